@@ -1,0 +1,129 @@
+#include "Clock.h"
+#include <QCoreApplication>
+#include <QTimer>
+#include <QTimeZone>
+#include <QPointer>
+#include <map>
+#include <mutex>
+
+namespace {
+std::shared_ptr<Clock> &slot() {
+  static std::shared_ptr<Clock> c;
+  return c;
+}
+std::mutex &slotMutex() {
+  static std::mutex m;
+  return m;
+}
+}  // namespace
+
+QDateTime Clock::currentDateTime() const {
+  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(now() * 1000.0), timeZone());
+}
+
+QTimeZone Clock::timeZone() const { return QTimeZone::systemTimeZone(); }
+
+Clock &Clock::instance() {
+  std::lock_guard<std::mutex> lock(slotMutex());
+  auto &c = slot();
+  if (!c) c = std::make_shared<RealClock>();
+  return *c;
+}
+
+void Clock::install(std::shared_ptr<Clock> clock) {
+  std::lock_guard<std::mutex> lock(slotMutex());
+  slot() = clock ? std::move(clock) : std::make_shared<RealClock>();
+}
+
+// ---- RealClock ----
+struct RealClock::Impl {
+  std::map<TimerId, QPointer<QTimer>> timers;
+  TimerId next = 1;
+};
+
+RealClock::RealClock() : d(std::make_unique<Impl>()) {}
+RealClock::~RealClock() {
+  for (auto &[id, t] : d->timers)
+    if (t) t->deleteLater();
+}
+
+double RealClock::now() const { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
+
+Clock::TimerId RealClock::schedule(double seconds, std::function<void()> fn) {
+  const TimerId id = d->next++;
+  auto *t = new QTimer(QCoreApplication::instance());
+  t->setSingleShot(true);
+  t->setTimerType(Qt::PreciseTimer);
+  Impl *impl = d.get();
+  QObject::connect(t, &QTimer::timeout, t, [impl, id, t, fn = std::move(fn)]() {
+    impl->timers.erase(id);
+    t->deleteLater();
+    fn();
+  });
+  d->timers[id] = t;
+  t->start(static_cast<int>(std::max(0.0, seconds) * 1000.0));
+  return id;
+}
+
+void RealClock::cancel(TimerId id) {
+  auto it = d->timers.find(id);
+  if (it == d->timers.end()) return;
+  if (it->second) {
+    it->second->stop();
+    it->second->deleteLater();
+  }
+  d->timers.erase(it);
+}
+
+// ---- VirtualClock ----
+struct VirtualClock::Impl {
+  double now;
+  QTimeZone zone;
+  TimerId next = 1;
+  // (due, id) ordered; id breaks ties in scheduling order.
+  std::map<std::pair<double, TimerId>, std::function<void()>> queue;
+  std::map<TimerId, double> dueOf;
+};
+
+VirtualClock::VirtualClock(double start, QTimeZone zone) : d(std::make_unique<Impl>()) {
+  d->now = start;
+  d->zone = zone;
+}
+VirtualClock::~VirtualClock() = default;
+double VirtualClock::now() const { return d->now; }
+QTimeZone VirtualClock::timeZone() const { return d->zone; }
+void VirtualClock::setTimeZone(QTimeZone zone) { d->zone = zone; }
+void VirtualClock::setNow(double s) { d->now = s; }
+
+Clock::TimerId VirtualClock::schedule(double seconds, std::function<void()> fn) {
+  const TimerId id = d->next++;
+  const double due = d->now + std::max(0.0, seconds);
+  d->queue.emplace(std::make_pair(due, id), std::move(fn));
+  d->dueOf[id] = due;
+  return id;
+}
+
+void VirtualClock::cancel(TimerId id) {
+  auto it = d->dueOf.find(id);
+  if (it == d->dueOf.end()) return;
+  d->queue.erase(std::make_pair(it->second, id));
+  d->dueOf.erase(it);
+}
+
+void VirtualClock::advance(double seconds) {
+  const double target = d->now + seconds;
+  while (!d->queue.empty()) {
+    auto it = d->queue.begin();
+    if (it->first.first > target) break;
+    d->now = std::max(d->now, it->first.first);
+    auto fn = std::move(it->second);
+    d->dueOf.erase(it->first.second);
+    d->queue.erase(it);
+    fn();
+    // Work the callback posted to the main queue runs before later timers.
+    QCoreApplication::sendPostedEvents();
+  }
+  d->now = target;
+}
+
+int VirtualClock::pendingTimers() const { return static_cast<int>(d->queue.size()); }

@@ -1,0 +1,109 @@
+#include "Dispatch.h"
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <QRunnable>
+#include <QMutex>
+#include <QWaitCondition>
+#include <deque>
+#include <mutex>
+
+namespace Dispatch {
+
+void mainAsync(std::function<void()> fn) {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+void mainAsync(QObject *guard, std::function<void()> fn) {
+  QPointer<QObject> g(guard);
+  mainAsync([g, fn = std::move(fn)]() {
+    if (g) fn();
+  });
+}
+
+void globalAsync(std::function<void()> fn) { QThreadPool::globalInstance()->start(std::move(fn)); }
+
+Clock::TimerId after(double seconds, std::function<void()> fn) {
+  return Clock::instance().schedule(seconds, std::move(fn));
+}
+
+Clock::TimerId after(double seconds, QObject *guard, std::function<void()> fn) {
+  QPointer<QObject> g(guard);
+  return after(seconds, [g, fn = std::move(fn)]() {
+    if (g) fn();
+  });
+}
+
+void cancel(Clock::TimerId id) {
+  if (id) Clock::instance().cancel(id);
+}
+
+void once(std::once_flag &flag, const std::function<void()> &fn) { std::call_once(flag, fn); }
+
+struct SerialQueue::Impl {
+  QString label;
+  QMutex mutex;
+  QWaitCondition idle;
+  std::deque<std::function<void()>> jobs;
+  bool running = false;
+};
+
+SerialQueue::SerialQueue(const QString &label) : d(std::make_shared<Impl>()) { d->label = label; }
+SerialQueue::~SerialQueue() { drain(); }
+
+void SerialQueue::async(std::function<void()> fn) {
+  std::shared_ptr<Impl> impl = d;
+  QMutexLocker lock(&impl->mutex);
+  impl->jobs.push_back(std::move(fn));
+  if (impl->running) return;
+  impl->running = true;
+  QThreadPool::globalInstance()->start([impl]() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        QMutexLocker l(&impl->mutex);
+        if (impl->jobs.empty()) {
+          impl->running = false;
+          impl->idle.wakeAll();
+          return;
+        }
+        job = std::move(impl->jobs.front());
+        impl->jobs.pop_front();
+      }
+      job();
+    }
+  });
+}
+
+void SerialQueue::drain() {
+  QMutexLocker lock(&d->mutex);
+  while (d->running) d->idle.wait(&d->mutex);
+}
+
+}  // namespace Dispatch
+
+RepeatingTimer::~RepeatingTimer() { stop(); }
+
+void RepeatingTimer::start(double interval, std::function<void()> fn) {
+  stop();
+  interval_ = interval;
+  fn_ = std::move(fn);
+  active_ = true;
+  arm();
+}
+
+void RepeatingTimer::arm() {
+  std::weak_ptr<int> alive = alive_;
+  id_ = Dispatch::after(interval_, [this, alive]() {
+    if (alive.expired() || !active_) return;
+    arm();  // re-arm first so fn may stop() the timer
+    auto fn = fn_;
+    fn();
+  });
+}
+
+void RepeatingTimer::stop() {
+  if (!active_) return;
+  active_ = false;
+  Dispatch::cancel(id_);
+  id_ = 0;
+}

@@ -1,0 +1,50 @@
+#include "SecureStore.h"
+#include "Log.h"
+#include "Preferences.h"
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+
+namespace {
+QString path() { return QDir(Preferences::dataDirectory()).filePath(QStringLiteral("secrets.bin")); }
+
+QHash<QString, QString> load() {
+  QHash<QString, QString> out;
+  QFile f(path());
+  if (!f.open(QIODevice::ReadOnly)) return out;
+  QDataStream s(&f);
+  s >> out;
+  if (s.status() != QDataStream::Ok) out.clear();
+  return out;
+}
+
+bool save(const QHash<QString, QString> &all) {
+  QDir().mkpath(Preferences::dataDirectory());
+  QSaveFile f(path());
+  if (!f.open(QIODevice::WriteOnly)) {
+    Log::line(QStringLiteral("secure store: cannot write"));
+    return false;
+  }
+  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  QDataStream s(&f);
+  s << all;
+  return f.commit();
+}
+}  // namespace
+
+namespace SecureStore {
+QString secret(const QString &key) { return load().value(key); }
+bool hasSecret(const QString &key) { return load().contains(key); }
+bool setSecret(const QString &key, const QString &value) {
+  auto all = load();
+  all.insert(key, value);
+  return save(all);
+}
+bool removeSecret(const QString &key) {
+  auto all = load();
+  if (!all.remove(key)) return true;
+  return save(all);
+}
+}  // namespace SecureStore

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include "Dispatch.h"
+
+class DispatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock = std::make_shared<VirtualClock>(1000.0);
+    Clock::install(clock);
+  }
+  void TearDown() override { Clock::install(nullptr); }
+  std::shared_ptr<VirtualClock> clock;
+};
+
+TEST_F(DispatchTest, AfterDelayFiresInTimeOrderOnVirtualClock) {
+  std::vector<int> order;
+  Dispatch::after(60, [&] { order.push_back(60); });
+  Dispatch::after(1, [&] { order.push_back(1); });
+  const auto cancelled = Dispatch::after(30, [&] { order.push_back(30); });
+  Dispatch::cancel(cancelled);
+  clock->advance(59.9);
+  EXPECT_EQ(order, std::vector<int>{1});
+  clock->advance(0.1);
+  EXPECT_EQ(order, (std::vector<int>{1, 60}));
+  EXPECT_DOUBLE_EQ(clock->now(), 1060.0);
+}
+
+TEST_F(DispatchTest, GuardedDelayDropsWhenOwnerIsGone) {
+  bool ran = false;
+  auto *owner = new QObject;
+  Dispatch::after(5, owner, [&] { ran = true; });
+  delete owner;
+  clock->advance(10);
+  EXPECT_FALSE(ran);
+}
+
+TEST_F(DispatchTest, RepeatingTimerRepeatsUntilStopped) {
+  int ticks = 0;
+  RepeatingTimer t;
+  t.start(1200, [&] { ++ticks; });
+  clock->advance(3600);
+  EXPECT_EQ(ticks, 3);
+  t.stop();
+  clock->advance(3600);
+  EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(DispatchTest, RepeatingTimerCanStopItselfAndDiesWithOwner) {
+  int ticks = 0;
+  {
+    RepeatingTimer t;
+    t.start(0.5, [&] { if (++ticks == 2) t.stop(); });
+    clock->advance(5);
+    EXPECT_EQ(ticks, 2);
+    t.start(0.5, [&] { ++ticks; });
+  }
+  clock->advance(5);
+  EXPECT_EQ(ticks, 2);
+  EXPECT_EQ(clock->pendingTimers(), 0);
+}
+
+TEST_F(DispatchTest, MainAsyncRunsOnNextTurnAndSerialQueueKeepsOrder) {
+  bool ran = false;
+  Dispatch::mainAsync([&] { ran = true; });
+  EXPECT_FALSE(ran);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ran);
+
+  Dispatch::SerialQueue q("test");
+  std::vector<int> seen;
+  for (int i = 0; i < 100; ++i) q.async([&seen, i] { seen.push_back(i); });
+  q.drain();
+  ASSERT_EQ(seen.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(seen[i], i);
+}
+
+TEST_F(DispatchTest, GlobalAsyncResultComesBackToMain) {
+  std::atomic<bool> worked{false};
+  bool back = false;
+  Dispatch::globalAsync([&] {
+    worked = true;
+    Dispatch::mainAsync([&] { back = true; });
+  });
+  QElapsedTimer t;
+  t.start();
+  while (!back && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(worked);
+  EXPECT_TRUE(back);
+}
