@@ -1,0 +1,42 @@
+#include "NetWorkingManager.h"
+#include "FormEncoding.h"
+#include "IdentityHeaders.h"
+#include "JsonText.h"
+#include "Preferences.h"
+#include "WebRequest.h"
+
+QByteArray NetWorkingManager::dataForDictionary(const QVariantMap &dictionary) {
+  QByteArray out;
+  for (auto it = dictionary.begin(); it != dictionary.end(); ++it)
+    out.append('&').append(FormEncoding::escape(it.key())).append('=').append(FormEncoding::encodeValue(it.value()));
+  return out;
+}
+
+void NetWorkingManager::handleReply(const QByteArray &body, const WebResponse &response, const WebError &error,
+                                    const SuccessBlock &success, const FailedBlock &failed) {
+  const QString token = response.header("Token");
+  if (!token.isEmpty()) Preferences::standard().setObject(QStringLiteral("token"), token);
+  if (error && error.kind() != WebError::Status) {
+    if (failed) failed(error);
+    return;
+  }
+  const QVariant reply = JsonText::parseText(body);
+  if (success) success(reply.isValid() ? reply : QVariant(QVariantMap()));
+}
+
+void NetWorkingManager::postWithURLString(const QString &address, const QVariantMap &dictionary,
+                                          SuccessBlock success, FailedBlock failed) {
+  WebRequest *request = WebRequest::create(
+      address, WebRequest::Post, dataForDictionary(dictionary), QString(), nullptr,
+      [success, failed](const QVariant &reply, const WebResponse &response, const WebError &error) {
+        handleReply(reply.toByteArray(), response, error, success, failed);
+      });
+  request->setRawReply(true);
+  // Secrets among these go on this request only and are never logged.
+  for (const IdentityHeaders::Field &f : IdentityHeaders::compute(IdentityHeaders::Way::OneShot)) {
+    if (f.value.isValid()) request->putHeader(f.name, f.value.toString());
+  }
+  request->putHeader(QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded"));
+  request->setTimeoutSeconds(kTimeoutSeconds);
+  request->start();
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Design values for a 320-point-wide screen, scaled by screen width / 320.
+// Heights and positions use the same width factor.
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+class FitScreen {
+ public:
+  static double ratio();
+  static double flexibleFloat(double x);
+  static double floatFromIphone5Float(double x);
+  static double fontSizeFromIpone5FontSize(double x);
+  static QSizeF sizeFromIphone5Size(const QSizeF &size);
+  static QPointF pointFromIpone5Point(const QPointF &point);
+  static QRectF frameFromIphone5Frame(const QRectF &frame);
+  static double massFromIpone5Mass(double x);
+};

@@ -1,0 +1,105 @@
+#include "NSStringNow.h"
+
+#include "Base64Codec.h"
+#include "HostConfig.h"
+#include "Preferences.h"
+#include "Value.h"
+
+#include <QBuffer>
+
+namespace {
+
+constexpr int kUploadShortSide = 640;
+
+bool isNullValue(const QVariant &v) { return Value::isMissing(v) || Value::isNull(v); }
+
+QString cachedValue(const QString &cacheKey, const QVariant &id) {
+  auto &prefs = Preferences::standard();
+  const QVariant stored = prefs.objectForKey(cacheKey);
+  if (!Value::isMap(stored)) {
+    prefs.setObject(cacheKey, QVariantMap());
+    return QStringLiteral("");
+  }
+  const QVariant v = stored.toMap().value(Value::str(id));
+  return isNullValue(v) ? QStringLiteral("") : Value::str(v);
+}
+
+void storeValue(const QString &cacheKey, const QVariant &value, const QVariant &id, bool nullsToEmpty = false) {
+  auto &prefs = Preferences::standard();
+  QVariantMap cache = prefs.dictionaryForKey(cacheKey);
+  if (Value::isNull(value))
+    cache.insert(Value::str(id), value);
+  else if (!Value::isMissing(value))
+    cache.insert(Value::str(id), Value::str(value));
+  if (nullsToEmpty) cache = Value::nullsToEmpty(cache).toMap();
+  prefs.setObject(cacheKey, cache);
+}
+
+// Scaled so that a shorter side above 640 points becomes 640, aspect kept,
+// drawn at one pixel per point; other pictures go up as they are.
+QImage uploadSized(const QImage &image) {
+  const QSizeF points = image.deviceIndependentSize();
+  const double w = points.width(), h = points.height();
+  QSize target;
+  if (h > w && w > kUploadShortSide)
+    target = QSize(kUploadShortSide, qRound(h * kUploadShortSide / w));
+  else if (w >= h && h > kUploadShortSide)
+    target = QSize(qRound(w * kUploadShortSide / h), kUploadShortSide);
+  else
+    return image;
+  QImage out = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  out.setDevicePixelRatio(1.0);
+  return out;
+}
+
+}  // namespace
+
+QString NSStringNow::userNameForCRUID(const QVariant &cruid) { return cachedValue("userNameForCRUID", cruid); }
+
+void NSStringNow::saveUserName(const QVariant &name, const QVariant &cruid) {
+  if (Value::isNull(name)) return;  // a null name would show as "<null>"
+  storeValue("userNameForCRUID", name, cruid);
+}
+
+QString NSStringNow::imgURLForCRUID(const QVariant &cruid) { return cachedValue("imgURLForCRUID", cruid); }
+
+void NSStringNow::saveUserImgURL(const QVariant &path, const QVariant &cruid) {
+  if (isNullValue(path)) return;
+  storeValue("imgURLForCRUID", path, cruid);
+}
+
+QString NSStringNow::clearImgURLForCRUID(const QVariant &cruid) { return cachedValue("clearImgURLForCRUID", cruid); }
+
+void NSStringNow::saveUserClearImgURL(const QVariant &path, const QVariant &cruid) {
+  if (Value::isNull(path)) return;
+  storeValue("clearImgURLForCRUID", path, cruid);
+}
+
+QString NSStringNow::groupImgURLForCRUID(const QVariant &groupId) { return cachedValue("groupURLForCRUID", groupId); }
+
+void NSStringNow::saveGroupImgURL(const QVariant &path, const QVariant &groupId) {
+  storeValue("groupURLForCRUID", path, groupId, true);
+}
+
+QString NSStringNow::getGroupHeaderUrlWithGroupID(const QVariant &groupId) {
+  return QString("%1Upload/app_QTX/%2.jpg").arg(HostConfig::apiHost(), Value::str(groupId));
+}
+
+QString NSStringNow::imageStringFromImages(const QList<QImage> &images) {
+  QStringList texts;
+  for (const QImage &image : images) {
+    if (image.isNull()) continue;  // nothing to upload; an empty piece would store a broken picture
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!uploadSized(image).save(&buffer, "PNG")) continue;
+    texts.append(Base64Codec::encode(png, 64));
+  }
+  return texts.join(',');
+}
+
+// The one-shot POST escapes its body like every form, so "+" travels as
+// itself; writing it as "%2B" here would reach the server as "%2B".
+QString NSStringNow::imageStringInsteadedFromImages(const QList<QImage> &images) {
+  return imageStringFromImages(images);
+}

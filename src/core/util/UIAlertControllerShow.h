@@ -1,0 +1,24 @@
+#pragma once
+// Alerts with one, two or three buttons, each running the caller's block
+// after the alert has closed, presented on a given controller.
+#include <QString>
+#include <functional>
+
+namespace ui {
+class ViewController;
+}
+
+class UIAlertControllerShow {
+ public:
+  using Block = std::function<void()>;
+
+  // "温馨提示": "好的" (cancel) -> doBlock.
+  static void showWithMessage(const QString &message, ui::ViewController *target, Block doBlock);
+  // "温馨提示": "好的" (default) -> yes; "不" (cancel) -> no.
+  static void showWithMessage(const QString &message, ui::ViewController *target, Block yes, Block no);
+  // "请求": "允许" (default) -> yes; "拒绝" (cancel) -> no; "忽略" (default) -> other.
+  static void showWithMessage(const QString &message, ui::ViewController *target, Block yes, Block no, Block other);
+
+ private:
+  UIAlertControllerShow() = delete;
+};

@@ -1,0 +1,363 @@
+#include "ImChatService.h"
+#include "Dispatch.h"
+#include "ImChatListener.h"
+#include "ImTransport.h"
+#include "Log.h"
+#include "Preferences.h"
+#include "SecureStore.h"
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QThread>
+#include <algorithm>
+
+namespace {
+bool validAccount(const QString &a) {
+  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_.\\-]{1,64}$"));
+  return re.match(a).hasMatch();
+}
+bool validPassword(const QString &p) { return !p.isEmpty() && p.size() <= 128; }
+bool isTransportError(const ImError &e) {
+  return e.code() == ImError::ConnectionLost || e.code() == ImError::Timeout ||
+         e.code() == ImError::ServerNotReachable;
+}
+}  // namespace
+
+ImChatService::ImChatService(const QString &storageName, QObject *parent)
+    : QObject(parent), storage_(storageName), transport_(new ImTransport(this)) {
+  transport_->onEvent = [this](const QJsonObject &e) { handleEvent(e); };
+  transport_->onDropped = [this]() { handleDropped(); };
+}
+
+ImChatService::~ImChatService() {
+  Dispatch::cancel(retryTimer_);
+  for (ImChatListener *l : listeners_) {
+    auto &s = l->services_;
+    s.erase(std::remove(s.begin(), s.end(), this), s.end());
+  }
+}
+
+QString ImChatService::key(const char *name) const { return storage_ + QLatin1Char('.') + QLatin1String(name); }
+bool ImChatService::onOwnThread() const { return QThread::currentThread() == thread(); }
+
+void ImChatService::setAppKey(const QString &appKey) { appKey_ = appKey; }
+QString ImChatService::appKey() const { return appKey_; }
+void ImChatService::setHostAddress(const QUrl &url) { transport_->setAddress(url); }
+QUrl ImChatService::hostAddress() const { return transport_->address(); }
+
+void ImChatService::setState(State s, const QString &account) {
+  QMutexLocker lock(&mutex_);
+  state_ = s;
+  if (s == State::LoggedOut || s == State::SigningIn) {
+    account_.clear();
+    loginTime_ = 0;
+  } else if (!account.isEmpty()) {
+    account_ = account;
+  }
+}
+
+ImChatService::State ImChatService::state() const {
+  QMutexLocker lock(&mutex_);
+  return state_;
+}
+
+bool ImChatService::isLoggedIn() const {
+  const State s = state();
+  return s == State::LoggedIn || s == State::Reconnecting;
+}
+
+QVariantMap ImChatService::currentLogin() const {
+  QMutexLocker lock(&mutex_);
+  if (state_ != State::LoggedIn && state_ != State::Reconnecting) return {};
+  return {{QStringLiteral("username"), account_}, {QStringLiteral("loginTime"), loginTime_}};
+}
+
+void ImChatService::registerAccount(const QString &account, const QString &password, RegisterCompletion completion) {
+  if (!onOwnThread()) {
+    QMetaObject::invokeMethod(this, [=, this]() { registerAccount(account, password, completion); }, Qt::QueuedConnection);
+    return;
+  }
+  auto finish = [this, account, password, completion](const ImError &e) {
+    if (completion) completion(account, password, e);
+    notify([account, password, e](ImChatListener *l) { l->onAccountRegistered(account, password, e); });
+  };
+  ImError early;
+  if (appKey_.isEmpty()) early = ImError::make(ImError::NotStarted);
+  else if (!validAccount(account) || !validPassword(password)) early = ImError::make(ImError::InvalidArgument);
+  if (early.isError()) {
+    Dispatch::mainAsync(this, [finish, early]() { finish(early); });
+    return;
+  }
+  transport_->open([this, account, password, finish](const ImError &openError) {
+    if (openError.isError()) return finish(openError);
+    QJsonObject frame{{"op", "register"}, {"account", account}, {"password", password}, {"appKey", appKey_}};
+    transport_->request(frame, [finish](const QJsonObject &, const ImError &e) { finish(e); });
+  });
+}
+
+void ImChatService::sendLogin(const QString &account, const QString &password,
+                              std::function<void(const QJsonObject &, const ImError &)> done) {
+  QJsonObject frame{{"op", "login"}, {"account", account}, {"password", password}, {"appKey", appKey_}};
+  if (!pushToken_.isEmpty()) frame.insert(QStringLiteral("pushToken"), QString::fromLatin1(pushToken_.toHex()));
+  transport_->request(frame, std::move(done));
+}
+
+void ImChatService::signIn(const QString &account, const QString &password, LoginCompletion completion) {
+  if (!onOwnThread()) {
+    QMetaObject::invokeMethod(this, [=, this]() { signIn(account, password, completion); }, Qt::QueuedConnection);
+    return;
+  }
+  auto finish = [this, completion](const QVariantMap &info, const ImError &e) {
+    if (completion) completion(info, e);
+    notify([info, e](ImChatListener *l) { l->onLoginCompleted(info, e); });
+  };
+  ImError early;
+  if (appKey_.isEmpty()) early = ImError::make(ImError::NotStarted);
+  else if (!validAccount(account) || !validPassword(password)) early = ImError::make(ImError::InvalidArgument);
+  else if (state() == State::SigningIn) early = ImError::make(ImError::Busy);
+  else if (isLoggedIn()) early = ImError::make(ImError::AlreadyLoggedIn);
+  if (early.isError()) {
+    Dispatch::mainAsync(this, [finish, early]() { finish({}, early); });
+    return;
+  }
+  setState(State::SigningIn);
+  const quint64 attempt = ++session_;
+  transport_->open([this, account, password, finish, attempt](const ImError &openError) {
+    if (attempt != session_) return finish({}, ImError::make(ImError::ConnectionLost));
+    if (openError.isError()) {
+      setState(State::LoggedOut);
+      return finish({}, openError);
+    }
+    sendLogin(account, password, [this, account, password, finish, attempt](const QJsonObject &reply, const ImError &e) {
+      if (attempt != session_) return finish({}, e.isError() ? e : ImError::make(ImError::ConnectionLost));
+      if (e.isError()) {
+        setState(State::LoggedOut);
+        transport_->close();
+        return finish({}, e);
+      }
+      password_ = password;
+      retryDelay_ = kFirstRetrySeconds;
+      {
+        QMutexLocker lock(&mutex_);
+        state_ = State::LoggedIn;
+        account_ = account;
+        loginTime_ = reply.value(QStringLiteral("loginTime")).toInteger(qint64(Clock::instance().now() * 1000));
+      }
+      if (autoLoginEnabled()) saveCredentials();
+      finish(currentLogin(), ImError());
+    });
+  });
+}
+
+void ImChatService::endSession() {
+  ++session_;
+  Dispatch::cancel(retryTimer_);
+  retryTimer_ = 0;
+  transport_->close();
+  password_.clear();
+  localDataLoaded_ = false;
+  setState(State::LoggedOut);
+}
+
+ImError ImChatService::signOut(bool unbindPushToken) {
+  if (!onOwnThread()) {
+    ImError result;
+    QMetaObject::invokeMethod(this, [&]() { result = signOut(unbindPushToken); }, Qt::BlockingQueuedConnection);
+    return result;
+  }
+  const bool wasIn = state() != State::LoggedOut;
+  if (state() == State::LoggedIn && transport_->isOpen()) {
+    // Queued on the socket ahead of the close, so the host drops the session at once.
+    transport_->request({{"op", "logout"}, {"unbindPush", unbindPushToken}}, [](const QJsonObject &, const ImError &) {});
+  }
+  forgetCredentials();
+  endSession();
+  if (wasIn) notify([](ImChatListener *l) { l->onLogoffCompleted(ImError()); });
+  return ImError();
+}
+
+void ImChatService::signOutAsync(bool unbindPushToken, ErrorCompletion completion) {
+  if (!onOwnThread()) {
+    QMetaObject::invokeMethod(this, [=, this]() { signOutAsync(unbindPushToken, completion); }, Qt::QueuedConnection);
+    return;
+  }
+  auto finish = [this, completion](bool wasIn) {
+    forgetCredentials();
+    endSession();
+    if (completion) completion(ImError());
+    if (wasIn) notify([](ImChatListener *l) { l->onLogoffCompleted(ImError()); });
+  };
+  if (state() == State::LoggedIn && transport_->isOpen()) {
+    const quint64 attempt = session_;
+    transport_->request({{"op", "logout"}, {"unbindPush", unbindPushToken}},
+                        [this, finish, attempt](const QJsonObject &, const ImError &) {
+                          if (attempt == session_) finish(true);
+                        });
+    return;
+  }
+  const bool wasIn = state() != State::LoggedOut;
+  Dispatch::mainAsync(this, [finish, wasIn]() { finish(wasIn); });
+}
+
+void ImChatService::handleEvent(const QJsonObject &event) {
+  const QString op = event.value(QStringLiteral("op")).toString();
+  if (op == QLatin1String("kicked")) {
+    if (!isLoggedIn()) return;
+    Log::line(QStringLiteral("messaging: signed in on another device"));
+    forgetCredentials();
+    endSession();
+    notify([](ImChatListener *l) { l->onLoggedInElsewhere(); });
+  }
+}
+
+void ImChatService::handleDropped() {
+  if (state() != State::LoggedIn) return;
+  setState(State::Reconnecting);
+  notify([](ImChatListener *l) { l->onReconnecting(); });
+  scheduleReconnect();
+}
+
+void ImChatService::scheduleReconnect() {
+  Dispatch::cancel(retryTimer_);
+  retryTimer_ = Dispatch::after(retryDelay_, this, [this]() {
+    retryTimer_ = 0;
+    attemptReconnect();
+  });
+  retryDelay_ = std::min(retryDelay_ * 2, kLastRetrySeconds);
+}
+
+void ImChatService::reconnectNow() {
+  if (state() != State::Reconnecting) return;
+  Dispatch::cancel(retryTimer_);
+  retryTimer_ = 0;
+  retryDelay_ = kFirstRetrySeconds;
+  attemptReconnect();
+}
+
+void ImChatService::attemptReconnect() {
+  if (state() != State::Reconnecting || transport_->isOpening()) return;
+  const quint64 attempt = session_;
+  transport_->open([this, attempt](const ImError &openError) {
+    if (attempt != session_ || state() != State::Reconnecting) return;
+    if (openError.isError()) return scheduleReconnect();
+    sendLogin(currentLogin().value(QStringLiteral("username")).toString(), password_,
+              [this, attempt](const QJsonObject &, const ImError &e) {
+                if (attempt != session_ || state() != State::Reconnecting) return;
+                if (isTransportError(e)) {
+                  transport_->close();
+                  return scheduleReconnect();
+                }
+                if (e.isError()) {
+                  // The host refuses the saved sign-in (account gone, password changed).
+                  forgetCredentials();
+                  endSession();
+                  notify([](ImChatListener *l) { l->onAccountRemoved(); });
+                  return;
+                }
+                retryDelay_ = kFirstRetrySeconds;
+                setState(State::LoggedIn);
+                notify([](ImChatListener *l) { l->onReconnected(); });
+              });
+  });
+}
+
+void ImChatService::suspend() {
+  Dispatch::cancel(retryTimer_);
+  retryTimer_ = 0;
+  transport_->close();
+}
+
+bool ImChatService::autoLoginEnabled() const { return Preferences::standard().boolForKey(key("autoLogin")); }
+
+void ImChatService::setAutoLoginEnabled(bool enabled) {
+  if (!onOwnThread()) {
+    QMetaObject::invokeMethod(this, [=, this]() { setAutoLoginEnabled(enabled); }, Qt::QueuedConnection);
+    return;
+  }
+  if (!enabled) return forgetCredentials();
+  Preferences::standard().setBool(key("autoLogin"), true);
+  if (isLoggedIn()) saveCredentials();
+}
+
+void ImChatService::saveCredentials() {
+  const QString account = currentLogin().value(QStringLiteral("username")).toString();
+  if (account.isEmpty() || password_.isEmpty()) return;
+  Preferences::standard().setString(key("lastAccount"), account);
+  SecureStore::setSecret(key("password"), password_);
+}
+
+void ImChatService::forgetCredentials() {
+  Preferences::standard().setBool(key("autoLogin"), false);
+  SecureStore::removeSecret(key("password"));
+}
+
+void ImChatService::startAutoLogin() {
+  if (!autoLoginEnabled() || state() != State::LoggedOut) return;
+  const QString account = Preferences::standard().stringForKey(key("lastAccount"));
+  const QString password = SecureStore::secret(key("password"));
+  if (account.isEmpty() || password.isEmpty()) return;
+  signIn(account, password, [this](const QVariantMap &, const ImError &e) {
+    if (e.isError() && !isTransportError(e) && e.code() != ImError::AlreadyLoggedIn) forgetCredentials();
+  });
+}
+
+bool ImChatService::loadLocalData() {
+  if (!isLoggedIn()) return false;
+  localDataLoaded_ = true;
+  return true;
+}
+
+bool ImChatService::isLocalDataLoaded() const { return localDataLoaded_; }
+
+ImPushOptions ImChatService::pushOptions() const {
+  const QVariantMap m = Preferences::standard().dictionaryForKey(key("pushOptions"));
+  ImPushOptions o;
+  if (m.isEmpty()) return o;
+  o.pushNickname = m.value(QStringLiteral("pushNickname")).toString();
+  o.alertStyle = m.value(QStringLiteral("alertStyle")).toInt();
+  o.quietMode = m.value(QStringLiteral("quietMode")).toInt();
+  return o;
+}
+
+void ImChatService::updatePushOptionsAsync(const ImPushOptions &options, ErrorCompletion completion) {
+  if (!onOwnThread()) {
+    QMetaObject::invokeMethod(this, [=, this]() { updatePushOptionsAsync(options, completion); }, Qt::QueuedConnection);
+    return;
+  }
+  Preferences::standard().setObject(key("pushOptions"), QVariantMap{{"pushNickname", options.pushNickname},
+                                                                     {"alertStyle", options.alertStyle},
+                                                                     {"quietMode", options.quietMode}});
+  if (state() == State::LoggedIn && transport_->isOpen()) {
+    transport_->request({{"op", "pushOptions"},
+                         {"pushNickname", options.pushNickname},
+                         {"alertStyle", options.alertStyle},
+                         {"quietMode", options.quietMode}},
+                        [](const QJsonObject &, const ImError &) {});
+  }
+  Dispatch::mainAsync(this, [completion]() { if (completion) completion(ImError()); });
+}
+
+void ImChatService::setPushToken(const QByteArray &token) { pushToken_ = token; }
+
+void ImChatService::attachListener(ImChatListener *listener) {
+  if (!listener || std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) return;
+  listeners_.push_back(listener);
+  listener->services_.push_back(this);
+}
+
+void ImChatService::detachListener(ImChatListener *listener) {
+  auto it = std::find(listeners_.begin(), listeners_.end(), listener);
+  if (it == listeners_.end()) return;
+  listeners_.erase(it);
+  auto &s = listener->services_;
+  s.erase(std::remove(s.begin(), s.end(), this), s.end());
+}
+
+void ImChatService::notify(std::function<void(ImChatListener *)> fn) {
+  Dispatch::mainAsync(this, [this, fn]() {
+    const auto snapshot = listeners_;
+    for (ImChatListener *l : snapshot) {
+      // A listener detached by an earlier one in this round hears nothing more.
+      if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) fn(l);
+    }
+  });
+}

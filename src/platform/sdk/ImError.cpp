@@ -1,0 +1,34 @@
+#include "ImError.h"
+
+ImError ImError::make(Code code) {
+  ImError e;
+  e.code_ = code;
+  switch (code) {
+    case None: break;
+    case ServerNotReachable: e.description_ = QStringLiteral("无法连接到服务器"); break;
+    case Timeout: e.description_ = QStringLiteral("请求超时"); break;
+    case ConnectionLost: e.description_ = QStringLiteral("与服务器的连接已断开"); break;
+    case NotStarted: e.description_ = QStringLiteral("即时通讯服务尚未启动"); break;
+    case InvalidArgument: e.description_ = QStringLiteral("帐号或密码格式不正确"); break;
+    case Busy: e.description_ = QStringLiteral("正在登录，请稍后"); break;
+    // The login screen compares this text exactly.
+    case AlreadyLoggedIn: e.description_ = QStringLiteral("Already logged in."); break;
+    case NotLoggedIn: e.description_ = QStringLiteral("尚未登录"); break;
+    case AccountExists: e.description_ = QStringLiteral("帐号已存在"); break;
+    case AccountNotFound: e.description_ = QStringLiteral("帐号不存在"); break;
+    case WrongPassword: e.description_ = QStringLiteral("密码错误"); break;
+    case Refused: e.description_ = QStringLiteral("服务器拒绝了请求"); break;
+    case BadReply: e.description_ = QStringLiteral("服务器回复无法识别"); break;
+  }
+  return e;
+}
+
+ImError ImError::fromServerCode(const QString &c) {
+  if (c == QLatin1String("exists")) return make(AccountExists);
+  if (c == QLatin1String("noAccount")) return make(AccountNotFound);
+  if (c == QLatin1String("badPassword")) return make(WrongPassword);
+  if (c == QLatin1String("alreadyLoggedIn")) return make(AlreadyLoggedIn);
+  if (c == QLatin1String("notLoggedIn")) return make(NotLoggedIn);
+  if (c == QLatin1String("badRequest")) return make(InvalidArgument);
+  return make(Refused);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// One WebSocket connection to the messaging host carrying JSON frames:
+// requests with a sequence number answered by "reply" frames, and events.
+#include "Clock.h"
+#include "ImError.h"
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <functional>
+#include <vector>
+
+class QWebSocket;
+
+class ImTransport : public QObject {
+ public:
+  using OpenCallback = std::function<void(const ImError &error)>;
+  using ReplyCallback = std::function<void(const QJsonObject &reply, const ImError &error)>;
+
+  explicit ImTransport(QObject *parent = nullptr);
+  ~ImTransport() override;
+
+  void setAddress(const QUrl &url) { address_ = url; }
+  QUrl address() const { return address_; }
+  void setTimeout(double seconds) { timeout_ = seconds; }
+
+  bool isOpen() const;
+  bool isOpening() const { return !openCallbacks_.empty(); }
+  // Opens the connection unless it is open; the callback runs once it is open or failed.
+  void open(OpenCallback callback);
+  // Sends a request; the reply callback runs on the reply, a time-out or a lost connection.
+  void request(QJsonObject frame, ReplyCallback callback);
+  // Closes without reporting a drop; pending requests fail with ConnectionLost.
+  void close();
+
+  // Frames other than replies.
+  std::function<void(const QJsonObject &event)> onEvent;
+  // The open connection ended without close().
+  std::function<void()> onDropped;
+
+  // Largest frame accepted from the host.
+  static constexpr qint64 kMaxFrameBytes = 4 * 1024 * 1024;
+
+ private:
+  struct Pending {
+    ReplyCallback callback;
+    Clock::TimerId timer = 0;
+  };
+  void handleText(const QString &text);
+  void finishOpen(const ImError &error);
+  void handleDisconnected();
+  void failPending(const ImError &error);
+  void dropSocket();
+
+  QUrl address_;
+  double timeout_ = 15.0;
+  QWebSocket *socket_ = nullptr;
+  bool connected_ = false;
+  std::vector<OpenCallback> openCallbacks_;
+  Clock::TimerId openTimer_ = 0;
+  QHash<qint64, Pending> pending_;
+  qint64 nextSeq_ = 1;
+};

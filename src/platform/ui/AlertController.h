@@ -1,0 +1,61 @@
+#pragma once
+// An alert (or action sheet) presented on a controller; each action runs
+// its handler after the alert has closed.
+#include <QList>
+#include <QString>
+#include <functional>
+
+#include "ViewController.h"
+
+namespace ui {
+
+class AlertPanel;
+
+class AlertAction {
+ public:
+  enum class Style { Default, Cancel, Destructive };
+  AlertAction(const QString &title, Style style, std::function<void()> handler = {})
+      : title_(title), style_(style), handler_(std::move(handler)) {}
+  QString title() const { return title_; }
+  Style style() const { return style_; }
+  const std::function<void()> &handler() const { return handler_; }
+
+ private:
+  QString title_;
+  Style style_;
+  std::function<void()> handler_;
+};
+
+class AlertController : public ViewController {
+  Q_OBJECT
+ public:
+  enum class Style { Alert, ActionSheet };
+
+  AlertController(const QString &title, const QString &message, Style style = Style::Alert,
+                  QObject *parent = nullptr);
+  ~AlertController() override;
+
+  QString message() const { return message_; }
+  Style preferredStyle() const { return style_; }
+  void addAction(const AlertAction &action);
+  QList<AlertAction> actions() const { return actions_; }
+
+  // What a tap on the first action with this title does; false when the
+  // alert is not presented or has no such action.
+  bool tapButton(const QString &title);
+  AlertPanel *panel() const { return panel_; }
+  // Alert controllers that are presented now, oldest first.
+  static QList<AlertController *> visibleAlertControllers();
+
+ protected:
+  void loadView() override;
+
+ private:
+  void tapped(int index);
+  QString message_;
+  Style style_;
+  QList<AlertAction> actions_;
+  AlertPanel *panel_ = nullptr;
+};
+
+}  // namespace ui

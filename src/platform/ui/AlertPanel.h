@@ -1,0 +1,45 @@
+#pragma once
+// The look of an alert: a dimmed full-window layer with a white box (or a
+// sheet at the bottom) holding the title, the message and the buttons.
+#include <QLabel>
+#include <QList>
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+
+namespace ui {
+
+class AlertPanel : public QWidget {
+  Q_OBJECT
+ public:
+  enum class ButtonStyle { Default, Cancel, Destructive };
+  struct Button {
+    QString title;
+    ButtonStyle style = ButtonStyle::Default;
+  };
+
+  // onTap gets the index of the button in `buttons`.
+  AlertPanel(const QString &title, const QString &message, const QList<Button> &buttons, bool sheet,
+             std::function<void(int)> onTap, QWidget *parent = nullptr);
+
+  QString title() const;
+  QString message() const;
+  // Buttons in the order given (not the order shown).
+  QList<QPushButton *> buttons() const { return buttons_; }
+
+ protected:
+  void resizeEvent(QResizeEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+
+ private:
+  void relayout();
+  QWidget *box_;
+  QLabel *title_;
+  QLabel *message_;
+  QList<QPushButton *> buttons_;
+  QList<int> shownOrder_;
+  bool sheet_;
+};
+
+}  // namespace ui

@@ -1,0 +1,25 @@
+#include "Screen.h"
+
+namespace ui {
+namespace {
+QSizeF &current() {
+  static QSizeF size(Screen::kDefaultWidth, Screen::kDefaultHeight);
+  return size;
+}
+}  // namespace
+
+double Screen::width() { return current().width(); }
+double Screen::height() { return current().height(); }
+QSizeF Screen::size() { return current(); }
+QRectF Screen::bounds() { return QRectF(QPointF(0, 0), current()); }
+double Screen::ratio() { return width() / kDesignWidth; }
+
+void Screen::setSize(const QSizeF &points) {
+  // A zero or negative width would turn every scaled size into nonsense.
+  if (points.width() <= 0 || points.height() <= 0) return;
+  current() = points;
+}
+void Screen::setWidth(double points) { setSize(QSizeF(points, current().height())); }
+void Screen::reset() { current() = QSizeF(kDefaultWidth, kDefaultHeight); }
+
+}  // namespace ui

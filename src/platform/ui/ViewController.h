@@ -1,0 +1,111 @@
+#pragma once
+// A screen controller in the phone's shape: a QObject that owns a lazily
+// loaded root widget, gets appearance callbacks from its container, and can
+// present other controllers modally over the window.
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace ui {
+
+class NavigationController;
+class NavigationItem;
+class OverlayHud;
+class TabBarController;
+class TabBarItem;
+class Window;
+
+class ViewController : public QObject {
+  Q_OBJECT
+ public:
+  enum RectEdge { EdgeNone = 0, EdgeTop = 1, EdgeBottom = 4, EdgeAll = 15 };
+  enum class PresentationStyle { FullScreen, OverFullScreen };
+
+  explicit ViewController(QObject *parent = nullptr);
+  ~ViewController() override;
+
+  // The root widget; the first call runs loadView() and then viewDidLoad().
+  QWidget *view();
+  bool isViewLoaded() const;
+  void loadViewIfNeeded();
+
+  virtual void loadView();
+  virtual void viewDidLoad();
+  virtual void viewWillAppear(bool animated);
+  virtual void viewDidAppear(bool animated);
+  virtual void viewWillDisappear(bool animated);
+  virtual void viewDidDisappear(bool animated);
+
+  QString title() const;
+  void setTitle(const QString &title);
+  NavigationItem *navigationItem();
+  TabBarItem *tabBarItem();
+  // Takes ownership of an item without a parent.
+  void setTabBarItem(TabBarItem *item);
+
+  // Edges under which the view extends below bars (default all).
+  int edgesForExtendedLayout() const;
+  void setEdgesForExtendedLayout(int edges);
+  bool hidesBottomBarWhenPushed() const;
+  void setHidesBottomBarWhenPushed(bool hides);
+
+  ViewController *parentViewController() const;
+  QList<ViewController *> childViewControllers() const;
+  NavigationController *navigationController() const;
+  TabBarController *tabBarController() const;
+
+  // Presents vc over the window (a controller without a parent is owned
+  // until dismissed). Does nothing when vc is null or this already presents.
+  void presentViewController(ViewController *vc, bool animated, std::function<void()> completion = {});
+  // Dismisses what this controller presents, or this controller itself
+  // when it (or a container holding it) was presented.
+  void dismissViewController(bool animated, std::function<void()> completion = {});
+  ViewController *presentedViewController() const;
+  ViewController *presentingViewController() const;
+  PresentationStyle modalPresentationStyle() const;
+  void setModalPresentationStyle(PresentationStyle style);
+
+  // Appearance as seen by the member: true between viewWillAppear and
+  // viewWillDisappear.
+  bool isAppearing() const;
+  // Containers and windows drive appearance through these; they forward to
+  // the visible children.
+  void beginAppearanceTransition(bool appearing, bool animated);
+  void endAppearanceTransition();
+
+  // Text hint on the app window for 2 seconds; touches pass through it.
+  void showHint(const QString &text);
+  void showHint(const QString &text, float yOffset);
+  // Spinner HUD kept by this controller until hideHud().
+  void showHudInView(QWidget *view, const QString &hint);
+  void hideHud();
+  OverlayHud *HUD() const;
+  void setHUD(OverlayHud *hud);
+
+  // The controller the member is looking at, from the key window's root.
+  static ViewController *currentViewController();
+  static ViewController *findBestViewController(ViewController *vc);
+
+ protected:
+  // Replaces the root widget (for loadView overrides); takes ownership.
+  void setView(QWidget *view);
+  void addChildViewController(ViewController *child);
+  void removeChildViewController(ViewController *child);
+  // Children that appear and disappear together with this controller.
+  virtual QList<ViewController *> visibleChildren() const;
+  // Called when the view was just created, before viewDidLoad().
+  virtual void didCreateView();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+  friend class NavigationController;
+  friend class TabBarController;
+  friend class SplitViewController;
+};
+
+}  // namespace ui

@@ -1,0 +1,93 @@
+#include "Window.h"
+
+#include "Screen.h"
+#include "ViewController.h"
+
+namespace ui {
+namespace {
+QPointer<Window> &keyRef() {
+  static QPointer<Window> key;
+  return key;
+}
+}  // namespace
+
+Window::Window(QWidget *parent) : QWidget(parent) {
+  resize(qRound(Screen::width()), qRound(Screen::height()));
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  setPalette(pal);
+}
+
+Window::~Window() {
+  if (root_ && root_->isAppearing()) {
+    root_->beginAppearanceTransition(false, false);
+    root_->endAppearanceTransition();
+  }
+}
+
+ViewController *Window::rootViewController() const { return root_; }
+
+void Window::setRootViewController(ViewController *vc) {
+  if (vc == root_) return;
+  const bool onScreen = isVisible();
+  ViewController *old = root_;
+  if (old && onScreen) old->beginAppearanceTransition(false, false);
+  if (vc && onScreen) vc->beginAppearanceTransition(true, false);
+  if (old) {
+    if (old->isViewLoaded()) old->view()->hide();
+    if (old->parent() == this) old->deleteLater();
+  }
+  root_ = vc;
+  if (vc) {
+    if (!vc->parent()) vc->setParent(this);
+    QWidget *v = vc->view();
+    v->setParent(this);
+    v->lower();
+    v->show();
+    layoutViews();
+  }
+  if (old && onScreen) old->endAppearanceTransition();
+  if (vc && onScreen) vc->endAppearanceTransition();
+}
+
+void Window::makeKeyWindow() { keyRef() = this; }
+
+void Window::makeKeyAndVisible() {
+  makeKeyWindow();
+  if (isVisible()) return;
+  const bool appear = root_ && !root_->isAppearing();
+  if (appear) root_->beginAppearanceTransition(true, false);
+  show();
+  if (appear) root_->endAppearanceTransition();
+}
+
+bool Window::isKeyWindow() const { return keyRef() == this; }
+Window *Window::keyWindow() { return keyRef(); }
+
+void Window::addFullScreenView(QWidget *view) {
+  if (!view) return;
+  removeFullScreenView(view);
+  overlays_.append(view);
+  view->setParent(this);
+  view->setGeometry(rect());
+  view->show();
+  view->raise();
+}
+
+void Window::removeFullScreenView(QWidget *view) {
+  overlays_.removeIf([view](const QPointer<QWidget> &p) { return !p || p == view; });
+}
+
+void Window::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  layoutViews();
+}
+
+void Window::layoutViews() {
+  if (root_ && root_->isViewLoaded()) root_->view()->setGeometry(rect());
+  for (const auto &v : overlays_)
+    if (v) v->setGeometry(rect());
+}
+
+}  // namespace ui

@@ -1,0 +1,40 @@
+#pragma once
+// A phone-sized top-level widget holding the root controller. Presented
+// controllers and HUDs are child widgets laid over the whole window.
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+namespace ui {
+
+class ViewController;
+
+class Window : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Window(QWidget *parent = nullptr);
+  ~Window() override;
+
+  ViewController *rootViewController() const;
+  // Takes ownership of a controller without a parent.
+  void setRootViewController(ViewController *vc);
+
+  void makeKeyWindow();
+  void makeKeyAndVisible();
+  bool isKeyWindow() const;
+  static Window *keyWindow();
+
+  // Keeps a widget filling the window above the root (presented controllers).
+  void addFullScreenView(QWidget *view);
+  void removeFullScreenView(QWidget *view);
+
+ protected:
+  void resizeEvent(QResizeEvent *event) override;
+
+ private:
+  void layoutViews();
+  QPointer<ViewController> root_;
+  QList<QPointer<QWidget>> overlays_;
+};
+
+}  // namespace ui

@@ -1,0 +1,97 @@
+// The transport against a hostile messaging host that answers with scripted frames.
+#include "Clock.h"
+#include "ImTransport.h"
+#include <QJsonObject>
+#include <QTest>
+#include <QWebSocket>
+#include <QWebSocketServer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers every frame it gets with `answer`; closes instead when answer is empty.
+class ScriptedHost {
+ public:
+  explicit ScriptedHost(QString answer) : answer_(std::move(answer)), server_("scripted", QWebSocketServer::NonSecureMode) {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QWebSocketServer::newConnection, [this] {
+      QWebSocket *s = server_.nextPendingConnection();
+      QObject::connect(s, &QWebSocket::textMessageReceived, [this, s](const QString &) {
+        if (answer_.isEmpty()) s->close();
+        else s->sendTextMessage(answer_);
+      });
+    });
+  }
+  QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server_.serverPort())); }
+
+ private:
+  QString answer_;
+  QWebSocketServer server_;
+};
+
+struct HostileCase {
+  const char *name;
+  QString answer;
+  ImError::Code expected;
+};
+
+class ImTransportTest : public ::testing::TestWithParam<HostileCase> {
+ protected:
+  void SetUp() override {
+    clock = std::make_shared<VirtualClock>();
+    Clock::install(clock);
+  }
+  void TearDown() override { Clock::install(nullptr); }
+  std::shared_ptr<VirtualClock> clock;
+};
+
+TEST_P(ImTransportTest, HostileAnswersEndInAnErrorNeverACrash) {
+  ScriptedHost host(GetParam().answer);
+  ImTransport transport;
+  transport.setAddress(host.url());
+  bool opened = false;
+  transport.open([&](const ImError &e) { opened = !e.isError(); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 5000));
+
+  bool done = false;
+  ImError error;
+  transport.request({{"op", "ping"}}, [&](const QJsonObject &, const ImError &e) {
+    error = e;
+    done = true;
+  });
+  // Frames the transport must ignore leave the request to its time-out.
+  QTest::qWaitFor([&] { return done; }, 300);
+  if (!done) {
+    clock->advance(15);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+  }
+  EXPECT_EQ(error.code(), GetParam().expected) << error.description().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImTransportTest,
+    ::testing::Values(HostileCase{"notJson", "<html>", ImError::Timeout},
+                      HostileCase{"jsonArray", "[1,2,3]", ImError::Timeout},
+                      HostileCase{"seqAsText", R"({"op":"reply","seq":"1","ok":true})", ImError::Timeout},
+                      HostileCase{"unknownSeq", R"({"op":"reply","seq":999,"ok":true})", ImError::Timeout},
+                      HostileCase{"okNotAFlag", R"({"op":"reply","seq":1,"ok":"yes"})", ImError::BadReply},
+                      HostileCase{"unknownCode", R"({"op":"reply","seq":1,"ok":false,"code":"weird"})", ImError::Refused},
+                      HostileCase{"closes", "", ImError::ConnectionLost},
+                      HostileCase{"fine", R"({"op":"reply","seq":1,"ok":true})", ImError::None}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ImTransportOpen, UnreachableHostFailsFast) {
+  ImTransport transport;
+  transport.setAddress(QUrl("ws://127.0.0.1:1/"));
+  bool done = false;
+  ImError error;
+  transport.open([&](const ImError &e) {
+    error = e;
+    done = true;
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+  EXPECT_EQ(error.code(), ImError::ServerNotReachable);
+  EXPECT_FALSE(transport.isOpen());
+}
+
+}  // namespace

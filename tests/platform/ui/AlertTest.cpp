@@ -1,0 +1,77 @@
+// Alert views and alert controllers as the member sees and taps them.
+#include "AlertController.h"
+#include "AlertPanel.h"
+#include "AlertView.h"
+#include "UiFixture.h"
+
+class AlertTest : public UiFixture {
+ protected:
+  void TearDown() override {
+    for (auto *a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(-1, false);
+    UiFixture::TearDown();
+  }
+};
+
+TEST_F(AlertTest, AlertViewReportsTappedIndexToDelegateAndHandler) {
+  struct Delegate : ui::AlertViewDelegate {
+    QList<int> clicked, dismissed;
+    void clickedButtonAtIndex(ui::AlertView *, int i) override { clicked << i; }
+    void didDismissWithButtonIndex(ui::AlertView *, int i) override { dismissed << i; }
+  } delegate;
+  QPointer<ui::AlertView> alert = new ui::AlertView(QStringLiteral("标题"), QStringLiteral("内容"), &delegate,
+                                                    QStringLiteral("取消"), {QStringLiteral("确定"), QStringLiteral("更多")});
+  EXPECT_EQ(alert->numberOfButtons(), 3);
+  EXPECT_EQ(alert->cancelButtonIndex(), 0);
+  QList<int> handled;
+  alert->setClickedHandler([&](int i) { handled << i; });
+  EXPECT_FALSE(alert->tapButton(QStringLiteral("确定")));  // not shown yet
+  alert->show();
+  ASSERT_EQ(ui::AlertView::visibleAlerts(), QList<ui::AlertView *>{alert.data()});
+  EXPECT_EQ(alert->panel()->parentWidget(), window.get());
+  EXPECT_EQ(alert->panel()->title(), QStringLiteral("标题"));
+  EXPECT_FALSE(alert->tapButton(QStringLiteral("没有")));
+  EXPECT_TRUE(alert->tapButton(QStringLiteral("更多")));
+  EXPECT_EQ(delegate.clicked, QList<int>{2});
+  EXPECT_EQ(delegate.dismissed, QList<int>{2});
+  EXPECT_EQ(handled, QList<int>{2});
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
+  flushDeletes();
+  EXPECT_TRUE(alert.isNull());  // released once closed
+}
+
+TEST_F(AlertTest, VisibleAlertSwallowsTouchesBeneath) {
+  auto *button = new QPushButton(QStringLiteral("下面"), root->view());
+  button->setGeometry(0, 0, 100, 40);
+  button->show();
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+  auto *alert = new ui::AlertView(QStringLiteral("温馨提示"), QStringLiteral("内容"), nullptr, QStringLiteral("好的"));
+  alert->show();
+  clickWindowAt(QPoint(50, 20));
+  EXPECT_EQ(clicks, 0);
+  alert->tapButton(QStringLiteral("好的"));
+  clickWindowAt(QPoint(50, 20));
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(AlertTest, AlertControllerRunsHandlerAfterClosing) {
+  using Style = ui::AlertAction::Style;
+  QStringList ran;
+  QPointer<ui::AlertController> alert = new ui::AlertController(QStringLiteral("请求"), QStringLiteral("内容"));
+  alert->addAction(ui::AlertAction(QStringLiteral("允许"), Style::Default, [&] {
+    // Closed before the handler runs.
+    ran << QStringLiteral("允许") + (root->presentedViewController() ? "/open" : "/closed");
+  }));
+  alert->addAction(ui::AlertAction(QStringLiteral("删除"), Style::Destructive));
+  root->presentViewController(alert, true);
+  ASSERT_EQ(ui::AlertController::visibleAlertControllers(), QList<ui::AlertController *>{alert.data()});
+  // An alert lies over the page: the page does not disappear.
+  EXPECT_TRUE(root->isAppearing());
+  EXPECT_EQ(alert->panel()->buttons().size(), 2);
+  EXPECT_TRUE(alert->tapButton(QStringLiteral("允许")));
+  EXPECT_EQ(ran, QStringList{QStringLiteral("允许/closed")});
+  EXPECT_TRUE(ui::AlertController::visibleAlertControllers().isEmpty());
+  EXPECT_FALSE(alert->tapButton(QStringLiteral("删除")));  // gone
+  flushDeletes();
+  EXPECT_TRUE(alert.isNull());
+}

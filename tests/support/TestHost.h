@@ -1,0 +1,93 @@
+#pragma once
+// A local HTTP host for tests: cpp-httplib on an ephemeral 127.0.0.1 port,
+// served from its own thread. It records every request and answers each path
+// with the reply scripted for it.
+//
+//   TestHost host;                                   // listening at once
+//   host.on("/API/X", {.body = R"({"Result":1})"});
+//   host.on("/API/Slow", {.hold = true});            // answers at release()/stop()
+//   ... send to host.url("API/X") ...
+//   ASSERT_TRUE(host.waitForRequests(1));
+//   EXPECT_EQ(host.requests()[0].form("a"), "1");
+//
+// Paths are matched exactly on the decoded path (a "//API/X" request matches
+// "//API/X" only). Unscripted paths answer 404 with an empty body.
+// Destroying or stopping the host releases held replies and never hangs.
+// The parser drops header fields with an empty value and sorts fields by
+// name: check empty values and wire order with RawHttpCapture.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TestHost {
+ public:
+  // What the host answers on a path.
+  struct Reply {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Real-time delay before answering, in milliseconds; keep it short.
+    int delayMs = 0;
+    // Answer only when release() or stop() is called (for time-out tests on
+    // the virtual clock). A released request gets this reply.
+    bool hold = false;
+    enum class Fault {
+      None,
+      CloseAfterHeaders,  // status line and headers, then the connection closes
+      CloseMidBody,       // half of the body, then the connection closes
+    } fault = Fault::None;
+  };
+
+  // One request as it arrived.
+  struct Request {
+    QString method;
+    QString path;   // decoded path, e.g. "/API/X"
+    QString query;  // raw text after "?", "" when none
+    QList<QPair<QString, QString>> headers;  // names as sent; sorted by name
+    QByteArray body;
+    QList<QPair<QString, QString>> formFields;  // body pairs of a form POST, in order
+
+    bool hasHeader(const QString &name) const;   // any case
+    QString header(const QString &name) const;   // null QString when absent
+    bool hasForm(const QString &name) const;
+    QString form(const QString &name) const;     // null QString when absent
+  };
+
+  TestHost();
+  ~TestHost();
+  TestHost(const TestHost &) = delete;
+  TestHost &operator=(const TestHost &) = delete;
+
+  // Scripts (or replaces) the reply of a path.
+  void on(const QString &path, Reply reply);
+  // Scripts replies used one after another; the last one repeats.
+  void onSequence(const QString &path, std::vector<Reply> replies);
+
+  int port() const;
+  // "http://127.0.0.1:<port>/" (ends with "/", like the app's base addresses).
+  QString baseUrl() const;
+  // baseUrl() followed by `path` as given.
+  QString url(const QString &path) const;
+
+  QList<Request> requests() const;
+  int requestCount() const;
+  void clearRequests();
+  // Spins the Qt event loop until `n` requests have arrived (bounded).
+  bool waitForRequests(int n, int timeoutMs = 5000) const;
+
+  // Lets every held reply go out now.
+  void release();
+  // Stops listening and ends the server thread; held replies are released.
+  // The port then refuses connections. Called by the destructor.
+  void stop();
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> d;
+};

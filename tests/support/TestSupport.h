@@ -1,0 +1,10 @@
+#pragma once
+// Small helpers shared by the test executables.
+#include <functional>
+
+namespace TestSupport {
+// Spins the Qt event loop until `pred` holds or `timeoutMs` of real time have
+// passed; returns whether it holds. Use it to wait for a request round trip,
+// never as a timer: timed behaviour goes through VirtualClock.
+bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 5000);
+}  // namespace TestSupport

@@ -1,0 +1,219 @@
+// The stand-in hosts: state across restarts, HTTP routes, and the messaging host's frames.
+#include "ImAccountBook.h"
+#include "ImHub.h"
+#include "Standin.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebSocket>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+namespace {
+
+// A raw messaging peer: sends frames, keeps everything it receives.
+class WsPeer {
+ public:
+  explicit WsPeer(quint16 port) {
+    QObject::connect(&socket_, &QWebSocket::textMessageReceived, [this](const QString &t) {
+      frames.append(QJsonDocument::fromJson(t.toUtf8()).object());
+    });
+    QObject::connect(&socket_, &QWebSocket::disconnected, [this] { closed = true; });
+    socket_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+    opened = QTest::qWaitFor([this] { return socket_.state() == QAbstractSocket::ConnectedState; }, 5000);
+  }
+  void sendRaw(const QString &text) { socket_.sendTextMessage(text); }
+  QJsonObject request(QJsonObject frame) {
+    const int seq = ++seq_;
+    frame.insert("seq", seq);
+    sendRaw(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    QJsonObject reply;
+    QTest::qWaitFor([&] {
+      for (const QJsonObject &f : frames) {
+        if (f.value("op") == "reply" && f.value("seq").toInt() == seq) {
+          reply = f;
+          return true;
+        }
+      }
+      return false;
+    }, 5000);
+    return reply;
+  }
+  QJsonObject waitFor(const QString &op) {
+    QJsonObject found;
+    QTest::qWaitFor([&] {
+      for (const QJsonObject &f : frames) {
+        if (f.value("op") == op) {
+          found = f;
+          return true;
+        }
+      }
+      return false;
+    }, 5000);
+    return found;
+  }
+  QJsonObject login(const QString &account, const QString &password) {
+    return request({{"op", "login"}, {"account", account}, {"password", password}, {"appKey", "a#b"}});
+  }
+
+  QList<QJsonObject> frames;
+  bool opened = false;
+  bool closed = false;
+
+ private:
+  QWebSocket socket_;
+  int seq_ = 0;
+};
+
+const QString kPw = QStringLiteral("s3cret-pw");
+
+TEST(Standin, AccountsSurviveARestartWithoutTheirPasswords) {
+  QTemporaryDir dir;
+  {
+    Standin host(dir.path());
+    ASSERT_TRUE(host.start());
+    WsPeer peer(host.wsPort());
+    ASSERT_TRUE(peer.opened);
+    EXPECT_TRUE(peer.request({{"op", "register"}, {"account", "10001"}, {"password", kPw}, {"appKey", "a#b"}}).value("ok").toBool());
+  }
+  QFile file(QDir(dir.path()).filePath("im_accounts.json"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(file.readAll().contains(kPw.toUtf8()));
+
+  Standin again(dir.path());
+  ASSERT_TRUE(again.start());
+  WsPeer peer(again.wsPort());
+  EXPECT_EQ(peer.login("10001", "wrong").value("code").toString(), "badPassword");
+  EXPECT_TRUE(peer.login("10001", kPw).value("ok").toBool());
+  EXPECT_EQ(peer.request({{"op", "register"}, {"account", "10001"}, {"password", kPw}, {"appKey", "a#b"}}).value("code").toString(), "exists");
+}
+
+TEST(Standin, UnreadableStateIsSetAsideNotLost) {
+  QTemporaryDir dir;
+  QFile bad(QDir(dir.path()).filePath("im_accounts.json"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("{\"accounts\": {trunc");
+  bad.close();
+  Standin host(dir.path());
+  EXPECT_EQ(host.accounts().registerAccount("10001", kPw), ImAccountBook::Result::Ok);
+  const QStringList aside = QDir(dir.path()).entryList({"im_accounts.json.corrupt-*"});
+  ASSERT_EQ(aside.size(), 1);
+  QFile kept(QDir(dir.path()).filePath(aside.first()));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("{\"accounts\": {trunc"));
+}
+
+struct RouteCase {
+  const char *name;
+  const char *method;
+  const char *path;
+  int status;
+  const char *bodyContains;
+};
+
+class StandinRoutes : public ::testing::TestWithParam<RouteCase> {};
+
+TEST_P(StandinRoutes, Answer) {
+  const RouteCase &c = GetParam();
+  QTemporaryDir dir;
+  Standin host(dir.path());
+  host.accounts().registerAccount("10001", kPw);
+  ASSERT_TRUE(host.start());
+  httplib::Client http("127.0.0.1", host.httpPort());
+  auto res = std::string(c.method) == "GET" ? http.Get(c.path) : http.Post(c.path);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, c.status);
+  EXPECT_NE(res->body.find(c.bodyContains), std::string::npos) << res->body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandinRoutes,
+    ::testing::Values(RouteCase{"help", "GET", "/dl/Help", 200, "帮助中心"},
+                      RouteCase{"kickWithoutUser", "POST", "/standin/kick", 400, "\"ok\":false"},
+                      RouteCase{"kickMalformedUser", "POST", "/standin/kick?user=..%2Fx", 400, "\"ok\":false"},
+                      RouteCase{"kickUnknownUser", "POST", "/standin/kick?user=20002", 404, "no such account"},
+                      RouteCase{"kickOfflineUser", "POST", "/standin/kick?user=10001", 200, "\"online\":false"},
+                      RouteCase{"unknownPath", "GET", "/nothing/here", 404, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class StandinMessaging : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host = std::make_unique<Standin>(dir.path());
+    host->accounts().registerAccount("10001", kPw);
+    host->accounts().registerAccount("10002", kPw);
+    ASSERT_TRUE(host->start());
+  }
+  QTemporaryDir dir;
+  std::unique_ptr<Standin> host;
+};
+
+TEST_F(StandinMessaging, AdminKickTellsTheSocketAndClosesIt) {
+  WsPeer peer(host->wsPort());
+  ASSERT_TRUE(peer.login("10001", kPw).value("ok").toBool());
+  httplib::Client http("127.0.0.1", host->httpPort());
+  auto res = http.Post("/standin/kick?user=10001");
+  ASSERT_TRUE(res);
+  EXPECT_NE(res->body.find("\"online\":true"), std::string::npos);
+  EXPECT_EQ(peer.waitFor("kicked").value("reason").toString(), "otherDevice");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return peer.closed; }, 5000));
+  EXPECT_FALSE(host->hub().isOnline("10001"));
+}
+
+TEST_F(StandinMessaging, SecondSignInEndsTheFirst) {
+  WsPeer first(host->wsPort()), second(host->wsPort());
+  ASSERT_TRUE(first.login("10001", kPw).value("ok").toBool());
+  ASSERT_TRUE(second.login("10001", kPw).value("ok").toBool());
+  EXPECT_FALSE(first.waitFor("kicked").isEmpty());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(second.closed);
+  EXPECT_TRUE(host->hub().isOnline("10001"));
+}
+
+TEST_F(StandinMessaging, TheSenderIsTheSignedInAccountWhateverTheFrameSays) {
+  WsPeer alice(host->wsPort()), bob(host->wsPort()), stranger(host->wsPort());
+  ASSERT_TRUE(alice.login("10001", kPw).value("ok").toBool());
+  ASSERT_TRUE(bob.login("10002", kPw).value("ok").toBool());
+  const QJsonObject msg{{"op", "msg"}, {"to", "10002"}, {"chatType", 0}, {"from", "99999"}, {"body", QJsonObject{{"text", "你好"}}}};
+  const QJsonObject sent = alice.request(msg);
+  EXPECT_TRUE(sent.value("delivered").toBool());
+  const QJsonObject got = bob.waitFor("msg");
+  EXPECT_EQ(got.value("from").toString(), "10001");
+  EXPECT_EQ(got.value("body").toObject().value("text").toString(), QStringLiteral("你好"));
+  EXPECT_EQ(got.value("id"), sent.value("id"));
+  EXPECT_EQ(stranger.request(msg).value("code").toString(), "notLoggedIn");
+}
+
+struct FrameCase {
+  const char *name;
+  QString text;
+  const char *code;
+};
+
+class StandinFrames : public StandinMessaging, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(StandinFrames, MalformedFramesAreRefusedAndTheSocketStaysUsable) {
+  WsPeer peer(host->wsPort());
+  peer.sendRaw(GetParam().text);
+  QTest::qWaitFor([&] { return !peer.frames.isEmpty(); }, 5000);
+  ASSERT_EQ(peer.frames.size(), 1);
+  EXPECT_FALSE(peer.frames.first().value("ok").toBool(true));
+  EXPECT_EQ(peer.frames.first().value("code").toString(), GetParam().code);
+  EXPECT_TRUE(peer.request({{"op", "ping"}}).value("ok").toBool());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandinFrames,
+    ::testing::Values(FrameCase{"notJson", "hello", "badRequest"},
+                      FrameCase{"array", "[1]", "badRequest"},
+                      FrameCase{"noSeq", R"({"op":"ping"})", "badRequest"},
+                      FrameCase{"unknownOp", R"({"op":"explode","seq":7})", "unknownOp"},
+                      FrameCase{"loginWithoutAppKey", R"({"op":"login","seq":100,"account":"10001","password":"s3cret-pw"})", "badRequest"},
+                      FrameCase{"registerBadAccount", R"({"op":"register","seq":100,"account":"a/b","password":"x","appKey":"a#b"})", "badRequest"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The image host: "home/Upload" takes pictures as Base64 PNG texts and serves
+// them back under "uploads/", with the "_da.jpg" large version beside each.
+#include "Routes.h"
+#include "Standin.h"
+#include "StandinStore.h"
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUrlQuery>
+#include <QUuid>
+#include <httplib.h>
+
+namespace {
+constexpr size_t kMaxUploadBytes = 64u * 1024 * 1024;
+
+QString uploadDir(Standin &standin) { return QDir(standin.store().dataDir()).filePath(QStringLiteral("uploads")); }
+
+// Form fields of an x-www-form-urlencoded body ("+" is a blank there).
+QHash<QString, QString> formFields(const std::string &body) {
+  QByteArray raw = QByteArray::fromStdString(body);
+  raw.replace('+', ' ');
+  QHash<QString, QString> out;
+  for (const QByteArray &pair : raw.split('&')) {
+    if (pair.isEmpty()) continue;
+    const int eq = pair.indexOf('=');
+    const QByteArray key = eq < 0 ? pair : pair.left(eq);
+    const QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
+    out.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(key)),
+               QString::fromUtf8(QByteArray::fromPercentEncoding(value)));
+  }
+  return out;
+}
+
+void reply(httplib::Response &res, const QJsonObject &o) {
+  res.set_content(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
+}
+
+bool writeJpeg(const QImage &img, const QString &path) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  if (!img.save(&f, "JPG", 90)) return false;
+  return f.commit();
+}
+
+void handleUpload(Standin &standin, const httplib::Request &req, httplib::Response &res,
+                  const httplib::ContentReader &reader) {
+  std::string body;
+  bool tooBig = false;
+  reader([&](const char *data, size_t len) {
+    if (body.size() + len > kMaxUploadBytes) {
+      tooBig = true;
+      return false;
+    }
+    body.append(data, len);
+    return true;
+  });
+  const QJsonObject failed{{"Result", 0}, {"Message", QStringLiteral("上传失败")}};
+  if (tooBig) return reply(res, failed);
+  const auto fields = formFields(body);
+  const QString imgs = fields.value(QStringLiteral("imgs"));
+  if (imgs.trimmed().isEmpty()) return reply(res, failed);
+
+  QDir().mkpath(uploadDir(standin));
+  QString field;
+  for (QString piece : imgs.split(',', Qt::SkipEmptyParts)) {
+    piece.remove('\r').remove('\n').remove(' ');
+    auto decoded = QByteArray::fromBase64Encoding(piece.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return reply(res, failed);
+    QImage img;
+    if (!img.loadFromData(*decoded, "PNG")) return reply(res, failed);
+    const QString id = QUuid::createUuid().toString(QUuid::Id128);
+    const QString dir = uploadDir(standin);
+    if (!writeJpeg(img, QDir(dir).filePath(id + ".jpg")) || !writeJpeg(img, QDir(dir).filePath(id + "_da.jpg")))
+      return reply(res, failed);
+    field += QStringLiteral("uploads/%1.jpg#%2#%3,").arg(id).arg(img.width()).arg(img.height());
+  }
+  reply(res, QJsonObject{{"Result", 1}, {"path", field}, {"Message", ""}});
+}
+}  // namespace
+
+void registerUploadRoutes(Standin &standin) {
+  const std::string prefix = Standin::imagePrefix();
+  // The letter page sends "/home/Upload" after the base address; accept both.
+  for (const std::string path : {prefix + "home/Upload", prefix + "/home/Upload"}) {
+    standin.http().Post(path, [&standin](const httplib::Request &req, httplib::Response &res,
+                                         const httplib::ContentReader &reader) {
+      handleUpload(standin, req, res, reader);
+    });
+  }
+  // Only names the host made itself are served: no path can leave the folder.
+  standin.http().Get(prefix + R"(uploads/([A-Za-z0-9]{32}(?:_da)?\.jpg))",
+                     [&standin](const httplib::Request &req, httplib::Response &res) {
+                       QFile f(QDir(uploadDir(standin)).filePath(QString::fromStdString(req.matches[1].str())));
+                       if (!f.open(QIODevice::ReadOnly)) {
+                         res.status = 404;
+                         return;
+                       }
+                       const QByteArray bytes = f.readAll();
+                       res.set_content(bytes.constData(), bytes.size(), "image/jpeg");
+                     });
+}
