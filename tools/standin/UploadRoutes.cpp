@@ -87,7 +87,7 @@ void handleUpload(Standin &standin, const httplib::Request &req, httplib::Respon
 void registerUploadRoutes(Standin &standin) {
   const std::string prefix = Standin::imagePrefix();
   // The letter page sends "/home/Upload" after the base address; accept both.
-  for (const std::string path : {prefix + "home/Upload", prefix + "/home/Upload"}) {
+  for (const std::string &path : {prefix + "home/Upload", prefix + "/home/Upload"}) {
     standin.http().Post(path, [&standin](const httplib::Request &req, httplib::Response &res,
                                          const httplib::ContentReader &reader) {
       handleUpload(standin, req, res, reader);
