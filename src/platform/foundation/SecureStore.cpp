@@ -10,7 +10,17 @@
 namespace {
 QString path() { return QDir(Preferences::dataDirectory()).filePath(QStringLiteral("secrets.bin")); }
 
-QHash<QString, QString> load() {
+// The file is read once per data folder; every write goes through save().
+struct Cache {
+  QString path;
+  QHash<QString, QString> values;
+};
+Cache &cache() {
+  static Cache c;
+  return c;
+}
+
+QHash<QString, QString> readFile() {
   QHash<QString, QString> out;
   QFile f(path());
   if (!f.open(QIODevice::ReadOnly)) return out;
@@ -18,6 +28,16 @@ QHash<QString, QString> load() {
   s >> out;
   if (s.status() != QDataStream::Ok) out.clear();
   return out;
+}
+
+QHash<QString, QString> load() {
+  Cache &c = cache();
+  const QString p = path();
+  if (c.path != p) {
+    c.values = readFile();
+    c.path = p;
+  }
+  return c.values;
 }
 
 bool save(const QHash<QString, QString> &all) {
@@ -30,7 +50,10 @@ bool save(const QHash<QString, QString> &all) {
   f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   QDataStream s(&f);
   s << all;
-  return f.commit();
+  if (!f.commit()) return false;
+  cache().path = path();
+  cache().values = all;
+  return true;
 }
 }  // namespace
 

@@ -1,0 +1,236 @@
+#include "AppDelegate.h"
+
+#include <QThread>
+
+#include "AlertView.h"
+#include "ApiRequestHandle.h"
+#include "BackendAcl.h"
+#include "BackendAnalytics.h"
+#include "BackendService.h"
+#include "BuildConfig.h"
+#include "ChatListViewController.h"
+#include "FindAndNewViewController.h"
+#include "ImChatService.h"
+#include "ImClient.h"
+#include "Log.h"
+#include "LoginManager.h"
+#include "MapEngine.h"
+#include "MyAttentionViewController.h"
+#include "MyInformationViewController.h"
+#include "NavigationController.h"
+#include "PersonsAndGroupViewController.h"
+#include "PushService.h"
+#include "Screen.h"
+#include "StatusHud.h"
+#include "TabBarItem.h"
+#include "TabFrameImages.h"
+#include "Value.h"
+#include "Window.h"
+
+namespace {
+const QColor kBarTint(12, 176, 50);
+}
+
+AppDelegate::AppDelegate(QObject *parent) : QObject(parent) {
+  launchHold_ = [] { QThread::msleep(static_cast<unsigned long>(kLaunchHoldSeconds * 1000)); };
+}
+
+AppDelegate::~AppDelegate() {
+  if (ui::Application::shared().delegate() == this) ui::Application::shared().setDelegate(nullptr);
+  if (window_) delete window_.data();
+}
+
+ApiRequestHandle *AppDelegate::HTTPRequest() {
+  if (!httpRequest_) httpRequest_ = new ApiRequestHandle(this);
+  return httpRequest_;
+}
+
+bool AppDelegate::applicationDidFinishLaunchingWithOptions(const QVariantMap &launchOptions) {
+  ui::Application &app = ui::Application::shared();
+  app.setDelegate(this);
+  AppDelegateAccess::setCurrent(this);
+
+  // The launch screen stays up for a moment.
+  if (launchHold_) launchHold_();
+
+  mapEngine_ = new MapEngine(this);
+  mapEngine_->startWithKey(QString::fromUtf8(BuildConfig::kMapKey), this);
+
+  PushService &push = PushService::shared();
+  push.requestPushTypes(kPushTypes);
+  push.startWithLaunchOptions(launchOptions);
+
+  app.setStatusBarHidden(false, true);
+  app.setStatusBarStyle(ui::Application::StatusBarStyle::LightContent, true);
+
+  registerRemoteNotification();
+
+  ui::StatusHud::setBackgroundColor(QColor::fromRgbF(0.5, 0.5, 0.5, 0.5));
+
+  ImClient &im = ImClient::shared();
+  im.startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), QString::fromUtf8(BuildConfig::kImPushCert));
+  im.appDidFinishLaunching(launchOptions);
+  im.chatService().attachListener(this);
+
+  backendApplication(launchOptions);
+
+  buildTabFrame();
+
+  if (!launchOptions.isEmpty()) {
+    const QVariant payload = launchOptions.value(QString::fromLatin1(BackendService::kRemoteNotificationKey));
+    if (Value::isMap(payload)) getNOtificationWithInfo(payload.toMap());
+  }
+  return true;
+}
+
+void AppDelegate::buildTabFrame() {
+  auto *w = new ui::Window;
+  w->resize(ui::Screen::size().toSize());
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  w->setPalette(pal);
+  w->setAutoFillBackground(true);
+
+  auto *mine = new MyInformationViewController;
+  auto *persons = new PersonsAndGroupViewController;
+  auto *hub = new FindAndNewViewController;
+  auto *chats = new ChatListViewController;
+  auto *attention = new MyAttentionViewController;
+
+  const QList<ui::ViewController *> roots{chats, persons, hub, attention, mine};
+  QList<ui::NavigationController *> navs;
+  for (ui::ViewController *root : roots) {
+    auto *nav = new ui::NavigationController(root);
+    nav->navigationBar()->setBarTintColor(kBarTint);
+    nav->navigationBar()->setTitleTextColor(Qt::white);
+    navs.append(nav);
+  }
+  news_ = navs[NewsTab];
+  person_ = navs[PersonTab];
+  supply_ = navs[SupplyTab];
+  find_ = navs[FindTab];
+  my_ = navs[MyTab];
+
+  auto *tab = new ui::TabBarController;
+  tab->setViewControllers({navs.begin(), navs.end()});
+  tab->tabBar()->setTintColor(kBarTint);
+
+  for (int i = 0; i < navs.size(); ++i) {
+    const TabFrameImages::Entry &e = TabFrameImages::entries()[i];
+    auto *item = new ui::TabBarItem(QString::fromUtf8(e.title), TabFrameImages::named(e.image), e.tag);
+    if (e.selectedImage) item->setSelectedImage(TabFrameImages::named(e.selectedImage));
+    navs[i]->setTabBarItem(item);
+  }
+  tab->refreshTabBar();
+  newsItem_ = navs[NewsTab]->tabBarItem();
+  personItem_ = navs[PersonTab]->tabBarItem();
+
+  w->setRootViewController(tab);
+  window_ = w;
+  w->makeKeyAndVisible();
+
+  tab->setSelectedIndex(FindTab);
+  tab->setDelegate(this);
+  tabBarVC_ = tab;
+}
+
+void AppDelegate::registerRemoteNotification() {
+  // This platform has no remote-notification registration of its own; the
+  // token and failure forwards below serve the push client that delivers one.
+  ui::Application::shared().setApplicationIconBadgeNumber(0);
+}
+
+QString AppDelegate::chatterIdFromPayload(const QVariantMap &payload) {
+  const QString key = payload.contains(QStringLiteral("g")) ? QStringLiteral("g") : QStringLiteral("f");
+  const QVariant id = payload.value(key);
+  // Outside data: only a text or a number names a conversation.
+  if (!(Value::isString(id) || Value::isNumber(id)) || id.typeId() == QMetaType::Bool) return QString();
+  return Value::str(id).trimmed();
+}
+
+void AppDelegate::getNOtificationWithInfo(const QVariantMap &payload) {
+  if (payload.isEmpty() || !tabBarVC_) return;
+  if (payload.contains(QStringLiteral("m"))) {
+    tabBarVC_->setSelectedIndex(NewsTab);
+    const QString chatter = chatterIdFromPayload(payload);
+    if (chatter.isEmpty()) return;
+    if (auto *list = qobject_cast<ChatListViewController *>(news_ ? news_->viewControllers().value(0) : nullptr))
+      list->goToChatterWithID(chatter);
+    return;
+  }
+  PushService::shared().reportNotification(payload);
+  tabBarVC_->setSelectedIndex(FindTab);
+  if (!find_) return;
+  find_->popToRootViewController(false);
+  auto *hub = qobject_cast<FindAndNewViewController *>(find_->viewControllers().value(0));
+  if (!hub) return;
+  const QVariant type = payload.value(QStringLiteral("type"));
+  if (!(Value::isString(type) || Value::isNumber(type))) return;
+  switch (Value::intValue(type)) {
+    case 1:
+      hub->goTOLetters_F();
+      break;
+    case 2:
+      hub->goToLetters();
+      break;
+    default:
+      break;
+  }
+}
+
+bool AppDelegate::shouldSelectViewController(ui::TabBarController *tab, ui::ViewController *vc) {
+  if (vc == person_ && !LoginManager::sharedManager()->isLogin()) {
+    tab->setSelectedIndex(FindTab);
+    tab->showHint(QStringLiteral("暂时不可用"));
+    return false;
+  }
+  if (vc == news_ && newsItem_) newsItem_->setBadgeValue(QString());
+  return true;
+}
+
+void AppDelegate::applicationWillResignActive() {}
+
+void AppDelegate::applicationDidEnterBackground() { ImClient::shared().appDidEnterBackground(); }
+
+void AppDelegate::applicationWillEnterForeground() {
+  ui::Application::shared().setApplicationIconBadgeNumber(0);
+  ImClient::shared().appWillEnterForeground();
+}
+
+void AppDelegate::applicationDidBecomeActive() {}
+
+void AppDelegate::applicationWillTerminate() { ImClient::shared().appWillTerminate(); }
+
+void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(const QByteArray &token) {
+  ImClient::shared().appDidRegisterPushToken(token);
+  PushService::shared().uploadDeviceToken(token);
+}
+
+void AppDelegate::applicationDidFailToRegisterForRemoteNotificationsWithError(const QString &errorDescription) {
+  ImClient::shared().appDidFailPushRegistration(errorDescription);
+  (new ui::AlertView(QStringLiteral("推送注册失败"), errorDescription, nullptr, QStringLiteral("好的")))->show();
+}
+
+void AppDelegate::applicationDidReceiveRemoteNotification(const QVariantMap &payload,
+                                                          const FetchCompletion &completion) {
+  PushService::shared().reportNotification(payload);
+  if (completion) completion(0);
+}
+
+void AppDelegate::backendApplication(const QVariantMap &launchOptions) {
+  BackendService &backend = BackendService::shared();
+  backend.enableLocalStore();
+  backend.setAppCredentials(QString::fromUtf8(BuildConfig::kBackendAppId),
+                            QString::fromUtf8(BuildConfig::kBackendClientKey));
+  BackendAnalytics::trackAppOpened(launchOptions);
+  BackendAcl acl;
+  acl.setPublicRead(true);
+  acl.setPublicWrite(true);
+  BackendAcl::setDefaultAcl(acl, true);
+}
+
+void AppDelegate::onReconnected() { ui::StatusHud::hideStatus(); }
+
+void AppDelegate::onNetworkState(int code) {
+  if (code == 0) Log::line(QStringLiteral("联网成功"));
+}

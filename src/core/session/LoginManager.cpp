@@ -1,0 +1,149 @@
+#include "LoginManager.h"
+#include "ApiRequestHandle.h"
+#include "BuildConfig.h"
+#include "ImChatService.h"
+#include "ImClient.h"
+#include "JsonText.h"
+#include "NotificationCenter.h"
+#include "Preferences.h"
+#include "PushService.h"
+#include "SecurityUtil.h"
+#include "SessionStore.h"
+#include "Util.h"
+#include "Value.h"
+#include <QPointer>
+
+namespace {
+LoginManager *g_instance = nullptr;
+
+const QString kLogin = QStringLiteral("login");
+const QString kFailLogin = QStringLiteral("failLogin");
+// The messaging service's text for a second sign-in, compared as the sign-in
+// flow has always compared it.
+const QString kAlreadyLoggedIn = QStringLiteral("Already logged in");
+
+ImChatService &chat() { return ImClient::shared().chatService(); }
+}  // namespace
+
+LoginManager *LoginManager::sharedManager() {
+  if (!g_instance) g_instance = new LoginManager();
+  return g_instance;
+}
+
+void LoginManager::resetSharedManagerForTesting() {
+  delete g_instance;
+  g_instance = nullptr;
+}
+
+LoginManager::LoginManager() {
+  isAllowed1_ = false;
+  isAllowed2_ = false;
+  isOver_ = SessionStore::profileFlag(SessionStore::memberId());
+  canShowLoginViewControllerView_ = true;
+  isShow_ = false;
+}
+
+ApiRequestHandle *LoginManager::HTTPRequest() {
+  if (!httpRequest_) httpRequest_ = new ApiRequestHandle(this);
+  return httpRequest_;
+}
+
+void LoginManager::userLogin() {
+  isLogin_ = false;
+  if (!SessionStore::hasUserInfoRecord()) return postFailLogin();
+  const QVariantMap record = SessionStore::userInfoRecord();
+
+  const QVariantMap credentials = SessionStore::savedCredentials();
+  const QVariantMap keyInfo = Util::getKeyAndIv();
+  // A stored phone too short for the key cut cannot sign in; nothing is sent.
+  if (keyInfo.isEmpty()) return postFailLogin();
+
+  Preferences &prefs = Preferences::standard();
+  const QString phone = Value::str(prefs.objectForKey(SessionStore::kTempPhone));
+  // A log-off leaves no password; code an empty one rather than "(null)".
+  const QVariant savedPassword = credentials.value(QStringLiteral("password"));
+  const QString password = Value::isString(savedPassword) ? savedPassword.toString() : QString();
+  const std::optional<QString> coded =
+      SecurityUtil::encryptAESData(phone + password, keyInfo.value("key").toString(), keyInfo.value("iv").toString());
+  if (!coded) return postFailLogin();
+
+  prefs.setObject(SessionStore::kTempPhone, phone);
+  prefs.setObject(SessionStore::kCct, keyInfo.value("cct"));
+  prefs.setObject(SessionStore::kBt, keyInfo.value("bt"));
+  prefs.setObject(SessionStore::kAt, keyInfo.value("at"));
+  SessionStore::setSessionPassword(password);
+  prefs.synchronize();
+
+  QPointer<LoginManager> self(this);
+  HTTPRequest()->requestWithURL(
+      QStringLiteral("Account/App_Login1"),
+      {{"UserName", phone}, {"Password", *coded}, {"RememberMe", QStringLiteral("false")}}, ApiRequestHandle::POST,
+      QString(), QString(), QString(), [self](const QVariant &reply, bool success) {
+        if (self) self->handleApiReply(reply, success);
+      });
+
+  if (chat().autoLoginEnabled()) {
+    isLogin_ = true;
+    postLogin();
+    chat().loadLocalData();
+    return;
+  }
+  chat().signIn(Value::str(record.value(QStringLiteral("cruID"))), QString::fromUtf8(BuildConfig::kImPassword),
+                [self](const QVariantMap &info, const ImError &error) {
+                  if (self) self->handleImSignIn(info, error);
+                });
+}
+
+void LoginManager::handleApiReply(const QVariant &reply, bool success) {
+  if (!success) return postFailLogin();
+  const QVariantMap envelope = reply.toMap();
+  if (Value::intValue(envelope.value(QStringLiteral("Result"))) != 1) return failApiSide();
+
+  const QVariantMap serverKey = Util::returnKeyAndIv();
+  if (serverKey.isEmpty()) return failApiSide();
+  const std::optional<QString> text =
+      SecurityUtil::decryptAESData(Value::str(envelope.value(QStringLiteral("Data"))),
+                                   serverKey.value("key").toString(), serverKey.value("iv").toString());
+  if (!text) return failApiSide();
+  const QVariant parsed = JsonText::parseText(*text);
+  // Nothing is stored from a record that cannot be read.
+  if (!Value::isMap(parsed) || parsed.toMap().isEmpty()) return failApiSide();
+  const QVariantMap received = parsed.toMap();
+
+  SessionStore::storePrivacyFlags(received);
+  const QVariantMap copy = SessionStore::replacingTopLevelNulls(received);
+  isOver_ = Value::intValue(copy.value(QStringLiteral("isOver"))) == 1;
+  // The flag belongs to the member whose record just arrived.
+  QString memberId = Value::str(copy.value(QStringLiteral("cruID")));
+  if (!copy.contains(QStringLiteral("cruID")) || memberId.isEmpty()) memberId = SessionStore::memberId();
+  SessionStore::setProfileFlag(memberId, isOver_);
+  SessionStore::setUserInfoRecord(copy);
+}
+
+void LoginManager::failApiSide() {
+  chat().signOut(false);
+  postFailLogin();
+}
+
+void LoginManager::handleImSignIn(const QVariantMap &, const ImError &error) {
+  if (error.isError()) {
+    chat().signOut(false);
+    if (error.description() != kAlreadyLoggedIn) postFailLogin();
+    return;
+  }
+  const QVariantMap record = SessionStore::userInfoRecord();
+  ImPushOptions options = chat().pushOptions();
+  options.pushNickname = Value::str(record.value(QStringLiteral("sName")));
+  options.alertStyle = 0;
+  options.quietMode = Value::longLongValue(Preferences::standard().objectForKey(QStringLiteral("tongzhi"))) != 0 ? 2 : 0;
+  chat().updatePushOptionsAsync(options);
+  isLogin_ = true;
+  chat().setAutoLoginEnabled(true);
+  postLogin();
+  chat().loadLocalData();
+  PushService::shared().setTagsAndAlias(std::nullopt, Value::str(record.value(QStringLiteral("cruID"))));
+}
+
+void LoginManager::postLogin() { NotificationCenter::defaultCenter().postNotificationName(kLogin, this); }
+
+void LoginManager::postFailLogin() { NotificationCenter::defaultCenter().postNotificationName(kFailLogin, this); }

@@ -1,0 +1,19 @@
+#pragma once
+// An image view showing the avatar of a member or group id: the cached
+// picture at once, then the server's when it differs.
+#include <QImage>
+#include <QVariant>
+
+class QLabel;
+
+class UIImageViewHeadImage {
+ public:
+  // An id (as its "%@" text) shorter than 10 characters is a member, shown
+  // with `placeholder`; a group is shown with "morenqun" whatever is given.
+  static void imageWithUsername(QLabel *imageView, const QVariant &username, const QImage &placeholder);
+  // The id a view was last asked to show (replies for an older id are dropped).
+  static QString usernameOf(const QLabel *imageView);
+
+ private:
+  UIImageViewHeadImage() = delete;
+};

@@ -1,0 +1,174 @@
+#include "ImageDiskCache.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPointer>
+#include <QSaveFile>
+
+#include "Clock.h"
+#include "Dispatch.h"
+#include "Log.h"
+#include "Preferences.h"
+
+struct ImageDiskCache::Impl {
+  QString fixedDirectory;
+  QCache<QString, QImage> memory{ImageDiskCache::kDefaultMemoryLimit};
+  Dispatch::SerialQueue io{QStringLiteral("image-disk-cache")};
+};
+
+namespace {
+
+QImage decode(const QByteArray &bytes) {
+  if (bytes.isEmpty()) return {};
+  QByteArray copy = bytes;
+  QBuffer buffer(&copy);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(true);
+  return reader.read();  // the reader's allocation limit refuses absurd sizes
+}
+
+qsizetype costOf(const QImage &image) { return std::max<qsizetype>(1, image.sizeInBytes()); }
+
+}  // namespace
+
+ImageDiskCache &ImageDiskCache::shared() {
+  static ImageDiskCache *cache = new ImageDiskCache();  // lives for the process
+  return *cache;
+}
+
+ImageDiskCache::ImageDiskCache(const QString &directory) : d(std::make_unique<Impl>()) {
+  d->fixedDirectory = directory;
+}
+
+ImageDiskCache::~ImageDiskCache() { d->io.drain(); }
+
+QString ImageDiskCache::directory() const {
+  return d->fixedDirectory.isEmpty() ? Preferences::dataDirectory() + QStringLiteral("/images") : d->fixedDirectory;
+}
+
+QString ImageDiskCache::cachePathForKey(const QString &key) const {
+  const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex();
+  return directory() + QLatin1Char('/') + QString::fromLatin1(hash);
+}
+
+QImage ImageDiskCache::imageFromMemoryCache(const QString &key) const {
+  const QImage *image = d->memory.object(key);
+  return image ? *image : QImage();
+}
+
+qsizetype ImageDiskCache::maxMemoryCost() const { return d->memory.maxCost(); }
+void ImageDiskCache::setMaxMemoryCost(qsizetype bytes) { d->memory.setMaxCost(bytes); }
+qsizetype ImageDiskCache::memoryCost() const { return d->memory.totalCost(); }
+void ImageDiskCache::clearMemory() { d->memory.clear(); }
+
+void ImageDiskCache::storeImage(const QImage &image, const QByteArray &data, const QString &key) {
+  if (key.isEmpty()) return;
+  if (!image.isNull()) d->memory.insert(key, new QImage(image), costOf(image));
+  if (data.isEmpty()) return;
+  const QString dir = directory();
+  const QString path = cachePathForKey(key);
+  d->io.async([dir, path, data] {
+    QDir().mkpath(dir);
+    QSaveFile file(path);
+    // Written whole or not at all: a kill or a full disk leaves no half picture.
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+      Log::line(QStringLiteral("image cache: cannot write %1: %2").arg(path, file.errorString()));
+  });
+}
+
+QImage ImageDiskCache::imageFromDiskCache(const QString &key) {
+  if (key.isEmpty()) return {};
+  QFile file(cachePathForKey(key));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QImage image = decode(file.readAll());
+  if (!image.isNull()) d->memory.insert(key, new QImage(image), costOf(image));
+  return image;
+}
+
+void ImageDiskCache::queryDiskCache(const QString &key, std::function<void(const QImage &)> done) {
+  if (key.isEmpty()) {
+    Dispatch::mainAsync([done] { done(QImage()); });
+    return;
+  }
+  const QString path = cachePathForKey(key);
+  QPointer<ImageDiskCache> self(this);
+  d->io.async([self, key, path, done] {
+    QFile file(path);
+    const QImage image = file.open(QIODevice::ReadOnly) ? decode(file.readAll()) : QImage();
+    Dispatch::mainAsync([self, key, image, done] {
+      if (self && !image.isNull()) self->d->memory.insert(key, new QImage(image), costOf(image));
+      done(image);
+    });
+  });
+}
+
+void ImageDiskCache::removeImage(const QString &key) {
+  d->memory.remove(key);
+  const QString path = cachePathForKey(key);
+  d->io.async([path] { QFile::remove(path); });
+}
+
+void ImageDiskCache::clearDisk(std::function<void()> done) {
+  const QString dir = directory();
+  d->io.async([dir, done] {
+    QDir(dir).removeRecursively();
+    if (done) Dispatch::mainAsync(done);
+  });
+}
+
+void ImageDiskCache::pruneDisk(std::function<void()> done) {
+  const QString dir = directory();
+  const double oldest = Clock::instance().now() - maxAge_;
+  d->io.async([dir, oldest, done] {
+    QDirIterator it(dir, QDir::Files);
+    while (it.hasNext()) {
+      it.next();
+      const QDateTime modified = it.fileInfo().lastModified();
+      if (modified.toMSecsSinceEpoch() / 1000.0 < oldest) QFile::remove(it.filePath());
+    }
+    if (done) Dispatch::mainAsync(done);
+  });
+}
+
+void ImageDiskCache::measureDisk(std::function<void(int count, qint64 bytes)> done) {
+  const QString dir = directory();
+  d->io.async([dir, done] {
+    int count = 0;
+    qint64 bytes = 0;
+    QDirIterator it(dir, QDir::Files);
+    while (it.hasNext()) {
+      it.next();
+      ++count;
+      bytes += it.fileInfo().size();
+    }
+    Dispatch::mainAsync([done, count, bytes] { done(count, bytes); });
+  });
+}
+
+qint64 ImageDiskCache::diskBytes() const {
+  qint64 bytes = 0;
+  QDirIterator it(directory(), QDir::Files);
+  while (it.hasNext()) {
+    it.next();
+    bytes += it.fileInfo().size();
+  }
+  return bytes;
+}
+
+int ImageDiskCache::diskCount() const {
+  int count = 0;
+  QDirIterator it(directory(), QDir::Files);
+  while (it.hasNext()) {
+    it.next();
+    ++count;
+  }
+  return count;
+}
+
+void ImageDiskCache::waitForDisk() { d->io.drain(); }

@@ -1,0 +1,159 @@
+#include "RemoteImage.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QHash>
+#include <QIcon>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+
+#include "Dispatch.h"
+#include "ImageDiskCache.h"
+#include "ImageView.h"
+#include "WebRequest.h"
+
+namespace {
+
+const char *const kUrlProperty = "remoteImage.url";
+const char *const kShownProperty = "remoteImage.shown";
+
+using Apply = std::function<void(QObject *target, const QImage &image)>;
+
+struct Waiter {
+  QPointer<QObject> target;
+  Apply apply;
+  RemoteImage::Completion done;
+};
+
+QHash<QString, QList<Waiter>> &pending() {
+  static QHash<QString, QList<Waiter>> downloads;
+  return downloads;
+}
+
+void show(QObject *target, const QImage &image, const Apply &apply) {
+  target->setProperty(kShownProperty, image);
+  apply(target, image);
+}
+
+// The view still wants this URL (it was not given another one meanwhile).
+bool stillWants(const QPointer<QObject> &target, const QString &key) {
+  return target && target->property(kUrlProperty).toString() == key;
+}
+
+void finish(const QString &key, const QImage &image) {
+  const QList<Waiter> waiters = pending().take(key);
+  for (const Waiter &w : waiters) {
+    const bool wanted = stillWants(w.target, key);
+    if (wanted && !image.isNull()) show(w.target, image, w.apply);
+    if (w.done && wanted) w.done(image.isNull() ? w.target->property(kShownProperty).value<QImage>() : image,
+                                 !image.isNull());
+  }
+}
+
+void download(const QUrl &url, const QString &key) {
+  auto *request = WebRequest::create(
+      url.toString(QUrl::FullyEncoded), WebRequest::Get, QVariant(), QString(), {},
+      [key](const QVariant &reply, const WebResponse &, const WebError &error) {
+        const QByteArray bytes = error ? QByteArray() : reply.toByteArray();
+        if (bytes.isEmpty()) return finish(key, QImage());
+        // Decoding is slow for big photos: off the main thread, back for the views.
+        Dispatch::globalAsync([key, bytes] {
+          QByteArray copy = bytes;
+          QBuffer buffer(&copy);
+          QImageReader reader(&buffer);
+          reader.setAutoTransform(true);
+          const QImage image = reader.read();
+          Dispatch::mainAsync([key, bytes, image] {
+            if (!image.isNull()) ImageDiskCache::shared().storeImage(image, bytes, key);
+            finish(key, image);
+          });
+        });
+      });
+  request->setRawReply(true);
+  request->start();
+}
+
+void load(QObject *target, const QUrl &url, const QImage &placeholder, const Apply &apply,
+          RemoteImage::Completion done) {
+  if (!target) return;
+  const bool fetchable = url.isValid() && !url.host().isEmpty() &&
+                         (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+  const QString key = fetchable ? url.toString(QUrl::FullyEncoded) : QString();
+  target->setProperty(kUrlProperty, key);
+  show(target, placeholder, apply);
+  if (!fetchable) {
+    if (done) done(placeholder, false);
+    return;
+  }
+  ImageDiskCache &cache = ImageDiskCache::shared();
+  const QImage inMemory = cache.imageFromMemoryCache(key);
+  if (!inMemory.isNull()) {
+    show(target, inMemory, apply);
+    if (done) done(inMemory, true);
+    return;
+  }
+  const bool started = pending().contains(key);
+  pending()[key].append(Waiter{target, apply, std::move(done)});
+  if (started) return;
+  cache.queryDiskCache(key, [url, key](const QImage &onDisk) {
+    if (!onDisk.isNull()) return finish(key, onDisk);
+    download(url, key);
+  });
+}
+
+void applyToLabel(QObject *target, const QImage &image) {
+  if (auto *imageView = qobject_cast<ui::ImageView *>(target)) {
+    imageView->setImage(image);
+  } else if (auto *label = qobject_cast<QLabel *>(target)) {
+    label->setScaledContents(true);
+    label->setPixmap(QPixmap::fromImage(image));
+  }
+}
+
+void applyToButtonImage(QObject *target, const QImage &image) {
+  auto *button = static_cast<QAbstractButton *>(target);
+  button->setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+  if (!image.isNull()) button->setIconSize(image.size().boundedTo(button->size()));
+}
+
+void applyToButtonBackground(QObject *target, const QImage &image) {
+  auto *button = static_cast<QAbstractButton *>(target);
+  button->setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+  button->setIconSize(button->size());
+}
+
+}  // namespace
+
+void RemoteImage::setImage(QLabel *view, const QUrl &url, const QImage &placeholder, Completion done) {
+  load(view, url, placeholder, applyToLabel, std::move(done));
+}
+
+void RemoteImage::setImage(QLabel *view, const QString &url, const QImage &placeholder, Completion done) {
+  setImage(view, QUrl(url), placeholder, std::move(done));
+}
+
+void RemoteImage::setButtonImage(QAbstractButton *button, const QUrl &url, const QImage &placeholder,
+                                 Completion done) {
+  load(button, url, placeholder, applyToButtonImage, std::move(done));
+}
+
+void RemoteImage::setButtonBackground(QAbstractButton *button, const QUrl &url, const QImage &placeholder,
+                                      Completion done) {
+  load(button, url, placeholder, applyToButtonBackground, std::move(done));
+}
+
+QString RemoteImage::currentURL(const QObject *view) {
+  return view ? view->property(kUrlProperty).toString() : QString();
+}
+
+QImage RemoteImage::shownImage(const QObject *view) {
+  return view ? view->property(kShownProperty).value<QImage>() : QImage();
+}
+
+void RemoteImage::cancel(QObject *view) {
+  if (view) view->setProperty(kUrlProperty, QString());
+}
+
+int RemoteImage::pendingDownloads() { return int(pending().size()); }

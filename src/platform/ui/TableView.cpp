@@ -1,0 +1,463 @@
+#include "TableView.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+#include "Dispatch.h"
+
+namespace ui {
+
+namespace {
+constexpr int kPoolLimit = 64;
+constexpr double kTitleHeaderHeight = 22;
+const char *const kOwnedByTable = "ui_tableOwned";
+}  // namespace
+
+double TableViewDelegate::heightForRowAtIndexPath(TableView *, const IndexPath &) {
+  return TableView::kAutomaticDimension;
+}
+double TableViewDelegate::heightForHeaderInSection(TableView *, int) { return TableView::kAutomaticDimension; }
+double TableViewDelegate::heightForFooterInSection(TableView *, int) { return TableView::kAutomaticDimension; }
+
+TableView::TableView(Style style, QWidget *parent) : QAbstractScrollArea(parent), style_(style) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  verticalScrollBar()->setSingleStep(20);
+  viewport()->setAutoFillBackground(true);
+  setBackgroundColor(style == Style::Plain ? QColor(Qt::white) : QColor(239, 239, 244));
+}
+
+TableView::~TableView() = default;
+
+void TableView::setDataSource(TableViewDataSource *dataSource) {
+  dataSource_ = dataSource;
+  geometryValid_ = false;
+  Dispatch::mainAsync(this, [this] { layoutVisible(); });
+}
+
+void TableView::setDelegate(TableViewDelegate *delegate) {
+  delegate_ = delegate;
+  geometryValid_ = false;
+  Dispatch::mainAsync(this, [this] { layoutVisible(); });
+}
+
+void TableView::setRowHeight(double height) {
+  rowHeight_ = height;
+  geometryValid_ = false;
+}
+
+void TableView::setSectionHeaderHeight(double height) {
+  sectionHeaderHeight_ = height;
+  geometryValid_ = false;
+}
+
+void TableView::setSectionFooterHeight(double height) {
+  sectionFooterHeight_ = height;
+  geometryValid_ = false;
+}
+
+void TableView::setTableHeaderView(QWidget *view) {
+  if (tableHeaderView_ == view) return;
+  if (tableHeaderView_) tableHeaderView_->deleteLater();
+  tableHeaderView_ = view;
+  if (view) {
+    view->setParent(viewport());
+    view->show();
+  }
+  layout_.setTableHeaderHeight(view ? view->height() : 0);
+  updateScrollRange();
+  layoutVisible();
+}
+
+void TableView::setTableFooterView(QWidget *view) {
+  if (tableFooterView_ == view) return;
+  if (tableFooterView_) tableFooterView_->deleteLater();
+  tableFooterView_ = view;
+  if (view) {
+    view->setParent(viewport());
+    view->show();
+  }
+  layout_.setTableFooterHeight(view ? view->height() : 0);
+  updateScrollRange();
+  layoutVisible();
+}
+
+void TableView::setSeparatorStyle(SeparatorStyle style) {
+  separatorStyle_ = style;
+  layoutVisible();
+}
+
+void TableView::setSeparatorColor(const QColor &color) {
+  separatorColor_ = color;
+  layoutVisible();
+}
+
+void TableView::setSeparatorInset(int left) {
+  separatorInset_ = left;
+  layoutVisible();
+}
+
+void TableView::setBackgroundColor(const QColor &color) {
+  background_ = color;
+  QPalette p = viewport()->palette();
+  p.setColor(QPalette::Window, color);
+  viewport()->setPalette(p);
+}
+
+// ---- Reuse ----
+
+TableViewCell *TableView::dequeueReusableCellWithIdentifier(const QString &identifier) {
+  auto it = reusePool_.find(identifier);
+  if (identifier.isEmpty() || it == reusePool_.end() || it->isEmpty()) return nullptr;
+  TableViewCell *cell = it->takeLast();
+  cell->prepareForReuse();
+  return cell;
+}
+
+void TableView::registerCellFactory(const QString &identifier, std::function<TableViewCell *()> factory) {
+  factories_.insert(identifier, std::move(factory));
+}
+
+TableViewCell *TableView::dequeueReusableCellWithIdentifier(const QString &identifier, const IndexPath &) {
+  if (TableViewCell *cell = dequeueReusableCellWithIdentifier(identifier)) return cell;
+  auto it = factories_.constFind(identifier);
+  if (it != factories_.constEnd() && *it) return (*it)();
+  return new TableViewCell(TableViewCell::CellStyle::Default, identifier);
+}
+
+void TableView::enqueue(TableViewCell *cell) {
+  cell->hide();
+  cell->setHighlighted(false);
+  QList<TableViewCell *> &pool = reusePool_[cell->reuseIdentifier()];
+  if (cell->reuseIdentifier().isEmpty() || pool.size() >= kPoolLimit) {
+    cell->deleteLater();
+    return;
+  }
+  pool.append(cell);
+}
+
+void TableView::recycleAllVisible() {
+  for (auto &[path, cell] : visible_) enqueue(cell);
+  visible_.clear();
+}
+
+void TableView::dropSupplementary() {
+  for (QMap<int, Supplementary> *map : {&headers_, &footers_}) {
+    for (const Supplementary &s : *map) {
+      if (!s.view) continue;
+      s.view->hide();
+      if (s.owned) s.view->deleteLater();
+    }
+    map->clear();
+  }
+}
+
+// ---- Geometry ----
+
+double TableView::heightOfRow(const IndexPath &path) {
+  const double h = delegate_ ? delegate_->heightForRowAtIndexPath(this, path) : kAutomaticDimension;
+  return (h < 0 || std::isnan(h)) ? rowHeight_ : h;
+}
+
+double TableView::heightOfHeader(int section) {
+  const double h = delegate_ ? delegate_->heightForHeaderInSection(this, section) : kAutomaticDimension;
+  if (h >= 0) return h;
+  if (sectionHeaderHeight_ > 0) return sectionHeaderHeight_;
+  return dataSource_ && !dataSource_->titleForHeaderInSection(this, section).isEmpty() ? kTitleHeaderHeight : 0;
+}
+
+double TableView::heightOfFooter(int section) {
+  const double h = delegate_ ? delegate_->heightForFooterInSection(this, section) : kAutomaticDimension;
+  return h >= 0 ? h : sectionFooterHeight_;
+}
+
+std::vector<int> TableView::askRowCounts() {
+  std::vector<int> counts;
+  if (!dataSource_) return counts;
+  const int sections = std::max(0, dataSource_->numberOfSectionsInTableView(this));
+  counts.reserve(size_t(sections));
+  for (int s = 0; s < sections; ++s) counts.push_back(std::max(0, dataSource_->numberOfRowsInSection(this, s)));
+  return counts;
+}
+
+void TableView::rebuildGeometry() {
+  geometryValid_ = true;
+  layout_.rebuild(
+      tableHeaderView_ ? tableHeaderView_->height() : 0, tableFooterView_ ? tableFooterView_->height() : 0,
+      askRowCounts(), [this](int s) { return heightOfHeader(s); }, [this](int s) { return heightOfFooter(s); },
+      [this](const IndexPath &p) { return heightOfRow(p); });
+  updateScrollRange();
+}
+
+int TableView::viewportHeight() const { return viewport()->height(); }
+
+void TableView::updateScrollRange() {
+  const int max = std::max(0, int(std::ceil(layout_.contentHeight())) - viewportHeight());
+  verticalScrollBar()->setPageStep(std::max(1, viewportHeight()));
+  verticalScrollBar()->setRange(0, max);
+}
+
+QRect TableView::rectForRowAtIndexPath(const IndexPath &path) const {
+  if (!layout_.contains(path)) return {};
+  const double top = layout_.rowTop(path);
+  const int y = int(std::floor(top));
+  return QRect(0, y, viewport()->width(), int(std::floor(top + layout_.rowHeight(path))) - y);
+}
+
+QRect TableView::rectForHeaderInSection(int section) const {
+  if (section < 0 || section >= layout_.numberOfSections()) return {};
+  const auto &s = layout_.section(section);
+  return QRect(0, int(std::floor(s.top)), viewport()->width(), int(std::round(s.header)));
+}
+
+IndexPath TableView::indexPathForRowAtPoint(const QPoint &contentPoint) const {
+  return layout_.indexPathAt(contentPoint.y());
+}
+
+// ---- Laying out what is on screen ----
+
+TableViewCell *TableView::makeCell(const IndexPath &path) {
+  TableViewCell *cell = dataSource_ ? dataSource_->cellForRowAtIndexPath(this, path) : nullptr;
+  // A data source that gives nothing gets an empty row rather than a crash.
+  if (!cell) cell = new TableViewCell(TableViewCell::CellStyle::Default, QString());
+  if (!cell->property(kOwnedByTable).toBool()) {
+    cell->setProperty(kOwnedByTable, true);
+    cell->setParent(viewport());
+    connect(cell, &TableViewCell::deleteConfirmed, this, [this, cell] { commitDelete(cell); });
+  }
+  cell->setSelected(path == selected_);
+  return cell;
+}
+
+void TableView::place(TableViewCell *cell, const IndexPath &path) {
+  const int offset = verticalScrollBar()->value();
+  const QRect r = rectForRowAtIndexPath(path).translated(0, -offset);
+  cell->setGeometry(r);
+  cell->setSeparator(separatorStyle_ == SeparatorStyle::SingleLine, separatorColor_, separatorInset_);
+  cell->layoutIfNeeded();
+  applyDeleteState(cell, path);
+}
+
+void TableView::layoutVisible() {
+  if (laying_) return;
+  laying_ = true;
+  if (!geometryValid_) rebuildGeometry();
+  const double top = verticalScrollBar()->value();
+  const double bottom = top + viewportHeight();
+
+  std::vector<IndexPath> needed;
+  if (viewportHeight() > 0) {
+    for (IndexPath p = layout_.firstRowBelow(top); p.isValid() && layout_.rowTop(p) < bottom; p = layout_.next(p))
+      needed.push_back(p);
+  }
+  for (auto it = visible_.begin(); it != visible_.end();) {
+    if (std::binary_search(needed.begin(), needed.end(), it->first)) {
+      ++it;
+    } else {
+      enqueue(it->second);
+      it = visible_.erase(it);
+    }
+  }
+  for (const IndexPath &p : needed) {
+    auto it = visible_.find(p);
+    if (it != visible_.end()) {
+      place(it->second, p);
+      continue;
+    }
+    TableViewCell *cell = makeCell(p);
+    visible_[p] = cell;
+    place(cell, p);
+    if (delegate_) delegate_->willDisplayCell(this, cell, p);
+    cell->show();
+  }
+  layoutSupplementary(top, bottom);
+  layoutTableHeaderFooter();
+  laying_ = false;
+}
+
+void TableView::layoutSupplementary(double top, double bottom) {
+  const int offset = int(top);
+  const int width = viewport()->width();
+  auto update = [&](QMap<int, Supplementary> &map, bool header) {
+    for (int s = 0; s < layout_.numberOfSections(); ++s) {
+      const auto &sec = layout_.section(s);
+      const double height = header ? sec.header : sec.footer;
+      double y = header ? sec.top : sec.top + sec.header + sec.rowsHeight();
+      // Plain tables keep the header of the section under the top edge pinned there.
+      if (header && style_ == Style::Plain && y < top) y = std::min(top, sec.top + sec.height() - height);
+      const bool onScreen = height > 0 && y < bottom && y + height > top;
+      auto it = map.find(s);
+      if (!onScreen) {
+        if (it != map.end() && it->view) it->view->hide();
+        continue;
+      }
+      if (it == map.end() || !it->view) {
+        QWidget *view = delegate_ ? (header ? delegate_->viewForHeaderInSection(this, s)
+                                            : delegate_->viewForFooterInSection(this, s))
+                                  : nullptr;
+        bool owned = view && !view->parent();
+        if (!view && header && dataSource_) {
+          const QString title = dataSource_->titleForHeaderInSection(this, s);
+          if (!title.isEmpty()) {
+            auto *label = new QLabel(QStringLiteral("  ") + title);
+            label->setAutoFillBackground(true);
+            QPalette p = label->palette();
+            p.setColor(QPalette::Window, QColor(247, 247, 247));
+            label->setPalette(p);
+            view = label;
+            owned = true;
+          }
+        }
+        if (!view) continue;
+        view->setParent(viewport());
+        it = map.insert(s, Supplementary{view, owned});
+      }
+      it->view->setGeometry(0, int(std::floor(y)) - offset, width, int(std::round(height)));
+      it->view->show();
+      it->view->raise();
+    }
+  };
+  update(footers_, false);
+  update(headers_, true);
+}
+
+void TableView::layoutTableHeaderFooter() {
+  const int offset = verticalScrollBar()->value();
+  const int width = viewport()->width();
+  if (tableHeaderView_) tableHeaderView_->setGeometry(0, -offset, width, tableHeaderView_->height());
+  if (tableFooterView_)
+    tableFooterView_->setGeometry(0, int(std::floor(layout_.tableFooterTop())) - offset, width,
+                                  tableFooterView_->height());
+}
+
+// ---- Data changes ----
+
+void TableView::reloadData() {
+  if (laying_) {
+    // Asked from inside a data source call: reload once the pass is over.
+    geometryValid_ = false;
+    Dispatch::mainAsync(this, [this] { reloadData(); });
+    return;
+  }
+  recycleAllVisible();
+  dropSupplementary();
+  selected_ = {};
+  swipeDelete_ = {};
+  rebuildGeometry();
+  layoutVisible();
+}
+
+void TableView::reloadRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimation) {
+  for (const IndexPath &p : paths) {
+    auto it = visible_.find(p);
+    if (it == visible_.end()) continue;
+    enqueue(it->second);
+    visible_.erase(it);
+  }
+  rebuildGeometry();
+  layoutVisible();
+}
+
+void TableView::reloadSections(const QList<int> &sections, RowAnimation) {
+  for (auto it = visible_.begin(); it != visible_.end();) {
+    if (sections.contains(it->first.section)) {
+      enqueue(it->second);
+      it = visible_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (int s : sections) {
+    for (QMap<int, Supplementary> *map : {&headers_, &footers_}) {
+      Supplementary sup = map->take(s);
+      if (sup.view && sup.owned) sup.view->deleteLater();
+      else if (sup.view) sup.view->hide();
+    }
+  }
+  rebuildGeometry();
+  layoutVisible();
+}
+
+IndexPath TableView::shifted(const IndexPath &path, const QList<IndexPath> &changes, int direction) const {
+  if (!path.isValid()) return path;
+  std::vector<int> rows;
+  for (const IndexPath &c : changes)
+    if (c.section == path.section) rows.push_back(c.row);
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  if (direction > 0) {
+    // Inserted rows are new positions: each at or above the row pushes it down.
+    int row = path.row;
+    for (int r : rows)
+      if (r <= row) ++row;
+    return IndexPath{path.section, row};
+  }
+  if (std::binary_search(rows.begin(), rows.end(), path.row)) return {};
+  const int above = int(std::lower_bound(rows.begin(), rows.end(), path.row) - rows.begin());
+  return IndexPath{path.section, path.row - above};
+}
+
+void TableView::insertRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimation) {
+  std::map<IndexPath, TableViewCell *> moved;
+  for (auto &[path, cell] : visible_) moved[shifted(path, paths, +1)] = cell;
+  visible_ = std::move(moved);
+  selected_ = shifted(selected_, paths, +1);
+  swipeDelete_ = shifted(swipeDelete_, paths, +1);
+  rebuildGeometry();
+  layoutVisible();
+}
+
+void TableView::deleteRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimation) {
+  std::map<IndexPath, TableViewCell *> kept;
+  for (auto &[path, cell] : visible_) {
+    const IndexPath to = shifted(path, paths, -1);
+    if (to.isValid()) kept[to] = cell;
+    else enqueue(cell);
+  }
+  visible_ = std::move(kept);
+  selected_ = shifted(selected_, paths, -1);
+  swipeDelete_ = {};
+  rebuildGeometry();
+  layoutVisible();
+}
+
+// ---- What is on screen ----
+
+TableViewCell *TableView::cellForRowAtIndexPath(const IndexPath &path) const {
+  auto it = visible_.find(path);
+  return it == visible_.end() ? nullptr : it->second;
+}
+
+IndexPath TableView::indexPathForCell(const TableViewCell *cell) const {
+  for (const auto &[path, c] : visible_)
+    if (c == cell) return path;
+  return {};
+}
+
+QList<TableViewCell *> TableView::visibleCells() const {
+  QList<TableViewCell *> cells;
+  for (const auto &[path, cell] : visible_) cells.append(cell);
+  return cells;
+}
+
+QList<IndexPath> TableView::indexPathsForVisibleRows() const {
+  QList<IndexPath> paths;
+  for (const auto &[path, cell] : visible_) paths.append(path);
+  return paths;
+}
+
+QWidget *TableView::headerViewForSection(int section) const {
+  auto it = headers_.constFind(section);
+  return it == headers_.constEnd() ? nullptr : it->view.data();
+}
+
+int TableView::cellWidgetCount() const {
+  int count = int(visible_.size());
+  for (const QList<TableViewCell *> &pool : reusePool_) count += int(pool.size());
+  return count;
+}
+
+}  // namespace ui

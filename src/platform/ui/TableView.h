@@ -1,0 +1,229 @@
+#pragma once
+// A virtualised table in the phone's shape: only the rows on screen exist as
+// cell widgets, cells leaving the screen wait under their reuse identifier
+// for dequeueReusableCellWithIdentifier(), and row heights come from the
+// delegate. A 100,000-row list opens and scrolls like a 100-row one.
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <functional>
+#include <vector>
+
+#include "IndexPath.h"
+#include "TableViewCell.h"
+#include "TableViewLayout.h"
+
+namespace ui {
+
+class TableView;
+
+// Rows and cells. Not owned by the table.
+class TableViewDataSource {
+ public:
+  virtual ~TableViewDataSource() = default;
+  virtual int numberOfSectionsInTableView(TableView *tableView) { return 1; }
+  virtual int numberOfRowsInSection(TableView *tableView, int section) { return 0; }
+  // A cell from dequeueReusableCellWithIdentifier() or a new one; a new cell
+  // without a parent is owned by the table from then on.
+  virtual TableViewCell *cellForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) { return nullptr; }
+  virtual QString titleForHeaderInSection(TableView *tableView, int section) { return {}; }
+  virtual bool canEditRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) { return false; }
+  // The member confirmed the delete (or insert) of a row; the data source
+  // removes it from its data and calls deleteRowsAtIndexPaths().
+  virtual void commitEditingStyle(TableView *tableView, TableViewCell::EditingStyle style,
+                                  const IndexPath &indexPath) {}
+};
+
+// Heights, headers and taps. Not owned by the table.
+class TableViewDelegate {
+ public:
+  virtual ~TableViewDelegate() = default;
+  // TableView::kAutomaticDimension (the default) means the table's rowHeight().
+  virtual double heightForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath);
+  virtual double heightForHeaderInSection(TableView *tableView, int section);
+  virtual double heightForFooterInSection(TableView *tableView, int section);
+  // A header or footer widget; a widget without a parent is owned by the
+  // table. Asked when the section comes on screen.
+  virtual QWidget *viewForHeaderInSection(TableView *tableView, int section) { return nullptr; }
+  virtual QWidget *viewForFooterInSection(TableView *tableView, int section) { return nullptr; }
+  virtual void willDisplayCell(TableView *tableView, TableViewCell *cell, const IndexPath &indexPath) {}
+  virtual void didSelectRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) {}
+  virtual void didDeselectRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) {}
+  virtual TableViewCell::EditingStyle editingStyleForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) {
+    return TableViewCell::EditingStyle::Delete;
+  }
+  virtual void scrollViewDidScroll(TableView *tableView) {}
+};
+
+class TableView : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  enum class Style { Plain, Grouped };
+  enum class ScrollPosition { None, Top, Middle, Bottom };
+  enum class RowAnimation { None, Fade, Right, Left, Top, Bottom, Automatic };
+  enum class SeparatorStyle { None, SingleLine };
+  static constexpr double kAutomaticDimension = -1;
+
+  explicit TableView(Style style = Style::Plain, QWidget *parent = nullptr);
+  explicit TableView(QWidget *parent) : TableView(Style::Plain, parent) {}
+  ~TableView() override;
+
+  Style style() const { return style_; }
+  TableViewDataSource *dataSource() const { return dataSource_; }
+  void setDataSource(TableViewDataSource *dataSource);
+  TableViewDelegate *delegate() const { return delegate_; }
+  void setDelegate(TableViewDelegate *delegate);
+
+  double rowHeight() const { return rowHeight_; }
+  void setRowHeight(double height);
+  double sectionHeaderHeight() const { return sectionHeaderHeight_; }
+  void setSectionHeaderHeight(double height);
+  double sectionFooterHeight() const { return sectionFooterHeight_; }
+  void setSectionFooterHeight(double height);
+
+  // Shown above the first section / below the last; the table takes
+  // ownership, keeps their height and stretches them to its width.
+  QWidget *tableHeaderView() const { return tableHeaderView_; }
+  void setTableHeaderView(QWidget *view);
+  QWidget *tableFooterView() const { return tableFooterView_; }
+  void setTableFooterView(QWidget *view);
+
+  SeparatorStyle separatorStyle() const { return separatorStyle_; }
+  void setSeparatorStyle(SeparatorStyle style);
+  QColor separatorColor() const { return separatorColor_; }
+  void setSeparatorColor(const QColor &color);
+  int separatorInset() const { return separatorInset_; }
+  void setSeparatorInset(int left);
+  QColor backgroundColor() const { return background_; }
+  void setBackgroundColor(const QColor &color);
+
+  // Reuse.
+  TableViewCell *dequeueReusableCellWithIdentifier(const QString &identifier);
+  // With a registered maker the call always yields a cell.
+  void registerCellFactory(const QString &identifier, std::function<TableViewCell *()> factory);
+  TableViewCell *dequeueReusableCellWithIdentifier(const QString &identifier, const IndexPath &indexPath);
+
+  // Data changes. Animations complete at once.
+  void reloadData();
+  void reloadRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimation animation = RowAnimation::None);
+  void reloadSections(const QList<int> &sections, RowAnimation animation = RowAnimation::None);
+  void insertRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimation animation = RowAnimation::None);
+  void deleteRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimation animation = RowAnimation::None);
+  void beginUpdates() {}
+  void endUpdates() {}
+
+  // Geometry, in content coordinates.
+  int numberOfSections() const { return layout_.numberOfSections(); }
+  int numberOfRowsInSection(int section) const { return layout_.numberOfRows(section); }
+  QRect rectForRowAtIndexPath(const IndexPath &path) const;
+  QRect rectForHeaderInSection(int section) const;
+  IndexPath indexPathForRowAtPoint(const QPoint &contentPoint) const;
+  double contentHeight() const { return layout_.contentHeight(); }
+  const TableViewLayout &geometry() const { return layout_; }
+
+  // What is on screen.
+  TableViewCell *cellForRowAtIndexPath(const IndexPath &path) const;
+  IndexPath indexPathForCell(const TableViewCell *cell) const;
+  QList<TableViewCell *> visibleCells() const;
+  QList<IndexPath> indexPathsForVisibleRows() const;
+  QWidget *headerViewForSection(int section) const;
+  // Every cell widget the table holds: on screen plus waiting for reuse.
+  int cellWidgetCount() const;
+
+  // Scrolling.
+  QPoint contentOffset() const;
+  void setContentOffset(const QPoint &offset, bool animated = false);
+  void scrollToRowAtIndexPath(const IndexPath &path, ScrollPosition position, bool animated = false);
+  bool isScrollEnabled() const { return scrollEnabled_; }
+  void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
+
+  // Selection.
+  bool allowsSelection() const { return allowsSelection_; }
+  void setAllowsSelection(bool allows);
+  IndexPath indexPathForSelectedRow() const { return selected_; }
+  void selectRowAtIndexPath(const IndexPath &path, bool animated, ScrollPosition position);
+  void deselectRowAtIndexPath(const IndexPath &path, bool animated);
+
+  // Editing: in editing mode every editable row shows its delete button.
+  bool isEditing() const { return editing_; }
+  void setEditing(bool editing, bool animated = false);
+  // Swipe-to-delete of one row, as a leftward drag shows it.
+  void showDeleteConfirmationForRowAtIndexPath(const IndexPath &path);
+
+  // A gesture inside a cell took the touch under way (a long press): the
+  // table neither selects nor scrolls with it.
+  void cancelTouch();
+
+ protected:
+  void resizeEvent(QResizeEvent *event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  bool viewportEvent(QEvent *event) override;
+
+ private:
+  double heightOfRow(const IndexPath &path);
+  double heightOfHeader(int section);
+  double heightOfFooter(int section);
+  std::vector<int> askRowCounts();
+  void rebuildGeometry();
+  void updateScrollRange();
+  void layoutVisible();
+  void layoutSupplementary(double top, double bottom);
+  void layoutTableHeaderFooter();
+  TableViewCell *makeCell(const IndexPath &path);
+  void place(TableViewCell *cell, const IndexPath &path);
+  void enqueue(TableViewCell *cell);
+  void recycleAllVisible();
+  void dropSupplementary();
+  bool offersDelete(const IndexPath &path);
+  void applyDeleteState(TableViewCell *cell, const IndexPath &path);
+  void commitDelete(TableViewCell *cell);
+  IndexPath shifted(const IndexPath &path, const QList<IndexPath> &changes, int direction) const;
+  int viewportHeight() const;
+
+  Style style_;
+  TableViewDataSource *dataSource_ = nullptr;
+  TableViewDelegate *delegate_ = nullptr;
+  double rowHeight_ = 44;
+  double sectionHeaderHeight_ = 0;
+  double sectionFooterHeight_ = 0;
+  QPointer<QWidget> tableHeaderView_;
+  QPointer<QWidget> tableFooterView_;
+  SeparatorStyle separatorStyle_ = SeparatorStyle::SingleLine;
+  QColor separatorColor_ = QColor(200, 199, 204);
+  int separatorInset_ = 15;
+  QColor background_;
+
+  TableViewLayout layout_;
+  bool geometryValid_ = false;
+  std::map<IndexPath, TableViewCell *> visible_;
+  QHash<QString, QList<TableViewCell *>> reusePool_;
+  QHash<QString, std::function<TableViewCell *()>> factories_;
+  struct Supplementary {
+    QPointer<QWidget> view;
+    bool owned = false;
+  };
+  QMap<int, Supplementary> headers_, footers_;
+  bool laying_ = false;
+
+  bool scrollEnabled_ = true;
+  bool allowsSelection_ = true;
+  IndexPath selected_;
+  bool editing_ = false;
+  IndexPath swipeDelete_;
+
+  // Touch tracking.
+  QPoint pressPos_;
+  int pressOffset_ = 0;
+  IndexPath pressed_;
+  bool pressing_ = false;
+  bool dragging_ = false;
+  bool swiping_ = false;
+  bool moved_ = false;
+};
+
+}  // namespace ui

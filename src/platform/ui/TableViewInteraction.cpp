@@ -1,0 +1,184 @@
+// ui::TableView: scrolling, selection, editing and touch handling.
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+#include "TableView.h"
+
+namespace ui {
+
+namespace {
+constexpr int kDragThreshold = 8;
+constexpr int kSwipeThreshold = 20;
+}  // namespace
+
+QPoint TableView::contentOffset() const { return QPoint(0, verticalScrollBar()->value()); }
+
+void TableView::setContentOffset(const QPoint &offset, bool) {
+  if (!geometryValid_) layoutVisible();
+  verticalScrollBar()->setValue(offset.y());  // clamped to the content by the bar
+  layoutVisible();
+}
+
+void TableView::scrollToRowAtIndexPath(const IndexPath &path, ScrollPosition position, bool animated) {
+  if (!geometryValid_) layoutVisible();
+  if (!layout_.contains(path)) return;  // a row that does not exist scrolls nowhere
+  const QRect r = rectForRowAtIndexPath(path);
+  const int vh = viewportHeight();
+  // Rows go under the pinned header of a plain table, not behind it.
+  const int pinned = style_ == Style::Plain ? int(std::round(layout_.section(path.section).header)) : 0;
+  int y = contentOffset().y();
+  switch (position) {
+    case ScrollPosition::Top:
+      y = r.top() - pinned;
+      break;
+    case ScrollPosition::Middle:
+      y = r.top() - (vh - r.height()) / 2;
+      break;
+    case ScrollPosition::Bottom:
+      y = r.top() + r.height() - vh;
+      break;
+    case ScrollPosition::None:
+      if (r.top() - pinned < y) y = r.top() - pinned;
+      else if (r.top() + r.height() > y + vh) y = r.top() + r.height() - vh;
+      break;
+  }
+  setContentOffset(QPoint(0, y), animated);
+}
+
+void TableView::setAllowsSelection(bool allows) {
+  allowsSelection_ = allows;
+  if (!allows && selected_.isValid()) deselectRowAtIndexPath(selected_, false);
+}
+
+void TableView::selectRowAtIndexPath(const IndexPath &path, bool animated, ScrollPosition position) {
+  if (!layout_.contains(path)) return;
+  if (selected_.isValid() && selected_ != path)
+    if (TableViewCell *old = cellForRowAtIndexPath(selected_)) old->setSelected(false, animated);
+  selected_ = path;
+  if (TableViewCell *cell = cellForRowAtIndexPath(path)) cell->setSelected(true, animated);
+  if (position != ScrollPosition::None) scrollToRowAtIndexPath(path, position, animated);
+}
+
+void TableView::deselectRowAtIndexPath(const IndexPath &path, bool animated) {
+  if (!path.isValid() || path != selected_) return;
+  selected_ = {};
+  if (TableViewCell *cell = cellForRowAtIndexPath(path)) cell->setSelected(false, animated);
+}
+
+void TableView::setEditing(bool editing, bool) {
+  editing_ = editing;
+  swipeDelete_ = {};
+  for (auto &[path, cell] : visible_) applyDeleteState(cell, path);
+}
+
+bool TableView::offersDelete(const IndexPath &path) {
+  if (!layout_.contains(path) || !dataSource_ || !dataSource_->canEditRowAtIndexPath(this, path)) return false;
+  const auto style =
+      delegate_ ? delegate_->editingStyleForRowAtIndexPath(this, path) : TableViewCell::EditingStyle::Delete;
+  return style == TableViewCell::EditingStyle::Delete;
+}
+
+void TableView::showDeleteConfirmationForRowAtIndexPath(const IndexPath &path) {
+  const IndexPath old = swipeDelete_;
+  swipeDelete_ = offersDelete(path) ? path : IndexPath{};
+  if (TableViewCell *cell = cellForRowAtIndexPath(old)) applyDeleteState(cell, old);
+  if (TableViewCell *cell = cellForRowAtIndexPath(path)) applyDeleteState(cell, path);
+}
+
+void TableView::applyDeleteState(TableViewCell *cell, const IndexPath &path) {
+  const bool show = (editing_ || path == swipeDelete_) && offersDelete(path);
+  if (show || cell->isShowingDeleteConfirmation()) cell->showDeleteConfirmation(show);
+}
+
+void TableView::commitDelete(TableViewCell *cell) {
+  const IndexPath path = indexPathForCell(cell);
+  if (!path.isValid() || !dataSource_) return;
+  swipeDelete_ = {};
+  cell->showDeleteConfirmation(false);
+  const auto style =
+      delegate_ ? delegate_->editingStyleForRowAtIndexPath(this, path) : TableViewCell::EditingStyle::Delete;
+  dataSource_->commitEditingStyle(this, style, path);
+}
+
+void TableView::cancelTouch() {
+  if (!pressing_) return;
+  pressing_ = false;
+  if (TableViewCell *cell = cellForRowAtIndexPath(pressed_)) cell->setHighlighted(false);
+  pressed_ = {};
+}
+
+// ---- Events ----
+
+void TableView::resizeEvent(QResizeEvent *event) {
+  QAbstractScrollArea::resizeEvent(event);
+  updateScrollRange();
+  layoutVisible();
+}
+
+void TableView::scrollContentsBy(int, int) {
+  layoutVisible();
+  if (delegate_) delegate_->scrollViewDidScroll(this);
+}
+
+bool TableView::viewportEvent(QEvent *event) {
+  if (event->type() == QEvent::Wheel && !scrollEnabled_) return true;
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TableView::mousePressEvent(QMouseEvent *event) {
+  if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+  event->accept();
+  pressing_ = true;
+  dragging_ = false;
+  swiping_ = false;
+  moved_ = false;
+  pressPos_ = event->position().toPoint();
+  pressOffset_ = contentOffset().y();
+  pressed_ = indexPathForRowAtPoint(pressPos_ + contentOffset());
+  if (swipeDelete_.isValid()) {
+    // A touch anywhere but on the delete button closes it and does nothing else.
+    showDeleteConfirmationForRowAtIndexPath({});
+    pressed_ = {};
+    return;
+  }
+  if (allowsSelection_ && !editing_)
+    if (TableViewCell *cell = cellForRowAtIndexPath(pressed_)) cell->setHighlighted(true);
+}
+
+void TableView::mouseMoveEvent(QMouseEvent *event) {
+  if (!pressing_) return event->accept();
+  const QPoint delta = event->position().toPoint() - pressPos_;
+  if (!dragging_ && !swiping_) {
+    if (std::abs(delta.y()) > kDragThreshold && std::abs(delta.y()) >= std::abs(delta.x())) {
+      dragging_ = true;
+    } else if (delta.x() < -kSwipeThreshold && std::abs(delta.x()) > std::abs(delta.y()) && !editing_ &&
+               offersDelete(pressed_)) {
+      swiping_ = true;
+      showDeleteConfirmationForRowAtIndexPath(pressed_);
+    }
+    // A finger that travelled is no longer a tap.
+    if (std::abs(delta.x()) > kDragThreshold) moved_ = true;
+    if (dragging_ || swiping_ || moved_)
+      if (TableViewCell *cell = cellForRowAtIndexPath(pressed_)) cell->setHighlighted(false);
+  }
+  if (dragging_ && scrollEnabled_) setContentOffset(QPoint(0, pressOffset_ - delta.y()));
+}
+
+void TableView::mouseReleaseEvent(QMouseEvent *event) {
+  event->accept();
+  if (!pressing_ || event->button() != Qt::LeftButton) return;
+  pressing_ = false;
+  const IndexPath path = pressed_;
+  pressed_ = {};
+  if (TableViewCell *cell = cellForRowAtIndexPath(path)) cell->setHighlighted(false);
+  if (dragging_ || swiping_ || moved_ || !path.isValid() || !allowsSelection_ || editing_) return;
+  if (indexPathForRowAtPoint(event->position().toPoint() + contentOffset()) != path) return;
+  const IndexPath previous = selected_;
+  selectRowAtIndexPath(path, false, ScrollPosition::None);
+  if (previous.isValid() && previous != path && delegate_) delegate_->didDeselectRowAtIndexPath(this, previous);
+  if (delegate_) delegate_->didSelectRowAtIndexPath(this, path);
+}
+
+}  // namespace ui

@@ -1,0 +1,56 @@
+#pragma once
+// A launched app delegate on the virtual clock, without the launch hold,
+// from a clean login state and preferences store.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <memory>
+
+#include "AppDelegate.h"
+#include "AlertView.h"
+#include "Clock.h"
+#include "HostConfig.h"
+#include "LoginManager.h"
+#include "OverlayHud.h"
+#include "Preferences.h"
+#include "Screen.h"
+#include "StatusHud.h"
+
+class AppFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock = std::make_shared<VirtualClock>(1000.0);
+    Clock::install(clock);
+    ui::Screen::reset();
+    Preferences::standard().clear();
+    LoginManager::resetSharedManagerForTesting();
+    delegate = std::make_unique<AppDelegate>();
+    delegate->setLaunchHold([this] { ++holds; });
+  }
+  void TearDown() override {
+    for (ui::AlertView *a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
+    ui::StatusHud::hideStatus();
+    delegate.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    LoginManager::resetSharedManagerForTesting();
+    HostConfig::reset();
+    Clock::install(nullptr);
+  }
+  void launch(const QVariantMap &options = {}) {
+    ASSERT_TRUE(delegate->applicationDidFinishLaunchingWithOptions(options));
+  }
+  // Texts of the hints and HUDs on the app window, bottom first.
+  QStringList hudTexts() const {
+    QStringList out;
+    for (ui::OverlayHud *h : ui::OverlayHud::hudsIn(delegate->window())) out << h->caption();
+    return out;
+  }
+  // Lets pushes and releases that wait for the event loop happen.
+  static void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  std::shared_ptr<VirtualClock> clock;
+  std::unique_ptr<AppDelegate> delegate;
+  int holds = 0;
+};

@@ -1,0 +1,151 @@
+// Start-up: the SDKs in order with the build-setting keys, and the tab frame.
+#include "AppFixture.h"
+
+#include "BackendService.h"
+#include "BuildConfig.h"
+#include "ChatListViewController.h"
+#include "FindAndNewViewController.h"
+#include "ImClient.h"
+#include "MapEngine.h"
+#include "MyAttentionViewController.h"
+#include "MyInformationViewController.h"
+#include "PersonsAndGroupViewController.h"
+#include "PushService.h"
+#include "TabFrameImages.h"
+
+using AppLaunchTest = AppFixture;
+
+TEST_F(AppLaunchTest, HoldComesBeforeEverySdkAndTheWindow) {
+  const int openedBefore = BackendService::shared().appOpenedCount();
+  bool sawNothingStarted = false;
+  delegate->setLaunchHold([&] {
+    sawNothingStarted = delegate->mapEngine() == nullptr && delegate->window() == nullptr &&
+                        BackendService::shared().appOpenedCount() == openedBefore;
+  });
+  ui::Application::shared().setApplicationIconBadgeNumber(9);
+  launch();
+  EXPECT_TRUE(sawNothingStarted);
+  EXPECT_EQ(BackendService::shared().appOpenedCount(), openedBefore + 1);
+}
+
+TEST_F(AppLaunchTest, SdksStartWithTheBuildSettings) {
+  ui::Application::shared().setApplicationIconBadgeNumber(4);
+  ui::Application::shared().setStatusBarHidden(true);
+  launch();
+  EXPECT_EQ(holds, 1);
+  ASSERT_NE(delegate->mapEngine(), nullptr);
+  EXPECT_TRUE(delegate->mapEngine()->isStarted());
+  EXPECT_EQ(delegate->mapEngine()->key(), QString::fromUtf8(BuildConfig::kMapKey));
+
+  EXPECT_EQ(PushService::shared().pushTypes(), PushService::Badge | PushService::Sound | PushService::Alert);
+  EXPECT_TRUE(PushService::shared().isStarted());
+
+  const ui::Application &app = ui::Application::shared();
+  EXPECT_FALSE(app.isStatusBarHidden());
+  EXPECT_EQ(app.statusBarStyle(), ui::Application::StatusBarStyle::LightContent);
+  EXPECT_EQ(app.applicationIconBadgeNumber(), 0);
+  EXPECT_EQ(ui::StatusHud::backgroundColor(), QColor::fromRgbF(0.5, 0.5, 0.5, 0.5));
+
+  EXPECT_EQ(ImClient::shared().appKey(), QString::fromUtf8(BuildConfig::kImAppKey));
+  EXPECT_EQ(ImClient::shared().apnsCertName(), QStringLiteral("pro"));
+
+  BackendService &backend = BackendService::shared();
+  EXPECT_TRUE(backend.isLocalStoreEnabled());
+  EXPECT_EQ(backend.applicationId(), QString::fromUtf8(BuildConfig::kBackendAppId));
+  EXPECT_TRUE(backend.hasClientKey());
+  const BackendAcl acl = BackendAcl::defaultAcl();
+  EXPECT_TRUE(acl.publicRead());
+  EXPECT_TRUE(acl.publicWrite());
+  EXPECT_TRUE(acl.currentUserAccess());
+}
+
+TEST_F(AppLaunchTest, TabFrameHasFiveTabsInOrderWithTheHubSelected) {
+  launch();
+  ui::TabBarController *tab = delegate->tabBarVC();
+  ASSERT_NE(tab, nullptr);
+  ASSERT_EQ(delegate->window()->rootViewController(), tab);
+  EXPECT_TRUE(delegate->window()->isVisible());
+  EXPECT_EQ(ui::Application::shared().appWindow(), delegate->window());
+  EXPECT_EQ(tab->delegate(), delegate.get());
+  EXPECT_EQ(tab->selectedIndex(), AppDelegate::FindTab);
+  EXPECT_EQ(tab->tabBar()->tintColor(), QColor(12, 176, 50));
+
+  struct Row {
+    const char *title, *image, *selected;
+    int tag;
+    ui::NavigationController *nav;
+    const QMetaObject *root;
+  };
+  const Row rows[] = {
+      {"消息", "xiaoxi", nullptr, 1, delegate->news(), &ChatListViewController::staticMetaObject},
+      {"好友录", "tongxunlu", nullptr, 2, delegate->person(), &PersonsAndGroupViewController::staticMetaObject},
+      {"Tessaly", "chengxin_", "chengxin", 3, delegate->find(), &FindAndNewViewController::staticMetaObject},
+      {"关注者", "guanzhuzhe", nullptr, 4, delegate->supply(), &MyAttentionViewController::staticMetaObject},
+      {"个人", "wodede", nullptr, 5, delegate->my(), &MyInformationViewController::staticMetaObject},
+  };
+  const QList<ui::ViewController *> vcs = tab->viewControllers();
+  ASSERT_EQ(vcs.size(), 5);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(rows[i].title);
+    const Row &r = rows[i];
+    ASSERT_EQ(vcs[i], r.nav);
+    ui::TabBarItem *item = r.nav->tabBarItem();
+    EXPECT_EQ(item->title(), QString::fromUtf8(r.title));
+    EXPECT_EQ(item->tag(), r.tag);
+    EXPECT_FALSE(item->image().isNull());
+    EXPECT_EQ(item->selectedImage().isNull(), r.selected == nullptr);
+    EXPECT_EQ(r.nav->viewControllers().size(), 1);
+    EXPECT_EQ(r.nav->viewControllers().value(0)->metaObject(), r.root);
+    EXPECT_EQ(r.nav->navigationBar()->barTintColor(), QColor(12, 176, 50));
+    EXPECT_EQ(r.nav->navigationBar()->titleTextColor(), QColor(Qt::white));
+    EXPECT_EQ(tab->tabBar()->buttonAt(i)->text(), QString::fromUtf8(r.title));
+  }
+  EXPECT_EQ(delegate->newsItem(), delegate->news()->tabBarItem());
+  EXPECT_EQ(delegate->personItem(), delegate->person()->tabBarItem());
+  EXPECT_EQ(AppDelegateAccess::current(), delegate.get());
+}
+
+TEST_F(AppLaunchTest, TabImagesAreLookedUpByTheirResourceNames) {
+  for (const char *name : {"xiaoxi", "tongxunlu", "chengxin_", "chengxin", "guanzhuzhe", "wodede"}) {
+    SCOPED_TRACE(name);
+    const QIcon icon = TabFrameImages::named(QString::fromLatin1(name));
+    ASSERT_FALSE(icon.isNull());
+    const QImage img = icon.pixmap(25, 25).toImage();
+    int ink = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) ink += qAlpha(img.pixel(x, y)) > 0;
+    EXPECT_GT(ink, 30);  // the picture draws something
+  }
+  EXPECT_TRUE(TabFrameImages::named(QStringLiteral("nosuchimage")).isNull());
+  EXPECT_TRUE(TabFrameImages::named(QString()).isNull());
+}
+
+TEST_F(AppLaunchTest, TheHubIsShownAndTitledAfterLaunch) {
+  launch();
+  auto *hub = qobject_cast<FindAndNewViewController *>(delegate->find()->viewControllers().value(0));
+  ASSERT_NE(hub, nullptr);
+  EXPECT_TRUE(hub->isAppearing());
+  EXPECT_EQ(hub->title(), QStringLiteral("Tessaly"));
+  EXPECT_EQ(hub->times(), 1);
+}
+
+TEST_F(AppLaunchTest, ScreenshotOfTheTabFrameShowsTheBarAndItsTitles) {
+  launch();
+  settle();
+  const QImage img = delegate->window()->grab().toImage();
+  ASSERT_EQ(img.size(), QSize(375, 667));
+  ui::TabBar *bar = delegate->tabBarVC()->tabBar();
+  ASSERT_TRUE(bar->isVisible());
+  // Each tab button draws its icon and title.
+  for (int i = 0; i < 5; ++i) {
+    QToolButton *b = bar->buttonAt(i);
+    const QRect r(b->mapTo(delegate->window(), QPoint(0, 0)), b->size());
+    const QRgb base = img.pixel(r.topLeft());
+    int ink = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) ink += img.pixel(x, y) != base;
+    EXPECT_GT(ink, 100) << i;
+  }
+  const QByteArray dir = qgetenv("UI_SCREENSHOT_DIR");
+  if (!dir.isEmpty()) EXPECT_TRUE(img.save(QString::fromLocal8Bit(dir) + "/tabframe.png"));
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The API host pointed at a local test host, empty name and avatar caches,
+// and the app's placeholder pictures found from the source tree.
+#include <gtest/gtest.h>
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+
+#include "HostConfig.h"
+#include "ImageDiskCache.h"
+#include "ImageNamed.h"
+#include "Preferences.h"
+#include "RemoteImage.h"
+#include "TestHost.h"
+#include "TestSupport.h"
+
+class NameAvatarFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QDir::setSearchPaths(QStringLiteral("images"),
+                         {QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../resources/images")});
+    HostConfig::setApiHost(host.baseUrl());
+    for (const char *key : {"userNameForCRUID", "imgURLForCRUID", "groupURLForCRUID", "userInfo"})
+      Preferences::standard().removeObject(QString::fromLatin1(key));
+    ImageDiskCache::shared().clearMemory();
+    ImageDiskCache::shared().clearDisk();
+    ImageDiskCache::shared().waitForDisk();
+  }
+  void TearDown() override {
+    TestSupport::waitUntil([] { return RemoteImage::pendingDownloads() == 0; });
+    HostConfig::reset();
+  }
+  static std::string png(QColor color) {
+    QImage image(6, 6, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+  }
+  static bool shows(const QImage &shown, QColor color) {
+    return !shown.isNull() && shown.pixelColor(0, 0) == color;
+  }
+  static bool same(const QImage &a, const QImage &b) {
+    return !a.isNull() && a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+  }
+  // Lets a lookup that changes nothing come back: one request round trip.
+  void roundTrip() { TestSupport::waitUntil([] { return false; }, 300); }
+
+  TestHost host;
+};

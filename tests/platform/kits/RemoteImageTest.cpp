@@ -1,0 +1,204 @@
+// Pictures by URL: placeholder first, then memory, disk or network; the
+// newest URL of a view wins; failures keep the placeholder.
+#include <gtest/gtest.h>
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <memory>
+
+#include "Clock.h"
+#include "ImageDiskCache.h"
+#include "ImageView.h"
+#include "RemoteImage.h"
+#include "TestHost.h"
+#include "TestSupport.h"
+
+namespace {
+
+QImage filled(QColor color, QSize size = QSize(8, 6)) {
+  QImage image(size, QImage::Format_ARGB32);
+  image.fill(color);
+  return image;
+}
+
+std::string png(const QImage &image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
+
+TestHost::Reply picture(const QImage &image) { return {.body = png(image), .contentType = "image/png"}; }
+
+bool sameImage(const QImage &a, const QImage &b) {
+  return !a.isNull() && a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+}
+
+}  // namespace
+
+class RemoteImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ImageDiskCache::shared().clearMemory();
+    ImageDiskCache::shared().clearDisk();
+    ImageDiskCache::shared().waitForDisk();
+    host.on("/img/red.png", picture(red));
+    host.on("/img/blue.png", picture(blue));
+  }
+  void TearDown() override {
+    Clock::install(nullptr);
+    ImageDiskCache::shared().waitForDisk();
+  }
+  bool settled() {
+    return TestSupport::waitUntil([] { return RemoteImage::pendingDownloads() == 0; });
+  }
+
+  TestHost host;
+  const QImage red = filled(Qt::red);
+  const QImage blue = filled(Qt::blue, QSize(5, 5));
+  const QImage placeholder = filled(Qt::gray, QSize(4, 4));
+};
+
+TEST_F(RemoteImageTest, PlaceholderThenNetworkThenMemoryThenDisk) {
+  ui::ImageView first;
+  const QString url = host.url("img/red.png");
+  RemoteImage::setImage(&first, url, placeholder);
+  EXPECT_TRUE(sameImage(first.image(), placeholder)) << "the placeholder shows at once";
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return sameImage(first.image(), red); }));
+  EXPECT_EQ(host.requestCount(), 1);
+
+  // Memory: shown at once, without a request.
+  QLabel plain;
+  plain.resize(16, 12);
+  RemoteImage::setImage(&plain, url, placeholder);
+  EXPECT_TRUE(sameImage(RemoteImage::shownImage(&plain), red));
+  EXPECT_FALSE(plain.pixmap().isNull());
+  EXPECT_EQ(host.requestCount(), 1);
+
+  // Disk: the downloaded bytes under the SHA-1 of the URL, read back later.
+  ImageDiskCache::shared().waitForDisk();
+  const QString file = ImageDiskCache::shared().cachePathForKey(url);
+  EXPECT_TRUE(file.endsWith(QString::fromLatin1(QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha1).toHex())));
+  QFile stored(file);
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  EXPECT_EQ(stored.readAll().toStdString(), png(red));
+  EXPECT_EQ(QDir(ImageDiskCache::shared().directory()).entryList(QDir::Files).size(), 1) << "no temporary files left";
+
+  ImageDiskCache::shared().clearMemory();
+  ui::ImageView third;
+  bool reported = false;
+  RemoteImage::setImage(&third, url, placeholder, [&](const QImage &image, bool ok) { reported = ok && sameImage(image, red); });
+  EXPECT_TRUE(sameImage(third.image(), placeholder));
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return sameImage(third.image(), red); }));
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(host.requestCount(), 1) << "the disk copy serves without the network";
+}
+
+TEST_F(RemoteImageTest, ViewKeepsItsNewestUrl) {
+  host.on("/img/slow.png", {.body = png(red), .contentType = "image/png", .hold = true});
+  ui::ImageView view;
+  RemoteImage::setImage(&view, host.url("img/slow.png"), placeholder);
+  ASSERT_TRUE(host.waitForRequests(1));
+  RemoteImage::setImage(&view, host.url("img/blue.png"), placeholder);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return sameImage(view.image(), blue); }));
+  host.release();
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(sameImage(view.image(), blue)) << "the older reply must not overwrite the newer picture";
+  EXPECT_EQ(RemoteImage::currentURL(&view), host.url("img/blue.png"));
+
+  // A cleared URL shows the placeholder and drops any picture still coming.
+  host.on("/img/slow2.png", {.body = png(red), .contentType = "image/png", .hold = true});
+  RemoteImage::setImage(&view, host.url("img/slow2.png"), placeholder);
+  ASSERT_TRUE(host.waitForRequests(3));
+  RemoteImage::setImage(&view, QString(), placeholder);
+  host.release();
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(sameImage(view.image(), placeholder));
+}
+
+TEST_F(RemoteImageTest, OneDownloadServesEveryViewAskingAtOnce) {
+  std::vector<std::unique_ptr<ui::ImageView>> views;
+  for (int i = 0; i < 5; ++i) {
+    views.push_back(std::make_unique<ui::ImageView>());
+    RemoteImage::setImage(views.back().get(), host.url("img/red.png"), placeholder);
+  }
+  // One view goes away before the picture comes.
+  views[2].reset();
+  ASSERT_TRUE(settled());
+  for (const auto &view : views)
+    if (view) EXPECT_TRUE(sameImage(view->image(), red));
+  EXPECT_EQ(host.requestCount(), 1);
+}
+
+TEST_F(RemoteImageTest, FailuresKeepThePlaceholderAndCacheNothing) {
+  host.on("/img/text", {.body = "<html>not a picture</html>", .contentType = "text/html"});
+  host.on("/img/cut.png", {.body = png(filled(Qt::green, QSize(200, 200))), .contentType = "image/png",
+                           .fault = TestHost::Reply::Fault::CloseMidBody});
+  host.on("/img/gone.png", {.status = 404, .body = png(red), .contentType = "image/png"});
+  struct Case {
+    const char *name;
+    QString url;
+    bool asksHost;
+  };
+  const Case cases[] = {
+      {"not found", host.url("img/gone.png"), true},
+      {"not a picture", host.url("img/text"), true},
+      {"connection closed mid-body", host.url("img/cut.png"), true},
+      {"empty address", QString(), false},
+      {"host only path", QStringLiteral("http:///img/red.png"), false},
+      {"local file", QStringLiteral("file:///etc/hostname"), false},
+      {"other scheme", QStringLiteral("ftp://127.0.0.1/img/red.png"), false},
+  };
+  for (const Case &c : cases) {
+    host.clearRequests();
+    ui::ImageView view;
+    view.setImage(red);
+    bool called = false, ok = true;
+    RemoteImage::setImage(&view, c.url, placeholder, [&](const QImage &, bool success) {
+      called = true;
+      ok = success;
+    });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return called; })) << c.name;
+    EXPECT_FALSE(ok) << c.name;
+    EXPECT_TRUE(sameImage(view.image(), placeholder)) << c.name;
+    EXPECT_EQ(host.requestCount() > 0, c.asksHost) << c.name;
+  }
+  ImageDiskCache::shared().waitForDisk();
+  EXPECT_EQ(ImageDiskCache::shared().diskCount(), 0);
+}
+
+TEST_F(RemoteImageTest, TimeOutOnTheAppClockKeepsThePlaceholder) {
+  auto clock = std::make_shared<VirtualClock>(1000.0);
+  Clock::install(clock);
+  host.on("/img/stuck.png", {.body = png(red), .contentType = "image/png", .hold = true});
+  ui::ImageView view;
+  bool called = false, ok = true;
+  RemoteImage::setImage(&view, host.url("img/stuck.png"), placeholder, [&](const QImage &, bool success) {
+    called = true;
+    ok = success;
+  });
+  ASSERT_TRUE(host.waitForRequests(1));
+  clock->advance(60);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return called; }));
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(sameImage(view.image(), placeholder));
+  host.release();
+}
+
+TEST_F(RemoteImageTest, ButtonsGetImageAndBackground) {
+  QPushButton image, background;
+  image.resize(40, 40);
+  background.resize(60, 30);
+  RemoteImage::setButtonImage(&image, QUrl(host.url("img/red.png")), placeholder);
+  RemoteImage::setButtonBackground(&background, QUrl(host.url("img/blue.png")), placeholder);
+  EXPECT_TRUE(sameImage(RemoteImage::shownImage(&background), placeholder));
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(sameImage(RemoteImage::shownImage(&image), red));
+  EXPECT_TRUE(sameImage(RemoteImage::shownImage(&background), blue));
+  EXPECT_EQ(image.iconSize(), red.size());
+  EXPECT_EQ(background.iconSize(), background.size()) << "a background fills the button";
+}

@@ -1,0 +1,294 @@
+// The virtualised table: cells only for what is on screen, reuse, geometry
+// from the delegate, sections, data changes, scrolling and selection.
+#include <QWheelEvent>
+#include <set>
+
+#include "TableFixture.h"
+
+class TableViewTest : public TableFixture {};
+
+TEST_F(TableViewTest, LongTableCreatesOnlyScreenfulOfCellsAndReusesThem) {
+  source.rows = {10000};
+  makeTable();
+  table->reloadData();
+  const int perScreen = kHeight / 44 + 2;  // a partly shown row at either edge
+  EXPECT_LE(source.created, perScreen);
+  EXPECT_EQ(textAt({0, 0}), QStringLiteral("0-0"));
+  EXPECT_DOUBLE_EQ(table->contentHeight(), 10000 * 44.0);
+
+  const int offsets[] = {44 * 5, 44 * 500 + 13, 44 * 9990, 0, 44 * 10000};
+  for (int offset : offsets) {
+    table->setContentOffset(QPoint(0, offset));
+    const int top = table->contentOffset().y();
+    EXPECT_EQ(top, std::min(offset, 44 * 10000 - kHeight)) << offset;
+    const QList<ui::IndexPath> shown = table->indexPathsForVisibleRows();
+    ASSERT_FALSE(shown.isEmpty()) << offset;
+    EXPECT_EQ(shown.first().row, top / 44) << offset;
+    EXPECT_EQ(shown.last().row, std::min(9999, (top + kHeight - 1) / 44)) << offset;
+    for (const ui::IndexPath &p : shown) {
+      EXPECT_EQ(textAt(p), QStringLiteral("0-%1").arg(p.row));
+      EXPECT_EQ(table->cellForRowAtIndexPath(p)->geometry().y(), p.row * 44 - top);
+    }
+    EXPECT_LE(table->cellWidgetCount(), perScreen + 2) << offset;
+  }
+  EXPECT_LE(source.created, perScreen + 2) << "cells are made again instead of reused";
+}
+
+TEST_F(TableViewTest, RowsArePlacedByDelegateHeights) {
+  struct Case {
+    const char *name;
+    std::function<double(const ui::IndexPath &)> height;
+  };
+  const Case cases[] = {
+      {"uniform", [](const ui::IndexPath &) { return 60.0; }},
+      {"varying", [](const ui::IndexPath &p) { return 30.0 + (p.row % 3) * 10; }},
+      {"table default", {}},
+      {"zero rows inside", [](const ui::IndexPath &p) { return p.row % 4 == 1 ? 0.0 : 50.0; }},
+  };
+  for (const Case &c : cases) {
+    source = ScriptedTable{};
+    source.rows = {500};
+    source.height = c.height;
+    makeTable();
+    table->reloadData();
+    auto h = [&](int row) { return c.height ? c.height({0, row}) : 44.0; };
+    double y = 0;
+    for (int row = 0; row < 500; ++row) {
+      const QRect r = table->rectForRowAtIndexPath({0, row});
+      ASSERT_EQ(r.y(), int(y)) << c.name << " row " << row;
+      ASSERT_EQ(r.height(), int(y + h(row)) - int(y)) << c.name << " row " << row;
+      if (h(row) > 0) ASSERT_EQ(table->indexPathForRowAtPoint(QPoint(5, r.y())), (ui::IndexPath{0, row})) << c.name;
+      y += h(row);
+    }
+    EXPECT_DOUBLE_EQ(table->contentHeight(), y) << c.name;
+    table->setContentOffset(QPoint(0, int(y / 2)));
+    for (ui::TableViewCell *cell : table->visibleCells()) {
+      const ui::IndexPath p = table->indexPathForCell(cell);
+      EXPECT_EQ(cell->geometry().y(), table->rectForRowAtIndexPath(p).y() - table->contentOffset().y()) << c.name;
+    }
+    delete table;
+  }
+}
+
+TEST_F(TableViewTest, GeometryOfUniformRowsDoesNotGrowWithRowCount) {
+  ui::TableViewLayout small, large, varying;
+  auto uniform = [](const ui::IndexPath &) { return 44.0; };
+  auto zero = [](int) { return 0.0; };
+  small.rebuild(0, 0, {100}, zero, zero, uniform);
+  large.rebuild(0, 0, {100000}, zero, zero, uniform);
+  varying.rebuild(0, 0, {100000}, zero, zero, [](const ui::IndexPath &p) { return p.row % 2 ? 40.0 : 60.0; });
+  EXPECT_EQ(small.geometryBytes(), large.geometryBytes());
+  EXPECT_GT(varying.geometryBytes(), large.geometryBytes());
+  EXPECT_EQ(large.indexPathAt(44.0 * 99999 + 1), (ui::IndexPath{0, 99999}));
+  EXPECT_EQ(varying.indexPathAt(100.0 * 500 + 61), (ui::IndexPath{0, 1001}));
+  EXPECT_FALSE(large.indexPathAt(44.0 * 100000).isValid());
+}
+
+TEST_F(TableViewTest, SectionsStackWithHeadersAndPlainHeaderStaysPinned) {
+  source.rows = {5, 0, 8, 3};
+  source.headerHeight = [](int) { return 30.0; };
+  makeTable();
+  table->reloadData();
+  struct Case {
+    ui::IndexPath path;
+    int y;
+  };
+  const Case cases[] = {
+      {{0, 0}, 30}, {{0, 4}, 30 + 4 * 44}, {{2, 0}, 30 + 5 * 44 + 30 + 30}, {{3, 2}, 30 * 4 + (5 + 8 + 2) * 44}};
+  for (const Case &c : cases) EXPECT_EQ(table->rectForRowAtIndexPath(c.path).y(), c.y) << c.path.section;
+  EXPECT_EQ(table->rectForHeaderInSection(2).y(), 30 + 5 * 44 + 30);
+  EXPECT_EQ(table->numberOfRowsInSection(1), 0);
+  ASSERT_NE(table->headerViewForSection(0), nullptr);
+  EXPECT_EQ(table->headerViewForSection(0)->objectName(), QStringLiteral("header0"));
+
+  // Scrolled into section 2, its header sits at the top edge over the rows.
+  table->setContentOffset(QPoint(0, table->rectForRowAtIndexPath({2, 3}).y()));
+  QWidget *header = table->headerViewForSection(2);
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(header->isVisible());
+  EXPECT_EQ(header->geometry().y(), 0);
+  EXPECT_FALSE(table->headerViewForSection(0) && table->headerViewForSection(0)->isVisible());
+  // Grouped tables let the header scroll away with its section.
+  delete table;
+  makeTable(ui::TableView::Style::Grouped);
+  table->reloadData();
+  const int offset = table->rectForHeaderInSection(2).y() + 10;
+  table->setContentOffset(QPoint(0, offset));
+  ASSERT_NE(table->headerViewForSection(2), nullptr);
+  EXPECT_TRUE(table->headerViewForSection(2)->isVisible());
+  EXPECT_EQ(table->headerViewForSection(2)->geometry().y(), table->rectForHeaderInSection(2).y() - offset);
+}
+
+TEST_F(TableViewTest, InsertAndDeleteUpdateWhatIsShown) {
+  source.rows = {20};
+  makeTable();
+  table->reloadData();
+  table->selectRowAtIndexPath({0, 5}, false, ui::TableView::ScrollPosition::None);
+
+  // Labels follow the data: the source names rows by their index, so after a
+  // change every shown row must have been refilled or moved correctly.
+  source.rows = {18};
+  table->deleteRowsAtIndexPaths({{0, 1}, {0, 3}});
+  EXPECT_EQ(table->numberOfRowsInSection(0), 18);
+  EXPECT_EQ(table->indexPathForSelectedRow(), (ui::IndexPath{0, 3})) << "selection follows its row";
+  EXPECT_EQ(textAt({0, 0}), QStringLiteral("0-0"));
+  EXPECT_EQ(textAt({0, 1}), QStringLiteral("0-2")) << "row 2 moved up into place 1 with its cell";
+  for (ui::TableViewCell *cell : table->visibleCells())
+    EXPECT_EQ(cell->geometry().y(), table->indexPathForCell(cell).row * 44);
+
+  source.rows = {19};
+  table->insertRowsAtIndexPaths({{0, 0}});
+  EXPECT_EQ(table->indexPathForSelectedRow(), (ui::IndexPath{0, 4}));
+  EXPECT_EQ(textAt({0, 0}), QStringLiteral("0-0")) << "the new row got a cell from the source";
+  EXPECT_EQ(textAt({0, 1}), QStringLiteral("0-0")) << "old first row moved down with its cell";
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->geometry().y(), 44);
+
+  source.rows = {0};
+  table->deleteRowsAtIndexPaths({});
+  EXPECT_TRUE(table->visibleCells().isEmpty());
+  EXPECT_FALSE(table->indexPathForSelectedRow().isValid() &&
+               table->cellForRowAtIndexPath(table->indexPathForSelectedRow()));
+}
+
+TEST_F(TableViewTest, ReloadRowsAsksTheSourceAgain) {
+  source.rows = {10};
+  makeTable();
+  table->reloadData();
+  source.height = [](const ui::IndexPath &p) { return p.row == 2 ? 100.0 : 44.0; };
+  table->reloadRowsAtIndexPaths({{0, 2}});
+  EXPECT_EQ(table->rectForRowAtIndexPath({0, 2}).height(), 100);
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 3})->geometry().y(), 2 * 44 + 100);
+}
+
+TEST_F(TableViewTest, ScrollToRowPlacesItWhereAsked) {
+  source.rows = {100};
+  makeTable();
+  table->reloadData();
+  using P = ui::TableView::ScrollPosition;
+  struct Case {
+    const char *name;
+    int startOffset;
+    int row;
+    P position;
+    int offset;
+  };
+  const int max = 100 * 44 - kHeight;
+  const Case cases[] = {
+      {"top", 0, 50, P::Top, 50 * 44},
+      {"middle", 0, 50, P::Middle, 50 * 44 - (kHeight - 44) / 2},
+      {"bottom", 0, 50, P::Bottom, 51 * 44 - kHeight},
+      {"none, below", 0, 50, P::None, 51 * 44 - kHeight},
+      {"none, above", 3000, 50, P::None, 50 * 44},
+      {"none, visible", 2180, 50, P::None, 2180},
+      {"top of last row is clamped", 0, 99, P::Top, max},
+      {"missing row stays", 400, 500, P::Top, 400},
+  };
+  for (const Case &c : cases) {
+    table->setContentOffset(QPoint(0, c.startOffset));
+    table->scrollToRowAtIndexPath({0, c.row}, c.position, true);
+    EXPECT_EQ(table->contentOffset().y(), c.offset) << c.name;
+    if (c.row < 100) EXPECT_NE(table->cellForRowAtIndexPath({0, c.row}), nullptr) << c.name;
+  }
+}
+
+TEST_F(TableViewTest, TapSelectsTheRowUnderTheFingerAndDragScrolls) {
+  source.rows = {3, 40};
+  makeTable();
+  table->reloadData();
+  table->setContentOffset(QPoint(0, 100));
+
+  const ui::IndexPath target{1, 4};
+  clickWindowAt(windowPoint(rowCenter(target)));
+  ASSERT_EQ(source.selected.size(), 1u);
+  EXPECT_EQ(source.selected[0], target);
+  EXPECT_EQ(table->indexPathForSelectedRow(), target);
+  EXPECT_TRUE(table->cellForRowAtIndexPath(target)->isSelected());
+
+  const ui::IndexPath next{1, 5};
+  QTest::mouseClick(table->cellForRowAtIndexPath(next), Qt::LeftButton, {}, QPoint(30, 10));
+  ASSERT_EQ(source.selected.size(), 2u);
+  EXPECT_EQ(source.selected[1], next);
+  ASSERT_EQ(source.deselected.size(), 1u);
+  EXPECT_EQ(source.deselected[0], target);
+  EXPECT_FALSE(table->cellForRowAtIndexPath(target)->isSelected());
+
+  // A drag scrolls by the finger's travel and selects nothing.
+  const QPoint start = windowPoint(QPoint(100, 300));
+  QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, start);
+  QTest::mouseMove(window->windowHandle(), start - QPoint(0, 20));
+  QTest::mouseMove(window->windowHandle(), start - QPoint(0, 120));
+  QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, start - QPoint(0, 120));
+  EXPECT_EQ(table->contentOffset().y(), 220);
+  EXPECT_EQ(source.selected.size(), 2u);
+
+  // The wheel scrolls too.
+  const QPoint inside = table->viewport()->rect().center();
+  QWheelEvent wheel(inside, table->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(table->viewport(), &wheel);
+  EXPECT_GT(table->contentOffset().y(), 220);
+}
+
+TEST_F(TableViewTest, SwipeShowsDeleteAndItsButtonCommitsThatRow) {
+  source.rows = {10};
+  source.editable = [](const ui::IndexPath &p) { return p.row != 0; };
+  makeTable();
+  table->reloadData();
+
+  struct Case {
+    int row;
+    bool offered;
+  };
+  for (Case c : {Case{0, false}, Case{3, true}}) {
+    const QPoint start = windowPoint(rowCenter({0, c.row}));
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(window->windowHandle(), start - QPoint(60, 0));
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, start - QPoint(60, 0));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, c.row})->isShowingDeleteConfirmation(), c.offered) << c.row;
+  }
+  EXPECT_TRUE(source.selected.empty()) << "a swipe is not a tap";
+  QWidget *button = table->cellForRowAtIndexPath({0, 3})->deleteConfirmationButton();
+  ASSERT_NE(button, nullptr);
+  clickWindowAt(button->mapTo(window.get(), button->rect().center()));
+  ASSERT_EQ(source.committed.size(), 1u);
+  EXPECT_EQ(source.committed[0], (ui::IndexPath{0, 3}));
+  EXPECT_EQ(table->numberOfRowsInSection(0), 9);
+  EXPECT_EQ(textAt({0, 3}), QStringLiteral("0-4"));
+  for (ui::TableViewCell *cell : table->visibleCells()) EXPECT_FALSE(cell->isShowingDeleteConfirmation());
+
+  table->setEditing(true);
+  EXPECT_FALSE(table->cellForRowAtIndexPath({0, 0})->isShowingDeleteConfirmation());
+  EXPECT_TRUE(table->cellForRowAtIndexPath({0, 1})->isShowingDeleteConfirmation());
+  table->setEditing(false);
+  EXPECT_FALSE(table->cellForRowAtIndexPath({0, 1})->isShowingDeleteConfirmation());
+}
+
+TEST_F(TableViewTest, FaultySourcesGiveEmptyRowsNotCrashes) {
+  source.rows = {-5, 4};
+  source.giveNoCell = true;
+  makeTable();
+  table->reloadData();
+  EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+  EXPECT_EQ(table->visibleCells().size(), 4);
+  for (ui::TableViewCell *cell : table->visibleCells()) EXPECT_TRUE(cell->textLabel()->text().isEmpty());
+  table->setDataSource(nullptr);
+  table->reloadData();
+  EXPECT_EQ(table->numberOfSections(), 0);
+  EXPECT_TRUE(table->visibleCells().isEmpty());
+}
+
+TEST_F(TableViewTest, TableHeaderAndFooterFrameTheRows) {
+  source.rows = {3};
+  makeTable();
+  auto *header = new QWidget;
+  header->resize(10, 80);
+  auto *footer = new QWidget;
+  footer->resize(10, 50);
+  table->setTableHeaderView(header);
+  table->setTableFooterView(footer);
+  table->reloadData();
+  EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).y(), 80);
+  EXPECT_EQ(header->geometry(), QRect(0, 0, kWidth, 80));
+  EXPECT_EQ(footer->geometry(), QRect(0, 80 + 3 * 44, kWidth, 50));
+  EXPECT_DOUBLE_EQ(table->contentHeight(), 80 + 3 * 44 + 50);
+}
