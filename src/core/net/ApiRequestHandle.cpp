@@ -107,6 +107,7 @@ void ApiRequestHandle::send(const QString &address, const QVariantMap &parameter
                   ui::StatusHud::hideStatus();
                   if (!completeString.isNull() && controller) controller->showHint(completeString);
                 }
-                ApiHttpClient::sharedClient()->cancelAllRequests();
+                // Other pages' requests still in flight are left alone: cancelling
+                // them here would drop their replies without a word.
               });
 }

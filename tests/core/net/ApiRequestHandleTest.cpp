@@ -186,7 +186,7 @@ TEST_F(ApiRequestHandleTest, TimeoutReachesThePageAsFailure) {
   EXPECT_FALSE(ui::StatusHud::isVisible());
 }
 
-TEST_F(ApiRequestHandleTest, GetShowsTheHintWhateverResultAndCancelsEverythingAfterwards) {
+TEST_F(ApiRequestHandleTest, GetShowsTheHintWhateverResultAndLeavesOtherRequestsRunning) {
   host.on("/API/G", {.body = R"({"Result":0})"});
   host.on("/API/Held", {.body = "{}", .hold = true});
   bool heldCalled = false;
@@ -201,10 +201,9 @@ TEST_F(ApiRequestHandleTest, GetShowsTheHintWhateverResultAndCancelsEverythingAf
   EXPECT_TRUE(r.success);
   EXPECT_EQ(host.requests()[1].query, "q=x%20y");
   EXPECT_EQ(hintsShown(), QStringList{"已加载"});
-  EXPECT_EQ(ApiHttpClient::sharedClient()->operationQueue()->operationCount(), 0);
+  EXPECT_EQ(ApiHttpClient::sharedClient()->operationQueue()->operationCount(), 1) << "the held POST is still queued";
   host.release();
-  TestSupport::waitUntil([] { return false; }, 30);
-  EXPECT_FALSE(heldCalled);
+  EXPECT_TRUE(TestSupport::waitUntil([&] { return heldCalled; })) << "a GET must not cancel another page's request";
 }
 
 TEST_F(ApiRequestHandleTest, UnsupportedMethodSendsNothingAndReportsFailure) {
