@@ -1,0 +1,120 @@
+#include "ImageViewController.h"
+
+#include "Application.h"
+#include "AlertView.h"
+#include "AssetCollectionViewController.h"
+#include "BarButtonItem.h"
+#include "LoginManager.h"
+#include "MultiImagePicker.h"
+#include "NavigationController.h"
+#include "NavigationItem.h"
+
+ImageViewController::ImageViewController(QObject *parent) : BaseRootViewController(parent) {}
+
+ImageViewController::~ImageViewController() = default;
+
+void ImageViewController::viewDidLoad() {
+  BaseRootViewController::viewDidLoad();
+  selectedImages_ = QVariantList();
+}
+
+void ImageViewController::pickImageFromCamera() {
+  if (!CameraPicker::isSourceTypeAvailable(CameraPicker::SourceType::Camera)) {
+    auto *alert = new ui::AlertView(QStringLiteral("提示"), QStringLiteral("您的设备不支持照相功能"), nullptr,
+                                    QStringLiteral("确定"));
+    alert->show();
+    return;
+  }
+  // The page keeps its last camera picker until the next camera use.
+  if (imagePicker_ && !imagePicker_->presentingViewController()) imagePicker_->deleteLater();
+  auto *picker = new CameraPicker(this);
+  picker->setDelegate(this);
+  picker->setSourceType(CameraPicker::SourceType::Camera);
+  picker->setModalTransitionStyle(CameraPicker::TransitionStyle::CoverVertical);
+  picker->setAllowsEditing(false);
+  picker->setCameraDevice(CameraPicker::CameraDevice::Front);
+  imagePicker_ = picker;
+  presentViewController(picker, true);
+}
+
+void ImageViewController::showImageControlWith(long maximum) {
+  LoginManager::sharedManager()->setCanShowLoginViewControllerView(false);
+  maxNumber_ = maximum;
+  ui::Application::shared().setStatusBarHidden(true);
+  imageControl();
+}
+
+void ImageViewController::imageControl() {
+  auto *picker = new MultiImagePicker;
+  picker->setListener(this);
+  picker->setAllowsMultipleSelection(true);
+  // A negative maximum from a caller's arithmetic refuses every pick.
+  picker->setMaximumNumberOfSelection(static_cast<unsigned long>(qMax(0L, maxNumber_)));
+  picker->setLimitsMaximumNumberOfSelection(true);
+  picker->setGridFactory(&AssetCollectionViewController::gridForPicker);
+  multiPicker_ = picker;
+
+  auto *nav = new ui::NavigationController(picker);
+  ui::NavigationBar *bar = nav->navigationBar();
+  bar->setBarTintColor(QColor(12, 176, 50));
+  bar->setTitleTextColor(Qt::white);
+  bar->setBarStyle(ui::NavigationBar::BarStyle::Default);
+  bar->setTintColor(Qt::white);
+  navigationItem()->setBackBarButtonItem(new ui::BarButtonItem(QString("")));
+  presentViewController(nav, true);
+  if (presentedViewController() != nav) {
+    // Something else is on show: nothing opened, so the page must not stay
+    // with a hidden status bar and a blocked forced log-off.
+    delete nav;
+    didCancelSelect();
+  }
+}
+
+void ImageViewController::imagePickerController(QObject *picker, const QVariant &info) {
+  QPointer<ImageViewController> self(this);
+  if (info.typeId() == QMetaType::QVariantList) {
+    selectedImages_ = info.toList();
+    dismissViewController(true, [self] {
+      if (self) self->didFinishSelectedImages(self->selectedImages_);
+    });
+    return;
+  }
+  // The camera: one dictionary; the album result stays as it was.
+  const QVariantList one{info.toMap()};
+  dismissViewController(true, [self, one] {
+    if (self) self->didFinishSelectedImages(one);
+  });
+}
+
+void ImageViewController::imagePickerControllerDidCancel(QObject *) {
+  QPointer<ImageViewController> self(this);
+  dismissViewController(true, [self] {
+    if (self) self->didCancelSelect();
+  });
+}
+
+QString ImageViewController::imagePickerControllerDescriptionForNumberOfPhotos(MultiImagePicker *,
+                                                                               unsigned long photos) {
+  return QStringLiteral("%1张照片").arg(photos);
+}
+
+QString ImageViewController::imagePickerControllerDescriptionForNumberOfVideos(MultiImagePicker *,
+                                                                               unsigned long videos) {
+  return QStringLiteral("%1个视频").arg(videos);
+}
+
+QString ImageViewController::imagePickerControllerDescriptionForNumberOfPhotosNumberOfVideos(MultiImagePicker *,
+                                                                                            unsigned long photos,
+                                                                                            unsigned long videos) {
+  return QStringLiteral("照片%1张，视频%2个").arg(photos).arg(videos);
+}
+
+void ImageViewController::didFinishSelectedImages(const QVariantList &) {
+  ui::Application::shared().setStatusBarHidden(false);
+  LoginManager::sharedManager()->setCanShowLoginViewControllerView(true);
+}
+
+void ImageViewController::didCancelSelect() {
+  ui::Application::shared().setStatusBarHidden(false);
+  LoginManager::sharedManager()->setCanShowLoginViewControllerView(true);
+}

@@ -1,0 +1,246 @@
+#include "ShowShowShow.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QScroller>
+#include <QUrl>
+
+#include "Application.h"
+#include "ImageNamed.h"
+#include "ImageView.h"
+#include "NavigationController.h"
+#include "RemoteImage.h"
+#include "Screen.h"
+#include "ViewAnimation.h"
+#include "ViewController.h"
+
+namespace {
+bool isImage(const QVariant &v) { return v.typeId() == QMetaType::QImage; }
+QString addressOf(const QVariant &v) { return v.typeId() == QMetaType::QUrl ? v.toUrl().toString() : v.toString(); }
+QPalette blackPalette() {
+  QPalette pal;
+  pal.setColor(QPalette::Window, Qt::black);
+  return pal;
+}
+}  // namespace
+
+ShowShowShow::ShowShowShow(const QVariantList &images, QWidget *parent) : QWidget(parent), images_(images) {
+  isShow_ = true;
+  ui::Application::shared().setStatusBarHidden(true);
+  setGeometry(ui::Screen::bounds().toRect());
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::black);
+  setPalette(pal);
+  initUI();
+}
+
+ShowShowShow *ShowShowShow::initWithImage(const QImage &image) { return new ShowShowShow(QVariantList{image}); }
+
+ShowShowShow *ShowShowShow::initWithImages(const QVariantList &images) { return new ShowShowShow(images); }
+
+ShowShowShowDelegate *ShowShowShow::delegate() const {
+  if (delegateIsObject_ && !delegateObject_) return nullptr;
+  return delegate_;
+}
+
+void ShowShowShow::setDelegate(ShowShowShowDelegate *delegate) {
+  delegate_ = delegate;
+  // Held weakly: a page that goes away is not called afterwards.
+  delegateObject_ = dynamic_cast<QObject *>(delegate);
+  delegateIsObject_ = delegateObject_ != nullptr;
+}
+
+QPushButton *ShowShowShow::barButton(const QString &title, QWidget *parent) {
+  auto *b = new QPushButton(title, parent);
+  b->setFlat(true);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setStyleSheet(
+      QStringLiteral("QPushButton{color:white;font-size:20px;border:none;border-radius:6px;background:transparent;}"));
+  return b;
+}
+
+void ShowShowShow::initUI() {
+  const int W = int(ui::Screen::width());
+  const int H = int(ui::Screen::height());
+  const int n = images_.size();
+  scrollView_ = new QScrollArea(this);
+  scrollView_->setGeometry(rect());
+  scrollView_->setFrameShape(QFrame::NoFrame);
+  scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scrollView_->setWidgetResizable(false);
+  scrollView_->setStyleSheet(QStringLiteral("QScrollArea,QScrollArea>QWidget>QWidget{background:black;}"));
+  content_ = new QWidget;
+  content_->resize(n * W, H);
+  scrollView_->setWidget(content_);
+  // One page per swipe.
+  QScroller::grabGesture(scrollView_->viewport(), QScroller::TouchGesture);
+  QList<qreal> snaps;
+  for (int i = 0; i < n; ++i) snaps << qreal(i * W);
+  QScroller::scroller(scrollView_->viewport())->setSnapPositionsX(snaps);
+
+  const QImage placeholder = ui::Image::named(QStringLiteral("moren"));
+  for (int i = 0; i < n; ++i) {
+    auto *view = new ui::ImageView(content_);
+    const QVariant &e = images_[i];
+    QImage shown;
+    if (isImage(e)) {
+      shown = e.value<QImage>();
+      view->setImage(shown);
+    } else {
+      RemoteImage::setImage(view, addressOf(e), placeholder);
+      shown = view->image();
+    }
+    const int h = shown.isNull() || shown.width() <= 0 ? 0 : int(double(shown.height()) * W / shown.width());
+    view->resize(W, h);
+    view->move((2 * i + 1) * W / 2 - W / 2, H / 2 - h / 2);
+    view->installEventFilter(this);
+    imageViews_ << view;
+  }
+  if (n >= 1) {
+    upView_ = new QWidget(this);
+    upView_->setGeometry(0, 0, W, 40);
+    upView_->setAutoFillBackground(true);
+    upView_->setPalette(blackPalette());
+    deleteButton_ = barButton(QStringLiteral("删除"), upView_);
+    deleteButton_->setGeometry(W - 40 - 35, 25 - 15, 70, 30);
+    connect(deleteButton_, &QPushButton::clicked, this, &ShowShowShow::deleteButtonPressed);
+  }
+  downView_ = new QWidget(this);
+  downView_->setGeometry(0, H - 50, W, 50);
+  downView_->setAutoFillBackground(true);
+  downView_->setPalette(blackPalette());
+  noButton_ = barButton(QStringLiteral("取消"), downView_);
+  noButton_->setGeometry(0, 5, 100, 40);
+  connect(noButton_, &QPushButton::clicked, this, &ShowShowShow::noButtonPressed);
+  yesButton_ = barButton(QStringLiteral("确认"), downView_);
+  yesButton_->setGeometry(W - 100, 5, 100, 40);
+  connect(yesButton_, &QPushButton::clicked, this, &ShowShowShow::yesButtonPressed);
+}
+
+QList<ui::ImageView *> ShowShowShow::imageViews() const {
+  QList<ui::ImageView *> out;
+  for (const auto &v : imageViews_)
+    if (v) out << v;
+  return out;
+}
+
+int ShowShowShow::contentWidth() const { return content_->width(); }
+
+int ShowShowShow::currentPage() const {
+  const double W = ui::Screen::width();
+  return W > 0 ? int(scrollView_->horizontalScrollBar()->value() / W) : 0;
+}
+
+void ShowShowShow::scrollToPage(int page) {
+  scrollView_->horizontalScrollBar()->setValue(int(page * ui::Screen::width()));
+}
+
+bool ShowShowShow::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    for (const auto &v : imageViews_)
+      if (v == watched) {
+        tapGesture();
+        return true;
+      }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ShowShowShow::tapGesture() {
+  const bool wasShown = isShow_;
+  isShow_ = !isShow_;
+  const double target = wasShown ? 0.0 : 1.0;
+  QPointer<ShowShowShow> self(this);
+  for (QWidget *bar : {upView_, downView_}) {
+    if (!bar) continue;
+    // A faded-out bar takes no taps, as an invisible one would.
+    if (!wasShown) bar->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    QPointer<QWidget> b(bar);
+    ViewAnimation::fadeTo(bar, target, kFadeSeconds, [self, b] {
+      if (self && b && !self->isShow_) b->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    });
+  }
+}
+
+void ShowShowShow::yesButtonPressed() {
+  auto &app = ui::Application::shared();
+  app.setStatusBarHidden(false);
+  app.setStatusBarStyle(ui::Application::StatusBarStyle::LightContent, true);
+  QPointer<ShowShowShow> self(this);
+  const QVariantList images = images_;
+  // A page may let the viewer go from inside a callback.
+  if (auto *d = delegate()) d->yesButtonPressed();
+  if (!self) return;
+  // An empty viewer has no first picture to report.
+  if (auto *d = delegate(); d && !images.isEmpty()) d->yesButtonPressedWithImage(images.first());
+  if (!self) return;
+  if (auto *d = delegate()) d->yesButtonPressedWithImages(images);
+  if (!self) return;
+  removeFromSuperview();
+}
+
+void ShowShowShow::noButtonPressed() {
+  ui::Application::shared().setStatusBarHidden(false);
+  QPointer<ShowShowShow> self(this);
+  if (auto *d = delegate()) d->noButtonPressed();
+  if (!self) return;
+  removeFromSuperview();
+}
+
+void ShowShowShow::deleteButtonPressed() {
+  // One deletion at a time: pages and views stay in step.
+  if (images_.isEmpty() || deleting_) return;
+  const int W = int(ui::Screen::width());
+  const int p = qBound(0, currentPage(), int(images_.size()) - 1);
+  images_.removeAt(p);
+  content_->resize(content_->width() - W, content_->height());
+  ui::ImageView *view = p < imageViews_.size() ? imageViews_[p].data() : nullptr;
+  if (!view) {
+    if (images_.isEmpty()) closeAfterLastDelete();
+    return;
+  }
+  deleting_ = true;
+  QPointer<ShowShowShow> self(this);
+  QPointer<ui::ImageView> gone(view);
+  ViewAnimation::moveTo(view, view->pos() - QPoint(0, 500), kDeleteSeconds, [self, p, gone] {
+    if (self) self->finishDelete(p, gone);
+  });
+}
+
+void ShowShowShow::finishDelete(int page, ui::ImageView *gone) {
+  deleting_ = false;
+  QPointer<ShowShowShow> self(this);
+  if (shouldDeleteDelegate_)
+    if (auto *d = delegate()) d->deleteImgWithIndex(page);
+  if (!self) return;
+  const int W = int(ui::Screen::width());
+  if (page < imageViews_.size()) imageViews_.removeAt(page);
+  if (gone) gone->deleteLater();
+  for (int i = page; i < imageViews_.size(); ++i)
+    if (ui::ImageView *v = imageViews_[i]) ViewAnimation::moveTo(v, v->pos() - QPoint(W, 0), kSlideSeconds);
+  if (images_.isEmpty() || imageViews().isEmpty()) closeAfterLastDelete();
+}
+
+void ShowShowShow::closeAfterLastDelete() {
+  if (ui::ViewController *vc = ui::ViewController::currentViewController())
+    if (ui::NavigationController *nav = vc->navigationController()) nav->setNavigationBarHidden(false, false);
+  auto &app = ui::Application::shared();
+  app.setStatusBarHidden(false, true);
+  app.setStatusBarStyle(ui::Application::StatusBarStyle::LightContent, true);
+  // The page still holds the pictures it handed over: tell it the final,
+  // empty list so that nothing deleted comes back.
+  QPointer<ShowShowShow> self(this);
+  if (auto *d = delegate()) d->yesButtonPressedWithImages(images_);
+  if (!self) return;
+  removeFromSuperview();
+}
+
+void ShowShowShow::removeFromSuperview() {
+  hide();
+  setParent(nullptr);
+  deleteLater();
+}

@@ -1,0 +1,240 @@
+// Picking pictures on a page: the album picker with its grid (limits, order,
+// hints, "完成"), cancel, the camera, and the login flag while a picker is open.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include "AlertView.h"
+#include "AssetCollectionViewController.h"
+#include "CameraPicker.h"
+#include "ImageViewController.h"
+#include "MediaFixture.h"
+#include "MediaInfo.h"
+#include "NavigationItem.h"
+#include "PickerFooterView.h"
+
+namespace {
+// A page as the forms build it: it records what the hooks hand over.
+class PickingPage : public ImageViewController {
+ public:
+  QList<QVariantList> finished;
+  int cancels = 0;
+  bool flagInHook = false;
+  void didFinishSelectedImages(const QVariantList &images) override {
+    ImageViewController::didFinishSelectedImages(images);
+    flagInHook = LoginManager::sharedManager()->canShowLoginViewControllerView();
+    finished << images;
+  }
+  void didCancelSelect() override {
+    ImageViewController::didCancelSelect();
+    ++cancels;
+  }
+};
+}  // namespace
+
+class ImagePickingTest : public MediaFixture {
+ protected:
+  void SetUp() override {
+    MediaFixture::SetUp();
+    page = new PickingPage;
+    window->setRootViewController(new ui::NavigationController(page));
+  }
+  void TearDown() override {
+    CameraPicker::setCameraAvailableOverride(std::nullopt);
+    MediaFixture::TearDown();
+  }
+  ui::NavigationController *pickerNav() {
+    return qobject_cast<ui::NavigationController *>(page->presentedViewController());
+  }
+  // Opens the album for up to `max` pictures and its first album's grid.
+  AssetCollectionViewController *openGrid(long max) {
+    page->showImageControlWith(max);
+    EXPECT_NE(pickerNav(), nullptr);
+    if (!pickerNav()) return nullptr;
+    page->multiImagePicker()->openAlbum(0);
+    return qobject_cast<AssetCollectionViewController *>(pickerNav()->topViewController());
+  }
+  // Taps the thumbnail of asset `index` where the member sees it.
+  void tapAsset(AssetCollectionViewController *grid, int index) {
+    const int n = AssetCollectionViewController::gridMetrics(grid->view()->width()).perRow;
+    const ui::IndexPath path = ui::IndexPath::indexPathForRow(index / n, 2);
+    grid->tableView()->scrollToRowAtIndexPath(path, ui::TableView::ScrollPosition::Middle);
+    auto *cell = static_cast<PickerAssetCell *>(grid->tableView()->cellForRowAtIndexPath(path));
+    ASSERT_NE(cell, nullptr) << index;
+    QTest::mouseClick(cell->thumbnailAt(index % n), Qt::LeftButton);
+  }
+  QStringList names(const QList<Asset> &assets) {
+    QStringList out;
+    for (const Asset &a : assets) out << QFileInfo(a.path()).fileName();
+    return out;
+  }
+  PickingPage *page = nullptr;
+};
+
+TEST_F(ImagePickingTest, GridMetricsFollowTheScreenWidth) {
+  struct Case {
+    double width;
+    int perRow, margin, rowHeight;
+  };
+  const Case cases[] = {{320, 4, 4, 79}, {375, 5, 0, 75}, {414, 5, 7, 82}, {74, 1, 0, 75}};
+  for (const Case &c : cases) {
+    const auto g = AssetCollectionViewController::gridMetrics(c.width);
+    EXPECT_EQ(g.perRow, c.perRow) << c.width;
+    EXPECT_EQ(g.margin, c.margin) << c.width;
+    EXPECT_EQ(g.rowHeight, c.rowHeight) << c.width;
+  }
+}
+
+TEST_F(ImagePickingTest, OpeningTheAlbumBlocksLoginAndHidesTheStatusBar) {
+  fillAlbum(3);
+  page->showImageControlWith(9);
+  EXPECT_FALSE(LoginManager::sharedManager()->canShowLoginViewControllerView());
+  EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
+  EXPECT_EQ(page->maxNumber(), 9);
+  ui::NavigationController *nav = pickerNav();
+  ASSERT_NE(nav, nullptr);
+  EXPECT_EQ(nav->navigationBar()->barTintColor(), QColor(12, 176, 50));
+  EXPECT_EQ(nav->navigationBar()->titleTextColor(), QColor(Qt::white));
+  EXPECT_EQ(nav->navigationBar()->tintColor(), QColor(Qt::white));
+  MultiImagePicker *picker = page->multiImagePicker();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_TRUE(picker->allowsMultipleSelection());
+  EXPECT_TRUE(picker->limitsMaximumNumberOfSelection());
+  EXPECT_EQ(picker->maximumNumberOfSelection(), 9u);
+  EXPECT_EQ(picker->filterType(), int(MultiImagePicker::FilterPhotos));
+  ASSERT_EQ(picker->albums().size(), 1);
+}
+
+TEST_F(ImagePickingTest, GridShowsTheAlbumWithCountFooterAndDisabledDone) {
+  fillAlbum(6);
+  AssetCollectionViewController *grid = openGrid(9);
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->title(), QStringLiteral("相机胶卷"));
+  EXPECT_EQ(grid->assets().size(), 6);
+  EXPECT_FALSE(grid->showsHeaderButton());
+  EXPECT_EQ(grid->tableView()->numberOfRowsInSection(0), 0);
+  EXPECT_EQ(grid->tableView()->numberOfRowsInSection(1), 0);
+  const int n = AssetCollectionViewController::gridMetrics(grid->view()->width()).perRow;
+  EXPECT_EQ(grid->tableView()->numberOfRowsInSection(2), (6 + n - 1) / n);
+  auto *footer = qobject_cast<PickerFooterView *>(grid->tableView()->tableFooterView());
+  ASSERT_NE(footer, nullptr);
+  EXPECT_EQ(footer->title(), QStringLiteral("6张照片"));
+  EXPECT_EQ(footer->height(), 48);
+  ASSERT_NE(grid->doneButton(), nullptr);
+  EXPECT_EQ(grid->doneButton()->title(), QStringLiteral("完成"));
+  EXPECT_FALSE(grid->doneButton()->isEnabled());
+  tapAsset(grid, 0);
+  EXPECT_TRUE(grid->doneButton()->isEnabled());
+  tapAsset(grid, 0);
+  EXPECT_FALSE(grid->doneButton()->isEnabled());
+}
+
+TEST_F(ImagePickingTest, PicksArriveInPickingOrderAndReleaseTheFlag) {
+  fillAlbum(5);
+  AssetCollectionViewController *grid = openGrid(9);
+  ASSERT_NE(grid, nullptr);
+  tapAsset(grid, 2);  // C
+  tapAsset(grid, 0);  // A
+  tapAsset(grid, 1);  // B
+  EXPECT_EQ(names(grid->selectedAssets()), (QStringList{"photo02.png", "photo00.png", "photo01.png"}));
+  grid->doneButton()->trigger();
+  flushDeletes();
+  EXPECT_EQ(page->presentedViewController(), nullptr);
+  ASSERT_EQ(page->finished.size(), 1);
+  const QVariantList got = page->finished.first();
+  ASSERT_EQ(got.size(), 3);
+  const QStringList expected{"photo02.png", "photo00.png", "photo01.png"};
+  for (int i = 0; i < 3; ++i) {
+    const QVariantMap info = got[i].toMap();
+    EXPECT_EQ(info.value(MediaInfo::kReferenceURL).toUrl().fileName(), expected[i]);
+    EXPECT_FALSE(MediaInfo::originalImage(info).isNull());
+  }
+  EXPECT_EQ(page->selectedImages(), got);
+  EXPECT_TRUE(page->flagInHook);
+  EXPECT_TRUE(LoginManager::sharedManager()->canShowLoginViewControllerView());
+  EXPECT_FALSE(ui::Application::shared().isStatusBarHidden());
+}
+
+TEST_F(ImagePickingTest, TenthPickIsRefusedWithTheLimitHint) {
+  fillAlbum(12);
+  AssetCollectionViewController *grid = openGrid(9);
+  ASSERT_NE(grid, nullptr);
+  for (int i = 0; i < 9; ++i) tapAsset(grid, i);
+  ASSERT_EQ(grid->selectedAssets().size(), 9);
+  EXPECT_TRUE(hints().isEmpty());
+  const QList<Asset> before = grid->selectedAssets();
+  tapAsset(grid, 10);
+  EXPECT_EQ(grid->selectedAssets(), before);
+  EXPECT_EQ(hints(), QStringList{QStringLiteral("超出上限9张")});
+  clock->advance(2.1);
+  flushDeletes();
+  // Unpicking one and picking another works without a hint.
+  tapAsset(grid, 3);
+  tapAsset(grid, 10);
+  EXPECT_EQ(grid->selectedAssets().size(), 9);
+  EXPECT_TRUE(grid->selectedAssets().contains(grid->assets()[10]));
+  EXPECT_FALSE(grid->selectedAssets().contains(grid->assets()[3]));
+  EXPECT_TRUE(hints().isEmpty());
+}
+
+TEST_F(ImagePickingTest, MaximumOfZeroRefusesEveryTap) {
+  fillAlbum(3);
+  AssetCollectionViewController *grid = openGrid(0);
+  ASSERT_NE(grid, nullptr);
+  tapAsset(grid, 1);
+  EXPECT_TRUE(grid->selectedAssets().isEmpty());
+  EXPECT_EQ(hints(), QStringList{QStringLiteral("超出上限0张")});
+  EXPECT_FALSE(grid->doneButton()->isEnabled());
+}
+
+TEST_F(ImagePickingTest, CancelOnTheAlbumListCallsTheCancelHook) {
+  fillAlbum(2);
+  page->showImageControlWith(1);
+  ASSERT_FALSE(LoginManager::sharedManager()->canShowLoginViewControllerView());
+  page->multiImagePicker()->navigationItem()->rightBarButtonItem()->trigger();
+  EXPECT_EQ(page->cancels, 1);
+  EXPECT_TRUE(page->finished.isEmpty());
+  EXPECT_EQ(page->presentedViewController(), nullptr);
+  EXPECT_TRUE(LoginManager::sharedManager()->canShowLoginViewControllerView());
+  EXPECT_FALSE(ui::Application::shared().isStatusBarHidden());
+}
+
+TEST_F(ImagePickingTest, WithoutACameraTheAlertShowsAndNothingOpens) {
+  CameraPicker::setCameraAvailableOverride(false);
+  page->pickImageFromCamera();
+  EXPECT_EQ(page->presentedViewController(), nullptr);
+  const auto alerts = ui::AlertView::visibleAlerts();
+  ASSERT_EQ(alerts.size(), 1);
+  EXPECT_EQ(alerts.first()->title(), QStringLiteral("提示"));
+  EXPECT_EQ(alerts.first()->message(), QStringLiteral("您的设备不支持照相功能"));
+  EXPECT_EQ(alerts.first()->buttonTitleAtIndex(0), QStringLiteral("确定"));
+  EXPECT_EQ(alerts.first()->numberOfButtons(), 1);
+  EXPECT_TRUE(LoginManager::sharedManager()->canShowLoginViewControllerView());
+  alerts.first()->tapButton(QStringLiteral("确定"));
+}
+
+TEST_F(ImagePickingTest, CameraResultIsAListOfOneAndKeepsTheAlbumResult) {
+  CameraPicker::setCameraAvailableOverride(true);
+  const QVariantList earlier{QVariantMap{{"k", 1}}};
+  page->setSelectedImages(earlier);
+  page->pickImageFromCamera();
+  CameraPicker *camera = page->imagePicker();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(page->presentedViewController(), camera);
+  EXPECT_EQ(camera->cameraDevice(), CameraPicker::CameraDevice::Front);
+  EXPECT_EQ(camera->sourceType(), CameraPicker::SourceType::Camera);
+  EXPECT_FALSE(camera->allowsEditing());
+  QImage still(200, 100, QImage::Format_RGB32);
+  still.fill(Qt::red);
+  camera->finishWithImage(still);
+  EXPECT_EQ(page->presentedViewController(), nullptr);
+  ASSERT_EQ(page->finished.size(), 1);
+  ASSERT_EQ(page->finished.first().size(), 1);
+  EXPECT_EQ(MediaInfo::originalImage(page->finished.first().first().toMap()), still);
+  EXPECT_EQ(page->selectedImages(), earlier);
+  // A cancelled camera reaches the cancel hook.
+  page->pickImageFromCamera();
+  page->imagePicker()->cancel();
+  EXPECT_EQ(page->cancels, 1);
+}
