@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <map>
 #include <mutex>
+#include <atomic>
 
 namespace {
 std::shared_ptr<Clock> &slot() {
@@ -14,6 +15,12 @@ std::shared_ptr<Clock> &slot() {
 std::mutex &slotMutex() {
   static std::mutex m;
   return m;
+}
+// Timer ids are unique across every clock of the process, so cancelling an
+// id after the clock was replaced can never hit another clock's timer.
+Clock::TimerId nextTimerId() {
+  static std::atomic<Clock::TimerId> next{1};
+  return next++;
 }
 }  // namespace
 
@@ -38,7 +45,6 @@ void Clock::install(std::shared_ptr<Clock> clock) {
 // ---- RealClock ----
 struct RealClock::Impl {
   std::map<TimerId, QPointer<QTimer>> timers;
-  TimerId next = 1;
 };
 
 RealClock::RealClock() : d(std::make_unique<Impl>()) {}
@@ -50,7 +56,7 @@ RealClock::~RealClock() {
 double RealClock::now() const { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
 
 Clock::TimerId RealClock::schedule(double seconds, std::function<void()> fn) {
-  const TimerId id = d->next++;
+  const TimerId id = nextTimerId();
   auto *t = new QTimer(QCoreApplication::instance());
   t->setSingleShot(true);
   t->setTimerType(Qt::PreciseTimer);
@@ -79,7 +85,6 @@ void RealClock::cancel(TimerId id) {
 struct VirtualClock::Impl {
   double now;
   QTimeZone zone;
-  TimerId next = 1;
   // (due, id) ordered; id breaks ties in scheduling order.
   std::map<std::pair<double, TimerId>, std::function<void()>> queue;
   std::map<TimerId, double> dueOf;
@@ -96,7 +101,7 @@ void VirtualClock::setTimeZone(QTimeZone zone) { d->zone = zone; }
 void VirtualClock::setNow(double s) { d->now = s; }
 
 Clock::TimerId VirtualClock::schedule(double seconds, std::function<void()> fn) {
-  const TimerId id = d->next++;
+  const TimerId id = nextTimerId();
   const double due = d->now + std::max(0.0, seconds);
   d->queue.emplace(std::make_pair(due, id), std::move(fn));
   d->dueOf[id] = due;

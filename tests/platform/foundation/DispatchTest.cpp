@@ -89,3 +89,17 @@ TEST_F(DispatchTest, GlobalAsyncResultComesBackToMain) {
   EXPECT_TRUE(worked);
   EXPECT_TRUE(back);
 }
+
+TEST(ClockTest, CancellingAnOldClocksTimerLeavesTheNewClockAlone) {
+  auto first = std::make_shared<VirtualClock>(0.0);
+  Clock::install(first);
+  const auto oldId = Dispatch::after(5, [] {});
+  auto second = std::make_shared<VirtualClock>(0.0);
+  Clock::install(second);
+  bool fired = false;
+  Dispatch::after(5, [&] { fired = true; });
+  Dispatch::cancel(oldId);  // a late cancel after the clock was swapped
+  second->advance(5);
+  Clock::install(nullptr);
+  EXPECT_TRUE(fired);
+}

@@ -1,0 +1,85 @@
+#include "CommitPickValueView.h"
+
+#include <QFontMetricsF>
+
+#include "FitScreen.h"
+#include "Screen.h"
+
+CommitPickValueView::CommitPickValueView(const QRect &frame, QWidget *parent) : QWidget(parent) {
+  setGeometry(frame);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  setPalette(pal);
+  okButton();
+  cancelButton();
+  titleLabel();
+  // The label lies over the confirm button's row; the button stays on top for touches.
+  okButton_->raise();
+}
+
+CommitPickValueView *CommitPickValueView::initWithFrame(const QRect &frame, QWidget *parent) {
+  return new CommitPickValueView(frame, parent);
+}
+
+double CommitPickValueView::inputAccessoryViewHeight() { return FitScreen::flexibleFloat(30) + 20; }
+
+QPushButton *CommitPickValueView::makeButton(const QString &title, const QRect &frame) {
+  auto *b = new QPushButton(title, this);
+  b->setGeometry(frame);
+  b->setStyleSheet(QStringLiteral("QPushButton { color: rgb(85,85,85); border: 1px solid rgb(170,170,170);"
+                                  " border-radius: 4px; background: white; }"
+                                  "QPushButton:pressed { background: rgb(235,235,235); }"));
+  return b;
+}
+
+QPushButton *CommitPickValueView::cancelButton() {
+  if (!cancelButton_) {
+    const double s = FitScreen::ratio();
+    cancelButton_ = makeButton(QStringLiteral("取消"), QRect(10, 10, qRound(50 * s), qRound(30 * s)));
+    connect(cancelButton_, &QPushButton::clicked, this, &CommitPickValueView::cancelButtonPressed);
+  }
+  return cancelButton_;
+}
+
+QPushButton *CommitPickValueView::okButton() {
+  if (!okButton_) {
+    const double s = FitScreen::ratio();
+    const double w = ui::Screen::width();
+    okButton_ = makeButton(QStringLiteral("确定"), QRect(qRound(w - 10 - 50 * s), 10, qRound(50 * s), qRound(30 * s)));
+    connect(okButton_, &QPushButton::clicked, this, &CommitPickValueView::okButtonPressed);
+  }
+  return okButton_;
+}
+
+QLabel *CommitPickValueView::titleLabel() {
+  if (!titleLabel_) {
+    const double s = FitScreen::ratio();
+    const double w = ui::Screen::width();
+    QFont f = font();
+    f.setPixelSize(qMax(1, qRound(14 * s)));
+    // The label is as high as the font's point size.
+    const double p = f.pixelSize();
+    const double left = 10 + 50 * s;
+    titleLabel_ = new QLabel(this);
+    titleLabel_->setFont(f);
+    titleLabel_->setAlignment(Qt::AlignCenter);
+    titleLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    titleLabel_->setGeometry(qRound(left), qRound(inputAccessoryViewHeight() / 2 - p / 2), qRound(w - left),
+                             qRound(p));
+  }
+  return titleLabel_;
+}
+
+void CommitPickValueView::setTitleLabelString(const QString &title) {
+  titleLabelString_ = title;
+  titleLabel()->setText(title);
+}
+
+void CommitPickValueView::cancelButtonPressed() {
+  if (delegate_) delegate_->cancelButtonPressed();
+}
+
+void CommitPickValueView::okButtonPressed() {
+  if (delegate_) delegate_->okButtonPressed();
+}

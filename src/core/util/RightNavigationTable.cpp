@@ -1,0 +1,42 @@
+#include "RightNavigationTable.h"
+
+#include "FitScreen.h"
+#include "RightNavTableCell.h"
+
+RightNavigationTable::RightNavigationTable(const QRect &frame, QWidget *parent) : ui::TableView(Style::Plain, parent) {
+  setGeometry(frame);
+  setBackgroundColor(Qt::white);
+  setFrameShape(QFrame::NoFrame);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setStyleSheet(QStringLiteral("RightNavigationTable { border: 1px solid rgb(222,222,222); }"));
+  setDataSource(this);
+  setDelegate(this);
+}
+
+double RightNavigationTable::rowHeightForScreen() { return FitScreen::flexibleFloat(18) + 20; }
+
+void RightNavigationTable::setDataSources(const QStringList &titles) {
+  dataSources_ = titles;
+  reloadData();
+}
+
+void RightNavigationTable::setImgArr(const QStringList &names) {
+  imgArr_ = names;
+  reloadData();
+}
+
+ui::TableViewCell *RightNavigationTable::cellForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &path) {
+  auto *cell =
+      static_cast<RightNavTableCell *>(table->dequeueReusableCellWithIdentifier(RightNavTableCell::kReuseIdentifier));
+  if (!cell) cell = new RightNavTableCell;
+  cell->setRightNavTitle(dataSources_.value(path.row));
+  // A shorter image list leaves the later rows without an icon.
+  cell->setIconImgNameStr(imgArr_.value(path.row));
+  return cell;
+}
+
+void RightNavigationTable::didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) {
+  deselectRowAtIndexPath(path, true);
+  if (delegate_) delegate_->rightNavigationTableSelectedRow(path.row);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The list of the drop-down menu: one row per title, with its icon.
+#include <QStringList>
+
+#include "TableView.h"
+
+class RightNavigationTableDelegate {
+ public:
+  virtual ~RightNavigationTableDelegate() = default;
+  virtual void rightNavigationTableSelectedRow(int row) {}
+};
+
+class RightNavigationTable : public ui::TableView, private ui::TableViewDataSource, private ui::TableViewDelegate {
+  Q_OBJECT
+ public:
+  using ui::TableView::cellForRowAtIndexPath;
+  using ui::TableView::numberOfRowsInSection;
+
+  explicit RightNavigationTable(const QRect &frame = QRect(), QWidget *parent = nullptr);
+
+  QStringList dataSources() const { return dataSources_; }
+  void setDataSources(const QStringList &titles);
+  QStringList imgArr() const { return imgArr_; }
+  void setImgArr(const QStringList &names);
+  RightNavigationTableDelegate *RightNavigationDelegate() const { return delegate_; }
+  void setRightNavigationDelegate(RightNavigationTableDelegate *delegate) { delegate_ = delegate; }
+
+  // 18s + 20.
+  static double rowHeightForScreen();
+
+ private:
+  int numberOfRowsInSection(ui::TableView *, int) override { return int(dataSources_.size()); }
+  ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &path) override;
+  double heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override { return rowHeightForScreen(); }
+  void didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) override;
+
+  QStringList dataSources_;
+  QStringList imgArr_;
+  RightNavigationTableDelegate *delegate_ = nullptr;
+};

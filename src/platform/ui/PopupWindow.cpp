@@ -1,0 +1,61 @@
+#include "PopupWindow.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "Application.h"
+
+namespace ui {
+
+PopupWindow::PopupWindow(const QRect &frame, QWidget *parent) : Window(parent), frame_(frame) {
+  setAutoFillBackground(false);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setGeometry(frame);
+  hide();
+}
+
+PopupWindow::~PopupWindow() { giveKeyBack(); }
+
+void PopupWindow::giveKeyBack() {
+  if (!isKeyWindow()) return;
+  if (previousKey_) {
+    previousKey_->makeKeyWindow();
+  } else if (Window *app = Application::shared().appWindow(); app && app != this) {
+    app->makeKeyWindow();
+  }
+}
+
+void PopupWindow::setBackgroundPattern(const QImage &pattern) {
+  pattern_ = pattern;
+  update();
+}
+
+void PopupWindow::showPopup() {
+  Window *key = Window::keyWindow();
+  if (key != this) previousKey_ = key;
+  Window *host = Application::shared().appWindow();
+  if (host == this) host = previousKey_;
+  if (host && host != this && parentWidget() != host) {
+    setParent(host);
+    setGeometry(frame_);
+  }
+  makeKeyWindow();
+  show();
+  raise();
+}
+
+void PopupWindow::closePopup() {
+  hide();
+  giveKeyBack();
+}
+
+void PopupWindow::paintEvent(QPaintEvent *) {
+  if (pattern_.isNull()) return;
+  QPainter painter(this);
+  painter.drawTiledPixmap(rect(), QPixmap::fromImage(pattern_));
+}
+
+void PopupWindow::mousePressEvent(QMouseEvent *event) { event->accept(); }
+void PopupWindow::mouseReleaseEvent(QMouseEvent *event) { event->accept(); }
+
+}  // namespace ui
