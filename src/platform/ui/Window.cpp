@@ -1,4 +1,5 @@
 #include "Window.h"
+#include "Keyboard.h"
 
 #include "Screen.h"
 #include "ViewController.h"
@@ -12,6 +13,7 @@ QPointer<Window> &keyRef() {
 }  // namespace
 
 Window::Window(QWidget *parent) : QWidget(parent) {
+  Keyboard::install();
   resize(qRound(Screen::width()), qRound(Screen::height()));
   setAutoFillBackground(true);
   QPalette pal = palette();

@@ -1,0 +1,1 @@
+#include "MYPointAnnotation.h"
