@@ -4,8 +4,10 @@
 #include <QFontDatabase>
 
 #include "AppDelegate.h"
+#include "WebView.h"
 
 int main(int argc, char **argv) {
+  ui::WebView::prepareEnvironment();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("creditcircle"));
   // Same CJK font on every machine, so text measures the same everywhere.

@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "LettersViewController.h"
 #include "LoginManager.h"
+#include "LoginViewController_.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
 #include "Preferences.h"
@@ -53,6 +54,8 @@ void FindAndNewViewController::lllllll() {
     center.addObserver(this, QStringLiteral("failLogin"), [this](const Notification &) { failLogin(); });
     showHint(QStringLiteral("连接中..."));
     login->userLogin();
+  } else {
+    presentLoginScreen();
   }
 }
 
@@ -77,6 +80,7 @@ void FindAndNewViewController::backToHub() {
 void FindAndNewViewController::failLogin() {
   backToHub();
   LoginManager::sharedManager()->setIsLogin(false);
+  presentLoginScreen();
 }
 
 void FindAndNewViewController::userDidLogOff() {
@@ -84,6 +88,14 @@ void FindAndNewViewController::userDidLogOff() {
   LoginManager::sharedManager()->setIsLogin(false);
   if (AppDelegateAccess *app = AppDelegateAccess::current(); app && app->personItem())
     app->personItem()->setBadgeValue(QString());
+  presentLoginScreen();
+}
+
+void FindAndNewViewController::presentLoginScreen() {
+  // A login screen already up (or another page over the hub) stays as it is:
+  // a second presentation would not show.
+  if (presentedViewController()) return;
+  presentViewController(new LoginViewController_, true);
 }
 
 void FindAndNewViewController::openLetters(bool thenPenPals) {

@@ -31,5 +31,6 @@ class FindAndNewViewController : public BaseRootViewController {
  private:
   void openLetters(bool thenPenPals);
   void backToHub();
+  void presentLoginScreen();
   int times_ = 0;
 };

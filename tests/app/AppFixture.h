@@ -45,6 +45,15 @@ class AppFixture : public ::testing::Test {
     return out;
   }
   // Lets pushes and releases that wait for the event loop happen.
+  // The login screen presented over the frame, if any.
+  ui::ViewController *presentedLogin() const {
+    for (ui::ViewController *vc : {static_cast<ui::ViewController *>(delegate->tabBarVC()),
+                                   static_cast<ui::ViewController *>(delegate->find())}) {
+      if (vc && vc->presentedViewController()) return vc->presentedViewController();
+    }
+    auto *hub = delegate->find() ? delegate->find()->viewControllers().value(0) : nullptr;
+    return hub ? hub->presentedViewController() : nullptr;
+  }
   static void settle() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -42,7 +42,12 @@ TEST_F(AppLaunchTest, SdksStartWithTheBuildSettings) {
 
   const ui::Application &app = ui::Application::shared();
   EXPECT_FALSE(app.isStatusBarHidden());
-  EXPECT_EQ(app.statusBarStyle(), ui::Application::StatusBarStyle::LightContent);
+  // Without a saved login the hub puts the login screen up at once, and that
+  // screen asks for the dark status bar; otherwise launch leaves it light.
+  const bool loginShown = presentedLogin() != nullptr;
+  EXPECT_TRUE(loginShown);
+  EXPECT_EQ(app.statusBarStyle(), loginShown ? ui::Application::StatusBarStyle::Default
+                                             : ui::Application::StatusBarStyle::LightContent);
   EXPECT_EQ(app.applicationIconBadgeNumber(), 0);
   EXPECT_EQ(ui::StatusHud::backgroundColor(), QColor::fromRgbF(0.5, 0.5, 0.5, 0.5));
 
@@ -131,6 +136,9 @@ TEST_F(AppLaunchTest, TheHubIsShownAndTitledAfterLaunch) {
 
 TEST_F(AppLaunchTest, ScreenshotOfTheTabFrameShowsTheBarAndItsTitles) {
   launch();
+  settle();
+  // The login screen the hub presents (no saved login) covers the frame.
+  if (ui::ViewController *login = presentedLogin()) login->presentingViewController()->dismissViewController(false);
   settle();
   const QImage img = delegate->window()->grab().toImage();
   ASSERT_EQ(img.size(), QSize(375, 667));

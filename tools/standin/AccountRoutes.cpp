@@ -4,6 +4,7 @@
 // pieces go back as reply headers. No secret is ever written to the log.
 #include "AccountRoutes.h"
 #include "PasswordHash.h"
+#include "ProfileRoutes.h"
 #include "Routes.h"
 #include "SecurityUtil.h"
 #include "SeedData.h"
@@ -23,6 +24,8 @@ constexpr int kCutStarts = 13;
 constexpr qint64 kRandomTextBase = -6140372958800000000LL;
 static_assert(kRandomTextBase + qint64(std::numeric_limits<quint32>::max()) <= -1000000000000000000LL);
 const QString kSessions = QStringLiteral("sessions");
+// Identity given but the card photo not yet accepted.
+constexpr int kIdentityAwaitingPhoto = -17;
 
 void answer(httplib::Response &res, int result, const QString &message, const QString &data = QString()) {
   const QJsonObject body{{"Result", result}, {"Data", data}, {"Message", message}};
@@ -88,7 +91,10 @@ void handleLogin(Standin &standin, const httplib::Request &req, httplib::Respons
   switch (member.status) {
     case SeedData::Status::Unactivated: return answer(res, AccountRoutes::Unactivated, "用户未激活");
     case SeedData::Status::Incomplete: return answer(res, AccountRoutes::Incomplete, "用户资料不完善");
-    case SeedData::Status::Unverified: return answer(res, AccountRoutes::Unverified, "用户身份信息未验证");
+    case SeedData::Status::Unverified:
+      if (ProfileRoutes::identityOf(standin.store(), userName))
+        return answer(res, kIdentityAwaitingPhoto, "用户身份信息待验证");
+      return answer(res, AccountRoutes::Unverified, "用户身份信息未验证");
     case SeedData::Status::Active: break;
   }
 

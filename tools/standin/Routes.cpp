@@ -9,4 +9,10 @@ void registerAllRoutes(Standin &standin) {
   registerDatingRoutes(standin);
   registerDownloadRoutes(standin);
   registerUploadRoutes(standin);
+  registerPointRoutes(standin);
+  registerProfileRoutes(standin);
+  registerRecoveryRoutes(standin);
+  registerFaceSearchRoutes(standin);
+  registerRegistrationRoutes(standin);
+  registerHelperPages(standin);
 }

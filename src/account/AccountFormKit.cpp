@@ -1,0 +1,57 @@
+#include "AccountFormKit.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+const char *kBackgroundProperty = "accountBackground";
+}
+
+QPushButton *AccountFormKit::button(QWidget *parent, const QString &title, const QRect &frame) {
+  auto *b = new QPushButton(title, parent);
+  b->setGeometry(frame);
+  b->setCursor(Qt::PointingHandCursor);
+  setButtonBackground(b, green());
+  return b;
+}
+
+void AccountFormKit::setButtonBackground(QPushButton *button, const QColor &color) {
+  if (!button) return;
+  button->setProperty(kBackgroundProperty, color);
+  button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
+                                       " border-radius: 7px; font-size: 15px; }")
+                            .arg(color.name()));
+}
+
+QColor AccountFormKit::buttonBackground(const QPushButton *button) {
+  return button ? button->property(kBackgroundProperty).value<QColor>() : QColor();
+}
+
+QLineEdit *AccountFormKit::field(QWidget *parent, const QString &placeholder, const QRect &frame, bool secure) {
+  auto *f = new QLineEdit(parent);
+  f->setGeometry(frame);
+  f->setPlaceholderText(placeholder);
+  if (secure) f->setEchoMode(QLineEdit::Password);
+  f->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #c8c8c8; border-radius: 5px; padding: 0 6px;"
+                                  " background: white; font-size: 15px; }"));
+  return f;
+}
+
+QLabel *AccountFormKit::label(QWidget *parent, const QString &text, const QRect &frame, const QColor &color) {
+  auto *l = new QLabel(text, parent);
+  l->setGeometry(frame);
+  QFont font = l->font();
+  font.setPixelSize(16);
+  l->setFont(font);
+  QPalette p = l->palette();
+  p.setColor(QPalette::WindowText, color);
+  l->setPalette(p);
+  return l;
+}
+
+void AccountFormKit::endEditing(QWidget *view) {
+  QWidget *focus = QApplication::focusWidget();
+  if (view && focus && (focus == view || view->isAncestorOf(focus))) focus->clearFocus();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Controls of the profile-completion and password-recovery forms, built the
+// same way on both: green rounded buttons, rounded text fields, 16-point labels.
+#include <QColor>
+#include <QRect>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+class AccountFormKit {
+ public:
+  static QColor green() { return QColor(12, 176, 50); }
+  static QColor lightGrey() { return QColor(170, 170, 170); }
+  // A system button with a white title on a background, corner radius 7.
+  static QPushButton *button(QWidget *parent, const QString &title, const QRect &frame);
+  static void setButtonBackground(QPushButton *button, const QColor &color);
+  static QColor buttonBackground(const QPushButton *button);
+  // A rounded-rectangle text field with a placeholder.
+  static QLineEdit *field(QWidget *parent, const QString &placeholder, const QRect &frame, bool secure = false);
+  // A label in the system font of size 16.
+  static QLabel *label(QWidget *parent, const QString &text, const QRect &frame, const QColor &color = Qt::black);
+  // Ends editing inside `view`: the keyboard goes away.
+  static void endEditing(QWidget *view);
+
+ private:
+  AccountFormKit() = delete;
+};

@@ -1,0 +1,350 @@
+#include "AddMessage_1ViewController.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "AccountFormKit.h"
+#include "AlertController.h"
+#include "AlertView.h"
+#include "CameraPicker.h"
+#include "ImageNamed.h"
+#include "ImageView.h"
+#include "LoginManager.h"
+#include "MediaInfo.h"
+#include "NotificationCenter.h"
+#include "OverlayHud.h"
+#include "OverlayHudAdd.h"
+#include "PageStripView.h"
+#include "ProfileCompletionService.h"
+#include "Screen.h"
+#include "SmsCodeService.h"
+#include "SmsCountdown.h"
+#include "UIAlertControllerShow.h"
+#include "UIAlertViewShow.h"
+#if __has_include("ProtocolViewController.h")
+#include "ProtocolViewController.h"
+#define HAVE_PROTOCOL_PAGE 1
+#endif
+
+namespace {
+constexpr int kTopBarHeight = 64;
+constexpr int kStepBarHeight = 40;
+constexpr double kPageSlideSeconds = 0.5;
+
+QString tr8(const char *text) { return QString::fromUtf8(text); }
+int screenWidth() { return int(ui::Screen::width()); }
+}  // namespace
+
+AddMessage_1ViewController::AddMessage_1ViewController() {
+  countdown_ = std::make_unique<SmsCountdown>(
+      this,
+      [this](long second) {
+        if (!getYZMButton_) return;
+        getYZMButton_->setEnabled(false);
+        AccountFormKit::setButtonBackground(getYZMButton_, AccountFormKit::lightGrey());
+        getYZMButton_->setText(QStringLiteral("%1秒后点击").arg(second));
+      },
+      [this] {
+        if (!getYZMButton_) return;
+        AccountFormKit::setButtonBackground(getYZMButton_, AccountFormKit::green());
+        getYZMButton_->setEnabled(true);
+        getYZMButton_->setText(tr8("获取验证码"));
+      });
+}
+
+AddMessage_1ViewController::~AddMessage_1ViewController() = default;
+
+AddMessage_1ViewController *AddMessage_1ViewController::initWithStep(long step, const QString &number,
+                                                                      const QString &pwd) {
+  auto *vc = new AddMessage_1ViewController;
+  vc->setStep(step >= 0 && step <= 2 ? step : 0);
+  vc->number_ = number;
+  vc->pwd_ = pwd;
+  vc->countdown_->setSecond(SmsCountdown::kStart);
+  return vc;
+}
+
+long AddMessage_1ViewController::second() const { return countdown_->second(); }
+void AddMessage_1ViewController::setSecond(long second) { countdown_->setSecond(second); }
+
+void AddMessage_1ViewController::loadView() {
+  const int w = screenWidth();
+  const int h = int(ui::Screen::height());
+  auto *root = new QWidget;
+  root->resize(w, h);
+  root->setAutoFillBackground(true);
+  QPalette p = root->palette();
+  p.setColor(QPalette::Window, Qt::white);
+  root->setPalette(p);
+
+  // The top bar and step indicator: back, title, help; the three captions.
+  auto *bar = new QWidget(root);
+  bar->setGeometry(0, 0, w, kTopBarHeight);
+  bar->setStyleSheet(QStringLiteral("background-color: rgb(12,176,50);"));
+  auto *title = new QLabel(tr8("完善资料"), bar);
+  title->setGeometry(80, 20, w - 160, 44);
+  title->setAlignment(Qt::AlignCenter);
+  title->setStyleSheet(QStringLiteral("color: white; font-size: 18px; background: transparent;"));
+  backButton_ = new QPushButton(tr8("返回"), bar);
+  backButton_->setGeometry(8, 27, 60, 30);
+  backButton_->setStyleSheet(QStringLiteral("color: white; border: none; font-size: 16px; background: transparent;"));
+  connect(backButton_, &QPushButton::clicked, this, [this] { backButtonPressed(); });
+  helpButton_ = new QPushButton(tr8("帮助"), bar);
+  helpButton_->setGeometry(w - 68, 27, 60, 30);
+  helpButton_->setStyleSheet(backButton_->styleSheet());
+  connect(helpButton_, &QPushButton::clicked, this, [this] { seeDetailOfTessalyButtonPressed(); });
+
+  const char *captions[3] = {"1 验证手机", "2 填写身份", "3 上传证件"};
+  for (int i = 0; i < 3; ++i) {
+    stepLabels_[i] = AccountFormKit::label(root, tr8(captions[i]), QRect(i * w / 3, kTopBarHeight, w / 3, kStepBarHeight));
+    stepLabels_[i]->setAlignment(Qt::AlignCenter);
+  }
+  auto *line = new QWidget(root);
+  line->setGeometry(0, kTopBarHeight + kStepBarHeight - 1, w, 1);
+  line->setStyleSheet(QStringLiteral("background-color: #dddddd;"));
+
+  const int top = kTopBarHeight + kStepBarHeight;
+  scrollView_ = new PageStripView(root);
+  scrollView_->setGeometry(0, top, w, h - top);
+  setView(root);
+}
+
+void AddMessage_1ViewController::viewDidLoad() {
+  ui::ViewController::viewDidLoad();
+  const int w = screenWidth();
+  scrollView_->setContentSize(QSizeF(3.0 * w, 0));
+  scrollView_->setContentOffsetX(double(step_) * w);
+  scrollView_->setOnTap([this] { tapGesture(); });
+  initializeUserInterface_1();
+  initializeUserInterface_2();
+  initializeUserInterface_3();
+}
+
+void AddMessage_1ViewController::viewWillAppear(bool animated) {
+  ui::ViewController::viewWillAppear(animated);
+  // Also after the camera has closed: the photo just taken must stay.
+  applyStepState(false);
+}
+
+void AddMessage_1ViewController::initializeUserInterface_1() {
+  QWidget *page = scrollView_->contentView();
+  const int w = screenWidth();
+  phoneLabel_ = AccountFormKit::label(page, number_, QRect(40, 40, w - 80, 20), Qt::gray);
+  YZMText_ = AccountFormKit::field(page, tr8("输入验证码"), QRect(40, 80, w - 180, 30));
+  getYZMButton_ = AccountFormKit::button(page, tr8("获取验证码"), QRect(w - 130, 80, 100, 30));
+  connect(getYZMButton_, &QPushButton::clicked, this, [this] { getYZM_(); });
+  submitYZMButton_ = AccountFormKit::button(page, tr8("提交验证"), QRect(40, 130, w - 80, 40));
+  connect(submitYZMButton_, &QPushButton::clicked, this, [this] { submitYZM(); });
+}
+
+void AddMessage_1ViewController::initializeUserInterface_2() {
+  QWidget *page = scrollView_->contentView();
+  const int w = screenWidth();
+  AccountFormKit::label(page, tr8("姓    名"), QRect(w + 40, 40, 60, 30));
+  nameText_ = AccountFormKit::field(page, tr8("请输入您的姓名"), QRect(w + 100, 40, w - 120, 30));
+  AccountFormKit::label(page, tr8("证件号"), QRect(w + 40, 80, 60, 30));
+  codeText_ = AccountFormKit::field(page, tr8("请输入您的身份证号"), QRect(w + 100, 80, w - 120, 30));
+  submitNCButton_ = AccountFormKit::button(page, tr8("提交验证"), QRect(w + 40, 130, w - 80, 40));
+  connect(submitNCButton_, &QPushButton::clicked, this, [this] { submitNC(); });
+}
+
+void AddMessage_1ViewController::initializeUserInterface_3() {
+  QWidget *page = scrollView_->contentView();
+  const int w = screenWidth();
+  image__ = new ui::ImageView(QImage(), page);
+  image__->setGeometry(int(2.5 * w) - 60, 140 - 60, 120, 120);
+  image__->setCornerRadius(60);
+  image__->setCursor(Qt::PointingHandCursor);
+  image__->installEventFilter(this);
+  showPlaceholder();
+  submitImageButton_ = AccountFormKit::button(page, tr8("识别"), QRect(2 * w + 40, 240, w - 80, 40));
+  connect(submitImageButton_, &QPushButton::clicked, this, [this] { submitImage(submitImageButton_); });
+}
+
+bool AddMessage_1ViewController::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == image__ && event->type() == QEvent::MouseButtonRelease) {
+    takePhoto();
+    return true;
+  }
+  return ui::ViewController::eventFilter(watched, event);
+}
+
+void AddMessage_1ViewController::showPlaceholder() {
+  hasPhoto_ = false;
+  if (image__) image__->setImage(ui::Image::named(QString::fromLatin1(kPlaceholderImage), QSize(120, 120)));
+}
+
+void AddMessage_1ViewController::setStep(long step) {
+  step_ = step;
+  if (!isViewLoaded()) return;
+  // The captions change only when the page has arrived.
+  scrollView_->slideToOffsetX(double(step_) * screenWidth(), kPageSlideSeconds, [this] { applyStepState(true); });
+}
+
+void AddMessage_1ViewController::applyStepState(bool clearPhoto) {
+  if (!isViewLoaded()) return;
+  backButton_->setVisible(step_ != 0);
+  for (int i = 0; i < 3; ++i) {
+    QPalette p = stepLabels_[i]->palette();
+    p.setColor(QPalette::WindowText, i == step_ ? QColor(Qt::black) : QColor(Qt::lightGray));
+    stepLabels_[i]->setPalette(p);
+  }
+  if (step_ == 2 && clearPhoto) showPlaceholder();
+}
+
+void AddMessage_1ViewController::backButtonPressed() {
+  if (step_ == 2) {
+    setStep(1);
+    return;
+  }
+  dismissViewController(true);
+}
+
+void AddMessage_1ViewController::seeDetailOfTessalyButtonPressed() {
+#ifdef HAVE_PROTOCOL_PAGE
+  auto *page = new ProtocolViewController;
+  page->setShowType(1);
+  presentViewController(page, true);
+  if (!page->presentingViewController()) delete page;
+#endif
+}
+
+void AddMessage_1ViewController::getYZM_() {
+  countdown_->start();
+  QPointer<AddMessage_1ViewController> self(this);
+  SmsCodeService::requestCode(number_, QString::fromLatin1(SmsCodeService::kProfileKind),
+                              [self](const SmsCodeService::CodeReply &reply) {
+                                if (!self) return;
+                                self->yzmBase64_ = reply.yzmBase64;
+                                if (reply.headerPresent) {
+                                  self->yzmCode_ = reply.yzmCode;
+                                  if (reply.value < 1) UIAlertViewShow::showAlertWithMessage(tr8("获取失败，请重试"));
+                                } else {
+                                  UIAlertViewShow::showAlertWithMessage(tr8("获取失败，请重试"));
+                                }
+                              });
+}
+
+void AddMessage_1ViewController::changeYZMButtonTitle() { countdown_->tick(); }
+
+void AddMessage_1ViewController::submitYZM() {
+  AccountFormKit::endEditing(view());
+  const QString code = YZMText_->text();
+  if (code.isEmpty()) return UIAlertViewShow::showAlertWithMessage(tr8("请输入短信验证码"));
+  if (yzmCode_.isNull() || code != yzmCode_) return UIAlertViewShow::showAlertWithMessage(tr8("验证码错误"));
+  QPointer<AddMessage_1ViewController> self(this);
+  SmsCodeService::verifyCode(
+      number_, code, QString::fromLatin1(SmsCodeService::kProfileKind), yzmBase64_,
+      [self](const QVariant &reply, const WebResponse &, const WebError &) {
+        if (!self) return;
+        self->countdown_->setSecond(0);
+        if (SmsCodeService::integerValue(reply) == 1) {
+          UIAlertControllerShow::showWithMessage(
+              tr8("注册成功，是否继续完善资料？(注：如果资料未完善很多功能您将无法使用)"), self.data(), [self] {
+                if (self) self->setStep(1);
+              });
+        } else {
+          UIAlertViewShow::showAlertWithMessage(tr8("验证失败,请重试"));
+        }
+      });
+}
+
+void AddMessage_1ViewController::submitNC() {
+  AccountFormKit::endEditing(view());
+  const QString name = nameText_->text();
+  const QString number = codeText_->text();
+  switch (ProfileCompletionService::checkIdentity(name, number)) {
+    case ProfileCompletionService::IdentityCheck::BadName:
+      return UIAlertViewShow::showAlertWithMessage(tr8("姓名格式不对"));
+    case ProfileCompletionService::IdentityCheck::BadNumber:
+      return UIAlertViewShow::showAlertWithMessage(tr8("身份证号错误"));
+    case ProfileCompletionService::IdentityCheck::Ok:
+      break;
+  }
+  QPointer<AddMessage_1ViewController> self(this);
+  ProfileCompletionService::submitIdentity(
+      number_, name, number, [self](const ProfileCompletionService::IdentityOutcome &outcome) {
+        if (!self) return;
+        using Kind = ProfileCompletionService::IdentityOutcome::Kind;
+        if (outcome.kind == Kind::Accepted) return self->setStep(2);
+        if (outcome.kind == Kind::Taken)
+          return UIAlertViewShow::showAlertWithMessage(QStringLiteral("该身份证已被 %1 注册").arg(outcome.takenByPhone));
+        UIAlertViewShow::showAlertWithMessage(tr8("提交失败，请重新提交"));
+      });
+}
+
+void AddMessage_1ViewController::takePhoto() {
+  AccountFormKit::endEditing(view());
+  auto *sheet = new ui::AlertController(tr8("拍摄身份证正面照片"), QString(), ui::AlertController::Style::ActionSheet);
+  QPointer<AddMessage_1ViewController> self(this);
+  sheet->addAction(ui::AlertAction(tr8("照相"), ui::AlertAction::Style::Default, [self] {
+    if (self) self->actionSheetClickedButtonAtIndex(0);
+  }));
+  sheet->addAction(ui::AlertAction(tr8("不用了"), ui::AlertAction::Style::Cancel, [self] {
+    if (self) self->actionSheetClickedButtonAtIndex(1);
+  }));
+  presentViewController(sheet, true);
+  if (!sheet->presentingViewController()) delete sheet;
+}
+
+void AddMessage_1ViewController::actionSheetClickedButtonAtIndex(int index) {
+  if (index == 0) pickImageFromCamera();
+}
+
+void AddMessage_1ViewController::pickImageFromCamera() {
+  if (!CameraPicker::isSourceTypeAvailable(CameraPicker::SourceType::Camera)) {
+    auto *alert = new ui::AlertView(tr8("提示"), tr8("您的设备不支持照相功能"), nullptr, tr8("确定"));
+    alert->show();
+    return;
+  }
+  auto *picker = new CameraPicker;
+  picker->setSourceType(CameraPicker::SourceType::Camera);
+  picker->setAllowsEditing(false);
+  picker->setModalTransitionStyle(CameraPicker::TransitionStyle::CoverVertical);
+  picker->setDelegate(this);
+  imagePicker_ = picker;
+  LoginManager::sharedManager()->setCanShowLoginViewControllerView(false);
+  presentViewController(picker, true);
+}
+
+void AddMessage_1ViewController::imagePickerController(QObject *, const QVariant &info) {
+  const QImage photo = MediaInfo::originalImage(info.toMap());
+  if (!photo.isNull() && image__) {
+    image__->setImage(photo);
+    hasPhoto_ = true;
+  }
+  dismissViewController(true, [] { LoginManager::sharedManager()->setCanShowLoginViewControllerView(true); });
+}
+
+void AddMessage_1ViewController::imagePickerControllerDidCancel(QObject *) {
+  dismissViewController(true, [] { LoginManager::sharedManager()->setCanShowLoginViewControllerView(true); });
+}
+
+void AddMessage_1ViewController::tapGesture() { AccountFormKit::endEditing(view()); }
+
+void AddMessage_1ViewController::submitImage(QPushButton *sender) {
+  if (!hasPhoto_) return UIAlertViewShow::showAlertWithMessage(tr8("请拍摄您的证件"));
+  if (sender) sender->setEnabled(false);
+  OverlayHudAdd::showWithMessage(tr8("正在核对信息，请耐心等待..."));
+  QPointer<AddMessage_1ViewController> self(this);
+  QPointer<QPushButton> button(sender);
+  ProfileCompletionService::submitPhoto(
+      number_, image__->image(), [self, button](const ProfileCompletionService::PhotoOutcome &outcome) {
+        ui::OverlayHud::dismiss();
+        if (button) button->setEnabled(true);
+        if (!self) return;
+        using Kind = ProfileCompletionService::PhotoOutcome::Kind;
+        switch (outcome.kind) {
+          case Kind::NotJson: return self->showHint(tr8("网络错误"));
+          case Kind::RequestFailed: return UIAlertViewShow::showAlertWithMessage(outcome.errorText);
+          case Kind::Rejected: return UIAlertViewShow::showAlertWithMessage(tr8("失败,身份证识别失败"));
+          case Kind::Accepted: break;
+        }
+        UIAlertViewShow::showAlertWithMessage(tr8("信息提交成功!"));
+        self->dismissViewController(true, [] {
+          NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("userDidLogOff"));
+        });
+      });
+}

@@ -1,0 +1,214 @@
+#include "FindPassWordViewController.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "AccountFormKit.h"
+#include "Manager.h"
+#include "PageStripView.h"
+#include "Screen.h"
+#include "SmsCountdown.h"
+#include "StatusHud.h"
+#include "UIAlertViewShow.h"
+
+namespace {
+constexpr int kTopBarHeight = 64;
+constexpr double kPageSlideSeconds = 0.5;
+QString tr8(const char *text) { return QString::fromUtf8(text); }
+int screenWidth() { return int(ui::Screen::width()); }
+void alert(const char *text) { UIAlertViewShow::showAlertWithMessage(QString::fromUtf8(text)); }
+}  // namespace
+
+FindPassWordViewController::FindPassWordViewController() {
+  countdown_ = std::make_unique<SmsCountdown>(
+      this,
+      [this](long second) {
+        if (!getYZMButton_) return;
+        getYZMButton_->setEnabled(false);
+        AccountFormKit::setButtonBackground(getYZMButton_, AccountFormKit::lightGrey());
+        getYZMButton_->setText(QStringLiteral("%1秒后点击").arg(second));
+      },
+      [this] {
+        if (!getYZMButton_) return;
+        AccountFormKit::setButtonBackground(getYZMButton_, AccountFormKit::green());
+        getYZMButton_->setEnabled(true);
+        getYZMButton_->setText(tr8("获取验证码"));
+      });
+}
+
+FindPassWordViewController::~FindPassWordViewController() = default;
+
+long FindPassWordViewController::second() const { return countdown_->second(); }
+void FindPassWordViewController::setSecond(long second) { countdown_->setSecond(second); }
+
+void FindPassWordViewController::loadView() {
+  const int w = screenWidth();
+  const int h = int(ui::Screen::height());
+  auto *root = new QWidget;
+  root->resize(w, h);
+  root->setAutoFillBackground(true);
+  QPalette p = root->palette();
+  p.setColor(QPalette::Window, QColor(246, 246, 246));
+  root->setPalette(p);
+
+  auto *bar = new QWidget(root);
+  bar->setGeometry(0, 0, w, kTopBarHeight);
+  bar->setStyleSheet(QStringLiteral("background-color: rgb(12,176,50);"));
+  auto *title = new QLabel(tr8("找回密码"), bar);
+  title->setGeometry(80, 20, w - 160, 44);
+  title->setAlignment(Qt::AlignCenter);
+  title->setStyleSheet(QStringLiteral("color: white; font-size: 18px; background: transparent;"));
+  backButton_ = new QPushButton(tr8("返回"), bar);
+  backButton_->setGeometry(8, 27, 60, 30);
+  backButton_->setStyleSheet(QStringLiteral("color: white; border: none; font-size: 16px; background: transparent;"));
+  connect(backButton_, &QPushButton::clicked, this, [this] { backButtonPressed(); });
+
+  scrollView_ = new PageStripView(root);
+  scrollView_->setGeometry(0, kTopBarHeight, w, h - kTopBarHeight);
+  setView(root);
+}
+
+void FindPassWordViewController::viewDidLoad() {
+  ui::ViewController::viewDidLoad();
+  scrollView_->setContentSize(QSizeF(3.0 * screenWidth(), 0));
+  scrollView_->setOnTap([this] { tapAction(); });
+  initializeUserInterface_1();
+  initializeUserInterface_2();
+  initializeUserInterface_3();
+}
+
+void FindPassWordViewController::initializeUserInterface_1() {
+  QWidget *page = scrollView_->contentView();
+  const int w = screenWidth();
+  AccountFormKit::label(page, tr8("第一步 验证手机"), QRect(40, 40, w - 80, 30))->setAlignment(Qt::AlignCenter);
+  numberText_ = AccountFormKit::field(page, tr8("请输入手机号码"), QRect(40, 80, w - 80, 30));
+  getYZMButton_ = AccountFormKit::button(page, tr8("获取验证码"), QRect(w / 2 - 40, 130, 80, 30));
+  connect(getYZMButton_, &QPushButton::clicked, this, [this] { getYZM(); });
+  YZMText_ = AccountFormKit::field(page, tr8("请输入手机验证码"), QRect(40, 180, w - 80, 30));
+  verifyButton_ = AccountFormKit::button(page, tr8("验证手机"), QRect(w / 2 - 40, 230, 80, 30));
+  connect(verifyButton_, &QPushButton::clicked, this, [this] { submiteYZM(); });
+}
+
+void FindPassWordViewController::initializeUserInterface_2() {
+  QWidget *page = scrollView_->contentView();
+  const int w = screenWidth();
+  AccountFormKit::label(page, tr8("第二步 验证身份"), QRect(w + 40, 40, w - 80, 30))->setAlignment(Qt::AlignCenter);
+  SnumberLabel_ = AccountFormKit::label(page, QStringLiteral("138****0000"), QRect(w + 40, 80, w - 80, 30), Qt::darkGray);
+  SCodeLabel_ = AccountFormKit::label(page, QStringLiteral("1101**********0000"), QRect(w + 40, 130, w - 80, 30),
+                                      Qt::darkGray);
+  codeText_ = AccountFormKit::field(page, tr8("请输入证件号码"), QRect(w + 40, 180, w - 80, 30));
+  checkButton_ = AccountFormKit::button(page, tr8("验证"), QRect(int(1.5 * w) - 40, 230, 80, 30));
+  connect(checkButton_, &QPushButton::clicked, this, [this] { submitCode(); });
+}
+
+void FindPassWordViewController::initializeUserInterface_3() {
+  QWidget *page = scrollView_->contentView();
+  const int w = screenWidth();
+  AccountFormKit::label(page, tr8("第三步 新密码"), QRect(2 * w + 40, 40, w - 80, 30))->setAlignment(Qt::AlignCenter);
+  PWDText_ = AccountFormKit::field(page, tr8("请输入六位以上新密码"), QRect(2 * w + 40, 80, w - 80, 30), true);
+  RePWDText_ = AccountFormKit::field(page, tr8("请再次输入密码"), QRect(2 * w + 40, 130, w - 80, 30), true);
+  confirmButton_ = AccountFormKit::button(page, tr8("确定"), QRect(int(2.5 * w) - 40, 180, 80, 30));
+  connect(confirmButton_, &QPushButton::clicked, this, [this] { submitPWD(); });
+}
+
+void FindPassWordViewController::setStep(long step) {
+  step_ = step;
+  if (isViewLoaded()) scrollView_->slideToOffsetX(double(step_) * screenWidth(), kPageSlideSeconds, {});
+}
+
+void FindPassWordViewController::changeYZMButtonTitle() { countdown_->tick(); }
+
+void FindPassWordViewController::getYZM() {
+  const QString phone = numberText_->text();
+  if (!Manager::validateMobile(phone)) return alert("请输入正确的手机号");
+  YZMText_->setFocus();
+  countdown_->start();
+  QPointer<FindPassWordViewController> self(this);
+  service_.requestCode(phone, [self](PasswordRecoveryService::CodeOutcome outcome) {
+    if (!self || outcome == PasswordRecoveryService::CodeOutcome::Sent) return;
+    self->countdown_->setSecond(0);
+    alert(outcome == PasswordRecoveryService::CodeOutcome::Unregistered ? "该帐户未注册" : "获取失败，请重试");
+    self->YZMText_->clearFocus();
+  });
+}
+
+void FindPassWordViewController::submiteYZM() {
+  AccountFormKit::endEditing(view());
+  const QString code = YZMText_->text();
+  if (code.isEmpty()) return alert("请输入短信验证码");
+  if (!service_.codeMatches(code)) return alert("验证码错误");
+  ui::StatusHud::showBusyText(tr8("验证中，请稍后..."));
+  QPointer<FindPassWordViewController> self(this);
+  service_.verify(numberText_->text(), code, [self](PasswordRecoveryService::VerifyOutcome outcome) {
+    if (!self) return ui::StatusHud::hideStatus();
+    switch (outcome) {
+      case PasswordRecoveryService::VerifyOutcome::SkipIdentity:
+        ui::StatusHud::hideStatus();
+        return self->setStep(2);
+      case PasswordRecoveryService::VerifyOutcome::NeedIdentity:
+        // The HUD stays up until the registered identity has come.
+        return self->lookUpRegisteredIdentity();
+      case PasswordRecoveryService::VerifyOutcome::Failed:
+        alert("验证失败,请重试");
+        return ui::StatusHud::hideStatus();
+    }
+  });
+}
+
+void FindPassWordViewController::lookUpRegisteredIdentity() {
+  QPointer<FindPassWordViewController> self(this);
+  service_.fetchRegisteredIdentity([self](const PasswordRecoveryService::RegisteredIdentity &identity) {
+    using Kind = PasswordRecoveryService::RegisteredIdentity::Kind;
+    if (self) {
+      if (identity.kind == Kind::Found) {
+        self->SnumberLabel_->setText(QStringLiteral("注册人姓名:%1").arg(identity.name));
+        self->SCodeLabel_->setText(QStringLiteral("注册证件号:%1").arg(identity.code));
+        ui::StatusHud::hideStatus();
+        self->setStep(1);
+      } else if (identity.kind == Kind::Refused) {
+        ui::StatusHud::hideStatus();
+        alert("请重新获取验证码重试");
+        self->countdown_->setSecond(0);
+        self->YZMText_->clear();
+      } else {
+        alert("操作失败");
+      }
+    }
+    ui::StatusHud::hideStatus();
+  });
+}
+
+void FindPassWordViewController::submitCode() {
+  AccountFormKit::endEditing(view());
+  const QString number = codeText_->text();
+  if (!Manager::validateIdentityCard(number)) return alert("请输入正确的身份证号码");
+  QPointer<FindPassWordViewController> self(this);
+  service_.checkIdentity(number, [self](bool passed) {
+    if (!self) return;
+    if (passed) self->setStep(2);
+    else alert("身份证号有误");
+  });
+}
+
+void FindPassWordViewController::submitPWD() {
+  AccountFormKit::endEditing(view());
+  const QString password = PWDText_->text();
+  const QString repeat = RePWDText_->text();
+  switch (PasswordRecoveryService::checkNewPassword(password, repeat)) {
+    case PasswordRecoveryService::PasswordCheck::TooShort: return alert("密码位数须大于6");
+    case PasswordRecoveryService::PasswordCheck::Mismatch: return alert("两次密码输入不一致");
+    case PasswordRecoveryService::PasswordCheck::Ok: break;
+  }
+  QPointer<FindPassWordViewController> self(this);
+  service_.changePassword(password, repeat, [self](const PasswordRecoveryService::ChangeOutcome &outcome) {
+    if (outcome.requestFailed) alert("修改失败");
+    if (!outcome.changed) return alert("修改失败,请重试");
+    alert("修改成功,去登录吧");
+    if (self) self->dismissViewController(true);
+  });
+}
+
+void FindPassWordViewController::backButtonPressed() { dismissViewController(true); }
+
+void FindPassWordViewController::tapAction() { AccountFormKit::endEditing(view()); }

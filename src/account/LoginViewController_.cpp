@@ -1,0 +1,362 @@
+#include "LoginViewController_.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "AddMessage_1ViewController.h"
+#include "AlertView.h"
+#include "ApiRequestHandle.h"
+#include "Application.h"
+#include "BuildConfig.h"
+#include "Dispatch.h"
+#include "FindPassWordViewController.h"
+#include "ImChatService.h"
+#include "ImClient.h"
+#include "ImageNamed.h"
+#include "JsonText.h"
+#include "LoginManager.h"
+#include "NotificationCenter.h"
+#include "OverlayHud.h"
+#include "OverlayHudAdd.h"
+#include "Preferences.h"
+#include "RegistViewController.h"
+#include "Screen.h"
+#include "SecurityUtil.h"
+#include "SessionStore.h"
+#include "UIAlertViewShow.h"
+#include "Util.h"
+#include "Value.h"
+#include "ViewAnimator.h"
+
+namespace {
+const QString kHandoff = QStringLiteral("shouldControllerWithObject");
+// The messaging service's answer to a second sign-in of the same account.
+const QString kAlreadyLoggedIn = QStringLiteral("Already logged in.");
+constexpr double kKeyboardSeconds = 0.5;
+
+bool isPhoneShape(const QString &phone) { return phone.size() == 11 && phone.startsWith(QLatin1Char('1')); }
+
+QLineEdit *makeField(QWidget *parent, const QRect &frame, const QString &placeholder) {
+  auto *field = new QLineEdit(parent);
+  field->setGeometry(frame);
+  field->setPlaceholderText(placeholder);
+  // Rounded-rectangle border.
+  field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #c8c8cc; border-radius: 5px; "
+                                      "background: white; padding: 0 4px; }"));
+  return field;
+}
+
+QLabel *makeLabel(QWidget *parent, const QRect &frame, const QString &text) {
+  auto *label = new QLabel(text, parent);
+  label->setGeometry(frame);
+  return label;
+}
+
+QPushButton *makeSmallGreyButton(QWidget *parent, const QRect &frame, const QString &title) {
+  auto *button = new QPushButton(title, parent);
+  button->setGeometry(frame);
+  button->setFlat(true);
+  QFont font = button->font();
+  font.setPixelSize(12);
+  button->setFont(font);
+  button->setStyleSheet(QStringLiteral("QPushButton { color: rgb(170,170,170); border: none; background: transparent; }"));
+  return button;
+}
+}  // namespace
+
+LoginViewController_::LoginViewController_(QObject *parent) : ui::ViewController(parent) {}
+
+LoginViewController_::~LoginViewController_() { hideHud(); }
+
+ApiRequestHandle *LoginViewController_::HTTPRequest() {
+  if (!httpRequest_) httpRequest_ = new ApiRequestHandle(this);
+  return httpRequest_;
+}
+
+void LoginViewController_::viewDidLoad() {
+  ui::ViewController::viewDidLoad();
+  ui::Application::shared().setStatusBarStyle(ui::Application::StatusBarStyle::Default);
+  initializeUserInterface();
+
+  for (QLineEdit *field : {numberText_.data(), PWDText_.data()}) {
+    field->installEventFilter(this);
+    connect(field, &QLineEdit::returnPressed, this, [this, field] { textFieldShouldReturn(field); });
+  }
+  connect(loginButton_, &QPushButton::clicked, this, &LoginViewController_::loginButtonPressed);
+  view()->installEventFilter(this);
+
+  NotificationCenter::defaultCenter().addObserver(
+      this, kHandoff, [this](const Notification &n) { shouldControllerWithObject(n.objectValue); });
+
+  const QVariantMap saved = SessionStore::savedCredentials();
+  const QVariant username = saved.value(QStringLiteral("username"));
+  const QVariant password = saved.value(QStringLiteral("password"));
+  if (Value::isString(username)) numberText_->setText(username.toString());
+  if (Value::isString(password)) PWDText_->setText(password.toString());
+}
+
+void LoginViewController_::initializeUserInterface() {
+  QWidget *v = view();
+  const int W = int(ui::Screen::width());
+  const int H = int(ui::Screen::height());
+  v->setAutoFillBackground(true);
+  QPalette pal = v->palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  v->setPalette(pal);
+
+  auto *logo = new QLabel(v);
+  logo->setObjectName(QStringLiteral("logo"));
+  logo->setGeometry(W / 2 - 60, 100 - 60, 120, 120);
+  logo->setPixmap(QPixmap::fromImage(ui::Image::named(QStringLiteral("logo"), QSize(120, 120))));
+
+  QLabel *title = makeLabel(v, QRect(0, 190, W, 20), QStringLiteral("Tessaly"));
+  title->setAlignment(Qt::AlignCenter);
+  makeLabel(v, QRect(30, 230, 60, 30), QStringLiteral("手机号"));
+  makeLabel(v, QRect(30, 280, 60, 30), QStringLiteral("密  码"));
+
+  numberText_ = makeField(v, QRect(90, 230, W - 105, 30), QStringLiteral("请输入手机号"));
+  PWDText_ = makeField(v, QRect(90, 280, W - 105, 30), QStringLiteral("请输入密码"));
+  PWDText_->setEchoMode(QLineEdit::Password);
+
+  loginButton_ = new QPushButton(QStringLiteral("登录"), v);
+  loginButton_->setGeometry(W / 2 - 90, 350 - 15, 180, 30);
+  // Corner radius 7, clipped to it.
+  loginButton_->setStyleSheet(QStringLiteral("QPushButton { background: rgb(12,176,50); color: white; border: none; "
+                                             "border-radius: 7px; }"));
+
+  registButton_ = makeSmallGreyButton(v, QRect(W - 145, H - 25, 140, 20), QStringLiteral("还没有帐号？快来注册吧"));
+  connect(registButton_, &QPushButton::clicked, this, &LoginViewController_::registButtonPressed);
+  findPassWordButton_ = makeSmallGreyButton(v, QRect(5, H - 25, 60, 20), QStringLiteral("找回密码"));
+  connect(findPassWordButton_, &QPushButton::clicked, this, &LoginViewController_::findPassWordButtonPressed);
+}
+
+void LoginViewController_::loginButtonPressed() {
+  endEditing();
+  const QString phone = numberText_->text();
+  const QString password = PWDText_->text();
+  if (!isPhoneShape(phone)) {
+    UIAlertViewShow::showAlertWithMessage(QStringLiteral("手机号码有误"));
+    return;
+  }
+  if (password.size() < 6) {
+    // Released by the platform once closed.
+    (new ui::AlertView(QStringLiteral("提示"), QStringLiteral("请输入六位或以上的密码"), nullptr, QStringLiteral("OK")))
+        ->show();
+    return;
+  }
+
+  Preferences &prefs = Preferences::standard();
+  // The session key is cut from the stored phone: store it first.
+  prefs.setObject(SessionStore::kTempPhone, phone);
+  const QVariantMap keyInfo = Util::getKeyAndIv();
+  const std::optional<QString> coded =
+      SecurityUtil::encryptAESData(phone + password, keyInfo.value(QStringLiteral("key")).toString(),
+                                   keyInfo.value(QStringLiteral("iv")).toString());
+  if (keyInfo.isEmpty() || !coded) {
+    UIAlertViewShow::showAlertWithMessage(QStringLiteral("未知错误"));
+    return;
+  }
+  const QVariantMap parameters{{QStringLiteral("UserName"), phone},
+                               {QStringLiteral("Password"), *coded},
+                               {QStringLiteral("RememberMe"), QStringLiteral("false")}};
+  showHud(QStringLiteral("正在登录中"));
+
+  prefs.setObject(SessionStore::kCct, keyInfo.value(QStringLiteral("cct")));
+  prefs.setObject(SessionStore::kBt, keyInfo.value(QStringLiteral("bt")));
+  prefs.setObject(SessionStore::kAt, keyInfo.value(QStringLiteral("at")));
+  SessionStore::setSessionPassword(password);
+  prefs.synchronize();
+
+  sentPhone_ = phone;
+  sentPassword_ = password;
+  getDataWithPragma(parameters);
+}
+
+void LoginViewController_::getDataWithPragma(const QVariantMap &parameters) {
+  QPointer<LoginViewController_> self(this);
+  HTTPRequest()->requestWithURL(QStringLiteral("Account/App_Login1"), parameters, ApiRequestHandle::POST, QString(),
+                                QString(), QString(), [self](const QVariant &reply, bool success) {
+                                  if (self) self->handleReply(reply, success);
+                                });
+}
+
+void LoginViewController_::handleReply(const QVariant &reply, bool) {
+  hideHud();
+  const QVariantMap envelope = Value::isMap(reply) ? reply.toMap() : QVariantMap();
+  if (envelope.isEmpty()) {
+    UIAlertViewShow::showAlertWithMessage(QStringLiteral("与服务器断开连接"));
+    return;
+  }
+  const qint64 result = Value::longLongValue(envelope.value(QStringLiteral("Result")));
+  switch (result) {
+    case 1: break;
+    case -44: UIAlertViewShow::showAlertWithMessage(QStringLiteral("非法登录")); return;
+    case -9:
+      UIAlertViewShow::showAlertWithMessage(QStringLiteral("用户未激活！请激活"));
+      return presentProfileCompletion(0, sentPhone_, sentPassword_);
+    case -8:
+      UIAlertViewShow::showAlertWithMessage(QStringLiteral("用户资料不完善！请完善"));
+      return presentProfileCompletion(0, sentPhone_, sentPassword_);
+    case -7: UIAlertViewShow::showAlertWithMessage(QStringLiteral("用户不存在或密码错误！请重试")); return;
+    case -16:
+    case -17:
+      UIAlertViewShow::showAlertWithMessage(QStringLiteral("用户身份信息未验证！请验证"));
+      return presentProfileCompletion(1, sentPhone_, sentPassword_);
+    case -1: UIAlertViewShow::showAlertWithMessage(QStringLiteral("空参数")); return;
+    default: UIAlertViewShow::showAlertWithMessage(QStringLiteral("未知错误")); return;
+  }
+
+  const QVariantMap serverKey = Util::returnKeyAndIv();
+  const std::optional<QString> text =
+      serverKey.isEmpty() ? std::nullopt
+                          : SecurityUtil::decryptAESData(Value::str(envelope.value(QStringLiteral("Data"))),
+                                                         serverKey.value(QStringLiteral("key")).toString(),
+                                                         serverKey.value(QStringLiteral("iv")).toString());
+  const QVariant parsed = text ? JsonText::parseText(*text) : QVariant();
+  hideHud();
+  // Data that does not decode to a record: the screen simply stays.
+  if (!Value::isMap(parsed) || parsed.toMap().isEmpty()) return;
+  loginHXWithState(parsed.toMap());
+}
+
+void LoginViewController_::loginHXWithState(const QVariantMap &record) {
+  const bool over = Value::longLongValue(record.value(QStringLiteral("isOver"))) == 1;
+  LoginManager::sharedManager()->setIsOver(over);
+  SessionStore::setProfileFlag(Value::str(record.value(QStringLiteral("cruID"))), over);
+  loginWithData(record);
+}
+
+void LoginViewController_::loginWithData(const QVariantMap &record) {
+  showHud(QStringLiteral("连接服务器中"));
+  const QString account = Value::str(record.value(QStringLiteral("cruID")));
+  const QString password = QString::fromUtf8(BuildConfig::kImPassword);
+  QPointer<LoginViewController_> self(this);
+  Dispatch::globalAsync([self, account, password, record] {
+    ImChatService &chat = ImClient::shared().chatService();
+    // An account that exists already fails here; the sign-in goes on anyway.
+    chat.registerAccount(account, password, [self, account, password, record](const QString &, const QString &,
+                                                                              const ImError &) {
+      ImClient::shared().chatService().signIn(
+          account, password, [self, record](const QVariantMap &info, const ImError &error) {
+            if (self) self->handleSignIn(info, error, record);
+          });
+    });
+  });
+}
+
+void LoginViewController_::handleSignIn(const QVariantMap &loginInfo, const ImError &error,
+                                        const QVariantMap &record) {
+  const bool signedIn = (!error.isError() && !loginInfo.isEmpty()) || error.description() == kAlreadyLoggedIn;
+  if (!signedIn) {
+    UIAlertViewShow::showAlertWithMessage(QStringLiteral("登录失败"));
+    hideHud();
+    return;
+  }
+  QPointer<LoginViewController_> self(this);
+  auto closed = [self, record] {
+    if (self) self->storeSession(record);
+  };
+  const bool presented = presentingViewController() != nullptr;
+  dismissViewController(true, closed);
+  hideHud();
+  // A screen shown on its own has nothing to close; the session is kept all the same.
+  if (!presented) closed();
+}
+
+void LoginViewController_::storeSession(const QVariantMap &record) {
+  QVariantMap copy = record;
+  copy.insert(QStringLiteral("yl2"), QString(QLatin1String("")));
+  SessionStore::storePrivacyFlags(copy);
+  SessionStore::setUserInfoRecord(dealNULLItems(copy));
+  SessionStore::setSavedCredentials(sentPhone_, sentPassword_);
+  NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("login"), this);
+}
+
+QVariantMap &LoginViewController_::dealNULLItems(QVariantMap &record) {
+  record = SessionStore::replacingTopLevelNulls(record);
+  return record;
+}
+
+void LoginViewController_::shouldControllerWithObject(const QVariant &handoff) {
+  const QVariantMap object = Value::isMap(handoff) ? handoff.toMap() : QVariantMap();
+  const QVariant number = object.value(QStringLiteral("number"));
+  const QVariant pwd = object.value(QStringLiteral("pwd"));
+  if (Value::longLongValue(object.value(QStringLiteral("show"))) == 1) {
+    presentProfileCompletion(long(Value::longLongValue(object.value(QStringLiteral("step")))), Value::str(number),
+                             Value::str(pwd));
+    return;
+  }
+  numberText_->setText(Value::isString(number) ? number.toString() : Value::str(number));
+  PWDText_->setText(Value::isString(pwd) ? pwd.toString() : Value::str(pwd));
+}
+
+void LoginViewController_::presentProfileCompletion(long step, const QString &number, const QString &pwd) {
+  presentViewController(AddMessage_1ViewController::initWithStep(step, number, pwd), true);
+}
+
+void LoginViewController_::registButtonPressed() { presentViewController(new RegistViewController, true); }
+
+void LoginViewController_::findPassWordButtonPressed() {
+  presentViewController(new FindPassWordViewController, true);
+}
+
+bool LoginViewController_::textFieldShouldReturn(QLineEdit *field) {
+  field->clearFocus();
+  if (field == numberText_) {
+    if (isPhoneShape(field->text())) PWDText_->setFocus();
+  } else if (field == PWDText_) {
+    const int length = int(field->text().size());
+    if (length >= 6 && length <= 18) loginButtonPressed();
+  }
+  return true;
+}
+
+void LoginViewController_::textFieldDidBeginEditing(QLineEdit *) { moveView(-kKeyboardLift); }
+
+void LoginViewController_::textFieldDidEndEditing(QLineEdit *) { moveView(kKeyboardLift); }
+
+void LoginViewController_::touchesEnded() { endEditing(); }
+
+bool LoginViewController_::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == numberText_ || watched == PWDText_) {
+    auto *field = static_cast<QLineEdit *>(watched);
+    if (event->type() == QEvent::FocusIn) textFieldDidBeginEditing(field);
+    else if (event->type() == QEvent::FocusOut) textFieldDidEndEditing(field);
+  } else if (isViewLoaded() && watched == view() && event->type() == QEvent::MouseButtonRelease) {
+    touchesEnded();
+  }
+  return ui::ViewController::eventFilter(watched, event);
+}
+
+void LoginViewController_::endEditing() {
+  QWidget *focused = QApplication::focusWidget();
+  if (focused && isViewLoaded() && view()->isAncestorOf(focused)) focused->clearFocus();
+}
+
+void LoginViewController_::moveView(int dy) {
+  if (ui::Screen::width() != ui::Screen::kDesignWidth) return;
+  QWidget *v = view();
+  if (!restingKnown_) {
+    restingY_ = v->y();
+    restingKnown_ = true;
+  }
+  viewLift_ += dy;
+  QRect target = v->geometry();
+  target.moveTop(restingY_ + viewLift_);
+  // A newer move replaces one still running, so begin/end pairs net out.
+  ui::ViewAnimator::animateFrame(v, target, kKeyboardSeconds);
+}
+
+void LoginViewController_::showHud(const QString &text) {
+  hideHud();
+  hud_ = OverlayHudAdd::showMessag(text, nullptr);
+}
+
+void LoginViewController_::hideHud() {
+  // Only this screen's own HUD: another page's hint on the window stays.
+  if (hud_) hud_->hideOverlay(true);
+  hud_ = nullptr;
+}

@@ -1,0 +1,291 @@
+#include "RegistViewController.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+
+#include "AccountFormKit.h"
+#include "ApiHttpClient.h"
+#include "Application.h"
+#include "FitScreen.h"
+#include "HostConfig.h"
+#include "Manager.h"
+#include "NotificationCenter.h"
+#include "ProtocolViewController.h"
+#include "Screen.h"
+#include "UIAlertControllerShow.h"
+#include "UIAlertViewShow.h"
+#include "Value.h"
+#include "ViewAnimator.h"
+#include "WebRequest.h"
+
+namespace {
+const QString kHandoff = QStringLiteral("shouldControllerWithObject");
+const char *kSelected = "selected";
+constexpr int kMinPassword = 6;
+constexpr int kMaxPassword = 18;
+constexpr int kKeyboardRoom = 80;
+constexpr double kKeyboardSeconds = 0.5;
+
+QRect fit(double x, double y, double w, double h) { return FitScreen::frameFromIphone5Frame(QRectF(x, y, w, h)).toRect(); }
+
+QPushButton *textButton(QWidget *parent, const QString &title, const QRect &frame) {
+  auto *b = new QPushButton(title, parent);
+  b->setGeometry(frame);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; font-size: 14px; }")
+                       .arg(AccountFormKit::green().name()));
+  return b;
+}
+
+void paintTickBox(QPushButton *box) {
+  const bool on = box->property(kSelected).toBool();
+  box->setText(on ? QStringLiteral("✓") : QString());
+  box->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 3px; background: %2;"
+                                    " color: white; font-size: 14px; padding: 0; }")
+                         .arg(AccountFormKit::green().name(), on ? AccountFormKit::green().name() : QStringLiteral("white")));
+}
+
+bool isPasswordLength(const QString &pwd) { return pwd.size() >= kMinPassword && pwd.size() <= kMaxPassword; }
+}  // namespace
+
+RegistViewController::RegistViewController(QObject *parent) : ui::ViewController(parent) {}
+
+RegistViewController::~RegistViewController() = default;
+
+QVariantMap RegistViewController::registrationHandoff(bool registered, const QString &number, const QString &pwd) {
+  return {{QStringLiteral("show"), registered ? QStringLiteral("1") : QStringLiteral("0")},
+          {QStringLiteral("step"), QStringLiteral("0")},
+          {QStringLiteral("number"), number},
+          {QStringLiteral("pwd"), pwd}};
+}
+
+bool RegistViewController::isCaptchaKeyboardScreen() { return ui::Screen::width() == ui::Screen::kDesignWidth; }
+
+void RegistViewController::buildLayout() {
+  QWidget *v = view();
+  v->setAutoFillBackground(true);
+  QPalette pal = v->palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  v->setPalette(pal);
+
+  auto *title = new QLabel(QStringLiteral("注册"), v);
+  title->setGeometry(fit(0, 25, 320, 30));
+  title->setAlignment(Qt::AlignCenter);
+  QFont titleFont = title->font();
+  titleFont.setPixelSize(int(FitScreen::fontSizeFromIpone5FontSize(18)));
+  title->setFont(titleFont);
+  backButton_ = textButton(v, QStringLiteral("返回"), fit(5, 25, 60, 30));
+
+  const struct {
+    const char *label, *placeholder;
+    double y;
+    bool secure;
+    QPointer<QLineEdit> *field;
+  } rows[] = {{"手机号", "请输入手机号", 80, false, &numberText_},
+              {"密码", "请输入6-18位密码", 130, true, &PWDText_},
+              {"确认密码", "请再次输入密码", 180, true, &RePWDText_},
+              {"验证码", "请输入图中验证码", 230, false, &YZMText_}};
+  for (const auto &row : rows) {
+    AccountFormKit::label(v, QString::fromUtf8(row.label), fit(15, row.y, 70, 35));
+    const double width = row.field == &YZMText_ ? 120 : 220;
+    *row.field = AccountFormKit::field(v, QString::fromUtf8(row.placeholder), fit(85, row.y, width, 35), row.secure);
+  }
+  numberText_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+  getYZMButton_ = new QPushButton(QStringLiteral("获取验证码"), v);
+  getYZMButton_->setGeometry(fit(215, 230, 90, 35));
+  getYZMButton_->setCursor(Qt::PointingHandCursor);
+  getYZMButton_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #c8c8c8; border-radius: 5px;"
+                                              " background: #f4f4f4; color: #666; font-size: 13px; padding: 0; }"));
+
+  rulesTickBox_ = new QPushButton(v);
+  rulesTickBox_->setGeometry(fit(15, 289, 20, 20));
+  rulesTickBox_->setProperty(kSelected, false);
+  paintTickBox(rulesTickBox_);
+  auto *agree = new QLabel(QStringLiteral("我已阅读并同意"), v);
+  agree->setGeometry(fit(42, 284, 100, 30));
+  seeRulesButton_ = textButton(v, QStringLiteral("《会员注册规则》"), fit(128, 284, 150, 30));
+  seeRulesButton_->setStyleSheet(seeRulesButton_->styleSheet().replace(QStringLiteral("border: none;"),
+                                                                       QStringLiteral("border: none; text-align: left;")));
+  registButton_ = AccountFormKit::button(v, QStringLiteral("注册"), fit(15, 335, 290, 40));
+
+  connect(registButton_, &QPushButton::clicked, this, [this] { registButtonPressed(); });
+  connect(rulesTickBox_, &QPushButton::clicked, this, [this] { regitRulsSelectButton(rulesTickBox_); });
+  connect(seeRulesButton_, &QPushButton::clicked, this, [this] { seeRegistRulsButtonPressed(); });
+  connect(backButton_, &QPushButton::clicked, this, [this] { backButtonPressed(); });
+}
+
+void RegistViewController::viewDidLoad() {
+  ui::ViewController::viewDidLoad();
+  buildLayout();
+  for (QLineEdit *field : {numberText_.data(), PWDText_.data(), RePWDText_.data(), YZMText_.data()}) {
+    field->installEventFilter(this);
+    connect(field, &QLineEdit::returnPressed, this, [this, field] { textFieldShouldReturn(field); });
+  }
+  view()->installEventFilter(this);
+  connect(getYZMButton_, &QPushButton::clicked, this, [this] { changeYZM(); });
+  changeYZM();
+}
+
+bool RegistViewController::eventFilter(QObject *watched, QEvent *event) {
+  auto *field = qobject_cast<QLineEdit *>(watched);
+  if (field && event->type() == QEvent::FocusIn) textFieldDidBeginEditing(field);
+  if (field && event->type() == QEvent::FocusOut) textFieldDidEndEditing(field);
+  if (watched == view() && event->type() == QEvent::MouseButtonRelease) AccountFormKit::endEditing(view());
+  return ui::ViewController::eventFilter(watched, event);
+}
+
+// ---- captcha ----
+
+void RegistViewController::changeYZM() {
+  QPointer<RegistViewController> self(this);
+  WebRequest::post(HostConfig::apiHost() + QStringLiteral("Home/GetValidateCode"), {},
+                   [self](const QByteArray &body, const WebResponse &response, const WebError &error) {
+                     if (!self) return;
+                     // A cut-off or refused reply is no captcha, whatever bytes came.
+                     self->onCaptcha(body, response.header("cuser"), body.isEmpty() || error.isError());
+                   });
+}
+
+void RegistViewController::onCaptcha(const QByteArray &body, const QString &cuser, bool failed) {
+  if (failed) {
+    UIAlertViewShow::showAlertWithMessage(QStringLiteral("获取失败"));
+    return;
+  }
+  yzmBase64_ = cuser;
+  QPixmap image;
+  if (getYZMButton_) {
+    if (image.loadFromData(body)) {
+      const QSize size = getYZMButton_->size();
+      getYZMButton_->setIcon(QIcon(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+      getYZMButton_->setIconSize(size);
+    } else {
+      getYZMButton_->setIcon(QIcon());
+    }
+    getYZMButton_->setText(QString());
+  }
+  ApiHttpClient::sharedClient()->cancelAllRequests();
+}
+
+// ---- registration ----
+
+void RegistViewController::registButtonPressed() {
+  AccountFormKit::endEditing(view());
+  const QString phone = numberText_->text();
+  const QString pwd = PWDText_->text();
+  QString refusal;
+  if (!Manager::validateMobile(phone))
+    refusal = QStringLiteral("手机号错误");
+  else if (!isPasswordLength(pwd))
+    refusal = QStringLiteral("密码格式错误(6位以上,18位以下)");
+  else if (RePWDText_->text() != pwd)
+    refusal = QStringLiteral("两次输入的密码不一样");
+  else if (!selectedButton_)
+    refusal = QStringLiteral("请查看并遵守会员规则");
+  if (!refusal.isEmpty()) {
+    showHint(refusal);
+    return;
+  }
+  regist();
+}
+
+void RegistViewController::regist() {
+  if (registRequest_) return;
+  ApiHttpClient *client = ApiHttpClient::sharedClient();
+  client->setValue(yzmBase64_.isNull() ? QVariant() : QVariant(yzmBase64_), QStringLiteral("cuser"));
+  const QVariantMap parameters{{QStringLiteral("UserName"), numberText_->text()},
+                               {QStringLiteral("Password"), PWDText_->text()},
+                               {QStringLiteral("ValidateCode"), YZMText_->text()},
+                               {QStringLiteral("ConfirmPassword"), RePWDText_->text()}};
+  QPointer<RegistViewController> self(this);
+  registRequest_ = client->POST(HostConfig::apiHost() + QStringLiteral("Account/RegisterMobile"), parameters,
+                                [self](const QVariant &reply, const WebResponse &, const WebError &error) {
+                                  // A failed request has no reply, whatever its body said.
+                                  if (self) self->onRegistReply(error.isError() ? QVariant() : reply);
+                                });
+}
+
+void RegistViewController::onRegistReply(const QVariant &reply) {
+  registRequest_ = nullptr;
+  // Stale requests go first, so nothing the next screen starts is cancelled.
+  ApiHttpClient::sharedClient()->cancelAllRequests();
+  const QVariant value = reply.typeId() == QMetaType::QByteArray ? QVariant(QString::fromUtf8(reply.toByteArray())) : reply;
+  const int code = Value::isMap(value) || Value::isList(value) ? 0 : Value::intValue(value);
+  switch (code) {
+    case Registered:
+      closeWithHandoff(true);
+      return;
+    case AlreadyRegistered: {
+      QPointer<RegistViewController> self(this);
+      UIAlertControllerShow::showWithMessage(QStringLiteral("当前帐号已被注册,请前往登录"), this, [self] {
+        if (self) self->closeWithHandoff(false);
+      });
+      return;
+    }
+    case BadParameters: UIAlertViewShow::showAlertWithMessage(QStringLiteral("参数异常")); return;
+    case BadCaptcha: UIAlertViewShow::showAlertWithMessage(QStringLiteral("验证码错误")); return;
+    case Failed: UIAlertViewShow::showAlertWithMessage(QStringLiteral("注册失败")); return;
+    default: UIAlertViewShow::showAlertWithMessage(QStringLiteral("未知错误")); return;
+  }
+}
+
+void RegistViewController::closeWithHandoff(bool registered) {
+  // Taken now: the screen is released once it has gone.
+  const QVariantMap handoff = registrationHandoff(registered, numberText_->text(), PWDText_->text());
+  dismissViewController(true, [handoff] {
+    NotificationCenter::defaultCenter().postNotificationName(kHandoff, QVariant(handoff));
+  });
+}
+
+// ---- small actions ----
+
+void RegistViewController::regitRulsSelectButton(QPushButton *button) {
+  if (!button) return;
+  const bool selected = !button->property(kSelected).toBool();
+  button->setProperty(kSelected, selected);
+  paintTickBox(button);
+  selectedButton_ = selected ? button : nullptr;
+}
+
+void RegistViewController::seeRegistRulsButtonPressed() {
+  auto *page = new ProtocolViewController;
+  page->setShowType(ProtocolViewController::MemberRegistrationRules);
+  presentViewController(page, true, [] { ui::Application::shared().setStatusBarHidden(true); });
+  if (!page->presentingViewController()) delete page;
+}
+
+void RegistViewController::backButtonPressed() { dismissViewController(true); }
+
+// ---- keyboard ----
+
+bool RegistViewController::textFieldShouldReturn(QLineEdit *field) {
+  if (field == numberText_) {
+    const QString phone = field->text();
+    if (phone.size() == 11 && phone.startsWith(QLatin1Char('1'))) PWDText_->setFocus();
+  } else if (field == PWDText_) {
+    if (isPasswordLength(field->text())) RePWDText_->setFocus();
+  } else if (field == RePWDText_) {
+    if (field->text() == PWDText_->text()) YZMText_->setFocus();
+  } else if (field == YZMText_) {
+    AccountFormKit::endEditing(view());
+  }
+  return true;
+}
+
+void RegistViewController::textFieldDidBeginEditing(QLineEdit *field) {
+  if (field == YZMText_ && isCaptchaKeyboardScreen()) moveViewBy(-kKeyboardRoom);
+}
+
+void RegistViewController::textFieldDidEndEditing(QLineEdit *field) {
+  if (field == YZMText_ && isCaptchaKeyboardScreen()) moveViewBy(kKeyboardRoom);
+}
+
+void RegistViewController::moveViewBy(int dy) {
+  QWidget *v = view();
+  // Measured from where the view rests, so a move that cuts into another lands right.
+  if (keyboardShift_ == 0) restFrame_ = v->geometry();
+  keyboardShift_ += dy;
+  ui::ViewAnimator::animateFrame(v, restFrame_.translated(0, keyboardShift_), kKeyboardSeconds);
+}

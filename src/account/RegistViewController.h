@@ -1,0 +1,75 @@
+#pragma once
+// Registration with a mobile phone number, a password and an image captcha.
+// Success (and a number registered already) closes the screen and hands the
+// number and password to the login screen as the object of the
+// "shouldControllerWithObject" notification.
+#include <QObject>
+#include <QPointer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRect>
+#include <QString>
+#include <QVariantMap>
+
+#include "ViewController.h"
+
+class RegistViewController : public ui::ViewController {
+  Q_OBJECT
+ public:
+  // Reply codes of "Account/RegisterMobile".
+  enum Result { Registered = 1, BadCaptcha = -4, AlreadyRegistered = -5, BadParameters = -7, Failed = -1 };
+
+  explicit RegistViewController(QObject *parent = nullptr);
+  ~RegistViewController() override;
+
+  // The handoff record {"show", "step", "number", "pwd"}.
+  static QVariantMap registrationHandoff(bool registered, const QString &number, const QString &pwd);
+
+  QLineEdit *numberText() const { return numberText_; }
+  QLineEdit *PWDText() const { return PWDText_; }
+  QLineEdit *RePWDText() const { return RePWDText_; }
+  QLineEdit *YZMText() const { return YZMText_; }
+  QPushButton *getYZMButton() const { return getYZMButton_; }
+  QPushButton *selectedButton() const { return selectedButton_; }
+  QString yzmBase64() const { return yzmBase64_; }
+  void setYzmBase64(const QString &value) { yzmBase64_ = value; }
+  // Controls of the layout that the actions are bound to.
+  QPushButton *registButton() const { return registButton_; }
+  QPushButton *rulesTickBox() const { return rulesTickBox_; }
+  QPushButton *seeRulesButton() const { return seeRulesButton_; }
+  QPushButton *backButton() const { return backButton_; }
+
+  void viewDidLoad() override;
+
+  void changeYZM();
+  void registButtonPressed();
+  void regist();
+  void regitRulsSelectButton(QPushButton *button);
+  void seeRegistRulsButtonPressed();
+  void backButtonPressed();
+
+  bool textFieldShouldReturn(QLineEdit *field);
+  void textFieldDidBeginEditing(QLineEdit *field);
+  void textFieldDidEndEditing(QLineEdit *field);
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+ private:
+  void buildLayout();
+  void onCaptcha(const QByteArray &body, const QString &cuser, bool failed);
+  void onRegistReply(const QVariant &reply);
+  void closeWithHandoff(bool registered);
+  void moveViewBy(int dy);
+  static bool isCaptchaKeyboardScreen();
+
+  QPointer<QLineEdit> numberText_, PWDText_, RePWDText_, YZMText_;
+  QPointer<QPushButton> getYZMButton_, selectedButton_;
+  QPointer<QPushButton> registButton_, rulesTickBox_, seeRulesButton_, backButton_;
+  QString yzmBase64_;
+  // The request in flight; a second tap sends nothing until it is answered.
+  QPointer<QObject> registRequest_;
+  // Where the view rests and how far the captcha keyboard has moved it.
+  QRect restFrame_;
+  int keyboardShift_ = 0;
+};

@@ -1,0 +1,91 @@
+#include "ZoneMainViewController.h"
+
+#include <QLabel>
+#include <QPointer>
+
+#include "AppDelegateAccess.h"
+#include "FitScreen.h"
+#include "ImageNamed.h"
+#include "LoginManager.h"
+#include "NavigationController.h"
+#include "ProfileCompletionGate.h"
+#include "RoundImageButton.h"
+#include "SupplysAndDemandsViewController.h"
+#include "TabBarController.h"
+#include "VelquorViewController.h"
+
+namespace {
+struct Entry {
+  long tag;
+  double x;
+  const char *image;
+  const char *caption;
+};
+const Entry kEntries[2] = {
+    {ZoneMainViewController::kCreditQueryTag, 30, "chaxun", "信用查询"},
+    {ZoneMainViewController::kSupplyZoneTag, 130, "gongxu_d", "供需专区"},
+};
+}  // namespace
+
+ZoneMainViewController::ZoneMainViewController(QObject *parent) : BaseRootViewController(parent) {}
+
+void ZoneMainViewController::viewDidLoad() {
+  BaseRootViewController::viewDidLoad();
+  setTitle(QStringLiteral("特色专区"));
+  QWidget *root = view();
+  for (int i = 0; i < 2; ++i) {
+    const Entry &e = kEntries[i];
+    const QRect frame = FitScreen::frameFromIphone5Frame(QRectF(e.x, 84, 64, 64)).toRect();
+    auto *button = new RoundImageButton(root);
+    button->setGeometry(frame);
+    button->setBackgroundImage(ui::Image::named(QString::fromUtf8(e.image), frame.size()));
+    button->setTag(e.tag);
+    connect(button, &QPushButton::clicked, this, [this, button]() { buttonAction(button); });
+    buttons_[i] = button;
+
+    auto *label = new QLabel(QString::fromUtf8(e.caption), root);
+    label->setGeometry(FitScreen::frameFromIphone5Frame(QRectF(e.x, 148, 64, 20)).toRect());
+    label->setAlignment(Qt::AlignCenter);
+    QFont f = label->font();
+    f.setPixelSize(13);
+    label->setFont(f);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, QColor(128, 128, 128));
+    label->setPalette(pal);
+    labels_[i] = label;
+  }
+}
+
+void ZoneMainViewController::buttonAction(QAbstractButton *button) {
+  auto *b = qobject_cast<RoundImageButton *>(button);
+  if (!b) return;
+  ui::NavigationController *nav = navigationController();
+  switch (b->tag()) {
+    case kSupplyZoneTag:
+      if (nav) nav->pushViewController(new SupplysAndDemandsViewController, true);
+      break;
+    case kCreditQueryTag:
+      if (LoginManager::sharedManager()->isOver()) {
+        if (nav) nav->pushViewController(new VelquorViewController, true);
+      } else {
+        backToHubWithGate();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void ZoneMainViewController::backToHubWithGate() {
+  ui::TabBarController *tabs = tabBarController();
+  if (!tabs) {
+    if (AppDelegateAccess *app = AppDelegateAccess::current()) tabs = app->tabBarVC();
+  }
+  QPointer<ui::TabBarController> guard(tabs);
+  // This page is released by the pop; nothing below touches it.
+  if (ui::NavigationController *nav = navigationController()) nav->popToRootViewController(true);
+  if (!guard) return;
+  guard->setSelectedIndex(kHubTab);
+  ui::ViewController *hubTab = guard->viewControllers().value(kHubTab);
+  if (hubTab) ProfileCompletionGate::check(hubTab);
+}

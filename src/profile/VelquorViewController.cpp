@@ -1,0 +1,43 @@
+#include "VelquorViewController.h"
+
+#include "HostConfig.h"
+#include "Screen.h"
+#include "StatusHud.h"
+#include "UIAlertViewShow.h"
+
+VelquorViewController::VelquorViewController(QObject *parent) : BaseRootViewController(parent) {}
+
+VelquorViewController::~VelquorViewController() {
+  if (webView_) webView_->setDelegate(nullptr);
+}
+
+void VelquorViewController::viewDidLoad() {
+  BaseRootViewController::viewDidLoad();
+  setTitle(QStringLiteral("信用查询"));
+  pageUrl_ = QUrl(HostConfig::apiHost() + QString::fromLatin1(kPagePath));
+  webView_ = new ui::WebView(view());
+  webView_->setGeometry(ui::Screen::bounds().toRect());
+  webView_->setDelegate(this);
+  webView_->loadRequest(pageUrl_);
+  webView_->show();
+}
+
+void VelquorViewController::viewWillDisappear(bool animated) {
+  BaseRootViewController::viewWillDisappear(animated);
+  // A load cut short by leaving answers nobody.
+  if (webView_ && webView_->isLoading()) {
+    webView_->setDelegate(nullptr);
+    webView_->stopLoading();
+  }
+}
+
+void VelquorViewController::webViewDidStartLoad(ui::WebView *) {
+  ui::StatusHud::showBusyText(QStringLiteral("加载中..."));
+}
+
+void VelquorViewController::webViewDidFinishLoad(ui::WebView *) { ui::StatusHud::hideStatus(); }
+
+void VelquorViewController::didFailLoadWithError(ui::WebView *, const ui::WebViewError &) {
+  ui::StatusHud::hideStatus();
+  UIAlertViewShow::showAlertWithMessage(QStringLiteral("网络不给力啊"));
+}

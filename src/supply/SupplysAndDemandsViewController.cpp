@@ -1,0 +1,5 @@
+#include "SupplysAndDemandsViewController.h"
+
+SupplysAndDemandsViewController::SupplysAndDemandsViewController(QObject *parent) : BaseRootViewController(parent) {
+  setEdgesForExtendedLayout(EdgeBottom);
+}

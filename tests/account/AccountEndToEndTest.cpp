@@ -1,0 +1,254 @@
+// The whole account flow against the in-process stand-in hosts, through the
+// screens a member taps: register from the login screen, complete the
+// profile in its three steps, log in, log off, then start again and be
+// signed in silently from the saved login.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "AddMessage_1ViewController.h"
+#include "AlertController.h"
+#include "AlertView.h"
+#include "ApiHttpClient.h"
+#include "BuildConfig.h"
+#include "CameraPicker.h"
+#include "Clock.h"
+#include "HostConfig.h"
+#include "ImChatService.h"
+#include "ImClient.h"
+#include "LoginManager.h"
+#include "LoginViewController_.h"
+#include "NotificationCenter.h"
+#include "Preferences.h"
+#include "RegistViewController.h"
+#include "Screen.h"
+#include "SecureStore.h"
+#include "SecurityUtil.h"
+#include "SessionStore.h"
+#include "Standin.h"
+#include "TestSupport.h"
+#include "Value.h"
+#include "Window.h"
+
+namespace {
+
+const QString kPhone = QStringLiteral("13712345609");
+const QString kPassword = QStringLiteral("newmember66");
+const QString kName = QStringLiteral("周芷若");
+const QString kIdNumber = QStringLiteral("11010519491231002X");
+
+ImChatService &chat() { return ImClient::shared().chatService(); }
+
+class AccountEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock = std::make_shared<VirtualClock>(1700000000.0);
+    Clock::install(clock);
+    ui::Screen::reset();
+    Preferences::standard().clear();
+    for (const char *secret : {"pw", "lastCount.password"}) SecureStore::removeSecret(secret);
+    LoginManager::resetSharedManagerForTesting();
+    resetClient();
+    standin = std::make_unique<Standin>(state.path());
+    ASSERT_TRUE(standin->start());
+    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
+    ImClient::shared().startWithKey(QString::fromUtf8(BuildConfig::kImAppKey),
+                                    QString::fromUtf8(BuildConfig::kImPushCert));
+    ImClient::shared().setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(standin->wsPort())));
+    chat().signOut(false);
+    chat().setAutoLoginEnabled(false);
+    CameraPicker::setCameraAvailableOverride(true);
+    for (const char *name : {"login", "failLogin", "userDidLogOff"})
+      NotificationCenter::defaultCenter().addObserver(&observer, name,
+                                                      [this](const Notification &n) { posted << n.name; });
+    window = std::make_unique<ui::Window>();
+    root = new ui::ViewController;
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+  }
+
+  void TearDown() override {
+    NotificationCenter::defaultCenter().removeObserver(&observer);
+    closeAlerts();
+    if (root->presentedViewController()) root->dismissViewController(false);
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    chat().setAutoLoginEnabled(false);
+    chat().signOut(false);
+    CameraPicker::setCameraAvailableOverride(std::nullopt);
+    resetClient();
+    ApiHttpClient::sharedClient()->setTimeoutInterval(20);
+    standin->stop();
+    HostConfig::reset();
+    ImClient::shared().setHostAddress(QUrl(QString::fromUtf8(BuildConfig::kImHost)));
+    LoginManager::resetSharedManagerForTesting();
+    Clock::install(nullptr);
+  }
+
+  static void resetClient() {
+    ApiHttpClient *c = ApiHttpClient::sharedClient();
+    c->cancelAllRequests();
+    for (const auto &h : c->HTTPHeaderFields()) c->setValue(QVariant(), h.first);
+  }
+  static void closeAlerts() {
+    for (ui::AlertView *a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
+  }
+  static QStringList alertMessages() {
+    QStringList out;
+    for (ui::AlertView *a : ui::AlertView::visibleAlerts()) out << a->message();
+    return out;
+  }
+  static bool wait(const std::function<bool()> &pred) { return TestSupport::waitUntil(pred, 10000); }
+  static void type(QLineEdit *field, const QString &text) {
+    field->clear();
+    // Key events carry Latin keys only; Chinese arrives as the input method commits it.
+    bool latin = true;
+    for (QChar ch : text) latin = latin && ch.unicode() < 128;
+    if (latin) QTest::keyClicks(field, text);
+    else field->insert(text);
+  }
+  static void tap(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+  static ui::AlertController *alertControllerWith(const QString &text) {
+    for (ui::AlertController *a : ui::AlertController::visibleAlertControllers())
+      if (a->message() == text || a->title() == text) return a;
+    return nullptr;
+  }
+
+  // The login screen as the hub presents it at start and after log-off.
+  LoginViewController_ *presentLoginScreen() {
+    if (root->presentedViewController()) root->dismissViewController(false);
+    auto *login = new LoginViewController_;
+    root->presentViewController(login, true);
+    return login;
+  }
+
+  QTemporaryDir state;
+  std::unique_ptr<Standin> standin;
+  std::shared_ptr<VirtualClock> clock;
+  std::unique_ptr<ui::Window> window;
+  ui::ViewController *root = nullptr;
+  QObject observer;
+  QStringList posted;
+};
+
+TEST_F(AccountEndToEndTest, RegisterCompleteLogInLogOffAndSignInSilentlyAfterRestart) {
+  // ---- Registration, opened from the login screen ----
+  QPointer<LoginViewController_> login = presentLoginScreen();
+  tap(login->registButton());
+  QPointer<RegistViewController> regist = qobject_cast<RegistViewController *>(login->presentedViewController());
+  ASSERT_TRUE(regist);
+  ASSERT_TRUE(wait([&] { return !regist->yzmBase64().isEmpty(); }));
+  // The member reads the captcha from the picture; the stand-in hands it back coded.
+  const QString captcha = *SecurityUtil::decodeBase64String(regist->yzmBase64());
+  type(regist->numberText(), kPhone);
+  type(regist->PWDText(), kPassword);
+  type(regist->RePWDText(), kPassword);
+  type(regist->YZMText(), captcha);
+  tap(regist->rulesTickBox());
+  tap(regist->registButton());
+
+  // Registration closes and hands over: profile completion opens at step 0.
+  ASSERT_TRUE(wait([&] { return qobject_cast<AddMessage_1ViewController *>(login->presentedViewController()); }));
+  EXPECT_TRUE(alertMessages().isEmpty());
+  QPointer<AddMessage_1ViewController> profile =
+      qobject_cast<AddMessage_1ViewController *>(login->presentedViewController());
+  EXPECT_EQ(profile->step(), 0);
+  EXPECT_EQ(profile->number(), kPhone);
+
+  // ---- Step 0: the SMS code ----
+  tap(profile->getYZMButton());
+  ASSERT_TRUE(wait([&] { return !profile->yzmCode().isEmpty(); }));
+  type(profile->YZMText(), profile->yzmCode());
+  tap(profile->submitYZMButton());
+  ASSERT_TRUE(wait([&] { return alertControllerWith(QStringLiteral("温馨提示")) != nullptr; }));
+  ASSERT_TRUE(alertControllerWith(QStringLiteral("温馨提示"))->tapButton(QStringLiteral("好的")));
+  clock->advance(0.5);
+  ASSERT_EQ(profile->step(), 1);
+
+  // ---- Step 1: name and identity card ----
+  type(profile->nameText(), kName);
+  type(profile->codeText(), kIdNumber);
+  tap(profile->submitNCButton());
+  ASSERT_TRUE(wait([&] { return profile->step() == 2 || !alertMessages().isEmpty(); }));
+  EXPECT_TRUE(alertMessages().isEmpty());
+  clock->advance(0.5);
+
+  // ---- Step 2: the card photo ----
+  profile->takePhoto();
+  ui::AlertController *sheet = alertControllerWith(QStringLiteral("拍摄身份证正面照片"));
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->tapButton(QStringLiteral("照相")));
+  ASSERT_TRUE(profile->imagePicker());
+  QImage card(480, 300, QImage::Format_RGB32);
+  card.fill(QColor(200, 220, 240));
+  profile->imagePicker()->finishWithImage(card);
+  ASSERT_TRUE(wait([&] { return profile->hasPhoto(); }));
+  tap(profile->submitImageButton());
+  ASSERT_TRUE(wait([&] { return posted.contains(QStringLiteral("userDidLogOff")) || !alertMessages().isEmpty(); }));
+  ASSERT_TRUE(wait([&] { return posted.contains(QStringLiteral("userDidLogOff")); }));
+  EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("信息提交成功!")});
+  closeAlerts();
+  // The login screen is on top again.
+  EXPECT_EQ(root->presentedViewController(), login.data());
+  EXPECT_EQ(login->presentedViewController(), nullptr);
+
+  // ---- Log in with the completed profile ----
+  type(login->numberText(), kPhone);
+  type(login->PWDText(), kPassword);
+  tap(login->loginButton());
+  ASSERT_TRUE(wait([&] { return posted.contains(QStringLiteral("login")) || !alertMessages().isEmpty(); }));
+  ASSERT_TRUE(alertMessages().isEmpty()) << alertMessages().join(",").toStdString();
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+  const QString member = SessionStore::memberId();
+  EXPECT_FALSE(member.isEmpty());
+  EXPECT_EQ(SessionStore::userInfoRecord().value("yl2"), QVariant(QString("")));
+  EXPECT_EQ(Preferences::standard().objectForKey(member + "_isOver").toString(), QStringLiteral("1"));
+  EXPECT_TRUE(LoginManager::sharedManager()->isOver());
+  EXPECT_EQ(SessionStore::savedCredentials().value("username").toString(), kPhone);
+  EXPECT_EQ(chat().currentLogin().value("username").toString(), member);
+
+  // ---- Log off, as the profile settings do ----
+  posted.clear();
+  SessionStore::clearSavedCredentials();
+  NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("userDidLogOff"));
+  chat().signOut(false);
+  EXPECT_TRUE(SessionStore::savedCredentials().isEmpty());
+  // Nothing is saved any more: the next login screen starts with empty fields.
+  login = presentLoginScreen();
+  EXPECT_TRUE(login->numberText()->text().isEmpty());
+  EXPECT_TRUE(login->PWDText()->text().isEmpty());
+  type(login->numberText(), kPhone);
+  type(login->PWDText(), kPassword);
+  tap(login->loginButton());
+  ASSERT_TRUE(wait([&] { return posted.contains(QStringLiteral("login")) || !alertMessages().isEmpty(); }));
+  ASSERT_TRUE(alertMessages().isEmpty());
+
+  // ---- Start again: a new process signs in silently from the saved login ----
+  chat().signOut(false);
+  LoginManager::resetSharedManagerForTesting();
+  posted.clear();
+  Preferences::standard().removeObject(QStringLiteral("token"));
+  const QVariantMap saved = SessionStore::savedCredentials();
+  ASSERT_GE(Value::str(saved.value("username")).size(), 8);
+  ASSERT_EQ(Value::str(Preferences::standard().objectForKey(SessionStore::kTempPhone)).size(), 11);
+  LoginManager *manager = LoginManager::sharedManager();
+  EXPECT_TRUE(manager->isOver());  // from the flag the login screen stored
+  manager->userLogin();
+  ASSERT_TRUE(wait([&] { return !posted.isEmpty(); }));
+  EXPECT_EQ(posted, QStringList{QStringLiteral("login")});
+  EXPECT_TRUE(manager->isLogin());
+  EXPECT_EQ(chat().currentLogin().value("username").toString(), member);
+  // The API reply refreshes the record; a later failure would post "failLogin".
+  ASSERT_TRUE(wait([] { return !Preferences::standard().objectForKey(QStringLiteral("token")).toString().isEmpty(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(posted, QStringList{QStringLiteral("login")});
+  EXPECT_EQ(SessionStore::memberId(), member);
+}
+
+}  // namespace

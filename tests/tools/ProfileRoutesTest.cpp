@@ -1,0 +1,170 @@
+// The stand-in's SMS codes and profile completion: codes only the host
+// knows, one use each; the identity step's checks; the photo stored and the
+// profile marked complete.
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include "ProfileRoutes.h"
+#include "SeedData.h"
+#include "SmsRoutesFixture.h"
+#include "StandinStore.h"
+
+namespace {
+const std::string kIncomplete = "18612345674";  // 刘洋, "isOver" 0
+const std::string kComplete = "13912345672";    // 李娜, "isOver" 1
+const char *kId = "11010519491231002X";
+
+std::string noisyPngBase64(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  quint32 seed = 11;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  return png.toBase64().toStdString();
+}
+}  // namespace
+
+class ProfileRoutesTest : public SmsRoutesFixture {
+ protected:
+  QJsonObject submitIdentity(const std::string &phone, const std::string &name, const std::string &number,
+                             const httplib::Headers &headers = {}) {
+    return postJson("API/PerfectPersonData",
+                    {{"userName", phone}, {"Phone", phone}, {"code", number}, {"sfzName", name}, {"regSourche", "iOS"}},
+                    headers);
+  }
+};
+
+TEST_F(ProfileRoutesTest, CodeRequestsAnswerWithABareIntegerAndTheCodeInTheHeader) {
+  struct Case {
+    std::string phone, kind, body;
+  };
+  const Case cases[] = {{"1861234567", "5", "0"},
+                        {kIncomplete, "7", "0"},
+                        {"13000000000", "5", "-5"},
+                        {"13000000000", "3", "-5"},
+                        {kIncomplete, "5", "1"},
+                        {kComplete, "3", "1"}};
+  for (const Case &c : cases) {
+    auto res = post("Public/GetValidateCode", {{"mobile", c.phone}, {"type", c.kind}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, c.body) << c.phone << " " << c.kind;
+    EXPECT_EQ(res->has_header("cuserm"), c.body == "1") << c.phone;
+    if (c.body != "1") continue;
+    const QByteArray code = QByteArray::fromBase64(QByteArray::fromStdString(res->get_header_value("cuserm")));
+    EXPECT_EQ(code.size(), 6);
+    auto last = client->Get("/standin/lastcode?phone=" + c.phone);
+    ASSERT_TRUE(last);
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(last->body)).object();
+    EXPECT_EQ(o["code"].toString().toLatin1(), code);
+    EXPECT_EQ(o["type"].toString().toStdString(), c.kind);
+  }
+  auto none = client->Get("/standin/lastcode?phone=13000000000");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->status, 404);
+}
+
+TEST_F(ProfileRoutesTest, VerificationChecksTheHostsOwnCodeOnce) {
+  const std::string code = requestCode(kIncomplete, "5");
+  const std::string wrong = code == "000000" ? "000001" : "000000";
+  auto bad = verify(kIncomplete, "5", wrong);
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->body, "0");
+  // The right code with a header that does not carry it.
+  auto mismatched = post("Public/Verification", {{"mobile", kIncomplete}, {"code", code}, {"type", "5"}},
+                         {{"cuserm", b64(wrong)}});
+  EXPECT_EQ(mismatched->body, "0");
+  auto otherKind = verify(kIncomplete, "3", code);
+  EXPECT_EQ(otherKind->body, "0");
+  auto good = verify(kIncomplete, "5", code);
+  EXPECT_EQ(good->body, "1");
+  auto again = verify(kIncomplete, "5", code);
+  EXPECT_EQ(again->body, "0");
+}
+
+TEST_F(ProfileRoutesTest, FiveWrongCodesVoidTheCode) {
+  const std::string code = requestCode(kIncomplete, "5");
+  const std::string wrong = code == "999999" ? "999998" : "999999";
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(verify(kIncomplete, "5", wrong)->body, "0");
+  EXPECT_EQ(verify(kIncomplete, "5", code)->body, "0");
+}
+
+TEST_F(ProfileRoutesTest, IdentityStepChecksItsInput) {
+  struct Case {
+    std::string name, number;
+    int result;
+  };
+  const Case cases[] = {{"刘", kId, -1},
+                        {"Liu Yang", kId, -1},
+                        {"刘洋", "110105194912310021", -1},  // wrong check character
+                        {"刘洋", "1101051949123100", -1},
+                        {"刘洋", "11010519491231002x", 1}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(submitIdentity(kIncomplete, c.name, c.number)["Result"].toInt(), c.result) << c.name << c.number;
+  }
+  const auto identity = ProfileRoutes::identityOf(standin->store(), QString::fromStdString(kIncomplete));
+  ASSERT_TRUE(identity);
+  EXPECT_EQ(identity->name, QStringLiteral("刘洋"));
+  EXPECT_EQ(identity->number, QString::fromLatin1(kId));
+  // Someone else's number is refused with its phone.
+  standin->store().update("members", [](QJsonObject &doc) {
+    QJsonObject byPhone = doc["byPhone"].toObject();
+    QJsonObject entry = byPhone["17712345675"].toObject();
+    QJsonObject record = entry["record"].toObject();
+    record["isOver"] = 0;
+    entry["record"] = record;
+    byPhone["17712345675"] = entry;
+    doc["byPhone"] = byPhone;
+    return true;
+  });
+  const QJsonObject taken = submitIdentity("17712345675", "陈静", kId);
+  EXPECT_EQ(taken["Result"].toInt(), ProfileRoutes::kIdentityTaken);
+  EXPECT_EQ(taken["Data"].toObject()["Phone"].toString().toStdString(), kIncomplete);
+  // A complete profile changes only with its own session.
+  EXPECT_EQ(submitIdentity(kComplete, "李娜", "110105194912310021")["Result"].toInt(), -1);
+  EXPECT_EQ(submitIdentity("13000000000", "王五", "110105194912310021")["Result"].toInt(), -1);
+}
+
+TEST_F(ProfileRoutesTest, PhotoIsStoredAndCompletesTheProfile) {
+  const std::string photo = noisyPngBase64(300, 200);
+  ASSERT_GT(photo.size(), 8192u);
+  const httplib::Params params{{"userName", kIncomplete}, {"Phone", kIncomplete}, {"sfzIMG", photo}};
+  EXPECT_EQ(postJson("API/PerfectPersonDataImg", params)["Result"].toInt(), 0);  // no identity yet
+  ASSERT_EQ(submitIdentity(kIncomplete, "刘洋", kId)["Result"].toInt(), 1);
+  EXPECT_EQ(postJson("API/PerfectPersonDataImg",
+                     {{"userName", kIncomplete}, {"Phone", kIncomplete}, {"sfzIMG", "not base64!"}})["Result"]
+                .toInt(),
+            0);
+  EXPECT_EQ(postJson("API/PerfectPersonDataImg", params)["Result"].toInt(), 1);
+
+  SeedData::Member member;
+  ASSERT_TRUE(SeedData::findByPhone(standin->store(), QString::fromStdString(kIncomplete), &member));
+  EXPECT_EQ(member.record["isOver"].toInt(), 1);
+  EXPECT_EQ(member.status, SeedData::Status::Active);
+  QImage stored(QDir(dir.path()).filePath("idcards/" + member.record["cruID"].toString() + ".png"));
+  EXPECT_EQ(stored.size(), QSize(300, 200));
+}
+
+TEST_F(ProfileRoutesTest, ProvenPhoneMovesAnUnactivatedMemberOn) {
+  struct Case {
+    const char *before, *after;
+  };
+  for (const Case c : {Case{"unactivated", "unverified"}, Case{"incomplete", "unverified"}, Case{"active", "active"}}) {
+    standin->store().update("members", [&](QJsonObject &doc) {
+      QJsonObject byPhone = doc["byPhone"].toObject();
+      QJsonObject entry = byPhone[QString::fromStdString(kIncomplete)].toObject();
+      entry["status"] = c.before;
+      byPhone[QString::fromStdString(kIncomplete)] = entry;
+      doc["byPhone"] = byPhone;
+      return true;
+    });
+    ASSERT_EQ(verify(kIncomplete, "5", requestCode(kIncomplete, "5"))->body, "1");
+    const QJsonObject entry =
+        standin->store().document("members")["byPhone"].toObject()[QString::fromStdString(kIncomplete)].toObject();
+    EXPECT_EQ(entry["status"].toString(), QString::fromLatin1(c.after)) << c.before;
+  }
+}

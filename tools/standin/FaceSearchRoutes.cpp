@@ -1,0 +1,104 @@
+// The API host's face-photo search "API/FaceShiBie1". The stand-in does no
+// face recognition: any real picture matches every member who allows being
+// found by face ("isFaceSearch" "1"), ordered by member id, so that runs and
+// tests see the same answer every time.
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <httplib.h>
+
+#include "Routes.h"
+#include "Standin.h"
+#include "StandinStore.h"
+
+namespace {
+constexpr size_t kMaxBodyBytes = 32u * 1024 * 1024;
+constexpr int kNotFound = 0;
+constexpr int kFound = 1;
+constexpr int kNotAPicture = -200;
+constexpr int kNoPicture = -201;
+
+void reply(httplib::Response &res, const QJsonObject &o) {
+  res.set_content(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
+}
+
+// The "img" field of an x-www-form-urlencoded body ("+" is a blank there).
+QByteArray imgField(const std::string &body) {
+  for (QByteArray pair : QByteArray::fromStdString(body).split('&')) {
+    pair.replace('+', ' ');
+    const int eq = pair.indexOf('=');
+    if (eq < 0 || QByteArray::fromPercentEncoding(pair.left(eq)) != "img") continue;
+    return QByteArray::fromPercentEncoding(pair.mid(eq + 1));
+  }
+  return {};
+}
+
+// True when every Base64 piece of the field is a picture Qt can read.
+bool allPictures(const QByteArray &field) {
+  int pictures = 0;
+  for (QByteArray piece : field.split(',')) {
+    piece = piece.simplified().replace(' ', QByteArray());
+    if (piece.isEmpty()) continue;
+    auto decoded = QByteArray::fromBase64Encoding(piece, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return false;
+    QImage img;
+    if (!img.loadFromData(*decoded)) return false;
+    ++pictures;
+  }
+  return pictures > 0;
+}
+
+// Members who may be found by face, as match entries ordered by id.
+QJsonArray faceSearchMembers(const StandinStore &store) {
+  QList<QJsonObject> records;
+  const QJsonObject byPhone = store.document(QStringLiteral("members")).value(QStringLiteral("byPhone")).toObject();
+  for (const QJsonValue &m : byPhone) {
+    const QJsonObject record = m.toObject().value(QStringLiteral("record")).toObject();
+    if (record.value(QStringLiteral("isFaceSearch")).toVariant().toString() != QLatin1String("1")) continue;
+    if (record.value(QStringLiteral("cruID")).toString().isEmpty()) continue;
+    records << record;
+  }
+  std::sort(records.begin(), records.end(), [](const QJsonObject &a, const QJsonObject &b) {
+    return a.value(QStringLiteral("cruID")).toString() < b.value(QStringLiteral("cruID")).toString();
+  });
+  QJsonArray out;
+  for (const QJsonObject &r : records) {
+    QString name = r.value(QStringLiteral("yl3")).toString();
+    if (name.isEmpty()) name = r.value(QStringLiteral("sName")).toString();
+    out.append(QJsonObject{{"HeadImg", r.value(QStringLiteral("yl2")).toString()},
+                           {"UserName", name},
+                           {"CRUID", r.value(QStringLiteral("cruID")).toString()}});
+  }
+  return out;
+}
+
+void handleFaceSearch(Standin &standin, const httplib::ContentReader &reader, httplib::Response &res) {
+  std::string body;
+  bool tooBig = false;
+  reader([&](const char *data, size_t len) {
+    if (body.size() + len > kMaxBodyBytes) {
+      tooBig = true;
+      return false;
+    }
+    body.append(data, len);
+    return true;
+  });
+  if (tooBig) return reply(res, QJsonObject{{"Result", kNotAPicture}, {"Message", QStringLiteral("图片过大")}});
+  const QByteArray img = imgField(body);
+  if (img.trimmed().isEmpty())
+    return reply(res, QJsonObject{{"Result", kNoPicture}, {"Message", QStringLiteral("没有图片")}});
+  if (!allPictures(img))
+    return reply(res, QJsonObject{{"Result", kNotAPicture}, {"Message", QStringLiteral("图片识别失败")}});
+  const QJsonArray matches = faceSearchMembers(standin.store());
+  if (matches.isEmpty()) return reply(res, QJsonObject{{"Result", kNotFound}, {"Message", QStringLiteral("未找到")}});
+  reply(res, QJsonObject{{"Result", kFound}, {"Data", matches}, {"Message", ""}});
+}
+}  // namespace
+
+void registerFaceSearchRoutes(Standin &standin) {
+  standin.http().Post(Standin::apiPrefix() + "API/FaceShiBie1",
+                      [&standin](const httplib::Request &, httplib::Response &res,
+                                 const httplib::ContentReader &reader) { handleFaceSearch(standin, reader, res); });
+}

@@ -1,0 +1,243 @@
+// SMS codes, the identity step and the identity-card photo. The expected code
+// goes back Base64 in the "cuserm" reply header, as the app expects; the host
+// checks the typed code against its own record, never against what the
+// client sends. No code is ever logged.
+#include "ProfileRoutes.h"
+
+#include <QDir>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <httplib.h>
+
+#include "AccountRoutes.h"
+#include "Routes.h"
+#include "SmsCodeBook.h"
+#include "Standin.h"
+#include "StandinStore.h"
+
+namespace {
+const QString kMembers = QStringLiteral("members");
+const QString kByPhone = QStringLiteral("byPhone");
+constexpr size_t kMaxPhotoBytes = 32u * 1024 * 1024;
+
+QString param(const httplib::Request &req, const char *name) {
+  return QString::fromStdString(req.get_param_value(name));
+}
+QString header(const httplib::Request &req, const char *name) {
+  return req.has_header(name) ? QString::fromStdString(req.get_header_value(name)) : QString();
+}
+void bareInteger(httplib::Response &res, int value) { res.set_content(std::to_string(value), "application/json"); }
+void reply(httplib::Response &res, int result, const QString &message, const QJsonValue &data = QString()) {
+  const QJsonObject body{{"Result", result}, {"Message", message}, {"Data", data}};
+  res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
+}
+
+bool isPhone(const QString &phone) {
+  static const QRegularExpression re(QStringLiteral("^1\\d{10}$"));
+  return re.match(phone).hasMatch();
+}
+
+QJsonObject memberEntry(const StandinStore &store, const QString &phone) {
+  return store.document(kMembers).value(kByPhone).toObject().value(phone).toObject();
+}
+
+bool updateMember(StandinStore &store, const QString &phone, const std::function<void(QJsonObject &)> &change) {
+  return store.update(kMembers, [&](QJsonObject &doc) {
+    QJsonObject byPhone = doc.value(kByPhone).toObject();
+    if (!byPhone.value(phone).isObject()) return false;
+    QJsonObject entry = byPhone.value(phone).toObject();
+    change(entry);
+    byPhone.insert(phone, entry);
+    doc.insert(kByPhone, byPhone);
+    return true;
+  });
+}
+
+// Form fields of an x-www-form-urlencoded body read through a ContentReader.
+QHash<QString, QString> formFields(const std::string &body) {
+  QByteArray raw = QByteArray::fromStdString(body);
+  raw.replace('+', ' ');
+  QHash<QString, QString> out;
+  for (const QByteArray &pair : raw.split('&')) {
+    if (pair.isEmpty()) continue;
+    const int eq = pair.indexOf('=');
+    out.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(eq < 0 ? pair : pair.left(eq))),
+               QString::fromUtf8(QByteArray::fromPercentEncoding(eq < 0 ? QByteArray() : pair.mid(eq + 1))));
+  }
+  return out;
+}
+
+// Who may fill in a member's identity: anyone while the profile is still
+// incomplete (the app sends nothing else before the first login), only the
+// member's own session once it is complete.
+bool mayComplete(Standin &standin, const httplib::Request &req, const QJsonObject &entry) {
+  const QJsonObject record = entry.value("record").toObject();
+  if (record.value("isOver").toVariant().toInt() != 1) return true;
+  const QString owner = AccountRoutes::memberForToken(standin.store(), header(req, "token"));
+  return !owner.isEmpty() && owner == record.value("cruID").toString();
+}
+
+void handleCodeRequest(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString phone = param(req, "mobile");
+  const QString kind = param(req, "type");
+  if (!isPhone(phone) || (kind != "3" && kind != "5")) return bareInteger(res, 0);
+  if (memberEntry(standin.store(), phone).isEmpty()) return bareInteger(res, -5);
+  const QString code = SmsCodeBook::of(standin).issue(phone, kind);
+  res.set_header("cuserm", code.toLatin1().toBase64().toStdString());
+  bareInteger(res, 1);
+}
+
+void handleVerification(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString phone = param(req, "mobile");
+  const QString kind = param(req, "type");
+  const QString code = param(req, "code");
+  // The app sends back the header it got with the code; both must agree.
+  if (header(req, "cuserm") != QString::fromLatin1(code.toLatin1().toBase64())) return bareInteger(res, 0);
+  SmsCodeBook &book = SmsCodeBook::of(standin);
+  if (!book.consume(phone, kind, code)) return bareInteger(res, 0);
+  if (kind == "5") {
+    book.markProven(phone);
+    updateMember(standin.store(), phone, [](QJsonObject &entry) {
+      const QString status = entry.value("status").toString();
+      if (status == "unactivated" || status == "incomplete") entry.insert("status", "unverified");
+    });
+    return bareInteger(res, 1);
+  }
+  // Recovery: the identity step is asked for only when one is on record.
+  const bool needsIdentity = ProfileRoutes::identityOf(standin.store(), phone).has_value();
+  res.set_header("vcCode", book.issueToken(phone, needsIdentity).toStdString());
+  bareInteger(res, needsIdentity ? 1 : 100);
+}
+
+bool identityTakenBy(const StandinStore &store, const QString &number, const QString &phone, QString *other) {
+  const QJsonObject all = store.document(kMembers).value(kByPhone).toObject();
+  for (auto it = all.begin(); it != all.end(); ++it) {
+    const QString theirs = it.value().toObject().value("identity").toObject().value("number").toString();
+    if (it.key() != phone && !theirs.isEmpty() && theirs.compare(number, Qt::CaseInsensitive) == 0) {
+      *other = it.key();
+      return true;
+    }
+  }
+  return false;
+}
+
+void handleIdentity(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString phone = param(req, "Phone");
+  const QString name = param(req, "sfzName");
+  const QString number = param(req, "code").toUpper();
+  const QJsonObject entry = memberEntry(standin.store(), phone);
+  if (entry.isEmpty() || param(req, "userName") != phone) return reply(res, -1, QStringLiteral("用户不存在"));
+  if (!mayComplete(standin, req, entry)) return reply(res, -1, QStringLiteral("无权修改"));
+  if (!ProfileRoutes::isValidName(name) || !ProfileRoutes::isValidIdNumber(number))
+    return reply(res, -1, QStringLiteral("参数错误"));
+  QString other;
+  if (identityTakenBy(standin.store(), number, phone, &other))
+    return reply(res, ProfileRoutes::kIdentityTaken, QStringLiteral("身份证已被注册"), QJsonObject{{"Phone", other}});
+  updateMember(standin.store(), phone, [&](QJsonObject &e) {
+    e.insert("identity", QJsonObject{{"name", name}, {"number", number}});
+    if (e.value("status").toString() != "active") e.insert("status", "unverified");
+  });
+  reply(res, 1, QString());
+}
+
+void handlePhoto(Standin &standin, const httplib::Request &req, httplib::Response &res,
+                 const httplib::ContentReader &reader) {
+  std::string body;
+  bool tooBig = false;
+  reader([&](const char *data, size_t len) {
+    if (body.size() + len > kMaxPhotoBytes) {
+      tooBig = true;
+      return false;
+    }
+    body.append(data, len);
+    return true;
+  });
+  if (tooBig) return reply(res, 0, QStringLiteral("图片过大"));
+  const auto fields = formFields(body);
+  const QString phone = fields.value("Phone");
+  const QJsonObject entry = memberEntry(standin.store(), phone);
+  if (entry.isEmpty() || fields.value("userName") != phone) return reply(res, -1, QStringLiteral("用户不存在"));
+  if (!mayComplete(standin, req, entry)) return reply(res, -1, QStringLiteral("无权修改"));
+  if (!ProfileRoutes::identityOf(standin.store(), phone)) return reply(res, 0, QStringLiteral("请先填写身份信息"));
+  QString b64 = fields.value("sfzIMG");
+  b64.remove('\r').remove('\n').remove(' ');
+  auto png = QByteArray::fromBase64Encoding(b64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  QImage photo;
+  if (!png || !photo.loadFromData(*png, "PNG")) return reply(res, 0, QStringLiteral("身份证识别失败"));
+
+  // The file is named by the member id the host made, so no path comes from outside.
+  const QString cruID = entry.value("record").toObject().value("cruID").toString();
+  static const QRegularExpression safeId(QStringLiteral("^[A-Za-z0-9]{1,40}$"));
+  if (!safeId.match(cruID).hasMatch()) return reply(res, 0, QStringLiteral("身份证识别失败"));
+  const QString dir = QDir(standin.store().dataDir()).filePath(QStringLiteral("idcards"));
+  QDir().mkpath(dir);
+  QSaveFile file(QDir(dir).filePath(cruID + QStringLiteral(".png")));
+  if (!file.open(QIODevice::WriteOnly) || !photo.save(&file, "PNG") || !file.commit())
+    return reply(res, 0, QStringLiteral("保存失败"));
+  updateMember(standin.store(), phone, [&](QJsonObject &e) {
+    QJsonObject record = e.value("record").toObject();
+    record.insert("isOver", 1);
+    e.insert("record", record);
+    e.insert("status", "active");
+    e.insert("idPhoto", QStringLiteral("idcards/%1.png").arg(cruID));
+  });
+  reply(res, 1, QString());
+}
+
+void handleLastCode(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  res.status = 404;
+  if (req.remote_addr != "127.0.0.1") {
+    res.status = 403;
+    return;
+  }
+  const auto last = SmsCodeBook::of(standin).lastCode(param(req, "phone"));
+  if (!last) return;
+  res.status = 200;
+  const QJsonObject body{{"phone", param(req, "phone")}, {"code", last->code}, {"type", last->kind}};
+  res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+}
+}  // namespace
+
+std::optional<ProfileRoutes::Identity> ProfileRoutes::identityOf(const StandinStore &store, const QString &phone) {
+  const QJsonObject identity = memberEntry(store, phone).value("identity").toObject();
+  if (identity.value("number").toString().isEmpty()) return std::nullopt;
+  return Identity{identity.value("name").toString(), identity.value("number").toString()};
+}
+
+bool ProfileRoutes::isValidName(const QString &name) {
+  static const QRegularExpression re(QStringLiteral("^[\\x{4E00}-\\x{9FA5}]{2,4}$"));
+  return re.match(name).hasMatch();
+}
+
+bool ProfileRoutes::isValidIdNumber(const QString &number) {
+  static const QRegularExpression re(QStringLiteral("^\\d{17}[\\dxX]$"));
+  if (!re.match(number).hasMatch()) return false;
+  static const int weights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+  int sum = 0;
+  for (int i = 0; i < 17; ++i) sum += (number.at(i).unicode() - '0') * weights[i];
+  static const char checks[] = "10X98765432";
+  return number.at(17).toUpper() == QLatin1Char(checks[sum % 11]);
+}
+
+void ProfileRoutes::registerRoutes(Standin &standin) {
+  SmsCodeBook::of(standin);
+  auto &http = standin.http();
+  const std::string api = Standin::apiPrefix();
+  http.Post(api + "Public/GetValidateCode",
+            [&standin](const httplib::Request &req, httplib::Response &res) { handleCodeRequest(standin, req, res); });
+  http.Post(api + "Public/Verification",
+            [&standin](const httplib::Request &req, httplib::Response &res) { handleVerification(standin, req, res); });
+  http.Post(api + "API/PerfectPersonData",
+            [&standin](const httplib::Request &req, httplib::Response &res) { handleIdentity(standin, req, res); });
+  http.Post(api + "API/PerfectPersonDataImg", [&standin](const httplib::Request &req, httplib::Response &res,
+                                                         const httplib::ContentReader &reader) {
+    handlePhoto(standin, req, res, reader);
+  });
+  http.Get("/standin/lastcode",
+           [&standin](const httplib::Request &req, httplib::Response &res) { handleLastCode(standin, req, res); });
+}
+
+void registerProfileRoutes(Standin &standin) { ProfileRoutes::registerRoutes(standin); }

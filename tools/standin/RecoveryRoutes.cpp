@@ -1,0 +1,99 @@
+// Password recovery on the API host. The "vcCode" token of a recovery
+// verification is bound to the phone it proved; the look-up, the identity
+// check and the password change all act on that phone only. The identity
+// step cannot be skipped when the member has one on record. Passwords are
+// stored as salted hashes and never logged.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <httplib.h>
+
+#include "PasswordHash.h"
+#include "ProfileRoutes.h"
+#include "Routes.h"
+#include "SmsCodeBook.h"
+#include "Standin.h"
+#include "StandinStore.h"
+
+namespace {
+constexpr int kMinimumPasswordLength = 6;
+
+QString param(const httplib::Request &req, const char *name) {
+  return QString::fromStdString(req.get_param_value(name));
+}
+QString header(const httplib::Request &req, const char *name) {
+  return req.has_header(name) ? QString::fromStdString(req.get_header_value(name)) : QString();
+}
+void reply(httplib::Response &res, int result, const QString &message, const QJsonValue &data = QString()) {
+  const QJsonObject body{{"Result", result}, {"Message", message}, {"Data", data}};
+  res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
+}
+
+// Enough to recognise one's own record, not enough to read it off the screen.
+QString maskedName(const QString &name) {
+  return name.isEmpty() ? name : name.left(1) + QString(name.size() - 1, QLatin1Char('*'));
+}
+QString maskedNumber(const QString &number) {
+  if (number.size() <= 8) return QString(number.size(), QLatin1Char('*'));
+  return number.left(4) + QString(number.size() - 8, QLatin1Char('*')) + number.right(4);
+}
+
+void handleLookup(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  SmsCodeBook &book = SmsCodeBook::of(standin);
+  const QString tokenValue = header(req, "vcCode");
+  const auto token = book.token(tokenValue);
+  const QString phone = param(req, "p");
+  if (!token || token->phone != phone) return reply(res, -1, QStringLiteral("验证已失效"));
+  const auto identity = ProfileRoutes::identityOf(standin.store(), phone);
+  if (!identity) return reply(res, 0, QStringLiteral("没有身份信息"));
+  const QString kind = param(req, "t");
+  if (kind == "1") {
+    return reply(res, 1, QString(),
+                 QJsonObject{{"Name", maskedName(identity->name)}, {"Code", maskedNumber(identity->number)}});
+  }
+  if (kind == "2") {
+    if (param(req, "c").compare(identity->number, Qt::CaseInsensitive) == 0) {
+      book.markIdentityChecked(tokenValue);
+      return reply(res, 1, QString());
+    }
+    book.failIdentity(tokenValue);
+    return reply(res, 0, QStringLiteral("身份证号有误"));
+  }
+  reply(res, -1, QStringLiteral("参数错误"));
+}
+
+void handleChangePassword(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  SmsCodeBook &book = SmsCodeBook::of(standin);
+  const QString tokenValue = header(req, "vcCode");
+  const auto token = book.token(tokenValue);
+  const QString phone = header(req, "phone");
+  if (!token || token->phone != phone) return reply(res, -1, QStringLiteral("验证已失效"));
+  if (token->needsIdentity && !token->identityChecked) return reply(res, -2, QStringLiteral("请先验证身份"));
+  const QString password = param(req, "NewPassword");
+  if (password.size() < kMinimumPasswordLength || password != param(req, "ConfirmPassword"))
+    return reply(res, -3, QStringLiteral("密码不符合要求"));
+  const QJsonObject hash = PasswordHash::make(password);
+  const bool stored = standin.store().update(QStringLiteral("members"), [&](QJsonObject &doc) {
+    QJsonObject byPhone = doc.value("byPhone").toObject();
+    if (!byPhone.value(phone).isObject()) return false;
+    QJsonObject entry = byPhone.value(phone).toObject();
+    entry.insert("password", hash);
+    byPhone.insert(phone, entry);
+    doc.insert("byPhone", byPhone);
+    return true;
+  });
+  if (!stored) return reply(res, 0, QStringLiteral("修改失败"));
+  // One change a proof.
+  book.dropToken(tokenValue);
+  reply(res, 1, QStringLiteral("修改成功"));
+}
+}  // namespace
+
+void registerRecoveryRoutes(Standin &standin) {
+  auto &http = standin.http();
+  const std::string api = Standin::apiPrefix();
+  http.Post(api + "API/FindPwdGetUser",
+            [&standin](const httplib::Request &req, httplib::Response &res) { handleLookup(standin, req, res); });
+  http.Post(api + "Account/ChangePasswordAPP", [&standin](const httplib::Request &req, httplib::Response &res) {
+    handleChangePassword(standin, req, res);
+  });
+}
