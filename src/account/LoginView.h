@@ -1,0 +1,61 @@
+#pragma once
+// The login as a full-screen view over the window: the login screen's
+// checks, coding and request, the messaging sign-in, and registration,
+// recovery and profile completion as views laid over it.
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+class ApiRequestHandle;
+class ImError;
+class LoginViewDelegate;
+
+class LoginView : public QWidget {
+  Q_OBJECT
+ public:
+  // One shared view; every call rebuilds its layout from scratch.
+  static LoginView *defaultLoginView();
+  ~LoginView() override;
+
+  LoginViewDelegate *delegate() const { return delegate_; }
+  void setDelegate(LoginViewDelegate *delegate) { delegate_ = delegate; }
+  QWidget *contentView() const { return contentView_; }
+  QPushButton *loginButton() const { return loginButton_; }
+  QPushButton *registButton() const { return registButton_; }
+  QPushButton *findButton() const { return findButton_; }
+  QLineEdit *telephoneNumber() const { return telephoneNumber_; }
+  QLineEdit *password() const { return password_; }
+  ApiRequestHandle *HTTPRequest();
+
+  void awakeFromNib();
+  void initializeInterface();
+  void showLoginButton_();
+  void loginButtonPressed();
+  void getDataWithPragma(const QVariantMap &parameters);
+  void checkHXYesOrNo(const QVariantMap &record);
+  void setAPNS();
+  void selfDismiss();
+  void registButtonPressed();
+  void findPassword();
+  bool textFieldShouldReturn(QLineEdit *field);
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent *event) override;
+
+ private:
+  explicit LoginView(const QRect &frame);
+  void handleReply(const QVariant &reply);
+  void fail(const QString &text);
+  void onSignedIn(const QVariantMap &info, const ImError &error, const QVariantMap &record);
+  void finishLogin(QVariantMap record, bool yl2WasNull);
+  void setButtonsHidden(bool hidden);
+
+  LoginViewDelegate *delegate_ = nullptr;
+  QWidget *contentView_ = nullptr;
+  QPointer<QPushButton> loginButton_, registButton_, findButton_;
+  QPointer<QLineEdit> telephoneNumber_, password_;
+  ApiRequestHandle *httpRequest_ = nullptr;
+  QString sentPhone_;
+};

@@ -1,0 +1,262 @@
+#include "RegistView.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include "AccountFormKit.h"
+#include "AddMessageView.h"
+#include "ApiHttpClient.h"
+#include "HostConfig.h"
+#include "NotificationCenter.h"
+#include "OverlayViewKit.h"
+#include "Screen.h"
+#include "SmsCodeService.h"
+#include "UIAlertViewShow.h"
+#include "Value.h"
+#include "ViewAnimator.h"
+#include "WebRequest.h"
+
+namespace {
+constexpr int kKeyboardRoom = 100;
+constexpr double kKeyboardSeconds = 0.25;
+constexpr double kRulesSlideSeconds = 0.5;
+const char *kRulesPath = "helper/index?t=MemberRegistrationRules";
+
+QString tr8(const char *text) { return QString::fromUtf8(text); }
+
+QPushButton *systemButton(QWidget *parent, const QString &title, const QRect &frame) {
+  auto *b = new QPushButton(title, parent);
+  b->setGeometry(frame);
+  b->setStyleSheet(QStringLiteral("QPushButton { color: rgb(12,176,50); background: transparent; border: none; }"));
+  return b;
+}
+}  // namespace
+
+RegistView::RegistView(const QRect &frame, QWidget *parent)
+    : QWidget(parent), yzmCode_(QStringLiteral("")), yzmBase64_(QStringLiteral("")) {
+  setGeometry(frame);
+  awakeFromNib();
+  show();
+}
+
+RegistView::~RegistView() = default;
+
+void RegistView::awakeFromNib() {
+  // The layout that an interface file would hold, built here.
+  contentView_ = OverlayViewKit::addContentView(this);
+  const int w = width();
+  backButton_ = systemButton(contentView_, tr8("返回"), QRect(5, 20, 60, 30));
+  const struct {
+    const char *caption, *placeholder;
+    int y;
+    QLineEdit **field;
+  } rows[] = {{"手机号", "请输入手机号", 70, &phoneNumber_},
+              {"密码", "请输入6-18位密码", 115, &password_},
+              {"确认密码", "请再次输入密码", 160, &repassword_},
+              {"验证码", "请输入图中验证码", 205, &YZM_}};
+  for (const auto &row : rows) {
+    AccountFormKit::label(contentView_, tr8(row.caption), QRect(15, row.y, 70, 35));
+    *row.field = AccountFormKit::field(contentView_, tr8(row.placeholder),
+                                       QRect(85, row.y, row.field == &YZM_ ? w - 200 : w - 100, 35),
+                                       row.field == &password_ || row.field == &repassword_);
+  }
+  YZMButton_ = new QPushButton(tr8("获取验证码"), contentView_);
+  YZMButton_->setGeometry(w - 105, 205, 90, 35);
+  selectButton_ = new QPushButton(contentView_);
+  selectButton_->setCheckable(true);
+  selectButton_->setGeometry(15, 257, 20, 20);
+  AccountFormKit::label(contentView_, tr8("我已阅读并同意"), QRect(42, 252, 110, 30));
+  protocolButton_ = systemButton(contentView_, tr8("《会员注册规则》"), QRect(150, 252, 130, 30));
+  registButton_ = AccountFormKit::button(contentView_, tr8("注册"), QRect(15, 300, w - 30, 40));
+  protocolBackGround_ = new QWidget(contentView_);
+  protocolBackGround_->setGeometry(15, 355, w - 30, 90);
+  protocolText_ = new QTextEdit(protocolBackGround_);
+  protocolText_->setReadOnly(true);
+  protocolText_->setGeometry(5, 5, w - 40, 80);
+  protocolText_->setPlainText(tr8("注册即表示您同意会员注册规则；注册成功后请完成实名激活。"));
+  connect(backButton_, &QPushButton::clicked, this, [this] { back(); });
+  initializeInterface();
+}
+
+void RegistView::initializeInterface() {
+  connect(protocolButton_, &QPushButton::clicked, this, [this] { protocolButtonPressed(); });
+  connect(selectButton_, &QPushButton::clicked, this, [this] { selectButtonPressed(); });
+  NotificationCenter::defaultCenter().addObserver(this, OverlayViewKit::kExitToLogin,
+                                                  [this](const Notification &) { exittologin(); });
+  registButton_->setStyleSheet(registButton_->styleSheet().replace(QStringLiteral("7px"), QStringLiteral("5px")));
+  connect(registButton_, &QPushButton::clicked, this, [this] { regist(); });
+  YZMButton_->setStyleSheet(QStringLiteral("QPushButton { border-radius: 3px; border: 1px solid #c8c8c8; }"));
+  connect(YZMButton_, &QPushButton::clicked, this, [this] { changeYZM(); });
+  protocolText_->setStyleSheet(QStringLiteral("QTextEdit { border-radius: 7px; background: white; }"));
+  protocolBackGround_->setStyleSheet(QStringLiteral("background-color: rgba(128,128,128,128);"));
+  for (QLineEdit *field : {phoneNumber_, password_, repassword_, YZM_})
+    connect(field, &QLineEdit::returnPressed, this, [this, field] { textFieldShouldReturn(field); });
+  YZM_->installEventFilter(this);
+  changeYZM();
+  protocolWebView();
+}
+
+ui::WebView *RegistView::protocolWebView() {
+  if (protocolWebView_) return protocolWebView_;
+  const int W = int(ui::Screen::width());
+  const int H = int(ui::Screen::height());
+  protocolWebView_ = new ui::WebView(this);
+  protocolWebView_->setGeometry(0, H, W, H);  // centre at (W/2, 1.5 H): below the visible area
+  protocolWebView_->setDelegate(this);
+  protocolWebView_->loadRequest(QUrl(HostConfig::apiHost() + QString::fromLatin1(kRulesPath)));
+  protocolBackButton_ = systemButton(protocolWebView_, tr8("返回"), QRect(5, H - 40, 60, 30));
+  connect(protocolBackButton_, &QPushButton::clicked, this, [this] { protocolButtonPressed(); });
+  protocolRfreshButton_ = systemButton(protocolWebView_, tr8("刷新"), QRect(W - 65, H - 40, 60, 30));
+  protocolRfreshButton_->hide();
+  connect(protocolRfreshButton_, &QPushButton::clicked, this, [this] { refresh_(); });
+  protocolWebView_->show();
+  return protocolWebView_;
+}
+
+void RegistView::webViewDidFinishLoad(ui::WebView *) { protocolRfreshButton_->hide(); }
+
+void RegistView::didFailLoadWithError(ui::WebView *, const ui::WebViewError &) { protocolRfreshButton_->show(); }
+
+void RegistView::refresh_() { protocolWebView()->reload(); }
+
+void RegistView::protocolButtonPressed() {
+  ui::WebView *web = protocolWebView();
+  const int H = int(ui::Screen::height());
+  QRect target = web->geometry();
+  // Up when it rests below, down when it rests in view; mid-slide taps do nothing.
+  if (web->y() == H) target.moveTop(0);
+  else if (web->y() == 0) target.moveTop(H);
+  else return;
+  ui::ViewAnimator::cancel(slide_);
+  slide_ = ui::ViewAnimator::animateFrame(web, target, kRulesSlideSeconds);
+}
+
+void RegistView::selectButtonPressed() {
+  // A checkable button flips itself on the click; shown ticked when selected.
+  selectButton_->setText(selectButton_->isChecked() ? QStringLiteral("✓") : QString());
+}
+
+// ---- captcha ----
+
+void RegistView::changeYZM() {
+  QPointer<RegistView> self(this);
+  WebRequest::post(HostConfig::apiHost() + QStringLiteral("Home/GetValidateCode"), {},
+                   [self](const QByteArray &body, const WebResponse &response, const WebError &error) {
+                     if (!self) return;
+                     if (body.isEmpty() || error.isError()) return UIAlertViewShow::showAlertWithMessage(tr8("获取失败"));
+                     self->yzmBase64_ = response.hasHeader("cuser") ? response.header("cuser") : QString();
+                     self->yzmCode_ = SmsCodeService::decodeCode(self->yzmBase64_);
+                     QPixmap image;
+                     image.loadFromData(body);
+                     self->YZMButton_->setIcon(image.isNull() ? QIcon() : QIcon(image));
+                     self->YZMButton_->setIconSize(self->YZMButton_->size());
+                     self->YZMButton_->setText(QString());
+                     ApiHttpClient::sharedClient()->cancelAllRequests();
+                   });
+}
+
+// ---- registration ----
+
+QString RegistView::refusal() const {
+  const QString phone = phoneNumber_->text();
+  const QString pwd = password_->text();
+  if (!selectButton_->isChecked()) return tr8("请阅读并接受会员规则");
+  if (phone.size() != 11 || !phone.startsWith(QLatin1Char('1'))) return tr8("请填写正确手机号");
+  if (pwd.size() < 6 || pwd.size() > 18) return tr8("密码位数必须大于等于6位小于等于18");
+  if (pwd.contains(QLatin1Char(' '))) return tr8("密码不能包含空格");
+  if (repassword_->text() != pwd) return tr8("两次输入密码不一致");
+  if (yzmBase64_.isEmpty() || YZM_->text() != yzmCode_) return tr8("验证码错误，请重新获取");
+  return QString();
+}
+
+void RegistView::setFormTakesInput(bool enabled) {
+  registButton_->setEnabled(enabled);
+  for (QLineEdit *field : {phoneNumber_, password_, repassword_}) OverlayViewKit::setUserInteractionEnabled(field, enabled);
+}
+
+void RegistView::regist() {
+  if (YZM_->hasFocus()) YZM_->clearFocus();
+  const QString refused = refusal();
+  if (!refused.isEmpty()) return UIAlertViewShow::showAlertWithMessage(refused);
+  setFormTakesInput(false);
+  ApiHttpClient *client = ApiHttpClient::sharedClient();
+  client->setValue(yzmBase64_, QStringLiteral("cuser"));
+  QPointer<RegistView> self(this);
+  client->POST(HostConfig::apiHost() + QStringLiteral("Account/RegisterMobile"),
+               QVariantMap{{QStringLiteral("UserName"), phoneNumber_->text()},
+                           {QStringLiteral("Password"), password_->text()},
+                           {QStringLiteral("ValidateCode"), YZM_->text()},
+                           {QStringLiteral("ConfirmPassword"), repassword_->text()}},
+               [self](const QVariant &reply, const WebResponse &, const WebError &) {
+                 ApiHttpClient::sharedClient()->cancelAllRequests();
+                 if (self) self->onRegistReply(reply);
+               });
+}
+
+void RegistView::onRegistReply(const QVariant &reply) {
+  setFormTakesInput(true);
+  switch (SmsCodeService::integerValue(reply)) {
+    case 1:
+      AddMessageView::initWithFrame(rect(), phoneNumber_->text(), this)->raise();
+      setFormTakesInput(false);
+      return UIAlertViewShow::showAlertWithMessage(tr8("操作成功，进入激活"));
+    case -5: return UIAlertViewShow::showAlertWithMessage(tr8("该帐号已经注册请进行登录操作"));
+    case -7: return UIAlertViewShow::showAlertWithMessage(tr8("参数异常"));
+    case -4: return UIAlertViewShow::showAlertWithMessage(tr8("验证码错误"));
+    case -1: return UIAlertViewShow::showAlertWithMessage(tr8("注册失败"));
+    default: return UIAlertViewShow::showAlertWithMessage(tr8("未知错误"));
+  }
+}
+
+// ---- closing ----
+
+void RegistView::back() {
+  NotificationCenter::defaultCenter().removeObserver(this, OverlayViewKit::kExitToLogin);
+  OverlayViewKit::postShowLoginButton();
+  OverlayViewKit::removeFromSuperview(this);
+}
+
+void RegistView::exittologin() {
+  OverlayViewKit::postShowLoginButton();
+  OverlayViewKit::removeFromSuperview(this);
+}
+
+// ---- keyboard and touches ----
+
+bool RegistView::textFieldShouldReturn(QLineEdit *field) {
+  if (field == YZM_) field->clearFocus();
+  return true;
+}
+
+bool RegistView::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == YZM_ && event->type() == QEvent::FocusIn) textFieldDidBeginEditing(YZM_);
+  if (watched == YZM_ && event->type() == QEvent::FocusOut) textFieldDidEndEditing(YZM_);
+  return QWidget::eventFilter(watched, event);
+}
+
+void RegistView::textFieldDidBeginEditing(QLineEdit *field) {
+  if (field == YZM_) moveBy(-kKeyboardRoom);
+}
+
+void RegistView::textFieldDidEndEditing(QLineEdit *field) {
+  if (field == YZM_) moveBy(kKeyboardRoom);
+}
+
+void RegistView::moveBy(int dy) {
+  // Measured from where the view rests, so a move that cuts into another lands right.
+  if (keyboardShift_ == 0) restTop_ = y();
+  keyboardShift_ += dy;
+  QRect target = geometry();
+  target.moveTop(restTop_ + keyboardShift_);
+  ui::ViewAnimator::animateFrame(this, target, kKeyboardSeconds);
+}
+
+void RegistView::mouseReleaseEvent(QMouseEvent *event) {
+  AccountFormKit::endEditing(this);
+  protocolBackGround_->hide();
+  QWidget::mouseReleaseEvent(event);
+}
