@@ -63,6 +63,7 @@ QImage CaptchaPicture::draw(const QString &code) {
     p.drawPoint(QPointF(rng.bounded(kWidth), rng.bounded(kHeight)));
   }
 
+  // Strokes stay dark whatever the draw, so the code is always readable.
   const int n = std::max<qsizetype>(code.size(), 1);
   const double cell = double(kWidth) / n;
   const double scale = 4.2;  // grid units to pixels: 17 x 25 pixel glyphs
@@ -74,7 +75,7 @@ QImage CaptchaPicture::draw(const QString &code) {
     p.rotate(jitter(rng, 14));
     p.scale(scale, scale);
     p.translate(-2, -3);
-    p.setPen(QPen(QColor(rng.bounded(90), 60 + rng.bounded(90), rng.bounded(90)), 2.6 / scale, Qt::SolidLine, Qt::RoundCap,
+    p.setPen(QPen(QColor(rng.bounded(60), 40 + rng.bounded(60), rng.bounded(60)), 2.6 / scale, Qt::SolidLine, Qt::RoundCap,
                   Qt::RoundJoin));
     for (const Stroke &stroke : *it) {
       QPainterPath path(stroke.front());
