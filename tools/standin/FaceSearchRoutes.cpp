@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <httplib.h>
 
+#include "FormBody.h"
 #include "Routes.h"
 #include "Standin.h"
 #include "StandinStore.h"
@@ -22,17 +23,6 @@ constexpr int kNoPicture = -201;
 
 void reply(httplib::Response &res, const QJsonObject &o) {
   res.set_content(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
-}
-
-// The "img" field of an x-www-form-urlencoded body ("+" is a blank there).
-QByteArray imgField(const std::string &body) {
-  for (QByteArray pair : QByteArray::fromStdString(body).split('&')) {
-    pair.replace('+', ' ');
-    const int eq = pair.indexOf('=');
-    if (eq < 0 || QByteArray::fromPercentEncoding(pair.left(eq)) != "img") continue;
-    return QByteArray::fromPercentEncoding(pair.mid(eq + 1));
-  }
-  return {};
 }
 
 // True when every Base64 piece of the field is a picture Qt can read.
@@ -75,18 +65,9 @@ QJsonArray faceSearchMembers(const StandinStore &store) {
 }
 
 void handleFaceSearch(Standin &standin, const httplib::ContentReader &reader, httplib::Response &res) {
-  std::string body;
-  bool tooBig = false;
-  reader([&](const char *data, size_t len) {
-    if (body.size() + len > kMaxBodyBytes) {
-      tooBig = true;
-      return false;
-    }
-    body.append(data, len);
-    return true;
-  });
-  if (tooBig) return reply(res, QJsonObject{{"Result", kNotAPicture}, {"Message", QStringLiteral("图片过大")}});
-  const QByteArray img = imgField(body);
+  const std::optional<std::string> body = FormBody::read(reader, kMaxBodyBytes);
+  if (!body) return reply(res, QJsonObject{{"Result", kNotAPicture}, {"Message", QStringLiteral("图片过大")}});
+  const QByteArray img = FormBody::fields(*body).value(QStringLiteral("img")).toLatin1();
   if (img.trimmed().isEmpty())
     return reply(res, QJsonObject{{"Result", kNoPicture}, {"Message", QStringLiteral("没有图片")}});
   if (!allPictures(img))

@@ -3,6 +3,7 @@
 // checks the typed code against its own record, never against what the
 // client sends. No code is ever logged.
 #include "ProfileRoutes.h"
+#include "FormBody.h"
 
 #include <QDir>
 #include <QImage>
@@ -54,20 +55,6 @@ bool updateMember(StandinStore &store, const QString &phone, const std::function
     doc.insert(kByPhone, byPhone);
     return true;
   });
-}
-
-// Form fields of an x-www-form-urlencoded body read through a ContentReader.
-QHash<QString, QString> formFields(const std::string &body) {
-  QByteArray raw = QByteArray::fromStdString(body);
-  raw.replace('+', ' ');
-  QHash<QString, QString> out;
-  for (const QByteArray &pair : raw.split('&')) {
-    if (pair.isEmpty()) continue;
-    const int eq = pair.indexOf('=');
-    out.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(eq < 0 ? pair : pair.left(eq))),
-               QString::fromUtf8(QByteArray::fromPercentEncoding(eq < 0 ? QByteArray() : pair.mid(eq + 1))));
-  }
-  return out;
 }
 
 // Who may fill in a member's identity: anyone while the profile is still
@@ -145,18 +132,9 @@ void handleIdentity(Standin &standin, const httplib::Request &req, httplib::Resp
 
 void handlePhoto(Standin &standin, const httplib::Request &req, httplib::Response &res,
                  const httplib::ContentReader &reader) {
-  std::string body;
-  bool tooBig = false;
-  reader([&](const char *data, size_t len) {
-    if (body.size() + len > kMaxPhotoBytes) {
-      tooBig = true;
-      return false;
-    }
-    body.append(data, len);
-    return true;
-  });
-  if (tooBig) return reply(res, 0, QStringLiteral("图片过大"));
-  const auto fields = formFields(body);
+  const std::optional<std::string> body = FormBody::read(reader, kMaxPhotoBytes);
+  if (!body) return reply(res, 0, QStringLiteral("图片过大"));
+  const auto fields = FormBody::fields(*body);
   const QString phone = fields.value("Phone");
   const QJsonObject entry = memberEntry(standin.store(), phone);
   if (entry.isEmpty() || fields.value("userName") != phone) return reply(res, -1, QStringLiteral("用户不存在"));

@@ -1,5 +1,6 @@
 // The image host: "home/Upload" takes pictures as Base64 PNG texts and serves
 // them back under "uploads/", with the "_da.jpg" large version beside each.
+#include "FormBody.h"
 #include "Routes.h"
 #include "Standin.h"
 #include "StandinStore.h"
@@ -21,22 +22,6 @@ constexpr size_t kMaxUploadBytes = 64u * 1024 * 1024;
 
 QString uploadDir(Standin &standin) { return QDir(standin.store().dataDir()).filePath(QStringLiteral("uploads")); }
 
-// Form fields of an x-www-form-urlencoded body ("+" is a blank there).
-QHash<QString, QString> formFields(const std::string &body) {
-  QByteArray raw = QByteArray::fromStdString(body);
-  raw.replace('+', ' ');
-  QHash<QString, QString> out;
-  for (const QByteArray &pair : raw.split('&')) {
-    if (pair.isEmpty()) continue;
-    const int eq = pair.indexOf('=');
-    const QByteArray key = eq < 0 ? pair : pair.left(eq);
-    const QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
-    out.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(key)),
-               QString::fromUtf8(QByteArray::fromPercentEncoding(value)));
-  }
-  return out;
-}
-
 void reply(httplib::Response &res, const QJsonObject &o) {
   res.set_content(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
 }
@@ -50,19 +35,10 @@ bool writeJpeg(const QImage &img, const QString &path) {
 
 void handleUpload(Standin &standin, const httplib::Request &req, httplib::Response &res,
                   const httplib::ContentReader &reader) {
-  std::string body;
-  bool tooBig = false;
-  reader([&](const char *data, size_t len) {
-    if (body.size() + len > kMaxUploadBytes) {
-      tooBig = true;
-      return false;
-    }
-    body.append(data, len);
-    return true;
-  });
   const QJsonObject failed{{"Result", 0}, {"Message", QStringLiteral("上传失败")}};
-  if (tooBig) return reply(res, failed);
-  const auto fields = formFields(body);
+  const std::optional<std::string> body = FormBody::read(reader, kMaxUploadBytes);
+  if (!body) return reply(res, failed);
+  const auto fields = FormBody::fields(*body);
   const QString imgs = fields.value(QStringLiteral("imgs"));
   if (imgs.trimmed().isEmpty()) return reply(res, failed);
 
