@@ -1,38 +1,155 @@
 #include "FindAndNewViewController.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPointer>
+
+#include "ApiHttpClient.h"
 #include "AppDelegateAccess.h"
 #include "Application.h"
+#include "BarButtonItem.h"
+#include "CircleVobView.h"
+#include "Dispatch.h"
+#include "FaceRecognitionViewController.h"
+#include "FitScreen.h"
+#include "HostConfig.h"
+#include "ImChatService.h"
+#include "ImClient.h"
+#include "ImageNamed.h"
 #include "LettersViewController.h"
+#include "LocationManager.h"
+#include "LocationReporter.h"
 #include "LoginManager.h"
 #include "LoginViewController_.h"
+#include "ManageCircleViewController.h"
+#include "NavigationBar.h"
 #include "NavigationController.h"
+#include "NavigationItem.h"
 #include "NotificationCenter.h"
+#include "PeoplenearByMeViewController.h"
 #include "Preferences.h"
+#include "ProfileCompletionGate.h"
 #include "PushService.h"
+#include "Screen.h"
 #include "SessionStore.h"
 #include "StatusHud.h"
+#include "TabBar.h"
 #include "TabBarController.h"
 #include "TabBarItem.h"
+#include "UIAlertControllerShow.h"
+#include "UIAlertViewShow.h"
 #include "Value.h"
+#include "WXViewController.h"
+#include "ViewAnimator.h"
+#include "Window.h"
+#include "ZoneMainViewController.h"
 
 namespace {
-constexpr int kHubTab = 2;
+const char *const kMenuImages[] = {"shuxin", "quanzi", "renlian", "fujin", "haoyou", "quanyou"};
+const char *const kMenuTitles[] = {"书信往来", "我的圈子", "人脸识别", "附近圈友", "好友动态", "圈友动态"};
+
+void setAlpha(QWidget *w, double alpha) {
+  auto *effect = qobject_cast<QGraphicsOpacityEffect *>(w->graphicsEffect());
+  if (!effect) {
+    effect = new QGraphicsOpacityEffect(w);
+    w->setGraphicsEffect(effect);
+  }
+  effect->setOpacity(alpha);
 }
 
-FindAndNewViewController::FindAndNewViewController(QObject *parent) : BaseRootViewController(parent) {
+QLabel *imageLabel(const char *name, QWidget *parent) {
+  auto *label = new QLabel(parent);
+  label->setScaledContents(true);
+  label->setPixmap(QPixmap::fromImage(ui::Image::named(QString::fromUtf8(name))));
+  return label;
+}
+
+QRect fit(double x, double y, double w, double h) { return FitScreen::frameFromIphone5Frame(QRectF(x, y, w, h)).toRect(); }
+}  // namespace
+
+FindAndNewViewController::FindAndNewViewController(QObject *parent)
+    : BaseRootViewController(parent), reporter_(LocationReporter::create()) {
   setEdgesForExtendedLayout(EdgeBottom);
   NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("login"),
                                                   [this](const Notification &) { userDidLoginSeccessed(); });
 }
 
+FindAndNewViewController::~FindAndNewViewController() = default;
+
 void FindAndNewViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
+  QPalette pal = view()->palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  view()->setPalette(pal);
+  view()->setAutoFillBackground(true);
   setTitle(QStringLiteral("Tessaly"));
+  view()->setFocus();
+  loadProvinces();
+  buildPage();
+}
+
+void FindAndNewViewController::loadProvinces() {
+  // The dating filter reads the list; a failure leaves it unset and shows nothing.
+  ApiHttpClient::sharedClient()->POST(
+      QStringLiteral("%1/Province/GetProvince").arg(HostConfig::datingHost()), QVariantMap(),
+      [](const QVariant &reply, const WebResponse &, const WebError &error) {
+        if (error.isError()) return;
+        if (reply.typeId() == QMetaType::QVariantList) LoginManager::sharedManager()->setCityNames(reply.toList());
+      });
+}
+
+void FindAndNewViewController::buildPage() {
+  QWidget *root = view();
+  navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(
+      QIcon(QPixmap::fromImage(ui::Image::named(QStringLiteral("sanheng")))), ui::BarButtonItem::Style::Plain,
+      [this]() { zoneButtonPressed(); }, this));
+
+  const QSizeF screen(ui::Screen::width(), ui::Screen::height());
+  QLabel *background = imageLabel("beijin", root);
+  background->setGeometry(0, 0, int(screen.width()), int(screen.height()));
+
+  i_ = imageLabel("wenzi", root);
+  setAlpha(i_, 0);
+  i1_ = imageLabel("jun", root);
+  i1_->setGeometry(fit(-300, 55, 222, 23));
+  setAlpha(i1_, 0);
+  i2_ = imageLabel("junzi", root);
+  i2_->setGeometry(fit(384, 85, 224, 23));
+  setAlpha(i2_, 0);
+
+  circle_ = CircleVobView::initWithFrame(FitScreen::frameFromIphone5Frame(QRectF(10, 114, 300, 300)), QImage(), root);
+  circle_->setDelegate(this);
+  circle_->setCenter(QPointF(screen.width() / 2, screen.height() / 2 - FitScreen::floatFromIphone5Float(16)));
+  QList<QImage> images;
+  QStringList titles;
+  for (int k = 0; k < 6; ++k) {
+    images << ui::Image::named(QString::fromUtf8(kMenuImages[k]));
+    titles << QString::fromUtf8(kMenuTitles[k]);
+  }
+  circle_->addSubViewWithSubView(images, titles, FitScreen::sizeFromIphone5Size(QSizeF(80, 80)),
+                                 ui::Image::named(QStringLiteral("xinzi")));
 }
 
 void FindAndNewViewController::viewWillAppear(bool animated) {
   BaseRootViewController::viewWillAppear(animated);
+  if (LoginManager::sharedManager()->isLogin()) {
+    if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(false);
+  }
   ui::StatusHud::hideStatus();
+  if (i_) {
+    i2_->setGeometry(fit(384, 85, 224, 23));
+    i1_->setGeometry(fit(-300, 55, 222, 23));
+    const QRect from = fit(108, -30, 104, 34);
+    const QRect to = fit(108, 10, 104, 34);
+    i_->setGeometry(from);
+    setAlpha(i_, 0);
+    QPointer<QLabel> title(i_);
+    ui::ViewAnimator::animate(i_, 1.0, [title, from, to](double t) {
+      if (!title) return;
+      setAlpha(title, t);
+      title->setGeometry(from.translated(0, int((to.y() - from.y()) * t)));
+    });
+  }
   lllllll();
 }
 
@@ -60,15 +177,30 @@ void FindAndNewViewController::lllllll() {
 }
 
 void FindAndNewViewController::userDidLoginSeccessed() {
+  setUserEnable(true);
   LoginManager *login = LoginManager::sharedManager();
   login->setIsLogin(true);
+  ui::NavigationController *nav = navigationController();
+  if (ui::TabBarController *tabs = tabBarController())
+    tabs->tabBar()->setHidden(!(nav && nav->viewControllers().size() == 1));
+  // Attaching twice is harmless: the service keeps each listener once.
+  ImClient::shared().chatService().attachListener(this);
   showHint(QStringLiteral("连接成功"));
   ui::Application::shared().setStatusBarStyle(ui::Application::StatusBarStyle::LightContent);
+  if (updateLocationTimes() <= LocationReporter::kMaxCountForRetry) updateLocationWithType(QStringLiteral("1"));
   login->setCanShowLoginViewControllerView(true);
   // Clear both first, then bind the alias to the member id.
   PushService &push = PushService::shared();
   push.setTagsAndAlias(QSet<QString>{}, QString(""));
   push.setTagsAndAlias(std::nullopt, SessionStore::memberId());
+}
+
+void FindAndNewViewController::updateLocationWithType(const QString &type) { reporter_->updateLocationWithType(type); }
+
+int FindAndNewViewController::updateLocationTimes() const { return reporter_->updateLocationTimes(); }
+
+void FindAndNewViewController::setUserEnable(bool enable) {
+  if (circle_) circle_->setEnabled(enable);
 }
 
 void FindAndNewViewController::backToHub() {
@@ -91,20 +223,177 @@ void FindAndNewViewController::userDidLogOff() {
   presentLoginScreen();
 }
 
-void FindAndNewViewController::presentLoginScreen() {
+void FindAndNewViewController::onLoggedInElsewhere() {
+  // One forced log-off at a time: a second report while polling joins the first.
+  if (forcedLogOffPending_) return;
+  forcedLogOff(0);
+}
+
+void FindAndNewViewController::forcedLogOff(int signOutRetries) {
+  LoginManager *login = LoginManager::sharedManager();
+  forcedLogOffPending_ = false;
+  if (!login->isLogin()) return;
+  if (!login->canShowLoginViewControllerView()) {
+    // A camera, album picker or photo browser is open: ask again later.
+    forcedLogOffPending_ = true;
+    Dispatch::after(kForcedLogOffPollSeconds, this, [this]() { forcedLogOff(0); });
+    return;
+  }
+  const ImError error = ImClient::shared().chatService().signOut(false);
+  if (error.isError() && signOutRetries < kMaxSignOutRetries) {
+    forcedLogOff(signOutRetries + 1);
+    return;
+  }
+  finishForcedLogOff();
+}
+
+void FindAndNewViewController::finishForcedLogOff() {
+  AppDelegateAccess *app = AppDelegateAccess::current();
+  if (app && app->window()) app->window()->makeKeyAndVisible();
+  UIAlertViewShow::showAlertWithMessage(QStringLiteral("您的帐号在其他地方登录,您已被强制下线!"));
+  ui::NavigationController *nav = navigationController();
+  if (nav) nav->popToRootViewController(true);
+  if (app && app->tabBarVC()) app->tabBarVC()->setSelectedIndex(kHubTab);
+  if (nav) nav->popToRootViewController(true);
+  LoginManager::sharedManager()->setIsLogin(false);
+  QPointer<FindAndNewViewController> self(this);
+  presentLoginScreen([self]() {
+    ui::Application::shared().setStatusBarStyle(ui::Application::StatusBarStyle::LightContent);
+    if (!self || !self->navigationController()) return;
+    ui::NavigationBar *bar = self->navigationController()->navigationBar();
+    bar->setBarTintColor(QColor(12, 176, 50));
+    bar->setTintColor(Qt::white);
+  });
+}
+
+void FindAndNewViewController::presentLoginScreen(std::function<void()> completion) {
   // A login screen already up (or another page over the hub) stays as it is:
   // a second presentation would not show.
   if (presentedViewController()) return;
-  presentViewController(new LoginViewController_, true);
+  presentViewController(new LoginViewController_, true, std::move(completion));
 }
 
+void FindAndNewViewController::pushScreen(ui::ViewController *vc, bool animated) {
+  ui::NavigationController *nav = navigationController();
+  if (!nav) {
+    delete vc;
+    return;
+  }
+  vc->setHidesBottomBarWhenPushed(true);
+  nav->pushViewController(vc, animated);
+}
+
+ui::ViewController *FindAndNewViewController::hubTabController() const {
+  AppDelegateAccess *app = AppDelegateAccess::current();
+  ui::TabBarController *tabs = app ? app->tabBarVC() : tabBarController();
+  if (tabs) {
+    if (ui::ViewController *vc = tabs->viewControllers().value(kHubTab)) return vc;
+  }
+  ui::NavigationController *nav = navigationController();
+  return nav ? static_cast<ui::ViewController *>(nav) : const_cast<FindAndNewViewController *>(this);
+}
+
+void FindAndNewViewController::gateOnHubTab(bool leaveCurrentPage) {
+  if (leaveCurrentPage) backToHub();
+  ProfileCompletionGate::check(hubTabController());
+}
+
+void FindAndNewViewController::openPeopleNearby() {
+  if (!LocationManager::locationServicesEnabled()) {
+    UIAlertControllerShow::showWithMessage(QStringLiteral("未开启定位服务，功能不可用"), this, [] {});
+    return;
+  }
+  LoginManager *login = LoginManager::sharedManager();
+  if (login->isAllowed()) {
+    pushScreen(new PeoplenearByMeViewController);
+    return;
+  }
+  QPointer<FindAndNewViewController> self(this);
+  UIAlertControllerShow::showWithMessage(
+      QStringLiteral("查看附近会员时，您也会被附近的人看到，您可以在进入之后设置自己为隐身状态，继续吗？"), this,
+      [self]() {
+        LoginManager::sharedManager()->setIsAllowed(true);
+        if (self) self->pushScreen(new PeoplenearByMeViewController);
+      },
+      [] {});
+}
+
+void FindAndNewViewController::otherButtonPressedWithTitle(const QString &title) {
+  LoginManager *login = LoginManager::sharedManager();
+  const bool over = login->isOver();
+  if (title == QStringLiteral("好友动态")) {
+    if (over) pushScreen(WXViewController::initWithWXControllerType(WXViewController::kFriendsFeed, QString("")));
+    else gateOnHubTab(true);
+  } else if (title == QStringLiteral("我的圈子")) {
+    if (over) pushScreen(new ManageCircleViewController);
+    else gateOnHubTab(true);
+  } else if (title == QStringLiteral("圈友动态")) {
+    auto open = [](FindAndNewViewController *hub) {
+      hub->pushScreen(WXViewController::initWithWXControllerType(WXViewController::kCircleFriendsFeed, QString("")));
+    };
+    if (login->isAllowed_()) {
+      open(this);
+      return;
+    }
+    QPointer<FindAndNewViewController> self(this);
+    UIAlertControllerShow::showWithMessage(
+        QStringLiteral("您在圈友动态内的评论、点赞以及发布动态，均会被非好友看到，请注意个人隐私保护。"), this,
+        [self, open]() {
+          LoginManager::sharedManager()->setIsAllowed_(true);
+          if (self) open(self);
+        });
+  } else if (title == QStringLiteral("书信往来")) {
+    if (over) pushScreen(new LettersViewController);
+    else gateOnHubTab(false);
+  } else if (title == QStringLiteral("附近圈友")) {
+    openPeopleNearby();
+  } else if (title == QStringLiteral("人脸识别")) {
+    pushScreen(new FaceRecognitionViewController);
+  }
+}
+
+void FindAndNewViewController::centerButtonPressed(QAbstractButton *button) {
+  if (!button || !i_) return;
+  button->setEnabled(false);
+  const int w = int(ui::Screen::width());
+  const bool showBanners = i1_->x() < 0;
+  const QRect title0 = i_->geometry(), a0 = i1_->geometry(), b0 = i2_->geometry();
+  const int titleShift = int(FitScreen::floatFromIphone5Float(50));
+  QPointer<QAbstractButton> guard(button);
+  QPointer<QLabel> i(i_), i1(i1_), i2(i2_);
+  ui::ViewAnimator::animate(
+      i_, 1.0,
+      [=](double t) {
+        if (!i || !i1 || !i2) return;
+        const double banner = showBanners ? t : 1 - t;
+        setAlpha(i1, banner);
+        setAlpha(i2, banner);
+        setAlpha(i, 1 - banner);
+        i->setGeometry(title0.translated(0, int((showBanners ? -titleShift : titleShift) * t)));
+        i1->setGeometry(a0.translated(int(w * t), 0));
+        i2->setGeometry(b0.translated(int(-w * t), 0));
+      },
+      [=]() {
+        if (!showBanners && i1 && i2) {
+          i1->setGeometry(i1->geometry().translated(-2 * w, 0));
+          i2->setGeometry(i2->geometry().translated(2 * w, 0));
+        }
+        if (guard) guard->setEnabled(true);
+      });
+}
+
+void FindAndNewViewController::zoneButtonPressed() { pushScreen(new ZoneMainViewController); }
+
 void FindAndNewViewController::openLetters(bool thenPenPals) {
-  if (!LoginManager::sharedManager()->isOver()) return;
+  if (!LoginManager::sharedManager()->isOver()) {
+    ProfileCompletionGate::check(hubTabController());
+    return;
+  }
   ui::NavigationController *nav = navigationController();
   if (!nav) return;
   auto *letters = new LettersViewController;
   letters->setHasNew(true);
-  nav->pushViewController(letters, !thenPenPals);
+  pushScreen(letters, !thenPenPals);
   if (thenPenPals) letters->gogogo();
 }
 

@@ -1,14 +1,33 @@
 #pragma once
 // The discover hub, root of tab 2. It starts the session the first time it
 // is shown (silent sign-in from a saved login) and moves the app between the
-// logged-in and logged-out states; it also offers the two letter entries of
-// push routing.
-#include "BaseRootViewController.h"
+// logged-in and logged-out states, the forced log-off included; its page is
+// the rotating menu to other subsystems' screens. It also carries the
+// member's position report.
+#include <QString>
+#include <memory>
 
-class FindAndNewViewController : public BaseRootViewController {
+#include "BaseRootViewController.h"
+#include "CircleVobViewDelegate.h"
+#include "ImChatListener.h"
+
+class CircleVobView;
+class LocationReporter;
+class QLabel;
+
+class FindAndNewViewController : public BaseRootViewController,
+                                 public ImChatListener,
+                                 public CircleVobViewDelegate {
   Q_OBJECT
  public:
+  // Immediate sign-out retries of one forced log-off; after them the app
+  // goes to the logged-off state anyway (the messaging side is down already).
+  static constexpr int kMaxSignOutRetries = 3;
+  static constexpr double kForcedLogOffPollSeconds = 0.5;
+  static constexpr int kHubTab = 2;
+
   explicit FindAndNewViewController(QObject *parent = nullptr);
+  ~FindAndNewViewController() override;
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -19,18 +38,49 @@ class FindAndNewViewController : public BaseRootViewController {
   void failLogin();
   void userDidLogOff();
 
+  // The account signed in on another device.
+  void onLoggedInElsewhere() override;
+
+  void otherButtonPressedWithTitle(const QString &title) override;
+  void centerButtonPressed(QAbstractButton *button) override;
+  void zoneButtonPressed();
+  void setUserEnable(bool enable);
+
   // Letter box with the new-letter mark, then the pen-pal page at once.
   void goTOLetters_F();
   // Letter box with the new-letter mark.
   void goToLetters();
 
+  // The position report of this instance.
+  void updateLocationWithType(const QString &type);
+  int updateLocationTimes() const;
+
   int times() const { return times_; }
+  CircleVobView *circle() const { return circle_; }
+  QLabel *i() const { return i_; }
+  QLabel *i1() const { return i1_; }
+  QLabel *i2() const { return i2_; }
   // A saved login: "lastCount" username of 8+ characters and an 11-character "tempPhone".
   static bool hasSavedLogin();
 
  private:
+  void forcedLogOff(int signOutRetries);
+  void finishForcedLogOff();
+  void loadProvinces();
+  void buildPage();
   void openLetters(bool thenPenPals);
+  void pushScreen(ui::ViewController *vc, bool animated = true);
   void backToHub();
-  void presentLoginScreen();
+  void gateOnHubTab(bool leaveCurrentPage);
+  void openPeopleNearby();
+  ui::ViewController *hubTabController() const;
+  void presentLoginScreen(std::function<void()> completion = {});
+
   int times_ = 0;
+  std::shared_ptr<LocationReporter> reporter_;
+  CircleVobView *circle_ = nullptr;
+  QLabel *i_ = nullptr;
+  QLabel *i1_ = nullptr;
+  QLabel *i2_ = nullptr;
+  bool forcedLogOffPending_ = false;
 };

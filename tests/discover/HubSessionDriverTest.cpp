@@ -1,0 +1,421 @@
+// The hub as session driver and as a page: the logged-in handler's effects,
+// the forced log-off (also while a picker is open), log-off, the province
+// list and the menu entries behind their gates.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <memory>
+
+#include "AlertController.h"
+#include "AlertView.h"
+#include "ApiHttpClient.h"
+#include "AppDelegateAccess.h"
+#include "BuildConfig.h"
+#include "CircleVobView.h"
+#include "Clock.h"
+#include "FaceRecognitionViewController.h"
+#include "FindAndNewViewController.h"
+#include "HostConfig.h"
+#include "ImChatService.h"
+#include "ImClient.h"
+#include "LettersViewController.h"
+#include "LocationManager.h"
+#include "LoginManager.h"
+#include "LoginViewController_.h"
+#include "ManageCircleViewController.h"
+#include "NavigationController.h"
+#include "NotificationCenter.h"
+#include "OverlayHud.h"
+#include "PeoplenearByMeViewController.h"
+#include "Preferences.h"
+#include "ProfileCompletionGate.h"
+#include "PushService.h"
+#include "RoundImageButton.h"
+#include "Screen.h"
+#include "SecureStore.h"
+#include "SessionStore.h"
+#include "TabBarController.h"
+#include "TabBarItem.h"
+#include "TestHost.h"
+#include "TestSupport.h"
+#include "WXViewController.h"
+#include "Window.h"
+#include "ZoneMainViewController.h"
+
+namespace {
+using Status = LocationManager::AuthorizationStatus;
+const QString kForcedText = QStringLiteral("您的帐号在其他地方登录,您已被强制下线!");
+const QString kNearbyConsent =
+    QStringLiteral("查看附近会员时，您也会被附近的人看到，您可以在进入之后设置自己为隐身状态，继续吗？");
+const QString kFeedNotice =
+    QStringLiteral("您在圈友动态内的评论、点赞以及发布动态，均会被非好友看到，请注意个人隐私保护。");
+const QString kNoLocation = QStringLiteral("未开启定位服务，功能不可用");
+
+// The shell as pages reach it: a tab frame whose tab 2 is the hub's stack.
+class FakeDelegate : public AppDelegateAccess {
+ public:
+  ui::TabBarItem *newsItem() const override { return tabs->viewControllers().value(0)->tabBarItem(); }
+  ui::TabBarItem *personItem() const override { return tabs->viewControllers().value(1)->tabBarItem(); }
+  ui::Window *window() const override { return win; }
+  ui::TabBarController *tabBarVC() const override { return tabs; }
+  ui::Window *win = nullptr;
+  ui::TabBarController *tabs = nullptr;
+};
+
+class HubSessionDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock = std::make_shared<VirtualClock>(1700000000.0);
+    Clock::install(clock);
+    ui::Screen::reset();
+    Preferences::standard().clear();
+    for (const char *secret : {"pw", "lastCount.password"}) SecureStore::removeSecret(secret);
+    LoginManager::resetSharedManagerForTesting();
+    host.on("/Account/App_Login1", {.body = R"({"Result":-7})"});
+    host.on("/API/RefrshUserPoint", {.body = R"({"Result":1,"Data":"","Message":""})"});
+    HostConfig::setApiHost(host.baseUrl());
+    HostConfig::setDatingHost(host.baseUrl());
+    ImClient::shared().setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(host.port())));
+    ImClient::shared().chatService().setAutoLoginEnabled(false);
+    LocationManager::simulateDevice(true, Status::AuthorizedWhenInUse);
+    LocationManager::simulatePosition(39.9087, 116.3975);
+    PushService::shared().startWithLaunchOptions({});
+    SessionStore::setUserInfoRecord({{"cruID", "100231"}, {"sName", QStringLiteral("张伟")}});
+    window = std::make_unique<ui::Window>();
+  }
+  void TearDown() override {
+    for (auto *a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(-1, false);
+    AppDelegateAccess::setCurrent(nullptr);
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ImClient::shared().chatService().signOut(false);
+    ApiHttpClient::sharedClient()->cancelAllRequests();
+    host.stop();
+    HostConfig::reset();
+    LocationManager::useDeviceSource();
+    ImClient::shared().setHostAddress(QUrl(QString::fromUtf8(BuildConfig::kImHost)));
+    LoginManager::resetSharedManagerForTesting();
+    Clock::install(nullptr);
+  }
+
+  // Tabs 0 to 3 with the hub's stack on tab 2, tab 0 selected; the hub shown
+  // once tab 2 is selected.
+  void showHubInTabs() {
+    hub = new FindAndNewViewController;
+    hubNav = new ui::NavigationController(hub);
+    tabs = new ui::TabBarController;
+    tabs->setViewControllers({new ui::ViewController, new ui::ViewController, hubNav, new ui::ViewController});
+    tabs->setSelectedIndex(2);
+    window->setRootViewController(tabs);
+    window->makeKeyAndVisible();
+    shell.win = window.get();
+    shell.tabs = tabs;
+    AppDelegateAccess::setCurrent(&shell);
+  }
+  // Logged in through the login screen: it closes and "login" follows.
+  void logIn() {
+    showHubInTabs();
+    if (LoginViewController_ *screen = loginScreen()) screen->dismissViewController(false);
+    NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("login"));
+  }
+  LoginViewController_ *loginScreen() const {
+    return hub ? qobject_cast<LoginViewController_ *>(hub->presentedViewController()) : nullptr;
+  }
+  QStringList hints() const {
+    QStringList out;
+    for (ui::OverlayHud *h : ui::OverlayHud::hudsIn(window.get())) out << h->caption();
+    return out;
+  }
+  static QStringList alertTexts() {
+    QStringList out;
+    for (auto *a : ui::AlertView::visibleAlerts()) out << a->message();
+    for (auto *a : ui::AlertController::visibleAlertControllers()) out << a->message();
+    return out;
+  }
+  static ui::AlertController *alertWithText(const QString &text) {
+    for (auto *a : ui::AlertController::visibleAlertControllers())
+      if (a->message() == text) return a;
+    return nullptr;
+  }
+  QList<TestHost::Request> requestsTo(const QString &path) const {
+    QList<TestHost::Request> out;
+    for (const auto &r : host.requests())
+      if (r.path == path) out << r;
+    return out;
+  }
+  void advance(double seconds) {
+    clock->advance(seconds);
+    QCoreApplication::processEvents();
+  }
+
+  std::shared_ptr<VirtualClock> clock;
+  TestHost host;
+  std::unique_ptr<ui::Window> window;
+  FakeDelegate shell;
+  QPointer<FindAndNewViewController> hub;
+  QPointer<ui::NavigationController> hubNav;
+  QPointer<ui::TabBarController> tabs;
+};
+
+TEST_F(HubSessionDriverTest, FirstShowSignsInSilentlyOnlyWithASavedLogin) {
+  struct Case {
+    const char *name;
+    bool saved;
+  };
+  for (const Case &c : {Case{"saved login", true}, Case{"nothing saved", false}}) {
+    SCOPED_TRACE(c.name);
+    LoginManager::resetSharedManagerForTesting();
+    SessionStore::clearSavedCredentials();
+    Preferences::standard().removeObject(SessionStore::kTempPhone);
+    if (c.saved) {
+      SessionStore::setSavedCredentials("13800138001", "zhangwei123");
+      Preferences::standard().setObject(SessionStore::kTempPhone, "13800138001");
+    }
+    const int before = requestsTo("/Account/App_Login1").size();
+    showHubInTabs();
+    EXPECT_EQ(hints().contains(QStringLiteral("连接中...")), c.saved);
+    EXPECT_EQ(loginScreen() != nullptr, !c.saved);
+    if (c.saved) {
+      ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo("/Account/App_Login1").size() > before; }));
+      // The refused sign-in ends on the login screen, logged out.
+      ASSERT_TRUE(TestSupport::waitUntil([&] { return loginScreen() != nullptr; }));
+      EXPECT_FALSE(LoginManager::sharedManager()->isLogin());
+    }
+    advance(3);  // the hint goes
+    // Coming back to the tab does not start the session again.
+    tabs->setSelectedIndex(0);
+    tabs->setSelectedIndex(2);
+    EXPECT_EQ(hub->times(), 1);
+  }
+}
+
+TEST_F(HubSessionDriverTest, LoginHandlerShowsHintReportsPositionAndBindsAlias) {
+  showHubInTabs();
+  LoginManager::sharedManager()->setCanShowLoginViewControllerView(false);
+  PushService::shared().setTagsAndAlias(QSet<QString>{QStringLiteral("old")}, QStringLiteral("someone"));
+  QCoreApplication::processEvents();
+  loginScreen()->dismissViewController(false);
+  NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("login"));
+
+  EXPECT_TRUE(LoginManager::sharedManager()->isLogin());
+  EXPECT_TRUE(LoginManager::sharedManager()->canShowLoginViewControllerView());
+  EXPECT_TRUE(hints().contains(QStringLiteral("连接成功")));
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    QCoreApplication::processEvents();
+    return PushService::shared().alias() == QStringLiteral("100231");
+  }));
+  EXPECT_TRUE(PushService::shared().tags().isEmpty());
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return !requestsTo("/API/RefrshUserPoint").isEmpty(); }));
+  EXPECT_EQ(requestsTo("/API/RefrshUserPoint").first().form("sType"), "1");
+  // The count goes back to 0 once the report has reached the server.
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return hub->updateLocationTimes() == 0; }));
+  // After a successful report the next one comes 1200 seconds later.
+  const int reports = requestsTo("/API/RefrshUserPoint").size();
+  advance(1199);
+  EXPECT_EQ(requestsTo("/API/RefrshUserPoint").size(), reports);
+  advance(1);
+  EXPECT_TRUE(TestSupport::waitUntil([&] { return requestsTo("/API/RefrshUserPoint").size() > reports; }));
+}
+
+TEST_F(HubSessionDriverTest, ForcedLogOffWaitsForPickerThenShowsTextAndLoginScreen) {
+  logIn();
+  ASSERT_TRUE(LoginManager::sharedManager()->isLogin());
+  hubNav->pushViewController(new ZoneMainViewController, false);
+  tabs->setSelectedIndex(0);
+  // An album picker is open.
+  LoginManager::sharedManager()->setCanShowLoginViewControllerView(false);
+  hub->onLoggedInElsewhere();
+  for (int i = 0; i < 6; ++i) advance(FindAndNewViewController::kForcedLogOffPollSeconds);
+  EXPECT_FALSE(alertTexts().contains(kForcedText));
+  EXPECT_EQ(loginScreen(), nullptr);
+  EXPECT_TRUE(LoginManager::sharedManager()->isLogin());
+
+  // The picker closes: within one poll the member is logged off.
+  LoginManager::sharedManager()->setCanShowLoginViewControllerView(true);
+  advance(FindAndNewViewController::kForcedLogOffPollSeconds);
+  EXPECT_TRUE(alertTexts().contains(kForcedText));
+  EXPECT_FALSE(LoginManager::sharedManager()->isLogin());
+  EXPECT_EQ(tabs->selectedIndex(), 2);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return hubNav->viewControllers().size() == 1; }));
+  ASSERT_NE(loginScreen(), nullptr);
+  // Only one alert, however long it waited.
+  EXPECT_EQ(alertTexts().count(kForcedText), 1);
+}
+
+TEST_F(HubSessionDriverTest, ForcedLogOffWhileLoggedOutDoesNothing) {
+  showHubInTabs();
+  loginScreen()->dismissViewController(false);
+  ASSERT_FALSE(LoginManager::sharedManager()->isLogin());
+  hub->onLoggedInElsewhere();
+  advance(FindAndNewViewController::kForcedLogOffPollSeconds);
+  EXPECT_TRUE(alertTexts().isEmpty());
+  EXPECT_EQ(loginScreen(), nullptr);
+}
+
+TEST_F(HubSessionDriverTest, LogOffAndFailLoginReturnToTab2AndTheLoginScreen) {
+  for (const char *name : {"userDidLogOff", "failLogin"}) {
+    SCOPED_TRACE(name);
+    LoginManager::resetSharedManagerForTesting();
+    SessionStore::setSavedCredentials("13800138001", "zhangwei123");
+    Preferences::standard().setObject(SessionStore::kTempPhone, "13800138001");
+    host.on("/Account/App_Login1", {.hold = true});
+    logIn();
+    ASSERT_TRUE(LoginManager::sharedManager()->isLogin());
+    hubNav->pushViewController(new ZoneMainViewController, false);
+    shell.personItem()->setBadgeValue(QStringLiteral("3"));
+    tabs->setSelectedIndex(0);
+    NotificationCenter::defaultCenter().postNotificationName(QString::fromUtf8(name));
+    EXPECT_FALSE(LoginManager::sharedManager()->isLogin());
+    EXPECT_EQ(tabs->selectedIndex(), 2);
+    ASSERT_NE(loginScreen(), nullptr);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return hubNav->viewControllers().size() == 1; }));
+    // Only log-off clears the friend-request badge.
+    EXPECT_EQ(shell.personItem()->badgeValue().isEmpty(), QString(name) == "userDidLogOff");
+    host.release();
+  }
+}
+
+TEST_F(HubSessionDriverTest, ProvinceListFillsCityNames) {
+  const QString path = QStringLiteral("/Province/GetProvince");
+  host.on(path, {.body = R"([{"Name":"北京","Data":["北京市"]},{"Name":"河北","Data":["石家庄","保定"]}])"});
+  showHubInTabs();
+  ASSERT_TRUE(TestSupport::waitUntil([] { return !LoginManager::sharedManager()->cityNames().isEmpty(); }));
+  const QVariantList provinces = LoginManager::sharedManager()->cityNames();
+  ASSERT_EQ(provinces.size(), 2);
+  EXPECT_EQ(provinces[1].toMap().value("Name").toString(), QStringLiteral("河北"));
+  EXPECT_EQ(requestsTo(path).first().method, "POST");
+}
+
+TEST_F(HubSessionDriverTest, FailedProvinceListLeavesCityNamesUnset) {
+  host.on(QStringLiteral("/Province/GetProvince"), {.status = 500, .body = "oops"});
+  showHubInTabs();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return !requestsTo("/Province/GetProvince").isEmpty(); }));
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(LoginManager::sharedManager()->cityNames().isEmpty());
+  EXPECT_TRUE(alertTexts().isEmpty());
+}
+
+TEST_F(HubSessionDriverTest, MenuEntriesOpenTheirScreensBehindTheirGates) {
+  enum class Shows { Page, Gate, Alert };
+  struct Case {
+    const char *title;
+    bool over, allowed, allowed_, services;
+    Shows shows;
+    const char *pageClass;  // pushed page, or the alert's text
+  };
+  const QByteArray gate = QByteArray(ProfileCompletionGate::kMessage);
+  const Case cases[] = {
+      {"好友动态", true, false, false, true, Shows::Page, "WXViewController"},
+      {"好友动态", false, false, false, true, Shows::Gate, ""},
+      {"我的圈子", true, false, false, true, Shows::Page, "ManageCircleViewController"},
+      {"我的圈子", false, false, false, true, Shows::Gate, ""},
+      {"书信往来", true, false, false, true, Shows::Page, "LettersViewController"},
+      {"书信往来", false, false, false, true, Shows::Gate, ""},
+      {"人脸识别", false, false, false, true, Shows::Page, "FaceRecognitionViewController"},
+      {"圈友动态", false, false, true, true, Shows::Page, "WXViewController"},
+      {"圈友动态", false, false, false, true, Shows::Alert, "您在圈友动态内的评论、点赞以及发布动态，均会被非好友看到，请注意个人隐私保护。"},
+      {"附近圈友", false, true, false, true, Shows::Page, "PeoplenearByMeViewController"},
+      {"附近圈友", false, false, false, true, Shows::Alert, "查看附近会员时，您也会被附近的人看到，您可以在进入之后设置自己为隐身状态，继续吗？"},
+      {"附近圈友", false, true, false, false, Shows::Alert, "未开启定位服务，功能不可用"},
+  };
+  logIn();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.title) + (c.over ? " over" : "") + (c.services ? "" : " no location"));
+    LoginManager *login = LoginManager::sharedManager();
+    login->setIsOver(c.over);
+    login->setIsAllowed(c.allowed);
+    login->setIsAllowed_(c.allowed_);
+    LocationManager::simulateDevice(c.services, Status::AuthorizedWhenInUse);
+    hub->otherButtonPressedWithTitle(QString::fromUtf8(c.title));
+    QStringList shown = alertTexts();
+    switch (c.shows) {
+      case Shows::Page:
+        ASSERT_EQ(hubNav->viewControllers().size(), 2);
+        EXPECT_STREQ(hubNav->topViewController()->metaObject()->className(), c.pageClass);
+        EXPECT_TRUE(hubNav->topViewController()->hidesBottomBarWhenPushed());
+        EXPECT_TRUE(shown.isEmpty());
+        break;
+      case Shows::Gate:
+        EXPECT_EQ(shown, QStringList{QString::fromUtf8(gate)});
+        EXPECT_EQ(hubNav->viewControllers().size(), 1);
+        break;
+      case Shows::Alert:
+        EXPECT_EQ(shown, QStringList{QString::fromUtf8(c.pageClass)});
+        EXPECT_EQ(hubNav->viewControllers().size(), 1);
+        break;
+    }
+    for (auto *a : ui::AlertController::visibleAlertControllers()) a->dismissViewController(false);
+    hubNav->popToRootViewController(false);
+  }
+}
+
+TEST_F(HubSessionDriverTest, ConsentsOpenThePageAndLastTheRun) {
+  struct Case {
+    const char *title;
+    QString text, yes;
+    const char *pageClass;
+    std::function<bool()> consent;
+  };
+  const Case cases[] = {
+      {"附近圈友", kNearbyConsent, QStringLiteral("好的"), "PeoplenearByMeViewController",
+       [] { return LoginManager::sharedManager()->isAllowed(); }},
+      {"圈友动态", kFeedNotice, QStringLiteral("好的"), "WXViewController",
+       [] { return LoginManager::sharedManager()->isAllowed_(); }},
+  };
+  logIn();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.title);
+    hub->otherButtonPressedWithTitle(QString::fromUtf8(c.title));
+    ui::AlertController *alert = alertWithText(c.text);
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(alert->tapButton(c.yes));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return hubNav->viewControllers().size() == 2; }));
+    EXPECT_STREQ(hubNav->topViewController()->metaObject()->className(), c.pageClass);
+    EXPECT_TRUE(c.consent());
+    hubNav->popToRootViewController(false);
+    // The second time goes straight in.
+    hub->otherButtonPressedWithTitle(QString::fromUtf8(c.title));
+    EXPECT_TRUE(alertTexts().isEmpty());
+    EXPECT_EQ(hubNav->viewControllers().size(), 2);
+    hubNav->popToRootViewController(false);
+  }
+  // A new run asks again.
+  LoginManager::resetSharedManagerForTesting();
+  EXPECT_FALSE(LoginManager::sharedManager()->isAllowed());
+  EXPECT_FALSE(LoginManager::sharedManager()->isAllowed_());
+}
+
+TEST_F(HubSessionDriverTest, ZoneButtonAndMenuAreOnThePage) {
+  logIn();
+  ASSERT_NE(hub->circle(), nullptr);
+  EXPECT_EQ(hub->circle()->btnArray().size(), 6);
+  hub->zoneButtonPressed();
+  ASSERT_EQ(hubNav->viewControllers().size(), 2);
+  EXPECT_NE(qobject_cast<ZoneMainViewController *>(hubNav->topViewController()), nullptr);
+}
+
+}  // namespace
+
+namespace {
+TEST_F(HubSessionDriverTest, CentreButtonSwapsTitleAndBannersOneAnimationAtATime) {
+  logIn();
+  QAbstractButton *centre = hub->circle()->buttonCenter();
+  const int width = int(ui::Screen::width());
+  const int i1Start = hub->i1()->x();
+  ASSERT_LT(i1Start, 0);
+  advance(1);  // the title has come in
+  centre->click();
+  EXPECT_FALSE(centre->isEnabled());
+  // A second tap during the animation does nothing.
+  centre->click();
+  advance(1.1);
+  EXPECT_TRUE(centre->isEnabled());
+  EXPECT_EQ(hub->i1()->x(), i1Start + width);
+  // Back: the banners leave on the other side, then return to their starting sides.
+  centre->click();
+  advance(1.1);
+  EXPECT_TRUE(centre->isEnabled());
+  EXPECT_EQ(hub->i1()->x(), i1Start);
+}
+}  // namespace
