@@ -46,7 +46,7 @@ void AlertView::show() {
     buttons.append({buttons_[i], i == cancelIndex_ ? AlertPanel::ButtonStyle::Cancel : AlertPanel::ButtonStyle::Default});
   panel_ = new AlertPanel(title_, message_, buttons, false, [this](int i) { dismissWithClickedButtonIndex(i, true); });
   if (Window *w = Window::keyWindow()) {
-    w->addFullScreenView(panel_);
+    w->addFullScreenView(panel_, Window::Level::Alert);
   } else {
     // No app window yet: the alert is its own phone-sized window.
     panel_->resize(Screen::size().toSize());

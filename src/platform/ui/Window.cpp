@@ -67,18 +67,23 @@ void Window::makeKeyAndVisible() {
 bool Window::isKeyWindow() const { return keyRef() == this; }
 Window *Window::keyWindow() { return keyRef(); }
 
-void Window::addFullScreenView(QWidget *view) {
+void Window::addFullScreenView(QWidget *view, Level level) {
   if (!view) return;
   removeFullScreenView(view);
-  overlays_.append(view);
+  overlays_.append({view, level});
   view->setParent(this);
   view->setGeometry(rect());
   view->show();
   view->raise();
+  if (level == Level::Normal) {
+    for (const Overlay &o : overlays_) {
+      if (o.view && o.level == Level::Alert) o.view->raise();
+    }
+  }
 }
 
 void Window::removeFullScreenView(QWidget *view) {
-  overlays_.removeIf([view](const QPointer<QWidget> &p) { return !p || p == view; });
+  overlays_.removeIf([view](const Overlay &o) { return !o.view || o.view == view; });
 }
 
 void Window::resizeEvent(QResizeEvent *event) {
@@ -88,8 +93,8 @@ void Window::resizeEvent(QResizeEvent *event) {
 
 void Window::layoutViews() {
   if (root_ && root_->isViewLoaded()) root_->view()->setGeometry(rect());
-  for (const auto &v : overlays_)
-    if (v) v->setGeometry(rect());
+  for (const Overlay &o : overlays_)
+    if (o.view) o.view->setGeometry(rect());
 }
 
 }  // namespace ui

@@ -24,8 +24,10 @@ class Window : public QWidget {
   bool isKeyWindow() const;
   static Window *keyWindow();
 
+  // Alerts stay above pages presented after them, as they would in their own window.
+  enum class Level { Normal, Alert };
   // Keeps a widget filling the window above the root (presented controllers).
-  void addFullScreenView(QWidget *view);
+  void addFullScreenView(QWidget *view, Level level = Level::Normal);
   void removeFullScreenView(QWidget *view);
 
  protected:
@@ -34,7 +36,11 @@ class Window : public QWidget {
  private:
   void layoutViews();
   QPointer<ViewController> root_;
-  QList<QPointer<QWidget>> overlays_;
+  struct Overlay {
+    QPointer<QWidget> view;
+    Level level;
+  };
+  QList<Overlay> overlays_;
 };
 
 }  // namespace ui

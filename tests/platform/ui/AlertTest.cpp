@@ -75,3 +75,18 @@ TEST_F(AlertTest, AlertControllerRunsHandlerAfterClosing) {
   flushDeletes();
   EXPECT_TRUE(alert.isNull());
 }
+
+TEST_F(AlertTest, AlertStaysAbovePagePresentedAfterIt) {
+  auto *alert = new ui::AlertView(QStringLiteral("提示"), QStringLiteral("下线"), nullptr, QStringLiteral("确定"));
+  alert->show();
+  auto *page = new ui::ViewController;
+  root->presentViewController(page, false);
+  ASSERT_EQ(root->presentedViewController(), page);
+  QWidget *top = window->childAt(window->rect().center());
+  ASSERT_NE(top, nullptr);
+  EXPECT_TRUE(alert->panel() == top || alert->panel()->isAncestorOf(top));
+  // A later page still covers an alert once that is gone.
+  alert->tapButton(QStringLiteral("确定"));
+  top = window->childAt(window->rect().center());
+  EXPECT_TRUE(page->view() == top || page->view()->isAncestorOf(top));
+}
