@@ -8,10 +8,12 @@
 #include "AppDelegateAccess.h"
 #include "Application.h"
 #include "BarButtonItem.h"
+#include "BusinessCardViewController.h"
 #include "CircleVobView.h"
 #include "Dispatch.h"
 #include "FaceRecognitionViewController.h"
 #include "FitScreen.h"
+#include "HelpOthersViewController.h"
 #include "HostConfig.h"
 #include "ImChatService.h"
 #include "ImClient.h"
@@ -22,6 +24,8 @@
 #include "LoginManager.h"
 #include "LoginViewController_.h"
 #include "ManageCircleViewController.h"
+#include "ManageMyCreditViewController.h"
+#include "MyCreditLifeViewController.h"
 #include "NavigationBar.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
@@ -39,6 +43,8 @@
 #include "UIAlertControllerShow.h"
 #include "UIAlertViewShow.h"
 #include "Value.h"
+#include "VelquorViewController.h"
+#include "WXMenuController.h"
 #include "WXViewController.h"
 #include "ViewAnimator.h"
 #include "Window.h"
@@ -177,22 +183,62 @@ void FindAndNewViewController::lllllll() {
 }
 
 void FindAndNewViewController::userDidLoginSeccessed() {
-  setUserEnable(true);
-  LoginManager *login = LoginManager::sharedManager();
-  login->setIsLogin(true);
+  enterLoggedInState();
   ui::NavigationController *nav = navigationController();
   if (ui::TabBarController *tabs = tabBarController())
     tabs->tabBar()->setHidden(!(nav && nav->viewControllers().size() == 1));
   // Attaching twice is harmless: the service keeps each listener once.
   ImClient::shared().chatService().attachListener(this);
   showHint(QStringLiteral("连接成功"));
+  useLightStatusBar();
+  reportLoginPosition();
+  LoginManager::sharedManager()->setCanShowLoginViewControllerView(true);
+  bindPushAlias();
+}
+
+void FindAndNewViewController::userDidLogin() {
+  enterLoggedInState();
+  useLightStatusBar();
+  reportLoginPosition();
+  bindPushAlias();
+}
+
+void FindAndNewViewController::enterLoggedInState() {
+  setUserEnable(true);
+  LoginManager::sharedManager()->setIsLogin(true);
+}
+
+void FindAndNewViewController::useLightStatusBar() {
   ui::Application::shared().setStatusBarStyle(ui::Application::StatusBarStyle::LightContent);
+}
+
+void FindAndNewViewController::reportLoginPosition() {
   if (updateLocationTimes() <= LocationReporter::kMaxCountForRetry) updateLocationWithType(QStringLiteral("1"));
-  login->setCanShowLoginViewControllerView(true);
+}
+
+void FindAndNewViewController::bindPushAlias() {
   // Clear both first, then bind the alias to the member id.
   PushService &push = PushService::shared();
   push.setTagsAndAlias(QSet<QString>{}, QString(""));
   push.setTagsAndAlias(std::nullopt, SessionStore::memberId());
+}
+
+void FindAndNewViewController::barButtonItemPressed() {}
+
+void FindAndNewViewController::ButtonPressed(QAbstractButton *sender) {
+  if (!sender) return;
+  switch (sender->property("tag").toLongLong()) {
+    case kRealNamePostsTag: pushScreen(new WXMenuController); break;
+    case kMyCirclesTag: pushScreen(new ManageCircleViewController); break;
+    case kBusinessCardTag: pushScreen(new BusinessCardViewController); break;
+    case kManageCreditTag: pushScreen(new ManageMyCreditViewController); break;
+    case kPeopleNearbyTag: openPeopleNearby(); break;
+    case kFaceSearchTag: pushScreen(new FaceRecognitionViewController); break;
+    case kCreditQueryTag: pushScreen(new VelquorViewController); break;
+    case kCreditLifeTag: pushScreen(new MyCreditLifeViewController); break;
+    case kHelpOthersTag: pushScreen(new HelpOthersViewController); break;
+    default: break;
+  }
 }
 
 void FindAndNewViewController::updateLocationWithType(const QString &type) { reporter_->updateLocationWithType(type); }

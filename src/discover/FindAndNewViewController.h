@@ -25,6 +25,18 @@ class FindAndNewViewController : public BaseRootViewController,
   static constexpr int kMaxSignOutRetries = 3;
   static constexpr double kForcedLogOffPollSeconds = 0.5;
   static constexpr int kHubTab = 2;
+  // Tags that ButtonPressed understands.
+  enum ButtonTag : long long {
+    kRealNamePostsTag = 10086,
+    kMyCirclesTag = 10087,
+    kBusinessCardTag = 10088,
+    kManageCreditTag = 10089,
+    kPeopleNearbyTag = 10090,
+    kFaceSearchTag = 10091,
+    kCreditQueryTag = 10092,
+    kCreditLifeTag = 10093,
+    kHelpOthersTag = 10094,
+  };
 
   explicit FindAndNewViewController(QObject *parent = nullptr);
   ~FindAndNewViewController() override;
@@ -46,6 +58,14 @@ class FindAndNewViewController : public BaseRootViewController,
   void zoneButtonPressed();
   void setUserEnable(bool enable);
 
+  // The logged-in state without the tab bar, the listener, the hint or the
+  // login-screen flag; nothing calls it.
+  void userDidLogin();
+  // Nothing calls it; it does nothing.
+  void barButtonItemPressed();
+  // Opens a screen by the sender's "tag"; no view is wired to it.
+  void ButtonPressed(QAbstractButton *sender);
+
   // Letter box with the new-letter mark, then the pen-pal page at once.
   void goTOLetters_F();
   // Letter box with the new-letter mark.
@@ -64,6 +84,10 @@ class FindAndNewViewController : public BaseRootViewController,
   static bool hasSavedLogin();
 
  private:
+  void enterLoggedInState();
+  void useLightStatusBar();
+  void reportLoginPosition();
+  void bindPushAlias();
   void forcedLogOff(int signOutRetries);
   void finishForcedLogOff();
   void loadProvinces();
