@@ -1,10 +1,7 @@
 #include "NavigationController.h"
 
-#include <QEvent>
-
 #include "Log.h"
 #include "NavigationItem.h"
-#include "Screen.h"
 
 namespace ui {
 
@@ -21,12 +18,7 @@ NavigationController::~NavigationController() {
   if (bar_ && !bar_->parent()) delete bar_.data();
 }
 
-QList<ViewController *> NavigationController::viewControllers() const {
-  QList<ViewController *> out;
-  for (const auto &vc : stack_)
-    if (vc) out.append(vc);
-  return out;
-}
+QList<ViewController *> NavigationController::viewControllers() const { return liveControllers(stack_); }
 
 ViewController *NavigationController::topViewController() const {
   const auto list = viewControllers();
@@ -41,14 +33,7 @@ ViewController *NavigationController::visibleViewController() const {
 NavigationBar *NavigationController::navigationBar() { return bar_; }
 
 void NavigationController::setViewControllers(const QList<ViewController *> &vcs, bool animated) {
-  QList<ViewController *> next;
-  for (ViewController *vc : vcs) {
-    // A controller appears once in a stack and belongs to one container.
-    if (!vc || next.contains(vc)) continue;
-    if (vc->parentViewController() && vc->parentViewController() != this) continue;
-    next.append(vc);
-  }
-  replaceStack(next, animated);
+  replaceStack(acceptableChildren(vcs), animated);
 }
 
 void NavigationController::pushViewController(ViewController *vc, bool animated) {
@@ -91,22 +76,16 @@ void NavigationController::replaceStack(const QList<ViewController *> &next, boo
   ViewController *newTop = next.isEmpty() ? nullptr : next.last();
   for (ViewController *vc : next) {
     if (old.contains(vc)) continue;
-    addChildViewController(vc);
-    if (!vc->parent()) vc->setParent(this);
+    adoptChild(vc);
     connect(vc->navigationItem(), &NavigationItem::changed, this, &NavigationController::refreshBar,
             Qt::UniqueConnection);
   }
   stack_.clear();
   for (ViewController *vc : next) stack_.append(vc);
 
-  const bool onScreen = isAppearing();
   if (oldTop != newTop) {
     if (newTop && isViewLoaded()) newTop->loadViewIfNeeded();
-    if (onScreen && oldTop) oldTop->beginAppearanceTransition(false, animated);
-    if (onScreen && newTop) newTop->beginAppearanceTransition(true, animated);
-    showTop();
-    if (onScreen && oldTop) oldTop->endAppearanceTransition();
-    if (onScreen && newTop) newTop->endAppearanceTransition();
+    switchShownChild(oldTop, newTop, animated, [this] { showTop(); });
   } else {
     refreshBar();
   }
@@ -117,24 +96,12 @@ void NavigationController::replaceStack(const QList<ViewController *> &next, boo
 
 void NavigationController::release(ViewController *vc) {
   disconnect(vc->navigationItem(), nullptr, this, nullptr);
-  removeChildViewController(vc);
-  if (vc->isViewLoaded()) {
-    vc->view()->hide();
-    vc->view()->setParent(nullptr);
-  }
-  if (vc->parent() == this) {
-    vc->setParent(nullptr);
-    vc->deleteLater();
-  }
+  releaseChild(vc);
 }
 
 void NavigationController::loadView() {
-  auto *container = new QWidget;
-  container->resize(Screen::size().toSize());
-  bar_->setParent(container);
+  loadContainerView(bar_);
   bar_->setVisible(!barHidden_);
-  container->installEventFilter(this);
-  setView(container);
 }
 
 void NavigationController::showTop() {
@@ -148,7 +115,7 @@ void NavigationController::showTop() {
     v->show();
   }
   bar_->raise();
-  layoutContent();
+  layoutChildren();
   refreshBar();
 }
 
@@ -156,17 +123,9 @@ void NavigationController::didCreateView() {
   showTop();
 }
 
-QList<ViewController *> NavigationController::visibleChildren() const {
-  ViewController *top = topViewController();
-  return top ? QList<ViewController *>{top} : QList<ViewController *>{};
-}
+QList<ViewController *> NavigationController::visibleChildren() const { return listOf(topViewController()); }
 
-bool NavigationController::eventFilter(QObject *watched, QEvent *event) {
-  if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize) layoutContent();
-  return ViewController::eventFilter(watched, event);
-}
-
-void NavigationController::layoutContent() {
+void NavigationController::layoutChildren() {
   if (!isViewLoaded()) return;
   const QRect r = view()->rect();
   bar_->setGeometry(0, 0, r.width(), kBarHeight);
@@ -191,7 +150,7 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool) {
   if (hidden == barHidden_) return;
   barHidden_ = hidden;
   if (bar_->parent()) bar_->setVisible(!hidden);
-  layoutContent();
+  layoutChildren();
   emit stackChanged();
 }
 

@@ -45,12 +45,11 @@ class NavigationController : public ViewController {
   void loadView() override;
   void didCreateView() override;
   QList<ViewController *> visibleChildren() const override;
-  bool eventFilter(QObject *watched, QEvent *event) override;
+  void layoutChildren() override;
 
  private:
   void replaceStack(const QList<ViewController *> &next, bool animated);
   void showTop();
-  void layoutContent();
   void refreshBar();
   void release(ViewController *vc);
 

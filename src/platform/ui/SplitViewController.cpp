@@ -2,27 +2,16 @@
 
 namespace ui {
 
-QList<ViewController *> SplitViewController::viewControllers() const {
-  QList<ViewController *> out;
-  for (const auto &vc : vcs_)
-    if (vc) out.append(vc);
-  return out;
-}
+QList<ViewController *> SplitViewController::viewControllers() const { return liveControllers(vcs_); }
 
 void SplitViewController::setViewControllers(const QList<ViewController *> &vcs) {
-  for (ViewController *vc : viewControllers()) {
-    if (vcs.contains(vc)) continue;
-    removeChildViewController(vc);
-    if (vc->parent() == this) {
-      vc->setParent(nullptr);
-      vc->deleteLater();
-    }
-  }
+  // A controller that leaves takes its view out of ours, owned or not.
+  for (ViewController *vc : viewControllers())
+    if (!vcs.contains(vc)) releaseChild(vc);
   vcs_.clear();
   for (ViewController *vc : vcs) {
     if (!vc || viewControllers().contains(vc)) continue;
-    addChildViewController(vc);
-    if (!vc->parent()) vc->setParent(this);
+    adoptChild(vc);
     vcs_.append(vc);
   }
   showLast();
@@ -30,7 +19,7 @@ void SplitViewController::setViewControllers(const QList<ViewController *> &vcs)
 
 QList<ViewController *> SplitViewController::visibleChildren() const {
   const auto list = viewControllers();
-  return list.isEmpty() ? QList<ViewController *>{} : QList<ViewController *>{list.last()};
+  return listOf(list.isEmpty() ? nullptr : list.last());
 }
 
 void SplitViewController::didCreateView() { showLast(); }

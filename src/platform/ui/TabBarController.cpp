@@ -1,9 +1,6 @@
 #include "TabBarController.h"
 
-#include <QEvent>
-
 #include "NavigationController.h"
-#include "Screen.h"
 #include "TabBarItem.h"
 
 namespace ui {
@@ -17,59 +14,32 @@ TabBarController::~TabBarController() {
   if (bar_ && !bar_->parent()) delete bar_.data();
 }
 
-QList<ViewController *> TabBarController::viewControllers() const {
-  QList<ViewController *> out;
-  for (const auto &vc : vcs_)
-    if (vc) out.append(vc);
-  return out;
-}
+QList<ViewController *> TabBarController::viewControllers() const { return liveControllers(vcs_); }
 
 void TabBarController::setViewControllers(const QList<ViewController *> &vcs, bool) {
   ViewController *oldSel = selectedViewController();
-  const bool onScreen = isAppearing();
   const auto old = viewControllers();
-  QList<ViewController *> next;
-  for (ViewController *vc : vcs) {
-    if (!vc || next.contains(vc)) continue;
-    if (vc->parentViewController() && vc->parentViewController() != this) continue;
-    next.append(vc);
-  }
+  const QList<ViewController *> next = acceptableChildren(vcs);
   for (ViewController *vc : next) {
     if (old.contains(vc)) continue;
-    addChildViewController(vc);
-    if (!vc->parent()) vc->setParent(this);
+    adoptChild(vc);
     if (auto *nav = qobject_cast<NavigationController *>(vc))
-      connect(nav, &NavigationController::stackChanged, this, &TabBarController::layoutContent);
+      connect(nav, &NavigationController::stackChanged, this, &TabBarController::layoutChildren);
   }
   vcs_.clear();
   for (ViewController *vc : next) vcs_.append(vc);
   int sel = next.indexOf(oldSel);
   if (sel < 0) sel = next.isEmpty() ? -1 : qBound(0, selected_, int(next.size()) - 1);
   selected_ = sel;
-  ViewController *newSel = selectedViewController();
-  if (oldSel != newSel) {
-    if (onScreen && oldSel) oldSel->beginAppearanceTransition(false, false);
-    if (onScreen && newSel) newSel->beginAppearanceTransition(true, false);
-  }
-  for (ViewController *vc : old) {
-    if (next.contains(vc)) continue;
-    removeChildViewController(vc);
-    disconnect(vc, nullptr, this, nullptr);
-    if (vc->isViewLoaded()) {
-      vc->view()->hide();
-      vc->view()->setParent(nullptr);
+  switchShownChild(oldSel, selectedViewController(), false, [&] {
+    for (ViewController *vc : old) {
+      if (next.contains(vc)) continue;
+      disconnect(vc, nullptr, this, nullptr);
+      releaseChild(vc);
     }
-    if (vc->parent() == this) {
-      vc->setParent(nullptr);
-      vc->deleteLater();
-    }
-  }
-  refreshTabBar();
-  layoutContent();
-  if (oldSel != newSel) {
-    if (onScreen && oldSel) oldSel->endAppearanceTransition();
-    if (onScreen && newSel) newSel->endAppearanceTransition();
-  }
+    refreshTabBar();
+    layoutChildren();
+  });
 }
 
 ViewController *TabBarController::selectedViewController() const {
@@ -83,16 +53,11 @@ void TabBarController::setSelectedViewController(ViewController *vc) {
 
 void TabBarController::setSelectedIndex(int index) {
   if (index < 0 || index >= vcs_.size() || index == selected_) return;
-  ViewController *oldSel = selectedViewController();
-  ViewController *newSel = vcs_[index];
-  const bool onScreen = isAppearing();
-  if (onScreen && oldSel) oldSel->beginAppearanceTransition(false, false);
-  if (onScreen && newSel) newSel->beginAppearanceTransition(true, false);
-  selected_ = index;
-  bar_->setSelectedIndex(index);
-  layoutContent();
-  if (onScreen && oldSel) oldSel->endAppearanceTransition();
-  if (onScreen && newSel) newSel->endAppearanceTransition();
+  switchShownChild(selectedViewController(), vcs_[index], false, [&] {
+    selected_ = index;
+    bar_->setSelectedIndex(index);
+    layoutChildren();
+  });
 }
 
 void TabBarController::tapTab(int index) {
@@ -119,30 +84,18 @@ bool TabBarController::isTabBarHidden() const {
 }
 
 void TabBarController::loadView() {
-  auto *container = new QWidget;
-  container->resize(Screen::size().toSize());
-  bar_->setParent(container);
+  loadContainerView(bar_);
   bar_->show();
-  container->installEventFilter(this);
-  setView(container);
 }
 
 void TabBarController::didCreateView() {
   refreshTabBar();
-  layoutContent();
+  layoutChildren();
 }
 
-QList<ViewController *> TabBarController::visibleChildren() const {
-  ViewController *sel = selectedViewController();
-  return sel ? QList<ViewController *>{sel} : QList<ViewController *>{};
-}
+QList<ViewController *> TabBarController::visibleChildren() const { return listOf(selectedViewController()); }
 
-bool TabBarController::eventFilter(QObject *watched, QEvent *event) {
-  if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize) layoutContent();
-  return ViewController::eventFilter(watched, event);
-}
-
-void TabBarController::layoutContent() {
+void TabBarController::layoutChildren() {
   if (!isViewLoaded()) return;
   const QRect r = view()->rect();
   ViewController *sel = selectedViewController();

@@ -47,10 +47,9 @@ class TabBarController : public ViewController {
   void loadView() override;
   void didCreateView() override;
   QList<ViewController *> visibleChildren() const override;
-  bool eventFilter(QObject *watched, QEvent *event) override;
+  void layoutChildren() override;
 
  private:
-  void layoutContent();
   QList<QPointer<ViewController>> vcs_;
   int selected_ = -1;
   QPointer<TabBar> bar_;

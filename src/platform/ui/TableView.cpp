@@ -59,27 +59,26 @@ void TableView::setSectionFooterHeight(double height) {
   geometryValid_ = false;
 }
 
-void TableView::setTableHeaderView(QWidget *view) {
-  if (tableHeaderView_ == view) return;
-  if (tableHeaderView_) tableHeaderView_->deleteLater();
-  tableHeaderView_ = view;
+bool TableView::replaceEdgeView(QPointer<QWidget> &slot, QWidget *view) {
+  if (slot == view) return false;
+  if (slot) slot->deleteLater();
+  slot = view;
   if (view) {
     view->setParent(viewport());
     view->show();
   }
+  return true;
+}
+
+void TableView::setTableHeaderView(QWidget *view) {
+  if (!replaceEdgeView(tableHeaderView_, view)) return;
   layout_.setTableHeaderHeight(view ? view->height() : 0);
   updateScrollRange();
   layoutVisible();
 }
 
 void TableView::setTableFooterView(QWidget *view) {
-  if (tableFooterView_ == view) return;
-  if (tableFooterView_) tableFooterView_->deleteLater();
-  tableFooterView_ = view;
-  if (view) {
-    view->setParent(viewport());
-    view->show();
-  }
+  if (!replaceEdgeView(tableFooterView_, view)) return;
   layout_.setTableFooterHeight(view ? view->height() : 0);
   updateScrollRange();
   layoutVisible();

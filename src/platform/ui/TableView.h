@@ -172,6 +172,8 @@ class TableView : public QAbstractScrollArea {
   void rebuildGeometry();
   void updateScrollRange();
   void layoutVisible();
+  // Puts view in slot (header or footer); false when it is already there.
+  bool replaceEdgeView(QPointer<QWidget> &slot, QWidget *view);
   void layoutSupplementary(double top, double bottom);
   void layoutTableHeaderFooter();
   TableViewCell *makeCell(const IndexPath &path);

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -48,12 +49,14 @@ void tick(quint64 id) {
     return;
   }
   const double elapsed = Clock::instance().now() - run->start;
-  const double t = run->seconds <= 0 ? 1.0 : std::min(1.0, elapsed / run->seconds);
+  const double t = run->seconds <= 0 ? 1.0 : std::clamp(elapsed / run->seconds, 0.0, 1.0);
   // Within a microsecond of the end counts as the end: a smaller delay would
   // not move a clock that counts seconds since 1970 in doubles.
   if (t >= 1.0 || run->seconds - elapsed < 1e-6) {
     runs().remove(id);
     if (run->step) run->step(1.0);
+    // The last step may have taken the guard with it.
+    if (run->guarded && !run->guard) return;
     if (run->done) run->done();
     return;
   }

@@ -100,6 +100,27 @@ class ViewController : public QObject {
   // Called when the view was just created, before viewDidLoad().
   virtual void didCreateView();
 
+  // ---- for containers (navigation, tab and split controllers) ----
+  // The controllers of a guarded list that still exist.
+  static QList<ViewController *> liveControllers(const QList<QPointer<ViewController>> &list);
+  // vc alone, or nothing when it is null.
+  static QList<ViewController *> listOf(ViewController *vc);
+  // The controllers of vcs that may join this container: each once, none
+  // that another container holds.
+  QList<ViewController *> acceptableChildren(const QList<ViewController *> &vcs) const;
+  // Makes child ours; a child without a QObject parent becomes owned.
+  void adoptChild(ViewController *child);
+  // A child that left: its view leaves ours now, and an owned child is
+  // deleted at the next turn of the event loop.
+  void releaseChild(ViewController *child);
+  // Runs change; when the shown child goes from `from` to `to` while this
+  // controller is on screen, the two get their appearance calls around it.
+  void switchShownChild(ViewController *from, ViewController *to, bool animated, const std::function<void()> &change);
+  // The root of a container: a screen-sized widget holding bar; every
+  // resize of it calls layoutChildren().
+  void loadContainerView(QWidget *bar);
+  virtual void layoutChildren();
+
  private:
   struct Impl;
   std::unique_ptr<Impl> d;

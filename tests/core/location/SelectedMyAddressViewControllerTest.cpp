@@ -18,6 +18,7 @@
 #include "OverlayHud.h"
 #include "PlaceSuggester.h"
 #include "Preferences.h"
+#include "Screenshots.h"
 #include "SelectedMyAddressViewController.h"
 #include "Value.h"
 
@@ -344,8 +345,7 @@ TEST_F(AddressPickerTest, ScreenShowsTheMapWithTheMarkerAndTheAddressBar) {
   for (int y = textRect.top(); y <= textRect.bottom(); ++y)
     for (int x = textRect.left(); x <= textRect.right(); ++x) ink += qGray(img.pixel(x, y)) < 128;
   EXPECT_GT(ink, 50);
-  const QByteArray dir = qgetenv("UI_SCREENSHOT_DIR");
-  if (!dir.isEmpty()) EXPECT_TRUE(img.save(QString::fromLocal8Bit(dir) + "/map-address-picker.png"));
+  Screenshots::keep(img, QStringLiteral("map-address-picker.png"));
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 #pragma once
 // A phone window with a page in a navigation stack, the virtual clock, a
 // temporary picture library and the app's pictures on the image path.
-#include <QDir>
-#include <QFileInfo>
-
 #include "../../platform/device/AlbumFolder.h"
 #include "../../platform/ui/UiFixture.h"
 #include "Application.h"
@@ -12,12 +9,13 @@
 #include "MultiImagePicker.h"
 #include "NavigationController.h"
 #include "OverlayHud.h"
+#include "TestImages.h"
 
 class MediaFixture : public UiFixture {
  protected:
   void SetUp() override {
     UiFixture::SetUp();
-    QDir::addSearchPath("images", QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../../../resources/images");
+    TestImages::useSourceImages();
     ui::Image::clearCache();
     ui::Application::shared().setStatusBarHidden(false);
     LoginManager::sharedManager()->setCanShowLoginViewControllerView(true);

@@ -8,22 +8,13 @@
 #include "ImageViewController.h"
 #include "MediaFixture.h"
 #include "Screen.h"
+#include "Screenshots.h"
 #include "SendShuoShuoScrollCell.h"
 #include "ShowShowShow.h"
 
 class MediaScreenshotTest : public MediaFixture {
  protected:
-  void keep(const QImage &img, const char *name) {
-    const QByteArray dir = qgetenv("UI_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) EXPECT_TRUE(img.save(QString::fromLocal8Bit(dir) + "/" + name));
-  }
-  // Pixels inside rect that differ from `base`.
-  static int inkInside(const QImage &img, const QRect &rect, QRgb base) {
-    int n = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-      for (int x = rect.left(); x <= rect.right(); ++x) n += img.pixel(x, y) != base;
-    return n;
-  }
+  static void keep(const QImage &img, const char *name) { Screenshots::keep(img, QString::fromLatin1(name)); }
   static QImage photo(int hue, QSize size = QSize(300, 220)) {
     QImage img(size, QImage::Format_RGB32);
     img.fill(QColor::fromHsv(hue, 150, 230));
@@ -52,8 +43,8 @@ TEST_F(MediaScreenshotTest, PickerGridWithPicks) {
   const QImage img = window->grab().toImage();
   // The green bar with its title and "完成".
   const QRect bar(0, 20, img.width(), 44);
-  EXPECT_GT(inkInside(img, bar, QColor(12, 176, 50).rgb()), 100);
-  EXPECT_GT(inkInside(img, QRect(0, 70, img.width(), 200), QColor(Qt::white).rgb()), 5000);
+  EXPECT_GT(Screenshots::inkInside(img, bar, QColor(12, 176, 50).rgb()), 100);
+  EXPECT_GT(Screenshots::inkInside(img, QRect(0, 70, img.width(), 200), QColor(Qt::white).rgb()), 5000);
   keep(img, "image-picker.png");
 }
 
@@ -66,9 +57,9 @@ TEST_F(MediaScreenshotTest, PickedStripInAForm) {
   cell->show();
   const QImage img = window->grab().toImage();
   const QPoint addAt = cell->addImgButton()->mapTo(window.get(), QPoint(0, 0));
-  EXPECT_GT(inkInside(img, QRect(addAt, cell->addImgButton()->size()), QColor(Qt::white).rgb()), 50);
+  EXPECT_GT(Screenshots::inkInside(img, QRect(addAt, cell->addImgButton()->size()), QColor(Qt::white).rgb()), 50);
   const QPoint first = cell->pictureButton(0)->mapTo(window.get(), QPoint(0, 0));
-  EXPECT_GT(inkInside(img, QRect(first, cell->pictureButton(0)->size()), QColor(Qt::white).rgb()), 3000);
+  EXPECT_GT(Screenshots::inkInside(img, QRect(first, cell->pictureButton(0)->size()), QColor(Qt::white).rgb()), 3000);
   keep(img, "picked-strip.png");
 }
 
@@ -78,9 +69,9 @@ TEST_F(MediaScreenshotTest, PickedViewer) {
   viewer->show();
   const QImage img = window->grab().toImage();
   const QRect captions = viewer->downView()->geometry();
-  EXPECT_GT(inkInside(img, captions, QColor(Qt::black).rgb()), 100);
-  EXPECT_GT(inkInside(img, viewer->upView()->geometry(), QColor(Qt::black).rgb()), 50);
+  EXPECT_GT(Screenshots::inkInside(img, captions, QColor(Qt::black).rgb()), 100);
+  EXPECT_GT(Screenshots::inkInside(img, viewer->upView()->geometry(), QColor(Qt::black).rgb()), 50);
   const QRect middle(0, img.height() / 2 - 20, img.width(), 40);
-  EXPECT_GT(inkInside(img, middle, QColor(Qt::black).rgb()), 5000);
+  EXPECT_GT(Screenshots::inkInside(img, middle, QColor(Qt::black).rgb()), 5000);
   keep(img, "picked-viewer.png");
 }

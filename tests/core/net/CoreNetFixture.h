@@ -9,6 +9,7 @@
 #include "OverlayHud.h"
 #include "Preferences.h"
 #include "SecureStore.h"
+#include "SharedClientReset.h"
 #include "StatusHud.h"
 #include "TestHost.h"
 #include "TestSupport.h"
@@ -43,12 +44,7 @@ class CoreNetTest : public testing::Test {
     Clock::install(nullptr);
   }
 
-  static void resetClient() {
-    ApiHttpClient *c = ApiHttpClient::sharedClient();
-    c->cancelAllRequests();
-    for (const auto &h : c->HTTPHeaderFields()) c->setValue(QVariant(), h.first);
-    c->setTimeoutInterval(0);
-  }
+  static void resetClient() { TestSupport::resetSharedClient(); }
 
   QStringList hintsShown() const {
     QStringList out;

@@ -16,6 +16,7 @@
 #include "SecurityUtil.h"
 #include "SeedData.h"
 #include "SessionStore.h"
+#include "SharedClientReset.h"
 #include "Standin.h"
 #include "TestHost.h"
 #include "TestSupport.h"
@@ -81,11 +82,7 @@ class LoginManagerTest : public ::testing::Test {
     Clock::install(nullptr);
   }
 
-  static void resetClient() {
-    ApiHttpClient *c = ApiHttpClient::sharedClient();
-    c->cancelAllRequests();
-    for (const auto &h : c->HTTPHeaderFields()) c->setValue(QVariant(), h.first);
-  }
+  static void resetClient() { TestSupport::resetSharedClient(); }
   void useStandinForApi() { HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort())); }
   void useTestHostForApi() { HostConfig::setApiHost(host.baseUrl()); }
 

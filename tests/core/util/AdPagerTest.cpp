@@ -1,6 +1,5 @@
 // The advertisement pager: pictures from URLs, turning every 5 seconds on
 // the clock, and taps reported with the index of the picture shown.
-#include <QBuffer>
 #include <QMouseEvent>
 
 #include "AdsScrollView.h"
@@ -9,6 +8,7 @@
 #include "PopupFixture.h"
 #include "RemoteImage.h"
 #include "TestHost.h"
+#include "TestImages.h"
 #include "TestSupport.h"
 
 namespace {
@@ -16,16 +16,6 @@ struct TapPage : AdsScrollViewDelegate {
   QList<int> taps;
   void adScrollViewTappedWithIndex(int index) override { taps << index; }
 };
-
-std::string png(const QColor &color) {
-  QImage img(32, 16, QImage::Format_RGB32);
-  img.fill(color);
-  QByteArray bytes;
-  QBuffer buf(&bytes);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  return bytes.toStdString();
-}
 }  // namespace
 
 class AdPagerTest : public PopupFixture {
@@ -34,7 +24,7 @@ class AdPagerTest : public PopupFixture {
     PopupFixture::SetUp();
     const QColor colors[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
     for (int i = 0; i < 4; ++i) {
-      host.on(QStringLiteral("/ad%1.png").arg(i), {.body = png(colors[i]), .contentType = "image/png"});
+      host.on(QStringLiteral("/ad%1.png").arg(i), {.body = TestImages::pngBytes(colors[i], {32, 16}), .contentType = "image/png"});
       urls << host.url(QStringLiteral("ad%1.png").arg(i));
     }
     pager = AdsScrollView::initWithFrame(QRect(0, 64, 320, 150), root->view());

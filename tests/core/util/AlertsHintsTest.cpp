@@ -18,24 +18,15 @@
 #include "UIAlertViewShow.h"
 #include "Value.h"
 #include "Window.h"
+#include "WindowFixture.h"
 
-class AlertsHintsTest : public ::testing::Test {
+class AlertsHintsTest : public WindowFixture {
  protected:
-  void SetUp() override {
-    clock = std::make_shared<VirtualClock>(500.0);
-    Clock::install(clock);
-    ui::Screen::reset();
-    window = std::make_unique<ui::Window>();
-    root = new ui::ViewController;
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-  }
+  AlertsHintsTest() : WindowFixture(500.0) {}
   void TearDown() override {
     for (auto *a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(-1, false);
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WindowFixture::TearDown();
     Preferences::standard().removeObject(QStringLiteral("userInfo"));
-    Clock::install(nullptr);
   }
   static ui::AlertView *onlyAlert() {
     const auto alerts = ui::AlertView::visibleAlerts();
@@ -46,9 +37,6 @@ class AlertsHintsTest : public ::testing::Test {
     for (int i = 0; i < a->numberOfButtons(); ++i) out << a->buttonTitleAtIndex(i);
     return out;
   }
-  std::shared_ptr<VirtualClock> clock;
-  std::unique_ptr<ui::Window> window;
-  ui::ViewController *root = nullptr;
 };
 
 TEST_F(AlertsHintsTest, OneButtonAlertsHaveTheirTitlesAndOk) {

@@ -2,9 +2,6 @@
 // The API host pointed at a local test host, empty name and avatar caches,
 // and the app's placeholder pictures found from the source tree.
 #include <gtest/gtest.h>
-#include <QBuffer>
-#include <QDir>
-#include <QFileInfo>
 
 #include "HostConfig.h"
 #include "ImageDiskCache.h"
@@ -12,13 +9,13 @@
 #include "Preferences.h"
 #include "RemoteImage.h"
 #include "TestHost.h"
+#include "TestImages.h"
 #include "TestSupport.h"
 
 class NameAvatarFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    QDir::setSearchPaths(QStringLiteral("images"),
-                         {QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../resources/images")});
+    TestImages::useSourceImages();
     HostConfig::setApiHost(host.baseUrl());
     for (const char *key : {"userNameForCRUID", "imgURLForCRUID", "groupURLForCRUID", "userInfo"})
       Preferences::standard().removeObject(QString::fromLatin1(key));
@@ -30,15 +27,7 @@ class NameAvatarFixture : public ::testing::Test {
     TestSupport::waitUntil([] { return RemoteImage::pendingDownloads() == 0; });
     HostConfig::reset();
   }
-  static std::string png(QColor color) {
-    QImage image(6, 6, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-  }
+  static std::string png(QColor color) { return TestImages::pngBytes(color); }
   static bool shows(const QImage &shown, QColor color) {
     return !shown.isNull() && shown.pixelColor(0, 0) == color;
   }

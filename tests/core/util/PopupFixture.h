@@ -1,54 +1,24 @@
 #pragma once
-// A phone window on screen with a plain page, the virtual clock installed,
-// the app's pictures reachable from the source tree, and helpers to click
-// where the member would and to read the hints on a window.
-#include <gtest/gtest.h>
-#include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QTest>
-#include <memory>
-
-#include "Application.h"
-#include "Clock.h"
+// The shared phone window at 320 x 568 points, with the app's pictures
+// reachable from the source tree and a reader for the hints on a window.
 #include "ImageNamed.h"
 #include "OverlayHud.h"
-#include "Screen.h"
-#include "ViewController.h"
-#include "Window.h"
+#include "TestImages.h"
+#include "WindowFixture.h"
 
-class PopupFixture : public ::testing::Test {
+class PopupFixture : public WindowFixture {
  protected:
+  PopupFixture() : WindowFixture(1000.0, {320, 568}) {}
   void SetUp() override {
     // The pictures are looked up by name; tests see the source tree's copies.
-    const QString images = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../../resources/images");
-    QDir::setSearchPaths(QStringLiteral("images"), {QDir::cleanPath(images)});
+    TestImages::useSourceImages();
     ui::Image::clearCache();
-    clock = std::make_shared<VirtualClock>(1000.0);
-    Clock::install(clock);
-    ui::Screen::reset();
-    ui::Screen::setSize({320, 568});
-    makeWindow();
+    WindowFixture::SetUp();
   }
   void TearDown() override {
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ui::Application::shared().setDelegate(nullptr);
-    ui::Screen::reset();
+    WindowFixture::TearDown();
     ui::Image::clearCache();
-    Clock::install(nullptr);
   }
-  // A new window at the current screen size (after Screen::setSize).
-  void makeWindow() {
-    window.reset();
-    window = std::make_unique<ui::Window>();
-    root = new ui::ViewController;
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-  }
-  void clickWindowAt(QPoint pos) { QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, pos); }
-  // Clicks the centre of a widget as the member would, through the window.
-  void clickOn(QWidget *w) { clickWindowAt(w->mapTo(window.get(), w->rect().center())); }
   static QStringList hintsOn(QWidget *view) {
     QStringList out;
     for (ui::OverlayHud *hud : ui::OverlayHud::hudsIn(view))
@@ -56,8 +26,4 @@ class PopupFixture : public ::testing::Test {
     return out;
   }
   static QRect frameOf(QWidget *w) { return w->QWidget::geometry(); }
-
-  std::shared_ptr<VirtualClock> clock;
-  std::unique_ptr<ui::Window> window;
-  ui::ViewController *root = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "ReportFooterCell.h"
 #include "RemoteImage.h"
 #include "ReportRequest.h"
+#include "Screenshots.h"
 #include "RightNavWindow.h"
 #include "SearchView.h"
 #include "TestSupport.h"
@@ -32,19 +33,8 @@ class PopupScreenshotTest : public PopupFixture {
   }
   QImage shot(const char *name) {
     const QImage img = window->grab().toImage();
-    const QByteArray dir = qgetenv("UI_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) {
-      EXPECT_TRUE(img.save(QString::fromLocal8Bit(dir) + "/" + name));
-    }
+    Screenshots::keep(img, QString::fromLatin1(name));
     return img;
-  }
-  // Pixels inside rect that differ from the colour at its top-left corner.
-  static int inkInside(const QImage &img, const QRect &rect) {
-    const QRgb base = img.pixel(rect.topLeft());
-    int n = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-      for (int x = rect.left(); x <= rect.right(); ++x) n += img.pixel(x, y) != base;
-    return n;
   }
   QRect inWindow(QWidget *w) const { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); }
 };
@@ -66,7 +56,7 @@ TEST_F(PopupScreenshotTest, ReportPickerOverTheDimmedPage) {
   clickWindowAt(t->viewport()->mapTo(window.get(), t->rectForRowAtIndexPath({1, 2}).center()));
   const QImage img = shot("report-picker.png");
   auto *footer = static_cast<ReportFooterCell *>(t->cellForRowAtIndexPath({2, 0}));
-  EXPECT_GT(inkInside(img, inWindow(footer->okButton()).adjusted(20, 8, -20, -8)), 20);
+  EXPECT_GT(Screenshots::inkInside(img, inWindow(footer->okButton()).adjusted(20, 8, -20, -8)), 20);
   // The page beneath is dimmed: its white is grey now.
   EXPECT_LT(qGray(img.pixel(300, 200)), 200);
 }
@@ -81,7 +71,7 @@ TEST_F(PopupScreenshotTest, SingleChoiceWindowAtTheBottom) {
   clickWindowAt(t->viewport()->mapTo(window.get(), t->rectForRowAtIndexPath({1, 1}).center()));
   const QImage img = shot("action-window.png");
   EXPECT_EQ(inWindow(t).bottom(), 567);
-  EXPECT_GT(inkInside(img, inWindow(t).adjusted(4, 4, -4, -4)), 200);
+  EXPECT_GT(Screenshots::inkInside(img, inWindow(t).adjusted(4, 4, -4, -4)), 200);
   EXPECT_LT(qGray(img.pixel(300, 200)), 200);
 }
 
@@ -90,14 +80,14 @@ TEST_F(PopupScreenshotTest, DropDownMenuUnderTheRightCorner) {
                       {QStringLiteral("发布"), QStringLiteral("我的圈子")}, {});
   menu.show();
   const QImage img = shot("right-nav-menu.png");
-  EXPECT_GT(inkInside(img, inWindow(menu.rightNavigationTable()).adjusted(2, 2, -2, -2)), 50);
+  EXPECT_GT(Screenshots::inkInside(img, inWindow(menu.rightNavigationTable()).adjusted(2, 2, -2, -2)), 50);
 }
 
 TEST_F(PopupScreenshotTest, SearchFieldWithItsPlaceholder) {
   auto *search = new SearchView(QRect(10, 27, 300, 30), QStringLiteral("搜索点什么吧"), root->view());
   search->show();
   const QImage img = shot("search-view.png");
-  EXPECT_GT(inkInside(img, inWindow(search).adjusted(4, 4, -4, -4)), 50);
+  EXPECT_GT(Screenshots::inkInside(img, inWindow(search).adjusted(4, 4, -4, -4)), 50);
 }
 
 TEST_F(PopupScreenshotTest, ValuePickerWithBarAndWheel) {
@@ -108,7 +98,7 @@ TEST_F(PopupScreenshotTest, ValuePickerWithBarAndWheel) {
   picker->commitPickValueView()->setTitleLabelString(QStringLiteral("选择地区"));
   picker->show();
   const QImage img = shot("value-picker.png");
-  EXPECT_GT(inkInside(img, inWindow(picker->pickerView()).adjusted(2, 2, -2, -2)), 200);
+  EXPECT_GT(Screenshots::inkInside(img, inWindow(picker->pickerView()).adjusted(2, 2, -2, -2)), 200);
 }
 
 TEST_F(PopupScreenshotTest, AdvertisementPagerWithPlaceholders) {
@@ -117,7 +107,7 @@ TEST_F(PopupScreenshotTest, AdvertisementPagerWithPlaceholders) {
   pager->show();
   clock->advance(AdsScrollView::kScrollSeconds);
   const QImage img = shot("ad-pager.png");
-  EXPECT_GT(inkInside(img, inWindow(pager).adjusted(2, 2, -2, -2)), 200);
+  EXPECT_GT(Screenshots::inkInside(img, inWindow(pager).adjusted(2, 2, -2, -2)), 200);
   // The refused downloads end on this test's clock.
   EXPECT_TRUE(TestSupport::waitUntil([] { return RemoteImage::pendingDownloads() == 0; }));
 }

@@ -1,7 +1,6 @@
 // Tiles come from the configured address template, once each, into the
 // memory cache; bad or oversized replies are dropped, and nothing is fetched
 // in the background or without a usable template.
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -9,19 +8,12 @@
 #include "GeoMapView.h"
 #include "MapTileLoader.h"
 #include "TestHost.h"
+#include "TestImages.h"
 #include "TestSupport.h"
 
 namespace {
 
-std::string pngOf(QColor color) {
-  QImage img(256, 256, QImage::Format_RGB32);
-  img.fill(color);
-  QByteArray bytes;
-  QBuffer buf(&bytes);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  return bytes.toStdString();
-}
+std::string pngOf(QColor color) { return TestImages::pngBytes(color, {256, 256}); }
 
 class MapTileLoaderTest : public ::testing::Test {
  protected:

@@ -221,3 +221,72 @@ TEST_F(ControllerTest, PushedPageCanHideTabBar) {
   nav->popViewController(false);
   EXPECT_TRUE(tab->tabBar()->isVisible());
 }
+
+TEST_F(ControllerTest, ReplacingTabsMovesAppearanceAndLetsTheOldGo) {
+  QObject holder;
+  auto *tab = new ui::TabBarController;
+  QPointer<Page> a = new Page("A", &log);
+  QPointer<Page> kept = new Page("kept", &log);
+  kept->setParent(&holder);  // not owned by the tabs
+  tab->setViewControllers({a, kept});
+  window->setRootViewController(tab);
+  auto *nav = new ui::NavigationController(new Page("N", &log), &holder);
+  auto *held = new Page("held", &log);
+  nav->pushViewController(held, false);  // belongs to another container
+  log.clear();
+
+  auto *b = new Page("B", &log);
+  tab->setViewControllers({b, held, b});
+  EXPECT_EQ(tab->viewControllers(), QList<ui::ViewController *>({b}));
+  EXPECT_EQ(log, QStringList({"A.willDisappear", "B.load", "B.willAppear", "A.didDisappear", "B.didAppear"}));
+  EXPECT_EQ(held->parentViewController(), nav);
+  // Views of controllers that left are off screen at once.
+  EXPECT_FALSE(a->view()->isVisible());
+  EXPECT_EQ(a->view()->parentWidget(), nullptr);
+  EXPECT_EQ(kept->parentViewController(), nullptr);
+  flushDeletes();
+  EXPECT_TRUE(a.isNull());  // owned by the tabs
+  ASSERT_FALSE(kept.isNull());
+  EXPECT_EQ(kept->parent(), &holder);
+}
+
+TEST_F(ControllerTest, ContainersLayOutAgainWhenResized) {
+  auto *tab = new ui::TabBarController;
+  auto *page = new Page("root", &log);
+  page->setEdgesForExtendedLayout(ui::ViewController::EdgeNone);
+  auto *nav = new ui::NavigationController(page);
+  tab->setViewControllers({nav});
+  window->setRootViewController(tab);
+  const QSize sizes[] = {{320, 480}, {414, 736}};
+  for (const QSize &s : sizes) {
+    tab->view()->resize(s);
+    EXPECT_EQ(tab->tabBar()->geometry(), QRect(0, s.height() - ui::TabBar::kHeight, s.width(), ui::TabBar::kHeight));
+    EXPECT_EQ(nav->view()->size(), QSize(s.width(), s.height() - ui::TabBar::kHeight));
+    EXPECT_EQ(nav->navigationBar()->width(), s.width());
+    EXPECT_EQ(page->view()->geometry(), QRect(0, ui::NavigationController::kBarHeight, s.width(),
+                                              s.height() - ui::TabBar::kHeight - ui::NavigationController::kBarHeight));
+  }
+}
+
+TEST_F(ControllerTest, SplitTakesTheViewOfALeavingControllerOffScreen) {
+  QObject holder;
+  auto *split = new ui::SplitViewController;
+  auto *master = new Page("master", &log);
+  QPointer<Page> owned = new Page("owned", &log);
+  QPointer<Page> unowned = new Page("unowned", &log);
+  unowned->setParent(&holder);
+  window->setRootViewController(split);
+  for (Page *leaving : {owned.data(), unowned.data()}) {
+    split->setViewControllers({master, leaving});
+    ASSERT_TRUE(leaving->view()->isVisible());
+    split->setViewControllers({master});
+    EXPECT_FALSE(leaving->view()->isVisible());
+    EXPECT_EQ(leaving->view()->parentWidget(), nullptr);
+    EXPECT_EQ(leaving->parentViewController(), nullptr);
+    EXPECT_TRUE(master->view()->isVisible());
+  }
+  flushDeletes();
+  EXPECT_TRUE(owned.isNull());
+  ASSERT_FALSE(unowned.isNull());
+  EXPECT_EQ(unowned->parent(), &holder);
+}

@@ -1,14 +1,11 @@
 // Pictures by name and the image view that draws them in its frame.
 #include <gtest/gtest.h>
-#include <QDir>
-#include <QFileInfo>
-
 #include "ImageNamed.h"
 #include "ImageView.h"
+#include "TestImages.h"
 
 TEST(ImageNamedTest, FindsDrawnPlaceholdersAndNothingForUnknownNames) {
-  QDir::setSearchPaths(QStringLiteral("images"),
-                       {QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../../resources/images")});
+  TestImages::useSourceImages();
   struct Case {
     const char *name;
     QSize size;

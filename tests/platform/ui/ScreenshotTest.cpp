@@ -6,6 +6,7 @@
 
 #include "AlertView.h"
 #include "OverlayHud.h"
+#include "Screenshots.h"
 #include "UiFixture.h"
 
 class ScreenshotTest : public UiFixture {
@@ -16,20 +17,7 @@ class ScreenshotTest : public UiFixture {
     label->setGeometry(20, 100, 200, 30);
     label->show();
   }
-  void keep(const QImage &img, const char *name) {
-    const QByteArray dir = qgetenv("UI_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) {
-      EXPECT_TRUE(img.save(QString::fromLocal8Bit(dir) + "/" + name));
-    }
-  }
-  // Pixels inside rect that differ from the colour at its top-left corner.
-  static int inkInside(const QImage &img, const QRect &rect) {
-    const QRgb base = img.pixel(rect.topLeft());
-    int n = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-      for (int x = rect.left(); x <= rect.right(); ++x) n += img.pixel(x, y) != base;
-    return n;
-  }
+  static void keep(const QImage &img, const char *name) { Screenshots::keep(img, QString::fromLatin1(name)); }
 };
 
 TEST_F(ScreenshotTest, AlertShowsTitleMessageAndButtons) {
@@ -40,7 +28,7 @@ TEST_F(ScreenshotTest, AlertShowsTitleMessageAndButtons) {
   ASSERT_EQ(img.size(), window->size());
   for (QPushButton *b : alert->panel()->buttons()) {
     const QRect r(b->mapTo(window.get(), QPoint(4, 4)), b->size() - QSize(8, 8));
-    EXPECT_GT(inkInside(img, r), 20) << b->text().toStdString();
+    EXPECT_GT(Screenshots::inkInside(img, r), 20) << b->text().toStdString();
   }
   keep(img, "alert.png");
   alert->tapButton(QStringLiteral("好的"));
@@ -53,6 +41,6 @@ TEST_F(ScreenshotTest, HintShowsItsTextBelowTheMiddle) {
   const QImage img = window->grab().toImage();
   const QRect box = hud->bezelRect().toAlignedRect().adjusted(3, 3, -3, -3);
   EXPECT_GT(box.top(), window->height() / 2);
-  EXPECT_GT(inkInside(img, box), 50);  // white glyphs on the dark box
+  EXPECT_GT(Screenshots::inkInside(img, box), 50);  // white glyphs on the dark box
   keep(img, "hint.png");
 }
