@@ -55,3 +55,22 @@ void AccountFormKit::endEditing(QWidget *view) {
   QWidget *focus = QApplication::focusWidget();
   if (view && focus && (focus == view || view->isAncestorOf(focus))) focus->clearFocus();
 }
+
+std::unique_ptr<SmsCountdown> AccountFormKit::smsButtonCountdown(QObject *owner, std::function<QPushButton *()> button) {
+  return std::make_unique<SmsCountdown>(
+      owner,
+      [button](long second) {
+        QPushButton *b = button();
+        if (!b) return;
+        b->setEnabled(false);
+        setButtonBackground(b, lightGrey());
+        b->setText(QStringLiteral("%1秒后点击").arg(second));
+      },
+      [button] {
+        QPushButton *b = button();
+        if (!b) return;
+        setButtonBackground(b, green());
+        b->setEnabled(true);
+        b->setText(QStringLiteral("获取验证码"));
+      });
+}

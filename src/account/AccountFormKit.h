@@ -4,7 +4,12 @@
 #include <QColor>
 #include <QRect>
 #include <QString>
+#include <functional>
+#include <memory>
 
+#include "SmsCountdown.h"
+
+class QObject;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,6 +29,10 @@ class AccountFormKit {
   static QLabel *label(QWidget *parent, const QString &text, const QRect &frame, const QColor &color = Qt::black);
   // Ends editing inside `view`: the keyboard goes away.
   static void endEditing(QWidget *view);
+  // The countdown of the full screens' SMS-code button: disabled, grey and
+  // "%ld秒后点击" while it counts; green, enabled and "获取验证码" when ready.
+  // button() may answer null before the layout exists.
+  static std::unique_ptr<SmsCountdown> smsButtonCountdown(QObject *owner, std::function<QPushButton *()> button);
 
  private:
   AccountFormKit() = delete;

@@ -38,20 +38,7 @@ int screenWidth() { return int(ui::Screen::width()); }
 }  // namespace
 
 AddMessage_1ViewController::AddMessage_1ViewController() {
-  countdown_ = std::make_unique<SmsCountdown>(
-      this,
-      [this](long second) {
-        if (!getYZMButton_) return;
-        getYZMButton_->setEnabled(false);
-        AccountFormKit::setButtonBackground(getYZMButton_, AccountFormKit::lightGrey());
-        getYZMButton_->setText(QStringLiteral("%1秒后点击").arg(second));
-      },
-      [this] {
-        if (!getYZMButton_) return;
-        AccountFormKit::setButtonBackground(getYZMButton_, AccountFormKit::green());
-        getYZMButton_->setEnabled(true);
-        getYZMButton_->setText(tr8("获取验证码"));
-      });
+  countdown_ = AccountFormKit::smsButtonCountdown(this, [this] { return getYZMButton_; });
 }
 
 AddMessage_1ViewController::~AddMessage_1ViewController() = default;

@@ -9,46 +9,29 @@
 #include "AlertView.h"
 #include "ApiHttpClient.h"
 #include "ApiRequestHandle.h"
-#include "BuildConfig.h"
 #include "Dispatch.h"
 #include "FindPassword.h"
 #include "HostConfig.h"
 #include "ImChatService.h"
 #include "ImClient.h"
 #include "ImError.h"
-#include "JsonText.h"
 #include "LoginManager.h"
+#include "LoginService.h"
 #include "NotificationCenter.h"
 #include "OverlayViewKit.h"
 #include "Preferences.h"
 #include "PushService.h"
 #include "RegistView.h"
 #include "Screen.h"
-#include "SecurityUtil.h"
 #include "SessionStore.h"
 #include "StatusHud.h"
 #include "UIAlertViewShow.h"
-#include "Util.h"
 #include "Value.h"
 
 namespace {
 QString tr8(const char *text) { return QString::fromUtf8(text); }
 ImChatService &chat() { return ImClient::shared().chatService(); }
 QPointer<LoginView> sharedView;
-
-// The login reply's failure codes: the alert, and the profile page it opens (-1: none).
-struct Failure {
-  qint64 code;
-  const char *text;
-  int page;
-};
-constexpr Failure kFailures[] = {{-44, "非法登录", -1},
-                                 {-9, "用户未激活！请激活", 0},
-                                 {-8, "用户资料不完善！请完善", 0},
-                                 {-7, "用户不存在或密码错误！请重试", -1},
-                                 {-16, "用户身份信息未验证！请验证", 1},
-                                 {-17, "用户身份信息未验证！请验证", 1},
-                                 {-1, "空参数", -1}};
 }  // namespace
 
 LoginView *LoginView::defaultLoginView() {
@@ -115,33 +98,25 @@ void LoginView::showLoginButton_() { setButtonsHidden(false); }
 void LoginView::loginButtonPressed() {
   const QString phone = telephoneNumber_->text();
   const QString pwd = password_->text();
-  if (phone.size() != 11 || !phone.startsWith(QLatin1Char('1')))
-    return UIAlertViewShow::showAlertWithMessage(tr8("手机号码有误"));
-  if (pwd.size() < 6) return (new ui::AlertView(tr8("提示"), tr8("请输入六位或以上的密码"), nullptr, QStringLiteral("OK")))->show();
-  Preferences &prefs = Preferences::standard();
-  // The session key is cut from the stored phone: it goes first.
-  prefs.setObject(SessionStore::kTempPhone, phone);
-  const QVariantMap pieces = Util::getKeyAndIv();
-  const auto coded = SecurityUtil::encryptAESData(phone + pwd, pieces.value(QStringLiteral("key")).toString(),
-                                                  pieces.value(QStringLiteral("iv")).toString());
-  if (pieces.isEmpty() || !coded) return UIAlertViewShow::showAlertWithMessage(tr8("未知错误"));
-  for (const QString &key : {SessionStore::kCct, SessionStore::kBt, SessionStore::kAt}) prefs.setObject(key, pieces.value(key));
-  SessionStore::setSessionPassword(pwd);
-  prefs.synchronize();
+  switch (LoginService::checkInput(phone, pwd)) {
+    case LoginService::InputCheck::BadPhone: return UIAlertViewShow::showAlertWithMessage(tr8("手机号码有误"));
+    case LoginService::InputCheck::ShortPassword:
+      return (new ui::AlertView(tr8("提示"), tr8("请输入六位或以上的密码"), nullptr, QStringLiteral("OK")))->show();
+    case LoginService::InputCheck::Ok: break;
+  }
+  const std::optional<QVariantMap> parameters = LoginService::prepare(phone, pwd);
+  if (!parameters) return UIAlertViewShow::showAlertWithMessage(tr8("未知错误"));
   ui::StatusHud::showBusyText(tr8("正在登录中"));
   setEnabled(false);
   sentPhone_ = phone;
-  getDataWithPragma({{QStringLiteral("UserName"), phone},
-                     {QStringLiteral("Password"), *coded},
-                     {QStringLiteral("RememberMe"), QStringLiteral("false")}});
+  getDataWithPragma(*parameters);
 }
 
 void LoginView::getDataWithPragma(const QVariantMap &parameters) {
   QPointer<LoginView> self(this);
-  HTTPRequest()->requestWithURL(QStringLiteral("Account/App_Login1"), parameters, ApiRequestHandle::POST, QString(),
-                                QString(), QString(), [self](const QVariant &reply, bool) {
-                                  if (self) self->handleReply(reply);
-                                });
+  LoginService::send(HTTPRequest(), parameters, [self](const LoginService::Reply &reply) {
+    if (self) self->handleReply(reply);
+  });
 }
 
 void LoginView::fail(const QString &text) {
@@ -150,68 +125,65 @@ void LoginView::fail(const QString &text) {
   ui::StatusHud::hideStatus();
 }
 
-void LoginView::handleReply(const QVariant &reply) {
-  const QVariantMap envelope = Value::isMap(reply) ? reply.toMap() : QVariantMap();
-  if (envelope.isEmpty()) return fail(tr8("与服务器断开连接"));
-  const qint64 result = Value::longLongValue(envelope.value(QStringLiteral("Result")));
-  if (result != 1) {
-    const Failure *known = nullptr;
-    for (const Failure &f : kFailures)
-      if (f.code == result) known = &f;
-    fail(known ? tr8(known->text) : tr8("未知错误"));
-    if (!known || known->page < 0) return;
+void LoginView::handleReply(const LoginService::Reply &reply) {
+  using Kind = LoginService::Reply::Kind;
+  if (reply.kind == Kind::Disconnected || reply.kind == Kind::Refused) {
+    fail(reply.alertText);
+    if (reply.profileStep < 0) return;
     AddMessageView *form = AddMessageView::initWithFrame(rect(), sentPhone_, this);
     form->raise();
-    if (known->page == 1) form->jumpToSecondStep();
+    if (reply.profileStep == 1) form->jumpToSecondStep();
     return;
   }
-  const QVariantMap serverKey = Util::returnKeyAndIv();
-  const auto text = serverKey.isEmpty() ? std::nullopt
-                                        : SecurityUtil::decryptAESData(Value::str(envelope.value(QStringLiteral("Data"))),
-                                                                       serverKey.value(QStringLiteral("key")).toString(),
-                                                                       serverKey.value(QStringLiteral("iv")).toString());
-  const QVariant record = text ? JsonText::parseText(*text) : QVariant();
   ui::StatusHud::hideStatus();
-  if (Value::isMap(record) && !record.toMap().isEmpty()) return checkHXYesOrNo(record.toMap());
+  if (reply.kind == Kind::SignedIn) return checkHXYesOrNo(reply.record);
   // Data that does not decode to a record: the member may try again.
   setEnabled(true);
 }
 
 void LoginView::checkHXYesOrNo(const QVariantMap &record) {
   ui::StatusHud::showBusyText(tr8("登录成功，连接中..."));
-  const QString account = Value::str(record.value(QStringLiteral("cruID")));
-  const QString imPassword = QString::fromUtf8(BuildConfig::kImPassword);
   const bool registerFirst = Value::longLongValue(record.value(QStringLiteral("HXstate"))) == 0;
   QPointer<LoginView> self(this);
-  auto signIn = [self, account, imPassword, record] {
-    chat().signIn(account, imPassword, [self, record](const QVariantMap &info, const ImError &error) {
-      if (self) self->onSignedIn(info, error, record);
-    });
-  };
-  Dispatch::globalAsync([registerFirst, account, imPassword, signIn] {
-    if (!registerFirst) return signIn();
-    chat().registerAccount(account, imPassword, [signIn](const QString &, const QString &, const ImError &) { signIn(); });
-  });
+  LoginService::signInToMessaging(LoginService::messagingAccount(record), registerFirst,
+                                  [self, record](const QVariantMap &info, const ImError &error) {
+                                    if (self) self->onSignedIn(info, error, record);
+                                  });
+}
+
+void LoginView::failMessaging() {
+  chat().signOut(false);
+  fail(tr8("登录失败，请重试"));
 }
 
 void LoginView::onSignedIn(const QVariantMap &info, const ImError &error, const QVariantMap &record) {
-  if (error.isError() || info.isEmpty()) {
-    chat().signOut(false);
-    return fail(tr8("登录失败，请重试"));
-  }
+  if (error.isError() || info.isEmpty()) return failMessaging();
   ApiHttpClient::sharedClient()->POST(
       HostConfig::apiHost() + QStringLiteral("mobile/InstantMessaging/UpdateIMStates"),
-      QVariantMap{{QStringLiteral("hxid"), Value::str(record.value(QStringLiteral("cruID")))}, {QStringLiteral("s"), QStringLiteral("1")}},
+      QVariantMap{{QStringLiteral("hxid"), LoginService::messagingAccount(record)}, {QStringLiteral("s"), QStringLiteral("1")}},
       [](const QVariant &, const WebResponse &, const WebError &) {});
   QVariantMap copy = record;
   const bool yl2WasNull = Value::isNull(record.value(QStringLiteral("yl2")));
   if (yl2WasNull) copy.insert(QStringLiteral("yl2"), QStringLiteral(""));
-  finishLogin(copy, yl2WasNull);
+  QPointer<LoginView> self(this);
+  Dispatch::mainAsync(this, [self, copy, yl2WasNull] {
+    chat().fetchMyGroupsAsync([self, copy, yl2WasNull](const ImGroupList &groups, const ImError &groupError) {
+      if (!self) return;
+      if (groupError.isError()) return self->failMessaging();
+      self->finishLogin(withGroups(copy, groups), yl2WasNull);
+    });
+  });
 }
 
-void LoginView::finishLogin(QVariantMap record, bool yl2WasNull) {
-  // The messaging layer keeps no group list to fetch: the record carries an empty one.
-  record.insert(QStringLiteral("groups"), QVariantList());
+QVariantMap LoginView::withGroups(QVariantMap record, const ImGroupList &groups) {
+  QVariantList list;
+  for (const ImGroup &g : groups)
+    list.append(QVariantMap{{QStringLiteral("groupName"), g.title}, {QStringLiteral("groupID"), g.groupId}});
+  record.insert(QStringLiteral("groups"), list);
+  return record;
+}
+
+void LoginView::finishLogin(const QVariantMap &record, bool yl2WasNull) {
   SessionStore::storePrivacyFlags(record);
   SessionStore::setUserInfoRecord(record);
   SessionStore::setSavedCredentials(telephoneNumber_->text(), password_->text());
@@ -228,7 +200,8 @@ void LoginView::setAPNS() {
   ImPushOptions options;
   options.pushNickname = Value::str(info.value(QStringLiteral("sName")));
   options.alertStyle = 0;
-  options.quietMode = Value::longLongValue(info.value(QStringLiteral("tongzhi"))) != 0 ? 2 : 0;
+  // The new-message switch as stored from the record ("tongzhi"); the record itself has no such key.
+  options.quietMode = Value::longLongValue(Preferences::standard().objectForKey(QStringLiteral("tongzhi"))) != 0 ? 2 : 0;
   chat().updatePushOptionsAsync(options);
   PushService::shared().setTagsAndAlias(std::nullopt, SessionStore::memberId());
 }

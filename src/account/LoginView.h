@@ -6,6 +6,9 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include "ImGroup.h"
+#include "LoginService.h"
+
 class QLineEdit;
 class QPushButton;
 class ApiRequestHandle;
@@ -46,10 +49,14 @@ class LoginView : public QWidget {
 
  private:
   explicit LoginView(const QRect &frame);
-  void handleReply(const QVariant &reply);
+  void handleReply(const LoginService::Reply &reply);
   void fail(const QString &text);
+  // Signs out of messaging again and lets the member retry.
+  void failMessaging();
   void onSignedIn(const QVariantMap &info, const ImError &error, const QVariantMap &record);
-  void finishLogin(QVariantMap record, bool yl2WasNull);
+  // The record with "groups": [{"groupName", "groupID"}] from the messaging groups.
+  static QVariantMap withGroups(QVariantMap record, const ImGroupList &groups);
+  void finishLogin(const QVariantMap &record, bool yl2WasNull);
   void setButtonsHidden(bool hidden);
 
   LoginViewDelegate *delegate_ = nullptr;

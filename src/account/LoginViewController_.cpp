@@ -10,24 +10,17 @@
 #include "AlertView.h"
 #include "ApiRequestHandle.h"
 #include "Application.h"
-#include "BuildConfig.h"
-#include "Dispatch.h"
 #include "FindPassWordViewController.h"
-#include "ImChatService.h"
-#include "ImClient.h"
 #include "ImageNamed.h"
-#include "JsonText.h"
 #include "LoginManager.h"
+#include "LoginService.h"
 #include "NotificationCenter.h"
 #include "OverlayHud.h"
 #include "OverlayHudAdd.h"
-#include "Preferences.h"
 #include "RegistViewController.h"
 #include "Screen.h"
-#include "SecurityUtil.h"
 #include "SessionStore.h"
 #include "UIAlertViewShow.h"
-#include "Util.h"
 #include "Value.h"
 #include "ViewAnimator.h"
 
@@ -36,8 +29,6 @@ const QString kHandoff = QStringLiteral("shouldControllerWithObject");
 // The messaging service's answer to a second sign-in of the same account.
 const QString kAlreadyLoggedIn = QStringLiteral("Already logged in.");
 constexpr double kKeyboardSeconds = 0.5;
-
-bool isPhoneShape(const QString &phone) { return phone.size() == 11 && phone.startsWith(QLatin1Char('1')); }
 
 QLineEdit *makeField(QWidget *parent, const QRect &frame, const QString &placeholder) {
   auto *field = new QLineEdit(parent);
@@ -137,114 +128,56 @@ void LoginViewController_::loginButtonPressed() {
   endEditing();
   const QString phone = numberText_->text();
   const QString password = PWDText_->text();
-  if (!isPhoneShape(phone)) {
-    UIAlertViewShow::showAlertWithMessage(QStringLiteral("手机号码有误"));
-    return;
+  switch (LoginService::checkInput(phone, password)) {
+    case LoginService::InputCheck::BadPhone: return UIAlertViewShow::showAlertWithMessage(QStringLiteral("手机号码有误"));
+    case LoginService::InputCheck::ShortPassword:
+      // Released by the platform once closed.
+      return (new ui::AlertView(QStringLiteral("提示"), QStringLiteral("请输入六位或以上的密码"), nullptr,
+                                QStringLiteral("OK")))
+          ->show();
+    case LoginService::InputCheck::Ok: break;
   }
-  if (password.size() < 6) {
-    // Released by the platform once closed.
-    (new ui::AlertView(QStringLiteral("提示"), QStringLiteral("请输入六位或以上的密码"), nullptr, QStringLiteral("OK")))
-        ->show();
-    return;
-  }
-
-  Preferences &prefs = Preferences::standard();
-  // The session key is cut from the stored phone: store it first.
-  prefs.setObject(SessionStore::kTempPhone, phone);
-  const QVariantMap keyInfo = Util::getKeyAndIv();
-  const std::optional<QString> coded =
-      SecurityUtil::encryptAESData(phone + password, keyInfo.value(QStringLiteral("key")).toString(),
-                                   keyInfo.value(QStringLiteral("iv")).toString());
-  if (keyInfo.isEmpty() || !coded) {
-    UIAlertViewShow::showAlertWithMessage(QStringLiteral("未知错误"));
-    return;
-  }
-  const QVariantMap parameters{{QStringLiteral("UserName"), phone},
-                               {QStringLiteral("Password"), *coded},
-                               {QStringLiteral("RememberMe"), QStringLiteral("false")}};
+  const std::optional<QVariantMap> parameters = LoginService::prepare(phone, password);
+  if (!parameters) return UIAlertViewShow::showAlertWithMessage(QStringLiteral("未知错误"));
   showHud(QStringLiteral("正在登录中"));
-
-  prefs.setObject(SessionStore::kCct, keyInfo.value(QStringLiteral("cct")));
-  prefs.setObject(SessionStore::kBt, keyInfo.value(QStringLiteral("bt")));
-  prefs.setObject(SessionStore::kAt, keyInfo.value(QStringLiteral("at")));
-  SessionStore::setSessionPassword(password);
-  prefs.synchronize();
-
   sentPhone_ = phone;
   sentPassword_ = password;
-  getDataWithPragma(parameters);
+  getDataWithPragma(*parameters);
 }
 
 void LoginViewController_::getDataWithPragma(const QVariantMap &parameters) {
   QPointer<LoginViewController_> self(this);
-  HTTPRequest()->requestWithURL(QStringLiteral("Account/App_Login1"), parameters, ApiRequestHandle::POST, QString(),
-                                QString(), QString(), [self](const QVariant &reply, bool success) {
-                                  if (self) self->handleReply(reply, success);
-                                });
+  LoginService::send(HTTPRequest(), parameters, [self](const LoginService::Reply &reply) {
+    if (self) self->handleReply(reply);
+  });
 }
 
-void LoginViewController_::handleReply(const QVariant &reply, bool) {
+void LoginViewController_::handleReply(const LoginService::Reply &reply) {
   hideHud();
-  const QVariantMap envelope = Value::isMap(reply) ? reply.toMap() : QVariantMap();
-  if (envelope.isEmpty()) {
-    UIAlertViewShow::showAlertWithMessage(QStringLiteral("与服务器断开连接"));
+  using Kind = LoginService::Reply::Kind;
+  if (reply.kind == Kind::Disconnected || reply.kind == Kind::Refused) {
+    UIAlertViewShow::showAlertWithMessage(reply.alertText);
+    if (reply.profileStep >= 0) presentProfileCompletion(reply.profileStep, sentPhone_, sentPassword_);
     return;
   }
-  const qint64 result = Value::longLongValue(envelope.value(QStringLiteral("Result")));
-  switch (result) {
-    case 1: break;
-    case -44: UIAlertViewShow::showAlertWithMessage(QStringLiteral("非法登录")); return;
-    case -9:
-      UIAlertViewShow::showAlertWithMessage(QStringLiteral("用户未激活！请激活"));
-      return presentProfileCompletion(0, sentPhone_, sentPassword_);
-    case -8:
-      UIAlertViewShow::showAlertWithMessage(QStringLiteral("用户资料不完善！请完善"));
-      return presentProfileCompletion(0, sentPhone_, sentPassword_);
-    case -7: UIAlertViewShow::showAlertWithMessage(QStringLiteral("用户不存在或密码错误！请重试")); return;
-    case -16:
-    case -17:
-      UIAlertViewShow::showAlertWithMessage(QStringLiteral("用户身份信息未验证！请验证"));
-      return presentProfileCompletion(1, sentPhone_, sentPassword_);
-    case -1: UIAlertViewShow::showAlertWithMessage(QStringLiteral("空参数")); return;
-    default: UIAlertViewShow::showAlertWithMessage(QStringLiteral("未知错误")); return;
-  }
-
-  const QVariantMap serverKey = Util::returnKeyAndIv();
-  const std::optional<QString> text =
-      serverKey.isEmpty() ? std::nullopt
-                          : SecurityUtil::decryptAESData(Value::str(envelope.value(QStringLiteral("Data"))),
-                                                         serverKey.value(QStringLiteral("key")).toString(),
-                                                         serverKey.value(QStringLiteral("iv")).toString());
-  const QVariant parsed = text ? JsonText::parseText(*text) : QVariant();
-  hideHud();
   // Data that does not decode to a record: the screen simply stays.
-  if (!Value::isMap(parsed) || parsed.toMap().isEmpty()) return;
-  loginHXWithState(parsed.toMap());
+  if (reply.kind == Kind::SignedIn) loginHXWithState(reply.record);
 }
 
 void LoginViewController_::loginHXWithState(const QVariantMap &record) {
   const bool over = Value::longLongValue(record.value(QStringLiteral("isOver"))) == 1;
   LoginManager::sharedManager()->setIsOver(over);
-  SessionStore::setProfileFlag(Value::str(record.value(QStringLiteral("cruID"))), over);
+  SessionStore::setProfileFlag(LoginService::messagingAccount(record), over);
   loginWithData(record);
 }
 
 void LoginViewController_::loginWithData(const QVariantMap &record) {
   showHud(QStringLiteral("连接服务器中"));
-  const QString account = Value::str(record.value(QStringLiteral("cruID")));
-  const QString password = QString::fromUtf8(BuildConfig::kImPassword);
   QPointer<LoginViewController_> self(this);
-  Dispatch::globalAsync([self, account, password, record] {
-    ImChatService &chat = ImClient::shared().chatService();
-    // An account that exists already fails here; the sign-in goes on anyway.
-    chat.registerAccount(account, password, [self, account, password, record](const QString &, const QString &,
-                                                                              const ImError &) {
-      ImClient::shared().chatService().signIn(
-          account, password, [self, record](const QVariantMap &info, const ImError &error) {
-            if (self) self->handleSignIn(info, error, record);
-          });
-    });
-  });
+  LoginService::signInToMessaging(LoginService::messagingAccount(record), true,
+                                  [self, record](const QVariantMap &info, const ImError &error) {
+                                    if (self) self->handleSignIn(info, error, record);
+                                  });
 }
 
 void LoginViewController_::handleSignIn(const QVariantMap &loginInfo, const ImError &error,
@@ -306,7 +239,7 @@ void LoginViewController_::findPassWordButtonPressed() {
 bool LoginViewController_::textFieldShouldReturn(QLineEdit *field) {
   field->clearFocus();
   if (field == numberText_) {
-    if (isPhoneShape(field->text())) PWDText_->setFocus();
+    if (LoginService::isPhoneShape(field->text())) PWDText_->setFocus();
   } else if (field == PWDText_) {
     const int length = int(field->text().size());
     if (length >= 6 && length <= 18) loginButtonPressed();

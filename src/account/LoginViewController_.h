@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "LoginService.h"
 #include "ViewController.h"
 
 class ApiRequestHandle;
@@ -60,7 +61,7 @@ class LoginViewController_ : public ui::ViewController {
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
-  void handleReply(const QVariant &reply, bool success);
+  void handleReply(const LoginService::Reply &reply);
   void handleSignIn(const QVariantMap &loginInfo, const ImError &error, const QVariantMap &record);
   void storeSession(const QVariantMap &record);
   void endEditing();

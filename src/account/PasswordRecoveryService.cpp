@@ -67,6 +67,7 @@ void PasswordRecoveryService::fetchRegisteredIdentity(std::function<void(const R
                [completion](const QVariant &reply, const WebResponse &, const WebError &) {
                  RegisteredIdentity out;
                  if (Value::isMap(reply)) {
+                   out.result = reply.toMap().value(QStringLiteral("Result"));
                    if (resultOf(reply) >= 1) {
                      out.kind = RegisteredIdentity::Kind::Found;
                      const QVariant data = reply.toMap().value(QStringLiteral("Data"));

@@ -6,6 +6,7 @@
 // whatever the phone field holds by then. No code, token or password is
 // ever written to the log.
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <memory>
 
@@ -16,7 +17,9 @@ class PasswordRecoveryService {
   enum class CodeOutcome { Sent, Unregistered, Failed };
   enum class VerifyOutcome { NeedIdentity, SkipIdentity, Failed };
   struct RegisteredIdentity {
+    // Found: "Result" 1 or more; Refused: any other reply object; NoObject: no reply object.
     enum class Kind { Found, Refused, NoObject } kind = Kind::NoObject;
+    QVariant result;  // the reply's "Result" as it came; invalid when missing or with no object
     QString name;  // "%@" of "Data"."Name"
     QString code;  // "%@" of "Data"."Code"
   };

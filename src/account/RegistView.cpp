@@ -9,16 +9,13 @@
 
 #include "AccountFormKit.h"
 #include "AddMessageView.h"
-#include "ApiHttpClient.h"
 #include "HostConfig.h"
 #include "NotificationCenter.h"
 #include "OverlayViewKit.h"
+#include "RegistrationService.h"
 #include "Screen.h"
-#include "SmsCodeService.h"
 #include "UIAlertViewShow.h"
-#include "Value.h"
 #include "ViewAnimator.h"
-#include "WebRequest.h"
 
 namespace {
 constexpr int kKeyboardRoom = 100;
@@ -143,20 +140,16 @@ void RegistView::selectButtonPressed() {
 // ---- captcha ----
 
 void RegistView::changeYZM() {
-  QPointer<RegistView> self(this);
-  WebRequest::post(HostConfig::apiHost() + QStringLiteral("Home/GetValidateCode"), {},
-                   [self](const QByteArray &body, const WebResponse &response, const WebError &error) {
-                     if (!self) return;
-                     if (body.isEmpty() || error.isError()) return UIAlertViewShow::showAlertWithMessage(tr8("获取失败"));
-                     self->yzmBase64_ = response.hasHeader("cuser") ? response.header("cuser") : QString();
-                     self->yzmCode_ = SmsCodeService::decodeCode(self->yzmBase64_);
-                     QPixmap image;
-                     image.loadFromData(body);
-                     self->YZMButton_->setIcon(image.isNull() ? QIcon() : QIcon(image));
-                     self->YZMButton_->setIconSize(self->YZMButton_->size());
-                     self->YZMButton_->setText(QString());
-                     ApiHttpClient::sharedClient()->cancelAllRequests();
-                   });
+  RegistrationService::fetchCaptcha(this, [this](const RegistrationService::Captcha &captcha) {
+    if (captcha.failed) return UIAlertViewShow::showAlertWithMessage(tr8("获取失败"));
+    yzmBase64_ = captcha.yzmBase64;
+    yzmCode_ = captcha.yzmCode;
+    QPixmap image;
+    image.loadFromData(captcha.image);
+    YZMButton_->setIcon(image.isNull() ? QIcon() : QIcon(image));
+    YZMButton_->setIconSize(YZMButton_->size());
+    YZMButton_->setText(QString());
+  });
 }
 
 // ---- registration ----
@@ -183,32 +176,20 @@ void RegistView::regist() {
   const QString refused = refusal();
   if (!refused.isEmpty()) return UIAlertViewShow::showAlertWithMessage(refused);
   setFormTakesInput(false);
-  ApiHttpClient *client = ApiHttpClient::sharedClient();
-  client->setValue(yzmBase64_, QStringLiteral("cuser"));
-  QPointer<RegistView> self(this);
-  client->POST(HostConfig::apiHost() + QStringLiteral("Account/RegisterMobile"),
-               QVariantMap{{QStringLiteral("UserName"), phoneNumber_->text()},
-                           {QStringLiteral("Password"), password_->text()},
-                           {QStringLiteral("ValidateCode"), YZM_->text()},
-                           {QStringLiteral("ConfirmPassword"), repassword_->text()}},
-               [self](const QVariant &reply, const WebResponse &, const WebError &) {
-                 ApiHttpClient::sharedClient()->cancelAllRequests();
-                 if (self) self->onRegistReply(reply);
-               });
+  const RegistrationService::Form form{phoneNumber_->text(), password_->text(), YZM_->text(), repassword_->text()};
+  RegistrationService::registerMobile(this, form, yzmBase64_, [this](qint64 result) { onRegistReply(result); });
 }
 
-void RegistView::onRegistReply(const QVariant &reply) {
+void RegistView::onRegistReply(qint64 result) {
   setFormTakesInput(true);
-  switch (SmsCodeService::integerValue(reply)) {
-    case 1:
+  switch (result) {
+    case RegistrationService::Registered:
       AddMessageView::initWithFrame(rect(), phoneNumber_->text(), this)->raise();
       setFormTakesInput(false);
       return UIAlertViewShow::showAlertWithMessage(tr8("操作成功，进入激活"));
-    case -5: return UIAlertViewShow::showAlertWithMessage(tr8("该帐号已经注册请进行登录操作"));
-    case -7: return UIAlertViewShow::showAlertWithMessage(tr8("参数异常"));
-    case -4: return UIAlertViewShow::showAlertWithMessage(tr8("验证码错误"));
-    case -1: return UIAlertViewShow::showAlertWithMessage(tr8("注册失败"));
-    default: return UIAlertViewShow::showAlertWithMessage(tr8("未知错误"));
+    case RegistrationService::AlreadyRegistered:
+      return UIAlertViewShow::showAlertWithMessage(tr8("该帐号已经注册请进行登录操作"));
+    default: return UIAlertViewShow::showAlertWithMessage(RegistrationService::failureText(result));
   }
 }
 

@@ -59,7 +59,7 @@ class RegistView : public QWidget, public ui::WebViewDelegate {
   void initializeInterface();
   QString refusal() const;
   void setFormTakesInput(bool enabled);
-  void onRegistReply(const QVariant &reply);
+  void onRegistReply(qint64 result);
   void moveBy(int dy);
 
   QWidget *contentView_ = nullptr;

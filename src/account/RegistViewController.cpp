@@ -7,19 +7,16 @@
 #include <QPushButton>
 
 #include "AccountFormKit.h"
-#include "ApiHttpClient.h"
 #include "Application.h"
 #include "FitScreen.h"
-#include "HostConfig.h"
 #include "Manager.h"
 #include "NotificationCenter.h"
 #include "ProtocolViewController.h"
+#include "RegistrationService.h"
 #include "Screen.h"
 #include "UIAlertControllerShow.h"
 #include "UIAlertViewShow.h"
-#include "Value.h"
 #include "ViewAnimator.h"
-#include "WebRequest.h"
 
 namespace {
 const QString kHandoff = QStringLiteral("shouldControllerWithObject");
@@ -140,24 +137,18 @@ bool RegistViewController::eventFilter(QObject *watched, QEvent *event) {
 // ---- captcha ----
 
 void RegistViewController::changeYZM() {
-  QPointer<RegistViewController> self(this);
-  WebRequest::post(HostConfig::apiHost() + QStringLiteral("Home/GetValidateCode"), {},
-                   [self](const QByteArray &body, const WebResponse &response, const WebError &error) {
-                     if (!self) return;
-                     // A cut-off or refused reply is no captcha, whatever bytes came.
-                     self->onCaptcha(body, response.header("cuser"), body.isEmpty() || error.isError());
-                   });
+  RegistrationService::fetchCaptcha(this, [this](const RegistrationService::Captcha &captcha) { onCaptcha(captcha); });
 }
 
-void RegistViewController::onCaptcha(const QByteArray &body, const QString &cuser, bool failed) {
-  if (failed) {
+void RegistViewController::onCaptcha(const RegistrationService::Captcha &captcha) {
+  if (captcha.failed) {
     UIAlertViewShow::showAlertWithMessage(QStringLiteral("获取失败"));
     return;
   }
-  yzmBase64_ = cuser;
+  yzmBase64_ = captcha.yzmBase64;
   QPixmap image;
   if (getYZMButton_) {
-    if (image.loadFromData(body)) {
+    if (image.loadFromData(captcha.image)) {
       const QSize size = getYZMButton_->size();
       getYZMButton_->setIcon(QIcon(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
       getYZMButton_->setIconSize(size);
@@ -166,7 +157,6 @@ void RegistViewController::onCaptcha(const QByteArray &body, const QString &cuse
     }
     getYZMButton_->setText(QString());
   }
-  ApiHttpClient::sharedClient()->cancelAllRequests();
 }
 
 // ---- registration ----
@@ -193,41 +183,24 @@ void RegistViewController::registButtonPressed() {
 
 void RegistViewController::regist() {
   if (registRequest_) return;
-  ApiHttpClient *client = ApiHttpClient::sharedClient();
-  client->setValue(yzmBase64_.isNull() ? QVariant() : QVariant(yzmBase64_), QStringLiteral("cuser"));
-  const QVariantMap parameters{{QStringLiteral("UserName"), numberText_->text()},
-                               {QStringLiteral("Password"), PWDText_->text()},
-                               {QStringLiteral("ValidateCode"), YZMText_->text()},
-                               {QStringLiteral("ConfirmPassword"), RePWDText_->text()}};
-  QPointer<RegistViewController> self(this);
-  registRequest_ = client->POST(HostConfig::apiHost() + QStringLiteral("Account/RegisterMobile"), parameters,
-                                [self](const QVariant &reply, const WebResponse &, const WebError &error) {
-                                  // A failed request has no reply, whatever its body said.
-                                  if (self) self->onRegistReply(error.isError() ? QVariant() : reply);
-                                });
+  const RegistrationService::Form form{numberText_->text(), PWDText_->text(), YZMText_->text(), RePWDText_->text()};
+  registRequest_ = RegistrationService::registerMobile(this, form, yzmBase64_, [this](qint64 result) { onRegistReply(result); });
 }
 
-void RegistViewController::onRegistReply(const QVariant &reply) {
+void RegistViewController::onRegistReply(qint64 result) {
   registRequest_ = nullptr;
-  // Stale requests go first, so nothing the next screen starts is cancelled.
-  ApiHttpClient::sharedClient()->cancelAllRequests();
-  const QVariant value = reply.typeId() == QMetaType::QByteArray ? QVariant(QString::fromUtf8(reply.toByteArray())) : reply;
-  const int code = Value::isMap(value) || Value::isList(value) ? 0 : Value::intValue(value);
-  switch (code) {
-    case Registered:
+  switch (result) {
+    case RegistrationService::Registered:
       closeWithHandoff(true);
       return;
-    case AlreadyRegistered: {
+    case RegistrationService::AlreadyRegistered: {
       QPointer<RegistViewController> self(this);
       UIAlertControllerShow::showWithMessage(QStringLiteral("当前帐号已被注册,请前往登录"), this, [self] {
         if (self) self->closeWithHandoff(false);
       });
       return;
     }
-    case BadParameters: UIAlertViewShow::showAlertWithMessage(QStringLiteral("参数异常")); return;
-    case BadCaptcha: UIAlertViewShow::showAlertWithMessage(QStringLiteral("验证码错误")); return;
-    case Failed: UIAlertViewShow::showAlertWithMessage(QStringLiteral("注册失败")); return;
-    default: UIAlertViewShow::showAlertWithMessage(QStringLiteral("未知错误")); return;
+    default: UIAlertViewShow::showAlertWithMessage(RegistrationService::failureText(result)); return;
   }
 }
 

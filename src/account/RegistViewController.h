@@ -11,14 +11,12 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "RegistrationService.h"
 #include "ViewController.h"
 
 class RegistViewController : public ui::ViewController {
   Q_OBJECT
  public:
-  // Reply codes of "Account/RegisterMobile".
-  enum Result { Registered = 1, BadCaptcha = -4, AlreadyRegistered = -5, BadParameters = -7, Failed = -1 };
-
   explicit RegistViewController(QObject *parent = nullptr);
   ~RegistViewController() override;
 
@@ -57,8 +55,8 @@ class RegistViewController : public ui::ViewController {
 
  private:
   void buildLayout();
-  void onCaptcha(const QByteArray &body, const QString &cuser, bool failed);
-  void onRegistReply(const QVariant &reply);
+  void onCaptcha(const RegistrationService::Captcha &captcha);
+  void onRegistReply(qint64 result);
   void closeWithHandoff(bool registered);
   void moveViewBy(int dy);
   static bool isCaptchaKeyboardScreen();

@@ -127,6 +127,18 @@ TEST_F(OverlayRegisterRecoveryTest, RegistrationRepliesAndTheProfileFormItOpens)
   EXPECT_TRUE(alive.isNull());
 }
 
+TEST_F(OverlayRegisterRecoveryTest, AFailedRegistrationRequestIsNeverASuccess) {
+  // A refused request carries no reply, whatever its body says.
+  host.on("/Account/RegisterMobile", {.status = 500, .body = "1"});
+  RegistView *v = openRegistration();
+  fill(v, "abc123", "abc123", "7Kx2");
+  click(v->registButton());
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return !alertMessages().isEmpty(); }));
+  EXPECT_EQ(alertMessages(), QStringList{"未知错误"});
+  EXPECT_EQ(v->findChild<AddMessageView *>(), nullptr);
+  EXPECT_TRUE(v->registButton()->isEnabled());
+}
+
 TEST_F(OverlayRegisterRecoveryTest, RecoveryChangesThePasswordOfTheProvenPhone) {
   host.on("/Public/GetValidateCode", {.body = "1", .headers = {{"cuserm", b64("135790")}}});
   host.on("/Public/Verification", {.body = "1", .headers = {{"vcCode", "tok-abc"}}});

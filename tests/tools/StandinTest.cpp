@@ -1,10 +1,13 @@
 // The stand-in hosts: state across restarts, HTTP routes, and the messaging host's frames.
+#include "BuildConfig.h"
 #include "ImAccountBook.h"
 #include "ImHub.h"
+#include "SeedData.h"
 #include "Standin.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -186,6 +189,50 @@ TEST_F(StandinMessaging, TheSenderIsTheSignedInAccountWhateverTheFrameSays) {
   EXPECT_EQ(got.value("body").toObject().value("text").toString(), QStringLiteral("你好"));
   EXPECT_EQ(got.value("id"), sent.value("id"));
   EXPECT_EQ(stranger.request(msg).value("code").toString(), "notLoggedIn");
+}
+
+TEST_F(StandinMessaging, GroupsListTheSeedGroupsOfTheSignedInAccountOnly) {
+  WsPeer peer(host->wsPort());
+  EXPECT_EQ(peer.request({{"op", "groups"}}).value("code").toString(), "notLoggedIn");
+  ASSERT_TRUE(peer.login("1002417", QString::fromUtf8(BuildConfig::kImPassword)).value("ok").toBool());
+  const QJsonObject reply = peer.request({{"op", "groups"}});
+  EXPECT_TRUE(reply.value("ok").toBool());
+  EXPECT_EQ(reply.value("groups").toArray(),
+            (QJsonArray{QJsonObject{{"groupId", "1445330000001"}, {"title", QStringLiteral("诚信商友会")}}}));
+  // A member of no group gets an empty list, not an error.
+  WsPeer other(host->wsPort());
+  ASSERT_TRUE(other.login("10001", kPw).value("ok").toBool());
+  const QJsonObject none = other.request({{"op", "groups"}});
+  EXPECT_TRUE(none.value("ok").toBool());
+  EXPECT_TRUE(none.value("groups").isArray());
+  EXPECT_TRUE(none.value("groups").toArray().isEmpty());
+}
+
+TEST(StandinSeedGroups, UnreadableOrBrokenEntriesGiveNoGroups) {
+  QTemporaryDir dir;
+  struct Case {
+    const char *name;
+    const char *content;  // nullptr: no file
+    int groups;
+  };
+  const Case cases[] = {{"missing", nullptr, 0},
+                        {"notJson", "{{", 0},
+                        {"object", R"({"groupId":"1"})", 0},
+                        {"entries", R"([{"title":"无编号","members":["1"]},{"groupId":"7","members":["1",2,""]},3])", 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(QString::fromLatin1(c.name) + ".json");
+    if (c.content) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.content);
+    }
+    const QList<SeedData::Group> groups = SeedData::loadGroups(path);
+    ASSERT_EQ(groups.size(), c.groups);
+    if (c.groups) EXPECT_EQ(groups.first().members, QStringList{"1"});
+  }
+  // The shipped fixture names members of the member fixture.
+  EXPECT_EQ(SeedData::loadGroups().size(), 2);
 }
 
 struct FrameCase {

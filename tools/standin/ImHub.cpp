@@ -1,6 +1,7 @@
 #include "ImHub.h"
 #include "ImAccountBook.h"
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
 #include <QWebSocket>
@@ -8,7 +9,8 @@
 
 ImHub::ImHub(ImAccountBook &accounts, QObject *parent)
     : QObject(parent), accounts_(accounts),
-      server_(new QWebSocketServer(QStringLiteral("standin"), QWebSocketServer::NonSecureMode, this)) {
+      server_(new QWebSocketServer(QStringLiteral("standin"), QWebSocketServer::NonSecureMode, this)),
+      groups_(SeedData::loadGroups()) {
   connect(server_, &QWebSocketServer::newConnection, this, &ImHub::accept);
 }
 
@@ -96,6 +98,7 @@ void ImHub::handleText(QWebSocket *socket, const QString &text) {
   if (op == QLatin1String("logout")) return doLogout(socket, frame);
   if (op == QLatin1String("msg")) return doMessage(socket, frame);
   if (op == QLatin1String("pushOptions")) return doPushOptions(socket, frame);
+  if (op == QLatin1String("groups")) return doGroups(socket, frame);
   if (op == QLatin1String("ping")) return reply(socket, seq);
   fail(socket, seq, "unknownOp");
 }
@@ -141,6 +144,16 @@ void ImHub::doPushOptions(QWebSocket *socket, const QJsonObject &frame) {
                                      {"alertStyle", frame.value(QStringLiteral("alertStyle")).toInt()},
                                      {"quietMode", frame.value(QStringLiteral("quietMode")).toInt()}});
   reply(socket, seq);
+}
+
+void ImHub::doGroups(QWebSocket *socket, const QJsonObject &frame) {
+  const QJsonValue seq = frame.value(QStringLiteral("seq"));
+  const QString account = sessions_.value(socket);
+  if (account.isEmpty()) return fail(socket, seq, "notLoggedIn");
+  QJsonArray mine;
+  for (const SeedData::Group &g : groups_)
+    if (g.members.contains(account)) mine.append(QJsonObject{{"groupId", g.groupId}, {"title", g.title}});
+  reply(socket, seq, {{"groups", mine}});
 }
 
 void ImHub::doMessage(QWebSocket *socket, const QJsonObject &frame) {

@@ -9,6 +9,8 @@
 #include <QString>
 #include <mutex>
 
+#include "SeedData.h"
+
 class ImAccountBook;
 class QWebSocket;
 class QWebSocketServer;
@@ -30,6 +32,9 @@ class ImHub : public QObject {
   // Qt thread: closes every connection without a word (a host going away).
   void dropAll();
 
+  // Qt thread: the groups "groups" lists from; the seed fixture's by default.
+  void setGroups(const QList<SeedData::Group> &groups) { groups_ = groups; }
+
   static constexpr qint64 kMaxFrameBytes = 1024 * 1024;
 
  private:
@@ -44,6 +49,7 @@ class ImHub : public QObject {
   void doLogout(QWebSocket *socket, const QJsonObject &frame);
   void doMessage(QWebSocket *socket, const QJsonObject &frame);
   void doPushOptions(QWebSocket *socket, const QJsonObject &frame);
+  void doGroups(QWebSocket *socket, const QJsonObject &frame);
   void setAccount(QWebSocket *socket, const QString &account);
 
   ImAccountBook &accounts_;
@@ -51,4 +57,5 @@ class ImHub : public QObject {
   QHash<QWebSocket *, QString> sessions_;  // socket -> signed-in account ("" before sign-in)
   mutable std::mutex onlineMutex_;
   QHash<QString, int> online_;  // account -> number of signed-in sockets
+  QList<SeedData::Group> groups_;
 };

@@ -86,3 +86,27 @@ bool SeedData::findByPhone(const StandinStore &store, const QString &phone, Memb
   }
   return true;
 }
+
+QList<SeedData::Group> SeedData::loadGroups() {
+  return loadGroups(QDir(fixtureDir()).filePath(QStringLiteral("groups.json")));
+}
+
+QList<SeedData::Group> SeedData::loadGroups(const QString &fixtureFile) {
+  QList<Group> groups;
+  QFile f(fixtureFile);
+  if (!f.open(QIODevice::ReadOnly)) return groups;
+  const QJsonDocument parsed = QJsonDocument::fromJson(f.readAll());
+  if (!parsed.isArray()) {
+    std::fprintf(stderr, "群组样例文件格式错误 %s\n", qPrintable(fixtureFile));
+    return groups;
+  }
+  for (const QJsonValue &v : parsed.array()) {
+    const QJsonObject entry = v.toObject();
+    Group g{entry.value("groupId").toString(), entry.value("title").toString(), {}};
+    if (g.groupId.isEmpty()) continue;
+    for (const QJsonValue &m : entry.value("members").toArray())
+      if (m.isString() && !m.toString().isEmpty()) g.members.append(m.toString());
+    groups.append(g);
+  }
+  return groups;
+}

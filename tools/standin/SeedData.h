@@ -3,7 +3,9 @@
 // into the "members" document, passwords kept only as salted hashes, each
 // with a messaging account named by its cruID.
 #include <QJsonObject>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class StandinStore;
 class ImAccountBook;
@@ -20,6 +22,13 @@ class SeedData {
     QJsonObject record;  // the member's record as the login reply sends it
   };
 
+  // A messaging group of fixtures/groups.json with the accounts (cruIDs) in it.
+  struct Group {
+    QString groupId;
+    QString title;
+    QStringList members;
+  };
+
   // The folder of members.json: $STANDIN_FIXTURES, else the source folder's fixtures/.
   static QString fixtureDir();
   // Fills an empty members document from the fixture file and makes sure every
@@ -31,4 +40,9 @@ class SeedData {
   // Any thread. False when no member has this phone.
   static bool findByPhone(const StandinStore &store, const QString &phone, Member *out);
   static Status statusFromText(const QString &text);
+
+  // The groups of a groups fixture; entries without an id are left out, and a
+  // missing or unreadable file gives none (the host then lists no groups).
+  static QList<Group> loadGroups(const QString &fixtureFile);
+  static QList<Group> loadGroups();
 };

@@ -5,15 +5,29 @@
 #include "Log.h"
 #include "Preferences.h"
 #include "SecureStore.h"
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
+#include <optional>
 
 namespace {
 bool validAccount(const QString &a) {
   static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_.\\-]{1,64}$"));
   return re.match(a).hasMatch();
+}
+// Entries that are no object or carry no text id are left out; a title that is no text reads as empty.
+std::optional<ImGroupList> readGroups(const QJsonObject &reply) {
+  const QJsonValue list = reply.value(QStringLiteral("groups"));
+  if (!list.isArray()) return std::nullopt;
+  ImGroupList groups;
+  for (const QJsonValue &entry : list.toArray()) {
+    const QJsonValue id = entry.toObject().value(QStringLiteral("groupId"));
+    if (!id.isString() || id.toString().isEmpty()) continue;
+    groups.append({id.toString(), entry.toObject().value(QStringLiteral("title")).toString()});
+  }
+  return groups;
 }
 bool validPassword(const QString &p) { return !p.isEmpty() && p.size() <= 128; }
 bool isTransportError(const ImError &e) {
@@ -307,6 +321,27 @@ bool ImChatService::loadLocalData() {
 }
 
 bool ImChatService::isLocalDataLoaded() const { return localDataLoaded_; }
+
+void ImChatService::fetchMyGroupsAsync(GroupsCompletion completion) {
+  if (!onOwnThread()) {
+    QMetaObject::invokeMethod(this, [=, this]() { fetchMyGroupsAsync(completion); }, Qt::QueuedConnection);
+    return;
+  }
+  auto finish = [completion](const ImGroupList &groups, const ImError &e) {
+    if (completion) completion(groups, e);
+  };
+  if (!isLoggedIn()) {
+    Dispatch::mainAsync(this, [finish]() { finish({}, ImError::make(ImError::NotLoggedIn)); });
+    return;
+  }
+  // While reconnecting the transport is closed and the request fails with ConnectionLost.
+  transport_->request({{"op", "groups"}}, [finish](const QJsonObject &reply, const ImError &e) {
+    if (e.isError()) return finish({}, e);
+    const std::optional<ImGroupList> groups = readGroups(reply);
+    if (!groups) return finish({}, ImError::make(ImError::BadReply));
+    finish(*groups, ImError());
+  });
+}
 
 ImPushOptions ImChatService::pushOptions() const {
   const QVariantMap m = Preferences::standard().dictionaryForKey(key("pushOptions"));

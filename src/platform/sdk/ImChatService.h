@@ -5,6 +5,7 @@
 // and every completion and listener event runs on the main queue.
 #include "Clock.h"
 #include "ImError.h"
+#include "ImGroup.h"
 #include "ImPushOptions.h"
 #include <QMutex>
 #include <QObject>
@@ -22,6 +23,7 @@ class ImChatService : public QObject {
   using LoginCompletion = std::function<void(const QVariantMap &loginInfo, const ImError &error)>;
   using RegisterCompletion = std::function<void(const QString &account, const QString &password, const ImError &error)>;
   using ErrorCompletion = std::function<void(const ImError &error)>;
+  using GroupsCompletion = std::function<void(const ImGroupList &groups, const ImError &error)>;
   enum class State { LoggedOut, SigningIn, LoggedIn, Reconnecting };
 
   // storageName keeps this service's saved sign-in apart from another one's.
@@ -53,6 +55,10 @@ class ImChatService : public QObject {
   // Opens the signed-in account's local data; false when nobody is signed in.
   bool loadLocalData();
   bool isLocalDataLoaded() const;
+
+  // The groups of the signed-in account, as the host lists them ("groups").
+  // NotLoggedIn when nobody is signed in; BadReply for a reply that is no list.
+  void fetchMyGroupsAsync(GroupsCompletion completion);
 
   ImPushOptions pushOptions() const;
   void updatePushOptionsAsync(const ImPushOptions &options, ErrorCompletion completion = {});
