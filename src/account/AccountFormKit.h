@@ -17,8 +17,19 @@ class QWidget;
 
 class AccountFormKit {
  public:
+  static constexpr int kTopBarHeight = 64;
+  // The pieces of a full screen's page.
+  struct TitledPage {
+    QWidget *root = nullptr;
+    QWidget *bar = nullptr;
+    QLabel *title = nullptr;
+    QPushButton *backButton = nullptr;
+  };
   static QColor green() { return QColor(12, 176, 50); }
   static QColor lightGrey() { return QColor(170, 170, 170); }
+  // A page of the screen's size on `background` with the green top bar:
+  // the white title in the middle and "返回" at the left (not yet connected).
+  static TitledPage titledPage(const QString &title, const QColor &background);
   // A system button with a white title on a background, corner radius 7.
   static QPushButton *button(QWidget *parent, const QString &title, const QRect &frame);
   static void setButtonBackground(QPushButton *button, const QColor &color);

@@ -7,7 +7,7 @@
 
 #include "AccountFormKit.h"
 #include "AlertController.h"
-#include "AlertView.h"
+#include "CameraOpener.h"
 #include "CameraPicker.h"
 #include "MediaInfo.h"
 #include "NavigationController.h"
@@ -15,6 +15,7 @@
 #include "OverlayViewKit.h"
 #include "PageStripView.h"
 #include "ProfileCompletionService.h"
+#include "SmsCodeRequests.h"
 #include "SmsCodeService.h"
 #include "SmsCountdown.h"
 #include "StatusHud.h"
@@ -149,16 +150,7 @@ ui::ViewController *AddMessageView::viewController() { return OverlayViewKit::vi
 // ---- SMS code ----
 
 void AddMessageView::getYZMButtonPressed() {
-  countdown_->start();
-  QPointer<AddMessageView> self(this);
-  SmsCodeService::requestCode(numberStr_, QString::fromLatin1(SmsCodeService::kProfileKind),
-                              [self](const SmsCodeService::CodeReply &reply) {
-                                if (!self) return;
-                                self->yzmBase64_ = reply.yzmBase64;
-                                if (reply.headerPresent) self->yzmCode_ = reply.yzmCode;
-                                // The count runs on after a failure.
-                                if (!reply.headerPresent || reply.value < 1) alert("获取失败，请重试");
-                              });
+  SmsCodeRequests::requestProfileCode(this, countdown_.get(), numberStr_, &yzmBase64_, &yzmCode_);
 }
 
 void AddMessageView::YZButtonPressed() {
@@ -217,21 +209,12 @@ void AddMessageView::takeAPhoto() {
 
 void AddMessageView::actionSheetClickedButtonAtIndex(int index) {
   if (index != 0) return;
-  if (!CameraPicker::isSourceTypeAvailable(CameraPicker::SourceType::Camera)) {
-    (new ui::AlertView(tr8("提示"), tr8("您的设备不支持照相功能"), nullptr, tr8("确定")))->show();
-    return;
-  }
   ui::ViewController *owner = viewController();
-  if (!owner) return;
-  auto *picker = new CameraPicker;
-  picker->setSourceType(CameraPicker::SourceType::Camera);
-  picker->setAllowsEditing(false);
-  picker->setModalTransitionStyle(CameraPicker::TransitionStyle::CoverVertical);
-  picker->setDelegate(this);
-  picker_ = picker;
-  owner->presentViewController(picker, true, [owner] {
+  CameraOpener::Options options;
+  options.presented = [owner] {
     if (owner->navigationController()) owner->navigationController()->setNavigationBarHidden(true);
-  });
+  };
+  if (CameraPicker *picker = CameraOpener::open(owner, this, options)) picker_ = picker;
 }
 
 void AddMessageView::closePicker() {

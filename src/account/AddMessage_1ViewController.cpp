@@ -7,7 +7,7 @@
 
 #include "AccountFormKit.h"
 #include "AlertController.h"
-#include "AlertView.h"
+#include "CameraOpener.h"
 #include "CameraPicker.h"
 #include "ImageNamed.h"
 #include "ImageView.h"
@@ -19,6 +19,7 @@
 #include "PageStripView.h"
 #include "ProfileCompletionService.h"
 #include "Screen.h"
+#include "SmsCodeRequests.h"
 #include "SmsCodeService.h"
 #include "SmsCountdown.h"
 #include "UIAlertControllerShow.h"
@@ -29,7 +30,7 @@
 #endif
 
 namespace {
-constexpr int kTopBarHeight = 64;
+constexpr int kTopBarHeight = AccountFormKit::kTopBarHeight;
 constexpr int kStepBarHeight = 40;
 constexpr double kPageSlideSeconds = 0.5;
 
@@ -59,26 +60,12 @@ void AddMessage_1ViewController::setSecond(long second) { countdown_->setSecond(
 void AddMessage_1ViewController::loadView() {
   const int w = screenWidth();
   const int h = int(ui::Screen::height());
-  auto *root = new QWidget;
-  root->resize(w, h);
-  root->setAutoFillBackground(true);
-  QPalette p = root->palette();
-  p.setColor(QPalette::Window, Qt::white);
-  root->setPalette(p);
-
   // The top bar and step indicator: back, title, help; the three captions.
-  auto *bar = new QWidget(root);
-  bar->setGeometry(0, 0, w, kTopBarHeight);
-  bar->setStyleSheet(QStringLiteral("background-color: rgb(12,176,50);"));
-  auto *title = new QLabel(tr8("完善资料"), bar);
-  title->setGeometry(80, 20, w - 160, 44);
-  title->setAlignment(Qt::AlignCenter);
-  title->setStyleSheet(QStringLiteral("color: white; font-size: 18px; background: transparent;"));
-  backButton_ = new QPushButton(tr8("返回"), bar);
-  backButton_->setGeometry(8, 27, 60, 30);
-  backButton_->setStyleSheet(QStringLiteral("color: white; border: none; font-size: 16px; background: transparent;"));
+  const AccountFormKit::TitledPage frame = AccountFormKit::titledPage(tr8("完善资料"), Qt::white);
+  QWidget *root = frame.root;
+  backButton_ = frame.backButton;
   connect(backButton_, &QPushButton::clicked, this, [this] { backButtonPressed(); });
-  helpButton_ = new QPushButton(tr8("帮助"), bar);
+  helpButton_ = new QPushButton(tr8("帮助"), frame.bar);
   helpButton_->setGeometry(w - 68, 27, 60, 30);
   helpButton_->setStyleSheet(backButton_->styleSheet());
   connect(helpButton_, &QPushButton::clicked, this, [this] { seeDetailOfTessalyButtonPressed(); });
@@ -199,19 +186,7 @@ void AddMessage_1ViewController::seeDetailOfTessalyButtonPressed() {
 }
 
 void AddMessage_1ViewController::getYZM_() {
-  countdown_->start();
-  QPointer<AddMessage_1ViewController> self(this);
-  SmsCodeService::requestCode(number_, QString::fromLatin1(SmsCodeService::kProfileKind),
-                              [self](const SmsCodeService::CodeReply &reply) {
-                                if (!self) return;
-                                self->yzmBase64_ = reply.yzmBase64;
-                                if (reply.headerPresent) {
-                                  self->yzmCode_ = reply.yzmCode;
-                                  if (reply.value < 1) UIAlertViewShow::showAlertWithMessage(tr8("获取失败，请重试"));
-                                } else {
-                                  UIAlertViewShow::showAlertWithMessage(tr8("获取失败，请重试"));
-                                }
-                              });
+  SmsCodeRequests::requestProfileCode(this, countdown_.get(), number_, &yzmBase64_, &yzmCode_);
 }
 
 void AddMessage_1ViewController::changeYZMButtonTitle() { countdown_->tick(); }
@@ -281,19 +256,9 @@ void AddMessage_1ViewController::actionSheetClickedButtonAtIndex(int index) {
 }
 
 void AddMessage_1ViewController::pickImageFromCamera() {
-  if (!CameraPicker::isSourceTypeAvailable(CameraPicker::SourceType::Camera)) {
-    auto *alert = new ui::AlertView(tr8("提示"), tr8("您的设备不支持照相功能"), nullptr, tr8("确定"));
-    alert->show();
-    return;
-  }
-  auto *picker = new CameraPicker;
-  picker->setSourceType(CameraPicker::SourceType::Camera);
-  picker->setAllowsEditing(false);
-  picker->setModalTransitionStyle(CameraPicker::TransitionStyle::CoverVertical);
-  picker->setDelegate(this);
-  imagePicker_ = picker;
-  LoginManager::sharedManager()->setCanShowLoginViewControllerView(false);
-  presentViewController(picker, true);
+  CameraOpener::Options options;
+  options.holdsForcedLogOff = true;
+  if (CameraPicker *picker = CameraOpener::open(this, this, options)) imagePicker_ = picker;
 }
 
 void AddMessage_1ViewController::imagePickerController(QObject *, const QVariant &info) {

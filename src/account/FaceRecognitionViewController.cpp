@@ -7,11 +7,11 @@
 #include <QVBoxLayout>
 
 #include "AlertController.h"
-#include "AlertView.h"
 #include "ApiHttpClient.h"
 #include "Application.h"
 #include "AssetCollectionViewController.h"
 #include "BarButtonItem.h"
+#include "CameraOpener.h"
 #include "CameraPicker.h"
 #include "HostConfig.h"
 #include "ImageNamed.h"
@@ -205,25 +205,10 @@ void FaceRecognitionViewController::actionSheetClickedButtonAtIndex(int index) {
 }
 
 void FaceRecognitionViewController::pickImageFromCamera() {
-  if (!CameraPicker::isSourceTypeAvailable(CameraPicker::SourceType::Camera)) {
-    auto *alert = new ui::AlertView(tr8("提示"), tr8("您的设备不支持照相功能"), nullptr, tr8("确定"));
-    alert->show();
-    return;
-  }
-  auto *picker = new CameraPicker;
-  picker->setSourceType(CameraPicker::SourceType::Camera);
-  picker->setCameraDevice(CameraPicker::CameraDevice::Front);
-  picker->setAllowsEditing(false);
-  picker->setModalTransitionStyle(CameraPicker::TransitionStyle::CoverVertical);
-  picker->setDelegate(this);
-  imagePicker_ = picker;
-  LoginManager::sharedManager()->setCanShowLoginViewControllerView(false);
-  presentViewController(picker, true);
-  if (!picker->presentingViewController()) {
-    // Something else is on show: nothing opened, so a forced log-off may go on.
-    delete picker;
-    LoginManager::sharedManager()->setCanShowLoginViewControllerView(true);
-  }
+  CameraOpener::Options options;
+  options.device = CameraPicker::CameraDevice::Front;
+  options.holdsForcedLogOff = true;
+  if (CameraPicker *picker = CameraOpener::open(this, this, options)) imagePicker_ = picker;
 }
 
 void FaceRecognitionViewController::pickImageFromAlbum() {

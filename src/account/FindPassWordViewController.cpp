@@ -8,12 +8,13 @@
 #include "Manager.h"
 #include "PageStripView.h"
 #include "Screen.h"
+#include "SmsCodeRequests.h"
 #include "SmsCountdown.h"
 #include "StatusHud.h"
 #include "UIAlertViewShow.h"
 
 namespace {
-constexpr int kTopBarHeight = 64;
+constexpr int kTopBarHeight = AccountFormKit::kTopBarHeight;
 constexpr double kPageSlideSeconds = 0.5;
 QString tr8(const char *text) { return QString::fromUtf8(text); }
 int screenWidth() { return int(ui::Screen::width()); }
@@ -32,23 +33,9 @@ void FindPassWordViewController::setSecond(long second) { countdown_->setSecond(
 void FindPassWordViewController::loadView() {
   const int w = screenWidth();
   const int h = int(ui::Screen::height());
-  auto *root = new QWidget;
-  root->resize(w, h);
-  root->setAutoFillBackground(true);
-  QPalette p = root->palette();
-  p.setColor(QPalette::Window, QColor(246, 246, 246));
-  root->setPalette(p);
-
-  auto *bar = new QWidget(root);
-  bar->setGeometry(0, 0, w, kTopBarHeight);
-  bar->setStyleSheet(QStringLiteral("background-color: rgb(12,176,50);"));
-  auto *title = new QLabel(tr8("找回密码"), bar);
-  title->setGeometry(80, 20, w - 160, 44);
-  title->setAlignment(Qt::AlignCenter);
-  title->setStyleSheet(QStringLiteral("color: white; font-size: 18px; background: transparent;"));
-  backButton_ = new QPushButton(tr8("返回"), bar);
-  backButton_->setGeometry(8, 27, 60, 30);
-  backButton_->setStyleSheet(QStringLiteral("color: white; border: none; font-size: 16px; background: transparent;"));
+  const AccountFormKit::TitledPage frame = AccountFormKit::titledPage(tr8("找回密码"), QColor(246, 246, 246));
+  QWidget *root = frame.root;
+  backButton_ = frame.backButton;
   connect(backButton_, &QPushButton::clicked, this, [this] { backButtonPressed(); });
 
   scrollView_ = new PageStripView(root);
@@ -110,22 +97,13 @@ void FindPassWordViewController::getYZM() {
   const QString phone = numberText_->text();
   if (!Manager::validateMobile(phone)) return alert("请输入正确的手机号");
   YZMText_->setFocus();
-  countdown_->start();
-  QPointer<FindPassWordViewController> self(this);
-  service_.requestCode(phone, [self](PasswordRecoveryService::CodeOutcome outcome) {
-    if (!self || outcome == PasswordRecoveryService::CodeOutcome::Sent) return;
-    self->countdown_->setSecond(0);
-    alert(outcome == PasswordRecoveryService::CodeOutcome::Unregistered ? "该帐户未注册" : "获取失败，请重试");
-    self->YZMText_->clearFocus();
-  });
+  SmsCodeRequests::requestRecoveryCode(this, service_, countdown_.get(), phone, YZMText_);
 }
 
 void FindPassWordViewController::submiteYZM() {
   AccountFormKit::endEditing(view());
   const QString code = YZMText_->text();
-  if (code.isEmpty()) return alert("请输入短信验证码");
-  if (!service_.codeMatches(code)) return alert("验证码错误");
-  ui::StatusHud::showBusyText(tr8("验证中，请稍后..."));
+  if (!SmsCodeRequests::acceptRecoveryCode(service_, code)) return;
   QPointer<FindPassWordViewController> self(this);
   service_.verify(numberText_->text(), code, [self](PasswordRecoveryService::VerifyOutcome outcome) {
     if (!self) return ui::StatusHud::hideStatus();

@@ -11,6 +11,7 @@
 #include "OverlayViewKit.h"
 #include "PageStripView.h"
 #include "SessionStore.h"
+#include "SmsCodeRequests.h"
 #include "SmsCountdown.h"
 #include "StatusHud.h"
 #include "UIAlertViewShow.h"
@@ -77,22 +78,13 @@ void FindPassword::getYZMButtonPressed() {
   YZM_->setFocus();
   const QString phone = phoneNumber_->text();
   if (phone.size() != 11 || !phone.startsWith(QLatin1Char('1'))) return alert("请输入正确的手机号");
-  countdown_->start();
-  QPointer<FindPassword> self(this);
-  service_.requestCode(phone, [self](PasswordRecoveryService::CodeOutcome outcome) {
-    if (!self || outcome == PasswordRecoveryService::CodeOutcome::Sent) return;
-    self->countdown_->setSecond(0);
-    alert(outcome == PasswordRecoveryService::CodeOutcome::Unregistered ? "该帐户未注册" : "获取失败，请重试");
-    self->YZM_->clearFocus();
-  });
+  SmsCodeRequests::requestRecoveryCode(this, service_, countdown_.get(), phone, YZM_);
 }
 
 void FindPassword::YZButtonPressed() {
   AccountFormKit::endEditing(this);
   const QString typed = YZM_->text();
-  if (typed.isEmpty()) return alert("请输入短信验证码");
-  if (!service_.codeMatches(typed)) return alert("验证码错误");
-  ui::StatusHud::showBusyText(tr8("验证中，请稍后..."));
+  if (!SmsCodeRequests::acceptRecoveryCode(service_, typed)) return;
   QPointer<FindPassword> self(this);
   service_.verify(phoneNumber_->text(), typed, [self](PasswordRecoveryService::VerifyOutcome outcome) {
     using Outcome = PasswordRecoveryService::VerifyOutcome;

@@ -178,3 +178,15 @@ TEST_F(ProfileCompletionPhotoTest, AcceptedPhotoClosesTheScreenThenPostsLogOff) 
   EXPECT_TRUE(closedFirst);
   EXPECT_EQ(root->presentedViewController(), nullptr);
 }
+
+TEST_F(ProfileCompletionPhotoTest, WhileSomethingElseIsOnShowTheCameraOpensNothingAndBlocksNothing) {
+  auto *other = new ui::ViewController;
+  vc->presentViewController(other, false);
+  ASSERT_EQ(vc->presentedViewController(), other);
+  vc->pickImageFromCamera();
+  EXPECT_EQ(vc->presentedViewController(), other);
+  EXPECT_EQ(vc->imagePicker(), nullptr);
+  // A forced log-off must not wait for a camera that never opened.
+  EXPECT_TRUE(LoginManager::sharedManager()->canShowLoginViewControllerView());
+  vc->dismissViewController(false);
+}

@@ -1,9 +1,9 @@
 #include "ImageViewController.h"
 
 #include "Application.h"
-#include "AlertView.h"
 #include "AssetCollectionViewController.h"
 #include "BarButtonItem.h"
+#include "CameraOpener.h"
 #include "LoginManager.h"
 #include "MultiImagePicker.h"
 #include "NavigationController.h"
@@ -19,22 +19,15 @@ void ImageViewController::viewDidLoad() {
 }
 
 void ImageViewController::pickImageFromCamera() {
-  if (!CameraPicker::isSourceTypeAvailable(CameraPicker::SourceType::Camera)) {
-    auto *alert = new ui::AlertView(QStringLiteral("提示"), QStringLiteral("您的设备不支持照相功能"), nullptr,
-                                    QStringLiteral("确定"));
-    alert->show();
-    return;
-  }
+  CameraOpener::Options options;
+  options.device = CameraPicker::CameraDevice::Front;
   // The page keeps its last camera picker until the next camera use.
-  if (imagePicker_ && !imagePicker_->presentingViewController()) imagePicker_->deleteLater();
-  auto *picker = new CameraPicker(this);
-  picker->setDelegate(this);
-  picker->setSourceType(CameraPicker::SourceType::Camera);
-  picker->setModalTransitionStyle(CameraPicker::TransitionStyle::CoverVertical);
-  picker->setAllowsEditing(false);
-  picker->setCameraDevice(CameraPicker::CameraDevice::Front);
+  options.keeper = this;
+  QPointer<CameraPicker> previous = imagePicker_;
+  CameraPicker *picker = CameraOpener::open(this, this, options);
+  if (!picker) return;
+  if (previous && !previous->presentingViewController()) previous->deleteLater();
   imagePicker_ = picker;
-  presentViewController(picker, true);
 }
 
 void ImageViewController::showImageControlWith(long maximum) {
