@@ -12,17 +12,13 @@
 #include "LoginManager.h"
 #include "OverlayHud.h"
 #include "Preferences.h"
-#include "Screen.h"
+#include "SessionTestState.h"
 #include "StatusHud.h"
 
 class AppFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    clock = std::make_shared<VirtualClock>(1000.0);
-    Clock::install(clock);
-    ui::Screen::reset();
-    Preferences::standard().clear();
-    LoginManager::resetSharedManagerForTesting();
+    clock = SessionTestState::begin(1000.0);
     delegate = std::make_unique<AppDelegate>();
     delegate->setLaunchHold([this] { ++holds; });
   }
@@ -31,9 +27,7 @@ class AppFixture : public ::testing::Test {
     ui::StatusHud::hideStatus();
     delegate.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    LoginManager::resetSharedManagerForTesting();
-    HostConfig::reset();
-    Clock::install(nullptr);
+    SessionTestState::end();
   }
   void launch(const QVariantMap &options = {}) {
     ASSERT_TRUE(delegate->applicationDidFinishLaunchingWithOptions(options));
@@ -44,7 +38,6 @@ class AppFixture : public ::testing::Test {
     for (ui::OverlayHud *h : ui::OverlayHud::hudsIn(delegate->window())) out << h->caption();
     return out;
   }
-  // Lets pushes and releases that wait for the event loop happen.
   // The login screen presented over the frame, if any.
   ui::ViewController *presentedLogin() const {
     for (ui::ViewController *vc : {static_cast<ui::ViewController *>(delegate->tabBarVC()),
@@ -54,6 +47,7 @@ class AppFixture : public ::testing::Test {
     auto *hub = delegate->find() ? delegate->find()->viewControllers().value(0) : nullptr;
     return hub ? hub->presentedViewController() : nullptr;
   }
+  // Lets pushes and releases that wait for the event loop happen.
   static void settle() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -3,11 +3,9 @@
 // screen comes up on tab 2 and takes the member back in.
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <httplib.h>
 
-#include "AppFixture.h"
 #include "BuildConfig.h"
 #include "FindAndNewViewController.h"
 #include "ImChatService.h"
@@ -15,8 +13,7 @@
 #include "LoginViewController_.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
-#include "SessionStore.h"
-#include "Standin.h"
+#include "StandinAppFixture.h"
 #include "TabBarController.h"
 #include "TestSupport.h"
 
@@ -29,31 +26,11 @@ const QString kPassword = QStringLiteral("zhangwei123");
 
 ImChatService &chat() { return ImClient::shared().chatService(); }
 
-class ForcedLogOffEndToEndTest : public AppFixture {
+class ForcedLogOffEndToEndTest : public StandinAppFixture {
  protected:
-  void SetUp() override {
-    AppFixture::SetUp();
-    standin = std::make_unique<Standin>(state.path());
-    ASSERT_TRUE(standin->start());
-    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
-    ImClient::shared().setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(standin->wsPort())));
-    NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("login"),
-                                                    [this](const Notification &) { ++logins; });
-  }
-  void TearDown() override {
-    NotificationCenter::defaultCenter().removeObserver(&observer);
-    chat().setAutoLoginEnabled(false);
-    chat().signOut(false);
-    AppFixture::TearDown();
-    standin->stop();
-    ImClient::shared().setHostAddress(QUrl(QString::fromUtf8(BuildConfig::kImHost)));
-  }
-
   // The seed member's login as the login screen saved it, signed in silently at launch.
   void launchSignedIn() {
-    SessionStore::setUserInfoRecord({{"cruID", kMember}, {"sName", QStringLiteral("张伟")}, {"yl2", ""}});
-    SessionStore::setSavedCredentials(kPhone, kPassword);
-    Preferences::standard().setObject(SessionStore::kTempPhone, kPhone);
+    saveLogin(kMember, QStringLiteral("张伟"), kPhone, kPassword);
     launch();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return logins > 0; }, 10000));
     ASSERT_TRUE(LoginManager::sharedManager()->isLogin());
@@ -108,11 +85,6 @@ class ForcedLogOffEndToEndTest : public AppFixture {
     EXPECT_EQ(chat().currentLogin().value("username").toString(), kMember);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return loginScreen() == nullptr; }, 10000));
   }
-
-  QTemporaryDir state;
-  std::unique_ptr<Standin> standin;
-  QObject observer;
-  int logins = 0;
 };
 
 TEST_F(ForcedLogOffEndToEndTest, SignInOnASecondDeviceForcesTheMemberOffAndTheyLogInAgain) {

@@ -1,50 +1,15 @@
 // The running app against the in-process stand-in hosts: a member whose
 // login the login screen saved starts the app and is signed in silently.
-#include <QTemporaryDir>
-
-#include "AppFixture.h"
-#include "BuildConfig.h"
-#include "ImChatService.h"
-#include "ImClient.h"
-#include "NotificationCenter.h"
 #include "PushService.h"
-#include "SessionStore.h"
-#include "Standin.h"
+#include "StandinAppFixture.h"
 #include "TestSupport.h"
 
-class SilentSignInEndToEndTest : public AppFixture {
+class SilentSignInEndToEndTest : public StandinAppFixture {
  protected:
-  void SetUp() override {
-    AppFixture::SetUp();
-    standin = std::make_unique<Standin>(state.path());
-    ASSERT_TRUE(standin->start());
-    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
-    ImClient::shared().setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(standin->wsPort())));
-    NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("login"),
-                                                    [this](const Notification &) { ++logins; });
-    NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("failLogin"),
-                                                    [this](const Notification &) { ++failures; });
-  }
-  void TearDown() override {
-    NotificationCenter::defaultCenter().removeObserver(&observer);
-    ImChatService &chat = ImClient::shared().chatService();
-    chat.setAutoLoginEnabled(false);
-    chat.signOut(false);
-    AppFixture::TearDown();
-    standin->stop();
-    ImClient::shared().setHostAddress(QUrl(QString::fromUtf8(BuildConfig::kImHost)));
-  }
-  // What the login screen keeps after a successful login of a seed member.
+  // A seed member's login saved under an older name than the server's.
   static void saveLogin(const QString &cruId, const QString &phone, const QString &password) {
-    SessionStore::setUserInfoRecord({{"cruID", cruId}, {"sName", "旧名字"}, {"yl2", ""}});
-    SessionStore::setSavedCredentials(phone, password);
-    Preferences::standard().setObject(SessionStore::kTempPhone, phone);
+    StandinAppFixture::saveLogin(cruId, QStringLiteral("旧名字"), phone, password);
   }
-
-  QTemporaryDir state;
-  std::unique_ptr<Standin> standin;
-  QObject observer;
-  int logins = 0, failures = 0;
 };
 
 TEST_F(SilentSignInEndToEndTest, SavedLoginSignsInAtStartAndOpensTheContactsTab) {

@@ -1,6 +1,7 @@
 #pragma once
 // The hub in a tab frame whose tab 2 is its stack, against a local test host,
-// with the shell reachable the way pages reach it. Shared by the hub tests.
+// with the shell reachable the way pages reach it; and the bare login side
+// under it for tests that want nothing else. Shared by the hub tests.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,11 +10,8 @@
 
 #include "AlertController.h"
 #include "AlertView.h"
-#include "ApiHttpClient.h"
 #include "AppDelegateAccess.h"
-#include "BuildConfig.h"
 #include "CircleVobView.h"
-#include "Clock.h"
 #include "FaceRecognitionViewController.h"
 #include "FindAndNewViewController.h"
 #include "HostConfig.h"
@@ -21,20 +19,17 @@
 #include "ImClient.h"
 #include "LettersViewController.h"
 #include "LocationManager.h"
-#include "LoginManager.h"
 #include "LoginViewController_.h"
 #include "ManageCircleViewController.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
 #include "OverlayHud.h"
 #include "PeoplenearByMeViewController.h"
-#include "Preferences.h"
 #include "ProfileCompletionGate.h"
 #include "PushService.h"
 #include "RoundImageButton.h"
-#include "Screen.h"
-#include "SecureStore.h"
 #include "SessionStore.h"
+#include "SessionTestState.h"
 #include "TabBarController.h"
 #include "TabBarItem.h"
 #include "TestHost.h"
@@ -63,40 +58,55 @@ class FakeDelegate : public AppDelegateAccess {
   ui::TabBarController *tabs = nullptr;
 };
 
-class HubFixture : public ::testing::Test {
+// A clean session against a local test host that refuses every login (-7);
+// the messaging address is that host's port, where no messaging host
+// answers, so a silent sign-in fails on that side too.
+class HubHostFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    clock = std::make_shared<VirtualClock>(1700000000.0);
-    Clock::install(clock);
-    ui::Screen::reset();
-    Preferences::standard().clear();
-    for (const char *secret : {"pw", "lastCount.password"}) SecureStore::removeSecret(secret);
-    LoginManager::resetSharedManagerForTesting();
+    clock = SessionTestState::begin(1700000000.0);
     host.on("/Account/App_Login1", {.body = R"({"Result":-7})"});
-    host.on("/API/RefrshUserPoint", {.body = R"({"Result":1,"Data":"","Message":""})"});
     HostConfig::setApiHost(host.baseUrl());
-    HostConfig::setDatingHost(host.baseUrl());
-    ImClient::shared().setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(host.port())));
+    SessionTestState::useMessagingPort(host.port());
     ImClient::shared().chatService().setAutoLoginEnabled(false);
+    window = std::make_unique<ui::Window>();
+  }
+  void TearDown() override {
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ImClient::shared().chatService().signOut(false);
+    SessionTestState::end();
+    host.stop();
+  }
+
+  LoginViewController_ *loginScreen() const {
+    return hub ? qobject_cast<LoginViewController_ *>(hub->presentedViewController()) : nullptr;
+  }
+
+  std::shared_ptr<VirtualClock> clock;
+  TestHost host;
+  std::unique_ptr<ui::Window> window;
+  QPointer<FindAndNewViewController> hub;
+};
+
+// The hub's pages with a member on record, a located device, push started
+// and position reports accepted.
+class HubFixture : public HubHostFixture {
+ protected:
+  void SetUp() override {
+    HubHostFixture::SetUp();
+    host.on("/API/RefrshUserPoint", {.body = R"({"Result":1,"Data":"","Message":""})"});
+    HostConfig::setDatingHost(host.baseUrl());
     LocationManager::simulateDevice(true, Status::AuthorizedWhenInUse);
     LocationManager::simulatePosition(39.9087, 116.3975);
     PushService::shared().startWithLaunchOptions({});
     SessionStore::setUserInfoRecord({{"cruID", "100231"}, {"sName", QStringLiteral("张伟")}});
-    window = std::make_unique<ui::Window>();
   }
   void TearDown() override {
     for (auto *a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(-1, false);
     AppDelegateAccess::setCurrent(nullptr);
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ImClient::shared().chatService().signOut(false);
-    ApiHttpClient::sharedClient()->cancelAllRequests();
-    host.stop();
-    HostConfig::reset();
+    HubHostFixture::TearDown();
     LocationManager::useDeviceSource();
-    ImClient::shared().setHostAddress(QUrl(QString::fromUtf8(BuildConfig::kImHost)));
-    LoginManager::resetSharedManagerForTesting();
-    Clock::install(nullptr);
   }
 
   // Tabs 0 to 3 with the hub's stack on tab 2, tab 0 selected; the hub shown
@@ -118,9 +128,6 @@ class HubFixture : public ::testing::Test {
     showHubInTabs();
     if (LoginViewController_ *screen = loginScreen()) screen->dismissViewController(false);
     NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("login"));
-  }
-  LoginViewController_ *loginScreen() const {
-    return hub ? qobject_cast<LoginViewController_ *>(hub->presentedViewController()) : nullptr;
   }
   QStringList hints() const {
     QStringList out;
@@ -144,16 +151,23 @@ class HubFixture : public ::testing::Test {
       if (r.path == path) out << r;
     return out;
   }
+  // What a login starts: the push alias bound to the member with the tags
+  // cleared, and a first position report of type "1".
+  void expectAliasBoundAndPositionReported() const {
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+      QCoreApplication::processEvents();
+      return PushService::shared().alias() == QStringLiteral("100231");
+    }));
+    EXPECT_TRUE(PushService::shared().tags().isEmpty());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !requestsTo("/API/RefrshUserPoint").isEmpty(); }));
+    EXPECT_EQ(requestsTo("/API/RefrshUserPoint").first().form("sType"), "1");
+  }
   void advance(double seconds) {
     clock->advance(seconds);
     QCoreApplication::processEvents();
   }
 
-  std::shared_ptr<VirtualClock> clock;
-  TestHost host;
-  std::unique_ptr<ui::Window> window;
   FakeDelegate shell;
-  QPointer<FindAndNewViewController> hub;
   QPointer<ui::NavigationController> hubNav;
   QPointer<ui::TabBarController> tabs;
 };

@@ -1,78 +1,25 @@
 // When the hub brings up the login screen: at the session start without a
 // saved login, after a failed silent sign-in and after log-off; never twice.
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <memory>
-
-#include "ApiHttpClient.h"
-#include "BuildConfig.h"
-#include "Clock.h"
-#include "FindAndNewViewController.h"
-#include "HostConfig.h"
-#include "ImChatService.h"
-#include "ImClient.h"
-#include "LoginManager.h"
-#include "LoginViewController_.h"
-#include "NavigationController.h"
-#include "NotificationCenter.h"
-#include "Preferences.h"
-#include "Screen.h"
-#include "SecureStore.h"
-#include "SessionStore.h"
-#include "TestHost.h"
-#include "TestSupport.h"
-#include "Window.h"
+#include "HubFixture.h"
 
 namespace {
+using hubtest::HubHostFixture;
 
-class HubLoginScreenTest : public ::testing::Test {
+// Only the login side: no member on record, no location, no push; the
+// messaging side answers nobody.
+class HubLoginScreenTest : public HubHostFixture {
  protected:
-  void SetUp() override {
-    clock = std::make_shared<VirtualClock>(1700000000.0);
-    Clock::install(clock);
-    ui::Screen::reset();
-    Preferences::standard().clear();
-    for (const char *secret : {"pw", "lastCount.password"}) SecureStore::removeSecret(secret);
-    LoginManager::resetSharedManagerForTesting();
-    host.on("/Account/App_Login1", {.body = R"({"Result":-7})"});
-    HostConfig::setApiHost(host.baseUrl());
-    // No messaging host answers here: a silent sign-in fails on that side too.
-    ImClient::shared().setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(host.port())));
-    ImClient::shared().chatService().setAutoLoginEnabled(false);
-    window = std::make_unique<ui::Window>();
-  }
-  void TearDown() override {
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ImClient::shared().chatService().signOut(false);
-    ApiHttpClient::sharedClient()->cancelAllRequests();
-    host.stop();
-    HostConfig::reset();
-    ImClient::shared().setHostAddress(QUrl(QString::fromUtf8(BuildConfig::kImHost)));
-    LoginManager::resetSharedManagerForTesting();
-    Clock::install(nullptr);
-  }
-
   // The hub as root of its navigation stack, shown: its session start runs.
   void showHub() {
     hub = new FindAndNewViewController;
     window->setRootViewController(new ui::NavigationController(hub));
     window->makeKeyAndVisible();
   }
-  LoginViewController_ *loginScreen() const {
-    return hub ? qobject_cast<LoginViewController_ *>(hub->presentedViewController()) : nullptr;
-  }
   static void saveLogin() {
     SessionStore::setUserInfoRecord({{"cruID", "100231"}, {"sName", "张伟"}});
     SessionStore::setSavedCredentials("13800138001", "zhangwei123");
     Preferences::standard().setObject(SessionStore::kTempPhone, "13800138001");
   }
-
-  std::shared_ptr<VirtualClock> clock;
-  TestHost host;
-  std::unique_ptr<ui::Window> window;
-  QPointer<FindAndNewViewController> hub;
 };
 
 TEST_F(HubLoginScreenTest, SessionStartWithoutSavedLoginPresentsTheLoginScreen) {

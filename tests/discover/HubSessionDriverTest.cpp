@@ -53,13 +53,7 @@ TEST_F(HubSessionDriverTest, LoginHandlerShowsHintReportsPositionAndBindsAlias) 
   EXPECT_TRUE(LoginManager::sharedManager()->isLogin());
   EXPECT_TRUE(LoginManager::sharedManager()->canShowLoginViewControllerView());
   EXPECT_TRUE(hints().contains(QStringLiteral("连接成功")));
-  ASSERT_TRUE(TestSupport::waitUntil([&] {
-    QCoreApplication::processEvents();
-    return PushService::shared().alias() == QStringLiteral("100231");
-  }));
-  EXPECT_TRUE(PushService::shared().tags().isEmpty());
-  ASSERT_TRUE(TestSupport::waitUntil([&] { return !requestsTo("/API/RefrshUserPoint").isEmpty(); }));
-  EXPECT_EQ(requestsTo("/API/RefrshUserPoint").first().form("sType"), "1");
+  ASSERT_NO_FATAL_FAILURE(expectAliasBoundAndPositionReported());
   // The count goes back to 0 once the report has reached the server.
   ASSERT_TRUE(TestSupport::waitUntil([&] { return hub->updateLocationTimes() == 0; }));
   // After a successful report the next one comes 1200 seconds later.

@@ -122,13 +122,7 @@ TEST_F(HubUnwiredEntriesTest, UserDidLoginEntersTheLoggedInStateOnly) {
   EXPECT_TRUE(login->isLogin());
   EXPECT_TRUE(hub->circle()->isEnabled());
   EXPECT_EQ(ui::Application::shared().statusBarStyle(), ui::Application::StatusBarStyle::LightContent);
-  ASSERT_TRUE(TestSupport::waitUntil([&] {
-    QCoreApplication::processEvents();
-    return PushService::shared().alias() == QStringLiteral("100231");
-  }));
-  EXPECT_TRUE(PushService::shared().tags().isEmpty());
-  ASSERT_TRUE(TestSupport::waitUntil([&] { return !requestsTo("/API/RefrshUserPoint").isEmpty(); }));
-  EXPECT_EQ(requestsTo("/API/RefrshUserPoint").first().form("sType"), "1");
+  ASSERT_NO_FATAL_FAILURE(expectAliasBoundAndPositionReported());
   // What only the "login" handler does stays undone.
   EXPECT_FALSE(hints().contains(QStringLiteral("连接成功")));
   EXPECT_FALSE(login->canShowLoginViewControllerView());

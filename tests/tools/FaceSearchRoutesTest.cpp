@@ -2,7 +2,6 @@
 // allow being found by face, in id order; anything else a failure code.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -12,22 +11,12 @@
 #include <httplib.h>
 
 #include "Standin.h"
+#include "StandinSeed.h"
+#include "TestImages.h"
 
 namespace {
-QByteArray base64Lines(const QByteArray &bytes) {
-  const QByteArray b64 = bytes.toBase64();
-  QByteArray out;
-  for (int i = 0; i < b64.size(); i += 64) out += (i ? "\r\n" : "") + b64.mid(i, 64);
-  return out;
-}
-
-QByteArray pngOf(const QImage &img) {
-  QByteArray png;
-  QBuffer buf(&png);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  return png;
-}
+using TestImages::base64Lines;
+using TestImages::pngOf;
 
 // A noisy picture: its PNG does not compress, so the body is well above 8 KB.
 QImage noise(int w, int h) {
@@ -112,19 +101,13 @@ TEST_F(FaceSearchRoutesTest, WhatIsNotAPictureIsRefused) {
 
 TEST(FaceSearchRoutesEmptyTest, NobodyWhoAllowsItMeansNotFound) {
   QTemporaryDir fixtures, data;
-  QFile f(fixtures.filePath("members.json"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(R"([{"phone":"13800000001","password":"secret-1","record":{"cruID":"7","sName":"甲","yl2":"Upload/Head/7.jpg","isFaceSearch":"0"}},
-             {"phone":"13800000002","password":"secret-2","record":{"cruID":"8","sName":"乙","yl2":"Upload/Head/8.jpg"}}])");
-  f.close();
-  const QByteArray saved = qgetenv("STANDIN_FIXTURES");
-  qputenv("STANDIN_FIXTURES", fixtures.path().toLocal8Bit());
-  Standin standin(data.path());
-  const bool started = standin.start(0, 0);
-  if (saved.isEmpty()) qunsetenv("STANDIN_FIXTURES");
-  else qputenv("STANDIN_FIXTURES", saved);
-  ASSERT_TRUE(started);
-  httplib::Client client("127.0.0.1", standin.httpPort());
+  const QJsonArray members = QJsonDocument::fromJson(
+      R"([{"phone":"13800000001","password":"secret-1","record":{"cruID":"7","sName":"甲","yl2":"Upload/Head/7.jpg","isFaceSearch":"0"}},
+          {"phone":"13800000002","password":"secret-2","record":{"cruID":"8","sName":"乙","yl2":"Upload/Head/8.jpg"}}])").array();
+  ASSERT_EQ(members.size(), 2);
+  const std::unique_ptr<Standin> standin = StandinSeed::start(fixtures, data.path(), members);
+  ASSERT_TRUE(standin);
+  httplib::Client client("127.0.0.1", standin->httpPort());
   const std::string body = ("img=" + base64Lines(pngOf(noise(16, 16))).toPercentEncoding()).toStdString();
   auto res = client.Post(Standin::apiPrefix() + "API/FaceShiBie1", body, "application/x-www-form-urlencoded");
   ASSERT_TRUE(res);

@@ -5,6 +5,8 @@
 #include "SecurityUtil.h"
 #include "SeedData.h"
 #include "Standin.h"
+#include "StandinLogin.h"
+#include "StandinSeed.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -19,18 +21,7 @@
 
 namespace {
 
-QString reversedText(const QString &s) {
-  QString out;
-  for (auto it = s.crbegin(); it != s.crend(); ++it) out.append(*it);
-  return out;
-}
-
-// The client's key rule: phone[4,4) + random[start,8) + phone[7,4).
-QString clientKey(const QString &phone, const QString &random, int start) {
-  return phone.mid(4, 4) + random.mid(start, 8) + phone.mid(7, 4);
-}
-
-const QString kCct = QStringLiteral("-5278394017612345678");
+using namespace standinlogin;
 
 // What a login request carries; each field can be bent by a case.
 struct LoginRequest {
@@ -41,8 +32,7 @@ struct LoginRequest {
 
 // A well-formed login of `phone` with `password`, coded with cut start `bt`.
 LoginRequest goodLogin(const QString &phone, const QString &password, int bt = 5) {
-  const QString key = clientKey(phone, kCct, bt);
-  const QString coded = *SecurityUtil::encryptAESData(phone + password, key, reversedText(key));
+  const QString coded = *codedPassword(phone, password, bt);
   return {phone.toStdString(),
           coded.toStdString(),
           {{"pu", phone.toStdString()},
@@ -63,8 +53,6 @@ class LoginRoutes : public ::testing::Test {
  protected:
   void SetUp() override {
     // Members of every login state, in this test's own fixture file.
-    QFile f(QDir(fixtures.path()).filePath("members.json"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     QJsonArray members;
     const struct {
       const char *phone, *password, *status, *cruID;
@@ -78,12 +66,8 @@ class LoginRoutes : public ::testing::Test {
                                  {"status", s.status},
                                  {"record", QJsonObject{{"cruID", s.cruID}, {"sName", "张伟"}, {"isOver", 1},
                                                         {"sProvicne", QJsonValue::Null}}}});
-    f.write(QJsonDocument(members).toJson());
-    f.close();
-    qputenv("STANDIN_FIXTURES", QFile::encodeName(fixtures.path()));
-    host = std::make_unique<Standin>(state.path());
-    ASSERT_TRUE(host->start());
-    qunsetenv("STANDIN_FIXTURES");
+    host = StandinSeed::start(fixtures, state.path(), members);
+    ASSERT_TRUE(host);
   }
 
   httplib::Result post(const LoginRequest &r) {

@@ -1,7 +1,5 @@
 // The stand-in's position report: a signed-in member's own point is kept;
 // other members' ids, missing sessions and impossible numbers are refused.
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,16 +12,12 @@
 
 #include "SecurityUtil.h"
 #include "Standin.h"
+#include "StandinLogin.h"
+#include "StandinSeed.h"
 #include "StandinStore.h"
 
 namespace {
-const QString kCct = QStringLiteral("-5278394017612345678");
-
-QString reversedText(const QString &s) {
-  QString out;
-  for (auto it = s.crbegin(); it != s.crend(); ++it) out.append(*it);
-  return out;
-}
+using namespace standinlogin;
 
 using Form = std::vector<std::pair<std::string, std::string>>;
 
@@ -42,20 +36,14 @@ void set(Form &f, const std::string &key, const std::string &value) {
 class PointRoutes : public ::testing::Test {
  protected:
   void SetUp() override {
-    QFile f(QDir(fixtures.path()).filePath("members.json"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     QJsonArray members;
     for (const auto &[phone, password, cruID] : {std::tuple{"13800138001", "zhangwei123", "100231"},
                                                  std::tuple{"13912345672", "lina888888", "1002417"}})
       members.append(QJsonObject{{"phone", phone},
                                  {"password", password},
                                  {"record", QJsonObject{{"cruID", cruID}, {"isOver", 1}}}});
-    f.write(QJsonDocument(members).toJson());
-    f.close();
-    qputenv("STANDIN_FIXTURES", QFile::encodeName(fixtures.path()));
-    host = std::make_unique<Standin>(state.path());
-    ASSERT_TRUE(host->start());
-    qunsetenv("STANDIN_FIXTURES");
+    host = StandinSeed::start(fixtures, state.path(), members);
+    ASSERT_TRUE(host);
     token = signIn("13800138001", "zhangwei123");
     ASSERT_FALSE(token.empty());
   }
@@ -65,8 +53,7 @@ class PointRoutes : public ::testing::Test {
     const QString phone = QString::fromLatin1(phoneText);
     const QString password = QString::fromLatin1(passwordText);
     const int bt = 3;
-    const QString key = phone.mid(4, 4) + kCct.mid(bt, 8) + phone.mid(7, 4);
-    const std::optional<QString> coded = SecurityUtil::encryptAESData(phone + password, key, reversedText(key));
+    const std::optional<QString> coded = codedPassword(phone, password, bt);
     if (!coded) return {};
     httplib::Client http("127.0.0.1", host->httpPort());
     const httplib::Headers headers{{"pu", phoneText},

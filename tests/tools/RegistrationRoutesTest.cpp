@@ -21,6 +21,8 @@
 #include "SecurityUtil.h"
 #include "SeedData.h"
 #include "Standin.h"
+#include "StandinLogin.h"
+#include "StandinSeed.h"
 
 namespace {
 
@@ -43,17 +45,11 @@ class RegistrationRoutesTest : public ::testing::Test {
   void SetUp() override {
     clock = std::make_shared<VirtualClock>(1.7e9);
     Clock::install(clock);
-    QFile f(QDir(fixtures.path()).filePath("members.json"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QJsonDocument(QJsonArray{QJsonObject{{"phone", "13800138001"},
-                                                 {"password", "zhangwei123"},
-                                                 {"record", QJsonObject{{"cruID", "100231"}, {"isOver", 1}}}}})
-                .toJson());
-    f.close();
-    qputenv("STANDIN_FIXTURES", QFile::encodeName(fixtures.path()));
-    host = std::make_unique<Standin>(state.path());
-    ASSERT_TRUE(host->start());
-    qunsetenv("STANDIN_FIXTURES");
+    host = StandinSeed::start(fixtures, state.path(),
+                              QJsonArray{QJsonObject{{"phone", "13800138001"},
+                                                     {"password", "zhangwei123"},
+                                                     {"record", QJsonObject{{"cruID", "100231"}, {"isOver", 1}}}}});
+    ASSERT_TRUE(host);
   }
   void TearDown() override {
     host.reset();
@@ -88,14 +84,13 @@ class RegistrationRoutesTest : public ::testing::Test {
 
   // A login as the app sends it, coded with the member's phone and password.
   int login(const QString &phone, const QString &password) {
-    const QString cct = QStringLiteral("-5278394017612345678");
     const int bt = 3;
-    const QString key = phone.mid(4, 4) + cct.mid(bt, 8) + phone.mid(7, 4);
-    QString iv;
-    for (auto it = key.crbegin(); it != key.crend(); ++it) iv.append(*it);
-    const QString coded = *SecurityUtil::encryptAESData(phone + password, key, iv);
-    httplib::Headers headers{{"pu", phone.toStdString()}, {"cct", cct.toStdString()}, {"bt", std::to_string(bt)},
-                             {"at", std::to_string(bt + 8)}, {"pl", std::to_string(password.size())}};
+    const QString coded = *standinlogin::codedPassword(phone, password, bt);
+    httplib::Headers headers{{"pu", phone.toStdString()},
+                             {"cct", standinlogin::kCct.toStdString()},
+                             {"bt", std::to_string(bt)},
+                             {"at", std::to_string(bt + 8)},
+                             {"pl", std::to_string(password.size())}};
     httplib::Params form{{"UserName", phone.toStdString()}, {"Password", coded.toStdString()}, {"RememberMe", "false"}};
     auto res = client().Post("/Account/App_Login1", headers, form);
     EXPECT_TRUE(res);

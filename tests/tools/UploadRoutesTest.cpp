@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <QBuffer>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,21 +6,10 @@
 #include <QUrlQuery>
 #include <httplib.h>
 #include "Standin.h"
+#include "TestImages.h"
 
 namespace {
-QByteArray pngBase64Lines(const QImage &img) {
-  QByteArray png;
-  QBuffer buf(&png);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  const QByteArray b64 = png.toBase64();
-  QByteArray out;
-  for (int i = 0; i < b64.size(); i += 64) {
-    if (i) out += "\r\n";
-    out += b64.mid(i, 64);
-  }
-  return out;
-}
+QByteArray pngBase64Lines(const QImage &img) { return TestImages::base64Lines(TestImages::pngOf(img)); }
 
 std::string form(const QList<QPair<QString, QByteArray>> &fields) {
   QByteArray body;

@@ -16,6 +16,7 @@
 #include "SecurityUtil.h"
 #include "SeedData.h"
 #include "SessionStore.h"
+#include "SessionTestState.h"
 #include "SharedClientReset.h"
 #include "Standin.h"
 #include "TestHost.h"
@@ -50,15 +51,12 @@ class LoginManagerTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    clock = std::make_shared<VirtualClock>(1700000000.0);
-    Clock::install(clock);
-    LoginManager::resetSharedManagerForTesting();
+    // Signed out first: signing out writes to the store the session start clears.
     chat().signOut(false);
-    Preferences::standard().clear();
-    for (const char *secret : {"pw", "lastCount.password"}) SecureStore::removeSecret(secret);
+    clock = SessionTestState::begin(1700000000.0);
     resetClient();
     useStandinForApi();
-    ImClient::shared().setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(standin->wsPort())));
+    SessionTestState::useMessagingPort(standin->wsPort());
     ImClient::shared().startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), QString::fromUtf8(BuildConfig::kImPushCert));
     chat().setAutoLoginEnabled(false);
     PushService::shared().startWithLaunchOptions({});
@@ -73,13 +71,10 @@ class LoginManagerTest : public ::testing::Test {
 
   void TearDown() override {
     NotificationCenter::defaultCenter().removeObserver(&observer);
-    LoginManager::resetSharedManagerForTesting();
-    resetClient();
     chat().signOut(false);
     chat().setAutoLoginEnabled(false);
+    SessionTestState::end();
     host.stop();
-    HostConfig::reset();
-    Clock::install(nullptr);
   }
 
   static void resetClient() { TestSupport::resetSharedClient(); }

@@ -1,23 +1,18 @@
 // The shared picture cache: memory under a cost limit, files on disk,
 // housekeeping on the app clock.
 #include <gtest/gtest.h>
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "Clock.h"
 #include "ImageDiskCache.h"
+#include "TestImages.h"
 #include "TestSupport.h"
 
 namespace {
-QByteArray pngOf(const QImage &image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
+using TestImages::pngOf;
+
 QImage square(int side, QColor color) {
   QImage image(side, side, QImage::Format_ARGB32);
   image.fill(color);
