@@ -15,7 +15,6 @@
 #include "AddMessage_1ViewController.h"
 #include "AlertController.h"
 #include "AlertView.h"
-#include "ApiHttpClient.h"
 #include "BuildConfig.h"
 #include "CameraPicker.h"
 #include "Clock.h"
@@ -27,10 +26,11 @@
 #include "NotificationCenter.h"
 #include "Preferences.h"
 #include "RegistViewController.h"
-#include "Screen.h"
-#include "SecureStore.h"
 #include "SecurityUtil.h"
 #include "SessionStore.h"
+#include "SessionTestState.h"
+#include "SharedClientReset.h"
+#include "ShownAlerts.h"
 #include "Standin.h"
 #include "TestSupport.h"
 #include "Value.h"
@@ -48,19 +48,14 @@ ImChatService &chat() { return ImClient::shared().chatService(); }
 class AccountEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    clock = std::make_shared<VirtualClock>(1700000000.0);
-    Clock::install(clock);
-    ui::Screen::reset();
-    Preferences::standard().clear();
-    for (const char *secret : {"pw", "lastCount.password"}) SecureStore::removeSecret(secret);
-    LoginManager::resetSharedManagerForTesting();
-    resetClient();
+    clock = SessionTestState::begin();
+    TestSupport::resetSharedClient();
     standin = std::make_unique<Standin>(state.path());
     ASSERT_TRUE(standin->start());
     HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
     ImClient::shared().startWithKey(QString::fromUtf8(BuildConfig::kImAppKey),
                                     QString::fromUtf8(BuildConfig::kImPushCert));
-    ImClient::shared().setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(standin->wsPort())));
+    SessionTestState::useMessagingPort(standin->wsPort());
     chat().signOut(false);
     chat().setAutoLoginEnabled(false);
     CameraPicker::setCameraAvailableOverride(true);
@@ -75,34 +70,15 @@ class AccountEndToEndTest : public ::testing::Test {
 
   void TearDown() override {
     NotificationCenter::defaultCenter().removeObserver(&observer);
-    closeAlerts();
+    ShownAlerts::dismissAll();
     if (root->presentedViewController()) root->dismissViewController(false);
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     chat().setAutoLoginEnabled(false);
     chat().signOut(false);
     CameraPicker::setCameraAvailableOverride(std::nullopt);
-    resetClient();
-    ApiHttpClient::sharedClient()->setTimeoutInterval(20);
+    SessionTestState::end();
     standin->stop();
-    HostConfig::reset();
-    ImClient::shared().setHostAddress(QUrl(QString::fromUtf8(BuildConfig::kImHost)));
-    LoginManager::resetSharedManagerForTesting();
-    Clock::install(nullptr);
-  }
-
-  static void resetClient() {
-    ApiHttpClient *c = ApiHttpClient::sharedClient();
-    c->cancelAllRequests();
-    for (const auto &h : c->HTTPHeaderFields()) c->setValue(QVariant(), h.first);
-  }
-  static void closeAlerts() {
-    for (ui::AlertView *a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
-  }
-  static QStringList alertMessages() {
-    QStringList out;
-    for (ui::AlertView *a : ui::AlertView::visibleAlerts()) out << a->message();
-    return out;
   }
   static bool wait(const std::function<bool()> &pred) { return TestSupport::waitUntil(pred, 10000); }
   static void type(QLineEdit *field, const QString &text) {
@@ -155,7 +131,7 @@ TEST_F(AccountEndToEndTest, RegisterCompleteLogInLogOffAndSignInSilentlyAfterRes
 
   // Registration closes and hands over: profile completion opens at step 0.
   ASSERT_TRUE(wait([&] { return qobject_cast<AddMessage_1ViewController *>(login->presentedViewController()); }));
-  EXPECT_TRUE(alertMessages().isEmpty());
+  EXPECT_TRUE(ShownAlerts::messages().isEmpty());
   QPointer<AddMessage_1ViewController> profile =
       qobject_cast<AddMessage_1ViewController *>(login->presentedViewController());
   EXPECT_EQ(profile->step(), 0);
@@ -175,8 +151,8 @@ TEST_F(AccountEndToEndTest, RegisterCompleteLogInLogOffAndSignInSilentlyAfterRes
   type(profile->nameText(), kName);
   type(profile->codeText(), kIdNumber);
   tap(profile->submitNCButton());
-  ASSERT_TRUE(wait([&] { return profile->step() == 2 || !alertMessages().isEmpty(); }));
-  EXPECT_TRUE(alertMessages().isEmpty());
+  ASSERT_TRUE(wait([&] { return profile->step() == 2 || !ShownAlerts::messages().isEmpty(); }));
+  EXPECT_TRUE(ShownAlerts::messages().isEmpty());
   clock->advance(0.5);
 
   // ---- Step 2: the card photo ----
@@ -190,10 +166,10 @@ TEST_F(AccountEndToEndTest, RegisterCompleteLogInLogOffAndSignInSilentlyAfterRes
   profile->imagePicker()->finishWithImage(card);
   ASSERT_TRUE(wait([&] { return profile->hasPhoto(); }));
   tap(profile->submitImageButton());
-  ASSERT_TRUE(wait([&] { return posted.contains(QStringLiteral("userDidLogOff")) || !alertMessages().isEmpty(); }));
+  ASSERT_TRUE(wait([&] { return posted.contains(QStringLiteral("userDidLogOff")) || !ShownAlerts::messages().isEmpty(); }));
   ASSERT_TRUE(wait([&] { return posted.contains(QStringLiteral("userDidLogOff")); }));
-  EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("信息提交成功!")});
-  closeAlerts();
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{QStringLiteral("信息提交成功!")});
+  ShownAlerts::dismissAll();
   // The login screen is on top again.
   EXPECT_EQ(root->presentedViewController(), login.data());
   EXPECT_EQ(login->presentedViewController(), nullptr);
@@ -202,8 +178,8 @@ TEST_F(AccountEndToEndTest, RegisterCompleteLogInLogOffAndSignInSilentlyAfterRes
   type(login->numberText(), kPhone);
   type(login->PWDText(), kPassword);
   tap(login->loginButton());
-  ASSERT_TRUE(wait([&] { return posted.contains(QStringLiteral("login")) || !alertMessages().isEmpty(); }));
-  ASSERT_TRUE(alertMessages().isEmpty()) << alertMessages().join(",").toStdString();
+  ASSERT_TRUE(wait([&] { return posted.contains(QStringLiteral("login")) || !ShownAlerts::messages().isEmpty(); }));
+  ASSERT_TRUE(ShownAlerts::messages().isEmpty()) << ShownAlerts::messages().join(",").toStdString();
   EXPECT_EQ(root->presentedViewController(), nullptr);
   const QString member = SessionStore::memberId();
   EXPECT_FALSE(member.isEmpty());
@@ -226,8 +202,8 @@ TEST_F(AccountEndToEndTest, RegisterCompleteLogInLogOffAndSignInSilentlyAfterRes
   type(login->numberText(), kPhone);
   type(login->PWDText(), kPassword);
   tap(login->loginButton());
-  ASSERT_TRUE(wait([&] { return posted.contains(QStringLiteral("login")) || !alertMessages().isEmpty(); }));
-  ASSERT_TRUE(alertMessages().isEmpty());
+  ASSERT_TRUE(wait([&] { return posted.contains(QStringLiteral("login")) || !ShownAlerts::messages().isEmpty(); }));
+  ASSERT_TRUE(ShownAlerts::messages().isEmpty());
 
   // ---- Start again: a new process signs in silently from the saved login ----
   chat().signOut(false);

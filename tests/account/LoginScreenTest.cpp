@@ -8,13 +8,11 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 #include "AddMessage_1ViewController.h"
 #include "AlertView.h"
-#include "ApiHttpClient.h"
 #include "BuildConfig.h"
 #include "Clock.h"
 #include "FindPassWordViewController.h"
@@ -29,10 +27,14 @@
 #include "Preferences.h"
 #include "RegistViewController.h"
 #include "Screen.h"
+#include "Screenshots.h"
 #include "SecureStore.h"
 #include "SecurityUtil.h"
 #include "SessionStore.h"
-#include "Standin.h"
+#include "SessionTestState.h"
+#include "SharedClientReset.h"
+#include "ShownAlerts.h"
+#include "StandinSuite.h"
 #include "TestHost.h"
 #include "TestSupport.h"
 #include "Util.h"
@@ -49,32 +51,15 @@ ImChatService &chat() { return ImClient::shared().chatService(); }
 
 QVariant stored(const QString &key) { return Preferences::standard().objectForKey(key); }
 
-class LoginScreenTest : public ::testing::Test {
+class LoginScreenTest : public StandinSuite {
  protected:
-  static void SetUpTestSuite() {
-    stateDir = new QTemporaryDir;
-    standin = new Standin(stateDir->path());
-    ASSERT_TRUE(standin->start());
-  }
-  static void TearDownTestSuite() {
-    delete standin;
-    delete stateDir;
-    standin = nullptr;
-    stateDir = nullptr;
-  }
-
   void SetUp() override {
-    clock = std::make_shared<VirtualClock>(1700000000.0);
-    Clock::install(clock);
-    ui::Screen::reset();
-    Preferences::standard().clear();
-    for (const char *secret : {"pw", "lastCount.password"}) SecureStore::removeSecret(secret);
-    LoginManager::resetSharedManagerForTesting();
-    resetClient();
+    clock = SessionTestState::begin();
+    TestSupport::resetSharedClient();
     HostConfig::setApiHost(host.baseUrl());
     ImClient::shared().startWithKey(QString::fromUtf8(BuildConfig::kImAppKey),
                                     QString::fromUtf8(BuildConfig::kImPushCert));
-    useStandinForIm();
+    SessionTestState::useMessagingPort(standin->wsPort());
     chat().signOut(false);
     chat().setAutoLoginEnabled(false);
     NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("login"),
@@ -89,32 +74,19 @@ class LoginScreenTest : public ::testing::Test {
 
   void TearDown() override {
     NotificationCenter::defaultCenter().removeObserver(&observer);
-    for (ui::AlertView *a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
+    ShownAlerts::dismissAll();
     if (root->presentedViewController()) root->dismissViewController(false);
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     chat().signOut(false);
-    resetClient();
+    SessionTestState::end();
     host.stop();
-    HostConfig::reset();
-    ImClient::shared().setHostAddress(QUrl(QString::fromUtf8(BuildConfig::kImHost)));
-    LoginManager::resetSharedManagerForTesting();
     ui::Screen::reset();
-    Clock::install(nullptr);
-  }
-
-  static void resetClient() {
-    ApiHttpClient *c = ApiHttpClient::sharedClient();
-    c->cancelAllRequests();
-    for (const auto &h : c->HTTPHeaderFields()) c->setValue(QVariant(), h.first);
-  }
-  static void useStandinForIm() {
-    ImClient::shared().setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(standin->wsPort())));
   }
 
   // A fresh login screen presented over the root, as the hub presents it.
   LoginViewController_ *openLoginScreen() {
-    for (ui::AlertView *a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
+    ShownAlerts::dismissAll();
     if (root->presentedViewController()) root->dismissViewController(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     login = new LoginViewController_;
@@ -149,11 +121,6 @@ class LoginScreenTest : public ::testing::Test {
     host.on("/Account/App_Login1", reply);
   }
 
-  QStringList alertMessages() const {
-    QStringList out;
-    for (ui::AlertView *a : ui::AlertView::visibleAlerts()) out << a->message();
-    return out;
-  }
   QStringList hudCaptions() const {
     QStringList out;
     for (ui::OverlayHud *h : ui::OverlayHud::hudsIn(window.get()))
@@ -173,8 +140,6 @@ class LoginScreenTest : public ::testing::Test {
     credentialsAtLogin = SessionStore::savedCredentials();
   }
 
-  static QTemporaryDir *stateDir;
-  static Standin *standin;
   std::shared_ptr<VirtualClock> clock;
   TestHost host;
   std::unique_ptr<ui::Window> window;
@@ -186,8 +151,6 @@ class LoginScreenTest : public ::testing::Test {
   bool loginScreenStillShown = true;
   QVariantMap recordAtLogin, credentialsAtLogin;
 };
-QTemporaryDir *LoginScreenTest::stateDir = nullptr;
-Standin *LoginScreenTest::standin = nullptr;
 
 TEST_F(LoginScreenTest, LayoutAndFieldsFilledFromTheSavedLogin) {
   SessionStore::setSavedCredentials(kPhone, kPassword);
@@ -229,8 +192,7 @@ TEST_F(LoginScreenTest, ScreenIsDrawnWithTheLogoAndTheGreenLoginButton) {
   const QPoint origin = login->view()->mapTo(window.get(), QPoint(0, 0));
   EXPECT_GT(greenInk(QRect(origin + QPoint(W / 2 - 60, 40), QSize(120, 120))), 2000);  // the logo
   EXPECT_GT(greenInk(QRect(origin + QPoint(W / 2 - 90, 335), QSize(180, 30))), 3000);  // the login button
-  const QByteArray dir = qgetenv("UI_SCREENSHOT_DIR");
-  if (!dir.isEmpty()) EXPECT_TRUE(img.save(QString::fromLocal8Bit(dir) + "/login.png"));
+  Screenshots::keep(img, "login.png");
 }
 
 TEST_F(LoginScreenTest, PhoneAndPasswordChecksComeBeforeAnythingIsStoredOrSent) {
@@ -261,7 +223,7 @@ TEST_F(LoginScreenTest, PhoneAndPasswordChecksComeBeforeAnythingIsStoredOrSent) 
       ASSERT_TRUE(host.waitForRequests(expectedRequests));
       EXPECT_EQ(host.requests().last().form("UserName"), c.phone);
       EXPECT_EQ(stored("tempPhone").toString(), c.phone);
-      ASSERT_TRUE(TestSupport::waitUntil([&] { return !alertMessages().isEmpty(); }));
+      ASSERT_TRUE(TestSupport::waitUntil([&] { return !ShownAlerts::messages().isEmpty(); }));
       continue;
     }
     const QList<ui::AlertView *> alerts = ui::AlertView::visibleAlerts();
@@ -278,10 +240,7 @@ TEST_F(LoginScreenTest, PhoneAndPasswordChecksComeBeforeAnythingIsStoredOrSent) 
 }
 
 TEST_F(LoginScreenTest, RequestCarriesThePasswordCodedWithTheSessionKey) {
-  TestHost::Reply held;
-  held.hold = true;
-  held.body = R"({"Result":-7})";
-  host.on("/Account/App_Login1", held);
+  host.on("/Account/App_Login1", {.body = R"({"Result":-7})", .hold = true});
   openLoginScreen();
   typeAndTap(kPhone, kPassword);
   EXPECT_EQ(hudCaptions(), QStringList{QStringLiteral("正在登录中")});
@@ -312,48 +271,44 @@ TEST_F(LoginScreenTest, RequestCarriesThePasswordCodedWithTheSessionKey) {
   EXPECT_FALSE(stored("pw").isValid());
 
   host.release();
-  ASSERT_TRUE(TestSupport::waitUntil([&] { return !alertMessages().isEmpty(); }));
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return !ShownAlerts::messages().isEmpty(); }));
   EXPECT_TRUE(hudCaptions().isEmpty());
 }
 
 TEST_F(LoginScreenTest, EachReplyCodeShowsItsAlertAndOpensItsStep) {
   struct Case {
     const char *name;
-    std::string body;
-    int status;
+    TestHost::Reply reply;
     QString alert;
     int openedStep;  // -1: profile completion does not open
   };
   const Case cases[] = {
-      {"-44", R"({"Result":-44})", 200, "非法登录", -1},
-      {"-9", R"({"Result":-9})", 200, "用户未激活！请激活", 0},
-      {"-8", R"({"Result":-8})", 200, "用户资料不完善！请完善", 0},
-      {"-8 as text", R"({"Result":"-8"})", 200, "用户资料不完善！请完善", 0},
-      {"-7", R"({"Result":-7})", 200, "用户不存在或密码错误！请重试", -1},
-      {"-16", R"({"Result":-16})", 200, "用户身份信息未验证！请验证", 1},
-      {"-17", R"({"Result":-17})", 200, "用户身份信息未验证！请验证", 1},
-      {"-1", R"({"Result":-1})", 200, "空参数", -1},
-      {"-6", R"({"Result":-6})", 200, "未知错误", -1},
-      {"-2", R"({"Result":-2})", 200, "未知错误", -1},
-      {"0", R"({"Result":0})", 200, "未知错误", -1},
-      {"2", R"({"Result":2})", 200, "未知错误", -1},
-      {"no Result", R"({"Message":"x"})", 200, "未知错误", -1},
-      {"null Result", R"({"Result":null})", 200, "未知错误", -1},
-      {"server error", "", 500, "与服务器断开连接", -1},
-      {"empty object", "{}", 200, "与服务器断开连接", -1},
-      {"not JSON", "<html>busy</html>", 200, "与服务器断开连接", -1},
-      {"a list", "[1,2]", 200, "与服务器断开连接", -1},
+      {"-44", {.body = R"({"Result":-44})"}, "非法登录", -1},
+      {"-9", {.body = R"({"Result":-9})"}, "用户未激活！请激活", 0},
+      {"-8", {.body = R"({"Result":-8})"}, "用户资料不完善！请完善", 0},
+      {"-8 as text", {.body = R"({"Result":"-8"})"}, "用户资料不完善！请完善", 0},
+      {"-7", {.body = R"({"Result":-7})"}, "用户不存在或密码错误！请重试", -1},
+      {"-16", {.body = R"({"Result":-16})"}, "用户身份信息未验证！请验证", 1},
+      {"-17", {.body = R"({"Result":-17})"}, "用户身份信息未验证！请验证", 1},
+      {"-1", {.body = R"({"Result":-1})"}, "空参数", -1},
+      {"-6", {.body = R"({"Result":-6})"}, "未知错误", -1},
+      {"-2", {.body = R"({"Result":-2})"}, "未知错误", -1},
+      {"0", {.body = R"({"Result":0})"}, "未知错误", -1},
+      {"2", {.body = R"({"Result":2})"}, "未知错误", -1},
+      {"no Result", {.body = R"({"Message":"x"})"}, "未知错误", -1},
+      {"null Result", {.body = R"({"Result":null})"}, "未知错误", -1},
+      {"server error", {.status = 500, .body = ""}, "与服务器断开连接", -1},
+      {"empty object", {.body = "{}"}, "与服务器断开连接", -1},
+      {"not JSON", {.body = "<html>busy</html>"}, "与服务器断开连接", -1},
+      {"a list", {.body = "[1,2]"}, "与服务器断开连接", -1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    TestHost::Reply reply;
-    reply.status = c.status;
-    reply.body = c.body;
-    host.on("/Account/App_Login1", reply);
+    host.on("/Account/App_Login1", c.reply);
     openLoginScreen();
     typeAndTap(kPhone, kPassword);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !alertMessages().isEmpty(); }));
-    EXPECT_EQ(alertMessages(), QStringList{c.alert});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !ShownAlerts::messages().isEmpty(); }));
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{c.alert});
     EXPECT_TRUE(hudCaptions().isEmpty());
     AddMessage_1ViewController *opened = openedProfileCompletion();
     if (c.openedStep < 0) {
@@ -408,8 +363,8 @@ TEST_F(LoginScreenTest, SuccessClosesTheScreenThenStoresTheSessionAndPostsLogin)
                                  {"isPeopleNearby", "0"}});
     QObject *screen = openLoginScreen();
     typeAndTap(kPhone, kPassword);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return logins > 0 || !alertMessages().isEmpty(); }, 10000));
-    EXPECT_TRUE(alertMessages().isEmpty());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return logins > 0 || !ShownAlerts::messages().isEmpty(); }, 10000));
+    EXPECT_TRUE(ShownAlerts::messages().isEmpty());
     ASSERT_EQ(logins, 1);
 
     // "login" comes once the screen has closed and the session is stored.
@@ -450,7 +405,7 @@ TEST_F(LoginScreenTest, ProfileFlagIsStoredBeforeTheMessagingSignInThatFails) {
   TestHost closedPort;
   const int deadPort = closedPort.port();
   closedPort.stop();
-  ImClient::shared().setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(deadPort)));
+  SessionTestState::useMessagingPort(deadPort);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Preferences::standard().clear();
@@ -460,8 +415,8 @@ TEST_F(LoginScreenTest, ProfileFlagIsStoredBeforeTheMessagingSignInThatFails) {
     scriptCodedReply(record);
     openLoginScreen();
     typeAndTap(kPhone, kPassword);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !alertMessages().isEmpty(); }, 10000));
-    EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("登录失败")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !ShownAlerts::messages().isEmpty(); }, 10000));
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{QStringLiteral("登录失败")});
     EXPECT_EQ(stored(kMember + "_isOver").toString(), QString(c.flag));
     EXPECT_EQ(LoginManager::sharedManager()->isOver(), QString(c.flag) == "1");
     // Nothing of the session is kept; the screen stays with its fields.
@@ -489,7 +444,7 @@ TEST_F(LoginScreenTest, DataThatDoesNotDecodeLeavesTheScreenSilently) {
     ASSERT_TRUE(host.waitForRequests(before + 1));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return hudCaptions().isEmpty(); }));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(alertMessages().isEmpty());
+    EXPECT_TRUE(ShownAlerts::messages().isEmpty());
     EXPECT_EQ(root->presentedViewController(), login.data());
     EXPECT_FALSE(stored(kMember + "_isOver").isValid());
     EXPECT_FALSE(chat().isLoggedIn());
@@ -568,7 +523,7 @@ TEST_F(LoginScreenTest, ReturnKeyMovesOnOrSignsInOnlyForWellFormedInput) {
     EXPECT_FALSE(field->hasFocus());
     EXPECT_EQ(login->PWDText()->hasFocus(), c.passwordFocused);
     EXPECT_EQ(stored("tempPhone").isValid(), c.sent);
-    if (c.sent) ASSERT_TRUE(TestSupport::waitUntil([&] { return !alertMessages().isEmpty(); }));
+    if (c.sent) ASSERT_TRUE(TestSupport::waitUntil([&] { return !ShownAlerts::messages().isEmpty(); }));
   }
 }
 

@@ -113,7 +113,7 @@ class OverlayLoginMessagingTest : public ProfileRecoveryFixture {
     type(view->telephoneNumber(), kPhone);
     type(view->password(), kPassword);
     click(view->loginButton());
-    return TestSupport::waitUntil([&] { return logins > 0 || !alertMessages().isEmpty(); }, 10000);
+    return TestSupport::waitUntil([&] { return logins > 0 || !ShownAlerts::messages().isEmpty(); }, 10000);
   }
   QList<TestHost::Request> imStateRequests() const {
     QList<TestHost::Request> out;
@@ -148,7 +148,7 @@ TEST_F(OverlayLoginMessagingTest, SuccessStoresTheRecordWithItsGroupsAndClosesTh
                   {"isCodeSearch", "1"}, {"isFaceSearch", "0"}, {"isNewMsgAlert", c.newMessageAlert},
                   {"isPhoneSearch", "1"}, {"isShowCredit", "0"}, {"isPeopleNearby", "1"}});
     ASSERT_TRUE(signIn());
-    EXPECT_TRUE(alertMessages().isEmpty());
+    EXPECT_TRUE(ShownAlerts::messages().isEmpty());
     ASSERT_EQ(logins, 1);
     EXPECT_FALSE(loginHadObject);
 
@@ -194,7 +194,7 @@ TEST_F(OverlayLoginMessagingTest, AFailedGroupFetchSignsOutAndLetsTheMemberRetry
   ImClient::shared().setHostAddress(refusing.url());
   scriptRecord({{"cruID", "100231"}, {"sName", "张伟"}, {"HXstate", 1}, {"yl2", ""}});
   ASSERT_TRUE(signIn());
-  EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("登录失败，请重试")});
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{QStringLiteral("登录失败，请重试")});
   EXPECT_EQ(logins, 0);
   EXPECT_FALSE(chat().isLoggedIn());
   EXPECT_FALSE(LoginManager::sharedManager()->isLogin());
@@ -226,12 +226,12 @@ TEST_F(OverlayLoginMessagingTest, OnlyHXstateZeroRegistersTheMessagingAccountFir
     EXPECT_EQ(logins, c.signsIn ? 1 : 0);
     if (c.signsIn) EXPECT_TRUE(TestSupport::waitUntil([&] { return imStateRequests().size() == 1; }));
     if (!c.signsIn) {
-      EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("登录失败，请重试")});
+      EXPECT_EQ(ShownAlerts::messages(), QStringList{QStringLiteral("登录失败，请重试")});
       EXPECT_TRUE(view->isEnabled());
       EXPECT_FALSE(ui::StatusHud::isVisible());
       EXPECT_FALSE(chat().isLoggedIn());
       EXPECT_TRUE(imStateRequests().isEmpty());
-      closeAlerts();
+      ShownAlerts::tapFirstButtons();
     }
     chat().signOut(false);
     flushDeletes();

@@ -60,8 +60,8 @@ TEST_F(OverlayLoginTest, RefusedInputSendsNothing) {
                         {kPhone, "12345", "请输入六位或以上的密码"}};
   for (const Case &c : cases) {
     tapLogin(c.phone, c.password);
-    EXPECT_EQ(alertMessages(), QStringList{c.alert}) << c.phone.toStdString();
-    closeAlerts();
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{c.alert}) << c.phone.toStdString();
+    ShownAlerts::tapFirstButtons();
   }
   EXPECT_EQ(host.requestCount(), 0);
 }
@@ -90,7 +90,7 @@ TEST_F(OverlayLoginTest, ReplyCodesShowTheirTextsAndOpenTheProfileForm) {
     EXPECT_EQ(req.form("UserName"), kPhone);
     EXPECT_NE(req.form("Password"), kPassword);  // coded, never plain
     EXPECT_EQ(req.form("RememberMe"), QStringLiteral("false"));
-    EXPECT_EQ(alertMessages(), QStringList{c.alert}) << c.body;
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{c.alert}) << c.body;
     EXPECT_TRUE(view->isEnabled()) << c.body;
     EXPECT_FALSE(ui::StatusHud::isVisible()) << c.body;
     AddMessageView *form = view->findChild<AddMessageView *>();
@@ -100,7 +100,7 @@ TEST_F(OverlayLoginTest, ReplyCodesShowTheirTextsAndOpenTheProfileForm) {
       EXPECT_EQ(form->numberStr(), kPhone);
       delete form;
     }
-    closeAlerts();
+    ShownAlerts::tapFirstButtons();
   }
   // The session password went to the secure store, not the preferences file.
   EXPECT_EQ(SessionStore::sessionPassword(), kPassword);

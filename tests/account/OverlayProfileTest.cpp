@@ -90,7 +90,7 @@ TEST_F(OverlayProfileTest, WholeFormSendsTheScreensRequestsAndEndsWithBothNotifi
   ASSERT_TRUE(waitForRequests(4));
   EXPECT_FALSE(host.requests().at(3).form("sfzIMG").isEmpty());
   EXPECT_FALSE(ui::StatusHud::isVisible());
-  EXPECT_EQ(alertMessages(), QStringList{"成功,去登录吧"});
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"成功,去登录吧"});
   EXPECT_EQ(posted, (QStringList{"showLoginButton", "exittologin"}));
   flushDeletes();
   EXPECT_TRUE(view.isNull());
@@ -116,8 +116,8 @@ TEST_F(OverlayProfileTest, RefusalsAndFailedRepliesShowTheirTexts) {
   };
   for (const Case &c : cases) {
     c.act();
-    EXPECT_EQ(alertMessages(), QStringList{c.alert}) << c.label;
-    closeAlerts();
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{c.alert}) << c.label;
+    ShownAlerts::tapFirstButtons();
   }
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(host.requestCount(), 0);
@@ -143,12 +143,12 @@ TEST_F(OverlayProfileTest, ServerRefusalsKeepTheFormOpen) {
     const int before = host.requestCount();
     click(view->submiteButton());
     ASSERT_TRUE(waitForRequests(before + 1)) << c.label;
-    if (!c.alert) EXPECT_TRUE(alertMessages().isEmpty()) << c.label;
-    else if (QByteArray(c.alert) == "*") EXPECT_EQ(alertMessages().size(), 1) << c.label;
-    else EXPECT_EQ(alertMessages(), QStringList{c.alert}) << c.label;
+    if (!c.alert) EXPECT_TRUE(ShownAlerts::messages().isEmpty()) << c.label;
+    else if (QByteArray(c.alert) == "*") EXPECT_EQ(ShownAlerts::messages().size(), 1) << c.label;
+    else EXPECT_EQ(ShownAlerts::messages(), QStringList{c.alert}) << c.label;
     EXPECT_FALSE(ui::StatusHud::isVisible()) << c.label;
     EXPECT_TRUE(view->isEnabled() && view->submiteButton()->isEnabled()) << c.label;
-    closeAlerts();
+    ShownAlerts::tapFirstButtons();
   }
   EXPECT_TRUE(posted.isEmpty());
   EXPECT_FALSE(view.isNull());
@@ -161,7 +161,7 @@ TEST_F(OverlayProfileTest, VerificationRefusedEndsTheCount) {
   type(view->DXYZMText(), "246810");
   click(view->YZButton());
   ASSERT_TRUE(waitForRequests(2));
-  EXPECT_EQ(alertMessages(), QStringList{"验证失败,请重试"});
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"验证失败,请重试"});
   EXPECT_EQ(view->page(), 0);
   clock->advance(1.0);
   EXPECT_EQ(view->getYZMButton()->text(), QStringLiteral("获取验证码"));

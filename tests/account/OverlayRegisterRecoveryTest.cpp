@@ -70,12 +70,12 @@ TEST_F(OverlayRegisterRecoveryTest, RegistrationChecksRunInOrderBeforeAnythingIs
   for (const Case &c : cases) {
     fill(v, c.pwd, c.repeat, c.captcha, c.tick);
     click(v->registButton());
-    EXPECT_EQ(alertMessages(), QStringList{c.alert}) << c.label;
-    closeAlerts();
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{c.alert}) << c.label;
+    ShownAlerts::tapFirstButtons();
   }
   type(v->phoneNumber(), "2391234567");
   click(v->registButton());
-  EXPECT_EQ(alertMessages(), QStringList{"请填写正确手机号"});
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"请填写正确手机号"});
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(requestsTo("/Account/RegisterMobile"), 0);
 }
@@ -83,11 +83,11 @@ TEST_F(OverlayRegisterRecoveryTest, RegistrationChecksRunInOrderBeforeAnythingIs
 TEST_F(OverlayRegisterRecoveryTest, WithoutACaptchaNothingIsSent) {
   host.on("/Home/GetValidateCode", {.status = 500, .body = ""});
   RegistView *v = openRegistration();
-  EXPECT_EQ(alertMessages(), QStringList{"获取失败"});
-  closeAlerts();
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"获取失败"});
+  ShownAlerts::tapFirstButtons();
   fill(v, "abc123", "abc123", "");
   click(v->registButton());
-  EXPECT_EQ(alertMessages(), QStringList{"验证码错误，请重新获取"});
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"验证码错误，请重新获取"});
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(requestsTo("/Account/RegisterMobile"), 0);
 }
@@ -108,16 +108,16 @@ TEST_F(OverlayRegisterRecoveryTest, RegistrationRepliesAndTheProfileFormItOpens)
     click(v->registButton());
     EXPECT_FALSE(v->registButton()->isEnabled()) << c.reply;
     ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo("/Account/RegisterMobile") == before + 1 && networkIdle(); }));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !alertMessages().isEmpty(); })) << c.reply;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !ShownAlerts::messages().isEmpty(); })) << c.reply;
     TestHost::Request req;
     for (const auto &r : host.requests())
       if (r.path == QLatin1String("/Account/RegisterMobile")) req = r;
     EXPECT_EQ(req.header("cuser"), QString::fromStdString(b64("7Kx2")));
     EXPECT_EQ(req.form("UserName"), QString::fromLatin1(kPhone));
-    EXPECT_EQ(alertMessages(), QStringList{c.alert}) << c.reply;
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{c.alert}) << c.reply;
     EXPECT_EQ(v->findChild<AddMessageView *>() != nullptr, c.opensProfile) << c.reply;
     EXPECT_EQ(v->registButton()->isEnabled(), !c.opensProfile) << c.reply;
-    closeAlerts();
+    ShownAlerts::tapFirstButtons();
   }
   // The profile form's "exittologin" closes the registration too.
   QPointer<RegistView> alive(v);
@@ -133,8 +133,8 @@ TEST_F(OverlayRegisterRecoveryTest, AFailedRegistrationRequestIsNeverASuccess) {
   RegistView *v = openRegistration();
   fill(v, "abc123", "abc123", "7Kx2");
   click(v->registButton());
-  ASSERT_TRUE(TestSupport::waitUntil([&] { return !alertMessages().isEmpty(); }));
-  EXPECT_EQ(alertMessages(), QStringList{"未知错误"});
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return !ShownAlerts::messages().isEmpty(); }));
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"未知错误"});
   EXPECT_EQ(v->findChild<AddMessageView *>(), nullptr);
   EXPECT_TRUE(v->registButton()->isEnabled());
 }
@@ -162,8 +162,8 @@ TEST_F(OverlayRegisterRecoveryTest, RecoveryChangesThePasswordOfTheProvenPhone) 
   type(v->code(), "11010519491231002X");
   click(v->YZCode());
   ASSERT_TRUE(waitForRequests(4));
-  EXPECT_EQ(alertMessages(), QStringList{"请重试"});
-  closeAlerts();
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"请重试"});
+  ShownAlerts::tapFirstButtons();
   host.on("/API/FindPwdGetUser", {.body = R"({"Result":1})"});
   click(v->YZCode());
   ASSERT_TRUE(waitForRequests(5));
@@ -172,8 +172,8 @@ TEST_F(OverlayRegisterRecoveryTest, RecoveryChangesThePasswordOfTheProvenPhone) 
   type(v->password(), "newpw1");
   type(v->rePassword(), "newpw2");
   click(v->submitButton());
-  EXPECT_EQ(alertMessages(), QStringList{"两次密码输入不一致"});
-  closeAlerts();
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"两次密码输入不一致"});
+  ShownAlerts::tapFirstButtons();
   type(v->rePassword(), "newpw1");
   type(v->phoneNumber(), "13800000000");  // changed after the proof
   click(v->submitButton());
@@ -181,7 +181,7 @@ TEST_F(OverlayRegisterRecoveryTest, RecoveryChangesThePasswordOfTheProvenPhone) 
   const auto change = host.requests().last();
   EXPECT_EQ(change.header("phone"), QString::fromLatin1(kPhone));
   EXPECT_EQ(change.header("vcCode"), QStringLiteral("tok-abc"));
-  EXPECT_EQ(alertMessages(), QStringList{"修改成功,去登录吧"});
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"修改成功,去登录吧"});
   const QVariantMap saved = SessionStore::savedCredentials();
   EXPECT_EQ(saved.value("username").toString(), QString::fromLatin1(kPhone));
   EXPECT_EQ(saved.value("password").toString(), QString());
@@ -204,8 +204,8 @@ TEST_F(OverlayRegisterRecoveryTest, RecoveryFailuresAndBack) {
   auto *v = new FindPassword(root->view()->rect(), root->view());
   type(v->phoneNumber(), "1391234567");
   click(v->getYZM());
-  EXPECT_EQ(alertMessages(), QStringList{"请输入正确的手机号"});
-  closeAlerts();
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"请输入正确的手机号"});
+  ShownAlerts::tapFirstButtons();
   for (const Case &c : cases) {
     host.on("/Public/GetValidateCode", c.code);
     clock->advance(60.0);
@@ -213,15 +213,15 @@ TEST_F(OverlayRegisterRecoveryTest, RecoveryFailuresAndBack) {
     const int before = host.requestCount();
     click(v->getYZM());
     ASSERT_TRUE(waitForRequests(before + 1));
-    EXPECT_EQ(alertMessages(), QStringList{c.alert}) << c.label;
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{c.alert}) << c.label;
     clock->advance(1.0);
     EXPECT_EQ(v->getYZM()->text(), QStringLiteral("获取验证码")) << c.label;
-    closeAlerts();
+    ShownAlerts::tapFirstButtons();
   }
   type(v->YZM(), "999999");
   click(v->YZPhone());
-  EXPECT_EQ(alertMessages(), QStringList{"验证码错误"});
-  closeAlerts();
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"验证码错误"});
+  ShownAlerts::tapFirstButtons();
   QPointer<FindPassword> alive(v);
   click(v->backButton());
   EXPECT_EQ(posted, QStringList{"showLoginButton"});

@@ -50,9 +50,9 @@ TEST_F(PasswordRecoveryTest, AnInvalidPhoneStartsNothing) {
   for (const char *phone : {"", "1391234567", "23912345672", "139123456720"}) {
     type(vc->numberText(), QString::fromLatin1(phone));
     click(vc->getYZMButton());
-    EXPECT_EQ(alertMessages(), QStringList{"请输入正确的手机号"}) << phone;
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{"请输入正确的手机号"}) << phone;
     EXPECT_TRUE(vc->getYZMButton()->isEnabled()) << phone;
-    closeAlerts();
+    ShownAlerts::tapFirstButtons();
   }
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(host.requestCount(), 0);
@@ -79,7 +79,7 @@ TEST_F(PasswordRecoveryTest, CodeCountsDownAndFailuresEndTheCountWithinASecond) 
     EXPECT_EQ(req.form("mobile"), QString::fromLatin1(kPhone));
     EXPECT_EQ(req.form("type"), QStringLiteral("3"));
     EXPECT_FALSE(req.hasHeader("token"));
-    EXPECT_EQ(alertMessages(), c.alert ? QStringList{QString::fromUtf8(c.alert)} : QStringList{}) << c.label;
+    EXPECT_EQ(ShownAlerts::messages(), c.alert ? QStringList{QString::fromUtf8(c.alert)} : QStringList{}) << c.label;
     EXPECT_EQ(vc->getYZMButton()->text(), QStringLiteral("60秒后点击")) << c.label;
     clock->advance(1.0);
     if (c.alert) {
@@ -93,15 +93,15 @@ TEST_F(PasswordRecoveryTest, CodeCountsDownAndFailuresEndTheCountWithinASecond) 
       clock->advance(1.0);
       EXPECT_TRUE(vc->getYZMButton()->isEnabled());
     }
-    closeAlerts();
+    ShownAlerts::tapFirstButtons();
   }
 }
 
 TEST_F(PasswordRecoveryTest, CodeChecksSendNothing) {
   type(vc->YZMText(), "135790");
   click(vc->verifyButton());
-  EXPECT_EQ(alertMessages(), QStringList{"验证码错误"});  // before any code
-  closeAlerts();
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"验证码错误"});  // before any code
+  ShownAlerts::tapFirstButtons();
   requestCode();
   struct Case {
     const char *typed, *alert;
@@ -109,8 +109,8 @@ TEST_F(PasswordRecoveryTest, CodeChecksSendNothing) {
   for (const Case c : {Case{"", "请输入短信验证码"}, Case{"135791", "验证码错误"}}) {
     type(vc->YZMText(), QString::fromLatin1(c.typed));
     click(vc->verifyButton());
-    EXPECT_EQ(alertMessages(), QStringList{QString::fromUtf8(c.alert)}) << c.typed;
-    closeAlerts();
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{QString::fromUtf8(c.alert)}) << c.typed;
+    ShownAlerts::tapFirstButtons();
   }
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(host.requestCount(), 1);
@@ -135,10 +135,10 @@ TEST_F(PasswordRecoveryTest, OtherVerificationRepliesFail) {
   for (const char *reply : {"0", "2", "-1", "<html>"}) {
     host.clearRequests();
     verify(reply, 2);
-    EXPECT_EQ(alertMessages(), QStringList{"验证失败,请重试"}) << reply;
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{"验证失败,请重试"}) << reply;
     EXPECT_EQ(vc->step(), 0);
     EXPECT_FALSE(ui::StatusHud::isVisible());
-    closeAlerts();
+    ShownAlerts::tapFirstButtons();
     clock->advance(60.0);
   }
 }
@@ -161,7 +161,7 @@ TEST_F(PasswordRecoveryTest, RegisteredIdentityRepliesTable) {
     host.on("/API/FindPwdGetUser", c.reply);
     verify("1", 3);
     EXPECT_EQ(vc->step(), c.step) << c.label;
-    EXPECT_EQ(alertMessages(), c.alert ? QStringList{QString::fromUtf8(c.alert)} : QStringList{}) << c.label;
+    EXPECT_EQ(ShownAlerts::messages(), c.alert ? QStringList{QString::fromUtf8(c.alert)} : QStringList{}) << c.label;
     EXPECT_FALSE(ui::StatusHud::isVisible()) << c.label;
     const TestHost::Request *lookup = lastRequestTo("/API/FindPwdGetUser");
     ASSERT_NE(lookup, nullptr);
@@ -177,7 +177,7 @@ TEST_F(PasswordRecoveryTest, RegisteredIdentityRepliesTable) {
       clock->advance(1.0);
       EXPECT_TRUE(vc->getYZMButton()->isEnabled());
     }
-    closeAlerts();
+    ShownAlerts::tapFirstButtons();
     vc->dismissViewController(false);
     flushDeletes();
     vc = new FindPassWordViewController;
@@ -192,15 +192,15 @@ TEST_F(PasswordRecoveryTest, IdentityCheckSendsTheTypedNumberAndFailsWithItsText
   ASSERT_EQ(vc->step(), 1);
   type(vc->codeText(), "12345");
   click(vc->checkButton());
-  EXPECT_EQ(alertMessages(), QStringList{"请输入正确的身份证号码"});
-  closeAlerts();
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"请输入正确的身份证号码"});
+  ShownAlerts::tapFirstButtons();
 
   host.on("/API/FindPwdGetUser", {.body = R"({"Result":0})"});
   type(vc->codeText(), "11010519491231002x");
   click(vc->checkButton());
   ASSERT_TRUE(waitForRequests(4));
-  EXPECT_EQ(alertMessages(), QStringList{"身份证号有误"});
-  closeAlerts();
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"身份证号有误"});
+  ShownAlerts::tapFirstButtons();
   const TestHost::Request *check = lastRequestTo("/API/FindPwdGetUser");
   EXPECT_EQ(check->form("t"), QStringLiteral("2"));
   EXPECT_EQ(check->form("c"), QStringLiteral("11010519491231002x"));  // as typed
@@ -225,8 +225,8 @@ TEST_F(PasswordRecoveryTest, NewPasswordChecks) {
     type(vc->PWDText(), QString::fromLatin1(c.pwd));
     type(vc->RePWDText(), QString::fromLatin1(c.repeat));
     click(vc->confirmButton());
-    EXPECT_EQ(alertMessages(), QStringList{QString::fromUtf8(c.alert)}) << c.pwd;
-    closeAlerts();
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{QString::fromUtf8(c.alert)}) << c.pwd;
+    ShownAlerts::tapFirstButtons();
   }
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(host.requestCount(), 0);
@@ -248,7 +248,7 @@ TEST_F(PasswordRecoveryTest, ChangeGoesForTheProvenPhoneWhateverTheFieldHolds) {
   EXPECT_EQ(change->form("NewPassword"), QStringLiteral("abc123"));
   EXPECT_EQ(change->form("ConfirmPassword"), QStringLiteral("abc123"));
   EXPECT_EQ(ApiHttpClient::sharedClient()->valueForHTTPHeaderField("cuser"), QString(""));
-  EXPECT_EQ(alertMessages(), QStringList{"修改成功,去登录吧"});
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"修改成功,去登录吧"});
   clock->advance(1.0);
   EXPECT_EQ(root->presentedViewController(), nullptr);
 }
@@ -272,8 +272,8 @@ TEST_F(PasswordRecoveryTest, FailedChangeShowsBothTextsAndStays) {
     type(vc->RePWDText(), "abc123");
     click(vc->confirmButton());
     ASSERT_TRUE(waitForRequests(++sent));
-    EXPECT_EQ(alertMessages(), c.alerts) << c.label;
+    EXPECT_EQ(ShownAlerts::messages(), c.alerts) << c.label;
     EXPECT_EQ(root->presentedViewController(), vc) << c.label;
-    closeAlerts();
+    ShownAlerts::tapFirstButtons();
   }
 }

@@ -63,7 +63,7 @@ class ProfileCompletionPhotoTest : public ProfileRecoveryFixture {
 
 TEST_F(ProfileCompletionPhotoTest, WithoutAPhotoNothingIsSent) {
   click(vc->submitImageButton());
-  EXPECT_EQ(alertMessages(), QStringList{"请拍摄您的证件"});
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"请拍摄您的证件"});
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(host.requestCount(), 0);
 }
@@ -77,7 +77,7 @@ TEST_F(ProfileCompletionPhotoTest, GoingBackAndForwardClearsThePhoto) {
   clock->advance(0.6);
   EXPECT_FALSE(vc->hasPhoto());
   click(vc->submitImageButton());
-  EXPECT_EQ(alertMessages(), QStringList{"请拍摄您的证件"});
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"请拍摄您的证件"});
 }
 
 TEST_F(ProfileCompletionPhotoTest, CancellingTheCameraKeepsThePlaceholderAndRaisesTheFlag) {
@@ -126,7 +126,7 @@ TEST_F(ProfileCompletionPhotoTest, PhotoGoesScaledToEightHundredWide) {
     ASSERT_TRUE(sent.loadFromData(png, "PNG"));
     EXPECT_EQ(sent.size(), QSize(800, 600)) << c.w;
     EXPECT_EQ(ApiHttpClient::sharedClient()->timeoutInterval(), 999u);
-    closeAlerts();
+    ShownAlerts::tapFirstButtons();
   }
 }
 
@@ -151,12 +151,12 @@ TEST_F(ProfileCompletionPhotoTest, EachPhotoReplyShowsItsOutcomeAndReleasesTheBu
     ASSERT_NE(ui::OverlayHud::topHudIn(window.get()), nullptr) << c.label;
     EXPECT_EQ(ui::OverlayHud::topHudIn(window.get())->caption(), QStringLiteral("正在核对信息，请耐心等待..."));
     ASSERT_TRUE(waitForRequests(1)) << c.label;
-    EXPECT_EQ(alertMessages(), c.alerts) << c.label;
+    EXPECT_EQ(ShownAlerts::messages(), c.alerts) << c.label;
     EXPECT_EQ(hints(), c.hints) << c.label;
     EXPECT_TRUE(vc->submitImageButton()->isEnabled()) << c.label;
     EXPECT_TRUE(vc->hasPhoto()) << c.label;
     EXPECT_EQ(root->presentedViewController(), vc) << c.label;
-    closeAlerts();
+    ShownAlerts::tapFirstButtons();
     clock->advance(3.0);  // the hint goes
   }
 }
@@ -173,7 +173,7 @@ TEST_F(ProfileCompletionPhotoTest, AcceptedPhotoClosesTheScreenThenPostsLogOff) 
   click(vc->submitImageButton());
   ASSERT_TRUE(waitForRequests(1));
   clock->advance(1.0);
-  EXPECT_EQ(alertMessages(), QStringList{"信息提交成功!"});
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"信息提交成功!"});
   EXPECT_EQ(posts, 1);
   EXPECT_TRUE(closedFirst);
   EXPECT_EQ(root->presentedViewController(), nullptr);

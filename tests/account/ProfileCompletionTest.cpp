@@ -99,7 +99,7 @@ TEST_F(ProfileCompletionTest, CodeButtonCountsFromSixtyToTwoAndIsReadyAfterFifty
   EXPECT_FALSE(req.hasHeader("token"));  // standalone: none of the shared client's headers
   EXPECT_EQ(vc->yzmBase64(), QString::fromStdString(b64("482913")));
   EXPECT_EQ(vc->yzmCode(), QStringLiteral("482913"));
-  EXPECT_TRUE(alertMessages().isEmpty());
+  EXPECT_TRUE(ShownAlerts::messages().isEmpty());
 }
 
 TEST_F(ProfileCompletionTest, FailedCodeRequestsAlertAndLeaveTheCountRunning) {
@@ -120,11 +120,11 @@ TEST_F(ProfileCompletionTest, FailedCodeRequestsAlertAndLeaveTheCountRunning) {
     AddMessage_1ViewController *vc = open(0);
     click(vc->getYZMButton());
     ASSERT_TRUE(waitForRequests(1)) << c.name;
-    EXPECT_EQ(alertMessages(), c.alert ? QStringList{"获取失败，请重试"} : QStringList{}) << c.name;
+    EXPECT_EQ(ShownAlerts::messages(), c.alert ? QStringList{"获取失败，请重试"} : QStringList{}) << c.name;
     clock->advance(3.0);
     EXPECT_FALSE(vc->getYZMButton()->isEnabled()) << c.name;
     EXPECT_EQ(vc->getYZMButton()->text(), QStringLiteral("57秒后点击")) << c.name;
-    closeAlerts();
+    ShownAlerts::tapFirstButtons();
     vc->dismissViewController(false);
     flushDeletes();
   }
@@ -152,9 +152,9 @@ TEST_F(ProfileCompletionTest, CodeChecksAlertAndSendNothing) {
     type(vc->YZMText(), QString::fromLatin1(c.typed));
     click(vc->submitYZMButton());
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-    EXPECT_EQ(alertMessages(), QStringList{QString::fromUtf8(c.alert)}) << c.typed;
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{QString::fromUtf8(c.alert)}) << c.typed;
     EXPECT_EQ(host.requestCount(), c.requestCodeFirst ? 1 : 0) << c.typed;
-    closeAlerts();
+    ShownAlerts::tapFirstButtons();
     vc->dismissViewController(false);
     flushDeletes();
   }
@@ -188,7 +188,7 @@ TEST_F(ProfileCompletionTest, RefusedVerificationAlertsAndEndsTheCount) {
   type(vc->YZMText(), "482913");
   click(vc->submitYZMButton());
   ASSERT_TRUE(waitForRequests(2));
-  EXPECT_EQ(alertMessages(), QStringList{"验证失败,请重试"});
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"验证失败,请重试"});
   EXPECT_EQ(vc->second(), 0);
   clock->advance(1.0);
   EXPECT_TRUE(vc->getYZMButton()->isEnabled());
@@ -212,8 +212,8 @@ TEST_F(ProfileCompletionTest, IdentityInputIsCheckedBeforeSending) {
     type(vc->nameText(), QString::fromUtf8(c.name));
     type(vc->codeText(), QString::fromLatin1(c.number));
     click(vc->submitNCButton());
-    EXPECT_EQ(alertMessages(), QStringList{QString::fromUtf8(c.alert)}) << c.name << " " << c.number;
-    closeAlerts();
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{QString::fromUtf8(c.alert)}) << c.name << " " << c.number;
+    ShownAlerts::tapFirstButtons();
   }
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(host.requestCount(), 0);
@@ -246,14 +246,14 @@ TEST_F(ProfileCompletionTest, IdentityRepliesDecideThePage) {
     ASSERT_TRUE(waitForRequests(1)) << c.label;
     clock->advance(0.6);
     EXPECT_EQ(vc->step(), c.step) << c.label;
-    EXPECT_EQ(alertMessages(), c.alert ? QStringList{QString::fromUtf8(c.alert)} : QStringList{}) << c.label;
+    EXPECT_EQ(ShownAlerts::messages(), c.alert ? QStringList{QString::fromUtf8(c.alert)} : QStringList{}) << c.label;
     const TestHost::Request req = host.requests().at(0);
     EXPECT_EQ(req.form("userName"), QString::fromLatin1(kPhone));
     EXPECT_EQ(req.form("Phone"), QString::fromLatin1(kPhone));
     EXPECT_EQ(req.form("code"), QStringLiteral("11010519491231002X"));
     EXPECT_EQ(req.form("sfzName"), QStringLiteral("张三"));
     EXPECT_EQ(req.form("regSourche"), QStringLiteral("iOS"));
-    closeAlerts();
+    ShownAlerts::tapFirstButtons();
     vc->dismissViewController(false);
     flushDeletes();
   }

@@ -2,8 +2,6 @@
 // A phone window on the virtual clock with a scripted API host: the shared
 // client starts clean (no headers left by earlier tests, default time-out),
 // and helpers read the alerts the member sees.
-#include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -22,41 +20,29 @@
 #include "NotificationCenter.h"
 #include "OverlayHud.h"
 #include "Preferences.h"
+#include "SharedClientReset.h"
+#include "ShownAlerts.h"
 #include "StatusHud.h"
 #include "TestHost.h"
+#include "TestImages.h"
 #include "TestSupport.h"
 
 class ProfileRecoveryFixture : public UiFixture {
  protected:
   void SetUp() override {
     UiFixture::SetUp();
-    QDir::addSearchPath("images", QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../../resources/images");
+    TestImages::useSourceImages();
     ui::Image::clearCache();
     HostConfig::setApiHost(host.baseUrl());
-    resetSharedClient();
+    TestSupport::resetSharedClient();
     LoginManager::sharedManager()->setCanShowLoginViewControllerView(true);
   }
   void TearDown() override {
-    for (ui::AlertView *a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
+    ShownAlerts::dismissAll();
     ui::StatusHud::hideStatus();
-    resetSharedClient();
+    TestSupport::resetSharedClient();
     HostConfig::reset();
     UiFixture::TearDown();
-  }
-  static void resetSharedClient() {
-    ApiHttpClient *c = ApiHttpClient::sharedClient();
-    c->cancelAllRequests();
-    for (const auto &h : c->HTTPHeaderFields()) c->setValue(QVariant(), h.first);
-    c->setTimeoutInterval(0);
-  }
-  // Messages of the one-button alerts on screen, oldest first.
-  static QStringList alertMessages() {
-    QStringList out;
-    for (ui::AlertView *a : ui::AlertView::visibleAlerts()) out << a->message();
-    return out;
-  }
-  static void closeAlerts() {
-    for (ui::AlertView *a : ui::AlertView::visibleAlerts()) a->tapButton(a->buttonTitleAtIndex(0));
   }
   static ui::AlertController *topAlertController() {
     const auto list = ui::AlertController::visibleAlertControllers();

@@ -1,8 +1,6 @@
 // The registration screen against the in-process stand-in hosts: the real
 // captcha, the registration, and a login of the new member afterwards. With
 // UI_SCREENSHOT_DIR set, the filled-in screen is kept as registration.png.
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,13 +13,15 @@
 #include "../platform/ui/UiFixture.h"
 #include "AlertController.h"
 #include "AlertView.h"
-#include "ApiHttpClient.h"
 #include "HostConfig.h"
 #include "NotificationCenter.h"
 #include "RegistViewController.h"
-#include "SecurityUtil.h"
+#include "Screenshots.h"
 #include "SeedData.h"
-#include "Standin.h"
+#include "SharedClientReset.h"
+#include "ShownAlerts.h"
+#include "StandinLogin.h"
+#include "StandinSeed.h"
 #include "TestSupport.h"
 #include "WebView.h"
 
@@ -34,25 +34,18 @@ class RegistrationEndToEndTest : public UiFixture {
   void SetUp() override {
     ASSERT_TRUE(kWebReady);
     UiFixture::SetUp();
-    QFile f(QDir(fixtures.path()).filePath("members.json"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QJsonDocument(QJsonArray{QJsonObject{{"phone", "13800138001"},
-                                                 {"password", "zhangwei123"},
-                                                 {"record", QJsonObject{{"cruID", "100231"}, {"isOver", 1}}}}})
-                .toJson());
-    f.close();
-    qputenv("STANDIN_FIXTURES", QFile::encodeName(fixtures.path()));
-    standin = std::make_unique<Standin>(state.path());
-    ASSERT_TRUE(standin->start());
-    qunsetenv("STANDIN_FIXTURES");
+    standin = StandinSeed::start(fixtures, state.path(),
+                                 QJsonArray{QJsonObject{{"phone", "13800138001"},
+                                                        {"password", "zhangwei123"},
+                                                        {"record", QJsonObject{{"cruID", "100231"}, {"isOver", 1}}}}});
+    ASSERT_NE(standin, nullptr);
     HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
     NotificationCenter::defaultCenter().addObserver(&observer, "shouldControllerWithObject",
                                                     [this](const Notification &n) { handoffs << n.objectValue.toMap(); });
   }
   void TearDown() override {
-    for (ui::AlertView *a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
-    ApiHttpClient::sharedClient()->cancelAllRequests();
-    ApiHttpClient::sharedClient()->setValue(QVariant(), QStringLiteral("cuser"));
+    ShownAlerts::dismissAll();
+    TestSupport::resetSharedClient();
     HostConfig::reset();
     UiFixture::TearDown();
     standin.reset();
@@ -76,17 +69,17 @@ class RegistrationEndToEndTest : public UiFixture {
   }
   // The login request as the login screen codes it.
   int login(const QString &phone, const QString &password) {
-    const QString cct = QStringLiteral("-5278394017612345678");
     const int bt = 2;
-    const QString key = phone.mid(4, 4) + cct.mid(bt, 8) + phone.mid(7, 4);
-    QString iv;
-    for (auto it = key.crbegin(); it != key.crend(); ++it) iv.append(*it);
+    const std::optional<QString> coded = standinlogin::codedPassword(phone, password, bt);
+    if (!coded) {
+      ADD_FAILURE() << "the password did not code";
+      return 0;
+    }
     httplib::Client http("127.0.0.1", standin->httpPort());
-    httplib::Headers headers{{"pu", phone.toStdString()}, {"cct", cct.toStdString()}, {"bt", std::to_string(bt)},
-                             {"at", std::to_string(bt + 8)}, {"pl", std::to_string(password.size())}};
-    httplib::Params form{{"UserName", phone.toStdString()},
-                         {"Password", SecurityUtil::encryptAESData(phone + password, key, iv)->toStdString()},
-                         {"RememberMe", "false"}};
+    httplib::Headers headers{{"pu", phone.toStdString()}, {"cct", standinlogin::kCct.toStdString()},
+                             {"bt", std::to_string(bt)}, {"at", std::to_string(bt + 8)},
+                             {"pl", std::to_string(password.size())}};
+    httplib::Params form{{"UserName", phone.toStdString()}, {"Password", coded->toStdString()}, {"RememberMe", "false"}};
     auto res = http.Post("/Account/App_Login1", headers, form);
     return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("Result").toInt() : 0;
   }
@@ -102,8 +95,7 @@ TEST_F(RegistrationEndToEndTest, NewMemberRegistersThroughTheScreenAndCanThenLog
   EXPECT_FALSE(vc->getYZMButton()->icon().isNull());
   registerThrough(vc, "13711115555", "abc&123+x");
 
-  const QByteArray dir = qgetenv("UI_SCREENSHOT_DIR");
-  if (!dir.isEmpty()) EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(dir) + "/registration.png"));
+  Screenshots::keep(window->grab().toImage(), "registration.png");
 
   ASSERT_TRUE(TestSupport::waitUntil([&] { return !handoffs.isEmpty(); }));
   EXPECT_EQ(handoffs[0].value("show"), "1");

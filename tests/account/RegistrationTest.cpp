@@ -1,7 +1,6 @@
 // The registration screen against a scripted API host: captcha fetch and its
 // "cuser" header, the field checks, every reply code, and the handoff to the
 // login screen.
-#include <QBuffer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -17,8 +16,11 @@
 #include "OverlayHud.h"
 #include "ProtocolViewController.h"
 #include "RegistViewController.h"
+#include "SharedClientReset.h"
+#include "ShownAlerts.h"
 #include "StatusHud.h"
 #include "TestHost.h"
+#include "TestImages.h"
 #include "TestSupport.h"
 #include "WebView.h"
 
@@ -27,13 +29,7 @@ const bool kWebReady = (ui::WebView::prepareEnvironment(), true);
 
 const std::string kCuser = "N0tLWA==";  // "7KKX"
 
-std::string captchaPng() {
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  CaptchaPicture::draw(QStringLiteral("7KKX")).save(&buffer, "PNG");
-  return png.toStdString();
-}
+std::string captchaPng() { return TestImages::pngOf(CaptchaPicture::draw(QStringLiteral("7KKX"))).toStdString(); }
 
 TestHost::Reply captchaReply(const std::string &cuser = kCuser) {
   TestHost::Reply r{.body = captchaPng(), .contentType = "image/png"};
@@ -51,7 +47,7 @@ class RegistrationTest : public UiFixture {
     ASSERT_TRUE(kWebReady);
     UiFixture::SetUp();
     HostConfig::setApiHost(host.baseUrl());
-    resetSharedClient();
+    TestSupport::resetSharedClient();
     host.on("/Home/GetValidateCode", captchaReply());
     host.on("/Account/RegisterMobile", integerReply("1"));
     NotificationCenter::defaultCenter().addObserver(&observer, "shouldControllerWithObject", [this](const Notification &n) {
@@ -60,17 +56,12 @@ class RegistrationTest : public UiFixture {
     });
   }
   void TearDown() override {
-    for (ui::AlertView *a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
+    ShownAlerts::dismissAll();
     ui::StatusHud::hideStatus();
-    resetSharedClient();
+    TestSupport::resetSharedClient();
     HostConfig::reset();
     ui::Application::shared().setStatusBarHidden(false);
     UiFixture::TearDown();
-  }
-  static void resetSharedClient() {
-    ApiHttpClient *c = ApiHttpClient::sharedClient();
-    c->cancelAllRequests();
-    for (const auto &h : c->HTTPHeaderFields()) c->setValue(QVariant(), h.first);
   }
 
   // Presents the screen and waits for its first captcha request to be answered.
@@ -106,16 +97,14 @@ class RegistrationTest : public UiFixture {
     ui::OverlayHud *hud = ui::OverlayHud::topHudIn(window.get());
     return hud && hud->isVisible() ? hud->caption() : QString();
   }
-  static QStringList alertMessages() {
-    QStringList out;
-    for (ui::AlertView *a : ui::AlertView::visibleAlerts()) out << a->message();
-    return out;
-  }
-  static void closeAlertsByTap() {
-    for (ui::AlertView *a : ui::AlertView::visibleAlerts()) a->tapButton(a->buttonTitleAtIndex(0));
-  }
   static bool waitForAlert() {
     return TestSupport::waitUntil([] { return !ui::AlertView::visibleAlerts().isEmpty(); });
+  }
+  // Sends one more request and waits for it: a reply released before it has
+  // been handled by the time it arrives.
+  bool waitOneRoundTrip() {
+    ApiHttpClient::sharedClient()->POST(host.url("API/Other"), QVariantMap{}, [](auto &&...) {});
+    return TestSupport::waitUntil([&] { return !requestsTo("/API/Other").isEmpty(); });
   }
 
   TestHost host;
@@ -143,7 +132,7 @@ TEST_F(RegistrationTest, LoadingFetchesACaptchaOutsideTheSharedClient) {
   QTest::mouseClick(vc->getYZMButton(), Qt::LeftButton);
   ASSERT_TRUE(TestSupport::waitUntil([vc] { return vc->yzmBase64() == "QUJDRA=="; }));
   EXPECT_EQ(requestsTo("/Home/GetValidateCode").size(), 2);
-  EXPECT_TRUE(alertMessages().isEmpty());
+  EXPECT_TRUE(ShownAlerts::messages().isEmpty());
 }
 
 struct CaptchaFailure {
@@ -163,10 +152,10 @@ TEST_P(CaptchaFailures, KeepOrReplaceTheCaptchaAsTheReplyAllows) {
   ASSERT_TRUE(host.waitForRequests(2));
   if (GetParam().alert) {
     ASSERT_TRUE(waitForAlert());
-    EXPECT_EQ(alertMessages(), QStringList{"获取失败"});
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{"获取失败"});
   } else {
     ASSERT_TRUE(TestSupport::waitUntil([vc] { return vc->yzmBase64() != QString::fromStdString(kCuser); }));
-    EXPECT_TRUE(alertMessages().isEmpty());
+    EXPECT_TRUE(ShownAlerts::messages().isEmpty());
   }
   const QString yzm = QString::fromUtf8(GetParam().yzm);
   if (yzm == "<null>")
@@ -194,7 +183,7 @@ TEST_F(RegistrationTest, ARefusedCaptchaRequestAlertsAndKeepsTheButtonAsItWas) {
   HostConfig::setApiHost(address);
   RegistViewController *vc = open(false);
   ASSERT_TRUE(waitForAlert());
-  EXPECT_EQ(alertMessages(), QStringList{"获取失败"});
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"获取失败"});
   EXPECT_TRUE(vc->yzmBase64().isNull());
   EXPECT_TRUE(vc->getYZMButton()->icon().isNull());
   EXPECT_EQ(vc->getYZMButton()->text(), "获取验证码");
@@ -280,7 +269,7 @@ TEST_P(ReplyCodes, ShowTheCodesAlertAndKeepTheScreen) {
   tick();
   tapRegister();
   ASSERT_TRUE(waitForAlert());
-  EXPECT_EQ(alertMessages(), QStringList{QString::fromUtf8(GetParam().alert)});
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{QString::fromUtf8(GetParam().alert)});
   EXPECT_EQ(root->presentedViewController(), vc);
   EXPECT_TRUE(handoffs.isEmpty());
   // No new captcha after a failure: the old picture stays.
@@ -316,7 +305,7 @@ TEST_F(RegistrationTest, SuccessClosesTheScreenThenHandsOverNumberAndPassword) {
   const QVariantMap expected{{"show", "1"}, {"step", "0"}, {"number", "13800138000"}, {"pwd", "abc123"}};
   EXPECT_EQ(handoffs[0].toMap(), expected);
   EXPECT_TRUE(handoffUserInfo[0].isEmpty());
-  EXPECT_TRUE(alertMessages().isEmpty());
+  EXPECT_TRUE(ShownAlerts::messages().isEmpty());
 
   // The header stays on the shared client for the next request of any screen.
   ApiHttpClient::sharedClient()->POST(host.url("API/Other"), QVariantMap{}, [](auto &&...) {});
@@ -348,7 +337,7 @@ TEST_F(RegistrationTest, WithoutACaptchaTheRequestCarriesNoCuserHeader) {
   host.on("/Home/GetValidateCode", {.body = "", .contentType = "image/png"});
   open(false);
   ASSERT_TRUE(waitForAlert());
-  closeAlertsByTap();
+  ShownAlerts::tapFirstButtons();
   fill("13800138000", "abc123", "abc123");
   tick();
   tapRegister();
@@ -366,66 +355,73 @@ TEST_F(RegistrationTest, BackClosesWithoutAHandoff) {
   EXPECT_TRUE(handoffs.isEmpty());
 }
 
-TEST_F(RegistrationTest, AReplyAfterTheScreenHasClosedDoesNothing) {
-  RegistViewController *vc = open();
-  host.on("/Account/RegisterMobile", {.body = "-4", .hold = true});
-  fill("13800138000", "abc123", "abc123");
-  tick();
-  tapRegister();
-  ASSERT_TRUE(waitForRegistration());
-  QTest::mouseClick(vc->backButton(), Qt::LeftButton);
-  flushDeletes();
-  host.release();
-  // The next request's round trip: the held reply has been handled by then.
-  ApiHttpClient::sharedClient()->POST(host.url("API/Other"), QVariantMap{}, [](auto &&...) {});
-  ASSERT_TRUE(TestSupport::waitUntil([&] { return !requestsTo("/API/Other").isEmpty(); }));
-  QTest::qWait(0);
-  EXPECT_TRUE(alertMessages().isEmpty());
-  EXPECT_TRUE(handoffs.isEmpty());
-}
+// What the member does while the registration is still on its way.
+struct InFlightCase {
+  const char *name;
+  enum class Meanwhile { CloseScreen, TapRegisterAgain, NewCaptcha } meanwhile;
+  const char *heldReply;   // what the host answers once released
+  const char *alert;       // the alert after the release, "" for none
+  bool screenStays;
+  const char *retryReply;  // the reply to a second try, nullptr: no second try
+};
 
-TEST_F(RegistrationTest, ASecondTapWhileRegisteringSendsNothingMore) {
+class InFlight : public RegistrationTest, public ::testing::WithParamInterface<InFlightCase> {};
+
+TEST_P(InFlight, OnlyTheLatestRequestOfAStillOpenScreenIsAnswered) {
+  const InFlightCase &c = GetParam();
   RegistViewController *vc = open();
-  host.on("/Account/RegisterMobile", {.body = "-4", .hold = true});
+  host.on("/Account/RegisterMobile", {.body = c.heldReply, .hold = true});
   fill("13800138000", "abc123", "abc123");
   tick();
   tapRegister();
   ASSERT_TRUE(waitForRegistration());
-  tapRegister();
+
+  switch (c.meanwhile) {
+    case InFlightCase::Meanwhile::CloseScreen:
+      QTest::mouseClick(vc->backButton(), Qt::LeftButton);
+      flushDeletes();
+      break;
+    case InFlightCase::Meanwhile::TapRegisterAgain:
+      tapRegister();
+      break;
+    case InFlightCase::Meanwhile::NewCaptcha:
+      host.on("/Home/GetValidateCode", captchaReply("QUJDRA=="));
+      QTest::mouseClick(vc->getYZMButton(), Qt::LeftButton);
+      ASSERT_TRUE(TestSupport::waitUntil([vc] { return vc->yzmBase64() == "QUJDRA=="; }));
+      break;
+  }
   host.release();
-  ASSERT_TRUE(waitForAlert());
+  if (*c.alert) {
+    ASSERT_TRUE(waitForAlert());
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{QString::fromUtf8(c.alert)});
+  } else {
+    // A closed screen or a cancelled request calls no completion.
+    ASSERT_TRUE(waitOneRoundTrip());
+    QTest::qWait(0);
+    EXPECT_TRUE(ShownAlerts::messages().isEmpty());
+  }
   EXPECT_EQ(requestsTo("/Account/RegisterMobile").size(), 1);
-  EXPECT_EQ(alertMessages(), QStringList{"验证码错误"});
-  closeAlertsByTap();
-  // Answered: the member may try again.
-  host.on("/Account/RegisterMobile", integerReply("-4"));
+  EXPECT_TRUE(handoffs.isEmpty());
+  EXPECT_EQ(root->presentedViewController(), c.screenStays ? vc : nullptr);
+  if (!c.retryReply) return;
+
+  // Answered or replaced: the member may try again, with the captcha shown now.
+  ShownAlerts::tapFirstButtons();
+  host.on("/Account/RegisterMobile", integerReply(c.retryReply));
+  const QString cuser = vc->yzmBase64();
   tapRegister();
   ASSERT_TRUE(waitForRegistration(2));
-  EXPECT_NE(vc, nullptr);
+  EXPECT_EQ(requestsTo("/Account/RegisterMobile").last().header("cuser"), cuser);
+  if (QByteArray(c.retryReply) == "1") EXPECT_TRUE(TestSupport::waitUntil([&] { return !handoffs.isEmpty(); }));
 }
 
-TEST_F(RegistrationTest, ACaptchaArrivingDuringRegistrationCancelsIt) {
-  RegistViewController *vc = open();
-  host.on("/Account/RegisterMobile", {.body = "1", .hold = true});
-  fill("13800138000", "abc123", "abc123");
-  tick();
-  tapRegister();
-  ASSERT_TRUE(waitForRegistration());
-  host.on("/Home/GetValidateCode", captchaReply("QUJDRA=="));
-  QTest::mouseClick(vc->getYZMButton(), Qt::LeftButton);
-  ASSERT_TRUE(TestSupport::waitUntil([vc] { return vc->yzmBase64() == "QUJDRA=="; }));
-  host.release();
-  // A cancelled request calls no completion: no handoff, the screen stays.
-  ApiHttpClient::sharedClient()->POST(host.url("API/Other"), QVariantMap{}, [](auto &&...) {});
-  ASSERT_TRUE(TestSupport::waitUntil([&] { return !requestsTo("/API/Other").isEmpty(); }));
-  EXPECT_TRUE(handoffs.isEmpty());
-  EXPECT_EQ(root->presentedViewController(), vc);
-  // And the member can register again with the new captcha.
-  host.on("/Account/RegisterMobile", integerReply("1"));
-  tapRegister();
-  ASSERT_TRUE(TestSupport::waitUntil([&] { return !handoffs.isEmpty(); }));
-  EXPECT_EQ(requestsTo("/Account/RegisterMobile").last().header("cuser"), "QUJDRA==");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InFlight,
+    ::testing::Values(
+        InFlightCase{"ScreenClosedBeforeTheReply", InFlightCase::Meanwhile::CloseScreen, "-4", "", false, nullptr},
+        InFlightCase{"SecondTapSendsNothingMore", InFlightCase::Meanwhile::TapRegisterAgain, "-4", "验证码错误", true, "-4"},
+        InFlightCase{"NewCaptchaCancelsTheRegistration", InFlightCase::Meanwhile::NewCaptcha, "1", "", true, "1"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct ReturnCase {
   const char *name;

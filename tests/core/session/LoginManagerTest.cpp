@@ -18,13 +18,12 @@
 #include "SessionStore.h"
 #include "SessionTestState.h"
 #include "SharedClientReset.h"
-#include "Standin.h"
+#include "StandinSuite.h"
 #include "TestHost.h"
 #include "TestSupport.h"
 #include "Util.h"
 #include "Value.h"
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -36,20 +35,8 @@ const QString kMember = QStringLiteral("100231");
 
 ImChatService &chat() { return ImClient::shared().chatService(); }
 
-class LoginManagerTest : public ::testing::Test {
+class LoginManagerTest : public StandinSuite {
  protected:
-  static void SetUpTestSuite() {
-    stateDir = new QTemporaryDir;
-    standin = new Standin(stateDir->path());
-    ASSERT_TRUE(standin->start());
-  }
-  static void TearDownTestSuite() {
-    delete standin;
-    delete stateDir;
-    standin = nullptr;
-    stateDir = nullptr;
-  }
-
   void SetUp() override {
     // Signed out first: signing out writes to the store the session start clears.
     chat().signOut(false);
@@ -118,16 +105,12 @@ class LoginManagerTest : public ::testing::Test {
     host.on("/Account/App_Login1", reply);
   }
 
-  static QTemporaryDir *stateDir;
-  static Standin *standin;
   std::shared_ptr<VirtualClock> clock;
   TestHost host;
   QObject observer;
   QStringList posted;
   QList<QObject *> objects;
 };
-QTemporaryDir *LoginManagerTest::stateDir = nullptr;
-Standin *LoginManagerTest::standin = nullptr;
 
 TEST_F(LoginManagerTest, CreationStartsFromTheStoredProfileFlagOnly) {
   struct Case {
