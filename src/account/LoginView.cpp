@@ -196,13 +196,7 @@ void LoginView::finishLogin(const QVariantMap &record, bool yl2WasNull) {
 }
 
 void LoginView::setAPNS() {
-  const QVariantMap info = SessionStore::userInfoRecord();
-  ImPushOptions options;
-  options.pushNickname = Value::str(info.value(QStringLiteral("sName")));
-  options.alertStyle = 0;
-  // The new-message switch as stored from the record ("tongzhi"); the record itself has no such key.
-  options.quietMode = Value::longLongValue(Preferences::standard().objectForKey(QStringLiteral("tongzhi"))) != 0 ? 2 : 0;
-  chat().updatePushOptionsAsync(options);
+  LoginManager::applyMessagingPushOptions();
   PushService::shared().setTagsAndAlias(std::nullopt, SessionStore::memberId());
 }
 

@@ -132,16 +132,20 @@ void LoginManager::handleImSignIn(const QVariantMap &, const ImError &error) {
     return;
   }
   const QVariantMap record = SessionStore::userInfoRecord();
-  ImPushOptions options = chat().pushOptions();
-  options.pushNickname = Value::str(record.value(QStringLiteral("sName")));
-  options.alertStyle = 0;
-  options.quietMode = Value::longLongValue(Preferences::standard().objectForKey(QStringLiteral("tongzhi"))) != 0 ? 2 : 0;
-  chat().updatePushOptionsAsync(options);
+  applyMessagingPushOptions();
   isLogin_ = true;
   chat().setAutoLoginEnabled(true);
   postLogin();
   chat().loadLocalData();
   PushService::shared().setTagsAndAlias(std::nullopt, Value::str(record.value(QStringLiteral("cruID"))));
+}
+
+void LoginManager::applyMessagingPushOptions() {
+  ImPushOptions options = chat().pushOptions();
+  options.pushNickname = Value::str(SessionStore::userInfoRecord().value(QStringLiteral("sName")));
+  options.alertStyle = 0;
+  options.quietMode = Value::longLongValue(Preferences::standard().objectForKey(QStringLiteral("tongzhi"))) != 0 ? 2 : 0;
+  chat().updatePushOptionsAsync(options);
 }
 
 void LoginManager::postLogin() { NotificationCenter::defaultCenter().postNotificationName(kLogin, this); }

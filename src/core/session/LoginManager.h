@@ -37,6 +37,10 @@ class LoginManager : public QObject {
   // without showing a screen; the outcome arrives as a notification.
   void userLogin();
 
+  // Messaging push options from the stored member: nickname "sName", summary
+  // alerts, quiet mode when the stored "tongzhi" switch is on.
+  static void applyMessagingPushOptions();
+
   // Tests only: drops the instance so the next sharedManager() starts from
   // the stored state again, as a new process would.
   static void resetSharedManagerForTesting();
