@@ -140,8 +140,10 @@ void handleRegister(Standin &standin, const httplib::Request &req, httplib::Resp
   });
   if (taken) return bareInteger(res, RegistrationRoutes::PhoneTaken);
   if (!stored) return bareInteger(res, RegistrationRoutes::StoreFailed);
+  // The new member's messaging account is made here; one that exists already
+  // was taken by someone else, so the registration fails rather than share it.
   const auto account = standin.accounts().registerAccount(cruID, QString::fromUtf8(BuildConfig::kImPassword));
-  if (account != ImAccountBook::Result::Ok && account != ImAccountBook::Result::Exists) {
+  if (account != ImAccountBook::Result::Ok) {
     // A member who could never chat is taken back, so the number can register again.
     standin.store().update(kMembers, [&](QJsonObject &doc) {
       QJsonObject byPhone = doc.value(kByPhone).toObject();

@@ -106,6 +106,9 @@ QList<SeedData::Group> SeedData::loadGroups(const QString &fixtureFile) {
     if (g.groupId.isEmpty()) continue;
     for (const QJsonValue &m : entry.value("members").toArray())
       if (m.isString() && !m.toString().isEmpty()) g.members.append(m.toString());
+    g.owner = entry.value("owner").toString();
+    if (g.owner.isEmpty() && !g.members.isEmpty()) g.owner = g.members.first();
+    g.isPublic = entry.value("isPublic").toBool();
     groups.append(g);
   }
   return groups;
