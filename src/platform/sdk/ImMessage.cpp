@@ -229,6 +229,10 @@ qint64 ImMessage::timeMs() const {
   QMutexLocker l(&mutex_);
   return timeMs_;
 }
+void ImMessage::setTimeMs(qint64 ms) {
+  QMutexLocker l(&mutex_);
+  timeMs_ = ms;
+}
 bool ImMessage::isOutgoing() const {
   QMutexLocker l(&mutex_);
   return outgoing_;

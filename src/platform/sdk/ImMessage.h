@@ -134,6 +134,8 @@ class ImMessage {
   bool encrypted() const;
   void setEncrypted(bool on);
   qint64 timeMs() const;
+  // Sending stamps the time; a message stored without sending keeps this one.
+  void setTimeMs(qint64 ms);
   bool isOutgoing() const;
 
   QList<ImMessageBody> bodies() const;

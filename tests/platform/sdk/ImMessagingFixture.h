@@ -91,6 +91,7 @@ class ImMessagingSuite : public StandinSuite {
     clients.push_back(std::move(c));
     return *clients.back();
   }
+ public:
   static void signIn(ImClient &c, const QString &account) {
     bool done = false;
     ImError error;
@@ -101,6 +102,7 @@ class ImMessagingSuite : public StandinSuite {
     EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
     EXPECT_FALSE(error.isError()) << error.description().toStdString();
   }
+ protected:
   static bool waitFor(const std::function<bool()> &pred) { return QTest::qWaitFor(pred, 5000); }
 
   // Sends a message and waits for its outcome.
