@@ -11,6 +11,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUuid>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <cmath>
@@ -30,8 +32,18 @@ qint64 imHubNowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
 ImHub::ImHub(ImAccountBook &accounts, StandinStore &store, QObject *parent)
     : QObject(parent), accounts_(accounts), store_(store), hubStore_(store.dataDir()),
-      server_(new QWebSocketServer(QStringLiteral("standin"), QWebSocketServer::NonSecureMode, this)) {
+      server_(new QWebSocketServer(QStringLiteral("standin"), QWebSocketServer::NonSecureMode, this)),
+      tcp_(new QTcpServer(this)) {
   connect(server_, &QWebSocketServer::newConnection, this, &ImHub::accept);
+  // Connections are taken here first: an event pushed to an idle client must
+  // not wait for its acknowledgement of the previous frame (small writes
+  // would otherwise be held back, tens of milliseconds each).
+  connect(tcp_, &QTcpServer::newConnection, this, [this]() {
+    while (QTcpSocket *s = tcp_->nextPendingConnection()) {
+      s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+      server_->handleConnection(s);
+    }
+  });
   QDir().mkpath(fileDirectory());
   loadFixtures();
 }
@@ -74,12 +86,12 @@ void ImHub::loadFixtures() {
   }
 }
 
-bool ImHub::listen(quint16 port) { return server_->listen(QHostAddress::LocalHost, port); }
+bool ImHub::listen(quint16 port) { return tcp_->listen(QHostAddress::LocalHost, port); }
 
-quint16 ImHub::port() const { return server_->serverPort(); }
+quint16 ImHub::port() const { return tcp_->serverPort(); }
 
 void ImHub::close() {
-  server_->close();
+  tcp_->close();
   dropAll();
 }
 

@@ -20,6 +20,7 @@ class ImAccountBook;
 class StandinStore;
 class QWebSocket;
 class QWebSocketServer;
+class QTcpServer;
 
 class ImHub : public QObject {
  public:
@@ -110,6 +111,7 @@ class ImHub : public QObject {
   StandinStore &store_;
   ImHubStore hubStore_;
   QWebSocketServer *server_;
+  QTcpServer *tcp_;
   quint16 httpPort_ = 0;
   QHash<QWebSocket *, QString> sessions_;  // socket -> signed-in account ("" before sign-in)
   mutable std::mutex onlineMutex_;
