@@ -209,7 +209,9 @@ TEST_F(AccountEndToEndTest, RegisterCompleteLogInLogOffAndSignInSilentlyAfterRes
   chat().signOut(false);
   LoginManager::resetSharedManagerForTesting();
   posted.clear();
-  Preferences::standard().removeObject(QStringLiteral("token"));
+  // The token of the last login stays, as in a new process; the API login replaces it.
+  const QString lastToken = Preferences::standard().stringForKey(QStringLiteral("token"));
+  ASSERT_FALSE(lastToken.isEmpty());
   const QVariantMap saved = SessionStore::savedCredentials();
   ASSERT_GE(Value::str(saved.value("username")).size(), 8);
   ASSERT_EQ(Value::str(Preferences::standard().objectForKey(SessionStore::kTempPhone)).size(), 11);
@@ -221,7 +223,7 @@ TEST_F(AccountEndToEndTest, RegisterCompleteLogInLogOffAndSignInSilentlyAfterRes
   EXPECT_TRUE(manager->isLogin());
   EXPECT_EQ(chat().currentLogin().value("username").toString(), member);
   // The API reply refreshes the record; a later failure would post "failLogin".
-  ASSERT_TRUE(wait([] { return !Preferences::standard().objectForKey(QStringLiteral("token")).toString().isEmpty(); }));
+  ASSERT_TRUE(wait([&] { return Preferences::standard().stringForKey(QStringLiteral("token")) != lastToken; }));
   QCoreApplication::processEvents();
   EXPECT_EQ(posted, QStringList{QStringLiteral("login")});
   EXPECT_EQ(SessionStore::memberId(), member);

@@ -34,6 +34,7 @@
 #include "SessionTestState.h"
 #include "SharedClientReset.h"
 #include "ShownAlerts.h"
+#include "ImSeedSession.h"
 #include "StandinSuite.h"
 #include "TestHost.h"
 #include "TestSupport.h"
@@ -111,8 +112,10 @@ class LoginScreenTest : public StandinSuite {
     const QString key = Util::sessionKey(phone, serverCct, serverBt);
     const QString data =
         *SecurityUtil::encryptAESData(QString::fromUtf8(JsonText::toJson(record)), key, Util::reversed(key));
+    // The session the messaging host asks for, as the real API host would hand it out.
+    const QString token = imseed::mintToken(*standin, record.toMap().value("cruID").toString());
     scriptReply(QVariantMap{{"Result", 1}, {"Data", data}, {"Message", ""}},
-                {{"cct", serverCct.toStdString()}, {"bt", std::to_string(serverBt)}, {"pl", "11"}});
+                {{"cct", serverCct.toStdString()}, {"bt", std::to_string(serverBt)}, {"pl", "11"}, {"Token", token.toStdString()}});
   }
   void scriptReply(const QVariant &body, std::vector<std::pair<std::string, std::string>> headers = {}) {
     TestHost::Reply reply;
@@ -341,6 +344,7 @@ TEST_F(LoginScreenTest, SuccessClosesTheScreenThenStoresTheSessionAndPostsLogin)
     logins = 0;
     chat().signOut(false);
     if (c.alreadySignedIn) {
+      Preferences::standard().setObject("token", imseed::mintToken(*standin, kMember));
       bool done = false;
       chat().registerAccount(kMember, QString::fromUtf8(BuildConfig::kImPassword), [&](auto, auto, auto) {
         chat().signIn(kMember, QString::fromUtf8(BuildConfig::kImPassword), [&](auto, auto) { done = true; });

@@ -22,6 +22,7 @@
 #include "PushService.h"
 #include "SecurityUtil.h"
 #include "SessionStore.h"
+#include "ImSeedSession.h"
 #include "Standin.h"
 #include "Util.h"
 #include "Value.h"
@@ -105,8 +106,10 @@ class OverlayLoginMessagingTest : public ProfileRecoveryFixture {
     const QString serverCct = QStringLiteral("-6140372958812345678");
     const QString key = Util::sessionKey(kPhone, serverCct, 5);
     const QString data = *SecurityUtil::encryptAESData(QString::fromUtf8(JsonText::toJson(record)), key, Util::reversed(key));
+    // The session the messaging host asks for, as the real API host would hand it out.
+    const QString token = imseed::mintToken(im->host, record.value("cruID").toString());
     host.on("/Account/App_Login1", {.body = JsonText::toJson(QVariantMap{{"Result", 1}, {"Data", data}}).toStdString(),
-                                    .headers = {{"cct", serverCct.toStdString()}, {"bt", "5"}, {"pl", "11"}}});
+                                    .headers = {{"cct", serverCct.toStdString()}, {"bt", "5"}, {"pl", "11"}, {"Token", token.toStdString()}}});
   }
   // Signs in through the view; true once it has closed or shown an alert.
   bool signIn() {

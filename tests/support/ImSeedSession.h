@@ -2,11 +2,15 @@
 // Seed members signed in at the stand-in's API host as the app signs in, for
 // the API session token the messaging host asks with every messaging sign-in.
 // Header only: the executables that use it link the stand-in.
+#include <QCryptographicHash>
+#include <QJsonObject>
 #include <QString>
+#include <QUuid>
 #include <httplib.h>
 #include <string>
 
 #include "Standin.h"
+#include "StandinStore.h"
 #include "StandinLogin.h"
 
 namespace imseed {
@@ -39,6 +43,18 @@ inline QString apiToken(quint16 httpPort, const Member &m) {
   const auto res = http.Post(Standin::apiPrefix() + "Account/App_Login1", headers, form);
   if (!res || res->status != 200) return {};
   return QString::fromStdString(res->get_header_value("Token"));
+}
+
+// A live session of any member id, as the API host records a sign-in, for
+// tests whose API host is scripted but whose messaging host is the stand-in.
+inline QString mintToken(Standin &standin, const QString &cruID) {
+  const QString token = QUuid::createUuid().toString(QUuid::Id128) + QUuid::createUuid().toString(QUuid::Id128);
+  const QString key = QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+  standin.store().update(QStringLiteral("sessions"), [&](QJsonObject &doc) {
+    doc.insert(key, cruID);
+    return true;
+  });
+  return token;
 }
 
 }  // namespace imseed
