@@ -233,6 +233,19 @@ TEST_F(RegistrationRoutesTest, NewMemberIsStoredHashedWithAMessagingAccountAndCa
   EXPECT_NE(second.record.value("cruID").toString(), cruID);
 }
 
+TEST_F(RegistrationRoutesTest, AMessagingAccountTakenAheadOfTheMemberFailsTheRegistration) {
+  ASSERT_EQ(registerWith({.userName = "13711112222", .password = "secret123", .confirm = "secret123"}), 1);
+  SeedData::Member first;
+  ASSERT_TRUE(SeedData::findByPhone(host->store(), "13711112222", &first));
+  // Someone made the next member's messaging account before that member existed.
+  const QString next = QString::number(first.record.value("cruID").toString().toLongLong() + 1);
+  ASSERT_EQ(host->accounts().registerAccount(next, "squatter-pw"), ImAccountBook::Result::Ok);
+  EXPECT_EQ(registerWith({.userName = "13711113333", .password = "secret123", .confirm = "secret123"}), -1);
+  SeedData::Member none;
+  EXPECT_FALSE(SeedData::findByPhone(host->store(), "13711113333", &none));  // the number is free again
+  EXPECT_EQ(host->accounts().verify(next, "squatter-pw"), ImAccountBook::Result::Ok);  // nothing shared with them
+}
+
 TEST_F(RegistrationRoutesTest, MembersSurviveARestartOfTheHost) {
   ASSERT_EQ(registerWith({.userName = "13711112299"}), 1);
   host.reset();
