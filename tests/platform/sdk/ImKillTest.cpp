@@ -11,15 +11,15 @@
 namespace {
 
 // Waits with the event loop running: the in-process host serves the child meanwhile.
-bool finished(QProcess &child) {
+bool killChildFinished(QProcess &child) {
   return QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 20000);
 }
 
 // Runs the child to its end; answers the JSON lines it printed.
-QList<QJsonObject> runChild(const QStringList &args, bool expectKill) {
+QList<QJsonObject> runKillChild(const QStringList &args, bool expectKill) {
   QProcess child;
   child.start(IM_KILL_CHILD_PATH, args);
-  EXPECT_TRUE(finished(child));
+  EXPECT_TRUE(killChildFinished(child));
   EXPECT_EQ(child.exitStatus() == QProcess::CrashExit, expectKill) << child.readAllStandardError().toStdString();
   QList<QJsonObject> out;
   for (const QByteArray &line : child.readAllStandardOutput().split('\n'))
@@ -39,11 +39,11 @@ class ImKill : public ImMessagingSuite {
 TEST_F(ImKill, ASenderKilledRightAfterASendResendsUnderItsIdAndItArrivesOnce) {
   ImEventLog *log = nullptr;
   signedIn(imseed::kLiu, &log);
-  const QList<QJsonObject> sent = runChild(childArgs("send", imseed::kWang, "100264"), true);
+  const QList<QJsonObject> sent = runKillChild(childArgs("send", imseed::kWang, "100264"), true);
   ASSERT_FALSE(sent.isEmpty());
   const QString id = sent.last().value("id").toString();
   ASSERT_FALSE(id.isEmpty());
-  const QList<QJsonObject> resent = runChild(childArgs("resend", imseed::kWang, "100264"), false);
+  const QList<QJsonObject> resent = runKillChild(childArgs("resend", imseed::kWang, "100264"), false);
   ASSERT_EQ(resent.size(), 2);  // ready, then the one message
   EXPECT_EQ(resent[1].value("id").toString(), id);
   EXPECT_EQ(resent[1].value("state").toInt(), int(ImSendState::Delivered));
@@ -61,10 +61,10 @@ TEST_F(ImKill, AReceiverKilledRightAfterAReceiveHasItOnceAndTheHostNoLonger) {
   ASSERT_TRUE(waitFor([&] { return child.canReadLine(); }));
   ImMessagePtr m = sendAndWait(a, "100264", ImMessageBody::createWith(ImTextContent::create("接住")));
   ASSERT_EQ(m->sendPhase(), ImSendState::Delivered);
-  ASSERT_TRUE(finished(child));
+  ASSERT_TRUE(killChildFinished(child));
   EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
 
-  const QList<QJsonObject> stored = runChild(childArgs("count", imseed::kLiu, "10025839"), false);
+  const QList<QJsonObject> stored = runKillChild(childArgs("count", imseed::kLiu, "10025839"), false);
   int copies = 0;
   for (const QJsonObject &o : stored) copies += o.value("id").toString() == m->msgId();
   EXPECT_EQ(copies, 1);

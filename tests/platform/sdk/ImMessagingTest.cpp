@@ -15,7 +15,7 @@ namespace {
 
 class ImMessaging : public ImMessagingSuite {};
 
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes) {
+QString writeAttachmentFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes) {
   QFile f(dir.filePath(name));
   f.open(QIODevice::WriteOnly);
   f.write(bytes);
@@ -64,7 +64,7 @@ TEST_F(ImMessaging, EveryKindArrivesExactlyWithItsExtras) {
        }},
       {"voice",
        [&](const QTemporaryDir &d) {
-         return ImMessageBody::createWith(ImVoiceContent::fromPath(writeFile(d, "clip.amr", amr), "audio", 3));
+         return ImMessageBody::createWith(ImVoiceContent::fromPath(writeAttachmentFile(d, "clip.amr", amr), "audio", 3));
        },
        {{"isYHJF", "1"}}, [&](const ImMessageBody &, const ImMessageBody &g) {
          EXPECT_EQ(g.duration, 3);
@@ -74,7 +74,7 @@ TEST_F(ImMessaging, EveryKindArrivesExactlyWithItsExtras) {
        }},
       {"video",
        [](const QTemporaryDir &d) {
-         return ImMessageBody::createWith(ImVideoContent::fromPath(writeFile(d, "v.mp4", QByteArray(2048, 'v')), "video.mp4"));
+         return ImMessageBody::createWith(ImVideoContent::fromPath(writeAttachmentFile(d, "v.mp4", QByteArray(2048, 'v')), "video.mp4"));
        },
        {}, [](const ImMessageBody &, const ImMessageBody &g) {
          EXPECT_EQ(g.bodyKind, ImBodyType::Video);
