@@ -23,7 +23,7 @@ void PrintTo(const ImGroup &g, std::ostream *os) { *os << g.groupId.toStdString(
 
 namespace {
 
-const QString kPassword = QString::fromUtf8(BuildConfig::kImPassword);
+const QString kImGroupsPassword = QString::fromUtf8(BuildConfig::kImPassword);
 
 struct Fetched {
   ImGroupList groups;
@@ -42,7 +42,7 @@ std::optional<Fetched> fetchGroups(ImChatService &chat) {
 
 bool signIn(ImChatService &chat, const QString &account) {
   bool done = false, ok = false;
-  chat.signIn(account, kPassword, [&](const QVariantMap &, const ImError &e) {
+  chat.signIn(account, kImGroupsPassword, [&](const QVariantMap &, const ImError &e) {
     ok = !e.isError();
     done = true;
   });
