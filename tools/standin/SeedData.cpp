@@ -17,7 +17,7 @@ namespace {
 QString SeedData::fixtureDir() {
   const QByteArray env = qgetenv("STANDIN_FIXTURES");
   if (!env.isEmpty()) return QString::fromLocal8Bit(env);
-  return QFileInfo(QString::fromUtf8(__FILE__)).absoluteDir().filePath(QStringLiteral("fixtures"));
+  return QString::fromUtf8(STANDIN_FIXTURE_DIR);
 }
 
 SeedData::Status SeedData::statusFromText(const QString &text) {
