@@ -4,6 +4,7 @@
 // typed code. New members start unactivated and get their messaging account
 // with the shared messaging password. No password or code is logged.
 #include "RegistrationRoutes.h"
+#include "RouteKit.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -24,16 +25,9 @@
 
 namespace {
 const QString kCaptchas = QStringLiteral("captchas");
-const QString kMembers = QStringLiteral("members");
-const QString kByPhone = QStringLiteral("byPhone");
 constexpr int kMaxOpenCaptchas = 2000;
 constexpr qint64 kFirstMemberId = 100300;
 
-void bareInteger(httplib::Response &res, int value) { res.set_content(std::to_string(value), "application/json"); }
-
-QString param(const httplib::Request &req, const char *name) {
-  return req.has_param(name) ? QString::fromStdString(req.get_param_value(name)) : QString();
-}
 
 QString captchaKey(const QString &cuser) {
   return QString::fromLatin1(QCryptographicHash::hash(cuser.toLatin1(), QCryptographicHash::Sha256).toHex());
@@ -41,12 +35,6 @@ QString captchaKey(const QString &cuser) {
 
 qint64 nowSeconds() { return qint64(Clock::instance().now()); }
 
-bool isPhone(const QString &phone) {
-  if (phone.size() != 11 || !phone.startsWith(QLatin1Char('1'))) return false;
-  for (QChar c : phone)
-    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-  return true;
-}
 
 // Forgets captchas past their time, and the oldest ones when too many are open.
 void prune(QJsonObject &doc, qint64 now) {

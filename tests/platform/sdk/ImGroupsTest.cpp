@@ -24,7 +24,7 @@ void PrintTo(const ImGroup &g, std::ostream *os) { *os << g.groupId.toStdString(
 
 namespace {
 
-const QString kPassword = QString::fromUtf8(BuildConfig::kImPassword);
+const QString kImGroupsPassword = QString::fromUtf8(BuildConfig::kImPassword);
 
 struct Fetched {
   ImGroupList groups;
@@ -51,7 +51,7 @@ QStringList idsAndTitles(const ImGroupList &groups) {
 bool signIn(ImChatService &chat, const QString &account, const QString &token = QString()) {
   chat.setSessionToken(token);
   bool done = false, ok = false;
-  chat.signIn(account, kPassword, [&](const QVariantMap &, const ImError &e) {
+  chat.signIn(account, kImGroupsPassword, [&](const QVariantMap &, const ImError &e) {
     ok = !e.isError();
     done = true;
   });
