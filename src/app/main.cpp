@@ -3,12 +3,18 @@
 #include <QFont>
 #include <QFontDatabase>
 
+#include <cstdio>
+
 #include "AppDelegate.h"
+#include "RunSettings.h"
+#include "StartupReport.h"
 #include "WebView.h"
 
 int main(int argc, char **argv) {
+  StartupReport::begin();
   ui::WebView::prepareEnvironment();
   QApplication app(argc, argv);
+  StartupReport::mark("app");
   QApplication::setApplicationName(QStringLiteral("creditcircle"));
   // Same CJK font on every machine, so text measures the same everywhere.
   const QString cjk = QStringLiteral("WenQuanYi Micro Hei");
@@ -17,12 +23,12 @@ int main(int argc, char **argv) {
     font.setPixelSize(14);
     QApplication::setFont(font);
   }
+  StartupReport::mark("fonts");
+  for (const QString &problem : RunSettings::apply(QProcessEnvironment::systemEnvironment()))
+    std::fprintf(stderr, "%s\n", qPrintable(problem));
   AppDelegate delegate;
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
-  QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate, [&delegate](Qt::ApplicationState s) {
-    if (s == Qt::ApplicationActive) delegate.applicationDidBecomeActive();
-    else delegate.applicationWillResignActive();
-  });
   delegate.applicationDidFinishLaunchingWithOptions({});
+  StartupReport::watchFirstFrame(delegate.window());
   return app.exec();
 }

@@ -15,4 +15,8 @@ void registerAllRoutes(Standin &standin) {
   registerFaceSearchRoutes(standin);
   registerRegistrationRoutes(standin);
   registerHelperPages(standin);
+  registerCreditQueryPage(standin);
+  registerReportRoutes(standin);
+  registerImStateRoutes(standin);
+  registerUnservedPaths(standin);
 }

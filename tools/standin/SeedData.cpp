@@ -18,7 +18,8 @@ const QString kByPhone = QStringLiteral("byPhone");
 QString SeedData::fixtureDir() {
   const QByteArray env = qgetenv("STANDIN_FIXTURES");
   if (!env.isEmpty()) return QString::fromLocal8Bit(env);
-  return QFileInfo(QString::fromUtf8(__FILE__)).absoluteDir().filePath(QStringLiteral("fixtures"));
+  // From the build: __FILE__ is relative when the compiler cache shares builds.
+  return QString::fromUtf8(STANDIN_FIXTURE_DIR);
 }
 
 SeedData::Status SeedData::statusFromText(const QString &text) {
