@@ -2,7 +2,6 @@
 // while a load runs, the refresh button after a failure, and leaving.
 #include <QPushButton>
 #include <QTest>
-#include <QWebEngineView>
 
 #include "../platform/ui/UiFixture.h"
 #include "AlertView.h"
@@ -158,7 +157,7 @@ TEST_F(RulesPagesTest, ALinkFollowedInsideThePageShowsTheWaitTextToo) {
   ProtocolViewController *page = open(0);
   ASSERT_TRUE(waitRequests(1));
   ASSERT_TRUE(waitIdle());
-  page->protocolWebView()->engineView()->page()->runJavaScript("document.getElementById('more').click();");
+  page->protocolWebView()->runJavaScript("document.getElementById('more').click();");
   ASSERT_TRUE(TestSupport::waitUntil([&] { return pathRequested("/helper/more"); }, kLoadMs));
   EXPECT_TRUE(busy());
   host.release();
