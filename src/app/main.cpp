@@ -6,9 +6,21 @@
 #include <cstdio>
 
 #include "AppDelegate.h"
+#include "Preferences.h"
 #include "RunSettings.h"
 #include "StartupReport.h"
 #include "WebView.h"
+
+namespace {
+// "--data DIR" or "--data=DIR": a data folder of its own, so two copies can run side by side.
+QString dataFolderOption(const QStringList &args) {
+  for (int i = 1; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--data") && i + 1 < args.size()) return args[i + 1];
+    if (args[i].startsWith(QLatin1String("--data="))) return args[i].mid(7);
+  }
+  return {};
+}
+}  // namespace
 
 int main(int argc, char **argv) {
   StartupReport::begin();
@@ -16,6 +28,8 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   StartupReport::mark("app");
   QApplication::setApplicationName(QStringLiteral("creditcircle"));
+  if (const QString data = dataFolderOption(QApplication::arguments()); !data.isEmpty())
+    Preferences::setDataDirectory(data);
   // Same CJK font on every machine, so text measures the same everywhere.
   const QString cjk = QStringLiteral("WenQuanYi Micro Hei");
   if (QFontDatabase::families().contains(cjk)) {

@@ -1,6 +1,7 @@
 // The rules and help page: which address each showType loads, "稍等..."
 // while a load runs, the refresh button after a failure, and leaving.
 #include <QPushButton>
+#include "WebReady.h"
 #include <QTest>
 
 #include "../platform/ui/UiFixture.h"
@@ -11,11 +12,9 @@
 #include "StatusHud.h"
 #include "TestHost.h"
 #include "TestSupport.h"
-#include "WebView.h"
 
 namespace {
 // Before the test main makes the application object.
-const bool kWebReady = (ui::WebView::prepareEnvironment(), true);
 // The first page of a run starts Chromium.
 constexpr int kLoadMs = 20000;
 

@@ -14,7 +14,7 @@
 class SilentSignInEndToEndTest : public StandinAppFixture {
  protected:
   // A seed member's login saved under an older name than the server's.
-  static void saveLogin(const QString &cruId, const QString &phone, const QString &password) {
+  void saveLogin(const QString &cruId, const QString &phone, const QString &password) {
     StandinAppFixture::saveLogin(cruId, QStringLiteral("旧名字"), phone, password);
   }
 

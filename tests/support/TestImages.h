@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <string>
+#include "TestSupport.h"
 
 namespace TestImages {
 
@@ -40,8 +41,7 @@ inline QByteArray base64Lines(const QByteArray &bytes) {
 
 // Points the "images:" search path at the source tree's resources/images.
 inline void useSourceImages() {
-  const QString here = QFileInfo(QStringLiteral(__FILE__)).absolutePath();
-  QDir::setSearchPaths(QStringLiteral("images"), {QDir::cleanPath(here + QStringLiteral("/../../resources/images"))});
+  QDir::setSearchPaths(QStringLiteral("images"), {TestSupport::sourceRoot() + QStringLiteral("/resources/images")});
 }
 
 }  // namespace TestImages

@@ -3,6 +3,7 @@
 // found by face ("isFaceSearch" "1"), ordered by member id, so that runs and
 // tests see the same answer every time.
 #include <QImage>
+#include "RouteKit.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,9 +22,6 @@ constexpr int kFound = 1;
 constexpr int kNotAPicture = -200;
 constexpr int kNoPicture = -201;
 
-void reply(httplib::Response &res, const QJsonObject &o) {
-  res.set_content(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
-}
 
 // True when every Base64 piece of the field is a picture Qt can read.
 bool allPictures(const QByteArray &field) {
@@ -66,15 +64,15 @@ QJsonArray faceSearchMembers(const StandinStore &store) {
 
 void handleFaceSearch(Standin &standin, const httplib::ContentReader &reader, httplib::Response &res) {
   const std::optional<std::string> body = FormBody::read(reader, kMaxBodyBytes);
-  if (!body) return reply(res, QJsonObject{{"Result", kNotAPicture}, {"Message", QStringLiteral("图片过大")}});
+  if (!body) return replyJson(res, QJsonObject{{"Result", kNotAPicture}, {"Message", QStringLiteral("图片过大")}});
   const QByteArray img = FormBody::fields(*body).value(QStringLiteral("img")).toLatin1();
   if (img.trimmed().isEmpty())
-    return reply(res, QJsonObject{{"Result", kNoPicture}, {"Message", QStringLiteral("没有图片")}});
+    return replyJson(res, QJsonObject{{"Result", kNoPicture}, {"Message", QStringLiteral("没有图片")}});
   if (!allPictures(img))
-    return reply(res, QJsonObject{{"Result", kNotAPicture}, {"Message", QStringLiteral("图片识别失败")}});
+    return replyJson(res, QJsonObject{{"Result", kNotAPicture}, {"Message", QStringLiteral("图片识别失败")}});
   const QJsonArray matches = faceSearchMembers(standin.store());
-  if (matches.isEmpty()) return reply(res, QJsonObject{{"Result", kNotFound}, {"Message", QStringLiteral("未找到")}});
-  reply(res, QJsonObject{{"Result", kFound}, {"Data", matches}, {"Message", ""}});
+  if (matches.isEmpty()) return replyJson(res, QJsonObject{{"Result", kNotFound}, {"Message", QStringLiteral("未找到")}});
+  replyJson(res, QJsonObject{{"Result", kFound}, {"Data", matches}, {"Message", ""}});
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 void registerAccountRoutes(Standin &standin);
 void registerDatingRoutes(Standin &standin);
+void registerImRoutes(Standin &standin);
 
 void registerAllRoutes(Standin &standin) {
   registerAdminRoutes(standin);
@@ -15,6 +16,7 @@ void registerAllRoutes(Standin &standin) {
   registerFaceSearchRoutes(standin);
   registerRegistrationRoutes(standin);
   registerHelperPages(standin);
+  registerImRoutes(standin);
   registerCreditQueryPage(standin);
   registerReportRoutes(standin);
   registerImStateRoutes(standin);

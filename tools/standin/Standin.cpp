@@ -18,7 +18,7 @@ Standin::Standin(const QString &dataDir, QObject *parent)
     : QObject(parent),
       store_(std::make_unique<StandinStore>(dataDir)),
       accounts_(std::make_unique<ImAccountBook>(*store_)),
-      hub_(new ImHub(*accounts_, this)) {}
+      hub_(new ImHub(*accounts_, *store_, this)) {}
 
 Standin::~Standin() { stop(); }
 
@@ -44,6 +44,7 @@ bool Standin::start(quint16 httpPort, quint16 wsPort) {
     return false;
   }
   httpPort_ = quint16(bound);
+  hub_->setHttpPort(httpPort_);
   listenReturned_ = false;
   httpThread_ = std::thread([this]() {
     http_->listen_after_bind();

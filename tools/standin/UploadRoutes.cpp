@@ -1,6 +1,7 @@
 // The image host: "home/Upload" takes pictures as Base64 PNG texts and serves
 // them back under "uploads/", with the "_da.jpg" large version beside each.
 #include "FormBody.h"
+#include "RouteKit.h"
 #include "Routes.h"
 #include "Standin.h"
 #include "StandinStore.h"
@@ -22,9 +23,6 @@ constexpr size_t kMaxUploadBytes = 64u * 1024 * 1024;
 
 QString uploadDir(Standin &standin) { return QDir(standin.store().dataDir()).filePath(QStringLiteral("uploads")); }
 
-void reply(httplib::Response &res, const QJsonObject &o) {
-  res.set_content(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
-}
 
 bool writeJpeg(const QImage &img, const QString &path) {
   QSaveFile f(path);
@@ -37,26 +35,26 @@ void handleUpload(Standin &standin, const httplib::Request &req, httplib::Respon
                   const httplib::ContentReader &reader) {
   const QJsonObject failed{{"Result", 0}, {"Message", QStringLiteral("上传失败")}};
   const std::optional<std::string> body = FormBody::read(reader, kMaxUploadBytes);
-  if (!body) return reply(res, failed);
+  if (!body) return replyJson(res, failed);
   const auto fields = FormBody::fields(*body);
   const QString imgs = fields.value(QStringLiteral("imgs"));
-  if (imgs.trimmed().isEmpty()) return reply(res, failed);
+  if (imgs.trimmed().isEmpty()) return replyJson(res, failed);
 
   QDir().mkpath(uploadDir(standin));
   QString field;
   for (QString piece : imgs.split(',', Qt::SkipEmptyParts)) {
     piece.remove('\r').remove('\n').remove(' ');
     auto decoded = QByteArray::fromBase64Encoding(piece.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) return reply(res, failed);
+    if (!decoded) return replyJson(res, failed);
     QImage img;
-    if (!img.loadFromData(*decoded, "PNG")) return reply(res, failed);
+    if (!img.loadFromData(*decoded, "PNG")) return replyJson(res, failed);
     const QString id = QUuid::createUuid().toString(QUuid::Id128);
     const QString dir = uploadDir(standin);
     if (!writeJpeg(img, QDir(dir).filePath(id + ".jpg")) || !writeJpeg(img, QDir(dir).filePath(id + "_da.jpg")))
-      return reply(res, failed);
+      return replyJson(res, failed);
     field += QStringLiteral("uploads/%1.jpg#%2#%3,").arg(id).arg(img.width()).arg(img.height());
   }
-  reply(res, QJsonObject{{"Result", 1}, {"path", field}, {"Message", ""}});
+  replyJson(res, QJsonObject{{"Result", 1}, {"path", field}, {"Message", ""}});
 }
 }  // namespace
 
