@@ -17,4 +17,8 @@ void registerAllRoutes(Standin &standin) {
   registerRegistrationRoutes(standin);
   registerHelperPages(standin);
   registerImRoutes(standin);
+  registerCreditQueryPage(standin);
+  registerReportRoutes(standin);
+  registerImStateRoutes(standin);
+  registerUnservedPaths(standin);
 }
