@@ -3,8 +3,12 @@
 #include <QFont>
 #include <QFontDatabase>
 
+#include <cstdio>
+
 #include "AppDelegate.h"
 #include "Preferences.h"
+#include "RunSettings.h"
+#include "StartupReport.h"
 #include "WebView.h"
 
 namespace {
@@ -19,8 +23,10 @@ QString dataFolderOption(const QStringList &args) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  StartupReport::begin();
   ui::WebView::prepareEnvironment();
   QApplication app(argc, argv);
+  StartupReport::mark("app");
   QApplication::setApplicationName(QStringLiteral("creditcircle"));
   if (const QString data = dataFolderOption(QApplication::arguments()); !data.isEmpty())
     Preferences::setDataDirectory(data);
@@ -31,12 +37,12 @@ int main(int argc, char **argv) {
     font.setPixelSize(14);
     QApplication::setFont(font);
   }
+  StartupReport::mark("fonts");
+  for (const QString &problem : RunSettings::apply(QProcessEnvironment::systemEnvironment()))
+    std::fprintf(stderr, "%s\n", qPrintable(problem));
   AppDelegate delegate;
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
-  QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate, [&delegate](Qt::ApplicationState s) {
-    if (s == Qt::ApplicationActive) delegate.applicationDidBecomeActive();
-    else delegate.applicationWillResignActive();
-  });
   delegate.applicationDidFinishLaunchingWithOptions({});
+  StartupReport::watchFirstFrame(delegate.window());
   return app.exec();
 }

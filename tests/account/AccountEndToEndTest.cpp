@@ -6,6 +6,7 @@
 #include "AccountTestKit.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "BuildConfig.h"
 #include "CameraPicker.h"
 #include "Clock.h"
+#include "FindPassWordViewController.h"
 #include "HostConfig.h"
 #include "ImChatService.h"
 #include "ImClient.h"
@@ -77,6 +79,7 @@ class AccountEndToEndTest : public ::testing::Test {
     chat().setAutoLoginEnabled(false);
     chat().signOut(false);
     CameraPicker::setCameraAvailableOverride(std::nullopt);
+    CameraPicker::setPictureSource(QString());
     SessionTestState::end();
     standin->stop();
   }
@@ -161,14 +164,19 @@ TEST_F(AccountEndToEndTest, RegisterCompleteLogInLogOffAndSignInSilentlyAfterRes
   ASSERT_NE(sheet, nullptr);
   ASSERT_TRUE(sheet->tapButton(QStringLiteral("照相")));
   ASSERT_TRUE(profile->imagePicker());
+  // No camera here: the picture source stands in for it and the shutter takes it.
   QImage card(480, 300, QImage::Format_RGB32);
   card.fill(QColor(200, 220, 240));
-  profile->imagePicker()->finishWithImage(card);
+  const QString cardFile = state.filePath(QStringLiteral("card-photo.png"));
+  ASSERT_TRUE(card.save(cardFile));
+  CameraPicker::setPictureSource(cardFile);
+  tap(qobject_cast<QPushButton *>(profile->imagePicker()->shutterButton()));
   ASSERT_TRUE(wait([&] { return profile->hasPhoto(); }));
   tap(profile->submitImageButton());
   ASSERT_TRUE(wait([&] { return posted.contains(QStringLiteral("userDidLogOff")) || !ShownAlerts::messages().isEmpty(); }));
   ASSERT_TRUE(wait([&] { return posted.contains(QStringLiteral("userDidLogOff")); }));
   EXPECT_EQ(ShownAlerts::messages(), QStringList{QStringLiteral("信息提交成功!")});
+  EXPECT_EQ(QDir(state.filePath(QStringLiteral("idcards"))).entryList(QDir::Files).size(), 1);
   ShownAlerts::dismissAll();
   // The login screen is on top again.
   EXPECT_EQ(root->presentedViewController(), login.data());
@@ -227,6 +235,35 @@ TEST_F(AccountEndToEndTest, RegisterCompleteLogInLogOffAndSignInSilentlyAfterRes
   QCoreApplication::processEvents();
   EXPECT_EQ(posted, QStringList{QStringLiteral("login")});
   EXPECT_EQ(SessionStore::memberId(), member);
+}
+
+TEST_F(AccountEndToEndTest, RecoveryCodeForAnUnknownNumberSaysItIsNotRegistered) {
+  struct Case {
+    const char *name;
+    QString phone;
+    QStringList alerts;
+  };
+  // 张伟 is a seed member; the other number belongs to nobody.
+  const Case cases[] = {{"unregistered", QStringLiteral("13699990000"), {QStringLiteral("该帐户未注册")}},
+                        {"registered", QStringLiteral("13800138001"), {}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QPointer<LoginViewController_> login = presentLoginScreen();
+    tap(login->findPassWordButton());
+    auto *recovery = qobject_cast<FindPassWordViewController *>(login->presentedViewController());
+    ASSERT_NE(recovery, nullptr);
+    type(recovery->numberText(), c.phone);
+    tap(recovery->getYZMButton());
+    if (c.alerts.isEmpty()) {
+      ASSERT_TRUE(wait([&] { return !recovery->yzmCode().isEmpty(); }));
+      EXPECT_EQ(recovery->yzmCode().size(), 6);
+    } else {
+      ASSERT_TRUE(wait([] { return !ShownAlerts::messages().isEmpty(); }));
+    }
+    EXPECT_EQ(ShownAlerts::messages(), c.alerts);
+    ShownAlerts::dismissAll();
+    login->dismissViewController(false);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <QPushButton>
 #include "WebReady.h"
 #include <QTest>
-#include <QWebEngineView>
 
 #include "../platform/ui/UiFixture.h"
 #include "AlertView.h"
@@ -157,7 +156,7 @@ TEST_F(RulesPagesTest, ALinkFollowedInsideThePageShowsTheWaitTextToo) {
   ProtocolViewController *page = open(0);
   ASSERT_TRUE(waitRequests(1));
   ASSERT_TRUE(waitIdle());
-  page->protocolWebView()->engineView()->page()->runJavaScript("document.getElementById('more').click();");
+  page->protocolWebView()->runJavaScript("document.getElementById('more').click();");
   ASSERT_TRUE(TestSupport::waitUntil([&] { return pathRequested("/helper/more"); }, kLoadMs));
   EXPECT_TRUE(busy());
   host.release();

@@ -5,6 +5,7 @@
 #include "ImSeedSession.h"
 #include "SeedData.h"
 #include "Standin.h"
+#include "UnservedRequests.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -115,6 +116,7 @@ struct RouteCase {
   const char *path;
   int status;
   const char *bodyContains;
+  bool unserved = false;  // no route serves it: recorded for the test runner
 };
 
 class StandinRoutes : public ::testing::TestWithParam<RouteCase> {};
@@ -130,6 +132,9 @@ TEST_P(StandinRoutes, Answer) {
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, c.status);
   EXPECT_NE(res->body.find(c.bodyContains), std::string::npos) << res->body;
+  const std::vector<std::string> unserved = UnservedRequests::take();
+  EXPECT_EQ(unserved, c.unserved ? std::vector<std::string>{std::string(c.method) + " " + c.path}
+                                 : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RouteCase{"kickMalformedUser", "POST", "/standin/kick?user=..%2Fx", 400, "\"ok\":false"},
                       RouteCase{"kickUnknownUser", "POST", "/standin/kick?user=20002", 404, "no such account"},
                       RouteCase{"kickOfflineUser", "POST", "/standin/kick?user=10001", 200, "\"online\":false"},
-                      RouteCase{"unknownPath", "GET", "/nothing/here", 404, ""}),
+                      RouteCase{"unknownPath", "GET", "/nothing/here", 404, "", true},
+                      RouteCase{"unknownPostPath", "POST", "/API/NoSuchThing", 404, "", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class StandinMessaging : public ::testing::Test {

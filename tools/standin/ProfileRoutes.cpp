@@ -55,7 +55,13 @@ void handleCodeRequest(Standin &standin, const httplib::Request &req, httplib::R
   const QString phone = param(req, "mobile");
   const QString kind = param(req, "type");
   if (!isPhone(phone) || (kind != "3" && kind != "5")) return bareInteger(res, 0);
-  if (memberEntry(standin.store(), phone).isEmpty()) return bareInteger(res, -5);
+  if (memberEntry(standin.store(), phone).isEmpty()) {
+    // The app reads -5 ("not registered") only with the code header present.
+    // Its value decodes to no code anyone can type (empty values are dropped
+    // on the way).
+    res.set_header("cuserm", "AAAAAA==");
+    return bareInteger(res, -5);
+  }
   const QString code = SmsCodeBook::of(standin).issue(phone, kind);
   res.set_header("cuserm", code.toLatin1().toBase64().toStdString());
   bareInteger(res, 1);

@@ -19,4 +19,8 @@ void registerAllRoutes(Standin &standin) {
   registerHelperPages(standin);
   registerMemberGroupLookupRoutes(standin);
   registerImRoutes(standin);
+  registerCreditQueryPage(standin);
+  registerReportRoutes(standin);
+  registerImStateRoutes(standin);
+  registerUnservedPaths(standin);
 }
