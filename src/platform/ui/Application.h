@@ -18,6 +18,8 @@ class Application {
   enum class StatusBarStyle { Default, LightContent };
 
   static Application &shared();
+  // The system version the screens branch on; every phone served runs 7 or later.
+  static double systemVersion() { return 9.0; }
 
   ApplicationDelegate *delegate() const { return delegate_; }
   void setDelegate(ApplicationDelegate *delegate) { delegate_ = delegate; }
