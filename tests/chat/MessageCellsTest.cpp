@@ -1,0 +1,461 @@
+// Message cells and bubbles on real widgets offscreen: identifiers, bubble
+// choice, sizes, send-state markers, taps reaching the controller, the
+// link detector and the burn-after-reading countdown.
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "EMChatBaseBubbleView.h"
+#include "EMChatViewBaseCell.h"
+#include "IndexPath.h"
+#include "NinePatch.h"
+#include "Preferences.h"
+#include "ResponderRouter.h"
+#include "Screenshots.h"
+#include "Util.h"
+#include "WindowFixture.h"
+
+namespace {
+
+MessageModelPtr cellTestModel(int type, bool own, const QVariantMap &extras = {}, bool read = true,
+                              int chatType = 0) {
+  auto m = std::make_shared<MessageModel>();
+  m->type = type;
+  m->isSender = own;
+  m->messageType = chatType;
+  m->username = own ? QStringLiteral("1002417") : QStringLiteral("1002418");
+  m->message = ImMessage::create(QStringLiteral("1002418"),
+                                 {ImMessageBody::createWith(ImTextContent::create(QStringLiteral("x")))});
+  m->message->setCustomFields(extras);
+  m->message->setRead(read);
+  m->message->setSendPhase(ImSendState::Delivered);
+  return m;
+}
+
+class CellEventSink : public ui::ViewController, public ResponderRouter {
+ public:
+  void routerEventWithName(const QString &name, const QVariantMap &userInfo) override {
+    names.append(name);
+    infos.append(userInfo);
+  }
+  QStringList names;
+  QList<QVariantMap> infos;
+};
+
+struct CellDeleteSpy : EMChatViewCellDelegate {
+  void shouldDeleteCellModel(const MessageModelPtr &model) override { removed.append(model); }
+  QList<MessageModelPtr> removed;
+};
+
+}  // namespace
+
+class MessageCellsTest : public WindowFixture {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    sink = new CellEventSink;
+    window->setRootViewController(sink);
+    sink->view()->setStyleSheet(QStringLiteral("background: #ebebeb;"));
+  }
+  // A cell of the screen's width placed in the controller's view.
+  template <class Cell = EMChatViewCell>
+  Cell *showCell(const MessageModelPtr &model, int y = 80) {
+    auto *cell = new Cell(model, EMChatViewBaseCell::cellIdentifierForMessageModel(model), sink->view());
+    cell->setBackgroundColor(Qt::transparent);
+    cell->setGeometry(0, y, int(sink->view()->width()),
+                      int(EMChatViewCell::tableViewHeightForRowAtIndexPath(nullptr, ui::IndexPath(), model)));
+    cell->setMessageModel(model);
+    cell->show();
+    cell->layoutIfNeeded();
+    return cell;
+  }
+  void tapBubble(EMChatBaseBubbleView *bubble, QPoint at) { clickWindowAt(bubble->mapTo(window.get(), at)); }
+  void shoot(const QString &name) { Screenshots::keep(window->grab().toImage(), QStringLiteral("chat-cell-%1.png").arg(name)); }
+  // The countdown's ticks pass through its queue and back to the main queue.
+  static bool badgeReads(EMChatBaseBubbleView *b, const QString &text) {
+    return QTest::qWaitFor([&] { return b->numberLabel()->text() == text; }, 2000);
+  }
+
+  CellEventSink *sink = nullptr;
+};
+
+TEST_F(MessageCellsTest, ReuseIdentifiers) {
+  struct Case {
+    int type;
+    bool own;
+    QVariantMap extras;
+    const char *id;
+  };
+  const QVariantMap burn{{QStringLiteral("isYHJF"), QStringLiteral("0")}};
+  const Case cases[] = {
+      {1, true, {}, "MessageCellSenderText"},           {1, false, {}, "MessageCellReceiverText"},
+      {2, true, burn, "MessageCellSenderImageYHJF"},    {3, false, {}, "MessageCellReceiverVideo"},
+      {4, true, {}, "MessageCellSenderLocation"},       {5, false, burn, "MessageCellReceiverAudioYHJF"},
+      {1, true, burn, "MessageCellSenderTextYHJF"},     {6, false, {}, "MessageCellReceiver"},
+      {7, true, burn, "MessageCellSenderYHJF"},
+      {1, false, {{QStringLiteral("isYHJF"), QVariant()}}, "MessageCellReceiverTextYHJF"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(EMChatViewBaseCell::cellIdentifierForMessageModel(cellTestModel(c.type, c.own, c.extras)),
+              QString::fromLatin1(c.id))
+        << c.id;
+}
+
+TEST_F(MessageCellsTest, BubbleChoiceAndRowHeights) {
+  const QVariantMap burn{{QStringLiteral("isYHJF"), QStringLiteral("0")}};
+  // Unread burn messages of any kind show the cover; once read, their own bubble.
+  for (int type = 1; type <= 5; ++type) {
+    auto unread = cellTestModel(type, false, burn, false);
+    auto *cell = showCell(unread);
+    ASSERT_TRUE(qobject_cast<EMChatTextYHJFBubbleView *>(cell->bubbleView())) << type;
+    auto *cover = static_cast<EMChatTextYHJFBubbleView *>(cell->bubbleView());
+    EXPECT_EQ(cover->YHJFButton()->text(), QStringLiteral("点击查看"));
+    EXPECT_EQ(cover->size(), QSize(150, 35));
+    EXPECT_EQ(EMChatViewCell::bubbleViewHeightForMessageModel(unread), 35);
+    delete cell;
+  }
+  auto read = cellTestModel(2, false, burn, true);
+  read->size = QSizeF(200, 100);
+  auto *readCell = showCell(read);
+  EXPECT_TRUE(qobject_cast<EMChatImageBubbleView *>(readCell->bubbleView()));
+  EXPECT_FALSE(qobject_cast<EMChatVideoBubbleView *>(readCell->bubbleView()));
+  delete readCell;
+
+  // Another member's group image with a 30-high bubble: minimum 80 + 8.
+  auto group = cellTestModel(2, false, {}, true, 1);
+  group->size = QSizeF(1200, 105);  // 105 * 120 / 1200 + 16 = 26.5 -> bubble height under 30
+  const double h = EMChatViewCell::bubbleViewHeightForMessageModel(group);
+  EXPECT_LT(h + 25, 80);
+  EXPECT_EQ(EMChatViewCell::tableViewHeightForRowAtIndexPath(nullptr, {}, group), 88);
+  // Own message in a group, and one-to-one: minimum 60.
+  auto ownGroup = cellTestModel(5, true, {}, true, 1);
+  EXPECT_EQ(EMChatViewCell::tableViewHeightForRowAtIndexPath(nullptr, {}, ownGroup), 41 + 25 + 8);
+  auto single = cellTestModel(5, false, {}, true, 0);
+  EXPECT_EQ(EMChatViewCell::tableViewHeightForRowAtIndexPath(nullptr, {}, single), 41 + 25 + 8);
+  auto tall = cellTestModel(4, false, {}, true, 1);
+  EXPECT_EQ(EMChatViewCell::tableViewHeightForRowAtIndexPath(nullptr, {}, tall), 111 + 25 + 8);
+  // A kind outside 1 to 5: no bubble, 50 for the row.
+  auto other = cellTestModel(7, false);
+  EXPECT_EQ(EMChatViewCell::bubbleViewHeightForMessageModel(other), 50);
+  EXPECT_EQ(EMChatViewCell::tableViewHeightForRowAtIndexPath(nullptr, {}, other), 83);
+  auto lowText = cellTestModel(1, true);
+  lowText->content = QStringLiteral("好");
+  EXPECT_EQ(EMChatViewCell::tableViewHeightForRowAtIndexPath(nullptr, {}, lowText), 68);
+  auto *bare = showCell(other);
+  EXPECT_EQ(bare->bubbleView(), nullptr);
+  EXPECT_EQ(EMChatViewBaseCell::cellHeight(), 58);
+}
+
+TEST_F(MessageCellsTest, BubbleSizes) {
+  struct ImageCase {
+    QSizeF size;
+    QSize bubble;
+    double classHeight;
+  };
+  const ImageCase images[] = {{{200, 100}, {141, 76}, 76}, {{60, 120}, {81, 136}, 136}, {{0, 0}, {141, 136}, 136},
+                              {{0, 50}, {141, 136}, 136}};
+  for (const ImageCase &c : images) {
+    for (int type : {2, 3}) {
+      auto m = cellTestModel(type, true);
+      m->size = c.size;
+      m->image = QImage(20, 20, QImage::Format_RGB32);
+      m->image.fill(Qt::darkCyan);
+      auto *cell = showCell(m);
+      EXPECT_EQ(cell->bubbleView()->size(), c.bubble) << c.size.width() << "x" << c.size.height();
+      EXPECT_EQ(EMChatViewCell::bubbleViewHeightForMessageModel(m), c.classHeight);
+      delete cell;
+    }
+  }
+  // Position: below 95 measured -> 116 wide; otherwise measured + 21.
+  for (const QString &address : {QStringLiteral("北京"), QStringLiteral("北京市东城区东长安街天安门广场人民英雄纪念碑南侧")}) {
+    auto m = cellTestModel(4, false);
+    m->address = address;
+    auto *cell = showCell(m);
+    const double measured =
+        Util::sizeWithString(address, QSizeF(130, 25), EMChatLocationBubbleView::addressFont()).width();
+    const int expected = measured < 95 ? 116 : int(std::ceil(measured)) + 21;
+    EXPECT_EQ(cell->bubbleView()->size(), QSize(expected, 111)) << address.toStdString();
+    delete cell;
+  }
+  // A one-word text: bubble at least 40 high, class height without that minimum.
+  auto word = cellTestModel(1, true);
+  word->content = QStringLiteral("好");
+  auto *textCell = showCell(word);
+  EXPECT_EQ(textCell->bubbleView()->height(), 40);
+  const double classHeight = EMChatTextBubbleView::heightForBubbleWithObject(word);
+  EXPECT_LT(classHeight, 40);
+  EXPECT_EQ(textCell->bubbleView()->width(),
+            int(std::ceil(Util::sizeWithString(word->content, {200, 1e7}, EMChatTextBubbleView::textLabelFont()).width())) + 24);
+  delete textCell;
+  // A long text wraps within 200 points.
+  auto lines = cellTestModel(1, false);
+  lines->content = QString(60, QChar(0x8BF4));
+  auto *longCell = showCell(lines);
+  EXPECT_LE(longCell->bubbleView()->width(), 224);
+  EXPECT_GT(longCell->bubbleView()->height(), 60);
+  delete longCell;
+
+  // Voice: 81 x 41, no time text at 0 seconds, the red dot until played.
+  auto silent = cellTestModel(5, false);
+  auto *voiceCell = showCell(silent);
+  auto *voice = static_cast<EMChatAudioBubbleView *>(voiceCell->bubbleView());
+  EXPECT_EQ(voice->size(), QSize(81, 41));
+  EXPECT_TRUE(voice->timeLabel()->text().isEmpty());
+  EXPECT_TRUE(voice->unreadDot()->isVisible());
+  EXPECT_EQ(voice->unreadDot()->y(), -5);
+  silent->isPlayed = true;
+  silent->time = 7;
+  voiceCell->setMessageModel(silent);
+  EXPECT_FALSE(voice->unreadDot()->isVisible());
+  EXPECT_EQ(voice->timeLabel()->text(), QStringLiteral("7'"));
+  EXPECT_EQ(voice->animationImageView()->x(), 13);
+  auto own = cellTestModel(5, true);
+  own->time = 12;
+  own->isPlaying = true;
+  auto *ownCell = showCell(own, 200);
+  auto *ownVoice = static_cast<EMChatAudioBubbleView *>(ownCell->bubbleView());
+  EXPECT_FALSE(ownVoice->unreadDot()->isVisible());
+  EXPECT_EQ(ownVoice->animationImageView()->x(), 81 - 5 - 25 - 8);
+  EXPECT_EQ(ownVoice->timeLabel()->geometry().right() + 1, ownVoice->animationImageView()->x() - 5);
+  EXPECT_TRUE(ownVoice->isAnimating());
+  clock->advance(0.25);
+  EXPECT_EQ(ownVoice->animationFrame(), 1);
+}
+
+TEST_F(MessageCellsTest, SideAvatarNameAndSendState) {
+  struct Case {
+    int state;
+    bool container, spinner, retry;
+  };
+  const Case cases[] = {{0, true, false, true}, {1, true, true, false}, {2, false, false, false}, {3, true, false, true}};
+  for (const Case &c : cases) {
+    auto m = cellTestModel(1, true, {}, true, 1);
+    m->content = QStringLiteral("你好");
+    m->message->setSendPhase(ImSendState(c.state));
+    auto *cell = showCell(m);
+    const int w = cell->width();
+    EXPECT_EQ(cell->headImageView()->geometry(), QRect(w - 55, 8, 50, 50));
+    EXPECT_FALSE(cell->nameLabel()->isVisible());
+    EXPECT_EQ(cell->bubbleView()->geometry().right() + 1, w - 55 - 5);
+    EXPECT_EQ(cell->activityView()->isVisible(), c.container) << c.state;
+    EXPECT_EQ(cell->activtiy()->isVisible(), c.spinner) << c.state;
+    EXPECT_EQ(cell->spinnerAnimating(), c.spinner) << c.state;
+    EXPECT_EQ(cell->retryButton()->isVisible(), c.retry) << c.state;
+    EXPECT_FALSE(cell->hasRead()->isVisible());
+    EXPECT_EQ(cell->activityView()->geometry().right() + 1, cell->bubbleView()->x() - 5);
+    // An unknown state leaves the marker as it was.
+    m->message->setSendPhase(ImSendState(9));
+    cell->layoutSubviews();
+    EXPECT_EQ(cell->retryButton()->isVisible(), c.retry) << c.state;
+    EXPECT_EQ(cell->activtiy()->isVisible(), c.spinner) << c.state;
+    delete cell;
+  }
+  // Another member's group message: avatar left, name under it, bubble at 60, no marker.
+  auto other = cellTestModel(1, false, {}, true, 1);
+  other->content = QStringLiteral("大家好");
+  auto *cell = showCell(other);
+  EXPECT_EQ(cell->headImageView()->geometry(), QRect(5, 8, 50, 50));
+  EXPECT_TRUE(cell->nameLabel()->isVisible());
+  EXPECT_EQ(cell->nameLabel()->geometry().topLeft(), QPoint(15, 63));
+  EXPECT_EQ(cell->bubbleView()->pos(), QPoint(60, 8));
+  EXPECT_EQ(cell->activityView(), nullptr);
+  // One-to-one: no name.
+  auto single = cellTestModel(1, false);
+  single->content = QStringLiteral("在吗");
+  auto *singleCell = showCell(single, 200);
+  EXPECT_FALSE(singleCell->nameLabel()->isVisible());
+}
+
+TEST_F(MessageCellsTest, TapsReachTheController) {
+  auto text = cellTestModel(1, false);
+  text->content = QStringLiteral("看看 www.example.com 或致电 138-0013-8000 谢谢");
+  auto *cell = showCell(text, 10);
+  auto *bubble = static_cast<EMChatTextBubbleView *>(cell->bubbleView());
+  ASSERT_EQ(bubble->matches().size(), 2);
+  const int linkAt = int(text->content.indexOf(QStringLiteral("example")));
+  const int phoneAt = int(text->content.indexOf(QStringLiteral("0013")));
+  tapBubble(bubble, bubble->pointOfCharacter(linkAt));
+  tapBubble(bubble, bubble->pointOfCharacter(phoneAt));
+  tapBubble(bubble, bubble->pointOfCharacter(1));  // plain text
+  ASSERT_EQ(sink->names.size(), 2);
+  EXPECT_EQ(sink->names[0], QStringLiteral("kRouterEventTextURLTapEventName"));
+  EXPECT_EQ(sink->infos[0].value(QStringLiteral("url")).toUrl(), QUrl(QStringLiteral("http://www.example.com")));
+  EXPECT_EQ(sink->infos[0].value(QStringLiteral("message")).value<MessageModelPtr>(), text);
+  EXPECT_EQ(sink->infos[1].value(QStringLiteral("phoneNumber")).toString(), QStringLiteral("138-0013-8000"));
+  EXPECT_FALSE(sink->infos[1].contains(QStringLiteral("url")));
+  delete cell;
+  sink->names.clear();
+  sink->infos.clear();
+
+  // An announcement without matches: any tap sends "messages".
+  auto post = cellTestModel(1, false, {{QStringLiteral("TID"), QStringLiteral("88")}, {QStringLiteral("CircleID"), QStringLiteral("5")}});
+  post->content = QStringLiteral("圈子里有新帖子啦");
+  auto *postCell = showCell(post, 10);
+  EXPECT_EQ(postCell->bubbleView()->backImageView()->leftCap(), 35);
+  tapBubble(postCell->bubbleView(), QPoint(3, 3));
+  ASSERT_EQ(sink->names.size(), 1);
+  EXPECT_EQ(sink->infos[0].value(QStringLiteral("messages")).value<ImMessagePtr>(), post->message);
+  delete postCell;
+
+  struct Case {
+    int type;
+    QVariantMap extras;
+    bool read;
+    const char *event;
+  };
+  const QVariantMap burn{{QStringLiteral("isYHJF"), true}};
+  const Case cases[] = {{2, {}, true, "kRouterEventImageBubbleTapEventName"},
+                        {3, {}, true, "kRouterEventImageBubbleTapEventName"},
+                        {4, {}, true, "kRouterEventLocationBubbleTapEventName"},
+                        {5, {}, true, "kRouterEventAudioBubbleTapEventName"},
+                        {1, burn, false, "kRouterEventChatCellTHJFTapEventName"}};
+  for (const Case &c : cases) {
+    sink->names.clear();
+    sink->infos.clear();
+    auto m = cellTestModel(c.type, false, c.extras, c.read);
+    auto *cell2 = showCell(m, 10);
+    tapBubble(cell2->bubbleView(), QPoint(cell2->bubbleView()->width() - 15, 10));
+    ASSERT_EQ(sink->names.size(), 1) << c.event;
+    EXPECT_EQ(sink->names[0], QString::fromLatin1(c.event));
+    EXPECT_EQ(sink->infos.last().value(QStringLiteral("message")).value<MessageModelPtr>(), m);
+    delete cell2;
+  }
+  // The cover's button and the video's play button.
+  sink->names.clear();
+  sink->infos.clear();
+  auto cover = cellTestModel(2, false, burn, false);
+  auto *coverCell = showCell(cover, 10);
+  clickOn(static_cast<EMChatTextYHJFBubbleView *>(coverCell->bubbleView())->YHJFButton());
+  delete coverCell;
+  auto video = cellTestModel(3, true);
+  auto *videoCell = showCell(video, 10);
+  clickOn(static_cast<EMChatVideoBubbleView *>(videoCell->bubbleView())->videoPlayButton());
+  // Avatar and retry button of the cell itself.
+  video->message->setSendPhase(ImSendState::Failed);
+  videoCell->layoutSubviews();
+  clickOn(videoCell->retryButton());
+  clickOn(videoCell->headImageView());
+  ASSERT_EQ(sink->names.size(), 4);
+  EXPECT_EQ(sink->names[0], QStringLiteral("kRouterEventChatCellTHJFTapEventName"));
+  EXPECT_EQ(sink->names[1], QStringLiteral("kRouterEventChatCellVideoTapEventName"));
+  EXPECT_EQ(sink->names[2], QStringLiteral("kResendButtonTapEventName"));
+  EXPECT_EQ(sink->infos[2].value(QStringLiteral("kShouldResendCell")).value<QObject *>(), videoCell);
+  EXPECT_EQ(sink->names[3], QStringLiteral("kRouterEventChatHeadImageTapEventName"));
+  EXPECT_EQ(sink->infos[3].value(QStringLiteral("message")).value<MessageModelPtr>(), video);
+}
+
+TEST_F(MessageCellsTest, RobotMenuLineSendsItsText) {
+  QVariantMap choice{{QStringLiteral("title"), QStringLiteral("请选择服务")},
+                     {QStringLiteral("list"), QVariantList{QStringLiteral("查询余额"), QStringLiteral("人工客服")}}};
+  auto m = cellTestModel(1, false, {{QStringLiteral("em_robot_message"), true},
+                                    {QStringLiteral("msgtype"), QVariantMap{{QStringLiteral("choice"), choice}}}});
+  m->content = QStringLiteral("请选择服务");
+  auto *cell = showCell<EMRotbotChatViewCell>(m, 10);
+  auto *bubble = qobject_cast<EMRobotChatTextBubbleView *>(cell->bubbleView());
+  ASSERT_TRUE(bubble);
+  EXPECT_EQ(m->content, QStringLiteral("请选择服务\n查询余额\n人工客服"));
+  ASSERT_EQ(bubble->matches().size(), 2);
+  shoot(QStringLiteral("robot-menu"));
+  tapBubble(bubble, bubble->pointOfCharacter(int(m->content.indexOf(QStringLiteral("客服")))));
+  tapBubble(bubble, bubble->pointOfCharacter(1));  // the title is no item
+  ASSERT_EQ(sink->names.size(), 1);
+  EXPECT_EQ(sink->names[0], QStringLiteral("kRouterEventMenuTapEventName"));
+  EXPECT_EQ(sink->infos[0].value(QStringLiteral("text")).toString(), QStringLiteral("人工客服"));
+  EXPECT_GE(EMChatTextBubbleView::heightForBubbleWithObject(m), 3 * 14);
+}
+
+TEST_F(MessageCellsTest, DetectorFindsLinksAndNumbers) {
+  struct Case {
+    QString text;
+    QStringList found;  // "L:" links, "P:" numbers
+  };
+  const Case cases[] = {
+      {QStringLiteral("请看https://credit.example.cn/a?b=1，谢谢"), {QStringLiteral("L:https://credit.example.cn/a?b=1")}},
+      {QStringLiteral("官网www.example.com。"), {QStringLiteral("L:www.example.com")}},
+      {QStringLiteral("电话+86 138 0013 8000找我"), {QStringLiteral("P:+86 138 0013 8000")}},
+      {QStringLiteral("座机010-62345678和网址http://a.cn"), {QStringLiteral("P:010-62345678"), QStringLiteral("L:http://a.cn")}},
+      {QStringLiteral("价格12345元"), {}},
+      {QStringLiteral("example.com 没有前缀"), {}},
+      {QStringLiteral("编号abc1234567"), {}},
+      {QStringLiteral("纯中文没有链接"), {}},
+  };
+  ChatLinkDetector detector;
+  for (const Case &c : cases) {
+    QStringList got;
+    for (const ChatTextMatch &m : detector.matches(c.text)) {
+      got << (m.kind == ChatTextMatch::Kind::Link ? QStringLiteral("L:") : QStringLiteral("P:")) + m.text;
+      EXPECT_EQ(c.text.mid(m.start, m.length), m.text);
+    }
+    EXPECT_EQ(got, c.found) << c.text.toStdString();
+  }
+}
+
+TEST_F(MessageCellsTest, BurnCountdown) {
+  const QVariantMap burn{{QStringLiteral("isYHJF"), QStringLiteral("1")}};
+  CellDeleteSpy spy;
+  // Fresh start: "10", "9" at once, "0" and the removal nine seconds later.
+  auto fresh = cellTestModel(1, false, burn, true);
+  fresh->content = QStringLiteral("阅后即焚");
+  auto *cell = showCell(fresh, 10);
+  cell->setDelegate(&spy);
+  auto *bubble = cell->bubbleView();
+  EXPECT_TRUE(bubble->numberLabel()->isVisible());
+  EXPECT_EQ(bubble->numberLabel()->text(), QStringLiteral("10"));
+  ASSERT_TRUE(badgeReads(bubble, QStringLiteral("9")));
+  EXPECT_EQ(Preferences::standard().stringForKey(fresh->messageId()), QStringLiteral("9"));
+  shoot(QStringLiteral("burn-countdown"));
+  for (int i = 8; i >= 1; --i) {
+    clock->advance(1);
+    ASSERT_TRUE(badgeReads(bubble, QString::number(i)));
+  }
+  EXPECT_TRUE(spy.removed.isEmpty());
+  clock->advance(1);
+  ASSERT_TRUE(badgeReads(bubble, QStringLiteral("0")));
+  ASSERT_EQ(spy.removed.size(), 1);
+  EXPECT_EQ(spy.removed[0], fresh);
+  EXPECT_FALSE(bubble->countdownRunning());
+  clock->advance(3);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bubble->numberLabel()->text(), QStringLiteral("0"));
+  delete cell;
+
+  // Stored "6" goes on from "6"; stored "0" ends at once with "-1"; negative starts at "10".
+  struct Case {
+    QString stored, first, afterTick;
+    bool removed;
+  };
+  const Case cases[] = {{QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("5"), false},
+                        {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("-1"), true},
+                        {QStringLiteral("-1"), QStringLiteral("10"), QStringLiteral("9"), false}};
+  for (const Case &c : cases) {
+    spy.removed.clear();
+    auto m = cellTestModel(2, false, burn, true);
+    Preferences::standard().setString(m->messageId(), c.stored);
+    auto *again = showCell(m, 10);
+    again->setDelegate(&spy);
+    EXPECT_EQ(again->bubbleView()->numberLabel()->text(), c.first);
+    ASSERT_TRUE(badgeReads(again->bubbleView(), c.afterTick)) << c.stored.toStdString();
+    EXPECT_EQ(Preferences::standard().stringForKey(m->messageId()), c.afterTick);
+    EXPECT_EQ(spy.removed.size(), c.removed ? 1 : 0);
+    delete again;
+  }
+  // Own burn messages and unread ones run no countdown.
+  auto own = cellTestModel(1, true, burn, true);
+  own->content = QStringLiteral("我发的");
+  auto *ownCell = showCell(own, 10);
+  EXPECT_FALSE(ownCell->bubbleView()->numberLabel()->isVisible());
+  EXPECT_FALSE(ownCell->bubbleView()->countdownRunning());
+}
+
+TEST_F(MessageCellsTest, RemarkImageViewAndTimeCell) {
+  auto *remark = new EMRemarkImageView(sink->view());
+  remark->setGeometry(10, 10, 60, 60);
+  remark->setImage(QImage(10, 10, QImage::Format_RGB32));
+  remark->show();
+  EXPECT_EQ(remark->imageView()->geometry(), QRect(5, 10, 50, 50));
+  EXPECT_EQ(remark->remarkLabel()->geometry().bottom() + 1, 50);
+  EXPECT_FALSE(remark->editing);
+  EMChatTimeCell time;
+  EXPECT_EQ(time.reuseIdentifier(), QStringLiteral("MessageCellTime"));
+  EXPECT_EQ(time.selectionStyle(), ui::TableViewCell::SelectionStyle::None);
+}
