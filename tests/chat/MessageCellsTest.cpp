@@ -55,7 +55,10 @@ class MessageCellsTest : public WindowFixture {
     WindowFixture::SetUp();
     sink = new CellEventSink;
     window->setRootViewController(sink);
-    sink->view()->setStyleSheet(QStringLiteral("background: #ebebeb;"));
+    QPalette pal = sink->view()->palette();
+    pal.setColor(QPalette::Window, QColor(0xeb, 0xeb, 0xeb));
+    sink->view()->setPalette(pal);
+    sink->view()->setAutoFillBackground(true);
   }
   // A cell of the screen's width placed in the controller's view.
   template <class Cell = EMChatViewCell>
@@ -458,4 +461,65 @@ TEST_F(MessageCellsTest, RemarkImageViewAndTimeCell) {
   EMChatTimeCell time;
   EXPECT_EQ(time.reuseIdentifier(), QStringLiteral("MessageCellTime"));
   EXPECT_EQ(time.selectionStyle(), ui::TableViewCell::SelectionStyle::None);
+}
+
+TEST_F(MessageCellsTest, EachKindDrawnOnItsSide) {
+  const QVariantMap burn{{QStringLiteral("isYHJF"), QStringLiteral("1")}};
+  const QVariantMap post{{QStringLiteral("TID"), QStringLiteral("88")}, {QStringLiteral("CircleID"), QStringLiteral("5")}};
+  QImage photo(300, 150, QImage::Format_RGB32);
+  photo.fill(QColor(90, 150, 200));
+  struct Case {
+    const char *name;
+    int type;
+    bool own;
+    int chatType;
+    QVariantMap extras;
+    bool read;
+    int state;
+    QString content;
+  };
+  const Case cases[] = {
+      {"text-own", 1, true, 0, {}, true, 2, QStringLiteral("今天下午三点见😀")},
+      {"text-other-group", 1, false, 1, {}, true, 2, QStringLiteral("收到，大家准时到😊")},
+      {"text-link-number", 1, false, 0, {}, true, 2, QStringLiteral("详情见 www.example.com 电话 138-0013-8000 👍")},
+      {"circle-post-own", 1, true, 1, post, true, 2, QStringLiteral("我在圈子里发了新帖子，快来看看")},
+      {"circle-post-other", 1, false, 1, post, true, 2, QStringLiteral("圈子里有新帖子啦")},
+      {"picture-own", 2, true, 0, {}, true, 2, {}},
+      {"picture-other-group", 2, false, 1, {}, true, 2, {}},
+      {"video-other", 3, false, 0, {}, true, 2, {}},
+      {"position-own", 4, true, 0, {}, true, 2, {}},
+      {"voice-own", 5, true, 0, {}, true, 2, {}},
+      {"voice-unplayed", 5, false, 0, {}, true, 2, {}},
+      {"voice-played", 5, false, 1, {}, true, 2, {}},
+      {"burn-cover", 2, false, 0, burn, false, 2, {}},
+      {"state-pending", 1, true, 0, {}, true, 0, QStringLiteral("还没发出去")},
+      {"state-sending", 1, true, 0, {}, true, 1, QStringLiteral("正在发送中")},
+      {"state-delivered", 1, true, 0, {}, true, 2, QStringLiteral("已送达")},
+      {"state-failed", 1, true, 0, {}, true, 3, QStringLiteral("发送失败了")},
+  };
+  const QRgb base = qRgb(0xeb, 0xeb, 0xeb);
+  for (const Case &c : cases) {
+    auto m = cellTestModel(c.type, c.own, c.extras, c.read, c.chatType);
+    m->content = c.content;
+    m->message->setSendPhase(ImSendState(c.state));
+    m->size = QSizeF(300, 150);
+    m->image = photo;
+    m->thumbnailImage = photo.scaled(150, 75);
+    m->address = QStringLiteral("北京市东城区东长安街");
+    m->time = 8;
+    m->isPlayed = QByteArray(c.name) == "voice-played";
+    auto *cell = showCell(m, 60);
+    QCoreApplication::processEvents();
+    const QImage shot = sink->view()->grab().toImage();
+    const QRect bubble = cell->bubbleView()->geometry().translated(cell->pos());
+    // The bubble is drawn, and nothing is drawn in the same place on the other side.
+    EXPECT_GT(Screenshots::inkInside(shot, bubble.adjusted(2, 2, -2, -2), base), bubble.width() * bubble.height() / 2)
+        << c.name;
+    const QRect away = c.own ? QRect(0, bubble.y(), bubble.x() - 30, bubble.height())
+                             : QRect(bubble.right() + 2, bubble.y(), shot.width() - bubble.right() - 2, bubble.height());
+    EXPECT_EQ(Screenshots::inkInside(shot, away, base), 0) << c.name;
+    EXPECT_EQ(cell->headImageView()->x() > bubble.x(), c.own) << c.name;
+    Screenshots::keep(shot, QStringLiteral("chat-cell-%1.png").arg(QString::fromLatin1(c.name)));
+    delete cell;
+  }
 }
