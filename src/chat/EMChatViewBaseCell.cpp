@@ -56,6 +56,22 @@ class ChatCellSpinner : public QWidget {
   int step_ = 0;
 };
 
+// The avatar with its thin half-white border, following the rounded corners.
+class ChatCellAvatarView : public ui::ImageView {
+ public:
+  explicit ChatCellAvatarView(QWidget *parent) : ui::ImageView(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent *event) override {
+    ui::ImageView::paintEvent(event);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 255, 255, 128), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius(), cornerRadius());
+  }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- base cell
@@ -63,10 +79,9 @@ class ChatCellSpinner : public QWidget {
 EMChatViewBaseCell::EMChatViewBaseCell(const MessageModelPtr &model, const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(CellStyle::Default, reuseIdentifier, parent) {
   own_ = model && model->isSender;
-  auto *avatar = new ui::ImageView(contentView());
+  auto *avatar = new ChatCellAvatarView(contentView());
   headImageView_ = avatar;
   avatar->setGeometry(own_ ? width() - 55 : 5, 8, 50, 50);
-  avatar->setStyleSheet(QStringLiteral("background: transparent; border: 1px solid rgba(255,255,255,128);"));
   avatar->installEventFilter(this);
   nameLabel_ = new QLabel(contentView());
   QFont f = nameLabel_->font();
