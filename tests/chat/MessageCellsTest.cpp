@@ -9,7 +9,10 @@
 #include "EMChatViewBaseCell.h"
 #include "IndexPath.h"
 #include "NinePatch.h"
+#include "ImageNamed.h"
+#include "ImageView.h"
 #include "Preferences.h"
+#include "RemoteImage.h"
 #include "ResponderRouter.h"
 #include "Screenshots.h"
 #include "Util.h"
@@ -520,6 +523,38 @@ TEST_F(MessageCellsTest, EachKindDrawnOnItsSide) {
     EXPECT_EQ(Screenshots::inkInside(shot, away, base), 0) << c.name;
     EXPECT_EQ(cell->headImageView()->x() > bubble.x(), c.own) << c.name;
     Screenshots::keep(shot, QStringLiteral("chat-cell-%1.png").arg(QString::fromLatin1(c.name)));
+    delete cell;
+  }
+}
+
+TEST_F(MessageCellsTest, ImageChoiceBySide) {
+  QImage full(40, 20, QImage::Format_RGB32), thumb(20, 10, QImage::Format_RGB32);
+  full.fill(Qt::red);
+  thumb.fill(Qt::blue);
+  struct Case {
+    bool own;
+    bool hasFull, hasThumb;
+    const char *shows;  // "full", "thumb" or "url"
+  };
+  const Case cases[] = {{true, true, true, "full"},   {false, true, true, "thumb"}, {false, true, false, "full"},
+                        {true, false, true, "url"},   {false, false, false, "url"}};
+  for (const Case &c : cases) {
+    auto m = cellTestModel(2, c.own);
+    m->size = QSizeF(40, 20);
+    if (c.hasFull) m->image = full;
+    if (c.hasThumb) m->thumbnailImage = thumb;
+    m->imageRemoteURL = QUrl(QStringLiteral("http://127.0.0.1:9/none.jpg"));
+    auto *cell = showCell(m);
+    auto *bubble = static_cast<EMChatImageBubbleView *>(cell->bubbleView());
+    EXPECT_EQ(bubble->imageView()->geometry(), bubble->contentRect());
+    const QString shows = QString::fromLatin1(c.shows);
+    if (shows == QStringLiteral("url")) {
+      EXPECT_EQ(RemoteImage::currentURL(bubble->imageView()), m->imageRemoteURL.toString());
+      EXPECT_EQ(RemoteImage::shownImage(bubble->imageView()).size(),
+                ui::Image::named(QStringLiteral("imageDownloadFail")).size());
+    } else {
+      EXPECT_EQ(bubble->imageView()->image(), shows == QStringLiteral("full") ? full : thumb) << c.own;
+    }
     delete cell;
   }
 }
