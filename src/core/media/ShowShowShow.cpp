@@ -65,16 +65,9 @@ void ShowShowShow::initUI() {
   const int W = int(ui::Screen::width());
   const int H = int(ui::Screen::height());
   const int n = images_.size();
-  scrollView_ = new QScrollArea(this);
-  scrollView_->setGeometry(rect());
-  scrollView_->setFrameShape(QFrame::NoFrame);
-  scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scrollView_->setWidgetResizable(false);
-  scrollView_->setStyleSheet(QStringLiteral("QScrollArea,QScrollArea>QWidget>QWidget{background:black;}"));
   content_ = new QWidget;
   content_->resize(n * W, H);
-  scrollView_->setWidget(content_);
+  scrollView_ = PageScroll::createPager(this, rect(), content_);
   PageScroll::setUp(scrollView_, n, W);
 
   const QImage placeholder = ui::Image::named(QStringLiteral("moren"));

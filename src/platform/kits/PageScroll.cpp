@@ -7,6 +7,18 @@
 
 namespace PageScroll {
 
+QScrollArea *createPager(QWidget *parent, const QRect &geometry, QWidget *content) {
+  auto *area = new QScrollArea(parent);
+  area->setGeometry(geometry);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setWidgetResizable(false);
+  area->setStyleSheet(QStringLiteral("QScrollArea,QScrollArea>QWidget>QWidget{background:black;}"));
+  area->setWidget(content);
+  return area;
+}
+
 void setUp(QScrollArea *area, int pages, int pageWidth) {
   QScroller::grabGesture(area->viewport(), QScroller::TouchGesture);
   QList<qreal> snaps;

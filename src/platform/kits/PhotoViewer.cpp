@@ -69,15 +69,8 @@ void PhotoViewer::viewDidLoad() {
   QWidget *root = view();
   const int W = int(ui::Screen::width());
   const int H = int(ui::Screen::height());
-  scrollView_ = new QScrollArea(root);
-  scrollView_->setGeometry(0, 0, W, H);
-  scrollView_->setFrameShape(QFrame::NoFrame);
-  scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scrollView_->setWidgetResizable(false);
-  scrollView_->setStyleSheet(QStringLiteral("QScrollArea,QScrollArea>QWidget>QWidget{background:black;}"));
   content_ = new QWidget;
-  scrollView_->setWidget(content_);
+  scrollView_ = PageScroll::createPager(root, QRect(0, 0, W, H), content_);
   connect(scrollView_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrolled(); });
 
   const QString barStyle = QStringLiteral("background:rgba(0,0,0,150);");

@@ -2,7 +2,6 @@
 // page, remote pictures, zoom, and the save and copy actions.
 #include <gtest/gtest.h>
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
@@ -18,6 +17,7 @@
 #include "RemoteImage.h"
 #include "Screen.h"
 #include "TestHost.h"
+#include "TestImages.h"
 #include "TestSupport.h"
 
 namespace {
@@ -37,13 +37,6 @@ QImage photoViewerFilled(QColor color, QSize size) {
   return image;
 }
 
-std::string photoViewerPng(const QImage &image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
 
 // Indexes of the pages that hold a picture now.
 QList<int> loadedPages(const PhotoViewer &viewer) {
@@ -136,7 +129,7 @@ TEST_F(PhotoViewerTest, RemotePicturesArriveAndOnlyTheyCanBeSaved) {
   ImageDiskCache::shared().waitForDisk();
   TestHost host;
   const QImage green = photoViewerFilled(Qt::green, QSize(30, 40));
-  host.on("/pic/green.png", {.body = photoViewerPng(green), .contentType = "image/png"});
+  host.on("/pic/green.png", {.body = TestImages::pngOf(green).toStdString(), .contentType = "image/png"});
   source.photos = {ViewerPhoto::photoWithURL(QUrl(host.url("pic/green.png"))),
                    ViewerPhoto::photoWithURL(QUrl(host.url("pic/missing.png")))};
   PhotoViewer viewer(&source);
