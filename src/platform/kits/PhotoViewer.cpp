@@ -199,7 +199,7 @@ void PhotoViewer::loadPage(int index) {
 void PhotoViewer::unloadPage(int index) {
   ui::ImageView *page = pages_.value(index);
   if (!page) return;
-  RemoteImage::cancel(page);
+  RemoteImage::release(page);
   page->setProperty(kPhotoViewerLoadedKey, false);
   if (!page->image().isNull()) page->setImage(QImage());
 }

@@ -131,7 +131,8 @@ TEST_F(PhotoViewerTest, RemotePicturesArriveAndOnlyTheyCanBeSaved) {
   const QImage green = photoViewerFilled(Qt::green, QSize(30, 40));
   host.on("/pic/green.png", {.body = TestImages::pngOf(green).toStdString(), .contentType = "image/png"});
   source.photos = {ViewerPhoto::photoWithURL(QUrl(host.url("pic/green.png"))),
-                   ViewerPhoto::photoWithURL(QUrl(host.url("pic/missing.png")))};
+                   ViewerPhoto::photoWithURL(QUrl(host.url("pic/missing.png"))),
+                   ViewerPhoto::photoWithImage(green), ViewerPhoto::photoWithImage(green)};
   PhotoViewer viewer(&source);
   viewer.view();
   viewer.reloadData();
@@ -147,6 +148,14 @@ TEST_F(PhotoViewerTest, RemotePicturesArriveAndOnlyTheyCanBeSaved) {
   EXPECT_FALSE(viewer.actionButton()->isEnabled());
   EXPECT_FALSE(viewer.savePhotoToAlbum());
   EXPECT_FALSE(viewer.copyPhotoToClipboard());
+
+  // Far from the shown page a downloaded picture is let go entirely.
+  ASSERT_FALSE(RemoteImage::shownImage(viewer.pageViews()[0]).isNull());
+  viewer.setCurrentPhotoIndex(3);
+  EXPECT_TRUE(viewer.pageViews()[0]->image().isNull());
+  EXPECT_TRUE(RemoteImage::shownImage(viewer.pageViews()[0]).isNull());
+  viewer.setCurrentPhotoIndex(0);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return !viewer.currentImage().isNull(); })) << "and comes back";
   ImageDiskCache::shared().waitForDisk();
 }
 
