@@ -4,7 +4,6 @@
 #include <QBuffer>
 #include <QColor>
 #include <QDir>
-#include <QFileInfo>
 #include <QByteArray>
 #include <QImage>
 #include <string>
@@ -40,8 +39,8 @@ inline QByteArray base64Lines(const QByteArray &bytes) {
 
 // Points the "images:" search path at the source tree's resources/images.
 inline void useSourceImages() {
-  const QString here = QFileInfo(QStringLiteral(__FILE__)).absolutePath();
-  QDir::setSearchPaths(QStringLiteral("images"), {QDir::cleanPath(here + QStringLiteral("/../../resources/images"))});
+  QDir::setSearchPaths(QStringLiteral("images"),
+                       {QDir::cleanPath(QStringLiteral(APP_SOURCE_DIR) + QStringLiteral("/resources/images"))});
 }
 
 }  // namespace TestImages

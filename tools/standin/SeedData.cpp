@@ -5,7 +5,6 @@
 #include "StandinStore.h"
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <cstdio>
@@ -18,7 +17,7 @@ const QString kByPhone = QStringLiteral("byPhone");
 QString SeedData::fixtureDir() {
   const QByteArray env = qgetenv("STANDIN_FIXTURES");
   if (!env.isEmpty()) return QString::fromLocal8Bit(env);
-  return QFileInfo(QString::fromUtf8(__FILE__)).absoluteDir().filePath(QStringLiteral("fixtures"));
+  return QString::fromUtf8(STANDIN_FIXTURES_DIR);
 }
 
 SeedData::Status SeedData::statusFromText(const QString &text) {
