@@ -18,9 +18,10 @@ PopupWindow::~PopupWindow() { giveKeyBack(); }
 
 void PopupWindow::giveKeyBack() {
   if (!isKeyWindow()) return;
-  if (previousKey_) {
+  // A popup inside the app window dies with it; the dying window takes no key.
+  if (Window::isLive(previousKey_.data())) {
     previousKey_->makeKeyWindow();
-  } else if (Window *app = Application::shared().appWindow(); app && app != this) {
+  } else if (Window *app = Application::shared().appWindow(); Window::isLive(app) && app != this) {
     app->makeKeyWindow();
   }
 }
