@@ -132,7 +132,9 @@ void ImHub::doLogin(QWebSocket *socket, const QJsonObject &frame) {
 }
 
 void ImHub::doLogout(QWebSocket *socket, const QJsonObject &frame) {
+  const QString account = sessions_.value(socket);
   setAccount(socket, QString());
+  if (signedOut_ && !account.isEmpty() && frame.value(QStringLiteral("unbindPush")).toBool()) signedOut_(account);
   reply(socket, frame.value(QStringLiteral("seq")));
 }
 

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <mutex>
 
 #include "SeedData.h"
@@ -31,6 +32,10 @@ class ImHub : public QObject {
   int kick(const QString &account);
   // Qt thread: closes every connection without a word (a host going away).
   void dropAll();
+
+  // Qt thread: told the account of a member who signed out on purpose (a
+  // "logout" that also unbinds push; the forced and failed sign-ins keep it).
+  void setSignedOutHandler(std::function<void(const QString &account)> handler) { signedOut_ = std::move(handler); }
 
   // Qt thread: the groups "groups" lists from; the seed fixture's by default.
   void setGroups(const QList<SeedData::Group> &groups) { groups_ = groups; }
@@ -58,4 +63,5 @@ class ImHub : public QObject {
   mutable std::mutex onlineMutex_;
   QHash<QString, int> online_;  // account -> number of signed-in sockets
   QList<SeedData::Group> groups_;
+  std::function<void(const QString &)> signedOut_;
 };
