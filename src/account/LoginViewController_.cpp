@@ -73,9 +73,9 @@ void LoginViewController_::viewDidLoad() {
   initializeUserInterface();
 
   for (QLineEdit *field : {numberText_.data(), PWDText_.data()}) {
-    const QObject *id = field;
-    fieldIds_.append(id);
-    connect(field, &QObject::destroyed, this, [this, id] { fieldIds_.removeAll(id); });
+    // Only objects this screen filters reach eventFilter, so a later object
+    // at a dead field's address cannot be taken for it.
+    fieldIds_.append(field);
     field->installEventFilter(this);
     connect(field, &QLineEdit::returnPressed, this, [this, field] { textFieldShouldReturn(field); });
   }
