@@ -19,8 +19,8 @@ PopupWindow::~PopupWindow() { giveKeyBack(); }
 void PopupWindow::giveKeyBack() {
   if (!isKeyWindow()) return;
   // A popup inside the app window dies with it; the dying window takes no key.
-  if (Window::isLive(previousKey_.data())) {
-    previousKey_->makeKeyWindow();
+  if (QObject *previous = previousKey_.data(); Window::isLive(previous)) {
+    static_cast<Window *>(previous)->makeKeyWindow();
   } else if (Window *app = Application::shared().appWindow(); Window::isLive(app) && app != this) {
     app->makeKeyWindow();
   }
@@ -35,7 +35,10 @@ void PopupWindow::showPopup() {
   Window *key = Window::keyWindow();
   if (key != this) previousKey_ = key;
   Window *host = Application::shared().appWindow();
-  if (host == this) host = previousKey_;
+  if (host == this) {
+    QObject *previous = previousKey_.data();
+    host = Window::isLive(previous) ? static_cast<Window *>(previous) : nullptr;
+  }
   if (host && host != this && parentWidget() != host) {
     setParent(host);
     setGeometry(frame_);
