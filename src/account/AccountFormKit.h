@@ -18,6 +18,8 @@ class QWidget;
 class AccountFormKit {
  public:
   static constexpr int kTopBarHeight = 64;
+  // How long a form page takes to slide in or out.
+  static constexpr double kSlideSeconds = 0.5;
   // The pieces of a full screen's page.
   struct TitledPage {
     QWidget *root = nullptr;

@@ -23,12 +23,9 @@
 #include "ViewController.h"
 
 namespace {
-constexpr double kSlideSeconds = 0.5;
 constexpr int kCaptionHeight = 40;
 constexpr int kPhotoSide = 120;
 
-QString tr8(const char *text) { return QString::fromUtf8(text); }
-void alert(const char *text) { UIAlertViewShow::showAlertWithMessage(QString::fromUtf8(text)); }
 void setCaptionColor(QLabel *label, const QColor &color) {
   QPalette p = label->palette();
   p.setColor(QPalette::WindowText, color);
@@ -56,11 +53,11 @@ void AddMessageView::awakeFromNib() {
   // The layout that an interface file would hold, built here.
   contentView_ = OverlayViewKit::addContentView(this);
   const int w = width();
-  exitButton_ = AccountFormKit::button(contentView_, tr8("返回"), QRect(8, 8, 60, 30));
-  exitToLoginButton_ = AccountFormKit::button(contentView_, tr8("去登录"), QRect(w - 68, 8, 60, 30));
+  exitButton_ = AccountFormKit::button(contentView_, QString::fromUtf8("返回"), QRect(8, 8, 60, 30));
+  exitToLoginButton_ = AccountFormKit::button(contentView_, QString::fromUtf8("去登录"), QRect(w - 68, 8, 60, 30));
   const char *captions[3] = {"1 验证手机", "2 填写身份", "3 上传证件"};
   for (int i = 0; i < 3; ++i) {
-    step_[i] = AccountFormKit::label(contentView_, tr8(captions[i]), QRect(i * w / 3, 44, w / 3, kCaptionHeight));
+    step_[i] = AccountFormKit::label(contentView_, QString::fromUtf8(captions[i]), QRect(i * w / 3, 44, w / 3, kCaptionHeight));
     step_[i]->setAlignment(Qt::AlignCenter);
   }
   const int top = 44 + kCaptionHeight;
@@ -68,16 +65,16 @@ void AddMessageView::awakeFromNib() {
   scrollView_->setGeometry(0, top, w, height() - top);
   QWidget *page = scrollView_->contentView();
   telephoneNumber_ = AccountFormKit::label(page, QString(), QRect(40, 40, w - 80, 20), Qt::gray);
-  DXYZMText_ = AccountFormKit::field(page, tr8("输入验证码"), QRect(40, 80, w - 180, 30));
-  getYZMButton_ = AccountFormKit::button(page, tr8("获取验证码"), QRect(w - 130, 80, 100, 30));
-  YZButton_ = AccountFormKit::button(page, tr8("提交验证"), QRect(40, 130, w - 80, 40));
-  AccountFormKit::label(page, tr8("姓    名"), QRect(w + 40, 40, 60, 30));
-  nameText_ = AccountFormKit::field(page, tr8("请输入您的姓名"), QRect(w + 100, 40, w - 120, 30));
-  AccountFormKit::label(page, tr8("证件号"), QRect(w + 40, 80, 60, 30));
-  codeText_ = AccountFormKit::field(page, tr8("请输入您的身份证号"), QRect(w + 100, 80, w - 120, 30));
-  baseMsgButton_ = AccountFormKit::button(page, tr8("提交验证"), QRect(w + 40, 130, w - 80, 40));
-  takePhotoButton_ = AccountFormKit::button(page, tr8("拍照"), QRect(int(2.5 * w) - kPhotoSide / 2, 80, kPhotoSide, kPhotoSide));
-  submiteButton_ = AccountFormKit::button(page, tr8("识别"), QRect(2 * w + 40, 240, w - 80, 40));
+  DXYZMText_ = AccountFormKit::field(page, QString::fromUtf8("输入验证码"), QRect(40, 80, w - 180, 30));
+  getYZMButton_ = AccountFormKit::button(page, QString::fromUtf8("获取验证码"), QRect(w - 130, 80, 100, 30));
+  YZButton_ = AccountFormKit::button(page, QString::fromUtf8("提交验证"), QRect(40, 130, w - 80, 40));
+  AccountFormKit::label(page, QString::fromUtf8("姓    名"), QRect(w + 40, 40, 60, 30));
+  nameText_ = AccountFormKit::field(page, QString::fromUtf8("请输入您的姓名"), QRect(w + 100, 40, w - 120, 30));
+  AccountFormKit::label(page, QString::fromUtf8("证件号"), QRect(w + 40, 80, 60, 30));
+  codeText_ = AccountFormKit::field(page, QString::fromUtf8("请输入您的身份证号"), QRect(w + 100, 80, w - 120, 30));
+  baseMsgButton_ = AccountFormKit::button(page, QString::fromUtf8("提交验证"), QRect(w + 40, 130, w - 80, 40));
+  takePhotoButton_ = AccountFormKit::button(page, QString::fromUtf8("拍照"), QRect(int(2.5 * w) - kPhotoSide / 2, 80, kPhotoSide, kPhotoSide));
+  submiteButton_ = AccountFormKit::button(page, QString::fromUtf8("识别"), QRect(2 * w + 40, 240, w - 80, 40));
   connect(exitButton_, &QPushButton::clicked, this, [this] { EXIT(); });
   connect(exitToLoginButton_, &QPushButton::clicked, this, [this] { exittologin(); });
   initializeInterface();
@@ -106,7 +103,7 @@ void AddMessageView::moveToPage(int page) {
   page_ = page;
   const QColor grey = QColor::fromRgbF(0.6, 0.6, 0.6);
   for (int i = 0; i < 3; ++i) setCaptionColor(step_[i], i == page ? QColor(Qt::black) : grey);
-  scrollView_->slideToOffsetX(double(page) * width(), kSlideSeconds, {});
+  scrollView_->slideToOffsetX(double(page) * width(), AccountFormKit::kSlideSeconds, {});
 }
 
 void AddMessageView::jumpToSecondStep() {
@@ -156,8 +153,8 @@ void AddMessageView::getYZMButtonPressed() {
 void AddMessageView::YZButtonPressed() {
   AccountFormKit::endEditing(this);
   const QString code = DXYZMText_->text();
-  if (code.isEmpty()) return alert("请输入短信验证码");
-  if (yzmCode_.isEmpty() || code != yzmCode_) return alert("验证码错误");
+  if (code.isEmpty()) return UIAlertViewShow::showAlertWithMessage("请输入短信验证码");
+  if (yzmCode_.isEmpty() || code != yzmCode_) return UIAlertViewShow::showAlertWithMessage("验证码错误");
   QPointer<AddMessageView> self(this);
   SmsCodeService::verifyCode(numberStr_, code, QString::fromLatin1(SmsCodeService::kProfileKind), yzmBase64_,
                              [self](const QVariant &reply, const WebResponse &, const WebError &) {
@@ -165,7 +162,7 @@ void AddMessageView::YZButtonPressed() {
                                // Accepted: the next page while the count goes on to its end.
                                if (SmsCodeService::integerValue(reply) == 1) return self->moveToPage(1);
                                self->countdown_->setSecond(0);
-                               alert("验证失败,请重试");
+                               UIAlertViewShow::showAlertWithMessage("验证失败,请重试");
                              });
 }
 
@@ -176,8 +173,8 @@ void AddMessageView::baseMsgButtonPressed() {
   const QString name = nameText_->text();
   const QString idNumber = codeText_->text();
   const auto check = ProfileCompletionService::checkIdentity(name, idNumber);
-  if (check == ProfileCompletionService::IdentityCheck::BadName) return alert("姓名格式不对");
-  if (check == ProfileCompletionService::IdentityCheck::BadNumber) return alert("身份证号格式不对");
+  if (check == ProfileCompletionService::IdentityCheck::BadName) return UIAlertViewShow::showAlertWithMessage("姓名格式不对");
+  if (check == ProfileCompletionService::IdentityCheck::BadNumber) return UIAlertViewShow::showAlertWithMessage("身份证号格式不对");
   QPointer<AddMessageView> self(this);
   ProfileCompletionService::submitIdentity(numberStr_, name, idNumber,
                                            [self](const ProfileCompletionService::IdentityOutcome &outcome) {
@@ -187,7 +184,7 @@ void AddMessageView::baseMsgButtonPressed() {
                                              UIAlertViewShow::showAlertWithMessage(
                                                  outcome.kind == Kind::Taken
                                                      ? QStringLiteral("该身份证已被 %1 注册").arg(outcome.takenByPhone)
-                                                     : tr8("提交失败，请重新提交"));
+                                                     : QString::fromUtf8("提交失败，请重新提交"));
                                            });
 }
 
@@ -197,12 +194,12 @@ void AddMessageView::takeAPhoto() {
   AccountFormKit::endEditing(this);
   ui::ViewController *owner = viewController();
   if (!owner) return;
-  auto *sheet = new ui::AlertController(tr8("拍摄身份证正面照片"), QString(), ui::AlertController::Style::ActionSheet);
+  auto *sheet = new ui::AlertController(QString::fromUtf8("拍摄身份证正面照片"), QString(), ui::AlertController::Style::ActionSheet);
   QPointer<AddMessageView> self(this);
-  sheet->addAction(ui::AlertAction(tr8("照相"), ui::AlertAction::Style::Default, [self] {
+  sheet->addAction(ui::AlertAction(QString::fromUtf8("照相"), ui::AlertAction::Style::Default, [self] {
     if (self) self->actionSheetClickedButtonAtIndex(0);
   }));
-  sheet->addAction(ui::AlertAction(tr8("不用了"), ui::AlertAction::Style::Cancel, [] {}));
+  sheet->addAction(ui::AlertAction(QString::fromUtf8("不用了"), ui::AlertAction::Style::Cancel, [] {}));
   owner->presentViewController(sheet, true);
   if (!sheet->presentingViewController()) delete sheet;
 }
@@ -240,11 +237,11 @@ void AddMessageView::imagePickerController(QObject *, const QVariant &info) {
 void AddMessageView::imagePickerControllerDidCancel(QObject *) { closePicker(); }
 
 void AddMessageView::submitButtonPressed() {
-  if (!isTaken_) return alert("请拍照");
+  if (!isTaken_) return UIAlertViewShow::showAlertWithMessage("请拍照");
   AccountFormKit::endEditing(this);
   takePhotoButton_->setEnabled(false);
   submiteButton_->setEnabled(false);
-  ui::StatusHud::showBusyTextPassThrough(tr8("正在核对信息，请耐心等待..."), false);
+  ui::StatusHud::showBusyTextPassThrough(QString::fromUtf8("正在核对信息，请耐心等待..."), false);
   setEnabled(false);
   QPointer<AddMessageView> self(this);
   ProfileCompletionService::submitPhoto(numberStr_, photo_, [self](const ProfileCompletionService::PhotoOutcome &out) {
@@ -256,8 +253,8 @@ void AddMessageView::submitButtonPressed() {
     using Kind = ProfileCompletionService::PhotoOutcome::Kind;
     if (out.kind == Kind::NotJson) return;
     if (out.kind == Kind::RequestFailed) return UIAlertViewShow::showAlertWithMessage(out.errorText);
-    if (out.kind == Kind::Rejected) return alert("失败,身份证识别失败");
-    alert("成功,去登录吧");
+    if (out.kind == Kind::Rejected) return UIAlertViewShow::showAlertWithMessage("失败,身份证识别失败");
+    UIAlertViewShow::showAlertWithMessage("成功,去登录吧");
     OverlayViewKit::postShowLoginButton();
     if (self->jump_ == 1) return OverlayViewKit::removeFromSuperview(self);
     OverlayViewKit::postExitToLogin();

@@ -30,12 +30,8 @@
 #endif
 
 namespace {
-constexpr int kTopBarHeight = AccountFormKit::kTopBarHeight;
 constexpr int kStepBarHeight = 40;
-constexpr double kPageSlideSeconds = 0.5;
 
-QString tr8(const char *text) { return QString::fromUtf8(text); }
-int screenWidth() { return int(ui::Screen::width()); }
 }  // namespace
 
 AddMessage_1ViewController::AddMessage_1ViewController() {
@@ -58,28 +54,28 @@ long AddMessage_1ViewController::second() const { return countdown_->second(); }
 void AddMessage_1ViewController::setSecond(long second) { countdown_->setSecond(second); }
 
 void AddMessage_1ViewController::loadView() {
-  const int w = screenWidth();
+  const int w = int(ui::Screen::width());
   const int h = int(ui::Screen::height());
   // The top bar and step indicator: back, title, help; the three captions.
-  const AccountFormKit::TitledPage frame = AccountFormKit::titledPage(tr8("完善资料"), Qt::white);
+  const AccountFormKit::TitledPage frame = AccountFormKit::titledPage(QString::fromUtf8("完善资料"), Qt::white);
   QWidget *root = frame.root;
   backButton_ = frame.backButton;
   connect(backButton_, &QPushButton::clicked, this, [this] { backButtonPressed(); });
-  helpButton_ = new QPushButton(tr8("帮助"), frame.bar);
+  helpButton_ = new QPushButton(QString::fromUtf8("帮助"), frame.bar);
   helpButton_->setGeometry(w - 68, 27, 60, 30);
   helpButton_->setStyleSheet(backButton_->styleSheet());
   connect(helpButton_, &QPushButton::clicked, this, [this] { seeDetailOfTessalyButtonPressed(); });
 
   const char *captions[3] = {"1 验证手机", "2 填写身份", "3 上传证件"};
   for (int i = 0; i < 3; ++i) {
-    stepLabels_[i] = AccountFormKit::label(root, tr8(captions[i]), QRect(i * w / 3, kTopBarHeight, w / 3, kStepBarHeight));
+    stepLabels_[i] = AccountFormKit::label(root, QString::fromUtf8(captions[i]), QRect(i * w / 3, AccountFormKit::kTopBarHeight, w / 3, kStepBarHeight));
     stepLabels_[i]->setAlignment(Qt::AlignCenter);
   }
   auto *line = new QWidget(root);
-  line->setGeometry(0, kTopBarHeight + kStepBarHeight - 1, w, 1);
+  line->setGeometry(0, AccountFormKit::kTopBarHeight + kStepBarHeight - 1, w, 1);
   line->setStyleSheet(QStringLiteral("background-color: #dddddd;"));
 
-  const int top = kTopBarHeight + kStepBarHeight;
+  const int top = AccountFormKit::kTopBarHeight + kStepBarHeight;
   scrollView_ = new PageStripView(root);
   scrollView_->setGeometry(0, top, w, h - top);
   setView(root);
@@ -87,7 +83,7 @@ void AddMessage_1ViewController::loadView() {
 
 void AddMessage_1ViewController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
-  const int w = screenWidth();
+  const int w = int(ui::Screen::width());
   scrollView_->setContentSize(QSizeF(3.0 * w, 0));
   scrollView_->setContentOffsetX(double(step_) * w);
   scrollView_->setOnTap([this] { tapGesture(); });
@@ -104,36 +100,36 @@ void AddMessage_1ViewController::viewWillAppear(bool animated) {
 
 void AddMessage_1ViewController::initializeUserInterface_1() {
   QWidget *page = scrollView_->contentView();
-  const int w = screenWidth();
+  const int w = int(ui::Screen::width());
   phoneLabel_ = AccountFormKit::label(page, number_, QRect(40, 40, w - 80, 20), Qt::gray);
-  YZMText_ = AccountFormKit::field(page, tr8("输入验证码"), QRect(40, 80, w - 180, 30));
-  getYZMButton_ = AccountFormKit::button(page, tr8("获取验证码"), QRect(w - 130, 80, 100, 30));
+  YZMText_ = AccountFormKit::field(page, QString::fromUtf8("输入验证码"), QRect(40, 80, w - 180, 30));
+  getYZMButton_ = AccountFormKit::button(page, QString::fromUtf8("获取验证码"), QRect(w - 130, 80, 100, 30));
   connect(getYZMButton_, &QPushButton::clicked, this, [this] { getYZM_(); });
-  submitYZMButton_ = AccountFormKit::button(page, tr8("提交验证"), QRect(40, 130, w - 80, 40));
+  submitYZMButton_ = AccountFormKit::button(page, QString::fromUtf8("提交验证"), QRect(40, 130, w - 80, 40));
   connect(submitYZMButton_, &QPushButton::clicked, this, [this] { submitYZM(); });
 }
 
 void AddMessage_1ViewController::initializeUserInterface_2() {
   QWidget *page = scrollView_->contentView();
-  const int w = screenWidth();
-  AccountFormKit::label(page, tr8("姓    名"), QRect(w + 40, 40, 60, 30));
-  nameText_ = AccountFormKit::field(page, tr8("请输入您的姓名"), QRect(w + 100, 40, w - 120, 30));
-  AccountFormKit::label(page, tr8("证件号"), QRect(w + 40, 80, 60, 30));
-  codeText_ = AccountFormKit::field(page, tr8("请输入您的身份证号"), QRect(w + 100, 80, w - 120, 30));
-  submitNCButton_ = AccountFormKit::button(page, tr8("提交验证"), QRect(w + 40, 130, w - 80, 40));
+  const int w = int(ui::Screen::width());
+  AccountFormKit::label(page, QString::fromUtf8("姓    名"), QRect(w + 40, 40, 60, 30));
+  nameText_ = AccountFormKit::field(page, QString::fromUtf8("请输入您的姓名"), QRect(w + 100, 40, w - 120, 30));
+  AccountFormKit::label(page, QString::fromUtf8("证件号"), QRect(w + 40, 80, 60, 30));
+  codeText_ = AccountFormKit::field(page, QString::fromUtf8("请输入您的身份证号"), QRect(w + 100, 80, w - 120, 30));
+  submitNCButton_ = AccountFormKit::button(page, QString::fromUtf8("提交验证"), QRect(w + 40, 130, w - 80, 40));
   connect(submitNCButton_, &QPushButton::clicked, this, [this] { submitNC(); });
 }
 
 void AddMessage_1ViewController::initializeUserInterface_3() {
   QWidget *page = scrollView_->contentView();
-  const int w = screenWidth();
+  const int w = int(ui::Screen::width());
   image__ = new ui::ImageView(QImage(), page);
   image__->setGeometry(int(2.5 * w) - 60, 140 - 60, 120, 120);
   image__->setCornerRadius(60);
   image__->setCursor(Qt::PointingHandCursor);
   image__->installEventFilter(this);
   showPlaceholder();
-  submitImageButton_ = AccountFormKit::button(page, tr8("识别"), QRect(2 * w + 40, 240, w - 80, 40));
+  submitImageButton_ = AccountFormKit::button(page, QString::fromUtf8("识别"), QRect(2 * w + 40, 240, w - 80, 40));
   connect(submitImageButton_, &QPushButton::clicked, this, [this] { submitImage(submitImageButton_); });
 }
 
@@ -154,7 +150,7 @@ void AddMessage_1ViewController::setStep(long step) {
   step_ = step;
   if (!isViewLoaded()) return;
   // The captions change only when the page has arrived.
-  scrollView_->slideToOffsetX(double(step_) * screenWidth(), kPageSlideSeconds, [this] { applyStepState(true); });
+  scrollView_->slideToOffsetX(double(step_) * int(ui::Screen::width()), AccountFormKit::kSlideSeconds, [this] { applyStepState(true); });
 }
 
 void AddMessage_1ViewController::applyStepState(bool clearPhoto) {
@@ -194,8 +190,8 @@ void AddMessage_1ViewController::changeYZMButtonTitle() { countdown_->tick(); }
 void AddMessage_1ViewController::submitYZM() {
   AccountFormKit::endEditing(view());
   const QString code = YZMText_->text();
-  if (code.isEmpty()) return UIAlertViewShow::showAlertWithMessage(tr8("请输入短信验证码"));
-  if (yzmCode_.isNull() || code != yzmCode_) return UIAlertViewShow::showAlertWithMessage(tr8("验证码错误"));
+  if (code.isEmpty()) return UIAlertViewShow::showAlertWithMessage(QString::fromUtf8("请输入短信验证码"));
+  if (yzmCode_.isNull() || code != yzmCode_) return UIAlertViewShow::showAlertWithMessage(QString::fromUtf8("验证码错误"));
   QPointer<AddMessage_1ViewController> self(this);
   SmsCodeService::verifyCode(
       number_, code, QString::fromLatin1(SmsCodeService::kProfileKind), yzmBase64_,
@@ -204,11 +200,11 @@ void AddMessage_1ViewController::submitYZM() {
         self->countdown_->setSecond(0);
         if (SmsCodeService::integerValue(reply) == 1) {
           UIAlertControllerShow::showWithMessage(
-              tr8("注册成功，是否继续完善资料？(注：如果资料未完善很多功能您将无法使用)"), self.data(), [self] {
+              QString::fromUtf8("注册成功，是否继续完善资料？(注：如果资料未完善很多功能您将无法使用)"), self.data(), [self] {
                 if (self) self->setStep(1);
               });
         } else {
-          UIAlertViewShow::showAlertWithMessage(tr8("验证失败,请重试"));
+          UIAlertViewShow::showAlertWithMessage(QString::fromUtf8("验证失败,请重试"));
         }
       });
 }
@@ -219,9 +215,9 @@ void AddMessage_1ViewController::submitNC() {
   const QString number = codeText_->text();
   switch (ProfileCompletionService::checkIdentity(name, number)) {
     case ProfileCompletionService::IdentityCheck::BadName:
-      return UIAlertViewShow::showAlertWithMessage(tr8("姓名格式不对"));
+      return UIAlertViewShow::showAlertWithMessage(QString::fromUtf8("姓名格式不对"));
     case ProfileCompletionService::IdentityCheck::BadNumber:
-      return UIAlertViewShow::showAlertWithMessage(tr8("身份证号错误"));
+      return UIAlertViewShow::showAlertWithMessage(QString::fromUtf8("身份证号错误"));
     case ProfileCompletionService::IdentityCheck::Ok:
       break;
   }
@@ -233,18 +229,18 @@ void AddMessage_1ViewController::submitNC() {
         if (outcome.kind == Kind::Accepted) return self->setStep(2);
         if (outcome.kind == Kind::Taken)
           return UIAlertViewShow::showAlertWithMessage(QStringLiteral("该身份证已被 %1 注册").arg(outcome.takenByPhone));
-        UIAlertViewShow::showAlertWithMessage(tr8("提交失败，请重新提交"));
+        UIAlertViewShow::showAlertWithMessage(QString::fromUtf8("提交失败，请重新提交"));
       });
 }
 
 void AddMessage_1ViewController::takePhoto() {
   AccountFormKit::endEditing(view());
-  auto *sheet = new ui::AlertController(tr8("拍摄身份证正面照片"), QString(), ui::AlertController::Style::ActionSheet);
+  auto *sheet = new ui::AlertController(QString::fromUtf8("拍摄身份证正面照片"), QString(), ui::AlertController::Style::ActionSheet);
   QPointer<AddMessage_1ViewController> self(this);
-  sheet->addAction(ui::AlertAction(tr8("照相"), ui::AlertAction::Style::Default, [self] {
+  sheet->addAction(ui::AlertAction(QString::fromUtf8("照相"), ui::AlertAction::Style::Default, [self] {
     if (self) self->actionSheetClickedButtonAtIndex(0);
   }));
-  sheet->addAction(ui::AlertAction(tr8("不用了"), ui::AlertAction::Style::Cancel, [self] {
+  sheet->addAction(ui::AlertAction(QString::fromUtf8("不用了"), ui::AlertAction::Style::Cancel, [self] {
     if (self) self->actionSheetClickedButtonAtIndex(1);
   }));
   presentViewController(sheet, true);
@@ -277,9 +273,9 @@ void AddMessage_1ViewController::imagePickerControllerDidCancel(QObject *) {
 void AddMessage_1ViewController::tapGesture() { AccountFormKit::endEditing(view()); }
 
 void AddMessage_1ViewController::submitImage(QPushButton *sender) {
-  if (!hasPhoto_) return UIAlertViewShow::showAlertWithMessage(tr8("请拍摄您的证件"));
+  if (!hasPhoto_) return UIAlertViewShow::showAlertWithMessage(QString::fromUtf8("请拍摄您的证件"));
   if (sender) sender->setEnabled(false);
-  OverlayHudAdd::showWithMessage(tr8("正在核对信息，请耐心等待..."));
+  OverlayHudAdd::showWithMessage(QString::fromUtf8("正在核对信息，请耐心等待..."));
   QPointer<AddMessage_1ViewController> self(this);
   QPointer<QPushButton> button(sender);
   ProfileCompletionService::submitPhoto(
@@ -289,12 +285,12 @@ void AddMessage_1ViewController::submitImage(QPushButton *sender) {
         if (!self) return;
         using Kind = ProfileCompletionService::PhotoOutcome::Kind;
         switch (outcome.kind) {
-          case Kind::NotJson: return self->showHint(tr8("网络错误"));
+          case Kind::NotJson: return self->showHint(QString::fromUtf8("网络错误"));
           case Kind::RequestFailed: return UIAlertViewShow::showAlertWithMessage(outcome.errorText);
-          case Kind::Rejected: return UIAlertViewShow::showAlertWithMessage(tr8("失败,身份证识别失败"));
+          case Kind::Rejected: return UIAlertViewShow::showAlertWithMessage(QString::fromUtf8("失败,身份证识别失败"));
           case Kind::Accepted: break;
         }
-        UIAlertViewShow::showAlertWithMessage(tr8("信息提交成功!"));
+        UIAlertViewShow::showAlertWithMessage(QString::fromUtf8("信息提交成功!"));
         self->dismissViewController(true, [] {
           NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("userDidLogOff"));
         });

@@ -34,7 +34,6 @@
 namespace {
 const char *kTagProperty = "tag";
 
-QString tr8(const char *text) { return QString::fromUtf8(text); }
 
 // A button clipped to the circle of its frame, showing its picture at full size.
 QPushButton *roundButton(QWidget *parent, const QRect &frame) {
@@ -88,7 +87,7 @@ FaceRecognitionViewController::~FaceRecognitionViewController() = default;
 void FaceRecognitionViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
   navigationItem()->setBackBarButtonItem(new ui::BarButtonItem(QString("")));
-  setTitle(tr8("人脸识别"));
+  setTitle(QString::fromUtf8("人脸识别"));
   navigationItem()->setTitle(title());
   isTake_ = false;
   auto *layout = new QVBoxLayout(view());
@@ -133,7 +132,7 @@ QPushButton *FaceRecognitionViewController::takePicture() {
   if (!takePicture_) {
     const int w = int(ui::Screen::width());
     QPushButton *b = roundButton(scrollView()->widget(), QRect(w / 2 - 60, 60, 120, 120));
-    b->setAccessibleName(tr8("拍照或选择照片"));
+    b->setAccessibleName(QString::fromUtf8("拍照或选择照片"));
     connect(b, &QPushButton::clicked, this, [this] { takeButtonPressed(); });
     takePicture_ = b;
     setPhoto(QImage(), false);
@@ -144,7 +143,7 @@ QPushButton *FaceRecognitionViewController::takePicture() {
 QPushButton *FaceRecognitionViewController::submite() {
   if (!submite_) {
     const int w = int(ui::Screen::width());
-    auto *b = new QPushButton(tr8("开始识别"), scrollView()->widget());
+    auto *b = new QPushButton(QString::fromUtf8("开始识别"), scrollView()->widget());
     b->setGeometry(w / 2 - 50, 185, 100, 30);
     b->setStyleSheet(QStringLiteral(
         "QPushButton{background:rgb(12,176,50);color:white;border:none;border-radius:5px;font-size:15px;}"));
@@ -188,13 +187,13 @@ void FaceRecognitionViewController::takeButtonPressed() {
 void FaceRecognitionViewController::showChoiceSheet() {
   auto *sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);
   QPointer<FaceRecognitionViewController> self(this);
-  sheet->addAction(ui::AlertAction(tr8("拍照"), ui::AlertAction::Style::Default, [self] {
+  sheet->addAction(ui::AlertAction(QString::fromUtf8("拍照"), ui::AlertAction::Style::Default, [self] {
     if (self) self->actionSheetClickedButtonAtIndex(0);
   }));
-  sheet->addAction(ui::AlertAction(tr8("相册"), ui::AlertAction::Style::Default, [self] {
+  sheet->addAction(ui::AlertAction(QString::fromUtf8("相册"), ui::AlertAction::Style::Default, [self] {
     if (self) self->actionSheetClickedButtonAtIndex(1);
   }));
-  sheet->addAction(ui::AlertAction(tr8("取消"), ui::AlertAction::Style::Cancel));
+  sheet->addAction(ui::AlertAction(QString::fromUtf8("取消"), ui::AlertAction::Style::Cancel));
   presentViewController(sheet, true);
   if (!sheet->presentingViewController()) delete sheet;
 }
@@ -246,14 +245,14 @@ void FaceRecognitionViewController::imagePickerControllerDidCancel(QObject *) {
 void FaceRecognitionViewController::submiteButtonPressed() {
   if (!isTake_) {
     QPointer<FaceRecognitionViewController> self(this);
-    UIAlertControllerShow::showWithMessage(tr8("请选择图片或者拍照提交"), this, [self] {
+    UIAlertControllerShow::showWithMessage(QString::fromUtf8("请选择图片或者拍照提交"), this, [self] {
       if (self) self->showChoiceSheet();
     });
     return;
   }
-  ui::StatusHud::showBusyText(tr8("上传识别中..."));
+  ui::StatusHud::showBusyText(QString::fromUtf8("上传识别中..."));
   view()->setEnabled(false);
-  showHint(tr8("正在上传中..."));
+  showHint(QString::fromUtf8("正在上传中..."));
   const QImage photo = takePictureImage_;
   ApiHttpClient *client = ApiHttpClient::sharedClient();
   // Stays on the shared client for every later request, as the server's
@@ -274,12 +273,12 @@ void FaceRecognitionViewController::finishUpload(const QVariant &reply, const We
   view()->setEnabled(true);
   // A body that was no JSON is a failed recognition, not a network failure.
   if (error && error.kind() != WebError::Parse) return showHint(error.description());
-  if (error || !Value::isMap(reply)) return showHint(tr8("图片识别失败"));
+  if (error || !Value::isMap(reply)) return showHint(QString::fromUtf8("图片识别失败"));
   const QVariantMap map = reply.toMap();
   const qint64 result = Value::longLongValue(map.value(QStringLiteral("Result")));
-  if (result == 0) return showHint(tr8("未找到此人"));
-  if (result == -200 || result == -201) return showHint(tr8("图片识别失败"));
-  if (result == -18) return showHint(tr8("用户配置为不允许通过人脸识别找到他"));
+  if (result == 0) return showHint(QString::fromUtf8("未找到此人"));
+  if (result == -200 || result == -201) return showHint(QString::fromUtf8("图片识别失败"));
+  if (result == -18) return showHint(QString::fromUtf8("用户配置为不允许通过人脸识别找到他"));
   if (result >= 1) addAnyOtherSubViewsWithData(map.value(QStringLiteral("Data")));
 }
 
@@ -309,7 +308,7 @@ void FaceRecognitionViewController::addAnyOtherSubViewsWithData(const QVariant &
   }
   contentHeight_ = 320 + 150 * int(entries.size());
   layoutContent();
-  personNumberLabel()->setText(tr8("匹配到相似人脸 %1位").arg(entries.size()));
+  personNumberLabel()->setText(QString::fromUtf8("匹配到相似人脸 %1位").arg(entries.size()));
 }
 
 void FaceRecognitionViewController::layoutContent() {

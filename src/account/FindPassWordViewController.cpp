@@ -14,11 +14,6 @@
 #include "UIAlertViewShow.h"
 
 namespace {
-constexpr int kTopBarHeight = AccountFormKit::kTopBarHeight;
-constexpr double kPageSlideSeconds = 0.5;
-QString tr8(const char *text) { return QString::fromUtf8(text); }
-int screenWidth() { return int(ui::Screen::width()); }
-void alert(const char *text) { UIAlertViewShow::showAlertWithMessage(QString::fromUtf8(text)); }
 }  // namespace
 
 FindPassWordViewController::FindPassWordViewController() {
@@ -31,21 +26,21 @@ long FindPassWordViewController::second() const { return countdown_->second(); }
 void FindPassWordViewController::setSecond(long second) { countdown_->setSecond(second); }
 
 void FindPassWordViewController::loadView() {
-  const int w = screenWidth();
+  const int w = int(ui::Screen::width());
   const int h = int(ui::Screen::height());
-  const AccountFormKit::TitledPage frame = AccountFormKit::titledPage(tr8("找回密码"), QColor(246, 246, 246));
+  const AccountFormKit::TitledPage frame = AccountFormKit::titledPage(QString::fromUtf8("找回密码"), QColor(246, 246, 246));
   QWidget *root = frame.root;
   backButton_ = frame.backButton;
   connect(backButton_, &QPushButton::clicked, this, [this] { backButtonPressed(); });
 
   scrollView_ = new PageStripView(root);
-  scrollView_->setGeometry(0, kTopBarHeight, w, h - kTopBarHeight);
+  scrollView_->setGeometry(0, AccountFormKit::kTopBarHeight, w, h - AccountFormKit::kTopBarHeight);
   setView(root);
 }
 
 void FindPassWordViewController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
-  scrollView_->setContentSize(QSizeF(3.0 * screenWidth(), 0));
+  scrollView_->setContentSize(QSizeF(3.0 * int(ui::Screen::width()), 0));
   scrollView_->setOnTap([this] { tapAction(); });
   initializeUserInterface_1();
   initializeUserInterface_2();
@@ -54,48 +49,48 @@ void FindPassWordViewController::viewDidLoad() {
 
 void FindPassWordViewController::initializeUserInterface_1() {
   QWidget *page = scrollView_->contentView();
-  const int w = screenWidth();
-  AccountFormKit::label(page, tr8("第一步 验证手机"), QRect(40, 40, w - 80, 30))->setAlignment(Qt::AlignCenter);
-  numberText_ = AccountFormKit::field(page, tr8("请输入手机号码"), QRect(40, 80, w - 80, 30));
-  getYZMButton_ = AccountFormKit::button(page, tr8("获取验证码"), QRect(w / 2 - 40, 130, 80, 30));
+  const int w = int(ui::Screen::width());
+  AccountFormKit::label(page, QString::fromUtf8("第一步 验证手机"), QRect(40, 40, w - 80, 30))->setAlignment(Qt::AlignCenter);
+  numberText_ = AccountFormKit::field(page, QString::fromUtf8("请输入手机号码"), QRect(40, 80, w - 80, 30));
+  getYZMButton_ = AccountFormKit::button(page, QString::fromUtf8("获取验证码"), QRect(w / 2 - 40, 130, 80, 30));
   connect(getYZMButton_, &QPushButton::clicked, this, [this] { getYZM(); });
-  YZMText_ = AccountFormKit::field(page, tr8("请输入手机验证码"), QRect(40, 180, w - 80, 30));
-  verifyButton_ = AccountFormKit::button(page, tr8("验证手机"), QRect(w / 2 - 40, 230, 80, 30));
+  YZMText_ = AccountFormKit::field(page, QString::fromUtf8("请输入手机验证码"), QRect(40, 180, w - 80, 30));
+  verifyButton_ = AccountFormKit::button(page, QString::fromUtf8("验证手机"), QRect(w / 2 - 40, 230, 80, 30));
   connect(verifyButton_, &QPushButton::clicked, this, [this] { submiteYZM(); });
 }
 
 void FindPassWordViewController::initializeUserInterface_2() {
   QWidget *page = scrollView_->contentView();
-  const int w = screenWidth();
-  AccountFormKit::label(page, tr8("第二步 验证身份"), QRect(w + 40, 40, w - 80, 30))->setAlignment(Qt::AlignCenter);
+  const int w = int(ui::Screen::width());
+  AccountFormKit::label(page, QString::fromUtf8("第二步 验证身份"), QRect(w + 40, 40, w - 80, 30))->setAlignment(Qt::AlignCenter);
   SnumberLabel_ = AccountFormKit::label(page, QStringLiteral("138****0000"), QRect(w + 40, 80, w - 80, 30), Qt::darkGray);
   SCodeLabel_ = AccountFormKit::label(page, QStringLiteral("1101**********0000"), QRect(w + 40, 130, w - 80, 30),
                                       Qt::darkGray);
-  codeText_ = AccountFormKit::field(page, tr8("请输入证件号码"), QRect(w + 40, 180, w - 80, 30));
-  checkButton_ = AccountFormKit::button(page, tr8("验证"), QRect(int(1.5 * w) - 40, 230, 80, 30));
+  codeText_ = AccountFormKit::field(page, QString::fromUtf8("请输入证件号码"), QRect(w + 40, 180, w - 80, 30));
+  checkButton_ = AccountFormKit::button(page, QString::fromUtf8("验证"), QRect(int(1.5 * w) - 40, 230, 80, 30));
   connect(checkButton_, &QPushButton::clicked, this, [this] { submitCode(); });
 }
 
 void FindPassWordViewController::initializeUserInterface_3() {
   QWidget *page = scrollView_->contentView();
-  const int w = screenWidth();
-  AccountFormKit::label(page, tr8("第三步 新密码"), QRect(2 * w + 40, 40, w - 80, 30))->setAlignment(Qt::AlignCenter);
-  PWDText_ = AccountFormKit::field(page, tr8("请输入六位以上新密码"), QRect(2 * w + 40, 80, w - 80, 30), true);
-  RePWDText_ = AccountFormKit::field(page, tr8("请再次输入密码"), QRect(2 * w + 40, 130, w - 80, 30), true);
-  confirmButton_ = AccountFormKit::button(page, tr8("确定"), QRect(int(2.5 * w) - 40, 180, 80, 30));
+  const int w = int(ui::Screen::width());
+  AccountFormKit::label(page, QString::fromUtf8("第三步 新密码"), QRect(2 * w + 40, 40, w - 80, 30))->setAlignment(Qt::AlignCenter);
+  PWDText_ = AccountFormKit::field(page, QString::fromUtf8("请输入六位以上新密码"), QRect(2 * w + 40, 80, w - 80, 30), true);
+  RePWDText_ = AccountFormKit::field(page, QString::fromUtf8("请再次输入密码"), QRect(2 * w + 40, 130, w - 80, 30), true);
+  confirmButton_ = AccountFormKit::button(page, QString::fromUtf8("确定"), QRect(int(2.5 * w) - 40, 180, 80, 30));
   connect(confirmButton_, &QPushButton::clicked, this, [this] { submitPWD(); });
 }
 
 void FindPassWordViewController::setStep(long step) {
   step_ = step;
-  if (isViewLoaded()) scrollView_->slideToOffsetX(double(step_) * screenWidth(), kPageSlideSeconds, {});
+  if (isViewLoaded()) scrollView_->slideToOffsetX(double(step_) * int(ui::Screen::width()), AccountFormKit::kSlideSeconds, {});
 }
 
 void FindPassWordViewController::changeYZMButtonTitle() { countdown_->tick(); }
 
 void FindPassWordViewController::getYZM() {
   const QString phone = numberText_->text();
-  if (!Manager::validateMobile(phone)) return alert("请输入正确的手机号");
+  if (!Manager::validateMobile(phone)) return UIAlertViewShow::showAlertWithMessage("请输入正确的手机号");
   YZMText_->setFocus();
   SmsCodeRequests::requestRecoveryCode(this, service_, countdown_.get(), phone, YZMText_);
 }
@@ -115,7 +110,7 @@ void FindPassWordViewController::submiteYZM() {
         // The HUD stays up until the registered identity has come.
         return self->lookUpRegisteredIdentity();
       case PasswordRecoveryService::VerifyOutcome::Failed:
-        alert("验证失败,请重试");
+        UIAlertViewShow::showAlertWithMessage("验证失败,请重试");
         return ui::StatusHud::hideStatus();
     }
   });
@@ -133,11 +128,11 @@ void FindPassWordViewController::lookUpRegisteredIdentity() {
         self->setStep(1);
       } else if (identity.kind == Kind::Refused) {
         ui::StatusHud::hideStatus();
-        alert("请重新获取验证码重试");
+        UIAlertViewShow::showAlertWithMessage("请重新获取验证码重试");
         self->countdown_->setSecond(0);
         self->YZMText_->clear();
       } else {
-        alert("操作失败");
+        UIAlertViewShow::showAlertWithMessage("操作失败");
       }
     }
     ui::StatusHud::hideStatus();
@@ -147,12 +142,12 @@ void FindPassWordViewController::lookUpRegisteredIdentity() {
 void FindPassWordViewController::submitCode() {
   AccountFormKit::endEditing(view());
   const QString number = codeText_->text();
-  if (!Manager::validateIdentityCard(number)) return alert("请输入正确的身份证号码");
+  if (!Manager::validateIdentityCard(number)) return UIAlertViewShow::showAlertWithMessage("请输入正确的身份证号码");
   QPointer<FindPassWordViewController> self(this);
   service_.checkIdentity(number, [self](bool passed) {
     if (!self) return;
     if (passed) self->setStep(2);
-    else alert("身份证号有误");
+    else UIAlertViewShow::showAlertWithMessage("身份证号有误");
   });
 }
 
@@ -161,15 +156,15 @@ void FindPassWordViewController::submitPWD() {
   const QString password = PWDText_->text();
   const QString repeat = RePWDText_->text();
   switch (PasswordRecoveryService::checkNewPassword(password, repeat)) {
-    case PasswordRecoveryService::PasswordCheck::TooShort: return alert("密码位数须大于6");
-    case PasswordRecoveryService::PasswordCheck::Mismatch: return alert("两次密码输入不一致");
+    case PasswordRecoveryService::PasswordCheck::TooShort: return UIAlertViewShow::showAlertWithMessage("密码位数须大于6");
+    case PasswordRecoveryService::PasswordCheck::Mismatch: return UIAlertViewShow::showAlertWithMessage("两次密码输入不一致");
     case PasswordRecoveryService::PasswordCheck::Ok: break;
   }
   QPointer<FindPassWordViewController> self(this);
   service_.changePassword(password, repeat, [self](const PasswordRecoveryService::ChangeOutcome &outcome) {
-    if (outcome.requestFailed) alert("修改失败");
-    if (!outcome.changed) return alert("修改失败,请重试");
-    alert("修改成功,去登录吧");
+    if (outcome.requestFailed) UIAlertViewShow::showAlertWithMessage("修改失败");
+    if (!outcome.changed) return UIAlertViewShow::showAlertWithMessage("修改失败,请重试");
+    UIAlertViewShow::showAlertWithMessage("修改成功,去登录吧");
     if (self) self->dismissViewController(true);
   });
 }

@@ -17,9 +17,6 @@
 #include "UIAlertViewShow.h"
 
 namespace {
-constexpr double kSlideSeconds = 0.5;
-QString tr8(const char *text) { return QString::fromUtf8(text); }
-void alert(const char *text) { UIAlertViewShow::showAlertWithMessage(QString::fromUtf8(text)); }
 }  // namespace
 
 FindPassword::FindPassword(const QRect &frame, QWidget *parent) : QWidget(parent) {
@@ -37,23 +34,23 @@ void FindPassword::awakeFromNib() {
   // The layout that an interface file would hold, built here.
   contentView_ = OverlayViewKit::addContentView(this);
   const int w = width();
-  backButton_ = AccountFormKit::button(contentView_, tr8("返回"), QRect(8, 20, 60, 30));
+  backButton_ = AccountFormKit::button(contentView_, QString::fromUtf8("返回"), QRect(8, 20, 60, 30));
   connect(backButton_, &QPushButton::clicked, this, [this] { backButtonPressed(); });
   scrollView_ = new PageStripView(contentView_);
   scrollView_->setGeometry(0, 60, w, height() - 60);
   QWidget *page = scrollView_->contentView();
-  phoneNumber_ = AccountFormKit::field(page, tr8("请输入手机号码"), QRect(40, 30, w - 80, 30));
-  getYZM_ = AccountFormKit::button(page, tr8("获取验证码"), QRect(w / 2 - 50, 75, 100, 30));
-  YZM_ = AccountFormKit::field(page, tr8("请输入手机验证码"), QRect(40, 120, w - 80, 30));
-  YZPhone_ = AccountFormKit::button(page, tr8("验证手机"), QRect(w / 2 - 50, 165, 100, 30));
-  nameLabel_ = AccountFormKit::label(page, tr8("张*"), QRect(w + 40, 30, w - 80, 30), Qt::darkGray);
+  phoneNumber_ = AccountFormKit::field(page, QString::fromUtf8("请输入手机号码"), QRect(40, 30, w - 80, 30));
+  getYZM_ = AccountFormKit::button(page, QString::fromUtf8("获取验证码"), QRect(w / 2 - 50, 75, 100, 30));
+  YZM_ = AccountFormKit::field(page, QString::fromUtf8("请输入手机验证码"), QRect(40, 120, w - 80, 30));
+  YZPhone_ = AccountFormKit::button(page, QString::fromUtf8("验证手机"), QRect(w / 2 - 50, 165, 100, 30));
+  nameLabel_ = AccountFormKit::label(page, QString::fromUtf8("张*"), QRect(w + 40, 30, w - 80, 30), Qt::darkGray);
   codeLabel_ = AccountFormKit::label(page, QStringLiteral("1101**********0000"), QRect(w + 40, 75, w - 80, 30),
                                      Qt::darkGray);
-  code_ = AccountFormKit::field(page, tr8("请输入证件号码"), QRect(w + 40, 120, w - 80, 30));
-  YZCode_ = AccountFormKit::button(page, tr8("验证"), QRect(w + w / 2 - 50, 165, 100, 30));
-  password_ = AccountFormKit::field(page, tr8("请输入六位以上新密码"), QRect(2 * w + 40, 30, w - 80, 30), true);
-  rePassword_ = AccountFormKit::field(page, tr8("请再次输入密码"), QRect(2 * w + 40, 75, w - 80, 30), true);
-  submitButton_ = AccountFormKit::button(page, tr8("确定"), QRect(2 * w + w / 2 - 50, 120, 100, 30));
+  code_ = AccountFormKit::field(page, QString::fromUtf8("请输入证件号码"), QRect(w + 40, 120, w - 80, 30));
+  YZCode_ = AccountFormKit::button(page, QString::fromUtf8("验证"), QRect(w + w / 2 - 50, 165, 100, 30));
+  password_ = AccountFormKit::field(page, QString::fromUtf8("请输入六位以上新密码"), QRect(2 * w + 40, 30, w - 80, 30), true);
+  rePassword_ = AccountFormKit::field(page, QString::fromUtf8("请再次输入密码"), QRect(2 * w + 40, 75, w - 80, 30), true);
+  submitButton_ = AccountFormKit::button(page, QString::fromUtf8("确定"), QRect(2 * w + w / 2 - 50, 120, 100, 30));
   initializeInterface();
 }
 
@@ -69,7 +66,7 @@ void FindPassword::initializeInterface() {
 
 void FindPassword::moveToPage(int page) {
   page_ = page;
-  scrollView_->slideToOffsetX(double(page) * width(), kSlideSeconds, {});
+  scrollView_->slideToOffsetX(double(page) * width(), AccountFormKit::kSlideSeconds, {});
 }
 
 void FindPassword::changeTitlte() { countdown_->tick(); }
@@ -77,7 +74,7 @@ void FindPassword::changeTitlte() { countdown_->tick(); }
 void FindPassword::getYZMButtonPressed() {
   YZM_->setFocus();
   const QString phone = phoneNumber_->text();
-  if (phone.size() != 11 || !phone.startsWith(QLatin1Char('1'))) return alert("请输入正确的手机号");
+  if (phone.size() != 11 || !phone.startsWith(QLatin1Char('1'))) return UIAlertViewShow::showAlertWithMessage("请输入正确的手机号");
   SmsCodeRequests::requestRecoveryCode(this, service_, countdown_.get(), phone, YZM_);
 }
 
@@ -91,7 +88,7 @@ void FindPassword::YZButtonPressed() {
     // The HUD stays up through the identity lookup.
     if (self && outcome == Outcome::NeedIdentity) return self->lookUpRegisteredIdentity();
     ui::StatusHud::hideStatus();
-    if (outcome == Outcome::Failed) return alert("验证失败,请重试");
+    if (outcome == Outcome::Failed) return UIAlertViewShow::showAlertWithMessage("验证失败,请重试");
     if (self) self->moveToPage(2);
   });
 }
@@ -101,14 +98,14 @@ void FindPassword::lookUpRegisteredIdentity() {
   service_.fetchRegisteredIdentity([self](const PasswordRecoveryService::RegisteredIdentity &identity) {
     using Kind = PasswordRecoveryService::RegisteredIdentity::Kind;
     ui::StatusHud::hideStatus();
-    if (identity.kind == Kind::NoObject) return alert("操作失败");
+    if (identity.kind == Kind::NoObject) return UIAlertViewShow::showAlertWithMessage("操作失败");
     if (!self) return;
     if (identity.kind == Kind::Found) {
       self->nameLabel_->setText(identity.name);
       self->codeLabel_->setText(identity.code);
       return self->moveToPage(1);
     }
-    alert("请重新获取验证码重试");
+    UIAlertViewShow::showAlertWithMessage("请重新获取验证码重试");
     self->countdown_->setSecond(0);
     self->YZM_->clear();
   });
@@ -117,10 +114,10 @@ void FindPassword::lookUpRegisteredIdentity() {
 void FindPassword::YZCodeButtonPressed() {
   AccountFormKit::endEditing(this);
   const QString number = code_->text();
-  if (!Manager::validateIdentityCard(number)) return alert("请输入正确的身份证号码");
+  if (!Manager::validateIdentityCard(number)) return UIAlertViewShow::showAlertWithMessage("请输入正确的身份证号码");
   QPointer<FindPassword> self(this);
   service_.checkIdentity(number, [self](bool passed) {
-    if (!passed) return alert("请重试");
+    if (!passed) return UIAlertViewShow::showAlertWithMessage("请重试");
     if (self) self->moveToPage(2);
   });
 }
@@ -130,13 +127,13 @@ void FindPassword::submitButtonPressed() {
   const QString pwd = password_->text();
   const QString repeat = rePassword_->text();
   const auto check = PasswordRecoveryService::checkNewPassword(pwd, repeat);
-  if (check == PasswordRecoveryService::PasswordCheck::TooShort) return alert("密码位数须大于6");
-  if (check == PasswordRecoveryService::PasswordCheck::Mismatch) return alert("两次密码输入不一致");
+  if (check == PasswordRecoveryService::PasswordCheck::TooShort) return UIAlertViewShow::showAlertWithMessage("密码位数须大于6");
+  if (check == PasswordRecoveryService::PasswordCheck::Mismatch) return UIAlertViewShow::showAlertWithMessage("两次密码输入不一致");
   QPointer<FindPassword> self(this);
   service_.changePassword(pwd, repeat, [self](const PasswordRecoveryService::ChangeOutcome &outcome) {
-    if (outcome.requestFailed) alert("修改失败");
-    if (!outcome.changed) return alert("修改失败,请重试");
-    alert("修改成功,去登录吧");
+    if (outcome.requestFailed) UIAlertViewShow::showAlertWithMessage("修改失败");
+    if (!outcome.changed) return UIAlertViewShow::showAlertWithMessage("修改失败,请重试");
+    UIAlertViewShow::showAlertWithMessage("修改成功,去登录吧");
     if (!self) return;
     // The saved login names the account whose password changed.
     SessionStore::setSavedCredentials(self->service_.provenPhone(), QStringLiteral(""));

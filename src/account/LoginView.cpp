@@ -29,7 +29,6 @@
 #include "Value.h"
 
 namespace {
-QString tr8(const char *text) { return QString::fromUtf8(text); }
 ImChatService &chat() { return ImClient::shared().chatService(); }
 QPointer<LoginView> sharedView;
 }  // namespace
@@ -63,13 +62,13 @@ void LoginView::awakeFromNib() {
   // The layout that an interface file would hold, built here.
   contentView_ = OverlayViewKit::addContentView(this);
   const int w = width();
-  AccountFormKit::label(contentView_, tr8("手机号"), QRect(30, 150, 60, 30));
-  AccountFormKit::label(contentView_, tr8("密  码"), QRect(30, 200, 60, 30));
-  telephoneNumber_ = AccountFormKit::field(contentView_, tr8("请输入手机号"), QRect(90, 150, w - 105, 30));
-  password_ = AccountFormKit::field(contentView_, tr8("请输入密码"), QRect(90, 200, w - 105, 30), true);
-  loginButton_ = AccountFormKit::button(contentView_, tr8("登录"), QRect(w / 2 - 90, 255, 180, 36));
-  registButton_ = AccountFormKit::button(contentView_, tr8("注册"), QRect(w - 95, 310, 80, 30));
-  findButton_ = AccountFormKit::button(contentView_, tr8("找回密码"), QRect(15, 310, 80, 30));
+  AccountFormKit::label(contentView_, QString::fromUtf8("手机号"), QRect(30, 150, 60, 30));
+  AccountFormKit::label(contentView_, QString::fromUtf8("密  码"), QRect(30, 200, 60, 30));
+  telephoneNumber_ = AccountFormKit::field(contentView_, QString::fromUtf8("请输入手机号"), QRect(90, 150, w - 105, 30));
+  password_ = AccountFormKit::field(contentView_, QString::fromUtf8("请输入密码"), QRect(90, 200, w - 105, 30), true);
+  loginButton_ = AccountFormKit::button(contentView_, QString::fromUtf8("登录"), QRect(w / 2 - 90, 255, 180, 36));
+  registButton_ = AccountFormKit::button(contentView_, QString::fromUtf8("注册"), QRect(w - 95, 310, 80, 30));
+  findButton_ = AccountFormKit::button(contentView_, QString::fromUtf8("找回密码"), QRect(15, 310, 80, 30));
   connect(registButton_, &QPushButton::clicked, this, [this] { registButtonPressed(); });
   connect(findButton_, &QPushButton::clicked, this, [this] { findPassword(); });
   contentView_->show();
@@ -99,14 +98,14 @@ void LoginView::loginButtonPressed() {
   const QString phone = telephoneNumber_->text();
   const QString pwd = password_->text();
   switch (LoginService::checkInput(phone, pwd)) {
-    case LoginService::InputCheck::BadPhone: return UIAlertViewShow::showAlertWithMessage(tr8("手机号码有误"));
+    case LoginService::InputCheck::BadPhone: return UIAlertViewShow::showAlertWithMessage(QString::fromUtf8("手机号码有误"));
     case LoginService::InputCheck::ShortPassword:
-      return (new ui::AlertView(tr8("提示"), tr8("请输入六位或以上的密码"), nullptr, QStringLiteral("OK")))->show();
+      return (new ui::AlertView(QString::fromUtf8("提示"), QString::fromUtf8("请输入六位或以上的密码"), nullptr, QStringLiteral("OK")))->show();
     case LoginService::InputCheck::Ok: break;
   }
   const std::optional<QVariantMap> parameters = LoginService::prepare(phone, pwd);
-  if (!parameters) return UIAlertViewShow::showAlertWithMessage(tr8("未知错误"));
-  ui::StatusHud::showBusyText(tr8("正在登录中"));
+  if (!parameters) return UIAlertViewShow::showAlertWithMessage(QString::fromUtf8("未知错误"));
+  ui::StatusHud::showBusyText(QString::fromUtf8("正在登录中"));
   setEnabled(false);
   sentPhone_ = phone;
   getDataWithPragma(*parameters);
@@ -142,7 +141,7 @@ void LoginView::handleReply(const LoginService::Reply &reply) {
 }
 
 void LoginView::checkHXYesOrNo(const QVariantMap &record) {
-  ui::StatusHud::showBusyText(tr8("登录成功，连接中..."));
+  ui::StatusHud::showBusyText(QString::fromUtf8("登录成功，连接中..."));
   const bool registerFirst = Value::longLongValue(record.value(QStringLiteral("HXstate"))) == 0;
   QPointer<LoginView> self(this);
   LoginService::signInToMessaging(LoginService::messagingAccount(record), registerFirst,
@@ -153,7 +152,7 @@ void LoginView::checkHXYesOrNo(const QVariantMap &record) {
 
 void LoginView::failMessaging() {
   chat().signOut(false);
-  fail(tr8("登录失败，请重试"));
+  fail(QString::fromUtf8("登录失败，请重试"));
 }
 
 void LoginView::onSignedIn(const QVariantMap &info, const ImError &error, const QVariantMap &record) {

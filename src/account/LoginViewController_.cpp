@@ -25,10 +25,10 @@
 #include "ViewAnimator.h"
 
 namespace {
-const QString kHandoff = QStringLiteral("shouldControllerWithObject");
+const QString kLoginPageHandoff = QStringLiteral("shouldControllerWithObject");
 // The messaging service's answer to a second sign-in of the same account.
 const QString kAlreadyLoggedIn = QStringLiteral("Already logged in.");
-constexpr double kKeyboardSeconds = 0.5;
+constexpr double kLoginPageKeyboardSeconds = 0.5;
 
 QLineEdit *makeField(QWidget *parent, const QRect &frame, const QString &placeholder) {
   auto *field = new QLineEdit(parent);
@@ -83,7 +83,7 @@ void LoginViewController_::viewDidLoad() {
   view()->installEventFilter(this);
 
   NotificationCenter::defaultCenter().addObserver(
-      this, kHandoff, [this](const Notification &n) { shouldControllerWithObject(n.objectValue); });
+      this, kLoginPageHandoff, [this](const Notification &n) { shouldControllerWithObject(n.objectValue); });
 
   const QVariantMap saved = SessionStore::savedCredentials();
   const QVariant username = saved.value(QStringLiteral("username"));
@@ -285,7 +285,7 @@ void LoginViewController_::moveView(int dy) {
   QRect target = v->geometry();
   target.moveTop(restingY_ + viewLift_);
   // A newer move replaces one still running, so begin/end pairs net out.
-  ui::ViewAnimator::animateFrame(v, target, kKeyboardSeconds);
+  ui::ViewAnimator::animateFrame(v, target, kLoginPageKeyboardSeconds);
 }
 
 void LoginViewController_::showHud(const QString &text) {

@@ -18,12 +18,11 @@
 #include "ViewAnimator.h"
 
 namespace {
-constexpr int kKeyboardRoom = 100;
-constexpr double kKeyboardSeconds = 0.25;
+constexpr int kRegistViewKeyboardRoom = 100;
+constexpr double kRegistViewKeyboardSeconds = 0.25;
 constexpr double kRulesSlideSeconds = 0.5;
 const char *kRulesPath = "helper/index?t=MemberRegistrationRules";
 
-QString tr8(const char *text) { return QString::fromUtf8(text); }
 
 QPushButton *systemButton(QWidget *parent, const QString &title, const QRect &frame) {
   auto *b = new QPushButton(title, parent);
@@ -46,7 +45,7 @@ void RegistView::awakeFromNib() {
   // The layout that an interface file would hold, built here.
   contentView_ = OverlayViewKit::addContentView(this);
   const int w = width();
-  backButton_ = systemButton(contentView_, tr8("返回"), QRect(5, 20, 60, 30));
+  backButton_ = systemButton(contentView_, QString::fromUtf8("返回"), QRect(5, 20, 60, 30));
   const struct {
     const char *caption, *placeholder;
     int y;
@@ -56,25 +55,25 @@ void RegistView::awakeFromNib() {
               {"确认密码", "请再次输入密码", 160, &repassword_},
               {"验证码", "请输入图中验证码", 205, &YZM_}};
   for (const auto &row : rows) {
-    AccountFormKit::label(contentView_, tr8(row.caption), QRect(15, row.y, 70, 35));
-    *row.field = AccountFormKit::field(contentView_, tr8(row.placeholder),
+    AccountFormKit::label(contentView_, QString::fromUtf8(row.caption), QRect(15, row.y, 70, 35));
+    *row.field = AccountFormKit::field(contentView_, QString::fromUtf8(row.placeholder),
                                        QRect(85, row.y, row.field == &YZM_ ? w - 200 : w - 100, 35),
                                        row.field == &password_ || row.field == &repassword_);
   }
-  YZMButton_ = new QPushButton(tr8("获取验证码"), contentView_);
+  YZMButton_ = new QPushButton(QString::fromUtf8("获取验证码"), contentView_);
   YZMButton_->setGeometry(w - 105, 205, 90, 35);
   selectButton_ = new QPushButton(contentView_);
   selectButton_->setCheckable(true);
   selectButton_->setGeometry(15, 257, 20, 20);
-  AccountFormKit::label(contentView_, tr8("我已阅读并同意"), QRect(42, 252, 110, 30));
-  protocolButton_ = systemButton(contentView_, tr8("《会员注册规则》"), QRect(150, 252, 130, 30));
-  registButton_ = AccountFormKit::button(contentView_, tr8("注册"), QRect(15, 300, w - 30, 40));
+  AccountFormKit::label(contentView_, QString::fromUtf8("我已阅读并同意"), QRect(42, 252, 110, 30));
+  protocolButton_ = systemButton(contentView_, QString::fromUtf8("《会员注册规则》"), QRect(150, 252, 130, 30));
+  registButton_ = AccountFormKit::button(contentView_, QString::fromUtf8("注册"), QRect(15, 300, w - 30, 40));
   protocolBackGround_ = new QWidget(contentView_);
   protocolBackGround_->setGeometry(15, 355, w - 30, 90);
   protocolText_ = new QTextEdit(protocolBackGround_);
   protocolText_->setReadOnly(true);
   protocolText_->setGeometry(5, 5, w - 40, 80);
-  protocolText_->setPlainText(tr8("注册即表示您同意会员注册规则；注册成功后请完成实名激活。"));
+  protocolText_->setPlainText(QString::fromUtf8("注册即表示您同意会员注册规则；注册成功后请完成实名激活。"));
   connect(backButton_, &QPushButton::clicked, this, [this] { back(); });
   initializeInterface();
 }
@@ -105,9 +104,9 @@ ui::WebView *RegistView::protocolWebView() {
   protocolWebView_->setGeometry(0, H, W, H);  // centre at (W/2, 1.5 H): below the visible area
   protocolWebView_->setDelegate(this);
   protocolWebView_->loadRequest(QUrl(HostConfig::apiHost() + QString::fromLatin1(kRulesPath)));
-  protocolBackButton_ = systemButton(protocolWebView_, tr8("返回"), QRect(5, H - 40, 60, 30));
+  protocolBackButton_ = systemButton(protocolWebView_, QString::fromUtf8("返回"), QRect(5, H - 40, 60, 30));
   connect(protocolBackButton_, &QPushButton::clicked, this, [this] { protocolButtonPressed(); });
-  protocolRfreshButton_ = systemButton(protocolWebView_, tr8("刷新"), QRect(W - 65, H - 40, 60, 30));
+  protocolRfreshButton_ = systemButton(protocolWebView_, QString::fromUtf8("刷新"), QRect(W - 65, H - 40, 60, 30));
   protocolRfreshButton_->hide();
   connect(protocolRfreshButton_, &QPushButton::clicked, this, [this] { refresh_(); });
   protocolWebView_->show();
@@ -141,7 +140,7 @@ void RegistView::selectButtonPressed() {
 
 void RegistView::changeYZM() {
   RegistrationService::fetchCaptcha(this, [this](const RegistrationService::Captcha &captcha) {
-    if (captcha.failed) return UIAlertViewShow::showAlertWithMessage(tr8("获取失败"));
+    if (captcha.failed) return UIAlertViewShow::showAlertWithMessage(QString::fromUtf8("获取失败"));
     yzmBase64_ = captcha.yzmBase64;
     yzmCode_ = captcha.yzmCode;
     QPixmap image;
@@ -157,12 +156,12 @@ void RegistView::changeYZM() {
 QString RegistView::refusal() const {
   const QString phone = phoneNumber_->text();
   const QString pwd = password_->text();
-  if (!selectButton_->isChecked()) return tr8("请阅读并接受会员规则");
-  if (phone.size() != 11 || !phone.startsWith(QLatin1Char('1'))) return tr8("请填写正确手机号");
-  if (pwd.size() < 6 || pwd.size() > 18) return tr8("密码位数必须大于等于6位小于等于18");
-  if (pwd.contains(QLatin1Char(' '))) return tr8("密码不能包含空格");
-  if (repassword_->text() != pwd) return tr8("两次输入密码不一致");
-  if (yzmBase64_.isEmpty() || YZM_->text() != yzmCode_) return tr8("验证码错误，请重新获取");
+  if (!selectButton_->isChecked()) return QString::fromUtf8("请阅读并接受会员规则");
+  if (phone.size() != 11 || !phone.startsWith(QLatin1Char('1'))) return QString::fromUtf8("请填写正确手机号");
+  if (pwd.size() < 6 || pwd.size() > 18) return QString::fromUtf8("密码位数必须大于等于6位小于等于18");
+  if (pwd.contains(QLatin1Char(' '))) return QString::fromUtf8("密码不能包含空格");
+  if (repassword_->text() != pwd) return QString::fromUtf8("两次输入密码不一致");
+  if (yzmBase64_.isEmpty() || YZM_->text() != yzmCode_) return QString::fromUtf8("验证码错误，请重新获取");
   return QString();
 }
 
@@ -186,9 +185,9 @@ void RegistView::onRegistReply(qint64 result) {
     case RegistrationService::Registered:
       AddMessageView::initWithFrame(rect(), phoneNumber_->text(), this)->raise();
       setFormTakesInput(false);
-      return UIAlertViewShow::showAlertWithMessage(tr8("操作成功，进入激活"));
+      return UIAlertViewShow::showAlertWithMessage(QString::fromUtf8("操作成功，进入激活"));
     case RegistrationService::AlreadyRegistered:
-      return UIAlertViewShow::showAlertWithMessage(tr8("该帐号已经注册请进行登录操作"));
+      return UIAlertViewShow::showAlertWithMessage(QString::fromUtf8("该帐号已经注册请进行登录操作"));
     default: return UIAlertViewShow::showAlertWithMessage(RegistrationService::failureText(result));
   }
 }
@@ -220,11 +219,11 @@ bool RegistView::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void RegistView::textFieldDidBeginEditing(QLineEdit *field) {
-  if (field == YZM_) moveBy(-kKeyboardRoom);
+  if (field == YZM_) moveBy(-kRegistViewKeyboardRoom);
 }
 
 void RegistView::textFieldDidEndEditing(QLineEdit *field) {
-  if (field == YZM_) moveBy(kKeyboardRoom);
+  if (field == YZM_) moveBy(kRegistViewKeyboardRoom);
 }
 
 void RegistView::moveBy(int dy) {
@@ -233,7 +232,7 @@ void RegistView::moveBy(int dy) {
   keyboardShift_ += dy;
   QRect target = geometry();
   target.moveTop(restTop_ + keyboardShift_);
-  ui::ViewAnimator::animateFrame(this, target, kKeyboardSeconds);
+  ui::ViewAnimator::animateFrame(this, target, kRegistViewKeyboardSeconds);
 }
 
 void RegistView::mouseReleaseEvent(QMouseEvent *event) {

@@ -19,14 +19,13 @@
 #include "ViewAnimator.h"
 
 namespace {
-const QString kHandoff = QStringLiteral("shouldControllerWithObject");
+const QString kRegistPageHandoff = QStringLiteral("shouldControllerWithObject");
 const char *kSelected = "selected";
 constexpr int kMinPassword = 6;
 constexpr int kMaxPassword = 18;
-constexpr int kKeyboardRoom = 80;
-constexpr double kKeyboardSeconds = 0.5;
+constexpr int kRegistPageKeyboardRoom = 80;
+constexpr double kRegistPageKeyboardSeconds = 0.5;
 
-QRect fit(double x, double y, double w, double h) { return FitScreen::frameFromIphone5Frame(QRectF(x, y, w, h)).toRect(); }
 
 QPushButton *textButton(QWidget *parent, const QString &title, const QRect &frame) {
   auto *b = new QPushButton(title, parent);
@@ -69,12 +68,12 @@ void RegistViewController::buildLayout() {
   v->setPalette(pal);
 
   auto *title = new QLabel(QStringLiteral("注册"), v);
-  title->setGeometry(fit(0, 25, 320, 30));
+  title->setGeometry(FitScreen::frame(0, 25, 320, 30));
   title->setAlignment(Qt::AlignCenter);
   QFont titleFont = title->font();
   titleFont.setPixelSize(int(FitScreen::fontSizeFromIpone5FontSize(18)));
   title->setFont(titleFont);
-  backButton_ = textButton(v, QStringLiteral("返回"), fit(5, 25, 60, 30));
+  backButton_ = textButton(v, QStringLiteral("返回"), FitScreen::frame(5, 25, 60, 30));
 
   const struct {
     const char *label, *placeholder;
@@ -86,27 +85,27 @@ void RegistViewController::buildLayout() {
               {"确认密码", "请再次输入密码", 180, true, &RePWDText_},
               {"验证码", "请输入图中验证码", 230, false, &YZMText_}};
   for (const auto &row : rows) {
-    AccountFormKit::label(v, QString::fromUtf8(row.label), fit(15, row.y, 70, 35));
+    AccountFormKit::label(v, QString::fromUtf8(row.label), FitScreen::frame(15, row.y, 70, 35));
     const double width = row.field == &YZMText_ ? 120 : 220;
-    *row.field = AccountFormKit::field(v, QString::fromUtf8(row.placeholder), fit(85, row.y, width, 35), row.secure);
+    *row.field = AccountFormKit::field(v, QString::fromUtf8(row.placeholder), FitScreen::frame(85, row.y, width, 35), row.secure);
   }
   numberText_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
   getYZMButton_ = new QPushButton(QStringLiteral("获取验证码"), v);
-  getYZMButton_->setGeometry(fit(215, 230, 90, 35));
+  getYZMButton_->setGeometry(FitScreen::frame(215, 230, 90, 35));
   getYZMButton_->setCursor(Qt::PointingHandCursor);
   getYZMButton_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #c8c8c8; border-radius: 5px;"
                                               " background: #f4f4f4; color: #666; font-size: 13px; padding: 0; }"));
 
   rulesTickBox_ = new QPushButton(v);
-  rulesTickBox_->setGeometry(fit(15, 289, 20, 20));
+  rulesTickBox_->setGeometry(FitScreen::frame(15, 289, 20, 20));
   rulesTickBox_->setProperty(kSelected, false);
   paintTickBox(rulesTickBox_);
   auto *agree = new QLabel(QStringLiteral("我已阅读并同意"), v);
-  agree->setGeometry(fit(42, 284, 100, 30));
-  seeRulesButton_ = textButton(v, QStringLiteral("《会员注册规则》"), fit(128, 284, 150, 30));
+  agree->setGeometry(FitScreen::frame(42, 284, 100, 30));
+  seeRulesButton_ = textButton(v, QStringLiteral("《会员注册规则》"), FitScreen::frame(128, 284, 150, 30));
   seeRulesButton_->setStyleSheet(seeRulesButton_->styleSheet().replace(QStringLiteral("border: none;"),
                                                                        QStringLiteral("border: none; text-align: left;")));
-  registButton_ = AccountFormKit::button(v, QStringLiteral("注册"), fit(15, 335, 290, 40));
+  registButton_ = AccountFormKit::button(v, QStringLiteral("注册"), FitScreen::frame(15, 335, 290, 40));
 
   connect(registButton_, &QPushButton::clicked, this, [this] { registButtonPressed(); });
   connect(rulesTickBox_, &QPushButton::clicked, this, [this] { regitRulsSelectButton(rulesTickBox_); });
@@ -208,7 +207,7 @@ void RegistViewController::closeWithHandoff(bool registered) {
   // Taken now: the screen is released once it has gone.
   const QVariantMap handoff = registrationHandoff(registered, numberText_->text(), PWDText_->text());
   dismissViewController(true, [handoff] {
-    NotificationCenter::defaultCenter().postNotificationName(kHandoff, QVariant(handoff));
+    NotificationCenter::defaultCenter().postNotificationName(kRegistPageHandoff, QVariant(handoff));
   });
 }
 
@@ -248,11 +247,11 @@ bool RegistViewController::textFieldShouldReturn(QLineEdit *field) {
 }
 
 void RegistViewController::textFieldDidBeginEditing(QLineEdit *field) {
-  if (field == YZMText_ && isCaptchaKeyboardScreen()) moveViewBy(-kKeyboardRoom);
+  if (field == YZMText_ && isCaptchaKeyboardScreen()) moveViewBy(-kRegistPageKeyboardRoom);
 }
 
 void RegistViewController::textFieldDidEndEditing(QLineEdit *field) {
-  if (field == YZMText_ && isCaptchaKeyboardScreen()) moveViewBy(kKeyboardRoom);
+  if (field == YZMText_ && isCaptchaKeyboardScreen()) moveViewBy(kRegistPageKeyboardRoom);
 }
 
 void RegistViewController::moveViewBy(int dy) {
@@ -260,5 +259,5 @@ void RegistViewController::moveViewBy(int dy) {
   // Measured from where the view rests, so a move that cuts into another lands right.
   if (keyboardShift_ == 0) restFrame_ = v->geometry();
   keyboardShift_ += dy;
-  ui::ViewAnimator::animateFrame(v, restFrame_.translated(0, keyboardShift_), kKeyboardSeconds);
+  ui::ViewAnimator::animateFrame(v, restFrame_.translated(0, keyboardShift_), kRegistPageKeyboardSeconds);
 }

@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include <QGuiApplication>
 #include <QThread>
 
 #include "AlertView.h"
@@ -10,6 +11,7 @@
 #include "BuildConfig.h"
 #include "ChatListViewController.h"
 #include "FindAndNewViewController.h"
+#include "GeoMapView.h"
 #include "ImChatService.h"
 #include "ImClient.h"
 #include "Log.h"
@@ -21,6 +23,7 @@
 #include "PersonsAndGroupViewController.h"
 #include "PushService.h"
 #include "Screen.h"
+#include "StartupReport.h"
 #include "StatusHud.h"
 #include "TabBarItem.h"
 #include "TabFrameImages.h"
@@ -49,16 +52,24 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(const QVariantMap &la
   ui::Application &app = ui::Application::shared();
   app.setDelegate(this);
   AppDelegateAccess::setCurrent(this);
+  if (qGuiApp) {
+    appState_ = QGuiApplication::applicationState();
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &AppDelegate::applicationStateChanged);
+  }
 
   // The launch screen stays up for a moment.
+  StartupReport::holdStarted();
   if (launchHold_) launchHold_();
+  StartupReport::holdEnded();
 
   mapEngine_ = new MapEngine(this);
   mapEngine_->startWithKey(QString::fromUtf8(BuildConfig::kMapKey), this);
+  StartupReport::mark("map");
 
   PushService &push = PushService::shared();
   push.requestPushTypes(kPushTypes);
   push.startWithLaunchOptions(launchOptions);
+  StartupReport::mark("push");
 
   app.setStatusBarHidden(false, true);
   app.setStatusBarStyle(ui::Application::StatusBarStyle::LightContent, true);
@@ -71,10 +82,13 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(const QVariantMap &la
   im.startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), QString::fromUtf8(BuildConfig::kImPushCert));
   im.appDidFinishLaunching(launchOptions);
   im.chatService().attachListener(this);
+  StartupReport::mark("im");
 
   backendApplication(launchOptions);
+  StartupReport::mark("backend");
 
   buildTabFrame();
+  StartupReport::mark("tabframe");
 
   if (!launchOptions.isEmpty()) {
     const QVariant payload = launchOptions.value(QString::fromLatin1(BackendService::kRemoteNotificationKey));
@@ -188,7 +202,20 @@ bool AppDelegate::shouldSelectViewController(ui::TabBarController *tab, ui::View
   return true;
 }
 
-void AppDelegate::applicationWillResignActive() {}
+void AppDelegate::applicationStateChanged(Qt::ApplicationState state) {
+  const auto inBackground = [](Qt::ApplicationState s) {
+    return s == Qt::ApplicationHidden || s == Qt::ApplicationSuspended;
+  };
+  const Qt::ApplicationState was = appState_;
+  appState_ = state;
+  if (was == state) return;
+  if (was == Qt::ApplicationActive) applicationWillResignActive();
+  if (inBackground(state) && !inBackground(was)) applicationDidEnterBackground();
+  if (inBackground(was) && !inBackground(state)) applicationWillEnterForeground();
+  if (state == Qt::ApplicationActive) applicationDidBecomeActive();
+}
+
+void AppDelegate::applicationWillResignActive() { GeoMapView::enterBackground(); }
 
 void AppDelegate::applicationDidEnterBackground() { ImClient::shared().appDidEnterBackground(); }
 
@@ -197,7 +224,7 @@ void AppDelegate::applicationWillEnterForeground() {
   ImClient::shared().appWillEnterForeground();
 }
 
-void AppDelegate::applicationDidBecomeActive() {}
+void AppDelegate::applicationDidBecomeActive() { GeoMapView::enterForeground(); }
 
 void AppDelegate::applicationWillTerminate() { ImClient::shared().appWillTerminate(); }
 

@@ -3,13 +3,33 @@
 #include <QFont>
 #include <QFontDatabase>
 
+#include <cstdio>
+
 #include "AppDelegate.h"
+#include "Preferences.h"
+#include "RunSettings.h"
+#include "StartupReport.h"
 #include "WebView.h"
 
+namespace {
+// "--data DIR" or "--data=DIR": a data folder of its own, so two copies can run side by side.
+QString dataFolderOption(const QStringList &args) {
+  for (int i = 1; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--data") && i + 1 < args.size()) return args[i + 1];
+    if (args[i].startsWith(QLatin1String("--data="))) return args[i].mid(7);
+  }
+  return {};
+}
+}  // namespace
+
 int main(int argc, char **argv) {
+  StartupReport::begin();
   ui::WebView::prepareEnvironment();
   QApplication app(argc, argv);
+  StartupReport::mark("app");
   QApplication::setApplicationName(QStringLiteral("creditcircle"));
+  if (const QString data = dataFolderOption(QApplication::arguments()); !data.isEmpty())
+    Preferences::setDataDirectory(data);
   // Same CJK font on every machine, so text measures the same everywhere.
   const QString cjk = QStringLiteral("WenQuanYi Micro Hei");
   if (QFontDatabase::families().contains(cjk)) {
@@ -17,12 +37,12 @@ int main(int argc, char **argv) {
     font.setPixelSize(14);
     QApplication::setFont(font);
   }
+  StartupReport::mark("fonts");
+  for (const QString &problem : RunSettings::apply(QProcessEnvironment::systemEnvironment()))
+    std::fprintf(stderr, "%s\n", qPrintable(problem));
   AppDelegate delegate;
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
-  QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate, [&delegate](Qt::ApplicationState s) {
-    if (s == Qt::ApplicationActive) delegate.applicationDidBecomeActive();
-    else delegate.applicationWillResignActive();
-  });
   delegate.applicationDidFinishLaunchingWithOptions({});
+  StartupReport::watchFirstFrame(delegate.window());
   return app.exec();
 }

@@ -4,5 +4,5 @@ PeoplenearByMeViewController::PeoplenearByMeViewController(QObject *parent) : Ba
 
 void PeoplenearByMeViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
-  setTitle(QStringLiteral("附近圈友"));
+  setTitle(QStringLiteral("附近的人"));
 }

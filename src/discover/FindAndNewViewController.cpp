@@ -70,7 +70,6 @@ QLabel *imageLabel(const char *name, QWidget *parent) {
   return label;
 }
 
-QRect fit(double x, double y, double w, double h) { return FitScreen::frameFromIphone5Frame(QRectF(x, y, w, h)).toRect(); }
 }  // namespace
 
 FindAndNewViewController::FindAndNewViewController(QObject *parent)
@@ -117,10 +116,10 @@ void FindAndNewViewController::buildPage() {
   i_ = imageLabel("wenzi", root);
   setAlpha(i_, 0);
   i1_ = imageLabel("jun", root);
-  i1_->setGeometry(fit(-300, 55, 222, 23));
+  i1_->setGeometry(FitScreen::frame(-300, 55, 222, 23));
   setAlpha(i1_, 0);
   i2_ = imageLabel("junzi", root);
-  i2_->setGeometry(fit(384, 85, 224, 23));
+  i2_->setGeometry(FitScreen::frame(384, 85, 224, 23));
   setAlpha(i2_, 0);
 
   circle_ = CircleVobView::initWithFrame(FitScreen::frameFromIphone5Frame(QRectF(10, 114, 300, 300)), QImage(), root);
@@ -143,10 +142,10 @@ void FindAndNewViewController::viewWillAppear(bool animated) {
   }
   ui::StatusHud::hideStatus();
   if (i_) {
-    i2_->setGeometry(fit(384, 85, 224, 23));
-    i1_->setGeometry(fit(-300, 55, 222, 23));
-    const QRect from = fit(108, -30, 104, 34);
-    const QRect to = fit(108, 10, 104, 34);
+    i2_->setGeometry(FitScreen::frame(384, 85, 224, 23));
+    i1_->setGeometry(FitScreen::frame(-300, 55, 222, 23));
+    const QRect from = FitScreen::frame(108, -30, 104, 34);
+    const QRect to = FitScreen::frame(108, 10, 104, 34);
     i_->setGeometry(from);
     setAlpha(i_, 0);
     QPointer<QLabel> title(i_);

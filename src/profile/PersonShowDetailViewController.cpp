@@ -12,7 +12,6 @@
 #include "Value.h"
 
 namespace {
-QString tr8(const char *text) { return QString::fromUtf8(text); }
 
 // A record value as a label shows it: missing and null show nothing.
 QString textOf(const QVariant &v) {
@@ -36,7 +35,7 @@ PersonShowDetailViewController::~PersonShowDetailViewController() = default;
 
 void PersonShowDetailViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
-  setTitle(tr8("详细资料"));
+  setTitle(QString::fromUtf8("详细资料"));
   navigationItem()->setTitle(title());
   QWidget *v = view();
   v->setAutoFillBackground(true);
@@ -59,7 +58,7 @@ void PersonShowDetailViewController::viewDidLoad() {
 void PersonShowDetailViewController::requestPersonInformation() {
   QPointer<PersonShowDetailViewController> self(this);
   HTTPRequest()->requestWithURL(QStringLiteral("API/GetUsersInfoByCRUID"), {{QStringLiteral("cruid"), cruid_}},
-                                ApiRequestHandle::POST, QString(), tr8("请稍后"), QString(),
+                                ApiRequestHandle::POST, QString(), QString::fromUtf8("请稍后"), QString(),
                                 [self](const QVariant &reply, bool success) {
                                   if (!self || !success || !Value::isMap(reply)) return;
                                   const QVariantMap map = reply.toMap();

@@ -14,6 +14,8 @@ VelquorViewController::~VelquorViewController() {
 void VelquorViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
   setTitle(QStringLiteral("信用查询"));
+  // The page starts below the navigation bar, not under it.
+  setEdgesForExtendedLayout(EdgeNone);
   pageUrl_ = QUrl(HostConfig::apiHost() + QString::fromLatin1(kPagePath));
   webView_ = new ui::WebView(view());
   webView_->setGeometry(ui::Screen::bounds().toRect());

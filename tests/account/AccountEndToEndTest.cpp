@@ -3,8 +3,10 @@
 // profile in its three steps, log in, log off, then start again and be
 // signed in silently from the saved login.
 #include <gtest/gtest.h>
+#include "AccountTestKit.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include "BuildConfig.h"
 #include "CameraPicker.h"
 #include "Clock.h"
+#include "FindPassWordViewController.h"
 #include "HostConfig.h"
 #include "ImChatService.h"
 #include "ImClient.h"
@@ -38,12 +41,11 @@
 
 namespace {
 
-const QString kPhone = QStringLiteral("13712345609");
-const QString kPassword = QStringLiteral("newmember66");
+const QString kAccountEndToEndPhone = QStringLiteral("13712345609");
+const QString kAccountEndToEndPassword = QStringLiteral("newmember66");
 const QString kName = QStringLiteral("周芷若");
 const QString kIdNumber = QStringLiteral("11010519491231002X");
 
-ImChatService &chat() { return ImClient::shared().chatService(); }
 
 class AccountEndToEndTest : public ::testing::Test {
  protected:
@@ -77,6 +79,7 @@ class AccountEndToEndTest : public ::testing::Test {
     chat().setAutoLoginEnabled(false);
     chat().signOut(false);
     CameraPicker::setCameraAvailableOverride(std::nullopt);
+    CameraPicker::setPictureSource(QString());
     SessionTestState::end();
     standin->stop();
   }
@@ -122,9 +125,9 @@ TEST_F(AccountEndToEndTest, RegisterCompleteLogInLogOffAndSignInSilentlyAfterRes
   ASSERT_TRUE(wait([&] { return !regist->yzmBase64().isEmpty(); }));
   // The member reads the captcha from the picture; the stand-in hands it back coded.
   const QString captcha = *SecurityUtil::decodeBase64String(regist->yzmBase64());
-  type(regist->numberText(), kPhone);
-  type(regist->PWDText(), kPassword);
-  type(regist->RePWDText(), kPassword);
+  type(regist->numberText(), kAccountEndToEndPhone);
+  type(regist->PWDText(), kAccountEndToEndPassword);
+  type(regist->RePWDText(), kAccountEndToEndPassword);
   type(regist->YZMText(), captcha);
   tap(regist->rulesTickBox());
   tap(regist->registButton());
@@ -135,7 +138,7 @@ TEST_F(AccountEndToEndTest, RegisterCompleteLogInLogOffAndSignInSilentlyAfterRes
   QPointer<AddMessage_1ViewController> profile =
       qobject_cast<AddMessage_1ViewController *>(login->presentedViewController());
   EXPECT_EQ(profile->step(), 0);
-  EXPECT_EQ(profile->number(), kPhone);
+  EXPECT_EQ(profile->number(), kAccountEndToEndPhone);
 
   // ---- Step 0: the SMS code ----
   tap(profile->getYZMButton());
@@ -161,22 +164,27 @@ TEST_F(AccountEndToEndTest, RegisterCompleteLogInLogOffAndSignInSilentlyAfterRes
   ASSERT_NE(sheet, nullptr);
   ASSERT_TRUE(sheet->tapButton(QStringLiteral("照相")));
   ASSERT_TRUE(profile->imagePicker());
+  // No camera here: the picture source stands in for it and the shutter takes it.
   QImage card(480, 300, QImage::Format_RGB32);
   card.fill(QColor(200, 220, 240));
-  profile->imagePicker()->finishWithImage(card);
+  const QString cardFile = state.filePath(QStringLiteral("card-photo.png"));
+  ASSERT_TRUE(card.save(cardFile));
+  CameraPicker::setPictureSource(cardFile);
+  tap(qobject_cast<QPushButton *>(profile->imagePicker()->shutterButton()));
   ASSERT_TRUE(wait([&] { return profile->hasPhoto(); }));
   tap(profile->submitImageButton());
   ASSERT_TRUE(wait([&] { return posted.contains(QStringLiteral("userDidLogOff")) || !ShownAlerts::messages().isEmpty(); }));
   ASSERT_TRUE(wait([&] { return posted.contains(QStringLiteral("userDidLogOff")); }));
   EXPECT_EQ(ShownAlerts::messages(), QStringList{QStringLiteral("信息提交成功!")});
+  EXPECT_EQ(QDir(state.filePath(QStringLiteral("idcards"))).entryList(QDir::Files).size(), 1);
   ShownAlerts::dismissAll();
   // The login screen is on top again.
   EXPECT_EQ(root->presentedViewController(), login.data());
   EXPECT_EQ(login->presentedViewController(), nullptr);
 
   // ---- Log in with the completed profile ----
-  type(login->numberText(), kPhone);
-  type(login->PWDText(), kPassword);
+  type(login->numberText(), kAccountEndToEndPhone);
+  type(login->PWDText(), kAccountEndToEndPassword);
   tap(login->loginButton());
   ASSERT_TRUE(wait([&] { return posted.contains(QStringLiteral("login")) || !ShownAlerts::messages().isEmpty(); }));
   ASSERT_TRUE(ShownAlerts::messages().isEmpty()) << ShownAlerts::messages().join(",").toStdString();
@@ -186,7 +194,7 @@ TEST_F(AccountEndToEndTest, RegisterCompleteLogInLogOffAndSignInSilentlyAfterRes
   EXPECT_EQ(SessionStore::userInfoRecord().value("yl2"), QVariant(QString("")));
   EXPECT_EQ(Preferences::standard().objectForKey(member + "_isOver").toString(), QStringLiteral("1"));
   EXPECT_TRUE(LoginManager::sharedManager()->isOver());
-  EXPECT_EQ(SessionStore::savedCredentials().value("username").toString(), kPhone);
+  EXPECT_EQ(SessionStore::savedCredentials().value("username").toString(), kAccountEndToEndPhone);
   EXPECT_EQ(chat().currentLogin().value("username").toString(), member);
 
   // ---- Log off, as the profile settings do ----
@@ -199,8 +207,8 @@ TEST_F(AccountEndToEndTest, RegisterCompleteLogInLogOffAndSignInSilentlyAfterRes
   login = presentLoginScreen();
   EXPECT_TRUE(login->numberText()->text().isEmpty());
   EXPECT_TRUE(login->PWDText()->text().isEmpty());
-  type(login->numberText(), kPhone);
-  type(login->PWDText(), kPassword);
+  type(login->numberText(), kAccountEndToEndPhone);
+  type(login->PWDText(), kAccountEndToEndPassword);
   tap(login->loginButton());
   ASSERT_TRUE(wait([&] { return posted.contains(QStringLiteral("login")) || !ShownAlerts::messages().isEmpty(); }));
   ASSERT_TRUE(ShownAlerts::messages().isEmpty());
@@ -209,7 +217,9 @@ TEST_F(AccountEndToEndTest, RegisterCompleteLogInLogOffAndSignInSilentlyAfterRes
   chat().signOut(false);
   LoginManager::resetSharedManagerForTesting();
   posted.clear();
-  Preferences::standard().removeObject(QStringLiteral("token"));
+  // The token of the last login stays, as in a new process; the API login replaces it.
+  const QString lastToken = Preferences::standard().stringForKey(QStringLiteral("token"));
+  ASSERT_FALSE(lastToken.isEmpty());
   const QVariantMap saved = SessionStore::savedCredentials();
   ASSERT_GE(Value::str(saved.value("username")).size(), 8);
   ASSERT_EQ(Value::str(Preferences::standard().objectForKey(SessionStore::kTempPhone)).size(), 11);
@@ -221,10 +231,39 @@ TEST_F(AccountEndToEndTest, RegisterCompleteLogInLogOffAndSignInSilentlyAfterRes
   EXPECT_TRUE(manager->isLogin());
   EXPECT_EQ(chat().currentLogin().value("username").toString(), member);
   // The API reply refreshes the record; a later failure would post "failLogin".
-  ASSERT_TRUE(wait([] { return !Preferences::standard().objectForKey(QStringLiteral("token")).toString().isEmpty(); }));
+  ASSERT_TRUE(wait([&] { return Preferences::standard().stringForKey(QStringLiteral("token")) != lastToken; }));
   QCoreApplication::processEvents();
   EXPECT_EQ(posted, QStringList{QStringLiteral("login")});
   EXPECT_EQ(SessionStore::memberId(), member);
+}
+
+TEST_F(AccountEndToEndTest, RecoveryCodeForAnUnknownNumberSaysItIsNotRegistered) {
+  struct Case {
+    const char *name;
+    QString phone;
+    QStringList alerts;
+  };
+  // 张伟 is a seed member; the other number belongs to nobody.
+  const Case cases[] = {{"unregistered", QStringLiteral("13699990000"), {QStringLiteral("该帐户未注册")}},
+                        {"registered", QStringLiteral("13800138001"), {}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QPointer<LoginViewController_> login = presentLoginScreen();
+    tap(login->findPassWordButton());
+    auto *recovery = qobject_cast<FindPassWordViewController *>(login->presentedViewController());
+    ASSERT_NE(recovery, nullptr);
+    type(recovery->numberText(), c.phone);
+    tap(recovery->getYZMButton());
+    if (c.alerts.isEmpty()) {
+      ASSERT_TRUE(wait([&] { return !recovery->yzmCode().isEmpty(); }));
+      EXPECT_EQ(recovery->yzmCode().size(), 6);
+    } else {
+      ASSERT_TRUE(wait([] { return !ShownAlerts::messages().isEmpty(); }));
+    }
+    EXPECT_EQ(ShownAlerts::messages(), c.alerts);
+    ShownAlerts::dismissAll();
+    login->dismissViewController(false);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the keyboard handling. The API host is a scripted test host; the messaging
 // host is an in-process stand-in.
 #include <gtest/gtest.h>
+#include "AccountTestKit.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -34,6 +35,7 @@
 #include "SessionTestState.h"
 #include "SharedClientReset.h"
 #include "ShownAlerts.h"
+#include "ImSeedSession.h"
 #include "StandinSuite.h"
 #include "TestHost.h"
 #include "TestSupport.h"
@@ -43,13 +45,11 @@
 
 namespace {
 
-const QString kPhone = QStringLiteral("13600136001");
-const QString kPassword = QStringLiteral("secret+&=66");
+const QString kLoginScreenPhone = QStringLiteral("13600136001");
+const QString kLoginScreenPassword = QStringLiteral("secret+&=66");
 const QString kMember = QStringLiteral("9100421");
 
-ImChatService &chat() { return ImClient::shared().chatService(); }
 
-QVariant stored(const QString &key) { return Preferences::standard().objectForKey(key); }
 
 class LoginScreenTest : public StandinSuite {
  protected:
@@ -105,14 +105,16 @@ class LoginScreenTest : public StandinSuite {
 
   // A login reply whose record is coded with the host's own pieces, as a
   // real host codes it for the phone that signs in.
-  void scriptCodedReply(const QVariant &record, const QString &phone = kPhone) {
+  void scriptCodedReply(const QVariant &record, const QString &phone = kLoginScreenPhone) {
     const QString serverCct = QStringLiteral("-6140372958812345678");
     const int serverBt = 5;
     const QString key = Util::sessionKey(phone, serverCct, serverBt);
     const QString data =
         *SecurityUtil::encryptAESData(QString::fromUtf8(JsonText::toJson(record)), key, Util::reversed(key));
+    // The session the messaging host asks for, as the real API host would hand it out.
+    const QString token = imseed::mintToken(*standin, record.toMap().value("cruID").toString());
     scriptReply(QVariantMap{{"Result", 1}, {"Data", data}, {"Message", ""}},
-                {{"cct", serverCct.toStdString()}, {"bt", std::to_string(serverBt)}, {"pl", "11"}});
+                {{"cct", serverCct.toStdString()}, {"bt", std::to_string(serverBt)}, {"pl", "11"}, {"Token", token.toStdString()}});
   }
   void scriptReply(const QVariant &body, std::vector<std::pair<std::string, std::string>> headers = {}) {
     TestHost::Reply reply;
@@ -153,10 +155,10 @@ class LoginScreenTest : public StandinSuite {
 };
 
 TEST_F(LoginScreenTest, LayoutAndFieldsFilledFromTheSavedLogin) {
-  SessionStore::setSavedCredentials(kPhone, kPassword);
+  SessionStore::setSavedCredentials(kLoginScreenPhone, kLoginScreenPassword);
   openLoginScreen();
-  EXPECT_EQ(login->numberText()->text(), kPhone);
-  EXPECT_EQ(login->PWDText()->text(), kPassword);
+  EXPECT_EQ(login->numberText()->text(), kLoginScreenPhone);
+  EXPECT_EQ(login->PWDText()->text(), kLoginScreenPassword);
   EXPECT_EQ(login->PWDText()->echoMode(), QLineEdit::Password);
   EXPECT_EQ(login->numberText()->placeholderText(), QStringLiteral("请输入手机号"));
   EXPECT_EQ(login->PWDText()->placeholderText(), QStringLiteral("请输入密码"));
@@ -175,7 +177,7 @@ TEST_F(LoginScreenTest, LayoutAndFieldsFilledFromTheSavedLogin) {
 }
 
 TEST_F(LoginScreenTest, ScreenIsDrawnWithTheLogoAndTheGreenLoginButton) {
-  SessionStore::setSavedCredentials(kPhone, kPassword);
+  SessionStore::setSavedCredentials(kLoginScreenPhone, kLoginScreenPassword);
   openLoginScreen();
   const QImage img = window->grab().toImage();
   ASSERT_FALSE(img.isNull());
@@ -202,13 +204,13 @@ TEST_F(LoginScreenTest, PhoneAndPasswordChecksComeBeforeAnythingIsStoredOrSent) 
     QString alertTitle, alertMessage;  // empty: passes the checks
   };
   const Case cases[] = {
-      {"first digit not 1", "23600136001", kPassword, "温馨提示", "手机号码有误"},
-      {"10 characters", "1360013600", kPassword, "温馨提示", "手机号码有误"},
-      {"12 characters", "136001360011", kPassword, "温馨提示", "手机号码有误"},
-      {"empty phone", "", kPassword, "温馨提示", "手机号码有误"},
-      {"5-character password", kPhone, "12345", "提示", "请输入六位或以上的密码"},
+      {"first digit not 1", "23600136001", kLoginScreenPassword, "温馨提示", "手机号码有误"},
+      {"10 characters", "1360013600", kLoginScreenPassword, "温馨提示", "手机号码有误"},
+      {"12 characters", "136001360011", kLoginScreenPassword, "温馨提示", "手机号码有误"},
+      {"empty phone", "", kLoginScreenPassword, "温馨提示", "手机号码有误"},
+      {"5-character password", kLoginScreenPhone, "12345", "提示", "请输入六位或以上的密码"},
       {"letters in the phone pass", "1abcdefghij", "123456", "", ""},
-      {"19-character password passes", kPhone, "1234567890123456789", "", ""},
+      {"19-character password passes", kLoginScreenPhone, "1234567890123456789", "", ""},
   };
   scriptReply(QVariantMap{{"Result", -7}});
   int expectedRequests = 0;
@@ -242,32 +244,32 @@ TEST_F(LoginScreenTest, PhoneAndPasswordChecksComeBeforeAnythingIsStoredOrSent) 
 TEST_F(LoginScreenTest, RequestCarriesThePasswordCodedWithTheSessionKey) {
   host.on("/Account/App_Login1", {.body = R"({"Result":-7})", .hold = true});
   openLoginScreen();
-  typeAndTap(kPhone, kPassword);
+  typeAndTap(kLoginScreenPhone, kLoginScreenPassword);
   EXPECT_EQ(hudCaptions(), QStringList{QStringLiteral("正在登录中")});
   ASSERT_TRUE(host.waitForRequests(1));
   const TestHost::Request req = host.requests()[0];
   EXPECT_EQ(req.method, QStringLiteral("POST"));
   EXPECT_EQ(req.path, QStringLiteral("/Account/App_Login1"));
-  EXPECT_EQ(req.form("UserName"), kPhone);
+  EXPECT_EQ(req.form("UserName"), kLoginScreenPhone);
   EXPECT_EQ(req.form("RememberMe"), QStringLiteral("false"));
 
   // The host rebuilds the key from the identity headers and reads phone + password.
-  EXPECT_EQ(req.header("pu"), kPhone);
+  EXPECT_EQ(req.header("pu"), kLoginScreenPhone);
   const QString cct = req.header("cct");
   const int bt = req.header("bt").toInt();
   EXPECT_EQ(cct.size(), 20);
   EXPECT_EQ(req.header("at").toInt(), bt + 8);
-  EXPECT_EQ(req.header("pl"), QString::number(kPassword.size()));
-  const QString key = Util::sessionKey(kPhone, cct, bt);
+  EXPECT_EQ(req.header("pl"), QString::number(kLoginScreenPassword.size()));
+  const QString key = Util::sessionKey(kLoginScreenPhone, cct, bt);
   ASSERT_EQ(key.size(), 16);
-  EXPECT_EQ(SecurityUtil::decryptAESData(req.form("Password"), key, Util::reversed(key)), kPhone + kPassword);
+  EXPECT_EQ(SecurityUtil::decryptAESData(req.form("Password"), key, Util::reversed(key)), kLoginScreenPhone + kLoginScreenPassword);
 
   // The tap stored the same pieces before sending; the password only in the secure store.
-  EXPECT_EQ(stored("tempPhone").toString(), kPhone);
+  EXPECT_EQ(stored("tempPhone").toString(), kLoginScreenPhone);
   EXPECT_EQ(stored("cct").toString(), cct);
   EXPECT_EQ(stored("bt").toString(), req.header("bt"));
   EXPECT_EQ(stored("at").toString(), req.header("at"));
-  EXPECT_EQ(SecureStore::secret("pw"), kPassword);
+  EXPECT_EQ(SecureStore::secret("pw"), kLoginScreenPassword);
   EXPECT_FALSE(stored("pw").isValid());
 
   host.release();
@@ -306,7 +308,7 @@ TEST_F(LoginScreenTest, EachReplyCodeShowsItsAlertAndOpensItsStep) {
     SCOPED_TRACE(c.name);
     host.on("/Account/App_Login1", c.reply);
     openLoginScreen();
-    typeAndTap(kPhone, kPassword);
+    typeAndTap(kLoginScreenPhone, kLoginScreenPassword);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !ShownAlerts::messages().isEmpty(); }));
     EXPECT_EQ(ShownAlerts::messages(), QStringList{c.alert});
     EXPECT_TRUE(hudCaptions().isEmpty());
@@ -316,13 +318,13 @@ TEST_F(LoginScreenTest, EachReplyCodeShowsItsAlertAndOpensItsStep) {
     } else {
       ASSERT_NE(opened, nullptr);
       EXPECT_EQ(opened->step(), c.openedStep);
-      EXPECT_EQ(opened->number(), kPhone);
-      EXPECT_EQ(opened->pwd(), kPassword);
+      EXPECT_EQ(opened->number(), kLoginScreenPhone);
+      EXPECT_EQ(opened->pwd(), kLoginScreenPassword);
     }
     // The login screen stays, and so do the values stored at the tap.
     EXPECT_EQ(root->presentedViewController(), login.data());
-    EXPECT_EQ(stored("tempPhone").toString(), kPhone);
-    EXPECT_EQ(SecureStore::secret("pw"), kPassword);
+    EXPECT_EQ(stored("tempPhone").toString(), kLoginScreenPhone);
+    EXPECT_EQ(SecureStore::secret("pw"), kLoginScreenPassword);
     EXPECT_FALSE(stored("userInfo").isValid());
     EXPECT_FALSE(stored("lastCount").isValid());
     EXPECT_EQ(logins, 0);
@@ -341,6 +343,7 @@ TEST_F(LoginScreenTest, SuccessClosesTheScreenThenStoresTheSessionAndPostsLogin)
     logins = 0;
     chat().signOut(false);
     if (c.alreadySignedIn) {
+      Preferences::standard().setObject("token", imseed::mintToken(*standin, kMember));
       bool done = false;
       chat().registerAccount(kMember, QString::fromUtf8(BuildConfig::kImPassword), [&](auto, auto, auto) {
         chat().signIn(kMember, QString::fromUtf8(BuildConfig::kImPassword), [&](auto, auto) { done = true; });
@@ -362,7 +365,7 @@ TEST_F(LoginScreenTest, SuccessClosesTheScreenThenStoresTheSessionAndPostsLogin)
                                  {"isShowCredit", "1"},
                                  {"isPeopleNearby", "0"}});
     QObject *screen = openLoginScreen();
-    typeAndTap(kPhone, kPassword);
+    typeAndTap(kLoginScreenPhone, kLoginScreenPassword);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return logins > 0 || !ShownAlerts::messages().isEmpty(); }, 10000));
     EXPECT_TRUE(ShownAlerts::messages().isEmpty());
     ASSERT_EQ(logins, 1);
@@ -374,8 +377,8 @@ TEST_F(LoginScreenTest, SuccessClosesTheScreenThenStoresTheSessionAndPostsLogin)
     EXPECT_EQ(recordAtLogin.value("yl2"), QVariant(QString("")));
     EXPECT_EQ(recordAtLogin.value("sCode"), QVariant(QString("")));
     EXPECT_TRUE(Value::isNull(recordAtLogin.value("extra").toMap().value("inner")));
-    EXPECT_EQ(credentialsAtLogin.value("username").toString(), kPhone);
-    EXPECT_EQ(credentialsAtLogin.value("password").toString(), kPassword);
+    EXPECT_EQ(credentialsAtLogin.value("username").toString(), kLoginScreenPhone);
+    EXPECT_EQ(credentialsAtLogin.value("password").toString(), kLoginScreenPassword);
     // The saved password never sits in the preferences file.
     EXPECT_FALSE(stored("lastCount").toMap().contains("password"));
 
@@ -414,7 +417,7 @@ TEST_F(LoginScreenTest, ProfileFlagIsStoredBeforeTheMessagingSignInThatFails) {
     if (c.isOver.isValid()) record.insert("isOver", c.isOver);
     scriptCodedReply(record);
     openLoginScreen();
-    typeAndTap(kPhone, kPassword);
+    typeAndTap(kLoginScreenPhone, kLoginScreenPassword);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !ShownAlerts::messages().isEmpty(); }, 10000));
     EXPECT_EQ(ShownAlerts::messages(), QStringList{QStringLiteral("登录失败")});
     EXPECT_EQ(stored(kMember + "_isOver").toString(), QString(c.flag));
@@ -424,7 +427,7 @@ TEST_F(LoginScreenTest, ProfileFlagIsStoredBeforeTheMessagingSignInThatFails) {
     EXPECT_FALSE(stored("lastCount").isValid());
     EXPECT_FALSE(stored("sousuo_code").isValid());
     EXPECT_EQ(root->presentedViewController(), login.data());
-    EXPECT_EQ(login->numberText()->text(), kPhone);
+    EXPECT_EQ(login->numberText()->text(), kLoginScreenPhone);
     EXPECT_TRUE(hudCaptions().isEmpty());
     EXPECT_EQ(logins, 0);
   }
@@ -440,7 +443,7 @@ TEST_F(LoginScreenTest, DataThatDoesNotDecodeLeavesTheScreenSilently) {
     scriptReply(body, {{"cct", "-6140372958812345678"}, {"bt", "5"}});
     const int before = host.requestCount();
     openLoginScreen();
-    typeAndTap(kPhone, kPassword);
+    typeAndTap(kLoginScreenPhone, kLoginScreenPassword);
     ASSERT_TRUE(host.waitForRequests(before + 1));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return hudCaptions().isEmpty(); }));
     QCoreApplication::processEvents();
@@ -458,9 +461,9 @@ TEST_F(LoginScreenTest, RegistrationHandoffFillsTheFieldsOrOpensProfileCompletio
     int openedStep;  // -1: the fields are filled instead
   };
   const Case cases[] = {
-      {"registered already", {{"show", "0"}, {"step", "0"}, {"number", kPhone}, {"pwd", kPassword}}, -1},
-      {"new member", {{"show", "1"}, {"step", "0"}, {"number", kPhone}, {"pwd", kPassword}}, 0},
-      {"numbers, step 2", {{"show", 1}, {"step", 2}, {"number", kPhone}, {"pwd", kPassword}}, 2},
+      {"registered already", {{"show", "0"}, {"step", "0"}, {"number", kLoginScreenPhone}, {"pwd", kLoginScreenPassword}}, -1},
+      {"new member", {{"show", "1"}, {"step", "0"}, {"number", kLoginScreenPhone}, {"pwd", kLoginScreenPassword}}, 0},
+      {"numbers, step 2", {{"show", 1}, {"step", 2}, {"number", kLoginScreenPhone}, {"pwd", kLoginScreenPassword}}, 2},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -470,13 +473,13 @@ TEST_F(LoginScreenTest, RegistrationHandoffFillsTheFieldsOrOpensProfileCompletio
     AddMessage_1ViewController *opened = openedProfileCompletion();
     if (c.openedStep < 0) {
       EXPECT_EQ(opened, nullptr);
-      EXPECT_EQ(login->numberText()->text(), kPhone);
-      EXPECT_EQ(login->PWDText()->text(), kPassword);
+      EXPECT_EQ(login->numberText()->text(), kLoginScreenPhone);
+      EXPECT_EQ(login->PWDText()->text(), kLoginScreenPassword);
     } else {
       ASSERT_NE(opened, nullptr);
       EXPECT_EQ(opened->step(), c.openedStep);
-      EXPECT_EQ(opened->number(), kPhone);
-      EXPECT_EQ(opened->pwd(), kPassword);
+      EXPECT_EQ(opened->number(), kLoginScreenPhone);
+      EXPECT_EQ(opened->pwd(), kLoginScreenPassword);
     }
     // The handoff never signs in by itself.
     QCoreApplication::processEvents();
@@ -502,7 +505,7 @@ TEST_F(LoginScreenTest, ReturnKeyMovesOnOrSignsInOnlyForWellFormedInput) {
     bool sent;
   };
   const Case cases[] = {
-      {"phone of 11 starting with 1", false, kPhone, true, false},
+      {"phone of 11 starting with 1", false, kLoginScreenPhone, true, false},
       {"phone of 10", false, "1360013600", false, false},
       {"phone starting with 2", false, "23600136001", false, false},
       {"password of 6", true, "123456", false, true},
@@ -515,7 +518,7 @@ TEST_F(LoginScreenTest, ReturnKeyMovesOnOrSignsInOnlyForWellFormedInput) {
     SCOPED_TRACE(c.name);
     Preferences::standard().clear();
     openLoginScreen();
-    type(login->numberText(), kPhone);
+    type(login->numberText(), kLoginScreenPhone);
     QLineEdit *field = c.onPassword ? login->PWDText() : login->numberText();
     field->setFocus();
     type(field, c.text);

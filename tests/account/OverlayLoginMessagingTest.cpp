@@ -4,6 +4,7 @@
 // scripted test host; the messaging host is the in-process stand-in, or a
 // scripted one that refuses the group list.
 #include <gtest/gtest.h>
+#include "AccountTestKit.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,15 +23,14 @@
 #include "PushService.h"
 #include "SecurityUtil.h"
 #include "SessionStore.h"
+#include "ImSeedSession.h"
 #include "Standin.h"
 #include "Util.h"
 #include "Value.h"
 
 namespace {
-const QString kPhone = QStringLiteral("13800138001");
-const QString kPassword = QStringLiteral("zhangwei123");
-ImChatService &chat() { return ImClient::shared().chatService(); }
-QVariant stored(const QString &key) { return Preferences::standard().objectForKey(key); }
+const QString kOverlayLoginMessagingPhone = QStringLiteral("13800138001");
+const QString kOverlayLoginMessagingPassword = QStringLiteral("zhangwei123");
 
 // A messaging host that signs anyone in and refuses every other request.
 class RefusingImHost {
@@ -100,18 +100,20 @@ class OverlayLoginMessagingTest : public ProfileRecoveryFixture {
     ProfileRecoveryFixture::TearDown();
   }
 
-  // "Result" 1 with the record coded with the host's own pieces for kPhone.
+  // "Result" 1 with the record coded with the host's own pieces for kOverlayLoginMessagingPhone.
   void scriptRecord(const QVariantMap &record) {
     const QString serverCct = QStringLiteral("-6140372958812345678");
-    const QString key = Util::sessionKey(kPhone, serverCct, 5);
+    const QString key = Util::sessionKey(kOverlayLoginMessagingPhone, serverCct, 5);
     const QString data = *SecurityUtil::encryptAESData(QString::fromUtf8(JsonText::toJson(record)), key, Util::reversed(key));
+    // The session the messaging host asks for, as the real API host would hand it out.
+    const QString token = imseed::mintToken(im->host, record.value("cruID").toString());
     host.on("/Account/App_Login1", {.body = JsonText::toJson(QVariantMap{{"Result", 1}, {"Data", data}}).toStdString(),
-                                    .headers = {{"cct", serverCct.toStdString()}, {"bt", "5"}, {"pl", "11"}}});
+                                    .headers = {{"cct", serverCct.toStdString()}, {"bt", "5"}, {"pl", "11"}, {"Token", token.toStdString()}}});
   }
   // Signs in through the view; true once it has closed or shown an alert.
   bool signIn() {
-    type(view->telephoneNumber(), kPhone);
-    type(view->password(), kPassword);
+    type(view->telephoneNumber(), kOverlayLoginMessagingPhone);
+    type(view->password(), kOverlayLoginMessagingPassword);
     click(view->loginButton());
     return TestSupport::waitUntil([&] { return logins > 0 || !ShownAlerts::messages().isEmpty(); }, 10000);
   }
@@ -167,12 +169,12 @@ TEST_F(OverlayLoginMessagingTest, SuccessStoresTheRecordWithItsGroupsAndClosesTh
     // Stored whole: other nulls stay.
     EXPECT_TRUE(Value::isNull(info.value("sCode")));
     EXPECT_EQ(stored("sPhone").isValid(), !Value::isNull(c.yl2));
-    if (!Value::isNull(c.yl2)) EXPECT_EQ(stored("sPhone").toString(), kPhone);
+    if (!Value::isNull(c.yl2)) EXPECT_EQ(stored("sPhone").toString(), kOverlayLoginMessagingPhone);
     const QPair<const char *, QVariant> flags[] = {{"sousuo_code", "1"}, {"shibie", "0"}, {"tongzhi", c.newMessageAlert},
                                                    {"sousuo", "1"}, {"chakan", "0"}, {"YS", "1"}};
     for (const auto &[key, value] : flags) EXPECT_EQ(stored(key), value) << key;
-    EXPECT_EQ(SessionStore::savedCredentials().value("username").toString(), kPhone);
-    EXPECT_EQ(SessionStore::savedCredentials().value("password").toString(), kPassword);
+    EXPECT_EQ(SessionStore::savedCredentials().value("username").toString(), kOverlayLoginMessagingPhone);
+    EXPECT_EQ(SessionStore::savedCredentials().value("password").toString(), kOverlayLoginMessagingPassword);
     EXPECT_FALSE(stored(SessionStore::profileFlagKey("100231")).isValid());
 
     EXPECT_TRUE(LoginManager::sharedManager()->isLogin());

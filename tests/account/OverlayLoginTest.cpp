@@ -14,15 +14,15 @@
 #include "SessionStore.h"
 
 namespace {
-const QString kPhone = QStringLiteral("13600136009");
-const QString kPassword = QStringLiteral("secret+&=66");
+const QString kOverlayLoginPhone = QStringLiteral("13600136009");
+const QString kOverlayLoginPassword = QStringLiteral("secret+&=66");
 }  // namespace
 
 class OverlayLoginTest : public ProfileRecoveryFixture {
  protected:
   void SetUp() override {
     ProfileRecoveryFixture::SetUp();
-    SessionStore::setSavedCredentials(kPhone, kPassword);
+    SessionStore::setSavedCredentials(kOverlayLoginPhone, kOverlayLoginPassword);
     view = LoginView::defaultLoginView();
     view->setParent(root->view());
     view->show();
@@ -40,8 +40,8 @@ class OverlayLoginTest : public ProfileRecoveryFixture {
 };
 
 TEST_F(OverlayLoginTest, SharedViewIsRebuiltAndRefilledOnEveryCall) {
-  EXPECT_EQ(view->telephoneNumber()->text(), kPhone);
-  EXPECT_EQ(view->password()->text(), kPassword);
+  EXPECT_EQ(view->telephoneNumber()->text(), kOverlayLoginPhone);
+  EXPECT_EQ(view->password()->text(), kOverlayLoginPassword);
   QPointer<QLineEdit> oldField = view->telephoneNumber();
   view->telephoneNumber()->setText("x");
   SessionStore::setSavedCredentials(QStringLiteral("13700137000"), QStringLiteral("other1"));
@@ -55,9 +55,9 @@ TEST_F(OverlayLoginTest, RefusedInputSendsNothing) {
   struct Case {
     QString phone, password, alert;
   };
-  const Case cases[] = {{"1360013600", kPassword, "手机号码有误"},
-                        {"23600136009", kPassword, "手机号码有误"},
-                        {kPhone, "12345", "请输入六位或以上的密码"}};
+  const Case cases[] = {{"1360013600", kOverlayLoginPassword, "手机号码有误"},
+                        {"23600136009", kOverlayLoginPassword, "手机号码有误"},
+                        {kOverlayLoginPhone, "12345", "请输入六位或以上的密码"}};
   for (const Case &c : cases) {
     tapLogin(c.phone, c.password);
     EXPECT_EQ(ShownAlerts::messages(), QStringList{c.alert}) << c.phone.toStdString();
@@ -82,13 +82,13 @@ TEST_F(OverlayLoginTest, ReplyCodesShowTheirTextsAndOpenTheProfileForm) {
   for (const Case &c : cases) {
     host.on("/Account/App_Login1", {.body = c.body});
     const int before = host.requestCount();
-    tapLogin(kPhone, kPassword);
+    tapLogin(kOverlayLoginPhone, kOverlayLoginPassword);
     EXPECT_FALSE(view->isEnabled()) << c.body;
     EXPECT_EQ(ui::StatusHud::statusText(), QStringLiteral("正在登录中"));
     ASSERT_TRUE(waitForRequests(before + 1)) << c.body;
     const auto req = host.requests().last();
-    EXPECT_EQ(req.form("UserName"), kPhone);
-    EXPECT_NE(req.form("Password"), kPassword);  // coded, never plain
+    EXPECT_EQ(req.form("UserName"), kOverlayLoginPhone);
+    EXPECT_NE(req.form("Password"), kOverlayLoginPassword);  // coded, never plain
     EXPECT_EQ(req.form("RememberMe"), QStringLiteral("false"));
     EXPECT_EQ(ShownAlerts::messages(), QStringList{c.alert}) << c.body;
     EXPECT_TRUE(view->isEnabled()) << c.body;
@@ -97,14 +97,14 @@ TEST_F(OverlayLoginTest, ReplyCodesShowTheirTextsAndOpenTheProfileForm) {
     EXPECT_EQ(form != nullptr, c.profileJump >= 0) << c.body;
     if (form) {
       EXPECT_EQ(form->jump(), c.profileJump);
-      EXPECT_EQ(form->numberStr(), kPhone);
+      EXPECT_EQ(form->numberStr(), kOverlayLoginPhone);
       delete form;
     }
     ShownAlerts::tapFirstButtons();
   }
   // The session password went to the secure store, not the preferences file.
-  EXPECT_EQ(SessionStore::sessionPassword(), kPassword);
-  EXPECT_FALSE(Preferences::standard().objectForKey("pw").toString().contains(kPassword));
+  EXPECT_EQ(SessionStore::sessionPassword(), kOverlayLoginPassword);
+  EXPECT_FALSE(Preferences::standard().objectForKey("pw").toString().contains(kOverlayLoginPassword));
 }
 
 TEST_F(OverlayLoginTest, RegisterAndRecoveryCoverTheButtonsUntilShowLoginButton) {

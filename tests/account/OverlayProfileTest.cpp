@@ -11,8 +11,8 @@
 #include "ProfileRecoveryFixture.h"
 
 namespace {
-const char *kPhone = "13912345673";
-const char *kIdValid = "11010519491231002X";  // check character 10
+const char *kOverlayProfilePhone = "13912345673";
+const char *kOverlayProfileIdValid = "11010519491231002X";  // check character 10
 }  // namespace
 
 class OverlayProfileTest : public ProfileRecoveryFixture {
@@ -22,7 +22,7 @@ class OverlayProfileTest : public ProfileRecoveryFixture {
     for (const char *name : {"showLoginButton", "exittologin"})
       NotificationCenter::defaultCenter().addObserver(&observer, QString::fromLatin1(name),
                                                       [this](const Notification &n) { posted << n.name; });
-    view = AddMessageView::initWithFrame(root->view()->rect(), QString::fromLatin1(kPhone), root->view());
+    view = AddMessageView::initWithFrame(root->view()->rect(), QString::fromLatin1(kOverlayProfilePhone), root->view());
     host.on("/Public/GetValidateCode", {.body = "1", .headers = {{"cuserm", b64("246810")}}});
     host.on("/Public/Verification", {.body = "1"});
     host.on("/API/PerfectPersonData", {.body = R"({"Result":1})"});
@@ -41,8 +41,8 @@ class OverlayProfileTest : public ProfileRecoveryFixture {
   }
   void passIdentity() {
     type(view->nameText(), QStringLiteral("张三"));
-    type(view->codeText(), QString::fromLatin1(kIdValid));
-    EXPECT_EQ(view->codeText()->text(), QString::fromLatin1(kIdValid));
+    type(view->codeText(), QString::fromLatin1(kOverlayProfileIdValid));
+    EXPECT_EQ(view->codeText()->text(), QString::fromLatin1(kOverlayProfileIdValid));
     EXPECT_EQ(view->nameText()->text(), QStringLiteral("张三"));
     click(view->baseMsgButton());
     ASSERT_TRUE(TestSupport::waitUntil([this] { return view->page() == 2; }));
@@ -59,7 +59,7 @@ class OverlayProfileTest : public ProfileRecoveryFixture {
 };
 
 TEST_F(OverlayProfileTest, WholeFormSendsTheScreensRequestsAndEndsWithBothNotifications) {
-  EXPECT_EQ(view->telephoneNumber()->text(), QString::fromLatin1(kPhone));
+  EXPECT_EQ(view->telephoneNumber()->text(), QString::fromLatin1(kOverlayProfilePhone));
   EXPECT_EQ(view->yzmCode(), QStringLiteral(""));
   passCode();
   EXPECT_EQ(view->page(), 1);
@@ -77,7 +77,7 @@ TEST_F(OverlayProfileTest, WholeFormSendsTheScreensRequestsAndEndsWithBothNotifi
   passIdentity();
   ASSERT_EQ(host.requestCount(), 3);
   const auto identity = host.requests().at(2);
-  EXPECT_EQ(identity.form("userName"), QString::fromLatin1(kPhone));
+  EXPECT_EQ(identity.form("userName"), QString::fromLatin1(kOverlayProfilePhone));
   EXPECT_EQ(identity.form("sfzName"), QStringLiteral("张三"));
 
   host.on("/API/PerfectPersonDataImg", {.body = R"({"Result":1})"});
@@ -107,7 +107,7 @@ TEST_F(OverlayProfileTest, RefusalsAndFailedRepliesShowTheirTexts) {
   const Case cases[] = {
       {"code before any SMS", [&] { type(view->DXYZMText(), "246810"); click(view->YZButton()); }, "验证码错误"},
       {"empty code", [&] { view->DXYZMText()->clear(); click(view->YZButton()); }, "请输入短信验证码"},
-      {"bad name", [&] { type(view->nameText(), "1"); type(view->codeText(), kIdValid); click(view->baseMsgButton()); },
+      {"bad name", [&] { type(view->nameText(), "1"); type(view->codeText(), kOverlayProfileIdValid); click(view->baseMsgButton()); },
        "姓名格式不对"},
       {"bad number",
        [&] { type(view->nameText(), QStringLiteral("张三")); type(view->codeText(), "110105194912310022"); click(view->baseMsgButton()); },
@@ -185,7 +185,7 @@ TEST_F(OverlayProfileTest, ExitFromTheFirstPageAlsoClosesTheViewsBeneath) {
 
   // A view opened at the identity page closes when another posts "exittologin".
   posted.clear();
-  view = AddMessageView::initWithFrame(root->view()->rect(), QString::fromLatin1(kPhone), root->view());
+  view = AddMessageView::initWithFrame(root->view()->rect(), QString::fromLatin1(kOverlayProfilePhone), root->view());
   view->jumpToSecondStep();
   NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("exittologin"));
   EXPECT_EQ(posted, (QStringList{"exittologin", "showLoginButton"}));

@@ -13,7 +13,7 @@
 #include "SessionStore.h"
 
 namespace {
-const char *kPhone = "13912345674";
+const char *kOverlayRegisterRecoveryPhone = "13912345674";
 }
 
 class OverlayRegisterRecoveryTest : public ProfileRecoveryFixture {
@@ -36,7 +36,7 @@ class OverlayRegisterRecoveryTest : public ProfileRecoveryFixture {
   }
   void fill(RegistView *v, const char *pwd, const char *repeat, const char *captcha, bool tick = true) {
     if (tick != v->selectButton()->isChecked()) click(v->selectButton());
-    type(v->phoneNumber(), QString::fromLatin1(kPhone));
+    type(v->phoneNumber(), QString::fromLatin1(kOverlayRegisterRecoveryPhone));
     type(v->password(), QString::fromLatin1(pwd));
     type(v->repassword(), QString::fromLatin1(repeat));
     type(v->YZM(), QString::fromLatin1(captcha));
@@ -113,7 +113,7 @@ TEST_F(OverlayRegisterRecoveryTest, RegistrationRepliesAndTheProfileFormItOpens)
     for (const auto &r : host.requests())
       if (r.path == QLatin1String("/Account/RegisterMobile")) req = r;
     EXPECT_EQ(req.header("cuser"), QString::fromStdString(b64("7Kx2")));
-    EXPECT_EQ(req.form("UserName"), QString::fromLatin1(kPhone));
+    EXPECT_EQ(req.form("UserName"), QString::fromLatin1(kOverlayRegisterRecoveryPhone));
     EXPECT_EQ(ShownAlerts::messages(), QStringList{c.alert}) << c.reply;
     EXPECT_EQ(v->findChild<AddMessageView *>() != nullptr, c.opensProfile) << c.reply;
     EXPECT_EQ(v->registButton()->isEnabled(), !c.opensProfile) << c.reply;
@@ -145,7 +145,7 @@ TEST_F(OverlayRegisterRecoveryTest, RecoveryChangesThePasswordOfTheProvenPhone) 
   host.on("/API/FindPwdGetUser", {.body = R"({"Result":1,"Data":{"Name":"张*","Code":"1101**********002X"}})"});
   host.on("/Account/ChangePasswordAPP", {.body = R"({"Result":1})"});
   QPointer<FindPassword> v = new FindPassword(QRect(0, 0, int(ui::Screen::width()), int(ui::Screen::height())), root->view());
-  type(v->phoneNumber(), QString::fromLatin1(kPhone));
+  type(v->phoneNumber(), QString::fromLatin1(kOverlayRegisterRecoveryPhone));
   click(v->getYZM());
   ASSERT_TRUE(waitForRequests(1));
   EXPECT_EQ(v->getYZM()->text(), QStringLiteral("60秒后点击"));
@@ -179,11 +179,11 @@ TEST_F(OverlayRegisterRecoveryTest, RecoveryChangesThePasswordOfTheProvenPhone) 
   click(v->submitButton());
   ASSERT_TRUE(waitForRequests(6));
   const auto change = host.requests().last();
-  EXPECT_EQ(change.header("phone"), QString::fromLatin1(kPhone));
+  EXPECT_EQ(change.header("phone"), QString::fromLatin1(kOverlayRegisterRecoveryPhone));
   EXPECT_EQ(change.header("vcCode"), QStringLiteral("tok-abc"));
   EXPECT_EQ(ShownAlerts::messages(), QStringList{"修改成功,去登录吧"});
   const QVariantMap saved = SessionStore::savedCredentials();
-  EXPECT_EQ(saved.value("username").toString(), QString::fromLatin1(kPhone));
+  EXPECT_EQ(saved.value("username").toString(), QString::fromLatin1(kOverlayRegisterRecoveryPhone));
   EXPECT_EQ(saved.value("password").toString(), QString());
   EXPECT_FALSE(Preferences::standard().objectForKey("lastCount").toMap().value("password").toString().size() > 0);
   EXPECT_EQ(posted, QStringList{"showLoginButton"});
@@ -209,7 +209,7 @@ TEST_F(OverlayRegisterRecoveryTest, RecoveryFailuresAndBack) {
   for (const Case &c : cases) {
     host.on("/Public/GetValidateCode", c.code);
     clock->advance(60.0);
-    type(v->phoneNumber(), QString::fromLatin1(kPhone));
+    type(v->phoneNumber(), QString::fromLatin1(kOverlayRegisterRecoveryPhone));
     const int before = host.requestCount();
     click(v->getYZM());
     ASSERT_TRUE(waitForRequests(before + 1));

@@ -10,7 +10,7 @@
 #include "Screen.h"
 
 namespace {
-const char *kPhone = "13912345672";
+const char *kPasswordRecoveryPhone = "13912345672";
 }
 
 class PasswordRecoveryTest : public ProfileRecoveryFixture {
@@ -22,7 +22,7 @@ class PasswordRecoveryTest : public ProfileRecoveryFixture {
     clock->advance(1.0);
     host.on("/Public/GetValidateCode", {.body = "1", .headers = {{"cuserm", b64("135790")}}});
   }
-  void requestCode(const QString &phone = QString::fromLatin1(kPhone)) {
+  void requestCode(const QString &phone = QString::fromLatin1(kPasswordRecoveryPhone)) {
     type(vc->numberText(), phone);
     click(vc->getYZMButton());
     ASSERT_TRUE(waitForRequests(host.requestCount() + 1));
@@ -76,7 +76,7 @@ TEST_F(PasswordRecoveryTest, CodeCountsDownAndFailuresEndTheCountWithinASecond) 
     clock->advance(60.0);  // the previous count is over
     requestCode();
     const TestHost::Request req = host.requests().at(0);
-    EXPECT_EQ(req.form("mobile"), QString::fromLatin1(kPhone));
+    EXPECT_EQ(req.form("mobile"), QString::fromLatin1(kPasswordRecoveryPhone));
     EXPECT_EQ(req.form("type"), QStringLiteral("3"));
     EXPECT_FALSE(req.hasHeader("token"));
     EXPECT_EQ(ShownAlerts::messages(), c.alert ? QStringList{QString::fromUtf8(c.alert)} : QStringList{}) << c.label;
@@ -165,7 +165,7 @@ TEST_F(PasswordRecoveryTest, RegisteredIdentityRepliesTable) {
     EXPECT_FALSE(ui::StatusHud::isVisible()) << c.label;
     const TestHost::Request *lookup = lastRequestTo("/API/FindPwdGetUser");
     ASSERT_NE(lookup, nullptr);
-    EXPECT_EQ(lookup->form("p"), QString::fromLatin1(kPhone));
+    EXPECT_EQ(lookup->form("p"), QString::fromLatin1(kPasswordRecoveryPhone));
     EXPECT_EQ(lookup->form("t"), QStringLiteral("1"));
     EXPECT_EQ(lookup->header("vcCode"), QStringLiteral("tok-abc"));
     if (c.step == 1) {
@@ -242,7 +242,7 @@ TEST_F(PasswordRecoveryTest, ChangeGoesForTheProvenPhoneWhateverTheFieldHolds) {
   ASSERT_TRUE(waitForRequests(3));
   const TestHost::Request *change = lastRequestTo("/Account/ChangePasswordAPP");
   ASSERT_NE(change, nullptr);
-  EXPECT_EQ(change->header("phone"), QString::fromLatin1(kPhone));
+  EXPECT_EQ(change->header("phone"), QString::fromLatin1(kPasswordRecoveryPhone));
   EXPECT_EQ(change->header("vcCode"), QStringLiteral("tok-abc"));
   EXPECT_EQ(change->form("OldPassword"), QString(""));
   EXPECT_EQ(change->form("NewPassword"), QStringLiteral("abc123"));

@@ -15,9 +15,9 @@
 #include "Screen.h"
 
 namespace {
-const char *kPhone = "13800000001";
+const char *kProfileCompletionPhone = "13800000001";
 const char *kIdWithX = "11010519491231002x";  // check character 10
-const char *kIdValid = "110105194912310021";
+const char *kProfileCompletionIdValid = "110105194912310021";
 }  // namespace
 
 class ProfileCompletionTest : public ProfileRecoveryFixture {
@@ -27,7 +27,7 @@ class ProfileCompletionTest : public ProfileRecoveryFixture {
     NotificationCenter::defaultCenter().removeObserver(&observer);
     ProfileRecoveryFixture::TearDown();
   }
-  AddMessage_1ViewController *open(long step, const QString &number = QString::fromLatin1(kPhone)) {
+  AddMessage_1ViewController *open(long step, const QString &number = QString::fromLatin1(kProfileCompletionPhone)) {
     auto *vc = AddMessage_1ViewController::initWithStep(step, number, QStringLiteral("secret1"));
     root->presentViewController(vc, false);
     clock->advance(1.0);
@@ -66,7 +66,7 @@ TEST_F(ProfileCompletionTest, OpensAtTheGivenStepAndAnyOtherValueGivesStepZero) 
     QLabel *captions[3] = {vc->stepLabel_1(), vc->stepLabel_2(), vc->stepLabel_3()};
     for (int i = 0; i < 3; ++i)
       EXPECT_EQ(captionColor(captions[i]), i == c.step ? QColor(Qt::black) : QColor(Qt::lightGray)) << c.given << i;
-    EXPECT_EQ(vc->phoneLabel()->text(), QString::fromLatin1(kPhone));
+    EXPECT_EQ(vc->phoneLabel()->text(), QString::fromLatin1(kProfileCompletionPhone));
     vc->dismissViewController(false);
     flushDeletes();
   }
@@ -94,7 +94,7 @@ TEST_F(ProfileCompletionTest, CodeButtonCountsFromSixtyToTwoAndIsReadyAfterFifty
   EXPECT_EQ(vc->second(), 60);
 
   const TestHost::Request req = host.requests().at(0);
-  EXPECT_EQ(req.form("mobile"), QString::fromLatin1(kPhone));
+  EXPECT_EQ(req.form("mobile"), QString::fromLatin1(kProfileCompletionPhone));
   EXPECT_EQ(req.form("type"), QStringLiteral("5"));
   EXPECT_FALSE(req.hasHeader("token"));  // standalone: none of the shared client's headers
   EXPECT_EQ(vc->yzmBase64(), QString::fromStdString(b64("482913")));
@@ -165,7 +165,7 @@ TEST_F(ProfileCompletionTest, VerifiedCodeAsksToGoOnAndMovesToTheIdentityPage) {
   reachIdentityPage(vc);
   const TestHost::Request verify = host.requests().at(1);
   EXPECT_EQ(verify.path, QStringLiteral("/Public/Verification"));
-  EXPECT_EQ(verify.form("mobile"), QString::fromLatin1(kPhone));
+  EXPECT_EQ(verify.form("mobile"), QString::fromLatin1(kProfileCompletionPhone));
   EXPECT_EQ(verify.form("code"), QStringLiteral("482913"));
   EXPECT_EQ(verify.form("type"), QStringLiteral("5"));
   EXPECT_EQ(verify.header("cuserm"), QString::fromStdString(b64("482913")));
@@ -200,9 +200,9 @@ TEST_F(ProfileCompletionTest, IdentityInputIsCheckedBeforeSending) {
     const char *name, *number, *alert;
   };
   const Case cases[] = {
-      {"张", kIdValid, "姓名格式不对"},
-      {"张三丰大侠", kIdValid, "姓名格式不对"},
-      {"Zhang", kIdValid, "姓名格式不对"},
+      {"张", kProfileCompletionIdValid, "姓名格式不对"},
+      {"张三丰大侠", kProfileCompletionIdValid, "姓名格式不对"},
+      {"Zhang", kProfileCompletionIdValid, "姓名格式不对"},
       {"张三", "110105194912310022", "身份证号错误"},  // wrong check character
       {"张三", "11010519491231002", "身份证号错误"},   // 17 characters
       {"张三", "", "身份证号错误"},
@@ -248,8 +248,8 @@ TEST_F(ProfileCompletionTest, IdentityRepliesDecideThePage) {
     EXPECT_EQ(vc->step(), c.step) << c.label;
     EXPECT_EQ(ShownAlerts::messages(), c.alert ? QStringList{QString::fromUtf8(c.alert)} : QStringList{}) << c.label;
     const TestHost::Request req = host.requests().at(0);
-    EXPECT_EQ(req.form("userName"), QString::fromLatin1(kPhone));
-    EXPECT_EQ(req.form("Phone"), QString::fromLatin1(kPhone));
+    EXPECT_EQ(req.form("userName"), QString::fromLatin1(kProfileCompletionPhone));
+    EXPECT_EQ(req.form("Phone"), QString::fromLatin1(kProfileCompletionPhone));
     EXPECT_EQ(req.form("code"), QStringLiteral("11010519491231002X"));
     EXPECT_EQ(req.form("sfzName"), QStringLiteral("张三"));
     EXPECT_EQ(req.form("regSourche"), QStringLiteral("iOS"));
@@ -262,7 +262,7 @@ TEST_F(ProfileCompletionTest, IdentityRepliesDecideThePage) {
 TEST_F(ProfileCompletionTest, OnlyALowerCaseXIsRaised) {
   EXPECT_EQ(ProfileCompletionService::normalizedIdNumber(QString::fromLatin1(kIdWithX)), "11010519491231002X");
   EXPECT_EQ(ProfileCompletionService::normalizedIdNumber("11010519491231002X"), "11010519491231002X");
-  EXPECT_EQ(ProfileCompletionService::normalizedIdNumber(kIdValid), kIdValid);
+  EXPECT_EQ(ProfileCompletionService::normalizedIdNumber(kProfileCompletionIdValid), kProfileCompletionIdValid);
 }
 
 TEST_F(ProfileCompletionTest, BackClosesFromTheFirstTwoPagesAndReturnsFromTheThird) {

@@ -2,6 +2,7 @@
 // captcha, the registration, and a login of the new member afterwards. With
 // UI_SCREENSHOT_DIR set, the filled-in screen is kept as registration.png.
 #include <QJsonArray>
+#include "WebReady.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -23,10 +24,8 @@
 #include "StandinLogin.h"
 #include "StandinSeed.h"
 #include "TestSupport.h"
-#include "WebView.h"
 
 namespace {
-const bool kWebReady = (ui::WebView::prepareEnvironment(), true);
 }
 
 class RegistrationEndToEndTest : public UiFixture {

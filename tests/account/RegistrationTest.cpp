@@ -2,6 +2,7 @@
 // "cuser" header, the field checks, every reply code, and the handoff to the
 // login screen.
 #include <QLineEdit>
+#include "WebReady.h"
 #include <QPushButton>
 #include <QTest>
 
@@ -22,10 +23,8 @@
 #include "TestHost.h"
 #include "TestImages.h"
 #include "TestSupport.h"
-#include "WebView.h"
 
 namespace {
-const bool kWebReady = (ui::WebView::prepareEnvironment(), true);
 
 const std::string kCuser = "N0tLWA==";  // "7KKX"
 

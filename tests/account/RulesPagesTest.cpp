@@ -1,8 +1,8 @@
 // The rules and help page: which address each showType loads, "稍等..."
 // while a load runs, the refresh button after a failure, and leaving.
 #include <QPushButton>
+#include "WebReady.h"
 #include <QTest>
-#include <QWebEngineView>
 
 #include "../platform/ui/UiFixture.h"
 #include "AlertView.h"
@@ -12,11 +12,9 @@
 #include "StatusHud.h"
 #include "TestHost.h"
 #include "TestSupport.h"
-#include "WebView.h"
 
 namespace {
 // Before the test main makes the application object.
-const bool kWebReady = (ui::WebView::prepareEnvironment(), true);
 // The first page of a run starts Chromium.
 constexpr int kLoadMs = 20000;
 
@@ -158,7 +156,7 @@ TEST_F(RulesPagesTest, ALinkFollowedInsideThePageShowsTheWaitTextToo) {
   ProtocolViewController *page = open(0);
   ASSERT_TRUE(waitRequests(1));
   ASSERT_TRUE(waitIdle());
-  page->protocolWebView()->engineView()->page()->runJavaScript("document.getElementById('more').click();");
+  page->protocolWebView()->runJavaScript("document.getElementById('more').click();");
   ASSERT_TRUE(TestSupport::waitUntil([&] { return pathRequested("/helper/more"); }, kLoadMs));
   EXPECT_TRUE(busy());
   host.release();

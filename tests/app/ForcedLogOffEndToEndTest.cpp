@@ -127,6 +127,7 @@ TEST_F(ForcedLogOffEndToEndTest, AHubThatOnlyRanUserDidLoginDoesNotHearTheSecond
   settle();
   hub()->userDidLogin();
   ASSERT_TRUE(LoginManager::sharedManager()->isLogin());
+  Preferences::standard().setObject(QStringLiteral("token"), imseed::mintToken(*standin, kMember));
   bool signedIn = false;
   chat().signIn(kMember, QString::fromUtf8(BuildConfig::kImPassword),
                 [&](const QVariantMap &, const ImError &error) { signedIn = !error.isError(); });

@@ -8,6 +8,7 @@
 #include "AppFixture.h"
 #include "ImChatService.h"
 #include "ImClient.h"
+#include "ImSeedSession.h"
 #include "NotificationCenter.h"
 #include "SessionStore.h"
 #include "SessionTestState.h"
@@ -35,8 +36,10 @@ class StandinAppFixture : public AppFixture {
     standin->stop();
   }
 
-  // What the login screen keeps after a successful login of a seed member.
-  static void saveLogin(const QString &cruId, const QString &name, const QString &phone, const QString &password) {
+  // What the login screen keeps after a successful login of a seed member,
+  // with the session token of that last login (the messaging host asks for it).
+  void saveLogin(const QString &cruId, const QString &name, const QString &phone, const QString &password) {
+    Preferences::standard().setObject(QStringLiteral("token"), imseed::mintToken(*standin, cruId));
     SessionStore::setUserInfoRecord({{"cruID", cruId}, {"sName", name}, {"yl2", ""}});
     SessionStore::setSavedCredentials(phone, password);
     Preferences::standard().setObject(SessionStore::kTempPhone, phone);

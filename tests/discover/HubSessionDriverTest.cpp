@@ -201,12 +201,13 @@ TEST_F(HubSessionDriverTest, ConsentsOpenThePageAndLastTheRun) {
     const char *title;
     QString text, yes;
     const char *pageClass;
+    const char *pageTitle;  // the menu entry and the page it opens may be named apart
     std::function<bool()> consent;
   };
   const Case cases[] = {
-      {"附近圈友", kNearbyConsent, QStringLiteral("好的"), "PeoplenearByMeViewController",
+      {"附近圈友", kNearbyConsent, QStringLiteral("好的"), "PeoplenearByMeViewController", "附近的人",
        [] { return LoginManager::sharedManager()->isAllowed(); }},
-      {"圈友动态", kFeedNotice, QStringLiteral("好的"), "WXViewController",
+      {"圈友动态", kFeedNotice, QStringLiteral("好的"), "WXViewController", "圈友动态",
        [] { return LoginManager::sharedManager()->isAllowed_(); }},
   };
   logIn();
@@ -218,6 +219,7 @@ TEST_F(HubSessionDriverTest, ConsentsOpenThePageAndLastTheRun) {
     ASSERT_TRUE(alert->tapButton(c.yes));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return hubNav->viewControllers().size() == 2; }));
     EXPECT_STREQ(hubNav->topViewController()->metaObject()->className(), c.pageClass);
+    EXPECT_EQ(hubNav->topViewController()->title(), QString::fromUtf8(c.pageTitle));
     EXPECT_TRUE(c.consent());
     hubNav->popToRootViewController(false);
     // The second time goes straight in.

@@ -1,6 +1,7 @@
 // The hub's operations that no view calls: the tag table of ButtonPressed,
 // the bare logged-in state of userDidLogin and the empty bar button action.
 #include <gtest/gtest.h>
+#include "WebReady.h"
 
 #include <QPushButton>
 
@@ -9,13 +10,11 @@
 #include "HubFixture.h"
 #include "StatusHud.h"
 #include "TabBar.h"
-#include "WebView.h"
 
 namespace {
 using namespace hubtest;
 
 // Credit query is a web page; the engine needs its switches before it starts.
-const bool kWebReady = (ui::WebView::prepareEnvironment(), true);
 
 class HubUnwiredEntriesTest : public HubFixture {
  protected:

@@ -1,6 +1,7 @@
 // The special zones page: its two entries, the profile gate in front of the
 // credit query, the pages it opens, and the empty "守望相助" page.
 #include <gtest/gtest.h>
+#include "WebReady.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,13 +25,11 @@
 #include "TestHost.h"
 #include "TestSupport.h"
 #include "VelquorViewController.h"
-#include "WebView.h"
 #include "Window.h"
 #include "ZoneMainViewController.h"
 
 namespace {
 // The web engine needs its switches before it starts.
-const bool kWebReady = (ui::WebView::prepareEnvironment(), true);
 
 class SpecialZonesTest : public ::testing::Test {
  protected:

@@ -4,9 +4,11 @@
 #include <QBuffer>
 #include <QColor>
 #include <QDir>
+#include <QFileInfo>
 #include <QByteArray>
 #include <QImage>
 #include <string>
+#include "TestSupport.h"
 
 namespace TestImages {
 
@@ -39,8 +41,7 @@ inline QByteArray base64Lines(const QByteArray &bytes) {
 
 // Points the "images:" search path at the source tree's resources/images.
 inline void useSourceImages() {
-  QDir::setSearchPaths(QStringLiteral("images"),
-                       {QDir::cleanPath(QStringLiteral(APP_SOURCE_DIR) + QStringLiteral("/resources/images"))});
+  QDir::setSearchPaths(QStringLiteral("images"), {TestSupport::sourceRoot() + QStringLiteral("/resources/images")});
 }
 
 }  // namespace TestImages

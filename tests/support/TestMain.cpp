@@ -4,10 +4,12 @@
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include "Preferences.h"
+#include "UnservedPathsCheck.h"
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   testing::InitGoogleMock(&argc, argv);
+  testing::UnitTest::GetInstance()->listeners().Append(new UnservedPathsCheck);
   QApplication app(argc, argv);
   QTemporaryDir dataDir;
   Preferences::setDataDirectory(dataDir.path());

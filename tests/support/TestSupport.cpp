@@ -17,3 +17,6 @@ bool waitUntil(const std::function<bool()> &pred, int timeoutMs) {
   return true;
 }
 }  // namespace TestSupport
+
+// Named by the build: __FILE__ is relative to the source root there.
+QString TestSupport::sourceRoot() { return QString::fromUtf8(APP_SOURCE_ROOT); }

@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the test executables.
+#include <QString>
 #include <functional>
 
 namespace TestSupport {
@@ -7,4 +8,6 @@ namespace TestSupport {
 // passed; returns whether it holds. Use it to wait for a request round trip,
 // never as a timer: timed behaviour goes through VirtualClock.
 bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 5000);
+// The source tree's root folder (absolute), for files the tests read from it.
+QString sourceRoot();
 }  // namespace TestSupport

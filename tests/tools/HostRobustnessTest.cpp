@@ -54,7 +54,7 @@ class HostRobustness : public ::testing::Test {
   std::unique_ptr<Standin> standin;
 };
 
-const std::string kProvinces = "/dating/Province/GetProvince";
+const std::string kRobustnessPath = "/dating/Province/GetProvince";
 
 TEST_F(HostRobustness, ARequestBesideAHundredIdleConnectionsIsAnswered) {
   std::vector<int> idle;
@@ -65,7 +65,7 @@ TEST_F(HostRobustness, ARequestBesideAHundredIdleConnectionsIsAnswered) {
   }
   // A generous bound: before, this request waited about a minute behind the idle ones.
   auto c = client(5);
-  auto res = c.Post(kProvinces, httplib::Params{});
+  auto res = c.Post(kRobustnessPath, httplib::Params{});
   for (int fd : idle) ::close(fd);
   ASSERT_TRUE(res) << httplib::to_string(res.error());
   EXPECT_EQ(res->status, 200);
@@ -77,7 +77,7 @@ TEST_F(HostRobustness, ABurstOfAHundredRequestsLosesNone) {
   for (int i = 0; i < 100; ++i) {
     burst.emplace_back([&] {
       auto c = client(10);
-      auto res = c.Post(kProvinces, httplib::Params{});
+      auto res = c.Post(kRobustnessPath, httplib::Params{});
       if (res && res->status == 200 && res->body.size() > 100) ++answered;
     });
   }
@@ -86,7 +86,7 @@ TEST_F(HostRobustness, ABurstOfAHundredRequestsLosesNone) {
 }
 
 // The streaming routes and a body for each, as the app would send it.
-struct StreamingRoute {
+struct RobustnessRoute {
   const char *name;
   std::string path;
   std::function<httplib::MultipartFormDataItems(const std::string &png64)> form;
@@ -95,7 +95,7 @@ struct StreamingRoute {
 
 TEST_F(HostRobustness, MultipartBodiesAreReadOnEveryStreamingRouteAndNoInnerDetailLeaks) {
   const std::string png64 = TestImages::base64Lines(TestImages::pngOf(QImage(30, 20, QImage::Format_RGB32))).toStdString();
-  const StreamingRoute routes[] = {
+  const RobustnessRoute routes[] = {
       {"upload", Standin::imagePrefix() + "home/Upload",
        [](const std::string &p) { return httplib::MultipartFormDataItems{{"imgs", p, "", ""}, {"type", "6", "", ""}}; },
        [](const QJsonObject &o) { return o["Result"].toInt() == 1 && o["path"].toString().endsWith("#30#20,"); }},
@@ -112,7 +112,7 @@ TEST_F(HostRobustness, MultipartBodiesAreReadOnEveryStreamingRouteAndNoInnerDeta
        [](const QJsonObject &o) { return o["Message"].toString() == QStringLiteral("无权修改"); }},
   };
   auto c = client();
-  for (const StreamingRoute &r : routes) {
+  for (const RobustnessRoute &r : routes) {
     SCOPED_TRACE(r.name);
     auto res = c.Post(r.path, r.form(png64));
     ASSERT_TRUE(res);

@@ -7,6 +7,7 @@
 #include "Standin.h"
 #include "StandinLogin.h"
 #include "StandinSeed.h"
+#include "UnservedRequests.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -262,6 +263,7 @@ TEST(DatingRoutes, ProvinceListIsABareListUnderBothPathForms) {
     EXPECT_TRUE(guangdong.contains("深圳市"));
   }
   EXPECT_EQ(http.Get("/dating/Province/GetProvince")->status, 404);
+  EXPECT_EQ(UnservedRequests::take(), std::vector<std::string>{"GET /dating/Province/GetProvince"});
 }
 
 }  // namespace

@@ -69,7 +69,10 @@ TEST_F(ProfileRoutesTest, CodeRequestsAnswerWithABareIntegerAndTheCodeInTheHeade
     auto res = post("Public/GetValidateCode", {{"mobile", c.phone}, {"type", c.kind}});
     ASSERT_TRUE(res);
     EXPECT_EQ(res->body, c.body) << c.phone << " " << c.kind;
-    EXPECT_EQ(res->has_header("cuserm"), c.body == "1") << c.phone;
+    // "-5" carries the header too (the app reads -5 only with it), but no code.
+    EXPECT_EQ(res->has_header("cuserm"), c.body != "0") << c.phone;
+    if (c.body == "-5")
+      EXPECT_NE(QByteArray::fromBase64(QByteArray::fromStdString(res->get_header_value("cuserm"))).size(), 6);
     if (c.body != "1") continue;
     const QByteArray code = QByteArray::fromBase64(QByteArray::fromStdString(res->get_header_value("cuserm")));
     EXPECT_EQ(code.size(), 6);

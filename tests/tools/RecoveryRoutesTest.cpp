@@ -9,7 +9,7 @@
 namespace {
 const std::string kPhone = "18612345674";  // 刘洋
 const std::string kOther = "13800138001";  // 张伟
-const char *kId = "11010519491231002X";
+const char *kRecoveryId = "11010519491231002X";
 }  // namespace
 
 class RecoveryRoutesTest : public SmsRoutesFixture {
@@ -26,7 +26,7 @@ class RecoveryRoutesTest : public SmsRoutesFixture {
     ASSERT_EQ(verify(kPhone, "5", requestCode(kPhone, "5"))->body, "1");
     const QJsonObject r = postJson("API/PerfectPersonData", {{"userName", kPhone},
                                                               {"Phone", kPhone},
-                                                              {"code", kId},
+                                                              {"code", kRecoveryId},
                                                               {"sfzName", "刘洋"},
                                                               {"regSourche", "iOS"}});
     ASSERT_EQ(r["Result"].toInt(), 1);
@@ -102,6 +102,6 @@ TEST_F(RecoveryRoutesTest, FiveWrongCardNumbersVoidTheToken) {
   for (int i = 0; i < 5; ++i)
     postJson("API/FindPwdGetUser", {{"p", kPhone}, {"t", "2"}, {"c", "110105194912310021"}}, {{"vcCode", token}});
   EXPECT_EQ(
-      postJson("API/FindPwdGetUser", {{"p", kPhone}, {"t", "2"}, {"c", kId}}, {{"vcCode", token}})["Result"].toInt(),
+      postJson("API/FindPwdGetUser", {{"p", kPhone}, {"t", "2"}, {"c", kRecoveryId}}, {{"vcCode", token}})["Result"].toInt(),
       -1);
 }

@@ -31,7 +31,7 @@ struct Captcha {
   QString code;
 };
 
-struct Form {
+struct RegistrationForm {
   std::optional<std::string> userName = "13711112222";
   std::optional<std::string> password = "secret123";
   std::optional<std::string> confirm = "secret123";
@@ -66,7 +66,7 @@ class RegistrationRoutesTest : public ::testing::Test {
     return {cuser, QString::fromLatin1(QByteArray::fromBase64(QByteArray::fromStdString(cuser)))};
   }
 
-  int registerWith(Form form) {
+  int registerWith(RegistrationForm form) {
     const Captcha c = captcha();
     httplib::Headers headers;
     if (form.sendCuser) headers.emplace("cuser", form.cuser.value_or(c.cuser));
@@ -134,14 +134,14 @@ TEST(CaptchaPicture, EveryCharacterOfTheAlphabetHasAGlyph) {
 
 struct RegisterCase {
   const char *name;
-  std::function<void(Form &)> bend;
+  std::function<void(RegistrationForm &)> bend;
   int code;
 };
 
 class RegisterCases : public RegistrationRoutesTest, public ::testing::WithParamInterface<RegisterCase> {};
 
 TEST_P(RegisterCases, AnswerTheScreensCode) {
-  Form form;
+  RegistrationForm form;
   GetParam().bend(form);
   EXPECT_EQ(registerWith(form), GetParam().code);
 }
@@ -149,24 +149,24 @@ TEST_P(RegisterCases, AnswerTheScreensCode) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegisterCases,
     ::testing::Values(
-        RegisterCase{"Good", [](Form &) {}, 1},
-        RegisterCase{"PasswordOfSix", [](Form &f) { f.password = f.confirm = "abc123"; }, 1},
-        RegisterCase{"PasswordOfEighteen", [](Form &f) { f.password = f.confirm = std::string(18, 'a'); }, 1},
-        RegisterCase{"NoUserName", [](Form &f) { f.userName.reset(); }, -7},
-        RegisterCase{"ShortPhone", [](Form &f) { f.userName = "1371111222"; }, -7},
-        RegisterCase{"PhoneWithALetter", [](Form &f) { f.userName = "1371111222a"; }, -7},
-        RegisterCase{"PhoneNotStartingWithOne", [](Form &f) { f.userName = "23711112222"; }, -7},
-        RegisterCase{"PasswordOfFive", [](Form &f) { f.password = f.confirm = "abc12"; }, -7},
-        RegisterCase{"PasswordOfNineteen", [](Form &f) { f.password = f.confirm = std::string(19, 'a'); }, -7},
-        RegisterCase{"ConfirmationDiffers", [](Form &f) { f.confirm = "secret124"; }, -7},
-        RegisterCase{"NoConfirmation", [](Form &f) { f.confirm.reset(); }, -7},
-        RegisterCase{"NoCaptchaHeader", [](Form &f) { f.sendCuser = false; }, -4},
-        RegisterCase{"EmptyTypedCode", [](Form &f) { f.code = ""; }, -4},
-        RegisterCase{"WrongTypedCode", [](Form &f) { f.code = "0000"; }, -4},
-        RegisterCase{"HeaderNotBase64", [](Form &f) { f.cuser = "%%%"; }, -4},
+        RegisterCase{"Good", [](RegistrationForm &) {}, 1},
+        RegisterCase{"PasswordOfSix", [](RegistrationForm &f) { f.password = f.confirm = "abc123"; }, 1},
+        RegisterCase{"PasswordOfEighteen", [](RegistrationForm &f) { f.password = f.confirm = std::string(18, 'a'); }, 1},
+        RegisterCase{"NoUserName", [](RegistrationForm &f) { f.userName.reset(); }, -7},
+        RegisterCase{"ShortPhone", [](RegistrationForm &f) { f.userName = "1371111222"; }, -7},
+        RegisterCase{"PhoneWithALetter", [](RegistrationForm &f) { f.userName = "1371111222a"; }, -7},
+        RegisterCase{"PhoneNotStartingWithOne", [](RegistrationForm &f) { f.userName = "23711112222"; }, -7},
+        RegisterCase{"PasswordOfFive", [](RegistrationForm &f) { f.password = f.confirm = "abc12"; }, -7},
+        RegisterCase{"PasswordOfNineteen", [](RegistrationForm &f) { f.password = f.confirm = std::string(19, 'a'); }, -7},
+        RegisterCase{"ConfirmationDiffers", [](RegistrationForm &f) { f.confirm = "secret124"; }, -7},
+        RegisterCase{"NoConfirmation", [](RegistrationForm &f) { f.confirm.reset(); }, -7},
+        RegisterCase{"NoCaptchaHeader", [](RegistrationForm &f) { f.sendCuser = false; }, -4},
+        RegisterCase{"EmptyTypedCode", [](RegistrationForm &f) { f.code = ""; }, -4},
+        RegisterCase{"WrongTypedCode", [](RegistrationForm &f) { f.code = "0000"; }, -4},
+        RegisterCase{"HeaderNotBase64", [](RegistrationForm &f) { f.cuser = "%%%"; }, -4},
         // A header the host never handed out, even with the code matching it.
-        RegisterCase{"ForgedHeader", [](Form &f) { f.cuser = "MDAwMA=="; f.code = "0000"; }, -4},
-        RegisterCase{"PhoneTaken", [](Form &f) { f.userName = "13800138001"; }, -5}),
+        RegisterCase{"ForgedHeader", [](RegistrationForm &f) { f.cuser = "MDAwMA=="; f.code = "0000"; }, -4},
+        RegisterCase{"PhoneTaken", [](RegistrationForm &f) { f.userName = "13800138001"; }, -5}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RegistrationRoutesTest, TypedCodeCountsWithoutRegardToCase) {
@@ -231,6 +231,19 @@ TEST_F(RegistrationRoutesTest, NewMemberIsStoredHashedWithAMessagingAccountAndCa
   SeedData::Member second;
   ASSERT_TRUE(SeedData::findByPhone(host->store(), "13711113333", &second));
   EXPECT_NE(second.record.value("cruID").toString(), cruID);
+}
+
+TEST_F(RegistrationRoutesTest, AMessagingAccountTakenAheadOfTheMemberFailsTheRegistration) {
+  ASSERT_EQ(registerWith({.userName = "13711112222", .password = "secret123", .confirm = "secret123"}), 1);
+  SeedData::Member first;
+  ASSERT_TRUE(SeedData::findByPhone(host->store(), "13711112222", &first));
+  // Someone made the next member's messaging account before that member existed.
+  const QString next = QString::number(first.record.value("cruID").toString().toLongLong() + 1);
+  ASSERT_EQ(host->accounts().registerAccount(next, "squatter-pw"), ImAccountBook::Result::Ok);
+  EXPECT_EQ(registerWith({.userName = "13711113333", .password = "secret123", .confirm = "secret123"}), -1);
+  SeedData::Member none;
+  EXPECT_FALSE(SeedData::findByPhone(host->store(), "13711113333", &none));  // the number is free again
+  EXPECT_EQ(host->accounts().verify(next, "squatter-pw"), ImAccountBook::Result::Ok);  // nothing shared with them
 }
 
 TEST_F(RegistrationRoutesTest, MembersSurviveARestartOfTheHost) {

@@ -22,8 +22,8 @@ namespace {
 
 using namespace standinlogin;
 
-const QString kPhone = QStringLiteral("13800138001");
-const QString kPassword = QStringLiteral("zhangwei123");
+const QString kLimitsPhone = QStringLiteral("13800138001");
+const QString kLimitsPassword = QStringLiteral("zhangwei123");
 
 class SignInLimits : public ::testing::Test {
  protected:
@@ -32,7 +32,7 @@ class SignInLimits : public ::testing::Test {
     Clock::install(clock);
     host = StandinSeed::start(
         fixtures, state.path(),
-        QJsonArray{QJsonObject{{"phone", kPhone}, {"password", kPassword}, {"record", QJsonObject{{"cruID", "100231"}, {"isOver", 1}}}},
+        QJsonArray{QJsonObject{{"phone", kLimitsPhone}, {"password", kLimitsPassword}, {"record", QJsonObject{{"cruID", "100231"}, {"isOver", 1}}}},
                    QJsonObject{{"phone", "13900000004"},
                                {"password", "pass000004"},
                                {"status", "unverified"},
@@ -69,27 +69,27 @@ class SignInLimits : public ::testing::Test {
 };
 
 TEST_F(SignInLimits, TenWrongPasswordsShutThePhoneUntilTheWindowHasPassed) {
-  for (int i = 0; i < AccountRoutes::kMaxWrongPasswords - 1; ++i) EXPECT_EQ(login(kPhone, "guess" + QString::number(i)), -7);
+  for (int i = 0; i < AccountRoutes::kMaxWrongPasswords - 1; ++i) EXPECT_EQ(login(kLimitsPhone, "guess" + QString::number(i)), -7);
   // Nine wrong ones leave the right password working, and it clears the count.
-  EXPECT_EQ(login(kPhone, kPassword), 1);
-  for (int i = 0; i < AccountRoutes::kMaxWrongPasswords; ++i) EXPECT_EQ(login(kPhone, "guess" + QString::number(i)), -7);
-  EXPECT_EQ(login(kPhone, kPassword), -7) << "the right password must not get through a shut phone";
+  EXPECT_EQ(login(kLimitsPhone, kLimitsPassword), 1);
+  for (int i = 0; i < AccountRoutes::kMaxWrongPasswords; ++i) EXPECT_EQ(login(kLimitsPhone, "guess" + QString::number(i)), -7);
+  EXPECT_EQ(login(kLimitsPhone, kLimitsPassword), -7) << "the right password must not get through a shut phone";
   // Another phone is not affected.
   EXPECT_EQ(login("13900000004", "pass000004"), -16);
   clock->advance(AccountRoutes::kWrongPasswordWindowSeconds - 60);
-  EXPECT_EQ(login(kPhone, kPassword), -7);
+  EXPECT_EQ(login(kLimitsPhone, kLimitsPassword), -7);
   // A restart keeps the count.
   host->stop();
   ASSERT_TRUE(host->start());
-  EXPECT_EQ(login(kPhone, kPassword), -7);
+  EXPECT_EQ(login(kLimitsPhone, kLimitsPassword), -7);
   clock->advance(61);
-  EXPECT_EQ(login(kPhone, kPassword), 1);
+  EXPECT_EQ(login(kLimitsPhone, kLimitsPassword), 1);
 }
 
 TEST_F(SignInLimits, TokensUnusedForThirtyDaysAreVoidAndUseKeepsThemAlive) {
   QString idle, used;
-  ASSERT_EQ(login(kPhone, kPassword, &idle), 1);
-  ASSERT_EQ(login(kPhone, kPassword, &used), 1);
+  ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &idle), 1);
+  ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &used), 1);
   ASSERT_NE(idle, used);
   for (int day = 0; day < 40; day += 10) {
     clock->advance(10 * 24 * 3600);
@@ -104,51 +104,64 @@ TEST_F(SignInLimits, TokensUnusedForThirtyDaysAreVoidAndUseKeepsThemAlive) {
 }
 
 // Signs in to the messaging host and out again as the app's log-off does.
-void messagingSignInAndOut(quint16 port, const QString &account, bool unbindPush) {
+void messagingSignInAndOut(quint16 port, const QString &account, const QString &token, bool unbindPush) {
   QWebSocket socket;
-  QEventLoop loop;
-  QList<QJsonObject> replies;
-  QObject::connect(&socket, &QWebSocket::connected, &loop, &QEventLoop::quit);
-  QObject::connect(&socket, &QWebSocket::textMessageReceived, &loop, [&](const QString &text) {
-    replies.append(QJsonDocument::fromJson(text.toUtf8()).object());
-    loop.quit();
-  });
-  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+  QList<QJsonObject> frames;
+  QObject::connect(&socket, &QWebSocket::textMessageReceived,
+                   [&](const QString &text) { frames.append(QJsonDocument::fromJson(text.toUtf8()).object()); });
+  // The reply to request `seq`, ignoring the events the host sends meanwhile.
+  auto replyTo = [&](int seq) {
+    QJsonObject found;
+    QEventLoop loop;
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      for (const QJsonObject &f : frames)
+        if (f.value("op") == "reply" && f.value("seq").toInt() == seq) {
+          found = f;
+          loop.quit();
+        }
+    });
+    poll.start(5);
+    loop.exec();
+    return found;
+  };
+  QEventLoop opening;
+  QObject::connect(&socket, &QWebSocket::connected, &opening, &QEventLoop::quit);
+  QTimer::singleShot(5000, &opening, &QEventLoop::quit);
   socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
-  loop.exec();
+  opening.exec();
   ASSERT_EQ(socket.state(), QAbstractSocket::ConnectedState);
   socket.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{{"op", "login"},
                                                                      {"seq", 1},
                                                                      {"account", account},
                                                                      {"password", QString::fromUtf8(BuildConfig::kImPassword)},
-                                                                     {"appKey", QString::fromUtf8(BuildConfig::kImAppKey)}})
+                                                                     {"appKey", QString::fromUtf8(BuildConfig::kImAppKey)},
+                                                                     {"token", token}})
                                                .toJson(QJsonDocument::Compact)));
-  loop.exec();
-  ASSERT_EQ(replies.size(), 1);
-  ASSERT_TRUE(replies.last().value("ok").toBool()) << QJsonDocument(replies.last()).toJson().toStdString();
+  const QJsonObject login = replyTo(1);
+  ASSERT_TRUE(login.value("ok").toBool()) << QJsonDocument(login).toJson().toStdString();
   socket.sendTextMessage(QString::fromUtf8(
       QJsonDocument(QJsonObject{{"op", "logout"}, {"seq", 2}, {"unbindPush", unbindPush}}).toJson(QJsonDocument::Compact)));
-  loop.exec();
-  ASSERT_EQ(replies.size(), 2);
-  EXPECT_TRUE(replies.last().value("ok").toBool());
+  EXPECT_TRUE(replyTo(2).value("ok").toBool());
 }
 
 TEST_F(SignInLimits, TheMembersSignOutEndsItsSessionsAndOnlyThat) {
   QString token;
-  ASSERT_EQ(login(kPhone, kPassword, &token), 1);
+  ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &token), 1);
   // A sign-out that keeps the push binding (a failed or forced sign-in) is no log-off.
-  messagingSignInAndOut(host->wsPort(), "100231", false);
+  messagingSignInAndOut(host->wsPort(), "100231", token, false);
   EXPECT_EQ(AccountRoutes::memberForToken(host->store(), token), "100231");
-  messagingSignInAndOut(host->wsPort(), "100231", true);
+  messagingSignInAndOut(host->wsPort(), "100231", token, true);
   EXPECT_EQ(AccountRoutes::memberForToken(host->store(), token), "");
   // A new sign-in gets a working token again.
-  ASSERT_EQ(login(kPhone, kPassword, &token), 1);
+  ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &token), 1);
   EXPECT_EQ(AccountRoutes::memberForToken(host->store(), token), "100231");
 }
 
 TEST_F(SignInLimits, RevokingOneMemberLeavesTheOthers) {
   QString mine;
-  ASSERT_EQ(login(kPhone, kPassword, &mine), 1);
+  ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &mine), 1);
   host->store().update("sessions", [](QJsonObject &doc) {
     doc.insert("someone-elses-token-hash", QJsonObject{{"member", "100234"}, {"lastUsed", 1.7e9}});
     return true;

@@ -15,7 +15,7 @@
 
 namespace {
 
-mode_t modeOf(const QString &path) {
+mode_t standinFileMode(const QString &path) {
   struct stat st {};
   return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 07777;
 }
@@ -34,12 +34,12 @@ TEST(StandinPrivateState, FolderAndEveryFileAreTheOwnersAlone) {
     QDir(data).mkpath("idcards");
   }
   ::umask(before);
-  EXPECT_EQ(modeOf(data), 0700u);
+  EXPECT_EQ(standinFileMode(data), 0700u);
   int files = 0;
   QDirIterator it(data, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
-    EXPECT_EQ(modeOf(path), 0600u) << path.toStdString();
+    EXPECT_EQ(standinFileMode(path), 0600u) << path.toStdString();
     ++files;
   }
   EXPECT_GE(files, 2) << "members and captchas at least";

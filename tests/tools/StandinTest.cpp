@@ -2,8 +2,10 @@
 #include "BuildConfig.h"
 #include "ImAccountBook.h"
 #include "ImHub.h"
+#include "ImSeedSession.h"
 #include "SeedData.h"
 #include "Standin.h"
+#include "UnservedRequests.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -59,8 +61,8 @@ class WsPeer {
     }, 5000);
     return found;
   }
-  QJsonObject login(const QString &account, const QString &password) {
-    return request({{"op", "login"}, {"account", account}, {"password", password}, {"appKey", "a#b"}});
+  QJsonObject login(const QString &account, const QString &password, const QString &token = QString()) {
+    return request({{"op", "login"}, {"account", account}, {"password", password}, {"appKey", "a#b"}, {"token", token}});
   }
 
   QList<QJsonObject> frames;
@@ -73,15 +75,14 @@ class WsPeer {
 };
 
 const QString kPw = QStringLiteral("s3cret-pw");
+const QString kImPw = QString::fromUtf8(BuildConfig::kImPassword);
 
 TEST(Standin, AccountsSurviveARestartWithoutTheirPasswords) {
   QTemporaryDir dir;
   {
     Standin host(dir.path());
     ASSERT_TRUE(host.start());
-    WsPeer peer(host.wsPort());
-    ASSERT_TRUE(peer.opened);
-    EXPECT_TRUE(peer.request({{"op", "register"}, {"account", "10001"}, {"password", kPw}, {"appKey", "a#b"}}).value("ok").toBool());
+    EXPECT_EQ(host.accounts().registerAccount("10001", kPw), ImAccountBook::Result::Ok);
   }
   QFile file(QDir(dir.path()).filePath("im_accounts.json"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -89,10 +90,9 @@ TEST(Standin, AccountsSurviveARestartWithoutTheirPasswords) {
 
   Standin again(dir.path());
   ASSERT_TRUE(again.start());
-  WsPeer peer(again.wsPort());
-  EXPECT_EQ(peer.login("10001", "wrong").value("code").toString(), "badPassword");
-  EXPECT_TRUE(peer.login("10001", kPw).value("ok").toBool());
-  EXPECT_EQ(peer.request({{"op", "register"}, {"account", "10001"}, {"password", kPw}, {"appKey", "a#b"}}).value("code").toString(), "exists");
+  EXPECT_EQ(again.accounts().verify("10001", "wrong"), ImAccountBook::Result::BadPassword);
+  EXPECT_EQ(again.accounts().verify("10001", kPw), ImAccountBook::Result::Ok);
+  EXPECT_EQ(again.accounts().registerAccount("10001", kPw), ImAccountBook::Result::Exists);
 }
 
 TEST(Standin, UnreadableStateIsSetAsideNotLost) {
@@ -116,6 +116,7 @@ struct RouteCase {
   const char *path;
   int status;
   const char *bodyContains;
+  bool unserved = false;  // no route serves it: recorded for the test runner
 };
 
 class StandinRoutes : public ::testing::TestWithParam<RouteCase> {};
@@ -131,6 +132,9 @@ TEST_P(StandinRoutes, Answer) {
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, c.status);
   EXPECT_NE(res->body.find(c.bodyContains), std::string::npos) << res->body;
+  const std::vector<std::string> unserved = UnservedRequests::take();
+  EXPECT_EQ(unserved, c.unserved ? std::vector<std::string>{std::string(c.method) + " " + c.path}
+                                 : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,52 +144,55 @@ INSTANTIATE_TEST_SUITE_P(
                       RouteCase{"kickMalformedUser", "POST", "/standin/kick?user=..%2Fx", 400, "\"ok\":false"},
                       RouteCase{"kickUnknownUser", "POST", "/standin/kick?user=20002", 404, "no such account"},
                       RouteCase{"kickOfflineUser", "POST", "/standin/kick?user=10001", 200, "\"online\":false"},
-                      RouteCase{"unknownPath", "GET", "/nothing/here", 404, ""}),
+                      RouteCase{"unknownPath", "GET", "/nothing/here", 404, "", true},
+                      RouteCase{"unknownPostPath", "POST", "/API/NoSuchThing", 404, "", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class StandinMessaging : public ::testing::Test {
  protected:
   void SetUp() override {
     host = std::make_unique<Standin>(dir.path());
-    host->accounts().registerAccount("10001", kPw);
-    host->accounts().registerAccount("10002", kPw);
     ASSERT_TRUE(host->start());
+    zhang = imseed::apiToken(host->httpPort(), imseed::kZhang);
+    li = imseed::apiToken(host->httpPort(), imseed::kLi);
+    ASSERT_FALSE(zhang.isEmpty() || li.isEmpty());
   }
   QTemporaryDir dir;
   std::unique_ptr<Standin> host;
+  QString zhang, li;  // API sessions of 100231 and 1002417
 };
 
 TEST_F(StandinMessaging, AdminKickTellsTheSocketAndClosesIt) {
   WsPeer peer(host->wsPort());
-  ASSERT_TRUE(peer.login("10001", kPw).value("ok").toBool());
+  ASSERT_TRUE(peer.login("100231", kImPw, zhang).value("ok").toBool());
   httplib::Client http("127.0.0.1", host->httpPort());
-  auto res = http.Post("/standin/kick?user=10001");
+  auto res = http.Post("/standin/kick?user=100231");
   ASSERT_TRUE(res);
   EXPECT_NE(res->body.find("\"online\":true"), std::string::npos);
   EXPECT_EQ(peer.waitFor("kicked").value("reason").toString(), "otherDevice");
   EXPECT_TRUE(QTest::qWaitFor([&] { return peer.closed; }, 5000));
-  EXPECT_FALSE(host->hub().isOnline("10001"));
+  EXPECT_FALSE(host->hub().isOnline("100231"));
 }
 
 TEST_F(StandinMessaging, SecondSignInEndsTheFirst) {
   WsPeer first(host->wsPort()), second(host->wsPort());
-  ASSERT_TRUE(first.login("10001", kPw).value("ok").toBool());
-  ASSERT_TRUE(second.login("10001", kPw).value("ok").toBool());
+  ASSERT_TRUE(first.login("100231", kImPw, zhang).value("ok").toBool());
+  ASSERT_TRUE(second.login("100231", kImPw, zhang).value("ok").toBool());
   EXPECT_FALSE(first.waitFor("kicked").isEmpty());
   QCoreApplication::processEvents();
   EXPECT_FALSE(second.closed);
-  EXPECT_TRUE(host->hub().isOnline("10001"));
+  EXPECT_TRUE(host->hub().isOnline("100231"));
 }
 
 TEST_F(StandinMessaging, TheSenderIsTheSignedInAccountWhateverTheFrameSays) {
   WsPeer alice(host->wsPort()), bob(host->wsPort()), stranger(host->wsPort());
-  ASSERT_TRUE(alice.login("10001", kPw).value("ok").toBool());
-  ASSERT_TRUE(bob.login("10002", kPw).value("ok").toBool());
-  const QJsonObject msg{{"op", "msg"}, {"to", "10002"}, {"chatType", 0}, {"from", "99999"}, {"body", QJsonObject{{"text", "你好"}}}};
+  ASSERT_TRUE(alice.login("100231", kImPw, zhang).value("ok").toBool());
+  ASSERT_TRUE(bob.login("1002417", kImPw, li).value("ok").toBool());
+  const QJsonObject msg{{"op", "msg"}, {"id", "m-1"}, {"to", "1002417"}, {"chatType", 0}, {"from", "99999"}, {"body", QJsonObject{{"kind", 1}, {"text", "你好"}}}};
   const QJsonObject sent = alice.request(msg);
   EXPECT_TRUE(sent.value("delivered").toBool());
   const QJsonObject got = bob.waitFor("msg");
-  EXPECT_EQ(got.value("from").toString(), "10001");
+  EXPECT_EQ(got.value("from").toString(), "100231");
   EXPECT_EQ(got.value("body").toObject().value("text").toString(), QStringLiteral("你好"));
   EXPECT_EQ(got.value("id"), sent.value("id"));
   EXPECT_EQ(stranger.request(msg).value("code").toString(), "notLoggedIn");
@@ -194,14 +201,20 @@ TEST_F(StandinMessaging, TheSenderIsTheSignedInAccountWhateverTheFrameSays) {
 TEST_F(StandinMessaging, GroupsListTheSeedGroupsOfTheSignedInAccountOnly) {
   WsPeer peer(host->wsPort());
   EXPECT_EQ(peer.request({{"op", "groups"}}).value("code").toString(), "notLoggedIn");
-  ASSERT_TRUE(peer.login("1002417", QString::fromUtf8(BuildConfig::kImPassword)).value("ok").toBool());
+  ASSERT_TRUE(peer.login("1002417", kImPw, li).value("ok").toBool());
   const QJsonObject reply = peer.request({{"op", "groups"}});
   EXPECT_TRUE(reply.value("ok").toBool());
   EXPECT_EQ(reply.value("groups").toArray(),
-            (QJsonArray{QJsonObject{{"groupId", "1445330000001"}, {"title", QStringLiteral("诚信商友会")}}}));
+            (QJsonArray{QJsonObject{{"groupId", "1445330000001"},
+                                    {"title", QStringLiteral("诚信商友会")},
+                                    {"owner", "100231"},
+                                    {"isPublic", true},
+                                    {"members", QJsonArray{"100231", "1002417"}},
+                                    {"muted", false}}}));
   // A member of no group gets an empty list, not an error.
+  host->hub().setGroups({{"9", "别的群", {"1002417"}}});
   WsPeer other(host->wsPort());
-  ASSERT_TRUE(other.login("10001", kPw).value("ok").toBool());
+  ASSERT_TRUE(other.login("100231", kImPw, zhang).value("ok").toBool());
   const QJsonObject none = other.request({{"op", "groups"}});
   EXPECT_TRUE(none.value("ok").toBool());
   EXPECT_TRUE(none.value("groups").isArray());
@@ -232,7 +245,7 @@ TEST(StandinSeedGroups, UnreadableOrBrokenEntriesGiveNoGroups) {
     if (c.groups) EXPECT_EQ(groups.first().members, QStringList{"1"});
   }
   // The shipped fixture names members of the member fixture.
-  EXPECT_EQ(SeedData::loadGroups().size(), 2);
+  EXPECT_EQ(SeedData::loadGroups().size(), 3);
 }
 
 struct FrameCase {

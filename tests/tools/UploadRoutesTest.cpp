@@ -6,6 +6,7 @@
 #include <QUrlQuery>
 #include <httplib.h>
 #include "Standin.h"
+#include "UnservedRequests.h"
 #include "TestImages.h"
 
 namespace {
@@ -87,4 +88,6 @@ TEST_F(UploadRoutesTest, RefusesBadInputAndForeignPaths) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 404) << p;
   }
+  // None of them reached the picture route: each is an unserved path.
+  EXPECT_EQ(UnservedRequests::take().size(), 3u);
 }

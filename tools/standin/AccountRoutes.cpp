@@ -4,6 +4,7 @@
 // pieces go back as reply headers. No secret is ever written to the log.
 #include "AccountRoutes.h"
 #include "Clock.h"
+#include "RouteKit.h"
 #include "PasswordHash.h"
 #include "ProfileRoutes.h"
 #include "Routes.h"
@@ -34,14 +35,7 @@ constexpr qint64 kTokenUseGranularitySeconds = 3600;
 // Identity given but the card photo not yet accepted.
 constexpr int kIdentityAwaitingPhoto = -17;
 
-void answer(httplib::Response &res, int result, const QString &message, const QString &data = QString()) {
-  const QJsonObject body{{"Result", result}, {"Data", data}, {"Message", message}};
-  res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
-}
 
-QString header(const httplib::Request &req, const char *name) {
-  return req.has_header(name) ? QString::fromStdString(req.get_header_value(name)) : QString();
-}
 
 // Key of the session coding: phone[4,4) + random[start,8) + phone[7,4).
 QString cutKey(const QString &phone, const QString &random, qint64 start) {
@@ -131,32 +125,32 @@ std::optional<QString> decodePassword(const httplib::Request &req, const QString
 void handleLogin(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   const QString userName = QString::fromStdString(req.get_param_value("UserName"));
   const QString coded = QString::fromStdString(req.get_param_value("Password"));
-  if (userName.isEmpty() || coded.isEmpty()) return answer(res, AccountRoutes::EmptyParameter, "空参数");
+  if (userName.isEmpty() || coded.isEmpty()) return reply(res, AccountRoutes::EmptyParameter, "空参数");
 
   const std::optional<QString> password = decodePassword(req, userName, coded);
-  if (!password) return answer(res, AccountRoutes::IllegalLogin, "非法登录");
+  if (!password) return reply(res, AccountRoutes::IllegalLogin, "非法登录");
 
   SeedData::Member member;
   if (!SeedData::findByPhone(standin.store(), userName, &member))
-    return answer(res, AccountRoutes::NoSuchMemberOrWrongPassword, "用户不存在或密码错误");
+    return reply(res, AccountRoutes::NoSuchMemberOrWrongPassword, "用户不存在或密码错误");
   // A phone that had too many wrong passwords lately is not even checked, so
   // guessing on cannot find the password.
   if (signInLocked(standin.store(), userName))
-    return answer(res, AccountRoutes::NoSuchMemberOrWrongPassword, "用户不存在或密码错误");
+    return reply(res, AccountRoutes::NoSuchMemberOrWrongPassword, "用户不存在或密码错误");
   if (!PasswordHash::verify(member.passwordHash, *password)) {
     countWrongPassword(standin.store(), userName);
-    return answer(res, AccountRoutes::NoSuchMemberOrWrongPassword, "用户不存在或密码错误");
+    return reply(res, AccountRoutes::NoSuchMemberOrWrongPassword, "用户不存在或密码错误");
   }
   forgetWrongPasswords(standin.store(), userName);
   switch (member.status) {
-    case SeedData::Status::Unactivated: return answer(res, AccountRoutes::Unactivated, "用户未激活");
-    case SeedData::Status::Incomplete: return answer(res, AccountRoutes::Incomplete, "用户资料不完善");
+    case SeedData::Status::Unactivated: return reply(res, AccountRoutes::Unactivated, "用户未激活");
+    case SeedData::Status::Incomplete: return reply(res, AccountRoutes::Incomplete, "用户资料不完善");
     case SeedData::Status::Unverified:
       // The app goes on to the identity step; the password just proved the phone.
       SmsCodeBook::of(standin).markProven(userName);
       if (ProfileRoutes::identityOf(standin.store(), userName))
-        return answer(res, kIdentityAwaitingPhoto, "用户身份信息待验证");
-      return answer(res, AccountRoutes::Unverified, "用户身份信息未验证");
+        return reply(res, kIdentityAwaitingPhoto, "用户身份信息待验证");
+      return reply(res, AccountRoutes::Unverified, "用户身份信息未验证");
     case SeedData::Status::Active: break;
   }
 
@@ -190,7 +184,7 @@ void handleLogin(Standin &standin, const httplib::Request &req, httplib::Respons
   res.set_header("bt", std::to_string(serverBt));
   res.set_header("pl", std::to_string(password->size()));
   res.set_header("Token", token.toStdString());
-  answer(res, AccountRoutes::Ok, QString(), *data);
+  reply(res, AccountRoutes::Ok, QString(), *data);
 }
 }  // namespace
 

@@ -3,6 +3,7 @@
 // found by face ("isFaceSearch" "1"), ordered by member id, so that runs and
 // tests see the same answer every time.
 #include <QImage>
+#include "RouteKit.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,9 +23,6 @@ constexpr int kFound = 1;
 constexpr int kNotAPicture = -200;
 constexpr int kNoPicture = -201;
 
-void reply(httplib::Response &res, const QJsonObject &o) {
-  res.set_content(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
-}
 
 // True when every Base64 piece of the field is a picture Qt can read, of a
 // size the host agrees to decode.
@@ -72,19 +70,19 @@ void handleFaceSearch(Standin &standin, const httplib::Request &req, const httpl
   switch (FormBody::read(req, reader, kMaxBodyBytes, &form)) {
     case FormBody::Outcome::Ok: break;
     case FormBody::Outcome::TooLarge:
-      return reply(res, QJsonObject{{"Result", kNotAPicture}, {"Message", QStringLiteral("图片过大")}});
+      return replyJson(res, QJsonObject{{"Result", kNotAPicture}, {"Message", QStringLiteral("图片过大")}});
     case FormBody::Outcome::Malformed:
-      return reply(res, QJsonObject{{"Result", kNotAPicture}, {"Message", QStringLiteral("图片识别失败")}});
+      return replyJson(res, QJsonObject{{"Result", kNotAPicture}, {"Message", QStringLiteral("图片识别失败")}});
     case FormBody::Outcome::Busy: return FormBody::answerFailure(res, FormBody::Outcome::Busy);
   }
   const QByteArray img = form.bytes(QStringLiteral("img"));
   if (img.trimmed().isEmpty())
-    return reply(res, QJsonObject{{"Result", kNoPicture}, {"Message", QStringLiteral("没有图片")}});
+    return replyJson(res, QJsonObject{{"Result", kNoPicture}, {"Message", QStringLiteral("没有图片")}});
   if (!allPictures(img))
-    return reply(res, QJsonObject{{"Result", kNotAPicture}, {"Message", QStringLiteral("图片识别失败")}});
+    return replyJson(res, QJsonObject{{"Result", kNotAPicture}, {"Message", QStringLiteral("图片识别失败")}});
   const QJsonArray matches = faceSearchMembers(standin.store());
-  if (matches.isEmpty()) return reply(res, QJsonObject{{"Result", kNotFound}, {"Message", QStringLiteral("未找到")}});
-  reply(res, QJsonObject{{"Result", kFound}, {"Data", matches}, {"Message", ""}});
+  if (matches.isEmpty()) return replyJson(res, QJsonObject{{"Result", kNotFound}, {"Message", QStringLiteral("未找到")}});
+  replyJson(res, QJsonObject{{"Result", kFound}, {"Data", matches}, {"Message", ""}});
 }
 }  // namespace
 

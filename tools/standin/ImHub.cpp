@@ -1,27 +1,97 @@
 #include "ImHub.h"
+#include "AccountRoutes.h"
+#include "Clock.h"
 #include "ImAccountBook.h"
+#include "StandinStore.h"
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QUuid>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
+#include <cmath>
 
-ImHub::ImHub(ImAccountBook &accounts, QObject *parent)
-    : QObject(parent), accounts_(accounts),
+namespace {
+bool imHubValidId(const QString &id) {
+  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_\\-]{1,64}$"));
+  return re.match(id).hasMatch();
+}
+QString imHubRandomName() {
+  QString out;
+  for (int i = 0; i < 4; ++i) out += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+  return out;
+}
+qint64 imHubNowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+}  // namespace
+
+ImHub::ImHub(ImAccountBook &accounts, StandinStore &store, QObject *parent)
+    : QObject(parent), accounts_(accounts), store_(store), hubStore_(store.dataDir()),
       server_(new QWebSocketServer(QStringLiteral("standin"), QWebSocketServer::NonSecureMode, this)),
-      groups_(SeedData::loadGroups()) {
+      tcp_(new QTcpServer(this)) {
   connect(server_, &QWebSocketServer::newConnection, this, &ImHub::accept);
+  // Connections are taken here first: an event pushed to an idle client must
+  // not wait for its acknowledgement of the previous frame (small writes
+  // would otherwise be held back, tens of milliseconds each).
+  connect(tcp_, &QTcpServer::newConnection, this, [this]() {
+    while (QTcpSocket *s = tcp_->nextPendingConnection()) {
+      s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+      server_->handleConnection(s);
+    }
+  });
+  QDir().mkpath(fileDirectory());
+  loadFixtures();
 }
 
 ImHub::~ImHub() { close(); }
 
-bool ImHub::listen(quint16 port) { return server_->listen(QHostAddress::LocalHost, port); }
+void ImHub::loadFixtures() {
+  const QDir dir(SeedData::fixtureDir());
+  QFile words(dir.filePath(QStringLiteral("sensitive-words.txt")));
+  if (words.open(QIODevice::ReadOnly)) {
+    for (const QString &line : QString::fromUtf8(words.readAll()).split(QLatin1Char('\n'))) {
+      const QString w = line.trimmed();
+      if (!w.isEmpty() && !w.startsWith(QLatin1Char('#'))) sensitiveWords_.append(w);
+    }
+  }
+  QFile robots(dir.filePath(QStringLiteral("robots.json")));
+  if (robots.open(QIODevice::ReadOnly)) {
+    for (const QJsonValue &v : QJsonDocument::fromJson(robots.readAll()).array()) {
+      const QJsonObject o = v.toObject();
+      Robot r;
+      r.account = o.value("account").toString();
+      if (!ImAccountBook::isValidAccount(r.account)) continue;
+      r.nickname = o.value("nickname").toString();
+      r.menuTitle = o.value("menu").toObject().value("title").toString();
+      for (const QJsonValue &c : o.value("menu").toObject().value("list").toArray()) r.choices.append(c.toString());
+      const QJsonObject answers = o.value("answers").toObject();
+      for (auto it = answers.begin(); it != answers.end(); ++it) r.answers.insert(it.key(), it.value().toString());
+      robots_.insert(r.account, r);
+    }
+  }
+  QFile contacts(dir.filePath(QStringLiteral("contacts.json")));
+  if (contacts.open(QIODevice::ReadOnly)) {
+    const QJsonObject all = QJsonDocument::fromJson(contacts.readAll()).object();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+      QStringList list;
+      for (const QJsonValue &c : it.value().toArray())
+        if (ImAccountBook::isValidAccount(c.toString())) list.append(c.toString());
+      contacts_.insert(it.key(), list);
+    }
+  }
+}
 
-quint16 ImHub::port() const { return server_->serverPort(); }
+bool ImHub::listen(quint16 port) { return tcp_->listen(QHostAddress::LocalHost, port); }
+
+quint16 ImHub::port() const { return tcp_->serverPort(); }
 
 void ImHub::close() {
-  server_->close();
+  tcp_->close();
   dropAll();
 }
 
@@ -95,19 +165,53 @@ void ImHub::handleText(QWebSocket *socket, const QString &text) {
   const QString op = frame.value(QStringLiteral("op")).toString();
   if (op == QLatin1String("register")) return doRegister(socket, frame);
   if (op == QLatin1String("login")) return doLogin(socket, frame);
+  if (op == QLatin1String("ping")) return reply(socket, seq);
+  if (sessions_.value(socket).isEmpty() && (op == "logout" || op == "msg" || op == "ack" || op == "receipt" ||
+                                            op == "upload" || op == "pushOptions" || op == "groups" ||
+                                            op == "groupInfo" || op == "contacts" || op == "robots" || op == "leaveRoom"))
+    return fail(socket, seq, "notLoggedIn");
   if (op == QLatin1String("logout")) return doLogout(socket, frame);
   if (op == QLatin1String("msg")) return doMessage(socket, frame);
+  if (op == QLatin1String("ack")) return doAck(socket, frame);
+  if (op == QLatin1String("receipt")) return doReceipt(socket, frame);
+  if (op == QLatin1String("upload")) return doUpload(socket, frame);
   if (op == QLatin1String("pushOptions")) return doPushOptions(socket, frame);
   if (op == QLatin1String("groups")) return doGroups(socket, frame);
-  if (op == QLatin1String("ping")) return reply(socket, seq);
+  if (op == QLatin1String("groupInfo")) return doGroupInfo(socket, frame);
+  if (op == QLatin1String("contacts")) return doContacts(socket, frame);
+  if (op == QLatin1String("robots")) return doRobots(socket, frame);
+  if (op == QLatin1String("leaveRoom")) return fail(socket, seq, "noRoom");  // the stand-in keeps no rooms
   fail(socket, seq, "unknownOp");
+}
+
+bool ImHub::lockedOut(const QString &account) {
+  QList<double> &times = failures_[account];
+  const double now = Clock::instance().now();
+  times.removeIf([now](double t) { return now - t >= kFailedSignInWindowSeconds; });
+  if (times.isEmpty()) failures_.remove(account);
+  return failures_.value(account).size() >= kMaxFailedSignIns;
+}
+
+void ImHub::recordFailure(const QString &account) { failures_[account].append(Clock::instance().now()); }
+
+QString ImHub::checkSignIn(const QString &account, const QJsonObject &frame) {
+  if (frame.value(QStringLiteral("appKey")).toString().isEmpty() || !ImAccountBook::isValidAccount(account))
+    return QStringLiteral("badRequest");
+  if (lockedOut(account)) return QStringLiteral("tooManyAttempts");
+  // Everyone shares the messaging password; only the member's own live session proves who is asking.
+  const QString member = AccountRoutes::memberForToken(store_, frame.value(QStringLiteral("token")).toString());
+  if (member.isEmpty() || member != account) {
+    recordFailure(account);
+    return QStringLiteral("badToken");
+  }
+  return {};
 }
 
 void ImHub::doRegister(QWebSocket *socket, const QJsonObject &frame) {
   const QJsonValue seq = frame.value(QStringLiteral("seq"));
-  if (frame.value(QStringLiteral("appKey")).toString().isEmpty()) return fail(socket, seq, "badRequest");
-  switch (accounts_.registerAccount(frame.value(QStringLiteral("account")).toString(),
-                                    frame.value(QStringLiteral("password")).toString())) {
+  const QString account = frame.value(QStringLiteral("account")).toString();
+  if (const QString refused = checkSignIn(account, frame); !refused.isEmpty()) return fail(socket, seq, refused);
+  switch (accounts_.registerAccount(account, frame.value(QStringLiteral("password")).toString())) {
     case ImAccountBook::Result::Ok: return reply(socket, seq);
     case ImAccountBook::Result::Exists: return fail(socket, seq, "exists");
     case ImAccountBook::Result::Invalid: return fail(socket, seq, "badRequest");
@@ -118,17 +222,39 @@ void ImHub::doRegister(QWebSocket *socket, const QJsonObject &frame) {
 void ImHub::doLogin(QWebSocket *socket, const QJsonObject &frame) {
   const QJsonValue seq = frame.value(QStringLiteral("seq"));
   const QString account = frame.value(QStringLiteral("account")).toString();
-  if (frame.value(QStringLiteral("appKey")).toString().isEmpty()) return fail(socket, seq, "badRequest");
   if (!sessions_.value(socket).isEmpty()) return fail(socket, seq, "alreadyLoggedIn");
+  if (const QString refused = checkSignIn(account, frame); !refused.isEmpty()) return fail(socket, seq, refused);
   switch (accounts_.verify(account, frame.value(QStringLiteral("password")).toString())) {
     case ImAccountBook::Result::Ok: break;
     case ImAccountBook::Result::NoAccount: return fail(socket, seq, "noAccount");
-    case ImAccountBook::Result::BadPassword: return fail(socket, seq, "badPassword");
+    case ImAccountBook::Result::BadPassword:
+      recordFailure(account);
+      return fail(socket, seq, "badPassword");
     default: return fail(socket, seq, "badRequest");
   }
   kick(account);  // the newest sign-in wins
   setAccount(socket, account);
-  reply(socket, seq, {{"account", account}, {"loginTime", QDateTime::currentMSecsSinceEpoch()}});
+  reply(socket, seq, {{"account", account}, {"loginTime", imHubNowMs()}});
+  sendQueue(socket, account);
+}
+
+void ImHub::sendQueue(QWebSocket *socket, const QString &account) {
+  // Everything still unconfirmed, oldest first, in frames of a bounded size;
+  // the last one says so (an empty queue gives one empty last frame).
+  const QList<ImHubStore::Queued> all = hubStore_.queued(account);
+  int at = 0;
+  do {
+    QJsonArray items;
+    for (int i = at; i < all.size() && i < at + kOfflineBatch; ++i) items.append(all[i].frame);
+    at += kOfflineBatch;
+    send(socket, {{"op", "offline"}, {"items", items}, {"last", at >= all.size()}});
+  } while (at < all.size());
+}
+
+void ImHub::deliver(const QList<ImHubStore::Queued> &items) {
+  for (const ImHubStore::Queued &item : items)
+    for (auto it = sessions_.constBegin(); it != sessions_.constEnd(); ++it)
+      if (it.value() == item.account) send(it.key(), item.frame);
 }
 
 void ImHub::doLogout(QWebSocket *socket, const QJsonObject &frame) {
@@ -138,51 +264,236 @@ void ImHub::doLogout(QWebSocket *socket, const QJsonObject &frame) {
   reply(socket, frame.value(QStringLiteral("seq")));
 }
 
-void ImHub::doPushOptions(QWebSocket *socket, const QJsonObject &frame) {
+void ImHub::doAck(QWebSocket *socket, const QJsonObject &frame) {
   const QJsonValue seq = frame.value(QStringLiteral("seq"));
-  const QString account = sessions_.value(socket);
-  if (account.isEmpty()) return fail(socket, seq, "notLoggedIn");
-  accounts_.setPushOptions(account, {{"pushNickname", frame.value(QStringLiteral("pushNickname")).toString()},
-                                     {"alertStyle", frame.value(QStringLiteral("alertStyle")).toInt()},
-                                     {"quietMode", frame.value(QStringLiteral("quietMode")).toInt()}});
+  const QJsonValue list = frame.value(QStringLiteral("qids"));
+  if (!list.isArray()) return fail(socket, seq, "badRequest");
+  QList<qint64> qids;
+  for (const QJsonValue &v : list.toArray())
+    if (v.isDouble()) qids.append(v.toInteger());
+  if (!hubStore_.confirm(sessions_.value(socket), qids)) return fail(socket, seq, "serverError");
   reply(socket, seq);
 }
 
-void ImHub::doGroups(QWebSocket *socket, const QJsonObject &frame) {
-  const QJsonValue seq = frame.value(QStringLiteral("seq"));
-  const QString account = sessions_.value(socket);
-  if (account.isEmpty()) return fail(socket, seq, "notLoggedIn");
-  QJsonArray mine;
-  for (const SeedData::Group &g : groups_)
-    if (g.members.contains(account)) mine.append(QJsonObject{{"groupId", g.groupId}, {"title", g.title}});
-  reply(socket, seq, {{"groups", mine}});
+QString ImHub::bodyProblem(const QJsonObject &body) const {
+  const QJsonValue kind = body.value(QStringLiteral("kind"));
+  const double k = kind.toDouble(-1);
+  if (!kind.isDouble() || k != std::floor(k) || k < 1 || k > 7) return QStringLiteral("badRequest");
+  if (k == 1) {
+    const QJsonValue text = body.value(QStringLiteral("text"));
+    if (!text.isString()) return QStringLiteral("badRequest");
+    for (const QString &w : sensitiveWords_)
+      if (text.toString().contains(w, Qt::CaseInsensitive)) return QStringLiteral("sensitiveWords");
+  }
+  if (k == 7 && !body.value(QStringLiteral("action")).isString()) return QStringLiteral("badRequest");
+  if (k == 2 || k == 3 || k == 5 || k == 6) {
+    // Attachments point at files this host took, nothing else.
+    const QString prefix = fileUrl(QString());
+    static const QRegularExpression name(QStringLiteral("^[0-9a-f]{32}$"));
+    for (const char *key : {"url", "thumbUrl"}) {
+      const QJsonValue v = body.value(QLatin1String(key));
+      if (v.isUndefined() && QLatin1String(key) == QLatin1String("thumbUrl")) continue;
+      const QString url = v.toString();
+      if (url.isEmpty() && QLatin1String(key) == QLatin1String("thumbUrl")) continue;
+      if (!url.startsWith(prefix) || !name.match(url.mid(prefix.size())).hasMatch() ||
+          !QFile::exists(QDir(fileDirectory()).filePath(url.mid(prefix.size()))))
+        return QStringLiteral("badRequest");
+    }
+  }
+  return {};
 }
 
 void ImHub::doMessage(QWebSocket *socket, const QJsonObject &frame) {
   const QJsonValue seq = frame.value(QStringLiteral("seq"));
   const QString from = sessions_.value(socket);
-  if (from.isEmpty()) return fail(socket, seq, "notLoggedIn");
+  const QString id = frame.value(QStringLiteral("id")).toString();
   const QString to = frame.value(QStringLiteral("to")).toString();
-  if (frame.value(QStringLiteral("chatType")).toInt(-1) != 0) return fail(socket, seq, "unsupported");
-  if (!accounts_.exists(to)) return fail(socket, seq, "noAccount");
-  const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QJsonValue chatType = frame.value(QStringLiteral("chatType"));
+  const QJsonValue body = frame.value(QStringLiteral("body"));
+  const QJsonValue ext = frame.value(QStringLiteral("ext"));
+  if (!imHubValidId(id) || !ImAccountBook::isValidAccount(to) || !chatType.isDouble() || !body.isObject() ||
+      !(ext.isUndefined() || ext.isObject()))
+    return fail(socket, seq, "badRequest");
+  const int type = chatType.toInt(-1);
+  if (type != 0 && type != 1) return fail(socket, seq, "unsupported");
+  if (const QString problem = bodyProblem(body.toObject()); !problem.isEmpty()) return fail(socket, seq, problem);
+
+  const qint64 time = imHubNowMs();
   // The sender is the socket's signed-in account, whatever the frame claims.
-  const QJsonObject delivery{{"op", "msg"},
-                             {"id", id},
-                             {"from", from},
-                             {"to", to},
-                             {"chatType", 0},
-                             {"time", QDateTime::currentMSecsSinceEpoch()},
-                             {"body", frame.value(QStringLiteral("body")).toObject()},
-                             {"ext", frame.value(QStringLiteral("ext")).toObject()}};
-  int delivered = 0;
-  for (auto it = sessions_.constBegin(); it != sessions_.constEnd(); ++it) {
-    if (it.value() == to) {
-      send(it.key(), delivery);
-      ++delivered;
-    }
+  QJsonObject delivery{{"op", "msg"}, {"id", id},     {"from", from},           {"to", to},
+                       {"chatType", type}, {"time", time}, {"body", body.toObject()}, {"ext", ext.toObject()}};
+  QList<ImHubStore::Queued> items;
+  const Robot *robot = nullptr;
+  if (type == 0) {
+    robot = robots_.contains(to) ? &robots_[to] : nullptr;
+    if (!robot && !accounts_.exists(to)) return fail(socket, seq, "noAccount");
+    if (!robot) items.append({to, delivery, 0});
+  } else {
+    const std::optional<SeedData::Group> group = hubStore_.group(to);
+    if (!group || !group->members.contains(from)) return fail(socket, seq, "notMember");
+    // In a group the message's sender is the group; groupSender is who wrote it.
+    delivery.insert(QStringLiteral("from"), to);
+    delivery.insert(QStringLiteral("groupSender"), from);
+    for (const QString &m : group->members)
+      if (m != from) items.append({m, delivery, 0});
   }
-  reply(socket, seq, {{"id", id}, {"delivered", delivered > 0}});
+  bool duplicate = false;
+  if (!hubStore_.storeMessage(from, id, to, type, items, &duplicate)) return fail(socket, seq, "serverError");
+  reply(socket, seq, {{"id", id}, {"time", time}, {"delivered", !duplicate && std::any_of(items.begin(), items.end(), [this](const ImHubStore::Queued &q) { return isOnline(q.account); })}});
+  if (duplicate) return;  // acknowledged again, never delivered twice
+  deliver(items);
+  if (robot && body.toObject().value(QStringLiteral("kind")).toInt() == 1) robotAnswer(*robot, from, body.toObject());
+}
+
+void ImHub::robotAnswer(const Robot &robot, const QString &to, const QJsonObject &body) {
+  const QString text = body.value(QStringLiteral("text")).toString().trimmed();
+  QJsonObject answerBody{{"kind", 1}};
+  QJsonObject ext;
+  if (robot.choices.contains(text)) {
+    answerBody.insert(QStringLiteral("text"), robot.answers.value(text, QStringLiteral("您选择了：") + text));
+  } else {
+    // Anything else gets the menu.
+    QJsonArray list;
+    for (const QString &c : robot.choices) list.append(c);
+    answerBody.insert(QStringLiteral("text"), robot.menuTitle);
+    ext = {{"em_robot_message", true}, {"msgtype", QJsonObject{{"choice", QJsonObject{{"title", robot.menuTitle}, {"list", list}}}}}};
+  }
+  const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  QList<ImHubStore::Queued> items{{to,
+                                   {{"op", "msg"}, {"id", id}, {"from", robot.account}, {"to", to}, {"chatType", 0},
+                                    {"time", imHubNowMs()}, {"body", answerBody}, {"ext", ext}},
+                                   0}};
+  bool duplicate = false;
+  if (hubStore_.storeMessage(robot.account, id, to, 0, items, &duplicate)) deliver(items);
+}
+
+void ImHub::doReceipt(QWebSocket *socket, const QJsonObject &frame) {
+  const QJsonValue seq = frame.value(QStringLiteral("seq"));
+  const QString reader = sessions_.value(socket);
+  const QString id = frame.value(QStringLiteral("id")).toString();
+  if (!imHubValidId(id)) return fail(socket, seq, "badRequest");
+  // Only the member a one-to-one message went to can say it was read, and only to its sender.
+  const std::optional<QString> sender = hubStore_.senderFor(id, reader);
+  if (!sender) return fail(socket, seq, "noMessage");
+  QList<ImHubStore::Queued> items{{*sender, {{"op", "receipt"}, {"id", id}, {"from", reader}, {"time", imHubNowMs()}}, 0}};
+  if (robots_.contains(*sender)) return reply(socket, seq);
+  if (!hubStore_.enqueue(items)) return fail(socket, seq, "serverError");
+  reply(socket, seq);
+  deliver(items);
+}
+
+void ImHub::doUpload(QWebSocket *socket, const QJsonObject &frame) {
+  const QJsonValue seq = frame.value(QStringLiteral("seq"));
+  const QJsonValue bytes = frame.value(QStringLiteral("bytes"));
+  if (!bytes.isDouble() || bytes.toDouble() < 0) return fail(socket, seq, "badRequest");
+  if (bytes.toDouble() > double(kMaxUploadBytes)) return fail(socket, seq, "tooLarge");
+  const QString ticket = imHubRandomName();
+  {
+    std::lock_guard<std::mutex> lock(ticketMutex_);
+    const double now = Clock::instance().now();
+    tickets_.removeIf([now](const auto &it) { return it.value().expires < now; });
+    tickets_.insert(ticket, {sessions_.value(socket), bytes.toInteger(), now + 600});
+  }
+  reply(socket, seq, {{"uploadUrl", QStringLiteral("http://127.0.0.1:%1/im/upload/%2").arg(httpPort_).arg(ticket)}});
+}
+
+std::optional<ImHub::Ticket> ImHub::takeTicket(const QString &ticket) {
+  std::lock_guard<std::mutex> lock(ticketMutex_);
+  auto it = tickets_.find(ticket);
+  if (it == tickets_.end()) return std::nullopt;
+  const Ticket t = it.value();
+  tickets_.erase(it);
+  if (t.expires < Clock::instance().now()) return std::nullopt;
+  return t;
+}
+
+QString ImHub::fileDirectory() const { return QDir(store_.dataDir()).filePath(QStringLiteral("im-files")); }
+
+QString ImHub::fileUrl(const QString &name) const {
+  return QStringLiteral("http://127.0.0.1:%1/im/files/").arg(httpPort_) + name;
+}
+
+void ImHub::doPushOptions(QWebSocket *socket, const QJsonObject &frame) {
+  const QJsonValue seq = frame.value(QStringLiteral("seq"));
+  accounts_.setPushOptions(sessions_.value(socket),
+                           {{"pushNickname", frame.value(QStringLiteral("pushNickname")).toString()},
+                            {"alertStyle", frame.value(QStringLiteral("alertStyle")).toInt()},
+                            {"quietMode", frame.value(QStringLiteral("quietMode")).toInt()}});
+  reply(socket, seq);
+}
+
+QJsonObject ImHub::groupEntry(const SeedData::Group &g, const QString &forAccount) {
+  QJsonArray members;
+  for (const QString &m : g.members) members.append(m);
+  return {{"groupId", g.groupId}, {"title", g.title},       {"owner", g.owner},
+          {"isPublic", g.isPublic}, {"members", members}, {"muted", hubStore_.isMuted(g.groupId, forAccount)}};
+}
+
+void ImHub::doGroups(QWebSocket *socket, const QJsonObject &frame) {
+  const QString account = sessions_.value(socket);
+  QJsonArray mine;
+  for (const SeedData::Group &g : hubStore_.groups())
+    if (g.members.contains(account)) mine.append(groupEntry(g, account));
+  reply(socket, frame.value(QStringLiteral("seq")), {{"groups", mine}});
+}
+
+void ImHub::doGroupInfo(QWebSocket *socket, const QJsonObject &frame) {
+  const QJsonValue seq = frame.value(QStringLiteral("seq"));
+  const QString account = sessions_.value(socket);
+  const std::optional<SeedData::Group> g = hubStore_.group(frame.value(QStringLiteral("groupId")).toString());
+  // A private group shows itself to its members only.
+  if (!g || (!g->isPublic && !g->members.contains(account))) return fail(socket, seq, "noGroup");
+  reply(socket, seq, {{"group", groupEntry(*g, account)}});
+}
+
+void ImHub::doContacts(QWebSocket *socket, const QJsonObject &frame) {
+  QJsonArray list;
+  for (const QString &c : contacts_.value(sessions_.value(socket))) list.append(c);
+  reply(socket, frame.value(QStringLiteral("seq")), {{"contacts", list}});
+}
+
+void ImHub::doRobots(QWebSocket *socket, const QJsonObject &frame) {
+  QJsonArray list;
+  for (const Robot &r : robots_) list.append(QJsonObject{{"account", r.account}, {"nickname", r.nickname}});
+  reply(socket, frame.value(QStringLiteral("seq")), {{"robots", list}});
+}
+
+void ImHub::groupEvent(const SeedData::Group &g, const QStringList &to, const QString &op, int reason) {
+  QList<ImHubStore::Queued> items;
+  for (const QString &account : to) {
+    QJsonObject frame{{"op", op}, {"group", groupEntry(g, account)}};
+    if (op == QLatin1String("groupLeft")) frame.insert(QStringLiteral("reason"), reason);
+    items.append({account, frame, 0});
+  }
+  if (!hubStore_.enqueue(items)) return;
+  QMetaObject::invokeMethod(this, [this, items]() { deliver(items); }, Qt::QueuedConnection);
+}
+
+bool ImHub::renameGroup(const QString &groupId, const QString &title) {
+  std::optional<SeedData::Group> g = hubStore_.group(groupId);
+  if (!g || title.trimmed().isEmpty()) return false;
+  g->title = title;
+  if (!hubStore_.saveGroup(*g)) return false;
+  groupEvent(*g, g->members, QStringLiteral("groupUpdated"));
+  return true;
+}
+
+bool ImHub::removeMember(const QString &groupId, const QString &account) {
+  std::optional<SeedData::Group> g = hubStore_.group(groupId);
+  if (!g || !g->members.contains(account)) return false;
+  g->members.removeAll(account);
+  if (g->owner == account) g->owner = g->members.value(0);
+  if (!hubStore_.saveGroup(*g)) return false;
+  groupEvent(*g, {account}, QStringLiteral("groupLeft"), 0);
+  groupEvent(*g, g->members, QStringLiteral("groupUpdated"));
+  return true;
+}
+
+bool ImHub::muteGroup(const QString &groupId, const QString &account, bool muted) {
+  std::optional<SeedData::Group> g = hubStore_.group(groupId);
+  if (!g || !g->members.contains(account) || !hubStore_.setMuted(groupId, account, muted)) return false;
+  groupEvent(*g, {account}, QStringLiteral("groupUpdated"));
+  return true;
 }
 
 int ImHub::kick(const QString &account) {

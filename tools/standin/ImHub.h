@@ -1,29 +1,38 @@
 #pragma once
 // The messaging host of the stand-in: JSON frames over WebSocket (see
 // docs/im-protocol.md). One signed-in account a socket; a new sign-in of the
-// same account ends the older sockets with "kicked".
+// same account ends the older sockets with "kicked". Messages, queues and
+// groups live in SQLite in the data folder (ImHubStore), attachments beside it.
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 
+#include "ImHubStore.h"
 #include "SeedData.h"
 
 class ImAccountBook;
+class StandinStore;
 class QWebSocket;
 class QWebSocketServer;
+class QTcpServer;
 
 class ImHub : public QObject {
  public:
-  explicit ImHub(ImAccountBook &accounts, QObject *parent = nullptr);
+  ImHub(ImAccountBook &accounts, StandinStore &store, QObject *parent = nullptr);
   ~ImHub() override;
 
   bool listen(quint16 port);
   void close();
   quint16 port() const;
+  // The HTTP host that takes uploads and serves the files.
+  void setHttpPort(quint16 port) { httpPort_ = port; }
 
   // Any thread.
   bool isOnline(const QString &account) const;
@@ -37,12 +46,41 @@ class ImHub : public QObject {
   // "logout" that also unbinds push; the forced and failed sign-ins keep it).
   void setSignedOutHandler(std::function<void(const QString &account)> handler) { signedOut_ = std::move(handler); }
 
-  // Qt thread: the groups "groups" lists from; the seed fixture's by default.
-  void setGroups(const QList<SeedData::Group> &groups) { groups_ = groups; }
+  // Replaces the groups (tests); the fixture's are loaded at the first start.
+  void setGroups(const QList<SeedData::Group> &groups) { hubStore_.replaceGroups(groups); }
+  ImHubStore &hubStore() { return hubStore_; }
+
+  // Control (any thread; events go out on the Qt thread). False: no such group
+  // or member.
+  bool renameGroup(const QString &groupId, const QString &title);
+  bool removeMember(const QString &groupId, const QString &account);
+  bool muteGroup(const QString &groupId, const QString &account, bool muted);
+
+  // Uploads (any thread): the account a ticket was given to and its byte
+  // limit; the ticket is used up.
+  struct Ticket {
+    QString account;
+    qint64 bytes = 0;
+    double expires = 0;
+  };
+  std::optional<Ticket> takeTicket(const QString &ticket);
+  QString fileDirectory() const;
+  QString fileUrl(const QString &name) const;
 
   static constexpr qint64 kMaxFrameBytes = 1024 * 1024;
+  static constexpr qint64 kMaxUploadBytes = 10 * 1024 * 1024;
+  // Wrong sign-ins of one account within the window before it is refused.
+  static constexpr int kMaxFailedSignIns = 10;
+  static constexpr double kFailedSignInWindowSeconds = 600;
+  // Queued frames a sign-in sends per "offline" frame.
+  static constexpr int kOfflineBatch = 200;
 
  private:
+  struct Robot {
+    QString account, nickname, menuTitle;
+    QStringList choices;
+    QHash<QString, QString> answers;
+  };
   void accept();
   void handleText(QWebSocket *socket, const QString &text);
   void handleClosed(QWebSocket *socket);
@@ -53,15 +91,41 @@ class ImHub : public QObject {
   void doLogin(QWebSocket *socket, const QJsonObject &frame);
   void doLogout(QWebSocket *socket, const QJsonObject &frame);
   void doMessage(QWebSocket *socket, const QJsonObject &frame);
+  void doAck(QWebSocket *socket, const QJsonObject &frame);
+  void doReceipt(QWebSocket *socket, const QJsonObject &frame);
+  void doUpload(QWebSocket *socket, const QJsonObject &frame);
   void doPushOptions(QWebSocket *socket, const QJsonObject &frame);
   void doGroups(QWebSocket *socket, const QJsonObject &frame);
+  void doGroupInfo(QWebSocket *socket, const QJsonObject &frame);
+  void doContacts(QWebSocket *socket, const QJsonObject &frame);
+  void doRobots(QWebSocket *socket, const QJsonObject &frame);
   void setAccount(QWebSocket *socket, const QString &account);
+  // Refusal code when the account may not sign in now, else empty.
+  QString checkSignIn(const QString &account, const QJsonObject &frame);
+  void recordFailure(const QString &account);
+  bool lockedOut(const QString &account);
+  void sendQueue(QWebSocket *socket, const QString &account);
+  void deliver(const QList<ImHubStore::Queued> &items);
+  void robotAnswer(const Robot &robot, const QString &to, const QJsonObject &body);
+  QString bodyProblem(const QJsonObject &body) const;
+  QJsonObject groupEntry(const SeedData::Group &g, const QString &forAccount);
+  void groupEvent(const SeedData::Group &g, const QStringList &to, const QString &op, int reason = 0);
+  void loadFixtures();
 
   ImAccountBook &accounts_;
+  StandinStore &store_;
+  ImHubStore hubStore_;
   QWebSocketServer *server_;
+  QTcpServer *tcp_;
+  quint16 httpPort_ = 0;
   QHash<QWebSocket *, QString> sessions_;  // socket -> signed-in account ("" before sign-in)
   mutable std::mutex onlineMutex_;
   QHash<QString, int> online_;  // account -> number of signed-in sockets
-  QList<SeedData::Group> groups_;
   std::function<void(const QString &)> signedOut_;
+  QHash<QString, QList<double>> failures_;  // account -> times of wrong sign-ins
+  QStringList sensitiveWords_;
+  QHash<QString, Robot> robots_;
+  QHash<QString, QStringList> contacts_;
+  std::mutex ticketMutex_;
+  QHash<QString, Ticket> tickets_;
 };

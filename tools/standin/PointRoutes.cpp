@@ -3,6 +3,7 @@
 // member named by the session token may move their own point, and only to a
 // real coordinate.
 #include "AccountRoutes.h"
+#include "RouteKit.h"
 #include "Routes.h"
 #include "Standin.h"
 #include "StandinStore.h"
@@ -18,14 +19,7 @@ namespace {
 const QString kPoints = QStringLiteral("points");
 constexpr int kMaxTextLength = 200;
 
-void answer(httplib::Response &res, int result, const QString &message) {
-  const QJsonObject body{{"Result", result}, {"Data", QString()}, {"Message", message}};
-  res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
-}
 
-QString param(const httplib::Request &req, const char *name) {
-  return req.has_param(name) ? QString::fromStdString(req.get_param_value(name)) : QString();
-}
 
 // A plain decimal number ("116.397128", "-0.5"); nothing for anything else.
 std::optional<double> number(const QString &text) {
@@ -43,7 +37,7 @@ void handlePoint(Standin &standin, const httplib::Request &req, httplib::Respons
   const QString token = req.has_header("token") ? QString::fromStdString(req.get_header_value("token")) : QString();
   const QString member = AccountRoutes::memberForToken(standin.store(), token.trimmed());
   const QString cruid = param(req, "CRUID");
-  if (member.isEmpty() || cruid != member) return answer(res, -44, QStringLiteral("登录已失效，请重新登录"));
+  if (member.isEmpty() || cruid != member) return reply(res, -44, QStringLiteral("登录已失效，请重新登录"));
 
   const std::optional<double> lat = number(param(req, "lat"));
   const std::optional<double> lng = number(param(req, "lng"));
@@ -54,7 +48,7 @@ void handlePoint(Standin &standin, const httplib::Request &req, httplib::Respons
   const bool valid = lat && lng && pointLat && pointLng && *lat >= -90 && *lat <= 90 && *lng >= -180 &&
                      *lng <= 180 && sameCoordinate(*lat, *pointLat) && sameCoordinate(*lng, *pointLng) &&
                      (type == "1" || type == "2" || type == "3");
-  if (!valid) return answer(res, -1, QStringLiteral("位置信息无效"));
+  if (!valid) return reply(res, -1, QStringLiteral("位置信息无效"));
 
   QJsonObject entry{{"lat", *lat},
                     {"lng", *lng},
@@ -66,7 +60,7 @@ void handlePoint(Standin &standin, const httplib::Request &req, httplib::Respons
     doc.insert(member, entry);
     return true;
   });
-  answer(res, 1, QString());
+  reply(res, 1, QString());
 }
 }  // namespace
 

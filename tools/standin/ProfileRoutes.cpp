@@ -3,6 +3,7 @@
 // checks the typed code against its own record, never against what the
 // client sends. No code is ever logged.
 #include "ProfileRoutes.h"
+#include "RouteKit.h"
 #include "FormBody.h"
 
 #include <QBuffer>
@@ -22,26 +23,9 @@
 #include "StandinStore.h"
 
 namespace {
-const QString kMembers = QStringLiteral("members");
-const QString kByPhone = QStringLiteral("byPhone");
 constexpr size_t kMaxPhotoBytes = 32u * 1024 * 1024;
 
-QString param(const httplib::Request &req, const char *name) {
-  return QString::fromStdString(req.get_param_value(name));
-}
-QString header(const httplib::Request &req, const char *name) {
-  return req.has_header(name) ? QString::fromStdString(req.get_header_value(name)) : QString();
-}
-void bareInteger(httplib::Response &res, int value) { res.set_content(std::to_string(value), "application/json"); }
-void reply(httplib::Response &res, int result, const QString &message, const QJsonValue &data = QString()) {
-  const QJsonObject body{{"Result", result}, {"Message", message}, {"Data", data}};
-  res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
-}
 
-bool isPhone(const QString &phone) {
-  static const QRegularExpression re(QStringLiteral("^1\\d{10}$"));
-  return re.match(phone).hasMatch();
-}
 
 QJsonObject memberEntry(const StandinStore &store, const QString &phone) {
   return store.document(kMembers).value(kByPhone).toObject().value(phone).toObject();
@@ -77,7 +61,13 @@ void handleCodeRequest(Standin &standin, const httplib::Request &req, httplib::R
   const QString phone = param(req, "mobile");
   const QString kind = param(req, "type");
   if (!isPhone(phone) || (kind != "3" && kind != "5")) return bareInteger(res, 0);
-  if (memberEntry(standin.store(), phone).isEmpty()) return bareInteger(res, -5);
+  if (memberEntry(standin.store(), phone).isEmpty()) {
+    // The app reads -5 ("not registered") only with the code header present.
+    // Its value decodes to no code anyone can type (empty values are dropped
+    // on the way).
+    res.set_header("cuserm", "AAAAAA==");
+    return bareInteger(res, -5);
+  }
   const QString code = SmsCodeBook::of(standin).issue(phone, kind);
   res.set_header("cuserm", code.toLatin1().toBase64().toStdString());
   bareInteger(res, 1);

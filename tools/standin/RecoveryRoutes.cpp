@@ -4,6 +4,7 @@
 // step cannot be skipped when the member has one on record. Passwords are
 // stored as salted hashes and never logged.
 #include <QJsonDocument>
+#include "RouteKit.h"
 #include <QJsonObject>
 #include <httplib.h>
 
@@ -17,16 +18,6 @@
 namespace {
 constexpr int kMinimumPasswordLength = 6;
 
-QString param(const httplib::Request &req, const char *name) {
-  return QString::fromStdString(req.get_param_value(name));
-}
-QString header(const httplib::Request &req, const char *name) {
-  return req.has_header(name) ? QString::fromStdString(req.get_header_value(name)) : QString();
-}
-void reply(httplib::Response &res, int result, const QString &message, const QJsonValue &data = QString()) {
-  const QJsonObject body{{"Result", result}, {"Message", message}, {"Data", data}};
-  res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
-}
 
 // Enough to recognise one's own record, not enough to read it off the screen.
 QString maskedName(const QString &name) {

@@ -4,6 +4,7 @@
 // typed code. New members start unactivated and get their messaging account
 // with the shared messaging password. No password or code is logged.
 #include "RegistrationRoutes.h"
+#include "RouteKit.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -24,16 +25,9 @@
 
 namespace {
 const QString kCaptchas = QStringLiteral("captchas");
-const QString kMembers = QStringLiteral("members");
-const QString kByPhone = QStringLiteral("byPhone");
 constexpr int kMaxOpenCaptchas = 2000;
 constexpr qint64 kFirstMemberId = 100300;
 
-void bareInteger(httplib::Response &res, int value) { res.set_content(std::to_string(value), "application/json"); }
-
-QString param(const httplib::Request &req, const char *name) {
-  return req.has_param(name) ? QString::fromStdString(req.get_param_value(name)) : QString();
-}
 
 QString captchaKey(const QString &cuser) {
   return QString::fromLatin1(QCryptographicHash::hash(cuser.toLatin1(), QCryptographicHash::Sha256).toHex());
@@ -41,12 +35,6 @@ QString captchaKey(const QString &cuser) {
 
 qint64 nowSeconds() { return qint64(Clock::instance().now()); }
 
-bool isPhone(const QString &phone) {
-  if (phone.size() != 11 || !phone.startsWith(QLatin1Char('1'))) return false;
-  for (QChar c : phone)
-    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-  return true;
-}
 
 // Forgets captchas past their time, and the oldest ones when too many are open.
 void prune(QJsonObject &doc, qint64 now) {
@@ -140,8 +128,10 @@ void handleRegister(Standin &standin, const httplib::Request &req, httplib::Resp
   });
   if (taken) return bareInteger(res, RegistrationRoutes::PhoneTaken);
   if (!stored) return bareInteger(res, RegistrationRoutes::StoreFailed);
+  // The new member's messaging account is made here; one that exists already
+  // was taken by someone else, so the registration fails rather than share it.
   const auto account = standin.accounts().registerAccount(cruID, QString::fromUtf8(BuildConfig::kImPassword));
-  if (account != ImAccountBook::Result::Ok && account != ImAccountBook::Result::Exists) {
+  if (account != ImAccountBook::Result::Ok) {
     // A member who could never chat is taken back, so the number can register again.
     standin.store().update(kMembers, [&](QJsonObject &doc) {
       QJsonObject byPhone = doc.value(kByPhone).toObject();

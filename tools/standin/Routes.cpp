@@ -2,6 +2,7 @@
 
 void registerAccountRoutes(Standin &standin);
 void registerDatingRoutes(Standin &standin);
+void registerImRoutes(Standin &standin);
 
 void registerAllRoutes(Standin &standin) {
   registerAdminRoutes(standin);
@@ -15,4 +16,9 @@ void registerAllRoutes(Standin &standin) {
   registerFaceSearchRoutes(standin);
   registerRegistrationRoutes(standin);
   registerHelperPages(standin);
+  registerImRoutes(standin);
+  registerCreditQueryPage(standin);
+  registerReportRoutes(standin);
+  registerImStateRoutes(standin);
+  registerUnservedPaths(standin);
 }

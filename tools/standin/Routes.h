@@ -12,3 +12,8 @@ void registerRecoveryRoutes(Standin &standin);
 void registerFaceSearchRoutes(Standin &standin);
 void registerRegistrationRoutes(Standin &standin);
 void registerHelperPages(Standin &standin);
+void registerCreditQueryPage(Standin &standin);
+void registerReportRoutes(Standin &standin);
+void registerImStateRoutes(Standin &standin);
+// Last: answers every path no route above serves, and records it.
+void registerUnservedPaths(Standin &standin);

@@ -1,23 +1,23 @@
 #include "SeedData.h"
+#include "RouteKit.h"
 #include "BuildConfig.h"
 #include "ImAccountBook.h"
 #include "PasswordHash.h"
 #include "StandinStore.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <cstdio>
 
 namespace {
-const QString kDoc = QStringLiteral("members");
-const QString kByPhone = QStringLiteral("byPhone");
 }  // namespace
 
 QString SeedData::fixtureDir() {
   const QByteArray env = qgetenv("STANDIN_FIXTURES");
   if (!env.isEmpty()) return QString::fromLocal8Bit(env);
-  return QString::fromUtf8(STANDIN_FIXTURES_DIR);
+  return QString::fromUtf8(STANDIN_FIXTURE_DIR);
 }
 
 SeedData::Status SeedData::statusFromText(const QString &text) {
@@ -33,7 +33,7 @@ int SeedData::seed(StandinStore &store, ImAccountBook &accounts) {
 
 int SeedData::seed(StandinStore &store, ImAccountBook &accounts, const QString &fixtureFile) {
   int added = 0;
-  if (store.document(kDoc).value(kByPhone).toObject().isEmpty()) {
+  if (store.document(kMembers).value(kByPhone).toObject().isEmpty()) {
     QFile f(fixtureFile);
     if (!f.open(QIODevice::ReadOnly)) {
       std::fprintf(stderr, "无法读取会员样例文件 %s\n", qPrintable(fixtureFile));
@@ -57,14 +57,14 @@ int SeedData::seed(StandinStore &store, ImAccountBook &accounts, const QString &
                                         {"record", record}});
       ++added;
     }
-    if (added > 0 && !store.update(kDoc, [&](QJsonObject &doc) {
+    if (added > 0 && !store.update(kMembers, [&](QJsonObject &doc) {
           doc.insert(kByPhone, byPhone);
           return true;
         }))
       return -1;
   }
   // Every member signs in to the messaging host with the shared password.
-  const QJsonObject all = store.document(kDoc).value(kByPhone).toObject();
+  const QJsonObject all = store.document(kMembers).value(kByPhone).toObject();
   for (const QJsonValue &m : all) {
     const QString account = m.toObject().value("record").toObject().value("cruID").toString();
     if (!account.isEmpty() && !accounts.exists(account))
@@ -74,7 +74,7 @@ int SeedData::seed(StandinStore &store, ImAccountBook &accounts, const QString &
 }
 
 bool SeedData::findByPhone(const StandinStore &store, const QString &phone, Member *out) {
-  const QJsonValue v = store.document(kDoc).value(kByPhone).toObject().value(phone);
+  const QJsonValue v = store.document(kMembers).value(kByPhone).toObject().value(phone);
   if (!v.isObject()) return false;
   const QJsonObject m = v.toObject();
   if (out) {
@@ -105,6 +105,9 @@ QList<SeedData::Group> SeedData::loadGroups(const QString &fixtureFile) {
     if (g.groupId.isEmpty()) continue;
     for (const QJsonValue &m : entry.value("members").toArray())
       if (m.isString() && !m.toString().isEmpty()) g.members.append(m.toString());
+    g.owner = entry.value("owner").toString();
+    if (g.owner.isEmpty() && !g.members.isEmpty()) g.owner = g.members.first();
+    g.isPublic = entry.value("isPublic").toBool();
     groups.append(g);
   }
   return groups;

@@ -27,6 +27,8 @@ class SeedData {
     QString groupId;
     QString title;
     QStringList members;
+    QString owner;  // empty: the first member
+    bool isPublic = false;
   };
 
   // The folder of members.json: $STANDIN_FIXTURES, else the source folder's fixtures/.

@@ -21,7 +21,7 @@ constexpr size_t kKeepAliveRequests = 100;
 constexpr time_t kReadTimeoutSeconds = 5;
 constexpr time_t kWriteTimeoutSeconds = 5;
 // No body is held beyond the largest cap of any route (the uploads').
-constexpr size_t kMaxBodyBytes = 64u * 1024 * 1024;
+constexpr size_t kMaxHeldBodyBytes = 64u * 1024 * 1024;
 
 void tuneHttpServer(httplib::Server &http, const std::shared_ptr<int> &listenSocket) {
   http.new_task_queue = [] { return new StandinWorkers(); };
@@ -29,7 +29,7 @@ void tuneHttpServer(httplib::Server &http, const std::shared_ptr<int> &listenSoc
   http.set_keep_alive_max_count(kKeepAliveRequests);
   http.set_read_timeout(kReadTimeoutSeconds, 0);
   http.set_write_timeout(kWriteTimeoutSeconds, 0);
-  http.set_payload_max_length(kMaxBodyBytes);
+  http.set_payload_max_length(kMaxHeldBodyBytes);
   http.set_socket_options([listenSocket](socket_t sock) {
     httplib::default_socket_options(sock);
     *listenSocket = int(sock);
@@ -51,7 +51,7 @@ Standin::Standin(const QString &dataDir, QObject *parent)
     : QObject(parent),
       store_(std::make_unique<StandinStore>(dataDir)),
       accounts_(std::make_unique<ImAccountBook>(*store_)),
-      hub_(new ImHub(*accounts_, this)) {
+      hub_(new ImHub(*accounts_, *store_, this)) {
   // A member's sign-out ends the member's API sessions too.
   hub_->setSignedOutHandler([store = store_.get()](const QString &account) {
     AccountRoutes::revokeTokensOf(*store, account);
@@ -87,6 +87,7 @@ bool Standin::start(quint16 httpPort, quint16 wsPort) {
   // of connections waits in it instead of being dropped.
   if (*listenSocket >= 0) ::listen(*listenSocket, kListenBacklog);
   httpPort_ = quint16(bound);
+  hub_->setHttpPort(httpPort_);
   listenReturned_ = false;
   httpThread_ = std::thread([this]() {
     http_->listen_after_bind();

@@ -2,6 +2,7 @@
 // them back under "uploads/", with the "_da.jpg" large version beside each.
 #include "FormBody.h"
 #include "PrivateFiles.h"
+#include "RouteKit.h"
 #include "Routes.h"
 #include "Standin.h"
 #include "StandinPicture.h"
@@ -23,9 +24,6 @@ constexpr size_t kMaxUploadBytes = 64u * 1024 * 1024;
 
 QString uploadDir(Standin &standin) { return QDir(standin.store().dataDir()).filePath(QStringLiteral("uploads")); }
 
-void reply(httplib::Response &res, const QJsonObject &o) {
-  res.set_content(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
-}
 
 bool writeJpeg(const QImage &img, const QString &path) {
   QByteArray jpeg;
@@ -40,34 +38,34 @@ void handleUpload(Standin &standin, const httplib::Request &req, httplib::Respon
   FormBody::Form form;
   switch (FormBody::read(req, reader, kMaxUploadBytes, &form)) {
     case FormBody::Outcome::Ok: break;
-    case FormBody::Outcome::TooLarge: return reply(res, {{"Result", 0}, {"Message", QStringLiteral("图片过大")}});
-    case FormBody::Outcome::Malformed: return reply(res, failed);
+    case FormBody::Outcome::TooLarge: return replyJson(res, {{"Result", 0}, {"Message", QStringLiteral("图片过大")}});
+    case FormBody::Outcome::Malformed: return replyJson(res, failed);
     case FormBody::Outcome::Busy: return FormBody::answerFailure(res, FormBody::Outcome::Busy);
   }
   const QByteArray imgs = form.bytes(QStringLiteral("imgs"));
-  if (imgs.trimmed().isEmpty()) return reply(res, failed);
+  if (imgs.trimmed().isEmpty()) return replyJson(res, failed);
 
-  if (!PrivateFiles::makePrivateDir(uploadDir(standin))) return reply(res, failed);
+  if (!PrivateFiles::makePrivateDir(uploadDir(standin))) return replyJson(res, failed);
   QString field;
   for (QByteArray piece : imgs.split(',')) {
     piece.replace('\r', QByteArray()).replace('\n', QByteArray()).replace(' ', QByteArray());
     if (piece.isEmpty()) continue;
     auto decoded = QByteArray::fromBase64Encoding(piece, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) return reply(res, failed);
+    if (!decoded) return replyJson(res, failed);
     QImage img;
     switch (StandinPicture::decode(*decoded, "PNG", &img)) {
       case StandinPicture::Outcome::Ok: break;
-      case StandinPicture::Outcome::TooLarge: return reply(res, {{"Result", 0}, {"Message", QStringLiteral("图片过大")}});
-      case StandinPicture::Outcome::NotAPicture: return reply(res, failed);
+      case StandinPicture::Outcome::TooLarge: return replyJson(res, {{"Result", 0}, {"Message", QStringLiteral("图片过大")}});
+      case StandinPicture::Outcome::NotAPicture: return replyJson(res, failed);
     }
     const QString id = QUuid::createUuid().toString(QUuid::Id128);
     const QString dir = uploadDir(standin);
     if (!writeJpeg(img, QDir(dir).filePath(id + ".jpg")) || !writeJpeg(img, QDir(dir).filePath(id + "_da.jpg")))
-      return reply(res, failed);
+      return replyJson(res, failed);
     field += QStringLiteral("uploads/%1.jpg#%2#%3,").arg(id).arg(img.width()).arg(img.height());
   }
-  if (field.isEmpty()) return reply(res, failed);
-  reply(res, QJsonObject{{"Result", 1}, {"path", field}, {"Message", ""}});
+  if (field.isEmpty()) return replyJson(res, failed);
+  replyJson(res, QJsonObject{{"Result", 1}, {"path", field}, {"Message", ""}});
 }
 }  // namespace
 

@@ -139,6 +139,14 @@ void AssetCollectionViewController::viewWillAppear(bool animated) {
     if (ui::NavigationController *nav = navigationController()) nav->navigationBar()->setTranslucent(true);
     ui::Application::shared().setStatusBarStyle(ui::Application::StatusBarStyle::LightContent, false);
     setEdgesForExtendedLayout(EdgeAll);
+    // The view lies under the bar; its rows start below it, as the phone
+    // insets a scroll view under a translucent bar. Otherwise the first row
+    // of pictures hides behind the bar.
+    if (!tableView_->tableHeaderView()) {
+      auto *inset = new QWidget;
+      inset->resize(int(ui::Screen::width()), ui::NavigationController::kBarHeight);
+      tableView_->setTableHeaderView(inset);
+    }
   }
   // The newest pictures are at the end: show them first.
   const int rows = tableView_->numberOfRowsInSection(kSectionGrid);

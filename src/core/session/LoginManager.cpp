@@ -54,11 +54,17 @@ void LoginManager::userLogin() {
   const QVariantMap record = SessionStore::userInfoRecord();
 
   const QVariantMap credentials = SessionStore::savedCredentials();
+  Preferences &prefs = Preferences::standard();
+  // The phone goes with the saved password: a failed login attempt as
+  // another member leaves its own phone in "tempPhone", and mixing the two
+  // would never sign in. The key is cut from "tempPhone", so it is set first.
+  const QVariant savedPhone = credentials.value(QStringLiteral("username"));
+  if (Value::isString(savedPhone) && !savedPhone.toString().isEmpty())
+    prefs.setObject(SessionStore::kTempPhone, savedPhone.toString());
   const QVariantMap keyInfo = Util::getKeyAndIv();
   // A stored phone too short for the key cut cannot sign in; nothing is sent.
   if (keyInfo.isEmpty()) return postFailLogin();
 
-  Preferences &prefs = Preferences::standard();
   const QString phone = Value::str(prefs.objectForKey(SessionStore::kTempPhone));
   // A log-off leaves no password; code an empty one rather than "(null)".
   const QVariant savedPassword = credentials.value(QStringLiteral("password"));

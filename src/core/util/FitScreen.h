@@ -2,6 +2,7 @@
 // Design values for a 320-point-wide screen, scaled by screen width / 320.
 // Heights and positions use the same width factor.
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QSizeF>
 
@@ -14,5 +15,9 @@ class FitScreen {
   static QSizeF sizeFromIphone5Size(const QSizeF &size);
   static QPointF pointFromIpone5Point(const QPointF &point);
   static QRectF frameFromIphone5Frame(const QRectF &frame);
+  // A design frame scaled and rounded to whole pixels.
+  static QRect frame(double x, double y, double w, double h) {
+    return frameFromIphone5Frame(QRectF(x, y, w, h)).toRect();
+  }
   static double massFromIpone5Mass(double x);
 };

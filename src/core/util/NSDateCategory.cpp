@@ -11,9 +11,6 @@ constexpr double kMillisecondThreshold = 140000000000.0;
 // is garbage, not a date.
 constexpr double kMaxMilliseconds = 9.0e15;
 
-QString format(const QDateTime &date, const QString &pattern) {
-  return NSDateFormatterCategory::dateFormatterWithFormat(pattern).stringFromDate(date);
-}
 
 QString printedRounded(double value) { return QString::asprintf("%.f", value); }
 
@@ -54,7 +51,7 @@ QString NSDateCategory::formattedTime(const QDateTime &date) {
   } else {
     pattern = QStringLiteral("MM-dd HH:mm");
   }
-  return format(when, pattern);
+  return NSDateFormatterCategory::stringFromDate(when, pattern);
 }
 
 QString NSDateCategory::formattedTimeFromTimeInterval(qint64 value) {
@@ -80,7 +77,7 @@ QString NSDateCategory::timeIntervalDescription(const QDateTime &date) {
   if (t > -3600) return printedRounded(-t / 60) + QStringLiteral("分钟前");
   if (t > -86400) return printedRounded(-t / 3600) + QStringLiteral("小时前");
   if (t > -2592000) return printedRounded(-t / 86400) + QStringLiteral("天前");
-  if (t > -31536000) return format(date, QStringLiteral("M月d日"));
+  if (t > -31536000) return NSDateFormatterCategory::stringFromDate(date, QStringLiteral("M月d日"));
   return printedRounded(-t / 31536000) + QStringLiteral("年前");
 }
 
@@ -91,18 +88,18 @@ QString NSDateCategory::formattedDateDescription(const QDateTime &date) {
   if (t > -3600) return printedRounded(-t / 60) + QStringLiteral("分钟前");
   if (t > -21600) return printedRounded(-t / 3600) + QStringLiteral("小时前");
   const qint64 daysAgo = local(date).date().daysTo(now().date());
-  if (daysAgo == 0) return QStringLiteral("今天 ") + format(date, QStringLiteral("HH:mm"));
-  if (daysAgo == 1) return QStringLiteral("昨天 ") + format(date, QStringLiteral("HH:mm"));
-  return format(date, QStringLiteral("yyyy-MM-dd HH:mm"));
+  if (daysAgo == 0) return QStringLiteral("今天 ") + NSDateFormatterCategory::stringFromDate(date, QStringLiteral("HH:mm"));
+  if (daysAgo == 1) return QStringLiteral("昨天 ") + NSDateFormatterCategory::stringFromDate(date, QStringLiteral("HH:mm"));
+  return NSDateFormatterCategory::stringFromDate(date, QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 QString NSDateCategory::minuteDescription(const QDateTime &date) {
   if (!date.isValid()) return QString();
   const qint64 daysAgo = local(date).date().daysTo(now().date());
-  if (daysAgo == 0) return format(date, QStringLiteral("ah:mm"));
-  if (daysAgo == 1) return QStringLiteral("昨天 ") + format(date, QStringLiteral("ah:mm"));
-  if (daysAgo < 7) return format(date, QStringLiteral("EEEE ah:mm"));
-  return format(date, QStringLiteral("yyyy-MM-dd ah:mm"));
+  if (daysAgo == 0) return NSDateFormatterCategory::stringFromDate(date, QStringLiteral("ah:mm"));
+  if (daysAgo == 1) return QStringLiteral("昨天 ") + NSDateFormatterCategory::stringFromDate(date, QStringLiteral("ah:mm"));
+  if (daysAgo < 7) return NSDateFormatterCategory::stringFromDate(date, QStringLiteral("EEEE ah:mm"));
+  return NSDateFormatterCategory::stringFromDate(date, QStringLiteral("yyyy-MM-dd ah:mm"));
 }
 
 // ---- Arithmetic ----

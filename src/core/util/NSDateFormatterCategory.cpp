@@ -9,3 +9,7 @@ DateFormatter NSDateFormatterCategory::dateFormatterWithFormat(const QString &pa
 DateFormatter NSDateFormatterCategory::defaultDateFormatter() {
   return DateFormatter(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
+
+QString NSDateFormatterCategory::stringFromDate(const QDateTime &date, const QString &pattern) {
+  return dateFormatterWithFormat(pattern).stringFromDate(date);
+}

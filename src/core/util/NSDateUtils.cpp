@@ -3,23 +3,15 @@
 #include "NSDateFormatterCategory.h"
 #include <QTimeZone>
 
-namespace {
-
-QString format(const QDateTime &date, const QString &pattern) {
-  return NSDateFormatterCategory::dateFormatterWithFormat(pattern).stringFromDate(date);
-}
-
-}  // namespace
-
-QString NSDateUtils::stringTime(const QDateTime &date) { return format(date, QStringLiteral("HH:mm")); }
-QString NSDateUtils::timeHourMinute(const QDateTime &date) { return format(date, QStringLiteral("HH:mm")); }
+QString NSDateUtils::stringTime(const QDateTime &date) { return NSDateFormatterCategory::stringFromDate(date, QStringLiteral("HH:mm")); }
+QString NSDateUtils::timeHourMinute(const QDateTime &date) { return NSDateFormatterCategory::stringFromDate(date, QStringLiteral("HH:mm")); }
 
 QString NSDateUtils::timeHourMinuteWithPrefix(const QDateTime &date) { return timeHourMinuteWithPrefix(date, true, false); }
 QString NSDateUtils::timeHourMinuteWithSuffix(const QDateTime &date) { return timeHourMinuteWithPrefix(date, false, true); }
 
 QString NSDateUtils::timeHourMinuteWithPrefix(const QDateTime &date, bool prefix, bool suffix) {
   if (!date.isValid()) return QString();
-  QString text = format(date, QStringLiteral("HH:mm"));
+  QString text = NSDateFormatterCategory::stringFromDate(date, QStringLiteral("HH:mm"));
   // Noon and after is afternoon: 12:30 is "下午12:30", not morning.
   const bool afternoon = hour(date) >= 12;
   if (prefix) text = (afternoon ? QStringLiteral("下午") : QStringLiteral("上午")) + text;
@@ -27,22 +19,22 @@ QString NSDateUtils::timeHourMinuteWithPrefix(const QDateTime &date, bool prefix
   return text;
 }
 
-QString NSDateUtils::stringYearMonthDay(const QDateTime &date) { return format(date, dateFormatString()); }
+QString NSDateUtils::stringYearMonthDay(const QDateTime &date) { return NSDateFormatterCategory::stringFromDate(date, dateFormatString()); }
 
 QString NSDateUtils::stringYearMonthDayWithDate(const QDateTime &date) {
   return stringYearMonthDay(date.isValid() ? date : now());
 }
 
-QString NSDateUtils::stringMonthDay(const QDateTime &date) { return format(date, QStringLiteral("MM.dd")); }
+QString NSDateUtils::stringMonthDay(const QDateTime &date) { return NSDateFormatterCategory::stringFromDate(date, QStringLiteral("MM.dd")); }
 
 QString NSDateUtils::dateMonthDayWithDate(const QDateTime &date) { return stringMonthDay(date.isValid() ? date : now()); }
 
 QString NSDateUtils::stringYearMonthDayHourMinuteSecond(const QDateTime &date) {
-  return format(date, timestampFormatString());
+  return NSDateFormatterCategory::stringFromDate(date, timestampFormatString());
 }
 QString NSDateUtils::string(const QDateTime &date) { return stringYearMonthDayHourMinuteSecond(date); }
-QString NSDateUtils::stringCutSeconds(const QDateTime &date) { return format(date, timestampFormatStringSubSeconds()); }
-QString NSDateUtils::stringWithFormat(const QDateTime &date, const QString &pattern) { return format(date, pattern); }
+QString NSDateUtils::stringCutSeconds(const QDateTime &date) { return NSDateFormatterCategory::stringFromDate(date, timestampFormatStringSubSeconds()); }
+QString NSDateUtils::stringWithFormat(const QDateTime &date, const QString &pattern) { return NSDateFormatterCategory::stringFromDate(date, pattern); }
 
 QString NSDateUtils::stringYearMonthDayCompareToday(const QDateTime &date) {
   if (!date.isValid()) return QString();

@@ -15,8 +15,7 @@
 
 namespace {
 
-const char *const kUsernameProperty = "headImage.username";
-constexpr int kGroupIdLength = 10;
+const char *const kHeadImageUsernameProperty = "headImage.username";
 
 // An empty path has no picture: the placeholder shows and nothing is fetched.
 QUrl pictureUrl(const QString &path) {
@@ -76,13 +75,13 @@ void groupAvatar(QLabel *view, const QString &id) {
 }  // namespace
 
 QString UIImageViewHeadImage::usernameOf(const QLabel *imageView) {
-  return imageView ? imageView->property(kUsernameProperty).toString() : QString();
+  return imageView ? imageView->property(kHeadImageUsernameProperty).toString() : QString();
 }
 
 void UIImageViewHeadImage::imageWithUsername(QLabel *imageView, const QVariant &username, const QImage &placeholder) {
   if (!imageView) return;
   const QString id = Value::str(username);
-  imageView->setProperty(kUsernameProperty, id);
-  if (id.length() < kGroupIdLength) memberAvatar(imageView, id, placeholder);
+  imageView->setProperty(kHeadImageUsernameProperty, id);
+  if (isMemberId(id)) memberAvatar(imageView, id, placeholder);
   else groupAvatar(imageView, id);
 }

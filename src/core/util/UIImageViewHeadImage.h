@@ -13,6 +13,8 @@ class UIImageViewHeadImage {
   static void imageWithUsername(QLabel *imageView, const QVariant &username, const QImage &placeholder);
   // The id a view was last asked to show (replies for an older id are dropped).
   static QString usernameOf(const QLabel *imageView);
+  // The avatar and name helpers' rule: an id shorter than 10 characters is a member.
+  static bool isMemberId(const QString &id) { return id.length() < 10; }
 
  private:
   UIImageViewHeadImage() = delete;

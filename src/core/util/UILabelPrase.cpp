@@ -5,23 +5,23 @@
 
 #include "HostConfig.h"
 #include "NSStringNow.h"
+#include "UIImageViewHeadImage.h"
 #include "NetWorkingManager.h"
 #include "Value.h"
 
 namespace {
-const char *const kUsernameProperty = "prase.username";
-constexpr int kGroupIdLength = 10;
+const char *const kLabelUsernameProperty = "prase.username";
 }  // namespace
 
 QString UILabelPrase::usernameOf(const QLabel *label) {
-  return label ? label->property(kUsernameProperty).toString() : QString();
+  return label ? label->property(kLabelUsernameProperty).toString() : QString();
 }
 
 void UILabelPrase::setTextWithUsername(QLabel *label, const QVariant &username) {
   if (!label) return;
   const QString id = Value::str(username);
-  label->setProperty(kUsernameProperty, id);
-  if (id.length() >= kGroupIdLength) return;  // group: no subject source yet
+  label->setProperty(kLabelUsernameProperty, id);
+  if (!UIImageViewHeadImage::isMemberId(id)) return;  // group: no subject source yet
 
   label->setText(NSStringNow::userNameForCRUID(id));
   QPointer<QLabel> guard(label);

@@ -19,6 +19,11 @@ std::optional<bool> &availabilityOverride() {
   return value;
 }
 
+QString &pictureSourcePath() {
+  static QString path;
+  return path;
+}
+
 QPushButton *barButton(const QString &text, QWidget *parent) {
   auto *b = new QPushButton(text, parent);
   b->setFlat(true);
@@ -34,10 +39,15 @@ CameraPicker::~CameraPicker() { stopCamera(); }
 bool CameraPicker::isSourceTypeAvailable(SourceType type) {
   if (type != SourceType::Camera) return true;
   if (availabilityOverride()) return *availabilityOverride();
+  if (!pictureSourcePath().isEmpty()) return true;
   return !QMediaDevices::videoInputs().isEmpty();
 }
 
 void CameraPicker::setCameraAvailableOverride(std::optional<bool> available) { availabilityOverride() = available; }
+
+void CameraPicker::setPictureSource(const QString &path) { pictureSourcePath() = path; }
+
+QString CameraPicker::pictureSource() { return pictureSourcePath(); }
 
 void CameraPicker::viewDidLoad() {
   ui::ViewController::viewDidLoad();
@@ -75,6 +85,10 @@ void CameraPicker::viewWillDisappear(bool animated) {
 
 void CameraPicker::startCamera() {
   if (camera_ || sourceType_ != SourceType::Camera || !isSourceTypeAvailable(SourceType::Camera)) return;
+  if (!pictureSourcePath().isEmpty()) {
+    if (preview_) preview_->setImage(QImage(pictureSourcePath()));
+    return;
+  }
   const QList<QCameraDevice> devices = QMediaDevices::videoInputs();
   if (devices.isEmpty()) return;
   QCameraDevice chosen = QMediaDevices::defaultVideoInput();
@@ -109,6 +123,12 @@ void CameraPicker::stopCamera() {
 bool CameraPicker::isCameraRunning() const { return camera_ && camera_->isActive(); }
 
 void CameraPicker::takePicture() {
+  if (!pictureSourcePath().isEmpty()) {
+    // A picture that cannot be read (moved, deleted) takes nothing.
+    const QImage picture(pictureSourcePath());
+    if (picture.isNull()) Log::line(QStringLiteral("camera: the picture source cannot be read"));
+    return finishWithImage(picture);
+  }
   if (capture_ && capture_->isReadyForCapture()) capture_->capture();
 }
 

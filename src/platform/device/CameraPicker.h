@@ -2,7 +2,8 @@
 // The camera picker: a full-screen live preview with a shutter and "取消".
 // A still reaches the delegate as one media-info dictionary; "取消" as a
 // cancel. Whether a camera exists is asked of Qt Multimedia: a machine
-// without one answers "not available", as a phone does when access is denied.
+// without one answers "not available", as a phone does when access is denied,
+// unless a picture source stands in for the camera.
 #include <QImage>
 #include <QPointer>
 #include <memory>
@@ -34,6 +35,11 @@ class CameraPicker : public ui::ViewController {
   static bool isSourceTypeAvailable(SourceType type);
   // Tests decide whether this machine has a camera; nullopt asks the system.
   static void setCameraAvailableOverride(std::optional<bool> available);
+  // A picture file that stands in for the camera on a machine without one
+  // (a run setting): the camera is then available, shows the picture and
+  // "takes" it. Empty goes back to the real camera.
+  static void setPictureSource(const QString &path);
+  static QString pictureSource();
 
   ImagePickerDelegate *delegate() const { return delegate_; }
   void setDelegate(ImagePickerDelegate *delegate) { delegate_ = delegate; }

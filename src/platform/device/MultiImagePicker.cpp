@@ -17,7 +17,10 @@ QString &defaultFolder() {
 }
 }  // namespace
 
-MultiImagePicker::MultiImagePicker(QObject *parent) : ui::ViewController(parent) {}
+MultiImagePicker::MultiImagePicker(QObject *parent) : ui::ViewController(parent) {
+  // The list starts below the bar: under it, a one-album list showed no row.
+  setEdgesForExtendedLayout(EdgeNone);
+}
 
 MultiImagePicker::~MultiImagePicker() = default;
 

@@ -3,6 +3,8 @@
 // operation is optional. Listeners are not owned; one that is destroyed
 // leaves the services it was attached to.
 #include "ImError.h"
+#include "ImGroup.h"
+#include "ImMessage.h"
 #include <QString>
 #include <QVariantMap>
 #include <vector>
@@ -22,6 +24,27 @@ class ImChatListener {
   virtual void onReconnecting() {}
   virtual void onReconnected() {}
   virtual void onAccountRegistered(const QString &account, const QString &password, const ImError &error) {}
+
+  // A message arrived while signed in; it is stored already.
+  virtual void onMessageReceived(const ImMessagePtr &message) {}
+  virtual void onCommandMessageReceived(const ImMessagePtr &message) {}
+  // What arrived while the account was offline, delivered once at sign-in.
+  virtual void onOfflineMessagesWillArrive() {}
+  virtual void onOfflineMessagesReceived(const ImMessageList &messages) {}
+  virtual void onOfflineCommandMessagesReceived(const ImMessageList &messages) {}
+  virtual void onOfflineMessagesDone() {}
+  // A send ended: the message's send state says how (2 delivered, 3 failed).
+  virtual void onMessageSent(const ImMessagePtr &message, const ImError &error) {}
+  // The host refused the message (after onMessageSent with the same error).
+  virtual void onSendRefused(const QString &messageId, const QString &peer, const ImError &error) {}
+  virtual void onReadReceipt(const ImReadReceipt &receipt) {}
+  virtual void onAttachmentStateChanged(const ImMessagePtr &message, const ImError &error) {}
+  virtual void onAttachmentProgress(const ImMessagePtr &message, double progress) {}
+  // reason 0: removed by the owner, 1: the group was dissolved, 2: left.
+  virtual void onGroupLeft(const ImGroup &group, int reason, const ImError &error) {}
+  virtual void onGroupInfoUpdated(const ImGroup &group, const ImError &error) {}
+  virtual void onGroupListUpdated(const ImGroupList &groups, const ImError &error) {}
+  virtual void onUnreadCountChanged() {}
 
  private:
   friend class ImChatService;

@@ -23,9 +23,7 @@ std::optional<ImGroupList> readGroups(const QJsonObject &reply) {
   if (!list.isArray()) return std::nullopt;
   ImGroupList groups;
   for (const QJsonValue &entry : list.toArray()) {
-    const QJsonValue id = entry.toObject().value(QStringLiteral("groupId"));
-    if (!id.isString() || id.toString().isEmpty()) continue;
-    groups.append({id.toString(), entry.toObject().value(QStringLiteral("title")).toString()});
+    if (std::optional<ImGroup> g = ImGroup::fromWire(entry.toObject())) groups.append(*g);
   }
   return groups;
 }
@@ -52,6 +50,8 @@ ImChatService::~ImChatService() {
 
 QString ImChatService::key(const char *name) const { return storage_ + QLatin1Char('.') + QLatin1String(name); }
 bool ImChatService::onOwnThread() const { return QThread::currentThread() == thread(); }
+
+void ImChatService::setSessionToken(const QString &token) { sessionToken_ = token; }
 
 void ImChatService::setAppKey(const QString &appKey) { appKey_ = appKey; }
 QString ImChatService::appKey() const { return appKey_; }
@@ -103,14 +103,16 @@ void ImChatService::registerAccount(const QString &account, const QString &passw
   }
   transport_->open([this, account, password, finish](const ImError &openError) {
     if (openError.isError()) return finish(openError);
-    QJsonObject frame{{"op", "register"}, {"account", account}, {"password", password}, {"appKey", appKey_}};
+    QJsonObject frame{{"op", "register"}, {"account", account}, {"password", password}, {"appKey", appKey_},
+                      {"token", sessionToken_.isEmpty() ? Preferences::standard().stringForKey("token") : sessionToken_}};
     transport_->request(frame, [finish](const QJsonObject &, const ImError &e) { finish(e); });
   });
 }
 
 void ImChatService::sendLogin(const QString &account, const QString &password,
                               std::function<void(const QJsonObject &, const ImError &)> done) {
-  QJsonObject frame{{"op", "login"}, {"account", account}, {"password", password}, {"appKey", appKey_}};
+  QJsonObject frame{{"op", "login"}, {"account", account}, {"password", password}, {"appKey", appKey_},
+                    {"token", sessionToken_.isEmpty() ? Preferences::standard().stringForKey("token") : sessionToken_}};
   if (!pushToken_.isEmpty()) frame.insert(QStringLiteral("pushToken"), QString::fromLatin1(pushToken_.toHex()));
   transport_->request(frame, std::move(done));
 }
@@ -157,6 +159,9 @@ void ImChatService::signIn(const QString &account, const QString &password, Logi
         loginTime_ = reply.value(QStringLiteral("loginTime")).toInteger(qint64(Clock::instance().now() * 1000));
       }
       if (autoLoginEnabled()) saveCredentials();
+      // Opened before the queued messages that follow the reply are read.
+      openStore(account);
+      flushReceipts();
       finish(currentLogin(), ImError());
     });
   });
@@ -169,6 +174,7 @@ void ImChatService::endSession() {
   transport_->close();
   password_.clear();
   localDataLoaded_ = false;
+  closeStore();
   setState(State::LoggedOut);
 }
 
@@ -220,6 +226,14 @@ void ImChatService::handleEvent(const QJsonObject &event) {
     forgetCredentials();
     endSession();
     notify([](ImChatListener *l) { l->onLoggedInElsewhere(); });
+  } else if (op == QLatin1String("msg")) {
+    handleIncoming(event);
+  } else if (op == QLatin1String("receipt")) {
+    handleReceipt(event, nullptr);
+  } else if (op == QLatin1String("offline")) {
+    handleOffline(event);
+  } else if (op == QLatin1String("groupUpdated") || op == QLatin1String("groupLeft")) {
+    handleGroupEvent(event);
   }
 }
 
@@ -269,6 +283,7 @@ void ImChatService::attemptReconnect() {
                 }
                 retryDelay_ = kFirstRetrySeconds;
                 setState(State::LoggedIn);
+                flushReceipts();
                 notify([](ImChatListener *l) { l->onReconnected(); });
               });
   });
@@ -316,6 +331,7 @@ void ImChatService::startAutoLogin() {
 
 bool ImChatService::loadLocalData() {
   if (!isLoggedIn()) return false;
+  if (!store() && !openStore(ownAccount())) return false;
   localDataLoaded_ = true;
   return true;
 }
@@ -335,10 +351,11 @@ void ImChatService::fetchMyGroupsAsync(GroupsCompletion completion) {
     return;
   }
   // While reconnecting the transport is closed and the request fails with ConnectionLost.
-  transport_->request({{"op", "groups"}}, [finish](const QJsonObject &reply, const ImError &e) {
+  transport_->request({{"op", "groups"}}, [this, finish](const QJsonObject &reply, const ImError &e) {
     if (e.isError()) return finish({}, e);
     const std::optional<ImGroupList> groups = readGroups(reply);
     if (!groups) return finish({}, ImError::make(ImError::BadReply));
+    setGroups(*groups);
     finish(*groups, ImError());
   });
 }

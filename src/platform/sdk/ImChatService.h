@@ -1,12 +1,19 @@
 #pragma once
 // The chat side of the messaging SDK: accounts, sign-in and sign-out,
-// automatic sign-in, reconnection, push display options and listeners.
+// automatic sign-in, reconnection, push display options and listeners, and
+// messages with the local chat store (docs/im-protocol.md).
 // Lives on the main thread; calls from other threads are carried over to it,
-// and every completion and listener event runs on the main queue.
+// and every completion and listener event runs on the main queue. The store
+// and the conversations may be used from any thread (serial queues).
 #include "Clock.h"
+#include "ImConversation.h"
 #include "ImError.h"
 #include "ImGroup.h"
+#include "ImMessage.h"
 #include "ImPushOptions.h"
+#include <QStringList>
+#include <atomic>
+#include <memory>
 #include <QMutex>
 #include <QObject>
 #include <QUrl>
@@ -15,8 +22,10 @@
 #include <vector>
 
 class ImChatListener;
+class ImChatStore;
 class ImTransport;
 class QJsonObject;
+class QNetworkAccessManager;
 
 class ImChatService : public QObject {
  public:
@@ -24,6 +33,12 @@ class ImChatService : public QObject {
   using RegisterCompletion = std::function<void(const QString &account, const QString &password, const ImError &error)>;
   using ErrorCompletion = std::function<void(const ImError &error)>;
   using GroupsCompletion = std::function<void(const ImGroupList &groups, const ImError &error)>;
+  using GroupCompletion = std::function<void(const ImGroup &group, const ImError &error)>;
+  using SendCompletion = std::function<void(const ImMessagePtr &message, const ImError &error)>;
+  using AttachmentCompletion = std::function<void(const ImMessagePtr &message, const ImError &error)>;
+  using ProgressCallback = std::function<void(double progress)>;
+  using ContactsCompletion = std::function<void(const ImContactList &contacts, const ImError &error)>;
+  using RobotsCompletion = std::function<void(const ImRobotList &robots, const ImError &error)>;
   enum class State { LoggedOut, SigningIn, LoggedIn, Reconnecting };
 
   // storageName keeps this service's saved sign-in apart from another one's.
@@ -34,6 +49,11 @@ class ImChatService : public QObject {
   QString appKey() const;
   void setHostAddress(const QUrl &url);
   QUrl hostAddress() const;
+
+  // The member's live API session token, sent with register and login: the host
+  // lets an account in only together with its own member's session. Empty:
+  // the token the app keeps in its preferences ("token").
+  void setSessionToken(const QString &token);
 
   void registerAccount(const QString &account, const QString &password, RegisterCompletion completion = {});
   void signIn(const QString &account, const QString &password, LoginCompletion completion = {});
@@ -52,9 +72,44 @@ class ImChatService : public QObject {
   // Signs in with the saved account when automatic sign-in is on.
   void startAutoLogin();
 
-  // Opens the signed-in account's local data; false when nobody is signed in.
+  // Opens the signed-in account's chat store (sign-in opens it too); false
+  // when nobody is signed in or the store cannot be opened.
   bool loadLocalData();
   bool isLocalDataLoaded() const;
+
+  // Conversations of the store. appendToChat: the service's list follows too.
+  ImConversationList loadConversations(bool appendToChat = true);
+  ImConversationList conversationList() const;
+  // The conversation with a peer, made when missing; null without a store.
+  ImConversationPtr openConversation(const QString &peer, ImChatType type);
+  bool removeConversation(const QString &peer, bool deleteMessages, bool appendToChat = true);
+  bool removeConversations(const ImConversationList &conversations, bool deleteMessages, bool appendToChat = true);
+
+  // Stores the message (state 1), uploads its attachments, sends it and
+  // answers it at once; the outcome arrives on onMessageSent / onSendRefused.
+  ImMessagePtr sendMessageAsync(const ImMessagePtr &message, ProgressCallback progress = {},
+                                SendCompletion completion = {});
+  // Sends a failed message again under its id; the host never delivers it twice.
+  ImMessagePtr resendMessageAsync(const ImMessagePtr &message, ProgressCallback progress = {},
+                                  SendCompletion completion = {});
+  // Marks the receipt sent and queues it for the message's sender (kept until
+  // the host took it). False for an outgoing, group or unstored message.
+  bool sendReadReceipt(const ImMessagePtr &message);
+  // Stores a message made on this device without sending it.
+  bool insertLocalMessage(const ImMessagePtr &message);
+  void downloadThumbnailAsync(const ImMessagePtr &message, ProgressCallback progress = {},
+                              AttachmentCompletion completion = {});
+  void downloadAttachmentAsync(const ImMessagePtr &message, ProgressCallback progress = {},
+                               AttachmentCompletion completion = {});
+
+  void fetchContactsAsync(ContactsCompletion completion);
+  void fetchGroupInfoAsync(const QString &groupId, GroupCompletion completion);
+  // The groups of the last group fetch or group event.
+  ImGroupList joinedGroups() const;
+  QStringList mutedGroupIds() const;
+  void fetchRobotsAsync(RobotsCompletion completion);
+  ImRobotList robotAccounts() const;
+  void leaveChatRoomAsync(const QString &roomId, ErrorCompletion completion = {});
 
   // The groups of the signed-in account, as the host lists them ("groups").
   // NotLoggedIn when nobody is signed in; BadReply for a reply that is no list.
@@ -77,6 +132,8 @@ class ImChatService : public QObject {
   // Back-off of reconnection attempts, doubling from the first to the last.
   static constexpr double kFirstRetrySeconds = 1.0;
   static constexpr double kLastRetrySeconds = 32.0;
+  // Largest attachment sent; the host refuses larger ones too.
+  static constexpr qint64 kMaxAttachmentBytes = 10 * 1024 * 1024;
 
  private:
   bool onOwnThread() const;
@@ -92,6 +149,26 @@ class ImChatService : public QObject {
   void forgetCredentials();
   void notify(std::function<void(ImChatListener *)> fn);
   QString key(const char *name) const;
+  // Messaging (ImChatMessaging.cpp) and attachments (ImChatAttachments.cpp).
+  std::shared_ptr<ImChatStore> store() const;
+  bool openStore(const QString &account);
+  void closeStore();
+  QString ownAccount() const;
+  void startSend(const ImMessagePtr &m, ProgressCallback progress, SendCompletion completion);
+  void sendFrame(const ImMessagePtr &m, SendCompletion finish);
+  void uploadAttachments(const ImMessagePtr &m, std::function<void(const ImError &)> done);
+  void uploadFile(const QString &path, std::function<void(const QString &url, const ImError &)> done);
+  ImError prepareAttachments(const ImMessagePtr &m);
+  void download(const ImMessagePtr &m, bool thumbnail, ProgressCallback progress, AttachmentCompletion completion);
+  ImMessagePtr readIncoming(const QJsonObject &frame) const;
+  void handleIncoming(const QJsonObject &frame);
+  void handleReceipt(const QJsonObject &frame, QList<ImReadReceipt> *collect);
+  void handleOffline(const QJsonObject &frame);
+  void handleGroupEvent(const QJsonObject &frame);
+  void acknowledge(const QList<qint64> &qids);
+  void flushReceipts();
+  void unreadChanged();
+  void setGroups(const ImGroupList &groups);
 
   QString storage_;
   QString appKey_;
@@ -107,4 +184,14 @@ class ImChatService : public QObject {
   double retryDelay_ = kFirstRetrySeconds;
   Clock::TimerId retryTimer_ = 0;
   std::vector<ImChatListener *> listeners_;
+  QString sessionToken_;
+  std::shared_ptr<ImChatStore> store_;  // under mutex_
+  ImConversationList conversations_;    // under mutex_
+  ImGroupList groups_;                  // under mutex_
+  ImRobotList robots_;                  // under mutex_
+  std::atomic<bool> unreadPosted_{false};
+  bool offlineOpen_ = false;            // an offline batch is arriving
+  ImMessageList offlineMessages_, offlineCommands_;
+  QList<ImReadReceipt> offlineReceipts_;
+  QNetworkAccessManager *net_ = nullptr;
 };

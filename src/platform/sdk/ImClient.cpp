@@ -1,5 +1,6 @@
 #include "ImClient.h"
 #include "BuildConfig.h"
+#include "ImCallService.h"
 #include "ImChatService.h"
 #include "Log.h"
 
@@ -9,7 +10,7 @@ ImClient &ImClient::shared() {
 }
 
 ImClient::ImClient(const QString &storageName, QObject *parent)
-    : QObject(parent), chat_(new ImChatService(storageName, this)) {
+    : QObject(parent), chat_(new ImChatService(storageName, this)), call_(new ImCallService(this)) {
   chat_->setHostAddress(QUrl(QString::fromUtf8(BuildConfig::kImHost)));
 }
 

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+class ImCallService;
 class ImChatService;
 
 class ImClient : public QObject {
@@ -23,6 +24,7 @@ class ImClient : public QObject {
   QString apnsCertName() const { return apnsCertName_; }
 
   ImChatService &chatService() { return *chat_; }
+  ImCallService &callService() { return *call_; }
   // Address of the messaging host; the build setting unless changed.
   void setHostAddress(const QUrl &url);
   QUrl hostAddress() const;
@@ -39,4 +41,5 @@ class ImClient : public QObject {
   QString appKey_;
   QString apnsCertName_;
   ImChatService *chat_;
+  ImCallService *call_;
 };

@@ -19,6 +19,13 @@ ImError ImError::make(Code code) {
     case WrongPassword: e.description_ = QStringLiteral("密码错误"); break;
     case Refused: e.description_ = QStringLiteral("服务器拒绝了请求"); break;
     case BadReply: e.description_ = QStringLiteral("服务器回复无法识别"); break;
+    case Unauthorized: e.description_ = QStringLiteral("登录已失效，请重新登录"); break;
+    case TooManyAttempts: e.description_ = QStringLiteral("登录尝试过于频繁，请稍后再试"); break;
+    case SensitiveWords: e.description_ = QStringLiteral("您的信息内有敏感词汇，拒绝发送"); break;
+    case NotGroupMember: e.description_ = QStringLiteral("您不是该群组成员"); break;
+    case StoreFailed: e.description_ = QStringLiteral("消息保存失败"); break;
+    case TransferFailed: e.description_ = QStringLiteral("文件传输失败"); break;
+    case TooLarge: e.description_ = QStringLiteral("文件过大"); break;
   }
   return e;
 }
@@ -30,5 +37,10 @@ ImError ImError::fromServerCode(const QString &c) {
   if (c == QLatin1String("alreadyLoggedIn")) return make(AlreadyLoggedIn);
   if (c == QLatin1String("notLoggedIn")) return make(NotLoggedIn);
   if (c == QLatin1String("badRequest")) return make(InvalidArgument);
+  if (c == QLatin1String("badToken")) return make(Unauthorized);
+  if (c == QLatin1String("tooManyAttempts")) return make(TooManyAttempts);
+  if (c == QLatin1String("sensitiveWords")) return make(SensitiveWords);
+  if (c == QLatin1String("notMember")) return make(NotGroupMember);
+  if (c == QLatin1String("tooLarge")) return make(TooLarge);
   return make(Refused);
 }

@@ -19,7 +19,16 @@ class ImError {
     WrongPassword,
     Refused,
     BadReply,
+    Unauthorized,      // no live session of the member the account belongs to
+    TooManyAttempts,   // too many wrong sign-ins of the account lately
+    SensitiveWords,    // errorNumber 1014
+    NotGroupMember,
+    StoreFailed,       // the local chat store could not write
+    TransferFailed,    // an attachment upload or download
+    TooLarge,
   };
+  // Number of a sensitive-word refusal; screens compare errorNumber with it.
+  static constexpr int kSensitiveWordsNumber = 1014;
 
   ImError() = default;
   static ImError make(Code code);
@@ -28,6 +37,7 @@ class ImError {
 
   bool isError() const { return code_ != None; }
   Code code() const { return code_; }
+  int errorNumber() const { return code_ == SensitiveWords ? kSensitiveWordsNumber : int(code_); }
   QString description() const { return description_; }
 
  private:

@@ -8,6 +8,7 @@ namespace {
 constexpr int kBoxWidth = 270;
 constexpr int kButtonHeight = 44;
 constexpr int kPad = 16;
+constexpr int kSheetGap = 8;
 }  // namespace
 
 AlertPanel::AlertPanel(const QString &title, const QString &message, const QList<Button> &buttons, bool sheet,
@@ -33,20 +34,34 @@ AlertPanel::AlertPanel(const QString &title, const QString &message, const QList
   title_->setVisible(!title.isEmpty());
   message_->setVisible(!message.isEmpty());
 
-  // Shown order: two buttons side by side with the cancel one on the left;
-  // a column otherwise, the cancel one last.
+  // Shown order: two alert buttons side by side with the cancel one on the
+  // left; otherwise a column with the cancel one last. A sheet sets its
+  // cancel button apart, as the phone does.
   QList<int> cancel, rest;
   for (int i = 0; i < buttons.size(); ++i) (buttons[i].style == ButtonStyle::Cancel ? cancel : rest).append(i);
-  shownOrder_ = buttons.size() == 2 ? cancel + rest : rest + cancel;
+  shownOrder_ = buttons.size() == 2 && !sheet ? cancel + rest : rest + cancel;
+  if (sheet && !cancel.isEmpty()) {
+    cancelIndex_ = cancel.first();
+    cancelBox_ = new QWidget(this);
+    cancelBox_->setObjectName(QStringLiteral("alertCancelBox"));
+    cancelBox_->setStyleSheet(
+        QStringLiteral("#alertCancelBox { background: rgba(250,250,250,245); border-radius: 12px; }"));
+  }
 
   for (int i = 0; i < buttons.size(); ++i) {
-    auto *b = new QPushButton(buttons[i].title, box_);
+    QWidget *holder = i == cancelIndex_ ? cancelBox_ : box_;
+    auto *b = new QPushButton(buttons[i].title, holder);
     const QString colour = buttons[i].style == ButtonStyle::Destructive ? QStringLiteral("#ff3b30") : QStringLiteral("#007aff");
     const QString weight = buttons[i].style == ButtonStyle::Cancel ? QStringLiteral("bold") : QStringLiteral("normal");
+    // The top button of a box without a header needs no line above it.
+    const bool topOfBox = i == cancelIndex_ || (!hasHeader() && !shownOrder_.isEmpty() &&
+                                                 i == (shownOrder_.first() == cancelIndex_ ? shownOrder_.value(1)
+                                                                                            : shownOrder_.first()));
+    const QString line = topOfBox ? QStringLiteral("none") : QStringLiteral("1px solid #d0d0d4");
     b->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 17px; font-weight: %2; border: none;"
-                                    " border-top: 1px solid #d0d0d4; background: transparent; }"
+                                    " border-top: %3; background: transparent; }"
                                     " QPushButton:pressed { background: #e5e5ea; }")
-                         .arg(colour, weight));
+                         .arg(colour, weight, line));
     connect(b, &QPushButton::clicked, this, [onTap, i] {
       if (onTap) onTap(i);
     });
@@ -63,34 +78,47 @@ void AlertPanel::resizeEvent(QResizeEvent *event) {
   relayout();
 }
 
+bool AlertPanel::hasHeader() const { return !title_->text().isEmpty() || !message_->text().isEmpty(); }
+
 void AlertPanel::relayout() {
   const int w = sheet_ ? width() - 20 : kBoxWidth;
   const int inner = w - 2 * kPad;
-  int y = kPad + 4;
-  if (title_->isVisible() || !title_->text().isEmpty()) {
-    const int h = title_->heightForWidth(inner);
-    title_->setGeometry(kPad, y, inner, h);
-    y += h + 4;
+  // No title and no message: no header band above the buttons.
+  int y = 0;
+  if (hasHeader()) {
+    y = kPad + 4;
+    if (!title_->text().isEmpty()) {
+      const int h = title_->heightForWidth(inner);
+      title_->setGeometry(kPad, y, inner, h);
+      y += h + 4;
+    }
+    if (!message_->text().isEmpty()) {
+      const int h = message_->heightForWidth(inner);
+      message_->setGeometry(kPad, y, inner, h);
+      y += h;
+    }
+    y += kPad;
   }
-  if (!message_->text().isEmpty()) {
-    const int h = message_->heightForWidth(inner);
-    message_->setGeometry(kPad, y, inner, h);
-    y += h;
-  }
-  y += kPad;
   if (shownOrder_.size() == 2 && !sheet_) {
     buttons_[shownOrder_[0]]->setGeometry(0, y, w / 2, kButtonHeight);
     buttons_[shownOrder_[1]]->setGeometry(w / 2, y, w - w / 2, kButtonHeight);
     y += kButtonHeight;
   } else {
     for (int i : shownOrder_) {
+      if (i == cancelIndex_) continue;
       buttons_[i]->setGeometry(0, y, w, kButtonHeight);
       y += kButtonHeight;
     }
   }
   const int x = (width() - w) / 2;
-  const int top = sheet_ ? height() - y - 10 : (height() - y) / 2;
+  const int apart = cancelBox_ ? kSheetGap + kButtonHeight : 0;
+  const int top = sheet_ ? height() - y - apart - 10 : (height() - y) / 2;
   box_->setGeometry(x, top, w, y);
+  box_->setVisible(y > 0);
+  if (cancelBox_) {
+    cancelBox_->setGeometry(x, top + y + kSheetGap, w, kButtonHeight);
+    buttons_[cancelIndex_]->setGeometry(0, 0, w, kButtonHeight);
+  }
 }
 
 void AlertPanel::paintEvent(QPaintEvent *) {

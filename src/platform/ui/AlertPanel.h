@@ -1,6 +1,7 @@
 #pragma once
 // The look of an alert: a dimmed full-window layer with a white box (or a
-// sheet at the bottom) holding the title, the message and the buttons.
+// sheet at the bottom) holding the title, the message and the buttons. A
+// sheet shows its cancel button last, in a box of its own below the rest.
 #include <QLabel>
 #include <QList>
 #include <QPushButton>
@@ -26,6 +27,10 @@ class AlertPanel : public QWidget {
   QString message() const;
   // Buttons in the order given (not the order shown).
   QList<QPushButton *> buttons() const { return buttons_; }
+  // The white box of the title, message and buttons, and the sheet's own box
+  // for its cancel button (null without one).
+  QWidget *box() const { return box_; }
+  QWidget *cancelBox() const { return cancelBox_; }
 
  protected:
   void resizeEvent(QResizeEvent *event) override;
@@ -34,7 +39,10 @@ class AlertPanel : public QWidget {
 
  private:
   void relayout();
+  bool hasHeader() const;
   QWidget *box_;
+  QWidget *cancelBox_ = nullptr;
+  int cancelIndex_ = -1;  // the button in cancelBox_
   QLabel *title_;
   QLabel *message_;
   QList<QPushButton *> buttons_;

@@ -2,30 +2,10 @@
 
 #include <QCoreApplication>
 #include <QResizeEvent>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
+#include <QTimer>
 #include <unistd.h>
 
 namespace ui {
-
-namespace {
-QString domainName(const QWebEngineLoadingInfo &info) {
-  if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus) return QStringLiteral("cancelled");
-  switch (info.errorDomain()) {
-    case QWebEngineLoadingInfo::NoErrorDomain: return QStringLiteral("none");
-    case QWebEngineLoadingInfo::InternalErrorDomain: return QStringLiteral("internal");
-    case QWebEngineLoadingInfo::ConnectionErrorDomain: return QStringLiteral("connection");
-    case QWebEngineLoadingInfo::CertificateErrorDomain: return QStringLiteral("certificate");
-    case QWebEngineLoadingInfo::HttpErrorDomain: return QStringLiteral("http");
-    case QWebEngineLoadingInfo::FtpErrorDomain: return QStringLiteral("ftp");
-    case QWebEngineLoadingInfo::DnsErrorDomain: return QStringLiteral("dns");
-    case QWebEngineLoadingInfo::HttpStatusCodeDomain: return QStringLiteral("http-status");
-  }
-  return QStringLiteral("unknown");
-}
-}  // namespace
 
 void WebView::prepareEnvironment() {
   // Chromium refuses to start its sandbox as root; only then is it turned
@@ -39,72 +19,75 @@ void WebView::prepareEnvironment() {
     flags = flags.isEmpty() ? flag : flags + ' ' + flag;
   }
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-  // WebEngine shares GL contexts with the widgets; must be set before the app object.
-  if (!QCoreApplication::instance()) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-WebView::WebView(QWidget *parent) : QWidget(parent), engine_(new QWebEngineView(this)) {
-  // A failed load shows nothing of Chromium's own (English) error page; the
-  // screen that owns the view tells the member.
-  engine_->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-  engine_->setGeometry(rect());
-  connect(engine_->page(), &QWebEnginePage::loadingChanged, this,
-          [this](const QWebEngineLoadingInfo &info) { onLoadingChanged(info); });
+WebView::WebView(QWidget *parent) : QWidget(parent) {
+  engine_.reset(WebEngineBackend::create(
+      this, [this](WebEngineBackend::LoadStatus status, const WebViewError &error) { onLoad(status, error); }));
+  if (engine_) engine_->widget()->setGeometry(rect());
 }
 
 WebView::~WebView() {
   // Loads still running report to nobody once the view goes.
   delegate_ = nullptr;
-  engine_->page()->disconnect(this);
+  engine_.reset();
 }
 
 void WebView::loadRequest(const QUrl &url) {
   requestUrl_ = url;
-  engine_->load(url);
+  if (engine_) return engine_->load(url);
+  // Without the engine no page can show: the load fails, as a phone's would.
+  QTimer::singleShot(0, this, [this, url] {
+    WebViewError error;
+    error.domain = QStringLiteral("internal");
+    error.description = QStringLiteral("web engine unavailable");
+    error.url = url;
+    onLoad(WebEngineBackend::LoadStatus::Started, {});
+    onLoad(WebEngineBackend::LoadStatus::Failed, error);
+  });
 }
 
 void WebView::reload() {
-  // After a failed load the engine may not hold the address any more.
-  if (engine_->url().isEmpty() && requestUrl_.isValid())
-    engine_->load(requestUrl_);
-  else
-    engine_->reload();
+  if (engine_) engine_->reload();
+  else if (requestUrl_.isValid()) loadRequest(requestUrl_);
 }
 
-void WebView::stopLoading() { engine_->stop(); }
+void WebView::stopLoading() {
+  if (engine_) engine_->stop();
+}
 
-QUrl WebView::url() const { return engine_->url(); }
+QUrl WebView::url() const { return engine_ ? engine_->url() : QUrl(); }
 
 void WebView::pageText(std::function<void(const QString &)> done) const {
-  engine_->page()->toPlainText([done = std::move(done)](const QString &text) { done(text); });
+  if (engine_) engine_->toPlainText(std::move(done));
+  else if (done) done(QString());
 }
+
+void WebView::runJavaScript(const QString &script) {
+  if (engine_) engine_->runJavaScript(script);
+}
+
+QWidget *WebView::engineWidget() const { return engine_ ? engine_->widget() : nullptr; }
 
 void WebView::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
-  engine_->setGeometry(QRect(QPoint(0, 0), event->size()));
+  if (engine_) engine_->widget()->setGeometry(QRect(QPoint(0, 0), event->size()));
 }
 
-void WebView::onLoadingChanged(const QWebEngineLoadingInfo &info) {
-  switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadStartedStatus:
+void WebView::onLoad(WebEngineBackend::LoadStatus status, const WebViewError &error) {
+  switch (status) {
+    case WebEngineBackend::LoadStatus::Started:
       loading_ = true;
       if (delegate_) delegate_->webViewDidStartLoad(this);
       break;
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
+    case WebEngineBackend::LoadStatus::Succeeded:
       loading_ = false;
       if (delegate_) delegate_->webViewDidFinishLoad(this);
       break;
-    case QWebEngineLoadingInfo::LoadStoppedStatus:
-    case QWebEngineLoadingInfo::LoadFailedStatus: {
+    case WebEngineBackend::LoadStatus::Failed:
       loading_ = false;
-      WebViewError error;
-      error.code = info.errorCode();
-      error.domain = domainName(info);
-      error.description = info.errorString();
-      error.url = info.url();
       if (delegate_) delegate_->didFailLoadWithError(this, error);
       break;
-    }
   }
 }
 

@@ -1,27 +1,20 @@
 #pragma once
-// The in-app web view: a Chromium page (Qt WebEngine) inside our ui layer
-// that reports the start, finish and failure of every load to its delegate,
-// links followed inside the page included.
+// The in-app web view: a Chromium page (Qt WebEngine, loaded with the first
+// view, WebEngineBackend.h) inside our ui layer that reports the start,
+// finish and failure of every load to its delegate, links followed inside
+// the page included.
 #include <QPointer>
 #include <functional>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
+#include <memory>
 
-class QWebEngineView;
-class QWebEngineLoadingInfo;
+#include "WebEngineBackend.h"
 
 namespace ui {
 
 class WebView;
-
-// Why a load failed. Code and domain as the engine reports them.
-struct WebViewError {
-  int code = 0;
-  QString domain;
-  QString description;
-  QUrl url;
-};
 
 class WebViewDelegate {
  public:
@@ -38,7 +31,8 @@ class WebView : public QWidget {
   ~WebView() override;
 
   // Must run before the application object exists: Chromium cannot run its
-  // sandbox as root, and this machine class has no GPU to hand it.
+  // sandbox as root, and this machine class has no GPU to hand it. It sets
+  // up no GL sharing: that would start OpenGL with every run.
   static void prepareEnvironment();
 
   WebViewDelegate *delegate() const { return delegate_; }
@@ -54,15 +48,18 @@ class WebView : public QWidget {
   bool isLoading() const { return loading_; }
   // The page's text, fetched asynchronously from the engine.
   void pageText(std::function<void(const QString &)> done) const;
-  QWebEngineView *engineView() const { return engine_; }
+  // Runs a script in the page (what a member's tap on an element does).
+  void runJavaScript(const QString &script);
+  // The engine's widget; null when the engine module is missing.
+  QWidget *engineWidget() const;
 
  protected:
   void resizeEvent(QResizeEvent *event) override;
 
  private:
-  void onLoadingChanged(const QWebEngineLoadingInfo &info);
+  void onLoad(WebEngineBackend::LoadStatus status, const WebViewError &error);
 
-  QWebEngineView *engine_ = nullptr;
+  std::unique_ptr<WebEngineBackend> engine_;
   WebViewDelegate *delegate_ = nullptr;
   QUrl requestUrl_;
   bool loading_ = false;

@@ -7,6 +7,9 @@
 
 #include "AlertView.h"
 #include "AssetCollectionViewController.h"
+#include "ImageView.h"
+#include "PickerAssetCell.h"
+#include "TableViewCell.h"
 #include "CameraPicker.h"
 #include "ImageViewController.h"
 #include "MediaFixture.h"
@@ -237,4 +240,44 @@ TEST_F(ImagePickingTest, CameraResultIsAListOfOneAndKeepsTheAlbumResult) {
   page->pickImageFromCamera();
   page->imagePicker()->cancel();
   EXPECT_EQ(page->cancels, 1);
+}
+
+TEST_F(ImagePickingTest, AlbumListDrawsItsRowAndTheGridItsPictures) {
+  lib.addPicture("only.png", 1, QString(), QSize(800, 600));
+  page->showImageControlWith(9);
+  clock->advance(1.0);  // the presentation has ended
+  QCoreApplication::processEvents();
+  MultiImagePicker *picker = page->multiImagePicker();
+  ASSERT_NE(picker, nullptr);
+  ui::TableView *albums = picker->tableView();
+  ASSERT_TRUE(albums->isVisible());
+  // The row is on screen where the member sees it, with the album's name and count.
+  ASSERT_EQ(albums->visibleCells().size(), 1);
+  ui::TableViewCell *row = albums->visibleCells().first();
+  EXPECT_TRUE(row->isVisible());
+  EXPECT_EQ(row->geometry().height(), MultiImagePicker::kRowHeight);
+  EXPECT_TRUE(albums->viewport()->rect().contains(row->geometry()));
+  // Nothing lies over it: the bar ends above the list.
+  const QPoint rowCentre = row->mapTo(window.get(), row->rect().center());
+  EXPECT_TRUE(row->isAncestorOf(window->childAt(rowCentre)) || window->childAt(rowCentre) == row);
+  EXPECT_EQ(row->textLabel()->text(), QStringLiteral("相机胶卷"));
+  EXPECT_EQ(row->detailTextLabel()->text(), QStringLiteral("(1)"));
+  EXPECT_TRUE(row->textLabel()->isVisible());
+  EXPECT_FALSE(row->imageView()->image().isNull());
+
+  // A tap on the row opens the grid with the picture cell.
+  clickOn(row);
+  clock->advance(1.0);
+  QCoreApplication::processEvents();
+  auto *grid = qobject_cast<AssetCollectionViewController *>(pickerNav()->topViewController());
+  ASSERT_NE(grid, nullptr);
+  const QList<ui::TableViewCell *> cells = grid->tableView()->visibleCells();
+  ASSERT_EQ(cells.size(), 1);
+  auto *gridRow = static_cast<PickerAssetCell *>(cells.first());
+  EXPECT_TRUE(gridRow->isVisible());
+  ASSERT_NE(gridRow->thumbnailAt(0), nullptr);
+  EXPECT_TRUE(gridRow->thumbnailAt(0)->isVisible());
+  const QPoint thumbCentre = gridRow->thumbnailAt(0)->mapTo(window.get(), gridRow->thumbnailAt(0)->rect().center());
+  QWidget *atThumb = window->childAt(thumbCentre);
+  EXPECT_TRUE(atThumb == gridRow->thumbnailAt(0) || gridRow->thumbnailAt(0)->isAncestorOf(atThumb));
 }

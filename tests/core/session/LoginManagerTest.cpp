@@ -18,6 +18,7 @@
 #include "SessionStore.h"
 #include "SessionTestState.h"
 #include "SharedClientReset.h"
+#include "ImSeedSession.h"
 #include "StandinSuite.h"
 #include "TestHost.h"
 #include "TestSupport.h"
@@ -74,10 +75,14 @@ class LoginManagerTest : public StandinSuite {
     Preferences::standard().setObject("userInfo", record);
     Preferences::standard().setObject("tempPhone", phone);
     SessionStore::setSavedCredentials(phone, password);
+    // The session of that last login, which the messaging host asks for.
+    if (standin && record.contains("cruID"))
+      Preferences::standard().setObject("token", imseed::mintToken(*standin, record.value("cruID").toString()));
   }
   static QVariant stored(const QString &key) { return Preferences::standard().objectForKey(key); }
   static bool wait(const std::function<bool()> &pred) { return TestSupport::waitUntil(pred); }
   bool signInImDirectly(const QString &account = kMember) {
+    Preferences::standard().setObject("token", imseed::mintToken(*standin, account));
     bool done = false;
     ImError error;
     chat().signIn(account, QString::fromUtf8(BuildConfig::kImPassword), [&](const QVariantMap &, const ImError &e) {
@@ -93,8 +98,11 @@ class LoginManagerTest : public StandinSuite {
     const QString key = Util::sessionKey(kPhone, serverCct, serverBt);
     const QString data = *SecurityUtil::encryptAESData(QString::fromUtf8(JsonText::toJson(record)), key,
                                                        Util::reversed(key));
+    // The session the messaging host asks for, as the real API host would hand it out.
+    const QString token = imseed::mintToken(*standin, record.toMap().value("cruID").toString());
     scriptRawReply(QString::fromUtf8(JsonText::toJson(QVariantMap{{"Result", 1}, {"Data", data}, {"Message", ""}})),
-                   {{"cct", serverCct.toStdString()}, {"bt", std::to_string(serverBt)}, {"pl", "11"}}, hold);
+                   {{"cct", serverCct.toStdString()}, {"bt", std::to_string(serverBt)}, {"pl", "11"}, {"Token", token.toStdString()}},
+                   hold);
   }
   void scriptRawReply(const QString &body, std::vector<std::pair<std::string, std::string>> headers = {},
                       bool hold = false) {

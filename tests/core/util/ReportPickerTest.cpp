@@ -19,7 +19,7 @@
 
 namespace {
 
-struct Recorder : ReportTableViewDelegate {
+struct ReportRecorder : ReportTableViewDelegate {
   QList<int> oks;
   int cancels = 0;
   void cancelBtnPressed() override { ++cancels; }
@@ -70,7 +70,7 @@ class ReportPickerTest : public PopupFixture {
     clickWindowAt(asTable()->viewport()->mapTo(window.get(), r.center()));
   }
 
-  Recorder page;
+  ReportRecorder page;
   BackGroundView *dim = nullptr;
   ReportTableView *table = nullptr;
 };

@@ -10,7 +10,7 @@
 #include "PickerAssetCell.h"
 
 namespace {
-struct Recorder : PickerAssetCellListener {
+struct AssetCellRecorder : PickerAssetCellListener {
   bool allow = true;
   QList<QPair<bool, int>> reports;
   bool assetCell(PickerAssetCell *, int) override { return allow; }
@@ -26,7 +26,7 @@ class PickerAssetCellTest : public ::testing::Test {
   }
   AlbumFolder lib;
   QList<Asset> assets;
-  Recorder rec;
+  AssetCellRecorder rec;
 };
 
 TEST_F(PickerAssetCellTest, TapsReportAsTheGridExpects) {
@@ -44,7 +44,7 @@ TEST_F(PickerAssetCellTest, TapsReportAsTheGridExpects) {
       {"at limit, unpicked: unchanged, reported once", false, false, false, {{false, 1}}},
   };
   for (const Case &c : cases) {
-    Recorder r;
+    AssetCellRecorder r;
     r.allow = c.allow;
     PickerAssetCell cell(QSize(75, 75), 4, 4, &r, true);
     cell.setAssets(assets, {false, c.pickedBefore, false});

@@ -14,7 +14,7 @@
 
 namespace {
 
-mode_t modeOf(const QString &path) {
+mode_t privateFileMode(const QString &path) {
   struct stat st {};
   return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 07777;
 }
@@ -37,10 +37,10 @@ TEST_F(PrivateFilesTest, StoreFolderAndFilesAreCreatedForTheOwnerOnly) {
   Preferences::setDataDirectory(data);
   Preferences::standard().setObject("token", QStringLiteral("0123456789abcdef"));
   ASSERT_TRUE(SecureStore::setSecret("password", "zhangwei123"));
-  EXPECT_EQ(modeOf(data), 0700u);
+  EXPECT_EQ(privateFileMode(data), 0700u);
   for (const char *name : {"preferences.sqlite", "preferences.sqlite-wal", "preferences.sqlite-shm", "secrets.bin"}) {
     ASSERT_TRUE(QFile::exists(file(name))) << name;
-    EXPECT_EQ(modeOf(file(name)), 0600u) << name;
+    EXPECT_EQ(privateFileMode(file(name)), 0600u) << name;
   }
   EXPECT_EQ(QDir(data).entryList(QDir::Files).filter("tmp").size(), 0) << "no temporary stays behind";
 }
@@ -55,8 +55,8 @@ TEST_F(PrivateFilesTest, AFolderOfAnOlderVersionIsNarrowedWhenOpened) {
   ::chmod(QFile::encodeName(file("preferences.sqlite")).constData(), 0644);
   Preferences::setDataDirectory(data);
   Preferences::standard().setObject("k", 1);
-  EXPECT_EQ(modeOf(data), 0700u);
-  EXPECT_EQ(modeOf(file("preferences.sqlite")), 0600u);
+  EXPECT_EQ(privateFileMode(data), 0700u);
+  EXPECT_EQ(privateFileMode(file("preferences.sqlite")), 0600u);
   EXPECT_EQ(Preferences::standard().integerForKey("k"), 1);
 }
 
@@ -84,7 +84,7 @@ TEST_F(PrivateFilesTest, AtomicWriteReplacesWholeAndFailsCleanly) {
   QFile f(file("a.bin"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), "second, longer");
-  EXPECT_EQ(modeOf(file("a.bin")), 0600u);
+  EXPECT_EQ(privateFileMode(file("a.bin")), 0600u);
   EXPECT_FALSE(PrivateFiles::writeAtomically(file("missing/a.bin"), "x"));
   EXPECT_EQ(QDir(data).entryList(QDir::Files), QStringList{"a.bin"});
 }

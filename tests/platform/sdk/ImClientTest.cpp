@@ -7,7 +7,10 @@
 #include "ImClient.h"
 #include "ImHub.h"
 #include "Preferences.h"
+#include "ImSeedSession.h"
 #include "Standin.h"
+#include "StandinStore.h"
+#include <QJsonObject>
 #include "Value.h"
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -46,6 +49,8 @@ class ImClientTest : public ::testing::Test {
     Clock::install(clock);
     host = std::make_unique<Standin>(dir.path());
     ASSERT_TRUE(host->start());
+    token = imseed::apiToken(host->httpPort(), imseed::kZhang);
+    ASSERT_FALSE(token.isEmpty());
     a = makeClient("devA");
     a->chatService().attachListener(&recA);
   }
@@ -59,6 +64,7 @@ class ImClientTest : public ::testing::Test {
     auto c = std::make_unique<ImClient>(name);
     c->setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(host->wsPort())));
     c->startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
+    c->chatService().setSessionToken(token);
     return c;
   }
   ImError registerSync(ImClient &c, const QString &account, const QString &password) {
@@ -81,12 +87,12 @@ class ImClientTest : public ::testing::Test {
     EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
     return result;
   }
-  void signedIn(ImClient &c, const QString &account = "10000001") {
-    host->accounts().registerAccount(account, kPassword);
+  void signedIn(ImClient &c, const QString &account = "100231") {
     ASSERT_FALSE(signInSync(c, account, kPassword).isError());
   }
 
   QTemporaryDir dir;
+  QString token;  // 张伟's (100231) API session
   std::shared_ptr<VirtualClock> clock;
   std::unique_ptr<Standin> host;
   std::unique_ptr<ImClient> a, b;
@@ -94,11 +100,19 @@ class ImClientTest : public ::testing::Test {
 };
 
 TEST_F(ImClientTest, RegisterCreatesTheAccountOnceAndTellsListeners) {
-  EXPECT_FALSE(registerSync(*a, "10000001", kPassword).isError());
-  EXPECT_TRUE(host->accounts().exists("10000001"));
-  EXPECT_EQ(registerSync(*a, "10000001", kPassword).code(), ImError::AccountExists);
+  // A member whose messaging account is missing may make it, with a session of their own.
+  host->store().update("im_accounts", [](QJsonObject &doc) {
+    QJsonObject accounts = doc.value("accounts").toObject();
+    accounts.remove("100231");
+    doc.insert("accounts", accounts);
+    return true;
+  });
+  ASSERT_FALSE(host->accounts().exists("100231"));
+  EXPECT_FALSE(registerSync(*a, "100231", kPassword).isError());
+  EXPECT_TRUE(host->accounts().exists("100231"));
+  EXPECT_EQ(registerSync(*a, "100231", kPassword).code(), ImError::AccountExists);
   ASSERT_TRUE(QTest::qWaitFor([&] { return recA.events.size() == 2; }, 5000));
-  EXPECT_EQ(recA.events, QStringList({"registered:10000001", "registered:10000001:帐号已存在"}));
+  EXPECT_EQ(recA.events, QStringList({"registered:100231", "registered:100231:帐号已存在"}));
   EXPECT_FALSE(recA.offMainThread);
 }
 
@@ -114,7 +128,6 @@ class ImSignInTest : public ImClientTest, public ::testing::WithParamInterface<S
 
 TEST_P(ImSignInTest, OutcomeArrivesLaterOnTheMainThread) {
   const SignInCase &c = GetParam();
-  host->accounts().registerAccount("10000001", kPassword);
   if (!c.started) a = std::make_unique<ImClient>("fresh");
   bool returned = false, calledEarly = false, offMain = false, done = false;
   ImError error;
@@ -133,22 +146,22 @@ TEST_P(ImSignInTest, OutcomeArrivesLaterOnTheMainThread) {
   EXPECT_FALSE(offMain);
   EXPECT_EQ(error.code(), c.expected) << error.description().toStdString();
   EXPECT_EQ(a->chatService().isLoggedIn(), c.expected == ImError::None);
-  EXPECT_EQ(host->hub().isOnline("10000001"), c.expected == ImError::None);
+  EXPECT_EQ(host->hub().isOnline("100231"), c.expected == ImError::None);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImSignInTest,
-    ::testing::Values(SignInCase{"ok", true, "10000001", kPassword, ImError::None},
-                      SignInCase{"wrongPassword", true, "10000001", "not-the-password", ImError::WrongPassword},
-                      SignInCase{"unknownAccount", true, "99999999", kPassword, ImError::AccountNotFound},
+    ::testing::Values(SignInCase{"ok", true, "100231", kPassword, ImError::None},
+                      SignInCase{"wrongPassword", true, "100231", "not-the-password", ImError::WrongPassword},
+                      SignInCase{"someoneElsesAccount", true, "1002417", kPassword, ImError::Unauthorized},
                       SignInCase{"malformedAccount", true, "../10000001", kPassword, ImError::InvalidArgument},
-                      SignInCase{"emptyPassword", true, "10000001", "", ImError::InvalidArgument},
-                      SignInCase{"notStarted", false, "10000001", kPassword, ImError::NotStarted}),
+                      SignInCase{"emptyPassword", true, "100231", "", ImError::InvalidArgument},
+                      SignInCase{"notStarted", false, "100231", kPassword, ImError::NotStarted}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ImClientTest, SecondSignInReportsAlreadyLoggedInWithTheExactText) {
   signedIn(*a);
-  const ImError e = signInSync(*a, "10000001", kPassword);
+  const ImError e = signInSync(*a, "100231", kPassword);
   EXPECT_EQ(e.description(), QStringLiteral("Already logged in."));
   EXPECT_TRUE(a->chatService().isLoggedIn());
 }
@@ -169,7 +182,7 @@ TEST_F(ImClientTest, AutoLoginSignsInAtTheNextLaunchUntilSignOut) {
   EXPECT_TRUE(a->chatService().autoLoginEnabled());
   a->appDidFinishLaunching({});
   ASSERT_TRUE(QTest::qWaitFor([&] { return rec.has("login:ok"); }, 5000));
-  EXPECT_EQ(a->chatService().currentLogin().value("username").toString(), "10000001");
+  EXPECT_EQ(a->chatService().currentLogin().value("username").toString(), "100231");
 
   EXPECT_FALSE(a->chatService().signOut(false).isError());
   EXPECT_FALSE(a->chatService().autoLoginEnabled());
@@ -184,7 +197,7 @@ TEST_F(ImClientTest, SignOutEndsTheSessionOnTheHostAndMayBeRepeated) {
   EXPECT_FALSE(a->chatService().signOut(true).isError());
   EXPECT_FALSE(a->chatService().isLoggedIn());
   EXPECT_TRUE(a->chatService().currentLogin().isEmpty());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !host->hub().isOnline("10000001"); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !host->hub().isOnline("100231"); }, 5000));
   EXPECT_FALSE(a->chatService().signOut(false).isError());
   ASSERT_TRUE(QTest::qWaitFor([&] { return recA.has("logoff"); }, 5000));
   EXPECT_EQ(recA.events.count("logoff"), 1);
@@ -199,14 +212,14 @@ TEST_F(ImClientTest, SignOutAsyncCompletesAfterTheHostLetGo) {
   });
   ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
   EXPECT_FALSE(a->chatService().isLoggedIn());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !host->hub().isOnline("10000001"); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !host->hub().isOnline("100231"); }, 5000));
 }
 
 TEST_F(ImClientTest, SignInOnASecondDeviceSignsTheFirstOutForGood) {
   signedIn(*a);
   b = makeClient("devB");
   b->chatService().attachListener(&recB);
-  ASSERT_FALSE(signInSync(*b, "10000001", kPassword).isError());
+  ASSERT_FALSE(signInSync(*b, "100231", kPassword).isError());
   ASSERT_TRUE(QTest::qWaitFor([&] { return recA.has("elsewhere"); }, 5000));
   EXPECT_FALSE(recA.offMainThread);
   EXPECT_FALSE(a->chatService().isLoggedIn());
@@ -223,7 +236,7 @@ TEST_F(ImClientTest, SignInOnASecondDeviceSignsTheFirstOutForGood) {
 TEST_F(ImClientTest, AdminKickDeliversLoggedInElsewhere) {
   signedIn(*a);
   httplib::Client http("127.0.0.1", host->httpPort());
-  auto res = http.Post("/standin/kick?user=10000001");
+  auto res = http.Post("/standin/kick?user=100231");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   ASSERT_TRUE(QTest::qWaitFor([&] { return recA.has("elsewhere"); }, 5000));
@@ -256,7 +269,7 @@ TEST_F(ImClientTest, DetachedAndDestroyedListenersHearNothing) {
   a->chatService().attachListener(gone.get());
   gone.reset();  // leaves the service by itself
 
-  host->hub().kick("10000001");
+  host->hub().kick("100231");
   ASSERT_TRUE(QTest::qWaitFor([&] { return first.has("elsewhere"); }, 5000));
   QCoreApplication::processEvents();
   EXPECT_TRUE(detached.events.isEmpty());
@@ -280,12 +293,12 @@ TEST_F(ImClientTest, DroppedConnectionReconnectsWithBackOff) {
   clock->advance(ImChatService::kFirstRetrySeconds * 2);
   ASSERT_TRUE(QTest::qWaitFor([&] { return recA.has("reconnected"); }, 5000));
   EXPECT_EQ(chat.state(), ImChatService::State::LoggedIn);
-  EXPECT_TRUE(host->hub().isOnline("10000001"));
+  EXPECT_TRUE(host->hub().isOnline("100231"));
   EXPECT_FALSE(recA.offMainThread);
 }
 
 TEST_F(ImClientTest, ReconnectRefusedByTheHostSignsOut) {
-  signedIn(*a, "10000002");
+  signedIn(*a);
   ImChatService &chat = a->chatService();
   // Another host state where the account no longer exists.
   const quint16 wsPort = host->wsPort();
@@ -312,14 +325,13 @@ TEST_F(ImClientTest, PushOptionsAreKeptOnTheDevice) {
   EXPECT_EQ(a->chatService().pushOptions(), o);
   auto again = makeClient("devA");
   EXPECT_EQ(again->chatService().pushOptions(), o);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return host->accounts().pushOptions("10000001").value("pushNickname").toString() == o.pushNickname; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return host->accounts().pushOptions("100231").value("pushNickname").toString() == o.pushNickname; }, 5000));
 }
 
 TEST_F(ImClientTest, CallsFromAWorkerThreadCompleteOnTheMainThread) {
-  host->accounts().registerAccount("10000001", kPassword);
   bool done = false, offMain = true;
   QThread *worker = QThread::create([&] {
-    a->chatService().signIn("10000001", kPassword, [&](const QVariantMap &, const ImError &e) {
+    a->chatService().signIn("100231", kPassword, [&](const QVariantMap &, const ImError &e) {
       offMain = QThread::currentThread() != QCoreApplication::instance()->thread();
       done = !e.isError();
     });

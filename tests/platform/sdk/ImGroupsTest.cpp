@@ -5,6 +5,7 @@
 #include "ImChatService.h"
 #include "ImClient.h"
 #include "ImHub.h"
+#include "ImSeedSession.h"
 #include "Standin.h"
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -23,7 +24,7 @@ void PrintTo(const ImGroup &g, std::ostream *os) { *os << g.groupId.toStdString(
 
 namespace {
 
-const QString kPassword = QString::fromUtf8(BuildConfig::kImPassword);
+const QString kImGroupsPassword = QString::fromUtf8(BuildConfig::kImPassword);
 
 struct Fetched {
   ImGroupList groups;
@@ -40,9 +41,17 @@ std::optional<Fetched> fetchGroups(ImChatService &chat) {
   return out;
 }
 
-bool signIn(ImChatService &chat, const QString &account) {
+// "id:title" of each group, in order.
+QStringList idsAndTitles(const ImGroupList &groups) {
+  QStringList out;
+  for (const ImGroup &g : groups) out << g.groupId + ":" + g.title;
+  return out;
+}
+
+bool signIn(ImChatService &chat, const QString &account, const QString &token = QString()) {
+  chat.setSessionToken(token);
   bool done = false, ok = false;
-  chat.signIn(account, kPassword, [&](const QVariantMap &, const ImError &e) {
+  chat.signIn(account, kImGroupsPassword, [&](const QVariantMap &, const ImError &e) {
     ok = !e.isError();
     done = true;
   });
@@ -75,28 +84,42 @@ class ImGroupsTest : public ::testing::Test {
   QTemporaryDir dir;
   std::unique_ptr<Standin> host = std::make_unique<Standin>(dir.path());
   std::unique_ptr<ImClient> client;
+  bool signInAs(const imseed::Member &m) {
+    return signIn(client->chatService(), m.cruID, imseed::apiToken(host->httpPort(), m));
+  }
 };
 
 TEST_F(ImGroupsTest, SeedMembersGetTheirOwnGroupsOnly) {
   struct Case {
-    const char *account;
-    ImGroupList expected;
+    imseed::Member member;
+    QStringList expected;
   };
   const Case cases[] = {
-      {"100231", {{"1445330000001", "诚信商友会"}, {"1445330000002", "北京创业交流群"}}},
-      {"1002417", {{"1445330000001", "诚信商友会"}}},
-      {"100264", {}},
+      {imseed::kZhang, {"1445330000001:诚信商友会", "1445330000002:北京创业交流群"}},
+      {imseed::kLi, {"1445330000001:诚信商友会"}},
+      {imseed::kLiu, {"1445330000003:诚信圈·北京"}},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.account);
+    SCOPED_TRACE(c.member.cruID);
     client->chatService().signOut(false);
-    ASSERT_TRUE(signIn(client->chatService(), c.account));
+    ASSERT_TRUE(signInAs(c.member));
     const auto got = fetchGroups(client->chatService());
     ASSERT_TRUE(got);
     EXPECT_FALSE(got->error.isError()) << got->error.description().toStdString();
-    EXPECT_EQ(got->groups, c.expected);
+    EXPECT_EQ(idsAndTitles(got->groups), c.expected);
     EXPECT_TRUE(got->onMainThread);
+    // The joined groups stay known for the screens that ask without waiting.
+    EXPECT_EQ(idsAndTitles(client->chatService().joinedGroups()), c.expected);
   }
+  // Owner, members and the public flag come along.
+  client->chatService().signOut(false);
+  ASSERT_TRUE(signInAs(imseed::kLi));
+  const auto got = fetchGroups(client->chatService());
+  ASSERT_TRUE(got && got->groups.size() == 1);
+  EXPECT_EQ(got->groups[0].ownerAccount, "100231");
+  EXPECT_EQ(got->groups[0].memberAccounts, QStringList({"100231", "1002417"}));
+  EXPECT_TRUE(got->groups[0].isPublicGroup);
+  EXPECT_TRUE(got->groups[0].pushEnabled);
 }
 
 TEST_F(ImGroupsTest, SignedOutFailsWithoutAskingTheHost) {
@@ -109,14 +132,14 @@ TEST_F(ImGroupsTest, SignedOutFailsWithoutAskingTheHost) {
 
 TEST_F(ImGroupsTest, GroupsSetOnTheHostAreListedWithTheirIdsAsTexts) {
   host->hub().setGroups({{"0123", "零开头", {"100264"}}, {"123", "不是同一个", {"100231"}}});
-  ASSERT_TRUE(signIn(client->chatService(), "100264"));
+  ASSERT_TRUE(signInAs(imseed::kLiu));
   const auto got = fetchGroups(client->chatService());
   ASSERT_TRUE(got);
-  EXPECT_EQ(got->groups, (ImGroupList{{"0123", "零开头"}}));
+  EXPECT_EQ(idsAndTitles(got->groups), QStringList{"0123:零开头"});
 }
 
 TEST_F(ImGroupsTest, AFetchFromAWorkerThreadCompletesOnTheMainThread) {
-  ASSERT_TRUE(signIn(client->chatService(), "1002417"));
+  ASSERT_TRUE(signInAs(imseed::kLi));
   std::optional<Fetched> out;
   QThread *worker = QThread::create([&] {
     client->chatService().fetchMyGroupsAsync([&](const ImGroupList &groups, const ImError &e) {

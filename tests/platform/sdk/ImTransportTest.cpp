@@ -10,9 +10,9 @@
 namespace {
 
 // Answers every frame it gets with `answer`; closes instead when answer is empty.
-class ScriptedHost {
+class TransportScriptedHost {
  public:
-  explicit ScriptedHost(QString answer) : answer_(std::move(answer)), server_("scripted", QWebSocketServer::NonSecureMode) {
+  explicit TransportScriptedHost(QString answer) : answer_(std::move(answer)), server_("scripted", QWebSocketServer::NonSecureMode) {
     server_.listen(QHostAddress::LocalHost, 0);
     QObject::connect(&server_, &QWebSocketServer::newConnection, [this] {
       QWebSocket *s = server_.nextPendingConnection();
@@ -29,13 +29,13 @@ class ScriptedHost {
   QWebSocketServer server_;
 };
 
-struct HostileCase {
+struct TransportHostileCase {
   const char *name;
   QString answer;
   ImError::Code expected;
 };
 
-class ImTransportTest : public ::testing::TestWithParam<HostileCase> {
+class ImTransportTest : public ::testing::TestWithParam<TransportHostileCase> {
  protected:
   void SetUp() override {
     clock = std::make_shared<VirtualClock>();
@@ -46,7 +46,7 @@ class ImTransportTest : public ::testing::TestWithParam<HostileCase> {
 };
 
 TEST_P(ImTransportTest, HostileAnswersEndInAnErrorNeverACrash) {
-  ScriptedHost host(GetParam().answer);
+  TransportScriptedHost host(GetParam().answer);
   ImTransport transport;
   transport.setAddress(host.url());
   bool opened = false;
@@ -70,14 +70,14 @@ TEST_P(ImTransportTest, HostileAnswersEndInAnErrorNeverACrash) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImTransportTest,
-    ::testing::Values(HostileCase{"notJson", "<html>", ImError::Timeout},
-                      HostileCase{"jsonArray", "[1,2,3]", ImError::Timeout},
-                      HostileCase{"seqAsText", R"({"op":"reply","seq":"1","ok":true})", ImError::Timeout},
-                      HostileCase{"unknownSeq", R"({"op":"reply","seq":999,"ok":true})", ImError::Timeout},
-                      HostileCase{"okNotAFlag", R"({"op":"reply","seq":1,"ok":"yes"})", ImError::BadReply},
-                      HostileCase{"unknownCode", R"({"op":"reply","seq":1,"ok":false,"code":"weird"})", ImError::Refused},
-                      HostileCase{"closes", "", ImError::ConnectionLost},
-                      HostileCase{"fine", R"({"op":"reply","seq":1,"ok":true})", ImError::None}),
+    ::testing::Values(TransportHostileCase{"notJson", "<html>", ImError::Timeout},
+                      TransportHostileCase{"jsonArray", "[1,2,3]", ImError::Timeout},
+                      TransportHostileCase{"seqAsText", R"({"op":"reply","seq":"1","ok":true})", ImError::Timeout},
+                      TransportHostileCase{"unknownSeq", R"({"op":"reply","seq":999,"ok":true})", ImError::Timeout},
+                      TransportHostileCase{"okNotAFlag", R"({"op":"reply","seq":1,"ok":"yes"})", ImError::BadReply},
+                      TransportHostileCase{"unknownCode", R"({"op":"reply","seq":1,"ok":false,"code":"weird"})", ImError::Refused},
+                      TransportHostileCase{"closes", "", ImError::ConnectionLost},
+                      TransportHostileCase{"fine", R"({"op":"reply","seq":1,"ok":true})", ImError::None}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ImTransportOpen, UnreachableHostFailsFast) {

@@ -90,3 +90,50 @@ TEST_F(AlertTest, AlertStaysAbovePagePresentedAfterIt) {
   top = window->childAt(window->rect().center());
   EXPECT_TRUE(page->view() == top || page->view()->isAncestorOf(top));
 }
+
+TEST_F(AlertTest, ActionSheetPutsCancelAtTheBottomApartAndDrawsNoEmptyHeader) {
+  using Style = ui::AlertAction::Style;
+  struct Case {
+    const char *name;
+    QString title;
+    QStringList others;  // given before the cancel action, in this order
+    bool cancelFirst;    // the cancel action is added first
+  };
+  const Case cases[] = {
+      {"two buttons, cancel added first", QString(), {QStringLiteral("照相")}, true},
+      {"two buttons, titled", QStringLiteral("选择照片"), {QStringLiteral("照相")}, false},
+      {"three buttons", QString(), {QStringLiteral("照相"), QStringLiteral("相册")}, false},
+      {"three buttons, cancel added first", QStringLiteral("选择照片"), {QStringLiteral("照相"), QStringLiteral("相册")}, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto *sheet = new ui::AlertController(c.title, QString(), ui::AlertController::Style::ActionSheet);
+    if (c.cancelFirst) sheet->addAction(ui::AlertAction(QStringLiteral("取消"), Style::Cancel));
+    for (const QString &t : c.others) sheet->addAction(ui::AlertAction(t, Style::Default));
+    if (!c.cancelFirst) sheet->addAction(ui::AlertAction(QStringLiteral("取消"), Style::Cancel));
+    root->presentViewController(sheet, false);
+    ui::AlertPanel *panel = sheet->panel();
+    ASSERT_NE(panel, nullptr);
+    QPushButton *cancel = nullptr;
+    QList<QPushButton *> others;
+    for (QPushButton *b : panel->buttons())
+      if (b->text() == QStringLiteral("取消")) cancel = b;
+      else others.append(b);
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(panel->cancelBox(), nullptr);
+    // Cancel sits in its own box, below the box of the others, with a gap.
+    EXPECT_EQ(cancel->parentWidget(), panel->cancelBox());
+    EXPECT_GT(panel->cancelBox()->geometry().top(), panel->box()->geometry().bottom() + 1);
+    EXPECT_LE(panel->cancelBox()->geometry().bottom(), panel->height());
+    // The others keep the order they were added in, top down; the first one
+    // is at the top edge of its box when there is no title.
+    for (int i = 0; i < others.size(); ++i) {
+      EXPECT_EQ(others[i]->text(), c.others[i]);
+      if (i > 0) EXPECT_GT(others[i]->y(), others[i - 1]->y());
+    }
+    EXPECT_EQ(others.first()->y() == 0, c.title.isEmpty());
+    EXPECT_EQ(panel->box()->height(), others.last()->geometry().bottom() + 1);
+    sheet->dismissViewController(false);
+    flushDeletes();
+  }
+}

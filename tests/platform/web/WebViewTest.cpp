@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
-#include <QWebEngineView>
 #include <unistd.h>
 
 #include "TestHost.h"
@@ -106,7 +105,7 @@ TEST_F(WebViewTest, ReloadAfterAFailureLoadsTheSameAddressAgain) {
 TEST_F(WebViewTest, FollowingALinkInsideThePageReportsItsOwnLoad) {
   view->loadRequest(QUrl(host.url("page")));
   ASSERT_TRUE(waitEnded(1));
-  view->engineView()->page()->runJavaScript("document.getElementById('next').click();");
+  view->runJavaScript("document.getElementById('next').click();");
   ASSERT_TRUE(waitEnded(2));
   EXPECT_EQ(rec.events, QStringList({"start", "finish", "start", "finish"}));
   EXPECT_EQ(view->url(), QUrl(host.url("second")));

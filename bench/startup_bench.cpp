@@ -1,0 +1,102 @@
+// Start-up of the real program: from exec to the first frame of the window
+// painted, with the launch hold (one second by design) taken out and shown
+// as its own counter. A fresh data folder is the first start on a phone; a
+// folder left by an earlier start is every later one. Our part must stay
+// under 300 ms. The app's own phase times (since main()) come as counters;
+// "before_main" is what loading the program costs before main() runs.
+// Runs under the display it is given (QT_QPA_PLATFORM, DISPLAY), offscreen
+// when there is none; no stand-in hosts are needed.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <map>
+#include <string>
+
+namespace {
+
+struct Run {
+  bool ok = false;
+  double wallMs = 0;
+  std::map<std::string, double> fields;  // frame_ms, hold_ms and the phases
+};
+
+// Starts the app on home, waits for its start-up line, stops it.
+Run startOnce(const QString &home) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", home);
+  env.insert("XDG_DATA_HOME", home + "/data");
+  env.insert("XDG_CONFIG_HOME", home + "/config");
+  env.insert("XDG_CACHE_HOME", home + "/cache");
+  env.insert("APP_REPORT_STARTUP", "1");
+  if (!env.contains("DISPLAY") && !env.contains("QT_QPA_PLATFORM")) env.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess app;
+  app.setProcessEnvironment(env);
+  app.setProcessChannelMode(QProcess::SeparateChannels);
+  app.setStandardErrorFile(QProcess::nullDevice());
+  QElapsedTimer clock;
+  clock.start();
+  app.start(QStringLiteral(APP_BINARY), {});
+  Run run;
+  QByteArray line;
+  while (app.waitForReadyRead(20000)) {
+    line += app.readAllStandardOutput();
+    if (line.contains("startup ") && line.endsWith('\n')) break;
+  }
+  run.wallMs = double(clock.nsecsElapsed()) / 1e6;
+  app.kill();
+  app.waitForFinished(5000);
+  const qsizetype at = line.indexOf("startup ");
+  if (at < 0) return run;
+  for (const QByteArray &pair : line.mid(at + 8).trimmed().split(' ')) {
+    const qsizetype eq = pair.indexOf('=');
+    if (eq > 0) run.fields[pair.left(eq).toStdString()] = pair.mid(eq + 1).toDouble();
+  }
+  run.ok = run.fields.count("hold_ms") > 0;
+  return run;
+}
+
+void report(benchmark::State &state, const std::map<std::string, double> &sums, double n) {
+  for (const auto &[name, sum] : sums) state.counters[name] = sum / n;
+}
+
+void BM_StartToFirstFrame(benchmark::State &state) {
+  const bool fresh = state.range(0) == 1;
+  QTemporaryDir kept;
+  if (!fresh) startOnce(kept.path());  // leaves the data folder of a first start
+  std::map<std::string, double> sums;
+  double n = 0;
+  for (auto _ : state) {
+    QTemporaryDir freshHome;
+    const Run run = startOnce(fresh ? freshHome.path() : kept.path());
+    if (!run.ok) {
+      state.SkipWithError("the app printed no start-up line");
+      break;
+    }
+    const double hold = run.fields.at("hold_ms");
+    const double own = run.wallMs - hold;
+    state.SetIterationTime(own / 1000.0);
+    sums["hold_ms"] += hold;
+    sums["before_main_ms"] += run.wallMs - run.fields.at("frame_ms") - hold;
+    for (const auto &[name, ms] : run.fields)
+      if (name != "hold_ms" && name != "frame_ms") sums[name] += ms;
+    ++n;
+  }
+  if (n > 0) report(state, sums, n);
+  state.SetLabel(fresh ? "fresh data folder" : "second start");
+}
+
+}  // namespace
+
+BENCHMARK(BM_StartToFirstFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,532 @@
+// Messages of ImChatService: the store, sending with its outcome, receiving
+// with the confirmation, read receipts, offline batches and group events.
+#include "Dispatch.h"
+#include "ImChatListener.h"
+#include "ImChatService.h"
+#include "ImChatStore.h"
+#include "ImTransport.h"
+#include "Log.h"
+#include "Preferences.h"
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace {
+bool imMessagingValidId(const QString &id) {
+  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_\\-]{1,64}$"));
+  return re.match(id).hasMatch();
+}
+bool imMessagingValidAccount(const QString &a) {
+  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_.\\-]{1,64}$"));
+  return re.match(a).hasMatch();
+}
+bool imMessagingTransportError(const ImError &e) {
+  return e.code() == ImError::ConnectionLost || e.code() == ImError::Timeout ||
+         e.code() == ImError::ServerNotReachable;
+}
+QList<qint64> imMessagingQid(const QJsonObject &frame) {
+  const QJsonValue q = frame.value(QStringLiteral("qid"));
+  return q.isDouble() ? QList<qint64>{q.toInteger()} : QList<qint64>{};
+}
+}  // namespace
+
+std::shared_ptr<ImChatStore> ImChatService::store() const {
+  QMutexLocker lock(&mutex_);
+  return store_;
+}
+
+QString ImChatService::ownAccount() const { return currentLogin().value(QStringLiteral("username")).toString(); }
+
+bool ImChatService::openStore(const QString &account) {
+  if (!imMessagingValidAccount(account)) return false;
+  if (auto s = store(); s && QDir(s->directory()).dirName() == account) return true;
+  const QString dir = QDir(Preferences::dataDirectory()).filePath(storage_ + QLatin1Char('/') + account);
+  QString error;
+  std::shared_ptr<ImChatStore> s = ImChatStore::open(dir, &error);
+  if (!s) return false;
+  const int failed = s->failInterrupted();
+  if (failed > 0) Log::line(QStringLiteral("messaging: %1 interrupted sends marked failed").arg(failed));
+  s->onUnreadChanged = [this]() { unreadChanged(); };
+  QMutexLocker lock(&mutex_);
+  store_ = s;
+  conversations_ = s->conversations();
+  return true;
+}
+
+void ImChatService::closeStore() {
+  std::shared_ptr<ImChatStore> old;
+  {
+    QMutexLocker lock(&mutex_);
+    old.swap(store_);
+    conversations_.clear();
+    groups_.clear();
+    robots_.clear();
+  }
+  if (old) old->onUnreadChanged = nullptr;
+  offlineOpen_ = false;
+  offlineMessages_.clear();
+  offlineCommands_.clear();
+  offlineReceipts_.clear();
+}
+
+void ImChatService::unreadChanged() {
+  // Coalesced: many changes in one turn of the loop give one event.
+  if (unreadPosted_.exchange(true)) return;
+  Dispatch::mainAsync(this, [this]() {
+    unreadPosted_ = false;
+    notify([](ImChatListener *l) { l->onUnreadCountChanged(); });
+  });
+}
+
+ImConversationList ImChatService::loadConversations(bool appendToChat) {
+  std::shared_ptr<ImChatStore> s = store();
+  if (!s) return {};
+  const ImConversationList all = s->conversations();
+  if (appendToChat) {
+    QMutexLocker lock(&mutex_);
+    conversations_ = all;
+  }
+  return all;
+}
+
+ImConversationList ImChatService::conversationList() const {
+  QMutexLocker lock(&mutex_);
+  return conversations_;
+}
+
+ImConversationPtr ImChatService::openConversation(const QString &peer, ImChatType type) {
+  std::shared_ptr<ImChatStore> s = store();
+  if (!s || peer.isEmpty()) return nullptr;
+  ImConversationPtr c = s->conversation(peer, type, true);
+  if (!c) return nullptr;
+  QMutexLocker lock(&mutex_);
+  if (!conversations_.contains(c)) conversations_.append(c);
+  return c;
+}
+
+bool ImChatService::removeConversation(const QString &peer, bool deleteMessages, bool appendToChat) {
+  std::shared_ptr<ImChatStore> s = store();
+  if (!s || !s->removeConversation(peer, deleteMessages)) return false;
+  if (appendToChat) {
+    QMutexLocker lock(&mutex_);
+    conversations_.removeIf([&](const ImConversationPtr &c) { return c->peer() == peer; });
+  }
+  return true;
+}
+
+bool ImChatService::removeConversations(const ImConversationList &list, bool deleteMessages, bool appendToChat) {
+  bool all = true;
+  for (const ImConversationPtr &c : list)
+    if (c) all = removeConversation(c->peer(), deleteMessages, appendToChat) && all;
+  return all;
+}
+
+bool ImChatService::insertLocalMessage(const ImMessagePtr &m) {
+  std::shared_ptr<ImChatStore> s = store();
+  if (!s || !m) return false;
+  {
+    QMutexLocker l(&m->mutex_);
+    if (m->timeMs_ == 0) m->timeMs_ = qint64(Clock::instance().now() * 1000);
+    if (m->sender_.isEmpty() && m->outgoing_) m->sender_ = ownAccount();
+  }
+  bool fresh = false;
+  if (!s->insert(m, &fresh)) return false;
+  if (fresh) {
+    QMutexLocker lock(&mutex_);
+    ImConversationPtr c = s->conversation(m->chatPeer(), m->chatType(), false);
+    if (c && !conversations_.contains(c)) conversations_.append(c);
+  }
+  return fresh || s->update(m);
+}
+
+ImMessagePtr ImChatService::sendMessageAsync(const ImMessagePtr &m, ProgressCallback progress, SendCompletion completion) {
+  if (!m) return m;
+  {
+    QMutexLocker l(&m->mutex_);
+    m->outgoing_ = true;
+    m->read_ = true;
+    m->sendPhase_ = ImSendState::Sending;
+    if (m->peer_.isEmpty()) m->peer_ = m->receiver_;
+  }
+  if (!onOwnThread()) {
+    QMetaObject::invokeMethod(this, [=, this]() { startSend(m, progress, completion); }, Qt::QueuedConnection);
+  } else {
+    startSend(m, progress, completion);
+  }
+  return m;
+}
+
+ImMessagePtr ImChatService::resendMessageAsync(const ImMessagePtr &m, ProgressCallback progress, SendCompletion completion) {
+  return sendMessageAsync(m, std::move(progress), std::move(completion));
+}
+
+void ImChatService::startSend(const ImMessagePtr &m, ProgressCallback progress, SendCompletion completion) {
+  const QString me = ownAccount();
+  {
+    QMutexLocker l(&m->mutex_);
+    m->sender_ = me;
+    if (m->chatType_ != ImChatType::Chat) m->groupSender_ = me;
+    m->timeMs_ = qint64(Clock::instance().now() * 1000);
+  }
+  // Every outcome is written first, then told: the completion, the listeners.
+  auto finish = [this, completion](const ImMessagePtr &msg, const ImError &e) {
+    msg->setSendPhase(e.isError() ? ImSendState::Failed : ImSendState::Delivered);
+    if (auto s = store(); s && !s->update(msg)) Log::line(QStringLiteral("messaging: send state not stored"));
+    if (completion) completion(msg, e);
+    notify([msg, e](ImChatListener *l) { l->onMessageSent(msg, e); });
+    if (e.isError() && !imMessagingTransportError(e) && e.code() != ImError::NotLoggedIn &&
+        e.code() != ImError::StoreFailed && e.code() != ImError::TransferFailed && e.code() != ImError::InvalidArgument) {
+      const QString id = msg->msgId(), peer = msg->chatPeer();
+      notify([id, peer, e](ImChatListener *l) { l->onSendRefused(id, peer, e); });
+    }
+  };
+  auto later = [this, finish, m](const ImError &e) { Dispatch::mainAsync(this, [finish, m, e]() { finish(m, e); }); };
+  std::shared_ptr<ImChatStore> s = store();
+  if (!s || me.isEmpty()) {
+    m->setSendPhase(ImSendState::Failed);
+    return later(ImError::make(ImError::NotLoggedIn));
+  }
+  if (!imMessagingValidId(m->msgId()) || m->bodies().isEmpty()) {
+    m->setSendPhase(ImSendState::Failed);
+    return later(ImError::make(ImError::InvalidArgument));
+  }
+  if (const ImError prepared = prepareAttachments(m); prepared.isError()) {
+    m->setSendPhase(ImSendState::Failed);
+    s->insert(m);
+    return later(prepared);
+  }
+  bool fresh = false;
+  if (!s->insert(m, &fresh) || (!fresh && !s->update(m))) {
+    m->setSendPhase(ImSendState::Failed);
+    return later(ImError::make(ImError::StoreFailed));
+  }
+  if (fresh) {
+    ImConversationPtr c = s->conversation(m->chatPeer(), m->chatType(), true);
+    QMutexLocker lock(&mutex_);
+    if (c && !conversations_.contains(c)) conversations_.append(c);
+  }
+  if (state() != State::LoggedIn || !transport_->isOpen()) return later(ImError::make(ImError::ConnectionLost));
+  if (progress) progress(0);
+  const quint64 session = session_;
+  uploadAttachments(m, [this, m, finish, progress, session](const ImError &e) {
+    if (session != session_) return finish(m, ImError::make(ImError::ConnectionLost));
+    if (e.isError()) return finish(m, e);
+    if (progress) progress(1);
+    sendFrame(m, finish);
+  });
+}
+
+void ImChatService::sendFrame(const ImMessagePtr &m, SendCompletion finish) {
+  QJsonObject frame{{"op", "msg"},
+                    {"id", m->msgId()},
+                    {"to", m->receiver()},
+                    {"chatType", int(m->chatType())},
+                    {"body", m->firstBody().toWire()},
+                    {"ext", QJsonObject::fromVariantMap(m->customFields())}};
+  transport_->request(frame, [m, finish](const QJsonObject &, const ImError &e) { finish(m, e); });
+}
+
+ImMessagePtr ImChatService::readIncoming(const QJsonObject &f) const {
+  const QString me = ownAccount();
+  const QString id = f.value(QStringLiteral("id")).toString();
+  const QString from = f.value(QStringLiteral("from")).toString();
+  const QString to = f.value(QStringLiteral("to")).toString();
+  const QJsonValue type = f.value(QStringLiteral("chatType"));
+  const QJsonValue time = f.value(QStringLiteral("time"));
+  const QJsonValue bodyValue = f.value(QStringLiteral("body"));
+  const QJsonValue ext = f.value(QStringLiteral("ext"));
+  if (!imMessagingValidId(id) || !imMessagingValidAccount(from) || !imMessagingValidAccount(to)) return nullptr;
+  if (!type.isDouble() || (type.toInt(-1) != 0 && type.toInt(-1) != 1) || !time.isDouble() || !bodyValue.isObject())
+    return nullptr;
+  if (!ext.isUndefined() && !ext.isObject()) return nullptr;
+  const std::optional<ImMessageBody> body = ImMessageBody::fromWire(bodyValue.toObject());
+  if (!body) return nullptr;
+  auto m = std::make_shared<ImMessage>();
+  m->id_ = id;
+  m->sender_ = from;
+  m->receiver_ = to;
+  m->chatType_ = ImChatType(type.toInt());
+  m->timeMs_ = time.toInteger();
+  m->bodies_ = {*body};
+  m->ext_ = ext.toObject().toVariantMap();
+  m->outgoing_ = false;
+  m->sendPhase_ = ImSendState::Delivered;
+  if (m->chatType_ == ImChatType::Chat) {
+    if (to != me) return nullptr;
+    m->peer_ = from;
+  } else {
+    const QString groupSender = f.value(QStringLiteral("groupSender")).toString();
+    if (!imMessagingValidAccount(groupSender)) return nullptr;
+    m->groupSender_ = groupSender;
+    m->peer_ = to;
+  }
+  m->read_ = false;
+  return m;
+}
+
+void ImChatService::acknowledge(const QList<qint64> &qids) {
+  if (qids.isEmpty() || !transport_->isOpen()) return;
+  QJsonArray list;
+  for (qint64 q : qids) list.append(q);
+  transport_->request({{"op", "ack"}, {"qids", list}}, [](const QJsonObject &, const ImError &) {});
+}
+
+void ImChatService::handleIncoming(const QJsonObject &frame) {
+  std::shared_ptr<ImChatStore> s = store();
+  if (!s) return;  // not confirmed: the host keeps it for the next sign-in
+  const QList<qint64> qid = imMessagingQid(frame);
+  const ImMessagePtr m = readIncoming(frame);
+  if (!m) {
+    Log::line(QStringLiteral("messaging: unreadable message ignored"));
+    return acknowledge(qid);  // never readable, so never asked for again
+  }
+  if (m->firstBody().bodyKind == ImBodyType::Command) {
+    if (s->hasCommand(m->msgId())) return acknowledge(qid);
+    if (!s->addCommand(m->msgId())) return;
+    notify([m](ImChatListener *l) { l->onCommandMessageReceived(m); });
+    return acknowledge(qid);
+  }
+  bool fresh = false;
+  if (!s->insert(m, &fresh)) return;  // a failed write is not confirmed
+  if (fresh) {
+    ImMessagePtr stored = s->message(m->msgId());
+    {
+      ImConversationPtr c = s->conversation(m->chatPeer(), m->chatType(), true);
+      QMutexLocker lock(&mutex_);
+      if (c && !conversations_.contains(c)) conversations_.append(c);
+    }
+    notify([stored](ImChatListener *l) { l->onMessageReceived(stored); });
+  }
+  acknowledge(qid);
+}
+
+void ImChatService::handleReceipt(const QJsonObject &frame, QList<ImReadReceipt> *collect) {
+  std::shared_ptr<ImChatStore> s = store();
+  if (!s) return;
+  const QList<qint64> qid = imMessagingQid(frame);
+  ImReadReceipt r;
+  r.readMessageId = frame.value(QStringLiteral("id")).toString();
+  r.from = frame.value(QStringLiteral("from")).toString();
+  r.timeMs = frame.value(QStringLiteral("time")).toInteger();
+  const ImMessagePtr m = imMessagingValidId(r.readMessageId) ? s->message(r.readMessageId) : nullptr;
+  // Only the member the message went to can have read it.
+  if (m && m->isOutgoing() && m->chatType() == ImChatType::Chat && m->receiver() == r.from) {
+    m->setReadReceiptSent(true);
+    if (!s->update(m)) return;
+    if (collect) collect->append(r);
+    else notify([r](ImChatListener *l) { l->onReadReceipt(r); });
+  }
+  if (!collect) acknowledge(qid);
+}
+
+bool ImChatService::sendReadReceipt(const ImMessagePtr &m) {
+  std::shared_ptr<ImChatStore> s = store();
+  if (!s || !m || m->isOutgoing() || m->chatType() != ImChatType::Chat) return false;
+  m->setReadReceiptSent(true);
+  if (!s->update(m) || !s->addPendingReceipt(m->msgId())) return false;
+  QMetaObject::invokeMethod(this, [this]() { flushReceipts(); }, Qt::QueuedConnection);
+  return true;
+}
+
+void ImChatService::flushReceipts() {
+  std::shared_ptr<ImChatStore> s = store();
+  if (!s || state() != State::LoggedIn || !transport_->isOpen()) return;
+  for (const QString &id : s->pendingReceipts()) {
+    transport_->request({{"op", "receipt"}, {"id", id}}, [s, id](const QJsonObject &, const ImError &e) {
+      // Kept for the next sign-in unless the host has taken it (or refuses it for good).
+      if (!e.isError() || !imMessagingTransportError(e)) s->removePendingReceipt(id);
+    });
+  }
+}
+
+void ImChatService::handleOffline(const QJsonObject &frame) {
+  std::shared_ptr<ImChatStore> s = store();
+  if (!s) return;
+  if (!offlineOpen_) {
+    offlineOpen_ = true;
+    notify([](ImChatListener *l) { l->onOfflineMessagesWillArrive(); });
+  }
+  ImMessageList batch;
+  QList<qint64> qids;
+  QList<QJsonObject> receipts;
+  for (const QJsonValue &v : frame.value(QStringLiteral("items")).toArray()) {
+    const QJsonObject item = v.toObject();
+    const QList<qint64> qid = imMessagingQid(item);
+    const QString op = item.value(QStringLiteral("op")).toString();
+    if (op == QLatin1String("receipt")) {
+      receipts.append(item);
+      qids += qid;
+      continue;
+    }
+    const ImMessagePtr m = op == QLatin1String("msg") ? readIncoming(item) : nullptr;
+    if (m && m->firstBody().bodyKind == ImBodyType::Command) {
+      if (!s->hasCommand(m->msgId())) {
+        if (!s->addCommand(m->msgId())) return;
+        offlineCommands_.append(m);
+      }
+    } else if (m) {
+      batch.append(m);
+    } else if (op != QLatin1String("groupUpdated") && op != QLatin1String("groupLeft")) {
+      Log::line(QStringLiteral("messaging: unreadable queued item ignored"));
+    } else {
+      handleGroupEvent(item);
+    }
+    qids += qid;
+  }
+  ImMessageList fresh;
+  if (!s->insertAll(batch, &fresh)) return;  // nothing confirmed: all of it comes again
+  for (const ImMessagePtr &m : fresh) {
+    ImConversationPtr c = s->conversation(m->chatPeer(), m->chatType(), true);
+    QMutexLocker lock(&mutex_);
+    if (c && !conversations_.contains(c)) conversations_.append(c);
+  }
+  offlineMessages_ += fresh;
+  for (const QJsonObject &r : receipts) handleReceipt(r, &offlineReceipts_);
+  acknowledge(qids);
+  if (!frame.value(QStringLiteral("last")).toBool()) return;
+  const ImMessageList messages = std::exchange(offlineMessages_, {});
+  const ImMessageList commands = std::exchange(offlineCommands_, {});
+  const QList<ImReadReceipt> read = std::exchange(offlineReceipts_, {});
+  offlineOpen_ = false;
+  notify([messages, commands, read](ImChatListener *l) {
+    l->onOfflineMessagesReceived(messages);
+    if (!commands.isEmpty()) l->onOfflineCommandMessagesReceived(commands);
+    for (const ImReadReceipt &r : read) l->onReadReceipt(r);
+    l->onOfflineMessagesDone();
+  });
+}
+
+void ImChatService::setGroups(const ImGroupList &groups) {
+  QMutexLocker lock(&mutex_);
+  groups_ = groups;
+}
+
+ImGroupList ImChatService::joinedGroups() const {
+  QMutexLocker lock(&mutex_);
+  return groups_;
+}
+
+QStringList ImChatService::mutedGroupIds() const {
+  QMutexLocker lock(&mutex_);
+  QStringList ids;
+  for (const ImGroup &g : groups_)
+    if (!g.pushEnabled) ids.append(g.groupId);
+  return ids;
+}
+
+void ImChatService::handleGroupEvent(const QJsonObject &frame) {
+  const QList<qint64> qid = imMessagingQid(frame);
+  const std::optional<ImGroup> group = ImGroup::fromWire(frame.value(QStringLiteral("group")).toObject());
+  if (!group) return acknowledge(qid);
+  const bool left = frame.value(QStringLiteral("op")).toString() == QLatin1String("groupLeft");
+  ImGroupList groups = joinedGroups();
+  groups.removeIf([&](const ImGroup &g) { return g.groupId == group->groupId; });
+  if (!left) groups.append(*group);
+  setGroups(groups);
+  const ImGroup g = *group;
+  if (left) {
+    const int reason = frame.value(QStringLiteral("reason")).toInt();
+    notify([g, reason](ImChatListener *l) { l->onGroupLeft(g, reason, ImError()); });
+  } else {
+    notify([g](ImChatListener *l) { l->onGroupInfoUpdated(g, ImError()); });
+  }
+  notify([groups](ImChatListener *l) { l->onGroupListUpdated(groups, ImError()); });
+  acknowledge(qid);
+}
+
+void ImChatService::fetchGroupInfoAsync(const QString &groupId, GroupCompletion completion) {
+  if (!onOwnThread()) {
+    QMetaObject::invokeMethod(this, [=, this]() { fetchGroupInfoAsync(groupId, completion); }, Qt::QueuedConnection);
+    return;
+  }
+  auto finish = [completion](const ImGroup &g, const ImError &e) {
+    if (completion) completion(g, e);
+  };
+  if (!isLoggedIn()) {
+    Dispatch::mainAsync(this, [finish]() { finish({}, ImError::make(ImError::NotLoggedIn)); });
+    return;
+  }
+  transport_->request({{"op", "groupInfo"}, {"groupId", groupId}}, [finish](const QJsonObject &reply, const ImError &e) {
+    if (e.isError()) return finish({}, e);
+    const std::optional<ImGroup> g = ImGroup::fromWire(reply.value(QStringLiteral("group")).toObject());
+    if (!g) return finish({}, ImError::make(ImError::BadReply));
+    finish(*g, ImError());
+  });
+}
+
+void ImChatService::fetchContactsAsync(ContactsCompletion completion) {
+  if (!onOwnThread()) {
+    QMetaObject::invokeMethod(this, [=, this]() { fetchContactsAsync(completion); }, Qt::QueuedConnection);
+    return;
+  }
+  auto finish = [completion](const ImContactList &c, const ImError &e) {
+    if (completion) completion(c, e);
+  };
+  if (!isLoggedIn()) {
+    Dispatch::mainAsync(this, [finish]() { finish({}, ImError::make(ImError::NotLoggedIn)); });
+    return;
+  }
+  transport_->request({{"op", "contacts"}}, [finish](const QJsonObject &reply, const ImError &e) {
+    if (e.isError()) return finish({}, e);
+    const QJsonValue list = reply.value(QStringLiteral("contacts"));
+    if (!list.isArray()) return finish({}, ImError::make(ImError::BadReply));
+    ImContactList out;
+    for (const QJsonValue &v : list.toArray())
+      if (imMessagingValidAccount(v.toString())) out.append(ImContact{v.toString()});
+    finish(out, ImError());
+  });
+}
+
+void ImChatService::fetchRobotsAsync(RobotsCompletion completion) {
+  if (!onOwnThread()) {
+    QMetaObject::invokeMethod(this, [=, this]() { fetchRobotsAsync(completion); }, Qt::QueuedConnection);
+    return;
+  }
+  auto finish = [completion](const ImRobotList &r, const ImError &e) {
+    if (completion) completion(r, e);
+  };
+  if (!isLoggedIn()) {
+    Dispatch::mainAsync(this, [finish]() { finish({}, ImError::make(ImError::NotLoggedIn)); });
+    return;
+  }
+  transport_->request({{"op", "robots"}}, [this, finish](const QJsonObject &reply, const ImError &e) {
+    if (e.isError()) return finish({}, e);
+    const QJsonValue list = reply.value(QStringLiteral("robots"));
+    if (!list.isArray()) return finish({}, ImError::make(ImError::BadReply));
+    ImRobotList out;
+    for (const QJsonValue &v : list.toArray()) {
+      const QString account = v.toObject().value(QStringLiteral("account")).toString();
+      if (!imMessagingValidAccount(account)) continue;
+      ImRobot r;
+      r.account = account;
+      r.nickname = v.toObject().value(QStringLiteral("nickname")).toString();
+      out.append(r);
+    }
+    {
+      QMutexLocker lock(&mutex_);
+      robots_ = out;
+    }
+    finish(out, ImError());
+  });
+}
+
+ImRobotList ImChatService::robotAccounts() const {
+  QMutexLocker lock(&mutex_);
+  return robots_;
+}
+
+void ImChatService::leaveChatRoomAsync(const QString &roomId, ErrorCompletion completion) {
+  if (!onOwnThread()) {
+    QMetaObject::invokeMethod(this, [=, this]() { leaveChatRoomAsync(roomId, completion); }, Qt::QueuedConnection);
+    return;
+  }
+  if (!isLoggedIn()) {
+    Dispatch::mainAsync(this, [completion]() { if (completion) completion(ImError::make(ImError::NotLoggedIn)); });
+    return;
+  }
+  transport_->request({{"op", "leaveRoom"}, {"roomId", roomId}}, [completion](const QJsonObject &, const ImError &e) {
+    if (completion) completion(e);
+  });
+}

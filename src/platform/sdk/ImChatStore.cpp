@@ -1,0 +1,494 @@
+#include "ImChatStore.h"
+#include "Log.h"
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace {
+const char *const kImChatStoreSchema =
+    "CREATE TABLE IF NOT EXISTS messages(id TEXT PRIMARY KEY, peer TEXT NOT NULL, chatType INTEGER, sender TEXT,"
+    " receiver TEXT, groupSender TEXT, time INTEGER, outgoing INTEGER, phase INTEGER, read INTEGER,"
+    " receipt INTEGER, encrypted INTEGER, body TEXT, ext TEXT);"
+    "CREATE INDEX IF NOT EXISTS messages_peer_time ON messages(peer, time);"
+    "CREATE TABLE IF NOT EXISTS conversations(peer TEXT PRIMARY KEY, chatType INTEGER, ext TEXT);"
+    "CREATE TABLE IF NOT EXISTS commands(id TEXT PRIMARY KEY);"
+    "CREATE TABLE IF NOT EXISTS receipts(id TEXT PRIMARY KEY);";
+
+const char *const kImChatStoreColumns =
+    "id, peer, chatType, sender, receiver, groupSender, time, outgoing, phase, read, receipt, encrypted, body, ext";
+
+QString imStoreColumnText(sqlite3_stmt *st, int i) {
+  return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+}
+void imStoreBind(sqlite3_stmt *st, int i, const QString &s) {
+  const QByteArray b = s.toUtf8();
+  sqlite3_bind_text(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+}
+QString imStoreJson(const QVariantMap &m) {
+  return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(m)).toJson(QJsonDocument::Compact));
+}
+QVariantMap imStoreMap(const QString &json) {
+  return QJsonDocument::fromJson(json.toUtf8()).object().toVariantMap();
+}
+
+// A prepared statement that finalizes itself.
+struct ImStoreStatement {
+  sqlite3_stmt *st = nullptr;
+  ImStoreStatement(sqlite3 *db, const QByteArray &sql) { sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr); }
+  ~ImStoreStatement() { sqlite3_finalize(st); }
+  explicit operator bool() const { return st != nullptr; }
+};
+}  // namespace
+
+ImChatStore::ImChatStore(const QString &dir) : dir_(dir) {}
+
+ImChatStore::~ImChatStore() {
+  if (db_) sqlite3_close(db_);
+}
+
+std::shared_ptr<ImChatStore> ImChatStore::open(const QString &dir, QString *error) {
+  std::shared_ptr<ImChatStore> s(new ImChatStore(dir));
+  auto failed = [&](const QString &why) {
+    if (error) *error = why;
+    Log::line(QStringLiteral("chat store: ") + why);
+    return std::shared_ptr<ImChatStore>();
+  };
+  if (!QDir().mkpath(dir) || !QDir().mkpath(s->attachmentDirectory())) return failed(QStringLiteral("cannot create the folder"));
+  const QByteArray path = QDir(dir).filePath(QStringLiteral("chat.sqlite")).toUtf8();
+  if (sqlite3_open_v2(path.constData(), &s->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK)
+    return failed(QStringLiteral("cannot open the database"));
+  sqlite3_busy_timeout(s->db_, 2000);
+  if (!s->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") || !s->exec(kImChatStoreSchema))
+    return failed(s->error_);
+  return s;
+}
+
+QString ImChatStore::attachmentDirectory() const { return QDir(dir_).filePath(QStringLiteral("files")); }
+
+QString ImChatStore::lastError() const {
+  QMutexLocker l(&mutex_);
+  return error_;
+}
+
+bool ImChatStore::exec(const char *sql) {
+  char *msg = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &msg) == SQLITE_OK) return true;
+  error_ = QString::fromUtf8(msg ? msg : "error");
+  sqlite3_free(msg);
+  Log::line(QStringLiteral("chat store error: ") + error_);
+  return false;
+}
+
+bool ImChatStore::fail(const char *what) {
+  error_ = QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db_)));
+  Log::line(QStringLiteral("chat store error: ") + error_);
+  return false;
+}
+
+void ImChatStore::unreadChanged() {
+  if (onUnreadChanged) onUnreadChanged();
+}
+
+bool ImChatStore::writeMessage(const ImMessagePtr &m, bool *fresh) {
+  ImStoreStatement q(db_, QByteArray("INSERT OR IGNORE INTO messages(") + kImChatStoreColumns +
+                              ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+  if (!q) return fail("insert");
+  QMutexLocker ml(&m->mutex_);
+  imStoreBind(q.st, 1, m->id_);
+  imStoreBind(q.st, 2, m->peer_.isEmpty() ? m->receiver_ : m->peer_);
+  sqlite3_bind_int(q.st, 3, int(m->chatType_));
+  imStoreBind(q.st, 4, m->sender_);
+  imStoreBind(q.st, 5, m->receiver_);
+  imStoreBind(q.st, 6, m->groupSender_);
+  sqlite3_bind_int64(q.st, 7, m->timeMs_);
+  sqlite3_bind_int(q.st, 8, m->outgoing_);
+  sqlite3_bind_int(q.st, 9, int(m->sendPhase_));
+  sqlite3_bind_int(q.st, 10, m->read_);
+  sqlite3_bind_int(q.st, 11, m->receiptSent_);
+  sqlite3_bind_int(q.st, 12, m->encrypted_);
+  QJsonArray bodies;
+  for (const ImMessageBody &b : m->bodies_) bodies.append(b.toStored());
+  imStoreBind(q.st, 13, QString::fromUtf8(QJsonDocument(bodies).toJson(QJsonDocument::Compact)));
+  imStoreBind(q.st, 14, imStoreJson(m->ext_));
+  if (sqlite3_step(q.st) != SQLITE_DONE) return fail("insert");
+  const bool added = sqlite3_changes(db_) > 0;
+  if (fresh) *fresh = added;
+  if (added) m->store_ = weak_from_this();
+  return true;
+}
+
+bool ImChatStore::insert(const ImMessagePtr &m, bool *fresh) {
+  QMutexLocker l(&mutex_);
+  bool added = false;
+  if (!writeMessage(m, &added)) return false;
+  if (fresh) *fresh = added;
+  if (!added) return true;
+  live_.insert(m->msgId(), m);
+  conversation(m->chatPeer(), m->chatType(), true);
+  if (!m->read()) unreadChanged();
+  return true;
+}
+
+bool ImChatStore::insertAll(const ImMessageList &messages, ImMessageList *fresh) {
+  QMutexLocker l(&mutex_);
+  if (!exec("BEGIN IMMEDIATE")) return false;
+  ImMessageList added;
+  for (const ImMessagePtr &m : messages) {
+    bool isNew = false;
+    if (!writeMessage(m, &isNew)) {
+      exec("ROLLBACK");
+      for (const ImMessagePtr &a : added) a->store_.reset();
+      return false;
+    }
+    if (isNew) added.append(m);
+  }
+  for (const ImMessagePtr &m : added) {
+    ImStoreStatement q(db_, "INSERT OR IGNORE INTO conversations(peer, chatType, ext) VALUES(?,?,'{}')");
+    imStoreBind(q.st, 1, m->chatPeer());
+    sqlite3_bind_int(q.st, 2, int(m->chatType()));
+    if (sqlite3_step(q.st) != SQLITE_DONE) {
+      fail("conversation");
+      exec("ROLLBACK");
+      for (const ImMessagePtr &a : added) a->store_.reset();
+      return false;
+    }
+  }
+  if (!exec("COMMIT")) {
+    exec("ROLLBACK");
+    for (const ImMessagePtr &a : added) a->store_.reset();
+    return false;
+  }
+  for (const ImMessagePtr &m : added) {
+    live_.insert(m->msgId(), m);
+    if (!conversations_.contains(m->chatPeer()))
+      conversations_.insert(m->chatPeer(), std::make_shared<ImConversation>(m->chatPeer(), m->chatType(), weak_from_this()));
+  }
+  if (fresh) *fresh = added;
+  if (!added.isEmpty()) unreadChanged();
+  return true;
+}
+
+bool ImChatStore::update(const ImMessagePtr &m) {
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, "UPDATE messages SET phase=?, read=?, receipt=?, encrypted=?, body=?, ext=?, time=?,"
+                          " sender=?, groupSender=? WHERE id=?");
+  if (!q) return fail("update");
+  {
+    QMutexLocker ml(&m->mutex_);
+    sqlite3_bind_int(q.st, 1, int(m->sendPhase_));
+    sqlite3_bind_int(q.st, 2, m->read_);
+    sqlite3_bind_int(q.st, 3, m->receiptSent_);
+    sqlite3_bind_int(q.st, 4, m->encrypted_);
+    QJsonArray bodies;
+    for (const ImMessageBody &b : m->bodies_) bodies.append(b.toStored());
+    imStoreBind(q.st, 5, QString::fromUtf8(QJsonDocument(bodies).toJson(QJsonDocument::Compact)));
+    imStoreBind(q.st, 6, imStoreJson(m->ext_));
+    sqlite3_bind_int64(q.st, 7, m->timeMs_);
+    imStoreBind(q.st, 8, m->sender_);
+    imStoreBind(q.st, 9, m->groupSender_);
+    imStoreBind(q.st, 10, m->id_);
+  }
+  if (sqlite3_step(q.st) != SQLITE_DONE) return fail("update");
+  return sqlite3_changes(db_) > 0;
+}
+
+bool ImChatStore::saveExtras(const QString &id, const QVariantMap &ext) {
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, "UPDATE messages SET ext=? WHERE id=?");
+  imStoreBind(q.st, 1, imStoreJson(ext));
+  imStoreBind(q.st, 2, id);
+  if (sqlite3_step(q.st) != SQLITE_DONE) return fail("extras");
+  return sqlite3_changes(db_) > 0;
+}
+
+ImMessagePtr ImChatStore::fromRow(sqlite3_stmt *st) {
+  const QString id = imStoreColumnText(st, 0);
+  if (ImMessagePtr live = live_.value(id).lock()) return live;
+  auto m = std::make_shared<ImMessage>();
+  m->id_ = id;
+  m->peer_ = imStoreColumnText(st, 1);
+  m->chatType_ = ImChatType(std::clamp(sqlite3_column_int(st, 2), 0, 2));
+  m->sender_ = imStoreColumnText(st, 3);
+  m->receiver_ = imStoreColumnText(st, 4);
+  m->groupSender_ = imStoreColumnText(st, 5);
+  m->timeMs_ = sqlite3_column_int64(st, 6);
+  m->outgoing_ = sqlite3_column_int(st, 7) != 0;
+  m->sendPhase_ = ImSendState(std::clamp(sqlite3_column_int(st, 8), 0, 3));
+  m->read_ = sqlite3_column_int(st, 9) != 0;
+  m->receiptSent_ = sqlite3_column_int(st, 10) != 0;
+  m->encrypted_ = sqlite3_column_int(st, 11) != 0;
+  for (const QJsonValue &b : QJsonDocument::fromJson(imStoreColumnText(st, 12).toUtf8()).array())
+    m->bodies_.append(ImMessageBody::fromStored(b.toObject()));
+  m->ext_ = imStoreMap(imStoreColumnText(st, 13));
+  m->store_ = weak_from_this();
+  live_.insert(id, m);
+  return m;
+}
+
+ImMessagePtr ImChatStore::message(const QString &id) {
+  QMutexLocker l(&mutex_);
+  if (ImMessagePtr live = live_.value(id).lock()) return live;
+  ImStoreStatement q(db_, QByteArray("SELECT ") + kImChatStoreColumns + " FROM messages WHERE id=?");
+  imStoreBind(q.st, 1, id);
+  return sqlite3_step(q.st) == SQLITE_ROW ? fromRow(q.st) : nullptr;
+}
+
+ImMessageList ImChatStore::select(const char *sql, const QString &peer, qint64 a, qint64 b, bool reverse) {
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, QByteArray("SELECT ") + kImChatStoreColumns + " FROM messages " + sql);
+  ImMessageList out;
+  if (!q) {
+    fail("select");
+    return out;
+  }
+  imStoreBind(q.st, 1, peer);
+  if (a >= 0) sqlite3_bind_int64(q.st, 2, a);
+  if (b >= 0) sqlite3_bind_int64(q.st, 3, b);
+  while (sqlite3_step(q.st) == SQLITE_ROW) out.append(fromRow(q.st));
+  if (reverse) std::reverse(out.begin(), out.end());
+  // Forget the ids nobody holds any more.
+  if (live_.size() > 4096) live_.removeIf([](const auto &it) { return it.value().expired(); });
+  return out;
+}
+
+ImMessageList ImChatStore::page(const QString &peer, qint64 beforeMs, int count) {
+  if (count <= 0) return {};
+  return select("WHERE peer=? AND time<? ORDER BY time DESC, rowid DESC LIMIT ?", peer, beforeMs, count, true);
+}
+
+ImMessageList ImChatStore::all(const QString &peer) {
+  return select("WHERE peer=? ORDER BY time, rowid", peer, -1, -1, false);
+}
+
+ImMessagePtr ImChatStore::last(const QString &peer) {
+  const ImMessageList l = select("WHERE peer=? ORDER BY time DESC, rowid DESC LIMIT 1", peer, -1, -1, false);
+  return l.isEmpty() ? nullptr : l.first();
+}
+
+int ImChatStore::unread(const QString &peer) {
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, "SELECT COUNT(*) FROM messages WHERE peer=? AND read=0");
+  imStoreBind(q.st, 1, peer);
+  return sqlite3_step(q.st) == SQLITE_ROW ? sqlite3_column_int(q.st, 0) : 0;
+}
+
+bool ImChatStore::setRead(const QString &peer, const ImMessagePtr &m, bool read) {
+  if (!m) return false;
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, "UPDATE messages SET read=? WHERE id=? AND peer=?");
+  sqlite3_bind_int(q.st, 1, read);
+  imStoreBind(q.st, 2, m->msgId());
+  imStoreBind(q.st, 3, peer);
+  if (sqlite3_step(q.st) != SQLITE_DONE) return fail("read");
+  if (sqlite3_changes(db_) == 0) return false;
+  const bool changed = m->read() != read;
+  m->setRead(read);
+  if (changed) unreadChanged();
+  return true;
+}
+
+bool ImChatStore::remove(const QString &peer, const QString &id) {
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, "DELETE FROM messages WHERE id=? AND peer=?");
+  imStoreBind(q.st, 1, id);
+  imStoreBind(q.st, 2, peer);
+  if (sqlite3_step(q.st) != SQLITE_DONE) return fail("delete");
+  const bool removed = sqlite3_changes(db_) > 0;
+  if (removed) {
+    if (ImMessagePtr m = live_.take(id).lock()) m->store_.reset();
+    unreadChanged();
+  }
+  return removed;
+}
+
+bool ImChatStore::removeAll(const QString &peer) {
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, "DELETE FROM messages WHERE peer=?");
+  imStoreBind(q.st, 1, peer);
+  if (sqlite3_step(q.st) != SQLITE_DONE) return fail("delete");
+  live_.removeIf([&](const auto &it) {
+    ImMessagePtr m = it.value().lock();
+    if (!m || m->chatPeer() != peer) return !m;
+    m->store_.reset();
+    return true;
+  });
+  unreadChanged();
+  return true;
+}
+
+ImConversationPtr ImChatStore::conversation(const QString &peer, ImChatType type, bool create) {
+  QMutexLocker l(&mutex_);
+  if (ImConversationPtr c = conversations_.value(peer)) return c;
+  ImStoreStatement q(db_, "SELECT chatType FROM conversations WHERE peer=?");
+  imStoreBind(q.st, 1, peer);
+  if (sqlite3_step(q.st) == SQLITE_ROW) {
+    type = ImChatType(std::clamp(sqlite3_column_int(q.st, 0), 0, 2));
+  } else {
+    if (!create) return nullptr;
+    ImStoreStatement add(db_, "INSERT INTO conversations(peer, chatType, ext) VALUES(?,?,'{}')");
+    imStoreBind(add.st, 1, peer);
+    sqlite3_bind_int(add.st, 2, int(type));
+    if (sqlite3_step(add.st) != SQLITE_DONE) {
+      fail("conversation");
+      return nullptr;
+    }
+  }
+  auto c = std::make_shared<ImConversation>(peer, type, weak_from_this());
+  conversations_.insert(peer, c);
+  return c;
+}
+
+ImConversationList ImChatStore::conversations() {
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, "SELECT peer, chatType FROM conversations ORDER BY rowid");
+  ImConversationList out;
+  while (sqlite3_step(q.st) == SQLITE_ROW) {
+    const QString peer = imStoreColumnText(q.st, 0);
+    ImConversationPtr c = conversations_.value(peer);
+    if (!c) {
+      c = std::make_shared<ImConversation>(peer, ImChatType(std::clamp(sqlite3_column_int(q.st, 1), 0, 2)),
+                                           weak_from_this());
+      conversations_.insert(peer, c);
+    }
+    out.append(c);
+  }
+  return out;
+}
+
+bool ImChatStore::removeConversation(const QString &peer, bool deleteMessages) {
+  QMutexLocker l(&mutex_);
+  if (!exec("BEGIN IMMEDIATE")) return false;
+  ImStoreStatement q(db_, "DELETE FROM conversations WHERE peer=?");
+  imStoreBind(q.st, 1, peer);
+  bool ok = sqlite3_step(q.st) == SQLITE_DONE;
+  if (ok && deleteMessages) {
+    ImStoreStatement d(db_, "DELETE FROM messages WHERE peer=?");
+    imStoreBind(d.st, 1, peer);
+    ok = sqlite3_step(d.st) == SQLITE_DONE;
+  }
+  if (!ok) {
+    fail("remove conversation");
+    exec("ROLLBACK");
+    return false;
+  }
+  if (!exec("COMMIT")) {
+    exec("ROLLBACK");
+    return false;
+  }
+  conversations_.remove(peer);
+  if (deleteMessages) {
+    live_.removeIf([&](const auto &it) {
+      ImMessagePtr m = it.value().lock();
+      if (!m || m->chatPeer() != peer) return !m;
+      m->store_.reset();
+      return true;
+    });
+  }
+  unreadChanged();
+  return true;
+}
+
+QVariantMap ImChatStore::conversationExt(const QString &peer) {
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, "SELECT ext FROM conversations WHERE peer=?");
+  imStoreBind(q.st, 1, peer);
+  return sqlite3_step(q.st) == SQLITE_ROW ? imStoreMap(imStoreColumnText(q.st, 0)) : QVariantMap();
+}
+
+bool ImChatStore::setConversationExt(const QString &peer, const QVariantMap &ext) {
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, "UPDATE conversations SET ext=? WHERE peer=?");
+  imStoreBind(q.st, 1, imStoreJson(ext));
+  imStoreBind(q.st, 2, peer);
+  if (sqlite3_step(q.st) != SQLITE_DONE) return fail("conversation extras");
+  return sqlite3_changes(db_) > 0;
+}
+
+bool ImChatStore::hasCommand(const QString &id) {
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, "SELECT 1 FROM commands WHERE id=?");
+  imStoreBind(q.st, 1, id);
+  return sqlite3_step(q.st) == SQLITE_ROW;
+}
+
+bool ImChatStore::addCommand(const QString &id) {
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, "INSERT OR IGNORE INTO commands(id) VALUES(?)");
+  imStoreBind(q.st, 1, id);
+  return sqlite3_step(q.st) == SQLITE_DONE || fail("command");
+}
+
+bool ImChatStore::addPendingReceipt(const QString &id) {
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, "INSERT OR IGNORE INTO receipts(id) VALUES(?)");
+  imStoreBind(q.st, 1, id);
+  return sqlite3_step(q.st) == SQLITE_DONE || fail("receipt");
+}
+
+QStringList ImChatStore::pendingReceipts() {
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, "SELECT id FROM receipts ORDER BY rowid");
+  QStringList out;
+  while (sqlite3_step(q.st) == SQLITE_ROW) out.append(imStoreColumnText(q.st, 0));
+  return out;
+}
+
+bool ImChatStore::removePendingReceipt(const QString &id) {
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, "DELETE FROM receipts WHERE id=?");
+  imStoreBind(q.st, 1, id);
+  return sqlite3_step(q.st) == SQLITE_DONE || fail("receipt");
+}
+
+int ImChatStore::failInterrupted() {
+  QMutexLocker l(&mutex_);
+  if (!exec("UPDATE messages SET phase=3 WHERE outgoing=1 AND phase IN (0,1)")) return -1;
+  const int n = sqlite3_changes(db_);
+  for (auto it = live_.begin(); it != live_.end(); ++it) {
+    ImMessagePtr m = it.value().lock();
+    if (m && m->isOutgoing() && (m->sendPhase() == ImSendState::Pending || m->sendPhase() == ImSendState::Sending))
+      m->setSendPhase(ImSendState::Failed);
+  }
+  return n;
+}
+
+// ImConversation: every call goes to the store.
+
+QVariantMap ImConversation::customFields() const {
+  auto s = store_.lock();
+  return s ? s->conversationExt(peer_) : QVariantMap();
+}
+void ImConversation::setCustomFields(const QVariantMap &fields) {
+  if (auto s = store_.lock()) s->setConversationExt(peer_, fields);
+}
+ImMessagePtr ImConversation::lastMessage() const {
+  auto s = store_.lock();
+  return s ? s->last(peer_) : nullptr;
+}
+int ImConversation::unreadTotal() const {
+  auto s = store_.lock();
+  return s ? s->unread(peer_) : 0;
+}
+ImMessageList ImConversation::fetchStoredPage(qint64 beforeMs, int count) const {
+  auto s = store_.lock();
+  return s ? s->page(peer_, beforeMs, count) : ImMessageList();
+}
+ImMessageList ImConversation::fetchStoredMessages() const {
+  auto s = store_.lock();
+  return s ? s->all(peer_) : ImMessageList();
+}
+bool ImConversation::markRead(const ImMessagePtr &message, bool read) {
+  auto s = store_.lock();
+  return s && s->setRead(peer_, message, read);
+}
+bool ImConversation::deleteMessage(const QString &messageId) {
+  auto s = store_.lock();
+  return s && s->remove(peer_, messageId);
+}
+bool ImConversation::deleteAllMessages() {
+  auto s = store_.lock();
+  return s && s->removeAll(peer_);
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The local chat store of one account: SQLite in WAL mode (as the preferences
+// store uses it) with attachments in a folder beside it. Any thread; one live
+// ImMessage per id for as long as anyone holds it.
+#include "ImConversation.h"
+#include "ImMessage.h"
+#include <QHash>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
+ public:
+  // Opens or creates DIR/chat.sqlite and DIR/files; null (with *error) on failure.
+  static std::shared_ptr<ImChatStore> open(const QString &dir, QString *error = nullptr);
+  ~ImChatStore();
+  ImChatStore(const ImChatStore &) = delete;
+  ImChatStore &operator=(const ImChatStore &) = delete;
+
+  QString directory() const { return dir_; }
+  QString attachmentDirectory() const;
+  QString lastError() const;
+
+  // Stores a new message; *fresh is false when its id was stored already (then
+  // nothing changes). False when the write failed.
+  bool insert(const ImMessagePtr &m, bool *fresh = nullptr);
+  // All in one transaction; *fresh gets the messages that were new, in order.
+  bool insertAll(const ImMessageList &messages, ImMessageList *fresh);
+  // Writes the changing fields (send state, flags, extras, bodies).
+  bool update(const ImMessagePtr &m);
+  bool saveExtras(const QString &id, const QVariantMap &ext);
+
+  ImMessagePtr message(const QString &id);
+  ImMessageList page(const QString &peer, qint64 beforeMs, int count);
+  ImMessageList all(const QString &peer);
+  ImMessagePtr last(const QString &peer);
+  int unread(const QString &peer);
+  bool setRead(const QString &peer, const ImMessagePtr &m, bool read);
+  bool remove(const QString &peer, const QString &id);
+  bool removeAll(const QString &peer);
+
+  ImConversationPtr conversation(const QString &peer, ImChatType type, bool create);
+  ImConversationList conversations();
+  bool removeConversation(const QString &peer, bool deleteMessages);
+  QVariantMap conversationExt(const QString &peer);
+  bool setConversationExt(const QString &peer, const QVariantMap &ext);
+
+  // Command messages are not kept, only their ids, so a redelivery is known.
+  bool hasCommand(const QString &id);
+  bool addCommand(const QString &id);
+
+  // Read receipts waiting for the host to take them.
+  bool addPendingReceipt(const QString &id);
+  QStringList pendingReceipts();
+  bool removePendingReceipt(const QString &id);
+
+  // Messages left pending or sending by a process that ended: they become failed.
+  int failInterrupted();
+
+  // Called (on the calling thread) after unread counts may have changed.
+  std::function<void()> onUnreadChanged;
+
+ private:
+  explicit ImChatStore(const QString &dir);
+  bool exec(const char *sql);
+  bool fail(const char *what);
+  bool writeMessage(const ImMessagePtr &m, bool *fresh);
+  ImMessagePtr fromRow(sqlite3_stmt *st);
+  ImMessageList select(const char *sql, const QString &peer, qint64 a, qint64 b, bool reverse);
+  void unreadChanged();
+
+  QString dir_;
+  sqlite3 *db_ = nullptr;
+  mutable QRecursiveMutex mutex_;
+  QString error_;
+  QHash<QString, std::weak_ptr<ImMessage>> live_;
+  QHash<QString, ImConversationPtr> conversations_;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// A conversation of the local chat store: one a peer (member, group or room).
+// Reads and changes go straight to the store, so any thread may call them.
+#include "ImMessage.h"
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+
+class ImChatStore;
+
+class ImConversation {
+ public:
+  ImConversation(const QString &peer, ImChatType type, std::weak_ptr<ImChatStore> store)
+      : peer_(peer), type_(type), store_(std::move(store)) {}
+
+  QString peer() const { return peer_; }
+  ImChatType chatType() const { return type_; }
+  QVariantMap customFields() const;
+  void setCustomFields(const QVariantMap &fields);
+
+  ImMessagePtr lastMessage() const;
+  int unreadTotal() const;
+  // Up to count stored messages older than beforeMs, oldest first.
+  ImMessageList fetchStoredPage(qint64 beforeMs, int count) const;
+  ImMessageList fetchStoredMessages() const;
+  // False when the message is not in this conversation or the store failed.
+  bool markRead(const ImMessagePtr &message, bool read);
+  bool deleteMessage(const QString &messageId);
+  bool deleteAllMessages();
+
+ private:
+  QString peer_;
+  ImChatType type_;
+  std::weak_ptr<ImChatStore> store_;
+};
+
+using ImConversationPtr = std::shared_ptr<ImConversation>;
+using ImConversationList = QList<ImConversationPtr>;

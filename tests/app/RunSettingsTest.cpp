@@ -1,0 +1,121 @@
+// The run settings that stand in for a camera and a position on a machine
+// without them: the camera "takes" the configured picture, the location
+// service reports the fixed point; bad values are named and left off.
+#include <QImage>
+#include <QCameraDevice>
+#include <QMediaDevices>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "AlertView.h"
+#include "CameraOpener.h"
+#include "CameraPicker.h"
+#include "ImageView.h"
+#include "LocationManager.h"
+#include "MediaInfo.h"
+#include "RunSettings.h"
+#include "ShownAlerts.h"
+#include "WindowFixture.h"
+
+namespace {
+struct Taken : ImagePickerDelegate {
+  QList<QVariant> results;
+  void imagePickerController(QObject *, const QVariant &info) override { results << info; }
+};
+
+QProcessEnvironment settings(const QString &picture, const QString &position) {
+  QProcessEnvironment env;
+  if (!picture.isNull()) env.insert(RunSettings::kCameraPicture, picture);
+  if (!position.isNull()) env.insert(RunSettings::kFixedPosition, position);
+  return env;
+}
+}  // namespace
+
+class RunSettingsTest : public WindowFixture {
+ protected:
+  void TearDown() override {
+    ShownAlerts::dismissAll();
+    CameraPicker::setPictureSource(QString());
+    LocationManager::useDeviceSource();
+    WindowFixture::TearDown();
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(RunSettingsTest, TheCameraTakesTheConfiguredPicture) {
+  QImage card(300, 200, QImage::Format_RGB32);
+  card.fill(QColor(210, 230, 250));
+  const QString file = dir.filePath("card.png");
+  ASSERT_TRUE(card.save(file));
+  EXPECT_TRUE(RunSettings::apply(settings(file, QString())).isEmpty());
+  EXPECT_TRUE(CameraPicker::isSourceTypeAvailable(CameraPicker::SourceType::Camera));
+
+  Taken taken;
+  CameraPicker *camera = CameraOpener::open(root, &taken, {});
+  ASSERT_NE(camera, nullptr);
+  clock->advance(1.0);  // the presentation has ended: the camera has appeared
+  QCoreApplication::processEvents();
+  // It shows the picture as its preview, and the shutter takes it.
+  ASSERT_NE(camera->view()->findChild<ui::ImageView *>(), nullptr);
+  EXPECT_EQ(camera->view()->findChild<ui::ImageView *>()->image().size(), card.size());
+  QTest::mouseClick(qobject_cast<QPushButton *>(camera->shutterButton()), Qt::LeftButton);
+  ASSERT_EQ(taken.results.size(), 1);
+  EXPECT_EQ(MediaInfo::originalImage(taken.results.first().toMap()).size(), card.size());
+  EXPECT_TRUE(ShownAlerts::messages().isEmpty());
+}
+
+TEST_F(RunSettingsTest, WithoutAPictureThereIsNoCameraAsOnAPhoneWithoutOne) {
+  if (!QMediaDevices::videoInputs().isEmpty()) GTEST_SKIP() << "this machine has a camera";
+  struct Case {
+    const char *name;
+    QString picture;
+    int problems;
+  };
+  const Case cases[] = {{"not set", QString(), 0},
+                        {"empty", QStringLiteral(""), 0},
+                        {"missing file", QStringLiteral("/nonexistent/card.png"), 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RunSettings::apply(settings(c.picture, QString())).size(), c.problems);
+    EXPECT_FALSE(CameraPicker::isSourceTypeAvailable(CameraPicker::SourceType::Camera));
+    Taken taken;
+    EXPECT_EQ(CameraOpener::open(root, &taken, {}), nullptr);
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{QStringLiteral("您的设备不支持照相功能")});
+    ShownAlerts::dismissAll();
+  }
+}
+
+TEST_F(RunSettingsTest, AFixedPositionIsWhatTheLocationServiceReports) {
+  struct Case {
+    const char *name;
+    QString position;
+    bool located;
+    double latitude, longitude;
+  };
+  const Case cases[] = {
+      {"Tiananmen", QStringLiteral("39.908700,116.397500"), true, 39.9087, 116.3975},
+      {"blank around the comma", QStringLiteral(" -33.86 , 151.2 "), true, -33.86, 151.2},
+      {"latitude out of range", QStringLiteral("91,0"), false},
+      {"longitude out of range", QStringLiteral("0,181"), false},
+      {"not numbers", QStringLiteral("北京"), false},
+      {"one number", QStringLiteral("39.9"), false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    LocationManager::useDeviceSource();
+    const QStringList problems = RunSettings::apply(settings(QString(), c.position));
+    LocationManager manager;
+    if (!c.located) {
+      ASSERT_EQ(problems.size(), 1);
+      EXPECT_TRUE(problems.first().contains(RunSettings::kFixedPosition));
+      EXPECT_FALSE(manager.location().has_value());
+      continue;
+    }
+    EXPECT_TRUE(problems.isEmpty());
+    EXPECT_TRUE(LocationManager::locationServicesEnabled());
+    ASSERT_TRUE(manager.location().has_value());
+    EXPECT_DOUBLE_EQ(manager.location()->latitude, c.latitude);
+    EXPECT_DOUBLE_EQ(manager.location()->longitude, c.longitude);
+  }
+}

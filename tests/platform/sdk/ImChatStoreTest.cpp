@@ -1,0 +1,136 @@
+// The local chat store on its own: paging, read marks, deletes, conversation
+// removal, one live object per id, and sends cut short by the end of a process.
+#include "ImChatStore.h"
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ImChatStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store = ImChatStore::open(dir.filePath("acc"));
+    ASSERT_TRUE(store);
+  }
+  // Stores n texts to peer, one second apart from t0; answers their ids.
+  QStringList fill(const QString &peer, int n, qint64 t0 = 1000000, bool read = false) {
+    ImMessageList list;
+    QStringList ids;
+    for (int i = 0; i < n; ++i) {
+      ImMessagePtr m = ImMessage::create(peer, {ImMessageBody::createWith(ImTextContent::create(QString::number(i)))});
+      m->setRead(read);
+      m->setTimeMs(t0 + i * 1000);
+      m->setSendPhase(ImSendState::Delivered);
+      list << m;
+      ids << m->msgId();
+    }
+    ImMessageList fresh;
+    EXPECT_TRUE(store->insertAll(list, &fresh));
+    EXPECT_EQ(fresh.size(), n);
+    return ids;
+  }
+  static QStringList idsOf(const ImMessageList &l) {
+    QStringList out;
+    for (const auto &m : l) out << m->msgId();
+    return out;
+  }
+  QTemporaryDir dir;
+  std::shared_ptr<ImChatStore> store;
+};
+
+TEST_F(ImChatStoreTest, PagesGoBackFromATimeOldestFirstWithoutGapsOrOverlap) {
+  const QStringList ids = fill("100231", 45);
+  ImConversationPtr c = store->conversation("100231", ImChatType::Chat, false);
+  ASSERT_TRUE(c);
+  QStringList seen;
+  qint64 before = 1000000 + 45 * 1000 + 1;
+  for (ImMessageList page = c->fetchStoredPage(before, 20); !page.isEmpty(); page = c->fetchStoredPage(before, 20)) {
+    EXPECT_LE(page.size(), 20);
+    seen = idsOf(page) + seen;
+    before = page.first()->timeMs();
+  }
+  EXPECT_EQ(seen, ids);
+  EXPECT_TRUE(c->fetchStoredPage(1000000, 20).isEmpty());  // nothing older than the first
+  EXPECT_EQ(idsOf(c->fetchStoredMessages()), ids);
+  EXPECT_EQ(c->lastMessage()->msgId(), ids.last());
+}
+
+TEST_F(ImChatStoreTest, OneLiveObjectPerIdWhoeverAsks) {
+  fill("100231", 3);
+  ImConversationPtr c = store->conversation("100231", ImChatType::Chat, false);
+  const ImMessageList a = c->fetchStoredMessages();
+  const ImMessageList b = c->fetchStoredPage(1 << 30, 3);
+  ASSERT_EQ(a.size(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(a[i].get(), b[i].get());
+  EXPECT_EQ(store->message(a[1]->msgId()).get(), a[1].get());
+  // A change through one holder is what every holder sees, and what the store keeps.
+  a[1]->setCustomFields({{"isPlayed", true}});
+  EXPECT_TRUE(a[1]->saveExtras());
+  const QString id = a[1]->msgId();
+  const ImMessage *before = a[1].get();
+  auto reopened = ImChatStore::open(dir.filePath("acc"));
+  ASSERT_TRUE(reopened);
+  EXPECT_NE(reopened->message(id).get(), before);
+  EXPECT_EQ(reopened->message(id)->customFields().value("isPlayed"), QVariant(true));
+}
+
+TEST_F(ImChatStoreTest, MarkReadCountsAndIsRefusedOutsideItsConversation) {
+  fill("100231", 4);
+  fill("1002417", 2);
+  ImConversationPtr c = store->conversation("100231", ImChatType::Chat, false);
+  ImConversationPtr other = store->conversation("1002417", ImChatType::Chat, false);
+  int changes = 0;
+  store->onUnreadChanged = [&] { ++changes; };
+  EXPECT_EQ(c->unreadTotal(), 4);
+  const ImMessageList msgs = c->fetchStoredMessages();
+  EXPECT_TRUE(c->markRead(msgs[0], true));
+  EXPECT_TRUE(msgs[0]->read());
+  EXPECT_EQ(c->unreadTotal(), 3);
+  EXPECT_FALSE(other->markRead(msgs[1], true));  // not that conversation's message
+  EXPECT_EQ(c->unreadTotal(), 3);
+  EXPECT_TRUE(c->markRead(msgs[0], false));
+  EXPECT_EQ(c->unreadTotal(), 4);
+  EXPECT_EQ(changes, 2);
+}
+
+TEST_F(ImChatStoreTest, DeletesAndConversationRemovalWithOrWithoutMessages) {
+  const QStringList a = fill("100231", 3);
+  fill("1002417", 2);
+  fill("10025839", 2);
+  ImConversationPtr c = store->conversation("100231", ImChatType::Chat, false);
+  EXPECT_TRUE(c->deleteMessage(a[1]));
+  EXPECT_FALSE(c->deleteMessage(a[1]));
+  EXPECT_EQ(idsOf(c->fetchStoredMessages()), QStringList({a[0], a[2]}));
+  EXPECT_TRUE(c->deleteAllMessages());
+  EXPECT_FALSE(c->lastMessage());
+  EXPECT_EQ(store->conversations().size(), 3);  // the conversation stays, empty
+
+  // Without its messages: they come back with the conversation.
+  EXPECT_TRUE(store->removeConversation("1002417", false));
+  EXPECT_EQ(store->conversations().size(), 2);
+  EXPECT_EQ(store->all("1002417").size(), 2);
+  // With them: gone.
+  EXPECT_TRUE(store->removeConversation("10025839", true));
+  EXPECT_TRUE(store->all("10025839").isEmpty());
+  EXPECT_FALSE(store->conversation("10025839", ImChatType::Chat, false));
+}
+
+TEST_F(ImChatStoreTest, ARedeliveredIdChangesNothingAndInterruptedSendsReadFailed) {
+  const QStringList ids = fill("100231", 2);
+  ImMessagePtr sending = ImMessage::create("100231", {ImMessageBody::createWith(ImTextContent::create("half"))});
+  sending->setSendPhase(ImSendState::Sending);
+  ASSERT_TRUE(store->insert(sending));
+  bool isNew = true;
+  ASSERT_TRUE(store->insert(store->message(ids[0]), &isNew));
+  EXPECT_FALSE(isNew);
+  EXPECT_EQ(store->all("100231").size(), 3);
+  const QString half = sending->msgId();
+  sending.reset();
+  store.reset();  // the process ends mid-send
+  auto next = ImChatStore::open(dir.filePath("acc"));
+  EXPECT_EQ(next->failInterrupted(), 1);
+  EXPECT_EQ(next->message(half)->sendPhase(), ImSendState::Failed);
+  EXPECT_EQ(next->message(ids[0])->sendPhase(), ImSendState::Delivered);
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// Frames nobody should send, both ways: a host that never answers or sends
+// junk, peers that send junk, forge receipts or guess at sign-ins; and the
+// group controls a developer uses on 127.0.0.1.
+#include "ImChatStore.h"
+#include "ImHub.h"
+#include "ImMessagingFixture.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QWebSocket>
+#include <QWebSocketServer>
+#include <httplib.h>
+
+namespace {
+
+const QString kImPw = QString::fromUtf8(BuildConfig::kImPassword);
+
+// A raw socket to a messaging host that keeps every frame it receives.
+class RawPeer {
+ public:
+  explicit RawPeer(quint16 port) {
+    QObject::connect(&socket_, &QWebSocket::textMessageReceived,
+                     [this](const QString &t) { frames.append(QJsonDocument::fromJson(t.toUtf8()).object()); });
+    socket_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+    QTest::qWaitFor([this] { return socket_.state() == QAbstractSocket::ConnectedState; }, 5000);
+  }
+  QJsonObject request(QJsonObject frame) {
+    const int seq = ++seq_;
+    frame.insert("seq", seq);
+    socket_.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    QJsonObject reply;
+    QTest::qWaitFor([&] {
+      for (const QJsonObject &f : frames)
+        if (f.value("op") == "reply" && f.value("seq").toInt() == seq) reply = f;
+      return !reply.isEmpty();
+    }, 5000);
+    return reply;
+  }
+  QJsonObject login(const QString &account, const QString &password, const QString &token) {
+    return request({{"op", "login"}, {"account", account}, {"password", password}, {"appKey", "a#b"}, {"token", token}});
+  }
+  QList<QJsonObject> frames;
+
+ private:
+  QWebSocket socket_;
+  int seq_ = 0;
+};
+
+// A host that signs anyone in, answers nothing else, and sends what a test tells it.
+class ScriptedHost {
+ public:
+  ScriptedHost() : server_("scripted", QWebSocketServer::NonSecureMode) {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QWebSocketServer::newConnection, [this] {
+      socket = server_.nextPendingConnection();
+      QObject::connect(socket, &QWebSocket::textMessageReceived, [this](const QString &text) {
+        const QJsonObject f = QJsonDocument::fromJson(text.toUtf8()).object();
+        received.append(f);
+        if (f.value("op") == "login")
+          push({{"op", "reply"}, {"seq", f.value("seq")}, {"ok", true}, {"loginTime", 1}});
+      });
+    });
+  }
+  void push(const QJsonObject &frame) { socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact))); }
+  QString url() const { return QStringLiteral("ws://127.0.0.1:%1/").arg(server_.serverPort()); }
+  QList<qint64> acked() const {
+    QList<qint64> out;
+    for (const QJsonObject &f : received)
+      if (f.value("op") == "ack")
+        for (const QJsonValue &q : f.value("qids").toArray()) out << q.toInteger();
+    return out;
+  }
+  QWebSocket *socket = nullptr;
+  QList<QJsonObject> received;
+
+ private:
+  QWebSocketServer server_;
+};
+
+class ImScripted : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Clock::install(clock);
+    static int n = 0;
+    client = std::make_unique<ImClient>(QStringLiteral("scripted%1").arg(++n));
+    client->setHostAddress(QUrl(host.url()));
+    client->startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
+    client->chatService().attachListener(&log);
+    ImMessagingSuite::signIn(*client, "100231");
+  }
+  void TearDown() override {
+    client.reset();
+    Clock::install(nullptr);
+  }
+  std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+  ScriptedHost host;
+  ImEventLog log;
+  std::unique_ptr<ImClient> client;
+};
+
+TEST_F(ImScripted, NoAnswerInTimeEndsInFailedWithoutARefusal) {
+  ImMessagePtr m = ImMessage::create("1002417", {ImMessageBody::createWith(ImTextContent::create("在吗"))});
+  client->chatService().sendMessageAsync(m);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (const QJsonObject &f : host.received)
+      if (f.value("op") == "msg") return true;
+    return false;
+  }, 5000));
+  EXPECT_EQ(m->sendPhase(), ImSendState::Sending);
+  clock->advance(15);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !log.sent.isEmpty(); }, 5000));
+  EXPECT_EQ(m->sendPhase(), ImSendState::Failed);
+  EXPECT_EQ(log.events.last(), QStringLiteral("sent:%1:%2").arg(m->msgId()).arg(int(ImError::Timeout)));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(log.events.filter("refused:").size());
+}
+
+TEST_F(ImScripted, UnreadableMessagesAreDroppedAndConfirmedTheGoodOneStored) {
+  const QJsonObject good{{"op", "msg"},   {"qid", 100},          {"id", "good-1"},
+                         {"from", "1002417"}, {"to", "100231"},   {"chatType", 0},
+                         {"time", 5},       {"body", QJsonObject{{"kind", 1}, {"text", "好的"}}}};
+  struct Bad {
+    const char *name;
+    QString key;
+    QJsonValue value;
+  };
+  const Bad bad[] = {{"noId", "id", QJsonValue()},
+                     {"pathId", "id", "../../x"},
+                     {"typeAsText", "chatType", "0"},
+                     {"room", "chatType", 2},
+                     {"forSomeoneElse", "to", "10025839"},
+                     {"bodyIsText", "body", "hi"},
+                     {"unknownKind", "body", QJsonObject{{"kind", 99}}},
+                     {"textIsNumber", "body", QJsonObject{{"kind", 1}, {"text", 5}}},
+                     {"fileUrl", "body", QJsonObject{{"kind", 2}, {"url", "file:///etc/passwd"}}},
+                     {"negativeSize", "body", QJsonObject{{"kind", 2}, {"url", "http://127.0.0.1/x"}, {"width", -4}}},
+                     {"extIsList", "ext", QJsonArray{1}},
+                     {"badSender", "from", "a/b"}};
+  qint64 qid = 1;
+  for (const Bad &b : bad) {
+    QJsonObject f = good;
+    f.insert("id", QStringLiteral("bad-%1").arg(qid));
+    f.insert("qid", qid++);
+    if (b.value.isUndefined() || b.value.isNull()) f.remove(b.key);
+    else f.insert(b.key, b.value);
+    host.push(f);
+  }
+  host.push({{"op", "msg"}});                 // no qid at all
+  host.push({{"op", "offline"}, {"items", 7}});  // items not a list
+  host.push(good);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !log.received.isEmpty(); }, 5000));
+  EXPECT_EQ(log.received.size(), 1);
+  EXPECT_EQ(log.received.first()->msgId(), "good-1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.acked().size() == qsizetype(std::size(bad)) + 1; }, 5000));
+  ImConversationPtr c = client->chatService().openConversation("1002417", ImChatType::Chat);
+  EXPECT_EQ(c->fetchStoredMessages().size(), 1);
+  // A receipt for a message this device never sent, or from someone it did not go to, changes nothing.
+  host.push({{"op", "receipt"}, {"qid", 200}, {"id", "good-1"}, {"from", "1002417"}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.acked().contains(200); }, 5000));
+  EXPECT_TRUE(log.receipts.isEmpty());
+  EXPECT_TRUE(client->chatService().isLoggedIn());
+}
+
+class ImHostHostile : public ImMessagingSuite {};
+
+struct HostileCase {
+  const char *name;
+  QJsonObject frame;
+  const char *code;
+};
+
+TEST_F(ImHostHostile, MalformedOrForgedFramesAreRefusedAndTheSocketRunsOn) {
+  RawPeer peer(standin->wsPort());
+  ASSERT_TRUE(peer.login("10025839", kImPw, imseed::apiToken(standin->httpPort(), imseed::kWang)).value("ok").toBool());
+  const QJsonObject text{{"kind", 1}, {"text", "x"}};
+  const HostileCase cases[] = {
+      {"noId", {{"op", "msg"}, {"to", "100231"}, {"chatType", 0}, {"body", text}}, "badRequest"},
+      {"pathId", {{"op", "msg"}, {"id", "../a"}, {"to", "100231"}, {"chatType", 0}, {"body", text}}, "badRequest"},
+      {"typeAsText", {{"op", "msg"}, {"id", "h1"}, {"to", "100231"}, {"chatType", "0"}, {"body", text}}, "badRequest"},
+      {"room", {{"op", "msg"}, {"id", "h2"}, {"to", "100231"}, {"chatType", 2}, {"body", text}}, "unsupported"},
+      {"bodyIsText", {{"op", "msg"}, {"id", "h3"}, {"to", "100231"}, {"chatType", 0}, {"body", "x"}}, "badRequest"},
+      {"unknownKind", {{"op", "msg"}, {"id", "h4"}, {"to", "100231"}, {"chatType", 0}, {"body", QJsonObject{{"kind", 0}}}}, "badRequest"},
+      {"foreignFile",
+       {{"op", "msg"}, {"id", "h5"}, {"to", "100231"}, {"chatType", 0},
+        {"body", QJsonObject{{"kind", 2}, {"url", "http://example.com/a.jpg"}}}},
+       "badRequest"},
+      {"extIsList", {{"op", "msg"}, {"id", "h6"}, {"to", "100231"}, {"chatType", 0}, {"body", text}, {"ext", QJsonArray{}}}, "badRequest"},
+      {"nobody", {{"op", "msg"}, {"id", "h7"}, {"to", "99999999"}, {"chatType", 0}, {"body", text}}, "noAccount"},
+      {"notMember", {{"op", "msg"}, {"id", "h8"}, {"to", "1445330000001"}, {"chatType", 1}, {"body", text}}, "notMember"},
+      {"foreignReceipt", {{"op", "receipt"}, {"id", "h9"}}, "noMessage"},
+      {"hugeUpload", {{"op", "upload"}, {"bytes", 1e12}}, "tooLarge"},
+      {"acksNotAList", {{"op", "ack"}, {"qids", 5}}, "badRequest"},
+  };
+  for (const HostileCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QJsonObject reply = peer.request(c.frame);
+    EXPECT_FALSE(reply.value("ok").toBool(true));
+    EXPECT_EQ(reply.value("code").toString(), c.code);
+  }
+  EXPECT_TRUE(peer.request({{"op", "ping"}}).value("ok").toBool());
+}
+
+TEST_F(ImHostHostile, AReceiptForSomeoneElsesMessageOrAnotherQueueIsRefused) {
+  ImEventLog *aLog = nullptr, *bLog = nullptr;
+  ImClient &a = signedIn(imseed::kZhang, &aLog);
+  signedIn(imseed::kLi, &bLog);
+  ImMessagePtr m = sendAndWait(a, "1002417", ImMessageBody::createWith(ImTextContent::create("私信")));
+  ASSERT_TRUE(waitFor([&] { return bLog->has("received:" + m->msgId()); }));
+  RawPeer outsider(standin->wsPort());
+  ASSERT_TRUE(outsider.login("10025839", kImPw, imseed::apiToken(standin->httpPort(), imseed::kWang)).value("ok").toBool());
+  EXPECT_EQ(outsider.request({{"op", "receipt"}, {"id", m->msgId()}}).value("code").toString(), "noMessage");
+  // Confirming another account's queue entries removes nothing of theirs.
+  clients.back()->chatService().signOut(false);
+  sendAndWait(a, "1002417", ImMessageBody::createWith(ImTextContent::create("排队")));
+  const int queued = standin->hub().hubStore().queuedCount("1002417");
+  ASSERT_GT(queued, 0);
+  QJsonArray all;
+  for (const auto &q : standin->hub().hubStore().queued("1002417")) all.append(q.qid);
+  EXPECT_TRUE(outsider.request({{"op", "ack"}, {"qids", all}}).value("ok").toBool());
+  EXPECT_EQ(standin->hub().hubStore().queuedCount("1002417"), queued);
+  QTest::qWait(50);
+  EXPECT_FALSE(aLog->has("receipt:" + m->msgId()));
+}
+
+TEST(ImSignInLimit, TenWrongSignInsLockTheAccountForTenMinutes) {
+  auto clock = std::make_shared<VirtualClock>();
+  Clock::install(clock);
+  QTemporaryDir dir;
+  {
+    Standin host(dir.path());
+    ASSERT_TRUE(host.start());
+    const QString token = imseed::apiToken(host.httpPort(), imseed::kZhang);
+    const QString other = imseed::apiToken(host.httpPort(), imseed::kLi);
+    RawPeer peer(host.wsPort());
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(peer.login("100231", "wrong", token).value("code").toString(), "badPassword");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(peer.login("100231", kImPw, other).value("code").toString(), "badToken");
+    EXPECT_EQ(peer.login("100231", kImPw, token).value("code").toString(), "tooManyAttempts");
+    // Another account is not touched.
+    EXPECT_TRUE(peer.login("1002417", kImPw, other).value("ok").toBool());
+    clock->advance(ImHub::kFailedSignInWindowSeconds);
+    RawPeer later(host.wsPort());
+    EXPECT_TRUE(later.login("100231", kImPw, token).value("ok").toBool());
+  }
+  Clock::install(nullptr);
+}
+
+TEST(ImGroupControl, RenameMuteAndRemoveReachTheMembersWithTheirEvents) {
+  auto clock = std::make_shared<VirtualClock>();
+  Clock::install(clock);
+  QTemporaryDir dir;
+  {
+    Standin host(dir.path());
+    ASSERT_TRUE(host.start());
+    ImClient b(QStringLiteral("groupControl"));
+    b.setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(host.wsPort())));
+    b.startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
+    b.chatService().setSessionToken(imseed::apiToken(host.httpPort(), imseed::kLi));
+    ImEventLog log;
+    b.chatService().attachListener(&log);
+    ImMessagingSuite::signIn(b, "1002417");
+    httplib::Client http("127.0.0.1", host.httpPort());
+    auto res = http.Post("/standin/im/group/rename", httplib::Params{{"groupId", "1445330000001"}, {"title", "诚信商友总会"}});
+    ASSERT_TRUE(res && res->status == 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.updated.isEmpty(); }, 5000));
+    EXPECT_EQ(log.updated.last().title, "诚信商友总会");
+    res = http.Post("/standin/im/group/mute", httplib::Params{{"groupId", "1445330000001"}, {"user", "1002417"}, {"muted", "1"}});
+    ASSERT_TRUE(res && res->status == 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.chatService().mutedGroupIds() == QStringList{"1445330000001"}; }, 5000));
+    res = http.Post("/standin/im/group/remove", httplib::Params{{"groupId", "1445330000001"}, {"user", "1002417"}});
+    ASSERT_TRUE(res && res->status == 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.left.isEmpty(); }, 5000));
+    EXPECT_TRUE(b.chatService().joinedGroups().isEmpty());
+    // Unknown groups, members and malformed ids.
+    EXPECT_EQ(http.Post("/standin/im/group/remove", httplib::Params{{"groupId", "1445330000001"}, {"user", "1002417"}})->status, 404);
+    EXPECT_EQ(http.Post("/standin/im/group/mute", httplib::Params{{"groupId", "../x"}, {"user", "1"}, {"muted", "1"}})->status, 400);
+    EXPECT_EQ(http.Post("/standin/im/group/rename", httplib::Params{{"groupId", "1"}, {"title", "x"}})->status, 404);
+    // Kept across a restart of the host.
+    host.stop();
+    Standin again(dir.path());
+    EXPECT_EQ(again.hub().hubStore().group("1445330000001")->title, "诚信商友总会");
+    EXPECT_EQ(again.hub().hubStore().group("1445330000001")->members, QStringList{"100231"});
+  }
+  Clock::install(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// A messaging client in a process of its own that dies with SIGKILL at a
+// chosen moment, or comes back to resend or count what it has.
+//   im_kill_child MODE DATA WSURL TOKEN ACCOUNT PEER
+//   send:    sends a text to PEER and dies right after handing it over
+//   receive: dies as soon as a message has been stored and told
+//   resend:  resends every failed message, prints {"id","state"} of each, exits
+//   count:   signs in, waits for the queued messages, prints {"id","stored"} per stored message
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+#include "BuildConfig.h"
+#include "ImChatListener.h"
+#include "ImChatService.h"
+#include "ImClient.h"
+#include "Preferences.h"
+
+namespace {
+void say(const QJsonObject &o) {
+  std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
+  std::fflush(stdout);
+}
+
+struct Dier : ImChatListener {
+  bool dieOnReceive = false;
+  bool offlineDone = false;
+  void onMessageReceived(const ImMessagePtr &m) override {
+    if (!dieOnReceive) return;
+    say({{"id", m->msgId()}});
+    ::kill(::getpid(), SIGKILL);
+  }
+  void onOfflineMessagesReceived(const ImMessageList &l) override {
+    if (dieOnReceive && !l.isEmpty()) onMessageReceived(l.first());
+  }
+  void onOfflineMessagesDone() override { offlineDone = true; }
+};
+}  // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  if (argc < 7) return 2;
+  const QString mode = QString::fromLocal8Bit(argv[1]);
+  Preferences::setDataDirectory(QString::fromLocal8Bit(argv[2]));
+  ImClient client(QStringLiteral("killchild"));
+  client.setHostAddress(QUrl(QString::fromLocal8Bit(argv[3])));
+  client.startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
+  client.chatService().setSessionToken(QString::fromLocal8Bit(argv[4]));
+  const QString peer = QString::fromLocal8Bit(argv[6]);
+  Dier dier;
+  dier.dieOnReceive = mode == QLatin1String("receive");
+  client.chatService().attachListener(&dier);
+  ImChatService &chat = client.chatService();
+  chat.signIn(QString::fromLocal8Bit(argv[5]), QString::fromUtf8(BuildConfig::kImPassword),
+              [&](const QVariantMap &, const ImError &e) {
+                if (e.isError()) return QCoreApplication::exit(3);
+                say({{"ready", true}});
+                if (mode == QLatin1String("send")) {
+                  ImMessagePtr m = ImMessage::create(peer, {ImMessageBody::createWith(ImTextContent::create("kill"))});
+                  chat.sendMessageAsync(m);
+                  say({{"id", m->msgId()}});
+                  ::kill(::getpid(), SIGKILL);
+                }
+                if (mode == QLatin1String("resend")) {
+                  auto pending = std::make_shared<int>(0);
+                  for (const ImMessagePtr &m : chat.openConversation(peer, ImChatType::Chat)->fetchStoredMessages()) {
+                    if (m->sendPhase() != ImSendState::Failed) continue;
+                    ++*pending;
+                    chat.resendMessageAsync(m, {}, [pending](const ImMessagePtr &x, const ImError &) {
+                      say({{"id", x->msgId()}, {"state", int(x->sendPhase())}});
+                      if (--*pending == 0) QCoreApplication::quit();
+                    });
+                  }
+                  if (*pending == 0) QCoreApplication::quit();
+                }
+                if (mode == QLatin1String("count")) {
+                  QTimer *t = new QTimer(&app);
+                  QObject::connect(t, &QTimer::timeout, [&]() {
+                    if (!dier.offlineDone) return;
+                    for (const ImMessagePtr &m : chat.openConversation(peer, ImChatType::Chat)->fetchStoredMessages())
+                      say({{"id", m->msgId()}, {"stored", true}});
+                    QCoreApplication::quit();
+                  });
+                  t->start(20);
+                }
+              });
+  return app.exec();
+}

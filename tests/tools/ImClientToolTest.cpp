@@ -1,0 +1,72 @@
+// tools/imclient against a running stand-in: it signs in as a seed member,
+// prints what arrives as JSON lines and sends what it is told on its input.
+#include "BuildConfig.h"
+#include "ImChatListener.h"
+#include "ImChatService.h"
+#include "ImClient.h"
+#include "ImSeedSession.h"
+#include "Standin.h"
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#ifdef IMCLIENT_PATH
+namespace {
+
+struct Heard : ImChatListener {
+  ImMessageList received;
+  void onMessageReceived(const ImMessagePtr &m) override { received << m; }
+};
+
+TEST(ImClientTool, ExchangesMessagesWithAnotherClientThroughTheHosts) {
+  QTemporaryDir state, toolData;
+  Standin host(state.path());
+  ASSERT_TRUE(host.start());
+  QProcess tool;
+  QList<QJsonObject> lines;
+  QObject::connect(&tool, &QProcess::readyReadStandardOutput, [&] {
+    while (tool.canReadLine()) lines << QJsonDocument::fromJson(tool.readLine()).object();
+  });
+  tool.start(IMCLIENT_PATH, {"--data", toolData.path(), "--phone", imseed::kLi.phone, "--password", imseed::kLi.password,
+                             "--account", imseed::kLi.cruID, "--api", QStringLiteral("http://127.0.0.1:%1/").arg(host.httpPort()),
+                             "--im", QStringLiteral("ws://127.0.0.1:%1/").arg(host.wsPort())});
+  auto seen = [&](const QString &event, const QString &key = {}, const QString &value = {}) {
+    for (const QJsonObject &o : lines)
+      if (o.value("event") == event && (key.isEmpty() || o.value(key).toString() == value)) return true;
+    return false;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return seen("offlineDone"); }, 10000)) << tool.readAllStandardError().toStdString();
+
+  ImClient me(QStringLiteral("toolPeer"));
+  me.setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(host.wsPort())));
+  me.startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
+  me.chatService().setSessionToken(imseed::apiToken(host.httpPort(), imseed::kZhang));
+  Heard heard;
+  me.chatService().attachListener(&heard);
+  bool in = false;
+  me.chatService().signIn("100231", QString::fromUtf8(BuildConfig::kImPassword), [&](const QVariantMap &, const ImError &e) {
+    in = !e.isError();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return in; }, 5000));
+  ImMessagePtr m = ImMessage::create("1002417", {ImMessageBody::createWith(ImLocationContent::create(31.2, 121.5, "上海"))});
+  me.chatService().sendMessageAsync(m);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return seen("received", "id", m->msgId()); }, 5000));
+
+  tool.write("burn on\ntext 100231 收到了\nfapiao\ntext 100231 代开发票\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.received.isEmpty() && seen("refused"); }, 5000));
+  EXPECT_EQ(heard.received.first()->firstBody().text, "收到了");
+  EXPECT_EQ(heard.received.first()->customFields().value("isYHJF").toString(), "1");
+  EXPECT_TRUE(seen("error", "line", "fapiao"));  // a line it cannot read is said, not fatal
+  tool.write("receipt " + heard.received.first()->msgId().toUtf8() + "\n");  // not its own message to acknowledge
+  tool.write("receipt " + m->msgId().toUtf8() + "\nquit\n");
+  tool.closeWriteChannel();
+  ASSERT_TRUE(tool.waitForFinished(10000));
+  EXPECT_EQ(tool.exitCode(), 0);
+  EXPECT_TRUE(seen("error", "line", "receipt " + heard.received.first()->msgId()));
+}
+
+}  // namespace
+#endif

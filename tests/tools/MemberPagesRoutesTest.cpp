@@ -1,0 +1,133 @@
+// Routes the app calls for a signed-in member: the credit query page, the
+// report and the messaging state. Each acts only for the member of the
+// session token, keeps what it takes across a restart and refuses bad fields.
+#include <QFile>
+#include <QJsonArray>
+
+#include "SeedData.h"
+#include "SignedInRoutes.h"
+#include "StandinStore.h"
+
+namespace {
+
+httplib::Params reportForm(const char *cruid) {
+  return {{"type", "1"}, {"content", ""}, {"cruid", cruid}, {"ztType", "2"}, {"ztID", "8812"}};
+}
+
+void setField(httplib::Params &form, const std::string &key, const std::string &value) {
+  form.erase(key);
+  form.emplace(key, value);
+}
+
+}  // namespace
+
+using MemberPagesRoutes = SignedInRoutes;
+
+TEST_F(MemberPagesRoutes, CreditQueryShowsTheAskingMembersStandingOnly) {
+  struct Case {
+    const char *name;
+    std::string token;
+    std::vector<const char *> shows, hides;
+  };
+  const std::vector<Case> cases = {
+      {"no session", "", {"信用查询", "查询说明", "信用等级"}, {"张伟", "1280"}},
+      {"stale token", std::string(64, 'a'), {"查询说明"}, {"张伟"}},
+      {"zhang", zhangToken, {"张伟的信用", "1280", "诚信之星", "已认证"}, {"查询说明"}},
+      // A name from a form is shown as text, never as markup.
+      {"li", liToken, {"&lt;b&gt;李娜&lt;/b&gt;的信用", "860"}, {"<b>李娜"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    httplib::Headers headers;
+    if (!c.token.empty()) headers.emplace("token", c.token);
+    // The app's web view may add "?External=true"; the page is the same.
+    httplib::Result res = client().Get(Standin::apiPrefix() + "app/home/index?External=true", headers);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_NE(res->get_header_value("Content-Type").find("text/html"), std::string::npos);
+    EXPECT_NE(res->body.find("width=device-width"), std::string::npos);
+    for (const char *text : c.shows) EXPECT_NE(res->body.find(text), std::string::npos) << text;
+    for (const char *text : c.hides) EXPECT_EQ(res->body.find(text), std::string::npos) << text;
+  }
+}
+
+TEST_F(MemberPagesRoutes, ReportIsKeptForTheSessionMemberOnly) {
+  struct Case {
+    const char *name;
+    std::string token;
+    httplib::Params form;
+    int result;
+  };
+  auto with = [](const char *key, const char *value) {
+    httplib::Params f = reportForm(kZhang);
+    setField(f, key, value);
+    return f;
+  };
+  auto without = [](const char *key) {
+    httplib::Params f = reportForm(kZhang);
+    f.erase(key);
+    return f;
+  };
+  const std::vector<Case> cases = {
+      {"table reason", zhangToken, reportForm(kZhang), 1},
+      {"window reason 0, circle", zhangToken, [&] { auto f = with("type", "0"); setField(f, "ztType", "3"); return f; }(), 1},
+      {"no session", "", reportForm(kZhang), -44},
+      {"in another member's name", liToken, reportForm(kZhang), -44},
+      {"reason out of range", zhangToken, with("type", "5"), -1},
+      {"no reason", zhangToken, without("type"), -1},
+      {"unknown item kind", zhangToken, with("ztType", "9"), -1},
+      {"no item", zhangToken, without("ztID"), -1},
+      {"item id with a path in it", zhangToken, with("ztID", "../members"), -1},
+      {"overlong content", zhangToken, with("content", std::string(501, 'x').c_str()), -1},
+  };
+  int kept = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // The app's path starts with "/" after a base address ending in one.
+    const QJsonObject reply = post("/API/ReportInfo", c.form, c.token);
+    EXPECT_EQ(reply.value("Result").toInt(), c.result);
+    if (c.result == 1) ++kept;
+    else EXPECT_FALSE(reply.value("Message").toString().isEmpty());
+  }
+  EXPECT_EQ(post("API/ReportInfo", reportForm(kLi), liToken).value("Result").toInt(), 1);
+  ++kept;
+
+  // A restart keeps them, each in the name of the member who sent it.
+  const QString dir = state.path();
+  host.reset();
+  const QJsonArray list = StandinStore(dir).document("reports").value("list").toArray();
+  ASSERT_EQ(list.size(), kept);
+  EXPECT_EQ(list[0].toObject().value("by").toString(), kZhang);
+  EXPECT_EQ(list[0].toObject().value("type").toString(), "1");
+  EXPECT_EQ(list[0].toObject().value("ztID").toString(), "8812");
+  EXPECT_EQ(list[1].toObject().value("ztType").toString(), "3");
+  EXPECT_EQ(list.last().toObject().value("by").toString(), kLi);
+}
+
+TEST_F(MemberPagesRoutes, MessagingStateGoesIntoTheOwnRecordAndTheNextLogin) {
+  struct Case {
+    const char *name;
+    std::string token;
+    const char *hxid, *s;
+    int result;
+  };
+  const std::vector<Case> cases = {
+      {"no session", "", kZhang, "1", -44},
+      {"someone else's account", liToken, kZhang, "1", -44},
+      {"state not 0 or 1", zhangToken, kZhang, "7", -1},
+      {"own account", zhangToken, kZhang, "1", 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QJsonObject reply =
+        post("mobile/InstantMessaging/UpdateIMStates", {{"hxid", c.hxid}, {"s", c.s}}, c.token);
+    EXPECT_EQ(reply.value("Result").toInt(), c.result);
+  }
+  SeedData::Member zhang, li;
+  ASSERT_TRUE(SeedData::findByPhone(host->store(), "13800138001", &zhang));
+  ASSERT_TRUE(SeedData::findByPhone(host->store(), "13912345672", &li));
+  EXPECT_EQ(zhang.record.value("HXstate").toInt(), 1);
+  EXPECT_FALSE(li.record.contains("HXstate"));
+  // The changed record still signs in.
+  EXPECT_FALSE(signIn("13800138001", "zhangwei123").empty());
+}

@@ -1,0 +1,75 @@
+#pragma once
+// A stand-in seeded with two members and a real sign-in for each, for the
+// routes that act only for the member of the session token.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <cstring>
+#include <httplib.h>
+#include <memory>
+#include <optional>
+
+#include "Standin.h"
+#include "StandinLogin.h"
+#include "StandinSeed.h"
+
+class SignedInRoutes : public ::testing::Test {
+ protected:
+  static constexpr const char *kZhang = "100231";
+  static constexpr const char *kLi = "1002417";
+
+  void SetUp() override {
+    QJsonArray members;
+    members.append(QJsonObject{{"phone", "13800138001"},
+                               {"password", "zhangwei123"},
+                               {"record", QJsonObject{{"cruID", kZhang}, {"yl3", "张伟"}, {"isOver", 1},
+                                                      {"currentIntegral", 1280}, {"currentLevel", "5"},
+                                                      {"currentTitle", "诚信之星"}}}});
+    members.append(QJsonObject{{"phone", "13912345672"},
+                               {"password", "lina888888"},
+                               {"record", QJsonObject{{"cruID", kLi}, {"yl3", "<b>李娜</b>"}, {"isOver", 1},
+                                                      {"currentIntegral", 860}}}});
+    host = StandinSeed::start(fixtures, state.path(), members);
+    ASSERT_TRUE(host);
+    zhangToken = signIn("13800138001", "zhangwei123");
+    liToken = signIn("13912345672", "lina888888");
+    ASSERT_FALSE(zhangToken.empty());
+    ASSERT_FALSE(liToken.empty());
+  }
+
+  // A sign-in as the app codes it; the session token it hands out.
+  std::string signIn(const char *phone, const char *password) {
+    const int bt = 3;
+    const std::optional<QString> coded =
+        standinlogin::codedPassword(QString::fromLatin1(phone), QString::fromLatin1(password), bt);
+    if (!coded) return {};
+    const httplib::Headers headers{{"pu", phone},
+                                   {"cct", standinlogin::kCct.toStdString()},
+                                   {"bt", std::to_string(bt)},
+                                   {"at", std::to_string(bt + 8)},
+                                   {"pl", std::to_string(std::strlen(password))}};
+    httplib::Result res = client().Post(Standin::apiPrefix() + "Account/App_Login1", headers,
+                                        httplib::Params{{"UserName", phone}, {"Password", coded->toStdString()}});
+    return res && res->has_header("Token") ? res->get_header_value("Token") : std::string();
+  }
+
+  httplib::Client client() const { return httplib::Client("127.0.0.1", host->httpPort()); }
+
+  // A form POST under the API host with the session token (none when empty).
+  QJsonObject post(const std::string &path, const httplib::Params &form, const std::string &token) {
+    httplib::Headers headers;
+    if (!token.empty()) headers.emplace("token", token);
+    httplib::Result res = client().Post(Standin::apiPrefix() + path, headers, form);
+    EXPECT_TRUE(res);
+    if (!res) return {};
+    EXPECT_EQ(res->status, 200) << path;
+    return QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object();
+  }
+
+  QTemporaryDir fixtures, state;
+  std::unique_ptr<Standin> host;
+  std::string zhangToken, liToken;
+};

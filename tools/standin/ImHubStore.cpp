@@ -1,0 +1,232 @@
+#include "ImHubStore.h"
+#include "PrivateFiles.h"
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+const char *const kImHubSchema =
+    "CREATE TABLE IF NOT EXISTS msgs(sender TEXT NOT NULL, id TEXT NOT NULL, recipient TEXT NOT NULL,"
+    " chatType INTEGER NOT NULL, PRIMARY KEY(sender, id));"
+    "CREATE INDEX IF NOT EXISTS msgs_id ON msgs(id, recipient);"
+    "CREATE TABLE IF NOT EXISTS queue(qid INTEGER PRIMARY KEY AUTOINCREMENT, account TEXT NOT NULL, frame TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS queue_account ON queue(account, qid);"
+    "CREATE TABLE IF NOT EXISTS groups(groupId TEXT PRIMARY KEY, title TEXT, owner TEXT, isPublic INTEGER,"
+    " members TEXT);"
+    "CREATE TABLE IF NOT EXISTS mutes(groupId TEXT NOT NULL, account TEXT NOT NULL, PRIMARY KEY(groupId, account));"
+    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);";
+
+struct ImHubStatement {
+  sqlite3_stmt *st = nullptr;
+  ImHubStatement(sqlite3 *db, const char *sql) {
+    if (db) sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+  }
+  ~ImHubStatement() { sqlite3_finalize(st); }
+  ImHubStatement &text(int i, const QString &s) {
+    const QByteArray b = s.toUtf8();
+    sqlite3_bind_text(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+    return *this;
+  }
+  ImHubStatement &integer(int i, qint64 v) {
+    sqlite3_bind_int64(st, i, v);
+    return *this;
+  }
+  bool done() { return st && sqlite3_step(st) == SQLITE_DONE; }
+  bool row() { return st && sqlite3_step(st) == SQLITE_ROW; }
+  QString column(int i) {
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+  }
+};
+
+QString imHubJson(const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
+
+SeedData::Group imHubGroupRow(ImHubStatement &q) {
+  SeedData::Group g;
+  g.groupId = q.column(0);
+  g.title = q.column(1);
+  g.owner = q.column(2);
+  g.isPublic = sqlite3_column_int(q.st, 3) != 0;
+  for (const QJsonValue &m : QJsonDocument::fromJson(q.column(4).toUtf8()).array()) g.members.append(m.toString());
+  return g;
+}
+}  // namespace
+
+ImHubStore::ImHubStore(const QString &dataDir) {
+  // Private like the rest of the data folder; SQLite gives its -wal and -shm
+  // files the mode of the database file.
+  PrivateFiles::makePrivateDir(dataDir);
+  PrivateFiles::ensurePrivateFile(QDir(dataDir).filePath(QStringLiteral("im.sqlite")));
+  const QByteArray path = QDir(dataDir).filePath(QStringLiteral("im.sqlite")).toUtf8();
+  if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "消息库无法打开\n");
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return;
+  }
+  sqlite3_busy_timeout(db_, 2000);
+  if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") || !exec(kImHubSchema)) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return;
+  }
+  // The group fixture is read once; renames and removals live here afterwards.
+  ImHubStatement seeded(db_, "SELECT value FROM meta WHERE key='groupsSeeded'");
+  if (!seeded.row()) {
+    replaceGroups(SeedData::loadGroups());
+    ImHubStatement(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('groupsSeeded', '1')").done();
+  }
+}
+
+ImHubStore::~ImHubStore() {
+  if (db_) sqlite3_close(db_);
+}
+
+bool ImHubStore::exec(const char *sql) {
+  char *msg = nullptr;
+  if (db_ && sqlite3_exec(db_, sql, nullptr, nullptr, &msg) == SQLITE_OK) return true;
+  std::fprintf(stderr, "消息库错误 %s\n", msg ? msg : "");
+  sqlite3_free(msg);
+  return false;
+}
+
+bool ImHubStore::insertQueued(QList<Queued> &items) {
+  for (Queued &item : items) {
+    if (!ImHubStatement(db_, "INSERT INTO queue(account, frame) VALUES(?,?)")
+             .text(1, item.account)
+             .text(2, imHubJson(item.frame))
+             .done())
+      return false;
+    item.qid = sqlite3_last_insert_rowid(db_);
+    item.frame.insert(QStringLiteral("qid"), item.qid);
+  }
+  return true;
+}
+
+bool ImHubStore::storeMessage(const QString &sender, const QString &id, const QString &recipient, int chatType,
+                              QList<Queued> &items, bool *duplicate) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  *duplicate = false;
+  if (!exec("BEGIN IMMEDIATE")) return false;
+  ImHubStatement add(db_, "INSERT OR IGNORE INTO msgs(sender, id, recipient, chatType) VALUES(?,?,?,?)");
+  if (!add.text(1, sender).text(2, id).text(3, recipient).integer(4, chatType).done()) {
+    exec("ROLLBACK");
+    return false;
+  }
+  if (sqlite3_changes(db_) == 0) {
+    *duplicate = true;
+    return exec("COMMIT");
+  }
+  if (!insertQueued(items) || !exec("COMMIT")) {
+    exec("ROLLBACK");
+    return false;
+  }
+  return true;
+}
+
+bool ImHubStore::enqueue(QList<Queued> &items) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!exec("BEGIN IMMEDIATE")) return false;
+  if (!insertQueued(items) || !exec("COMMIT")) {
+    exec("ROLLBACK");
+    return false;
+  }
+  return true;
+}
+
+QList<ImHubStore::Queued> ImHubStore::queued(const QString &account, int limit) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImHubStatement q(db_, "SELECT qid, frame FROM queue WHERE account=? ORDER BY qid LIMIT ?");
+  q.text(1, account).integer(2, limit);
+  QList<Queued> out;
+  while (q.row()) {
+    Queued item;
+    item.account = account;
+    item.qid = sqlite3_column_int64(q.st, 0);
+    item.frame = QJsonDocument::fromJson(q.column(1).toUtf8()).object();
+    item.frame.insert(QStringLiteral("qid"), item.qid);
+    out.append(item);
+  }
+  return out;
+}
+
+int ImHubStore::queuedCount(const QString &account) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImHubStatement q(db_, "SELECT COUNT(*) FROM queue WHERE account=?");
+  q.text(1, account);
+  return q.row() ? sqlite3_column_int(q.st, 0) : 0;
+}
+
+bool ImHubStore::confirm(const QString &account, const QList<qint64> &qids) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!exec("BEGIN IMMEDIATE")) return false;
+  for (qint64 qid : qids) {
+    // Only the account's own entries: a confirmation cannot drop another's.
+    if (!ImHubStatement(db_, "DELETE FROM queue WHERE qid=? AND account=?").integer(1, qid).text(2, account).done()) {
+      exec("ROLLBACK");
+      return false;
+    }
+  }
+  return exec("COMMIT");
+}
+
+std::optional<QString> ImHubStore::senderFor(const QString &id, const QString &reader) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImHubStatement q(db_, "SELECT sender FROM msgs WHERE id=? AND recipient=? AND chatType=0 LIMIT 1");
+  q.text(1, id).text(2, reader);
+  if (!q.row()) return std::nullopt;
+  return q.column(0);
+}
+
+QList<SeedData::Group> ImHubStore::groups() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImHubStatement q(db_, "SELECT groupId, title, owner, isPublic, members FROM groups ORDER BY rowid");
+  QList<SeedData::Group> out;
+  while (q.row()) out.append(imHubGroupRow(q));
+  return out;
+}
+
+std::optional<SeedData::Group> ImHubStore::group(const QString &groupId) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImHubStatement q(db_, "SELECT groupId, title, owner, isPublic, members FROM groups WHERE groupId=?");
+  q.text(1, groupId);
+  if (!q.row()) return std::nullopt;
+  return imHubGroupRow(q);
+}
+
+bool ImHubStore::saveGroup(const SeedData::Group &g) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  QJsonArray members;
+  for (const QString &m : g.members) members.append(m);
+  return ImHubStatement(db_, "INSERT OR REPLACE INTO groups(groupId, title, owner, isPublic, members) VALUES(?,?,?,?,?)")
+      .text(1, g.groupId)
+      .text(2, g.title)
+      .text(3, g.owner)
+      .integer(4, g.isPublic)
+      .text(5, QString::fromUtf8(QJsonDocument(members).toJson(QJsonDocument::Compact)))
+      .done();
+}
+
+void ImHubStore::replaceGroups(const QList<SeedData::Group> &groups) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    exec("DELETE FROM groups");
+  }
+  for (const SeedData::Group &g : groups) saveGroup(g);
+}
+
+bool ImHubStore::isMuted(const QString &groupId, const QString &account) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImHubStatement q(db_, "SELECT 1 FROM mutes WHERE groupId=? AND account=?");
+  q.text(1, groupId).text(2, account);
+  return q.row();
+}
+
+bool ImHubStore::setMuted(const QString &groupId, const QString &account, bool muted) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImHubStatement q(db_, muted ? "INSERT OR IGNORE INTO mutes(groupId, account) VALUES(?,?)"
+                              : "DELETE FROM mutes WHERE groupId=? AND account=?");
+  return q.text(1, groupId).text(2, account).done();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// What every route file needs to read a request and answer in the API host's
+// envelope, written once for all of them.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <httplib.h>
+#include <string>
+
+// The members document and its phone index, shared by the account routes.
+inline const QString kMembers = QStringLiteral("members");
+inline const QString kByPhone = QStringLiteral("byPhone");
+
+// A form or query field; a null text when the request lacks it.
+inline QString param(const httplib::Request &req, const char *name) {
+  return req.has_param(name) ? QString::fromStdString(req.get_param_value(name)) : QString();
+}
+// A request header; a null text when the request lacks it.
+inline QString header(const httplib::Request &req, const char *name) {
+  return req.has_header(name) ? QString::fromStdString(req.get_header_value(name)) : QString();
+}
+
+inline void replyJson(httplib::Response &res, const QJsonObject &o) {
+  res.set_content(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
+}
+// The envelope {"Result", "Message", "Data"}.
+inline void reply(httplib::Response &res, int result, const QString &message, const QJsonValue &data = QString()) {
+  replyJson(res, QJsonObject{{"Result", result}, {"Message", message}, {"Data", data}});
+}
+// The account endpoints that answer a bare integer.
+inline void bareInteger(httplib::Response &res, int value) { res.set_content(std::to_string(value), "application/json"); }
+
+// An 11-digit mainland mobile number of ASCII digits, starting with 1.
+inline bool isPhone(const QString &phone) {
+  if (phone.size() != 11 || !phone.startsWith(QLatin1Char('1'))) return false;
+  for (QChar c : phone)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  return true;
+}
