@@ -27,6 +27,7 @@
 #include "StatusHud.h"
 #include "TabBarItem.h"
 #include "TabFrameImages.h"
+#include "UserProfileManager.h"
 #include "Value.h"
 #include "Window.h"
 
@@ -255,6 +256,10 @@ void AppDelegate::backendApplication(const QVariantMap &launchOptions) {
   acl.setPublicWrite(true);
   BackendAcl::setDefaultAcl(acl, true);
 }
+
+void AppDelegate::initBackendProfiles() { UserProfileManager::sharedInstance().initBackendProfiles(); }
+
+void AppDelegate::clearBackendProfiles() { UserProfileManager::sharedInstance().clearBackendProfiles(); }
 
 void AppDelegate::onReconnected() { ui::StatusHud::hideStatus(); }
 

@@ -61,6 +61,9 @@ class AppDelegate : public QObject,
 
   // Backend set-up (step 8 of the launch).
   void backendApplication(const QVariantMap &launchOptions);
+  // The member profiles of the signed-in messaging account (nothing calls these yet).
+  void initBackendProfiles();
+  void clearBackendProfiles();
 
   // ui::TabBarControllerDelegate: the tab rules.
   bool shouldSelectViewController(ui::TabBarController *tab, ui::ViewController *vc) override;

@@ -3,6 +3,7 @@
 void registerAccountRoutes(Standin &standin);
 void registerDatingRoutes(Standin &standin);
 void registerImRoutes(Standin &standin);
+void registerMemberGroupLookupRoutes(Standin &standin);
 
 void registerAllRoutes(Standin &standin) {
   registerAdminRoutes(standin);
@@ -16,6 +17,7 @@ void registerAllRoutes(Standin &standin) {
   registerFaceSearchRoutes(standin);
   registerRegistrationRoutes(standin);
   registerHelperPages(standin);
+  registerMemberGroupLookupRoutes(standin);
   registerImRoutes(standin);
   registerCreditQueryPage(standin);
   registerReportRoutes(standin);

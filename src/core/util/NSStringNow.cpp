@@ -1,3 +1,4 @@
+#include "ImMessage.h"
 #include "NSStringNow.h"
 
 #include "Base64Codec.h"
@@ -102,4 +103,10 @@ QString NSStringNow::imageStringFromImages(const QList<QImage> &images) {
 // itself; writing it as "%2B" here would reach the server as "%2B".
 QString NSStringNow::imageStringInsteadedFromImages(const QList<QImage> &images) {
   return imageStringFromImages(images);
+}
+
+QString NSStringNow::stringForMessage(const std::shared_ptr<ImMessage> &message) {
+  if (!message) return QString();
+  const ImMessageBody body = message->firstBody();
+  return body.bodyKind == ImBodyType::Text ? body.text : QString();
 }

@@ -7,6 +7,9 @@
 #include <QSizeF>
 #include <QString>
 #include <QVariant>
+#include <memory>
+
+class ImMessage;
 
 class NSStringNow {
  public:
@@ -43,4 +46,6 @@ class NSStringNow {
   static QString getStringForTime(const QString &time);
 
   static QString getJSONStrWithPragma(const QVariantMap &dict);
+  // The text of the message's first body; "" for no message or another kind.
+  static QString stringForMessage(const std::shared_ptr<ImMessage> &message);
 };

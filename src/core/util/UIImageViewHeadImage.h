@@ -11,6 +11,9 @@ class UIImageViewHeadImage {
   // An id (as its "%@" text) shorter than 10 characters is a member, shown
   // with `placeholder`; a group is shown with "morenqun" whatever is given.
   static void imageWithUsername(QLabel *imageView, const QVariant &username, const QImage &placeholder);
+  // The full-size avatar: "_yl2" before "yl2" for a member ("moren" when the
+  // member has neither), the group's header picture for a group.
+  static void clearImageWithUsername(QLabel *imageView, const QVariant &username, const QImage &placeholder);
   // The id a view was last asked to show (replies for an older id are dropped).
   static QString usernameOf(const QLabel *imageView);
   // The avatar and name helpers' rule: an id shorter than 10 characters is a member.

@@ -4,32 +4,47 @@
 #include <QPointer>
 
 #include "HostConfig.h"
+#include "ImChatService.h"
+#include "ImClient.h"
 #include "NSStringNow.h"
-#include "UIImageViewHeadImage.h"
 #include "NetWorkingManager.h"
+#include "UIImageViewHeadImage.h"
 #include "Value.h"
 
 namespace {
 const char *const kLabelUsernameProperty = "prase.username";
-}  // namespace
 
-QString UILabelPrase::usernameOf(const QLabel *label) {
-  return label ? label->property(kLabelUsernameProperty).toString() : QString();
+bool labelPraseStillShows(const QPointer<QLabel> &label, const QString &id) {
+  return label && UILabelPrase::usernameOf(label) == id;
 }
 
-void UILabelPrase::setTextWithUsername(QLabel *label, const QVariant &username) {
-  if (!label) return;
-  const QString id = Value::str(username);
-  label->setProperty(kLabelUsernameProperty, id);
-  if (!UIImageViewHeadImage::isMemberId(id)) return;  // group: no subject source yet
+// Guest names ("游客_" and the short id) show only the short id in chats.
+QString labelPraseChatName(const QString &name) {
+  return name.contains(QStringLiteral("游客")) ? name.mid(3) : name;
+}
 
-  label->setText(NSStringNow::userNameForCRUID(id));
+void labelPraseGroupName(QLabel *label, const QString &id) {
+  QPointer<QLabel> guard(label);
+  ImClient::shared().chatService().fetchGroupInfoAsync(id, [guard, id](const ImGroup &group, const ImError &error) {
+    if (!labelPraseStillShows(guard, id)) return;
+    if (error.isError() || group.groupId.isEmpty()) {
+      guard->clear();
+      return;
+    }
+    guard->setText(group.title);
+    NSStringNow::saveUserName(group.title, id);
+  });
+}
+
+void labelPraseMemberName(QLabel *label, const QString &id, bool chat) {
+  const QString cached = NSStringNow::userNameForCRUID(id);
+  label->setText(chat ? labelPraseChatName(cached) : cached);
   QPointer<QLabel> guard(label);
   NetWorkingManager::postWithURLString(
       HostConfig::apiHost() + QStringLiteral("API/GetUsersInfoByCRUID"), QVariantMap{{QStringLiteral("cruid"), id}},
-      [guard, id](const QVariant &reply) {
+      [guard, id, chat](const QVariant &reply) {
         // A label reused for another id meanwhile keeps that id's name.
-        if (!guard || usernameOf(guard) != id) return;
+        if (!labelPraseStillShows(guard, id)) return;
         const QVariant data = reply.toMap().value(QStringLiteral("Data"));
         if (!Value::isMap(data)) return;
         const QVariantMap record = data.toMap();
@@ -46,10 +61,36 @@ void UILabelPrase::setTextWithUsername(QLabel *label, const QVariant &username) 
           return;
         }
         const QString text = Value::str(name);
-        if (shown != text) {
+        if (chat) {
+          if (NSStringNow::userNameForCRUID(id) == text) return;
+          guard->setText(labelPraseChatName(text));
+        } else {
+          if (shown == text) return;
           guard->setText(text);
-          NSStringNow::saveUserName(text, id);
         }
+        NSStringNow::saveUserName(text, id);
       },
       [](const WebError &) {});
+}
+
+void labelPraseShow(QLabel *label, const QVariant &username, bool chat) {
+  if (!label) return;
+  const QString id = Value::str(username);
+  label->setProperty(kLabelUsernameProperty, id);
+  if (UIImageViewHeadImage::isMemberId(id)) labelPraseMemberName(label, id, chat);
+  else labelPraseGroupName(label, id);
+}
+
+}  // namespace
+
+QString UILabelPrase::usernameOf(const QLabel *label) {
+  return label ? label->property(kLabelUsernameProperty).toString() : QString();
+}
+
+void UILabelPrase::setTextWithUsername(QLabel *label, const QVariant &username) {
+  labelPraseShow(label, username, false);
+}
+
+void UILabelPrase::setChatTextWithUsername(QLabel *label, const QVariant &username) {
+  labelPraseShow(label, username, true);
 }

@@ -1,16 +1,18 @@
 #pragma once
 // A label showing the display name of a member or group id: the cached name
-// at once, then the server's name when it answers.
+// at once, then the server's name when it answers. Group names come from the
+// messaging service.
 #include <QVariant>
 
 class QLabel;
 
 class UILabelPrase {
  public:
-  // An id (as its "%@" text) shorter than 10 characters is a member. Group
-  // names come from the messaging service, which has no groups yet: for a
-  // group id the label is left as it is.
+  // An id (as its "%@" text) shorter than 10 characters is a member.
   static void setTextWithUsername(QLabel *label, const QVariant &username);
+  // The same for a chat bubble: a guest name ("游客_" and the short id) shows
+  // without its first three characters.
+  static void setChatTextWithUsername(QLabel *label, const QVariant &username);
   // The id a label was last asked to show (replies for an older id are dropped).
   static QString usernameOf(const QLabel *label);
 

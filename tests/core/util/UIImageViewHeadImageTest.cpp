@@ -128,3 +128,34 @@ TEST_F(UIImageViewHeadImageTest, ReusedViewIgnoresTheOlderIdsReply) {
   TestSupport::waitUntil([] { return RemoteImage::pendingDownloads() == 0; });
   EXPECT_TRUE(shows(view.image(), Qt::blue));
 }
+
+TEST_F(UIImageViewHeadImageTest, FullSizeAvatarPrefersTheLargePath) {
+  const QImage moren = ui::Image::named(QStringLiteral("moren"));
+  struct Case {
+    const char *name;
+    std::string reply;
+    QColor shown;  // invalid: "moren"
+    QString cachedAfter;
+  };
+  const Case cases[] = {
+      {"large path wins", R"({"Data":{"yl2":"p/red.png","_yl2":"p/blue.png"}})", Qt::blue, "p/blue.png"},
+      {"small path when no large one", R"({"Data":{"yl2":"p/red.png","_yl2":null}})", Qt::red, ""},
+      {"neither", R"({"Data":{"yl2":null,"_yl2":null}})", QColor(), ""},
+  };
+  const QString id = QStringLiteral("100231");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Preferences::standard().removeObject(QStringLiteral("clearImgURLForCRUID"));
+    host.on("/API/GetUsersInfoByCRUID", {.body = c.reply});
+    ui::ImageView view;
+    UIImageViewHeadImage::clearImageWithUsername(&view, id, placeholder());
+    if (c.shown.isValid()) ASSERT_TRUE(TestSupport::waitUntil([&] { return shows(view.image(), c.shown); }));
+    else ASSERT_TRUE(TestSupport::waitUntil([&] { return same(view.image(), moren); }));
+    EXPECT_EQ(NSStringNow::clearImgURLForCRUID(id), c.cachedAfter);
+  }
+  // A group shows its header picture under the group id.
+  host.on("/Upload/app_QTX/1445330000001.jpg", {.body = png(Qt::green), .contentType = "image/png"});
+  ui::ImageView group;
+  UIImageViewHeadImage::clearImageWithUsername(&group, QStringLiteral("1445330000001"), placeholder());
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return shows(group.image(), Qt::green); }));
+}

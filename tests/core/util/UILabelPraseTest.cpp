@@ -43,16 +43,59 @@ TEST_F(UILabelPraseTest, ServerNameReplacesOnlyAnEmptyOrGuestName) {
   }
 }
 
-TEST_F(UILabelPraseTest, GroupIdLeavesTheLabelAndAsksNothing) {
+TEST_F(UILabelPraseTest, GroupNameComesFromMessagingAndItsFailureBlanksTheLabel) {
   host.on("/API/GetUsersInfoByCRUID", {.body = R"({"Data":{"yl3":"张三"}})"});
+  NSStringNow::saveUserName(QStringLiteral("旧群名"), QStringLiteral("1234567890"));
   QLabel label(QStringLiteral("群聊"));
-  UILabelPrase::setTextWithUsername(&label, QStringLiteral("1234567890"));  // 10 characters: a group
-  roundTrip();
+  // 10 characters: a group. Nobody is signed in to messaging here, so the
+  // lookup fails; the API host is not asked and no cached name shows.
+  UILabelPrase::setTextWithUsername(&label, QStringLiteral("1234567890"));
   EXPECT_EQ(label.text(), QStringLiteral("群聊"));
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return label.text().isEmpty(); }));
   EXPECT_EQ(host.requestCount(), 0);
+
+  QLabel chatLabel(QStringLiteral("群聊"));
+  UILabelPrase::setChatTextWithUsername(&chatLabel, QStringLiteral("1234567890"));
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return chatLabel.text().isEmpty(); }));
 
   UILabelPrase::setTextWithUsername(&label, QStringLiteral("123456789"));  // 9: a member
   ASSERT_TRUE(TestSupport::waitUntil([&] { return label.text() == QStringLiteral("张三"); }));
+}
+
+TEST_F(UILabelPraseTest, ChatLabelsShortenGuestNames) {
+  struct Case {
+    const char *name;
+    QString cached;
+    std::string reply;
+    QString atOnce;
+    QString shown;
+    QString cachedAfter;
+  };
+  const Case cases[] = {
+      {"cached guest name", "游客_520231", R"({"Result":1,"Data":{"yl3":"游客_520231","SUID":"520231"}})", "520231",
+       "520231", "游客_520231"},
+      {"guest takes the server name", "游客_520231", R"({"Result":1,"Data":{"yl3":"张伟","SUID":"520231"}})", "520231",
+       "张伟", "张伟"},
+      {"server guest name shortened", "", R"({"Result":1,"Data":{"yl3":"游客_777","SUID":"777"}})", "", "777",
+       "游客_777"},
+      {"named member kept", "老王", R"({"Result":1,"Data":{"yl3":"张伟","SUID":"520231"}})", "老王", "老王", "老王"},
+  };
+  const QString id = QStringLiteral("100231");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    host.clearRequests();
+    host.on("/API/GetUsersInfoByCRUID", {.body = c.reply});
+    if (!c.cached.isEmpty()) NSStringNow::saveUserName(c.cached, id);
+    else Preferences::standard().removeObject(QStringLiteral("userNameForCRUID"));
+    QLabel label;
+    UILabelPrase::setChatTextWithUsername(&label, id);
+    EXPECT_EQ(label.text(), c.atOnce);
+    ASSERT_TRUE(host.waitForRequests(1));
+    if (c.shown != c.atOnce) ASSERT_TRUE(TestSupport::waitUntil([&] { return label.text() == c.shown; }));
+    else roundTrip();
+    EXPECT_EQ(label.text(), c.shown);
+    EXPECT_EQ(NSStringNow::userNameForCRUID(id), c.cachedAfter);
+  }
 }
 
 TEST_F(UILabelPraseTest, ReusedLabelKeepsTheNewerIdsName) {

@@ -1,0 +1,23 @@
+#include "AudioSession.h"
+
+AudioSession &AudioSession::sharedInstance() {
+  static AudioSession session;
+  return session;
+}
+
+bool AudioSession::setCategory(Category category, QString *error) {
+  category_ = category;
+  if (error) error->clear();
+  return true;
+}
+
+bool AudioSession::setActive(bool active, bool notifyOthersOnDeactivation, QString *error) {
+  (void)notifyOthersOnDeactivation;  // no other app's audio to resume on this system
+  if (active && refuse_) {
+    if (error) *error = QStringLiteral("audio session busy");
+    return false;
+  }
+  active_ = active;
+  if (error) error->clear();
+  return true;
+}

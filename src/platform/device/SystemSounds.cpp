@@ -1,0 +1,62 @@
+#include "SystemSounds.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSoundEffect>
+#include <memory>
+
+#include "AudioDevices.h"
+#include "Dispatch.h"
+
+namespace systemSoundsFile {
+struct Registry {
+  QHash<SystemSounds::SoundId, QUrl> files;
+  QHash<SystemSounds::SoundId, std::shared_ptr<QSoundEffect>> effects;
+  QList<SystemSounds::SoundId> played;
+  SystemSounds::SoundId next = 1;
+};
+Registry &registry() {
+  static Registry r;
+  return r;
+}
+}  // namespace systemSoundsFile
+
+SystemSounds::SoundId SystemSounds::createSound(const QUrl &file) {
+  const QString path = file.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + file.path() : file.toLocalFile();
+  if (!QFile::exists(path)) return 0;
+  auto &r = systemSoundsFile::registry();
+  if (r.next == kVibrate) ++r.next;
+  const SoundId id = r.next++;
+  r.files.insert(id, file);
+  return id;
+}
+
+void SystemSounds::play(SoundId id, std::function<void()> done) {
+  auto &r = systemSoundsFile::registry();
+  r.played.append(id);
+  if (id != kVibrate && r.files.contains(id) && AudioDevices::hasSystemSpeaker()) {
+    auto effect = std::make_shared<QSoundEffect>();
+    effect->setSource(r.files.value(id));
+    QObject::connect(effect.get(), &QSoundEffect::playingChanged, effect.get(), [id, effect = effect.get(), done] {
+      if (effect->isPlaying()) return;
+      if (done) done();
+      Dispatch::mainAsync([id] { systemSoundsFile::registry().effects.remove(id); });
+    });
+    r.effects.insert(id, effect);
+    effect->play();
+    return;
+  }
+  if (done) Dispatch::mainAsync(std::move(done));
+}
+
+void SystemSounds::dispose(SoundId id) {
+  auto &r = systemSoundsFile::registry();
+  r.files.remove(id);
+}
+
+QList<SystemSounds::SoundId> SystemSounds::played() { return systemSoundsFile::registry().played; }
+void SystemSounds::clearPlayed() { systemSoundsFile::registry().played.clear(); }
+
+void ProximitySensor::setMonitoringEnabled(bool) {}
+bool ProximitySensor::isMonitoringEnabled() { return false; }
+bool ProximitySensor::proximityState() { return false; }

@@ -1,0 +1,85 @@
+// The stand-in's member and group lookups: public member records, group
+// entries in the order asked with their circle, pictures the host serves, and
+// group entries only for the member whose session came with the request.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QImage>
+#include <httplib.h>
+
+#include "ImSeedSession.h"
+#include "StandinSuite.h"
+
+class MemberGroupLookupRoutesTest : public StandinSuite {
+ protected:
+  QJsonObject post(const char *path, const httplib::Params &form, const QString &token = {}) {
+    httplib::Client http("127.0.0.1", standin->httpPort());
+    httplib::Headers headers;
+    if (!token.isEmpty()) headers.emplace("token", token.toStdString());
+    const auto res = http.Post(Standin::apiPrefix() + path, headers, form);
+    EXPECT_TRUE(res && res->status == 200);
+    lastBody = res ? res->body : std::string();
+    return QJsonDocument::fromJson(QByteArray::fromStdString(lastBody)).object();
+  }
+  std::string lastBody;
+};
+
+TEST_F(MemberGroupLookupRoutesTest, MemberRecordsArePublicOnes) {
+  const QJsonObject found = post("API/GetUsersInfoByCRUID", {{"cruid", "100231"}});
+  EXPECT_EQ(found.value("Result").toInt(), 1);
+  const QJsonObject record = found.value("Data").toObject();
+  EXPECT_EQ(record.value("yl3").toString(), QStringLiteral("张伟"));
+  EXPECT_EQ(record.value("SUID").toString(), "520231");
+  EXPECT_EQ(record.value("yl2").toString(), "Upload/Head/100231.jpg");
+  for (const char *secret : {"password", "Password", "salt", "hash", "token", "zhangwei123"})
+    EXPECT_EQ(lastBody.find(secret), std::string::npos) << secret;
+
+  for (const char *unknown : {"999999", "", "100231 OR 1=1"}) {
+    const QJsonObject missing = post("API/GetUsersInfoByCRUID", {{"cruid", unknown}});
+    EXPECT_EQ(missing.value("Result").toInt(), 0) << unknown;
+    EXPECT_TRUE(missing.value("Data").isNull()) << unknown;
+  }
+}
+
+TEST_F(MemberGroupLookupRoutesTest, GroupEntriesInOrderForTheSessionsOwnMember) {
+  const QString token = imseed::apiToken(standin->httpPort(), imseed::kZhang);
+  ASSERT_FALSE(token.isEmpty());
+  const QJsonObject found =
+      post("API/GetQunListByIds", {{"qunIDs", "1445330000003,1445330000001,1999999999999"}, {"suid", "520231"}}, token);
+  ASSERT_EQ(found.value("Result").toInt(), 1);
+  const QJsonArray groups = found.value("Data").toArray();
+  ASSERT_EQ(groups.size(), 2);
+  EXPECT_EQ(groups[0].toObject().value("dc").toObject().value("ID").toString(), "1445330000003");
+  EXPECT_EQ(groups[0].toObject().value("ac").toObject().value("ID").toInt(), 301);
+  EXPECT_EQ(groups[1].toObject().value("dc").toObject().value("ID").toString(), "1445330000001");
+  EXPECT_TRUE(groups[1].toObject().value("ac").isNull());
+
+  const QString img = groups[1].toObject().value("dc").toObject().value("Img").toString();
+  httplib::Client http("127.0.0.1", standin->httpPort());
+  const auto picture = http.Get(Standin::apiPrefix() + img.toStdString());
+  ASSERT_TRUE(picture && picture->status == 200);
+  EXPECT_FALSE(QImage::fromData(QByteArray::fromStdString(picture->body)).isNull());
+  const auto unknown = http.Get(Standin::apiPrefix() + "Upload/app_QTX/1999999999999.jpg");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404);
+}
+
+TEST_F(MemberGroupLookupRoutesTest, ForeignOrMissingSessionsAreRefused) {
+  const QString token = imseed::apiToken(standin->httpPort(), imseed::kZhang);
+  struct Case {
+    const char *name;
+    QString token;
+    const char *suid;
+  };
+  const Case cases[] = {
+      {"another member's suid", token, "5202417"},
+      {"no session", QString(), "520231"},
+      {"unknown session", QStringLiteral("0123456789abcdef"), "520231"},
+      {"no suid", token, ""},
+  };
+  for (const Case &c : cases) {
+    const QJsonObject refused = post("API/GetQunListByIds", {{"qunIDs", "1445330000001"}, {"suid", c.suid}}, c.token);
+    EXPECT_EQ(refused.value("Result").toInt(), -44) << c.name;
+    EXPECT_TRUE(refused.value("Data").isNull()) << c.name;
+  }
+}

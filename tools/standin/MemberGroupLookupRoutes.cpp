@@ -1,0 +1,109 @@
+// The API host's lookups behind avatars and names: "API/GetUsersInfoByCRUID"
+// answers a member's public record, "API/GetQunListByIds" one group entry a
+// requested group id (in order) with its picture and, for a circle's group,
+// the circle. Group entries go only to the member whose session came with the
+// request. Group pictures are served under "Upload/app_QTX/".
+#include <QColor>
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <httplib.h>
+
+#include "AccountRoutes.h"
+#include "RouteKit.h"
+#include "Routes.h"
+#include "SeedData.h"
+#include "Standin.h"
+#include "StandinStore.h"
+
+namespace {
+
+// A member's record by member id, compared as text; empty when none.
+QJsonObject lookupRecordOf(const StandinStore &store, const QString &cruid) {
+  if (cruid.isEmpty()) return {};
+  const QJsonObject byPhone = store.document(kMembers).value(kByPhone).toObject();
+  for (auto it = byPhone.begin(); it != byPhone.end(); ++it) {
+    const QJsonObject record = it.value().toObject().value("record").toObject();
+    if (record.value("cruID").toVariant().toString() == cruid) return record;
+  }
+  return {};
+}
+
+// The groups fixture entry of each id, as the file has it (circle ids included).
+QJsonObject lookupGroupEntry(const QString &groupId) {
+  QFile f(QDir(SeedData::fixtureDir()).filePath(QStringLiteral("groups.json")));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  for (const QJsonValue &v : QJsonDocument::fromJson(f.readAll()).array())
+    if (v.toObject().value("groupId").toString() == groupId) return v.toObject();
+  return {};
+}
+
+QString lookupGroupPicturePath(const QString &groupId) {
+  return QStringLiteral("Upload/app_QTX/%1.jpg").arg(groupId);
+}
+
+void handleMemberInfo(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QJsonObject record = lookupRecordOf(standin.store(), param(req, "cruid").trimmed());
+  if (record.isEmpty()) return reply(res, 0, QStringLiteral("用户不存在"), QJsonValue::Null);
+  reply(res, 1, QString(), record);
+}
+
+void handleGroupList(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  const QString suid = param(req, "suid");
+  const QString ownSuid = lookupRecordOf(standin.store(), member).value("SUID").toVariant().toString();
+  if (member.isEmpty() || ownSuid.isEmpty() || suid != ownSuid)
+    return reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
+
+  QJsonArray list;
+  for (const QString &raw : param(req, "qunIDs").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const QString id = raw.trimmed();
+    const QJsonObject group = lookupGroupEntry(id);
+    if (group.isEmpty()) continue;
+    const QJsonObject dc{{"ID", id},
+                         {"Title", group.value("title").toString()},
+                         {"Img", lookupGroupPicturePath(id)},
+                         {"Owner", group.value("owner").toString()}};
+    QJsonValue ac = QJsonValue::Null;
+    if (group.contains("circleId"))
+      ac = QJsonObject{{"ID", group.value("circleId")}, {"Title", group.value("title").toString()}, {"QunID", id}};
+    list.append(QJsonObject{{"dc", dc}, {"ac", ac}});
+  }
+  reply(res, 1, QString(), list);
+}
+
+// A plain square in a colour of the group's own, for the known groups only.
+void handleGroupPicture(const httplib::Request &req, httplib::Response &res) {
+  const QString id = QString::fromStdString(req.matches[1].str());
+  if (lookupGroupEntry(id).isEmpty()) {
+    res.status = 404;
+    return;
+  }
+  const QByteArray digest = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Md5);
+  QImage img(120, 120, QImage::Format_RGB32);
+  img.fill(QColor(quint8(digest[0]) / 2 + 64, quint8(digest[1]) / 2 + 64, quint8(digest[2]) / 2 + 64));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  img.save(&buffer, "JPG", 90);
+  res.set_content(bytes.constData(), bytes.size(), "image/jpeg");
+}
+
+}  // namespace
+
+void registerMemberGroupLookupRoutes(Standin &standin) {
+  const std::string prefix = Standin::apiPrefix();
+  standin.http().Post(prefix + "API/GetUsersInfoByCRUID", [&standin](const httplib::Request &req, httplib::Response &res) {
+    handleMemberInfo(standin, req, res);
+  });
+  standin.http().Post(prefix + "API/GetQunListByIds", [&standin](const httplib::Request &req, httplib::Response &res) {
+    handleGroupList(standin, req, res);
+  });
+  standin.http().Get(prefix + R"(Upload/app_QTX/([0-9]{1,32})\.jpg)", handleGroupPicture);
+}
