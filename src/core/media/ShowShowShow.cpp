@@ -36,6 +36,12 @@ ShowShowShow::ShowShowShow(const QVariantList &images, QWidget *parent) : QWidge
   initUI();
 }
 
+// The flick gesture registers a recognizer with the application; only an
+// ungrab gives it back.
+ShowShowShow::~ShowShowShow() {
+  if (scrollView_) QScroller::ungrabGesture(scrollView_->viewport());
+}
+
 ShowShowShow *ShowShowShow::initWithImage(const QImage &image) { return new ShowShowShow(QVariantList{image}); }
 
 ShowShowShow *ShowShowShow::initWithImages(const QVariantList &images) { return new ShowShowShow(images); }
