@@ -73,6 +73,9 @@ void LoginViewController_::viewDidLoad() {
   initializeUserInterface();
 
   for (QLineEdit *field : {numberText_.data(), PWDText_.data()}) {
+    // Only objects this screen filters reach eventFilter, so a later object
+    // at a dead field's address cannot be taken for it.
+    fieldIds_.append(field);
     field->installEventFilter(this);
     connect(field, &QLineEdit::returnPressed, this, [this, field] { textFieldShouldReturn(field); });
   }
@@ -254,8 +257,10 @@ void LoginViewController_::textFieldDidEndEditing(QLineEdit *) { moveView(kKeybo
 void LoginViewController_::touchesEnded() { endEditing(); }
 
 bool LoginViewController_::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == numberText_ || watched == PWDText_) {
-    auto *field = static_cast<QLineEdit *>(watched);
+  if (fieldIds_.contains(watched)) {
+    // A field being destroyed loses its focus on its way out, when it is no
+    // line edit any more: it ends the editing, as none.
+    auto *field = qobject_cast<QLineEdit *>(watched);
     if (event->type() == QEvent::FocusIn) textFieldDidBeginEditing(field);
     else if (event->type() == QEvent::FocusOut) textFieldDidEndEditing(field);
   } else if (isViewLoaded() && watched == view() && event->type() == QEvent::MouseButtonRelease) {

@@ -5,6 +5,7 @@
 // registration, password recovery and profile completion, and takes over
 // what registration hands back ("shouldControllerWithObject").
 #include <QLineEdit>
+#include <QList>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
@@ -72,6 +73,9 @@ class LoginViewController_ : public ui::ViewController {
 
   QPointer<QLineEdit> numberText_;
   QPointer<QLineEdit> PWDText_;
+  // The two fields as identities only, never used to reach them: a field
+  // being destroyed still gets events, when it is no line edit any more.
+  QList<const QObject *> fieldIds_;
   QPointer<QPushButton> loginButton_;
   QPointer<QPushButton> registButton_;
   QPointer<QPushButton> findPassWordButton_;

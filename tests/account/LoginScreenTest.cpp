@@ -556,4 +556,19 @@ TEST_F(LoginScreenTest, ViewMovesUpWhileEditingOnlyOnA320PointScreen) {
   }
 }
 
+TEST_F(LoginScreenTest, AFieldDestroyedWhileEditedIsNoLongerTreatedAsAField) {
+  openLoginScreen();
+  login->numberText()->setFocus();
+  ASSERT_TRUE(login->numberText()->hasFocus());
+  QWidget *v = login->view();
+  const int rest = v->y();
+  // It loses the focus on its way out; the screen must not cast it to a line edit then.
+  delete login->numberText();
+  clock->advance(0.5);
+  EXPECT_EQ(login->numberText(), nullptr);
+  EXPECT_EQ(v->y(), rest);
+  login->PWDText()->setFocus();
+  EXPECT_TRUE(login->PWDText()->hasFocus());
+}
+
 }  // namespace

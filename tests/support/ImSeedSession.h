@@ -9,6 +9,7 @@
 #include <httplib.h>
 #include <string>
 
+#include "Clock.h"
 #include "Standin.h"
 #include "StandinStore.h"
 #include "StandinLogin.h"
@@ -51,7 +52,7 @@ inline QString mintToken(Standin &standin, const QString &cruID) {
   const QString token = QUuid::createUuid().toString(QUuid::Id128) + QUuid::createUuid().toString(QUuid::Id128);
   const QString key = QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
   standin.store().update(QStringLiteral("sessions"), [&](QJsonObject &doc) {
-    doc.insert(key, cruID);
+    doc.insert(key, QJsonObject{{"member", cruID}, {"lastUsed", qint64(Clock::instance().now())}});
     return true;
   });
   return token;

@@ -9,6 +9,7 @@
 #include "ProfileRoutes.h"
 #include "SeedData.h"
 #include "SmsRoutesFixture.h"
+#include "StandinLogin.h"
 #include "StandinStore.h"
 
 namespace {
@@ -31,6 +32,21 @@ std::string noisyPngBase64(int w, int h) {
 
 class ProfileRoutesTest : public SmsRoutesFixture {
  protected:
+  // Proves the phone by its SMS code, as the first step of the flow does.
+  void prove(const std::string &phone) { ASSERT_EQ(verify(phone, "5", requestCode(phone, "5"))->body, "1"); }
+  // Signs in as the app does; the reply's "Result" and its token.
+  int login(const std::string &phone, const std::string &password, std::string *token = nullptr) {
+    const QString p = QString::fromStdString(phone), pw = QString::fromStdString(password);
+    auto res = client->Post("/Account/App_Login1",
+                            {{"pu", phone}, {"cct", standinlogin::kCct.toStdString()}, {"bt", "2"}, {"at", "10"},
+                             {"pl", std::to_string(pw.size())}},
+                            httplib::Params{{"UserName", phone},
+                                            {"Password", standinlogin::codedPassword(p, pw, 2)->toStdString()}});
+    EXPECT_TRUE(res);
+    if (!res) return 0;
+    if (token) *token = res->get_header_value("Token");
+    return QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object()["Result"].toInt();
+  }
   QJsonObject submitIdentity(const std::string &phone, const std::string &name, const std::string &number,
                              const httplib::Headers &headers = {}) {
     return postJson("API/PerfectPersonData",
@@ -106,6 +122,7 @@ TEST_F(ProfileRoutesTest, IdentityStepChecksItsInput) {
                         {"刘洋", "110105194912310021", -1},  // wrong check character
                         {"刘洋", "1101051949123100", -1},
                         {"刘洋", "11010519491231002x", 1}};
+  prove(kIncomplete);
   for (const Case &c : cases) {
     EXPECT_EQ(submitIdentity(kIncomplete, c.name, c.number)["Result"].toInt(), c.result) << c.name << c.number;
   }
@@ -124,6 +141,7 @@ TEST_F(ProfileRoutesTest, IdentityStepChecksItsInput) {
     doc["byPhone"] = byPhone;
     return true;
   });
+  prove("17712345675");
   const QJsonObject taken = submitIdentity("17712345675", "陈静", kId);
   EXPECT_EQ(taken["Result"].toInt(), ProfileRoutes::kIdentityTaken);
   EXPECT_EQ(taken["Data"].toObject()["Phone"].toString().toStdString(), kIncomplete);
@@ -136,6 +154,7 @@ TEST_F(ProfileRoutesTest, PhotoIsStoredAndCompletesTheProfile) {
   const std::string photo = noisyPngBase64(300, 200);
   ASSERT_GT(photo.size(), 8192u);
   const httplib::Params params{{"userName", kIncomplete}, {"Phone", kIncomplete}, {"sfzIMG", photo}};
+  prove(kIncomplete);
   EXPECT_EQ(postJson("API/PerfectPersonDataImg", params)["Result"].toInt(), 0);  // no identity yet
   ASSERT_EQ(submitIdentity(kIncomplete, "刘洋", kId)["Result"].toInt(), 1);
   EXPECT_EQ(postJson("API/PerfectPersonDataImg",
@@ -150,6 +169,38 @@ TEST_F(ProfileRoutesTest, PhotoIsStoredAndCompletesTheProfile) {
   EXPECT_EQ(member.status, SeedData::Status::Active);
   QImage stored(QDir(dir.path()).filePath("idcards/" + member.record["cruID"].toString() + ".png"));
   EXPECT_EQ(stored.size(), QSize(300, 200));
+}
+
+TEST_F(ProfileRoutesTest, IdentityAndPhotoActOnlyForAProvenPhoneOrTheMembersOwnSession) {
+  const std::string photo = noisyPngBase64(40, 30);
+  auto photoResult = [&](const httplib::Headers &headers) {
+    return postJson("API/PerfectPersonDataImg", {{"userName", kIncomplete}, {"Phone", kIncomplete}, {"sfzIMG", photo}},
+                    headers)["Result"]
+        .toInt();
+  };
+  // A stranger who only knows the phone number gets nowhere.
+  EXPECT_EQ(submitIdentity(kIncomplete, "刘洋", kId)["Result"].toInt(), -1);
+  EXPECT_FALSE(ProfileRoutes::identityOf(standin->store(), QString::fromStdString(kIncomplete)));
+  // Nor with a code asked for but never verified, or with another member's session.
+  requestCode(kIncomplete, "5");
+  std::string others;
+  ASSERT_EQ(login("13800138001", "zhangwei123", &others), 1);
+  EXPECT_EQ(submitIdentity(kIncomplete, "刘洋", kId, {{"token", others}})["Result"].toInt(), -1);
+  EXPECT_EQ(photoResult({{"token", others}}), -1);
+  // The member's own session may.
+  std::string own;
+  ASSERT_EQ(login(kIncomplete, "liuyang2024", &own), 1);
+  EXPECT_EQ(submitIdentity(kIncomplete, "刘洋", kId, {{"token", own}})["Result"].toInt(), 1);
+  EXPECT_EQ(photoResult({}), -1);
+  EXPECT_EQ(photoResult({{"token", own}}), 1);
+
+  // An unverified member sent to the identity step by the sign-in: the
+  // right password proved the phone there.
+  EXPECT_EQ(submitIdentity("17712345675", "陈静", "110105198001010016")["Result"].toInt(), -1);
+  EXPECT_EQ(login("17712345675", "chenjing98"), -7);
+  EXPECT_EQ(submitIdentity("17712345675", "陈静", "110105198001010016")["Result"].toInt(), -1);
+  EXPECT_EQ(login("17712345675", "chenjing99"), -16);
+  EXPECT_EQ(submitIdentity("17712345675", "陈静", "110105198001010016")["Result"].toInt(), 1);
 }
 
 TEST_F(ProfileRoutesTest, ProvenPhoneMovesAnUnactivatedMemberOn) {

@@ -22,6 +22,8 @@ class RecoveryRoutesTest : public SmsRoutesFixture {
     return {res->body, res->get_header_value("vcCode")};
   }
   void giveIdentity() {
+    // The identity step acts only for a phone its SMS code proved.
+    ASSERT_EQ(verify(kPhone, "5", requestCode(kPhone, "5"))->body, "1");
     const QJsonObject r = postJson("API/PerfectPersonData", {{"userName", kPhone},
                                                               {"Phone", kPhone},
                                                               {"code", kRecoveryId},

@@ -3,20 +3,24 @@
 // record is coded with a key cut from the host's own fresh random text, whose
 // pieces go back as reply headers. No secret is ever written to the log.
 #include "AccountRoutes.h"
+#include "Clock.h"
 #include "RouteKit.h"
 #include "PasswordHash.h"
 #include "ProfileRoutes.h"
 #include "Routes.h"
 #include "SecurityUtil.h"
 #include "SeedData.h"
+#include "SmsCodeBook.h"
 #include "Standin.h"
 #include "StandinStore.h"
 #include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <httplib.h>
 #include <limits>
+#include <utility>
 
 namespace {
 constexpr int kPhoneLength = 11;
@@ -25,6 +29,9 @@ constexpr int kCutStarts = 13;
 constexpr qint64 kRandomTextBase = -6140372958800000000LL;
 static_assert(kRandomTextBase + qint64(std::numeric_limits<quint32>::max()) <= -1000000000000000000LL);
 const QString kSessions = QStringLiteral("sessions");
+const QString kSignInFailures = QStringLiteral("sign_in_failures");
+// A token's last use is written at most this often, not at every request.
+constexpr qint64 kTokenUseGranularitySeconds = 3600;
 // Identity given but the card photo not yet accepted.
 constexpr int kIdentityAwaitingPhoto = -17;
 
@@ -51,6 +58,50 @@ qint64 decimal(const QString &text) {
 
 QByteArray tokenHash(const QString &token) {
   return QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+
+qint64 accountNowSeconds() { return qint64(Clock::instance().now()); }
+
+bool sessionIsLive(const QJsonValue &entry, qint64 now) {
+  const QJsonObject o = entry.toObject();
+  return !o.value("member").toString().isEmpty() &&
+         now - o.value("lastUsed").toInteger() < AccountRoutes::kTokenIdleSeconds;
+}
+
+// Wrong passwords of a phone still inside the window.
+QJsonArray recentFailures(const QJsonObject &doc, const QString &phone, qint64 now) {
+  QJsonArray kept;
+  for (const QJsonValue &t : doc.value(phone).toArray())
+    if (now - t.toInteger() < AccountRoutes::kWrongPasswordWindowSeconds) kept.append(t);
+  return kept;
+}
+
+bool signInLocked(const StandinStore &store, const QString &phone) {
+  return recentFailures(store.document(kSignInFailures), phone, accountNowSeconds()).size() >=
+         AccountRoutes::kMaxWrongPasswords;
+}
+
+void countWrongPassword(StandinStore &store, const QString &phone) {
+  const qint64 now = accountNowSeconds();
+  store.update(kSignInFailures, [&](QJsonObject &doc) {
+    // Phones whose failures have all aged out are forgotten.
+    for (auto it = doc.begin(); it != doc.end();) {
+      if (recentFailures(doc, it.key(), now).isEmpty()) it = doc.erase(it);
+      else ++it;
+    }
+    QJsonArray failures = recentFailures(doc, phone, now);
+    failures.append(now);
+    doc.insert(phone, failures);
+    return true;
+  });
+}
+
+void forgetWrongPasswords(StandinStore &store, const QString &phone) {
+  if (!store.document(kSignInFailures).contains(phone)) return;
+  store.update(kSignInFailures, [&](QJsonObject &doc) {
+    doc.remove(phone);
+    return true;
+  });
 }
 
 // The coded password, checked against the identity headers; the plain
@@ -80,12 +131,23 @@ void handleLogin(Standin &standin, const httplib::Request &req, httplib::Respons
   if (!password) return reply(res, AccountRoutes::IllegalLogin, "非法登录");
 
   SeedData::Member member;
-  if (!SeedData::findByPhone(standin.store(), userName, &member) || !PasswordHash::verify(member.passwordHash, *password))
+  if (!SeedData::findByPhone(standin.store(), userName, &member))
     return reply(res, AccountRoutes::NoSuchMemberOrWrongPassword, "用户不存在或密码错误");
+  // A phone that had too many wrong passwords lately is not even checked, so
+  // guessing on cannot find the password.
+  if (signInLocked(standin.store(), userName))
+    return reply(res, AccountRoutes::NoSuchMemberOrWrongPassword, "用户不存在或密码错误");
+  if (!PasswordHash::verify(member.passwordHash, *password)) {
+    countWrongPassword(standin.store(), userName);
+    return reply(res, AccountRoutes::NoSuchMemberOrWrongPassword, "用户不存在或密码错误");
+  }
+  forgetWrongPasswords(standin.store(), userName);
   switch (member.status) {
     case SeedData::Status::Unactivated: return reply(res, AccountRoutes::Unactivated, "用户未激活");
     case SeedData::Status::Incomplete: return reply(res, AccountRoutes::Incomplete, "用户资料不完善");
     case SeedData::Status::Unverified:
+      // The app goes on to the identity step; the password just proved the phone.
+      SmsCodeBook::of(standin).markProven(userName);
       if (ProfileRoutes::identityOf(standin.store(), userName))
         return reply(res, kIdentityAwaitingPhoto, "用户身份信息待验证");
       return reply(res, AccountRoutes::Unverified, "用户身份信息未验证");
@@ -108,8 +170,13 @@ void handleLogin(Standin &standin, const httplib::Request &req, httplib::Respons
                                QCryptographicHash::Sha256)
           .toHex());
   const QString cruID = member.record.value("cruID").toString();
+  const qint64 now = accountNowSeconds();
   standin.store().update(kSessions, [&](QJsonObject &doc) {
-    doc.insert(QString::fromLatin1(tokenHash(token)), cruID);
+    for (auto it = doc.begin(); it != doc.end();) {
+      if (sessionIsLive(it.value(), now)) ++it;
+      else it = doc.erase(it);
+    }
+    doc.insert(QString::fromLatin1(tokenHash(token)), QJsonObject{{"member", cruID}, {"lastUsed", now}});
     return true;
   });
 
@@ -123,7 +190,41 @@ void handleLogin(Standin &standin, const httplib::Request &req, httplib::Respons
 
 QString AccountRoutes::memberForToken(const StandinStore &store, const QString &token) {
   if (token.trimmed().isEmpty()) return {};
-  return store.document(kSessions).value(QString::fromLatin1(tokenHash(token))).toString();
+  const QJsonValue entry = store.document(kSessions).value(QString::fromLatin1(tokenHash(token)));
+  return sessionIsLive(entry, accountNowSeconds()) ? entry.toObject().value("member").toString() : QString();
+}
+
+QString AccountRoutes::memberForToken(StandinStore &store, const QString &token) {
+  const QString member = memberForToken(std::as_const(store), token);
+  if (member.isEmpty()) return member;
+  const QString key = QString::fromLatin1(tokenHash(token));
+  const qint64 now = accountNowSeconds();
+  if (now - store.document(kSessions).value(key).toObject().value("lastUsed").toInteger() >= kTokenUseGranularitySeconds) {
+    store.update(kSessions, [&](QJsonObject &doc) {
+      QJsonObject entry = doc.value(key).toObject();
+      if (entry.isEmpty()) return false;  // revoked meanwhile
+      entry.insert("lastUsed", now);
+      doc.insert(key, entry);
+      return true;
+    });
+  }
+  return member;
+}
+
+void AccountRoutes::revokeTokensOf(StandinStore &store, const QString &cruID) {
+  if (cruID.isEmpty()) return;
+  store.update(kSessions, [&](QJsonObject &doc) {
+    bool changed = false;
+    for (auto it = doc.begin(); it != doc.end();) {
+      if (it.value().toObject().value("member").toString() == cruID) {
+        it = doc.erase(it);
+        changed = true;
+      } else {
+        ++it;
+      }
+    }
+    return changed;
+  });
 }
 
 void AccountRoutes::registerRoutes(Standin &standin) {

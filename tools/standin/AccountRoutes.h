@@ -1,6 +1,7 @@
 #pragma once
 // The API host's sign-in: "Account/App_Login1" with the session coding.
 #include <QString>
+#include <QtGlobal>
 
 class Standin;
 class StandinStore;
@@ -18,7 +19,19 @@ class AccountRoutes {
     IllegalLogin = -44,
   };
 
+  // A token unused this long is void.
+  static constexpr qint64 kTokenIdleSeconds = 30LL * 24 * 3600;
+  // This many wrong passwords for one phone within the window shut the
+  // phone's sign-in (answered -7) until the window has passed.
+  static constexpr int kMaxWrongPasswords = 10;
+  static constexpr qint64 kWrongPasswordWindowSeconds = 10 * 60;
+
   static void registerRoutes(Standin &standin);
-  // The member a token handed out by the login belongs to; "" when none.
+  // The member a live token handed out by the login belongs to; "" when
+  // none, revoked or unused for too long. The first overload counts the
+  // call as a use of the token.
+  static QString memberForToken(StandinStore &store, const QString &token);
   static QString memberForToken(const StandinStore &store, const QString &token);
+  // Voids every token of the member (the member signed out).
+  static void revokeTokensOf(StandinStore &store, const QString &cruID);
 };

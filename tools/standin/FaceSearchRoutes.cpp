@@ -13,6 +13,7 @@
 #include "FormBody.h"
 #include "Routes.h"
 #include "Standin.h"
+#include "StandinPicture.h"
 #include "StandinStore.h"
 
 namespace {
@@ -23,7 +24,8 @@ constexpr int kNotAPicture = -200;
 constexpr int kNoPicture = -201;
 
 
-// True when every Base64 piece of the field is a picture Qt can read.
+// True when every Base64 piece of the field is a picture Qt can read, of a
+// size the host agrees to decode.
 bool allPictures(const QByteArray &field) {
   int pictures = 0;
   for (QByteArray piece : field.split(',')) {
@@ -32,7 +34,7 @@ bool allPictures(const QByteArray &field) {
     auto decoded = QByteArray::fromBase64Encoding(piece, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return false;
     QImage img;
-    if (!img.loadFromData(*decoded)) return false;
+    if (StandinPicture::decode(*decoded, nullptr, &img) != StandinPicture::Outcome::Ok) return false;
     ++pictures;
   }
   return pictures > 0;
@@ -62,10 +64,18 @@ QJsonArray faceSearchMembers(const StandinStore &store) {
   return out;
 }
 
-void handleFaceSearch(Standin &standin, const httplib::ContentReader &reader, httplib::Response &res) {
-  const std::optional<std::string> body = FormBody::read(reader, kMaxBodyBytes);
-  if (!body) return replyJson(res, QJsonObject{{"Result", kNotAPicture}, {"Message", QStringLiteral("图片过大")}});
-  const QByteArray img = FormBody::fields(*body).value(QStringLiteral("img")).toLatin1();
+void handleFaceSearch(Standin &standin, const httplib::Request &req, const httplib::ContentReader &reader,
+                      httplib::Response &res) {
+  FormBody::Form form;
+  switch (FormBody::read(req, reader, kMaxBodyBytes, &form)) {
+    case FormBody::Outcome::Ok: break;
+    case FormBody::Outcome::TooLarge:
+      return replyJson(res, QJsonObject{{"Result", kNotAPicture}, {"Message", QStringLiteral("图片过大")}});
+    case FormBody::Outcome::Malformed:
+      return replyJson(res, QJsonObject{{"Result", kNotAPicture}, {"Message", QStringLiteral("图片识别失败")}});
+    case FormBody::Outcome::Busy: return FormBody::answerFailure(res, FormBody::Outcome::Busy);
+  }
+  const QByteArray img = form.bytes(QStringLiteral("img"));
   if (img.trimmed().isEmpty())
     return replyJson(res, QJsonObject{{"Result", kNoPicture}, {"Message", QStringLiteral("没有图片")}});
   if (!allPictures(img))
@@ -78,6 +88,6 @@ void handleFaceSearch(Standin &standin, const httplib::ContentReader &reader, ht
 
 void registerFaceSearchRoutes(Standin &standin) {
   standin.http().Post(Standin::apiPrefix() + "API/FaceShiBie1",
-                      [&standin](const httplib::Request &, httplib::Response &res,
-                                 const httplib::ContentReader &reader) { handleFaceSearch(standin, reader, res); });
+                      [&standin](const httplib::Request &req, httplib::Response &res,
+                                 const httplib::ContentReader &reader) { handleFaceSearch(standin, req, reader, res); });
 }

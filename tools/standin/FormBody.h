@@ -1,6 +1,10 @@
 #pragma once
 // Form bodies that may be larger than the HTTP library's own form limit:
-// read through a ContentReader with a cap, then split into fields.
+// read through a ContentReader with a cap, in either form encoding
+// (x-www-form-urlencoded or multipart/form-data), then split into fields.
+// Values stay bytes until a route asks for a text, so a large picture field
+// is not copied into a wider string.
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -8,8 +12,31 @@
 #include <httplib.h>
 
 namespace FormBody {
-// The whole body, or nothing when it is longer than maxBytes.
-std::optional<std::string> read(const httplib::ContentReader &reader, size_t maxBytes);
-// Fields of an x-www-form-urlencoded body ("+" is a blank there).
+
+struct Form {
+  QHash<QString, QByteArray> values;
+  QByteArray bytes(const QString &name) const { return values.value(name); }
+  QString text(const QString &name) const { return QString::fromUtf8(values.value(name)); }
+};
+
+enum class Outcome {
+  Ok,
+  TooLarge,   // longer than the cap
+  Malformed,  // a multipart body without boundary or with broken parts
+  Busy,       // too many large bodies are being read; try again later
+};
+
+// Reads the body of req through reader into *out. At most a few large
+// bodies are read at the same time; the others wait their turn for a while.
+Outcome read(const httplib::Request &req, const httplib::ContentReader &reader, size_t maxBytes, Form *out);
+
+// Fields of an x-www-form-urlencoded body ("+" is a blank there); a later
+// field of the same name wins.
+Form parseUrlEncoded(const std::string &body);
+// The same fields as texts.
 QHash<QString, QString> fields(const std::string &body);
+
+// The status and plain body for a failed read (no exception or inner detail).
+void answerFailure(httplib::Response &res, Outcome outcome);
+
 }  // namespace FormBody

@@ -258,7 +258,9 @@ void ImHub::deliver(const QList<ImHubStore::Queued> &items) {
 }
 
 void ImHub::doLogout(QWebSocket *socket, const QJsonObject &frame) {
+  const QString account = sessions_.value(socket);
   setAccount(socket, QString());
+  if (signedOut_ && !account.isEmpty() && frame.value(QStringLiteral("unbindPush")).toBool()) signedOut_(account);
   reply(socket, frame.value(QStringLiteral("seq")));
 }
 

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,6 +41,10 @@ class ImHub : public QObject {
   int kick(const QString &account);
   // Qt thread: closes every connection without a word (a host going away).
   void dropAll();
+
+  // Qt thread: told the account of a member who signed out on purpose (a
+  // "logout" that also unbinds push; the forced and failed sign-ins keep it).
+  void setSignedOutHandler(std::function<void(const QString &account)> handler) { signedOut_ = std::move(handler); }
 
   // Replaces the groups (tests); the fixture's are loaded at the first start.
   void setGroups(const QList<SeedData::Group> &groups) { hubStore_.replaceGroups(groups); }
@@ -116,6 +121,7 @@ class ImHub : public QObject {
   QHash<QWebSocket *, QString> sessions_;  // socket -> signed-in account ("" before sign-in)
   mutable std::mutex onlineMutex_;
   QHash<QString, int> online_;  // account -> number of signed-in sockets
+  std::function<void(const QString &)> signedOut_;
   QHash<QString, QList<double>> failures_;  // account -> times of wrong sign-ins
   QStringList sensitiveWords_;
   QHash<QString, Robot> robots_;

@@ -1,4 +1,5 @@
 #include "ImHubStore.h"
+#include "PrivateFiles.h"
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,7 +54,10 @@ SeedData::Group imHubGroupRow(ImHubStatement &q) {
 }  // namespace
 
 ImHubStore::ImHubStore(const QString &dataDir) {
-  QDir().mkpath(dataDir);
+  // Private like the rest of the data folder; SQLite gives its -wal and -shm
+  // files the mode of the database file.
+  PrivateFiles::makePrivateDir(dataDir);
+  PrivateFiles::ensurePrivateFile(QDir(dataDir).filePath(QStringLiteral("im.sqlite")));
   const QByteArray path = QDir(dataDir).filePath(QStringLiteral("im.sqlite")).toUtf8();
   if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {

@@ -6,18 +6,20 @@
 #include "RouteKit.h"
 #include "FormBody.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <httplib.h>
 
 #include "AccountRoutes.h"
+#include "PrivateFiles.h"
 #include "Routes.h"
 #include "SmsCodeBook.h"
 #include "Standin.h"
+#include "StandinPicture.h"
 #include "StandinStore.h"
 
 namespace {
@@ -41,14 +43,18 @@ bool updateMember(StandinStore &store, const QString &phone, const std::function
   });
 }
 
-// Who may fill in a member's identity: anyone while the profile is still
-// incomplete (the app sends nothing else before the first login), only the
-// member's own session once it is complete.
-bool mayComplete(Standin &standin, const httplib::Request &req, const QJsonObject &entry) {
+// Who may fill in a member's identity and card photo: the member's own live
+// session, or, while the member cannot sign in yet, a phone proven in this
+// flow (its SMS code, or its password at a sign-in that asked for the
+// identity). Nobody else, or anyone could claim a stranger's phone. A member
+// who is complete and signs in changes it only in a session of its own.
+bool mayComplete(Standin &standin, const httplib::Request &req, const QString &phone, const QJsonObject &entry) {
   const QJsonObject record = entry.value("record").toObject();
-  if (record.value("isOver").toVariant().toInt() != 1) return true;
   const QString owner = AccountRoutes::memberForToken(standin.store(), header(req, "token"));
-  return !owner.isEmpty() && owner == record.value("cruID").toString();
+  if (!owner.isEmpty() && owner == record.value("cruID").toString()) return true;
+  const bool settled = record.value("isOver").toVariant().toInt() == 1 && entry.value("status").toString("active") == "active";
+  if (settled) return false;
+  return SmsCodeBook::of(standin).isProven(phone);
 }
 
 void handleCodeRequest(Standin &standin, const httplib::Request &req, httplib::Response &res) {
@@ -107,7 +113,7 @@ void handleIdentity(Standin &standin, const httplib::Request &req, httplib::Resp
   const QString number = param(req, "code").toUpper();
   const QJsonObject entry = memberEntry(standin.store(), phone);
   if (entry.isEmpty() || param(req, "userName") != phone) return reply(res, -1, QStringLiteral("用户不存在"));
-  if (!mayComplete(standin, req, entry)) return reply(res, -1, QStringLiteral("无权修改"));
+  if (!mayComplete(standin, req, phone, entry)) return reply(res, -1, QStringLiteral("无权修改"));
   if (!ProfileRoutes::isValidName(name) || !ProfileRoutes::isValidIdNumber(number))
     return reply(res, -1, QStringLiteral("参数错误"));
   QString other;
@@ -122,28 +128,36 @@ void handleIdentity(Standin &standin, const httplib::Request &req, httplib::Resp
 
 void handlePhoto(Standin &standin, const httplib::Request &req, httplib::Response &res,
                  const httplib::ContentReader &reader) {
-  const std::optional<std::string> body = FormBody::read(reader, kMaxPhotoBytes);
-  if (!body) return reply(res, 0, QStringLiteral("图片过大"));
-  const auto fields = FormBody::fields(*body);
-  const QString phone = fields.value("Phone");
+  FormBody::Form form;
+  switch (FormBody::read(req, reader, kMaxPhotoBytes, &form)) {
+    case FormBody::Outcome::Ok: break;
+    case FormBody::Outcome::TooLarge: return reply(res, 0, QStringLiteral("图片过大"));
+    case FormBody::Outcome::Malformed: return reply(res, 0, QStringLiteral("身份证识别失败"));
+    case FormBody::Outcome::Busy: return FormBody::answerFailure(res, FormBody::Outcome::Busy);
+  }
+  const QString phone = form.text("Phone");
   const QJsonObject entry = memberEntry(standin.store(), phone);
-  if (entry.isEmpty() || fields.value("userName") != phone) return reply(res, -1, QStringLiteral("用户不存在"));
-  if (!mayComplete(standin, req, entry)) return reply(res, -1, QStringLiteral("无权修改"));
+  if (entry.isEmpty() || form.text("userName") != phone) return reply(res, -1, QStringLiteral("用户不存在"));
+  if (!mayComplete(standin, req, phone, entry)) return reply(res, -1, QStringLiteral("无权修改"));
   if (!ProfileRoutes::identityOf(standin.store(), phone)) return reply(res, 0, QStringLiteral("请先填写身份信息"));
-  QString b64 = fields.value("sfzIMG");
-  b64.remove('\r').remove('\n').remove(' ');
-  auto png = QByteArray::fromBase64Encoding(b64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  QByteArray b64 = form.bytes("sfzIMG");
+  b64.replace('\r', QByteArray()).replace('\n', QByteArray()).replace(' ', QByteArray());
+  auto png = QByteArray::fromBase64Encoding(b64, QByteArray::AbortOnBase64DecodingErrors);
   QImage photo;
-  if (!png || !photo.loadFromData(*png, "PNG")) return reply(res, 0, QStringLiteral("身份证识别失败"));
+  const auto decoded = png ? StandinPicture::decode(*png, "PNG", &photo) : StandinPicture::Outcome::NotAPicture;
+  if (decoded == StandinPicture::Outcome::TooLarge) return reply(res, 0, QStringLiteral("图片过大"));
+  if (decoded != StandinPicture::Outcome::Ok) return reply(res, 0, QStringLiteral("身份证识别失败"));
 
   // The file is named by the member id the host made, so no path comes from outside.
   const QString cruID = entry.value("record").toObject().value("cruID").toString();
   static const QRegularExpression safeId(QStringLiteral("^[A-Za-z0-9]{1,40}$"));
   if (!safeId.match(cruID).hasMatch()) return reply(res, 0, QStringLiteral("身份证识别失败"));
   const QString dir = QDir(standin.store().dataDir()).filePath(QStringLiteral("idcards"));
-  QDir().mkpath(dir);
-  QSaveFile file(QDir(dir).filePath(cruID + QStringLiteral(".png")));
-  if (!file.open(QIODevice::WriteOnly) || !photo.save(&file, "PNG") || !file.commit())
+  QByteArray stored;
+  QBuffer buffer(&stored);
+  buffer.open(QIODevice::WriteOnly);
+  if (!photo.save(&buffer, "PNG") || !PrivateFiles::makePrivateDir(dir) ||
+      !PrivateFiles::writeAtomically(QDir(dir).filePath(cruID + QStringLiteral(".png")), stored))
     return reply(res, 0, QStringLiteral("保存失败"));
   updateMember(standin.store(), phone, [&](QJsonObject &e) {
     QJsonObject record = e.value("record").toObject();

@@ -1,13 +1,46 @@
 #include "Standin.h"
+#include "AccountRoutes.h"
 #include "BuildConfig.h"
 #include "ImAccountBook.h"
 #include "ImHub.h"
 #include "Routes.h"
 #include "StandinStore.h"
+#include "StandinWorkers.h"
 #include <QUrl>
 #include <httplib.h>
+#include <memory>
+#include <sys/socket.h>
 
 namespace {
+// Pending connections the kernel keeps for the host (the library asks for 5).
+constexpr int kListenBacklog = 512;
+// A kept-alive connection waits this long for its next request, holding a worker.
+constexpr time_t kKeepAliveSeconds = 2;
+constexpr size_t kKeepAliveRequests = 100;
+// Longest wait for the next piece of a request or for the peer to take the reply.
+constexpr time_t kReadTimeoutSeconds = 5;
+constexpr time_t kWriteTimeoutSeconds = 5;
+// No body is held beyond the largest cap of any route (the uploads').
+constexpr size_t kMaxHeldBodyBytes = 64u * 1024 * 1024;
+
+void tuneHttpServer(httplib::Server &http, const std::shared_ptr<int> &listenSocket) {
+  http.new_task_queue = [] { return new StandinWorkers(); };
+  http.set_keep_alive_timeout(kKeepAliveSeconds);
+  http.set_keep_alive_max_count(kKeepAliveRequests);
+  http.set_read_timeout(kReadTimeoutSeconds, 0);
+  http.set_write_timeout(kWriteTimeoutSeconds, 0);
+  http.set_payload_max_length(kMaxHeldBodyBytes);
+  http.set_socket_options([listenSocket](socket_t sock) {
+    httplib::default_socket_options(sock);
+    *listenSocket = int(sock);
+  });
+  // A failing handler answers a plain 500; what went wrong stays in the host.
+  http.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
+    res.status = 500;
+    res.set_content("internal error", "text/plain");
+  });
+}
+
 std::string pathOf(const char *address) {
   std::string p = QUrl(QString::fromUtf8(address)).path().toStdString();
   return p.empty() ? std::string("/") : p;
@@ -18,7 +51,12 @@ Standin::Standin(const QString &dataDir, QObject *parent)
     : QObject(parent),
       store_(std::make_unique<StandinStore>(dataDir)),
       accounts_(std::make_unique<ImAccountBook>(*store_)),
-      hub_(new ImHub(*accounts_, *store_, this)) {}
+      hub_(new ImHub(*accounts_, *store_, this)) {
+  // A member's sign-out ends the member's API sessions too.
+  hub_->setSignedOutHandler([store = store_.get()](const QString &account) {
+    AccountRoutes::revokeTokensOf(*store, account);
+  });
+}
 
 Standin::~Standin() { stop(); }
 
@@ -35,6 +73,8 @@ bool Standin::start(quint16 httpPort, quint16 wsPort) {
   if (running_) return true;
   if (!hub_->listen(wsPort)) return false;
   http_ = std::make_unique<httplib::Server>();
+  const auto listenSocket = std::make_shared<int>(-1);
+  tuneHttpServer(*http_, listenSocket);
   registerAllRoutes(*this);
   const int bound = httpPort == 0 ? http_->bind_to_any_port("127.0.0.1")
                                   : (http_->bind_to_port("127.0.0.1", httpPort) ? httpPort : -1);
@@ -43,6 +83,9 @@ bool Standin::start(quint16 httpPort, quint16 wsPort) {
     http_.reset();
     return false;
   }
+  // Listening again on the bound socket only deepens its queue, so a burst
+  // of connections waits in it instead of being dropped.
+  if (*listenSocket >= 0) ::listen(*listenSocket, kListenBacklog);
   httpPort_ = quint16(bound);
   hub_->setHttpPort(httpPort_);
   listenReturned_ = false;

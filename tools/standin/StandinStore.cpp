@@ -4,10 +4,19 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <cstdio>
 
-StandinStore::StandinStore(const QString &dataDir) : dir_(dataDir) { QDir().mkpath(dir_); }
+#include "PrivateFiles.h"
+
+StandinStore::StandinStore(const QString &dataDir) : dir_(dataDir) {
+  // Members, card numbers and card photos: for the user who runs the host only.
+  PrivateFiles::makePrivateDir(dir_);
+  // Temporaries of writes a kill interrupted may hold older state.
+  static const QRegularExpression stale(QStringLiteral("^[a-z_]+\\.json\\.(tmp-)?[A-Za-z0-9]{6}$"));
+  const QDir dir(dir_);
+  for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
+    if (stale.match(name).hasMatch()) QFile::remove(dir.filePath(name));
+}
 
 QString StandinStore::pathOf(const QString &name) const {
   // Names are ours, never taken from a request, but keep them to plain words anyway.
@@ -48,11 +57,8 @@ bool StandinStore::update(const QString &name, const std::function<bool(QJsonObj
   std::lock_guard<std::mutex> lock(mutex_);
   QJsonObject doc = loadLocked(name);
   if (!change(doc)) return false;
-  QSaveFile f(pathOf(name));
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  f.write(QJsonDocument(doc).toJson(QJsonDocument::Indented));
-  if (!f.commit()) {
-    std::fprintf(stderr, "状态文件写入失败: %s\n", qPrintable(f.errorString()));
+  if (!PrivateFiles::writeAtomically(pathOf(name), QJsonDocument(doc).toJson(QJsonDocument::Indented))) {
+    std::fprintf(stderr, "状态文件写入失败: %s\n", qPrintable(name));
     return false;
   }
   cache_.insert(name, doc);

@@ -1,9 +1,11 @@
 // The image host: "home/Upload" takes pictures as Base64 PNG texts and serves
 // them back under "uploads/", with the "_da.jpg" large version beside each.
 #include "FormBody.h"
+#include "PrivateFiles.h"
 #include "RouteKit.h"
 #include "Routes.h"
 #include "Standin.h"
+#include "StandinPicture.h"
 #include "StandinStore.h"
 #include <QBuffer>
 #include <QDir>
@@ -13,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUrlQuery>
 #include <QUuid>
 #include <httplib.h>
@@ -25,35 +26,45 @@ QString uploadDir(Standin &standin) { return QDir(standin.store().dataDir()).fil
 
 
 bool writeJpeg(const QImage &img, const QString &path) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  if (!img.save(&f, "JPG", 90)) return false;
-  return f.commit();
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  return img.save(&buffer, "JPG", 90) && PrivateFiles::writeAtomically(path, jpeg);
 }
 
 void handleUpload(Standin &standin, const httplib::Request &req, httplib::Response &res,
                   const httplib::ContentReader &reader) {
   const QJsonObject failed{{"Result", 0}, {"Message", QStringLiteral("上传失败")}};
-  const std::optional<std::string> body = FormBody::read(reader, kMaxUploadBytes);
-  if (!body) return replyJson(res, failed);
-  const auto fields = FormBody::fields(*body);
-  const QString imgs = fields.value(QStringLiteral("imgs"));
+  FormBody::Form form;
+  switch (FormBody::read(req, reader, kMaxUploadBytes, &form)) {
+    case FormBody::Outcome::Ok: break;
+    case FormBody::Outcome::TooLarge: return replyJson(res, {{"Result", 0}, {"Message", QStringLiteral("图片过大")}});
+    case FormBody::Outcome::Malformed: return replyJson(res, failed);
+    case FormBody::Outcome::Busy: return FormBody::answerFailure(res, FormBody::Outcome::Busy);
+  }
+  const QByteArray imgs = form.bytes(QStringLiteral("imgs"));
   if (imgs.trimmed().isEmpty()) return replyJson(res, failed);
 
-  QDir().mkpath(uploadDir(standin));
+  if (!PrivateFiles::makePrivateDir(uploadDir(standin))) return replyJson(res, failed);
   QString field;
-  for (QString piece : imgs.split(',', Qt::SkipEmptyParts)) {
-    piece.remove('\r').remove('\n').remove(' ');
-    auto decoded = QByteArray::fromBase64Encoding(piece.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  for (QByteArray piece : imgs.split(',')) {
+    piece.replace('\r', QByteArray()).replace('\n', QByteArray()).replace(' ', QByteArray());
+    if (piece.isEmpty()) continue;
+    auto decoded = QByteArray::fromBase64Encoding(piece, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return replyJson(res, failed);
     QImage img;
-    if (!img.loadFromData(*decoded, "PNG")) return replyJson(res, failed);
+    switch (StandinPicture::decode(*decoded, "PNG", &img)) {
+      case StandinPicture::Outcome::Ok: break;
+      case StandinPicture::Outcome::TooLarge: return replyJson(res, {{"Result", 0}, {"Message", QStringLiteral("图片过大")}});
+      case StandinPicture::Outcome::NotAPicture: return replyJson(res, failed);
+    }
     const QString id = QUuid::createUuid().toString(QUuid::Id128);
     const QString dir = uploadDir(standin);
     if (!writeJpeg(img, QDir(dir).filePath(id + ".jpg")) || !writeJpeg(img, QDir(dir).filePath(id + "_da.jpg")))
       return replyJson(res, failed);
     field += QStringLiteral("uploads/%1.jpg#%2#%3,").arg(id).arg(img.width()).arg(img.height());
   }
+  if (field.isEmpty()) return replyJson(res, failed);
   replyJson(res, QJsonObject{{"Result", 1}, {"path", field}, {"Message", ""}});
 }
 }  // namespace

@@ -50,6 +50,12 @@ SendShuoShuoScrollCell::SendShuoShuoScrollCell(CellStyle style, const QString &r
   setImgsArr({});
 }
 
+// The flick gesture registers a recognizer with the application; only an
+// ungrab gives it back.
+SendShuoShuoScrollCell::~SendShuoShuoScrollCell() {
+  if (scrollView_) QScroller::ungrabGesture(scrollView_->viewport());
+}
+
 double SendShuoShuoScrollCell::squareSide() { return ui::Screen::width() * 60.0 / 320.0; }
 
 double SendShuoShuoScrollCell::cellHeight() { return squareSide() + 20; }

@@ -27,6 +27,7 @@ class SendShuoShuoScrollCell : public ui::TableViewCell {
   // initWithStyle:reuseIdentifier:
   explicit SendShuoShuoScrollCell(CellStyle style = CellStyle::Default, const QString &reuseIdentifier = QString(),
                                   QWidget *parent = nullptr);
+  ~SendShuoShuoScrollCell() override;
 
   // s + 20, s being the side of one square (60 on a 320-point screen).
   static double cellHeight();

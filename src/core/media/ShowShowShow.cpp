@@ -3,14 +3,13 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QScroller>
 #include <QUrl>
 
 #include "Application.h"
 #include "ImageNamed.h"
 #include "ImageView.h"
 #include "NavigationController.h"
+#include "PageScroll.h"
 #include "RemoteImage.h"
 #include "Screen.h"
 #include "ViewAnimation.h"
@@ -35,6 +34,12 @@ ShowShowShow::ShowShowShow(const QVariantList &images, QWidget *parent) : QWidge
   pal.setColor(QPalette::Window, Qt::black);
   setPalette(pal);
   initUI();
+}
+
+// The flick gesture registers a recognizer with the application; only an
+// ungrab gives it back.
+ShowShowShow::~ShowShowShow() {
+  if (scrollView_) QScroller::ungrabGesture(scrollView_->viewport());
 }
 
 ShowShowShow *ShowShowShow::initWithImage(const QImage &image) { return new ShowShowShow(QVariantList{image}); }
@@ -66,21 +71,10 @@ void ShowShowShow::initUI() {
   const int W = int(ui::Screen::width());
   const int H = int(ui::Screen::height());
   const int n = images_.size();
-  scrollView_ = new QScrollArea(this);
-  scrollView_->setGeometry(rect());
-  scrollView_->setFrameShape(QFrame::NoFrame);
-  scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scrollView_->setWidgetResizable(false);
-  scrollView_->setStyleSheet(QStringLiteral("QScrollArea,QScrollArea>QWidget>QWidget{background:black;}"));
   content_ = new QWidget;
   content_->resize(n * W, H);
-  scrollView_->setWidget(content_);
-  // One page per swipe.
-  QScroller::grabGesture(scrollView_->viewport(), QScroller::TouchGesture);
-  QList<qreal> snaps;
-  for (int i = 0; i < n; ++i) snaps << qreal(i * W);
-  QScroller::scroller(scrollView_->viewport())->setSnapPositionsX(snaps);
+  scrollView_ = PageScroll::createPager(this, rect(), content_);
+  PageScroll::setUp(scrollView_, n, W);
 
   const QImage placeholder = ui::Image::named(QStringLiteral("moren"));
   for (int i = 0; i < n; ++i) {
@@ -130,14 +124,9 @@ QList<ui::ImageView *> ShowShowShow::imageViews() const {
 
 int ShowShowShow::contentWidth() const { return content_->width(); }
 
-int ShowShowShow::currentPage() const {
-  const double W = ui::Screen::width();
-  return W > 0 ? int(scrollView_->horizontalScrollBar()->value() / W) : 0;
-}
+int ShowShowShow::currentPage() const { return PageScroll::currentPage(scrollView_, ui::Screen::width()); }
 
-void ShowShowShow::scrollToPage(int page) {
-  scrollView_->horizontalScrollBar()->setValue(int(page * ui::Screen::width()));
-}
+void ShowShowShow::scrollToPage(int page) { PageScroll::scrollToPage(scrollView_, page, ui::Screen::width()); }
 
 bool ShowShowShow::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {

@@ -34,6 +34,7 @@ class ShowShowShow : public QWidget {
 
   // Elements are images (QImage) or picture addresses (texts or URLs).
   explicit ShowShowShow(const QVariantList &images, QWidget *parent = nullptr);
+  ~ShowShowShow() override;
   static ShowShowShow *initWithImage(const QImage &image);
   static ShowShowShow *initWithImages(const QVariantList &images);
 

@@ -83,7 +83,9 @@ std::optional<QString> Util::encodingStringWithCodingString(const QVariant &code
     return QString::fromUtf8(kMissingKeyMessage);
   const QString codingText = Value::str(coding);
   const qint64 start = Value::longLongValue(startLocal);
-  if (keyLength <= 0 || start < 0 || start + keyLength > codingText.size()) return std::nullopt;
+  // Compared without adding, so a huge start cannot wrap round into range.
+  if (keyLength <= 0 || start < 0 || keyLength > codingText.size() || start > codingText.size() - keyLength)
+    return std::nullopt;
   const QString key = codingText.mid(int(start), keyLength);
   return SecurityUtil::decryptAESData(Value::str(coded), key, reversed(key));
 }

@@ -6,6 +6,7 @@
 #include "Value.h"
 
 #include <QStringList>
+#include <cmath>
 
 namespace {
 
@@ -41,12 +42,14 @@ QList<QUrl> addresses(const QVariant &field, const QString &base) {
   return out;
 }
 
-// A positive decimal number, or nothing.
+bool isDrawableLength(double v) { return std::isfinite(v) && v > 0; }
+
+// A finite positive decimal number, or nothing ("inf" and "nan" read as numbers).
 std::optional<double> dimension(const QStringList &fields, int index) {
   if (fields.size() <= index) return std::nullopt;
   bool ok = false;
   const double v = fields.at(index).trimmed().toDouble(&ok);
-  if (!ok || !(v > 0)) return std::nullopt;
+  if (!ok || !isDrawableLength(v)) return std::nullopt;
   return v;
 }
 
@@ -78,14 +81,12 @@ QList<QSizeF> Util::getImageSize(const QVariant &field, double screenWidth) {
   for (const Entry &e : entries(field)) {
     const auto w = dimension(e.fields, 1);
     const auto h = dimension(e.fields, 2);
-    if (!w || !h) {
-      // Size unknown: a square of the full width keeps the picture visible.
-      out.append(QSizeF(maxWidth, maxWidth));
-    } else if (*w > maxWidth) {
-      out.append(QSizeF(maxWidth, *h * maxWidth / *w));
-    } else {
-      out.append(QSizeF(*w, *h));
-    }
+    QSizeF size;
+    if (w && h) size = *w > maxWidth ? QSizeF(maxWidth, *h * (maxWidth / *w)) : QSizeF(*w, *h);
+    // Size unknown, or one that scales to nothing or to infinity: a square
+    // of the full width keeps the picture visible.
+    if (!isDrawableLength(size.width()) || !isDrawableLength(size.height())) size = QSizeF(maxWidth, maxWidth);
+    out.append(size);
   }
   return out;
 }

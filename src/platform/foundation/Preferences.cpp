@@ -1,8 +1,10 @@
 #include "Preferences.h"
 #include "Log.h"
+#include "PrivateFiles.h"
 #include "Value.h"
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QStandardPaths>
 #include <sqlite3.h>
@@ -54,8 +56,16 @@ struct Preferences::Impl {
   void open(const QString &dir) {
     close();
     error.clear();
-    QDir().mkpath(dir);
-    const QByteArray path = QDir(dir).filePath(QStringLiteral("preferences.sqlite")).toUtf8();
+    // The store holds the session token and key pieces: the folder and the
+    // file are the user's alone from the start. SQLite gives its -wal and
+    // -shm files the mode of the database file.
+    PrivateFiles::makePrivateDir(dir);
+    const QString file = QDir(dir).filePath(QStringLiteral("preferences.sqlite"));
+    PrivateFiles::ensurePrivateFile(file);
+    for (const char *suffix : {"-wal", "-shm"}) {
+      if (QFile::exists(file + QLatin1String(suffix))) PrivateFiles::ensurePrivateFile(file + QLatin1String(suffix));
+    }
+    const QByteArray path = file.toUtf8();
     if (sqlite3_open(path.constData(), &db) != SQLITE_OK) return fail("open");
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     if (sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value BLOB NOT NULL)",

@@ -1,11 +1,12 @@
 #include "SecureStore.h"
 #include "Log.h"
 #include "Preferences.h"
+#include "PrivateFiles.h"
+#include <QBuffer>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 
 namespace {
 QString path() { return QDir(Preferences::dataDirectory()).filePath(QStringLiteral("secrets.bin")); }
@@ -34,6 +35,9 @@ QHash<QString, QString> load() {
   Cache &c = cache();
   const QString p = path();
   if (c.path != p) {
+    // A write killed half-way may have left a temporary with older secrets,
+    // among them ones removed since (a sign-out's).
+    PrivateFiles::removeStaleTemporaries(p);
     c.values = readFile();
     c.path = p;
   }
@@ -41,16 +45,17 @@ QHash<QString, QString> load() {
 }
 
 bool save(const QHash<QString, QString> &all) {
-  QDir().mkpath(Preferences::dataDirectory());
-  QSaveFile f(path());
-  if (!f.open(QIODevice::WriteOnly)) {
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream s(&buffer);
+    s << all;
+  }
+  if (!PrivateFiles::makePrivateDir(Preferences::dataDirectory()) || !PrivateFiles::writeAtomically(path(), bytes)) {
     Log::line(QStringLiteral("secure store: cannot write"));
     return false;
   }
-  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  QDataStream s(&f);
-  s << all;
-  if (!f.commit()) return false;
   cache().path = path();
   cache().values = all;
   return true;

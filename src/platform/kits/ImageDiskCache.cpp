@@ -9,12 +9,12 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
-#include <QSaveFile>
 
 #include "Clock.h"
 #include "Dispatch.h"
 #include "Log.h"
 #include "Preferences.h"
+#include "PrivateFiles.h"
 
 struct ImageDiskCache::Impl {
   QString fixedDirectory;
@@ -74,11 +74,10 @@ void ImageDiskCache::storeImage(const QImage &image, const QByteArray &data, con
   const QString dir = directory();
   const QString path = cachePathForKey(key);
   d->io.async([dir, path, data] {
-    QDir().mkpath(dir);
-    QSaveFile file(path);
-    // Written whole or not at all: a kill or a full disk leaves no half picture.
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-      Log::line(QStringLiteral("image cache: cannot write %1: %2").arg(path, file.errorString()));
+    // Written whole or not at all: a kill or a full disk leaves no half
+    // picture. Private like the rest of the app's data folder.
+    if (!PrivateFiles::makePrivateDir(dir) || !PrivateFiles::writeAtomically(path, data))
+      Log::line(QStringLiteral("image cache: cannot write %1").arg(path));
   });
 }
 

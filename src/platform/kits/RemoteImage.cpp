@@ -156,4 +156,10 @@ void RemoteImage::cancel(QObject *view) {
   if (view) view->setProperty(kUrlProperty, QString());
 }
 
+void RemoteImage::release(QObject *view) {
+  if (!view) return;
+  view->setProperty(kUrlProperty, QString());
+  view->setProperty(kShownProperty, QVariant());
+}
+
 int RemoteImage::pendingDownloads() { return int(pending().size()); }

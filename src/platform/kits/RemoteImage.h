@@ -33,6 +33,8 @@ class RemoteImage {
   static QImage shownImage(const QObject *view);
   // Forgets the view's URL so that a download under way no longer lands.
   static void cancel(QObject *view);
+  // Cancels and lets go of what was shown, so a large picture is freed.
+  static void release(QObject *view);
   // Downloads under way (tests and diagnostics).
   static int pendingDownloads();
 

@@ -137,6 +137,9 @@ void WebRequest::start(QNetworkAccessManager *manager) {
   const QVariantMap params = parameters_.toMap();
   QNetworkRequest request(QUrl(queryMethod ? FormEncoding::appendQuery(address_, params) : address_));
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, cacheControl(cacheMode_));
+  // Requests carry the identity headers and the coded password: a redirect
+  // may not take them to another host, port or scheme.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
   if (!agentString_.isEmpty()) request.setHeader(QNetworkRequest::UserAgentHeader, agentString_);
 
   QByteArray body;

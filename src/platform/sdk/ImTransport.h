@@ -43,6 +43,8 @@ class ImTransport : public QObject {
   static constexpr qint64 kMaxFrameBytes = 4 * 1024 * 1024;
 
  private:
+  // The frame fuzz target feeds frames straight to the reader.
+  friend struct ImTransportFrameProbe;
   struct Pending {
     ReplyCallback callback;
     Clock::TimerId timer = 0;

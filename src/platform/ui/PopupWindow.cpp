@@ -18,9 +18,10 @@ PopupWindow::~PopupWindow() { giveKeyBack(); }
 
 void PopupWindow::giveKeyBack() {
   if (!isKeyWindow()) return;
-  if (previousKey_) {
-    previousKey_->makeKeyWindow();
-  } else if (Window *app = Application::shared().appWindow(); app && app != this) {
+  // A popup inside the app window dies with it; the dying window takes no key.
+  if (QObject *previous = previousKey_.data(); Window::isLive(previous)) {
+    static_cast<Window *>(previous)->makeKeyWindow();
+  } else if (Window *app = Application::shared().appWindow(); Window::isLive(app) && app != this) {
     app->makeKeyWindow();
   }
 }
@@ -34,7 +35,10 @@ void PopupWindow::showPopup() {
   Window *key = Window::keyWindow();
   if (key != this) previousKey_ = key;
   Window *host = Application::shared().appWindow();
-  if (host == this) host = previousKey_;
+  if (host == this) {
+    QObject *previous = previousKey_.data();
+    host = Window::isLive(previous) ? static_cast<Window *>(previous) : nullptr;
+  }
   if (host && host != this && parentWidget() != host) {
     setParent(host);
     setGeometry(frame_);

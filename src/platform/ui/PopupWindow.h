@@ -40,7 +40,9 @@ class PopupWindow : public Window {
   QImage pattern_;
   void giveKeyBack();
 
-  QPointer<Window> previousKey_;
+  // Held as a plain object: reading a window pointer back would cast an
+  // object that may be half destroyed already (see giveKeyBack).
+  QPointer<QObject> previousKey_;
 };
 
 }  // namespace ui

@@ -1,4 +1,5 @@
 #include "Window.h"
+#include <QSet>
 #include "Keyboard.h"
 
 #include "Screen.h"
@@ -10,9 +11,15 @@ QPointer<Window> &keyRef() {
   static QPointer<Window> key;
   return key;
 }
+
+QSet<const QObject *> &liveWindows() {
+  static QSet<const QObject *> live;
+  return live;
+}
 }  // namespace
 
 Window::Window(QWidget *parent) : QWidget(parent) {
+  liveWindows().insert(this);
   Keyboard::install();
   resize(qRound(Screen::width()), qRound(Screen::height()));
   setAutoFillBackground(true);
@@ -22,6 +29,8 @@ Window::Window(QWidget *parent) : QWidget(parent) {
 }
 
 Window::~Window() {
+  liveWindows().remove(this);
+  if (keyRef() == this) keyRef() = nullptr;
   if (root_ && root_->isAppearing()) {
     root_->beginAppearanceTransition(false, false);
     root_->endAppearanceTransition();
@@ -66,6 +75,7 @@ void Window::makeKeyAndVisible() {
 
 bool Window::isKeyWindow() const { return keyRef() == this; }
 Window *Window::keyWindow() { return keyRef(); }
+bool Window::isLive(const QObject *w) { return w && liveWindows().contains(w); }
 
 void Window::addFullScreenView(QWidget *view, Level level) {
   if (!view) return;

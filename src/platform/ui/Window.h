@@ -23,6 +23,9 @@ class Window : public QWidget {
   void makeKeyAndVisible();
   bool isKeyWindow() const;
   static Window *keyWindow();
+  // True while w is a window whose destructor has not started: a window's
+  // children are destroyed after it, and must not call back into it.
+  static bool isLive(const QObject *w);
 
   // Alerts stay above pages presented after them, as they would in their own window.
   enum class Level { Normal, Alert };

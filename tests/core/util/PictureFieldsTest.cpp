@@ -92,7 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
         Sizes{"justWiderThanTheRoom", 320, "a.jpg#301#100", {QSizeF(300, 100.0 * 300 / 301)}},
         Sizes{"decimalSizes", 320, "a.jpg#150.5#80.25", {QSizeF(150.5, 80.25)}},
         Sizes{"unknownSizeShowsAFullWidthSquare", 320, "a.jpg,b.jpg#0#10,c.jpg#x#y,d.jpg#10",
-              {QSizeF(300, 300), QSizeF(300, 300), QSizeF(300, 300), QSizeF(300, 300)}}),
+              {QSizeF(300, 300), QSizeF(300, 300), QSizeF(300, 300), QSizeF(300, 300)}},
+        Sizes{"infiniteOrNanSizesCountAsUnknown", 320, "a.jpg#100#inf,b.jpg#inf#10,c.jpg#nan#10,d.jpg#-inf#5",
+              {QSizeF(300, 300), QSizeF(300, 300), QSizeF(300, 300), QSizeF(300, 300)}},
+        Sizes{"hugeSizesScaleWithoutOverflow", 320, "a.jpg#1e308#1e308,b.jpg#1e308#5e307",
+              {QSizeF(300, 300), QSizeF(300, 150)}},
+        Sizes{"sizesThatScaleToNothingCountAsUnknown", 320, "a.jpg#1e300#1e-300,b.jpg#5#1e-400",
+              {QSizeF(300, 300), QSizeF(300, 300)}}),
     [](const testing::TestParamInfo<Sizes> &info) { return std::string(info.param.name); });
 
 TEST(PictureAddress, OnePathOnEachHost) {

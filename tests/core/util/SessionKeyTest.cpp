@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <set>
 
@@ -169,6 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
         Letter{"wrongStart", kCoded, kCoding, 3, std::nullopt},
         Letter{"codingTooShortForTheCut", kCoded, kCoding, 5, std::nullopt},
         Letter{"negativeStart", kCoded, kCoding, -1, std::nullopt},
+        Letter{"largestStartAsText", kCoded, kCoding, "9223372036854775807", std::nullopt},
+        Letter{"largestStartAsNumber", kCoded, kCoding, std::numeric_limits<qint64>::max(), std::nullopt},
+        Letter{"startJustPastTheEnd", kCoded, kCoding, "9223372036854775800", std::nullopt},
         Letter{"contentNotBase64", "%%%", kCoding, 2, std::nullopt}),
     [](const testing::TestParamInfo<Letter> &info) { return std::string(info.param.name); });
 

@@ -310,3 +310,36 @@ TEST_F(WebRequestTest, StandalonePostGivesTheBodyAndHeadersAndNoClientHeaders) {
 }
 
 }  // namespace
+
+namespace {
+// A coded sign-in as the app posts it: identity headers and the coded password.
+WebRequest *signInTo(Outcome &out, const QString &address) {
+  WebRequest *r = send(out, address, WebRequest::Post, QVariantMap{{"UserName", "13800138001"}, {"Password", "c29tZQ=="}});
+  r->putHeader("token", "session-token");
+  r->putHeader("cct", "-5278394017612345678");
+  return r;
+}
+}  // namespace
+
+TEST_F(WebRequestTest, RedirectsAreFollowedOnlyWithinTheSameOrigin) {
+  TestHost elsewhere;  // another port is another origin
+  elsewhere.on("/steal", {.body = R"({"Result":1})"});
+  host.on("/moved", {.body = R"({"Result":1})"});
+  host.on("/same", {.status = 307, .headers = {{"Location", host.url("moved").toStdString()}}});
+  host.on("/away", {.status = 307, .headers = {{"Location", elsewhere.url("steal").toStdString()}}});
+
+  Outcome same;
+  signInTo(same, host.url("same"))->start();
+  ASSERT_TRUE(finish(same));
+  EXPECT_FALSE(same.error);
+  EXPECT_EQ(same.reply.toMap().value("Result"), QVariant(qint64(1)));
+  ASSERT_EQ(host.requestCount(), 2);
+  EXPECT_EQ(host.requests()[1].path, "/moved");
+  EXPECT_EQ(host.requests()[1].form("Password"), "c29tZQ==") << "a same-origin 307 posts again";
+
+  Outcome away;
+  signInTo(away, host.url("away"))->start();
+  ASSERT_TRUE(finish(away));
+  EXPECT_TRUE(away.error) << "a redirect to another origin fails the request";
+  EXPECT_EQ(elsewhere.requestCount(), 0) << "nothing may reach the other origin";
+}

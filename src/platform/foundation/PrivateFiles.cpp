@@ -1,0 +1,85 @@
+#include "PrivateFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace PrivateFiles {
+namespace {
+constexpr mode_t kPrivateDirMode = 0700;
+constexpr mode_t kPrivateFileMode = 0600;
+
+bool writeWhole(int fd, const QByteArray &bytes) {
+  const char *p = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, size_t(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= n;
+  }
+  return true;
+}
+
+bool narrowToMode(const QByteArray &native, mode_t mode) {
+  struct stat st {};
+  if (::stat(native.constData(), &st) != 0) return false;
+  if ((st.st_mode & 07777) == mode) return true;
+  return ::chmod(native.constData(), mode) == 0;
+}
+}  // namespace
+
+bool makePrivateDir(const QString &dir) {
+  const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
+  const QString parent = QFileInfo(clean).path();
+  if (parent != clean && !QDir().mkpath(parent)) return false;
+  const QByteArray native = QFile::encodeName(clean);
+  if (::mkdir(native.constData(), kPrivateDirMode) == 0) return true;
+  if (errno != EEXIST) return false;
+  // A folder made by an older version is narrowed once.
+  return narrowToMode(native, kPrivateDirMode);
+}
+
+bool ensurePrivateFile(const QString &path) {
+  const QByteArray native = QFile::encodeName(path);
+  const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, kPrivateFileMode);
+  if (fd < 0) return false;
+  ::close(fd);
+  return narrowToMode(native, kPrivateFileMode);
+}
+
+bool writeAtomically(const QString &path, const QByteArray &bytes) {
+  QByteArray templ = QFile::encodeName(path) + ".tmp-XXXXXX";
+  // mkstemp creates the file 0600.
+  const int fd = ::mkstemp(templ.data());
+  if (fd < 0) return false;
+  const bool written = writeWhole(fd, bytes) && ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed || ::rename(templ.constData(), QFile::encodeName(path).constData()) != 0) {
+    ::unlink(templ.constData());
+    return false;
+  }
+  return true;
+}
+
+int removeStaleTemporaries(const QString &path) {
+  const QFileInfo target(path);
+  const QRegularExpression stale(QStringLiteral("^%1\\.(tmp-)?[A-Za-z0-9]{6}$")
+                                     .arg(QRegularExpression::escape(target.fileName())));
+  int removed = 0;
+  const QDir dir = target.dir();
+  const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString &name : names) {
+    if (stale.match(name).hasMatch() && QFile::remove(dir.filePath(name))) ++removed;
+  }
+  return removed;
+}
+
+}  // namespace PrivateFiles

@@ -1,0 +1,37 @@
+#include "PageScroll.h"
+
+#include <QList>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
+
+namespace PageScroll {
+
+QScrollArea *createPager(QWidget *parent, const QRect &geometry, QWidget *content) {
+  auto *area = new QScrollArea(parent);
+  area->setGeometry(geometry);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setWidgetResizable(false);
+  area->setStyleSheet(QStringLiteral("QScrollArea,QScrollArea>QWidget>QWidget{background:black;}"));
+  area->setWidget(content);
+  return area;
+}
+
+void setUp(QScrollArea *area, int pages, int pageWidth) {
+  QScroller::grabGesture(area->viewport(), QScroller::TouchGesture);
+  QList<qreal> snaps;
+  for (int i = 0; i < pages; ++i) snaps << qreal(i) * pageWidth;
+  QScroller::scroller(area->viewport())->setSnapPositionsX(snaps);
+}
+
+int currentPage(const QScrollArea *area, double pageWidth) {
+  return pageWidth > 0 ? int(area->horizontalScrollBar()->value() / pageWidth) : 0;
+}
+
+void scrollToPage(QScrollArea *area, int page, double pageWidth) {
+  area->horizontalScrollBar()->setValue(int(page * pageWidth));
+}
+
+}  // namespace PageScroll

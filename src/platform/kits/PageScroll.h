@@ -1,0 +1,20 @@
+#pragma once
+// Horizontal paging over a scroll area: one page per screen width, a swipe
+// stops on a page. Shared by the full-screen picture viewers.
+class QRect;
+class QScrollArea;
+class QWidget;
+
+namespace PageScroll {
+
+// A black, frameless area without scroll bars over geometry, holding content
+// (which keeps the size it is given).
+QScrollArea *createPager(QWidget *parent, const QRect &geometry, QWidget *content);
+
+// Touch swipes snap to multiples of pageWidth over pages pages.
+void setUp(QScrollArea *area, int pages, int pageWidth);
+// The page shown now (offset / width, cut toward zero); 0 when width is 0.
+int currentPage(const QScrollArea *area, double pageWidth);
+void scrollToPage(QScrollArea *area, int page, double pageWidth);
+
+}  // namespace PageScroll

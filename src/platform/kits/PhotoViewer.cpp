@@ -1,0 +1,308 @@
+#include "PhotoViewer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "AlertController.h"
+#include "ImageNamed.h"
+#include "ImageView.h"
+#include "MultiImagePicker.h"
+#include "PageScroll.h"
+#include "RemoteImage.h"
+#include "Screen.h"
+
+namespace {
+// A picture is zoomed to fill the page when that crops at most this share.
+constexpr double kPhotoViewerFillCrop = 0.2;
+// Set on a page once its downloaded picture (not the placeholder) shows.
+constexpr char kPhotoViewerLoadedKey[] = "photoViewerLoaded";
+
+QPushButton *photoViewerBarButton(const QString &title, QWidget *parent) {
+  auto *b = new QPushButton(title, parent);
+  b->setFlat(true);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setStyleSheet(QStringLiteral(
+      "QPushButton{color:white;font-size:17px;border:none;background:transparent;}"
+      "QPushButton:disabled{color:#777777;}"));
+  return b;
+}
+}  // namespace
+
+ViewerPhoto ViewerPhoto::photoWithImage(const QImage &image) {
+  ViewerPhoto p;
+  p.image_ = image;
+  return p;
+}
+
+ViewerPhoto ViewerPhoto::photoWithURL(const QUrl &url) {
+  ViewerPhoto p;
+  p.url_ = url;
+  return p;
+}
+
+PhotoViewer::PhotoViewer(PhotoViewerSource *source, QObject *parent) : ui::ViewController(parent), source_(source) {}
+
+PhotoViewer::~PhotoViewer() {
+  for (const auto &v : pages_)
+    if (v) RemoteImage::cancel(v);
+}
+
+void PhotoViewer::loadView() {
+  auto *root = new QWidget;
+  root->setAutoFillBackground(true);
+  QPalette pal = root->palette();
+  pal.setColor(QPalette::Window, Qt::black);
+  root->setPalette(pal);
+  root->resize(ui::Screen::size().toSize());
+  setView(root);
+}
+
+void PhotoViewer::viewDidLoad() {
+  QWidget *root = view();
+  const int W = int(ui::Screen::width());
+  const int H = int(ui::Screen::height());
+  content_ = new QWidget;
+  scrollView_ = PageScroll::createPager(root, QRect(0, 0, W, H), content_);
+  connect(scrollView_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrolled(); });
+
+  const QString barStyle = QStringLiteral("background:rgba(0,0,0,150);");
+  topBar_ = new QWidget(root);
+  topBar_->setGeometry(0, 0, W, 64);
+  topBar_->setStyleSheet(barStyle);
+  titleLabel_ = new QLabel(topBar_);
+  titleLabel_->setGeometry(80, 20, W - 160, 44);
+  titleLabel_->setAlignment(Qt::AlignCenter);
+  titleLabel_->setStyleSheet(QStringLiteral("color:white;font-size:17px;font-weight:bold;background:transparent;"));
+  doneButton_ = photoViewerBarButton(QStringLiteral("完成"), topBar_);
+  doneButton_->setGeometry(W - 70, 20, 60, 44);
+  connect(doneButton_, &QPushButton::clicked, this, &PhotoViewer::doneButtonPressed);
+
+  bottomBar_ = new QWidget(root);
+  bottomBar_->setGeometry(0, H - 44, W, 44);
+  bottomBar_->setStyleSheet(barStyle);
+  previousButton_ = photoViewerBarButton(QStringLiteral("◀"), bottomBar_);
+  previousButton_->setGeometry(W / 2 - 70, 0, 50, 44);
+  connect(previousButton_, &QPushButton::clicked, this, &PhotoViewer::showPreviousPhoto);
+  nextButton_ = photoViewerBarButton(QStringLiteral("▶"), bottomBar_);
+  nextButton_->setGeometry(W / 2 + 20, 0, 50, 44);
+  connect(nextButton_, &QPushButton::clicked, this, &PhotoViewer::showNextPhoto);
+  actionButton_ = photoViewerBarButton(QStringLiteral("分享"), bottomBar_);
+  actionButton_->setGeometry(W - 60, 0, 50, 44);
+  connect(actionButton_, &QPushButton::clicked, this, &PhotoViewer::actionButtonPressed);
+  layoutPages();
+}
+
+void PhotoViewer::reloadData() {
+  for (const auto &v : pages_)
+    if (v) {
+      RemoteImage::cancel(v);
+      v->deleteLater();
+    }
+  pages_.clear();
+  photos_.clear();
+  count_ = source_ ? qMax(0, source_->numberOfPhotosInPhotoBrowser(this)) : 0;
+  for (int i = 0; i < count_; ++i) photos_ << source_->photoBrowserPhotoAtIndex(this, i);
+  if (isViewLoaded()) layoutPages();
+}
+
+void PhotoViewer::layoutPages() {
+  const int W = int(ui::Screen::width());
+  const int H = int(ui::Screen::height());
+  content_->resize(qMax(1, count_) * W, H);
+  for (int i = 0; i < count_; ++i) {
+    auto *page = new ui::ImageView(content_);
+    page->setGeometry(i * W, 0, W, H);
+    page->setAlignment(Qt::AlignCenter);
+    page->installEventFilter(this);
+    page->show();
+    pages_ << page;
+  }
+  PageScroll::setUp(scrollView_, count_, W);
+  // A hidden area updates its range only when shown; paging must work before.
+  scrollView_->horizontalScrollBar()->setRange(0, qMax(0, count_ - 1) * W);
+  scrolling_ = true;
+  PageScroll::scrollToPage(scrollView_, qBound(0, currentIndex_, qMax(0, count_ - 1)), W);
+  scrolling_ = false;
+  updatePages();
+}
+
+void PhotoViewer::setCurrentPhotoIndex(int index) {
+  currentIndex_ = index;
+  if (!isViewLoaded() || count_ == 0) return;
+  scrolling_ = true;
+  PageScroll::scrollToPage(scrollView_, qBound(0, index, count_ - 1), ui::Screen::width());
+  scrolling_ = false;
+  updatePages();
+}
+
+void PhotoViewer::showNextPhoto() {
+  const int shown = qBound(0, currentIndex_, qMax(0, count_ - 1));
+  if (shown + 1 < count_) setCurrentPhotoIndex(shown + 1);
+}
+
+void PhotoViewer::showPreviousPhoto() {
+  const int shown = qBound(0, currentIndex_, qMax(0, count_ - 1));
+  if (shown > 0) setCurrentPhotoIndex(shown - 1);
+}
+
+void PhotoViewer::scrolled() {
+  if (scrolling_ || count_ == 0) return;
+  const int page = qBound(0, PageScroll::currentPage(scrollView_, ui::Screen::width()), count_ - 1);
+  if (page == currentIndex_) return;
+  currentIndex_ = page;
+  updatePages();
+}
+
+void PhotoViewer::updatePages() {
+  const int shown = qBound(0, currentIndex_, qMax(0, count_ - 1));
+  for (int i = 0; i < count_; ++i) {
+    if (qAbs(i - shown) <= kKeptNeighbours)
+      loadPage(i);
+    else
+      unloadPage(i);
+  }
+  updateControls();
+  emit pageChanged(shown);
+}
+
+void PhotoViewer::loadPage(int index) {
+  ui::ImageView *page = pages_.value(index);
+  if (!page || !photos_[index]) return;
+  const ViewerPhoto &photo = *photos_[index];
+  if (photo.hasImage()) {
+    if (page->image().isNull()) fitPage(page, photo.image());
+    return;
+  }
+  const QString url = photo.url().toString();
+  if (RemoteImage::currentURL(page) == url) return;
+  QPointer<PhotoViewer> self(this);
+  QPointer<ui::ImageView> guard(page);
+  page->setProperty(kPhotoViewerLoadedKey, false);
+  RemoteImage::setImage(page, photo.url(), ui::Image::named(QStringLiteral("moren")),
+                        [self, guard, url](const QImage &image, bool ok) {
+                          if (!self || !guard || !ok || RemoteImage::currentURL(guard) != url) return;
+                          guard->setProperty(kPhotoViewerLoadedKey, true);
+                          self->fitPage(guard, image);
+                          self->updateControls();
+                        });
+  if (!page->property(kPhotoViewerLoadedKey).toBool()) fitPage(page, page->image());
+}
+
+void PhotoViewer::unloadPage(int index) {
+  ui::ImageView *page = pages_.value(index);
+  if (!page) return;
+  RemoteImage::release(page);
+  page->setProperty(kPhotoViewerLoadedKey, false);
+  if (!page->image().isNull()) page->setImage(QImage());
+}
+
+void PhotoViewer::fitPage(ui::ImageView *view, const QImage &image) {
+  using Mode = ui::ImageView::ContentMode;
+  Mode mode = Mode::ScaleAspectFit;
+  if (zoomPhotosToFill && !image.isNull() && image.height() > 0 && view->height() > 0) {
+    const double pic = double(image.width()) / image.height();
+    const double page = double(view->width()) / view->height();
+    const double crop = 1.0 - qMin(pic, page) / qMax(pic, page);
+    if (crop <= kPhotoViewerFillCrop) mode = Mode::ScaleAspectFill;
+  }
+  view->setContentMode(mode);
+  view->setImage(image);
+}
+
+void PhotoViewer::updateControls() {
+  if (!titleLabel_) return;
+  const int shown = qBound(0, currentIndex_, qMax(0, count_ - 1));
+  titleLabel_->setText(count_ > 1 ? QStringLiteral("%1 / %2").arg(shown + 1).arg(count_) : QString());
+  previousButton_->setVisible(displayNavArrows);
+  nextButton_->setVisible(displayNavArrows);
+  previousButton_->setEnabled(shown > 0);
+  nextButton_->setEnabled(shown + 1 < count_);
+  actionButton_->setVisible(displayActionButton);
+  actionButton_->setEnabled(!currentImage().isNull());
+}
+
+QImage PhotoViewer::currentImage() const {
+  if (count_ == 0) return {};
+  const int shown = qBound(0, currentIndex_, count_ - 1);
+  const std::optional<ViewerPhoto> &photo = photos_[shown];
+  if (!photo) return {};
+  if (photo->hasImage()) return photo->image();
+  ui::ImageView *page = pages_.value(shown);
+  // The placeholder is no picture to save.
+  return page && page->property(kPhotoViewerLoadedKey).toBool() ? page->image() : QImage();
+}
+
+QList<ui::ImageView *> PhotoViewer::pageViews() const {
+  QList<ui::ImageView *> out;
+  for (const auto &v : pages_)
+    if (v) out << v;
+  return out;
+}
+
+bool PhotoViewer::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::MouseButtonRelease && !alwaysShowControls && topBar_) {
+    for (const auto &v : pages_)
+      if (v == watched) {
+        const bool show = topBar_->isHidden();
+        topBar_->setVisible(show);
+        bottomBar_->setVisible(show);
+        return true;
+      }
+  }
+  return ui::ViewController::eventFilter(watched, event);
+}
+
+void PhotoViewer::doneButtonPressed() {
+  QPointer<PhotoViewer> self(this);
+  dismissViewController(true, [self] {
+    if (self) emit self->closed();
+  });
+}
+
+void PhotoViewer::actionButtonPressed() {
+  if (currentImage().isNull()) return;
+  auto *sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);
+  QPointer<PhotoViewer> self(this);
+  sheet->addAction(ui::AlertAction(QStringLiteral("保存图片"), ui::AlertAction::Style::Default, [self] {
+    if (self) self->showHint(self->savePhotoToAlbum() ? QStringLiteral("已保存") : QStringLiteral("保存失败"));
+  }));
+  sheet->addAction(ui::AlertAction(QStringLiteral("复制"), ui::AlertAction::Style::Default, [self] {
+    if (self && self->copyPhotoToClipboard()) self->showHint(QStringLiteral("已复制"));
+  }));
+  sheet->addAction(ui::AlertAction(QStringLiteral("邮件"), ui::AlertAction::Style::Default, [self] {
+    if (self) self->emailPhoto();
+  }));
+  sheet->addAction(ui::AlertAction(QStringLiteral("取消"), ui::AlertAction::Style::Cancel));
+  presentViewController(sheet, true);
+}
+
+bool PhotoViewer::savePhotoToAlbum() {
+  const QImage image = currentImage();
+  const QString folder = MultiImagePicker::defaultAlbumFolder();
+  if (image.isNull() || folder.isEmpty() || !QDir().mkpath(folder)) return false;
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
+  QString path = QDir(folder).filePath(QStringLiteral("IMG_%1.jpg").arg(stamp));
+  for (int n = 1; QFileInfo::exists(path); ++n)
+    path = QDir(folder).filePath(QStringLiteral("IMG_%1_%2.jpg").arg(stamp).arg(n));
+  return image.save(path, "JPG", 95);
+}
+
+bool PhotoViewer::copyPhotoToClipboard() {
+  const QImage image = currentImage();
+  if (image.isNull()) return false;
+  QApplication::clipboard()->setImage(image);
+  return true;
+}
+
+void PhotoViewer::emailPhoto() {
+  // No mail account on this device: say so, as a phone without one does.
+  showHint(QStringLiteral("设备不支持邮件功能"));
+}

@@ -1,0 +1,174 @@
+// The sign-in's limits: wrong passwords per phone, the life of a session
+// token, and the end of a member's sessions at the member's sign-out.
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebSocket>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "AccountRoutes.h"
+#include "BuildConfig.h"
+#include "Clock.h"
+#include "Standin.h"
+#include "StandinLogin.h"
+#include "StandinSeed.h"
+#include "StandinStore.h"
+
+namespace {
+
+using namespace standinlogin;
+
+const QString kLimitsPhone = QStringLiteral("13800138001");
+const QString kLimitsPassword = QStringLiteral("zhangwei123");
+
+class SignInLimits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock = std::make_shared<VirtualClock>(1.7e9);
+    Clock::install(clock);
+    host = StandinSeed::start(
+        fixtures, state.path(),
+        QJsonArray{QJsonObject{{"phone", kLimitsPhone}, {"password", kLimitsPassword}, {"record", QJsonObject{{"cruID", "100231"}, {"isOver", 1}}}},
+                   QJsonObject{{"phone", "13900000004"},
+                               {"password", "pass000004"},
+                               {"status", "unverified"},
+                               {"record", QJsonObject{{"cruID", "100234"}, {"isOver", 0}}}}});
+    ASSERT_TRUE(host);
+  }
+  void TearDown() override {
+    host.reset();
+    Clock::install(nullptr);
+  }
+
+  // The "Result" of a well-coded login, and the token of a good one.
+  int login(const QString &phone, const QString &password, QString *token = nullptr) {
+    const int bt = 3;
+    httplib::Client http("127.0.0.1", host->httpPort());
+    const httplib::Headers headers{{"pu", phone.toStdString()},
+                                   {"cct", kCct.toStdString()},
+                                   {"bt", std::to_string(bt)},
+                                   {"at", std::to_string(bt + 8)},
+                                   {"pl", std::to_string(password.size())}};
+    auto res = http.Post("/Account/App_Login1", headers,
+                         httplib::Params{{"UserName", phone.toStdString()},
+                                         {"Password", codedPassword(phone, password, bt)->toStdString()},
+                                         {"RememberMe", "false"}});
+    EXPECT_TRUE(res);
+    if (!res) return 0;
+    if (token) *token = QString::fromStdString(res->get_header_value("Token"));
+    return QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("Result").toInt();
+  }
+
+  QTemporaryDir fixtures, state;
+  std::shared_ptr<VirtualClock> clock;
+  std::unique_ptr<Standin> host;
+};
+
+TEST_F(SignInLimits, TenWrongPasswordsShutThePhoneUntilTheWindowHasPassed) {
+  for (int i = 0; i < AccountRoutes::kMaxWrongPasswords - 1; ++i) EXPECT_EQ(login(kLimitsPhone, "guess" + QString::number(i)), -7);
+  // Nine wrong ones leave the right password working, and it clears the count.
+  EXPECT_EQ(login(kLimitsPhone, kLimitsPassword), 1);
+  for (int i = 0; i < AccountRoutes::kMaxWrongPasswords; ++i) EXPECT_EQ(login(kLimitsPhone, "guess" + QString::number(i)), -7);
+  EXPECT_EQ(login(kLimitsPhone, kLimitsPassword), -7) << "the right password must not get through a shut phone";
+  // Another phone is not affected.
+  EXPECT_EQ(login("13900000004", "pass000004"), -16);
+  clock->advance(AccountRoutes::kWrongPasswordWindowSeconds - 60);
+  EXPECT_EQ(login(kLimitsPhone, kLimitsPassword), -7);
+  // A restart keeps the count.
+  host->stop();
+  ASSERT_TRUE(host->start());
+  EXPECT_EQ(login(kLimitsPhone, kLimitsPassword), -7);
+  clock->advance(61);
+  EXPECT_EQ(login(kLimitsPhone, kLimitsPassword), 1);
+}
+
+TEST_F(SignInLimits, TokensUnusedForThirtyDaysAreVoidAndUseKeepsThemAlive) {
+  QString idle, used;
+  ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &idle), 1);
+  ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &used), 1);
+  ASSERT_NE(idle, used);
+  for (int day = 0; day < 40; day += 10) {
+    clock->advance(10 * 24 * 3600);
+    EXPECT_EQ(AccountRoutes::memberForToken(host->store(), used), "100231") << "day " << day + 10;
+  }
+  EXPECT_EQ(AccountRoutes::memberForToken(host->store(), idle), "") << "unused for 40 days";
+  const QString alive = used;
+  clock->advance(AccountRoutes::kTokenIdleSeconds - 2 * 3600);
+  EXPECT_EQ(AccountRoutes::memberForToken(std::as_const(host->store()), alive), "100231");
+  clock->advance(3 * 3600);
+  EXPECT_EQ(AccountRoutes::memberForToken(host->store(), alive), "");
+}
+
+// Signs in to the messaging host and out again as the app's log-off does.
+void messagingSignInAndOut(quint16 port, const QString &account, const QString &token, bool unbindPush) {
+  QWebSocket socket;
+  QList<QJsonObject> frames;
+  QObject::connect(&socket, &QWebSocket::textMessageReceived,
+                   [&](const QString &text) { frames.append(QJsonDocument::fromJson(text.toUtf8()).object()); });
+  // The reply to request `seq`, ignoring the events the host sends meanwhile.
+  auto replyTo = [&](int seq) {
+    QJsonObject found;
+    QEventLoop loop;
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      for (const QJsonObject &f : frames)
+        if (f.value("op") == "reply" && f.value("seq").toInt() == seq) {
+          found = f;
+          loop.quit();
+        }
+    });
+    poll.start(5);
+    loop.exec();
+    return found;
+  };
+  QEventLoop opening;
+  QObject::connect(&socket, &QWebSocket::connected, &opening, &QEventLoop::quit);
+  QTimer::singleShot(5000, &opening, &QEventLoop::quit);
+  socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+  opening.exec();
+  ASSERT_EQ(socket.state(), QAbstractSocket::ConnectedState);
+  socket.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{{"op", "login"},
+                                                                     {"seq", 1},
+                                                                     {"account", account},
+                                                                     {"password", QString::fromUtf8(BuildConfig::kImPassword)},
+                                                                     {"appKey", QString::fromUtf8(BuildConfig::kImAppKey)},
+                                                                     {"token", token}})
+                                               .toJson(QJsonDocument::Compact)));
+  const QJsonObject login = replyTo(1);
+  ASSERT_TRUE(login.value("ok").toBool()) << QJsonDocument(login).toJson().toStdString();
+  socket.sendTextMessage(QString::fromUtf8(
+      QJsonDocument(QJsonObject{{"op", "logout"}, {"seq", 2}, {"unbindPush", unbindPush}}).toJson(QJsonDocument::Compact)));
+  EXPECT_TRUE(replyTo(2).value("ok").toBool());
+}
+
+TEST_F(SignInLimits, TheMembersSignOutEndsItsSessionsAndOnlyThat) {
+  QString token;
+  ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &token), 1);
+  // A sign-out that keeps the push binding (a failed or forced sign-in) is no log-off.
+  messagingSignInAndOut(host->wsPort(), "100231", token, false);
+  EXPECT_EQ(AccountRoutes::memberForToken(host->store(), token), "100231");
+  messagingSignInAndOut(host->wsPort(), "100231", token, true);
+  EXPECT_EQ(AccountRoutes::memberForToken(host->store(), token), "");
+  // A new sign-in gets a working token again.
+  ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &token), 1);
+  EXPECT_EQ(AccountRoutes::memberForToken(host->store(), token), "100231");
+}
+
+TEST_F(SignInLimits, RevokingOneMemberLeavesTheOthers) {
+  QString mine;
+  ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &mine), 1);
+  host->store().update("sessions", [](QJsonObject &doc) {
+    doc.insert("someone-elses-token-hash", QJsonObject{{"member", "100234"}, {"lastUsed", 1.7e9}});
+    return true;
+  });
+  AccountRoutes::revokeTokensOf(host->store(), "100231");
+  EXPECT_EQ(AccountRoutes::memberForToken(host->store(), mine), "");
+  EXPECT_TRUE(host->store().document("sessions").contains("someone-elses-token-hash"));
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+#include "StandinPicture.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace StandinPicture {
+
+Outcome decode(const QByteArray &bytes, const char *format, QImage *out) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return Outcome::NotAPicture;
+  QImageReader reader(&buffer, format ? QByteArray(format) : QByteArray());
+  reader.setDecideFormatFromContent(format == nullptr);
+  if (!reader.canRead()) return Outcome::NotAPicture;
+  // A picture that does not say its size up front cannot be bounded.
+  const QSize declared = reader.size();
+  if (!declared.isValid() || declared.isEmpty()) return Outcome::NotAPicture;
+  if (declared.width() > kMaxSide || declared.height() > kMaxSide) return Outcome::TooLarge;
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) return Outcome::NotAPicture;
+  *out = image;
+  return Outcome::Ok;
+}
+
+}  // namespace StandinPicture
