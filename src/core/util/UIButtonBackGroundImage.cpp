@@ -2,14 +2,9 @@
 
 #include <QAbstractButton>
 #include <QPointer>
-#include <QUrl>
 
-#include "ApiHttpClient.h"
-#include "HostConfig.h"
+#include "AvatarLookup.h"
 #include "ImageNamed.h"
-#include "NSStringNow.h"
-#include "NetWorkingManager.h"
-#include "Preferences.h"
 #include "RemoteImage.h"
 #include "UIImageViewHeadImage.h"
 #include "Value.h"
@@ -18,60 +13,16 @@ namespace {
 
 const char *const kButtonBackgroundUsernameProperty = "backgroundImage.username";
 
-QUrl buttonBackgroundUrl(const QString &path) {
-  return path.isEmpty() ? QUrl() : QUrl(HostConfig::apiHost() + path);
-}
-
-bool buttonBackgroundStillShows(const QPointer<QAbstractButton> &button, const QString &id) {
-  return button && UIButtonBackGroundImage::usernameOf(button) == id;
-}
-
-void buttonBackgroundMember(QAbstractButton *button, const QString &id) {
-  const QImage placeholder = ui::Image::named(QStringLiteral("moren"));
-  RemoteImage::setButtonBackground(button, buttonBackgroundUrl(NSStringNow::imgURLForCRUID(id)), placeholder);
+// Sets the button's background while it still shows `id`.
+AvatarLookup::Show buttonBackgroundShow(QAbstractButton *button) {
   QPointer<QAbstractButton> guard(button);
-  NetWorkingManager::postWithURLString(
-      HostConfig::apiHost() + QStringLiteral("API/GetUsersInfoByCRUID"), QVariantMap{{QStringLiteral("cruid"), id}},
-      [guard, id, placeholder](const QVariant &reply) {
-        if (!buttonBackgroundStillShows(guard, id)) return;
-        const QVariantMap envelope = reply.toMap();
-        if (Value::intValue(envelope.value(QStringLiteral("Result"))) != 1) return;
-        const QVariant data = envelope.value(QStringLiteral("Data"));
-        if (!Value::isMap(data) || !data.toMap().contains(QStringLiteral("yl2"))) return;
-        const QVariant path = data.toMap().value(QStringLiteral("yl2"));
-        if (Value::isNull(path)) {
-          RemoteImage::setButtonBackground(guard, QUrl(), placeholder);
-          return;
-        }
-        const QString text = Value::str(path);
-        if (text == NSStringNow::imgURLForCRUID(id)) return;
-        NSStringNow::saveUserImgURL(text, id);
-        RemoteImage::setButtonBackground(guard, buttonBackgroundUrl(text), placeholder);
-      },
-      [](const WebError &) {});
+  return [guard](const QUrl &url, const QImage &placeholder) {
+    if (guard) RemoteImage::setButtonBackground(guard, url, placeholder);
+  };
 }
-
-void buttonBackgroundGroup(QAbstractButton *button, const QString &id) {
-  const QImage placeholder = ui::Image::named(QStringLiteral("morenqun"));
-  RemoteImage::setButtonBackground(button, buttonBackgroundUrl(NSStringNow::groupImgURLForCRUID(id)), placeholder);
-  const QVariantMap me = Preferences::standard().dictionaryForKey(QStringLiteral("userInfo"));
-  const QVariantMap parameters{{QStringLiteral("qunIDs"), id},
-                               {QStringLiteral("suid"), Value::str(me.value(QStringLiteral("SUID")))}};
+AvatarLookup::StillShows buttonBackgroundStillShows(QAbstractButton *button, const QString &id) {
   QPointer<QAbstractButton> guard(button);
-  ApiHttpClient::sharedClient()->POST(
-      HostConfig::apiHost() + QStringLiteral("API/GetQunListByIds"), parameters,
-      [guard, id, placeholder](const QVariant &reply, const WebResponse &, const WebError &error) {
-        if (error || !buttonBackgroundStillShows(guard, id)) return;
-        const QVariantList groups = reply.toMap().value(QStringLiteral("Data")).toList();
-        if (groups.isEmpty()) return;  // no group: keep the cached picture
-        const QVariantMap dc = groups.first().toMap().value(QStringLiteral("dc")).toMap();
-        if (!dc.contains(QStringLiteral("Img"))) return;
-        const QVariant img = dc.value(QStringLiteral("Img"));
-        const QString path = Value::isNull(img) ? QString() : Value::str(img);
-        if (path == NSStringNow::groupImgURLForCRUID(id)) return;
-        NSStringNow::saveGroupImgURL(img, id);
-        RemoteImage::setButtonBackground(guard, buttonBackgroundUrl(path), placeholder);
-      });
+  return [guard, id] { return guard && UIButtonBackGroundImage::usernameOf(guard) == id; };
 }
 
 }  // namespace
@@ -86,6 +37,11 @@ void UIButtonBackGroundImage::setBackgroundImageWithCRUID(QAbstractButton *butto
   if (!button) return;
   const QString id = Value::str(cruid);
   button->setProperty(kButtonBackgroundUsernameProperty, id);
-  if (UIImageViewHeadImage::isMemberId(id)) buttonBackgroundMember(button, id);
-  else buttonBackgroundGroup(button, id);
+  // Only the button's member lookup counts on "Result".
+  if (UIImageViewHeadImage::isMemberId(id))
+    AvatarLookup::member(id, ui::Image::named(QStringLiteral("moren")), true, buttonBackgroundStillShows(button, id),
+                         buttonBackgroundShow(button));
+  else
+    AvatarLookup::group(id, ui::Image::named(QStringLiteral("morenqun")), buttonBackgroundStillShows(button, id),
+                        buttonBackgroundShow(button));
 }

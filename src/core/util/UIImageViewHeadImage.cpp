@@ -4,12 +4,11 @@
 #include <QPointer>
 #include <QUrl>
 
-#include "ApiHttpClient.h"
+#include "AvatarLookup.h"
 #include "HostConfig.h"
 #include "ImageNamed.h"
 #include "NSStringNow.h"
 #include "NetWorkingManager.h"
-#include "Preferences.h"
 #include "RemoteImage.h"
 #include "Value.h"
 
@@ -17,63 +16,22 @@ namespace {
 
 const char *const kHeadImageUsernameProperty = "headImage.username";
 
-// An empty path has no picture: the placeholder shows and nothing is fetched.
-QUrl headImagePictureUrl(const QString &path) {
-  return path.isEmpty() ? QUrl() : QUrl(HostConfig::apiHost() + path);
+AvatarLookup::Show headImageShow(QLabel *view) {
+  QPointer<QLabel> guard(view);
+  return [guard](const QUrl &url, const QImage &placeholder) {
+    if (guard) RemoteImage::setImage(guard, url, placeholder);
+  };
 }
-
+AvatarLookup::StillShows headImageStillShowsId(QLabel *view, const QString &id) {
+  QPointer<QLabel> guard(view);
+  return [guard, id] { return guard && UIImageViewHeadImage::usernameOf(guard) == id; };
+}
 bool headImageStillShows(const QPointer<QLabel> &view, const QString &id) {
   return view && UIImageViewHeadImage::usernameOf(view) == id;
 }
 
-void headImageMemberAvatar(QLabel *view, const QString &id, const QImage &placeholder) {
-  RemoteImage::setImage(view, headImagePictureUrl(NSStringNow::imgURLForCRUID(id)), placeholder);
-  QPointer<QLabel> guard(view);
-  NetWorkingManager::postWithURLString(
-      HostConfig::apiHost() + QStringLiteral("API/GetUsersInfoByCRUID"), QVariantMap{{QStringLiteral("cruid"), id}},
-      [guard, id, placeholder](const QVariant &reply) {
-        if (!headImageStillShows(guard, id)) return;
-        const QVariant data = reply.toMap().value(QStringLiteral("Data"));
-        // A refused lookup (no record, no "yl2") keeps what is shown.
-        if (!Value::isMap(data) || !data.toMap().contains(QStringLiteral("yl2"))) return;
-        const QVariant path = data.toMap().value(QStringLiteral("yl2"));
-        if (Value::isNull(path)) {
-          RemoteImage::setImage(guard, QUrl(), ui::Image::named(QStringLiteral("moren")));
-          return;
-        }
-        const QString text = Value::str(path);
-        if (text == NSStringNow::imgURLForCRUID(id)) return;
-        NSStringNow::saveUserImgURL(text, id);
-        RemoteImage::setImage(guard, headImagePictureUrl(text), placeholder);
-      },
-      [](const WebError &) {});
-}
-
-void headImageGroupAvatar(QLabel *view, const QString &id) {
-  const QImage groupPlaceholder = ui::Image::named(QStringLiteral("morenqun"));
-  RemoteImage::setImage(view, headImagePictureUrl(NSStringNow::groupImgURLForCRUID(id)), groupPlaceholder);
-  const QVariantMap me = Preferences::standard().dictionaryForKey(QStringLiteral("userInfo"));
-  const QVariantMap parameters{{QStringLiteral("qunIDs"), id},
-                               {QStringLiteral("suid"), Value::str(me.value(QStringLiteral("SUID")))}};
-  QPointer<QLabel> guard(view);
-  ApiHttpClient::sharedClient()->POST(
-      HostConfig::apiHost() + QStringLiteral("API/GetQunListByIds"), parameters,
-      [guard, id, groupPlaceholder](const QVariant &reply, const WebResponse &, const WebError &error) {
-        if (error || !headImageStillShows(guard, id)) return;
-        const QVariantList groups = reply.toMap().value(QStringLiteral("Data")).toList();
-        if (groups.isEmpty()) return;  // no group: keep the cached picture
-        const QVariantMap dc = groups.first().toMap().value(QStringLiteral("dc")).toMap();
-        if (!dc.contains(QStringLiteral("Img"))) return;
-        const QVariant img = dc.value(QStringLiteral("Img"));
-        const QString path = Value::isNull(img) ? QString() : Value::str(img);
-        if (path == NSStringNow::groupImgURLForCRUID(id)) return;
-        NSStringNow::saveGroupImgURL(img, id);
-        RemoteImage::setImage(guard, headImagePictureUrl(path), groupPlaceholder);
-      });
-}
-
 void headImageClearMemberAvatar(QLabel *view, const QString &id, const QImage &placeholder) {
-  RemoteImage::setImage(view, headImagePictureUrl(NSStringNow::clearImgURLForCRUID(id)), placeholder);
+  RemoteImage::setImage(view, AvatarLookup::pictureUrl(NSStringNow::clearImgURLForCRUID(id)), placeholder);
   QPointer<QLabel> guard(view);
   NetWorkingManager::postWithURLString(
       HostConfig::apiHost() + QStringLiteral("API/GetUsersInfoByCRUID"), QVariantMap{{QStringLiteral("cruid"), id}},
@@ -93,13 +51,13 @@ void headImageClearMemberAvatar(QLabel *view, const QString &id, const QImage &p
           return;
         }
         if (!hasFull) {
-          RemoteImage::setImage(guard, headImagePictureUrl(Value::str(small)), placeholder);
+          RemoteImage::setImage(guard, AvatarLookup::pictureUrl(Value::str(small)), placeholder);
           return;
         }
         const QString path = Value::str(full);
         if (path == NSStringNow::clearImgURLForCRUID(id)) return;
         NSStringNow::saveUserClearImgURL(path, id);
-        RemoteImage::setImage(guard, headImagePictureUrl(path), placeholder);
+        RemoteImage::setImage(guard, AvatarLookup::pictureUrl(path), placeholder);
       },
       [](const WebError &) {});
 }
@@ -127,6 +85,9 @@ void UIImageViewHeadImage::imageWithUsername(QLabel *imageView, const QVariant &
   if (!imageView) return;
   const QString id = Value::str(username);
   imageView->setProperty(kHeadImageUsernameProperty, id);
-  if (isMemberId(id)) headImageMemberAvatar(imageView, id, placeholder);
-  else headImageGroupAvatar(imageView, id);
+  if (isMemberId(id))
+    AvatarLookup::member(id, placeholder, false, headImageStillShowsId(imageView, id), headImageShow(imageView));
+  else
+    AvatarLookup::group(id, ui::Image::named(QStringLiteral("morenqun")), headImageStillShowsId(imageView, id),
+                        headImageShow(imageView));
 }
