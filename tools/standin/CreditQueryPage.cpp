@@ -3,6 +3,7 @@
 // sees that member's own standing; any other request the general page.
 // Member texts are escaped: names come from registration forms.
 #include <QJsonObject>
+#include "RouteKit.h"
 #include <QString>
 #include <httplib.h>
 
@@ -81,7 +82,7 @@ const char *const kGeneral = R"(<div class="top"><h1>信用查询</h1><p>诚信�
 )";
 
 void serve(Standin &standin, const httplib::Request &req, httplib::Response &res) {
-  const QString token = req.has_header("token") ? QString::fromStdString(req.get_header_value("token")) : QString();
+  const QString token = header(req, "token");
   const QString member = AccountRoutes::memberForToken(standin.store(), token.trimmed());
   const QJsonObject record = member.isEmpty() ? QJsonObject() : recordOf(standin.store(), member);
   const QString body = record.isEmpty() ? QString::fromUtf8(kGeneral) : standingOf(record);

@@ -4,6 +4,7 @@
 // the member's record as "HXstate", so later logins skip the registration.
 // Only the member of the session token may set their own state.
 #include <QJsonDocument>
+#include "RouteKit.h"
 #include <QJsonObject>
 #include <httplib.h>
 
@@ -14,21 +15,12 @@
 
 namespace imstateroutes {
 
-void answer(httplib::Response &res, int result, const QString &message) {
-  const QJsonObject body{{"Result", result}, {"Data", QString()}, {"Message", message}};
-  res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
-}
-
-QString field(const httplib::Request &req, const char *name) {
-  return req.has_param(name) ? QString::fromStdString(req.get_param_value(name)) : QString();
-}
-
 void handle(Standin &standin, const httplib::Request &req, httplib::Response &res) {
-  const QString token = req.has_header("token") ? QString::fromStdString(req.get_header_value("token")) : QString();
+  const QString token = header(req, "token");
   const QString member = AccountRoutes::memberForToken(standin.store(), token.trimmed());
-  if (member.isEmpty() || field(req, "hxid") != member) return answer(res, -44, QStringLiteral("登录已失效，请重新登录"));
-  const QString state = field(req, "s");
-  if (state != "0" && state != "1") return answer(res, -1, QStringLiteral("参数错误"));
+  if (member.isEmpty() || param(req, "hxid") != member) return reply(res, -44, QStringLiteral("登录已失效，请重新登录"));
+  const QString state = param(req, "s");
+  if (state != "0" && state != "1") return reply(res, -1, QStringLiteral("参数错误"));
 
   const bool stored = standin.store().update(QStringLiteral("members"), [&](QJsonObject &doc) {
     QJsonObject byPhone = doc.value(QStringLiteral("byPhone")).toObject();
@@ -44,8 +36,8 @@ void handle(Standin &standin, const httplib::Request &req, httplib::Response &re
     }
     return false;
   });
-  if (!stored) return answer(res, 0, QStringLiteral("用户不存在"));
-  answer(res, 1, QString());
+  if (!stored) return reply(res, 0, QStringLiteral("用户不存在"));
+  reply(res, 1, QString());
 }
 
 }  // namespace imstateroutes

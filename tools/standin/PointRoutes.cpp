@@ -34,7 +34,7 @@ std::optional<double> number(const QString &text) {
 bool sameCoordinate(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
 void handlePoint(Standin &standin, const httplib::Request &req, httplib::Response &res) {
-  const QString token = req.has_header("token") ? QString::fromStdString(req.get_header_value("token")) : QString();
+  const QString token = header(req, "token");
   const QString member = AccountRoutes::memberForToken(standin.store(), token.trimmed());
   const QString cruid = param(req, "CRUID");
   if (member.isEmpty() || cruid != member) return reply(res, -44, QStringLiteral("登录已失效，请重新登录"));

@@ -3,6 +3,7 @@
 // for a person to review; only the member of the session token reports, in
 // their own name, and every field is checked before it is kept.
 #include <QDateTime>
+#include "RouteKit.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,31 +21,22 @@ const QString kReports = QStringLiteral("reports");
 constexpr int kMaxContent = 500;
 constexpr int kMaxKept = 10000;
 
-void answer(httplib::Response &res, int result, const QString &message) {
-  const QJsonObject body{{"Result", result}, {"Data", QString()}, {"Message", message}};
-  res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
-}
-
-QString field(const httplib::Request &req, const char *name) {
-  return req.has_param(name) ? QString::fromStdString(req.get_param_value(name)) : QString();
-}
-
 void handle(Standin &standin, const httplib::Request &req, httplib::Response &res) {
-  const QString token = req.has_header("token") ? QString::fromStdString(req.get_header_value("token")) : QString();
+  const QString token = header(req, "token");
   const QString member = AccountRoutes::memberForToken(standin.store(), token.trimmed());
-  if (member.isEmpty() || field(req, "cruid") != member)
-    return answer(res, -44, QStringLiteral("登录已失效，请重新登录"));
+  if (member.isEmpty() || param(req, "cruid") != member)
+    return reply(res, -44, QStringLiteral("登录已失效，请重新登录"));
 
   // Reasons come as 1-4 from the report table and 0-3 from the single-choice window.
   static const QRegularExpression reason(QStringLiteral("^[0-4]$"));
   static const QRegularExpression itemId(QStringLiteral("^[0-9A-Za-z_-]{1,64}$"));
-  const QString type = field(req, "type");
-  const QString itemType = field(req, "ztType");
-  const QString item = field(req, "ztID");
-  const QString content = field(req, "content");
+  const QString type = param(req, "type");
+  const QString itemType = param(req, "ztType");
+  const QString item = param(req, "ztID");
+  const QString content = param(req, "content");
   if (!reason.match(type).hasMatch() || (itemType != "2" && itemType != "3") || !itemId.match(item).hasMatch() ||
       content.size() > kMaxContent)
-    return answer(res, -1, QStringLiteral("举报信息无效"));
+    return reply(res, -1, QStringLiteral("举报信息无效"));
 
   const QJsonObject report{{"by", member},         {"type", type},
                            {"ztType", itemType},   {"ztID", item},
@@ -57,8 +49,8 @@ void handle(Standin &standin, const httplib::Request &req, httplib::Response &re
     doc.insert(QStringLiteral("list"), list);
     return true;
   });
-  if (!kept) return answer(res, 0, QStringLiteral("举报失败，请稍后再试"));
-  answer(res, 1, QString());
+  if (!kept) return reply(res, 0, QStringLiteral("举报失败，请稍后再试"));
+  reply(res, 1, QString());
 }
 
 }  // namespace reportroutes
