@@ -3,6 +3,7 @@
 // the farthest post, the session's own member only, and bad fields refused.
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -230,14 +231,23 @@ TEST_F(SupplyRoutes, BadFieldsAnswerZeroWithAMessage) {
   EXPECT_EQ(post(query({{"po", "0.000000,0.000000"}}), token).value("Result").toInt(), 1);
 }
 
-TEST_F(SupplyRoutes, PicturesAreMadeAtFirstStartAndPostsSurviveARestart) {
+TEST_F(SupplyRoutes, PicturesAreDrawnOnFirstDemandAndPostsSurviveARestart) {
   const QString dir = QDir(state.path()).filePath("uploads");
-  EXPECT_TRUE(QFile::exists(QDir(dir).filePath("0123456789abcdef0123456789abcdef.jpg")));
-  EXPECT_TRUE(QFile::exists(QDir(dir).filePath("0123456789abcdef0123456789abcdef_da.jpg")));
   httplib::Client http("127.0.0.1", host->httpPort());
-  auto picture = http.Get(Standin::imagePrefix() + "uploads/0123456789abcdef0123456789abcdef_da.jpg");
-  ASSERT_TRUE(picture);
-  EXPECT_EQ(picture->status, 200);
+  for (const char *name : {"0123456789abcdef0123456789abcdef.jpg", "0123456789abcdef0123456789abcdef_da.jpg"}) {
+    auto picture = http.Get(Standin::imagePrefix() + "uploads/" + name);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200) << name;
+    EXPECT_EQ(picture->get_header_value("Content-Type"), "image/jpeg");
+    EXPECT_TRUE(QImage::fromData(QByteArray::fromStdString(picture->body), "JPG").size() == QSize(64, 48)) << name;
+    EXPECT_TRUE(QFile::exists(QDir(dir).filePath(QString::fromLatin1(name))));
+    EXPECT_EQ(QFile::permissions(QDir(dir).filePath(QString::fromLatin1(name))) & 0x0077, 0);
+  }
+  // A name no post gives is not made up.
+  auto unknown = http.Get(Standin::imagePrefix() + "uploads/ffffffffffffffffffffffffffffffff.jpg");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404);
+  EXPECT_FALSE(QFile::exists(QDir(dir).filePath("ffffffffffffffffffffffffffffffff.jpg")));
 
   // A second start keeps the stored posts and their times.
   const QString before = post(query(), token).value("Data").toArray().first().toObject().value("create_Time").toString();

@@ -40,42 +40,63 @@ constexpr qint64 kNoLimitMetres = 5000000;
 
 QString uploadsDir(const StandinStore &store) { return QDir(store.dataDir()).filePath(QStringLiteral("uploads")); }
 
-// A JPEG of a post picture: a calm colour from the name and the post id on it.
-bool drawSupplyPicture(const QString &path, const QString &name, const QString &label, int w, int h) {
+// A JPEG of a post picture: a calm colour and a few shapes from the name.
+// Shapes only: the host runs without a font system.
+bool drawSupplyPicture(const QString &path, const QString &name, int w, int h) {
   QImage img(w, h, QImage::Format_RGB32);
   const uint seed = qHash(name);
   img.fill(QColor::fromHsv(int(seed % 360), 90, 210));
   QPainter p(&img);
-  p.setPen(Qt::white);
-  QFont f = p.font();
-  f.setPixelSize(std::max(12, h / 8));
-  p.setFont(f);
-  p.drawText(img.rect(), Qt::AlignCenter, label);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  for (int i = 0; i < 3; ++i) {
+    const uint k = seed >> (i * 8);
+    p.setBrush(QColor::fromHsv(int((seed + 120 * (i + 1)) % 360), 60, 245, 170));
+    const int r = int(std::min(w, h) * (0.15 + 0.1 * (k % 3)));
+    p.drawEllipse(QPoint(int(w * ((k % 7) + 1) / 8.0), int(h * (((k >> 3) % 5) + 1) / 6.0)), r, r);
+  }
   p.end();
   QByteArray jpeg;
   QBuffer buffer(&jpeg);
   buffer.open(QIODevice::WriteOnly);
-  return img.save(&buffer, "JPG", 85) && PrivateFiles::writeAtomically(path, jpeg);
+  if (!img.save(&buffer, "JPG", 80)) return false;
+  // Made again whenever missing, so no flush to disk: a temporary beside it,
+  // private from the start, renamed into place whole.
+  const QString temporary = path + QStringLiteral(".tmp");
+  QFile::remove(temporary);
+  QFile f(temporary);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return false;
+  const bool written = f.write(jpeg) == jpeg.size();
+  f.close();
+  if (!written || !QFile::rename(temporary, path)) {
+    QFile::remove(temporary);
+    return false;
+  }
+  return true;
 }
 
-// Pictures of one post's "Img" field that are not on disk yet.
-void makeSupplyPictures(const StandinStore &store, const QJsonObject &post) {
+// Draws the picture fileName ("<32 letters>.jpg" or its "_da.jpg") when a
+// stored post names it; the image host asks when it misses one.
+bool makeNamedPicture(StandinStore &store, const QString &fileName) {
   static const QRegularExpression entry(QStringLiteral("^uploads/([A-Za-z0-9]{32})\\.jpg#(\\d{1,4})#(\\d{1,4})$"));
-  const QString dir = uploadsDir(store);
-  for (const QString &piece : post.value(QStringLiteral("Img")).toString().split(QLatin1Char(','))) {
-    const QRegularExpressionMatch m = entry.match(piece.trimmed());
-    if (!m.hasMatch()) continue;
-    const int w = std::clamp(m.captured(2).toInt(), 16, 2000), h = std::clamp(m.captured(3).toInt(), 16, 2000);
-    const QString label = QStringLiteral("#%1").arg(post.value(QStringLiteral("ID")).toVariant().toString());
-    for (const QString &suffix : {QStringLiteral(".jpg"), QStringLiteral("_da.jpg")}) {
-      const QString path = QDir(dir).filePath(m.captured(1) + suffix);
-      if (!QFile::exists(path)) drawSupplyPicture(path, m.captured(1), label, w, h);
+  static const QRegularExpression wanted(QStringLiteral("^([A-Za-z0-9]{32})(?:_da)?\\.jpg$"));
+  const QRegularExpressionMatch w = wanted.match(fileName);
+  if (!w.hasMatch()) return false;
+  for (const QJsonValue &v : store.document(kSupply).value(QStringLiteral("posts")).toArray()) {
+    for (const QString &piece : v.toObject().value(QStringLiteral("Img")).toString().split(QLatin1Char(','))) {
+      const QRegularExpressionMatch m = entry.match(piece.trimmed());
+      if (!m.hasMatch() || m.captured(1) != w.captured(1)) continue;
+      const int width = std::clamp(m.captured(2).toInt(), 16, 2000), height = std::clamp(m.captured(3).toInt(), 16, 2000);
+      return PrivateFiles::makePrivateDir(uploadsDir(store)) &&
+             drawSupplyPicture(QDir(uploadsDir(store)).filePath(fileName), w.captured(1), width, height);
     }
   }
+  return false;
 }
 
 // Fills an empty "supply" document from the fixture, with times counted back
-// from now, and draws the pictures the posts name.
+// from now. The pictures the posts name are drawn when first asked for:
+// drawing some 600 of them at every fresh start would hold the host up.
 void seedSupply(StandinStore &store) {
   if (store.document(kSupply).contains(QStringLiteral("posts"))) return;
   QFile f(QDir(SeedData::fixtureDir()).filePath(QStringLiteral("supply.json")));
@@ -94,8 +115,6 @@ void seedSupply(StandinStore &store) {
     doc.insert(QStringLiteral("posts"), posts);
     return true;
   });
-  if (!PrivateFiles::makePrivateDir(uploadsDir(store))) return;
-  for (const QJsonValue &v : posts) makeSupplyPictures(store, v.toObject());
 }
 
 // A whole number of digits only, in [min, max].
@@ -237,7 +256,7 @@ void handleHeadPicture(Standin &standin, const httplib::Request &req, httplib::R
   const QString dir = QDir(standin.store().dataDir()).filePath(QStringLiteral("heads"));
   const QString file = QDir(dir).filePath(QString::fromStdString(req.matches[1].str()) + QStringLiteral(".jpg"));
   if (!QFile::exists(file) && PrivateFiles::makePrivateDir(dir))
-    drawSupplyPicture(file, path, QString::fromStdString(req.matches[1].str()).right(2), 120, 120);
+    drawSupplyPicture(file, path, 120, 120);
   QFile f(file);
   if (!f.open(QIODevice::ReadOnly)) {
     res.status = 404;
@@ -248,6 +267,10 @@ void handleHeadPicture(Standin &standin, const httplib::Request &req, httplib::R
 }
 
 }  // namespace supplyroutes
+
+bool makeSupplyPicture(StandinStore &store, const QString &fileName) {
+  return supplyroutes::makeNamedPicture(store, fileName);
+}
 
 void registerSupplyRoutes(Standin &standin) {
   supplyroutes::seedSupply(standin.store());
