@@ -286,7 +286,9 @@ void SupplysAndDemandsViewController::handleSupplyOrDemandReply(const QVariant &
     supplyOrDemandArr_.append(r.posts);
     supplyAndDemandTable()->setSourcesArray(supplyOrDemandArr_);
     supplyAndDemandTable()->reloadData();
-    rebuildAnnotations();
+    // The pins follow the whole array: a new page only adds its own.
+    if (loadMore) addAnnotationsFor(r.posts);
+    else rebuildAnnotations();
   }
   PullRefresh::endPullDown(supplyAndDemandTable());
   PullRefresh::endPullUp(supplyAndDemandTable());
@@ -309,7 +311,12 @@ void SupplysAndDemandsViewController::rebuildAnnotations() {
     mapView_->removeMarkers(old);
   }
   mapAnnotations_.clear();
-  for (const QVariant &v : supplyOrDemandArr_) {
+  addAnnotationsFor(supplyOrDemandArr_);
+}
+
+void SupplysAndDemandsViewController::addAnnotationsFor(const QVariantList &posts) {
+  QList<std::shared_ptr<MapPointMarker>> pins;
+  for (const QVariant &v : posts) {
     const QVariantMap post = v.toMap();
     // A post without a position gets no pin.
     if (SupplyDemandPost::isNullOrMissing(post, QStringLiteral("lat")) ||
@@ -323,12 +330,9 @@ void SupplysAndDemandsViewController::rebuildAnnotations() {
                                                                           : keyword.section(QLatin1Char(','), 0, 0));
     pin->setInfo(post);
     mapAnnotations_.append(pin);
+    pins.append(pin);
   }
-  if (mapView_) {
-    QList<std::shared_ptr<MapPointMarker>> pins;
-    for (const auto &a : mapAnnotations_) pins.append(a);
-    mapView_->addMarkers(pins);
-  }
+  if (mapView_ && !pins.isEmpty()) mapView_->addMarkers(pins);
 }
 
 void SupplysAndDemandsViewController::refreshData() { reloadFromFirstPage(); }
