@@ -21,4 +21,6 @@ void CheckWayCell::setHighLightRow(bool highlighted) {
   QPalette pal = textLabel1_->palette();
   pal.setColor(QPalette::WindowText, highlighted ? QColor(Qt::red) : QColor(Qt::black));
   textLabel1_->setPalette(pal);
+  // The app's style sheet colours labels itself; this wins over it.
+  textLabel1_->setStyleSheet(highlighted ? QStringLiteral("color: red;") : QStringLiteral("color: black;"));
 }

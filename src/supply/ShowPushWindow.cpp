@@ -113,9 +113,10 @@ void ShowPushWindow::buildPanel() {
     connect(b, &QPushButton::clicked, panel, a.run);
     layout->addWidget(b);
   }
-  panel->adjustSize();
+  // Wrapped texts need the width before the height can be known.
   const int w = int(W - 40);
-  const int h = panel->sizeHint().height();
+  panel->setFixedWidth(w);
+  const int h = layout->heightForWidth(w) > 0 ? layout->heightForWidth(w) : panel->sizeHint().height();
   panel->setGeometry(20, std::max(20, (height() - h) / 2), w, h);
   panel->show();
   popView1_ = panel;
