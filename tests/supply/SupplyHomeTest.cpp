@@ -287,3 +287,47 @@ TEST_F(SupplyHomeFixture, SearchEmptiesTheFieldOnReturnButKeepsTheKeyword) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SupplyHomeFixture, TheReloadsTagPicksTheMapZoom) {
+  host.on(supplytest::kListPath, {.body = supplytest::page(1, 2, 0)});
+  openHome();
+  ASSERT_TRUE(waitForListReply(1));
+  GeoMapView *map = home->mapView();
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->zoom(), 12);  // the map's own level: "Tag" 0 leaves it
+  EXPECT_EQ(home->tagLavel(), 0);
+  struct Case {
+    qint64 tag;
+    int tagLavel;
+    double zoom;
+  };
+  const Case cases[] = {
+      {4, 1, 17},        {803, 200, 17},      {804, 201, 16},     {2400, 600, 15},
+      {4004, 1001, 14},  {14000, 3500, 12.75}, {14004, 3501, 12.5}, {20004, 5001, 12},
+      {4000000, 1000000, 12},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.tag);
+    map->setZoom(5);
+    map->centerOn({0, 0});
+    home->setMapZomeLevel(c.tag);
+    EXPECT_EQ(home->tagLavel(), c.tagLavel);
+    EXPECT_DOUBLE_EQ(map->zoom(), c.zoom);
+    EXPECT_NEAR(map->center().latitude, supplytest::kLat, 1e-9);
+    EXPECT_NEAR(map->center().longitude, supplytest::kLng, 1e-9);
+  }
+  // Only a map-mode reload with a "Tag" of 1 or more zooms.
+  map->setZoom(5);
+  host.on(supplytest::kListPath, {.body = supplytest::page(1, 2, 2400)});
+  home->refreshData();
+  ASSERT_TRUE(waitForListReply(2));
+  EXPECT_DOUBLE_EQ(map->zoom(), 15);
+  map->setZoom(5);
+  home->loadMoreData();
+  ASSERT_TRUE(waitForListReply(3));
+  EXPECT_DOUBLE_EQ(map->zoom(), 5);
+}
+
+}  // namespace
