@@ -294,6 +294,10 @@ TEST_F(SupplyActionsTest, TheReportSendsTheReasonPlusOneForThePost) {
   host.on("/API/ReportInfo", {.body = R"({"Result":1,"Message":""})"});
   openHome();
   ReportTableView *picker = home->reportTable();
+  const double W = ui::Screen::width(), H = ui::Screen::height();
+  const double h = 14 * W / 320 + 40 + 4 * (13 * W / 320 + 20) + 40 * W / 320;
+  EXPECT_EQ(SupplysAndDemandsViewController::reportTableHiddenFrame(), QRectF(10, H, W - 20, h).toRect());
+  EXPECT_EQ(SupplysAndDemandsViewController::reportTableShownFrame(), QRectF(10, H - h - 64 - 49, W - 20, h).toRect());
   EXPECT_EQ(picker->QWidget::geometry(), SupplysAndDemandsViewController::reportTableHiddenFrame());
   EXPECT_EQ(picker->titleString(), "选择举报类型");
   EXPECT_EQ(picker->bodyArray(), (QStringList{"欺诈骗钱", "色情暴力", "广告骚扰", "其他"}));
