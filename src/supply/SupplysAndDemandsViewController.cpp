@@ -1,6 +1,7 @@
 #include "SupplysAndDemandsViewController.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <limits>
 
@@ -12,6 +13,7 @@
 #include "GeoMapView.h"
 #include "ImageNamed.h"
 #include "LocationManager.h"
+#include "MapCalloutView.h"
 #include "MYPointAnnotation.h"
 #include "NavigationItem.h"
 #include "PullRefresh.h"
@@ -409,11 +411,25 @@ void SupplysAndDemandsViewController::hideOptionList() {
 
 // ---- search ----
 
+void SupplysAndDemandsViewController::setSelectedCalloutOpacity(double opacity) {
+  if (!mapView_ || !mapView_->selectedMarker()) return;
+  for (MapCalloutView *callout : mapView_->findChildren<MapCalloutView *>()) {
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(callout->graphicsEffect());
+    if (!effect) {
+      effect = new QGraphicsOpacityEffect(callout);
+      callout->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+  }
+}
+
 void SupplysAndDemandsViewController::textFieldBeginEdit() {
-  // Pins show the map's own callout so far; it stays as it is while typing.
+  // The selected pin's callout would sit under the keyboard's suggestions.
+  setSelectedCalloutOpacity(0);
 }
 
 void SupplysAndDemandsViewController::doneButtonPressedWithValue(const QString &text) {
+  setSelectedCalloutOpacity(1);
   pageIndex_ = 1;
   para_.insert(QStringLiteral("pageIndex"), QStringLiteral("1"));
   para_.insert(QStringLiteral("keyword"), text.isEmpty() ? QString() : text);

@@ -162,6 +162,7 @@ class SupplysAndDemandsViewController : public BaseRootViewController,
   void closePopups();
   void hideOptionList();
   void rebuildAnnotations();
+  void setSelectedCalloutOpacity(double opacity);
   void addAnnotationsFor(const QVariantList &posts);
   void pushPage(ui::ViewController *vc);
   // Back to the hub's root, then the profile gate on the third tab.

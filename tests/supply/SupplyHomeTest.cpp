@@ -5,6 +5,9 @@
 
 #include "CheckWayCell.h"
 #include "GeoMapView.h"
+#include "MYPointAnnotation.h"
+#include "MapCalloutView.h"
+#include <QGraphicsOpacityEffect>
 #include "SearchView.h"
 #include "SupplyAndDemandTable.h"
 
@@ -259,11 +262,25 @@ TEST_F(SupplyHomeFixture, SearchEmptiesTheFieldOnReturnButKeepsTheKeyword) {
   host.on(kListPath, {.body = page(1, 4)});
   openHome();
   ASSERT_TRUE(waitForListReply(1));
+  // A selected pin's callout fades while the member types, and comes back.
+  ASSERT_FALSE(home->mapAnnotations().isEmpty());
+  home->mapView()->selectMarker(home->mapAnnotations().first());
+  settle();
+  auto calloutOpacity = [&] {
+    const auto callouts = home->mapView()->findChildren<MapCalloutView *>();
+    if (callouts.isEmpty()) return -1.0;
+    auto *e = qobject_cast<QGraphicsOpacityEffect *>(callouts.first()->graphicsEffect());
+    return e ? e->opacity() : 1.0;
+  };
+  EXPECT_EQ(calloutOpacity(), 1.0);
   QLineEdit *field = home->searchView()->searchValue();
+  home->textFieldBeginEdit();
+  EXPECT_EQ(calloutOpacity(), 0.0);
   field->setFocus();
   // Typed through the input method: keys cannot carry Chinese text.
   field->insert(QStringLiteral("茶叶"));
   QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(calloutOpacity(), 1.0);
   ASSERT_TRUE(waitForListReply(2));
   EXPECT_EQ(listRequests().last().form("keyword"), "茶叶");
   EXPECT_EQ(listRequests().last().form("pageIndex"), "1");
