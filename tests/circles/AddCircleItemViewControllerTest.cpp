@@ -89,6 +89,7 @@ TEST_F(AddCircleItemViewControllerTest, AdditionsFollowTheRulesInTheirOrder) {
       {"blank at the end", {}, QStringLiteral("ab "), false, blank},
       {"seven blanks: blank hint before length", {}, QStringLiteral("       "), false, blank},
       {"blank in a long text", {}, QStringLiteral("abc defgh"), false, blank},
+      {"line break", {}, QStringLiteral("a\nb"), false, blank},
       {"empty", {}, QString(), false, empty},
       {"seventh tag", kSixTags, QStringLiteral("g"), false, full},
       {"empty with six tags: empty check first", kSixTags, QString(), false, empty},
