@@ -45,6 +45,9 @@ class RealtimeSearchUtil : public QObject {
   void realtimeSearchWithSource(const QList<T> *source, const QString &searchText,
                                 const Collation<T> &collationStringSelector, const ResultBlock<T> &resultBlock);
 
+  // Searches the kept snapshot for text: cancels the latest search thread and
+  // starts a new one that queues the task (searchBegin) and ends.
+  void realtimeSearch(const QString &text);
   // Cancels the latest search thread; a task it already queued still runs.
   void realtimeSearchStop();
   // True when searchString is empty or found, ignoring case, in fromString;
@@ -72,7 +75,6 @@ class RealtimeSearchUtil : public QObject {
 
   RealtimeSearchUtil();
   void keep(std::shared_ptr<Snapshot> snapshot);
-  void realtimeSearch(const QString &text);
   void searchBegin(quint64 sequence, const QString &text);
   void report(quint64 sequence, std::shared_ptr<Snapshot> snapshot, QList<int> matches);
 
