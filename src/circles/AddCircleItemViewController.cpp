@@ -19,9 +19,8 @@ class TagCell : public ui::TableViewCell {
  public:
   explicit TagCell(const QString &reuseIdentifier) : ui::TableViewCell(CellStyle::Default, reuseIdentifier) {
     setSelectionStyle(SelectionStyle::None);
-    QPalette pal = textLabel()->palette();
-    pal.setColor(QPalette::WindowText, Qt::white);
-    textLabel()->setPalette(pal);
+    // A style sheet, as the page's ancestors may style labels.
+    textLabel()->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
   }
 
  protected:

@@ -12,6 +12,7 @@
 #include "NavigationController.h"
 #include "NavigationItem.h"
 #include "OverlayHud.h"
+#include "Screenshots.h"
 #include "WindowFixture.h"
 
 namespace {
@@ -164,7 +165,9 @@ TEST_F(AddCircleItemViewControllerTest, BackButtonReturnsNothing) {
 }
 
 TEST_F(AddCircleItemViewControllerTest, PageLooksAsTheMemberExpects) {
-  open({QStringLiteral("诚信")});
+  open({QStringLiteral("诚信"), QStringLiteral("担保")});
+  page->tagText()->setText(QStringLiteral("供应"));
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("tag-editor.png"));
   EXPECT_EQ(page->title(), QStringLiteral("编辑标签"));
   EXPECT_EQ(page->navigationItem()->rightBarButtonItem()->title(), QStringLiteral("完成"));
   ui::TableViewCell *cell = page->tableView()->cellForRowAtIndexPath({0, 0});
@@ -172,10 +175,20 @@ TEST_F(AddCircleItemViewControllerTest, PageLooksAsTheMemberExpects) {
   EXPECT_EQ(cell->reuseIdentifier(), QStringLiteral("lalalala"));
   EXPECT_EQ(cell->height(), 44);
   EXPECT_EQ(cell->selectionStyle(), ui::TableViewCell::SelectionStyle::None);
-  EXPECT_EQ(cell->textLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
   const QImage shot = cell->grab().toImage();
   EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(12, 176, 50));
   EXPECT_EQ(shot.pixelColor(0, 0), QColor(Qt::white)) << "rounded corners";
+  // The tag's text is drawn white: the only ink on the green is white-ish.
+  const QRect text = cell->textLabel()->geometry().translated(cell->contentView()->pos());
+  int white = 0, dark = 0;
+  for (int y = text.top(); y <= text.bottom(); ++y)
+    for (int x = text.left(); x <= text.right(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (c.lightness() > 200) ++white;
+      if (c.lightness() < 40) ++dark;
+    }
+  EXPECT_GT(white, 20);
+  EXPECT_EQ(dark, 0);
 }
 
 }  // namespace
