@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "WFHudView.h"
+#include "Screenshots.h"
 #include "WindowFixture.h"
 
 namespace {
@@ -27,6 +28,10 @@ TEST_F(WFHudViewTest, ShowsItsTextCentredThenIsGoneAfterOnePointTwoSeconds) {
   EXPECT_NEAR(toast->alpha(), 0.92, 1e-6);
   EXPECT_NEAR(toast->scale(), 1.0, 1e-6);
   EXPECT_EQ(toast->size(), QSize(160, 50));
+  const QImage shot = window->grab().toImage();
+  Screenshots::keep(shot, QStringLiteral("copy-toast.png"));
+  // White text on the dark toast, where the toast is.
+  EXPECT_GT(Screenshots::inkInside(shot, toast->geometry().adjusted(10, 10, -10, -10)), 20);
   EXPECT_EQ(toast->pos(), QPoint(window->width() / 2 - 80, window->height() / 2 - 25)) << "centred";
 
   clock->advance(0.59);
