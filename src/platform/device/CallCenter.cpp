@@ -7,8 +7,9 @@
 
 namespace callCenterFile {
 QList<CallCenter *> &liveCenters() {
-  static QList<CallCenter *> centers;  // main thread
-  return centers;
+  // Never destroyed: a centre held in a static may go after it at exit.
+  static auto *centers = new QList<CallCenter *>;  // main thread
+  return *centers;
 }
 }  // namespace callCenterFile
 
