@@ -15,6 +15,7 @@
 #include <QNetworkReply>
 #include <QEventLoop>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -369,5 +370,8 @@ int main(int argc, char **argv) {
                               });
   const int code = app.exec();
   client.appWillTerminate();
-  return code;
+  // The input thread may still be blocked on a read or posting its last
+  // line; ending here leaves it nothing to post to.
+  std::fflush(stdout);
+  std::_Exit(code);
 }
