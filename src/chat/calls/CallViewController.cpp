@@ -6,6 +6,7 @@
 
 #include "CallCenter.h"
 #include "ImCallService.h"
+#include "ImChatService.h"
 #include "ImClient.h"
 #include "ImMessage.h"
 #include "ImVideoView.h"
@@ -127,6 +128,10 @@ void CallViewController::_insertMessageWithStr(const QString &str) {
                                      {ImMessageBody::createWith(ImTextContent::create(str))});
   m->setRead(true);
   m->setSendPhase(ImSendState::Delivered);
+  // Stored here, once, in the peer's conversation, whether or not a chat with
+  // the peer is open; chat screens only show it (storing it again by its id
+  // changes nothing).
+  callService().chatService().insertLocalMessage(m);
   NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("insertCallMessage"), QVariant::fromValue(m));
 }
 

@@ -3,10 +3,10 @@
 // incoming: it rings, offers answer, reject and hang-up, mute and speaker
 // once accepted, counts the call clock, reacts to every status of its call
 // with a status line and at the end a two-second hint, ends the call when a
-// cellular call comes in, posts its call texts ("insertCallMessage", an
-// ImMessagePtr as the object value) and announces its closing
-// ("callControllerClose"). Video calls add the camera, the peer's picture
-// and the statistics panel (CallViewControllerVideo.cpp).
+// cellular call comes in, stores and posts its call texts
+// ("insertCallMessage", an ImMessagePtr as the object value) and announces
+// its closing ("callControllerClose"). Video calls add the camera, the peer's
+// picture and the statistics panel (CallViewControllerVideo.cpp).
 #include <QPointer>
 #include <atomic>
 #include <memory>
@@ -41,7 +41,8 @@ class CallViewController : public BaseRootViewController,
   static ImCallService &callService();
   static void setCallService(ImCallService *service);
 
-  // Posts "insertCallMessage" with a call text to the peer (read, delivered).
+  // Stores a call text to the peer (read, delivered) in the peer's
+  // conversation and posts "insertCallMessage" with it.
   void _insertMessageWithStr(const QString &str);
   // Whether the camera may be used; alerts "照相机不可用" when not.
   static bool canVideo();

@@ -73,6 +73,8 @@ class ImCallService : public QObject {
 
   void attachListener(ImCallListener *listener);
   void detachListener(ImCallListener *listener);
+  // The chat service whose connection carries the calls.
+  ImChatService &chatService() { return chat_; }
 
   static constexpr int kMaxPendingVideoFrames = 2;
   // Decoded audio waiting for the speaker, at most (200 ms).

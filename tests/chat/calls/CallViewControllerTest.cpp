@@ -102,6 +102,11 @@ TEST_F(CallScreen, OutgoingVoiceCallConnectsCountsMutesAndEndsWithItsTexts) {
     EXPECT_EQ(m->sendPhase(), ImSendState::Delivered);
   }
   EXPECT_TRUE(hints().contains("通话结束"));
+  // Stored once in Li's conversation although no chat screen is open.
+  QStringList stored;
+  for (const ImMessagePtr &m : zhang->chatService().openConversation(imseed::kLi.cruID, ImChatType::Chat)->fetchStoredMessages())
+    stored << m->firstBody().text;
+  EXPECT_EQ(stored, (QStringList{"开始语音通话", "通话结束"}));
   // Closed in order: isShowPicker stored NO before the notice, isShow NO after.
   EXPECT_EQ(closeNotices, QStringList{"isShowPicker=0 isShow=1"});
   EXPECT_FALSE(LoginManager::sharedManager()->isShow());
