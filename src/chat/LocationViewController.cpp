@@ -1,7 +1,5 @@
 #include "LocationViewController.h"
 
-#include <QPushButton>
-
 #include "AlertView.h"
 #include "BarButtonItem.h"
 #include "LocationGeocoder.h"
@@ -45,14 +43,9 @@ void LocationViewController::viewDidLoad() {
   mapView_->show();
   if (isSendLocation_) {
     mapView_->setShowsUserLocation(true);
-    sendButton_ = new QPushButton(QStringLiteral("发送"));
-    sendButton_->setFixedSize(60, 44);
-    sendButton_->setFlat(true);
-    sendButton_->setStyleSheet(
-        QStringLiteral("QPushButton{color:white;background:transparent;border:none;font-size:16px;}"
-                       "QPushButton:pressed{color:white;}QPushButton:disabled{color:rgba(255,255,255,0.5);}"));
-    connect(sendButton_, &QPushButton::clicked, this, [this]() { sendLocation(); });
-    navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(sendButton_));
+    // The bar draws its items as white text buttons.
+    navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(
+        QStringLiteral("发送"), ui::BarButtonItem::Style::Plain, [this]() { sendLocation(); }));
     setSendEnabled(false);
     startLocation();
   } else {
@@ -68,7 +61,6 @@ void LocationViewController::viewWillAppear(bool animated) {
 }
 
 void LocationViewController::setSendEnabled(bool enabled) {
-  if (sendButton_) sendButton_->setEnabled(enabled);
   if (ui::BarButtonItem *item = navigationItem()->rightBarButtonItem()) item->setEnabled(enabled);
 }
 

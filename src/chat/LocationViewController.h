@@ -14,7 +14,6 @@
 #include "MapViewDelegate.h"
 
 class LocationGeocoder;
-class QPushButton;
 
 class LocationViewDelegate {
  public:
@@ -50,7 +49,6 @@ class LocationViewController : public BaseRootViewController,
   GeoCoordinate currentLocationCoordinate() const { return currentLocationCoordinate_; }
   bool isSendLocation() const { return isSendLocation_; }
   QString addressString() const { return addressString_; }
-  QPushButton *sendButton() const { return sendButton_; }
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -73,6 +71,5 @@ class LocationViewController : public BaseRootViewController,
   bool isSendLocation_ = false;
   QString addressString_;
   LocationViewDelegate *delegate_ = nullptr;
-  QPushButton *sendButton_ = nullptr;
   LocationGeocoder *geocoder_ = nullptr;
 };

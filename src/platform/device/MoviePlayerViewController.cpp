@@ -50,7 +50,9 @@ MoviePlayerController::MoviePlayerController(const QUrl &contentURL, QObject *pa
 }
 
 MoviePlayerController::~MoviePlayerController() {
-  if (player_) player_->stop();
+  // The controls may be gone already; stopping must not reach them.
+  player_->disconnect(this);
+  player_->stop();
   delete view_.data();
 }
 
@@ -117,7 +119,7 @@ void MoviePlayerController::buildView() {
 }
 
 void MoviePlayerController::showTimes() {
-  if (!bar_) return;
+  if (!view_ || !bar_) return;
   const qint64 duration = player_->duration(), position = player_->position();
   bar_->setRange(0, int(std::max<qint64>(0, duration)));
   if (!bar_->isSliderDown()) bar_->setValue(int(position));

@@ -6,16 +6,16 @@
 // kPlaybackDidFinishNotification with itself as object and the reason under
 // kPlaybackDidFinishReasonKey.
 #include <QObject>
+#include <QLabel>
 #include <QPointer>
+#include <QSlider>
 #include <QUrl>
 #include <memory>
 
 #include "ViewController.h"
 
 class QAbstractButton;
-class QLabel;
 class QMediaPlayer;
-class QSlider;
 class QVideoWidget;
 class QWidget;
 
@@ -62,9 +62,9 @@ class MoviePlayerController : public QObject {
   QWidget *bottomControls_ = nullptr;
   QAbstractButton *done_ = nullptr;
   QAbstractButton *play_ = nullptr;
-  QSlider *bar_ = nullptr;
-  QLabel *elapsed_ = nullptr;
-  QLabel *remaining_ = nullptr;
+  QPointer<QSlider> bar_;
+  QPointer<QLabel> elapsed_;
+  QPointer<QLabel> remaining_;
   bool finished_ = false;
 };
 
