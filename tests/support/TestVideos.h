@@ -22,6 +22,8 @@ struct Spec {
   int height = 240;
   bool withAudio = true;
   const char *videoCodec = "mpeg4";  // an encoder name of libavcodec
+  int bitRate = 400000;
+  bool grain = false;  // sensor noise, so the file is as large as a camera's
 };
 
 namespace detail {
@@ -63,8 +65,9 @@ inline bool write(const QString &path, const Spec &spec = {}) {
     venc->framerate = AVRational{spec.fps, 1};
     venc->gop_size = spec.fps;
     venc->pix_fmt = vcodec->pix_fmts ? vcodec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
-    venc->bit_rate = 400000;
+    venc->bit_rate = spec.bitRate;
     if (fmt->oformat->flags & AVFMT_GLOBALHEADER) venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (QByteArray(spec.videoCodec) == "libx264") av_opt_set(venc->priv_data, "preset", "ultrafast", 0);
     if (avcodec_open2(venc, vcodec, nullptr) < 0) break;
     avcodec_parameters_from_context(vs->codecpar, venc);
     vs->time_base = venc->time_base;
@@ -101,12 +104,14 @@ inline bool write(const QString &path, const Spec &spec = {}) {
     const qint64 samples = qint64(std::lround(spec.seconds * 44100));
     qint64 samplePos = 0;
     bool failed = false;
+    quint32 noise = 12345;
     for (int i = 0; i < frames && !failed; ++i) {
       if (av_frame_make_writable(vf) < 0) failed = true;
       // A bar that moves, so every frame differs.
       for (int y = 0; y < spec.height; ++y)
         for (int x = 0; x < spec.width; ++x)
-          vf->data[0][y * vf->linesize[0] + x] = uint8_t(((x + i * 4) % spec.width) < 40 ? 235 : 16 + (y % 64));
+          vf->data[0][y * vf->linesize[0] + x] =
+              uint8_t((((x + i * 4) % spec.width) < 40 ? 200 : 16 + (y % 64)) + (spec.grain ? (noise = noise * 1664525u + 1013904223u) >> 27 : 0));
       for (int y = 0; y < spec.height / 2; ++y)
         for (int x = 0; x < spec.width / 2; ++x) {
           vf->data[1][y * vf->linesize[1] + x] = 128;

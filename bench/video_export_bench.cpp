@@ -1,0 +1,116 @@
+// Exporting a 30-second camera video (720p H.264 with AAC sound in a
+// QuickTime file, as a phone camera leaves it) to MPEG-4 with the index at
+// the front: the time until the completion arrives, which must stay below
+// the video's own length, and the main thread's longest stall meanwhile,
+// which must stay below one frame (16.7 ms). For comparison, the same export
+// run on the calling thread, which is how long the main thread would freeze.
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "TestVideos.h"
+#include "VideoExportSession.h"
+
+namespace {
+
+constexpr double kExportBenchSeconds = 30;
+
+struct ExportBenchSource {
+  QTemporaryDir dir;
+  QString path;
+  ExportBenchSource() {
+    path = dir.filePath(QStringLiteral("camera.mov"));
+    TestVideos::Spec spec;
+    spec.seconds = kExportBenchSeconds;
+    spec.fps = 30;
+    spec.width = 1280;
+    spec.height = 720;
+    spec.bitRate = 8000000;
+    spec.grain = true;
+    spec.videoCodec = avcodec_find_encoder_by_name("libx264") ? "libx264" : "mpeg4";
+    if (!TestVideos::write(path, spec)) path.clear();
+  }
+};
+
+ExportBenchSource &exportBenchSource() {
+  static ExportBenchSource source;
+  return source;
+}
+
+void BM_ExportThirtySecondVideoOffMainThread(benchmark::State &state) {
+  ExportBenchSource &source = exportBenchSource();
+  if (source.path.isEmpty()) {
+    state.SkipWithError("no source video");
+    return;
+  }
+  double longestStallMs = 0, slowestMs = 0;
+  for (auto _ : state) {
+    QEventLoop loop;
+    QElapsedTimer sinceTick;
+    double stall = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      stall = std::max(stall, sinceTick.nsecsElapsed() / 1e6);
+      sinceTick.restart();
+    });
+    QString output;
+    QElapsedTimer timer;
+    timer.start();
+    sinceTick.start();
+    ticker.start(1);
+    VideoExportSession::exportAsynchronously(source.path, &loop, [&](const QString &out) {
+      output = out;
+      loop.quit();
+    });
+    loop.exec();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    ticker.stop();
+    if (output.isEmpty()) {
+      state.SkipWithError("the export failed");
+      break;
+    }
+    QFile::remove(output);
+    state.SetIterationTime(ms / 1000.0);
+    slowestMs = std::max(slowestMs, ms);
+    longestStallMs = std::max(longestStallMs, stall);
+  }
+  state.counters["video_s"] = kExportBenchSeconds;
+  state.counters["source_MB"] = double(QFile(source.path).size()) / (1024.0 * 1024.0);
+  state.counters["slowest_export_ms"] = slowestMs;
+  state.counters["longest_main_stall_ms"] = longestStallMs;
+}
+
+void BM_ExportThirtySecondVideoOnCallingThread(benchmark::State &state) {
+  ExportBenchSource &source = exportBenchSource();
+  if (source.path.isEmpty()) {
+    state.SkipWithError("no source video");
+    return;
+  }
+  for (auto _ : state) {
+    const QString out = VideoExportSession::exportNow(source.path);
+    if (out.isEmpty()) {
+      state.SkipWithError("the export failed");
+      break;
+    }
+    QFile::remove(out);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ExportThirtySecondVideoOffMainThread)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportThirtySecondVideoOnCallingThread)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
