@@ -15,6 +15,7 @@
 #include "LocationManager.h"
 #include "LocationViewController.h"
 #include "MapView.h"
+#include "NavigationBar.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
 #include "OLDVideoPlayViewController.h"
@@ -26,26 +27,26 @@
 
 namespace {
 
-using Status = LocationManager::AuthorizationStatus;
+using LocationStatus = LocationManager::AuthorizationStatus;
 
-const GeoCoordinate kWangfujing{39.9150, 116.4100};
-const GeoCoordinate kPudong{31.2397, 121.4998};
-const GeoCoordinate kOpenSea{-40.0, -30.0};  // far from every known place
+const GeoCoordinate kLocationWangfujing{39.9150, 116.4100};
+const GeoCoordinate kLocationPudong{31.2397, 121.4998};
+const GeoCoordinate kLocationOpenSea{-40.0, -30.0};  // far from every known place
 
-struct Sent {
+struct LocationSent {
   double latitude, longitude;
   QString address;
 };
 
-struct Receiver : LocationViewDelegate {
-  std::vector<Sent> sent;
+struct LocationReceiver : LocationViewDelegate {
+  std::vector<LocationSent> sent;
   void sendLocationLatitude(double latitude, double longitude, const QString &address) override {
     sent.push_back({latitude, longitude, address});
   }
 };
 
 // The first place name the device geocoder gives for a point.
-QString placeNameAt(const GeoCoordinate &c) {
+QString locationPlaceNameAt(const GeoCoordinate &c) {
   LocationGeocoder geocoder;
   QString name;
   bool done = false;
@@ -64,6 +65,9 @@ class LocationPageTest : public UiFixture {
     UiFixture::SetUp();
     opener = new ui::ViewController;
     nav = new ui::NavigationController(opener);
+    // The app's bar, so the page looks as it does there.
+    nav->navigationBar()->setBarTintColor(QColor(12, 176, 50));
+    nav->navigationBar()->setTitleTextColor(Qt::white);
     window->setRootViewController(nav);
   }
   void TearDown() override {
@@ -106,17 +110,17 @@ class LocationPageTest : public UiFixture {
   ui::ViewController *opener = nullptr;
   ui::NavigationController *nav = nullptr;
   LocationViewController *page = nullptr;
-  Receiver receiver;
+  LocationReceiver receiver;
 };
 
 TEST_F(LocationPageTest, SendWaitsForTheFirstAddressThenSendsLatitudeLongitudeAddress) {
-  LocationManager::simulateDevice(true, Status::NotDetermined);
+  LocationManager::simulateDevice(true, LocationStatus::NotDetermined);
   openSendPage();
   EXPECT_EQ(page->title(), "位置信息");
   ASSERT_NE(sendButton(), nullptr);
   ASSERT_NE(page->locationManager(), nullptr);
   EXPECT_EQ(page->locationManager()->distanceFilter(), 100);
-  EXPECT_EQ(LocationManager::authorizationStatus(), Status::AuthorizedWhenInUse);  // asked when in use
+  EXPECT_EQ(LocationManager::authorizationStatus(), LocationStatus::AuthorizedWhenInUse);  // asked when in use
   EXPECT_TRUE(page->mapView()->showsUserLocation());
   EXPECT_TRUE(locating());
   EXPECT_FALSE(sendEnabled());
@@ -124,68 +128,83 @@ TEST_F(LocationPageTest, SendWaitsForTheFirstAddressThenSendsLatitudeLongitudeAd
   clickOn(sendButton());  // disabled: nothing happens
   EXPECT_TRUE(receiver.sent.empty());
 
-  LocationManager::simulatePosition(kWangfujing.latitude, kWangfujing.longitude);
+  LocationManager::simulatePosition(kLocationWangfujing.latitude, kLocationWangfujing.longitude);
   settle();
-  const QString address = placeNameAt(kWangfujing);
+  const QString address = locationPlaceNameAt(kLocationWangfujing);
   ASSERT_FALSE(address.isEmpty());
   EXPECT_EQ(page->addressString(), address);
   EXPECT_FALSE(locating());
   EXPECT_TRUE(sendEnabled());
   ASSERT_EQ(page->mapView()->annotations().size(), 1);
-  EXPECT_EQ(page->annotation()->coordinate(), kWangfujing);
-  expectRegionAround(kWangfujing);
+  EXPECT_EQ(page->annotation()->coordinate(), kLocationWangfujing);
+  expectRegionAround(kLocationWangfujing);
   Screenshots::keep(window->grab().toImage(), "location-send.png");
 
   clickOn(sendButton());
   settle();
   ASSERT_EQ(receiver.sent.size(), 1u);
-  EXPECT_DOUBLE_EQ(receiver.sent[0].latitude, kWangfujing.latitude);
-  EXPECT_DOUBLE_EQ(receiver.sent[0].longitude, kWangfujing.longitude);
+  EXPECT_DOUBLE_EQ(receiver.sent[0].latitude, kLocationWangfujing.latitude);
+  EXPECT_DOUBLE_EQ(receiver.sent[0].longitude, kLocationWangfujing.longitude);
   EXPECT_EQ(receiver.sent[0].address, address);
   EXPECT_EQ(nav->topViewController(), opener);  // the page closed itself
 }
 
+TEST_F(LocationPageTest, LeavingWithTheBackItemSendsNothing) {
+  LocationManager::simulateDevice(true, LocationStatus::AuthorizedWhenInUse);
+  LocationManager::simulatePosition(kLocationWangfujing.latitude, kLocationWangfujing.longitude);
+  openSendPage();
+  ASSERT_TRUE(sendEnabled());
+  QPushButton *back = nullptr;
+  for (QPushButton *b : window->findChildren<QPushButton *>())
+    if (b->isVisible() && b->text().startsWith(QStringLiteral("\u2039"))) back = b;
+  ASSERT_NE(back, nullptr);
+  clickOn(back);
+  settle();
+  EXPECT_EQ(nav->topViewController(), opener);
+  EXPECT_TRUE(receiver.sent.empty());
+}
+
 TEST_F(LocationPageTest, EachPositionWithAnAddressMovesTheOnePin) {
-  LocationManager::simulateDevice(true, Status::AuthorizedWhenInUse);
-  LocationManager::simulatePosition(kWangfujing.latitude, kWangfujing.longitude);
+  LocationManager::simulateDevice(true, LocationStatus::AuthorizedWhenInUse);
+  LocationManager::simulatePosition(kLocationWangfujing.latitude, kLocationWangfujing.longitude);
   openSendPage();
   settle();
   ASSERT_TRUE(sendEnabled());
   const auto pin = page->annotation();
 
-  LocationManager::simulatePosition(kPudong.latitude, kPudong.longitude);
+  LocationManager::simulatePosition(kLocationPudong.latitude, kLocationPudong.longitude);
   settle();
-  EXPECT_EQ(page->addressString(), placeNameAt(kPudong));
-  EXPECT_NE(page->addressString(), placeNameAt(kWangfujing));
+  EXPECT_EQ(page->addressString(), locationPlaceNameAt(kLocationPudong));
+  EXPECT_NE(page->addressString(), locationPlaceNameAt(kLocationWangfujing));
   EXPECT_EQ(page->annotation(), pin);  // the same pin, moved
   ASSERT_EQ(page->mapView()->annotations().size(), 1);
-  EXPECT_EQ(pin->coordinate(), kPudong);
-  expectRegionAround(kPudong);
+  EXPECT_EQ(pin->coordinate(), kLocationPudong);
+  expectRegionAround(kLocationPudong);
 
   // A position without any place keeps the last address and pin.
-  LocationManager::simulatePosition(kOpenSea.latitude, kOpenSea.longitude);
+  LocationManager::simulatePosition(kLocationOpenSea.latitude, kLocationOpenSea.longitude);
   settle();
-  EXPECT_EQ(page->addressString(), placeNameAt(kPudong));
-  EXPECT_EQ(pin->coordinate(), kPudong);
-  EXPECT_EQ(page->currentLocationCoordinate(), kPudong);
+  EXPECT_EQ(page->addressString(), locationPlaceNameAt(kLocationPudong));
+  EXPECT_EQ(pin->coordinate(), kLocationPudong);
+  EXPECT_EQ(page->currentLocationCoordinate(), kLocationPudong);
   page->sendLocation();
   ASSERT_EQ(receiver.sent.size(), 1u);
-  EXPECT_DOUBLE_EQ(receiver.sent[0].latitude, kPudong.latitude);
+  EXPECT_DOUBLE_EQ(receiver.sent[0].latitude, kLocationPudong.latitude);
 }
 
 TEST_F(LocationPageTest, WithoutAnAddressOrAFixTheSendItemStaysOff) {
   struct Case {
     const char *name;
     bool servicesOn;
-    Status status;
+    LocationStatus status;
     std::optional<GeoCoordinate> fix;
     bool stillLocating;
   };
   const Case cases[] = {
-      {"services off: no manager, waits", false, Status::NotDetermined, std::nullopt, true},
-      {"no fix yet", true, Status::AuthorizedWhenInUse, std::nullopt, true},
-      {"a fix with no place", true, Status::AuthorizedWhenInUse, kOpenSea, true},
-      {"refused: the map gives up without an alert", true, Status::Denied, std::nullopt, false},
+      {"services off: no manager, waits", false, LocationStatus::NotDetermined, std::nullopt, true},
+      {"no fix yet", true, LocationStatus::AuthorizedWhenInUse, std::nullopt, true},
+      {"a fix with no place", true, LocationStatus::AuthorizedWhenInUse, kLocationOpenSea, true},
+      {"refused: the map gives up without an alert", true, LocationStatus::Denied, std::nullopt, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,7 +225,7 @@ TEST_F(LocationPageTest, WithoutAnAddressOrAFixTheSendItemStaysOff) {
 }
 
 TEST_F(LocationPageTest, AFailureToLocateHidesTheIndicatorAndOnlyAnUnknownPositionAlerts) {
-  LocationManager::simulateDevice(true, Status::AuthorizedWhenInUse);
+  LocationManager::simulateDevice(true, LocationStatus::AuthorizedWhenInUse);
   LocationManager::simulateNoFix();
   openSendPage();
   ASSERT_TRUE(locating());
@@ -222,9 +241,9 @@ TEST_F(LocationPageTest, AFailureToLocateHidesTheIndicatorAndOnlyAnUnknownPositi
 }
 
 TEST_F(LocationPageTest, ViewModeShowsOnePinInATenthOfATenthOfADegree) {
-  LocationManager::simulateDevice(true, Status::AuthorizedWhenInUse);
-  LocationManager::simulatePosition(kPudong.latitude, kPudong.longitude);  // not shown here
-  page = LocationViewController::initWithLocation(kWangfujing);
+  LocationManager::simulateDevice(true, LocationStatus::AuthorizedWhenInUse);
+  LocationManager::simulatePosition(kLocationPudong.latitude, kLocationPudong.longitude);  // not shown here
+  page = LocationViewController::initWithLocation(kLocationWangfujing);
   nav->pushViewController(page, false);
   settle();
   EXPECT_FALSE(page->isSendLocation());
@@ -233,10 +252,10 @@ TEST_F(LocationPageTest, ViewModeShowsOnePinInATenthOfATenthOfADegree) {
   EXPECT_EQ(page->locationManager(), nullptr);
   EXPECT_FALSE(page->HUD() && page->HUD()->isShowing());
   ASSERT_EQ(page->mapView()->annotations().size(), 1);
-  EXPECT_EQ(page->mapView()->annotations().first()->coordinate(), kWangfujing);
-  expectRegionAround(kWangfujing);
+  EXPECT_EQ(page->mapView()->annotations().first()->coordinate(), kLocationWangfujing);
+  expectRegionAround(kLocationWangfujing);
   // The pin is drawn where the coordinate is: the middle of the map.
-  EXPECT_EQ(page->mapView()->convertCoordinate(kWangfujing),
+  EXPECT_EQ(page->mapView()->convertCoordinate(kLocationWangfujing),
             QPointF(page->mapView()->width() / 2.0, page->mapView()->height() / 2.0));
   Screenshots::keep(window->grab().toImage(), "location-view.png");
 }

@@ -274,10 +274,13 @@ bool CameraPicker::startVideoCapture() {
   if (recording_ || !canRecord()) return false;
   if (movieSourcePath().isEmpty()) {
     if (!recorder_) return false;
-    // A QuickTime file, as the phone's camera leaves; the chat exports it.
+    // A QuickTime file of H.264 and AAC, as the phone's camera leaves; else
+    // MPEG-4 part 2, which the chat's export can carry as well.
     QMediaFormat format(QMediaFormat::QuickTime);
     format.setVideoCodec(QMediaFormat::VideoCodec::H264);
     format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
+    if (!format.isSupported(QMediaFormat::Encode)) format.setVideoCodec(QMediaFormat::VideoCodec::MPEG4);
+    if (!format.isSupported(QMediaFormat::Encode)) format.resolveForEncoding(QMediaFormat::RequiresVideo);
     recorder_->setMediaFormat(format);
     recorder_->setQuality(QMediaRecorder::HighQuality);
     const QString path = cameraPickerNewRecordingPath(QStringLiteral("mov"));

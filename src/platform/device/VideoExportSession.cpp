@@ -18,14 +18,14 @@ extern "C" {
 
 namespace {
 
-QString avErrorText(int code) {
+QString videoExportErrorText(int code) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
   av_strerror(code, buf, sizeof buf);
   return QString::fromLocal8Bit(buf);
 }
 
 // Claims a file name nobody uses yet by creating the file empty.
-QString claimOutputFile(const QString &source) {
+QString videoExportClaimOutput(const QString &source) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const QString path = VideoExportSession::outputPathFor(source);
     QFile file(path);
@@ -34,42 +34,42 @@ QString claimOutputFile(const QString &source) {
   return {};
 }
 
-struct ExportInput {
+struct VideoExportInput {
   AVFormatContext *ctx = nullptr;
-  ~ExportInput() { avformat_close_input(&ctx); }
+  ~VideoExportInput() { avformat_close_input(&ctx); }
 };
 
-struct ExportOutput {
+struct VideoExportOutput {
   AVFormatContext *ctx = nullptr;
-  ~ExportOutput() {
+  ~VideoExportOutput() {
     if (!ctx) return;
     if (ctx->pb) avio_closep(&ctx->pb);
     avformat_free_context(ctx);
   }
 };
 
-struct ExportPacket {
+struct VideoExportPacket {
   AVPacket *pkt = av_packet_alloc();
-  ~ExportPacket() { av_packet_free(&pkt); }
+  ~VideoExportPacket() { av_packet_free(&pkt); }
 };
 
 // Copies the video and audio streams of `source` into an MPEG-4 file at
 // `target`; false with a reason when that cannot be done.
-bool remuxToMp4(const QString &source, const QString &target, QString *why) {
+bool videoExportRemux(const QString &source, const QString &target, QString *why) {
   // Plain files only: a source that names a playlist or another protocol
   // must not make the export read anything else.
   AVDictionary *inOpts = nullptr;
   av_dict_set(&inOpts, "protocol_whitelist", "file", 0);
-  ExportInput in;
+  VideoExportInput in;
   const QByteArray inUrl = "file:" + QFile::encodeName(source);
   int rc = avformat_open_input(&in.ctx, inUrl.constData(), nullptr, &inOpts);
   av_dict_free(&inOpts);
-  if (rc < 0) return *why = QStringLiteral("cannot open: ") + avErrorText(rc), false;
+  if (rc < 0) return *why = QStringLiteral("cannot open: ") + videoExportErrorText(rc), false;
   if ((rc = avformat_find_stream_info(in.ctx, nullptr)) < 0)
-    return *why = QStringLiteral("cannot read streams: ") + avErrorText(rc), false;
+    return *why = QStringLiteral("cannot read streams: ") + videoExportErrorText(rc), false;
 
   const AVOutputFormat *mp4 = av_guess_format("mp4", nullptr, nullptr);
-  ExportOutput out;
+  VideoExportOutput out;
   const QByteArray outUrl = "file:" + QFile::encodeName(target);
   if (!mp4 || avformat_alloc_output_context2(&out.ctx, mp4, nullptr, outUrl.constData()) < 0 || !out.ctx)
     return *why = QStringLiteral("no MPEG-4 writer"), false;
@@ -98,14 +98,14 @@ bool remuxToMp4(const QString &source, const QString &target, QString *why) {
   if (!hasVideo) return *why = QStringLiteral("no video stream"), false;
 
   if ((rc = avio_open(&out.ctx->pb, outUrl.constData(), AVIO_FLAG_WRITE)) < 0)
-    return *why = QStringLiteral("cannot write: ") + avErrorText(rc), false;
+    return *why = QStringLiteral("cannot write: ") + videoExportErrorText(rc), false;
   AVDictionary *outOpts = nullptr;
   av_dict_set(&outOpts, "movflags", "+faststart", 0);
   rc = avformat_write_header(out.ctx, &outOpts);
   av_dict_free(&outOpts);
-  if (rc < 0) return *why = QStringLiteral("cannot start: ") + avErrorText(rc), false;
+  if (rc < 0) return *why = QStringLiteral("cannot start: ") + videoExportErrorText(rc), false;
 
-  ExportPacket packet;
+  VideoExportPacket packet;
   qint64 written = 0;
   while ((rc = av_read_frame(in.ctx, packet.pkt)) >= 0) {
     const int index = packet.pkt->stream_index;
@@ -118,12 +118,12 @@ bool remuxToMp4(const QString &source, const QString &target, QString *why) {
     packet.pkt->stream_index = o->index;
     packet.pkt->pos = -1;
     rc = av_interleaved_write_frame(out.ctx, packet.pkt);  // takes the packet's data
-    if (rc < 0) return *why = QStringLiteral("cannot write a packet: ") + avErrorText(rc), false;
+    if (rc < 0) return *why = QStringLiteral("cannot write a packet: ") + videoExportErrorText(rc), false;
     ++written;
   }
-  if (rc != AVERROR_EOF) return *why = QStringLiteral("cannot read: ") + avErrorText(rc), false;
+  if (rc != AVERROR_EOF) return *why = QStringLiteral("cannot read: ") + videoExportErrorText(rc), false;
   if (written == 0) return *why = QStringLiteral("nothing to export"), false;
-  if ((rc = av_write_trailer(out.ctx)) < 0) return *why = QStringLiteral("cannot finish: ") + avErrorText(rc), false;
+  if ((rc = av_write_trailer(out.ctx)) < 0) return *why = QStringLiteral("cannot finish: ") + videoExportErrorText(rc), false;
   return true;
 }
 
@@ -147,9 +147,9 @@ QString VideoExportSession::exportNow(const QString &source, QString *error) {
   QString target;
   if (!QFileInfo(source).isFile()) {
     why = QStringLiteral("no such file");
-  } else if ((target = claimOutputFile(source)).isEmpty()) {
+  } else if ((target = videoExportClaimOutput(source)).isEmpty()) {
     why = QStringLiteral("no free file name");
-  } else if (!remuxToMp4(source, target, &why) || QFileInfo(target).size() == 0) {
+  } else if (!videoExportRemux(source, target, &why) || QFileInfo(target).size() == 0) {
     if (why.isEmpty()) why = QStringLiteral("empty result");
     QFile::remove(target);
     target.clear();

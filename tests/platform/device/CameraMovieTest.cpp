@@ -17,7 +17,7 @@
 
 namespace {
 
-struct MovieDelegate : ImagePickerDelegate {
+struct CameraMovieDelegate : ImagePickerDelegate {
   QList<QVariantMap> results;
   void imagePickerController(QObject *, const QVariant &info) override { results << info.toMap(); }
 };
@@ -54,7 +54,7 @@ class CameraMovieTest : public ::testing::Test {
   std::shared_ptr<VirtualClock> clock;
   QTemporaryDir dir;
   QString source;
-  MovieDelegate delegate;
+  CameraMovieDelegate delegate;
 };
 
 TEST_F(CameraMovieTest, TheShutterRecordsAndTheDelegateGetsAFreshFile) {

@@ -20,7 +20,7 @@
 namespace {
 
 // The four-letter names of a file's top-level boxes, in order.
-QStringList topLevelBoxes(const QString &path) {
+QStringList exportTestBoxes(const QString &path) {
   QFile f(path);
   QStringList names;
   if (!f.open(QIODevice::ReadOnly)) return names;
@@ -41,14 +41,14 @@ QStringList topLevelBoxes(const QString &path) {
   return names;
 }
 
-struct Probe {
+struct ExportProbe {
   QByteArray brand;  // the major brand of the file type box
   QStringList codecs;
   double seconds = 0;
 };
 
-Probe probe(const QString &path) {
-  Probe p;
+ExportProbe exportProbe(const QString &path) {
+  ExportProbe p;
   AVFormatContext *ctx = nullptr;
   if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) return p;
   avformat_find_stream_info(ctx, nullptr);
@@ -85,11 +85,11 @@ TEST_F(VideoExportTest, ConvertsARecordingToMpeg4WithTheIndexFirstAndKeepsTheSou
 
   const QString out = VideoExportSession::exportNow(source);
   ASSERT_EQ(out, path("capture.mp4"));
-  const Probe p = probe(out);
+  const ExportProbe p = exportProbe(out);
   EXPECT_EQ(p.brand, QByteArray("isom"));  // MPEG-4, not the source's QuickTime
   EXPECT_EQ(p.codecs, (QStringList{"mpeg4", "aac"}));
   EXPECT_NEAR(p.seconds, 2.0, 0.15);
-  const QStringList boxes = topLevelBoxes(out);
+  const QStringList boxes = exportTestBoxes(out);
   ASSERT_TRUE(boxes.contains("moov") && boxes.contains("mdat")) << boxes.join(',').toStdString();
   EXPECT_LT(boxes.indexOf("moov"), boxes.indexOf("mdat"));  // playable while it downloads
 
@@ -105,7 +105,7 @@ TEST_F(VideoExportTest, NeverWritesOverTheSourceOrAnotherFile) {
   const QString first = VideoExportSession::exportNow(mp4Source);
   EXPECT_EQ(first, path("clip-1.mp4"));
   EXPECT_EQ(QFileInfo(mp4Source).size(), sourceSize);
-  EXPECT_EQ(probe(mp4Source).codecs, QStringList{"mpeg4"});
+  EXPECT_EQ(exportProbe(mp4Source).codecs, QStringList{"mpeg4"});
   // Deleting the source, as the sender does, leaves the export.
   ASSERT_TRUE(QFile::remove(mp4Source));
   EXPECT_TRUE(QFileInfo(first).isFile());
