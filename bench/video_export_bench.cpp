@@ -2,7 +2,8 @@
 // QuickTime file, as a phone camera leaves it) to MPEG-4 with the index at
 // the front: the time until the completion arrives, which must stay below
 // the video's own length, and the main thread's longest stall meanwhile,
-// which must stay below one frame (16.7 ms). For comparison, the same export
+// which must stay below one frame (16.7 ms); once with streams copied, once
+// with uncompressed sound converted to AAC. For comparison, the same export
 // run on the calling thread, which is how long the main thread would freeze.
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -22,7 +23,7 @@ constexpr double kExportBenchSeconds = 30;
 struct ExportBenchSource {
   QTemporaryDir dir;
   QString path;
-  ExportBenchSource() {
+  explicit ExportBenchSource(const char *audioCodec = "aac") {
     path = dir.filePath(QStringLiteral("camera.mov"));
     TestVideos::Spec spec;
     spec.seconds = kExportBenchSeconds;
@@ -31,18 +32,22 @@ struct ExportBenchSource {
     spec.height = 720;
     spec.bitRate = 8000000;
     spec.grain = true;
+    spec.audioCodec = audioCodec;
     spec.videoCodec = avcodec_find_encoder_by_name("libx264") ? "libx264" : "mpeg4";
     if (!TestVideos::write(path, spec)) path.clear();
   }
 };
 
-ExportBenchSource &exportBenchSource() {
-  static ExportBenchSource source;
-  return source;
+// range 0: H.264 and AAC, copied as they are; range 1: H.264 with
+// uncompressed sound, which is converted to AAC.
+ExportBenchSource &exportBenchSource(int kind) {
+  static ExportBenchSource copied;
+  static ExportBenchSource withPcm("pcm_s16le");
+  return kind == 0 ? copied : withPcm;
 }
 
 void BM_ExportThirtySecondVideoOffMainThread(benchmark::State &state) {
-  ExportBenchSource &source = exportBenchSource();
+  ExportBenchSource &source = exportBenchSource(int(state.range(0)));
   if (source.path.isEmpty()) {
     state.SkipWithError("no source video");
     return;
@@ -86,7 +91,7 @@ void BM_ExportThirtySecondVideoOffMainThread(benchmark::State &state) {
 }
 
 void BM_ExportThirtySecondVideoOnCallingThread(benchmark::State &state) {
-  ExportBenchSource &source = exportBenchSource();
+  ExportBenchSource &source = exportBenchSource(int(state.range(0)));
   if (source.path.isEmpty()) {
     state.SkipWithError("no source video");
     return;
@@ -103,8 +108,8 @@ void BM_ExportThirtySecondVideoOnCallingThread(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_ExportThirtySecondVideoOffMainThread)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExportThirtySecondVideoOnCallingThread)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportThirtySecondVideoOffMainThread)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportThirtySecondVideoOnCallingThread)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));

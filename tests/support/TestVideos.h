@@ -21,9 +21,11 @@ struct Spec {
   int width = 320;
   int height = 240;
   bool withAudio = true;
+  bool withVideo = true;
   const char *videoCodec = "mpeg4";  // an encoder name of libavcodec
   int bitRate = 400000;
   bool grain = false;  // sensor noise, so the file is as large as a camera's
+  const char *audioCodec = "aac";  // or "pcm_s16le", as some cameras write
 };
 
 namespace detail {
@@ -42,6 +44,23 @@ inline bool drain(AVCodecContext *enc, AVStream *st, AVFormatContext *fmt, AVFra
   av_packet_free(&pkt);
   return rc == AVERROR(EAGAIN) || rc == AVERROR_EOF;
 }
+// One frame: a bar that moves, so every frame differs, and grain on request.
+inline bool picture(AVFrame *vf, const Spec &spec, int i, quint32 &noise) {
+  if (av_frame_make_writable(vf) < 0) return false;
+  for (int y = 0; y < spec.height; ++y)
+    for (int x = 0; x < spec.width; ++x) {
+      int v = ((x + i * 4) % spec.width) < 40 ? 200 : 16 + (y % 64);
+      if (spec.grain) v += int((noise = noise * 1664525u + 1013904223u) >> 27);
+      vf->data[0][y * vf->linesize[0] + x] = uint8_t(v);
+    }
+  for (int y = 0; y < spec.height / 2; ++y)
+    for (int x = 0; x < spec.width / 2; ++x) {
+      vf->data[1][y * vf->linesize[1] + x] = 128;
+      vf->data[2][y * vf->linesize[2] + x] = uint8_t(96 + i % 64);
+    }
+  vf->pts = i;
+  return true;
+}
 }  // namespace detail
 
 // Writes the video to path; the container follows the extension. False when
@@ -57,26 +76,29 @@ inline bool write(const QString &path, const Spec &spec = {}) {
   do {
     const AVCodec *vcodec = avcodec_find_encoder_by_name(spec.videoCodec);
     if (!vcodec) break;
-    vs = avformat_new_stream(fmt, nullptr);
-    venc = avcodec_alloc_context3(vcodec);
-    venc->width = spec.width;
-    venc->height = spec.height;
-    venc->time_base = AVRational{1, spec.fps};
-    venc->framerate = AVRational{spec.fps, 1};
-    venc->gop_size = spec.fps;
-    venc->pix_fmt = vcodec->pix_fmts ? vcodec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
-    venc->bit_rate = spec.bitRate;
-    if (fmt->oformat->flags & AVFMT_GLOBALHEADER) venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (QByteArray(spec.videoCodec) == "libx264") av_opt_set(venc->priv_data, "preset", "ultrafast", 0);
-    if (avcodec_open2(venc, vcodec, nullptr) < 0) break;
-    avcodec_parameters_from_context(vs->codecpar, venc);
-    vs->time_base = venc->time_base;
+    if (!spec.withVideo) vcodec = nullptr;
+    if (vcodec) vs = avformat_new_stream(fmt, nullptr);
+    if (vcodec) {
+      venc = avcodec_alloc_context3(vcodec);
+      venc->width = spec.width;
+      venc->height = spec.height;
+      venc->time_base = AVRational{1, spec.fps};
+      venc->framerate = AVRational{spec.fps, 1};
+      venc->gop_size = spec.fps;
+      venc->pix_fmt = vcodec->pix_fmts ? vcodec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
+      venc->bit_rate = spec.bitRate;
+      if (fmt->oformat->flags & AVFMT_GLOBALHEADER) venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+      if (QByteArray(spec.videoCodec) == "libx264") av_opt_set(venc->priv_data, "preset", "ultrafast", 0);
+      if (avcodec_open2(venc, vcodec, nullptr) < 0) break;
+      avcodec_parameters_from_context(vs->codecpar, venc);
+      vs->time_base = venc->time_base;
+    }
     if (spec.withAudio) {
-      const AVCodec *acodec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+      const AVCodec *acodec = avcodec_find_encoder_by_name(spec.audioCodec);
       if (!acodec) break;
       as = avformat_new_stream(fmt, nullptr);
       aenc = avcodec_alloc_context3(acodec);
-      aenc->sample_fmt = AV_SAMPLE_FMT_FLTP;
+      aenc->sample_fmt = acodec->sample_fmts ? acodec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
       aenc->sample_rate = 44100;
       av_channel_layout_default(&aenc->ch_layout, 1);
       aenc->bit_rate = 64000;
@@ -89,13 +111,15 @@ inline bool write(const QString &path, const Spec &spec = {}) {
     if (avio_open(&fmt->pb, file.constData(), AVIO_FLAG_WRITE) < 0) break;
     if (avformat_write_header(fmt, nullptr) < 0) break;
 
-    vf->format = venc->pix_fmt;
-    vf->width = spec.width;
-    vf->height = spec.height;
-    if (av_frame_get_buffer(vf, 0) < 0) break;
+    if (venc) {
+      vf->format = venc->pix_fmt;
+      vf->width = spec.width;
+      vf->height = spec.height;
+      if (av_frame_get_buffer(vf, 0) < 0) break;
+    }
     if (aenc) {
       af->format = aenc->sample_fmt;
-      af->nb_samples = aenc->frame_size;
+      af->nb_samples = aenc->frame_size > 0 ? aenc->frame_size : 1024;
       av_channel_layout_copy(&af->ch_layout, &aenc->ch_layout);
       af->sample_rate = aenc->sample_rate;
       if (av_frame_get_buffer(af, 0) < 0) break;
@@ -106,31 +130,22 @@ inline bool write(const QString &path, const Spec &spec = {}) {
     bool failed = false;
     quint32 noise = 12345;
     for (int i = 0; i < frames && !failed; ++i) {
-      if (av_frame_make_writable(vf) < 0) failed = true;
-      // A bar that moves, so every frame differs.
-      for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x)
-          vf->data[0][y * vf->linesize[0] + x] =
-              uint8_t((((x + i * 4) % spec.width) < 40 ? 200 : 16 + (y % 64)) + (spec.grain ? (noise = noise * 1664525u + 1013904223u) >> 27 : 0));
-      for (int y = 0; y < spec.height / 2; ++y)
-        for (int x = 0; x < spec.width / 2; ++x) {
-          vf->data[1][y * vf->linesize[1] + x] = 128;
-          vf->data[2][y * vf->linesize[2] + x] = uint8_t(96 + i % 64);
-        }
-      vf->pts = i;
-      failed |= !detail::drain(venc, vs, fmt, vf);
+      if (venc) failed |= !detail::picture(vf, spec, i, noise) || !detail::drain(venc, vs, fmt, vf);
       // Audio up to the same moment.
       while (aenc && !failed && samplePos * spec.fps < qint64(i + 1) * 44100 && samplePos < samples) {
         if (av_frame_make_writable(af) < 0) failed = true;
-        float *data = reinterpret_cast<float *>(af->data[0]);
-        for (int s = 0; s < af->nb_samples; ++s) data[s] = 0.2f * float(std::sin(2 * M_PI * 440 * double(samplePos + s) / 44100));
+        for (int s = 0; s < af->nb_samples; ++s) {
+          const double v = 0.2 * std::sin(2 * M_PI * 440 * double(samplePos + s) / 44100);
+          if (aenc->sample_fmt == AV_SAMPLE_FMT_S16) reinterpret_cast<int16_t *>(af->data[0])[s] = int16_t(v * 32767);
+          else reinterpret_cast<float *>(af->data[0])[s] = float(v);
+        }
         af->pts = samplePos;
         samplePos += af->nb_samples;
         failed |= !detail::drain(aenc, as, fmt, af);
       }
     }
     if (failed) break;
-    if (!detail::drain(venc, vs, fmt, nullptr)) break;
+    if (venc && !detail::drain(venc, vs, fmt, nullptr)) break;
     if (aenc && !detail::drain(aenc, as, fmt, nullptr)) break;
     ok = av_write_trailer(fmt) >= 0;
   } while (false);

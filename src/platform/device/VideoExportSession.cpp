@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "Dispatch.h"
 #include "Log.h"
+#include "VideoExportTranscoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -74,25 +77,32 @@ bool videoExportRemux(const QString &source, const QString &target, QString *why
   if (!mp4 || avformat_alloc_output_context2(&out.ctx, mp4, nullptr, outUrl.constData()) < 0 || !out.ctx)
     return *why = QStringLiteral("no MPEG-4 writer"), false;
 
+  // Each stream is copied as it is where MPEG-4 carries it, else converted.
   std::vector<int> streamMap(in.ctx->nb_streams, -1);
+  std::vector<std::unique_ptr<VideoExportTranscoder>> converters(in.ctx->nb_streams);
   bool hasVideo = false;
   for (unsigned i = 0; i < in.ctx->nb_streams; ++i) {
-    const AVStream *s = in.ctx->streams[i];
+    AVStream *s = in.ctx->streams[i];
     const AVMediaType type = s->codecpar->codec_type;
     // Cover pictures and data tracks are left behind.
     if (s->disposition & AV_DISPOSITION_ATTACHED_PIC) continue;
     if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) continue;
-    if (avformat_query_codec(mp4, s->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1)
-      return *why = QStringLiteral("stream %1 (%2) does not fit MPEG-4")
-                        .arg(i)
-                        .arg(QString::fromLatin1(avcodec_get_name(s->codecpar->codec_id))),
-             false;
-    AVStream *o = avformat_new_stream(out.ctx, nullptr);
-    if (!o || avcodec_parameters_copy(o->codecpar, s->codecpar) < 0)
-      return *why = QStringLiteral("cannot add stream"), false;
-    o->codecpar->codec_tag = 0;
-    o->time_base = s->time_base;
-    streamMap[i] = o->index;
+    if (avformat_query_codec(mp4, s->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
+      QString reason;
+      converters[i] = VideoExportTranscoder::create(in.ctx, s, out.ctx, &reason);
+      if (!converters[i])
+        return *why = QStringLiteral("stream %1 (%2) does not fit MPEG-4 and cannot be converted: %3")
+                          .arg(i)
+                          .arg(QString::fromLatin1(avcodec_get_name(s->codecpar->codec_id)), reason),
+               false;
+    } else {
+      AVStream *o = avformat_new_stream(out.ctx, nullptr);
+      if (!o || avcodec_parameters_copy(o->codecpar, s->codecpar) < 0)
+        return *why = QStringLiteral("cannot add stream"), false;
+      o->codecpar->codec_tag = 0;
+      o->time_base = s->time_base;
+      streamMap[i] = o->index;
+    }
     hasVideo |= type == AVMEDIA_TYPE_VIDEO;
   }
   if (!hasVideo) return *why = QStringLiteral("no video stream"), false;
@@ -109,6 +119,12 @@ bool videoExportRemux(const QString &source, const QString &target, QString *why
   qint64 written = 0;
   while ((rc = av_read_frame(in.ctx, packet.pkt)) >= 0) {
     const int index = packet.pkt->stream_index;
+    if (index >= 0 && index < int(converters.size()) && converters[index]) {
+      const bool fed = converters[index]->feed(packet.pkt, why);
+      av_packet_unref(packet.pkt);
+      if (!fed) return false;
+      continue;
+    }
     if (index < 0 || index >= int(streamMap.size()) || streamMap[index] < 0) {
       av_packet_unref(packet.pkt);
       continue;
@@ -122,6 +138,11 @@ bool videoExportRemux(const QString &source, const QString &target, QString *why
     ++written;
   }
   if (rc != AVERROR_EOF) return *why = QStringLiteral("cannot read: ") + videoExportErrorText(rc), false;
+  for (const auto &converter : converters) {
+    if (!converter) continue;
+    if (!converter->feed(nullptr, why)) return false;
+    written += converter->written();
+  }
   if (written == 0) return *why = QStringLiteral("nothing to export"), false;
   if ((rc = av_write_trailer(out.ctx)) < 0) return *why = QStringLiteral("cannot finish: ") + videoExportErrorText(rc), false;
   return true;

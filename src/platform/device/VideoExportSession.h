@@ -1,8 +1,9 @@
 #pragma once
 // Exports a recorded video as an MPEG-4 file with its index at the front, so
 // a receiver can start playing before the whole file has arrived. Streams the
-// MPEG-4 container can carry are copied as they are; a file holding any other
-// kind cannot be exported. The export never writes over an existing file:
+// MPEG-4 container can carry are copied as they are; others are converted
+// (pictures to H.264, sound to AAC). A file without pictures, or one that
+// cannot be read, is not exported. The export never writes over an existing file:
 // the new file takes the source's name with the extension "mp4", or a
 // numbered variant of it when that name is taken (a source already ending in
 // "mp4" included).

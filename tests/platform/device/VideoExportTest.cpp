@@ -124,13 +124,40 @@ TEST_F(VideoExportTest, NeverWritesOverTheSourceOrAnotherFile) {
   EXPECT_EQ(VideoExportSession::outputPathFor(path("a.b.MOV")), path("a.b.mp4"));
 }
 
+TEST_F(VideoExportTest, StreamsMpeg4CannotCarryAreConverted) {
+  const struct {
+    const char *name;
+    TestVideos::Spec spec;
+    QStringList codecs;
+  } cases[] = {
+      // A QuickTime recording with uncompressed sound.
+      {"capture.mov", {.seconds = 2, .audioCodec = "pcm_s16le"}, {"mpeg4", "aac"}},
+      // Lossless pictures in Matroska.
+      {"foreign.mkv",
+       {.seconds = 2, .withAudio = false, .videoCodec = "ffv1"},
+       {avcodec_find_encoder_by_name("libx264") ? "h264" : "mpeg4"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString source = recording(c.name, c.spec);
+    const QString out = VideoExportSession::exportNow(source);
+    ASSERT_FALSE(out.isEmpty());
+    const ExportProbe p = exportProbe(out);
+    EXPECT_EQ(p.brand, QByteArray("isom"));
+    EXPECT_EQ(p.codecs, c.codecs);
+    EXPECT_NEAR(p.seconds, 2.0, 0.15);
+    const QStringList boxes = exportTestBoxes(out);
+    EXPECT_LT(boxes.indexOf("moov"), boxes.indexOf("mdat"));
+  }
+}
+
 TEST_F(VideoExportTest, ExportsThatYieldNoFileAnswerNothingAndLeaveNothing) {
   QFile junk(path("broken.mov"));
   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
   junk.write(QByteArray(4096, 'x'));
   junk.close();
-  // Streams MPEG-4 cannot carry (FFV1 video in Matroska).
-  const QString foreign = recording("foreign.mkv", {.seconds = 1, .withAudio = false, .videoCodec = "ffv1"});
+  // Sound alone is no video.
+  const QString voice = recording("voice.mov", {.seconds = 1, .withVideo = false});
 
   const struct {
     QString source;
@@ -138,7 +165,8 @@ TEST_F(VideoExportTest, ExportsThatYieldNoFileAnswerNothingAndLeaveNothing) {
   } cases[] = {
       {path("missing.mov"), "no such file"},
       {path("broken.mov"), "cannot open"},
-      {foreign, "does not fit MPEG-4"},
+      {voice, "no video stream"},
+      {dir.path(), "no such file"},
   };
   for (const auto &c : cases) {
     QString error;
