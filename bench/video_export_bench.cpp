@@ -46,6 +46,25 @@ ExportBenchSource &exportBenchSource(int kind) {
   return kind == 0 ? copied : withPcm;
 }
 
+// The longest gap between 1 ms ticks of the main loop over `ms` with no
+// export running: what the machine itself costs, to read the figure below.
+double exportBenchIdleStallMs(int ms) {
+  QEventLoop loop;
+  QElapsedTimer sinceTick;
+  double stall = 0;
+  QTimer ticker;
+  ticker.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    stall = std::max(stall, sinceTick.nsecsElapsed() / 1e6);
+    sinceTick.restart();
+  });
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  sinceTick.start();
+  ticker.start(1);
+  loop.exec();
+  return stall;
+}
+
 void BM_ExportThirtySecondVideoOffMainThread(benchmark::State &state) {
   ExportBenchSource &source = exportBenchSource(int(state.range(0)));
   if (source.path.isEmpty()) {
@@ -88,6 +107,7 @@ void BM_ExportThirtySecondVideoOffMainThread(benchmark::State &state) {
   state.counters["source_MB"] = double(QFile(source.path).size()) / (1024.0 * 1024.0);
   state.counters["slowest_export_ms"] = slowestMs;
   state.counters["longest_main_stall_ms"] = longestStallMs;
+  state.counters["idle_main_stall_ms"] = exportBenchIdleStallMs(int(std::max(200.0, slowestMs)) * 5);
 }
 
 void BM_ExportThirtySecondVideoOnCallingThread(benchmark::State &state) {
