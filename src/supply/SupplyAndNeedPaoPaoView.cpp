@@ -33,7 +33,9 @@ SupplyPictureButton *titled(QWidget *parent, const QRect &frame, const QString &
   return b;
 }
 
-void divider(QWidget *parent, int y) { SupplyViewKit::colourLabel(parent, SupplyViewKit::lightGrey())->setGeometry(5, y, 240, 1); }
+void divider(QWidget *parent, int y) {
+  SupplyViewKit::colourLabel(parent, SupplyViewKit::lightGrey())->setGeometry(5, y, 240, 1);
+}
 
 // The strip shows its pictures but never scrolls.
 class FixedStrip : public QScrollArea {

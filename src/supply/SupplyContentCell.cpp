@@ -29,8 +29,8 @@ SupplyContentCell::SupplyContentCell(CellStyle style, const QString &reuseIdenti
 
 double SupplyContentCell::cellHeightWithDetailString(const QString &text) {
   const double u = SupplyViewKit::u();
-  const QSizeF size = Util::sizeWithString(text, QSizeF(ui::Screen::width() - 60 * u - 20, std::numeric_limits<double>::max()),
-                                           SupplyViewKit::font(12 * u));
+  const QSizeF size = Util::sizeWithString(
+      text, QSizeF(ui::Screen::width() - 60 * u - 20, std::numeric_limits<double>::max()), SupplyViewKit::font(12 * u));
   return size.height() + 20;
 }
 
@@ -44,7 +44,8 @@ void SupplyContentCell::setDetailString(const QString &text) {
   contentLabel_->setText(text);
   const int left = titleLabel_->geometry().right() + 1;
   const double width = ui::Screen::width() - left - 10;
-  const QSizeF size = Util::sizeWithString(text, QSizeF(width, std::numeric_limits<double>::max()), contentLabel_->font());
+  const QSizeF size =
+      Util::sizeWithString(text, QSizeF(width, std::numeric_limits<double>::max()), contentLabel_->font());
   contentLabel_->setGeometry(left, 10, qRound(width), qCeil(size.height()));
   lineLabel_->move(0, contentLabel_->geometry().bottom() + 1 + 10 - 1);
 }

@@ -61,7 +61,9 @@ SupplyDetailFooterView::SupplyDetailFooterView(const QRect &frame, QWidget *pare
   connect(chatBtn_, &QPushButton::clicked, this, &SupplyDetailFooterView::chatBtnPressed);
 }
 
-bool SupplyDetailFooterView::hasPhone() const { return !SupplyViewKit::isAbsent(supplyDic_.value(QStringLiteral("yl2"))); }
+bool SupplyDetailFooterView::hasPhone() const {
+  return !SupplyViewKit::isAbsent(supplyDic_.value(QStringLiteral("yl2")));
+}
 
 void SupplyDetailFooterView::setSupplyDic(const QVariantMap &dic) {
   supplyDic_ = dic;

@@ -20,7 +20,7 @@ class SupplyDetailFooterViewDelegate {
 class SupplyDetailFooterView : public QWidget {
   Q_OBJECT
  public:
-  static const char *const kNoPhoneHint;  // "发布者没有预留电话，请选择在线聊天"
+  static const char *const kNoPhoneHint;   // "发布者没有预留电话，请选择在线聊天"
   static const char *const kSelfChatHint;  // "亲，不要和自己聊天哦"
 
   // initWithFrame:

@@ -30,8 +30,8 @@ QFont font(double size);
 // u: the screen width / 320.
 double u();
 
-QColor green();      // RGB(12,176,50): supply
-QColor red();        // demand, report
+QColor green();  // RGB(12,176,50): supply
+QColor red();    // demand, report
 QColor lightGrey();
 QColor darkGrey();
 QColor grey();

@@ -157,9 +157,19 @@ TEST_F(SupplyCalloutTest, KindPhoneAndOwnPostRules) {
       // An empty phone is still a phone; only null means none.
       {"empty phone", {{QStringLiteral("yl2"), QString()}}, QStringLiteral("供应详情"), true, true, true},
       {"own post", {{QStringLiteral("CRUID"), 1002417}}, QStringLiteral("供应详情"), false, false, false},
-      {"own id as text", {{QStringLiteral("CRUID"), QStringLiteral("1002417")}}, QStringLiteral("供应详情"), false, false, false},
+      {"own id as text",
+       {{QStringLiteral("CRUID"), QStringLiteral("1002417")}},
+       QStringLiteral("供应详情"),
+       false,
+       false,
+       false},
       // Ids are compared as texts: a leading zero is another member.
-      {"zero-led id", {{QStringLiteral("CRUID"), QStringLiteral("01002417")}}, QStringLiteral("供应详情"), true, true, true},
+      {"zero-led id",
+       {{QStringLiteral("CRUID"), QStringLiteral("01002417")}},
+       QStringLiteral("供应详情"),
+       true,
+       true,
+       true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,12 +198,13 @@ TEST_F(SupplyCalloutTest, PosterNameBadgesAndAvatar) {
     EXPECT_EQ(view->badgeButtons().at(i)->geometry(), QRect(60 + 25 * i, 75, 18, 18));
   }
   EXPECT_FALSE(view->badgeButtons().at(4)->isVisible());
-  EXPECT_EQ(RemoteImage::currentURL(view->avatarButton()), HostConfig::apiHost() + QStringLiteral("upload/head/2500.jpg"));
+  EXPECT_EQ(RemoteImage::currentURL(view->avatarButton()),
+            HostConfig::apiHost() + QStringLiteral("upload/head/2500.jpg"));
   // The avatar path joins the cache for the poster.
   EXPECT_EQ(NSStringNow::imgURLForCRUID(QStringLiteral("1002500")), QStringLiteral("upload/head/2500.jpg"));
 
-  auto *woman = show(calloutPost({{QStringLiteral("Sex"), 1}, {QStringLiteral("HeadImg"), Value::null()},
-                                  {QStringLiteral("CRUID"), 1002600}}));
+  auto *woman = show(calloutPost(
+      {{QStringLiteral("Sex"), 1}, {QStringLiteral("HeadImg"), Value::null()}, {QStringLiteral("CRUID"), 1002600}}));
   EXPECT_EQ(woman->badgeButtons().at(0)->backgroundName(), QStringLiteral("nv"));
   EXPECT_EQ(RemoteImage::currentURL(woman->avatarButton()), QString());
   EXPECT_EQ(NSStringNow::imgURLForCRUID(QStringLiteral("1002600")), QString());
@@ -229,12 +240,21 @@ TEST_F(SupplyCalloutTest, PinLabelPictureAndSize) {
   };
   const Case cases[] = {
       {"two keywords", {}, QStringLiteral("苹果"), QStringLiteral("gong")},
-      {"no keyword", {{QStringLiteral("keyword"), QVariant()}, {QStringLiteral("yl1"), 2}}, QStringLiteral("未设置关键字"),
+      {"no keyword",
+       {{QStringLiteral("keyword"), QVariant()}, {QStringLiteral("yl1"), 2}},
+       QStringLiteral("未设置关键字"),
        QStringLiteral("xu")},
-      {"null keyword", {{QStringLiteral("keyword"), Value::null()}}, QStringLiteral("未设置关键字"), QStringLiteral("gong")},
-      {"empty keyword", {{QStringLiteral("keyword"), QString()}, {QStringLiteral("yl1"), QStringLiteral("1")}}, QString(),
+      {"null keyword",
+       {{QStringLiteral("keyword"), Value::null()}},
+       QStringLiteral("未设置关键字"),
        QStringLiteral("gong")},
-      {"one long keyword", {{QStringLiteral("keyword"), QStringLiteral("进口车厘子批发")}}, QStringLiteral("进口车厘子批发"),
+      {"empty keyword",
+       {{QStringLiteral("keyword"), QString()}, {QStringLiteral("yl1"), QStringLiteral("1")}},
+       QString(),
+       QStringLiteral("gong")},
+      {"one long keyword",
+       {{QStringLiteral("keyword"), QStringLiteral("进口车厘子批发")}},
+       QStringLiteral("进口车厘子批发"),
        QStringLiteral("gong")},
   };
   const double u = ui::Screen::width() / 320;

@@ -24,7 +24,9 @@
 
 namespace {
 
-struct DetailCellsSpy : SupplyHeaderCellDelegate, SupplyImgCellDelegate, SupplyActionCellDelegate,
+struct DetailCellsSpy : SupplyHeaderCellDelegate,
+                        SupplyImgCellDelegate,
+                        SupplyActionCellDelegate,
                         SupplyDetailFooterViewDelegate {
   void collectBtnPressedWithID(const QString &id) override { calls << QStringLiteral("collect:") + id; }
   void imgButtonPressedWithTag(int index) override { calls << QStringLiteral("img:%1").arg(index); }
@@ -87,8 +89,8 @@ TEST_F(SupplyDetailCellsTest, PictureRowHeightButtonsAndAddressesFollowTheField)
     const double height = SupplyImgsCell::cellHeightWithSupplyDic(post);
     EXPECT_DOUBLE_EQ(height, c.rows == 0 ? 0.0 : c.rows * (side + 5) + 5);
 
-    auto *cell = place(new SupplyImgsCell(ui::TableViewCell::CellStyle::Default, QStringLiteral("SupplyImagesCell")),
-                       height);
+    auto *cell =
+        place(new SupplyImgsCell(ui::TableViewCell::CellStyle::Default, QStringLiteral("SupplyImagesCell")), height);
     cell->setSupplyDic(post);
     int visible = 0;
     for (int i = 0; i < SupplyImgsCell::kButtons; ++i) {
@@ -125,8 +127,8 @@ TEST_F(SupplyDetailCellsTest, PictureGridRowsAndTheTwoByTwoSquare) {
 }
 
 TEST_F(SupplyDetailCellsTest, PictureTapReportsItsIndex) {
-  auto *cell = place(new SupplyImgsCell, SupplyImgsCell::cellHeightWithSupplyDic(
-                                             {{QStringLiteral("Img"), detailCellsPictureField(5)}}));
+  auto *cell = place(new SupplyImgsCell,
+                     SupplyImgsCell::cellHeightWithSupplyDic({{QStringLiteral("Img"), detailCellsPictureField(5)}}));
   cell->setDelegate(&spy);
   cell->setSupplyDic({{QStringLiteral("Img"), detailCellsPictureField(5)}});
   clickOn(cell->button(4));
@@ -175,7 +177,8 @@ TEST_F(SupplyDetailCellsTest, LikersTextAndColouredNames) {
 
 TEST_F(SupplyDetailCellsTest, LikerWithoutNameShowsNothingForIt) {
   auto *cell = place(new SupplyGiveYesCell, SupplyGiveYesCell::cellHeight());
-  cell->setGiveYesArr({QVariantMap{{QStringLiteral("CRUName"), Value::null()}}, detailCellsLiker(QStringLiteral("李雷"))});
+  cell->setGiveYesArr(
+      {QVariantMap{{QStringLiteral("CRUName"), Value::null()}}, detailCellsLiker(QStringLiteral("李雷"))});
   EXPECT_EQ(cell->yesLabel()->attString(), QStringLiteral(",李雷觉得很赞"));
 }
 
@@ -265,7 +268,8 @@ TEST_F(SupplyDetailCellsTest, ActionRowCountsFlagsAndTaps) {
   auto *cell = place(new SupplyActionCell, SupplyActionCell::cellHeight());
   cell->setDelegate(&spy);
   for (int i : {2, 0, 1}) clickOn(cell->actionView(i)->button());
-  EXPECT_EQ(spy.calls, (QStringList{QStringLiteral("action:2"), QStringLiteral("action:0"), QStringLiteral("action:1")}));
+  EXPECT_EQ(spy.calls,
+            (QStringList{QStringLiteral("action:2"), QStringLiteral("action:0"), QStringLiteral("action:1")}));
 }
 
 TEST_F(SupplyDetailCellsTest, HeaderShowsNameGenderFixedBadgesAndFavourite) {
@@ -282,7 +286,8 @@ TEST_F(SupplyDetailCellsTest, HeaderShowsNameGenderFixedBadgesAndFavourite) {
   };
   for (const Case &c : cases) {
     auto *cell = place(new SupplyHeaderCell, SupplyHeaderCell::cellHeight());
-    cell->setSupplyDic({{QStringLiteral("ID"), 88}, {QStringLiteral("yl3"), QStringLiteral("张伟")}, {QStringLiteral("sex"), c.sex}});
+    cell->setSupplyDic(
+        {{QStringLiteral("ID"), 88}, {QStringLiteral("yl3"), QStringLiteral("张伟")}, {QStringLiteral("sex"), c.sex}});
     cell->setActionStatusArr({0, 0, c.kept});
     EXPECT_EQ(cell->nameLabel()->text(), QStringLiteral("张伟"));
     EXPECT_EQ(SupplyViewKit::imageNameOf(cell->genderImg()), c.gender);
@@ -335,7 +340,8 @@ TEST_F(SupplyDetailCellsTest, FooterWithoutPhoneCentresTheNameAndRefusesCallAndS
   auto *footer = new SupplyDetailFooterView(QRect(0, 400, int(ui::Screen::width()), qRound(40 * u)), page());
   footer->show();
   footer->setDelegate(&spy);
-  footer->setSupplyDic({{QStringLiteral("CRUID"), 1002500}, {QStringLiteral("yl3"), QStringLiteral("张伟")},
+  footer->setSupplyDic({{QStringLiteral("CRUID"), 1002500},
+                        {QStringLiteral("yl3"), QStringLiteral("张伟")},
                         {QStringLiteral("yl2"), Value::null()}});
   EXPECT_EQ(footer->nameLabel()->text(), QStringLiteral("张伟"));
   EXPECT_EQ(footer->phoneLabel()->text(), QString());
@@ -363,7 +369,8 @@ TEST_F(SupplyDetailCellsTest, FooterButtonsActOnTheLoadedRecordOnly) {
   EXPECT_TRUE(spy.calls.isEmpty());
   EXPECT_TRUE(hints().isEmpty());
 
-  footer->setSupplyDic({{QStringLiteral("CRUID"), 1002500}, {QStringLiteral("yl3"), QStringLiteral("张伟")},
+  footer->setSupplyDic({{QStringLiteral("CRUID"), 1002500},
+                        {QStringLiteral("yl3"), QStringLiteral("张伟")},
                         {QStringLiteral("yl2"), QStringLiteral("13800138000")}});
   EXPECT_EQ(footer->phoneLabel()->text(), QStringLiteral("13800138000"));
   clickOn(footer->makePhoneBtn());
@@ -384,7 +391,8 @@ TEST_F(SupplyDetailCellsTest, FooterRefusesAChatWithOneselfByIdText) {
   clickOn(footer->chatBtn());
   EXPECT_TRUE(spy.calls.isEmpty());
   EXPECT_EQ(hints(), QStringList{QStringLiteral("亲，不要和自己聊天哦")});
-  footer->setSupplyDic({{QStringLiteral("CRUID"), QStringLiteral("01002417")}, {QStringLiteral("yl3"), QStringLiteral("王明")}});
+  footer->setSupplyDic(
+      {{QStringLiteral("CRUID"), QStringLiteral("01002417")}, {QStringLiteral("yl3"), QStringLiteral("王明")}});
   clickOn(footer->chatBtn());
   EXPECT_EQ(spy.calls, QStringList{QStringLiteral("chat:01002417:王明")});
 }

@@ -60,7 +60,8 @@ TEST_F(SupplyOrDemandCellTest, LayoutFollowsTheScreenWidth) {
     EXPECT_EQ(cell.titleLabel()->geometry(), QRect(left, 10, qRound(width - icon.right() - 21), qRound(14 * u)));
     EXPECT_EQ(cell.publishTimeLabel()->geometry().topLeft(), QPoint(left, cell.titleLabel()->geometry().bottom() + 6));
     EXPECT_EQ(cell.publishTimeLabel()->width(), qRound(width - cell.publisherLabel()->geometry().right() - 11));
-    EXPECT_EQ(cell.contentLabel()->geometry().topLeft(), QPoint(left, cell.publishTimeLabel()->geometry().bottom() + 6));
+    EXPECT_EQ(cell.contentLabel()->geometry().topLeft(),
+              QPoint(left, cell.publishTimeLabel()->geometry().bottom() + 6));
     EXPECT_EQ(cell.lineLabel()->geometry(), QRect(0, cell.contentLabel()->geometry().bottom() + 10, qRound(width), 1));
     EXPECT_EQ(cell.lineLabel()->palette().color(QPalette::Window), QColor(222, 222, 222));
   }
