@@ -1,12 +1,10 @@
 #include "SupplyPinView.h"
 
-#include <QLabel>
 #include <QPainter>
 #include <QtMath>
 
 #include "ImageNamed.h"
 #include "MYPointAnnotation.h"
-#include "MapCalloutView.h"
 #include "NinePatch.h"
 #include "SupplyAndNeedPaoPaoView.h"
 #include "SupplyViewKit.h"
@@ -19,17 +17,20 @@ namespace SupplyPinViewDrawing {
 constexpr int kLeftCap = 3;
 constexpr int kTopCap = 5;
 
-// The picture stretched from its caps to `size`, drawn at twice the density.
-QImage stretched(const QString &name, const QSize &size) {
+// The picture at twice its density, so a stretched pin stays sharp.
+QImage sharpPicture(const QString &name) {
   const QImage base = ui::Image::named(name);
   QImage sharp = ui::Image::named(name, base.size() * 2);
   sharp.setDevicePixelRatio(2);
-  QImage out(size * 2, QImage::Format_ARGB32_Premultiplied);
-  out.setDevicePixelRatio(2);
-  out.fill(Qt::transparent);
-  QPainter p(&out);
-  ui::NinePatch::draw(p, QRect(QPoint(0, 0), size), sharp, kLeftCap, kTopCap);
-  return out;
+  return sharp;
+}
+
+void paintPin(QPainter &p, const QSize &size, const QString &picture, const QString &text, const QRectF &labelFrame,
+              const QFont &font) {
+  ui::NinePatch::draw(p, QRect(QPoint(0, 0), size), sharpPicture(picture), kLeftCap, kTopCap);
+  p.setPen(Qt::white);
+  p.setFont(font);
+  p.drawText(labelFrame, Qt::AlignCenter, text);
 }
 }  // namespace SupplyPinViewDrawing
 
@@ -51,35 +52,47 @@ QString SupplyPinView::imageName(const QVariantMap &post) {
 
 SupplyPinView::SupplyPinView(MapPointMarker *marker, const QVariantMap &post, SupplyAndNeedPaoPaoViewDelegate *delegate,
                              QWidget *parent)
-    : MapMarkerView(marker, QString::fromLatin1(kReuseIdentifier), parent), label_(new QLabel(this)) {
+    : MapMarkerView(marker, QString::fromLatin1(kReuseIdentifier), parent),
+      text_(labelText(post)),
+      pictureName_(imageName(post)) {
   const double u = SupplyViewKit::u();
-  const QString text = labelText(post);
-  const QFont font = SupplyViewKit::font(10 * u);
-  const QSizeF measured = Util::sizeWithString(text, QSizeF(1e9, 10 * u), font);
+  const QSizeF measured = Util::sizeWithString(text_, QSizeF(1e9, 10 * u), SupplyViewKit::font(10 * u));
   const int w = qCeil(measured.width()), h = qCeil(measured.height());
+  // Drops the default pin (and its offset); the pin paints itself, centred
+  // on the coordinate.
+  setImage(QImage());
+  resize(w + 10, h + 15);
+  labelFrame_ = QRectF(2.5, 2.5, w + 5, h + 5);
 
-  setImage(SupplyPinViewDrawing::stretched(imageName(post), QSize(w + 10, h + 15)));
-  label_->setGeometry(QRectF(2.5, 2.5, w + 5, h + 5).toAlignedRect());
-  label_->setFont(font);
-  label_->setAlignment(Qt::AlignCenter);
-  label_->setTextFormat(Qt::PlainText);
-  QPalette pal = label_->palette();
-  pal.setColor(QPalette::WindowText, Qt::white);
-  label_->setPalette(pal);
-  label_->setText(text);
-
-  MapCalloutView *callout = nullptr;
-  if (SupplyViewKit::profileComplete()) {
+  // The profile state of now decides the callout, as if it were made now.
+  const bool complete = SupplyViewKit::profileComplete();
+  setCalloutMaker([post, delegate, complete]() -> MapCalloutView * {
+    if (!complete) {
+      // No callout to show until the profile is complete.
+      auto *empty = new QWidget;
+      empty->resize(1, 1);
+      empty->setAttribute(Qt::WA_TranslucentBackground);
+      return new MapCalloutView(empty);
+    }
     auto *view = new SupplyAndNeedPaoPaoView(post);
     view->setDelegate(delegate);
-    callout = new MapCalloutView(view);
-  } else {
-    // No callout to show until the profile is complete.
-    auto *empty = new QWidget;
-    empty->resize(1, 1);
-    empty->setAttribute(Qt::WA_TranslucentBackground);
-    callout = new MapCalloutView(empty);
-  }
-  setCalloutView(nullptr);
-  setCalloutView(callout);
+    return new MapCalloutView(view);
+  });
+}
+
+QImage SupplyPinView::stretchedImage() const {
+  QImage out(size() * 2, QImage::Format_ARGB32_Premultiplied);
+  out.setDevicePixelRatio(2);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  SupplyPinViewDrawing::paintPin(p, size(), pictureName_, text_, labelFrame_,
+                                 SupplyViewKit::font(10 * SupplyViewKit::u()));
+  return out;
+}
+
+void SupplyPinView::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  SupplyPinViewDrawing::paintPin(p, size(), pictureName_, text_, labelFrame_,
+                                 SupplyViewKit::font(10 * SupplyViewKit::u()));
 }

@@ -2,6 +2,9 @@
 // The pin of one post on the supply and demand map: the "gong" (supply) or
 // "xu" (demand) picture stretched round the post's first keyword, and the
 // post's callout, or an empty 1 x 1 one while the profile is incomplete.
+// A map shows thousands of these, so the pin paints its picture and label
+// itself (no child widgets) and makes its callout only when first opened.
+#include <QRectF>
 #include <QString>
 #include <QVariantMap>
 
@@ -10,7 +13,6 @@
 #include "MapMarkerView.h"
 #include "MapPointMarker.h"
 
-class QLabel;
 class SupplyAndNeedPaoPaoViewDelegate;
 
 class SupplyPinView : public MapMarkerView {
@@ -32,8 +34,18 @@ class SupplyPinView : public MapMarkerView {
   // "gong" for supply ("yl1" 1), "xu" otherwise.
   static QString imageName(const QVariantMap &post);
 
-  QLabel *label() const { return label_; }
+  // What the pin shows: the label's text and frame, and its picture name.
+  QString text() const { return text_; }
+  QRectF labelFrame() const { return labelFrame_; }
+  QString pictureName() const { return pictureName_; }
+  // The picture stretched to the pin's size, as painted.
+  QImage stretchedImage() const;
+
+ protected:
+  void paintEvent(QPaintEvent *event) override;
 
  private:
-  QLabel *label_;
+  QString text_;
+  QRectF labelFrame_;
+  QString pictureName_;
 };

@@ -267,13 +267,14 @@ TEST_F(SupplyCalloutTest, PinLabelPictureAndSize) {
     ASSERT_NE(view, nullptr);
     auto *pin = static_cast<SupplyPinView *>(view.get());
     EXPECT_EQ(pin->reuseIdentifier(), QStringLiteral("myAnnotation"));
-    EXPECT_EQ(pin->label()->text(), c.label);
-    EXPECT_EQ(SupplyPinView::imageName(post), c.picture);
+    EXPECT_EQ(pin->text(), c.label);
+    EXPECT_EQ(pin->pictureName(), c.picture);
     const QSizeF text = Util::sizeWithString(c.label, QSizeF(1e9, 10 * u), SupplyViewKit::font(10 * u));
-    const QSize expected(qCeil(text.width()) + 10, qCeil(text.height()) + 15);
-    EXPECT_EQ(pin->size(), expected);
-    EXPECT_EQ(pin->image().deviceIndependentSize().toSize(), expected);
-    EXPECT_TRUE(pin->label()->geometry().contains(QRect(3, 3, qCeil(text.width()) + 4, qCeil(text.height()) + 4)));
+    const int w = qCeil(text.width()), h = qCeil(text.height());
+    EXPECT_EQ(pin->size(), QSize(w + 10, h + 15));
+    EXPECT_EQ(pin->labelFrame(), QRectF(2.5, 2.5, w + 5, h + 5));
+    // Centred on the coordinate, not lifted like the default pin.
+    EXPECT_EQ(pin->centerOffset(), QPointF());
   }
   // The member's own position keeps the map's own view.
   MapPointMarker plain;
@@ -281,20 +282,30 @@ TEST_F(SupplyCalloutTest, PinLabelPictureAndSize) {
 }
 
 TEST_F(SupplyCalloutTest, PinStretchesItsPictureFromTheCaps) {
-  MYPointAnnotation marker;
-  marker.setInfo(calloutPost({{QStringLiteral("keyword"), QStringLiteral("一二三四五六七八九十")}}));
-  std::unique_ptr<MapMarkerView> view(SupplyPinView::viewForMarker(&marker, &spy));
-  const QImage img = view->image();
-  const double dpr = img.devicePixelRatio();
-  auto at = [&](double x, double y) { return img.pixelColor(int(x * dpr), int(y * dpr)); };
-  const QColor green(12, 176, 50);
-  // The body is filled far beyond the picture's own 12 points, and stays clear
-  // under the left half of the bottom edge (the tail sits at the right).
-  const double w = view->width(), h = view->height();
-  EXPECT_EQ(at(w / 2, h / 2).rgb(), green.rgb());
-  EXPECT_EQ(at(w / 4, h - 8).rgb(), green.rgb());
-  EXPECT_EQ(at(w / 4, h - 1).alpha(), 0);
-  EXPECT_EQ(at(w - 5, h - 2).rgb(), green.rgb());
+  struct Case {
+    int yl1;
+    QColor colour;
+  };
+  for (const Case &c : {Case{1, QColor(12, 176, 50)}, Case{2, QColor(229, 57, 53)}}) {
+    MYPointAnnotation marker;
+    marker.setInfo(calloutPost(
+        {{QStringLiteral("yl1"), c.yl1}, {QStringLiteral("keyword"), QStringLiteral("一二三四五六七八九十")}}));
+    std::unique_ptr<MapMarkerView> view(SupplyPinView::viewForMarker(&marker, &spy));
+    const QImage img = static_cast<SupplyPinView *>(view.get())->stretchedImage();
+    const double dpr = img.devicePixelRatio();
+    auto at = [&](double x, double y) { return img.pixelColor(int(x * dpr), int(y * dpr)); };
+    // The body fills far beyond the picture's own 12 points; the bottom edge
+    // is clear except for the tail at the right.
+    const double w = view->width(), h = view->height();
+    EXPECT_EQ(at(w / 8, h / 2).rgb(), c.colour.rgb());
+    EXPECT_EQ(at(w / 4, h - 8).rgb(), c.colour.rgb());
+    EXPECT_EQ(at(w / 4, h - 1).alpha(), 0);
+    EXPECT_EQ(at(w - 5, h - 2).rgb(), c.colour.rgb());
+    // The label's white text is painted over the middle.
+    int white = 0;
+    for (int x = 0; x < img.width(); ++x) white += img.pixelColor(x, img.height() / 3).lightness() > 200;
+    EXPECT_GT(white, 10);
+  }
 }
 
 TEST_F(SupplyCalloutTest, PinCalloutFollowsTheProfile) {
@@ -302,15 +313,17 @@ TEST_F(SupplyCalloutTest, PinCalloutFollowsTheProfile) {
   marker.setInfo(calloutPost());
   LoginManager::sharedManager()->setIsOver(false);
   std::unique_ptr<MapMarkerView> gated(SupplyPinView::viewForMarker(&marker, &spy));
+  // The state when the pin was made counts, though the callout is made later.
+  LoginManager::sharedManager()->setIsOver(true);
   ASSERT_NE(gated->calloutView(), nullptr);
   EXPECT_EQ(gated->calloutView()->size(), QSize(1, 1));
   EXPECT_EQ(qobject_cast<SupplyAndNeedPaoPaoView *>(gated->calloutView()->contentView()), nullptr);
 
-  LoginManager::sharedManager()->setIsOver(true);
   std::unique_ptr<MapMarkerView> open(SupplyPinView::viewForMarker(&marker, &spy));
   auto *callout = qobject_cast<SupplyAndNeedPaoPaoView *>(open->calloutView()->contentView());
   ASSERT_NE(callout, nullptr);
   EXPECT_EQ(callout->delegate(), &spy);
   EXPECT_EQ(callout->data(), calloutPost());
   EXPECT_EQ(open->calloutView()->size(), callout->size());
+  EXPECT_EQ(open->calloutView()->contentView(), callout);  // made once
 }
