@@ -9,22 +9,11 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include "SupplyAndNeedPaoPaoViewDelegate.h"
+
 class QLabel;
 class QScrollArea;
 class SupplyPictureButton;
-
-class SupplyAndNeedPaoPaoViewDelegate {
- public:
-  virtual ~SupplyAndNeedPaoPaoViewDelegate() = default;
-  virtual void imgButtonPressedWithData(const QVariantMap &post) {}
-  virtual void JBButtonPressed(const QVariantMap &post) {}
-  virtual void AddressButtonPressed(const QVariantMap &post) {}
-  virtual void showDetailWithData(const QVariantMap &post) {}
-  // The shown pictures' addresses and the tapped one's index.
-  virtual void showImgWithURLArray(const QList<QUrl> &urls, int index) {}
-  virtual void connectWithSomeBodyData(const QVariantMap &post) {}
-  virtual void didClickCallButtonWithData(const QVariantMap &post) {}
-};
 
 class SupplyAndNeedPaoPaoView : public QWidget {
   Q_OBJECT
