@@ -1,6 +1,7 @@
 #include "SupplyHeaderCell.h"
 
 #include <QLabel>
+#include <QUrl>
 
 #include "ImageView.h"
 #include "Screen.h"
@@ -74,7 +75,8 @@ void SupplyHeaderCell::setSupplyDic(const QVariantMap &dic) {
 
 void SupplyHeaderCell::setHeadImgStr(const QString &path) {
   headImgStr_ = path;
-  iconBtn_->setBackgroundURL(Util::getPerImgUrl(path), QStringLiteral("moren"));
+  // A post without an avatar path keeps the placeholder (no request for the host's root).
+  iconBtn_->setBackgroundURL(path.isEmpty() ? QUrl() : Util::getPerImgUrl(path), QStringLiteral("moren"));
 }
 
 void SupplyHeaderCell::setActionStatusArr(const QVariantList &flags) {

@@ -31,6 +31,7 @@ class SupplyHeaderCell : public ui::TableViewCell {
   QVariantMap supplyDic() const { return supplyDic_; }
   void setSupplyDic(const QVariantMap &dic);
   QString headImgStr() const { return headImgStr_; }
+  // An empty path shows the placeholder "moren".
   void setHeadImgStr(const QString &path);
   QVariantList actionStatusArr() const { return actionStatusArr_; }
   void setActionStatusArr(const QVariantList &flags);

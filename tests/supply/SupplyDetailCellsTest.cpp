@@ -311,6 +311,10 @@ TEST_F(SupplyDetailCellsTest, HeaderBeforeTheReplyAvatarAndFavouriteTap) {
   EXPECT_EQ(cell->collectBtn()->backgroundName(), QStringLiteral("shoucang1"));
   EXPECT_EQ(RemoteImage::currentURL(cell->iconBtn()), HostConfig::apiHost() + QStringLiteral("upload/head/7.jpg"));
 
+  cell->setHeadImgStr(QString());
+  EXPECT_EQ(RemoteImage::currentURL(cell->iconBtn()), QString());
+  EXPECT_EQ(cell->iconBtn()->backgroundName(), QStringLiteral("moren"));
+
   cell->setSupplyDic({{QStringLiteral("ID"), 88}, {QStringLiteral("yl3"), Value::null()}});
   EXPECT_EQ(cell->nameLabel()->text(), QString());
   clickOn(cell->collectBtn());
