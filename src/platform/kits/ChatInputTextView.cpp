@@ -83,9 +83,14 @@ void ChatInputTextView::focusOutEvent(QFocusEvent *event) {
   if (delegate_ && !refusingFocus_) delegate_->textViewDidEndEditing(this);
 }
 
-bool ChatInputTextView::askChange(const QString &replacement) {
+bool ChatInputTextView::askChange(const QString &replacement, int eraseDirection) {
   if (!delegate_) return true;
-  const QTextCursor c = textCursor();
+  QTextCursor c = textCursor();
+  // An erase without a selection takes the character before (backspace) or
+  // after (delete) the cursor, as the key will.
+  if (eraseDirection != 0 && !c.hasSelection())
+    c.movePosition(eraseDirection < 0 ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
+                   QTextCursor::KeepAnchor);
   return delegate_->textViewShouldChangeTextInRangeReplacementText(this, c.selectionStart(),
                                                                   c.selectionEnd() - c.selectionStart(), replacement);
 }
@@ -95,7 +100,9 @@ void ChatInputTextView::keyPressEvent(QKeyEvent *event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) typed = QStringLiteral("\n");
   const bool erases = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
   const bool inserts = !typed.isEmpty() && (typed == QLatin1String("\n") || typed.at(0).isPrint());
-  if ((inserts || erases) && !event->matches(QKeySequence::Paste) && !askChange(inserts ? typed : QString())) {
+  const int eraseDirection = !erases ? 0 : event->key() == Qt::Key_Backspace ? -1 : 1;
+  if ((inserts || erases) && !event->matches(QKeySequence::Paste) &&
+      !askChange(inserts ? typed : QString(), inserts ? 0 : eraseDirection)) {
     event->accept();
     return;
   }

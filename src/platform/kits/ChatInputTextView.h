@@ -70,7 +70,7 @@ class ChatInputTextView : public HintTextView {
   void insertFromMimeData(const QMimeData *source) override;
 
  private:
-  bool askChange(const QString &replacement);
+  bool askChange(const QString &replacement, int eraseDirection = 0);
   void textDidChange();
 
   ChatInputTextViewDelegate *delegate_ = nullptr;
