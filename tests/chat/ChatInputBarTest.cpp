@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 
 #include "Button.h"
@@ -691,4 +692,56 @@ TEST(EMTextViewTest, HintInsideTheTextArea) {
   fresh.setPlaceholder(QStringLiteral("旧"));
   fresh.setPlaceholder(QStringLiteral("新"));
   EXPECT_EQ(fresh.toPlainText(), QStringLiteral("新"));
+}
+
+TEST_F(ChatInputBarTest, KeyboardFramesDecideTheBottomHeight) {
+  const double h = ui::Screen::height(), w = ui::Screen::width();
+  auto post = [&](QRectF begin, QRectF end) {
+    NotificationCenter::defaultCenter().postNotificationName(
+        QString::fromLatin1(ui::Keyboard::kWillChangeFrameNotification), nullptr,
+        {{"UIKeyboardFrameBeginUserInfoKey", begin},
+         {"UIKeyboardFrameEndUserInfoKey", end},
+         {"UIKeyboardAnimationDurationUserInfoKey", 0.25},
+         {"UIKeyboardAnimationCurveUserInfoKey", 7}});
+  };
+  clickOn(bar->moreButton());
+  ASSERT_EQ(bar->activityButtomView(), bar->moreView());
+  // Rising from the bottom edge: its height, and the panel goes.
+  post({0, h, w, 216}, {0, h - 216, w, 216});
+  EXPECT_EQ(bar->height(), 46 + 216);
+  EXPECT_EQ(bar->activityButtomView(), nullptr);
+  EXPECT_FALSE(bar->moreView()->isVisible());
+  // Changing size while up: the new height.
+  post({0, h - 216, w, 216}, {0, h - 252, w, 252});
+  EXPECT_EQ(bar->height(), 46 + 252);
+  EXPECT_EQ(spy.heights.last(), 46 + 252);
+  // Leaving: nothing below the row.
+  post({0, h - 252, w, 252}, {0, h, w, 252});
+  EXPECT_EQ(bar->height(), 46);
+  EXPECT_FALSE(bar->isShowButtomView());
+  EXPECT_EQ(bar->geometry().bottom(), bottom);
+  // Leaving again changes nothing and tells nothing.
+  const int heard = int(spy.heights.size());
+  post({0, h - 252, w, 252}, {0, h, w, 252});
+  EXPECT_EQ(spy.heights.size(), heard);
+}
+
+TEST_F(ChatInputBarTest, TheBarOwnsTheMorePanelItIsGiven) {
+  auto *fallback = bar->moreView();
+  ASSERT_NE(fallback, nullptr) << "a group panel when none was set";
+  EXPECT_EQ(fallback->height(), 80);
+  QPointer<QWidget> gone(fallback);
+  auto *mine = new DXChatBarMoreView(QRect(0, 46, bar->width(), 80), DXChatBarMoreView::kChatOneToOne, true);
+  bar->setMoreView(mine);
+  flushDeletes();
+  EXPECT_TRUE(gone.isNull());
+  EXPECT_EQ(bar->moreView(), mine);
+  EXPECT_EQ(mine->parentWidget(), bar);
+  // Replacing the panel on show takes it away first.
+  clickOn(bar->moreButton());
+  EXPECT_EQ(bar->height(), 46 + 150);
+  auto *group = new DXChatBarMoreView(QRect(0, 46, bar->width(), 80), DXChatBarMoreView::kChatGroup, false);
+  bar->setMoreView(group);
+  EXPECT_EQ(bar->activityButtomView(), nullptr);
+  EXPECT_EQ(bar->height(), 46);
 }

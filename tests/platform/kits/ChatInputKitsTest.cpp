@@ -14,13 +14,13 @@
 
 namespace {
 
-struct KeySpy : EmojiKeyboardListener {
+struct EmojiKeySpy : EmojiKeyboardListener {
   void onEmojiPicked(const QString &e) override { log << e; }
   void onDeletePressed() override { log << QStringLiteral("<del>"); }
   QStringList log;
 };
 
-struct InputSpy : ChatInputTextViewDelegate {
+struct ChatInputSpy : ChatInputTextViewDelegate {
   bool textViewShouldBeginEditing(ChatInputTextView *) override {
     log << QStringLiteral("shouldBegin");
     return allowFocus;
@@ -38,25 +38,25 @@ struct InputSpy : ChatInputTextViewDelegate {
   QStringList refuse;
 };
 
-QString u(const char32_t *s) { return QString::fromUcs4(s); }
+QString kitsUcs4(const char32_t *s) { return QString::fromUcs4(s); }
 
 }  // namespace
 
 TEST(EmojiKeyboardTest, LeadingSetFirstWithoutRepeatsAndKeysReport) {
-  const QStringList leading{u(U"\U0001F60A"), u(U"\U0001F385"), u(U"\U0001F600")};
+  const QStringList leading{kitsUcs4(U"\U0001F60A"), kitsUcs4(U"\U0001F385"), kitsUcs4(U"\U0001F600")};
   EmojiKeyboard keys(QRect(0, 0, 320, EmojiKeyboard::kHeight), leading);
   EXPECT_EQ(keys.height(), 216);
   EXPECT_EQ(keys.emoji().mid(0, 3), leading);
   EXPECT_EQ(keys.emoji().size(), leading.size() + EmojiKeyboard::standardEmoji().size() - 2);
-  EXPECT_EQ(keys.emoji().count(u(U"\U0001F600")), 1);
+  EXPECT_EQ(keys.emoji().count(kitsUcs4(U"\U0001F600")), 1);
   EXPECT_EQ(EmojiKeyboard::standardEmoji().size(), 80);
 
-  KeySpy spy;
+  EmojiKeySpy spy;
   keys.setListener(&spy);
   keys.keyForEmoji(1)->click();
   keys.deleteKey()->click();
   keys.keyForEmoji(int(keys.emoji().size()) - 1)->click();
-  EXPECT_EQ(spy.log, QStringList({u(U"\U0001F385"), "<del>", u(U"\U0001F64F")}));
+  EXPECT_EQ(spy.log, QStringList({kitsUcs4(U"\U0001F385"), "<del>", kitsUcs4(U"\U0001F64F")}));
   EXPECT_EQ(keys.keyForEmoji(int(keys.emoji().size())), nullptr);
   // The delete key sits in the bottom row, right.
   EXPECT_EQ(keys.deleteKey()->geometry().bottom(), 215);
@@ -73,12 +73,12 @@ TEST(EmojiKeyboardTest, DeleteRemovesTheLastWholeCharacter) {
       {"one letter", QStringLiteral("a"), QString()},
       {"letters", QStringLiteral("ab"), QStringLiteral("a")},
       {"Chinese", QStringLiteral("你好"), QStringLiteral("你")},
-      {"emoji outside the basic plane", u(U"a\U0001F600"), QStringLiteral("a")},
-      {"emoji with skin tone", u(U"a\U0001F44D\U0001F3FD"), QStringLiteral("a")},
-      {"flag", u(U"a\U0001F1E8\U0001F1F3"), QStringLiteral("a")},
-      {"joined family", u(U"a\U0001F468\u200D\U0001F469\u200D\U0001F467"), QStringLiteral("a")},
-      {"letter with a combining mark", u(U"ae\u0301"), QStringLiteral("a")},
-      {"two emoji", u(U"\U0001F60A\U0001F60A"), u(U"\U0001F60A")},
+      {"emoji outside the basic plane", kitsUcs4(U"a\U0001F600"), QStringLiteral("a")},
+      {"emoji with skin tone", kitsUcs4(U"a\U0001F44D\U0001F3FD"), QStringLiteral("a")},
+      {"flag", kitsUcs4(U"a\U0001F1E8\U0001F1F3"), QStringLiteral("a")},
+      {"joined family", kitsUcs4(U"a\U0001F468\u200D\U0001F469\u200D\U0001F467"), QStringLiteral("a")},
+      {"letter with a combining mark", kitsUcs4(U"ae\u0301"), QStringLiteral("a")},
+      {"two emoji", kitsUcs4(U"\U0001F60A\U0001F60A"), kitsUcs4(U"\U0001F60A")},
   };
   for (const Case &c : cases) EXPECT_EQ(EmojiKeyboard::textByDeletingLastCharacter(c.before), c.after) << c.name;
 }
@@ -104,7 +104,7 @@ class ChatInputTextViewTest : public WindowFixture {
     QApplication::sendEvent(input, &down);
   }
   ChatInputTextView *input = nullptr;
-  InputSpy spy;
+  ChatInputSpy spy;
 };
 
 TEST_F(ChatInputTextViewTest, MeasuresLinesAtAnyWidth) {
