@@ -30,11 +30,14 @@ void toolBarSetPanelBackground(QWidget *panel) {
 }
 }  // namespace
 
-DXMessageToolBar::DXMessageToolBar(const QRect &frame, bool isYHJF, QWidget *parent) : QWidget(nullptr) {
+DXMessageToolBar::DXMessageToolBar(const QRect &frame, bool isYHJF, QWidget *parent) : QWidget(parent) {
+  // Qt keeps every later geometry at least this high, whoever sets it.
+  setMinimumHeight(int(defaultHeight()));
   setFrame(frame);
   isYHJF_ = isYHJF;
   setupConfigure();
-  if (parent) setParent(parent);  // goes through willMoveToSuperview
+  // A parent given here sends no parent-change event.
+  if (parent) willMoveToSuperview(parent);
 }
 
 DXMessageToolBar::~DXMessageToolBar() {

@@ -273,12 +273,40 @@ TEST_F(ChatInputBarTest, FramesBelowTheDefaultHeightAreRaised) {
   EXPECT_EQ(low.height(), 46);
   low.setFrame(QRect(0, 0, 320, 60));
   EXPECT_EQ(low.height(), 60);
+  low.setGeometry(0, 0, 320, 12);
+  EXPECT_EQ(low.height(), 46) << "the floor holds for Qt's own setters too";
+  low.resize(320, 0);
+  EXPECT_EQ(low.height(), 46);
   low.setMaxTextInputViewHeight(200);
   EXPECT_EQ(low.maxTextInputViewHeight(), 108);
   low.setMaxTextInputViewHeight(90);
   EXPECT_EQ(low.maxTextInputViewHeight(), 90);
-  // Before it is placed the bar has built nothing.
+  // Before it is placed the bar has built nothing; placing builds it once.
   EXPECT_EQ(low.inputTextView(), nullptr);
+  QWidget screen;
+  low.setParent(&screen);
+  ChatInputTextView *built = low.inputTextView();
+  ASSERT_NE(built, nullptr);
+  low.setParent(nullptr);
+  low.setParent(&screen);
+  EXPECT_EQ(low.inputTextView(), built);
+  low.setParent(nullptr);
+  // A parent given at creation builds at once.
+  DXMessageToolBar placed(QRect(0, 0, 320, 46), false, &screen);
+  EXPECT_NE(placed.inputTextView(), nullptr);
+  EXPECT_EQ(placed.inputTextView()->geometry(), QRect(50, 5, 320 - 148, 36));
+  EXPECT_EQ(placed.faceButton()->geometry(), QRect(320 - 98, 5, 36, 36));
+  EXPECT_EQ(placed.moreButton()->geometry(), QRect(320 - 54, 5, 36, 36));
+  EXPECT_EQ(placed.sendButton()->geometry(), QRect(320 - 54, 5, 46, 36));
+  EXPECT_EQ(placed.styleChangeButton()->geometry(), QRect(8, 5, 36, 36));
+  EXPECT_EQ(placed.recordButton()->geometry(), placed.inputTextView()->geometry());
+  EXPECT_FALSE(placed.sendButton()->isVisibleTo(&screen));
+  EXPECT_FALSE(placed.recordButton()->isVisibleTo(&screen));
+  EXPECT_TRUE(placed.inputTextView()->isVisibleTo(&screen));
+  EXPECT_EQ(placed.inputTextView()->placeHolder(), QStringLiteral("输入新信息"));
+  const QList<int> tags{placed.styleChangeButton()->tag(), placed.faceButton()->tag(), placed.moreButton()->tag(),
+                        placed.sendButton()->tag()};
+  EXPECT_EQ(tags, QList<int>({0, 1, 2, 66}));
 }
 
 TEST_F(ChatInputBarTest, SendsUpTo1500UnitsAndRefusesLonger) {
