@@ -46,9 +46,8 @@ void BM_TypeKeystroke(benchmark::State &state) {
   }
   if (input->text().size() != state.range(0)) state.SkipWithError("the text changed its length");
   state.SetItemsProcessed(state.iterations() * 2);
-  // seconds * 1000 / keystrokes
-  state.counters["ms_per_keystroke"] = benchmark::Counter(double(state.iterations() * 2) / 1000.0,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_keystroke"] =
+      benchmark::Counter(double(state.iterations() * 2), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["bar_height"] = bar->height();
 }
 

@@ -419,9 +419,12 @@ void DXMessageToolBar::setInputText(const QString &text) {
   textViewDidChange(inputTextView_);
 }
 
-void DXMessageToolBar::onEmojiPicked(const QString &emoji) { setInputText(inputTextView_->text() + emoji); }
+void DXMessageToolBar::onEmojiPicked(const QString &emoji) {
+  if (inputTextView_) setInputText(inputTextView_->text() + emoji);
+}
 
 void DXMessageToolBar::onDeletePressed() {
+  if (!inputTextView_) return;  // not placed yet: nothing to delete from
   const QString text = inputTextView_->text();
   if (text.isEmpty()) {
     textViewDidChange(inputTextView_);
@@ -431,6 +434,7 @@ void DXMessageToolBar::onDeletePressed() {
 }
 
 void DXMessageToolBar::selectedFacialView(const QString &str, bool isDelete) {
+  if (!inputTextView_) return;
   QString text = inputTextView_->text();
   if (!isDelete && !str.isEmpty()) {
     text += str;
@@ -446,7 +450,7 @@ void DXMessageToolBar::selectedFacialView(const QString &str, bool isDelete) {
 }
 
 void DXMessageToolBar::sendFace() {
-  if (inputTextView_->text().isEmpty() || !delegate_ || !delegate_->respondsToDidSendText()) return;
+  if (!inputTextView_ || inputTextView_->text().isEmpty() || !delegate_ || !delegate_->respondsToDidSendText()) return;
   sendTextFromInput();
 }
 
