@@ -25,16 +25,16 @@ struct ExportBenchSource {
   QString path;
   explicit ExportBenchSource(const char *audioCodec = "aac") {
     path = dir.filePath(QStringLiteral("camera.mov"));
-    TestVideos::Spec spec;
-    spec.seconds = kExportBenchSeconds;
-    spec.fps = 30;
-    spec.width = 1280;
-    spec.height = 720;
-    spec.bitRate = 8000000;
-    spec.grain = true;
-    spec.audioCodec = audioCodec;
-    spec.videoCodec = avcodec_find_encoder_by_name("libx264") ? "libx264" : "mpeg4";
-    if (!TestVideos::write(path, spec)) path.clear();
+    TestVideos::Recipe recipe;
+    recipe.seconds = kExportBenchSeconds;
+    recipe.fps = 30;
+    recipe.width = 1280;
+    recipe.height = 720;
+    recipe.bitRate = 8000000;
+    recipe.grain = true;
+    recipe.audioCodec = audioCodec;
+    recipe.videoCodec = avcodec_find_encoder_by_name("libx264") ? "libx264" : "mpeg4";
+    if (!TestVideos::write(path, recipe)) path.clear();
   }
 };
 

@@ -15,7 +15,7 @@ extern "C" {
 
 namespace TestVideos {
 
-struct Spec {
+struct Recipe {
   double seconds = 2;
   int fps = 30;
   int width = 320;
@@ -45,16 +45,16 @@ inline bool drain(AVCodecContext *enc, AVStream *st, AVFormatContext *fmt, AVFra
   return rc == AVERROR(EAGAIN) || rc == AVERROR_EOF;
 }
 // One frame: a bar that moves, so every frame differs, and grain on request.
-inline bool picture(AVFrame *vf, const Spec &spec, int i, quint32 &noise) {
+inline bool picture(AVFrame *vf, const Recipe &recipe, int i, quint32 &noise) {
   if (av_frame_make_writable(vf) < 0) return false;
-  for (int y = 0; y < spec.height; ++y)
-    for (int x = 0; x < spec.width; ++x) {
-      int v = ((x + i * 4) % spec.width) < 40 ? 200 : 16 + (y % 64);
-      if (spec.grain) v += int((noise = noise * 1664525u + 1013904223u) >> 27);
+  for (int y = 0; y < recipe.height; ++y)
+    for (int x = 0; x < recipe.width; ++x) {
+      int v = ((x + i * 4) % recipe.width) < 40 ? 200 : 16 + (y % 64);
+      if (recipe.grain) v += int((noise = noise * 1664525u + 1013904223u) >> 27);
       vf->data[0][y * vf->linesize[0] + x] = uint8_t(v);
     }
-  for (int y = 0; y < spec.height / 2; ++y)
-    for (int x = 0; x < spec.width / 2; ++x) {
+  for (int y = 0; y < recipe.height / 2; ++y)
+    for (int x = 0; x < recipe.width / 2; ++x) {
       vf->data[1][y * vf->linesize[1] + x] = 128;
       vf->data[2][y * vf->linesize[2] + x] = uint8_t(96 + i % 64);
     }
@@ -65,7 +65,7 @@ inline bool picture(AVFrame *vf, const Spec &spec, int i, quint32 &noise) {
 
 // Writes the video to path; the container follows the extension. False when
 // an encoder or the writer refuses.
-inline bool write(const QString &path, const Spec &spec = {}) {
+inline bool write(const QString &path, const Recipe &recipe = {}) {
   const QByteArray file = QFile::encodeName(path);
   AVFormatContext *fmt = nullptr;
   if (avformat_alloc_output_context2(&fmt, nullptr, nullptr, file.constData()) < 0 || !fmt) return false;
@@ -74,27 +74,27 @@ inline bool write(const QString &path, const Spec &spec = {}) {
   AVFrame *vf = av_frame_alloc(), *af = av_frame_alloc();
   AVStream *vs = nullptr, *as = nullptr;
   do {
-    const AVCodec *vcodec = avcodec_find_encoder_by_name(spec.videoCodec);
+    const AVCodec *vcodec = avcodec_find_encoder_by_name(recipe.videoCodec);
     if (!vcodec) break;
-    if (!spec.withVideo) vcodec = nullptr;
+    if (!recipe.withVideo) vcodec = nullptr;
     if (vcodec) vs = avformat_new_stream(fmt, nullptr);
     if (vcodec) {
       venc = avcodec_alloc_context3(vcodec);
-      venc->width = spec.width;
-      venc->height = spec.height;
-      venc->time_base = AVRational{1, spec.fps};
-      venc->framerate = AVRational{spec.fps, 1};
-      venc->gop_size = spec.fps;
+      venc->width = recipe.width;
+      venc->height = recipe.height;
+      venc->time_base = AVRational{1, recipe.fps};
+      venc->framerate = AVRational{recipe.fps, 1};
+      venc->gop_size = recipe.fps;
       venc->pix_fmt = vcodec->pix_fmts ? vcodec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
-      venc->bit_rate = spec.bitRate;
+      venc->bit_rate = recipe.bitRate;
       if (fmt->oformat->flags & AVFMT_GLOBALHEADER) venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-      if (QByteArray(spec.videoCodec) == "libx264") av_opt_set(venc->priv_data, "preset", "ultrafast", 0);
+      if (QByteArray(recipe.videoCodec) == "libx264") av_opt_set(venc->priv_data, "preset", "ultrafast", 0);
       if (avcodec_open2(venc, vcodec, nullptr) < 0) break;
       avcodec_parameters_from_context(vs->codecpar, venc);
       vs->time_base = venc->time_base;
     }
-    if (spec.withAudio) {
-      const AVCodec *acodec = avcodec_find_encoder_by_name(spec.audioCodec);
+    if (recipe.withAudio) {
+      const AVCodec *acodec = avcodec_find_encoder_by_name(recipe.audioCodec);
       if (!acodec) break;
       as = avformat_new_stream(fmt, nullptr);
       aenc = avcodec_alloc_context3(acodec);
@@ -113,8 +113,8 @@ inline bool write(const QString &path, const Spec &spec = {}) {
 
     if (venc) {
       vf->format = venc->pix_fmt;
-      vf->width = spec.width;
-      vf->height = spec.height;
+      vf->width = recipe.width;
+      vf->height = recipe.height;
       if (av_frame_get_buffer(vf, 0) < 0) break;
     }
     if (aenc) {
@@ -124,15 +124,15 @@ inline bool write(const QString &path, const Spec &spec = {}) {
       af->sample_rate = aenc->sample_rate;
       if (av_frame_get_buffer(af, 0) < 0) break;
     }
-    const int frames = int(std::lround(spec.seconds * spec.fps));
-    const qint64 samples = qint64(std::lround(spec.seconds * 44100));
+    const int frames = int(std::lround(recipe.seconds * recipe.fps));
+    const qint64 samples = qint64(std::lround(recipe.seconds * 44100));
     qint64 samplePos = 0;
     bool failed = false;
     quint32 noise = 12345;
     for (int i = 0; i < frames && !failed; ++i) {
-      if (venc) failed |= !detail::picture(vf, spec, i, noise) || !detail::drain(venc, vs, fmt, vf);
+      if (venc) failed |= !detail::picture(vf, recipe, i, noise) || !detail::drain(venc, vs, fmt, vf);
       // Audio up to the same moment.
-      while (aenc && !failed && samplePos * spec.fps < qint64(i + 1) * 44100 && samplePos < samples) {
+      while (aenc && !failed && samplePos * recipe.fps < qint64(i + 1) * 44100 && samplePos < samples) {
         if (av_frame_make_writable(af) < 0) failed = true;
         for (int s = 0; s < af->nb_samples; ++s) {
           const double v = 0.2 * std::sin(2 * M_PI * 440 * double(samplePos + s) / 44100);

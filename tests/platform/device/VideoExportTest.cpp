@@ -67,9 +67,9 @@ ExportProbe exportProbe(const QString &path) {
 class VideoExportTest : public ::testing::Test {
  protected:
   QString path(const QString &name) const { return dir.filePath(name); }
-  QString recording(const QString &name, const TestVideos::Spec &spec = {}) {
+  QString recording(const QString &name, const TestVideos::Recipe &recipe = {}) {
     const QString p = path(name);
-    EXPECT_TRUE(TestVideos::write(p, spec)) << p.toStdString();
+    EXPECT_TRUE(TestVideos::write(p, recipe)) << p.toStdString();
     return p;
   }
   QTemporaryDir dir;
@@ -127,7 +127,7 @@ TEST_F(VideoExportTest, NeverWritesOverTheSourceOrAnotherFile) {
 TEST_F(VideoExportTest, StreamsMpeg4CannotCarryAreConverted) {
   const struct {
     const char *name;
-    TestVideos::Spec spec;
+    TestVideos::Recipe recipe;
     QStringList codecs;
   } cases[] = {
       // A QuickTime recording with uncompressed sound.
@@ -139,7 +139,7 @@ TEST_F(VideoExportTest, StreamsMpeg4CannotCarryAreConverted) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    const QString source = recording(c.name, c.spec);
+    const QString source = recording(c.name, c.recipe);
     const QString out = VideoExportSession::exportNow(source);
     ASSERT_FALSE(out.isEmpty());
     const ExportProbe p = exportProbe(out);
