@@ -4,6 +4,9 @@
 
 namespace ui {
 
+Application::Application() = default;
+Application::~Application() = default;
+
 Application &Application::shared() {
   static Application app;
   return app;
