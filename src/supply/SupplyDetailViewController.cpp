@@ -372,10 +372,18 @@ void SupplyDetailViewController::emojiBtnPressed() {
   isChangeKeyboard_ = true;
   showEmojiKeyboard_ = !showEmojiKeyboard_;
   QTextEdit *input = chatView()->PLTF();
+  // Focusing again starts a new editing, which empties the bar: what the
+  // member was typing stays across the swap.
+  const bool wasEditing = input->hasFocus();
+  const QString typed = input->toPlainText();
   input->clearFocus();
   ui::Keyboard::setInputView(input, showEmojiKeyboard_ ? isEmojiView() : nullptr);
   isChangeKeyboard_ = false;
   input->setFocus(Qt::OtherFocusReason);
+  if (wasEditing && !typed.isEmpty()) {
+    input->setPlainText(typed);
+    input->moveCursor(QTextCursor::End);
+  }
   chatView()->setEmojiBackground(showEmojiKeyboard_ ? QStringLiteral("keyboard") : QStringLiteral("emoji"));
 }
 

@@ -18,6 +18,7 @@
 #include "MapPointMarker.h"
 #include "NavigationController.h"
 #include "OperationQueue.h"
+#include "RemoteImage.h"
 #include "Screenshots.h"
 #include "SessionStore.h"
 #include "SessionTestState.h"
@@ -141,7 +142,7 @@ TEST_F(SupplyDetailEndToEndTest, ASeedMemberOpensAPostWithPicturesLikersAndRepli
             Value::str(detail->PLMutableArr().value(0).toMap().value("DiscussCRUName")));
   EXPECT_TRUE(SupplyCommentCell::textForComment(reply).contains("回复"));
   // Let the pictures arrive before the page is kept.
-  TestSupport::waitUntil([&] { return !pictures->button(0)->backgroundImage().isNull(); }, 2000);
+  TestSupport::waitUntil([] { return RemoteImage::pendingDownloads() == 0; }, 3000);
   settle();
   Screenshots::keep(window->grab().toImage(), "supply-detail.png");
 

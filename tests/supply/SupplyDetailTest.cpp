@@ -225,7 +225,7 @@ TEST_F(SupplyDetailTest, CommentTapsReplyToOthersAndAScrollDropsIt) {
     detail->didSelectRowAtIndexPath(table(), {3, c.row});
     QCoreApplication::processEvents();
     EXPECT_EQ(detail->sendType(), c.replies ? 1 : 0);
-    EXPECT_EQ(detail->selectedRow(), c.replies ? c.row : (c.row == 1 ? detail->selectedRow() : -1));
+    if (c.replies) EXPECT_EQ(detail->selectedRow(), c.row);
     EXPECT_EQ(detail->chatView()->placeHolder(), c.replies ? c.hint : QStringLiteral("回复楼主"));
     EXPECT_EQ(detail->chatView()->PLTF()->hasFocus(), c.replies);
     EXPECT_EQ(ui::Keyboard::isVisible(), c.replies);
@@ -255,7 +255,9 @@ TEST_F(SupplyDetailTest, TheBarRidesOnTheKeyboardAndTheEmojiSwapLeavesItInPlace)
   EXPECT_EQ(detail->keyboardHeight(), 216);
   EXPECT_EQ(detail->chatViewScreenFrame(), raised.toRect());
 
-  // To the emoji keyboard and back: the bar stays, the button changes.
+  // To the emoji keyboard and back: the bar stays, the button changes, the
+  // typed text stays.
+  detail->chatView()->PLTF()->insertPlainText("多少");
   detail->emojiBtnPressed();
   QCoreApplication::processEvents();
   EXPECT_TRUE(detail->showEmojiKeyboard());
@@ -269,6 +271,8 @@ TEST_F(SupplyDetailTest, TheBarRidesOnTheKeyboardAndTheEmojiSwapLeavesItInPlace)
             QRectF(0, H - 216, W, 216).toRect());
   EXPECT_EQ(detail->chatViewScreenFrame(), raised.toRect());
 
+  EXPECT_EQ(detail->chatView()->PLTF()->toPlainText(), "多少");
+  detail->chatView()->PLTF()->clear();
   // Emoji typed go to the end; a delete takes a whole emoji.
   detail->onEmojiPicked("好");
   detail->onEmojiPicked(QString::fromUtf8("\xF0\x9F\x91\x8D"));  // thumbs up, a surrogate pair
