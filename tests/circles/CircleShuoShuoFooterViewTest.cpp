@@ -17,7 +17,7 @@
 
 namespace {
 
-struct FooterSpy : CircleShuoShuoFooterViewDelegate {
+struct CircleFooterSpy : CircleShuoShuoFooterViewDelegate {
   QStringList sent;
   int emojiPresses = 0;
   void sendBtnPressedWithString(const QString &text) override { sent << text; }
@@ -56,7 +56,7 @@ class CircleShuoShuoFooterViewTest : public WindowFixture {
     QCoreApplication::processEvents();
   }
 
-  FooterSpy spy;
+  CircleFooterSpy spy;
   CircleShuoShuoFooterView *bar = nullptr;
 };
 

@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString kDetailPath = QStringLiteral("/api/ViewData/Get_SupplyDemand");
+const QString kSupplyDetailTestPath = QStringLiteral("/api/ViewData/Get_SupplyDemand");
 
 QJsonObject detailComment(int id, const QString &cruid, const QString &name, const QString &to = {},
                           const QString &toName = {}) {
@@ -88,12 +88,12 @@ class SupplyDetailTest : public SupplyHomeFixture {
   QList<TestHost::Request> detailRequests() const {
     QList<TestHost::Request> out;
     for (const TestHost::Request &r : host.requests())
-      if (r.path == kDetailPath) out << r;
+      if (r.path == kSupplyDetailTestPath) out << r;
     return out;
   }
   // Opens the page for post 7 and waits for its reply.
   void openLoaded(const QJsonObject &record = detailRecord()) {
-    host.on(kDetailPath, {.body = detailReply(record)});
+    host.on(kSupplyDetailTestPath, {.body = detailReply(record)});
     openDetail(supplytest::post(7).toVariantMap());
     ASSERT_TRUE(waitForDetailReply(1));
   }
@@ -114,7 +114,7 @@ class SupplyDetailTest : public SupplyHomeFixture {
 };
 
 TEST_F(SupplyDetailTest, AsksForOnePostWithThirteenTextsAndTitlesItByKind) {
-  host.on(kDetailPath, {.body = detailReply({}, 0)});
+  host.on(kSupplyDetailTestPath, {.body = detailReply({}, 0)});
   openDetail(supplytest::post(7).toVariantMap());
   ASSERT_TRUE(waitForDetailReply(1));
   const TestHost::Request r = detailRequests().value(0);
@@ -144,7 +144,7 @@ TEST_F(SupplyDetailTest, AsksForOnePostWithThirteenTextsAndTitlesItByKind) {
 }
 
 TEST_F(SupplyDetailTest, BeforeTheReplyAndAfterAFailedLoadThePageIsEmpty) {
-  host.onSequence(kDetailPath, {{.status = 500, .body = "boom"}, {.body = detailReply(detailRecord(), 0)},
+  host.onSequence(kSupplyDetailTestPath, {{.status = 500, .body = "boom"}, {.body = detailReply(detailRecord(), 0)},
                                 {.body = detailReply(QJsonObject(), 1)}});
   openDetail(supplytest::post(7).toVariantMap());
   for (int attempt = 1; attempt <= 3; ++attempt) {
@@ -197,7 +197,7 @@ TEST_F(SupplyDetailTest, TheReplyFillsTheFourSections) {
   QJsonObject changed = detailRecord();
   changed.insert("ZanList", QJsonArray());
   changed.insert("IsLike", 0);
-  host.on(kDetailPath, {.body = detailReply(changed)});
+  host.on(kSupplyDetailTestPath, {.body = detailReply(changed)});
   detail->requestSupplyDetail();
   ASSERT_TRUE(waitForDetailReply(2));
   EXPECT_EQ(table()->numberOfRowsInSection(2), 1) << "no likers, no likers row";
