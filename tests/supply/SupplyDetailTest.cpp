@@ -175,6 +175,10 @@ TEST_F(SupplyDetailTest, TheReplyFillsTheFourSections) {
   EXPECT_EQ(detail->actionMutableArr(), (QVariantList{2, 1, 4}));
   EXPECT_EQ(detail->actionStatusArr(), (QVariantList{1, 0, 1}));
   EXPECT_EQ(detail->supplyDetailFooterView()->supplyDic().value("yl3"), "李娜");
+  // The bar keeps its first hint and comments on the post.
+  EXPECT_EQ(detail->chatView()->PLTF()->toPlainText(), "评论楼主");
+  EXPECT_EQ(detail->sendType(), 0);
+  EXPECT_EQ(detail->selectedRow(), -1);
   EXPECT_EQ(table()->numberOfRowsInSection(0), 2);
   EXPECT_EQ(table()->numberOfRowsInSection(2), 2);
   EXPECT_EQ(table()->numberOfRowsInSection(3), 4);
