@@ -1,5 +1,7 @@
 #include "SupplyDetailViewController.h"
 
+#include <QColor>
+#include <QPalette>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <limits>
@@ -96,6 +98,11 @@ EmojiKeyboard *SupplyDetailViewController::isEmojiView() {
   if (!isEmojiView_) {
     isEmojiView_ = new EmojiKeyboard(QRect(0, 0, int(view()->width()), 216), {}, view());
     isEmojiView_->hide();
+    // It stands over the page: opaque, on the keyboard's grey.
+    QPalette pal = isEmojiView_->palette();
+    pal.setColor(QPalette::Window, QColor(240, 240, 240));
+    isEmojiView_->setPalette(pal);
+    isEmojiView_->setAutoFillBackground(true);
     isEmojiView_->setListener(this);
     isEmojiView_->setTargetInput(chatView()->PLTF());
   }

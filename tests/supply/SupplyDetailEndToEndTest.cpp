@@ -5,13 +5,16 @@
 #include <QApplication>
 #include <QNetworkReply>
 #include <QTest>
+#include <QTextEdit>
 #include <memory>
 
 #include "AlertController.h"
 #include "ApiHttpClient.h"
 #include "ApiRequestHandle.h"
 #include "AttLabel.h"
+#include "EmojiKeyboard.h"
 #include "GeoMapView.h"
+#include "Keyboard.h"
 #include "HostConfig.h"
 #include "LoginManager.h"
 #include "LoginService.h"
@@ -109,6 +112,7 @@ class SupplyDetailEndToEndTest : public StandinSuite {
 
 TEST_F(SupplyDetailEndToEndTest, ASeedMemberOpensAPostWithPicturesLikersAndReplies) {
   signIn("13800138001", "zhangwei123");
+  ui::Keyboard::install();
   // The list record as the home hands it on: 刘洋's supply 5039.
   auto *detail = new SupplyDetailViewController;
   detail->setSupplyDic({{"ID", 5039}, {"yl1", 1}, {"CRUID", "100264"}, {"HeadImg", "Upload/Head/100264.jpg"}});
@@ -145,6 +149,24 @@ TEST_F(SupplyDetailEndToEndTest, ASeedMemberOpensAPostWithPicturesLikersAndRepli
   TestSupport::waitUntil([] { return RemoteImage::pendingDownloads() == 0; }, 3000);
   settle();
   Screenshots::keep(window->grab().toImage(), "supply-detail.png");
+
+  // Answering another member's comment on the emoji keyboard.
+  window->activateWindow();
+  QApplication::setActiveWindow(window.get());
+  if (QTest::qWaitForWindowActive(window.get())) {
+    int others = 0;  // the first comment not 张伟's own
+    while (Value::str(detail->PLMutableArr().value(others).toMap().value("DiscussCRUID")) == "100231") ++others;
+    ASSERT_LT(others, detail->PLMutableArr().size());
+    detail->didSelectRowAtIndexPath(table, {3, others});
+    detail->emojiBtnPressed();
+    detail->onEmojiPicked(QString::fromUtf8("\xF0\x9F\x98\x80"));
+    settle();
+    EXPECT_EQ(detail->sendType(), 1);
+    EXPECT_TRUE(detail->isEmojiView()->isVisible());
+    Screenshots::keep(window->grab().toImage(), "supply-detail-comment.png");
+    detail->chatView()->PLTF()->clearFocus();
+    settle();
+  }
 
   detail->didSelectRowAtIndexPath(table, {1, 1});
   settle();
