@@ -1,11 +1,408 @@
 #include "ChatViewController.h"
 
-ChatViewController *ChatViewController::initWithChatter(const QString &chatter, int conversationType,
-                                                        const QVariantMap &info) {
-  return new ChatViewController(chatter, conversationType, info);
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <algorithm>
+#include <cmath>
+
+#include "Application.h"
+#include "BarButtonItem.h"
+#include "ChatSendHelper.h"
+#include "Clock.h"
+#include "Dispatch.h"
+#include "GroupManageViewController.h"
+#include "ImChatService.h"
+#include "ImageNamed.h"
+#include "MessageModelManager.h"
+#include "NSDateCategory.h"
+#include "NavigationBar.h"
+#include "NavigationController.h"
+#include "NavigationItem.h"
+#include "NotificationCenter.h"
+#include "PersonShowDetailViewController.h"
+#include "Preferences.h"
+#include "SlimeRefreshView.h"
+#include "Value.h"
+#include "ViewAnimator.h"
+
+namespace {
+const QColor kChatBackground(248, 248, 248);
+const QColor kChatBarGreen(12, 176, 50);
+const QColor kChatBarBurnRed(205, 48, 48);
+
+bool chatMessageIsBurn(const ImMessagePtr &m) { return m && m->customFields().contains(QStringLiteral("isYHJF")); }
+}  // namespace
+
+// ---------------------------------------------------------------- draft
+
+QString ChatDraft::keyForChatter(const QString &chatter) {
+  const QVariantMap me = Preferences::standard().dictionaryForKey(QStringLiteral("userInfo"));
+  return QStringLiteral("chatter:%1_%2").arg(Value::str(me.value(QStringLiteral("cruID"))), chatter);
 }
 
-ChatViewController::ChatViewController(const QString &chatter, int conversationType, const QVariantMap &info)
-    : chatter_(chatter), conversationType_(conversationType), info_(info) {
+QString ChatDraft::textForChatter(const QString &chatter) {
+  return Preferences::standard().stringForKey(keyForChatter(chatter));
+}
+
+void ChatDraft::storeText(const QString &chatter, const QString &text) {
+  Preferences::standard().setString(keyForChatter(chatter), text);
+}
+
+// ---------------------------------------------------------------- opening
+
+ChatViewController *ChatViewController::initWithChatter(const QString &chatter, int conversationType) {
+  return new ChatViewController(chatter, conversationType);
+}
+
+ChatViewController *ChatViewController::initWithChatterIsGroup(const QString &chatter, bool isGroup) {
+  return new ChatViewController(chatter, isGroup ? GroupChat : Chat);
+}
+
+ChatViewController *ChatViewController::initWithChatter(const QString &chatter, int conversationType,
+                                                        const QVariantMap &info) {
+  auto *chat = new ChatViewController(chatter, conversationType);
+  chat->info_ = info;
+  chat->observeCallNotifications();
+  return chat;
+}
+
+ChatViewController *ChatViewController::initWithChatterConversationTypeAndGroupInfo(const QString &chatter,
+                                                                                    int conversationType,
+                                                                                    const QVariantList &groupInfo) {
+  auto *chat = new ChatViewController(chatter, conversationType);
+  chat->groupInfo_ = groupInfo;
+  chat->observeCallNotifications();
+  return chat;
+}
+
+ChatViewController::ChatViewController(const QString &chatter, int conversationType)
+    : chatter_(chatter), conversationType_(conversationType) {
+  setEdgesForExtendedLayout(EdgeBottom);
   setHidesBottomBarWhenPushed(true);
+  isPlayingAudio_ = false;
+  conversation_ = chatService().openConversation(chatter_, ImChatType(std::clamp(conversationType, 0, 2)));
+  _markAllMessageAsRead(true);
+  isYHJF_ = false;
+}
+
+ChatViewController::~ChatViewController() {
+  // Jobs under way use the screen: let them end first. What they hand to
+  // the main thread is dropped with the screen.
+  if (messageQueue_) messageQueue_->drain();
+  // A screen closed without its back button keeps what was typed.
+  storeDraft();
+  if (tableView_) {
+    tableView_->setDelegate(nullptr);
+    tableView_->setDataSource(nullptr);
+  }
+  if (slimeView_) slimeView_->setListener(nullptr);
+  NotificationCenter::defaultCenter().removeObserver(this);
+  chatService().detachListener(this);
+  if (conversationType_ == ChatRoom && !isKicked_) {
+    ImChatService *chat = &chatService();
+    const QString room = chatter_;
+    QPointer<ImChatService> service(chat);
+    chat->leaveChatRoomAsync(room, [service, room](const ImError &) {
+      if (service) service->removeConversation(room, true);
+    });
+  }
+}
+
+void ChatViewController::observeCallNotifications() {
+  auto handle = [this](const Notification &n) {
+    // A call starts with a dictionary; the closed call screen sends none.
+    setIsInvisible(n.objectValue.typeId() == QMetaType::QVariantMap);
+  };
+  NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("callOutWithChatter"), handle);
+  NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("callControllerClose"), handle);
+}
+
+ImChatService &ChatViewController::chatService() const { return ChatSendHelper::chatService(); }
+
+ImChatType ChatViewController::messageType() const {
+  return conversationType_ < 3 && conversationType_ >= 0 ? ImChatType(conversationType_) : ImChatType::Chat;
+}
+
+QDateTime ChatViewController::chatTagDate() const {
+  QMutexLocker lock(&tagMutex_);
+  return chatTagDate_;
+}
+
+// ---------------------------------------------------------------- view
+
+void ChatViewController::viewDidLoad() {
+  ImageViewController::viewDidLoad();
+  navigationItem()->setLeftBarButtonItem(new ui::BarButtonItem(
+      QIcon(QPixmap::fromImage(ui::Image::named(QStringLiteral("fanhui")))), ui::BarButtonItem::Style::Plain,
+      [this]() { pop(); }, this));
+  NotificationCenter::defaultCenter().addObserver(
+      this, QString::fromLatin1(ui::Application::kDidBecomeActiveNotification),
+      [this](const Notification &) { reloadData(); });
+
+  managers_.clear();
+  view()->setAutoFillBackground(true);
+  QPalette pal = view()->palette();
+  pal.setColor(QPalette::Window, kChatBackground);
+  view()->setPalette(pal);
+
+  chatService().detachListener(this);
+  chatService().attachListener(this);
+
+  messageQueue_ = std::make_unique<Dispatch::SerialQueue>(kMessageQueueLabel);
+  isScrollToBottom_ = true;
+
+  setupBarButtonItem();
+
+  tableView();
+  slimeView();
+  chatToolBar();
+  view()->installEventFilter(this);
+  layoutViews();
+
+  restoreDraft();
+
+  YHJFTimes_ = 0;
+  loadMoreMessagesFrom(qint64(Clock::instance().now() * 1000.0) + 1, kPageSize, false);
+
+  observeCallNotifications();
+}
+
+void ChatViewController::setupBarButtonItem() {
+  navigationItem()->setBackBarButtonItem(new ui::BarButtonItem(QString(), ui::BarButtonItem::Style::Plain, {}, this));
+  if (isChatGroup()) {
+    navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(
+        QIcon(QPixmap::fromImage(ui::Image::named(QStringLiteral("group_manage")))), ui::BarButtonItem::Style::Plain,
+        [this]() { manageGroup(); }, this));
+    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("didChangeGroupName"),
+                                                    [this](const Notification &n) {
+                                                      setTitle(Value::str(n.objectValue));
+                                                    });
+  } else {
+    navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(QStringLiteral("资料"), ui::BarButtonItem::Style::Plain,
+                                                                  [this]() { ziliao(); }, this));
+  }
+}
+
+void ChatViewController::restoreDraft() {
+  // Shown once: the stored text moves into the bar and an empty one stays.
+  const QString draft = ChatDraft::textForChatter(chatter_);
+  inputTextView()->setPlainText(draft);
+  willShowInputTextViewToHeight(getTextViewContentH(inputTextView()));
+  ChatDraft::storeText(chatter_, QString());
+  draftSettled_ = false;
+}
+
+void ChatViewController::storeDraft() {
+  if (draftSettled_) return;
+  draftSettled_ = true;
+  ChatDraft::storeText(chatter_, inputTextView_ ? inputTextView_->toPlainText() : QString());
+}
+
+ui::TableView *ChatViewController::tableView() {
+  if (!tableView_) {
+    auto *table = new ui::TableView(ui::TableView::Style::Plain, view());
+    table->setDelegate(this);
+    table->setDataSource(this);
+    table->setBackgroundColor(kChatBackground);
+    table->setTableFooterView(new QWidget);
+    table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    table->viewport()->installEventFilter(this);
+    table->show();
+    tableView_ = table;
+  }
+  return tableView_;
+}
+
+SlimeRefreshView *ChatViewController::slimeView() {
+  if (!slimeView_) {
+    auto *slime = new SlimeRefreshView(tableView());
+    slime->setListener(this);
+    slime->setUpInset(0);
+    slime->setMissWhenApplying(true);
+    slime->setBodyColor(Qt::gray);
+    slime->setSkinColor(Qt::gray);
+    slime->setLineWith(1);
+    slime->setShadowBlur(4);
+    slime->setShadowColor(Qt::gray);
+    slimeView_ = slime;
+  }
+  return slimeView_;
+}
+
+QWidget *ChatViewController::chatToolBar() {
+  if (!chatToolBar_) {
+    // The input bar's place: a bar of the default height at the bottom with
+    // the text input, which keeps the draft.
+    auto *bar = new QWidget(view());
+    bar->setObjectName(QStringLiteral("chatToolBar"));
+    bar->setAutoFillBackground(true);
+    QPalette pal = bar->palette();
+    pal.setColor(QPalette::Window, QColor(240, 242, 247));
+    bar->setPalette(pal);
+    auto *input = new QPlainTextEdit(bar);
+    input->setPlaceholderText(QStringLiteral("输入新信息"));
+    input->setFrameShape(QFrame::NoFrame);
+    input->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; border: 1px solid #cccccc; border-radius: 6px; }"));
+    input->document()->setDocumentMargin(4);
+    connect(input, &QPlainTextEdit::textChanged, this,
+            [this]() { willShowInputTextViewToHeight(getTextViewContentH(inputTextView_)); });
+    inputTextView_ = input;
+    chatToolBar_ = bar;
+    bar->show();
+  }
+  return chatToolBar_;
+}
+
+QPlainTextEdit *ChatViewController::inputTextView() {
+  chatToolBar();
+  return inputTextView_;
+}
+
+double ChatViewController::getTextViewContentH(QPlainTextEdit *textView) const {
+  if (!textView) return 36;
+  QTextDocument doc;
+  doc.setDefaultFont(textView->font());
+  doc.setDocumentMargin(textView->document()->documentMargin());
+  doc.setPlainText(textView->toPlainText());
+  const double width = std::max(40, textView->width() > 0 ? textView->viewport()->width() : 172);
+  doc.setTextWidth(width);
+  return std::ceil(float(doc.size().height()) + 8);
+}
+
+void ChatViewController::willShowInputTextViewToHeight(double toHeight) {
+  const double h = std::clamp(toHeight, 36.0, 72.0);
+  if (std::fabs(h - previousTextViewContentHeight_) < 0.5 && chatToolBar_ &&
+      std::fabs(chatToolBar_->height() - (h + 10)) < 0.5)
+    return;
+  previousTextViewContentHeight_ = h;
+  didChangeFrameToHeight(h + kToolBarDefaultHeight - 36);
+}
+
+void ChatViewController::layoutViews() {
+  if (!isViewLoaded()) return;
+  const int w = view()->width(), h = view()->height();
+  const int barHeight = std::max(int(kToolBarDefaultHeight), chatToolBar()->height());
+  chatToolBar()->setGeometry(0, h - barHeight, w, barHeight);
+  if (inputTextView_) inputTextView_->setGeometry(50, 5, std::max(40, w - 148), barHeight - 10);
+  tableView()->setGeometry(0, 0, w, h - barHeight);
+}
+
+void ChatViewController::didChangeFrameToHeight(double toHeight) {
+  if (!isViewLoaded()) return;
+  const int w = view()->width(), h = view()->height();
+  const int barHeight = int(std::max(kToolBarDefaultHeight, toHeight));
+  chatToolBar()->setGeometry(0, h - barHeight, w, barHeight);
+  if (inputTextView_) inputTextView_->setGeometry(50, 5, std::max(40, w - 148), barHeight - 10);
+  QRect target = tableView()->QWidget::geometry();
+  target.setHeight(h - barHeight);
+  ui::ViewAnimator::animateFrame(tableView(), target, 0.3);
+  scrollViewToBottom(false);
+}
+
+bool ChatViewController::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == view() && event->type() == QEvent::Resize) layoutViews();
+  if (tableView_ && watched == tableView_->viewport() && event->type() == QEvent::MouseButtonPress) keyBoardHidden();
+  return ImageViewController::eventFilter(watched, event);
+}
+
+void ChatViewController::keyBoardHidden() {
+  if (inputTextView_ && inputTextView_->hasFocus()) inputTextView_->clearFocus();
+}
+
+void ChatViewController::setNavigationBarColor(const QColor &color) {
+  if (ui::NavigationController *nav = navigationController()) nav->navigationBar()->setBarTintColor(color);
+}
+
+void ChatViewController::viewWillAppear(bool animated) {
+  ImageViewController::viewWillAppear(animated);
+  Preferences::standard().setBool(QStringLiteral("isShowPicker"), false);
+  setNavigationBarColor(isYHJF_ ? kChatBarBurnRed : kChatBarGreen);
+  if (isScrollToBottom_)
+    scrollViewToBottom(false);
+  else
+    isScrollToBottom_ = true;
+  setIsInvisible(false);
+}
+
+void ChatViewController::viewWillDisappear(bool animated) {
+  ImageViewController::viewWillDisappear(animated);
+  setNavigationBarColor(kChatBarGreen);
+  _markAllMessageAsRead(true);
+  setIsInvisible(true);
+}
+
+void ChatViewController::viewDidDisappear(bool animated) {
+  ImageViewController::viewDidDisappear(animated);
+  // Gone from its stack another way than the back button: keep the draft.
+  ui::NavigationController *nav = navigationController();
+  if (!nav || !nav->viewControllers().contains(this)) storeDraft();
+}
+
+void ChatViewController::setIsInvisible(bool invisible) {
+  isInvisible_ = invisible;
+  if (!invisible) _markAllMessageAsRead(true);
+}
+
+void ChatViewController::_markAllMessageAsRead(bool read) {
+  if (!conversation_) return;
+  for (const ImMessagePtr &m : conversation_->fetchStoredMessages()) {
+    if (chatMessageIsBurn(m) || m->read() == read) continue;
+    conversation_->markRead(m, read);
+  }
+}
+
+// ---------------------------------------------------------------- navigation
+
+void ChatViewController::pop() {
+  setNavigationBarColor(kChatBarGreen);
+  ChatViewControllerDelegate *delegate = delelgate_;
+  // The draft first: the pop may release the screen.
+  draftSettled_ = false;
+  storeDraft();
+  if (ui::NavigationController *nav = navigationController()) nav->popViewController(true);
+  if (delegate) delegate->didPoped();
+}
+
+void ChatViewController::ziliao() {
+  auto *page = PersonShowDetailViewController::initWithUserCRUID(chatter_);
+  page->setDonotShowChatButton(true);
+  if (ui::NavigationController *nav = navigationController())
+    nav->pushViewController(page, true);
+  else
+    delete page;
+}
+
+void ChatViewController::manageGroup() {
+  auto *page = GroupManageViewController::initWIthGroupID(chatter_);
+  page->setIsQZQ(isQZQ_);
+  page->setCircleID(circleID_);
+  QPointer<ChatViewController> self(this);
+  page->setNeedRefreshCircleDetail([self](bool changed) {
+    if (self && self->needRefreshCircleDetail_) self->needRefreshCircleDetail_(changed);
+  });
+  if (ui::NavigationController *nav = navigationController())
+    nav->pushViewController(page, true);
+  else
+    delete page;
+}
+
+void ChatViewController::back() {
+  if (conversation_ && !conversation_->lastMessage()) chatService().removeConversation(chatter_, false);
+  if (ui::NavigationController *nav = navigationController()) nav->popViewController(true);
+}
+
+void ChatViewController::showRoomContact() { keyBoardHidden(); }
+
+void ChatViewController::hideImagePicker() {
+  if (imagePicker()) imagePicker()->deleteLater();
+  setIsInvisible(false);
+}
+
+void ChatViewController::waitForMessageQueue() {
+  if (messageQueue_) messageQueue_->drain();
+  QCoreApplication::sendPostedEvents();
 }

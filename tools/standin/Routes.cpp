@@ -22,5 +22,6 @@ void registerAllRoutes(Standin &standin) {
   registerCreditQueryPage(standin);
   registerReportRoutes(standin);
   registerImStateRoutes(standin);
+  registerImListRoutes(standin);
   registerUnservedPaths(standin);
 }

@@ -15,5 +15,6 @@ void registerHelperPages(Standin &standin);
 void registerCreditQueryPage(Standin &standin);
 void registerReportRoutes(Standin &standin);
 void registerImStateRoutes(Standin &standin);
+void registerImListRoutes(Standin &standin);
 // Last: answers every path no route above serves, and records it.
 void registerUnservedPaths(Standin &standin);

@@ -16,6 +16,9 @@ class ApplicationDelegate {
 class Application {
  public:
   enum class StatusBarStyle { Default, LightContent };
+  enum class State { Active, Inactive, Background };
+  // Posted on the default notification centre each time the app becomes active.
+  static inline const char kDidBecomeActiveNotification[] = "UIApplicationDidBecomeActiveNotification";
 
   static Application &shared();
   // The system version the screens branch on; every phone served runs 7 or later.
@@ -34,12 +37,18 @@ class Application {
   bool isStatusBarHidden() const { return statusBarHidden_; }
   void setStatusBarHidden(bool hidden, bool animated = false);
 
+  // Follows the system's application state (Qt's); tests set it directly.
+  State applicationState() const { return state_; }
+  // A change to Active posts kDidBecomeActiveNotification.
+  void setApplicationState(State state);
+
  private:
-  Application() = default;
+  Application();
   ApplicationDelegate *delegate_ = nullptr;
   int badge_ = 0;
   StatusBarStyle style_ = StatusBarStyle::Default;
   bool statusBarHidden_ = false;
+  State state_ = State::Active;
 };
 
 }  // namespace ui
