@@ -156,14 +156,15 @@ void ChatListViewController::removeEmptyConversationsFromDB() {
   ImConversationList empty;
   for (const ImConversationPtr &c : chatService().conversationList())
     if (!c->lastMessage()) empty.append(c);
-  if (!empty.isEmpty()) chatService().removeConversations(empty, true, false);
+  // The service's own list must follow, or the removed rows would still show.
+  if (!empty.isEmpty()) chatService().removeConversations(empty, true, true);
 }
 
 void ChatListViewController::removeChatroomConversationsFromDB() {
   ImConversationList rooms;
   for (const ImConversationPtr &c : chatService().conversationList())
     if (c->chatType() == ImChatType::ChatRoom) rooms.append(c);
-  if (!rooms.isEmpty()) chatService().removeConversations(rooms, true, false);
+  if (!rooms.isEmpty()) chatService().removeConversations(rooms, true, true);
 }
 
 namespace {
