@@ -24,6 +24,8 @@ QString chooserNameKey(int type) { return type == 4 ? QStringLiteral("yl3") : QS
 QString chooserImageKey(int type) { return type == 4 ? QStringLiteral("yl2") : QStringLiteral("image"); }
 QString chooserText(const QVariant &v) { return !v.isValid() || Value::isNull(v) ? QString() : Value::str(v); }
 double chooserScaled(double v) { return FitScreen::floatFromIphone5Float(v); }
+// No avatar path: the placeholder alone, nothing fetched.
+QUrl chooserAvatarUrl(const QString &path) { return path.isEmpty() ? QUrl() : Util::getPerImgUrl(path); }
 }  // namespace
 
 // ---------------------------------------------------------------- cell
@@ -46,7 +48,7 @@ void ChooseFriendCell::setPerPersonDic(const QVariantMap &entry) {
       Value::intValue(entry.value(QStringLiteral("isSelected"))) != 0 ? QStringLiteral("多选_选中")
                                                                       : QStringLiteral("多选_未选中"))));
   iconImg_->setGeometry(selectImg_->geometry().right() + 11, 5, int(s30 + 10), int(s30 + 10));
-  RemoteImage::setImage(iconImg_, Util::getPerImgUrl(chooserText(entry.value(chooserImageKey(type_)))),
+  RemoteImage::setImage(iconImg_, chooserAvatarUrl(chooserText(entry.value(chooserImageKey(type_)))),
                         ui::Image::named(QStringLiteral("moren")));
   nameLabel_->setGeometry(iconImg_->geometry().right() + 11, int(chooserScaled(8)), int(ui::Screen::width() / 2),
                           int(chooserScaled(14)) + 4);
@@ -129,7 +131,7 @@ void CreateGroupChooseFriendsViewController::initScrollView() {
     button->setGeometry(int(10 + j * (s30 + 10)), int(chooserScaled(5)), int(s30), int(s30));
     button->setStyleSheet(QStringLiteral("border-radius: %1px;").arg(int(chooserScaled(15))));
     RemoteImage::setButtonBackground(
-        button, Util::getPerImgUrl(chooserText(choosenFriendsArr_[j].toMap().value(chooserImageKey(type_)))),
+        button, chooserAvatarUrl(chooserText(choosenFriendsArr_[j].toMap().value(chooserImageKey(type_)))),
         ui::Image::named(QStringLiteral("moren")));
     connect(button, &QPushButton::clicked, this, [this, j]() { choosenFriendsChanged(j); });
     button->show();
