@@ -153,9 +153,10 @@ void ChatListViewController::networkChanged(int state) { isConnect(state != 0); 
 // ---------------------------------------------------------------- rows
 
 void ChatListViewController::removeEmptyConversationsFromDB() {
+  const QHash<QString, qint64> times = chatService().lastMessageTimes();
   ImConversationList empty;
   for (const ImConversationPtr &c : chatService().conversationList())
-    if (!c->lastMessage()) empty.append(c);
+    if (!times.contains(c->peer())) empty.append(c);
   // The service's own list must follow, or the removed rows would still show.
   if (!empty.isEmpty()) chatService().removeConversations(empty, true, true);
 }
@@ -168,15 +169,14 @@ void ChatListViewController::removeChatroomConversationsFromDB() {
 }
 
 namespace {
-// Newest first; a conversation without messages counts as time 0. Each
-// conversation's latest message is read once, not once a comparison.
-ImConversationList chatListSorted(const ImConversationList &all) {
+// Newest first; a conversation without messages counts as time 0. The
+// latest times of all conversations come in one query.
+ImConversationList chatListSorted(const ImChatService &chat) {
+  const ImConversationList all = chat.conversationList();
+  const QHash<QString, qint64> times = chat.lastMessageTimes();
   std::vector<std::pair<qint64, ImConversationPtr>> keyed;
   keyed.reserve(size_t(all.size()));
-  for (const ImConversationPtr &c : all) {
-    const ImMessagePtr last = c->lastMessage();
-    keyed.emplace_back(last ? last->timeMs() : 0, c);
-  }
+  for (const ImConversationPtr &c : all) keyed.emplace_back(times.value(c->peer(), 0), c);
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
   ImConversationList out;
   out.reserve(qsizetype(keyed.size()));
@@ -186,13 +186,13 @@ ImConversationList chatListSorted(const ImConversationList &all) {
 }  // namespace
 
 ImConversationList ChatListViewController::loadDataSource() {
-  const ImConversationList sorted = chatListSorted(chatService().conversationList());
+  const ImConversationList sorted = chatListSorted(chatService());
   QPointer<ChatListViewController> self(this);
   chatService().fetchMyGroupsAsync([self](const ImGroupList &, const ImError &error) {
     if (!self || error.isError()) return;
     self->chatService().fetchContactsAsync([self](const ImContactList &, const ImError &e) {
       if (!self || e.isError()) return;
-      self->dataSource_ = chatListSorted(self->chatService().conversationList());
+      self->dataSource_ = chatListSorted(self->chatService());
       if (self->tableView_) self->tableView_->reloadData();
       self->selfReLoadBadgeNumber();
     });
@@ -243,8 +243,10 @@ qint64 ChatListViewController::unreadMessageCountByConversation(const ImConversa
 }
 
 void ChatListViewController::selfReLoadBadgeNumber() {
+  // One query for all rows instead of one a row.
+  const QHash<QString, int> counts = chatService().unreadCounts();
   qint64 unread = 0;
-  for (const ImConversationPtr &c : dataSource_) unread += unreadMessageCountByConversation(c);
+  for (const ImConversationPtr &c : dataSource_) unread += counts.value(c->peer(), 0);
   AppDelegateAccess *app = AppDelegateAccess::current();
   if (!app || !app->newsItem()) return;
   app->newsItem()->setBadgeValue(unread > 0 ? QString::number(unread) : QString());

@@ -349,8 +349,8 @@ void ChatViewController::setIsInvisible(bool invisible) {
 
 void ChatViewController::_markAllMessageAsRead(bool read) {
   if (!conversation_) return;
-  for (const ImMessagePtr &m : conversation_->fetchStoredMessages()) {
-    if (chatMessageIsBurn(m) || m->read() == read) continue;
+  for (const ImMessagePtr &m : conversation_->fetchStoredMessagesWithRead(!read)) {
+    if (chatMessageIsBurn(m)) continue;
     conversation_->markRead(m, read);
   }
 }
