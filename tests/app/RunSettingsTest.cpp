@@ -13,6 +13,10 @@
 #include "CameraPicker.h"
 #include "ImageView.h"
 #include "LocationManager.h"
+#include "LocationViewController.h"
+#include "MapView.h"
+#include "NavigationController.h"
+#include "NavigationItem.h"
 #include "MediaInfo.h"
 #include "RunSettings.h"
 #include "ShownAlerts.h"
@@ -118,4 +122,20 @@ TEST_F(RunSettingsTest, AFixedPositionIsWhatTheLocationServiceReports) {
     EXPECT_DOUBLE_EQ(manager.location()->latitude, c.latitude);
     EXPECT_DOUBLE_EQ(manager.location()->longitude, c.longitude);
   }
+}
+
+// As a simulator's set position does, the run setting is where the chat's
+// location page finds the member.
+TEST_F(RunSettingsTest, TheChatLocationPageFindsTheFixedPosition) {
+  LocationManager::useDeviceSource();
+  ASSERT_TRUE(RunSettings::apply(settings(QString(), QStringLiteral("39.915,116.41"))).isEmpty());
+  auto *nav = new ui::NavigationController(new ui::ViewController);
+  window->setRootViewController(nav);
+  LocationViewController *page = LocationViewController::initWithNibName();
+  nav->pushViewController(page, false);
+  for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+  EXPECT_FALSE(page->addressString().isEmpty());
+  ASSERT_NE(page->annotation(), nullptr);
+  EXPECT_EQ(page->annotation()->coordinate(), (GeoCoordinate{39.915, 116.41}));
+  EXPECT_TRUE(page->navigationItem()->rightBarButtonItem()->isEnabled());
 }

@@ -29,6 +29,12 @@ void AttLabel::setAttString(const QString &text, const QFont &font, const QColor
   show(text, colours);
 }
 
+void AttLabel::setColouredString(const QString &text, const QFont &font,
+                                 const QList<std::pair<TextRange, QColor>> &colours) {
+  setFont(font);
+  show(text, colours);
+}
+
 void AttLabel::show(const QString &text, const QList<std::pair<TextRange, QColor>> &colours) {
   const qint64 n = text.size();
   std::vector<std::optional<QColor>> perChar(static_cast<size_t>(n));

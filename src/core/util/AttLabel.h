@@ -30,6 +30,8 @@ class AttLabel : public QLabel {
   // accepted and not applied.
   void setAttString(const QString &text, const QFont &font, const QColor &color, const TextRange &range,
                     const QColor &backgroundColor, const QList<qint64> &marks);
+  // The whole text in `font`, each range in its colour; later ranges win.
+  void setColouredString(const QString &text, const QFont &font, const QList<std::pair<TextRange, QColor>> &colours);
 
   // What the label shows: the plain text and its coloured spans.
   QString attString() const { return plain_; }

@@ -1,13 +1,22 @@
 #include "CameraPicker.h"
 
+#include <QAudioInput>
 #include <QCamera>
+#include <QDir>
+#include <QFileInfo>
 #include <QImageCapture>
+#include <QLabel>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
+#include <QMediaFormat>
+#include <QMediaRecorder>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include "Clock.h"
+#include "Dispatch.h"
 #include "ImageView.h"
 #include "Log.h"
 #include "MediaInfo.h"
@@ -24,6 +33,28 @@ QString &pictureSourcePath() {
   return path;
 }
 
+QString &movieSourcePath() {
+  static QString path;
+  return path;
+}
+
+// A new file for a recording in the temporary folder, kept until the app
+// deletes it; empty when none can be made.
+QString cameraPickerNewRecordingPath(const QString &suffix) {
+  QTemporaryFile file(QDir::temp().filePath(QStringLiteral("capture-XXXXXX.") + suffix));
+  file.setAutoRemove(false);
+  if (!file.open()) return {};
+  return file.fileName();
+}
+
+QString cameraPickerClockText(double seconds) {
+  const int s = int(seconds);
+  return QStringLiteral("%1:%2:%3")
+      .arg(s / 3600, 2, 10, QLatin1Char('0'))
+      .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+      .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
 QPushButton *barButton(const QString &text, QWidget *parent) {
   auto *b = new QPushButton(text, parent);
   b->setFlat(true);
@@ -32,14 +63,17 @@ QPushButton *barButton(const QString &text, QWidget *parent) {
 }
 }  // namespace
 
-CameraPicker::CameraPicker(QObject *parent) : ui::ViewController(parent) {}
+CameraPicker::CameraPicker(QObject *parent) : ui::ViewController(parent), ticker_(std::make_unique<RepeatingTimer>()) {}
 
-CameraPicker::~CameraPicker() { stopCamera(); }
+CameraPicker::~CameraPicker() {
+  Dispatch::cancel(limitTimer_);
+  stopCamera();
+}
 
 bool CameraPicker::isSourceTypeAvailable(SourceType type) {
   if (type != SourceType::Camera) return true;
   if (availabilityOverride()) return *availabilityOverride();
-  if (!pictureSourcePath().isEmpty()) return true;
+  if (!pictureSourcePath().isEmpty() || !movieSourcePath().isEmpty()) return true;
   return !QMediaDevices::videoInputs().isEmpty();
 }
 
@@ -48,6 +82,40 @@ void CameraPicker::setCameraAvailableOverride(std::optional<bool> available) { a
 void CameraPicker::setPictureSource(const QString &path) { pictureSourcePath() = path; }
 
 QString CameraPicker::pictureSource() { return pictureSourcePath(); }
+
+void CameraPicker::setMovieSource(const QString &path) { movieSourcePath() = path; }
+
+QString CameraPicker::movieSource() { return movieSourcePath(); }
+
+QStringList CameraPicker::availableMediaTypesForSourceType(SourceType type) {
+  QStringList types{QString::fromLatin1(MediaInfo::kTypeImage)};
+  if (type != SourceType::Camera) return types;
+  if (!isSourceTypeAvailable(type)) return {};
+  // A still picture standing in for the camera cannot record.
+  const bool records = !movieSourcePath().isEmpty() ||
+                       (pictureSourcePath().isEmpty() && !QMediaDevices::videoInputs().isEmpty());
+  if (records) types << QString::fromLatin1(MediaInfo::kTypeMovie);
+  return types;
+}
+
+void CameraPicker::setMediaTypes(const QStringList &types) {
+  mediaTypes_ = types;
+  if (!types.contains(QString::fromLatin1(MediaInfo::kTypeMovie))) captureMode_ = CaptureMode::Photo;
+  if (!types.contains(QString::fromLatin1(MediaInfo::kTypeImage)) && canRecord()) captureMode_ = CaptureMode::Video;
+  showCaptureMode();
+}
+
+void CameraPicker::setCameraCaptureMode(CaptureMode mode) {
+  if (recording_) return;
+  if (mode == CaptureMode::Video && !canRecord()) return;
+  captureMode_ = mode;
+  showCaptureMode();
+}
+
+bool CameraPicker::canRecord() const {
+  return sourceType_ == SourceType::Camera && mediaTypes_.contains(QString::fromLatin1(MediaInfo::kTypeMovie)) &&
+         availableMediaTypesForSourceType(SourceType::Camera).contains(QString::fromLatin1(MediaInfo::kTypeMovie));
+}
 
 void CameraPicker::viewDidLoad() {
   ui::ViewController::viewDidLoad();
@@ -65,12 +133,50 @@ void CameraPicker::viewDidLoad() {
   shutter->setStyleSheet(
       QStringLiteral("QPushButton{background:white;border:4px solid #9a9a9a;border-radius:33px;}"));
   shutter->setAccessibleName(QStringLiteral("拍照"));
-  connect(shutter, &QPushButton::clicked, this, [this] { takePicture(); });
+  connect(shutter, &QPushButton::clicked, this, [this] { shutterTapped(); });
   shutter_ = shutter;
   QPushButton *cancelButton = barButton(QStringLiteral("取消"), v);
   cancelButton->setGeometry(10, int(h - 70), 70, 40);
   connect(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
   cancel_ = cancelButton;
+  QPushButton *modeButton = barButton(QStringLiteral("视频"), v);
+  modeButton->setGeometry(int(w - 80), int(h - 70), 70, 40);
+  connect(modeButton, &QPushButton::clicked, this, [this] {
+    setCameraCaptureMode(captureMode_ == CaptureMode::Photo ? CaptureMode::Video : CaptureMode::Photo);
+  });
+  mode_ = modeButton;
+  recordingTime_ = new QLabel(v);
+  recordingTime_->setAlignment(Qt::AlignCenter);
+  recordingTime_->setStyleSheet(QStringLiteral("QLabel{color:white;font-size:16px;background:rgba(0,0,0,120);}"));
+  recordingTime_->setGeometry(int(w / 2 - 60), 20, 120, 26);
+  showCaptureMode();
+}
+
+void CameraPicker::showCaptureMode() {
+  if (!isViewLoaded() || !mode_) return;
+  const bool video = captureMode_ == CaptureMode::Video;
+  mode_->setText(video ? QStringLiteral("照片") : QStringLiteral("视频"));
+  mode_->setVisible(canRecord() && mediaTypes_.contains(QString::fromLatin1(MediaInfo::kTypeImage)) && !recording_);
+  cancel_->setVisible(!recording_);
+  shutter_->setAccessibleName(video ? (recording_ ? QStringLiteral("停止录像") : QStringLiteral("录像"))
+                                    : QStringLiteral("拍照"));
+  shutter_->setStyleSheet(
+      video ? QStringLiteral("QPushButton{background:%1;border:4px solid white;border-radius:33px;}")
+                  .arg(recording_ ? QStringLiteral("#8b0000") : QStringLiteral("#e02020"))
+            : QStringLiteral("QPushButton{background:white;border:4px solid #9a9a9a;border-radius:33px;}"));
+  recordingTime_->setVisible(video);
+  showRecordingTime();
+}
+
+void CameraPicker::showRecordingTime() {
+  if (!recordingTime_) return;
+  recordingTime_->setText(cameraPickerClockText(recording_ ? Clock::instance().now() - recordingStart_ : 0));
+}
+
+void CameraPicker::shutterTapped() {
+  if (captureMode_ == CaptureMode::Photo) return takePicture();
+  if (recording_) stopVideoCapture();
+  else startVideoCapture();
 }
 
 void CameraPicker::viewDidAppear(bool animated) {
@@ -102,6 +208,26 @@ void CameraPicker::startCamera() {
   session_->setCamera(camera_.get());
   session_->setImageCapture(capture_.get());
   session_->setVideoSink(sink_.get());
+  if (mediaTypes_.contains(QString::fromLatin1(MediaInfo::kTypeMovie))) {
+    recorder_ = std::make_unique<QMediaRecorder>();
+    session_->setRecorder(recorder_.get());
+    if (!QMediaDevices::audioInputs().isEmpty()) {
+      microphone_ = std::make_unique<QAudioInput>();
+      session_->setAudioInput(microphone_.get());
+    }
+    connect(recorder_.get(), &QMediaRecorder::durationChanged, this, [this](qint64 ms) {
+      if (recording_ && ms >= qint64(videoMaximumDuration_ * 1000)) stopVideoCapture();
+    });
+    connect(recorder_.get(), &QMediaRecorder::recorderStateChanged, this, [this](QMediaRecorder::RecorderState state) {
+      if (state != QMediaRecorder::StoppedState || !recorder_) return;
+      const QString file = recorder_->actualLocation().toLocalFile();
+      recordingEnded();
+      if (QFileInfo(file).size() > 0) finishWithMovie(file);
+    });
+    connect(recorder_.get(), &QMediaRecorder::errorOccurred, this, [this](QMediaRecorder::Error, const QString &text) {
+      Log::line(QStringLiteral("camera recording: ") + text);
+    });
+  }
   connect(sink_.get(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
     if (preview_) preview_->setImage(frame.toImage());
   });
@@ -113,8 +239,15 @@ void CameraPicker::startCamera() {
 }
 
 void CameraPicker::stopCamera() {
+  if (recorder_) {
+    recorder_->disconnect(this);
+    recorder_->stop();
+  }
+  if (recording_) recordingEnded();
   if (camera_) camera_->stop();
   session_.reset();
+  recorder_.reset();
+  microphone_.reset();
   capture_.reset();
   sink_.reset();
   camera_.reset();
@@ -135,6 +268,67 @@ void CameraPicker::takePicture() {
 void CameraPicker::finishWithImage(const QImage &image) {
   if (image.isNull()) return;
   if (delegate_) delegate_->imagePickerController(this, QVariant(MediaInfo::infoForCameraImage(image)));
+}
+
+bool CameraPicker::startVideoCapture() {
+  if (recording_ || !canRecord()) return false;
+  if (movieSourcePath().isEmpty()) {
+    if (!recorder_) return false;
+    // A QuickTime file of H.264 and AAC, as the phone's camera leaves; else
+    // MPEG-4 part 2, which the chat's export can carry as well.
+    QMediaFormat format(QMediaFormat::QuickTime);
+    format.setVideoCodec(QMediaFormat::VideoCodec::H264);
+    format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
+    if (!format.isSupported(QMediaFormat::Encode)) format.setVideoCodec(QMediaFormat::VideoCodec::MPEG4);
+    if (!format.isSupported(QMediaFormat::Encode)) format.resolveForEncoding(QMediaFormat::RequiresVideo);
+    recorder_->setMediaFormat(format);
+    recorder_->setQuality(QMediaRecorder::HighQuality);
+    const QString path = cameraPickerNewRecordingPath(QStringLiteral("mov"));
+    if (path.isEmpty()) return false;
+    recorder_->setOutputLocation(QUrl::fromLocalFile(path));
+    recorder_->record();
+  }
+  recording_ = true;
+  recordingStart_ = Clock::instance().now();
+  // The fake camera ends on the clock; the real one also on its own duration.
+  limitTimer_ = Dispatch::after(videoMaximumDuration_, this, [this]() {
+    limitTimer_ = 0;
+    stopVideoCapture();
+  });
+  ticker_->start(1, [this]() { showRecordingTime(); });
+  showCaptureMode();
+  return true;
+}
+
+void CameraPicker::stopVideoCapture() {
+  if (!recording_) return;
+  if (movieSourcePath().isEmpty()) {
+    if (recorder_) recorder_->stop();  // the file arrives with the stopped state
+    return;
+  }
+  recordingEnded();
+  // The stand-in leaves a copy of its file, named like a camera's recording.
+  const QString suffix = QFileInfo(movieSourcePath()).suffix();
+  const QString path = cameraPickerNewRecordingPath(suffix.isEmpty() ? QStringLiteral("mov") : suffix);
+  QFile::remove(path);
+  if (path.isEmpty() || !QFile::copy(movieSourcePath(), path)) {
+    Log::line(QStringLiteral("camera: the movie source cannot be read"));
+    return;
+  }
+  finishWithMovie(path);
+}
+
+void CameraPicker::recordingEnded() {
+  recording_ = false;
+  Dispatch::cancel(limitTimer_);
+  limitTimer_ = 0;
+  ticker_->stop();
+  showCaptureMode();
+}
+
+void CameraPicker::finishWithMovie(const QString &path) {
+  if (path.isEmpty()) return;
+  if (delegate_) delegate_->imagePickerController(this, QVariant(MediaInfo::infoForMovie(QUrl::fromLocalFile(path))));
 }
 
 void CameraPicker::cancel() {

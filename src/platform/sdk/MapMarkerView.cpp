@@ -43,7 +43,25 @@ void MapMarkerView::setCenterOffset(const QPointF &offset) {
   emit layoutChanged();
 }
 
+MapCalloutView *MapMarkerView::calloutView() const {
+  if (!callout_ && calloutMaker_) {
+    // Made once: the maker is dropped before it runs.
+    const auto maker = std::move(calloutMaker_);
+    calloutMaker_ = nullptr;
+    callout_ = maker();
+    if (callout_) callout_->hide();
+  }
+  return callout_;
+}
+
+void MapMarkerView::setCalloutMaker(std::function<MapCalloutView *()> maker) {
+  setCalloutView(nullptr);
+  calloutMaker_ = std::move(maker);
+  emit layoutChanged();
+}
+
 void MapMarkerView::setCalloutView(MapCalloutView *callout) {
+  calloutMaker_ = nullptr;
   if (callout_ == callout) return;
   delete callout_.data();
   callout_ = callout;

@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class MapCalloutView;
 class MapPointMarker;
@@ -27,8 +28,13 @@ class MapMarkerView : public QWidget {
   void setCenterOffset(const QPointF &offset);
 
   // The callout is owned by the marker view; null clears it.
-  MapCalloutView *calloutView() const { return callout_; }
+  MapCalloutView *calloutView() const;
   void setCalloutView(MapCalloutView *callout);
+  // A callout made on the first read of calloutView(), so that a map with
+  // thousands of markers builds only the callouts that are opened. Replaces
+  // any callout or maker set before; setCalloutView() replaces it.
+  void setCalloutMaker(std::function<MapCalloutView *()> maker);
+  bool hasCalloutMaker() const { return bool(calloutMaker_); }
   bool canShowCallout() const { return canShowCallout_; }
   void setCanShowCallout(bool can) { canShowCallout_ = can; }
 
@@ -48,7 +54,8 @@ class MapMarkerView : public QWidget {
   QString reuseIdentifier_;
   QImage image_;
   QPointF centerOffset_;
-  QPointer<MapCalloutView> callout_;
+  mutable QPointer<MapCalloutView> callout_;
+  mutable std::function<MapCalloutView *()> calloutMaker_;
   bool canShowCallout_ = true;
   bool defaultPin_ = false;
   bool selected_ = false;

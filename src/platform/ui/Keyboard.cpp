@@ -12,9 +12,9 @@
 namespace ui {
 
 namespace {
-bool visible = false;
+bool keyboardVisible = false;
 
-bool takesText(const QWidget *w) {
+bool keyboardTakesText(const QWidget *w) {
   if (!w) return false;
   if (auto *line = qobject_cast<const QLineEdit *>(w)) return !line->isReadOnly();
   if (auto *text = qobject_cast<const QTextEdit *>(w)) return !text->isReadOnly();
@@ -22,24 +22,27 @@ bool takesText(const QWidget *w) {
   return qobject_cast<const QAbstractSpinBox *>(w) != nullptr;
 }
 
-void post(const char *will, const char *did, const QRectF &begin, const QRectF &end) {
+// The frame change comes first, then will and did, as on a phone.
+void keyboardPost(const char *will, const char *did, const QRectF &begin, const QRectF &end) {
   const QVariantMap info{{QStringLiteral("UIKeyboardFrameBeginUserInfoKey"), begin},
                          {QStringLiteral("UIKeyboardFrameEndUserInfoKey"), end},
-                         {QStringLiteral("UIKeyboardAnimationDurationUserInfoKey"), 0.25}};
+                         {QStringLiteral("UIKeyboardAnimationDurationUserInfoKey"), Keyboard::kAnimationDuration},
+                         {QStringLiteral("UIKeyboardAnimationCurveUserInfoKey"), Keyboard::kAnimationCurve}};
   auto &center = NotificationCenter::defaultCenter();
+  center.postNotificationName(QString::fromLatin1(Keyboard::kWillChangeFrameNotification), nullptr, info);
   center.postNotificationName(QString::fromLatin1(will), nullptr, info);
   center.postNotificationName(QString::fromLatin1(did), nullptr, info);
 }
 
-void focusChanged(QWidget *, QWidget *now) {
-  const bool wantsKeyboard = takesText(now);
-  if (wantsKeyboard == visible) return;
-  visible = wantsKeyboard;
-  if (visible)
-    post("UIKeyboardWillShowNotification", "UIKeyboardDidShowNotification", Keyboard::hiddenFrame(),
+void keyboardFocusChanged(QWidget *, QWidget *now) {
+  const bool wantsKeyboard = keyboardTakesText(now);
+  if (wantsKeyboard == keyboardVisible) return;
+  keyboardVisible = wantsKeyboard;
+  if (keyboardVisible)
+    keyboardPost("UIKeyboardWillShowNotification", "UIKeyboardDidShowNotification", Keyboard::hiddenFrame(),
          Keyboard::shownFrame());
   else
-    post("UIKeyboardWillHideNotification", "UIKeyboardDidHideNotification", Keyboard::shownFrame(),
+    keyboardPost("UIKeyboardWillHideNotification", "UIKeyboardDidHideNotification", Keyboard::shownFrame(),
          Keyboard::hiddenFrame());
 }
 }  // namespace
@@ -48,10 +51,10 @@ void Keyboard::install() {
   static bool installed = false;
   if (installed || !qApp) return;
   installed = true;
-  QObject::connect(qApp, &QApplication::focusChanged, qApp, &focusChanged);
+  QObject::connect(qApp, &QApplication::focusChanged, qApp, &keyboardFocusChanged);
 }
 
-bool Keyboard::isVisible() { return visible; }
+bool Keyboard::isVisible() { return keyboardVisible; }
 
 QRectF Keyboard::shownFrame() {
   return {0, Screen::height() - kHeight, Screen::width(), kHeight};

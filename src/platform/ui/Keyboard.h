@@ -1,7 +1,8 @@
 #pragma once
 // The on-screen keyboard of a phone, as the app sees it: when a text input
 // takes the focus the keyboard "shows", when focus leaves text input it
-// "hides", and the keyboard notifications are posted with their frames.
+// "hides", and the keyboard notifications are posted with their frames,
+// duration and animation curve.
 #include <QRectF>
 
 namespace ui {
@@ -9,6 +10,11 @@ namespace ui {
 class Keyboard {
  public:
   static constexpr double kHeight = 216.0;
+  static constexpr double kAnimationDuration = 0.25;
+  // The phone keyboard's own animation curve, handed on in the user info.
+  static constexpr int kAnimationCurve = 7;
+  // Posted before every will-show and will-hide, with the same user info.
+  static constexpr const char *kWillChangeFrameNotification = "UIKeyboardWillChangeFrameNotification";
   // Starts following the application's focus; safe to call more than once.
   static void install();
   static bool isVisible();

@@ -216,6 +216,43 @@ TEST_F(GeoMapViewTest, OwnMarkerViewsAndCalloutsTakeTheirTouches) {
   EXPECT_EQ(map->selectedMarker(), m);
 }
 
+TEST_F(GeoMapViewTest, CalloutMakerRunsOnceWhenTheMarkerIsFirstOpened) {
+  int made = 0;
+  rec.makeView = [&](MapPointMarker *m) {
+    auto *v = new MapMarkerView(m, "myAnnotation");
+    QImage img(30, 20, QImage::Format_ARGB32);
+    img.fill(Qt::darkRed);
+    v->setImage(img);
+    v->setCalloutMaker([&made] {
+      ++made;
+      auto *content = new QWidget;
+      content->resize(90, 40);
+      return new MapCalloutView(content);
+    });
+    return v;
+  };
+  map->centerOn({22.5431, 114.0579});
+  map->setZoom(14);
+  auto a = marker({22.5431, 114.0579});
+  auto b = marker({22.5531, 114.0679});
+  EXPECT_EQ(made, 0);  // nothing built for markers never opened
+  MapMarkerView *view = map->viewForMarker(a.get());
+  click(view->geometry().center());
+  ASSERT_NE(view->calloutView(), nullptr);
+  EXPECT_TRUE(view->calloutView()->isVisible());
+  EXPECT_EQ(view->calloutView()->size(), QSize(90, 40));
+  EXPECT_EQ(made, 1);
+  map->deselectMarker(a, false);
+  click(view->geometry().center());
+  EXPECT_EQ(made, 1);  // the same callout shows again
+  // A callout set later replaces the maker.
+  MapMarkerView *other = map->viewForMarker(b.get());
+  other->setCalloutView(nullptr);
+  EXPECT_FALSE(other->hasCalloutMaker());
+  EXPECT_EQ(other->calloutView(), nullptr);
+  EXPECT_EQ(made, 1);
+}
+
 TEST_F(GeoMapViewTest, MovingAndRemovingMarkersKeepsViewsAndCalloutInStep) {
   map->centerOn({23.1291, 113.2644});
   map->setZoom(13);

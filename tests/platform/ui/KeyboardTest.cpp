@@ -48,3 +48,44 @@ TEST(KeyboardTest, TextFocusShowsAndLeavingTextHidesWithFrames) {
   EXPECT_EQ(seen.size(), 2) << "no second hide while already hidden";
   EXPECT_FALSE(ui::Keyboard::isVisible());
 }
+
+TEST(KeyboardTest, FrameChangeComesFirstWithCurveAndDuration) {
+  ui::Window window;
+  auto *layout = new QVBoxLayout(&window);
+  auto *field = new QLineEdit;
+  auto *button = new QPushButton(QStringLiteral("确定"));
+  button->setFocusPolicy(Qt::StrongFocus);
+  layout->addWidget(field);
+  layout->addWidget(button);
+  window.show();
+  window.activateWindow();
+  button->setFocus();
+  TestSupport::waitUntil([] { return !ui::Keyboard::isVisible(); });
+
+  QObject owner;
+  QStringList seen;
+  QList<QVariantMap> changes;
+  for (const char *name : {ui::Keyboard::kWillChangeFrameNotification, "UIKeyboardWillShowNotification",
+                           "UIKeyboardWillHideNotification"}) {
+    NotificationCenter::defaultCenter().addObserver(&owner, QString::fromLatin1(name), [&](const Notification &n) {
+      seen << n.name;
+      if (n.name == QLatin1String(ui::Keyboard::kWillChangeFrameNotification)) changes << n.userInfo;
+    });
+  }
+  field->setFocus();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return seen.size() == 2; }));
+  button->setFocus();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return seen.size() == 4; }));
+  EXPECT_EQ(seen, QStringList({"UIKeyboardWillChangeFrameNotification", "UIKeyboardWillShowNotification",
+                               "UIKeyboardWillChangeFrameNotification", "UIKeyboardWillHideNotification"}));
+  ASSERT_EQ(changes.size(), 2);
+  const double h = ui::Screen::height();
+  EXPECT_DOUBLE_EQ(changes[0].value("UIKeyboardFrameBeginUserInfoKey").toRectF().top(), h);
+  EXPECT_DOUBLE_EQ(changes[0].value("UIKeyboardFrameEndUserInfoKey").toRectF().top(), h - ui::Keyboard::kHeight);
+  EXPECT_DOUBLE_EQ(changes[0].value("UIKeyboardFrameEndUserInfoKey").toRectF().height(), 216);
+  EXPECT_DOUBLE_EQ(changes[1].value("UIKeyboardFrameEndUserInfoKey").toRectF().top(), h);
+  for (const QVariantMap &info : changes) {
+    EXPECT_EQ(info.value("UIKeyboardAnimationCurveUserInfoKey").toInt(), ui::Keyboard::kAnimationCurve);
+    EXPECT_DOUBLE_EQ(info.value("UIKeyboardAnimationDurationUserInfoKey").toDouble(), 0.25);
+  }
+}

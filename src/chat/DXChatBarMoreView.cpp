@@ -1,0 +1,88 @@
+#include "DXChatBarMoreView.h"
+
+#include <QLabel>
+
+#include "Button.h"
+#include "ImageNamed.h"
+
+DXChatBarMoreView::DXChatBarMoreView(const QRect &frame, int type, bool isYHYF, QWidget *parent)
+    : QWidget(parent), isYHJF_(isYHYF) {
+  setGeometry(frame);
+  setupSubviewsForType(type);
+}
+
+ui::Button *DXChatBarMoreView::addButton(double x, double y, const QString &image, const QString &highlighted,
+                                         const QString &text, int labelExtraWidth,
+                                         void (DXChatBarMoreView::*action)()) {
+  auto *button = new ui::Button(QRectF(x, y, kButtonSize, kButtonSize).toRect(), this);
+  button->setImage(ui::Image::named(image));
+  if (!highlighted.isEmpty()) button->setImage(ui::Image::named(highlighted), ui::Button::State::Highlighted);
+  connect(button, &ui::Button::touchUpInside, this, [this, action] { (this->*action)(); });
+  auto *label = new QLabel(text, this);
+  const int labelWidth = kButtonSize + labelExtraWidth;
+  label->setGeometry(QRectF(x + (kButtonSize - labelWidth) / 2.0, y + kButtonSize + 5, labelWidth, 10).toRect());
+  label->setAlignment(Qt::AlignCenter);
+  QFont f = label->font();
+  f.setPixelSize(12);
+  label->setFont(f);
+  // white 0.5 at alpha 0.5
+  label->setStyleSheet(QStringLiteral("QLabel { color: rgba(128,128,128,128); background: transparent; }"));
+  buttons_ << button;
+  labels_ << label;
+  return button;
+}
+
+QLabel *DXChatBarMoreView::labelForButton(ui::Button *button) const {
+  const int i = int(buttons_.indexOf(button));
+  return i < 0 ? nullptr : labels_.value(i);
+}
+
+void DXChatBarMoreView::setupSubviewsForType(int type) {
+  const double g = (width() - 4.0 * kButtonSize) / 5.0;
+  photoButton_ = addButton(g, 10, QStringLiteral("chatBar_colorMore_photo"),
+                           QStringLiteral("chatBar_colorMore_photoSelected"), QStringLiteral("发送图片"), 0,
+                           &DXChatBarMoreView::photoAction);
+  locationButton_ = addButton(2 * g + 50, 10, QStringLiteral("chatBar_colorMore_location"),
+                              QStringLiteral("chatBar_colorMore_locationSelected"), QStringLiteral("发送位置"), 0,
+                              &DXChatBarMoreView::locationAction);
+  takePicButton_ = addButton(3 * g + 100, 10, QStringLiteral("chatBar_colorMore_camera"),
+                             QStringLiteral("chatBar_colorMore_cameraSelected"), QStringLiteral("照片/视频"), 0,
+                             &DXChatBarMoreView::takePicAction);
+  if (type == kChatOneToOne) {
+    audioCallButton_ = addButton(4 * g + 150, 10, QStringLiteral("chatBar_colorMore_audioCall"),
+                                 QStringLiteral("chatBar_colorMore_audioCallSelected"), QStringLiteral("语音通话"), 0,
+                                 &DXChatBarMoreView::takeAudioCallAction);
+    videoCallButton_ = addButton(g, 80, QStringLiteral("chatBar_colorMore_videoCall"),
+                                 QStringLiteral("chatBar_colorMore_videoCallSelected"), QStringLiteral("视频通话"), 0,
+                                 &DXChatBarMoreView::takeVideoCallAction);
+    YHJFButton_ = addButton(2 * g + 50, 80, QStringLiteral("yhjf"), QString(), QStringLiteral("阅后即焚"), 40,
+                            &DXChatBarMoreView::YHJFAction);
+    addButton(3 * g + 100, 80, QStringLiteral("qingchu"), QString(), QStringLiteral("抹除消息"), 40,
+              &DXChatBarMoreView::cleanAction);
+    resize(width(), 150);
+  } else if (type == kChatGroup) {
+    resize(width(), 80);
+  }
+}
+
+void DXChatBarMoreView::photoAction() {
+  if (delegate_) delegate_->moreViewPhotoAction(this);
+}
+void DXChatBarMoreView::locationAction() {
+  if (delegate_) delegate_->moreViewLocationAction(this);
+}
+void DXChatBarMoreView::takePicAction() {
+  if (delegate_) delegate_->moreViewTakePicAction(this);
+}
+void DXChatBarMoreView::takeAudioCallAction() {
+  if (delegate_) delegate_->moreViewAudioCallAction(this);
+}
+void DXChatBarMoreView::takeVideoCallAction() {
+  if (delegate_) delegate_->moreViewVideoCallAction(this);
+}
+void DXChatBarMoreView::YHJFAction() {
+  if (delegate_) delegate_->moreViewYHJFAction(this);
+}
+void DXChatBarMoreView::cleanAction() {
+  if (delegate_) delegate_->moreViewCleanAction(this);
+}

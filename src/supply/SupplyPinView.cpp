@@ -1,0 +1,98 @@
+#include "SupplyPinView.h"
+
+#include <QPainter>
+#include <QtMath>
+
+#include "ImageNamed.h"
+#include "MYPointAnnotation.h"
+#include "NinePatch.h"
+#include "SupplyAndNeedPaoPaoView.h"
+#include "SupplyViewKit.h"
+#include "Util.h"
+#include "Value.h"
+
+const char *const SupplyPinView::kReuseIdentifier = "myAnnotation";
+
+namespace SupplyPinViewDrawing {
+constexpr int kLeftCap = 3;
+constexpr int kTopCap = 5;
+
+// The picture at twice its density, so a stretched pin stays sharp.
+QImage sharpPicture(const QString &name) {
+  const QImage base = ui::Image::named(name);
+  QImage sharp = ui::Image::named(name, base.size() * 2);
+  sharp.setDevicePixelRatio(2);
+  return sharp;
+}
+
+void paintPin(QPainter &p, const QSize &size, const QString &picture, const QString &text, const QRectF &labelFrame,
+              const QFont &font) {
+  ui::NinePatch::draw(p, QRect(QPoint(0, 0), size), sharpPicture(picture), kLeftCap, kTopCap);
+  p.setPen(Qt::white);
+  p.setFont(font);
+  p.drawText(labelFrame, Qt::AlignCenter, text);
+}
+}  // namespace SupplyPinViewDrawing
+
+MapMarkerView *SupplyPinView::viewForMarker(MapPointMarker *marker, SupplyAndNeedPaoPaoViewDelegate *delegate) {
+  auto *annotation = qobject_cast<MYPointAnnotation *>(marker);
+  if (!annotation) return nullptr;
+  return new SupplyPinView(annotation, annotation->info(), delegate);
+}
+
+QString SupplyPinView::labelText(const QVariantMap &post) {
+  const QVariant keyword = post.value(QStringLiteral("keyword"));
+  if (SupplyViewKit::isAbsent(keyword)) return QStringLiteral("未设置关键字");
+  return Value::str(keyword).section(u',', 0, 0);
+}
+
+QString SupplyPinView::imageName(const QVariantMap &post) {
+  return Value::intValue(post.value(QStringLiteral("yl1"))) == 1 ? QStringLiteral("gong") : QStringLiteral("xu");
+}
+
+SupplyPinView::SupplyPinView(MapPointMarker *marker, const QVariantMap &post, SupplyAndNeedPaoPaoViewDelegate *delegate,
+                             QWidget *parent)
+    : MapMarkerView(marker, QString::fromLatin1(kReuseIdentifier), parent),
+      text_(labelText(post)),
+      pictureName_(imageName(post)) {
+  const double u = SupplyViewKit::u();
+  const QSizeF measured = Util::sizeWithString(text_, QSizeF(1e9, 10 * u), SupplyViewKit::font(10 * u));
+  const int w = qCeil(measured.width()), h = qCeil(measured.height());
+  // Drops the default pin (and its offset); the pin paints itself, centred
+  // on the coordinate.
+  setImage(QImage());
+  resize(w + 10, h + 15);
+  labelFrame_ = QRectF(2.5, 2.5, w + 5, h + 5);
+
+  // The profile state of now decides the callout, as if it were made now.
+  const bool complete = SupplyViewKit::profileComplete();
+  setCalloutMaker([post, delegate, complete]() -> MapCalloutView * {
+    if (!complete) {
+      // No callout to show until the profile is complete.
+      auto *empty = new QWidget;
+      empty->resize(1, 1);
+      empty->setAttribute(Qt::WA_TranslucentBackground);
+      return new MapCalloutView(empty);
+    }
+    auto *view = new SupplyAndNeedPaoPaoView(post);
+    view->setDelegate(delegate);
+    return new MapCalloutView(view);
+  });
+}
+
+QImage SupplyPinView::stretchedImage() const {
+  QImage out(size() * 2, QImage::Format_ARGB32_Premultiplied);
+  out.setDevicePixelRatio(2);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  SupplyPinViewDrawing::paintPin(p, size(), pictureName_, text_, labelFrame_,
+                                 SupplyViewKit::font(10 * SupplyViewKit::u()));
+  return out;
+}
+
+void SupplyPinView::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  SupplyPinViewDrawing::paintPin(p, size(), pictureName_, text_, labelFrame_,
+                                 SupplyViewKit::font(10 * SupplyViewKit::u()));
+}

@@ -1,0 +1,68 @@
+// The post row of the member's own posts and the favourites: texts from the
+// record with nulls shown empty, the layout from the screen width, and the
+// avatar asked for the poster.
+#include <QLabel>
+
+#include "ImageView.h"
+#include "Screen.h"
+#include "SupplyFixture.h"
+#include "SupplyOrDemandCell.h"
+#include "UIImageViewHeadImage.h"
+#include "Value.h"
+
+class SupplyOrDemandCellTest : public SupplyFixture {};
+
+TEST_F(SupplyOrDemandCellTest, TextsFromTheRecordAndNullsShowEmpty) {
+  struct Case {
+    const char *name;
+    QVariant title, publisher, time, content;
+  };
+  const Case cases[] = {
+      {"whole", QStringLiteral("求购二手叉车"), QStringLiteral("张伟"), QStringLiteral("2026-12-01 09:30"),
+       QStringLiteral("三吨以上，九成新")},
+      {"nulls", Value::null(), Value::null(), Value::null(), Value::null()},
+      {"missing", QVariant(), QVariant(), QVariant(), QVariant()},
+      {"numbers", 2026, 7, 0, 3.5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QVariantMap post{{QStringLiteral("ID"), 9}, {QStringLiteral("CRUID"), 1002500}};
+    const QList<std::pair<QString, QVariant>> fields{{QStringLiteral("Title"), c.title},
+                                                     {QStringLiteral("yl3"), c.publisher},
+                                                     {QStringLiteral("create_Time"), c.time},
+                                                     {QStringLiteral("Content"), c.content}};
+    for (const auto &[key, value] : fields)
+      if (value.isValid()) post.insert(key, value);
+    SupplyOrDemandCell cell(ui::TableViewCell::CellStyle::Default, QStringLiteral("cell"));
+    cell.setSupplyOrDemandDic(post);
+    auto shown = [](const QVariant &v) { return v.isValid() && !Value::isNull(v) ? Value::str(v) : QString(); };
+    EXPECT_EQ(cell.titleLabel()->text(), shown(c.title));
+    EXPECT_EQ(cell.publisherLabel()->text(), shown(c.publisher));
+    EXPECT_EQ(cell.publishTimeLabel()->text(), shown(c.time));
+    EXPECT_EQ(cell.contentLabel()->text(), shown(c.content));
+    EXPECT_EQ(cell.supplyOrDemandDic(), post);
+    EXPECT_EQ(UIImageViewHeadImage::usernameOf(cell.iconImg()), QStringLiteral("1002500"));
+  }
+}
+
+TEST_F(SupplyOrDemandCellTest, LayoutFollowsTheScreenWidth) {
+  for (double width : {320.0, 375.0, 414.0}) {
+    SCOPED_TRACE(width);
+    ui::Screen::setWidth(width);
+    const double u = width / 320, s = 24 * u + 15;
+    SupplyOrDemandCell cell;
+    cell.setSupplyOrDemandDic({{QStringLiteral("CRUID"), 1002500}, {QStringLiteral("Title"), QStringLiteral("t")}});
+    const QRect icon = cell.iconImg()->geometry();
+    EXPECT_EQ(icon, QRect(10, 5, qRound(s), qRound(s)));
+    EXPECT_DOUBLE_EQ(cell.iconImg()->cornerRadius(), s / 2);
+    EXPECT_EQ(cell.publisherLabel()->geometry(), QRect(0, icon.bottom() + 6, qRound(24 * u + 35), qRound(10 * u)));
+    const int left = icon.right() + 11;
+    EXPECT_EQ(cell.titleLabel()->geometry(), QRect(left, 10, qRound(width - icon.right() - 21), qRound(14 * u)));
+    EXPECT_EQ(cell.publishTimeLabel()->geometry().topLeft(), QPoint(left, cell.titleLabel()->geometry().bottom() + 6));
+    EXPECT_EQ(cell.publishTimeLabel()->width(), qRound(width - cell.publisherLabel()->geometry().right() - 11));
+    EXPECT_EQ(cell.contentLabel()->geometry().topLeft(),
+              QPoint(left, cell.publishTimeLabel()->geometry().bottom() + 6));
+    EXPECT_EQ(cell.lineLabel()->geometry(), QRect(0, cell.contentLabel()->geometry().bottom() + 10, qRound(width), 1));
+    EXPECT_EQ(cell.lineLabel()->palette().color(QPalette::Window), QColor(222, 222, 222));
+  }
+}
