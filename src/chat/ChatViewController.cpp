@@ -1,16 +1,14 @@
 #include "ChatViewController.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTextDocument>
 #include <algorithm>
 #include <cmath>
 
 #include "Application.h"
 #include "BarButtonItem.h"
+#include "ChatInputTextView.h"
 #include "ChatSendHelper.h"
 #include "Clock.h"
 #include "Dispatch.h"
@@ -164,6 +162,7 @@ void ChatViewController::viewDidLoad() {
   layoutViews();
 
   restoreDraft();
+  if (auto *more = qobject_cast<DXChatBarMoreView *>(chatToolBar()->moreView())) more->setDelegate(this);
 
   YHJFTimes_ = 0;
   loadMoreMessagesFrom(qint64(Clock::instance().now() * 1000.0) + 1, kPageSize, false);
@@ -190,8 +189,9 @@ void ChatViewController::setupBarButtonItem() {
 void ChatViewController::restoreDraft() {
   // Shown once: the stored text moves into the bar and an empty one stays.
   const QString draft = ChatDraft::textForChatter(chatter_);
-  inputTextView()->setPlainText(draft);
-  willShowInputTextViewToHeight(getTextViewContentH(inputTextView()));
+  DXMessageToolBar *bar = chatToolBar();
+  bar->inputTextView()->setText(draft);
+  bar->willShowInputTextViewToHeight(bar->getTextViewContentH(bar->inputTextView()));
   ChatDraft::storeText(chatter_, QString());
   draftSettled_ = false;
 }
@@ -199,7 +199,8 @@ void ChatViewController::restoreDraft() {
 void ChatViewController::storeDraft() {
   if (draftSettled_) return;
   draftSettled_ = true;
-  ChatDraft::storeText(chatter_, inputTextView_ ? inputTextView_->toPlainText() : QString());
+  ChatDraft::storeText(chatter_, chatToolBar_ && chatToolBar_->inputTextView() ? chatToolBar_->inputTextView()->text()
+                                                                               : QString());
 }
 
 ui::TableView *ChatViewController::tableView() {
@@ -233,70 +234,35 @@ SlimeRefreshView *ChatViewController::slimeView() {
   return slimeView_;
 }
 
-QWidget *ChatViewController::chatToolBar() {
+DXMessageToolBar *ChatViewController::chatToolBar() {
   if (!chatToolBar_) {
-    // The input bar's place: a bar of the default height at the bottom with
-    // the text input, which keeps the draft.
-    auto *bar = new QWidget(view());
-    bar->setObjectName(QStringLiteral("chatToolBar"));
-    bar->setAutoFillBackground(true);
-    QPalette pal = bar->palette();
-    pal.setColor(QPalette::Window, QColor(240, 242, 247));
-    bar->setPalette(pal);
-    auto *input = new QPlainTextEdit(bar);
-    input->setPlaceholderText(QStringLiteral("输入新信息"));
-    input->setFrameShape(QFrame::NoFrame);
-    input->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; border: 1px solid #cccccc; border-radius: 6px; }"));
-    input->document()->setDocumentMargin(4);
-    connect(input, &QPlainTextEdit::textChanged, this,
-            [this]() { willShowInputTextViewToHeight(getTextViewContentH(inputTextView_)); });
-    inputTextView_ = input;
-    chatToolBar_ = bar;
+    const double h = DXMessageToolBar::defaultHeight();
+    auto *bar = new DXMessageToolBar(QRect(0, int(view()->height() - h), view()->width(), int(h)), isYHJF_, view());
+    bar->setDelegate(this);
+    auto *more = new DXChatBarMoreView(QRect(0, int(h), bar->width(), 80), isChatGroup() ? 1 : 0, isYHJF_);
+    more->setStyleSheet(QStringLiteral("background: rgb(240,242,247);"));
+    bar->setMoreView(more);
     bar->show();
+    chatToolBar_ = bar;
   }
   return chatToolBar_;
 }
 
-QPlainTextEdit *ChatViewController::inputTextView() {
-  chatToolBar();
-  return inputTextView_;
-}
-
-double ChatViewController::getTextViewContentH(QPlainTextEdit *textView) const {
-  if (!textView) return 36;
-  QTextDocument doc;
-  doc.setDefaultFont(textView->font());
-  doc.setDocumentMargin(textView->document()->documentMargin());
-  doc.setPlainText(textView->toPlainText());
-  const double width = std::max(40, textView->width() > 0 ? textView->viewport()->width() : 172);
-  doc.setTextWidth(width);
-  return std::ceil(float(doc.size().height()) + 8);
-}
-
-void ChatViewController::willShowInputTextViewToHeight(double toHeight) {
-  const double h = std::clamp(toHeight, 36.0, 72.0);
-  if (std::fabs(h - previousTextViewContentHeight_) < 0.5 && chatToolBar_ &&
-      std::fabs(chatToolBar_->height() - (h + 10)) < 0.5)
-    return;
-  previousTextViewContentHeight_ = h;
-  didChangeFrameToHeight(h + kToolBarDefaultHeight - 36);
-}
+ChatInputTextView *ChatViewController::inputTextView() { return chatToolBar()->inputTextView(); }
 
 void ChatViewController::layoutViews() {
   if (!isViewLoaded()) return;
   const int w = view()->width(), h = view()->height();
-  const int barHeight = std::max(int(kToolBarDefaultHeight), chatToolBar()->height());
-  chatToolBar()->setGeometry(0, h - barHeight, w, barHeight);
-  if (inputTextView_) inputTextView_->setGeometry(50, 5, std::max(40, w - 148), barHeight - 10);
+  // The bar keeps its height and its bottom edge on the view's bottom.
+  const int barHeight = chatToolBar()->height();
+  chatToolBar()->setFrame(QRect(0, h - barHeight, w, barHeight));
   tableView()->setGeometry(0, 0, w, h - barHeight);
 }
 
 void ChatViewController::didChangeFrameToHeight(double toHeight) {
   if (!isViewLoaded()) return;
-  const int w = view()->width(), h = view()->height();
-  const int barHeight = int(std::max(kToolBarDefaultHeight, toHeight));
-  chatToolBar()->setGeometry(0, h - barHeight, w, barHeight);
-  if (inputTextView_) inputTextView_->setGeometry(50, 5, std::max(40, w - 148), barHeight - 10);
+  const int h = view()->height();
+  const int barHeight = int(toHeight);
   QRect target = tableView()->QWidget::geometry();
   target.setHeight(h - barHeight);
   ui::ViewAnimator::animateFrame(tableView(), target, 0.3);
@@ -310,7 +276,7 @@ bool ChatViewController::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void ChatViewController::keyBoardHidden() {
-  if (inputTextView_ && inputTextView_->hasFocus()) inputTextView_->clearFocus();
+  if (chatToolBar_) chatToolBar_->endEditing(true);
 }
 
 void ChatViewController::setNavigationBarColor(const QColor &color) {

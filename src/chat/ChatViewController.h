@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include "DXChatBarMoreView.h"
+#include "DXMessageToolBar.h"
 #include "EMChatViewBaseCell.h"
 #include "ImChatListener.h"
 #include "ImConversation.h"
@@ -22,7 +24,7 @@
 #include "TableView.h"
 
 class ImChatService;
-class QPlainTextEdit;
+class ChatInputTextView;
 namespace Dispatch {
 class SerialQueue;
 }
@@ -58,6 +60,8 @@ class ChatViewController : public ImageViewController,
                            public ui::TableViewDelegate,
                            public SlimeRefreshListener,
                            public ImChatListener,
+                           public DXMessageToolBarDelegate,
+                           public DXChatBarMoreViewDelegate,
                            public EMChatViewCellDelegate {
   Q_OBJECT
  public:
@@ -118,8 +122,10 @@ class ChatViewController : public ImageViewController,
   void downloadMessageAttachments(const ImMessagePtr &message);
   void reloadData();
   void scrollViewToBottom(bool animated);
-  // The input bar's new height: the table takes the rest.
-  void didChangeFrameToHeight(double toHeight);
+  // DXMessageToolBarDelegate: the bar's new height; the table takes the rest.
+  void didChangeFrameToHeight(double toHeight) override;
+  // Sending comes with the composing screen: until then a text stays in the bar.
+  bool respondsToDidSendText() const override { return false; }
   // Sets the local read flag of every stored message, burn-after-reading
   // ones left out.
   void _markAllMessageAsRead(bool read);
@@ -137,12 +143,9 @@ class ChatViewController : public ImageViewController,
   // Views (made on first use).
   ui::TableView *tableView();
   SlimeRefreshView *slimeView();
-  // Where the input bar sits: a bar of kToolBarDefaultHeight at the bottom.
-  QWidget *chatToolBar();
-  QPlainTextEdit *inputTextView();
-  // The height the bar's text needs / applies a text height to the bar.
-  double getTextViewContentH(QPlainTextEdit *textView) const;
-  void willShowInputTextViewToHeight(double toHeight);
+  // The input bar at the bottom, its more panel set.
+  DXMessageToolBar *chatToolBar();
+  ChatInputTextView *inputTextView();
 
   static constexpr int kPageSize = 20;
   static constexpr double kToolBarDefaultHeight = 46;
@@ -207,8 +210,7 @@ class ChatViewController : public ImageViewController,
   qint64 conversationType_ = 0;
   QPointer<SlimeRefreshView> slimeView_;
   QPointer<ui::TableView> tableView_;
-  QPointer<QWidget> chatToolBar_;
-  QPointer<QPlainTextEdit> inputTextView_;
+  QPointer<DXMessageToolBar> chatToolBar_;
   mutable QMutex tagMutex_;
   QDateTime chatTagDate_;
   QVariantMap info_;
@@ -219,5 +221,4 @@ class ChatViewController : public ImageViewController,
   QHash<QString, double> rowHeights_;
   // The draft was stored on leaving (or needs no storing).
   bool draftSettled_ = true;
-  double previousTextViewContentHeight_ = 36;
 };

@@ -264,7 +264,16 @@ TEST_F(ChatScreenTest, DraftIsShownOnceGrownStoredOnLeavingAndKeptOnOtherExits) 
   // An empty input replaces the older draft.
   chat = open(imseed::kLi.cruID);
   EXPECT_EQ(chat->inputTextView()->toPlainText(), QStringLiteral("还没发"));
-  EXPECT_EQ(chat->chatToolBar()->height(), int(ChatViewController::kToolBarDefaultHeight));
+  // One line: the bar at its default height at the bottom, the table above it.
+  EXPECT_EQ(chat->chatToolBar()->height(), int(DXMessageToolBar::defaultHeight()));
+  EXPECT_EQ(chat->chatToolBar()->delegate(), chat);
+  auto *more = qobject_cast<DXChatBarMoreView *>(chat->chatToolBar()->moreView());
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(more->delegate(), chat);
+  EXPECT_EQ(chat->tableView()->QWidget::geometry().bottom() + 1, chat->chatToolBar()->geometry().top());
+  // Sending comes later: the send button leaves the text where it is.
+  chat->chatToolBar()->sendButton()->click();
+  EXPECT_EQ(chat->inputTextView()->toPlainText(), QStringLiteral("还没发"));
   chat->inputTextView()->clear();
   chat->pop();
   EXPECT_EQ(Preferences::standard().stringForKey(key), QString());
