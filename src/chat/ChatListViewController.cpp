@@ -87,7 +87,10 @@ void ChatListViewController::viewDidLoad() {
   auto *table = new ui::TableView(ui::TableView::Style::Plain, root);
   table->setBackgroundColor(Qt::white);
   table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
-  table->setTableFooterView(new QWidget);
+  // An empty footer of no height: no empty rows drawn below the last one.
+  auto *footer = new QWidget;
+  footer->resize(0, 0);
+  table->setTableFooterView(footer);
   table->registerCellFactory(kChatListCellId, [] { return new ChatListCell(kChatListCellId); });
   table->setRowHeight(ChatListCell::kRowHeight);
   table->setDataSource(this);

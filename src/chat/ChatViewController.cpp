@@ -209,7 +209,10 @@ ui::TableView *ChatViewController::tableView() {
     table->setDelegate(this);
     table->setDataSource(this);
     table->setBackgroundColor(kChatBackground);
-    table->setTableFooterView(new QWidget);
+    // An empty footer of no height: no empty rows drawn below the last one.
+    auto *footer = new QWidget;
+    footer->resize(0, 0);
+    table->setTableFooterView(footer);
     table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     table->viewport()->installEventFilter(this);
     table->show();

@@ -206,6 +206,7 @@ ui::TableViewCell *ChatViewController::cellForRowAtIndexPath(ui::TableView *tabl
     // Never reused: a countdown must not move to another message.
     auto *cell = new EMChatViewCell(row.model, identifier);
     cell->setDelegate(this);
+    cell->setMessageModel(row.model);
     return cell;
   }
   auto *cell = qobject_cast<EMChatViewCell *>(table->dequeueReusableCellWithIdentifier(identifier));
@@ -213,9 +214,8 @@ ui::TableViewCell *ChatViewController::cellForRowAtIndexPath(ui::TableView *tabl
     cell = new EMChatViewCell(row.model, identifier);
     cell->setBackgroundColor(Qt::transparent);
     cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
-  } else {
-    cell->setMessageModel(row.model);
   }
+  cell->setMessageModel(row.model);
   return cell;
 }
 
