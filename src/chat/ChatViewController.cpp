@@ -13,7 +13,9 @@
 #include "Clock.h"
 #include "Dispatch.h"
 #include "GroupManageViewController.h"
+#include "ImCallService.h"
 #include "ImChatService.h"
+#include "ImClient.h"
 #include "ImageNamed.h"
 #include "MessageModelManager.h"
 #include "NSDateCategory.h"
@@ -99,7 +101,10 @@ ChatViewController::~ChatViewController() {
   }
   if (slimeView_) slimeView_->setListener(nullptr);
   NotificationCenter::defaultCenter().removeObserver(this);
+  if (isViewLoaded()) EMCDDeviceManager::sharedInstance().stopPlaying();
+  if (EMCDDeviceManager::sharedInstance().delegate() == this) EMCDDeviceManager::sharedInstance().setDelegate(nullptr);
   chatService().detachListener(this);
+  ImClient::shared().callService().detachListener(this);
   if (conversationType_ == ChatRoom && !isKicked_) {
     ImChatService *chat = &chatService();
     const QString room = chatter_;
@@ -147,8 +152,11 @@ void ChatViewController::viewDidLoad() {
   pal.setColor(QPalette::Window, kChatBackground);
   view()->setPalette(pal);
 
+  EMCDDeviceManager::sharedInstance().setDelegate(this);
   chatService().detachListener(this);
   chatService().attachListener(this);
+  ImClient::shared().callService().detachListener(this);
+  ImClient::shared().callService().attachListener(this);
 
   messageQueue_ = std::make_unique<Dispatch::SerialQueue>(kMessageQueueLabel);
   isScrollToBottom_ = true;
@@ -301,6 +309,7 @@ void ChatViewController::viewWillDisappear(bool animated) {
   ImageViewController::viewWillDisappear(animated);
   setNavigationBarColor(kChatBarGreen);
   _markAllMessageAsRead(true);
+  EMCDDeviceManager::sharedInstance().disableProximitySensor();
   setIsInvisible(true);
 }
 

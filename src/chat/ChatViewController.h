@@ -15,7 +15,9 @@
 
 #include "DXChatBarMoreView.h"
 #include "DXMessageToolBar.h"
+#include "EMCDDeviceManager.h"
 #include "EMChatViewBaseCell.h"
+#include "ImCallListener.h"
 #include "ImChatListener.h"
 #include "ImConversation.h"
 #include "ImageViewController.h"
@@ -62,6 +64,8 @@ class ChatViewController : public ImageViewController,
                            public ImChatListener,
                            public DXMessageToolBarDelegate,
                            public DXChatBarMoreViewDelegate,
+                           public EMCDDeviceManagerDelegate,
+                           public ImCallListener,
                            public EMChatViewCellDelegate {
   Q_OBJECT
  public:
@@ -171,6 +175,10 @@ class ChatViewController : public ImageViewController,
   // SlimeRefreshListener: the next older page.
   void onRefreshStart(SlimeRefreshView *view) override;
   void slimeRefreshStartRefresh(SlimeRefreshView *view) { onRefreshStart(view); }
+
+  // EMCDDeviceManagerDelegate: the ear-speaker switch while a clip plays
+  // belongs to voice playback from the chat, which comes with message taps.
+  void proximitySensorChanged(bool) override {}
 
   // EMChatViewCellDelegate: burn-after-reading countdowns end with the next issue.
   void shouldDeleteCellModel(const MessageModelPtr &model) override {}

@@ -350,7 +350,9 @@ TEST_F(ChatScreenTest, ReleasingAChatRoomScreenRemovesItsConversationOthersKeepT
     auto *chat = ChatViewController::initWithChatter(peer, type);
     chat->loadViewIfNeeded();
     settle(chat);
+    EXPECT_EQ(EMCDDeviceManager::sharedInstance().delegate(), chat);
     delete chat;
+    EXPECT_EQ(EMCDDeviceManager::sharedInstance().delegate(), nullptr);
     const auto gone = [&] {
       for (const ImConversationPtr &c : zhang->chatService().conversationList())
         if (c->peer() == peer) return false;
