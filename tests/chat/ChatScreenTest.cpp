@@ -5,6 +5,7 @@
 
 #include "ChatMessagingFixture.h"
 #include "ChatViewController.h"
+#include "EMNavigationController.h"
 #include "GroupManageViewController.h"
 #include "ImChatService.h"
 #include "NavigationController.h"
@@ -377,4 +378,29 @@ TEST_F(ChatScreenTest, BecomingActiveRebuildsTheRows) {
   ui::Application::shared().setApplicationState(ui::Application::State::Active);
   EXPECT_EQ(chat->dataSource().size(), 3);
   EXPECT_NE(chat->dataSource()[1].model, before);
+}
+
+TEST_F(ChatScreenTest, OperationsNothingReachesDoWhatTheySay) {
+  // back: a conversation without messages is removed, its stack popped.
+  clearConversation(QStringLiteral("300001"));
+  ChatViewController *chat = open(QStringLiteral("300001"));
+  EXPECT_EQ(chat->conversationType(), 0);
+  chat->back();
+  EXPECT_EQ(nav->viewControllers().size(), 1);
+  for (const ImConversationPtr &c : zhang->chatService().conversationList()) EXPECT_NE(c->peer(), QStringLiteral("300001"));
+
+  auto *robot = ChatViewController::initWithChatterIsGroup(QStringLiteral("robot_xiaocheng"), true);
+  EXPECT_TRUE(robot->isChatGroup());
+  EXPECT_EQ(robot->messageType(), ImChatType::GroupChat);
+  robot->setIsInvisible(true);
+  robot->hideImagePicker();
+  EXPECT_FALSE(robot->isInvisible());
+  delete robot;
+  auto *room = ChatViewController::initWithChatter(QStringLiteral("room7"), 5);
+  EXPECT_EQ(room->messageType(), ImChatType::Chat);
+  delete room;
+
+  EMNavigationController stack(new ui::ViewController);
+  stack.pushViewController(new ui::ViewController, false);
+  EXPECT_EQ(stack.viewControllers().size(), 2);
 }
