@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "CameraPicker.h"
+#include "GeoLocator.h"
 #include "LocationManager.h"
 
 QStringList RunSettings::apply(const QProcessEnvironment &environment) {
@@ -21,9 +22,11 @@ QStringList RunSettings::apply(const QProcessEnvironment &environment) {
     const QRegularExpressionMatch m = pair.match(position);
     const double latitude = m.hasMatch() ? m.captured(1).toDouble() : 0;
     const double longitude = m.hasMatch() ? m.captured(2).toDouble() : 0;
-    if (m.hasMatch() && latitude >= -90 && latitude <= 90 && longitude >= -180 && longitude <= 180)
+    if (m.hasMatch() && latitude >= -90 && latitude <= 90 && longitude >= -180 && longitude <= 180) {
+      // Both the device's location manager and the map SDK's locator report it.
       LocationManager::simulatePosition(latitude, longitude);
-    else
+      GeoLocator::simulatePosition({latitude, longitude});
+    } else
       problems << QStringLiteral("%1: 位置应为\"纬度,经度\"，收到 %2").arg(QString::fromLatin1(kFixedPosition), position);
   }
   return problems;

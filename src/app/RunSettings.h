@@ -2,7 +2,8 @@
 // Settings of one run, read from the environment at start, that stand in
 // for devices this machine lacks:
 //   APP_CAMERA_PICTURE  a picture file the camera shows and "takes";
-//   APP_FIXED_POSITION  "latitude,longitude" the location service reports.
+//   APP_FIXED_POSITION  "latitude,longitude" the location manager and the map
+//                       SDK's locator report.
 // Without them the app behaves as a phone without a camera or a position.
 #include <QProcessEnvironment>
 #include <QStringList>

@@ -1,5 +1,463 @@
 #include "SupplysAndDemandsViewController.h"
 
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <limits>
+
+#include "ApiRequestHandle.h"
+#include "BackGroundView.h"
+#include "BarButtonItem.h"
+#include "CheckWayCell.h"
+#include "GeoLocator.h"
+#include "GeoMapView.h"
+#include "ImageNamed.h"
+#include "LocationManager.h"
+#include "MapCalloutView.h"
+#include "MYPointAnnotation.h"
+#include "NavigationItem.h"
+#include "PullRefresh.h"
+#include "ReportRequest.h"
+#include "Screen.h"
+#include "SessionStore.h"
+#include "StatusHud.h"
+#include "SupplyDemandPost.h"
+#include "UIAlertViewShow.h"
+#include "Value.h"
+#include "ViewAnimator.h"
+
+namespace {
+double homeW() { return ui::Screen::width(); }
+double homeH() { return ui::Screen::height(); }
+double homeScaled(double x) { return x * homeW() / 320.0; }
+const QString kSectionCellId = QStringLiteral("SectionCell");
+}  // namespace
+
+const QString SupplysAndDemandsViewController::kServicesOff = QStringLiteral("定位服务未打开");
+const QString SupplysAndDemandsViewController::kNoMore = QStringLiteral("到底了");
+const QString SupplysAndDemandsViewController::kNoData = QStringLiteral("暂无数据");
+const QString SupplysAndDemandsViewController::kCallSheetTitle = QStringLiteral("温馨提示");
+
 SupplysAndDemandsViewController::SupplysAndDemandsViewController(QObject *parent) : BaseRootViewController(parent) {
   setEdgesForExtendedLayout(EdgeBottom);
+}
+
+SupplysAndDemandsViewController::~SupplysAndDemandsViewController() {
+  // The SDK objects must not call a page that is going away.
+  if (locationService_) locationService_->setListener(nullptr);
+  if (mapView_) mapView_->setListener(nullptr);
+  // The windows live beside the page's view, not in it.
+  delete rightNavWindow_.data();
+  delete showPushWindow_.data();
+}
+
+// ---- loading ----
+
+void SupplysAndDemandsViewController::viewDidLoad() {
+  BaseRootViewController::viewDidLoad();
+  setEdgesForExtendedLayout(EdgeBottom);
+  setUpMap();
+  setUpNavigation();
+  setUpState();
+  addSubviews();
+  view()->installEventFilter(this);
+}
+
+void SupplysAndDemandsViewController::setUpMap() {
+  zomeLevelScales_ = {"200", "500", "750", "1000", "1500", "2000", "2750", "3500", "4250", "5000"};
+  zomeLevels_ = {"16", "15", "14.5", "14", "13.5", "13", "12.75", "12.5", "12.25", "12"};
+  if (!LocationManager::locationServicesEnabled()) {
+    UIAlertViewShow::showAlertWithMessage(kServicesOff);
+    return;
+  }
+  ui::StatusHud::showBusyText(QStringLiteral("地图加载中..."));
+  mapView_ = new GeoMapView(view());
+  mapView_->setGeometry(QRectF(0, homeScaled(30), homeW(), homeH() - 64).toRect());
+  mapView_->setTiltEnabled(false);
+  mapView_->setRotationEnabled(false);
+  mapView_->installEventFilter(this);
+  mapView_->show();
+  locationService_ = new GeoLocator(this);
+  locationService_->setListener(this);
+  locationService_->startUpdates();
+}
+
+void SupplysAndDemandsViewController::setUpNavigation() {
+  navigationItem()->setTitleView(searchView());
+  QPointer<SupplysAndDemandsViewController> self(this);
+  navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(
+      QIcon(QPixmap::fromImage(ui::Image::named(QStringLiteral("sanheng")))), ui::BarButtonItem::Style::Plain, [self] {
+        if (self) self->rightButtonItemPressed();
+      }));
+}
+
+void SupplysAndDemandsViewController::setUpState() {
+  sectionArray_ = {{"10分钟", "30分钟", "1小时", "1天内", "不限时间"},
+                   {"只看供应", "只看需求", "查看全部"},
+                   {"附近500m", "附近1km", "附近3km", "不限距离"},
+                   {"地图", "列表"}};
+  requestParaArr_ = {{"1", "2", "3", "4", "5"}, {"1", "2", "3"}, {"500", "1000", "3000", "5000000"}};
+  highLightArr_ = {4, 2, 3, 0};
+  sectionTitleArr_ = {"不限时间", "查看全部", "不限距离", "地图"};
+  selectedSection_ = kNoSection;
+  showMapOrTable_ = 0;
+  pageIndex_ = 1;
+  rightNavArr_ = {"发布供需", "我的供给", "我的需求", "系统推送", "我的收藏"};
+  imgArr_ = {"rightNav0", "rightNav1", "rightNav2", "push", "shoucang"};
+  bodyArray_ = {"欺诈骗钱", "色情暴力", "广告骚扰", "其他"};
+  para_ = SupplyDemandQuery::homeQuery(SessionStore::memberId());
+  para_.insert(QStringLiteral("pageIndex"), QString::number(pageIndex_));
+}
+
+void SupplysAndDemandsViewController::addSubviews() {
+  for (QWidget *w : {static_cast<QWidget *>(supplyAndDemandTable()), static_cast<QWidget *>(checkWayTable()),
+                     static_cast<QWidget *>(sectionView()), static_cast<QWidget *>(reportTable()),
+                     static_cast<QWidget *>(backgroundView())})
+    w->raise();
+  sectionView()->show();
+  reportTable()->show();
+}
+
+// ---- views ----
+
+GeoMapView *SupplysAndDemandsViewController::mapView() const { return mapView_; }
+
+SearchView *SupplysAndDemandsViewController::searchView() {
+  if (!searchView_) {
+    searchView_ = SearchView::initWithFrame(QRect(0, 8, int(homeW() - 50), 28), QStringLiteral("搜索点什么吧"));
+    searchView_->setDelegate(this);
+  }
+  return searchView_;
+}
+
+SectionView *SupplysAndDemandsViewController::sectionView() {
+  if (!sectionView_) {
+    sectionView_ = SectionView::initWithFrame(QRectF(0, 0, homeW(), homeScaled(30)).toRect(), view());
+    sectionView_->setTitleArray(sectionTitleArr_);
+    sectionView_->setDelegate(this);
+  }
+  return sectionView_;
+}
+
+ui::TableView *SupplysAndDemandsViewController::checkWayTable() {
+  if (!checkWayTable_) {
+    checkWayTable_ = new ui::TableView(ui::TableView::Style::Plain, view());
+    checkWayTable_->setDataSource(this);
+    checkWayTable_->setDelegate(this);
+    checkWayTable_->setStyleSheet(QStringLiteral("QAbstractScrollArea { border: 1px solid rgb(222,222,222); }"));
+    checkWayTable_->hide();
+  }
+  return checkWayTable_;
+}
+
+SupplyAndDemandTable *SupplysAndDemandsViewController::supplyAndDemandTable() {
+  if (!supplyAndDemandTable_) {
+    const double top = sectionView()->geometry().bottom() + 1;
+    supplyAndDemandTable_ = SupplyAndDemandTable::initWithFrame(
+        QRectF(0, top, homeW(), homeH() - top - 44 - 20).toRect(), ui::TableView::Style::Plain, view());
+    supplyAndDemandTable_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    supplyAndDemandTable_->setSupplyAndDemandDelegate(this);
+    supplyAndDemandTable_->hide();
+  }
+  return supplyAndDemandTable_;
+}
+
+RightNavWindow *SupplysAndDemandsViewController::rightNavWindow() {
+  if (!rightNavWindow_) {
+    rightNavWindow_ =
+        RightNavWindow::initWithFrame(ui::Screen::bounds().toRect(), imgArr_, rightNavArr_, QList<ui::ViewController *>());
+    rightNavWindow_->setDelegate(this);
+  }
+  return rightNavWindow_;
+}
+
+ShowPushWindow *SupplysAndDemandsViewController::showPushWindow() {
+  if (!showPushWindow_) {
+    showPushWindow_ = ShowPushWindow::initWithFrame(ui::Screen::bounds().toRect());
+    showPushWindow_->setDelegate(this);
+  }
+  return showPushWindow_;
+}
+
+QRect SupplysAndDemandsViewController::reportTableHiddenFrame() {
+  const double h = ReportTableView::naturalHeight(ReportRequest::kReasonCount);
+  return QRectF(10, homeH(), homeW() - 20, h).toRect();
+}
+
+QRect SupplysAndDemandsViewController::reportTableShownFrame() {
+  const double h = ReportTableView::naturalHeight(ReportRequest::kReasonCount);
+  return QRectF(10, homeH() - h - 64 - 49, homeW() - 20, h).toRect();
+}
+
+ReportTableView *SupplysAndDemandsViewController::reportTable() {
+  if (!reportTable_) {
+    reportTable_ = ReportTableView::initWithFrame(reportTableHiddenFrame(), ui::TableView::Style::Plain, view());
+    reportTable_->setScrollEnabled(false);
+    reportTable_->setTitleString(QStringLiteral("选择举报类型"));
+    reportTable_->setBodyArray(bodyArray_);
+    reportTable_->setReportDelegate(this);
+  }
+  return reportTable_;
+}
+
+BackGroundView *SupplysAndDemandsViewController::backgroundView() {
+  if (!backgroundView_) {
+    backgroundView_ = BackGroundView::initWithFrame(QRect(QPoint(0, 0), ui::Screen::size().toSize()), view());
+    backgroundView_->hide();
+  }
+  return backgroundView_;
+}
+
+// ---- appearing ----
+
+void SupplysAndDemandsViewController::viewWillAppear(bool animated) {
+  BaseRootViewController::viewWillAppear(animated);
+  // The field empties; the query keeps its keyword.
+  searchView()->searchValue()->setText(QString());
+  if (mapView_) {
+    mapView_->onScreenAppear();
+    mapView_->setListener(this);
+  }
+  if (locationService_) locationService_->startUpdates();
+}
+
+void SupplysAndDemandsViewController::viewWillDisappear(bool animated) {
+  BaseRootViewController::viewWillDisappear(animated);
+  if (mapView_) {
+    mapView_->onScreenDisappear();
+    mapView_->setListener(nullptr);
+  }
+}
+
+// ---- the first fix ----
+
+void SupplysAndDemandsViewController::onLocationUpdated(GeoLocator *locator, const GeoLocation &location) {
+  if (!location.hasFix()) return;
+  if (mapView_) mapView_->centerOn(location.coordinate, true);
+  // One fix each appearance.
+  if (locator) locator->stopUpdates();
+  if (mapView_) {
+    mapView_->setShowUserLocation(true);
+    mapView_->updateUserLocation(location);
+  }
+  location_ = location;
+  para_.insert(QStringLiteral("po"),
+               SupplyDemandQuery::positionText(location.coordinate.longitude, location.coordinate.latitude));
+  reloadFromFirstPage();
+}
+
+void SupplysAndDemandsViewController::onMapLoaded(GeoMapView *) { ui::StatusHud::hideStatus(); }
+
+void SupplysAndDemandsViewController::onMarkerDeselected(GeoMapView *, MapMarkerView *) { closePopups(); }
+
+// ---- the list request ----
+
+void SupplysAndDemandsViewController::reloadFromFirstPage() {
+  pageIndex_ = 1;
+  para_.insert(QStringLiteral("pageIndex"), QStringLiteral("1"));
+  requestSupplyOrDemandDataIsLoadMore(false);
+}
+
+void SupplysAndDemandsViewController::requestSupplyOrDemandDataIsLoadMore(bool loadMore) {
+  QPointer<SupplysAndDemandsViewController> self(this);
+  HTTPRequest()->requestWithURL(SupplyDemandQuery::kHomePath, para_, ApiRequestHandle::POST, QString(),
+                                SupplyDemandQuery::kLoadingText, QString(),
+                                [self, loadMore](const QVariant &reply, bool) {
+                                  if (self) self->handleSupplyOrDemandReply(reply, loadMore);
+                                });
+}
+
+void SupplysAndDemandsViewController::handleSupplyOrDemandReply(const QVariant &reply, bool loadMore) {
+  const SupplyDemandQuery::Reply r = SupplyDemandQuery::readReply(reply);
+  if (r.ok) {
+    if (loadMore) {
+      PullRefresh::endPullUp(supplyAndDemandTable());
+    } else {
+      PullRefresh::endPullDown(supplyAndDemandTable());
+      supplyOrDemandArr_.clear();
+      if (showMapOrTable_ == 0 && r.tag >= 1) setMapZomeLevel(r.tag);
+    }
+    if (!r.posts.isEmpty()) {
+      ++pageIndex_;
+      para_.insert(QStringLiteral("pageIndex"), QString::number(pageIndex_));
+    } else if (showMapOrTable_ == 1) {
+      showHint(loadMore ? kNoMore : kNoData);
+    } else {
+      showHint(kNoData);
+    }
+    supplyOrDemandArr_.append(r.posts);
+    supplyAndDemandTable()->setSourcesArray(supplyOrDemandArr_);
+    supplyAndDemandTable()->reloadData();
+    // The pins follow the whole array: a new page only adds its own.
+    if (loadMore) addAnnotationsFor(r.posts);
+    else rebuildAnnotations();
+  }
+  PullRefresh::endPullDown(supplyAndDemandTable());
+  PullRefresh::endPullUp(supplyAndDemandTable());
+}
+
+void SupplysAndDemandsViewController::setMapZomeLevel(qint64 tag) {
+  tagLavel_ = int(qMin<qint64>(tag / 4, std::numeric_limits<int>::max()));
+  double level = 17;
+  for (int i = 0; i < zomeLevelScales_.size() && i < zomeLevels_.size(); ++i)
+    if (Value::intValue(zomeLevelScales_.at(i)) < tagLavel_) level = zomeLevels_.at(i).toDouble();
+  if (!mapView_) return;
+  mapView_->setZoom(level);
+  if (location_) mapView_->centerOn(location_->coordinate, true);
+}
+
+void SupplysAndDemandsViewController::rebuildAnnotations() {
+  if (mapView_) {
+    QList<std::shared_ptr<MapPointMarker>> old;
+    for (const auto &a : mapAnnotations_) old.append(a);
+    mapView_->removeMarkers(old);
+  }
+  mapAnnotations_.clear();
+  addAnnotationsFor(supplyOrDemandArr_);
+}
+
+void SupplysAndDemandsViewController::addAnnotationsFor(const QVariantList &posts) {
+  QList<std::shared_ptr<MapPointMarker>> pins;
+  for (const QVariant &v : posts) {
+    const QVariantMap post = v.toMap();
+    // A post without a position gets no pin.
+    if (SupplyDemandPost::isNullOrMissing(post, QStringLiteral("lat")) ||
+        SupplyDemandPost::isNullOrMissing(post, QStringLiteral("lng")))
+      continue;
+    const QString keyword = SupplyDemandPost::text(post, QStringLiteral("keyword"));
+    auto pin = std::make_shared<MYPointAnnotation>(
+        GeoCoordinate{Value::doubleValue(post.value(QStringLiteral("lat"))),
+                      Value::doubleValue(post.value(QStringLiteral("lng")))},
+        SupplyDemandPost::isNullOrMissing(post, QStringLiteral("keyword")) ? QStringLiteral("未设置关键字")
+                                                                          : keyword.section(QLatin1Char(','), 0, 0));
+    pin->setInfo(post);
+    mapAnnotations_.append(pin);
+    pins.append(pin);
+  }
+  if (mapView_ && !pins.isEmpty()) mapView_->addMarkers(pins);
+}
+
+void SupplysAndDemandsViewController::refreshData() { reloadFromFirstPage(); }
+
+void SupplysAndDemandsViewController::loadMoreData() { requestSupplyOrDemandDataIsLoadMore(true); }
+
+// ---- filters ----
+
+void SupplysAndDemandsViewController::sectionViewSelectedSeg(int section) {
+  if (section < 0 || section >= sectionArray_.size()) return;
+  searchView()->searchValue()->clearFocus();
+  selectedSection_ = section;
+  const double rows = sectionArray_.at(section).size();
+  checkWayTable()->setGeometry(QRectF(section * homeW() / 4, sectionView()->geometry().bottom() + 1, homeW() / 4,
+                                      rows * (homeScaled(14) + 20))
+                                   .toRect());
+  checkWayTable()->show();
+  checkWayTable()->raise();
+  checkWayTable()->reloadData();
+  if (isShowRightTable_) isShowRightTable_ = false;
+}
+
+int SupplysAndDemandsViewController::numberOfRowsInSection(ui::TableView *, int) {
+  if (selectedSection_ < 0 || selectedSection_ >= sectionArray_.size()) return 0;
+  return int(sectionArray_.at(selectedSection_).size());
+}
+
+ui::TableViewCell *SupplysAndDemandsViewController::cellForRowAtIndexPath(ui::TableView *tableView,
+                                                                          const ui::IndexPath &indexPath) {
+  auto *cell = static_cast<CheckWayCell *>(tableView->dequeueReusableCellWithIdentifier(kSectionCellId));
+  if (!cell) cell = new CheckWayCell(kSectionCellId);
+  const QStringList options = sectionArray_.value(selectedSection_);
+  cell->setCheckWayStr(options.value(indexPath.row));
+  cell->setHighLightRow(highLightArr_.value(selectedSection_, -1) == indexPath.row);
+  return cell;
+}
+
+double SupplysAndDemandsViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) {
+  return homeScaled(14) + 20;
+}
+
+void SupplysAndDemandsViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
+  tableView->deselectRowAtIndexPath(indexPath, true);
+  searchView()->searchValue()->clearFocus();
+  const int s = selectedSection_, r = indexPath.row;
+  if (s < 0 || s >= sectionArray_.size() || r < 0 || r >= sectionArray_.at(s).size()) return;
+  highLightArr_[s] = r;
+  sectionTitleArr_[s] = sectionArray_.at(s).at(r);
+  sectionView()->setTitleArray(sectionTitleArr_);
+  const QString value = s < requestParaArr_.size() ? requestParaArr_.at(s).value(r) : QString();
+  switch (s) {
+    case 0: para_.insert(QStringLiteral("cTimeType"), value); break;
+    case 1: para_.insert(QStringLiteral("tType"), value); break;
+    case 2:
+      para_.insert(QStringLiteral("distance"), value);
+      para_.insert(QStringLiteral("fw"), value);
+      break;
+    default: break;
+  }
+  hideOptionList();
+  if (s == 3) {
+    supplyAndDemandTable()->setVisible(r == 1);
+    if (r == 1) supplyAndDemandTable()->raise();
+    para_.insert(QStringLiteral("type"), r == 0 ? QStringLiteral("6") : QStringLiteral("5"));
+    showMapOrTable_ = r == 0 ? 0 : 1;
+  }
+  reloadFromFirstPage();
+}
+
+void SupplysAndDemandsViewController::hideOptionList() {
+  checkWayTable()->hide();
+  sectionView()->setSelectedIndex(SectionView::kNoSelection);
+}
+
+// ---- search ----
+
+void SupplysAndDemandsViewController::setSelectedCalloutOpacity(double opacity) {
+  if (!mapView_ || !mapView_->selectedMarker()) return;
+  for (MapCalloutView *callout : mapView_->findChildren<MapCalloutView *>()) {
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(callout->graphicsEffect());
+    if (!effect) {
+      effect = new QGraphicsOpacityEffect(callout);
+      callout->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+  }
+}
+
+void SupplysAndDemandsViewController::textFieldBeginEdit() {
+  // The selected pin's callout would sit under the keyboard's suggestions.
+  setSelectedCalloutOpacity(0);
+}
+
+void SupplysAndDemandsViewController::doneButtonPressedWithValue(const QString &text) {
+  setSelectedCalloutOpacity(1);
+  pageIndex_ = 1;
+  para_.insert(QStringLiteral("pageIndex"), QStringLiteral("1"));
+  para_.insert(QStringLiteral("keyword"), text.isEmpty() ? QString() : text);
+  requestSupplyOrDemandDataIsLoadMore(false);
+}
+
+// ---- touches ----
+
+void SupplysAndDemandsViewController::closePopups() {
+  if (isShowRightTable_) isShowRightTable_ = false;
+  checkWayTable()->hide();
+  sectionView()->setSelectedIndex(SectionView::kNoSelection);
+  searchView()->searchValue()->clearFocus();
+}
+
+void SupplysAndDemandsViewController::viewTapped() { hideOptionList(); }
+
+bool SupplysAndDemandsViewController::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == view()) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      // A touch that begins on the page ends editing.
+      searchView()->searchValue()->clearFocus();
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      closePopups();
+    }
+  } else if (mapView_ && watched == mapView_.data()) {
+    // The map's tap recogniser takes touches only while the option list shows.
+    if (event->type() == QEvent::MouseButtonRelease && checkWayTable_ && checkWayTable_->isVisible()) viewTapped();
+  }
+  return BaseRootViewController::eventFilter(watched, event);
 }

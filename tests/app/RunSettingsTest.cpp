@@ -12,7 +12,12 @@
 #include "CameraOpener.h"
 #include "CameraPicker.h"
 #include "ImageView.h"
+#include <optional>
+
+#include "GeoLocator.h"
+#include "GeoLocatorListener.h"
 #include "LocationManager.h"
+#include "TestSupport.h"
 #include "LocationViewController.h"
 #include "MapView.h"
 #include "NavigationController.h"
@@ -42,6 +47,7 @@ class RunSettingsTest : public WindowFixture {
     ShownAlerts::dismissAll();
     CameraPicker::setPictureSource(QString());
     LocationManager::useDeviceSource();
+    GeoLocator::useDeviceSource();
     WindowFixture::TearDown();
   }
   QTemporaryDir dir;
@@ -108,8 +114,23 @@ TEST_F(RunSettingsTest, AFixedPositionIsWhatTheLocationServiceReports) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     LocationManager::useDeviceSource();
+    GeoLocator::useDeviceSource();
     const QStringList problems = RunSettings::apply(settings(QString(), c.position));
     LocationManager manager;
+    // The map SDK's locator hears the same position.
+    GeoLocator locator;
+    struct Heard : GeoLocatorListener {
+      std::optional<GeoLocation> fix;
+      void onLocationUpdated(GeoLocator *, const GeoLocation &l) override { fix = l; }
+    } heard;
+    locator.setListener(&heard);
+    if (c.located) {
+      locator.startUpdates();
+      ASSERT_TRUE(TestSupport::waitUntil([&] { return heard.fix.has_value(); }));
+      EXPECT_DOUBLE_EQ(heard.fix->coordinate.latitude, c.latitude);
+      EXPECT_DOUBLE_EQ(heard.fix->coordinate.longitude, c.longitude);
+      locator.stopUpdates();
+    }
     if (!c.located) {
       ASSERT_EQ(problems.size(), 1);
       EXPECT_TRUE(problems.first().contains(RunSettings::kFixedPosition));

@@ -1,6 +1,9 @@
 // tools/imclient against a running stand-in: it signs in as a seed member,
 // prints what arrives as JSON lines and sends what it is told on its input.
 #include "BuildConfig.h"
+#include "ImCallListener.h"
+#include "ImCallService.h"
+#include "ImVideoView.h"
 #include "ImChatListener.h"
 #include "ImChatService.h"
 #include "ImClient.h"
@@ -66,6 +69,77 @@ TEST(ImClientTool, ExchangesMessagesWithAnotherClientThroughTheHosts) {
   ASSERT_TRUE(tool.waitForFinished(10000));
   EXPECT_EQ(tool.exitCode(), 0);
   EXPECT_TRUE(seen("error", "line", "receipt " + heard.received.first()->msgId()));
+}
+
+struct HeardCalls : ImCallListener {
+  QStringList events;
+  void onCallStateChanged(const ImCallSession &s, int reason, const ImError &) override {
+    events << QStringLiteral("%1:%2").arg(s.callPhase).arg(reason);
+  }
+};
+
+// The tool as the callee: it answers, rejects or stays silent as told, and in
+// a call says its tone and shows its test frames.
+TEST(ImClientTool, TakesCallsAsToldAndSendsToneAndTestFrames) {
+  QTemporaryDir state, toolData;
+  Standin host(state.path());
+  ASSERT_TRUE(host.start());
+  QProcess tool;
+  QList<QJsonObject> lines;
+  QObject::connect(&tool, &QProcess::readyReadStandardOutput, [&] {
+    while (tool.canReadLine()) lines << QJsonDocument::fromJson(tool.readLine()).object();
+  });
+  tool.start(IMCLIENT_PATH, {"--data", toolData.path(), "--phone", imseed::kLi.phone, "--password", imseed::kLi.password,
+                             "--account", imseed::kLi.cruID, "--api", QStringLiteral("http://127.0.0.1:%1/").arg(host.httpPort()),
+                             "--im", QStringLiteral("ws://127.0.0.1:%1/").arg(host.wsPort()), "--calls", "reject",
+                             "--answer-after", "0.2"});
+  auto count = [&](const QString &event, int phase) {
+    int n = 0;
+    for (const QJsonObject &o : lines)
+      if (o.value("event") == event && o.value("phase").toInt(-1) == phase) ++n;
+    return n;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !lines.isEmpty() && lines.last().value("event") == "offlineDone"; }, 10000))
+      << tool.readAllStandardError().toStdString();
+
+  ImClient me(QStringLiteral("toolCaller"));
+  me.setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(host.wsPort())));
+  me.startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
+  me.chatService().setSessionToken(imseed::apiToken(host.httpPort(), imseed::kZhang));
+  HeardCalls heard;
+  me.callService().attachListener(&heard);
+  bool in = false;
+  me.chatService().signIn("100231", QString::fromUtf8(BuildConfig::kImPassword),
+                          [&](const QVariantMap &, const ImError &e) { in = !e.isError(); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return in; }, 5000));
+
+  // Rejected.
+  me.callService().startVoiceCall("1002417", 50);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heard.events.contains("0:4"); }, 5000));
+  // Silent: it rings until the caller cancels.
+  tool.write("calls silent\n");
+  me.callService().startVoiceCall("1002417", 50);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return count("call", 5) == 2; }, 5000));
+  QTest::qWait(400);
+  EXPECT_EQ(heard.events.last(), "5:0");
+  me.callService().endCall(me.callService().currentSession().callId, ImCallEndReason::Hangup);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return count("call", 0) == 2; }, 5000));
+  // Answered: its tone and its frames arrive.
+  tool.write("calls answer\n");
+  ImVideoView view;
+  const ImCallSession s = me.callService().startVideoCall("1002417", 50);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heard.events.last() == "6:0"; }, 5000));
+  me.callService().currentSession().setRemoteVideoView(&view);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return me.callService().counters().audioReceived >= 10 && me.callService().counters().videoReceived >= 3;
+  }, 5000));
+  EXPECT_EQ(view.lastFrame().size(), QSize(288, 352));
+  EXPECT_EQ(me.callService().counters().audioLost, 0);
+  tool.write("hangup\nquit\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heard.events.last() == "0:3"; }, 5000));
+  tool.closeWriteChannel();
+  ASSERT_TRUE(tool.state() == QProcess::NotRunning || tool.waitForFinished(10000));
+  EXPECT_EQ(tool.exitCode(), 0);
 }
 
 }  // namespace

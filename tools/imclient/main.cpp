@@ -3,6 +3,9 @@
 // session the messaging host asks for), then at the messaging host, reads
 // commands from standard input and prints every event as one JSON line.
 #include <QCommandLineParser>
+#include <QPainter>
+#include <QTimer>
+#include <QtMath>
 #include <QCoreApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -12,11 +15,15 @@
 #include <QNetworkReply>
 #include <QEventLoop>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <thread>
 
+#include "AudioDevices.h"
 #include "BuildConfig.h"
+#include "ImCallListener.h"
+#include "ImCallService.h"
 #include "ImChatListener.h"
 #include "ImChatService.h"
 #include "ImClient.h"
@@ -54,6 +61,43 @@ QJsonObject describe(const ImMessagePtr &m) {
       o.insert("thumbnailState", int(b.thumbnailState));
   }
   return o;
+}
+
+// What this client "says" in a call: ten minutes of a 440 Hz tone, half a
+// second on and half a second off, at 8 kHz.
+QVector<qint16> imclientTone() {
+  QVector<qint16> s(8000 * 600);
+  for (int i = 0; i < s.size(); ++i)
+    if (i % 8000 < 4000) s[i] = qint16(6000 * qSin(2 * M_PI * 440 * i / 8000.0));
+  return s;
+}
+
+// A test picture (colour bars, a moving band, the frame number) as the planar
+// frame a 352 x 288 camera gives after its quarter turn: 288 wide, 352 tall.
+QByteArray imclientTestFrame(int n) {
+  QImage img(288, 352, QImage::Format_RGB32);
+  QPainter p(&img);
+  const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue};
+  for (int i = 0; i < 7; ++i) p.fillRect(i * 288 / 7, 0, 288 / 7 + 1, 352, bars[i]);
+  p.fillRect(0, (n * 6) % 352, 288, 12, Qt::black);
+  // The frame number in binary, one square a bit (no fonts without a display).
+  for (int bit = 0; bit < 8; ++bit) p.fillRect(16 + bit * 32, 300, 24, 24, (n >> (7 - bit)) & 1 ? Qt::white : Qt::black);
+  p.end();
+  QByteArray out(288 * 352 * 3 / 2, Qt::Uninitialized);
+  auto *y = reinterpret_cast<uchar *>(out.data());
+  uchar *u = y + 288 * 352, *v = u + 288 * 352 / 4;
+  for (int row = 0; row < 352; ++row) {
+    const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(row));
+    for (int col = 0; col < 288; ++col) {
+      const int r = qRed(line[col]), g = qGreen(line[col]), b = qBlue(line[col]);
+      y[row * 288 + col] = uchar(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+      if (row % 2 == 0 && col % 2 == 0) {
+        u[(row / 2) * 144 + col / 2] = uchar(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+        v[(row / 2) * 144 + col / 2] = uchar(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+      }
+    }
+  }
+  return out;
 }
 
 struct Printer : ImChatListener {
@@ -99,10 +143,52 @@ struct Printer : ImChatListener {
   }
 };
 
-class Session : public QObject {
+class Session : public QObject, public ImCallListener {
  public:
-  Session(ImClient &client, Printer &printer) : client_(client), printer_(printer) {}
+  // How incoming calls are met: "answer" (after answerAfter seconds), "reject", or "silent" (rings until
+  // the caller gives up, unless told "answer" or "reject").
+  Session(ImClient &client, Printer &printer, const QString &callMode, double answerAfter)
+      : client_(client), printer_(printer), callMode_(callMode), answerAfter_(answerAfter) {
+    client_.callService().attachListener(this);
+    connect(&frames_, &QTimer::timeout, this, [this]() {
+      const QByteArray f = imclientTestFrame(frameNumber_++);
+      client_.callService().pushPreviewFrame(reinterpret_cast<const uchar *>(f.constData()), 352, 288);
+    });
+    connect(&stats_, &QTimer::timeout, this, [this]() { printStats(); });
+  }
+  ~Session() override { client_.callService().detachListener(this); }
   ImChatService &chat() { return client_.chatService(); }
+  ImCallService &calls() { return client_.callService(); }
+
+  void onCallStateChanged(const ImCallSession &s, int reason, const ImError &e) override {
+    QJsonObject o{{"callId", s.callId}, {"peer", s.peer}, {"kind", s.callKind}, {"phase", s.callPhase}, {"reason", reason}};
+    if (e.isError()) o.insert("error", e.description());
+    printer_.event("call", o);
+    if (s.callPhase == ImCallStatus::Ringing && !s.isCaller) {
+      if (callMode_ == "reject") {
+        calls().endCall(s.callId, ImCallEndReason::Reject);
+      } else if (callMode_ == "answer") {
+        const QString id = s.callId;
+        QTimer::singleShot(int(answerAfter_ * 1000), this, [this, id]() { calls().answerCall(id); });
+      }
+    } else if (s.callPhase == ImCallStatus::Accepted) {
+      if (s.callKind == ImCallType::Video) frames_.start(1000 / 15);
+      stats_.start(2000);
+    } else if (s.callPhase == ImCallStatus::Disconnected) {
+      frames_.stop();
+      stats_.stop();
+      printStats();
+    }
+  }
+  void printStats() {
+    const ImCallService::Counters c = calls().counters();
+    printer_.event("callStats", {{"audioSent", c.audioSent},         {"audioReceived", c.audioReceived},
+                                 {"audioLost", c.audioLost},         {"videoSent", c.videoSent},
+                                 {"videoReceived", c.videoReceived}, {"videoLost", c.videoLost},
+                                 {"bytesSent", c.bytesSent},         {"bytesReceived", c.bytesReceived},
+                                 {"videoWidth", calls().videoWidth()}, {"videoHeight", calls().videoHeight()},
+                                 {"videoDelay", calls().videoDelay()}});
+  }
 
   // One command line; answers false for a line it cannot read.
   bool run(const QString &line) {
@@ -134,6 +220,21 @@ class Session : public QObject {
       return send(w[1], ImMessageBody::createWith(ImCommandContent::create(rest(2))), ImChatType::Chat, ext);
     }
     if ((cmd == "receipt" || cmd == "download" || cmd == "resend") && w.size() == 2) return act(cmd, w[1]);
+    if (cmd == "call" && w.size() == 3 && (w[2] == "voice" || w[2] == "video")) {
+      ImError e;
+      const ImCallSession s = w[2] == "video" ? calls().startVideoCall(w[1], 50, &e) : calls().startVoiceCall(w[1], 50, &e);
+      if (e.isError()) printer_.event("call", {{"error", e.description()}});
+      return !s.isNull() || e.isError();
+    }
+    const QString callId = calls().currentSession().callId;
+    if (cmd == "answer" && w.size() == 1) return !calls().answerCall(callId).isError();
+    if (cmd == "reject" && w.size() == 1) return !calls().endCall(callId, ImCallEndReason::Reject).isError();
+    if (cmd == "hangup" && w.size() == 1) return !calls().endCall(callId, ImCallEndReason::Hangup).isError();
+    if (cmd == "mute" && w.size() == 2) return !calls().setCallMuted(callId, w[1] == "on").isError();
+    if (cmd == "calls" && w.size() == 2 && (w[1] == "answer" || w[1] == "reject" || w[1] == "silent")) {
+      callMode_ = w[1];
+      return true;
+    }
     if (cmd == "quit") {
       quit();
       return true;
@@ -179,6 +280,10 @@ class Session : public QObject {
 
   ImClient &client_;
   Printer &printer_;
+  QString callMode_;
+  double answerAfter_ = 2;
+  QTimer frames_, stats_;
+  int frameNumber_ = 0;
   bool burn_ = false;
   bool closing_ = false;
   int pending_ = 0;
@@ -222,7 +327,9 @@ int main(int argc, char **argv) {
                 {"password", "Member's password.", "password"},
                 {"account", "Member's id (cruID), the messaging account.", "cruID"},
                 {"api", "API host.", "url", QString::fromUtf8(BuildConfig::kApiHost)},
-                {"im", "Messaging host.", "url", QString::fromUtf8(BuildConfig::kImHost)}});
+                {"im", "Messaging host.", "url", QString::fromUtf8(BuildConfig::kImHost)},
+                {"calls", "Incoming calls: answer, reject or silent (default).", "mode", "silent"},
+                {"answer-after", "Seconds of ringing before answering.", "seconds", "2"}});
   p.process(app);
   if (!p.isSet("data") || !p.isSet("phone") || !p.isSet("password") || !p.isSet("account")) {
     std::fputs("需要 --data、--phone、--password 和 --account\n", stderr);
@@ -240,7 +347,10 @@ int main(int argc, char **argv) {
   client.chatService().setSessionToken(token);
   Printer printer;
   client.chatService().attachListener(&printer);
-  Session session(client, printer);
+  // In calls this client says a tone and, in video calls, shows test frames.
+  AudioDevices::setMicrophoneFactory([] { return std::make_unique<SimulatedMicrophone>(imclientTone()); });
+  AudioDevices::setSpeakerFactory([] { return std::make_unique<SimulatedSpeaker>(std::make_shared<SimulatedSpeakerLog>()); });
+  Session session(client, printer, p.value("calls"), p.value("answer-after").toDouble());
 
   client.chatService().signIn(p.value("account"), QString::fromUtf8(BuildConfig::kImPassword),
                               [&](const QVariantMap &, const ImError &e) {
@@ -260,5 +370,8 @@ int main(int argc, char **argv) {
                               });
   const int code = app.exec();
   client.appWillTerminate();
-  return code;
+  // The input thread may still be blocked on a read or posting its last
+  // line; ending here leaves it nothing to post to.
+  std::fflush(stdout);
+  std::_Exit(code);
 }

@@ -125,6 +125,7 @@ void ImHub::accept() {
     s->setMaxAllowedIncomingFrameSize(kMaxFrameBytes);
     sessions_.insert(s, QString());
     connect(s, &QWebSocket::textMessageReceived, this, [this, s](const QString &t) { handleText(s, t); });
+    connect(s, &QWebSocket::binaryMessageReceived, this, [this, s](const QByteArray &b) { handleMedia(s, b); });
     connect(s, &QWebSocket::disconnected, this, [this, s]() {
       handleClosed(s);
       s->deleteLater();
@@ -134,6 +135,7 @@ void ImHub::accept() {
 
 void ImHub::handleClosed(QWebSocket *socket) {
   if (!sessions_.contains(socket)) return;
+  endCallsOf(socket, 6);
   setAccount(socket, QString());
   sessions_.remove(socket);
   socket->disconnect(this);
@@ -168,7 +170,8 @@ void ImHub::handleText(QWebSocket *socket, const QString &text) {
   if (op == QLatin1String("ping")) return reply(socket, seq);
   if (sessions_.value(socket).isEmpty() && (op == "logout" || op == "msg" || op == "ack" || op == "receipt" ||
                                             op == "upload" || op == "pushOptions" || op == "groups" ||
-                                            op == "groupInfo" || op == "contacts" || op == "robots" || op == "leaveRoom"))
+                                            op == "groupInfo" || op == "contacts" || op == "robots" || op == "leaveRoom" ||
+                                            op == "callStart" || op == "callAnswer" || op == "callEnd"))
     return fail(socket, seq, "notLoggedIn");
   if (op == QLatin1String("logout")) return doLogout(socket, frame);
   if (op == QLatin1String("msg")) return doMessage(socket, frame);
@@ -180,6 +183,9 @@ void ImHub::handleText(QWebSocket *socket, const QString &text) {
   if (op == QLatin1String("groupInfo")) return doGroupInfo(socket, frame);
   if (op == QLatin1String("contacts")) return doContacts(socket, frame);
   if (op == QLatin1String("robots")) return doRobots(socket, frame);
+  if (op == QLatin1String("callStart")) return doCallStart(socket, frame);
+  if (op == QLatin1String("callAnswer")) return doCallAnswer(socket, frame);
+  if (op == QLatin1String("callEnd")) return doCallEnd(socket, frame);
   if (op == QLatin1String("leaveRoom")) return fail(socket, seq, "noRoom");  // the stand-in keeps no rooms
   fail(socket, seq, "unknownOp");
 }
@@ -259,6 +265,7 @@ void ImHub::deliver(const QList<ImHubStore::Queued> &items) {
 
 void ImHub::doLogout(QWebSocket *socket, const QJsonObject &frame) {
   const QString account = sessions_.value(socket);
+  endCallsOf(socket, 6);
   setAccount(socket, QString());
   if (signedOut_ && !account.isEmpty() && frame.value(QStringLiteral("unbindPush")).toBool()) signedOut_(account);
   reply(socket, frame.value(QStringLiteral("seq")));

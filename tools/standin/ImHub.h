@@ -67,6 +67,12 @@ class ImHub : public QObject {
   QString fileDirectory() const;
   QString fileUrl(const QString &name) const;
 
+  // Calls (ImHubCalls.cpp): media frames relayed, and refused because their
+  // socket is no party of a connected call with that id (tests read these).
+  qint64 relayedMediaFrames() const { return relayedMedia_; }
+  qint64 refusedMediaFrames() const { return refusedMedia_; }
+  int activeCalls() const { return int(calls_.size()); }
+
   static constexpr qint64 kMaxFrameBytes = 1024 * 1024;
   static constexpr qint64 kMaxUploadBytes = 10 * 1024 * 1024;
   // Wrong sign-ins of one account within the window before it is refused.
@@ -111,6 +117,20 @@ class ImHub : public QObject {
   QJsonObject groupEntry(const SeedData::Group &g, const QString &forAccount);
   void groupEvent(const SeedData::Group &g, const QStringList &to, const QString &op, int reason = 0);
   void loadFixtures();
+  struct Call {
+    QString callId, caller, callee;
+    int kind = 0;
+    int phase = 5;  // 5 ringing, 6 connected
+    QWebSocket *callerSocket = nullptr;
+    QWebSocket *calleeSocket = nullptr;  // the socket that answered
+  };
+  void doCallStart(QWebSocket *socket, const QJsonObject &frame);
+  void doCallAnswer(QWebSocket *socket, const QJsonObject &frame);
+  void doCallEnd(QWebSocket *socket, const QJsonObject &frame);
+  void handleMedia(QWebSocket *socket, const QByteArray &bytes);
+  // Ends every call the socket takes part in; the other party hears `reason`.
+  void endCallsOf(QWebSocket *socket, int reason);
+  QString callOf(const QString &account) const;
 
   ImAccountBook &accounts_;
   StandinStore &store_;
@@ -128,4 +148,7 @@ class ImHub : public QObject {
   QHash<QString, QStringList> contacts_;
   std::mutex ticketMutex_;
   QHash<QString, Ticket> tickets_;
+  QHash<QString, Call> calls_;  // by call id
+  qint64 relayedMedia_ = 0;
+  qint64 refusedMedia_ = 0;
 };

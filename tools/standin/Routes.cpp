@@ -23,5 +23,6 @@ void registerAllRoutes(Standin &standin) {
   registerReportRoutes(standin);
   registerImStateRoutes(standin);
   registerImListRoutes(standin);
+  registerSupplyRoutes(standin);
   registerUnservedPaths(standin);
 }

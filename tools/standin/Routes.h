@@ -16,5 +16,11 @@ void registerCreditQueryPage(Standin &standin);
 void registerReportRoutes(Standin &standin);
 void registerImStateRoutes(Standin &standin);
 void registerImListRoutes(Standin &standin);
+void registerSupplyRoutes(Standin &standin);
+// Draws a seed post's picture ("<id>.jpg" or "<id>_da.jpg") into the uploads
+// folder when a stored post names it; false otherwise.
+class StandinStore;
+class QString;
+bool makeSupplyPicture(StandinStore &store, const QString &fileName);
 // Last: answers every path no route above serves, and records it.
 void registerUnservedPaths(Standin &standin);

@@ -81,7 +81,10 @@ void registerUploadRoutes(Standin &standin) {
   // Only names the host made itself are served: no path can leave the folder.
   standin.http().Get(prefix + R"(uploads/([A-Za-z0-9]{32}(?:_da)?\.jpg))",
                      [&standin](const httplib::Request &req, httplib::Response &res) {
-                       QFile f(QDir(uploadDir(standin)).filePath(QString::fromStdString(req.matches[1].str())));
+                       const QString name = QString::fromStdString(req.matches[1].str());
+                       QFile f(QDir(uploadDir(standin)).filePath(name));
+                       // The seed posts' pictures are drawn on first demand.
+                       if (!f.exists()) makeSupplyPicture(standin.store(), name);
                        if (!f.open(QIODevice::ReadOnly)) {
                          res.status = 404;
                          return;

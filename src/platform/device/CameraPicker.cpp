@@ -1,5 +1,6 @@
 #include "CameraPicker.h"
 
+#include <QAudioDevice>
 #include <QAudioInput>
 #include <QCamera>
 #include <QDir>

@@ -168,6 +168,7 @@ void ImChatService::signIn(const QString &account, const QString &password, Logi
 }
 
 void ImChatService::endSession() {
+  if (onConnectionLost) onConnectionLost();
   ++session_;
   Dispatch::cancel(retryTimer_);
   retryTimer_ = 0;
@@ -234,10 +235,13 @@ void ImChatService::handleEvent(const QJsonObject &event) {
     handleOffline(event);
   } else if (op == QLatin1String("groupUpdated") || op == QLatin1String("groupLeft")) {
     handleGroupEvent(event);
+  } else if (op == QLatin1String("call")) {
+    if (onCallEvent) onCallEvent(event);
   }
 }
 
 void ImChatService::handleDropped() {
+  if (onConnectionLost) onConnectionLost();
   if (state() != State::LoggedIn) return;
   setState(State::Reconnecting);
   notify([](ImChatListener *l) { l->onReconnecting(); });
@@ -290,6 +294,7 @@ void ImChatService::attemptReconnect() {
 }
 
 void ImChatService::suspend() {
+  if (onConnectionLost) onConnectionLost();
   Dispatch::cancel(retryTimer_);
   retryTimer_ = 0;
   transport_->close();

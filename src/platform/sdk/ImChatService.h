@@ -134,6 +134,12 @@ class ImChatService : public QObject {
   void attachListener(ImChatListener *listener);
   void detachListener(ImChatListener *listener);
 
+  // The call service shares this connection: its "call" events, and the end
+  // of the connection (dropped, signed out or signed in elsewhere).
+  ImTransport &transport() { return *transport_; }
+  std::function<void(const QJsonObject &event)> onCallEvent;
+  std::function<void()> onConnectionLost;
+
   // Back-off of reconnection attempts, doubling from the first to the last.
   static constexpr double kFirstRetrySeconds = 1.0;
   static constexpr double kLastRetrySeconds = 32.0;

@@ -10,7 +10,7 @@ ImClient &ImClient::shared() {
 }
 
 ImClient::ImClient(const QString &storageName, QObject *parent)
-    : QObject(parent), chat_(new ImChatService(storageName, this)), call_(new ImCallService(this)) {
+    : QObject(parent), chat_(new ImChatService(storageName, this)), call_(new ImCallService(*chat_, this)) {
   chat_->setHostAddress(QUrl(QString::fromUtf8(BuildConfig::kImHost)));
 }
 

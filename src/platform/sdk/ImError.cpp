@@ -26,6 +26,8 @@ ImError ImError::make(Code code) {
     case StoreFailed: e.description_ = QStringLiteral("消息保存失败"); break;
     case TransferFailed: e.description_ = QStringLiteral("文件传输失败"); break;
     case TooLarge: e.description_ = QStringLiteral("文件过大"); break;
+    case InCall: e.description_ = QStringLiteral("正在通话中"); break;
+    case CallNotFound: e.description_ = QStringLiteral("通话不存在"); break;
   }
   return e;
 }
@@ -42,5 +44,6 @@ ImError ImError::fromServerCode(const QString &c) {
   if (c == QLatin1String("sensitiveWords")) return make(SensitiveWords);
   if (c == QLatin1String("notMember")) return make(NotGroupMember);
   if (c == QLatin1String("tooLarge")) return make(TooLarge);
+  if (c == QLatin1String("noCall")) return make(CallNotFound);
   return make(Refused);
 }

@@ -26,6 +26,8 @@ class ImError {
     StoreFailed,       // the local chat store could not write
     TransferFailed,    // an attachment upload or download
     TooLarge,
+    InCall,            // a call is going on already
+    CallNotFound,      // no such call (ended, or never this device's)
   };
   // Number of a sensitive-word refusal; screens compare errorNumber with it.
   static constexpr int kSensitiveWordsNumber = 1014;

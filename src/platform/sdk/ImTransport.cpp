@@ -46,6 +46,9 @@ void ImTransport::open(OpenCallback callback) {
   connect(s, &QWebSocket::textMessageReceived, this, [this, s](const QString &text) {
     if (s == socket_) handleText(text);
   });
+  connect(s, &QWebSocket::binaryMessageReceived, this, [this, s](const QByteArray &bytes) {
+    if (s == socket_ && onBinary) onBinary(bytes);
+  });
   openTimer_ = Dispatch::after(timeout_, this, [this]() {
     openTimer_ = 0;
     if (connected_) return;
@@ -99,6 +102,10 @@ void ImTransport::request(QJsonObject frame, ReplyCallback callback) {
   });
   pending_.insert(seq, std::move(p));
   socket_->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+}
+
+void ImTransport::sendBinary(const QByteArray &bytes) {
+  if (isOpen()) socket_->sendBinaryMessage(bytes);
 }
 
 void ImTransport::handleText(const QString &text) {

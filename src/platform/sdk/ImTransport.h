@@ -31,11 +31,15 @@ class ImTransport : public QObject {
   void open(OpenCallback callback);
   // Sends a request; the reply callback runs on the reply, a time-out or a lost connection.
   void request(QJsonObject frame, ReplyCallback callback);
+  // A binary frame (call media); dropped when the connection is not open.
+  void sendBinary(const QByteArray &bytes);
   // Closes without reporting a drop; pending requests fail with ConnectionLost.
   void close();
 
   // Frames other than replies.
   std::function<void(const QJsonObject &event)> onEvent;
+  // Binary frames (call media).
+  std::function<void(const QByteArray &bytes)> onBinary;
   // The open connection ended without close().
   std::function<void()> onDropped;
 

@@ -38,6 +38,8 @@ void Application::setApplicationState(State state) {
     NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(kDidBecomeActiveNotification));
 }
 
+Application::~Application() = default;
+
 Application &Application::shared() {
   static Application app;
   return app;

@@ -1,7 +1,11 @@
 #pragma once
 // The app object: its delegate (which owns the app window), the key
 // window, the icon badge and the status bar look.
+#include <QList>
 #include <QString>
+#include <memory>
+
+#include "LocalNotification.h"
 
 namespace ui {
 
@@ -42,8 +46,23 @@ class Application {
   // A change to Active posts kDidBecomeActiveNotification.
   void setApplicationState(State state);
 
+  // Local notifications. One whose fire date has come shows at once, a later
+  // one when the clock reaches it. Shown means: on the desktop's
+  // notification area where one exists, and always in the delivered record.
+  void scheduleLocalNotification(const LocalNotification &notification);
+  void presentLocalNotificationNow(const LocalNotification &notification);
+  // Those waiting for their fire date, in the order scheduled.
+  QList<LocalNotification> scheduledLocalNotifications() const;
+  void cancelAllLocalNotifications();
+  // Every notification shown since the last clear, oldest first.
+  QList<DeliveredLocalNotification> deliveredLocalNotifications() const;
+  void clearDeliveredLocalNotifications();
+
  private:
   Application();
+  ~Application();
+  struct Notifications;
+  std::unique_ptr<Notifications> notifications_;
   ApplicationDelegate *delegate_ = nullptr;
   int badge_ = 0;
   StatusBarStyle style_ = StatusBarStyle::Default;

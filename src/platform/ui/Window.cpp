@@ -16,10 +16,16 @@ QSet<const QObject *> &liveWindows() {
   static QSet<const QObject *> live;
   return live;
 }
+
+QList<Window *> &windowOrder() {
+  static QList<Window *> order;
+  return order;
+}
 }  // namespace
 
 Window::Window(QWidget *parent) : QWidget(parent) {
   liveWindows().insert(this);
+  windowOrder().append(this);
   Keyboard::install();
   resize(qRound(Screen::width()), qRound(Screen::height()));
   setAutoFillBackground(true);
@@ -30,6 +36,7 @@ Window::Window(QWidget *parent) : QWidget(parent) {
 
 Window::~Window() {
   liveWindows().remove(this);
+  windowOrder().removeOne(this);
   if (keyRef() == this) keyRef() = nullptr;
   if (root_ && root_->isAppearing()) {
     root_->beginAppearanceTransition(false, false);
@@ -75,6 +82,7 @@ void Window::makeKeyAndVisible() {
 
 bool Window::isKeyWindow() const { return keyRef() == this; }
 Window *Window::keyWindow() { return keyRef(); }
+QList<Window *> Window::windows() { return windowOrder(); }
 bool Window::isLive(const QObject *w) { return w && liveWindows().contains(w); }
 
 void Window::addFullScreenView(QWidget *view, Level level) {

@@ -23,6 +23,8 @@ class Window : public QWidget {
   void makeKeyAndVisible();
   bool isKeyWindow() const;
   static Window *keyWindow();
+  // The windows alive, oldest first (the application's window list).
+  static QList<Window *> windows();
   // True while w is a window whose destructor has not started: a window's
   // children are destroyed after it, and must not call back into it.
   static bool isLive(const QObject *w);

@@ -1,0 +1,21 @@
+#pragma once
+// A row of a filter's option list: one centred label, red for the option
+// that is chosen now, black otherwise.
+#include <QLabel>
+
+#include "TableViewCell.h"
+
+class CheckWayCell : public ui::TableViewCell {
+  Q_OBJECT
+ public:
+  explicit CheckWayCell(const QString &reuseIdentifier, QWidget *parent = nullptr);
+
+  QLabel *textLabel1() const { return textLabel1_; }
+  void setCheckWayStr(const QString &text);
+  void setHighLightRow(bool highlighted);
+  bool highLightRow() const { return highLight_; }
+
+ private:
+  QLabel *textLabel1_;
+  bool highLight_ = false;
+};

@@ -1,0 +1,8 @@
+#include "SupplyDetailViewController.h"
+
+SupplyDetailViewController::SupplyDetailViewController(QObject *parent) : BaseRootViewController(parent) {}
+
+void SupplyDetailViewController::viewDidLoad() {
+  BaseRootViewController::viewDidLoad();
+  setEdgesForExtendedLayout(EdgeBottom);
+}

@@ -1,0 +1,8 @@
+#include "SupplyOrDemandAddressViewController.h"
+
+SupplyOrDemandAddressViewController::SupplyOrDemandAddressViewController(QObject *parent) : BaseRootViewController(parent) {}
+
+void SupplyOrDemandAddressViewController::viewDidLoad() {
+  BaseRootViewController::viewDidLoad();
+  setEdgesForExtendedLayout(EdgeBottom);
+}

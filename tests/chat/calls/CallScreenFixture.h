@@ -1,0 +1,110 @@
+#pragma once
+// The call screen over a phone window, its call service Zhang's client
+// against the suite's stand-in (Li is the peer), with the call texts and the
+// closing notices it posts recorded, and simulated microphone and speaker.
+#include "../../platform/sdk/ImMessagingFixture.h"
+
+#include "AudioDevices.h"
+#include "CallCenter.h"
+#include "AudioSession.h"
+#include "CallViewController.h"
+#include "ImCallListener.h"
+#include "ImCallService.h"
+#include "LoginManager.h"
+#include "NotificationCenter.h"
+#include "OverlayHud.h"
+#include "Preferences.h"
+#include "Screen.h"
+#include "ShownAlerts.h"
+#include "ViewController.h"
+#include "Window.h"
+
+struct CallPeerLog : ImCallListener {
+  QStringList events;
+  QList<ImCallSession> sessions;
+  void onCallStateChanged(const ImCallSession &s, int reason, const ImError &e) override {
+    events << QStringLiteral("%1:%2%3").arg(s.callPhase).arg(reason).arg(e.isError() ? QStringLiteral(":error") : QString());
+    sessions << s;
+  }
+  QString last() const { return events.value(events.size() - 1); }
+};
+
+class CallScreenSuite : public ImMessagingSuite {
+ protected:
+  void SetUp() override {
+    ImMessagingSuite::SetUp();
+    ui::Screen::reset();
+    window = std::make_unique<ui::Window>();
+    root = new ui::ViewController;
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    speakerLog = std::make_shared<SimulatedSpeakerLog>();
+    AudioDevices::setMicrophoneFactory([] { return std::make_unique<SimulatedMicrophone>(QVector<qint16>(8000, 3000)); });
+    AudioDevices::setSpeakerFactory([log = speakerLog] { return std::make_unique<SimulatedSpeaker>(log); });
+    zhang = &signedIn(imseed::kZhang);
+    li = &signedIn(imseed::kLi);
+    li->callService().attachListener(&liCalls);
+    CallViewController::setCallService(&zhang->callService());
+    NotificationCenter::defaultCenter().addObserver(&observer, "insertCallMessage", [this](const Notification &n) {
+      const ImMessagePtr m = n.objectValue.value<ImMessagePtr>();
+      if (m) texts << m->firstBody().text;
+      if (m) textMessages << m;
+    });
+    NotificationCenter::defaultCenter().addObserver(&observer, "callControllerClose", [this](const Notification &) {
+      closeNotices << QStringLiteral("isShowPicker=%1 isShow=%2")
+                          .arg(Preferences::standard().boolForKey("isShowPicker"))
+                          .arg(LoginManager::sharedManager()->isShow());
+    });
+  }
+  void TearDown() override {
+    ShownAlerts::dismissAll();
+    if (screen) delete screen.data();
+    li->callService().detachListener(&liCalls);
+    CallViewController::setCallService(nullptr);
+    NotificationCenter::defaultCenter().removeObserver(&observer);
+    AudioDevices::setMicrophoneFactory({});
+    AudioDevices::setSpeakerFactory({});
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ui::Screen::reset();
+    ImMessagingSuite::TearDown();
+  }
+
+  // Opens the screen as its openers do: presented over the full screen.
+  CallViewController *open(const ImCallSession &session, bool incoming) {
+    screen = CallViewController::initWithSession(session, incoming);
+    LoginManager::sharedManager()->setIsShow(true);
+    root->presentViewController(screen, false);
+    screen->loadViewIfNeeded();
+    return screen;
+  }
+  // Zhang calls Li and the screen opens; Li's phone rings.
+  CallViewController *callOut(int kind) {
+    ImError e;
+    const ImCallSession s = kind == ImCallType::Video ? zhang->callService().startVideoCall(imseed::kLi.cruID, 50, &e)
+                                                      : zhang->callService().startVoiceCall(imseed::kLi.cruID, 50, &e);
+    EXPECT_FALSE(e.isError());
+    open(s, false);
+    EXPECT_TRUE(waitFor([&] { return liCalls.last() == "5:0"; }));
+    return screen;
+  }
+  QStringList hints() const {
+    QStringList out;
+    for (ui::OverlayHud *h : ui::OverlayHud::hudsIn(window.get()))
+      if (h->isVisible()) out << h->caption();
+    return out;
+  }
+  bool closed() { return waitFor([&] { return !closeNotices.isEmpty(); }); }
+  static void flush() { QTest::qWait(20); }
+
+  std::unique_ptr<ui::Window> window;
+  ui::ViewController *root = nullptr;
+  QPointer<CallViewController> screen;
+  std::shared_ptr<SimulatedSpeakerLog> speakerLog;
+  ImClient *zhang = nullptr;
+  ImClient *li = nullptr;
+  CallPeerLog liCalls;
+  QObject observer;
+  QStringList texts, closeNotices;
+  ImMessageList textMessages;
+};

@@ -1,0 +1,241 @@
+// The call screen: its clock, its texts for every ending, the controls, the
+// closing order, a cellular call, and whole calls with Li through the stand-in.
+#include "CallScreenFixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "ImCallLive.h"
+#include "SoundFilePlayer.h"
+
+namespace {
+
+class CallScreen : public CallScreenSuite {
+ protected:
+  // A call the service does not know: the screen's own logic, nothing on the wire.
+  static ImCallSession unknownCall(int kind = ImCallType::Voice, int phase = ImCallStatus::Ringing) {
+    ImCallSession s;
+    s.callId = QStringLiteral("call-a");
+    s.peer = QStringLiteral("1002417");
+    s.callKind = kind;
+    s.callPhase = phase;
+    s.live = std::make_shared<ImCallLive>();
+    s.live->phase = phase;
+    return s;
+  }
+  static ImCallSession withPhase(ImCallSession s, int phase) {
+    s.callPhase = phase;
+    s.live->phase = phase;
+    return s;
+  }
+};
+
+TEST(CallClockText, CountsWithoutPadding) {
+  const std::pair<int, const char *> cases[] = {{0, "00:0"}, {5, "00:5"},   {9, "00:9"},     {59, "00:59"},
+                                                {60, "1:0"}, {65, "1:5"},   {3599, "59:59"}, {3600, "1:0:0"},
+                                                {3725, "1:2:5"}, {36000, "10:0:0"}};
+  for (const auto &[n, text] : cases) EXPECT_EQ(CallViewController::timeText(n), text) << n;
+}
+
+TEST_F(CallScreen, EndTextsByReasonWhileTheClockIsAtZero) {
+  const std::pair<int, const char *> cases[] = {{1, "对方不在线"}, {2, "对方无回应"}, {3, "取消通话"}, {4, "通话结束"},
+                                                {5, "对方正忙"},  {6, "通话失败"},  {0, "通话结束"}, {9, "通话结束"}};
+  for (const auto &[reason, text] : cases) {
+    texts.clear();
+    closeNotices.clear();
+    const ImCallSession s = unknownCall();
+    CallViewController *vc = open(s, false);
+    vc->onCallStateChanged(withPhase(s, ImCallStatus::Disconnected), reason, ImError());
+    EXPECT_EQ(vc->statusLabel()->text(), "通话结束") << reason;
+    // Closing has begun: a late event of the same call is ignored.
+    vc->onCallStateChanged(withPhase(s, ImCallStatus::Accepted), 0, ImError());
+    EXPECT_EQ(vc->statusLabel()->text(), "通话结束") << reason;
+    EXPECT_FALSE(vc->isClockRunning());
+    EXPECT_EQ(texts, QStringList{text}) << reason;
+    EXPECT_TRUE(hints().contains(text)) << reason;
+    ASSERT_TRUE(closed()) << reason;
+    for (ui::OverlayHud *h : ui::OverlayHud::hudsIn(window.get())) h->QWidget::hide();
+    flush();
+  }
+}
+
+TEST_F(CallScreen, OutgoingVoiceCallConnectsCountsMutesAndEndsWithItsTexts) {
+  CallViewController *vc = callOut(ImCallType::Voice);
+  vc->_insertMessageWithStr("开始语音通话");
+  EXPECT_EQ(vc->statusLabel()->text(), "语音通话连接中...");
+  EXPECT_EQ(vc->nameLabel()->text().isEmpty(), false);
+  EXPECT_TRUE(vc->hangupButton()->isVisibleTo(vc->view()));
+  EXPECT_FALSE(vc->answerButton()->isVisibleTo(vc->view()));
+  EXPECT_FALSE(vc->silenceButton()->isVisibleTo(vc->view()));
+  // Any status of its own call stops the ring, the ringing status included.
+  EXPECT_FALSE(vc->ringPlayer()->isPlaying());
+
+  ASSERT_FALSE(li->callService().answerCall(liCalls.sessions.last().callId).isError());
+  ASSERT_TRUE(waitFor([&] { return vc->statusLabel()->text() == "语音通话连接成功"; }));
+  EXPECT_TRUE(vc->silenceButton()->isVisibleTo(vc->view()));
+  EXPECT_TRUE(vc->speakerOutButton()->isVisibleTo(vc->view()));
+  clock->advance(9.0);
+  EXPECT_EQ(vc->timeLabel()->text(), "00:9");
+  clock->advance(56.0);
+  EXPECT_EQ(vc->timeLabel()->text(), "1:5");
+
+  // Mute goes to the call; the speaker to the audio session.
+  vc->silenceButton()->click();
+  EXPECT_TRUE(vc->silenceButton()->isChecked());
+  EXPECT_TRUE(zhang->callService().isCallMuted());
+  vc->silenceAction();
+  EXPECT_FALSE(zhang->callService().isCallMuted());
+  vc->speakerOutButton()->click();
+  EXPECT_TRUE(AudioSession::sharedInstance().isOutputOverriddenToSpeaker());
+  EXPECT_TRUE(vc->speakerOutButton()->isChecked());
+  vc->speakerOutAction();
+  EXPECT_FALSE(AudioSession::sharedInstance().isOutputOverriddenToSpeaker());
+
+  // Hang-up: the peer hears reason 3, the chat gets the start and result texts once.
+  vc->hangupButton()->click();
+  ASSERT_TRUE(waitFor([&] { return liCalls.last() == "0:3"; }));
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(texts, (QStringList{"开始语音通话", "通话结束"}));
+  for (const ImMessagePtr &m : textMessages) {
+    EXPECT_EQ(m->receiver(), imseed::kLi.cruID);
+    EXPECT_TRUE(m->read());
+    EXPECT_EQ(m->sendPhase(), ImSendState::Delivered);
+  }
+  EXPECT_TRUE(hints().contains("通话结束"));
+  // Stored once in Li's conversation although no chat screen is open.
+  QStringList stored;
+  for (const ImMessagePtr &m : zhang->chatService().openConversation(imseed::kLi.cruID, ImChatType::Chat)->fetchStoredMessages())
+    stored << m->firstBody().text;
+  EXPECT_EQ(stored, (QStringList{"开始语音通话", "通话结束"}));
+  // Closed in order: isShowPicker stored NO before the notice, isShow NO after.
+  EXPECT_EQ(closeNotices, QStringList{"isShowPicker=0 isShow=1"});
+  EXPECT_FALSE(LoginManager::sharedManager()->isShow());
+  EXPECT_FALSE(AudioSession::sharedInstance().isActive());
+  EXPECT_TRUE(screen.isNull());  // released once dismissed
+}
+
+TEST_F(CallScreen, IncomingCallIsAnsweredThenThePeerHangsUp) {
+  AudioSession::sharedInstance().setCategory(AudioSession::Category::Ambient);
+  CallPeerLog zhangCalls;
+  zhang->callService().attachListener(&zhangCalls);
+  const ImCallSession s = li->callService().startVoiceCall(imseed::kZhang.cruID, 50);
+  ASSERT_TRUE(waitFor([&] { return zhangCalls.last() == "5:0"; }));
+  zhang->callService().detachListener(&zhangCalls);
+  CallViewController *vc = open(zhangCalls.sessions.last(), true);
+  EXPECT_EQ(vc->chatter(), imseed::kLi.cruID);
+  EXPECT_EQ(vc->statusLabel()->text(), "等待接受中...");
+  EXPECT_TRUE(vc->answerButton()->isVisibleTo(vc->view()));
+  EXPECT_TRUE(vc->rejectButton()->isVisibleTo(vc->view()));
+  EXPECT_FALSE(vc->hangupButton()->isVisibleTo(vc->view()));
+
+  vc->answerButton()->click();
+  EXPECT_TRUE(hints().contains("初始化中..."));
+  EXPECT_EQ(AudioSession::sharedInstance().category(), AudioSession::Category::PlayAndRecord);
+  ASSERT_TRUE(waitFor([&] { return vc->statusLabel()->text() == "语音通话连接成功"; }));
+  EXPECT_FALSE(vc->answerButton()->isVisibleTo(vc->view()));
+  EXPECT_TRUE(vc->hangupButton()->isVisibleTo(vc->view()));
+  // Under a second of talk the peer's hang-up reads as its reason; from a second on as "通话结束".
+  clock->advance(1.0);
+  li->callService().endCall(s.callId, ImCallEndReason::Hangup);
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(texts, QStringList{"通话结束"});
+}
+
+TEST_F(CallScreen, RejectAndHangUpCloseAtOnceOnAnImmediateErrorElseOnTheEvent) {
+  // Unknown to the service: ending fails at once and the screen closes without an event.
+  for (bool reject : {true, false}) {
+    closeNotices.clear();
+    CallViewController *vc = open(unknownCall(), reject);
+    if (reject) vc->rejectAction();
+    else vc->hangupAction();
+    EXPECT_TRUE(vc->isClosing());
+    ASSERT_TRUE(closed());
+    if (reject) EXPECT_TRUE(hints().contains("拒绝通话"));
+    flush();
+  }
+  // A real incoming call: the reject reaches the caller as reason 4 and the event closes the screen.
+  closeNotices.clear();
+  texts.clear();
+  CallPeerLog zhangCalls;
+  zhang->callService().attachListener(&zhangCalls);
+  li->callService().startVideoCall(imseed::kZhang.cruID, 50);
+  ASSERT_TRUE(waitFor([&] { return zhangCalls.last() == "5:0"; }));
+  zhang->callService().detachListener(&zhangCalls);
+  CallPeerLog liOwn;
+  CallViewController *vc = open(zhangCalls.sessions.last(), true);
+  vc->rejectButton()->click();
+  EXPECT_FALSE(vc->isClosing());  // waits for the event
+  ASSERT_TRUE(waitFor([&] { return liCalls.last() == "0:4"; }));
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(texts, QStringList{"通话结束"});
+}
+
+TEST_F(CallScreen, AnotherCallsEventIsIgnoredAndAFailureAlertsThenCloses) {
+  const ImCallSession s = unknownCall();
+  CallViewController *vc = open(s, false);
+  ASSERT_TRUE(vc->ringPlayer()->isPlaying());
+  clock->advance(3.5);  // the ring loops
+  EXPECT_GE(vc->ringPlayer()->passesPlayed(), 1);
+  EXPECT_TRUE(vc->ringPlayer()->isPlaying());
+  ImCallSession other = withPhase(unknownCall(), ImCallStatus::Disconnected);
+  other.callId = "call-b";
+  vc->onCallStateChanged(other, ImCallEndReason::Busy, ImError());
+  vc->onCallStateChanged(withPhase(other, ImCallStatus::Accepted), 0, ImError());
+  EXPECT_EQ(vc->statusLabel()->text(), "语音通话连接中...");
+  EXPECT_TRUE(texts.isEmpty());
+  EXPECT_FALSE(vc->isClosing());
+  // Ids are texts: "call-a " is another call.
+  other.callId = "call-a ";
+  vc->onCallStateChanged(other, 3, ImError());
+  EXPECT_FALSE(vc->isClosing());
+  EXPECT_TRUE(vc->ringPlayer()->isPlaying());
+
+  vc->onCallStateChanged(withPhase(s, ImCallStatus::Disconnected), ImCallEndReason::Failure,
+                         ImError::make(ImError::ConnectionLost));
+  EXPECT_EQ(vc->statusLabel()->text(), "连接失败");
+  EXPECT_FALSE(vc->ringPlayer()->isPlaying());
+  EXPECT_EQ(texts, QStringList{"连接失败"});
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"对方不在线"});
+  EXPECT_EQ(ui::AlertView::visibleAlerts().value(0)->title(), "通话失败");
+  EXPECT_FALSE(vc->isClosing());
+  ui::AlertView::visibleAlerts().value(0)->tapButton("好");
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(texts, QStringList{"连接失败"});
+}
+
+TEST_F(CallScreen, CellularCallEndsTheCallWithReasonThreeWhileRingingOrConnected) {
+  for (bool connected : {false, true}) {
+    closeNotices.clear();
+    liCalls.events.clear();
+    CallViewController *vc = callOut(ImCallType::Voice);
+    if (connected) {
+      li->callService().answerCall(liCalls.sessions.last().callId);
+      ASSERT_TRUE(waitFor([&] { return vc->isClockRunning(); }));
+    }
+    CallCenter::simulateCallEvent(CallCenter::CallState::Incoming);
+    ASSERT_TRUE(waitFor([&] { return liCalls.last() == "0:3"; })) << connected;
+    ASSERT_TRUE(closed());
+    EXPECT_TRUE(!screen || !screen->isClockRunning());
+    EXPECT_TRUE(zhang->callService().currentSession().isNull());
+    flush();
+  }
+  // Other cellular events leave a call alone.
+  CallViewController *vc = callOut(ImCallType::Voice);
+  CallCenter::simulateCallEvent(CallCenter::CallState::Dialing);
+  flush();
+  EXPECT_FALSE(vc->isClosing());
+  vc->hangupAction();
+  ASSERT_TRUE(waitFor([&] { return liCalls.last() == "0:3"; }));
+}
+
+TEST_F(CallScreen, ClosingStoresPickerFlagNoEvenWhenAPickerSetIt) {
+  Preferences::standard().setBool("isShowPicker", true);
+  CallViewController *vc = open(unknownCall(), false);
+  vc->onCallStateChanged(withPhase(unknownCall(), ImCallStatus::Disconnected), ImCallEndReason::NoResponse, ImError());
+  ASSERT_TRUE(closed());
+  EXPECT_FALSE(Preferences::standard().boolForKey("isShowPicker"));
+  EXPECT_EQ(closeNotices, QStringList{"isShowPicker=0 isShow=1"});
+  EXPECT_FALSE(LoginManager::sharedManager()->isShow());
+}
+
+}  // namespace

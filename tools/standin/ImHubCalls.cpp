@@ -1,0 +1,118 @@
+// Call signalling of the messaging host (docs/im-protocol.md, "Calls"): the
+// caller is the socket's signed-in account, offline and busy are answered
+// here, and media frames go only between the two sockets of a connected call.
+#include "ImHub.h"
+#include "ImAccountBook.h"
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QWebSocket>
+
+namespace {
+bool imHubCallValidId(const QString &id) {
+  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_\\-]{1,64}$"));
+  return re.match(id).hasMatch();
+}
+QJsonObject imHubCallEvent(const QString &callId, int phase) {
+  return {{"op", "call"}, {"callId", callId}, {"phase", phase}};
+}
+QJsonObject imHubCallEnded(const QString &callId, int reason) {
+  QJsonObject e = imHubCallEvent(callId, 0);
+  e.insert(QStringLiteral("reason"), reason);
+  return e;
+}
+}  // namespace
+
+QString ImHub::callOf(const QString &account) const {
+  for (const Call &c : calls_)
+    if (c.caller == account || c.callee == account) return c.callId;
+  return {};
+}
+
+void ImHub::doCallStart(QWebSocket *socket, const QJsonObject &frame) {
+  const QJsonValue seq = frame.value(QStringLiteral("seq"));
+  const QString caller = sessions_.value(socket);
+  const QString callId = frame.value(QStringLiteral("callId")).toString();
+  const QString peer = frame.value(QStringLiteral("peer")).toString();
+  const QJsonValue kind = frame.value(QStringLiteral("kind"));
+  if (!imHubCallValidId(callId) || !ImAccountBook::isValidAccount(peer) || peer == caller || !kind.isDouble() ||
+      (kind.toInt(-1) != 0 && kind.toInt(-1) != 1) || calls_.contains(callId))
+    return fail(socket, seq, "badRequest");
+  if (!accounts_.exists(peer)) return fail(socket, seq, "noAccount");
+  reply(socket, seq);
+  if (!callOf(caller).isEmpty() || !callOf(peer).isEmpty()) return send(socket, imHubCallEnded(callId, 5));
+  QList<QWebSocket *> peerSockets;
+  for (auto it = sessions_.constBegin(); it != sessions_.constEnd(); ++it)
+    if (it.value() == peer) peerSockets.append(it.key());
+  if (peerSockets.isEmpty()) return send(socket, imHubCallEnded(callId, 1));
+  Call call;
+  call.callId = callId;
+  call.caller = caller;
+  call.callee = peer;
+  call.kind = kind.toInt();
+  call.callerSocket = socket;
+  calls_.insert(callId, call);
+  send(socket, imHubCallEvent(callId, 5));
+  QJsonObject ring = imHubCallEvent(callId, 5);
+  ring.insert(QStringLiteral("from"), caller);  // stamped here, never taken from the frame
+  ring.insert(QStringLiteral("kind"), call.kind);
+  for (QWebSocket *s : peerSockets) send(s, ring);
+}
+
+void ImHub::doCallAnswer(QWebSocket *socket, const QJsonObject &frame) {
+  const QJsonValue seq = frame.value(QStringLiteral("seq"));
+  auto it = calls_.find(frame.value(QStringLiteral("callId")).toString());
+  // Only the callee may answer, and only a call that still rings.
+  if (it == calls_.end() || it->callee != sessions_.value(socket) || it->phase != 5) return fail(socket, seq, "noCall");
+  it->phase = 6;
+  it->calleeSocket = socket;
+  reply(socket, seq);
+  send(it->callerSocket, imHubCallEvent(it->callId, 6));
+  send(socket, imHubCallEvent(it->callId, 6));
+}
+
+void ImHub::doCallEnd(QWebSocket *socket, const QJsonObject &frame) {
+  const QJsonValue seq = frame.value(QStringLiteral("seq"));
+  const QString account = sessions_.value(socket);
+  auto it = calls_.find(frame.value(QStringLiteral("callId")).toString());
+  if (it == calls_.end() || (it->caller != account && it->callee != account)) return fail(socket, seq, "noCall");
+  int reason = frame.value(QStringLiteral("reason")).toInt(3);
+  if (reason < 0 || reason > 6) reason = 3;
+  const Call call = *it;
+  calls_.erase(it);
+  reply(socket, seq);
+  const QString other = call.caller == account ? call.callee : call.caller;
+  for (auto s = sessions_.constBegin(); s != sessions_.constEnd(); ++s)
+    if (s.value() == other) send(s.key(), imHubCallEnded(call.callId, reason));
+}
+
+void ImHub::endCallsOf(QWebSocket *socket, int reason) {
+  QList<Call> ended;
+  for (auto it = calls_.begin(); it != calls_.end();) {
+    if (it->callerSocket == socket || it->calleeSocket == socket ||
+        (it->phase == 5 && it->callee == sessions_.value(socket))) {
+      ended.append(*it);
+      it = calls_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const Call &c : ended) {
+    const QString gone = c.callerSocket == socket ? c.caller : c.callee;
+    const QString other = gone == c.caller ? c.callee : c.caller;
+    for (auto s = sessions_.constBegin(); s != sessions_.constEnd(); ++s)
+      if (s.key() != socket && s.value() == other) send(s.key(), imHubCallEnded(c.callId, reason));
+  }
+}
+
+void ImHub::handleMedia(QWebSocket *socket, const QByteArray &bytes) {
+  // Kind, id length, id: enough to find the call; the rest is the parties' matter.
+  const int n = bytes.size() >= 2 ? quint8(bytes[1]) : 0;
+  const QString callId = (n >= 1 && n <= 64 && bytes.size() >= 2 + n) ? QString::fromLatin1(bytes.constData() + 2, n) : QString();
+  const auto it = calls_.constFind(callId);
+  if (it == calls_.constEnd() || it->phase != 6 || (socket != it->callerSocket && socket != it->calleeSocket)) {
+    ++refusedMedia_;
+    return;
+  }
+  ++relayedMedia_;
+  (socket == it->callerSocket ? it->calleeSocket : it->callerSocket)->sendBinaryMessage(bytes);
+}
