@@ -244,7 +244,6 @@ void BM_ListRefresh(benchmark::State &state) {
   list->tableView()->viewport()->repaint();
   chatBenchSpin([] { return false; }, 1000);
   state.counters["http_per_refresh"] = world.httpRequests - beforeRefresh;
-  state.counters["im_fetches_per_refresh"] = 2;
   const int beforeScroll = world.httpRequests;
   list->tableView()->setContentOffset(QPoint(0, list->tableView()->viewport()->height()));
   list->tableView()->viewport()->repaint();
