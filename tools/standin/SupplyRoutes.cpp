@@ -28,10 +28,11 @@
 #include "SeedData.h"
 #include "Standin.h"
 #include "StandinStore.h"
+#include "SupplyKit.h"
 
 namespace supplyroutes {
 
-const QString kSupply = QStringLiteral("supply");
+const QString &kSupply = supplykit::kSupplyDocument;
 constexpr int kPageSize = 20;
 constexpr int kMaxKeyword = 50;
 constexpr qint64 kMaxPage = 100000;
@@ -187,6 +188,8 @@ void handleList(Standin &standin, const httplib::Request &req, httplib::Response
   const auto page = wholeNumber(param(req, "pageIndex"), 1, kMaxPage);
   const auto at = pointOf(param(req, "po"));
   const QString keyword = param(req, "keyword").trimmed();
+  if (type == "3") return supplykit::answerPostDetail(standin, member, req, res);
+  if (type == "4") return supplykit::answerFavourites(standin, member, req, res);
   if (type != "5" && type != "6") return reply(res, 0, QStringLiteral("查询类型无效"));
   if (!kind || !timeType || !range || !page || !at || keyword.size() > kMaxKeyword)
     return reply(res, 0, QStringLiteral("查询条件无效"));
@@ -219,10 +222,7 @@ void handleList(Standin &standin, const httplib::Request &req, httplib::Response
   double farthest = 0;
   const size_t first = size_t(*page - 1) * kPageSize;
   for (size_t i = first; i < matches.size() && i < first + kPageSize; ++i) {
-    QJsonObject post = matches[i].post;
-    post.remove(QStringLiteral("createdAt"));
-    post.insert(QStringLiteral("create_Time"), QDateTime::fromSecsSinceEpoch(qint64(matches[i].createdAt))
-                                                   .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const QJsonObject post = supplykit::answeredPost(matches[i].post);
     farthest = std::max(farthest, matches[i].metres);
     data.append(post);
   }

@@ -1,0 +1,40 @@
+#pragma once
+// What the supply routes share: the posts document, a stored post as the API
+// answers it, each member's favourites, and the answers of
+// "api/ViewData/Get_SupplyDemand" for the kinds other files serve.
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+class Standin;
+class StandinStore;
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace supplykit {
+
+// {"posts": [ … ]}, each post with "ID", "CRUID", "yl1" (1 supply, 2 demand),
+// "createdAt" (seconds) and the record's other fields.
+extern const QString kSupplyDocument;
+// {member id: [post ids, latest first]}
+extern const QString kFavouritesDocument;
+
+// The stored post as the API sends it: "createdAt" becomes "create_Time".
+QJsonObject answeredPost(const QJsonObject &stored);
+// The stored post with this "ID" (compared as text); empty when there is none.
+QJsonObject storedPost(const StandinStore &store, const QString &postId);
+
+bool isCollected(const StandinStore &store, const QString &member, const QString &postId);
+// False when nothing changed (already in the asked state).
+bool setCollected(StandinStore &store, const QString &member, const QString &postId, bool collected);
+// Latest first.
+QStringList collectedPostIds(const StandinStore &store, const QString &member);
+
+// `type` "3" (one post with its likes and comments) and "4" (the member's
+// favourites). `member` is the token's member, already checked against "cruid".
+void answerPostDetail(Standin &standin, const QString &member, const httplib::Request &req, httplib::Response &res);
+void answerFavourites(Standin &standin, const QString &member, const httplib::Request &req, httplib::Response &res);
+
+}  // namespace supplykit
