@@ -9,6 +9,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "ActionWindow.h"
 #include "BaseRootViewController.h"
 #include "CircleShuoShuoFooterView.h"
 #include "EmojiKeyboard.h"
@@ -28,11 +29,14 @@ class SupplyDetailViewController : public BaseRootViewController,
                                    public SupplyActionCellDelegate,
                                    public SupplyDetailFooterViewDelegate,
                                    public CircleShuoShuoFooterViewDelegate,
-                                   public EmojiKeyboardListener {
+                                   public EmojiKeyboardListener,
+                                   public ActionWindowDelegate {
   Q_OBJECT
  public:
   static const QString kDetailPath;     // "api/ViewData/Get_SupplyDemand"
   static const QString kReplyOwnerHint;  // "回复楼主"
+  static const QString kActionPath;      // "api/ViewData/SupplyDemand_ActionData"
+  static const QString kEmptyTextHint;   // "说点什么吧!!!"
 
   explicit SupplyDetailViewController(QObject *parent = nullptr);
   ~SupplyDetailViewController() override;
@@ -96,6 +100,33 @@ class SupplyDetailViewController : public BaseRootViewController,
   void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
   void scrollViewDidScroll(ui::TableView *tableView) override;
 
+  // ---- actions ----
+  // The eleven texts every action sends, with this code and state.
+  QVariantMap actionPara(const QString &requestType, const QString &state) const;
+  // Sends an action; the completion text (empty for none) picks the local
+  // update once the reply is in.
+  void requestSupplyActionsWithPara(const QVariantMap &para, const QString &completeString);
+  // What the page does with an action's reply (an empty map when none came).
+  void handleActionReply(const QVariant &reply, QVariantMap para, const QString &completeString);
+  // Like, dislike or favourite requests not yet answered; taps wait for them.
+  int flagRequestsOut() const { return flagRequestsOut_; }
+
+  void actionButtonPressedWithTag(int index) override;
+  void collectBtnPressedWithID(const QString &postId) override;
+  void sendBtnPressedWithString(const QString &text) override;
+  void sendPLToBuildOwnerWithString(const QString &text) override;
+  bool canEditRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+  void commitEditingStyle(ui::TableView *tableView, ui::TableViewCell::EditingStyle style,
+                          const ui::IndexPath &indexPath) override;
+
+  // ---- report and contact ----
+  ActionWindow *reportWindow();
+  void rightItemPressed();
+  void selectedRow(int row) override;
+  void makePhoneBtnPressedWithPhone(const QString &phone) override;
+  void makeMessageBtnPressedWithPhone(const QString &phone) override;
+  void chatBtnPressedWithCruid(const QString &cruid, const QString &name) override;
+
   // ---- pictures, bar and emoji ----
   void imgButtonPressedWithTag(int index) override;
   void emojiBtnPressed() override;
@@ -111,6 +142,13 @@ class SupplyDetailViewController : public BaseRootViewController,
   // Places a child of the page at a frame given in screen points.
   void setScreenFrame(QWidget *w, const QRectF &screenFrame);
   QVariantList flagsOrBlanks() const;
+  int flag(int i) const;
+  int count(int i) const;
+  void setFlag(int i, int value);
+  void addToCount(int i, int delta);
+  void removeOwnLiker();
+  // Sends a like, dislike or favourite request and its follow-up, if any.
+  void sendFlagRequests(const QList<QPair<QVariantMap, QString>> &requests);
 
   QVariantMap supplyDic_;
   QVariantMap supplyDetailDic_;
@@ -131,4 +169,6 @@ class SupplyDetailViewController : public BaseRootViewController,
   QPointer<SupplyDetailFooterView> supplyDetailFooterView_;
   QPointer<CircleShuoShuoFooterView> chatView_;
   QPointer<EmojiKeyboard> isEmojiView_;
+  QPointer<ActionWindow> reportWindow_;
+  int flagRequestsOut_ = 0;
 };
