@@ -7,6 +7,7 @@
 
 #include "ActionWindow.h"
 #include "BarButtonItem.h"
+#include "ChatViewController.h"
 #include "AddressOpener.h"
 #include "Keyboard.h"
 #include "NavigationItem.h"
@@ -343,7 +344,18 @@ TEST_F(SupplyDetailActionsTest, RefusedTextsSendNothingAndAFailureReenablesSendO
   openLoaded(actionsRecord(false, false));
   detail->didSelectRowAtIndexPath(detail->supplyDetailTabel(), {3, 0});
   ASSERT_EQ(detail->sendType(), 1);
+  // With the keyboard up the hint stands above it.
+  detail->chatView()->PLTF()->setFocus(Qt::OtherFocusReason);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(detail->keyboardHeight(), 216);
+  detail->sendBtnPressedWithString(QString());
+  const QList<ui::OverlayHud *> huds = ui::OverlayHud::hudsIn(window.get());
+  ASSERT_EQ(huds.size(), 1);
+  EXPECT_EQ(huds[0]->caption(), "说点什么吧!!!");
+  EXPECT_FLOAT_EQ(huds[0]->verticalOffset(), float(ui::Screen::scaled(200.0)) - 216.0f);
   for (const QString &text : {QString(), QStringLiteral("回复楼主"), QStringLiteral("评论楼主")}) {
+    detail->didSelectRowAtIndexPath(detail->supplyDetailTabel(), {3, 0});
+    ASSERT_EQ(detail->sendType(), 1);
     detail->sendBtnPressedWithString(text);
     EXPECT_EQ(detail->sendType(), 0);
     EXPECT_EQ(detail->chatView()->placeHolder(), "回复楼主");
@@ -447,6 +459,17 @@ TEST_F(SupplyDetailActionsTest, CallAndSmsAskFirstAndChatRefusesOneself) {
   settle();
   EXPECT_EQ(hubNav->topViewController(), top);
   EXPECT_TRUE(hints().contains("亲，不要和自己聊天哦"));
+
+  detail->chatBtnPressedWithCruid("1002417", "李娜");
+  settle();
+  auto *chat = qobject_cast<ChatViewController *>(hubNav->topViewController());
+  ASSERT_NE(chat, nullptr);
+  EXPECT_EQ(chat->chatter(), "1002417");
+  EXPECT_EQ(chat->conversationType(), 0);
+  EXPECT_TRUE(chat->info().isEmpty());
+  EXPECT_EQ(chat->title(), "李娜");
+  hubNav->popViewController(false);
+  settle();
 }
 
 }  // namespace
