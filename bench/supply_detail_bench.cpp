@@ -116,10 +116,30 @@ void BM_ScrollOneScreen(benchmark::State &state) {
   state.counters["peak_MB"] = peakResidentMegabytes();
 }
 
+// A like's reply on the heavy post: flags, counts, the own liker entry, the
+// table reloaded and painted (claim: under 20 ms). Like and undo alternate so
+// the lists keep their size.
+void BM_LikeReplyToReloadedTable(benchmark::State &state) {
+  BenchDetail b;
+  b.detail->handleDetailReply(JsonText::parseText(theReply()));
+  QCoreApplication::processEvents();
+  const QVariantMap ok{{"Result", 1}, {"Message", ""}, {"Data", ""}};
+  bool like = true;
+  for (auto _ : state) {
+    const QVariantMap para = b.detail->actionPara(like ? "5" : "6", like ? "1" : "0");
+    b.detail->handleActionReply(ok, para, like ? QStringLiteral("点赞成功") : QStringLiteral("取消赞成功"));
+    b.detail->supplyDetailTabel()->viewport()->repaint();
+    benchmark::DoNotOptimize(b.detail->giveYesArray().size());
+    like = !like;
+  }
+  state.counters["likers"] = double(b.detail->giveYesArray().size());
+}
+
 }  // namespace
 
 BENCHMARK(BM_FirstScreenAfterReply)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollOneScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LikeReplyToReloadedTable)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));

@@ -341,7 +341,14 @@ double SupplyDetailViewController::heightForRowAtIndexPath(ui::TableView *, cons
       if (supplyDetailDetailArr_.isEmpty()) return 0;
       return SupplyContentCell::cellHeightWithDetailString(supplyDetailDetailArr_.value(indexPath.row));
     case 2: return indexPath.row == 0 ? 15 * u + 20 : 10 * u + 12;
-    case 3: return SupplyCommentCell::cellHeightWithDic(PLMutableArr_.value(indexPath.row).toMap());
+    case 3: {
+      // Every action reloads the table: a long thread is measured once.
+      const QVariantMap comment = PLMutableArr_.value(indexPath.row).toMap();
+      const QString key = SupplyCommentCell::textForComment(comment);
+      auto it = commentHeights_.constFind(key);
+      if (it == commentHeights_.constEnd()) it = commentHeights_.insert(key, SupplyCommentCell::cellHeightWithDic(comment));
+      return it.value();
+    }
     default: return 0;
   }
 }

@@ -4,6 +4,7 @@
 // the comments and replies; the contact footer at the bottom and a comment
 // bar that rises with the keyboard. A tap on another member's comment
 // answers it; any scroll of the table goes back to commenting the post.
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantList>
@@ -171,4 +172,6 @@ class SupplyDetailViewController : public BaseRootViewController,
   QPointer<EmojiKeyboard> isEmojiView_;
   QPointer<ActionWindow> reportWindow_;
   int flagRequestsOut_ = 0;
+  // Comment row heights by the row's text.
+  QHash<QString, double> commentHeights_;
 };
