@@ -40,6 +40,13 @@ const QString kContentHint = QString::fromUtf8("(200字以内)");
 const QString kContentHintStem = QString::fromUtf8("(200字以内");
 const QColor kGreen(12, 176, 50);
 const QColor kChipBlue(135, 185, 233);
+const QString kHintStyle = QStringLiteral(
+    "QPlainTextEdit { color: lightgray; border: 0.5px solid rgba(211,211,211,0.4); border-radius: 7px; }");
+const QString kTextStyle = QStringLiteral(
+    "QPlainTextEdit { color: black; border: 0.5px solid rgba(211,211,211,0.4); border-radius: 7px; }");
+const QString kKindStyle = QStringLiteral(
+    "QPushButton { border: 1px solid rgb(12,176,50); border-radius: 4px; color: rgb(12,176,50); background: white; }"
+    "QPushButton:checked { background: rgb(12,176,50); color: white; }");
 
 QString fieldText(const QLineEdit *field) { return field ? field->text() : QString(); }
 }  // namespace PublishSupplyForm
@@ -98,16 +105,19 @@ void PublishSupplyAndDemandViewController::buildForm() {
   };
   supplyButton_ = makeButton(QString::fromUtf8("供给"), true);
   needButton_ = makeButton(QString::fromUtf8("需求"), true);
+  supplyButton_->setStyleSheet(kKindStyle);
+  needButton_->setStyleSheet(kKindStyle);
   connect(supplyButton_, &QPushButton::clicked, this, [this] { supplyOrNeedButtonPressed(supplyButton_); });
   connect(needButton_, &QPushButton::clicked, this, [this] { supplyOrNeedButtonPressed(needButton_); });
   titleTaextField_ = makeField(QString::fromUtf8("标题(15字以内)"));
   detailtextView_ = new QPlainTextEdit(root);
   detailtextView_->setPlainText(kContentHint);
-  detailtextView_->setStyleSheet(
-      QStringLiteral("QPlainTextEdit { color: lightgray; border: 0.5px solid rgba(211,211,211,0.4); border-radius: 7px; }"));
+  detailtextView_->setStyleSheet(kHintStyle);
   detailtextView_->installEventFilter(this);
   connect(detailtextView_, &QPlainTextEdit::textChanged, this, [this] {
     const QString text = detailtextView_->toPlainText();
+    // Grey only while the hint is shown.
+    detailtextView_->setStyleSheet(text == kContentHint ? kHintStyle : kTextStyle);
     // Typing into the untouched hint replaces it with what was typed.
     if (text.contains(kContentHintStem) && text != kContentHint) {
       QString typed = text;
@@ -206,7 +216,7 @@ bool PublishSupplyAndDemandViewController::eventFilter(QObject *watched, QEvent 
       if (detailtextView_->toPlainText() == kContentHint) {
         QSignalBlocker block(detailtextView_);
         detailtextView_->clear();
-        detailtextView_->setStyleSheet(QStringLiteral("QPlainTextEdit { color: black; border: 0.5px solid rgba(211,211,211,0.4); border-radius: 7px; }"));
+        detailtextView_->setStyleSheet(kTextStyle);
       }
     }
   } else if (type == QEvent::FocusOut) {
@@ -216,7 +226,7 @@ bool PublishSupplyAndDemandViewController::eventFilter(QObject *watched, QEvent 
       if (detailtextView_->toPlainText().isEmpty()) {
         QSignalBlocker block(detailtextView_);
         detailtextView_->setPlainText(kContentHint);
-        detailtextView_->setStyleSheet(QStringLiteral("QPlainTextEdit { color: lightgray; border: 0.5px solid rgba(211,211,211,0.4); border-radius: 7px; }"));
+        detailtextView_->setStyleSheet(kHintStyle);
       }
     }
   } else if (type == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)) {
@@ -424,6 +434,7 @@ void PublishSupplyAndDemandViewController::didFinishEditWithString(const QString
   for (const QPointer<QLabel> &l : itemLabels_) delete l.data();
   itemLabels_.clear();
   items_.clear();
+  tagtextField_->setPlaceholderText(string.isEmpty() ? QString::fromUtf8("添加关键字") : QString());
   if (string.isEmpty()) return;
   const int screenWidth = int(ui::Screen::width());
   int x = int(FitScreen::flexibleFloat(5));

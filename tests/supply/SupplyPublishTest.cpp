@@ -12,6 +12,7 @@
 #include "NSStringNow.h"
 #include "PublishSupplyAndDemandViewController.h"
 #include "RuleViewController.h"
+#include "Screenshots.h"
 #include "SupplyHomeFixture.h"
 #include "UIAlertViewShow.h"
 #include "WebReady.h"
@@ -185,6 +186,20 @@ TEST_F(SupplyPublishTest, FieldsGivePositionKeywordsAndCategoryTexts) {
   form->didFinishEditWithString(QString());
   EXPECT_TRUE(form->items().isEmpty());
   EXPECT_TRUE(form->itemLabels().isEmpty());
+}
+
+TEST_F(SupplyPublishTest, FilledFormDrawsChipsAndThumbnails) {
+  fillValid();
+  addPictures({picture(0), picture(120)});
+  settle();
+  const QImage shot = window->grab().toImage();
+  Screenshots::keep(shot, QStringLiteral("supply-publish-form.png"));
+  auto inWindow = [&](QWidget *w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
+  // Two chips in the keyword field, two pictures in the strip after the add button.
+  ASSERT_EQ(form->itemLabels().size(), 2);
+  EXPECT_GT(Screenshots::inkInside(shot, inWindow(form->itemLabels().at(1)), qRgb(255, 255, 255)), 100);
+  QRect thumbs = inWindow(form->imgButtons().at(0));
+  EXPECT_GT(Screenshots::inkInside(shot, thumbs.adjusted(5, 5, -5, -5), qRgb(255, 255, 255)), 500);
 }
 
 TEST_F(SupplyPublishTest, AlbumLimitAndViewerConfirmAndCancel) {
