@@ -8,6 +8,9 @@
 #include <QPushButton>
 
 #include "AddCircleItemViewController.h"
+#include "ImageViewController.h"
+#include "MultiImagePicker.h"
+#include "SelectedMyAddressViewController.h"
 #include "MediaInfo.h"
 #include "NSStringNow.h"
 #include "PublishSupplyAndDemandViewController.h"
@@ -223,6 +226,46 @@ TEST_F(SupplyPublishTest, AlbumLimitAndViewerConfirmAndCancel) {
   EXPECT_EQ(form->thumbnailImages().at(0), before.at(2));
   EXPECT_EQ(form->stripContentWidth(), 55 * 3);
   EXPECT_EQ(form->albumLimit(), 7);
+}
+
+TEST_F(SupplyPublishTest, SheetAlbumAllowsWhatIsLeftAndFieldsOpenTheirPages) {
+  addPictures({picture(0), picture(60), picture(120), picture(180)});
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    form->addImgButton()->click();
+    settle();
+    ASSERT_FALSE(ui::AlertController::visibleAlertControllers().isEmpty());
+    ui::AlertController *sheet = ui::AlertController::visibleAlertControllers().last();
+    QStringList titles;
+    for (const ui::AlertAction &a : sheet->actions()) titles << a.title();
+    EXPECT_EQ(titles, (QStringList{"照相", "相册", "取消"}));
+    ASSERT_TRUE(sheet->tapButton(QStringLiteral("相册")));
+    settle();
+    ASSERT_NE(form->multiImagePicker(), nullptr);
+    EXPECT_EQ(form->multiImagePicker()->maximumNumberOfSelection(), 5u);
+    form->multiImagePicker()->dismissViewController(false);
+    form->didCancelSelect();
+    settle();
+  }
+
+  // The address field opens the map page; what it hands back fills the form.
+  form->addressTextField()->setFocus();
+  settle();
+  auto *map = qobject_cast<SelectedMyAddressViewController *>(hubNav->topViewController());
+  ASSERT_NE(map, nullptr);
+  map->tappedMapViewBlock()(QStringLiteral("杭州市"), QStringLiteral("文三路"), 30.25, 120.5);
+  EXPECT_EQ(form->addressTextField()->text(), QStringLiteral("文三路"));
+  hubNav->popViewController(false);
+  settle();
+
+  // The keyword field opens the tag editor with the current keywords.
+  form->didFinishEditWithString(QStringLiteral("茶叶"));
+  form->tagtextField()->setFocus();
+  settle();
+  auto *editor = qobject_cast<AddCircleItemViewController *>(hubNav->topViewController());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->dataSource(), QStringList{"茶叶"});
+  EXPECT_EQ(editor->delegate(), form.data());
 }
 
 TEST_F(SupplyPublishTest, WithoutPicturesPublishesAtOnceAndReportsThenPops) {
