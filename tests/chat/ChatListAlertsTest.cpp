@@ -2,10 +2,19 @@
 // sounds, vibrations and local notifications, muted groups, the clear
 // command (checked against the host's sender stamp) and the offline walk.
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
 
 #include "AppDelegateAccess.h"
 #include "Application.h"
+#include "ChatListCell.h"
 #include "ChatListViewController.h"
+#include "EMSearchBar.h"
+#include "EMSearchDisplayController.h"
+#include "RealtimeSearchUtil.h"
+#include "RobotManager.h"
 #include "ChatMessageExt.h"
 #include "ChatMessagingFixture.h"
 #include "ChatViewController.h"
@@ -271,4 +280,111 @@ TEST_F(ChatListAlertsTest, OfflineCommandsOneEveryThreeSecondsAndANewBatchRestar
   clock->advance(10);
   EXPECT_TRUE(hasConversation(imseed::kWang.cruID)) << "the replaced walk never reached its second";
   EXPECT_EQ(list->index(), 2);
+}
+
+// The list's search bar over Zhang's conversations, names read on the main thread.
+class ChatListSearchTest : public ChatListAlertsTest {
+ protected:
+  void SetUp() override {
+    ChatListAlertsTest::SetUp();
+    RobotManager::sharedInstance().reset();
+    ImRobot robot;
+    robot.account = kRobot;
+    robot.nickname = QStringLiteral("信用小助手 Bot");
+    RobotManager::sharedInstance().addRobotsToMemory(ImRobotList{robot});
+    localMessage(imseed::kLi.cruID);
+    localMessage(kRobot);
+    group(QStringLiteral("1445330000007"), {{"groupSubject", "credit club"}});
+    group(QStringLiteral("1445330000008"), {{"isPublic", true}});
+    group(QStringLiteral("1445330000009"), {});
+    list->refreshDataSource();
+    window->activateWindow();
+    QTest::qWaitForWindowActive(window.get());
+  }
+  void TearDown() override {
+    RealtimeSearchUtil::currentUtil()->setSearchThreadHook({});
+    RealtimeSearchUtil::currentUtil()->waitForQueuedSearches();
+    QCoreApplication::processEvents();
+    RobotManager::sharedInstance().reset();
+    ChatListAlertsTest::TearDown();
+  }
+  void group(const QString &id, const QVariantMap &extras) {
+    ImMessagePtr m = ImMessage::create(id, {text(QStringLiteral("群消息"))});
+    m->setChatType(ImChatType::GroupChat);
+    m->setTimeMs(1690000001000);
+    ASSERT_TRUE(zhang->chatService().insertLocalMessage(m));
+    for (const ImConversationPtr &c : zhang->chatService().conversationList())
+      if (c->peer() == id) c->setCustomFields(extras);
+  }
+  QStringList type(const QString &keys) {
+    list->searchBar()->searchField()->setFocus();
+    QTest::keyClicks(list->searchBar()->searchField(), keys);
+    return results();
+  }
+  QStringList results() {
+    RealtimeSearchUtil::currentUtil()->waitForQueuedSearches();
+    QCoreApplication::processEvents();
+    QStringList peers;
+    for (const QVariant &v : list->searchController()->resultsSource()) peers << v.value<ImConversationPtr>()->peer();
+    peers.sort();
+    return peers;
+  }
+  static inline const QString kRobot = QStringLiteral("robot_credit");
+};
+
+TEST_F(ChatListSearchTest, NamesAreFoundIgnoringCaseAndAGroupWithOnlyIsPublicNever) {
+  QStringList all;
+  for (const ImConversationPtr &c : list->dataSource()) all << c->peer();
+  all.sort();
+  struct Case {
+    QString text;
+    QStringList peers;
+  } cases[] = {
+      {"CLUB", {"1445330000007"}},
+      {"bot", {kRobot}},
+      {QString::fromLatin1(imseed::kLi.cruID), {QString::fromLatin1(imseed::kLi.cruID)}},
+      // The id of the "isPublic" group is no name of it; the plain group's is.
+      {"144533000000", {"1445330000009"}},
+      {"nobody", {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    list->searchBar()->setText(QString());
+    EXPECT_EQ(type(c.text), c.peers);
+    list->searchBarTextDidChange(list->searchBar(), QString());
+    EXPECT_EQ(results(), all) << "an empty text gives all";
+  }
+}
+
+TEST_F(ChatListSearchTest, TwoQuickKeystrokesEndWithTheLastAndCancelEmptiesTheBar) {
+  // The first keystroke's thread queues its task after the second's.
+  RealtimeSearchUtil::currentUtil()->setSearchThreadHook(
+      [first = RealtimeSearchUtil::currentUtil()->lastSearchSequence() + 1](quint64 n) {
+        if (n == first) QThread::msleep(80);
+      });
+  EXPECT_EQ(type(QStringLiteral("14")), (QStringList{"1445330000009"}));
+  ASSERT_TRUE(list->searchBar()->cancelButton()->isVisible());
+  ASSERT_TRUE(list->searchController()->isShowingResults());
+  const ui::TableViewCell *row =
+      list->searchController()->searchResultsTableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 0));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(qobject_cast<const ChatListCell *>(row)->name(), QStringLiteral("1445330000009"));
+
+  QTest::mouseClick(list->searchBar()->cancelButton(), Qt::LeftButton);
+  EXPECT_EQ(list->searchBar()->text(), QString());
+  EXPECT_FALSE(list->searchBar()->cancelButton()->isVisible());
+  EXPECT_FALSE(list->searchBar()->isFirstResponder());
+}
+
+TEST_F(ChatListSearchTest, AResultOpensTheChatTitledWithItsName) {
+  type(QStringLiteral("club"));
+  ASSERT_EQ(list->searchController()->resultsSource().size(), 1);
+  ui::TableView *table = list->searchController()->searchResultsTableView();
+  list->searchController()->didSelectRowAtIndexPath(table, ui::IndexPath::indexPathForRow(0, 0));
+  auto *chat = qobject_cast<ChatViewController *>(nav->topViewController());
+  ASSERT_NE(chat, nullptr);
+  EXPECT_EQ(chat->chatter(), QStringLiteral("1445330000007"));
+  EXPECT_EQ(chat->conversationType(), 1);
+  EXPECT_EQ(chat->title(), QStringLiteral("credit club"));
+  EXPECT_TRUE(list->chatter().isEmpty()) << "not the list's own chat";
 }
