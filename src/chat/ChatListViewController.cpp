@@ -35,6 +35,7 @@
 #include "OverlayHud.h"
 #include "OverlayHudAdd.h"
 #include "Preferences.h"
+#include "RobotChatViewController.h"
 #include "RobotManager.h"
 #include "SlimeRefreshView.h"
 #include "StatusHud.h"
@@ -667,8 +668,7 @@ void ChatListViewController::openSearchResult(const ui::IndexPath &indexPath) {
   const QString peer = conversation->peer();
   ChatViewController *chat = nullptr;
   if (RobotManager::sharedInstance().isRobotWithUsername(peer)) {
-    // Robot chats open as the ordinary chat screen until the robot screen exists.
-    chat = ChatViewController::initWithChatter(peer, int(conversation->chatType()));
+    chat = RobotChatViewController::initWithChatter(peer, int(conversation->chatType()));
     chat->setTitle(RobotManager::sharedInstance().getRobotNickWithUsername(peer));
   } else {
     chat = ChatViewController::initWithChatter(peer, int(conversation->chatType()));

@@ -14,6 +14,7 @@
 #include "EMSearchBar.h"
 #include "EMSearchDisplayController.h"
 #include "RealtimeSearchUtil.h"
+#include "RobotChatViewController.h"
 #include "RobotManager.h"
 #include "ChatMessageExt.h"
 #include "ChatMessagingFixture.h"
@@ -387,4 +388,18 @@ TEST_F(ChatListSearchTest, AResultOpensTheChatTitledWithItsName) {
   EXPECT_EQ(chat->conversationType(), 1);
   EXPECT_EQ(chat->title(), QStringLiteral("credit club"));
   EXPECT_TRUE(list->chatter().isEmpty()) << "not the list's own chat";
+}
+
+TEST_F(ChatListSearchTest, ARobotResultOpensTheRobotChat) {
+  type(QStringLiteral("BOT"));
+  ASSERT_EQ(list->searchController()->resultsSource().size(), 1);
+  ui::TableView *table = list->searchController()->searchResultsTableView();
+  const auto *row = qobject_cast<const ChatListCell *>(table->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 0)));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->name(), QStringLiteral("信用小助手 Bot"));
+  list->searchController()->didSelectRowAtIndexPath(table, ui::IndexPath::indexPathForRow(0, 0));
+  auto *chat = qobject_cast<RobotChatViewController *>(nav->topViewController());
+  ASSERT_NE(chat, nullptr);
+  EXPECT_EQ(chat->chatter(), kRobot);
+  EXPECT_EQ(chat->title(), QStringLiteral("信用小助手 Bot"));
 }
