@@ -3,6 +3,8 @@
 #include "CallScreenFixture.h"
 
 #include "Application.h"
+#include <QLabel>
+
 #include "CameraPicker.h"
 #include "ChatListViewController.h"
 #include "ChatSendHelper.h"
@@ -118,6 +120,21 @@ TEST_F(ChatListIncomingCall, TheChatOnTopIsToldItIsHidden) {
   EXPECT_TRUE(chat->isInvisible());
   delete screen.data();
   hangUpLi();
+}
+
+TEST_F(ChatListIncomingCall, ACallFromThePeerRingsOnTheCallScreenAndConnectsWhenAnswered) {
+  ringFromLi(ImCallType::Voice);
+  CallViewController *vc = presentedCall();
+  ASSERT_NE(vc, nullptr);
+  screen = vc;
+  vc->loadViewIfNeeded();
+  EXPECT_EQ(vc->statusLabel()->text(), QStringLiteral("等待接受中..."));
+  vc->answerAction();
+  ASSERT_TRUE(waitFor([&] { return liCalls.last() == "6:0"; })) << "Li hears the answer";
+  EXPECT_EQ(zhang->callService().currentSession().callPhase, ImCallStatus::Accepted);
+  vc->hangupAction();
+  ASSERT_TRUE(waitFor([&] { return liCalls.last().startsWith("0:"); }));
+  ASSERT_TRUE(closed());
 }
 
 }  // namespace
