@@ -639,6 +639,7 @@ ui::TableViewCell *ChatListViewController::searchResultCell(ui::TableView *table
   const QString peer = conversation->peer();
   cell->setName(peer);
   cell->setChatter(peer);
+  cell->setShowsNameAsGiven(true);
   if (conversation->chatType() != ImChatType::Chat) {
     QString placeholder = QStringLiteral("groupPublicHeader");
     for (const ImGroup &group : chatService().joinedGroups()) {

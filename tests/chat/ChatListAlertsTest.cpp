@@ -2,6 +2,7 @@
 // sounds, vibrations and local notifications, muted groups, the clear
 // command (checked against the host's sender stamp) and the offline walk.
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "NavigationController.h"
 #include "Preferences.h"
 #include "Screen.h"
+#include "Screenshots.h"
 #include "Standin.h"
 #include "SystemSounds.h"
 #include "TabBarItem.h"
@@ -378,7 +380,9 @@ TEST_F(ChatListSearchTest, TwoQuickKeystrokesEndWithTheLastAndCancelEmptiesTheBa
 }
 
 TEST_F(ChatListSearchTest, AResultOpensTheChatTitledWithItsName) {
-  type(QStringLiteral("club"));
+  type(QStringLiteral("c"));
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("chat-search.png"));
+  type(QStringLiteral("lub"));
   ASSERT_EQ(list->searchController()->resultsSource().size(), 1);
   ui::TableView *table = list->searchController()->searchResultsTableView();
   list->searchController()->didSelectRowAtIndexPath(table, ui::IndexPath::indexPathForRow(0, 0));
@@ -394,9 +398,11 @@ TEST_F(ChatListSearchTest, ARobotResultOpensTheRobotChat) {
   type(QStringLiteral("BOT"));
   ASSERT_EQ(list->searchController()->resultsSource().size(), 1);
   ui::TableView *table = list->searchController()->searchResultsTableView();
-  const auto *row = qobject_cast<const ChatListCell *>(table->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 0)));
+  auto *row = qobject_cast<ChatListCell *>(table->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 0)));
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->name(), QStringLiteral("信用小助手 Bot"));
+  row->layoutSubviews();
+  EXPECT_EQ(row->textLabel()->text(), QStringLiteral("信用小助手 Bot")) << "shown as given, not looked up as an id";
   list->searchController()->didSelectRowAtIndexPath(table, ui::IndexPath::indexPathForRow(0, 0));
   auto *chat = qobject_cast<RobotChatViewController *>(nav->topViewController());
   ASSERT_NE(chat, nullptr);

@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "ChatMessageExt.h"
 #include "ChatMessagingFixture.h"
@@ -98,18 +100,20 @@ TEST_F(RobotChatTest, EverySendCarriesTheRobotMarkerAsABooleanAndNothingElse) {
   // Each joined the table, each in the robot cell; time rows keep theirs.
   chat->waitForMessageQueue();
   QCoreApplication::processEvents();
-  int messages = 0;
+  QSet<QString> mine;
   const QList<ChatRow> rows = chat->dataSource();
   for (int i = 0; i < rows.size(); ++i) {
     ui::TableViewCell *cell = chat->cellForRowAtIndexPath(chat->tableView(), ui::IndexPath::indexPathForRow(i, 0));
     if (rows[i].isTime()) {
       EXPECT_NE(qobject_cast<EMChatTimeCell *>(cell), nullptr);
     } else {
-      ++messages;
+      if (rows[i].model->isSender) mine.insert(rows[i].model->messageId());  // the robot's answers may be in already
       EXPECT_NE(qobject_cast<EMRotbotChatViewCell *>(cell), nullptr) << i;
     }
   }
-  EXPECT_EQ(messages, 6);
+  QSet<QString> sent;
+  for (const auto &s : sends) sent.insert(s.sent->msgId());
+  EXPECT_EQ(mine, sent);
 }
 
 TEST_F(RobotChatTest, AChoiceReachesTheRobotAndItsAnswerArrives) {
@@ -127,6 +131,11 @@ TEST_F(RobotChatTest, AChoiceReachesTheRobotAndItsAnswerArrives) {
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(choice->sendPhase(), ImSendState::Delivered);
   EXPECT_EQ(answer->firstBody().text, QStringLiteral("在“我的”页面提交身份证信息即可完成实名认证。"));
+  chat->waitForMessageQueue();
+  QTest::qWait(100);
+  chat->waitForMessageQueue();
+  QCoreApplication::processEvents();
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("robot-chat.png"));
 }
 
 TEST_F(RobotChatTest, TheRobotListShowsTheFetchedRobotsAndOpensTheirChat) {

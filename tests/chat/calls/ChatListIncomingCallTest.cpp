@@ -11,6 +11,7 @@
 #include "ChatViewController.h"
 #include "NavigationController.h"
 #include "RecordPermission.h"
+#include "Screenshots.h"
 
 namespace {
 
@@ -129,6 +130,8 @@ TEST_F(ChatListIncomingCall, ACallFromThePeerRingsOnTheCallScreenAndConnectsWhen
   screen = vc;
   vc->loadViewIfNeeded();
   EXPECT_EQ(vc->statusLabel()->text(), QStringLiteral("等待接受中..."));
+  QTest::qWait(50);
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("call-incoming.png"));
   vc->answerAction();
   ASSERT_TRUE(waitFor([&] { return liCalls.last() == "6:0"; })) << "Li hears the answer";
   EXPECT_EQ(zhang->callService().currentSession().callPhase, ImCallStatus::Accepted);
