@@ -176,6 +176,7 @@ void ChatViewController::viewDidLoad() {
   loadMoreMessagesFrom(qint64(Clock::instance().now() * 1000.0) + 1, kPageSize, false);
 
   observeCallNotifications();
+  observeEvents();
 }
 
 void ChatViewController::setupBarButtonItem() {
@@ -322,7 +323,9 @@ void ChatViewController::viewDidDisappear(bool animated) {
 
 void ChatViewController::setIsInvisible(bool invisible) {
   isInvisible_ = invisible;
-  if (!invisible) _markAllMessageAsRead(true);
+  if (invisible) return;
+  ackLoaded(messages_);
+  _markAllMessageAsRead(true);
 }
 
 void ChatViewController::_markAllMessageAsRead(bool read) {

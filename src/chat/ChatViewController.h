@@ -21,7 +21,10 @@
 #include "ImChatListener.h"
 #include "ImConversation.h"
 #include "ImageViewController.h"
+#include "LocationViewController.h"
 #include "MessageModel.h"
+#include "ResponderRouter.h"
+#include "ShowShowShow.h"
 #include "SlimeRefreshView.h"
 #include "TableView.h"
 
@@ -66,7 +69,10 @@ class ChatViewController : public ImageViewController,
                            public DXChatBarMoreViewDelegate,
                            public EMCDDeviceManagerDelegate,
                            public ImCallListener,
-                           public EMChatViewCellDelegate {
+                           public EMChatViewCellDelegate,
+                           public LocationViewDelegate,
+                           public ShowShowShowDelegate,
+                           public ResponderRouter {
   Q_OBJECT
  public:
   enum ConversationType { Chat = 0, GroupChat = 1, ChatRoom = 2 };
@@ -128,8 +134,6 @@ class ChatViewController : public ImageViewController,
   void scrollViewToBottom(bool animated);
   // DXMessageToolBarDelegate: the bar's new height; the table takes the rest.
   void didChangeFrameToHeight(double toHeight) override;
-  // Sending comes with the composing screen: until then a text stays in the bar.
-  bool respondsToDidSendText() const override { return false; }
   // Sets the local read flag of every stored message, burn-after-reading
   // ones left out.
   void _markAllMessageAsRead(bool read);
@@ -150,6 +154,55 @@ class ChatViewController : public ImageViewController,
   // The input bar at the bottom, its more panel set.
   DXMessageToolBar *chatToolBar();
   ChatInputTextView *inputTextView();
+
+  // Sending (ChatViewSending.cpp)
+  void didSendText(const QString &text) override;
+  void should_AT_SomeBody() override;
+  void didStartRecordingVoiceAction(QWidget *recordView) override;
+  void didCancelRecordingVoiceAction(QWidget *recordView) override;
+  void didFinishRecoingVoiceAction(QWidget *recordView) override;
+  void moreViewPhotoAction(DXChatBarMoreView *moreView) override;
+  void moreViewTakePicAction(DXChatBarMoreView *moreView) override;
+  void moreViewLocationAction(DXChatBarMoreView *moreView) override;
+  void sendTextMessage(const QString &text);
+  void sendImageMessage(const QImage &image);
+  void sendAudioMessage(const ImVoiceContent &voice);
+  void sendVideoMessage(const ImVideoContent &video);
+  void sendLocationLatitude(double latitude, double longitude, const QString &address) override;
+  // The device service's answer: no microphone counts as refused.
+  bool canRecord() const;
+  void imagePickerController(QObject *picker, const QVariant &info) override;
+  void imagePickerControllerDidCancel(QObject *picker) override;
+  void yesButtonPressedWithImages(const QVariantList &images) override;
+  void noButtonPressed() override;
+  // A failed or unsent message goes out again under its id.
+  void resendMessageOfCell(EMChatViewCell *cell);
+  void routerEventWithName(const QString &name, const QVariantMap &userInfo) override;
+  // The picture viewer on show after a pick (tests).
+  ShowShowShow *pictureViewer() const { return pictureViewer_; }
+  static constexpr int kMaxTextLength = 1500;
+  static constexpr long kMaxAlbumPictures = 15;
+  static constexpr double kMaxVideoSeconds = 30;
+
+  // Events (ChatViewEvents.cpp)
+  bool shouldAckMessage(const ImMessagePtr &message, bool read) const;
+  void sendHasReadResponseForMessages(const ImMessageList &messages);
+  void markMessagesAsRead(const ImMessageList &messages);
+  bool shouldMarkMessageAsRead() const;
+  void onMessageReceived(const ImMessagePtr &message) override;
+  void onOfflineMessagesReceived(const ImMessageList &messages) override;
+  void onMessageSent(const ImMessagePtr &message, const ImError &error) override;
+  void onSendRefused(const QString &messageId, const QString &peer, const ImError &error) override;
+  void onReadReceipt(const ImReadReceipt &receipt) override;
+  void onAttachmentStateChanged(const ImMessagePtr &message, const ImError &error) override;
+  void onAttachmentProgress(const ImMessagePtr &, double) override {}
+  void onLoggedInElsewhere() override;
+  void onAccountRemoved() override;
+  void applicationDidEnterBackground();
+  void didInterruptionRecordAudio();
+  // The messages of `candidates` whose receipt is due with the flag NO.
+  ImMessageList messagesToAck(const ImMessageList &candidates) const;
+  void ackLoaded(const ImMessageList &candidates);
 
   static constexpr int kPageSize = 20;
   static constexpr double kToolBarDefaultHeight = 46;
@@ -224,6 +277,18 @@ class ChatViewController : public ImageViewController,
   QVariantMap info_;
   QVariantList groupInfo_;
   QStringList managers_;
+
+  // Sending
+  void presentCameraPicker();
+  void finishPick();
+  void sendCameraMovie(const QUrl &movURL);
+  void showPictureViewer(ShowShowShow *viewer);
+  QVariantMap sendExtras() const;
+  QPointer<CameraPicker> cameraPicker_;
+  QPointer<ShowShowShow> pictureViewer_;
+  // Events
+  void observeEvents();
+  void stopMovieCapture();
 
   // A row's height is measured once per message and kept (by message id).
   QHash<QString, double> rowHeights_;
