@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "AlertView.h"
 #include "AudioDevices.h"
@@ -374,4 +375,42 @@ TEST_F(ChatSendingEventsTest, VoiceTooShortBlocksTheButtonASecondAndARecordingAr
   ASSERT_TRUE(got);
   EXPECT_EQ(got->firstBody().duration, 3);
   EXPECT_EQ(got->firstBody().displayName, QStringLiteral("audio"));
+}
+
+// Each kind sent from the screen arrives at Li with its body; a refused text
+// keeps its retry button. Kept as chat-sent.png when UI_SCREENSHOT_DIR is set.
+TEST_F(ChatSendingEventsTest, EachKindArrivesAndTheFailedRowOffersResend) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  chat->sendTextMessage(QStringLiteral("明天见😀"));
+  QImage img(320, 240, QImage::Format_RGB32);
+  img.fill(QColor(80, 150, 220));
+  chat->sendImageMessage(img);
+  chat->sendLocationLatitude(31.2304, 121.4737, QStringLiteral("上海市黄浦区人民广场"));
+  chat->sendTextMessage(QStringLiteral("代开发票"));
+  settle(chat);
+  const ImMessageList sent = outgoing(chat);
+  ASSERT_EQ(sent.size(), 4);
+  ASSERT_TRUE(waitFor([&] { return sent[3]->sendPhase() == ImSendState::Failed; }));
+  const ImMessagePtr text = atLi(sent[0]->msgId()), picture = atLi(sent[1]->msgId()), place = atLi(sent[2]->msgId());
+  ASSERT_TRUE(text && picture && place);
+  EXPECT_EQ(text->firstBody().text, QStringLiteral("明天见😀"));
+  EXPECT_EQ(picture->firstBody().size, QSizeF(320, 240));
+  EXPECT_DOUBLE_EQ(place->firstBody().latitude, 31.2304);
+  EXPECT_DOUBLE_EQ(place->firstBody().longitude, 121.4737);
+  EXPECT_EQ(place->firstBody().address, QStringLiteral("上海市黄浦区人民广场"));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(sent[i]->sendPhase(), ImSendState::Delivered);
+  EXPECT_TRUE(liLog->received.size() >= 3);
+  for (const ImMessagePtr &m : liLog->received) EXPECT_NE(m->msgId(), sent[3]->msgId());
+
+  window->resize(375, 667);
+  chat->tableView()->reloadData();
+  chat->scrollViewToBottom(false);
+  QTest::qWait(50);
+  int index = -1;
+  ASSERT_NE(rowOf(chat, sent[3]->msgId(), &index), nullptr);
+  EXPECT_EQ(rowOf(chat, sent[3]->msgId())->model->status(), ImSendState::Failed);
+  const QImage shot = window->grab().toImage();
+  EXPECT_FALSE(shot.isNull());
+  const QByteArray dir = qgetenv("UI_SCREENSHOT_DIR");
+  if (!dir.isEmpty()) shot.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("chat-sent.png")));
 }
