@@ -17,7 +17,9 @@
 #include "EMCDDeviceManager.h"
 #include "ImChatService.h"
 #include "MediaInfo.h"
+#include "Application.h"
 #include "NavigationController.h"
+#include "NotificationCenter.h"
 #include "OverlayHud.h"
 #include "Preferences.h"
 #include "Screen.h"
@@ -413,4 +415,41 @@ TEST_F(ChatSendingEventsTest, EachKindArrivesAndTheFailedRowOffersResend) {
   EXPECT_FALSE(shot.isNull());
   const QByteArray dir = qgetenv("UI_SCREENSHOT_DIR");
   if (!dir.isEmpty()) shot.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("chat-sent.png")));
+}
+
+TEST_F(ChatSendingEventsTest, OfflineMessagesReloadAndTheBackgroundMarksAllButBurn) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  // Two arrived while offline: stored unread, then the one delivery.
+  ImMessageList offline;
+  for (const char *text : {"离线一", "离线二"}) {
+    const ImMessagePtr m = sendAndWait(*li, imseed::kZhang.cruID, ImMessageBody::createWith(ImTextContent::create(text)));
+    ASSERT_TRUE(waitFor([&] { return rowOf(chat, m->msgId()) != nullptr; }));
+    offline << m;
+  }
+  settle(chat);
+  const int before = int(chat->messages().size());
+  chat->onOfflineMessagesReceived({});
+  settle(chat);
+  EXPECT_EQ(chat->messages().size(), before);
+  chat->onOfflineMessagesReceived(offline);
+  settle(chat);
+  // The page is loaded again with room for them: the same messages, once each.
+  EXPECT_EQ(chat->messages().size(), before);
+  EXPECT_EQ(chat->messages().last()->msgId(), offline.last()->msgId());
+
+  // In the background: nothing acknowledged; the notification marks all but burn.
+  ui::Application::shared().setApplicationState(ui::Application::State::Background);
+  const ImMessagePtr late = sendAndWait(*li, imseed::kZhang.cruID, ImMessageBody::createWith(ImTextContent::create("晚了")));
+  const ImMessagePtr burn = sendAndWait(*li, imseed::kZhang.cruID, ImMessageBody::createWith(ImTextContent::create("阅后")),
+                                        ImChatType::Chat, {{"isYHJF", "1"}});
+  ASSERT_TRUE(waitFor([&] { return rowOf(chat, burn->msgId()) != nullptr && rowOf(chat, late->msgId()) != nullptr; }));
+  settle(chat);
+  ImMessagePtr lateHere = rowOf(chat, late->msgId())->model->message;
+  EXPECT_FALSE(lateHere->readReceiptSent());
+  EXPECT_FALSE(lateHere->read());
+  NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("applicationDidEnterBackground"), static_cast<QObject *>(nullptr));
+  ui::Application::shared().setApplicationState(ui::Application::State::Active);
+  const ImMessageList unread = chat->conversation()->fetchStoredMessagesWithRead(false);
+  ASSERT_EQ(unread.size(), 1);
+  EXPECT_EQ(unread.first()->msgId(), burn->msgId());
 }
