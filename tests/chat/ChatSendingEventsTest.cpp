@@ -453,3 +453,28 @@ TEST_F(ChatSendingEventsTest, OfflineMessagesReloadAndTheBackgroundMarksAllButBu
   ASSERT_EQ(unread.size(), 1);
   EXPECT_EQ(unread.first()->msgId(), burn->msgId());
 }
+
+TEST_F(ChatSendingEventsTest, CameraPhotoGoesThroughTheViewerCancelClearsThePickerFlagAndPositionsOpenTheirPage) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  // A cancelled pick: flag off, visible again.
+  chat->moreViewPhotoAction(nullptr);
+  ASSERT_TRUE(Preferences::standard().boolForKey(QStringLiteral("isShowPicker")));
+  chat->imagePickerControllerDidCancel(nullptr);
+  EXPECT_FALSE(Preferences::standard().boolForKey(QStringLiteral("isShowPicker")));
+  EXPECT_FALSE(chat->isInvisible());
+
+  QImage photo(64, 48, QImage::Format_RGB32);
+  photo.fill(Qt::darkGreen);
+  chat->imagePickerController(nullptr, MediaInfo::infoForCameraImage(photo));
+  ASSERT_NE(chat->pictureViewer(), nullptr);
+  EXPECT_EQ(chat->pictureViewer()->images().size(), 1);
+  chat->pictureViewer()->yesButtonPressed();
+  settle(chat);
+  ASSERT_EQ(outgoing(chat).size(), 1);
+  EXPECT_EQ(outgoing(chat).first()->firstBody().size, QSizeF(64, 48));
+
+  chat->moreViewLocationAction(nullptr);
+  auto *page = qobject_cast<LocationViewController *>(nav->topViewController());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->delegate(), static_cast<LocationViewDelegate *>(chat));
+}
