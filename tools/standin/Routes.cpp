@@ -23,5 +23,6 @@ void registerAllRoutes(Standin &standin) {
   registerReportRoutes(standin);
   registerImStateRoutes(standin);
   registerSupplyRoutes(standin);
+  registerSupplyMemberRoutes(standin);
   registerUnservedPaths(standin);
 }

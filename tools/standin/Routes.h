@@ -16,6 +16,7 @@ void registerCreditQueryPage(Standin &standin);
 void registerReportRoutes(Standin &standin);
 void registerImStateRoutes(Standin &standin);
 void registerSupplyRoutes(Standin &standin);
+void registerSupplyMemberRoutes(Standin &standin);
 // Draws a seed post's picture ("<id>.jpg" or "<id>_da.jpg") into the uploads
 // folder when a stored post names it; false otherwise.
 class StandinStore;
