@@ -72,8 +72,8 @@ TEST_F(SupplyActionsTest, MenuRowsOpenTheirPagesForEveryMemberButPublishing) {
            auto *p = qobject_cast<MyPublishedViewController *>(vc);
            return p && p->myPublishType() == 1;
          }},
-        {3, "", [](ui::ViewController *vc) { return qobject_cast<PushToMeViewController *>(vc) != nullptr; }},
-        {4, "", [](ui::ViewController *vc) { return qobject_cast<MyCollectViewController *>(vc) != nullptr; }},
+        {3, "系统推送", [](ui::ViewController *vc) { return qobject_cast<PushToMeViewController *>(vc) != nullptr; }},
+        {4, "我的收藏", [](ui::ViewController *vc) { return qobject_cast<MyCollectViewController *>(vc) != nullptr; }},
     };
     for (const Row &r : rows) {
       home->rightButtonItemPressed();
