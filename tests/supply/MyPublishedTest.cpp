@@ -266,6 +266,11 @@ TEST_F(MyPublishedTest, ThePostWindowOnAnOwnPost) {
     settle();
     EXPECT_TRUE(w->isVisible());
     ASSERT_EQ(sheetButtons(), QStringList{"温馨提示"});
+    // The sheet lies over the window, where the member can tap it.
+    QWidget *sheetView = ui::AlertController::visibleAlertControllers().first()->view();
+    ASSERT_EQ(sheetView->parentWidget(), w->parentWidget());
+    const QObjectList stack = w->parentWidget()->children();
+    EXPECT_GT(stack.indexOf(sheetView), stack.indexOf(w));
     EXPECT_EQ(page->tempData().value("ID"), 1);
     ASSERT_TRUE(ui::AlertController::visibleAlertControllers().first()->tapButton("拨打电话:13912345672?"));
     settle();

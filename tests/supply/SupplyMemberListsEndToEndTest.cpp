@@ -41,9 +41,9 @@
 
 namespace {
 
-constexpr double kStart = 1700000000.0;
+constexpr double kListsStart = 1700000000.0;
 
-QList<QString> idsIn(const QVariantList &posts) {
+QList<QString> listIdsIn(const QVariantList &posts) {
   QList<QString> out;
   for (const QVariant &v : posts) out << Value::str(v.toMap().value(QStringLiteral("ID")));
   return out;
@@ -52,7 +52,7 @@ QList<QString> idsIn(const QVariantList &posts) {
 class SupplyMemberListsEndToEndTest : public StandinSuite {
  protected:
   static void SetUpTestSuite() {
-    Clock::install(std::make_shared<VirtualClock>(kStart));
+    Clock::install(std::make_shared<VirtualClock>(kListsStart));
     StandinSuite::SetUpTestSuite();
   }
   static void TearDownTestSuite() {
@@ -61,7 +61,7 @@ class SupplyMemberListsEndToEndTest : public StandinSuite {
   }
 
   void SetUp() override {
-    clock = SessionTestState::begin(kStart);
+    clock = SessionTestState::begin(kListsStart);
     HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
     HostConfig::setImageHost(QStringLiteral("http://127.0.0.1:%1/img/").arg(standin->httpPort()));
     window = std::make_unique<ui::Window>();
@@ -137,7 +137,7 @@ TEST_F(SupplyMemberListsEndToEndTest, AnOwnSupplyIsListedThenDeleted) {
                              {"Content", "九成新办公桌椅一批，自提。"}, {"yl1", 1}, {"yl2", "13800138001"},
                              {"keyword", "办公,桌椅"}, {"lat", 39.9087}, {"lng", 116.3975},
                              {"dataPublishPoint", "116.3975,39.9087"}, {"HeadImg", "Upload/Head/100231.jpg"},
-                             {"Img", ""}, {"createdAt", kStart + 60}});
+                             {"Img", ""}, {"createdAt", kListsStart + 60}});
     doc.insert(QStringLiteral("posts"), posts);
     return true;
   });
@@ -147,7 +147,7 @@ TEST_F(SupplyMemberListsEndToEndTest, AnOwnSupplyIsListedThenDeleted) {
   mine->setMyPublishType(0);
   open(mine);
   ASSERT_FALSE(mine->supplyOrDemandArr().isEmpty());
-  EXPECT_EQ(idsIn(mine->supplyOrDemandArr()).first(), id);
+  EXPECT_EQ(listIdsIn(mine->supplyOrDemandArr()).first(), id);
   for (const QVariant &v : mine->supplyOrDemandArr()) {
     EXPECT_EQ(Value::str(v.toMap().value("CRUID")), "100231");
     EXPECT_EQ(Value::intValue(v.toMap().value("yl1")), 1);
@@ -158,12 +158,12 @@ TEST_F(SupplyMemberListsEndToEndTest, AnOwnSupplyIsListedThenDeleted) {
   mine->commitEditingStyle(mine->supplyOrDemandTable(), ui::TableViewCell::EditingStyle::Delete, ui::IndexPath{0, 0});
   ASSERT_TRUE(waitIdle());
   EXPECT_EQ(mine->supplyOrDemandArr().size(), before - 1);
-  EXPECT_FALSE(idsIn(mine->supplyOrDemandArr()).contains(id));
+  EXPECT_FALSE(listIdsIn(mine->supplyOrDemandArr()).contains(id));
   EXPECT_TRUE(supplykit::storedPost(standin->store(), id).isEmpty());
   // Pulled again, it stays gone.
   PullRefresh::of(mine->supplyOrDemandTable())->beginPullDown();
   ASSERT_TRUE(waitIdle());
-  EXPECT_FALSE(idsIn(mine->supplyOrDemandArr()).contains(id));
+  EXPECT_FALSE(listIdsIn(mine->supplyOrDemandArr()).contains(id));
   back();
 }
 
@@ -181,13 +181,13 @@ TEST_F(SupplyMemberListsEndToEndTest, ACollectedPostShowsUntilTheFavouriteIsUndo
   ASSERT_TRUE(supplykit::setCollected(standin->store(), "100231", theirs, true));
 
   auto *favourites = open(new MyCollectViewController);
-  EXPECT_EQ(idsIn(favourites->dataSource()), QList<QString>{theirs});
+  EXPECT_EQ(listIdsIn(favourites->dataSource()), QList<QString>{theirs});
   EXPECT_FALSE(ui::StatusHud::isVisible());
   Screenshots::keep(grab(), "supply-favourites.png");
 
   ASSERT_TRUE(supplykit::setCollected(standin->store(), "100231", theirs, false));
   // Until a pull-down the page keeps what it showed.
-  EXPECT_EQ(idsIn(favourites->dataSource()), QList<QString>{theirs});
+  EXPECT_EQ(listIdsIn(favourites->dataSource()), QList<QString>{theirs});
   PullRefresh::of(favourites->tableView())->beginPullDown();
   ASSERT_TRUE(waitIdle());
   EXPECT_TRUE(favourites->dataSource().isEmpty());

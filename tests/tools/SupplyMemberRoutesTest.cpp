@@ -23,11 +23,11 @@ namespace {
 
 using Form = std::vector<std::pair<std::string, std::string>>;
 
-constexpr double kLat = 39.9087, kLng = 116.3975;
-const char *const kZhang = "100231";
-const char *const kLi = "1002417";
+constexpr double kMemberListsLat = 39.9087, kMemberListsLng = 116.3975;
+const char *const kListsZhang = "100231";
+const char *const kListsLi = "1002417";
 
-QJsonObject memberPost(int id, const char *poster, int kind, int ageMinutes, double northKm = 0) {
+QJsonObject memberListPost(int id, const char *poster, int kind, int ageMinutes, double northKm = 0) {
   return QJsonObject{{"ID", id},
                      {"CRUID", poster},
                      {"yl3", "发布人"},
@@ -36,8 +36,8 @@ QJsonObject memberPost(int id, const char *poster, int kind, int ageMinutes, dou
                      {"yl1", kind},
                      {"yl2", "13912345672"},
                      {"keyword", "茶叶"},
-                     {"lat", kLat + northKm / 111.195},
-                     {"lng", kLng},
+                     {"lat", kMemberListsLat + northKm / 111.195},
+                     {"lng", kMemberListsLng},
                      {"HeadImg", QJsonValue::Null},
                      {"Img", QJsonValue::Null},
                      {"ageMinutes", ageMinutes}};
@@ -51,11 +51,11 @@ class SupplyMemberRoutes : public ::testing::Test {
     // 李娜 (1002417): 4 posts near Tiananmen, one 20 km north, one without a
     // position.
     QJsonArray posts;
-    for (int i = 0; i < 25; ++i) posts.append(memberPost(100 + i, kZhang, 1, 10 + i));
-    for (int i = 0; i < 3; ++i) posts.append(memberPost(200 + i, kZhang, 2, 10 + i));
-    for (int i = 0; i < 4; ++i) posts.append(memberPost(300 + i, kLi, i % 2 ? 2 : 1, 50 - i, 0.5 * i));
-    posts.append(memberPost(310, kLi, 1, 1, 20));
-    QJsonObject nowhere = memberPost(311, kLi, 1, 2);
+    for (int i = 0; i < 25; ++i) posts.append(memberListPost(100 + i, kListsZhang, 1, 10 + i));
+    for (int i = 0; i < 3; ++i) posts.append(memberListPost(200 + i, kListsZhang, 2, 10 + i));
+    for (int i = 0; i < 4; ++i) posts.append(memberListPost(300 + i, kListsLi, i % 2 ? 2 : 1, 50 - i, 0.5 * i));
+    posts.append(memberListPost(310, kListsLi, 1, 1, 20));
+    QJsonObject nowhere = memberListPost(311, kListsLi, 1, 2);
     nowhere.insert("lat", QJsonValue::Null);
     nowhere.insert("lng", QJsonValue::Null);
     posts.append(nowhere);
@@ -72,8 +72,8 @@ class SupplyMemberRoutes : public ::testing::Test {
 
   void start() {
     QJsonArray members;
-    for (const auto &[phone, password, cruID] : {std::tuple{"13800138001", "zhangwei123", kZhang},
-                                                 std::tuple{"13912345672", "lina888888", kLi}})
+    for (const auto &[phone, password, cruID] : {std::tuple{"13800138001", "zhangwei123", kListsZhang},
+                                                 std::tuple{"13912345672", "lina888888", kListsLi}})
       members.append(QJsonObject{{"phone", phone}, {"password", password}, {"record", QJsonObject{{"cruID", cruID}, {"isOver", 1}}}});
     host = StandinSeed::start(fixtures, state.path(), members);
     ASSERT_TRUE(host);
@@ -105,20 +105,20 @@ class SupplyMemberRoutes : public ::testing::Test {
     return QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object();
   }
 
-  QJsonObject myPosts(const std::string &type, int page, const std::string &cruid = kZhang) {
+  QJsonObject myPosts(const std::string &type, int page, const std::string &cruid = kListsZhang) {
     return post("/API/GetMyGongandXu", {{"cruid", cruid}, {"pageindex", std::to_string(page)}, {"type", type}}, zhang);
   }
-  QJsonObject favourites(const std::string &kind, int page, const std::string &cruid = kZhang) {
+  QJsonObject favourites(const std::string &kind, int page, const std::string &cruid = kListsZhang) {
     Form f{{"cruid", cruid}, {"pageIndex", std::to_string(page)}, {"type", "4"}, {"tType", kind}};
     for (const char *key : {"cTime", "cTimeType", "distance", "fbType", "fw", "keyword", "platform", "po", "sdID"})
       f.emplace_back(key, "");
     return post("api/ViewData/Get_SupplyDemand", f, zhang);
   }
-  QJsonObject pushed(int page, const std::string &cruid = kZhang) {
+  QJsonObject pushed(int page, const std::string &cruid = kListsZhang) {
     return post("/API/GetDataByTUIJian", {{"cruid", cruid}, {"PageIndex", std::to_string(page)}}, zhang);
   }
   QJsonObject remove(const std::string &id, const std::string &action = "1") {
-    return post("/API/ActionGongXu", {{"cruid", kZhang}, {"gxid", id}, {"action", action}}, zhang);
+    return post("/API/ActionGongXu", {{"cruid", kListsZhang}, {"gxid", id}, {"action", action}}, zhang);
   }
 
   static QList<int> ids(const QJsonObject &reply) {
@@ -178,18 +178,18 @@ TEST_F(SupplyMemberRoutes, OnlyThePosterDeletesAndTheDeleteSurvivesARestart) {
 
 TEST_F(SupplyMemberRoutes, FavouritesByKindLatestCollectedFirst) {
   EXPECT_TRUE(favourites("1", 1).value("Data").toArray().isEmpty());
-  for (const char *id : {"300", "301", "302", "310", "999"}) supplykit::setCollected(host->store(), kZhang, id, true);
+  for (const char *id : {"300", "301", "302", "310", "999"}) supplykit::setCollected(host->store(), kListsZhang, id, true);
   // 300, 302 and 310 are supplies; 301 a demand; 999 no post at all.
   EXPECT_EQ(ids(favourites("1", 1)), (QList<int>{310, 302, 300}));
   EXPECT_EQ(ids(favourites("2", 1)), (QList<int>{301}));
   EXPECT_EQ(ids(favourites("3", 1)), (QList<int>{310, 302, 301, 300}));
   EXPECT_TRUE(favourites("1", 2).value("Data").toArray().isEmpty());
-  supplykit::setCollected(host->store(), kZhang, "302", false);
+  supplykit::setCollected(host->store(), kListsZhang, "302", false);
   EXPECT_EQ(ids(favourites("1", 1)), (QList<int>{310, 300}));
   // Another member's favourites are their own.
-  EXPECT_TRUE(supplykit::collectedPostIds(host->store(), kLi).isEmpty());
+  EXPECT_TRUE(supplykit::collectedPostIds(host->store(), kListsLi).isEmpty());
   // Pages of 20.
-  for (int i = 0; i < 25; ++i) supplykit::setCollected(host->store(), kZhang, QString::number(100 + i), true);
+  for (int i = 0; i < 25; ++i) supplykit::setCollected(host->store(), kListsZhang, QString::number(100 + i), true);
   EXPECT_EQ(ids(favourites("1", 1)).size(), 20);
   EXPECT_EQ(ids(favourites("1", 1)).first(), 124);
   EXPECT_EQ(ids(favourites("1", 2)).size(), 7);
@@ -203,7 +203,7 @@ TEST_F(SupplyMemberRoutes, PushedPostsAreOthersNewestNearTheLastReportedPosition
   EXPECT_EQ(none.value("Result").toInt(), 1);
   EXPECT_TRUE(none.value("Data").toArray().isEmpty());
   const QJsonObject point = post("API/RefrshUserPoint",
-                                 {{"CRUID", kZhang}, {"lat", "39.9087"}, {"lng", "116.3975"},
+                                 {{"CRUID", kListsZhang}, {"lat", "39.9087"}, {"lng", "116.3975"},
                                   {"Point", "116.3975,39.9087"}, {"sType", "1"}},
                                  zhang);
   ASSERT_EQ(point.value("Result").toInt(), 1);
@@ -216,14 +216,14 @@ TEST_F(SupplyMemberRoutes, PushedPostsAreOthersNewestNearTheLastReportedPosition
 
 TEST_F(SupplyMemberRoutes, EveryRouteAnswersOnlyTheMemberOfTheToken) {
   // 张伟's token naming 李娜, and no token at all.
-  EXPECT_EQ(myPosts("1", 1, kLi).value("Result").toInt(), -44);
-  EXPECT_EQ(favourites("1", 1, kLi).value("Result").toInt(), -44);
-  EXPECT_EQ(pushed(1, kLi).value("Result").toInt(), -44);
-  EXPECT_EQ(post("/API/ActionGongXu", {{"cruid", kLi}, {"gxid", "300"}, {"action", "1"}}, zhang).value("Result").toInt(),
+  EXPECT_EQ(myPosts("1", 1, kListsLi).value("Result").toInt(), -44);
+  EXPECT_EQ(favourites("1", 1, kListsLi).value("Result").toInt(), -44);
+  EXPECT_EQ(pushed(1, kListsLi).value("Result").toInt(), -44);
+  EXPECT_EQ(post("/API/ActionGongXu", {{"cruid", kListsLi}, {"gxid", "300"}, {"action", "1"}}, zhang).value("Result").toInt(),
             -44);
   EXPECT_FALSE(supplykit::storedPost(host->store(), "300").isEmpty());
   for (const char *path : {"/API/GetMyGongandXu", "API/GetMyGongandXu", "/API/ActionGongXu", "/API/GetDataByTUIJian"})
-    EXPECT_EQ(post(path, {{"cruid", kZhang}, {"pageindex", "1"}, {"PageIndex", "1"}, {"type", "1"}}, "")
+    EXPECT_EQ(post(path, {{"cruid", kListsZhang}, {"pageindex", "1"}, {"PageIndex", "1"}, {"type", "1"}}, "")
                   .value("Result")
                   .toInt(),
               -44)
