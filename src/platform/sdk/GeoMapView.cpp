@@ -264,11 +264,24 @@ void GeoMapView::doDeselect() {
 }
 
 void GeoMapView::layoutMarkers() {
-  for (const Entry &e : entries_) {
+  const QRect bounds = rect();
+  for (Entry &e : entries_) {
     if (!e.view) continue;
     const QPointF at = convertCoordinate(e.marker->coordinate()) + e.view->centerOffset();
     const QPointF topLeft = at - QPointF(e.view->width() / 2.0, e.view->height() / 2.0);
-    e.view->move(int(std::lround(topLeft.x())), int(std::lround(topLeft.y())));
+    const QPoint pos(int(std::lround(topLeft.x())), int(std::lround(topLeft.y())));
+    // Markers outside the map are hidden, so a pan or zoom with thousands
+    // of them moves and paints only those in sight.
+    const bool inSight = QRect(pos, e.view->size()).intersects(bounds);
+    if (!inSight && !e.culled && e.view->isVisible()) {
+      e.culled = true;
+      e.view->hide();
+    }
+    e.view->move(pos);
+    if (inSight && e.culled) {
+      e.culled = false;
+      e.view->show();
+    }
   }
   layoutCallout();
 }

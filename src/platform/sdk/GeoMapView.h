@@ -91,6 +91,7 @@ class GeoMapView : public QWidget, private GeoLocatorListener {
   struct Entry {
     std::shared_ptr<MapPointMarker> marker;
     QPointer<MapMarkerView> view;
+    bool culled = false;  // hidden by the map while outside its bounds
   };
   void onLocationUpdated(GeoLocator *locator, const GeoLocation &location) override;
   const Entry *entryOf(const MapPointMarker *marker) const;
