@@ -258,7 +258,11 @@ MapMarkerView *SupplysAndDemandsViewController::viewForMarker(GeoMapView *, MapP
 void SupplysAndDemandsViewController::onMarkerSelected(GeoMapView *map, MapMarkerView *view) {
   if (!LoginManager::sharedManager()->isOver()) {
     // The pin's callout is empty; the gate shows here, the stack stays.
+    // The pin does not stay selected, so a second tap meets the gate again.
     ProfileCompletionGate::check(this);
+    if (map && view && view->marker())
+      for (const auto &pin : mapAnnotations_)
+        if (pin.get() == view->marker()) map->deselectMarker(pin);
     return;
   }
   if (map && view && view->marker()) map->centerOn(view->marker()->coordinate(), true);

@@ -222,6 +222,12 @@ TEST_F(SupplyMapTest, WithAnIncompleteProfileAPinShowsTheGateNotACallout) {
   EXPECT_EQ(hubNav->viewControllers().size(), 2);
   EXPECT_EQ(map->center().latitude, before.latitude);
   EXPECT_EQ(home->popView2(), nullptr);
+  // A second tap meets the gate again.
+  for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) a->dismissViewController(false);
+  settle();
+  tapPin(0);
+  EXPECT_EQ(alertMessages().size(), 1);
+  EXPECT_EQ(top(), home);
 }
 
 // ---- the post window ----

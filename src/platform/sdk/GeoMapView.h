@@ -61,6 +61,8 @@ class GeoMapView : public QWidget, private GeoLocatorListener {
   void removeMarker(const std::shared_ptr<MapPointMarker> &marker);
   void removeMarkers(const QList<std::shared_ptr<MapPointMarker>> &markers);
   QList<std::shared_ptr<MapPointMarker>> markers() const;
+  // The map shows a marker's view only while it is in sight; to take a
+  // marker off the map, remove it rather than hide its view.
   MapMarkerView *viewForMarker(const MapPointMarker *marker) const;
   void selectMarker(const std::shared_ptr<MapPointMarker> &marker, bool animated = false);
   void deselectMarker(const std::shared_ptr<MapPointMarker> &marker, bool animated = false);
