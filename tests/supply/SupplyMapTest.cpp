@@ -12,6 +12,7 @@
 #include "MYPointAnnotation.h"
 #include "MapCalloutView.h"
 #include "MapMarkerView.h"
+#include "Screenshots.h"
 #include "ShowPushWindow.h"
 #include "SupplyAndNeedPaoPaoView.h"
 #include "SupplyDetailViewController.h"
