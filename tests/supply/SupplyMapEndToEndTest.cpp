@@ -4,6 +4,7 @@
 // window from the list. With UI_SCREENSHOT_DIR set, both are kept.
 #include <QApplication>
 #include <QLabel>
+#include <QNetworkReply>
 #include <QTest>
 #include <memory>
 
@@ -31,6 +32,7 @@
 #include "TabBarController.h"
 #include "TestSupport.h"
 #include "Value.h"
+#include "WebRequest.h"
 #include "Window.h"
 
 namespace {
@@ -81,6 +83,15 @@ class SupplyMapEndToEndTest : public StandinSuite {
     ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
     SessionStore::setUserInfoRecord(reply->record);
     LoginManager::sharedManager()->setIsOver(Value::intValue(reply->record.value("isOver")) == 1);
+  }
+  // Until every picture download started so far has ended.
+  void waitForPictures() {
+    TestSupport::waitUntil([] {
+      for (QNetworkReply *r : WebRequest::sharedManager()->findChildren<QNetworkReply *>())
+        if (!r->isFinished()) return false;
+      return true;
+    });
+    settle();
   }
   void settle() {
     clock->advance(1);
@@ -149,8 +160,7 @@ TEST_F(SupplyMapEndToEndTest, ASeedMemberSeesLabelledPinsAndOpensACallout) {
   EXPECT_EQ(view->delegate(), static_cast<SupplyAndNeedPaoPaoViewDelegate *>(home));
   EXPECT_EQ(view->isOwnPost(), Value::str(nearest->info().value("CRUID")) == SessionStore::memberId());
   // The seed avatars and pictures come from the stand-in.
-  TestSupport::waitUntil([] { return false; }, 300);
-  settle();
+  waitForPictures();
   Screenshots::keep(window->grab().toImage(), "supply-map-callout-e2e.png");
 
   // The list's first row opens the post window with the same kind of callout.
@@ -168,8 +178,7 @@ TEST_F(SupplyMapEndToEndTest, ASeedMemberSeesLabelledPinsAndOpensACallout) {
   ASSERT_TRUE(w->isVisible());
   ASSERT_NE(w->popView1(), nullptr);
   EXPECT_EQ(w->popView1()->data(), home->supplyOrDemandArr().at(row).toMap());
-  TestSupport::waitUntil([] { return false; }, 300);
-  settle();
+  waitForPictures();
   Screenshots::keep(window->grab().toImage(), "supply-post-window-e2e.png");
 }
 
