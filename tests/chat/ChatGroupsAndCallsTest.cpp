@@ -36,7 +36,7 @@ struct ChatCallPeerLog : ImCallListener {
   QString last() const { return events.value(events.size() - 1); }
 };
 
-QStringList chatTexts(const ImMessageList &messages) {
+QStringList groupsAndCallsTexts(const ImMessageList &messages) {
   QStringList out;
   for (const ImMessagePtr &m : messages) out << m->firstBody().text;
   return out;
@@ -105,7 +105,7 @@ class ChatGroupsAndCallsTest : public ChatMessagingSuite {
   }
   // How often each call text is stored in Zhang's conversation with Li.
   int storedCount(const QString &text) const {
-    return int(chatTexts(zhang->chatService().openConversation(imseed::kLi.cruID, ImChatType::Chat)->fetchStoredMessages())
+    return int(groupsAndCallsTexts(zhang->chatService().openConversation(imseed::kLi.cruID, ImChatType::Chat)->fetchStoredMessages())
                    .count(text));
   }
   static DXChatBarMoreView *moreView(ChatViewController *chat) {
@@ -274,7 +274,7 @@ TEST_F(ChatGroupsAndCallsTest, TwoChatsAliveMakeOneCallAndEachTextIsStoredOnce) 
   settle(top);
   settle(below);
   EXPECT_EQ(storedCount(QStringLiteral("开始语音通话")), 1);
-  EXPECT_EQ(chatTexts(top->messages()).count(QStringLiteral("开始语音通话")), 1);
+  EXPECT_EQ(groupsAndCallsTexts(top->messages()).count(QStringLiteral("开始语音通话")), 1);
   EXPECT_EQ(below->messages().size(), shownBelow + 1);
   EXPECT_EQ(wang->messages().size(), shownWang);
   const ImMessagePtr start = top->messages().last();
@@ -290,7 +290,7 @@ TEST_F(ChatGroupsAndCallsTest, TwoChatsAliveMakeOneCallAndEachTextIsStoredOnce) 
   settle(top);
   settle(below);
   EXPECT_EQ(storedCount(QStringLiteral("通话结束")), 1);
-  EXPECT_EQ(chatTexts(top->messages()).mid(chatTexts(top->messages()).size() - 2),
+  EXPECT_EQ(groupsAndCallsTexts(top->messages()).mid(groupsAndCallsTexts(top->messages()).size() - 2),
             (QStringList{"开始语音通话", "通话结束"}));
   EXPECT_EQ(below->messages().size(), shownBelow + 2);
   EXPECT_EQ(wang->messages().size(), shownWang);
@@ -314,7 +314,7 @@ TEST_F(ChatGroupsAndCallsTest, AVideoCallFromTheChatStartsWithItsTextAndARequest
   EXPECT_EQ(call->chatter(), imseed::kLi.cruID);
   ASSERT_TRUE(waitFor([&] { return liCalls.last() == QStringLiteral("5:0"); }));
   settle(chat);
-  EXPECT_EQ(chatTexts(chat->messages()).last(), QStringLiteral("开始视频通话"));
+  EXPECT_EQ(groupsAndCallsTexts(chat->messages()).last(), QStringLiteral("开始视频通话"));
   call->hangupAction();
   ASSERT_TRUE(waitFor([&] { return liCalls.last() == QStringLiteral("0:3"); }));
   ASSERT_TRUE(waitFor([&] { return !chat->isInvisible(); }));
