@@ -1,21 +1,449 @@
 #include "ChatListViewController.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QResizeEvent>
+#include <algorithm>
+
+#include "AlertController.h"
+#include "ApiHttpClient.h"
 #include "AppDelegateAccess.h"
-#include "ChatViewController.h"
+#include "ChatListCell.h"
+#include "ChatSendHelper.h"
+#include "ConvertToCommonEmoticonsHelper.h"
 #include "HostConfig.h"
+#include "ImChatService.h"
+#include "ImageNamed.h"
+#include "NSDateCategory.h"
 #include "NavigationController.h"
+#include "NavigationItem.h"
+#include "BarButtonItem.h"
 #include "NetWorkingManager.h"
 #include "NotificationCenter.h"
 #include "OverlayHud.h"
 #include "OverlayHudAdd.h"
+#include "Preferences.h"
+#include "RobotManager.h"
+#include "SlimeRefreshView.h"
+#include "StatusHud.h"
 #include "TabBarItem.h"
 #include "Value.h"
 
+namespace {
+const QString kChatListCellId = QStringLiteral("chatListCell");
+const QString kChatListWait = QStringLiteral("稍等...");
+const QString kChatListLoadFailed = QStringLiteral("加载失败，请重试");
+const QString kChatListNetworkFailed = QStringLiteral("网络异常");
+}  // namespace
+
 ChatListViewController::ChatListViewController(QObject *parent) : BaseRootViewController(parent) {
   setTitle(QStringLiteral("消息"));
+  setEdgesForExtendedLayout(EdgeNone);
   NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("login"),
-                                                  [this](const Notification &) { selfReLoadBadgeNumber(); });
+                                                  [this](const Notification &) { userDidLoginSeccessed(); });
+  registerNotifications();
 }
+
+ChatListViewController::~ChatListViewController() {
+  NotificationCenter::defaultCenter().removeObserver(this);
+  chatService().detachListener(this);
+  if (tableView_) {
+    tableView_->setDataSource(nullptr);
+    tableView_->setDelegate(nullptr);
+  }
+}
+
+ImChatService &ChatListViewController::chatService() const { return ChatSendHelper::chatService(); }
+
+void ChatListViewController::registerNotifications() {
+  chatService().detachListener(this);
+  chatService().attachListener(this);
+}
+
+void ChatListViewController::userDidLoginSeccessed() {
+  chatService().loadLocalData();
+  registerNotifications();
+  refreshDataSource();
+}
+
+// ---------------------------------------------------------------- view
+
+void ChatListViewController::viewDidLoad() {
+  BaseRootViewController::viewDidLoad();
+  navigationItem()->setBackBarButtonItem(new ui::BarButtonItem(QString(), ui::BarButtonItem::Style::Plain, {}, this));
+  chatService().loadConversations(true);
+  removeEmptyConversationsFromDB();
+
+  QWidget *root = view();
+  auto *bar = new QWidget(root);
+  bar->setObjectName(QStringLiteral("searchBar"));
+  bar->setStyleSheet(QStringLiteral("QWidget#searchBar { background: rgb(201,201,206); }"));
+  auto *field = new QLineEdit(bar);
+  field->setPlaceholderText(QStringLiteral("搜索"));
+  field->setStyleSheet(QStringLiteral("background: white; border-radius: 5px; padding: 0 6px;"));
+  searchBar_ = bar;
+
+  // The table starts below the search bar, so the bar keeps its touches.
+  auto *table = new ui::TableView(ui::TableView::Style::Plain, root);
+  table->setBackgroundColor(Qt::white);
+  table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+  // An empty footer of no height: no empty rows drawn below the last one.
+  auto *footer = new QWidget;
+  footer->resize(0, 0);
+  table->setTableFooterView(footer);
+  table->registerCellFactory(kChatListCellId, [] { return new ChatListCell(kChatListCellId); });
+  table->setRowHeight(ChatListCell::kRowHeight);
+  table->setDataSource(this);
+  table->setDelegate(this);
+  tableView_ = table;
+
+  auto *slime = new SlimeRefreshView(table);
+  slime->setListener(this);
+  slime->setUpInset(0);
+  slime->setMissWhenApplying(true);
+  slime->setBodyColor(Qt::gray);
+  slime->setSkinColor(Qt::gray);
+  slime->setShadowColor(Qt::gray);
+  slime->setLineWith(1);
+  slime->setShadowBlur(4);
+  slime->setBackgroundColor(Qt::white);
+  slimeView_ = slime;
+
+  // Built as the list has it; nothing in the app shows it.
+  auto *state = new QWidget;
+  state->setAutoFillBackground(true);
+  state->setStyleSheet(QStringLiteral("background: rgba(255,199,199,128);"));
+  auto *icon = new QLabel(state);
+  icon->setPixmap(QPixmap::fromImage(ui::Image::named(QStringLiteral("messageSendFail"), QSize(20, 20))));
+  icon->setGeometry(10, 12, 20, 20);
+  auto *label = new QLabel(QStringLiteral("网络异常"), state);
+  label->setStyleSheet(QStringLiteral("color: gray; font-size: 15px; background: transparent;"));
+  label->setGeometry(35, 0, 200, 44);
+  state->resize(int(table->width()), 44);
+  networkStateView_ = state;
+
+  root->installEventFilter(this);
+  layoutViews();
+}
+
+void ChatListViewController::layoutViews() {
+  if (!isViewLoaded()) return;
+  const int w = view()->width(), h = view()->height();
+  if (searchBar_) {
+    searchBar_->setGeometry(0, 0, w, int(kSearchBarHeight));
+    if (auto *field = searchBar_->findChild<QLineEdit *>()) field->setGeometry(8, 8, w - 16, 28);
+  }
+  if (tableView_) tableView_->setGeometry(0, int(kSearchBarHeight), w, std::max(0, h - int(kSearchBarHeight)));
+}
+
+bool ChatListViewController::eventFilter(QObject *watched, QEvent *event) {
+  if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize) layoutViews();
+  return BaseRootViewController::eventFilter(watched, event);
+}
+
+void ChatListViewController::viewWillAppear(bool animated) {
+  BaseRootViewController::viewWillAppear(animated);
+  removeEmptyConversationsFromDB();
+  refreshDataSource();
+}
+
+void ChatListViewController::isConnect(bool connected) {
+  if (tableView_) tableView_->setTableHeaderView(connected ? nullptr : networkStateView_.data());
+}
+
+void ChatListViewController::networkChanged(int state) { isConnect(state != 0); }
+
+// ---------------------------------------------------------------- rows
+
+void ChatListViewController::removeEmptyConversationsFromDB() {
+  const QHash<QString, qint64> times = chatService().lastMessageTimes();
+  ImConversationList empty;
+  for (const ImConversationPtr &c : chatService().conversationList())
+    if (!times.contains(c->peer())) empty.append(c);
+  // The service's own list must follow, or the removed rows would still show.
+  if (!empty.isEmpty()) chatService().removeConversations(empty, true, true);
+}
+
+void ChatListViewController::removeChatroomConversationsFromDB() {
+  ImConversationList rooms;
+  for (const ImConversationPtr &c : chatService().conversationList())
+    if (c->chatType() == ImChatType::ChatRoom) rooms.append(c);
+  if (!rooms.isEmpty()) chatService().removeConversations(rooms, true, true);
+}
+
+namespace {
+// Newest first; a conversation without messages counts as time 0. The
+// latest times of all conversations come in one query.
+ImConversationList chatListSorted(const ImChatService &chat) {
+  const ImConversationList all = chat.conversationList();
+  const QHash<QString, qint64> times = chat.lastMessageTimes();
+  std::vector<std::pair<qint64, ImConversationPtr>> keyed;
+  keyed.reserve(size_t(all.size()));
+  for (const ImConversationPtr &c : all) keyed.emplace_back(times.value(c->peer(), 0), c);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+  ImConversationList out;
+  out.reserve(qsizetype(keyed.size()));
+  for (auto &k : keyed) out.append(std::move(k.second));
+  return out;
+}
+}  // namespace
+
+ImConversationList ChatListViewController::loadDataSource() {
+  const ImConversationList sorted = chatListSorted(chatService());
+  QPointer<ChatListViewController> self(this);
+  chatService().fetchMyGroupsAsync([self](const ImGroupList &, const ImError &error) {
+    if (!self || error.isError()) return;
+    self->chatService().fetchContactsAsync([self](const ImContactList &, const ImError &e) {
+      if (!self || e.isError()) return;
+      self->dataSource_ = chatListSorted(self->chatService());
+      if (self->tableView_) self->tableView_->reloadData();
+      self->selfReLoadBadgeNumber();
+    });
+  });
+  return sorted;
+}
+
+void ChatListViewController::refreshDataSource() {
+  dataSource_ = loadDataSource();
+  if (tableView_) tableView_->reloadData();
+  selfReLoadBadgeNumber();
+  hideHud();
+}
+
+QString ChatListViewController::subTitleMessageByConversation(const ImConversationPtr &conversation) const {
+  const ImMessagePtr last = conversation ? conversation->lastMessage() : nullptr;
+  if (!last) return QString();
+  if (last->customFields().contains(QStringLiteral("isYHJF"))) return QStringLiteral("一条悄悄话");
+  const QList<ImMessageBody> bodies = last->bodies();
+  if (bodies.isEmpty()) return QString();
+  const ImMessageBody &body = bodies.last();
+  switch (body.bodyKind) {
+    case ImBodyType::Text:
+      if (RobotManager::sharedInstance().isRobotMenuMessage(*last))
+        return RobotManager::sharedInstance().getRobotMenuMessageDigest(*last);
+      return ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(body.text);
+    case ImBodyType::Image:
+      return QStringLiteral("[图片]");
+    case ImBodyType::Video:
+      return QStringLiteral("[视频]");
+    case ImBodyType::Location:
+      return QStringLiteral("[位置]");
+    case ImBodyType::Voice:
+      return QStringLiteral("[语音]");
+    default:
+      return QString();
+  }
+}
+
+QString ChatListViewController::lastMessageTimeByConversation(const ImConversationPtr &conversation) const {
+  const ImMessagePtr last = conversation ? conversation->lastMessage() : nullptr;
+  if (!last) return QString();
+  return NSDateCategory::formattedTimeFromTimeInterval(last->timeMs());
+}
+
+qint64 ChatListViewController::unreadMessageCountByConversation(const ImConversationPtr &conversation) const {
+  return conversation ? conversation->unreadTotal() : 0;
+}
+
+void ChatListViewController::selfReLoadBadgeNumber() {
+  // One query for all rows instead of one a row.
+  const QHash<QString, int> counts = chatService().unreadCounts();
+  qint64 unread = 0;
+  for (const ImConversationPtr &c : dataSource_) unread += counts.value(c->peer(), 0);
+  AppDelegateAccess *app = AppDelegateAccess::current();
+  if (!app || !app->newsItem()) return;
+  app->newsItem()->setBadgeValue(unread > 0 ? QString::number(unread) : QString());
+}
+
+int ChatListViewController::numberOfRowsInSection(ui::TableView *, int) { return int(dataSource_.size()); }
+
+ui::TableViewCell *ChatListViewController::cellForRowAtIndexPath(ui::TableView *tableView,
+                                                                 const ui::IndexPath &indexPath) {
+  auto *cell = qobject_cast<ChatListCell *>(tableView->dequeueReusableCellWithIdentifier(kChatListCellId, indexPath));
+  const ImConversationPtr conversation = dataSource_.value(indexPath.row);
+  if (!cell || !conversation) return cell;
+  cell->setName(conversation->peer());
+  cell->setChatter(conversation->peer());
+  cell->setPlaceholderImage(ui::Image::named(conversation->chatType() == ImChatType::Chat ? QStringLiteral("moren")
+                                                                                          : QStringLiteral("morenqun")));
+  cell->setDetailMsg(subTitleMessageByConversation(conversation));
+  cell->setTime(lastMessageTimeByConversation(conversation));
+  cell->setUnreadCount(unreadMessageCountByConversation(conversation));
+  cell->setNeedsLayout();
+  return cell;
+}
+
+double ChatListViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
+  return ChatListCell::tableViewHeightForRowAtIndexPath(tableView, indexPath);
+}
+
+void ChatListViewController::scrollViewDidScroll(ui::TableView *) {
+  if (slimeView_) slimeView_->onScroll();
+}
+
+void ChatListViewController::scrollViewDidEndDragging(ui::TableView *) {
+  if (slimeView_) slimeView_->onDragEnd();
+}
+
+void ChatListViewController::onRefreshStart(SlimeRefreshView *view) {
+  refreshDataSource();
+  if (view) view->finishRefresh();
+}
+
+void ChatListViewController::onMessageReceived(const ImMessagePtr &) { refreshDataSource(); }
+void ChatListViewController::onOfflineMessagesReceived(const ImMessageList &) { refreshDataSource(); }
+void ChatListViewController::onUnreadCountChanged() { refreshDataSource(); }
+void ChatListViewController::onGroupListUpdated(const ImGroupList &, const ImError &) { refreshDataSource(); }
+
+void ChatListViewController::didPoped() { chatter_.clear(); }
+
+// ---------------------------------------------------------------- deleting
+
+void ChatListViewController::commitEditingStyle(ui::TableView *, ui::TableViewCell::EditingStyle style,
+                                                const ui::IndexPath &indexPath) {
+  if (style != ui::TableViewCell::EditingStyle::Delete) return;
+  deleteIndexPath_ = indexPath;
+  auto *sheet = new ui::AlertController(QStringLiteral("删除消息"), QString(), ui::AlertController::Style::ActionSheet);
+  QPointer<ChatListViewController> self(this);
+  sheet->addAction(ui::AlertAction(QStringLiteral("删除消息列表"), ui::AlertAction::Style::Default, [self] {
+    if (self) self->deleteConversationAt(self->deleteIndexPath_, false);
+  }));
+  sheet->addAction(ui::AlertAction(QStringLiteral("删除消息列表和聊天记录"), ui::AlertAction::Style::Default, [self] {
+    if (self) self->deleteConversationAt(self->deleteIndexPath_, true);
+  }));
+  sheet->addAction(ui::AlertAction(QStringLiteral("取消"), ui::AlertAction::Style::Cancel));
+  presentViewController(sheet, true);
+}
+
+void ChatListViewController::deleteConversationAt(const ui::IndexPath &path, bool deleteMessages) {
+  if (path.row < 0 || path.row >= dataSource_.size()) return;
+  const ImConversationPtr conversation = dataSource_[path.row];
+  chatService().removeConversation(conversation->peer(), deleteMessages, true);
+  dataSource_.removeAt(path.row);
+  if (tableView_) tableView_->deleteRowsAtIndexPaths({path}, ui::TableView::RowAnimation::Fade);
+}
+
+// ---------------------------------------------------------------- opening
+
+void ChatListViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
+  tableView->deselectRowAtIndexPath(indexPath, true);
+  if (openingChat_) return;
+  const ImConversationPtr conversation = dataSource_.value(indexPath.row);
+  if (!conversation) return;
+  openingChat_ = true;
+  if (isViewLoaded()) view()->setEnabled(false);
+  if (conversation->chatType() != ImChatType::Chat)
+    openGroupConversation(conversation);
+  else
+    openMemberConversation(conversation);
+}
+
+void ChatListViewController::finishOpening() {
+  openingChat_ = false;
+  if (isViewLoaded()) view()->setEnabled(true);
+}
+
+void ChatListViewController::openGroupConversation(const ImConversationPtr &conversation) {
+  ui::StatusHud::showBusyText(kChatListWait);
+  const QString peer = conversation->peer();
+  const int type = int(conversation->chatType());
+  QPointer<ChatListViewController> self(this);
+  chatService().fetchGroupInfoAsync(peer, [self, peer, type](const ImGroup &group, const ImError &error) {
+    if (!self) return ui::StatusHud::hideStatus();
+    if (error.isError() || group.groupId.isEmpty()) {
+      ui::StatusHud::hideStatus();
+      self->finishOpening();
+      self->showHint(kChatListLoadFailed);
+      return;
+    }
+    const QVariantMap me = Preferences::standard().dictionaryForKey(QStringLiteral("userInfo"));
+    const QVariantMap parameters{{QStringLiteral("qunIDs"), group.groupId},
+                                 {QStringLiteral("suid"), Value::str(me.value(QStringLiteral("SUID")))}};
+    const QString title = group.title;
+    ApiHttpClient::sharedClient()->POST(
+        HostConfig::apiHost() + QStringLiteral("API/GetQunListByIds"), parameters,
+        [self, peer, type, title](const QVariant &reply, const WebResponse &, const WebError &webError) {
+          ui::StatusHud::hideStatus();
+          if (!self) return;
+          self->finishOpening();
+          const QVariantMap envelope = reply.toMap();
+          // A failed lookup opens nothing; the member may try again.
+          if (webError.isError() || Value::intValue(envelope.value(QStringLiteral("Result"))) != 1) {
+            self->showHint(kChatListNetworkFailed);
+            return;
+          }
+          auto *chat = ChatViewController::initWithChatterConversationTypeAndGroupInfo(peer, type, {});
+          chat->setTitle(title);
+          chat->setDelelgate(self);
+          const QVariantList data = envelope.value(QStringLiteral("Data")).toList();
+          const QVariant ac = data.isEmpty() ? QVariant() : data.first().toMap().value(QStringLiteral("ac"));
+          if (!Value::isMap(ac)) {
+            chat->setIsQZQ(false);
+          } else {
+            chat->setIsQZQ(true);
+            chat->setCircleID(Value::str(ac.toMap().value(QStringLiteral("ID"))));
+          }
+          if (ui::NavigationController *nav = self->navigationController())
+            nav->pushViewController(chat, true);
+          else
+            delete chat;
+        });
+  });
+}
+
+void ChatListViewController::pushMemberChat(const QString &peer, int type, const QVariantMap &entry) {
+  // The chat goes to the conversation's own peer, whatever form the record's id has.
+  ChatViewController *chat = ChatViewController::initWithChatter(peer, type, entry);
+  chat->setTitle(Value::str(entry.value(QStringLiteral("yl3"))));
+  chat->setDelelgate(this);
+  chatter_ = peer;
+  if (ui::NavigationController *nav = navigationController())
+    nav->pushViewController(chat, true);
+  else
+    delete chat;
+}
+
+void ChatListViewController::openMemberConversation(const ImConversationPtr &conversation) {
+  const QString peer = conversation->peer();
+  const int type = int(conversation->chatType());
+  Preferences &prefs = Preferences::standard();
+  if (prefs.boolForKey(QStringLiteral("freindCanSelect"))) {
+    // Ids match as texts: "0123" is another member than "123".
+    for (const QVariant &v : prefs.objectForKey(QStringLiteral("selectFreinds")).toList()) {
+      const QVariantMap entry = v.toMap();
+      if (Value::str(entry.value(QStringLiteral("cruID"))) != peer) continue;
+      pushMemberChat(peer, type, entry);
+      finishOpening();
+      return;
+    }
+  }
+  ui::StatusHud::showBusyText(kChatListWait);
+  QPointer<ChatListViewController> self(this);
+  NetWorkingManager::postWithURLString(
+      HostConfig::apiHost() + QStringLiteral("mobile/InstantMessaging/GetImListByIMIDStr"),
+      {{QStringLiteral("ids"), peer}, {QStringLiteral("phone"), QStringLiteral("1")}},
+      [self, peer, type](const QVariant &reply) {
+        ui::StatusHud::hideStatus();
+        if (!self) return;
+        self->finishOpening();
+        const QVariantList list = reply.typeId() == QMetaType::QVariantList ? reply.toList() : QVariantList();
+        const QVariantMap first = list.isEmpty() ? QVariantMap() : list.first().toMap();
+        const QVariant name = first.value(QStringLiteral("yl3"));
+        if (first.isEmpty() || !name.isValid() || Value::isNull(name)) {
+          self->showHint(kChatListLoadFailed);
+          return;
+        }
+        self->pushMemberChat(peer, type, first);
+      },
+      [self](const WebError &) {
+        ui::StatusHud::hideStatus();
+        if (!self) return;
+        self->finishOpening();
+        self->showHint(kChatListNetworkFailed);
+      });
+}
+
+// ---------------------------------------------------------------- push payloads
 
 void ChatListViewController::goToChatterWithID(const QString &chatterId) {
   if (chatterId.isEmpty()) return;
@@ -46,16 +474,4 @@ void ChatListViewController::openChat(const QString &chatterId, int type, const 
   } else {
     delete chat;
   }
-}
-
-qint64 ChatListViewController::unreadMessageCount() const {
-  // The messaging client keeps no conversations yet, so nothing is unread.
-  return 0;
-}
-
-void ChatListViewController::selfReLoadBadgeNumber() {
-  AppDelegateAccess *app = AppDelegateAccess::current();
-  if (!app || !app->newsItem()) return;
-  const qint64 unread = unreadMessageCount();
-  app->newsItem()->setBadgeValue(unread > 0 ? QString::number(unread) : QString());
 }

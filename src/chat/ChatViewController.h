@@ -1,26 +1,250 @@
 #pragma once
-// The chat screen with one member (type 0) or one group (type 1). So far it
-// keeps what its openers hand it; the conversation itself comes with the
-// chat screen's own work.
+// The screen of one conversation: a member (type 0), a group (1) or a chat
+// room (2). History comes from the local chat store in pages of 20 on the
+// screen's serial queue "chat.messages" and shows as one table of time rows
+// and message rows; the input bar sits at the bottom and keeps the unsent
+// text as the chat's draft between openings.
+#include <QDateTime>
+#include <QHash>
+#include <QMutex>
+#include <QPointer>
+#include <QVariantList>
 #include <QVariantMap>
+#include <functional>
+#include <memory>
 
-#include "BaseRootViewController.h"
+#include "DXChatBarMoreView.h"
+#include "DXMessageToolBar.h"
+#include "EMCDDeviceManager.h"
+#include "EMChatViewBaseCell.h"
+#include "ImCallListener.h"
+#include "ImChatListener.h"
+#include "ImConversation.h"
+#include "ImageViewController.h"
+#include "MessageModel.h"
+#include "SlimeRefreshView.h"
+#include "TableView.h"
 
-class ChatViewController : public BaseRootViewController {
+class ImChatService;
+class ChatInputTextView;
+struct Notification;
+namespace Dispatch {
+class SerialQueue;
+}
+
+// Told when the member leaves a chat with its back button.
+class ChatViewControllerDelegate {
+ public:
+  virtual ~ChatViewControllerDelegate() = default;
+  virtual void didPoped() {}
+  // Declared for chat screens that show other names; never asked.
+  virtual QString avatarWithChatter(const QString &chatter) { return {}; }
+  virtual QString nickNameWithChatter(const QString &chatter) { return chatter; }
+};
+
+// The unsent text of a chat, kept under "chatter:<own id>_<peer>".
+class ChatDraft {
+ public:
+  static QString keyForChatter(const QString &chatter);
+  // "" when none is stored.
+  static QString textForChatter(const QString &chatter);
+  static void storeText(const QString &chatter, const QString &text);
+};
+
+// One row of the message table: a time text or a message.
+struct ChatRow {
+  QString timeText;
+  MessageModelPtr model;
+  bool isTime() const { return !model; }
+};
+
+class ChatViewController : public ImageViewController,
+                           public ui::TableViewDataSource,
+                           public ui::TableViewDelegate,
+                           public SlimeRefreshListener,
+                           public ImChatListener,
+                           public DXMessageToolBarDelegate,
+                           public DXChatBarMoreViewDelegate,
+                           public EMCDDeviceManagerDelegate,
+                           public ImCallListener,
+                           public EMChatViewCellDelegate {
   Q_OBJECT
  public:
-  enum ConversationType { Chat = 0, GroupChat = 1 };
+  enum ConversationType { Chat = 0, GroupChat = 1, ChatRoom = 2 };
 
-  // info: the peer's record when the opener has one; empty otherwise.
+  // The base opening (the conversation search).
+  static ChatViewController *initWithChatter(const QString &chatter, int conversationType);
+  // Robots: a group chat when isGroup, else one-to-one.
+  static ChatViewController *initWithChatterIsGroup(const QString &chatter, bool isGroup);
+  // One-to-one chats: info is the peer's record or empty; kept, never read.
   static ChatViewController *initWithChatter(const QString &chatter, int conversationType, const QVariantMap &info);
+  // Group chats: groupInfo is kept, never read.
+  static ChatViewController *initWithChatterConversationTypeAndGroupInfo(const QString &chatter, int conversationType,
+                                                                        const QVariantList &groupInfo);
+  ~ChatViewController() override;
 
   QString chatter() const { return chatter_; }
-  int conversationType() const { return conversationType_; }
+  int conversationType() const { return int(conversationType_); }
   QVariantMap info() const { return info_; }
+  QVariantList groupInfo() const { return groupInfo_; }
+  ImConversationPtr conversation() const { return conversation_; }
+  bool isChatGroup() const { return conversationType_ != 0; }
+  // The chat type every send uses: the conversation type below 3, else 0.
+  ImChatType messageType() const;
+
+  bool isQZQ() const { return isQZQ_; }
+  void setIsQZQ(bool on) { isQZQ_ = on; }
+  QString circleID() const { return circleID_; }
+  void setCircleID(const QString &id) { circleID_ = id; }
+  std::function<void(bool)> needRefreshCircleDetail() const { return needRefreshCircleDetail_; }
+  void setNeedRefreshCircleDetail(std::function<void(bool)> fn) { needRefreshCircleDetail_ = std::move(fn); }
+  ChatViewControllerDelegate *delelgate() const { return delelgate_; }
+  void setDelelgate(ChatViewControllerDelegate *d) { delelgate_ = d; }
+
+  bool isInvisible() const { return isInvisible_; }
+  // NO also marks every stored message read (burn-after-reading ones kept).
+  void setIsInvisible(bool invisible);
+  bool isScrollToBottom() const { return isScrollToBottom_; }
+  void setIsScrollToBottom(bool on) { isScrollToBottom_ = on; }
+  bool isYHJF() const { return isYHJF_; }
+  bool isKicked() const { return isKicked_; }
+  bool isPlayingAudio() const { return isPlayingAudio_; }
+  qint64 YHJFTimes() const { return YHJFTimes_; }
+  QStringList managers() const { return managers_; }
+
+  // Loaded messages, oldest first, and the table rows made from them.
+  ImMessageList messages() const { return messages_; }
+  QList<ChatRow> dataSource() const { return dataSource_; }
+  // Time of the last time row made; invalid when none.
+  QDateTime chatTagDate() const;
+
+  // History (see the .cpp for the seam rule).
+  void loadMoreMessagesFrom(qint64 timeMs, int count, bool append);
+  QList<ChatRow> formatMessages(const ImMessageList &messages);
+  QList<ChatRow> formatMessage(const ImMessagePtr &message);
+  void addMessage(const ImMessagePtr &message);
+  void reloadTableViewDataWithMessage(const ImMessagePtr &message);
+  void downloadMessageAttachments(const ImMessagePtr &message);
+  void reloadData();
+  void scrollViewToBottom(bool animated);
+  // DXMessageToolBarDelegate: the bar's new height; the table takes the rest.
+  void didChangeFrameToHeight(double toHeight) override;
+  // Sending comes with the composing screen: until then a text stays in the bar.
+  bool respondsToDidSendText() const override { return false; }
+  // Sets the local read flag of every stored message, burn-after-reading
+  // ones left out.
+  void _markAllMessageAsRead(bool read);
+
+  // Navigation and the operations nothing in the app reaches.
+  void pop();
+  void ziliao();
+  void manageGroup();
+  void keyBoardHidden();
+  void back();
+  void showRoomContact();
+  void hideImagePicker();
+  void forwardMenuAction() {}
+
+  // Views (made on first use).
+  ui::TableView *tableView();
+  SlimeRefreshView *slimeView();
+  // The input bar at the bottom, its more panel set.
+  DXMessageToolBar *chatToolBar();
+  ChatInputTextView *inputTextView();
+
+  static constexpr int kPageSize = 20;
+  static constexpr double kToolBarDefaultHeight = 46;
+  static constexpr double kTimeRowHeight = 40;
+  static inline const QString kMessageQueueLabel = QStringLiteral("chat.messages");
+
+  // Blocks until the history queue is idle (tests and benchmarks).
+  void waitForMessageQueue();
+
+  // ui::ViewController
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+
+  // ui::TableViewDataSource / ui::TableViewDelegate
+  int numberOfRowsInSection(ui::TableView *tableView, int section) override;
+  ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+  double heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+  void scrollViewDidScroll(ui::TableView *tableView) override;
+  void scrollViewDidEndDragging(ui::TableView *tableView) override;
+
+  // SlimeRefreshListener: the next older page.
+  void onRefreshStart(SlimeRefreshView *view) override;
+  void slimeRefreshStartRefresh(SlimeRefreshView *view) { onRefreshStart(view); }
+
+  // EMCDDeviceManagerDelegate: the ear-speaker switch while a clip plays
+  // belongs to voice playback from the chat, which comes with message taps.
+  void proximitySensorChanged(bool) override {}
+
+  // EMChatViewCellDelegate: burn-after-reading countdowns end with the next issue.
+  void shouldDeleteCellModel(const MessageModelPtr &model) override {}
+
+  // Groups and calls (ChatViewGroupsAndCalls.cpp).
+  void didChangeGroupName(const QString &name);
+  void onGroupInfoUpdated(const ImGroup &group, const ImError &error) override;
+  void onGroupLeft(const ImGroup &group, int reason, const ImError &error) override;
+  void exitGroup();
+  void moreViewAudioCallAction(DXChatBarMoreView *moreView) override;
+  void moreViewVideoCallAction(DXChatBarMoreView *moreView) override;
+  // Only the screen that posted the request places the call.
+  void callOutWithChatter(const Notification &n);
+  void callControllerClose(const Notification &n);
+  void handleCallNotification(const Notification &n);
+  // Shows a call text to this chat's peer; the call screen stored it.
+  void insertCallMessage(const Notification &n);
+
+ protected:
+  ChatViewController(const QString &chatter, int conversationType);
 
  private:
-  ChatViewController(const QString &chatter, int conversationType, const QVariantMap &info);
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  ImChatService &chatService() const;
+  void setupBarButtonItem();
+  void restoreDraft();
+  void storeDraft();
+  // Groups and calls.
+  void observeCallRequests();
+  void observeGroupsAndCalls();
+  void postCallRequest(int type);
+  void applyPage(const ImMessageList &page, const QList<ChatRow> &rows, bool append);
+  void scrollToRowAtTop(int row);
+  void layoutViews();
+  std::shared_ptr<MessageModel> modelFor(const ImMessagePtr &message) const;
+  void setNavigationBarColor(const QColor &color);
+
+  // State in the order the screen keeps it.
+  std::unique_ptr<Dispatch::SerialQueue> messageQueue_;
+  ImMessageList messages_;
+  bool isScrollToBottom_ = true;
+  bool isYHJF_ = false;
+  qint64 YHJFTimes_ = 0;
+  bool isInvisible_ = false;
+  bool isQZQ_ = false;
+  bool isPlayingAudio_ = false;
+  bool isKicked_ = false;
   QString chatter_;
-  int conversationType_ = Chat;
+  QList<ChatRow> dataSource_;
+  ChatViewControllerDelegate *delelgate_ = nullptr;
+  ImConversationPtr conversation_;
+  QString circleID_;
+  std::function<void(bool)> needRefreshCircleDetail_;
+  qint64 conversationType_ = 0;
+  QPointer<SlimeRefreshView> slimeView_;
+  QPointer<ui::TableView> tableView_;
+  QPointer<DXMessageToolBar> chatToolBar_;
+  mutable QMutex tagMutex_;
+  QDateTime chatTagDate_;
   QVariantMap info_;
+  QVariantList groupInfo_;
+  QStringList managers_;
+
+  // A row's height is measured once per message and kept (by message id).
+  QHash<QString, double> rowHeights_;
+  // The draft was stored on leaving (or needs no storing).
+  bool draftSettled_ = true;
 };

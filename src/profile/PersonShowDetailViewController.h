@@ -22,6 +22,9 @@ class PersonShowDetailViewController : public BaseRootViewController {
   void viewDidLoad() override;
 
   QString userCRUID() const { return cruid_; }
+  // YES hides the page's chat button (the page was opened from that chat).
+  bool donotShowChatButton() const { return donotShowChatButton_; }
+  void setDonotShowChatButton(bool hide) { donotShowChatButton_ = hide; }
   // The member's record from the last good reply; empty until then.
   QVariantMap personalInfoDic() const { return personalInfoDic_; }
   ui::ImageView *avatarView() const { return avatar_; }
@@ -33,6 +36,7 @@ class PersonShowDetailViewController : public BaseRootViewController {
   void showRecord(const QVariantMap &record);
 
   QString cruid_;
+  bool donotShowChatButton_ = false;
   QVariantMap personalInfoDic_;
   QPointer<ui::ImageView> avatar_;
   QPointer<QLabel> name_;

@@ -83,3 +83,16 @@ TEST_F(MemberGroupLookupRoutesTest, ForeignOrMissingSessionsAreRefused) {
     EXPECT_TRUE(refused.value("Data").isNull()) << c.name;
   }
 }
+
+TEST_F(MemberGroupLookupRoutesTest, MemberPicturesOfTheirRecordsOnly) {
+  httplib::Client http("127.0.0.1", standin->httpPort());
+  const auto picture = http.Get(Standin::apiPrefix() + "Upload/Head/100231.jpg");
+  ASSERT_TRUE(picture && picture->status == 200);
+  EXPECT_FALSE(QImage::fromData(QByteArray::fromStdString(picture->body)).isNull());
+  // 李娜 has no picture path; an unknown id has no record.
+  for (const char *path : {"Upload/Head/1002417.jpg", "Upload/Head/999999.jpg"}) {
+    const auto none = http.Get(Standin::apiPrefix() + path);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->status, 404) << path;
+  }
+}

@@ -95,6 +95,25 @@ void handleGroupPicture(const httplib::Request &req, httplib::Response &res) {
   res.set_content(bytes.constData(), bytes.size(), "image/jpeg");
 }
 
+// A member's avatar ("yl2" of the seed records): a plain square in a colour
+// of the member's own, for members whose record names this picture.
+void handleMemberPicture(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString id = QString::fromStdString(req.matches[1].str());
+  const QJsonObject record = lookupRecordOf(standin.store(), id);
+  if (record.value("yl2").toString() != QStringLiteral("Upload/Head/%1.jpg").arg(id)) {
+    res.status = 404;
+    return;
+  }
+  const QByteArray digest = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Md5);
+  QImage img(120, 120, QImage::Format_RGB32);
+  img.fill(QColor(quint8(digest[3]) / 2 + 96, quint8(digest[4]) / 2 + 96, quint8(digest[5]) / 2 + 96));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  img.save(&buffer, "JPG", 90);
+  res.set_content(bytes.constData(), bytes.size(), "image/jpeg");
+}
+
 }  // namespace
 
 void registerMemberGroupLookupRoutes(Standin &standin) {
@@ -106,4 +125,7 @@ void registerMemberGroupLookupRoutes(Standin &standin) {
     handleGroupList(standin, req, res);
   });
   standin.http().Get(prefix + R"(Upload/app_QTX/([0-9]{1,32})\.jpg)", handleGroupPicture);
+  standin.http().Get(prefix + R"(Upload/Head/([0-9]{1,32})\.jpg)", [&standin](const httplib::Request &req, httplib::Response &res) {
+    handleMemberPicture(standin, req, res);
+  });
 }

@@ -22,6 +22,7 @@ void registerAllRoutes(Standin &standin) {
   registerCreditQueryPage(standin);
   registerReportRoutes(standin);
   registerImStateRoutes(standin);
+  registerImListRoutes(standin);
   registerSupplyRoutes(standin);
   registerSupplyMemberRoutes(standin);
   registerUnservedPaths(standin);

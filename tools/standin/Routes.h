@@ -15,6 +15,7 @@ void registerHelperPages(Standin &standin);
 void registerCreditQueryPage(Standin &standin);
 void registerReportRoutes(Standin &standin);
 void registerImStateRoutes(Standin &standin);
+void registerImListRoutes(Standin &standin);
 void registerSupplyRoutes(Standin &standin);
 void registerSupplyMemberRoutes(Standin &standin);
 // Draws a seed post's picture ("<id>.jpg" or "<id>_da.jpg") into the uploads

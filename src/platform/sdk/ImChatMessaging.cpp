@@ -116,6 +116,16 @@ bool ImChatService::removeConversation(const QString &peer, bool deleteMessages,
   return true;
 }
 
+QHash<QString, qint64> ImChatService::lastMessageTimes() const {
+  std::shared_ptr<ImChatStore> s = store();
+  return s ? s->lastTimes() : QHash<QString, qint64>();
+}
+
+QHash<QString, int> ImChatService::unreadCounts() const {
+  std::shared_ptr<ImChatStore> s = store();
+  return s ? s->unreadCounts() : QHash<QString, int>();
+}
+
 bool ImChatService::removeConversations(const ImConversationList &list, bool deleteMessages, bool appendToChat) {
   bool all = true;
   for (const ImConversationPtr &c : list)

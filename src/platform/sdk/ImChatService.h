@@ -11,6 +11,7 @@
 #include "ImGroup.h"
 #include "ImMessage.h"
 #include "ImPushOptions.h"
+#include <QHash>
 #include <QStringList>
 #include <atomic>
 #include <memory>
@@ -83,6 +84,10 @@ class ImChatService : public QObject {
   // The conversation with a peer, made when missing; null without a store.
   ImConversationPtr openConversation(const QString &peer, ImChatType type);
   bool removeConversation(const QString &peer, bool deleteMessages, bool appendToChat = true);
+  // Each conversation's latest message time and unread count, read in one
+  // query each for lists of many conversations; empty without a store.
+  QHash<QString, qint64> lastMessageTimes() const;
+  QHash<QString, int> unreadCounts() const;
   bool removeConversations(const ImConversationList &conversations, bool deleteMessages, bool appendToChat = true);
 
   // Stores the message (state 1), uploads its attachments, sends it and

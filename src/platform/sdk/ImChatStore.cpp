@@ -263,9 +263,29 @@ ImMessageList ImChatStore::all(const QString &peer) {
   return select("WHERE peer=? ORDER BY time, rowid", peer, -1, -1, false);
 }
 
+ImMessageList ImChatStore::withRead(const QString &peer, bool read) {
+  return select("WHERE peer=? AND read=? ORDER BY time, rowid", peer, read ? 1 : 0, -1, false);
+}
+
 ImMessagePtr ImChatStore::last(const QString &peer) {
   const ImMessageList l = select("WHERE peer=? ORDER BY time DESC, rowid DESC LIMIT 1", peer, -1, -1, false);
   return l.isEmpty() ? nullptr : l.first();
+}
+
+QHash<QString, qint64> ImChatStore::lastTimes() {
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, "SELECT peer, MAX(time) FROM messages GROUP BY peer");
+  QHash<QString, qint64> out;
+  while (q && sqlite3_step(q.st) == SQLITE_ROW) out.insert(imStoreColumnText(q.st, 0), sqlite3_column_int64(q.st, 1));
+  return out;
+}
+
+QHash<QString, int> ImChatStore::unreadCounts() {
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, "SELECT peer, COUNT(*) FROM messages WHERE read=0 GROUP BY peer");
+  QHash<QString, int> out;
+  while (q && sqlite3_step(q.st) == SQLITE_ROW) out.insert(imStoreColumnText(q.st, 0), sqlite3_column_int(q.st, 1));
+  return out;
 }
 
 int ImChatStore::unread(const QString &peer) {
@@ -479,6 +499,10 @@ ImMessageList ImConversation::fetchStoredPage(qint64 beforeMs, int count) const 
 ImMessageList ImConversation::fetchStoredMessages() const {
   auto s = store_.lock();
   return s ? s->all(peer_) : ImMessageList();
+}
+ImMessageList ImConversation::fetchStoredMessagesWithRead(bool read) const {
+  auto s = store_.lock();
+  return s ? s->withRead(peer_, read) : ImMessageList();
 }
 bool ImConversation::markRead(const ImMessagePtr &message, bool read) {
   auto s = store_.lock();

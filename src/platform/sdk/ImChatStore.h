@@ -38,6 +38,12 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   ImMessagePtr message(const QString &id);
   ImMessageList page(const QString &peer, qint64 beforeMs, int count);
   ImMessageList all(const QString &peer);
+  // The stored messages whose local read flag is `read`, oldest first.
+  ImMessageList withRead(const QString &peer, bool read);
+  // Every conversation's latest message time / unread count, in one query
+  // (peers without messages / without unread ones are absent).
+  QHash<QString, qint64> lastTimes();
+  QHash<QString, int> unreadCounts();
   ImMessagePtr last(const QString &peer);
   int unread(const QString &peer);
   bool setRead(const QString &peer, const ImMessagePtr &m, bool read);

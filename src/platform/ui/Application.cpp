@@ -1,10 +1,43 @@
 #include "Application.h"
 
+#include <QGuiApplication>
+
+#include "NotificationCenter.h"
 #include "Window.h"
 
 namespace ui {
 
-Application::Application() = default;
+namespace {
+Application::State applicationStateFromQt(Qt::ApplicationState s) {
+  switch (s) {
+    case Qt::ApplicationActive:
+      return Application::State::Active;
+    case Qt::ApplicationSuspended:
+    case Qt::ApplicationHidden:
+      return Application::State::Background;
+    default:
+      return Application::State::Inactive;
+  }
+}
+}  // namespace
+
+Application::Application() {
+  // Desktop platforms without focus tracking (offscreen) report no state:
+  // the app counts as active then.
+  if (!qGuiApp) return;
+  if (QGuiApplication::applicationState() != Qt::ApplicationInactive || qGuiApp->focusWindow())
+    state_ = applicationStateFromQt(QGuiApplication::applicationState());
+  QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, qGuiApp,
+                   [](Qt::ApplicationState s) { shared().setApplicationState(applicationStateFromQt(s)); });
+}
+
+void Application::setApplicationState(State state) {
+  if (state == state_) return;
+  state_ = state;
+  if (state == State::Active)
+    NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(kDidBecomeActiveNotification));
+}
+
 Application::~Application() = default;
 
 Application &Application::shared() {

@@ -20,6 +20,9 @@ class ApplicationDelegate {
 class Application {
  public:
   enum class StatusBarStyle { Default, LightContent };
+  enum class State { Active, Inactive, Background };
+  // Posted on the default notification centre each time the app becomes active.
+  static inline const char kDidBecomeActiveNotification[] = "UIApplicationDidBecomeActiveNotification";
 
   static Application &shared();
   // The system version the screens branch on; every phone served runs 7 or later.
@@ -37,6 +40,11 @@ class Application {
   void setStatusBarStyle(StatusBarStyle style, bool animated = false);
   bool isStatusBarHidden() const { return statusBarHidden_; }
   void setStatusBarHidden(bool hidden, bool animated = false);
+
+  // Follows the system's application state (Qt's); tests set it directly.
+  State applicationState() const { return state_; }
+  // A change to Active posts kDidBecomeActiveNotification.
+  void setApplicationState(State state);
 
   // Local notifications. One whose fire date has come shows at once, a later
   // one when the clock reaches it. Shown means: on the desktop's
@@ -59,6 +67,7 @@ class Application {
   int badge_ = 0;
   StatusBarStyle style_ = StatusBarStyle::Default;
   bool statusBarHidden_ = false;
+  State state_ = State::Active;
 };
 
 }  // namespace ui

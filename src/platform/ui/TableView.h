@@ -55,6 +55,9 @@ class TableViewDelegate {
     return TableViewCell::EditingStyle::Delete;
   }
   virtual void scrollViewDidScroll(TableView *tableView) {}
+  // The member let go of a drag (pullDistance() still tells how far past
+  // the top it was pulled).
+  virtual void scrollViewDidEndDragging(TableView *tableView) {}
 };
 
 class TableView : public QAbstractScrollArea {
@@ -136,6 +139,9 @@ class TableView : public QAbstractScrollArea {
   QPoint contentOffset() const;
   void setContentOffset(const QPoint &offset, bool animated = false);
   void scrollToRowAtIndexPath(const IndexPath &path, ScrollPosition position, bool animated = false);
+  // How far a drag under way pulls the content down past its top (0 when
+  // none); pull-to-refresh views read it.
+  double pullDistance() const { return pull_; }
   bool isScrollEnabled() const { return scrollEnabled_; }
   void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
 
@@ -226,6 +232,7 @@ class TableView : public QAbstractScrollArea {
   bool dragging_ = false;
   bool swiping_ = false;
   bool moved_ = false;
+  double pull_ = 0;
 };
 
 }  // namespace ui

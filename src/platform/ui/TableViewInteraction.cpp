@@ -163,7 +163,15 @@ void TableView::mouseMoveEvent(QMouseEvent *event) {
     if (dragging_ || swiping_ || moved_)
       if (TableViewCell *cell = cellForRowAtIndexPath(pressed_)) cell->setHighlighted(false);
   }
-  if (dragging_ && scrollEnabled_) setContentOffset(QPoint(0, pressOffset_ - delta.y()));
+  if (dragging_ && scrollEnabled_) {
+    const int wanted = pressOffset_ - delta.y();
+    const double pull = wanted < 0 ? -wanted : 0;
+    setContentOffset(QPoint(0, wanted));
+    if (pull != pull_) {
+      pull_ = pull;
+      if (delegate_) delegate_->scrollViewDidScroll(this);
+    }
+  }
 }
 
 void TableView::mouseReleaseEvent(QMouseEvent *event) {
@@ -173,6 +181,11 @@ void TableView::mouseReleaseEvent(QMouseEvent *event) {
   const IndexPath path = pressed_;
   pressed_ = {};
   if (TableViewCell *cell = cellForRowAtIndexPath(path)) cell->setHighlighted(false);
+  if (dragging_ && delegate_) delegate_->scrollViewDidEndDragging(this);
+  if (pull_ != 0) {
+    pull_ = 0;
+    if (delegate_) delegate_->scrollViewDidScroll(this);
+  }
   if (dragging_ || swiping_ || moved_ || !path.isValid() || !allowsSelection_ || editing_) return;
   if (indexPathForRowAtPoint(event->position().toPoint() + contentOffset()) != path) return;
   const IndexPath previous = selected_;

@@ -134,3 +134,28 @@ TEST_F(ImChatStoreTest, ARedeliveredIdChangesNothingAndInterruptedSendsReadFaile
 }
 
 }  // namespace
+
+namespace {
+class ImChatStoreSummaryTest : public ImChatStoreTest {};
+}  // namespace
+
+TEST_F(ImChatStoreSummaryTest, LatestTimesUnreadCountsAndMessagesByReadFlagForWholeLists) {
+  fill("a", 3, 1000000);
+  fill("b", 2, 5000000, true);
+  store->conversation("empty", ImChatType::Chat, true);
+  const QHash<QString, qint64> times = store->lastTimes();
+  EXPECT_EQ(times.value("a"), 1002000);
+  EXPECT_EQ(times.value("b"), 5001000);
+  EXPECT_FALSE(times.contains("empty"));
+  const QHash<QString, int> unread = store->unreadCounts();
+  EXPECT_EQ(unread.value("a"), 3);
+  EXPECT_FALSE(unread.contains("b"));
+
+  ImConversationPtr a = store->conversation("a", ImChatType::Chat, false);
+  const ImMessageList unreadA = a->fetchStoredMessagesWithRead(false);
+  ASSERT_EQ(unreadA.size(), 3);
+  a->markRead(unreadA[1], true);
+  EXPECT_EQ(a->fetchStoredMessagesWithRead(false).size(), 2);
+  EXPECT_EQ(a->fetchStoredMessagesWithRead(true).size(), 1);
+  EXPECT_EQ(store->unreadCounts().value("a"), 2);
+}

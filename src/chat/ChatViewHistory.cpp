@@ -1,0 +1,240 @@
+// The chat screen's history: pages from the local store, time rows, the
+// table's rows and cells, and the table following new and changed messages.
+// Loading and formatting run on the screen's serial queue; every change the
+// table sees happens on the main thread.
+#include <QCoreApplication>
+#include <QScrollBar>
+
+#include "ChatViewController.h"
+#include "Dispatch.h"
+#include "EMChatViewBaseCell.h"
+#include "ImChatService.h"
+#include "MessageModelManager.h"
+#include "NSDateCategory.h"
+#include "SlimeRefreshView.h"
+
+namespace {
+bool historyNeedsTimeRow(const QDateTime &date, const QDateTime &tag) {
+  // An empty tag reads as 1970, so the first message always gets a row.
+  const qint64 tagMs = tag.isValid() ? tag.toMSecsSinceEpoch() : 0;
+  const qint64 apart = date.toMSecsSinceEpoch() - tagMs;
+  return apart > 60 * 1000 || apart < -60 * 1000;
+}
+
+bool historyIsBurn(const MessageModelPtr &model) {
+  return model && model->message && model->message->customFields().contains(QStringLiteral("isYHJF"));
+}
+}  // namespace
+
+std::shared_ptr<MessageModel> ChatViewController::modelFor(const ImMessagePtr &message) const {
+  return MessageModelManager::modelWithMessage(message, chatService());
+}
+
+QList<ChatRow> ChatViewController::formatMessage(const ImMessagePtr &message) {
+  QList<ChatRow> rows;
+  if (!message) return rows;
+  const QDateTime date = NSDateCategory::dateWithTimeIntervalInMilliSecondSince1970(double(message->timeMs()));
+  {
+    QMutexLocker lock(&tagMutex_);
+    if (historyNeedsTimeRow(date, chatTagDate_)) {
+      rows.append(ChatRow{NSDateCategory::formattedTime(date), nullptr});
+      chatTagDate_ = date;
+    }
+  }
+  if (MessageModelPtr model = modelFor(message)) rows.append(ChatRow{QString(), model});
+  return rows;
+}
+
+QList<ChatRow> ChatViewController::formatMessages(const ImMessageList &messages) {
+  QList<ChatRow> rows;
+  rows.reserve(messages.size() + messages.size() / 4);
+  for (const ImMessagePtr &m : messages) rows += formatMessage(m);
+  return rows;
+}
+
+void ChatViewController::loadMoreMessagesFrom(qint64 timeMs, int count, bool append) {
+  if (!messageQueue_ || !conversation_) return;
+  const ImConversationPtr conversation = conversation_;
+  QPointer<ChatViewController> self(this);
+  // The destructor drains the queue before the screen goes, so `this` is
+  // valid inside the job; the main-thread part is dropped once it is gone.
+  messageQueue_->async([this, self, conversation, timeMs, count, append]() {
+    const ImMessageList page = conversation->fetchStoredPage(timeMs, count);
+    if (page.isEmpty()) return;
+    const QList<ChatRow> rows = formatMessages(page);
+    Dispatch::mainAsync(this, [this, page, rows, append]() { applyPage(page, rows, append); });
+  });
+}
+
+void ChatViewController::applyPage(const ImMessageList &page, const QList<ChatRow> &rows, bool append) {
+  int oldCount = 0;
+  if (!append) {
+    messages_ = page;
+    dataSource_ = rows;
+  } else {
+    messages_ = page + messages_;
+    // The seam never shows the same time twice: the older page keeps its row.
+    if (!dataSource_.isEmpty() && dataSource_.first().isTime()) {
+      const QString top = dataSource_.first().timeText;
+      for (int i = rows.size() - 1; i >= 0; --i) {
+        if (rows[i].isTime() && rows[i].timeText == top) {
+          dataSource_.removeFirst();
+          break;
+        }
+      }
+    }
+    oldCount = int(dataSource_.size());
+    dataSource_ = rows + dataSource_;
+    QMutexLocker lock(&tagMutex_);
+    chatTagDate_ = NSDateCategory::dateWithTimeIntervalInMilliSecondSince1970(double(messages_.last()->timeMs()));
+  }
+  tableView()->reloadData();
+  scrollToRowAtTop(int(dataSource_.size()) - oldCount - 1);
+  messageQueue_->async([this, page]() {
+    for (const ImMessagePtr &m : page) downloadMessageAttachments(m);
+  });
+}
+
+void ChatViewController::scrollToRowAtTop(int row) {
+  if (row < 0 || row >= dataSource_.size()) return;
+  tableView()->scrollToRowAtIndexPath(ui::IndexPath::indexPathForRow(row, 0), ui::TableView::ScrollPosition::Top, false);
+}
+
+void ChatViewController::onRefreshStart(SlimeRefreshView *view) {
+  {
+    QMutexLocker lock(&tagMutex_);
+    chatTagDate_ = QDateTime();
+  }
+  if (!messages_.isEmpty()) loadMoreMessagesFrom(messages_.first()->timeMs(), kPageSize, true);
+  if (view) view->finishRefresh();
+}
+
+void ChatViewController::addMessage(const ImMessagePtr &message) {
+  if (!message || !messageQueue_) return;
+  messages_.append(message);
+  messageQueue_->async([this, message]() {
+    const QList<ChatRow> rows = formatMessage(message);
+    Dispatch::mainAsync(this, [this, rows]() {
+      dataSource_ += rows;
+      tableView()->reloadData();
+      if (!dataSource_.isEmpty())
+        tableView()->scrollToRowAtIndexPath(ui::IndexPath::indexPathForRow(int(dataSource_.size()) - 1, 0),
+                                            ui::TableView::ScrollPosition::Bottom, true);
+    });
+  });
+}
+
+void ChatViewController::reloadTableViewDataWithMessage(const ImMessagePtr &message) {
+  if (!message || !messageQueue_ || !conversation_) return;
+  if (conversation_->peer() != message->chatPeer()) return;
+  messageQueue_->async([this, message]() {
+    const MessageModelPtr model = modelFor(message);
+    Dispatch::mainAsync(this, [this, model, message]() {
+      for (int i = 0; i < dataSource_.size(); ++i) {
+        const MessageModelPtr &old = dataSource_[i].model;
+        if (!old || old->messageId() != message->msgId()) continue;
+        dataSource_[i].model = model;
+        // A download may change the row's size: measure it again.
+        rowHeights_.remove(message->msgId());
+        tableView()->reloadRowsAtIndexPaths({ui::IndexPath::indexPathForRow(i, 0)}, ui::TableView::RowAnimation::None);
+        return;
+      }
+    });
+  });
+}
+
+void ChatViewController::downloadMessageAttachments(const ImMessagePtr &message) {
+  if (!message) return;
+  const ImMessageBody body = message->firstBody();
+  const auto due = [](ImAttachmentState s) {
+    return s == ImAttachmentState::Failed || s == ImAttachmentState::NotDownloaded;
+  };
+  ImChatService *chat = &chatService();
+  QPointer<ChatViewController> self(this);
+  if (body.bodyKind == ImBodyType::Image || body.bodyKind == ImBodyType::Video) {
+    if (!due(body.thumbnailState)) return;
+    Dispatch::mainAsync(this, [self, chat, message]() {
+      chat->downloadThumbnailAsync(message, {}, [self](const ImMessagePtr &m, const ImError &error) {
+        if (!self) return;
+        if (error.isError())
+          self->showHint(QStringLiteral("缩略图下载失败"));
+        else
+          self->reloadTableViewDataWithMessage(m);
+      });
+    });
+  } else if (body.bodyKind == ImBodyType::Voice) {
+    if (!due(body.downloadState)) return;
+    // The row follows when the service reports the finished download.
+    Dispatch::mainAsync(this, [chat, message]() { chat->downloadAttachmentAsync(message, {}, {}); });
+  }
+}
+
+void ChatViewController::reloadData() {
+  {
+    QMutexLocker lock(&tagMutex_);
+    chatTagDate_ = QDateTime();
+  }
+  dataSource_ = formatMessages(messages_);
+  tableView()->reloadData();
+  if (!isInvisible_) _markAllMessageAsRead(true);
+}
+
+void ChatViewController::scrollViewToBottom(bool animated) {
+  ui::TableView *table = tableView();
+  const int visible = table->viewport()->height();
+  if (table->contentHeight() > visible)
+    table->setContentOffset(QPoint(0, int(table->contentHeight()) - visible), animated);
+}
+
+// ---------------------------------------------------------------- table
+
+int ChatViewController::numberOfRowsInSection(ui::TableView *, int) { return int(dataSource_.size()); }
+
+ui::TableViewCell *ChatViewController::cellForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &indexPath) {
+  if (indexPath.row < 0 || indexPath.row >= dataSource_.size()) return nullptr;
+  const ChatRow &row = dataSource_[indexPath.row];
+  if (row.isTime()) {
+    auto *cell = qobject_cast<EMChatTimeCell *>(table->dequeueReusableCellWithIdentifier(QStringLiteral("MessageCellTime")));
+    if (!cell) cell = new EMChatTimeCell(QStringLiteral("MessageCellTime"));
+    cell->setBackgroundColor(Qt::transparent);
+    cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+    cell->textLabel()->setText(row.timeText);
+    return cell;
+  }
+  const QString identifier = EMChatViewBaseCell::cellIdentifierForMessageModel(row.model);
+  if (historyIsBurn(row.model)) {
+    // Never reused: a countdown must not move to another message.
+    auto *cell = new EMChatViewCell(row.model, identifier);
+    cell->setDelegate(this);
+    cell->setMessageModel(row.model);
+    return cell;
+  }
+  auto *cell = qobject_cast<EMChatViewCell *>(table->dequeueReusableCellWithIdentifier(identifier));
+  if (!cell) {
+    cell = new EMChatViewCell(row.model, identifier);
+    cell->setBackgroundColor(Qt::transparent);
+    cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+  }
+  cell->setMessageModel(row.model);
+  return cell;
+}
+
+double ChatViewController::heightForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &indexPath) {
+  if (indexPath.row < 0 || indexPath.row >= dataSource_.size()) return 0;
+  const ChatRow &row = dataSource_[indexPath.row];
+  if (row.isTime()) return kTimeRowHeight;
+  const QString id = row.model->messageId();
+  const auto it = rowHeights_.constFind(id);
+  if (it != rowHeights_.constEnd()) return *it;
+  const double h = EMChatViewCell::tableViewHeightForRowAtIndexPath(table, indexPath, row.model);
+  rowHeights_.insert(id, h);
+  return h;
+}
+
+void ChatViewController::scrollViewDidScroll(ui::TableView *) {
+  if (slimeView_) slimeView_->onScroll();
+}
+
+void ChatViewController::scrollViewDidEndDragging(ui::TableView *) {
+  if (slimeView_) slimeView_->onDragEnd();
+}

@@ -1,0 +1,347 @@
+// The messages tab on Zhang's signed-in client against the in-process
+// stand-in: order, digests, unread badges, the cell's badge, every way a
+// row opens its chat (and fails), and both deletes.
+#include <QCoreApplication>
+#include <QLabel>
+
+#include "AlertController.h"
+#include "ApiHttpClient.h"
+#include "AppDelegateAccess.h"
+#include "ChatListCell.h"
+#include "ChatListViewController.h"
+#include "ChatMessagingFixture.h"
+#include "ChatViewController.h"
+#include "HostConfig.h"
+#include "ImChatService.h"
+#include "NavigationController.h"
+#include "OverlayHud.h"
+#include "Preferences.h"
+#include "Screen.h"
+#include "StatusHud.h"
+#include "TabBarItem.h"
+#include "Window.h"
+
+namespace {
+class ChatListTabItems : public AppDelegateAccess {
+ public:
+  ui::TabBarItem *newsItem() const override { return news; }
+  ui::TabBarItem *personItem() const override { return nullptr; }
+  ui::Window *window() const override { return nullptr; }
+  ui::TabBarController *tabBarVC() const override { return nullptr; }
+  ui::TabBarItem *news = new ui::TabBarItem;
+  ~ChatListTabItems() override { delete news; }
+};
+
+QStringList chatListHints(QWidget *window) {
+  QStringList out;
+  for (ui::OverlayHud *hud : ui::OverlayHud::hudsIn(window)) out << hud->caption();
+  return out;
+}
+}  // namespace
+
+class ChatListTest : public ChatMessagingSuite {
+ protected:
+  void SetUp() override {
+    ChatMessagingSuite::SetUp();
+    // The virtual clock runs behind the host's real time stamps; keep it after them.
+    clock->setNow(double(QDateTime::currentSecsSinceEpoch() + 3600));
+    AppDelegateAccess::setCurrent(&items);
+    zhangToken = imseed::apiToken(standin->httpPort(), imseed::kZhang);
+    Preferences::standard().setObject(QStringLiteral("userInfo"),
+                                      QVariantMap{{"cruID", imseed::kZhang.cruID}, {"SUID", "520231"}});
+    Preferences::standard().setString(QStringLiteral("token"), zhangToken);
+    ApiHttpClient::sharedClient()->setValue(zhangToken, QStringLiteral("token"));
+    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
+    for (const ImConversationPtr &c : zhang->chatService().loadConversations(true))
+      zhang->chatService().removeConversation(c->peer(), true);
+    ui::Screen::reset();
+    window = std::make_unique<ui::Window>();
+    list = new ChatListViewController;
+    nav = new ui::NavigationController(list);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    list->loadViewIfNeeded();
+  }
+  void TearDown() override {
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    AppDelegateAccess::setCurrent(nullptr);
+    for (const char *key : {"userInfo", "token", "freindCanSelect", "selectFreinds"})
+      Preferences::standard().removeObject(QString::fromLatin1(key));
+    ApiHttpClient::sharedClient()->setValue(QVariant(), QStringLiteral("token"));
+    HostConfig::reset();
+    ui::StatusHud::hideStatus();
+    ChatMessagingSuite::TearDown();
+  }
+
+  ImMessagePtr local(const QString &peer, const ImMessageBody &body, qint64 timeMs, const QVariantMap &ext = {},
+                     ImChatType type = ImChatType::Chat) {
+    ImMessagePtr m = ImMessage::create(peer, {body});
+    m->setChatType(type);
+    m->setTimeMs(timeMs);
+    m->setCustomFields(ext);
+    EXPECT_TRUE(zhang->chatService().insertLocalMessage(m));
+    return m;
+  }
+  static ImMessageBody text(const QString &t) { return ImMessageBody::createWith(ImTextContent::create(t)); }
+  static ImMessageBody ofKind(ImBodyType kind) {
+    ImMessageBody b;
+    b.bodyKind = kind;
+    return b;
+  }
+  ChatViewController *topChat() const { return qobject_cast<ChatViewController *>(nav->topViewController()); }
+  void tapRow(int row) { list->didSelectRowAtIndexPath(list->tableView(), ui::IndexPath::indexPathForRow(row, 0)); }
+  int rowOf(const QString &peer) const {
+    const ImConversationList rows = list->dataSource();
+    for (int i = 0; i < rows.size(); ++i)
+      if (rows[i]->peer() == peer) return i;
+    return -1;
+  }
+
+  ChatListTabItems items;
+  QString zhangToken;
+  std::unique_ptr<ui::Window> window;
+  ChatListViewController *list = nullptr;
+  ui::NavigationController *nav = nullptr;
+  const qint64 t0 = 1690000000000;
+};
+
+TEST_F(ChatListTest, RowsAreNewestFirstWithTheirDigest) {
+  const QVariantMap robotMenu{{"em_robot_message", true},
+                              {"msgtype", QVariantMap{{"choice", QVariantMap{{"title", "请选择服务"}, {"list", QVariantList{"查信用", "人工"}}}}}}};
+  struct Case {
+    QString peer;
+    ImMessageBody body;
+    QVariantMap ext;
+    QString digest;
+  };
+  const Case cases[] = {
+      {"200001", text("你好[):]"), {}, QStringLiteral("你好\U0001F60A")},
+      {"200002", ofKind(ImBodyType::Image), {{"isYHJF", "1"}}, QStringLiteral("一条悄悄话")},
+      {"200003", text("秘密"), {{"isYHJF", ""}}, QStringLiteral("一条悄悄话")},
+      {"200004", text("ignored"), robotMenu, QStringLiteral("请选择服务")},
+      {"200005", ofKind(ImBodyType::Image), {}, QStringLiteral("[图片]")},
+      {"200006", ofKind(ImBodyType::Video), {}, QStringLiteral("[视频]")},
+      {"200007", ofKind(ImBodyType::Location), {}, QStringLiteral("[位置]")},
+      {"200008", ofKind(ImBodyType::Voice), {}, QStringLiteral("[语音]")},
+      {"200009", ofKind(ImBodyType::File), {}, QString()},
+  };
+  qint64 time = t0;
+  for (const Case &c : cases) local(c.peer, c.body, time += 1000, c.ext);
+  // A conversation opened but never written in counts as time 0 and is
+  // removed each time the list shows.
+  zhang->chatService().openConversation(QStringLiteral("200010"), ImChatType::Chat);
+  list->refreshDataSource();
+  ASSERT_EQ(list->dataSource().size(), 10);
+  EXPECT_EQ(list->dataSource().last()->peer(), QStringLiteral("200010"));
+  EXPECT_EQ(list->subTitleMessageByConversation(list->dataSource().last()), QString());
+  EXPECT_EQ(list->lastMessageTimeByConversation(list->dataSource().last()), QString());
+
+  list->viewWillAppear(false);
+  ASSERT_EQ(list->dataSource().size(), 9);
+  for (int i = 0; i < 9; ++i) {
+    const Case &c = cases[8 - i];  // newest first
+    SCOPED_TRACE(c.peer.toStdString());
+    ASSERT_EQ(list->dataSource()[i]->peer(), c.peer);
+    EXPECT_EQ(list->subTitleMessageByConversation(list->dataSource()[i]), c.digest);
+    EXPECT_FALSE(list->lastMessageTimeByConversation(list->dataSource()[i]).isEmpty());
+  }
+  // The cells carry the same texts and the placeholder by chat type.
+  auto *cell = qobject_cast<ChatListCell *>(list->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(8, 0)));
+  ASSERT_NE(cell, nullptr);
+  cell->layoutSubviews();
+  EXPECT_EQ(cell->name(), QStringLiteral("200001"));
+  EXPECT_EQ(cell->detailLabel()->text(), QStringLiteral("你好\U0001F60A"));
+  EXPECT_EQ(cell->timeLabel()->text(), list->lastMessageTimeByConversation(list->dataSource()[8]));
+}
+
+TEST_F(ChatListTest, BadgeFontsAndHiding) {
+  struct Case {
+    qint64 count;
+    int points;
+  };
+  const Case cases[] = {{1, 13}, {8, 13}, {9, 10}, {10, 12}, {57, 12}, {98, 12}, {99, 10}, {120, 10}};
+  ChatListCell cell;
+  cell.resize(320, 60);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.count);
+    cell.setUnreadCount(c.count);
+    cell.layoutSubviews();
+    EXPECT_FALSE(cell.unreadLabel()->isHidden());
+    EXPECT_EQ(cell.unreadLabel()->font().pixelSize(), c.points);
+    EXPECT_EQ(cell.unreadLabel()->text(), QString::number(c.count));
+  }
+  cell.setSelected(true);
+  EXPECT_TRUE(cell.unreadLabel()->styleSheet().contains(QStringLiteral("background: red")));
+  cell.setUnreadCount(0);
+  cell.layoutSubviews();
+  EXPECT_TRUE(cell.unreadLabel()->isHidden());
+}
+
+TEST_F(ChatListTest, PeerMessagesRaiseTheRowAndBadgesThatFallWhenRead) {
+  local(imseed::kWang.cruID, text("旧的"), t0);
+  list->refreshDataSource();
+  // Li writes three times one-to-one and four times in the shared group.
+  for (int i = 0; i < 3; ++i) sendAndWait(*li, imseed::kZhang.cruID, text(QStringLiteral("一%1").arg(i)));
+  for (int i = 0; i < 4; ++i) sendAndWait(*li, kSharedGroup, text(QStringLiteral("群%1").arg(i)), ImChatType::GroupChat);
+  ASSERT_TRUE(waitFor([&] { return items.news->badgeValue() == QStringLiteral("7"); })) << items.news->badgeValue().toStdString();
+  EXPECT_EQ(list->dataSource().first()->peer(), kSharedGroup);
+  EXPECT_EQ(rowOf(imseed::kLi.cruID), 1);
+  EXPECT_EQ(rowOf(imseed::kWang.cruID), 2);
+  EXPECT_EQ(list->unreadMessageCountByConversation(list->dataSource()[1]), 3);
+
+  // Opening Li's chat shows the three and reads them.
+  tapRow(1);
+  ASSERT_TRUE(waitFor([&] { return topChat() != nullptr; }));
+  ChatViewController *chat = topChat();
+  EXPECT_EQ(chat->chatter(), imseed::kLi.cruID);
+  EXPECT_EQ(chat->title(), QStringLiteral("李娜"));
+  EXPECT_EQ(list->chatter(), imseed::kLi.cruID);
+  ASSERT_TRUE(waitFor([&] {
+    chat->waitForMessageQueue();
+    return chat->messages().size() == 3;
+  }));
+  chat->pop();
+  EXPECT_TRUE(list->chatter().isEmpty());
+  ASSERT_TRUE(waitFor([&] { return items.news->badgeValue() == QStringLiteral("4"); }));
+
+  for (const ImConversationPtr &c : list->dataSource()) {
+    for (const ImMessagePtr &m : c->fetchStoredMessages()) c->markRead(m, true);
+  }
+  list->refreshDataSource();
+  EXPECT_TRUE(items.news->badgeValue().isEmpty());
+}
+
+TEST_F(ChatListTest, MembersOpenFromTheFriendCacheByExactIdOrThroughTheLookup) {
+  local(imseed::kLi.cruID, text("a"), t0);
+  list->refreshDataSource();
+  Preferences::standard().setBool(QStringLiteral("freindCanSelect"), true);
+  // "01002417" is another member id than "1002417": no match, so the lookup runs.
+  Preferences::standard().setObject(QStringLiteral("selectFreinds"),
+                                    QVariantList{QVariantMap{{"cruID", "01002417"}, {"yl3", "别人"}}});
+  tapRow(0);
+  EXPECT_TRUE(list->isOpeningChat());
+  EXPECT_FALSE(list->view()->isEnabled());
+  EXPECT_EQ(ui::StatusHud::statusText(), QStringLiteral("稍等..."));
+  tapRow(0);  // a second tap while the first runs starts nothing
+  ASSERT_TRUE(waitFor([&] { return topChat() != nullptr; }));
+  EXPECT_EQ(nav->viewControllers().size(), 2);
+  EXPECT_EQ(topChat()->chatter(), imseed::kLi.cruID);
+  EXPECT_EQ(topChat()->title(), QStringLiteral("李娜"));
+  EXPECT_EQ(topChat()->info().value("cruID").toString(), imseed::kLi.cruID);
+  EXPECT_TRUE(list->view()->isEnabled());
+  EXPECT_FALSE(ui::StatusHud::isVisible());
+  nav->popToRootViewController(false);
+
+  // An exact match opens at once, with the conversation's own id.
+  Preferences::standard().setObject(QStringLiteral("selectFreinds"),
+                                    QVariantList{QVariantMap{{"cruID", 1002417}, {"yl3", "娜娜"}}});
+  tapRow(0);
+  ASSERT_NE(topChat(), nullptr);
+  EXPECT_EQ(topChat()->title(), QStringLiteral("娜娜"));
+  EXPECT_EQ(topChat()->chatter(), imseed::kLi.cruID);
+  EXPECT_FALSE(list->isOpeningChat());
+}
+
+TEST_F(ChatListTest, MemberLookupFailuresOpenNothing) {
+  local(imseed::kLi.cruID, text("a"), t0);
+  local(QStringLiteral("999999"), text("b"), t0 - 1000);
+  list->refreshDataSource();
+  struct Case {
+    const char *name;
+    QString peer;
+    bool session;
+    bool hostUp;
+    QString hint;
+  };
+  const Case cases[] = {
+      {"no session: the refusal is no list", imseed::kLi.cruID, false, true, QStringLiteral("加载失败，请重试")},
+      {"an unknown member: empty list", QStringLiteral("999999"), true, true, QStringLiteral("加载失败，请重试")},
+      {"host unreachable", imseed::kLi.cruID, true, false, QStringLiteral("网络异常")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Preferences::standard().setString(QStringLiteral("token"), c.session ? zhangToken : QStringLiteral("void"));
+    HostConfig::setApiHost(c.hostUp ? QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort())
+                                    : QStringLiteral("http://127.0.0.1:1/"));
+    ui::OverlayHud::dismiss();
+    for (ui::OverlayHud *hud : ui::OverlayHud::hudsIn(window.get())) hud->hideOverlay(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    tapRow(rowOf(c.peer));
+    ASSERT_TRUE(waitFor([&] { return !list->isOpeningChat(); }));
+    EXPECT_TRUE(chatListHints(window.get()).contains(c.hint)) << chatListHints(window.get()).join(",").toStdString();
+    EXPECT_EQ(nav->viewControllers().size(), 1);
+    EXPECT_TRUE(list->view()->isEnabled());
+    EXPECT_FALSE(ui::StatusHud::isVisible());
+  }
+}
+
+TEST_F(ChatListTest, GroupsOpenPlainOrAsCircleAndFailuresOpenNothing) {
+  local(kSharedGroup, text("群"), t0, {}, ImChatType::GroupChat);
+  local(QStringLiteral("1445330000003"), text("圈"), t0 - 1000, {}, ImChatType::GroupChat);
+  local(QStringLiteral("1445339999999"), text("无"), t0 - 2000, {}, ImChatType::GroupChat);
+  list->refreshDataSource();
+
+  tapRow(rowOf(kSharedGroup));
+  ASSERT_TRUE(waitFor([&] { return topChat() != nullptr; }));
+  EXPECT_EQ(topChat()->title(), QStringLiteral("诚信商友会"));
+  EXPECT_EQ(topChat()->conversationType(), 1);
+  EXPECT_FALSE(topChat()->isQZQ());
+  EXPECT_EQ(topChat()->delelgate(), list);
+  EXPECT_TRUE(list->chatter().isEmpty());
+  nav->popToRootViewController(false);
+
+  tapRow(rowOf(QStringLiteral("1445330000003")));
+  ASSERT_TRUE(waitFor([&] { return topChat() != nullptr; }));
+  EXPECT_TRUE(topChat()->isQZQ());
+  EXPECT_EQ(topChat()->circleID(), QStringLiteral("301"));
+  nav->popToRootViewController(false);
+
+  // An unknown group: the messaging service has none.
+  tapRow(rowOf(QStringLiteral("1445339999999")));
+  ASSERT_TRUE(waitFor([&] { return !list->isOpeningChat(); }));
+  EXPECT_TRUE(chatListHints(window.get()).contains(QStringLiteral("加载失败，请重试")));
+  EXPECT_EQ(nav->viewControllers().size(), 1);
+
+  // The group server refuses (another member's SUID): nothing opens.
+  Preferences::standard().setObject(QStringLiteral("userInfo"), QVariantMap{{"cruID", imseed::kZhang.cruID}, {"SUID", "1"}});
+  tapRow(rowOf(kSharedGroup));
+  ASSERT_TRUE(waitFor([&] { return !list->isOpeningChat(); }));
+  EXPECT_TRUE(chatListHints(window.get()).contains(QStringLiteral("网络异常")));
+  EXPECT_EQ(nav->viewControllers().size(), 1);
+  EXPECT_TRUE(list->view()->isEnabled());
+  EXPECT_FALSE(ui::StatusHud::isVisible());
+}
+
+TEST_F(ChatListTest, SwipeDeletesTheRowWithOrWithoutItsMessages) {
+  local(imseed::kLi.cruID, text("留着"), t0);
+  local(imseed::kWang.cruID, text("删掉"), t0 - 1000);
+  list->refreshDataSource();
+  struct Case {
+    QString peer;
+    QString button;
+    bool messagesKept;
+  };
+  const Case cases[] = {{imseed::kLi.cruID, QStringLiteral("删除消息列表"), true},
+                        {imseed::kWang.cruID, QStringLiteral("删除消息列表和聊天记录"), false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.button.toStdString());
+    const int before = int(list->dataSource().size());
+    const ui::IndexPath path = ui::IndexPath::indexPathForRow(rowOf(c.peer), 0);
+    list->tableView()->showDeleteConfirmationForRowAtIndexPath(path);
+    list->commitEditingStyle(list->tableView(), ui::TableViewCell::EditingStyle::Delete, path);
+    const QList<ui::AlertController *> sheets = ui::AlertController::visibleAlertControllers();
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets.first()->title(), QStringLiteral("删除消息"));
+    // Cancel first: nothing happens.
+    ASSERT_TRUE(sheets.first()->tapButton(QStringLiteral("取消")));
+    EXPECT_EQ(list->dataSource().size(), before);
+    list->commitEditingStyle(list->tableView(), ui::TableViewCell::EditingStyle::Delete, path);
+    ASSERT_TRUE(ui::AlertController::visibleAlertControllers().first()->tapButton(c.button));
+    EXPECT_EQ(list->dataSource().size(), before - 1);
+    EXPECT_EQ(rowOf(c.peer), -1);
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), before - 1);
+    const ImConversationPtr again = zhang->chatService().openConversation(c.peer, ImChatType::Chat);
+    EXPECT_EQ(!again->fetchStoredMessages().isEmpty(), c.messagesKept);
+  }
+}

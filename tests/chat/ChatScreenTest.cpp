@@ -1,0 +1,406 @@
+// The chat screen on Zhang's signed-in client: history pages and time rows
+// from the local store, attachment downloads, the draft and visibility.
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+
+#include "ChatMessagingFixture.h"
+#include "ChatViewController.h"
+#include "EMNavigationController.h"
+#include "GroupManageViewController.h"
+#include "ImChatService.h"
+#include "NavigationController.h"
+#include "NavigationItem.h"
+#include "Application.h"
+#include "BarButtonItem.h"
+#include "NotificationCenter.h"
+#include "OverlayHud.h"
+#include "PersonShowDetailViewController.h"
+#include "Preferences.h"
+#include "Screen.h"
+#include "Window.h"
+
+namespace {
+// The captions of the hints on the window.
+QStringList chatScreenHints(QWidget *window) {
+  QStringList out;
+  for (ui::OverlayHud *hud : ui::OverlayHud::hudsIn(window)) out << hud->caption();
+  return out;
+}
+QStringList rowShape(const QList<ChatRow> &rows) {
+  QStringList out;
+  for (const ChatRow &r : rows) out << (r.isTime() ? QStringLiteral("T") : r.model->message->firstBody().text);
+  return out;
+}
+}  // namespace
+
+class ChatScreenTest : public ChatMessagingSuite {
+ protected:
+  void SetUp() override {
+    ChatMessagingSuite::SetUp();
+    Preferences::standard().setObject(QStringLiteral("userInfo"), QVariantMap{{"cruID", imseed::kZhang.cruID}});
+    ui::Screen::reset();
+    window = std::make_unique<ui::Window>();
+    root = new ui::ViewController;
+    nav = new ui::NavigationController(root);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Preferences::standard().removeObject(QStringLiteral("userInfo"));
+    ChatMessagingSuite::TearDown();
+  }
+
+  // Local text messages from Zhang to a peer, each with its own time; the
+  // text is the index.
+  ImMessageList store(const QString &peer, const QList<qint64> &timesMs, ImChatType type = ImChatType::Chat) {
+    ImMessageList out;
+    for (int i = 0; i < timesMs.size(); ++i) {
+      ImMessagePtr m = ImMessage::create(peer, {ImMessageBody::createWith(ImTextContent::create(QString::number(i)))});
+      m->setChatType(type);
+      m->setTimeMs(timesMs[i]);
+      EXPECT_TRUE(zhang->chatService().insertLocalMessage(m));
+      out << m;
+    }
+    return out;
+  }
+  // Lets the history queue and what it hands to the main thread finish.
+  static void settle(ChatViewController *chat) {
+    for (int i = 0; i < 4; ++i) {
+      chat->waitForMessageQueue();
+      QCoreApplication::processEvents();
+    }
+  }
+  ChatViewController *open(const QString &peer, int type = ChatViewController::Chat) {
+    auto *chat = ChatViewController::initWithChatter(peer, type, {});
+    nav->pushViewController(chat, false);
+    settle(chat);
+    return chat;
+  }
+  void clearConversation(const QString &peer) { zhang->chatService().removeConversation(peer, true); }
+
+  std::unique_ptr<ui::Window> window;
+  ui::ViewController *root = nullptr;
+  ui::NavigationController *nav = nullptr;
+  const qint64 t0 = 1699990000000;  // before the suite clock's now
+};
+
+TEST_F(ChatScreenTest, EmptyHistoryAndPullingDownOnlyEndsTheRefresh) {
+  clearConversation(imseed::kLi.cruID);
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  EXPECT_TRUE(chat->dataSource().isEmpty());
+  EXPECT_EQ(chat->tableView()->numberOfRowsInSection(0), 0);
+  chat->onRefreshStart(chat->slimeView());
+  settle(chat);
+  EXPECT_TRUE(chat->messages().isEmpty());
+  EXPECT_FALSE(chat->slimeView()->isRefreshing());
+}
+
+TEST_F(ChatScreenTest, TimeRowsFollowTheSixtySecondRule) {
+  struct Case {
+    const char *name;
+    QList<qint64> offsetsMs;
+    QStringList shape;
+  };
+  const Case cases[] = {
+      {"60 seconds share a row", {0, 60000}, {"T", "0", "1"}},
+      {"61 seconds get two", {0, 61000}, {"T", "0", "T", "1"}},
+      {"out of order gets its own", {600000, 0}, {"T", "0", "T", "1"}},
+      {"chains measure from the last row", {0, 50000, 100000}, {"T", "0", "1", "T", "2"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // A fresh screen has made no time row yet.
+    auto *fresh = ChatViewController::initWithChatter(QStringLiteral("nobody"), 0, {});
+    EXPECT_FALSE(fresh->chatTagDate().isValid());
+    ImMessageList ordered;
+    for (int i = 0; i < c.offsetsMs.size(); ++i) {
+      ImMessagePtr m = ImMessage::create("x", {ImMessageBody::createWith(ImTextContent::create(QString::number(i)))});
+      m->setTimeMs(t0 + c.offsetsMs[i]);
+      ordered << m;
+    }
+    EXPECT_EQ(rowShape(fresh->formatMessages(ordered)), c.shape);
+    delete fresh;
+  }
+}
+
+TEST_F(ChatScreenTest, FirstPageIsTheNewestTwentyAndOlderPagesKeepTheTopRow) {
+  clearConversation(imseed::kLi.cruID);
+  QList<qint64> times;
+  for (int i = 0; i < 45; ++i) times << t0 + qint64(i) * 120000;  // a time row each
+  store(imseed::kLi.cruID, times);
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  ASSERT_EQ(chat->messages().size(), 20);
+  EXPECT_EQ(chat->messages().first()->firstBody().text, QStringLiteral("25"));
+  EXPECT_EQ(chat->messages().last()->firstBody().text, QStringLiteral("44"));
+  EXPECT_EQ(chat->dataSource().size(), 40);
+  // The first page scrolls to the last row.
+  const QRect last = chat->tableView()->rectForRowAtIndexPath(ui::IndexPath::indexPathForRow(39, 0));
+  EXPECT_GE(chat->tableView()->contentOffset().y() + chat->tableView()->viewport()->height(), last.bottom());
+
+  chat->onRefreshStart(chat->slimeView());
+  settle(chat);
+  ASSERT_EQ(chat->messages().size(), 40);
+  EXPECT_EQ(chat->messages().first()->firstBody().text, QStringLiteral("5"));
+  ASSERT_EQ(chat->dataSource().size(), 80);
+  // The row just above the one that was on top sits at the top now.
+  const QRect kept = chat->tableView()->rectForRowAtIndexPath(ui::IndexPath::indexPathForRow(39, 0));
+  EXPECT_EQ(chat->tableView()->contentOffset().y(), kept.top());
+  EXPECT_EQ(chat->dataSource()[40].timeText.isEmpty(), false);
+  EXPECT_EQ(chat->dataSource()[41].model->message->firstBody().text, QStringLiteral("25"));
+  // The tag follows the newest loaded message, so a new one 30 s later shares its row.
+  ImMessagePtr next = store(imseed::kLi.cruID, {times.last() + 30000}).first();
+  chat->addMessage(next);
+  settle(chat);
+  EXPECT_EQ(chat->dataSource().size(), 81);
+  EXPECT_EQ(chat->messages().last(), next);
+}
+
+TEST_F(ChatScreenTest, TheSeamShowsOneTimeRowForTheSameMinute) {
+  clearConversation(imseed::kLi.cruID);
+  // 21 messages: the oldest and the next one fall in the same minute, so
+  // both pages start with the same time text.
+  const qint64 minute = t0 - t0 % 60000;
+  QList<qint64> times{minute};
+  for (int i = 1; i <= 20; ++i) times << minute + 20000 + qint64(i - 1) * 1000;
+  store(imseed::kLi.cruID, times);
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  ASSERT_EQ(chat->dataSource().size(), 21);
+  ASSERT_TRUE(chat->dataSource().first().isTime());
+  const QString onScreen = chat->dataSource().first().timeText;
+  chat->onRefreshStart(chat->slimeView());
+  settle(chat);
+  const QStringList shape = rowShape(chat->dataSource());
+  ASSERT_EQ(shape.size(), 22);
+  EXPECT_EQ(shape.mid(0, 3), (QStringList{"T", "0", "1"}));
+  EXPECT_EQ(shape.count("T"), 1);
+  EXPECT_EQ(chat->dataSource().first().timeText, onScreen);
+}
+
+TEST_F(ChatScreenTest, RowRebuildsOnlyForItsOwnConversation) {
+  clearConversation(imseed::kLi.cruID);
+  const ImMessageList stored = store(imseed::kLi.cruID, {t0});
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  ASSERT_EQ(chat->dataSource().size(), 2);
+  const MessageModelPtr before = chat->dataSource()[1].model;
+
+  // A message of another conversation with the same id changes nothing.
+  ImMessagePtr other = ImMessage::create(imseed::kWang.cruID, {ImMessageBody::createWith(ImTextContent::create("x"))});
+  other->setTimeMs(t0);
+  zhang->chatService().insertLocalMessage(other);
+  chat->reloadTableViewDataWithMessage(other);
+  settle(chat);
+  EXPECT_EQ(chat->dataSource()[1].model, before);
+
+  chat->reloadTableViewDataWithMessage(stored.first());
+  settle(chat);
+  EXPECT_NE(chat->dataSource()[1].model, before);
+  EXPECT_EQ(chat->dataSource()[1].model->messageId(), stored.first()->msgId());
+}
+
+TEST_F(ChatScreenTest, PicturesWithoutThumbnailDownloadAndFailuresShowTheHint) {
+  // Li sends a picture: Zhang's copy starts without its thumbnail (state 3).
+  // The host stamps it with the real time, which the screen's "now" must pass.
+  clock->setNow(double(QDateTime::currentSecsSinceEpoch() + 3600));
+  QImage picture(64, 48, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  ChatSendHelper::setChatService(&li->chatService());
+  const ImMessagePtr sent = ChatSendHelper::sendImageMessageWithImage(picture, imseed::kZhang.cruID, false, false, {});
+  ChatSendHelper::setChatService(&zhang->chatService());
+  ASSERT_TRUE(waitFor([&] {
+    for (const ImMessagePtr &m : zhangLog->received)
+      if (m->msgId() == sent->msgId()) return true;
+    return false;
+  }));
+  ImConversationPtr withLi = zhang->chatService().openConversation(imseed::kLi.cruID, ImChatType::Chat);
+  ASSERT_EQ(withLi->lastMessage()->firstBody().thumbnailState, ImAttachmentState::NotDownloaded);
+
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  const bool shown = waitFor([&] {
+    settle(chat);
+    const ImMessagePtr last = withLi->lastMessage();
+    return last && last->firstBody().thumbnailState == ImAttachmentState::Done &&
+           !chat->dataSource().last().model->thumbnailImage.isNull();
+  });
+  ASSERT_TRUE(shown) << int(withLi->lastMessage()->firstBody().thumbnailState) << " "
+                     << chat->dataSource().size() << " " << chatScreenHints(window.get()).join(",").toStdString();
+  EXPECT_FALSE(chatScreenHints(window.get()).contains(QStringLiteral("缩略图下载失败")));
+  nav->popToRootViewController(false);
+
+  // A thumbnail that cannot be fetched (state 2) tries again and fails with the hint.
+  ImMessagePtr broken = ImMessage::create(imseed::kWang.cruID, {ImMessageBody::createWith(ImTextContent::create("p"))});
+  ImMessageBody body = sent->firstBody();
+  body.thumbnailState = ImAttachmentState::Failed;
+  body.thumbnailRemoteUrl = QStringLiteral("http://127.0.0.1:%1/im/files/00000000000000000000000000000000").arg(standin->httpPort());
+  body.remoteUrl = body.thumbnailRemoteUrl;
+  body.thumbnailFile.clear();
+  broken->setBody(0, body);
+  broken->setTimeMs(t0);
+  ASSERT_TRUE(zhang->chatService().insertLocalMessage(broken));
+  ChatViewController *wang = open(imseed::kWang.cruID);
+  ASSERT_TRUE(waitFor([&] {
+    settle(wang);
+    return chatScreenHints(window.get()).contains(QStringLiteral("缩略图下载失败"));
+  }));
+}
+
+TEST_F(ChatScreenTest, DraftIsShownOnceGrownStoredOnLeavingAndKeptOnOtherExits) {
+  const QString key = ChatDraft::keyForChatter(imseed::kLi.cruID);
+  EXPECT_EQ(key, QStringLiteral("chatter:100231_1002417"));
+  Preferences::standard().setString(key, QStringLiteral("第一行\n第二行\n第三行"));
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  EXPECT_EQ(chat->inputTextView()->toPlainText(), QStringLiteral("第一行\n第二行\n第三行"));
+  EXPECT_GT(chat->chatToolBar()->height(), int(ChatViewController::kToolBarDefaultHeight));
+  EXPECT_EQ(chat->chatToolBar()->geometry().bottom() + 1, chat->view()->height());
+  // Consumed on opening.
+  EXPECT_EQ(Preferences::standard().stringForKey(key), QString());
+
+  // The back button stores what is typed.
+  chat->inputTextView()->setPlainText(QStringLiteral("还没发"));
+  chat->navigationItem()->leftBarButtonItem()->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Preferences::standard().stringForKey(key), QStringLiteral("还没发"));
+
+  // An empty input replaces the older draft.
+  chat = open(imseed::kLi.cruID);
+  EXPECT_EQ(chat->inputTextView()->toPlainText(), QStringLiteral("还没发"));
+  // One line: the bar at its default height at the bottom, the table above it.
+  EXPECT_EQ(chat->chatToolBar()->height(), int(DXMessageToolBar::defaultHeight()));
+  EXPECT_EQ(chat->chatToolBar()->delegate(), chat);
+  auto *more = qobject_cast<DXChatBarMoreView *>(chat->chatToolBar()->moreView());
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(more->delegate(), chat);
+  EXPECT_EQ(chat->tableView()->QWidget::geometry().bottom() + 1, chat->chatToolBar()->geometry().top());
+  // Sending comes later: the send button leaves the text where it is.
+  chat->chatToolBar()->sendButton()->click();
+  EXPECT_EQ(chat->inputTextView()->toPlainText(), QStringLiteral("还没发"));
+  chat->inputTextView()->clear();
+  chat->pop();
+  EXPECT_EQ(Preferences::standard().stringForKey(key), QString());
+
+  // Closed without the back button (popped to an earlier page): still kept.
+  chat = open(imseed::kLi.cruID);
+  chat->inputTextView()->setPlainText(QStringLiteral("切走了"));
+  nav->popToRootViewController(false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Preferences::standard().stringForKey(key), QStringLiteral("切走了"));
+}
+
+TEST_F(ChatScreenTest, VisibilityMarksReadAndFollowsCalls) {
+  // Li's message waits unread in Zhang's store.
+  const ImMessagePtr sent = sendAndWait(*li, imseed::kZhang.cruID, ImMessageBody::createWith(ImTextContent::create("在吗")));
+  ASSERT_TRUE(waitFor([&] { return zhangLog->received.size() >= 1; }));
+  ImConversationPtr withLi = zhang->chatService().openConversation(imseed::kLi.cruID, ImChatType::Chat);
+  ASSERT_GT(withLi->unreadTotal(), 0);
+
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  EXPECT_EQ(withLi->unreadTotal(), 0);
+  EXPECT_FALSE(chat->isInvisible());
+
+  NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("callOutWithChatter"),
+                                                           QVariant(QVariantMap{{"chatter", "x"}}));
+  EXPECT_TRUE(chat->isInvisible());
+  NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("callControllerClose"));
+  EXPECT_FALSE(chat->isInvisible());
+
+  // Covered by another page: invisible until it comes back.
+  auto *other = new ui::ViewController;
+  nav->pushViewController(other, false);
+  EXPECT_TRUE(chat->isInvisible());
+  nav->popViewController(false);
+  EXPECT_FALSE(chat->isInvisible());
+}
+
+TEST_F(ChatScreenTest, ProfileButtonOpensThePeerWithoutItsChatButtonAndGroupsGetTheirPage) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  ui::BarButtonItem *right = chat->navigationItem()->rightBarButtonItem();
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(right->title(), QStringLiteral("资料"));
+  right->trigger();
+  auto *page = qobject_cast<PersonShowDetailViewController *>(nav->topViewController());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->userCRUID(), imseed::kLi.cruID);
+  EXPECT_TRUE(page->donotShowChatButton());
+  nav->popToRootViewController(false);
+
+  ChatViewController *group = open(kSharedGroup, ChatViewController::GroupChat);
+  group->setIsQZQ(true);
+  group->setCircleID(QStringLiteral("301"));
+  EXPECT_TRUE(group->navigationItem()->rightBarButtonItem()->title().isEmpty());
+  group->navigationItem()->rightBarButtonItem()->trigger();
+  auto *manage = qobject_cast<GroupManageViewController *>(nav->topViewController());
+  ASSERT_NE(manage, nullptr);
+  EXPECT_EQ(manage->groupID(), kSharedGroup);
+  EXPECT_TRUE(manage->isQZQ());
+  EXPECT_EQ(manage->circleID(), QStringLiteral("301"));
+  ASSERT_TRUE(waitFor([&] { return manage->group().memberAccounts.size() == 2; }));
+  EXPECT_TRUE(manage->titleLabel()->text().startsWith(QStringLiteral("诚信商友会")));
+  EXPECT_EQ(manage->membersTable()->numberOfRowsInSection(0), 2);
+  // The rename notification retitles the chat.
+  NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("didChangeGroupName"), QVariant(QStringLiteral("新群名")));
+  EXPECT_EQ(group->title(), QStringLiteral("新群名"));
+}
+
+TEST_F(ChatScreenTest, ReleasingAChatRoomScreenRemovesItsConversationOthersKeepTheirs) {
+  store(QStringLiteral("room42"), {t0}, ImChatType::ChatRoom);
+  store(imseed::kLi.cruID, {t0});
+  for (int type : {int(ChatViewController::ChatRoom), int(ChatViewController::Chat)}) {
+    const QString peer = type == ChatViewController::ChatRoom ? QStringLiteral("room42") : imseed::kLi.cruID;
+    SCOPED_TRACE(peer.toStdString());
+    auto *chat = ChatViewController::initWithChatter(peer, type);
+    chat->loadViewIfNeeded();
+    settle(chat);
+    EXPECT_EQ(EMCDDeviceManager::sharedInstance().delegate(), chat);
+    delete chat;
+    EXPECT_EQ(EMCDDeviceManager::sharedInstance().delegate(), nullptr);
+    const auto gone = [&] {
+      for (const ImConversationPtr &c : zhang->chatService().conversationList())
+        if (c->peer() == peer) return false;
+      return true;
+    };
+    if (type == ChatViewController::ChatRoom) {
+      EXPECT_TRUE(waitFor(gone));
+    } else {
+      QCoreApplication::processEvents();
+      EXPECT_FALSE(gone());
+    }
+  }
+}
+
+TEST_F(ChatScreenTest, BecomingActiveRebuildsTheRows) {
+  clearConversation(imseed::kLi.cruID);
+  store(imseed::kLi.cruID, {t0, t0 + 1000});
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  ASSERT_EQ(chat->dataSource().size(), 3);
+  const MessageModelPtr before = chat->dataSource()[1].model;
+  ui::Application::shared().setApplicationState(ui::Application::State::Background);
+  ui::Application::shared().setApplicationState(ui::Application::State::Active);
+  EXPECT_EQ(chat->dataSource().size(), 3);
+  EXPECT_NE(chat->dataSource()[1].model, before);
+}
+
+TEST_F(ChatScreenTest, OperationsNothingReachesDoWhatTheySay) {
+  // back: a conversation without messages is removed, its stack popped.
+  clearConversation(QStringLiteral("300001"));
+  ChatViewController *chat = open(QStringLiteral("300001"));
+  EXPECT_EQ(chat->conversationType(), 0);
+  chat->back();
+  EXPECT_EQ(nav->viewControllers().size(), 1);
+  for (const ImConversationPtr &c : zhang->chatService().conversationList()) EXPECT_NE(c->peer(), QStringLiteral("300001"));
+
+  auto *robot = ChatViewController::initWithChatterIsGroup(QStringLiteral("robot_xiaocheng"), true);
+  EXPECT_TRUE(robot->isChatGroup());
+  EXPECT_EQ(robot->messageType(), ImChatType::GroupChat);
+  robot->setIsInvisible(true);
+  robot->hideImagePicker();
+  EXPECT_FALSE(robot->isInvisible());
+  delete robot;
+  auto *room = ChatViewController::initWithChatter(QStringLiteral("room7"), 5);
+  EXPECT_EQ(room->messageType(), ImChatType::Chat);
+  delete room;
+
+  EMNavigationController stack(new ui::ViewController);
+  stack.pushViewController(new ui::ViewController, false);
+  EXPECT_EQ(stack.viewControllers().size(), 2);
+}
