@@ -2,12 +2,14 @@
 // pages, the swipe delete (also after a reload in between), and the post
 // window's actions on an own post.
 #include <QPushButton>
+#include <string_view>
 
 #include "ChatViewController.h"
 #include "MessageReadManager.h"
 #include "MyPublishedViewController.h"
 #include "ShowPushWindow.h"
 #include "SupplyAndNeedPaoPaoView.h"
+#include "SupplyPictureButton.h"
 #include "SupplyDetailViewController.h"
 #include "SupplyMemberListsFixture.h"
 #include "SupplyOrDemandAddressViewController.h"
@@ -205,14 +207,14 @@ TEST_F(MyPublishedTest, ThePostWindowOnAnOwnPost) {
   EXPECT_TRUE(view.isOwnPost());
   EXPECT_EQ(view.connectButton(), nullptr);
   EXPECT_EQ(view.reportButton(), nullptr);
-
+    const char *button;  // a caption, or "avatar" for the poster's picture
   struct Forward {
     const char *button;
     std::function<bool(ui::ViewController *)> opened;
   };
   const Forward forwards[] = {
       // The avatar of one's own post closes the window and opens nothing.
-      {"头像", [&](ui::ViewController *vc) { return vc == page; }},
+      {"avatar", [&](ui::ViewController *vc) { return vc == page; }},
       {"更多>>",
        [](ui::ViewController *vc) {
          auto *d = qobject_cast<SupplyDetailViewController *>(vc);
@@ -234,7 +236,8 @@ TEST_F(MyPublishedTest, ThePostWindowOnAnOwnPost) {
     tapRow0();
     ASSERT_TRUE(w->isVisible());
     EXPECT_EQ(w->data().value("ID"), 1);
-    QPushButton *b = w->buttonTitled(QString::fromUtf8(f.button));
+    QPushButton *b = std::string_view(f.button) == "avatar" ? w->popView1()->avatarButton()
+                                                            : w->buttonTitled(QString::fromUtf8(f.button));
     ASSERT_NE(b, nullptr);
     QTest::mouseClick(b, Qt::LeftButton);
     settle();
@@ -247,7 +250,8 @@ TEST_F(MyPublishedTest, ThePostWindowOnAnOwnPost) {
 
   // A picture opens the browser with its large version.
   tapRow0();
-  QTest::mouseClick(w->buttonTitled("图片1"), Qt::LeftButton);
+  ASSERT_FALSE(w->popView1()->pictureButtons().isEmpty());
+  QTest::mouseClick(w->popView1()->pictureButtons().first(), Qt::LeftButton);
   settle();
   MessageReadManager &m = MessageReadManager::defaultManager();
   ASSERT_EQ(m.numberOfPhotosInPhotoBrowser(m.photoBrowser()), 1);
