@@ -30,6 +30,7 @@
 
 class ImChatService;
 class ChatInputTextView;
+struct Notification;
 namespace Dispatch {
 class SerialQueue;
 }
@@ -236,6 +237,20 @@ class ChatViewController : public ImageViewController,
   // EMChatViewCellDelegate: burn-after-reading countdowns end with the next issue.
   void shouldDeleteCellModel(const MessageModelPtr &model) override {}
 
+  // Groups and calls (ChatViewGroupsAndCalls.cpp).
+  void didChangeGroupName(const QString &name);
+  void onGroupInfoUpdated(const ImGroup &group, const ImError &error) override;
+  void onGroupLeft(const ImGroup &group, int reason, const ImError &error) override;
+  void exitGroup();
+  void moreViewAudioCallAction(DXChatBarMoreView *moreView) override;
+  void moreViewVideoCallAction(DXChatBarMoreView *moreView) override;
+  // Only the screen that posted the request places the call.
+  void callOutWithChatter(const Notification &n);
+  void callControllerClose(const Notification &n);
+  void handleCallNotification(const Notification &n);
+  // Shows a call text to this chat's peer; the call screen stored it.
+  void insertCallMessage(const Notification &n);
+
  protected:
   ChatViewController(const QString &chatter, int conversationType);
 
@@ -245,7 +260,10 @@ class ChatViewController : public ImageViewController,
   void setupBarButtonItem();
   void restoreDraft();
   void storeDraft();
-  void observeCallNotifications();
+  // Groups and calls.
+  void observeCallRequests();
+  void observeGroupsAndCalls();
+  void postCallRequest(int type);
   void applyPage(const ImMessageList &page, const QList<ChatRow> &rows, bool append);
   void scrollToRowAtTop(int row);
   void layoutViews();

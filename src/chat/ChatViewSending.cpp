@@ -78,7 +78,7 @@ void ChatViewController::should_AT_SomeBody() {
 
 // ---------------------------------------------------------------- voice
 
-bool ChatViewController::canRecord() const { return AudioDevices::makeMicrophone() != nullptr; }
+bool ChatViewController::canRecord() const { return AudioDevices::hasMicrophone(); }
 
 void ChatViewController::didStartRecordingVoiceAction(QWidget *recordView) {
   if (!canRecord()) return;
