@@ -4,7 +4,6 @@
 #include <QMetaType>
 #include <QVariantMap>
 
-#include "AudioDevices.h"
 #include "CallOpener.h"
 #include "CallViewController.h"
 #include "ChatViewController.h"
