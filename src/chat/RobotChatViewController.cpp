@@ -1,6 +1,5 @@
 #include "RobotChatViewController.h"
 
-#include "ChatSendHelper.h"
 #include "EMChatViewBaseCell.h"
 #include "ChatMessageExt.h"
 
@@ -13,31 +12,7 @@ RobotChatViewController *RobotChatViewController::initWithChatter(const QString 
 
 QVariantMap RobotChatViewController::robotExtras() { return {{ChatMessageExt::kRobotMessage, true}}; }
 
-ImMessagePtr RobotChatViewController::added(const ImMessagePtr &message) {
-  if (message) addMessage(message);
-  return message;
-}
-
-ImMessagePtr RobotChatViewController::sendTextMessage(const QString &text) {
-  return added(ChatSendHelper::sendTextMessageWithString(text, chatter(), messageType(), false, robotExtras()));
-}
-
-ImMessagePtr RobotChatViewController::sendImageMessage(const QImage &image) {
-  return added(ChatSendHelper::sendImageMessageWithImage(image, chatter(), messageType(), false, robotExtras()));
-}
-
-ImMessagePtr RobotChatViewController::sendAudioMessage(const ImVoiceContent &voice) {
-  return added(ChatSendHelper::sendVoice(voice, chatter(), messageType(), false, robotExtras()));
-}
-
-ImMessagePtr RobotChatViewController::sendVideoMessage(const ImVideoContent &video) {
-  return added(ChatSendHelper::sendVideo(video, chatter(), messageType(), false, robotExtras()));
-}
-
-ImMessagePtr RobotChatViewController::sendLocationLatitude(double latitude, double longitude, const QString &address) {
-  return added(
-      ChatSendHelper::sendLocationLatitude(latitude, longitude, address, chatter(), messageType(), false, robotExtras()));
-}
+QVariantMap RobotChatViewController::sendExtras() const { return robotExtras(); }
 
 ui::TableViewCell *RobotChatViewController::cellForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &indexPath) {
   const QList<ChatRow> rows = dataSource();

@@ -1,19 +1,134 @@
 #pragma once
-// The page of one supply or demand post. First form: it keeps the post it
-// was opened with; its content, comments and actions come with the detail.
+// The page of one supply or demand post: poster and favourite, pictures,
+// content, place and date, the like / dislike / comment counts, the likers,
+// the comments and replies; the contact footer at the bottom and a comment
+// bar that rises with the keyboard. A tap on another member's comment
+// answers it; any scroll of the table goes back to commenting the post.
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include "BaseRootViewController.h"
+#include "CircleShuoShuoFooterView.h"
+#include "EmojiKeyboard.h"
+#include "SupplyActionCell.h"
+#include "SupplyDetailFooterView.h"
+#include "SupplyHeaderCell.h"
+#include "SupplyImgsCell.h"
+#include "TableView.h"
 
-class SupplyDetailViewController : public BaseRootViewController {
+struct Notification;
+
+class SupplyDetailViewController : public BaseRootViewController,
+                                   public ui::TableViewDataSource,
+                                   public ui::TableViewDelegate,
+                                   public SupplyHeaderCellDelegate,
+                                   public SupplyImgCellDelegate,
+                                   public SupplyActionCellDelegate,
+                                   public SupplyDetailFooterViewDelegate,
+                                   public CircleShuoShuoFooterViewDelegate,
+                                   public EmojiKeyboardListener {
   Q_OBJECT
  public:
-  explicit SupplyDetailViewController(QObject *parent = nullptr);
-  void viewDidLoad() override;
+  static const QString kDetailPath;     // "api/ViewData/Get_SupplyDemand"
+  static const QString kReplyOwnerHint;  // "回复楼主"
 
+  explicit SupplyDetailViewController(QObject *parent = nullptr);
+  ~SupplyDetailViewController() override;
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  // ---- records and lists ----
   QVariantMap supplyDic() const { return supplyDic_; }
   void setSupplyDic(const QVariantMap &post) { supplyDic_ = post; }
+  QVariantMap supplyDetailDic() const { return supplyDetailDic_; }
+  // Keeps the detail record, reloads the table and hands it to the footer.
+  void setSupplyDetailDic(const QVariantMap &detail);
+  QVariantList giveYesArray() const { return giveYesArray_; }
+  QVariantList PLMutableArr() const { return PLMutableArr_; }
+  QStringList supplyDetailTitleArr() const { return supplyDetailTitleArr_; }
+  QStringList supplyDetailDetailArr() const { return supplyDetailDetailArr_; }
+  QVariantList actionMutableArr() const { return actionMutableArr_; }
+  QVariantList actionStatusArr() const { return actionStatusArr_; }
+  QStringList reportArr() const { return reportArr_; }
+  int sendType() const { return sendType_; }
+  int selectedRow() const { return selectedRow_; }
+  bool showEmojiKeyboard() const { return showEmojiKeyboard_; }
+  bool isChangeKeyboard() const { return isChangeKeyboard_; }
+  int keyboardHeight() const { return keyboardHeight_; }
+
+  // ---- views, each made on first use ----
+  ui::TableView *supplyDetailTabel();
+  SupplyDetailFooterView *supplyDetailFooterView();
+  CircleShuoShuoFooterView *chatView();
+  EmojiKeyboard *isEmojiView();
+
+  // ---- loading ----
+  // The thirteen texts of the query for one post.
+  static QVariantMap detailQuery(const QString &cruid, const QString &postId);
+  void requestSupplyDetail();
+  // What the page does with a reply (an empty map when none came).
+  void handleDetailReply(const QVariant &reply);
+  // Rebuilds every list from a detail record.
+  void handleDataWithData(const QVariantMap &data);
+
+  // The bar's frame over a keyboard of this height, in screen points.
+  static QRectF chatViewFrameOverKeyboard(double keyboardHeight);
+  // The bar's frame at rest, just below the screen.
+  static QRectF chatViewRestingFrame();
+  // The bar's frame in screen points now.
+  QRect chatViewScreenFrame();
+
+  // ---- keyboard ----
+  void keyboardWasShown(const Notification &notification);
+  void keyboardWillBeHidden(const Notification &notification);
+
+  // ---- table ----
+  int numberOfSectionsInTableView(ui::TableView *tableView) override;
+  int numberOfRowsInSection(ui::TableView *tableView, int section) override;
+  ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+  double heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+  double heightForHeaderInSection(ui::TableView *tableView, int section) override { return 0; }
+  double heightForFooterInSection(ui::TableView *tableView, int section) override { return 0; }
+  void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+  void scrollViewDidScroll(ui::TableView *tableView) override;
+
+  // ---- pictures, bar and emoji ----
+  void imgButtonPressedWithTag(int index) override;
+  void emojiBtnPressed() override;
+  void onEmojiPicked(const QString &emoji) override;
+  void onDeletePressed() override;
 
  private:
+  void setNavigations();
+  void addSubviews();
+  void initData();
+  // The table, footer and resting bar at their screen frames.
+  void layoutSubviewsOnScreen();
+  // Places a child of the page at a frame given in screen points.
+  void setScreenFrame(QWidget *w, const QRectF &screenFrame);
+  QVariantList flagsOrBlanks() const;
+
   QVariantMap supplyDic_;
+  QVariantMap supplyDetailDic_;
+  QVariantList giveYesArray_;
+  QVariantList PLMutableArr_;
+  QStringList supplyDetailTitleArr_;
+  QStringList supplyDetailDetailArr_;
+  QVariantList actionMutableArr_;
+  QVariantList actionStatusArr_;
+  QStringList reportArr_;
+  int sendType_ = 0;
+  int selectedRow_ = -1;
+  bool showEmojiKeyboard_ = false;
+  bool isChangeKeyboard_ = false;
+  int keyboardHeight_ = 0;
+
+  QPointer<ui::TableView> supplyDetailTabel_;
+  QPointer<SupplyDetailFooterView> supplyDetailFooterView_;
+  QPointer<CircleShuoShuoFooterView> chatView_;
+  QPointer<EmojiKeyboard> isEmojiView_;
 };

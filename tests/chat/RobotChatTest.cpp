@@ -85,7 +85,7 @@ TEST_F(RobotChatTest, EverySendCarriesTheRobotMarkerAsABooleanAndNothingElse) {
       {"image", chat->sendImageMessage(picture)},
       {"voice", chat->sendAudioMessage(voice)},
       {"video", chat->sendVideoMessage(ImVideoContent::fromPath(file("v.mp4", QByteArray(64, '\0')), "video.mp4", 1))},
-      {"location", chat->sendLocationLatitude(39.9, 116.4, QStringLiteral("北京"))},
+      {"location", chat->sendLocationMessage(39.9, 116.4, QStringLiteral("北京"))},
   };
   for (const auto &s : sends) {
     SCOPED_TRACE(s.name);

@@ -24,5 +24,6 @@ void registerAllRoutes(Standin &standin) {
   registerImStateRoutes(standin);
   registerImListRoutes(standin);
   registerSupplyRoutes(standin);
+  registerSupplyMemberRoutes(standin);
   registerUnservedPaths(standin);
 }

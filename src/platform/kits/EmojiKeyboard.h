@@ -3,6 +3,7 @@
 // emoji keys and a delete key, 216 points high like the phone keyboard. It
 // only reports keys; the page changes its own text.
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -31,6 +32,11 @@ class EmojiKeyboard : public QWidget {
   void setListener(EmojiKeyboardListener *listener) { listener_ = listener; }
   EmojiKeyboardListener *listener() const { return listener_; }
 
+  // The input this keyboard serves; a page shows it in the keyboard's place
+  // with ui::Keyboard::setInputView(targetInput(), keyboard). Not owned.
+  QWidget *targetInput() const { return targetInput_; }
+  void setTargetInput(QWidget *input) { targetInput_ = input; }
+
   const QStringList &emoji() const { return emoji_; }
   QAbstractButton *keyForEmoji(int index) const { return keys_.value(index); }
   QAbstractButton *deleteKey() const { return deleteKey_; }
@@ -48,6 +54,7 @@ class EmojiKeyboard : public QWidget {
   void layoutKeys();
 
   EmojiKeyboardListener *listener_ = nullptr;
+  QPointer<QWidget> targetInput_;
   QStringList emoji_;
   QScrollArea *scroll_ = nullptr;
   QWidget *grid_ = nullptr;

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
+#include <QHash>
 
 #include "NotificationCenter.h"
 #include "Screen.h"
@@ -13,6 +15,34 @@ namespace ui {
 
 namespace {
 bool keyboardVisible = false;
+// The frame last announced while shown, and the input view on screen.
+QRectF keyboardShownFrame;
+QPointer<QWidget> keyboardShownView;
+// Each input's own view; an entry leaves with its input.
+QHash<const QWidget *, QPointer<QWidget>> &keyboardInputViews() {
+  static QHash<const QWidget *, QPointer<QWidget>> views;
+  return views;
+}
+
+QWidget *keyboardInputViewOf(const QWidget *input) {
+  if (!input) return nullptr;
+  return keyboardInputViews().value(input).data();
+}
+
+// Puts the input's own view where the keyboard stands, on the input's window.
+void keyboardPlaceInputView(QWidget *input, const QRectF &frame) {
+  QWidget *view = keyboardInputViewOf(input);
+  if (keyboardShownView && keyboardShownView != view) keyboardShownView->hide();
+  keyboardShownView = view;
+  if (!view) return;
+  QWidget *top = input->window();
+  if (view->window() != top) view->setParent(top);
+  QWidget *parent = view->parentWidget();
+  const QPoint origin = parent ? parent->mapFrom(top, frame.topLeft().toPoint()) : frame.topLeft().toPoint();
+  view->setGeometry(QRect(origin, frame.size().toSize()));
+  view->show();
+  view->raise();
+}
 
 bool keyboardTakesText(const QWidget *w) {
   if (!w) return false;
@@ -36,14 +66,27 @@ void keyboardPost(const char *will, const char *did, const QRectF &begin, const 
 
 void keyboardFocusChanged(QWidget *, QWidget *now) {
   const bool wantsKeyboard = keyboardTakesText(now);
-  if (wantsKeyboard == keyboardVisible) return;
+  const QRectF frame = wantsKeyboard ? Keyboard::shownFrameFor(now) : QRectF();
+  // Focus moving between inputs with keyboards of different heights shows
+  // the new one, as a phone does.
+  if (wantsKeyboard == keyboardVisible && (!wantsKeyboard || frame == keyboardShownFrame)) {
+    if (wantsKeyboard) keyboardPlaceInputView(now, frame);
+    return;
+  }
+  const QRectF before = keyboardVisible ? keyboardShownFrame : Keyboard::hiddenFrame();
   keyboardVisible = wantsKeyboard;
-  if (keyboardVisible)
-    keyboardPost("UIKeyboardWillShowNotification", "UIKeyboardDidShowNotification", Keyboard::hiddenFrame(),
-         Keyboard::shownFrame());
-  else
-    keyboardPost("UIKeyboardWillHideNotification", "UIKeyboardDidHideNotification", Keyboard::shownFrame(),
-         Keyboard::hiddenFrame());
+  if (keyboardVisible) {
+    keyboardShownFrame = frame;
+    keyboardPost("UIKeyboardWillShowNotification", "UIKeyboardDidShowNotification", before, frame);
+    // After the notifications: observers may size the view as they lay out.
+    keyboardPlaceInputView(now, frame);
+  } else {
+    if (keyboardShownView) keyboardShownView->hide();
+    keyboardShownView = nullptr;
+    const QRectF hidden(0, Screen::height(), Screen::width(), before.height());
+    keyboardShownFrame = QRectF();
+    keyboardPost("UIKeyboardWillHideNotification", "UIKeyboardDidHideNotification", before, hidden);
+  }
 }
 }  // namespace
 
@@ -61,5 +104,27 @@ QRectF Keyboard::shownFrame() {
 }
 
 QRectF Keyboard::hiddenFrame() { return {0, Screen::height(), Screen::width(), kHeight}; }
+
+void Keyboard::setInputView(QWidget *input, QWidget *view) {
+  if (!input) return;
+  auto &views = keyboardInputViews();
+  if (!view) {
+    views.remove(input);
+    return;
+  }
+  if (!views.contains(input))
+    QObject::connect(input, &QObject::destroyed, [input] { keyboardInputViews().remove(input); });
+  views.insert(input, view);
+  if (view && view != keyboardShownView) view->hide();
+}
+
+QWidget *Keyboard::inputView(const QWidget *input) { return keyboardInputViewOf(input); }
+
+QRectF Keyboard::shownFrameFor(const QWidget *input) {
+  const QWidget *view = keyboardInputViewOf(input);
+  if (!view) return shownFrame();
+  const double h = view->height();
+  return {0, Screen::height() - h, Screen::width(), h};
+}
 
 }  // namespace ui

@@ -5,6 +5,8 @@
 // duration and animation curve.
 #include <QRectF>
 
+class QWidget;
+
 namespace ui {
 
 class Keyboard {
@@ -21,6 +23,15 @@ class Keyboard {
   // Frame of the keyboard when shown / when hidden, in window points.
   static QRectF shownFrame();
   static QRectF hiddenFrame();
+
+  // A text input may carry its own view shown in the keyboard's place, at
+  // the bottom of the window at the view's own height, while the input has
+  // the focus; the notifications then carry that view's frame. Null gives
+  // the system keyboard back. Neither input nor view is owned.
+  static void setInputView(QWidget *input, QWidget *view);
+  static QWidget *inputView(const QWidget *input);
+  // The keyboard's frame when shown for this input (its input view's height).
+  static QRectF shownFrameFor(const QWidget *input);
 };
 
 }  // namespace ui

@@ -89,3 +89,66 @@ TEST(KeyboardTest, FrameChangeComesFirstWithCurveAndDuration) {
     EXPECT_DOUBLE_EQ(info.value("UIKeyboardAnimationDurationUserInfoKey").toDouble(), 0.25);
   }
 }
+
+TEST(KeyboardTest, AnInputViewStandsInTheKeyboardsPlaceAtItsOwnHeight) {
+  ui::Window window;
+  auto *layout = new QVBoxLayout(&window);
+  auto *withView = new QLineEdit;
+  auto *plain = new QLineEdit;
+  auto *button = new QPushButton(QStringLiteral("确定"));
+  button->setFocusPolicy(Qt::StrongFocus);
+  layout->addWidget(withView);
+  layout->addWidget(plain);
+  layout->addWidget(button);
+  window.show();
+  window.activateWindow();
+  button->setFocus();
+  TestSupport::waitUntil([] { return !ui::Keyboard::isVisible(); });
+
+  QLabel panel(QStringLiteral("面板"));
+  panel.resize(100, 260);
+  ui::Keyboard::setInputView(withView, &panel);
+  EXPECT_EQ(ui::Keyboard::inputView(withView), &panel);
+  EXPECT_EQ(ui::Keyboard::inputView(plain), nullptr);
+
+  QObject owner;
+  QList<QPair<QString, QRectF>> seen;
+  for (const char *name : {"UIKeyboardWillShowNotification", "UIKeyboardWillHideNotification"})
+    NotificationCenter::defaultCenter().addObserver(&owner, QString::fromLatin1(name), [&](const Notification &n) {
+      seen.append({n.name, n.userInfo.value("UIKeyboardFrameEndUserInfoKey").toRectF()});
+    });
+  const double W = ui::Screen::width(), H = ui::Screen::height();
+
+  withView->setFocus();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return seen.size() == 1; }));
+  EXPECT_EQ(seen[0].first, "UIKeyboardWillShowNotification");
+  EXPECT_EQ(seen[0].second, QRectF(0, H - 260, W, 260));
+  EXPECT_TRUE(panel.isVisible());
+  EXPECT_EQ(panel.window(), &window);
+  EXPECT_EQ(QRect(panel.mapTo(&window, QPoint(0, 0)), panel.size()), QRectF(0, H - 260, W, 260).toRect());
+
+  // To an input with the system keyboard: shown again at its height.
+  plain->setFocus();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return seen.size() == 2; }));
+  EXPECT_EQ(seen[1].second, QRectF(0, H - ui::Keyboard::kHeight, W, ui::Keyboard::kHeight));
+  EXPECT_FALSE(panel.isVisible());
+
+  withView->setFocus();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return seen.size() == 3; }));
+  EXPECT_TRUE(panel.isVisible());
+  button->setFocus();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return seen.size() == 4; }));
+  EXPECT_EQ(seen[3].first, "UIKeyboardWillHideNotification");
+  EXPECT_EQ(seen[3].second.top(), H);
+  EXPECT_FALSE(panel.isVisible());
+
+  // Back to the system keyboard.
+  ui::Keyboard::setInputView(withView, nullptr);
+  withView->setFocus();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return seen.size() == 5; }));
+  EXPECT_DOUBLE_EQ(seen[4].second.height(), ui::Keyboard::kHeight);
+  EXPECT_FALSE(panel.isVisible());
+  button->setFocus();
+  TestSupport::waitUntil([] { return !ui::Keyboard::isVisible(); });
+  panel.setParent(nullptr);
+}

@@ -1,0 +1,150 @@
+#include "CircleShuoShuoFooterView.h"
+
+#include <QEvent>
+#include <QIcon>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTextEdit>
+#include <limits>
+
+#include "ImageNamed.h"
+#include "Screen.h"
+#include "Util.h"
+#include "ViewController.h"
+
+const QString CircleShuoShuoFooterView::kFirstHint = QStringLiteral("评论楼主");
+const QString CircleShuoShuoFooterView::kEmptyHint = QStringLiteral("说点什么吧！");
+
+namespace circlefooter {
+double s() { return ui::Screen::ratio(); }
+QFont textFont() {
+  QFont f;
+  f.setPixelSize(qMax(1, qRound(14 * s())));
+  return f;
+}
+}  // namespace circlefooter
+
+CircleShuoShuoFooterView::CircleShuoShuoFooterView(const QRect &frame, QWidget *parent) : QWidget(parent) {
+  setGeometry(frame);
+  setAttribute(Qt::WA_StyledBackground, true);
+  setObjectName(QStringLiteral("CircleShuoShuoFooterView"));
+  setStyleSheet(QStringLiteral("#CircleShuoShuoFooterView { background: white; border: 0.5px solid rgb(128,128,128); }"));
+
+  PLTF_ = new QTextEdit(this);
+  PLTF_->setAcceptRichText(false);
+  PLTF_->setFont(circlefooter::textFont());
+  PLTF_->setFrameShape(QFrame::NoFrame);
+  PLTF_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  PLTF_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  PLTF_->document()->setDocumentMargin(5);
+  PLTF_->setStyleSheet(QStringLiteral("QTextEdit { border: 0.4px solid rgb(128,128,128); border-radius: 3px; background: white; }"));
+  PLTF_->installEventFilter(this);
+  setTextQuietly(kFirstHint, true);
+  connect(PLTF_, &QTextEdit::textChanged, this, [this] {
+    if (!settingText_) textViewDidChange();
+  });
+
+  emojiBtn_ = new QPushButton(this);
+  emojiBtn_->setFlat(true);
+  emojiBtn_->setFocusPolicy(Qt::NoFocus);
+  setEmojiBackground(QStringLiteral("emoji"));
+  connect(emojiBtn_, &QPushButton::clicked, this, &CircleShuoShuoFooterView::emojiBtnPressed);
+
+  sendBtn_ = new QPushButton(QStringLiteral("发送"), this);
+  sendBtn_->setFocusPolicy(Qt::NoFocus);
+  sendBtn_->setStyleSheet(QStringLiteral("QPushButton { background: rgb(12,176,50); border-radius: 5px; color: white; }"
+                                         "QPushButton:disabled { color: rgb(200,230,205); }"));
+  connect(sendBtn_, &QPushButton::clicked, this, &CircleShuoShuoFooterView::sendBtnPressed);
+
+  // Added send, emoji, text: the text view is on top.
+  sendBtn_->raise();
+  emojiBtn_->raise();
+  PLTF_->raise();
+  setFrames();
+}
+
+void CircleShuoShuoFooterView::setEmojiBackground(const QString &name) {
+  emojiBackground_ = name;
+  emojiBtn_->setIcon(QIcon(QPixmap::fromImage(ui::Image::named(name))));
+}
+
+void CircleShuoShuoFooterView::setTextQuietly(const QString &text, bool grey) {
+  settingText_ = true;
+  PLTF_->setPlainText(text);
+  QPalette pal = PLTF_->palette();
+  pal.setColor(QPalette::Text, grey ? QColor(128, 128, 128) : QColor(Qt::black));
+  PLTF_->setPalette(pal);
+  PLTF_->setTextColor(pal.color(QPalette::Text));
+  settingText_ = false;
+}
+
+double CircleShuoShuoFooterView::textWidth() const {
+  return ui::Screen::width() - emojiBtn_->geometry().right() - 1 - 10 - 40 * circlefooter::s() - 5;
+}
+
+double CircleShuoShuoFooterView::measuredTextHeight() const {
+  const QString m = PLTF_->toPlainText() + (times_ == 0 ? QStringLiteral("M") : QStringLiteral("MM"));
+  return Util::sizeWithString(m, QSizeF(textWidth(), std::numeric_limits<double>::max()), circlefooter::textFont())
+      .height();
+}
+
+void CircleShuoShuoFooterView::setFrames() {
+  const double s = circlefooter::s();
+  // No size: the bar as laid out offers no emoji toggle.
+  emojiBtn_->setGeometry(0, 7, 0, 0);
+  const int emojiRight = emojiBtn_->x() + emojiBtn_->width();
+  const double w = textWidth();
+  textViewHeight_ = measuredTextHeight();
+  PLTF_->setGeometry(QRectF(emojiRight + 5, 5, w, textViewHeight_ + 10).toRect());
+  const double textRight = emojiRight + 5 + w;
+  sendBtn_->setGeometry(QRectF(textRight + 5, (textViewHeight_ + 20) / 2 - (14 * s + 10) / 2, 40 * s, 14 * s + 10)
+                            .toRect());
+}
+
+void CircleShuoShuoFooterView::setPlaceHolder(const QString &text) {
+  placeHolder_ = text;
+  setTextQuietly(text, true);
+  setFrames();
+}
+
+void CircleShuoShuoFooterView::textViewDidBeginEditing() { setTextQuietly(QString(), false); }
+
+void CircleShuoShuoFooterView::textViewDidChange() {
+  const double h = measuredTextHeight();
+  if (qFuzzyCompare(h + 1, textViewHeight_ + 1) || times_ >= 2) return;
+  ++times_;
+  const QRect old = geometry();
+  setGeometry(QRectF(0, old.y() + textViewHeight_ - h, ui::Screen::width(), h + 20).toRect());
+  textViewHeight_ = h;
+  // Lay out at the new height; the measure keeps the count it grew with.
+  const double s = circlefooter::s();
+  const double w = textWidth();
+  PLTF_->setGeometry(QRectF(emojiBtn_->x() + emojiBtn_->width() + 5, 5, w, h + 10).toRect());
+  sendBtn_->setGeometry(QRectF(PLTF_->geometry().right() + 1 + 5, (h + 20) / 2 - (14 * s + 10) / 2, 40 * s, 14 * s + 10)
+                            .toRect());
+}
+
+void CircleShuoShuoFooterView::textViewDidEndEditing() {
+  setFrames();
+  times_ = 0;
+}
+
+void CircleShuoShuoFooterView::sendBtnPressed() {
+  if (!placeHolder_.isNull() && placeHolder_ == PLTF_->toPlainText()) {
+    if (ui::ViewController *vc = ui::ViewController::currentViewController()) vc->showHint(kEmptyHint);
+    return;
+  }
+  if (delegate_) delegate_->sendBtnPressedWithString(PLTF_->toPlainText());
+}
+
+void CircleShuoShuoFooterView::emojiBtnPressed() {
+  if (delegate_) delegate_->emojiBtnPressed();
+}
+
+bool CircleShuoShuoFooterView::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == PLTF_) {
+    if (event->type() == QEvent::FocusIn) textViewDidBeginEditing();
+    else if (event->type() == QEvent::FocusOut) textViewDidEndEditing();
+  }
+  return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The comment bar under a post's page: a text view that grows with its text
+// (twice at most per editing), a send button and an emoji button. It sends
+// nothing itself: the text goes to the delegate, and the page that owns the
+// bar moves it with the keyboard and resets it after a send.
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+class QPushButton;
+class QTextEdit;
+
+class CircleShuoShuoFooterViewDelegate {
+ public:
+  virtual ~CircleShuoShuoFooterViewDelegate() = default;
+  // Never sent by the bar; pages answer it for their own use.
+  virtual void sendPLToBuildOwnerWithString(const QString &text) {}
+  virtual void emojiBtnPressed() {}
+  virtual void sendBtnPressedWithString(const QString &text) {}
+};
+
+class CircleShuoShuoFooterView : public QWidget {
+  Q_OBJECT
+ public:
+  static const QString kFirstHint;   // "评论楼主"
+  static const QString kEmptyHint;   // "说点什么吧！"
+
+  // initWithFrame:
+  explicit CircleShuoShuoFooterView(const QRect &frame = QRect(), QWidget *parent = nullptr);
+
+  CircleShuoShuoFooterViewDelegate *delegate() const { return delegate_; }
+  void setDelegate(CircleShuoShuoFooterViewDelegate *delegate) { delegate_ = delegate; }
+
+  QTextEdit *PLTF() const { return PLTF_; }
+  QPushButton *sendBtn() const { return sendBtn_; }
+  QPushButton *emojiBtn() const { return emojiBtn_; }
+  // The emoji button's background picture by name: "emoji" or "keyboard".
+  QString emojiBackground() const { return emojiBackground_; }
+  void setEmojiBackground(const QString &name);
+
+  // Unset (null) until a user of the bar sets it.
+  QString placeHolder() const { return placeHolder_; }
+  // Keeps the hint, puts it into the text view in grey and lays out again.
+  void setPlaceHolder(const QString &text);
+  int times() const { return times_; }
+  void setTimes(int times) { times_ = times; }
+  double textViewHeight() const { return textViewHeight_; }
+
+  // Lays the three views out inside the bar; the bar's frame stays.
+  void setFrames();
+
+  // Text view callbacks.
+  void textViewDidBeginEditing();
+  void textViewDidChange();
+  void textViewDidEndEditing();
+  bool textViewShouldChangeText(const QString &replacement) { return true; }
+
+  // Button actions.
+  void sendBtnPressed();
+  void emojiBtnPressed();
+
+  // The height of the text view's text (with a trailing "M", or "MM" once
+  // grown) wrapped in the text view's width.
+  double measuredTextHeight() const;
+  // The bar's width for the text view: W - emoji right - 10 - 40s - 5.
+  double textWidth() const;
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+ private:
+  void setTextQuietly(const QString &text, bool grey);
+
+  CircleShuoShuoFooterViewDelegate *delegate_ = nullptr;
+  QTextEdit *PLTF_;
+  QPushButton *emojiBtn_;
+  QPushButton *sendBtn_;
+  QString placeHolder_;
+  QString emojiBackground_;
+  int times_ = 0;
+  double textViewHeight_ = 0;
+  bool settingText_ = false;
+};

@@ -1,0 +1,187 @@
+// The stand-in's post detail (`type` "3"): the post with its likers,
+// dislikes and comments from the per-post state, the asking member's own
+// flags, the seeded activity, state kept across a restart, and unknown posts
+// or another member's "cruid" refused.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <cstring>
+#include <memory>
+
+#include "Clock.h"
+#include "Standin.h"
+#include "StandinLogin.h"
+#include "StandinSeed.h"
+#include "SupplyKit.h"
+#include "SupplyPostState.h"
+
+namespace {
+
+QJsonObject detailRoutesPost(int id, const char *cruid, const char *name, int sex) {
+  return QJsonObject{{"ID", id},          {"CRUID", cruid},  {"yl3", name},
+                     {"Title", "茶叶"},    {"Content", "明前龙井"}, {"yl1", 1},
+                     {"yl2", "13912345672"}, {"Sex", sex},        {"dataPublishPoint", "116.404,39.915"},
+                     {"dataPublishAddress", QJsonValue::Null},   {"Img", ""},
+                     {"ageMinutes", 5}};
+}
+
+class SupplyDetailRoutes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Clock::install(std::make_shared<VirtualClock>(1700000000.0));
+    // Post 6004 gets 4 likers at seeding (capped by the 3 other members),
+    // 6003 a dislike, 6002 two comments and a reply; 6000 nothing.
+    QJsonArray posts;
+    posts.append(detailRoutesPost(6002, "100231", "张伟", 0));
+    posts.append(detailRoutesPost(6003, "1002417", "李娜", 1));
+    posts.append(detailRoutesPost(6004, "10025839", "王芳", 1));
+    posts.append(detailRoutesPost(6000, "100264", "刘洋", 0));
+    QFile f(QDir(fixtures.path()).filePath("supply.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(posts).toJson());
+    f.close();
+    startHost();
+    zhang = signIn("13800138001", "zhangwei123");
+    li = signIn("13912345672", "lina888888");
+    ASSERT_FALSE(zhang.empty());
+    ASSERT_FALSE(li.empty());
+  }
+  void TearDown() override {
+    host.reset();
+    Clock::install(nullptr);
+  }
+
+  void startHost() {
+    QJsonArray members;
+    for (const auto &[phone, password, cruID] : {std::tuple{"13800138001", "zhangwei123", "100231"},
+                                                 std::tuple{"13912345672", "lina888888", "1002417"}})
+      members.append(QJsonObject{{"phone", phone}, {"password", password},
+                                 {"record", QJsonObject{{"cruID", cruID}, {"isOver", 1}}}});
+    host = StandinSeed::start(fixtures, state.path(), members);
+    ASSERT_TRUE(host);
+  }
+
+  std::string signIn(const char *phone, const char *password) {
+    const int bt = 3;
+    const auto coded = standinlogin::codedPassword(QString::fromLatin1(phone), QString::fromLatin1(password), bt);
+    if (!coded) return {};
+    httplib::Client http("127.0.0.1", host->httpPort());
+    const httplib::Headers headers{{"pu", phone}, {"cct", standinlogin::kCct.toStdString()}, {"bt", std::to_string(bt)},
+                                   {"at", std::to_string(bt + 8)}, {"pl", std::to_string(std::strlen(password))}};
+    auto res = http.Post(Standin::apiPrefix() + "Account/App_Login1", headers,
+                         httplib::Params{{"UserName", phone}, {"Password", coded->toStdString()}});
+    return res && res->has_header("Token") ? res->get_header_value("Token") : std::string();
+  }
+
+  // The detail query as the page sends it.
+  QJsonObject detail(const std::string &sdID, const std::string &cruid, const std::string &token) {
+    httplib::Params form{{"cruid", cruid}, {"sdID", sdID}, {"type", "3"}};
+    for (const char *empty : {"cTime", "cTimeType", "distance", "fbType", "fw", "keyword", "pageIndex", "platform",
+                              "po", "tType"})
+      form.emplace(empty, "");
+    httplib::Client http("127.0.0.1", host->httpPort());
+    auto res = http.Post(Standin::apiPrefix() + "api/ViewData/Get_SupplyDemand", httplib::Headers{{"token", token}}, form);
+    EXPECT_TRUE(res);
+    if (!res) return {};
+    return QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object();
+  }
+
+  static QStringList idsOf(const QJsonArray &list, const char *key) {
+    QStringList out;
+    for (const QJsonValue &v : list) out << v.toObject().value(QLatin1String(key)).toVariant().toString();
+    return out;
+  }
+
+  QTemporaryDir fixtures, state;
+  std::unique_ptr<Standin> host;
+  std::string zhang, li;
+};
+
+TEST_F(SupplyDetailRoutes, AnswersThePostWithItsSeededActivity) {
+  struct Case {
+    const char *id;
+    int likes, dislikes, comments, sex;
+  };
+  const Case cases[] = {{"6002", 2, 0, 3, 1}, {"6003", 3, 1, 0, 0}, {"6004", 3, 0, 2, 0}, {"6000", 0, 0, 0, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.id);
+    const QJsonObject r = detail(c.id, "100231", zhang);
+    ASSERT_EQ(r.value("Result").toInt(), 1);
+    const QJsonObject post = r.value("Data").toObject();
+    EXPECT_EQ(post.value("ID").toVariant().toString(), c.id);
+    EXPECT_EQ(post.value("Content").toString(), "明前龙井");
+    EXPECT_FALSE(post.value("create_Time").toString().isEmpty());
+    EXPECT_EQ(post.value("sex").toInt(), c.sex) << "the detail's 0 is a woman, the list's 0 a man";
+    EXPECT_EQ(post.value("ZanList").toArray().size(), c.likes);
+    EXPECT_EQ(post.value("DespiseList").toArray().size(), c.dislikes);
+    EXPECT_EQ(post.value("DiscussList").toArray().size(), c.comments);
+    const QString poster = post.value("CRUID").toString();
+    EXPECT_FALSE(idsOf(post.value("ZanList").toArray(), "CRUID").contains(poster)) << "posters do not like their own";
+    for (const QJsonValue &v : post.value("ZanList").toArray()) EXPECT_FALSE(v.toObject().value("CRUName").toString().isEmpty());
+    for (const char *flag : {"IsLike", "IsDespise", "IsCollect"}) EXPECT_TRUE(post.value(QLatin1String(flag)).isDouble());
+  }
+  // 6002: two comments, the poster answering the first.
+  const QJsonArray comments = detail("6002", "100231", zhang).value("Data").toObject().value("DiscussList").toArray();
+  ASSERT_EQ(comments.size(), 3);
+  const QJsonObject first = comments[0].toObject(), reply = comments[1].toObject();
+  EXPECT_EQ(first.value("byDiscussCRUID").toString(), "");
+  EXPECT_EQ(reply.value("DiscussCRUID").toString(), "100231");
+  EXPECT_EQ(reply.value("byDiscussCRUID").toString(), first.value("DiscussCRUID").toString());
+  EXPECT_EQ(reply.value("byDiscussCRUName").toString(), first.value("DiscussCRUName").toString());
+  EXPECT_FALSE(reply.value("discussContent").toString().isEmpty());
+  EXPECT_NE(first.value("ID"), reply.value("ID"));
+}
+
+TEST_F(SupplyDetailRoutes, FlagsAreTheAskingMembersAndStateOutlivesARestart) {
+  StandinStore &store = host->store();
+  ASSERT_TRUE(supplypoststate::setLiked(store, "6000", {"100231", "张伟"}, true));
+  EXPECT_FALSE(supplypoststate::setLiked(store, "6000", {"100231", "张伟"}, true)) << "already liked";
+  ASSERT_TRUE(supplypoststate::setDisliked(store, "6000", {"1002417", "李娜"}, true));
+  ASSERT_TRUE(supplykit::setCollected(store, "1002417", "6000", true));
+  const qint64 comment = supplypoststate::addComment(store, "6000", {"1002417", "李娜"}, {}, "还有吗？");
+  ASSERT_GT(comment, 0);
+  ASSERT_GT(supplypoststate::addComment(store, "6000", {"100264", "刘洋"}, {"1002417", "李娜"}, "有"), comment);
+  EXPECT_FALSE(supplypoststate::removeComment(store, "6000", QString::number(comment), "100231"))
+      << "only the writer removes a comment";
+
+  host.reset();
+  startHost();
+  zhang = signIn("13800138001", "zhangwei123");
+  li = signIn("13912345672", "lina888888");
+
+  const QJsonObject forZhang = detail("6000", "100231", zhang).value("Data").toObject();
+  EXPECT_EQ(forZhang.value("IsLike").toInt(), 1);
+  EXPECT_EQ(forZhang.value("IsDespise").toInt(), 0);
+  EXPECT_EQ(forZhang.value("IsCollect").toInt(), 0);
+  const QJsonObject forLi = detail("6000", "1002417", li).value("Data").toObject();
+  EXPECT_EQ(forLi.value("IsLike").toInt(), 0);
+  EXPECT_EQ(forLi.value("IsDespise").toInt(), 1);
+  EXPECT_EQ(forLi.value("IsCollect").toInt(), 1);
+  EXPECT_EQ(idsOf(forLi.value("ZanList").toArray(), "CRUName"), QStringList{"张伟"});
+  const QJsonArray comments = forLi.value("DiscussList").toArray();
+  ASSERT_EQ(comments.size(), 2);
+  EXPECT_EQ(comments[1].toObject().value("byDiscussCRUName").toString(), "李娜");
+  EXPECT_FALSE(comments[0].toObject().contains("createdAt"));
+
+  EXPECT_TRUE(supplypoststate::removeComment(host->store(), "6000", QString::number(comment), "1002417"));
+  EXPECT_EQ(detail("6000", "1002417", li).value("Data").toObject().value("DiscussList").toArray().size(), 1);
+}
+
+TEST_F(SupplyDetailRoutes, RefusesUnknownPostsAndOtherMembers) {
+  for (const char *sdID : {"9999", "", "6002 OR 1=1", "abc"}) {
+    SCOPED_TRACE(sdID);
+    const QJsonObject r = detail(sdID, "100231", zhang);
+    EXPECT_EQ(r.value("Result").toInt(), 0);
+    EXPECT_FALSE(r.value("Message").toString().isEmpty());
+    EXPECT_FALSE(r.contains("Data") && r.value("Data").isObject());
+  }
+  EXPECT_EQ(detail("6002", "1002417", zhang).value("Result").toInt(), -44) << "cruid is not the token's member";
+  EXPECT_EQ(detail("6002", "100231", "").value("Result").toInt(), -44);
+}
+
+}  // namespace
