@@ -25,5 +25,6 @@ void registerAllRoutes(Standin &standin) {
   registerImListRoutes(standin);
   registerSupplyRoutes(standin);
   registerSupplyPublishRoutes(standin);
+  registerSupplyMemberRoutes(standin);
   registerUnservedPaths(standin);
 }
