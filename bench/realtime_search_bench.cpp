@@ -13,7 +13,10 @@
 #include <memory>
 
 #include "ImConversation.h"
+#include "ImConversationSearch.h"
 #include "RealtimeSearchUtil.h"
+#include "RobotManager.h"
+#include "UserProfileManager.h"
 
 namespace {
 
@@ -34,8 +37,19 @@ SearchBenchList makeSearchBenchList(int count) {
   return list;
 }
 
+// range(1) 1: the names come from the list's own operation (robot cache and
+// member profiles), as the messages tab reads them on each keystroke.
 void BM_SearchKeystroke(benchmark::State &state) {
   const SearchBenchList list = makeSearchBenchList(int(state.range(0)));
+  const bool showName = state.range(1) == 1;
+  if (showName) {
+    ImRobot robot;
+    robot.account = QStringLiteral("robot_bench");
+    robot.nickname = QStringLiteral("助手");
+    RobotManager::sharedInstance().addRobotsToMemory(ImRobotList{robot});
+    for (auto it = list.nicknames.constBegin(); it != list.nicknames.constEnd(); ++it)
+      UserProfileManager::sharedInstance().cacheProfile({QString(), it.key(), it.value(), QString()});
+  }
   RealtimeSearchUtil *util = RealtimeSearchUtil::currentUtil();
   const QStringList keystrokes = {QStringLiteral("m"), QStringLiteral("me"), QStringLiteral("MEMBER1"),
                                   QStringLiteral("张"), QStringLiteral("张会"), QStringLiteral("")};
@@ -49,7 +63,10 @@ void BM_SearchKeystroke(benchmark::State &state) {
     keystroke.start();
     util->realtimeSearchWithSource<ImConversationPtr>(
         &list.conversations, text,
-        [&list](const ImConversationPtr &c) -> std::optional<QString> { return list.nicknames.value(c->peer()); },
+        [&list, showName](const ImConversationPtr &c) -> std::optional<QString> {
+          if (showName) return ImConversationSearch::showName(*c);
+          return list.nicknames.value(c->peer());
+        },
         [&](const std::optional<QList<ImConversationPtr>> &results) {
           QElapsedTimer deliver;
           deliver.start();
@@ -72,7 +89,11 @@ void BM_SearchKeystroke(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_SearchKeystroke)->Arg(50)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeystroke)
+    ->Args({50, 0})
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);

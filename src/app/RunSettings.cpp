@@ -1,8 +1,13 @@
 #include "RunSettings.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QtEndian>
+#include <algorithm>
+#include <memory>
 
+#include "AudioDevices.h"
 #include "CameraPicker.h"
 #include "GeoLocator.h"
 #include "LocationManager.h"
@@ -29,5 +34,57 @@ QStringList RunSettings::apply(const QProcessEnvironment &environment) {
     } else
       problems << QStringLiteral("%1: 位置应为\"纬度,经度\"，收到 %2").arg(QString::fromLatin1(kFixedPosition), position);
   }
+
+  const QString microphone = environment.value(QString::fromLatin1(kMicrophonePcm));
+  if (!microphone.isEmpty()) {
+    QFile file(microphone);
+    // More than ten minutes of samples is more than a call test needs.
+    const QVector<qint16> heard =
+        file.open(QIODevice::ReadOnly) ? microphoneSamples(file.read(8000 * 2 * 600 + 4096)) : QVector<qint16>();
+    if (!heard.isEmpty()) {
+      // Heard over and over, ten minutes at most, then silence.
+      QVector<qint16> looped;
+      looped.reserve(8000 * 600);
+      while (looped.size() + heard.size() <= 8000 * 600) looped += heard;
+      if (looped.isEmpty()) looped = heard;
+      AudioDevices::setMicrophoneFactory([looped] { return std::make_unique<SimulatedMicrophone>(looped); });
+    } else
+      problems << QStringLiteral("%1: 无法读取 8 kHz 单声道 16 位声音 %2").arg(QString::fromLatin1(kMicrophonePcm), microphone);
+  }
   return problems;
+}
+
+QVector<qint16> RunSettings::microphoneSamples(const QByteArray &file) {
+  const auto *bytes = reinterpret_cast<const uchar *>(file.constData());
+  qsizetype begin = 0, length = file.size();
+  if (file.startsWith("RIFF")) {
+    // Chunks after "RIFF", size, "WAVE": "fmt " must say PCM, mono, 8 kHz, 16 bit.
+    if (file.size() < 12 || file.mid(8, 4) != "WAVE") return {};
+    bool format = false;
+    qsizetype at = 12;
+    length = 0;
+    while (at + 8 <= file.size()) {
+      const QByteArray id = file.mid(at, 4);
+      const quint32 size = qFromLittleEndian<quint32>(bytes + at + 4);
+      const qsizetype body = at + 8;
+      if (id == "data") {
+        // Only what was read of a long recording.
+        begin = body;
+        length = std::min<qsizetype>(size, file.size() - body);
+        break;
+      }
+      if (qsizetype(size) > file.size() - body) return {};
+      if (id == "fmt ") {
+        if (size < 16) return {};
+        format = qFromLittleEndian<quint16>(bytes + body) == 1 && qFromLittleEndian<quint16>(bytes + body + 2) == 1 &&
+                 qFromLittleEndian<quint32>(bytes + body + 4) == 8000 &&
+                 qFromLittleEndian<quint16>(bytes + body + 14) == 16;
+      }
+      at = body + size + (size & 1);
+    }
+    if (!format) return {};
+  }
+  QVector<qint16> samples(length / 2);
+  for (qsizetype i = 0; i < samples.size(); ++i) samples[i] = qint16(qFromLittleEndian<quint16>(bytes + begin + 2 * i));
+  return samples;
 }

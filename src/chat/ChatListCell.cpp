@@ -58,10 +58,13 @@ int ChatListCell::unreadFontSize(qint64 count) {
 
 void ChatListCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  UIImageViewHeadImage::imageWithUsername(headerView_, name_, placeholderImage_);
+  UIImageViewHeadImage::imageWithUsername(headerView_, nameAsGiven_ ? chatter_ : name_, placeholderImage_);
   headerView_->setGeometry(10, 7, 50, 50);
 
-  UILabelPrase::setTextWithUsername(textLabel(), name_);
+  if (nameAsGiven_)
+    textLabel()->setText(name_);
+  else
+    UILabelPrase::setTextWithUsername(textLabel(), name_);
   textLabel()->setGeometry(65, 7, 175, 20);
   textLabel()->setFont(chatListCellFont(textLabel()->font(), 15));
 

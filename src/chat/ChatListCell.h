@@ -35,6 +35,10 @@ class ChatListCell : public ui::TableViewCell {
   void setUnreadCount(qint64 count) { unreadCount_ = count; }
   QString chatter() const { return chatter_; }
   void setChatter(const QString &chatter) { chatter_ = chatter; }
+  // On: the name is shown as set (a title or nickname), the avatar looked up
+  // by the chatter. Off: the name is an id looked up for both.
+  bool showsNameAsGiven() const { return nameAsGiven_; }
+  void setShowsNameAsGiven(bool on) { nameAsGiven_ = on; }
 
   ui::ImageView *headerView() const { return headerView_; }
   QLabel *timeLabel() const { return timeLabel_; }
@@ -62,6 +66,7 @@ class ChatListCell : public ui::TableViewCell {
   QString time_;
   qint64 unreadCount_ = 0;
   QString chatter_;
+  bool nameAsGiven_ = false;
   ui::ImageView *headerView_ = nullptr;
   QLabel *timeLabel_ = nullptr;
   QLabel *unreadLabel_ = nullptr;

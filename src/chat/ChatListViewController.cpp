@@ -1,7 +1,6 @@
 #include "ChatListViewController.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QResizeEvent>
 #include <algorithm>
 
@@ -17,12 +16,26 @@
 #include "NSDateCategory.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
+#include "Application.h"
 #include "BarButtonItem.h"
+#include "CallOpener.h"
+#include "CallViewController.h"
+#include "ChatLocalNotificationInfo.h"
+#include "ChatMessageExt.h"
+#include "EMCDDeviceManager.h"
+#include "EMSearchBar.h"
+#include "EMSearchDisplayController.h"
+#include "ImCallService.h"
+#include "ImConversationSearch.h"
+#include "RealtimeSearchUtil.h"
+#include "RecordPermission.h"
+#include "SearchBar.h"
 #include "NetWorkingManager.h"
 #include "NotificationCenter.h"
 #include "OverlayHud.h"
 #include "OverlayHudAdd.h"
 #include "Preferences.h"
+#include "RobotChatViewController.h"
 #include "RobotManager.h"
 #include "SlimeRefreshView.h"
 #include "StatusHud.h"
@@ -46,7 +59,11 @@ ChatListViewController::ChatListViewController(QObject *parent) : BaseRootViewCo
 
 ChatListViewController::~ChatListViewController() {
   NotificationCenter::defaultCenter().removeObserver(this);
-  chatService().detachListener(this);
+  unregisterNotifications();
+  // The call service outlives the list; it must not call a destroyed listener.
+  CallViewController::callService().detachListener(this);
+  if (walkTimer_) Clock::instance().cancel(walkTimer_);
+  if (searchBar_) searchBar_->setDelegate(nullptr);
   if (tableView_) {
     tableView_->setDataSource(nullptr);
     tableView_->setDelegate(nullptr);
@@ -56,9 +73,14 @@ ChatListViewController::~ChatListViewController() {
 ImChatService &ChatListViewController::chatService() const { return ChatSendHelper::chatService(); }
 
 void ChatListViewController::registerNotifications() {
-  chatService().detachListener(this);
+  unregisterNotifications();
+  ImCallService &calls = CallViewController::callService();
+  calls.detachListener(this);
+  calls.attachListener(this);
   chatService().attachListener(this);
 }
+
+void ChatListViewController::unregisterNotifications() { chatService().detachListener(this); }
 
 void ChatListViewController::userDidLoginSeccessed() {
   chatService().loadLocalData();
@@ -75,12 +97,10 @@ void ChatListViewController::viewDidLoad() {
   removeEmptyConversationsFromDB();
 
   QWidget *root = view();
-  auto *bar = new QWidget(root);
-  bar->setObjectName(QStringLiteral("searchBar"));
-  bar->setStyleSheet(QStringLiteral("QWidget#searchBar { background: rgb(201,201,206); }"));
-  auto *field = new QLineEdit(bar);
-  field->setPlaceholderText(QStringLiteral("搜索"));
-  field->setStyleSheet(QStringLiteral("background: white; border-radius: 5px; padding: 0 6px;"));
+  EMSearchBar *bar = EMSearchBar::initWithFrame(QRect(0, 0, root->width(), int(kSearchBarHeight)), root);
+  bar->setPlaceholder(QStringLiteral("搜索"));
+  bar->setBackgroundColor(QColor::fromRgbF(0.747f, 0.756f, 0.751f));
+  bar->setDelegate(this);
   searchBar_ = bar;
 
   // The table starts below the search bar, so the bar keeps its touches.
@@ -122,6 +142,7 @@ void ChatListViewController::viewDidLoad() {
   state->resize(int(table->width()), 44);
   networkStateView_ = state;
 
+  setUpSearchController();
   root->installEventFilter(this);
   layoutViews();
 }
@@ -129,10 +150,7 @@ void ChatListViewController::viewDidLoad() {
 void ChatListViewController::layoutViews() {
   if (!isViewLoaded()) return;
   const int w = view()->width(), h = view()->height();
-  if (searchBar_) {
-    searchBar_->setGeometry(0, 0, w, int(kSearchBarHeight));
-    if (auto *field = searchBar_->findChild<QLineEdit *>()) field->setGeometry(8, 8, w - 16, 28);
-  }
+  if (searchBar_) searchBar_->setGeometry(0, 0, w, int(kSearchBarHeight));
   if (tableView_) tableView_->setGeometry(0, int(kSearchBarHeight), w, std::max(0, h - int(kSearchBarHeight)));
 }
 
@@ -290,7 +308,6 @@ void ChatListViewController::onRefreshStart(SlimeRefreshView *view) {
   if (view) view->finishRefresh();
 }
 
-void ChatListViewController::onMessageReceived(const ImMessagePtr &) { refreshDataSource(); }
 void ChatListViewController::onOfflineMessagesReceived(const ImMessageList &) { refreshDataSource(); }
 void ChatListViewController::onUnreadCountChanged() { refreshDataSource(); }
 void ChatListViewController::onGroupListUpdated(const ImGroupList &, const ImError &) { refreshDataSource(); }
@@ -474,4 +491,227 @@ void ChatListViewController::openChat(const QString &chatterId, int type, const 
   } else {
     delete chat;
   }
+}
+
+// ---------------------------------------------------------------- alerts
+
+void ChatListViewController::onMessageReceived(const ImMessagePtr &message) {
+  refreshDataSource();
+  if (!message) return;
+  if (message->chatType() != ImChatType::Chat && !needShowNotification(message->chatPeer())) return;
+  if (ui::Application::shared().applicationState() == ui::Application::State::Background)
+    showNotificationWithMessage(message);
+  else
+    playSoundAndVibration();
+}
+
+bool ChatListViewController::needShowNotification(const QString &groupId) const {
+  return !chatService().mutedGroupIds().contains(groupId);
+}
+
+void ChatListViewController::playSoundAndVibration() {
+  const double now = Clock::instance().now();
+  if (lastPlaySoundDate_ && now - *lastPlaySoundDate_ < kMinSoundInterval) return;
+  lastPlaySoundDate_ = now;
+  EMCDDeviceManager::sharedInstance().playNewMessageSound();
+  EMCDDeviceManager::sharedInstance().playVibration();
+}
+
+void ChatListViewController::showNotificationWithMessage(const ImMessagePtr &message) {
+  if (!message) return;
+  const double now = Clock::instance().now();
+  ui::LocalNotification notification;
+  notification.fireDate = QDateTime::fromMSecsSinceEpoch(qint64(now * 1000));
+  notification.timeZone = QTimeZone::systemTimeZone();
+  // Never the sender or the text: the lock screen is not private.
+  notification.alertBody = QStringLiteral("您有一条新消息");
+  notification.alertAction = QStringLiteral("打开应用");
+  if (!lastPlaySoundDate_ || now - *lastPlaySoundDate_ >= kMinSoundInterval) {
+    notification.soundName = ui::LocalNotification::kDefaultSoundName;
+    lastPlaySoundDate_ = now;
+  }
+  notification.userInfo = ChatLocalNotificationInfo::of(*message);
+  ui::Application &app = ui::Application::shared();
+  app.scheduleLocalNotification(notification);
+  app.setApplicationIconBadgeNumber(app.applicationIconBadgeNumber() + 1);
+}
+
+// ---------------------------------------------------------------- commands
+
+bool ChatListViewController::isTrustedDeleteCommand(const ImMessage &message) const {
+  if (!ChatCommandMessage::isDeleteAllMessages(message)) return false;
+  // Anyone can put any "deleteID" into a command; only the host's sender
+  // stamp tells who sent it, and it must be meant for this member.
+  const QString target = Value::str(message.customFields().value(ChatMessageExt::kDeleteID));
+  const QString me = Value::str(chatService().currentLogin().value(QStringLiteral("username")));
+  return !target.isEmpty() && target == message.sender() && !me.isEmpty() && message.receiver() == me;
+}
+
+void ChatListViewController::handleCommand(const ImMessagePtr &message) {
+  if (!message || !isTrustedDeleteCommand(*message)) return;
+  const QString target = message->sender();
+  // The open chat with that peer clears itself.
+  if (!chatter_.isEmpty() && chatter_ == target) return;
+  deleteAllmessagesWithChatter(target);
+}
+
+void ChatListViewController::onCommandMessageReceived(const ImMessagePtr &message) { handleCommand(message); }
+
+void ChatListViewController::deleteAllmessagesWithChatter(const QString &chatter) {
+  if (chatter.isEmpty()) return;
+  chatService().removeConversation(chatter, true, true);
+  if (tableView_) tableView_->reloadData();
+}
+
+void ChatListViewController::onOfflineCommandMessagesReceived(const ImMessageList &messages) {
+  if (messages.isEmpty()) return;
+  // A new batch replaces the walk under way.
+  if (walkTimer_) Clock::instance().cancel(walkTimer_);
+  walkTimer_ = 0;
+  index_ = 0;
+  cmdArray_ = messages;
+  showWithIndex();
+}
+
+void ChatListViewController::showWithIndex() {
+  walkTimer_ = 0;
+  if (index_ < cmdArray_.size()) {
+    handleCommand(cmdArray_.at(index_));
+    QPointer<ChatListViewController> self(this);
+    walkTimer_ = Clock::instance().schedule(kOfflineCommandPause, [self] {
+      if (self) self->showWithIndex();
+    });
+  }
+  ++index_;
+}
+
+// ---------------------------------------------------------------- calls
+
+bool ChatListViewController::canRecord() {
+  bool granted = true;
+  if (ui::Application::systemVersion() >= 7.0 && RecordPermission::isRequestOffered())
+    RecordPermission::request([&granted](bool answer) { granted = answer; });
+  return granted;
+}
+
+void ChatListViewController::onCallStateChanged(const ImCallSession &session, int, const ImError &) {
+  if (session.callPhase != ImCallStatus::Ringing) return;
+  // The permission is asked only when no picker is open.
+  const bool picker = Preferences::standard().boolForKey(QStringLiteral("isShowPicker"));
+  const bool record = !picker && canRecord();
+  const bool active = ui::Application::shared().applicationState() == ui::Application::State::Active;
+  CallViewController *screen = CallOpener::takeIncomingCall(session, this, record, active);
+  if (!screen) return;
+  if (ui::NavigationController *nav = navigationController())
+    if (auto *chat = qobject_cast<ChatViewController *>(nav->topViewController())) chat->setIsInvisible(true);
+}
+
+// ---------------------------------------------------------------- search
+
+EMSearchBar *ChatListViewController::searchBar() const { return searchBar_; }
+EMSearchDisplayController *ChatListViewController::searchController() const { return searchController_; }
+
+void ChatListViewController::setUpSearchController() {
+  auto *search = EMSearchDisplayController::initWithSearchBar(searchBar_, this);
+  searchController_ = search;
+  search->searchResultsTableView()->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+  search->searchResultsTableView()->registerCellFactory(QStringLiteral("ChatListCell"),
+                                                        [] { return new ChatListCell(QStringLiteral("ChatListCell")); });
+  QPointer<ChatListViewController> self(this);
+  search->setCellForRowAtIndexPathCompletion([self](ui::TableView *table, const ui::IndexPath &path) {
+    return self ? self->searchResultCell(table, path) : nullptr;
+  });
+  search->setHeightForRowAtIndexPathCompletion(
+      [](ui::TableView *table, const ui::IndexPath &path) { return ChatListCell::tableViewHeightForRowAtIndexPath(table, path); });
+  search->setDidSelectRowAtIndexPathCompletion([self](ui::TableView *table, const ui::IndexPath &path) {
+    table->deselectRowAtIndexPath(path, true);
+    if (!self) return;
+    if (self->searchBar_) self->searchBar_->resignFirstResponder();
+    self->openSearchResult(path);
+  });
+}
+
+ui::TableViewCell *ChatListViewController::searchResultCell(ui::TableView *tableView, const ui::IndexPath &indexPath) {
+  auto *cell = qobject_cast<ChatListCell *>(
+      tableView->dequeueReusableCellWithIdentifier(QStringLiteral("ChatListCell"), indexPath));
+  const auto conversation = searchController_->resultsSource().value(indexPath.row).value<ImConversationPtr>();
+  if (!cell || !conversation) return cell;
+  const QString peer = conversation->peer();
+  cell->setName(peer);
+  cell->setChatter(peer);
+  cell->setShowsNameAsGiven(true);
+  if (conversation->chatType() != ImChatType::Chat) {
+    QString placeholder = QStringLiteral("groupPublicHeader");
+    for (const ImGroup &group : chatService().joinedGroups()) {
+      if (group.groupId != peer) continue;
+      // The group's own title is the name shown, not an id to look up again.
+      cell->setName(group.title);
+      placeholder = group.isPublicGroup ? QStringLiteral("groupPublicHeader") : QStringLiteral("groupPrivateHeader");
+      break;
+    }
+    cell->setPlaceholderImage(ui::Image::named(placeholder));
+  } else {
+    cell->setName(RobotManager::sharedInstance().getRobotNickWithUsername(peer));
+    cell->setPlaceholderImage(ui::Image::named(QStringLiteral("moren")));
+  }
+  cell->setDetailMsg(subTitleMessageByConversation(conversation));
+  cell->setTime(lastMessageTimeByConversation(conversation));
+  cell->setUnreadCount(unreadMessageCountByConversation(conversation));
+  cell->setBackgroundColor(indexPath.row % 2 == 1 ? QColor(246, 246, 246) : QColor(Qt::white));
+  cell->setNeedsLayout();
+  return cell;
+}
+
+void ChatListViewController::openSearchResult(const ui::IndexPath &indexPath) {
+  if (!searchController_) return;
+  const auto conversation = searchController_->resultsSource().value(indexPath.row).value<ImConversationPtr>();
+  if (!conversation) return;
+  const QString peer = conversation->peer();
+  ChatViewController *chat = nullptr;
+  if (RobotManager::sharedInstance().isRobotWithUsername(peer)) {
+    chat = RobotChatViewController::initWithChatter(peer, int(conversation->chatType()));
+    chat->setTitle(RobotManager::sharedInstance().getRobotNickWithUsername(peer));
+  } else {
+    chat = ChatViewController::initWithChatter(peer, int(conversation->chatType()));
+    chat->setTitle(ImConversationSearch::showName(*conversation));
+  }
+  if (ui::NavigationController *nav = navigationController())
+    nav->pushViewController(chat, true);
+  else
+    delete chat;
+}
+
+bool ChatListViewController::searchBarShouldBeginEditing(ui::SearchBar *searchBar) {
+  searchBar->setShowsCancelButton(true, true);
+  return true;
+}
+
+void ChatListViewController::searchBarTextDidBeginEditing(ui::SearchBar *) {}
+
+void ChatListViewController::searchBarTextDidChange(ui::SearchBar *, const QString &searchText) {
+  // The names are read here, on the main thread: the search thread only
+  // ever sees this snapshot, never the live rows or the name lookups.
+  QPointer<ChatListViewController> self(this);
+  RealtimeSearchUtil::currentUtil()->realtimeSearchWithSource<ImConversationPtr>(
+      &dataSource_, searchText,
+      [](const ImConversationPtr &c) -> std::optional<QString> {
+        if (!c) return std::nullopt;
+        return ImConversationSearch::showName(*c);
+      },
+      [self](const std::optional<ImConversationList> &found) {
+        if (!found || !self || !self->searchController_) return;
+        QVariantList &results = self->searchController_->resultsSource();
+        results.clear();
+        for (const ImConversationPtr &c : *found) results.append(QVariant::fromValue(c));
+        self->searchController_->searchResultsTableView()->reloadData();
+      });
+}
+
+void ChatListViewController::searchBarSearchButtonClicked(ui::SearchBar *searchBar) { searchBar->resignFirstResponder(); }
+
+void ChatListViewController::searchBarCancelButtonClicked(ui::SearchBar *searchBar) {
+  searchBar->setText(QString());
+  RealtimeSearchUtil::currentUtil()->realtimeSearchStop();
+  searchBar->resignFirstResponder();
+  searchBar->setShowsCancelButton(false, true);
 }

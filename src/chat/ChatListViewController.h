@@ -5,16 +5,21 @@
 // after the peer has been looked up; a swipe deletes the conversation.
 #include <QPointer>
 #include <QString>
+#include <optional>
 
 #include "BaseRootViewController.h"
 #include "ChatViewController.h"
+#include "Clock.h"
+#include "ImCallListener.h"
 #include "ImChatListener.h"
 #include "ImConversation.h"
 #include "SlimeRefreshView.h"
+#include "SearchBar.h"
 #include "TableView.h"
 
+class EMSearchBar;
+class EMSearchDisplayController;
 class ImChatService;
-class QLineEdit;
 class QWidget;
 
 class ChatListViewController : public BaseRootViewController,
@@ -22,6 +27,8 @@ class ChatListViewController : public BaseRootViewController,
                                public ui::TableViewDelegate,
                                public SlimeRefreshListener,
                                public ImChatListener,
+                               public ImCallListener,
+                               public ui::SearchBarDelegate,
                                public ChatViewControllerDelegate {
   Q_OBJECT
  public:
@@ -35,7 +42,10 @@ class ChatListViewController : public BaseRootViewController,
 
   // On "login": the store, the listener and the rows.
   void userDidLoginSeccessed();
+  // Listens to the chat and call services, events on the main queue.
   void registerNotifications();
+  // Stops listening to the chat service.
+  void unregisterNotifications();
   // Rebuilds the rows, reloads the table and the tab badge, hides the HUD.
   void refreshDataSource();
   // The conversations newest first; starts the group and contact refresh.
@@ -60,7 +70,7 @@ class ChatListViewController : public BaseRootViewController,
   ImConversationList dataSource() const { return dataSource_; }
   QString chatter() const { return chatter_; }
   ui::TableView *tableView() const { return tableView_; }
-  QWidget *searchBar() const { return searchBar_; }
+  EMSearchBar *searchBar() const;
   SlimeRefreshView *slimeView() const { return slimeView_; }
   QWidget *networkStateView() const { return networkStateView_; }
   // A chat is being opened: the list takes no touches until it opens or fails.
@@ -85,9 +95,44 @@ class ChatListViewController : public BaseRootViewController,
 
   // ImChatListener: the rows follow what the service reports.
   void onMessageReceived(const ImMessagePtr &message) override;
+  void onCommandMessageReceived(const ImMessagePtr &message) override;
+  void onOfflineMessagesWillArrive() override {}
   void onOfflineMessagesReceived(const ImMessageList &messages) override;
+  void onOfflineMessagesDone() override {}
+  void onOfflineCommandMessagesReceived(const ImMessageList &messages) override;
   void onUnreadCountChanged() override;
   void onGroupListUpdated(const ImGroupList &groups, const ImError &error) override;
+
+  // ImCallListener: a ringing call opens the call screen or is refused.
+  void onCallStateChanged(const ImCallSession &session, int endReason, const ImError &error) override;
+
+  // NO for a muted group.
+  bool needShowNotification(const QString &groupId) const;
+  // The new-message sound and a vibration, at most once every 3 seconds.
+  void playSoundAndVibration();
+  // In the background: a local notification naming neither sender nor text.
+  void showNotificationWithMessage(const ImMessagePtr &message);
+  // One step of the offline command walk.
+  void showWithIndex();
+  void deleteAllmessagesWithChatter(const QString &chatter);
+  // Whether the microphone may be used (asks for the permission).
+  bool canRecord();
+
+  std::optional<double> lastPlaySoundDate() const { return lastPlaySoundDate_; }
+  ImMessageList cmdArray() const { return cmdArray_; }
+  int index() const { return index_; }
+
+  // ui::SearchBarDelegate
+  bool searchBarShouldBeginEditing(ui::SearchBar *searchBar) override;
+  void searchBarTextDidBeginEditing(ui::SearchBar *searchBar) override;
+  bool searchBarShouldEndEditing(ui::SearchBar *) override { return true; }
+  void searchBarTextDidChange(ui::SearchBar *searchBar, const QString &searchText) override;
+  void searchBarSearchButtonClicked(ui::SearchBar *searchBar) override;
+  void searchBarCancelButtonClicked(ui::SearchBar *searchBar) override;
+  EMSearchDisplayController *searchController() const;
+
+  static constexpr double kMinSoundInterval = 3;
+  static constexpr double kOfflineCommandPause = 3;
 
   static constexpr int kGroupIdMinLength = 8;
   static constexpr double kSearchBarHeight = 44;
@@ -103,13 +148,24 @@ class ChatListViewController : public BaseRootViewController,
   void deleteConversationAt(const ui::IndexPath &path, bool deleteMessages);
   void layoutViews();
   bool eventFilter(QObject *watched, QEvent *event) override;
+  // A clear command the messaging host stamped as sent by the peer it names, to this member.
+  bool isTrustedDeleteCommand(const ImMessage &message) const;
+  void handleCommand(const ImMessagePtr &message);
+  void setUpSearchController();
+  ui::TableViewCell *searchResultCell(ui::TableView *tableView, const ui::IndexPath &indexPath);
+  void openSearchResult(const ui::IndexPath &indexPath);
 
   ImConversationList dataSource_;
   QPointer<ui::TableView> tableView_;
-  QPointer<QWidget> searchBar_;
+  QPointer<EMSearchBar> searchBar_;
+  QPointer<EMSearchDisplayController> searchController_;
   QPointer<SlimeRefreshView> slimeView_;
   QPointer<QWidget> networkStateView_;
   QString chatter_;
   ui::IndexPath deleteIndexPath_;
   bool openingChat_ = false;
+  std::optional<double> lastPlaySoundDate_;
+  ImMessageList cmdArray_;
+  int index_ = 0;
+  Clock::TimerId walkTimer_ = 0;
 };

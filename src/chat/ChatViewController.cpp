@@ -12,7 +12,6 @@
 #include "ChatSendHelper.h"
 #include "Clock.h"
 #include "Dispatch.h"
-#include "GroupManageViewController.h"
 #include "ImCallService.h"
 #include "ImChatService.h"
 #include "ImClient.h"
@@ -66,7 +65,7 @@ ChatViewController *ChatViewController::initWithChatter(const QString &chatter, 
                                                         const QVariantMap &info) {
   auto *chat = new ChatViewController(chatter, conversationType);
   chat->info_ = info;
-  chat->observeCallNotifications();
+  chat->observeCallRequests();
   return chat;
 }
 
@@ -75,7 +74,7 @@ ChatViewController *ChatViewController::initWithChatterConversationTypeAndGroupI
                                                                                     const QVariantList &groupInfo) {
   auto *chat = new ChatViewController(chatter, conversationType);
   chat->groupInfo_ = groupInfo;
-  chat->observeCallNotifications();
+  chat->observeCallRequests();
   return chat;
 }
 
@@ -113,15 +112,6 @@ ChatViewController::~ChatViewController() {
       if (service) service->removeConversation(room, true);
     });
   }
-}
-
-void ChatViewController::observeCallNotifications() {
-  auto handle = [this](const Notification &n) {
-    // A call starts with a dictionary; the closed call screen sends none.
-    setIsInvisible(n.objectValue.typeId() == QMetaType::QVariantMap);
-  };
-  NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("callOutWithChatter"), handle);
-  NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("callControllerClose"), handle);
 }
 
 ImChatService &ChatViewController::chatService() const { return ChatSendHelper::chatService(); }
@@ -175,7 +165,9 @@ void ChatViewController::viewDidLoad() {
   YHJFTimes_ = 0;
   loadMoreMessagesFrom(qint64(Clock::instance().now() * 1000.0) + 1, kPageSize, false);
 
-  observeCallNotifications();
+  observeEvents();
+  // Groups and calls
+  observeGroupsAndCalls();
 }
 
 void ChatViewController::setupBarButtonItem() {
@@ -186,7 +178,7 @@ void ChatViewController::setupBarButtonItem() {
         [this]() { manageGroup(); }, this));
     NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("didChangeGroupName"),
                                                     [this](const Notification &n) {
-                                                      setTitle(Value::str(n.objectValue));
+                                                      didChangeGroupName(Value::str(n.objectValue));
                                                     });
   } else {
     navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(QStringLiteral("资料"), ui::BarButtonItem::Style::Plain,
@@ -322,7 +314,9 @@ void ChatViewController::viewDidDisappear(bool animated) {
 
 void ChatViewController::setIsInvisible(bool invisible) {
   isInvisible_ = invisible;
-  if (!invisible) _markAllMessageAsRead(true);
+  if (invisible) return;
+  ackLoaded(messages_);
+  _markAllMessageAsRead(true);
 }
 
 void ChatViewController::_markAllMessageAsRead(bool read) {
@@ -348,20 +342,6 @@ void ChatViewController::pop() {
 void ChatViewController::ziliao() {
   auto *page = PersonShowDetailViewController::initWithUserCRUID(chatter_);
   page->setDonotShowChatButton(true);
-  if (ui::NavigationController *nav = navigationController())
-    nav->pushViewController(page, true);
-  else
-    delete page;
-}
-
-void ChatViewController::manageGroup() {
-  auto *page = GroupManageViewController::initWIthGroupID(chatter_);
-  page->setIsQZQ(isQZQ_);
-  page->setCircleID(circleID_);
-  QPointer<ChatViewController> self(this);
-  page->setNeedRefreshCircleDetail([self](bool changed) {
-    if (self && self->needRefreshCircleDetail_) self->needRefreshCircleDetail_(changed);
-  });
   if (ui::NavigationController *nav = navigationController())
     nav->pushViewController(page, true);
   else

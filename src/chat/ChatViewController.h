@@ -21,12 +21,16 @@
 #include "ImChatListener.h"
 #include "ImConversation.h"
 #include "ImageViewController.h"
+#include "LocationViewController.h"
 #include "MessageModel.h"
+#include "ResponderRouter.h"
+#include "ShowShowShow.h"
 #include "SlimeRefreshView.h"
 #include "TableView.h"
 
 class ImChatService;
 class ChatInputTextView;
+struct Notification;
 namespace Dispatch {
 class SerialQueue;
 }
@@ -66,7 +70,10 @@ class ChatViewController : public ImageViewController,
                            public DXChatBarMoreViewDelegate,
                            public EMCDDeviceManagerDelegate,
                            public ImCallListener,
-                           public EMChatViewCellDelegate {
+                           public EMChatViewCellDelegate,
+                           public LocationViewDelegate,
+                           public ShowShowShowDelegate,
+                           public ResponderRouter {
   Q_OBJECT
  public:
   enum ConversationType { Chat = 0, GroupChat = 1, ChatRoom = 2 };
@@ -128,8 +135,6 @@ class ChatViewController : public ImageViewController,
   void scrollViewToBottom(bool animated);
   // DXMessageToolBarDelegate: the bar's new height; the table takes the rest.
   void didChangeFrameToHeight(double toHeight) override;
-  // Sending comes with the composing screen: until then a text stays in the bar.
-  bool respondsToDidSendText() const override { return false; }
   // Sets the local read flag of every stored message, burn-after-reading
   // ones left out.
   void _markAllMessageAsRead(bool read);
@@ -150,6 +155,57 @@ class ChatViewController : public ImageViewController,
   // The input bar at the bottom, its more panel set.
   DXMessageToolBar *chatToolBar();
   ChatInputTextView *inputTextView();
+
+  // Sending (ChatViewSending.cpp)
+  void didSendText(const QString &text) override;
+  void should_AT_SomeBody() override;
+  void didStartRecordingVoiceAction(QWidget *recordView) override;
+  void didCancelRecordingVoiceAction(QWidget *recordView) override;
+  void didFinishRecoingVoiceAction(QWidget *recordView) override;
+  void moreViewPhotoAction(DXChatBarMoreView *moreView) override;
+  void moreViewTakePicAction(DXChatBarMoreView *moreView) override;
+  void moreViewLocationAction(DXChatBarMoreView *moreView) override;
+  // Each answers the message sent, or null when nothing went out.
+  ImMessagePtr sendTextMessage(const QString &text);
+  ImMessagePtr sendImageMessage(const QImage &image);
+  ImMessagePtr sendAudioMessage(const ImVoiceContent &voice);
+  ImMessagePtr sendVideoMessage(const ImVideoContent &video);
+  ImMessagePtr sendLocationMessage(double latitude, double longitude, const QString &address);
+  void sendLocationLatitude(double latitude, double longitude, const QString &address) override;
+  // The device service's answer: no microphone counts as refused.
+  bool canRecord() const;
+  void imagePickerController(QObject *picker, const QVariant &info) override;
+  void imagePickerControllerDidCancel(QObject *picker) override;
+  void yesButtonPressedWithImages(const QVariantList &images) override;
+  void noButtonPressed() override;
+  // A failed or unsent message goes out again under its id.
+  void resendMessageOfCell(EMChatViewCell *cell);
+  void routerEventWithName(const QString &name, const QVariantMap &userInfo) override;
+  // The picture viewer on show after a pick (tests).
+  ShowShowShow *pictureViewer() const { return pictureViewer_; }
+  static constexpr int kMaxTextLength = 1500;
+  static constexpr long kMaxAlbumPictures = 15;
+  static constexpr double kMaxVideoSeconds = 30;
+
+  // Events (ChatViewEvents.cpp)
+  bool shouldAckMessage(const ImMessagePtr &message, bool read) const;
+  void sendHasReadResponseForMessages(const ImMessageList &messages);
+  void markMessagesAsRead(const ImMessageList &messages);
+  bool shouldMarkMessageAsRead() const;
+  void onMessageReceived(const ImMessagePtr &message) override;
+  void onOfflineMessagesReceived(const ImMessageList &messages) override;
+  void onMessageSent(const ImMessagePtr &message, const ImError &error) override;
+  void onSendRefused(const QString &messageId, const QString &peer, const ImError &error) override;
+  void onReadReceipt(const ImReadReceipt &receipt) override;
+  void onAttachmentStateChanged(const ImMessagePtr &message, const ImError &error) override;
+  void onAttachmentProgress(const ImMessagePtr &, double) override {}
+  void onLoggedInElsewhere() override;
+  void onAccountRemoved() override;
+  void applicationDidEnterBackground();
+  void didInterruptionRecordAudio();
+  // The messages of `candidates` whose receipt is due with the flag NO.
+  ImMessageList messagesToAck(const ImMessageList &candidates) const;
+  void ackLoaded(const ImMessageList &candidates);
 
   static constexpr int kPageSize = 20;
   static constexpr double kToolBarDefaultHeight = 46;
@@ -183,6 +239,20 @@ class ChatViewController : public ImageViewController,
   // EMChatViewCellDelegate: burn-after-reading countdowns end with the next issue.
   void shouldDeleteCellModel(const MessageModelPtr &model) override {}
 
+  // Groups and calls (ChatViewGroupsAndCalls.cpp).
+  void didChangeGroupName(const QString &name);
+  void onGroupInfoUpdated(const ImGroup &group, const ImError &error) override;
+  void onGroupLeft(const ImGroup &group, int reason, const ImError &error) override;
+  void exitGroup();
+  void moreViewAudioCallAction(DXChatBarMoreView *moreView) override;
+  void moreViewVideoCallAction(DXChatBarMoreView *moreView) override;
+  // Only the screen that posted the request places the call.
+  void callOutWithChatter(const Notification &n);
+  void callControllerClose(const Notification &n);
+  void handleCallNotification(const Notification &n);
+  // Shows a call text to this chat's peer; the call screen stored it.
+  void insertCallMessage(const Notification &n);
+
  protected:
   ChatViewController(const QString &chatter, int conversationType);
 
@@ -192,7 +262,10 @@ class ChatViewController : public ImageViewController,
   void setupBarButtonItem();
   void restoreDraft();
   void storeDraft();
-  void observeCallNotifications();
+  // Groups and calls.
+  void observeCallRequests();
+  void observeGroupsAndCalls();
+  void postCallRequest(int type);
   void applyPage(const ImMessageList &page, const QList<ChatRow> &rows, bool append);
   void scrollToRowAtTop(int row);
   void layoutViews();
@@ -224,6 +297,19 @@ class ChatViewController : public ImageViewController,
   QVariantMap info_;
   QVariantList groupInfo_;
   QStringList managers_;
+
+  // Sending
+  void presentCameraPicker();
+  void finishPick();
+  void sendCameraMovie(const QUrl &movURL);
+  void showPictureViewer(ShowShowShow *viewer);
+  // The extras every message of this screen carries.
+  virtual QVariantMap sendExtras() const;
+  QPointer<CameraPicker> cameraPicker_;
+  QPointer<ShowShowShow> pictureViewer_;
+  // Events
+  void observeEvents();
+  void stopMovieCapture();
 
   // A row's height is measured once per message and kept (by message id).
   QHash<QString, double> rowHeights_;

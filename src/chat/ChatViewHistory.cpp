@@ -90,6 +90,7 @@ void ChatViewController::applyPage(const ImMessageList &page, const QList<ChatRo
   }
   tableView()->reloadData();
   scrollToRowAtTop(int(dataSource_.size()) - oldCount - 1);
+  ackLoaded(page);
   messageQueue_->async([this, page]() {
     for (const ImMessagePtr &m : page) downloadMessageAttachments(m);
   });
@@ -176,7 +177,10 @@ void ChatViewController::reloadData() {
   }
   dataSource_ = formatMessages(messages_);
   tableView()->reloadData();
-  if (!isInvisible_) _markAllMessageAsRead(true);
+  if (!isInvisible_) {
+    ackLoaded(messages_);
+    _markAllMessageAsRead(true);
+  }
 }
 
 void ChatViewController::scrollViewToBottom(bool animated) {

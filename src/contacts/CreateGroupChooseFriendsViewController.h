@@ -56,6 +56,7 @@ class CreateGroupChooseFriendsViewController : public BaseRootViewController,
   ImGroup group() const { return group_; }
   void setGroup(const ImGroup &group) { group_ = group; }
   void setAtSomebodyBlock(std::function<void(const QVariantList &)> fn) { atSomebodyBlock_ = std::move(fn); }
+  std::function<void(const QVariantList &)> atSomebodyBlock() const { return atSomebodyBlock_; }
   CreateGroupChooseFriendsViewControllerDelegate *delegate() const { return delegate_; }
   void setDelegate(CreateGroupChooseFriendsViewControllerDelegate *d) { delegate_ = d; }
 

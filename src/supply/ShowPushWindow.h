@@ -1,17 +1,19 @@
 #pragma once
-// The full-screen window that shows one post over the list, with the
-// poster, the text and the buttons to act on it. It forwards each action to
-// its delegate and closes (the call sheet and the report keep it key).
-// First form: a plain panel with the post's texts and buttons; the map
-// callout it will host comes with the map.
-#include <QLabel>
+// The full-screen window that shows one post's callout over the page (a
+// tapped list row, the member's own posts). It is the callout's delegate
+// and hands each action on to its own delegate, closing first except for
+// the call, whose sheet shows over it, and the report, which hides it but
+// keeps it key for the report picker. Without a delegate it stays open.
 #include <QList>
 #include <QPointer>
-#include <QPushButton>
 #include <QUrl>
 #include <QVariantMap>
 
 #include "PopupWindow.h"
+#include "SupplyAndNeedPaoPaoViewDelegate.h"
+
+class QPushButton;
+class SupplyAndNeedPaoPaoView;
 
 class ShowPushWindowDelegate {
  public:
@@ -25,7 +27,7 @@ class ShowPushWindowDelegate {
   virtual void AddressButtonPressed1(const QVariantMap &post) {}
 };
 
-class ShowPushWindow : public ui::PopupWindow {
+class ShowPushWindow : public ui::PopupWindow, public SupplyAndNeedPaoPaoViewDelegate {
   Q_OBJECT
  public:
   explicit ShowPushWindow(const QRect &frame, QWidget *parent = nullptr);
@@ -34,21 +36,32 @@ class ShowPushWindow : public ui::PopupWindow {
   ShowPushWindowDelegate *delegate() const { return delegate_; }
   void setDelegate(ShowPushWindowDelegate *delegate) { delegate_ = delegate; }
 
-  // Shows the post and makes the window key.
+  // A new callout for the post, centred, and the window shown and key.
   void showWithData(const QVariantMap &post);
   QVariantMap data() const { return data_; }
 
-  // The panel shown now (null when closed) and its buttons, by caption.
-  QWidget *popView1() const { return popView1_; }
+  // The callout shown now; null once the window closed.
+  SupplyAndNeedPaoPaoView *popView1() const;
+  // A button of the callout by its caption, or null.
   QPushButton *buttonTitled(const QString &title) const;
 
+  // SupplyAndNeedPaoPaoViewDelegate: the forwards.
+  void didClickCallButtonWithData(const QVariantMap &post) override;
+  void imgButtonPressedWithData(const QVariantMap &post) override;
+  void JBButtonPressed(const QVariantMap &post) override;
+  void AddressButtonPressed(const QVariantMap &post) override;
+  void connectWithSomeBodyData(const QVariantMap &post) override;
+  void showDetailWithData(const QVariantMap &post) override;
+  void showImgWithURLArray(const QList<QUrl> &urls, int index) override;
+
  protected:
+  // A touch that ends on the window, not on one of the callout's controls,
+  // closes it.
   void mouseReleaseEvent(QMouseEvent *event) override;
 
  private:
-  void buildPanel();
   void closeWindow();
-  void removePanel();
+  void removeCallout();
 
   QVariantMap data_;
   QPointer<QWidget> popView1_;

@@ -1,5 +1,6 @@
 #include "SupplyPinView.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QtMath>
 
@@ -17,11 +18,16 @@ namespace SupplyPinViewDrawing {
 constexpr int kLeftCap = 3;
 constexpr int kTopCap = 5;
 
-// The picture at twice its density, so a stretched pin stays sharp.
+// The picture at twice its density, so a stretched pin stays sharp; made
+// once per name, as every pin paints it on every frame.
 QImage sharpPicture(const QString &name) {
+  static QHash<QString, QImage> made;
+  auto it = made.constFind(name);
+  if (it != made.cend()) return *it;
   const QImage base = ui::Image::named(name);
-  QImage sharp = ui::Image::named(name, base.size() * 2);
+  QImage sharp = ui::Image::named(name, base.size() * 2).copy();
   sharp.setDevicePixelRatio(2);
+  if (!sharp.isNull()) made.insert(name, sharp);
   return sharp;
 }
 
@@ -91,8 +97,18 @@ QImage SupplyPinView::stretchedImage() const {
 }
 
 void SupplyPinView::paintEvent(QPaintEvent *) {
+  // Drawn once into a picture of its own: a pan repaints every pin in sight,
+  // and laying out the label each frame would cost more than the frame has.
+  const qreal dpr = devicePixelRatioF();
+  if (rendered_.isNull() || rendered_.devicePixelRatio() != dpr || rendered_.deviceIndependentSize() != size()) {
+    rendered_ = QPixmap(size() * dpr);
+    rendered_.setDevicePixelRatio(dpr);
+    rendered_.fill(Qt::transparent);
+    QPainter r(&rendered_);
+    r.setRenderHint(QPainter::SmoothPixmapTransform);
+    SupplyPinViewDrawing::paintPin(r, size(), pictureName_, text_, labelFrame_,
+                                   SupplyViewKit::font(10 * SupplyViewKit::u()));
+  }
   QPainter p(this);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  SupplyPinViewDrawing::paintPin(p, size(), pictureName_, text_, labelFrame_,
-                                 SupplyViewKit::font(10 * SupplyViewKit::u()));
+  p.drawPixmap(0, 0, rendered_);
 }

@@ -4,6 +4,7 @@
 // post's callout, or an empty 1 x 1 one while the profile is incomplete.
 // A map shows thousands of these, so the pin paints its picture and label
 // itself (no child widgets) and makes its callout only when first opened.
+#include <QPixmap>
 #include <QRectF>
 #include <QString>
 #include <QVariantMap>
@@ -48,4 +49,5 @@ class SupplyPinView : public MapMarkerView {
   QString text_;
   QRectF labelFrame_;
   QString pictureName_;
+  QPixmap rendered_;
 };

@@ -13,15 +13,18 @@
 #include "GeoMapView.h"
 #include "ImageNamed.h"
 #include "LocationManager.h"
+#include "LoginManager.h"
 #include "MapCalloutView.h"
 #include "MYPointAnnotation.h"
 #include "NavigationItem.h"
+#include "ProfileCompletionGate.h"
 #include "PullRefresh.h"
 #include "ReportRequest.h"
 #include "Screen.h"
 #include "SessionStore.h"
 #include "StatusHud.h"
 #include "SupplyDemandPost.h"
+#include "SupplyPinView.h"
 #include "UIAlertViewShow.h"
 #include "Value.h"
 #include "ViewAnimator.h"
@@ -248,7 +251,29 @@ void SupplysAndDemandsViewController::onLocationUpdated(GeoLocator *locator, con
 
 void SupplysAndDemandsViewController::onMapLoaded(GeoMapView *) { ui::StatusHud::hideStatus(); }
 
-void SupplysAndDemandsViewController::onMarkerDeselected(GeoMapView *, MapMarkerView *) { closePopups(); }
+MapMarkerView *SupplysAndDemandsViewController::viewForMarker(GeoMapView *, MapPointMarker *marker) {
+  return SupplyPinView::viewForMarker(marker, this);
+}
+
+void SupplysAndDemandsViewController::onMarkerSelected(GeoMapView *map, MapMarkerView *view) {
+  if (!LoginManager::sharedManager()->isOver()) {
+    // The pin's callout is empty; the gate shows here, the stack stays.
+    // The pin does not stay selected, so a second tap meets the gate again.
+    ProfileCompletionGate::check(this);
+    if (map && view && view->marker())
+      for (const auto &pin : mapAnnotations_)
+        if (pin.get() == view->marker()) map->deselectMarker(pin);
+    return;
+  }
+  if (map && view && view->marker()) map->centerOn(view->marker()->coordinate(), true);
+  popView2_ = view ? view->calloutView() : nullptr;
+}
+
+void SupplysAndDemandsViewController::onMarkerDeselected(GeoMapView *, MapMarkerView *) {
+  closePopups();
+  setSelectedCalloutOpacity(1);
+  popView2_ = nullptr;
+}
 
 // ---- the list request ----
 
@@ -288,9 +313,7 @@ void SupplysAndDemandsViewController::handleSupplyOrDemandReply(const QVariant &
     supplyOrDemandArr_.append(r.posts);
     supplyAndDemandTable()->setSourcesArray(supplyOrDemandArr_);
     supplyAndDemandTable()->reloadData();
-    // The pins follow the whole array: a new page only adds its own.
-    if (loadMore) addAnnotationsFor(r.posts);
-    else rebuildAnnotations();
+    addAnnotations();
   }
   PullRefresh::endPullDown(supplyAndDemandTable());
   PullRefresh::endPullUp(supplyAndDemandTable());
@@ -306,34 +329,28 @@ void SupplysAndDemandsViewController::setMapZomeLevel(qint64 tag) {
   if (location_) mapView_->centerOn(location_->coordinate, true);
 }
 
-void SupplysAndDemandsViewController::rebuildAnnotations() {
+void SupplysAndDemandsViewController::addAnnotations() {
   if (mapView_) {
     QList<std::shared_ptr<MapPointMarker>> old;
+    old.reserve(mapAnnotations_.size());
     for (const auto &a : mapAnnotations_) old.append(a);
     mapView_->removeMarkers(old);
   }
   mapAnnotations_.clear();
-  addAnnotationsFor(supplyOrDemandArr_);
-}
-
-void SupplysAndDemandsViewController::addAnnotationsFor(const QVariantList &posts) {
   QList<std::shared_ptr<MapPointMarker>> pins;
-  for (const QVariant &v : posts) {
+  for (const QVariant &v : supplyOrDemandArr_) {
     const QVariantMap post = v.toMap();
     // A post without a position gets no pin.
     if (SupplyDemandPost::isNullOrMissing(post, QStringLiteral("lat")) ||
         SupplyDemandPost::isNullOrMissing(post, QStringLiteral("lng")))
       continue;
-    const QString keyword = SupplyDemandPost::text(post, QStringLiteral("keyword"));
-    auto pin = std::make_shared<MYPointAnnotation>(
-        GeoCoordinate{Value::doubleValue(post.value(QStringLiteral("lat"))),
-                      Value::doubleValue(post.value(QStringLiteral("lng")))},
-        SupplyDemandPost::isNullOrMissing(post, QStringLiteral("keyword")) ? QStringLiteral("未设置关键字")
-                                                                          : keyword.section(QLatin1Char(','), 0, 0));
+    auto pin = std::make_shared<MYPointAnnotation>(GeoCoordinate{
+        Value::doubleValue(post.value(QStringLiteral("lat"))), Value::doubleValue(post.value(QStringLiteral("lng")))});
     pin->setInfo(post);
     mapAnnotations_.append(pin);
     pins.append(pin);
   }
+  // One layout for the whole reply.
   if (mapView_ && !pins.isEmpty()) mapView_->addMarkers(pins);
 }
 
@@ -412,15 +429,14 @@ void SupplysAndDemandsViewController::hideOptionList() {
 // ---- search ----
 
 void SupplysAndDemandsViewController::setSelectedCalloutOpacity(double opacity) {
-  if (!mapView_ || !mapView_->selectedMarker()) return;
-  for (MapCalloutView *callout : mapView_->findChildren<MapCalloutView *>()) {
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(callout->graphicsEffect());
-    if (!effect) {
-      effect = new QGraphicsOpacityEffect(callout);
-      callout->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(opacity);
+  if (!popView2_) return;
+  auto *effect = qobject_cast<QGraphicsOpacityEffect *>(popView2_->graphicsEffect());
+  if (!effect) {
+    if (opacity >= 1) return;
+    effect = new QGraphicsOpacityEffect(popView2_);
+    popView2_->setGraphicsEffect(effect);
   }
+  effect->setOpacity(opacity);
 }
 
 void SupplysAndDemandsViewController::textFieldBeginEdit() {

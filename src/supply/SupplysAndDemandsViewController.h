@@ -82,6 +82,8 @@ class SupplysAndDemandsViewController : public BaseRootViewController,
   QStringList zomeLevelScales() const { return zomeLevelScales_; }
   QStringList zomeLevels() const { return zomeLevels_; }
   QList<std::shared_ptr<MYPointAnnotation>> mapAnnotations() const { return mapAnnotations_; }
+  // The callout of the selected pin; null while no pin is selected.
+  QWidget *popView2() const { return popView2_; }
 
   // ---- views, each made on first use ----
   SearchView *searchView();
@@ -101,6 +103,8 @@ class SupplysAndDemandsViewController : public BaseRootViewController,
   // What the page does with a reply (an empty map when none came).
   void handleSupplyOrDemandReply(const QVariant &reply, bool loadMore);
   void setMapZomeLevel(qint64 tag);
+  // Replaces every pin with one per loaded post that has a position.
+  void addAnnotations();
 
   // ---- controls ----
   void rightButtonItemPressed();
@@ -141,7 +145,9 @@ class SupplysAndDemandsViewController : public BaseRootViewController,
   void JBButtonPressed(const QVariantMap &post) override;
   void JBButtonPressed1(const QVariantMap &post) override;
   // GeoMapListener
+  MapMarkerView *viewForMarker(GeoMapView *map, MapPointMarker *marker) override;
   void onMapLoaded(GeoMapView *map) override;
+  void onMarkerSelected(GeoMapView *map, MapMarkerView *view) override;
   void onMarkerDeselected(GeoMapView *map, MapMarkerView *view) override;
   // GeoLocatorListener
   void onLocationUpdated(GeoLocator *locator, const GeoLocation &location) override;
@@ -161,9 +167,7 @@ class SupplysAndDemandsViewController : public BaseRootViewController,
   void reloadFromFirstPage();
   void closePopups();
   void hideOptionList();
-  void rebuildAnnotations();
   void setSelectedCalloutOpacity(double opacity);
-  void addAnnotationsFor(const QVariantList &posts);
   void pushPage(ui::ViewController *vc);
   // Back to the hub's root, then the profile gate on the third tab.
   void gateOnHubTab();
@@ -195,6 +199,7 @@ class SupplysAndDemandsViewController : public BaseRootViewController,
   QStringList zomeLevels_;
   QList<std::shared_ptr<MYPointAnnotation>> mapAnnotations_;
   QPointer<GeoMapView> mapView_;
+  QPointer<QWidget> popView2_;
   GeoLocator *locationService_ = nullptr;
 
   QPointer<SearchView> searchView_;

@@ -1,7 +1,10 @@
-// The run settings that stand in for a camera and a position on a machine
-// without them: the camera "takes" the configured picture, the location
-// service reports the fixed point; bad values are named and left off.
+// The run settings that stand in for a camera, a microphone and a position
+// on a machine without them: the camera "takes" the configured picture, the
+// microphone hears the configured sound, the location service reports the
+// fixed point; bad values are named and left off.
+#include <QFile>
 #include <QImage>
+#include <QAudioDevice>
 #include <QCameraDevice>
 #include <QMediaDevices>
 #include <QPushButton>
@@ -9,6 +12,7 @@
 #include <QTest>
 
 #include "AlertView.h"
+#include "AudioDevices.h"
 #include "CameraOpener.h"
 #include "CameraPicker.h"
 #include "ImageView.h"
@@ -46,6 +50,7 @@ class RunSettingsTest : public WindowFixture {
   void TearDown() override {
     ShownAlerts::dismissAll();
     CameraPicker::setPictureSource(QString());
+    AudioDevices::setMicrophoneFactory({});
     LocationManager::useDeviceSource();
     GeoLocator::useDeviceSource();
     WindowFixture::TearDown();
@@ -159,4 +164,72 @@ TEST_F(RunSettingsTest, TheChatLocationPageFindsTheFixedPosition) {
   ASSERT_NE(page->annotation(), nullptr);
   EXPECT_EQ(page->annotation()->coordinate(), (GeoCoordinate{39.915, 116.41}));
   EXPECT_TRUE(page->navigationItem()->rightBarButtonItem()->isEnabled());
+}
+
+namespace {
+// A WAV file of 16-bit mono samples at the given rate.
+QByteArray runSettingsWav(const QVector<qint16> &samples, quint32 rate) {
+  QByteArray out("RIFF");
+  auto u32 = [&out](quint32 v) { out.append(reinterpret_cast<const char *>(&v), 4); };
+  auto u16 = [&out](quint16 v) { out.append(reinterpret_cast<const char *>(&v), 2); };
+  u32(36 + samples.size() * 2);
+  out += "WAVEfmt ";
+  u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
+  out += "data";
+  u32(samples.size() * 2);
+  out.append(reinterpret_cast<const char *>(samples.constData()), samples.size() * 2);
+  return out;
+}
+}  // namespace
+
+TEST_F(RunSettingsTest, TheMicrophoneHearsTheConfiguredSoundOverAndOver) {
+  QVector<qint16> tone(100);
+  for (int i = 0; i < tone.size(); ++i) tone[i] = qint16(i * 100 - 5000);
+  const QByteArray raw(reinterpret_cast<const char *>(tone.constData()), tone.size() * 2);
+  QByteArray truncated = runSettingsWav(tone, 8000);
+  truncated.truncate(30);  // inside the format chunk
+  struct Case {
+    const char *name;
+    QByteArray bytes;
+    bool heard;
+  };
+  const Case cases[] = {{"raw samples", raw, true},
+                        {"WAV at 8 kHz", runSettingsWav(tone, 8000), true},
+                        {"WAV at 16 kHz", runSettingsWav(tone, 16000), false},
+                        {"WAV cut short", truncated, false},
+                        {"empty file", QByteArray(), false},
+                        {"missing file", QByteArray("-"), false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioDevices::setMicrophoneFactory({});
+    const QString file = dir.filePath(QStringLiteral("mic.pcm"));
+    QFile::remove(file);
+    if (c.bytes != "-") {
+      QFile out(file);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(c.bytes);
+    }
+    QProcessEnvironment env;
+    env.insert(RunSettings::kMicrophonePcm, file);
+    const QStringList problems = RunSettings::apply(env);
+    if (!c.heard) {
+      ASSERT_EQ(problems.size(), 1);
+      EXPECT_TRUE(problems.first().contains(RunSettings::kMicrophonePcm));
+      if (QMediaDevices::defaultAudioInput().isNull()) EXPECT_FALSE(AudioDevices::hasMicrophone());
+      continue;
+    }
+    EXPECT_TRUE(problems.isEmpty());
+    EXPECT_TRUE(AudioDevices::hasMicrophone());
+    // 20 ms are 160 samples: the 100 of the file, then its start again.
+    auto microphone = AudioDevices::makeMicrophone();
+    ASSERT_NE(microphone, nullptr);
+    QVector<qint16> heard;
+    ASSERT_TRUE(microphone->start(8000, [&](const qint16 *s, int n) { heard += QVector<qint16>(s, s + n); }));
+    clock->advance(0.02);
+    QCoreApplication::processEvents();
+    microphone->stop();
+    ASSERT_EQ(heard.size(), 160);
+    EXPECT_EQ(heard.mid(0, 100), tone);
+    EXPECT_EQ(heard.mid(100), tone.mid(0, 60));
+  }
 }

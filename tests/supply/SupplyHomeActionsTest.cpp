@@ -14,6 +14,8 @@
 #include "PublishSupplyAndDemandViewController.h"
 #include "PushToMeViewController.h"
 #include "SupplyAndDemandTable.h"
+#include "SupplyAndNeedPaoPaoView.h"
+#include "SupplyPictureButton.h"
 #include "SupplyDetailViewController.h"
 #include "SupplyOrDemandAddressViewController.h"
 #include "Value.h"
@@ -72,8 +74,8 @@ TEST_F(SupplyActionsTest, MenuRowsOpenTheirPagesForEveryMemberButPublishing) {
            auto *p = qobject_cast<MyPublishedViewController *>(vc);
            return p && p->myPublishType() == 1;
          }},
-        {3, "", [](ui::ViewController *vc) { return qobject_cast<PushToMeViewController *>(vc) != nullptr; }},
-        {4, "", [](ui::ViewController *vc) { return qobject_cast<MyCollectViewController *>(vc) != nullptr; }},
+        {3, "系统推送", [](ui::ViewController *vc) { return qobject_cast<PushToMeViewController *>(vc) != nullptr; }},
+        {4, "我的收藏", [](ui::ViewController *vc) { return qobject_cast<MyCollectViewController *>(vc) != nullptr; }},
     };
     for (const Row &r : rows) {
       home->rightButtonItemPressed();
@@ -178,7 +180,7 @@ TEST_F(SupplyActionsTest, ThePostWindowForwardsItsButtons) {
   EXPECT_TRUE(AddressOpener::requested().isEmpty());
 
   struct Forward {
-    const char *button;
+    const char *button;  // a caption, or "avatar" for the poster's picture
     std::function<bool(ui::ViewController *)> opened;
   };
   const Forward forwards[] = {
@@ -197,7 +199,7 @@ TEST_F(SupplyActionsTest, ThePostWindowForwardsItsButtons) {
          auto *c = qobject_cast<ChatViewController *>(vc);
          return c && c->chatter() == "1002417" && c->info().isEmpty() && c->title() == "李娜";
        }},
-      {"头像",
+      {"avatar",
        [](ui::ViewController *vc) {
          auto *c = qobject_cast<ChatViewController *>(vc);
          return c && c->info().value("ID") == 1;
@@ -206,7 +208,8 @@ TEST_F(SupplyActionsTest, ThePostWindowForwardsItsButtons) {
   for (const Forward &f : forwards) {
     SCOPED_TRACE(f.button);
     home->supplyOrDemandCellPressedWithRow(0);
-    QPushButton *b = w->buttonTitled(QString::fromUtf8(f.button));
+    QPushButton *b = std::string_view(f.button) == "avatar" ? w->popView1()->avatarButton()
+                                                            : w->buttonTitled(QString::fromUtf8(f.button));
     ASSERT_NE(b, nullptr);
     QTest::mouseClick(b, Qt::LeftButton);
     settle();
@@ -226,7 +229,8 @@ TEST_F(SupplyActionsTest, ThePostWindowForwardsItsButtons) {
 TEST_F(SupplyActionsTest, PicturesOpenInTheirLargeVersions) {
   openListWith(2);
   home->supplyOrDemandCellPressedWithRow(0);
-  QTest::mouseClick(home->showPushWindow()->buttonTitled("图片1"), Qt::LeftButton);
+  ASSERT_FALSE(home->showPushWindow()->popView1()->pictureButtons().isEmpty());
+  QTest::mouseClick(home->showPushWindow()->popView1()->pictureButtons().first(), Qt::LeftButton);
   settle();
   MessageReadManager &m = MessageReadManager::defaultManager();
   ASSERT_EQ(m.numberOfPhotosInPhotoBrowser(m.photoBrowser()), 1);

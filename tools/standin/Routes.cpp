@@ -25,5 +25,7 @@ void registerAllRoutes(Standin &standin) {
   registerImListRoutes(standin);
   registerSupplyRoutes(standin);
   registerSupplyActionRoutes(standin);
+  registerSupplyPublishRoutes(standin);
+  registerSupplyMemberRoutes(standin);
   registerUnservedPaths(standin);
 }

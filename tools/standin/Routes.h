@@ -18,6 +18,8 @@ void registerImStateRoutes(Standin &standin);
 void registerImListRoutes(Standin &standin);
 void registerSupplyRoutes(Standin &standin);
 void registerSupplyActionRoutes(Standin &standin);
+void registerSupplyPublishRoutes(Standin &standin);
+void registerSupplyMemberRoutes(Standin &standin);
 // Draws a seed post's picture ("<id>.jpg" or "<id>_da.jpg") into the uploads
 // folder when a stored post names it; false otherwise.
 class StandinStore;

@@ -50,6 +50,10 @@ class ImageViewController : public BaseRootViewController, public MultiImagePick
   // The album picker while it is open (tests and screenshots).
   MultiImagePicker *multiImagePicker() const { return multiPicker_; }
 
+ protected:
+  // Pages that open the camera their own way keep it here too.
+  void setImagePicker(CameraPicker *picker) { imagePicker_ = picker; }
+
  private:
   QPointer<CameraPicker> imagePicker_;
   QPointer<MultiImagePicker> multiPicker_;

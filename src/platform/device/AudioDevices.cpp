@@ -131,6 +131,15 @@ bool AudioDevices::hasSystemSpeaker() {
   return !QMediaDevices::defaultAudioOutput().isNull();
 }
 
+bool AudioDevices::hasMicrophone() {
+  {
+    std::lock_guard<std::mutex> lock(audioDevicesFile::factoryMutex());
+    // A simulated one is only made, never started, to see whether there is one.
+    if (audioDevicesFile::microphoneFactory()) return audioDevicesFile::microphoneFactory()() != nullptr;
+  }
+  return !QMediaDevices::defaultAudioInput().isNull();
+}
+
 void AudioDevices::setMicrophoneFactory(MicrophoneFactory factory) {
   std::lock_guard<std::mutex> lock(audioDevicesFile::factoryMutex());
   audioDevicesFile::microphoneFactory() = std::move(factory);

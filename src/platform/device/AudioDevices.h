@@ -32,6 +32,9 @@ std::unique_ptr<AudioInputDevice> makeMicrophone();
 std::unique_ptr<AudioOutputDevice> makeSpeaker();
 // A real speaker, and no simulated one switched in.
 bool hasSystemSpeaker();
+// Whether the app may record: a simulated microphone, or the system's. A
+// machine without one answers no, as a phone whose member refused access.
+bool hasMicrophone();
 // Tests put their own devices in; an empty factory asks the system again.
 void setMicrophoneFactory(MicrophoneFactory factory);
 void setSpeakerFactory(SpeakerFactory factory);

@@ -134,47 +134,73 @@ GeoCoordinate GeoMapView::convertPoint(const QPointF &point) const {
 // ---- markers ----
 
 const GeoMapView::Entry *GeoMapView::entryOf(const MapPointMarker *marker) const {
-  for (const Entry &e : entries_) {
-    if (e.marker.get() == marker) return &e;
-  }
-  return nullptr;
+  const auto it = index_.constFind(marker);
+  return it == index_.cend() ? nullptr : &entries_[it.value()];
 }
 
-void GeoMapView::addMarker(const std::shared_ptr<MapPointMarker> &marker) {
-  if (!marker || entryOf(marker.get())) return;
+void GeoMapView::reindex() {
+  index_.clear();
+  index_.reserve(qsizetype(entries_.size()));
+  for (size_t i = 0; i < entries_.size(); ++i) index_.insert(entries_[i].marker.get(), i);
+}
+
+bool GeoMapView::insertMarker(const std::shared_ptr<MapPointMarker> &marker) {
+  if (!marker || entryOf(marker.get())) return false;
   MapMarkerView *view = listener_ ? listener_->viewForMarker(this, marker.get()) : nullptr;
   if (!view) view = new MapMarkerView(marker.get(), QStringLiteral("pin"));
   view->setParent(this);
   view->show();
   connect(marker.get(), &MapPointMarker::changed, view, [this]() { layoutMarkers(); });
   connect(view, &MapMarkerView::layoutChanged, this, [this]() { layoutMarkers(); });
+  index_.insert(marker.get(), entries_.size());
   entries_.push_back({marker, view});
+  return true;
+}
+
+void GeoMapView::raiseSelected() {
   if (const auto sel = selected_.lock()) {
     if (const Entry *e = entryOf(sel.get()); e && e->view) e->view->raise();
   }
+}
+
+void GeoMapView::addMarker(const std::shared_ptr<MapPointMarker> &marker) {
+  if (!insertMarker(marker)) return;
+  raiseSelected();
   layoutMarkers();
 }
 
 void GeoMapView::addMarkers(const QList<std::shared_ptr<MapPointMarker>> &markers) {
-  for (const auto &m : markers) addMarker(m);
+  bool added = false;
+  for (const auto &m : markers) added = insertMarker(m) || added;
+  if (!added) return;
+  raiseSelected();
+  layoutMarkers();
 }
 
 void GeoMapView::removeMarker(const std::shared_ptr<MapPointMarker> &marker) {
-  if (!marker) return;
-  if (selected_.lock() == marker) {
-    selected_.reset();
-    delete bubble_.data();
-  }
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->marker != marker) continue;
-    delete it->view.data();
-    entries_.erase(it);
-    return;
-  }
+  if (marker) removeMarkers({marker});
 }
 
 void GeoMapView::removeMarkers(const QList<std::shared_ptr<MapPointMarker>> &markers) {
-  for (const auto &m : markers) removeMarker(m);
+  QSet<const MapPointMarker *> gone;
+  for (const auto &m : markers)
+    if (m && entryOf(m.get())) gone.insert(m.get());
+  if (gone.isEmpty()) return;
+  if (const auto sel = selected_.lock(); sel && gone.contains(sel.get())) {
+    selected_.reset();
+    delete bubble_.data();
+  }
+  // One pass over the markers, whatever the number removed.
+  std::vector<Entry> kept;
+  kept.reserve(entries_.size() - size_t(gone.size()));
+  for (Entry &e : entries_) {
+    if (gone.contains(e.marker.get()))
+      delete e.view.data();
+    else
+      kept.push_back(std::move(e));
+  }
+  entries_ = std::move(kept);
+  reindex();
 }
 
 QList<std::shared_ptr<MapPointMarker>> GeoMapView::markers() const {
@@ -238,11 +264,24 @@ void GeoMapView::doDeselect() {
 }
 
 void GeoMapView::layoutMarkers() {
-  for (const Entry &e : entries_) {
+  const QRect bounds = rect();
+  for (Entry &e : entries_) {
     if (!e.view) continue;
     const QPointF at = convertCoordinate(e.marker->coordinate()) + e.view->centerOffset();
     const QPointF topLeft = at - QPointF(e.view->width() / 2.0, e.view->height() / 2.0);
-    e.view->move(int(std::lround(topLeft.x())), int(std::lround(topLeft.y())));
+    const QPoint pos(int(std::lround(topLeft.x())), int(std::lround(topLeft.y())));
+    // Markers outside the map are hidden, so a pan or zoom with thousands
+    // of them moves and paints only those in sight.
+    const bool inSight = QRect(pos, e.view->size()).intersects(bounds);
+    if (!inSight && !e.culled && e.view->isVisible()) {
+      e.culled = true;
+      e.view->hide();
+    }
+    e.view->move(pos);
+    if (inSight && e.culled) {
+      e.culled = false;
+      e.view->show();
+    }
   }
   layoutCallout();
 }

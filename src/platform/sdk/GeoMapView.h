@@ -4,6 +4,7 @@
 // points of interest, markers with callouts, the member's location dot,
 // pan by drag and zoom by wheel or by code. Changes of region apply at once;
 // "animated" is accepted and the end state is reached immediately.
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -53,11 +54,15 @@ class GeoMapView : public QWidget, private GeoLocatorListener {
   GeoCoordinate convertPoint(const QPointF &point) const;
 
   // Markers: shared with the caller; the map keeps them while they are on it.
+  // The list forms lay the markers out once for the whole list, so a map
+  // reply of thousands of posts costs linear time, not one layout per pin.
   void addMarker(const std::shared_ptr<MapPointMarker> &marker);
   void addMarkers(const QList<std::shared_ptr<MapPointMarker>> &markers);
   void removeMarker(const std::shared_ptr<MapPointMarker> &marker);
   void removeMarkers(const QList<std::shared_ptr<MapPointMarker>> &markers);
   QList<std::shared_ptr<MapPointMarker>> markers() const;
+  // The map shows a marker's view only while it is in sight; to take a
+  // marker off the map, remove it rather than hide its view.
   MapMarkerView *viewForMarker(const MapPointMarker *marker) const;
   void selectMarker(const std::shared_ptr<MapPointMarker> &marker, bool animated = false);
   void deselectMarker(const std::shared_ptr<MapPointMarker> &marker, bool animated = false);
@@ -88,9 +93,14 @@ class GeoMapView : public QWidget, private GeoLocatorListener {
   struct Entry {
     std::shared_ptr<MapPointMarker> marker;
     QPointer<MapMarkerView> view;
+    bool culled = false;  // hidden by the map while outside its bounds
   };
   void onLocationUpdated(GeoLocator *locator, const GeoLocation &location) override;
   const Entry *entryOf(const MapPointMarker *marker) const;
+  // Adds without laying out; false when the marker is null or already on.
+  bool insertMarker(const std::shared_ptr<MapPointMarker> &marker);
+  void raiseSelected();
+  void reindex();
   void layoutMarkers();
   void layoutCallout();
   void regionChanged();
@@ -111,6 +121,7 @@ class GeoMapView : public QWidget, private GeoLocatorListener {
   bool tiltEnabled_ = true;
   bool rotationEnabled_ = true;
   std::vector<Entry> entries_;
+  QHash<const MapPointMarker *, size_t> index_;  // position in entries_
   std::weak_ptr<MapPointMarker> selected_;
   bool showUserLocation_ = false;
   GeoLocation userLocation_;

@@ -367,3 +367,83 @@ TEST_F(GeoMapViewTest, SelectedMarkerDrawsItsBubbleAboveThePin) {
 }
 
 }  // namespace
+
+namespace {
+
+// A view that counts how often the map moves it.
+class CountingMarkerView : public MapMarkerView {
+ public:
+  using MapMarkerView::MapMarkerView;
+  int moves = 0;
+
+ protected:
+  void moveEvent(QMoveEvent *event) override {
+    ++moves;
+    MapMarkerView::moveEvent(event);
+  }
+};
+
+TEST_F(GeoMapViewTest, ABatchIsLaidOutOnceAndRemovedInOnePass) {
+  map->centerOn({39.9087, 116.3975});
+  map->setZoom(14);
+  QList<CountingMarkerView *> views;
+  rec.makeView = [&](MapPointMarker *m) {
+    auto *v = new CountingMarkerView(m, "count");
+    v->setImage(MapMarkerView::defaultPinImage());
+    views << v;
+    return v;
+  };
+  QList<std::shared_ptr<MapPointMarker>> batch;
+  for (int i = 0; i < 200; ++i)
+    batch << std::make_shared<MapPointMarker>(GeoCoordinate{39.9087 + (i % 20) * 1e-4, 116.3975 + (i / 20) * 1e-4});
+  batch << batch.first() << nullptr;  // a repeat and a null are skipped
+  map->addMarkers(batch);
+  ASSERT_EQ(map->markers().size(), 200);
+  ASSERT_EQ(views.size(), 200);
+  QCoreApplication::processEvents();
+  for (int i = 0; i < 200; ++i) {
+    // Placed at its coordinate, and moved by one layout, not one per marker.
+    EXPECT_NEAR(QRectF(views[i]->geometry()).center().x(), map->convertCoordinate(batch[i]->coordinate()).x(), 1.0);
+    EXPECT_LE(views[i]->moves, 2) << i;
+    EXPECT_EQ(map->viewForMarker(batch[i].get()), views[i]);
+  }
+
+  // Removing every other one keeps the rest, findable and in order.
+  map->selectMarker(batch[4]);
+  QList<std::shared_ptr<MapPointMarker>> evens;
+  for (int i = 0; i < 200; i += 2) evens << batch[i];
+  map->removeMarkers(evens);
+  EXPECT_EQ(map->selectedMarker(), nullptr);
+  ASSERT_EQ(map->markers().size(), 100);
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(map->markers().at(i), batch[2 * i + 1]);
+    EXPECT_EQ(map->viewForMarker(batch[2 * i + 1].get()), views[2 * i + 1]);
+    EXPECT_EQ(map->viewForMarker(batch[2 * i].get()), nullptr);
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(map->findChildren<MapMarkerView *>().size(), 100);
+}
+
+TEST_F(GeoMapViewTest, MarkersOutOfSightAreHiddenUntilAPanBringsThemBack) {
+  map->centerOn({39.9087, 116.3975});
+  map->setZoom(15);
+  auto near = marker({39.9087, 116.3975}, "near");
+  auto far = marker({39.9087, 116.5}, "far");
+  MapMarkerView *nearView = map->viewForMarker(near.get());
+  MapMarkerView *farView = map->viewForMarker(far.get());
+  EXPECT_TRUE(nearView->isVisible());
+  EXPECT_FALSE(farView->isVisible());
+  // Nothing to tap where the far one would be.
+  EXPECT_EQ(map->markerAt(map->convertCoordinate(far->coordinate())), nullptr);
+
+  map->centerOn(far->coordinate());
+  EXPECT_TRUE(farView->isVisible());
+  EXPECT_FALSE(nearView->isVisible());
+  EXPECT_NEAR(QRectF(farView->geometry()).center().x(), map->width() / 2.0, 1.0);
+  click(QRectF(farView->geometry()).center());
+  EXPECT_EQ(map->selectedMarker(), far);
+  map->centerOn(near->coordinate());
+  EXPECT_TRUE(nearView->isVisible());
+}
+
+}  // namespace

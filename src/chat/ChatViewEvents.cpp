@@ -1,0 +1,187 @@
+// The chat screen as a listener of the chat service: new, offline, sent and
+// refused messages, read receipts, attachment states and account events, and
+// the two kinds of reading it manages (the local read flag and the receipt
+// sent to a one-to-one sender). Burn-after-reading messages are left to the
+// member opening them; no bulk path reads or acknowledges them.
+#include "Application.h"
+#include "CameraPicker.h"
+#include "ChatViewController.h"
+#include "Clock.h"
+#include "DXMessageToolBar.h"
+#include "Dispatch.h"
+#include "ImChatService.h"
+#include "MediaInfo.h"
+#include "MessageModelManager.h"
+#include "NotificationCenter.h"
+#include "Value.h"
+
+namespace {
+bool chatEventsIsBurn(const ImMessagePtr &m) { return m && m->customFields().contains(QStringLiteral("isYHJF")); }
+}  // namespace
+
+void ChatViewController::observeEvents() {
+  // Router events from the cells end here.
+  ResponderRouter::setNextResponder(view(), this);
+  NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("applicationDidEnterBackground"),
+                                                  [this](const Notification &) { applicationDidEnterBackground(); });
+}
+
+// ---------------------------------------------------------------- reading
+
+bool ChatViewController::shouldMarkMessageAsRead() const {
+  return ui::Application::shared().applicationState() != ui::Application::State::Background && !isInvisible_;
+}
+
+bool ChatViewController::shouldAckMessage(const ImMessagePtr &message, bool read) const {
+  if (!message || message->chatType() != ImChatType::Chat || message->readReceiptSent()) return false;
+  const QString me = Value::str(chatService().currentLogin().value(QStringLiteral("username")));
+  if (message->isOutgoing() || message->sender() == me) return false;
+  if (!shouldMarkMessageAsRead()) return false;
+  switch (message->firstBody().bodyKind) {
+    case ImBodyType::Video:
+    case ImBodyType::Voice:
+    case ImBodyType::Image:
+      return read;
+    default:
+      return true;
+  }
+}
+
+ImMessageList ChatViewController::messagesToAck(const ImMessageList &candidates) const {
+  ImMessageList out;
+  for (const ImMessagePtr &m : candidates)
+    if (shouldAckMessage(m, false)) out << m;
+  return out;
+}
+
+void ChatViewController::ackLoaded(const ImMessageList &candidates) {
+  const ImMessageList due = messagesToAck(candidates);
+  if (!due.isEmpty()) sendHasReadResponseForMessages(due);
+}
+
+void ChatViewController::sendHasReadResponseForMessages(const ImMessageList &messages) {
+  if (!messageQueue_) return;
+  ImChatService *chat = &chatService();
+  QPointer<ImChatService> service(chat);
+  messageQueue_->async([this, messages, service]() {
+    ImMessageList due;
+    for (const ImMessagePtr &m : messages)
+      if (!chatEventsIsBurn(m)) due << m;
+    if (due.isEmpty()) return;
+    // The service's connection lives on the main thread.
+    Dispatch::mainAsync(this, [service, due]() {
+      if (!service) return;
+      for (const ImMessagePtr &m : due) service->sendReadReceipt(m);
+    });
+  });
+}
+
+void ChatViewController::markMessagesAsRead(const ImMessageList &messages) {
+  if (!messageQueue_ || !conversation_) return;
+  const ImConversationPtr conversation = conversation_;
+  messageQueue_->async([messages, conversation]() {
+    for (const ImMessagePtr &m : messages)
+      if (!chatEventsIsBurn(m)) conversation->markRead(m, true);
+  });
+}
+
+// ---------------------------------------------------------------- messages
+
+void ChatViewController::onMessageReceived(const ImMessagePtr &message) {
+  if (!message || !conversation_ || message->chatPeer() != conversation_->peer()) return;
+  addMessage(message);
+  if (shouldAckMessage(message, false)) sendHasReadResponseForMessages({message});
+  if (shouldMarkMessageAsRead()) markMessagesAsRead({message});
+}
+
+void ChatViewController::onOfflineMessagesReceived(const ImMessageList &messages) {
+  if (messages.isEmpty()) return;
+  if (shouldMarkMessageAsRead()) _markAllMessageAsRead(true);
+  {
+    QMutexLocker lock(&tagMutex_);
+    chatTagDate_ = QDateTime();
+  }
+  loadMoreMessagesFrom(qint64(Clock::instance().now() * 1000.0) + 1, int(messages_.size() + messages.size()), false);
+}
+
+void ChatViewController::onMessageSent(const ImMessagePtr &message, const ImError &) {
+  if (!message) return;
+  for (const ChatRow &row : dataSource_) {
+    if (row.model && row.model->messageId() == message->msgId()) {
+      if (row.model->message && row.model->message != message) row.model->message->setSendPhase(message->sendPhase());
+      break;
+    }
+  }
+  if (tableView_) tableView_->reloadData();
+}
+
+void ChatViewController::onSendRefused(const QString &messageId, const QString &peer, const ImError &error) {
+  if (!error.isError() || !conversation_ || peer != conversation_->peer()) return;
+  for (int i = 0; i < dataSource_.size(); ++i) {
+    const MessageModelPtr &old = dataSource_[i].model;
+    if (!old || !old->message || old->message->msgId() != messageId) continue;
+    old->message->setSendPhase(ImSendState::Failed);
+    dataSource_[i].model = modelFor(old->message);
+    if (tableView_)
+      tableView_->reloadRowsAtIndexPaths({ui::IndexPath::indexPathForRow(i, 0)}, ui::TableView::RowAnimation::None);
+    break;
+  }
+  if (error.errorNumber() == ImError::kSensitiveWordsNumber)
+    showHint(QStringLiteral("您的信息内有敏感词汇，拒绝发送"), float(50 - chatToolBar()->height()));
+}
+
+void ChatViewController::onReadReceipt(const ImReadReceipt &receipt) {
+  // Only the peer of a one-to-one chat reads the member's messages here.
+  if (conversationType_ != Chat || !conversation_ || receipt.from != conversation_->peer()) return;
+  for (const ChatRow &row : dataSource_) {
+    if (!row.model || !row.model->message || row.model->messageId() != receipt.readMessageId) continue;
+    if (!row.model->message->isOutgoing()) break;
+    row.model->message->setReadReceiptSent(true);
+    break;
+  }
+  if (tableView_) tableView_->reloadData();
+}
+
+void ChatViewController::onAttachmentStateChanged(const ImMessagePtr &message, const ImError &error) {
+  if (!message || error.isError()) return;
+  const ImMessageBody body = message->firstBody();
+  switch (body.bodyKind) {
+    case ImBodyType::Image:
+    case ImBodyType::Video:
+      if (body.thumbnailState == ImAttachmentState::Done) reloadTableViewDataWithMessage(message);
+      break;
+    case ImBodyType::Voice:
+      if (body.downloadState == ImAttachmentState::Done) reloadTableViewDataWithMessage(message);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- account and app
+
+void ChatViewController::stopMovieCapture() {
+  CameraPicker *picker = imagePicker();
+  if (picker && !picker->mediaTypes().isEmpty() && picker->mediaTypes().first() == QLatin1String(MediaInfo::kTypeMovie))
+    picker->stopVideoCapture();
+}
+
+void ChatViewController::onLoggedInElsewhere() { stopMovieCapture(); }
+
+void ChatViewController::onAccountRemoved() { stopMovieCapture(); }
+
+void ChatViewController::applicationDidEnterBackground() {
+  if (chatToolBar_) chatToolBar_->cancelTouchRecord();
+  _markAllMessageAsRead(true);
+}
+
+void ChatViewController::didInterruptionRecordAudio() {
+  if (chatToolBar_) chatToolBar_->cancelTouchRecord();
+  _markAllMessageAsRead(true);
+  EMCDDeviceManager &device = EMCDDeviceManager::sharedInstance();
+  device.stopPlaying();
+  device.disableProximitySensor();
+  if (device.delegate() == this) device.setDelegate(nullptr);
+  isPlayingAudio_ = false;
+  if (tableView_) tableView_->reloadData();
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The microphone permission. A desktop has no permission prompt: the request
+// is offered and answers at once with whether recording is allowed, which
+// tests can set.
+#include <functional>
+#include <optional>
+
+class RecordPermission {
+ public:
+  using Answer = std::function<void(bool granted)>;
+
+  // Whether the system offers a permission request at all.
+  static bool isRequestOffered();
+  // Asks for the permission; answer may run before this returns (always here).
+  static void request(const Answer &answer);
+  // Tests: the answer the request gives; nothing restores the default (granted).
+  static void setAnswerForTesting(std::optional<bool> granted);
+};

@@ -1,0 +1,480 @@
+// Sending from the chat screen on Zhang's client to Li over the in-process
+// stand-in, and the screen's events: receipts, read marking, refusals.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "AlertView.h"
+#include "AudioDevices.h"
+#include "Button.h"
+#include "CameraPicker.h"
+#include "ChatInputTextView.h"
+#include "ChatMessagingFixture.h"
+#include "ChatViewController.h"
+#include "CreateGroupChooseFriendsViewController.h"
+#include "EMCDDeviceManager.h"
+#include "ImChatService.h"
+#include "MediaInfo.h"
+#include "Application.h"
+#include "NavigationController.h"
+#include "NotificationCenter.h"
+#include "OverlayHud.h"
+#include "Preferences.h"
+#include "Screen.h"
+#include "ShowShowShow.h"
+#include "TestVideos.h"
+#include "voice/VoiceTestFiles.h"
+#include "Window.h"
+
+namespace {
+QStringList chatSendingHints(QWidget *window) {
+  QStringList out;
+  for (ui::OverlayHud *hud : ui::OverlayHud::hudsIn(window)) out << hud->caption();
+  return out;
+}
+}  // namespace
+
+class ChatSendingEventsTest : public ChatMessagingSuite {
+ protected:
+  void SetUp() override {
+    ChatMessagingSuite::SetUp();
+    Preferences::standard().setObject(QStringLiteral("userInfo"), QVariantMap{{"cruID", imseed::kZhang.cruID}});
+    ui::Screen::reset();
+    window = std::make_unique<ui::Window>();
+    root = new ui::ViewController;
+    nav = new ui::NavigationController(root);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Preferences::standard().removeObject(QStringLiteral("userInfo"));
+    AudioDevices::setMicrophoneFactory(nullptr);
+    CameraPicker::setCameraAvailableOverride(std::nullopt);
+    ChatMessagingSuite::TearDown();
+  }
+  static void settle(ChatViewController *chat) {
+    for (int i = 0; i < 4; ++i) {
+      chat->waitForMessageQueue();
+      QCoreApplication::processEvents();
+    }
+  }
+  ChatViewController *open(const QString &peer, int type = ChatViewController::Chat) {
+    zhang->chatService().removeConversation(peer, true);
+    auto *chat = ChatViewController::initWithChatter(peer, type, {});
+    nav->pushViewController(chat, false);
+    settle(chat);
+    return chat;
+  }
+  // The messages Zhang's screen sent, oldest first.
+  static ImMessageList outgoing(ChatViewController *chat) {
+    ImMessageList out;
+    for (const ImMessagePtr &m : chat->messages())
+      if (m->isOutgoing()) out << m;
+    return out;
+  }
+  // Li's copy of a message, once it arrived.
+  ImMessagePtr atLi(const QString &id) {
+    ImMessagePtr got;
+    waitFor([&] {
+      for (const ImMessagePtr &m : liLog->received)
+        if (m->msgId() == id) got = m;
+      return got != nullptr;
+    });
+    return got;
+  }
+  static const ChatRow *rowOf(ChatViewController *chat, const QString &id, int *index = nullptr) {
+    const QList<ChatRow> rows = chat->dataSource();
+    for (int i = 0; i < rows.size(); ++i)
+      if (rows[i].model && rows[i].model->messageId() == id) {
+        if (index) *index = i;
+        static ChatRow copy;
+        copy = rows[i];
+        return &copy;
+      }
+    return nullptr;
+  }
+
+  std::unique_ptr<ui::Window> window;
+  ui::ViewController *root = nullptr;
+  ui::NavigationController *nav = nullptr;
+};
+
+TEST_F(ChatSendingEventsTest, TextsUpToFifteenHundredUnitsGoOutAndLongerOnesAreRefused) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  chat->didSendText(QString());
+  settle(chat);
+  EXPECT_TRUE(outgoing(chat).isEmpty());
+
+  chat->inputTextView()->setFocus();
+  chat->sendTextMessage(QString(1501, QLatin1Char('x')));
+  settle(chat);
+  EXPECT_TRUE(outgoing(chat).isEmpty());
+  EXPECT_TRUE(chatSendingHints(window.get()).contains(QStringLiteral("字太多啦")));
+  EXPECT_FALSE(chat->inputTextView()->hasFocus());
+
+  chat->didSendText(QString(1500, QLatin1Char('y')) + QStringLiteral("😀"));  // 1502 units: refused too
+  chat->didSendText(QString(1498, QLatin1Char('y')) + QStringLiteral("😀"));  // 1500 units
+  settle(chat);
+  const ImMessageList sent = outgoing(chat);
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_TRUE(sent.first()->customFields().isEmpty());
+  // The row shows at once, then the host's answer: 1 -> 2.
+  ASSERT_NE(rowOf(chat, sent.first()->msgId()), nullptr);
+  ASSERT_TRUE(waitFor([&] { return sent.first()->sendPhase() == ImSendState::Delivered; }));
+  const ImMessagePtr got = atLi(sent.first()->msgId());
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->firstBody().text.size(), 1500);
+}
+
+TEST_F(ChatSendingEventsTest, MentionsOnlyInGroupsAndTheChosenNamesFollowTheTrigger) {
+  ChatViewController *single = open(imseed::kLi.cruID);
+  single->should_AT_SomeBody();
+  EXPECT_EQ(nav->topViewController(), single);
+
+  ChatViewController *group = open(kSharedGroup, ChatViewController::GroupChat);
+  group->inputTextView()->setText(QStringLiteral("看这里@"));
+  group->should_AT_SomeBody();
+  auto *chooser = qobject_cast<CreateGroupChooseFriendsViewController *>(nav->topViewController());
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->type(), CreateGroupChooseFriendsViewController::Mention);
+  EXPECT_EQ(chooser->group().groupId, kSharedGroup);
+  chooser->atSomebodyBlock()(QVariantList{});  // nothing chosen: nothing added
+  EXPECT_EQ(group->inputTextView()->text(), QStringLiteral("看这里@"));
+  chooser->atSomebodyBlock()(QVariantList{QVariantMap{{"yl3", "A"}}, QVariantMap{{"yl3", "B"}}});
+  EXPECT_EQ(group->inputTextView()->text(), QStringLiteral("看这里@A @B "));
+}
+
+TEST_F(ChatSendingEventsTest, SensitiveWordFailsTheRowWithTheHintAndResendLeavesTheFailedState) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  chat->sendTextMessage(QStringLiteral("帮你开fapiao"));
+  settle(chat);
+  ASSERT_EQ(outgoing(chat).size(), 1);
+  const ImMessagePtr refused = outgoing(chat).first();
+  ASSERT_TRUE(waitFor([&] { return refused->sendPhase() == ImSendState::Failed; }));
+  ASSERT_TRUE(waitFor([&] { return chatSendingHints(window.get()).contains(QStringLiteral("您的信息内有敏感词汇，拒绝发送")); }));
+  // Above the bar: 50 - bar height from where a plain hint sits.
+  chat->showHint(QStringLiteral("基准"));
+  float plain = 0, sensitive = 0;
+  for (ui::OverlayHud *hud : ui::OverlayHud::hudsIn(window.get())) {
+    if (hud->caption() == QStringLiteral("基准")) plain = hud->verticalOffset();
+    if (hud->caption() == QStringLiteral("您的信息内有敏感词汇，拒绝发送")) sensitive = hud->verticalOffset();
+  }
+  EXPECT_FLOAT_EQ(sensitive - plain, float(50 - chat->chatToolBar()->height()));
+  int index = -1;
+  ASSERT_NE(rowOf(chat, refused->msgId(), &index), nullptr);
+  EXPECT_EQ(rowOf(chat, refused->msgId())->model->status(), ImSendState::Failed);
+
+  // Another refusal code fails the row without the hint; another peer's changes nothing.
+  chat->sendTextMessage(QStringLiteral("普通"));
+  settle(chat);
+  const ImMessagePtr other = outgoing(chat).last();
+  ASSERT_TRUE(waitFor([&] { return other->sendPhase() == ImSendState::Delivered; }));
+  chat->onSendRefused(other->msgId(), QStringLiteral("someoneelse"), ImError::make(ImError::Refused));
+  EXPECT_EQ(rowOf(chat, other->msgId())->model->status(), ImSendState::Delivered);
+  const int hintsBefore = int(chatSendingHints(window.get()).count(QStringLiteral("您的信息内有敏感词汇，拒绝发送")));
+  chat->onSendRefused(other->msgId(), imseed::kLi.cruID, ImError::make(ImError::Refused));
+  EXPECT_EQ(rowOf(chat, other->msgId())->model->status(), ImSendState::Failed);
+  EXPECT_EQ(chatSendingHints(window.get()).count(QStringLiteral("您的信息内有敏感词汇，拒绝发送")), hintsBefore);
+
+  // A failed message the host accepts: resent from its cell, it arrives.
+  other->setSendPhase(ImSendState::Failed);
+  ASSERT_NE(rowOf(chat, other->msgId(), &index), nullptr);
+  ui::TableViewCell *cell = chat->cellForRowAtIndexPath(chat->tableView(), ui::IndexPath::indexPathForRow(index, 0));
+  auto *chatCell = qobject_cast<EMChatViewCell *>(cell);
+  ASSERT_NE(chatCell, nullptr);
+  ASSERT_EQ(chatCell->messageModel()->messageId(), other->msgId());
+  chat->routerEventWithName(QString::fromLatin1(kResendButtonTapEventName),
+                            {{QString::fromLatin1(kShouldResendCell), QVariant::fromValue<QObject *>(chatCell)}});
+  EXPECT_NE(rowOf(chat, other->msgId())->model->status(), ImSendState::Failed);
+  EXPECT_TRUE(waitFor([&] { return other->sendPhase() == ImSendState::Delivered; }));
+}
+
+TEST_F(ChatSendingEventsTest, ReceiptsFollowVisibilityKindAndConversation) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  ImClient &liClient = *li;
+  // A text while visible: acknowledged at once and read.
+  const ImMessagePtr text = sendAndWait(liClient, imseed::kZhang.cruID, ImMessageBody::createWith(ImTextContent::create("你好")));
+  ASSERT_TRUE(waitFor([&] { return rowOf(chat, text->msgId()) != nullptr; }));
+  settle(chat);
+  ImMessagePtr mine = rowOf(chat, text->msgId())->model->message;
+  EXPECT_TRUE(mine->readReceiptSent());
+  ASSERT_TRUE(waitFor([&] {
+    for (const ImReadReceipt &r : liLog->receipts)
+      if (r.readMessageId == text->msgId()) return true;
+    return false;
+  }));
+
+  // A picture is acknowledged only when opened.
+  QImage img(8, 8, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  const ImMessagePtr picture = sendAndWait(liClient, imseed::kZhang.cruID,
+                                           ImMessageBody::createWithImage(ImImageContent::fromImage(img, "image")));
+  ASSERT_TRUE(waitFor([&] { return rowOf(chat, picture->msgId()) != nullptr; }));
+  settle(chat);
+  ImMessagePtr pictureHere = rowOf(chat, picture->msgId())->model->message;
+  EXPECT_FALSE(pictureHere->readReceiptSent());
+  EXPECT_FALSE(chat->shouldAckMessage(pictureHere, false));
+  EXPECT_TRUE(chat->shouldAckMessage(pictureHere, true));
+  EXPECT_FALSE(chat->shouldAckMessage(mine, false));  // already acknowledged
+
+  // Covered by a picker: neither acknowledged nor marked; then one list.
+  chat->setIsInvisible(true);
+  const ImMessagePtr covered = sendAndWait(liClient, imseed::kZhang.cruID, ImMessageBody::createWith(ImTextContent::create("在吗")));
+  ASSERT_TRUE(waitFor([&] { return rowOf(chat, covered->msgId()) != nullptr; }));
+  settle(chat);
+  ImMessagePtr coveredHere = rowOf(chat, covered->msgId())->model->message;
+  EXPECT_FALSE(coveredHere->readReceiptSent());
+  EXPECT_FALSE(coveredHere->read());
+  chat->setIsInvisible(false);
+  settle(chat);
+  EXPECT_TRUE(coveredHere->readReceiptSent());
+  EXPECT_TRUE(chat->conversation()->fetchStoredMessagesWithRead(false).isEmpty());
+
+  // Another conversation's message changes nothing.
+  const int rows = int(chat->dataSource().size());
+  ImMessagePtr elsewhere = ImMessage::create(QStringLiteral("x"), {ImMessageBody::createWith(ImTextContent::create("x"))});
+  chat->onMessageReceived(elsewhere);
+  settle(chat);
+  EXPECT_EQ(chat->dataSource().size(), rows);
+}
+
+TEST_F(ChatSendingEventsTest, OnlyThePeersReceiptMarksTheRow) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  chat->sendTextMessage(QStringLiteral("读了吗"));
+  settle(chat);
+  const ImMessagePtr sent = outgoing(chat).first();
+  const ImMessagePtr atLiSide = deliveredToLi(sent);
+  ASSERT_TRUE(atLiSide);
+  chat->onReadReceipt(ImReadReceipt{sent->msgId(), QStringLiteral("1000001"), 0});
+  EXPECT_FALSE(rowOf(chat, sent->msgId())->model->message->readReceiptSent());
+  EXPECT_TRUE(li->chatService().sendReadReceipt(atLiSide));
+  EXPECT_TRUE(waitFor([&] { return rowOf(chat, sent->msgId())->model->message->readReceiptSent(); }));
+}
+
+TEST_F(ChatSendingEventsTest, GroupMessagesAndBurnMessagesAreNeverAcknowledgedInBulk) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  ImMessagePtr group = ImMessage::create(kSharedGroup, {ImMessageBody::createWith(ImTextContent::create("g"))});
+  group->setChatType(ImChatType::GroupChat);
+  EXPECT_FALSE(chat->shouldAckMessage(group, true));
+  const ImMessagePtr burn = sendAndWait(*li, imseed::kZhang.cruID, ImMessageBody::createWith(ImTextContent::create("b")),
+                                        ImChatType::Chat, {{"isYHJF", "1"}});
+  ASSERT_TRUE(waitFor([&] { return rowOf(chat, burn->msgId()) != nullptr; }));
+  settle(chat);
+  ImMessagePtr here = rowOf(chat, burn->msgId())->model->message;
+  EXPECT_FALSE(here->readReceiptSent());
+  chat->_markAllMessageAsRead(true);
+  chat->markMessagesAsRead({here});
+  settle(chat);
+  EXPECT_FALSE(here->read());
+}
+
+TEST_F(ChatSendingEventsTest, AlbumPicturesGoOutInOrderOnlyWhenConfirmed) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  QVariantList picked;
+  for (int i = 0; i < 5; ++i) {
+    QImage img(40 + i, 30, QImage::Format_RGB32);
+    img.fill(QColor(i * 40, 0, 0));
+    picked << MediaInfo::infoForCameraImage(img);
+  }
+  chat->moreViewPhotoAction(nullptr);
+  EXPECT_TRUE(chat->isInvisible());
+  EXPECT_TRUE(Preferences::standard().boolForKey(QStringLiteral("isShowPicker")));
+  chat->imagePickerController(nullptr, picked);
+  ASSERT_NE(chat->pictureViewer(), nullptr);
+  EXPECT_FALSE(chat->isInvisible());
+  chat->pictureViewer()->noButtonPressed();
+  settle(chat);
+  EXPECT_TRUE(outgoing(chat).isEmpty());
+
+  chat->imagePickerController(nullptr, picked);
+  ASSERT_NE(chat->pictureViewer(), nullptr);
+  chat->pictureViewer()->yesButtonPressed();
+  settle(chat);
+  const ImMessageList sent = outgoing(chat);
+  ASSERT_EQ(sent.size(), 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(sent[i]->firstBody().bodyKind, ImBodyType::Image);
+    EXPECT_EQ(sent[i]->firstBody().size.width(), 40 + i);
+  }
+  const ImMessagePtr last = atLi(sent.last()->msgId());
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->firstBody().bodyKind, ImBodyType::Image);
+}
+
+TEST_F(ChatSendingEventsTest, CameraVideosAreConvertedSentAndTheirSourceRemoved) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  QTemporaryDir dir;
+  const QString mov = dir.filePath(QStringLiteral("camera.mov"));
+  ASSERT_TRUE(TestVideos::write(mov, {.seconds = 30, .fps = 10, .width = 160, .height = 120}));
+  chat->imagePickerController(nullptr, MediaInfo::infoForMovie(QUrl::fromLocalFile(mov)));
+  ASSERT_TRUE(waitFor([&] { return !outgoing(chat).isEmpty(); }));
+  EXPECT_FALSE(QFile::exists(mov));
+  const ImMessagePtr sent = outgoing(chat).first();
+  EXPECT_EQ(sent->firstBody().bodyKind, ImBodyType::Video);
+  EXPECT_EQ(sent->firstBody().displayName, QStringLiteral("video.mp4"));
+  const ImMessagePtr got = atLi(sent->msgId());
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->firstBody().displayName, QStringLiteral("video.mp4"));
+
+  // A recording that is no video: nothing sent, a hint.
+  const QString broken = dir.filePath(QStringLiteral("broken.mov"));
+  QFile f(broken);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("not a movie");
+  f.close();
+  chat->imagePickerController(nullptr, MediaInfo::infoForMovie(QUrl::fromLocalFile(broken)));
+  ASSERT_TRUE(waitFor([&] { return chatSendingHints(window.get()).contains(QStringLiteral("视频转换失败，未能发送")); }));
+  EXPECT_EQ(outgoing(chat).size(), 1);
+}
+
+TEST_F(ChatSendingEventsTest, NoCameraShowsTheAlertAndLeavesNoPickerFlag) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  CameraPicker::setCameraAvailableOverride(false);
+  chat->moreViewTakePicAction(nullptr);
+  EXPECT_FALSE(ui::AlertView::visibleAlerts().isEmpty());
+  EXPECT_EQ(chat->presentedViewController(), nullptr);
+  EXPECT_FALSE(Preferences::standard().boolForKey(QStringLiteral("isShowPicker")));
+  EXPECT_FALSE(chat->isInvisible());
+  for (ui::AlertView *a : ui::AlertView::visibleAlerts()) a->deleteLater();
+}
+
+TEST_F(ChatSendingEventsTest, VoiceTooShortBlocksTheButtonASecondAndARecordingArrives) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  // No microphone: nothing starts.
+  AudioDevices::setMicrophoneFactory([] { return std::unique_ptr<AudioInputDevice>(); });
+  EXPECT_FALSE(chat->canRecord());
+  chat->didStartRecordingVoiceAction(nullptr);
+  EXPECT_FALSE(EMCDDeviceManager::sharedInstance().isRecording());
+
+  const QVector<qint16> speech = VoiceTestFiles::speechSamples(8000 * 6);
+  AudioDevices::setMicrophoneFactory([speech] { return std::make_unique<SimulatedMicrophone>(speech); });
+  ASSERT_TRUE(chat->canRecord());
+  chat->didStartRecordingVoiceAction(nullptr);
+  ASSERT_TRUE(EMCDDeviceManager::sharedInstance().isRecording());
+  clock->advance(0.5);
+  chat->didFinishRecoingVoiceAction(nullptr);
+  ASSERT_TRUE(waitFor([&] { return chat->HUD() && chat->HUD()->caption() == QStringLiteral("录音时间太短啦"); }));
+  EXPECT_FALSE(chat->chatToolBar()->recordButton()->isEnabled());
+  clock->advance(0.9);
+  EXPECT_FALSE(chat->chatToolBar()->recordButton()->isEnabled());
+  clock->advance(0.2);
+  EXPECT_TRUE(chat->chatToolBar()->recordButton()->isEnabled());
+  EXPECT_TRUE(waitFor([] { return !EMCDDeviceManager::sharedInstance().isRecording(); }));
+
+  chat->didStartRecordingVoiceAction(nullptr);
+  ASSERT_TRUE(EMCDDeviceManager::sharedInstance().isRecording());
+  clock->advance(3.2);
+  chat->didFinishRecoingVoiceAction(nullptr);
+  ASSERT_TRUE(waitFor([&] { return !outgoing(chat).isEmpty(); }));
+  const ImMessagePtr sent = outgoing(chat).first();
+  EXPECT_EQ(sent->firstBody().bodyKind, ImBodyType::Voice);
+  EXPECT_EQ(sent->firstBody().duration, 3);
+  const ImMessagePtr got = atLi(sent->msgId());
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->firstBody().duration, 3);
+  EXPECT_EQ(got->firstBody().displayName, QStringLiteral("audio"));
+}
+
+// Each kind sent from the screen arrives at Li with its body; a refused text
+// keeps its retry button. Kept as chat-sent.png when UI_SCREENSHOT_DIR is set.
+TEST_F(ChatSendingEventsTest, EachKindArrivesAndTheFailedRowOffersResend) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  chat->sendTextMessage(QStringLiteral("明天见😀"));
+  QImage img(320, 240, QImage::Format_RGB32);
+  img.fill(QColor(80, 150, 220));
+  chat->sendImageMessage(img);
+  chat->sendLocationLatitude(31.2304, 121.4737, QStringLiteral("上海市黄浦区人民广场"));
+  chat->sendTextMessage(QStringLiteral("代开发票"));
+  settle(chat);
+  const ImMessageList sent = outgoing(chat);
+  ASSERT_EQ(sent.size(), 4);
+  ASSERT_TRUE(waitFor([&] { return sent[3]->sendPhase() == ImSendState::Failed; }));
+  const ImMessagePtr text = atLi(sent[0]->msgId()), picture = atLi(sent[1]->msgId()), place = atLi(sent[2]->msgId());
+  ASSERT_TRUE(text && picture && place);
+  EXPECT_EQ(text->firstBody().text, QStringLiteral("明天见😀"));
+  EXPECT_EQ(picture->firstBody().size, QSizeF(320, 240));
+  EXPECT_DOUBLE_EQ(place->firstBody().latitude, 31.2304);
+  EXPECT_DOUBLE_EQ(place->firstBody().longitude, 121.4737);
+  EXPECT_EQ(place->firstBody().address, QStringLiteral("上海市黄浦区人民广场"));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(sent[i]->sendPhase(), ImSendState::Delivered);
+  EXPECT_TRUE(liLog->received.size() >= 3);
+  for (const ImMessagePtr &m : liLog->received) EXPECT_NE(m->msgId(), sent[3]->msgId());
+
+  window->resize(375, 667);
+  chat->tableView()->reloadData();
+  chat->scrollViewToBottom(false);
+  QTest::qWait(50);
+  int index = -1;
+  ASSERT_NE(rowOf(chat, sent[3]->msgId(), &index), nullptr);
+  EXPECT_EQ(rowOf(chat, sent[3]->msgId())->model->status(), ImSendState::Failed);
+  const QImage shot = window->grab().toImage();
+  EXPECT_FALSE(shot.isNull());
+  const QByteArray dir = qgetenv("UI_SCREENSHOT_DIR");
+  if (!dir.isEmpty()) shot.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("chat-sent.png")));
+}
+
+TEST_F(ChatSendingEventsTest, OfflineMessagesReloadAndTheBackgroundMarksAllButBurn) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  // Two arrived while offline: stored unread, then the one delivery.
+  ImMessageList offline;
+  for (const char *text : {"离线一", "离线二"}) {
+    const ImMessagePtr m = sendAndWait(*li, imseed::kZhang.cruID, ImMessageBody::createWith(ImTextContent::create(text)));
+    ASSERT_TRUE(waitFor([&] { return rowOf(chat, m->msgId()) != nullptr; }));
+    offline << m;
+  }
+  settle(chat);
+  const int before = int(chat->messages().size());
+  chat->onOfflineMessagesReceived({});
+  settle(chat);
+  EXPECT_EQ(chat->messages().size(), before);
+  chat->onOfflineMessagesReceived(offline);
+  settle(chat);
+  // The page is loaded again with room for them: the same messages, once each.
+  EXPECT_EQ(chat->messages().size(), before);
+  EXPECT_EQ(chat->messages().last()->msgId(), offline.last()->msgId());
+
+  // In the background: nothing acknowledged; the notification marks all but burn.
+  ui::Application::shared().setApplicationState(ui::Application::State::Background);
+  const ImMessagePtr late = sendAndWait(*li, imseed::kZhang.cruID, ImMessageBody::createWith(ImTextContent::create("晚了")));
+  const ImMessagePtr burn = sendAndWait(*li, imseed::kZhang.cruID, ImMessageBody::createWith(ImTextContent::create("阅后")),
+                                        ImChatType::Chat, {{"isYHJF", "1"}});
+  ASSERT_TRUE(waitFor([&] { return rowOf(chat, burn->msgId()) != nullptr && rowOf(chat, late->msgId()) != nullptr; }));
+  settle(chat);
+  ImMessagePtr lateHere = rowOf(chat, late->msgId())->model->message;
+  EXPECT_FALSE(lateHere->readReceiptSent());
+  EXPECT_FALSE(lateHere->read());
+  NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("applicationDidEnterBackground"), static_cast<QObject *>(nullptr));
+  ui::Application::shared().setApplicationState(ui::Application::State::Active);
+  const ImMessageList unread = chat->conversation()->fetchStoredMessagesWithRead(false);
+  ASSERT_EQ(unread.size(), 1);
+  EXPECT_EQ(unread.first()->msgId(), burn->msgId());
+}
+
+TEST_F(ChatSendingEventsTest, CameraPhotoGoesThroughTheViewerCancelClearsThePickerFlagAndPositionsOpenTheirPage) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  // A cancelled pick: flag off, visible again.
+  chat->moreViewPhotoAction(nullptr);
+  ASSERT_TRUE(Preferences::standard().boolForKey(QStringLiteral("isShowPicker")));
+  chat->imagePickerControllerDidCancel(nullptr);
+  EXPECT_FALSE(Preferences::standard().boolForKey(QStringLiteral("isShowPicker")));
+  EXPECT_FALSE(chat->isInvisible());
+
+  QImage photo(64, 48, QImage::Format_RGB32);
+  photo.fill(Qt::darkGreen);
+  chat->imagePickerController(nullptr, MediaInfo::infoForCameraImage(photo));
+  ASSERT_NE(chat->pictureViewer(), nullptr);
+  EXPECT_EQ(chat->pictureViewer()->images().size(), 1);
+  chat->pictureViewer()->yesButtonPressed();
+  settle(chat);
+  ASSERT_EQ(outgoing(chat).size(), 1);
+  EXPECT_EQ(outgoing(chat).first()->firstBody().size, QSizeF(64, 48));
+
+  chat->moreViewLocationAction(nullptr);
+  auto *page = qobject_cast<LocationViewController *>(nav->topViewController());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->delegate(), static_cast<LocationViewDelegate *>(chat));
+}

@@ -1,0 +1,455 @@
+// The publish form on a real window offscreen, against a scripted host: the
+// field checks in their order, pictures and the album limit, the address
+// and category texts, the sending sequence with its uploads and replies, and
+// the rules page.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "AddCircleItemViewController.h"
+#include "ImageViewController.h"
+#include "MultiImagePicker.h"
+#include "SelectedMyAddressViewController.h"
+#include "MediaInfo.h"
+#include "NSStringNow.h"
+#include "PublishSupplyAndDemandViewController.h"
+#include "RuleViewController.h"
+#include "Screenshots.h"
+#include "SupplyHomeFixture.h"
+#include "UIAlertViewShow.h"
+#include "WebReady.h"
+
+namespace {
+
+const QString kUploadPath = QStringLiteral("/img/home/Upload");
+const QString kAddPath = QStringLiteral("/api/ViewData/SupplyDemand_Add");
+const QString kReportPath = QStringLiteral("/API/RefrshUserPoint");
+
+std::string json(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(); }
+
+QImage picture(int hue) {
+  QImage img(40, 30, QImage::Format_RGB32);
+  img.fill(QColor::fromHsv(hue, 200, 200));
+  return img;
+}
+
+class SupplyPublishTest : public SupplyHomeFixture {
+ protected:
+  void SetUp() override {
+    SupplyHomeFixture::SetUp();
+    openForm();
+  }
+
+  void openForm() {
+    form = PublishSupplyAndDemandViewController::initWithData(
+        {QVariantMap{{"id", 1}, {"name", "农林牧渔"}}, QVariantMap{{"id", "7"}, {"name", "房产租赁"}}});
+    form->setTitle(QStringLiteral("发布供需"));
+    hubNav->pushViewController(form, false);
+    form->loadViewIfNeeded();
+    settle();
+  }
+
+  // A form every check passes.
+  void fillValid() {
+    form->supplyButton()->click();
+    form->titleTaextField()->setText(QStringLiteral("供应茶叶"));
+    form->detailtextView()->setPlainText(QStringLiteral("明前龙井，欢迎联系。"));
+    form->phoneTextField()->setText(QStringLiteral("13912345678"));
+    form->didSelectRow(form->picker(), 1, 0);
+    form->didChooseAddress(QStringLiteral("北京市"), QStringLiteral("北京市东城区东长安街"), 30.25, 120.5);
+    form->didFinishEditWithString(QStringLiteral("茶叶,礼盒"));
+  }
+
+  void addPictures(const QList<QImage> &pictures) {
+    QVariantList infos;
+    for (const QImage &p : pictures) infos << MediaInfo::infoForCameraImage(p);
+    form->didFinishSelectedImages(infos);
+  }
+
+  QList<TestHost::Request> requestsTo(const QString &path) const {
+    QList<TestHost::Request> out;
+    for (const TestHost::Request &r : host.requests())
+      if (r.path == path) out << r;
+    return out;
+  }
+
+  // Lets queued work run without moving the clock (hints last 2 seconds of it).
+  static void pump() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  bool waitIdle() {
+    const bool idle = TestSupport::waitUntil([] { return networkIdle(); });
+    settle();
+    return idle;
+  }
+
+  static QStringList alertMessages() {
+    QStringList out;
+    for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) out << a->message();
+    return out;
+  }
+
+  QPointer<PublishSupplyAndDemandViewController> form;
+};
+
+TEST_F(SupplyPublishTest, ChecksRefuseInTheirOrderWithTheirHints) {
+  struct Case {
+    const char *name;
+    std::function<void(PublishSupplyAndDemandViewController *)> change;
+    const char *hint;  // "" when the form passes
+  };
+  const QString hintText = QStringLiteral("(200字以内)");
+  const Case cases[] = {
+      {"valid", [](auto *) {}, ""},
+      {"no kind", [](auto *f) { f->supplyButton()->click(); }, "请选择准确的供需类别"},
+      {"demand chosen", [](auto *f) { f->needButton()->click(); }, ""},
+      {"empty title", [](auto *f) { f->titleTaextField()->clear(); }, "请输入标题"},
+      {"15 title", [](auto *f) { f->titleTaextField()->setText(QString(15, QChar(0x8336))); }, ""},
+      {"16 title", [](auto *f) { f->titleTaextField()->setText(QString(16, QChar(0x8336))); }, "标题请控制在15字以内"},
+      {"200 content", [](auto *f) { f->detailtextView()->setPlainText(QString(200, QChar(0x8336))); }, ""},
+      {"201 content", [](auto *f) { f->detailtextView()->setPlainText(QString(201, QChar(0x8336))); },
+       "内容请控制在200字以内"},
+      {"hint content", [&](auto *f) { f->detailtextView()->setPlainText(hintText); }, "请输入发布内容"},
+      {"blank content", [](auto *f) { f->detailtextView()->clear(); }, "请输入发布内容"},
+      {"title leading space", [](auto *f) { f->titleTaextField()->setText(QStringLiteral(" 茶叶")); },
+       "文字内容首尾不能为空格"},
+      {"content trailing space", [](auto *f) { f->detailtextView()->setPlainText(QStringLiteral("茶叶 ")); },
+       "文字内容首尾不能为空格"},
+      {"empty phone", [](auto *f) { f->phoneTextField()->clear(); }, ""},
+      {"1 and letters", [](auto *f) { f->phoneTextField()->setText(QStringLiteral("1abcdefghij")); }, ""},
+      {"ten digits", [](auto *f) { f->phoneTextField()->setText(QStringLiteral("1391234567")); }, "请输入正确的手机号"},
+      {"starts with 2", [](auto *f) { f->phoneTextField()->setText(QStringLiteral("23912345678")); },
+       "请输入正确的手机号"},
+      {"untouched category",
+       [](auto *f) {
+         f->typeTextField()->clear();
+         f->typeTextField()->setFocus();
+         f->confirmTypeButton()->click();
+       },
+       "请选择发布类型"},
+      {"no address", [](auto *f) { f->addressTextField()->clear(); }, "请选择发布地址"},
+      {"no keywords", [](auto *f) { f->didFinishEditWithString(QString()); }, "请输入关键字"},
+      {"unticked rules", [](auto *f) { f->selectRuleButton()->click(); }, "请查看并遵循规则"},
+  };
+  host.on(kAddPath, {.body = json({{"Result", 0}, {"Message", "x"}})});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    hubNav->popToRootViewController(false);
+    settle();
+    openForm();
+    EXPECT_TRUE(form->selectRuleButton()->isChecked());
+    fillValid();
+    c.change(form);
+    EXPECT_EQ(form->firstRefusal(), QString::fromUtf8(c.hint));
+    const int before = int(requestsTo(kAddPath).size());
+    form->submiteButtonPressed();
+    settle();
+    if (*c.hint) {
+      EXPECT_TRUE(hints().contains(QString::fromUtf8(c.hint)));
+      EXPECT_EQ(requestsTo(kAddPath).size(), before);
+    } else {
+      EXPECT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kAddPath).size() == before + 1; }));
+    }
+    waitIdle();
+    for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) a->dismissViewController(false);
+    ShownAlerts::dismissAll();
+  }
+}
+
+TEST_F(SupplyPublishTest, FieldsGivePositionKeywordsAndCategoryTexts) {
+  form->didChooseAddress(QStringLiteral("杭州市"), QStringLiteral("西湖区文三路"), 30.25, 120.5);
+  EXPECT_EQ(form->LLstr(), QString::asprintf("%lf,%lf", 120.5, 30.25));
+  EXPECT_EQ(form->lng(), QString::asprintf("%lf", 120.5));
+  EXPECT_EQ(form->lat(), QString::asprintf("%lf", 30.25));
+  EXPECT_EQ(form->cityName(), QStringLiteral("杭州市"));
+  EXPECT_EQ(form->addressTextField()->text(), QStringLiteral("西湖区文三路"));
+
+  EXPECT_EQ(form->getIDFromTypeString(QStringLiteral("农林牧渔")), QStringLiteral("1"));
+  EXPECT_EQ(form->getIDFromTypeString(QStringLiteral("房产租赁")), QStringLiteral("7"));
+  EXPECT_EQ(form->getIDFromTypeString(QStringLiteral("其他")), QString());
+  EXPECT_EQ(form->getIDFromTypeString(QString()), QString());
+
+  // Keywords whose chips do not fit are kept all the same.
+  QStringList many;
+  for (int i = 0; i < 12; ++i) many << QStringLiteral("关键字%1").arg(i);
+  form->didFinishEditWithString(many.join(','));
+  EXPECT_EQ(form->items(), many);
+  EXPECT_EQ(form->itemLabels().size(), many.size());
+  int shown = 0;
+  for (QLabel *chip : form->itemLabels()) {
+    if (chip->parent() != form->tagtextField()) continue;
+    ++shown;
+    EXPECT_LE(chip->geometry().right() + 1, int(ui::Screen::width()) - 20);
+  }
+  EXPECT_GT(shown, 0);
+  EXPECT_LT(shown, many.size());
+  form->didFinishEditWithString(QString());
+  EXPECT_TRUE(form->items().isEmpty());
+  EXPECT_TRUE(form->itemLabels().isEmpty());
+}
+
+TEST_F(SupplyPublishTest, FilledFormDrawsChipsAndThumbnails) {
+  fillValid();
+  addPictures({picture(0), picture(120)});
+  settle();
+  const QImage shot = window->grab().toImage();
+  Screenshots::keep(shot, QStringLiteral("supply-publish-form.png"));
+  auto inWindow = [&](QWidget *w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
+  // Two chips in the keyword field, two pictures in the strip after the add button.
+  ASSERT_EQ(form->itemLabels().size(), 2);
+  EXPECT_GT(Screenshots::inkInside(shot, inWindow(form->itemLabels().at(1)), qRgb(255, 255, 255)), 100);
+  QRect thumbs = inWindow(form->imgButtons().at(0));
+  EXPECT_GT(Screenshots::inkInside(shot, thumbs.adjusted(5, 5, -5, -5), qRgb(255, 255, 255)), 500);
+}
+
+TEST_F(SupplyPublishTest, AlbumLimitAndViewerConfirmAndCancel) {
+  EXPECT_EQ(form->albumLimit(), 9);
+  addPictures({picture(0), picture(60), picture(120), picture(180)});
+  EXPECT_EQ(form->albumLimit(), 5);
+  EXPECT_EQ(form->stripContentWidth(), 55 * 5);
+  EXPECT_EQ(form->imgButtons().at(1)->geometry(), QRect(110, 0, 50, 50));
+  addPictures({picture(200), picture(220), picture(240), picture(260), picture(280), picture(300)});
+  EXPECT_EQ(form->albumLimit(), 0);
+
+  // The viewer's "取消" drops its deletions; "确认" keeps what is left.
+  const QList<QImage> before = form->thumbnailImages();
+  form->showShowShowShow();
+  settle();
+  form->noButtonPressed();
+  EXPECT_EQ(form->thumbnailImages().size(), 10);
+  QVariantList left{QVariant::fromValue(before.at(2)), QVariant::fromValue(before.at(0))};
+  form->yesButtonPressedWithImages(left);
+  ASSERT_EQ(form->imgButtons().size(), 2);
+  EXPECT_EQ(form->thumbnailImages().at(0), before.at(2));
+  EXPECT_EQ(form->stripContentWidth(), 55 * 3);
+  EXPECT_EQ(form->albumLimit(), 7);
+}
+
+TEST_F(SupplyPublishTest, SheetAlbumAllowsWhatIsLeftAndFieldsOpenTheirPages) {
+  addPictures({picture(0), picture(60), picture(120), picture(180)});
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    form->addImgButton()->click();
+    settle();
+    ASSERT_FALSE(ui::AlertController::visibleAlertControllers().isEmpty());
+    ui::AlertController *sheet = ui::AlertController::visibleAlertControllers().last();
+    QStringList titles;
+    for (const ui::AlertAction &a : sheet->actions()) titles << a.title();
+    EXPECT_EQ(titles, (QStringList{"照相", "相册", "取消"}));
+    ASSERT_TRUE(sheet->tapButton(QStringLiteral("相册")));
+    settle();
+    ASSERT_NE(form->multiImagePicker(), nullptr);
+    EXPECT_EQ(form->multiImagePicker()->maximumNumberOfSelection(), 5u);
+    form->multiImagePicker()->dismissViewController(false);
+    form->didCancelSelect();
+    settle();
+  }
+
+  // The address field opens the map page; what it hands back fills the form.
+  form->addressTextField()->setFocus();
+  settle();
+  auto *map = qobject_cast<SelectedMyAddressViewController *>(hubNav->topViewController());
+  ASSERT_NE(map, nullptr);
+  map->tappedMapViewBlock()(QStringLiteral("杭州市"), QStringLiteral("文三路"), 30.25, 120.5);
+  EXPECT_EQ(form->addressTextField()->text(), QStringLiteral("文三路"));
+  hubNav->popViewController(false);
+  settle();
+
+  // The keyword field opens the tag editor with the current keywords.
+  form->didFinishEditWithString(QStringLiteral("茶叶"));
+  form->tagtextField()->setFocus();
+  settle();
+  auto *editor = qobject_cast<AddCircleItemViewController *>(hubNav->topViewController());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->dataSource(), QStringList{"茶叶"});
+  EXPECT_EQ(editor->delegate(), form.data());
+}
+
+TEST_F(SupplyPublishTest, WithoutPicturesPublishesAtOnceAndReportsThenPops) {
+  host.on(kAddPath, {.body = json({{"Result", 2}, {"Message", ""}})});
+  host.on(kReportPath, {.body = json({{"Result", 1}})});
+  LocationManager::simulatePosition(supplytest::kLat, supplytest::kLng);
+  fillValid();
+  form->submiteButtonPressed();
+  EXPECT_FALSE(form->isOverlayUp());
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kAddPath).size() == 1; }));
+  EXPECT_TRUE(requestsTo(kUploadPath).isEmpty());
+  const TestHost::Request add = requestsTo(kAddPath).at(0);
+  const QList<QPair<QString, QString>> expected{
+      {"CRUID", "100231"}, {"yl2", "13912345678"}, {"Title", "供应茶叶"}, {"sy_dq", "北京市"},
+      {"yl1", "1"}, {"yl3", "张伟"}, {"yl5", "7"}, {"Content", "明前龙井，欢迎联系。"},
+      {"dataPublishPoint", QString::asprintf("%lf,%lf", 120.5, 30.25)},
+      {"lng", QString::asprintf("%lf", 120.5)}, {"lat", QString::asprintf("%lf", 30.25)},
+      {"keyword", "茶叶,礼盒"}, {"dataSource", "IOS"}, {"Img", ""}, {"yl7", "0"},
+      {"dataPublishAddress", "北京市东城区东长安街"}};
+  for (const auto &[key, value] : expected) {
+    SCOPED_TRACE(key.toStdString());
+    EXPECT_TRUE(add.hasForm(key));
+    EXPECT_EQ(add.form(key), value);
+  }
+  EXPECT_EQ(ApiHttpClient::sharedClient()->timeoutInterval(), 999u);
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    pump();
+    return hints().contains(QStringLiteral("发布成功"));
+  }));
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    settle();
+    return hubNav->topViewController() != form.data();
+  }));
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    settle();
+    return requestsTo(kReportPath).size() == 1;
+  }));
+  EXPECT_EQ(requestsTo(kReportPath).at(0).form("sType"), QStringLiteral("3"));
+}
+
+TEST_F(SupplyPublishTest, ThreePicturesUploadTogetherAndImgFollowsTheStrip) {
+  // Replies come back in the reverse order of their arrival.
+  host.onSequence(kUploadPath, {{.body = json({{"Result", 1}, {"path", "uploads/a.jpg#40#30,"}}), .delayMs = 400},
+                                {.body = json({{"Result", 1}, {"path", "uploads/b.jpg#40#30,"}}), .delayMs = 200},
+                                {.body = json({{"Result", 1}, {"path", "uploads/c.jpg#40#30,"}})}});
+  host.on(kAddPath, {.body = json({{"Result", 0}, {"Message", "稍后再试"}})});
+  fillValid();
+  const QList<QImage> pictures{picture(0), picture(120), picture(240)};
+  addPictures(pictures);
+  form->submiteButtonPressed();
+  EXPECT_TRUE(form->isOverlayUp());
+  ASSERT_TRUE(host.waitForRequests(3));
+  EXPECT_TRUE(requestsTo(kAddPath).isEmpty());
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kAddPath).size() == 1; }));
+  const QList<TestHost::Request> uploads = requestsTo(kUploadPath);
+  ASSERT_EQ(uploads.size(), 3);
+  const QString paths[] = {"uploads/a.jpg#40#30,", "uploads/b.jpg#40#30,", "uploads/c.jpg#40#30,"};
+  QStringList expected;
+  for (const QImage &p : form->thumbnailImages()) {
+    const QString sent = NSStringNow::imageStringFromImages({p});
+    for (int k = 0; k < 3; ++k)
+      if (uploads.at(k).form("imgs") == sent) expected << paths[k];
+    EXPECT_EQ(uploads.at(0).form("type"), QStringLiteral("6"));
+  }
+  ASSERT_EQ(expected.size(), 3);
+  EXPECT_EQ(requestsTo(kAddPath).at(0).form("Img"), expected.join(','));
+  ASSERT_TRUE(waitIdle());
+  // Refused: "发布失败" and the server's message; the form stays filled in.
+  EXPECT_TRUE(hints().contains(QStringLiteral("发布失败")));
+  EXPECT_TRUE(alertMessages().contains(QStringLiteral("稍后再试")) ||
+              ShownAlerts::messages().contains(QStringLiteral("稍后再试")));
+  EXPECT_FALSE(form->isOverlayUp());
+  EXPECT_EQ(hubNav->topViewController(), form.data());
+  // Submitting again with the same pictures uploads nothing.
+  form->submiteButtonPressed();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kAddPath).size() == 2; }));
+  EXPECT_EQ(requestsTo(kUploadPath).size(), 3);
+  EXPECT_EQ(requestsTo(kAddPath).at(1).form("Img"), expected.join(','));
+  // New pictures drop the stored paths: everything uploads again.
+  addPictures({picture(300)});
+  EXPECT_TRUE(form->imgPaths().isEmpty());
+}
+
+TEST_F(SupplyPublishTest, OneFailedUploadPublishesNothingAndLeavesOtherRequestsAlone) {
+  host.onSequence(kUploadPath, {{.body = json({{"Result", 1}, {"path", "uploads/a.jpg#1#1,"}})},
+                                {.body = json({{"Result", 0}}), .delayMs = 100},
+                                {.body = json({{"Result", 1}, {"path", "uploads/c.jpg#1#1,"}}), .delayMs = 300}});
+  host.on(QStringLiteral("/api/Other"), {.body = json({{"Result", 1}}), .delayMs = 600});
+  host.on(kAddPath, {.body = json({{"Result", 1}})});
+  bool otherDone = false;
+  ApiHttpClient::sharedClient()->POST(host.url("api/Other"), QVariantMap{},
+                                      [&](const QVariant &, const WebResponse &, const WebError &) { otherDone = true; });
+  fillValid();
+  addPictures({picture(0), picture(120), picture(240)});
+  form->submiteButtonPressed();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return otherDone; }, 5000));
+  settle();
+  EXPECT_TRUE(requestsTo(kAddPath).isEmpty());
+  EXPECT_EQ(hints().count(QStringLiteral("上传图片失败")), 1);
+  EXPECT_FALSE(form->isOverlayUp());
+  EXPECT_TRUE(form->imgPaths().isEmpty());
+  // The next submit uploads every picture again, then publishes.
+  form->submiteButtonPressed();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kAddPath).size() == 1; }));
+  EXPECT_EQ(requestsTo(kUploadPath).size(), 6);
+  EXPECT_EQ(requestsTo(kAddPath).at(0).form("Img").split(',', Qt::SkipEmptyParts).size(), 3);
+}
+
+TEST_F(SupplyPublishTest, PublishRepliesGiveTheirTexts) {
+  struct Case {
+    const char *name;
+    TestHost::Reply reply;
+    const char *hint;
+    const char *alert;  // nullptr: no alert
+    bool pops;
+  };
+  const Case cases[] = {
+      {"result 2", {.body = json({{"Result", 2}})}, "发布成功", nullptr, true},
+      {"sensitive", {.body = json({{"Result", -23}, {"Message", "x"}})}, "标题或内容或关键字包含敏感词汇，发布失败", nullptr, false},
+      {"refused", {.body = json({{"Result", 0}, {"Message", "类别无效"}})}, "发布失败", "类别无效", false},
+      {"not json", {.body = "<html>oops</html>", .contentType = "text/html"}, "发布失败", "", false},
+      {"no reply", {.fault = TestHost::Reply::Fault::CloseAfterHeaders}, "网络故障", nullptr, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    hubNav->popToRootViewController(false);
+    // The last case's hints run out first.
+    for (int i = 0; i < 3; ++i) settle();
+    ShownAlerts::dismissAll();
+    ASSERT_TRUE(hints().isEmpty());
+    host.on(kAddPath, c.reply);
+    const int before = int(requestsTo(kAddPath).size());
+    openForm();
+    fillValid();
+    form->submiteButtonPressed();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kAddPath).size() == before + 1; }));
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+      pump();
+      return hints().contains(QString::fromUtf8(c.hint));
+    }, 15000));
+    ASSERT_TRUE(waitIdle());
+    const QStringList alerts = ShownAlerts::messages();
+    if (c.alert)
+      EXPECT_TRUE(alerts.contains(QString::fromUtf8(c.alert))) << alerts.join('|').toStdString();
+    else
+      EXPECT_TRUE(alerts.isEmpty()) << alerts.join('|').toStdString();
+    EXPECT_EQ(hubNav->topViewController() != form.data(), c.pops);
+  }
+}
+
+TEST_F(SupplyPublishTest, RulesPageLoadsUnderItsHudAndOffersReloadAfterAFailure) {
+  constexpr int kLoadMs = 15000;
+  ASSERT_TRUE(kWebReady);
+  host.on(QStringLiteral("/helper/index"), {.body = "<html><body><h1>发布规则</h1></body></html>",
+                                            .contentType = "text/html; charset=utf-8", .delayMs = 300});
+  form->ruleButton()->click();
+  settle();
+  auto *rules = qobject_cast<RuleViewController *>(hubNav->topViewController());
+  ASSERT_NE(rules, nullptr);
+  EXPECT_EQ(rules->URLStr(), host.baseUrl() + QStringLiteral("helper/index?t=ReleaseRules"));
+  EXPECT_EQ(rules->title(), QStringLiteral("发布规则"));
+  ASSERT_TRUE(TestSupport::waitUntil([] { return ui::StatusHud::isVisible(); }, kLoadMs));
+  EXPECT_EQ(ui::StatusHud::statusText(), QStringLiteral("加载中..."));
+  ASSERT_TRUE(TestSupport::waitUntil([] { return !ui::StatusHud::isVisible(); }, kLoadMs));
+  ASSERT_FALSE(requestsTo(QStringLiteral("/helper/index")).isEmpty());
+  EXPECT_EQ(requestsTo(QStringLiteral("/helper/index")).at(0).query, QStringLiteral("t=ReleaseRules"));
+  EXPECT_TRUE(alertMessages().isEmpty());
+
+  // A host that refuses: the alert, and its "好的" loads the page again.
+  TestHost gone;
+  const QString address = gone.baseUrl();
+  gone.stop();
+  hubNav->popViewController(false);
+  settle();
+  HostConfig::setApiHost(address);
+  form->ruleButton()->click();
+  settle();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return alertMessages().contains(QString::fromUtf8("加载失败,点击重新加载")); },
+                                     kLoadMs));
+  ui::AlertController *alert = ui::AlertController::visibleAlertControllers().last();
+  ASSERT_TRUE(alert->tapButton(QString::fromUtf8("好的")));
+  settle();
+  EXPECT_TRUE(TestSupport::waitUntil([&] { return !ui::AlertController::visibleAlertControllers().isEmpty(); }, kLoadMs));
+  EXPECT_TRUE(TestSupport::waitUntil([] { return !ui::StatusHud::isVisible(); }, kLoadMs));
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// "api/ViewData/SupplyDemand_Add": the member of the session token publishes
+// a supply or demand post into the "supply" document. A title, content or
+// keyword list holding a word of fixtures/sensitive-words.txt is refused
+// with -23; any other refusal is 0 with a message.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <cmath>
+#include <httplib.h>
+
+#include "AccountRoutes.h"
+#include "Clock.h"
+#include "RouteKit.h"
+#include "Routes.h"
+#include "SeedData.h"
+#include "Standin.h"
+#include "StandinStore.h"
+#include "SupplyKit.h"
+
+namespace supplypublishroutes {
+
+constexpr int kMaxTitle = 15;
+constexpr int kMaxContent = 200;
+constexpr int kMaxKeywords = 200;
+constexpr int kMaxAddress = 200;
+constexpr int kMaxImgList = 4000;
+
+QStringList sensitiveWords() {
+  QStringList words;
+  QFile f(QDir(SeedData::fixtureDir()).filePath(QStringLiteral("sensitive-words.txt")));
+  if (!f.open(QIODevice::ReadOnly)) return words;
+  for (const QByteArray &line : f.readAll().split('\n')) {
+    const QString w = QString::fromUtf8(line).trimmed();
+    if (!w.isEmpty() && !w.startsWith(QLatin1Char('#'))) words.append(w);
+  }
+  return words;
+}
+
+bool holdsSensitiveWord(const QStringList &texts) {
+  const QStringList words = sensitiveWords();
+  for (const QString &t : texts)
+    for (const QString &w : words)
+      if (t.contains(w, Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+// The member's stored record (name, avatar, sex), by cruID.
+QJsonObject recordOf(const StandinStore &store, const QString &member) {
+  const QJsonObject members = store.document(kMembers).value(kByPhone).toObject();
+  for (auto it = members.begin(); it != members.end(); ++it) {
+    const QJsonObject record = it.value().toObject().value(QStringLiteral("record")).toObject();
+    if (record.value(QStringLiteral("cruID")).toVariant().toString() == member) return record;
+  }
+  return {};
+}
+
+// Stored picture entries only ("uploads/…", as the image host hands them out).
+bool validImgList(const QString &img) {
+  if (img.isEmpty()) return true;
+  if (img.size() > kMaxImgList) return false;
+  static const QRegularExpression entry(QStringLiteral("^uploads/[A-Za-z0-9_.#-]{1,120}$"));
+  for (const QString &piece : img.split(QLatin1Char(','), Qt::SkipEmptyParts))
+    if (!entry.match(piece).hasMatch()) return false;
+  return true;
+}
+
+void handleAdd(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty() || param(req, "CRUID") != member)
+    return reply(res, -44, QStringLiteral("登录已失效，请重新登录"));
+
+  const QString title = param(req, "Title"), content = param(req, "Content"), keyword = param(req, "keyword");
+  const QString kind = param(req, "yl1"), phone = param(req, "yl2"), category = param(req, "yl5");
+  const QString address = param(req, "dataPublishAddress"), img = param(req, "Img");
+  bool latOk = false, lngOk = false;
+  const double lat = param(req, "lat").toDouble(&latOk), lng = param(req, "lng").toDouble(&lngOk);
+  if (kind != "1" && kind != "2") return reply(res, 0, QStringLiteral("请选择供需类别"));
+  if (title.trimmed().isEmpty() || title.size() > kMaxTitle) return reply(res, 0, QStringLiteral("标题无效"));
+  if (content.trimmed().isEmpty() || content.size() > kMaxContent) return reply(res, 0, QStringLiteral("内容无效"));
+  if (keyword.trimmed().isEmpty() || keyword.size() > kMaxKeywords) return reply(res, 0, QStringLiteral("关键字无效"));
+  if (!latOk || !lngOk || std::fabs(lat) > 90 || std::fabs(lng) > 180) return reply(res, 0, QStringLiteral("位置无效"));
+  if (address.isEmpty() || address.size() > kMaxAddress) return reply(res, 0, QStringLiteral("地址无效"));
+  if (!phone.isEmpty() && (phone.size() != 11 || !phone.startsWith(QLatin1Char('1'))))
+    return reply(res, 0, QStringLiteral("手机号无效"));
+  if (!validImgList(img)) return reply(res, 0, QStringLiteral("图片无效"));
+  if (holdsSensitiveWord({title, content, keyword}))
+    return reply(res, -23, QStringLiteral("包含敏感词汇"));
+
+  const QJsonObject record = recordOf(standin.store(), member);
+  qint64 newId = 0;
+  standin.store().update(supplykit::kSupplyDocument, [&](QJsonObject &doc) {
+    QJsonArray posts = doc.value(QStringLiteral("posts")).toArray();
+    qint64 maxId = 0;
+    for (const QJsonValue &v : posts) maxId = std::max(maxId, v.toObject().value(QStringLiteral("ID")).toVariant().toLongLong());
+    newId = maxId + 1;
+    QJsonObject post{{"ID", newId},
+                     {"CRUID", member},
+                     {"yl1", kind.toInt()},
+                     {"yl2", phone},
+                     {"yl3", record.value(QStringLiteral("sName")).toString()},
+                     {"yl5", category},
+                     {"yl7", "0"},
+                     {"Title", title},
+                     {"Content", content},
+                     {"keyword", keyword},
+                     {"lat", lat},
+                     {"lng", lng},
+                     {"dataPublishPoint", QStringLiteral("%1,%2").arg(lng, 0, 'f', 6).arg(lat, 0, 'f', 6)},
+                     {"dataPublishAddress", address},
+                     {"sy_dq", param(req, "sy_dq").left(50)},
+                     {"dataSource", param(req, "dataSource").left(10)},
+                     {"HeadImg", record.value(QStringLiteral("yl2")).toString()},
+                     {"Sex", record.value(QStringLiteral("Sex")).toInt()},
+                     {"Img", img},
+                     {"createdAt", double(qint64(Clock::instance().now()))}};
+    posts.prepend(post);
+    doc.insert(QStringLiteral("posts"), posts);
+    return true;
+  });
+  reply(res, 1, QStringLiteral("发布成功"), QString::number(newId));
+}
+
+}  // namespace supplypublishroutes
+
+void registerSupplyPublishRoutes(Standin &standin) {
+  const std::string prefix = Standin::apiPrefix();
+  auto add = [&standin](const httplib::Request &req, httplib::Response &res) {
+    supplypublishroutes::handleAdd(standin, req, res);
+  };
+  for (const char *path : {"api/ViewData/SupplyDemand_Add", "/api/ViewData/SupplyDemand_Add"})
+    standin.http().Post(prefix + path, add);
+}
