@@ -43,8 +43,9 @@ struct TestHost::Impl {
   std::map<std::string, size_t> used;
   QList<Request> requests;
 
-  Reply replyFor(const std::string &path) {
-    std::lock_guard<std::mutex> lock(mutex);
+  // Called with the mutex held, so a request's place in `requests` and its
+  // place in the path's sequence of replies always agree.
+  Reply replyForLocked(const std::string &path) {
     auto it = scripts.find(path);
     if (it == scripts.end() || it->second.empty()) {
       Reply r;
@@ -70,9 +71,10 @@ struct TestHost::Impl {
         (!req.has_header("Content-Type") && !req.body.empty()))
       rec.formFields = parseForm(rec.body);
 
-    const Reply reply = replyFor(req.path);
+    Reply reply;
     {
       std::unique_lock<std::mutex> lock(mutex);
+      reply = replyForLocked(req.path);
       requests.append(rec);
       if (reply.hold) {
         const quint64 gen = releaseGeneration;
