@@ -21,7 +21,7 @@
 #include "SessionStore.h"
 #include "SessionTestState.h"
 #include "ShownAlerts.h"
-#include "StandinSuite.h"
+#include "SupplyStandinFixture.h"
 #include "StatusHud.h"
 #include "SupplyDetailViewController.h"
 #include "TabBarController.h"
@@ -32,72 +32,8 @@
 
 namespace {
 
-constexpr double kActionsStart = 1700000000.0;
-
-class SupplyActionsEndToEndTest : public StandinSuite {
+class SupplyActionsEndToEndTest : public SupplyStandinFixture {
  protected:
-  static void SetUpTestSuite() {
-    Clock::install(std::make_shared<VirtualClock>(kActionsStart));
-    StandinSuite::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    StandinSuite::TearDownTestSuite();
-    Clock::install(nullptr);
-  }
-
-  void SetUp() override {
-    clock = SessionTestState::begin(kActionsStart);
-    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
-    HostConfig::setImageHost(QStringLiteral("http://127.0.0.1:%1/img/").arg(standin->httpPort()));
-    window = std::make_unique<ui::Window>();
-    tabs = new ui::TabBarController;
-    hubNav = new ui::NavigationController(new ui::ViewController);
-    tabs->setViewControllers({new ui::ViewController, new ui::ViewController, hubNav, new ui::ViewController});
-    tabs->setSelectedIndex(2);
-    window->setRootViewController(tabs);
-    window->makeKeyAndVisible();
-  }
-  void TearDown() override {
-    for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) a->dismissViewController(false);
-    ShownAlerts::dismissAll();
-    ui::StatusHud::hideStatus();
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SessionTestState::end();
-  }
-
-  void signIn(const QString &phone, const QString &password) {
-    const auto params = LoginService::prepare(phone, password);
-    ASSERT_TRUE(params.has_value());
-    ApiRequestHandle handle;
-    std::optional<LoginService::Reply> reply;
-    LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }));
-    ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
-    SessionStore::setUserInfoRecord(reply->record);
-    LoginManager::sharedManager()->setIsOver(Value::intValue(reply->record.value("isOver")) == 1);
-  }
-
-  void settle() {
-    clock->advance(1);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  bool waitIdle() {
-    const bool idle = TestSupport::waitUntil([] {
-      if (ApiHttpClient::sharedClient()->operationQueue()->operationCount() > 0) return false;
-      for (QNetworkReply *r : WebRequest::sharedManager()->findChildren<QNetworkReply *>())
-        if (!r->isFinished()) return false;
-      return true;
-    });
-    settle();
-    return idle;
-  }
-
-  std::shared_ptr<VirtualClock> clock;
-  std::unique_ptr<ui::Window> window;
-  ui::TabBarController *tabs = nullptr;
-  ui::NavigationController *hubNav = nullptr;
   SupplyDetailViewController *openPost() {
     auto *page = new SupplyDetailViewController;
     page->setSupplyDic({{"ID", 5039}, {"yl1", 1}, {"CRUID", "100264"}, {"HeadImg", "Upload/Head/100264.jpg"}});

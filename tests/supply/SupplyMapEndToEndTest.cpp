@@ -23,7 +23,7 @@
 #include "SessionStore.h"
 #include "SessionTestState.h"
 #include "ShownAlerts.h"
-#include "StandinSuite.h"
+#include "SupplyStandinFixture.h"
 #include "StatusHud.h"
 #include "SupplyAndNeedPaoPaoView.h"
 #include "SupplyDemandPost.h"
@@ -37,53 +37,10 @@
 
 namespace {
 
-constexpr double kMapE2EStart = 1700000000.0;
-
-class SupplyMapEndToEndTest : public StandinSuite {
+class SupplyMapEndToEndTest : public SupplyStandinFixture {
  protected:
-  static void SetUpTestSuite() {
-    Clock::install(std::make_shared<VirtualClock>(kMapE2EStart));
-    StandinSuite::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    StandinSuite::TearDownTestSuite();
-    Clock::install(nullptr);
-  }
-  void SetUp() override {
-    clock = SessionTestState::begin(kMapE2EStart);
-    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
-    HostConfig::setImageHost(QStringLiteral("http://127.0.0.1:%1/img/").arg(standin->httpPort()));
-    LocationManager::simulateDevice(true, LocationManager::AuthorizationStatus::AuthorizedWhenInUse);
-    GeoLocator::simulatePosition({39.9087, 116.3975});
-    window = std::make_unique<ui::Window>();
-    tabs = new ui::TabBarController;
-    hubNav = new ui::NavigationController(new ui::ViewController);
-    tabs->setViewControllers({new ui::ViewController, new ui::ViewController, hubNav, new ui::ViewController});
-    tabs->setSelectedIndex(2);
-    window->setRootViewController(tabs);
-    window->makeKeyAndVisible();
-  }
-  void TearDown() override {
-    for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) a->dismissViewController(false);
-    ShownAlerts::dismissAll();
-    ui::StatusHud::hideStatus();
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    LocationManager::useDeviceSource();
-    GeoLocator::useDeviceSource();
-    SessionTestState::end();
-  }
-  void signIn(const QString &phone, const QString &password) {
-    const auto params = LoginService::prepare(phone, password);
-    ASSERT_TRUE(params.has_value());
-    ApiRequestHandle handle;
-    std::optional<LoginService::Reply> reply;
-    LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }));
-    ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
-    SessionStore::setUserInfoRecord(reply->record);
-    LoginManager::sharedManager()->setIsOver(Value::intValue(reply->record.value("isOver")) == 1);
-  }
+  SupplyMapEndToEndTest() : SupplyStandinFixture(true) {}
+
   // Until every picture download started so far has ended.
   void waitForPictures() {
     TestSupport::waitUntil([] {
@@ -93,16 +50,7 @@ class SupplyMapEndToEndTest : public StandinSuite {
     });
     settle();
   }
-  void settle() {
-    clock->advance(1);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
 
-  std::shared_ptr<VirtualClock> clock;
-  std::unique_ptr<ui::Window> window;
-  ui::TabBarController *tabs = nullptr;
-  ui::NavigationController *hubNav = nullptr;
 };
 
 TEST_F(SupplyMapEndToEndTest, ASeedMemberSeesLabelledPinsAndOpensACallout) {

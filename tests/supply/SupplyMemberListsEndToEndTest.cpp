@@ -29,7 +29,7 @@
 #include "SessionTestState.h"
 #include "ShownAlerts.h"
 #include "StandinStore.h"
-#include "StandinSuite.h"
+#include "SupplyStandinFixture.h"
 #include "StatusHud.h"
 #include "SupplyAndDemandTable.h"
 #include "SupplyKit.h"
@@ -41,57 +41,17 @@
 
 namespace {
 
-constexpr double kListsStart = 1700000000.0;
-
 QList<QString> listIdsIn(const QVariantList &posts) {
   QList<QString> out;
   for (const QVariant &v : posts) out << Value::str(v.toMap().value(QStringLiteral("ID")));
   return out;
 }
 
-class SupplyMemberListsEndToEndTest : public StandinSuite {
+class SupplyMemberListsEndToEndTest : public SupplyStandinFixture {
  protected:
-  static void SetUpTestSuite() {
-    Clock::install(std::make_shared<VirtualClock>(kListsStart));
-    StandinSuite::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    StandinSuite::TearDownTestSuite();
-    Clock::install(nullptr);
-  }
-
   void SetUp() override {
-    clock = SessionTestState::begin(kListsStart);
-    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
-    HostConfig::setImageHost(QStringLiteral("http://127.0.0.1:%1/img/").arg(standin->httpPort()));
-    window = std::make_unique<ui::Window>();
-    tabs = new ui::TabBarController;
-    hubNav = new ui::NavigationController(new ui::ViewController);
-    tabs->setViewControllers({new ui::ViewController, new ui::ViewController, hubNav, new ui::ViewController});
-    tabs->setSelectedIndex(2);
-    window->setRootViewController(tabs);
-    window->makeKeyAndVisible();
+    SupplyStandinFixture::SetUp();
     signIn("13800138001", "zhangwei123");
-  }
-  void TearDown() override {
-    for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) a->dismissViewController(false);
-    ShownAlerts::dismissAll();
-    ui::StatusHud::hideStatus();
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SessionTestState::end();
-  }
-
-  void signIn(const QString &phone, const QString &password) {
-    const auto params = LoginService::prepare(phone, password);
-    ASSERT_TRUE(params.has_value());
-    ApiRequestHandle handle;
-    std::optional<LoginService::Reply> reply;
-    LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }));
-    ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
-    SessionStore::setUserInfoRecord(reply->record);
-    LoginManager::sharedManager()->setIsOver(Value::intValue(reply->record.value("isOver")) == 1);
   }
 
   template <typename Page>
@@ -102,19 +62,6 @@ class SupplyMemberListsEndToEndTest : public StandinSuite {
     return page;
   }
 
-  bool waitIdle() {
-    const bool idle = TestSupport::waitUntil([] {
-      if (ApiHttpClient::sharedClient()->operationQueue()->operationCount() > 0) return false;
-      for (QNetworkReply *r : WebRequest::sharedManager()->findChildren<QNetworkReply *>())
-        if (!r->isFinished()) return false;
-      return true;
-    });
-    clock->advance(1);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return idle;
-  }
-
   void back() {
     hubNav->popViewController(false);
     waitIdle();
@@ -122,10 +69,6 @@ class SupplyMemberListsEndToEndTest : public StandinSuite {
 
   QImage grab() const { return window->grab().toImage(); }
 
-  std::shared_ptr<VirtualClock> clock;
-  std::unique_ptr<ui::Window> window;
-  ui::TabBarController *tabs = nullptr;
-  ui::NavigationController *hubNav = nullptr;
 };
 
 TEST_F(SupplyMemberListsEndToEndTest, AnOwnSupplyIsListedThenDeleted) {
@@ -137,7 +80,7 @@ TEST_F(SupplyMemberListsEndToEndTest, AnOwnSupplyIsListedThenDeleted) {
                              {"Content", "九成新办公桌椅一批，自提。"}, {"yl1", 1}, {"yl2", "13800138001"},
                              {"keyword", "办公,桌椅"}, {"lat", 39.9087}, {"lng", 116.3975},
                              {"dataPublishPoint", "116.3975,39.9087"}, {"HeadImg", "Upload/Head/100231.jpg"},
-                             {"Img", ""}, {"createdAt", kListsStart + 60}});
+                             {"Img", ""}, {"createdAt", kSupplyStart + 60}});
     doc.insert(QStringLiteral("posts"), posts);
     return true;
   });

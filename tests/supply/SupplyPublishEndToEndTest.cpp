@@ -24,7 +24,7 @@
 #include "SessionTestState.h"
 #include "ShownAlerts.h"
 #include "StandinStore.h"
-#include "StandinSuite.h"
+#include "SupplyStandinFixture.h"
 #include "StatusHud.h"
 #include "SupplyKit.h"
 #include "TabBarController.h"
@@ -35,62 +35,8 @@
 
 namespace {
 
-constexpr double kPublishStart = 1700000000.0;
-
-class SupplyPublishEndToEndTest : public StandinSuite {
+class SupplyPublishEndToEndTest : public SupplyStandinFixture {
  protected:
-  static void SetUpTestSuite() {
-    Clock::install(std::make_shared<VirtualClock>(kPublishStart));
-    StandinSuite::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    StandinSuite::TearDownTestSuite();
-    Clock::install(nullptr);
-  }
-
-  void SetUp() override {
-    clock = SessionTestState::begin(kPublishStart);
-    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
-    HostConfig::setImageHost(QStringLiteral("http://127.0.0.1:%1/img/").arg(standin->httpPort()));
-    window = std::make_unique<ui::Window>();
-    tabs = new ui::TabBarController;
-    hubNav = new ui::NavigationController(new ui::ViewController);
-    tabs->setViewControllers({new ui::ViewController, new ui::ViewController, hubNav, new ui::ViewController});
-    tabs->setSelectedIndex(2);
-    window->setRootViewController(tabs);
-    window->makeKeyAndVisible();
-  }
-  void TearDown() override {
-    for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) a->dismissViewController(false);
-    ShownAlerts::dismissAll();
-    ui::StatusHud::hideStatus();
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SessionTestState::end();
-  }
-
-  void signIn(const QString &phone, const QString &password) {
-    const auto params = LoginService::prepare(phone, password);
-    ASSERT_TRUE(params.has_value());
-    ApiRequestHandle handle;
-    std::optional<LoginService::Reply> reply;
-    LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }));
-    ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
-    SessionStore::setUserInfoRecord(reply->record);
-    LoginManager::sharedManager()->setIsOver(Value::intValue(reply->record.value("isOver")) == 1);
-  }
-
-  void settle() {
-    clock->advance(1);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-
-  std::shared_ptr<VirtualClock> clock;
-  std::unique_ptr<ui::Window> window;
-  ui::TabBarController *tabs = nullptr;
-  ui::NavigationController *hubNav = nullptr;
 };
 
 TEST_F(SupplyPublishEndToEndTest, AMemberPublishesWithTwoPictures) {
