@@ -1,18 +1,16 @@
 #include "SupplyDemandPost.h"
 
+#include "SupplyViewKit.h"
 #include "Value.h"
 
 QString SupplyDemandPost::text(const QVariantMap &post, const QString &key) {
-  const QVariant v = post.value(key);
-  if (Value::isMissing(v) || Value::isNull(v)) return QString();
-  return Value::str(v);
+  return SupplyViewKit::text(post.value(key));
 }
 
 bool SupplyDemandPost::isSupply(const QVariantMap &post) { return Value::intValue(post.value(QStringLiteral("yl1"))) == 1; }
 
 bool SupplyDemandPost::isNullOrMissing(const QVariantMap &post, const QString &key) {
-  const QVariant v = post.value(key);
-  return Value::isMissing(v) || Value::isNull(v);
+  return SupplyViewKit::isAbsent(post.value(key));
 }
 
 const QString SupplyDemandQuery::kHomePath = QStringLiteral("/api/ViewData/Get_SupplyDemand");
