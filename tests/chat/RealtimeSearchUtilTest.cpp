@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "RealtimeSearchUtil.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ TEST_F(RealtimeSearchUtilTest, AnEarlierSearchQueuedLateDoesNotReplaceTheLast) {
   util->searchThread()->wait();
   util->setSearchThreadHook({});
   // Only the second search can have run so far.
-  for (int i = 0; i < 100 && shown.isEmpty(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(TestSupport::waitUntil([&] { return !shown.isEmpty(); }));
   EXPECT_EQ(shown, QStringList{QStringLiteral("1004")});
   release.release();
   held->wait();
