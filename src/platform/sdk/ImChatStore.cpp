@@ -324,17 +324,23 @@ bool ImChatStore::remove(const QString &peer, const QString &id) {
   return removed;
 }
 
-bool ImChatStore::removeAll(const QString &peer) {
-  QMutexLocker l(&mutex_);
-  ImStoreStatement q(db_, "DELETE FROM messages WHERE peer=?");
-  imStoreBind(q.st, 1, peer);
-  if (sqlite3_step(q.st) != SQLITE_DONE) return fail("delete");
+// Messages of a peer whose rows are gone no longer write back to the store;
+// ids nobody holds are forgotten on the way.
+void ImChatStore::detachLivePeer(const QString &peer) {
   live_.removeIf([&](const auto &it) {
     ImMessagePtr m = it.value().lock();
     if (!m || m->chatPeer() != peer) return !m;
     m->store_.reset();
     return true;
   });
+}
+
+bool ImChatStore::removeAll(const QString &peer) {
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, "DELETE FROM messages WHERE peer=?");
+  imStoreBind(q.st, 1, peer);
+  if (sqlite3_step(q.st) != SQLITE_DONE) return fail("delete");
+  detachLivePeer(peer);
   unreadChanged();
   return true;
 }
@@ -399,14 +405,7 @@ bool ImChatStore::removeConversation(const QString &peer, bool deleteMessages) {
     return false;
   }
   conversations_.remove(peer);
-  if (deleteMessages) {
-    live_.removeIf([&](const auto &it) {
-      ImMessagePtr m = it.value().lock();
-      if (!m || m->chatPeer() != peer) return !m;
-      m->store_.reset();
-      return true;
-    });
-  }
+  if (deleteMessages) detachLivePeer(peer);
   unreadChanged();
   return true;
 }

@@ -79,6 +79,8 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   ImMessagePtr fromRow(sqlite3_stmt *st);
   ImMessageList select(const char *sql, const QString &peer, qint64 a, qint64 b, bool reverse);
   void unreadChanged();
+  // Called with the mutex held.
+  void detachLivePeer(const QString &peer);
 
   QString dir_;
   sqlite3 *db_ = nullptr;
