@@ -212,6 +212,17 @@ class ChatViewController : public ImageViewController,
   static constexpr double kTimeRowHeight = 40;
   static inline const QString kMessageQueueLabel = QStringLiteral("chat.messages");
 
+  // Removes a message from the store and from `messages`, then its row and
+  // the time row above it when no message is left under that time row, as
+  // one faded table update. Answers whether a row went.
+  bool removeMessageAndRows(const QString &messageId);
+  // Only the rows, as above.
+  bool removeRowsOfMessage(const QString &messageId);
+
+  // Burn-after-reading and clearing (ChatViewBurn.cpp).
+  // The receiver opens a closed burn-after-reading message.
+  void chatYHJFCellPressed(const ImMessagePtr &message);
+
   // Blocks until the history queue is idle (tests and benchmarks).
   void waitForMessageQueue();
 

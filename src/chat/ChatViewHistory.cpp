@@ -242,3 +242,37 @@ void ChatViewController::scrollViewDidScroll(ui::TableView *) {
 void ChatViewController::scrollViewDidEndDragging(ui::TableView *) {
   if (slimeView_) slimeView_->onDragEnd();
 }
+
+bool ChatViewController::removeRowsOfMessage(const QString &messageId) {
+  int row = -1;
+  for (int i = 0; i < dataSource_.size(); ++i) {
+    if (!dataSource_[i].isTime() && dataSource_[i].model->messageId() == messageId) {
+      row = i;
+      break;
+    }
+  }
+  if (row < 0) return false;
+  // A time row goes only with the last message under it: later messages
+  // keep their time.
+  const bool timeAbove = row > 0 && dataSource_[row - 1].isTime();
+  const bool lastUnderTime = row + 1 >= dataSource_.size() || dataSource_[row + 1].isTime();
+  QList<ui::IndexPath> paths;
+  if (timeAbove && lastUnderTime) paths.append(ui::IndexPath::indexPathForRow(row - 1, 0));
+  paths.append(ui::IndexPath::indexPathForRow(row, 0));
+  dataSource_.removeAt(row);
+  if (timeAbove && lastUnderTime) dataSource_.removeAt(row - 1);
+  rowHeights_.remove(messageId);
+  tableView()->deleteRowsAtIndexPaths(paths, ui::TableView::RowAnimation::Fade);
+  return true;
+}
+
+bool ChatViewController::removeMessageAndRows(const QString &messageId) {
+  if (conversation_) conversation_->deleteMessage(messageId);
+  for (int i = 0; i < messages_.size(); ++i) {
+    if (messages_[i] && messages_[i]->msgId() == messageId) {
+      messages_.removeAt(i);
+      break;
+    }
+  }
+  return removeRowsOfMessage(messageId);
+}
