@@ -1,7 +1,9 @@
 // Fifteen album pictures of 4000 x 3000 confirmed in the chat screen, signed
 // in to an in-process stand-in: all 15 rows are shown within 1 s, and the
 // main thread's longest stall (the widest gap between ticks of a 1 ms timer,
-// the confirm itself included) stays under 50 ms.
+// the confirm itself included) stays under 50 ms. Also told: the time until
+// all 15 are sent and the longest stall until then (the in-process messaging
+// host shares the main thread, so its own work counts there too).
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -78,7 +80,7 @@ void BM_SendFifteenAlbumPictures(benchmark::State &state) {
   auto *nav = new ui::NavigationController(new ui::ViewController);
   window.setRootViewController(nav);
   window.makeKeyAndVisible();
-  double worstStallMs = 0, worstRowsMs = 0;
+  double worstStallMs = 0, worstRowsMs = 0, worstSentMs = 0, worstSendingStallMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     world.client->chatService().removeConversation(imseed::kLi.cruID, true);
@@ -105,7 +107,6 @@ void BM_SendFifteenAlbumPictures(benchmark::State &state) {
     sendPicturesBenchSpin([&] { return sendPicturesBenchRows(chat) == 15; });
     chat->tableView()->viewport()->repaint();
     const double rowsMs = total.nsecsElapsed() / 1e6;
-    tick.stop();
     worstStallMs = std::max(worstStallMs, stallMs);
     worstRowsMs = std::max(worstRowsMs, rowsMs);
 
@@ -116,12 +117,17 @@ void BM_SendFifteenAlbumPictures(benchmark::State &state) {
         if (m->sendPhase() == ImSendState::Sending || m->sendPhase() == ImSendState::Pending) return false;
       return true;
     });
+    tick.stop();
+    worstSentMs = std::max(worstSentMs, total.nsecsElapsed() / 1e6);
+    worstSendingStallMs = std::max(worstSendingStallMs, stallMs);
     nav->popToRootViewController(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     state.ResumeTiming();
   }
   state.counters["rows_shown_ms_worst"] = worstRowsMs;
   state.counters["main_stall_ms_worst"] = worstStallMs;
+  state.counters["all_sent_ms_worst"] = worstSentMs;
+  state.counters["stall_until_sent_ms_worst"] = worstSendingStallMs;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// Attachments of ImChatService: the sender writes the picture and its
-// thumbnail into the store's folder and uploads them before the message (over
-// HTTP, with a ticket asked on the socket); a receiver fetches them only when
-// asked. Files are named by message id, never by a name from outside.
+// Attachments of ImChatService: the sender writes the picture's thumbnail
+// at once and the picture itself on the thread pool, into the store's folder,
+// and uploads both before the message (over HTTP, with a ticket asked on the
+// socket); a receiver fetches them only when asked. Files are named by message id, never by a name from outside.
 #include "Dispatch.h"
 #include "ImChatListener.h"
 #include "ImChatService.h"
@@ -17,7 +17,9 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QSaveFile>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -41,50 +43,116 @@ bool imAttachmentWriteJpeg(const QImage &image, const QString &path, int quality
   if (!f.open(QIODevice::WriteOnly) || !image.save(&f, "JPEG", quality)) return false;
   return f.commit();
 }
+
+Dispatch::SerialQueue &imAttachmentQueue() {
+  static Dispatch::SerialQueue queue(QStringLiteral("im.attachments"));
+  return queue;
+}
+
+// The row's thumbnail of a picture, made in a millisecond even from a
+// camera-sized one: every n-th pixel to about twice the size (QImage's own
+// fast scaling passes over the whole picture), then a smooth halving.
+QImage imAttachmentQuickThumbnail(const QImage &image) {
+  if (image.width() <= kImThumbnailSide && image.height() <= kImThumbnailSide) return image;
+  const int step = std::max(image.width(), image.height()) / (2 * kImThumbnailSide);
+  QImage sample;
+  if (step >= 2) {
+    const QImage::Format f = image.format();
+    const bool raw = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+    sample = QImage(std::max(1, image.width() / step), std::max(1, image.height() / step),
+                    raw ? f : QImage::Format_ARGB32);
+    for (int y = 0; y < sample.height(); ++y) {
+      auto *out = reinterpret_cast<QRgb *>(sample.scanLine(y));
+      if (raw) {
+        const auto *in = reinterpret_cast<const QRgb *>(image.constScanLine(y * step));
+        for (int x = 0; x < sample.width(); ++x) out[x] = in[x * step];
+      } else {
+        for (int x = 0; x < sample.width(); ++x) out[x] = image.pixel(x * step, y * step);
+      }
+    }
+  } else {
+    sample = image;
+  }
+  // At least a pixel each way: a long strip of a picture still gets a thumbnail.
+  const QSize side = sample.size().scaled(kImThumbnailSide, kImThumbnailSide, Qt::KeepAspectRatio).expandedTo({1, 1});
+  return sample.scaled(side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The thumbnail is written while the row waits: no flush to the disk (a lost
+// one is made again by a resend).
+bool imAttachmentWriteQuickJpeg(const QImage &image, const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && image.save(&f, "JPEG", 80);
+}
 }  // namespace
 
-ImError ImChatService::prepareAttachments(const ImMessagePtr &m) {
+ImError ImChatService::prepareAttachmentPreview(const ImMessagePtr &m) {
   ImMessageBody b = m->firstBody();
   if (!b.hasAttachment()) return ImError();
   std::shared_ptr<ImChatStore> s = store();
   if (!s) return ImError::make(ImError::NotLoggedIn);
   const QDir dir(s->attachmentDirectory());
-  const QString id = m->msgId();
+  const QString thumb = dir.filePath(m->msgId() + QStringLiteral("-thumb.jpg"));
   if (b.bodyKind == ImBodyType::Image && !b.pendingImage.isNull()) {
-    const QString file = dir.filePath(id + QStringLiteral(".jpg"));
-    const QString thumb = dir.filePath(id + QStringLiteral("-thumb.jpg"));
-    const QImage small = b.pendingImage.width() > kImThumbnailSide || b.pendingImage.height() > kImThumbnailSide
-                             ? b.pendingImage.scaled(kImThumbnailSide, kImThumbnailSide, Qt::KeepAspectRatio,
-                                                     Qt::SmoothTransformation)
-                             : b.pendingImage;
-    if (!imAttachmentWriteJpeg(b.pendingImage, file, int(qBound(0.0, b.jpegQuality, 1.0) * 100)) ||
-        !imAttachmentWriteJpeg(small, thumb, 80))
-      return ImError::make(ImError::StoreFailed);
-    b.localFile = file;
+    if (!b.thumbnailFile.isEmpty() && QFileInfo::exists(b.thumbnailFile)) return ImError();  // a resend
+    const QImage small = imAttachmentQuickThumbnail(b.pendingImage);
+    if (!imAttachmentWriteQuickJpeg(small, thumb)) return ImError::make(ImError::StoreFailed);
     b.thumbnailFile = thumb;
     b.size = QSizeF(b.pendingImage.size());
     b.thumbnailSize = QSizeF(small.size());
-    b.pendingImage = QImage();
-  }
-  const QFileInfo info(b.localFile);
-  if (!info.isFile() || !info.isReadable()) return ImError::make(ImError::InvalidArgument);
-  b.fileBytes = info.size();
-  if (b.fileBytes > kMaxAttachmentBytes) return ImError::make(ImError::TooLarge);
-  if (b.bodyKind == ImBodyType::Video && b.thumbnailFile.isEmpty()) {
+    m->setBody(0, b);
+  } else if (b.bodyKind == ImBodyType::Video && b.thumbnailFile.isEmpty()) {
     // A video's thumbnail is its first frame; without a decoder it goes without one.
+    // The player needs this thread's event loop, so it stays here.
     const QImage frame = ImVideoThumbnail::firstFrame(b.localFile);
     if (!frame.isNull()) {
       const QImage small = frame.scaled(kImThumbnailSide, kImThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-      const QString thumb = dir.filePath(id + QStringLiteral("-thumb.jpg"));
       if (imAttachmentWriteJpeg(small, thumb, 80)) {
         b.thumbnailFile = thumb;
         b.thumbnailSize = QSizeF(small.size());
         b.size = QSizeF(frame.size());
+        m->setBody(0, b);
       }
     }
   }
-  m->setBody(0, b);
   return ImError();
+}
+
+void ImChatService::prepareAttachmentsAsync(const ImMessagePtr &m, std::function<void(const ImError &)> done) {
+  const ImMessageBody b = m->firstBody();
+  if (!b.hasAttachment()) return done(ImError());
+  std::shared_ptr<ImChatStore> s = store();
+  if (!s) return done(ImError::make(ImError::NotLoggedIn));
+  auto checkFile = [m, done]() {
+    ImMessageBody nb = m->firstBody();
+    const QFileInfo info(nb.localFile);
+    if (!info.isFile() || !info.isReadable()) return done(ImError::make(ImError::InvalidArgument));
+    nb.fileBytes = info.size();
+    if (nb.fileBytes > kMaxAttachmentBytes) return done(ImError::make(ImError::TooLarge));
+    m->setBody(0, nb);
+    done(ImError());
+  };
+  if (b.bodyKind != ImBodyType::Image || b.pendingImage.isNull()) return checkFile();
+  // Coding a camera-sized picture takes a tenth of a second or more: off this
+  // thread, so a batch of album pictures shows its rows at once. One picture
+  // at a time: a batch coded on every core starves this thread of its share.
+  // The job holds copies only; its answer is dropped when the service is gone.
+  const QString file = QDir(s->attachmentDirectory()).filePath(m->msgId() + QStringLiteral(".jpg"));
+  const QImage image = b.pendingImage;
+  const int quality = int(qBound(0.0, b.jpegQuality, 1.0) * 100);
+  QPointer<ImChatService> self(this);
+  imAttachmentQueue().async([self, m, done, checkFile, file, image, quality]() {
+    const bool written = imAttachmentWriteJpeg(image, file, quality);
+    Dispatch::mainAsync([self, m, done, checkFile, file, written]() {
+      if (!self) return;
+      if (!written) return done(ImError::make(ImError::StoreFailed));
+      ImMessageBody nb = m->firstBody();
+      nb.localFile = file;
+      nb.pendingImage = QImage();
+      m->setBody(0, nb);
+      checkFile();
+    });
+  });
 }
 
 void ImChatService::uploadFile(const QString &path, std::function<void(const QString &, const ImError &)> done) {

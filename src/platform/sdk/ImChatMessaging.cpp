@@ -172,6 +172,14 @@ ImMessagePtr ImChatService::resendMessageAsync(const ImMessagePtr &m, ProgressCa
   return sendMessageAsync(m, std::move(progress), std::move(completion));
 }
 
+struct ImChatService::OutgoingSend {
+  ImMessagePtr message;
+  SendCompletion finish;
+  quint64 session = 0;
+  bool ready = false;  // prepared and uploaded: its frame may go
+  bool ended = false;  // failed, or its frame went
+};
+
 void ImChatService::startSend(const ImMessagePtr &m, ProgressCallback progress, SendCompletion completion) {
   const QString me = ownAccount();
   {
@@ -202,10 +210,10 @@ void ImChatService::startSend(const ImMessagePtr &m, ProgressCallback progress, 
     m->setSendPhase(ImSendState::Failed);
     return later(ImError::make(ImError::InvalidArgument));
   }
-  if (const ImError prepared = prepareAttachments(m); prepared.isError()) {
+  if (const ImError preview = prepareAttachmentPreview(m); preview.isError()) {
     m->setSendPhase(ImSendState::Failed);
     s->insert(m);
-    return later(prepared);
+    return later(preview);
   }
   bool fresh = false;
   if (!s->insert(m, &fresh) || (!fresh && !s->update(m))) {
@@ -218,14 +226,52 @@ void ImChatService::startSend(const ImMessagePtr &m, ProgressCallback progress, 
     if (c && !conversations_.contains(c)) conversations_.append(c);
   }
   if (state() != State::LoggedIn || !transport_->isOpen()) return later(ImError::make(ImError::ConnectionLost));
+  auto slot = std::make_shared<OutgoingSend>();
+  slot->message = m;
+  slot->finish = finish;
+  slot->session = session_;
+  const QString peer = m->chatPeer();
+  outgoing_[peer].push_back(slot);
+  // A failure ends the send at once and lets the messages behind it go.
+  auto fail = [this, slot, peer](const ImError &e) {
+    slot->ended = true;
+    slot->finish(slot->message, e);
+    deliverInOrder(peer);
+  };
   if (progress) progress(0);
-  const quint64 session = session_;
-  uploadAttachments(m, [this, m, finish, progress, session](const ImError &e) {
-    if (session != session_) return finish(m, ImError::make(ImError::ConnectionLost));
-    if (e.isError()) return finish(m, e);
-    if (progress) progress(1);
-    sendFrame(m, finish);
+  prepareAttachmentsAsync(m, [this, m, slot, peer, fail, progress](const ImError &prepared) {
+    if (slot->session != session_) return fail(ImError::make(ImError::ConnectionLost));
+    if (prepared.isError()) return fail(prepared);
+    uploadAttachments(m, [this, slot, peer, fail, progress](const ImError &e) {
+      if (slot->session != session_) return fail(ImError::make(ImError::ConnectionLost));
+      if (e.isError()) return fail(e);
+      if (progress) progress(1);
+      slot->ready = true;
+      deliverInOrder(peer);
+    });
   });
+}
+
+void ImChatService::deliverInOrder(const QString &peer) {
+  // Looked up again each turn: a completion told here may start another send.
+  for (;;) {
+    auto it = outgoing_.find(peer);
+    if (it == outgoing_.end()) return;
+    if (it->empty()) {
+      outgoing_.erase(it);
+      return;
+    }
+    const std::shared_ptr<OutgoingSend> slot = it->front();
+    if (!slot->ended && !slot->ready) return;
+    it->pop_front();
+    if (slot->ended) continue;
+    slot->ended = true;
+    if (slot->session != session_) {
+      slot->finish(slot->message, ImError::make(ImError::ConnectionLost));
+      continue;
+    }
+    sendFrame(slot->message, slot->finish);
+  }
 }
 
 void ImChatService::sendFrame(const ImMessagePtr &m, SendCompletion finish) {

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QStringList>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <QMutex>
 #include <QObject>
@@ -90,8 +91,10 @@ class ImChatService : public QObject {
   QHash<QString, int> unreadCounts() const;
   bool removeConversations(const ImConversationList &conversations, bool deleteMessages, bool appendToChat = true);
 
-  // Stores the message (state 1), uploads its attachments, sends it and
-  // answers it at once; the outcome arrives on onMessageSent / onSendRefused.
+  // Stores the message (state 1) and answers it at once; a picture's file is
+  // coded off this thread, then the attachments are uploaded and the message
+  // sent, after the conversation's earlier ones. The outcome arrives on
+  // onMessageSent / onSendRefused.
   ImMessagePtr sendMessageAsync(const ImMessagePtr &message, ProgressCallback progress = {},
                                 SendCompletion completion = {});
   // Sends a failed message again under its id; the host never delivers it twice.
@@ -169,7 +172,12 @@ class ImChatService : public QObject {
   void sendFrame(const ImMessagePtr &m, SendCompletion finish);
   void uploadAttachments(const ImMessagePtr &m, std::function<void(const ImError &)> done);
   void uploadFile(const QString &path, std::function<void(const QString &url, const ImError &)> done);
-  ImError prepareAttachments(const ImMessagePtr &m);
+  // The row's part, at once on this thread: a picture's thumbnail, a video's first frame.
+  ImError prepareAttachmentPreview(const ImMessagePtr &m);
+  // The rest (a picture's full file) on the thread pool; done runs on this thread.
+  void prepareAttachmentsAsync(const ImMessagePtr &m, std::function<void(const ImError &)> done);
+  // Sends the frames of a conversation's ready messages in the order they were sent.
+  void deliverInOrder(const QString &peer);
   void download(const ImMessagePtr &m, bool thumbnail, ProgressCallback progress, AttachmentCompletion completion);
   ImMessagePtr readIncoming(const QJsonObject &frame) const;
   void handleIncoming(const QJsonObject &frame);
@@ -205,4 +213,8 @@ class ImChatService : public QObject {
   ImMessageList offlineMessages_, offlineCommands_;
   QList<ImReadReceipt> offlineReceipts_;
   QNetworkAccessManager *net_ = nullptr;
+  // Messages being sent, by conversation, oldest first: a frame goes out only
+  // after those of the messages before it, however long each took to prepare.
+  struct OutgoingSend;
+  QHash<QString, std::deque<std::shared_ptr<OutgoingSend>>> outgoing_;
 };
