@@ -305,6 +305,41 @@ TEST_F(ChatSendingEventsTest, AlbumPicturesGoOutInOrderOnlyWhenConfirmed) {
   EXPECT_EQ(last->firstBody().bodyKind, ImBodyType::Image);
 }
 
+TEST_F(ChatSendingEventsTest, FifteenLargeAlbumPicturesShowTheirRowsAtOnceAndArriveInOrder) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  QVariantList pictures;
+  for (int i = 0; i < 15; ++i) {
+    QImage img(1600 + i, 1200, QImage::Format_RGB32);
+    img.fill(QColor::fromHsv(i * 20, 200, 200));
+    pictures << img;
+  }
+  chat->yesButtonPressedWithImages(pictures);
+  // Before any turn of the event loop: every message is there, being sent,
+  // with the thumbnail its row draws.
+  const ImMessageList sent = outgoing(chat);
+  ASSERT_EQ(sent.size(), 15);
+  for (int i = 0; i < 15; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sent[i]->sendPhase(), ImSendState::Sending);
+    EXPECT_EQ(QImage(sent[i]->firstBody().thumbnailFile).width(), 200);
+  }
+  settle(chat);
+  int rows = 0;
+  for (const ChatRow &r : chat->dataSource())
+    if (r.model && r.model->isSender) {
+      EXPECT_FALSE(r.model->image.isNull());
+      ++rows;
+    }
+  EXPECT_EQ(rows, 15);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return liLog->received.size() >= 15; }, 30000));
+  for (int i = 0; i < 15; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sent[i]->sendPhase(), ImSendState::Delivered);
+    EXPECT_EQ(liLog->received[i]->msgId().toStdString(), sent[i]->msgId().toStdString());
+    EXPECT_EQ(liLog->received[i]->firstBody().size.width(), 1600 + i);
+  }
+}
+
 TEST_F(ChatSendingEventsTest, CameraVideosAreConvertedSentAndTheirSourceRemoved) {
   ChatViewController *chat = open(imseed::kLi.cruID);
   QTemporaryDir dir;
