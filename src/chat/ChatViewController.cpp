@@ -154,6 +154,7 @@ void ChatViewController::viewDidLoad() {
   setupBarButtonItem();
 
   tableView();
+  setUpLongPress();
   slimeView();
   chatToolBar();
   view()->installEventFilter(this);
