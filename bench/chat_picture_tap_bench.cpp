@@ -22,6 +22,7 @@
 #include "ImClient.h"
 #include "ImSeedSession.h"
 #include "ImageView.h"
+#include "LoginManager.h"
 #include "MessageReadManager.h"
 #include "NavigationController.h"
 #include "PhotoViewer.h"
@@ -132,6 +133,11 @@ struct PictureTapScreen {
   ui::NavigationController *nav = nullptr;
   ChatViewController *chat = nullptr;
   MessageModelPtr tapped;
+  static PictureTapScreen &get() {
+    // One window for the run: the browser presents from the first key window it saw.
+    static PictureTapScreen screen;
+    return screen;
+  }
   PictureTapScreen() {
     window.resize(375, 667);
     nav = new ui::NavigationController(new ui::ViewController);
@@ -149,20 +155,31 @@ struct PictureTapScreen {
   }
 };
 
-void closeBrowser() {
-  ui::NavigationController *browserNav = MessageReadManager::defaultManager().photoNavigationController();
+// Asking the manager for its navigation controller reloads the browser, so
+// it is asked once.
+void closeBrowser(ui::NavigationController *browserNav) {
   if (browserNav->presentingViewController()) browserNav->dismissViewController(false);
+  // The viewer's own close button would let the next show present again.
+  LoginManager::sharedManager()->setCanShowLoginViewControllerView(true);
   QCoreApplication::processEvents();
+}
+
+// Presented, with the shown page's picture decoded.
+bool pictureTapShown(ui::NavigationController *browserNav, PhotoViewer *browser) {
+  const QList<ui::ImageView *> views = browser->pageViews();
+  const int shown = browser->currentIndex();
+  return browserNav->presentingViewController() && shown < views.size() && !views[shown]->image().isNull();
 }
 
 void BM_TapPictureInTenThousand(benchmark::State &state) {
   PictureTapWorld &world = PictureTapWorld::get();
-  PictureTapScreen screen;
+  PictureTapScreen &screen = PictureTapScreen::get();
   if (!screen.tapped) {
     state.SkipWithError("no picture row");
     return;
   }
   MessageReadManager &reader = MessageReadManager::defaultManager();
+  ui::NavigationController *browserNav = reader.photoNavigationController();
   int pages = 0;
   for (auto _ : state) {
     QElapsedTimer t;
@@ -170,15 +187,10 @@ void BM_TapPictureInTenThousand(benchmark::State &state) {
     screen.chat->routerEventWithName(QString::fromLatin1(kRouterEventImageBubbleTapEventName),
                                      {{QStringLiteral("message"), QVariant::fromValue(screen.tapped)}});
     PhotoViewer *browser = reader.photoBrowser();
-    pictureTapSpin([&] {
-      const QList<ui::ImageView *> views = browser->pageViews();
-      const int shown = browser->currentIndex();
-      return reader.photoNavigationController()->presentingViewController() && shown < views.size() &&
-             !views[shown]->image().isNull();
-    });
+    pictureTapSpin([&] { return pictureTapShown(browserNav, browser); });
     state.SetIterationTime(t.nsecsElapsed() / 1e9);
     pages = int(reader.photos().size());
-    closeBrowser();
+    closeBrowser(browserNav);
   }
   state.counters["pictures"] = pages;
   state.counters["stored"] = double(world.pictureIds.size());
@@ -186,7 +198,7 @@ void BM_TapPictureInTenThousand(benchmark::State &state) {
 
 void BM_PictureListOnly(benchmark::State &state) {
   PictureTapWorld::get();
-  PictureTapScreen screen;
+  PictureTapScreen &screen = PictureTapScreen::get();
   int n = 0;
   for (auto _ : state) {
     int index = 0;
@@ -196,9 +208,38 @@ void BM_PictureListOnly(benchmark::State &state) {
   state.counters["items"] = n;
 }
 
+// The browser alone, given the list a tap made.
+void BM_BrowserOnly(benchmark::State &state) {
+  PictureTapWorld::get();
+  PictureTapScreen &screen = PictureTapScreen::get();
+  MessageReadManager &reader = MessageReadManager::defaultManager();
+  ui::NavigationController *browserNav = reader.photoNavigationController();
+  int index = 0;
+  const QVariantList items = screen.chat->browserItemsForPicture(screen.tapped, &index);
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    reader.showBrowserWithImages(items, index);
+    pictureTapSpin([&] { return pictureTapShown(browserNav, reader.photoBrowser()); });
+    state.SetIterationTime(t.nsecsElapsed() / 1e9);
+    closeBrowser(browserNav);
+  }
+}
+
+// The store read the walk starts with.
+void BM_StoredMessagesOnly(benchmark::State &state) {
+  PictureTapWorld::get();
+  PictureTapScreen &screen = PictureTapScreen::get();
+  int n = 0;
+  for (auto _ : state) n = int(screen.chat->conversation()->fetchStoredMessages().size());
+  state.counters["messages"] = n;
+}
+
 }  // namespace
 
+BENCHMARK(BM_StoredMessagesOnly)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TapPictureInTenThousand)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowserOnly)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PictureListOnly)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
