@@ -358,6 +358,8 @@ void ChatViewController::setUpLongPress() {
 void ChatViewController::handleLongPress(ui::LongPressGestureRecognizer *recognizer) {
   if (!recognizer || recognizer->state() != ui::LongPressGestureRecognizer::State::Began) return;
   if (dataSource_.isEmpty() || !tableView_) return;
+  // The press is the menu's now: the table neither selects nor scrolls with it.
+  tableView_->cancelTouch();
   const QPoint at = recognizer->locationInView(tableView_->viewport()) + tableView_->contentOffset();
   const ui::IndexPath path = tableView_->indexPathForRowAtPoint(at);
   const int row = path.row;
