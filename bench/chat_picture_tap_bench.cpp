@@ -226,6 +226,21 @@ void BM_BrowserOnly(benchmark::State &state) {
   }
 }
 
+// The pager's rebuild for the list, without presenting.
+void BM_PagerReloadOnly(benchmark::State &state) {
+  PictureTapWorld::get();
+  PictureTapScreen &screen = PictureTapScreen::get();
+  MessageReadManager &reader = MessageReadManager::defaultManager();
+  int index = 0;
+  const QVariantList items = screen.chat->browserItemsForPicture(screen.tapped, &index);
+  reader.showBrowserWithImagesOnTarget(items, nullptr);
+  reader.photoBrowser()->view();
+  for (auto _ : state) {
+    reader.photoBrowser()->reloadData();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 // The store read the walk starts with.
 void BM_StoredMessagesOnly(benchmark::State &state) {
   PictureTapWorld::get();
@@ -240,6 +255,7 @@ void BM_StoredMessagesOnly(benchmark::State &state) {
 BENCHMARK(BM_StoredMessagesOnly)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TapPictureInTenThousand)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrowserOnly)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PagerReloadOnly)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PictureListOnly)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
