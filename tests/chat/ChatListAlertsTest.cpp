@@ -19,6 +19,7 @@
 #include "RobotManager.h"
 #include "ChatMessageExt.h"
 #include "ChatMessagingFixture.h"
+#include "ChatSendHelper.h"
 #include "ChatViewController.h"
 #include "ImChatService.h"
 #include "NavigationController.h"
@@ -283,6 +284,48 @@ TEST_F(ChatListAlertsTest, OfflineCommandsOneEveryThreeSecondsAndANewBatchRestar
   clock->advance(10);
   EXPECT_TRUE(hasConversation(imseed::kWang.cruID)) << "the replaced walk never reached its second";
   EXPECT_EQ(list->index(), 2);
+}
+
+// End to end: Li clears the chat with the app's own command while Zhang's
+// client is signed out; Zhang's list drops Li at the next sign-in, history
+// and row, and keeps the rest.
+TEST_F(ChatListAlertsTest, AClearSentWhileThePeerWasOfflineRemovesTheConversationAtItsSignIn) {
+  ImClient &wang = signedIn(imseed::kWang);
+  liWrites();
+  ChatSendHelper::sendTextMessageWithString(QStringLiteral("在的"), imseed::kLi.cruID, ImChatType::Chat, false, {});
+  const qsizetype before = zhangLog->received.size();
+  sendAndWait(wang, imseed::kZhang.cruID, text(QStringLiteral("你好")));
+  ASSERT_TRUE(waitFor([&] { return zhangLog->received.size() > before; }));
+  QCoreApplication::processEvents();
+  auto listed = [&](const QString &peer) {
+    for (const ImConversationPtr &c : list->dataSource())
+      if (c->peer() == peer) return true;
+    return false;
+  };
+  ASSERT_TRUE(listed(imseed::kLi.cruID));
+  ASSERT_TRUE(listed(imseed::kWang.cruID));
+
+  bool out = false;
+  zhang->chatService().signOutAsync(false, [&](const ImError &) { out = true; });
+  ASSERT_TRUE(waitFor([&] { return out; }));
+  const ImMessagePtr clear = ChatCommandMessage::deleteAllMessages(imseed::kZhang.cruID, imseed::kLi.cruID);
+  bool sent = false;
+  ImError sendError;
+  li->chatService().sendMessageAsync(clear, {}, [&](const ImMessagePtr &, const ImError &e) {
+    sendError = e;
+    sent = true;
+  });
+  ASSERT_TRUE(waitFor([&] { return sent; }));
+  ASSERT_FALSE(sendError.isError()) << "the host keeps it for the signed-out member";
+
+  zhang->chatService().setSessionToken(imseed::apiToken(standin->httpPort(), imseed::kZhang));
+  signIn(*zhang, imseed::kZhang.cruID);
+  ASSERT_TRUE(waitFor([&] { return !hasConversation(imseed::kLi.cruID); })) << "at sign-in, no clock needed";
+  EXPECT_FALSE(hasMessages(imseed::kLi.cruID));
+  list->refreshDataSource();
+  EXPECT_FALSE(listed(imseed::kLi.cruID));
+  EXPECT_TRUE(listed(imseed::kWang.cruID)) << "only the sender's conversation goes";
+  EXPECT_TRUE(hasMessages(imseed::kWang.cruID));
 }
 
 // The list's search bar over Zhang's conversations, names read on the main thread.
