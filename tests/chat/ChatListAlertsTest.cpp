@@ -452,3 +452,60 @@ TEST_F(ChatListSearchTest, ARobotResultOpensTheRobotChat) {
   EXPECT_EQ(chat->chatter(), kRobot);
   EXPECT_EQ(chat->title(), QStringLiteral("信用小助手 Bot"));
 }
+
+// The road of the running app: Zhang once wrote to the stand-in's robot; the
+// search learns the robots by asking the service, opens the robot chat, and a
+// menu choice written there comes back answered.
+TEST_F(ChatListAlertsTest, ARobotFoundBySearchOpensItsChatAndAChoiceIsAnswered) {
+  const QString robot = QStringLiteral("robot_xiaocheng");
+  // Whatever the outcome, the manager lets go of Zhang's service, which dies with the test.
+  struct RobotsBack {
+    ~RobotsBack() {
+      RealtimeSearchUtil::currentUtil()->waitForQueuedSearches();
+      RobotManager::sharedInstance().setChatService(nullptr);
+      RobotManager::sharedInstance().reset();
+    }
+  } robotsBack;
+  RobotManager::sharedInstance().reset();
+  RobotManager::sharedInstance().setChatService(&zhang->chatService());
+  qsizetype before = zhangLog->received.size();
+  ChatSendHelper::sendTextMessageWithString(QStringLiteral("你好"), robot, ImChatType::Chat, false, {});
+  ASSERT_TRUE(waitFor([&] { return zhangLog->received.size() > before; })) << "the menu";
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(zhang->chatService().robotAccounts().isEmpty()) << "nobody fetched the robots";
+
+  auto results = [&] {
+    RealtimeSearchUtil::currentUtil()->waitForQueuedSearches();
+    QCoreApplication::processEvents();
+    return list->searchController()->resultsSource().size();
+  };
+  // Typed as a keyboard's input method hands over Chinese: a key with its text.
+  auto typeChinese = [&](const QString &t) {
+    QTest::sendKeyEvent(QTest::Click, list->searchBar()->searchField(), Qt::Key_unknown, t, Qt::NoModifier);
+  };
+  list->searchBar()->searchField()->setFocus();
+  typeChinese(QStringLiteral("诚"));
+  EXPECT_EQ(results(), 0) << "not yet known as a robot";
+  ASSERT_TRUE(waitFor([&] { return !RobotManager::sharedInstance().robotSource().isEmpty(); }));
+  typeChinese(QStringLiteral("信"));
+  ASSERT_EQ(results(), 1);
+
+  ui::TableView *table = list->searchController()->searchResultsTableView();
+  list->searchController()->didSelectRowAtIndexPath(table, ui::IndexPath::indexPathForRow(0, 0));
+  auto *chat = qobject_cast<RobotChatViewController *>(nav->topViewController());
+  ASSERT_NE(chat, nullptr);
+  EXPECT_EQ(chat->chatter(), robot);
+  EXPECT_EQ(chat->title(), QStringLiteral("诚信小助手"));
+
+  before = zhangLog->received.size();
+  const ImMessagePtr choice = chat->sendTextMessage(QStringLiteral("积分规则"));
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(choice->customFields(), RobotMenuExt::sentMarker());
+  ImMessagePtr answer;
+  ASSERT_TRUE(waitFor([&] {
+    for (qsizetype i = before; i < zhangLog->received.size(); ++i)
+      if (zhangLog->received[i]->sender() == robot) answer = zhangLog->received[i];
+    return answer != nullptr;
+  }));
+  EXPECT_EQ(answer->firstBody().text, QStringLiteral("每日签到得1积分，发布供需信息得2积分。"));
+}
