@@ -424,7 +424,7 @@ TEST_F(ChatListSearchTest, TwoQuickKeystrokesEndWithTheLastAndCancelEmptiesTheBa
 
 TEST_F(ChatListSearchTest, AResultOpensTheChatTitledWithItsName) {
   type(QStringLiteral("c"));
-  Screenshots::keep(window->grab().toImage(), QStringLiteral("chat-search.png"));
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("chat-search-offscreen.png"));
   type(QStringLiteral("lub"));
   ASSERT_EQ(list->searchController()->resultsSource().size(), 1);
   ui::TableView *table = list->searchController()->searchResultsTableView();

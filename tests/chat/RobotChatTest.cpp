@@ -137,7 +137,7 @@ TEST_F(RobotChatTest, AChoiceReachesTheRobotAndItsAnswerArrives) {
   QTest::qWait(100);
   chat->waitForMessageQueue();
   QCoreApplication::processEvents();
-  Screenshots::keep(window->grab().toImage(), QStringLiteral("robot-chat.png"));
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("robot-chat-offscreen.png"));
 }
 
 TEST_F(RobotChatTest, TheRobotListShowsTheFetchedRobotsAndOpensTheirChat) {
