@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -103,8 +104,11 @@ ImError ImChatService::prepareAttachmentPreview(const ImMessagePtr &m) {
     m->setBody(0, b);
   } else if (b.bodyKind == ImBodyType::Video && b.thumbnailFile.isEmpty()) {
     // A video's thumbnail is its first frame; without a decoder it goes without one.
-    // The player needs this thread's event loop, so it stays here.
-    const QImage frame = ImVideoThumbnail::firstFrame(b.localFile);
+    // The player needs this thread's event loop, so it stays here. Turning a
+    // frame into a picture needs the GUI side of Qt: a command-line client
+    // without it sends the video without a thumbnail instead of crashing.
+    const bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    const QImage frame = gui ? ImVideoThumbnail::firstFrame(b.localFile) : QImage();
     if (!frame.isNull()) {
       const QImage small = frame.scaled(kImThumbnailSide, kImThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
       if (imAttachmentWriteJpeg(small, thumb, 80)) {
