@@ -133,6 +133,24 @@ TEST_F(ImPictureSend, APictureThatCannotBeWrittenFailsAndItsResendGoesOut) {
   EXPECT_EQ(QImageReader(m->firstBody().localFile).size(), QSize(800, 600));
 }
 
+TEST_F(ImPictureSend, AServiceGoneBeforeItsPictureIsCodedDropsTheAnswer) {
+  signedIn(imseed::kZhang);
+  ImClient &li = signedIn(imseed::kLi);
+  QImage big(4000, 3000, QImage::Format_RGB32);
+  big.fill(Qt::darkMagenta);
+  const ImMessagePtr m = clients.front()->chatService().sendMessageAsync(pictureTo(imseed::kLi.cruID, big));
+  ASSERT_EQ(m->sendPhase(), ImSendState::Sending);
+  clients.erase(clients.begin());  // Zhang's client and its service go at once
+  // Pictures are coded one at a time, in order: once Li's is answered, the
+  // answer to Zhang's has come too and found nobody.
+  QImage small(64, 48, QImage::Format_RGB32);
+  small.fill(Qt::yellow);
+  const ImMessagePtr after = sendAndWait(li, imseed::kZhang.cruID, pictureTo("", small)->firstBody());
+  EXPECT_EQ(after->sendPhase(), ImSendState::Delivered);
+  EXPECT_EQ(m->sendPhase(), ImSendState::Sending);
+  EXPECT_TRUE(m->firstBody().localFile.isEmpty());
+}
+
 struct ImThumbnailCase {
   const char *name;
   QSize size;
