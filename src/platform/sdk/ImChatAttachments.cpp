@@ -22,6 +22,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 constexpr int kImThumbnailSide = 200;
@@ -142,12 +143,15 @@ void ImChatService::prepareAttachmentsAsync(const ImMessagePtr &m, std::function
   // at a time: a batch coded on every core starves this thread of its share.
   // The job holds copies only; its answer is dropped when the service is gone.
   const QString file = QDir(s->attachmentDirectory()).filePath(m->msgId() + QStringLiteral(".jpg"));
-  const QImage image = b.pendingImage;
   const int quality = int(qBound(0.0, b.jpegQuality, 1.0) * 100);
   QPointer<ImChatService> self(this);
-  imAttachmentQueue().async([self, m, done, checkFile, file, image, quality]() {
+  imAttachmentQueue().async([self, msg = m, done, checkFile, file, image = b.pendingImage, quality]() mutable {
     const bool written = imAttachmentWriteJpeg(image, file, quality);
-    Dispatch::mainAsync([self, m, done, checkFile, file, written]() {
+    image = QImage();
+    // Everything that belongs to the service's thread moves on with the answer,
+    // so none of it is destroyed here.
+    Dispatch::mainAsync([self, m = std::move(msg), done = std::move(done), checkFile = std::move(checkFile), file,
+                         written]() {
       if (!self) return;
       if (!written) return done(ImError::make(ImError::StoreFailed));
       ImMessageBody nb = m->firstBody();
