@@ -331,7 +331,12 @@ TEST_F(ChatSendingEventsTest, FifteenLargeAlbumPicturesShowTheirRowsAtOnceAndArr
       ++rows;
     }
   EXPECT_EQ(rows, 15);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return liLog->received.size() >= 15; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    if (liLog->received.size() < 15) return false;
+    for (const ImMessagePtr &m : sent)
+      if (m->sendPhase() == ImSendState::Sending) return false;
+    return true;
+  }, 30000));
   for (int i = 0; i < 15; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(sent[i]->sendPhase(), ImSendState::Delivered);

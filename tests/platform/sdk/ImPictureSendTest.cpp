@@ -57,7 +57,9 @@ TEST_F(ImPictureSend, FifteenPicturesAndATextArriveInTheOrderSent) {
   // A text has nothing to prepare, yet it follows the pictures sent before it.
   sent << zhang.chatService().sendMessageAsync(
       ImMessage::create(imseed::kLi.cruID, {ImMessageBody::createWith(ImTextContent::create("最后一条"))}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return lLog->received.size() == sent.size(); }, 30000));
+  // Both ends: the receiver may have every message before the sender hears the last outcomes.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lLog->received.size() == sent.size() && zLog->sent.size() == sent.size(); },
+                              30000));
   for (int i = 0; i < sent.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(lLog->received[i]->msgId().toStdString(), sent[i]->msgId().toStdString());
