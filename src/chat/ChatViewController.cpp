@@ -162,10 +162,11 @@ void ChatViewController::viewDidLoad() {
   restoreDraft();
   if (auto *more = qobject_cast<DXChatBarMoreView *>(chatToolBar()->moreView())) more->setDelegate(this);
 
-  YHJFTimes_ = 0;
+  getYHJFNumber();
   loadMoreMessagesFrom(qint64(Clock::instance().now() * 1000.0) + 1, kPageSize, false);
 
   observeEvents();
+  observeBurnAndClear();
   // Groups and calls
   observeGroupsAndCalls();
 }
