@@ -71,9 +71,9 @@ void ChatViewController::rebuildChatToolBar() {
   }
   DXMessageToolBar *bar = chatToolBar();
   if (auto *more = qobject_cast<DXChatBarMoreView *>(bar->moreView())) more->setDelegate(this);
-  // What the member was typing stays in the new bar.
+  // What the member was typing stays in the new bar, its send button with it.
   bar->inputTextView()->setText(typed);
-  bar->willShowInputTextViewToHeight(bar->getTextViewContentH(bar->inputTextView()));
+  bar->textViewDidChange(bar->inputTextView());
   layoutViews();
 }
 
@@ -97,12 +97,11 @@ void ChatViewController::chatYHJFCellPressed(const ImMessagePtr &message) {
   if (!conversation_->markRead(message, true)) return;
   reloadTableViewDataWithMessage(message);
   tableView()->reloadData();
-  // Opened once: a second press sends no second receipt.
-  if (message->readReceiptSent()) return;
   ImChatService *chat = &chatService();
   QPointer<ImChatService> service(chat);
   messageQueue_->async([this, service, message]() {
-    // The service's connection lives on the main thread.
+    // The service's connection lives on the main thread. Opened once: a
+    // second press sends no second receipt.
     Dispatch::mainAsync(this, [service, message]() {
       if (service && !message->readReceiptSent()) service->sendReadReceipt(message);
     });

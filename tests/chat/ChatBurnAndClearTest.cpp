@@ -10,6 +10,7 @@
 
 #include "AlertController.h"
 #include "AlertView.h"
+#include "Button.h"
 #include "ChatInputTextView.h"
 #include "ChatMessageExt.h"
 #include "ChatMessagingFixture.h"
@@ -129,6 +130,9 @@ class ChatBurnAndClearTest : public ChatMessagingSuite {
     for (const ImReadReceipt &r : log->receipts) n += r.readMessageId == id;
     return n;
   }
+  void clickThroughWindow(QWidget *w) {
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, w->mapTo(window.get(), w->rect().center()));
+  }
   QColor barColour() const { return nav->navigationBar()->barTintColor(); }
   ui::AlertController *question(ChatViewController *chat) {
     return qobject_cast<ui::AlertController *>(chat->presentedViewController());
@@ -160,6 +164,17 @@ TEST_F(ChatBurnAndClearTest, SwitchingRestoresTheTitleColoursTheBarAndCarriesThe
     ASSERT_NE(more, nullptr);
     EXPECT_EQ(more->delegate(), static_cast<DXChatBarMoreViewDelegate *>(chat));
     EXPECT_EQ(burnBar->geometry().bottom(), chat->view()->rect().bottom());
+    // The new bar sends, through the window as the member taps it.
+    EXPECT_TRUE(burnBar->sendButton()->isVisible()) << "carried text can be sent";
+    chat->inputTextView()->setText(QStringLiteral("发出去"));
+    burnBar->textViewDidChange(chat->inputTextView());
+    clickThroughWindow(burnBar->sendButton());
+    settle(chat);
+    ASSERT_FALSE(outgoing(chat).isEmpty());
+    EXPECT_EQ(outgoing(chat).last()->firstBody().text, QStringLiteral("发出去"));
+    EXPECT_TRUE(ChatMessageExt::isBurnAfterReading(*outgoing(chat).last()));
+    EXPECT_TRUE(chat->inputTextView()->text().isEmpty());
+    chat->inputTextView()->setText(QStringLiteral("打了一半"));
 
     // Covered by another page and back: still red.
     auto *page = new ui::ViewController;
