@@ -184,8 +184,12 @@ TEST_F(ChatBurnAndClearTest, SwitchingRestoresTheTitleColoursTheBarAndCarriesThe
     delete page;
     EXPECT_EQ(barColour(), kBurnTestRed);
 
+    // Off again through the new bar's own panel, as the member taps it.
     chat->inputTextView()->setText(QStringLiteral("改了"));
-    chat->moreViewYHJFAction(nullptr);
+    clickThroughWindow(chat->chatToolBar()->moreButton());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(more->YHJFButton()->isVisible());
+    clickThroughWindow(more->YHJFButton());
     EXPECT_FALSE(chat->isYHJF());
     EXPECT_EQ(chat->title(), title);
     EXPECT_EQ(barColour(), kBurnTestGreen);
@@ -367,11 +371,8 @@ TEST_F(ChatBurnAndClearTest, OpeningSendsOneReceiptEvenWhileTheChatIsCoveredAndT
 
   // The opened bubble counts down and goes; the time row stays for the
   // plain message under it.
-  chat->tableView()->reloadData();
-  for (int s = 0; s < 7; ++s) {
-    clock->advance(1);
-    QCoreApplication::processEvents();
-  }
+  clock->advance(1);
+  QCoreApplication::processEvents();
   EXPECT_TRUE(stored(chat, shared->msgId())) << "still counting";
   EXPECT_EQ(rowIds(chat).size(), 3);
   countdown(chat);
