@@ -50,18 +50,20 @@ void ChatViewController::moreViewYHJFAction(DXChatBarMoreView *) {
   rebuildChatToolBar();
 }
 
-void ChatViewController::leaveYHJFMode() {
+void ChatViewController::leaveYHJFMode(const QString &justSent) {
   isYHJF_ = false;
   setNavigationBarColor(kChatBurnBarGreen);
   if (title().endsWith(kBurnTitleSuffix)) setTitle(title().chopped(kBurnTitleSuffix.size()));
-  rebuildChatToolBar();
+  rebuildChatToolBar(justSent);
 }
 
-void ChatViewController::rebuildChatToolBar() {
+void ChatViewController::rebuildChatToolBar(const QString &justSent) {
   if (!isViewLoaded()) return;
   QString typed;
   if (DXMessageToolBar *old = chatToolBar_) {
     typed = old->inputTextView()->text();
+    // The old bar empties itself only after the send it is part of.
+    if (!justSent.isEmpty() && typed == justSent) typed.clear();
     old->setDelegate(nullptr);
     if (auto *more = qobject_cast<DXChatBarMoreView *>(old->moreView())) more->setDelegate(nullptr);
     // The switch may come from a button inside the old bar: delete it later.

@@ -339,9 +339,10 @@ class ChatViewController : public ImageViewController,
   void observeBurnAndClear();
   QString ownMemberId() const;
   // Leaves the mode after the limit: no hint.
-  void leaveYHJFMode();
-  // A new input bar for the current mode, the typed text carried over.
-  void rebuildChatToolBar();
+  void leaveYHJFMode(const QString &justSent);
+  // A new input bar for the current mode, the typed text carried over
+  // (not the text just sent from it).
+  void rebuildChatToolBar(const QString &justSent = {});
   // Sends the clearing command to the peer, then clears locally.
   void clearBothSides();
   // Empties the stored conversation and the table.

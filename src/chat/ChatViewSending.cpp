@@ -63,7 +63,7 @@ ImMessagePtr ChatViewController::sendTextMessage(const QString &text) {
     addMessage(m);
     if (marked && ++YHJFTimes_ >= kMaxUnopenedBurnTexts) leaveBurnMode = true;
   }
-  if (leaveBurnMode) leaveYHJFMode();
+  if (leaveBurnMode) leaveYHJFMode(text);
   return m;
 }
 

@@ -223,17 +223,22 @@ TEST_F(ChatBurnAndClearTest, TheFifteenthUnopenedTextEndsTheModeAndOnePastTheLim
     EXPECT_FALSE(chat->isYHJF()) << "the mode is off whenever a chat opens";
     chat->moreViewYHJFAction(nullptr);
     const int hints = int(burnTestHints(window.get()).size());
-    chat->inputTextView()->setText(QStringLiteral("还没发"));
-    const ImMessagePtr sent = chat->sendTextMessage(QStringLiteral("到头了"));
-    ASSERT_TRUE(sent);
+    // Sent from the bar as the member does: the new bar starts empty.
+    const int before = int(outgoing(chat).size());
+    chat->inputTextView()->setText(QStringLiteral("到头了"));
+    chat->chatToolBar()->textViewDidChange(chat->inputTextView());
+    clickThroughWindow(chat->chatToolBar()->sendButton());
     settle(chat);
+    ASSERT_EQ(outgoing(chat).size(), before + 1);
+    const ImMessagePtr sent = outgoing(chat).last();
+    EXPECT_EQ(sent->firstBody().text, QStringLiteral("到头了"));
     EXPECT_EQ(ChatMessageExt::isBurnAfterReading(*sent), c.marked) << c.unopenedBefore;
     EXPECT_EQ(chat->YHJFTimes(), c.unopenedAfter);
     EXPECT_FALSE(chat->isYHJF());
     EXPECT_EQ(chat->title(), QStringLiteral("李娜"));
     EXPECT_EQ(barColour(), kBurnTestGreen);
     EXPECT_FALSE(chat->chatToolBar()->isYHJF());
-    EXPECT_EQ(chat->inputTextView()->text(), QStringLiteral("还没发"));
+    EXPECT_TRUE(chat->inputTextView()->text().isEmpty());
     EXPECT_EQ(burnTestHints(window.get()).size(), hints) << "leaving at the limit shows no hint";
     const ImMessagePtr atLi = deliveredToLi(sent);
     ASSERT_TRUE(atLi);
