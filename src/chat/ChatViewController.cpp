@@ -154,6 +154,7 @@ void ChatViewController::viewDidLoad() {
   setupBarButtonItem();
 
   tableView();
+  setUpLongPress();
   slimeView();
   chatToolBar();
   view()->installEventFilter(this);
@@ -274,8 +275,10 @@ void ChatViewController::didChangeFrameToHeight(double toHeight) {
 }
 
 bool ChatViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == view() && event->type() == QEvent::Resize) layoutViews();
-  if (tableView_ && watched == tableView_->viewport() && event->type() == QEvent::MouseButtonPress) keyBoardHidden();
+  if (event->type() == QEvent::Resize && watched == view()) layoutViews();
+  // The type first: while the table is being destroyed its viewport still
+  // sends events, and the table must not be reached then.
+  if (event->type() == QEvent::MouseButtonPress && tableView_ && watched == tableView_->viewport()) keyBoardHidden();
   return ImageViewController::eventFilter(watched, event);
 }
 

@@ -320,11 +320,3 @@ void ChatViewController::resendMessageOfCell(EMChatViewCell *cell) {
     }
   }
 }
-
-void ChatViewController::routerEventWithName(const QString &name, const QVariantMap &userInfo) {
-  if (name == QLatin1String(kResendButtonTapEventName)) {
-    resendMessageOfCell(qobject_cast<EMChatViewCell *>(userInfo.value(QString::fromLatin1(kShouldResendCell)).value<QObject *>()));
-    return;
-  }
-  ResponderRouter::routerEventWithName(name, userInfo);
-}
