@@ -87,6 +87,12 @@ bool ImChatStore::fillKinds() {
     exec("ROLLBACK");
     return false;
   }
+  // Rows without a kind are found through an index of them alone (kept by
+  // any build), so an opening does not scan every message.
+  if (!exec("CREATE INDEX IF NOT EXISTS messages_kind_missing ON messages(kind) WHERE kind IS NULL")) {
+    exec("ROLLBACK");
+    return false;
+  }
   {
     ImStoreStatement read(db_, "SELECT rowid, body FROM messages WHERE kind IS NULL");
     ImStoreStatement write(db_, "UPDATE messages SET kind=? WHERE rowid=?");

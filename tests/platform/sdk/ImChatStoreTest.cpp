@@ -238,9 +238,9 @@ TEST_F(ImChatStoreKindTest, AStoreWithoutKindsGetsThemFromItsBodies) {
   const QByteArray path = QDir(dir.filePath("acc")).filePath("chat.sqlite").toUtf8();
   sqlite3 *db = nullptr;
   ASSERT_EQ(sqlite3_open(path.constData(), &db), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(db, "DROP INDEX messages_peer_kind_time; ALTER TABLE messages DROP COLUMN kind", nullptr,
-                         nullptr, nullptr),
-            SQLITE_OK)
+  const char *const older =
+      "DROP INDEX messages_peer_kind_time; DROP INDEX messages_kind_missing; ALTER TABLE messages DROP COLUMN kind";
+  EXPECT_EQ(sqlite3_exec(db, older, nullptr, nullptr, nullptr), SQLITE_OK)
       << sqlite3_errmsg(db);
   sqlite3_close(db);
 
