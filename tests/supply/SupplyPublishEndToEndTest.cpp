@@ -150,7 +150,8 @@ TEST_F(SupplyPublishEndToEndTest, AMemberPublishesWithTwoPictures) {
   EXPECT_FALSE(cell->button(2)->isVisibleTo(cell));
   ASSERT_TRUE(TestSupport::waitUntil([&] {
     settle();
-    return RemoteImage::pendingDownloads() == 0 && hueAtCentre(cell->button(1)->backgroundImage()) != "other";
+    return RemoteImage::pendingDownloads() == 0 && hueAtCentre(cell->button(0)->backgroundImage()) != "other" &&
+           hueAtCentre(cell->button(1)->backgroundImage()) != "other";
   }));
   EXPECT_EQ(hueAtCentre(cell->button(0)->backgroundImage()), "red");
   EXPECT_EQ(hueAtCentre(cell->button(1)->backgroundImage()), "blue");

@@ -556,6 +556,11 @@ TEST_F(SupplyPublishTest, RulesPageLoadsUnderItsHudAndOffersReloadAfterAFailure)
   ASSERT_NE(rules, nullptr);
   EXPECT_EQ(rules->URLStr(), host.baseUrl() + QStringLiteral("helper/index?t=ReleaseRules"));
   EXPECT_EQ(rules->title(), QStringLiteral("发布规则"));
+  // The page fits the screen below the bar, neither wider nor under it.
+  const QRect web(rules->webView()->mapTo(window.get(), QPoint(0, 0)), rules->webView()->size());
+  EXPECT_EQ(web.width(), int(ui::Screen::width()));
+  EXPECT_GE(web.top(), 64);
+  EXPECT_LE(web.bottom() + 1, int(ui::Screen::height()));
   ASSERT_TRUE(TestSupport::waitUntil([] { return ui::StatusHud::isVisible(); }, kLoadMs));
   EXPECT_EQ(ui::StatusHud::statusText(), QStringLiteral("加载中..."));
   ASSERT_TRUE(TestSupport::waitUntil([] { return !ui::StatusHud::isVisible(); }, kLoadMs));
