@@ -48,8 +48,8 @@ class SupplyPublishEndToEndTest : public SupplyStandinFixture {
  protected:
   SupplyPublishEndToEndTest() : SupplyStandinFixture(true) {}
 
-  // Runs queued work without moving the clock far: the position report
-  // repeats itself (type "1") after a while of app time.
+  // Runs queued work without moving the clock: the position report repeats
+  // itself (type "1") after a while of app time, and requests time out on it.
   static void pump() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -120,7 +120,7 @@ TEST_F(SupplyPublishEndToEndTest, AMemberPublishesWithTwoPictures) {
   hubNav->pushViewController(home, false);
   home->loadViewIfNeeded();
   ASSERT_TRUE(TestSupport::waitUntil([&] {
-    settle();
+    pump();
     return !home->supplyOrDemandArr().isEmpty();
   }));
   ASSERT_TRUE(waitIdle());
@@ -148,11 +148,13 @@ TEST_F(SupplyPublishEndToEndTest, AMemberPublishesWithTwoPictures) {
   EXPECT_TRUE(cell->button(0)->isVisibleTo(cell));
   EXPECT_TRUE(cell->button(1)->isVisibleTo(cell));
   EXPECT_FALSE(cell->button(2)->isVisibleTo(cell));
+  // Without moving the clock: a download outrun by it would time out.
   ASSERT_TRUE(TestSupport::waitUntil([&] {
-    settle();
+    pump();
     return RemoteImage::pendingDownloads() == 0 && hueAtCentre(cell->button(0)->backgroundImage()) != "other" &&
            hueAtCentre(cell->button(1)->backgroundImage()) != "other";
-  }));
+  })) << RemoteImage::pendingDownloads() << " " << hueAtCentre(cell->button(0)->backgroundImage()).toStdString() << " "
+      << hueAtCentre(cell->button(1)->backgroundImage()).toStdString();
   EXPECT_EQ(hueAtCentre(cell->button(0)->backgroundImage()), "red");
   EXPECT_EQ(hueAtCentre(cell->button(1)->backgroundImage()), "blue");
 }
