@@ -154,6 +154,7 @@ void ChatViewController::viewDidLoad() {
   setupBarButtonItem();
 
   tableView();
+  setUpLongPress();
   slimeView();
   chatToolBar();
   view()->installEventFilter(this);
@@ -162,10 +163,11 @@ void ChatViewController::viewDidLoad() {
   restoreDraft();
   if (auto *more = qobject_cast<DXChatBarMoreView *>(chatToolBar()->moreView())) more->setDelegate(this);
 
-  YHJFTimes_ = 0;
+  getYHJFNumber();
   loadMoreMessagesFrom(qint64(Clock::instance().now() * 1000.0) + 1, kPageSize, false);
 
   observeEvents();
+  observeBurnAndClear();
   // Groups and calls
   observeGroupsAndCalls();
 }
@@ -191,7 +193,8 @@ void ChatViewController::restoreDraft() {
   const QString draft = ChatDraft::textForChatter(chatter_);
   DXMessageToolBar *bar = chatToolBar();
   bar->inputTextView()->setText(draft);
-  bar->willShowInputTextViewToHeight(bar->getTextViewContentH(bar->inputTextView()));
+  // As if typed: the bar grows and a restored text comes with its send button.
+  bar->textViewDidChange(bar->inputTextView());
   ChatDraft::storeText(chatter_, QString());
   draftSettled_ = false;
 }
@@ -273,8 +276,10 @@ void ChatViewController::didChangeFrameToHeight(double toHeight) {
 }
 
 bool ChatViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == view() && event->type() == QEvent::Resize) layoutViews();
-  if (tableView_ && watched == tableView_->viewport() && event->type() == QEvent::MouseButtonPress) keyBoardHidden();
+  if (event->type() == QEvent::Resize && watched == view()) layoutViews();
+  // The type first: while the table is being destroyed its viewport still
+  // sends events, and the table must not be reached then.
+  if (event->type() == QEvent::MouseButtonPress && tableView_ && watched == tableView_->viewport()) keyBoardHidden();
   return ImageViewController::eventFilter(watched, event);
 }
 

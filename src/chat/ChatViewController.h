@@ -34,6 +34,9 @@ struct Notification;
 namespace Dispatch {
 class SerialQueue;
 }
+namespace ui {
+class LongPressGestureRecognizer;
+}
 
 // Told when the member leaves a chat with its back button.
 class ChatViewControllerDelegate {
@@ -180,7 +183,6 @@ class ChatViewController : public ImageViewController,
   void noButtonPressed() override;
   // A failed or unsent message goes out again under its id.
   void resendMessageOfCell(EMChatViewCell *cell);
-  void routerEventWithName(const QString &name, const QVariantMap &userInfo) override;
   // The picture viewer on show after a pick (tests).
   ShowShowShow *pictureViewer() const { return pictureViewer_; }
   static constexpr int kMaxTextLength = 1500;
@@ -219,9 +221,62 @@ class ChatViewController : public ImageViewController,
   // Only the rows, as above.
   bool removeRowsOfMessage(const QString &messageId);
 
+  // Taps, router events and the menu (ChatViewTaps.cpp).
+  // Cells and bubbles raise named events; each known name has its reaction.
+  void routerEventWithName(const QString &name, const QVariantMap &userInfo) override;
+  // Only http and https addresses open ("www." ones as http).
+  void chatTextCellUrlPressed(const QUrl &url);
+  // The copy / call / SMS sheet of a number in a text.
+  void chatTextCellNumberPressed(const QString &number);
+  // A circle post announcement opens the post once the circle's tags came.
+  void chatTextCellMessagePressed(const ImMessagePtr &message);
+  void chatAudioCellBubblePressed(const MessageModelPtr &model);
+  void chatImageCellBubblePressed(const MessageModelPtr &model);
+  void chatLocationCellBubblePressed(const MessageModelPtr &model);
+  void chatVideoCellPressed(const MessageModelPtr &model);
+  void chatHeadImagePressed(const MessageModelPtr &model);
+  // EMCDDeviceManagerDelegate: the earpiece near the face, else the speaker.
+  void proximitySensorChanged(bool isCloseToUser) override;
+  // The table's 0.5-second press on a message row shows the edit menu.
+  void handleLongPress(ui::LongPressGestureRecognizer *recognizer);
+  void copyMenuAction();
+  void deleteMenuAction();
+  void inputTextViewWillBeginEditing(ChatInputTextView *inputTextView) override;
+  // The number of the last number sheet.
+  QString phoneNumber() const { return phoneNumber_; }
+  // The row the menu was shown for; -1 when none.
+  int longPressIndexPath() const { return longPressIndexPath_; }
+  // The circle's managers: the "Tags" parts up to and including the first
+  // one holding "#".
+  static QStringList managersFromTags(const QString &tags);
+  // What the picture browser gets for a tapped picture: local files as file
+  // addresses (decoded when their page shows), the others by their remote
+  // address; index is where it opens. Empty when nothing can show.
+  QVariantList browserItemsForPicture(const MessageModelPtr &model, int *index) const;
+
   // Burn-after-reading and clearing (ChatViewBurn.cpp).
+  // At most this many own burn texts unopened by the peer.
+  static constexpr qint64 kMaxUnopenedBurnTexts = 15;
+  static inline const QString kBurnTitleSuffix = QStringLiteral("(阅后即焚)");
+  // DXChatBarMoreViewDelegate: switches burn-after-reading on or off.
+  void moreViewYHJFAction(DXChatBarMoreView *moreView) override;
+  // Counts the own unopened burn messages; drops those the peer opened
+  // while the chat was closed.
+  void getYHJFNumber();
   // The receiver opens a closed burn-after-reading message.
   void chatYHJFCellPressed(const ImMessagePtr &message);
+  // EMChatViewCellDelegate: a burn-after-reading countdown has ended.
+  void shouldDeleteCellModel(const MessageModelPtr &model) override;
+  // DXChatBarMoreViewDelegate: asks, then clears the chat here and at the peer.
+  void moreViewCleanAction(DXChatBarMoreView *moreView) override;
+  // The peer cleared the chat: clears it here when the command is trusted.
+  void didReceiveCmdMessage(const ImMessagePtr &message);
+  void onCommandMessageReceived(const ImMessagePtr &message) override;
+  void onOfflineCommandMessagesReceived(const ImMessageList &messages) override;
+  // The notification "RemoveAllMessages" (a group chat named by its object).
+  void removeAllMessages(const Notification &notification);
+  // A direct call: asks first.
+  void removeAllMessages();
 
   // Blocks until the history queue is idle (tests and benchmarks).
   void waitForMessageQueue();
@@ -243,12 +298,6 @@ class ChatViewController : public ImageViewController,
   void onRefreshStart(SlimeRefreshView *view) override;
   void slimeRefreshStartRefresh(SlimeRefreshView *view) { onRefreshStart(view); }
 
-  // EMCDDeviceManagerDelegate: the ear-speaker switch while a clip plays
-  // belongs to voice playback from the chat, which comes with message taps.
-  void proximitySensorChanged(bool) override {}
-
-  // EMChatViewCellDelegate: burn-after-reading countdowns end with the next issue.
-  void shouldDeleteCellModel(const MessageModelPtr &model) override {}
 
   // Groups and calls (ChatViewGroupsAndCalls.cpp).
   void didChangeGroupName(const QString &name);
@@ -278,6 +327,8 @@ class ChatViewController : public ImageViewController,
   void observeGroupsAndCalls();
   void postCallRequest(int type);
   void applyPage(const ImMessageList &page, const QList<ChatRow> &rows, bool append);
+  // The time of the newest time row left (after one was removed).
+  void restoreChatTagDate();
   void scrollToRowAtTop(int row);
   void layoutViews();
   std::shared_ptr<MessageModel> modelFor(const ImMessagePtr &message) const;
@@ -318,9 +369,32 @@ class ChatViewController : public ImageViewController,
   virtual QVariantMap sendExtras() const;
   QPointer<CameraPicker> cameraPicker_;
   QPointer<ShowShowShow> pictureViewer_;
+  // Burn-after-reading and clearing.
+  void observeBurnAndClear();
+  QString ownMemberId() const;
+  // Leaves the mode after the limit: no hint.
+  void leaveYHJFMode(const QString &justSent);
+  // A new input bar for the current mode, the typed text carried over
+  // (not the text just sent from it).
+  void rebuildChatToolBar(const QString &justSent = {});
+  // Sends the clearing command to the peer, then clears locally.
+  void clearBothSides();
+  // Empties the stored conversation and the table.
+  void clearChatLocally();
+  // The own burn message the peer opened goes from the store and the table.
+  void removeOpenedOwnBurnMessage(const QString &messageId);
   // Events
   void observeEvents();
   void stopMovieCapture();
+
+  // Taps and the menu
+  void playVideoAtPath(const QString &path);
+  void setUpLongPress();
+  QString phoneNumber_;
+  int longPressIndexPath_ = -1;
+  // The message of that row: rows move when older history comes in.
+  QString longPressMessageId_;
+  QPointer<ui::LongPressGestureRecognizer> longPress_;
 
   // A row's height is measured once per message and kept (by message id).
   QHash<QString, double> rowHeights_;

@@ -1,11 +1,13 @@
 #include "RobotListViewController.h"
 
 #include <QPushButton>
+#include <utility>
 
 #include "BarButtonItem.h"
 #include "BaseTableViewCell.h"
 #include "Bundle.h"
 #include "ChatSendHelper.h"
+#include "Dispatch.h"
 #include "ImChatService.h"
 #include "ImageNamed.h"
 #include "ImageView.h"
@@ -26,6 +28,15 @@ RobotListViewController::~RobotListViewController() {
     tableView_->setDataSource(nullptr);
     tableView_->setDelegate(nullptr);
   }
+  // The list moves out whole: the job owns its only reference and never
+  // reaches back into this screen, which is gone by the time it runs.
+  if (!dataSource_.isEmpty()) releaseQueue().async([list = std::exchange(dataSource_, {})]() mutable { list.clear(); });
+}
+
+Dispatch::SerialQueue &RobotListViewController::releaseQueue() {
+  // Never destroyed: a job may still be queued when the process exits.
+  static auto *queue = new Dispatch::SerialQueue(QStringLiteral("robotlist.release"));
+  return *queue;
 }
 
 QString RobotListViewController::rowTitle(const ImRobot &robot) {

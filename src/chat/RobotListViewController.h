@@ -9,6 +9,10 @@
 #include "TableView.h"
 #include "ViewController.h"
 
+namespace Dispatch {
+class SerialQueue;
+}
+
 class RobotListViewController : public ui::ViewController,
                                 public ui::TableViewDataSource,
                                 public ui::TableViewDelegate,
@@ -26,6 +30,8 @@ class RobotListViewController : public ui::ViewController,
   SlimeRefreshView *slimeView() const { return slimeView_; }
   // The nickname, or the account when it has none.
   static QString rowTitle(const ImRobot &robot);
+  // The queue on which a closed screen's list is emptied, off the main thread.
+  static Dispatch::SerialQueue &releaseQueue();
 
   void viewDidLoad() override;
 

@@ -27,9 +27,33 @@ RobotManager &RobotManager::sharedInstance() {
 bool RobotManager::isRobotWithUsername(const QString &username) {
   if (robotSource_.isEmpty()) {
     ImChatService &chat = chat_ ? *chat_ : ImClient::shared().chatService();
-    addRobotsToMemory(chat.robotAccounts());
+    const ImRobotList cached = chat.robotAccounts();
+    // The service keeps only what it fetched; until then, ask it once so a
+    // later call finds the robots.
+    if (cached.isEmpty())
+      askServiceForRobots(chat);
+    else
+      addRobotsToMemory(cached);
   }
   return robotSource_.contains(username.toLower());
+}
+
+void RobotManager::askServiceForRobots(ImChatService &chat) {
+  if (asking_) return;
+  asking_ = true;
+  const quint64 generation = generation_;
+  chat.fetchRobotsAsync([this, generation](const ImRobotList &robots, const ImError &error) {
+    // A reset in between (new session, another service) makes this answer stale.
+    if (generation != generation_) return;
+    asking_ = false;
+    if (!error.isError()) addRobotsToMemory(robots);
+  });
+}
+
+void RobotManager::reset() {
+  robotSource_.clear();
+  asking_ = false;
+  ++generation_;
 }
 
 QString RobotManager::getRobotNickWithUsername(const QString &username) const {

@@ -23,7 +23,8 @@ class RobotManager {
  public:
   static RobotManager &sharedInstance();
 
-  // Fills an empty cache from the service's robot list first.
+  // Fills an empty cache from the service's robot list first; while that list
+  // is empty too, asks the service for it (one request at a time).
   bool isRobotWithUsername(const QString &username);
   // The robot's nickname, else the account unchanged; never fills the cache.
   QString getRobotNickWithUsername(const QString &username) const;
@@ -42,11 +43,14 @@ class RobotManager {
 
   // Where an empty cache is filled from: the app's client unless set.
   void setChatService(ImChatService *chat) { chat_ = chat; }
-  // Empties the cache (a new session, tests).
-  void reset() { robotSource_.clear(); }
+  // Empties the cache (a new session, tests); an answer still on its way is dropped.
+  void reset();
 
  private:
   RobotManager() = default;
+  void askServiceForRobots(ImChatService &chat);
   QHash<QString, ImRobot> robotSource_;
   ImChatService *chat_ = nullptr;
+  bool asking_ = false;
+  quint64 generation_ = 0;
 };

@@ -19,6 +19,7 @@
 #include "RobotManager.h"
 #include "ChatMessageExt.h"
 #include "ChatMessagingFixture.h"
+#include "ChatSendHelper.h"
 #include "ChatViewController.h"
 #include "ImChatService.h"
 #include "NavigationController.h"
@@ -285,6 +286,48 @@ TEST_F(ChatListAlertsTest, OfflineCommandsOneEveryThreeSecondsAndANewBatchRestar
   EXPECT_EQ(list->index(), 2);
 }
 
+// End to end: Li clears the chat with the app's own command while Zhang's
+// client is signed out; Zhang's list drops Li at the next sign-in, history
+// and row, and keeps the rest.
+TEST_F(ChatListAlertsTest, AClearSentWhileThePeerWasOfflineRemovesTheConversationAtItsSignIn) {
+  ImClient &wang = signedIn(imseed::kWang);
+  liWrites();
+  ChatSendHelper::sendTextMessageWithString(QStringLiteral("在的"), imseed::kLi.cruID, ImChatType::Chat, false, {});
+  const qsizetype before = zhangLog->received.size();
+  sendAndWait(wang, imseed::kZhang.cruID, text(QStringLiteral("你好")));
+  ASSERT_TRUE(waitFor([&] { return zhangLog->received.size() > before; }));
+  QCoreApplication::processEvents();
+  auto listed = [&](const QString &peer) {
+    for (const ImConversationPtr &c : list->dataSource())
+      if (c->peer() == peer) return true;
+    return false;
+  };
+  ASSERT_TRUE(listed(imseed::kLi.cruID));
+  ASSERT_TRUE(listed(imseed::kWang.cruID));
+
+  bool out = false;
+  zhang->chatService().signOutAsync(false, [&](const ImError &) { out = true; });
+  ASSERT_TRUE(waitFor([&] { return out; }));
+  const ImMessagePtr clear = ChatCommandMessage::deleteAllMessages(imseed::kZhang.cruID, imseed::kLi.cruID);
+  bool sent = false;
+  ImError sendError;
+  li->chatService().sendMessageAsync(clear, {}, [&](const ImMessagePtr &, const ImError &e) {
+    sendError = e;
+    sent = true;
+  });
+  ASSERT_TRUE(waitFor([&] { return sent; }));
+  ASSERT_FALSE(sendError.isError()) << "the host keeps it for the signed-out member";
+
+  zhang->chatService().setSessionToken(imseed::apiToken(standin->httpPort(), imseed::kZhang));
+  signIn(*zhang, imseed::kZhang.cruID);
+  ASSERT_TRUE(waitFor([&] { return !hasConversation(imseed::kLi.cruID); })) << "at sign-in, no clock needed";
+  EXPECT_FALSE(hasMessages(imseed::kLi.cruID));
+  list->refreshDataSource();
+  EXPECT_FALSE(listed(imseed::kLi.cruID));
+  EXPECT_TRUE(listed(imseed::kWang.cruID)) << "only the sender's conversation goes";
+  EXPECT_TRUE(hasMessages(imseed::kWang.cruID));
+}
+
 // The list's search bar over Zhang's conversations, names read on the main thread.
 class ChatListSearchTest : public ChatListAlertsTest {
  protected:
@@ -381,7 +424,7 @@ TEST_F(ChatListSearchTest, TwoQuickKeystrokesEndWithTheLastAndCancelEmptiesTheBa
 
 TEST_F(ChatListSearchTest, AResultOpensTheChatTitledWithItsName) {
   type(QStringLiteral("c"));
-  Screenshots::keep(window->grab().toImage(), QStringLiteral("chat-search.png"));
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("chat-search-offscreen.png"));
   type(QStringLiteral("lub"));
   ASSERT_EQ(list->searchController()->resultsSource().size(), 1);
   ui::TableView *table = list->searchController()->searchResultsTableView();
@@ -408,4 +451,61 @@ TEST_F(ChatListSearchTest, ARobotResultOpensTheRobotChat) {
   ASSERT_NE(chat, nullptr);
   EXPECT_EQ(chat->chatter(), kRobot);
   EXPECT_EQ(chat->title(), QStringLiteral("信用小助手 Bot"));
+}
+
+// The road of the running app: Zhang once wrote to the stand-in's robot; the
+// search learns the robots by asking the service, opens the robot chat, and a
+// menu choice written there comes back answered.
+TEST_F(ChatListAlertsTest, ARobotFoundBySearchOpensItsChatAndAChoiceIsAnswered) {
+  const QString robot = QStringLiteral("robot_xiaocheng");
+  // Whatever the outcome, the manager lets go of Zhang's service, which dies with the test.
+  struct RobotsBack {
+    ~RobotsBack() {
+      RealtimeSearchUtil::currentUtil()->waitForQueuedSearches();
+      RobotManager::sharedInstance().setChatService(nullptr);
+      RobotManager::sharedInstance().reset();
+    }
+  } robotsBack;
+  RobotManager::sharedInstance().reset();
+  RobotManager::sharedInstance().setChatService(&zhang->chatService());
+  qsizetype before = zhangLog->received.size();
+  ChatSendHelper::sendTextMessageWithString(QStringLiteral("你好"), robot, ImChatType::Chat, false, {});
+  ASSERT_TRUE(waitFor([&] { return zhangLog->received.size() > before; })) << "the menu";
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(zhang->chatService().robotAccounts().isEmpty()) << "nobody fetched the robots";
+
+  auto results = [&] {
+    RealtimeSearchUtil::currentUtil()->waitForQueuedSearches();
+    QCoreApplication::processEvents();
+    return list->searchController()->resultsSource().size();
+  };
+  // Typed as a keyboard's input method hands over Chinese: a key with its text.
+  auto typeChinese = [&](const QString &t) {
+    QTest::sendKeyEvent(QTest::Click, list->searchBar()->searchField(), Qt::Key_unknown, t, Qt::NoModifier);
+  };
+  list->searchBar()->searchField()->setFocus();
+  typeChinese(QStringLiteral("诚"));
+  EXPECT_EQ(results(), 0) << "not yet known as a robot";
+  ASSERT_TRUE(waitFor([&] { return !RobotManager::sharedInstance().robotSource().isEmpty(); }));
+  typeChinese(QStringLiteral("信"));
+  ASSERT_EQ(results(), 1);
+
+  ui::TableView *table = list->searchController()->searchResultsTableView();
+  list->searchController()->didSelectRowAtIndexPath(table, ui::IndexPath::indexPathForRow(0, 0));
+  auto *chat = qobject_cast<RobotChatViewController *>(nav->topViewController());
+  ASSERT_NE(chat, nullptr);
+  EXPECT_EQ(chat->chatter(), robot);
+  EXPECT_EQ(chat->title(), QStringLiteral("诚信小助手"));
+
+  before = zhangLog->received.size();
+  const ImMessagePtr choice = chat->sendTextMessage(QStringLiteral("积分规则"));
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(choice->customFields(), RobotMenuExt::sentMarker());
+  ImMessagePtr answer;
+  ASSERT_TRUE(waitFor([&] {
+    for (qsizetype i = before; i < zhangLog->received.size(); ++i)
+      if (zhangLog->received[i]->sender() == robot) answer = zhangLog->received[i];
+    return answer != nullptr;
+  }));
+  EXPECT_EQ(answer->firstBody().text, QStringLiteral("每日签到得1积分，发布供需信息得2积分。"));
 }

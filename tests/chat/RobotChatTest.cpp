@@ -1,12 +1,14 @@
 // Robot chats on Zhang's client against the stand-in's robot: the robot
 // marker on every send, robot cells, a menu choice answered, and the robot
-// list that no screen opens.
+// list that no screen opens, and how it lets go of its robots.
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QSemaphore>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 
 #include "ChatMessageExt.h"
 #include "ChatMessagingFixture.h"
@@ -135,7 +137,7 @@ TEST_F(RobotChatTest, AChoiceReachesTheRobotAndItsAnswerArrives) {
   QTest::qWait(100);
   chat->waitForMessageQueue();
   QCoreApplication::processEvents();
-  Screenshots::keep(window->grab().toImage(), QStringLiteral("robot-chat.png"));
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("robot-chat-offscreen.png"));
 }
 
 TEST_F(RobotChatTest, TheRobotListShowsTheFetchedRobotsAndOpensTheirChat) {
@@ -163,4 +165,47 @@ TEST_F(RobotChatTest, TheRobotListShowsTheFetchedRobotsAndOpensTheirChat) {
   ASSERT_NE(chat, nullptr);
   EXPECT_EQ(chat->chatter(), kRobot);
   EXPECT_EQ(chat->title(), QStringLiteral("诚信小助手"));
+}
+
+// A closed robot list lets go of its robots on its own queue, never from the
+// screen: the screen is gone before the job runs, also when the queue is busy,
+// and a fetch answered after the screen went finds nothing to fill.
+TEST_F(RobotChatTest, AClosedListIsEmptiedOnItsQueueAfterTheScreenIsGone) {
+  const struct {
+    const char *name;
+    bool waitForRows;
+  } cases[] = {{"closed with its robots", true}, {"closed while its fetch runs", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto *robots = new RobotListViewController;
+    robots->loadViewIfNeeded();
+    ImRobotList kept;
+    if (c.waitForRows) {
+      ASSERT_TRUE(waitFor([&] { return robots->dataSource().size() == 1; }));
+      kept = robots->dataSource();
+      ASSERT_FALSE(kept.isDetached()) << "shared with the screen";
+    }
+    // The queue is busy while the screen goes.
+    QSemaphore gate;
+    std::atomic<bool> busy{false};
+    RobotListViewController::releaseQueue().async([&] {
+      busy = true;
+      gate.acquire();
+    });
+    delete robots;
+    ASSERT_TRUE(waitFor([&] { return busy.load(); }));
+    if (c.waitForRows) EXPECT_FALSE(kept.isDetached()) << "held by the queue, not freed on the main thread";
+    gate.release();
+    RobotListViewController::releaseQueue().drain();
+    if (c.waitForRows) {
+      EXPECT_TRUE(kept.isDetached()) << "nobody else holds the list";
+      ASSERT_EQ(kept.size(), 1);
+      EXPECT_EQ(kept.first().nickname, QStringLiteral("诚信小助手")) << "our copy untouched";
+    }
+    // A fetch of our own answers after the screen's: its reply found the screen gone.
+    bool answered = false;
+    zhang->chatService().fetchRobotsAsync([&](const ImRobotList &, const ImError &) { answered = true; });
+    ASSERT_TRUE(waitFor([&] { return answered; }));
+    QCoreApplication::processEvents();
+  }
 }

@@ -1,4 +1,7 @@
 // Robot accounts and menus, and the nicknames of member profiles.
+#include <QCoreApplication>
+#include <QTest>
+
 #include "ChatMessagingFixture.h"
 #include "ImClient.h"
 #include "Preferences.h"
@@ -87,6 +90,50 @@ TEST_F(RobotManagerStandinTest, FillsFromTheServiceWhileItsListIsEmpty) {
   bool done = false;
   zhang->chatService().fetchRobotsAsync([&](const ImRobotList &, const ImError &) { done = true; });
   ASSERT_TRUE(waitFor([&] { return done; }));
+  EXPECT_TRUE(robots.isRobotWithUsername("Robot_XiaoCheng"));
+  EXPECT_EQ(robots.getRobotNickWithUsername("robot_xiaocheng"), QStringLiteral("诚信小助手"));
+}
+
+// The service fetches robots only when asked: an empty list is asked for, a
+// failed ask leaves the cache empty for the next call to try again, and an
+// answer that comes after a reset is dropped.
+TEST_F(RobotManagerStandinTest, AnEmptyServiceListIsAskedForAndItsAnswerFillsTheCache) {
+  RobotManager &robots = RobotManager::sharedInstance();
+  robots.reset();
+  robots.setChatService(&zhang->chatService());
+  ASSERT_TRUE(zhang->chatService().robotAccounts().isEmpty());
+  // Zhang's own fetch, queued behind any the manager sent: once it answers, so did those.
+  auto roundTrip = [&] {
+    bool done = false;
+    zhang->chatService().fetchRobotsAsync([&](const ImRobotList &, const ImError &) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    QCoreApplication::processEvents();
+  };
+
+  // Asked, then reset before the answer: the answer is stale.
+  EXPECT_FALSE(robots.isRobotWithUsername("Robot_XiaoCheng"));
+  robots.reset();
+  roundTrip();
+  EXPECT_TRUE(robots.robotSource().isEmpty()) << "an answer from before the reset";
+
+  // Signed out, the ask fails and the cache stays empty.
+  ImClient &wang = signedIn(imseed::kWang);
+  robots.reset();
+  robots.setChatService(&wang.chatService());
+  bool out = false;
+  wang.chatService().signOutAsync(false, [&](const ImError &) { out = true; });
+  ASSERT_TRUE(waitFor([&] { return out; }));
+  EXPECT_FALSE(robots.isRobotWithUsername("robot_xiaocheng"));
+  QTest::qWait(20);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(robots.robotSource().isEmpty());
+
+  // Signed in again (its list empty), a later call asks again and the answer fills the cache.
+  wang.chatService().setSessionToken(imseed::apiToken(standin->httpPort(), imseed::kWang));
+  signIn(wang, imseed::kWang.cruID);
+  ASSERT_TRUE(wang.chatService().robotAccounts().isEmpty());
+  EXPECT_FALSE(robots.isRobotWithUsername("robot_xiaocheng")) << "asked, not yet answered";
+  ASSERT_TRUE(waitFor([&] { return !robots.robotSource().isEmpty(); })) << "failed asks do not block later ones";
   EXPECT_TRUE(robots.isRobotWithUsername("Robot_XiaoCheng"));
   EXPECT_EQ(robots.getRobotNickWithUsername("robot_xiaocheng"), QStringLiteral("诚信小助手"));
 }

@@ -4,6 +4,7 @@ void registerAccountRoutes(Standin &standin);
 void registerDatingRoutes(Standin &standin);
 void registerImRoutes(Standin &standin);
 void registerMemberGroupLookupRoutes(Standin &standin);
+void registerCircleTitlesRoutes(Standin &standin);
 
 void registerAllRoutes(Standin &standin) {
   registerAdminRoutes(standin);
@@ -27,5 +28,6 @@ void registerAllRoutes(Standin &standin) {
   registerSupplyActionRoutes(standin);
   registerSupplyPublishRoutes(standin);
   registerSupplyMemberRoutes(standin);
+  registerCircleTitlesRoutes(standin);
   registerUnservedPaths(standin);
 }

@@ -181,6 +181,16 @@ void PhotoViewer::loadPage(int index) {
     if (page->image().isNull()) fitPage(page, photo.image());
     return;
   }
+  if (photo.url().isLocalFile()) {
+    // A file on this device is decoded when its page comes near, not when
+    // the list is handed over: a chat may hand hundreds.
+    if (page->image().isNull() || !page->property(kPhotoViewerLoadedKey).toBool()) {
+      const QImage image(photo.url().toLocalFile());
+      page->setProperty(kPhotoViewerLoadedKey, !image.isNull());
+      fitPage(page, image.isNull() ? ui::Image::named(QStringLiteral("moren")) : image);
+    }
+    return;
+  }
   const QString url = photo.url().toString();
   if (RemoteImage::currentURL(page) == url) return;
   QPointer<PhotoViewer> self(this);

@@ -131,7 +131,7 @@ TEST_F(ChatListIncomingCall, ACallFromThePeerRingsOnTheCallScreenAndConnectsWhen
   vc->loadViewIfNeeded();
   EXPECT_EQ(vc->statusLabel()->text(), QStringLiteral("等待接受中..."));
   QTest::qWait(50);
-  Screenshots::keep(window->grab().toImage(), QStringLiteral("call-incoming.png"));
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("call-incoming-offscreen.png"));
   vc->answerAction();
   ASSERT_TRUE(waitFor([&] { return liCalls.last() == "6:0"; })) << "Li hears the answer";
   EXPECT_EQ(zhang->callService().currentSession().callPhase, ImCallStatus::Accepted);
