@@ -193,7 +193,8 @@ void ChatViewController::restoreDraft() {
   const QString draft = ChatDraft::textForChatter(chatter_);
   DXMessageToolBar *bar = chatToolBar();
   bar->inputTextView()->setText(draft);
-  bar->willShowInputTextViewToHeight(bar->getTextViewContentH(bar->inputTextView()));
+  // As if typed: the bar grows and a restored text comes with its send button.
+  bar->textViewDidChange(bar->inputTextView());
   ChatDraft::storeText(chatter_, QString());
   draftSettled_ = false;
 }

@@ -327,6 +327,8 @@ class ChatViewController : public ImageViewController,
   void observeGroupsAndCalls();
   void postCallRequest(int type);
   void applyPage(const ImMessageList &page, const QList<ChatRow> &rows, bool append);
+  // The time of the newest time row left (after one was removed).
+  void restoreChatTagDate();
   void scrollToRowAtTop(int row);
   void layoutViews();
   std::shared_ptr<MessageModel> modelFor(const ImMessagePtr &message) const;
