@@ -1,7 +1,7 @@
 // A picture tapped in a chat of 10,000 stored messages, 500 of them
 // pictures (640 x 480 JPEG files on this device): the browser is presented
 // and the tapped page shows its picture within 100 ms. The list walk alone
-// (all stored messages, the picture headers) is reported beside it.
+// (the stored pictures, their headers) is reported beside it.
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QDir>
@@ -168,7 +168,8 @@ void closeBrowser(ui::NavigationController *browserNav) {
 bool pictureTapShown(ui::NavigationController *browserNav, PhotoViewer *browser) {
   const QList<ui::ImageView *> views = browser->pageViews();
   const int shown = browser->currentIndex();
-  return browserNav->presentingViewController() && shown < views.size() && !views[shown]->image().isNull();
+  return browserNav->presentingViewController() && shown < views.size() && views[shown] &&
+         !views[shown]->image().isNull();
 }
 
 void BM_TapPictureInTenThousand(benchmark::State &state) {
@@ -250,9 +251,19 @@ void BM_StoredMessagesOnly(benchmark::State &state) {
   state.counters["messages"] = n;
 }
 
+// The store read the picture list starts with: the pictures alone.
+void BM_StoredPicturesOnly(benchmark::State &state) {
+  PictureTapWorld::get();
+  PictureTapScreen &screen = PictureTapScreen::get();
+  int n = 0;
+  for (auto _ : state) n = int(screen.chat->conversation()->fetchStoredMessagesOfKind(ImBodyType::Image).size());
+  state.counters["messages"] = n;
+}
+
 }  // namespace
 
 BENCHMARK(BM_StoredMessagesOnly)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoredPicturesOnly)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TapPictureInTenThousand)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrowserOnly)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PagerReloadOnly)->Iterations(10)->Unit(benchmark::kMillisecond);

@@ -539,12 +539,8 @@ void ChatListViewController::showNotificationWithMessage(const ImMessagePtr &mes
 // ---------------------------------------------------------------- commands
 
 bool ChatListViewController::isTrustedDeleteCommand(const ImMessage &message) const {
-  if (!ChatCommandMessage::isDeleteAllMessages(message)) return false;
-  // Anyone can put any "deleteID" into a command; only the host's sender
-  // stamp tells who sent it, and it must be meant for this member.
-  const QString target = Value::str(message.customFields().value(ChatMessageExt::kDeleteID));
   const QString me = Value::str(chatService().currentLogin().value(QStringLiteral("username")));
-  return !target.isEmpty() && target == message.sender() && !me.isEmpty() && message.receiver() == me;
+  return ChatCommandMessage::isTrustedDeleteAllMessages(message, me);
 }
 
 void ChatListViewController::handleCommand(const ImMessagePtr &message) {

@@ -17,6 +17,12 @@ bool isDeleteAllMessages(const ImMessage &m) {
          bodies.last().commandText() == kDeleteAllMessages;
 }
 
+bool isTrustedDeleteAllMessages(const ImMessage &m, const QString &ownAccount) {
+  if (!isDeleteAllMessages(m) || m.chatType() != ImChatType::Chat) return false;
+  const QString deleteID = Value::str(m.customFields().value(ChatMessageExt::kDeleteID));
+  return !deleteID.isEmpty() && deleteID == m.sender() && !ownAccount.isEmpty() && m.receiver() == ownAccount;
+}
+
 }  // namespace ChatCommandMessage
 
 namespace CirclePostLinkExt {

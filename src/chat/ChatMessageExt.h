@@ -38,6 +38,10 @@ inline const QString kDeleteAllMessages = QStringLiteral("delete all messages");
 ImMessagePtr deleteAllMessages(const QString &peer, const QString &ownMemberId);
 // The command text of the message's last body is exactly "delete all messages".
 bool isDeleteAllMessages(const ImMessage &m);
+// One this member may act on: that command, one-to-one, addressed to
+// `ownAccount`, and sent by the member its "deleteID" names. Anyone can write
+// any "deleteID"; only the sender as the host stamped it tells who sent it.
+bool isTrustedDeleteAllMessages(const ImMessage &m, const QString &ownAccount);
 }  // namespace ChatCommandMessage
 
 // The group text that announces a new circle post.

@@ -163,10 +163,11 @@ void ChatViewController::viewDidLoad() {
   restoreDraft();
   if (auto *more = qobject_cast<DXChatBarMoreView *>(chatToolBar()->moreView())) more->setDelegate(this);
 
-  YHJFTimes_ = 0;
+  getYHJFNumber();
   loadMoreMessagesFrom(qint64(Clock::instance().now() * 1000.0) + 1, kPageSize, false);
 
   observeEvents();
+  observeBurnAndClear();
   // Groups and calls
   observeGroupsAndCalls();
 }
@@ -192,7 +193,8 @@ void ChatViewController::restoreDraft() {
   const QString draft = ChatDraft::textForChatter(chatter_);
   DXMessageToolBar *bar = chatToolBar();
   bar->inputTextView()->setText(draft);
-  bar->willShowInputTextViewToHeight(bar->getTextViewContentH(bar->inputTextView()));
+  // As if typed: the bar grows and a restored text comes with its send button.
+  bar->textViewDidChange(bar->inputTextView());
   ChatDraft::storeText(chatter_, QString());
   draftSettled_ = false;
 }

@@ -255,8 +255,28 @@ class ChatViewController : public ImageViewController,
   QVariantList browserItemsForPicture(const MessageModelPtr &model, int *index) const;
 
   // Burn-after-reading and clearing (ChatViewBurn.cpp).
+  // At most this many own burn texts unopened by the peer.
+  static constexpr qint64 kMaxUnopenedBurnTexts = 15;
+  static inline const QString kBurnTitleSuffix = QStringLiteral("(阅后即焚)");
+  // DXChatBarMoreViewDelegate: switches burn-after-reading on or off.
+  void moreViewYHJFAction(DXChatBarMoreView *moreView) override;
+  // Counts the own unopened burn messages; drops those the peer opened
+  // while the chat was closed.
+  void getYHJFNumber();
   // The receiver opens a closed burn-after-reading message.
   void chatYHJFCellPressed(const ImMessagePtr &message);
+  // EMChatViewCellDelegate: a burn-after-reading countdown has ended.
+  void shouldDeleteCellModel(const MessageModelPtr &model) override;
+  // DXChatBarMoreViewDelegate: asks, then clears the chat here and at the peer.
+  void moreViewCleanAction(DXChatBarMoreView *moreView) override;
+  // The peer cleared the chat: clears it here when the command is trusted.
+  void didReceiveCmdMessage(const ImMessagePtr &message);
+  void onCommandMessageReceived(const ImMessagePtr &message) override;
+  void onOfflineCommandMessagesReceived(const ImMessageList &messages) override;
+  // The notification "RemoveAllMessages" (a group chat named by its object).
+  void removeAllMessages(const Notification &notification);
+  // A direct call: asks first.
+  void removeAllMessages();
 
   // Blocks until the history queue is idle (tests and benchmarks).
   void waitForMessageQueue();
@@ -278,8 +298,6 @@ class ChatViewController : public ImageViewController,
   void onRefreshStart(SlimeRefreshView *view) override;
   void slimeRefreshStartRefresh(SlimeRefreshView *view) { onRefreshStart(view); }
 
-  // EMChatViewCellDelegate: burn-after-reading countdowns end with the next issue.
-  void shouldDeleteCellModel(const MessageModelPtr &model) override {}
 
   // Groups and calls (ChatViewGroupsAndCalls.cpp).
   void didChangeGroupName(const QString &name);
@@ -309,6 +327,8 @@ class ChatViewController : public ImageViewController,
   void observeGroupsAndCalls();
   void postCallRequest(int type);
   void applyPage(const ImMessageList &page, const QList<ChatRow> &rows, bool append);
+  // The time of the newest time row left (after one was removed).
+  void restoreChatTagDate();
   void scrollToRowAtTop(int row);
   void layoutViews();
   std::shared_ptr<MessageModel> modelFor(const ImMessagePtr &message) const;
@@ -349,6 +369,20 @@ class ChatViewController : public ImageViewController,
   virtual QVariantMap sendExtras() const;
   QPointer<CameraPicker> cameraPicker_;
   QPointer<ShowShowShow> pictureViewer_;
+  // Burn-after-reading and clearing.
+  void observeBurnAndClear();
+  QString ownMemberId() const;
+  // Leaves the mode after the limit: no hint.
+  void leaveYHJFMode(const QString &justSent);
+  // A new input bar for the current mode, the typed text carried over
+  // (not the text just sent from it).
+  void rebuildChatToolBar(const QString &justSent = {});
+  // Sends the clearing command to the peer, then clears locally.
+  void clearBothSides();
+  // Empties the stored conversation and the table.
+  void clearChatLocally();
+  // The own burn message the peer opened goes from the store and the table.
+  void removeOpenedOwnBurnMessage(const QString &messageId);
   // Events
   void observeEvents();
   void stopMovieCapture();

@@ -136,6 +136,12 @@ void ChatViewController::onReadReceipt(const ImReadReceipt &receipt) {
   for (const ChatRow &row : dataSource_) {
     if (!row.model || !row.model->message || row.model->messageId() != receipt.readMessageId) continue;
     if (!row.model->message->isOutgoing()) break;
+    if (chatEventsIsBurn(row.model->message)) {
+      // The peer opened an own burn message: it goes here too.
+      const QString id = row.model->messageId();
+      removeOpenedOwnBurnMessage(id);
+      break;
+    }
     row.model->message->setReadReceiptSent(true);
     break;
   }

@@ -260,7 +260,12 @@ bool ChatViewController::removeRowsOfMessage(const QString &messageId) {
   if (timeAbove && lastUnderTime) paths.append(ui::IndexPath::indexPathForRow(row - 1, 0));
   paths.append(ui::IndexPath::indexPathForRow(row, 0));
   dataSource_.removeAt(row);
-  if (timeAbove && lastUnderTime) dataSource_.removeAt(row - 1);
+  if (timeAbove && lastUnderTime) {
+    dataSource_.removeAt(row - 1);
+    // With the newest time row gone, the next message is timed against the
+    // one before it, or gets a row of its own when none is left.
+    if (row - 1 == dataSource_.size()) restoreChatTagDate();
+  }
   rowHeights_.remove(messageId);
   tableView()->deleteRowsAtIndexPaths(paths, ui::TableView::RowAnimation::Fade);
   return true;
@@ -275,4 +280,17 @@ bool ChatViewController::removeMessageAndRows(const QString &messageId) {
     }
   }
   return removeRowsOfMessage(messageId);
+}
+
+void ChatViewController::restoreChatTagDate() {
+  QDateTime tag;
+  for (int i = int(dataSource_.size()) - 1; i >= 0; --i) {
+    if (!dataSource_[i].isTime()) continue;
+    // A time row takes the time of the message right under it.
+    if (i + 1 < dataSource_.size() && dataSource_[i + 1].model && dataSource_[i + 1].model->message)
+      tag = NSDateCategory::dateWithTimeIntervalInMilliSecondSince1970(double(dataSource_[i + 1].model->message->timeMs()));
+    break;
+  }
+  QMutexLocker lock(&tagMutex_);
+  chatTagDate_ = tag;
 }

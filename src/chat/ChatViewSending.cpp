@@ -11,6 +11,7 @@
 #include "Button.h"
 #include "CameraOpener.h"
 #include "ChatInputTextView.h"
+#include "ChatMessageExt.h"
 #include "ChatSendHelper.h"
 #include "ChatVideoConversion.h"
 #include "ChatViewController.h"
@@ -48,9 +49,21 @@ ImMessagePtr ChatViewController::sendTextMessage(const QString &text) {
     return nullptr;
   }
   if (text.isEmpty() || !conversation_) return nullptr;
-  ImMessagePtr m =
-      ChatSendHelper::sendTextMessageWithString(text, conversation_->peer(), messageType(), false, sendExtras());
-  if (m) addMessage(m);
+  // Burn mode: at most kMaxUnopenedBurnTexts unopened marked texts; the one
+  // reaching the limit, or one past it unmarked, ends the mode.
+  QVariantMap extras = sendExtras();
+  bool marked = false, leaveBurnMode = false;
+  if (isYHJF_) {
+    marked = YHJFTimes_ < kMaxUnopenedBurnTexts;
+    leaveBurnMode = !marked;
+    if (!marked) extras.remove(ChatMessageExt::kIsYHJF);
+  }
+  ImMessagePtr m = ChatSendHelper::sendTextMessageWithString(text, conversation_->peer(), messageType(), false, extras);
+  if (m) {
+    addMessage(m);
+    if (marked && ++YHJFTimes_ >= kMaxUnopenedBurnTexts) leaveBurnMode = true;
+  }
+  if (leaveBurnMode) leaveYHJFMode(text);
   return m;
 }
 

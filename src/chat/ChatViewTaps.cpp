@@ -251,7 +251,7 @@ QVariantList ChatViewController::browserItemsForPicture(const MessageModelPtr &m
   }
   if (!conversation_) return items;
   int start = -1;
-  for (const ImMessagePtr &m : conversation_->fetchStoredMessages()) {
+  for (const ImMessagePtr &m : conversation_->fetchStoredMessagesOfKind(ImBodyType::Image)) {
     if (!m || chatTapsIsBurn(m) || m->firstBody().bodyKind != ImBodyType::Image) continue;
     if (m->msgId() == tapped->msgId()) start = int(items.size());
     const QVariant item = chatTapsBrowserItem(m->firstBody());

@@ -124,8 +124,10 @@ void EMChatBaseBubbleView::setModel(const MessageModelPtr &model) {
   if (countdown) {
     numberLabel_->show();
     numberLabel_->raise();
+    const QString stored = BurnCountdown::storedValue(model_->messageId());
+    const bool fresh = stored.isNull() || stored.toLongLong() < 0;
     numberLabel_->setText(BurnCountdown::startValue(model_->messageId()));
-    startCountdown();
+    startCountdown(fresh);
   } else {
     numberLabel_->hide();
     timer_.reset();
@@ -138,7 +140,7 @@ void EMChatBaseBubbleView::setModel(const MessageModelPtr &model) {
   layoutSubviews();
 }
 
-void EMChatBaseBubbleView::startCountdown() {
+void EMChatBaseBubbleView::startCountdown(bool tickAtOnce) {
   if (!timerQueue_) timerQueue_ = std::make_unique<Dispatch::SerialQueue>(QStringLiteral("timerQueue"));
   timer_ = std::make_unique<RepeatingTimer>();
   QPointer<EMChatBaseBubbleView> self(this);
@@ -151,7 +153,7 @@ void EMChatBaseBubbleView::startCountdown() {
       });
     });
   };
-  fire();  // at once, then every second
+  if (tickAtOnce) fire();
   timer_->start(1.0, fire);
 }
 
@@ -172,7 +174,7 @@ void EMChatBaseBubbleView::pauseTimer() {
 }
 
 void EMChatBaseBubbleView::continueTimer() {
-  if (timer_ && !timer_->isActive() && numberLabel_->text().toLongLong() > 0) startCountdown();
+  if (timer_ && !timer_->isActive() && numberLabel_->text().toLongLong() > 0) startCountdown(false);
 }
 
 bool EMChatBaseBubbleView::countdownRunning() const { return timer_ && timer_->isActive(); }

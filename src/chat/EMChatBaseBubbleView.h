@@ -99,7 +99,9 @@ class EMChatBaseBubbleView : public QWidget {
   void sendEvent(const char *name, QVariantMap userInfo = {});
 
  private:
-  void startCountdown();
+  // A fresh countdown ticks at once; one carried on from a stored value
+  // (a bubble made again by a reload) waits its second first.
+  void startCountdown(bool tickAtOnce);
   void countdownTick();
 
   MessageModelPtr model_;

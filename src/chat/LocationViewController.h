@@ -64,7 +64,7 @@ class LocationViewController : public BaseRootViewController,
   void mapViewDidFailToLocateUserWithError(MapView *mapView, int code, const QString &recoverySuggestion) override;
   void didChangeAuthorizationStatus(LocationManager *manager, LocationManager::AuthorizationStatus status) override;
 
-  MapView *mapView_ = nullptr;
+  QPointer<MapView> mapView_;
   std::shared_ptr<PointAnnotation> annotation_;
   std::unique_ptr<LocationManager> locationManager_;
   GeoCoordinate currentLocationCoordinate_;

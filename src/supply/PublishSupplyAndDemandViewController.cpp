@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -32,6 +34,7 @@
 #include "UIAlertViewShow.h"
 #include "UIImageImageScaleSize.h"
 #include "Value.h"
+#include "ViewAnimator.h"
 #include "WebError.h"
 #include "WebRequest.h"
 
@@ -48,7 +51,12 @@ const QString kKindStyle = QStringLiteral(
     "QPushButton { border: 1px solid rgb(12,176,50); border-radius: 4px; color: rgb(12,176,50); background: white; }"
     "QPushButton:checked { background: rgb(12,176,50); color: white; }");
 
+// A thumbnail keeps its 600-wide picture and, once made, its upload text.
+const char *const kPictureKey = "picture";
+const char *const kUploadTextKey = "uploadText";
+
 QString fieldText(const QLineEdit *field) { return field ? field->text() : QString(); }
+QImage storedPicture(const QPushButton *button) { return button->property(kPictureKey).value<QImage>(); }
 }  // namespace PublishSupplyForm
 
 PublishSupplyAndDemandViewController::PublishSupplyAndDemandViewController(QObject *parent)
@@ -210,9 +218,9 @@ bool PublishSupplyAndDemandViewController::eventFilter(QObject *watched, QEvent 
       Dispatch::mainAsync(this, [this] { openTagEditor(); });
       return false;
     }
-    if (watched == typeTextField_) moveView(-30);
+    if (watched == typeTextField_) moveView(-kCategoryLift, kCategoryLiftSeconds);
     if (watched == detailtextView_) {
-      if (ui::Screen::width() == 320) moveView(-150);
+      if (ui::Screen::width() == 320) moveView(-kContentLift, kContentLiftSeconds);
       if (detailtextView_->toPlainText() == kContentHint) {
         QSignalBlocker block(detailtextView_);
         detailtextView_->clear();
@@ -220,9 +228,9 @@ bool PublishSupplyAndDemandViewController::eventFilter(QObject *watched, QEvent 
       }
     }
   } else if (type == QEvent::FocusOut) {
-    if (watched == typeTextField_) moveView(30);
+    if (watched == typeTextField_) moveView(kCategoryLift, kCategoryLiftSeconds);
     if (watched == detailtextView_) {
-      if (ui::Screen::width() == 320) moveView(150);
+      if (ui::Screen::width() == 320) moveView(kContentLift, kContentLiftSeconds);
       if (detailtextView_->toPlainText().isEmpty()) {
         QSignalBlocker block(detailtextView_);
         detailtextView_->setPlainText(kContentHint);
@@ -243,9 +251,17 @@ bool PublishSupplyAndDemandViewController::eventFilter(QObject *watched, QEvent 
   return ImageViewController::eventFilter(watched, event);
 }
 
-void PublishSupplyAndDemandViewController::moveView(double dy) {
+void PublishSupplyAndDemandViewController::moveView(int dy, double seconds) {
   QWidget *v = view();
-  v->move(v->x(), v->y() + int(dy));
+  if (!restingKnown_) {
+    restingY_ = v->y();
+    restingKnown_ = true;
+  }
+  viewLift_ += dy;
+  QRect target = v->geometry();
+  target.moveTop(restingY_ + viewLift_);
+  // A newer shift replaces one still running, so begin/end pairs net out.
+  ui::ViewAnimator::animateFrame(v, target, seconds);
 }
 
 void PublishSupplyAndDemandViewController::hideKeyBoard() {
@@ -270,7 +286,7 @@ QList<QLabel *> PublishSupplyAndDemandViewController::itemLabels() const {
 QList<QImage> PublishSupplyAndDemandViewController::thumbnailImages() const {
   QList<QImage> out;
   for (const QPointer<QPushButton> &b : imgButtons_)
-    if (b) out << b->property("picture").value<QImage>();
+    if (b) out << PublishSupplyForm::storedPicture(b);
   return out;
 }
 
@@ -313,14 +329,24 @@ void PublishSupplyAndDemandViewController::addThumbnail(const QImage &picture) {
   const int n = int(imgButtons_.size());
   button->setGeometry(kStripStep * n, 0, kThumbSide, kThumbSide);
   QImage stored = picture;
-  if (!picture.isNull() && picture.width() > 0)
+  if (!picture.isNull() && picture.width() > 0) {
     stored = UIImageImageScaleSize::imageCompressForSizeImage(
         picture, QSizeF(600, 600.0 * picture.height() / picture.width()));
-  button->setProperty("picture", QVariant::fromValue(stored));
-  button->setIcon(QIcon(QPixmap::fromImage(stored)));
+    // A photo stays opaque: its PNG then carries no alpha channel to encode.
+    if (!picture.hasAlphaChannel()) stored = std::move(stored).convertToFormat(QImage::Format_RGB32);
+  }
+  button->setProperty(PublishSupplyForm::kPictureKey, QVariant::fromValue(stored));
+  // The button draws a small copy; only the 600-wide picture is kept whole.
+  const qreal dpr = button->devicePixelRatioF();
+  QPixmap icon = QPixmap::fromImage(
+      stored.scaled(QSize(kThumbSide, kThumbSide) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  icon.setDevicePixelRatio(dpr);
+  button->setIcon(QIcon(icon));
   button->setIconSize(QSize(kThumbSide, kThumbSide));
   connect(button, &QPushButton::clicked, this, [this] { showShowShowShow(); });
   button->show();
+  // Its upload text is made now, so that a submit finds it ready.
+  if (!stored.isNull()) encodeThumbnail(button);
 }
 
 void PublishSupplyAndDemandViewController::setImages(const QList<QImage> &images) {
@@ -340,6 +366,9 @@ void PublishSupplyAndDemandViewController::didFinishSelectedImages(const QVarian
   stripContent_->resize(kStripStep * int(imgButtons_.size() + 1), kThumbSide);
   if (!images.isEmpty()) dropStoredPaths();
   ImageViewController::didFinishSelectedImages(images);
+  // The picker's full-size pictures are kept by the base page; nine photos
+  // would hold hundreds of megabytes the form no longer needs.
+  setSelectedImages(QVariantList());
 }
 
 void PublishSupplyAndDemandViewController::didCancelSelect() { ImageViewController::didCancelSelect(); }
@@ -497,17 +526,61 @@ void PublishSupplyAndDemandViewController::uploadImgsWithArray(const QList<QImag
   imgPaths_.clear();
   pendingPaths_ = QStringList(images.size(), QString());
   pendingCount_ = 0;
+  uploadsSent_ = 0;
   uploads_.clear();
-  ApiHttpClient *client = ApiHttpClient::sharedClient();
+  uploadButtons_.clear();
   QPointer<PublishSupplyAndDemandViewController> self(this);
   for (int i = 0; i < images.size(); ++i) {
-    const QVariantMap parameters{{QStringLiteral("imgs"), NSStringNow::imageStringFromImages({images.at(i)})},
-                                 {QStringLiteral("type"), QStringLiteral("6")}};
-    uploads_ << client->POST(HostConfig::imageHost() + QStringLiteral("home/Upload"), parameters,
-                             [self, sequence, i](const QVariant &reply, const WebResponse &, const WebError &error) {
-                               if (self) self->uploadFinished(sequence, i, reply, error);
-                             });
+    // A thumbnail's own picture has its text made (or being made) since it
+    // was picked; any other picture is encoded now, off the main thread.
+    QPushButton *button = imgButtons_.value(i).data();
+    const bool own = button && PublishSupplyForm::storedPicture(button).cacheKey() == images.at(i).cacheKey();
+    uploadButtons_ << QPointer<QPushButton>(own ? button : nullptr);
+    if (own) {
+      const QVariant text = button->property(PublishSupplyForm::kUploadTextKey);
+      if (text.isValid()) sendUpload(sequence, i, text.toString());
+      // Otherwise thumbnailEncoded sends it when its text is ready.
+      continue;
+    }
+    Dispatch::globalAsync([self, sequence, i, picture = images.at(i)] {
+      QString text = NSStringNow::imageStringFromImages({picture});
+      Dispatch::mainAsync([self, sequence, i, text = std::move(text)] {
+        if (self) self->sendUpload(sequence, i, text);
+      });
+    });
   }
+}
+
+void PublishSupplyAndDemandViewController::encodeThumbnail(QPushButton *button) {
+  QPointer<PublishSupplyAndDemandViewController> self(this);
+  QPointer<QPushButton> target(button);
+  Dispatch::globalAsync([self, target, picture = PublishSupplyForm::storedPicture(button)] {
+    QString text = NSStringNow::imageStringFromImages({picture});
+    Dispatch::mainAsync([self, target, text = std::move(text)] {
+      if (self && target) self->thumbnailEncoded(target, text);
+    });
+  });
+}
+
+void PublishSupplyAndDemandViewController::thumbnailEncoded(QPushButton *button, const QString &text) {
+  button->setProperty(PublishSupplyForm::kUploadTextKey, text);
+  // A running upload may be waiting for this very picture.
+  const int index = int(uploadButtons_.indexOf(button));
+  if (index >= 0) sendUpload(uploadSequence_, index, text);
+}
+
+void PublishSupplyAndDemandViewController::sendUpload(int sequence, int index, const QString &imgs) {
+  // A failed, superseded or abandoned sequence sends nothing more.
+  if (sequence != uploadSequence_ || !overlayUp_) return;
+  if (index < uploadButtons_.size()) uploadButtons_[index] = nullptr;
+  const QVariantMap parameters{{QStringLiteral("imgs"), imgs}, {QStringLiteral("type"), QStringLiteral("6")}};
+  QPointer<PublishSupplyAndDemandViewController> self(this);
+  uploads_ << ApiHttpClient::sharedClient()->POST(
+      HostConfig::imageHost() + QStringLiteral("home/Upload"), parameters,
+      [self, sequence, index](const QVariant &reply, const WebResponse &, const WebError &error) {
+        if (self) self->uploadFinished(sequence, index, reply, error);
+      });
+  ++uploadsSent_;
 }
 
 void PublishSupplyAndDemandViewController::uploadFinished(int sequence, int index, const QVariant &reply,
@@ -525,6 +598,7 @@ void PublishSupplyAndDemandViewController::uploadFinished(int sequence, int inde
     for (const QPointer<WebRequest> &r : uploads_)
       if (r) r->cancel();
     uploads_.clear();
+    uploadButtons_.clear();
     showHint(QString::fromUtf8("上传图片失败"));
     return;
   }
@@ -534,6 +608,7 @@ void PublishSupplyAndDemandViewController::uploadFinished(int sequence, int inde
   if (pendingCount_ < pendingPaths_.size()) return;
   imgPaths_ = pendingPaths_;
   uploads_.clear();
+  uploadButtons_.clear();
   uploadMessages();
 }
 

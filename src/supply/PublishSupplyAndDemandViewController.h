@@ -34,6 +34,11 @@ class PublishSupplyAndDemandViewController : public ImageViewController,
   static constexpr int kStripStep = 55;
   static constexpr int kThumbSide = 50;
   static constexpr double kUploadTimeoutSeconds = 999;
+  // The view's shifts while the category picker or the content is edited.
+  static constexpr int kCategoryLift = 30;
+  static constexpr double kCategoryLiftSeconds = 0.8;
+  static constexpr int kContentLift = 150;
+  static constexpr double kContentLiftSeconds = 0.6;
 
   explicit PublishSupplyAndDemandViewController(QObject *parent = nullptr);
   ~PublishSupplyAndDemandViewController() override;
@@ -113,6 +118,8 @@ class PublishSupplyAndDemandViewController : public ImageViewController,
   void noButtonPressed() override;
 
   bool isOverlayUp() const { return overlayUp_; }
+  // Upload requests sent in the running sequence.
+  int uploadsSent() const { return uploadsSent_; }
   // The check table of submit: the refusal text, or "" when all pass.
   QString firstRefusal() const;
 
@@ -126,10 +133,13 @@ class PublishSupplyAndDemandViewController : public ImageViewController,
   void addThumbnail(const QImage &picture);
   void sendPublishRequest();
   void finishPublish(const QVariant &reply);
+  void encodeThumbnail(QPushButton *button);
+  void thumbnailEncoded(QPushButton *button, const QString &text);
+  void sendUpload(int sequence, int index, const QString &imgs);
   void uploadFinished(int sequence, int index, const QVariant &reply, const WebError &error);
   void dropStoredPaths();
   void hideOverlay();
-  void moveView(double dy);
+  void moveView(int dy, double seconds);
 
   QPointer<QPushButton> supplyButton_, needButton_;
   QPointer<QLineEdit> titleTaextField_, tagtextField_, phoneTextField_, addressTextField_, typeTextField_;
@@ -151,5 +161,12 @@ class PublishSupplyAndDemandViewController : public ImageViewController,
   bool overlayUp_ = false;
   QStringList pendingPaths_;
   int pendingCount_ = 0;
+  int uploadsSent_ = 0;
+  // The thumbnails of the running sequence whose text is still being made.
+  QList<QPointer<QPushButton>> uploadButtons_;
+  // Where the view rests and how far the running shifts take it from there.
+  int restingY_ = 0;
+  bool restingKnown_ = false;
+  int viewLift_ = 0;
   QList<QPointer<WebRequest>> uploads_;
 };

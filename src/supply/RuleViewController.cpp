@@ -29,11 +29,21 @@ ui::WebView *RuleViewController::webView() {
 void RuleViewController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   setTitle(QString::fromUtf8("发布规则"));
+  // The page starts below the bar; under it, its first lines were hidden.
+  setEdgesForExtendedLayout(EdgeNone);
   view()->setStyleSheet(QStringLiteral("background: white;"));
   ui::WebView *web = webView();
-  web->setGeometry(FitScreen::frameFromIphone5Frame(QRectF(0, 0, ui::Screen::width(), kDesignHeight)).toRect());
+  web->setGeometry(webFrame());
   web->show();
   web->loadRequest(QUrl(URLStr_));
+}
+
+QRect RuleViewController::webFrame() {
+  // Scaled like the other pages, but never wider or taller than the screen
+  // below the bar: a wider view cut every line of the rules at the right.
+  const QRectF scaled = FitScreen::frameFromIphone5Frame(QRectF(0, 0, ui::Screen::width(), kDesignHeight));
+  const QRectF screen(0, 0, ui::Screen::width(), ui::Screen::height() - kBarHeight);
+  return scaled.intersected(screen).toRect();
 }
 
 void RuleViewController::viewWillAppear(bool animated) {

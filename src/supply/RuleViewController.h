@@ -2,6 +2,7 @@
 // The publishing rules: a web page under the title "发布规则", with the busy
 // HUD while it loads and a reload offer when a load fails.
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include "ViewController.h"
@@ -11,6 +12,10 @@ class RuleViewController : public ui::ViewController, public ui::WebViewDelegate
   Q_OBJECT
  public:
   static constexpr double kDesignHeight = 616;
+  // Status bar and navigation bar above the page.
+  static constexpr double kBarHeight = 64;
+  // Where the web view goes on the current screen.
+  static QRect webFrame();
   explicit RuleViewController(const QString &urlStr, QObject *parent = nullptr);
   ~RuleViewController() override;
   static RuleViewController *initWithURLStr(const QString &urlStr);

@@ -211,3 +211,28 @@ TEST_F(ChatMenuTest, EditingTheInputEmptiesTheMenu) {
   menu().setMenuVisible(true, false);
   EXPECT_FALSE(menu().isMenuVisible());
 }
+
+TEST_F(ChatMenuTest, AMessageAfterTheNewestTimeRowWentIsTimedAgain) {
+  const QString peer = imseed::kLi.cruID;
+  zhang->chatService().removeConversation(peer, true);
+  const qint64 t = nowMs() - 3600 * 1000;
+  const ImMessagePtr older = local(peer, text(QStringLiteral("一小时前")), t);
+  const ImMessagePtr newest = local(peer, text(QStringLiteral("五分钟后")), t + 5 * 60 * 1000);
+  ChatViewController *chat = open(peer, ChatViewController::Chat, false);
+  ASSERT_EQ(chat->dataSource().size(), 4);
+
+  ASSERT_TRUE(holdRow(chat, rowOf(chat, newest->msgId())));
+  ASSERT_TRUE(menu().tapItem(QStringLiteral("删除")));
+  ASSERT_EQ(chat->dataSource().size(), 2);
+  EXPECT_EQ(chat->chatTagDate().toMSecsSinceEpoch(), older->timeMs());
+
+  // Ten seconds after the removed one, more than a minute after the one left.
+  ImMessagePtr next = ImMessage::create(peer, {text(QStringLiteral("又来一条"))});
+  next->setTimeMs(newest->timeMs() + 10 * 1000);
+  chat->addMessage(next);
+  settle(chat);
+  const QList<ChatRow> rows = chat->dataSource();
+  ASSERT_EQ(rows.size(), 4);
+  EXPECT_TRUE(rows[2].isTime());
+  EXPECT_EQ(rows[3].model->messageId(), next->msgId());
+}

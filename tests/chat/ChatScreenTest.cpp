@@ -272,9 +272,8 @@ TEST_F(ChatScreenTest, DraftIsShownOnceGrownStoredOnLeavingAndKeptOnOtherExits) 
   ASSERT_NE(more, nullptr);
   EXPECT_EQ(more->delegate(), chat);
   EXPECT_EQ(chat->tableView()->QWidget::geometry().bottom() + 1, chat->chatToolBar()->geometry().top());
-  // Sending comes later: the send button leaves the text where it is.
-  chat->chatToolBar()->sendButton()->click();
-  EXPECT_EQ(chat->inputTextView()->toPlainText(), QStringLiteral("还没发"));
+  // A restored text can be sent at once: its send button shows.
+  EXPECT_FALSE(chat->chatToolBar()->sendButton()->isHidden());
   chat->inputTextView()->clear();
   chat->pop();
   EXPECT_EQ(Preferences::standard().stringForKey(key), QString());

@@ -424,6 +424,11 @@ TEST_F(ChatTapsTest, PictureBrowserListsStoredPicturesOldestFirstWithoutBurnOrUn
   const ImMessagePtr broken = local(peer, pictureBody(junk), t + 5000);
   const ImMessagePtr remote =
       local(peer, pictureBody(QString(), ImAttachmentState::NotDownloaded, "http://127.0.0.1:1/pic/9.jpg"), t + 6000);
+  // Only a first body that is a picture counts, and only this conversation's.
+  const ImMessagePtr textFirst = ImMessage::create(peer, {text("先是字"), pictureBody(picture("second-body"))});
+  textFirst->setTimeMs(t + 2500);
+  EXPECT_TRUE(zhang->chatService().insertLocalMessage(textFirst));
+  local(QStringLiteral("1009999"), pictureBody(picture("elsewhere")), t + 3500);
   ChatViewController *chat = open(peer, ChatViewController::Chat, false);
   ASSERT_TRUE(chat->isScrollToBottom());
 

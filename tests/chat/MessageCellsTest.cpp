@@ -425,14 +425,16 @@ TEST_F(MessageCellsTest, BurnCountdown) {
   EXPECT_EQ(bubble->numberLabel()->text(), QStringLiteral("0"));
   delete cell;
 
-  // Stored "6" goes on from "6"; stored "0" ends at once with "-1"; negative starts at "10".
+  // Stored "6" goes on from "6" a second later (a bubble made again by a
+  // reload must not lose a second); stored "0" ends with "-1"; negative
+  // starts afresh at "10" and ticks at once.
   struct Case {
     QString stored, first, afterTick;
-    bool removed;
+    bool waitsASecond, removed;
   };
-  const Case cases[] = {{QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("5"), false},
-                        {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("-1"), true},
-                        {QStringLiteral("-1"), QStringLiteral("10"), QStringLiteral("9"), false}};
+  const Case cases[] = {{QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("5"), true, false},
+                        {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("-1"), true, true},
+                        {QStringLiteral("-1"), QStringLiteral("10"), QStringLiteral("9"), false, false}};
   for (const Case &c : cases) {
     spy.removed.clear();
     auto m = cellTestModel(2, false, burn, true);
@@ -440,10 +442,27 @@ TEST_F(MessageCellsTest, BurnCountdown) {
     auto *again = showCell(m, 10);
     again->setDelegate(&spy);
     EXPECT_EQ(again->bubbleView()->numberLabel()->text(), c.first);
+    if (c.waitsASecond) {
+      QTest::qWait(50);  // long enough for an immediate tick to come through
+      EXPECT_EQ(again->bubbleView()->numberLabel()->text(), c.first) << c.stored.toStdString();
+      clock->advance(1);
+    }
     ASSERT_TRUE(badgeReads(again->bubbleView(), c.afterTick)) << c.stored.toStdString();
     EXPECT_EQ(Preferences::standard().stringForKey(m->messageId()), c.afterTick);
     EXPECT_EQ(spy.removed.size(), c.removed ? 1 : 0);
     delete again;
+  }
+  // Three reloads within a second make three bubbles; the count loses nothing.
+  {
+    auto m = cellTestModel(3, false, burn, true);
+    Preferences::standard().setString(m->messageId(), QStringLiteral("7"));
+    for (int i = 0; i < 3; ++i) {
+      auto *reloaded = showCell(m, 10);
+      QTest::qWait(50);
+      EXPECT_EQ(reloaded->bubbleView()->numberLabel()->text(), QStringLiteral("7"));
+      delete reloaded;
+    }
+    EXPECT_EQ(Preferences::standard().stringForKey(m->messageId()), QStringLiteral("7"));
   }
   // Own burn messages and unread ones run no countdown.
   auto own = cellTestModel(1, true, burn, true);

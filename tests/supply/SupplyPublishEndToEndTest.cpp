@@ -1,6 +1,8 @@
 // Publishing against the in-process stand-in: 张伟 fills the form, adds two
 // pictures and submits; both pictures upload, the post is stored in his name
-// with the pictures in strip order, and the form closes.
+// with the pictures in strip order, the form closes and his position is
+// reported with type "3". The new post then heads the home's list, has its
+// pin on the map and opens with both pictures in the order picked.
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -16,17 +18,24 @@
 #include "HostConfig.h"
 #include "LoginManager.h"
 #include "LoginService.h"
+#include "LocationManager.h"
+#include "MYPointAnnotation.h"
 #include "MediaInfo.h"
 #include "NavigationController.h"
 #include "OperationQueue.h"
 #include "PublishSupplyAndDemandViewController.h"
+#include "RemoteImage.h"
 #include "SessionStore.h"
 #include "SessionTestState.h"
 #include "ShownAlerts.h"
 #include "StandinStore.h"
 #include "SupplyStandinFixture.h"
 #include "StatusHud.h"
+#include "SupplyDetailViewController.h"
+#include "SupplyImgsCell.h"
 #include "SupplyKit.h"
+#include "SupplyPictureButton.h"
+#include "SupplysAndDemandsViewController.h"
 #include "TabBarController.h"
 #include "TestSupport.h"
 #include "Value.h"
@@ -37,6 +46,23 @@ namespace {
 
 class SupplyPublishEndToEndTest : public SupplyStandinFixture {
  protected:
+  SupplyPublishEndToEndTest() : SupplyStandinFixture(true) {}
+
+  // Runs queued work without moving the clock: the position report repeats
+  // itself (type "1") after a while of app time, and requests time out on it.
+  static void pump() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  // Red above the others, or blue above the others, at a picture's centre.
+  static QString hueAtCentre(const QImage &img) {
+    if (img.isNull()) return "none";
+    const QColor c = img.pixelColor(img.width() / 2, img.height() / 2);
+    if (c.red() > 150 && c.blue() < 100) return "red";
+    if (c.blue() > 150 && c.red() < 100) return "blue";
+    return "other";
+  }
 };
 
 TEST_F(SupplyPublishEndToEndTest, AMemberPublishesWithTwoPictures) {
@@ -57,11 +83,20 @@ TEST_F(SupplyPublishEndToEndTest, AMemberPublishesWithTwoPictures) {
   tall.fill(Qt::red);
   wide.fill(Qt::blue);
   form->didFinishSelectedImages({MediaInfo::infoForCameraImage(tall), MediaInfo::infoForCameraImage(wide)});
+  LocationManager::simulatePosition(39.9087, 116.3975);
   form->submiteButtonPressed();
   ASSERT_TRUE(TestSupport::waitUntil([&] {
-    settle();
+    pump();
     return hubNav->topViewController() != form.data();
   }, 15000));
+  // The position is reported with type "3" once the post is out.
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    pump();
+    return standin->store().document("points").contains("100231");
+  }, 5000));
+  const QJsonObject point = standin->store().document("points").value("100231").toObject();
+  EXPECT_EQ(point.value("sType").toString(), "3");
+  EXPECT_NEAR(point.value("lat").toDouble(), 39.9087, 1e-6);
 
   const QJsonObject post =
       standin->store().document(supplykit::kSupplyDocument).value("posts").toArray().at(0).toObject();
@@ -78,6 +113,50 @@ TEST_F(SupplyPublishEndToEndTest, AMemberPublishesWithTwoPictures) {
   ASSERT_EQ(second.size(), 3);
   EXPECT_GT(first.at(2).toInt(), first.at(1).toInt());
   EXPECT_LT(second.at(2).toInt(), second.at(1).toInt());
+  const QVariant newId = post.value("ID").toVariant();
+
+  // The home lists it first (newest first) and pins it on the map.
+  auto *home = new SupplysAndDemandsViewController;
+  hubNav->pushViewController(home, false);
+  home->loadViewIfNeeded();
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    pump();
+    return !home->supplyOrDemandArr().isEmpty();
+  }));
+  ASSERT_TRUE(waitIdle());
+  const QVariantMap listed = home->supplyOrDemandArr().at(0).toMap();
+  EXPECT_EQ(Value::str(listed.value("ID")), newId.toString());
+  EXPECT_EQ(Value::str(listed.value("Title")), "求购有机大米");
+  int pins = 0;
+  for (const auto &a : home->mapAnnotations()) {
+    if (Value::str(a->info().value("ID")) != newId.toString()) continue;
+    ++pins;
+    EXPECT_NEAR(a->coordinate().latitude, 39.9087, 1e-6);
+    EXPECT_NEAR(a->coordinate().longitude, 116.3975, 1e-6);
+  }
+  EXPECT_EQ(pins, 1);
+
+  // Its page shows the two pictures, red then blue, as they were picked.
+  auto *detail = new SupplyDetailViewController;
+  detail->setSupplyDic(listed);
+  hubNav->pushViewController(detail, false);
+  detail->loadViewIfNeeded();
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(Value::str(detail->supplyDetailDic().value("ID")), newId.toString());
+  auto *cell = qobject_cast<SupplyImgsCell *>(detail->supplyDetailTabel()->cellForRowAtIndexPath({0, 1}));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_TRUE(cell->button(0)->isVisibleTo(cell));
+  EXPECT_TRUE(cell->button(1)->isVisibleTo(cell));
+  EXPECT_FALSE(cell->button(2)->isVisibleTo(cell));
+  // Without moving the clock: a download outrun by it would time out.
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    pump();
+    return RemoteImage::pendingDownloads() == 0 && hueAtCentre(cell->button(0)->backgroundImage()) != "other" &&
+           hueAtCentre(cell->button(1)->backgroundImage()) != "other";
+  })) << RemoteImage::pendingDownloads() << " " << hueAtCentre(cell->button(0)->backgroundImage()).toStdString() << " "
+      << hueAtCentre(cell->button(1)->backgroundImage()).toStdString();
+  EXPECT_EQ(hueAtCentre(cell->button(0)->backgroundImage()), "red");
+  EXPECT_EQ(hueAtCentre(cell->button(1)->backgroundImage()), "blue");
 }
 
 }  // namespace

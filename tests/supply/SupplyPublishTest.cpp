@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThreadPool>
 
 #include "AddCircleItemViewController.h"
 #include "ImageViewController.h"
@@ -416,6 +417,134 @@ TEST_F(SupplyPublishTest, PublishRepliesGiveTheirTexts) {
   }
 }
 
+TEST_F(SupplyPublishTest, PickedPhotosLeaveOnlyTheir600WideCopyOnTheForm) {
+  // A big photo in two colours, left half red and right half blue.
+  QImage photo(4000, 3000, QImage::Format_RGB32);
+  photo.fill(Qt::red);
+  for (int y = 0; y < photo.height(); ++y)
+    std::fill_n(reinterpret_cast<QRgb *>(photo.scanLine(y)) + 2000, 2000, qRgb(0, 0, 255));
+  form->showImageControlWith(form->albumLimit());
+  settle();
+  ASSERT_NE(form->multiImagePicker(), nullptr);
+  form->imagePickerController(form->multiImagePicker(),
+                              QVariantList{MediaInfo::infoForCameraImage(photo), MediaInfo::infoForCameraImage(photo)});
+  settle();
+  ASSERT_EQ(form->imgButtons().size(), 2);
+  // The page does not keep the picker's full-size pictures.
+  EXPECT_TRUE(form->selectedImages().isEmpty());
+  for (const QImage &kept : form->thumbnailImages()) {
+    EXPECT_EQ(kept.size(), QSize(600, 450));
+    EXPECT_FALSE(kept.hasAlphaChannel());
+    EXPECT_EQ(kept.pixel(150, 225), qRgb(255, 0, 0));
+    EXPECT_EQ(kept.pixel(450, 225), qRgb(0, 0, 255));
+  }
+  for (QPushButton *b : form->imgButtons()) EXPECT_FALSE(b->icon().isNull());
+}
+
+TEST_F(SupplyPublishTest, EachUploadCarriesItsWholeThumbnailWhenEverItsTextIsMade) {
+  host.on(kUploadPath, {.body = json({{"Result", 1}, {"path", "uploads/a.jpg#600#450,"}})});
+  host.on(kAddPath, {.body = json({{"Result", 0}, {"Message", "稍后再试"}})});
+  struct Case {
+    const char *name;
+    bool textsReadyFirst;  // else submitted before any text is made
+  };
+  for (const Case c : {Case{"submitted at once", false}, Case{"texts made before the submit", true}}) {
+    SCOPED_TRACE(c.name);
+    hubNav->popToRootViewController(false);
+    settle();
+    openForm();
+    fillValid();
+    const qsizetype before = requestsTo(kUploadPath).size();
+    QList<QImage> pictures;
+    // Two colours each, side by side (the scripted host takes small forms only).
+    for (int k = 0; k < 4; ++k) {
+      QImage p(80, 60, QImage::Format_RGB32);
+      p.fill(QColor::fromHsv(k * 40, 220, 220));
+      for (int y = 0; y < p.height(); ++y)
+        std::fill_n(reinterpret_cast<QRgb *>(p.scanLine(y)) + 40, 40, QColor::fromHsv(k * 40 + 180, 220, 120).rgb());
+      pictures << p;
+    }
+    addPictures(pictures);
+    if (c.textsReadyFirst) {
+      QThreadPool::globalInstance()->waitForDone(5000);
+      pump();
+    }
+    form->submiteButtonPressed();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kAddPath).size() > 0; }));
+    const QList<TestHost::Request> uploads = requestsTo(kUploadPath).mid(before);
+    ASSERT_EQ(uploads.size(), 4);
+    // Every thumbnail travels once, pixel for pixel.
+    QList<QImage> thumbs = form->thumbnailImages();
+    for (const TestHost::Request &u : uploads) {
+      const QImage sent = QImage::fromData(QByteArray::fromBase64(u.form("imgs").toLatin1()), "PNG");
+      ASSERT_FALSE(sent.isNull());
+      const qsizetype at = thumbs.indexOf(sent.convertToFormat(QImage::Format_RGB32));
+      EXPECT_GE(at, 0);
+      if (at >= 0) thumbs.removeAt(at);
+    }
+    EXPECT_TRUE(thumbs.isEmpty());
+    ASSERT_TRUE(waitIdle());
+    host.clearRequests();
+  }
+}
+
+TEST_F(SupplyPublishTest, LeavingTheFormWhileTextsAreMadeSendsNothing) {
+  fillValid();
+  addPictures({picture(0), picture(120), picture(240)});
+  form->submiteButtonPressed();
+  EXPECT_EQ(form->uploadsSent(), 0);
+  hubNav->popToRootViewController(false);
+  // Gone before any text comes back from the pool.
+  delete form.data();
+  QThreadPool::globalInstance()->waitForDone(5000);
+  ASSERT_TRUE(waitIdle());
+  EXPECT_TRUE(requestsTo(kUploadPath).isEmpty());
+  EXPECT_TRUE(requestsTo(kAddPath).isEmpty());
+}
+
+TEST_F(SupplyPublishTest, EditingCategoryOrContentSlidesTheViewAndBack) {
+  struct Case {
+    const char *name;
+    double screenWidth;
+    bool content;  // else the category field
+    int lift;
+    double seconds;
+  };
+  const Case cases[] = {
+      {"category on 375", 375, false, 30, 0.8},
+      {"category on 320", 320, false, 30, 0.8},
+      {"content on 375", 375, true, 0, 0.6},
+      {"content on 320", 320, true, 150, 0.6},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::Screen::setWidth(c.screenWidth);
+    QWidget *v = form->view();
+    const int rest = v->y();
+    QWidget *field = c.content ? static_cast<QWidget *>(form->detailtextView()) : form->typeTextField();
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    // Under way, not yet there: the shift is animated over its time.
+    clock->advance(c.seconds / 2);
+    if (c.lift > 0) {
+      EXPECT_LT(v->y(), rest);
+      EXPECT_GT(v->y(), rest - c.lift);
+    }
+    clock->advance(c.seconds / 2);
+    EXPECT_EQ(v->y(), rest - c.lift);
+    form->hideKeyBoard();
+    clock->advance(c.seconds);
+    EXPECT_EQ(v->y(), rest);
+    // Leaving the field before the shift ends brings the view back all the same.
+    field->setFocus();
+    clock->advance(c.seconds / 4);
+    form->titleTaextField()->setFocus();
+    clock->advance(c.seconds);
+    EXPECT_EQ(v->y(), rest);
+    form->hideKeyBoard();
+  }
+}
+
 TEST_F(SupplyPublishTest, RulesPageLoadsUnderItsHudAndOffersReloadAfterAFailure) {
   constexpr int kLoadMs = 15000;
   ASSERT_TRUE(kWebReady);
@@ -427,6 +556,11 @@ TEST_F(SupplyPublishTest, RulesPageLoadsUnderItsHudAndOffersReloadAfterAFailure)
   ASSERT_NE(rules, nullptr);
   EXPECT_EQ(rules->URLStr(), host.baseUrl() + QStringLiteral("helper/index?t=ReleaseRules"));
   EXPECT_EQ(rules->title(), QStringLiteral("发布规则"));
+  // The page fits the screen below the bar, neither wider nor under it.
+  const QRect web(rules->webView()->mapTo(window.get(), QPoint(0, 0)), rules->webView()->size());
+  EXPECT_EQ(web.width(), int(ui::Screen::width()));
+  EXPECT_GE(web.top(), 64);
+  EXPECT_LE(web.bottom() + 1, int(ui::Screen::height()));
   ASSERT_TRUE(TestSupport::waitUntil([] { return ui::StatusHud::isVisible(); }, kLoadMs));
   EXPECT_EQ(ui::StatusHud::statusText(), QStringLiteral("加载中..."));
   ASSERT_TRUE(TestSupport::waitUntil([] { return !ui::StatusHud::isVisible(); }, kLoadMs));

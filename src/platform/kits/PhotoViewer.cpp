@@ -104,6 +104,7 @@ void PhotoViewer::reloadData() {
   for (const auto &v : pages_)
     if (v) {
       RemoteImage::cancel(v);
+      v->hide();
       v->deleteLater();
     }
   pages_.clear();
@@ -117,14 +118,8 @@ void PhotoViewer::layoutPages() {
   const int W = int(ui::Screen::width());
   const int H = int(ui::Screen::height());
   content_->resize(qMax(1, count_) * W, H);
-  for (int i = 0; i < count_; ++i) {
-    auto *page = new ui::ImageView(content_);
-    page->setGeometry(i * W, 0, W, H);
-    page->setAlignment(Qt::AlignCenter);
-    page->installEventFilter(this);
-    page->show();
-    pages_ << page;
-  }
+  // Pages are built only near the shown one: a chat may hand hundreds.
+  pages_ = QList<QPointer<ui::ImageView>>(count_);
   PageScroll::setUp(scrollView_, count_, W);
   // A hidden area updates its range only when shown; paging must work before.
   scrollView_->horizontalScrollBar()->setRange(0, qMax(0, count_ - 1) * W);
@@ -132,6 +127,19 @@ void PhotoViewer::layoutPages() {
   PageScroll::scrollToPage(scrollView_, qBound(0, currentIndex_, qMax(0, count_ - 1)), W);
   scrolling_ = false;
   updatePages();
+}
+
+ui::ImageView *PhotoViewer::buildPage(int index) {
+  if (index < 0 || index >= pages_.size()) return nullptr;
+  if (ui::ImageView *page = pages_[index]) return page;
+  const int W = int(ui::Screen::width());
+  auto *page = new ui::ImageView(content_);
+  page->setGeometry(index * W, 0, W, int(ui::Screen::height()));
+  page->setAlignment(Qt::AlignCenter);
+  page->installEventFilter(this);
+  page->show();
+  pages_[index] = page;
+  return page;
 }
 
 void PhotoViewer::setCurrentPhotoIndex(int index) {
@@ -164,10 +172,12 @@ void PhotoViewer::scrolled() {
 void PhotoViewer::updatePages() {
   const int shown = qBound(0, currentIndex_, qMax(0, count_ - 1));
   for (int i = 0; i < count_; ++i) {
-    if (qAbs(i - shown) <= kKeptNeighbours)
+    if (qAbs(i - shown) <= kKeptNeighbours) {
+      buildPage(i);
       loadPage(i);
-    else
+    } else {
       unloadPage(i);
+    }
   }
   updateControls();
   emit pageChanged(shown);
@@ -206,12 +216,14 @@ void PhotoViewer::loadPage(int index) {
   if (!page->property(kPhotoViewerLoadedKey).toBool()) fitPage(page, page->image());
 }
 
+// A page far from the shown one goes, and its picture with it.
 void PhotoViewer::unloadPage(int index) {
   ui::ImageView *page = pages_.value(index);
   if (!page) return;
   RemoteImage::release(page);
-  page->setProperty(kPhotoViewerLoadedKey, false);
-  if (!page->image().isNull()) page->setImage(QImage());
+  page->hide();
+  page->deleteLater();
+  pages_[index] = nullptr;
 }
 
 void PhotoViewer::fitPage(ui::ImageView *view, const QImage &image) {
@@ -252,10 +264,12 @@ QImage PhotoViewer::currentImage() const {
 
 QList<ui::ImageView *> PhotoViewer::pageViews() const {
   QList<ui::ImageView *> out;
-  for (const auto &v : pages_)
-    if (v) out << v;
+  out.reserve(pages_.size());
+  for (const auto &v : pages_) out << v.data();
   return out;
 }
+
+ui::ImageView *PhotoViewer::pageView(int index) const { return pages_.value(index).data(); }
 
 bool PhotoViewer::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() == QEvent::MouseButtonRelease && !alwaysShowControls && topBar_) {

@@ -1,7 +1,7 @@
 #pragma once
 // Full-screen pager of pictures (images or addresses), one per page, with a
 // done button, arrows and an action button (save, copy, e-mail). Only the
-// pages next to the one shown hold their pictures.
+// pages next to the one shown are built and hold their pictures.
 #include <QImage>
 #include <QList>
 #include <QPointer>
@@ -43,7 +43,7 @@ class PhotoViewerSource {
 class PhotoViewer : public ui::ViewController {
   Q_OBJECT
  public:
-  // Pages on either side of the shown one whose pictures are kept.
+  // Pages on either side of the shown one that are built and keep their pictures.
   static constexpr int kKeptNeighbours = 1;
 
   // source is not owned and must outlive the viewer.
@@ -81,7 +81,9 @@ class PhotoViewer : public ui::ViewController {
   void emailPhoto();
 
   QScrollArea *scrollView() const { return scrollView_; }
+  // One entry a photo, null for a page not built (far from the shown one).
   QList<ui::ImageView *> pageViews() const;
+  ui::ImageView *pageView(int index) const;
   QPushButton *doneButton() const { return doneButton_; }
   QPushButton *actionButton() const { return actionButton_; }
   QPushButton *previousButton() const { return previousButton_; }
@@ -101,6 +103,7 @@ class PhotoViewer : public ui::ViewController {
  private:
   void layoutPages();
   void updatePages();
+  ui::ImageView *buildPage(int index);
   void loadPage(int index);
   void unloadPage(int index);
   void fitPage(ui::ImageView *view, const QImage &image);

@@ -10,7 +10,7 @@ namespace {
 const char *const kImChatStoreSchema =
     "CREATE TABLE IF NOT EXISTS messages(id TEXT PRIMARY KEY, peer TEXT NOT NULL, chatType INTEGER, sender TEXT,"
     " receiver TEXT, groupSender TEXT, time INTEGER, outgoing INTEGER, phase INTEGER, read INTEGER,"
-    " receipt INTEGER, encrypted INTEGER, body TEXT, ext TEXT);"
+    " receipt INTEGER, encrypted INTEGER, body TEXT, ext TEXT, kind INTEGER);"
     "CREATE INDEX IF NOT EXISTS messages_peer_time ON messages(peer, time);"
     "CREATE TABLE IF NOT EXISTS conversations(peer TEXT PRIMARY KEY, chatType INTEGER, ext TEXT);"
     "CREATE TABLE IF NOT EXISTS commands(id TEXT PRIMARY KEY);"
@@ -18,6 +18,12 @@ const char *const kImChatStoreSchema =
 
 const char *const kImChatStoreColumns =
     "id, peer, chatType, sender, receiver, groupSender, time, outgoing, phase, read, receipt, encrypted, body, ext";
+
+// The first body's kind, kept in a column of its own so one kind of a
+// conversation is found without parsing every body.
+int imStoreKind(const QList<ImMessageBody> &bodies) {
+  return int(bodies.isEmpty() ? ImMessageBody().bodyKind : bodies.first().bodyKind);
+}
 
 QString imStoreColumnText(sqlite3_stmt *st, int i) {
   return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
@@ -61,9 +67,59 @@ std::shared_ptr<ImChatStore> ImChatStore::open(const QString &dir, QString *erro
                       nullptr) != SQLITE_OK)
     return failed(QStringLiteral("cannot open the database"));
   sqlite3_busy_timeout(s->db_, 2000);
-  if (!s->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") || !s->exec(kImChatStoreSchema))
+  if (!s->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") || !s->exec(kImChatStoreSchema) ||
+      !s->fillKinds())
     return failed(s->error_);
   return s;
+}
+
+// A store written before the kind column gets it here, filled from the bodies;
+// so do rows an older build added since (their kind is empty).
+bool ImChatStore::fillKinds() {
+  bool hasColumn = false;
+  {
+    ImStoreStatement q(db_, "PRAGMA table_info(messages)");
+    while (q && sqlite3_step(q.st) == SQLITE_ROW)
+      if (imStoreColumnText(q.st, 1) == QLatin1String("kind")) hasColumn = true;
+  }
+  if (!exec("BEGIN IMMEDIATE")) return false;
+  if (!hasColumn && !exec("ALTER TABLE messages ADD COLUMN kind INTEGER")) {
+    exec("ROLLBACK");
+    return false;
+  }
+  // Rows without a kind are found through an index of them alone (kept by
+  // any build), so an opening does not scan every message.
+  if (!exec("CREATE INDEX IF NOT EXISTS messages_kind_missing ON messages(kind) WHERE kind IS NULL")) {
+    exec("ROLLBACK");
+    return false;
+  }
+  {
+    ImStoreStatement read(db_, "SELECT rowid, body FROM messages WHERE kind IS NULL");
+    ImStoreStatement write(db_, "UPDATE messages SET kind=? WHERE rowid=?");
+    if (!read || !write) {
+      fail("kinds");
+      exec("ROLLBACK");
+      return false;
+    }
+    while (sqlite3_step(read.st) == SQLITE_ROW) {
+      const QJsonArray bodies = QJsonDocument::fromJson(imStoreColumnText(read.st, 1).toUtf8()).array();
+      QList<ImMessageBody> first;
+      if (!bodies.isEmpty()) first << ImMessageBody::fromStored(bodies.first().toObject());
+      sqlite3_bind_int(write.st, 1, imStoreKind(first));
+      sqlite3_bind_int64(write.st, 2, sqlite3_column_int64(read.st, 0));
+      if (sqlite3_step(write.st) != SQLITE_DONE) {
+        fail("kinds");
+        exec("ROLLBACK");
+        return false;
+      }
+      sqlite3_reset(write.st);
+    }
+  }
+  if (!exec("CREATE INDEX IF NOT EXISTS messages_peer_kind_time ON messages(peer, kind, time)") || !exec("COMMIT")) {
+    exec("ROLLBACK");
+    return false;
+  }
+  return true;
 }
 
 QString ImChatStore::attachmentDirectory() const { return QDir(dir_).filePath(QStringLiteral("files")); }
@@ -94,7 +150,7 @@ void ImChatStore::unreadChanged() {
 
 bool ImChatStore::writeMessage(const ImMessagePtr &m, bool *fresh) {
   ImStoreStatement q(db_, QByteArray("INSERT OR IGNORE INTO messages(") + kImChatStoreColumns +
-                              ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+                              ", kind) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
   if (!q) return fail("insert");
   QMutexLocker ml(&m->mutex_);
   imStoreBind(q.st, 1, m->id_);
@@ -113,6 +169,7 @@ bool ImChatStore::writeMessage(const ImMessagePtr &m, bool *fresh) {
   for (const ImMessageBody &b : m->bodies_) bodies.append(b.toStored());
   imStoreBind(q.st, 13, QString::fromUtf8(QJsonDocument(bodies).toJson(QJsonDocument::Compact)));
   imStoreBind(q.st, 14, imStoreJson(m->ext_));
+  sqlite3_bind_int(q.st, 15, imStoreKind(m->bodies_));
   if (sqlite3_step(q.st) != SQLITE_DONE) return fail("insert");
   const bool added = sqlite3_changes(db_) > 0;
   if (fresh) *fresh = added;
@@ -174,7 +231,7 @@ bool ImChatStore::insertAll(const ImMessageList &messages, ImMessageList *fresh)
 bool ImChatStore::update(const ImMessagePtr &m) {
   QMutexLocker l(&mutex_);
   ImStoreStatement q(db_, "UPDATE messages SET phase=?, read=?, receipt=?, encrypted=?, body=?, ext=?, time=?,"
-                          " sender=?, groupSender=? WHERE id=?");
+                          " sender=?, groupSender=?, kind=? WHERE id=?");
   if (!q) return fail("update");
   {
     QMutexLocker ml(&m->mutex_);
@@ -189,7 +246,8 @@ bool ImChatStore::update(const ImMessagePtr &m) {
     sqlite3_bind_int64(q.st, 7, m->timeMs_);
     imStoreBind(q.st, 8, m->sender_);
     imStoreBind(q.st, 9, m->groupSender_);
-    imStoreBind(q.st, 10, m->id_);
+    sqlite3_bind_int(q.st, 10, imStoreKind(m->bodies_));
+    imStoreBind(q.st, 11, m->id_);
   }
   if (sqlite3_step(q.st) != SQLITE_DONE) return fail("update");
   return sqlite3_changes(db_) > 0;
@@ -261,6 +319,10 @@ ImMessageList ImChatStore::page(const QString &peer, qint64 beforeMs, int count)
 
 ImMessageList ImChatStore::all(const QString &peer) {
   return select("WHERE peer=? ORDER BY time, rowid", peer, -1, -1, false);
+}
+
+ImMessageList ImChatStore::ofKind(const QString &peer, ImBodyType kind) {
+  return select("WHERE peer=? AND kind=? ORDER BY time, rowid", peer, int(kind), -1, false);
 }
 
 ImMessageList ImChatStore::withRead(const QString &peer, bool read) {
@@ -498,6 +560,10 @@ ImMessageList ImConversation::fetchStoredPage(qint64 beforeMs, int count) const 
 ImMessageList ImConversation::fetchStoredMessages() const {
   auto s = store_.lock();
   return s ? s->all(peer_) : ImMessageList();
+}
+ImMessageList ImConversation::fetchStoredMessagesOfKind(ImBodyType kind) const {
+  auto s = store_.lock();
+  return s ? s->ofKind(peer_, kind) : ImMessageList();
 }
 ImMessageList ImConversation::fetchStoredMessagesWithRead(bool read) const {
   auto s = store_.lock();

@@ -38,6 +38,8 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   ImMessagePtr message(const QString &id);
   ImMessageList page(const QString &peer, qint64 beforeMs, int count);
   ImMessageList all(const QString &peer);
+  // The stored messages whose first body is of that kind, oldest first.
+  ImMessageList ofKind(const QString &peer, ImBodyType kind);
   // The stored messages whose local read flag is `read`, oldest first.
   ImMessageList withRead(const QString &peer, bool read);
   // Every conversation's latest message time / unread count, in one query
@@ -75,6 +77,7 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   explicit ImChatStore(const QString &dir);
   bool exec(const char *sql);
   bool fail(const char *what);
+  bool fillKinds();
   bool writeMessage(const ImMessagePtr &m, bool *fresh);
   ImMessagePtr fromRow(sqlite3_stmt *st);
   ImMessageList select(const char *sql, const QString &peer, qint64 a, qint64 b, bool reverse);

@@ -23,6 +23,8 @@ class ImConversation {
   // Up to count stored messages older than beforeMs, oldest first.
   ImMessageList fetchStoredPage(qint64 beforeMs, int count) const;
   ImMessageList fetchStoredMessages() const;
+  // Only those whose first body is of that kind (a picture list reads no texts).
+  ImMessageList fetchStoredMessagesOfKind(ImBodyType kind) const;
   // Only those whose local read flag is `read` (marking a chat read reads no more).
   ImMessageList fetchStoredMessagesWithRead(bool read) const;
   // False when the message is not in this conversation or the store failed.

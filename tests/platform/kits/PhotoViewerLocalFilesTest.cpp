@@ -45,17 +45,21 @@ TEST(PhotoViewerLocalFilesTest, FilesAreDecodedOnlyNearTheShownPage) {
   const QList<ui::ImageView *> pages = viewer.pageViews();
   ASSERT_EQ(pages.size(), 8);
   for (int i = 0; i < pages.size(); ++i) {
-    if (i >= 3 && i <= 5)
+    if (i >= 3 && i <= 5) {
+      ASSERT_NE(pages[i], nullptr) << i;
       EXPECT_EQ(pages[i]->image().width(), 20 + i) << i;
-    else
-      EXPECT_TRUE(pages[i]->image().isNull()) << i;
+    } else {
+      EXPECT_EQ(pages[i], nullptr) << "not built far from the shown page: " << i;
+    }
   }
   EXPECT_FALSE(viewer.currentImage().isNull());
 
   viewer.setCurrentPhotoIndex(6);
-  EXPECT_TRUE(viewer.pageViews()[3]->image().isNull());
-  EXPECT_EQ(viewer.pageViews()[7]->image().width(), 27);
+  EXPECT_EQ(viewer.pageView(3), nullptr);
+  ASSERT_NE(viewer.pageView(7), nullptr);
+  EXPECT_EQ(viewer.pageView(7)->image().width(), 27);
   // The broken file shows the placeholder, which is no picture to save.
-  EXPECT_FALSE(viewer.pageViews()[6]->image().isNull());
+  ASSERT_NE(viewer.pageView(6), nullptr);
+  EXPECT_FALSE(viewer.pageView(6)->image().isNull());
   EXPECT_TRUE(viewer.currentImage().isNull());
 }

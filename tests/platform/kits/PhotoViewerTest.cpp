@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -43,7 +44,16 @@ QList<int> loadedPages(const PhotoViewer &viewer) {
   QList<int> out;
   const QList<ui::ImageView *> pages = viewer.pageViews();
   for (int i = 0; i < pages.size(); ++i)
-    if (!pages[i]->image().isNull()) out << i;
+    if (pages[i] && !pages[i]->image().isNull()) out << i;
+  return out;
+}
+
+// Indexes of the pages built now.
+QList<int> builtPages(const PhotoViewer &viewer) {
+  QList<int> out;
+  const QList<ui::ImageView *> pages = viewer.pageViews();
+  for (int i = 0; i < pages.size(); ++i)
+    if (pages[i]) out << i;
   return out;
 }
 
@@ -66,12 +76,15 @@ TEST_F(PhotoViewerTest, PagesKeepOnlyTheirNeighboursPictures) {
   ASSERT_EQ(viewer.numberOfPhotos(), 12);
   ASSERT_EQ(viewer.pageViews().size(), 12);
   EXPECT_EQ(loadedPages(viewer), (QList<int>{0, 1}));
+  EXPECT_EQ(builtPages(viewer), (QList<int>{0, 1}));
   EXPECT_FALSE(viewer.previousButton()->isEnabled());
   EXPECT_EQ(viewer.titleLabel()->text(), QStringLiteral("1 / 12"));
 
   for (int i = 0; i < 5; ++i) viewer.nextButton()->click();
   EXPECT_EQ(viewer.currentIndex(), 5);
   EXPECT_EQ(loadedPages(viewer), (QList<int>{4, 5, 6}));
+  EXPECT_EQ(builtPages(viewer), (QList<int>{4, 5, 6}));
+  EXPECT_EQ(viewer.pageView(5)->geometry().x(), 5 * int(ui::Screen::width()));
   EXPECT_EQ(viewer.scrollView()->horizontalScrollBar()->value(), 5 * int(ui::Screen::width()));
   EXPECT_EQ(viewer.titleLabel()->text(), QStringLiteral("6 / 12"));
 
@@ -79,6 +92,7 @@ TEST_F(PhotoViewerTest, PagesKeepOnlyTheirNeighboursPictures) {
   viewer.scrollView()->horizontalScrollBar()->setValue(9 * int(ui::Screen::width()));
   EXPECT_EQ(viewer.currentIndex(), 9);
   EXPECT_EQ(loadedPages(viewer), (QList<int>{8, 9, 10}));
+  EXPECT_EQ(builtPages(viewer), (QList<int>{8, 9, 10}));
 
   // An index past the end is kept but the last page shows.
   viewer.setCurrentPhotoIndex(40);
@@ -151,9 +165,11 @@ TEST_F(PhotoViewerTest, RemotePicturesArriveAndOnlyTheyCanBeSaved) {
 
   // Far from the shown page a downloaded picture is let go entirely.
   ASSERT_FALSE(RemoteImage::shownImage(viewer.pageViews()[0]).isNull());
+  const QPointer<ui::ImageView> first = viewer.pageView(0);
   viewer.setCurrentPhotoIndex(3);
-  EXPECT_TRUE(viewer.pageViews()[0]->image().isNull());
-  EXPECT_TRUE(RemoteImage::shownImage(viewer.pageViews()[0]).isNull());
+  EXPECT_EQ(viewer.pageView(0), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull()) << "the page and the picture it held are gone";
   viewer.setCurrentPhotoIndex(0);
   ASSERT_TRUE(TestSupport::waitUntil([&] { return !viewer.currentImage().isNull(); })) << "and comes back";
   ImageDiskCache::shared().waitForDisk();

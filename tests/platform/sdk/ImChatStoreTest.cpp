@@ -1,8 +1,11 @@
 // The local chat store on its own: paging, read marks, deletes, conversation
-// removal, one live object per id, and sends cut short by the end of a process.
+// removal, one live object per id, sends cut short by the end of a process,
+// and the messages of one kind (also in a store written before kinds were kept).
 #include "ImChatStore.h"
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -158,4 +161,99 @@ TEST_F(ImChatStoreSummaryTest, LatestTimesUnreadCountsAndMessagesByReadFlagForWh
   EXPECT_EQ(a->fetchStoredMessagesWithRead(false).size(), 2);
   EXPECT_EQ(a->fetchStoredMessagesWithRead(true).size(), 1);
   EXPECT_EQ(store->unreadCounts().value("a"), 2);
+}
+
+namespace {
+class ImChatStoreKindTest : public ImChatStoreTest {
+ protected:
+  // Mixed messages in two conversations; answers the ids of each kind in "a", oldest first.
+  QHash<int, QStringList> fillMixed() {
+    ImMessageBody picture;
+    picture.bodyKind = ImBodyType::Image;
+    picture.localFile = QStringLiteral("/nowhere/p.jpg");
+    const QList<QList<ImMessageBody>> bodies = {
+        {ImMessageBody::createWith(ImTextContent::create("t"))},
+        {picture},
+        {ImMessageBody::createWith(ImLocationContent::create(1, 2, "x"))},
+        {ImMessageBody::createWith(ImTextContent::create("text first")), picture},
+        {picture, ImMessageBody::createWith(ImTextContent::create("picture first"))},
+        {},
+        {ImMessageBody::createWith(ImVoiceContent{})},
+        {picture},
+    };
+    QHash<int, QStringList> byKind;
+    ImMessageList list;
+    // Stored out of time order: the answer goes by time, not by insertion.
+    for (int i = 0; i < bodies.size(); ++i) {
+      ImMessagePtr m = ImMessage::create("a", bodies[i]);
+      m->setTimeMs(2000000 - i * 1000);
+      list.prepend(m);
+    }
+    ImMessagePtr other = ImMessage::create("b", {picture});
+    other->setTimeMs(1500000);
+    list << other;
+    ImMessageList fresh;
+    EXPECT_TRUE(store->insertAll(list, &fresh));
+    for (const ImMessagePtr &m : list)
+      if (m->chatPeer() == "a") byKind[int(m->firstBody().bodyKind)] << m->msgId();
+    return byKind;
+  }
+  void expectKinds(const QHash<int, QStringList> &byKind) {
+    ImConversationPtr a = store->conversation("a", ImChatType::Chat, false);
+    ASSERT_TRUE(a);
+    for (ImBodyType kind : {ImBodyType::Text, ImBodyType::Image, ImBodyType::Location, ImBodyType::Voice,
+                            ImBodyType::Video}) {
+      QStringList walked;
+      for (const ImMessagePtr &m : a->fetchStoredMessages())
+        if (m->firstBody().bodyKind == kind) walked << m->msgId();
+      EXPECT_EQ(idsOf(a->fetchStoredMessagesOfKind(kind)), walked) << int(kind);
+      EXPECT_EQ(walked, byKind.value(int(kind))) << int(kind);
+    }
+  }
+};
+}  // namespace
+
+TEST_F(ImChatStoreKindTest, OneKindOldestFirstAsTheFullWalkFindsIt) {
+  const QHash<int, QStringList> byKind = fillMixed();
+  ASSERT_EQ(byKind.value(int(ImBodyType::Image)).size(), 3);
+  ASSERT_EQ(byKind.value(int(ImBodyType::Text)).size(), 3) << "text first, and no body at all";
+  expectKinds(byKind);
+
+  // A first body that changes kind moves the message.
+  ImConversationPtr a = store->conversation("a", ImChatType::Chat, false);
+  ImMessagePtr m = a->fetchStoredMessagesOfKind(ImBodyType::Location).first();
+  ImMessageBody picture = m->firstBody();
+  picture.bodyKind = ImBodyType::Image;
+  m->setBody(0, picture);
+  ASSERT_TRUE(store->update(m));
+  EXPECT_TRUE(a->fetchStoredMessagesOfKind(ImBodyType::Location).isEmpty());
+  EXPECT_TRUE(idsOf(a->fetchStoredMessagesOfKind(ImBodyType::Image)).contains(m->msgId()));
+  EXPECT_TRUE(store->conversation("b", ImChatType::Chat, false)->fetchStoredMessagesOfKind(ImBodyType::Text).isEmpty());
+}
+
+TEST_F(ImChatStoreKindTest, AStoreWithoutKindsGetsThemFromItsBodies) {
+  const QHash<int, QStringList> byKind = fillMixed();
+  store.reset();
+  // As an older build left it: no kind column, no index on it.
+  const QByteArray path = QDir(dir.filePath("acc")).filePath("chat.sqlite").toUtf8();
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.constData(), &db), SQLITE_OK);
+  const char *const older =
+      "DROP INDEX messages_peer_kind_time; DROP INDEX messages_kind_missing; ALTER TABLE messages DROP COLUMN kind";
+  EXPECT_EQ(sqlite3_exec(db, older, nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+
+  store = ImChatStore::open(dir.filePath("acc"));
+  ASSERT_TRUE(store);
+  expectKinds(byKind);
+
+  // Rows an older build added after the column came are filled at the next opening.
+  store.reset();
+  ASSERT_EQ(sqlite3_open(path.constData(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "UPDATE messages SET kind=NULL", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  store = ImChatStore::open(dir.filePath("acc"));
+  ASSERT_TRUE(store);
+  expectKinds(byKind);
 }

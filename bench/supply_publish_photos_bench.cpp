@@ -1,0 +1,209 @@
+// Nine 4000 x 3000 camera photos picked into the publish form. Claims: the
+// nine thumbnails are on screen within 2 s of the pick; the form with them
+// (and their upload texts) holds under 40 MB more resident memory than the
+// empty form, the bench keeping no copy of the photos when it measures; the
+// nine upload bodies are sent within 500 ms of the submit, even when it
+// comes the moment the thumbnails show.
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <malloc.h>
+#include <memory>
+#include <unistd.h>
+
+#include "HostConfig.h"
+#include "MediaInfo.h"
+#include "NavigationController.h"
+#include "Preferences.h"
+#include "PublishSupplyAndDemandViewController.h"
+#include "Standin.h"
+#include "Window.h"
+
+namespace {
+
+constexpr int kPhotos = 9;
+
+void publishPhotosBenchSpin(const std::function<bool()> &done, int ms = 30000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+}
+
+// Resident memory in megabytes, after handing freed heap back to the system
+// so that only what is still held counts.
+double publishPhotosBenchResidentMb() {
+  malloc_trim(0);
+  FILE *f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  long size = 0, resident = 0;
+  const int n = std::fscanf(f, "%ld %ld", &size, &resident);
+  std::fclose(f);
+  return n == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// A photo-like picture: smooth gradients with grain, so that scaling and PNG
+// encoding do the work a real photo asks of them.
+QImage publishPhotosBenchPhoto(int seed) {
+  QImage img(4000, 3000, QImage::Format_RGB32);
+  quint32 state = 2463534242u + quint32(seed) * 7919u;
+  for (int y = 0; y < img.height(); ++y) {
+    auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      const int grain = int(state & 15) - 8;
+      line[x] = qRgb(qBound(0, (x * 255 / 4000 + seed * 25) % 256 + grain, 255),
+                     qBound(0, y * 255 / 3000 + grain, 255), qBound(0, ((x + y) / 28 + seed * 40) % 256 + grain, 255));
+    }
+  }
+  return img;
+}
+
+struct PublishPhotosBenchWorld {
+  QTemporaryDir dir;
+  std::unique_ptr<Standin> host;
+
+  PublishPhotosBenchWorld() {
+    Preferences::setDataDirectory(dir.filePath("prefs"));
+    host = std::make_unique<Standin>(dir.filePath("standin"));
+    host->start();
+    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(host->httpPort()));
+    HostConfig::setImageHost(QStringLiteral("http://127.0.0.1:%1/img/").arg(host->httpPort()));
+  }
+  static PublishPhotosBenchWorld &get() {
+    static PublishPhotosBenchWorld world;
+    return world;
+  }
+};
+
+bool publishPhotosBenchThumbnailsShown(PublishSupplyAndDemandViewController *form) {
+  const QList<QPushButton *> buttons = form->imgButtons();
+  if (buttons.size() != kPhotos) return false;
+  for (QPushButton *b : buttons)
+    if (!b->isVisible() || b->icon().isNull()) return false;
+  return true;
+}
+
+// The form shown empty, and nine photos ready to hand to it.
+struct PublishPhotosBenchRound {
+  QPointer<PublishSupplyAndDemandViewController> form;
+  QVariantList picked;
+
+  explicit PublishPhotosBenchRound(ui::NavigationController *nav) {
+    form = PublishSupplyAndDemandViewController::initWithData({QVariantMap{{"id", "5"}, {"name", "餐饮食品"}}});
+    nav->pushViewController(form, false);
+    form->loadViewIfNeeded();
+    publishPhotosBenchSpin([] { return false; }, 50);
+  }
+  void makePhotos() {
+    for (int i = 0; i < kPhotos; ++i) picked << MediaInfo::infoForCameraImage(publishPhotosBenchPhoto(i));
+  }
+  // As the picker hands its result over: kept on the page, then the hook.
+  // Returns the milliseconds until all nine thumbnails are drawn.
+  double pick() {
+    QElapsedTimer clock;
+    clock.start();
+    form->setSelectedImages(picked);
+    picked.clear();
+    form->didFinishSelectedImages(form->selectedImages());
+    publishPhotosBenchSpin([&] { return publishPhotosBenchThumbnailsShown(form); });
+    form->imgScrollView()->repaint();
+    return clock.nsecsElapsed() / 1e6;
+  }
+  // Milliseconds from the submit's upload step until all nine bodies are sent.
+  double upload() {
+    QElapsedTimer clock;
+    clock.start();
+    form->uploadImgsWithArray(form->thumbnailImages());
+    publishPhotosBenchSpin([&] { return form->uploadsSent() == kPhotos; });
+    return clock.nsecsElapsed() / 1e6;
+  }
+  static void leave(ui::NavigationController *nav) {
+    // Leaving the form cancels its uploads.
+    nav->popToRootViewController(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThreadPool::globalInstance()->waitForDone(30000);
+    publishPhotosBenchSpin([] { return false; }, 200);
+  }
+};
+
+struct PublishPhotosBenchScreen {
+  ui::Window window;
+  ui::NavigationController *nav = new ui::NavigationController(new ui::ViewController);
+  PublishPhotosBenchScreen() {
+    PublishPhotosBenchWorld::get();
+    window.resize(375, 667);
+    window.setRootViewController(nav);
+    window.makeKeyAndVisible();
+  }
+};
+
+// Picking: thumbnails on screen, then the memory the form holds once every
+// picture's upload text is made too.
+void BM_PickNinePhotosIntoThePublishForm(benchmark::State &state) {
+  PublishPhotosBenchScreen screen;
+  double worstThumbsMs = 0, worstExtraMb = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PublishPhotosBenchRound round(screen.nav);
+    const double emptyMb = publishPhotosBenchResidentMb();
+    round.makePhotos();
+    state.ResumeTiming();
+
+    const double thumbsMs = round.pick();
+    if (!publishPhotosBenchThumbnailsShown(round.form)) state.SkipWithError("thumbnails never shown");
+
+    state.PauseTiming();
+    QThreadPool::globalInstance()->waitForDone(30000);
+    publishPhotosBenchSpin([] { return false; }, 50);
+    const double extraMb = publishPhotosBenchResidentMb() - emptyMb;
+    PublishPhotosBenchRound::leave(screen.nav);
+    state.ResumeTiming();
+
+    worstThumbsMs = std::max(worstThumbsMs, thumbsMs);
+    worstExtraMb = std::max(worstExtraMb, extraMb);
+  }
+  state.counters["thumbnails_shown_ms_worst"] = worstThumbsMs;
+  state.counters["form_extra_mb_worst"] = worstExtraMb;
+}
+
+// Submitting the moment the thumbnails show, before their texts are made:
+// the worst case for the upload bodies.
+void BM_SubmitRightAfterPickingNinePhotos(benchmark::State &state) {
+  PublishPhotosBenchScreen screen;
+  double worstBodiesMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PublishPhotosBenchRound round(screen.nav);
+    round.makePhotos();
+    round.pick();
+    state.ResumeTiming();
+
+    const double bodiesMs = round.upload();
+    if (round.form->uploadsSent() != kPhotos) state.SkipWithError("upload bodies never ready");
+
+    state.PauseTiming();
+    PublishPhotosBenchRound::leave(screen.nav);
+    state.ResumeTiming();
+    worstBodiesMs = std::max(worstBodiesMs, bodiesMs);
+  }
+  state.counters["upload_bodies_ms_worst"] = worstBodiesMs;
+}
+
+}  // namespace
+
+BENCHMARK(BM_PickNinePhotosIntoThePublishForm)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SubmitRightAfterPickingNinePhotos)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
