@@ -3,6 +3,8 @@
 // order; each new position moves the one pin; view mode shows one pin in a
 // 0.01-degree region; the player closes at the end and on "完成".
 #include <QAbstractButton>
+#include <QAudioOutput>
+#include <QMediaPlayer>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -11,6 +13,7 @@
 
 #include "../platform/ui/UiFixture.h"
 #include "Application.h"
+#include "AudioDevices.h"
 #include "LocationGeocoder.h"
 #include "LocationManager.h"
 #include "LocationViewController.h"
@@ -262,9 +265,9 @@ TEST_F(LocationPageTest, ViewModeShowsOnePinInATenthOfATenthOfADegree) {
 
 class VideoPlayerTest : public UiFixture {
  protected:
-  QString video(const QString &name, double seconds) {
+  QString video(const QString &name, double seconds, bool withAudio = false) {
     const QString path = dir.filePath(name);
-    EXPECT_TRUE(TestVideos::write(path, {.seconds = seconds, .fps = 25, .withAudio = false}));
+    EXPECT_TRUE(TestVideos::write(path, {.seconds = seconds, .fps = 25, .withAudio = withAudio}));
     return path;
   }
   OLDVideoPlayViewController *present(const QString &path) {
@@ -295,6 +298,16 @@ TEST_F(VideoPlayerTest, ClosesAtTheEndAndOnDoneAndBringsTheStatusBarBack) {
   clickOn(second->player()->doneButton());
   ASSERT_TRUE(TestSupport::waitUntil([&] { return root->presentedViewController() == nullptr; }, 3000));
   EXPECT_FALSE(ui::Application::shared().isStatusBarHidden());
+}
+
+// A film with sound plays to its end on a machine without a speaker (silent
+// there) and with its sound where there is one.
+TEST_F(VideoPlayerTest, AFilmWithSoundPlaysToItsEndWithOrWithoutASpeaker) {
+  auto *player = present(video("sound.mp4", 0.8, true));
+  ASSERT_NE(player->player(), nullptr);
+  EXPECT_EQ(player->player()->mediaPlayer()->audioOutput() != nullptr, AudioDevices::hasSystemSpeaker());
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return root->presentedViewController() == nullptr; }, 8000))
+      << "the player did not close at the end";
 }
 
 }  // namespace

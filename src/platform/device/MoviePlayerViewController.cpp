@@ -1,5 +1,7 @@
 #include "MoviePlayerViewController.h"
 
+#include "AudioDevices.h"
+
 #include <QAudioOutput>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,8 +33,9 @@ MoviePlayerController::MoviePlayerController(const QUrl &contentURL, QObject *pa
   // FFmpeg one reports an error. Only takes effect before the first player.
   if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
   player_ = std::make_unique<QMediaPlayer>();
-  auto *audio = new QAudioOutput(player_.get());
-  player_->setAudioOutput(audio);
+  // Without a speaker this Qt's FFmpeg back end crashes writing a film's
+  // sound; such a film then plays silent.
+  if (AudioDevices::hasSystemSpeaker()) player_->setAudioOutput(new QAudioOutput(player_.get()));
   connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
     if (status == QMediaPlayer::EndOfMedia) finish(FinishReason::PlaybackEnded);
     if (status == QMediaPlayer::InvalidMedia) finish(FinishReason::PlaybackError);
