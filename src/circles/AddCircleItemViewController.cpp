@@ -75,11 +75,12 @@ void AddCircleItemViewController::layoutPage() {
 }
 
 bool AddCircleItemViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == tagText_ && event->type() == QEvent::KeyPress) {
+  // The type first: the field is not reached while it is destroyed.
+  if (event->type() == QEvent::KeyPress && watched == tagText_) {
     const int key = static_cast<QKeyEvent *>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) return textFieldShouldReturn();
   }
-  if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize) layoutPage();
+  if (event->type() == QEvent::Resize && isViewLoaded() && watched == view()) layoutPage();
   return BaseRootViewController::eventFilter(watched, event);
 }
 

@@ -471,9 +471,10 @@ bool SupplysAndDemandsViewController::eventFilter(QObject *watched, QEvent *even
     } else if (event->type() == QEvent::MouseButtonRelease) {
       closePopups();
     }
-  } else if (mapView_ && watched == mapView_.data()) {
-    // The map's tap recogniser takes touches only while the option list shows.
-    if (event->type() == QEvent::MouseButtonRelease && checkWayTable_ && checkWayTable_->isVisible()) viewTapped();
+  } else if (event->type() == QEvent::MouseButtonRelease && mapView_ && watched == mapView_.data()) {
+    // The map's tap recogniser takes touches only while the option list
+    // shows. (The type first: the map is not reached while it is destroyed.)
+    if (checkWayTable_ && checkWayTable_->isVisible()) viewTapped();
   }
   return BaseRootViewController::eventFilter(watched, event);
 }

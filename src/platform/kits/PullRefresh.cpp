@@ -112,6 +112,18 @@ void PullRefresh::placeStrips() {
 }
 
 bool PullRefresh::eventFilter(QObject *watched, QEvent *event) {
+  // Only these matter; the others also come while the table is being
+  // destroyed, when it must not be reached.
+  switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+      break;
+    default:
+      return false;
+  }
   if (!table_) return false;
   if (watched == table_.data()) {
     if (event->type() == QEvent::Resize) placeStrips();

@@ -91,7 +91,8 @@ void SearchDisplayController::layoutResultsTable() {
 }
 
 bool SearchDisplayController::eventFilter(QObject *watched, QEvent *event) {
-  if (resultsTable_ && watched == resultsTable_->parentWidget() && event->type() == QEvent::Resize)
+  // The type first: the table is not reached while it is destroyed.
+  if (event->type() == QEvent::Resize && resultsTable_ && watched == resultsTable_->parentWidget())
     layoutResultsTable();
   return QObject::eventFilter(watched, event);
 }
