@@ -2,6 +2,7 @@
 // before and after the reply, a failed load, row taps, reply mode and the
 // scroll rule, the comment bar over the keyboard and the emoji swap, and the
 // location page.
+#include <QPointer>
 #include <QTextEdit>
 
 #include "EmojiKeyboard.h"
@@ -374,10 +375,12 @@ TEST_F(SupplyDetailTest, TheLocationPagePinsThePostOrShowsTheMapAlone) {
   }
   // Each page keeps its own pin; leaving one drops its listener.
   EXPECT_NE(pages[0]->annotation(), pages[1]->annotation());
-  GeoMapView *map = pages.last()->mapView();
+  QPointer<GeoMapView> map = pages.last()->mapView();
   hubNav->popViewController(false);
-  settle();
+  // Asked before the popped page goes (it is deleted later).
+  ASSERT_FALSE(map.isNull());
   EXPECT_EQ(map->listener(), nullptr);
+  settle();
 }
 
 }  // namespace
