@@ -42,19 +42,12 @@ QStringList groupsAndCallsTexts(const ImMessageList &messages) {
   return out;
 }
 
-class ChatGroupsAndCallsTest : public ChatMessagingSuite {
+class ChatGroupsAndCallsTest : public ChatScreenSuite {
  protected:
   static inline const QString kOtherGroup = QStringLiteral("1445330000077");
 
   void SetUp() override {
-    ChatMessagingSuite::SetUp();
-    Preferences::standard().setObject(QStringLiteral("userInfo"), QVariantMap{{"cruID", imseed::kZhang.cruID}});
-    ui::Screen::reset();
-    window = std::make_unique<ui::Window>();
-    root = new ui::ViewController;
-    nav = new ui::NavigationController(root);
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
+    ChatScreenSuite::SetUp();
     AudioDevices::setMicrophoneFactory([] { return std::make_unique<SimulatedMicrophone>(QVector<qint16>(8000, 3000)); });
     AudioDevices::setSpeakerFactory(
         [] { return std::make_unique<SimulatedSpeaker>(std::make_shared<SimulatedSpeakerLog>()); });
@@ -70,10 +63,7 @@ class ChatGroupsAndCallsTest : public ChatMessagingSuite {
     AudioDevices::setMicrophoneFactory({});
     AudioDevices::setSpeakerFactory({});
     LoginManager::sharedManager()->setIsShow(false);
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Preferences::standard().removeObject(QStringLiteral("userInfo"));
-    ChatMessagingSuite::TearDown();
+    ChatScreenSuite::TearDown();
   }
 
   static void settle(ChatViewController *chat) {
@@ -127,9 +117,6 @@ class ChatGroupsAndCallsTest : public ChatMessagingSuite {
     clickOn(button);
   }
 
-  std::unique_ptr<ui::Window> window;
-  ui::ViewController *root = nullptr;
-  ui::NavigationController *nav = nullptr;
   ChatCallPeerLog liCalls;
 };
 

@@ -5,6 +5,11 @@
 #include "../platform/sdk/ImMessagingFixture.h"
 
 #include "ChatSendHelper.h"
+#include "NavigationController.h"
+#include "Preferences.h"
+#include "Screen.h"
+#include "ViewController.h"
+#include "Window.h"
 
 class ChatMessagingSuite : public ImMessagingSuite {
  protected:
@@ -38,4 +43,30 @@ class ChatMessagingSuite : public ImMessagingSuite {
   ImClient *li = nullptr;
   ImEventLog *zhangLog = nullptr;
   ImEventLog *liLog = nullptr;
+};
+
+// The same, with Zhang's screens in a shown window under a navigation
+// controller.
+class ChatScreenSuite : public ChatMessagingSuite {
+ protected:
+  void SetUp() override {
+    ChatMessagingSuite::SetUp();
+    Preferences::standard().setObject(QStringLiteral("userInfo"), QVariantMap{{"cruID", imseed::kZhang.cruID}});
+    ui::Screen::reset();
+    window = std::make_unique<ui::Window>();
+    root = new ui::ViewController;
+    nav = new ui::NavigationController(root);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Preferences::standard().removeObject(QStringLiteral("userInfo"));
+    ChatMessagingSuite::TearDown();
+  }
+
+  std::unique_ptr<ui::Window> window;
+  ui::ViewController *root = nullptr;
+  ui::NavigationController *nav = nullptr;
 };

@@ -33,25 +33,8 @@ QStringList rowShape(const QList<ChatRow> &rows) {
 }
 }  // namespace
 
-class ChatScreenTest : public ChatMessagingSuite {
+class ChatScreenTest : public ChatScreenSuite {
  protected:
-  void SetUp() override {
-    ChatMessagingSuite::SetUp();
-    Preferences::standard().setObject(QStringLiteral("userInfo"), QVariantMap{{"cruID", imseed::kZhang.cruID}});
-    ui::Screen::reset();
-    window = std::make_unique<ui::Window>();
-    root = new ui::ViewController;
-    nav = new ui::NavigationController(root);
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
-  }
-  void TearDown() override {
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Preferences::standard().removeObject(QStringLiteral("userInfo"));
-    ChatMessagingSuite::TearDown();
-  }
-
   // Local text messages from Zhang to a peer, each with its own time; the
   // text is the index.
   ImMessageList store(const QString &peer, const QList<qint64> &timesMs, ImChatType type = ImChatType::Chat) {
@@ -80,9 +63,6 @@ class ChatScreenTest : public ChatMessagingSuite {
   }
   void clearConversation(const QString &peer) { zhang->chatService().removeConversation(peer, true); }
 
-  std::unique_ptr<ui::Window> window;
-  ui::ViewController *root = nullptr;
-  ui::NavigationController *nav = nullptr;
   const qint64 t0 = 1699990000000;  // before the suite clock's now
 };
 

@@ -36,25 +36,15 @@ QStringList chatSendingHints(QWidget *window) {
 }
 }  // namespace
 
-class ChatSendingEventsTest : public ChatMessagingSuite {
+class ChatSendingEventsTest : public ChatScreenSuite {
  protected:
   void SetUp() override {
-    ChatMessagingSuite::SetUp();
-    Preferences::standard().setObject(QStringLiteral("userInfo"), QVariantMap{{"cruID", imseed::kZhang.cruID}});
-    ui::Screen::reset();
-    window = std::make_unique<ui::Window>();
-    root = new ui::ViewController;
-    nav = new ui::NavigationController(root);
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
+    ChatScreenSuite::SetUp();
   }
   void TearDown() override {
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Preferences::standard().removeObject(QStringLiteral("userInfo"));
     AudioDevices::setMicrophoneFactory(nullptr);
     CameraPicker::setCameraAvailableOverride(std::nullopt);
-    ChatMessagingSuite::TearDown();
+    ChatScreenSuite::TearDown();
   }
   static void settle(ChatViewController *chat) {
     for (int i = 0; i < 4; ++i) {
@@ -98,9 +88,6 @@ class ChatSendingEventsTest : public ChatMessagingSuite {
     return nullptr;
   }
 
-  std::unique_ptr<ui::Window> window;
-  ui::ViewController *root = nullptr;
-  ui::NavigationController *nav = nullptr;
 };
 
 TEST_F(ChatSendingEventsTest, TextsUpToFifteenHundredUnitsGoOutAndLongerOnesAreRefused) {
