@@ -28,6 +28,7 @@ inline QVariantMap sendExtras(bool burnAfterReading) {
 }
 inline bool isBurnAfterReading(const QVariantMap &ext) { return ext.contains(kIsYHJF); }
 inline bool isBurnAfterReading(const ImMessage &m) { return isBurnAfterReading(m.customFields()); }
+inline bool isBurnAfterReading(const ImMessagePtr &m) { return m && isBurnAfterReading(*m); }
 }  // namespace ChatMessageExt
 
 // The one control message: asks the peer's app to delete the whole

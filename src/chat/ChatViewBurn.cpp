@@ -20,7 +20,6 @@ const QColor kChatBurnBarGreen(12, 176, 50);
 const QColor kChatBurnBarRed(205, 48, 48);
 const QString kChatBurnNoMessagesHint = QStringLiteral("没有消息了");
 
-bool chatBurnIsMarked(const ImMessagePtr &m) { return m && ChatMessageExt::isBurnAfterReading(*m); }
 }  // namespace
 
 void ChatViewController::observeBurnAndClear() {
@@ -84,7 +83,7 @@ void ChatViewController::getYHJFNumber() {
   const QString me = ownMemberId();
   if (!conversation_ || me.isEmpty()) return;
   for (const ImMessagePtr &m : conversation_->fetchStoredMessages()) {
-    if (!chatBurnIsMarked(m) || m->sender() != me) continue;
+    if (!ChatMessageExt::isBurnAfterReading(m) || m->sender() != me) continue;
     if (m->readReceiptSent())
       conversation_->deleteMessage(m->msgId());  // opened while this chat was closed
     else
@@ -95,7 +94,7 @@ void ChatViewController::getYHJFNumber() {
 // ---------------------------------------------------------------- receiver
 
 void ChatViewController::chatYHJFCellPressed(const ImMessagePtr &message) {
-  if (!chatBurnIsMarked(message) || message->isOutgoing() || !conversation_ || !messageQueue_) return;
+  if (!ChatMessageExt::isBurnAfterReading(message) || message->isOutgoing() || !conversation_ || !messageQueue_) return;
   if (!conversation_->markRead(message, true)) return;
   reloadTableViewDataWithMessage(message);
   tableView()->reloadData();
@@ -112,7 +111,7 @@ void ChatViewController::chatYHJFCellPressed(const ImMessagePtr &message) {
 
 void ChatViewController::shouldDeleteCellModel(const MessageModelPtr &model) {
   if (!model || !model->message) return;
-  if (!chatBurnIsMarked(model->message)) {
+  if (!ChatMessageExt::isBurnAfterReading(model->message)) {
     model->message->setReadReceiptSent(true);
     return;
   }

@@ -1,4 +1,5 @@
 #include "ChatViewController.h"
+#include "ChatMessageExt.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -33,7 +34,6 @@ const QColor kChatBackground(248, 248, 248);
 const QColor kChatBarGreen(12, 176, 50);
 const QColor kChatBarBurnRed(205, 48, 48);
 
-bool chatMessageIsBurn(const ImMessagePtr &m) { return m && m->customFields().contains(QStringLiteral("isYHJF")); }
 }  // namespace
 
 // ---------------------------------------------------------------- draft
@@ -327,7 +327,7 @@ void ChatViewController::setIsInvisible(bool invisible) {
 void ChatViewController::_markAllMessageAsRead(bool read) {
   if (!conversation_) return;
   for (const ImMessagePtr &m : conversation_->fetchStoredMessagesWithRead(!read)) {
-    if (chatMessageIsBurn(m)) continue;
+    if (ChatMessageExt::isBurnAfterReading(m)) continue;
     conversation_->markRead(m, read);
   }
 }

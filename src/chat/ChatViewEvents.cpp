@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "CameraPicker.h"
 #include "ChatViewController.h"
+#include "ChatMessageExt.h"
 #include "Clock.h"
 #include "DXMessageToolBar.h"
 #include "Dispatch.h"
@@ -14,10 +15,6 @@
 #include "MessageModelManager.h"
 #include "NotificationCenter.h"
 #include "Value.h"
-
-namespace {
-bool chatEventsIsBurn(const ImMessagePtr &m) { return m && m->customFields().contains(QStringLiteral("isYHJF")); }
-}  // namespace
 
 void ChatViewController::observeEvents() {
   // Router events from the cells end here.
@@ -66,7 +63,7 @@ void ChatViewController::sendHasReadResponseForMessages(const ImMessageList &mes
   messageQueue_->async([this, messages, service]() {
     ImMessageList due;
     for (const ImMessagePtr &m : messages)
-      if (!chatEventsIsBurn(m)) due << m;
+      if (!ChatMessageExt::isBurnAfterReading(m)) due << m;
     if (due.isEmpty()) return;
     // The service's connection lives on the main thread.
     Dispatch::mainAsync(this, [service, due]() {
@@ -81,7 +78,7 @@ void ChatViewController::markMessagesAsRead(const ImMessageList &messages) {
   const ImConversationPtr conversation = conversation_;
   messageQueue_->async([messages, conversation]() {
     for (const ImMessagePtr &m : messages)
-      if (!chatEventsIsBurn(m)) conversation->markRead(m, true);
+      if (!ChatMessageExt::isBurnAfterReading(m)) conversation->markRead(m, true);
   });
 }
 
@@ -136,7 +133,7 @@ void ChatViewController::onReadReceipt(const ImReadReceipt &receipt) {
   for (const ChatRow &row : dataSource_) {
     if (!row.model || !row.model->message || row.model->messageId() != receipt.readMessageId) continue;
     if (!row.model->message->isOutgoing()) break;
-    if (chatEventsIsBurn(row.model->message)) {
+    if (ChatMessageExt::isBurnAfterReading(row.model->message)) {
       // The peer opened an own burn message: it goes here too.
       const QString id = row.model->messageId();
       removeOpenedOwnBurnMessage(id);

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 
 #include "ChatViewController.h"
+#include "ChatMessageExt.h"
 #include "Dispatch.h"
 #include "EMChatViewBaseCell.h"
 #include "ImChatService.h"
@@ -22,7 +23,7 @@ bool historyNeedsTimeRow(const QDateTime &date, const QDateTime &tag) {
 }
 
 bool historyIsBurn(const MessageModelPtr &model) {
-  return model && model->message && model->message->customFields().contains(QStringLiteral("isYHJF"));
+  return model && ChatMessageExt::isBurnAfterReading(model->message);
 }
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "AudioSession.h"
 #include "ChatInputTextView.h"
 #include "ChatViewController.h"
+#include "ChatMessageExt.h"
 #include "CircleShuoShuoDetailAndPLViewController.h"
 #include "Dispatch.h"
 #include "EMChatBaseBubbleView.h"
@@ -42,7 +43,6 @@ const QString kChatTapsVideoFailed = QStringLiteral("视频下载失败");
 const QString kChatTapsCopy = QStringLiteral("复制");
 const QString kChatTapsDelete = QStringLiteral("删除");
 
-bool chatTapsIsBurn(const ImMessagePtr &m) { return m && m->customFields().contains(QStringLiteral("isYHJF")); }
 
 // A local picture counts when its header names a size above 0 by 0; the
 // pixels are decoded only when the browser shows its page.
@@ -244,7 +244,7 @@ QVariantList ChatViewController::browserItemsForPicture(const MessageModelPtr &m
   QVariantList items;
   if (!model || !model->message) return items;
   const ImMessagePtr tapped = model->message;
-  if (chatTapsIsBurn(tapped)) {
+  if (ChatMessageExt::isBurnAfterReading(tapped)) {
     const QVariant one = chatTapsBrowserItem(tapped->firstBody());
     if (one.isValid()) items << one;
     return items;
@@ -252,7 +252,7 @@ QVariantList ChatViewController::browserItemsForPicture(const MessageModelPtr &m
   if (!conversation_) return items;
   int start = -1;
   for (const ImMessagePtr &m : conversation_->fetchStoredMessagesOfKind(ImBodyType::Image)) {
-    if (!m || chatTapsIsBurn(m) || m->firstBody().bodyKind != ImBodyType::Image) continue;
+    if (!m || ChatMessageExt::isBurnAfterReading(m) || m->firstBody().bodyKind != ImBodyType::Image) continue;
     if (m->msgId() == tapped->msgId()) start = int(items.size());
     const QVariant item = chatTapsBrowserItem(m->firstBody());
     if (item.isValid()) items << item;
@@ -269,7 +269,7 @@ void ChatViewController::chatImageCellBubblePressed(const MessageModelPtr &model
     return;
   }
   if (model->type != qint64(ImBodyType::Image)) return;
-  if (!chatTapsIsBurn(model->message)) isScrollToBottom_ = false;
+  if (!ChatMessageExt::isBurnAfterReading(model->message)) isScrollToBottom_ = false;
   int index = 0;
   const QVariantList items = browserItemsForPicture(model, &index);
   // An empty list would show the pictures of the last show again.
@@ -379,7 +379,7 @@ void ChatViewController::handleLongPress(ui::LongPressGestureRecognizer *recogni
     if (self) self->deleteMenuAction();
   });
   QList<ui::MenuItem> items;
-  if (chatTapsIsBurn(model->message))
+  if (ChatMessageExt::isBurnAfterReading(model->message))
     items = {deleteItem};
   else if (model->type == qint64(ImBodyType::Text))
     items = {copyItem, deleteItem};
