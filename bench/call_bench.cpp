@@ -3,6 +3,8 @@
 // the median frame delay (pushed to shown at the peer) under 100 ms; the
 // bytes per second each way are reported (kB_per_s_a_to_b, kB_per_s_b_to_a).
 #include <benchmark/benchmark.h>
+
+#include "BenchSmoke.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -138,7 +140,7 @@ void BM_VideoCallLoopback(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_VideoCallLoopback)->Arg(60)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_VideoCallLoopback)->Arg(benchSize(60, 2))->UseManualTime()->Iterations(benchIterations(1))->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));

@@ -3,10 +3,13 @@
 // and the tapped page shows its picture within 100 ms. The list walk alone
 // (the stored pictures, their headers) is reported beside it.
 #include <benchmark/benchmark.h>
+
+#include "BenchSmoke.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <memory>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -32,7 +35,7 @@
 
 namespace {
 
-constexpr int kPictureTapMessages = 10000;
+const int kPictureTapMessages = benchSize(10000, 400);
 constexpr int kPictureTapEvery = 20;  // 500 pictures
 const QString kPictureTapPeer = QStringLiteral("1002417");
 
@@ -121,9 +124,14 @@ struct PictureTapWorld {
     if (!batch.isEmpty()) store.insertAll(batch, &fresh);
   }
 
-  static PictureTapWorld &get() {
-    static PictureTapWorld world;
+  // Released before the application object goes, as the screen is.
+  static std::unique_ptr<PictureTapWorld> &slot() {
+    static std::unique_ptr<PictureTapWorld> world;
     return world;
+  }
+  static PictureTapWorld &get() {
+    if (!slot()) slot() = std::make_unique<PictureTapWorld>();
+    return *slot();
   }
 };
 
@@ -133,11 +141,17 @@ struct PictureTapScreen {
   ui::NavigationController *nav = nullptr;
   ChatViewController *chat = nullptr;
   MessageModelPtr tapped;
-  static PictureTapScreen &get() {
-    // One window for the run: the browser presents from the first key window it saw.
-    static PictureTapScreen screen;
+  // One window for the run: the browser presents from the first key window it saw.
+  // It goes before the application object does (release()).
+  static std::unique_ptr<PictureTapScreen> &slot() {
+    static std::unique_ptr<PictureTapScreen> screen;
     return screen;
   }
+  static PictureTapScreen &get() {
+    if (!slot()) slot() = std::make_unique<PictureTapScreen>();
+    return *slot();
+  }
+  static void release() { slot().reset(); }
   PictureTapScreen() {
     window.resize(375, 667);
     nav = new ui::NavigationController(new ui::ViewController);
@@ -262,12 +276,12 @@ void BM_StoredPicturesOnly(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_StoredMessagesOnly)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StoredPicturesOnly)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TapPictureInTenThousand)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BrowserOnly)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PagerReloadOnly)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PictureListOnly)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoredMessagesOnly)->Iterations(benchIterations(10))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoredPicturesOnly)->Iterations(benchIterations(10))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TapPictureInTenThousand)->UseManualTime()->Iterations(benchIterations(10))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowserOnly)->UseManualTime()->Iterations(benchIterations(10))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PagerReloadOnly)->Iterations(benchIterations(10))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureListOnly)->Iterations(benchIterations(10))->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
@@ -275,5 +289,9 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  PictureTapScreen::release();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  PictureTapWorld::slot().reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return 0;
 }

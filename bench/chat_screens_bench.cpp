@@ -7,6 +7,8 @@
 // within 16.7 ms;
 // the requests one refresh and one scrolled screen send are counted.
 #include <benchmark/benchmark.h>
+
+#include "BenchSmoke.h"
 #include <malloc.h>
 #include <sys/resource.h>
 #include <QApplication>
@@ -280,11 +282,11 @@ void BM_MemoryOfTenThousand(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_MemoryOfTenThousand)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenChat)->Arg(100)->Arg(10000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryOfTenThousand)->Iterations(benchIterations(1))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenChat)->Arg(100)->Arg(10000)->UseManualTime()->Iterations(benchIterations(20))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollLoadedChat)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IncomingIntoLoadedChat)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullReloadLoadedChat)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IncomingIntoLoadedChat)->UseManualTime()->Iterations(benchIterations(50))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullReloadLoadedChat)->Iterations(benchIterations(5))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListRefresh)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {

@@ -5,6 +5,8 @@
 // all 15 are sent and the longest stall until then (the in-process messaging
 // host shares the main thread, so its own work counts there too).
 #include <benchmark/benchmark.h>
+
+#include "BenchSmoke.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -71,7 +73,7 @@ void BM_SendFifteenAlbumPictures(benchmark::State &state) {
   SendPicturesBenchWorld &world = SendPicturesBenchWorld::get();
   QVariantList pictures;
   for (int i = 0; i < 15; ++i) {
-    QImage img(4000, 3000, QImage::Format_RGB32);
+    QImage img(benchSize(4000, 400), benchSize(3000, 300), QImage::Format_RGB32);
     img.fill(QColor::fromHsv(i * 20, 200, 200));
     pictures << img;
   }
@@ -132,7 +134,7 @@ void BM_SendFifteenAlbumPictures(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_SendFifteenAlbumPictures)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SendFifteenAlbumPictures)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -3,6 +3,8 @@
 // received and stored at sign-in in under 200 ms; a text's loopback round trip
 // between two clients with a median under 5 ms and a 99th percentile under 20 ms.
 #include <benchmark/benchmark.h>
+
+#include "BenchSmoke.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -137,9 +139,9 @@ void BM_TextRoundTrip(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_StoredPage)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OfflineAtSignIn)->Arg(1000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextRoundTrip)->UseManualTime()->Iterations(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoredPage)->Arg(100)->Arg(benchSize(100000, 1000))->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OfflineAtSignIn)->Arg(1000)->UseManualTime()->Iterations(benchIterations(5))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextRoundTrip)->UseManualTime()->Iterations(benchIterations(500))->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);

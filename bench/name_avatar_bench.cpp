@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QLabel>
 #include <benchmark/benchmark.h>
+
+#include "BenchSmoke.h"
 #include <httplib.h>
 #include <memory>
 #include <thread>
@@ -35,7 +37,7 @@ void BM_RowNameAndAvatar(benchmark::State &state) {
   std::thread serving([&] { server.listen_after_bind(); });
   HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(port));
 
-  constexpr int kRows = 1000;
+  const int kRows = benchSize(1000, 100);
   std::vector<std::unique_ptr<QLabel>> avatars, names;
   QStringList ids;
   for (int i = 0; i < kRows; ++i) {
@@ -64,7 +66,7 @@ void BM_RowNameAndAvatar(benchmark::State &state) {
   server.stop();
   serving.join();
 }
-BENCHMARK(BM_RowNameAndAvatar)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RowNameAndAvatar)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5));
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 // picture at once and the peak resident memory, which must stay near three
 // pictures' worth, not twelve.
 #include <benchmark/benchmark.h>
+
+#include "BenchSmoke.h"
 #include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
@@ -34,7 +36,7 @@ struct BrowserBenchSource : PhotoViewerSource {
 };
 
 QByteArray browserBenchJpeg(int seed) {
-  QImage image(4000, 3000, QImage::Format_RGB32);
+  QImage image(benchSize(4000, 400), benchSize(3000, 300), QImage::Format_RGB32);
   for (int y = 0; y < image.height(); ++y) {
     auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
     for (int x = 0; x < image.width(); ++x) line[x] = qRgb((x + seed * 20) & 255, (y / 3) & 255, (x ^ y) & 255);
@@ -72,7 +74,8 @@ double browserBenchRssMb() {
 
 int browserBenchLoadedPages(const PhotoViewer &viewer) {
   int n = 0;
-  for (ui::ImageView *page : viewer.pageViews()) n += !page->image().isNull();
+  // The pager builds only the pages near the shown one; the rest are null.
+  for (ui::ImageView *page : viewer.pageViews()) n += page && !page->image().isNull();
   return n;
 }
 
@@ -130,7 +133,7 @@ void BM_DecodeOneLargeJpeg(benchmark::State &state) {
 }  // namespace
 
 BENCHMARK(BM_DecodeOneLargeJpeg)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstPageOfTwelveLargeJpegs)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPageOfTwelveLargeJpegs)->UseManualTime()->Iterations(benchIterations(5))->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));

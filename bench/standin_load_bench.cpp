@@ -6,6 +6,8 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <benchmark/benchmark.h>
+
+#include "BenchSmoke.h"
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -47,7 +49,7 @@ void BM_RequestBesideHundredIdleConnections(benchmark::State &state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_RequestBesideHundredIdleConnections)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_RequestBesideHundredIdleConnections)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5))->UseRealTime();
 
 void BM_BurstOfHundredRequests(benchmark::State &state) {
   QTemporaryDir dir;
@@ -67,7 +69,7 @@ void BM_BurstOfHundredRequests(benchmark::State &state) {
     if (answered != 100) state.SkipWithError("requests lost");
   }
 }
-BENCHMARK(BM_BurstOfHundredRequests)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_BurstOfHundredRequests)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5))->UseRealTime();
 
 }  // namespace
 

@@ -1,12 +1,15 @@
-// Start-up of the real program: from exec to the first frame of the window
+// Start-up of the real program: from exec to the first frame of the tab frame
 // painted, with the launch hold (one second by design) taken out and shown
-// as its own counter. A fresh data folder is the first start on a phone; a
+// as its own counter; "exec_to_first_window_ms" is exec to the launch
+// picture on the screen, which comes before the hold (goal 250 ms). A fresh data folder is the first start on a phone; a
 // folder left by an earlier start is every later one. Our part must stay
 // under 300 ms. The app's own phase times (since main()) come as counters;
 // "before_main" is what loading the program costs before main() runs.
 // Runs under the display it is given (QT_QPA_PLATFORM, DISPLAY), offscreen
 // when there is none; no stand-in hosts are needed.
 #include <benchmark/benchmark.h>
+
+#include "BenchSmoke.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -80,9 +83,13 @@ void BM_StartToFirstFrame(benchmark::State &state) {
     const double own = run.wallMs - hold;
     state.SetIterationTime(own / 1000.0);
     sums["hold_ms"] += hold;
-    sums["before_main_ms"] += run.wallMs - run.fields.at("frame_ms") - hold;
+    const double beforeMain = run.wallMs - run.fields.at("frame_ms") - hold;
+    sums["before_main_ms"] += beforeMain;
+    // exec to the launch picture on the screen (before the hold): what a member waits to see anything.
+    if (run.fields.count("launch_ms")) sums["exec_to_first_window_ms"] += beforeMain + run.fields.at("launch_ms");
+    sums["exec_to_tab_frame_ms"] += own;
     for (const auto &[name, ms] : run.fields)
-      if (name != "hold_ms" && name != "frame_ms") sums[name] += ms;
+      if (name != "hold_ms" && name != "frame_ms" && name != "launch_ms") sums[name] += ms;
     ++n;
   }
   if (n > 0) report(state, sums, n);
@@ -91,7 +98,7 @@ void BM_StartToFirstFrame(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_StartToFirstFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_StartToFirstFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(6));
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);

@@ -3,6 +3,8 @@
 // screen, and the memory held stays within 5 MB of 100 rows; switching to a
 // favourites segment of 5,000 cached posts takes under 20 ms.
 #include <benchmark/benchmark.h>
+
+#include "BenchSmoke.h"
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -171,9 +173,9 @@ void BM_FavouritesSwitchToCachedSegment(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_OwnPostsScrollOneScreen)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FavouritesScrollOneScreen)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FavouritesSwitchToCachedSegment)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnPostsScrollOneScreen)->Arg(100)->Arg(benchSize(5000, 200))->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FavouritesScrollOneScreen)->Arg(100)->Arg(benchSize(5000, 200))->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FavouritesSwitchToCachedSegment)->Arg(benchSize(5000, 200))->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));

@@ -5,6 +5,8 @@
 // nine upload bodies are sent within 500 ms of the submit, even when it
 // comes the moment the thumbnails show.
 #include <benchmark/benchmark.h>
+
+#include "BenchSmoke.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -47,7 +49,7 @@ double publishPhotosBenchResidentMb() {
 // A photo-like picture: smooth gradients with grain, so that scaling and PNG
 // encoding do the work a real photo asks of them.
 QImage publishPhotosBenchPhoto(int seed) {
-  QImage img(4000, 3000, QImage::Format_RGB32);
+  QImage img(benchSize(4000, 400), benchSize(3000, 300), QImage::Format_RGB32);
   quint32 state = 2463534242u + quint32(seed) * 7919u;
   for (int y = 0; y < img.height(); ++y) {
     auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
@@ -196,8 +198,8 @@ void BM_SubmitRightAfterPickingNinePhotos(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_PickNinePhotosIntoThePublishForm)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SubmitRightAfterPickingNinePhotos)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PickNinePhotosIntoThePublishForm)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
+BENCHMARK(BM_SubmitRightAfterPickingNinePhotos)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -6,6 +6,8 @@
 // with uncompressed sound converted to AAC. For comparison, the same export
 // run on the calling thread, which is how long the main thread would freeze.
 #include <benchmark/benchmark.h>
+
+#include "BenchSmoke.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -18,7 +20,7 @@
 
 namespace {
 
-constexpr double kExportBenchSeconds = 30;
+const double kExportBenchSeconds = benchSmoke() ? 2 : 30;
 
 struct ExportBenchSource {
   QTemporaryDir dir;
@@ -128,8 +130,8 @@ void BM_ExportThirtySecondVideoOnCallingThread(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_ExportThirtySecondVideoOffMainThread)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExportThirtySecondVideoOnCallingThread)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportThirtySecondVideoOffMainThread)->Arg(0)->Arg(1)->UseManualTime()->Iterations(benchIterations(5))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportThirtySecondVideoOnCallingThread)->Arg(0)->Arg(1)->Iterations(benchIterations(5))->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));

@@ -1,6 +1,11 @@
 #include "AppDelegate.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QWindow>
 #include <QThread>
 
 #include "AlertView.h"
@@ -33,7 +38,32 @@
 
 namespace {
 const QColor kBarTint(12, 176, 50);
-}
+constexpr int kLaunchExposeWaitMs = 500;
+
+// The launch picture over the whole window, drawn at the window's size.
+class LaunchScreenView : public QWidget {
+ public:
+  explicit LaunchScreenView(QWidget *parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setObjectName(QStringLiteral("launchScreen"));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    if (picture_.isNull()) picture_ = QImage(QStringLiteral(":/images/launch.png"));
+    if (picture_.isNull()) return;
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Fills the width, centred; the picture's white margin covers the rest.
+    const QSizeF size = QSizeF(picture_.size()).scaled(QSizeF(this->size()), Qt::KeepAspectRatio);
+    p.drawImage(QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size), picture_);
+  }
+
+ private:
+  QImage picture_;
+};
+}  // namespace
 
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent) {
   launchHold_ = [] { QThread::msleep(static_cast<unsigned long>(kLaunchHoldSeconds * 1000)); };
@@ -58,7 +88,9 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(const QVariantMap &la
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &AppDelegate::applicationStateChanged);
   }
 
-  // The launch screen stays up for a moment.
+  // The launch screen stays up for a moment; it is on the screen before the
+  // hold, as a phone shows its launch image before the app runs.
+  showLaunchScreen();
   StartupReport::holdStarted();
   if (launchHold_) launchHold_();
   StartupReport::holdEnded();
@@ -98,13 +130,38 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(const QVariantMap &la
   return true;
 }
 
-void AppDelegate::buildTabFrame() {
+ui::Window *AppDelegate::makeWindow() {
   auto *w = new ui::Window;
   w->resize(ui::Screen::size().toSize());
   QPalette pal = w->palette();
   pal.setColor(QPalette::Window, Qt::white);
   w->setPalette(pal);
   w->setAutoFillBackground(true);
+  return w;
+}
+
+void AppDelegate::showLaunchScreen() {
+  if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return;
+  ui::Window *w = makeWindow();
+  window_ = w;
+  auto *launch = new LaunchScreenView(w);
+  launch->setGeometry(w->rect());
+  launchScreen_ = launch;
+  w->makeKeyAndVisible();
+  // The hold blocks the main thread: the picture must reach the screen first.
+  QElapsedTimer waited;
+  waited.start();
+  QWindow *native = w->windowHandle();
+  while (native && !native->isExposed() && waited.elapsed() < kLaunchExposeWaitMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  w->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  StartupReport::launchShown();
+}
+
+void AppDelegate::buildTabFrame() {
+  // The window of the launch screen becomes the app's window.
+  ui::Window *w = window_ ? window_.data() : makeWindow();
 
   auto *mine = new MyInformationViewController;
   auto *persons = new PersonsAndGroupViewController;
@@ -142,6 +199,7 @@ void AppDelegate::buildTabFrame() {
 
   w->setRootViewController(tab);
   window_ = w;
+  if (launchScreen_) delete launchScreen_.data();
   w->makeKeyAndVisible();
 
   tab->setSelectedIndex(FindTab);

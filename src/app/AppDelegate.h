@@ -99,6 +99,9 @@ class AppDelegate : public QObject,
   static QString chatterIdFromPayload(const QVariantMap &payload);
 
  private:
+  ui::Window *makeWindow();
+  // Shows the launch picture in the app's window and waits for it to be drawn.
+  void showLaunchScreen();
   void buildTabFrame();
 
   std::function<void()> launchHold_;
@@ -106,6 +109,7 @@ class AppDelegate : public QObject,
   MapEngine *mapEngine_ = nullptr;
   ApiRequestHandle *httpRequest_ = nullptr;
   QPointer<ui::Window> window_;
+  QPointer<QWidget> launchScreen_;
   QPointer<ui::TabBarController> tabBarVC_;
   QPointer<ui::NavigationController> news_, person_, find_, supply_, my_;
   QPointer<ui::TabBarItem> newsItem_, personItem_;

@@ -21,6 +21,7 @@ struct State {
   double lastMark = 0;
   double holdStart = 0;
   double hold = 0;
+  double launch = -1;
   QList<QPair<QByteArray, double>> phases;
   bool printed = false;
 };
@@ -40,6 +41,7 @@ void printLine() {
   const double total = nowMs();
   QByteArray line = "startup frame_ms=" + QByteArray::number(total - s.hold, 'f', 1) +
                     " hold_ms=" + QByteArray::number(s.hold, 'f', 1);
+  if (s.launch >= 0) line += " launch_ms=" + QByteArray::number(s.launch, 'f', 1);
   for (const auto &[name, ms] : s.phases) line += " " + name + "=" + QByteArray::number(ms, 'f', 1);
   std::fprintf(stdout, "%s\n", line.constData());
   std::fflush(stdout);
@@ -85,6 +87,13 @@ void mark(const char *phase) {
   // The hold is reported apart, so the phase that contains it does not count it.
   s.phases.append({QByteArray(phase), now - s.lastMark - (s.holdStart >= s.lastMark ? s.hold : 0)});
   s.lastMark = now;
+}
+
+void launchShown() {
+  State &s = state();
+  if (!s.on) return;
+  s.launch = nowMs();
+  mark("launch");
 }
 
 void holdStarted() {

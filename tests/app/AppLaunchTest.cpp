@@ -15,17 +15,35 @@
 
 using AppLaunchTest = AppFixture;
 
-TEST_F(AppLaunchTest, HoldComesBeforeEverySdkAndTheWindow) {
+TEST_F(AppLaunchTest, LaunchPictureIsOnScreenDuringTheHoldAndBeforeEverySdk) {
   const int openedBefore = BackendService::shared().appOpenedCount();
   bool sawNothingStarted = false;
+  bool sawLaunchPicture = false;
+  QPointer<ui::Window> holdWindow;
   delegate->setLaunchHold([&] {
-    sawNothingStarted = delegate->mapEngine() == nullptr && delegate->window() == nullptr &&
+    sawNothingStarted = delegate->mapEngine() == nullptr && delegate->tabBarVC() == nullptr &&
                         BackendService::shared().appOpenedCount() == openedBefore;
+    holdWindow = delegate->window();
+    if (!holdWindow) return;
+    auto *launch = holdWindow->findChild<QWidget *>(QStringLiteral("launchScreen"));
+    if (!holdWindow->isVisible() || !launch || holdWindow->rootViewController()) return;
+    // The picture is drawn, not a blank window: its green mark is there.
+    const QImage shot = holdWindow->grab().toImage();
+    int green = 0;
+    for (int y = 0; y < shot.height(); y += 4)
+      for (int x = 0; x < shot.width(); x += 4) green += shot.pixelColor(x, y) == QColor(12, 176, 50);
+    sawLaunchPicture = green > 50;
   });
   ui::Application::shared().setApplicationIconBadgeNumber(9);
   launch();
   EXPECT_TRUE(sawNothingStarted);
+  EXPECT_TRUE(sawLaunchPicture);
   EXPECT_EQ(BackendService::shared().appOpenedCount(), openedBefore + 1);
+  // The tab frame replaces the picture in the same window.
+  ASSERT_NE(holdWindow, nullptr);
+  EXPECT_EQ(delegate->window(), holdWindow.data());
+  EXPECT_EQ(holdWindow->findChild<QWidget *>(QStringLiteral("launchScreen")), nullptr);
+  EXPECT_EQ(holdWindow->rootViewController(), delegate->tabBarVC());
 }
 
 TEST_F(AppLaunchTest, SdksStartWithTheBuildSettings) {
