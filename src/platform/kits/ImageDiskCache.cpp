@@ -24,14 +24,7 @@ struct ImageDiskCache::Impl {
 
 namespace {
 
-QImage decode(const QByteArray &bytes) {
-  if (bytes.isEmpty()) return {};
-  QByteArray copy = bytes;
-  QBuffer buffer(&copy);
-  QImageReader reader(&buffer);
-  reader.setAutoTransform(true);
-  return reader.read();  // the reader's allocation limit refuses absurd sizes
-}
+QImage decode(const QByteArray &bytes) { return ImageDiskCache::decodeToCover(bytes, QSize()); }
 
 qsizetype costOf(const QImage &image) { return std::max<qsizetype>(1, image.sizeInBytes()); }
 
@@ -67,9 +60,56 @@ void ImageDiskCache::setMaxMemoryCost(qsizetype bytes) { d->memory.setMaxCost(by
 qsizetype ImageDiskCache::memoryCost() const { return d->memory.totalCost(); }
 void ImageDiskCache::clearMemory() { d->memory.clear(); }
 
+QImage ImageDiskCache::decodeToCover(const QByteArray &bytes, const QSize &cover) {
+  if (bytes.isEmpty()) return {};
+  QByteArray copy = bytes;
+  QBuffer buffer(&copy);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(true);
+  if (cover.isValid() && !cover.isEmpty()) {
+    QSize full = reader.size();
+    // A quarter turn from the file's orientation swaps what must cover what.
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) full.transpose();
+    if (full.isValid() && (full.width() > cover.width() || full.height() > cover.height())) {
+      QSize target = full.scaled(cover, Qt::KeepAspectRatioByExpanding).boundedTo(full);
+      if (reader.transformation() & QImageIOHandler::TransformationRotate90) target.transpose();
+      if (!target.isEmpty()) reader.setScaledSize(target);
+    }
+  }
+  return reader.read();  // the reader's allocation limit refuses absurd sizes
+}
+
+QString ImageDiskCache::scaledKey(const QString &key, const QSize &cover) {
+  return key + QStringLiteral("#cover=%1x%2").arg(cover.width()).arg(cover.height());
+}
+
+void ImageDiskCache::queryDiskCacheScaled(const QString &key, const QSize &cover,
+                                          std::function<void(const QImage &)> done) {
+  if (key.isEmpty()) {
+    Dispatch::mainAsync([done] { done(QImage()); });
+    return;
+  }
+  const QString path = cachePathForKey(key);
+  const QString memoryKey = scaledKey(key, cover);
+  QPointer<ImageDiskCache> self(this);
+  d->io.async([self, memoryKey, path, cover, done] {
+    QFile file(path);
+    const QImage image = file.open(QIODevice::ReadOnly) ? decodeToCover(file.readAll(), cover) : QImage();
+    Dispatch::mainAsync([self, memoryKey, image, done] {
+      if (self && !image.isNull()) self->d->memory.insert(memoryKey, new QImage(image), costOf(image));
+      done(image);
+    });
+  });
+}
+
 void ImageDiskCache::storeImage(const QImage &image, const QByteArray &data, const QString &key) {
+  storeImage(image, data, key, key);
+}
+
+void ImageDiskCache::storeImage(const QImage &image, const QByteArray &data, const QString &key,
+                                const QString &memoryKey) {
   if (key.isEmpty()) return;
-  if (!image.isNull()) d->memory.insert(key, new QImage(image), costOf(image));
+  if (!image.isNull() && !memoryKey.isEmpty()) d->memory.insert(memoryKey, new QImage(image), costOf(image));
   if (data.isEmpty()) return;
   const QString dir = directory();
   const QString path = cachePathForKey(key);

@@ -8,6 +8,7 @@
 #include <QCache>
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -39,8 +40,18 @@ class ImageDiskCache : public QObject {
   // Reads and decodes the file off the main thread; `done` gets a null image
   // when there is no readable picture. A picture found goes to memory too.
   void queryDiskCache(const QString &key, std::function<void(const QImage &)> done);
+  // The picture decoded no larger than it takes to cover `cover` (pixels,
+  // aspect kept, never enlarged): the decoder scales while it reads, so a
+  // photo shown on a screen never costs its full size. Kept in memory under
+  // scaledKey(key, cover).
+  void queryDiskCacheScaled(const QString &key, const QSize &cover, std::function<void(const QImage &)> done);
+  static QString scaledKey(const QString &key, const QSize &cover);
+  // Decodes bytes to cover `cover` (an empty size: full size).
+  static QImage decodeToCover(const QByteArray &bytes, const QSize &cover);
   // Same, at once, on the calling thread.
   QImage imageFromDiskCache(const QString &key);
+  // The image in memory under memoryKey, the bytes on disk under key.
+  void storeImage(const QImage &image, const QByteArray &data, const QString &key, const QString &memoryKey);
   void removeImage(const QString &key);
 
   // Disk housekeeping; each reports on the main thread when done.

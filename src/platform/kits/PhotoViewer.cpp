@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 
 #include "AlertController.h"
+#include "ImageDiskCache.h"
 #include "ImageNamed.h"
 #include "ImageView.h"
 #include "MultiImagePicker.h"
@@ -195,7 +197,9 @@ void PhotoViewer::loadPage(int index) {
     // A file on this device is decoded when its page comes near, not when
     // the list is handed over: a chat may hand hundreds.
     if (page->image().isNull() || !page->property(kPhotoViewerLoadedKey).toBool()) {
-      const QImage image(photo.url().toLocalFile());
+      QFile file(photo.url().toLocalFile());
+      const QImage image =
+          file.open(QIODevice::ReadOnly) ? ImageDiskCache::decodeToCover(file.readAll(), pagePixels(page)) : QImage();
       page->setProperty(kPhotoViewerLoadedKey, !image.isNull());
       fitPage(page, image.isNull() ? ui::Image::named(QStringLiteral("moren")) : image);
     }
@@ -206,7 +210,7 @@ void PhotoViewer::loadPage(int index) {
   QPointer<PhotoViewer> self(this);
   QPointer<ui::ImageView> guard(page);
   page->setProperty(kPhotoViewerLoadedKey, false);
-  RemoteImage::setImage(page, photo.url(), ui::Image::named(QStringLiteral("moren")),
+  RemoteImage::setImage(page, photo.url(), ui::Image::named(QStringLiteral("moren")), pagePixels(page),
                         [self, guard, url](const QImage &image, bool ok) {
                           if (!self || !guard || !ok || RemoteImage::currentURL(guard) != url) return;
                           guard->setProperty(kPhotoViewerLoadedKey, true);
@@ -214,6 +218,24 @@ void PhotoViewer::loadPage(int index) {
                           self->updateControls();
                         });
   if (!page->property(kPhotoViewerLoadedKey).toBool()) fitPage(page, page->image());
+}
+
+// The page's size in device pixels: photos are decoded to cover it, not at
+// their camera's size (a 12-megapixel photo is 48 MB decoded).
+QSize PhotoViewer::pagePixels(const ui::ImageView *page) {
+  const qreal ratio = page->devicePixelRatioF();
+  return (QSizeF(page->size()) * ratio).toSize().expandedTo(QSize(1, 1));
+}
+
+// The shown photo at its full size, read again for saving and copying.
+QImage PhotoViewer::currentFullImage() const {
+  if (count_ == 0 || currentImage().isNull()) return {};
+  const ViewerPhoto &photo = *photos_[qBound(0, currentIndex_, count_ - 1)];
+  if (photo.hasImage()) return photo.image();
+  QFile file(photo.url().isLocalFile() ? photo.url().toLocalFile()
+                                       : ImageDiskCache::shared().cachePathForKey(photo.url().toString(QUrl::FullyEncoded)));
+  const QImage full = file.open(QIODevice::ReadOnly) ? ImageDiskCache::decodeToCover(file.readAll(), QSize()) : QImage();
+  return full.isNull() ? currentImage() : full;
 }
 
 // A page far from the shown one goes, and its picture with it.
@@ -309,7 +331,7 @@ void PhotoViewer::actionButtonPressed() {
 }
 
 bool PhotoViewer::savePhotoToAlbum() {
-  const QImage image = currentImage();
+  const QImage image = currentFullImage();
   const QString folder = MultiImagePicker::defaultAlbumFolder();
   if (image.isNull() || folder.isEmpty() || !QDir().mkpath(folder)) return false;
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
@@ -320,7 +342,7 @@ bool PhotoViewer::savePhotoToAlbum() {
 }
 
 bool PhotoViewer::copyPhotoToClipboard() {
-  const QImage image = currentImage();
+  const QImage image = currentFullImage();
   if (image.isNull()) return false;
   QApplication::clipboard()->setImage(image);
   return true;

@@ -107,6 +107,8 @@ class PhotoViewer : public ui::ViewController {
   void loadPage(int index);
   void unloadPage(int index);
   void fitPage(ui::ImageView *view, const QImage &image);
+  static QSize pagePixels(const ui::ImageView *page);
+  QImage currentFullImage() const;
   void updateControls();
   void scrolled();
 

@@ -23,6 +23,7 @@ using Apply = std::function<void(QObject *target, const QImage &image)>;
 
 struct Waiter {
   QPointer<QObject> target;
+  QString url;  // the key the target must still want
   Apply apply;
   RemoteImage::Completion done;
 };
@@ -42,32 +43,29 @@ bool stillWants(const QPointer<QObject> &target, const QString &key) {
   return target && target->property(kUrlProperty).toString() == key;
 }
 
-void finish(const QString &key, const QImage &image) {
-  const QList<Waiter> waiters = pending().take(key);
+// pendingKey is the URL's key, or its key at one decoded size.
+void finish(const QString &pendingKey, const QImage &image) {
+  const QList<Waiter> waiters = pending().take(pendingKey);
   for (const Waiter &w : waiters) {
-    const bool wanted = stillWants(w.target, key);
+    const bool wanted = stillWants(w.target, w.url);
     if (wanted && !image.isNull()) show(w.target, image, w.apply);
     if (w.done && wanted) w.done(image.isNull() ? w.target->property(kShownProperty).value<QImage>() : image,
                                  !image.isNull());
   }
 }
 
-void download(const QUrl &url, const QString &key) {
+void download(const QUrl &url, const QString &key, const QString &pendingKey, const QSize &cover) {
   auto *request = WebRequest::create(
       url.toString(QUrl::FullyEncoded), WebRequest::Get, QVariant(), QString(), {},
-      [key](const QVariant &reply, const WebResponse &, const WebError &error) {
+      [key, pendingKey, cover](const QVariant &reply, const WebResponse &, const WebError &error) {
         const QByteArray bytes = error ? QByteArray() : reply.toByteArray();
-        if (bytes.isEmpty()) return finish(key, QImage());
+        if (bytes.isEmpty()) return finish(pendingKey, QImage());
         // Decoding is slow for big photos: off the main thread, back for the views.
-        Dispatch::globalAsync([key, bytes] {
-          QByteArray copy = bytes;
-          QBuffer buffer(&copy);
-          QImageReader reader(&buffer);
-          reader.setAutoTransform(true);
-          const QImage image = reader.read();
-          Dispatch::mainAsync([key, bytes, image] {
-            if (!image.isNull()) ImageDiskCache::shared().storeImage(image, bytes, key);
-            finish(key, image);
+        Dispatch::globalAsync([key, pendingKey, cover, bytes] {
+          const QImage image = ImageDiskCache::decodeToCover(bytes, cover);
+          Dispatch::mainAsync([key, pendingKey, bytes, image] {
+            if (!image.isNull()) ImageDiskCache::shared().storeImage(image, bytes, key, pendingKey);
+            finish(pendingKey, image);
           });
         });
       });
@@ -76,7 +74,7 @@ void download(const QUrl &url, const QString &key) {
 }
 
 void load(QObject *target, const QUrl &url, const QImage &placeholder, const Apply &apply,
-          RemoteImage::Completion done) {
+          RemoteImage::Completion done, const QSize &cover = QSize()) {
   if (!target) return;
   const bool fetchable = url.isValid() && !url.host().isEmpty() &&
                          (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
@@ -88,19 +86,25 @@ void load(QObject *target, const QUrl &url, const QImage &placeholder, const App
     return;
   }
   ImageDiskCache &cache = ImageDiskCache::shared();
-  const QImage inMemory = cache.imageFromMemoryCache(key);
+  const bool scaled = cover.isValid() && !cover.isEmpty();
+  const QString pendingKey = scaled ? ImageDiskCache::scaledKey(key, cover) : key;
+  const QImage inMemory = cache.imageFromMemoryCache(pendingKey);
   if (!inMemory.isNull()) {
     show(target, inMemory, apply);
     if (done) done(inMemory, true);
     return;
   }
-  const bool started = pending().contains(key);
-  pending()[key].append(Waiter{target, apply, std::move(done)});
+  const bool started = pending().contains(pendingKey);
+  pending()[pendingKey].append(Waiter{target, key, apply, std::move(done)});
   if (started) return;
-  cache.queryDiskCache(key, [url, key](const QImage &onDisk) {
-    if (!onDisk.isNull()) return finish(key, onDisk);
-    download(url, key);
-  });
+  auto onDisk = [url, key, pendingKey, cover](const QImage &image) {
+    if (!image.isNull()) return finish(pendingKey, image);
+    download(url, key, pendingKey, cover);
+  };
+  if (scaled)
+    cache.queryDiskCacheScaled(key, cover, onDisk);
+  else
+    cache.queryDiskCache(key, onDisk);
 }
 
 void applyToLabel(QObject *target, const QImage &image) {
@@ -128,6 +132,11 @@ void applyToButtonBackground(QObject *target, const QImage &image) {
 
 void RemoteImage::setImage(QLabel *view, const QUrl &url, const QImage &placeholder, Completion done) {
   load(view, url, placeholder, applyToLabel, std::move(done));
+}
+
+void RemoteImage::setImage(QLabel *view, const QUrl &url, const QImage &placeholder, const QSize &cover,
+                           Completion done) {
+  load(view, url, placeholder, applyToLabel, std::move(done), cover);
 }
 
 void RemoteImage::setImage(QLabel *view, const QString &url, const QImage &placeholder, Completion done) {

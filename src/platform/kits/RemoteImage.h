@@ -4,6 +4,7 @@
 // A view that was given a newer URL meanwhile keeps the newer one; a failed
 // download leaves the placeholder. Downloads of one URL are shared.
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -20,6 +21,10 @@ class RemoteImage {
   // A ui::ImageView gets the image; any other label a pixmap scaled to it.
   static void setImage(QLabel *view, const QUrl &url, const QImage &placeholder, Completion done = {});
   static void setImage(QLabel *view, const QString &url, const QImage &placeholder, Completion done = {});
+  // The picture decoded no larger than it takes to cover `cover` pixels
+  // (a photo shown on a screen, not its camera's full size).
+  static void setImage(QLabel *view, const QUrl &url, const QImage &placeholder, const QSize &cover,
+                       Completion done = {});
   // The picture as the button's image (its icon at its own size).
   static void setButtonImage(QAbstractButton *button, const QUrl &url, const QImage &placeholder,
                              Completion done = {});
