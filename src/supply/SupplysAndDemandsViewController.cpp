@@ -310,10 +310,11 @@ void SupplysAndDemandsViewController::handleSupplyOrDemandReply(const QVariant &
     } else {
       showHint(kNoData);
     }
+    const qsizetype kept = loadMore ? supplyOrDemandArr_.size() : 0;
     supplyOrDemandArr_.append(r.posts);
     supplyAndDemandTable()->setSourcesArray(supplyOrDemandArr_);
     supplyAndDemandTable()->reloadData();
-    addAnnotations();
+    addAnnotations(kept);
   }
   PullRefresh::endPullDown(supplyAndDemandTable());
   PullRefresh::endPullUp(supplyAndDemandTable());
@@ -329,17 +330,20 @@ void SupplysAndDemandsViewController::setMapZomeLevel(qint64 tag) {
   if (location_) mapView_->centerOn(location_->coordinate, true);
 }
 
-void SupplysAndDemandsViewController::addAnnotations() {
-  if (mapView_) {
+void SupplysAndDemandsViewController::addAnnotations(qsizetype kept) {
+  // Appending a page must not redo the pages before it.
+  const bool append = kept > 0 && kept == annotatedPosts_ && kept <= supplyOrDemandArr_.size();
+  if (!append) kept = 0;
+  if (!append && mapView_) {
     QList<std::shared_ptr<MapPointMarker>> old;
     old.reserve(mapAnnotations_.size());
     for (const auto &a : mapAnnotations_) old.append(a);
     mapView_->removeMarkers(old);
   }
-  mapAnnotations_.clear();
+  if (!append) mapAnnotations_.clear();
   QList<std::shared_ptr<MapPointMarker>> pins;
-  for (const QVariant &v : supplyOrDemandArr_) {
-    const QVariantMap post = v.toMap();
+  for (qsizetype i = kept; i < supplyOrDemandArr_.size(); ++i) {
+    const QVariantMap post = supplyOrDemandArr_.at(i).toMap();
     // A post without a position gets no pin.
     if (SupplyDemandPost::isNullOrMissing(post, QStringLiteral("lat")) ||
         SupplyDemandPost::isNullOrMissing(post, QStringLiteral("lng")))
@@ -350,6 +354,7 @@ void SupplysAndDemandsViewController::addAnnotations() {
     mapAnnotations_.append(pin);
     pins.append(pin);
   }
+  annotatedPosts_ = supplyOrDemandArr_.size();
   // One layout for the whole reply.
   if (mapView_ && !pins.isEmpty()) mapView_->addMarkers(pins);
 }

@@ -103,8 +103,10 @@ class SupplysAndDemandsViewController : public BaseRootViewController,
   // What the page does with a reply (an empty map when none came).
   void handleSupplyOrDemandReply(const QVariant &reply, bool loadMore);
   void setMapZomeLevel(qint64 tag);
-  // Replaces every pin with one per loaded post that has a position.
-  void addAnnotations();
+  // Replaces every pin with one per loaded post that has a position. When
+  // the pins already stand for the first `kept` posts (a page appended),
+  // only the posts after them get new pins: the result is the same.
+  void addAnnotations(qsizetype kept = 0);
 
   // ---- controls ----
   void rightButtonItemPressed();
@@ -198,6 +200,7 @@ class SupplysAndDemandsViewController : public BaseRootViewController,
   QStringList zomeLevelScales_;
   QStringList zomeLevels_;
   QList<std::shared_ptr<MYPointAnnotation>> mapAnnotations_;
+  qsizetype annotatedPosts_ = 0;  // how many posts of supplyOrDemandArr_ the pins stand for
   QPointer<GeoMapView> mapView_;
   QPointer<QWidget> popView2_;
   GeoLocator *locationService_ = nullptr;

@@ -347,4 +347,44 @@ TEST_F(SupplyHomeFixture, TheReloadsTagPicksTheMapZoom) {
   EXPECT_DOUBLE_EQ(map->zoom(), 5);
 }
 
+
+// A page appended keeps the pins of the pages before it and adds one per new
+// post with a position; a reload from page 1 replaces them all.
+TEST_F(SupplyHomeFixture, AppendedPagesAddPinsOnlyForTheirOwnPosts) {
+  host.on(kListPath, {.body = page(1, 3)});
+  openHome();
+  GeoLocator::simulatePosition({supplytest::kLat, supplytest::kLng});
+  home->viewWillAppear(false);
+  ASSERT_TRUE(waitForListReply(1));
+  const QList<std::shared_ptr<MYPointAnnotation>> first = home->mapAnnotations();
+  ASSERT_EQ(first.size(), 3);
+
+  // Page 2: one post without a position.
+  QJsonArray data;
+  for (int id = 4; id <= 6; ++id) {
+    QJsonObject p = supplytest::post(id);
+    if (id == 5) p.insert("lat", QJsonValue::Null);
+    data.append(p);
+  }
+  host.on(kListPath, {.body = QJsonDocument(QJsonObject{{"Result", 1}, {"Data", data}}).toJson().toStdString()});
+  home->loadMoreData();
+  ASSERT_TRUE(waitForListReply(2));
+  const QList<std::shared_ptr<MYPointAnnotation>> pins = home->mapAnnotations();
+  ASSERT_EQ(pins.size(), 5);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(pins[i], first[i]) << "kept: " << i;
+  QList<int> ids;
+  for (const auto &pin : pins) ids << Value::intValue(pin->info().value("ID"));
+  EXPECT_EQ(ids, (QList<int>{1, 2, 3, 4, 6}));
+  int onMap = 0;
+  for (const auto &m : home->mapView()->markers()) onMap += std::dynamic_pointer_cast<MYPointAnnotation>(m) != nullptr;
+  EXPECT_EQ(onMap, 5);
+
+  host.on(kListPath, {.body = page(10, 2)});
+  home->refreshData();
+  ASSERT_TRUE(waitForListReply(3));
+  ASSERT_EQ(home->mapAnnotations().size(), 2);
+  EXPECT_NE(home->mapAnnotations()[0], first[0]);
+  EXPECT_EQ(Value::intValue(home->mapAnnotations()[0]->info().value("ID")), 10);
+}
+
 }  // namespace
