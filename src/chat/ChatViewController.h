@@ -180,6 +180,7 @@ class ChatViewController : public ImageViewController,
   void imagePickerController(QObject *picker, const QVariant &info) override;
   void imagePickerControllerDidCancel(QObject *picker) override;
   void yesButtonPressedWithImages(const QVariantList &images) override;
+  void sendImagesFrom(const QVariantList &images, qsizetype first);
   void noButtonPressed() override;
   // A failed or unsent message goes out again under its id.
   void resendMessageOfCell(EMChatViewCell *cell);

@@ -270,7 +270,16 @@ void ChatViewController::imagePickerControllerDidCancel(QObject *) {
 
 void ChatViewController::yesButtonPressedWithImages(const QVariantList &images) {
   if (ui::NavigationController *nav = navigationController()) nav->setNavigationBarHidden(false);
-  for (const QVariant &v : images) sendImageMessage(v.value<QImage>());
+  sendImagesFrom(images, 0);
+}
+
+// One picture an event-loop turn, in the order chosen: fifteen large pictures
+// confirmed at once would hold the window for the whole batch.
+void ChatViewController::sendImagesFrom(const QVariantList &images, qsizetype first) {
+  if (first >= images.size()) return;
+  sendImageMessage(images.at(first).value<QImage>());
+  if (first + 1 < images.size())
+    Dispatch::mainAsync(this, [this, images, first] { sendImagesFrom(images, first + 1); });
 }
 
 void ChatViewController::noButtonPressed() {

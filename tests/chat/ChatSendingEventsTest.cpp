@@ -301,15 +301,21 @@ TEST_F(ChatSendingEventsTest, FifteenLargeAlbumPicturesShowTheirRowsAtOnceAndArr
     pictures << img;
   }
   chat->yesButtonPressedWithImages(pictures);
-  // Before any turn of the event loop: every message is there, being sent,
-  // with the thumbnail its row draws.
+  // The first at once; the others one an event-loop turn, so the window is
+  // never held for the whole batch. Each is there, being sent, with the
+  // thumbnail its row draws, as soon as its turn has come.
+  ASSERT_EQ(outgoing(chat).size(), 1);
+  EXPECT_EQ(outgoing(chat)[0]->sendPhase(), ImSendState::Sending);
+  for (int turn = 1; turn < 15; ++turn) {
+    QCoreApplication::processEvents();
+    const ImMessageList now = outgoing(chat);
+    ASSERT_GE(now.size(), turn + 1);
+    EXPECT_NE(now[turn]->sendPhase(), ImSendState::Failed) << turn;
+    EXPECT_EQ(QImage(now[turn]->firstBody().thumbnailFile).width(), 200) << turn;
+  }
   const ImMessageList sent = outgoing(chat);
   ASSERT_EQ(sent.size(), 15);
-  for (int i = 0; i < 15; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(sent[i]->sendPhase(), ImSendState::Sending);
-    EXPECT_EQ(QImage(sent[i]->firstBody().thumbnailFile).width(), 200);
-  }
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(sent[i]->firstBody().size.width(), 1600 + i) << "in the order chosen";
   settle(chat);
   int rows = 0;
   for (const ChatRow &r : chat->dataSource())
