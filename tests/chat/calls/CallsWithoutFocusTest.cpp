@@ -2,8 +2,8 @@
 // conversation list's incoming-call step) while no window has the keyboard
 // focus, as with two copies side by side on one desktop: a shown window
 // counts as active, so the callee rings and connects, and the caller's list
-// leaves the caller's own ringing call alone. The state is never set here:
-// it comes from the window.
+// leaves the caller's own ringing call alone; the call's text shows in the
+// list at once. The state is never set here: it comes from the window.
 #include "CallScreenFixture.h"
 
 #include <QGuiApplication>
@@ -103,6 +103,13 @@ TEST_F(CallsWithoutFocus, TheCalleesListRingsAndTheVideoCallConnects) {
   ASSERT_TRUE(waitFor([&] { return liCalls.last() == "6:0"; }));
   ASSERT_TRUE(waitFor([&] { return vc->statusLabel()->text() == "视频通话连接成功"; }));
   hangUp(vc);
+  // The list shows the call's text in Li's row without being rebuilt.
+  ASSERT_FALSE(texts.isEmpty());
+  ASSERT_EQ(list->dataSource().size(), 1);
+  const ImMessagePtr last = list->dataSource().first()->lastMessage();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->firstBody().text, texts.last());
+  EXPECT_TRUE(last->isOutgoing());
 }
 
 }  // namespace
