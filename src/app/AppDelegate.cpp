@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QWindow>
@@ -83,10 +82,6 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(const QVariantMap &la
   ui::Application &app = ui::Application::shared();
   app.setDelegate(this);
   AppDelegateAccess::setCurrent(this);
-  if (qGuiApp) {
-    appState_ = QGuiApplication::applicationState();
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &AppDelegate::applicationStateChanged);
-  }
 
   // The launch screen stays up for a moment; it is on the screen before the
   // hold, as a phone shows its launch image before the app runs.
@@ -261,17 +256,12 @@ bool AppDelegate::shouldSelectViewController(ui::TabBarController *tab, ui::View
   return true;
 }
 
-void AppDelegate::applicationStateChanged(Qt::ApplicationState state) {
-  const auto inBackground = [](Qt::ApplicationState s) {
-    return s == Qt::ApplicationHidden || s == Qt::ApplicationSuspended;
-  };
-  const Qt::ApplicationState was = appState_;
-  appState_ = state;
-  if (was == state) return;
-  if (was == Qt::ApplicationActive) applicationWillResignActive();
-  if (inBackground(state) && !inBackground(was)) applicationDidEnterBackground();
-  if (inBackground(was) && !inBackground(state)) applicationWillEnterForeground();
-  if (state == Qt::ApplicationActive) applicationDidBecomeActive();
+void AppDelegate::applicationStateDidChange(ui::Application::State was, ui::Application::State state) {
+  using State = ui::Application::State;
+  if (was == State::Active) applicationWillResignActive();
+  if (state == State::Background) applicationDidEnterBackground();
+  if (was == State::Background) applicationWillEnterForeground();
+  if (state == State::Active) applicationDidBecomeActive();
 }
 
 void AppDelegate::applicationWillResignActive() { GeoMapView::enterBackground(); }

@@ -45,10 +45,10 @@ class AppDelegate : public QObject,
   // Routes a launch payload: "m" opens a chat, anything else the hub.
   void getNOtificationWithInfo(const QVariantMap &payload);
 
-  // Qt's application state, carried into the phone's life-cycle calls: a
-  // step down resigns active, then enters the background (hidden or
-  // suspended); a step up enters the foreground, then becomes active.
-  void applicationStateChanged(Qt::ApplicationState state);
+  // The app's state (its window shown or not, ui::Application) carried into
+  // the phone's life-cycle calls: a step down resigns active, then enters the
+  // background; a step up enters the foreground, then becomes active.
+  void applicationStateDidChange(ui::Application::State was, ui::Application::State now) override;
   void applicationWillResignActive();
   void applicationDidEnterBackground();
   void applicationWillEnterForeground();
@@ -105,7 +105,6 @@ class AppDelegate : public QObject,
   void buildTabFrame();
 
   std::function<void()> launchHold_;
-  Qt::ApplicationState appState_ = Qt::ApplicationInactive;
   MapEngine *mapEngine_ = nullptr;
   ApiRequestHandle *httpRequest_ = nullptr;
   QPointer<ui::Window> window_;

@@ -54,6 +54,10 @@ ChatListViewController::ChatListViewController(QObject *parent) : BaseRootViewCo
   setEdgesForExtendedLayout(EdgeNone);
   NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("login"),
                                                   [this](const Notification &) { userDidLoginSeccessed(); });
+  // A call screen stores its call texts in the peer's conversation without
+  // a message event: the rows show them at once.
+  NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("insertCallMessage"),
+                                                  [this](const Notification &) { refreshDataSource(); });
   registerNotifications();
 }
 
@@ -591,7 +595,9 @@ bool ChatListViewController::canRecord() {
 }
 
 void ChatListViewController::onCallStateChanged(const ImCallSession &session, int, const ImError &) {
-  if (session.callPhase != ImCallStatus::Ringing) return;
+  // The service also reports the member's own outgoing call at Ringing: that
+  // one is the call screen's, not a call coming in.
+  if (session.callPhase != ImCallStatus::Ringing || session.isCaller) return;
   // The permission is asked only when no picker is open.
   const bool picker = Preferences::standard().boolForKey(QStringLiteral("isShowPicker"));
   const bool record = !picker && canRecord();

@@ -1,25 +1,28 @@
-// Qt's application state drives the phone's life-cycle calls: resigning and
+// The app's state drives the phone's life-cycle calls: resigning and
 // becoming active pause and resume the map; leaving the background clears
-// the icon badge.
+// the icon badge. The state follows the app window (shown, minimized or
+// hidden), not the keyboard focus.
 #include <QGuiApplication>
+#include <functional>
 
 #include "AppFixture.h"
+#include "Application.h"
 #include "MapTileLoader.h"
+#include "Window.h"
 
 using AppStateTest = AppFixture;
 
 TEST_F(AppStateTest, ApplicationStateChangesReachTheMapAndTheBadge) {
+  using State = ui::Application::State;
   struct Step {
-    Qt::ApplicationState to;
+    State to;
     bool mapPaused;
     bool badgeCleared;  // only a return from the background clears it
   };
   const Step steps[] = {
-      {Qt::ApplicationActive, false, false},    {Qt::ApplicationInactive, true, false},
-      {Qt::ApplicationActive, false, false},    {Qt::ApplicationHidden, true, false},
-      {Qt::ApplicationSuspended, true, false},  {Qt::ApplicationActive, false, true},
-      {Qt::ApplicationSuspended, true, false},  {Qt::ApplicationInactive, true, true},
-      {Qt::ApplicationActive, false, false},
+      {State::Active, false, false},     {State::Inactive, true, false},  {State::Active, false, false},
+      {State::Background, true, false},  {State::Active, false, true},    {State::Background, true, false},
+      {State::Inactive, true, true},     {State::Active, false, false},
   };
   launch();
   MapTileLoader &tiles = MapTileLoader::shared();
@@ -27,7 +30,36 @@ TEST_F(AppStateTest, ApplicationStateChangesReachTheMapAndTheBadge) {
   for (const Step &s : steps) {
     SCOPED_TRACE(index++);
     ui::Application::shared().setApplicationIconBadgeNumber(4);
-    emit qGuiApp->applicationStateChanged(s.to);
+    ui::Application::shared().setApplicationState(s.to);
+    EXPECT_EQ(tiles.isPaused(), s.mapPaused);
+    EXPECT_EQ(ui::Application::shared().applicationIconBadgeNumber(), s.badgeCleared ? 0 : 4);
+  }
+  tiles.setPaused(false);
+}
+
+TEST_F(AppStateTest, TheWindowMinimizedOrRestoredPausesAndResumesTheMapAndFocusDoesNot) {
+  launch();
+  ui::Window *window = delegate->window();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(window->isVisible());
+  MapTileLoader &tiles = MapTileLoader::shared();
+  struct Step {
+    const char *name;
+    std::function<void()> act;
+    bool mapPaused;
+    bool badgeCleared;
+  } steps[] = {
+      {"focus lost", [] { emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive); }, false, false},
+      {"minimized", [&] { window->showMinimized(); }, true, false},
+      {"restored", [&] { window->showNormal(); }, false, true},
+      {"hidden", [&] { window->hide(); }, true, false},
+      {"shown", [&] { window->show(); }, false, true},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.name);
+    ui::Application::shared().setApplicationIconBadgeNumber(4);
+    s.act();
+    settle();
     EXPECT_EQ(tiles.isPaused(), s.mapPaused);
     EXPECT_EQ(ui::Application::shared().applicationIconBadgeNumber(), s.badgeCleared ? 0 : 4);
   }

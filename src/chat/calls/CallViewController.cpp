@@ -168,7 +168,12 @@ void CallViewController::buildViews() {
   const int W = root->width() > 0 ? root->width() : int(ui::Screen::width());
   const int H = root->height() > 0 ? root->height() : int(ui::Screen::height());
   const int S = W / 2;
-  root->setStyleSheet(QStringLiteral("background: white;"));
+  // White under the picture, set on the view alone: a style sheet would pass
+  // it down to the peer's picture, which would then cover the bands in white.
+  root->setAutoFillBackground(true);
+  QPalette palette = root->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  root->setPalette(palette);
   auto *bg = new QLabel(root);
   bg->setGeometry(0, 0, W, H);
   bg->setScaledContents(true);
@@ -251,7 +256,8 @@ QString CallViewController::endTextForReason(int reason) const {
   if (_timeLength != 0) return QStringLiteral("通话结束");
   switch (reason) {
     case ImCallEndReason::Offline: return QStringLiteral("对方不在线");
-    case ImCallEndReason::NoResponse: return QStringLiteral("对方无回应");
+    // The caller's time-out: on the callee's side the caller gave up calling.
+    case ImCallEndReason::NoResponse: return _isIncoming ? QStringLiteral("取消通话") : QStringLiteral("对方无回应");
     case ImCallEndReason::Hangup: return QStringLiteral("取消通话");
     case ImCallEndReason::Busy: return QStringLiteral("对方正忙");
     case ImCallEndReason::Failure: return QStringLiteral("通话失败");

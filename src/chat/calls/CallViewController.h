@@ -147,5 +147,6 @@ class CallViewController : public BaseRootViewController,
   // when the frame size changes.
   std::vector<uchar> _imageDataBuffer, turnedBuffer_;
   int bufferWidth_ = 0, bufferHeight_ = 0;
+  bool framesSideways_ = false;  // the camera's frames need the quarter turn
   std::atomic<int> framesPushed_{0};
 };

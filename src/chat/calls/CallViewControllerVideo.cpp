@@ -59,7 +59,9 @@ void CallViewController::_initializeCamera() {
   _session->setSessionPreset(_openGLView->capturePreset());
   _session->beginConfiguration();
   QString reason;
-  if (!_session->addInput(callViewVideoFile::frontCameraPreferred(), &reason)) {
+  const std::shared_ptr<VideoCaptureDevice> camera = callViewVideoFile::frontCameraPreferred();
+  framesSideways_ = camera && camera->deliversSidewaysFrames();
+  if (!_session->addInput(camera, &reason)) {
     auto *alert = new ui::AlertView(QStringLiteral("异常错误"), reason, nullptr, QStringLiteral("好的"));
     alert->show();
   }
@@ -97,14 +99,18 @@ void CallViewController::captureOutputDidOutputSampleBuffer(VideoPixelBuffer &fr
     if (w != bufferWidth_ || h != bufferHeight_) {
       // Made again for a new size; the same size reuses both buffers.
       _imageDataBuffer.assign(size_t(CallFrameConverter::planarBytes(w, h)), 0);
-      turnedBuffer_.assign(_imageDataBuffer.size(), 0);
+      turnedBuffer_.assign(framesSideways_ ? _imageDataBuffer.size() : 0, 0);
       bufferWidth_ = w;
       bufferHeight_ = h;
     }
     CallFrameConverter::nv12ToPlanar(frame.baseAddressOfPlane(0), frame.bytesPerRowOfPlane(0), frame.baseAddressOfPlane(1),
                                      frame.bytesPerRowOfPlane(1), w, h, _imageDataBuffer.data());
-    CallFrameConverter::turnPlanarClockwise(_imageDataBuffer.data(), w, h, turnedBuffer_.data());
-    callService().pushPreviewFrame(turnedBuffer_.data(), w, h);
+    if (framesSideways_) {
+      CallFrameConverter::turnPlanarClockwise(_imageDataBuffer.data(), w, h, turnedBuffer_.data());
+      callService().pushPreviewFrame(turnedBuffer_.data(), w, h);
+    } else {
+      callService().pushUprightPreviewFrame(_imageDataBuffer.data(), w, h);
+    }
     ++framesPushed_;
   }
   frame.unlock();

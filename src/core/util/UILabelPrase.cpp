@@ -49,11 +49,13 @@ void labelPraseMemberName(QLabel *label, const QString &id, bool chat) {
         if (!Value::isMap(data)) return;
         const QVariantMap record = data.toMap();
         if (!record.contains(QStringLiteral("yl3"))) return;  // a refused lookup changes nothing
-        // Only a name the member has not got yet is replaced: an empty label
-        // or one still showing the short id (a guest name).
+        // Only a name the member has not got yet is replaced: an empty label,
+        // one showing the id itself, or one still showing the short id (a
+        // guest name).
         const QString suid = Value::str(record.value(QStringLiteral("SUID")));
         const QString shown = guard->text();
-        if (!shown.isEmpty() && !(record.contains(QStringLiteral("SUID")) && !suid.isEmpty() && shown.contains(suid)))
+        if (!shown.isEmpty() && shown != id &&
+            !(record.contains(QStringLiteral("SUID")) && !suid.isEmpty() && shown.contains(suid)))
           return;
         const QVariant name = record.value(QStringLiteral("yl3"));
         if (Value::isNull(name)) {

@@ -40,6 +40,9 @@ class VideoCaptureDevice {
   virtual ~VideoCaptureDevice() = default;
   virtual Position position() const = 0;
   virtual QString name() const = 0;
+  // A phone's sensor lies across the phone, so its frames come a quarter turn
+  // from upright; a desktop camera's (and the synthetic one's) come upright.
+  virtual bool deliversSidewaysFrames() const { return false; }
   // Starts the camera at about width x height; frames go to sink on any
   // thread. False with *failureReason when it cannot be opened.
   virtual bool start(int width, int height, FrameSink sink, QString *failureReason) = 0;

@@ -64,14 +64,12 @@ std::optional<Packet> decode(const QByteArray &bytes) {
   return p;
 }
 
-QImage imageFromTurnedPlanar(const uchar *data, qsizetype bytes, int width, int height) {
-  if (!data || width < 2 || height < 2 || width % 2 || height % 2 || width > 4096 || height > 4096) return {};
-  if (bytes < qsizetype(width) * height * 3 / 2) return {};
-  // After the turn the luma plane has `height` columns and `width` rows.
-  const int w = height, h = width;
+namespace {
+// Planar 4:2:0 of w x h to RGB.
+QImage imageFromPlanarPlanes(const uchar *data, int w, int h) {
   const uchar *yPlane = data;
-  const uchar *uPlane = data + qsizetype(width) * height;
-  const uchar *vPlane = uPlane + qsizetype(width) * height / 4;
+  const uchar *uPlane = data + qsizetype(w) * h;
+  const uchar *vPlane = uPlane + qsizetype(w) * h / 4;
   QImage out(w, h, QImage::Format_RGB32);
   for (int row = 0; row < h; ++row) {
     auto *line = reinterpret_cast<QRgb *>(out.scanLine(row));
@@ -86,6 +84,23 @@ QImage imageFromTurnedPlanar(const uchar *data, qsizetype bytes, int width, int 
     }
   }
   return out;
+}
+
+bool planarSizeFits(const uchar *data, qsizetype bytes, int width, int height) {
+  if (!data || width < 2 || height < 2 || width % 2 || height % 2 || width > 4096 || height > 4096) return false;
+  return bytes >= qsizetype(width) * height * 3 / 2;
+}
+}  // namespace
+
+QImage imageFromTurnedPlanar(const uchar *data, qsizetype bytes, int width, int height) {
+  if (!planarSizeFits(data, bytes, width, height)) return {};
+  // After the turn the luma plane has `height` columns and `width` rows.
+  return imageFromPlanarPlanes(data, height, width);
+}
+
+QImage imageFromPlanar(const uchar *data, qsizetype bytes, int width, int height) {
+  if (!planarSizeFits(data, bytes, width, height)) return {};
+  return imageFromPlanarPlanes(data, width, height);
 }
 
 AmrEncoder::AmrEncoder() : state_(Encoder_Interface_init(0)) {}

@@ -36,6 +36,8 @@ constexpr int kJpegQuality = 70;
 // second chroma) turned a quarter clockwise from a width x height camera
 // frame, so it is height wide and width tall. Null for impossible sizes.
 QImage imageFromTurnedPlanar(const uchar *data, qsizetype bytes, int width, int height);
+// The same for a planar frame that is upright as it is: width wide, height tall.
+QImage imageFromPlanar(const uchar *data, qsizetype bytes, int width, int height);
 
 // AMR-NB 12.2 of 160-sample frames, DTX off.
 class AmrEncoder {

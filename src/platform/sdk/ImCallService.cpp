@@ -255,16 +255,30 @@ void ImCallService::sendPacket(ImCallMedia::Packet &p) {
 
 void ImCallService::pushPreviewFrame(const uchar *data, int width, int height) {
   QString callId;
+  if (!videoSendable(&callId)) return;
+  pushPicture(callId, ImCallMedia::imageFromTurnedPlanar(data, qsizetype(width) * height * 3 / 2, width, height));
+}
+
+void ImCallService::pushUprightPreviewFrame(const uchar *data, int width, int height) {
+  QString callId;
+  if (!videoSendable(&callId)) return;
+  pushPicture(callId, ImCallMedia::imageFromPlanar(data, qsizetype(width) * height * 3 / 2, width, height));
+}
+
+bool ImCallService::videoSendable(QString *callId) {
   {
     QMutexLocker lock(&mediaMutex_);
-    if (!mediaVideoOn_) return;
-    callId = mediaCallId_;
+    if (!mediaVideoOn_) return false;
+    *callId = mediaCallId_;
   }
   if (pendingVideo_.load() >= kMaxPendingVideoFrames) {
     ++droppedVideo_;
-    return;
+    return false;
   }
-  const QImage picture = ImCallMedia::imageFromTurnedPlanar(data, qsizetype(width) * height * 3 / 2, width, height);
+  return true;
+}
+
+void ImCallService::pushPicture(const QString &callId, const QImage &picture) {
   if (picture.isNull()) return;
   QByteArray jpeg;
   QBuffer buffer(&jpeg);

@@ -8,6 +8,7 @@
 #include "Clock.h"
 #include "ImCallSession.h"
 #include "ImError.h"
+#include <QImage>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -53,6 +54,9 @@ class ImCallService : public QObject {
   // bytes). Sent only while a video call is accepted; frames that find two
   // still waiting to go out are dropped.
   void pushPreviewFrame(const uchar *data, int width, int height);
+  // The same for a frame that is upright as the camera took it (a desktop
+  // camera's): planar 4:2:0, width wide and height tall.
+  void pushUprightPreviewFrame(const uchar *data, int width, int height);
 
   // The figures of the video link, measured over the last second.
   int videoWidth() const { return videoWidth_; }
@@ -99,6 +103,9 @@ class ImCallService : public QObject {
   void stopMedia();
   void hearSamples(const qint16 *samples, int count);
   void sendPacket(ImCallMedia::Packet &packet);
+  // Any thread: whether a video frame may go out now, and for which call.
+  bool videoSendable(QString *callId);
+  void pushPicture(const QString &callId, const QImage &picture);
   void sendVideo(const QString &callId, const QByteArray &jpeg, int width, int height);
   void playQueued();
   void trimWindows() const;

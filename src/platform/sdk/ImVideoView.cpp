@@ -14,7 +14,12 @@ void ImVideoView::showFrame(const QImage &frame) {
 void ImVideoView::paintEvent(QPaintEvent *) {
   if (frame_.isNull()) return;
   QPainter p(this);
-  const QSize scaled = frame_.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
+  // A picture that lies the way the view does fills it (its sides cut); one
+  // across it (a desktop camera's landscape in a phone-shaped view) shows
+  // whole on black, rather than blown up to a middle strip.
+  const bool across = (frame_.width() > frame_.height()) != (width() > height());
+  if (across) p.fillRect(rect(), Qt::black);
+  const QSize scaled = frame_.size().scaled(size(), across ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
   const QRect target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(), scaled.height());
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.drawImage(target, frame_);

@@ -1,39 +1,29 @@
 #include "Application.h"
 
-#include <QGuiApplication>
-
 #include "NotificationCenter.h"
 #include "Window.h"
 
 namespace ui {
 
-namespace {
-Application::State applicationStateFromQt(Qt::ApplicationState s) {
-  switch (s) {
-    case Qt::ApplicationActive:
-      return Application::State::Active;
-    case Qt::ApplicationSuspended:
-    case Qt::ApplicationHidden:
-      return Application::State::Background;
-    default:
-      return Application::State::Inactive;
-  }
-}
-}  // namespace
+Application::Application() = default;
 
-Application::Application() {
-  // Desktop platforms without focus tracking (offscreen) report no state:
-  // the app counts as active then.
-  if (!qGuiApp) return;
-  if (QGuiApplication::applicationState() != Qt::ApplicationInactive || qGuiApp->focusWindow())
-    state_ = applicationStateFromQt(QGuiApplication::applicationState());
-  QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, qGuiApp,
-                   [](Qt::ApplicationState s) { shared().setApplicationState(applicationStateFromQt(s)); });
+Application::State Application::stateOfWindow(const Window *window) {
+  return window && window->isVisible() && !window->isMinimized() ? State::Active : State::Background;
+}
+
+void Application::windowVisibilityChanged(const Window *window) {
+  // Other windows (a second top-level, a test's) and windows laid inside the
+  // app window (pop-ups, which take the key while they show) leave the app's
+  // state alone.
+  if (!window || !window->isWindow() || window != appWindow()) return;
+  setApplicationState(stateOfWindow(window));
 }
 
 void Application::setApplicationState(State state) {
   if (state == state_) return;
+  const State was = state_;
   state_ = state;
+  if (delegate_) delegate_->applicationStateDidChange(was, state);
   if (state == State::Active)
     NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(kDidBecomeActiveNotification));
 }

@@ -11,11 +11,7 @@ namespace ui {
 
 class Window;
 
-class ApplicationDelegate {
- public:
-  virtual ~ApplicationDelegate() = default;
-  virtual Window *window() const { return nullptr; }
-};
+class ApplicationDelegate;
 
 class Application {
  public:
@@ -41,10 +37,16 @@ class Application {
   bool isStatusBarHidden() const { return statusBarHidden_; }
   void setStatusBarHidden(bool hidden, bool animated = false);
 
-  // Follows the system's application state (Qt's); tests set it directly.
+  // As a phone's: Active while the app window is shown and not minimized,
+  // Background while it is minimized or hidden. Keyboard focus plays no part
+  // (a desktop window without focus is still on screen). Tests set it directly.
   State applicationState() const { return state_; }
-  // A change to Active posts kDidBecomeActiveNotification.
+  // A change tells the delegate; a change to Active posts kDidBecomeActiveNotification.
   void setApplicationState(State state);
+  // The app window was shown, hidden, minimized or restored, or a window became key.
+  void windowVisibilityChanged(const Window *window);
+  // The state the app window's visibility gives.
+  static State stateOfWindow(const Window *window);
 
   // Local notifications. One whose fire date has come shows at once, a later
   // one when the clock reaches it. Shown means: on the desktop's
@@ -68,6 +70,17 @@ class Application {
   StatusBarStyle style_ = StatusBarStyle::Default;
   bool statusBarHidden_ = false;
   State state_ = State::Active;
+};
+
+class ApplicationDelegate {
+ public:
+  virtual ~ApplicationDelegate() = default;
+  virtual Window *window() const { return nullptr; }
+  // Each change of the application state, before the notification goes out.
+  virtual void applicationStateDidChange(Application::State was, Application::State now) {
+    (void)was;
+    (void)now;
+  }
 };
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include "Window.h"
 #include <QSet>
 #include "Keyboard.h"
+#include "Application.h"
 
 #include "Screen.h"
 #include "ViewController.h"
@@ -69,7 +70,11 @@ void Window::setRootViewController(ViewController *vc) {
   if (vc && onScreen) vc->endAppearanceTransition();
 }
 
-void Window::makeKeyWindow() { keyRef() = this; }
+void Window::makeKeyWindow() {
+  keyRef() = this;
+  // A window made key before it shows takes the state when it shows.
+  if (isVisible()) Application::shared().windowVisibilityChanged(this);
+}
 
 void Window::makeKeyAndVisible() {
   makeKeyWindow();
@@ -102,6 +107,21 @@ void Window::addFullScreenView(QWidget *view, Level level) {
 
 void Window::removeFullScreenView(QWidget *view) {
   overlays_.removeIf([view](const Overlay &o) { return !o.view || o.view == view; });
+}
+
+void Window::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  Application::shared().windowVisibilityChanged(this);
+}
+
+void Window::hideEvent(QHideEvent *event) {
+  QWidget::hideEvent(event);
+  Application::shared().windowVisibilityChanged(this);
+}
+
+void Window::changeEvent(QEvent *event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) Application::shared().windowVisibilityChanged(this);
 }
 
 void Window::resizeEvent(QResizeEvent *event) {

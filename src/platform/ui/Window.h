@@ -37,6 +37,10 @@ class Window : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent *event) override;
+  // Shown, hidden, minimized and restored: the app's state follows them.
+  void showEvent(QShowEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
+  void changeEvent(QEvent *event) override;
 
  private:
   void layoutViews();

@@ -5,6 +5,7 @@
 #include "CallScreenFixture.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 
 #include "CallFrameConverter.h"
@@ -12,6 +13,8 @@
 #include "ImCallLive.h"
 #include "ImVideoView.h"
 #include "VideoCapture.h"
+#include "HostConfig.h"
+#include "Screenshots.h"
 
 namespace {
 
@@ -131,8 +134,32 @@ TEST_F(CallVideo, CanVideoFollowsTheCameraAndAlertsWhenThereIsNone) {
   EXPECT_EQ(a->buttonTitleAtIndex(0), "好的");
 }
 
+// Red over blue: which way up a picture is.
+QImage redOverBlue() {
+  QImage picture(352, 288, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  QPainter(&picture).fillRect(0, 0, 352, 144, Qt::red);
+  return picture;
+}
+// The mean colour of a part of a picture.
+QColor meanColour(const QImage &image, const QRect &part) {
+  qint64 r = 0, g = 0, b = 0, n = 0;
+  for (int y = part.top(); y <= part.bottom(); ++y)
+    for (int x = part.left(); x <= part.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      r += c.red();
+      g += c.green();
+      b += c.blue();
+      ++n;
+    }
+  return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
+}
+bool reddish(const QColor &c) { return c.red() > 150 && c.blue() < 100; }
+bool bluish(const QColor &c) { return c.blue() > 150 && c.red() < 100; }
+
 TEST_F(CallVideo, VideoCallSendsCameraFramesShowsThePeerAndTheTapHidesTheBands) {
-  auto camera = std::make_shared<SyntheticCamera>(VideoCaptureDevice::Position::Front);
+  // A desktop camera's frames are upright: they go out as taken, unturned.
+  auto camera = std::make_shared<SyntheticCamera>(VideoCaptureDevice::Position::Front, redOverBlue());
   VideoCaptureDevice::setDevicesFactory([camera] {
     return QList<std::shared_ptr<VideoCaptureDevice>>{std::make_shared<SyntheticCamera>(VideoCaptureDevice::Position::Back),
                                                       camera};
@@ -158,10 +185,20 @@ TEST_F(CallVideo, VideoCallSendsCameraFramesShowsThePeerAndTheTapHidesTheBands) 
   runCamera(vc, 10);
   ASSERT_TRUE(waitFor([&] { return li->callService().counters().videoReceived >= 5; }));
   EXPECT_GE(vc->framesPushed(), 5);
-  // Upright at the peer: the camera's 352 x 288 arrive 288 wide and 352 tall.
-  EXPECT_EQ(li->callService().videoWidth(), 288);
-  EXPECT_EQ(li->callService().videoHeight(), 352);
-  EXPECT_EQ(liView.lastFrame().size(), QSize(288, 352));
+  // Upright at the peer: the camera's 352 x 288 arrive as they were taken,
+  // red above blue.
+  EXPECT_EQ(li->callService().videoWidth(), 352);
+  EXPECT_EQ(li->callService().videoHeight(), 288);
+  const QImage seen = liView.lastFrame();
+  ASSERT_EQ(seen.size(), QSize(352, 288));
+  EXPECT_TRUE(reddish(meanColour(seen, QRect(20, 20, 300, 100)))) << meanColour(seen, QRect(20, 20, 300, 100)).name().toStdString();
+  EXPECT_TRUE(bluish(meanColour(seen, QRect(20, 170, 300, 100)))) << meanColour(seen, QRect(20, 170, 300, 100)).name().toStdString();
+  // Shown whole across the phone-shaped view, on black above and below.
+  liView.resize(375, 667);
+  const QImage shown = liView.grab().toImage();
+  EXPECT_EQ(meanColour(shown, QRect(0, 0, 375, 100)), QColor(Qt::black));
+  EXPECT_TRUE(reddish(meanColour(shown, QRect(20, 200, 335, 100))));
+  EXPECT_TRUE(bluish(meanColour(shown, QRect(20, 370, 335, 100))));
   EXPECT_EQ(li->callService().videoLostPackets(), 0);
   // The member's own picture in the preview.
   EXPECT_FALSE(vc->captureSession()->lastPreviewImage().isNull());
@@ -187,6 +224,39 @@ TEST_F(CallVideo, VideoCallSendsCameraFramesShowsThePeerAndTheTapHidesTheBands) 
   ASSERT_TRUE(waitFor([&] { return liCalls.last() == "0:3"; }));
   ASSERT_TRUE(closed());
   EXPECT_FALSE(Preferences::standard().boolForKey("showCallInfo"));
+}
+
+// Both video ringing screens show the top band over the call background (the
+// peer's picture is clear until a frame comes), and the name label turns
+// from the peer's id to the looked-up name.
+TEST_F(CallVideo, VideoRingingScreensShowStatusAvatarAndTheLookedUpName) {
+  VideoCaptureDevice::setDevicesFactory([] {
+    return QList<std::shared_ptr<VideoCaptureDevice>>{std::make_shared<SyntheticCamera>(VideoCaptureDevice::Position::Front)};
+  });
+  HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
+  for (const bool incoming : {false, true}) {
+    SCOPED_TRACE(incoming ? "incoming" : "outgoing");
+    Preferences::standard().removeObject(QStringLiteral("userNameForCRUID"));
+    ImCallSession s = videoCall(ImCallStatus::Ringing);
+    s.peer = imseed::kLi.cruID;
+    CallViewController *vc = open(s, incoming);
+    EXPECT_EQ(vc->nameLabel()->text(), imseed::kLi.cruID);
+    ASSERT_TRUE(waitFor([&] { return vc->nameLabel()->text() == QStringLiteral("李娜"); })) << vc->nameLabel()->text().toStdString();
+    EXPECT_EQ(vc->statusLabel()->text(), incoming ? "等待接受中..." : "视频通话连接中...");
+    QCoreApplication::processEvents();
+    const QImage shot = vc->view()->grab().toImage();
+    const int W = shot.width(), H = shot.height();
+    // The dark call background, not a white sheet over it.
+    EXPECT_LT(meanColour(shot, QRect(0, H / 2 - 50, W, 100)).lightness(), 128);
+    EXPECT_LT(meanColour(shot, QRect(0, 0, W, 150)).lightness(), 160);
+    EXPECT_TRUE(vc->topView()->isVisibleTo(vc->view()));
+    Screenshots::keep(shot, incoming ? QStringLiteral("call-video-incoming-offscreen.png")
+                                     : QStringLiteral("call-video-outgoing-offscreen.png"));
+    delete screen.data();
+    LoginManager::sharedManager()->setIsShow(false);
+    ShownAlerts::dismissAll();
+  }
+  HostConfig::reset();
 }
 
 }  // namespace

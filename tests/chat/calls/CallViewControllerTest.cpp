@@ -37,25 +37,40 @@ TEST(CallClockText, CountsWithoutPadding) {
   for (const auto &[n, text] : cases) EXPECT_EQ(CallViewController::timeText(n), text) << n;
 }
 
+// Each side says what happened from its side: the caller's time-out is the
+// callee not answering for the caller, the caller giving up for the callee.
 TEST_F(CallScreen, EndTextsByReasonWhileTheClockIsAtZero) {
-  const std::pair<int, const char *> cases[] = {{1, "对方不在线"}, {2, "对方无回应"}, {3, "取消通话"}, {4, "通话结束"},
-                                                {5, "对方正忙"},  {6, "通话失败"},  {0, "通话结束"}, {9, "通话结束"}};
-  for (const auto &[reason, text] : cases) {
-    texts.clear();
-    closeNotices.clear();
-    const ImCallSession s = unknownCall();
-    CallViewController *vc = open(s, false);
-    vc->onCallStateChanged(withPhase(s, ImCallStatus::Disconnected), reason, ImError());
-    EXPECT_EQ(vc->statusLabel()->text(), "通话结束") << reason;
-    // Closing has begun: a late event of the same call is ignored.
-    vc->onCallStateChanged(withPhase(s, ImCallStatus::Accepted), 0, ImError());
-    EXPECT_EQ(vc->statusLabel()->text(), "通话结束") << reason;
-    EXPECT_FALSE(vc->isClockRunning());
-    EXPECT_EQ(texts, QStringList{text}) << reason;
-    EXPECT_TRUE(hints().contains(text)) << reason;
-    ASSERT_TRUE(closed()) << reason;
-    for (ui::OverlayHud *h : ui::OverlayHud::hudsIn(window.get())) h->QWidget::hide();
-    flush();
+  struct Case {
+    int reason;
+    const char *caller, *callee;
+  } cases[] = {{1, "对方不在线", "对方不在线"}, {2, "对方无回应", "取消通话"}, {3, "取消通话", "取消通话"},
+               {4, "通话结束", "通话结束"},     {5, "对方正忙", "对方正忙"},   {6, "通话失败", "通话失败"},
+               {0, "通话结束", "通话结束"},     {9, "通话结束", "通话结束"}};
+  for (const Case &c : cases) {
+    for (const bool incoming : {false, true}) {
+      const QString text = QString::fromUtf8(incoming ? c.callee : c.caller);
+      SCOPED_TRACE(QStringLiteral("reason %1 %2").arg(c.reason).arg(incoming ? "callee" : "caller").toStdString());
+      texts.clear();
+      textMessages.clear();
+      closeNotices.clear();
+      const ImCallSession s = unknownCall();
+      CallViewController *vc = open(s, incoming);
+      vc->onCallStateChanged(withPhase(s, ImCallStatus::Disconnected), c.reason, ImError());
+      EXPECT_EQ(vc->statusLabel()->text(), "通话结束");
+      // Closing has begun: a late event of the same call is ignored.
+      vc->onCallStateChanged(withPhase(s, ImCallStatus::Accepted), 0, ImError());
+      EXPECT_EQ(vc->statusLabel()->text(), "通话结束");
+      EXPECT_FALSE(vc->isClockRunning());
+      EXPECT_EQ(texts, QStringList{text});
+      // The member's own text to the peer, on the right side of the chat.
+      ASSERT_EQ(textMessages.size(), 1);
+      EXPECT_TRUE(textMessages.first()->isOutgoing());
+      EXPECT_EQ(textMessages.first()->chatPeer(), s.peer);
+      EXPECT_TRUE(hints().contains(text));
+      ASSERT_TRUE(closed());
+      for (ui::OverlayHud *h : ui::OverlayHud::hudsIn(window.get())) h->QWidget::hide();
+      flush();
+    }
   }
 }
 

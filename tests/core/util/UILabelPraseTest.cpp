@@ -1,5 +1,5 @@
 // Display names of member ids: the cached name at once, the server's name
-// only while the label shows nothing or the short id.
+// only while the label shows nothing, the id itself or the short id.
 #include <QLabel>
 
 #include "NameAvatarFixture.h"
@@ -19,6 +19,8 @@ TEST_F(UILabelPraseTest, ServerNameReplacesOnlyAnEmptyOrGuestName) {
   const Case cases[] = {
       {"nothing cached", "", R"({"Result":1,"Data":{"yl3":"张三","SUID":"123456"}})", "张三", "张三"},
       {"cached name kept", "老王", R"({"Result":1,"Data":{"yl3":"张三","SUID":"123456"}})", "老王", "老王"},
+      // A label that shows the id itself until the name comes (the call screen).
+      {"the id itself replaced", "10086", R"({"Result":1,"Data":{"yl3":"张三","SUID":"123456"}})", "张三", "张三"},
       {"guest name replaced", "游客_123456", R"({"Result":1,"Data":{"yl3":"张三","SUID":123456}})", "张三", "张三"},
       {"null name empties", "", R"({"Result":1,"Data":{"yl3":null,"SUID":"123456"}})", "", ""},
       {"empty SUID is no match", "老王", R"({"Result":1,"Data":{"yl3":"张三","SUID":""}})", "老王", "老王"},

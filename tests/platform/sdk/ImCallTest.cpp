@@ -280,6 +280,11 @@ TEST(ImCallMediaFrames, MalformedFramesAreRefusedWhole) {
             QSize(288, 352));
   EXPECT_TRUE(ImCallMedia::imageFromTurnedPlanar(reinterpret_cast<const uchar *>(f.constData()), f.size() - 1, 352, 288).isNull());
   EXPECT_TRUE(ImCallMedia::imageFromTurnedPlanar(reinterpret_cast<const uchar *>(f.constData()), f.size(), 351, 288).isNull());
+  // An upright frame keeps its width and height.
+  EXPECT_EQ(ImCallMedia::imageFromPlanar(reinterpret_cast<const uchar *>(f.constData()), f.size(), 352, 288).size(),
+            QSize(352, 288));
+  EXPECT_TRUE(ImCallMedia::imageFromPlanar(reinterpret_cast<const uchar *>(f.constData()), f.size() - 1, 352, 288).isNull());
+  EXPECT_TRUE(ImCallMedia::imageFromPlanar(reinterpret_cast<const uchar *>(f.constData()), f.size(), 352, 287).isNull());
   // AMR: a 12.2 frame round trip; anything else is no frame.
   ImCallMedia::AmrEncoder enc;
   ImCallMedia::AmrDecoder dec;
