@@ -1,6 +1,7 @@
 // The chat screen and the conversation list on ui::TableView, signed in to an
 // in-process stand-in: a chat of 10,000 stored messages opens (view load to
-// the first page drawn) in under 50 ms, 100 beside it; with all 10,000
+// the first page drawn) in under 40 ms, as one of 100,000 does, 100 beside
+// them; with all 10,000
 // loaded, scrolling a screen and adding an incoming message each fit a
 // 16.7 ms frame, and resident memory stays under 80 MB; a full reloadData
 // is reported. 1,000 conversations (1,002 with the two chats) refresh
@@ -15,8 +16,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "BuildConfig.h"
 #include "ChatListViewController.h"
@@ -78,6 +81,7 @@ struct ChatBenchWorld {
       auto store = ImChatStore::open(storeDir);
       fill(*store, QStringLiteral("1002417"), 10000);
       fill(*store, QStringLiteral("1002418"), 100);
+      fill(*store, QStringLiteral("1002419"), benchSize(100000, 100));
       for (int c = 0; c < 1000; ++c) fill(*store, QStringLiteral("3%1").arg(c, 5, 10, QLatin1Char('0')), 1, c);
     }
     client = std::make_unique<ImClient>(QStringLiteral("bench"));
@@ -137,8 +141,11 @@ void chatBenchSettle(ChatViewController *chat) {
 
 void BM_OpenChat(benchmark::State &state) {
   ChatBenchWorld &world = ChatBenchWorld::get();
-  const QString peer = state.range(0) == 10000 ? QStringLiteral("1002417") : QStringLiteral("1002418");
+  const QString peer = state.range(0) == 100000  ? QStringLiteral("1002419")
+                       : state.range(0) == 10000 ? QStringLiteral("1002417")
+                                                 : QStringLiteral("1002418");
   ChatBenchScreen screen;
+  std::vector<double> ms;
   for (auto _ : state) {
     auto *chat = ChatViewController::initWithChatter(peer, 0, {});
     QElapsedTimer t;
@@ -147,10 +154,17 @@ void BM_OpenChat(benchmark::State &state) {
     chatBenchSpin([&] { return !chat->dataSource().isEmpty(); });
     chat->tableView()->viewport()->repaint();
     state.SetIterationTime(t.nsecsElapsed() / 1e9);
+    ms.push_back(t.nsecsElapsed() / 1e6);
     screen.nav->popToRootViewController(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   state.counters["resident_MB"] = chatBenchResidentMegabytes();
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) {
+    state.counters["min_ms"] = ms.front();
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["max_ms"] = ms.back();
+  }
   (void)world;
 }
 
@@ -283,7 +297,7 @@ void BM_MemoryOfTenThousand(benchmark::State &state) {
 }  // namespace
 
 BENCHMARK(BM_MemoryOfTenThousand)->Iterations(benchIterations(1))->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenChat)->Arg(100)->Arg(10000)->UseManualTime()->Iterations(benchIterations(20))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenChat)->Arg(100)->Arg(10000)->Arg(benchSize(100000, 100))->UseManualTime()->Iterations(benchIterations(20))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollLoadedChat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IncomingIntoLoadedChat)->UseManualTime()->Iterations(benchIterations(50))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullReloadLoadedChat)->Iterations(benchIterations(5))->Unit(benchmark::kMillisecond);

@@ -587,12 +587,7 @@ void ChatListViewController::showWithIndex() {
 
 // ---------------------------------------------------------------- calls
 
-bool ChatListViewController::canRecord() {
-  bool granted = true;
-  if (ui::Application::systemVersion() >= 7.0 && RecordPermission::isRequestOffered())
-    RecordPermission::request([&granted](bool answer) { granted = answer; });
-  return granted;
-}
+bool ChatListViewController::canRecord() { return ChatViewController::canRecord(); }
 
 void ChatListViewController::onCallStateChanged(const ImCallSession &session, int, const ImError &) {
   // The service also reports the member's own outgoing call at Ringing: that

@@ -9,6 +9,7 @@
 #include "ChatViewController.h"
 #include "Dispatch.h"
 #include "EMAlertView.h"
+#include "EMChatBaseBubbleView.h"
 #include "ImChatService.h"
 #include "NotificationCenter.h"
 #include "Preferences.h"
@@ -80,15 +81,13 @@ void ChatViewController::rebuildChatToolBar(const QString &justSent) {
 
 void ChatViewController::getYHJFNumber() {
   YHJFTimes_ = 0;
+  uncountedBurnIds_.clear();
+  openedBurnIds_.clear();
   const QString me = ownMemberId();
   if (!conversation_ || me.isEmpty()) return;
-  for (const ImMessagePtr &m : conversation_->fetchStoredMessages()) {
-    if (!ChatMessageExt::isBurnAfterReading(m) || m->sender() != me) continue;
-    if (m->readReceiptSent())
-      conversation_->deleteMessage(m->msgId());  // opened while this chat was closed
-    else
-      ++YHJFTimes_;
-  }
+  // Counted in the store: the opening does not read the whole history.
+  conversation_->deleteBurnMessages(me, true);  // opened while this chat was closed
+  YHJFTimes_ = conversation_->burnMessageCount(me, false);
 }
 
 // ---------------------------------------------------------------- receiver
@@ -122,8 +121,26 @@ void ChatViewController::shouldDeleteCellModel(const MessageModelPtr &model) {
 // ---------------------------------------------------------------- sender
 
 void ChatViewController::removeOpenedOwnBurnMessage(const QString &messageId) {
-  --YHJFTimes_;
+  uncountOpenedBurn(messageId);
   removeMessageAndRows(messageId);
+}
+
+void ChatViewController::noteUncountedBurn(const ImMessagePtr &sent) {
+  if (ChatMessageExt::isBurnAfterReading(sent)) uncountedBurnIds_.insert(sent->msgId());
+}
+
+void ChatViewController::uncountOpenedBurn(const QString &messageId) {
+  if (openedBurnIds_.contains(messageId)) return;
+  openedBurnIds_.insert(messageId);
+  if (uncountedBurnIds_.remove(messageId)) return;
+  if (YHJFTimes_ > 0) --YHJFTimes_;
+}
+
+void ChatViewController::dropOpenedOwnBurn(const ImMessageList &page) {
+  for (const ImMessagePtr &m : page) {
+    if (!m || !m->isOutgoing() || !m->readReceiptSent() || !ChatMessageExt::isBurnAfterReading(m)) continue;
+    removeOpenedOwnBurnMessage(m->msgId());
+  }
 }
 
 // ---------------------------------------------------------------- clearing
@@ -148,6 +165,9 @@ void ChatViewController::clearBothSides() {
 
 void ChatViewController::clearChatLocally() {
   if (conversation_) conversation_->deleteAllMessages();
+  // Opened burn messages count down only where they are loaded.
+  for (const ImMessagePtr &m : std::as_const(messages_))
+    if (ChatMessageExt::isBurnAfterReading(m)) BurnCountdown::forget(m->msgId());
   messages_.clear();
   {
     QMutexLocker lock(&tagMutex_);
@@ -157,6 +177,7 @@ void ChatViewController::clearChatLocally() {
   rowHeights_.clear();
   // No own burn message is left for the peer to open.
   YHJFTimes_ = 0;
+  uncountedBurnIds_.clear();
   tableView()->reloadData();
 }
 

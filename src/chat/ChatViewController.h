@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QPointer>
+#include <QSet>
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
@@ -175,8 +176,9 @@ class ChatViewController : public ImageViewController,
   ImMessagePtr sendVideoMessage(const ImVideoContent &video);
   ImMessagePtr sendLocationMessage(double latitude, double longitude, const QString &address);
   void sendLocationLatitude(double latitude, double longitude, const QString &address) override;
-  // The device service's answer: no microphone counts as refused.
-  bool canRecord() const;
+  // The one recording check of the app (the conversation list asks it too):
+  // the microphone permission, which no microphone refuses.
+  static bool canRecord();
   void imagePickerController(QObject *picker, const QVariant &info) override;
   void imagePickerControllerDidCancel(QObject *picker) override;
   void yesButtonPressedWithImages(const QVariantList &images) override;
@@ -341,6 +343,8 @@ class ChatViewController : public ImageViewController,
   bool isScrollToBottom_ = true;
   bool isYHJF_ = false;
   qint64 YHJFTimes_ = 0;
+  // Own burn messages sent uncounted, and those whose opening was taken off.
+  QSet<QString> uncountedBurnIds_, openedBurnIds_;
   bool isInvisible_ = false;
   bool isQZQ_ = false;
   bool isPlayingAudio_ = false;
@@ -384,6 +388,13 @@ class ChatViewController : public ImageViewController,
   void clearChatLocally();
   // The own burn message the peer opened goes from the store and the table.
   void removeOpenedOwnBurnMessage(const QString &messageId);
+  // A burn picture, voice clip, video or position goes out without counting.
+  void noteUncountedBurn(const ImMessagePtr &sent);
+  // Takes an opened own burn message off YHJFTimes once, and only when it
+  // was counted.
+  void uncountOpenedBurn(const QString &messageId);
+  // Own burn messages a page brought back after their receipt: they go.
+  void dropOpenedOwnBurn(const ImMessageList &page);
   // Events
   void observeEvents();
   void stopMovieCapture();

@@ -91,6 +91,8 @@ void ChatViewController::applyPage(const ImMessageList &page, const QList<ChatRo
   }
   tableView()->reloadData();
   scrollToRowAtTop(int(dataSource_.size()) - oldCount - 1);
+  // Read before a receipt removed one of them (a reload at reconnect).
+  dropOpenedOwnBurn(page);
   ackLoaded(page);
   messageQueue_->async([this, page]() {
     for (const ImMessagePtr &m : page) downloadMessageAttachments(m);
@@ -210,6 +212,8 @@ ui::TableViewCell *ChatViewController::cellForRowAtIndexPath(ui::TableView *tabl
   if (historyIsBurn(row.model)) {
     // Never reused: a countdown must not move to another message.
     auto *cell = new EMChatViewCell(row.model, identifier);
+    cell->setBackgroundColor(Qt::transparent);
+    cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
     cell->setDelegate(this);
     cell->setMessageModel(row.model);
     return cell;
@@ -274,6 +278,7 @@ bool ChatViewController::removeRowsOfMessage(const QString &messageId) {
 
 bool ChatViewController::removeMessageAndRows(const QString &messageId) {
   if (conversation_) conversation_->deleteMessage(messageId);
+  BurnCountdown::forget(messageId);
   for (int i = 0; i < messages_.size(); ++i) {
     if (messages_[i] && messages_[i]->msgId() == messageId) {
       messages_.removeAt(i);

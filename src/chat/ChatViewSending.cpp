@@ -26,6 +26,7 @@
 #include "Preferences.h"
 #include "Value.h"
 #include "AudioDevices.h"
+#include "RecordPermission.h"
 #include "Window.h"
 
 namespace {
@@ -92,7 +93,12 @@ void ChatViewController::should_AT_SomeBody() {
 
 // ---------------------------------------------------------------- voice
 
-bool ChatViewController::canRecord() const { return AudioDevices::hasMicrophone(); }
+bool ChatViewController::canRecord() {
+  bool granted = true;
+  if (ui::Application::systemVersion() >= 7.0 && RecordPermission::isRequestOffered())
+    RecordPermission::request([&granted](bool answer) { granted = answer; });
+  return granted;
+}
 
 void ChatViewController::didStartRecordingVoiceAction(QWidget *recordView) {
   if (!canRecord()) return;
@@ -113,14 +119,19 @@ void ChatViewController::didCancelRecordingVoiceAction(QWidget *) {
 }
 
 void ChatViewController::didFinishRecoingVoiceAction(QWidget *) {
+  // The guard is made here on the main thread; the recorder's thread only
+  // carries it back, never reads the screen's pointer.
   QPointer<ChatViewController> self(this);
   EMCDDeviceManager::sharedInstance().asyncStopRecordingWithCompletion(
       [self](const QString &recordPath, int duration, EMVoiceResult error) {
-        // The completion may come off the main thread.
-        Dispatch::mainAsync(self.data(), [self, recordPath, duration, error]() {
+        Dispatch::mainAsync([self, recordPath, duration, error]() {
           if (!self) return;
           if (error) {
-            self->showHudInView(self->view(), QStringLiteral("录音时间太短啦"));
+            // A recording that could not be made into a clip says so; the
+            // rest were too short (or never started).
+            const QString hint = *error == EMVoiceErrors::conversionFailed() ? error->domain
+                                                                              : QStringLiteral("录音时间太短啦");
+            self->showHudInView(self->view(), hint);
             self->chatToolBar()->recordButton()->setEnabled(false);
             Dispatch::after(1.0, self.data(), [self]() {
               if (!self) return;
@@ -140,6 +151,7 @@ ImMessagePtr ChatViewController::sendAudioMessage(const ImVoiceContent &voice) {
   if (!conversation_) return nullptr;
   ImMessagePtr m = ChatSendHelper::sendVoice(voice, conversation_->peer(), messageType(), false, sendExtras());
   if (m) addMessage(m);
+  noteUncountedBurn(m);
   return m;
 }
 
@@ -150,6 +162,7 @@ ImMessagePtr ChatViewController::sendImageMessage(const QImage &image) {
   ImMessagePtr m =
       ChatSendHelper::sendImageMessageWithImage(image, conversation_->peer(), messageType(), false, sendExtras());
   if (m) addMessage(m);
+  noteUncountedBurn(m);
   return m;
 }
 
@@ -157,6 +170,7 @@ ImMessagePtr ChatViewController::sendVideoMessage(const ImVideoContent &video) {
   if (!conversation_) return nullptr;
   ImMessagePtr m = ChatSendHelper::sendVideo(video, conversation_->peer(), messageType(), false, sendExtras());
   if (m) addMessage(m);
+  noteUncountedBurn(m);
   return m;
 }
 
@@ -308,6 +322,7 @@ ImMessagePtr ChatViewController::sendLocationMessage(double latitude, double lon
   ImMessagePtr m = ChatSendHelper::sendLocationLatitude(latitude, longitude, address, conversation_->peer(),
                                                         messageType(), false, sendExtras());
   if (m) addMessage(m);
+  noteUncountedBurn(m);
   return m;
 }
 

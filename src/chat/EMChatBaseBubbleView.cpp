@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <cmath>
+#include <limits>
 #include <QPainter>
 #include <QPushButton>
 #include <QTextOption>
@@ -83,9 +84,28 @@ void BurnCountdown::store(const QString &messageId, const QString &value) {
   Preferences::standard().setString(messageId, value);
 }
 
+void BurnCountdown::forget(const QString &messageId) {
+  if (!messageId.isEmpty() && Preferences::standard().objectForKey(messageId).isValid())
+    Preferences::standard().removeObject(messageId);
+}
+
+qint64 BurnCountdown::integerValue(const QString &text) {
+  // Blanks, an optional sign, then the digits up to the first other character.
+  int i = 0;
+  while (i < text.size() && text[i].isSpace()) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) negative = text[i++] == QLatin1Char('-');
+  qint64 v = 0;
+  for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+    if (v > (std::numeric_limits<qint64>::max() - 9) / 10) return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    v = v * 10 + (text[i].unicode() - '0');
+  }
+  return negative ? -v : v;
+}
+
 QString BurnCountdown::startValue(const QString &messageId) {
   const QString stored = storedValue(messageId);
-  if (stored.isNull() || stored.toLongLong() < 0) return QStringLiteral("10");
+  if (stored.isNull() || integerValue(stored) < 0) return QStringLiteral("10");
   return stored;
 }
 
@@ -95,7 +115,6 @@ EMChatBaseBubbleView::EMChatBaseBubbleView(QWidget *parent) : QWidget(parent) {
   backImageView_ = new ui::StretchImageView(this);
   backImageView_->setAttribute(Qt::WA_TransparentForMouseEvents);
   numberLabel_ = new QLabel(this);
-  numberLabel_->setGeometry(3, -3, 12, 12);
   numberLabel_->setAlignment(Qt::AlignCenter);
   QFont f = numberLabel_->font();
   f.setPixelSize(10);
@@ -104,9 +123,65 @@ EMChatBaseBubbleView::EMChatBaseBubbleView(QWidget *parent) : QWidget(parent) {
   numberLabel_->setStyleSheet(
       QStringLiteral("background-color: red; color: white; border-radius: 6px;"));
   numberLabel_->hide();
+  addEdgeMark(numberLabel_);
+  placeEdgeMark(numberLabel_, QRect(3, -3, 12, 12));
 }
 
-EMChatBaseBubbleView::~EMChatBaseBubbleView() = default;
+EMChatBaseBubbleView::~EMChatBaseBubbleView() {
+  // Marks moved into the cell go with the bubble.
+  for (const EdgeMark &m : std::as_const(edgeMarks_))
+    if (m.widget && m.widget->parent() != this) delete m.widget.data();
+}
+
+void EMChatBaseBubbleView::addEdgeMark(QWidget *mark) {
+  mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+  edgeMarks_.append(EdgeMark{mark, mark->geometry()});
+  if (parentWidget()) {
+    const bool hidden = mark->isHidden() && mark->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    mark->setParent(parentWidget());
+    mark->setVisible(!hidden);
+    applyEdgeMark(edgeMarks_.last());
+  }
+}
+
+void EMChatBaseBubbleView::placeEdgeMark(QWidget *mark, const QRect &inBubble) {
+  for (EdgeMark &m : edgeMarks_) {
+    if (m.widget != mark) continue;
+    m.inBubble = inBubble;
+    applyEdgeMark(m);
+    return;
+  }
+}
+
+void EMChatBaseBubbleView::applyEdgeMark(const EdgeMark &m) {
+  if (!m.widget) return;
+  if (m.widget->parent() == this) {
+    m.widget->setGeometry(m.inBubble);
+  } else {
+    m.widget->setGeometry(m.inBubble.translated(pos()));
+    m.widget->raise();
+  }
+}
+
+void EMChatBaseBubbleView::moveEvent(QMoveEvent *event) {
+  QWidget::moveEvent(event);
+  for (const EdgeMark &m : std::as_const(edgeMarks_)) applyEdgeMark(m);
+}
+
+void EMChatBaseBubbleView::changeEvent(QEvent *event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::ParentChange) return;
+  // Into the new parent (back into the bubble when it has none), shown or
+  // hidden as before.
+  QWidget *host = parentWidget() ? parentWidget() : this;
+  for (const EdgeMark &m : std::as_const(edgeMarks_)) {
+    if (!m.widget || m.widget->parent() == host) continue;
+    const bool hidden = m.widget->isHidden() && m.widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    m.widget->setParent(host);
+    m.widget->setVisible(!hidden);
+    applyEdgeMark(m);
+  }
+}
 
 QSizeF EMChatBaseBubbleView::sizeThatFits(const QSizeF &) const { return QSizeF(width(), height()); }
 
@@ -125,7 +200,7 @@ void EMChatBaseBubbleView::setModel(const MessageModelPtr &model) {
     numberLabel_->show();
     numberLabel_->raise();
     const QString stored = BurnCountdown::storedValue(model_->messageId());
-    const bool fresh = stored.isNull() || stored.toLongLong() < 0;
+    const bool fresh = stored.isNull() || BurnCountdown::integerValue(stored) < 0;
     numberLabel_->setText(BurnCountdown::startValue(model_->messageId()));
     startCountdown(fresh);
   } else {
@@ -159,7 +234,7 @@ void EMChatBaseBubbleView::startCountdown(bool tickAtOnce) {
 
 void EMChatBaseBubbleView::countdownTick() {
   if (!model_ || !timer_ || !timer_->isActive()) return;
-  const qint64 v = numberLabel_->text().toLongLong();
+  const qint64 v = BurnCountdown::integerValue(numberLabel_->text());
   const QString next = QString::number(v - 1);
   numberLabel_->setText(next);
   BurnCountdown::store(model_->messageId(), next);
@@ -174,7 +249,7 @@ void EMChatBaseBubbleView::pauseTimer() {
 }
 
 void EMChatBaseBubbleView::continueTimer() {
-  if (timer_ && !timer_->isActive() && numberLabel_->text().toLongLong() > 0) startCountdown(false);
+  if (timer_ && !timer_->isActive() && BurnCountdown::integerValue(numberLabel_->text()) > 0) startCountdown(false);
 }
 
 bool EMChatBaseBubbleView::countdownRunning() const { return timer_ && timer_->isActive(); }
@@ -186,6 +261,7 @@ QRect EMChatBaseBubbleView::contentRect() const {
 void EMChatBaseBubbleView::layoutSubviews() {
   backImageView_->setGeometry(rect());
   backImageView_->lower();
+  for (const EdgeMark &m : std::as_const(edgeMarks_)) applyEdgeMark(m);
   numberLabel_->raise();
 }
 
@@ -520,6 +596,7 @@ EMChatAudioBubbleView::EMChatAudioBubbleView(QWidget *parent) : EMChatBaseBubble
   dot_ = new QLabel(this);
   dot_->resize(10, 10);
   dot_->setStyleSheet(QStringLiteral("background-color: red; border-radius: 5px;"));
+  addEdgeMark(dot_);
   for (int i = 0; i < 4; ++i) {
     senderFrames_.append(ui::Image::named(QStringLiteral("chat_sender_audio_playing_00%1").arg(i)));
     receiverFrames_.append(ui::Image::named(QStringLiteral("chat_receiver_audio_playing00%1").arg(i)));
@@ -576,8 +653,9 @@ void EMChatAudioBubbleView::layoutSubviews() {
     animationView_->move(13, y);
     timeLabel_->move(animationView_->x() + animationView_->width() + 10,
                      animationView_->geometry().center().y() - timeLabel_->height() / 2);
-    dot_->move(timeLabel_->x() + timeLabel_->width() - dot_->width() / 2, -dot_->height() / 2);
-    dot_->raise();
+    // Straddles the bubble's top edge, whole.
+    placeEdgeMark(dot_, QRect(QPoint(timeLabel_->x() + timeLabel_->width() - dot_->width() / 2, -dot_->height() / 2),
+                              dot_->size()));
   }
 }
 

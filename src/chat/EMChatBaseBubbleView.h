@@ -64,6 +64,10 @@ struct BurnCountdown {
   static void store(const QString &messageId, const QString &value);
   // What a bubble shows first: "10" unless a value of 0 or more is stored.
   static QString startValue(const QString &messageId);
+  // The leading integer of a text ("5x" is 5, "x" is 0), as the badge is read.
+  static qint64 integerValue(const QString &text);
+  // The message went: its value goes too.
+  static void forget(const QString &messageId);
 };
 
 class EMChatBaseBubbleView : public QWidget {
@@ -94,7 +98,15 @@ class EMChatBaseBubbleView : public QWidget {
  protected:
   virtual void layoutSubviews();
   void resizeEvent(QResizeEvent *event) override;
+  void moveEvent(QMoveEvent *event) override;
+  void changeEvent(QEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
+  // Marks drawn across the bubble's edge (the countdown badge, the voice
+  // dot) live in the bubble's parent, the cell's content view, so the bubble
+  // does not cut them; taps go through them to the bubble.
+  void addEdgeMark(QWidget *mark);
+  // Places a mark at a rectangle in the bubble's own coordinates.
+  void placeEdgeMark(QWidget *mark, const QRect &inBubble);
   void mouseReleaseEvent(QMouseEvent *event) override;
   void sendEvent(const char *name, QVariantMap userInfo = {});
 
@@ -108,6 +120,12 @@ class EMChatBaseBubbleView : public QWidget {
   ui::StretchImageView *backImageView_ = nullptr;
   QLabel *numberLabel_ = nullptr;
   EMChatBaseBubbleViewDelegate *delegate_ = nullptr;
+  struct EdgeMark {
+    QPointer<QWidget> widget;
+    QRect inBubble;
+  };
+  QList<EdgeMark> edgeMarks_;
+  void applyEdgeMark(const EdgeMark &mark);
   std::unique_ptr<Dispatch::SerialQueue> timerQueue_;
   std::unique_ptr<RepeatingTimer> timer_;
   bool pressed_ = false;

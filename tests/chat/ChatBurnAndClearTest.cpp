@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include "AlertController.h"
 #include "AlertView.h"
@@ -17,12 +18,16 @@
 #include "ChatViewController.h"
 #include "DXChatBarMoreView.h"
 #include "ImChatService.h"
+#include "ImHub.h"
+#include "IndexPath.h"
 #include "NavigationBar.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
 #include "OverlayHud.h"
 #include "Preferences.h"
 #include "Screen.h"
+#include "TableView.h"
+#include "TableViewCell.h"
 #include "TestVideos.h"
 #include "Window.h"
 
@@ -384,6 +389,7 @@ TEST_F(ChatBurnAndClearTest, OpeningSendsOneReceiptEvenWhileTheChatIsCoveredAndT
   ASSERT_TRUE(waitFor([&] { return rowIds(chat).size() == 2; }));
   EXPECT_EQ(rowIds(chat), (QStringList{"time", plain->msgId()}));
   EXPECT_FALSE(stored(chat, shared->msgId()));
+  EXPECT_FALSE(Preferences::standard().objectForKey(shared->msgId()).isValid()) << "its countdown goes with it";
 
   // A countdown's end for a plain message only sets its receipt flag.
   MessageModelPtr plainModel = chat->dataSource().last().model;
@@ -559,4 +565,150 @@ TEST_F(ChatBurnAndClearTest, RemoveAllMessagesByNotificationOnlyInTheNamedGroupA
   }
   EXPECT_TRUE(chat->conversation()->fetchStoredMessages().isEmpty());
   Q_UNUSED(groupText);
+}
+
+// Pictures and voice go out without counting: their opening takes nothing
+// off, so the limit still stops the texts at 15.
+TEST_F(ChatBurnAndClearTest, OpenedBurnPicturesAndVoiceTakeNothingOffTheCountOfTexts) {
+  QTemporaryDir dir;
+  const QString clip = burnTestVoiceFile(dir);
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ChatViewController *chat = open(imseed::kLi.cruID, QStringLiteral("李娜"));
+  chat->moreViewYHJFAction(nullptr);
+  const ImMessagePtr image = chat->sendImageMessage(picture);
+  const ImMessagePtr voice = chat->sendAudioMessage(ImVoiceContent::fromPath(clip, "audio", 2));
+  ASSERT_TRUE(image && voice);
+  for (int i = 1; i <= 13; ++i) chat->sendTextMessage(QStringLiteral("第%1条").arg(i));
+  settle(chat);
+  ASSERT_EQ(chat->YHJFTimes(), 13);
+
+  for (const ImMessagePtr &sent : {image, voice}) {
+    const ImMessagePtr atLi = deliveredToLi(sent);
+    ASSERT_TRUE(atLi);
+    ASSERT_TRUE(li->chatService().sendReadReceipt(atLi));
+    ASSERT_TRUE(waitFor([&] { return !rowIds(chat).contains(sent->msgId()); }));
+  }
+  EXPECT_EQ(chat->YHJFTimes(), 13);
+  chat->sendTextMessage(QStringLiteral("第14条"));
+  EXPECT_TRUE(chat->isYHJF());
+  const ImMessagePtr fifteenth = chat->sendTextMessage(QStringLiteral("第15条"));
+  EXPECT_TRUE(ChatMessageExt::isBurnAfterReading(fifteenth));
+  EXPECT_FALSE(chat->isYHJF()) << "the 15th unopened text ends the mode";
+  chat->moreViewYHJFAction(nullptr);
+  const ImMessagePtr over = chat->sendTextMessage(QStringLiteral("超出的"));
+  EXPECT_FALSE(ChatMessageExt::isBurnAfterReading(over));
+  EXPECT_EQ(chat->YHJFTimes(), 15);
+  settle(chat);
+  close(chat);
+
+  // Counted at the opening, a picture opened later comes off; the count
+  // never goes below 0.
+  chat = open(imseed::kWang.cruID, QStringLiteral("王芳"));
+  chat->moreViewYHJFAction(nullptr);
+  const ImMessagePtr toWang = chat->sendImageMessage(picture);
+  settle(chat);
+  close(chat);
+  chat = open(imseed::kWang.cruID, QStringLiteral("王芳"));
+  EXPECT_EQ(chat->YHJFTimes(), 1);
+  ASSERT_TRUE(waitFor([&] { return toWang->sendPhase() == ImSendState::Delivered; }));
+  for (int i = 0; i < 2; ++i) chat->onReadReceipt(ImReadReceipt{toWang->msgId(), imseed::kWang.cruID, 0});
+  settle(chat);
+  EXPECT_FALSE(rowIds(chat).contains(toWang->msgId()));
+  EXPECT_EQ(chat->YHJFTimes(), 0);
+}
+
+// At a reconnection the reload of the page is queued before the offline
+// receipts are told; a page read before a receipt removed an own burn
+// message must not bring it back.
+TEST_F(ChatBurnAndClearTest, AReceiptToldAfterTheReconnectionReloadWasQueuedKeepsTheOpenedMessageGone) {
+  ChatViewController *chat = open(imseed::kLi.cruID, QStringLiteral("李娜"));
+  chat->moreViewYHJFAction(nullptr);
+  const ImMessagePtr burn = chat->sendTextMessage(QStringLiteral("看完就没"));
+  settle(chat);
+  const ImMessagePtr atLi = deliveredToLi(burn);
+  ASSERT_TRUE(atLi);
+  ASSERT_EQ(chat->YHJFTimes(), 1);
+
+  // Away: the receipt and a new text reach the service, not yet the screen.
+  zhang->chatService().detachListener(chat);
+  ASSERT_TRUE(li->chatService().sendReadReceipt(atLi));
+  ASSERT_TRUE(waitFor([&] { return receiptsFor(zhangLog, burn->msgId()) == 1; }));
+  const ImMessagePtr text = sendAndWait(*li, imseed::kZhang.cruID, ImMessageBody::createWith(ImTextContent::create("回来了")));
+  const ImMessagePtr textHere = received(zhangLog, text->msgId());
+  ASSERT_TRUE(textHere);
+  zhang->chatService().attachListener(chat);
+
+  // As the service tells them: the batch (the page is read on the screen's
+  // queue meanwhile), then the receipt.
+  chat->onOfflineMessagesReceived({textHere});
+  QThread::msleep(300);
+  chat->onReadReceipt(ImReadReceipt{burn->msgId(), imseed::kLi.cruID, 0});
+  settle(chat);
+  EXPECT_FALSE(rowIds(chat).contains(burn->msgId()));
+  EXPECT_FALSE(stored(chat, burn->msgId()));
+  EXPECT_EQ(chat->YHJFTimes(), 0);
+}
+
+// With the member's own connection down, the clearing command waits and
+// goes when the connection returns; the peer's copy is cleared then.
+TEST_F(ChatBurnAndClearTest, ClearingWhileTheConnectionIsDownClearsThePeerWhenItComesBack) {
+  ChatViewController *chat = open(imseed::kLi.cruID, QStringLiteral("李娜"));
+  actAs(imseed::kLi, *li);
+  peerWindow = std::make_unique<ui::Window>();
+  auto *peerNav = new ui::NavigationController(new ui::ViewController);
+  peerWindow->setRootViewController(peerNav);
+  ChatViewController *liWithZhang = open(imseed::kZhang.cruID, QStringLiteral("张伟"), ChatViewController::Chat, peerNav);
+
+  actAs(imseed::kZhang, *zhang);
+  const ImMessagePtr mine = chat->sendTextMessage(QStringLiteral("断网前说的"));
+  settle(chat);
+  ASSERT_TRUE(deliveredToLi(mine));
+  ASSERT_TRUE(waitFor([&] { return liWithZhang->messages().size() == 1; }));
+
+  standin->hub().dropAll();
+  ASSERT_TRUE(waitFor([&] { return zhang->chatService().state() == ImChatService::State::Reconnecting; }));
+  const int commandsBefore = int(liLog->commands.size() + liLog->offlineCommands.size());
+  chat->moreViewCleanAction(nullptr);
+  ASSERT_NE(question(chat), nullptr);
+  ASSERT_TRUE(question(chat)->tapButton(QStringLiteral("好的")));
+  settle(chat);
+  EXPECT_TRUE(chat->dataSource().isEmpty());
+  EXPECT_TRUE(chat->conversation()->fetchStoredMessages().isEmpty());
+  EXPECT_EQ(liWithZhang->messages().size(), 1) << "nothing went yet";
+
+  // Back: the command goes, and Li's copy is cleared.
+  actAs(imseed::kLi, *li);
+  for (int i = 0; i < 4 && !(zhang->chatService().state() == ImChatService::State::LoggedIn &&
+                              li->chatService().state() == ImChatService::State::LoggedIn);
+       ++i) {
+    clock->advance(ImChatService::kLastRetrySeconds);
+    QTest::qWait(200);
+  }
+  ASSERT_TRUE(waitFor([&] { return liWithZhang->dataSource().isEmpty(); }));
+  EXPECT_TRUE(liWithZhang->conversation()->fetchStoredMessages().isEmpty());
+  EXPECT_EQ(liLog->commands.size() + liLog->offlineCommands.size(), commandsBefore + 1);
+  actAs(imseed::kZhang, *zhang);
+}
+
+// The cells of burn messages look like every other: clear, no selection.
+TEST_F(ChatBurnAndClearTest, BurnCellsAreClearAndUnselectableAsEveryOtherCell) {
+  ChatViewController *chat = open(imseed::kLi.cruID, QStringLiteral("李娜"));
+  chat->sendTextMessage(QStringLiteral("普通"));
+  chat->moreViewYHJFAction(nullptr);
+  chat->sendTextMessage(QStringLiteral("阅后即焚"));
+  settle(chat);
+  int burnCells = 0, plainCells = 0;
+  for (int row = 0; row < chat->dataSource().size(); ++row) {
+    const ChatRow r = chat->dataSource()[row];
+    if (r.isTime()) continue;
+    chat->tableView()->viewport()->repaint();
+    ui::TableViewCell *cell = chat->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(row, 0));
+    ASSERT_TRUE(cell) << row;
+    (ChatMessageExt::isBurnAfterReading(r.model->message) ? burnCells : plainCells)++;
+    EXPECT_EQ(cell->backgroundColor(), QColor(Qt::transparent)) << row;
+    EXPECT_EQ(cell->selectionStyle(), ui::TableViewCell::SelectionStyle::None) << row;
+  }
+  EXPECT_EQ(burnCells, 1);
+  EXPECT_EQ(plainCells, 1);
 }

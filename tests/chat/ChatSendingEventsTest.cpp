@@ -9,8 +9,10 @@
 #include "AlertView.h"
 #include "AudioDevices.h"
 #include "Button.h"
+#include "DXMessageToolBar.h"
 #include "CameraPicker.h"
 #include "ChatInputTextView.h"
+#include "ChatListViewController.h"
 #include "ChatMessagingFixture.h"
 #include "ChatViewController.h"
 #include "CreateGroupChooseFriendsViewController.h"
@@ -510,4 +512,75 @@ TEST_F(ChatSendingEventsTest, CameraPhotoGoesThroughTheViewerCancelClearsThePick
   auto *page = qobject_cast<LocationViewController *>(nav->topViewController());
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->delegate(), static_cast<LocationViewDelegate *>(chat));
+}
+
+namespace {
+// A microphone that opens and hears nothing at all.
+class ChatSendingDeafMicrophone : public AudioInputDevice {
+ public:
+  bool start(int, std::function<void(const qint16 *, int)>) override { return true; }
+  void stop() override {}
+};
+}  // namespace
+
+// A recording that cannot become a clip says so (not "too short"), and no
+// empty voice message goes out.
+TEST_F(ChatSendingEventsTest, AVoiceThatCannotBeConvertedShowsTheConversionFailureAndSendsNothing) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  AudioDevices::setMicrophoneFactory([] { return std::make_unique<ChatSendingDeafMicrophone>(); });
+  chat->didStartRecordingVoiceAction(nullptr);
+  ASSERT_TRUE(EMCDDeviceManager::sharedInstance().isRecording());
+  clock->advance(3.2);
+  chat->didFinishRecoingVoiceAction(nullptr);
+  ASSERT_TRUE(waitFor([&] { return chat->HUD() && chat->HUD()->caption() == QStringLiteral("文件转换失败"); }));
+  EXPECT_FALSE(chat->chatToolBar()->recordButton()->isEnabled());
+  clock->advance(1.1);
+  EXPECT_TRUE(chat->chatToolBar()->recordButton()->isEnabled());
+  QTest::qWait(100);
+  settle(chat);
+  EXPECT_TRUE(outgoing(chat).isEmpty());
+  EXPECT_TRUE(chat->conversation()->fetchStoredMessages().isEmpty());
+}
+
+// The screen goes while its recording is being stopped and converted on the
+// recorder's thread: nothing touches it, nothing is sent (run under
+// scripts/sanitize too).
+TEST_F(ChatSendingEventsTest, AScreenClosedWhileItsRecordingEndsIsLeftAlone) {
+  const QVector<qint16> speech = VoiceTestFiles::speechSamples(8000 * 6);
+  AudioDevices::setMicrophoneFactory([speech] { return std::make_unique<SimulatedMicrophone>(speech); });
+  for (int round = 0; round < 3; ++round) {
+    ChatViewController *chat = open(imseed::kLi.cruID);
+    chat->didStartRecordingVoiceAction(nullptr);
+    ASSERT_TRUE(EMCDDeviceManager::sharedInstance().isRecording());
+    clock->advance(2.2);
+    chat->didFinishRecoingVoiceAction(nullptr);
+    nav->popViewController(false);
+    delete chat;
+    ASSERT_TRUE(waitFor([] { return !EMCDDeviceManager::sharedInstance().isRecording(); }));
+    QTest::qWait(100);
+    QCoreApplication::processEvents();
+  }
+  ImConversationPtr c = zhang->chatService().openConversation(imseed::kLi.cruID, ImChatType::Chat);
+  EXPECT_TRUE(c->fetchStoredMessages().isEmpty()) << "no screen was left to send it";
+}
+
+// One recording check: the chat screen and the conversation list answer
+// alike, by the microphone.
+TEST_F(ChatSendingEventsTest, TheChatAndTheConversationListAskTheOneMicrophoneCheck) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  auto list = std::make_unique<ChatListViewController>();
+  struct Case {
+    const char *what;
+    AudioDevices::MicrophoneFactory factory;
+    bool canRecord;
+  };
+  const Case cases[] = {
+      {"no microphone", [] { return std::unique_ptr<AudioInputDevice>(); }, false},
+      {"a microphone", [] { return std::make_unique<ChatSendingDeafMicrophone>(); }, true},
+  };
+  for (const Case &c : cases) {
+    AudioDevices::setMicrophoneFactory(c.factory);
+    EXPECT_EQ(chat->canRecord(), c.canRecord) << c.what;
+    EXPECT_EQ(list->canRecord(), c.canRecord) << c.what;
+  }
 }

@@ -208,7 +208,10 @@ TEST_F(MessageCellsTest, BubbleSizes) {
   EXPECT_EQ(voice->size(), QSize(81, 41));
   EXPECT_TRUE(voice->timeLabel()->text().isEmpty());
   EXPECT_TRUE(voice->unreadDot()->isVisible());
-  EXPECT_EQ(voice->unreadDot()->y(), -5);
+  // Across the bubble's top edge, and whole: the bubble does not cut it.
+  EXPECT_EQ(voice->unreadDot()->mapTo(voiceCell, QPoint()) - voice->mapTo(voiceCell, QPoint()),
+            QPoint(voice->timeLabel()->geometry().right() + 1 - 5, -5));
+  EXPECT_EQ(voice->unreadDot()->visibleRegion().boundingRect(), voice->unreadDot()->rect());
   silent->isPlayed = true;
   silent->time = 7;
   voiceCell->setMessageModel(silent);
@@ -407,6 +410,11 @@ TEST_F(MessageCellsTest, BurnCountdown) {
   auto *bubble = cell->bubbleView();
   EXPECT_TRUE(bubble->numberLabel()->isVisible());
   EXPECT_EQ(bubble->numberLabel()->text(), QStringLiteral("10"));
+  // At (3, -3) of the bubble, whole: the bubble does not cut it.
+  EXPECT_EQ(bubble->numberLabel()->mapTo(cell, QPoint()) - bubble->mapTo(cell, QPoint()), QPoint(3, -3));
+  EXPECT_EQ(bubble->numberLabel()->visibleRegion().boundingRect(), QRect(0, 0, 12, 12));
+  // A tap on the badge opens nothing of its own: it reaches the bubble.
+  EXPECT_TRUE(bubble->numberLabel()->testAttribute(Qt::WA_TransparentForMouseEvents));
   ASSERT_TRUE(badgeReads(bubble, QStringLiteral("9")));
   EXPECT_EQ(Preferences::standard().stringForKey(fresh->messageId()), QStringLiteral("9"));
   shoot(QStringLiteral("burn-countdown"));
@@ -432,9 +440,13 @@ TEST_F(MessageCellsTest, BurnCountdown) {
     QString stored, first, afterTick;
     bool waitsASecond, removed;
   };
+  // Values read by their leading integer: "5x" is 5, "-2x" is below 0.
   const Case cases[] = {{QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("5"), true, false},
                         {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("-1"), true, true},
-                        {QStringLiteral("-1"), QStringLiteral("10"), QStringLiteral("9"), false, false}};
+                        {QStringLiteral("-1"), QStringLiteral("10"), QStringLiteral("9"), false, false},
+                        {QStringLiteral("5x"), QStringLiteral("5x"), QStringLiteral("4"), true, false},
+                        {QStringLiteral(" 3 "), QStringLiteral(" 3 "), QStringLiteral("2"), true, false},
+                        {QStringLiteral("-2x"), QStringLiteral("10"), QStringLiteral("9"), false, false}};
   for (const Case &c : cases) {
     spy.removed.clear();
     auto m = cellTestModel(2, false, burn, true);
@@ -537,8 +549,12 @@ TEST_F(MessageCellsTest, EachKindDrawnOnItsSide) {
     // The bubble is drawn, and nothing is drawn in the same place on the other side.
     EXPECT_GT(Screenshots::inkInside(shot, bubble.adjusted(2, 2, -2, -2), base), bubble.width() * bubble.height() / 2)
         << c.name;
-    const QRect away = c.own ? QRect(0, bubble.y(), bubble.x() - 30, bubble.height())
-                             : QRect(bubble.right() + 2, bubble.y(), shot.width() - bubble.right() - 2, bubble.height());
+    // The bubble's edge marks (the voice dot) may reach a little past it.
+    QRect drawn = bubble;
+    if (auto *voice = qobject_cast<EMChatAudioBubbleView *>(cell->bubbleView()); voice && voice->unreadDot()->isVisible())
+      drawn |= QRect(voice->unreadDot()->mapTo(sink->view(), QPoint()), voice->unreadDot()->size());
+    const QRect away = c.own ? QRect(0, bubble.y(), drawn.x() - 30, bubble.height())
+                             : QRect(drawn.right() + 2, bubble.y(), shot.width() - drawn.right() - 2, bubble.height());
     EXPECT_EQ(Screenshots::inkInside(shot, away, base), 0) << c.name;
     EXPECT_EQ(cell->headImageView()->x() > bubble.x(), c.own) << c.name;
     Screenshots::keep(shot, QStringLiteral("chat-cell-%1.png").arg(QString::fromLatin1(c.name)));

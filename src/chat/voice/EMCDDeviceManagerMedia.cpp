@@ -98,14 +98,13 @@ void EMCDDeviceManager::stopPlaying() {
 
 bool EMCDDeviceManager::isPlaying() const { return EMAudioPlayerUtil::sharedInstance().hasPlayer(); }
 
+// The converter's own answer: a file that exists may hold no sound.
 bool EMCDDeviceManager::convertAMRToWAV(const QString &amrPath, const QString &wavPath) {
   if (!QFile::exists(amrPath)) return false;
-  EMVoiceConverter::amrToWav(amrPath, wavPath);
-  return QFileInfo(wavPath).isFile();
+  return EMVoiceConverter::amrToWav(amrPath, wavPath) == 0;
 }
 
 bool EMCDDeviceManager::convertWAVToAMR(const QString &wavPath, const QString &amrPath) {
   if (!QFile::exists(wavPath)) return false;
-  EMVoiceConverter::wavToAmr(wavPath, amrPath);
-  return QFileInfo(amrPath).isFile();
+  return EMVoiceConverter::wavToAmr(wavPath, amrPath) == 0;
 }

@@ -81,7 +81,7 @@ bool writeSamples(std::FILE *f, const short *samples) {
 
 }  // namespace voiceConverterFile
 
-void writeWavHeader(std::FILE *file, int frames) {
+bool writeWavHeader(std::FILE *file, int frames) {
   namespace v = voiceConverterFile;
   unsigned char h[v::kWavHeaderSize] = {};
   const uint32_t dataSize = uint32_t(frames) * v::kSamplesPerFrame * 2;
@@ -99,7 +99,7 @@ void writeWavHeader(std::FILE *file, int frames) {
   v::putLe32(h + 36, 0);
   std::memcpy(h + 40, "data", 4);
   v::putLe32(h + 44, dataSize);
-  std::fwrite(h, 1, sizeof h, file);
+  return std::fwrite(h, 1, sizeof h, file) == sizeof h;
 }
 
 int wavFileToAmrFile(const char *wavPath, const char *amrPath, int channels, int bitsPerSample) {
@@ -109,22 +109,35 @@ int wavFileToAmrFile(const char *wavPath, const char *amrPath, int channels, int
   if (!wav) return 0;
   v::FilePtr amr(std::fopen(amrPath, "wb"));
   if (!amr) return 0;
-  if (std::fwrite(v::kAmrMagic, 1, v::kAmrMagicSize, amr.get()) != size_t(v::kAmrMagicSize)) return 0;
-  if (!v::seekToSamples(wav.get())) return 0;
+  // Whatever goes wrong from here leaves no AMR behind.
+  const auto failed = [&amr, amrPath] {
+    amr.reset();
+    std::remove(amrPath);
+    return 0;
+  };
+  if (std::fwrite(v::kAmrMagic, 1, v::kAmrMagicSize, amr.get()) != size_t(v::kAmrMagicSize)) return failed();
+  if (!v::seekToSamples(wav.get())) return failed();
 
   void *encoder = Encoder_Interface_init(0);
-  if (!encoder) return 0;
+  if (!encoder) return failed();
   int frames = 0;
+  bool writeFailed = false;
   unsigned char raw[v::kSamplesPerFrame * 2];
   short speech[v::kSamplesPerFrame];
   unsigned char out[v::kMaxFrameBytes];
   while (std::fread(raw, 1, sizeof raw, wav.get()) == sizeof raw) {
     for (int i = 0; i < v::kSamplesPerFrame; ++i) speech[i] = qFromLittleEndian<qint16>(raw + 2 * i);
     const int n = Encoder_Interface_Encode(encoder, MR122, speech, out, 0);
-    if (n <= 0 || n > v::kMaxFrameBytes || std::fwrite(out, 1, size_t(n), amr.get()) != size_t(n)) break;
+    if (n <= 0 || n > v::kMaxFrameBytes) break;
+    if (std::fwrite(out, 1, size_t(n), amr.get()) != size_t(n)) {
+      writeFailed = true;
+      break;
+    }
     ++frames;
   }
   Encoder_Interface_exit(encoder);
+  // A full disk shows only when the buffer goes out.
+  if (frames == 0 || writeFailed || std::fclose(amr.release()) != 0) return failed();
   return frames;
 }
 
@@ -152,16 +165,19 @@ int amrFileToWavFile(const char *amrPath, const char *wavPath) {
 
   v::FilePtr wav(std::fopen(wavPath, "wb"));
   if (!wav) return 0;
-  writeWavHeader(wav.get(), 0);
-  void *decoder = Decoder_Interface_init();
-  if (!decoder) {
+  // Whatever goes wrong from here leaves no WAV behind.
+  const auto failed = [&wav, wavPath] {
     wav.reset();
     std::remove(wavPath);
     return 0;
-  }
+  };
+  if (!writeWavHeader(wav.get(), 0)) return failed();
+  void *decoder = Decoder_Interface_init();
+  if (!decoder) return failed();
   short samples[v::kSamplesPerFrame] = {};
   Decoder_Interface_Decode(decoder, frame, samples, 0);
-  int frames = v::writeSamples(wav.get(), samples) ? 1 : 0;
+  bool writeFailed = !v::writeSamples(wav.get(), samples);
+  int frames = writeFailed ? 0 : 1;
 
   while (first != EOF && frames > 0 && frames < v::kMaxWavFrames) {
     std::memset(frame, 0, sizeof frame);
@@ -173,15 +189,18 @@ int amrFileToWavFile(const char *amrPath, const char *wavPath) {
     frame[0] = static_cast<unsigned char>(c);
     if (std::fread(frame + 1, 1, size_t(frameSize - 1), amr.get()) != size_t(frameSize - 1)) break;
     Decoder_Interface_Decode(decoder, frame, samples, 0);
-    if (!v::writeSamples(wav.get(), samples)) break;
+    if (!v::writeSamples(wav.get(), samples)) {
+      writeFailed = true;
+      break;
+    }
     ++frames;
   }
   Decoder_Interface_exit(decoder);
-  wav.reset();
-
-  v::FilePtr update(std::fopen(wavPath, "r+b"));
-  if (!update) return 0;
-  writeWavHeader(update.get(), frames);
+  if (frames == 0 || writeFailed) return failed();
+  // The header again, now with the length; a full disk shows at the close.
+  if (std::fseek(wav.get(), 0, SEEK_SET) != 0 || !writeWavHeader(wav.get(), frames) ||
+      std::fclose(wav.release()) != 0)
+    return failed();
   return frames;
 }
 

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <QString>
 
-// Frames written, 0 on failure. Only 1 channel of 16-bit samples is taken.
+// Frames written; 0 when no frame was converted or a write failed, and then
+// no AMR is left. Only 1 channel of 16-bit samples is taken.
 int wavFileToAmrFile(const char *wavPath, const char *amrPath, int channels, int bitsPerSample);
-// Frames written, 0 on failure (no WAV is left then).
+// Frames written; 0 on failure, and then no WAV is left.
 int amrFileToWavFile(const char *amrPath, const char *wavPath);
-// The 48-byte header for `frames` frames of 160 samples, at the current position.
-void writeWavHeader(std::FILE *file, int frames);
+// The 48-byte header for `frames` frames of 160 samples, at the current
+// position; false when it could not be written.
+bool writeWavHeader(std::FILE *file, int frames);
 
 class EMVoiceConverter {
  public:

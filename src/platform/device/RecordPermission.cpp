@@ -1,5 +1,7 @@
 #include "RecordPermission.h"
 
+#include "AudioDevices.h"
+
 namespace {
 std::optional<bool> &recordPermissionOverride() {
   static std::optional<bool> granted;
@@ -10,7 +12,8 @@ std::optional<bool> &recordPermissionOverride() {
 bool RecordPermission::isRequestOffered() { return true; }
 
 void RecordPermission::request(const Answer &answer) {
-  if (answer) answer(recordPermissionOverride().value_or(true));
+  // A desktop grants what it has: no microphone is a refusal.
+  if (answer) answer(recordPermissionOverride().value_or(AudioDevices::hasMicrophone()));
 }
 
 void RecordPermission::setAnswerForTesting(std::optional<bool> granted) { recordPermissionOverride() = granted; }

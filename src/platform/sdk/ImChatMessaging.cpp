@@ -189,7 +189,7 @@ void ImChatService::startSend(const ImMessagePtr &m, ProgressCallback progress, 
     m->timeMs_ = qint64(Clock::instance().now() * 1000);
   }
   // Every outcome is written first, then told: the completion, the listeners.
-  auto finish = [this, completion](const ImMessagePtr &msg, const ImError &e) {
+  SendCompletion finish = [this, completion](const ImMessagePtr &msg, const ImError &e) {
     msg->setSendPhase(e.isError() ? ImSendState::Failed : ImSendState::Delivered);
     if (auto s = store(); s && !s->update(msg)) Log::line(QStringLiteral("messaging: send state not stored"));
     if (completion) completion(msg, e);
@@ -200,7 +200,7 @@ void ImChatService::startSend(const ImMessagePtr &m, ProgressCallback progress, 
       notify([id, peer, e](ImChatListener *l) { l->onSendRefused(id, peer, e); });
     }
   };
-  auto later = [this, finish, m](const ImError &e) { Dispatch::mainAsync(this, [finish, m, e]() { finish(m, e); }); };
+  auto later = [this, &finish, m](const ImError &e) { Dispatch::mainAsync(this, [finish, m, e]() { finish(m, e); }); };
   std::shared_ptr<ImChatStore> s = store();
   if (!s || me.isEmpty()) {
     m->setSendPhase(ImSendState::Failed);
@@ -224,6 +224,16 @@ void ImChatService::startSend(const ImMessagePtr &m, ProgressCallback progress, 
     ImConversationPtr c = s->conversation(m->chatPeer(), m->chatType(), true);
     QMutexLocker lock(&mutex_);
     if (c && !conversations_.contains(c)) conversations_.append(c);
+  }
+  // A command is kept until the host has it: one given while the connection
+  // is down goes when it returns, also after a restart.
+  if (m->firstBody().bodyKind == ImBodyType::Command) {
+    const QString id = m->msgId();
+    if (!s->addOutgoingCommand(id, wireFrame(m))) Log::line(QStringLiteral("messaging: command not kept"));
+    finish = [s, id, finish](const ImMessagePtr &msg, const ImError &e) {
+      if (!e.isError() || !imMessagingTransportError(e)) s->removeOutgoingCommand(id);
+      finish(msg, e);
+    };
   }
   if (state() != State::LoggedIn || !transport_->isOpen()) return later(ImError::make(ImError::ConnectionLost));
   auto slot = std::make_shared<OutgoingSend>();
@@ -274,14 +284,29 @@ void ImChatService::deliverInOrder(const QString &peer) {
   }
 }
 
+QJsonObject ImChatService::wireFrame(const ImMessagePtr &m) {
+  return QJsonObject{{"op", "msg"},
+                     {"id", m->msgId()},
+                     {"to", m->receiver()},
+                     {"chatType", int(m->chatType())},
+                     {"body", m->firstBody().toWire()},
+                     {"ext", QJsonObject::fromVariantMap(m->customFields())}};
+}
+
 void ImChatService::sendFrame(const ImMessagePtr &m, SendCompletion finish) {
-  QJsonObject frame{{"op", "msg"},
-                    {"id", m->msgId()},
-                    {"to", m->receiver()},
-                    {"chatType", int(m->chatType())},
-                    {"body", m->firstBody().toWire()},
-                    {"ext", QJsonObject::fromVariantMap(m->customFields())}};
-  transport_->request(frame, [m, finish](const QJsonObject &, const ImError &e) { finish(m, e); });
+  transport_->request(wireFrame(m), [m, finish](const QJsonObject &, const ImError &e) { finish(m, e); });
+}
+
+void ImChatService::flushCommands() {
+  std::shared_ptr<ImChatStore> s = store();
+  if (!s || state() != State::LoggedIn || !transport_->isOpen()) return;
+  for (const QJsonObject &frame : s->outgoingCommands()) {
+    const QString id = frame.value(QStringLiteral("id")).toString();
+    transport_->request(frame, [s, id](const QJsonObject &, const ImError &e) {
+      // A second copy of one that went already is known by its id and dropped there.
+      if (!e.isError() || !imMessagingTransportError(e)) s->removeOutgoingCommand(id);
+    });
+  }
 }
 
 ImMessagePtr ImChatService::readIncoming(const QJsonObject &f) const {

@@ -162,6 +162,7 @@ void ImChatService::signIn(const QString &account, const QString &password, Logi
       // Opened before the queued messages that follow the reply are read.
       openStore(account);
       flushReceipts();
+      flushCommands();
       finish(currentLogin(), ImError());
     });
   });
@@ -288,6 +289,7 @@ void ImChatService::attemptReconnect() {
                 retryDelay_ = kFirstRetrySeconds;
                 setState(State::LoggedIn);
                 flushReceipts();
+                flushCommands();
                 notify([](ImChatListener *l) { l->onReconnected(); });
               });
   });

@@ -186,6 +186,9 @@ class ImChatService : public QObject {
   void handleGroupEvent(const QJsonObject &frame);
   void acknowledge(const QList<qint64> &qids);
   void flushReceipts();
+  // Sends the commands kept while the connection was down.
+  void flushCommands();
+  static QJsonObject wireFrame(const ImMessagePtr &m);
   void unreadChanged();
   void setGroups(const ImGroupList &groups);
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -14,7 +15,15 @@ const char *const kImChatStoreSchema =
     "CREATE INDEX IF NOT EXISTS messages_peer_time ON messages(peer, time);"
     "CREATE TABLE IF NOT EXISTS conversations(peer TEXT PRIMARY KEY, chatType INTEGER, ext TEXT);"
     "CREATE TABLE IF NOT EXISTS commands(id TEXT PRIMARY KEY);"
-    "CREATE TABLE IF NOT EXISTS receipts(id TEXT PRIMARY KEY);";
+    "CREATE TABLE IF NOT EXISTS receipts(id TEXT PRIMARY KEY);"
+    "CREATE TABLE IF NOT EXISTS outbox(id TEXT PRIMARY KEY, frame TEXT NOT NULL);";
+
+// Extras holding "isYHJF" (burn after reading), whatever its value. The same
+// text in the index and the queries lets SQLite use the partial index; a row
+// whose extras are no JSON is no burn message.
+#define IM_STORE_BURN_TERM "(CASE WHEN json_valid(ext) THEN json_type(ext, '$.isYHJF') END) IS NOT NULL"
+const char *const kImChatStoreBurnIndex =
+    "CREATE INDEX IF NOT EXISTS messages_burn ON messages(peer, sender, receipt) WHERE " IM_STORE_BURN_TERM ";";
 
 const char *const kImChatStoreColumns =
     "id, peer, chatType, sender, receiver, groupSender, time, outgoing, phase, read, receipt, encrypted, body, ext";
@@ -68,7 +77,7 @@ std::shared_ptr<ImChatStore> ImChatStore::open(const QString &dir, QString *erro
     return failed(QStringLiteral("cannot open the database"));
   sqlite3_busy_timeout(s->db_, 2000);
   if (!s->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") || !s->exec(kImChatStoreSchema) ||
-      !s->fillKinds())
+      !s->fillKinds() || !s->exec(kImChatStoreBurnIndex))
     return failed(s->error_);
   return s;
 }
@@ -334,6 +343,38 @@ ImMessagePtr ImChatStore::last(const QString &peer) {
   return l.isEmpty() ? nullptr : l.first();
 }
 
+int ImChatStore::burnCount(const QString &peer, const QString &sender, bool receipt) {
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, "SELECT COUNT(*) FROM messages WHERE peer=? AND sender=? AND receipt=? AND " IM_STORE_BURN_TERM);
+  if (!q) {
+    fail("burn count");
+    return 0;
+  }
+  imStoreBind(q.st, 1, peer);
+  imStoreBind(q.st, 2, sender);
+  sqlite3_bind_int(q.st, 3, receipt ? 1 : 0);
+  return sqlite3_step(q.st) == SQLITE_ROW ? sqlite3_column_int(q.st, 0) : 0;
+}
+
+int ImChatStore::removeBurn(const QString &peer, const QString &sender, bool receipt) {
+  QMutexLocker l(&mutex_);
+  QStringList ids;
+  {
+    ImStoreStatement q(db_, "SELECT id FROM messages WHERE peer=? AND sender=? AND receipt=? AND " IM_STORE_BURN_TERM);
+    if (!q) {
+      fail("burn ids");
+      return 0;
+    }
+    imStoreBind(q.st, 1, peer);
+    imStoreBind(q.st, 2, sender);
+    sqlite3_bind_int(q.st, 3, receipt ? 1 : 0);
+    while (sqlite3_step(q.st) == SQLITE_ROW) ids << imStoreColumnText(q.st, 0);
+  }
+  int removed = 0;
+  for (const QString &id : ids) removed += remove(peer, id) ? 1 : 0;
+  return removed;
+}
+
 QHash<QString, qint64> ImChatStore::lastTimes() {
   QMutexLocker l(&mutex_);
   ImStoreStatement q(db_, "SELECT peer, MAX(time) FROM messages GROUP BY peer");
@@ -524,6 +565,32 @@ bool ImChatStore::removePendingReceipt(const QString &id) {
   return sqlite3_step(q.st) == SQLITE_DONE || fail("receipt");
 }
 
+bool ImChatStore::addOutgoingCommand(const QString &id, const QJsonObject &frame) {
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, "INSERT OR IGNORE INTO outbox(id, frame) VALUES(?,?)");
+  imStoreBind(q.st, 1, id);
+  imStoreBind(q.st, 2, QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+  return sqlite3_step(q.st) == SQLITE_DONE || fail("outbox");
+}
+
+QList<QJsonObject> ImChatStore::outgoingCommands() {
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, "SELECT frame FROM outbox ORDER BY rowid");
+  QList<QJsonObject> out;
+  while (sqlite3_step(q.st) == SQLITE_ROW) {
+    const QJsonObject frame = QJsonDocument::fromJson(imStoreColumnText(q.st, 0).toUtf8()).object();
+    if (!frame.isEmpty()) out.append(frame);
+  }
+  return out;
+}
+
+bool ImChatStore::removeOutgoingCommand(const QString &id) {
+  QMutexLocker l(&mutex_);
+  ImStoreStatement q(db_, "DELETE FROM outbox WHERE id=?");
+  imStoreBind(q.st, 1, id);
+  return sqlite3_step(q.st) == SQLITE_DONE || fail("outbox");
+}
+
 int ImChatStore::failInterrupted() {
   QMutexLocker l(&mutex_);
   if (!exec("UPDATE messages SET phase=3 WHERE outgoing=1 AND phase IN (0,1)")) return -1;
@@ -576,6 +643,14 @@ bool ImConversation::markRead(const ImMessagePtr &message, bool read) {
 bool ImConversation::deleteMessage(const QString &messageId) {
   auto s = store_.lock();
   return s && s->remove(peer_, messageId);
+}
+int ImConversation::burnMessageCount(const QString &sender, bool receiptSent) const {
+  auto s = store_.lock();
+  return s ? s->burnCount(peer_, sender, receiptSent) : 0;
+}
+int ImConversation::deleteBurnMessages(const QString &sender, bool receiptSent) {
+  auto s = store_.lock();
+  return s ? s->removeBurn(peer_, sender, receiptSent) : 0;
 }
 bool ImConversation::deleteAllMessages() {
   auto s = store_.lock();

@@ -5,6 +5,7 @@
 #include "ImConversation.h"
 #include "ImMessage.h"
 #include <QHash>
+#include <QJsonObject>
 #include <QRecursiveMutex>
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,11 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   // (peers without messages / without unread ones are absent).
   QHash<QString, qint64> lastTimes();
   QHash<QString, int> unreadCounts();
+  // Burn-after-reading messages (extras holding "isYHJF") of one sender whose
+  // receipt flag is `receipt`: counted, or removed (how many), through an
+  // index of them alone, so the rest of the history is not read.
+  int burnCount(const QString &peer, const QString &sender, bool receipt);
+  int removeBurn(const QString &peer, const QString &sender, bool receipt);
   ImMessagePtr last(const QString &peer);
   int unread(const QString &peer);
   bool setRead(const QString &peer, const ImMessagePtr &m, bool read);
@@ -66,6 +72,12 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   bool addPendingReceipt(const QString &id);
   QStringList pendingReceipts();
   bool removePendingReceipt(const QString &id);
+
+  // Command frames waiting for the host, oldest first (a command is not kept
+  // as a message: clearing a chat must not take its own command with it).
+  bool addOutgoingCommand(const QString &id, const QJsonObject &frame);
+  QList<QJsonObject> outgoingCommands();
+  bool removeOutgoingCommand(const QString &id);
 
   // Messages left pending or sending by a process that ended: they become failed.
   int failInterrupted();

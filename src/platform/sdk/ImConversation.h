@@ -30,6 +30,9 @@ class ImConversation {
   // False when the message is not in this conversation or the store failed.
   bool markRead(const ImMessagePtr &message, bool read);
   bool deleteMessage(const QString &messageId);
+  // Burn-after-reading messages of one sender with that receipt flag.
+  int burnMessageCount(const QString &sender, bool receiptSent) const;
+  int deleteBurnMessages(const QString &sender, bool receiptSent);
   bool deleteAllMessages();
 
  private:

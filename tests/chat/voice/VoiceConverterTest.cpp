@@ -1,8 +1,12 @@
 // Conversion between the recorder's WAV and the AMR-NB files that travel.
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include "EMVoiceConverter.h"
 #include "VoiceTestFiles.h"
@@ -107,12 +111,52 @@ TEST_F(VoiceConverterTest, StrayBytesBetweenFramesAreSkipped) {
   EXPECT_EQ(VoiceTestFiles::readFile(path("stray.wav")), VoiceTestFiles::readFile(path("clean.wav")));
 }
 
-TEST_F(VoiceConverterTest, WavWithoutACompleteFrameGivesTheMagicAlone) {
+// No frame is no clip: nothing is left that could go out as an empty voice.
+TEST_F(VoiceConverterTest, WavWithoutACompleteFrameLeavesNoAmr) {
   ASSERT_TRUE(VoiceTestFiles::writeFile(path("short.wav"), VoiceTestFiles::wavBytes(VoiceTestFiles::speechSamples(159))));
   EXPECT_EQ(wavFileToAmrFile(enc(path("short.wav")), enc(path("short.amr")), 1, 16), 0);
-  EXPECT_EQ(VoiceTestFiles::readFile(path("short.amr")), QByteArray("#!AMR\n"));
+  EXPECT_FALSE(QFile::exists(path("short.amr")));
   EXPECT_EQ(EMVoiceConverter::wavToAmr(path("short.wav"), path("short2.amr")), 1);
-  EXPECT_EQ(VoiceTestFiles::readFile(path("short2.amr")), QByteArray("#!AMR\n"));
+  EXPECT_FALSE(QFile::exists(path("short2.amr")));
+  // Unreadable: no samples found.
+  ASSERT_TRUE(VoiceTestFiles::writeFile(path("junk.wav"), "RIFF\x10\x00junk"));
+  EXPECT_EQ(EMVoiceConverter::wavToAmr(path("junk.wav"), path("junk.amr")), 1);
+  EXPECT_FALSE(QFile::exists(path("junk.amr")));
+}
+
+// A write that fails half-way (the file size limit stands in for a full
+// disk) fails the conversion and leaves no file, in both directions.
+TEST_F(VoiceConverterTest, AFailedWriteFailsTheConversionAndLeavesNoFile) {
+  const auto speech = VoiceTestFiles::speechSamples(8000 * 4);
+  ASSERT_TRUE(VoiceTestFiles::writeFile(path("long.wav"), VoiceTestFiles::wavBytes(speech)));
+  ASSERT_EQ(EMVoiceConverter::wavToAmr(path("long.wav"), path("long.amr")), 0);
+  ASSERT_GT(QFileInfo(path("long.amr")).size(), 4000);
+
+  struct Case {
+    const char *what;
+    std::function<int()> convert;
+    QString out;
+  };
+  const Case cases[] = {
+      {"wav to amr", [&] { return EMVoiceConverter::wavToAmr(path("long.wav"), path("cut.amr")); }, path("cut.amr")},
+      {"amr to wav", [&] { return EMVoiceConverter::amrToWav(path("long.amr"), path("cut.wav")); }, path("cut.wav")},
+  };
+  for (const Case &c : cases) {
+    // Past 1,000 bytes a write fails (EFBIG) instead of ending the process.
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 1000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int result = c.convert();
+    setrlimit(RLIMIT_FSIZE, &before);
+    sigaction(SIGXFSZ, &old, nullptr);
+    EXPECT_EQ(result, 1) << c.what;
+    EXPECT_FALSE(QFile::exists(c.out)) << c.what;
+  }
 }
 
 TEST_F(VoiceConverterTest, FileKindsByTheirFirstBytes) {

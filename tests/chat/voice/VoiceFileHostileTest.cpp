@@ -90,7 +90,12 @@ TEST(VoiceFileHostileTest, WavReaderTakesAnyBytes) {
     ASSERT_TRUE(VoiceTestFiles::writeFile(in, c.bytes));
     const int frames = wavFileToAmrFile(QFile::encodeName(in).constData(), QFile::encodeName(out).constData(), 1, 16);
     if (c.frames >= 0) EXPECT_EQ(frames, c.frames) << c.name;
-    EXPECT_EQ(VoiceTestFiles::readFile(out).size(), 6 + 32 * frames) << c.name;
+    // No frame leaves no file; otherwise the magic and whole frames.
+    if (frames == 0) {
+      EXPECT_FALSE(QFile::exists(out)) << c.name;
+    } else {
+      EXPECT_EQ(VoiceTestFiles::readFile(out).size(), 6 + 32 * frames) << c.name;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // and the messages of one kind (also in a store written before kinds were kept).
 #include "ImChatStore.h"
 #include <QDir>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -256,4 +257,100 @@ TEST_F(ImChatStoreKindTest, AStoreWithoutKindsGetsThemFromItsBodies) {
   store = ImChatStore::open(dir.filePath("acc"));
   ASSERT_TRUE(store);
   expectKinds(byKind);
+}
+
+namespace {
+// Sets what only a send or an arrival sets (the sender, the receipt flag, raw
+// extras) straight in the file, as those paths leave the rows.
+void imStoreTestSql(const QString &dir, const QString &sql) {
+  const QByteArray path = QDir(dir).filePath("chat.sqlite").toUtf8();
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.constData(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+QString imStoreTestPlan(const QString &dir, const char *sql) {
+  const QByteArray path = QDir(dir).filePath("chat.sqlite").toUtf8();
+  sqlite3 *db = nullptr;
+  sqlite3_open(path.constData(), &db);
+  sqlite3_stmt *st = nullptr;
+  sqlite3_prepare_v2(db, (QByteArray("EXPLAIN QUERY PLAN ") + sql).constData(), -1, &st, nullptr);
+  QString plan;
+  while (st && sqlite3_step(st) == SQLITE_ROW) plan += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3)));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return plan;
+}
+}  // namespace
+
+// Burn-after-reading messages of one sender are counted and removed by the
+// store without reading the conversation: every extras form, only that
+// sender and flag, only that conversation.
+TEST_F(ImChatStoreTest, BurnMessagesOfOneSenderAreCountedAndRemovedThroughTheirIndex) {
+  struct Row {
+    const char *peer, *sender;
+    QVariantMap ext;
+    bool receipt;
+  };
+  const QVariantMap burn{{"isYHJF", "1"}}, burnNull{{"isYHJF", QVariant()}}, other{{"TID", "5"}};
+  const Row rows[] = {
+      {"a", "me", burn, false},      {"a", "me", burnNull, false}, {"a", "me", burn, true},
+      {"a", "me", burn, true},       {"a", "me", {}, false},       {"a", "me", other, false},
+      {"a", "a", burn, false},       {"b", "me", burn, false},     {"b", "me", burn, true},
+  };
+  QStringList ids;
+  for (const Row &r : rows) {
+    ImMessagePtr m = ImMessage::create(r.peer, {ImMessageBody::createWith(ImTextContent::create("x"))});
+    m->setCustomFields(r.ext);
+    m->setReadReceiptSent(r.receipt);
+    ASSERT_TRUE(store->insert(m));
+    ids << m->msgId();
+    imStoreTestSql(dir.filePath("acc"), QStringLiteral("UPDATE messages SET sender='%1' WHERE id='%2'")
+                                            .arg(QString::fromLatin1(r.sender), m->msgId()));
+  }
+  // Extras that are no JSON are no burn message (and no error).
+  imStoreTestSql(dir.filePath("acc"), QStringLiteral("UPDATE messages SET ext='{broken' WHERE id='%1'").arg(ids[4]));
+  ImConversationPtr a = store->conversation("a", ImChatType::Chat, false);
+  ImConversationPtr b = store->conversation("b", ImChatType::Chat, false);
+  EXPECT_EQ(a->burnMessageCount("me", false), 2);
+  EXPECT_EQ(a->burnMessageCount("me", true), 2);
+  EXPECT_EQ(a->burnMessageCount("a", false), 1);
+  EXPECT_EQ(b->burnMessageCount("me", false), 1);
+
+  ImMessagePtr live = store->message(ids[2]);
+  EXPECT_EQ(a->deleteBurnMessages("me", true), 2);
+  EXPECT_EQ(a->burnMessageCount("me", true), 0);
+  EXPECT_EQ(a->burnMessageCount("me", false), 2);
+  EXPECT_EQ(b->burnMessageCount("me", true), 1) << "another conversation keeps its own";
+  EXPECT_EQ(a->fetchStoredMessages().size(), 5);
+  EXPECT_FALSE(store->update(live)) << "a removed message no longer writes back";
+
+  // Through the index of burn messages alone, also in a store made before it.
+  store.reset();
+  imStoreTestSql(dir.filePath("acc"), "DROP INDEX messages_burn");
+  store = ImChatStore::open(dir.filePath("acc"));
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->conversation("a", ImChatType::Chat, false)->burnMessageCount("me", false), 2);
+  const QString plan = imStoreTestPlan(
+      dir.filePath("acc"),
+      "SELECT COUNT(*) FROM messages WHERE peer='a' AND sender='me' AND receipt=0 AND "
+      "(CASE WHEN json_valid(ext) THEN json_type(ext, '$.isYHJF') END) IS NOT NULL");
+  EXPECT_TRUE(plan.contains("messages_burn")) << plan.toStdString();
+}
+
+// Commands waiting for the host survive the store's closing, oldest first.
+TEST_F(ImChatStoreTest, OutgoingCommandsAreKeptUntilRemoved) {
+  EXPECT_TRUE(store->outgoingCommands().isEmpty());
+  ASSERT_TRUE(store->addOutgoingCommand("c1", QJsonObject{{"op", "msg"}, {"id", "c1"}}));
+  ASSERT_TRUE(store->addOutgoingCommand("c2", QJsonObject{{"op", "msg"}, {"id", "c2"}}));
+  ASSERT_TRUE(store->addOutgoingCommand("c1", QJsonObject{{"op", "msg"}, {"id", "c1"}}));
+  store.reset();
+  store = ImChatStore::open(dir.filePath("acc"));
+  ASSERT_TRUE(store);
+  QStringList ids;
+  for (const QJsonObject &f : store->outgoingCommands()) ids << f.value("id").toString();
+  EXPECT_EQ(ids, (QStringList{"c1", "c2"})) << "one each, oldest first";
+  ASSERT_TRUE(store->removeOutgoingCommand("c1"));
+  ASSERT_EQ(store->outgoingCommands().size(), 1);
+  EXPECT_EQ(store->outgoingCommands().first().value("id").toString(), QStringLiteral("c2"));
 }

@@ -307,4 +307,58 @@ TEST_F(ImMessaging, ContactsAndGroupInfoComeFromTheHost) {
   ASSERT_TRUE(waitFor([&] { return done; }));
 }
 
+// A command given while the connection is down is kept in the store and goes
+// at the next sign-in, also of a new process; it goes once.
+TEST_F(ImMessaging, ACommandGivenWhileDisconnectedGoesWhenTheConnectionReturnsEvenAfterARestart) {
+  // A client of a fixed storage name: a process's own folder.
+  const auto clientNamed = [&](const QString &name, const imseed::Member &m) {
+    auto c = std::make_unique<ImClient>(name);
+    c->setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(standin->wsPort())));
+    c->startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
+    c->chatService().setSessionToken(imseed::apiToken(standin->httpPort(), m));
+    signIn(*c, m.cruID);
+    return c;
+  };
+  ImEventLog *liLog = nullptr;
+  ImClient &li = signedIn(imseed::kLi, &liLog);
+  auto zhang = clientNamed(QStringLiteral("restarting"), imseed::kZhang);
+  standin->hub().dropAll();
+  ASSERT_TRUE(waitFor([&] { return zhang->chatService().state() == ImChatService::State::Reconnecting; }));
+
+  ImMessagePtr command = ImMessage::create(imseed::kLi.cruID, {ImMessageBody::createWith(ImCommandContent::create("delete all messages"))});
+  command->setCustomFields({{"deleteID", imseed::kZhang.cruID}});
+  ImError error;
+  bool done = false;
+  zhang->chatService().sendMessageAsync(command, {}, [&](const ImMessagePtr &, const ImError &e) {
+    error = e;
+    done = true;
+  });
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  EXPECT_EQ(error.code(), ImError::ConnectionLost) << "it did not go now";
+
+  // The process ends before the connection comes back.
+  zhang.reset();
+  clock->advance(ImChatService::kLastRetrySeconds);
+  ASSERT_TRUE(waitFor([&] { return li.chatService().state() == ImChatService::State::LoggedIn; }));
+  QTest::qWait(100);
+  const auto commandsAtLi = [&] {
+    int n = 0;
+    for (const ImMessagePtr &m : liLog->commands + liLog->offlineCommands) n += m->msgId() == command->msgId();
+    return n;
+  };
+  EXPECT_EQ(commandsAtLi(), 0);
+
+  zhang = clientNamed(QStringLiteral("restarting"), imseed::kZhang);
+  ASSERT_TRUE(waitFor([&] { return commandsAtLi() == 1; }));
+  const ImMessagePtr got = (liLog->commands + liLog->offlineCommands).last();
+  EXPECT_EQ(got->firstBody().commandText(), QStringLiteral("delete all messages"));
+  EXPECT_EQ(got->sender(), imseed::kZhang.cruID);
+  EXPECT_EQ(got->customFields().value("deleteID").toString(), imseed::kZhang.cruID);
+  // Taken by the host: the next sign-in sends nothing again.
+  zhang->chatService().signOut(false);
+  signIn(*zhang, imseed::kZhang.cruID);
+  QTest::qWait(300);
+  EXPECT_EQ(commandsAtLi(), 1);
+}
+
 }  // namespace
