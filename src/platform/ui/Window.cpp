@@ -1,6 +1,7 @@
 #include "Window.h"
 #include <QSet>
 #include "Keyboard.h"
+#include "PlainTextLabels.h"
 
 #include "Screen.h"
 #include "ViewController.h"
@@ -27,6 +28,7 @@ Window::Window(QWidget *parent) : QWidget(parent) {
   liveWindows().insert(this);
   windowOrder().append(this);
   Keyboard::install();
+  PlainTextLabels::install();
   resize(qRound(Screen::width()), qRound(Screen::height()));
   setAutoFillBackground(true);
   QPalette pal = palette();
