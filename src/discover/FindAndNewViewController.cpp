@@ -73,7 +73,7 @@ QLabel *imageLabel(const char *name, QWidget *parent) {
 }  // namespace
 
 FindAndNewViewController::FindAndNewViewController(QObject *parent)
-    : BaseRootViewController(parent), reporter_(LocationReporter::create()) {
+    : BaseRootViewController(parent), reporter_(LocationReporter::shared()) {
   setEdgesForExtendedLayout(EdgeBottom);
   NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("login"),
                                                   [this](const Notification &) { userDidLoginSeccessed(); });

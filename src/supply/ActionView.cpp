@@ -1,6 +1,7 @@
 #include "ActionView.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 
 #include "SupplyPictureButton.h"
 #include "SupplyViewKit.h"
@@ -13,6 +14,22 @@ ActionView::ActionView(const QRect &frame, QWidget *parent)
   connect(button_, &QPushButton::clicked, this, &ActionView::buttonPressed);
   sumLabel_->setGeometry(qRound(w / 3), 0, qRound(2 * w / 3), qRound(h));
   sumLabel_->setFont(SupplyViewKit::font(10 * SupplyViewKit::u()));
+  sumLabel_->setTextFormat(Qt::PlainText);
+  // The count beside the picture is part of the control: a tap there counts too.
+  sumLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  setCursor(Qt::PointingHandCursor);
+}
+
+void ActionView::mousePressEvent(QMouseEvent *event) {
+  pressed_ = event->button() == Qt::LeftButton;
+  event->accept();
+}
+
+void ActionView::mouseReleaseEvent(QMouseEvent *event) {
+  const bool tap = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  pressed_ = false;
+  event->accept();
+  if (tap) buttonPressed();
 }
 
 void ActionView::setImgName(const QString &name) {

@@ -1,6 +1,6 @@
 #pragma once
 // One button of a post's like / dislike / comment row: the picture at the
-// left, the count text beside it; a tap reports the view's tag.
+// left, the count text beside it; a tap anywhere on it reports the view's tag.
 #include <QString>
 #include <QWidget>
 
@@ -36,7 +36,12 @@ class ActionView : public QWidget {
 
   void buttonPressed();
 
+ protected:
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+
  private:
+  bool pressed_ = false;
   SupplyPictureButton *button_;
   QLabel *sumLabel_;
   QString imgName_;

@@ -5,13 +5,14 @@
 
 #include "Screen.h"
 #include "SupplyDemandPost.h"
+#include "SupplyViewKit.h"
 #include "UIButtonBackGroundImage.h"
 
 namespace {
 double cellScaled(double x) { return x * ui::Screen::width() / 320.0; }
 
 QLabel *makeCellLabel(QWidget *parent, double fontSize, const QColor &colour) {
-  auto *label = new QLabel(parent);
+  auto *label = new SupplyElidedLabel(parent);
   QFont f = label->font();
   f.setPixelSize(qMax(1, int(fontSize)));
   label->setFont(f);

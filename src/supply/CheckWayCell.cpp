@@ -6,6 +6,7 @@ CheckWayCell::CheckWayCell(const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(CellStyle::Default, reuseIdentifier, parent) {
   const double w = ui::Screen::width();
   textLabel1_ = new QLabel(contentView());
+  textLabel1_->setTextFormat(Qt::PlainText);
   textLabel1_->setGeometry(0, 10, int(w / 4), int(14 * w / 320));
   textLabel1_->setAlignment(Qt::AlignCenter);
   QFont f = textLabel1_->font();

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPolygonF>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,10 +18,10 @@
 #include "ApiHttpClient.h"
 #include "Application.h"
 #include "Dispatch.h"
-#include "FindAndNewViewController.h"
 #include "FitScreen.h"
 #include "HostConfig.h"
 #include "Keyboard.h"
+#include "LocationReporter.h"
 #include "MediaInfo.h"
 #include "NSStringNow.h"
 #include "NavigationController.h"
@@ -41,6 +43,7 @@
 namespace PublishSupplyForm {
 const QString kContentHint = QString::fromUtf8("(200字以内)");
 const QString kContentHintStem = QString::fromUtf8("(200字以内");
+const QString kUnreadablePicture = QString::fromUtf8("图片无法读取,已略过");
 const QColor kGreen(12, 176, 50);
 const QColor kChipBlue(135, 185, 233);
 const QString kHintStyle = QStringLiteral(
@@ -56,6 +59,33 @@ const char *const kPictureKey = "picture";
 const char *const kUploadTextKey = "uploadText";
 
 QString fieldText(const QLineEdit *field) { return field ? field->text() : QString(); }
+
+// The rules box: a green box with a white tick when ticked, an empty grey
+// outline when not, so both states read at a glance.
+QPixmap ruleBoxPixmap(bool ticked, qreal dpr) {
+  const int side = PublishSupplyAndDemandViewController::kRuleBoxSide;
+  QPixmap pixmap(QSize(side, side) * dpr);
+  pixmap.setDevicePixelRatio(dpr);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box(1, 1, side - 2, side - 2);
+  if (ticked) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(kGreen);
+    p.drawRoundedRect(box, 3, 3);
+    QPen tick(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(tick);
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({QPointF(side * 0.24, side * 0.52), QPointF(side * 0.43, side * 0.7),
+                              QPointF(side * 0.77, side * 0.3)}));
+  } else {
+    p.setPen(QPen(QColor(160, 160, 160), 1.5));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+  }
+  return pixmap;
+}
 QImage storedPicture(const QPushButton *button) { return button->property(kPictureKey).value<QImage>(); }
 }  // namespace PublishSupplyForm
 
@@ -155,6 +185,18 @@ void PublishSupplyAndDemandViewController::buildForm() {
   connect(addImgButton_, &QPushButton::clicked, this, [this] { showActionSheet(); });
 
   selectRuleButton_ = makeButton(QString::fromUtf8("我已阅读并同意"), true);
+  {
+    const qreal dpr = selectRuleButton_->devicePixelRatioF();
+    QIcon box;
+    box.addPixmap(ruleBoxPixmap(true, dpr), QIcon::Normal, QIcon::On);
+    box.addPixmap(ruleBoxPixmap(false, dpr), QIcon::Normal, QIcon::Off);
+    selectRuleButton_->setIcon(box);
+    selectRuleButton_->setIconSize(QSize(kRuleBoxSide, kRuleBoxSide));
+  }
+  // The box alone shows the state; the button itself never looks pressed.
+  selectRuleButton_->setStyleSheet(QStringLiteral(
+      "QPushButton, QPushButton:checked, QPushButton:pressed { border: none; background: transparent;"
+      " color: rgb(80,80,80); text-align: left; padding-left: 0px; }"));
   selectRuleButton_->setChecked(true);
   connect(selectRuleButton_, &QPushButton::clicked, this, [this] { ruleButtonPressed(); });
   ruleButton_ = makeButton(QString::fromUtf8("《发布规则》"), false);
@@ -172,7 +214,7 @@ void PublishSupplyAndDemandViewController::buildForm() {
   confirmTypeButton_ = new QPushButton(QString::fromUtf8("确定"), typeInputView_);
   confirmTypeButton_->setGeometry(0, 0, 80, 30);
   confirmTypeButton_->setStyleSheet(QStringLiteral("color: rgb(12,176,50); border: none;"));
-  connect(confirmTypeButton_, &QPushButton::clicked, this, [this] { hideKeyBoard(); });
+  connect(confirmTypeButton_, &QPushButton::clicked, this, [this] { confirmType(); });
   picker_ = new ui::PickerView(typeInputView_);
   picker_->setGeometry(0, 30, w, 200);
   picker_->setDataSource(this);
@@ -185,23 +227,25 @@ void PublishSupplyAndDemandViewController::buildForm() {
 
 void PublishSupplyAndDemandViewController::layoutForm() {
   const int w = view()->width() > 0 ? view()->width() : int(ui::Screen::width());
-  int y = 10;
+  // Compact enough that the picture strip stays clear of the category
+  // picker (230 high, the view lifted 30) on a 667-point screen.
+  int y = 8;
   supplyButton_->setGeometry(10, y, (w - 30) / 2, 34);
   needButton_->setGeometry(20 + (w - 30) / 2, y, (w - 30) / 2, 34);
-  y += 44;
-  titleTaextField_->setGeometry(10, y, w - 20, 34);
-  y += 44;
-  detailtextView_->setGeometry(10, y, w - 20, 110);
-  y += 120;
+  y += 42;
+  titleTaextField_->setGeometry(10, y, w - 20, 30);
+  y += 38;
+  detailtextView_->setGeometry(10, y, w - 20, 90);
+  y += 98;
   for (QLineEdit *f : {phoneTextField_.data(), typeTextField_.data(), addressTextField_.data(), tagtextField_.data()}) {
     f->setGeometry(10, y, w - 20, 30);
-    y += 40;
+    y += 38;
   }
   imgScrollView_->setGeometry(10, y, w - 20, kThumbSide);
   addImgButton_->setGeometry(0, 0, kThumbSide, kThumbSide);
-  y += kThumbSide + 10;
-  selectRuleButton_->setGeometry(10, y, 140, 30);
-  ruleButton_->setGeometry(150, y, 110, 30);
+  y += kThumbSide + 16;
+  selectRuleButton_->setGeometry(10, y, 130, 30);
+  ruleButton_->setGeometry(140, y, 110, 30);
   y += 40;
   submiteButton_->setGeometry(10, y, w - 20, 40);
 }
@@ -264,6 +308,13 @@ void PublishSupplyAndDemandViewController::moveView(int dy, double seconds) {
   ui::ViewAnimator::animateFrame(v, target, seconds);
 }
 
+void PublishSupplyAndDemandViewController::confirmType() {
+  // The row the wheel shows is the one chosen, turned or not.
+  const int row = picker_->selectedRowInComponent(0);
+  if (row >= 0) typeTextField_->setText(titleForRow(picker_, row, 0));
+  hideKeyBoard();
+}
+
 void PublishSupplyAndDemandViewController::hideKeyBoard() {
   if (QWidget *focus = QApplication::focusWidget())
     if (view()->isAncestorOf(focus) || focus == view()) focus->clearFocus();
@@ -324,17 +375,16 @@ void PublishSupplyAndDemandViewController::showActionSheet() {
 }
 
 void PublishSupplyAndDemandViewController::addThumbnail(const QImage &picture) {
+  // A picture that could not be decoded has nothing to show or upload.
+  if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) return;
   auto *button = new QPushButton(stripContent_);
   imgButtons_ << button;
   const int n = int(imgButtons_.size());
   button->setGeometry(kStripStep * n, 0, kThumbSide, kThumbSide);
-  QImage stored = picture;
-  if (!picture.isNull() && picture.width() > 0) {
-    stored = UIImageImageScaleSize::imageCompressForSizeImage(
-        picture, QSizeF(600, 600.0 * picture.height() / picture.width()));
-    // A photo stays opaque: its PNG then carries no alpha channel to encode.
-    if (!picture.hasAlphaChannel()) stored = std::move(stored).convertToFormat(QImage::Format_RGB32);
-  }
+  QImage stored = UIImageImageScaleSize::imageCompressForSizeImage(
+      picture, QSizeF(600, 600.0 * picture.height() / picture.width()));
+  // A photo stays opaque: its PNG then carries no alpha channel to encode.
+  if (!picture.hasAlphaChannel()) stored = std::move(stored).convertToFormat(QImage::Format_RGB32);
   button->setProperty(PublishSupplyForm::kPictureKey, QVariant::fromValue(stored));
   // The button draws a small copy; only the 600-wide picture is kept whole.
   const qreal dpr = button->devicePixelRatioF();
@@ -346,7 +396,7 @@ void PublishSupplyAndDemandViewController::addThumbnail(const QImage &picture) {
   connect(button, &QPushButton::clicked, this, [this] { showShowShowShow(); });
   button->show();
   // Its upload text is made now, so that a submit finds it ready.
-  if (!stored.isNull()) encodeThumbnail(button);
+  encodeThumbnail(button);
 }
 
 void PublishSupplyAndDemandViewController::setImages(const QList<QImage> &images) {
@@ -362,9 +412,12 @@ void PublishSupplyAndDemandViewController::dropStoredPaths() {
 }
 
 void PublishSupplyAndDemandViewController::didFinishSelectedImages(const QVariantList &images) {
+  const qsizetype before = imgButtons_.size();
   for (const QVariant &item : images) addThumbnail(MediaInfo::originalImage(item.toMap()));
   stripContent_->resize(kStripStep * int(imgButtons_.size() + 1), kThumbSide);
-  if (!images.isEmpty()) dropStoredPaths();
+  const qsizetype added = imgButtons_.size() - before;
+  if (added > 0) dropStoredPaths();
+  if (added < images.size()) showHint(PublishSupplyForm::kUnreadablePicture);
   ImageViewController::didFinishSelectedImages(images);
   // The picker's full-size pictures are kept by the base page; nine photos
   // would hold hundreds of megabytes the form no longer needs.
@@ -572,6 +625,9 @@ void PublishSupplyAndDemandViewController::thumbnailEncoded(QPushButton *button,
 void PublishSupplyAndDemandViewController::sendUpload(int sequence, int index, const QString &imgs) {
   // A failed, superseded or abandoned sequence sends nothing more.
   if (sequence != uploadSequence_ || !overlayUp_) return;
+  // A picture that gave no text cannot be stored: the sequence fails now
+  // rather than wait for a reply that never comes.
+  if (imgs.isEmpty()) return failUpload();
   if (index < uploadButtons_.size()) uploadButtons_[index] = nullptr;
   const QVariantMap parameters{{QStringLiteral("imgs"), imgs}, {QStringLiteral("type"), QStringLiteral("6")}};
   QPointer<PublishSupplyAndDemandViewController> self(this);
@@ -591,17 +647,8 @@ void PublishSupplyAndDemandViewController::uploadFinished(int sequence, int inde
   const QVariant path = map.value(QStringLiteral("path"));
   // A success without a stored path would publish a broken picture entry.
   if (error || Value::longLongValue(map.value(QStringLiteral("Result"))) != 1 || !Value::isString(path) ||
-      path.toString().isEmpty()) {
-    hideOverlay();
-    ++uploadSequence_;
-    imgPaths_.clear();
-    for (const QPointer<WebRequest> &r : uploads_)
-      if (r) r->cancel();
-    uploads_.clear();
-    uploadButtons_.clear();
-    showHint(QString::fromUtf8("上传图片失败"));
-    return;
-  }
+      path.toString().isEmpty())
+    return failUpload();
   // Each path keeps its picture's place, whatever order the replies come in.
   if (pendingPaths_.value(index).isEmpty()) ++pendingCount_;
   pendingPaths_[index] = path.toString();
@@ -610,6 +657,17 @@ void PublishSupplyAndDemandViewController::uploadFinished(int sequence, int inde
   uploads_.clear();
   uploadButtons_.clear();
   uploadMessages();
+}
+
+void PublishSupplyAndDemandViewController::failUpload() {
+  hideOverlay();
+  ++uploadSequence_;
+  imgPaths_.clear();
+  for (const QPointer<WebRequest> &r : uploads_)
+    if (r) r->cancel();
+  uploads_.clear();
+  uploadButtons_.clear();
+  showHint(QString::fromUtf8("上传图片失败"));
 }
 
 void PublishSupplyAndDemandViewController::sendPublishRequest() {
@@ -660,12 +718,9 @@ void PublishSupplyAndDemandViewController::finishPublish(const QVariant &reply) 
   const qint64 result = Value::longLongValue(map.value(QStringLiteral("Result")));
   if (result >= 1) {
     showHint(QString::fromUtf8("发布成功"));
-    // The reporter outlives the hub object; keeping the hub would make it
-    // answer every later sign-in.
-    {
-      FindAndNewViewController reporter;
-      reporter.updateLocationWithType(QStringLiteral("3"));
-    }
+    // The app's one reporter: a reporter per post would each repeat for the
+    // rest of the session.
+    LocationReporter::shared()->updateLocationWithType(QStringLiteral("3"));
     if (ui::NavigationController *nav = navigationController()) nav->popViewController(true);
     return;
   }

@@ -39,6 +39,8 @@ class PublishSupplyAndDemandViewController : public ImageViewController,
   static constexpr double kCategoryLiftSeconds = 0.8;
   static constexpr int kContentLift = 150;
   static constexpr double kContentLiftSeconds = 0.6;
+  // Side of the rules box drawn before "我已阅读并同意".
+  static constexpr int kRuleBoxSide = 16;
 
   explicit PublishSupplyAndDemandViewController(QObject *parent = nullptr);
   ~PublishSupplyAndDemandViewController() override;
@@ -91,6 +93,8 @@ class PublishSupplyAndDemandViewController : public ImageViewController,
   void submiteButtonPressed();
   void showShowShowShow();
   void hideKeyBoard();
+  // The "确定" above the category picker: the row shown becomes the category.
+  void confirmType();
   // Opens the address picker / the tag editor (what focusing the fields does).
   void openAddressPicker();
   void openTagEditor();
@@ -137,6 +141,8 @@ class PublishSupplyAndDemandViewController : public ImageViewController,
   void thumbnailEncoded(QPushButton *button, const QString &text);
   void sendUpload(int sequence, int index, const QString &imgs);
   void uploadFinished(int sequence, int index, const QVariant &reply, const WebError &error);
+  // Ends a sequence whose picture could not be stored: overlay down, hint.
+  void failUpload();
   void dropStoredPaths();
   void hideOverlay();
   void moveView(int dy, double seconds);

@@ -19,6 +19,42 @@ SupplyAndDemandTable::SupplyAndDemandTable(const QRect &frame, Style style, QWid
   });
 }
 
+void SupplyAndDemandTable::setSourcesArray(const QVariantList &posts) {
+  sourcesArray_ = posts;
+  updateEmptyLabel();
+}
+
+void SupplyAndDemandTable::setEmptyText(const QString &text) {
+  emptyText_ = text;
+  updateEmptyLabel();
+}
+
+bool SupplyAndDemandTable::isEmptyTextShown() const { return emptyLabel_ && !emptyLabel_->isHidden(); }
+
+void SupplyAndDemandTable::updateEmptyLabel() {
+  const bool show = sourcesArray_.isEmpty() && !emptyText_.isEmpty();
+  if (!show) {
+    if (emptyLabel_) emptyLabel_->hide();
+    return;
+  }
+  if (!emptyLabel_) {
+    emptyLabel_ = new QLabel(this);
+    emptyLabel_->setTextFormat(Qt::PlainText);
+    emptyLabel_->setAlignment(Qt::AlignCenter);
+    QPalette pal = emptyLabel_->palette();
+    pal.setColor(QPalette::WindowText, QColor(150, 150, 150));
+    emptyLabel_->setPalette(pal);
+    QFont f = emptyLabel_->font();
+    f.setPixelSize(15);
+    emptyLabel_->setFont(f);
+    emptyLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  emptyLabel_->setText(emptyText_);
+  emptyLabel_->setGeometry(0, 40, width(), 30);
+  emptyLabel_->show();
+  emptyLabel_->raise();
+}
+
 SupplyAndDemandTable *SupplyAndDemandTable::initWithFrame(const QRect &frame, Style style, QWidget *parent) {
   return new SupplyAndDemandTable(frame, style, parent);
 }

@@ -2,6 +2,7 @@
 // The list of supply and demand posts, its own data source and delegate,
 // with a pull-down reload and a pull-up "more". Used by the home and by the
 // pushed-posts page.
+#include <QLabel>
 #include <QVariantList>
 
 #include "AllSupplyOrDemandCell.h"
@@ -29,7 +30,11 @@ class SupplyAndDemandTable : public ui::TableView,
   static SupplyAndDemandTable *initWithFrame(const QRect &frame, Style style, QWidget *parent = nullptr);
 
   QVariantList sourcesArray() const { return sourcesArray_; }
-  void setSourcesArray(const QVariantList &posts) { sourcesArray_ = posts; }
+  void setSourcesArray(const QVariantList &posts);
+  // Shown in place of the rows while there are none ("" shows nothing).
+  void setEmptyText(const QString &text);
+  QString emptyText() const { return emptyText_; }
+  bool isEmptyTextShown() const;
   SupplyAndDemandTableDelegate *supplyAndDemandDelegate() const { return supplyAndDemandDelegate_; }
   void setSupplyAndDemandDelegate(SupplyAndDemandTableDelegate *delegate) { supplyAndDemandDelegate_ = delegate; }
 
@@ -41,6 +46,10 @@ class SupplyAndDemandTable : public ui::TableView,
   double heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override;
   void didSelectRowAtIndexPath(ui::TableView *table, const ui::IndexPath &path) override;
 
+  void updateEmptyLabel();
+
   QVariantList sourcesArray_;
+  QString emptyText_;
+  QLabel *emptyLabel_ = nullptr;
   SupplyAndDemandTableDelegate *supplyAndDemandDelegate_ = nullptr;
 };

@@ -174,11 +174,15 @@ void SupplyDetailViewController::layoutSubviewsOnScreen() {
   const QRectF tableFrame(0, 64, supplydetail::W(), supplydetail::H() - 64 - 40 * u);
   setScreenFrame(supplyDetailTabel(), tableFrame);
   setScreenFrame(supplyDetailFooterView(), QRectF(0, tableFrame.bottom(), supplydetail::W(), 40 * u));
-  if (keyboardHeight_ == 0) setScreenFrame(chatView(), chatViewRestingFrame());
+  // A keyboard of no height (a desktop's) still has the bar up, at the bottom.
+  setScreenFrame(chatView(), barRaised_ ? chatViewFrameOverKeyboard(keyboardHeight_) : chatViewRestingFrame());
 }
 
 void SupplyDetailViewController::initData() {
-  supplyDetailTitleArr_ = {QStringLiteral("供应内容:"), QStringLiteral("位       置:"), QStringLiteral("发布日期:")};
+  // The first title names the post's kind, as the page title and the callout do.
+  supplyDetailTitleArr_ = {SupplyDemandPost::isSupply(supplyDic_) ? QStringLiteral("供应内容:")
+                                                                   : QStringLiteral("需求内容:"),
+                           QStringLiteral("位       置:"), QStringLiteral("发布日期:")};
   reportArr_ = {QStringLiteral("欺诈骗钱"), QStringLiteral("色情暴力"), QStringLiteral("广告骚扰"),
                 QStringLiteral("其他")};
   showEmojiKeyboard_ = false;
@@ -384,6 +388,7 @@ void SupplyDetailViewController::keyboardWasShown(const Notification &notificati
   const QRectF end = notification.userInfo.value(QStringLiteral("UIKeyboardFrameEndUserInfoKey")).toRectF();
   keyboardHeight_ = int(end.height());
   if (isChangeKeyboard_) return;
+  barRaised_ = true;
   setScreenFrame(chatView(), chatViewFrameOverKeyboard(keyboardHeight_));
   chatView()->setFrames();
   chatView()->raise();
@@ -394,6 +399,7 @@ void SupplyDetailViewController::keyboardWillBeHidden(const Notification &) {
   keyboardHeight_ = 0;
   if (chatView_) chatView_->PLTF()->clearFocus();
   if (isChangeKeyboard_) return;
+  barRaised_ = false;
   setScreenFrame(chatView(), chatViewRestingFrame());
   if (isEmojiView_) isEmojiView_->resize(int(supplydetail::W()), EmojiKeyboard::kHeight);
 }

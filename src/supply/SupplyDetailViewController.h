@@ -165,6 +165,8 @@ class SupplyDetailViewController : public BaseRootViewController,
   bool showEmojiKeyboard_ = false;
   bool isChangeKeyboard_ = false;
   int keyboardHeight_ = 0;
+  // The bar stands over the keyboard (whatever its height) rather than below the screen.
+  bool barRaised_ = false;
 
   QPointer<ui::TableView> supplyDetailTabel_;
   QPointer<SupplyDetailFooterView> supplyDetailFooterView_;

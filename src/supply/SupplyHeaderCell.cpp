@@ -26,6 +26,8 @@ SupplyHeaderCell::SupplyHeaderCell(CellStyle style, const QString &reuseIdentifi
       collectBtn_(new SupplyPictureButton(contentView())),
       lineLabel_(SupplyViewKit::colourLabel(contentView(), SupplyViewKit::lineColor())) {
   setSelectionStyle(SelectionStyle::None);
+  // The poster's name comes from the host: shown as typed, never as markup.
+  nameLabel_->setTextFormat(Qt::PlainText);
   const double u = SupplyViewKit::u();
   const double w = ui::Screen::width();
   const double h = cellHeight();

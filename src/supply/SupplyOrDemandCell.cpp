@@ -10,7 +10,7 @@
 
 namespace SupplyOrDemandCellLook {
 QLabel *textLabel(QWidget *parent, double size, bool grey) {
-  auto *label = new QLabel(parent);
+  auto *label = new SupplyElidedLabel(parent);
   label->setFont(SupplyViewKit::font(size));
   label->setTextFormat(Qt::PlainText);
   if (grey) {

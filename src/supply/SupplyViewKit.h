@@ -3,11 +3,28 @@
 // them, the own-post test, fonts and colours, and named pictures on image views.
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QString>
 #include <QVariant>
 
-class QLabel;
 class QWidget;
+
+// A one-line label of a list row: a text too long for the row ends in "…"
+// within what shows of the label, instead of being cut mid-character.
+// text() stays the whole text.
+class SupplyElidedLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit SupplyElidedLabel(QWidget *parent = nullptr);
+  // The text as drawn.
+  QString shownText() const;
+
+ protected:
+  void paintEvent(QPaintEvent *event) override;
+
+ private:
+  int visibleWidth() const;
+};
 
 namespace ui {
 class ImageView;

@@ -215,8 +215,8 @@ BackGroundView *SupplysAndDemandsViewController::backgroundView() {
 
 void SupplysAndDemandsViewController::viewWillAppear(bool animated) {
   BaseRootViewController::viewWillAppear(animated);
-  // The field empties; the query keeps its keyword.
-  searchView()->searchValue()->setText(QString());
+  // The field shows the keyword the list is filtered by.
+  searchView()->searchValue()->setText(para_.value(QStringLiteral("keyword")).toString());
   if (mapView_) {
     mapView_->onScreenAppear();
     mapView_->setListener(this);
@@ -312,6 +312,8 @@ void SupplysAndDemandsViewController::handleSupplyOrDemandReply(const QVariant &
     }
     const qsizetype kept = loadMore ? supplyOrDemandArr_.size() : 0;
     supplyOrDemandArr_.append(r.posts);
+    // A result with no posts says so in the list, not only in a passing hint.
+    supplyAndDemandTable()->setEmptyText(kNoData);
     supplyAndDemandTable()->setSourcesArray(supplyOrDemandArr_);
     supplyAndDemandTable()->reloadData();
     addAnnotations(kept);

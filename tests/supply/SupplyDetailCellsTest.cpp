@@ -270,6 +270,11 @@ TEST_F(SupplyDetailCellsTest, ActionRowCountsFlagsAndTaps) {
   for (int i : {2, 0, 1}) clickOn(cell->actionView(i)->button());
   EXPECT_EQ(spy.calls,
             (QStringList{QStringLiteral("action:2"), QStringLiteral("action:0"), QStringLiteral("action:1")}));
+  // The count text is part of the control: "评论(0)" opens the bar as its picture does.
+  spy.calls.clear();
+  cell->setActionSumArr({0, 0, 0});
+  for (int i : {2, 0}) clickOn(cell->actionView(i)->sumLabel());
+  EXPECT_EQ(spy.calls, (QStringList{QStringLiteral("action:2"), QStringLiteral("action:0")}));
 }
 
 TEST_F(SupplyDetailCellsTest, HeaderShowsNameGenderFixedBadgesAndFavourite) {

@@ -2,6 +2,7 @@
 // before and after the reply, a failed load, row taps, reply mode and the
 // scroll rule, the comment bar over the keyboard and the emoji swap, and the
 // location page.
+#include <QLabel>
 #include <QPointer>
 #include <QTextEdit>
 
@@ -16,6 +17,7 @@
 #include "SupplyContentCell.h"
 #include "SupplyDetailViewController.h"
 #include "SupplyGiveYesCell.h"
+#include "SupplyHeaderCell.h"
 #include "SupplyHomeFixture.h"
 #include "SupplyOrDemandAddressViewController.h"
 #include "SupplyViewKit.h"
@@ -131,8 +133,13 @@ TEST_F(SupplyDetailTest, AsksForOnePostWithThirteenTextsAndTitlesItByKind) {
   struct Case {
     QVariant yl1;
     QString title;
+    QString contentTitle;  // the first row's, as the post's callout names it
   };
-  const Case cases[] = {{1, "供应详情"}, {"1", "供应详情"}, {2, "需求详情"}, {QVariant(), "需求详情"}, {"x", "需求详情"}};
+  const Case cases[] = {{1, "供应详情", "供应内容:"},
+                        {"1", "供应详情", "供应内容:"},
+                        {2, "需求详情", "需求内容:"},
+                        {QVariant(), "需求详情", "需求内容:"},
+                        {"x", "需求详情", "需求内容:"}};
   for (const Case &c : cases) {
     QVariantMap record = supplytest::post(7).toVariantMap();
     if (c.yl1.isValid()) record.insert("yl1", c.yl1);
@@ -141,6 +148,9 @@ TEST_F(SupplyDetailTest, AsksForOnePostWithThirteenTextsAndTitlesItByKind) {
     page.setSupplyDic(record);
     page.loadViewIfNeeded();
     EXPECT_EQ(page.title(), c.title) << c.yl1.toString().toStdString();
+    EXPECT_EQ(page.supplyDetailTitleArr(),
+              (QStringList{c.contentTitle, QStringLiteral("位       置:"), QStringLiteral("发布日期:")}))
+        << c.yl1.toString().toStdString();
   }
 }
 
@@ -207,6 +217,48 @@ TEST_F(SupplyDetailTest, TheReplyFillsTheFourSections) {
   ASSERT_TRUE(waitForDetailReply(2));
   EXPECT_EQ(table()->numberOfRowsInSection(2), 1) << "no likers, no likers row";
   EXPECT_EQ(detail->actionStatusArr(), (QVariantList{0, 0, 1}));
+}
+
+TEST_F(SupplyDetailTest, MarkupInTheReplyShowsAsTypedInEveryLabel) {
+  const QString bold = QStringLiteral("<b>x</b>");
+  const QString picture = QStringLiteral("<img src=\"file:///etc/hostname\">");
+  QJsonObject record = detailRecord();
+  record.insert("yl3", bold);
+  record.insert("Content", picture + QStringLiteral("内容"));
+  record.insert("dataPublishAddress", bold + QStringLiteral("地址"));
+  record.insert("yl2", "13912345678");
+  record.insert("ZanList", QJsonArray{QJsonObject{{"CRUID", "10025839"}, {"CRUName", picture}}});
+  record.insert("DiscussList", QJsonArray{detailComment(1, "10025839", bold, "1002417", picture)});
+  openLoaded(record);
+  QWidget *page = detail->view();
+  int seen = 0;
+  for (int section = 0; section < 4; ++section)
+    for (int row = 0; row < table()->numberOfRowsInSection(section); ++row) {
+      table()->scrollToRowAtIndexPath({section, row}, ui::TableView::ScrollPosition::None);
+      settle();
+      for (QLabel *label : page->findChildren<QLabel *>()) {
+        if (!label->isVisible() || !(label->text().contains(bold) || label->text().contains(QStringLiteral("&lt;")) ||
+                                     label->text().contains(QStringLiteral("<img"))))
+          continue;
+        ++seen;
+        SCOPED_TRACE(label->text().toStdString());
+        if (label->textFormat() == Qt::RichText) {
+          // A label that draws markup must have escaped what came from the host.
+          EXPECT_FALSE(label->text().contains(bold));
+          EXPECT_FALSE(label->text().contains(QStringLiteral("<img")));
+        } else {
+          EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+      }
+    }
+  EXPECT_GE(seen, 3) << "the name, the place and the comment at least";
+  auto *header = cellAt<SupplyHeaderCell>(0, 0);
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->nameLabel()->text(), bold);
+  EXPECT_EQ(header->nameLabel()->textFormat(), Qt::PlainText);
+  EXPECT_GE(header->nameLabel()->sizeHint().width(),
+            QFontMetrics(header->nameLabel()->font()).horizontalAdvance(bold))
+      << "drawn as the characters typed, not as bold x";
 }
 
 TEST_F(SupplyDetailTest, CommentTapsReplyToOthersAndAScrollDropsIt) {
@@ -299,6 +351,27 @@ TEST_F(SupplyDetailTest, TheBarRidesOnTheKeyboardAndTheEmojiSwapLeavesItInPlace)
   detail->chatView()->PLTF()->clearFocus();
   QCoreApplication::processEvents();
   EXPECT_EQ(detail->keyboardHeight(), 0);
+  EXPECT_EQ(detail->chatViewScreenFrame(), restingBar().toRect());
+}
+
+TEST_F(SupplyDetailTest, AKeyboardOfNoHeightPutsTheBarAtTheBottom) {
+  // A desktop draws no keyboard: its frame is empty at the bottom edge.
+  openLoaded();
+  const double W = ui::Screen::width(), H = ui::Screen::height();
+  const double h = Util::sizeWithString("lanzhoushaobing", QSizeF(W - 10 - 40 * u() - 5, 1e9),
+                                        SupplyViewKit::font(14 * u())).height();
+  const QVariantMap info{{"UIKeyboardFrameEndUserInfoKey", QRectF(0, H, W, 0)}};
+  NotificationCenter::defaultCenter().postNotificationName("UIKeyboardWillShowNotification", nullptr, info);
+  const QRect bottom = QRectF(0, H - h - 20, W, h + 20).toRect();
+  EXPECT_EQ(detail->keyboardHeight(), 0);
+  EXPECT_EQ(detail->chatViewScreenFrame(), bottom);
+  EXPECT_TRUE(detail->chatView()->isVisible());
+  // Laid out again while up (the page shown anew): it stays at the bottom.
+  detail->viewWillAppear(false);
+  EXPECT_EQ(detail->chatViewScreenFrame(), bottom);
+  NotificationCenter::defaultCenter().postNotificationName("UIKeyboardWillHideNotification", nullptr, info);
+  EXPECT_EQ(detail->chatViewScreenFrame(), restingBar().toRect());
+  detail->viewWillAppear(false);
   EXPECT_EQ(detail->chatViewScreenFrame(), restingBar().toRect());
 }
 

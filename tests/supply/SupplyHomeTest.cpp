@@ -1,6 +1,9 @@
 // The supply and demand home against a scripted API host: the query it
 // starts with and the first fix, location services off, the filters, paging
 // and its failures, and the search.
+#include <QLabel>
+#include <algorithm>
+
 #include "SupplyHomeFixture.h"
 
 #include "CheckWayCell.h"
@@ -174,6 +177,7 @@ TEST_F(SupplyPagingTest, ThreePagesAskForPageFourAndAnEmptyPageAsksAgain) {
   EXPECT_EQ(home->para().value("pageIndex"), "4");
   EXPECT_EQ(home->supplyOrDemandArr().size(), 60);
   EXPECT_EQ(table->sourcesArray().size(), 60);
+  EXPECT_FALSE(table->isEmptyTextShown());
   EXPECT_EQ(listRequests().last().form("pageIndex"), "3");
   EXPECT_FALSE(PullRefresh::isPullingUp(table));
 
@@ -194,6 +198,18 @@ TEST_F(SupplyPagingTest, ThreePagesAskForPageFourAndAnEmptyPageAsksAgain) {
   EXPECT_EQ(table->numberOfRowsInSection(0), 0);
   EXPECT_TRUE(home->mapAnnotations().isEmpty());
   EXPECT_FALSE(PullRefresh::isPullingDown(table));
+  // The list itself says so, after the hint has gone too.
+  clock->advance(5);
+  settle();
+  EXPECT_TRUE(table->isEmptyTextShown());
+  const QList<QLabel *> labels = table->findChildren<QLabel *>();
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                          [](QLabel *l) { return l->isVisible() && l->text() == QStringLiteral("暂无数据"); }));
+  // Posts again: the text goes.
+  host.on(kListPath, {.body = page(1, 20)});
+  PullRefresh::of(table)->beginPullDown();
+  ASSERT_TRUE(waitForListReply(8));
+  EXPECT_FALSE(table->isEmptyTextShown());
 }
 
 TEST_F(SupplyPagingTest, FailedRepliesChangeNothingAndEndTheSpinners) {
@@ -258,7 +274,7 @@ TEST_F(SupplyPagingTest, ADragPastEitherEdgeRunsTheRefresh) {
   EXPECT_EQ(listRequests().size(), 4);
 }
 
-TEST_F(SupplyHomeFixture, SearchEmptiesTheFieldOnReturnButKeepsTheKeyword) {
+TEST_F(SupplyHomeFixture, SearchFieldShowsTheKeywordTheListKeepsOnReturn) {
   host.on(kListPath, {.body = page(1, 4)});
   openHome();
   ASSERT_TRUE(waitForListReply(1));
@@ -285,19 +301,22 @@ TEST_F(SupplyHomeFixture, SearchEmptiesTheFieldOnReturnButKeepsTheKeyword) {
   EXPECT_EQ(listRequests().last().form("keyword"), "茶叶");
   EXPECT_EQ(listRequests().last().form("pageIndex"), "1");
 
-  // A page pushed over the home and popped: the field is empty, the next
-  // fix reloads page 1 with the same keyword.
+  // A page pushed over the home and popped: the field shows the keyword the
+  // list is still filtered by, and the next fix reloads page 1 with it.
+  field->setText(QStringLiteral("typed, not searched"));
   hubNav->pushViewController(new ui::ViewController, false);
   settle();
   hubNav->popViewController(false);
   settle();
-  EXPECT_TRUE(field->text().isEmpty());
+  EXPECT_EQ(field->text(), QStringLiteral("茶叶"));
+  EXPECT_EQ(home->para().value("keyword").toString(), field->text());
   ASSERT_TRUE(waitForListReply(3));
   EXPECT_EQ(listRequests().last().form("keyword"), "茶叶");
   EXPECT_EQ(listRequests().last().form("pageIndex"), "1");
 
   // An empty search clears the keyword.
   field->setFocus();
+  field->clear();
   QTest::keyClick(field, Qt::Key_Return);
   ASSERT_TRUE(waitForListReply(4));
   EXPECT_EQ(listRequests().last().form("keyword"), "");

@@ -3,10 +3,12 @@
 // avatar asked for the poster.
 #include <QLabel>
 
+#include "AllSupplyOrDemandCell.h"
 #include "ImageView.h"
 #include "Screen.h"
 #include "SupplyFixture.h"
 #include "SupplyOrDemandCell.h"
+#include "SupplyViewKit.h"
 #include "UIImageViewHeadImage.h"
 #include "Value.h"
 
@@ -65,4 +67,35 @@ TEST_F(SupplyOrDemandCellTest, LayoutFollowsTheScreenWidth) {
     EXPECT_EQ(cell.lineLabel()->geometry(), QRect(0, cell.contentLabel()->geometry().bottom() + 10, qRound(width), 1));
     EXPECT_EQ(cell.lineLabel()->palette().color(QPalette::Window), QColor(222, 222, 222));
   }
+}
+
+TEST_F(SupplyOrDemandCellTest, LongTextsEndInAnEllipsisWithinTheRow) {
+  // The home's rows and the member's own rows alike.
+  const QString longTitle = QStringLiteral("供应新鲜有机蔬菜直供各大超市与餐厅长期合作欢迎来电");
+  const QString longContent = QStringLiteral("供应新鲜有机蔬菜，诚信经营，欢迎联系洽谈。编号5012，量大从优，送货上门。");
+  const QVariantMap post{{QStringLiteral("CRUID"), 1002500},
+                         {QStringLiteral("Title"), longTitle},
+                         {QStringLiteral("Content"), longContent},
+                         {QStringLiteral("create_Time"), QStringLiteral("2026-12-13 23:18:48")},
+                         {QStringLiteral("yl3"), QStringLiteral("欧阳长名字的发布者")}};
+  SupplyOrDemandCell own;
+  own.resize(int(ui::Screen::width()), 80);
+  own.contentView()->resize(own.size());
+  own.setSupplyOrDemandDic(post);
+  AllSupplyOrDemandCell home(AllSupplyOrDemandCell::kReuseIdentifier);
+  home.resize(int(ui::Screen::width()), 80);
+  home.contentView()->resize(home.size());
+  home.setSupplyOrDemandDic(post);
+  const QList<QLabel *> labels{own.titleLabel(), own.contentLabel(), home.titleLabel(), home.contentLabel()};
+  for (QLabel *label : labels) {
+    SCOPED_TRACE(label->text().toStdString());
+    auto *elided = qobject_cast<SupplyElidedLabel *>(label);
+    ASSERT_NE(elided, nullptr);
+    EXPECT_TRUE(elided->shownText().endsWith(QChar(0x2026))) << elided->shownText().toStdString();
+    EXPECT_LE(label->x() + label->fontMetrics().horizontalAdvance(elided->shownText()), int(ui::Screen::width()));
+  }
+  EXPECT_EQ(own.contentLabel()->text(), longContent) << "the whole text is kept";
+  // A text that fits is drawn whole.
+  own.setSupplyOrDemandDic({{QStringLiteral("Title"), QStringLiteral("求购叉车")}});
+  EXPECT_EQ(qobject_cast<SupplyElidedLabel *>(own.titleLabel())->shownText(), QStringLiteral("求购叉车"));
 }

@@ -6,7 +6,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThreadPool>
+
+#include "Asset.h"
 
 #include "AddCircleItemViewController.h"
 #include "ImageViewController.h"
@@ -124,13 +129,14 @@ TEST_F(SupplyPublishTest, ChecksRefuseInTheirOrderWithTheirHints) {
       {"ten digits", [](auto *f) { f->phoneTextField()->setText(QStringLiteral("1391234567")); }, "请输入正确的手机号"},
       {"starts with 2", [](auto *f) { f->phoneTextField()->setText(QStringLiteral("23912345678")); },
        "请输入正确的手机号"},
-      {"untouched category",
+      {"no category", [](auto *f) { f->typeTextField()->clear(); }, "请选择发布类型"},
+      {"untouched category confirmed",
        [](auto *f) {
          f->typeTextField()->clear();
          f->typeTextField()->setFocus();
          f->confirmTypeButton()->click();
        },
-       "请选择发布类型"},
+       ""},
       {"no address", [](auto *f) { f->addressTextField()->clear(); }, "请选择发布地址"},
       {"no keywords", [](auto *f) { f->didFinishEditWithString(QString()); }, "请输入关键字"},
       {"unticked rules", [](auto *f) { f->selectRuleButton()->click(); }, "请查看并遵循规则"},
@@ -373,6 +379,130 @@ TEST_F(SupplyPublishTest, OneFailedUploadPublishesNothingAndLeavesOtherRequestsA
   ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kAddPath).size() == 1; }));
   EXPECT_EQ(requestsTo(kUploadPath).size(), 6);
   EXPECT_EQ(requestsTo(kAddPath).at(0).form("Img").split(',', Qt::SkipEmptyParts).size(), 3);
+}
+
+TEST_F(SupplyPublishTest, UndecodablePicturesNeverReachTheStripAndTheOverlayEnds) {
+  host.on(kUploadPath, {.body = json({{"Result", 1}, {"path", "uploads/a.jpg#40#30,"}})});
+  host.on(kAddPath, {.body = json({{"Result", 1}})});
+  QTemporaryDir album;
+  ASSERT_TRUE(album.isValid());
+  const auto write = [&](const QString &name, const QByteArray &bytes) {
+    QFile f(album.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return Asset(f.fileName(), Asset::Type::Photo, QDateTime::currentDateTime());
+  };
+  ASSERT_TRUE(picture(60).save(album.filePath("good.jpg"), "JPEG"));
+  const Asset good(album.filePath("good.jpg"), Asset::Type::Photo, QDateTime::currentDateTime());
+  const Asset empty = write("empty.jpg", QByteArray());
+  const Asset corrupt = write("corrupt.jpg", QByteArray("\xFF\xD8\xFF\xE0 not a picture", 21));
+  fillValid();
+  form->didFinishSelectedImages(
+      {MediaInfo::infoForAsset(empty), MediaInfo::infoForAsset(good), MediaInfo::infoForAsset(corrupt)});
+  settle();
+  ASSERT_EQ(form->imgButtons().size(), 1) << "only the picture that decodes is on the strip";
+  EXPECT_FALSE(form->thumbnailImages().at(0).isNull());
+  EXPECT_EQ(form->stripContentWidth(), 2 * PublishSupplyAndDemandViewController::kStripStep);
+  EXPECT_TRUE(hints().contains(QString::fromUtf8("图片无法读取,已略过")));
+
+  form->submiteButtonPressed();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kAddPath).size() == 1; }));
+  EXPECT_EQ(requestsTo(kUploadPath).size(), 1);
+  EXPECT_EQ(requestsTo(kAddPath).at(0).form("Img"), QStringLiteral("uploads/a.jpg#40#30,"));
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    pump();
+    return !form || !form->isOverlayUp();
+  }));
+}
+
+TEST_F(SupplyPublishTest, APictureWithoutUploadTextEndsTheOverlayWithTheFailure) {
+  // A host that would store even an empty upload: the form must not send one.
+  host.on(kUploadPath, {.body = json({{"Result", 1}, {"path", "uploads/a.jpg#40#30,"}})});
+  host.on(kAddPath, {.body = json({{"Result", 1}})});
+  fillValid();
+  form->uploadImgsWithArray({picture(0), QImage()});
+  EXPECT_TRUE(form->isOverlayUp());
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    pump();
+    return !form->isOverlayUp();
+  }));
+  EXPECT_TRUE(hints().contains(QStringLiteral("上传图片失败")));
+  ASSERT_TRUE(waitIdle());
+  EXPECT_TRUE(requestsTo(kAddPath).isEmpty());
+  EXPECT_TRUE(form->imgPaths().isEmpty());
+}
+
+TEST_F(SupplyPublishTest, ConfirmingThePickerChoosesTheRowItShows) {
+  window->show();
+  form->typeTextField()->setFocus();
+  settle();
+  ASSERT_TRUE(form->typeInputView()->isVisible());
+  // Untouched, the wheel shows its first row: that row is the choice.
+  form->confirmTypeButton()->click();
+  settle();
+  EXPECT_EQ(form->typeTextField()->text(), QStringLiteral("农林牧渔"));
+  EXPECT_EQ(form->getIDFromTypeString(form->typeTextField()->text()), QStringLiteral("1"));
+  // Turned to another row and confirmed: that row.
+  form->typeTextField()->setFocus();
+  settle();
+  form->picker()->selectRow(1, 0);
+  form->confirmTypeButton()->click();
+  EXPECT_EQ(form->typeTextField()->text(), QStringLiteral("房产租赁"));
+
+  // The picker and its "确定" stand clear of the picture strip's "+" tile.
+  form->typeTextField()->setFocus();
+  settle();
+  clock->advance(PublishSupplyAndDemandViewController::kCategoryLiftSeconds + 0.1);
+  settle();
+  const QRect plus(form->addImgButton()->mapTo(window.get(), QPoint(0, 0)), form->addImgButton()->size());
+  const QRect picker(form->typeInputView()->mapTo(window.get(), QPoint(0, 0)), form->typeInputView()->size());
+  EXPECT_FALSE(plus.intersects(picker)) << "plus " << plus.y() << "-" << plus.bottom() << " picker " << picker.y();
+  hubNav->popToRootViewController(false);
+  settle();
+
+  // With no categories there is nothing to choose.
+  form = PublishSupplyAndDemandViewController::initWithData({});
+  hubNav->pushViewController(form, false);
+  form->loadViewIfNeeded();
+  settle();
+  form->typeTextField()->setFocus();
+  form->confirmTypeButton()->click();
+  EXPECT_TRUE(form->typeTextField()->text().isEmpty());
+}
+
+TEST_F(SupplyPublishTest, TheRulesBoxShowsTickedAndUntickedApart) {
+  window->show();
+  settle();
+  QPushButton *box = form->selectRuleButton();
+  // As the member sees it: the box on the form.
+  const auto onForm = [&] { return box->parentWidget()->grab(box->geometry()).toImage(); };
+  const auto greenPixels = [&] {
+    const QImage shot = onForm();
+    int green = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (c.green() > 150 && c.red() < 60 && c.blue() < 90) ++green;
+      }
+    return green;
+  };
+  const auto greyBackground = [&] {
+    // A pressed-looking button fills its face with grey; the box stands on white.
+    const QImage shot = onForm();
+    const QColor c = shot.pixelColor(shot.width() - 4, shot.height() / 2);
+    return c.red() < 235 && qAbs(c.red() - c.green()) < 8 && qAbs(c.green() - c.blue()) < 8;
+  };
+  ASSERT_TRUE(box->isChecked()) << "the form opens agreed";
+  EXPECT_GT(greenPixels(), 40) << "ticked: a green box";
+  EXPECT_FALSE(greyBackground());
+  box->click();
+  settle();
+  ASSERT_FALSE(box->isChecked());
+  EXPECT_EQ(greenPixels(), 0) << "not agreed: an empty box";
+  EXPECT_FALSE(greyBackground());
+  box->click();
+  settle();
+  EXPECT_GT(greenPixels(), 40);
 }
 
 TEST_F(SupplyPublishTest, PublishRepliesGiveTheirTexts) {

@@ -29,6 +29,16 @@ std::shared_ptr<LocationReporter> LocationReporter::create() {
   return std::shared_ptr<LocationReporter>(new LocationReporter);
 }
 
+std::shared_ptr<LocationReporter> LocationReporter::shared() {
+  static std::weak_ptr<LocationReporter> current;
+  std::shared_ptr<LocationReporter> reporter = current.lock();
+  if (!reporter) {
+    reporter = create();
+    current = reporter;
+  }
+  return reporter;
+}
+
 LocationReporter::~LocationReporter() = default;
 
 void LocationReporter::updateLocationWithType(const QString &type) {
@@ -105,6 +115,10 @@ void LocationReporter::requestFinished(const QString &type, const WebError &erro
     return;
   }
   updateLocationTimes_ = 0;
+  // One repeat at a time: a later success replaces the one already armed.
+  const quint64 generation = ++repeatGeneration_;
   std::shared_ptr<LocationReporter> self = shared_from_this();
-  Dispatch::after(kRepeatSeconds, [self]() { self->updateLocationWithType(QStringLiteral("1")); });
+  Dispatch::after(kRepeatSeconds, [self, generation]() {
+    if (generation == self->repeatGeneration_) self->updateLocationWithType(QStringLiteral("1"));
+  });
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The member's position report to the API host ("API/RefrshUserPoint"),
-// with the address parts the device geocoder finds. One reporter belongs to
-// each discover hub instance; a publishing screen's fresh hub has its own.
-// Pending work (geocoding, the request, a retry, the 1200-second repeat)
-// holds the reporter, so it outlives an owner that lets it go.
+// with the address parts the device geocoder finds. One reporter serves the
+// app (shared()): the discover hub and the publishing screen report through
+// it, and it keeps one 1200-second repeat however many reports succeed.
+// Pending work (geocoding, the request, a retry, the repeat) holds the
+// reporter, so it outlives an owner that lets it go.
 #include <QString>
 #include <memory>
 #include <optional>
@@ -21,6 +22,8 @@ class LocationReporter : public LocationManagerDelegate, public std::enable_shar
   static constexpr int kMaxCountForRetry = 3;
 
   static std::shared_ptr<LocationReporter> create();
+  // The app's reporter: the one alive while anything holds it, else a new one.
+  static std::shared_ptr<LocationReporter> shared();
   ~LocationReporter() override;
 
   // Starts one report of the type "1", "2" or "3". The outcome is not told.
@@ -44,4 +47,6 @@ class LocationReporter : public LocationManagerDelegate, public std::enable_shar
 
   std::unique_ptr<LocationManager> locationManager_;
   int updateLocationTimes_ = 0;
+  // Each success arms the repeat anew; an earlier armed one then does nothing.
+  quint64 repeatGeneration_ = 0;
 };

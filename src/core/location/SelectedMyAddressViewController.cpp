@@ -310,9 +310,15 @@ void SelectedMyAddressViewController::onGeocodeResult(GeoCoder *, const GeocodeR
   storeChosenPoint();
 }
 
+QString SelectedMyAddressViewController::addressText(const GeoAddressParts &parts) {
+  // A municipality is its own province: "北京市" once, not "北京市北京市".
+  const QString head = parts.province == parts.city ? parts.city : parts.province + parts.city;
+  return head + parts.district + parts.streetName + parts.streetNumber;
+}
+
 void SelectedMyAddressViewController::onReverseGeocodeResult(GeoCoder *, const ReverseGeocodeResult &result) {
   const GeoAddressParts &parts = result.addressDetail;
-  const QString address = parts.province + parts.city + parts.district + parts.streetName + parts.streetNumber;
+  const QString address = addressText(parts);
   cityName_ = parts.city;
   locationLabel()->setText(address);
   if (bdLat_ != 0 && bdLng_ != 0 && tappedMapViewBlock_) tappedMapViewBlock_(cityName_, address, bdLat_, bdLng_);

@@ -46,6 +46,9 @@ class SelectedMyAddressViewController : public ui::ViewController,
   explicit SelectedMyAddressViewController(QObject *parent = nullptr);
   ~SelectedMyAddressViewController() override;
 
+  // The address text of reverse-geocoded parts, run together without separators.
+  static QString addressText(const GeoAddressParts &parts);
+
   void setTappedMapViewBlock(TappedMapViewBlock block) { tappedMapViewBlock_ = std::move(block); }
   TappedMapViewBlock tappedMapViewBlock() const { return tappedMapViewBlock_; }
 

@@ -3,17 +3,17 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
+#include <algorithm>
 
 #include "ImageNamed.h"
 
 SearchView::SearchView(const QRect &frame, const QString &placeholder, QWidget *parent)
     : QWidget(parent), icon_(new ui::ImageView(this)), searchValue_(new QLineEdit(this)) {
   setGeometry(frame);
-  const int w = frame.width();
   const int h = frame.height();
-  icon_->setGeometry(10, 5, h - 10, h - 10);
+  layoutParts();
   icon_->setImage(ui::Image::named(QStringLiteral("scale"), QSize(h - 10, h - 10)));
-  searchValue_->setGeometry(h + 10, 4, w - h - 20, h - 8);
   searchValue_->setText(QString());
   searchValue_->setPlaceholderText(placeholder);
   searchValue_->setClearButtonEnabled(true);
@@ -27,6 +27,19 @@ SearchView::SearchView(const QRect &frame, const QString &placeholder, QWidget *
   searchValue_->installEventFilter(this);
   connect(searchValue_, &QLineEdit::textEdited, this, [this] { edited_ = true; });
   connect(searchValue_, &QLineEdit::returnPressed, this, &SearchView::returnPressed);
+}
+
+void SearchView::layoutParts() {
+  const int w = width();
+  const int h = height();
+  icon_->setGeometry(10, 5, h - 10, h - 10);
+  searchValue_->setGeometry(h + 10, 4, std::max(0, w - h - 20), h - 8);
+}
+
+void SearchView::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  // A navigation bar may narrow the field to fit between its buttons.
+  layoutParts();
 }
 
 SearchView *SearchView::initWithFrame(const QRect &frame, const QString &placeholder, QWidget *parent) {

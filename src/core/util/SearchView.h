@@ -29,9 +29,11 @@ class SearchView : public QWidget {
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
   void paintEvent(QPaintEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
  private:
   void returnPressed();
+  void layoutParts();
 
   ui::ImageView *icon_;
   QLineEdit *searchValue_;

@@ -19,6 +19,8 @@ AlertPanel::AlertPanel(const QString &title, const QString &message, const QList
   box_->setStyleSheet(QStringLiteral("#alertBox { background: rgba(250,250,250,245); border-radius: 12px; }"));
   title_ = new QLabel(title, box_);
   message_ = new QLabel(message, box_);
+  title_->setTextFormat(Qt::PlainText);
+  message_->setTextFormat(Qt::PlainText);
   for (QLabel *l : {title_, message_}) {
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);

@@ -1,29 +1,79 @@
 #include "NavigationBar.h"
 
 #include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
 
 #include "NavigationItem.h"
 
 namespace ui {
 namespace {
 constexpr int kStatusStrip = 20;
+constexpr int kEdgeMargin = 8;
+constexpr int kTitleGap = 6;
+// Below this contrast ratio a bar item would vanish into its bar.
+constexpr double kLeastContrast = 2.0;
 
-void fillButton(QPushButton *b, BarButtonItem *item) {
+double luminance(const QColor &c) {
+  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The icon drawn as a template in the tint: only its shape counts, as the
+// phone draws bar button pictures.
+QIcon tintedIcon(const QIcon &icon, const QColor &tint, const QSize &size, qreal dpr) {
+  if (icon.isNull()) return icon;
+  QPixmap shape = icon.pixmap(size, dpr);
+  if (shape.isNull()) return icon;
+  QPixmap out(shape.size());
+  out.setDevicePixelRatio(shape.devicePixelRatio());
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  p.drawPixmap(0, 0, shape);
+  p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  p.fillRect(out.rect(), tint);
+  p.end();
+  return QIcon(out);
+}
+}  // namespace
+
+double NavigationBar::contrast(const QColor &a, const QColor &b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor NavigationBar::effectiveTintColor() const {
+  if (contrast(tint_, barTint_) >= kLeastContrast) return tint_;
+  // A tint lost on the bar (white on a light bar): the phone's blue on a
+  // light bar, white on a dark one.
+  return luminance(barTint_) > 0.4 ? QColor(0, 122, 255) : QColor(Qt::white);
+}
+
+QColor NavigationBar::effectiveTitleTextColor() const {
+  if (contrast(titleColor_, barTint_) >= kLeastContrast) return titleColor_;
+  return luminance(barTint_) > 0.4 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+void NavigationBar::fillButton(QPushButton *b, BarButtonItem *item) {
   b->disconnect();
+  b->setProperty("barItemImage", QVariant());
   if (!item) {
     b->hide();
     return;
   }
   b->setText(item->title());
-  b->setIcon(item->image());
+  b->setProperty("barItemImage", QVariant::fromValue(item->image()));
+  b->setIcon(tintedIcon(item->image(), effectiveTintColor(), b->iconSize(), devicePixelRatioF()));
   b->setEnabled(item->isEnabled());
   QObject::connect(b, &QPushButton::clicked, item, &BarButtonItem::trigger);
   b->show();
 }
-}  // namespace
 
 NavigationBar::NavigationBar(QWidget *parent) : QWidget(parent) {
   title_ = new QLabel(this);
+  title_->setTextFormat(Qt::PlainText);
   title_->setAlignment(Qt::AlignCenter);
   QFont f = title_->font();
   f.setPixelSize(17);
@@ -35,6 +85,7 @@ NavigationBar::NavigationBar(QWidget *parent) : QWidget(parent) {
   for (QPushButton *b : {back_, left_, right_}) {
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
+    b->setIconSize(QSize(22, 22));
     b->hide();
   }
   connect(back_, &QPushButton::clicked, this, &NavigationBar::backTapped);
@@ -47,10 +98,16 @@ void NavigationBar::setTitleTextColor(const QColor &c) { titleColor_ = c; restyl
 void NavigationBar::setBarStyle(BarStyle s) { style_ = s; restyle(); }
 
 void NavigationBar::restyle() {
-  title_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(titleColor_.name(QColor::HexArgb)));
+  title_->setStyleSheet(
+      QStringLiteral("color: %1; background: transparent;").arg(effectiveTitleTextColor().name(QColor::HexArgb)));
+  const QColor tint = effectiveTintColor();
   const QString button = QStringLiteral("QPushButton { color: %1; border: none; background: transparent; font-size: 16px; }")
-                             .arg(tint_.name(QColor::HexArgb));
-  for (QPushButton *b : {back_, left_, right_}) b->setStyleSheet(button);
+                             .arg(tint.name(QColor::HexArgb));
+  for (QPushButton *b : {back_, left_, right_}) {
+    b->setStyleSheet(button);
+    const QIcon image = b->property("barItemImage").value<QIcon>();
+    if (!image.isNull()) b->setIcon(tintedIcon(image, tint, b->iconSize(), devicePixelRatioF()));
+  }
   update();
 }
 
@@ -89,13 +146,31 @@ void NavigationBar::relayout() {
   const int h = height() - kStatusStrip;
   const int w = width();
   title_->setGeometry(w / 4, kStatusStrip, w / 2, h);
+  // Buttons take what their content needs, at most a quarter of the bar.
+  const int most = std::max(0, w / 4 - kEdgeMargin);
+  auto widthOf = [&](QPushButton *b) { return std::clamp(b->sizeHint().width(), std::min(44, most), most); };
+  back_->setGeometry(kEdgeMargin, kStatusStrip, widthOf(back_), h);
+  left_->setGeometry(kEdgeMargin, kStatusStrip, widthOf(left_), h);
+  const int rightWidth = widthOf(right_);
+  right_->setGeometry(w - kEdgeMargin - rightWidth, kStatusStrip, rightWidth, h);
   if (titleView_) {
-    const QSize s = titleView_->size();
-    titleView_->move((w - s.width()) / 2, kStatusStrip + (h - s.height()) / 2);
+    // The title view stands between the buttons shown, never over them.
+    int from = 0, to = w;
+    if (!back_->isHidden()) from = std::max(from, back_->geometry().right() + 1 + kTitleGap);
+    if (!left_->isHidden()) from = std::max(from, left_->geometry().right() + 1 + kTitleGap);
+    if (!right_->isHidden()) to = std::min(to, right_->geometry().left() - kTitleGap);
+    // Its own width is kept the first time, as the bar narrows it.
+    const char *const key = "navigationBarTitleWidth";
+    if (!titleView_->property(key).isValid()) titleView_->setProperty(key, titleView_->width());
+    const int wanted = titleView_->property(key).toInt();
+    const int width = std::min(wanted, std::max(0, to - from));
+    // Centred on the bar when there is room, else centred in the room.
+    int x = (w - width) / 2;
+    x = std::clamp(x, from, std::max(from, to - width));
+    const int height = titleView_->height();
+    titleView_->setGeometry(x, kStatusStrip + (h - height) / 2, width, height);
   }
-  back_->setGeometry(8, kStatusStrip, w / 4 - 8, h);
-  left_->setGeometry(8, kStatusStrip, w / 4 - 8, h);
-  right_->setGeometry(w - w / 4, kStatusStrip, w / 4 - 8, h);
+  for (QPushButton *b : {back_, left_, right_}) b->raise();
 }
 
 void NavigationBar::paintEvent(QPaintEvent *) {

@@ -10,6 +10,7 @@
 namespace ui {
 
 class NavigationItem;
+class BarButtonItem;
 
 class NavigationBar : public QWidget {
   Q_OBJECT
@@ -35,6 +36,12 @@ class NavigationBar : public QWidget {
   void showItems(NavigationItem *top, NavigationItem *backItem, bool showBack);
 
   QString titleText() const;
+  // The colours items and title are drawn in: the ones set, unless they
+  // would vanish into the bar's colour (white on a light bar).
+  QColor effectiveTintColor() const;
+  QColor effectiveTitleTextColor() const;
+  // WCAG contrast ratio of two colours, 1 to 21.
+  static double contrast(const QColor &a, const QColor &b);
   QPushButton *backButton() const { return back_; }
   QPushButton *leftButton() const { return left_; }
   QPushButton *rightButton() const { return right_; }
@@ -49,6 +56,7 @@ class NavigationBar : public QWidget {
  private:
   void restyle();
   void relayout();
+  void fillButton(QPushButton *b, BarButtonItem *item);
   QColor barTint_ = QColor(247, 247, 247);
   QColor tint_ = QColor(0, 122, 255);
   QColor titleColor_ = Qt::black;

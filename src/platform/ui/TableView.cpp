@@ -302,6 +302,7 @@ void TableView::layoutSupplementary(double top, double bottom) {
           const QString title = dataSource_->titleForHeaderInSection(this, s);
           if (!title.isEmpty()) {
             auto *label = new QLabel(QStringLiteral("  ") + title);
+            label->setTextFormat(Qt::PlainText);
             label->setAutoFillBackground(true);
             QPalette p = label->palette();
             p.setColor(QPalette::Window, QColor(247, 247, 247));

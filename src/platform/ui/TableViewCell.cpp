@@ -21,6 +21,8 @@ TableViewCell::TableViewCell(CellStyle style, const QString &reuseIdentifier, QW
   imageView_ = new ImageView(contentView_);
   textLabel_ = new QLabel(contentView_);
   detailTextLabel_ = new QLabel(contentView_);
+  textLabel_->setTextFormat(Qt::PlainText);
+  detailTextLabel_->setTextFormat(Qt::PlainText);
   QFont textFont = textLabel_->font();
   textFont.setPixelSize(17);
   textLabel_->setFont(textFont);

@@ -2,6 +2,7 @@
 #include <QSet>
 #include "Keyboard.h"
 #include "Application.h"
+#include "PlainTextLabels.h"
 
 #include "Screen.h"
 #include "ViewController.h"
@@ -28,6 +29,7 @@ Window::Window(QWidget *parent) : QWidget(parent) {
   liveWindows().insert(this);
   windowOrder().append(this);
   Keyboard::install();
+  PlainTextLabels::install();
   resize(qRound(Screen::width()), qRound(Screen::height()));
   setAutoFillBackground(true);
   QPalette pal = palette();

@@ -283,4 +283,45 @@ TEST_F(LocationReportTest, SkippedReportsCountUntilOneReachesTheServer) {
   EXPECT_TRUE(staysAt(0));
 }
 
+TEST_F(LocationReportTest, ManySuccessfulReportsKeepOneRepeat) {
+  // Each publish reports with type "3"; the reports after them must not pile up.
+  LocationManager::simulatePosition(31.2304, 121.4737);
+  for (int i = 1; i <= 3; ++i) {
+    if (i > 1) clock->advance(60);
+    reporter->updateLocationWithType("3");
+    ASSERT_TRUE(host.waitForRequests(i));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return reporter->updateLocationTimes() == 0; }));
+  }
+  // The first two reports' repeats would come now and a minute later: the
+  // later reports replaced them.
+  clock->advance(LocationReporter::kRepeatSeconds - 120);
+  EXPECT_TRUE(staysAt(3));
+  clock->advance(60);
+  EXPECT_TRUE(staysAt(3));
+  // The last report's repeat.
+  clock->advance(60);
+  ASSERT_TRUE(host.waitForRequests(4));
+  EXPECT_EQ(host.requests()[3].form("sType"), "1");
+  EXPECT_TRUE(staysAt(4)) << "one repeat, not one per report";
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return reporter->updateLocationTimes() == 0; }));
+  clock->advance(LocationReporter::kRepeatSeconds);
+  ASSERT_TRUE(host.waitForRequests(5));
+  EXPECT_TRUE(staysAt(5));
+}
+
+TEST_F(LocationReportTest, TheAppHasOneReporter) {
+  std::shared_ptr<LocationReporter> first = LocationReporter::shared();
+  EXPECT_EQ(LocationReporter::shared(), first) << "every caller reports through the same one";
+  EXPECT_NE(first, reporter);
+  LocationManager::simulatePosition(31.2304, 121.4737);
+  first->updateLocationWithType("3");
+  ASSERT_TRUE(host.waitForRequests(1));
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return first->updateLocationTimes() == 0; }));
+  const LocationReporter *raw = first.get();
+  // A publishing screen that let its handle go: the next one finds the same
+  // reporter while its repeat is pending.
+  first.reset();
+  EXPECT_EQ(LocationReporter::shared().get(), raw);
+}
+
 }  // namespace

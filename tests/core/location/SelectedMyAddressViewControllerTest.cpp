@@ -113,7 +113,7 @@ TEST_F(AddressPickerTest, FirstFixShowsTheMapAndReportsTheCurrentPlaceOnce) {
   open();
   ASSERT_EQ(picks.size(), 1u);
   EXPECT_EQ(picks[0].city, "北京市");
-  EXPECT_EQ(picks[0].address, "北京市北京市东城区王府井大街255号");
+  EXPECT_EQ(picks[0].address, "北京市东城区王府井大街255号");
   EXPECT_DOUBLE_EQ(picks[0].lat, kFix.latitude);
   EXPECT_DOUBLE_EQ(picks[0].lng, kFix.longitude);
   EXPECT_DOUBLE_EQ(page->lat(), kFix.latitude);
@@ -163,7 +163,7 @@ TEST_F(AddressPickerTest, ReturnKeyGeocodesTheTypedAddress) {
   EXPECT_FALSE(page->searchView()->searchValue()->hasFocus());
   ASSERT_EQ(picks.size(), 1u);
   EXPECT_EQ(picks[0].city, "上海市");
-  EXPECT_EQ(picks[0].address, "上海市上海市黄浦区中山东一路1号");
+  EXPECT_EQ(picks[0].address, "上海市黄浦区中山东一路1号");
   EXPECT_DOUBLE_EQ(picks[0].lat, 31.24);
   EXPECT_DOUBLE_EQ(picks[0].lng, 121.49);
   EXPECT_DOUBLE_EQ(stored("BDLat").toDouble(), 31.24);
@@ -279,7 +279,8 @@ TEST_F(AddressPickerTest, TapsOnAPlaceOrABlankSpotMoveTheMarkerAndReport) {
     EXPECT_NEAR(picks[0].lng, expected.longitude, 1e-9);
     EXPECT_EQ(picks[0].city, "北京市");
     EXPECT_EQ(picks[0].address, page->locationLabel()->text());
-    EXPECT_TRUE(picks[0].address.startsWith("北京市北京市"));
+    EXPECT_TRUE(picks[0].address.startsWith("北京市"));
+    EXPECT_FALSE(picks[0].address.startsWith("北京市北京市"));
     EXPECT_NEAR(stored("BDLat").toDouble(), expected.latitude, 1e-9);
     EXPECT_NEAR(stored("BDLng").toDouble(), expected.longitude, 1e-9);
     EXPECT_EQ(page->annotation()->coordinate(), (GeoCoordinate{picks[0].lat, picks[0].lng}));
@@ -346,6 +347,29 @@ TEST_F(AddressPickerTest, ScreenShowsTheMapWithTheMarkerAndTheAddressBar) {
     for (int x = textRect.left(); x <= textRect.right(); ++x) ink += qGray(img.pixel(x, y)) < 128;
   EXPECT_GT(ink, 50);
   Screenshots::keep(img, QStringLiteral("map-address-picker.png"));
+}
+
+TEST(AddressPickerText, NamesAMunicipalityOnce) {
+  struct Case {
+    GeoAddressParts parts;
+    QString text;
+  };
+  auto parts = [](QString province, QString city, QString district, QString street, QString number) {
+    GeoAddressParts p;
+    p.province = province;
+    p.city = city;
+    p.district = district;
+    p.streetName = street;
+    p.streetNumber = number;
+    return p;
+  };
+  const Case cases[] = {
+      {parts("北京市", "北京市", "东城区", "王府井大街", "255号"), "北京市东城区王府井大街255号"},
+      {parts("上海市", "上海市", "黄浦区", "", ""), "上海市黄浦区"},
+      {parts("浙江省", "杭州市", "西湖区", "文三路", "1号"), "浙江省杭州市西湖区文三路1号"},
+      {parts("", "", "", "", ""), ""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(SelectedMyAddressViewController::addressText(c.parts), c.text);
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+// The navigation bar's items as a member sees them: a wide title view (a
+// search field) leaves the back and menu buttons uncovered and tappable, and
+// every item shows on its bar's colour, whatever tint a page set.
+#include <QPainter>
+#include <QPixmap>
+
+#include "BarButtonItem.h"
+#include "NavigationBar.h"
+#include "NavigationController.h"
+#include "NavigationItem.h"
+#include "UiFixture.h"
+
+namespace {
+// A white menu picture, as the app's "sanheng" is.
+QIcon whiteMenuIcon() {
+  QPixmap pixmap(22, 22);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setPen(QPen(Qt::white, 2.4));
+  for (int y : {5, 11, 17}) p.drawLine(3, y, 19, y);
+  return QIcon(pixmap);
+}
+
+// Pixels of the widget's area in the bar that stand out from the bar's colour.
+int visiblePixels(ui::NavigationBar *bar, QWidget *w) {
+  const QImage shot = bar->grab(w->geometry()).toImage();
+  int n = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (ui::NavigationBar::contrast(shot.pixelColor(x, y), bar->barTintColor()) >= 2.0) ++n;
+  return n;
+}
+}  // namespace
+
+class NavigationBarTest : public UiFixture {};
+
+TEST_F(NavigationBarTest, ItemsShowOnEveryBarColourAndBesideAWideTitleView) {
+  struct Case {
+    const char *name;
+    QColor bar, tint;
+  };
+  const Case cases[] = {
+      {"green bar, white items", QColor(12, 176, 50), Qt::white},
+      {"light bar, white items", QColor(247, 247, 247), Qt::white},
+      {"light bar, blue items", QColor(247, 247, 247), QColor(0, 122, 255)},
+      {"dark bar, black items", QColor(30, 30, 30), Qt::black},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto *rootPage = new ui::ViewController;
+    auto *nav = new ui::NavigationController(rootPage);
+    window->setRootViewController(nav);
+    ui::NavigationBar *bar = nav->navigationBar();
+    bar->setBarTintColor(c.bar);
+    bar->setTintColor(c.tint);
+    auto *page = new ui::ViewController;
+    // A search field as wide as the home's: the screen less 50 points.
+    auto *field = new QWidget;
+    field->resize(int(ui::Screen::width()) - 50, 28);
+    field->setAutoFillBackground(true);
+    page->navigationItem()->setTitleView(field);
+    page->navigationItem()->setRightBarButtonItem(
+        new ui::BarButtonItem(whiteMenuIcon(), ui::BarButtonItem::Style::Plain, [] {}));
+    nav->pushViewController(page, false);
+    QCoreApplication::processEvents();
+
+    QPushButton *back = bar->backButton();
+    QPushButton *menu = bar->rightButton();
+    ASSERT_TRUE(back->isVisible());
+    ASSERT_TRUE(menu->isVisible());
+    // Nothing lies over the buttons: a tap at their centre reaches them.
+    EXPECT_EQ(bar->childAt(menu->geometry().center()), menu);
+    EXPECT_EQ(bar->childAt(back->geometry().center()), back);
+    EXPECT_FALSE(field->geometry().intersects(menu->geometry()));
+    EXPECT_FALSE(field->geometry().intersects(back->geometry()));
+    EXPECT_GT(field->width(), int(ui::Screen::width()) / 2) << "the field keeps most of the bar";
+    // The menu picture and the back arrow stand out from the bar.
+    EXPECT_GT(visiblePixels(bar, menu), 20);
+    EXPECT_GT(visiblePixels(bar, back), 5);
+    EXPECT_GE(ui::NavigationBar::contrast(bar->effectiveTintColor(), c.bar), 2.0);
+    if (ui::NavigationBar::contrast(c.tint, c.bar) >= 2.0) EXPECT_EQ(bar->effectiveTintColor(), c.tint);
+  }
+}
+
+TEST_F(NavigationBarTest, TheTitleStaysReadableOnItsBar) {
+  auto *nav = new ui::NavigationController(new ui::ViewController);
+  window->setRootViewController(nav);
+  ui::NavigationBar *bar = nav->navigationBar();
+  bar->setBarTintColor(QColor(12, 176, 50));
+  bar->setTitleTextColor(Qt::white);
+  EXPECT_EQ(bar->effectiveTitleTextColor(), QColor(Qt::white));
+  bar->setBarTintColor(QColor(247, 247, 247));
+  EXPECT_GE(ui::NavigationBar::contrast(bar->effectiveTitleTextColor(), bar->barTintColor()), 2.0);
+}
