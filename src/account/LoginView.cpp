@@ -3,10 +3,12 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include "AccountFormKit.h"
 #include "AddMessageView.h"
 #include "AlertView.h"
+#include "BuildConfig.h"
 #include "ApiHttpClient.h"
 #include "ApiRequestHandle.h"
 #include "Dispatch.h"
@@ -236,4 +238,30 @@ bool LoginView::textFieldShouldReturn(QLineEdit *field) {
 void LoginView::mouseReleaseEvent(QMouseEvent *event) {
   AccountFormKit::endEditing(this);
   QWidget::mouseReleaseEvent(event);
+}
+
+// ---- operations nothing reaches ----
+
+bool LoginView::checkTel(const QString &text) {
+  auto refuse = [](const char *message) {
+    (new ui::AlertView(QString::fromUtf8("提示"), QString::fromUtf8(message), nullptr, QStringLiteral("OK")))->show();
+    return false;
+  };
+  if (text.isEmpty()) return refuse("手机号不能为空");
+  static const QRegularExpression pattern(
+      QRegularExpression::anchoredPattern(QStringLiteral("((13[0-9])|(147)|(15[^4,\\D])|(18[0,5-9]))\\d{8}")));
+  if (!pattern.match(text).hasMatch()) return refuse("请输入正确的手机号码");
+  return true;
+}
+
+void LoginView::checkHXYesOrNo_2() {
+  // Never an account without a password: the shared one of the build settings.
+  const QString password = QString::fromUtf8(BuildConfig::kImPassword);
+  Dispatch::globalAsync([password] { chat().registerAccount(QStringLiteral("2"), password); });
+}
+
+void LoginView::didRegisterNewAccount(const QString &, const QString &, const ImError &) {}
+
+void LoginView::onAccountRegistered(const QString &account, const QString &password, const ImError &error) {
+  didRegisterNewAccount(account, password, error);
 }

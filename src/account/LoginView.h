@@ -6,6 +6,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include "ImChatListener.h"
 #include "ImGroup.h"
 #include "LoginService.h"
 
@@ -15,7 +16,8 @@ class ApiRequestHandle;
 class ImError;
 class LoginViewDelegate;
 
-class LoginView : public QWidget {
+// It takes the messaging listener's operations but is never registered as one.
+class LoginView : public QWidget, public ImChatListener {
   Q_OBJECT
  public:
   // One shared view; every call rebuilds its layout from scratch.
@@ -43,6 +45,14 @@ class LoginView : public QWidget {
   void registButtonPressed();
   void findPassword();
   bool textFieldShouldReturn(QLineEdit *field);
+  // Phone check by pattern, with its alert on a refusal; nothing calls it.
+  bool checkTel(const QString &text);
+  // Registers the messaging account "2" with the shared messaging password,
+  // without a completion; nothing calls it.
+  void checkHXYesOrNo_2();
+  // ImChatListener: does nothing.
+  void didRegisterNewAccount(const QString &account, const QString &password, const ImError &error);
+  void onAccountRegistered(const QString &account, const QString &password, const ImError &error) override;
 
  protected:
   void mouseReleaseEvent(QMouseEvent *event) override;

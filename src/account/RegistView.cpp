@@ -91,6 +91,7 @@ void RegistView::initializeInterface() {
   protocolBackGround_->setStyleSheet(QStringLiteral("background-color: rgba(128,128,128,128);"));
   for (QLineEdit *field : {phoneNumber_, password_, repassword_, YZM_})
     connect(field, &QLineEdit::returnPressed, this, [this, field] { textFieldShouldReturn(field); });
+  YZMId_ = YZM_;
   YZM_->installEventFilter(this);
   changeYZM();
   protocolWebView();
@@ -213,17 +214,23 @@ bool RegistView::textFieldShouldReturn(QLineEdit *field) {
 }
 
 bool RegistView::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == YZM_ && event->type() == QEvent::FocusIn) textFieldDidBeginEditing(YZM_);
-  if (watched == YZM_ && event->type() == QEvent::FocusOut) textFieldDidEndEditing(YZM_);
+  // The type first, then the identity; the field is reached only as a line
+  // edit, and one being destroyed ends the editing as none.
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::FocusIn || type == QEvent::FocusOut) && watched == YZMId_) {
+    if (type == QEvent::FocusIn) textFieldDidBeginEditing(qobject_cast<QLineEdit *>(watched));
+    else if (auto *field = qobject_cast<QLineEdit *>(watched)) textFieldDidEndEditing(field);
+    else moveBy(kRegistViewKeyboardRoom);
+  }
   return QWidget::eventFilter(watched, event);
 }
 
 void RegistView::textFieldDidBeginEditing(QLineEdit *field) {
-  if (field == YZM_) moveBy(-kRegistViewKeyboardRoom);
+  if (field && field == YZMId_) moveBy(-kRegistViewKeyboardRoom);
 }
 
 void RegistView::textFieldDidEndEditing(QLineEdit *field) {
-  if (field == YZM_) moveBy(kRegistViewKeyboardRoom);
+  if (field && field == YZMId_) moveBy(kRegistViewKeyboardRoom);
 }
 
 void RegistView::moveBy(int dy) {

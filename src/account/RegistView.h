@@ -68,6 +68,9 @@ class RegistView : public QWidget, public ui::WebViewDelegate {
   QTextEdit *protocolText_ = nullptr;
   QWidget *protocolBackGround_ = nullptr;
   QLineEdit *phoneNumber_ = nullptr, *password_ = nullptr, *repassword_ = nullptr, *YZM_ = nullptr;
+  // The captcha field as an identity only, never used to reach it: being
+  // destroyed, it still gets events when it is no line edit any more.
+  const QObject *YZMId_ = nullptr;
   QPointer<ui::WebView> protocolWebView_;
   QPushButton *protocolBackButton_ = nullptr, *protocolRfreshButton_ = nullptr;
   QString yzmCode_;

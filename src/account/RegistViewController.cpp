@@ -116,7 +116,11 @@ void RegistViewController::buildLayout() {
 void RegistViewController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   buildLayout();
+  captchaId_ = YZMText_.data();
   for (QLineEdit *field : {numberText_.data(), PWDText_.data(), RePWDText_.data(), YZMText_.data()}) {
+    // Only objects this screen filters reach eventFilter, so a later object
+    // at a dead field's address cannot be taken for it.
+    fieldIds_.append(field);
     field->installEventFilter(this);
     connect(field, &QLineEdit::returnPressed, this, [this, field] { textFieldShouldReturn(field); });
   }
@@ -126,10 +130,17 @@ void RegistViewController::viewDidLoad() {
 }
 
 bool RegistViewController::eventFilter(QObject *watched, QEvent *event) {
-  auto *field = qobject_cast<QLineEdit *>(watched);
-  if (field && event->type() == QEvent::FocusIn) textFieldDidBeginEditing(field);
-  if (field && event->type() == QEvent::FocusOut) textFieldDidEndEditing(field);
-  if (watched == view() && event->type() == QEvent::MouseButtonRelease) AccountFormKit::endEditing(view());
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::FocusIn || type == QEvent::FocusOut) && fieldIds_.contains(watched)) {
+    if (watched == captchaId_) {
+      // The captcha field being destroyed loses its focus on its way out,
+      // when it is no line edit any more: it ends the editing, as none.
+      if (type == QEvent::FocusIn) textFieldDidBeginEditing(qobject_cast<QLineEdit *>(watched));
+      else captchaEditingEnded();
+    }
+  } else if (type == QEvent::MouseButtonRelease && isViewLoaded() && watched == view()) {
+    AccountFormKit::endEditing(view());
+  }
   return ui::ViewController::eventFilter(watched, event);
 }
 
@@ -247,11 +258,15 @@ bool RegistViewController::textFieldShouldReturn(QLineEdit *field) {
 }
 
 void RegistViewController::textFieldDidBeginEditing(QLineEdit *field) {
-  if (field == YZMText_ && isCaptchaKeyboardScreen()) moveViewBy(-kRegistPageKeyboardRoom);
+  if (field && field == captchaId_ && isCaptchaKeyboardScreen()) moveViewBy(-kRegistPageKeyboardRoom);
 }
 
 void RegistViewController::textFieldDidEndEditing(QLineEdit *field) {
-  if (field == YZMText_ && isCaptchaKeyboardScreen()) moveViewBy(kRegistPageKeyboardRoom);
+  if (field && field == captchaId_) captchaEditingEnded();
+}
+
+void RegistViewController::captchaEditingEnded() {
+  if (isCaptchaKeyboardScreen()) moveViewBy(kRegistPageKeyboardRoom);
 }
 
 void RegistViewController::moveViewBy(int dy) {

@@ -4,6 +4,7 @@
 // number and password to the login screen as the object of the
 // "shouldControllerWithObject" notification.
 #include <QObject>
+#include <QList>
 #include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,10 +59,15 @@ class RegistViewController : public ui::ViewController {
   void onCaptcha(const RegistrationService::Captcha &captcha);
   void onRegistReply(qint64 result);
   void closeWithHandoff(bool registered);
+  void captchaEditingEnded();
   void moveViewBy(int dy);
   static bool isCaptchaKeyboardScreen();
 
   QPointer<QLineEdit> numberText_, PWDText_, RePWDText_, YZMText_;
+  // The fields as identities only, never used to reach them: a field being
+  // destroyed still gets events, when it is no line edit any more.
+  QList<const QObject *> fieldIds_;
+  const QObject *captchaId_ = nullptr;
   QPointer<QPushButton> getYZMButton_, selectedButton_;
   QPointer<QPushButton> registButton_, rulesTickBox_, seeRulesButton_, backButton_;
   QString yzmBase64_;

@@ -12,6 +12,10 @@
 #include "GeoLocator.h"
 #include "LocationManager.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 QStringList RunSettings::apply(const QProcessEnvironment &environment) {
   QStringList problems;
   const QString picture = environment.value(QString::fromLatin1(kCameraPicture));
@@ -19,6 +23,12 @@ QStringList RunSettings::apply(const QProcessEnvironment &environment) {
     QImageReader reader(picture);
     if (reader.canRead()) CameraPicker::setPictureSource(picture);
     else problems << QStringLiteral("%1: 无法读取图片 %2").arg(QString::fromLatin1(kCameraPicture), picture);
+  }
+
+  const QString movie = environment.value(QString::fromLatin1(kCameraMovie));
+  if (!movie.isEmpty()) {
+    if (isReadableMovie(movie)) CameraPicker::setMovieSource(movie);
+    else problems << QStringLiteral("%1: 无法读取视频 %2").arg(QString::fromLatin1(kCameraMovie), movie);
   }
 
   const QString position = environment.value(QString::fromLatin1(kFixedPosition)).trimmed();
@@ -87,4 +97,13 @@ QVector<qint16> RunSettings::microphoneSamples(const QByteArray &file) {
   QVector<qint16> samples(length / 2);
   for (qsizetype i = 0; i < samples.size(); ++i) samples[i] = qint16(qFromLittleEndian<quint16>(bytes + begin + 2 * i));
   return samples;
+}
+
+bool RunSettings::isReadableMovie(const QString &path) {
+  AVFormatContext *format = nullptr;
+  if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) return false;
+  const bool pictures = avformat_find_stream_info(format, nullptr) >= 0 &&
+                        av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) >= 0;
+  avformat_close_input(&format);
+  return pictures;
 }

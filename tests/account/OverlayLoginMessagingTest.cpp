@@ -53,6 +53,28 @@ class RefusingImHost {
  private:
   QWebSocketServer server_;
 };
+
+// A messaging host that keeps every request and accepts it.
+class RecordingImHost {
+ public:
+  RecordingImHost() : server_("recording", QWebSocketServer::NonSecureMode) {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QWebSocketServer::newConnection, [this] {
+      QWebSocket *socket = server_.nextPendingConnection();
+      QObject::connect(socket, &QWebSocket::textMessageReceived, [this, socket](const QString &text) {
+        const QJsonObject request = QJsonDocument::fromJson(text.toUtf8()).object();
+        requests.append(request);
+        const QJsonObject answer{{"op", "reply"}, {"seq", request.value("seq")}, {"ok", true}};
+        socket->sendTextMessage(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+      });
+    });
+  }
+  QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server_.serverPort())); }
+  QList<QJsonObject> requests;
+
+ private:
+  QWebSocketServer server_;
+};
 }  // namespace
 
 class OverlayLoginMessagingTest : public ProfileRecoveryFixture {
@@ -238,4 +260,29 @@ TEST_F(OverlayLoginMessagingTest, OnlyHXstateZeroRegistersTheMessagingAccountFir
     chat().signOut(false);
     flushDeletes();
   }
+}
+
+TEST_F(OverlayLoginMessagingTest, RegisteringAccountTwoUsesTheSharedPasswordAndChangesNothingElse) {
+  RecordingImHost recording;
+  ImClient::shared().setHostAddress(recording.url());
+  view->checkHXYesOrNo_2();
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    for (const QJsonObject &r : recording.requests)
+      if (r.value("op") == "register") return true;
+    return false;
+  }));
+  QJsonObject frame;
+  for (const QJsonObject &r : recording.requests)
+    if (r.value("op") == "register") frame = r;
+  EXPECT_EQ(frame.value("account").toString(), QStringLiteral("2"));
+  // Never an empty password: the build setting's shared one.
+  EXPECT_FALSE(frame.value("password").toString().isEmpty());
+  EXPECT_EQ(frame.value("password").toString(), QString::fromUtf8(BuildConfig::kImPassword));
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  // No completion: no sign-in follows, the view stays as it was.
+  for (const QJsonObject &r : recording.requests) EXPECT_NE(r.value("op"), "login");
+  EXPECT_FALSE(chat().isLoggedIn());
+  EXPECT_TRUE(ShownAlerts::messages().isEmpty());
+  EXPECT_TRUE(view->isEnabled());
+  EXPECT_EQ(logins, 0);
 }

@@ -66,6 +66,53 @@ TEST_F(OverlayLoginTest, RefusedInputSendsNothing) {
   EXPECT_EQ(host.requestCount(), 0);
 }
 
+TEST_F(OverlayLoginTest, PhoneCheckByPatternAlertsOnEmptyAndUnmatchedTexts) {
+  struct Case {
+    const char *text;
+    bool accepted;
+    const char *alert;
+  };
+  const Case cases[] = {{"", false, "手机号不能为空"},
+                        {"13912345678", true, ""},
+                        {"14712345678", true, ""},
+                        {"15012345678", true, ""},
+                        {"18512345678", true, ""},
+                        {"15412345678", false, "请输入正确的手机号码"},
+                        {"18412345678", false, "请输入正确的手机号码"},
+                        {"14612345678", false, "请输入正确的手机号码"},
+                        {"17012345678", false, "请输入正确的手机号码"},
+                        {"1391234567", false, "请输入正确的手机号码"},
+                        {"139123456789", false, "请输入正确的手机号码"},
+                        {"1391234567x", false, "请输入正确的手机号码"},
+                        {" 13912345678", false, "请输入正确的手机号码"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(view->checkTel(QString::fromUtf8(c.text)), c.accepted);
+    const QList<ui::AlertView *> alerts = ui::AlertView::visibleAlerts();
+    if (c.accepted) {
+      EXPECT_TRUE(alerts.isEmpty());
+    } else {
+      ASSERT_EQ(alerts.size(), 1);
+      EXPECT_EQ(alerts.first()->title(), QStringLiteral("提示"));
+      EXPECT_EQ(alerts.first()->message(), QString::fromUtf8(c.alert));
+      EXPECT_EQ(alerts.first()->buttonTitleAtIndex(0), QStringLiteral("OK"));
+    }
+    ShownAlerts::tapFirstButtons();
+  }
+  EXPECT_EQ(host.requestCount(), 0);
+}
+
+TEST_F(OverlayLoginTest, AnAccountRegisteredMessageChangesNothing) {
+  ImChatListener *listener = view.data();
+  listener->onAccountRegistered(QStringLiteral("100231"), QStringLiteral("pw"), ImError::make(ImError::ServerNotReachable));
+  listener->onAccountRegistered(QStringLiteral("100231"), QStringLiteral("pw"), ImError());
+  EXPECT_TRUE(ShownAlerts::messages().isEmpty());
+  EXPECT_TRUE(view->isEnabled());
+  EXPECT_TRUE(view->loginButton()->isVisible());
+  EXPECT_FALSE(ui::StatusHud::isVisible());
+  EXPECT_EQ(host.requestCount(), 0);
+}
+
 TEST_F(OverlayLoginTest, ReplyCodesShowTheirTextsAndOpenTheProfileForm) {
   struct Case {
     const char *body;

@@ -139,6 +139,20 @@ TEST_F(OverlayRegisterRecoveryTest, AFailedRegistrationRequestIsNeverASuccess) {
   EXPECT_TRUE(v->registButton()->isEnabled());
 }
 
+TEST_F(OverlayRegisterRecoveryTest, ACaptchaFieldDestroyedWhileEditedEndsTheEditing) {
+  RegistView *v = openRegistration();
+  const int rest = v->y();
+  v->YZM()->setFocus();
+  clock->advance(0.5);
+  ASSERT_LT(v->y(), rest);
+  delete v->YZM();
+  clock->advance(0.5);
+  EXPECT_EQ(v->y(), rest);
+  v->password()->setFocus();
+  clock->advance(0.5);
+  EXPECT_EQ(v->y(), rest);
+}
+
 TEST_F(OverlayRegisterRecoveryTest, RecoveryChangesThePasswordOfTheProvenPhone) {
   host.on("/Public/GetValidateCode", {.body = "1", .headers = {{"cuserm", b64("135790")}}});
   host.on("/Public/Verification", {.body = "1", .headers = {{"vcCode", "tok-abc"}}});

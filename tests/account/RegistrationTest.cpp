@@ -484,6 +484,26 @@ TEST_F(RegistrationTest, CaptchaFieldMakesKeyboardRoomOnlyOnA320PointScreen) {
   }
 }
 
+TEST_F(RegistrationTest, ACaptchaFieldDestroyedWhileEditedEndsTheEditing) {
+  ui::Screen::setWidth(320.0);
+  window->resize(320, window->height());
+  RegistViewController *vc = open();
+  QWidget *v = vc->view();
+  const int rest = v->y();
+  vc->YZMText()->setFocus();
+  clock->advance(0.5);
+  ASSERT_EQ(v->y(), rest - 80);
+  // It loses the focus on its way out, when it is no line edit any more.
+  delete vc->YZMText();
+  clock->advance(0.5);
+  EXPECT_EQ(vc->YZMText(), nullptr);
+  EXPECT_EQ(v->y(), rest);
+  vc->PWDText()->setFocus();
+  clock->advance(0.5);
+  EXPECT_TRUE(vc->PWDText()->hasFocus());
+  EXPECT_EQ(v->y(), rest);
+}
+
 TEST_F(RegistrationTest, RulesButtonShowsTheRegistrationRulesAndHidesTheStatusBar) {
   RegistViewController *vc = open();
   host.on("/helper/index", {.body = "<html><body>会员注册规则</body></html>", .contentType = "text/html; charset=utf-8"});

@@ -3,6 +3,7 @@
 // microphone hears the configured sound, the location service reports the
 // fixed point; bad values are named and left off.
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QAudioDevice>
 #include <QCameraDevice>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include "AlertView.h"
 #include "AudioDevices.h"
@@ -29,6 +31,7 @@
 #include "MediaInfo.h"
 #include "RunSettings.h"
 #include "ShownAlerts.h"
+#include "TestVideos.h"
 #include "WindowFixture.h"
 
 namespace {
@@ -50,6 +53,7 @@ class RunSettingsTest : public WindowFixture {
   void TearDown() override {
     ShownAlerts::dismissAll();
     CameraPicker::setPictureSource(QString());
+    CameraPicker::setMovieSource(QString());
     AudioDevices::setMicrophoneFactory({});
     LocationManager::useDeviceSource();
     GeoLocator::useDeviceSource();
@@ -78,6 +82,58 @@ TEST_F(RunSettingsTest, TheCameraTakesTheConfiguredPicture) {
   ASSERT_EQ(taken.results.size(), 1);
   EXPECT_EQ(MediaInfo::originalImage(taken.results.first().toMap()).size(), card.size());
   EXPECT_TRUE(ShownAlerts::messages().isEmpty());
+}
+
+TEST_F(RunSettingsTest, TheCameraRecordsTheConfiguredMovie) {
+  const QString clip = dir.filePath("clip.mov");
+  ASSERT_TRUE(TestVideos::write(clip, {.seconds = 0.5, .fps = 10, .width = 64, .height = 48}));
+  const QString notAMovie = dir.filePath("notes.mov");
+  QFile notes(notAMovie);
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+  notes.write("not a movie");
+  notes.close();
+  const QString sound = dir.filePath("sound.m4a");
+  ASSERT_TRUE(TestVideos::write(sound, {.seconds = 0.5, .withVideo = false}));
+  for (const QString &bad : {notAMovie, sound, QStringLiteral("/nonexistent/clip.mov")}) {
+    SCOPED_TRACE(bad.toStdString());
+    QProcessEnvironment env;
+    env.insert(RunSettings::kCameraMovie, bad);
+    const QStringList problems = RunSettings::apply(env);
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems.first().contains(RunSettings::kCameraMovie));
+    EXPECT_EQ(CameraPicker::movieSource(), QString());
+  }
+
+  QProcessEnvironment env;
+  env.insert(RunSettings::kCameraPicture, TestSupport::sourceRoot() + "/resources/samples/camera-sample.png");
+  env.insert(RunSettings::kCameraMovie, clip);
+  EXPECT_TRUE(RunSettings::apply(env).isEmpty());
+  EXPECT_TRUE(CameraPicker::availableMediaTypesForSourceType(CameraPicker::SourceType::Camera)
+                  .contains(QString::fromLatin1(MediaInfo::kTypeMovie)));
+  // The chat's camera: "视频", then the shutter starts and stops a recording.
+  Taken taken;
+  CameraPicker camera;
+  camera.setDelegate(&taken);
+  camera.setSourceType(CameraPicker::SourceType::Camera);
+  camera.setMediaTypes({MediaInfo::kTypeImage, MediaInfo::kTypeMovie});
+  camera.view()->resize(375, 667);
+  camera.setCameraCaptureMode(CameraPicker::CaptureMode::Video);
+  ASSERT_EQ(camera.cameraCaptureMode(), CameraPicker::CaptureMode::Video);
+  QTest::mouseClick(qobject_cast<QPushButton *>(camera.shutterButton()), Qt::LeftButton);
+  ASSERT_TRUE(camera.isRecording());
+  clock->advance(2.0);
+  QTest::mouseClick(qobject_cast<QPushButton *>(camera.shutterButton()), Qt::LeftButton);
+  ASSERT_EQ(taken.results.size(), 1);
+  const QString recorded = taken.results.first().toMap().value(MediaInfo::kMediaURL).toUrl().toLocalFile();
+  EXPECT_NE(recorded, clip);
+  EXPECT_TRUE(RunSettings::isReadableMovie(recorded));
+  QFile::remove(recorded);
+}
+
+TEST_F(RunSettingsTest, TheShippedSampleMovieIsASmallReadableClip) {
+  const QString sample = TestSupport::sourceRoot() + "/resources/samples/camera-movie.mov";
+  EXPECT_TRUE(RunSettings::isReadableMovie(sample));
+  EXPECT_LT(QFileInfo(sample).size(), 400 * 1024);
 }
 
 TEST_F(RunSettingsTest, WithoutAPictureThereIsNoCameraAsOnAPhoneWithoutOne) {

@@ -2,11 +2,13 @@
 // report and the messaging state. Each acts only for the member of the
 // session token, keeps what it takes across a restart and refuses bad fields.
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 
 #include "SeedData.h"
 #include "SignedInRoutes.h"
 #include "StandinStore.h"
+#include "UnservedRequests.h"
 
 namespace {
 
@@ -49,6 +51,19 @@ TEST_F(MemberPagesRoutes, CreditQueryShowsTheAskingMembersStandingOnly) {
     for (const char *text : c.shows) EXPECT_NE(res->body.find(text), std::string::npos) << text;
     for (const char *text : c.hides) EXPECT_EQ(res->body.find(text), std::string::npos) << text;
   }
+}
+
+TEST_F(MemberPagesRoutes, TheCreditPagesHostAnswersItsIconAsAnImage) {
+  UnservedRequests::take();
+  httplib::Result res = client().Get("/favicon.ico");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  const std::string type = res->get_header_value("Content-Type");
+  EXPECT_TRUE(type == "image/x-icon" || type == "image/png") << type;
+  const QImage icon = QImage::fromData(QByteArray::fromStdString(res->body));
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.size(), QSize(32, 32));
+  EXPECT_EQ(UnservedRequests::take(), std::vector<std::string>{});
 }
 
 TEST_F(MemberPagesRoutes, ReportIsKeptForTheSessionMemberOnly) {

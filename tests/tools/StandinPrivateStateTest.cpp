@@ -47,8 +47,10 @@ TEST(StandinPrivateState, FolderAndEveryFileAreTheOwnersAlone) {
 
 TEST(StandinPrivateState, TemporariesOfInterruptedWritesAreRemovedAtStart) {
   QTemporaryDir data;
-  const QStringList stale = {"members.json.AbC123", "sessions.json.tmp-x1Y2z3"};
-  const QStringList kept = {"members.json.corrupt-1700000000000", "notes.txt"};
+  const QStringList stale = {"members.json.AbC123", "sessions.json.tmp-x1Y2z3", "supply-favourites.json.tmp-Q9w8E7",
+                             "supply-post-state.json.a1B2c3"};
+  const QStringList kept = {"members.json.corrupt-1700000000000", "supply-favourites.json.corrupt-1700000000000",
+                            "supply-favourites.json", "notes.txt"};
   for (const QString &name : stale + kept) {
     QFile f(QDir(data.path()).filePath(name));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

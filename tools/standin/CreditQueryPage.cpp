@@ -2,7 +2,11 @@
 // web view. A request that carries a live session token ("token" header)
 // sees that member's own standing; any other request the general page.
 // Member texts are escaped: names come from registration forms.
+#include <QBuffer>
+#include <QImage>
 #include <QJsonObject>
+#include <QPainter>
+#include <QPen>
 #include "RouteKit.h"
 #include <QString>
 #include <httplib.h>
@@ -90,10 +94,47 @@ void serve(Standin &standin, const httplib::Request &req, httplib::Response &res
                   "text/html; charset=utf-8");
 }
 
+// The host's icon, which a browser asks for with every page of the host:
+// a white ring on the page's green, as a 32-pixel ICO (PNG where Qt's ICO
+// writer is missing). Drawn without text: the host has no fonts.
+struct Favicon {
+  QByteArray bytes;
+  const char *type;
+};
+
+Favicon favicon() {
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0x0c, 0xb0, 0x32));
+  painter.drawRoundedRect(QRectF(0, 0, 32, 32), 6, 6);
+  painter.setPen(QPen(Qt::white, 4));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawEllipse(QRectF(8, 8, 16, 16));
+  painter.end();
+  Favicon icon{{}, "image/x-icon"};
+  QBuffer buffer(&icon.bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "ICO")) {
+    icon.bytes.clear();
+    buffer.seek(0);
+    image.save(&buffer, "PNG");
+    icon.type = "image/png";
+  }
+  return icon;
+}
+
 }  // namespace creditquerypage
 
 void registerCreditQueryPage(Standin &standin) {
   standin.http().Get(Standin::apiPrefix() + "app/home/index", [&standin](const httplib::Request &req, httplib::Response &res) {
     creditquerypage::serve(standin, req, res);
+  });
+  standin.http().Get("/favicon.ico", [](const httplib::Request &, httplib::Response &res) {
+    static const creditquerypage::Favicon icon = creditquerypage::favicon();
+    res.set_content(icon.bytes.toStdString(), icon.type);
+    res.set_header("Cache-Control", "max-age=86400");
   });
 }

@@ -1,11 +1,13 @@
 #include "PhotoViewer.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -16,8 +18,10 @@
 #include "ImageDiskCache.h"
 #include "ImageNamed.h"
 #include "ImageView.h"
+#include "MailComposer.h"
 #include "MultiImagePicker.h"
 #include "PageScroll.h"
+#include "PrivateFiles.h"
 #include "RemoteImage.h"
 #include "Screen.h"
 
@@ -349,6 +353,28 @@ bool PhotoViewer::copyPhotoToClipboard() {
 }
 
 void PhotoViewer::emailPhoto() {
-  // No mail account on this device: say so, as a phone without one does.
-  showHint(QStringLiteral("设备不支持邮件功能"));
+  QPointer<PhotoViewer> self(this);
+  auto cannot = [self] {
+    // No composer set up: say so, as a phone without a mail account does.
+    if (self) self->showHint(QStringLiteral("设备不支持邮件功能"));
+  };
+  const QString path = writeMailAttachment();
+  if (path.isEmpty()) return cannot();
+  MailComposer::composeWithAttachment(path, this, [cannot](bool opened) {
+    if (!opened) cannot();
+  });
+}
+
+QString PhotoViewer::writeMailAttachment() const {
+  const QImage image = currentImage();
+  const QString folder = MailComposer::attachmentFolder();
+  if (image.isNull() || folder.isEmpty()) return QString();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "JPG", 95)) return QString();
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
+  QString path = QDir(folder).filePath(QStringLiteral("IMG_%1.jpg").arg(stamp));
+  for (int n = 1; QFileInfo::exists(path); ++n)
+    path = QDir(folder).filePath(QStringLiteral("IMG_%1_%2.jpg").arg(stamp).arg(n));
+  return PrivateFiles::writeAtomically(path, bytes) ? path : QString();
 }

@@ -78,7 +78,12 @@ class PhotoViewer : public ui::ViewController {
   // Saves into the picture library's default album folder.
   bool savePhotoToAlbum();
   bool copyPhotoToClipboard();
+  // The desktop's mail composer with the picture attached; "设备不支持邮件功能"
+  // where none is set up.
   void emailPhoto();
+  // The shown picture as a JPEG in the app's private attachment folder; its
+  // path, empty on failure.
+  QString writeMailAttachment() const;
 
   QScrollArea *scrollView() const { return scrollView_; }
   // One entry a photo, null for a page not built (far from the shown one).
@@ -91,7 +96,7 @@ class PhotoViewer : public ui::ViewController {
   QLabel *titleLabel() const { return titleLabel_; }
 
  signals:
-  // The viewer went away (done button, or the e-mail composer closed).
+  // The viewer went away (its done button).
   void closed();
   void pageChanged(int index);
 
