@@ -12,7 +12,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -64,11 +69,35 @@ TEST(ImClientTool, ExchangesMessagesWithAnotherClientThroughTheHosts) {
   EXPECT_EQ(heard.received.first()->customFields().value("isYHJF").toString(), "1");
   EXPECT_TRUE(seen("error", "line", "fapiao"));  // a line it cannot read is said, not fatal
   tool.write("receipt " + heard.received.first()->msgId().toUtf8() + "\n");  // not its own message to acknowledge
+  // A picture sent and one fetched: both kept in the tool's store.
+  QImage picture(64, 48, QImage::Format_RGB32);
+  picture.fill(Qt::green);
+  const QString png = QDir(state.path()).filePath("picture.png");
+  ASSERT_TRUE(picture.save(png));
+  tool.write("image 100231 " + png.toUtf8() + "\n");
+  ImMessagePtr incoming = ImMessage::create(
+      "1002417", {ImMessageBody::createWithImage(ImImageContent::fromImage(picture, "image"))});
+  me.chatService().sendMessageAsync(incoming);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heard.received.size() == 2 && seen("received", "id", incoming->msgId()); }, 10000));
+  const int before = int(lines.size());
+  tool.write("download " + incoming->msgId().toUtf8() + "\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lines.size() > before; }, 10000));
   tool.write("receipt " + m->msgId().toUtf8() + "\nquit\n");
   tool.closeWriteChannel();
   ASSERT_TRUE(tool.waitForFinished(10000));
   EXPECT_EQ(tool.exitCode(), 0);
   EXPECT_TRUE(seen("error", "line", "receipt " + heard.received.first()->msgId()));
+  // Everything the tool keeps is its user's alone: 0700 folders, 0600 files.
+  int files = 0;
+  QDirIterator it(toolData.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(int(st.st_mode & 07777), it.fileInfo().isDir() ? 0700 : 0600) << path.toStdString();
+    files += path.endsWith(".jpg") || path.endsWith("chat.sqlite");
+  }
+  EXPECT_GE(files, 4);  // the store, a picture sent, a picture and its thumbnail fetched
 }
 
 struct HeardCalls : ImCallListener {

@@ -1,12 +1,14 @@
-// The stand-in's member and group lookups: public member records, group
-// entries in the order asked with their circle, pictures the host serves, and
-// group entries only for the member whose session came with the request.
+// The stand-in's member and group lookups: public member records for a live
+// session, group entries in the order asked with their circle, pictures the
+// host serves, group entries only for the member whose session came with the
+// request, and private groups only for their members.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QImage>
 #include <httplib.h>
 
+#include "ImHub.h"
 #include "ImSeedSession.h"
 #include "StandinSuite.h"
 
@@ -25,20 +27,82 @@ class MemberGroupLookupRoutesTest : public StandinSuite {
 };
 
 TEST_F(MemberGroupLookupRoutesTest, MemberRecordsArePublicOnes) {
-  const QJsonObject found = post("API/GetUsersInfoByCRUID", {{"cruid", "100231"}});
+  const QString token = imseed::apiToken(standin->httpPort(), imseed::kLi);
+  ASSERT_FALSE(token.isEmpty());
+  const QJsonObject found = post("API/GetUsersInfoByCRUID", {{"cruid", "100231"}}, token);
   EXPECT_EQ(found.value("Result").toInt(), 1);
   const QJsonObject record = found.value("Data").toObject();
   EXPECT_EQ(record.value("yl3").toString(), QStringLiteral("张伟"));
+  EXPECT_EQ(record.value("sName").toString(), QStringLiteral("张伟"));
   EXPECT_EQ(record.value("SUID").toString(), "520231");
   EXPECT_EQ(record.value("yl2").toString(), "Upload/Head/100231.jpg");
+  EXPECT_EQ(record.value("cruID").toString(), "100231");
   for (const char *secret : {"password", "Password", "salt", "hash", "token", "zhangwei123"})
     EXPECT_EQ(lastBody.find(secret), std::string::npos) << secret;
 
   for (const char *unknown : {"999999", "", "100231 OR 1=1"}) {
-    const QJsonObject missing = post("API/GetUsersInfoByCRUID", {{"cruid", unknown}});
+    const QJsonObject missing = post("API/GetUsersInfoByCRUID", {{"cruid", unknown}}, token);
     EXPECT_EQ(missing.value("Result").toInt(), 0) << unknown;
     EXPECT_TRUE(missing.value("Data").isNull()) << unknown;
   }
+}
+
+TEST_F(MemberGroupLookupRoutesTest, MemberRecordsKeepPhonesAndNumbersToThemselves) {
+  const QString token = imseed::apiToken(standin->httpPort(), imseed::kLi);
+  // 张伟 lets others find him by phone, 王芳 does not: neither record carries it.
+  struct Case {
+    const char *cruid, *phone, *code, *cuid;
+  };
+  for (const Case &c : {Case{"100231", "13800138001", "ZX100231", "C100231"},
+                        Case{"10025839", "15012345673", "ZX10025839", "C10025839"}}) {
+    const QJsonObject found = post("API/GetUsersInfoByCRUID", {{"cruid", c.cruid}}, token);
+    ASSERT_EQ(found.value("Result").toInt(), 1) << c.cruid;
+    const QJsonObject record = found.value("Data").toObject();
+    for (const char *key : {"sPhone", "sCode", "CUID", "isPhoneSearch", "createTime"})
+      EXPECT_FALSE(record.contains(key)) << c.cruid << " " << key;
+    for (const char *number : {c.phone, c.code, c.cuid})
+      EXPECT_EQ(lastBody.find(number), std::string::npos) << c.cruid << " " << number;
+  }
+}
+
+TEST_F(MemberGroupLookupRoutesTest, MemberRecordsNeedALiveSession) {
+  for (const QString &token : {QString(), QStringLiteral("0123456789abcdef")}) {
+    const QJsonObject refused = post("API/GetUsersInfoByCRUID", {{"cruid", "100231"}}, token);
+    EXPECT_EQ(refused.value("Result").toInt(), -44) << token.toStdString();
+    EXPECT_TRUE(refused.value("Data").isNull()) << token.toStdString();
+    EXPECT_EQ(lastBody.find("13800138001"), std::string::npos);
+  }
+}
+
+TEST_F(MemberGroupLookupRoutesTest, PrivateGroupsShowThemselvesToTheirMembersOnly) {
+  // 北京创业交流群 (…002) is private to 张伟; 诚信商友会 (…001) is public.
+  struct Case {
+    imseed::Member member;
+    const char *suid;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {imseed::kZhang, "520231", {"1445330000002", "1445330000001"}},
+      {imseed::kLi, "5202417", {"1445330000001"}},
+      {imseed::kLiu, "520264", {"1445330000001"}},
+  };
+  for (const Case &c : cases) {
+    const QString token = imseed::apiToken(standin->httpPort(), c.member);
+    const QJsonObject found = post("API/GetQunListByIds", {{"qunIDs", "1445330000002,1445330000001"}, {"suid", c.suid}}, token);
+    ASSERT_EQ(found.value("Result").toInt(), 1) << c.suid;
+    QStringList ids;
+    for (const QJsonValue &g : found.value("Data").toArray()) ids << g.toObject().value("dc").toObject().value("ID").toString();
+    EXPECT_EQ(ids, c.expected) << c.suid;
+    if (!c.expected.contains("1445330000002")) EXPECT_EQ(lastBody.find("北京创业交流群"), std::string::npos) << c.suid;
+  }
+  // Removed from the group: no longer a member, no longer shown.
+  const std::optional<SeedData::Group> before = standin->hub().hubStore().group("1445330000002");
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(standin->hub().removeMember("1445330000002", "100231"));
+  const QJsonObject after = post("API/GetQunListByIds", {{"qunIDs", "1445330000002"}, {"suid", "520231"}},
+                                 imseed::apiToken(standin->httpPort(), imseed::kZhang));
+  EXPECT_TRUE(after.value("Data").toArray().isEmpty());
+  standin->hub().hubStore().saveGroup(*before);  // the suite's host is shared
 }
 
 TEST_F(MemberGroupLookupRoutesTest, GroupEntriesInOrderForTheSessionsOwnMember) {

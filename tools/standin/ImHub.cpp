@@ -2,6 +2,7 @@
 #include "AccountRoutes.h"
 #include "Clock.h"
 #include "ImAccountBook.h"
+#include "PrivateFiles.h"
 #include "StandinStore.h"
 #include <QDateTime>
 #include <QDir>
@@ -44,7 +45,10 @@ ImHub::ImHub(ImAccountBook &accounts, StandinStore &store, QObject *parent)
       server_->handleConnection(s);
     }
   });
-  QDir().mkpath(fileDirectory());
+  // Attachments are the members' alone: a 0700 folder of 0600 files; what a
+  // killed upload left half written goes at the start.
+  PrivateFiles::makePrivateDir(fileDirectory());
+  PrivateFiles::removeStaleTemporariesIn(fileDirectory());
   loadFixtures();
 }
 
@@ -245,16 +249,27 @@ void ImHub::doLogin(QWebSocket *socket, const QJsonObject &frame) {
 }
 
 void ImHub::sendQueue(QWebSocket *socket, const QString &account) {
-  // Everything still unconfirmed, oldest first, in frames of a bounded size;
-  // the last one says so (an empty queue gives one empty last frame).
+  // Everything still unconfirmed, oldest first, in frames of a bounded count
+  // and size (the client refuses frames above 4 MB; one too many would cut the
+  // account off for good); the last one says so (an empty queue gives one
+  // empty last frame). Every item fits alone: doMessage refuses larger ones.
   const QList<ImHubStore::Queued> all = hubStore_.queued(account);
-  int at = 0;
-  do {
-    QJsonArray items;
-    for (int i = at; i < all.size() && i < at + kOfflineBatch; ++i) items.append(all[i].frame);
-    at += kOfflineBatch;
-    send(socket, {{"op", "offline"}, {"items", items}, {"last", at >= all.size()}});
-  } while (at < all.size());
+  QByteArray items;
+  int count = 0;
+  auto flush = [&](bool last) {
+    const QByteArray frame = R"({"op":"offline","items":[)" + items + R"(],"last":)" + (last ? "true" : "false") + "}";
+    socket->sendTextMessage(QString::fromUtf8(frame));
+    items.clear();
+    count = 0;
+  };
+  for (const ImHubStore::Queued &q : all) {
+    const QByteArray item = QJsonDocument(q.frame).toJson(QJsonDocument::Compact);
+    if (count > 0 && (count >= kOfflineBatch || items.size() + 1 + item.size() > kOfflineBatchBytes)) flush(false);
+    if (count > 0) items += ',';
+    items += item;
+    ++count;
+  }
+  flush(true);
 }
 
 void ImHub::deliver(const QList<ImHubStore::Queued> &items) {
@@ -344,6 +359,10 @@ void ImHub::doMessage(QWebSocket *socket, const QJsonObject &frame) {
     for (const QString &m : group->members)
       if (m != from) items.append({m, delivery, 0});
   }
+  // A frame the host took can come out longer than it went in (numbers are
+  // written out in full); what could not travel in an offline frame is refused.
+  if (QJsonDocument(delivery).toJson(QJsonDocument::Compact).size() > kMaxDeliveredBytes)
+    return fail(socket, seq, "tooLarge");
   bool duplicate = false;
   if (!hubStore_.storeMessage(from, id, to, type, items, &duplicate)) return fail(socket, seq, "serverError");
   reply(socket, seq, {{"id", id}, {"time", time}, {"delivered", !duplicate && std::any_of(items.begin(), items.end(), [this](const ImHubStore::Queued &q) { return isOnline(q.account); })}});

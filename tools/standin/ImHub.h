@@ -78,8 +78,13 @@ class ImHub : public QObject {
   // Wrong sign-ins of one account within the window before it is refused.
   static constexpr int kMaxFailedSignIns = 10;
   static constexpr double kFailedSignInWindowSeconds = 600;
-  // Queued frames a sign-in sends per "offline" frame.
+  // Queued frames a sign-in sends per "offline" frame, and the bytes of their
+  // items: half the client's 4 MB frame limit.
   static constexpr int kOfflineBatch = 200;
+  static constexpr qint64 kOfflineBatchBytes = 2 * 1024 * 1024;
+  // Longest message frame as delivered (with its group fields and qid), so
+  // that one alone always fits in an offline frame.
+  static constexpr qint64 kMaxDeliveredBytes = kMaxFrameBytes + 16 * 1024;
 
  private:
   struct Robot {

@@ -3,6 +3,7 @@
 // controls a developer uses to change groups as an owner would.
 #include "ImAccountBook.h"
 #include "ImHub.h"
+#include "PrivateFiles.h"
 #include "Routes.h"
 #include "Standin.h"
 #include <QDir>
@@ -11,8 +12,8 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <httplib.h>
+#include <limits>
 
 namespace {
 void imRoutesJson(httplib::Response &res, int status, const QJsonObject &body) {
@@ -30,6 +31,35 @@ QString imRoutesNewName() {
   return out;
 }
 
+// The body's length as the request declares it; -1 when it does not.
+qint64 imRoutesDeclaredLength(const httplib::Request &req) {
+  if (!req.has_header("Content-Length")) return -1;
+  const std::string declared = req.get_header_value("Content-Length");
+  qint64 length = 0;
+  for (char c : declared) {
+    if (c < '0' || c > '9') return std::numeric_limits<qint64>::max();
+    if (length > std::numeric_limits<qint64>::max() / 10 - 10) return std::numeric_limits<qint64>::max();
+    length = length * 10 + (c - '0');
+  }
+  return length;
+}
+
+// An answer given without reading the body. The connection ends after it:
+// the unread body must not be taken for the next request. (The server closes
+// a connection whose reply provider stops; it writes the whole answer first.)
+void imRoutesRefuseUnread(httplib::Response &res, int status, const char *error) {
+  res.status = status;
+  res.set_header("Connection", "close");
+  const std::string body = QJsonDocument(QJsonObject{{"ok", false}, {"error", QLatin1String(error)}})
+                               .toJson(QJsonDocument::Compact)
+                               .toStdString();
+  res.set_content_provider(body.size(), "application/json; charset=utf-8",
+                           [body](size_t offset, size_t length, httplib::DataSink &sink) {
+                             sink.write(body.data() + offset, length);
+                             return false;
+                           });
+}
+
 // The group control routes share their checks: a group id and a member id.
 bool imRoutesGroupArgs(const httplib::Request &req, httplib::Response &res, QString *group, QString *user, bool needUser) {
   *group = imRoutesParam(req, "groupId");
@@ -44,15 +74,28 @@ bool imRoutesGroupArgs(const httplib::Request &req, httplib::Response &res, QStr
 
 void registerImRoutes(Standin &standin) {
   ImHub *hub = &standin.hub();
-  standin.http().Post(R"(/im/upload/([0-9a-f]{32}))", [hub](const httplib::Request &req, httplib::Response &res) {
+  // The ticket and the size it announced are checked before a byte of the
+  // body is read; the body then goes straight to a file, never held whole.
+  standin.http().Post(R"(/im/upload/([0-9a-f]{32}))", [hub](const httplib::Request &req, httplib::Response &res,
+                                                            const httplib::ContentReader &reader) {
     const std::optional<ImHub::Ticket> ticket = hub->takeTicket(QString::fromStdString(req.matches[1]));
-    if (!ticket) return imRoutesJson(res, 403, {{"ok", false}, {"error", "no such ticket"}});
-    if (qint64(req.body.size()) > std::min(ticket->bytes, ImHub::kMaxUploadBytes))
-      return imRoutesJson(res, 413, {{"ok", false}, {"error", "larger than announced"}});
+    if (!ticket) return imRoutesRefuseUnread(res, 403, "no such ticket");
+    const qint64 cap = std::min(ticket->bytes, ImHub::kMaxUploadBytes);
+    if (imRoutesDeclaredLength(req) > cap) return imRoutesRefuseUnread(res, 413, "larger than announced");
+    if (req.is_multipart_form_data()) return imRoutesRefuseUnread(res, 415, "the bytes themselves, please");
     const QString name = imRoutesNewName();
-    QSaveFile f(QDir(hub->fileDirectory()).filePath(name));
-    if (!f.open(QIODevice::WriteOnly) || f.write(req.body.data(), qint64(req.body.size())) < 0 || !f.commit())
-      return imRoutesJson(res, 500, {{"ok", false}, {"error", "not stored"}});
+    PrivateFiles::PendingFile file(QDir(hub->fileDirectory()).filePath(name));
+    bool tooLarge = false;
+    const bool read = reader([&](const char *data, size_t len) {
+      if (qint64(len) > cap - file.size()) {
+        tooLarge = true;
+        return false;
+      }
+      return file.write(data, qint64(len));
+    });
+    if (tooLarge) return imRoutesRefuseUnread(res, 413, "larger than announced");
+    if (!read) return imRoutesJson(res, 400, {{"ok", false}, {"error", "body not read"}});
+    if (!file.commit()) return imRoutesJson(res, 500, {{"ok", false}, {"error", "not stored"}});
     imRoutesJson(res, 200, {{"ok", true}, {"url", hub->fileUrl(name)}});
   });
   standin.http().Get(R"(/im/files/([0-9a-f]{32}))", [hub](const httplib::Request &req, httplib::Response &res) {

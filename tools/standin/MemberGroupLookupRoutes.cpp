@@ -1,8 +1,9 @@
 // The API host's lookups behind avatars and names: "API/GetUsersInfoByCRUID"
-// answers a member's public record, "API/GetQunListByIds" one group entry a
-// requested group id (in order) with its picture and, for a circle's group,
-// the circle. Group entries go only to the member whose session came with the
-// request. Group pictures are served under "Upload/app_QTX/".
+// answers the public part of a member's record, "API/GetQunListByIds" one
+// group entry a requested group id (in order) with its picture and, for a
+// circle's group, the circle. Both answer a live session only; a private
+// group shows itself to its members only. Group pictures are served under
+// "Upload/app_QTX/".
 #include <QColor>
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -16,6 +17,7 @@
 #include <httplib.h>
 
 #include "AccountRoutes.h"
+#include "ImHub.h"
 #include "RouteKit.h"
 #include "Routes.h"
 #include "SeedData.h"
@@ -44,28 +46,48 @@ QJsonObject lookupGroupEntry(const QString &groupId) {
   return {};
 }
 
+// What any signed-in member may see of another: the names, pictures and
+// standing the app's lookups show. Phone, card and account numbers stay out.
+QJsonObject lookupPublicRecord(const QJsonObject &record) {
+  QJsonObject out;
+  for (const char *key : {"cruID", "SUID", "sName", "yl2", "_yl2", "yl3", "yl4", "yl6", "qm", "isOver"}) {
+    const auto it = record.constFind(QLatin1String(key));
+    if (it != record.constEnd()) out.insert(QLatin1String(key), it.value());
+  }
+  return out;
+}
+
+void lookupRefuseSession(httplib::Response &res) {
+  reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
+}
+
 QString lookupGroupPicturePath(const QString &groupId) {
   return QStringLiteral("Upload/app_QTX/%1.jpg").arg(groupId);
 }
 
 void handleMemberInfo(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  if (AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed()).isEmpty())
+    return lookupRefuseSession(res);
   const QJsonObject record = lookupRecordOf(standin.store(), param(req, "cruid").trimmed());
   if (record.isEmpty()) return reply(res, 0, QStringLiteral("用户不存在"), QJsonValue::Null);
-  reply(res, 1, QString(), record);
+  reply(res, 1, QString(), lookupPublicRecord(record));
 }
 
 void handleGroupList(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
   const QString suid = param(req, "suid");
   const QString ownSuid = lookupRecordOf(standin.store(), member).value("SUID").toVariant().toString();
-  if (member.isEmpty() || ownSuid.isEmpty() || suid != ownSuid)
-    return reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
+  if (member.isEmpty() || ownSuid.isEmpty() || suid != ownSuid) return lookupRefuseSession(res);
 
   QJsonArray list;
   for (const QString &raw : param(req, "qunIDs").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
     const QString id = raw.trimmed();
     const QJsonObject group = lookupGroupEntry(id);
     if (group.isEmpty()) continue;
+    // Who belongs to a group is the messaging host's to say (members leave
+    // and are removed there); a private group is left out for anyone else.
+    const std::optional<SeedData::Group> live = standin.hub().hubStore().group(id);
+    if (!live || (!live->isPublic && !live->members.contains(member))) continue;
     const QJsonObject dc{{"ID", id},
                          {"Title", group.value("title").toString()},
                          {"Img", lookupGroupPicturePath(id)},

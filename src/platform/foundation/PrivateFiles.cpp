@@ -55,15 +55,47 @@ bool ensurePrivateFile(const QString &path) {
   return narrowToMode(native, kPrivateFileMode);
 }
 
-bool writeAtomically(const QString &path, const QByteArray &bytes) {
-  QByteArray templ = QFile::encodeName(path) + ".tmp-XXXXXX";
+bool writeAtomically(const QString &path, const QByteArray &bytes, bool sync) {
+  PendingFile file(path);
+  return file.write(bytes.constData(), bytes.size()) && file.commit(sync);
+}
+
+PendingFile::PendingFile(const QString &path) : path_(QFile::encodeName(path)), temp_(path_ + ".tmp-XXXXXX") {
   // mkstemp creates the file 0600.
-  const int fd = ::mkstemp(templ.data());
-  if (fd < 0) return false;
-  const bool written = writeWhole(fd, bytes) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(templ.constData(), QFile::encodeName(path).constData()) != 0) {
-    ::unlink(templ.constData());
+  fd_ = ::mkstemp(temp_.data());
+  failed_ = fd_ < 0;
+}
+
+PendingFile::~PendingFile() { discard(); }
+
+void PendingFile::discard() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(temp_.constData());
+}
+
+bool PendingFile::write(const char *data, qint64 size) {
+  if (failed_ || fd_ < 0) return false;
+  if (!writeWhole(fd_, QByteArray::fromRawData(data, size))) {
+    failed_ = true;
+    return false;
+  }
+  size_ += size;
+  return true;
+}
+
+bool PendingFile::commit(bool sync) {
+  if (failed_ || fd_ < 0) {
+    discard();
+    return false;
+  }
+  const bool synced = !sync || ::fsync(fd_) == 0;
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  if (!synced || !closed || ::rename(temp_.constData(), path_.constData()) != 0) {
+    ::unlink(temp_.constData());
+    failed_ = true;
     return false;
   }
   return true;
@@ -78,6 +110,16 @@ int removeStaleTemporaries(const QString &path) {
   const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
   for (const QString &name : names) {
     if (stale.match(name).hasMatch() && QFile::remove(dir.filePath(name))) ++removed;
+  }
+  return removed;
+}
+
+int removeStaleTemporariesIn(const QString &dir) {
+  static const QRegularExpression stale(QStringLiteral("\\.tmp-[A-Za-z0-9]{6}$"));
+  int removed = 0;
+  const QDir folder(dir);
+  for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    if (stale.match(name).hasMatch() && QFile::remove(folder.filePath(name))) ++removed;
   }
   return removed;
 }

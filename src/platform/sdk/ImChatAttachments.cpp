@@ -9,6 +9,8 @@
 #include "ImTransport.h"
 #include "ImVideoThumbnail.h"
 #include "Log.h"
+#include "PrivateFiles.h"
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +21,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QSaveFile>
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -40,10 +41,14 @@ QString imAttachmentSuffix(ImBodyType kind) {
   }
 }
 
-bool imAttachmentWriteJpeg(const QImage &image, const QString &path, int quality) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || !image.save(&f, "JPEG", quality)) return false;
-  return f.commit();
+// Attachments are written whole beside their name and renamed into place
+// (0600): a kill mid-way leaves no half picture under the name, and the
+// temporary is swept when the store next opens.
+bool imAttachmentWriteJpeg(const QImage &image, const QString &path, int quality, bool sync = true) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  return buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPEG", quality) &&
+         PrivateFiles::writeAtomically(path, bytes, sync);
 }
 
 Dispatch::SerialQueue &imAttachmentQueue() {
@@ -83,8 +88,7 @@ QImage imAttachmentQuickThumbnail(const QImage &image) {
 // The thumbnail is written while the row waits: no flush to the disk (a lost
 // one is made again by a resend).
 bool imAttachmentWriteQuickJpeg(const QImage &image, const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && image.save(&f, "JPEG", 80);
+  return imAttachmentWriteJpeg(image, path, 80, false);
 }
 }  // namespace
 
@@ -273,9 +277,7 @@ void ImChatService::download(const ImMessagePtr &m, bool thumbnail, ProgressCall
   connect(r, &QNetworkReply::finished, this, [r, target, finish]() {
     r->deleteLater();
     if (r->error() != QNetworkReply::NoError) return finish({}, ImError::make(ImError::TransferFailed));
-    QSaveFile f(target);
-    if (!f.open(QIODevice::WriteOnly) || f.write(r->readAll()) < 0 || !f.commit())
-      return finish({}, ImError::make(ImError::StoreFailed));
+    if (!PrivateFiles::writeAtomically(target, r->readAll())) return finish({}, ImError::make(ImError::StoreFailed));
     finish(target, ImError());
   });
 }

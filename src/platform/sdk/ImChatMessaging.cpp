@@ -7,6 +7,7 @@
 #include "ImTransport.h"
 #include "Log.h"
 #include "Preferences.h"
+#include "PrivateFiles.h"
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -42,7 +43,9 @@ QString ImChatService::ownAccount() const { return currentLogin().value(QStringL
 bool ImChatService::openStore(const QString &account) {
   if (!imMessagingValidAccount(account)) return false;
   if (auto s = store(); s && QDir(s->directory()).dirName() == account) return true;
-  const QString dir = QDir(Preferences::dataDirectory()).filePath(storage_ + QLatin1Char('/') + account);
+  const QString parent = QDir(Preferences::dataDirectory()).filePath(storage_);
+  const QString dir = QDir(parent).filePath(account);
+  PrivateFiles::makePrivateDir(parent);  // the store makes its own folder private
   QString error;
   std::shared_ptr<ImChatStore> s = ImChatStore::open(dir, &error);
   if (!s) return false;

@@ -1,6 +1,8 @@
 #include "ImChatStore.h"
 #include "Log.h"
+#include "PrivateFiles.h"
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -70,8 +72,15 @@ std::shared_ptr<ImChatStore> ImChatStore::open(const QString &dir, QString *erro
     Log::line(QStringLiteral("chat store: ") + why);
     return std::shared_ptr<ImChatStore>();
   };
-  if (!QDir().mkpath(dir) || !QDir().mkpath(s->attachmentDirectory())) return failed(QStringLiteral("cannot create the folder"));
-  const QByteArray path = QDir(dir).filePath(QStringLiteral("chat.sqlite")).toUtf8();
+  // The member's conversations and pictures are the user's alone: 0700
+  // folders, 0600 files (SQLite gives -wal and -shm the mode of the database).
+  if (!PrivateFiles::makePrivateDir(dir) || !PrivateFiles::makePrivateDir(s->attachmentDirectory()))
+    return failed(QStringLiteral("cannot create the folder"));
+  PrivateFiles::removeStaleTemporariesIn(s->attachmentDirectory());
+  const QString file = QDir(dir).filePath(QStringLiteral("chat.sqlite"));
+  for (const QString &f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
+    if (f == file || QFile::exists(f)) PrivateFiles::ensurePrivateFile(f);
+  const QByteArray path = file.toUtf8();
   if (sqlite3_open_v2(path.constData(), &s->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK)
     return failed(QStringLiteral("cannot open the database"));

@@ -9,7 +9,15 @@
 #include <QTemporaryDir>
 #include <QWebSocket>
 #include <QWebSocketServer>
+#include <QDir>
+#include <QFile>
+#include <QTcpSocket>
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -220,6 +228,93 @@ TEST_F(ImHostHostile, AReceiptForSomeoneElsesMessageOrAnotherQueueIsRefused) {
   EXPECT_EQ(standin->hub().hubStore().queuedCount("1002417"), queued);
   QTest::qWait(50);
   EXPECT_FALSE(aLog->has("receipt:" + m->msgId()));
+}
+
+// One HTTP exchange on a plain socket: the request as given (headers only, or
+// a body short of what they announce), then everything the host sends until it
+// closes the connection or timeoutMs pass. *closed: the host closed it.
+std::string imRawHttp(quint16 port, const std::string &request, int timeoutMs, bool *closed) {
+  *closed = false;
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return {};
+  }
+  timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string got;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n == 0) *closed = true;
+    if (n <= 0) break;
+    got.append(buf, size_t(n));
+  }
+  ::close(fd);
+  return got;
+}
+
+std::string imUploadHead(const QString &path, qint64 declared) {
+  return QStringLiteral("POST %1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n"
+                        "Content-Length: %2\r\n\r\n")
+      .arg(path)
+      .arg(declared)
+      .toStdString();
+}
+
+int imMode(const QString &path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+TEST_F(ImHostHostile, UploadBodiesWithoutAFittingTicketAreRefusedUnread) {
+  RawPeer peer(standin->wsPort());
+  ASSERT_TRUE(peer.login("10025839", kImPw, imseed::apiToken(standin->httpPort(), imseed::kWang)).value("ok").toBool());
+  auto ticket = [&](qint64 bytes) {
+    return QUrl(peer.request({{"op", "upload"}, {"bytes", bytes}}).value("uploadUrl").toString()).path();
+  };
+  const QString used = ticket(5);
+  {
+    httplib::Client http("127.0.0.1", standin->httpPort());
+    const auto res = http.Post(used.toStdString(), std::string("hello"), "application/octet-stream");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+  }
+  struct Case {
+    const char *name;
+    QString path;
+    const char *status;
+  };
+  // 60 MB announced and not a byte sent: the answer comes at once, and the
+  // connection ends (the unread body is never taken for a request).
+  const Case cases[] = {
+      {"no ticket", QStringLiteral("/im/upload/%1").arg(QString(32, QLatin1Char('a'))), "HTTP/1.1 403"},
+      {"a used ticket", used, "HTTP/1.1 403"},
+      {"more than the ticket announced", ticket(1000), "HTTP/1.1 413"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    bool closed = false;
+    const std::string answer = imRawHttp(standin->httpPort(), imUploadHead(c.path, 60ll << 20), 3000, &closed);
+    EXPECT_EQ(answer.rfind(c.status, 0), 0u) << answer;
+    EXPECT_TRUE(closed);
+  }
+  // A fitting ticket stores the bytes as sent, the host's alone.
+  const QString fitting = ticket(3);
+  httplib::Client http("127.0.0.1", standin->httpPort());
+  const auto res = http.Post(fitting.toStdString(), std::string("abc"), "application/octet-stream");
+  ASSERT_TRUE(res && res->status == 200);
+  const QString name = QUrl(QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("url").toString()).fileName();
+  QFile stored(QDir(standin->hub().fileDirectory()).filePath(name));
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  EXPECT_EQ(stored.readAll(), "abc");
+  EXPECT_EQ(imMode(stored.fileName()), 0600);
+  EXPECT_EQ(imMode(standin->hub().fileDirectory()), 0700);
 }
 
 TEST(ImSignInLimit, TenWrongSignInsLockTheAccountForTenMinutes) {

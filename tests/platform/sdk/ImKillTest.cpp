@@ -1,12 +1,20 @@
 // Nothing lost, nothing twice: a client killed right after a send or right
-// after a receive, and the host restarted on its folder mid-traffic.
+// after a receive or while it writes a picture, and the host restarted on its
+// folder mid-traffic.
 #include "ImChatStore.h"
 #include "ImHub.h"
 #include "ImMessagingFixture.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +77,57 @@ TEST_F(ImKill, AReceiverKilledRightAfterAReceiveHasItOnceAndTheHostNoLonger) {
   for (const QJsonObject &o : stored) copies += o.value("id").toString() == m->msgId();
   EXPECT_EQ(copies, 1);
   EXPECT_EQ(standin->hub().hubStore().queuedCount("100264"), 0);
+}
+
+// Names in an attachment folder other than a message's own files: temporaries.
+QStringList killLeftovers(const QString &dir) {
+  static const QRegularExpression own(QStringLiteral("^[A-Za-z0-9_-]+(-thumb)?\\.(jpg|amr|mp4|bin)$"));
+  QStringList out;
+  for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+    if (!own.match(name).hasMatch()) out << name;
+  return out;
+}
+
+TEST_F(ImKill, APictureWriteKilledMidwayLeavesNoHalfFileAndNoTemporaryAfterTheNextStart) {
+  const QString store = QDir(childData.path()).filePath(QStringLiteral("killchild/") + imseed::kWang.cruID);
+  const QString files = QDir(store).filePath(QStringLiteral("files"));
+  // Killed the moment a temporary shows; tried again until the kill caught one.
+  QStringList caught;
+  for (int attempt = 0; attempt < 6 && caught.isEmpty(); ++attempt) {
+    QProcess child;
+    child.start(IM_KILL_CHILD_PATH, childArgs("pictures", imseed::kWang, "100264"));
+    QByteArray said;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      said += child.readAllStandardOutput();
+      return child.state() == QProcess::NotRunning || said.contains("\"pictures\"");
+    }, 20000));
+    ASSERT_EQ(child.state(), QProcess::Running);
+    // No event loop from here: the child writes without the host.
+    QElapsedTimer watch;
+    watch.start();
+    while (watch.elapsed() < 20000 && killLeftovers(files).isEmpty()) ::usleep(200);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(5000));
+    caught = killLeftovers(files);
+  }
+  ASSERT_FALSE(caught.isEmpty()) << "no kill landed during a write";
+  // Every file under a message's own name is whole: a JPEG to its end marker.
+  int whole = 0;
+  for (const QString &name : QDir(files).entryList(QDir::Files)) {
+    if (!killLeftovers(files).contains(name)) {
+      QFile f(QDir(files).filePath(name));
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      const QByteArray bytes = f.readAll();
+      EXPECT_TRUE(bytes.endsWith("\xff\xd9")) << name.toStdString();
+      EXPECT_FALSE(QImage::fromData(bytes).isNull()) << name.toStdString();
+      ++whole;
+    }
+  }
+  EXPECT_GT(whole, 0);
+  // The next start opens the store and sweeps what the kill left.
+  QString error;
+  ASSERT_NE(ImChatStore::open(store, &error), nullptr) << error.toStdString();
+  EXPECT_EQ(killLeftovers(files), QStringList()) << caught.join(' ').toStdString();
 }
 
 TEST(ImHostRestart, MessagesAcrossARestartOfTheHostArriveOnceEach) {

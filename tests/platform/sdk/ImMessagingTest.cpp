@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <httplib.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -178,6 +179,49 @@ TEST_F(ImMessaging, OfflineMessagesArriveInOrderAtSignInWithTheirEvents) {
   EXPECT_TRUE(log->offline.isEmpty());
 }
 
+TEST_F(ImMessaging, ABacklogOfLargeTextsArrivesWholeOnceAndInOrder) {
+  // Six texts of 900 KB make more than the client's 4 MB frame limit together.
+  ImClient &a = signedIn(imseed::kLi);
+  const QString large(900 * 1024, QLatin1Char('x'));
+  struct Backlog {
+    const char *name;
+    QString to;
+    ImChatType type;
+    int large;
+    imseed::Member receiver;
+    QString peer;  // the conversation as the receiver has it
+  };
+  const Backlog cases[] = {{"one-to-one", "100264", ImChatType::Chat, 6, imseed::kLiu, "1002417"},
+                           {"group", "1445330000001", ImChatType::GroupChat, 5, imseed::kZhang, "1445330000001"}};
+  QList<QStringList> sent;
+  for (const Backlog &c : cases) {
+    QStringList ids;
+    for (int i = 0; i < c.large; ++i) {
+      ImMessagePtr m = sendAndWait(a, c.to, ImMessageBody::createWith(ImTextContent::create(large)), c.type);
+      ASSERT_EQ(m->sendPhase(), ImSendState::Delivered) << c.name;
+      ids << m->msgId();
+    }
+    ids << sendAndWait(a, c.to, ImMessageBody::createWith(ImTextContent::create("后面的短消息")), c.type)->msgId();
+    sent << ids;
+  }
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    const Backlog &c = cases[i];
+    SCOPED_TRACE(c.name);
+    ImEventLog *log = nullptr;
+    signedIn(c.receiver, &log);
+    ASSERT_TRUE(waitFor([&] { return log->has("offline:done"); }));
+    QStringList got;
+    for (const ImMessagePtr &m : log->offline)
+      if (m->chatPeer() == c.peer) got << m->msgId();
+    EXPECT_EQ(got.join(' ').toStdString(), sent[i].join(' ').toStdString());
+    for (const ImMessagePtr &m : log->offline)
+      if (m->chatPeer() == c.peer && m->msgId() != sent[i].last())
+        EXPECT_EQ(m->firstBody().text.size(), large.size());
+    EXPECT_EQ(log->events.count("offline:done"), 1);  // no drop and sign-in again
+    ASSERT_TRUE(waitFor([&] { return standin->hub().hubStore().queuedCount(c.receiver.cruID) == 0; }));
+  }
+}
+
 TEST_F(ImMessaging, GroupMessagesReachTheOtherMembersAndOnlyMembersMaySend) {
   ImEventLog *bLog = nullptr, *cLog = nullptr;
   ImClient &a = signedIn(imseed::kZhang);
@@ -287,6 +331,45 @@ TEST_F(ImMessaging, DownloadsReportTheirStatesAndAFailedOneEndsAtTwo) {
   ASSERT_TRUE(waitFor([&] { return done; }));
   EXPECT_EQ(got->firstBody().downloadState, ImAttachmentState::Failed);
   ASSERT_TRUE(waitFor([&] { return bLog->has("attachment:" + second->msgId() + ":error"); }));
+}
+
+int imMessagingMode(const QString &path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+TEST_F(ImMessaging, StoresAndAttachmentsAreTheUsersAloneAtBothEndsAndOnTheHost) {
+  ImEventLog *bLog = nullptr;
+  ImClient &a = signedIn(imseed::kZhang);
+  ImClient &b = signedIn(imseed::kLi, &bLog);
+  QImage picture(300, 200, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  ImMessagePtr m = sendAndWait(a, "1002417", ImMessageBody::createWithImage(ImImageContent::fromImage(picture, "image")));
+  ASSERT_EQ(m->sendPhase(), ImSendState::Delivered);
+  ASSERT_TRUE(waitFor([&] { return bLog->has("received:" + m->msgId()); }));
+  ImMessagePtr got = bLog->received.last();
+  int downloads = 0;
+  b.chatService().downloadThumbnailAsync(got, {}, [&](const ImMessagePtr &, const ImError &) { ++downloads; });
+  b.chatService().downloadAttachmentAsync(got, {}, [&](const ImMessagePtr &, const ImError &) { ++downloads; });
+  ASSERT_TRUE(waitFor([&] { return downloads == 2; }));
+  ASSERT_EQ(got->firstBody().downloadState, ImAttachmentState::Done);
+
+  // Each end's attachment folder, found from the picture it wrote.
+  for (const ImMessagePtr &message : {m, got}) {
+    const QString files = QFileInfo(message->firstBody().localFile).path();
+    const QString store = QFileInfo(files).path();
+    SCOPED_TRACE(store.toStdString());
+    for (const QString &dir : {QFileInfo(store).path(), store, files}) EXPECT_EQ(imMessagingMode(dir), 0700) << dir.toStdString();
+    const QString db = QDir(store).filePath("chat.sqlite");
+    for (const QString &f : {db, db + "-wal", db + "-shm"}) EXPECT_EQ(imMessagingMode(f), 0600) << f.toStdString();
+    const QStringList names = QDir(files).entryList(QDir::Files);
+    EXPECT_GE(names.size(), 2);  // the picture and its thumbnail, sent or fetched
+    for (const QString &name : names) EXPECT_EQ(imMessagingMode(QDir(files).filePath(name)), 0600) << name.toStdString();
+  }
+  const QString hostFiles = standin->hub().fileDirectory();
+  EXPECT_EQ(imMessagingMode(hostFiles), 0700);
+  for (const QString &name : QDir(hostFiles).entryList(QDir::Files))
+    EXPECT_EQ(imMessagingMode(QDir(hostFiles).filePath(name)), 0600) << name.toStdString();
 }
 
 TEST_F(ImMessaging, ContactsAndGroupInfoComeFromTheHost) {

@@ -5,7 +5,10 @@
 //   receive: dies as soon as a message has been stored and told
 //   resend:  resends every failed message, prints {"id","state"} of each, exits
 //   count:   signs in, waits for the queued messages, prints {"id","stored"} per stored message
+//   pictures: sends large pictures to PEER one after another until killed
 #include <QCoreApplication>
+#include <QImage>
+#include <QRandomGenerator>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
@@ -63,6 +66,21 @@ int main(int argc, char **argv) {
                   chat.sendMessageAsync(m);
                   say({{"id", m->msgId()}});
                   ::kill(::getpid(), SIGKILL);
+                }
+                if (mode == QLatin1String("pictures")) {
+                  // Noise codes slowly to a large file: the test kills the
+                  // process while one of them is being written.
+                  for (int i = 0; i < 8; ++i) {
+                    QImage img(3000, 2000, QImage::Format_RGB32);
+                    QRandomGenerator gen(quint32(i + 1));
+                    for (int y = 0; y < img.height(); ++y) {
+                      auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+                      for (int x = 0; x < img.width(); ++x) line[x] = 0xff000000u | (gen.generate() & 0xffffffu);
+                    }
+                    chat.sendMessageAsync(
+                        ImMessage::create(peer, {ImMessageBody::createWithImage(ImImageContent::fromImage(img, "image"))}));
+                  }
+                  say({{"ready", true}, {"pictures", true}});
                 }
                 if (mode == QLatin1String("resend")) {
                   auto pending = std::make_shared<int>(0);
