@@ -1,4 +1,5 @@
 #include "ImChatStore.h"
+#include "DamagedStores.h"
 #include "Log.h"
 #include <QDir>
 #include <QJsonArray>
@@ -62,9 +63,11 @@ std::shared_ptr<ImChatStore> ImChatStore::open(const QString &dir, QString *erro
     return std::shared_ptr<ImChatStore>();
   };
   if (!QDir().mkpath(dir) || !QDir().mkpath(s->attachmentDirectory())) return failed(QStringLiteral("cannot create the folder"));
-  const QByteArray path = QDir(dir).filePath(QStringLiteral("chat.sqlite")).toUtf8();
-  if (sqlite3_open_v2(path.constData(), &s->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK)
+  // A damaged store is set aside for a fresh one, so messages are stored
+  // and confirmed again (the host delivers the unconfirmed ones anew).
+  const QString path = QDir(dir).filePath(QStringLiteral("chat.sqlite"));
+  if (DamagedStores::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                          DamagedStores::Kind::ChatHistory, &s->db_) != SQLITE_OK)
     return failed(QStringLiteral("cannot open the database"));
   sqlite3_busy_timeout(s->db_, 2000);
   if (!s->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") || !s->exec(kImChatStoreSchema) ||
