@@ -185,6 +185,9 @@ TEST_F(AppLaunchTest, DamagedStoresAreToldOnceInAnAlert) {
   ASSERT_EQ(alerts.size(), 1);
   EXPECT_EQ(alerts[0]->title(), "本地数据无法读取");
   EXPECT_EQ(alerts[0]->message(), "本地设置无法读取，已另行保存。请重新登录。");
+  const QByteArray shots = qgetenv("UI_SCREENSHOT_DIR");
+  if (!shots.isEmpty())
+    EXPECT_TRUE(delegate->window()->grab().toImage().save(QString::fromLocal8Bit(shots) + "/damaged-stores.png"));
   ASSERT_TRUE(alerts[0]->tapButton("好的"));
   settle();
 
