@@ -7,6 +7,7 @@
 #include "DamagedStores.h"
 #include "Preferences.h"
 #include "Value.h"
+#include <sqlite3.h>
 
 class PreferencesTest : public ::testing::Test {
  protected:
@@ -126,4 +127,26 @@ TEST_F(PreferencesTest, AStoreThatCannotBeOpenedIsNeverSetAside) {
   EXPECT_FALSE(Preferences::standard().lastError().isEmpty());
   EXPECT_TRUE(DamagedStores::takeReports().isEmpty());
   EXPECT_TRUE(QDir(data.path()).entryList({"*.damaged-*"}, QDir::AllEntries).isEmpty());
+}
+
+TEST_F(PreferencesTest, AStoreLockedByAnotherProcessIsNeverSetAside) {
+  QTemporaryDir data;
+  Preferences::setDataDirectory(data.path());
+  Preferences::standard().setString("token", "kept");
+  Preferences::setDataDirectory(dir.path());
+  // Another holder keeps the store locked for itself.
+  sqlite3 *other = nullptr;
+  const QByteArray file = QDir(data.path()).filePath("preferences.sqlite").toUtf8();
+  ASSERT_EQ(sqlite3_open(file.constData(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE prefs SET key = key;", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  DamagedStores::takeReports();
+  Preferences::setDataDirectory(data.path());
+  EXPECT_TRUE(DamagedStores::takeReports().isEmpty());
+  EXPECT_TRUE(QDir(data.path()).entryList({"*.damaged-*"}, QDir::AllEntries).isEmpty());
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  Preferences::setDataDirectory(data.path());
+  EXPECT_EQ(Preferences::standard().stringForKey("token"), "kept");
 }
