@@ -13,6 +13,8 @@
 #include "BackendAnalytics.h"
 #include "BackendService.h"
 #include "BuildConfig.h"
+#include "DamagedStores.h"
+#include "Dispatch.h"
 #include "ChatListViewController.h"
 #include "FindAndNewViewController.h"
 #include "GeoMapView.h"
@@ -69,6 +71,7 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent) {
 }
 
 AppDelegate::~AppDelegate() {
+  DamagedStores::setReportHandler({});
   if (ui::Application::shared().delegate() == this) ui::Application::shared().setDelegate(nullptr);
   if (window_) delete window_.data();
 }
@@ -117,6 +120,10 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(const QVariantMap &la
 
   buildTabFrame();
   StartupReport::mark("tabframe");
+  // Stores set aside before the window existed (the preferences store) are
+  // told now; a chat store set aside at a sign-in, when it happens.
+  DamagedStores::setReportHandler([this] { Dispatch::mainAsync(this, [this] { showDamagedStores(); }); });
+  showDamagedStores();
 
   if (!launchOptions.isEmpty()) {
     const QVariant payload = launchOptions.value(QString::fromLatin1(BackendService::kRemoteNotificationKey));
@@ -200,6 +207,12 @@ void AppDelegate::buildTabFrame() {
   tab->setSelectedIndex(FindTab);
   tab->setDelegate(this);
   tabBarVC_ = tab;
+}
+
+void AppDelegate::showDamagedStores() {
+  const QString message = DamagedStores::alertMessage(DamagedStores::takeReports());
+  if (message.isEmpty()) return;
+  (new ui::AlertView(QStringLiteral("本地数据无法读取"), message, nullptr, QStringLiteral("好的")))->show();
 }
 
 void AppDelegate::registerRemoteNotification() {

@@ -42,6 +42,8 @@ class AppDelegate : public QObject,
   // The launch steps; answers true.
   bool applicationDidFinishLaunchingWithOptions(const QVariantMap &launchOptions);
   void registerRemoteNotification();
+  // Tells the member once about the stores set aside as damaged.
+  void showDamagedStores();
   // Routes a launch payload: "m" opens a chat, anything else the hub.
   void getNOtificationWithInfo(const QVariantMap &payload);
 

@@ -1,8 +1,14 @@
 // Start-up: the SDKs in order with the build-setting keys, and the tab frame.
 #include "AppFixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "BackendService.h"
 #include "BuildConfig.h"
+#include "DamagedStores.h"
+#include "ImChatStore.h"
 #include "ChatListViewController.h"
 #include "FindAndNewViewController.h"
 #include "ImClient.h"
@@ -174,4 +180,46 @@ TEST_F(AppLaunchTest, ScreenshotOfTheTabFrameShowsTheBarAndItsTitles) {
   }
   const QByteArray dir = qgetenv("UI_SCREENSHOT_DIR");
   if (!dir.isEmpty()) EXPECT_TRUE(img.save(QString::fromLocal8Bit(dir) + "/tabframe.png"));
+}
+
+namespace {
+// A store file whose header is overwritten.
+void appLaunchDamagedStore(const QString &file) {
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray(8192, '\xa5'));
+}
+}  // namespace
+
+TEST_F(AppLaunchTest, DamagedStoresAreToldOnceInAnAlert) {
+  const QString before = Preferences::dataDirectory();
+  QTemporaryDir data;
+  appLaunchDamagedStore(QDir(data.path()).filePath("preferences.sqlite"));
+  DamagedStores::takeReports();
+  Preferences::setDataDirectory(data.path());
+  launch();
+  settle();
+  QList<ui::AlertView *> alerts = ui::AlertView::visibleAlerts();
+  ASSERT_EQ(alerts.size(), 1);
+  EXPECT_EQ(alerts[0]->title(), "本地数据无法读取");
+  EXPECT_EQ(alerts[0]->message(), "本地设置无法读取，已另行保存。请重新登录。");
+  const QByteArray shots = qgetenv("UI_SCREENSHOT_DIR");
+  if (!shots.isEmpty())
+    EXPECT_TRUE(delegate->window()->grab().toImage().save(QString::fromLocal8Bit(shots) + "/damaged-stores.png"));
+  ASSERT_TRUE(alerts[0]->tapButton("好的"));
+  settle();
+
+  // A chat store set aside later (at a sign-in) is told when it happens.
+  const QString chat = QDir(data.path()).filePath("im/100231");
+  ASSERT_TRUE(QDir().mkpath(chat));
+  appLaunchDamagedStore(QDir(chat).filePath("chat.sqlite"));
+  ASSERT_NE(ImChatStore::open(chat), nullptr);
+  settle();
+  alerts = ui::AlertView::visibleAlerts();
+  ASSERT_EQ(alerts.size(), 1);
+  EXPECT_EQ(alerts[0]->message(), "本地聊天记录无法读取，已另行保存。新消息照常收发。");
+  ASSERT_TRUE(alerts[0]->tapButton("好的"));
+  settle();
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty()) << "each is told once";
+  Preferences::setDataDirectory(before);
 }

@@ -1,4 +1,5 @@
 #include "Preferences.h"
+#include "DamagedStores.h"
 #include "Log.h"
 #include "PrivateFiles.h"
 #include "Value.h"
@@ -65,8 +66,11 @@ struct Preferences::Impl {
     for (const char *suffix : {"-wal", "-shm"}) {
       if (QFile::exists(file + QLatin1String(suffix))) PrivateFiles::ensurePrivateFile(file + QLatin1String(suffix));
     }
-    const QByteArray path = file.toUtf8();
-    if (sqlite3_open(path.constData(), &db) != SQLITE_OK) return fail("open");
+    // A damaged store is set aside for a fresh one: otherwise every start
+    // would lose the saved sign-in again.
+    if (DamagedStores::open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, DamagedStores::Kind::Preferences, &db) !=
+        SQLITE_OK)
+      return fail("open");
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     if (sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value BLOB NOT NULL)",
                      nullptr, nullptr, nullptr) != SQLITE_OK)

@@ -366,7 +366,7 @@ void PhotoViewer::emailPhoto() {
 }
 
 QString PhotoViewer::writeMailAttachment() const {
-  const QImage image = currentImage();
+  const QImage image = currentFullImage();
   const QString folder = MailComposer::attachmentFolder();
   if (image.isNull() || folder.isEmpty()) return QString();
   QByteArray bytes;

@@ -1,4 +1,5 @@
 #include "ImChatStore.h"
+#include "DamagedStores.h"
 #include "Log.h"
 #include "PrivateFiles.h"
 #include <QDir>
@@ -77,17 +78,22 @@ std::shared_ptr<ImChatStore> ImChatStore::open(const QString &dir, QString *erro
   if (!PrivateFiles::makePrivateDir(dir) || !PrivateFiles::makePrivateDir(s->attachmentDirectory()))
     return failed(QStringLiteral("cannot create the folder"));
   PrivateFiles::removeStaleTemporariesIn(s->attachmentDirectory());
-  const QString file = QDir(dir).filePath(QStringLiteral("chat.sqlite"));
-  for (const QString &f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
-    if (f == file || QFile::exists(f)) PrivateFiles::ensurePrivateFile(f);
-  const QByteArray path = file.toUtf8();
-  if (sqlite3_open_v2(path.constData(), &s->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK)
+  const QString path = QDir(dir).filePath(QStringLiteral("chat.sqlite"));
+  const auto makePrivate = [&path] {
+    for (const QString &f : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+      if (f == path || QFile::exists(f)) PrivateFiles::ensurePrivateFile(f);
+  };
+  makePrivate();
+  // A damaged store is set aside for a fresh one, so messages are stored
+  // and confirmed again (the host delivers the unconfirmed ones anew).
+  if (DamagedStores::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                          DamagedStores::Kind::ChatHistory, &s->db_) != SQLITE_OK)
     return failed(QStringLiteral("cannot open the database"));
   sqlite3_busy_timeout(s->db_, 2000);
   if (!s->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") || !s->exec(kImChatStoreSchema) ||
       !s->fillKinds() || !s->exec(kImChatStoreBurnIndex))
     return failed(s->error_);
+  makePrivate();  // a fresh store made in place of a damaged one, and its journal
   return s;
 }
 

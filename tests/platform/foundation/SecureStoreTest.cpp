@@ -1,0 +1,167 @@
+// The secure store with a real keyring (gnome-keyring-daemon in a bus session
+// of its own, unlocked with an empty password) and with none: the same values
+// read back either way, and an existing file's secrets moved into the keyring
+// once. Each call runs in a process of its own, as app starts do.
+#include <gtest/gtest.h>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+
+namespace {
+
+struct SecureStoreCall {
+  QStringList args;  // after the data folder
+  QString printed;   // the value printed, after the backend's name
+};
+
+// A legacy secrets file: the format the store has always written.
+void secureStoreWriteFile(const QString &dataDir, const QHash<QString, QString> &values) {
+  ASSERT_TRUE(QDir().mkpath(dataDir));
+  QFile f(QDir(dataDir).filePath("secrets.bin"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  QDataStream s(&f);
+  s << values;
+}
+
+QProcessEnvironment secureStoreEnvironment(const QString &home) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char *name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP",
+                           "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_KEYRING_CONTROL"})
+    env.remove(name);
+  env.insert("HOME", home);
+  env.insert("XDG_DATA_HOME", home + "/data");
+  env.insert("XDG_CONFIG_HOME", home + "/config");
+  env.insert("XDG_CACHE_HOME", home + "/cache");
+  env.insert("XDG_RUNTIME_DIR", home + "/run");
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  return env;
+}
+
+// Runs the calls one process each; inKeyring runs them all in one bus
+// session with a keyring daemon. Answers the printed lines.
+QStringList secureStoreRun(const QString &home, const QString &dataDir, const QList<SecureStoreCall> &calls,
+                           bool inKeyring) {
+  QDir().mkpath(home + "/run");
+  QFile::setPermissions(home + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QString script = "set -e\n";
+  // An empty line: the login keyring is made with an empty password and left
+  // unlocked (no input at all leaves no keyring, and a prompt no one sees).
+  if (inKeyring) script += "echo | gnome-keyring-daemon --unlock --components=secrets >/dev/null\n";
+  int i = 0;
+  QProcess p;
+  QProcessEnvironment env = secureStoreEnvironment(home);
+  env.insert("CHILD", SECURE_STORE_CHILD_PATH);
+  env.insert("DATA", dataDir);
+  for (const SecureStoreCall &c : calls) {
+    if (c.args.value(0).startsWith('!')) {  // a shell line of the test's own
+      script += c.args[0].mid(1) + "\n";
+      continue;
+    }
+    QString line = "\"$CHILD\" \"$DATA\"";
+    for (const QString &a : c.args) {
+      const QString var = QStringLiteral("ARG%1").arg(i++);
+      env.insert(var, a);
+      line += " \"$" + var + "\"";
+    }
+    script += line + "\n";
+  }
+  p.setProcessEnvironment(env);
+  if (inKeyring) p.start("dbus-run-session", {"--", "sh", "-c", script});
+  else p.start("sh", {"-c", script});
+  EXPECT_TRUE(p.waitForFinished(120000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  QStringList lines;
+  for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+    lines << line.trimmed();
+  return lines;
+}
+
+mode_t secureStoreMode(const QString &path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 07777;
+}
+
+// Set, read back, remove and overwrite, then a fresh process reads all.
+const QList<SecureStoreCall> kSecureStoreCalls = {
+    {{"get", "pw"}, "zhangwei123"},
+    {{"get", "lastCount.password"}, "li-na-888"},
+    {{"set", "token", "t-1 中文"}, ""},
+    {{"get", "token"}, "t-1 中文"},
+    {{"remove", "pw"}, ""},
+    {{"get", "pw"}, ""},
+    {{"set", "lastCount.password", "li-na-999"}, ""},
+    {{"get", "lastCount.password"}, "li-na-999"},
+};
+
+void secureStoreExpect(const QStringList &lines, const QString &backend) {
+  ASSERT_EQ(lines.size(), kSecureStoreCalls.size()) << lines.join('|').toStdString();
+  for (int i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(kSecureStoreCalls[i].args.join(' ').toStdString());
+    EXPECT_EQ(lines[i].toStdString(), (backend + ' ' + kSecureStoreCalls[i].printed).trimmed().toStdString());
+  }
+}
+
+const QHash<QString, QString> kSecureStoreLegacy = {{"pw", "zhangwei123"}, {"lastCount.password", "li-na-888"}};
+
+TEST(SecureStoreTest, WithoutAKeyringTheSecretsStayInTheOwnersFile) {
+  QTemporaryDir home;
+  const QString data = home.filePath("app");
+  secureStoreWriteFile(data, kSecureStoreLegacy);
+  secureStoreExpect(secureStoreRun(home.path(), data, kSecureStoreCalls, false), "file");
+  EXPECT_EQ(secureStoreMode(QDir(data).filePath("secrets.bin")), 0600u);
+}
+
+TEST(SecureStoreTest, AKeyringTakesTheFilesSecretsOnceAndKeepsThem) {
+  if (QStandardPaths::findExecutable("dbus-run-session").isEmpty() ||
+      QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty())
+    GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed (scripts/setup installs both)";
+  QTemporaryDir home;
+  const QString data = home.filePath("app");
+  const QString file = QDir(data).filePath("secrets.bin");
+  secureStoreWriteFile(data, kSecureStoreLegacy);
+  secureStoreExpect(secureStoreRun(home.path(), data, kSecureStoreCalls, true), "keyring");
+  EXPECT_FALSE(QFile::exists(file)) << "moved into the keyring, then removed";
+  EXPECT_TRUE(QDir(data).entryList({"secrets*"}, QDir::Files | QDir::Hidden).isEmpty())
+      << QDir(data).entryList().join(' ').toStdString();
+  EXPECT_FALSE(QDir(home.filePath("data/keyrings")).entryList({"*.keyring"}, QDir::Files).isEmpty());
+
+  // A later session, a new daemon on the same keyring: the values are there.
+  const QStringList later = secureStoreRun(
+      home.path(), data, {{{"get", "token"}, {}}, {{"get", "pw"}, {}}, {{"get", "lastCount.password"}, {}}}, true);
+  EXPECT_EQ(later.join('|').toStdString(), "keyring t-1 中文|keyring|keyring li-na-999");
+  EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST(SecureStoreTest, AKeyringThatDoesNotAnswerInTimeLeavesTheSecretsInTheFile) {
+  if (QStandardPaths::findExecutable("dbus-run-session").isEmpty() ||
+      QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty())
+    GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed (scripts/setup installs both)";
+  QTemporaryDir home;
+  const QString data = home.filePath("app");
+  const QString file = QDir(data).filePath("secrets.bin");
+  // The daemon keeps its name on the bus but is stopped: calls to it hang.
+  const QString daemon =
+      "dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+      "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets | awk '{print $2}'";
+  const QStringList lines = secureStoreRun(
+      home.path(), data,
+      {{{"set", "pw", "zhangwei123"}, {}},
+       {{"!PID=$(" + daemon + ") && kill -STOP \"$PID\" && export SECURE_STORE_WAIT_MS=300"}, {}},
+       {{"get", "pw"}, {}},
+       {{"set", "token", "t-2"}, {}},
+       {{"!kill -CONT \"$PID\" && unset SECURE_STORE_WAIT_MS"}, {}},
+       {{"get", "token"}, {}},
+       {{"get", "pw"}, {}}},
+      true);
+  // Stopped: the file serves (the keyring's secrets are out of reach); once
+  // the keyring answers, the file written meanwhile moves into it.
+  EXPECT_EQ(lines.join('|').toStdString(), "keyring|file|file|keyring t-2|keyring");
+  EXPECT_FALSE(QFile::exists(file));
+}
+
+}  // namespace
