@@ -8,7 +8,6 @@
 #include "Clock.h"
 #include "ImCallSession.h"
 #include "ImError.h"
-#include <QImage>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -21,6 +20,7 @@
 
 class ImCallListener;
 class ImChatService;
+class QImage;
 class QJsonObject;
 class AudioInputDevice;
 class AudioOutputDevice;

@@ -1,8 +1,9 @@
 #pragma once
 // The peer's picture in a video call: the newest frame that arrived, with its
 // aspect kept: filling the view (the sides cut) when it lies the way the view
-// does, whole on black when it lies across. Clear until the first frame. It also names what the
-// camera should deliver for the call: a preset and the pixel settings.
+// does, whole on black when it lies across; clear until the first frame. It
+// also names what the camera should deliver for the call: a preset and the
+// pixel settings.
 #include <QImage>
 #include <QVariantMap>
 #include <QWidget>
