@@ -548,7 +548,13 @@ EMChatLocationBubbleView::EMChatLocationBubbleView(QWidget *parent) : EMChatBase
   locationImageView_->setAttribute(Qt::WA_TransparentForMouseEvents);
   locationImageView_->resize(95, 95);
   locationImageView_->setImage(ui::Image::named(QStringLiteral("chat_location_preview")), 10, 10);
+  // The pale map would swallow the white address: a dark band lies under it.
+  addressBand_ = new QWidget(locationImageView_);
+  addressBand_->setAttribute(Qt::WA_StyledBackground);
+  addressBand_->setStyleSheet(QStringLiteral(
+      "background: rgba(0,0,0,120); border-bottom-left-radius: 4px; border-bottom-right-radius: 4px;"));
   addressLabel_ = new QLabel(locationImageView_);
+  addressLabel_->setTextFormat(Qt::PlainText);
   addressLabel_->setFont(addressFont());
   addressLabel_->setWordWrap(true);
   addressLabel_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
@@ -575,6 +581,9 @@ void EMChatLocationBubbleView::layoutSubviews() {
   if (!locationImageView_) return;
   locationImageView_->setGeometry(contentRect());
   addressLabel_->setGeometry(5, locationImageView_->height() - 30, locationImageView_->width() - 10, 25);
+  addressBand_->setGeometry(0, locationImageView_->height() - 32, locationImageView_->width(), 32);
+  addressBand_->setVisible(!addressLabel_->text().isEmpty());
+  addressLabel_->raise();
 }
 
 void EMChatLocationBubbleView::bubbleViewPressed(const QPoint &) { sendEvent(kRouterEventLocationBubbleTapEventName); }

@@ -247,6 +247,7 @@ class EMChatLocationBubbleView : public EMChatBaseBubbleView {
  private:
   ui::StretchImageView *locationImageView_ = nullptr;
   QLabel *addressLabel_ = nullptr;
+  QWidget *addressBand_ = nullptr;
 };
 
 class EMChatAudioBubbleView : public EMChatBaseBubbleView {

@@ -181,6 +181,17 @@ TEST_F(MessageCellsTest, BubbleSizes) {
         Util::sizeWithString(address, QSizeF(130, 25), EMChatLocationBubbleView::addressFont()).width();
     const int expected = measured < 95 ? 116 : int(std::ceil(measured)) + 21;
     EXPECT_EQ(cell->bubbleView()->size(), QSize(expected, 111)) << address.toStdString();
+    // The white address reads on the thumbnail: what lies behind it is dark.
+    auto *location = qobject_cast<EMChatLocationBubbleView *>(cell->bubbleView());
+    ASSERT_NE(location, nullptr);
+    QLabel *label = location->addressLabel();
+    label->hide();
+    const QImage behind = location->locationImageView()->grab(label->geometry()).toImage();
+    label->show();
+    double light = 0;
+    for (int y = 0; y < behind.height(); ++y)
+      for (int x = 0; x < behind.width(); ++x) light += qGray(behind.pixel(x, y));
+    EXPECT_LT(light / (behind.width() * behind.height()), 150) << "white on a pale map cannot be read";
     delete cell;
   }
   // A one-word text: bubble at least 40 high, class height without that minimum.
