@@ -188,17 +188,24 @@ struct LoadedChat {
 };
 
 void BM_ScrollLoadedChat(benchmark::State &state) {
-  ChatBenchWorld::get();
+  ChatBenchWorld &world = ChatBenchWorld::get();
   LoadedChat loaded;
   ui::TableView *table = loaded.chat->tableView();
   const int screenH = table->viewport()->height();
   const int max = std::max(1, int(table->contentHeight()) - screenH);
   int y = 0;
+  // The first screen's lookups answered, the ids of the chat are known.
+  chatBenchSpin([] { return false; }, 500);
+  const int beforeScroll = world.httpRequests;
+  int screens = 0;
   for (auto _ : state) {
     y = (y + screenH) % max;
     table->setContentOffset(QPoint(0, y));
     table->viewport()->repaint();
+    ++screens;
   }
+  chatBenchSpin([] { return false; }, 500);
+  state.counters["http_per_scrolled_screen"] = double(world.httpRequests - beforeScroll) / std::max(1, screens);
   state.counters["rows"] = double(loaded.chat->dataSource().size());
   state.counters["cells"] = table->cellWidgetCount();
   state.counters["resident_MB"] = chatBenchResidentMegabytes();
@@ -248,11 +255,21 @@ void BM_ListRefresh(benchmark::State &state) {
   screen.nav->setViewControllers({list});
   list->loadViewIfNeeded();
   QCoreApplication::processEvents();
+  std::vector<double> ms;
   for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
     list->refreshDataSource();
     list->tableView()->viewport()->repaint();
+    ms.push_back(t.nsecsElapsed() / 1e6);
   }
   state.counters["rows"] = double(list->dataSource().size());
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) {
+    state.counters["refresh_ms_min"] = ms.front();
+    state.counters["refresh_ms_med"] = ms[ms.size() / 2];
+    state.counters["refresh_ms_max"] = ms.back();
+  }
   // What one refresh and one scrolled screen send, replies let in.
   chatBenchSpin([] { return false; }, 500);
   const int beforeRefresh = world.httpRequests;

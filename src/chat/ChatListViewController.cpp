@@ -10,6 +10,7 @@
 #include "ChatListCell.h"
 #include "ChatSendHelper.h"
 #include "ConvertToCommonEmoticonsHelper.h"
+#include "Dispatch.h"
 #include "HostConfig.h"
 #include "ImChatService.h"
 #include "ImageNamed.h"
@@ -226,10 +227,21 @@ ImConversationList ChatListViewController::loadDataSource() {
 }
 
 void ChatListViewController::refreshDataSource() {
+  refreshPending_ = false;
+  ++refreshCount_;
   dataSource_ = loadDataSource();
   if (tableView_) tableView_->reloadData();
   selfReLoadBadgeNumber();
   hideHud();
+}
+
+void ChatListViewController::setNeedsRefresh() {
+  if (refreshPending_) return;
+  refreshPending_ = true;
+  QPointer<ChatListViewController> self(this);
+  Dispatch::mainAsync([self] {
+    if (self && self->refreshPending_) self->refreshDataSource();
+  });
 }
 
 QString ChatListViewController::subTitleMessageByConversation(const ImConversationPtr &conversation) const {
@@ -312,9 +324,9 @@ void ChatListViewController::onRefreshStart(SlimeRefreshView *view) {
   if (view) view->finishRefresh();
 }
 
-void ChatListViewController::onOfflineMessagesReceived(const ImMessageList &) { refreshDataSource(); }
-void ChatListViewController::onUnreadCountChanged() { refreshDataSource(); }
-void ChatListViewController::onGroupListUpdated(const ImGroupList &, const ImError &) { refreshDataSource(); }
+void ChatListViewController::onOfflineMessagesReceived(const ImMessageList &) { setNeedsRefresh(); }
+void ChatListViewController::onUnreadCountChanged() { setNeedsRefresh(); }
+void ChatListViewController::onGroupListUpdated(const ImGroupList &, const ImError &) { setNeedsRefresh(); }
 
 void ChatListViewController::didPoped() { chatter_.clear(); }
 
@@ -500,7 +512,7 @@ void ChatListViewController::openChat(const QString &chatterId, int type, const 
 // ---------------------------------------------------------------- alerts
 
 void ChatListViewController::onMessageReceived(const ImMessagePtr &message) {
-  refreshDataSource();
+  setNeedsRefresh();
   if (!message) return;
   if (message->chatType() != ImChatType::Chat && !needShowNotification(message->chatPeer())) return;
   if (ui::Application::shared().applicationState() == ui::Application::State::Background)

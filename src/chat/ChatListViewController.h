@@ -48,6 +48,11 @@ class ChatListViewController : public BaseRootViewController,
   void unregisterNotifications();
   // Rebuilds the rows, reloads the table and the tab badge, hides the HUD.
   void refreshDataSource();
+  // The same once, on the next turn of the event loop, however many events
+  // asked for it meanwhile (a burst of messages gives one refresh a batch).
+  void setNeedsRefresh();
+  // How many times the rows were rebuilt.
+  int refreshCount() const { return refreshCount_; }
   // The conversations newest first; starts the group and contact refresh.
   ImConversationList loadDataSource();
   void removeEmptyConversationsFromDB();
@@ -168,4 +173,6 @@ class ChatListViewController : public BaseRootViewController,
   ImMessageList cmdArray_;
   int index_ = 0;
   Clock::TimerId walkTimer_ = 0;
+  bool refreshPending_ = false;
+  int refreshCount_ = 0;
 };

@@ -178,6 +178,37 @@ TEST_F(ChatListTest, BadgeFontsAndHiding) {
   EXPECT_TRUE(cell.unreadLabel()->isHidden());
 }
 
+// Events that arrive together (a burst of messages, the unread change that
+// follows them, a group list update) rebuild the rows once, not once each.
+TEST_F(ChatListTest, ABurstOfEventsRefreshesTheRowsOnce) {
+  local(imseed::kWang.cruID, text("旧的"), t0);
+  list->refreshDataSource();
+  QCoreApplication::processEvents();
+  // Stored as a receive stores them: unread, then announced in one turn.
+  ImMessageList fresh;
+  for (int i = 0; i < 300; ++i) {
+    ImMessagePtr m = ImMessage::create(imseed::kLi.cruID, {text(QString::number(i))});
+    m->setRead(false);
+    m->setTimeMs(t0 + 1000 + i);
+    ASSERT_TRUE(zhang->chatService().insertLocalMessage(m));
+    fresh << m;
+  }
+  QTest::qWait(50);  // the store's own unread notice has come and gone
+  const int before = list->refreshCount();
+  for (const ImMessagePtr &m : fresh) list->onMessageReceived(m);
+  list->onUnreadCountChanged();
+  list->onGroupListUpdated({}, ImError());
+  EXPECT_EQ(list->refreshCount(), before) << "refreshed before the loop turned";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list->refreshCount(), before + 1);
+  EXPECT_EQ(rowOf(imseed::kLi.cruID), 0);
+  EXPECT_EQ(items.news->badgeValue(), QStringLiteral("300"));
+  // A later event gets its own refresh.
+  list->onUnreadCountChanged();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list->refreshCount(), before + 2);
+}
+
 TEST_F(ChatListTest, PeerMessagesRaiseTheRowAndBadgesThatFallWhenRead) {
   local(imseed::kWang.cruID, text("旧的"), t0);
   list->refreshDataSource();

@@ -31,11 +31,10 @@ bool headImageStillShows(const QPointer<QLabel> &view, const QString &id) {
 }
 
 void headImageClearMemberAvatar(QLabel *view, const QString &id, const QImage &placeholder) {
-  RemoteImage::setImage(view, AvatarLookup::pictureUrl(NSStringNow::clearImgURLForCRUID(id)), placeholder);
+  const QString shown = NSStringNow::clearImgURLForCRUID(id);
+  RemoteImage::setImage(view, AvatarLookup::pictureUrl(shown), placeholder);
   QPointer<QLabel> guard(view);
-  NetWorkingManager::postWithURLString(
-      HostConfig::apiHost() + QStringLiteral("API/GetUsersInfoByCRUID"), QVariantMap{{QStringLiteral("cruid"), id}},
-      [guard, id, placeholder](const QVariant &reply) {
+  AvatarLookup::memberRecord(id, [guard, id, shown, placeholder](const QVariant &reply) {
         if (!headImageStillShows(guard, id)) return;
         const QVariant data = reply.toMap().value(QStringLiteral("Data"));
         if (!Value::isMap(data)) return;
@@ -55,11 +54,10 @@ void headImageClearMemberAvatar(QLabel *view, const QString &id, const QImage &p
           return;
         }
         const QString path = Value::str(full);
-        if (path == NSStringNow::clearImgURLForCRUID(id)) return;
-        NSStringNow::saveUserClearImgURL(path, id);
+        if (path == shown) return;
+        if (path != NSStringNow::clearImgURLForCRUID(id)) NSStringNow::saveUserClearImgURL(path, id);
         RemoteImage::setImage(guard, AvatarLookup::pictureUrl(path), placeholder);
-      },
-      [](const WebError &) {});
+  });
 }
 
 }  // namespace

@@ -3,11 +3,10 @@
 #include <QLabel>
 #include <QPointer>
 
-#include "HostConfig.h"
+#include "AvatarLookup.h"
 #include "ImChatService.h"
 #include "ImClient.h"
 #include "NSStringNow.h"
-#include "NetWorkingManager.h"
 #include "UIImageViewHeadImage.h"
 #include "Value.h"
 
@@ -40,9 +39,7 @@ void labelPraseMemberName(QLabel *label, const QString &id, bool chat) {
   const QString cached = NSStringNow::userNameForCRUID(id);
   label->setText(chat ? labelPraseChatName(cached) : cached);
   QPointer<QLabel> guard(label);
-  NetWorkingManager::postWithURLString(
-      HostConfig::apiHost() + QStringLiteral("API/GetUsersInfoByCRUID"), QVariantMap{{QStringLiteral("cruid"), id}},
-      [guard, id, chat](const QVariant &reply) {
+  AvatarLookup::memberRecord(id, [guard, id, chat, cached](const QVariant &reply) {
         // A label reused for another id meanwhile keeps that id's name.
         if (!labelPraseStillShows(guard, id)) return;
         const QVariant data = reply.toMap().value(QStringLiteral("Data"));
@@ -64,15 +61,16 @@ void labelPraseMemberName(QLabel *label, const QString &id, bool chat) {
         }
         const QString text = Value::str(name);
         if (chat) {
-          if (NSStringNow::userNameForCRUID(id) == text) return;
+          // Compared with what this label was given: another label of the id
+          // may have saved the same answer already.
+          if (cached == text) return;
           guard->setText(labelPraseChatName(text));
         } else {
           if (shown == text) return;
           guard->setText(text);
         }
-        NSStringNow::saveUserName(text, id);
-      },
-      [](const WebError &) {});
+        if (NSStringNow::userNameForCRUID(id) != text) NSStringNow::saveUserName(text, id);
+  });
 }
 
 void labelPraseShow(QLabel *label, const QVariant &username, bool chat) {

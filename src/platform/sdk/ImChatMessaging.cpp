@@ -68,6 +68,7 @@ void ImChatService::closeStore() {
     robots_.clear();
   }
   if (old) old->onUnreadChanged = nullptr;
+  incoming_.clear();
   offlineOpen_ = false;
   offlineMessages_.clear();
   offlineCommands_.clear();
@@ -358,32 +359,67 @@ void ImChatService::acknowledge(const QList<qint64> &qids) {
 }
 
 void ImChatService::handleIncoming(const QJsonObject &frame) {
+  incoming_.append(frame);
+  if (incoming_.size() >= kIncomingBatch) return flushIncoming();
+  if (incomingPosted_) return;
+  incomingPosted_ = true;
+  QMetaObject::invokeMethod(this, [this]() { flushIncoming(); }, Qt::QueuedConnection);
+}
+
+void ImChatService::flushIncoming() {
+  incomingPosted_ = false;
+  const QList<QJsonObject> frames = std::exchange(incoming_, {});
   std::shared_ptr<ImChatStore> s = store();
-  if (!s) return;  // not confirmed: the host keeps it for the next sign-in
-  const QList<qint64> qid = imMessagingQid(frame);
-  const ImMessagePtr m = readIncoming(frame);
-  if (!m) {
-    Log::line(QStringLiteral("messaging: unreadable message ignored"));
-    return acknowledge(qid);  // never readable, so never asked for again
-  }
-  if (m->firstBody().bodyKind == ImBodyType::Command) {
-    if (s->hasCommand(m->msgId())) return acknowledge(qid);
-    if (!s->addCommand(m->msgId())) return;
-    notify([m](ImChatListener *l) { l->onCommandMessageReceived(m); });
-    return acknowledge(qid);
-  }
-  bool fresh = false;
-  if (!s->insert(m, &fresh)) return;  // a failed write is not confirmed
-  if (fresh) {
-    ImMessagePtr stored = s->message(m->msgId());
-    {
-      ImConversationPtr c = s->conversation(m->chatPeer(), m->chatType(), true);
-      QMutexLocker lock(&mutex_);
-      if (c && !conversations_.contains(c)) conversations_.append(c);
+  if (!s || frames.isEmpty()) return;  // not confirmed: the host keeps them for the next sign-in
+  QList<qint64> confirmed, pending;
+  ImMessageList batch;
+  // A run of messages goes in as one transaction; a command ends the run, so
+  // it acts after the messages before it and before those after it.
+  auto writeRun = [&]() {
+    const bool ok = storeIncoming(batch);
+    batch.clear();
+    if (ok) confirmed += pending;  // a failed write is not confirmed
+    pending.clear();
+    return ok;
+  };
+  for (const QJsonObject &frame : frames) {
+    const QList<qint64> qid = imMessagingQid(frame);
+    const ImMessagePtr m = readIncoming(frame);
+    if (!m) {
+      Log::line(QStringLiteral("messaging: unreadable message ignored"));
+      confirmed += qid;  // never readable, so never asked for again
+      continue;
     }
-    notify([stored](ImChatListener *l) { l->onMessageReceived(stored); });
+    if (m->firstBody().bodyKind != ImBodyType::Command) {
+      batch.append(m);
+      pending += qid;
+      continue;
+    }
+    if (!writeRun()) break;
+    if (s->hasCommand(m->msgId())) {
+      confirmed += qid;
+      continue;
+    }
+    if (!s->addCommand(m->msgId())) break;
+    notify([m](ImChatListener *l) { l->onCommandMessageReceived(m); });
+    confirmed += qid;
   }
-  acknowledge(qid);
+  if (!batch.isEmpty()) writeRun();
+  acknowledge(confirmed);
+}
+
+bool ImChatService::storeIncoming(const ImMessageList &batch) {
+  std::shared_ptr<ImChatStore> s = store();
+  if (batch.isEmpty()) return true;
+  ImMessageList fresh;
+  if (!s || !s->insertAll(batch, &fresh)) return false;
+  for (const ImMessagePtr &m : fresh) {
+    ImConversationPtr c = s->conversation(m->chatPeer(), m->chatType(), true);
+    QMutexLocker lock(&mutex_);
+    if (c && !conversations_.contains(c)) conversations_.append(c);
+  }
+  for (const ImMessagePtr &m : fresh) notify([m](ImChatListener *l) { l->onMessageReceived(m); });
+  return true;
 }
 
 void ImChatService::handleReceipt(const QJsonObject &frame, QList<ImReadReceipt> *collect) {

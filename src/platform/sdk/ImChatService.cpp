@@ -223,6 +223,7 @@ void ImChatService::signOutAsync(bool unbindPushToken, ErrorCompletion completio
 void ImChatService::handleEvent(const QJsonObject &event) {
   const QString op = event.value(QStringLiteral("op")).toString();
   if (op == QLatin1String("kicked")) {
+    incoming_.clear();  // not confirmed: the host keeps them
     if (!isLoggedIn()) return;
     Log::line(QStringLiteral("messaging: signed in on another device"));
     forgetCredentials();
@@ -230,7 +231,11 @@ void ImChatService::handleEvent(const QJsonObject &event) {
     notify([](ImChatListener *l) { l->onLoggedInElsewhere(); });
   } else if (op == QLatin1String("msg")) {
     handleIncoming(event);
-  } else if (op == QLatin1String("receipt")) {
+    return;
+  }
+  // Whatever else came is handled after the messages that arrived before it.
+  flushIncoming();
+  if (op == QLatin1String("receipt")) {
     handleReceipt(event, nullptr);
   } else if (op == QLatin1String("offline")) {
     handleOffline(event);

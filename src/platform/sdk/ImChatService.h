@@ -146,6 +146,8 @@ class ImChatService : public QObject {
   // Back-off of reconnection attempts, doubling from the first to the last.
   static constexpr double kFirstRetrySeconds = 1.0;
   static constexpr double kLastRetrySeconds = 32.0;
+  // Live messages written in one transaction at most (a burst keeps the loop turning).
+  static constexpr int kIncomingBatch = 100;
   // Largest attachment sent; the host refuses larger ones too.
   static constexpr qint64 kMaxAttachmentBytes = 10 * 1024 * 1024;
 
@@ -180,7 +182,12 @@ class ImChatService : public QObject {
   void deliverInOrder(const QString &peer);
   void download(const ImMessagePtr &m, bool thumbnail, ProgressCallback progress, AttachmentCompletion completion);
   ImMessagePtr readIncoming(const QJsonObject &frame) const;
+  // Messages are collected over one turn of the event loop (at most
+  // kIncomingBatch) and written and confirmed together.
   void handleIncoming(const QJsonObject &frame);
+  void flushIncoming();
+  // Stores and announces one run of messages; false when the write failed.
+  bool storeIncoming(const ImMessageList &batch);
   void handleReceipt(const QJsonObject &frame, QList<ImReadReceipt> *collect);
   void handleOffline(const QJsonObject &frame);
   void handleGroupEvent(const QJsonObject &frame);
@@ -212,6 +219,8 @@ class ImChatService : public QObject {
   ImGroupList groups_;                  // under mutex_
   ImRobotList robots_;                  // under mutex_
   std::atomic<bool> unreadPosted_{false};
+  QList<QJsonObject> incoming_;         // messages waiting for flushIncoming
+  bool incomingPosted_ = false;
   bool offlineOpen_ = false;            // an offline batch is arriving
   ImMessageList offlineMessages_, offlineCommands_;
   QList<ImReadReceipt> offlineReceipts_;

@@ -37,6 +37,22 @@ int imStoreKind(const QList<ImMessageBody> &bodies) {
   return int(bodies.isEmpty() ? ImMessageBody().bodyKind : bodies.first().bodyKind);
 }
 
+// Unread counts are kept per conversation by triggers, so every write that
+// adds, reads or deletes a message changes its count in the same transaction,
+// whichever build of the app made the write.
+const char *const kImChatStoreUnreadCounters =
+    "CREATE TABLE unread_counts(peer TEXT PRIMARY KEY, n INTEGER NOT NULL) WITHOUT ROWID;"
+    "INSERT INTO unread_counts(peer, n) SELECT peer, COUNT(*) FROM messages WHERE read=0 GROUP BY peer;"
+    "CREATE TRIGGER unread_insert AFTER INSERT ON messages WHEN NEW.read=0 BEGIN"
+    " INSERT INTO unread_counts(peer, n) VALUES(NEW.peer, 1) ON CONFLICT(peer) DO UPDATE SET n=n+1; END;"
+    "CREATE TRIGGER unread_delete AFTER DELETE ON messages WHEN OLD.read=0 BEGIN"
+    " UPDATE unread_counts SET n=n-1 WHERE peer=OLD.peer; END;"
+    "CREATE TRIGGER unread_read AFTER UPDATE OF read, peer ON messages"
+    " WHEN (OLD.read=0) <> (NEW.read=0) OR OLD.peer IS NOT NEW.peer BEGIN"
+    " UPDATE unread_counts SET n=n-1 WHERE peer=OLD.peer AND OLD.read=0;"
+    " INSERT INTO unread_counts(peer, n) SELECT NEW.peer, 1 WHERE NEW.read=0"
+    " ON CONFLICT(peer) DO UPDATE SET n=n+1; END;";
+
 QString imStoreColumnText(sqlite3_stmt *st, int i) {
   return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
 }
@@ -91,7 +107,7 @@ std::shared_ptr<ImChatStore> ImChatStore::open(const QString &dir, QString *erro
     return failed(QStringLiteral("cannot open the database"));
   sqlite3_busy_timeout(s->db_, 2000);
   if (!s->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") || !s->exec(kImChatStoreSchema) ||
-      !s->fillKinds() || !s->exec(kImChatStoreBurnIndex))
+      !s->fillKinds() || !s->exec(kImChatStoreBurnIndex) || !s->keepUnreadCounts())
     return failed(s->error_);
   makePrivate();  // a fresh store made in place of a damaged one, and its journal
   return s;
@@ -140,6 +156,25 @@ bool ImChatStore::fillKinds() {
     }
   }
   if (!exec("CREATE INDEX IF NOT EXISTS messages_peer_kind_time ON messages(peer, kind, time)") || !exec("COMMIT")) {
+    exec("ROLLBACK");
+    return false;
+  }
+  return true;
+}
+
+// A store made before the counters gets them once, counted from its messages.
+bool ImChatStore::keepUnreadCounts() {
+  if (!exec("BEGIN IMMEDIATE")) return false;
+  bool present = false;
+  {
+    ImStoreStatement q(db_, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='unread_counts'");
+    present = q && sqlite3_step(q.st) == SQLITE_ROW;
+  }
+  if (!present && !exec(kImChatStoreUnreadCounters)) {
+    exec("ROLLBACK");
+    return false;
+  }
+  if (!exec("COMMIT")) {
     exec("ROLLBACK");
     return false;
   }
@@ -392,15 +427,18 @@ int ImChatStore::removeBurn(const QString &peer, const QString &sender, bool rec
 
 QHash<QString, qint64> ImChatStore::lastTimes() {
   QMutexLocker l(&mutex_);
-  ImStoreStatement q(db_, "SELECT peer, MAX(time) FROM messages GROUP BY peer");
+  // One index probe a conversation, not a walk over every message.
+  ImStoreStatement q(db_, "SELECT peer, (SELECT MAX(time) FROM messages m WHERE m.peer=c.peer) FROM conversations c");
   QHash<QString, qint64> out;
-  while (q && sqlite3_step(q.st) == SQLITE_ROW) out.insert(imStoreColumnText(q.st, 0), sqlite3_column_int64(q.st, 1));
+  while (q && sqlite3_step(q.st) == SQLITE_ROW)
+    if (sqlite3_column_type(q.st, 1) != SQLITE_NULL)
+      out.insert(imStoreColumnText(q.st, 0), sqlite3_column_int64(q.st, 1));
   return out;
 }
 
 QHash<QString, int> ImChatStore::unreadCounts() {
   QMutexLocker l(&mutex_);
-  ImStoreStatement q(db_, "SELECT peer, COUNT(*) FROM messages WHERE read=0 GROUP BY peer");
+  ImStoreStatement q(db_, "SELECT peer, n FROM unread_counts WHERE n>0");
   QHash<QString, int> out;
   while (q && sqlite3_step(q.st) == SQLITE_ROW) out.insert(imStoreColumnText(q.st, 0), sqlite3_column_int(q.st, 1));
   return out;
@@ -408,7 +446,7 @@ QHash<QString, int> ImChatStore::unreadCounts() {
 
 int ImChatStore::unread(const QString &peer) {
   QMutexLocker l(&mutex_);
-  ImStoreStatement q(db_, "SELECT COUNT(*) FROM messages WHERE peer=? AND read=0");
+  ImStoreStatement q(db_, "SELECT n FROM unread_counts WHERE peer=?");
   imStoreBind(q.st, 1, peer);
   return sqlite3_step(q.st) == SQLITE_ROW ? sqlite3_column_int(q.st, 0) : 0;
 }

@@ -44,7 +44,8 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   // The stored messages whose local read flag is `read`, oldest first.
   ImMessageList withRead(const QString &peer, bool read);
   // Every conversation's latest message time / unread count, in one query
-  // (peers without messages / without unread ones are absent).
+  // (peers without messages / without unread ones are absent). Counts are
+  // kept as messages are written, read and deleted, never recounted.
   QHash<QString, qint64> lastTimes();
   QHash<QString, int> unreadCounts();
   // Burn-after-reading messages (extras holding "isYHJF") of one sender whose
@@ -90,6 +91,7 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   bool exec(const char *sql);
   bool fail(const char *what);
   bool fillKinds();
+  bool keepUnreadCounts();
   bool writeMessage(const ImMessagePtr &m, bool *fresh);
   ImMessagePtr fromRow(sqlite3_stmt *st);
   ImMessageList select(const char *sql, const QString &peer, qint64 a, qint64 b, bool reverse);

@@ -1,6 +1,7 @@
 #include "ImTransport.h"
 #include "Dispatch.h"
 #include "Log.h"
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QWebSocket>
 
@@ -44,7 +45,7 @@ void ImTransport::open(OpenCallback callback) {
             if (s == socket_ && !connected_) handleDisconnected();
           });
   connect(s, &QWebSocket::textMessageReceived, this, [this, s](const QString &text) {
-    if (s == socket_) handleText(text);
+    if (s == socket_) queueText(text);
   });
   connect(s, &QWebSocket::binaryMessageReceived, this, [this, s](const QByteArray &bytes) {
     if (s == socket_ && onBinary) onBinary(bytes);
@@ -69,6 +70,8 @@ void ImTransport::finishOpen(const ImError &error) {
 }
 
 void ImTransport::handleDisconnected() {
+  // What arrived before the close is read before the close is reported.
+  drainInbox(-1);
   const bool wasOpen = connected_;
   connected_ = false;
   if (socket_) {
@@ -106,6 +109,31 @@ void ImTransport::request(QJsonObject frame, ReplyCallback callback) {
 
 void ImTransport::sendBinary(const QByteArray &bytes) {
   if (isOpen()) socket_->sendBinaryMessage(bytes);
+}
+
+// The socket hands over every frame it has buffered at once, thousands in a
+// burst; they are read in slices of a few milliseconds so the loop keeps turning.
+void ImTransport::queueText(const QString &text) {
+  inbox_.push_back(text);
+  if (inboxPosted_) return;
+  inboxPosted_ = true;
+  QMetaObject::invokeMethod(this, [this]() { drainInbox(kSliceMs); }, Qt::QueuedConnection);
+}
+
+void ImTransport::drainInbox(qint64 budgetMs) {
+  inboxPosted_ = false;
+  QElapsedTimer slice;
+  slice.start();
+  while (!inbox_.empty()) {
+    const QString text = std::move(inbox_.front());
+    inbox_.pop_front();
+    handleText(text);
+    if (budgetMs >= 0 && slice.elapsed() >= budgetMs && !inbox_.empty() && !inboxPosted_) {
+      inboxPosted_ = true;
+      QMetaObject::invokeMethod(this, [this]() { drainInbox(kSliceMs); }, Qt::QueuedConnection);
+      return;
+    }
+  }
 }
 
 void ImTransport::handleText(const QString &text) {
@@ -149,6 +177,7 @@ void ImTransport::failPending(const ImError &error) {
 
 void ImTransport::dropSocket() {
   connected_ = false;
+  inbox_.clear();  // not confirmed: the host sends them again
   if (!socket_) return;
   QWebSocket *s = socket_;
   socket_ = nullptr;

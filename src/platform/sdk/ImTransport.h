@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -45,6 +46,8 @@ class ImTransport : public QObject {
 
   // Largest frame accepted from the host.
   static constexpr qint64 kMaxFrameBytes = 4 * 1024 * 1024;
+  // Longest stretch spent reading frames before the event loop gets a turn.
+  static constexpr qint64 kSliceMs = 8;
 
  private:
   // The frame fuzz target feeds frames straight to the reader.
@@ -54,6 +57,9 @@ class ImTransport : public QObject {
     Clock::TimerId timer = 0;
   };
   void handleText(const QString &text);
+  void queueText(const QString &text);
+  // Reads queued frames for budgetMs (all of them when negative), then yields.
+  void drainInbox(qint64 budgetMs);
   void finishOpen(const ImError &error);
   void handleDisconnected();
   void failPending(const ImError &error);
@@ -66,5 +72,7 @@ class ImTransport : public QObject {
   std::vector<OpenCallback> openCallbacks_;
   Clock::TimerId openTimer_ = 0;
   QHash<qint64, Pending> pending_;
+  std::deque<QString> inbox_;  // frames received, not yet read
+  bool inboxPosted_ = false;
   qint64 nextSeq_ = 1;
 };

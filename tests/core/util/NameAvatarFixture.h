@@ -1,8 +1,10 @@
 #pragma once
-// The API host pointed at a local test host, empty name and avatar caches,
-// and the app's placeholder pictures found from the source tree.
+// The API host pointed at a local test host, empty name and avatar caches
+// with no lookup answers kept, and the app's placeholder pictures found from
+// the source tree.
 #include <gtest/gtest.h>
 
+#include "AvatarLookup.h"
 #include "HostConfig.h"
 #include "ImageDiskCache.h"
 #include "ImageNamed.h"
@@ -17,6 +19,7 @@ class NameAvatarFixture : public ::testing::Test {
   void SetUp() override {
     TestImages::useSourceImages();
     HostConfig::setApiHost(host.baseUrl());
+    AvatarLookup::forgetAnswers();
     for (const char *key : {"userNameForCRUID", "imgURLForCRUID", "groupURLForCRUID", "userInfo"})
       Preferences::standard().removeObject(QString::fromLatin1(key));
     ImageDiskCache::shared().clearMemory();

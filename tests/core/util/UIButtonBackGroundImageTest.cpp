@@ -31,6 +31,7 @@ TEST_F(UIButtonBackGroundImageTest, OnlyAnAcceptedReplyChangesTheMember) {
   };
   const QString id = QStringLiteral("100231");
   for (const Case &c : cases) {
+    AvatarLookup::forgetAnswers();  // each case asks the host anew
     SCOPED_TRACE(c.name);
     NSStringNow::saveUserImgURL(QStringLiteral("p/red.png"), id);
     host.on("/API/GetUsersInfoByCRUID", {.body = c.reply});

@@ -42,6 +42,7 @@ TEST_F(UIImageViewHeadImageTest, MemberAvatarFollowsTheServerPath) {
     return n;
   };
   for (const Case &c : cases) {
+    AvatarLookup::forgetAnswers();  // each case asks the host anew
     Preferences::standard().removeObject(QStringLiteral("imgURLForCRUID"));
     if (!c.cached.isEmpty()) NSStringNow::saveUserImgURL(c.cached, id);
     // The lookup waits until the cached picture has shown, or it could win the race.
@@ -95,6 +96,7 @@ TEST_F(UIImageViewHeadImageTest, GroupAvatarUsesGroupPictureAndLookup) {
       {"null picture", {.body = R"({"Data":[{"dc":{"Img":null}}]})"}, QColor(), ""},
   };
   for (const Case &c : cases) {
+    AvatarLookup::forgetAnswers();  // each case asks the host anew
     host.clearRequests();
     host.on("/API/GetQunListByIds", c.reply);
     ui::ImageView view;
@@ -144,6 +146,7 @@ TEST_F(UIImageViewHeadImageTest, FullSizeAvatarPrefersTheLargePath) {
   };
   const QString id = QStringLiteral("100231");
   for (const Case &c : cases) {
+    AvatarLookup::forgetAnswers();  // each case asks the host anew
     SCOPED_TRACE(c.name);
     Preferences::standard().removeObject(QStringLiteral("clearImgURLForCRUID"));
     host.on("/API/GetUsersInfoByCRUID", {.body = c.reply});

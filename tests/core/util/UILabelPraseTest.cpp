@@ -29,6 +29,7 @@ TEST_F(UILabelPraseTest, ServerNameReplacesOnlyAnEmptyOrGuestName) {
   };
   const QString id = QStringLiteral("10086");
   for (const Case &c : cases) {
+    AvatarLookup::forgetAnswers();  // each case asks the host anew
     host.clearRequests();
     host.on("/API/GetUsersInfoByCRUID", {.body = c.reply});
     if (!c.cached.isEmpty()) NSStringNow::saveUserName(c.cached, id);
@@ -84,6 +85,7 @@ TEST_F(UILabelPraseTest, ChatLabelsShortenGuestNames) {
   };
   const QString id = QStringLiteral("100231");
   for (const Case &c : cases) {
+    AvatarLookup::forgetAnswers();  // each case asks the host anew
     SCOPED_TRACE(c.name);
     host.clearRequests();
     host.on("/API/GetUsersInfoByCRUID", {.body = c.reply});

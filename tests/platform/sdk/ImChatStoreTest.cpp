@@ -353,4 +353,85 @@ TEST_F(ImChatStoreTest, OutgoingCommandsAreKeptUntilRemoved) {
   ASSERT_TRUE(store->removeOutgoingCommand("c1"));
   ASSERT_EQ(store->outgoingCommands().size(), 1);
   EXPECT_EQ(store->outgoingCommands().first().value("id").toString(), QStringLiteral("c2"));
+
+namespace {
+// Unread counts are kept by the store as messages come, are read and go; they
+// must equal a recount of the messages after any mix of writes, reopening,
+// and writes by an older build that knows nothing of the counts.
+class ImChatStoreUnreadTest : public ImChatStoreTest {
+ protected:
+  QByteArray path() const { return QDir(dir.filePath("acc")).filePath("chat.sqlite").toUtf8(); }
+  // Runs SQL straight on the file, as another build would.
+  void rawSql(const char *sql) {
+    store.reset();
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path().constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    store = ImChatStore::open(dir.filePath("acc"));
+    ASSERT_TRUE(store);
+  }
+  // The counts a full recount gives, against what the store reports.
+  void expectCounts(const QHash<QString, int> &expected, const char *step) {
+    EXPECT_EQ(store->unreadCounts(), expected) << step;
+    for (const QString &peer : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+      ImConversationPtr c = store->conversation(peer, ImChatType::Chat, true);
+      EXPECT_EQ(c->unreadTotal(), expected.value(peer)) << step << " " << peer.toStdString();
+      EXPECT_EQ(c->fetchStoredMessagesWithRead(false).size(), expected.value(peer)) << step;
+    }
+  }
+};
+}  // namespace
+
+TEST_F(ImChatStoreUnreadTest, CountsFollowEveryWriteReadAndDelete) {
+  const QStringList a = fill("a", 5);
+  fill("b", 3, 2000000, true);
+  ImMessagePtr single = ImMessage::create("c", {ImMessageBody::createWith(ImTextContent::create("x"))});
+  single->setRead(false);
+  ASSERT_TRUE(store->insert(single));
+  ASSERT_TRUE(store->insert(single));  // a redelivery counts once
+  expectCounts({{"a", 5}, {"c", 1}}, "inserted");
+
+  ImConversationPtr ca = store->conversation("a", ImChatType::Chat, false);
+  ImMessagePtr m0 = store->message(a[0]);
+  ca->markRead(m0, true);
+  ca->markRead(m0, true);  // already read: no change
+  m0->setRead(false);
+  store->update(m0);  // a full update that unreads it again
+  ImMessagePtr m1 = store->message(a[1]);
+  m1->setRead(true);
+  store->update(m1);
+  expectCounts({{"a", 4}, {"c", 1}}, "read");
+
+  ca->deleteMessage(a[2]);
+  ca->deleteMessage(a[1]);  // a read one: no change
+  store->removeConversation("c", true);
+  expectCounts({{"a", 3}}, "deleted");
+  ca->deleteAllMessages();
+  expectCounts({}, "all deleted");
+}
+
+TEST_F(ImChatStoreUnreadTest, CountsSurviveReopeningAndWritesOfAnOlderBuild) {
+  fill("a", 4);
+  fill("b", 2);
+  store.reset();
+  store = ImChatStore::open(dir.filePath("acc"));
+  expectCounts({{"a", 4}, {"b", 2}}, "reopened");
+  // An older build writes straight to the messages; the counts still follow.
+  rawSql("UPDATE messages SET read=1 WHERE peer='b';"
+         "INSERT INTO messages(id, peer, chatType, time, outgoing, phase, read, body, ext)"
+         " VALUES('old1', 'c', 0, 5, 0, 2, 0, '[]', '{}');"
+         "DELETE FROM messages WHERE rowid = (SELECT MIN(rowid) FROM messages WHERE peer='a')");
+  expectCounts({{"a", 3}, {"c", 1}}, "older build");
+}
+
+TEST_F(ImChatStoreUnreadTest, AStoreWithoutCountsIsCountedOnceAtOpening) {
+  fill("a", 4);
+  fill("b", 2, 2000000, true);
+  fill("c", 1);
+  // As an older build left it: no counts at all.
+  rawSql("DROP TRIGGER unread_insert; DROP TRIGGER unread_delete; DROP TRIGGER unread_read; DROP TABLE unread_counts");
+  expectCounts({{"a", 4}, {"c", 1}}, "counted at opening");
+  fill("b", 1, 3000000);
+  expectCounts({{"a", 4}, {"b", 1}, {"c", 1}}, "kept afterwards");
 }

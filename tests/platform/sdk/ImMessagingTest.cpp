@@ -3,6 +3,7 @@
 // robot, read receipts and attachment downloads.
 #include "ImChatStore.h"
 #include "ImHub.h"
+#include "ImHubStore.h"
 #include "ImMessagingFixture.h"
 #include <QDir>
 #include <QFile>
@@ -145,6 +146,35 @@ TEST_F(ImMessaging, AResendOfADeliveredIdIsAcknowledgedNeverDeliveredTwice) {
   EXPECT_EQ(m->sendPhase(), ImSendState::Delivered);
   QTest::qWait(100);  // a round trip more for a second copy to show up
   EXPECT_EQ(bLog->events.count("received:" + m->msgId()), 1);
+}
+
+// A burst is written and confirmed in runs; a command in the middle still
+// comes between the messages sent before and after it.
+TEST_F(ImMessaging, ALiveBurstArrivesWholeInOrderAroundItsCommandAndIsConfirmed) {
+  ImEventLog *bLog = nullptr;
+  ImClient &a = signedIn(imseed::kZhang);
+  ImClient &b = signedIn(imseed::kLi, &bLog);
+  const int n = 2 * ImChatService::kIncomingBatch + 50;
+  QStringList expected;
+  int done = 0;
+  for (int i = 0; i < n; ++i) {
+    const bool command = i == n / 2;
+    ImMessagePtr m = ImMessage::create(
+        "1002417", {command ? ImMessageBody::createWith(ImCommandContent::create("delete all messages"))
+                            : ImMessageBody::createWith(ImTextContent::create(QString::number(i)))});
+    expected << (command ? "command:" : "received:") + m->msgId();
+    a.chatService().sendMessageAsync(m, {}, [&](const ImMessagePtr &, const ImError &) { ++done; });
+  }
+  ASSERT_TRUE(waitFor([&] { return done == n && bLog->events.size() >= n; }));
+  QStringList got;
+  for (const QString &e : bLog->events)
+    if (e.startsWith("received:") || e.startsWith("command:")) got << e;
+  EXPECT_EQ(got, expected);
+  ImConversationPtr conv = b.chatService().openConversation("100231", ImChatType::Chat);
+  EXPECT_EQ(conv->fetchStoredMessages().size(), n - 1);
+  EXPECT_EQ(conv->unreadTotal(), n - 1);
+  // Confirmed: nothing waits at the host for a next sign-in.
+  ASSERT_TRUE(waitFor([&] { return standin->hub().hubStore().queuedCount("1002417") == 0; }));
 }
 
 TEST_F(ImMessaging, OfflineMessagesArriveInOrderAtSignInWithTheirEvents) {

@@ -1,0 +1,280 @@
+// A burst of texts into a signed-in member: all stored and confirmed within
+// twice the time of a bare messaging client (what tools/imclient runs) in the
+// same run, the main thread never blocked longer than 50 ms, resident memory
+// up by less than 60 MB. One peer or 200 peers; the app shows its
+// conversation list. The stand-in hosts run on a thread of their own and the
+// senders on another, so the main thread does only the receiver's work.
+// Args: burst size, peers, 0 = bare client / 1 = the app.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QWebSocket>
+#include <atomic>
+#include <memory>
+
+#include "BuildConfig.h"
+#include "ChatListViewController.h"
+#include "ChatSendHelper.h"
+#include "HostConfig.h"
+#include "ImChatListener.h"
+#include "ImChatService.h"
+#include "ImClient.h"
+#include "ImHub.h"
+#include "ImHubStore.h"
+#include "ImSeedSession.h"
+#include "NavigationController.h"
+#include "Preferences.h"
+#include "Standin.h"
+#include "Window.h"
+
+namespace {
+
+double burstResidentMegabytes() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> parts = statm.readAll().split(' ');
+  return parts.size() > 1 ? parts[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
+}
+
+// Runs fn on obj's thread and waits for it.
+void burstOn(QObject *obj, const std::function<void()> &fn) {
+  QMetaObject::invokeMethod(obj, fn, Qt::BlockingQueuedConnection);
+}
+
+// Sender accounts speaking the messaging protocol directly, one socket each.
+class BurstSenders : public QObject {
+ public:
+  std::atomic<int> replies{0};
+  std::atomic<int> ready{0};
+
+  void connectAll(Standin *host, int count) {
+    for (int i = 0; i < count; ++i) {
+      const QString account = QStringLiteral("7%1").arg(i, 6, 10, QLatin1Char('0'));
+      const QString token = imseed::mintToken(*host, account);
+      auto *s = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+      sockets_.append(s);
+      connect(s, &QWebSocket::connected, this, [this, s, account, token] {
+        send(s, {{"op", "register"}, {"account", account}, {"password", QString::fromUtf8(BuildConfig::kImPassword)},
+                 {"appKey", QString::fromUtf8(BuildConfig::kImAppKey)}, {"token", token}});
+        send(s, {{"op", "login"}, {"account", account}, {"password", QString::fromUtf8(BuildConfig::kImPassword)},
+                 {"appKey", QString::fromUtf8(BuildConfig::kImAppKey)}, {"token", token}});
+      });
+      connect(s, &QWebSocket::textMessageReceived, this, [this, s](const QString &text) {
+        const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (o.value("op").toString() != QLatin1String("reply")) return;
+        if (loginSeq_.value(s) == o.value("seq").toInteger()) ++ready;
+        else if (o.value("seq").toInteger() > loginSeq_.value(s)) ++replies;
+      });
+      s->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(host->wsPort())));
+    }
+  }
+  // n texts to `to`, shared out over the senders in turn.
+  void burst(const QString &to, int n, int round) {
+    replies = 0;
+    for (int i = 0; i < n; ++i) {
+      QWebSocket *s = sockets_.at(i % sockets_.size());
+      send(s, {{"op", "msg"}, {"id", QStringLiteral("b%1-%2").arg(round).arg(i)}, {"to", to}, {"chatType", 0},
+               {"body", QJsonObject{{"kind", 1}, {"text", QStringLiteral("明天上午十点在公司门口见 %1").arg(i)}}}});
+    }
+  }
+
+ private:
+  void send(QWebSocket *s, QJsonObject frame) {
+    const qint64 seq = ++seq_;
+    frame.insert("seq", seq);
+    if (frame.value("op").toString() == QLatin1String("login")) loginSeq_.insert(s, seq);
+    s->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+  }
+  QList<QWebSocket *> sockets_;
+  QHash<QWebSocket *, qint64> loginSeq_;
+  qint64 seq_ = 0;
+};
+
+struct BurstCounter : ImChatListener {
+  int received = 0;
+  bool offlineDone = false;
+  void onMessageReceived(const ImMessagePtr &) override { ++received; }
+  void onOfflineMessagesDone() override { offlineDone = true; }
+};
+
+void burstSpin(const std::function<bool()> &done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+}
+
+// The hosts and the senders, each on its own thread, made once a peer count.
+struct BurstWorld {
+  QTemporaryDir dir;
+  QThread hostThread, senderThread;
+  QObject *hostContext = nullptr;
+  Standin *host = nullptr;
+  BurstSenders *senders = nullptr;
+  int peers = 0;
+
+  explicit BurstWorld(int peerCount) : peers(peerCount) {
+    Preferences::setDataDirectory(dir.filePath("prefs"));
+    hostThread.start();
+    senderThread.start();
+    hostContext = new QObject;
+    hostContext->moveToThread(&hostThread);
+    burstOn(hostContext, [this] {
+      host = new Standin(dir.filePath("standin"));
+      host->start();
+    });
+    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(host->httpPort()));
+    senders = new BurstSenders;
+    senders->moveToThread(&senderThread);
+    burstOn(senders, [this] { senders->connectAll(host, peers); });
+    burstSpin([this] { return senders->ready == peers; }, 20000);
+  }
+  ~BurstWorld() {
+    burstOn(senders, [this] { delete senders; });
+    burstOn(hostContext, [this] {
+      delete host;
+      delete hostContext;
+    });
+    senderThread.quit();
+    hostThread.quit();
+    senderThread.wait();
+    hostThread.wait();
+  }
+  int queued(const QString &account) {
+    int n = 0;
+    burstOn(hostContext, [&] { n = host->hub().hubStore().queuedCount(account); });
+    return n;
+  }
+};
+
+BurstWorld &burstWorld(int peers) {
+  static std::unique_ptr<BurstWorld> world;
+  if (!world || world->peers != peers) {
+    world.reset();
+    world = std::make_unique<BurstWorld>(peers);
+  }
+  return *world;
+}
+
+void BM_Burst(benchmark::State &state) {
+  const int n = int(state.range(0));
+  const bool app = state.range(2) != 0;
+  BurstWorld &world = burstWorld(int(state.range(1)));
+  static int round = 0;
+  std::vector<double> seconds, blocked, grown;
+  for (auto _ : state) {
+    ++round;
+    // A fresh store for every round: the same member, a new storage folder.
+    const QString me = QString::fromLatin1(imseed::kZhang.cruID);
+    auto client = std::make_unique<ImClient>(QStringLiteral("burst%1").arg(round));
+    client->setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(world.host->wsPort())));
+    client->startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
+    const QString token = imseed::mintToken(*world.host, me);
+    client->chatService().setSessionToken(token);
+    Preferences::standard().setString(QStringLiteral("token"), token);
+    Preferences::standard().setObject(QStringLiteral("userInfo"), QVariantMap{{"cruID", me}, {"SUID", "520231"}});
+    BurstCounter counter;
+    client->chatService().attachListener(&counter);
+    bool in = false;
+    client->chatService().signIn(me, QString::fromUtf8(BuildConfig::kImPassword),
+                                 [&](const QVariantMap &, const ImError &) { in = true; });
+    burstSpin([&] { return in && counter.offlineDone; }, 20000);
+    burstSpin([] { return false; }, 200);
+
+    std::unique_ptr<ui::Window> window;
+    if (app) {
+      ChatSendHelper::setChatService(&client->chatService());
+      window = std::make_unique<ui::Window>();
+      window->resize(375, 667);
+      auto *list = new ChatListViewController;
+      window->setRootViewController(new ui::NavigationController(list));
+      window->makeKeyAndVisible();
+      list->loadViewIfNeeded();
+      burstSpin([] { return false; }, 300);
+    }
+
+    malloc_trim(0);
+    const double before = burstResidentMegabytes();
+    double peak = before, longest = 0;
+    QElapsedTimer tick;
+    // The main thread's longest gap between two turns of a 2 ms timer.
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    watch.setInterval(2);
+    int ticks = 0;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      longest = std::max(longest, tick.nsecsElapsed() / 1e6);
+      tick.restart();
+      if (++ticks % 10 == 0) peak = std::max(peak, burstResidentMegabytes());
+    });
+    QElapsedTimer t;
+    t.start();
+    tick.start();
+    watch.start();
+    const int thisRound = round;
+    QMetaObject::invokeMethod(world.senders, [&world, me, n, thisRound] { world.senders->burst(me, n, thisRound); });
+    std::atomic<bool> confirmed{false};
+    // Confirmation is watched on the hosts' thread, off the measured one.
+    QTimer *hostWatch = nullptr;
+    burstOn(world.hostContext, [&] {
+      hostWatch = new QTimer;
+      hostWatch->setInterval(5);
+      QObject::connect(hostWatch, &QTimer::timeout, [&] {
+        if (world.senders->replies >= n && world.host->hub().hubStore().queuedCount(me) == 0) confirmed = true;
+      });
+      hostWatch->start();
+    });
+    burstSpin([&] { return counter.received >= n && confirmed; }, 600000);
+    const double elapsed = t.nsecsElapsed() / 1e9;
+    watch.stop();
+    burstOn(world.hostContext, [&] { delete hostWatch; });
+    peak = std::max(peak, burstResidentMegabytes());
+    state.SetIterationTime(elapsed);
+    seconds.push_back(counter.received >= n && confirmed ? elapsed : -1);
+    blocked.push_back(longest);
+    grown.push_back(peak - before);
+
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    client->chatService().detachListener(&counter);
+    client->chatService().signOut(false);
+    client.reset();
+    burstSpin([] { return false; }, 200);
+  }
+  auto stats = [&](std::vector<double> v, const char *name) {
+    std::sort(v.begin(), v.end());
+    if (v.empty()) return;
+    state.counters[std::string(name) + "_min"] = v.front();
+    state.counters[std::string(name) + "_med"] = v[v.size() / 2];
+    state.counters[std::string(name) + "_max"] = v.back();
+  };
+  stats(seconds, "s");
+  stats(blocked, "blocked_ms");
+  stats(grown, "grown_MB");
+}
+
+}  // namespace
+
+// burst, peers, app
+BENCHMARK(BM_Burst)
+    ->Args({1000, 1, 0})->Args({1000, 1, 1})
+    ->Args({1000, 200, 0})->Args({1000, 200, 1})
+    ->Args({4000, 1, 0})->Args({4000, 1, 1})
+    ->Args({20000, 1, 0})->Args({20000, 1, 1})
+    ->Args({20000, 200, 0})->Args({20000, 200, 1})
+    ->UseManualTime()->Iterations(3)->Unit(benchmark::kSecond);
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
