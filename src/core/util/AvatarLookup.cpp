@@ -42,7 +42,7 @@ void AvatarLookup::group(const QString &id, const QImage &placeholder, const Sti
   show(pictureUrl(NSStringNow::groupImgURLForCRUID(id)), placeholder);
   const QVariantMap me = Preferences::standard().dictionaryForKey(QStringLiteral("userInfo"));
   const QVariantMap parameters{{QStringLiteral("qunIDs"), id},
-                               {QStringLiteral("suid"), Value::str(me.value(QStringLiteral("SUID")))}};
+                               {QStringLiteral("suid"), Value::text(me.value(QStringLiteral("SUID")))}};
   ApiHttpClient::sharedClient()->POST(
       HostConfig::apiHost() + QStringLiteral("API/GetQunListByIds"), parameters,
       [id, placeholder, stillShows, show](const QVariant &reply, const WebResponse &, const WebError &error) {
