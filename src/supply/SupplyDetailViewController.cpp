@@ -174,7 +174,7 @@ void SupplyDetailViewController::layoutSubviewsOnScreen() {
   const QRectF tableFrame(0, 64, supplydetail::W(), supplydetail::H() - 64 - 40 * u);
   setScreenFrame(supplyDetailTabel(), tableFrame);
   setScreenFrame(supplyDetailFooterView(), QRectF(0, tableFrame.bottom(), supplydetail::W(), 40 * u));
-  if (keyboardHeight_ == 0) setScreenFrame(chatView(), chatViewRestingFrame());
+  if (!keyboardUp_) setScreenFrame(chatView(), chatViewRestingFrame());
 }
 
 void SupplyDetailViewController::initData() {
@@ -368,7 +368,7 @@ void SupplyDetailViewController::didSelectRowAtIndexPath(ui::TableView *tableVie
   if (comment.isEmpty() || SupplyViewKit::isOwnId(comment.value(QStringLiteral("DiscussCRUID")))) return;
   sendType_ = 1;
   selectedRow_ = indexPath.row;
-  chatView()->setPlaceHolder(QStringLiteral("回复%1").arg(Value::str(comment.value(QStringLiteral("DiscussCRUName")))));
+  chatView()->setPlaceHolder(QStringLiteral("回复%1").arg(Value::text(comment.value(QStringLiteral("DiscussCRUName")))));
   chatView()->PLTF()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -383,6 +383,7 @@ void SupplyDetailViewController::scrollViewDidScroll(ui::TableView *) {
 void SupplyDetailViewController::keyboardWasShown(const Notification &notification) {
   const QRectF end = notification.userInfo.value(QStringLiteral("UIKeyboardFrameEndUserInfoKey")).toRectF();
   keyboardHeight_ = int(end.height());
+  keyboardUp_ = true;
   if (isChangeKeyboard_) return;
   setScreenFrame(chatView(), chatViewFrameOverKeyboard(keyboardHeight_));
   chatView()->setFrames();
@@ -392,6 +393,7 @@ void SupplyDetailViewController::keyboardWasShown(const Notification &notificati
 
 void SupplyDetailViewController::keyboardWillBeHidden(const Notification &) {
   keyboardHeight_ = 0;
+  keyboardUp_ = false;
   if (chatView_) chatView_->PLTF()->clearFocus();
   if (isChangeKeyboard_) return;
   setScreenFrame(chatView(), chatViewRestingFrame());
@@ -619,9 +621,9 @@ void SupplyDetailViewController::sendBtnPressedWithString(const QString &text) {
     const QVariantMap answered = PLMutableArr_.value(selectedRow_).toMap();
     if (sendType_ == 1 && !answered.isEmpty()) {
       para.insert(QStringLiteral("DiscussType"), QStringLiteral("2"));
-      para.insert(QStringLiteral("b_DiscussCRUID"), Value::str(answered.value(QStringLiteral("DiscussCRUID"))));
-      para.insert(QStringLiteral("b_DiscussName"), Value::str(answered.value(QStringLiteral("DiscussCRUName"))));
-      para.insert(QStringLiteral("psdsrID"), Value::str(answered.value(QStringLiteral("ID"))));
+      para.insert(QStringLiteral("b_DiscussCRUID"), Value::text(answered.value(QStringLiteral("DiscussCRUID"))));
+      para.insert(QStringLiteral("b_DiscussName"), Value::text(answered.value(QStringLiteral("DiscussCRUName"))));
+      para.insert(QStringLiteral("psdsrID"), Value::text(answered.value(QStringLiteral("ID"))));
       para.insert(QStringLiteral("DiscussCRUID"), SessionStore::memberId());
       para.insert(QStringLiteral("DiscussCRUName"), supplydetail::ownName());
       requestSupplyActionsWithPara(para, QStringLiteral("回复成功"));

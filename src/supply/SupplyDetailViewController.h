@@ -165,6 +165,8 @@ class SupplyDetailViewController : public BaseRootViewController,
   bool showEmojiKeyboard_ = false;
   bool isChangeKeyboard_ = false;
   int keyboardHeight_ = 0;
+  // Editing: the keyboard is up, though a desktop's has no height.
+  bool keyboardUp_ = false;
 
   QPointer<ui::TableView> supplyDetailTabel_;
   QPointer<SupplyDetailFooterView> supplyDetailFooterView_;
