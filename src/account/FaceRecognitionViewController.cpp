@@ -319,7 +319,7 @@ void FaceRecognitionViewController::userHeaderButtonPressed(QPushButton *button)
   if (!button) return;
   const int index = button->property(kTagProperty).toInt() - kAvatarTagBase;
   if (index < 0 || index >= shouldDeleteData_.size()) return;
-  const QString cruid = Value::str(shouldDeleteData_[index].toMap().value(QStringLiteral("CRUID")));
+  const QString cruid = Value::text(shouldDeleteData_[index].toMap().value(QStringLiteral("CRUID")));
   ui::NavigationController *nav = navigationController();
   if (!nav) return;
   nav->pushViewController(PersonShowDetailViewController::initWithUserCRUID(cruid), true);

@@ -1,5 +1,6 @@
 #include "ChatListCell.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 
 #include "FitScreen.h"
@@ -13,6 +14,15 @@ QFont chatListCellFont(const QFont &base, int pixelSize) {
   QFont f(base);
   f.setPixelSize(pixelSize);
   return f;
+}
+
+// The digest is one line: line breaks read as blanks, and what does not fit
+// ends in "…" rather than wrapping out of the label's height.
+QString chatListDigestLine(const QString &text, const QFontMetrics &metrics, int width) {
+  QString line = text;
+  for (QChar &c : line)
+    if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) c = u' ';
+  return metrics.elidedText(line, Qt::ElideRight, width);
 }
 const char kChatListBadgeStyle[] = "background: red; color: white; border-radius: 10px;";
 }  // namespace
@@ -36,6 +46,9 @@ ChatListCell::ChatListCell(const QString &reuseIdentifier, QWidget *parent)
   detailLabel_->setGeometry(65, 30, int(FitScreen::floatFromIphone5Float(230)), 20);
   detailLabel_->setFont(chatListCellFont(detailLabel_->font(), 15));
   detailLabel_->setStyleSheet(QStringLiteral("background: transparent; color: #aaaaaa;"));
+  detailLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  detailLabel_->setWordWrap(false);
+  detailLabel_->setTextFormat(Qt::PlainText);
 
   textLabel()->setStyleSheet(QStringLiteral("background: transparent;"));
   textLabel()->setFont(chatListCellFont(textLabel()->font(), 16));
@@ -58,17 +71,20 @@ int ChatListCell::unreadFontSize(qint64 count) {
 
 void ChatListCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  UIImageViewHeadImage::imageWithUsername(headerView_, nameAsGiven_ ? chatter_ : name_, placeholderImage_);
+  if (placeholderAvatar_)
+    UIImageViewHeadImage::placeholderOnly(headerView_, placeholderImage_);
+  else
+    UIImageViewHeadImage::imageWithUsername(headerView_, nameAsGiven_ ? chatter_ : name_, placeholderImage_);
   headerView_->setGeometry(10, 7, 50, 50);
 
   if (nameAsGiven_)
-    textLabel()->setText(name_);
+    UILabelPrase::setGivenName(textLabel(), name_);
   else
     UILabelPrase::setTextWithUsername(textLabel(), name_);
   textLabel()->setGeometry(65, 7, 175, 20);
   textLabel()->setFont(chatListCellFont(textLabel()->font(), 15));
 
-  detailLabel_->setText(detailMsg_);
+  detailLabel_->setText(chatListDigestLine(detailMsg_, detailLabel_->fontMetrics(), detailLabel_->width()));
   timeLabel_->setText(time_);
 
   if (unreadCount_ < 1) {

@@ -39,6 +39,10 @@ class ChatListCell : public ui::TableViewCell {
   // by the chatter. Off: the name is an id looked up for both.
   bool showsNameAsGiven() const { return nameAsGiven_; }
   void setShowsNameAsGiven(bool on) { nameAsGiven_ = on; }
+  // On: the placeholder is the avatar, nothing is looked up (a robot has no
+  // member record).
+  bool showsPlaceholderAvatar() const { return placeholderAvatar_; }
+  void setShowsPlaceholderAvatar(bool on) { placeholderAvatar_ = on; }
 
   ui::ImageView *headerView() const { return headerView_; }
   QLabel *timeLabel() const { return timeLabel_; }
@@ -67,6 +71,7 @@ class ChatListCell : public ui::TableViewCell {
   qint64 unreadCount_ = 0;
   QString chatter_;
   bool nameAsGiven_ = false;
+  bool placeholderAvatar_ = false;
   ui::ImageView *headerView_ = nullptr;
   QLabel *timeLabel_ = nullptr;
   QLabel *unreadLabel_ = nullptr;

@@ -32,7 +32,9 @@
 #include "RecordPermission.h"
 #include "SearchBar.h"
 #include "NetWorkingManager.h"
+#include "NSStringNow.h"
 #include "NotificationCenter.h"
+#include "UIImageViewHeadImage.h"
 #include "OverlayHud.h"
 #include "OverlayHudAdd.h"
 #include "Preferences.h"
@@ -296,15 +298,35 @@ ui::TableViewCell *ChatListViewController::cellForRowAtIndexPath(ui::TableView *
   auto *cell = qobject_cast<ChatListCell *>(tableView->dequeueReusableCellWithIdentifier(kChatListCellId, indexPath));
   const ImConversationPtr conversation = dataSource_.value(indexPath.row);
   if (!cell || !conversation) return cell;
-  cell->setName(conversation->peer());
-  cell->setChatter(conversation->peer());
   cell->setPlaceholderImage(ui::Image::named(conversation->chatType() == ImChatType::Chat ? QStringLiteral("moren")
                                                                                           : QStringLiteral("morenqun")));
+  setCellPeer(cell, conversation);
   cell->setDetailMsg(subTitleMessageByConversation(conversation));
   cell->setTime(lastMessageTimeByConversation(conversation));
   cell->setUnreadCount(unreadMessageCountByConversation(conversation));
   cell->setNeedsLayout();
   return cell;
+}
+
+void ChatListViewController::setCellPeer(ChatListCell *cell, const ImConversationPtr &conversation) {
+  const QString peer = conversation->peer();
+  cell->setChatter(peer);
+  // Cells are reused: each row sets every mode.
+  cell->setName(peer);
+  cell->setShowsNameAsGiven(false);
+  cell->setShowsPlaceholderAvatar(false);
+  // A robot is no member: looked up as one (its id is group-length) it would show no name.
+  // Only such ids make the robot cache ask the service; a member-length id is
+  // checked against the robots already known.
+  RobotManager &robots = RobotManager::sharedInstance();
+  const bool robot = conversation->chatType() == ImChatType::Chat &&
+                     (UIImageViewHeadImage::isMemberId(peer) ? robots.robotSource().contains(peer.toLower())
+                                                             : robots.isRobotWithUsername(peer));
+  if (robot) {
+    cell->setName(robots.getRobotNickWithUsername(peer));
+    cell->setShowsNameAsGiven(true);
+    cell->setShowsPlaceholderAvatar(true);
+  }
 }
 
 double ChatListViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
@@ -335,25 +357,36 @@ void ChatListViewController::didPoped() { chatter_.clear(); }
 void ChatListViewController::commitEditingStyle(ui::TableView *, ui::TableViewCell::EditingStyle style,
                                                 const ui::IndexPath &indexPath) {
   if (style != ui::TableViewCell::EditingStyle::Delete) return;
-  deleteIndexPath_ = indexPath;
+  const ImConversationPtr conversation = dataSource_.value(indexPath.row);
+  if (!conversation) return;
+  // A message arriving while the sheet is up re-sorts the rows: the choice
+  // acts on this conversation, wherever its row has gone.
+  const QString peer = conversation->peer();
   auto *sheet = new ui::AlertController(QStringLiteral("删除消息"), QString(), ui::AlertController::Style::ActionSheet);
   QPointer<ChatListViewController> self(this);
-  sheet->addAction(ui::AlertAction(QStringLiteral("删除消息列表"), ui::AlertAction::Style::Default, [self] {
-    if (self) self->deleteConversationAt(self->deleteIndexPath_, false);
+  sheet->addAction(ui::AlertAction(QStringLiteral("删除消息列表"), ui::AlertAction::Style::Default, [self, peer] {
+    if (self) self->deleteConversationWithChatter(peer, false);
   }));
-  sheet->addAction(ui::AlertAction(QStringLiteral("删除消息列表和聊天记录"), ui::AlertAction::Style::Default, [self] {
-    if (self) self->deleteConversationAt(self->deleteIndexPath_, true);
+  sheet->addAction(ui::AlertAction(QStringLiteral("删除消息列表和聊天记录"), ui::AlertAction::Style::Default, [self, peer] {
+    if (self) self->deleteConversationWithChatter(peer, true);
   }));
   sheet->addAction(ui::AlertAction(QStringLiteral("取消"), ui::AlertAction::Style::Cancel));
   presentViewController(sheet, true);
 }
 
-void ChatListViewController::deleteConversationAt(const ui::IndexPath &path, bool deleteMessages) {
-  if (path.row < 0 || path.row >= dataSource_.size()) return;
-  const ImConversationPtr conversation = dataSource_[path.row];
-  chatService().removeConversation(conversation->peer(), deleteMessages, true);
-  dataSource_.removeAt(path.row);
-  if (tableView_) tableView_->deleteRowsAtIndexPaths({path}, ui::TableView::RowAnimation::Fade);
+void ChatListViewController::deleteConversationWithChatter(const QString &peer, bool deleteMessages) {
+  int row = -1;
+  for (int i = 0; i < dataSource_.size(); ++i) {
+    if (dataSource_[i] && dataSource_[i]->peer() == peer) {
+      row = i;
+      break;
+    }
+  }
+  // Gone meanwhile (a clear command, a refresh without it): nothing left to delete.
+  if (row < 0) return;
+  chatService().removeConversation(peer, deleteMessages, true);
+  dataSource_.removeAt(row);
+  if (tableView_) tableView_->deleteRowsAtIndexPaths({ui::IndexPath::indexPathForRow(row, 0)}, ui::TableView::RowAnimation::Fade);
 }
 
 // ---------------------------------------------------------------- opening
@@ -391,7 +424,7 @@ void ChatListViewController::openGroupConversation(const ImConversationPtr &conv
     }
     const QVariantMap me = Preferences::standard().dictionaryForKey(QStringLiteral("userInfo"));
     const QVariantMap parameters{{QStringLiteral("qunIDs"), group.groupId},
-                                 {QStringLiteral("suid"), Value::str(me.value(QStringLiteral("SUID")))}};
+                                 {QStringLiteral("suid"), Value::text(me.value(QStringLiteral("SUID")))}};
     const QString title = group.title;
     ApiHttpClient::sharedClient()->POST(
         HostConfig::apiHost() + QStringLiteral("API/GetQunListByIds"), parameters,
@@ -427,7 +460,7 @@ void ChatListViewController::openGroupConversation(const ImConversationPtr &conv
 void ChatListViewController::pushMemberChat(const QString &peer, int type, const QVariantMap &entry) {
   // The chat goes to the conversation's own peer, whatever form the record's id has.
   ChatViewController *chat = ChatViewController::initWithChatter(peer, type, entry);
-  chat->setTitle(Value::str(entry.value(QStringLiteral("yl3"))));
+  chat->setTitle(Value::text(entry.value(QStringLiteral("yl3"))));
   chat->setDelelgate(this);
   chatter_ = peer;
   if (ui::NavigationController *nav = navigationController())
@@ -646,21 +679,20 @@ ui::TableViewCell *ChatListViewController::searchResultCell(ui::TableView *table
   const auto conversation = searchController_->resultsSource().value(indexPath.row).value<ImConversationPtr>();
   if (!cell || !conversation) return cell;
   const QString peer = conversation->peer();
-  cell->setName(peer);
-  cell->setChatter(peer);
-  cell->setShowsNameAsGiven(true);
+  setCellPeer(cell, conversation);
   if (conversation->chatType() != ImChatType::Chat) {
     QString placeholder = QStringLiteral("groupPublicHeader");
     for (const ImGroup &group : chatService().joinedGroups()) {
       if (group.groupId != peer) continue;
       // The group's own title is the name shown, not an id to look up again.
       cell->setName(group.title);
+      cell->setShowsNameAsGiven(true);
       placeholder = group.isPublicGroup ? QStringLiteral("groupPublicHeader") : QStringLiteral("groupPrivateHeader");
       break;
     }
     cell->setPlaceholderImage(ui::Image::named(placeholder));
   } else {
-    cell->setName(RobotManager::sharedInstance().getRobotNickWithUsername(peer));
+    // A member's row looks the name up as the list's rows do: never the bare id.
     cell->setPlaceholderImage(ui::Image::named(QStringLiteral("moren")));
   }
   cell->setDetailMsg(subTitleMessageByConversation(conversation));
@@ -695,7 +727,43 @@ bool ChatListViewController::searchBarShouldBeginEditing(ui::SearchBar *searchBa
   return true;
 }
 
-void ChatListViewController::searchBarTextDidBeginEditing(ui::SearchBar *) {}
+void ChatListViewController::searchBarTextDidBeginEditing(ui::SearchBar *) { lookUpSearchNames(); }
+
+void ChatListViewController::lookUpSearchNames() {
+  if (lookingUpSearchNames_) return;
+  // Rows never shown have had no name lookup yet: their members are asked in
+  // one roster request, so the search finds them by name too.
+  QStringList ids;
+  for (const ImConversationPtr &c : dataSource_) {
+    if (!c || c->chatType() != ImChatType::Chat) continue;
+    const QString peer = c->peer();
+    if (!UIImageViewHeadImage::isMemberId(peer) || !NSStringNow::userNameForCRUID(peer).isEmpty()) continue;
+    if (RobotManager::sharedInstance().isRobotWithUsername(peer)) continue;
+    ids << peer;
+  }
+  if (ids.isEmpty()) return;
+  lookingUpSearchNames_ = true;
+  QPointer<ChatListViewController> self(this);
+  NetWorkingManager::postWithURLString(
+      HostConfig::apiHost() + QStringLiteral("mobile/InstantMessaging/GetImListByIMIDStr"),
+      {{QStringLiteral("ids"), ids.join(QLatin1Char(','))}, {QStringLiteral("phone"), QStringLiteral("1")}},
+      [self](const QVariant &reply) {
+        if (!self) return;
+        self->lookingUpSearchNames_ = false;
+        for (const QVariant &v : reply.toList()) {
+          const QVariantMap entry = v.toMap();
+          const QString id = Value::text(entry.value(QStringLiteral("cruID")));
+          const QString name = Value::text(entry.value(QStringLiteral("yl3")));
+          if (!id.isEmpty() && !name.isEmpty()) NSStringNow::saveUserName(name, id);
+        }
+        // The text typed meanwhile is matched again with the names now known.
+        if (self->searchBar_ && !self->searchBar_->text().isEmpty())
+          self->searchBarTextDidChange(self->searchBar_, self->searchBar_->text());
+      },
+      [self](const WebError &) {
+        if (self) self->lookingUpSearchNames_ = false;
+      });
+}
 
 void ChatListViewController::searchBarTextDidChange(ui::SearchBar *, const QString &searchText) {
   // The names are read here, on the main thread: the search thread only

@@ -17,6 +17,7 @@
 #include "SearchBar.h"
 #include "TableView.h"
 
+class ChatListCell;
 class EMSearchBar;
 class EMSearchDisplayController;
 class ImChatService;
@@ -150,15 +151,20 @@ class ChatListViewController : public BaseRootViewController,
   // Pushes a one-to-one chat with the conversation's own peer id.
   void pushMemberChat(const QString &peer, int type, const QVariantMap &entry);
   void finishOpening();
-  void deleteConversationAt(const ui::IndexPath &path, bool deleteMessages);
+  // The row goes by its peer: rows re-sort while the sheet is up.
+  void deleteConversationWithChatter(const QString &peer, bool deleteMessages);
   void layoutViews();
   bool eventFilter(QObject *watched, QEvent *event) override;
   // A clear command the messaging host stamped as sent by the peer it names, to this member.
   bool isTrustedDeleteCommand(const ImMessage &message) const;
   void handleCommand(const ImMessagePtr &message);
   void setUpSearchController();
+  // The peer, name and avatar mode of a row: a member or group looked up by id, a robot by its nickname.
+  void setCellPeer(ChatListCell *cell, const ImConversationPtr &conversation);
   ui::TableViewCell *searchResultCell(ui::TableView *tableView, const ui::IndexPath &indexPath);
   void openSearchResult(const ui::IndexPath &indexPath);
+  // One roster request for the names of members whose rows were never looked up.
+  void lookUpSearchNames();
 
   ImConversationList dataSource_;
   QPointer<ui::TableView> tableView_;
@@ -167,7 +173,6 @@ class ChatListViewController : public BaseRootViewController,
   QPointer<SlimeRefreshView> slimeView_;
   QPointer<QWidget> networkStateView_;
   QString chatter_;
-  ui::IndexPath deleteIndexPath_;
   bool openingChat_ = false;
   std::optional<double> lastPlaySoundDate_;
   ImMessageList cmdArray_;
@@ -175,4 +180,5 @@ class ChatListViewController : public BaseRootViewController,
   Clock::TimerId walkTimer_ = 0;
   bool refreshPending_ = false;
   int refreshCount_ = 0;
+  bool lookingUpSearchNames_ = false;
 };

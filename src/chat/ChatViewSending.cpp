@@ -78,7 +78,7 @@ void ChatViewController::should_AT_SomeBody() {
     if (!self || chosen.isEmpty()) return;
     QString mention;
     for (const QVariant &record : chosen)
-      mention += QStringLiteral("@%1 ").arg(Value::str(record.toMap().value(QStringLiteral("yl3"))));
+      mention += QStringLiteral("@%1 ").arg(Value::text(record.toMap().value(QStringLiteral("yl3"))));
     // The member typed the first "@" already.
     mention.remove(0, 1);
     DXMessageToolBar *bar = self->chatToolBar();

@@ -153,8 +153,8 @@ void ChatViewController::chatTextCellMessagePressed(const ImMessagePtr &message)
   if (!message) return;
   const QVariantMap extras = message->customFields();
   if (!extras.contains(QStringLiteral("TID")) || !extras.contains(QStringLiteral("CircleID"))) return;
-  const QString circleId = Value::str(extras.value(QStringLiteral("CircleID")));
-  const QString postId = Value::str(extras.value(QStringLiteral("TID")));
+  const QString circleId = Value::text(extras.value(QStringLiteral("CircleID")));
+  const QString postId = Value::text(extras.value(QStringLiteral("TID")));
   ui::StatusHud::showBusyText(kChatTapsWait);
   QPointer<ChatViewController> self(this);
   NetWorkingManager::postWithURLString(

@@ -270,14 +270,18 @@ void DXMessageToolBar::keyboardWillChangeFrame(const Notification &notification)
   const QRectF begin = notification.userInfo.value(QStringLiteral("UIKeyboardFrameBeginUserInfoKey")).toRectF();
   const QRectF end = notification.userInfo.value(QStringLiteral("UIKeyboardFrameEndUserInfoKey")).toRectF();
   const double screenHeight = ui::Screen::height();
-  if (qFuzzyCompare(begin.y(), screenHeight)) {
+  // A desktop's keyboard has an empty frame at the bottom edge, showing and
+  // hiding alike: only a keyboard that takes room, or one being shown, puts
+  // the panel away.
+  const bool rises = end.height() > 0 || ui::Keyboard::isVisible();
+  if (qFuzzyCompare(begin.y(), screenHeight) && rises) {
     willShowBottomHeight(end.height());
     if (activityButtomView_) {
       activityButtomView_->hide();
       activityButtomView_ = nullptr;
     }
   } else if (qFuzzyCompare(end.y(), screenHeight)) {
-    willShowBottomHeight(0);
+    willShowBottomHeight(activityButtomView_ ? activityButtomView_->height() : 0);
   } else {
     willShowBottomHeight(end.height());
   }
@@ -412,6 +416,12 @@ void DXMessageToolBar::textViewDidChange(ChatInputTextView *textView) {
   const bool hasText = !textView->text().isEmpty();
   sendButton_->setVisible(hasText);
   moreButton_->setVisible(!hasText);
+}
+
+bool DXMessageToolBar::textViewShouldReturn(ChatInputTextView *) {
+  // The send button shows while there is text; without it Return does nothing.
+  if (sendButton_ && !sendButton_->isHidden()) buttonAction(sendButton_);
+  return false;
 }
 
 void DXMessageToolBar::setInputText(const QString &text) {

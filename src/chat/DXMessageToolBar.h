@@ -114,6 +114,8 @@ class DXMessageToolBar : public QWidget,
                                                        const QString &text) override;
   // The text-change steps: measure and apply the height, send or more button.
   void textViewDidChange(ChatInputTextView *textView) override;
+  // Return sends as the send button does; Shift+Return breaks the line.
+  bool textViewShouldReturn(ChatInputTextView *textView) override;
 
   // EmojiKeyboardListener
   void onEmojiPicked(const QString &emoji) override;

@@ -675,12 +675,12 @@ void PublishSupplyAndDemandViewController::sendPublishRequest() {
   const QString kind = supplyButton_->isChecked() ? QStringLiteral("1") : QStringLiteral("2");
   ApiHttpClient::sharedClient()->setTimeoutInterval(uint(kUploadTimeoutSeconds));
   const QVariantMap parameters{
-      {QStringLiteral("CRUID"), Value::str(record.value(QStringLiteral("cruID")))},
+      {QStringLiteral("CRUID"), Value::text(record.value(QStringLiteral("cruID")))},
       {QStringLiteral("yl2"), phoneTextField_->text()},
       {QStringLiteral("Title"), titleTaextField_->text()},
       {QStringLiteral("sy_dq"), cityName_},
       {QStringLiteral("yl1"), kind},
-      {QStringLiteral("yl3"), Value::str(record.value(QStringLiteral("sName")))},
+      {QStringLiteral("yl3"), Value::text(record.value(QStringLiteral("sName")))},
       {QStringLiteral("yl5"), getIDFromTypeString(typeTextField_->text())},
       {QStringLiteral("Content"), detailtextView_->toPlainText()},
       {QStringLiteral("dataPublishPoint"), LLstr_},

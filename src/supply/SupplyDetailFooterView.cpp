@@ -102,5 +102,5 @@ void SupplyDetailFooterView::chatBtnPressed() {
   if (!hasRecord() || SupplyViewKit::isAbsent(cruid)) return;
   if (SupplyViewKit::isOwnId(cruid)) return showHint(kSelfChatHint);
   if (delegate_)
-    delegate_->chatBtnPressedWithCruid(Value::str(cruid), SupplyViewKit::text(supplyDic_.value(QStringLiteral("yl3"))));
+    delegate_->chatBtnPressedWithCruid(Value::text(cruid), SupplyViewKit::text(supplyDic_.value(QStringLiteral("yl3"))));
 }

@@ -372,7 +372,7 @@ void SupplyDetailViewController::didSelectRowAtIndexPath(ui::TableView *tableVie
   if (comment.isEmpty() || SupplyViewKit::isOwnId(comment.value(QStringLiteral("DiscussCRUID")))) return;
   sendType_ = 1;
   selectedRow_ = indexPath.row;
-  chatView()->setPlaceHolder(QStringLiteral("回复%1").arg(Value::str(comment.value(QStringLiteral("DiscussCRUName")))));
+  chatView()->setPlaceHolder(QStringLiteral("回复%1").arg(Value::text(comment.value(QStringLiteral("DiscussCRUName")))));
   chatView()->PLTF()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -625,9 +625,9 @@ void SupplyDetailViewController::sendBtnPressedWithString(const QString &text) {
     const QVariantMap answered = PLMutableArr_.value(selectedRow_).toMap();
     if (sendType_ == 1 && !answered.isEmpty()) {
       para.insert(QStringLiteral("DiscussType"), QStringLiteral("2"));
-      para.insert(QStringLiteral("b_DiscussCRUID"), Value::str(answered.value(QStringLiteral("DiscussCRUID"))));
-      para.insert(QStringLiteral("b_DiscussName"), Value::str(answered.value(QStringLiteral("DiscussCRUName"))));
-      para.insert(QStringLiteral("psdsrID"), Value::str(answered.value(QStringLiteral("ID"))));
+      para.insert(QStringLiteral("b_DiscussCRUID"), Value::text(answered.value(QStringLiteral("DiscussCRUID"))));
+      para.insert(QStringLiteral("b_DiscussName"), Value::text(answered.value(QStringLiteral("DiscussCRUName"))));
+      para.insert(QStringLiteral("psdsrID"), Value::text(answered.value(QStringLiteral("ID"))));
       para.insert(QStringLiteral("DiscussCRUID"), SessionStore::memberId());
       para.insert(QStringLiteral("DiscussCRUName"), supplydetail::ownName());
       requestSupplyActionsWithPara(para, QStringLiteral("回复成功"));

@@ -15,7 +15,7 @@
 namespace SupplyListActions {
 
 bool isOwnPost(const QVariantMap &post) {
-  return Value::str(post.value(QStringLiteral("CRUID"))) == SessionStore::memberId();
+  return Value::text(post.value(QStringLiteral("CRUID"))) == SessionStore::memberId();
 }
 
 void push(ui::ViewController *from, ui::ViewController *page) {
@@ -28,8 +28,9 @@ void push(ui::ViewController *from, ui::ViewController *page) {
 }
 
 void openChat(ui::ViewController *page, const QVariantMap &post, const QVariantMap &info) {
-  auto *chat = ChatViewController::initWithChatter(Value::str(post.value(QStringLiteral("CRUID"))),
-                                                   ChatViewController::Chat, info);
+  const QString poster = Value::text(post.value(QStringLiteral("CRUID")));
+  if (poster.isEmpty()) return;  // a post without its poster has no one to chat with
+  auto *chat = ChatViewController::initWithChatter(poster, ChatViewController::Chat, info);
   chat->setTitle(SupplyDemandPost::text(post, QStringLiteral("yl3")));
   push(page, chat);
 }

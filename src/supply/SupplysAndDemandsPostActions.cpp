@@ -131,8 +131,9 @@ void SupplysAndDemandsViewController::iconButtonPressedWithRow(int row) {
 }
 
 void SupplysAndDemandsViewController::openChatForPost(const QVariantMap &post, const QVariantMap &info) {
-  auto *chat = ChatViewController::initWithChatter(Value::str(post.value(QStringLiteral("CRUID"))),
-                                                   ChatViewController::Chat, info);
+  const QString poster = Value::text(post.value(QStringLiteral("CRUID")));
+  if (poster.isEmpty()) return;  // a post without its poster has no one to chat with
+  auto *chat = ChatViewController::initWithChatter(poster, ChatViewController::Chat, info);
   chat->setTitle(SupplyDemandPost::text(post, QStringLiteral("yl3")));
   pushPage(chat);
 }
@@ -147,7 +148,7 @@ void SupplysAndDemandsViewController::showDetailWithData(const QVariantMap &post
 
 void SupplysAndDemandsViewController::connectWithSomeBodyData(const QVariantMap &post) {
   // The supply screens never open a chat with oneself.
-  if (Value::str(post.value(QStringLiteral("CRUID"))) == SessionStore::memberId()) {
+  if (Value::text(post.value(QStringLiteral("CRUID"))) == SessionStore::memberId()) {
     showHint(QStringLiteral("亲，不要和自己聊天哦"));
     return;
   }
@@ -157,7 +158,7 @@ void SupplysAndDemandsViewController::connectWithSomeBodyData(const QVariantMap 
 void SupplysAndDemandsViewController::imgButtonPressedWithData(const QVariantMap &post) {
   if (!LoginManager::sharedManager()->isOver()) return;
   // Ids compare as texts, as the stored record keeps them.
-  if (Value::str(post.value(QStringLiteral("CRUID"))) == SessionStore::memberId()) return;
+  if (Value::text(post.value(QStringLiteral("CRUID"))) == SessionStore::memberId()) return;
   openChatForPost(post, post);
 }
 

@@ -98,7 +98,7 @@ class ChatInputBarTest : public WindowFixture {
       b = Bottom::Emoji;
     else if (bar->activityButtomView() && bar->activityButtomView() == bar->moreView())
       b = Bottom::More;
-    else if (bar->height() > bar->toolbarView()->height())
+    else if (ui::Keyboard::isVisible())
       b = Bottom::Keyboard;
     return {bar->styleChangeButton()->isSelected(), bar->faceButton()->isSelected(), bar->moreButton()->isSelected(),
             !bar->recordButton()->isHidden(), b};
@@ -113,13 +113,14 @@ class ChatInputBarTest : public WindowFixture {
     const BarState s = state();
     EXPECT_EQ(ui::Keyboard::isVisible(), s.bottom == Bottom::Keyboard);
     EXPECT_EQ(bar->inputTextView()->hasFocus(), s.bottom == Bottom::Keyboard);
-    EXPECT_EQ(bar->isShowButtomView(), s.bottom != Bottom::None);
+    // The desktop's keyboard takes no room: only a panel is a bottom view.
+    EXPECT_EQ(bar->isShowButtomView(), s.bottom == Bottom::Emoji || s.bottom == Bottom::More);
     if (QWidget *panel = bar->activityButtomView()) {
       EXPECT_TRUE(panel->isVisible());
       EXPECT_EQ(panel->y(), row);
       EXPECT_EQ(bar->height(), row + panel->height());
     } else if (s.bottom == Bottom::Keyboard) {
-      EXPECT_EQ(bar->height(), row + int(ui::Keyboard::kHeight));
+      EXPECT_EQ(bar->height(), row) << "the desktop draws no keyboard to rise above";
     } else {
       EXPECT_EQ(bar->height(), row);
     }
@@ -129,14 +130,16 @@ class ChatInputBarTest : public WindowFixture {
   }
   void tapInput() { clickOn(bar->inputTextView()); }
   // Types into the input as the member does (the input has the focus).
-  // Key by key, Chinese included (QTest's key clicks take ASCII only).
+  // Key by key, Chinese included (QTest's key clicks take ASCII only); a
+  // line break is Shift+Return, as Return alone sends.
   void typeText(const QString &text) {
     for (char32_t c : text.toUcs4()) {
       const QString one = QString::fromUcs4(&c, 1);
       const int key = c == U'\n' ? int(Qt::Key_Return) : c < 0x80 ? int(QChar(c).toUpper().unicode()) : int(Qt::Key_unknown);
-      QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, one);
+      const Qt::KeyboardModifiers mods = c == U'\n' ? Qt::ShiftModifier : Qt::NoModifier;
+      QKeyEvent down(QEvent::KeyPress, key, mods, one);
       QApplication::sendEvent(bar->inputTextView(), &down);
-      QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, one);
+      QKeyEvent up(QEvent::KeyRelease, key, mods, one);
       QApplication::sendEvent(bar->inputTextView(), &up);
     }
   }
@@ -245,7 +248,11 @@ TEST_F(ChatInputBarTest, HeightsGrowFromOneToThreeLinesAndBack) {
     EXPECT_EQ(bar->toolbarView()->height(), input + 10);
     EXPECT_EQ(bar->height() - bar->toolbarView()->height(), withKeyboard);
     EXPECT_EQ(bar->geometry().bottom(), bottom);
-    EXPECT_EQ(spy.heights.last(), bar->height());
+    // One line with the desktop's keyboard is the bar's resting height: nothing to report yet.
+    if (line > 0) {
+      ASSERT_FALSE(spy.heights.isEmpty());
+      EXPECT_EQ(spy.heights.last(), bar->height());
+    }
     // The buttons stay at the row's bottom.
     EXPECT_EQ(bar->faceButton()->geometry().bottom(), bar->toolbarView()->height() - 6);
   }
@@ -347,6 +354,36 @@ TEST_F(ChatInputBarTest, SendsUpTo1500UnitsAndRefusesLonger) {
   ShownAlerts::dismissAll();
 }
 
+TEST_F(ChatInputBarTest, ReturnSendsAndShiftReturnBreaksTheLine) {
+  tapInput();
+  auto press = [&](Qt::KeyboardModifiers mods) {
+    QTest::keyClick(bar->inputTextView(), Qt::Key_Return, mods);
+  };
+  press(Qt::NoModifier);  // nothing typed: nothing to send, no line break
+  EXPECT_TRUE(spy.sent.isEmpty());
+  EXPECT_EQ(bar->inputTextView()->text(), QString());
+
+  typeText(QStringLiteral("第一行"));
+  press(Qt::ShiftModifier);
+  typeText(QStringLiteral("第二行"));
+  EXPECT_EQ(bar->inputTextView()->text(), QStringLiteral("第一行\n第二行"));
+  EXPECT_TRUE(spy.sent.isEmpty());
+  EXPECT_GT(bar->toolbarView()->height(), 46);
+
+  press(Qt::NoModifier);
+  EXPECT_EQ(spy.sent, QStringList{QStringLiteral("第一行\n第二行")});
+  EXPECT_EQ(bar->inputTextView()->text(), QString());
+  EXPECT_EQ(bar->toolbarView()->height(), 46);
+  EXPECT_FALSE(bar->sendButton()->isVisible());
+  EXPECT_TRUE(bar->moreButton()->isVisible());
+  EXPECT_TRUE(bar->inputTextView()->hasFocus()) << "the member types on";
+
+  // The keypad's Enter is Return too.
+  typeText(QStringLiteral("再来"));
+  QTest::keyClick(bar->inputTextView(), Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(spy.sent.size(), 2);
+}
+
 TEST_F(ChatInputBarTest, WithoutATextTakerSendOnlyFlipsItsState) {
   spy.takesTexts = false;
   bar->inputTextView()->setText(QStringLiteral("你好"));
@@ -445,7 +482,15 @@ TEST_F(ChatInputBarTest, EmojiKeyboardOverTheKeyboardAndBack) {
   EXPECT_TRUE(ui::Keyboard::isVisible());
   EXPECT_EQ(bar->activityButtomView(), nullptr);
   EXPECT_FALSE(bar->emojiView()->isVisible());
-  EXPECT_EQ(bar->height(), bar->toolbarView()->height() + 216);
+  // The desktop's keyboard is not drawn: the bar goes down to its row.
+  EXPECT_EQ(bar->height(), bar->toolbarView()->height());
+  EXPECT_EQ(spy.heights.last(), bar->toolbarView()->height());
+  EXPECT_EQ(bar->geometry().bottom(), bottom);
+  // Typing and sending leave it there.
+  typeText(QStringLiteral("你好"));
+  clickOn(bar->sendButton());
+  EXPECT_EQ(bar->height(), bar->toolbarView()->height());
+  EXPECT_EQ(bar->geometry().bottom(), bottom);
 }
 
 TEST_F(ChatInputBarTest, FacePanelAnswersAppendDeleteAndSend) {

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QKeyEvent>
+#include <QApplication>
 #include <QTest>
 #include <QThread>
 
@@ -14,6 +16,7 @@
 #include "ChatListViewController.h"
 #include "EMSearchBar.h"
 #include "EMSearchDisplayController.h"
+#include "NSStringNow.h"
 #include "RealtimeSearchUtil.h"
 #include "RobotChatViewController.h"
 #include "RobotManager.h"
@@ -338,6 +341,8 @@ class ChatListSearchTest : public ChatListAlertsTest {
     robot.account = kRobot;
     robot.nickname = QStringLiteral("信用小助手 Bot");
     RobotManager::sharedInstance().addRobotsToMemory(ImRobotList{robot});
+    // Li's name as the rows' lookups keep it.
+    NSStringNow::saveUserName(QStringLiteral("李娜"), imseed::kLi.cruID);
     localMessage(imseed::kLi.cruID);
     localMessage(kRobot);
     group(QStringLiteral("1445330000007"), {{"groupSubject", "credit club"}});
@@ -352,6 +357,7 @@ class ChatListSearchTest : public ChatListAlertsTest {
     RealtimeSearchUtil::currentUtil()->waitForQueuedSearches();
     QCoreApplication::processEvents();
     RobotManager::sharedInstance().reset();
+    Preferences::standard().removeObject(QStringLiteral("userNameForCRUID"));
     ChatListAlertsTest::TearDown();
   }
   void group(const QString &id, const QVariantMap &extras) {
@@ -363,8 +369,19 @@ class ChatListSearchTest : public ChatListAlertsTest {
       if (c->peer() == id) c->setCustomFields(extras);
   }
   QStringList type(const QString &keys) {
-    list->searchBar()->searchField()->setFocus();
-    QTest::keyClicks(list->searchBar()->searchField(), keys);
+    QLineEdit *field = list->searchBar()->searchField();
+    field->setFocus();
+    // QTest's key clicks take ASCII only; a Chinese name goes key by key with its text.
+    for (const QChar c : keys) {
+      if (c.unicode() < 0x80) {
+        QTest::keyClick(field, c.toLatin1());
+        continue;
+      }
+      QKeyEvent down(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(field, &down);
+      QKeyEvent up(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(field, &up);
+    }
     return results();
   }
   QStringList results() {
@@ -388,7 +405,9 @@ TEST_F(ChatListSearchTest, NamesAreFoundIgnoringCaseAndAGroupWithOnlyIsPublicNev
   } cases[] = {
       {"CLUB", {"1445330000007"}},
       {"bot", {kRobot}},
-      {QString::fromLatin1(imseed::kLi.cruID), {QString::fromLatin1(imseed::kLi.cruID)}},
+      // A member is found by the name, not by the id.
+      {QStringLiteral("李娜"), {QString::fromLatin1(imseed::kLi.cruID)}},
+      {QString::fromLatin1(imseed::kLi.cruID), {}},
       // The id of the "isPublic" group is no name of it; the plain group's is.
       {"144533000000", {"1445330000009"}},
       {"nobody", {}},

@@ -3,6 +3,7 @@
 // row opens its chat (and fails), and both deletes.
 #include <QCoreApplication>
 #include <QLabel>
+#include <QTest>
 
 #include "AlertController.h"
 #include "ApiHttpClient.h"
@@ -11,11 +12,16 @@
 #include "ChatListViewController.h"
 #include "ChatMessagingFixture.h"
 #include "ChatViewController.h"
+#include "EMSearchBar.h"
+#include "EMSearchDisplayController.h"
 #include "HostConfig.h"
 #include "ImChatService.h"
 #include "NavigationController.h"
 #include "OverlayHud.h"
+#include "NSStringNow.h"
 #include "Preferences.h"
+#include "RealtimeSearchUtil.h"
+#include "RobotManager.h"
 #include "Screen.h"
 #include "StatusHud.h"
 #include "TabBarItem.h"
@@ -66,7 +72,11 @@ class ChatListTest : public ChatMessagingSuite {
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     AppDelegateAccess::setCurrent(nullptr);
-    for (const char *key : {"userInfo", "token", "freindCanSelect", "selectFreinds"})
+    RealtimeSearchUtil::currentUtil()->waitForQueuedSearches();
+    QCoreApplication::processEvents();
+    RobotManager::sharedInstance().reset();
+    RobotManager::sharedInstance().setChatService(nullptr);
+    for (const char *key : {"userInfo", "token", "freindCanSelect", "selectFreinds", "userNameForCRUID"})
       Preferences::standard().removeObject(QString::fromLatin1(key));
     ApiHttpClient::sharedClient()->setValue(QVariant(), QStringLiteral("token"));
     HostConfig::reset();
@@ -375,4 +385,117 @@ TEST_F(ChatListTest, SwipeDeletesTheRowWithOrWithoutItsMessages) {
     const ImConversationPtr again = zhang->chatService().openConversation(c.peer, ImChatType::Chat);
     EXPECT_EQ(!again->fetchStoredMessages().isEmpty(), c.messagesKept);
   }
+}
+
+TEST_F(ChatListTest, SwipeDeleteKeepsItsConversationWhenAMessageReordersTheRows) {
+  // Wang's row is on top when the sheet opens; Li's message then lifts Li's
+  // row above it before the member chooses.
+  local(imseed::kLi.cruID, text("李的旧消息"), t0 - 1000);
+  local(imseed::kWang.cruID, text("王的"), t0);
+  list->refreshDataSource();
+  ASSERT_EQ(rowOf(imseed::kWang.cruID), 0);
+  const ui::IndexPath path = ui::IndexPath::indexPathForRow(0, 0);
+  list->tableView()->showDeleteConfirmationForRowAtIndexPath(path);
+  list->commitEditingStyle(list->tableView(), ui::TableViewCell::EditingStyle::Delete, path);
+  ASSERT_EQ(ui::AlertController::visibleAlertControllers().size(), 1);
+
+  sendAndWait(*li, imseed::kZhang.cruID, text(QStringLiteral("新消息")));
+  ASSERT_TRUE(waitFor([&] { return rowOf(imseed::kLi.cruID) == 0; }));
+  ASSERT_TRUE(ui::AlertController::visibleAlertControllers().first()->tapButton(QStringLiteral("删除消息列表和聊天记录")));
+
+  EXPECT_EQ(rowOf(imseed::kWang.cruID), -1);
+  ASSERT_EQ(rowOf(imseed::kLi.cruID), 0);
+  EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), list->dataSource().size());
+  EXPECT_TRUE(zhang->chatService().openConversation(imseed::kWang.cruID, ImChatType::Chat)->fetchStoredMessages().isEmpty());
+  EXPECT_EQ(zhang->chatService().openConversation(imseed::kLi.cruID, ImChatType::Chat)->fetchStoredMessages().size(), 2);
+}
+
+TEST_F(ChatListTest, DigestIsOneElidedLineCentredInItsLabel) {
+  struct Case {
+    QString message;
+    QString shown;  // empty: elided, checked by width
+  };
+  const QString longLine = QString(60, QChar(u'长'));
+  const Case cases[] = {{QStringLiteral("第一行\n第二行"), QStringLiteral("第一行 第二行")},
+                        {QStringLiteral("a\r\nb\u2028c"), QStringLiteral("a  b c")},
+                        {QStringLiteral("<b>粗</b>"), QStringLiteral("<b>粗</b>")},
+                        {longLine, QString()}};
+  ChatListCell cell;
+  cell.resize(320, 60);
+  QLabel *digest = cell.detailLabel();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message.toStdString());
+    cell.setDetailMsg(c.message);
+    cell.layoutSubviews();
+    const QString shown = digest->text();
+    EXPECT_FALSE(shown.contains(u'\n'));
+    EXPECT_LE(digest->fontMetrics().horizontalAdvance(shown), digest->width());
+    EXPECT_LE(digest->sizeHint().height(), digest->height()) << "the whole line fits the label's height";
+    if (!c.shown.isEmpty()) EXPECT_EQ(shown, c.shown);
+    else EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  }
+  EXPECT_EQ(digest->alignment() & Qt::AlignVertical_Mask, Qt::AlignVCenter);
+  EXPECT_EQ(digest->textFormat(), Qt::PlainText);
+}
+
+TEST_F(ChatListTest, SearchFindsMembersByNameAndTheirRowsShowIt) {
+  // Nothing cached yet: the names come from the member lookups.
+  Preferences::standard().removeObject(QStringLiteral("userNameForCRUID"));
+  local(imseed::kLi.cruID, text("李"), t0);
+  local(imseed::kWang.cruID, text("王"), t0 - 1000);
+  list->refreshDataSource();
+  EMSearchBar *bar = list->searchBar();
+  bar->searchField()->setFocus();
+  ASSERT_TRUE(waitFor([&] {
+    return NSStringNow::userNameForCRUID(imseed::kLi.cruID) == QStringLiteral("李娜") &&
+           NSStringNow::userNameForCRUID(imseed::kWang.cruID) == QStringLiteral("王芳");
+  }));
+  auto search = [&](const QString &text) {
+    bar->setText(text);
+    list->searchBarTextDidChange(bar, text);
+    RealtimeSearchUtil::currentUtil()->waitForQueuedSearches();
+    QCoreApplication::processEvents();
+    QStringList peers;
+    for (const QVariant &v : list->searchController()->resultsSource()) peers << v.value<ImConversationPtr>()->peer();
+    return peers;
+  };
+  EXPECT_EQ(search(QStringLiteral("王芳")), QStringList{imseed::kWang.cruID});
+  EXPECT_EQ(search(QStringLiteral("娜")), QStringList{imseed::kLi.cruID});
+  EXPECT_TRUE(search(imseed::kWang.cruID).isEmpty()) << "a named member is found by the name, not the id";
+
+  ASSERT_EQ(search(QStringLiteral("王芳")).size(), 1);
+  ui::TableView *results = list->searchController()->searchResultsTableView();
+  results->reloadData();
+  auto *row = qobject_cast<ChatListCell *>(results->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 0)));
+  ASSERT_NE(row, nullptr);
+  row->layoutSubviews();
+  EXPECT_EQ(row->textLabel()->text(), QStringLiteral("王芳"));
+  // Opened from the search, the chat is titled with the name too.
+  list->searchController()->didSelectRowAtIndexPath(results, ui::IndexPath::indexPathForRow(0, 0));
+  ASSERT_NE(topChat(), nullptr);
+  EXPECT_EQ(topChat()->title(), QStringLiteral("王芳"));
+}
+
+TEST_F(ChatListTest, ARobotsRowShowsTheRobotsName) {
+  const QString robot = QStringLiteral("robot_xiaocheng");
+  local(robot, text("实名认证"), t0);
+  local(imseed::kLi.cruID, text("李"), t0 - 1000);
+  RobotManager::sharedInstance().reset();
+  RobotManager::sharedInstance().setChatService(&zhang->chatService());
+  list->refreshDataSource();
+  // The robots are learnt from the service; the rows follow once it answers.
+  auto shownName = [&](int row) {
+    auto *cell = qobject_cast<ChatListCell *>(list->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(row, 0)));
+    if (!cell) return QString();
+    cell->layoutSubviews();
+    return cell->textLabel()->text();
+  };
+  ASSERT_TRUE(waitFor([&] {
+    list->refreshDataSource();
+    return shownName(rowOf(robot)) == QStringLiteral("诚信小助手");
+  }));
+  // A lookup answering later for the id never blanks it.
+  QTest::qWait(200);
+  EXPECT_EQ(shownName(rowOf(robot)), QStringLiteral("诚信小助手"));
+  ASSERT_TRUE(waitFor([&] { return shownName(rowOf(imseed::kLi.cruID)) == QStringLiteral("李娜"); }));
 }

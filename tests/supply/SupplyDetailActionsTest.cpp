@@ -304,6 +304,27 @@ TEST_F(SupplyDetailActionsTest, AReplyGoesUnderItsCommentAlsoAfterAReload) {
   }
 }
 
+TEST_F(SupplyDetailActionsTest, AReplyToACommenterWithoutANameNeverSaysNull) {
+  // The host's record may carry JSON null for a commenter's name and id.
+  QJsonObject record = actionsRecord(false, false);
+  QJsonObject nameless = actionsComment(1, "10025839", QString());
+  nameless.insert("DiscussCRUName", QJsonValue::Null);
+  nameless.insert("DiscussCRUID", QJsonValue::Null);
+  record.insert("DiscussList",
+                QJsonArray{nameless, actionsComment(2, "100231", "张伟"), actionsComment(3, "0100231", "赵六")});
+  openLoaded(record);
+  detail->didSelectRowAtIndexPath(detail->supplyDetailTabel(), {3, 0});
+  ASSERT_EQ(detail->sendType(), 1);
+  EXPECT_EQ(detail->chatView()->placeHolder(), "回复");
+  host.on(kActionsActionPath, {.body = actionsOk(99)});
+  typeAndSend("在吗");
+  ASSERT_TRUE(waitFor(kActionsActionPath, 1));
+  const TestHost::Request r = requestsTo(kActionsActionPath).value(0);
+  EXPECT_EQ(r.form("b_DiscussName"), "");
+  EXPECT_EQ(r.form("b_DiscussCRUID"), "");
+  EXPECT_EQ(r.form("psdsrID"), "1");
+}
+
 TEST_F(SupplyDetailActionsTest, OnlyOwnCommentsCanBeSwipedAwayAndTheDeleteRemovesThatRow) {
   openLoaded(actionsRecord(false, false));
   ui::TableView *table = detail->supplyDetailTabel();
@@ -344,15 +365,16 @@ TEST_F(SupplyDetailActionsTest, RefusedTextsSendNothingAndAFailureReenablesSendO
   openLoaded(actionsRecord(false, false));
   detail->didSelectRowAtIndexPath(detail->supplyDetailTabel(), {3, 0});
   ASSERT_EQ(detail->sendType(), 1);
-  // With the keyboard up the hint stands above it.
+  // With the keyboard up the hint stands above it; a desktop's keyboard has no height.
   detail->chatView()->PLTF()->setFocus(Qt::OtherFocusReason);
   QCoreApplication::processEvents();
-  ASSERT_EQ(detail->keyboardHeight(), 216);
+  ASSERT_TRUE(ui::Keyboard::isVisible());
+  ASSERT_EQ(detail->keyboardHeight(), 0);
   detail->sendBtnPressedWithString(QString());
   const QList<ui::OverlayHud *> huds = ui::OverlayHud::hudsIn(window.get());
   ASSERT_EQ(huds.size(), 1);
   EXPECT_EQ(huds[0]->caption(), "说点什么吧!!!");
-  EXPECT_FLOAT_EQ(huds[0]->verticalOffset(), float(ui::Screen::scaled(200.0)) - 216.0f);
+  EXPECT_FLOAT_EQ(huds[0]->verticalOffset(), float(ui::Screen::scaled(200.0)));
   for (const QString &text : {QString(), QStringLiteral("回复楼主"), QStringLiteral("评论楼主")}) {
     detail->didSelectRowAtIndexPath(detail->supplyDetailTabel(), {3, 0});
     ASSERT_EQ(detail->sendType(), 1);

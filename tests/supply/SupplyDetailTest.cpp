@@ -299,7 +299,7 @@ TEST_F(SupplyDetailTest, CommentTapsReplyToOthersAndAScrollDropsIt) {
   EXPECT_EQ(detail->chatViewScreenFrame(), restingBar().toRect());
 }
 
-TEST_F(SupplyDetailTest, TheBarRidesOnTheKeyboardAndTheEmojiSwapLeavesItInPlace) {
+TEST_F(SupplyDetailTest, TheBarStaysAtTheBottomAndRidesOnTheEmojiKeyboard) {
   openLoaded();
   const double W = ui::Screen::width(), H = ui::Screen::height();
   const double h = Util::sizeWithString("lanzhoushaobing", QSizeF(W - 10 - 40 * u() - 5, 1e9),
@@ -308,8 +308,11 @@ TEST_F(SupplyDetailTest, TheBarRidesOnTheKeyboardAndTheEmojiSwapLeavesItInPlace)
   EXPECT_TRUE(detail->supplyDetailFooterView()->isVisible());
 
   focusBar();
-  const QRectF raised(0, H - h - 20 - 216, W, h + 20);
-  EXPECT_EQ(detail->keyboardHeight(), 216);
+  // A desktop draws no keyboard: the bar sits at the bottom while editing,
+  // and above the emoji keyboard at that keyboard's own height.
+  const QRectF raised(0, H - h - 20, W, h + 20);
+  const QRectF overEmoji(0, H - h - 20 - 216, W, h + 20);
+  EXPECT_EQ(detail->keyboardHeight(), 0);
   EXPECT_EQ(detail->chatViewScreenFrame(), raised.toRect());
 
   // To the emoji keyboard and back: the bar stays, the button changes, the
@@ -326,7 +329,7 @@ TEST_F(SupplyDetailTest, TheBarRidesOnTheKeyboardAndTheEmojiSwapLeavesItInPlace)
   ASSERT_TRUE(detail->isEmojiView()->isVisible());
   EXPECT_EQ(QRect(detail->isEmojiView()->mapTo(window.get(), QPoint(0, 0)), detail->isEmojiView()->size()),
             QRectF(0, H - 216, W, 216).toRect());
-  EXPECT_EQ(detail->chatViewScreenFrame(), raised.toRect());
+  EXPECT_EQ(detail->chatViewScreenFrame(), overEmoji.toRect());
 
   EXPECT_EQ(detail->chatView()->PLTF()->toPlainText(), "多少");
   detail->chatView()->PLTF()->clear();

@@ -122,6 +122,18 @@ TEST_F(ProfileRoutesTest, IdentityStepChecksItsInput) {
                         {"刘洋", "110105194912310021", -1},  // wrong check character
                         {"刘洋", "1101051949123100", -1},
                         {"刘洋", "11010519491231002x", 1}};
+  // Still under the guest name a new member gets.
+  standin->store().update("members", [](QJsonObject &doc) {
+    QJsonObject byPhone = doc["byPhone"].toObject();
+    QJsonObject entry = byPhone[QString::fromStdString(kIncomplete)].toObject();
+    QJsonObject record = entry["record"].toObject();
+    record["yl3"] = QStringLiteral("游客_520264");
+    record["sName"] = QString();
+    entry["record"] = record;
+    byPhone[QString::fromStdString(kIncomplete)] = entry;
+    doc["byPhone"] = byPhone;
+    return true;
+  });
   prove(kIncomplete);
   for (const Case &c : cases) {
     EXPECT_EQ(submitIdentity(kIncomplete, c.name, c.number)["Result"].toInt(), c.result) << c.name << c.number;
@@ -130,6 +142,11 @@ TEST_F(ProfileRoutesTest, IdentityStepChecksItsInput) {
   ASSERT_TRUE(identity);
   EXPECT_EQ(identity->name, QStringLiteral("刘洋"));
   EXPECT_EQ(identity->number, QString::fromLatin1(kId));
+  // The proven name is the member's name in lists from now on.
+  SeedData::Member named;
+  ASSERT_TRUE(SeedData::findByPhone(standin->store(), QString::fromStdString(kIncomplete), &named));
+  EXPECT_EQ(named.record["yl3"].toString(), QStringLiteral("刘洋"));
+  EXPECT_EQ(named.record["sName"].toString(), QStringLiteral("刘洋"));
   // Someone else's number is refused with its phone.
   standin->store().update("members", [](QJsonObject &doc) {
     QJsonObject byPhone = doc["byPhone"].toObject();

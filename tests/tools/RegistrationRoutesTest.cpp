@@ -211,6 +211,10 @@ TEST_F(RegistrationRoutesTest, NewMemberIsStoredHashedWithAMessagingAccountAndCa
   EXPECT_NE(cruID, "100231");
   EXPECT_EQ(member.record.value("sPhone").toString(), "13711112222");
   EXPECT_EQ(member.record.value("isOver").toInt(), 0);
+  // Named in every list from the start: the guest name with the public id.
+  const QString suid = member.record.value("SUID").toString();
+  EXPECT_FALSE(suid.isEmpty());
+  EXPECT_EQ(member.record.value("yl3").toString(), QStringLiteral("游客_") + suid);
   EXPECT_EQ(host->accounts().verify(cruID, QString::fromUtf8(BuildConfig::kImPassword)), ImAccountBook::Result::Ok);
 
   // The password reaches the state folder only as a hash.
@@ -231,6 +235,7 @@ TEST_F(RegistrationRoutesTest, NewMemberIsStoredHashedWithAMessagingAccountAndCa
   SeedData::Member second;
   ASSERT_TRUE(SeedData::findByPhone(host->store(), "13711113333", &second));
   EXPECT_NE(second.record.value("cruID").toString(), cruID);
+  EXPECT_NE(second.record.value("SUID").toString(), suid);
 }
 
 TEST_F(RegistrationRoutesTest, AMessagingAccountTakenAheadOfTheMemberFailsTheRegistration) {

@@ -122,6 +122,12 @@ void handleIdentity(Standin &standin, const httplib::Request &req, httplib::Resp
   updateMember(standin.store(), phone, [&](QJsonObject &e) {
     e.insert("identity", QJsonObject{{"name", name}, {"number", number}});
     if (e.value("status").toString() != "active") e.insert("status", "unverified");
+    // The proven name becomes the member's name in lists, in place of a guest name.
+    QJsonObject record = e.value("record").toObject();
+    record.insert("sName", name);
+    const QString shown = record.value("yl3").toString();
+    if (shown.isEmpty() || shown.startsWith(QStringLiteral("游客"))) record.insert("yl3", name);
+    e.insert("record", record);
   });
   reply(res, 1, QString());
 }

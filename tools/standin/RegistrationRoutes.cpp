@@ -88,9 +88,13 @@ bool takeCaptcha(StandinStore &store, const QString &cuser, const QString &typed
   });
 }
 
+// A new member has a short public id and, until the identity step names
+// them, the guest name "游客_" and that id, so no list shows a bare id.
 QJsonObject newRecord(const QString &cruID, const QString &phone) {
+  const QString suid = QStringLiteral("5") + cruID;
   return {{"cruID", cruID},          {"sName", ""},         {"isOver", 0},
-          {"yl2", ""},               {"yl3", ""},           {"sPhone", phone},
+          {"SUID", suid},            {"yl3", QStringLiteral("游客_") + suid},
+          {"yl2", ""},               {"sPhone", phone},
           {"sProvicne", ""},         {"currentIntegral", 0}, {"currentLevel", "0"},
           {"currentTitle", ""},      {"goldMedalNum", 0},   {"silverMedalNum", 0},
           {"isPhoneSearch", "1"},    {"isCodeSearch", "1"}, {"isShowCredit", "1"},

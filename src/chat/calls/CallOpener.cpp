@@ -9,7 +9,7 @@
 CallViewController *CallOpener::placeCall(const QVariant &request, ui::ViewController *presenter, bool canRecord) {
   if (request.typeId() != QMetaType::QVariantMap || !presenter) return nullptr;
   const QVariantMap r = request.toMap();
-  const QString chatter = Value::str(r.value(QStringLiteral("chatter")));
+  const QString chatter = Value::text(r.value(QStringLiteral("chatter")));
   const int type = Value::intValue(r.value(QStringLiteral("type")));
   if (!canRecord) {
     presenter->showHint(QStringLiteral("设备忙碌，请稍后..."));

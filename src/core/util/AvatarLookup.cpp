@@ -84,7 +84,7 @@ void AvatarLookup::memberRecord(const QString &id, const Answer &answer) {
 void AvatarLookup::groupRecord(const QString &id, const Answer &answer) {
   const QString address = HostConfig::apiHost() + QStringLiteral("API/GetQunListByIds");
   const QVariantMap me = Preferences::standard().dictionaryForKey(QStringLiteral("userInfo"));
-  const QString suid = Value::str(me.value(QStringLiteral("SUID")));
+  const QString suid = Value::text(me.value(QStringLiteral("SUID")));
   // The answer is the asking member's view of the group.
   avatarLookupAsk(address + QLatin1Char('\n') + id + QLatin1Char('\n') + suid, answer, [address, id, suid](AvatarLookupFinish finish) {
     const QVariantMap parameters{{QStringLiteral("qunIDs"), id}, {QStringLiteral("suid"), suid}};

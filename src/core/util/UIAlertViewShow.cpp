@@ -22,5 +22,5 @@ void UIAlertViewShow::showAlertWithMessage(const QString &message, const QString
 
 void UIAlertViewShow::showWelcome() {
   const QVariantMap record = Preferences::standard().dictionaryForKey(QStringLiteral("userInfo"));
-  showOneButton(Value::str(record.value(QStringLiteral("sName"))), QStringLiteral("欢迎回来"));
+  showOneButton(Value::text(record.value(QStringLiteral("sName"))), QStringLiteral("欢迎回来"));
 }

@@ -35,7 +35,7 @@ void UIButtonBackGroundImage::setBackgroundImageWithCRUID(QAbstractButton *butto
                                                           int forControlState) {
   (void)forControlState;
   if (!button) return;
-  const QString id = Value::str(cruid);
+  const QString id = Value::text(cruid);
   button->setProperty(kButtonBackgroundUsernameProperty, id);
   // Only the button's member lookup counts on "Result".
   if (UIImageViewHeadImage::isMemberId(id))

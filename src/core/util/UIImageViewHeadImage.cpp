@@ -65,7 +65,7 @@ void headImageClearMemberAvatar(QLabel *view, const QString &id, const QImage &p
 void UIImageViewHeadImage::clearImageWithUsername(QLabel *imageView, const QVariant &username,
                                                   const QImage &placeholder) {
   if (!imageView) return;
-  const QString id = Value::str(username);
+  const QString id = Value::text(username);
   imageView->setProperty(kHeadImageUsernameProperty, id);
   if (isMemberId(id)) {
     headImageClearMemberAvatar(imageView, id, placeholder);
@@ -79,9 +79,15 @@ QString UIImageViewHeadImage::usernameOf(const QLabel *imageView) {
   return imageView ? imageView->property(kHeadImageUsernameProperty).toString() : QString();
 }
 
+void UIImageViewHeadImage::placeholderOnly(QLabel *imageView, const QImage &placeholder) {
+  if (!imageView) return;
+  imageView->setProperty(kHeadImageUsernameProperty, QString());
+  RemoteImage::setImage(imageView, QUrl(), placeholder);
+}
+
 void UIImageViewHeadImage::imageWithUsername(QLabel *imageView, const QVariant &username, const QImage &placeholder) {
   if (!imageView) return;
-  const QString id = Value::str(username);
+  const QString id = Value::text(username);
   imageView->setProperty(kHeadImageUsernameProperty, id);
   if (isMemberId(id))
     AvatarLookup::member(id, placeholder, false, headImageStillShowsId(imageView, id), headImageShow(imageView));

@@ -49,7 +49,7 @@ void labelPraseMemberName(QLabel *label, const QString &id, bool chat) {
         // Only a name the member has not got yet is replaced: an empty label,
         // one showing the id itself, or one still showing the short id (a
         // guest name).
-        const QString suid = Value::str(record.value(QStringLiteral("SUID")));
+        const QString suid = Value::text(record.value(QStringLiteral("SUID")));
         const QString shown = guard->text();
         if (!shown.isEmpty() && shown != id &&
             !(record.contains(QStringLiteral("SUID")) && !suid.isEmpty() && shown.contains(suid)))
@@ -75,7 +75,7 @@ void labelPraseMemberName(QLabel *label, const QString &id, bool chat) {
 
 void labelPraseShow(QLabel *label, const QVariant &username, bool chat) {
   if (!label) return;
-  const QString id = Value::str(username);
+  const QString id = Value::text(username);
   label->setProperty(kLabelUsernameProperty, id);
   if (UIImageViewHeadImage::isMemberId(id)) labelPraseMemberName(label, id, chat);
   else labelPraseGroupName(label, id);
@@ -85,6 +85,12 @@ void labelPraseShow(QLabel *label, const QVariant &username, bool chat) {
 
 QString UILabelPrase::usernameOf(const QLabel *label) {
   return label ? label->property(kLabelUsernameProperty).toString() : QString();
+}
+
+void UILabelPrase::setGivenName(QLabel *label, const QString &name) {
+  if (!label) return;
+  label->setProperty(kLabelUsernameProperty, QString());
+  label->setText(name);
 }
 
 void UILabelPrase::setTextWithUsername(QLabel *label, const QVariant &username) {

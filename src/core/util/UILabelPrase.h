@@ -13,6 +13,9 @@ class UILabelPrase {
   // The same for a chat bubble: a guest name ("游客_" and the short id) shows
   // without its first three characters.
   static void setChatTextWithUsername(QLabel *label, const QVariant &username);
+  // Shows a name that needs no lookup (a robot's, a group's title); a
+  // lookup still on its way for the label's earlier id is dropped.
+  static void setGivenName(QLabel *label, const QString &name);
   // The id a label was last asked to show (replies for an older id are dropped).
   static QString usernameOf(const QLabel *label);
 

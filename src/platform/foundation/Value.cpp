@@ -57,6 +57,11 @@ QString str(const QVariant &v) {
   return QString();
 }
 
+QString text(const QVariant &v) {
+  if (!v.isValid() || isNull(v)) return QString();
+  return str(v);
+}
+
 static qint64 parseLeading(const QString &s) {
   int i = 0;
   const int n = s.size();

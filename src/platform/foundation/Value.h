@@ -14,6 +14,9 @@ bool isMissing(const QVariant &v);  // no value at all
 // "%@" formatting: a missing value is "(null)", JSON null is "<null>",
 // numbers print as their shortest decimal text, flags as 1/0.
 QString str(const QVariant &v);
+// A name or id read from a record for a text the member sees or for a
+// request: JSON null and a missing value read as "", anything else as str.
+QString text(const QVariant &v);
 
 // Leading-integer parse of a text ("12ab" -> 12, "  -3" -> -3, "x" -> 0),
 // numbers truncated toward zero, flags 1/0; 64-bit range, saturating.

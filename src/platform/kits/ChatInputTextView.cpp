@@ -96,14 +96,28 @@ bool ChatInputTextView::askChange(const QString &replacement, int eraseDirection
 }
 
 void ChatInputTextView::keyPressEvent(QKeyEvent *event) {
+  const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const bool shifted = event->modifiers() & Qt::ShiftModifier;
+  if (isReturn && !shifted && delegate_ && !delegate_->textViewShouldReturn(this)) {
+    event->accept();
+    return;
+  }
   QString typed = event->text();
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) typed = QStringLiteral("\n");
+  if (isReturn) typed = QStringLiteral("\n");
   const bool erases = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
   const bool inserts = !typed.isEmpty() && (typed == QLatin1String("\n") || typed.at(0).isPrint());
   const int eraseDirection = !erases ? 0 : event->key() == Qt::Key_Backspace ? -1 : 1;
   if ((inserts || erases) && !event->matches(QKeySequence::Paste) &&
       !askChange(inserts ? typed : QString(), inserts ? 0 : eraseDirection)) {
     event->accept();
+    return;
+  }
+  if (isReturn && shifted) {
+    // The editor would put a line separator in; the text keeps plain "\n" breaks.
+    QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, QStringLiteral("\r"),
+                    event->isAutoRepeat(), ushort(event->count()));
+    HintTextView::keyPressEvent(&plain);
+    event->setAccepted(plain.isAccepted());
     return;
   }
   HintTextView::keyPressEvent(event);

@@ -23,6 +23,9 @@ class ChatInputTextViewDelegate {
                                                                const QString &text) {
     return true;
   }
+  // Return pressed without Shift (a desktop keyboard's send key); false takes
+  // the key, true lets it break the line. Shift+Return always breaks the line.
+  virtual bool textViewShouldReturn(ChatInputTextView *) { return true; }
   // After a change by the member (typing, deleting, pasting), not after setText.
   virtual void textViewDidChange(ChatInputTextView *) {}
 };

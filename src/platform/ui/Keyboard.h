@@ -2,7 +2,9 @@
 // The on-screen keyboard of a phone, as the app sees it: when a text input
 // takes the focus the keyboard "shows", when focus leaves text input it
 // "hides", and the keyboard notifications are posted with their frames,
-// duration and animation curve.
+// duration and animation curve. A desktop draws no on-screen keyboard: the
+// system keyboard's frame is empty (no height, at the bottom edge), so bars
+// that rise with it stay at the bottom; an input's own view keeps its height.
 #include <QRectF>
 
 class QWidget;
@@ -11,7 +13,8 @@ namespace ui {
 
 class Keyboard {
  public:
-  static constexpr double kHeight = 216.0;
+  // The system keyboard's height: none, as the desktop's keys are not on screen.
+  static constexpr double kHeight = 0.0;
   static constexpr double kAnimationDuration = 0.25;
   // The phone keyboard's own animation curve, handed on in the user info.
   static constexpr int kAnimationCurve = 7;

@@ -205,7 +205,8 @@ TEST_F(AddressPickerTest, TypingSuggestsWithTheTextBeforeEachKeyAndARowIsGeocode
   ASSERT_TRUE(rows.contains("西湖"));
   EXPECT_EQ(rows.first(), "北京西站");  // places of the page's city first
   ui::TableView *table = page->suggestTable();
-  EXPECT_EQ(frameOf(table), QRect(0, 0, 375, 667 - 216 - 36));
+  // Above the keyboard, which a desktop does not draw: down to the bottom.
+  EXPECT_EQ(frameOf(table), QRect(0, 0, 375, 667 - 36));
   EXPECT_EQ(table->numberOfRowsInSection(0), rows.size());
 
   const int row = int(rows.indexOf("西湖"));

@@ -66,16 +66,17 @@ TEST_F(AlertsHintsTest, OneButtonAlertsHaveTheirTitlesAndOk) {
   }
 }
 
-TEST_F(AlertsHintsTest, WelcomeTitleIsStoredNameAsFormatted) {
+TEST_F(AlertsHintsTest, WelcomeTitleIsStoredNameWithNoneForAMissingOne) {
   struct Case {
     QVariant record;
     QString title;
   };
+  // A missing or null name titles nothing, never "(null)" or "<null>".
   const Case cases[] = {
-      {QVariant(), QStringLiteral("(null)")},
-      {QVariantMap{{"cruID", "12345678"}}, QStringLiteral("(null)")},
+      {QVariant(), QString()},
+      {QVariantMap{{"cruID", "12345678"}}, QString()},
       {QVariantMap{{"sName", QStringLiteral("张三")}}, QStringLiteral("张三")},
-      {QVariantMap{{"sName", Value::null()}}, QStringLiteral("<null>")},
+      {QVariantMap{{"sName", Value::null()}}, QString()},
       {QVariantMap{{"sName", 42}}, QStringLiteral("42")},
   };
   for (const Case &c : cases) {

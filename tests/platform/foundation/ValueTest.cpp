@@ -20,6 +20,14 @@ TEST(ValueTest, PercentAtFormatting) {
   for (const auto &c : cases) EXPECT_EQ(Value::str(c.in), c.out) << c.out.toStdString();
 }
 
+TEST(ValueTest, NamesAndIdsReadNullAndMissingAsEmpty) {
+  const std::vector<StrCase> cases = {
+      {QVariant(), ""},       {Value::null(), ""}, {QString("张伟"), "张伟"}, {QString(""), ""},
+      {qint64(100231), "100231"}, {2.0, "2"},      {QString("<null>"), "<null>"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(Value::text(c.in), c.out) << c.in.typeName();
+}
+
 TEST(ValueTest, IntegerValueIsLeadingParseWith64Bits) {
   struct C { QVariant in; qint64 out; };
   const std::vector<C> cases = {

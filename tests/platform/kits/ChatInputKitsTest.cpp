@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 
 #include "ChatInputTextView.h"
 #include "EmojiKeyboard.h"
@@ -33,8 +34,13 @@ struct ChatInputSpy : ChatInputTextViewDelegate {
     return !refuse.contains(text);
   }
   void textViewDidChange(ChatInputTextView *v) override { log << QStringLiteral("did [%1]").arg(v->text()); }
+  bool textViewShouldReturn(ChatInputTextView *) override {
+    log << QStringLiteral("return");
+    return !takesReturn;
+  }
   QStringList log;
   bool allowFocus = true;
+  bool takesReturn = false;
   QStringList refuse;
 };
 
@@ -164,6 +170,33 @@ TEST_F(ChatInputTextViewTest, AsksBeforeFocusAndChangesAndTellsAfterMemberChange
   input->resignFirstResponder();
   EXPECT_FALSE(input->isFirstResponder());
   EXPECT_EQ(spy.log, QStringList({"didEnd"}));
+}
+
+TEST_F(ChatInputTextViewTest, ReturnIsTheDelegatesAndShiftReturnBreaksTheLine) {
+  struct Case {
+    const char *name;
+    bool takesReturn;
+    Qt::KeyboardModifiers modifiers;
+    bool asked;
+    QString text;
+  };
+  const Case cases[] = {
+      {"taken", true, Qt::NoModifier, true, QStringLiteral("一")},
+      {"left to break the line", false, Qt::NoModifier, true, QStringLiteral("一\n")},
+      {"shift never asks", true, Qt::ShiftModifier, false, QStringLiteral("一\n")},
+  };
+  input->becomeFirstResponder();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    input->setText(QStringLiteral("一"));
+    input->moveCursor(QTextCursor::End);
+    spy.log.clear();
+    spy.takesReturn = c.takesReturn;
+    QTest::keyClick(input, Qt::Key_Return, c.modifiers);
+    EXPECT_EQ(spy.log.contains(QStringLiteral("return")), c.asked);
+    EXPECT_EQ(input->text(), c.text);
+    EXPECT_FALSE(input->document()->toRawText().contains(QChar::LineSeparator));
+  }
 }
 
 TEST_F(ChatInputTextViewTest, ContentOffsetScrollsTheText) {

@@ -37,8 +37,10 @@ TEST(KeyboardTest, TextFocusShowsAndLeavingTextHidesWithFrames) {
   ASSERT_TRUE(TestSupport::waitUntil([&] { return seen.size() == 1; }));
   EXPECT_EQ(seen.last(), "UIKeyboardDidShowNotification");
   EXPECT_TRUE(ui::Keyboard::isVisible());
-  EXPECT_DOUBLE_EQ(shownEnd.height(), ui::Keyboard::kHeight);
-  EXPECT_DOUBLE_EQ(shownEnd.bottom(), ui::Screen::height());
+  // A desktop draws no keyboard: its frame is empty, at the bottom edge.
+  EXPECT_DOUBLE_EQ(shownEnd.height(), 0);
+  EXPECT_DOUBLE_EQ(shownEnd.top(), ui::Screen::height());
+  EXPECT_DOUBLE_EQ(shownEnd.width(), ui::Screen::width());
 
   readOnly->setFocus();  // read-only text takes no keyboard
   ASSERT_TRUE(TestSupport::waitUntil([&] { return seen.size() == 2; }));
@@ -82,7 +84,7 @@ TEST(KeyboardTest, FrameChangeComesFirstWithCurveAndDuration) {
   const double h = ui::Screen::height();
   EXPECT_DOUBLE_EQ(changes[0].value("UIKeyboardFrameBeginUserInfoKey").toRectF().top(), h);
   EXPECT_DOUBLE_EQ(changes[0].value("UIKeyboardFrameEndUserInfoKey").toRectF().top(), h - ui::Keyboard::kHeight);
-  EXPECT_DOUBLE_EQ(changes[0].value("UIKeyboardFrameEndUserInfoKey").toRectF().height(), 216);
+  EXPECT_DOUBLE_EQ(changes[0].value("UIKeyboardFrameEndUserInfoKey").toRectF().height(), 0);
   EXPECT_DOUBLE_EQ(changes[1].value("UIKeyboardFrameEndUserInfoKey").toRectF().top(), h);
   for (const QVariantMap &info : changes) {
     EXPECT_EQ(info.value("UIKeyboardAnimationCurveUserInfoKey").toInt(), ui::Keyboard::kAnimationCurve);
