@@ -1,6 +1,8 @@
 // The thin entry: the application object, the Chinese UI font, the delegate.
 #include <QApplication>
 #include <QFont>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 
 #include <cstdio>
@@ -28,8 +30,14 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   StartupReport::mark("app");
   QApplication::setApplicationName(QStringLiteral("creditcircle"));
-  if (const QString data = dataFolderOption(QApplication::arguments()); !data.isEmpty())
+  // The window's title; a copy with a data folder of its own also names the
+  // folder, so two copies side by side are told apart.
+  QString title = QStringLiteral("诚信圈");
+  if (const QString data = dataFolderOption(QApplication::arguments()); !data.isEmpty()) {
     Preferences::setDataDirectory(data);
+    title += QStringLiteral(" — ") + QFileInfo(QDir::cleanPath(data)).fileName();
+  }
+  QApplication::setApplicationDisplayName(title);
   // Same CJK font on every machine, so text measures the same everywhere.
   const QString cjk = QStringLiteral("WenQuanYi Micro Hei");
   if (QFontDatabase::families().contains(cjk)) {
