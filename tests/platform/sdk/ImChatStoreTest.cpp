@@ -353,6 +353,7 @@ TEST_F(ImChatStoreTest, OutgoingCommandsAreKeptUntilRemoved) {
   ASSERT_TRUE(store->removeOutgoingCommand("c1"));
   ASSERT_EQ(store->outgoingCommands().size(), 1);
   EXPECT_EQ(store->outgoingCommands().first().value("id").toString(), QStringLiteral("c2"));
+}
 
 namespace {
 // Unread counts are kept by the store as messages come, are read and go; they
