@@ -42,6 +42,7 @@ ImHub::ImHub(ImAccountBook &accounts, StandinStore &store, QObject *parent)
   connect(tcp_, &QTcpServer::newConnection, this, [this]() {
     while (QTcpSocket *s = tcp_->nextPendingConnection()) {
       s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+      handshaking_.append(s);
       server_->handleConnection(s);
     }
   });
@@ -128,17 +129,17 @@ void ImHub::accept() {
     s->setMaxAllowedIncomingMessageSize(kMaxFrameBytes);
     s->setMaxAllowedIncomingFrameSize(kMaxFrameBytes);
     sessions_.insert(s, QString());
-    connect(s, &QWebSocket::textMessageReceived, this, [this, s](const QString &t) { handleText(s, t); });
-    connect(s, &QWebSocket::binaryMessageReceived, this, [this, s](const QByteArray &b) { handleMedia(s, b); });
     connect(s, &QWebSocket::disconnected, this, [this, s]() {
       handleClosed(s);
       s->deleteLater();
     });
+    takeReading(s);
   }
 }
 
 void ImHub::handleClosed(QWebSocket *socket) {
   if (!sessions_.contains(socket)) return;
+  readers_.remove(socket);
   endCallsOf(socket, 6);
   setAccount(socket, QString());
   sessions_.remove(socket);

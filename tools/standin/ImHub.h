@@ -6,9 +6,11 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QWebSocketProtocol>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,6 +24,7 @@ class StandinStore;
 class QWebSocket;
 class QWebSocketServer;
 class QTcpServer;
+class QTcpSocket;
 
 class ImHub : public QObject {
  public:
@@ -136,6 +139,20 @@ class ImHub : public QObject {
   // Ends every call the socket takes part in; the other party hears `reason`.
   void endCallsOf(QWebSocket *socket, int reason);
   QString callOf(const QString &account) const;
+
+  // Incoming frames (ImHubFrames.cpp): read and checked by the host, not by
+  // QWebSocket, which takes unmasked ones from clients.
+  struct Reader {
+    QTcpSocket *tcp = nullptr;
+    QByteArray message;  // a fragmented message so far
+    int opcode = 0;      // its kind, 0 when none is open
+    bool closed = false;
+  };
+  void takeReading(QWebSocket *socket);
+  void readFrames(QWebSocket *socket);
+  void refuseFrames(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why);
+  QHash<QWebSocket *, Reader> readers_;
+  QList<QPointer<QTcpSocket>> handshaking_;  // taken, not yet upgraded
 
   ImAccountBook &accounts_;
   StandinStore &store_;

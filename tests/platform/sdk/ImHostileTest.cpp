@@ -317,6 +317,62 @@ TEST_F(ImHostHostile, UploadBodiesWithoutAFittingTicketAreRefusedUnread) {
   EXPECT_EQ(imMode(standin->hub().fileDirectory()), 0700);
 }
 
+// A client's frames must come masked (RFC 6455, 5.1), among other rules: the
+// host closes a connection that breaks one, and answers the same request sent
+// well, whole or in pieces.
+TEST_F(ImHostHostile, AFrameAgainstTheWebSocketRulesClosesTheConnection) {
+  auto frameOf = [](quint8 first, const QByteArray &payload, bool masked) {
+    QByteArray f;
+    f.append(char(first));
+    f.append(char((masked ? 0x80 : 0) | payload.size()));
+    if (!masked) return f + payload;
+    const char key[4] = {0x12, 0x34, 0x56, 0x78};
+    f.append(key, 4);
+    for (int i = 0; i < payload.size(); ++i) f.append(char(payload[i] ^ key[i % 4]));
+    return f;
+  };
+  const QByteArray ping = R"({"op":"ping","seq":1})";
+  struct Case {
+    const char *name;
+    QByteArray frames;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"masked", frameOf(0x81, ping, true), true},
+      {"in two pieces", frameOf(0x01, ping.left(9), true) + frameOf(0x80, ping.mid(9), true), true},
+      {"unmasked", frameOf(0x81, ping, false), false},
+      {"reserved bit", frameOf(0xC1, ping, true), false},
+      {"fragmented ping", frameOf(0x09, "x", true), false},
+      {"stray continuation", frameOf(0x80, ping, true), false},
+      {"not UTF-8", frameOf(0x81, "\xff\xfe", true) + frameOf(0x81, ping, true), false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QTcpSocket tcp;
+    tcp.connectToHost(QHostAddress::LocalHost, standin->wsPort());
+    ASSERT_TRUE(tcp.waitForConnected(5000));
+    tcp.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    QByteArray got;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      got += tcp.readAll();
+      return got.contains("\r\n\r\n");
+    }, 5000));
+    ASSERT_TRUE(got.startsWith("HTTP/1.1 101")) << got.toStdString();
+    got.clear();
+    tcp.write(c.frames);
+    QTest::qWaitFor([&] {
+      got += tcp.readAll();
+      return got.contains("\"reply\"") || tcp.state() != QAbstractSocket::ConnectedState;
+    }, 3000);
+    got += tcp.readAll();
+    EXPECT_EQ(got.contains("\"reply\""), c.answered) << got.toStdString();
+    if (!c.answered) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return tcp.state() == QAbstractSocket::UnconnectedState; }, 3000));
+    }
+  }
+}
+
 TEST(ImSignInLimit, TenWrongSignInsLockTheAccountForTenMinutes) {
   auto clock = std::make_shared<VirtualClock>();
   Clock::install(clock);

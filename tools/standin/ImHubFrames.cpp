@@ -1,0 +1,120 @@
+// Incoming WebSocket frames of the messaging host, read here rather than by
+// QWebSocket: it takes unmasked frames from clients, and the WebSocket
+// standard (RFC 6455, 5.1) has a server close such a connection. QWebSocket
+// still makes the handshake and writes every outgoing frame.
+#include "ImHub.h"
+#include <QStringDecoder>
+#include <QTcpSocket>
+#include <QWebSocket>
+#include <QtEndian>
+
+namespace {
+constexpr int kOpContinuation = 0x0, kOpText = 0x1, kOpBinary = 0x2, kOpClose = 0x8, kOpPing = 0x9, kOpPong = 0xA;
+}  // namespace
+
+void ImHub::takeReading(QWebSocket *socket) {
+  // The connection the socket was upgraded from: taken by tcp_ and known by
+  // its two ends.
+  QTcpSocket *tcp = nullptr;
+  for (auto it = handshaking_.begin(); it != handshaking_.end();) {
+    if (!*it) {
+      it = handshaking_.erase(it);
+      continue;
+    }
+    if ((*it)->peerPort() == socket->peerPort() && (*it)->localPort() == socket->localPort() &&
+        (*it)->peerAddress() == socket->peerAddress()) {
+      tcp = *it;
+      handshaking_.erase(it);
+      break;
+    }
+    ++it;
+  }
+  if (!tcp) {
+    socket->abort();
+    return;
+  }
+  // QWebSocket reads no more; whatever comes next is checked here first.
+  QObject::disconnect(tcp, &QIODevice::readyRead, nullptr, nullptr);
+  readers_.insert(socket, Reader{tcp});
+  connect(tcp, &QIODevice::readyRead, this, [this, socket]() { readFrames(socket); });
+  readFrames(socket);
+}
+
+void ImHub::refuseFrames(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why) {
+  auto it = readers_.find(socket);
+  if (it == readers_.end() || it->closed) return;
+  it->closed = true;
+  it->tcp->disconnect(this);
+  socket->close(code, why);
+}
+
+void ImHub::readFrames(QWebSocket *socket) {
+  for (;;) {
+    auto it = readers_.find(socket);
+    if (it == readers_.end() || it->closed) return;
+    QTcpSocket *tcp = it->tcp;
+    const qint64 available = tcp->bytesAvailable();
+    if (available < 2) return;
+    const QByteArray head = tcp->peek(14);
+    const auto b0 = quint8(head[0]), b1 = quint8(head[1]);
+    const bool fin = b0 & 0x80;
+    const int opcode = b0 & 0x0F;
+    if (b0 & 0x70) return refuseFrames(socket, QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("reserved bits"));
+    if (!(b1 & 0x80)) return refuseFrames(socket, QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("unmasked frame"));
+    quint64 length = b1 & 0x7F;
+    int headLength = 2;
+    if (length == 126) {
+      if (head.size() < 4) return;
+      length = qFromBigEndian<quint16>(head.constData() + 2);
+      headLength = 4;
+    } else if (length == 127) {
+      if (head.size() < 10) return;
+      length = qFromBigEndian<quint64>(head.constData() + 2);
+      headLength = 10;
+    }
+    headLength += 4;  // the mask
+    const bool control = opcode >= 0x8;
+    if (control && (!fin || length > 125))
+      return refuseFrames(socket, QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("bad control frame"));
+    if (!control && opcode != kOpContinuation && opcode != kOpText && opcode != kOpBinary)
+      return refuseFrames(socket, QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("reserved opcode"));
+    if (opcode >= 0xB) return refuseFrames(socket, QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("reserved opcode"));
+    if (length > quint64(kMaxFrameBytes) || quint64(it->message.size()) + length > quint64(kMaxFrameBytes))
+      return refuseFrames(socket, QWebSocketProtocol::CloseCodeTooMuchData, QStringLiteral("message too large"));
+    if (available < headLength + qint64(length)) return;  // the rest of the frame is on its way
+
+    const QByteArray frame = tcp->read(headLength + qint64(length));
+    const char *mask = frame.constData() + headLength - 4;
+    QByteArray payload = frame.mid(headLength);
+    for (qsizetype i = 0; i < payload.size(); ++i) payload[i] = char(payload[i] ^ mask[i % 4]);
+
+    if (control) {
+      if (opcode == kOpClose) return refuseFrames(socket, QWebSocketProtocol::CloseCodeNormal, QString());
+      if (opcode == kOpPing) {
+        QByteArray pong;
+        pong.append(char(0x80 | kOpPong)).append(char(payload.size())).append(payload);
+        tcp->write(pong);
+      }
+      continue;  // a pong needs nothing
+    }
+    if (opcode == kOpContinuation) {
+      if (it->opcode == 0) return refuseFrames(socket, QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("stray continuation"));
+    } else {
+      if (it->opcode != 0) return refuseFrames(socket, QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("unfinished message"));
+      it->opcode = opcode;
+    }
+    it->message += payload;
+    if (!fin) continue;
+    const int kind = it->opcode;
+    const QByteArray message = std::exchange(it->message, QByteArray());
+    it->opcode = 0;
+    if (kind == kOpText) {
+      QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+      const QString text = utf8(message);
+      if (utf8.hasError()) return refuseFrames(socket, QWebSocketProtocol::CloseCodeWrongDatatype, QStringLiteral("not UTF-8"));
+      handleText(socket, text);
+    } else {
+      handleMedia(socket, message);
+    }
+  }
+}
