@@ -26,7 +26,8 @@ const char *const kImChatStoreSchema =
 // whose extras are no JSON is no burn message.
 #define IM_STORE_BURN_TERM "(CASE WHEN json_valid(ext) THEN json_type(ext, '$.isYHJF') END) IS NOT NULL"
 const char *const kImChatStoreBurnIndex =
-    "CREATE INDEX IF NOT EXISTS messages_burn ON messages(peer, sender, receipt) WHERE " IM_STORE_BURN_TERM ";";
+    "CREATE INDEX IF NOT EXISTS messages_burn ON messages(peer, sender, receipt) WHERE " IM_STORE_BURN_TERM ";"
+    "CREATE INDEX IF NOT EXISTS messages_peer_unread ON messages(peer, time) WHERE read=0;";
 
 const char *const kImChatStoreColumns =
     "id, peer, chatType, sender, receiver, groupSender, time, outgoing, phase, read, receipt, encrypted, body, ext";
@@ -385,7 +386,10 @@ ImMessageList ImChatStore::ofKind(const QString &peer, ImBodyType kind) {
 }
 
 ImMessageList ImChatStore::withRead(const QString &peer, bool read) {
-  return select("WHERE peer=? AND read=? ORDER BY time, rowid", peer, read ? 1 : 0, -1, false);
+  // The unread ones through their own index: marking a chat read at its
+  // opening reads no more than them.
+  if (!read) return select("WHERE peer=? AND read=0 ORDER BY time, rowid", peer, -1, -1, false);
+  return select("WHERE peer=? AND read=? ORDER BY time, rowid", peer, 1, -1, false);
 }
 
 ImMessagePtr ImChatStore::last(const QString &peer) {

@@ -336,6 +336,9 @@ TEST_F(ImChatStoreTest, BurnMessagesOfOneSenderAreCountedAndRemovedThroughTheirI
       "SELECT COUNT(*) FROM messages WHERE peer='a' AND sender='me' AND receipt=0 AND "
       "(CASE WHEN json_valid(ext) THEN json_type(ext, '$.isYHJF') END) IS NOT NULL");
   EXPECT_TRUE(plan.contains("messages_burn")) << plan.toStdString();
+  // Marking a chat read reads its unread messages alone.
+  const QString unread = imStoreTestPlan(dir.filePath("acc"), "SELECT id FROM messages WHERE peer='a' AND read=0 ORDER BY time, rowid");
+  EXPECT_TRUE(unread.contains("messages_peer_unread")) << unread.toStdString();
 }
 
 // Commands waiting for the host survive the store's closing, oldest first.
