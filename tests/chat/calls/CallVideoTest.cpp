@@ -13,7 +13,9 @@
 #include "ImCallLive.h"
 #include "ImVideoView.h"
 #include "VideoCapture.h"
+#include "AvatarLookup.h"
 #include "HostConfig.h"
+#include "ImSeedSession.h"
 #include "Screenshots.h"
 
 namespace {
@@ -234,9 +236,12 @@ TEST_F(CallVideo, VideoRingingScreensShowStatusAvatarAndTheLookedUpName) {
     return QList<std::shared_ptr<VideoCaptureDevice>>{std::make_shared<SyntheticCamera>(VideoCaptureDevice::Position::Front)};
   });
   HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
+  // Member records answer a signed-in member only.
+  Preferences::standard().setObject(QStringLiteral("token"), imseed::apiToken(standin->httpPort(), imseed::kZhang));
   for (const bool incoming : {false, true}) {
     SCOPED_TRACE(incoming ? "incoming" : "outgoing");
     Preferences::standard().removeObject(QStringLiteral("userNameForCRUID"));
+    AvatarLookup::forgetAnswers();  // each screen looks the name up itself
     ImCallSession s = videoCall(ImCallStatus::Ringing);
     s.peer = imseed::kLi.cruID;
     CallViewController *vc = open(s, incoming);
