@@ -3,8 +3,8 @@
 // the first page drawn) in under 40 ms, as one of 100,000 does, 100 beside
 // them; with all 10,000
 // loaded, scrolling a screen and adding an incoming message each fit a
-// 16.7 ms frame, and resident memory stays under 80 MB; a full reloadData
-// is reported. 1,000 conversations (1,002 with the two chats) refresh
+// 16.7 ms frame, and resident memory stays under 80 MB, the chat's own share
+// under 20 MB with one model a message; a full reloadData is reported. 1,000 conversations (1,002 with the two chats) refresh
 // within 16.7 ms;
 // the requests one refresh and one scrolled screen send are counted.
 #include <benchmark/benchmark.h>
@@ -30,6 +30,8 @@
 #include "ImChatStore.h"
 #include "ImClient.h"
 #include "ImSeedSession.h"
+#include "MallocArenas.h"
+#include "MessageModelManager.h"
 #include "NavigationController.h"
 #include "Preferences.h"
 #include "Standin.h"
@@ -172,7 +174,8 @@ void BM_OpenChat(benchmark::State &state) {
 struct LoadedChat {
   ChatBenchScreen screen;
   ChatViewController *chat = nullptr;
-  double beforeOpen = 0, afterOpen = 0;
+  double beforeOpen = 0, afterOpen = 0, afterLoad = 0;
+  qint64 models = 0;
   LoadedChat() {
     malloc_trim(0);
     beforeOpen = chatBenchResidentMegabytes();
@@ -181,9 +184,14 @@ struct LoadedChat {
     chatBenchSettle(chat);
     malloc_trim(0);
     afterOpen = chatBenchResidentMegabytes();
+    const qint64 modelsBefore = MessageModelManager::modelsMade();
     chat->loadMoreMessagesFrom(4102444800000, 10000, false);
     chatBenchSpin([&] { return chat->messages().size() == 10000; });
     chatBenchSettle(chat);
+    chat->tableView()->viewport()->repaint();
+    // Untrimmed: what the allocator keeps counts too.
+    afterLoad = chatBenchResidentMegabytes();
+    models = MessageModelManager::modelsMade() - modelsBefore;
   }
 };
 
@@ -216,6 +224,10 @@ void BM_ScrollLoadedChat(benchmark::State &state) {
   // The screen's own share: the process also holds the stand-in hosts, Qt
   // and the CJK fonts the window loaded before the chat opened.
   state.counters["before_open_MB"] = loaded.beforeOpen;
+  // The chat's own share as the member's process holds it (goal < 20 MB).
+  state.counters["chat_share_MB"] = loaded.afterLoad - loaded.beforeOpen;
+  state.counters["loaded_MB"] = loaded.afterLoad;
+  state.counters["models_made"] = double(loaded.models);
   state.counters["chat_loaded_MB"] = state.counters["resident_trimmed_MB"] - loaded.beforeOpen;
 }
 
@@ -322,6 +334,7 @@ BENCHMARK(BM_ListRefresh)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  MallocArenas::limit();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

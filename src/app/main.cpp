@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "AppDelegate.h"
+#include "MallocArenas.h"
 #include "Preferences.h"
 #include "RunSettings.h"
 #include "StartupReport.h"
@@ -26,6 +27,7 @@ QString dataFolderOption(const QStringList &args) {
 
 int main(int argc, char **argv) {
   StartupReport::begin();
+  MallocArenas::limit();
   ui::WebView::prepareEnvironment();
   QApplication app(argc, argv);
   StartupReport::mark("app");

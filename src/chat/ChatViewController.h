@@ -130,8 +130,13 @@ class ChatViewController : public ImageViewController,
 
   // History (see the .cpp for the seam rule).
   void loadMoreMessagesFrom(qint64 timeMs, int count, bool append);
-  QList<ChatRow> formatMessages(const ImMessageList &messages);
-  QList<ChatRow> formatMessage(const ImMessagePtr &message);
+  // Models of `shown` (by message id) are kept for messages whose state they
+  // still show; the others are built anew.
+  using ShownModels = QHash<QString, MessageModelPtr>;
+  QList<ChatRow> formatMessages(const ImMessageList &messages, const ShownModels &shown = {});
+  QList<ChatRow> formatMessage(const ImMessagePtr &message, const ShownModels &shown = {});
+  // The models the rows show now, by message id (main thread).
+  ShownModels shownModels() const;
   void addMessage(const ImMessagePtr &message);
   void reloadTableViewDataWithMessage(const ImMessagePtr &message);
   void downloadMessageAttachments(const ImMessagePtr &message);
@@ -335,6 +340,8 @@ class ChatViewController : public ImageViewController,
   void scrollToRowAtTop(int row);
   void layoutViews();
   std::shared_ptr<MessageModel> modelFor(const ImMessagePtr &message) const;
+  // After rows were replaced: heights of rebuilt models are measured again.
+  void forgetHeightsOfRebuilt(const QList<ChatRow> &before);
   void setNavigationBarColor(const QColor &color);
 
   // State in the order the screen keeps it.

@@ -31,7 +31,28 @@ std::shared_ptr<MessageModel> ChatViewController::modelFor(const ImMessagePtr &m
   return MessageModelManager::modelWithMessage(message, chatService());
 }
 
-QList<ChatRow> ChatViewController::formatMessage(const ImMessagePtr &message) {
+ChatViewController::ShownModels ChatViewController::shownModels() const {
+  ShownModels shown;
+  shown.reserve(dataSource_.size());
+  for (const ChatRow &row : dataSource_)
+    if (row.model) shown.insert(row.model->messageId(), row.model);
+  return shown;
+}
+
+void ChatViewController::forgetHeightsOfRebuilt(const QList<ChatRow> &before) {
+  QHash<QString, const MessageModel *> kept;
+  kept.reserve(dataSource_.size());
+  for (const ChatRow &row : dataSource_)
+    if (row.model) kept.insert(row.model->messageId(), row.model.get());
+  for (const ChatRow &row : before) {
+    if (!row.model) continue;
+    const QString id = row.model->messageId();
+    const auto it = kept.constFind(id);
+    if (it != kept.constEnd() && *it != row.model.get()) rowHeights_.remove(id);
+  }
+}
+
+QList<ChatRow> ChatViewController::formatMessage(const ImMessagePtr &message, const ShownModels &shown) {
   QList<ChatRow> rows;
   if (!message) return rows;
   const QDateTime date = NSDateCategory::dateWithTimeIntervalInMilliSecondSince1970(double(message->timeMs()));
@@ -42,14 +63,17 @@ QList<ChatRow> ChatViewController::formatMessage(const ImMessagePtr &message) {
       chatTagDate_ = date;
     }
   }
-  if (MessageModelPtr model = modelFor(message)) rows.append(ChatRow{QString(), model});
+  // One model a message: a row rebuilt for an unchanged message keeps its model.
+  const MessageModelPtr old = shown.value(message->msgId());
+  if (old && MessageModelManager::stillShows(*old, *message)) rows.append(ChatRow{QString(), old});
+  else if (MessageModelPtr model = modelFor(message)) rows.append(ChatRow{QString(), model});
   return rows;
 }
 
-QList<ChatRow> ChatViewController::formatMessages(const ImMessageList &messages) {
+QList<ChatRow> ChatViewController::formatMessages(const ImMessageList &messages, const ShownModels &shown) {
   QList<ChatRow> rows;
   rows.reserve(messages.size() + messages.size() / 4);
-  for (const ImMessagePtr &m : messages) rows += formatMessage(m);
+  for (const ImMessagePtr &m : messages) rows += formatMessage(m, shown);
   return rows;
 }
 
@@ -59,10 +83,16 @@ void ChatViewController::loadMoreMessagesFrom(qint64 timeMs, int count, bool app
   QPointer<ChatViewController> self(this);
   // The destructor drains the queue before the screen goes, so `this` is
   // valid inside the job; the main-thread part is dropped once it is gone.
-  messageQueue_->async([this, self, conversation, timeMs, count, append]() {
-    const ImMessageList page = conversation->fetchStoredPage(timeMs, count);
+  // A reload keeps the models of messages that did not change.
+  const ShownModels shown = append ? ShownModels() : shownModels();
+  messageQueue_->async([this, self, conversation, timeMs, count, append, shown]() {
+    ImMessageList page = conversation->fetchStoredPage(timeMs, count);
     if (page.isEmpty()) return;
-    const QList<ChatRow> rows = formatMessages(page);
+    const QList<ChatRow> rows = formatMessages(page, shown);
+    // A kept model goes on with its own message, equal to the stored one.
+    int i = 0;
+    for (const ChatRow &row : rows)
+      if (row.model && i < page.size()) page[i++] = row.model->message;
     Dispatch::mainAsync(this, [this, page, rows, append]() { applyPage(page, rows, append); });
   });
 }
@@ -70,8 +100,10 @@ void ChatViewController::loadMoreMessagesFrom(qint64 timeMs, int count, bool app
 void ChatViewController::applyPage(const ImMessageList &page, const QList<ChatRow> &rows, bool append) {
   int oldCount = 0;
   if (!append) {
+    const QList<ChatRow> before = dataSource_;
     messages_ = page;
     dataSource_ = rows;
+    forgetHeightsOfRebuilt(before);
   } else {
     messages_ = page + messages_;
     // The seam never shows the same time twice: the older page keeps its row.
@@ -178,7 +210,9 @@ void ChatViewController::reloadData() {
     QMutexLocker lock(&tagMutex_);
     chatTagDate_ = QDateTime();
   }
-  dataSource_ = formatMessages(messages_);
+  const QList<ChatRow> before = dataSource_;
+  dataSource_ = formatMessages(messages_, shownModels());
+  forgetHeightsOfRebuilt(before);
   tableView()->reloadData();
   if (!isInvisible_) {
     ackLoaded(messages_);

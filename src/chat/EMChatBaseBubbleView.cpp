@@ -509,6 +509,8 @@ void EMChatImageBubbleView::setModel(const MessageModelPtr &model) {
   if (!model) return;
   QImage img = model->isSender ? model->image : model->thumbnailImage;
   if (img.isNull()) img = model->image;
+  // A message's picture is read from its thumbnail file only now.
+  if (img.isNull() && model->thumbnailImage.isNull()) img = model->thumbnailFromFile();
   if (!img.isNull()) {
     RemoteImage::cancel(imageView_);
     imageView_->setImage(img);

@@ -29,8 +29,12 @@ class MessageModel {
   QSizeF thumbnailSize;
   QUrl imageRemoteURL;
   QUrl thumbnailRemoteURL;
+  // Pictures given to the model; those of a message stay in its thumbnail
+  // file until a row shows them (thumbnailFromFile), so thousands of picture
+  // rows hold no pixels.
   QImage image;
   QImage thumbnailImage;
+  QImage thumbnailFromFile() const;  // pictures and videos; decoded on each call
   QString localPath;
   QString remotePath;
   qint64 time = 0;  // voice: seconds
@@ -40,7 +44,8 @@ class MessageModel {
   QString address;
   double latitude = 0;
   double longitude = 0;
-  ImMessageBody messageBody;
+  ImMessageBody messageBody;  // the first body as the model was built
+  QVariantMap messageExtras;  // the message's extras as the model was built
   ImMessagePtr message;
 
   // The bubble showing the model now; not kept alive by the model.

@@ -1,9 +1,34 @@
 #include "MessageModelManager.h"
 
+#include <atomic>
+
 #include "ChatMessageExt.h"
 #include "ConvertToCommonEmoticonsHelper.h"
 #include "ImChatService.h"
 #include "ImClient.h"
+
+namespace {
+std::atomic<qint64> made{0};
+
+bool sameBody(const ImMessageBody &a, const ImMessageBody &b) {
+  return a.bodyKind == b.bodyKind && a.text == b.text && a.latitude == b.latitude && a.longitude == b.longitude &&
+         a.address == b.address && a.action == b.action && a.displayName == b.displayName &&
+         a.localFile == b.localFile && a.remoteUrl == b.remoteUrl && a.thumbnailFile == b.thumbnailFile &&
+         a.thumbnailRemoteUrl == b.thumbnailRemoteUrl && a.fileBytes == b.fileBytes && a.duration == b.duration &&
+         a.size == b.size && a.thumbnailSize == b.thumbnailSize && a.downloadState == b.downloadState &&
+         a.thumbnailState == b.thumbnailState && a.pendingImage.cacheKey() == b.pendingImage.cacheKey();
+}
+}  // namespace
+
+bool MessageModelManager::stillShows(const MessageModel &model, const ImMessage &message) {
+  if (!model.message || model.message->msgId() != message.msgId()) return false;
+  if (model.isRead != message.read()) return false;
+  // The row reads the send state from its own message.
+  if (model.message.get() != &message && model.message->sendPhase() != message.sendPhase()) return false;
+  return sameBody(model.messageBody, message.firstBody()) && model.messageExtras == message.customFields();
+}
+
+qint64 MessageModelManager::modelsMade() { return made; }
 
 MessageModelPtr MessageModelManager::modelWithMessage(const ImMessagePtr &message) {
   return modelWithMessage(message, ImClient::shared().chatService());
@@ -17,8 +42,10 @@ MessageModelPtr MessageModelManager::modelWithMessage(const ImMessagePtr &messag
   const QString sender = oneToOne ? message->sender() : message->groupSender();
 
   auto model = std::make_shared<MessageModel>();
+  ++made;
   model->isRead = message->read();
   model->messageBody = body;
+  model->messageExtras = message->customFields();
   model->message = message;
   model->type = qint64(body.bodyKind);
   // Accounts compare as texts; an empty own account is nobody's.
@@ -35,16 +62,12 @@ MessageModelPtr MessageModelManager::modelWithMessage(const ImMessagePtr &messag
       model->thumbnailSize = body.thumbnailSize;
       model->size = body.size;
       model->localPath = body.localFile;
-      model->thumbnailImage = QImage(body.thumbnailFile);
-      if (model->isSender) model->image = QImage(body.thumbnailFile);
-      else model->imageRemoteURL = QUrl(body.remoteUrl);
+      if (!model->isSender) model->imageRemoteURL = QUrl(body.remoteUrl);
       break;
     case ImBodyType::Video:
       model->thumbnailSize = body.size;
       model->size = body.size;
       model->localPath = body.thumbnailFile;
-      model->thumbnailImage = QImage(body.thumbnailFile);
-      model->image = model->thumbnailImage;
       break;
     case ImBodyType::Location:
       model->address = body.address;
@@ -61,6 +84,7 @@ MessageModelPtr MessageModelManager::modelWithMessage(const ImMessagePtr &messag
         // Written once: the next model of this message finds the extras.
         message->setCustomFields({{ChatMessageExt::kIsPlayed, false}});
         message->saveExtras();
+        model->messageExtras = message->customFields();
         model->isPlayed = false;
       }
       model->localPath = body.localFile;

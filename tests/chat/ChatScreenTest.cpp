@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 
+#include "ChatMessageExt.h"
+#include "Clock.h"
 #include "ChatMessagingFixture.h"
 #include "ChatViewController.h"
 #include "EMNavigationController.h"
 #include "GroupManageViewController.h"
 #include "ImChatService.h"
+#include "MessageModelManager.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
 #include "Application.h"
@@ -201,7 +204,7 @@ TEST_F(ChatScreenTest, PicturesWithoutThumbnailDownloadAndFailuresShowTheHint) {
     settle(chat);
     const ImMessagePtr last = withLi->lastMessage();
     return last && last->firstBody().thumbnailState == ImAttachmentState::Done &&
-           !chat->dataSource().last().model->thumbnailImage.isNull();
+           !chat->dataSource().last().model->thumbnailFromFile().isNull();
   });
   ASSERT_TRUE(shown) << int(withLi->lastMessage()->firstBody().thumbnailState) << " "
                      << chat->dataSource().size() << " " << chatScreenHints(window.get()).join(",").toStdString();
@@ -353,10 +356,83 @@ TEST_F(ChatScreenTest, BecomingActiveRebuildsTheRows) {
   ChatViewController *chat = open(imseed::kLi.cruID);
   ASSERT_EQ(chat->dataSource().size(), 3);
   const MessageModelPtr before = chat->dataSource()[1].model;
+  const MessageModelPtr unchanged = chat->dataSource()[2].model;
   ui::Application::shared().setApplicationState(ui::Application::State::Background);
+  // Changed meanwhile: its row is rebuilt; the other keeps its model.
+  chat->messages()[0]->setRead(!before->isRead);
   ui::Application::shared().setApplicationState(ui::Application::State::Active);
   EXPECT_EQ(chat->dataSource().size(), 3);
   EXPECT_NE(chat->dataSource()[1].model, before);
+  EXPECT_EQ(chat->dataSource()[1].model->isRead, chat->messages()[0]->read());
+  EXPECT_EQ(chat->dataSource()[2].model, unchanged);
+}
+
+// One model a message: rebuilding the rows, by reloadData or by a reload
+// from the store, keeps the model of every unchanged message; a receipt, a
+// download, a burn mark or a read flag gives that row a new model.
+TEST_F(ChatScreenTest, ReloadsKeepTheModelsOfUnchangedMessagesOnly) {
+  clearConversation(imseed::kLi.cruID);
+  store(imseed::kLi.cruID, {t0, t0 + 1000, t0 + 2000});
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  ASSERT_EQ(chat->dataSource().size(), 4);
+  const auto models = [&] {
+    QList<MessageModelPtr> out;
+    for (const ChatRow &r : chat->dataSource())
+      if (r.model) out << r.model;
+    return out;
+  };
+  const QList<MessageModelPtr> first = models();
+  const qint64 made = MessageModelManager::modelsMade();
+  chat->reloadData();
+  EXPECT_EQ(models(), first);
+  const qint64 now = qint64(Clock::instance().now() * 1000.0) + 1;
+  chat->loadMoreMessagesFrom(now, 3, false);
+  settle(chat);
+  EXPECT_EQ(models(), first) << "a reload from the store keeps the models of unchanged messages";
+  EXPECT_EQ(MessageModelManager::modelsMade(), made);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(chat->messages()[i], first[i]->message) << "the kept model's own message";
+
+  struct Change {
+    const char *what;
+    std::function<void(const ImMessagePtr &)> apply;
+    std::function<bool(const MessageModel &)> shown;
+  };
+  const QList<Change> changes = {
+      {"read flag", [](const ImMessagePtr &m) { m->setRead(!m->read()); },
+       [](const MessageModel &model) { return model.isRead == model.message->read(); }},
+      {"thumbnail download",
+       [](const ImMessagePtr &m) {
+         ImMessageBody body = m->firstBody();
+         body.thumbnailState = ImAttachmentState::Failed;
+         m->setBody(0, body);
+       },
+       [](const MessageModel &model) { return model.messageBody.thumbnailState == ImAttachmentState::Failed; }},
+      {"burn mark", [](const ImMessagePtr &m) { m->setCustomFields(ChatMessageExt::sendExtras(true)); },
+       [](const MessageModel &model) { return ChatMessageExt::isBurnAfterReading(model.messageExtras); }},
+  };
+  for (const Change &change : changes) {
+    const QList<MessageModelPtr> before = models();
+    change.apply(chat->messages()[1]);
+    chat->reloadData();
+    const QList<MessageModelPtr> after = models();
+    ASSERT_EQ(after.size(), 3) << change.what;
+    EXPECT_EQ(after[0], before[0]) << change.what;
+    EXPECT_NE(after[1], before[1]) << change.what;
+    EXPECT_TRUE(change.shown(*after[1])) << change.what;
+    EXPECT_EQ(after[2], before[2]) << change.what;
+  }
+
+  // A send state or receipt changes the live message the store hands out
+  // again: the row shows it after a reload from the store.
+  const QList<MessageModelPtr> before = models();
+  ASSERT_NE(before[2]->status(), ImSendState::Failed);
+  before[2]->message->setSendPhase(ImSendState::Failed);
+  chat->loadMoreMessagesFrom(now, 3, false);
+  settle(chat);
+  const QList<MessageModelPtr> after = models();
+  ASSERT_EQ(after.size(), 3);
+  EXPECT_EQ(after[2]->status(), ImSendState::Failed);
+  EXPECT_EQ(after[0], before[0]);
 }
 
 TEST_F(ChatScreenTest, OperationsNothingReachesDoWhatTheySay) {

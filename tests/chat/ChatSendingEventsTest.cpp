@@ -322,7 +322,7 @@ TEST_F(ChatSendingEventsTest, FifteenLargeAlbumPicturesShowTheirRowsAtOnceAndArr
   int rows = 0;
   for (const ChatRow &r : chat->dataSource())
     if (r.model && r.model->isSender) {
-      EXPECT_FALSE(r.model->image.isNull());
+      EXPECT_FALSE(r.model->thumbnailFromFile().isNull());
       ++rows;
     }
   EXPECT_EQ(rows, 15);

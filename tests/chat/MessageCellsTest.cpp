@@ -3,6 +3,7 @@
 // link detector and the burn-after-reading countdown.
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "EMChatBaseBubbleView.h"
@@ -601,6 +602,20 @@ TEST_F(MessageCellsTest, ImageChoiceBySide) {
     } else {
       EXPECT_EQ(bubble->imageView()->image(), shows == QStringLiteral("full") ? full : thumb) << c.own;
     }
+    delete cell;
+  }
+  // A message's model holds no pixels: the row reads the thumbnail file.
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("thumb.png"));
+  ASSERT_TRUE(thumb.save(file));
+  for (bool own : {true, false}) {
+    auto m = cellTestModel(2, own);
+    m->size = QSizeF(40, 20);
+    m->messageBody.thumbnailFile = file;
+    auto *cell = showCell(m);
+    const QImage shown = static_cast<EMChatImageBubbleView *>(cell->bubbleView())->imageView()->image();
+    EXPECT_EQ(shown.size(), thumb.size()) << own;
+    EXPECT_EQ(shown.pixelColor(0, 0), QColor(Qt::blue)) << own;
     delete cell;
   }
 }

@@ -136,8 +136,10 @@ TEST_F(MessageModelTest, SentAndReceivedImages) {
   ASSERT_TRUE(received);
 
   const MessageModelPtr mine = MessageModelManager::modelWithMessage(sent, zhang->chatService());
-  EXPECT_FALSE(mine->image.isNull());
-  EXPECT_FALSE(mine->thumbnailImage.isNull());
+  // No pixels held by the model: the row decodes the thumbnail file.
+  EXPECT_TRUE(mine->image.isNull());
+  EXPECT_TRUE(mine->thumbnailImage.isNull());
+  EXPECT_FALSE(mine->thumbnailFromFile().isNull());
   EXPECT_TRUE(mine->imageRemoteURL.isEmpty());
   EXPECT_EQ(mine->size, QSizeF(400, 300));
   EXPECT_FALSE(mine->localPath.isEmpty());

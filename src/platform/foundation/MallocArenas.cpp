@@ -1,0 +1,17 @@
+#include "MallocArenas.h"
+
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+void MallocArenas::limit(int count) {
+#if defined(__GLIBC__)
+  // A limit given in the environment wins, so other settings can be measured.
+  if (std::getenv("MALLOC_ARENA_MAX")) return;
+  if (count > 0) mallopt(M_ARENA_MAX, count);
+#else
+  (void)count;
+#endif
+}
