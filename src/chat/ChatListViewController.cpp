@@ -1,6 +1,7 @@
 #include "ChatListViewController.h"
 
 #include <QLabel>
+#include <QSet>
 #include <QResizeEvent>
 #include <algorithm>
 
@@ -196,44 +197,114 @@ void ChatListViewController::removeChatroomConversationsFromDB() {
   if (!rooms.isEmpty()) chatService().removeConversations(rooms, true, true);
 }
 
-namespace {
-// Newest first; a conversation without messages counts as time 0. The
-// latest times of all conversations come in one query.
-ImConversationList chatListSorted(const ImChatService &chat) {
+// Newest first; a conversation without messages counts as time 0. Only the
+// conversations written since the last pass are read again (their latest
+// message and unread count); the others keep what was read, so a refresh
+// costs the rows that changed plus a pass over the cached keys.
+bool ChatListViewController::updateRows() {
+  ImChatService &chat = chatService();
+  const quint64 version = chat.changeVersion();
+  bool everything = !rowsKnown_;
+  const QStringList changedPeers = everything ? QStringList() : chat.conversationsChangedSince(seenVersion_, &everything);
   const ImConversationList all = chat.conversationList();
-  const QHash<QString, qint64> times = chat.lastMessageTimes();
+  bool changed = everything || all.size() != dataSource_.size();
+  if (everything) {
+    // One query each for all rows; digests are read as rows are shown.
+    const QHash<QString, qint64> times = chat.lastMessageTimes();
+    const QHash<QString, int> counts = chat.unreadCounts();
+    rows_.clear();
+    rows_.reserve(all.size());
+    for (const ImConversationPtr &c : all) {
+      RowSummary &r = rows_[c->peer()];
+      const auto t = times.constFind(c->peer());
+      r.hasLast = t != times.cend();
+      r.time = r.hasLast ? *t : 0;
+      r.unread = counts.value(c->peer(), 0);
+    }
+  } else {
+    const QSet<QString> touched(changedPeers.cbegin(), changedPeers.cend());
+    for (const ImConversationPtr &c : all) {
+      const QString &peer = c->peer();
+      if (rows_.contains(peer) && !touched.contains(peer)) continue;
+      const ImMessagePtr last = c->lastMessage();
+      RowSummary &r = rows_[peer];
+      r = RowSummary();
+      r.hasLast = last != nullptr;
+      r.time = last ? last->timeMs() : 0;
+      r.unread = c->unreadTotal();
+      r.described = true;
+      r.detail = subTitleMessageByConversation(c, last);
+      changed = true;
+    }
+    if (rows_.size() > all.size()) {
+      QSet<QString> present;
+      present.reserve(all.size());
+      for (const ImConversationPtr &c : all) present.insert(c->peer());
+      rows_.removeIf([&](const auto &it) { return !present.contains(it.key()); });
+      changed = true;
+    }
+  }
+  seenVersion_ = version;
+  rowsKnown_ = true;
   std::vector<std::pair<qint64, ImConversationPtr>> keyed;
   keyed.reserve(size_t(all.size()));
-  for (const ImConversationPtr &c : all) keyed.emplace_back(times.value(c->peer(), 0), c);
+  for (const ImConversationPtr &c : all) keyed.emplace_back(rows_.value(c->peer()).time, c);
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
   ImConversationList out;
   out.reserve(qsizetype(keyed.size()));
   for (auto &k : keyed) out.append(std::move(k.second));
-  return out;
+  if (!changed && out != dataSource_) changed = true;
+  dataSource_ = std::move(out);
+  return changed;
 }
-}  // namespace
 
-ImConversationList ChatListViewController::loadDataSource() {
-  const ImConversationList sorted = chatListSorted(chatService());
+void ChatListViewController::fetchRoster() {
+  // One request of each at a time, however many refreshes a burst brings.
+  if (fetchingRoster_) return;
+  fetchingRoster_ = true;
   QPointer<ChatListViewController> self(this);
   chatService().fetchMyGroupsAsync([self](const ImGroupList &, const ImError &error) {
-    if (!self || error.isError()) return;
+    if (!self) return;
+    if (error.isError()) {
+      self->fetchingRoster_ = false;
+      return;
+    }
     self->chatService().fetchContactsAsync([self](const ImContactList &, const ImError &e) {
-      if (!self || e.isError()) return;
-      self->dataSource_ = chatListSorted(self->chatService());
-      if (self->tableView_) self->tableView_->reloadData();
-      self->selfReLoadBadgeNumber();
+      if (!self) return;
+      self->fetchingRoster_ = false;
+      if (e.isError()) return;
+      self->showRows(self->updateRows());
     });
   });
-  return sorted;
+}
+
+ImConversationList ChatListViewController::loadDataSource() {
+  updateRows();
+  fetchRoster();
+  return dataSource_;
+}
+
+void ChatListViewController::showRows(bool changed) {
+  // Nothing moved and no row changed: the table (and a swipe on it) stays;
+  // the shown cells take names and robots learnt meanwhile.
+  if (changed && tableView_) {
+    tableView_->reloadData();
+  } else if (tableView_) {
+    for (const ui::IndexPath &path : tableView_->indexPathsForVisibleRows()) {
+      auto *cell = qobject_cast<ChatListCell *>(tableView_->cellForRowAtIndexPath(path));
+      const ImConversationPtr conversation = dataSource_.value(path.row);
+      if (cell && conversation) configureCell(cell, conversation);
+    }
+  }
+  selfReLoadBadgeNumber();
 }
 
 void ChatListViewController::refreshDataSource() {
   refreshPending_ = false;
   ++refreshCount_;
-  dataSource_ = loadDataSource();
-  if (tableView_) tableView_->reloadData();
-  selfReLoadBadgeNumber();
+  const bool changed = updateRows();
+  fetchRoster();
+  showRows(changed);
   hideHud();
 }
 
@@ -247,7 +318,10 @@ void ChatListViewController::setNeedsRefresh() {
 }
 
 QString ChatListViewController::subTitleMessageByConversation(const ImConversationPtr &conversation) const {
-  const ImMessagePtr last = conversation ? conversation->lastMessage() : nullptr;
+  return subTitleMessageByConversation(conversation, conversation ? conversation->lastMessage() : nullptr);
+}
+
+QString ChatListViewController::subTitleMessageByConversation(const ImConversationPtr &, const ImMessagePtr &last) const {
   if (!last) return QString();
   if (last->customFields().contains(QStringLiteral("isYHJF"))) return QStringLiteral("一条悄悄话");
   const QList<ImMessageBody> bodies = last->bodies();
@@ -282,10 +356,10 @@ qint64 ChatListViewController::unreadMessageCountByConversation(const ImConversa
 }
 
 void ChatListViewController::selfReLoadBadgeNumber() {
-  // One query for all rows instead of one a row.
-  const QHash<QString, int> counts = chatService().unreadCounts();
+  // The counts the rows hold, read as their conversations changed.
+  if (!rowsKnown_) updateRows();
   qint64 unread = 0;
-  for (const ImConversationPtr &c : dataSource_) unread += counts.value(c->peer(), 0);
+  for (const ImConversationPtr &c : dataSource_) unread += rows_.value(c->peer()).unread;
   AppDelegateAccess *app = AppDelegateAccess::current();
   if (!app || !app->newsItem()) return;
   app->newsItem()->setBadgeValue(unread > 0 ? QString::number(unread) : QString());
@@ -297,15 +371,30 @@ ui::TableViewCell *ChatListViewController::cellForRowAtIndexPath(ui::TableView *
                                                                  const ui::IndexPath &indexPath) {
   auto *cell = qobject_cast<ChatListCell *>(tableView->dequeueReusableCellWithIdentifier(kChatListCellId, indexPath));
   const ImConversationPtr conversation = dataSource_.value(indexPath.row);
-  if (!cell || !conversation) return cell;
+  if (cell && conversation) configureCell(cell, conversation);
+  return cell;
+}
+
+void ChatListViewController::configureCell(ChatListCell *cell, const ImConversationPtr &conversation) {
   cell->setPlaceholderImage(ui::Image::named(conversation->chatType() == ImChatType::Chat ? QStringLiteral("moren")
                                                                                           : QStringLiteral("morenqun")));
   setCellPeer(cell, conversation);
-  cell->setDetailMsg(subTitleMessageByConversation(conversation));
-  cell->setTime(lastMessageTimeByConversation(conversation));
-  cell->setUnreadCount(unreadMessageCountByConversation(conversation));
+  auto row = rows_.find(conversation->peer());
+  if (row == rows_.end()) {
+    // Not in the rows read yet (a conversation made since): read it alone.
+    cell->setDetailMsg(subTitleMessageByConversation(conversation));
+    cell->setTime(lastMessageTimeByConversation(conversation));
+    cell->setUnreadCount(unreadMessageCountByConversation(conversation));
+  } else {
+    if (!row->described) {
+      row->detail = subTitleMessageByConversation(conversation);
+      row->described = true;
+    }
+    cell->setDetailMsg(row->detail);
+    cell->setTime(row->hasLast ? NSDateCategory::formattedTimeFromTimeInterval(row->time) : QString());
+    cell->setUnreadCount(row->unread);
+  }
   cell->setNeedsLayout();
-  return cell;
 }
 
 void ChatListViewController::setCellPeer(ChatListCell *cell, const ImConversationPtr &conversation) {

@@ -59,6 +59,7 @@ class ChatListViewController : public BaseRootViewController,
   void removeEmptyConversationsFromDB();
   void removeChatroomConversationsFromDB();
   QString subTitleMessageByConversation(const ImConversationPtr &conversation) const;
+  QString subTitleMessageByConversation(const ImConversationPtr &conversation, const ImMessagePtr &last) const;
   QString lastMessageTimeByConversation(const ImConversationPtr &conversation) const;
   qint64 unreadMessageCountByConversation(const ImConversationPtr &conversation) const;
   // Sum of the unread counts of all rows on the messages tab item.
@@ -161,6 +162,7 @@ class ChatListViewController : public BaseRootViewController,
   void setUpSearchController();
   // The peer, name and avatar mode of a row: a member or group looked up by id, a robot by its nickname.
   void setCellPeer(ChatListCell *cell, const ImConversationPtr &conversation);
+  void configureCell(ChatListCell *cell, const ImConversationPtr &conversation);
   ui::TableViewCell *searchResultCell(ui::TableView *tableView, const ui::IndexPath &indexPath);
   void openSearchResult(const ui::IndexPath &indexPath);
   // One roster request for the names of members whose rows were never looked up.
@@ -181,4 +183,21 @@ class ChatListViewController : public BaseRootViewController,
   bool refreshPending_ = false;
   int refreshCount_ = 0;
   bool lookingUpSearchNames_ = false;
+  // What each conversation's row shows, read when its conversation changed.
+  struct RowSummary {
+    qint64 time = 0;
+    bool hasLast = false;
+    int unread = 0;
+    bool described = false;  // detail read
+    QString detail;
+  };
+  // Re-reads the changed conversations and re-sorts; true when a row or the order changed.
+  bool updateRows();
+  void showRows(bool changed);
+  // The groups and contacts, one request of each at a time.
+  void fetchRoster();
+  QHash<QString, RowSummary> rows_;
+  quint64 seenVersion_ = 0;
+  bool rowsKnown_ = false;
+  bool fetchingRoster_ = false;
 };

@@ -499,3 +499,66 @@ TEST_F(ChatListTest, ARobotsRowShowsTheRobotsName) {
   EXPECT_EQ(shownName(rowOf(robot)), QStringLiteral("诚信小助手"));
   ASSERT_TRUE(waitFor([&] { return shownName(rowOf(imseed::kLi.cruID)) == QStringLiteral("李娜"); }));
 }
+
+// A refresh reads again only the conversations written since the last one;
+// every kind of write still reaches its row (digest, time, unread count,
+// order, the row's going), and a refresh after nothing changed keeps the table.
+TEST_F(ChatListTest, RefreshesFollowEachWriteAndLeaveAnUnchangedTableAlone) {
+  auto unread = [&](const QString &peer, const QString &body, qint64 time) {
+    ImMessagePtr m = ImMessage::create(peer, {text(body)});
+    m->setTimeMs(time);
+    m->setRead(false);
+    EXPECT_TRUE(zhang->chatService().insertLocalMessage(m));
+    return m;
+  };
+  ImMessagePtr wang = unread(imseed::kWang.cruID, "王的", t0);
+  ImMessagePtr li = unread(imseed::kLi.cruID, "李的", t0 + 1000);
+  list->refreshDataSource();
+  auto detailOf = [&](const QString &peer) {
+    const int row = rowOf(peer);
+    auto *cell = qobject_cast<ChatListCell *>(list->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(row, 0)));
+    if (!cell) return QStringLiteral("no cell");
+    cell->layoutSubviews();
+    return cell->detailLabel()->text() + QLatin1Char('|') + QString::number(cell->unreadCount());
+  };
+  ASSERT_EQ(rowOf(imseed::kLi.cruID), 0);
+  EXPECT_EQ(detailOf(imseed::kWang.cruID), QStringLiteral("王的|1"));
+
+  // Nothing written: the visible cells are the same objects, not rebuilt.
+  auto *before = list->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 0));
+  list->refreshDataSource();
+  EXPECT_EQ(list->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 0)), before);
+
+  struct Step {
+    const char *what;
+    std::function<void()> write;
+    int wangRow;
+    QString wangDetail;
+    QString badge;
+  };
+  const Step steps[] = {
+      {"extras turn it into a burn message", [&] {
+         wang->setCustomFields({{"isYHJF", "1"}});
+         wang->saveExtras();
+       }, 1,
+       QStringLiteral("一条悄悄话|1"), QStringLiteral("2")},
+      {"read", [&] { zhang->chatService().openConversation(imseed::kWang.cruID, ImChatType::Chat)->markRead(wang, true); },
+       1, QStringLiteral("一条悄悄话|0"), QStringLiteral("1")},
+      {"a newer message", [&] { unread(imseed::kWang.cruID, "又一条", t0 + 5000); }, 0,
+       QStringLiteral("又一条|1"), QStringLiteral("2")},
+      {"Li's read", [&] { zhang->chatService().openConversation(imseed::kLi.cruID, ImChatType::Chat)->markRead(li, true); },
+       0, QStringLiteral("又一条|1"), QStringLiteral("1")},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.what);
+    s.write();
+    list->refreshDataSource();
+    ASSERT_EQ(rowOf(imseed::kWang.cruID), s.wangRow);
+    EXPECT_EQ(detailOf(imseed::kWang.cruID), s.wangDetail);
+    EXPECT_EQ(items.news->badgeValue(), s.badge);
+  }
+  zhang->chatService().removeConversation(imseed::kLi.cruID, true);
+  list->refreshDataSource();
+  EXPECT_EQ(rowOf(imseed::kLi.cruID), -1);
+  EXPECT_EQ(list->dataSource().size(), 1);
+}

@@ -130,6 +130,18 @@ QHash<QString, int> ImChatService::unreadCounts() const {
   return s ? s->unreadCounts() : QHash<QString, int>();
 }
 
+quint64 ImChatService::changeVersion() const {
+  std::shared_ptr<ImChatStore> s = store();
+  return s ? s->changeVersion() : 0;
+}
+
+QStringList ImChatService::conversationsChangedSince(quint64 version, bool *everything) const {
+  std::shared_ptr<ImChatStore> s = store();
+  if (s) return s->peersChangedSince(version, everything);
+  *everything = true;
+  return {};
+}
+
 bool ImChatService::removeConversations(const ImConversationList &list, bool deleteMessages, bool appendToChat) {
   bool all = true;
   for (const ImConversationPtr &c : list)

@@ -89,6 +89,10 @@ class ImChatService : public QObject {
   // query each for lists of many conversations; empty without a store.
   QHash<QString, qint64> lastMessageTimes() const;
   QHash<QString, int> unreadCounts() const;
+  // See ImChatStore: the change version of the stored conversations, and the
+  // conversations written after a version (*everything when that is unknown).
+  quint64 changeVersion() const;
+  QStringList conversationsChangedSince(quint64 version, bool *everything) const;
   bool removeConversations(const ImConversationList &conversations, bool deleteMessages, bool appendToChat = true);
 
   // Stores the message (state 1) and answers it at once; a picture's file is

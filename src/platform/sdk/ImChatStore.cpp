@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <atomic>
 #include <sqlite3.h>
 
 namespace {
@@ -77,10 +78,124 @@ struct ImStoreStatement {
 };
 }  // namespace
 
-ImChatStore::ImChatStore(const QString &dir) : dir_(dir) {}
+namespace {
+std::atomic<quint64> imStoreVersions{0};
+}
+
+ImChatStore::ImChatStore(const QString &dir) : dir_(dir) { version_ = allChangedAt_ = ++imStoreVersions; }
+
+void ImChatStore::touch(const QString &peer) { changedAt_.insert(peer, version_ = ++imStoreVersions); }
+
+void ImChatStore::touchAll() { allChangedAt_ = version_ = ++imStoreVersions; }
+
+quint64 ImChatStore::changeVersion() const {
+  QMutexLocker l(&mutex_);
+  return version_;
+}
+
+QStringList ImChatStore::peersChangedSince(quint64 version, bool *everything) const {
+  QMutexLocker l(&mutex_);
+  QStringList out;
+  *everything = version < allChangedAt_;
+  if (*everything) return out;
+  for (auto it = changedAt_.cbegin(); it != changedAt_.cend(); ++it)
+    if (it.value() > version) out << it.key();
+  return out;
+}
 
 ImChatStore::~ImChatStore() {
+  // The worker finishes its checkpoint and lets go of the file first; the
+  // last connection closing then folds the log back in.
+  stopCheckpointer();
   if (db_) sqlite3_close(db_);
+}
+
+int ImChatStore::walCommitted(void *self, sqlite3 *, const char *, int pages) {
+  static_cast<ImChatStore *>(self)->logPages_ = pages;
+  if (pages >= kCheckpointPages) static_cast<ImChatStore *>(self)->requestCheckpoint();
+  return SQLITE_OK;
+}
+
+// Opens the worker's connection on the file the store has open: no creation,
+// so a file moved away meanwhile is never replaced by an empty one.
+void ImChatStore::startCheckpointer() {
+  const QByteArray file = sqlite3_db_filename(db_, "main");
+  if (file.isEmpty() ||
+      sqlite3_open_v2(file.constData(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+          SQLITE_OK) {
+    if (checkpointDb_) sqlite3_close(checkpointDb_);
+    checkpointDb_ = nullptr;
+    Log::line(QStringLiteral("chat store: checkpoints stay with the writer"));
+    return;  // the automatic checkpoint stays on
+  }
+  sqlite3_busy_timeout(checkpointDb_, 0);
+  sqlite3_wal_autocheckpoint(checkpointDb_, 0);
+  // A connection that has read nothing has not joined the log yet: its
+  // checkpoints would do nothing.
+  sqlite3_exec(checkpointDb_, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  // Replaces the automatic checkpoint, which would run inside the commit.
+  sqlite3_wal_hook(db_, &ImChatStore::walCommitted, this);
+  checkpointer_ = std::thread([this] { runCheckpointer(); });
+}
+
+void ImChatStore::requestCheckpoint() {
+  {
+    std::lock_guard<std::mutex> l(checkpointMutex_);
+    if (checkpointWanted_ || checkpointStop_) return;
+    checkpointWanted_ = true;
+  }
+  checkpointWake_.notify_one();
+}
+
+void ImChatStore::runCheckpointer() {
+  std::unique_lock<std::mutex> l(checkpointMutex_);
+  for (;;) {
+    checkpointWake_.wait(l, [this] { return checkpointWanted_ || checkpointStop_; });
+    if (checkpointStop_) return;
+    checkpointWanted_ = false;  // a commit meanwhile asks for the next one
+    l.unlock();
+    // Passive: copies what no reader still needs, never waits for the writer.
+    int logPages = 0, copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+      Log::line(QStringLiteral("chat store: checkpoint failed: ") + QString::fromUtf8(sqlite3_errstr(rc)));
+    // All copied: a write starts the log over, else commits arriving faster
+    // than a pass only ever append. A page-1 rewrite of the same value is the
+    // smallest write; skipped (never waited for) while the store writes.
+    if (rc == SQLITE_OK && logPages > 0 && copied == logPages) restartLog();
+    l.lock();
+    ++checkpointsDone_;
+  }
+}
+
+void ImChatStore::restartLog() {
+  if (sqlite3_exec(checkpointDb_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+  int version = 0;
+  {
+    ImStoreStatement q(checkpointDb_, "PRAGMA user_version");
+    if (q && sqlite3_step(q.st) == SQLITE_ROW) version = sqlite3_column_int(q.st, 0);
+  }
+  const QByteArray same = "PRAGMA user_version=" + QByteArray::number(version);
+  if (sqlite3_exec(checkpointDb_, same.constData(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_exec(checkpointDb_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    sqlite3_exec(checkpointDb_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void ImChatStore::stopCheckpointer() {
+  {
+    std::lock_guard<std::mutex> l(checkpointMutex_);
+    checkpointStop_ = true;
+  }
+  checkpointWake_.notify_one();
+  if (checkpointer_.joinable()) checkpointer_.join();
+  if (db_) sqlite3_wal_hook(db_, nullptr, nullptr);
+  if (checkpointDb_) sqlite3_close(checkpointDb_);
+  checkpointDb_ = nullptr;
+}
+
+int ImChatStore::checkpointsDone() const {
+  std::lock_guard<std::mutex> l(checkpointMutex_);
+  return checkpointsDone_;
 }
 
 std::shared_ptr<ImChatStore> ImChatStore::open(const QString &dir, QString *error) {
@@ -111,6 +226,7 @@ std::shared_ptr<ImChatStore> ImChatStore::open(const QString &dir, QString *erro
       !s->fillKinds() || !s->exec(kImChatStoreBurnIndex) || !s->keepUnreadCounts())
     return failed(s->error_);
   makePrivate();  // a fresh store made in place of a damaged one, and its journal
+  s->startCheckpointer();
   return s;
 }
 
@@ -233,7 +349,10 @@ bool ImChatStore::writeMessage(const ImMessagePtr &m, bool *fresh) {
   if (sqlite3_step(q.st) != SQLITE_DONE) return fail("insert");
   const bool added = sqlite3_changes(db_) > 0;
   if (fresh) *fresh = added;
-  if (added) m->store_ = weak_from_this();
+  if (added) {
+    m->store_ = weak_from_this();
+    touch(m->peer_.isEmpty() ? m->receiver_ : m->peer_);
+  }
   return true;
 }
 
@@ -310,7 +429,9 @@ bool ImChatStore::update(const ImMessagePtr &m) {
     imStoreBind(q.st, 11, m->id_);
   }
   if (sqlite3_step(q.st) != SQLITE_DONE) return fail("update");
-  return sqlite3_changes(db_) > 0;
+  if (sqlite3_changes(db_) == 0) return false;
+  touch(m->chatPeer());
+  return true;
 }
 
 bool ImChatStore::saveExtras(const QString &id, const QVariantMap &ext) {
@@ -319,7 +440,13 @@ bool ImChatStore::saveExtras(const QString &id, const QVariantMap &ext) {
   imStoreBind(q.st, 1, imStoreJson(ext));
   imStoreBind(q.st, 2, id);
   if (sqlite3_step(q.st) != SQLITE_DONE) return fail("extras");
-  return sqlite3_changes(db_) > 0;
+  if (sqlite3_changes(db_) == 0) return false;
+  // Extras decide a row's digest (burn after reading).
+  ImStoreStatement p(db_, "SELECT peer FROM messages WHERE id=?");
+  imStoreBind(p.st, 1, id);
+  if (p && sqlite3_step(p.st) == SQLITE_ROW) touch(imStoreColumnText(p.st, 0));
+  else touchAll();
+  return true;
 }
 
 ImMessagePtr ImChatStore::fromRow(sqlite3_stmt *st) {
@@ -464,6 +591,7 @@ bool ImChatStore::setRead(const QString &peer, const ImMessagePtr &m, bool read)
   imStoreBind(q.st, 3, peer);
   if (sqlite3_step(q.st) != SQLITE_DONE) return fail("read");
   if (sqlite3_changes(db_) == 0) return false;
+  touch(peer);
   const bool changed = m->read() != read;
   m->setRead(read);
   if (changed) unreadChanged();
@@ -478,6 +606,7 @@ bool ImChatStore::remove(const QString &peer, const QString &id) {
   if (sqlite3_step(q.st) != SQLITE_DONE) return fail("delete");
   const bool removed = sqlite3_changes(db_) > 0;
   if (removed) {
+    touch(peer);
     if (ImMessagePtr m = live_.take(id).lock()) m->store_.reset();
     unreadChanged();
   }
@@ -500,6 +629,7 @@ bool ImChatStore::removeAll(const QString &peer) {
   ImStoreStatement q(db_, "DELETE FROM messages WHERE peer=?");
   imStoreBind(q.st, 1, peer);
   if (sqlite3_step(q.st) != SQLITE_DONE) return fail("delete");
+  touch(peer);
   detachLivePeer(peer);
   unreadChanged();
   return true;
@@ -521,6 +651,7 @@ ImConversationPtr ImChatStore::conversation(const QString &peer, ImChatType type
       fail("conversation");
       return nullptr;
     }
+    touch(peer);
   }
   auto c = std::make_shared<ImConversation>(peer, type, weak_from_this());
   conversations_.insert(peer, c);
@@ -565,6 +696,7 @@ bool ImChatStore::removeConversation(const QString &peer, bool deleteMessages) {
     return false;
   }
   conversations_.remove(peer);
+  touch(peer);
   if (deleteMessages) detachLivePeer(peer);
   unreadChanged();
   return true;
@@ -583,7 +715,9 @@ bool ImChatStore::setConversationExt(const QString &peer, const QVariantMap &ext
   imStoreBind(q.st, 1, imStoreJson(ext));
   imStoreBind(q.st, 2, peer);
   if (sqlite3_step(q.st) != SQLITE_DONE) return fail("conversation extras");
-  return sqlite3_changes(db_) > 0;
+  if (sqlite3_changes(db_) == 0) return false;
+  touch(peer);
+  return true;
 }
 
 bool ImChatStore::hasCommand(const QString &id) {
@@ -652,6 +786,7 @@ int ImChatStore::failInterrupted() {
   QMutexLocker l(&mutex_);
   if (!exec("UPDATE messages SET phase=3 WHERE outgoing=1 AND phase IN (0,1)")) return -1;
   const int n = sqlite3_changes(db_);
+  if (n > 0) touchAll();
   for (auto it = live_.begin(); it != live_.end(); ++it) {
     ImMessagePtr m = it.value().lock();
     if (m && m->isOutgoing() && (m->sendPhase() == ImSendState::Pending || m->sendPhase() == ImSendState::Sending))

@@ -9,8 +9,12 @@
 #include <QRecursiveMutex>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -86,6 +90,23 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   // Called (on the calling thread) after unread counts may have changed.
   std::function<void()> onUnreadChanged;
 
+  // Every write that can change what a conversation's row shows (its latest
+  // message, its unread count, its being there) moves the change version;
+  // versions are unique across stores of one process.
+  quint64 changeVersion() const;
+  // The conversations written after `version`; *everything is set when that
+  // cannot be told (another store, a write touching many), then the list is empty.
+  QStringList peersChangedSince(quint64 version, bool *everything) const;
+
+  // The write-ahead log is copied back into the database by a connection of
+  // its own on a worker thread once it holds this many pages, never inside a
+  // commit of the caller's thread.
+  static constexpr int kCheckpointPages = 1000;
+  // Checkpoints the worker has finished, and the pages in the log after the
+  // last commit (for tests).
+  int checkpointsDone() const;
+  int logPages() const { return logPages_.load(); }
+
  private:
   explicit ImChatStore(const QString &dir);
   bool exec(const char *sql);
@@ -96,7 +117,15 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   ImMessagePtr fromRow(sqlite3_stmt *st);
   ImMessageList select(const char *sql, const QString &peer, qint64 a, qint64 b, bool reverse);
   void unreadChanged();
+  static int walCommitted(void *self, sqlite3 *db, const char *name, int pages);
+  void startCheckpointer();
+  void requestCheckpoint();
+  void runCheckpointer();
+  void restartLog();
+  void stopCheckpointer();
   // Called with the mutex held.
+  void touch(const QString &peer);
+  void touchAll();
   void detachLivePeer(const QString &peer);
 
   QString dir_;
@@ -105,4 +134,18 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   QString error_;
   QHash<QString, std::weak_ptr<ImMessage>> live_;
   QHash<QString, ImConversationPtr> conversations_;
+  quint64 version_ = 0;
+  quint64 allChangedAt_ = 0;
+  QHash<QString, quint64> changedAt_;
+
+  // The checkpoint worker and its connection, opened with the store (so it
+  // is the same file even when a damaged one was set aside) and closed by it.
+  sqlite3 *checkpointDb_ = nullptr;
+  std::thread checkpointer_;
+  mutable std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool checkpointWanted_ = false;
+  bool checkpointStop_ = false;
+  int checkpointsDone_ = 0;
+  std::atomic<int> logPages_{0};
 };

@@ -2,7 +2,11 @@
 // removal, one live object per id, sends cut short by the end of a process,
 // and the messages of one kind (also in a store written before kinds were kept).
 #include "ImChatStore.h"
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -438,4 +442,88 @@ TEST_F(ImChatStoreUnreadTest, AStoreWithoutCountsIsCountedOnceAtOpening) {
   expectCounts({{"a", 4}, {"c", 1}}, "counted at opening");
   fill("b", 1, 3000000);
   expectCounts({{"a", 4}, {"b", 1}, {"c", 1}}, "kept afterwards");
+}
+
+namespace {
+// Texts long enough that a few batches outgrow the checkpoint threshold.
+ImMessageList imStoreTestBatch(const QString &peer, int first, int n) {
+  ImMessageList list;
+  const QString filler(400, QLatin1Char('x'));
+  for (int i = first; i < first + n; ++i) {
+    ImMessagePtr m = ImMessage::create(peer, {ImMessageBody::createWith(ImTextContent::create(QString::number(i) + filler))});
+    m->setTimeMs(1000000 + i);
+    m->setSendPhase(ImSendState::Delivered);
+    list << m;
+  }
+  return list;
+}
+}  // namespace
+
+// The log is folded back by the store's worker while a burst is written; a
+// store closed in the middle of it (a checkpoint likely running) loses and
+// damages nothing, and lets go of the file so the log is folded in at close.
+TEST_F(ImChatStoreTest, CheckpointsOnTheWorkerKeepEveryMessageAcrossCloseAndReopen) {
+  const QString wal = QDir(dir.filePath("acc")).filePath("chat.sqlite-wal");
+  int written = 0;
+  for (int cycle = 0; cycle < 4; ++cycle) {
+    for (int batch = 0; batch < 40; ++batch) {
+      ImMessageList fresh;
+      ASSERT_TRUE(store->insertAll(imStoreTestBatch(QString("p%1").arg(batch % 3), written, 100), &fresh));
+      ASSERT_EQ(fresh.size(), 100);
+      written += 100;
+    }
+    store.reset();
+    EXPECT_FALSE(QFile::exists(wal)) << "a connection outlived the store in cycle " << cycle;
+    store = ImChatStore::open(dir.filePath("acc"));
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->all("p0").size() + store->all("p1").size() + store->all("p2").size(), written) << "cycle " << cycle;
+    EXPECT_EQ(store->last("p0")->timeMs(), 1000000 + written - 1) << "the last batch";
+  }
+  // The worker did run during a burst, and the file is sound.
+  QDeadlineTimer deadline(5000);
+  for (int batch = 0; batch < 40; ++batch) {
+    ImMessageList fresh;
+    ASSERT_TRUE(store->insertAll(imStoreTestBatch("p0", written, 100), &fresh));
+    written += 100;
+  }
+  while (store->checkpointsDone() == 0 && !deadline.hasExpired()) QThread::msleep(5);
+  EXPECT_GT(store->checkpointsDone(), 0);
+  store.reset();
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(QDir(dir.filePath("acc")).filePath("chat.sqlite").toUtf8().constData(), &db), SQLITE_OK);
+  sqlite3_stmt *st = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "ok");
+  sqlite3_finalize(st);
+  sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM messages", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), written);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+// With the writer's own automatic checkpoint off, the log must still be
+// folded back and started over, or it grows with every message: once the
+// worker has caught up with a burst, the next write starts a short log.
+TEST_F(ImChatStoreTest, TheLogStartsOverOnceTheWorkerHasCaughtUp) {
+  int written = 0;
+  for (int batch = 0; batch < 60; ++batch) {
+    ImMessageList fresh;
+    ASSERT_TRUE(store->insertAll(imStoreTestBatch("p", written, 100), &fresh));
+    written += 100;
+  }
+  const int burst = store->logPages();
+  EXPECT_GT(burst, ImChatStore::kCheckpointPages);
+  // The worker goes quiet (no pass for 200 ms).
+  int seen = -1;
+  for (int i = 0; i < 100 && seen != store->checkpointsDone(); ++i) {
+    seen = store->checkpointsDone();
+    QThread::msleep(200);
+  }
+  EXPECT_GT(seen, 0);
+  ImMessageList fresh;
+  ASSERT_TRUE(store->insertAll(imStoreTestBatch("p", written, 10), &fresh));
+  EXPECT_LT(store->logPages(), 200) << "the log kept growing from " << burst;
+  EXPECT_EQ(store->all("p").size(), written + 10);
 }
