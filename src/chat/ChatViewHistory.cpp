@@ -233,7 +233,8 @@ int ChatViewController::numberOfRowsInSection(ui::TableView *, int) { return int
 
 ui::TableViewCell *ChatViewController::cellForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &indexPath) {
   if (indexPath.row < 0 || indexPath.row >= dataSource_.size()) return nullptr;
-  const ChatRow &row = dataSource_[indexPath.row];
+  // A copy: filling a cell may reach code that changes the rows.
+  const ChatRow row = dataSource_[indexPath.row];
   if (row.isTime()) {
     auto *cell = qobject_cast<EMChatTimeCell *>(table->dequeueReusableCellWithIdentifier(QStringLiteral("MessageCellTime")));
     if (!cell) cell = new EMChatTimeCell(QStringLiteral("MessageCellTime"));

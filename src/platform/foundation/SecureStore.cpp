@@ -4,6 +4,10 @@
 #include "PrivateFiles.h"
 #include <QBuffer>
 #include <QDataStream>
+#include <QDeadlineTimer>
+#include <QWaitCondition>
+#include <QMutex>
+#include <QThread>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -56,24 +60,46 @@ QHash<QString, QString> decode(const QByteArray &bytes, bool *ok = nullptr) {
   return out;
 }
 
-// Runs a keychain job and waits for it a short while in a local loop; the
-// job deletes itself when it ends, also after the wait gave up on it. The
-// caller's own finished handlers, connected first, read its outcome. False
-// when the keyring did not answer in time.
+// The keyring's jobs run on a thread of their own, with that thread's event
+// loop: waiting for one must never run the caller's events (a wait on the
+// main thread in the middle of a table's cell fill ran a posted screen update
+// that changed the rows under it).
+QThread *keyringThread() {
+  static QThread *thread = [] {
+    auto *t = new QThread;  // lives for the process
+    t->setObjectName(QStringLiteral("keyring"));
+    t->start();
+    return t;
+  }();
+  return thread;
+}
+
+// Runs a keychain job and waits for it a short while; the job deletes itself
+// when it ends, also after the wait gave up on it. The caller's own finished
+// handlers, connected first, read its outcome. False when the keyring did not
+// answer in time.
 bool runKeychainJob(QKeychain::Job *job) {
   job->setAutoDelete(true);
   job->setInsecureFallback(false);
-  auto done = std::make_shared<bool>(false);
-  QEventLoop loop;
-  QPointer<QEventLoop> guard(&loop);
-  QObject::connect(job, &QKeychain::Job::finished, job, [done, guard](QKeychain::Job *) {
-    *done = true;
-    if (guard) guard->quit();
-  });
-  QTimer::singleShot(keyringWaitMs(), &loop, &QEventLoop::quit);
-  job->start();
-  if (!*done) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  return *done;
+  struct Wait {
+    QMutex mutex;
+    QWaitCondition ended;
+    bool done = false;
+  };
+  auto wait = std::make_shared<Wait>();
+  QObject::connect(
+      job, &QKeychain::Job::finished, job,
+      [wait](QKeychain::Job *) {
+        QMutexLocker lock(&wait->mutex);
+        wait->done = true;
+        wait->ended.wakeAll();
+      },
+      Qt::DirectConnection);
+  job->moveToThread(keyringThread());
+  QMetaObject::invokeMethod(job, [job] { job->start(); }, Qt::QueuedConnection);
+  QMutexLocker lock(&wait->mutex);
+  if (!wait->done) wait->ended.wait(&wait->mutex, QDeadlineTimer(keyringWaitMs()));
+  return wait->done;
 }
 
 // The keyring's entry: nullopt when no keyring answers.

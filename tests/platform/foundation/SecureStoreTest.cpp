@@ -3,6 +3,7 @@
 // read back either way, and an existing file's secrets moved into the keyring
 // once. Each call runs in a process of its own, as app starts do.
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <sys/stat.h>
+
+#include "Preferences.h"
+#include "SecureStore.h"
 
 namespace {
 
@@ -165,3 +169,20 @@ TEST(SecureStoreTest, AKeyringThatDoesNotAnswerInTimeLeavesTheSecretsInTheFile) 
 }
 
 }  // namespace
+
+// Waiting for the keyring runs none of the caller's own events: a wait on the
+// main thread in the middle of a table's cell fill once ran a posted screen
+// update that changed the rows under it.
+TEST(SecureStoreTest, WaitingForTheKeyringRunsNoneOfTheCallersEvents) {
+  QTemporaryDir dir;
+  const QString before = Preferences::dataDirectory();
+  Preferences::setDataDirectory(dir.path());
+  SecureStore::setKeyringWait(300);
+  bool ran = false;
+  QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+  EXPECT_EQ(SecureStore::secret(QStringLiteral("nothing")), QString());
+  EXPECT_FALSE(ran) << "the wait ran a posted event";
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ran);
+  Preferences::setDataDirectory(before);
+}
