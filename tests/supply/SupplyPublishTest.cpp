@@ -395,7 +395,7 @@ TEST_F(SupplyPublishTest, UndecodablePicturesNeverReachTheStripAndTheOverlayEnds
   ASSERT_TRUE(picture(60).save(album.filePath("good.jpg"), "JPEG"));
   const Asset good(album.filePath("good.jpg"), Asset::Type::Photo, QDateTime::currentDateTime());
   const Asset empty = write("empty.jpg", QByteArray());
-  const Asset corrupt = write("corrupt.jpg", QByteArray("\xFF\xD8\xFF\xE0 not a picture", 21));
+  const Asset corrupt = write("corrupt.jpg", QByteArray("\xFF\xD8\xFF\xE0" " not a picture"));
   fillValid();
   form->didFinishSelectedImages(
       {MediaInfo::infoForAsset(empty), MediaInfo::infoForAsset(good), MediaInfo::infoForAsset(corrupt)});
