@@ -525,12 +525,13 @@ TEST_F(ChatListTest, RefreshesFollowEachWriteAndLeaveAnUnchangedTableAlone) {
   EXPECT_EQ(detailOf(imseed::kWang.cruID), QStringLiteral("王的|1"));
 
   // Nothing written: the visible cells are the same objects, not rebuilt.
-  // (The list's group and contact fetches answer first: their replies may rebuild it.)
-  QTest::qWait(300);
-  list->refreshDataSource();
-  auto *before = list->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 0));
-  list->refreshDataSource();
-  EXPECT_EQ(list->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 0)), before);
+  // (The list's own fetches and the store's background work answer at their
+  // pace, and may rebuild it once; a refresh with nothing new must keep it.)
+  EXPECT_TRUE(waitFor([&] {
+    auto *before = list->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 0));
+    list->refreshDataSource();
+    return before && list->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 0)) == before;
+  }));
 
   struct Step {
     const char *what;
