@@ -9,11 +9,8 @@
 #include <QMutex>
 #include <QThread>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QHash>
-#include <QPointer>
-#include <QTimer>
 #include <memory>
 #include <optional>
 #include <qt6keychain/keychain.h>
@@ -154,8 +151,6 @@ QHash<QString, QString> load() {
   PrivateFiles::removeStaleTemporaries(p);
   const std::optional<QHash<QString, QString>> file = readFile();
   const std::optional<QHash<QString, QString>> keyring = readKeyring();
-  // Something run during the wait may have loaded (and changed) them already.
-  if (c.path == p) return c.values;
   c.path = p;
   c.keyring = false;
   c.values = file.value_or(QHash<QString, QString>());
