@@ -83,14 +83,21 @@ QList<QRectF> WFTextLayout::rectsForRange(const TextRange &range) const {
   if (!layout_) return rects;
   for (int i = 0; i < lineCount_; ++i) {
     const QTextLine line = layout_->lineAt(i);
-    const qint64 start = qMax<qint64>(line.textStart(), range.location);
-    const qint64 end = qMin<qint64>(line.textStart() + line.textLength(), range.location + range.length);
-    if (end <= start) continue;
+    const TextRange shared = rangeIntersection({line.textStart(), line.textLength()}, range);
+    // Only lines that share characters with the range.
+    if (shared.length <= 0) continue;
+    const qint64 start = shared.location, end = shared.location + shared.length;
     const double x0 = line.cursorToX(int(start));
     const double x1 = line.cursorToX(int(end));
     rects << QRectF(x0, kLinePitch * i, x1 - x0, line.ascent() + line.descent() + 2);
   }
   return rects;
+}
+
+TextRange WFTextLayout::rangeIntersection(const TextRange &first, const TextRange &second) {
+  const qint64 start = qMax(first.location, second.location);
+  const qint64 end = qMin(first.location + first.length, second.location + second.length);
+  return end > start ? TextRange{start, end - start} : TextRange{start, 0};
 }
 
 void WFTextLayout::draw(QPainter *painter) const {

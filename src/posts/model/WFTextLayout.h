@@ -59,6 +59,8 @@ class WFTextLayout {
   // first shared character to the offset of the end, ascent + descent + 2 high.
   QList<QRectF> rectsForRange(const TextRange &range) const;
   void draw(QPainter *painter) const;
+  // The part two ranges share; length 0 when none.
+  static TextRange rangeIntersection(const TextRange &first, const TextRange &second);
 
  private:
   std::unique_ptr<QTextLayout> layout_;

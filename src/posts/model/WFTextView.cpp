@@ -32,19 +32,25 @@ class WFTextSelectionView : public QWidget {
 WFTextView::WFTextView(const QRect &frame, QWidget *parent) : QWidget(parent) {
   setGeometry(frame);
   setAttribute(Qt::WA_TranslucentBackground);
-  tap_ = new ui::TapGestureRecognizer(this, [this](ui::TapGestureRecognizer *g) {
-    manageGesture(g->locationInView(this), 1);
-  });
-  longPress_ = new ui::LongPressGestureRecognizer(this, [this](ui::LongPressGestureRecognizer *g) {
-    if (g->state() == ui::LongPressGestureRecognizer::State::Began)
-      manageGesture(g->locationInView(this), 2);
-    else if (g->state() == ui::LongPressGestureRecognizer::State::Ended)
-      removeLongClickArea();
-  });
+  tap_ = new ui::TapGestureRecognizer(this, [this](ui::TapGestureRecognizer *g) { tapMyself(g); });
+  longPress_ = new ui::LongPressGestureRecognizer(this, [this](ui::LongPressGestureRecognizer *g) { longPressMyself(g); });
   tap_->requireGestureRecognizerToFail(longPress_);
 }
 
 WFTextView::~WFTextView() = default;
+
+void WFTextView::tapMyself(ui::TapGestureRecognizer *gesture) { manageGesture(gesture->locationInView(this), 1); }
+
+void WFTextView::longPressMyself(ui::LongPressGestureRecognizer *gesture) {
+  if (gesture->state() == ui::LongPressGestureRecognizer::State::Began)
+    manageGesture(gesture->locationInView(this), 2);
+  else if (gesture->state() == ui::LongPressGestureRecognizer::State::Ended)
+    removeLongClickArea();
+}
+
+TextRange WFTextView::rangeIntersection(const TextRange &first, const TextRange &second) {
+  return WFTextLayout::rangeIntersection(first, second);
+}
 
 void WFTextView::setOldString(const QString &oldString, const QString &newString) {
   oldString_ = oldString;

@@ -78,6 +78,11 @@ class WFTextView : public QWidget {
   void manageGesture(const QPointF &point, int gestureType);
   // The end of a long press.
   void removeLongClickArea();
+  // What the two recognisers run.
+  void tapMyself(ui::TapGestureRecognizer *gesture);
+  void longPressMyself(ui::LongPressGestureRecognizer *gesture);
+  // The part two ranges share; length 0 when none.
+  static TextRange rangeIntersection(const TextRange &first, const TextRange &second);
 
  protected:
   void paintEvent(QPaintEvent *event) override;

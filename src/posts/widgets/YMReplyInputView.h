@@ -35,6 +35,9 @@ class YMReplyInputView : public QWidget {
   // frame: full width, 44 high, at the bottom of aboveView, where the bar
   // puts its dimming layer. The bar opens at once.
   YMReplyInputView(const QRect &frame, QWidget *aboveView, QWidget *parent = nullptr);
+  static YMReplyInputView *initWithFrame(const QRect &frame, QWidget *aboveView) {
+    return new YMReplyInputView(frame, aboveView);
+  }
   ~YMReplyInputView() override;
 
   double topGap() const { return topGap_; }

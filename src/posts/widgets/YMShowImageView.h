@@ -29,6 +29,9 @@ class YMShowImageView : public QWidget {
   static constexpr double kOpenScrollSeconds = 0.3;
 
   YMShowImageView(const QRect &frame, int byClick, const QStringList &appendArray, QWidget *parent = nullptr);
+  static YMShowImageView *initWithFrame(const QRect &frame, int byClick, const QStringList &appendArray) {
+    return new YMShowImageView(frame, byClick, appendArray);
+  }
   ~YMShowImageView() override;
 
   // Adds the viewer to view, keeps the block and fades the viewer in.
