@@ -54,9 +54,8 @@ ui::TableViewCell *RkSelectMenuView::cellForRowAtIndexPath(ui::TableView *tableV
   QFont font = cell->textLabel()->font();
   font.setPixelSize(14);
   cell->textLabel()->setFont(font);
-  QPalette pal = cell->textLabel()->palette();
-  pal.setColor(QPalette::WindowText, marked ? markedColor() : QColor(Qt::gray));
-  cell->textLabel()->setPalette(pal);
+  cell->textLabel()->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                       .arg((marked ? markedColor() : QColor(Qt::gray)).name()));
   if (auto *check = cell->contentView()->findChild<ui::ImageView *>(QStringLiteral("gou"))) check->setVisible(marked);
   return cell;
 }

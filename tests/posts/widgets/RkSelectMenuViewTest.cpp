@@ -29,7 +29,18 @@ class RkSelectMenuViewTest : public WindowFixture {
     QCoreApplication::processEvents();
     return menu;
   }
-  static QColor titleColour(ui::TableViewCell *cell) { return cell->textLabel()->palette().color(QPalette::WindowText); }
+  // The colour the title is drawn in: its darkest pixel.
+  static QColor titleColour(ui::TableViewCell *cell) {
+    const QImage img = cell->textLabel()->grab().toImage();
+    QColor best = Qt::white;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (img.pixelColor(x, y).alpha() == 255 && img.pixelColor(x, y).lightness() < best.lightness())
+          best = img.pixelColor(x, y);
+    return best;
+  }
+  static bool isMarkedGreen(const QColor &c) { return c.green() > c.red() + 60 && c.green() > c.blue() + 40; }
+  static bool isGrey(const QColor &c) { return c.hslSaturation() < 60 && c.lightness() > 90 && c.lightness() < 200; }
   RecordingMenuDelegate delegate;
 };
 
@@ -48,7 +59,8 @@ TEST_F(RkSelectMenuViewTest, RowsOfFortyFourWithTheCurrentChoiceMarked) {
     auto *check = cell->contentView()->findChild<ui::ImageView *>(QStringLiteral("gou"));
     ASSERT_NE(check, nullptr);
     const bool marked = row == 1;
-    EXPECT_EQ(titleColour(cell), marked ? QColor(12, 176, 50) : QColor(Qt::gray));
+    const QColor drawn = titleColour(cell);
+    EXPECT_TRUE(marked ? isMarkedGreen(drawn) : isGrey(drawn)) << drawn.name().toStdString();
     EXPECT_EQ(check->isVisible(), marked);
     if (marked) EXPECT_EQ(check->geometry(), QRect(375 - 46, 18, 12, 8));
   }
@@ -64,8 +76,7 @@ TEST_F(RkSelectMenuViewTest, AChoiceIsReportedAndChangesNothing) {
   EXPECT_EQ(delegate.chosen.first(), qMakePair(1, QStringLiteral("热度排序")));
   EXPECT_EQ(delegate.cancels, 0);
   EXPECT_EQ(menu->keyWord(), QStringLiteral("时间排序"));
-  EXPECT_EQ(titleColour(menu->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 0))),
-            QColor(12, 176, 50));
+  EXPECT_TRUE(isMarkedGreen(titleColour(menu->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 0)))));
   EXPECT_TRUE(menu->isVisible()) << "the owner removes it";
 }
 
