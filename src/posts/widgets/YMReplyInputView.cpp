@@ -161,6 +161,8 @@ YMReplyInputView::YMReplyInputView(const QRect &frame, QWidget *aboveView, QWidg
   connect(sendButton_, &QPushButton::clicked, this, [this] { sendAction(); });
 
   background->lower();
+  // Made inside a view: no parent change will come to start the watch.
+  if (parent) observeKeyboard(true);
   setHeightForText(QString(), false);
   layoutSubviews();
   showCommentView();
