@@ -129,8 +129,13 @@ bool TapGestureRecognizer::eventFilter(QObject *watched, QEvent *event) {
       if (mouse->button() != Qt::LeftButton || !pressed_) return false;
       pressed_ = false;
       tapGlobal_ = global;
-      tapCompleted();
-      return false;
+      {
+        QPointer<QObject> target(watched);
+        tapCompleted();
+        // The action may have taken the widget under the finger (and this
+        // recogniser) with it: the release then goes no further.
+        return target.isNull();
+      }
     default:
       return false;
   }

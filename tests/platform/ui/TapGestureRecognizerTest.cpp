@@ -94,4 +94,27 @@ TEST_F(TapGestureRecognizerTest, ALongPressThatBeganIsNoTap) {
   EXPECT_EQ(presses, 1);
 }
 
+// Closing a bar or a menu from its own tap removes the view under the finger.
+TEST_F(TapGestureRecognizerTest, TheActionMayTakeTheViewWithIt) {
+  int taps = 0;
+  new ui::TapGestureRecognizer(area, [&](ui::TapGestureRecognizer *) {
+    ++taps;
+    delete area;
+    area = nullptr;
+  });
+  QTest::mouseClick(inner, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(area, nullptr);
+  // Through the window, as the member clicks.
+  auto *again = new QWidget(root->view());
+  again->setGeometry(20, 100, 100, 100);
+  again->show();
+  new ui::TapGestureRecognizer(again, [&](ui::TapGestureRecognizer *) {
+    ++taps;
+    delete again;
+  });
+  clickWindowAt(again->mapTo(window.get(), QPoint(10, 10)));
+  EXPECT_EQ(taps, 2);
+}
+
 }  // namespace
