@@ -1,8 +1,10 @@
-// Nine camera-size photos (4032 x 3024) made into the letter editor's upload
-// texts. Claim: with one task a picture on the thread pool, as the editor
-// sends them, all nine texts are ready within 500 ms; one after another on
-// the main thread they would take several times that. Peak memory counts
-// the nine photos the editor holds plus the texts.
+// Nine camera-size photos (4032 x 3024) added to the letter editor and made
+// into its upload texts. Claim: with one task a picture on the thread pool,
+// started as the member confirms the picked pictures, all nine texts are ready
+// within 500 ms
+// (one after another they would take several times that), and the editor
+// then holds the pictures at their upload size only: under 50 MB more than
+// the empty editor (pictures, texts and thumbnails), against some 440 MB for the photos themselves.
 #include <benchmark/benchmark.h>
 
 #include "BenchSmoke.h"
@@ -13,8 +15,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <malloc.h>
+#include <unistd.h>
+
 #include "Dispatch.h"
+#include "EditLetterViewController.h"
+#include "MediaInfo.h"
 #include "NSStringNow.h"
+#include "Preferences.h"
 
 namespace {
 
@@ -50,6 +61,61 @@ double letterUploadBenchPeakMb() {
   std::fclose(f);
   return mb;
 }
+
+// Resident memory in megabytes now, after handing freed heap back.
+double letterUploadBenchResidentMb() {
+  malloc_trim(0);
+  FILE *f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  long size = 0, resident = 0;
+  const int n = std::fscanf(f, "%ld %ld", &size, &resident);
+  std::fclose(f);
+  return n == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+void letterUploadBenchSpin(const std::function<bool()> &done, int ms = 60000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// The editor's own path: pictures handed over by the picker, "确认" in the
+// viewer, and the texts made as they are added.
+void BM_LetterEditor_NinePhotos(benchmark::State &state) {
+  QTemporaryDir dir;
+  Preferences::setDataDirectory(dir.filePath("prefs"));
+  double readyMs = 0, heldMb = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QPointer<EditLetterViewController> editor = new EditLetterViewController;
+    editor->loadViewIfNeeded();
+    const double before = letterUploadBenchResidentMb();
+    QVariantList picked;
+    for (int i = 0; i < kLetterPhotos; ++i) picked << MediaInfo::infoForCameraImage(letterUploadBenchPhoto(i));
+    editor->didFinishSelectedImages(picked);
+    picked.clear();
+    state.ResumeTiming();
+    // From the member's "确认" in the viewer.
+    QElapsedTimer clock;
+    clock.start();
+    editor->pictureViewer()->yesButtonPressed();
+    letterUploadBenchSpin([&] { return editor->preparedUploadCount() == kLetterPhotos; });
+    readyMs = clock.nsecsElapsed() / 1e6;
+    state.PauseTiming();
+    letterUploadBenchSpin([] { return false; }, 50);
+    heldMb = letterUploadBenchResidentMb() - before;
+    delete editor.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+  }
+  state.counters["ready_ms"] = readyMs;
+  state.counters["held_MB"] = heldMb;
+  state.counters["peak_MB"] = letterUploadBenchPeakMb();
+}
+BENCHMARK(BM_LetterEditor_NinePhotos)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 const QList<QImage> &letterUploadBenchPhotos() {
   static const QList<QImage> photos = [] {

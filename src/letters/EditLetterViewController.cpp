@@ -416,16 +416,44 @@ void EditLetterViewController::requestPostImgsUrl() {
   uploadPaths_ = QStringList(imagesArr_.size(), QString());
   uploadsOut_ = int(imagesArr_.size());
   uploadFailed_ = false;
-  QPointer<EditLetterViewController> self(this);
+  uploadWaiting_.clear();
+  // Texts made since the pictures were added go out at once; the others as they are ready.
   for (int i = 0; i < imagesArr_.size(); ++i) {
-    // PNG texts of camera-size pictures take long: made off the main thread, all at once.
-    Dispatch::globalAsync([self, sequence, i, picture = imagesArr_.at(i)] {
-      QString text = NSStringNow::imageStringFromImages({picture});
-      Dispatch::mainAsync([self, sequence, i, text = std::move(text)] {
-        if (self) self->uploadEncoded(sequence, i, text);
-      });
-    });
+    if (imageTexts_.at(i).isNull()) uploadWaiting_ << imageKeys_.at(i);
+    else uploadEncoded(sequence, i, imageTexts_.at(i));
   }
+}
+
+void EditLetterViewController::prepareUpload(int index) {
+  // Scaling and PNG texts of camera-size pictures take long: made off the
+  // main thread as soon as a picture is added, all at once. The scaled copy
+  // then replaces the picture, so the page keeps no camera-size pictures.
+  QPointer<EditLetterViewController> self(this);
+  Dispatch::globalAsync([self, key = imageKeys_.at(index), picture = imagesArr_.at(index)] {
+    const QImage scaled = NSStringNow::imageScaledForUpload(picture);
+    QString text = NSStringNow::imageStringFromImages({scaled});
+    Dispatch::mainAsync([self, key, scaled, text = std::move(text)] {
+      if (self) self->uploadPrepared(key, scaled, text);
+    });
+  });
+}
+
+void EditLetterViewController::uploadPrepared(qint64 key, const QImage &scaled, const QString &text) {
+  const int index = int(imageKeys_.indexOf(key));
+  if (index < 0) return;  // deleted meanwhile
+  imagesArr_[index] = scaled;
+  imageTexts_[index] = text.isNull() ? QStringLiteral("") : text;
+  // The strip shows the added pictures once all are at their upload size:
+  // drawing camera-size pictures would hold the main thread and their memory.
+  if (tableView_ && preparedUploadCount() == imagesArr_.size())
+    tableView_->reloadRowsAtIndexPaths({ui::IndexPath{2, 1}});
+  if (uploadWaiting_.removeAll(key) > 0) uploadEncoded(uploadSequence_, index, imageTexts_.at(index));
+}
+
+int EditLetterViewController::preparedUploadCount() const {
+  int n = 0;
+  for (const QString &text : imageTexts_) n += text.isNull() ? 0 : 1;
+  return n;
 }
 
 void EditLetterViewController::uploadEncoded(int sequence, int index, const QString &imgs) {
@@ -611,10 +639,13 @@ void EditLetterViewController::yesButtonPressedWithImages(const QVariantList &im
   if (shouldAddToImgsArr_) {
     for (const QVariant &v : images) {
       const QImage picture = v.value<QImage>();
-      if (!picture.isNull() && storedPictureCount() + imagesArr_.size() < kMaxPictures) imagesArr_ << picture;
+      if (picture.isNull() || storedPictureCount() + imagesArr_.size() >= kMaxPictures) continue;
+      imagesArr_ << picture;
+      imageTexts_ << QString();
+      imageKeys_ << ++nextImageKey_;
+      prepareUpload(int(imagesArr_.size()) - 1);
     }
     shouldAddToImgsArr_ = false;
-    if (tableView_) tableView_->reloadData();
   }
   restoreBars();
 }
@@ -628,7 +659,11 @@ void EditLetterViewController::deleteImgWithIndex(long index) {
   const int stored = storedPictureCount();
   if (index < 0) return;
   if (index < stored) urlImagesArr_.removeAt(index);
-  else if (index - stored < imagesArr_.size()) imagesArr_.removeAt(index - stored);
+  else if (index - stored < imagesArr_.size()) {
+    imagesArr_.removeAt(index - stored);
+    imageTexts_.removeAt(index - stored);
+    imageKeys_.removeAt(index - stored);
+  }
   if (tableView_) tableView_->reloadData();
 }
 

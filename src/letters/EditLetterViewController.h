@@ -85,6 +85,8 @@ class EditLetterViewController : public ImageViewController,
   ShowShowShow *pictureViewer() const { return viewer_; }
   // The two alerts of a save and a send while they are up.
   ui::AlertView *shownAlert() const { return shownAlert_; }
+  // How many added pictures have their upload text ready.
+  int preparedUploadCount() const;
   // Whether the date picker rests on screen (or slides there).
   bool isDatePickerUp() const { return datePickerUp_; }
 
@@ -146,6 +148,8 @@ class EditLetterViewController : public ImageViewController,
   void slideDatePicker(bool up, double seconds);
   void openPictureViewer(const QVariantList &pictures, bool onWindow, bool deletable);
   void restoreBars();
+  void prepareUpload(int index);
+  void uploadPrepared(qint64 key, const QImage &scaled, const QString &text);
   void uploadEncoded(int sequence, int index, const QString &imgs);
   void uploadFinished(int sequence, int index, const QVariant &reply, bool success);
   void saveFinished(const QVariant &reply, bool success);
@@ -164,6 +168,11 @@ class EditLetterViewController : public ImageViewController,
   int selectedRow_ = 0;
   QStringList urlImagesArr_;
   QList<QImage> imagesArr_;
+  // Beside each added picture: its upload text (null while it is being
+  // made, empty when the picture could not be encoded) and its key.
+  QStringList imageTexts_;
+  QList<qint64> imageKeys_;
+  qint64 nextImageKey_ = 0;
   QVariantMap para_;
   QDateTime writeDate_;
   QString sendTimeString_;
@@ -179,6 +188,8 @@ class EditLetterViewController : public ImageViewController,
   int uploadSequence_ = 0;
   QStringList uploadPaths_;
   int uploadsOut_ = 0;
+  // Added pictures of the round whose text was not ready when it started.
+  QList<qint64> uploadWaiting_;
   bool uploadFailed_ = false;
 
   QPointer<ui::TableView> tableView_;

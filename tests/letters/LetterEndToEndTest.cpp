@@ -120,8 +120,12 @@ TEST_F(LetterEndToEndTest, ALetterWithTwoPicturesSavedTwiceThenSent) {
   editor->didFinishSelectedImages(picked);
   ASSERT_NE(editor->pictureViewer(), nullptr);
   editor->pictureViewer()->yesButtonPressed();
-  LetterFixture::pump();
   ASSERT_EQ(editor->imagesArr().size(), 2);
+  // The strip shows them once their upload texts are made.
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    LetterFixture::pump();
+    return editor->preparedUploadCount() == 2;
+  }));
 
   editor->tableView()->scrollToRowAtIndexPath({0, 0}, ui::TableView::ScrollPosition::Top);
   LetterFixture::pump();
