@@ -29,5 +29,6 @@ void registerAllRoutes(Standin &standin) {
   registerSupplyPublishRoutes(standin);
   registerSupplyMemberRoutes(standin);
   registerCircleTitlesRoutes(standin);
+  registerLetterRoutes(standin);
   registerUnservedPaths(standin);
 }
