@@ -5,6 +5,7 @@ void registerDatingRoutes(Standin &standin);
 void registerImRoutes(Standin &standin);
 void registerMemberGroupLookupRoutes(Standin &standin);
 void registerCircleTitlesRoutes(Standin &standin);
+void registerCircleRoutes(Standin &standin);
 
 void registerAllRoutes(Standin &standin) {
   registerAdminRoutes(standin);
@@ -30,5 +31,6 @@ void registerAllRoutes(Standin &standin) {
   registerSupplyMemberRoutes(standin);
   registerCircleTitlesRoutes(standin);
   registerLetterRoutes(standin);
+  registerCircleRoutes(standin);
   registerUnservedPaths(standin);
 }
