@@ -2,8 +2,8 @@
 
 #include <QTextEdit>
 
-#include "Application.h"
 #include "Button.h"
+#include "DatingHint.h"
 #include "DatingReply.h"
 #include "ImageNamed.h"
 #include "ImageView.h"
@@ -11,8 +11,6 @@
 #include "Screen.h"
 #include "SessionStore.h"
 #include "Value.h"
-#include "ViewController.h"
-#include "Window.h"
 
 const QString DatingDetailSecondTableViewCell::kIdentifier = QStringLiteral("DatingDetailSecondTableViewCellIdentifier");
 const QString DatingDetailSecondTableViewCell::kFailedHint = QStringLiteral("操作失败");
@@ -110,9 +108,7 @@ void DatingDetailSecondTableViewCell::attentionButtonPressed() {
                            if (!error.isError() && DatingReply::attentionSucceeded(reply)) return;
                            // Each reply puts back only its own change.
                            if (button) button->setSelected(!nowFollowing);
-                           ui::Window *window = ui::Application::shared().appWindow();
-                           if (window && window->rootViewController())
-                             window->rootViewController()->showHint(kFailedHint);
+                           datingShowHint(kFailedHint);
                          });
 }
 
