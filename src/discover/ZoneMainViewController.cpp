@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "AppDelegateAccess.h"
+#include "DatingZoneListViewController.h"
 #include "FitScreen.h"
 #include "ImageNamed.h"
 #include "LoginManager.h"
@@ -21,9 +22,10 @@ struct Entry {
   const char *image;
   const char *caption;
 };
-const Entry kEntries[2] = {
+const Entry kEntries[3] = {
     {ZoneMainViewController::kCreditQueryTag, 30, "chaxun", "信用查询"},
     {ZoneMainViewController::kSupplyZoneTag, 130, "gongxu_d", "供需专区"},
+    {ZoneMainViewController::kDatingZoneTag, 230, "hunlian", "婚恋专区"},
 };
 }  // namespace
 
@@ -33,7 +35,7 @@ void ZoneMainViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
   setTitle(QStringLiteral("特色专区"));
   QWidget *root = view();
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 3; ++i) {
     const Entry &e = kEntries[i];
     const QRect frame = FitScreen::frameFromIphone5Frame(QRectF(e.x, 84, 64, 64)).toRect();
     auto *button = new RoundImageButton(root);
@@ -63,6 +65,9 @@ void ZoneMainViewController::buttonAction(QAbstractButton *button) {
   switch (b->tag()) {
     case kSupplyZoneTag:
       if (nav) nav->pushViewController(new SupplysAndDemandsViewController, true);
+      break;
+    case kDatingZoneTag:
+      if (nav) nav->pushViewController(new DatingZoneListViewController, true);
       break;
     case kCreditQueryTag:
       if (LoginManager::sharedManager()->isOver()) {

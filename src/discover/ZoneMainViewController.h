@@ -1,7 +1,7 @@
 #pragma once
-// "特色专区": two entries, the credit query (complete profiles only; others
-// go back to the hub and are offered profile completion) and the supply and
-// demand zone.
+// "特色专区": three entries, the credit query (complete profiles only; others
+// go back to the hub and are offered profile completion), the supply and
+// demand zone and the dating zone.
 #include "BaseRootViewController.h"
 
 class QAbstractButton;
@@ -13,6 +13,7 @@ class ZoneMainViewController : public BaseRootViewController {
  public:
   static constexpr long kCreditQueryTag = 9527;
   static constexpr long kSupplyZoneTag = 9528;
+  static constexpr long kDatingZoneTag = 9529;
   static constexpr int kHubTab = 2;
 
   explicit ZoneMainViewController(QObject *parent = nullptr);
@@ -24,9 +25,11 @@ class ZoneMainViewController : public BaseRootViewController {
   RoundImageButton *supplyZoneButton() const { return buttons_[1]; }
   QLabel *creditQueryLabel() const { return labels_[0]; }
   QLabel *supplyZoneLabel() const { return labels_[1]; }
+  RoundImageButton *datingZoneButton() const { return buttons_[2]; }
+  QLabel *datingZoneLabel() const { return labels_[2]; }
 
  private:
   void backToHubWithGate();
-  RoundImageButton *buttons_[2] = {nullptr, nullptr};
-  QLabel *labels_[2] = {nullptr, nullptr};
+  RoundImageButton *buttons_[3] = {nullptr, nullptr, nullptr};
+  QLabel *labels_[3] = {nullptr, nullptr, nullptr};
 };

@@ -1,4 +1,4 @@
-// The special zones page: its two entries, the profile gate in front of the
+// The special zones page: its three entries, the profile gate in front of the
 // credit query, the pages it opens, and the empty "守望相助" page.
 #include <gtest/gtest.h>
 #include "WebReady.h"
@@ -12,6 +12,7 @@
 #include "AlertController.h"
 #include "AlertView.h"
 #include "Clock.h"
+#include "DatingZoneListViewController.h"
 #include "HelpOthersViewController.h"
 #include "HostConfig.h"
 #include "LoginManager.h"
@@ -78,7 +79,7 @@ class SpecialZonesTest : public ::testing::Test {
   ZoneMainViewController *zones = nullptr;
 };
 
-TEST_F(SpecialZonesTest, TwoEntriesWithTheirPicturesCaptionsAndTags) {
+TEST_F(SpecialZonesTest, ThreeEntriesWithTheirPicturesCaptionsAndTags) {
   EXPECT_EQ(zones->title(), QStringLiteral("特色专区"));
   struct Entry {
     RoundImageButton *button;
@@ -93,6 +94,8 @@ TEST_F(SpecialZonesTest, TwoEntriesWithTheirPicturesCaptionsAndTags) {
        QStringLiteral("信用查询")},
       {zones->supplyZoneButton(), zones->supplyZoneLabel(), 9528, QRect(152, 98, 75, 75), QRect(152, 173, 75, 24),
        QStringLiteral("供需专区")},
+      {zones->datingZoneButton(), zones->datingZoneLabel(), 9529, QRect(270, 98, 75, 75), QRect(270, 173, 75, 24),
+       QStringLiteral("婚恋专区")},
   };
   for (const Entry &e : entries) {
     SCOPED_TRACE(e.tag);
@@ -124,6 +127,28 @@ TEST_F(SpecialZonesTest, SupplyZoneOpensForEveryMember) {
     EXPECT_TRUE(ui::AlertController::visibleAlertControllers().isEmpty());
     hubNav->popViewController(false);
     settle();
+  }
+}
+
+TEST_F(SpecialZonesTest, DatingZoneOpensForEveryMemberWithoutTheGate) {
+  TestHost host;
+  HostConfig::setDatingHost(host.url("dating/"));
+  for (bool complete : {false, true}) {
+    SCOPED_TRACE(complete);
+    LoginManager::sharedManager()->setIsOver(complete);
+    tap(zones->datingZoneButton());
+    settle();
+    ASSERT_EQ(hubNav->viewControllers().size(), 3);
+    auto *list = qobject_cast<DatingZoneListViewController *>(hubNav->topViewController());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->title(), QStringLiteral("婚恋专区"));
+    EXPECT_TRUE(ui::AlertController::visibleAlertControllers().isEmpty());
+    ASSERT_TRUE(host.waitForRequests(1));
+    EXPECT_EQ(host.requests().value(0).path, "/dating/api/Marriage/SearchTop");
+    list->back_();
+    settle();
+    EXPECT_EQ(hubNav->topViewController(), zones);
+    host.clearRequests();
   }
 }
 
@@ -209,7 +234,7 @@ TEST_F(SpecialZonesTest, IncompleteProfileGoesBackToTheHubWithTheGate) {
 
 TEST_F(SpecialZonesTest, OtherTagsDoNothing) {
   RoundImageButton stray;
-  stray.setTag(9529);
+  stray.setTag(9530);
   zones->buttonAction(&stray);
   zones->buttonAction(nullptr);
   EXPECT_EQ(hubNav->topViewController(), zones);

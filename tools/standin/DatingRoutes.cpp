@@ -1,10 +1,23 @@
-// The dating host's province list: a bare JSON list of provinces, each with
-// "Name", "id" and "Data" (its cities, each with "Name" and "id").
+// The dating host: the province list (a bare JSON list of provinces, each
+// with "Name", "id" and "Data", its cities with "Name" and "id"), and the
+// profiles of fixtures/dating.json under "api/Marriage/": the list
+// (SearchTop), one profile (SearchById) and following (Attention), kept per
+// member in the "datingAttention" document. Profile pictures are drawn on
+// demand: the avatars under the API host, the photos under the image host.
+#include "AccountRoutes.h"
+#include "RouteKit.h"
 #include "Routes.h"
+#include "SeedData.h"
 #include "Standin.h"
+#include "StandinStore.h"
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QStringList>
 #include <httplib.h>
 
@@ -63,6 +76,148 @@ QByteArray provinceList() {
   }
   return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
+const QString kDatingAttention = QStringLiteral("datingAttention");
+
+// The seed profiles, read once; an unreadable file gives none.
+const QJsonArray &datingProfiles() {
+  static const QJsonArray profiles = [] {
+    QFile f(QDir(SeedData::fixtureDir()).filePath(QStringLiteral("dating.json")));
+    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).array() : QJsonArray();
+  }();
+  return profiles;
+}
+
+QString datingIdOf(const QJsonObject &profile) { return profile.value("Id").toVariant().toString(); }
+
+// The profile as the host sends it: without the fixture's own flag.
+QJsonObject datingPublicProfile(QJsonObject profile) {
+  profile.remove("recommended");
+  return profile;
+}
+
+void datingReply(httplib::Response &res, int success, const QString &message, const QJsonObject &data = {}) {
+  replyJson(res, QJsonObject{{"success", success}, {"message", message}, {"data", data}});
+}
+
+// A count of 0 to limit written as plain decimal digits; -1 otherwise.
+int datingCount(const QString &text, int limit) {
+  if (text.isEmpty() || text.size() > 6) return -1;
+  for (QChar c : text)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
+  const int n = text.toInt();
+  return n <= limit ? n : -1;
+}
+
+void handleSearchTop(const httplib::Request &req, httplib::Response &res) {
+  const int size = datingCount(param(req, "size"), 50);
+  const int total = datingCount(param(req, "total"), 1000000);
+  const int page = datingCount(param(req, "page"), 1000000);
+  if (size < 1 || total < 0 || page < 1) return datingReply(res, 0, QStringLiteral("参数错误"));
+  const bool recommended = param(req, "is_command") == QLatin1String("2");
+  QJsonArray items;
+  int skipped = 0;
+  for (const QJsonValue &v : datingProfiles()) {
+    const QJsonObject p = v.toObject();
+    if (recommended && !p.value("recommended").toBool()) continue;
+    if (skipped++ < total) continue;
+    if (items.size() >= size) break;
+    items.append(datingPublicProfile(p));
+  }
+  replyJson(res, QJsonObject{{"success", 1}, {"message", QString()}, {"data", QJsonObject{{"items", items}}}});
+}
+
+// The member of the request's session, when it is the "cruid" it names.
+QString datingActingMember(Standin &standin, const httplib::Request &req) {
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  return !member.isEmpty() && member == param(req, "cruid") ? member : QString();
+}
+
+QJsonObject datingProfileById(const QString &id) {
+  if (id.isEmpty()) return {};
+  for (const QJsonValue &v : datingProfiles())
+    if (datingIdOf(v.toObject()) == id) return v.toObject();
+  return {};
+}
+
+QJsonArray datingFollowedBy(const StandinStore &store, const QString &member) {
+  return store.document(kDatingAttention).value(member).toArray();
+}
+
+void handleSearchById(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString member = datingActingMember(standin, req);
+  if (member.isEmpty()) return datingReply(res, 0, QStringLiteral("登录已失效，请重新登录"));
+  const QJsonObject profile = datingProfileById(param(req, "id"));
+  if (profile.isEmpty()) return datingReply(res, 0, QStringLiteral("资料不存在"));
+  QJsonObject shown = datingPublicProfile(profile);
+  shown.insert("IsAttention", datingFollowedBy(standin.store(), member).contains(QJsonValue(datingIdOf(profile))));
+  datingReply(res, 1, QString(), shown);
+}
+
+void handleAttention(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString member = datingActingMember(standin, req);
+  if (member.isEmpty()) return datingReply(res, 0, QStringLiteral("登录已失效，请重新登录"));
+  const QString type = param(req, "type");
+  const QJsonObject profile = datingProfileById(param(req, "id"));
+  if (profile.isEmpty() || (type != QLatin1String("0") && type != QLatin1String("2")))
+    return datingReply(res, 0, QStringLiteral("参数错误"));
+  const QJsonValue id(datingIdOf(profile));
+  standin.store().update(kDatingAttention, [&](QJsonObject &doc) {
+    QJsonArray followed = doc.value(member).toArray();
+    const bool has = followed.contains(id);
+    if (type == QLatin1String("0") && !has) followed.append(id);
+    else if (type == QLatin1String("2") && has) {
+      for (qsizetype i = followed.size() - 1; i >= 0; --i)
+        if (followed[i] == id) followed.removeAt(i);
+    }
+    else return false;
+    doc.insert(member, followed);
+    return true;
+  });
+  datingReply(res, 1, QString());
+}
+
+// A picture of its own for each profile and photo number: a soft colour
+// field with a figure (avatar) or a landscape (photo).
+QByteArray datingPicture(const QString &id, int photo) {
+  const uint seed = uint(id.toLongLong() % 100003) * 31u + uint(photo) * 97u;
+  const QColor base = QColor::fromHsv(int(seed % 360), 70, 235);
+  QImage img(photo ? 480 : 240, photo ? 384 : 240, QImage::Format_RGB32);
+  img.fill(base);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  if (photo) {
+    p.setBrush(base.lighter(120));
+    p.drawEllipse(QPointF(360, 90), 40, 40);
+    p.setBrush(base.darker(130));
+    p.drawPolygon(QPolygonF{{0, 384}, {150, 170 + 20.0 * photo}, {300, 384}});
+    p.setBrush(base.darker(150));
+    p.drawPolygon(QPolygonF{{180, 384}, {340, 210}, {480, 330}, {480, 384}});
+  } else {
+    p.setBrush(base.darker(140));
+    p.drawEllipse(QPointF(120, 95), 45, 45);
+    p.drawEllipse(QPointF(120, 250), 90, 90);
+  }
+  p.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  img.save(&buffer, "JPEG", 85);
+  return bytes;
+}
+
+void datingPictureReply(const std::string &id, int photo, httplib::Response &res) {
+  const QJsonObject profile = datingProfileById(QString::fromStdString(id));
+  const bool known = !profile.isEmpty() &&
+                     (photo == 0 || profile.value("Img").toString().split(',').contains(
+                                        QStringLiteral("dating/%1_%2.jpg").arg(QString::fromStdString(id)).arg(photo)));
+  if (!known) {
+    res.status = 404;
+    return;
+  }
+  const QByteArray bytes = datingPicture(QString::fromStdString(id), photo);
+  res.set_content(bytes.constData(), size_t(bytes.size()), "image/jpeg");
+}
 }  // namespace
 
 void registerDatingRoutes(Standin &standin) {
@@ -74,4 +229,24 @@ void registerDatingRoutes(Standin &standin) {
   // Callers join the base address and "/Province/GetProvince", so both forms arrive.
   standin.http().Post(prefix + "Province/GetProvince", handler);
   standin.http().Post(prefix + "/Province/GetProvince", handler);
+
+  standin.http().Get(prefix + "api/Marriage/SearchTop", [](const httplib::Request &req, httplib::Response &res) {
+    handleSearchTop(req, res);
+  });
+  standin.http().Get(prefix + "api/Marriage/SearchById",
+                     [&standin](const httplib::Request &req, httplib::Response &res) {
+                       handleSearchById(standin, req, res);
+                     });
+  standin.http().Post(prefix + "api/Marriage/Attention",
+                      [&standin](const httplib::Request &req, httplib::Response &res) {
+                        handleAttention(standin, req, res);
+                      });
+  standin.http().Get(Standin::apiPrefix() + R"(Upload/Dating/([0-9]{1,16})\.jpg)",
+                     [](const httplib::Request &req, httplib::Response &res) {
+                       datingPictureReply(req.matches[1].str(), 0, res);
+                     });
+  standin.http().Get(Standin::imagePrefix() + R"(dating/([0-9]{1,16})_([1-9])\.jpg)",
+                     [](const httplib::Request &req, httplib::Response &res) {
+                       datingPictureReply(req.matches[1].str(), std::stoi(req.matches[2].str()), res);
+                     });
 }

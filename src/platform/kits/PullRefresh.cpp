@@ -6,23 +6,23 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include "TableView.h"
+#include <QAbstractScrollArea>
 
 namespace {
 constexpr int kStripHeight = 30;
 }  // namespace
 
-PullRefresh::PullRefresh(ui::TableView *table) : QObject(table), table_(table) {
+PullRefresh::PullRefresh(QAbstractScrollArea *table) : QObject(table), table_(table) {
   setObjectName(QStringLiteral("PullRefresh"));
   table->viewport()->installEventFilter(this);
   table->installEventFilter(this);
 }
 
-PullRefresh *PullRefresh::of(const ui::TableView *table) {
+PullRefresh *PullRefresh::of(const QAbstractScrollArea *table) {
   return table ? table->findChild<PullRefresh *>(QStringLiteral("PullRefresh"), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-PullRefresh *PullRefresh::addPullDown(ui::TableView *table, std::function<void()> action) {
+PullRefresh *PullRefresh::addPullDown(QAbstractScrollArea *table, std::function<void()> action) {
   if (!table) return nullptr;
   PullRefresh *p = of(table);
   if (!p) p = new PullRefresh(table);
@@ -30,7 +30,7 @@ PullRefresh *PullRefresh::addPullDown(ui::TableView *table, std::function<void()
   return p;
 }
 
-PullRefresh *PullRefresh::addPullUp(ui::TableView *table, std::function<void()> action) {
+PullRefresh *PullRefresh::addPullUp(QAbstractScrollArea *table, std::function<void()> action) {
   if (!table) return nullptr;
   PullRefresh *p = of(table);
   if (!p) p = new PullRefresh(table);
@@ -38,26 +38,26 @@ PullRefresh *PullRefresh::addPullUp(ui::TableView *table, std::function<void()> 
   return p;
 }
 
-void PullRefresh::endPullDown(ui::TableView *table) {
+void PullRefresh::endPullDown(QAbstractScrollArea *table) {
   PullRefresh *p = of(table);
   if (!p) return;
   p->refreshingDown_ = false;
   if (p->topStrip_) p->topStrip_->hide();
 }
 
-void PullRefresh::endPullUp(ui::TableView *table) {
+void PullRefresh::endPullUp(QAbstractScrollArea *table) {
   PullRefresh *p = of(table);
   if (!p) return;
   p->refreshingUp_ = false;
   if (p->bottomStrip_) p->bottomStrip_->hide();
 }
 
-bool PullRefresh::isPullingDown(const ui::TableView *table) {
+bool PullRefresh::isPullingDown(const QAbstractScrollArea *table) {
   const PullRefresh *p = of(table);
   return p && p->refreshingDown_;
 }
 
-bool PullRefresh::isPullingUp(const ui::TableView *table) {
+bool PullRefresh::isPullingUp(const QAbstractScrollArea *table) {
   const PullRefresh *p = of(table);
   return p && p->refreshingUp_;
 }
@@ -81,11 +81,11 @@ void PullRefresh::beginPullUp() {
   action();
 }
 
-bool PullRefresh::atTop() const { return !table_ || table_->contentOffset().y() <= 0; }
+bool PullRefresh::atTop() const { return !table_ || table_->verticalScrollBar()->value() <= 0; }
 
 bool PullRefresh::atBottom() const {
   if (!table_) return true;
-  return table_->contentOffset().y() >= table_->verticalScrollBar()->maximum();
+  return table_->verticalScrollBar()->value() >= table_->verticalScrollBar()->maximum();
 }
 
 QLabel *PullRefresh::strip(bool top) {

@@ -1,18 +1,17 @@
 #pragma once
-// Pull-to-refresh on a table: a drag down past the top edge runs the
+// Pull-to-refresh on a table or a grid (any vertical scroll area: ui::TableView,
+// ui::CollectionView): a drag down past the top edge runs the
 // pull-down action (reload), a drag up past the bottom edge the pull-up
 // action (load more). Each shows its "refreshing" strip until the owner ends
 // it. The helper lives on the table and holds it weakly: when the table goes,
 // the actions go with it and nothing calls into a dead table.
+#include <QAbstractScrollArea>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <functional>
 
 class QLabel;
-namespace ui {
-class TableView;
-}
 
 class PullRefresh : public QObject {
   Q_OBJECT
@@ -23,16 +22,16 @@ class PullRefresh : public QObject {
   static constexpr int kWheelStep = 30;
 
   // Adds (or replaces) the action of the edge; answers the table's helper.
-  static PullRefresh *addPullDown(ui::TableView *table, std::function<void()> action);
-  static PullRefresh *addPullUp(ui::TableView *table, std::function<void()> action);
+  static PullRefresh *addPullDown(QAbstractScrollArea *table, std::function<void()> action);
+  static PullRefresh *addPullUp(QAbstractScrollArea *table, std::function<void()> action);
   // The table's helper, or null when none was added.
-  static PullRefresh *of(const ui::TableView *table);
+  static PullRefresh *of(const QAbstractScrollArea *table);
 
   // Ends the header's / the footer's refreshing (nothing when not refreshing).
-  static void endPullDown(ui::TableView *table);
-  static void endPullUp(ui::TableView *table);
-  static bool isPullingDown(const ui::TableView *table);
-  static bool isPullingUp(const ui::TableView *table);
+  static void endPullDown(QAbstractScrollArea *table);
+  static void endPullUp(QAbstractScrollArea *table);
+  static bool isPullingDown(const QAbstractScrollArea *table);
+  static bool isPullingUp(const QAbstractScrollArea *table);
 
   // What a drag past the edge does: the strip shows and the action runs,
   // once, until the refreshing ends.
@@ -43,13 +42,13 @@ class PullRefresh : public QObject {
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
-  explicit PullRefresh(ui::TableView *table);
+  explicit PullRefresh(QAbstractScrollArea *table);
   bool atTop() const;
   bool atBottom() const;
   void placeStrips();
   QLabel *strip(bool top);
 
-  QPointer<ui::TableView> table_;
+  QPointer<QAbstractScrollArea> table_;
   std::function<void()> pullDown_, pullUp_;
   bool refreshingDown_ = false, refreshingUp_ = false;
   bool pressing_ = false;

@@ -3,11 +3,13 @@
 // its table.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
+#include "CollectionView.h"
 #include "PullRefresh.h"
 #include "TableView.h"
 
@@ -94,6 +96,48 @@ TEST(PullRefresh, AnEmptyTableTakesBothDragsAndTheHelperGoesWithTheTable) {
   PullRefresh::endPullDown(&plain);
   PullRefresh::endPullUp(&plain);
   EXPECT_FALSE(PullRefresh::isPullingDown(&plain));
+}
+
+struct ItemsSource : ui::CollectionViewDataSource {
+  int items = 0;
+  int numberOfItemsInSection(ui::CollectionView *, int) override { return items; }
+  ui::CollectionViewCell *cellForItemAtIndexPath(ui::CollectionView *, const ui::IndexPath &) override {
+    return new ui::CollectionViewCell;
+  }
+};
+
+TEST(PullRefresh, AGridPullsDownAtItsTopOnlyAndFromCode) {
+  ui::CollectionView grid;
+  ItemsSource source;
+  source.items = 60;
+  grid.collectionViewLayout().setItemSize({140, 210});
+  grid.collectionViewLayout().setSectionInset(QMarginsF(15, 10, 15, 10));
+  grid.setDataSource(&source);
+  grid.resize(320, 500);
+  grid.show();
+  grid.reloadData();
+  ASSERT_GT(grid.verticalScrollBar()->maximum(), 1000);
+  int down = 0;
+  PullRefresh::addPullDown(&grid, [&] { ++down; });
+  QWidget *vp = grid.viewport();
+  drag(vp, {100, 50}, 100);
+  EXPECT_EQ(down, 1);
+  EXPECT_TRUE(PullRefresh::isPullingDown(&grid));
+  QLabel *strip = grid.findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(strip, nullptr);
+  EXPECT_TRUE(strip->isVisible());
+  EXPECT_EQ(strip->text(), "正在刷新...");
+  PullRefresh::endPullDown(&grid);
+  EXPECT_FALSE(strip->isVisible());
+
+  grid.setContentOffset(QPoint(0, 600));
+  drag(vp, {100, 100}, 100);
+  EXPECT_EQ(down, 1) << "a drag in the middle scrolls";
+  EXPECT_EQ(grid.contentOffset().y(), 500);
+
+  PullRefresh::of(&grid)->beginPullDown();
+  PullRefresh::of(&grid)->beginPullDown();
+  EXPECT_EQ(down, 2) << "once until ended";
 }
 
 }  // namespace

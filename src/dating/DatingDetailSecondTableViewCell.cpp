@@ -1,0 +1,117 @@
+#include "DatingDetailSecondTableViewCell.h"
+
+#include <QTextEdit>
+
+#include "Button.h"
+#include "DatingHint.h"
+#include "DatingReply.h"
+#include "ImageNamed.h"
+#include "ImageView.h"
+#include "RemoteImage.h"
+#include "Screen.h"
+#include "SessionStore.h"
+#include "Value.h"
+
+const QString DatingDetailSecondTableViewCell::kIdentifier = QStringLiteral("DatingDetailSecondTableViewCellIdentifier");
+const QString DatingDetailSecondTableViewCell::kFailedHint = QStringLiteral("操作失败");
+
+namespace {
+QLabel *datingSecondLabel(QWidget *parent, const QRectF &frame, const QColor &colour, const QString &text = {}) {
+  auto *label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setGeometry(frame.toRect());
+  QFont f = label->font();
+  f.setPixelSize(14);
+  label->setFont(f);
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, colour);
+  label->setPalette(pal);
+  return label;
+}
+const QColor kSecondDarkGrey(85, 85, 85);
+const QColor kSecondGrey(128, 128, 128);
+const QColor kSecondLightGrey(170, 170, 170);
+}  // namespace
+
+DatingDetailSecondTableViewCell::DatingDetailSecondTableViewCell(const QString &reuseIdentifier, int type,
+                                                                 QWidget *parent)
+    : ui::TableViewCell(CellStyle::Default, reuseIdentifier, parent), type_(type) {
+  setSelectionStyle(SelectionStyle::None);
+  const double w = ui::Screen::width();
+  QWidget *box = contentView();
+  userHeader_ = new ui::ImageView(box);
+  userHeader_->setGeometry(10, 10, 40, 40);
+  userHeader_->setCornerRadius(20);
+  userHeader_->setImage(ui::Image::named(QStringLiteral("moren")));
+  // Sample texts until the profile arrives.
+  nameLabel_ = datingSecondLabel(box, {60, 10, 50, 15}, kSecondDarkGrey, QStringLiteral("会员"));
+  sexImg_ = new QLabel(box);
+  sexImg_->setGeometry(120, 10, 15, 15);
+  sexImg_->setScaledContents(true);
+  sexImg_->setPixmap(QPixmap::fromImage(ui::Image::named(QStringLiteral("nv"), QSize(15, 15))));
+  telePhonelabel_ = datingSecondLabel(box, {60, 40, 100, 15}, kSecondGrey, QStringLiteral("暂无电话"));
+  if (type_ == 2) {
+    attentionButton_ = new ui::Button(QRectF(w - 80, 10, 60, 22).toRect(), box);
+    attentionButton_->setBackgroundImage(ui::Image::named(QStringLiteral("guanzhu_d")), ui::Button::State::Normal, 0, 0);
+    attentionButton_->setBackgroundImage(ui::Image::named(QStringLiteral("guanzhu_s_d")), ui::Button::State::Selected, 0,
+                                         0);
+    connect(attentionButton_, &ui::Button::touchUpInside, this, [this] { attentionButtonPressed(); });
+  } else if (type_ == 1) {
+    editButton_ = new ui::Button(QRectF(w - 90, 10, 70, 26).toRect(), box);
+    editButton_->setBackgroundImage(ui::Image::named(QStringLiteral("bianjiziliao")), ui::Button::State::Normal, 0, 0);
+    connect(editButton_, &ui::Button::touchUpInside, this, [this] { editButtonPressed(); });
+  }
+  codeLabel_ = datingSecondLabel(box, {10, 70, 80, 15}, Qt::black, QStringLiteral("证件号码:"));
+  codeDetailLabel_ = datingSecondLabel(box, {95, 70, w - 100, 15}, kSecondLightGrey, QStringLiteral("暂无"));
+  myDetailLabel_ = datingSecondLabel(box, {10, 105, 80, 15}, Qt::black, QStringLiteral("我的独白:"));
+  myDetailDetailLabel_ = new QTextEdit(box);
+  myDetailDetailLabel_->setGeometry(QRectF(95, 100, w - 100, 80).toRect());
+  myDetailDetailLabel_->setReadOnly(true);
+  myDetailDetailLabel_->setAcceptRichText(false);
+  myDetailDetailLabel_->setFrameShape(QFrame::NoFrame);
+  myDetailDetailLabel_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  myDetailDetailLabel_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  myDetailDetailLabel_->document()->setDocumentMargin(4);
+  QFont f = myDetailDetailLabel_->font();
+  f.setPixelSize(14);
+  myDetailDetailLabel_->setFont(f);
+  QPalette pal = myDetailDetailLabel_->palette();
+  pal.setColor(QPalette::Text, kSecondLightGrey);
+  myDetailDetailLabel_->setPalette(pal);
+  myDetailDetailLabel_->setPlainText(QStringLiteral("这个人很懒，什么都没有写。"));
+}
+
+DatingDetailSecondTableViewCell *DatingDetailSecondTableViewCell::initWithStyle(CellStyle, const QString &reuseIdentifier,
+                                                                               int type) {
+  return new DatingDetailSecondTableViewCell(reuseIdentifier, type);
+}
+
+void DatingDetailSecondTableViewCell::setData(const QVariantMap &data) {
+  data_ = data;
+  RemoteImage::setImage(userHeader_, DatingProfile::avatarUrl(data), ui::Image::named(QStringLiteral("moren")));
+  nameLabel_->setText(Value::text(data.value(QStringLiteral("FullName"))));
+  telePhonelabel_->setText(Value::text(data.value(QStringLiteral("Phone"))));
+  codeDetailLabel_->setText(Value::str(data.value(QStringLiteral("CardNo"))));
+  myDetailDetailLabel_->setPlainText(Value::text(data.value(QStringLiteral("Monologue"))));
+  if (attentionButton_) attentionButton_->setSelected(Value::boolValue(data.value(QStringLiteral("IsAttention"))));
+}
+
+void DatingDetailSecondTableViewCell::attentionButtonPressed() {
+  if (!attentionButton_) return;
+  const bool nowFollowing = !attentionButton_->isSelected();
+  attentionButton_->setSelected(nowFollowing);
+  if (delegate_) delegate_->attentionButtonPressed();
+  QPointer<ui::Button> button(attentionButton_);
+  DatingReply::attention(SessionStore::memberId(), Value::text(data_.value(QStringLiteral("Id"))),
+                         nowFollowing ? QStringLiteral("0") : QStringLiteral("2"),
+                         [button, nowFollowing](const QVariant &reply, const WebResponse &, const WebError &error) {
+                           if (!error.isError() && DatingReply::attentionSucceeded(reply)) return;
+                           // Each reply puts back only its own change.
+                           if (button) button->setSelected(!nowFollowing);
+                           datingShowHint(kFailedHint);
+                         });
+}
+
+void DatingDetailSecondTableViewCell::editButtonPressed() {
+  if (delegate_) delegate_->editButtonPressed();
+}

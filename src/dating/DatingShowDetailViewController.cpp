@@ -1,0 +1,151 @@
+#include "DatingShowDetailViewController.h"
+
+#include <QEvent>
+#include <QPointer>
+
+#include "BarButtonItem.h"
+#include "DatingDetailHeaderTableViewCell.h"
+#include "DatingMyAttentionViewController.h"
+#include "DatingReply.h"
+#include "DatingShowDetailFooterView.h"
+#include "NavigationController.h"
+#include "NavigationItem.h"
+#include "Screen.h"
+#include "SessionStore.h"
+
+const QString DatingShowDetailViewController::kLoadFailedHint = QStringLiteral("数据拉取失败");
+
+namespace {
+constexpr int kDatingFooterHeight = 48;
+}
+
+DatingShowDetailViewController::DatingShowDetailViewController(QObject *parent) : ui::ViewController(parent) {
+  // The photos start under the bar, not behind it.
+  setEdgesForExtendedLayout(EdgeBottom);
+  setHidesBottomBarWhenPushed(true);
+}
+
+void DatingShowDetailViewController::viewDidLoad() {
+  ui::ViewController::viewDidLoad();
+  QWidget *root = view();
+  root->setAutoFillBackground(true);
+  QPalette pal = root->palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  root->setPalette(pal);
+  tableView_ = new ui::TableView(ui::TableView::Style::Plain, root);
+  tableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+  auto *emptyFooter = new QWidget;
+  emptyFooter->resize(0, kDatingFooterHeight);  // the last card clears the footer bar
+  tableView_->setTableFooterView(emptyFooter);
+  tableView_->setAllowsSelection(false);
+  tableView_->setDataSource(this);
+  tableView_->setDelegate(this);
+  if (type_ == 1) {
+    setTitle(QStringLiteral("个人资料"));
+    footer_ = DatingShowDetailFooterView::initWithType(1, root);
+  } else {
+    setTitle(QStringLiteral("我"));
+    footer_ = DatingShowDetailFooterView::initWithType(0, root);
+    navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(
+        QStringLiteral("关注"), ui::BarButtonItem::Style::Plain, [this] { attentionItemPressed(); }, this));
+  }
+  footer_->raise();
+  root->installEventFilter(this);
+  layoutPage();
+  getDataWithCRUID(type_ == 1 ? cruid_ : SessionStore::memberId());
+}
+
+bool DatingShowDetailViewController::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == view() && event->type() == QEvent::Resize) layoutPage();
+  return ui::ViewController::eventFilter(watched, event);
+}
+
+void DatingShowDetailViewController::layoutPage() {
+  const QRect bounds = view()->rect();
+  tableView_->setGeometry(bounds);
+  footer_->setGeometry(0, bounds.height() - kDatingFooterHeight, bounds.width(), kDatingFooterHeight);
+}
+
+void DatingShowDetailViewController::getDataWithCRUID(const QString &cruid) {
+  QPointer<DatingShowDetailViewController> self(this);
+  DatingReply::searchById(SessionStore::memberId(), cruid,
+                          [self](const QVariant &reply, const WebResponse &, const WebError &error) {
+                            if (!self) return;
+                            if (!error.isError() && DatingReply::detailSucceeded(reply)) {
+                              self->data_ = DatingReply::data(reply);
+                              self->hasData_ = true;
+                              self->tableView_->reloadData();
+                              return;
+                            }
+                            self->showHint(kLoadFailedHint);
+                            if (ui::NavigationController *nav = self->navigationController()) {
+                              if (nav->topViewController() == self) nav->popViewController(true);
+                            }
+                          });
+}
+
+void DatingShowDetailViewController::attentionItemPressed() {
+  if (ui::NavigationController *nav = navigationController())
+    nav->pushViewController(new DatingMyAttentionViewController, true);
+}
+
+void DatingShowDetailViewController::editButtonPressed() {
+  // The member's own dating information page is not part of the app yet.
+}
+
+int DatingShowDetailViewController::numberOfRowsInSection(ui::TableView *, int) { return 4; }
+
+double DatingShowDetailViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {
+  switch (indexPath.row) {
+    case 0: return ui::Screen::width() * 0.8;
+    case 1: return 180;
+    default: return 150;
+  }
+}
+
+ui::TableViewCell *DatingShowDetailViewController::cellForRowAtIndexPath(ui::TableView *tableView,
+                                                                        const ui::IndexPath &indexPath) {
+  switch (indexPath.row) {
+    case 0: {
+      auto *cell = static_cast<DatingDetailHeaderTableViewCell *>(
+          tableView->dequeueReusableCellWithIdentifier(DatingDetailHeaderTableViewCell::kIdentifier));
+      if (!cell) cell = new DatingDetailHeaderTableViewCell;
+      if (hasData_) cell->setImgUrls(DatingProfile::photoPaths(data_));
+      return cell;
+    }
+    case 1: {
+      auto *cell = static_cast<DatingDetailSecondTableViewCell *>(
+          tableView->dequeueReusableCellWithIdentifier(DatingDetailSecondTableViewCell::kIdentifier));
+      if (!cell) {
+        cell = DatingDetailSecondTableViewCell::initWithStyle(ui::TableViewCell::CellStyle::Default,
+                                                              DatingDetailSecondTableViewCell::kIdentifier,
+                                                              type_ == 1 ? 2 : 1);
+        cell->setDelegate(this);
+      }
+      if (hasData_) cell->setData(data_);
+      return cell;
+    }
+    case 2: {
+      auto *cell = static_cast<DatingDetailThirdTableViewCell *>(
+          tableView->dequeueReusableCellWithIdentifier(DatingDetailThirdTableViewCell::kIdentifier));
+      if (!cell) {
+        cell = DatingDetailThirdTableViewCell::initWithStyle(ui::TableViewCell::CellStyle::Default,
+                                                             DatingDetailThirdTableViewCell::kIdentifier, false);
+        cell->setDelegate(this);
+      }
+      cell->setData(data_);
+      return cell;
+    }
+    default: {
+      auto *cell = static_cast<DatingDetailLastTableViewCell *>(
+          tableView->dequeueReusableCellWithIdentifier(DatingDetailLastTableViewCell::kIdentifier));
+      if (!cell) {
+        cell = DatingDetailLastTableViewCell::initWithStyle(ui::TableViewCell::CellStyle::Default,
+                                                            DatingDetailLastTableViewCell::kIdentifier, false);
+        cell->setDelegate(this);
+      }
+      cell->setData(data_);
+      return cell;
+    }
+  }
+}

@@ -1,0 +1,310 @@
+#include "CollectionView.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+#include "Dispatch.h"
+
+namespace ui {
+
+namespace {
+constexpr int kCollectionPoolLimit = 64;
+constexpr int kCollectionDragThreshold = 8;
+const char *const kOwnedByCollection = "ui_collectionOwned";
+}  // namespace
+
+CollectionView::CollectionView(QWidget *parent) : QAbstractScrollArea(parent) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  verticalScrollBar()->setSingleStep(20);
+  viewport()->setAutoFillBackground(true);
+  setBackgroundColor(Qt::black);
+}
+
+CollectionView::CollectionView(const QRect &frame, QWidget *parent) : CollectionView(parent) { setGeometry(frame); }
+
+CollectionView::~CollectionView() = default;
+
+void CollectionView::setDataSource(CollectionViewDataSource *dataSource) {
+  dataSource_ = dataSource;
+  layoutValid_ = false;
+  Dispatch::mainAsync(this, [this] { layoutVisible(); });
+}
+
+void CollectionView::setDelegate(CollectionViewDelegate *delegate) {
+  delegate_ = delegate;
+  layoutValid_ = false;
+  Dispatch::mainAsync(this, [this] { layoutVisible(); });
+}
+
+void CollectionView::invalidateLayout() {
+  layoutValid_ = false;
+  layoutVisible();
+}
+
+void CollectionView::setBackgroundColor(const QColor &color) {
+  background_ = color;
+  QPalette p = viewport()->palette();
+  p.setColor(QPalette::Window, color);
+  viewport()->setPalette(p);
+}
+
+// ---- Reuse ----
+
+void CollectionView::registerCellFactory(const QString &identifier, std::function<CollectionViewCell *()> factory) {
+  factories_.insert(identifier, std::move(factory));
+}
+
+CollectionViewCell *CollectionView::dequeueReusableCellWithReuseIdentifier(const QString &identifier,
+                                                                          const IndexPath &) {
+  auto it = reusePool_.find(identifier);
+  if (!identifier.isEmpty() && it != reusePool_.end() && !it->isEmpty()) {
+    CollectionViewCell *cell = it->takeLast();
+    cell->prepareForReuse();
+    return cell;
+  }
+  auto f = factories_.constFind(identifier);
+  return f != factories_.constEnd() && *f ? (*f)() : nullptr;
+}
+
+void CollectionView::enqueue(CollectionViewCell *cell) {
+  cell->hide();
+  cell->setHighlighted(false);
+  QList<CollectionViewCell *> &pool = reusePool_[cell->reuseIdentifier()];
+  if (cell->reuseIdentifier().isEmpty() || pool.size() >= kCollectionPoolLimit) {
+    cell->deleteLater();
+    return;
+  }
+  pool.append(cell);
+}
+
+// ---- Layout ----
+
+void CollectionView::prepareLayout() {
+  layoutValid_ = true;
+  laidOutWidth_ = viewport()->width();
+  std::vector<int> counts;
+  if (dataSource_) {
+    const int sections = std::max(0, dataSource_->numberOfSectionsInCollectionView(this));
+    for (int s = 0; s < sections; ++s) counts.push_back(std::max(0, dataSource_->numberOfItemsInSection(this, s)));
+  }
+  layout_.prepare(
+      laidOutWidth_, counts,
+      [this](const IndexPath &p) {
+        const QSizeF size = delegate_ ? delegate_->sizeForItemAtIndexPath(this, p) : QSizeF(-1, -1);
+        return size.width() < 0 || size.height() < 0 ? layout_.itemSize() : size;
+      },
+      [this](int s) {
+        CollectionViewFlowLayout::SectionMetrics m{layout_.sectionInset(), layout_.minimumLineSpacing(),
+                                                   layout_.minimumInteritemSpacing()};
+        if (!delegate_) return m;
+        const QMarginsF inset = delegate_->insetForSectionAtIndex(this, s);
+        if (inset.left() >= 0 && inset.top() >= 0 && inset.right() >= 0 && inset.bottom() >= 0) m.inset = inset;
+        const double line = delegate_->minimumLineSpacingForSectionAtIndex(this, s);
+        if (line >= 0) m.lineSpacing = line;
+        const double inter = delegate_->minimumInteritemSpacingForSectionAtIndex(this, s);
+        if (inter >= 0) m.interitemSpacing = inter;
+        return m;
+      });
+  updateScrollRange();
+}
+
+void CollectionView::updateScrollRange() {
+  const int h = viewport()->height();
+  verticalScrollBar()->setPageStep(std::max(1, h));
+  verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(layout_.contentHeight())) - h));
+}
+
+QRect CollectionView::frameForItemAtIndexPath(const IndexPath &path) const {
+  const QRectF f = layout_.frameForItem(path);
+  if (f.isNull()) return {};
+  const int x = int(std::floor(f.x())), y = int(std::floor(f.y()));
+  return QRect(x, y, int(std::floor(f.right())) - x, int(std::floor(f.bottom())) - y);
+}
+
+IndexPath CollectionView::indexPathForItemAtPoint(const QPoint &contentPoint) const {
+  return layout_.itemAt(QPointF(contentPoint) + QPointF(0.5, 0.5));
+}
+
+CollectionViewCell *CollectionView::makeCell(const IndexPath &path) {
+  CollectionViewCell *cell = dataSource_ ? dataSource_->cellForItemAtIndexPath(this, path) : nullptr;
+  // A data source that gives nothing gets an empty item rather than a crash.
+  if (!cell) cell = new CollectionViewCell;
+  if (!cell->property(kOwnedByCollection).toBool()) {
+    cell->setProperty(kOwnedByCollection, true);
+    cell->setParent(viewport());
+  }
+  cell->setSelected(selected_.contains(path));
+  return cell;
+}
+
+void CollectionView::layoutVisible() {
+  if (laying_) return;
+  laying_ = true;
+  if (!layoutValid_ || laidOutWidth_ != viewport()->width()) prepareLayout();
+  const int offset = verticalScrollBar()->value();
+  std::vector<IndexPath> needed;
+  if (viewport()->height() > 0) needed = layout_.itemsInBand(offset, offset + viewport()->height());
+  for (auto it = visible_.begin(); it != visible_.end();) {
+    if (std::binary_search(needed.begin(), needed.end(), it->first)) {
+      ++it;
+    } else {
+      enqueue(it->second);
+      it = visible_.erase(it);
+    }
+  }
+  for (const IndexPath &p : needed) {
+    auto it = visible_.find(p);
+    CollectionViewCell *cell = it != visible_.end() ? it->second : nullptr;
+    const bool fresh = !cell;
+    if (fresh) {
+      cell = makeCell(p);
+      visible_[p] = cell;
+    }
+    cell->setGeometry(frameForItemAtIndexPath(p).translated(0, -offset));
+    if (fresh) {
+      if (delegate_) delegate_->willDisplayCell(this, cell, p);
+      cell->show();
+    }
+  }
+  laying_ = false;
+}
+
+void CollectionView::reloadData() {
+  if (laying_) {
+    layoutValid_ = false;
+    Dispatch::mainAsync(this, [this] { reloadData(); });
+    return;
+  }
+  for (auto &[path, cell] : visible_) enqueue(cell);
+  visible_.clear();
+  selected_.clear();
+  prepareLayout();
+  layoutVisible();
+}
+
+// ---- What is on screen ----
+
+CollectionViewCell *CollectionView::cellForItemAtIndexPath(const IndexPath &path) const {
+  auto it = visible_.find(path);
+  return it == visible_.end() ? nullptr : it->second;
+}
+
+IndexPath CollectionView::indexPathForCell(const CollectionViewCell *cell) const {
+  for (const auto &[path, c] : visible_)
+    if (c == cell) return path;
+  return {};
+}
+
+QList<CollectionViewCell *> CollectionView::visibleCells() const {
+  QList<CollectionViewCell *> out;
+  for (const auto &[path, cell] : visible_) out.append(cell);
+  return out;
+}
+
+QList<IndexPath> CollectionView::indexPathsForVisibleItems() const {
+  QList<IndexPath> out;
+  for (const auto &[path, cell] : visible_) out.append(path);
+  return out;
+}
+
+int CollectionView::cellWidgetCount() const {
+  int count = int(visible_.size());
+  for (const QList<CollectionViewCell *> &pool : reusePool_) count += int(pool.size());
+  return count;
+}
+
+// ---- Scrolling and selection ----
+
+QPoint CollectionView::contentOffset() const { return QPoint(0, verticalScrollBar()->value()); }
+
+void CollectionView::setContentOffset(const QPoint &offset, bool) {
+  if (!layoutValid_) layoutVisible();
+  verticalScrollBar()->setValue(offset.y());  // clamped to the content
+  layoutVisible();
+}
+
+QList<IndexPath> CollectionView::indexPathsForSelectedItems() const { return selected_; }
+
+void CollectionView::selectItemAtIndexPath(const IndexPath &path) {
+  if (!layout_.contains(path)) return;
+  for (const IndexPath &old : selected_)
+    if (CollectionViewCell *cell = cellForItemAtIndexPath(old)) cell->setSelected(false);
+  selected_ = {path};
+  if (CollectionViewCell *cell = cellForItemAtIndexPath(path)) cell->setSelected(true);
+}
+
+void CollectionView::deselectItemAtIndexPath(const IndexPath &path) {
+  if (!selected_.removeOne(path)) return;
+  if (CollectionViewCell *cell = cellForItemAtIndexPath(path)) cell->setSelected(false);
+}
+
+// ---- Events ----
+
+void CollectionView::resizeEvent(QResizeEvent *event) {
+  QAbstractScrollArea::resizeEvent(event);
+  updateScrollRange();
+  layoutVisible();
+}
+
+void CollectionView::scrollContentsBy(int, int) {
+  layoutVisible();
+  if (delegate_) delegate_->scrollViewDidScroll(this);
+}
+
+bool CollectionView::viewportEvent(QEvent *event) {
+  if (event->type() == QEvent::Wheel && !scrollEnabled_) return true;
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+void CollectionView::mousePressEvent(QMouseEvent *event) {
+  if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+  event->accept();
+  pressing_ = true;
+  dragging_ = false;
+  pressPos_ = event->position().toPoint();
+  pressOffset_ = contentOffset().y();
+  pressed_ = indexPathForItemAtPoint(pressPos_ + contentOffset());
+  if (CollectionViewCell *cell = cellForItemAtIndexPath(pressed_)) cell->setHighlighted(true);
+}
+
+void CollectionView::mouseMoveEvent(QMouseEvent *event) {
+  if (!pressing_) return event->accept();
+  const QPoint delta = event->position().toPoint() - pressPos_;
+  if (!dragging_ && (std::abs(delta.y()) > kCollectionDragThreshold || std::abs(delta.x()) > kCollectionDragThreshold)) {
+    dragging_ = true;
+    if (CollectionViewCell *cell = cellForItemAtIndexPath(pressed_)) cell->setHighlighted(false);
+  }
+  if (dragging_ && scrollEnabled_) {
+    const int wanted = pressOffset_ - delta.y();
+    const double pull = wanted < 0 ? -wanted : 0;
+    setContentOffset(QPoint(0, wanted));
+    if (pull != pull_) {
+      pull_ = pull;
+      if (delegate_) delegate_->scrollViewDidScroll(this);
+    }
+  }
+}
+
+void CollectionView::mouseReleaseEvent(QMouseEvent *event) {
+  event->accept();
+  if (!pressing_ || event->button() != Qt::LeftButton) return;
+  pressing_ = false;
+  const IndexPath path = pressed_;
+  pressed_ = {};
+  if (CollectionViewCell *cell = cellForItemAtIndexPath(path)) cell->setHighlighted(false);
+  if (dragging_ && delegate_) delegate_->scrollViewDidEndDragging(this);
+  if (pull_ != 0) {
+    pull_ = 0;
+    if (delegate_) delegate_->scrollViewDidScroll(this);
+  }
+  if (dragging_ || !path.isValid()) return;
+  if (indexPathForItemAtPoint(event->position().toPoint() + contentOffset()) != path) return;
+  selectItemAtIndexPath(path);
+  if (delegate_) delegate_->didSelectItemAtIndexPath(this, path);
+}
+
+}  // namespace ui

@@ -1,0 +1,141 @@
+#pragma once
+// A virtualised grid in the phone's shape, on the conventions of
+// ui::TableView: only the items on screen exist as cell widgets, cells leaving
+// the screen wait under their reuse identifier, and a flow layout with
+// section insets places the items (sizes and spacing from the delegate, or
+// the layout's own values). It scrolls vertically, by drag or wheel; a tap
+// selects an item.
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QList>
+#include <functional>
+#include <map>
+
+#include "CollectionViewCell.h"
+#include "CollectionViewFlowLayout.h"
+#include "IndexPath.h"
+
+namespace ui {
+
+class CollectionView;
+
+// Items and cells. Not owned by the collection view.
+class CollectionViewDataSource {
+ public:
+  virtual ~CollectionViewDataSource() = default;
+  virtual int numberOfSectionsInCollectionView(CollectionView *collectionView) { return 1; }
+  virtual int numberOfItemsInSection(CollectionView *collectionView, int section) { return 0; }
+  // A cell from dequeueReusableCellWithReuseIdentifier() or a new one; a new
+  // cell without a parent is owned by the collection view from then on.
+  virtual CollectionViewCell *cellForItemAtIndexPath(CollectionView *collectionView, const IndexPath &indexPath) {
+    return nullptr;
+  }
+};
+
+// Taps, scrolling and the flow layout's questions (a negative size or
+// spacing, the default, means the layout's own value). Not owned.
+class CollectionViewDelegate {
+ public:
+  virtual ~CollectionViewDelegate() = default;
+  virtual QSizeF sizeForItemAtIndexPath(CollectionView *collectionView, const IndexPath &indexPath) {
+    return QSizeF(-1, -1);
+  }
+  // Margins of -1 (the default) mean the layout's section inset.
+  virtual QMarginsF insetForSectionAtIndex(CollectionView *collectionView, int section) {
+    return QMarginsF(-1, -1, -1, -1);
+  }
+  virtual double minimumLineSpacingForSectionAtIndex(CollectionView *collectionView, int section) { return -1; }
+  virtual double minimumInteritemSpacingForSectionAtIndex(CollectionView *collectionView, int section) { return -1; }
+  virtual void willDisplayCell(CollectionView *collectionView, CollectionViewCell *cell, const IndexPath &indexPath) {}
+  virtual void didSelectItemAtIndexPath(CollectionView *collectionView, const IndexPath &indexPath) {}
+  virtual void scrollViewDidScroll(CollectionView *collectionView) {}
+  virtual void scrollViewDidEndDragging(CollectionView *collectionView) {}
+};
+
+class CollectionView : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  explicit CollectionView(const QRect &frame, QWidget *parent = nullptr);
+  explicit CollectionView(QWidget *parent = nullptr);
+  ~CollectionView() override;
+
+  CollectionViewDataSource *dataSource() const { return dataSource_; }
+  void setDataSource(CollectionViewDataSource *dataSource);
+  CollectionViewDelegate *delegate() const { return delegate_; }
+  void setDelegate(CollectionViewDelegate *delegate);
+  // The layout's own values; the delegate's answers win over them.
+  CollectionViewFlowLayout &collectionViewLayout() { return layout_; }
+  const CollectionViewFlowLayout &collectionViewLayout() const { return layout_; }
+  void invalidateLayout();
+
+  QColor backgroundColor() const { return background_; }
+  void setBackgroundColor(const QColor &color);
+
+  // Reuse. A registered maker makes a cell when none waits.
+  void registerCellFactory(const QString &identifier, std::function<CollectionViewCell *()> factory);
+  CollectionViewCell *dequeueReusableCellWithReuseIdentifier(const QString &identifier, const IndexPath &indexPath);
+
+  void reloadData();
+
+  int numberOfSections() const { return layout_.numberOfSections(); }
+  int numberOfItemsInSection(int section) const { return layout_.numberOfItems(section); }
+  // In content coordinates.
+  QRect frameForItemAtIndexPath(const IndexPath &path) const;
+  IndexPath indexPathForItemAtPoint(const QPoint &contentPoint) const;
+  double contentHeight() const { return layout_.contentHeight(); }
+
+  CollectionViewCell *cellForItemAtIndexPath(const IndexPath &path) const;
+  IndexPath indexPathForCell(const CollectionViewCell *cell) const;
+  QList<CollectionViewCell *> visibleCells() const;
+  QList<IndexPath> indexPathsForVisibleItems() const;
+  // Every cell widget held: on screen plus waiting for reuse.
+  int cellWidgetCount() const;
+
+  QPoint contentOffset() const;
+  void setContentOffset(const QPoint &offset, bool animated = false);
+  // How far a drag under way pulls the content down past its top.
+  double pullDistance() const { return pull_; }
+  bool isScrollEnabled() const { return scrollEnabled_; }
+  void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
+
+  QList<IndexPath> indexPathsForSelectedItems() const;
+  void selectItemAtIndexPath(const IndexPath &path);
+  void deselectItemAtIndexPath(const IndexPath &path);
+
+ protected:
+  void resizeEvent(QResizeEvent *event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  bool viewportEvent(QEvent *event) override;
+
+ private:
+  void prepareLayout();
+  void updateScrollRange();
+  void layoutVisible();
+  CollectionViewCell *makeCell(const IndexPath &path);
+  void enqueue(CollectionViewCell *cell);
+
+  CollectionViewDataSource *dataSource_ = nullptr;
+  CollectionViewDelegate *delegate_ = nullptr;
+  CollectionViewFlowLayout layout_;
+  bool layoutValid_ = false;
+  double laidOutWidth_ = -1;
+  QColor background_;
+  std::map<IndexPath, CollectionViewCell *> visible_;
+  QHash<QString, QList<CollectionViewCell *>> reusePool_;
+  QHash<QString, std::function<CollectionViewCell *()>> factories_;
+  QList<IndexPath> selected_;
+  bool laying_ = false;
+  bool scrollEnabled_ = true;
+
+  QPoint pressPos_;
+  int pressOffset_ = 0;
+  IndexPath pressed_;
+  bool pressing_ = false;
+  bool dragging_ = false;
+  double pull_ = 0;
+};
+
+}  // namespace ui

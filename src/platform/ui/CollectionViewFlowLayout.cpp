@@ -1,0 +1,93 @@
+#include "CollectionViewFlowLayout.h"
+
+#include <algorithm>
+
+namespace ui {
+
+void CollectionViewFlowLayout::prepare(double width, const std::vector<int> &itemCounts,
+                                       const std::function<QSizeF(const IndexPath &)> &size,
+                                       const std::function<SectionMetrics(int)> &metrics) {
+  sectionStarts_.clear();
+  frames_.clear();
+  lines_.clear();
+  double y = 0;
+  for (int s = 0; s < int(itemCounts.size()); ++s) {
+    sectionStarts_.push_back(int(frames_.size()));
+    const SectionMetrics m = metrics(s);
+    const double left = m.inset.left();
+    const double available = std::max(0.0, width - m.inset.left() - m.inset.right());
+    y += m.inset.top();
+    const int count = itemCounts[size_t(s)];
+    int i = 0;
+    bool firstLine = true;
+    while (i < count) {
+      // Take as many items as fit; every row takes at least one.
+      std::vector<QSizeF> row;
+      double used = 0;
+      for (int j = i; j < count; ++j) {
+        QSizeF sz = size(IndexPath{s, j});
+        if (!(sz.width() >= 0) || !(sz.height() >= 0)) sz = QSizeF(0, 0);
+        const double need = used + (row.empty() ? 0 : m.interitemSpacing) + sz.width();
+        if (!row.empty() && need > available + 1e-6) break;
+        used = need;
+        row.push_back(sz);
+      }
+      if (!firstLine) y += m.lineSpacing;
+      firstLine = false;
+      const double gap = row.size() > 1 ? m.interitemSpacing + std::max(0.0, available - used) / double(row.size() - 1) : 0;
+      double x = left, rowHeight = 0;
+      Line line{y, y, int(frames_.size()), int(row.size())};
+      for (const QSizeF &sz : row) {
+        frames_.emplace_back(x, y, sz.width(), sz.height());
+        x += sz.width() + gap;
+        rowHeight = std::max(rowHeight, sz.height());
+      }
+      y += rowHeight;
+      line.bottom = y;
+      lines_.push_back(line);
+      i += int(row.size());
+    }
+    y += m.inset.bottom();
+  }
+  contentHeight_ = y;
+}
+
+int CollectionViewFlowLayout::numberOfItems(int section) const {
+  if (section < 0 || section >= numberOfSections()) return 0;
+  const int end = section + 1 < numberOfSections() ? sectionStarts_[size_t(section + 1)] : int(frames_.size());
+  return end - sectionStarts_[size_t(section)];
+}
+
+int CollectionViewFlowLayout::flatIndex(const IndexPath &path) const {
+  if (path.row < 0 || path.row >= numberOfItems(path.section)) return -1;
+  return sectionStarts_[size_t(path.section)] + path.row;
+}
+
+IndexPath CollectionViewFlowLayout::pathOf(int flat) const {
+  const auto it = std::upper_bound(sectionStarts_.begin(), sectionStarts_.end(), flat);
+  // Empty sections share their start with the next one: the last of equal starts owns the item.
+  const int section = int(it - sectionStarts_.begin()) - 1;
+  return IndexPath{section, flat - sectionStarts_[size_t(section)]};
+}
+
+QRectF CollectionViewFlowLayout::frameForItem(const IndexPath &path) const {
+  const int flat = flatIndex(path);
+  return flat < 0 ? QRectF() : frames_[size_t(flat)];
+}
+
+std::vector<IndexPath> CollectionViewFlowLayout::itemsInBand(double top, double bottom) const {
+  std::vector<IndexPath> out;
+  auto it = std::lower_bound(lines_.begin(), lines_.end(), top,
+                             [](const Line &line, double t) { return line.bottom <= t; });
+  for (; it != lines_.end() && it->top < bottom; ++it)
+    for (int k = 0; k < it->count; ++k) out.push_back(pathOf(it->first + k));
+  return out;
+}
+
+IndexPath CollectionViewFlowLayout::itemAt(const QPointF &point) const {
+  for (const IndexPath &p : itemsInBand(point.y(), point.y() + 1))
+    if (frames_[size_t(flatIndex(p))].contains(point)) return p;
+  return {};
+}
+
+}  // namespace ui

@@ -1,0 +1,68 @@
+#pragma once
+// The flow layout of a ui::CollectionView: items fill rows from the left, in
+// order, inside each section's insets; a row takes as many items as fit with
+// the minimum spacing between them, and spreads the room left over evenly
+// between them (a row of one item stays at the left inset). Rows are spaced
+// by the minimum line spacing. Frames are kept in content points.
+#include <QMarginsF>
+#include <QRectF>
+#include <QSizeF>
+#include <functional>
+#include <vector>
+
+#include "IndexPath.h"
+
+namespace ui {
+
+class CollectionViewFlowLayout {
+ public:
+  QSizeF itemSize() const { return itemSize_; }
+  void setItemSize(const QSizeF &size) { itemSize_ = size; }
+  // Top, left, bottom, right as QMarginsF(left, top, right, bottom).
+  QMarginsF sectionInset() const { return sectionInset_; }
+  void setSectionInset(const QMarginsF &inset) { sectionInset_ = inset; }
+  double minimumLineSpacing() const { return lineSpacing_; }
+  void setMinimumLineSpacing(double spacing) { lineSpacing_ = spacing; }
+  double minimumInteritemSpacing() const { return interitemSpacing_; }
+  void setMinimumInteritemSpacing(double spacing) { interitemSpacing_ = spacing; }
+
+  struct SectionMetrics {
+    QMarginsF inset;
+    double lineSpacing = 0;
+    double interitemSpacing = 0;
+  };
+  // Lays out every item for a content width. size(path) and metrics(section)
+  // give each item's size and each section's spacing.
+  void prepare(double width, const std::vector<int> &itemCounts,
+               const std::function<QSizeF(const IndexPath &)> &size,
+               const std::function<SectionMetrics(int)> &metrics);
+
+  double contentHeight() const { return contentHeight_; }
+  int numberOfSections() const { return int(sectionStarts_.size()); }
+  int numberOfItems(int section) const;
+  bool contains(const IndexPath &path) const { return flatIndex(path) >= 0; }
+  QRectF frameForItem(const IndexPath &path) const;
+  // Items whose frames meet the band [top, bottom), in order.
+  std::vector<IndexPath> itemsInBand(double top, double bottom) const;
+  IndexPath itemAt(const QPointF &point) const;
+
+ private:
+  struct Line {
+    double top, bottom;
+    int first, count;  // flat item indexes
+  };
+  int flatIndex(const IndexPath &path) const;
+  IndexPath pathOf(int flat) const;
+
+  QSizeF itemSize_{50, 50};
+  QMarginsF sectionInset_;
+  double lineSpacing_ = 10;
+  double interitemSpacing_ = 10;
+
+  std::vector<int> sectionStarts_;  // flat index of each section's first item
+  std::vector<QRectF> frames_;
+  std::vector<Line> lines_;
+  double contentHeight_ = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,147 @@
+// The dating zone against the stand-in hosts, as a member goes through it:
+// the zones page opens the list, 推荐 and a pull down load the recommended
+// profiles, a profile is followed, and reopened it shows as followed.
+#include <QCoreApplication>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <optional>
+
+#include "ApiHttpClient.h"
+#include "ApiRequestHandle.h"
+#include "Button.h"
+#include "DatingShowDetailViewController.h"
+#include "DatingZoneListViewController.h"
+#include "HostConfig.h"
+#include "LoginManager.h"
+#include "LoginService.h"
+#include "NavigationController.h"
+#include "OperationQueue.h"
+#include "OverlayHud.h"
+#include "PullRefresh.h"
+#include "RoundImageButton.h"
+#include "SessionStore.h"
+#include "SessionTestState.h"
+#include "StandinSuite.h"
+#include "TabBarController.h"
+#include "TestSupport.h"
+#include "Value.h"
+#include "WebRequest.h"
+#include "Window.h"
+#include "ZoneMainViewController.h"
+
+namespace {
+
+class DatingEndToEndTest : public StandinSuite {
+ protected:
+  void SetUp() override {
+    clock = SessionTestState::begin();
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(standin->httpPort());
+    HostConfig::setApiHost(base + QString::fromStdString(Standin::apiPrefix()));
+    HostConfig::setImageHost(base + QString::fromStdString(Standin::imagePrefix()));
+    HostConfig::setDatingHost(base + QString::fromStdString(Standin::datingPrefix()));
+    window = std::make_unique<ui::Window>();
+    tabs = new ui::TabBarController;
+    hubNav = new ui::NavigationController(new ui::ViewController);
+    tabs->setViewControllers({new ui::ViewController, new ui::ViewController, hubNav, new ui::ViewController});
+    tabs->setSelectedIndex(2);
+    window->setRootViewController(tabs);
+    window->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SessionTestState::end();
+  }
+
+  void signIn(const QString &phone, const QString &password) {
+    const auto params = LoginService::prepare(phone, password);
+    ASSERT_TRUE(params.has_value());
+    ApiRequestHandle handle;
+    std::optional<LoginService::Reply> reply;
+    LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }));
+    ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
+    SessionStore::setUserInfoRecord(reply->record);
+    // The hub's start-up request, the first POST after the sign-in.
+    ApiHttpClient::sharedClient()->POST(HostConfig::datingHost() + "/Province/GetProvince", QVariantMap(),
+                                        [](const QVariant &, const WebResponse &, const WebError &) {});
+    ASSERT_TRUE(waitIdle());
+  }
+
+  void settle() {
+    clock->advance(1);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  bool waitIdle() {
+    const bool idle = TestSupport::waitUntil([] {
+      if (ApiHttpClient::sharedClient()->operationQueue()->operationCount() > 0) return false;
+      for (QNetworkReply *r : WebRequest::sharedManager()->findChildren<QNetworkReply *>())
+        if (!r->isFinished()) return false;
+      return true;
+    });
+    settle();
+    return idle;
+  }
+  DatingShowDetailViewController *openItem(DatingZoneListViewController *list, int item) {
+    ui::CollectionView *grid = list->collectionView();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->frameForItemAtIndexPath({0, item}).center());
+    settle();
+    EXPECT_TRUE(waitIdle());
+    return qobject_cast<DatingShowDetailViewController *>(hubNav->topViewController());
+  }
+
+  std::shared_ptr<VirtualClock> clock;
+  std::unique_ptr<ui::Window> window;
+  ui::TabBarController *tabs = nullptr;
+  ui::NavigationController *hubNav = nullptr;
+};
+
+TEST_F(DatingEndToEndTest, RecommendedProfileFollowedAndSeenFollowedAgain) {
+  signIn("13800138001", "zhangwei123");
+  auto *zones = new ZoneMainViewController;
+  hubNav->pushViewController(zones, false);
+  zones->loadViewIfNeeded();
+  QTest::mouseClick(zones->datingZoneButton(), Qt::LeftButton);
+  settle();
+  auto *list = qobject_cast<DatingZoneListViewController *>(hubNav->topViewController());
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(list->dataSource().size(), 10);
+
+  QTest::mouseClick(list->menuView()->recommendedButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(list->dataSource().size(), 10);
+  PullRefresh::of(list->collectionView())->beginPullDown();
+  ASSERT_TRUE(waitIdle());
+  const QVariantList shown = list->dataSource();
+  EXPECT_EQ(shown.size(), 14) << "the seed recommends 14 of its 40 profiles";
+  QStringList ids;
+  for (const QVariant &p : shown) ids << Value::text(p.toMap().value("Id"));
+  EXPECT_EQ(ids.removeDuplicates(), 0);
+  EXPECT_EQ(list->collectionView()->visibleCells().size(), 6);
+
+  DatingShowDetailViewController *detail = openItem(list, 1);
+  ASSERT_NE(detail, nullptr);
+  ASSERT_TRUE(detail->hasData()) << "the profile loads for the member of the session";
+  const QString id = detail->cruid();
+  EXPECT_EQ(Value::text(detail->data().value("Id")), id);
+  auto *second = qobject_cast<DatingDetailSecondTableViewCell *>(detail->tableView()->cellForRowAtIndexPath({0, 1}));
+  ASSERT_NE(second, nullptr);
+  ASSERT_FALSE(second->attentionButton()->isSelected());
+  QTest::mouseClick(second->attentionButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitIdle());
+  EXPECT_TRUE(second->attentionButton()->isSelected());
+  for (ui::OverlayHud *h : ui::OverlayHud::hudsIn(window.get())) EXPECT_NE(h->caption(), "操作失败");
+  hubNav->popViewController(false);
+  settle();
+
+  detail = openItem(list, 1);
+  ASSERT_NE(detail, nullptr);
+  ASSERT_TRUE(detail->hasData());
+  second = qobject_cast<DatingDetailSecondTableViewCell *>(detail->tableView()->cellForRowAtIndexPath({0, 1}));
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->attentionButton()->isSelected()) << "reopened, the profile shows as followed";
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// The grid: the flow layout with its insets and spacing, items from the
+// delegate or the layout, only visible items as widgets (reused by
+// identifier), drag scrolling and taps that select.
+#include <gtest/gtest.h>
+#include <QScrollBar>
+#include <QTest>
+#include <memory>
+
+#include "CollectionView.h"
+#include "UiFixture.h"
+
+namespace {
+
+struct GridItem : ui::CollectionViewCell {
+  explicit GridItem(const QString &id) : ui::CollectionViewCell(id) {}
+  int shown = -1;
+  int reuses = 0;
+  void prepareForReuse() override { ++reuses; }
+};
+
+struct GridSource : ui::CollectionViewDataSource, ui::CollectionViewDelegate {
+  std::vector<int> counts{10};
+  int made = 0;
+  QList<ui::IndexPath> taps;
+  bool delegateSizes = false;
+  int numberOfSectionsInCollectionView(ui::CollectionView *) override { return int(counts.size()); }
+  int numberOfItemsInSection(ui::CollectionView *, int s) override { return counts[size_t(s)]; }
+  ui::CollectionViewCell *cellForItemAtIndexPath(ui::CollectionView *cv, const ui::IndexPath &p) override {
+    auto *cell = static_cast<GridItem *>(cv->dequeueReusableCellWithReuseIdentifier("Item", p));
+    if (!cell) {
+      cell = new GridItem("Item");
+      ++made;
+    }
+    cell->shown = p.row;
+    return cell;
+  }
+  QSizeF sizeForItemAtIndexPath(ui::CollectionView *, const ui::IndexPath &p) override {
+    return delegateSizes ? QSizeF(p.row % 2 ? 100 : 60, 40) : QSizeF(-1, -1);
+  }
+  void didSelectItemAtIndexPath(ui::CollectionView *, const ui::IndexPath &p) override { taps << p; }
+};
+
+class CollectionViewTest : public UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    grid = std::make_unique<ui::CollectionView>(QRect(0, 0, 320, 480), window.get());
+    grid->collectionViewLayout().setItemSize({140, 210});
+    grid->collectionViewLayout().setSectionInset(QMarginsF(15, 10, 15, 10));
+    grid->setDataSource(&source);
+    grid->setDelegate(&source);
+    grid->show();
+    grid->reloadData();
+  }
+  void TearDown() override {
+    grid.reset();
+    UiFixture::TearDown();
+  }
+  GridSource source;
+  std::unique_ptr<ui::CollectionView> grid;
+};
+
+TEST_F(CollectionViewTest, FlowLayoutFillsRowsInsideTheInsets) {
+  // 290 points between the insets: two 140-point items, the room left between them.
+  EXPECT_EQ(grid->frameForItemAtIndexPath({0, 0}), QRect(15, 10, 140, 210));
+  EXPECT_EQ(grid->frameForItemAtIndexPath({0, 1}), QRect(165, 10, 140, 210));
+  EXPECT_EQ(grid->frameForItemAtIndexPath({0, 2}), QRect(15, 230, 140, 210));
+  EXPECT_EQ(grid->contentHeight(), 10 + 5 * 210 + 4 * 10 + 10);
+  source.counts = {3, 0, 1};
+  grid->reloadData();
+  // A last row of one stays at the left; each section brings its insets.
+  EXPECT_EQ(grid->frameForItemAtIndexPath({0, 2}), QRect(15, 230, 140, 210));
+  EXPECT_EQ(grid->frameForItemAtIndexPath({2, 0}), QRect(15, 450 + 10 + 10 + 10, 140, 210));
+  EXPECT_EQ(grid->frameForItemAtIndexPath({1, 0}), QRect());
+  EXPECT_EQ(grid->numberOfItemsInSection(1), 0);
+  EXPECT_EQ(grid->indexPathForItemAtPoint({200, 500}), ui::IndexPath{}) << "right of a lone item";
+  EXPECT_EQ(grid->indexPathForItemAtPoint({20, 500}), (ui::IndexPath{2, 0}));
+  EXPECT_EQ(grid->indexPathForItemAtPoint({160, 100}), ui::IndexPath{}) << "the gap between items is no item";
+}
+
+TEST_F(CollectionViewTest, DelegateSizesAndSpacingWinOverTheLayouts) {
+  source.delegateSizes = true;
+  grid->collectionViewLayout().setMinimumInteritemSpacing(5);
+  grid->collectionViewLayout().setMinimumLineSpacing(0);
+  grid->collectionViewLayout().setSectionInset(QMarginsF(0, 0, 0, 0));
+  grid->invalidateLayout();
+  // 60 + 100 + 60 + 5 + 5 = 230, a fourth (100) does not fit in 320: three spread over the width.
+  EXPECT_EQ(grid->frameForItemAtIndexPath({0, 0}), QRect(0, 0, 60, 40));
+  EXPECT_EQ(grid->frameForItemAtIndexPath({0, 1}), QRect(110, 0, 100, 40));
+  EXPECT_EQ(grid->frameForItemAtIndexPath({0, 2}), QRect(260, 0, 60, 40));
+  EXPECT_EQ(grid->frameForItemAtIndexPath({0, 3}), QRect(0, 40, 100, 40));
+}
+
+TEST_F(CollectionViewTest, OnlyVisibleItemsExistAndCellsAreReused) {
+  source.counts = {100000};
+  grid->reloadData();
+  EXPECT_EQ(grid->visibleCells().size(), 6) << "three rows of two meet a 480-point screen";
+  const int made = source.made;
+  for (int y = 0; y < 20000; y += 137) grid->setContentOffset(QPoint(0, y));
+  EXPECT_LE(grid->cellWidgetCount(), 12);
+  EXPECT_LE(source.made, made + 4);
+  for (ui::CollectionViewCell *cell : grid->visibleCells()) {
+    const ui::IndexPath p = grid->indexPathForCell(cell);
+    EXPECT_EQ(static_cast<GridItem *>(cell)->shown, p.row);
+    EXPECT_EQ(cell->geometry(), grid->frameForItemAtIndexPath(p).translated(0, -grid->contentOffset().y()));
+  }
+  int reused = 0;
+  for (ui::CollectionViewCell *cell : grid->visibleCells()) reused += static_cast<GridItem *>(cell)->reuses;
+  EXPECT_GT(reused, 0);
+}
+
+TEST_F(CollectionViewTest, TapsSelectAndDragsScroll) {
+  QWidget *vp = grid->viewport();
+  QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(200, 300));
+  ASSERT_EQ(source.taps.size(), 1);
+  EXPECT_EQ(source.taps[0], (ui::IndexPath{0, 3}));
+  EXPECT_EQ(grid->indexPathsForSelectedItems(), QList<ui::IndexPath>{(ui::IndexPath{0, 3})});
+  EXPECT_TRUE(grid->cellForItemAtIndexPath({0, 3})->isSelected());
+  QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(160, 300));  // the gap
+  EXPECT_EQ(source.taps.size(), 1);
+
+  QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(100, 400));
+  for (int d = 10; d <= 200; d += 10) QTest::mouseMove(vp, QPoint(100, 400 - d));
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(100, 200));
+  EXPECT_EQ(grid->contentOffset().y(), 200);
+  EXPECT_EQ(source.taps.size(), 1) << "a drag is no tap";
+  grid->setContentOffset(QPoint(0, 100000));
+  EXPECT_EQ(grid->contentOffset().y(), int(grid->contentHeight()) - 480);
+}
+
+TEST_F(CollectionViewTest, ReloadWithFewerItemsDropsTheRest) {
+  grid->setContentOffset(QPoint(0, 400));
+  source.counts = {1};
+  grid->reloadData();
+  EXPECT_EQ(grid->contentOffset().y(), 0);
+  EXPECT_EQ(grid->visibleCells().size(), 1);
+  source.counts = {0};
+  grid->reloadData();
+  EXPECT_TRUE(grid->visibleCells().isEmpty());
+  EXPECT_TRUE(grid->indexPathsForSelectedItems().isEmpty());
+}
+
+}  // namespace
