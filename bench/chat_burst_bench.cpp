@@ -6,6 +6,7 @@
 // senders on another, so the main thread does only the receiver's work.
 // Args: burst size, peers, 0 = bare client / 1 = the app.
 #include <benchmark/benchmark.h>
+#include "BenchSmoke.h"
 #include <malloc.h>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -261,14 +262,18 @@ void BM_Burst(benchmark::State &state) {
 
 }  // namespace
 
-// burst, peers, app
-BENCHMARK(BM_Burst)
-    ->Args({1000, 1, 0})->Args({1000, 1, 1})
-    ->Args({1000, 200, 0})->Args({1000, 200, 1})
-    ->Args({4000, 1, 0})->Args({4000, 1, 1})
-    ->Args({20000, 1, 0})->Args({20000, 1, 1})
-    ->Args({20000, 200, 0})->Args({20000, 200, 1})
-    ->UseManualTime()->Iterations(3)->Unit(benchmark::kSecond);
+// burst, peers, app; the smoke run sends 200, to one peer and to 200, once.
+void burstCases(benchmark::internal::Benchmark *b) {
+  if (benchSmoke()) {
+    b->ArgsProduct({{200}, {1, 200}, {0, 1}});
+  } else {
+    for (const int n : {1000, 4000, 20000})
+      for (const int peers : {1, 200})
+        if (n != 4000 || peers == 1) b->ArgsProduct({{n}, {peers}, {0, 1}});
+  }
+  b->UseManualTime()->Iterations(benchIterations(3))->Unit(benchmark::kSecond);
+}
+BENCHMARK(BM_Burst)->Apply(burstCases);
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
