@@ -86,7 +86,7 @@ TEST_F(WFTextViewTest, HighlightsLastThreeTenthsOfASecond) {
   EXPECT_NEAR(lit.x(), advance(QStringLiteral("看看")), 1.5);
   EXPECT_NEAR(lit.width(), advance(QStringLiteral("#网页链接")), 1.5);
   EXPECT_EQ(lit.y(), 0);
-  Screenshots::keep(window->grab().toImage(), QStringLiteral("posts-link-highlight.png"));
+  Screenshots::keep(window->grab(QRect(0, 70, 200, 40)).toImage(), QStringLiteral("posts-link-highlight.png"));
   clock->advance(0.25);
   flushDeletes();
   EXPECT_EQ(view->selectionsViews().size(), 1) << "still lit at 0.26 s";
