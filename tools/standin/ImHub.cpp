@@ -79,16 +79,6 @@ void ImHub::loadFixtures() {
       robots_.insert(r.account, r);
     }
   }
-  QFile contacts(dir.filePath(QStringLiteral("contacts.json")));
-  if (contacts.open(QIODevice::ReadOnly)) {
-    const QJsonObject all = QJsonDocument::fromJson(contacts.readAll()).object();
-    for (auto it = all.begin(); it != all.end(); ++it) {
-      QStringList list;
-      for (const QJsonValue &c : it.value().toArray())
-        if (ImAccountBook::isValidAccount(c.toString())) list.append(c.toString());
-      contacts_.insert(it.key(), list);
-    }
-  }
 }
 
 bool ImHub::listen(quint16 port) { return tcp_->listen(QHostAddress::LocalHost, port); }
@@ -176,6 +166,8 @@ void ImHub::handleText(QWebSocket *socket, const QString &text) {
   if (sessions_.value(socket).isEmpty() && (op == "logout" || op == "msg" || op == "ack" || op == "receipt" ||
                                             op == "upload" || op == "pushOptions" || op == "groups" ||
                                             op == "groupInfo" || op == "contacts" || op == "robots" || op == "leaveRoom" ||
+                                            op == "contactRequest" || op == "contactAccept" ||
+                                            op == "contactReject" || op == "contactRemove" ||
                                             op == "callStart" || op == "callAnswer" || op == "callEnd"))
     return fail(socket, seq, "notLoggedIn");
   if (op == QLatin1String("logout")) return doLogout(socket, frame);
@@ -187,6 +179,9 @@ void ImHub::handleText(QWebSocket *socket, const QString &text) {
   if (op == QLatin1String("groups")) return doGroups(socket, frame);
   if (op == QLatin1String("groupInfo")) return doGroupInfo(socket, frame);
   if (op == QLatin1String("contacts")) return doContacts(socket, frame);
+  if (op == QLatin1String("contactRequest") || op == QLatin1String("contactAccept") ||
+      op == QLatin1String("contactReject") || op == QLatin1String("contactRemove"))
+    return doContactOp(socket, frame);
   if (op == QLatin1String("robots")) return doRobots(socket, frame);
   if (op == QLatin1String("callStart")) return doCallStart(socket, frame);
   if (op == QLatin1String("callAnswer")) return doCallAnswer(socket, frame);
@@ -245,7 +240,9 @@ void ImHub::doLogin(QWebSocket *socket, const QJsonObject &frame) {
   }
   kick(account);  // the newest sign-in wins
   setAccount(socket, account);
-  reply(socket, seq, {{"account", account}, {"loginTime", imHubNowMs()}});
+  QJsonArray contacts;
+  for (const QString &c : hubStore_.contactsOf(account)) contacts.append(c);
+  reply(socket, seq, {{"account", account}, {"loginTime", imHubNowMs()}, {"contacts", contacts}});
   sendQueue(socket, account);
 }
 
@@ -475,8 +472,80 @@ void ImHub::doGroupInfo(QWebSocket *socket, const QJsonObject &frame) {
 
 void ImHub::doContacts(QWebSocket *socket, const QJsonObject &frame) {
   QJsonArray list;
-  for (const QString &c : contacts_.value(sessions_.value(socket))) list.append(c);
+  for (const QString &c : hubStore_.contactsOf(sessions_.value(socket))) list.append(c);
   reply(socket, frame.value(QStringLiteral("seq")), {{"contacts", list}});
+}
+
+void ImHub::doContactOp(QWebSocket *socket, const QJsonObject &frame) {
+  const QJsonValue seq = frame.value(QStringLiteral("seq"));
+  const QString op = frame.value(QStringLiteral("op")).toString();
+  // The acting member is the socket's signed-in account, whatever the frame says.
+  const QString me = sessions_.value(socket);
+  const QString other = frame.value(QStringLiteral("account")).toString();
+  QString refused;
+  if (op == QLatin1String("contactRequest")) {
+    const QJsonValue message = frame.value(QStringLiteral("message"));
+    if (!(message.isUndefined() || message.isString())) return fail(socket, seq, "badRequest");
+    refused = requestContact(me, other, message.toString());
+  } else if (op == QLatin1String("contactAccept")) {
+    refused = answerContactRequest(me, other, true);
+  } else if (op == QLatin1String("contactReject")) {
+    refused = answerContactRequest(me, other, false);
+  } else {
+    refused = removeContact(me, other);
+  }
+  if (!refused.isEmpty()) return fail(socket, seq, refused);
+  reply(socket, seq);
+}
+
+void ImHub::queueEvents(QList<ImHubStore::Queued> items) {
+  QMetaObject::invokeMethod(this, [this, items]() { deliver(items); }, Qt::QueuedConnection);
+}
+
+QString ImHub::requestContact(const QString &from, const QString &to, const QString &message) {
+  if (!ImAccountBook::isValidAccount(from) || !ImAccountBook::isValidAccount(to) || from == to ||
+      message.size() > kMaxContactMessage)
+    return QStringLiteral("badRequest");
+  if (!accounts_.exists(to) || robots_.contains(to)) return QStringLiteral("noAccount");
+  if (hubStore_.areContacts(from, to)) return QStringLiteral("exists");
+  QList<ImHubStore::Queued> items{{to, {{"op", "contactRequest"}, {"from", from}, {"message", message}}, 0}};
+  if (!hubStore_.addRequest(from, to, message, items)) return QStringLiteral("serverError");
+  queueEvents(items);
+  return {};
+}
+
+QString ImHub::answerContactRequest(const QString &addressee, const QString &requester, bool accept) {
+  if (!ImAccountBook::isValidAccount(addressee) || !ImAccountBook::isValidAccount(requester))
+    return QStringLiteral("badRequest");
+  // Only the member a request was sent to answers it; the requester is told.
+  QList<ImHubStore::Queued> items{
+      {requester, {{"op", accept ? "contactAccepted" : "contactRejected"}, {"from", addressee}}, 0}};
+  switch (hubStore_.answerRequest(requester, addressee, accept, items)) {
+    case 1: queueEvents(items); return {};
+    case 0: return QStringLiteral("noRequest");
+    default: return QStringLiteral("serverError");
+  }
+}
+
+QString ImHub::removeContact(const QString &account, const QString &other) {
+  if (!ImAccountBook::isValidAccount(account) || !ImAccountBook::isValidAccount(other)) return QStringLiteral("badRequest");
+  QList<ImHubStore::Queued> items{{other, {{"op", "contactRemoved"}, {"from", account}}, 0}};
+  switch (hubStore_.removePair(account, other, items)) {
+    case 1: queueEvents(items); return {};
+    case 0: return QStringLiteral("noContact");
+    default: return QStringLiteral("serverError");
+  }
+}
+
+bool ImHub::inviteMember(const QString &groupId, const QString &account) {
+  std::optional<SeedData::Group> g = hubStore_.group(groupId);
+  if (!g || g->members.contains(account) || !accounts_.exists(account)) return false;
+  const QStringList before = g->members;
+  g->members.append(account);
+  if (!hubStore_.saveGroup(*g)) return false;
+  groupEvent(*g, {account}, QStringLiteral("groupJoined"));
+  groupEvent(*g, before, QStringLiteral("groupUpdated"));
+  return true;
 }
 
 void ImHub::doRobots(QWebSocket *socket, const QJsonObject &frame) {
