@@ -85,7 +85,10 @@ void PersonTableViewCell::layoutSubviews() {
   headerView_->setGeometry(10, top, 50, 50);
   headerBorder_->setGeometry(10, top, 50, 50);
   headerBorder_->raise();
-  nameLabel_->setGeometry(70, top + 2, std::max(0, w - 70 - 90), 24);
+  // A row with nothing under the name shows the name in its middle.
+  bool alone = detail_->text().isEmpty();
+  for (ui::ImageView *b : badges_) alone = alone && b->isHidden();
+  nameLabel_->setGeometry(70, alone ? (h - 24) / 2 : top + 2, std::max(0, w - 70 - 90), 24);
   for (int i = 0; i < kBadgeCount; ++i) badges_[i]->setGeometry(70 + i * 20, top + 30, 16, 16);
   detail_->setGeometry(70, top + 28, std::max(0, w - 70 - 130), 20);
   numberLabel_->setGeometry(w - 40, (h - 20) / 2, 20, 20);

@@ -14,13 +14,15 @@
 
 qint64 PersonsAndGroupViewController::pendingRequestCount() { return NewFriendEntry::waitingCount(NewFriendEntry::stored()); }
 
+void PersonsAndGroupViewController::showCount(PersonTableViewCell *cell, qint64 n) {
+  cell->numberLabel()->setText(n > 0 ? QString::number(n) : QString());
+  cell->numberLabel()->setVisible(n > 0);
+}
+
 void PersonsAndGroupViewController::caculateNumber() {
   const qint64 n = pendingRequestCount();
   // Only while the stored cell still shows the new-friends row.
-  if (cell_ && tableView_ && tableView_->indexPathForCell(cell_) == ui::IndexPath{0, 1}) {
-    cell_->numberLabel()->setText(n > 0 ? QString::number(n) : QString());
-    cell_->numberLabel()->setVisible(n > 0);
-  }
+  if (cell_ && tableView_ && tableView_->indexPathForCell(cell_) == ui::IndexPath{0, 1}) showCount(cell_, n);
   AppDelegateAccess *app = AppDelegateAccess::current();
   if (app && app->personItem()) app->personItem()->setBadgeValue(n > 0 ? QString::number(n) : QString());
 }

@@ -372,13 +372,19 @@ ui::TableViewCell *PersonsAndGroupViewController::cellForRowAtIndexPath(ui::Tabl
     cell->headerView()->setImage(ui::Image::named(QLatin1String(kIcons[qBound(0, indexPath.row, 2)])));
     cell->setHeaderBorder(0, QColor());
     for (int i = 1; i <= PersonTableViewCell::kBadgeCount; ++i) cell->badge(i)->hide();
-    if (indexPath.row == 1 && tableView == tableView_) {
-      cell_ = cell;
-      caculateNumber();
+    if (indexPath.row == 1) {
+      // The table places the cell only after this returns: its count is set here.
+      showCount(cell, pendingRequestCount());
+      if (tableView == tableView_) {
+        cell_ = cell;
+        caculateNumber();
+      }
     }
+    cell->setNeedsLayout();
     return cell;
   }
   fillFriendCell(cell, indexPath.row);
+  cell->setNeedsLayout();
   return cell;
 }
 
@@ -429,11 +435,12 @@ void PersonsAndGroupViewController::didSelectRowAtIndexPath(ui::TableView *table
     }
     if (!nav) return;
     if (indexPath.row == 0) {
-      if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
-      nav->pushViewController(new AddPersonViewController, true);
+      auto *page = new AddPersonViewController;
+      page->setHidesBottomBarWhenPushed(true);
+      nav->pushViewController(page, true);
     } else if (indexPath.row == 1) {
-      if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
       auto *page = new TheNewFreindsViewController;
+      page->setHidesBottomBarWhenPushed(true);
       page->setDelegate(this);
       page->setChatService(chat_);
       nav->pushViewController(page, true);

@@ -112,6 +112,7 @@ class PersonsAndGroupViewController : public BaseRootViewController,
   void layoutViews();
   void endEditing();
   void fillFriendCell(PersonTableViewCell *cell, int row);
+  static void showCount(PersonTableViewCell *cell, qint64 n);
   std::optional<QVariantMap> summaryFor(const QString &cruID) const;
   void rebuildSummaryIndex();
 

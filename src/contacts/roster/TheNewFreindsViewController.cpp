@@ -81,8 +81,8 @@ void TheNewFreindsViewController::viewDidLoad() {
 }
 
 void TheNewFreindsViewController::viewWillDisappear(bool animated) {
+  // The tab bar comes back with the page that shows it (hidesBottomBarWhenPushed).
   BaseRootViewController::viewWillDisappear(animated);
-  if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(false);
 }
 
 void TheNewFreindsViewController::edittableView() {
