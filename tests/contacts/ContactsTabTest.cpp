@@ -9,6 +9,7 @@
 #include "ContactsFixture.h"
 #include "ImageNamed.h"
 #include "ImageView.h"
+#include "NotificationCenter.h"
 #include "PersonTableViewCell.h"
 #include "PersonsAndGroupViewController.h"
 #include "SearchDisplayController.h"
@@ -205,10 +206,15 @@ TEST_F(ContactsTabTest, DeletingAFriendEndsThePairAndACancelledSearchDoesNotBrin
   ASSERT_TRUE(row && row->isShowingDeleteConfirmation());
   EXPECT_EQ(static_cast<QPushButton *>(row->deleteConfirmationButton())->text(), "删除好友");
   QTest::mouseClick(static_cast<QPushButton *>(row->deleteConfirmationButton()), Qt::LeftButton);
+  QStringList told;
+  QObject observer;
+  NotificationCenter::defaultCenter().addObserver(&observer, "didDeleteFreindsWithCRUID",
+                                                  [&](const Notification &n) { told << n.objectValue.toString(); });
   ui::AlertController *ask = alertWith("确定删除该好友？");
   ASSERT_TRUE(ask);
   ask->tapButton("好的");
   ASSERT_TRUE(waitFor([&] { return hints().contains("删除周文成功"); }));
+  EXPECT_EQ(told, QStringList{"100306"});
   EXPECT_EQ(tabNames(tab->dataSource()), QStringList{"赵薇"});
   EXPECT_FALSE(standin->hub().hubStore().areContacts("100300", "100306"));
   EXPECT_FALSE(standin->hub().hubStore().areContacts("100306", "100300"));
