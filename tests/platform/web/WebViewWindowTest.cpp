@@ -120,9 +120,27 @@ TEST_F(PageWindowTest, FollowsTheAppWindowAndTheView) {
   top->show();
   ASSERT_TRUE(pageOverView());
 
+  top->showMinimized();
+  ASSERT_TRUE(pageAside());
+  top->showNormal();
+  ASSERT_TRUE(pageOverView());
+
   view->hide();
   ASSERT_TRUE(pageAside());
   view->show();
+  ASSERT_TRUE(pageOverView());
+
+  // A tab switched away hides the view's parent, not the view.
+  auto *tab = new QWidget(top.get());
+  tab->setGeometry(top->rect());
+  tab->lower();
+  tab->show();
+  view->setParent(tab);
+  view->show();
+  ASSERT_TRUE(pageOverView());
+  tab->hide();
+  ASSERT_TRUE(pageAside());
+  tab->show();
   ASSERT_TRUE(pageOverView());
 }
 
