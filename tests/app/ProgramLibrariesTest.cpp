@@ -1,6 +1,6 @@
 // The program as a member starts it: up to its first frame it maps none of
-// the libraries it loads only when first needed (FFmpeg with its codecs, the
-// web engine).
+// the libraries it loads only when first needed (FFmpeg with its codecs,
+// OpenSSL's cipher, the web engine).
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -23,7 +23,7 @@ QStringList mappedLibraries(qint64 pid) {
   return names;
 }
 
-TEST(ProgramLibraries, AStartLoadsNoFfmpegNorWebEngine) {
+TEST(ProgramLibraries, AStartLoadsNoFfmpegOpensslNorWebEngine) {
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -49,6 +49,7 @@ TEST(ProgramLibraries, AStartLoadsNoFfmpegNorWebEngine) {
 
   ASSERT_TRUE(libraries.join(QLatin1Char(' ')).contains(QStringLiteral("libQt6Widgets.so"))) << libraries.join(' ').toStdString();
   for (const QString &lazy : {"libavcodec", "libavformat", "libswscale", "libswresample", "libcreditcircle_ffmpeg",
+                              "libcrypto.so", "libcreditcircle_crypto",
                               "libQt6WebEngineCore", "libcreditcircle_webengine"}) {
     for (const QString &name : libraries) EXPECT_FALSE(name.startsWith(lazy)) << name.toStdString();
   }
