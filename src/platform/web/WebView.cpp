@@ -42,6 +42,8 @@ WebView::WebView(QWidget *parent) : QWidget(parent) {
 }
 
 WebView::~WebView() {
+  // The page window's last events (its hiding) find no half-destroyed view.
+  if (qApp) qApp->removeEventFilter(this);
   // Loads still running report to nobody once the view goes.
   delegate_ = nullptr;
   engine_.reset();
