@@ -13,6 +13,7 @@
 #include "ChatViewController.h"
 #include "ChatMessageExt.h"
 #include "CircleShuoShuoDetailAndPLViewController.h"
+#include "CircleTagsString.h"
 #include "Dispatch.h"
 #include "EMChatBaseBubbleView.h"
 #include "EMChatViewBaseCell.h"
@@ -140,14 +141,7 @@ void ChatViewController::chatTextCellNumberPressed(const QString &number) {
 
 // ---------------------------------------------------------------- circle posts
 
-QStringList ChatViewController::managersFromTags(const QString &tags) {
-  QStringList out;
-  for (const QString &part : tags.split(QLatin1Char(','))) {
-    out << part;
-    if (part.contains(QLatin1Char('#'))) break;
-  }
-  return out;
-}
+QStringList ChatViewController::managersFromTags(const QString &tags) { return CircleTagsString::managers(tags); }
 
 void ChatViewController::chatTextCellMessagePressed(const ImMessagePtr &message) {
   if (!message) return;

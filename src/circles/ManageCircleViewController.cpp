@@ -1,8 +1,280 @@
 #include "ManageCircleViewController.h"
 
-ManageCircleViewController::ManageCircleViewController(QObject *parent) : BaseRootViewController(parent) {}
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "AlertView.h"
+#include "ApiHttpClient.h"
+#include "BarButtonItem.h"
+#include "CircleIntoViewController.h"
+#include "FindResultTableViewCell.h"
+#include "FindResultViewController.h"
+#include "HostConfig.h"
+#include "ImageNamed.h"
+#include "NavigationController.h"
+#include "NavigationItem.h"
+#include "NotificationCenter.h"
+#include "PageScroll.h"
+#include "Screen.h"
+#include "SessionStore.h"
+#include "StatusHud.h"
+#include "TabBar.h"
+#include "TabBarController.h"
+#include "Value.h"
+#include "ViewAnimator.h"
+#include "WebError.h"
+#include "WebResponse.h"
+
+namespace {
+const QString kManageCreated = QStringLiteral("我创建的");
+const QString kManageJoined = QStringLiteral("我加入的");
+const QColor kManageBlue(1, 96, 200);
+const QColor kManageGrey(128, 128, 128);
+constexpr int kManageStripTop = 64;
+constexpr int kManageListsTop = 130;
+
+void manageRetryAlert(const QString &message, const QPointer<ManageCircleViewController> &page) {
+  // Released by the platform once the member closes it.
+  auto *alert = new ui::AlertView(QStringLiteral("温馨提示"), message, nullptr, QStringLiteral("好的"));
+  alert->setClickedHandler([page](int) {
+    if (page) page->initData();
+  });
+  alert->show();
+}
+
+void manageTint(QPushButton *button, const QColor &color) {
+  if (!button) return;
+  QPalette pal = button->palette();
+  pal.setColor(QPalette::ButtonText, color);
+  button->setPalette(pal);
+}
+}  // namespace
+
+const QString ManageCircleViewController::kCellId = QStringLiteral("ManageCircleViewControllerCell2");
+
+ManageCircleViewController::ManageCircleViewController(QObject *parent) : BaseRootViewController(parent) {
+  setHidesBottomBarWhenPushed(true);
+}
+
+ManageCircleViewController::~ManageCircleViewController() {
+  NotificationCenter::defaultCenter().removeObserver(this);
+  delete rightNavWindow_.data();
+}
 
 void ManageCircleViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
   setTitle(QStringLiteral("我的圈子"));
+  view()->setAutoFillBackground(true);
+  QPalette pal = view()->palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  view()->setPalette(pal);
+
+  imgArr_ = {QStringLiteral("chuangjian-1"), QStringLiteral("sousou"), QStringLiteral("xinfeng-1")};
+  titleArr_ = {QStringLiteral("创建圈子"), QStringLiteral("搜索圈子"), QStringLiteral("系统消息")};
+  navControllers_ = {QStringLiteral("CreateCircleViewController"), QStringLiteral("FindResultViewController"),
+                     QStringLiteral("JudgeMessage")};
+
+  QPointer<ManageCircleViewController> self(this);
+  NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("YGSXXJL"), [self](const Notification &) {
+    if (self) self->YGSXXJL();
+  });
+
+  const double w = ui::Screen::width();
+  auto *strip = new QWidget(view());
+  strip->setGeometry(0, kManageStripTop, qRound(w), 65);
+  strip->setAutoFillBackground(true);
+  QPalette stripPal = strip->palette();
+  stripPal.setColor(QPalette::Window, QColor::fromRgbF(0.95, 0.95, 0.95));
+  strip->setPalette(stripPal);
+  const auto makeTab = [&](const QString &title, int x) {
+    auto *b = new QPushButton(title, strip);
+    b->setFlat(true);
+    b->setFont([] {
+      QFont f;
+      f.setPixelSize(20);
+      return f;
+    }());
+    b->setGeometry(x, 0, qRound(w / 2), 60);
+    b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
+    QObject::connect(b, &QPushButton::clicked, this, [self, b] {
+      if (self) self->buttonAction(b);
+    });
+    return b;
+  };
+  createButton_ = makeTab(kManageCreated, 0);
+  joinButton_ = makeTab(kManageJoined, qRound(w / 2));
+  line_ = new QWidget(strip);
+  line_->setGeometry(0, 60, qRound(w / 2), 2);
+  line_->setAutoFillBackground(true);
+  QPalette linePal = line_->palette();
+  linePal.setColor(QPalette::Window, kManageBlue);
+  line_->setPalette(linePal);
+  colourTabs(true);
+
+  const int listsHeight = qMax(0, qRound(ui::Screen::height()) - kManageListsTop);
+  auto *pages = new QWidget;
+  pages->resize(qRound(2 * w), listsHeight);
+  const auto makeTable = [&](int x) {
+    auto *table = new ui::TableView(ui::TableView::Style::Plain, pages);
+    table->setGeometry(x, 0, qRound(w), listsHeight);
+    table->setRowHeight(60);
+    table->setDataSource(this);
+    table->setDelegate(this);
+    table->setTableFooterView(new QWidget);
+    return table;
+  };
+  createTableView_ = makeTable(0);
+  joinTableView_ = makeTable(qRound(w));
+  // Only the tab buttons move the pager: it is never set up for swipes.
+  scrollView_ = PageScroll::createPager(view(), QRect(0, kManageListsTop, qRound(w), listsHeight), pages, Qt::white);
+
+  initData();
+}
+
+void ManageCircleViewController::viewWillAppear(bool animated) {
+  BaseRootViewController::viewWillAppear(animated);
+  if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
+}
+
+void ManageCircleViewController::colourTabs(bool createSelected) {
+  manageTint(createButton_, createSelected ? kManageBlue : kManageGrey);
+  manageTint(joinButton_, createSelected ? kManageGrey : kManageBlue);
+}
+
+void ManageCircleViewController::buttonAction(QPushButton *button) {
+  if (!button || !line_ || !scrollView_) return;
+  const bool created = button->text() == kManageCreated;
+  if (!created && button->text() != kManageJoined) return;
+  const double w = ui::Screen::width();
+  const int fromX = line_->x();
+  const int toX = qRound((created ? w / 4 : 3 * w / 4) - line_->width() / 2.0);
+  const int fromOffset = scrollView_->horizontalScrollBar()->value();
+  const int toOffset = created ? 0 : qRound(w);
+  QPointer<ManageCircleViewController> self(this);
+  ui::ViewAnimator::animate(
+      this, 0.4,
+      [self, fromX, toX, fromOffset, toOffset](double t) {
+        if (!self || !self->line_ || !self->scrollView_) return;
+        self->line_->move(qRound(fromX + (toX - fromX) * t), self->line_->y());
+        self->scrollView_->horizontalScrollBar()->setValue(qRound(fromOffset + (toOffset - fromOffset) * t));
+      },
+      [self, created] {
+        if (self) self->colourTabs(created);
+      });
+}
+
+void ManageCircleViewController::initData() {
+  judgeData_.clear();
+  ++times_;
+  ui::StatusHud::showBusyText(QStringLiteral("加载中..."));
+  const QVariantMap params{{QStringLiteral("cruid"), SessionStore::memberId()}};
+  ApiHttpClient *client = ApiHttpClient::sharedClient();
+  QPointer<ManageCircleViewController> self(this);
+  client->POST(HostConfig::apiHost() + QStringLiteral("API/GetMyCircle"), params,
+               [self](const QVariant &reply, const WebResponse &, const WebError &) {
+                 if (self) self->handleCircleList(reply, true);
+               });
+  client->POST(HostConfig::apiHost() + QStringLiteral("API/GetMyAddsCircle"), params,
+               [self](const QVariant &reply, const WebResponse &, const WebError &) {
+                 if (self) self->handleCircleList(reply, false);
+               });
+  client->POST(HostConfig::apiHost() + QStringLiteral("API/GetJoinMyCircle"), params,
+               [self](const QVariant &reply, const WebResponse &, const WebError &) {
+                 if (self) self->handleJudgeList(reply);
+               });
+}
+
+void ManageCircleViewController::handleCircleList(const QVariant &reply, bool created) {
+  ui::StatusHud::hideStatus();
+  const QVariantMap map = reply.toMap();
+  if (Value::isMap(reply) && Value::longLongValue(map.value(QStringLiteral("Result"))) >= 1) {
+    QVariantList list;
+    for (const QVariant &v : map.value(QStringLiteral("Data")).toList())
+      if (Value::isMap(v)) list.append(v);
+    (created ? createData_ : joinData_) = list;
+    if (ui::TableView *table = created ? createTableView_.data() : joinTableView_.data()) table->reloadData();
+    times_ = 0;
+    return;
+  }
+  if (times_ <= 2)
+    manageRetryAlert(created ? QStringLiteral("我的创建数据获取失败,点击确认刷新")
+                             : QStringLiteral("我的加入数据获取失败,点击确认刷新"),
+                     this);
+}
+
+void ManageCircleViewController::handleJudgeList(const QVariant &reply) {
+  const QVariantMap map = reply.toMap();
+  if (Value::isMap(reply) && Value::longLongValue(map.value(QStringLiteral("Result"))) >= 1)
+    judgeData_ = map.value(QStringLiteral("Data")).toList();
+  QPointer<ManageCircleViewController> self(this);
+  navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(
+      QIcon(QPixmap::fromImage(ui::Image::named(QStringLiteral("sanheng"), QSize(22, 22)))),
+      ui::BarButtonItem::Style::Plain, [self] {
+        if (self) self->rightNavItemPressed();
+      }));
+}
+
+void ManageCircleViewController::YGSXXJL() { initData(); }
+void ManageCircleViewController::didFinish() { initData(); }
+void ManageCircleViewController::didJudgeMessageWithInfos(const QVariantList &infos) { judgeData_ = infos; }
+
+RightNavWindow *ManageCircleViewController::rightNavWindow() {
+  if (!rightNavWindow_) {
+    // The page opens the entries by row; the window needs no controllers.
+    rightNavWindow_ = RightNavWindow::initWithFrame(ui::Screen::bounds().toRect(), imgArr_, titleArr_,
+                                                    QList<ui::ViewController *>());
+    rightNavWindow_->setDelegate(this);
+  }
+  return rightNavWindow_;
+}
+
+void ManageCircleViewController::rightNavItemPressed() { rightNavWindow()->show(); }
+
+void ManageCircleViewController::rightNavigationTableSelectedRow(int row) {
+  ui::NavigationController *nav = navigationController();
+  if (!nav) return;
+  ui::ViewController *page = nullptr;
+  if (row == 0) {
+    auto *create = new CreateCircleViewController;
+    create->setIsChangeOrCreate(false);
+    create->setDelegate(this);
+    page = create;
+  } else if (row == 1) {
+    page = new FindResultViewController;
+  } else if (row == 2) {
+    JudgeMessage *judge = JudgeMessage::initWithData(judgeData_);
+    judge->setDelegate(this);
+    page = judge;
+  }
+  if (page) nav->pushViewController(page, true);
+}
+
+const QVariantList ManageCircleViewController::listOf(const ui::TableView *tableView) const {
+  if (tableView == createTableView_) return createData_.toList();
+  if (tableView == joinTableView_) return joinData_.toList();
+  return {};
+}
+
+int ManageCircleViewController::numberOfRowsInSection(ui::TableView *tableView, int) {
+  return int(listOf(tableView).size());
+}
+
+ui::TableViewCell *ManageCircleViewController::cellForRowAtIndexPath(ui::TableView *tableView,
+                                                                     const ui::IndexPath &indexPath) {
+  auto *cell = static_cast<FindResultTableViewCell *>(tableView->dequeueReusableCellWithIdentifier(kCellId));
+  if (!cell) {
+    cell = FindResultTableViewCell::initWithStyle(ui::TableViewCell::CellStyle::Default, kCellId);
+    cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+  }
+  cell->setData(listOf(tableView).value(indexPath.row).toMap());
+  return cell;
+}
+
+void ManageCircleViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
+  const QVariantList list = listOf(tableView);
+  if (indexPath.row < 0 || indexPath.row >= list.size()) return;
+  ui::NavigationController *nav = navigationController();
+  if (!nav) return;
+  nav->pushViewController(CircleIntoViewController::initWIthCircle(list.at(indexPath.row).toMap()), true);
 }

@@ -66,6 +66,9 @@ class HubHostFixture : public ::testing::Test {
   void SetUp() override {
     clock = SessionTestState::begin(1700000000.0);
     host.on("/Account/App_Login1", {.body = R"({"Result":-7})"});
+    // 我的圈子 asks for its three lists as soon as it opens.
+    for (const char *path : {"/API/GetMyCircle", "/API/GetMyAddsCircle", "/API/GetJoinMyCircle"})
+      host.on(QString::fromLatin1(path), {.body = R"({"Result":1,"Data":[]})"});
     HostConfig::setApiHost(host.baseUrl());
     SessionTestState::useMessagingPort(host.port());
     ImClient::shared().chatService().setAutoLoginEnabled(false);

@@ -1,5 +1,7 @@
-// The stand-in's circle tags: managers before the "#" part, then members, for
-// a known circle and a live session only.
+// The stand-in's circle feed: the "Tags" (managers, "#", member and post
+// counts, avatar and group id), pages of its own size, for a known circle and
+// a live session only.
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <httplib.h>
@@ -19,12 +21,34 @@ class CircleTitlesRoutesTest : public StandinSuite {
   }
 };
 
-TEST_F(CircleTitlesRoutesTest, TagsListTheOwnerBeforeTheHashAndTheOtherMembersAfter) {
+TEST_F(CircleTitlesRoutesTest, TagsListTheManagersThenTheCountsAvatarAndGroup) {
   const QString token = imseed::apiToken(standin->httpPort(), imseed::kZhang);
   ASSERT_FALSE(token.isEmpty());
   const QJsonObject found = post({{"id", "301"}, {"pageIndex", "1"}}, token);
   EXPECT_EQ(found.value("Result").toInt(), 1);
-  EXPECT_EQ(found.value("Tags").toString(), QStringLiteral("10025839,#,100264"));
+  EXPECT_EQ(found.value("Tags").toString(), QStringLiteral("10025839,#2,24,Upload/Circle/301.jpg,1445330000003"));
+}
+
+TEST_F(CircleTitlesRoutesTest, PagesHoldTenPostsNewestFirstUntilTheFeedEnds) {
+  const QString token = imseed::apiToken(standin->httpPort(), imseed::kLiu);
+  struct Case {
+    const char *page;
+    int count;
+    int firstId;
+  };
+  const Case cases[] = {{"1", 10, 3024}, {"2", 10, 3014}, {"3", 4, 3004}, {"4", 0, 0}, {"90", 0, 0}};
+  for (const Case &c : cases) {
+    const QJsonObject found = post({{"id", "301"}, {"pageIndex", c.page}}, token);
+    ASSERT_EQ(found.value("Result").toInt(), 1) << c.page;
+    const QJsonArray data = found.value("Data").toArray();
+    EXPECT_EQ(data.size(), c.count) << c.page;
+    if (c.count == 0) continue;
+    EXPECT_EQ(data.first().toObject().value("ID").toInt(), c.firstId) << c.page;
+    for (qsizetype i = 1; i < data.size(); ++i)
+      EXPECT_LT(data.at(i).toObject().value("ID").toInt(), data.at(i - 1).toObject().value("ID").toInt()) << c.page;
+    for (const char *key : {"Title", "Content", "fbz_ID", "fbz_Name", "createTime", "pl", "zan"})
+      EXPECT_TRUE(data.first().toObject().contains(key)) << c.page << key;
+  }
 }
 
 TEST_F(CircleTitlesRoutesTest, RefusesWithoutASessionAndForBadFields) {

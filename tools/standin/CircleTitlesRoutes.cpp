@@ -1,35 +1,20 @@
-// "API/GetMyCircleTitles": what a circle post page asks first, the circle's
-// "Tags": its managers (the owner first), a part "#" that ends them, then the
-// other members, all as member ids joined by ",". Circles are the ones of
-// fixtures/groups.json ("circleId"); the owner is the circle's one manager.
-// Only a live session gets an answer. Nothing is stored: the answer follows
-// the fixture, so it is the same after a restart.
-#include <QDir>
-#include <QFile>
+// "API/GetMyCircleTitles": a page of a circle's feed, newest first, with the
+// circle's "Tags": its managers (the creator first), then "#" and the member
+// count, post count, avatar path and chat group id. Pages hold
+// circlekit::kFeedPageSize posts; a page past the end is an empty list.
+// Any live session may read a circle's feed (the chat's circle links ask it
+// for members and others alike).
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringList>
 #include <httplib.h>
 
 #include "AccountRoutes.h"
+#include "CircleKit.h"
 #include "RouteKit.h"
 #include "Routes.h"
-#include "SeedData.h"
 #include "Standin.h"
 
 namespace {
-
-// The group entry of a circle id, compared as text; empty when none.
-QJsonObject circleTitlesGroupOf(const QString &circleId) {
-  QFile f(QDir(SeedData::fixtureDir()).filePath(QStringLiteral("groups.json")));
-  if (circleId.isEmpty() || !f.open(QIODevice::ReadOnly)) return {};
-  for (const QJsonValue &v : QJsonDocument::fromJson(f.readAll()).array()) {
-    const QJsonObject group = v.toObject();
-    if (group.contains("circleId") && group.value("circleId").toVariant().toString() == circleId) return group;
-  }
-  return {};
-}
 
 bool circleTitlesIsPageIndex(const QString &text) {
   bool ok = false;
@@ -43,15 +28,15 @@ void handleCircleTitles(Standin &standin, const httplib::Request &req, httplib::
     return reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
   if (!circleTitlesIsPageIndex(param(req, "pageIndex")))
     return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
-  const QJsonObject group = circleTitlesGroupOf(param(req, "id").trimmed());
-  if (group.isEmpty()) return reply(res, 0, QStringLiteral("该圈子不存在或已解散"), QJsonValue::Null);
+  const QJsonObject circle = circlekit::circleById(standin.store(), param(req, "id").trimmed());
+  if (circle.isEmpty()) return reply(res, 0, QStringLiteral("该圈子不存在或已解散"), QJsonValue::Null);
 
-  const QString owner = group.value("owner").toString();
-  QStringList tags{owner, QStringLiteral("#")};
-  for (const QJsonValue &m : group.value("members").toArray())
-    if (m.toString() != owner) tags << m.toString();
-  replyJson(res, QJsonObject{{"Result", 1}, {"Message", QString()}, {"Tags", tags.join(QLatin1Char(','))},
-                             {"Data", QJsonArray()}});
+  const QJsonArray posts = circle.value(QStringLiteral("posts")).toArray();
+  const qsizetype first = qsizetype(param(req, "pageIndex").toInt() - 1) * circlekit::kFeedPageSize;
+  QJsonArray page;
+  for (qsizetype i = first; i < posts.size() && i < first + circlekit::kFeedPageSize; ++i)
+    page.append(circlekit::answeredPost(posts.at(i).toObject()));
+  replyJson(res, QJsonObject{{"Result", 1}, {"Message", QString()}, {"Tags", circlekit::tagsOf(circle)}, {"Data", page}});
 }
 
 }  // namespace

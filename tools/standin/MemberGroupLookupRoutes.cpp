@@ -1,7 +1,7 @@
 // The API host's lookups behind avatars and names: "API/GetUsersInfoByCRUID"
 // answers the public part of a member's record, "API/GetQunListByIds" one
 // group entry a requested group id (in order) with its picture and, for a
-// circle's group, the circle. Both answer a live session only; a private
+// circle's group, the circle (from the stored circles). Both answer a live session only; a private
 // group shows itself to its members only. Group pictures are served under
 // "Upload/app_QTX/".
 #include <QColor>
@@ -17,6 +17,7 @@
 #include <httplib.h>
 
 #include "AccountRoutes.h"
+#include "CircleKit.h"
 #include "ImHub.h"
 #include "RouteKit.h"
 #include "Routes.h"
@@ -93,8 +94,9 @@ void handleGroupList(Standin &standin, const httplib::Request &req, httplib::Res
                          {"Img", lookupGroupPicturePath(id)},
                          {"Owner", group.value("owner").toString()}};
     QJsonValue ac = QJsonValue::Null;
-    if (group.contains("circleId"))
-      ac = QJsonObject{{"ID", group.value("circleId")}, {"Title", group.value("title").toString()}, {"QunID", id}};
+    const QJsonObject circle = circlekit::circleByGroup(standin.store(), id);
+    if (!circle.isEmpty())
+      ac = QJsonObject{{"ID", circle.value("ID")}, {"Title", circle.value("qName").toString()}, {"QunID", id}};
     list.append(QJsonObject{{"dc", dc}, {"ac", ac}});
   }
   reply(res, 1, QString(), list);

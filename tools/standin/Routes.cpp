@@ -5,6 +5,7 @@ void registerDatingRoutes(Standin &standin);
 void registerImRoutes(Standin &standin);
 void registerMemberGroupLookupRoutes(Standin &standin);
 void registerCircleTitlesRoutes(Standin &standin);
+void registerCircleRoutes(Standin &standin);
 
 void registerAllRoutes(Standin &standin) {
   registerAdminRoutes(standin);
@@ -29,5 +30,7 @@ void registerAllRoutes(Standin &standin) {
   registerSupplyPublishRoutes(standin);
   registerSupplyMemberRoutes(standin);
   registerCircleTitlesRoutes(standin);
+  registerLetterRoutes(standin);
+  registerCircleRoutes(standin);
   registerUnservedPaths(standin);
 }

@@ -99,6 +99,8 @@ QString NSStringNow::imageStringFromImages(const QList<QImage> &images) {
   return texts.join(',');
 }
 
+QImage NSStringNow::imageScaledForUpload(const QImage &image) { return uploadSized(image); }
+
 // The one-shot POST escapes its body like every form, so "+" travels as
 // itself; writing it as "%2B" here would reach the server as "%2B".
 QString NSStringNow::imageStringInsteadedFromImages(const QList<QImage> &images) {

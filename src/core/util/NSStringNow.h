@@ -29,6 +29,9 @@ class NSStringNow {
   // shorter side is above 640 points are scaled down to 640 first.
   static QString imageStringFromImages(const QList<QImage> &images);
   static QString imageStringInsteadedFromImages(const QList<QImage> &images);
+  // The picture as the upload text carries it (scaled as above); the same
+  // picture when it needs no scaling.
+  static QImage imageScaledForUpload(const QImage &image);
 
   // ---- Measuring and publishing ----
   static QSizeF getLengthFromString(const QVariant &text, const QFont &font);

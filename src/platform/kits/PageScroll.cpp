@@ -7,14 +7,18 @@
 
 namespace PageScroll {
 
-QScrollArea *createPager(QWidget *parent, const QRect &geometry, QWidget *content) {
+QScrollArea *createPager(QWidget *parent, const QRect &geometry, QWidget *content, const QColor &background) {
   auto *area = new QScrollArea(parent);
   area->setGeometry(geometry);
   area->setFrameShape(QFrame::NoFrame);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setWidgetResizable(false);
-  area->setStyleSheet(QStringLiteral("QScrollArea,QScrollArea>QWidget>QWidget{background:black;}"));
+  area->setStyleSheet(QStringLiteral("QScrollArea,QScrollArea>QWidget>QWidget{background:rgba(%1,%2,%3,%4);}")
+                          .arg(background.red())
+                          .arg(background.green())
+                          .arg(background.blue())
+                          .arg(background.alpha()));
   area->setWidget(content);
   return area;
 }

@@ -1,15 +1,19 @@
 #pragma once
 // Horizontal paging over a scroll area: one page per screen width, a swipe
 // stops on a page. Shared by the full-screen picture viewers.
+#include <QColor>
+
 class QRect;
 class QScrollArea;
 class QWidget;
 
 namespace PageScroll {
 
-// A black, frameless area without scroll bars over geometry, holding content
-// (which keeps the size it is given).
-QScrollArea *createPager(QWidget *parent, const QRect &geometry, QWidget *content);
+// A frameless area without scroll bars over geometry, holding content (which
+// keeps the size it is given), painted in background: black behind pictures,
+// the page's own colour behind paged lists.
+QScrollArea *createPager(QWidget *parent, const QRect &geometry, QWidget *content,
+                         const QColor &background = Qt::black);
 
 // Touch swipes snap to multiples of pageWidth over pages pages.
 void setUp(QScrollArea *area, int pages, int pageWidth);

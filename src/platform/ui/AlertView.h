@@ -39,6 +39,9 @@ class AlertView : public QObject {
   void setDelegate(AlertViewDelegate *delegate) { delegate_ = delegate; }
   // Runs after the delegate with the tapped index.
   void setClickedHandler(std::function<void(int)> handler) { handler_ = std::move(handler); }
+  // Tells apart the alerts of one delegate.
+  int tag() const { return tag_; }
+  void setTag(int tag) { tag_ = tag; }
 
   int addButtonWithTitle(const QString &title);
   int numberOfButtons() const { return buttons_.size(); }
@@ -63,6 +66,7 @@ class AlertView : public QObject {
   QString title_, message_;
   QStringList buttons_;
   int cancelIndex_ = -1;
+  int tag_ = 0;
   AlertViewDelegate *delegate_ = nullptr;
   std::function<void(int)> handler_;
   QPointer<AlertPanel> panel_;

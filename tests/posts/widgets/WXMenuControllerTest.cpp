@@ -14,6 +14,7 @@
 #include "FitScreen.h"
 #include "NavigationController.h"
 #include "Screen.h"
+#include "Screenshots.h"
 #include "TabBar.h"
 #include "TabBarController.h"
 #include "WXMenuController.h"
@@ -83,6 +84,7 @@ TEST_F(WXMenuControllerTest, TwoFullWidthPictureButtonsOnALightGreyPage) {
     }
     // Two different pictures.
     EXPECT_NE(page->PYButton()->grab().toImage(), page->XYButton()->grab().toImage());
+    if (screen.width() == 375) Screenshots::keep(window->grab().toImage(), QStringLiteral("posts-real-name-page.png"));
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }

@@ -1,0 +1,169 @@
+// Nine camera-size photos (4032 x 3024) added to the letter editor and made
+// into its upload texts. Claim: with one task a picture on the thread pool,
+// started as the member confirms the picked pictures, all nine texts are ready
+// within 500 ms
+// (one after another they would take several times that), and the editor
+// then holds the pictures at their upload size only: under 50 MB more than
+// the empty editor (pictures, texts and thumbnails), against some 440 MB for the photos themselves.
+#include <benchmark/benchmark.h>
+
+#include "BenchSmoke.h"
+#include <QApplication>
+#include <QMutex>
+#include <QThreadPool>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <malloc.h>
+#include <unistd.h>
+
+#include "Dispatch.h"
+#include "EditLetterViewController.h"
+#include "MediaInfo.h"
+#include "NSStringNow.h"
+#include "Preferences.h"
+
+namespace {
+
+constexpr int kLetterPhotos = 9;
+
+// A photo-like picture: smooth gradients with grain, so that scaling and PNG
+// encoding do the work a real photo asks of them.
+QImage letterUploadBenchPhoto(int seed) {
+  QImage img(benchSize(4032, 403), benchSize(3024, 302), QImage::Format_RGB32);
+  quint32 state = 2463534242u + quint32(seed) * 7919u;
+  for (int y = 0; y < img.height(); ++y) {
+    auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      const int grain = int(state & 15) - 8;
+      line[x] = qRgb(qBound(0, (x * 255 / 4032 + seed * 25) % 256 + grain, 255),
+                     qBound(0, y * 255 / 3024 + grain, 255), qBound(0, ((x + y) / 28 + seed * 40) % 256 + grain, 255));
+    }
+  }
+  return img;
+}
+
+// Peak resident memory of the process in megabytes (VmHWM).
+double letterUploadBenchPeakMb() {
+  FILE *f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  double mb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmHWM:", 6) == 0) mb = std::atof(line + 6) / 1024.0;
+  std::fclose(f);
+  return mb;
+}
+
+// Resident memory in megabytes now, after handing freed heap back.
+double letterUploadBenchResidentMb() {
+  malloc_trim(0);
+  FILE *f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  long size = 0, resident = 0;
+  const int n = std::fscanf(f, "%ld %ld", &size, &resident);
+  std::fclose(f);
+  return n == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+void letterUploadBenchSpin(const std::function<bool()> &done, int ms = 60000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// The editor's own path: pictures handed over by the picker, "确认" in the
+// viewer, and the texts made as they are added.
+void BM_LetterEditor_NinePhotos(benchmark::State &state) {
+  QTemporaryDir dir;
+  Preferences::setDataDirectory(dir.filePath("prefs"));
+  double readyMs = 0, heldMb = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QPointer<EditLetterViewController> editor = new EditLetterViewController;
+    editor->loadViewIfNeeded();
+    const double before = letterUploadBenchResidentMb();
+    QVariantList picked;
+    for (int i = 0; i < kLetterPhotos; ++i) picked << MediaInfo::infoForCameraImage(letterUploadBenchPhoto(i));
+    editor->didFinishSelectedImages(picked);
+    picked.clear();
+    state.ResumeTiming();
+    // From the member's "确认" in the viewer.
+    QElapsedTimer clock;
+    clock.start();
+    editor->pictureViewer()->yesButtonPressed();
+    letterUploadBenchSpin([&] { return editor->preparedUploadCount() == kLetterPhotos; });
+    readyMs = clock.nsecsElapsed() / 1e6;
+    state.PauseTiming();
+    letterUploadBenchSpin([] { return false; }, 50);
+    heldMb = letterUploadBenchResidentMb() - before;
+    delete editor.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+  }
+  state.counters["ready_ms"] = readyMs;
+  state.counters["held_MB"] = heldMb;
+  state.counters["peak_MB"] = letterUploadBenchPeakMb();
+}
+BENCHMARK(BM_LetterEditor_NinePhotos)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
+
+const QList<QImage> &letterUploadBenchPhotos() {
+  static const QList<QImage> photos = [] {
+    QList<QImage> out;
+    for (int i = 0; i < kLetterPhotos; ++i) out << letterUploadBenchPhoto(i);
+    return out;
+  }();
+  return photos;
+}
+
+void BM_LetterUploadTexts_Pool(benchmark::State &state) {
+  const QList<QImage> &photos = letterUploadBenchPhotos();
+  qint64 bytes = 0;
+  for (auto _ : state) {
+    std::atomic<int> done{0};
+    std::atomic<qint64> size{0};
+    for (const QImage &photo : photos) {
+      Dispatch::globalAsync([&, photo] {
+        size += NSStringNow::imageStringFromImages({photo}).size();
+        ++done;
+      });
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    bytes = size;
+    benchmark::DoNotOptimize(done.load());
+  }
+  state.counters["texts_MB"] = double(bytes) / (1024.0 * 1024.0);
+  state.counters["peak_MB"] = letterUploadBenchPeakMb();
+}
+BENCHMARK(BM_LetterUploadTexts_Pool)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5));
+
+void BM_LetterUploadTexts_OneByOne(benchmark::State &state) {
+  const QList<QImage> &photos = letterUploadBenchPhotos();
+  for (auto _ : state) {
+    qint64 size = 0;
+    for (const QImage &photo : photos) size += NSStringNow::imageStringFromImages({photo}).size();
+    benchmark::DoNotOptimize(size);
+  }
+  state.counters["peak_MB"] = letterUploadBenchPeakMb();
+}
+BENCHMARK(BM_LetterUploadTexts_OneByOne)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

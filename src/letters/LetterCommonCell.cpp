@@ -1,0 +1,108 @@
+#include "LetterCommonCell.h"
+
+#include <QEvent>
+#include <QValidator>
+
+#include "Screen.h"
+#include "Util.h"
+
+namespace {
+
+double letterCommonPoint() { return ui::Screen::width() * 14 / 320; }
+
+// Refuses a whole change (typed or pasted) that would leave the field longer
+// than the cell allows; a paste is never cut to fit.
+class LetterCommonPhoneValidator : public QValidator {
+ public:
+  explicit LetterCommonPhoneValidator(const LetterCommonCell *cell) : QValidator(const_cast<LetterCommonCell *>(cell)) {}
+  State validate(QString &input, int &) const override {
+    return input.size() > LetterCommonCell::kPhoneLength ? Invalid : Acceptable;
+  }
+};
+
+}  // namespace
+
+LetterCommonCell::LetterCommonCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
+    : ui::TableViewCell(style, reuseIdentifier, parent),
+      titleLabel_(new QLabel(contentView())),
+      inputTF_(new QLineEdit(contentView())),
+      actionButton_(new QPushButton(contentView())),
+      lineLabel_(new QLabel(contentView())) {
+  setSelectionStyle(SelectionStyle::None);
+  titleLabel_->setTextFormat(Qt::PlainText);
+  titleLabel_->setFont(rowFont());
+  inputTF_->setFont(rowFont());
+  inputTF_->setFrame(false);
+  inputTF_->installEventFilter(this);
+  // Return ends editing, as the phone's done key does.
+  connect(inputTF_, &QLineEdit::returnPressed, inputTF_, [this] { inputTF_->clearFocus(); });
+  QFont small = actionButton_->font();
+  small.setPixelSize(qMax(1, qRound(ui::Screen::width() * 10 / 320)));
+  actionButton_->setFont(small);
+  actionButton_->setStyleSheet(
+      QStringLiteral("QPushButton{color:grey;border:0.3px solid grey;border-radius:5px;background:transparent;}"));
+  actionButton_->setGeometry(0, 0, 0, 0);
+  connect(actionButton_, &QPushButton::clicked, this, [this] {
+    if (delegate_) delegate_->actionButtonPressed();
+  });
+  lineLabel_->setStyleSheet(QStringLiteral("background:rgb(222,222,222);"));
+  setIsShowButton(false);
+}
+
+double LetterCommonCell::cellHeight() { return letterCommonPoint() + 1 + 20; }
+
+QFont LetterCommonCell::rowFont() const {
+  QFont f = font();
+  f.setPixelSize(qMax(1, qRound(letterCommonPoint())));
+  return f;
+}
+
+void LetterCommonCell::setTitleString(const QString &title) {
+  titleString_ = title;
+  titleLabel_->setText(title);
+  const QSizeF size = Util::sizeWithString(title, QSizeF(1e6, 1e6), titleLabel_->font());
+  titleLabel_->setGeometry(10, 10, qCeil(size.width()) + 10, qRound(letterCommonPoint() + 1));
+  if (!phoneValidator_) phoneValidator_ = new LetterCommonPhoneValidator(this);
+  inputTF_->setValidator(title == kPhoneTitle ? phoneValidator_ : nullptr);
+  setIsShowButton(isShowButton_);
+}
+
+void LetterCommonCell::setPlaceholderString(const QString &hint) { inputTF_->setPlaceholderText(hint); }
+void LetterCommonCell::setValueString(const QString &value) { inputTF_->setText(value); }
+void LetterCommonCell::setButtonString(const QString &title) { actionButton_->setText(title); }
+
+void LetterCommonCell::setEditable(bool editable) {
+  inputTF_->setReadOnly(!editable);
+  inputTF_->setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void LetterCommonCell::setIsShowButton(bool shown) {
+  isShowButton_ = shown;
+  const double w = ui::Screen::width();
+  const double point = letterCommonPoint();
+  const int left = titleLabel_->geometry().right() + 1;
+  const double buttonWidth = w * 60 / 320;
+  double fieldWidth = w - left - 10;
+  if (shown) fieldWidth -= buttonWidth;
+  inputTF_->setGeometry(left, 10, qMax(0, qRound(fieldWidth)), qRound(point + 1));
+  actionButton_->setGeometry(shown ? QRect(left + qRound(fieldWidth), 5, qRound(buttonWidth), qRound(point + 10))
+                                   : QRect());
+  actionButton_->setVisible(shown);
+}
+
+bool LetterCommonCell::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == inputTF_ && !inputTF_->isReadOnly()) {
+    if (event->type() == QEvent::FocusIn && delegate_) {
+      delegate_->inputMessageShouldEditingWithIndex(index_);
+      delegate_->textFieldDidBeginEditing();
+    } else if (event->type() == QEvent::FocusOut && delegate_) {
+      delegate_->inputMessageDidEditEndWithString(inputTF_->text(), index_);
+    }
+  }
+  return ui::TableViewCell::eventFilter(watched, event);
+}
+
+void LetterCommonCell::resizeEvent(QResizeEvent *event) {
+  ui::TableViewCell::resizeEvent(event);
+  lineLabel_->setGeometry(0, height() - 1, qRound(ui::Screen::width()), 1);
+}

@@ -1,0 +1,90 @@
+#include "LetterMainMessageCell.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+
+#include "Screen.h"
+
+LetterMainMessageCell::LetterMainMessageCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
+    : ui::TableViewCell(style, reuseIdentifier, parent),
+      letterMainMessageTV_(new QTextEdit(contentView())),
+      lineLabel_(new QLabel(contentView())) {
+  setSelectionStyle(SelectionStyle::None);
+  letterMainMessageTV_->setAcceptRichText(false);
+  letterMainMessageTV_->setFrameShape(QFrame::NoFrame);
+  QFont f = letterMainMessageTV_->font();
+  f.setPixelSize(qMax(1, qRound(ui::Screen::width() * 12 / 320)));
+  letterMainMessageTV_->setFont(f);
+  letterMainMessageTV_->document()->setDefaultFont(f);
+  letterMainMessageTV_->installEventFilter(this);
+  lineLabel_->setStyleSheet(QStringLiteral("background:rgb(222,222,222);"));
+  showText(QString(), Qt::gray);
+}
+
+double LetterMainMessageCell::cellHeight() { return ui::Screen::width() * 120 / 320; }
+
+void LetterMainMessageCell::showText(const QString &text, const QColor &color) {
+  QTextEdit *tv = letterMainMessageTV_;
+  const QSignalBlocker quiet(tv);
+  tv->setPlainText(text);
+  QTextBlockFormat block;
+  block.setTextIndent(ui::Screen::width() * 24 / 320);
+  block.setAlignment(Qt::AlignJustify);
+  QTextCharFormat chars;
+  chars.setForeground(color);
+  QTextCursor cursor(tv->document());
+  cursor.select(QTextCursor::Document);
+  cursor.mergeBlockFormat(block);
+  cursor.mergeCharFormat(chars);
+  tv->setCurrentCharFormat(chars);
+  tv->moveCursor(QTextCursor::End);
+}
+
+void LetterMainMessageCell::setPlaceholderString(const QString &hint) {
+  placeholderString_ = hint;
+  if (showingHint_ || letterMainMessageTV_->toPlainText().isEmpty()) {
+    showingHint_ = true;
+    showText(hint, Qt::gray);
+  } else {
+    showText(letterMainMessageTV_->toPlainText(), Qt::black);
+  }
+}
+
+void LetterMainMessageCell::setTVTextString(const QString &text) {
+  showingHint_ = false;
+  showText(text, Qt::black);
+  if (text.isEmpty() && !letterMainMessageTV_->hasFocus()) setPlaceholderString(placeholderString_);
+}
+
+QString LetterMainMessageCell::text() const {
+  return showingHint_ ? QString() : letterMainMessageTV_->toPlainText();
+}
+
+bool LetterMainMessageCell::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == letterMainMessageTV_) {
+    if (event->type() == QEvent::FocusIn) {
+      if (delegate_) delegate_->inputMessageShouldEditingWithIndex(index_);
+      if (showingHint_) {
+        showingHint_ = false;
+        showText(QString(), Qt::black);
+      }
+      if (delegate_) delegate_->textViewDidBeginEditing();
+    } else if (event->type() == QEvent::FocusOut) {
+      const QString written = text();
+      if (written.isEmpty()) {
+        showingHint_ = true;
+        showText(placeholderString_, Qt::gray);
+      }
+      if (delegate_) delegate_->textviewDidEndEditingWithString(written, index_);
+    }
+  }
+  return ui::TableViewCell::eventFilter(watched, event);
+}
+
+void LetterMainMessageCell::resizeEvent(QResizeEvent *event) {
+  ui::TableViewCell::resizeEvent(event);
+  letterMainMessageTV_->setGeometry(10, 0, qRound(ui::Screen::width() - 20), height() - 1);
+  lineLabel_->setGeometry(0, height() - 1, qRound(ui::Screen::width()), 1);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The body row of the letter form: a multi-line text in the letter's
+// paragraph style (first-line indent, justified). While empty and not being
+// edited it shows the owner's hint in grey; it reports the member's own text
+// only, never the hint.
+#include <QTextEdit>
+
+#include "IndexPath.h"
+#include "TableViewCell.h"
+
+class QLabel;
+
+class LetterMainMessageCellDelegate {
+ public:
+  virtual ~LetterMainMessageCellDelegate() = default;
+  virtual void textviewDidEndEditingWithString(const QString &text, const ui::IndexPath &index) = 0;
+  virtual void inputMessageShouldEditingWithIndex(const ui::IndexPath &index) {}
+  virtual void textViewDidBeginEditing() {}
+};
+
+class LetterMainMessageCell : public ui::TableViewCell {
+  Q_OBJECT
+ public:
+  explicit LetterMainMessageCell(CellStyle style = CellStyle::Default, const QString &reuseIdentifier = QString(),
+                                 QWidget *parent = nullptr);
+  static double cellHeight();
+
+  QTextEdit *letterMainMessageTV() const { return letterMainMessageTV_; }
+  QLabel *lineLabel() const { return lineLabel_; }
+  QString placeholderString() const { return placeholderString_; }
+  void setPlaceholderString(const QString &hint);
+  // A stored body (a draft's), shown black.
+  void setTVTextString(const QString &text);
+  // What the member wrote: "" while the hint shows.
+  QString text() const;
+  bool isShowingHint() const { return showingHint_; }
+  ui::IndexPath index() const { return index_; }
+  void setIndex(const ui::IndexPath &index) { index_ = index; }
+  LetterMainMessageCellDelegate *delegate() const { return delegate_; }
+  void setDelegate(LetterMainMessageCellDelegate *delegate) { delegate_ = delegate; }
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+
+ private:
+  void showText(const QString &text, const QColor &color);
+
+  QTextEdit *letterMainMessageTV_;
+  QLabel *lineLabel_;
+  QString placeholderString_;
+  bool showingHint_ = false;
+  ui::IndexPath index_;
+  LetterMainMessageCellDelegate *delegate_ = nullptr;
+};

@@ -1,0 +1,188 @@
+// Writing a letter against the in-process stand-in: 张伟 types a letter to
+// 李娜 with two pictures, saves it twice and sends it. The host then holds
+// one letter in his name, sent, whose body decodes to what he typed and
+// whose pictures follow the order he picked them in.
+#include <QJsonObject>
+#include <optional>
+
+#include "ApiRequestHandle.h"
+#include "DatePicker.h"
+#include "LetterCommitCell.h"
+#include "LetterContentCoding.h"
+#include "LetterFixture.h"
+#include "LoginService.h"
+#include "Screenshots.h"
+#include "StandinStore.h"
+#include "StandinSuite.h"
+#include "TableView.h"
+
+namespace {
+using namespace lettertest;
+
+class LetterEndToEndTest : public StandinSuite {
+ protected:
+  static void SetUpTestSuite() {
+    Clock::install(std::make_shared<VirtualClock>(kStart));
+    StandinSuite::SetUpTestSuite();
+  }
+  static void TearDownTestSuite() {
+    StandinSuite::TearDownTestSuite();
+    Clock::install(nullptr);
+  }
+
+  void SetUp() override {
+    clock = SessionTestState::begin(kStart);
+    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
+    HostConfig::setImageHost(QStringLiteral("http://127.0.0.1:%1/img/").arg(standin->httpPort()));
+    window = std::make_unique<ui::Window>();
+    tabs = new ui::TabBarController;
+    nav = new ui::NavigationController(new ui::ViewController);
+    tabs->setViewControllers({new ui::ViewController, nav});
+    tabs->setSelectedIndex(1);
+    window->setRootViewController(tabs);
+    window->makeKeyAndVisible();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    home = new LettersViewController;
+    nav->pushViewController(home, false);
+  }
+  void TearDown() override {
+    LetterFixture::closeAlerts();
+    ui::StatusHud::hideStatus();
+    ui::OverlayHud::dismiss();
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SessionTestState::end();
+  }
+
+  void signIn(const QString &phone, const QString &password) {
+    const auto params = LoginService::prepare(phone, password);
+    ASSERT_TRUE(params.has_value());
+    ApiRequestHandle handle;
+    std::optional<LoginService::Reply> reply;
+    LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }));
+    ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
+    SessionStore::setUserInfoRecord(reply->record);
+  }
+
+  // Types into a row of the form as the member does, then leaves it.
+  void typeInto(const ui::IndexPath &row, const QString &text) {
+    editor->tableView()->scrollToRowAtIndexPath(row, ui::TableView::ScrollPosition::Middle);
+    LetterFixture::pump();
+    QWidget *cell = editor->tableView()->cellForRowAtIndexPath(row);
+    ASSERT_NE(cell, nullptr);
+    QWidget *input = row.section == 2 ? static_cast<QWidget *>(static_cast<LetterMainMessageCell *>(cell)->letterMainMessageTV())
+                                      : static_cast<LetterCommonCell *>(cell)->inputTF();
+    input->setFocus();
+    typeText(input, text);
+    input->clearFocus();
+  }
+
+  bool waitForLetter(const std::function<bool(const QJsonObject &)> &done) {
+    return TestSupport::waitUntil([&] {
+      LetterFixture::pump();
+      const QJsonObject items = standin->store().document("letters").value("items").toObject();
+      return items.size() == 1 && done(items.begin().value().toObject());
+    }, 15000);
+  }
+
+  std::shared_ptr<VirtualClock> clock;
+  std::unique_ptr<ui::Window> window;
+  ui::TabBarController *tabs = nullptr;
+  ui::NavigationController *nav = nullptr;
+  LettersViewController *home = nullptr;
+  QPointer<EditLetterViewController> editor;
+};
+
+TEST_F(LetterEndToEndTest, ALetterWithTwoPicturesSavedTwiceThenSent) {
+  signIn("13800138001", "zhangwei123");
+  editor = new EditLetterViewController;
+  editor->setType(1);
+  editor->setReceverName(QStringLiteral("李娜"));
+  editor->setReceverTel(QStringLiteral("13912345672"));
+  editor->setCruid(QStringLiteral("1002417"));
+  nav->pushViewController(editor, false);
+  editor->loadViewIfNeeded();
+  LetterFixture::pump();
+
+  typeInto({1, 1}, QStringLiteral("冬日问候"));
+  typeInto({1, 2}, QStringLiteral("亲爱的李娜"));
+  typeInto({1, 3}, QStringLiteral("你好！"));
+  const QString body = QStringLiteral("北京下雪了，想起我们一起看雪的日子。");
+  typeInto({2, 0}, body);
+  typeInto({3, 0}, QStringLiteral("平安喜乐"));
+  typeInto({3, 1}, QStringLiteral("老同学张伟"));
+  editor->selectedRow(1);
+  // A tall red and a wide blue picture: the stored sizes tell them apart.
+  QVariantList picked{MediaInfo::infoForCameraImage(picture(0, 30, 60)),
+                      MediaInfo::infoForCameraImage(picture(240, 80, 40))};
+  editor->didFinishSelectedImages(picked);
+  ASSERT_NE(editor->pictureViewer(), nullptr);
+  editor->pictureViewer()->yesButtonPressed();
+  ASSERT_EQ(editor->imagesArr().size(), 2);
+  // The strip shows them once their upload texts are made.
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    LetterFixture::pump();
+    return editor->preparedUploadCount() == 2;
+  }));
+
+  editor->tableView()->scrollToRowAtIndexPath({0, 0}, ui::TableView::ScrollPosition::Top);
+  LetterFixture::pump();
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("letter-editor.png"));
+
+  auto save = [&] {
+    editor->tableView()->scrollToRowAtIndexPath({4, 0}, ui::TableView::ScrollPosition::Bottom);
+    LetterFixture::pump();
+    auto *commit = static_cast<LetterCommitCell *>(editor->tableView()->cellForRowAtIndexPath({4, 0}));
+    ASSERT_NE(commit, nullptr);
+    QTest::mouseClick(commit->commitButton(), Qt::LeftButton);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+      LetterFixture::pump();
+      return LetterFixture::alertButtons().contains("预览");
+    }, 15000));
+  };
+  save();
+  LetterFixture::closeAlerts();
+  save();
+  ASSERT_TRUE(waitForLetter([](const QJsonObject &) { return true; }));
+  ASSERT_TRUE(LetterFixture::tapAlert("发送"));
+  editor->datePickerView()->datePicker()->setDate(QDate(2025, 12, 24));
+  editor->datePickerView()->okButtonPressed();
+  ASSERT_TRUE(LetterFixture::tapAlert("发送"));
+  ASSERT_TRUE(waitForLetter([](const QJsonObject &l) { return l.value("sState").toString() == "4"; }));
+
+  const QJsonObject items = standin->store().document("letters").value("items").toObject();
+  ASSERT_EQ(items.size(), 1);
+  const QJsonObject letter = items.begin().value().toObject();
+  EXPECT_EQ(letter.value("CRUID").toString(), "100231");
+  EXPECT_EQ(letter.value("SenderPhone").toString(), "13800138001");
+  EXPECT_EQ(letter.value("AddresseeCRUID").toString(), "1002417");
+  EXPECT_EQ(letter.value("Title").toString(), "冬日问候");
+  EXPECT_EQ(letter.value("Blessing").toString(), "平安喜乐");
+  EXPECT_EQ(letter.value("tType").toString(), "2");
+  EXPECT_EQ(letter.value("sendTime").toString(), "2025-12-24");
+  EXPECT_EQ(LetterContentCoding::decodedContent(letter.toVariantMap()), body);
+  const QStringList pictures = letter.value("Image").toString().split(',', Qt::SkipEmptyParts);
+  ASSERT_EQ(pictures.size(), 2);
+  const QStringList first = pictures.at(0).split('#'), second = pictures.at(1).split('#');
+  ASSERT_EQ(first.size(), 3);
+  ASSERT_EQ(second.size(), 3);
+  EXPECT_GT(first.at(2).toInt(), first.at(1).toInt());   // the tall one first
+  EXPECT_LT(second.at(2).toInt(), second.at(1).toInt());
+
+  // Half a second after the send the letters home is back on top.
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    LetterFixture::pump();
+    for (ui::OverlayHud *h : ui::OverlayHud::hudsIn(window.get()))
+      if (h->caption() == QStringLiteral("发送成功")) return true;
+    return false;
+  }));
+  clock->advance(1);
+  LetterFixture::pump();
+  clock->advance(1);
+  LetterFixture::pump();
+  EXPECT_EQ(nav->topViewController(), home);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The stand-in's letter actions: a signed-in member stores a draft (its id
+// comes back as a number in "Tag"), changes it and sends it; the letter is
+// kept coded as sent, with the writer's phone and the creation time. Other
+// members, missing sessions, foreign or sent letters and bodies that do not
+// decode under their own key change nothing.
+#include <QJsonObject>
+
+#include "SecurityUtil.h"
+#include "SignedInRoutes.h"
+#include "StandinStore.h"
+
+namespace {
+
+constexpr const char *kCoding = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF";
+
+std::string coded(const QString &body, int start) {
+  const QString key = QString::fromLatin1(kCoding).mid(start, 16);
+  QString iv;
+  for (auto it = key.crbegin(); it != key.crend(); ++it) iv.append(*it);
+  return SecurityUtil::encryptAESData(body, key, iv).value().toStdString();
+}
+
+httplib::Params letter(const std::string &cruid, const std::string &action, const std::string &id = "") {
+  return {{"AddresseeCRUID", "1002417"}, {"AddresseeName", "李娜"},    {"AddresseePhone", "13912345672"},
+          {"Blessing", "身体健康！"},     {"CRUID", cruid},            {"Greetings", "您好！"},
+          {"ID", id},                    {"Image", ""},               {"RecoveryCoding", ""},
+          {"SecurityRules", ""},         {"Signature", "学生"},       {"SignatureTime", "2026-12-14"},
+          {"Title", "问候"},             {"actionType", action},      {"content", coded("见字如面。", 3)},
+          {"formName", "张伟"},          {"invoke", "尊敬的李老师"}, {"k", "3"},
+          {"k_", ""},                    {"sState", action == "5" ? "4" : "1"},
+          {"sendTime", action == "5" ? "2026-12-20" : ""},
+          {"tType", "5"},                {"Coding", kCoding}};
+}
+
+void set(httplib::Params &p, const std::string &key, const std::string &value) {
+  p.erase(key);
+  p.emplace(key, value);
+}
+
+class LetterRoutesTest : public SignedInRoutes {
+ protected:
+  static constexpr const char *kPath = "api/ViewData/c_CorrespondenceAction";
+  QJsonObject letters() { return host->store().document("letters").value("items").toObject(); }
+};
+
+TEST_F(LetterRoutesTest, DraftChangedThenSentUnderBothPaths) {
+  const QJsonObject saved = post(kPath, letter(kZhang, "1"), zhangToken);
+  ASSERT_EQ(saved.value("Result").toInt(), 1);
+  ASSERT_TRUE(saved.value("Tag").isDouble());
+  const std::string id = std::to_string(saved.value("Tag").toInteger());
+
+  // The app's own form: the base address ends in "/" and the path begins with one.
+  httplib::Params changed = letter(kZhang, "2", id);
+  set(changed, "Title", "再次问候");
+  const QJsonObject updated = post(std::string("/") + kPath, changed, zhangToken);
+  EXPECT_EQ(updated.value("Result").toInt(), 1);
+  EXPECT_EQ(updated.value("Tag").toInteger(), saved.value("Tag").toInteger());
+  ASSERT_EQ(letters().size(), 1);
+
+  EXPECT_EQ(post(std::string("/") + kPath, letter(kZhang, "5", id), zhangToken).value("Result").toInt(), 1);
+  const QJsonObject stored = letters().value(QString::fromStdString(id)).toObject();
+  EXPECT_EQ(stored.value("Title").toString(), "问候");  // the send carries the whole record
+  EXPECT_EQ(stored.value("sState").toString(), "4");
+  EXPECT_EQ(stored.value("sendTime").toString(), "2026-12-20");
+  EXPECT_EQ(stored.value("SenderPhone").toString(), "13800138001");
+  EXPECT_EQ(stored.value("CreateTime").toString().size(), 19);
+  EXPECT_EQ(stored.value("Coding").toString(), kCoding);
+  EXPECT_EQ(stored.value("k").toString(), "3");
+  EXPECT_EQ(stored.value("tType").toString(), "5");
+  EXPECT_EQ(stored.value("CRUID").toString(), kZhang);
+  EXPECT_EQ(stored.value("content").toString().toStdString(), coded("见字如面。", 3));
+}
+
+TEST_F(LetterRoutesTest, OnlyTheSessionMemberChangesOnlyOwnDrafts) {
+  const QJsonObject saved = post(kPath, letter(kZhang, "1"), zhangToken);
+  ASSERT_EQ(saved.value("Result").toInt(), 1);
+  const std::string id = std::to_string(saved.value("Tag").toInteger());
+  const QJsonObject before = letters();
+
+  struct Case {
+    const char *what;
+    httplib::Params form;
+    std::string token;
+    int result;
+  };
+  httplib::Params badBody = letter(kZhang, "1");
+  set(badBody, "k", "4");  // the body was coded from start 3
+  httplib::Params farStart = letter(kZhang, "1");
+  set(farStart, "k", "15");
+  httplib::Params badCoding = letter(kZhang, "1");
+  set(badCoding, "Coding", "abcdefghijklmnopqrstuvwxyzabcdef");
+  httplib::Params badType = letter(kZhang, "1");
+  set(badType, "tType", "6");
+  httplib::Params foreignPicture = letter(kZhang, "1");
+  set(foreignPicture, "Image", "../members.json");
+  httplib::Params noDate = letter(kZhang, "5", id);
+  set(noDate, "sendTime", "");
+  const std::vector<Case> cases{
+      {"no session", letter(kZhang, "1"), "", -44},
+      {"another member's name", letter(kZhang, "1"), liToken, -44},
+      {"a draft of another member", letter(kLi, "2", id), liToken, 0},
+      {"a send of another member's draft", letter(kLi, "5", id), liToken, 0},
+      {"an id that does not exist", letter(kZhang, "2", "999"), zhangToken, 0},
+      {"a body that does not decode", badBody, zhangToken, 0},
+      {"a start past 14", farStart, zhangToken, 0},
+      {"a coding string of small letters", badCoding, zhangToken, 0},
+      {"an unknown type", badType, zhangToken, 0},
+      {"a picture that is no upload", foreignPicture, zhangToken, 0},
+      {"a send without a date", noDate, zhangToken, 0},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(post(kPath, c.form, c.token).value("Result").toInt(), c.result) << c.what;
+    EXPECT_EQ(letters(), before) << c.what;
+  }
+
+  // Once sent, a letter is no draft any more.
+  ASSERT_EQ(post(kPath, letter(kZhang, "5", id), zhangToken).value("Result").toInt(), 1);
+  const QJsonObject sent = letters();
+  EXPECT_EQ(post(kPath, letter(kZhang, "2", id), zhangToken).value("Result").toInt(), 0);
+  EXPECT_EQ(post(kPath, letter(kZhang, "5", id), zhangToken).value("Result").toInt(), 0);
+  EXPECT_EQ(letters(), sent);
+}
+
+TEST_F(LetterRoutesTest, LettersSurviveARestart) {
+  const QJsonObject saved = post(kPath, letter(kZhang, "1"), zhangToken);
+  ASSERT_EQ(saved.value("Result").toInt(), 1);
+  host.reset();
+  host = std::make_unique<Standin>(state.path());
+  ASSERT_TRUE(host->start());
+  EXPECT_EQ(letters().size(), 1);
+  // Ids go on from where they were.
+  zhangToken = signIn("13800138001", "zhangwei123");
+  const QJsonObject next = post(kPath, letter(kZhang, "1"), zhangToken);
+  EXPECT_EQ(next.value("Tag").toInteger(), saved.value("Tag").toInteger() + 1);
+}
+
+}  // namespace

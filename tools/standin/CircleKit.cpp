@@ -1,0 +1,98 @@
+#include "CircleKit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+
+#include "SeedData.h"
+#include "StandinStore.h"
+
+namespace circlekit {
+
+const QString kDocument = QStringLiteral("circles");
+
+namespace {
+QString circleKitText(const QJsonValue &v) { return v.isString() ? v.toString() : v.toVariant().toString(); }
+}  // namespace
+
+void ensureSeeded(StandinStore &store) {
+  if (store.document(kDocument).value(QStringLiteral("seeded")).toBool()) return;
+  QFile f(QDir(SeedData::fixtureDir()).filePath(QStringLiteral("circles.json")));
+  QJsonArray fixture;
+  if (f.open(QIODevice::ReadOnly)) fixture = QJsonDocument::fromJson(f.readAll()).array();
+  QJsonArray list;
+  for (const QJsonValue &v : fixture)
+    if (v.isObject() && !circleKitText(v.toObject().value(QStringLiteral("ID"))).isEmpty()) list.append(v);
+  store.update(kDocument, [&](QJsonObject &doc) {
+    if (doc.value(QStringLiteral("seeded")).toBool()) return false;
+    doc.insert(QStringLiteral("seeded"), true);
+    doc.insert(QStringLiteral("circles"), list);
+    return true;
+  });
+}
+
+QJsonArray circles(StandinStore &store) {
+  ensureSeeded(store);
+  return store.document(kDocument).value(QStringLiteral("circles")).toArray();
+}
+
+QJsonObject circleById(StandinStore &store, const QString &id) {
+  if (id.isEmpty()) return {};
+  for (const QJsonValue &v : circles(store))
+    if (circleKitText(v.toObject().value(QStringLiteral("ID"))) == id) return v.toObject();
+  return {};
+}
+
+QJsonObject circleByGroup(StandinStore &store, const QString &groupId) {
+  if (groupId.isEmpty()) return {};
+  for (const QJsonValue &v : circles(store))
+    if (circleKitText(v.toObject().value(QStringLiteral("groupId"))) == groupId) return v.toObject();
+  return {};
+}
+
+int roleOf(const QJsonObject &circle, const QString &member) {
+  if (member.isEmpty()) return 0;
+  for (const QJsonValue &v : circle.value(QStringLiteral("members")).toArray()) {
+    const QJsonObject m = v.toObject();
+    if (circleKitText(m.value(QStringLiteral("cruid"))) == member) return m.value(QStringLiteral("yl")).toInt();
+  }
+  return 0;
+}
+
+QStringList managersOf(const QJsonObject &circle) {
+  QStringList out{circleKitText(circle.value(QStringLiteral("cruid")))};
+  for (const QJsonValue &v : circle.value(QStringLiteral("members")).toArray()) {
+    const QJsonObject m = v.toObject();
+    const QString id = circleKitText(m.value(QStringLiteral("cruid")));
+    if (m.value(QStringLiteral("yl")).toInt() == 2 && !out.contains(id)) out << id;
+  }
+  return out;
+}
+
+QString tagsOf(const QJsonObject &circle) {
+  const QStringList after{QString::number(circle.value(QStringLiteral("members")).toArray().size()),
+                          QString::number(circle.value(QStringLiteral("posts")).toArray().size()),
+                          circleKitText(circle.value(QStringLiteral("HeaderImg"))),
+                          circleKitText(circle.value(QStringLiteral("groupId")))};
+  return managersOf(circle).join(QLatin1Char(',')) + QStringLiteral(",#") + after.join(QLatin1Char(','));
+}
+
+QJsonObject listRecord(const QJsonObject &circle) {
+  QJsonObject out;
+  for (const char *key : {"ID", "qzID", "qName", "HeaderImg", "bq", "remark", "createTime", "cruid"}) {
+    const auto it = circle.constFind(QLatin1String(key));
+    if (it != circle.constEnd()) out.insert(QLatin1String(key), it.value());
+  }
+  out.insert(QStringLiteral("y"), circle.value(QStringLiteral("members")).toArray().size());
+  out.insert(QStringLiteral("yl5"), circle.value(QStringLiteral("posts")).toArray().size());
+  return out;
+}
+
+QJsonObject answeredPost(const QJsonObject &stored) {
+  QJsonObject post = stored;
+  const bool pinned = post.take(QStringLiteral("pinned")).toBool();
+  post.insert(QStringLiteral("yl4"), pinned ? QJsonValue(1) : QJsonValue(QJsonValue::Null));
+  return post;
+}
+
+}  // namespace circlekit

@@ -1,0 +1,44 @@
+#pragma once
+// The circles of the stand-in API host, kept in the "circles" document:
+//   {"seeded": true,
+//    "circles": [{"ID", "qzID", "qName", "HeaderImg", "bq", "remark", "createTime", "cruid",
+//                 "isSearchName", "groupId",
+//                 "members": [{"cruid", "yl"}]       yl 1 member, 2 manager, 3 creator
+//                 "posts": [{"ID", "Title", "Content", "fbz_ID", "fbz_Name", "createTime",
+//                            "pl", "zan", "Imgs", "Addresss", "pinned"}]  newest first
+//                 "joinRequests": [{"ID", "cruid", "cruidName", "WhyJoin", "State", "tType"}]}]}
+// The first use fills it from fixtures/circles.json; changes live in the
+// document afterwards. Circle lookups of other route files come here too.
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+class StandinStore;
+
+namespace circlekit {
+
+extern const QString kDocument;  // "circles"
+// Posts a page of "API/GetMyCircleTitles" holds.
+constexpr int kFeedPageSize = 10;
+
+void ensureSeeded(StandinStore &store);
+QJsonArray circles(StandinStore &store);
+// The circle of an id or of its chat's group id (texts); empty when none.
+QJsonObject circleById(StandinStore &store, const QString &id);
+QJsonObject circleByGroup(StandinStore &store, const QString &groupId);
+
+// 3 creator, 2 manager, 1 member, 0 not in the circle.
+int roleOf(const QJsonObject &circle, const QString &member);
+// Creator first, then the managers, as the member list has them.
+QStringList managersOf(const QJsonObject &circle);
+// managers joined by ",", then ",#" and the member count, post count,
+// avatar path and group id joined by ",".
+QString tagsOf(const QJsonObject &circle);
+// The record of the member's circle lists: ID, qzID, qName, HeaderImg, bq,
+// remark, createTime, cruid, y (members), yl5 (posts).
+QJsonObject listRecord(const QJsonObject &circle);
+// A post as the feed answers it ("pinned" read as "yl4" 1 or null).
+QJsonObject answeredPost(const QJsonObject &stored);
+
+}  // namespace circlekit

@@ -1,0 +1,172 @@
+// The API host's letters: "/api/ViewData/c_CorrespondenceAction" stores a new
+// draft ("actionType" "1", answered with its id as "Tag"), stores changes to
+// a draft ("2") and sends a draft ("5"). Letters are kept as they were sent,
+// body coded with its "Coding" and "k", with the writer's phone
+// ("SenderPhone") and "CreateTime" added. Only the member of the session
+// token writes, in their own name, and only their own drafts change.
+#include <QDate>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <httplib.h>
+
+#include "AccountRoutes.h"
+#include "Clock.h"
+#include "RouteKit.h"
+#include "Routes.h"
+#include "SecurityUtil.h"
+#include "Standin.h"
+#include "StandinStore.h"
+
+namespace letterroutes {
+
+const QString kLetters = QStringLiteral("letters");
+constexpr int kMaxLettersPerMember = 2000;
+constexpr int kMaxContentChars = 64 * 1024;
+constexpr int kMaxTextChars = 200;
+constexpr int kMaxPictures = 9;
+
+// Every text the editor sends besides the checked ones below.
+const char *const kTexts[] = {"AddresseeName", "Blessing", "Greetings", "Signature", "Title",
+                              "formName",      "invoke",   "RecoveryCoding", "SecurityRules", "k_"};
+
+QString memberPhone(const StandinStore &store, const QString &member) {
+  const QJsonObject members = store.document(kMembers).value(kByPhone).toObject();
+  for (auto it = members.begin(); it != members.end(); ++it) {
+    const QJsonValue id = it.value().toObject().value(QStringLiteral("record")).toObject().value("cruID");
+    if (id.toVariant().toString() == member) return it.key();
+  }
+  return QString();
+}
+
+bool isDate(const QString &text) {
+  return text.size() == 10 && QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
+}
+
+bool isDigits(const QString &text, int maxLength) {
+  static const QRegularExpression digits(QStringLiteral("^[0-9]*$"));
+  return text.size() <= maxLength && digits.match(text).hasMatch();
+}
+
+// Stored picture entries only, as the image host hands them out.
+bool validImage(const QString &image) {
+  static const QRegularExpression entry(QStringLiteral("^uploads/[A-Za-z0-9_.#-]{1,120}$"));
+  const QStringList pieces = image.split(QLatin1Char(','), Qt::SkipEmptyParts);
+  if (pieces.size() > kMaxPictures) return false;
+  for (const QString &piece : pieces)
+    if (piece != QLatin1String(" ") && !entry.match(piece).hasMatch()) return false;
+  return true;
+}
+
+// The body must decode under its own coding string and start.
+bool validBody(const QString &content, const QString &coding, const QString &k) {
+  static const QRegularExpression letters(QStringLiteral("^[A-Z]{32}$"));
+  static const QRegularExpression start(QStringLiteral("^(0|[1-9]|1[0-4])$"));
+  if (!letters.match(coding).hasMatch() || !start.match(k).hasMatch() || content.size() > kMaxContentChars)
+    return false;
+  const QString key = coding.mid(k.toInt(), 16);
+  QString iv;
+  for (auto it = key.crbegin(); it != key.crend(); ++it) iv.append(*it);
+  return SecurityUtil::decryptAESData(content, key, iv).has_value();
+}
+
+// The letter as sent, checked; an empty object and the refusal otherwise.
+QJsonObject readLetter(const httplib::Request &req, QString *refusal) {
+  QJsonObject letter;
+  for (const char *key : kTexts) {
+    const QString value = param(req, key);
+    if (value.size() > kMaxTextChars) {
+      *refusal = QStringLiteral("内容过长");
+      return {};
+    }
+    letter.insert(QString::fromLatin1(key), value);
+  }
+  const QString content = param(req, "content"), coding = param(req, "Coding"), k = param(req, "k");
+  if (!validBody(content, coding, k)) {
+    *refusal = QStringLiteral("书信内容无效");
+    return {};
+  }
+  const QString tType = param(req, "tType"), image = param(req, "Image");
+  const QString phone = param(req, "AddresseePhone"), addressee = param(req, "AddresseeCRUID");
+  const QString signatureTime = param(req, "SignatureTime");
+  if (!isDigits(tType, 1) || tType.toInt() < 1 || tType.toInt() > 5 || !validImage(image) ||
+      !isDigits(phone, 20) || !isDigits(addressee, 20) || (!signatureTime.isEmpty() && !isDate(signatureTime))) {
+    *refusal = QStringLiteral("书信信息无效");
+    return {};
+  }
+  letter.insert("content", content);
+  letter.insert("Coding", coding);
+  letter.insert("k", k);
+  letter.insert("tType", tType);
+  letter.insert("Image", image);
+  letter.insert("AddresseePhone", phone);
+  letter.insert("AddresseeCRUID", addressee);
+  letter.insert("SignatureTime", signatureTime);
+  return letter;
+}
+
+void handleAction(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty() || param(req, "CRUID") != member)
+    return reply(res, -44, QStringLiteral("登录已失效，请重新登录"));
+  const QString action = param(req, "actionType");
+  if (action != "1" && action != "2" && action != "5") return reply(res, 0, QStringLiteral("不支持的操作"));
+
+  QString refusal;
+  QJsonObject letter = readLetter(req, &refusal);
+  if (letter.isEmpty()) return reply(res, 0, refusal);
+  const QString sendTime = param(req, "sendTime");
+  if (action == "5" ? !isDate(sendTime) : !sendTime.isEmpty()) return reply(res, 0, QStringLiteral("送达日期无效"));
+  letter.insert("CRUID", member);
+  letter.insert("sendTime", sendTime);
+  letter.insert("sState", action == "5" ? QStringLiteral("4") : QStringLiteral("1"));
+
+  const QString id = param(req, "ID");
+  const QString now = Clock::instance().currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  QString stored;
+  QString failure = QStringLiteral("书信不存在");
+  const QString phone = memberPhone(standin.store(), member);
+  standin.store().update(kLetters, [&](QJsonObject &doc) {
+    QJsonObject items = doc.value("items").toObject();
+    QJsonObject counts = doc.value("counts").toObject();
+    if (action == "1") {
+      if (counts.value(member).toInt() >= kMaxLettersPerMember) {
+        failure = QStringLiteral("草稿过多");
+        return false;
+      }
+      const qint64 next = qint64(doc.value("next").toDouble(1));
+      stored = QString::number(next);
+      letter.insert("SenderPhone", phone);
+      letter.insert("CreateTime", now);
+      doc.insert("next", double(next + 1));
+      counts.insert(member, counts.value(member).toInt() + 1);
+    } else {
+      // Only the member's own drafts change; a sent letter stays as sent.
+      const QJsonObject old = items.value(id).toObject();
+      if (id.isEmpty() || old.isEmpty() || old.value("CRUID").toString() != member ||
+          old.value("sState").toString() != QLatin1String("1"))
+        return false;
+      stored = id;
+      letter.insert("SenderPhone", old.value("SenderPhone"));
+      letter.insert("CreateTime", old.value("CreateTime"));
+    }
+    letter.insert("ID", stored);
+    letter.insert("_updateTime", now);
+    if (action == "5") letter.insert("_sendTime", now);
+    items.insert(stored, letter);
+    doc.insert("items", items);
+    doc.insert("counts", counts);
+    return true;
+  }) ? replyJson(res, QJsonObject{{"Result", 1}, {"Message", ""}, {"Tag", stored.toLongLong()}})
+     : reply(res, 0, failure);
+}
+
+}  // namespace letterroutes
+
+void registerLetterRoutes(Standin &standin) {
+  const auto handler = [&standin](const httplib::Request &req, httplib::Response &res) {
+    letterroutes::handleAction(standin, req, res);
+  };
+  // The app joins the base address (ending in "/") and "/api/...": both forms.
+  standin.http().Post(Standin::apiPrefix() + "api/ViewData/c_CorrespondenceAction", handler);
+  standin.http().Post(Standin::apiPrefix() + "/api/ViewData/c_CorrespondenceAction", handler);
+}
