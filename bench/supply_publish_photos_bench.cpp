@@ -76,9 +76,16 @@ struct PublishPhotosBenchWorld {
     HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(host->httpPort()));
     HostConfig::setImageHost(QStringLiteral("http://127.0.0.1:%1/img/").arg(host->httpPort()));
   }
-  static PublishPhotosBenchWorld &get() {
-    static PublishPhotosBenchWorld world;
+  // Held here rather than as a static, so that main() stops the hosts while
+  // the application (and its image plugins) still exists: an upload still
+  // being decoded on a host thread would otherwise outlive them.
+  static std::unique_ptr<PublishPhotosBenchWorld> &slot() {
+    static std::unique_ptr<PublishPhotosBenchWorld> world;
     return world;
+  }
+  static PublishPhotosBenchWorld &get() {
+    if (!slot()) slot() = std::make_unique<PublishPhotosBenchWorld>();
+    return *slot();
   }
 };
 
@@ -207,5 +214,6 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  PublishPhotosBenchWorld::slot().reset();
   return 0;
 }
