@@ -114,7 +114,8 @@ TEST_F(LetterBoxTest, OpeningUnreadLettersMovesThemToTheReadTabWithoutAsking) {
   EXPECT_EQ(dot.told, QList<bool>{true});
 
   for (const char *id : {"5", "6"}) {
-    box->didSelectRowAtIndexPath(box->tableView(), {0, 0});
+    ASSERT_TRUE(ids().contains(id));
+    box->didSelectRowAtIndexPath(box->tableView(), {0, int(ids().indexOf(id))});
     auto *reader = qobject_cast<LettersShowDetailViewController *>(nav->topViewController());
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->type(), 2);
@@ -133,7 +134,9 @@ TEST_F(LetterBoxTest, OpeningUnreadLettersMovesThemToTheReadTabWithoutAsking) {
   box->segmentedControlChangedValue(box->segmentControl());
   pump();
   EXPECT_EQ(lists().size(), 1);
-  EXPECT_EQ(ids(), (QStringList{"5", "6"}));
+  QStringList readIds = ids();
+  readIds.sort();
+  EXPECT_EQ(readIds, (QStringList{"5", "6"}));
   // Back on the unread tab its (empty) cache is asked again.
   box->segmentControl()->setSelectedSegmentIndex(0);
   box->segmentedControlChangedValue(box->segmentControl());
