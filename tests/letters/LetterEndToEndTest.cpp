@@ -14,6 +14,8 @@
 #include "Screenshots.h"
 #include "StandinStore.h"
 #include "StandinSuite.h"
+#include "LettersSentViewController.h"
+#include "LetterRecord.h"
 #include "TableView.h"
 
 namespace {
@@ -186,3 +188,48 @@ TEST_F(LetterEndToEndTest, ALetterWithTwoPicturesSavedTwiceThenSent) {
 }
 
 }  // namespace
+
+// 张伟 writes to 李娜's phone only; 李娜's home shows the dot, her inbox the
+// letter, and opening it marks it read on the host.
+TEST_F(LetterEndToEndTest, ALetterToAPhoneReachesTheInboxAndIsReadThere) {
+  signIn("13800138001", "zhangwei123");
+  ApiRequestHandle handle;
+  QVariantMap letter{{"AddresseeName", "李娜"}, {"AddresseePhone", "13912345672"}, {"AddresseeCRUID", ""},
+                     {"CRUID", SessionStore::memberId()}, {"Title", "问候"}, {"content", "见字如面。"},
+                     {"tType", 1}, {"formName", "张伟"}, {"actionType", "1"}, {"sState", "1"}};
+  std::optional<LetterActions::Reply> saved, sent;
+  LetterActions::requestLetterActionWithPara(&handle, letter, QString(), [&](const LetterActions::Reply &r) { saved = r; });
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return saved.has_value(); }));
+  ASSERT_TRUE(saved->ok);
+  LetterActions::requestLetterActionWithPara(&handle, LetterActions::sendParameters(letter, "2025-12-20", saved->tag),
+                                             QString(), [&](const LetterActions::Reply &r) { sent = r; });
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return sent.has_value(); }));
+  ASSERT_TRUE(sent->ok);
+
+  signIn("13912345672", "lina888888");
+  auto *letters = new LettersViewController;
+  nav->pushViewController(letters, false);
+  letters->loadViewIfNeeded();
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    LetterFixture::pump();
+    return letters->hasNew();
+  }, 15000));
+  letters->didSelectRowAtIndexPath(letters->tableView(), {0, 1});
+  auto *box = qobject_cast<LettersSentViewController *>(nav->topViewController());
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    LetterFixture::pump();
+    return !box->dataSource().isEmpty();
+  }, 15000));
+  // Newest first: the letter to her phone above the earlier one to her id.
+  EXPECT_EQ(box->dataSource().first().toMap().value("ID").toString(), saved->tag);
+  const qsizetype unread = box->dataSource().size();
+  box->didSelectRowAtIndexPath(box->tableView(), {0, 0});
+  EXPECT_EQ(box->dataSource().size(), unread - 1);
+  EXPECT_EQ(letters->hasNew(), unread > 1);
+  EXPECT_TRUE(TestSupport::waitUntil([&] {
+    LetterFixture::pump();
+    const QJsonObject items = standin->store().document("letters").value("items").toObject();
+    return items.value(saved->tag).toObject().value("read").toBool();
+  }, 15000));
+}

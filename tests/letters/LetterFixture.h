@@ -81,6 +81,14 @@ class LetterFixture : public ::testing::Test {
     QApplication::setActiveWindow(window.get());
     home = new LettersViewController;
     nav->pushViewController(home, false);
+    // The home asks once for unread letters; tests count their own requests.
+    home->loadViewIfNeeded();
+    TestSupport::waitUntil([&] {
+      pump();
+      return host.requestCount() > 0 && networkIdle();
+    });
+    pump();
+    host.clearRequests();
   }
 
   void TearDown() override {

@@ -3,6 +3,7 @@
 // kept coded as sent, with the writer's phone and the creation time. Other
 // members, missing sessions, foreign or sent letters and bodies that do not
 // decode under their own key change nothing.
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include "SecurityUtil.h"
@@ -132,6 +133,87 @@ TEST_F(LetterRoutesTest, LettersSurviveARestart) {
   zhangToken = signIn("13800138001", "zhangwei123");
   const QJsonObject next = post(kPath, letter(kZhang, "1"), zhangToken);
   EXPECT_EQ(next.value("Tag").toInteger(), saved.value("Tag").toInteger() + 1);
+}
+
+class LetterBoxRoutesTest : public LetterRoutesTest {
+ protected:
+  static constexpr const char *kList = "/api/ViewData/Get_c_CorrespondenceAction";
+  // Ids of one of the member's lists, page by page.
+  std::vector<std::string> ids(const char *cruid, const std::string &token, const char *tType, const char *sState,
+                               int page = 1) {
+    const QJsonObject r = post(kList, {{"CRUID", cruid}, {"PageIndex", std::to_string(page)}, {"tType", tType},
+                                       {"sState", sState}}, token);
+    EXPECT_EQ(r.value("Result").toInt(), 1);
+    std::vector<std::string> out;
+    for (const QJsonValue &v : r.value("Data").toArray()) out.push_back(v.toObject().value("ID").toString().toStdString());
+    return out;
+  }
+  // Zhang's letter to Li, sent; its id.
+  std::string sendToLi(bool byPhoneOnly = false) {
+    httplib::Params form = letter(kZhang, "1");
+    if (byPhoneOnly) set(form, "AddresseeCRUID", "");
+    const std::string id = std::to_string(post(kPath, form, zhangToken).value("Tag").toInteger());
+    httplib::Params send = letter(kZhang, "5", id);
+    if (byPhoneOnly) set(send, "AddresseeCRUID", "");
+    EXPECT_EQ(post(kPath, send, zhangToken).value("Result").toInt(), 1);
+    return id;
+  }
+  int action(const std::string &token, const std::string &id, const char *actionType, const char *box = "") {
+    return post(kPath, {{"ID", id}, {"actionType", actionType}, {"k_", box}, {"sState", "2"}}, token)
+        .value("Result")
+        .toInt();
+  }
+};
+
+TEST_F(LetterBoxRoutesTest, SentLetterGoesRoundTheFourLists) {
+  const std::string draft = std::to_string(post(kPath, letter(kZhang, "1"), zhangToken).value("Tag").toInteger());
+  const std::string sent = sendToLi();
+  const std::string byPhone = sendToLi(true);
+  using V = std::vector<std::string>;
+  EXPECT_EQ(ids(kZhang, zhangToken, "2", "1"), V{draft});
+  EXPECT_EQ(ids(kZhang, zhangToken, "3", "2"), (V{byPhone, sent}));
+  EXPECT_EQ(ids(kLi, liToken, "1", "2"), (V{byPhone, sent}));
+  EXPECT_EQ(ids(kZhang, zhangToken, "1", "2"), V{});
+
+  // What the box and the reader read: "k" a number, the time keys, the inbox state.
+  const QJsonObject page = post(kList, {{"CRUID", kLi}, {"PageIndex", "1"}, {"tType", "1"}, {"sState", "2"}}, liToken);
+  const QJsonObject row = page.value("Data").toArray().at(1).toObject();
+  EXPECT_TRUE(row.value("k").isDouble());
+  EXPECT_EQ(row.value("k").toInt(), 3);
+  EXPECT_EQ(row.value("sState").toString(), "2");
+  EXPECT_EQ(row.value("SenderPhone").toString(), "13800138001");
+  EXPECT_FALSE(row.value("_sendTime").toString().isEmpty());
+  EXPECT_EQ(row.value("_send_Time"), row.value("_sendTime"));
+
+  // Only the addressee marks it read; then it moves to the read list.
+  EXPECT_EQ(action(zhangToken, sent, "4"), 0);
+  EXPECT_EQ(action(liToken, sent, "4"), 1);
+  EXPECT_EQ(ids(kLi, liToken, "1", "2"), V{byPhone});
+  EXPECT_EQ(ids(kLi, liToken, "1", "3"), V{sent});
+
+  // Deleting takes a letter out of the named box only, and only the owner's.
+  EXPECT_EQ(action(liToken, draft, "3", "3"), 0);
+  EXPECT_EQ(action(liToken, sent, "3", "2"), 0);
+  EXPECT_EQ(action(liToken, sent, "3", "1"), 1);
+  EXPECT_EQ(ids(kLi, liToken, "1", "3"), V{});
+  EXPECT_EQ(ids(kZhang, zhangToken, "3", "2"), (V{byPhone, sent}));
+  EXPECT_EQ(action(zhangToken, sent, "3", "2"), 1);
+  EXPECT_EQ(ids(kZhang, zhangToken, "3", "2"), V{byPhone});
+  EXPECT_EQ(action(zhangToken, draft, "3", "3"), 1);
+  EXPECT_EQ(ids(kZhang, zhangToken, "2", "1"), V{});
+  EXPECT_EQ(action("", byPhone, "3", "1"), -44);
+}
+
+TEST_F(LetterBoxRoutesTest, PagesOfTenAndOnlyTheSessionMember) {
+  std::vector<std::string> all;
+  for (int i = 0; i < 12; ++i) all.insert(all.begin(), sendToLi());
+  EXPECT_EQ(ids(kLi, liToken, "1", "2", 1), std::vector<std::string>(all.begin(), all.begin() + 10));
+  EXPECT_EQ(ids(kLi, liToken, "1", "2", 2), std::vector<std::string>(all.begin() + 10, all.end()));
+  EXPECT_EQ(ids(kLi, liToken, "1", "2", 3), std::vector<std::string>{});
+  EXPECT_EQ(post(kList, {{"CRUID", kLi}, {"PageIndex", "1"}, {"tType", "1"}, {"sState", "2"}}, zhangToken)
+                .value("Result")
+                .toInt(),
+            -44);
 }
 
 }  // namespace

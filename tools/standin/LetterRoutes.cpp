@@ -4,8 +4,13 @@
 // body coded with its "Coding" and "k", with the writer's phone
 // ("SenderPhone") and "CreateTime" added. Only the member of the session
 // token writes, in their own name, and only their own drafts change.
+// "/api/ViewData/Get_c_CorrespondenceAction" pages the member's four lists
+// (inbox unread and read, sent, drafts); action "3" takes a letter out of one
+// of his boxes and "4" marks a letter addressed to him read.
 #include <QDate>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 #include <QRegularExpression>
 #include <httplib.h>
 
@@ -104,11 +109,102 @@ QJsonObject readLetter(const httplib::Request &req, QString *refusal) {
   return letter;
 }
 
-void handleAction(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+constexpr int kPageSize = 10;
+
+// Addressed to the member: by id, or by phone when the writer named no id.
+bool addressedTo(const QJsonObject &letter, const QString &member, const QString &phone) {
+  if (letter.value("sState").toString() != QLatin1String("4")) return false;
+  const QString id = letter.value("AddresseeCRUID").toString();
+  if (!id.isEmpty()) return id == member;
+  return !phone.isEmpty() && letter.value("AddresseePhone").toString() == phone;
+}
+
+// The box "k_" names holds the letter for the member.
+bool inBox(const QJsonObject &letter, const QString &box, const QString &member, const QString &phone) {
+  const bool own = letter.value("CRUID").toString() == member;
+  if (box == QLatin1String("1")) return addressedTo(letter, member, phone) && !letter.value("inboxDeleted").toBool();
+  if (box == QLatin1String("2"))
+    return own && letter.value("sState").toString() == QLatin1String("4") && !letter.value("sentDeleted").toBool();
+  if (box == QLatin1String("3")) return own && letter.value("sState").toString() == QLatin1String("1");
+  return false;
+}
+
+// Actions "3" (delete from a box) and "4" (opened); both on the member's own letters only.
+void handleBoxAction(Standin &standin, const QString &member, const QString &action, const httplib::Request &req,
+                     httplib::Response &res) {
+  const QString id = param(req, "ID"), box = param(req, "k_");
+  const QString phone = memberPhone(standin.store(), member);
+  const bool done = standin.store().update(kLetters, [&](QJsonObject &doc) {
+    QJsonObject items = doc.value("items").toObject();
+    QJsonObject letter = items.value(id).toObject();
+    if (id.isEmpty() || letter.isEmpty()) return false;
+    if (action == "4") {
+      if (!addressedTo(letter, member, phone)) return false;
+      letter.insert("read", true);
+      items.insert(id, letter);
+    } else {
+      if (!inBox(letter, box, member, phone)) return false;
+      if (box == "1") {
+        letter.insert("inboxDeleted", true);
+      } else if (box == "2") {
+        letter.insert("sentDeleted", true);
+      } else {
+        items.remove(id);
+        QJsonObject counts = doc.value("counts").toObject();
+        counts.insert(member, std::max(0, counts.value(member).toInt() - 1));
+        doc.insert("counts", counts);
+      }
+      if (box != "3") items.insert(id, letter);
+    }
+    doc.insert("items", items);
+    return true;
+  });
+  done ? reply(res, 1, QString()) : reply(res, 0, QStringLiteral("书信不存在"));
+}
+
+// One page of a list, newest first, as the box reads it: "k" a number, the
+// three time keys, the inbox's "sState" "2" unread or "3" read.
+void handleList(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
   if (member.isEmpty() || param(req, "CRUID") != member)
     return reply(res, -44, QStringLiteral("登录已失效，请重新登录"));
+  const QString tType = param(req, "tType"), sState = param(req, "sState");
+  const int page = param(req, "PageIndex").toInt();
+  QString box;
+  if (tType == "1" && (sState == "2" || sState == "3")) box = "1";
+  if (tType == "3" && sState == "2") box = "2";
+  if (tType == "2" && sState == "1") box = "3";
+  if (box.isEmpty() || page < 1 || page > 100000) return reply(res, 0, QStringLiteral("参数错误"));
+  const QString phone = memberPhone(standin.store(), member);
+  const QJsonObject items = standin.store().document(kLetters).value("items").toObject();
+  QList<QJsonObject> rows;
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    const QJsonObject letter = it.value().toObject();
+    if (!inBox(letter, box, member, phone)) continue;
+    if (box == "1" && letter.value("read").toBool() != (sState == "3")) continue;
+    rows << letter;
+  }
+  std::sort(rows.begin(), rows.end(), [](const QJsonObject &a, const QJsonObject &b) {
+    return a.value("ID").toString().toLongLong() > b.value("ID").toString().toLongLong();
+  });
+  QJsonArray data;
+  for (qsizetype i = qsizetype(page - 1) * kPageSize; i < rows.size() && i < qsizetype(page) * kPageSize; ++i) {
+    QJsonObject row = rows.at(i);
+    for (const char *kept : {"inboxDeleted", "sentDeleted", "read"}) row.remove(QLatin1String(kept));
+    row.insert("k", row.value("k").toString().toInt());
+    row.insert("_send_Time", row.value("_sendTime"));
+    if (box == "1") row.insert("sState", sState);
+    data.append(row);
+  }
+  reply(res, 1, QString(), data);
+}
+
+void handleAction(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
   const QString action = param(req, "actionType");
+  if (!member.isEmpty() && (action == "3" || action == "4")) return handleBoxAction(standin, member, action, req, res);
+  if (member.isEmpty() || param(req, "CRUID") != member)
+    return reply(res, -44, QStringLiteral("登录已失效，请重新登录"));
   if (action != "1" && action != "2" && action != "5") return reply(res, 0, QStringLiteral("不支持的操作"));
 
   QString refusal;
@@ -169,4 +265,9 @@ void registerLetterRoutes(Standin &standin) {
   // The app joins the base address (ending in "/") and "/api/...": both forms.
   standin.http().Post(Standin::apiPrefix() + "api/ViewData/c_CorrespondenceAction", handler);
   standin.http().Post(Standin::apiPrefix() + "/api/ViewData/c_CorrespondenceAction", handler);
+  const auto list = [&standin](const httplib::Request &req, httplib::Response &res) {
+    letterroutes::handleList(standin, req, res);
+  };
+  standin.http().Post(Standin::apiPrefix() + "api/ViewData/Get_c_CorrespondenceAction", list);
+  standin.http().Post(Standin::apiPrefix() + "/api/ViewData/Get_c_CorrespondenceAction", list);
 }

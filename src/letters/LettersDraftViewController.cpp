@@ -1,0 +1,6 @@
+#include "LettersDraftViewController.h"
+
+void LettersDraftViewController::viewDidLoad() {
+  BaseRootViewController::viewDidLoad();
+  setTitle(QStringLiteral("草稿箱"));
+}

@@ -1,0 +1,6 @@
+#include "LettersReceivedViewController.h"
+
+void LettersReceivedViewController::viewDidLoad() {
+  BaseRootViewController::viewDidLoad();
+  setTitle(QStringLiteral("收信箱"));
+}

@@ -1,0 +1,126 @@
+#include "LettersWriteViewController.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QRegularExpression>
+
+#include "EditLetterViewController.h"
+#include "NavigationController.h"
+#include "Screen.h"
+
+LettersWriteViewController::LettersWriteViewController(QObject *parent) : BaseRootViewController(parent) {}
+
+void LettersWriteViewController::viewDidLoad() {
+  BaseRootViewController::viewDidLoad();
+  setTitle(QStringLiteral("写信"));
+  titleArray_ = {QStringLiteral("收信人："), QStringLiteral("手机号：")};
+  placeholderArr_ = {QStringLiteral("请输入真实的姓名"), QStringLiteral("请输入对方的手机号码")};
+  headerArray_ = {QStringLiteral("填写收信人基本信息"), QString()};
+  inputMessageArr_ = {QString(), QString()};
+  receverTable()->show();
+}
+
+ui::TableView *LettersWriteViewController::receverTable() {
+  if (!receverTable_) {
+    auto *table = new ui::TableView(ui::TableView::Style::Plain, view());
+    table->setGeometry(view()->rect());
+    table->setStyleSheet(QStringLiteral("background:rgb(232,232,232);"));
+    table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    table->setDataSource(this);
+    table->setDelegate(this);
+    receverTable_ = table;
+  }
+  return receverTable_;
+}
+
+bool LettersWriteViewController::valiMobile(const QString &mobile) {
+  static const QRegularExpression patterns[] = {
+      QRegularExpression(QStringLiteral(
+          "^(?:^((13[4-9])|(147)|(15[0-2,7-9])|(178)|(18[2-4,7-8]))\\d{8}|(1705)\\d{7}$)$")),
+      QRegularExpression(QStringLiteral("^(?:^((13[0-2])|(145)|(15[5-6])|(176)|(18[5,6]))\\d{8}|(1709)\\d{7}$)$")),
+      QRegularExpression(QStringLiteral("^(?:^((133)|(153)|(177)|(18[0,1,9]))\\d{8}$)$"))};
+  for (const QRegularExpression &p : patterns)
+    if (p.match(mobile).hasMatch()) return true;
+  return false;
+}
+
+void LettersWriteViewController::inputMessageDidEditEndWithString(const QString &text, const ui::IndexPath &index) {
+  if (index.section != 0 || index.row < 0 || index.row > 1) return;
+  inputMessageArr_[index.row] = text;
+}
+
+void LettersWriteViewController::setChosenContact(const QString &name, const QString &phone, const QString &cruid) {
+  inputMessageArr_ = {name, phone, cruid};
+  receverTable()->reloadData();
+}
+
+void LettersWriteViewController::tapped() {
+  if (QWidget *focus = QApplication::focusWidget(); focus && view()->isAncestorOf(focus)) focus->clearFocus();
+}
+
+void LettersWriteViewController::commitButtonPressed() {
+  tapped();
+  if (inputMessageArr_.value(0).isEmpty()) {
+    showHint(QStringLiteral("请填写收件人姓名"));
+    return;
+  }
+  if (!valiMobile(inputMessageArr_.value(1))) {
+    showHint(QStringLiteral("请填写正确的收件人手机号"));
+    return;
+  }
+  if (inputMessageArr_.size() == 2) inputMessageArr_.append(QString());
+  auto *editor = new EditLetterViewController;
+  editor->setReceverName(inputMessageArr_.at(0));
+  editor->setReceverTel(inputMessageArr_.at(1));
+  editor->setCruid(inputMessageArr_.at(2));
+  editor->setType(1);
+  if (navigationController()) navigationController()->pushViewController(editor, true);
+}
+
+ui::TableViewCell *LettersWriteViewController::cellForRowAtIndexPath(ui::TableView *tableView,
+                                                                     const ui::IndexPath &indexPath) {
+  if (indexPath.section == 1) {
+    auto *cell = static_cast<LetterCommitCell *>(tableView->dequeueReusableCellWithIdentifier("CommitCell"));
+    if (!cell) cell = new LetterCommitCell(ui::TableViewCell::CellStyle::Default, QStringLiteral("CommitCell"));
+    cell->setDelegate(this);
+    cell->setCommitButtonString(QStringLiteral("下一步"));
+    return cell;
+  }
+  auto *cell = static_cast<LetterCommonCell *>(tableView->dequeueReusableCellWithIdentifier("CommonCell"));
+  if (!cell) {
+    cell = new LetterCommonCell(ui::TableViewCell::CellStyle::Default, QStringLiteral("CommonCell"));
+    cell->setDelegate(this);
+  }
+  cell->setIndex(indexPath);
+  cell->setTitleString(titleArray_.value(indexPath.row));
+  cell->setPlaceholderString(placeholderArr_.value(indexPath.row));
+  cell->setValueString(inputMessageArr_.value(indexPath.row));
+  // The address-book chooser is not there yet: the name row has no button.
+  cell->setIsShowButton(false);
+  cell->inputTF()->setInputMethodHints(indexPath.row == 1 ? Qt::ImhDigitsOnly : Qt::ImhNone);
+  return cell;
+}
+
+double LettersWriteViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {
+  return indexPath.section == 0 ? LetterCommonCell::cellHeight() : LetterCommitCell::cellHeight();
+}
+
+double LettersWriteViewController::heightForHeaderInSection(ui::TableView *, int) {
+  return ui::Screen::width() * 30 / 320;
+}
+
+QWidget *LettersWriteViewController::viewForHeaderInSection(ui::TableView *, int section) {
+  const double W = ui::Screen::width();
+  auto *header = new QWidget;
+  header->resize(int(W), int(W * 30 / 320));
+  header->setStyleSheet(QStringLiteral("background:rgb(232,232,232);"));
+  auto *label = new QLabel(headerArray_.value(section), header);
+  const int h = int(W * 14 / 320);
+  label->setGeometry(10, (header->height() - h) / 2, int(W) - 20, h);
+  label->setStyleSheet(QStringLiteral("color:grey;"));
+  return header;
+}
+
+void LettersWriteViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
+  tableView->deselectRowAtIndexPath(indexPath, true);
+}

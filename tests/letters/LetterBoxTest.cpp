@@ -1,0 +1,238 @@
+// The letter box on a scripted API host: the list parameters of each box,
+// paging on after a failed page, the inbox tabs served from their caches,
+// opening a letter (read on the host, the reader's mode, the red dot),
+// deleting per box, whose avatar a row shows and the editor's rows of a draft.
+#include <QLabel>
+#include <QJsonArray>
+
+#include "ImageView.h"
+#include "LetterContentCoding.h"
+#include "LetterFixture.h"
+#include "LettersSentViewController.h"
+#include "LettersShowDetailViewController.h"
+#include "TabStrip.h"
+#include "UIImageViewHeadImage.h"
+
+using namespace lettertest;
+
+namespace {
+const QString kListPath = QStringLiteral("/api/ViewData/Get_c_CorrespondenceAction");
+
+QJsonObject record(int id, const QString &phone = QStringLiteral("13912345672")) {
+  const QVariantMap coded = LetterContentCoding::codingWithPara(
+      {{"content", QStringLiteral("见字如面，第%1封").arg(id)}}, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF"), 3);
+  return {{"ID", QString::number(id)}, {"AddresseeName", "李娜"},  {"AddresseePhone", phone},
+          {"AddresseeCRUID", "1002417"}, {"CRUID", "100231"},      {"formName", "张伟"},
+          {"Title", "问候"},             {"Greetings", "您好！"},  {"invoke", "老同学"},  {"content", coded.value("content").toString()},
+          {"Coding", coded.value("Coding").toString()},             {"k", 3},
+          {"sState", "2"},               {"tType", "2"},           {"_sendTime", "2026-12-01 10:00:00"},
+          {"_send_Time", "2026-12-01 10:00:00"},                   {"_updateTime", "2026-11-30 09:00:00"}};
+}
+
+TestHost::Reply page(std::initializer_list<int> ids) {
+  QJsonArray data;
+  for (int id : ids) data.append(record(id));
+  return {.body = json({{"Result", 1}, {"Message", ""}, {"Data", data}})};
+}
+const TestHost::Reply kFailed{.body = R"({"Result":0,"Message":"忙"})"};
+
+struct RedDot : LettersSentViewControllerDelegate {
+  QList<bool> told;
+  void shouldShowRedLabel(bool show) override { told << show; }
+};
+}  // namespace
+
+class LetterBoxTest : public LetterFixture {
+ public:
+  LettersSentViewController *openBox(int type, RedDot *dot = nullptr) {
+    box = new LettersSentViewController;
+    box->setType(type);
+    if (dot) box->setDelegate(dot);
+    nav->pushViewController(box, false);
+    box->loadViewIfNeeded();
+    return box;
+  }
+  QList<TestHost::Request> lists() const { return requestsTo(kListPath); }
+  QStringList ids() const {
+    QStringList out;
+    for (const QVariant &v : box->dataSource()) out << v.toMap().value("ID").toString();
+    return out;
+  }
+  QPointer<LettersSentViewController> box;
+};
+
+TEST_F(LetterBoxTest, EachBoxAsksForItsOwnList) {
+  struct Case {
+    int type;
+    int tab;
+    const char *title, *tType, *sState;
+  };
+  for (const Case &c : {Case{0, 0, "信箱", "1", "2"}, Case{0, 1, "信箱", "1", "3"}, Case{1, 0, "记录", "3", "2"},
+                        Case{2, 0, "草稿", "2", "1"}}) {
+    host.clearRequests();
+    host.on(kListPath, page({}));
+    openBox(c.type);
+    if (c.tab) {
+      ASSERT_TRUE(waitFor(kListPath, 1));
+      box->segmentControl()->setSelectedSegmentIndex(1);
+      box->segmentedControlChangedValue(box->segmentControl());
+    }
+    ASSERT_TRUE(waitFor(kListPath, 1 + c.tab)) << c.title;
+    const TestHost::Request r = lists().last();
+    EXPECT_EQ(box->title(), QString::fromUtf8(c.title));
+    EXPECT_EQ(r.form("CRUID"), "100231");
+    EXPECT_EQ(r.form("PageIndex"), "1");
+    EXPECT_EQ(r.form("tType"), c.tType) << c.title;
+    EXPECT_EQ(r.form("sState"), c.sState) << c.title;
+    EXPECT_EQ(box->segmentControl()->isVisible(), c.type == 0);
+    nav->popViewController(false);
+  }
+}
+
+TEST_F(LetterBoxTest, PullUpAfterAFailedPageAsksForThatPageAgain) {
+  host.onSequence(kListPath, {page({1, 2}), kFailed, page({3})});
+  openBox(1);
+  ASSERT_TRUE(waitFor(kListPath, 1));
+  box->requestDataIsLoadMore(true);
+  ASSERT_TRUE(waitFor(kListPath, 2));
+  EXPECT_EQ(ids(), (QStringList{"1", "2"}));  // a failed page leaves the list
+  EXPECT_TRUE(hints().contains("数据拉取失败:忙"));
+  box->requestDataIsLoadMore(true);
+  ASSERT_TRUE(waitFor(kListPath, 3));
+  QStringList pages;
+  for (const TestHost::Request &r : lists()) pages << r.form("PageIndex");
+  EXPECT_EQ(pages, (QStringList{"1", "2", "2"}));
+  EXPECT_EQ(ids(), (QStringList{"1", "2", "3"}));
+}
+
+TEST_F(LetterBoxTest, OpeningUnreadLettersMovesThemToTheReadTabWithoutAsking) {
+  RedDot dot;
+  host.on(kListPath, page({5, 6}));
+  host.on(kActionPath, {.body = R"({"Result":1,"Message":""})"});
+  openBox(0, &dot);
+  ASSERT_TRUE(waitFor(kListPath, 1));
+  EXPECT_EQ(dot.told, QList<bool>{true});
+
+  for (const char *id : {"5", "6"}) {
+    ASSERT_TRUE(ids().contains(id));
+    box->didSelectRowAtIndexPath(box->tableView(), {0, int(ids().indexOf(id))});
+    auto *reader = qobject_cast<LettersShowDetailViewController *>(nav->topViewController());
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->type(), 2);
+    EXPECT_EQ(reader->data().value("ID").toString(), id);
+    nav->popViewController(false);
+  }
+  ASSERT_TRUE(waitFor(kActionPath, 2));
+  const TestHost::Request read = requestsTo(kActionPath).first();
+  EXPECT_EQ(read.form("ID"), "5");
+  EXPECT_EQ(read.form("actionType"), "4");
+  EXPECT_EQ(read.form("sState"), "2");
+  EXPECT_EQ(dot.told, (QList<bool>{true, true, false}));
+  EXPECT_TRUE(box->dataSource().isEmpty());
+
+  box->segmentControl()->setSelectedSegmentIndex(1);
+  box->segmentedControlChangedValue(box->segmentControl());
+  pump();
+  EXPECT_EQ(lists().size(), 1);
+  QStringList readIds = ids();
+  readIds.sort();
+  EXPECT_EQ(readIds, (QStringList{"5", "6"}));
+  // Back on the unread tab its (empty) cache is asked again.
+  box->segmentControl()->setSelectedSegmentIndex(0);
+  box->segmentedControlChangedValue(box->segmentControl());
+  ASSERT_TRUE(waitFor(kListPath, 2));
+  EXPECT_EQ(box->readDataSource().size(), 2);
+}
+
+TEST_F(LetterBoxTest, DraftRowOpensTheReaderInModeZeroAndItsIconTheEditor) {
+  host.on(kListPath, page({8}));
+  host.on(kActionPath, {.body = R"({"Result":1,"Message":""})"});
+  openBox(2);
+  ASSERT_TRUE(waitFor(kListPath, 1));
+  auto *cell = static_cast<LettersTableViewCell *>(box->cellForRowAtIndexPath(box->tableView(), {0, 0}));
+  EXPECT_EQ(cell->accessoryType(), ui::TableViewCell::AccessoryType::None);
+  ASSERT_NE(cell->editIcon(), nullptr);
+  EXPECT_EQ(cell->timeLabel()->text(), "2026-11-30 09:00:00");
+  box->didSelectRowAtIndexPath(box->tableView(), {0, 0});
+  auto *reader = qobject_cast<LettersShowDetailViewController *>(nav->topViewController());
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(reader->type(), 0);
+  ASSERT_TRUE(reader->isNeedReloadDataBlock());
+  reader->isNeedReloadDataBlock()(false);
+  ASSERT_TRUE(waitFor(kListPath, 2));
+  EXPECT_EQ(lists().last().form("PageIndex"), "1");
+  nav->popViewController(false);
+
+  cell->actionTap();
+  auto *edit = qobject_cast<EditLetterViewController *>(nav->topViewController());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->type(), 0);
+  EXPECT_EQ(edit->ID(), "8");
+  EXPECT_EQ(edit->Cruid(), "1002417");
+  EXPECT_EQ(edit->inputMessageArr().value(2).toList().value(0).toString(), "见字如面，第8封");
+  delete cell;
+}
+
+TEST_F(LetterBoxTest, SwipeDeleteNamesTheBoxAndKeepsTheRowWhenRefused) {
+  for (int type : {0, 1, 2}) {
+    host.clearRequests();
+    host.on(kListPath, page({1, 2}));
+    host.onSequence(kActionPath, {kFailed, {.body = R"({"Result":1,"Message":""})"}});
+    openBox(type);
+    ASSERT_TRUE(waitFor(kListPath, 1));
+    EXPECT_TRUE(box->canEditRowAtIndexPath(box->tableView(), {0, 1}));
+    box->commitEditingStyle(box->tableView(), ui::TableViewCell::EditingStyle::Delete, {0, 1});
+    ASSERT_TRUE(waitFor(kActionPath, 1));
+    EXPECT_EQ(ids(), (QStringList{"1", "2"}));
+    box->commitEditingStyle(box->tableView(), ui::TableViewCell::EditingStyle::Delete, {0, 1});
+    ASSERT_TRUE(waitFor(kActionPath, 2));
+    EXPECT_EQ(ids(), QStringList{"1"});
+    const TestHost::Request r = requestsTo(kActionPath).last();
+    EXPECT_EQ(r.form("ID"), "2");
+    EXPECT_EQ(r.form("actionType"), "3");
+    EXPECT_EQ(r.form("k_"), QString::number(type + 1));
+    nav->popViewController(false);
+  }
+}
+
+TEST_F(LetterBoxTest, RowShowsTheOtherPartyByTheLoginPhoneInSixtyFourBits) {
+  Preferences::standard().setObject("tempPhone", "13812345678");
+  struct Case {
+    const char *phone;
+    const char *name, *avatar;
+  };
+  for (const Case &c : {Case{"13812345678", "张伟", "100231"}, Case{"13812345679", "李娜", "1002417"}}) {
+    LettersTableViewCell cell(ui::TableViewCell::CellStyle::Default, "x", 0);
+    QVariantMap r = record(3, c.phone).toVariantMap();
+    r.insert("AddresseePhone", QString::fromLatin1(c.phone));
+    cell.setModel(LettesTableViewCellModel(r, 1));
+    EXPECT_EQ(cell.nameLabel()->text(), c.name) << c.phone;
+    EXPECT_EQ(UIImageViewHeadImage::usernameOf(cell.userHeader()), c.avatar) << c.phone;
+    EXPECT_EQ(cell.detailLabel()->text(), "问候");
+    EXPECT_TRUE(cell.contentLabel()->text().startsWith("见字如面")) << cell.contentLabel()->text().toStdString();
+    EXPECT_EQ(cell.editIcon(), nullptr);
+  }
+}
+
+TEST_F(LetterBoxTest, EditorRowsOfARecordWithNullsAndAnUnknownType) {
+  QVariantMap r = record(4).toVariantMap();
+  r.insert("Image", Value::null());
+  r.insert("tType", 9);
+  r.insert("Blessing", Value::null());
+  r.insert("CreateTime", "2026-11-30 09:00:00");
+  const QVariantList rows = LettersSentViewController::dealLetterData(r);
+  ASSERT_EQ(rows.size(), 4);
+  EXPECT_EQ(rows[0].toList(), (QVariantList{"李娜", "13912345672"}));
+  EXPECT_EQ(rows[1].toList(), (QVariantList{"通用", "问候", "老同学", "您好！"}));
+  EXPECT_EQ(rows[2].toList(), (QVariantList{"见字如面，第4封", ""}));
+  EXPECT_EQ(rows[3].toList().value(2).toString(), "2026-11-30");
+  r.insert("tType", "4");
+  EXPECT_EQ(LettersSentViewController::dealLetterData(r)[1].toList().value(0).toString(), "爱情");
+
+  r.insert("AddresseeCRUID", Value::null());
+  openBox(2);
+  box->editActionWithData(r);
+  auto *edit = qobject_cast<EditLetterViewController *>(nav->topViewController());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->Cruid(), "");
+}

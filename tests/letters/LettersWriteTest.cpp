@@ -1,0 +1,61 @@
+// The recipient step: which numbers pass, the order of the two hints, and
+// the recipient the editor receives (a chosen contact's id survives edits).
+#include "LetterFixture.h"
+#include "LettersWriteViewController.h"
+
+using namespace lettertest;
+
+TEST(LettersWriteMobileTest, AcceptedAndRefusedNumbers) {
+  for (const char *ok : {"13012345678", "14512345678", "17051234567", "15,12345678", "18912345678", "17712345678"})
+    EXPECT_TRUE(LettersWriteViewController::valiMobile(QString::fromUtf8(ok))) << ok;
+  for (const char *bad : {"14612345678", "15412345678", "17012345678", "17912345678", "1381234567", "+8613812345678",
+                          "138-1234-5678", "138 1234 5678", "013812345678", "", "1381234567a"})
+    EXPECT_FALSE(LettersWriteViewController::valiMobile(QString::fromUtf8(bad))) << bad;
+}
+
+class LettersWriteTest : public LetterFixture {
+ public:
+  LettersWriteViewController *open() {
+    write = new LettersWriteViewController;
+    nav->pushViewController(write, false);
+    write->loadViewIfNeeded();
+    settle();
+    return write;
+  }
+  QPointer<LettersWriteViewController> write;
+};
+
+TEST_F(LettersWriteTest, HintsInOrderThenTheEditorForANewLetter) {
+  open();
+  EXPECT_EQ(write->title(), "写信");
+  write->inputMessageDidEditEndWithString("13912345672", {0, 1});
+  write->commitButtonPressed();
+  EXPECT_EQ(hints(), QStringList{"请填写收件人姓名"});
+  clock->advance(3);
+  pump();
+  write->inputMessageDidEditEndWithString("李娜", {0, 0});
+  write->inputMessageDidEditEndWithString("", {0, 1});
+  write->commitButtonPressed();
+  EXPECT_EQ(hints(), QStringList{"请填写正确的收件人手机号"});
+  EXPECT_EQ(nav->topViewController(), write);
+
+  write->inputMessageDidEditEndWithString("13912345672", {0, 1});
+  write->commitButtonPressed();
+  auto *edit = qobject_cast<EditLetterViewController *>(nav->topViewController());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->type(), 1);
+  EXPECT_EQ(edit->receverName(), "李娜");
+  EXPECT_EQ(edit->receverTel(), "13912345672");
+  EXPECT_EQ(edit->Cruid(), "");
+}
+
+TEST_F(LettersWriteTest, ChosenContactKeepsItsIdWhenTheNameIsEdited) {
+  open();
+  write->setChosenContact("李娜", "13912345672", "1002417");
+  write->inputMessageDidEditEndWithString("李老师", {0, 0});
+  write->commitButtonPressed();
+  auto *edit = qobject_cast<EditLetterViewController *>(nav->topViewController());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->receverName(), "李老师");
+  EXPECT_EQ(edit->Cruid(), "1002417");
+}
