@@ -10,6 +10,7 @@
 #include "AppDelegateAccess.h"
 #include "ChatListCell.h"
 #include "ChatSendHelper.h"
+#include "ImBusyTrace.h"
 #include "ConvertToCommonEmoticonsHelper.h"
 #include "Dispatch.h"
 #include "HostConfig.h"
@@ -300,6 +301,7 @@ void ChatListViewController::showRows(bool changed) {
 }
 
 void ChatListViewController::refreshDataSource() {
+  ImBusyTrace::Scope trace(ImBusyTrace::ListRefresh);
   refreshPending_ = false;
   ++refreshCount_;
   const bool changed = updateRows();

@@ -1,6 +1,7 @@
 // Messages of ImChatService: the store, sending with its outcome, receiving
 // with the confirmation, read receipts, offline batches and group events.
 #include "Dispatch.h"
+#include "ImBusyTrace.h"
 #include "ImChatListener.h"
 #include "ImChatService.h"
 #include "ImChatStore.h"
@@ -365,6 +366,7 @@ ImMessagePtr ImChatService::readIncoming(const QJsonObject &f) const {
 
 void ImChatService::acknowledge(const QList<qint64> &qids) {
   if (qids.isEmpty() || !transport_->isOpen()) return;
+  ImBusyTrace::Scope trace(ImBusyTrace::Confirm);
   QJsonArray list;
   for (qint64 q : qids) list.append(q);
   transport_->request({{"op", "ack"}, {"qids", list}}, [](const QJsonObject &, const ImError &) {});
@@ -379,6 +381,7 @@ void ImChatService::handleIncoming(const QJsonObject &frame) {
 }
 
 void ImChatService::flushIncoming() {
+  ImBusyTrace::Scope trace(ImBusyTrace::Receive);
   incomingPosted_ = false;
   const QList<QJsonObject> frames = std::exchange(incoming_, {});
   std::shared_ptr<ImChatStore> s = store();
@@ -424,7 +427,10 @@ bool ImChatService::storeIncoming(const ImMessageList &batch) {
   std::shared_ptr<ImChatStore> s = store();
   if (batch.isEmpty()) return true;
   ImMessageList fresh;
-  if (!s || !s->insertAll(batch, &fresh)) return false;
+  {
+    ImBusyTrace::Scope trace(ImBusyTrace::StoreWrite);
+    if (!s || !s->insertAll(batch, &fresh)) return false;
+  }
   for (const ImMessagePtr &m : fresh) {
     ImConversationPtr c = s->conversation(m->chatPeer(), m->chatType(), true);
     QMutexLocker lock(&mutex_);

@@ -1,5 +1,6 @@
 #include "ImChatService.h"
 #include "Dispatch.h"
+#include "ImBusyTrace.h"
 #include "ImChatListener.h"
 #include "ImTransport.h"
 #include "Log.h"
@@ -418,6 +419,7 @@ void ImChatService::detachListener(ImChatListener *listener) {
 
 void ImChatService::notify(std::function<void(ImChatListener *)> fn) {
   Dispatch::mainAsync(this, [this, fn]() {
+    ImBusyTrace::Scope trace(ImBusyTrace::Listeners);
     const auto snapshot = listeners_;
     for (ImChatListener *l : snapshot) {
       // A listener detached by an earlier one in this round hears nothing more.

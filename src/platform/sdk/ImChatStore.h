@@ -114,6 +114,8 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   bool fillKinds();
   bool keepUnreadCounts();
   bool writeMessage(const ImMessagePtr &m, bool *fresh);
+  // A statement kept prepared in *slot, reset for new bindings; null on failure.
+  sqlite3_stmt *cached(sqlite3_stmt **slot, const char *sql);
   ImMessagePtr fromRow(sqlite3_stmt *st);
   ImMessageList select(const char *sql, const QString &peer, qint64 a, qint64 b, bool reverse);
   void unreadChanged();
@@ -130,6 +132,8 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
 
   QString dir_;
   sqlite3 *db_ = nullptr;
+  sqlite3_stmt *insertMessage_ = nullptr;
+  sqlite3_stmt *insertConversation_ = nullptr;
   mutable QRecursiveMutex mutex_;
   QString error_;
   QHash<QString, std::weak_ptr<ImMessage>> live_;

@@ -1,5 +1,6 @@
 #include "ImTransport.h"
 #include "Dispatch.h"
+#include "ImBusyTrace.h"
 #include "Log.h"
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -138,7 +139,11 @@ void ImTransport::drainInbox(qint64 budgetMs) {
 
 void ImTransport::handleText(const QString &text) {
   QJsonParseError err;
-  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+  QJsonDocument doc;
+  {
+    ImBusyTrace::Scope trace(ImBusyTrace::FrameDecode);
+    doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+  }
   if (err.error != QJsonParseError::NoError || !doc.isObject()) {
     Log::line(QStringLiteral("messaging: unreadable frame ignored"));
     return;
