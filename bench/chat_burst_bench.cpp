@@ -24,6 +24,7 @@
 #include <atomic>
 #include <memory>
 
+#include "BenchSmoke.h"
 #include "BuildConfig.h"
 #include "ChatListViewController.h"
 #include "ChatSendHelper.h"
@@ -372,14 +373,20 @@ void BM_Burst(benchmark::State &state) {
 
 }  // namespace
 
-// burst, peers, app
-BENCHMARK(BM_Burst)
-    ->Args({1000, 1, 0})->Args({1000, 1, 1})
-    ->Args({1000, 200, 0})->Args({1000, 200, 1})
-    ->Args({4000, 1, 0})->Args({4000, 1, 1})
-    ->Args({20000, 1, 0})->Args({20000, 1, 1})
-    ->Args({20000, 200, 0})->Args({20000, 200, 1})
-    ->UseManualTime()->Iterations(3)->Unit(benchmark::kSecond);
+// burst, peers, app; the smoke run takes small bursts once.
+void burstArgs(benchmark::internal::Benchmark *b) {
+  if (benchSmoke()) {
+    b->Args({200, 1, 0})->Args({200, 1, 1})->Args({200, 20, 1})->Iterations(1);
+    return;
+  }
+  b->Args({1000, 1, 0})->Args({1000, 1, 1})
+      ->Args({1000, 200, 0})->Args({1000, 200, 1})
+      ->Args({4000, 1, 0})->Args({4000, 1, 1})
+      ->Args({20000, 1, 0})->Args({20000, 1, 1})
+      ->Args({20000, 200, 0})->Args({20000, 200, 1})
+      ->Iterations(3);
+}
+BENCHMARK(BM_Burst)->Apply(burstArgs)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));

@@ -600,6 +600,14 @@ QHash<QString, int> ImChatStore::unreadCounts() {
   return out;
 }
 
+QHash<QString, ImChatStore::Summary> ImChatStore::summaries(const QStringList &peers) {
+  QMutexLocker l(&mutex_);
+  QHash<QString, Summary> out;
+  out.reserve(peers.size());
+  for (const QString &peer : peers) out.insert(peer, Summary{last(peer), unread(peer)});
+  return out;
+}
+
 int ImChatStore::unread(const QString &peer) {
   QMutexLocker l(&mutex_);
   ImStoreStatement q(db_, "SELECT n FROM unread_counts WHERE peer=?");

@@ -59,6 +59,13 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   int removeBurn(const QString &peer, const QString &sender, bool receipt);
   ImMessagePtr last(const QString &peer);
   int unread(const QString &peer);
+  // The latest message and unread count of each peer, read under one hold of
+  // the store (a screen refreshing many rows waits once for a writer, not once a row).
+  struct Summary {
+    ImMessagePtr last;
+    int unread = 0;
+  };
+  QHash<QString, Summary> summaries(const QStringList &peers);
   bool setRead(const QString &peer, const ImMessagePtr &m, bool read);
   bool remove(const QString &peer, const QString &id);
   bool removeAll(const QString &peer);
