@@ -6,6 +6,7 @@ void registerImRoutes(Standin &standin);
 void registerMemberGroupLookupRoutes(Standin &standin);
 void registerCircleTitlesRoutes(Standin &standin);
 void registerCircleRoutes(Standin &standin);
+void registerStatusPostRoutes(Standin &standin);
 
 void registerAllRoutes(Standin &standin) {
   registerAdminRoutes(standin);
@@ -32,5 +33,6 @@ void registerAllRoutes(Standin &standin) {
   registerCircleTitlesRoutes(standin);
   registerLetterRoutes(standin);
   registerCircleRoutes(standin);
+  registerStatusPostRoutes(standin);
   registerUnservedPaths(standin);
 }
