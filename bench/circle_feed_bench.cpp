@@ -4,6 +4,7 @@
 // memory as counters); the red points' lookup with 5,000 seen posts must add
 // under 1 ms to a screen of rows. The page loads from a local host here.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -40,6 +41,9 @@ double feedPeakMegabytes() {
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss / 1024.0;
 }
+
+// Heap in use now (glibc's count of allocated bytes).
+double feedHeapMegabytes() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
 QJsonObject feedBenchPost(int id) {
   return {{"ID", id},
@@ -120,7 +124,11 @@ struct LoadedFeed {
   FeedBenchHost host;
   ui::Window window;
   QPointer<CircleIntoViewController> page;
+  // What the loaded page (its records, cells and pictures) holds, the host's
+  // reply text left out.
+  double pageMegabytes = 0;
   explicit LoadedFeed(int posts) : host(posts) {
+    const double heapBefore = feedHeapMegabytes();
     HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(host.port()));
     auto *nav = new ui::NavigationController(new ui::ViewController);
     window.setRootViewController(nav);
@@ -133,6 +141,7 @@ struct LoadedFeed {
       QApplication::processEvents(QEventLoop::AllEvents, 20);
     settleFor(300);  // the avatars of the first screen land
     ui::StatusHud::hideStatus();
+    pageMegabytes = feedHeapMegabytes() - heapBefore;
   }
 };
 
@@ -146,6 +155,7 @@ void BM_FeedReload(benchmark::State &state) {
   }
   state.counters["posts"] = double(feed.page->dataSource().size());
   state.counters["cells"] = table->cellWidgetCount();
+  state.counters["page_MB"] = feed.pageMegabytes;
   state.counters["peak_MB"] = feedPeakMegabytes();
 }
 

@@ -1,6 +1,7 @@
 #include "RunSettings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QtEndian>
@@ -9,12 +10,9 @@
 
 #include "AudioDevices.h"
 #include "CameraPicker.h"
+#include "FfmpegModule.h"
 #include "GeoLocator.h"
 #include "LocationManager.h"
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 QStringList RunSettings::apply(const QProcessEnvironment &environment) {
   QStringList problems;
@@ -100,10 +98,9 @@ QVector<qint16> RunSettings::microphoneSamples(const QByteArray &file) {
 }
 
 bool RunSettings::isReadableMovie(const QString &path) {
-  AVFormatContext *format = nullptr;
-  if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) return false;
-  const bool pictures = avformat_find_stream_info(format, nullptr) >= 0 &&
-                        av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) >= 0;
-  avformat_close_input(&format);
-  return pictures;
+  // Only a clip that names a file loads the FFmpeg module (a start without
+  // the setting does not).
+  if (!QFileInfo(path).isFile()) return false;
+  const FfmpegModule::Functions *ffmpeg = FfmpegModule::functions();
+  return ffmpeg && ffmpeg->hasPictures(path);
 }

@@ -66,7 +66,9 @@ void FindResultTableViewCell::setData(const QVariantMap &circle) {
   const double w = ui::Screen::width();
   if (!subtitles_) {
     subtitles_ = new QWidget(contentView());
-    subtitles_->setGeometry(60, 25, qRound(w - 70), 20);
+    // 20 high as designed, plus the 5 points the chips reach below it (a
+    // phone draws past a view's edge; Qt clips).
+    subtitles_->setGeometry(60, 25, qRound(w - 70), 25);
     subtitles_->show();
   }
   for (QLabel *old : chips()) delete old;

@@ -8,6 +8,7 @@
 #include "DatingMyAttentionViewController.h"
 #include "DatingReply.h"
 #include "DatingShowDetailFooterView.h"
+#include "MyDatingInformationViewController.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
 #include "Screen.h"
@@ -90,7 +91,8 @@ void DatingShowDetailViewController::attentionItemPressed() {
 }
 
 void DatingShowDetailViewController::editButtonPressed() {
-  // The member's own dating information page is not part of the app yet.
+  if (ui::NavigationController *nav = navigationController())
+    nav->pushViewController(new MyDatingInformationViewController, true);
 }
 
 int DatingShowDetailViewController::numberOfRowsInSection(ui::TableView *, int) { return 4; }

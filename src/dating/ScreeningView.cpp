@@ -51,6 +51,10 @@ ScreeningView::ScreeningView(QWidget *parent) : QWidget(parent) {
   const int bar = int(CommitPickValueView::inputAccessoryViewHeight());
   keyboardView_ = new QWidget;  // owned here; the keyboard only shows it
   keyboardView_->resize(int(w), bar + 200);
+  keyboardView_->setAutoFillBackground(true);
+  QPalette barPal = keyboardView_->palette();
+  barPal.setColor(QPalette::Window, QColor(245, 245, 245));
+  keyboardView_->setPalette(barPal);
   commitPickValueView_ = CommitPickValueView::initWithFrame(QRect(0, 0, int(w), bar), keyboardView_);
   commitPickValueView_->setDelegate(this);
   pickerView_ = new ui::PickerView(keyboardView_);

@@ -101,7 +101,8 @@ void EditLetterViewController::viewDidLoad() {
   tableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
-  tableView_->viewport()->installEventFilter(this);
+  tableViewport_ = tableView_->viewport();
+  tableViewport_->installEventFilter(this);
 
   datePickerView_ = LetterDatePickerView::initWithFrame(
       QRect(0, qRound(h), qRound(w), qRound(LetterDatePickerView::cellHeight())), view());
@@ -242,7 +243,9 @@ void EditLetterViewController::didSelectRowAtIndexPath(ui::TableView *, const ui
 bool EditLetterViewController::eventFilter(QObject *watched, QEvent *event) {
   // A tap on the table puts the keyboard away (a desktop shows none, so any
   // text input of the page that has the focus counts as one).
-  if (tableView_ && watched == tableView_->viewport() && event->type() == QEvent::MouseButtonPress) {
+  // The viewport is compared as it was stored: while the table is being
+  // destroyed it is no table any more.
+  if (event->type() == QEvent::MouseButtonPress && watched == tableViewport_.data()) {
     QWidget *focus = QApplication::focusWidget();
     if (keyboardHeight_ > 0 || (focus && view()->isAncestorOf(focus))) endEditing();
   }

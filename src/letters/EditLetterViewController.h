@@ -193,6 +193,7 @@ class EditLetterViewController : public ImageViewController,
   bool uploadFailed_ = false;
 
   QPointer<ui::TableView> tableView_;
+  QPointer<QWidget> tableViewport_;
   QPointer<LetterDatePickerView> datePickerView_;
   QPointer<ActionWindow> typeWindow_;
   QPointer<ShowShowShow> viewer_;

@@ -11,7 +11,8 @@ LetterTypeCell::LetterTypeCell(CellStyle style, const QString &reuseIdentifier, 
     : ui::TableViewCell(style, reuseIdentifier, parent),
       titleLabel_(new QLabel(contentView())),
       typeLabel_(new QLabel(contentView())),
-      lineLabel_(new QLabel(contentView())) {
+      // On the row itself: the line runs under the disclosure indicator too.
+      lineLabel_(new QLabel(this)) {
   setSelectionStyle(SelectionStyle::None);
   setAccessoryType(AccessoryType::DisclosureIndicator);
   QFont f = font();
@@ -40,4 +41,5 @@ void LetterTypeCell::setTypeString(const QString &value) { typeLabel_->setText(v
 void LetterTypeCell::resizeEvent(QResizeEvent *event) {
   ui::TableViewCell::resizeEvent(event);
   lineLabel_->setGeometry(0, height() - 1, qRound(ui::Screen::width()), 1);
+  lineLabel_->raise();
 }

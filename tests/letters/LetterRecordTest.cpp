@@ -9,6 +9,7 @@
 
 #include "ApiRequestHandle.h"
 #include "HostConfig.h"
+#include "ImageNamed.h"
 #include "LetterContentCoding.h"
 #include "LetterRecord.h"
 #include "SessionTestState.h"
@@ -134,6 +135,15 @@ TEST(LetterTypeCodesTest, NamesAndCodes) {
   EXPECT_EQ(LetterRecord::typeName(7), "");
   EXPECT_EQ(LetterRecord::selectedRowForTypeName("爱情"), 4);
   EXPECT_EQ(LetterRecord::selectedRowForTypeName("友情"), 2);
+  // Every type has its letter paper, and an unknown one the plain paper.
+  for (const char *paper : {"通用", "亲情", "友情", "爱情", "zhongqing", "beijin"}) {
+    const QImage img = ui::Image::named(QString::fromUtf8(paper), QSize(64, 112));
+    ASSERT_FALSE(img.isNull()) << paper;
+    QSet<QRgb> colours;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) colours.insert(img.pixel(x, y));
+    EXPECT_GT(colours.size(), 3) << paper;  // drawn, not blank
+  }
 }
 
 }  // namespace

@@ -163,6 +163,25 @@ TEST(DatingRoutesRestartTest, FollowsSurviveARestart) {
                   .toBool());
 }
 
+TEST_F(DatingRoutesTest, TheApiHostsBareAddressAnswersASessionsEmptySave) {
+  const QString token = imseed::apiToken(standin->httpPort(), imseed::kLiu);
+  httplib::Client http("127.0.0.1", standin->httpPort());
+  struct Case {
+    const char *name;
+    std::string token;
+    int result;
+  };
+  for (const Case &c : {Case{"live session", token.toStdString(), 1}, Case{"no session", "", -44},
+                        Case{"forged", "forged", -44}}) {
+    httplib::Headers headers;
+    if (!c.token.empty()) headers.emplace("token", c.token);
+    const auto res = http.Post(Standin::apiPrefix(), headers, "", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res) << c.name;
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("Result").toInt(), c.result)
+        << c.name;
+  }
+}
+
 TEST_F(DatingRoutesTest, PicturesOfKnownProfilesOnly) {
   httplib::Client http("127.0.0.1", standin->httpPort());
   struct Case {

@@ -241,6 +241,13 @@ void registerDatingRoutes(Standin &standin) {
                       [&standin](const httplib::Request &req, httplib::Response &res) {
                         handleAttention(standin, req, res);
                       });
+  // "完善资料" saves by a POST to the API host's bare base address; it carries
+  // nothing, so nothing is stored. A live session is told it went through.
+  standin.http().Post(Standin::apiPrefix(), [&standin](const httplib::Request &req, httplib::Response &res) {
+    const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+    if (member.isEmpty()) return reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"));
+    reply(res, 1, QString());
+  });
   standin.http().Get(Standin::apiPrefix() + R"(Upload/Dating/([0-9]{1,16})\.jpg)",
                      [](const httplib::Request &req, httplib::Response &res) {
                        datingPictureReply(req.matches[1].str(), 0, res);

@@ -79,16 +79,6 @@ void ImHub::loadFixtures() {
       robots_.insert(r.account, r);
     }
   }
-  QFile contacts(dir.filePath(QStringLiteral("contacts.json")));
-  if (contacts.open(QIODevice::ReadOnly)) {
-    const QJsonObject all = QJsonDocument::fromJson(contacts.readAll()).object();
-    for (auto it = all.begin(); it != all.end(); ++it) {
-      QStringList list;
-      for (const QJsonValue &c : it.value().toArray())
-        if (ImAccountBook::isValidAccount(c.toString())) list.append(c.toString());
-      contacts_.insert(it.key(), list);
-    }
-  }
 }
 
 bool ImHub::listen(quint16 port) { return tcp_->listen(QHostAddress::LocalHost, port); }
@@ -176,6 +166,8 @@ void ImHub::handleText(QWebSocket *socket, const QString &text) {
   if (sessions_.value(socket).isEmpty() && (op == "logout" || op == "msg" || op == "ack" || op == "receipt" ||
                                             op == "upload" || op == "pushOptions" || op == "groups" ||
                                             op == "groupInfo" || op == "contacts" || op == "robots" || op == "leaveRoom" ||
+                                            op == "contactRequest" || op == "contactAccept" ||
+                                            op == "contactReject" || op == "contactRemove" ||
                                             op == "callStart" || op == "callAnswer" || op == "callEnd"))
     return fail(socket, seq, "notLoggedIn");
   if (op == QLatin1String("logout")) return doLogout(socket, frame);
@@ -187,6 +179,9 @@ void ImHub::handleText(QWebSocket *socket, const QString &text) {
   if (op == QLatin1String("groups")) return doGroups(socket, frame);
   if (op == QLatin1String("groupInfo")) return doGroupInfo(socket, frame);
   if (op == QLatin1String("contacts")) return doContacts(socket, frame);
+  if (op == QLatin1String("contactRequest") || op == QLatin1String("contactAccept") ||
+      op == QLatin1String("contactReject") || op == QLatin1String("contactRemove"))
+    return doContactOp(socket, frame);
   if (op == QLatin1String("robots")) return doRobots(socket, frame);
   if (op == QLatin1String("callStart")) return doCallStart(socket, frame);
   if (op == QLatin1String("callAnswer")) return doCallAnswer(socket, frame);
@@ -245,7 +240,9 @@ void ImHub::doLogin(QWebSocket *socket, const QJsonObject &frame) {
   }
   kick(account);  // the newest sign-in wins
   setAccount(socket, account);
-  reply(socket, seq, {{"account", account}, {"loginTime", imHubNowMs()}});
+  QJsonArray contacts;
+  for (const QString &c : hubStore_.contactsOf(account)) contacts.append(c);
+  reply(socket, seq, {{"account", account}, {"loginTime", imHubNowMs()}, {"contacts", contacts}});
   sendQueue(socket, account);
 }
 
@@ -475,7 +472,7 @@ void ImHub::doGroupInfo(QWebSocket *socket, const QJsonObject &frame) {
 
 void ImHub::doContacts(QWebSocket *socket, const QJsonObject &frame) {
   QJsonArray list;
-  for (const QString &c : contacts_.value(sessions_.value(socket))) list.append(c);
+  for (const QString &c : hubStore_.contactsOf(sessions_.value(socket))) list.append(c);
   reply(socket, frame.value(QStringLiteral("seq")), {{"contacts", list}});
 }
 

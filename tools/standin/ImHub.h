@@ -58,6 +58,16 @@ class ImHub : public QObject {
   bool renameGroup(const QString &groupId, const QString &title);
   bool removeMember(const QString &groupId, const QString &account);
   bool muteGroup(const QString &groupId, const QString &account, bool muted);
+  // Puts a member into a group as another member's invitation would.
+  bool inviteMember(const QString &groupId, const QString &account);
+
+  // Contacts (any thread; events go out on the Qt thread). Each answers the
+  // refusal code, empty when done. The acting member is the first argument:
+  // the socket's account, or the seed member a control names.
+  QString requestContact(const QString &from, const QString &to, const QString &message);
+  QString answerContactRequest(const QString &addressee, const QString &requester, bool accept);
+  QString removeContact(const QString &account, const QString &other);
+  static constexpr int kMaxContactMessage = 200;
 
   // Uploads (any thread): the account a ticket was given to and its byte
   // limit; the ticket is used up.
@@ -112,6 +122,8 @@ class ImHub : public QObject {
   void doGroups(QWebSocket *socket, const QJsonObject &frame);
   void doGroupInfo(QWebSocket *socket, const QJsonObject &frame);
   void doContacts(QWebSocket *socket, const QJsonObject &frame);
+  void doContactOp(QWebSocket *socket, const QJsonObject &frame);
+  void queueEvents(QList<ImHubStore::Queued> items);
   void doRobots(QWebSocket *socket, const QJsonObject &frame);
   void setAccount(QWebSocket *socket, const QString &account);
   // Refusal code when the account may not sign in now, else empty.
@@ -167,7 +179,6 @@ class ImHub : public QObject {
   QHash<QString, QList<double>> failures_;  // account -> times of wrong sign-ins
   QStringList sensitiveWords_;
   QHash<QString, Robot> robots_;
-  QHash<QString, QStringList> contacts_;
   std::mutex ticketMutex_;
   QHash<QString, Ticket> tickets_;
   QHash<QString, Call> calls_;  // by call id

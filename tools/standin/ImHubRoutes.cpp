@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <httplib.h>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -131,5 +132,41 @@ void registerImRoutes(Standin &standin) {
     if (!hub->muteGroup(group, user, muted == QLatin1String("1")))
       return imRoutesJson(res, 404, {{"ok", false}, {"error", "no such group or member"}});
     imRoutesJson(res, 200, {{"ok", true}, {"groupId", group}, {"user", user}, {"muted", muted == QLatin1String("1")}});
+  });
+  standin.http().Post("/standin/im/group/add", [hub](const httplib::Request &req, httplib::Response &res) {
+    QString group, user;
+    if (!imRoutesGroupArgs(req, res, &group, &user, true)) return;
+    if (!hub->inviteMember(group, user))
+      return imRoutesJson(res, 404, {{"ok", false}, {"error", "no such group or member, or a member already"}});
+    imRoutesJson(res, 200, {{"ok", true}, {"groupId", group}, {"user", user}});
+  });
+
+  // A seed member asks another to be a contact, or answers a request sent to
+  // him, as his own app would: "user" acts, "to" / "from" is the other member.
+  auto contactControl = [hub](const httplib::Request &req, httplib::Response &res, const char *otherField,
+                              const std::function<QString(const QString &, const QString &)> &act) {
+    const QString user = imRoutesParam(req, "user");
+    const QString other = imRoutesParam(req, otherField);
+    if (!ImAccountBook::isValidAccount(user) || !ImAccountBook::isValidAccount(other))
+      return imRoutesJson(res, 400, {{"ok", false}, {"error", QStringLiteral("user or %1 missing or malformed").arg(QLatin1String(otherField))}});
+    const QString refused = act(user, other);
+    if (!refused.isEmpty()) return imRoutesJson(res, refused == QLatin1String("serverError") ? 500 : 409, {{"ok", false}, {"error", refused}});
+    imRoutesJson(res, 200, {{"ok", true}, {"user", user}, {QLatin1String(otherField), other}});
+  };
+  standin.http().Post("/standin/im/contact/request", [hub, contactControl](const httplib::Request &req, httplib::Response &res) {
+    const QString message = QString::fromStdString(req.get_param_value("message"));
+    contactControl(req, res, "to", [hub, message](const QString &user, const QString &to) {
+      return hub->requestContact(user, to, message);
+    });
+  });
+  standin.http().Post("/standin/im/contact/accept", [hub, contactControl](const httplib::Request &req, httplib::Response &res) {
+    contactControl(req, res, "from", [hub](const QString &user, const QString &from) {
+      return hub->answerContactRequest(user, from, true);
+    });
+  });
+  standin.http().Post("/standin/im/contact/reject", [hub, contactControl](const httplib::Request &req, httplib::Response &res) {
+    contactControl(req, res, "from", [hub](const QString &user, const QString &from) {
+      return hub->answerContactRequest(user, from, false);
+    });
   });
 }

@@ -1,6 +1,8 @@
 #include "ImHubStore.h"
 #include "PrivateFiles.h"
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <cstdio>
@@ -16,7 +18,10 @@ const char *const kImHubSchema =
     "CREATE TABLE IF NOT EXISTS groups(groupId TEXT PRIMARY KEY, title TEXT, owner TEXT, isPublic INTEGER,"
     " members TEXT);"
     "CREATE TABLE IF NOT EXISTS mutes(groupId TEXT NOT NULL, account TEXT NOT NULL, PRIMARY KEY(groupId, account));"
-    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);";
+    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);"
+    "CREATE TABLE IF NOT EXISTS contacts(account TEXT NOT NULL, other TEXT NOT NULL, PRIMARY KEY(account, other));"
+    "CREATE TABLE IF NOT EXISTS contactRequests(sender TEXT NOT NULL, addressee TEXT NOT NULL, message TEXT,"
+    " PRIMARY KEY(sender, addressee));";
 
 struct ImHubStatement {
   sqlite3_stmt *st = nullptr;
@@ -77,6 +82,13 @@ ImHubStore::ImHubStore(const QString &dataDir) {
   if (!seeded.row()) {
     replaceGroups(SeedData::loadGroups());
     ImHubStatement(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('groupsSeeded', '1')").done();
+  }
+  // So is the contacts fixture; requests, answers and removals live here afterwards.
+  ImHubStatement contactsSeeded(db_, "SELECT value FROM meta WHERE key='contactsSeeded'");
+  if (!contactsSeeded.row()) {
+    replaceContacts(loadContacts());
+    seedRequests();
+    ImHubStatement(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('contactsSeeded', '1')").done();
   }
 }
 
@@ -229,4 +241,120 @@ bool ImHubStore::setMuted(const QString &groupId, const QString &account, bool m
   ImHubStatement q(db_, muted ? "INSERT OR IGNORE INTO mutes(groupId, account) VALUES(?,?)"
                               : "DELETE FROM mutes WHERE groupId=? AND account=?");
   return q.text(1, groupId).text(2, account).done();
+}
+
+ImHubStore::ContactPairs ImHubStore::loadContacts() {
+  ContactPairs out;
+  QFile f(QDir(SeedData::fixtureDir()).filePath(QStringLiteral("contacts.json")));
+  if (!f.open(QIODevice::ReadOnly)) return out;
+  static const QRegularExpression account(QStringLiteral("^[A-Za-z0-9_.\\-]{1,64}$"));
+  const QJsonObject all = QJsonDocument::fromJson(f.readAll()).object();
+  for (auto it = all.begin(); it != all.end(); ++it) {
+    if (!account.match(it.key()).hasMatch()) continue;
+    QStringList others;
+    for (const QJsonValue &c : it.value().toArray())
+      if (account.match(c.toString()).hasMatch() && c.toString() != it.key()) others.append(c.toString());
+    out.append({it.key(), others});
+  }
+  return out;
+}
+
+void ImHubStore::seedRequests() {
+  QFile f(QDir(SeedData::fixtureDir()).filePath(QStringLiteral("contact-requests.json")));
+  if (!f.open(QIODevice::ReadOnly)) return;
+  for (const QJsonValue &v : QJsonDocument::fromJson(f.readAll()).array()) {
+    const QString from = v.toObject().value("from").toString(), to = v.toObject().value("to").toString();
+    const QString message = v.toObject().value("message").toString();
+    if (from.isEmpty() || to.isEmpty() || from == to) continue;
+    QList<Queued> items{{to, {{"op", "contactRequest"}, {"from", from}, {"message", message}}, 0}};
+    addRequest(from, to, message, items);
+  }
+}
+
+void ImHubStore::replaceContacts(const ContactPairs &pairs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  exec("BEGIN IMMEDIATE; DELETE FROM contacts; DELETE FROM contactRequests;");
+  for (const auto &[account, others] : pairs) {
+    for (const QString &other : others) {
+      // A pair is mutual: a fixture line for one side makes both.
+      for (const auto &[a, b] : {std::pair{account, other}, std::pair{other, account}})
+        ImHubStatement(db_, "INSERT OR IGNORE INTO contacts(account, other) VALUES(?,?)").text(1, a).text(2, b).done();
+    }
+  }
+  exec("COMMIT");
+}
+
+QStringList ImHubStore::contactsOf(const QString &account) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImHubStatement q(db_, "SELECT other FROM contacts WHERE account=? ORDER BY rowid");
+  q.text(1, account);
+  QStringList out;
+  while (q.row()) out.append(q.column(0));
+  return out;
+}
+
+bool ImHubStore::areContacts(const QString &a, const QString &b) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImHubStatement q(db_, "SELECT 1 FROM contacts WHERE account=? AND other=?");
+  q.text(1, a).text(2, b);
+  return q.row();
+}
+
+int ImHubStore::inTransaction(const std::function<int()> &change, QList<Queued> &items) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!exec("BEGIN IMMEDIATE")) return -1;
+  const int outcome = change();
+  if (outcome <= 0) {
+    exec("ROLLBACK");
+    return outcome;
+  }
+  if (!insertQueued(items) || !exec("COMMIT")) {
+    exec("ROLLBACK");
+    return -1;
+  }
+  return outcome;
+}
+
+bool ImHubStore::addRequest(const QString &from, const QString &to, const QString &message, QList<Queued> &items) {
+  return inTransaction(
+             [&]() {
+               return ImHubStatement(db_, "INSERT OR REPLACE INTO contactRequests(sender, addressee, message) VALUES(?,?,?)")
+                              .text(1, from)
+                              .text(2, to)
+                              .text(3, message)
+                              .done()
+                          ? 1
+                          : -1;
+             },
+             items) == 1;
+}
+
+int ImHubStore::answerRequest(const QString &from, const QString &to, bool accept, QList<Queued> &items) {
+  return inTransaction(
+      [&]() {
+        if (!ImHubStatement(db_, "DELETE FROM contactRequests WHERE sender=? AND addressee=?").text(1, from).text(2, to).done())
+          return -1;
+        if (sqlite3_changes(db_) == 0) return 0;
+        if (!accept) return 1;
+        for (const auto &[a, b] : {std::pair{from, to}, std::pair{to, from}})
+          if (!ImHubStatement(db_, "INSERT OR IGNORE INTO contacts(account, other) VALUES(?,?)").text(1, a).text(2, b).done())
+            return -1;
+        return 1;
+      },
+      items);
+}
+
+int ImHubStore::removePair(const QString &a, const QString &b, QList<Queued> &items) {
+  return inTransaction(
+      [&]() {
+        if (!ImHubStatement(db_, "DELETE FROM contacts WHERE (account=? AND other=?) OR (account=? AND other=?)")
+                 .text(1, a)
+                 .text(2, b)
+                 .text(3, b)
+                 .text(4, a)
+                 .done())
+          return -1;
+        return sqlite3_changes(db_) > 0 ? 1 : 0;
+      },
+      items);
 }

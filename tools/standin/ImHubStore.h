@@ -1,12 +1,15 @@
 #pragma once
 // What the messaging host keeps in SQLite in its data folder (im.sqlite):
 // the ids of stored messages (a resend is known), each account's queue of
-// frames until the account confirms them, the groups and who muted which.
+// frames until the account confirms them, the groups and who muted which,
+// the contact pairs and the contact requests waiting for an answer.
 // Any thread.
+#include <QPair>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -46,9 +49,29 @@ class ImHubStore {
   bool isMuted(const QString &groupId, const QString &account);
   bool setMuted(const QString &groupId, const QString &account, bool muted);
 
+  // Contact pairs (kept both ways) and requests waiting for their addressee.
+  // The changes queue their event frames in the same transaction.
+  QStringList contactsOf(const QString &account);
+  bool areContacts(const QString &a, const QString &b);
+  bool addRequest(const QString &from, const QString &to, const QString &message, QList<Queued> &items);
+  // 1 answered, 0 no such request, -1 not stored. accept makes the pair.
+  int answerRequest(const QString &from, const QString &to, bool accept, QList<Queued> &items);
+  // 1 removed, 0 no such pair, -1 not stored.
+  int removePair(const QString &a, const QString &b, QList<Queued> &items);
+  using ContactPairs = QList<QPair<QString, QStringList>>;
+  // Drops every pair and request; each listed pair is kept both ways, in order.
+  void replaceContacts(const ContactPairs &pairs);
+  // The contacts fixture: account -> its contacts, in the file's order.
+  static ContactPairs loadContacts();
+  // The requests fixture, each queued for its addressee as it would have come.
+  void seedRequests();
+
  private:
   bool exec(const char *sql);
   bool insertQueued(QList<Queued> &items);
+  // Runs change inside BEGIN IMMEDIATE ... COMMIT under the lock; a negative
+  // or zero answer rolls back.
+  int inTransaction(const std::function<int()> &change, QList<Queued> &items);
   std::mutex mutex_;
   sqlite3 *db_ = nullptr;
 };

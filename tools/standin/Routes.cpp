@@ -7,6 +7,7 @@ void registerMemberGroupLookupRoutes(Standin &standin);
 void registerCircleTitlesRoutes(Standin &standin);
 void registerCircleRoutes(Standin &standin);
 void registerStatusPostRoutes(Standin &standin);
+void registerFollowRoutes(Standin &standin);
 
 void registerAllRoutes(Standin &standin) {
   registerAdminRoutes(standin);
@@ -34,5 +35,6 @@ void registerAllRoutes(Standin &standin) {
   registerLetterRoutes(standin);
   registerCircleRoutes(standin);
   registerStatusPostRoutes(standin);
+  registerFollowRoutes(standin);
   registerUnservedPaths(standin);
 }

@@ -15,9 +15,12 @@ QLabel *label(QWidget *parent, double size, const QColor &color) {
   auto *l = new QLabel(parent);
   l->setTextFormat(Qt::PlainText);
   l->setFont(font(size));
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, color);
-  l->setPalette(pal);
+  // A style sheet, not the palette: the pages' styled containers reset it.
+  l->setStyleSheet(QStringLiteral("color: rgba(%1,%2,%3,%4); background: transparent;")
+                       .arg(color.red())
+                       .arg(color.green())
+                       .arg(color.blue())
+                       .arg(color.alpha()));
   return l;
 }
 

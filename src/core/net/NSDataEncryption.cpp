@@ -1,9 +1,11 @@
 #include "NSDataEncryption.h"
 
-#include <openssl/evp.h>
-
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
 #include <array>
-#include <memory>
+
+#include "Log.h"
 
 namespace {
 
@@ -16,24 +18,35 @@ std::array<unsigned char, 16> keyBytes(const QString &text) {
   return out;
 }
 
+// The cipher lives in a module with OpenSSL (crypto/), loaded with its first
+// use rather than with the program.
+using CreditCircleAes = bool (*)(bool encrypt, const unsigned char *key, const unsigned char *iv,
+                                 const QByteArray &data, QByteArray *out);
+
+CreditCircleAes loadCipher() {
+  static const CreditCircleAes cipher = [] {
+    const QString name = QStringLiteral("libcreditcircle_crypto.so");
+    QStringList places;
+    if (QCoreApplication::instance()) places << QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    places << QString::fromUtf8(CREDITCIRCLE_CRYPTO_MODULE);
+    for (const QString &path : places) {
+      QLibrary module(path);
+      if (!module.load()) continue;
+      if (auto f = reinterpret_cast<CreditCircleAes>(module.resolve("creditcircle_aes128cbc"))) return f;
+    }
+    Log::line(QStringLiteral("encryption: the crypto module cannot be loaded"));
+    return CreditCircleAes(nullptr);
+  }();
+  return cipher;
+}
+
 std::optional<QByteArray> run(bool encrypt, const QByteArray &data, const QString &key, const QString &iv) {
+  const CreditCircleAes cipher = loadCipher();
+  if (!cipher) return std::nullopt;
   const auto k = keyBytes(key);
   const auto v = keyBytes(iv);
-  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
-                                                                       &EVP_CIPHER_CTX_free);
-  if (!ctx) return std::nullopt;
-  if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, k.data(), v.data(), encrypt ? 1 : 0) != 1)
-    return std::nullopt;
-  // One block more than the input holds the padding.
-  QByteArray out(data.size() + 16, Qt::Uninitialized);
-  int written = 0;
-  auto *dst = reinterpret_cast<unsigned char *>(out.data());
-  if (EVP_CipherUpdate(ctx.get(), dst, &written, reinterpret_cast<const unsigned char *>(data.constData()),
-                       static_cast<int>(data.size())) != 1)
-    return std::nullopt;
-  int tail = 0;
-  if (EVP_CipherFinal_ex(ctx.get(), dst + written, &tail) != 1) return std::nullopt;
-  out.resize(written + tail);
+  QByteArray out;
+  if (!cipher(encrypt, k.data(), v.data(), data, &out)) return std::nullopt;
   return out;
 }
 

@@ -13,7 +13,7 @@ QByteArray NetWorkingManager::dataForDictionary(const QVariantMap &dictionary) {
 }
 
 void NetWorkingManager::handleReply(const QByteArray &body, const WebResponse &response, const WebError &error,
-                                    const SuccessBlock &success, const FailedBlock &failed) {
+                                    const SuccessBlock &success, const FailedBlock &failed, NotJson notJson) {
   const QString token = response.header("Token");
   if (!token.isEmpty()) Preferences::standard().setObject(QStringLiteral("token"), token);
   if (error && error.kind() != WebError::Status) {
@@ -21,15 +21,19 @@ void NetWorkingManager::handleReply(const QByteArray &body, const WebResponse &r
     return;
   }
   const QVariant reply = JsonText::parseText(body);
+  if (!reply.isValid() && notJson == NotJson::Failure) {
+    if (failed) failed(WebError(WebError::Parse, QStringLiteral("数据解析失败")));
+    return;
+  }
   if (success) success(reply.isValid() ? reply : QVariant(QVariantMap()));
 }
 
 void NetWorkingManager::postWithURLString(const QString &address, const QVariantMap &dictionary,
-                                          SuccessBlock success, FailedBlock failed) {
+                                          SuccessBlock success, FailedBlock failed, NotJson notJson) {
   WebRequest *request = WebRequest::create(
       address, WebRequest::Post, dataForDictionary(dictionary), QString(), nullptr,
-      [success, failed](const QVariant &reply, const WebResponse &response, const WebError &error) {
-        handleReply(reply.toByteArray(), response, error, success, failed);
+      [success, failed, notJson](const QVariant &reply, const WebResponse &response, const WebError &error) {
+        handleReply(reply.toByteArray(), response, error, success, failed, notJson);
       });
   request->setRawReply(true);
   // Secrets among these go on this request only and are never logged.

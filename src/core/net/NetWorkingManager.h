@@ -22,8 +22,12 @@ class NetWorkingManager : public QObject {
   // The URL loading system's own time-out, on the app clock.
   static constexpr double kTimeoutSeconds = 60;
 
+  // What a body that is not JSON gives: an empty map to the success
+  // callback (the one-shot POST's own rule), or a Parse error to the failure
+  // callback, for callers that must not take it for an answer.
+  enum class NotJson { EmptyMap, Failure };
   static void postWithURLString(const QString &address, const QVariantMap &dictionary, SuccessBlock success,
-                                FailedBlock failed);
+                                FailedBlock failed, NotJson notJson = NotJson::EmptyMap);
   // "&name=value" for every entry in the map's order, escaped like every
   // form body (FormEncoding); empty for an empty map.
   static QByteArray dataForDictionary(const QVariantMap &dictionary);
@@ -31,5 +35,5 @@ class NetWorkingManager : public QObject {
   // Shared reply handling of the one-shot requests: keeps a non-empty
   // "Token", then parses the body or reports the failure.
   static void handleReply(const QByteArray &body, const WebResponse &response, const WebError &error,
-                          const SuccessBlock &success, const FailedBlock &failed);
+                          const SuccessBlock &success, const FailedBlock &failed, NotJson notJson = NotJson::EmptyMap);
 };

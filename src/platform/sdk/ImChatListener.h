@@ -45,6 +45,13 @@ class ImChatListener {
   virtual void onGroupInfoUpdated(const ImGroup &group, const ImError &error) {}
   virtual void onGroupListUpdated(const ImGroupList &groups, const ImError &error) {}
   virtual void onUnreadCountChanged() {}
+  // Contacts: a member asks this account to be a contact (message may be
+  // empty); an answer to a request this account sent.
+  virtual void onContactRequest(const QString &account, const QString &message) {}
+  virtual void onContactRequestAccepted(const QString &account) {}
+  virtual void onContactRequestRejected(const QString &account) {}
+  // Another member put this account into a group.
+  virtual void onJoinedGroupByInvitation(const ImGroup &group, const ImError &error) {}
 
  private:
   friend class ImChatService;

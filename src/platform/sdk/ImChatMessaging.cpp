@@ -500,6 +500,9 @@ void ImChatService::handleOffline(const QJsonObject &frame) {
       }
     } else if (m) {
       batch.append(m);
+    } else if (isContactEvent(op)) {
+      handleContactEvent(item);  // confirms its own qid
+      continue;
     } else if (op != QLatin1String("groupUpdated") && op != QLatin1String("groupLeft")) {
       Log::line(QStringLiteral("messaging: unreadable queued item ignored"));
     } else {
@@ -585,29 +588,6 @@ void ImChatService::fetchGroupInfoAsync(const QString &groupId, GroupCompletion 
     const std::optional<ImGroup> g = ImGroup::fromWire(reply.value(QStringLiteral("group")).toObject());
     if (!g) return finish({}, ImError::make(ImError::BadReply));
     finish(*g, ImError());
-  });
-}
-
-void ImChatService::fetchContactsAsync(ContactsCompletion completion) {
-  if (!onOwnThread()) {
-    QMetaObject::invokeMethod(this, [=, this]() { fetchContactsAsync(completion); }, Qt::QueuedConnection);
-    return;
-  }
-  auto finish = [completion](const ImContactList &c, const ImError &e) {
-    if (completion) completion(c, e);
-  };
-  if (!isLoggedIn()) {
-    Dispatch::mainAsync(this, [finish]() { finish({}, ImError::make(ImError::NotLoggedIn)); });
-    return;
-  }
-  transport_->request({{"op", "contacts"}}, [finish](const QJsonObject &reply, const ImError &e) {
-    if (e.isError()) return finish({}, e);
-    const QJsonValue list = reply.value(QStringLiteral("contacts"));
-    if (!list.isArray()) return finish({}, ImError::make(ImError::BadReply));
-    ImContactList out;
-    for (const QJsonValue &v : list.toArray())
-      if (imMessagingValidAccount(v.toString())) out.append(ImContact{v.toString()});
-    finish(out, ImError());
   });
 }
 

@@ -64,6 +64,7 @@ void ImChatService::setState(State s, const QString &account) {
   if (s == State::LoggedOut || s == State::SigningIn) {
     account_.clear();
     loginTime_ = 0;
+    contacts_.clear();
   } else if (!account.isEmpty()) {
     account_ = account;
   }
@@ -158,6 +159,8 @@ void ImChatService::signIn(const QString &account, const QString &password, Logi
         account_ = account;
         loginTime_ = reply.value(QStringLiteral("loginTime")).toInteger(qint64(Clock::instance().now() * 1000));
       }
+      // The reply carries the contacts, so they are known when the sign-in completes.
+      setContacts(contactsFromWire(reply.value(QStringLiteral("contacts"))));
       if (autoLoginEnabled()) saveCredentials();
       // Opened before the queued messages that follow the reply are read.
       openStore(account);
@@ -241,6 +244,8 @@ void ImChatService::handleEvent(const QJsonObject &event) {
     handleOffline(event);
   } else if (op == QLatin1String("groupUpdated") || op == QLatin1String("groupLeft")) {
     handleGroupEvent(event);
+  } else if (isContactEvent(op)) {
+    handleContactEvent(event);
   } else if (op == QLatin1String("call")) {
     if (onCallEvent) onCallEvent(event);
   }
@@ -278,7 +283,7 @@ void ImChatService::attemptReconnect() {
     if (attempt != session_ || state() != State::Reconnecting) return;
     if (openError.isError()) return scheduleReconnect();
     sendLogin(currentLogin().value(QStringLiteral("username")).toString(), password_,
-              [this, attempt](const QJsonObject &, const ImError &e) {
+              [this, attempt](const QJsonObject &reply, const ImError &e) {
                 if (attempt != session_ || state() != State::Reconnecting) return;
                 if (isTransportError(e)) {
                   transport_->close();
@@ -293,6 +298,7 @@ void ImChatService::attemptReconnect() {
                 }
                 retryDelay_ = kFirstRetrySeconds;
                 setState(State::LoggedIn);
+                setContacts(contactsFromWire(reply.value(QStringLiteral("contacts"))));
                 flushReceipts();
                 flushCommands();
                 notify([](ImChatListener *l) { l->onReconnected(); });

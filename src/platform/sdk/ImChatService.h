@@ -27,6 +27,7 @@ class ImChatListener;
 class ImChatStore;
 class ImTransport;
 class QJsonObject;
+class QJsonValue;
 class QNetworkAccessManager;
 
 class ImChatService : public QObject {
@@ -114,7 +115,18 @@ class ImChatService : public QObject {
   void downloadAttachmentAsync(const ImMessagePtr &message, ProgressCallback progress = {},
                                AttachmentCompletion completion = {});
 
+  // Contacts (ImChatContacts.cpp). contactList is what the service holds:
+  // the sign-in's list, kept by the fetches and the contact events since.
   void fetchContactsAsync(ContactsCompletion completion);
+  ImContactList contactList() const;
+  // Each completes once the host answered, or with Timeout / ConnectionLost;
+  // none waits on the calling thread. The request's sender is the signed-in
+  // account; only the addressee of a request answers it.
+  void requestContact(const QString &account, const QString &message, ErrorCompletion completion = {});
+  void acceptContactRequest(const QString &account, ErrorCompletion completion = {});
+  void rejectContactRequest(const QString &account, const QString &reason, ErrorCompletion completion = {});
+  // Ends the pair for both members; removeOnServer false only forgets it here.
+  void removeContact(const QString &account, bool removeOnServer, ErrorCompletion completion = {});
   void fetchGroupInfoAsync(const QString &groupId, GroupCompletion completion);
   // The groups of the last group fetch or group event.
   ImGroupList joinedGroups() const;
@@ -195,6 +207,13 @@ class ImChatService : public QObject {
   void handleReceipt(const QJsonObject &frame, QList<ImReadReceipt> *collect);
   void handleOffline(const QJsonObject &frame);
   void handleGroupEvent(const QJsonObject &frame);
+  // Contact requests, answers, removals and group invitations (queued frames).
+  static bool isContactEvent(const QString &op);
+  void handleContactEvent(const QJsonObject &frame);
+  void setContacts(const ImContactList &contacts);
+  static ImContactList contactsFromWire(const QJsonValue &list);
+  void contactRequestOp(const QJsonObject &frame, ErrorCompletion completion,
+                        std::function<void()> onSuccess = {});
   void acknowledge(const QList<qint64> &qids);
   void flushReceipts();
   // Sends the commands kept while the connection was down.
@@ -221,6 +240,7 @@ class ImChatService : public QObject {
   std::shared_ptr<ImChatStore> store_;  // under mutex_
   ImConversationList conversations_;    // under mutex_
   ImGroupList groups_;                  // under mutex_
+  ImContactList contacts_;              // under mutex_
   ImRobotList robots_;                  // under mutex_
   std::atomic<bool> unreadPosted_{false};
   QList<QJsonObject> incoming_;         // messages waiting for flushIncoming

@@ -54,6 +54,10 @@ class TableViewDelegate {
   virtual TableViewCell::EditingStyle editingStyleForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) {
     return TableViewCell::EditingStyle::Delete;
   }
+  // The title of the row's delete button ("删除" unless the delegate names another).
+  virtual QString titleForDeleteConfirmationButtonForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) {
+    return TableViewCell::kDefaultDeleteTitle;
+  }
   virtual void scrollViewDidScroll(TableView *tableView) {}
   // The member let go of a drag (pullDistance() still tells how far past
   // the top it was pulled).

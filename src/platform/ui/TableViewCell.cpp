@@ -1,5 +1,7 @@
 #include "TableViewCell.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QPushButton>
 
@@ -134,7 +136,7 @@ void TableViewCell::layoutSubviews() {
       break;
   }
   if (deleteButton_) {
-    deleteButton_->setGeometry(width() - kDeleteWidth, 0, kDeleteWidth, h);
+    deleteButton_->setGeometry(width() - deleteButtonWidth(), 0, deleteButtonWidth(), h);
     deleteButton_->raise();
   }
 }
@@ -164,20 +166,30 @@ void TableViewCell::setSeparator(bool shown, const QColor &color, int leftInset)
   update();
 }
 
-void TableViewCell::showDeleteConfirmation(bool shown) {
+void TableViewCell::showDeleteConfirmation(bool shown) { showDeleteConfirmation(shown, kDefaultDeleteTitle); }
+
+void TableViewCell::showDeleteConfirmation(bool shown, const QString &title) {
   if (!shown) {
     if (deleteButton_) deleteButton_->hide();
     return;
   }
   if (!deleteButton_) {
-    auto *button = new QPushButton(QStringLiteral("删除"), this);
+    auto *button = new QPushButton(title, this);
     button->setStyleSheet(QStringLiteral("QPushButton{background:#ff3b30;color:white;border:none;font-size:17px;}"));
     connect(button, &QPushButton::clicked, this, &TableViewCell::deleteConfirmed);
     deleteButton_ = button;
   }
-  deleteButton_->setGeometry(width() - kDeleteWidth, 0, kDeleteWidth, height());
+  static_cast<QPushButton *>(deleteButton_)->setText(title);
+  deleteButton_->setGeometry(width() - deleteButtonWidth(), 0, deleteButtonWidth(), height());
   deleteButton_->show();
   deleteButton_->raise();
+}
+
+int TableViewCell::deleteButtonWidth() const {
+  if (!deleteButton_) return kDeleteWidth;
+  deleteButton_->ensurePolished();
+  // A longer title ("删除好友") widens the button rather than being cut.
+  return std::max(kDeleteWidth, deleteButton_->fontMetrics().horizontalAdvance(static_cast<QPushButton *>(deleteButton_)->text()) + 30);
 }
 
 bool TableViewCell::isShowingDeleteConfirmation() const { return deleteButton_ && !deleteButton_->isHidden(); }

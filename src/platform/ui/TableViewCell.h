@@ -59,8 +59,11 @@ class TableViewCell : public QWidget {
   void setSeparator(bool shown, const QColor &color, int leftInset);
   bool separatorShown() const { return separatorShown_; }
 
-  // The red "删除" button of swipe-to-delete, shown by the table.
+  // The red "删除" button of swipe-to-delete, shown by the table with the
+  // title its delegate gives the row.
+  static inline const QString kDefaultDeleteTitle = QStringLiteral("删除");
   void showDeleteConfirmation(bool shown);
+  void showDeleteConfirmation(bool shown, const QString &title);
   bool isShowingDeleteConfirmation() const;
   QWidget *deleteConfirmationButton() const;
 
@@ -73,6 +76,7 @@ class TableViewCell : public QWidget {
 
  private:
   QRect accessoryRect() const;
+  int deleteButtonWidth() const;
 
   CellStyle style_;
   QString reuseIdentifier_;

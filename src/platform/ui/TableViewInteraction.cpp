@@ -89,7 +89,9 @@ void TableView::showDeleteConfirmationForRowAtIndexPath(const IndexPath &path) {
 
 void TableView::applyDeleteState(TableViewCell *cell, const IndexPath &path) {
   const bool show = (editing_ || path == swipeDelete_) && offersDelete(path);
-  if (show || cell->isShowingDeleteConfirmation()) cell->showDeleteConfirmation(show);
+  if (!show && !cell->isShowingDeleteConfirmation()) return;
+  cell->showDeleteConfirmation(show, show && delegate_ ? delegate_->titleForDeleteConfirmationButtonForRowAtIndexPath(this, path)
+                                                       : TableViewCell::kDefaultDeleteTitle);
 }
 
 void TableView::commitDelete(TableViewCell *cell) {

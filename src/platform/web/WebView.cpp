@@ -1,8 +1,9 @@
 #include "WebView.h"
 
-#include <QCoreApplication>
-#include <QResizeEvent>
+#include <QApplication>
+#include <QPainter>
 #include <QTimer>
+#include <QWindow>
 #include <unistd.h>
 
 namespace ui {
@@ -22,15 +23,31 @@ void WebView::prepareEnvironment() {
 }
 
 WebView::WebView(QWidget *parent) : QWidget(parent) {
+  // Shown without taking the keyboard from the app's window; a click in the
+  // page gives it the keyboard, as a click in any window does.
+  pageWindow_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+  pageWindow_->setAttribute(Qt::WA_ShowWithoutActivating);
   engine_.reset(WebEngineBackend::create(
-      this, [this](WebEngineBackend::LoadStatus status, const WebViewError &error) { onLoad(status, error); }));
-  if (engine_) engine_->widget()->setGeometry(rect());
+      pageWindow_, [this](WebEngineBackend::LoadStatus status, const WebViewError &error) { onLoad(status, error); }));
+  if (!engine_) {
+    delete pageWindow_;
+    return;
+  }
+  engine_->widget()->setGeometry(rect());
+  // The page window follows every move, resize, show, hide and restacking
+  // in the app's window; those events reach no one widget, so the filter
+  // sits on the application (for as long as this view lives).
+  qApp->installEventFilter(this);
+  schedulePageWindowUpdate();
 }
 
 WebView::~WebView() {
+  // The page window's last events (its hiding) find no half-destroyed view.
+  if (qApp) qApp->removeEventFilter(this);
   // Loads still running report to nobody once the view goes.
   delegate_ = nullptr;
   engine_.reset();
+  delete pageWindow_;
 }
 
 void WebView::loadRequest(const QUrl &url) {
@@ -69,9 +86,87 @@ void WebView::runJavaScript(const QString &script) {
 
 QWidget *WebView::engineWidget() const { return engine_ ? engine_->widget() : nullptr; }
 
-void WebView::resizeEvent(QResizeEvent *event) {
-  QWidget::resizeEvent(event);
-  if (engine_) engine_->widget()->setGeometry(QRect(QPoint(0, 0), event->size()));
+bool WebView::eventFilter(QObject *watched, QEvent *event) {
+  switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ZOrderChange:
+    case QEvent::ParentChange:
+    case QEvent::ChildRemoved:
+    case QEvent::WindowStateChange:
+      if (watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == window()) schedulePageWindowUpdate();
+      break;
+    case QEvent::WindowActivate:
+      // Without a window manager keeping it above, a raised app window would hide the page.
+      if (watched == window() && pageWindow_ && pageWindow_->isVisible()) pageWindow_->raise();
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void WebView::paintEvent(QPaintEvent *) {
+  if (lastFrame_.isNull() || (pageWindow_ && pageWindow_->isVisible())) return;
+  QPainter(this).drawPixmap(0, 0, lastFrame_);
+}
+
+void WebView::schedulePageWindowUpdate() {
+  if (updateQueued_) return;
+  updateQueued_ = true;
+  // Once for a burst of events (a layout pass moves many widgets).
+  QMetaObject::invokeMethod(this, [this] { updatePageWindow(); }, Qt::QueuedConnection);
+}
+
+QRect WebView::uncoveredArea(bool *covered) const {
+  *covered = false;
+  const QWidget *top = window();
+  QRect area = rect();
+  for (const QWidget *w = this; w != top; w = w->parentWidget()) {
+    const QWidget *parent = w->parentWidget();
+    area = area.translated(w->pos()) & parent->rect();
+    // A parent's children are kept in stacking order: those after w lie over it.
+    const QObjectList &siblings = parent->children();
+    for (qsizetype i = siblings.indexOf(const_cast<QWidget *>(w)) + 1; i < siblings.size(); ++i) {
+      if (!siblings[i]->isWidgetType()) continue;
+      const auto *sibling = static_cast<const QWidget *>(siblings[i]);
+      if (sibling->isWindow() || !sibling->isVisible() || !sibling->geometry().intersects(area)) continue;
+      *covered = true;
+      return {};
+    }
+  }
+  return area;
+}
+
+void WebView::updatePageWindow() {
+  updateQueued_ = false;
+  if (!engine_ || !pageWindow_) return;
+  QWidget *top = window();
+  const bool onScreen = isVisible() && top->isVisible() && !top->isMinimized();
+  bool covered = false;
+  const QRect area = onScreen ? uncoveredArea(&covered) : QRect();
+  // Slid part way out of its window: a push or a pop is moving it, and the
+  // page's last frame moves with it more smoothly than a window would.
+  const bool sliding = area.width() < qMin(width(), top->width());
+  if (!onScreen || covered || sliding || area.isEmpty()) {
+    if (!pageWindow_->isVisible()) return;
+    if (onScreen) lastFrame_ = engine_->widget()->grab();
+    pageWindow_->hide();
+    update();
+    return;
+  }
+  const QPoint at = top == this ? QPoint() : mapTo(top, QPoint());
+  engine_->widget()->setGeometry(QRect(at - area.topLeft(), size()));
+  const QRect place(top->mapToGlobal(area.topLeft()), area.size());
+  if (pageWindow_->geometry() != place) pageWindow_->setGeometry(place);
+  if (pageWindow_->isVisible()) return;
+  pageWindow_->winId();
+  // Kept above the app's window by the window manager, and closed with it.
+  if (QWindow *own = pageWindow_->windowHandle()) own->setTransientParent(top->windowHandle());
+  pageWindow_->show();
+  lastFrame_ = QPixmap();
 }
 
 void WebView::onLoad(WebEngineBackend::LoadStatus status, const WebViewError &error) {

@@ -3,6 +3,14 @@
 // view, WebEngineBackend.h) inside our ui layer that reports the start,
 // finish and failure of every load to its delegate, links followed inside
 // the page included.
+//
+// The engine draws with OpenGL, and Qt re-makes a shown window for OpenGL
+// when such a view joins it: a new native window, placed anew. So the page
+// lives in a frameless window of its own, kept over this view's place in the
+// app's window; where something of the app's window lies over the view (a
+// HUD, an alert) or the view slides, that window steps aside and the view
+// shows the page's last frame.
+#include <QPixmap>
 #include <QPointer>
 #include <functional>
 #include <QString>
@@ -52,14 +60,26 @@ class WebView : public QWidget {
   void runJavaScript(const QString &script);
   // The engine's widget; null when the engine module is missing.
   QWidget *engineWidget() const;
+  // The window the page is drawn in; null when the engine module is missing.
+  QWidget *pageWindow() const { return pageWindow_; }
 
  protected:
-  void resizeEvent(QResizeEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
 
  private:
   void onLoad(WebEngineBackend::LoadStatus status, const WebViewError &error);
+  void schedulePageWindowUpdate();
+  void updatePageWindow();
+  // The part of this view on the screen, in its window's coordinates; empty
+  // while something of the window lies over it.
+  QRect uncoveredArea(bool *covered) const;
 
   std::unique_ptr<WebEngineBackend> engine_;
+  QPointer<QWidget> pageWindow_;
+  // What the page showed when its window last stepped aside.
+  QPixmap lastFrame_;
+  bool updateQueued_ = false;
   WebViewDelegate *delegate_ = nullptr;
   QUrl requestUrl_;
   bool loading_ = false;

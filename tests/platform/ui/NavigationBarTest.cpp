@@ -92,3 +92,24 @@ TEST_F(NavigationBarTest, TheTitleStaysReadableOnItsBar) {
   bar->setBarTintColor(QColor(247, 247, 247));
   EXPECT_GE(ui::NavigationBar::contrast(bar->effectiveTitleTextColor(), bar->barTintColor()), 2.0);
 }
+
+TEST_F(NavigationBarTest, TheSystemAddItemDrawsAPlusThatTapsAndShowsOnItsBar) {
+  int taps = 0;
+  auto *nav = new ui::NavigationController(new ui::ViewController);
+  window->setRootViewController(nav);
+  ui::NavigationBar *bar = nav->navigationBar();
+  bar->setBarTintColor(QColor(12, 176, 50));
+  bar->setTintColor(Qt::white);
+  auto *add = new ui::BarButtonItem(ui::BarButtonItem::SystemItem::Add, [&taps] { ++taps; });
+  EXPECT_EQ(add->systemItem(), ui::BarButtonItem::SystemItem::Add);
+  EXPECT_TRUE(add->title().isEmpty());
+  EXPECT_FALSE(add->image().isNull());
+  EXPECT_EQ(ui::BarButtonItem(QStringLiteral("完成")).systemItem(), ui::BarButtonItem::SystemItem::None);
+  nav->topViewController()->navigationItem()->setRightBarButtonItem(add);
+  QCoreApplication::processEvents();
+  QPushButton *button = bar->rightButton();
+  ASSERT_TRUE(button->isVisible());
+  EXPECT_GT(visiblePixels(bar, button), 20);
+  button->click();
+  EXPECT_EQ(taps, 1);
+}

@@ -15,6 +15,7 @@ class ScriptedTable : public ui::TableViewDataSource, public ui::TableViewDelega
   std::function<double(const ui::IndexPath &)> height;        // none: the table's rowHeight
   std::function<double(int)> headerHeight;
   std::function<bool(const ui::IndexPath &)> editable;
+  std::function<QString(const ui::IndexPath &)> deleteTitle;  // none: the table's own "删除"
   bool giveNoCell = false;
   int created = 0;
   std::vector<ui::IndexPath> selected, deselected, committed;
@@ -49,6 +50,9 @@ class ScriptedTable : public ui::TableViewDataSource, public ui::TableViewDelega
     auto *label = new QLabel(QStringLiteral("组%1").arg(s));
     label->setObjectName(QStringLiteral("header%1").arg(s));
     return label;
+  }
+  QString titleForDeleteConfirmationButtonForRowAtIndexPath(ui::TableView *t, const ui::IndexPath &p) override {
+    return deleteTitle ? deleteTitle(p) : ui::TableViewDelegate::titleForDeleteConfirmationButtonForRowAtIndexPath(t, p);
   }
   void didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &p) override { selected.push_back(p); }
   void didDeselectRowAtIndexPath(ui::TableView *, const ui::IndexPath &p) override { deselected.push_back(p); }

@@ -292,3 +292,28 @@ TEST_F(TableViewTest, TableHeaderAndFooterFrameTheRows) {
   EXPECT_EQ(footer->geometry(), QRect(0, 80 + 3 * 44, kWidth, 50));
   EXPECT_DOUBLE_EQ(table->contentHeight(), 80 + 3 * 44 + 50);
 }
+
+TEST_F(TableViewTest, TheDeleteButtonCarriesTheRowsOwnTitleAndFitsIt) {
+  source.rows = {6};
+  source.editable = [](const ui::IndexPath &) { return true; };
+  makeTable();
+  table->reloadData();
+  struct Case {
+    int row;
+    QString title;
+  };
+  const Case cases[] = {{1, "删除"}, {2, "删除好友"}, {1, "删除"}};
+  for (const Case &c : cases) {
+    source.deleteTitle = [&c](const ui::IndexPath &p) { return p.row == 2 ? QStringLiteral("删除好友") : QStringLiteral("删除"); };
+    table->showDeleteConfirmationForRowAtIndexPath({0, c.row});
+    auto *button = qobject_cast<QPushButton *>(table->cellForRowAtIndexPath({0, c.row})->deleteConfirmationButton());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), c.title);
+    EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(c.title) + 20) << c.title.toStdString();
+    EXPECT_EQ(button->geometry().right(), table->cellForRowAtIndexPath({0, c.row})->width() - 1);
+  }
+  // Without a delegate's word the title is the table's own.
+  source.deleteTitle = nullptr;
+  table->showDeleteConfirmationForRowAtIndexPath({0, 2});
+  EXPECT_EQ(qobject_cast<QPushButton *>(table->cellForRowAtIndexPath({0, 2})->deleteConfirmationButton())->text(), "删除");
+}
