@@ -6,6 +6,7 @@ void registerImRoutes(Standin &standin);
 void registerMemberGroupLookupRoutes(Standin &standin);
 void registerCircleTitlesRoutes(Standin &standin);
 void registerCircleRoutes(Standin &standin);
+void registerStatusPostRoutes(Standin &standin);
 void registerFollowRoutes(Standin &standin);
 
 void registerAllRoutes(Standin &standin) {
@@ -33,6 +34,7 @@ void registerAllRoutes(Standin &standin) {
   registerCircleTitlesRoutes(standin);
   registerLetterRoutes(standin);
   registerCircleRoutes(standin);
+  registerStatusPostRoutes(standin);
   registerFollowRoutes(standin);
   registerUnservedPaths(standin);
 }

@@ -1,0 +1,91 @@
+// The status-post list of the stand-in: which posts each kind of list holds
+// for whom, by visibility and friendship, in time or heat order, a page at
+// a time, for the session's member only; and the seed posts' pictures.
+#include <QImage>
+
+#include "SignedInRoutes.h"
+
+namespace {
+
+class StatusPostRoutesTest : public SignedInRoutes {
+ protected:
+  QList<int> list(const std::string &token, const char *cruid, httplib::Params extra) {
+    extra.emplace("cruid", cruid);
+    if (!extra.count("PageIndex")) extra.emplace("PageIndex", "1");
+    if (!extra.count("order")) extra.emplace("order", "1");
+    const QJsonObject r = post("api/ViewData/GetSincerityRings_All", extra, token);
+    EXPECT_EQ(r.value("Result").toInt(), 1) << QJsonDocument(r).toJson().toStdString();
+    QList<int> ids;
+    for (const QJsonValue &v : r.value("Data").toArray()) {
+      const QJsonObject p = v.toObject();
+      EXPECT_FALSE(p.contains("bf_CRUIDs"));
+      EXPECT_FALSE(p.contains("bzk_CRUIDs"));
+      ids << p.value("ID").toInt();
+    }
+    return ids;
+  }
+};
+
+TEST_F(StatusPostRoutesTest, FriendsFeedHoldsWhatEachMemberMaySee) {
+  // Zhang's own friends-only post and his friend Li's public ones; Li's
+  // post for herself alone stays out.
+  EXPECT_EQ(list(zhangToken, kZhang, {{"type", "2"}, {"ids", "100231,1002417"}}),
+            (QList<int>{50001, 50004, 50009, 50011}));
+  // Li names a member who is not her friend: his friends-only post stays out,
+  // and so do his public ones (a friends' feed holds friends only).
+  EXPECT_EQ(list(liToken, kLi, {{"type", "2"}, {"ids", "1002417,100264,100231"}}),
+            (QList<int>{50001, 50004, 50006, 50009, 50011}));
+}
+
+TEST_F(StatusPostRoutesTest, OneMembersPostsFollowTheirVisibility) {
+  EXPECT_EQ(list(zhangToken, kZhang, {{"type", "6"}, {"ids", kZhang}}), (QList<int>{50004, 50009}));
+  // Li is Zhang's friend: she sees his friends-only post.
+  EXPECT_EQ(list(liToken, kLi, {{"type", "4"}, {"ids", "1002417,100231"}, {"Friends", kZhang}}),
+            (QList<int>{50004, 50009}));
+  // Liu's friends-only post is not for Li, a stranger to him.
+  EXPECT_EQ(list(liToken, kLi, {{"type", "5"}, {"ids", "100264"}, {"Friends", "100264"}}), QList<int>{50008});
+  // Li's own post for herself alone is hers only.
+  EXPECT_EQ(list(zhangToken, kZhang, {{"type", "4"}, {"ids", "100231,1002417"}, {"Friends", kLi}}),
+            (QList<int>{50001, 50011}));
+}
+
+TEST_F(StatusPostRoutesTest, CircleFeedOrdersSearchesAndPages) {
+  const QList<int> byTime{50001, 50002, 50004, 50005, 50007, 50008, 50010, 50011, 50012};
+  EXPECT_EQ(list(zhangToken, kZhang, {{"type", "1"}}), byTime);
+  // Most likes first, time order among equals.
+  EXPECT_EQ(list(zhangToken, kZhang, {{"type", "1"}, {"order", "2"}}),
+            (QList<int>{50005, 50010, 50004, 50008, 50002, 50007, 50012, 50001, 50011}));
+  EXPECT_TRUE(list(zhangToken, kZhang, {{"type", "1"}, {"PageIndex", "2"}}).isEmpty());
+  EXPECT_EQ(list(zhangToken, kZhang, {{"type", "9"}, {"search", "装修"}}), QList<int>{50011});
+  // Nobody followed yet.
+  EXPECT_TRUE(list(zhangToken, kZhang, {{"type", "3"}}).isEmpty());
+}
+
+TEST_F(StatusPostRoutesTest, OnlyTheSessionsMemberAsks) {
+  for (const auto &[token, cruid] : {std::pair{liToken, std::string(kZhang)}, std::pair{std::string(), std::string(kZhang)}}) {
+    const QJsonObject r = post("api/ViewData/GetSincerityRings_All",
+                               {{"cruid", cruid}, {"type", "2"}, {"ids", "100231"}, {"PageIndex", "1"}}, token);
+    EXPECT_EQ(r.value("Result").toInt(), -44);
+    EXPECT_TRUE(r.value("Data").isNull());
+  }
+  const QJsonObject bad = post("api/ViewData/GetSincerityRings_All", {{"cruid", kZhang}, {"type", "x"}}, zhangToken);
+  EXPECT_EQ(bad.value("Result").toInt(), 0);
+}
+
+TEST_F(StatusPostRoutesTest, SeedPicturesComeInTwoSizes) {
+  httplib::Client c = client();
+  httplib::Result small = c.Get(Standin::apiPrefix() + "Upload/Moments/50002_0.jpg");
+  httplib::Result large = c.Get(Standin::apiPrefix() + "Upload/Moments/50002_0_da.jpg");
+  ASSERT_TRUE(small && large);
+  EXPECT_EQ(small->status, 200);
+  EXPECT_EQ(large->status, 200);
+  QImage a, b;
+  ASSERT_TRUE(a.loadFromData(QByteArray::fromStdString(small->body)));
+  ASSERT_TRUE(b.loadFromData(QByteArray::fromStdString(large->body)));
+  EXPECT_GT(b.width(), a.width());
+  httplib::Result unknown = c.Get(Standin::apiPrefix() + "Upload/Moments/50002_7.jpg");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404);
+}
+
+}  // namespace
