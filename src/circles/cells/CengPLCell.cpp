@@ -1,0 +1,62 @@
+#include "CengPLCell.h"
+
+#include "CircleCellKit.h"
+#include "Screen.h"
+#include "Util.h"
+#include "Value.h"
+
+namespace {
+
+double cengScale() { return ui::Screen::width() / 320.0; }
+double cengLineWidth() { return ui::Screen::width() - 30 * cengScale() - 25; }
+
+}  // namespace
+
+CengPLCell::CengPLCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
+    : ui::TableViewCell(style, reuseIdentifier, parent), subPLAttLabel_(new AttLabel(contentView())) {
+  setSelectionStyle(SelectionStyle::None);
+  subPLAttLabel_->setFont(CircleCellKit::font(12 * cengScale()));
+}
+
+CengPLCell *CengPLCell::initWithStyle(CellStyle style, const QString &reuseIdentifier) {
+  return new CengPLCell(style, reuseIdentifier);
+}
+
+QString CengPLCell::composeLine(const QVariantMap &reply, const QString &FBZId, const QString &cengOwnerId,
+                                bool *hasMark) {
+  const QString n = Value::text(reply.value(QStringLiteral("DiscussCRUName")));
+  const QString m = Value::text(reply.value(QStringLiteral("byDiscussCRUName")));
+  const QString t = Value::text(reply.value(QStringLiteral("discussContent")));
+  const qint64 r = Value::longLongValue(reply.value(QStringLiteral("DiscussCRUID")));
+  QString format = QStringLiteral("%1：回复 %2：%3");
+  bool marked = true;
+  if (r == Value::longLongValue(FBZId))
+    format = QStringLiteral("%1 楼主：回复 %2：%3");
+  else if (r == Value::longLongValue(cengOwnerId))
+    format = QStringLiteral("%1 层主：回复 %2：%3");
+  else
+    marked = false;
+  if (hasMark) *hasMark = marked;
+  // One pass: a name holding "%1" stays as typed.
+  return format.arg(n, m, t);
+}
+
+double CengPLCell::heightForReply(const QVariantMap &reply, const QString &FBZId, const QString &cengOwnerId) {
+  return Util::sizeWithString(composeLine(reply, FBZId, cengOwnerId), QSizeF(cengLineWidth(), 1e7),
+                              CircleCellKit::font(12 * cengScale()))
+             .height() +
+         20;
+}
+
+void CengPLCell::setPerCengPLDic(const QVariantMap &reply) {
+  perCengPLDic_ = reply;
+  bool marked = false;
+  const QString line = composeLine(reply, FBZId_, CengOwnerId_, &marked);
+  const qint64 nameLength = Value::text(reply.value(QStringLiteral("DiscussCRUName"))).size();
+  const QFont font = CircleCellKit::font(12 * cengScale());
+  subPLAttLabel_->setAttString(line, font, CircleCellKit::green(), TextRange{0, nameLength}, CircleCellKit::green(),
+                               marked ? QList<qint64>{nameLength} : QList<qint64>{});
+  const double s = cengScale();
+  const double h = Util::sizeWithString(line, QSizeF(cengLineWidth(), 1e7), font).height();
+  subPLAttLabel_->setGeometry(QRectF(30 * s + 15, 10, cengLineWidth(), h).toRect());
+}

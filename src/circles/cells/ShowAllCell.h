@@ -1,0 +1,19 @@
+#pragma once
+// The "显示更多" row standing in for a folded floor's further replies.
+#include <QLabel>
+
+#include "TableViewCell.h"
+
+class ShowAllCell : public ui::TableViewCell {
+  Q_OBJECT
+ public:
+  static constexpr double kHeight = 30;
+
+  ShowAllCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent = nullptr);
+  static ShowAllCell *initWithStyle(CellStyle style, const QString &reuseIdentifier);
+
+  QLabel *showAllLabel() const { return label_; }
+
+ private:
+  QLabel *label_;
+};
