@@ -123,10 +123,16 @@ TEST_F(LetterBoxTest, OpeningUnreadLettersMovesThemToTheReadTabWithoutAsking) {
     nav->popViewController(false);
   }
   ASSERT_TRUE(waitFor(kActionPath, 2));
-  const TestHost::Request read = requestsTo(kActionPath).first();
-  EXPECT_EQ(read.form("ID"), "5");
-  EXPECT_EQ(read.form("actionType"), "4");
-  EXPECT_EQ(read.form("sState"), "2");
+  // The two mark-read requests go out side by side, so they may arrive in
+  // either order.
+  QStringList marked;
+  for (const TestHost::Request &read : requestsTo(kActionPath)) {
+    marked << read.form("ID");
+    EXPECT_EQ(read.form("actionType"), "4");
+    EXPECT_EQ(read.form("sState"), "2");
+  }
+  marked.sort();
+  EXPECT_EQ(marked, (QStringList{"5", "6"}));
   EXPECT_EQ(dot.told, (QList<bool>{true, true, false}));
   EXPECT_TRUE(box->dataSource().isEmpty());
 
