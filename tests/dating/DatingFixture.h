@@ -119,8 +119,10 @@ class DatingFixture : public ::testing::Test {
 
   static bool networkIdle() {
     if (ApiHttpClient::sharedClient()->operationQueue()->operationCount() > 0) return false;
+    // Pictures load at their own pace and no list or detail step waits on them.
+    const QString pictures = HostConfig::imageHost();
     for (QNetworkReply *r : WebRequest::sharedManager()->findChildren<QNetworkReply *>())
-      if (!r->isFinished()) return false;
+      if (!r->isFinished() && (pictures.isEmpty() || !r->url().toString().startsWith(pictures))) return false;
     return true;
   }
 
