@@ -6,7 +6,9 @@
 // under 300 ms. The app's own phase times (since main()) come as counters;
 // "before_main" is what loading the program costs before main() runs.
 // Runs under the display it is given (QT_QPA_PLATFORM, DISPLAY), offscreen
-// when there is none; no stand-in hosts are needed.
+// when there is none; no stand-in hosts are needed. STARTUP_BENCH_BINARY
+// names another build of the program, so that two builds can be measured
+// alternately in one run; the _min, _median and _max counters show the spread.
 #include <benchmark/benchmark.h>
 
 #include "BenchSmoke.h"
@@ -16,8 +18,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,7 +46,8 @@ Run startOnce(const QString &home) {
   app.setStandardErrorFile(QProcess::nullDevice());
   QElapsedTimer clock;
   clock.start();
-  app.start(QStringLiteral(APP_BINARY), {});
+  const QString binary = qEnvironmentVariable("STARTUP_BENCH_BINARY", QStringLiteral(APP_BINARY));
+  app.start(binary, {});
   Run run;
   QByteArray line;
   while (app.waitForReadyRead(20000)) {
@@ -66,11 +71,21 @@ void report(benchmark::State &state, const std::map<std::string, double> &sums, 
   for (const auto &[name, sum] : sums) state.counters[name] = sum / n;
 }
 
+void reportSpread(benchmark::State &state, const std::string &name, std::vector<double> values) {
+  if (values.empty()) return;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  state.counters[name + "_min"] = values.front();
+  state.counters[name + "_median"] = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  state.counters[name + "_max"] = values.back();
+}
+
 void BM_StartToFirstFrame(benchmark::State &state) {
   const bool fresh = state.range(0) == 1;
   QTemporaryDir kept;
   if (!fresh) startOnce(kept.path());  // leaves the data folder of a first start
   std::map<std::string, double> sums;
+  std::vector<double> firstWindow, beforeMainAll;
   double n = 0;
   for (auto _ : state) {
     QTemporaryDir freshHome;
@@ -85,14 +100,20 @@ void BM_StartToFirstFrame(benchmark::State &state) {
     sums["hold_ms"] += hold;
     const double beforeMain = run.wallMs - run.fields.at("frame_ms") - hold;
     sums["before_main_ms"] += beforeMain;
+    beforeMainAll.push_back(beforeMain);
     // exec to the launch picture on the screen (before the hold): what a member waits to see anything.
-    if (run.fields.count("launch_ms")) sums["exec_to_first_window_ms"] += beforeMain + run.fields.at("launch_ms");
+    if (run.fields.count("launch_ms")) {
+      sums["exec_to_first_window_ms"] += beforeMain + run.fields.at("launch_ms");
+      firstWindow.push_back(beforeMain + run.fields.at("launch_ms"));
+    }
     sums["exec_to_tab_frame_ms"] += own;
     for (const auto &[name, ms] : run.fields)
       if (name != "hold_ms" && name != "frame_ms" && name != "launch_ms") sums[name] += ms;
     ++n;
   }
   if (n > 0) report(state, sums, n);
+  reportSpread(state, "exec_to_first_window_ms", firstWindow);
+  reportSpread(state, "before_main_ms", beforeMainAll);
   state.SetLabel(fresh ? "fresh data folder" : "second start");
 }
 

@@ -1,6 +1,6 @@
 // The program as a member starts it: up to its first frame it maps none of
 // the libraries it loads only when first needed (FFmpeg with its codecs,
-// OpenSSL's cipher, the web engine).
+// OpenSSL's cipher, the web engine, Qt Multimedia with the sound libraries).
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -23,7 +23,7 @@ QStringList mappedLibraries(qint64 pid) {
   return names;
 }
 
-TEST(ProgramLibraries, AStartLoadsNoFfmpegOpensslNorWebEngine) {
+TEST(ProgramLibraries, AStartLoadsNoFfmpegOpensslWebEngineNorMultimedia) {
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -50,7 +50,8 @@ TEST(ProgramLibraries, AStartLoadsNoFfmpegOpensslNorWebEngine) {
   ASSERT_TRUE(libraries.join(QLatin1Char(' ')).contains(QStringLiteral("libQt6Widgets.so"))) << libraries.join(' ').toStdString();
   for (const QString &lazy : {"libavcodec", "libavformat", "libswscale", "libswresample", "libcreditcircle_ffmpeg",
                               "libcrypto.so", "libcreditcircle_crypto",
-                              "libQt6WebEngineCore", "libcreditcircle_webengine"}) {
+                              "libQt6WebEngineCore", "libcreditcircle_webengine",
+                              "libQt6Multimedia", "libcreditcircle_multimedia", "libpulse", "libsndfile"}) {
     for (const QString &name : libraries) EXPECT_FALSE(name.startsWith(lazy)) << name.toStdString();
   }
 }

@@ -1,15 +1,7 @@
 #include "AudioDevices.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QAudioSource>
-#include <QBuffer>
-#include <QIODevice>
-#include <QMediaDevices>
-#include <QPointer>
-
 #include "Dispatch.h"
+#include "MultimediaModule.h"
 
 namespace audioDevicesFile {
 
@@ -26,79 +18,6 @@ AudioDevices::SpeakerFactory &speakerFactory() {
   return f;
 }
 
-QAudioFormat monoFormat(int sampleRate, int channels) {
-  QAudioFormat format;
-  format.setSampleRate(sampleRate);
-  format.setChannelCount(channels);
-  format.setSampleFormat(QAudioFormat::Int16);
-  return format;
-}
-
-class SystemMicrophone : public AudioInputDevice {
- public:
-  explicit SystemMicrophone(QAudioDevice device) : device_(std::move(device)) {}
-  ~SystemMicrophone() override { stop(); }
-  bool start(int sampleRate, std::function<void(const qint16 *, int)> onSamples) override {
-    const QAudioFormat format = monoFormat(sampleRate, 1);
-    if (!device_.isFormatSupported(format)) return false;
-    source_ = std::make_unique<QAudioSource>(device_, format);
-    QIODevice *io = source_->start();
-    if (!io) return false;
-    QObject::connect(io, &QIODevice::readyRead, io, [io, onSamples, this] {
-      pending_.append(io->readAll());
-      const int n = int(pending_.size() / 2);
-      if (n > 0) onSamples(reinterpret_cast<const qint16 *>(pending_.constData()), n);
-      pending_.remove(0, n * 2);
-    });
-    return true;
-  }
-  void stop() override {
-    if (source_) source_->stop();
-    source_.reset();
-  }
-
- private:
-  QAudioDevice device_;
-  std::unique_ptr<QAudioSource> source_;
-  QByteArray pending_;
-};
-
-class SystemSpeaker : public AudioOutputDevice {
- public:
-  explicit SystemSpeaker(QAudioDevice device) : device_(std::move(device)) {}
-  ~SystemSpeaker() override { stop(); }
-  bool start(int sampleRate, int channels, const QVector<qint16> &samples, std::function<void()> onFinished) override {
-    const QAudioFormat format = monoFormat(sampleRate, channels);
-    if (!device_.isFormatSupported(format)) return false;
-    bytes_ = QByteArray(reinterpret_cast<const char *>(samples.constData()), samples.size() * 2);
-    buffer_.setData(bytes_);
-    buffer_.open(QIODevice::ReadOnly);
-    sink_ = std::make_unique<QAudioSink>(device_, format);
-    QObject::connect(sink_.get(), &QAudioSink::stateChanged, sink_.get(), [this, onFinished](QAudio::State s) {
-      if (s == QAudio::IdleState && buffer_.atEnd()) {
-        sink_->stop();
-        if (onFinished) onFinished();
-      }
-    });
-    sink_->start(&buffer_);
-    return sink_->error() == QAudio::NoError;
-  }
-  void stop() override {
-    if (sink_) {
-      sink_->disconnect();
-      sink_->stop();
-    }
-    sink_.reset();
-    buffer_.close();
-  }
-
- private:
-  QAudioDevice device_;
-  QByteArray bytes_;
-  QBuffer buffer_;
-  std::unique_ptr<QAudioSink> sink_;
-};
-
 constexpr double kSimulatedTick = 0.02;
 
 }  // namespace audioDevicesFile
@@ -108,9 +27,8 @@ std::unique_ptr<AudioInputDevice> AudioDevices::makeMicrophone() {
     std::lock_guard<std::mutex> lock(audioDevicesFile::factoryMutex());
     if (audioDevicesFile::microphoneFactory()) return audioDevicesFile::microphoneFactory()();
   }
-  const QAudioDevice device = QMediaDevices::defaultAudioInput();
-  if (device.isNull()) return nullptr;
-  return std::make_unique<audioDevicesFile::SystemMicrophone>(device);
+  const MultimediaModule::Functions *system = MultimediaModule::functions();
+  return system ? system->makeMicrophone() : nullptr;
 }
 
 std::unique_ptr<AudioOutputDevice> AudioDevices::makeSpeaker() {
@@ -118,9 +36,8 @@ std::unique_ptr<AudioOutputDevice> AudioDevices::makeSpeaker() {
     std::lock_guard<std::mutex> lock(audioDevicesFile::factoryMutex());
     if (audioDevicesFile::speakerFactory()) return audioDevicesFile::speakerFactory()();
   }
-  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-  if (device.isNull()) return nullptr;
-  return std::make_unique<audioDevicesFile::SystemSpeaker>(device);
+  const MultimediaModule::Functions *system = MultimediaModule::functions();
+  return system ? system->makeSpeaker() : nullptr;
 }
 
 bool AudioDevices::hasSystemSpeaker() {
@@ -128,7 +45,8 @@ bool AudioDevices::hasSystemSpeaker() {
     std::lock_guard<std::mutex> lock(audioDevicesFile::factoryMutex());
     if (audioDevicesFile::speakerFactory()) return false;
   }
-  return !QMediaDevices::defaultAudioOutput().isNull();
+  const MultimediaModule::Functions *system = MultimediaModule::functions();
+  return system && system->hasSpeaker();
 }
 
 bool AudioDevices::hasMicrophone() {
@@ -137,7 +55,8 @@ bool AudioDevices::hasMicrophone() {
     // A simulated one is only made, never started, to see whether there is one.
     if (audioDevicesFile::microphoneFactory()) return audioDevicesFile::microphoneFactory()() != nullptr;
   }
-  return !QMediaDevices::defaultAudioInput().isNull();
+  const MultimediaModule::Functions *system = MultimediaModule::functions();
+  return system && system->hasMicrophone();
 }
 
 void AudioDevices::setMicrophoneFactory(MicrophoneFactory factory) {

@@ -1,26 +1,17 @@
 #include "CameraPicker.h"
 
-#include <QAudioDevice>
-#include <QAudioInput>
-#include <QCamera>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageCapture>
 #include <QLabel>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QMediaFormat>
-#include <QMediaRecorder>
 #include <QPushButton>
 #include <QTemporaryFile>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 #include "Clock.h"
 #include "Dispatch.h"
 #include "ImageView.h"
 #include "Log.h"
 #include "MediaInfo.h"
+#include "MultimediaModule.h"
 #include "Screen.h"
 
 namespace {
@@ -56,6 +47,12 @@ QString cameraPickerClockText(double seconds) {
       .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
+// Whether this machine has a camera, asked of the multimedia module.
+bool cameraPickerSystemCamera() {
+  const MultimediaModule::Functions *system = MultimediaModule::functions();
+  return system && system->hasCamera();
+}
+
 QPushButton *barButton(const QString &text, QWidget *parent) {
   auto *b = new QPushButton(text, parent);
   b->setFlat(true);
@@ -75,7 +72,7 @@ bool CameraPicker::isSourceTypeAvailable(SourceType type) {
   if (type != SourceType::Camera) return true;
   if (availabilityOverride()) return *availabilityOverride();
   if (!pictureSourcePath().isEmpty() || !movieSourcePath().isEmpty()) return true;
-  return !QMediaDevices::videoInputs().isEmpty();
+  return cameraPickerSystemCamera();
 }
 
 void CameraPicker::setCameraAvailableOverride(std::optional<bool> available) { availabilityOverride() = available; }
@@ -94,7 +91,7 @@ QStringList CameraPicker::availableMediaTypesForSourceType(SourceType type) {
   if (!isSourceTypeAvailable(type)) return {};
   // A still picture standing in for the camera cannot record.
   const bool records = !movieSourcePath().isEmpty() ||
-                       (pictureSourcePath().isEmpty() && !QMediaDevices::videoInputs().isEmpty());
+                       (pictureSourcePath().isEmpty() && cameraPickerSystemCamera());
   if (records) types << QString::fromLatin1(MediaInfo::kTypeMovie);
   return types;
 }
@@ -196,62 +193,29 @@ void CameraPicker::startCamera() {
     if (preview_) preview_->setImage(QImage(pictureSourcePath()));
     return;
   }
-  const QList<QCameraDevice> devices = QMediaDevices::videoInputs();
-  if (devices.isEmpty()) return;
-  QCameraDevice chosen = QMediaDevices::defaultVideoInput();
-  const auto wanted = cameraDevice_ == CameraDevice::Front ? QCameraDevice::FrontFace : QCameraDevice::BackFace;
-  for (const QCameraDevice &d : devices)
-    if (d.position() == wanted) chosen = d;
-  camera_ = std::make_unique<QCamera>(chosen);
-  session_ = std::make_unique<QMediaCaptureSession>();
-  capture_ = std::make_unique<QImageCapture>();
-  sink_ = std::make_unique<QVideoSink>();
-  session_->setCamera(camera_.get());
-  session_->setImageCapture(capture_.get());
-  session_->setVideoSink(sink_.get());
-  if (mediaTypes_.contains(QString::fromLatin1(MediaInfo::kTypeMovie))) {
-    recorder_ = std::make_unique<QMediaRecorder>();
-    session_->setRecorder(recorder_.get());
-    if (!QMediaDevices::audioInputs().isEmpty()) {
-      microphone_ = std::make_unique<QAudioInput>();
-      session_->setAudioInput(microphone_.get());
-    }
-    connect(recorder_.get(), &QMediaRecorder::durationChanged, this, [this](qint64 ms) {
-      if (recording_ && ms >= qint64(videoMaximumDuration_ * 1000)) stopVideoCapture();
-    });
-    connect(recorder_.get(), &QMediaRecorder::recorderStateChanged, this, [this](QMediaRecorder::RecorderState state) {
-      if (state != QMediaRecorder::StoppedState || !recorder_) return;
-      const QString file = recorder_->actualLocation().toLocalFile();
-      recordingEnded();
-      if (QFileInfo(file).size() > 0) finishWithMovie(file);
-    });
-    connect(recorder_.get(), &QMediaRecorder::errorOccurred, this, [this](QMediaRecorder::Error, const QString &text) {
-      Log::line(QStringLiteral("camera recording: ") + text);
-    });
-  }
-  connect(sink_.get(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-    if (preview_) preview_->setImage(frame.toImage());
-  });
-  connect(capture_.get(), &QImageCapture::imageCaptured, this,
-          [this](int, const QImage &image) { finishWithImage(image); });
-  connect(camera_.get(), &QCamera::errorOccurred, this,
-          [](QCamera::Error, const QString &text) { Log::line(QStringLiteral("camera: ") + text); });
-  camera_->start();
+  const MultimediaModule::Functions *system = MultimediaModule::functions();
+  if (!system) return;
+  MultimediaModule::CameraCapture::Events events;
+  events.frame = [this](const QImage &frame) {
+    if (preview_) preview_->setImage(frame);
+  };
+  events.still = [this](const QImage &image) { finishWithImage(image); };
+  events.recordedDuration = [this](qint64 ms) {
+    if (recording_ && ms >= qint64(videoMaximumDuration_ * 1000)) stopVideoCapture();
+  };
+  events.recordingStopped = [this](const QString &file) {
+    recordingEnded();
+    if (QFileInfo(file).size() > 0) finishWithMovie(file);
+  };
+  events.error = [](const QString &text) { Log::line(QStringLiteral("camera: ") + text); };
+  camera_ = system->openCamera(cameraDevice_ == CameraDevice::Front,
+                               mediaTypes_.contains(QString::fromLatin1(MediaInfo::kTypeMovie)), std::move(events));
 }
 
 void CameraPicker::stopCamera() {
-  if (recorder_) {
-    recorder_->disconnect(this);
-    recorder_->stop();
-  }
-  if (recording_) recordingEnded();
-  if (camera_) camera_->stop();
-  session_.reset();
-  recorder_.reset();
-  microphone_.reset();
-  capture_.reset();
-  sink_.reset();
+  // The camera goes first, so a recording it drops reports nothing.
   camera_.reset();
+  if (recording_) recordingEnded();
 }
 
 bool CameraPicker::isCameraRunning() const { return camera_ && camera_->isActive(); }
@@ -263,7 +227,7 @@ void CameraPicker::takePicture() {
     if (picture.isNull()) Log::line(QStringLiteral("camera: the picture source cannot be read"));
     return finishWithImage(picture);
   }
-  if (capture_ && capture_->isReadyForCapture()) capture_->capture();
+  if (camera_) camera_->capture();
 }
 
 void CameraPicker::finishWithImage(const QImage &image) {
@@ -274,20 +238,10 @@ void CameraPicker::finishWithImage(const QImage &image) {
 bool CameraPicker::startVideoCapture() {
   if (recording_ || !canRecord()) return false;
   if (movieSourcePath().isEmpty()) {
-    if (!recorder_) return false;
-    // A QuickTime file of H.264 and AAC, as the phone's camera leaves; else
-    // MPEG-4 part 2, which the chat's export can carry as well.
-    QMediaFormat format(QMediaFormat::QuickTime);
-    format.setVideoCodec(QMediaFormat::VideoCodec::H264);
-    format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
-    if (!format.isSupported(QMediaFormat::Encode)) format.setVideoCodec(QMediaFormat::VideoCodec::MPEG4);
-    if (!format.isSupported(QMediaFormat::Encode)) format.resolveForEncoding(QMediaFormat::RequiresVideo);
-    recorder_->setMediaFormat(format);
-    recorder_->setQuality(QMediaRecorder::HighQuality);
+    if (!camera_ || !camera_->canRecord()) return false;
     const QString path = cameraPickerNewRecordingPath(QStringLiteral("mov"));
     if (path.isEmpty()) return false;
-    recorder_->setOutputLocation(QUrl::fromLocalFile(path));
-    recorder_->record();
+    camera_->record(path);
   }
   recording_ = true;
   recordingStart_ = Clock::instance().now();
@@ -304,7 +258,7 @@ bool CameraPicker::startVideoCapture() {
 void CameraPicker::stopVideoCapture() {
   if (!recording_) return;
   if (movieSourcePath().isEmpty()) {
-    if (recorder_) recorder_->stop();  // the file arrives with the stopped state
+    if (camera_) camera_->stopRecording();  // the file arrives with the stopped state
     return;
   }
   recordingEnded();

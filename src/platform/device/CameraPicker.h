@@ -17,14 +17,12 @@
 #include "ViewController.h"
 
 class QAbstractButton;
-class QCamera;
-class QAudioInput;
 class RepeatingTimer;
-class QImageCapture;
 class QLabel;
-class QMediaRecorder;
-class QMediaCaptureSession;
-class QVideoSink;
+
+namespace MultimediaModule {
+class CameraCapture;
+}
 
 namespace ui {
 class ImageView;
@@ -127,10 +125,5 @@ class CameraPicker : public ui::ViewController {
   QLabel *recordingTime_ = nullptr;
   QAbstractButton *shutter_ = nullptr;
   QAbstractButton *cancel_ = nullptr;
-  std::unique_ptr<QCamera> camera_;
-  std::unique_ptr<QMediaCaptureSession> session_;
-  std::unique_ptr<QImageCapture> capture_;
-  std::unique_ptr<QVideoSink> sink_;
-  std::unique_ptr<QMediaRecorder> recorder_;
-  std::unique_ptr<QAudioInput> microphone_;
+  std::unique_ptr<MultimediaModule::CameraCapture> camera_;
 };

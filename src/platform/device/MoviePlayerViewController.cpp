@@ -1,16 +1,14 @@
 #include "MoviePlayerViewController.h"
 
-#include "AudioDevices.h"
-
-#include <QAudioOutput>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
+#include "AudioDevices.h"
+#include "MultimediaModule.h"
 #include "NotificationCenter.h"
 
 namespace {
@@ -29,35 +27,33 @@ QPushButton *moviePlayerButton(const QString &text, QWidget *parent) {
 
 MoviePlayerController::MoviePlayerController(const QUrl &contentURL, QObject *parent)
     : QObject(parent), contentURL_(contentURL) {
-  // The GStreamer back end of this Qt crashes on files it cannot read; the
-  // FFmpeg one reports an error. Only takes effect before the first player.
-  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-  player_ = std::make_unique<QMediaPlayer>();
+  const MultimediaModule::Functions *media = MultimediaModule::functions();
+  if (!media) {
+    // Nothing can play here: the film ends at once as a playback error.
+    QTimer::singleShot(0, this, [this] { finish(FinishReason::PlaybackError); });
+    return;
+  }
+  MultimediaModule::MoviePlayback::Events events;
+  events.ended = [this] { finish(FinishReason::PlaybackEnded); };
+  events.failed = [this] { finish(FinishReason::PlaybackError); };
+  events.timesChanged = [this] { showTimes(); };
+  events.playingChanged = [this](bool playing) {
+    if (play_) play_->setText(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
+  };
   // Without a speaker this Qt's FFmpeg back end crashes writing a film's
   // sound; such a film then plays silent.
-  if (AudioDevices::hasSystemSpeaker()) player_->setAudioOutput(new QAudioOutput(player_.get()));
-  connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-    if (status == QMediaPlayer::EndOfMedia) finish(FinishReason::PlaybackEnded);
-    if (status == QMediaPlayer::InvalidMedia) finish(FinishReason::PlaybackError);
-  });
-  connect(player_.get(), &QMediaPlayer::errorOccurred, this,
-          [this](QMediaPlayer::Error error) {
-            if (error != QMediaPlayer::NoError) finish(FinishReason::PlaybackError);
-          });
-  connect(player_.get(), &QMediaPlayer::positionChanged, this, [this]() { showTimes(); });
-  connect(player_.get(), &QMediaPlayer::durationChanged, this, [this]() { showTimes(); });
-  connect(player_.get(), &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState s) {
-    if (play_) play_->setText(s == QMediaPlayer::PlayingState ? QStringLiteral("暂停") : QStringLiteral("播放"));
-  });
-  player_->setSource(contentURL_);
+  player_ = media->openMovie(contentURL_, AudioDevices::hasSystemSpeaker(), std::move(events));
 }
 
 MoviePlayerController::~MoviePlayerController() {
-  // The controls may be gone already; stopping must not reach them.
-  player_->disconnect(this);
-  player_->stop();
+  // The player goes first: stopping must not reach the controls.
+  player_.reset();
   delete view_.data();
 }
+
+QMediaPlayer *MoviePlayerController::mediaPlayer() const { return player_ ? player_->mediaPlayer() : nullptr; }
+
+QVideoWidget *MoviePlayerController::videoWidget() const { return player_ ? player_->videoWidget() : nullptr; }
 
 void MoviePlayerController::setControlStyle(ControlStyle style) {
   controlStyle_ = style;
@@ -91,14 +87,15 @@ void MoviePlayerController::buildView() {
   remaining_ = new QLabel(QStringLiteral("-") + moviePlayerTime(0), top);
   bar_ = new QSlider(Qt::Horizontal, top);
   for (QLabel *l : {elapsed_, remaining_}) l->setStyleSheet(QStringLiteral("color:white;font-size:12px;"));
-  connect(bar_, &QSlider::sliderMoved, this, [this](int ms) { player_->setPosition(ms); });
+  connect(bar_, &QSlider::sliderMoved, this, [this](int ms) {
+    if (player_) player_->setPosition(ms);
+  });
   topRow->addWidget(doneButton);
   topRow->addWidget(elapsed_);
   topRow->addWidget(bar_, 1);
   topRow->addWidget(remaining_);
 
-  video_ = new QVideoWidget(root);
-  player_->setVideoOutput(video_);
+  video_ = player_ ? player_->makeVideoWidget(root) : new QWidget(root);
 
   auto *bottom = new QWidget(root);
   bottom->setStyleSheet(QStringLiteral("background:rgba(30,30,30,220);"));
@@ -122,7 +119,7 @@ void MoviePlayerController::buildView() {
 }
 
 void MoviePlayerController::showTimes() {
-  if (!view_ || !bar_) return;
+  if (!view_ || !bar_ || !player_) return;
   const qint64 duration = player_->duration(), position = player_->position();
   bar_->setRange(0, int(std::max<qint64>(0, duration)));
   if (!bar_->isSliderDown()) bar_->setValue(int(position));
@@ -132,14 +129,18 @@ void MoviePlayerController::showTimes() {
 
 void MoviePlayerController::play() {
   finished_ = false;
-  player_->play();
+  if (player_) player_->play();
 }
 
-void MoviePlayerController::pause() { player_->pause(); }
+void MoviePlayerController::pause() {
+  if (player_) player_->pause();
+}
 
-void MoviePlayerController::stop() { player_->stop(); }
+void MoviePlayerController::stop() {
+  if (player_) player_->stop();
+}
 
-bool MoviePlayerController::isPlaying() const { return player_->playbackState() == QMediaPlayer::PlayingState; }
+bool MoviePlayerController::isPlaying() const { return player_ && player_->isPlaying(); }
 
 void MoviePlayerController::done() { finish(FinishReason::UserExited); }
 

@@ -19,6 +19,10 @@ class QMediaPlayer;
 class QVideoWidget;
 class QWidget;
 
+namespace MultimediaModule {
+class MoviePlayback;
+}
+
 class MoviePlayerController : public QObject {
   Q_OBJECT
  public:
@@ -43,8 +47,10 @@ class MoviePlayerController : public QObject {
   // What "完成" does.
   void done();
 
-  QMediaPlayer *mediaPlayer() const { return player_.get(); }
-  QVideoWidget *videoWidget() const { return video_; }
+  // Qt Multimedia's own objects (the multimedia module's); null when it
+  // cannot be loaded, the video widget also before the view is built.
+  QMediaPlayer *mediaPlayer() const;
+  QVideoWidget *videoWidget() const;
   QAbstractButton *doneButton() const { return done_; }
   QAbstractButton *playButton() const { return play_; }
 
@@ -55,9 +61,9 @@ class MoviePlayerController : public QObject {
 
   QUrl contentURL_;
   ControlStyle controlStyle_ = ControlStyle::Embedded;
-  std::unique_ptr<QMediaPlayer> player_;
+  std::unique_ptr<MultimediaModule::MoviePlayback> player_;
   QPointer<QWidget> view_;
-  QVideoWidget *video_ = nullptr;
+  QWidget *video_ = nullptr;
   QWidget *controls_ = nullptr;
   QWidget *bottomControls_ = nullptr;
   QAbstractButton *done_ = nullptr;

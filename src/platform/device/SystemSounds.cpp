@@ -2,16 +2,15 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSoundEffect>
 #include <memory>
 
 #include "AudioDevices.h"
 #include "Dispatch.h"
+#include "MultimediaModule.h"
 
 namespace systemSoundsFile {
 struct Registry {
   QHash<SystemSounds::SoundId, QUrl> files;
-  QHash<SystemSounds::SoundId, std::shared_ptr<QSoundEffect>> effects;
   QList<SystemSounds::SoundId> played;
   SystemSounds::SoundId next = 1;
 };
@@ -35,16 +34,10 @@ void SystemSounds::play(SoundId id, std::function<void()> done) {
   auto &r = systemSoundsFile::registry();
   r.played.append(id);
   if (id != kVibrate && r.files.contains(id) && AudioDevices::hasSystemSpeaker()) {
-    auto effect = std::make_shared<QSoundEffect>();
-    effect->setSource(r.files.value(id));
-    QObject::connect(effect.get(), &QSoundEffect::playingChanged, effect.get(), [id, effect = effect.get(), done] {
-      if (effect->isPlaying()) return;
-      if (done) done();
-      Dispatch::mainAsync([id] { systemSoundsFile::registry().effects.remove(id); });
-    });
-    r.effects.insert(id, effect);
-    effect->play();
-    return;
+    if (const MultimediaModule::Functions *system = MultimediaModule::functions()) {
+      system->playSound(r.files.value(id), std::move(done));
+      return;
+    }
   }
   if (done) Dispatch::mainAsync(std::move(done));
 }

@@ -1,13 +1,7 @@
 #include "VideoCapture.h"
 
-#include <QCamera>
-#include <QCameraDevice>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QMutex>
 #include <QPainter>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <algorithm>
 #include <cstring>
 #include <atomic>
@@ -15,6 +9,7 @@
 
 #include "CameraPicker.h"
 #include "Dispatch.h"
+#include "MultimediaModule.h"
 
 namespace videoCaptureFile {
 
@@ -45,75 +40,6 @@ class PackedNv12 : public VideoPixelBuffer {
   int width_, height_;
 };
 
-// A mapped Qt frame whose planes are NV12 already.
-class MappedNv12 : public VideoPixelBuffer {
- public:
-  explicit MappedNv12(QVideoFrame frame) : frame_(std::move(frame)) {}
-  bool lock() override { return frame_.map(QVideoFrame::ReadOnly); }
-  void unlock() override { frame_.unmap(); }
-  int width() const override { return frame_.width(); }
-  int height() const override { return frame_.height(); }
-  const uchar *baseAddressOfPlane(int plane) const override { return frame_.bits(plane); }
-  int bytesPerRowOfPlane(int plane) const override { return frame_.bytesPerLine(plane); }
-
- private:
-  QVideoFrame frame_;
-};
-
-class QtCamera : public VideoCaptureDevice {
- public:
-  explicit QtCamera(QCameraDevice device) : device_(std::move(device)) {}
-  ~QtCamera() override { stop(); }
-  Position position() const override {
-    switch (device_.position()) {
-      case QCameraDevice::FrontFace: return Position::Front;
-      case QCameraDevice::BackFace: return Position::Back;
-      default: return Position::Unspecified;
-    }
-  }
-  QString name() const override { return device_.description(); }
-  bool start(int width, int height, FrameSink sink, QString *failureReason) override {
-    camera_ = std::make_unique<QCamera>(device_);
-    session_ = std::make_unique<QMediaCaptureSession>();
-    videoSink_ = std::make_unique<QVideoSink>();
-    session_->setCamera(camera_.get());
-    session_->setVideoSink(videoSink_.get());
-    QObject::connect(videoSink_.get(), &QVideoSink::videoFrameChanged, videoSink_.get(),
-                     [this, width, height, sink](const QVideoFrame &f) {
-                       QVideoFrame frame = f;
-                       if (frame.pixelFormat() == QVideoFrameFormat::Format_NV12) {
-                         MappedNv12 mapped(frame);
-                         sink(mapped);
-                         return;
-                       }
-                       converted_ = videoCaptureNv12FromImage(frame.toImage(), width, height);
-                       if (converted_.isEmpty()) return;
-                       PackedNv12 packed(reinterpret_cast<const uchar *>(converted_.constData()), width, height);
-                       sink(packed);
-                     });
-    camera_->start();
-    if (camera_->error() != QCamera::NoError) {
-      if (failureReason) *failureReason = camera_->errorString();
-      stop();
-      return false;
-    }
-    return true;
-  }
-  void stop() override {
-    if (camera_) camera_->stop();
-    videoSink_.reset();
-    session_.reset();
-    camera_.reset();
-  }
-
- private:
-  QCameraDevice device_;
-  std::unique_ptr<QCamera> camera_;
-  std::unique_ptr<QMediaCaptureSession> session_;
-  std::unique_ptr<QVideoSink> videoSink_;
-  QByteArray converted_;
-};
-
 }  // namespace videoCaptureFile
 
 QList<std::shared_ptr<VideoCaptureDevice>> VideoCaptureDevice::devices() {
@@ -126,7 +52,7 @@ QList<std::shared_ptr<VideoCaptureDevice>> VideoCaptureDevice::devices() {
     out.append(std::make_shared<SyntheticCamera>(Position::Front, QImage(CameraPicker::pictureSource())));
     return out;
   }
-  for (const QCameraDevice &d : QMediaDevices::videoInputs()) out.append(std::make_shared<videoCaptureFile::QtCamera>(d));
+  if (const MultimediaModule::Functions *system = MultimediaModule::functions()) out = system->cameras();
   return out;
 }
 
@@ -337,45 +263,4 @@ void VideoPreviewLayer::paintEvent(QPaintEvent *) {
   QPainter p(this);
   const QSize scaled = image_.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
   p.drawImage(QRect((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(), scaled.height()), image_);
-}
-
-// ---- conversions ----
-
-QByteArray videoCaptureNv12FromImage(const QImage &picture, int width, int height) {
-  if (picture.isNull() || width < 2 || height < 2 || width % 2 || height % 2) return {};
-  const QImage scaled = picture.scaled(width, height, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-  const QImage img = scaled.copy((scaled.width() - width) / 2, (scaled.height() - height) / 2, width, height)
-                         .convertToFormat(QImage::Format_RGB32);
-  QByteArray out(qsizetype(width) * height * 3 / 2, Qt::Uninitialized);
-  uchar *y = reinterpret_cast<uchar *>(out.data());
-  uchar *uv = y + qsizetype(width) * height;
-  for (int row = 0; row < height; ++row) {
-    const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(row));
-    for (int col = 0; col < width; ++col) {
-      const int r = qRed(line[col]), g = qGreen(line[col]), b = qBlue(line[col]);
-      y[qsizetype(row) * width + col] = uchar(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-      if (row % 2 == 0 && col % 2 == 0) {
-        uchar *pair = uv + qsizetype(row / 2) * width + col;
-        pair[0] = uchar(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
-        pair[1] = uchar(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
-      }
-    }
-  }
-  return out;
-}
-
-QImage videoCaptureImageFromNv12(const uchar *luma, int lumaStride, const uchar *chroma, int chromaStride, int width,
-                                 int height) {
-  QImage out(width, height, QImage::Format_RGB32);
-  for (int row = 0; row < height; ++row) {
-    QRgb *line = reinterpret_cast<QRgb *>(out.scanLine(row));
-    const uchar *yRow = luma + qsizetype(row) * lumaStride;
-    const uchar *uvRow = chroma + qsizetype(row / 2) * chromaStride;
-    for (int col = 0; col < width; ++col) {
-      const int c = 298 * (yRow[col] - 16), u = uvRow[col & ~1] - 128, v = uvRow[(col & ~1) + 1] - 128;
-      line[col] = qRgb(std::clamp((c + 409 * v + 128) >> 8, 0, 255), std::clamp((c - 100 * u - 208 * v + 128) >> 8, 0, 255),
-                       std::clamp((c + 516 * u + 128) >> 8, 0, 255));
-    }
-  }
-  return out;
 }
