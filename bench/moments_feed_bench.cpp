@@ -88,6 +88,8 @@ class MomentsHost {
     server_.Get(R"(/Upload/.*)", [this](const httplib::Request &, httplib::Response &res) {
       res.set_content(jpg_, "image/jpeg");
     });
+    // A kept-alive connection would hold the stop for its whole time-out.
+    server_.set_keep_alive_timeout(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
@@ -176,7 +178,7 @@ const int kMomentsLarge = benchSize(10000, 60);
 }  // namespace
 
 BENCHMARK(BM_MomentsScrollOneScreen)->Arg(100)->Arg(kMomentsLarge)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MomentsPagingReply)->Arg(100)->Arg(kMomentsLarge)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_MomentsPagingReply)->Arg(100)->Arg(kMomentsLarge)->Unit(benchmark::kMillisecond)->Iterations(benchSmoke() ? 2 : 20);
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
