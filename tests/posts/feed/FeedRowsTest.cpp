@@ -4,6 +4,7 @@
 #include "FeedFixture.h"
 #include "FollowedIdList.h"
 #include "PersonShowDetailViewController.h"
+#include "WFActionSheet.h"
 #include "WFPopView.h"
 #include "WXViewController.h"
 #include "WXViewDetailController.h"
@@ -169,6 +170,61 @@ TEST_F(FeedRowsTest, OperationButtonOpensThePopUpForItsRow) {
   for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) a->dismissViewController(false);
   vc->operationChosen(1);
   EXPECT_TRUE(vc->contentDataSource().first()->isFavour);
+}
+
+
+TEST_F(FeedRowsTest, CommentLinesAreEditedOnTheScreensCopyOnly) {
+  LoginManager::sharedManager()->setIsOver(true);
+  WXViewController *vc = openKind(WXViewController::kFollowedFeed, {post(1, "1002417")});
+  // The text tap of 我的关注 opens the detail as a followed member's post.
+  vc->TextViewTapedWithIndex(0);
+  settle();
+  auto *detail = qobject_cast<WXViewDetailController *>(top());
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->type(), 2);
+  hubNav->popViewController(false);
+  settle();
+
+  // Feed records carry no comment lines; two are put on the row's model.
+  WFMessageBodyPtr body = vc->tableDataSource().at(0).messageBody();
+  body->posterReplies = {WFReplyBody{"张伟", "100231", "", "", "我的评论", "1"},
+                         WFReplyBody{"赵六", "7", "", "", "他的评论", "2"}};
+  const int requestsBefore = int(host.requests().size());
+  vc->clickRichText(0, 0);
+  settle();
+  QList<ui::AlertController *> sheets = ui::AlertController::visibleAlertControllers();
+  ASSERT_EQ(sheets.size(), 1);
+  EXPECT_EQ(sheets.first()->title(), "删除评论？");
+  auto *sheet = qobject_cast<WFActionSheet *>(sheets.first());
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->actionIndex(), 0);
+  EXPECT_EQ(vc->replyIndex(), 0);
+  ASSERT_TRUE(sheet->tapButton("确定"));
+  settle();
+  EXPECT_EQ(vc->replyIndex(), -1);
+  ASSERT_EQ(body->posterReplies.size(), 1);
+  EXPECT_EQ(body->posterReplies.first().replyUser, "赵六");
+
+  // Another member's line opens the bar to answer it.
+  vc->clickRichText(0, 0);
+  settle();
+  ASSERT_NE(vc->replyView(), nullptr);
+  EXPECT_EQ(vc->replyView()->replyTag(), 0);
+  vc->YMReplyInputWithReply("   ", 0);
+  EXPECT_TRUE(hints().contains("评论内容不能全为空格"));
+  vc->YMReplyInputWithReply(QString(121, QChar(u'字')), 0);
+  EXPECT_TRUE(hints().contains("评论不能超过120字"));
+  EXPECT_EQ(body->posterReplies.size(), 1);
+  vc->YMReplyInputWithReply(" \n", 0);
+  ASSERT_EQ(body->posterReplies.size(), 2);
+  EXPECT_EQ(body->posterReplies.last().replyUser, "张伟");
+  EXPECT_EQ(body->posterReplies.last().repliedUser, "赵六");
+  vc->destorySelf();
+  settle();
+  EXPECT_EQ(vc->replyView(), nullptr);
+  EXPECT_EQ(vc->replyIndex(), -1);
+  // Nothing of it went to the host.
+  EXPECT_EQ(int(host.requests().size()), requestsBefore);
 }
 
 }  // namespace feedrows
