@@ -5,6 +5,7 @@
 
 #include "AddressOpener.h"
 #include "AlertController.h"
+#include "Dispatch.h"
 #include "FitScreen.h"
 #include "FollowedIdList.h"
 #include "HostConfig.h"
@@ -76,6 +77,7 @@ YMTableViewCell::YMTableViewCell(CellStyle style, const QString &reuseIdentifier
   userHeaderImage_->setCornerRadius(25);
   userHeaderImage_->setStyleSheet(QStringLiteral("border: 1px solid rgba(170,170,170,128); border-radius: 25px;"));
   new ui::TapGestureRecognizer(userHeaderImage_, [this](ui::TapGestureRecognizer *) {
+    takeTap();
     if (delegate_ && delegate_->respondsToUserHeaderViewTapedWithIndex()) delegate_->userHeaderViewTapedWithIndex(stamp_);
   });
 
@@ -122,6 +124,7 @@ YMTableViewCell::YMTableViewCell(CellStyle style, const QString &reuseIdentifier
   outSideLabel_ = cellLabel(content, QRect(W - 90, 10, 80, 20), 10, kLightGray, Qt::AlignRight | Qt::AlignVCenter);
   outSideLabel_->setText(outSideString_);
   new ui::TapGestureRecognizer(outSideLabel_, [this](ui::TapGestureRecognizer *) {
+    takeTap();
     if (delegate_ && delegate_->respondsToTextViewTapedWithIndex()) delegate_->TextViewTapedWithIndex(stamp_);
   });
 }
@@ -296,7 +299,13 @@ void YMTableViewCell::setYMViewWith(const YMTextData &data) {
   deleteButton_->setVisible(own && outSideString_.isEmpty());
 }
 
+void YMTableViewCell::takeTap() {
+  tapTaken_ = true;
+  Dispatch::mainAsync(this, [this] { tapTaken_ = false; });
+}
+
 void YMTableViewCell::clickWFCoretext(const QString &clickString, int replyIndex) {
+  takeTap();
   if (clickString.isEmpty() && delegate_ && delegate_->respondsToTextViewTapedWithIndex())
     delegate_->TextViewTapedWithIndex(stamp_);
   QString found;
@@ -362,6 +371,7 @@ void YMTableViewCell::longClickWFCoretext(const QString &clickString, int replyI
 }
 
 void YMTableViewCell::tapImageView(YMTapGestureRecongnizer *tap) {
+  takeTap();
   if (delegate_ && tap) delegate_->showImageViewWithImageViews(showImages_, tap->stamp());
 }
 

@@ -84,14 +84,19 @@ class YMTableViewCell : public ui::TableViewCell, public WFCoretextDelegate {
   void tapImageView(YMTapGestureRecongnizer *tap);
   void foldText();
   void attentionButtonPressed();
+  // True from a tap taken by a view of the row until the event loop turns:
+  // the same release must not select the row as well.
+  bool tapTaken() const { return tapTaken_; }
   // What the number sheet's choices do: 0 copy, 1 call, 2 text.
   void phoneSheetChose(int index);
 
  private:
   void clearPostViews();
+  void takeTap();
 
   cellDelegate *delegate_ = nullptr;
   int stamp_ = 0;
+  bool tapTaken_ = false;
   QString outSideString_;
   QString phoneNumber_;
   QStringList showImages_;

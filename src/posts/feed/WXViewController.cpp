@@ -114,25 +114,9 @@ void WXViewController::viewDidLoad() {
     if (self) self->addStateViewController();
   };
   if (type_ == kCircleFriendsFeed) {
-    // "+" at the edge, the search to its left.
-    auto *bar = new QWidget;
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto *search = new QPushButton(bar);
-    search->setObjectName(QStringLiteral("shoushuo"));
-    search->setFlat(true);
-    search->setIcon(QIcon(QPixmap::fromImage(ui::Image::named(QStringLiteral("shoushuo"), QSize(44, 44)))));
-    QObject::connect(search, &QPushButton::clicked, this, [self] {
-      if (self) self->searchBarPressed();
-    });
-    auto *plus = new QPushButton(QStringLiteral("+"), bar);
-    plus->setObjectName(QStringLiteral("add"));
-    plus->setFlat(true);
-    plus->setStyleSheet(QStringLiteral("font-size: 24px; color: #0160c8;"));
-    QObject::connect(plus, &QPushButton::clicked, this, add);
-    row->addWidget(search);
-    row->addWidget(plus);
-    navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(bar));
+    // "+" at the edge; the search sits at the right end of the title view,
+    // just left of it (the bar holds one item a side).
+    navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(ui::BarButtonItem::SystemItem::Add, add));
   } else if (LoginManager::sharedManager()->isOver()) {
     navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(ui::BarButtonItem::SystemItem::Add, add));
   }
@@ -149,17 +133,31 @@ void WXViewController::viewDidLoad() {
     initData();
   }
   if (type_ == kCircleFriendsFeed) {
+    const int w = int(ui::Screen::width());
+    // Centred on the bar, so the title button stays in its middle.
+    const int boxWidth = qMax(160, w - 2 * 54);
     auto *titleBox = new QWidget;
-    titleBox->setFixedSize(110, 30);
+    titleBox->setFixedSize(boxWidth, 30);
     selectedButton_ = new QPushButton(title(), titleBox);
     selectedButton_->setFlat(true);
-    selectedButton_->setGeometry(0, 0, 80, 30);
-    selectedButton_->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold; border: none;"));
+    selectedButton_->setGeometry(boxWidth / 2 - 40, 0, 80, 30);
+    selectedButton_->setStyleSheet(
+        QStringLiteral("font-size: 17px; font-weight: bold; border: none; color: white; background: transparent;"));
+    auto *search = new QPushButton(titleBox);
+    search->setObjectName(QStringLiteral("shoushuo"));
+    search->setFlat(true);
+    search->setGeometry(boxWidth - 30, 0, 30, 30);
+    search->setIconSize(QSize(22, 22));
+    search->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+    search->setIcon(QIcon(QPixmap::fromImage(ui::Image::named(QStringLiteral("shoushuo"), QSize(44, 44)))));
+    QObject::connect(search, &QPushButton::clicked, this, [self] {
+      if (self) self->searchBarPressed();
+    });
     QObject::connect(selectedButton_, &QPushButton::clicked, this, [self] {
       if (self) self->selectButtonAction();
     });
     auto *arrow = new FeedArrowView(titleBox);
-    arrow->setGeometry(80 - 6, 15 - 3, 12, 7);
+    arrow->setGeometry(boxWidth / 2 + 40 - 6, 15 - 3, 12, 7);
     arrow->tapped = [self] {
       if (self) self->imgAction();
     };
@@ -632,6 +630,9 @@ void WXViewController::pushDetail(int row, int type, bool pl) {
 void WXViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
   tableView->deselectRowAtIndexPath(indexPath, true);
   if (indexPath.row < 0 || indexPath.row >= dataSource_.size()) return;
+  // A tap on the avatar, a text, a name or a picture went to that view.
+  if (auto *cell = qobject_cast<YMTableViewCell *>(tableView->cellForRowAtIndexPath(indexPath)))
+    if (cell->tapTaken()) return;
   if (!ProfileCompletionGate::check(gatePresenter())) return;
   pushDetail(indexPath.row, detailTypeForRow(indexPath.row), false);
 }

@@ -1,6 +1,8 @@
 // The feed's rows: badges, the follow button and the kind label of each
 // row, the taps that leave the row (text, comment, avatar, liker name,
 // pictures) and the operation pop-up over a row.
+#include <QTest>
+
 #include "FeedFixture.h"
 #include "FollowedIdList.h"
 #include "PersonShowDetailViewController.h"
@@ -225,6 +227,26 @@ TEST_F(FeedRowsTest, CommentLinesAreEditedOnTheScreensCopyOnly) {
   EXPECT_EQ(vc->replyIndex(), -1);
   // Nothing of it went to the host.
   EXPECT_EQ(int(host.requests().size()), requestsBefore);
+}
+
+
+TEST_F(FeedRowsTest, ATapOnTheAvatarOpensOnlyTheMembersPage) {
+  LoginManager::sharedManager()->setIsOver(true);
+  WXViewController *vc = openKind(WXViewController::kCircleFriendsFeed, {post(1, "1002417")});
+  auto *shown = qobject_cast<YMTableViewCell *>(vc->mainTable()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(shown, nullptr);
+  const qsizetype depth = hubNav->viewControllers().size();
+  QTest::mouseClick(shown->userHeaderImage(), Qt::LeftButton, {}, QPoint(25, 25));
+  settle();
+  ASSERT_NE(qobject_cast<PersonShowDetailViewController *>(top()), nullptr);
+  EXPECT_EQ(hubNav->viewControllers().size(), depth + 1);
+  hubNav->popViewController(false);
+  settle();
+  // A tap elsewhere on the row opens the detail.
+  shown = qobject_cast<YMTableViewCell *>(vc->mainTable()->cellForRowAtIndexPath({0, 0}));
+  QTest::mouseClick(vc->mainTable()->viewport(), Qt::LeftButton, {}, shown->mapTo(vc->mainTable()->viewport(), QPoint(300, 60)));
+  settle();
+  EXPECT_NE(qobject_cast<WXViewDetailController *>(top()), nullptr);
 }
 
 }  // namespace feedrows
