@@ -8,6 +8,11 @@
 namespace {
 
 class StatusPostRoutesTest : public SignedInRoutes {
+ public:
+  QJsonObject postAs(const std::string &path, const httplib::Params &form, const std::string &token) {
+    return post(path, form, token);
+  }
+
  protected:
   QList<int> list(const std::string &token, const char *cruid, httplib::Params extra) {
     extra.emplace("cruid", cruid);
@@ -86,6 +91,74 @@ TEST_F(StatusPostRoutesTest, SeedPicturesComeInTwoSizes) {
   httplib::Result unknown = c.Get(Standin::apiPrefix() + "Upload/Moments/50002_7.jpg");
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->status, 404);
+}
+
+
+// The post of that id as the circle feed lists it to the member.
+QJsonObject statusListed(StatusPostRoutesTest &t, const std::string &token, const char *cruid, int id) {
+  const QJsonObject r = t.postAs("api/ViewData/GetSincerityRings_All",
+                                 {{"cruid", cruid}, {"type", "1"}, {"PageIndex", "1"}, {"order", "1"}}, token);
+  for (const QJsonValue &v : r.value("Data").toArray())
+    if (v.toObject().value("ID").toInt() == id) return v.toObject();
+  return {};
+}
+
+QStringList statusLikerIds(const QJsonObject &post) {
+  QStringList out;
+  for (const QJsonValue &v : QJsonDocument::fromJson(post.value("yl0").toString().toUtf8()).array())
+    out << v.toObject().value("CRUID").toVariant().toString();
+  return out;
+}
+
+TEST_F(StatusPostRoutesTest, LikesAreTheSessionMembersOwnAndCountOnce) {
+  // 50001 (Li's, public) has no likes yet.
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(post("/API/AddSincerityRingZan", {{"srID", "50001"}, {"sState", "1"}, {"CRUID", kZhang}, {"CRUName", "假名"}},
+                   zhangToken).value("Result").toInt(), 1);
+  QJsonObject p = statusListed(*this, liToken, kLi, 50001);
+  EXPECT_EQ(statusLikerIds(p), QStringList{kZhang});
+  // The host's name for him, not the one sent.
+  EXPECT_NE(p.value("yl0").toString().indexOf("张伟"), -1);
+  // Nobody likes in another member's name.
+  EXPECT_EQ(post("API/AddSincerityRingZan", {{"srID", "50001"}, {"CRUID", kLi}}, zhangToken).value("Result").toInt(), -44);
+  EXPECT_EQ(post("API/AddSincerityRingZan", {{"srID", "99999"}, {"CRUID", kZhang}}, zhangToken).value("Result").toInt(), -404);
+  // A friends-only post of a stranger cannot be reached either.
+  EXPECT_EQ(post("API/AddSincerityRingZan", {{"srID", "50003"}, {"CRUID", kLi}}, liToken).value("Result").toInt(), -404);
+  EXPECT_EQ(post("/API/DeleteSincerityRingZan", {{"id", "50001"}, {"cruid", kLi}}, zhangToken).value("Result").toInt(), -44);
+  EXPECT_EQ(statusLikerIds(statusListed(*this, liToken, kLi, 50001)), QStringList{kZhang});
+  EXPECT_EQ(post("/API/DeleteSincerityRingZan", {{"id", "50001"}, {"cruid", kZhang}}, zhangToken).value("Result").toInt(), 1);
+  EXPECT_TRUE(statusLikerIds(statusListed(*this, liToken, kLi, 50001)).isEmpty());
+}
+
+TEST_F(StatusPostRoutesTest, DislikesTakeTheLikeAndStopAtFiveADay) {
+  EXPECT_EQ(post("API/AddSincerityRingZan", {{"srID", "50002"}, {"CRUID", kLi}}, liToken).value("Result").toInt(), 1);
+  auto despise = [&](const char *id, const char *type) {
+    return post("api/ViewData/DespiseAction", {{"srID", id}, {"cruid", kLi}, {"type", type}}, liToken).value("Result").toInt();
+  };
+  EXPECT_EQ(despise("50002", "1"), 1);
+  QJsonObject p = statusListed(*this, liToken, kLi, 50002);
+  EXPECT_EQ(p.value("Despise").toInt(), 6);
+  EXPECT_FALSE(statusLikerIds(p).contains(kLi));
+  EXPECT_NE(p.value("yl13").toString().indexOf(kLi), -1);
+  EXPECT_EQ(despise("50002", "2"), 1);
+  EXPECT_EQ(statusListed(*this, liToken, kLi, 50002).value("Despise").toInt(), 5);
+  EXPECT_EQ(despise("99999", "1"), -404);
+  // Five dislikes a day; a withdrawal does not give one back.
+  for (const char *id : {"50002", "50005", "50007", "50008"}) EXPECT_EQ(despise(id, "1"), 1) << id;
+  EXPECT_EQ(despise("50010", "1"), -25);
+  EXPECT_EQ(statusListed(*this, liToken, kLi, 50010).value("yl13").toString().indexOf(kLi), -1);
+  EXPECT_EQ(post("api/ViewData/DespiseAction", {{"srID", "50010"}, {"cruid", kLi}, {"type", "1"}}, zhangToken)
+                .value("Result").toInt(), -44);
+}
+
+TEST_F(StatusPostRoutesTest, OnlyTheAuthorDeletesAStatusPost) {
+  // 50004 is Zhang's.
+  EXPECT_EQ(post("API/DeleteSincerityRing", {{"ID", "50004"}}, liToken).value("Result").toInt(), 0);
+  EXPECT_FALSE(statusListed(*this, liToken, kLi, 50004).isEmpty());
+  EXPECT_EQ(post("API/DeleteSincerityRing", {{"ID", "50004"}}, std::string()).value("Result").toInt(), -44);
+  EXPECT_EQ(post("API/DeleteSincerityRing", {{"ID", "50004"}}, zhangToken).value("Result").toInt(), 1);
+  EXPECT_TRUE(statusListed(*this, liToken, kLi, 50004).isEmpty());
+  EXPECT_EQ(post("API/DeleteSincerityRing", {{"ID", "50004"}}, zhangToken).value("Result").toInt(), 0);
 }
 
 }  // namespace

@@ -108,6 +108,12 @@ void handleDeletePost(Standin &standin, const httplib::Request &req, httplib::Re
     }
     return false;
   });
+  // Status posts share the route.
+  if (outcome == Outcome::Missing) {
+    const int status = deleteStatusPost(standin, member, postId);
+    if (status == 1) outcome = Outcome::Deleted;
+    if (status == 0) outcome = Outcome::Refused;
+  }
   if (outcome == Outcome::Deleted) return reply(res, 1, QStringLiteral("删除成功"), QJsonValue::Null);
   if (outcome == Outcome::Refused) return reply(res, 0, QStringLiteral("无权删除该帖子"), QJsonValue::Null);
   reply(res, 0, QStringLiteral("帖子不存在或已删除"), QJsonValue::Null);

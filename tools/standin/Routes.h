@@ -26,5 +26,8 @@ void registerLetterRoutes(Standin &standin);
 class StandinStore;
 class QString;
 bool makeSupplyPicture(StandinStore &store, const QString &fileName);
+// Deletes the status post of that id for its author: 1 deleted, 0 refused
+// (another member's post), -1 no such status post.
+int deleteStatusPost(Standin &standin, const QString &member, const QString &postId);
 // Last: answers every path no route above serves, and records it.
 void registerUnservedPaths(Standin &standin);

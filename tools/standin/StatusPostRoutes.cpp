@@ -5,12 +5,17 @@
 // author alone, 3 the friends listed in "bf_CRUIDs", 4 the author's friends
 // but those in "bzk_CRUIDs". Friends are those of fixtures/contacts.json. The
 // acting "cruid" must be the session's member.
+//
+// The actions: a like ("CRUID" the session's member, once per member), its
+// withdrawal, a dislike (five a day per member, -25 after; -404 for an
+// unknown post) and its withdrawal, and deleting a post, by its author only.
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QBuffer>
 #include <QColor>
+#include <QDate>
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -153,6 +158,156 @@ void handleStatusList(Standin &standin, const httplib::Request &req, httplib::Re
   reply(res, 1, QString(), data);
 }
 
+QString statusMemberName(const StandinStore &store, const QString &cruid) {
+  const QJsonObject byPhone = store.document(kMembers).value(kByPhone).toObject();
+  for (auto it = byPhone.begin(); it != byPhone.end(); ++it) {
+    const QJsonObject record = it.value().toObject().value(QStringLiteral("record")).toObject();
+    if (statusText(record.value(QStringLiteral("cruID"))) != cruid) continue;
+    const QString name = statusText(record.value(QStringLiteral("sName")));
+    return name.isEmpty() ? statusText(record.value(QStringLiteral("yl3"))) : name;
+  }
+  return {};
+}
+
+QJsonArray statusJsonArray(const QJsonValue &v) {
+  return QJsonDocument::fromJson(v.toString().toUtf8()).array();
+}
+
+QString statusJsonText(const QJsonArray &list) {
+  return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+
+// Removes every entry of the list naming the member; true when one went.
+bool statusRemoveMember(QJsonArray &list, const QString &member) {
+  bool removed = false;
+  for (qsizetype i = list.size() - 1; i >= 0; --i)
+    if (statusText(list.at(i).toObject().value(QStringLiteral("CRUID"))) == member) {
+      list.removeAt(i);
+      removed = true;
+    }
+  return removed;
+}
+
+bool statusHasMember(const QJsonArray &list, const QString &member) {
+  for (const QJsonValue &v : list)
+    if (statusText(v.toObject().value(QStringLiteral("CRUID"))) == member) return true;
+  return false;
+}
+
+enum class StatusEdit { Missing, Unchanged, Changed, Refused };
+
+// Runs edit on the stored post of that id, in one store update. The edit
+// answers whether it changed the post.
+StatusEdit statusEditPost(StandinStore &store, const QString &id, const std::function<StatusEdit(QJsonObject &)> &edit) {
+  statusEnsureSeeded(store);
+  StatusEdit outcome = StatusEdit::Missing;
+  if (id.isEmpty()) return outcome;
+  store.update(circlekit::kDocument, [&](QJsonObject &doc) {
+    QJsonArray list = doc.value(kStatusPosts).toArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+      QJsonObject post = list.at(i).toObject();
+      if (statusText(post.value(QStringLiteral("ID"))) != id) continue;
+      outcome = edit(post);
+      if (outcome != StatusEdit::Changed) return false;
+      list.replace(i, post);
+      doc.insert(kStatusPosts, list);
+      return true;
+    }
+    return false;
+  });
+  return outcome;
+}
+
+// The session's member when the named field is his id; answered otherwise.
+QString statusActing(Standin &standin, const httplib::Request &req, httplib::Response &res, const char *field) {
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty() || param(req, field).trimmed() != member) {
+    reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
+    return {};
+  }
+  return member;
+}
+
+bool statusMaySee(const QJsonObject &post, const QString &member) {
+  return statusVisible(statusFriends(), post, member);
+}
+
+void handleStatusLike(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString member = statusActing(standin, req, res, "CRUID");
+  if (member.isEmpty()) return;
+  QString name = statusMemberName(standin.store(), member);
+  if (name.isEmpty()) name = param(req, "CRUName").trimmed().left(32);
+  const StatusEdit outcome = statusEditPost(standin.store(), param(req, "srID").trimmed(), [&](QJsonObject &post) {
+    if (!statusMaySee(post, member)) return StatusEdit::Missing;
+    QJsonArray likers = statusJsonArray(post.value(QStringLiteral("yl0")));
+    if (statusHasMember(likers, member)) return StatusEdit::Unchanged;
+    likers.append(QJsonObject{{"CRUID", member}, {"CRUName", name}, {"sState", "1"}});
+    post.insert(QStringLiteral("yl0"), statusJsonText(likers));
+    return StatusEdit::Changed;
+  });
+  if (outcome == StatusEdit::Missing) return reply(res, -404, QStringLiteral("没有找到对象"), QJsonValue::Null);
+  reply(res, 1, QStringLiteral("点赞成功"), QJsonValue::Null);
+}
+
+void handleStatusUnlike(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString member = statusActing(standin, req, res, "cruid");
+  if (member.isEmpty()) return;
+  const StatusEdit outcome = statusEditPost(standin.store(), param(req, "id").trimmed(), [&](QJsonObject &post) {
+    QJsonArray likers = statusJsonArray(post.value(QStringLiteral("yl0")));
+    if (!statusRemoveMember(likers, member)) return StatusEdit::Unchanged;
+    post.insert(QStringLiteral("yl0"), statusJsonText(likers));
+    return StatusEdit::Changed;
+  });
+  if (outcome == StatusEdit::Missing) return reply(res, -404, QStringLiteral("没有找到对象"), QJsonValue::Null);
+  reply(res, 1, QStringLiteral("取消成功"), QJsonValue::Null);
+}
+
+constexpr int kDislikesPerDay = 5;
+const QString kDislikeDays = QStringLiteral("statusDislikes");
+
+void handleStatusDespise(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString member = statusActing(standin, req, res, "cruid");
+  if (member.isEmpty()) return;
+  const QString type = param(req, "type").trimmed();
+  if (type != QLatin1String("1") && type != QLatin1String("2")) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
+  const bool dislike = type == QLatin1String("1");
+  const QString today = QDate::currentDate().toString(Qt::ISODate);
+  const QJsonObject day = standin.store().document(kDislikeDays).value(member).toObject();
+  const int usedToday = day.value(QStringLiteral("date")).toString() == today ? day.value(QStringLiteral("count")).toInt() : 0;
+  bool limited = false;
+  const StatusEdit outcome = statusEditPost(standin.store(), param(req, "srID").trimmed(), [&](QJsonObject &post) {
+    if (!statusMaySee(post, member)) return StatusEdit::Missing;
+    QJsonArray dislikers = statusJsonArray(post.value(QStringLiteral("yl13")));
+    const bool had = statusHasMember(dislikers, member);
+    if (dislike == had) return StatusEdit::Unchanged;
+    if (dislike && statusText(post.value(QStringLiteral("fbz_ID"))) == member) return StatusEdit::Refused;
+    if (dislike && usedToday >= kDislikesPerDay) {
+      limited = true;
+      return StatusEdit::Refused;
+    }
+    const qint64 count = statusText(post.value(QStringLiteral("Despise"))).toLongLong();
+    if (dislike) {
+      dislikers.append(QJsonObject{{"CRUID", member}});
+      QJsonArray likers = statusJsonArray(post.value(QStringLiteral("yl0")));
+      if (statusRemoveMember(likers, member)) post.insert(QStringLiteral("yl0"), statusJsonText(likers));
+    } else {
+      statusRemoveMember(dislikers, member);
+    }
+    post.insert(QStringLiteral("yl13"), statusJsonText(dislikers));
+    post.insert(QStringLiteral("Despise"), std::max<qint64>(0, count + (dislike ? 1 : -1)));
+    return StatusEdit::Changed;
+  });
+  if (outcome == StatusEdit::Missing) return reply(res, -404, QStringLiteral("没有找到对象"), QJsonValue::Null);
+  if (limited) return reply(res, -25, QStringLiteral("今天已经踩过五次,不能再踩啦"), QJsonValue::Null);
+  if (outcome == StatusEdit::Refused) return reply(res, 0, QStringLiteral("不能踩自己的动态"), QJsonValue::Null);
+  if (outcome == StatusEdit::Changed && dislike)
+    standin.store().update(kDislikeDays, [&](QJsonObject &doc) {
+      doc.insert(member, QJsonObject{{"date", today}, {"count", usedToday + 1}});
+      return true;
+    });
+  reply(res, 1, dislike ? QStringLiteral("踩成功") : QStringLiteral("取消成功"), QJsonValue::Null);
+}
+
 // The seed posts' pictures and their "_da" large versions: a plain square in
 // a colour of the picture's own.
 void handleStatusPicture(Standin &standin, const httplib::Request &req, httplib::Response &res) {
@@ -181,10 +336,39 @@ void handleStatusPicture(Standin &standin, const httplib::Request &req, httplib:
 
 }  // namespace
 
+int deleteStatusPost(Standin &standin, const QString &member, const QString &postId) {
+  statusEnsureSeeded(standin.store());
+  int outcome = -1;
+  standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
+    QJsonArray list = doc.value(kStatusPosts).toArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+      if (statusText(list.at(i).toObject().value(QStringLiteral("ID"))) != postId) continue;
+      if (statusText(list.at(i).toObject().value(QStringLiteral("fbz_ID"))) != member) {
+        outcome = 0;
+        return false;
+      }
+      list.removeAt(i);
+      doc.insert(kStatusPosts, list);
+      outcome = 1;
+      return true;
+    }
+    return false;
+  });
+  return outcome;
+}
+
 void registerStatusPostRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
   standin.http().Post(prefix + "api/ViewData/GetSincerityRings_All",
                       [&standin](const httplib::Request &req, httplib::Response &res) { handleStatusList(standin, req, res); });
+  // The app writes these two with a slash after the base address, which
+  // already ends in one.
+  for (const std::string &path : {prefix + "API/AddSincerityRingZan", prefix + "/API/AddSincerityRingZan"})
+    standin.http().Post(path, [&standin](const httplib::Request &req, httplib::Response &res) { handleStatusLike(standin, req, res); });
+  for (const std::string &path : {prefix + "API/DeleteSincerityRingZan", prefix + "/API/DeleteSincerityRingZan"})
+    standin.http().Post(path, [&standin](const httplib::Request &req, httplib::Response &res) { handleStatusUnlike(standin, req, res); });
+  standin.http().Post(prefix + "api/ViewData/DespiseAction",
+                      [&standin](const httplib::Request &req, httplib::Response &res) { handleStatusDespise(standin, req, res); });
   standin.http().Get(prefix + R"(Upload/Moments/([0-9]{1,12}_[0-9])(_da)?\.jpg)",
                      [&standin](const httplib::Request &req, httplib::Response &res) { handleStatusPicture(standin, req, res); });
 }

@@ -1,12 +1,23 @@
 #include "WXViewController.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTransform>
 
 #include "AddStateViewController.h"
+#include "AppDelegateAccess.h"
+#include "FollowedIdList.h"
+#include "JsonText.h"
+#include "MessageReadManager.h"
+#include "Pasteboard.h"
+#include "PersonShowDetailViewController.h"
+#include "StatusPostRequests.h"
+#include "WFActionSheet.h"
+#include "WFPopView.h"
+#include "YMButton.h"
 #include "BarButtonItem.h"
 #include "HostConfig.h"
 #include "ImChatService.h"
@@ -69,7 +80,11 @@ WXViewController::WXViewController(QObject *parent) : BaseRootViewController(par
   setHidesBottomBarWhenPushed(true);
 }
 
-WXViewController::~WXViewController() { NotificationCenter::defaultCenter().removeObserver(this); }
+WXViewController::~WXViewController() {
+  NotificationCenter::defaultCenter().removeObserver(this);
+  // The pop-up leaves the table when it closes; the screen owns it.
+  if (operationView_ && !operationView_->parent()) delete operationView_.data();
+}
 
 WXViewController *WXViewController::initWithWXControllerType(int type, const QString &cruid) {
   auto *vc = new WXViewController;
@@ -99,25 +114,9 @@ void WXViewController::viewDidLoad() {
     if (self) self->addStateViewController();
   };
   if (type_ == kCircleFriendsFeed) {
-    // "+" at the edge, the search to its left.
-    auto *bar = new QWidget;
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto *search = new QPushButton(bar);
-    search->setObjectName(QStringLiteral("shoushuo"));
-    search->setFlat(true);
-    search->setIcon(QIcon(QPixmap::fromImage(ui::Image::named(QStringLiteral("shoushuo"), QSize(44, 44)))));
-    QObject::connect(search, &QPushButton::clicked, this, [self] {
-      if (self) self->searchBarPressed();
-    });
-    auto *plus = new QPushButton(QStringLiteral("+"), bar);
-    plus->setObjectName(QStringLiteral("add"));
-    plus->setFlat(true);
-    plus->setStyleSheet(QStringLiteral("font-size: 24px; color: #0160c8;"));
-    QObject::connect(plus, &QPushButton::clicked, this, add);
-    row->addWidget(search);
-    row->addWidget(plus);
-    navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(bar));
+    // "+" at the edge; the search sits at the right end of the title view,
+    // just left of it (the bar holds one item a side).
+    navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(ui::BarButtonItem::SystemItem::Add, add));
   } else if (LoginManager::sharedManager()->isOver()) {
     navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(ui::BarButtonItem::SystemItem::Add, add));
   }
@@ -134,17 +133,31 @@ void WXViewController::viewDidLoad() {
     initData();
   }
   if (type_ == kCircleFriendsFeed) {
+    const int w = int(ui::Screen::width());
+    // Centred on the bar, so the title button stays in its middle.
+    const int boxWidth = qMax(160, w - 2 * 54);
     auto *titleBox = new QWidget;
-    titleBox->setFixedSize(110, 30);
+    titleBox->setFixedSize(boxWidth, 30);
     selectedButton_ = new QPushButton(title(), titleBox);
     selectedButton_->setFlat(true);
-    selectedButton_->setGeometry(0, 0, 80, 30);
-    selectedButton_->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold; border: none;"));
+    selectedButton_->setGeometry(boxWidth / 2 - 40, 0, 80, 30);
+    selectedButton_->setStyleSheet(
+        QStringLiteral("font-size: 17px; font-weight: bold; border: none; color: white; background: transparent;"));
+    auto *search = new QPushButton(titleBox);
+    search->setObjectName(QStringLiteral("shoushuo"));
+    search->setFlat(true);
+    search->setGeometry(boxWidth - 30, 0, 30, 30);
+    search->setIconSize(QSize(22, 22));
+    search->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+    search->setIcon(QIcon(QPixmap::fromImage(ui::Image::named(QStringLiteral("shoushuo"), QSize(44, 44)))));
+    QObject::connect(search, &QPushButton::clicked, this, [self] {
+      if (self) self->searchBarPressed();
+    });
     QObject::connect(selectedButton_, &QPushButton::clicked, this, [self] {
       if (self) self->selectButtonAction();
     });
     auto *arrow = new FeedArrowView(titleBox);
-    arrow->setGeometry(80 - 6, 15 - 3, 12, 7);
+    arrow->setGeometry(boxWidth / 2 + 40 - 6, 15 - 3, 12, 7);
     arrow->tapped = [self] {
       if (self) self->imgAction();
     };
@@ -441,7 +454,7 @@ int WXViewController::detailTypeForRow(int row) const {
 }
 
 void WXViewController::addStateViewController() {
-  if (!ProfileCompletionGate::check(this)) return;
+  if (!ProfileCompletionGate::check(gatePresenter())) return;
   ui::OverlayHud::hideOn(view(), true);
   ui::NavigationController *nav = navigationController();
   if (!nav) return;
@@ -536,20 +549,66 @@ void WXViewController::shouldRefreshWithData(const QVariantMap &record) {
 int WXViewController::numberOfRowsInSection(ui::TableView *, int) { return int(tableDataSource_.size()); }
 
 ui::TableViewCell *WXViewController::cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
-  // Interim row until the feed cell arrives: poster, text and counter line.
-  static const QString kId = QStringLiteral("ILTableViewCell");
-  ui::TableViewCell *cell = tableView->dequeueReusableCellWithIdentifier(kId);
-  if (!cell) cell = new ui::TableViewCell(ui::TableViewCell::CellStyle::Subtitle, kId);
+  auto *cell = static_cast<YMTableViewCell *>(tableView->dequeueReusableCellWithIdentifier(YMTableViewCell::kReuseIdentifier));
+  if (!cell)
+    cell = YMTableViewCell::initWithStyle(ui::TableViewCell::CellStyle::Default, YMTableViewCell::kReuseIdentifier,
+                                          QStringLiteral("1"));
   const int row = indexPath.row;
-  if (row < 0 || row >= tableDataSource_.size()) return cell;
-  const YMTextData &d = tableDataSource_.at(row);
-  const WFMessageBodyPtr body = d.messageBody();
-  cell->textLabel()->setTextFormat(Qt::PlainText);
-  cell->detailTextLabel()->setTextFormat(Qt::PlainText);
-  cell->detailTextLabel()->setWordWrap(true);
-  cell->textLabel()->setText(body ? body->posterName + QStringLiteral("  ") + body->posterIntro : QString());
-  cell->detailTextLabel()->setText(d.showShuoShuo + QStringLiteral("\n") +
-                                   getZandPLNumberStr(dataSource_.value(row).toMap()));
+  if (row < 0 || row >= dataSource_.size()) return cell;
+  const QVariantMap r = dataSource_.at(row).toMap();
+  cell->setOutSideStringForLabel(getZandPLNumberStr(r));
+  cell->address()->setText(Value::text(r.value(QStringLiteral("Addresss"))));
+  cell->setStamp(row);
+  cell->replyBtn()->setAppendIndexPath(indexPath);
+  cell->replyBtn()->disconnect(this);
+  QPointer<WXViewController> self(this);
+  QPointer<YMButton> button = cell->replyBtn();
+  QObject::connect(cell->replyBtn(), &ui::Button::touchUpInside, this, [self, button] {
+    if (self && button) self->replyAction(button);
+  });
+  cell->setDelegate(this);
+  if (!tableDataSource_.isEmpty() && row < tableDataSource_.size()) cell->setYMViewWith(tableDataSource_.at(row));
+
+  // Badges: sex, credit points, the verified mark, medals.
+  const QVariant sex = r.value(QStringLiteral("yl11"));
+  const bool male = Value::isNull(sex) || Value::isMissing(sex) || Value::longLongValue(sex) == 1;
+  const QVariantMap outer = JsonText::parseText(Value::text(r.value(QStringLiteral("yl7")))).toMap();
+  const QVariantMap inner = JsonText::parseText(Value::text(outer.value(QStringLiteral("a")))).toMap();
+  const QStringList badges{male ? QStringLiteral("nan") : QStringLiteral("nv"),
+                           Value::longLongValue(inner.value(QStringLiteral("ybp_tj_total"))) >= 600
+                               ? QStringLiteral("xinliang")
+                               : QStringLiteral("xinhui"),
+                           QStringLiteral("shen"),
+                           Value::longLongValue(outer.value(QStringLiteral("goldMedalNum"))) >= 1
+                               ? QStringLiteral("jinpai")
+                               : QStringLiteral("yinpai")};
+  for (int i = 0; i < badges.size(); ++i) {
+    cell->button(i)->setBackgroundImage(ui::Image::named(badges.at(i)), ui::Button::State::Normal, 0, 0);
+    cell->button(i)->setProperty("imageName", badges.at(i));
+  }
+
+  ui::Button *follow = cell->attentionButton();
+  const bool followable = (type_ == kCircleFriendsFeed || type_ == kFollowedFeed || type_ == kSearchFeed) &&
+                          !ownId(r.value(QStringLiteral("fbz_ID")));
+  follow->setHidden(!followable);
+  follow->setSelected(dealCellAttentionButtonSelectedWithCRUID(Value::text(r.value(QStringLiteral("fbz_ID"))),
+                                                              r.value(QStringLiteral("yl14"))));
+
+  cell->replyImageView()->hide();
+  if (cell->favourText()) cell->favourText()->move(cell->favourText()->pos() + QPoint(0, 15));
+  cell->favourImage()->move(cell->favourImage()->pos() + QPoint(0, 15));
+
+  QLabel *kindLabel = cell->friendOrNotLabel();
+  if (type_ == kMemberFeed) {
+    const bool everybody = Value::longLongValue(r.value(QStringLiteral("qxState"))) == 1;
+    kindLabel->setText(everybody ? kFeedCircleTitle : kFeedFriendsTitle);
+    const QColor c = everybody ? QColor(52, 141, 185) : QColor(12, 176, 50);
+    kindLabel->setStyleSheet(
+        QStringLiteral("color: rgb(%1,%2,%3); background: transparent;").arg(c.red()).arg(c.green()).arg(c.blue()));
+    kindLabel->show();
+  } else {
+    kindLabel->hide();
+  }
   return cell;
 }
 
@@ -571,6 +630,368 @@ void WXViewController::pushDetail(int row, int type, bool pl) {
 void WXViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
   tableView->deselectRowAtIndexPath(indexPath, true);
   if (indexPath.row < 0 || indexPath.row >= dataSource_.size()) return;
-  if (!ProfileCompletionGate::check(this)) return;
+  // A tap on the avatar, a text, a name or a picture went to that view.
+  if (auto *cell = qobject_cast<YMTableViewCell *>(tableView->cellForRowAtIndexPath(indexPath)))
+    if (cell->tapTaken()) return;
+  if (!ProfileCompletionGate::check(gatePresenter())) return;
   pushDetail(indexPath.row, detailTypeForRow(indexPath.row), false);
+}
+
+bool WXViewController::dealCellAttentionButtonSelectedWithCRUID(const QString &cruid, const QVariant &relation) {
+  return FollowedIdList::isFollowed(cruid, relation);
+}
+
+int WXViewController::rowOfPost(const QString &postId) const {
+  if (postId.isEmpty()) return -1;
+  for (int i = 0; i < dataSource_.size(); ++i)
+    if (Value::text(dataSource_.at(i).toMap().value(QStringLiteral("ID"))) == postId) return i;
+  return -1;
+}
+
+namespace {
+// Null values of the list's entries become empty texts, as stored records keep them.
+QVariantList feedWithoutNulls(const QVariantList &list) {
+  QVariantList out;
+  for (const QVariant &v : list) {
+    QVariantMap entry = v.toMap();
+    for (auto it = entry.begin(); it != entry.end(); ++it)
+      if (Value::isNull(it.value())) it.value() = QString();
+    out << entry;
+  }
+  return out;
+}
+
+// Removes the first entry naming the member; true when one went.
+bool feedRemoveMember(QVariantList &list, const QString &member) {
+  for (int i = 0; i < list.size(); ++i)
+    if (Value::text(list.at(i).toMap().value(QStringLiteral("CRUID"))) == member) {
+      list.removeAt(i);
+      return true;
+    }
+  return false;
+}
+
+QString feedJson(const QVariantList &list) { return QString::fromUtf8(JsonText::toJson(feedWithoutNulls(list))); }
+}  // namespace
+
+void WXViewController::relayoutFavour(int row) {
+  YMTextData &y = tableDataSource_[row];
+  y.setMessageBody(y.messageBody());
+  y.attributedDataFavour.clear();
+  const double w = ui::Screen::width();
+  // The text folds again.
+  y.shuoshuoHeight = y.calculateShuoshuoHeightWithWidth(w, false);
+  y.unFoldShuoHeight = y.calculateShuoshuoHeightWithWidth(w, true);
+  y.favourHeight = y.calculateFavourHeightWithWidth(w);
+}
+
+void WXViewController::addLike() {
+  const int row = selectedRow_;
+  if (row < 0 || row >= dataSource_.size() || row >= tableDataSource_.size()) return;
+  QVariantMap d = dataSource_.at(row).toMap();
+  WFMessageBodyPtr m = tableDataSource_.at(row).messageBody();
+  if (!m) return;
+  const QString postId = Value::text(d.value(QStringLiteral("ID")));
+  const QString me = StatusPostRequests::ownId();
+  const QString myName = StatusPostRequests::ownName();
+  QVariantList likers = StatusPostItem::jsonList(d.value(QStringLiteral("yl0")));
+  if (m->isFavour) {
+    feedRemoveMember(likers, me);
+    // One own name goes: another liker of the same name stays.
+    const qsizetype at = m->posterFavour.lastIndexOf(myName);
+    if (at >= 0) m->posterFavour.removeAt(at);
+    const QString back = lastFaver_.take(postId);
+    if (!back.isEmpty()) m->posterFavour.prepend(back);
+    m->isFavour = false;
+    StatusPostRequests::unlike(postId);
+  } else {
+    likers << QVariantMap{{QStringLiteral("CRUID"), me}, {QStringLiteral("CRUName"), myName}, {QStringLiteral("sState"), QStringLiteral("1")}};
+    m->posterFavour << myName;
+    if (m->posterFavour.size() > YMTextData::kFeedFavourLimit) lastFaver_.insert(postId, m->posterFavour.takeFirst());
+    m->isFavour = true;
+    // A like withdraws a dislike, after the like has gone through.
+    StatusPostRequests::like(postId, [postId] { StatusPostRequests::despise(postId, false); });
+    if (m->isSteped) {
+      m->isSteped = false;
+      d.insert(QStringLiteral("Despise"), QString::number(qMax<qint64>(0, StatusPostItem::despise(d) - 1)));
+    }
+  }
+  d.insert(QStringLiteral("yl0"), feedJson(likers));
+  dataSource_[row] = d;
+  relayoutFavour(row);
+  if (mainTable_) mainTable_->reloadData();
+}
+
+void WXViewController::stepAction() {
+  const int row = selectedRow_;
+  if (row < 0 || row >= dataSource_.size() || row >= tableDataSource_.size()) return;
+  const QString postId = Value::text(dataSource_.at(row).toMap().value(QStringLiteral("ID")));
+  WFMessageBodyPtr m = tableDataSource_.at(row).messageBody();
+  if (!m || postId.isEmpty()) return;
+  QPointer<WXViewController> self(this);
+  StatusPostRequests::despise(postId, !m->isSteped, [self, postId](const QVariant &reply, bool ok) {
+    if (!self || !ok) return;
+    const qint64 result = Value::longLongValue(reply.toMap().value(QStringLiteral("Result")));
+    if (result == -404) return self->showHint(QStringLiteral("没有找到对象"));
+    if (result == -25) return self->showHint(QStringLiteral("今天已经踩过五次,不能再踩啦"));
+    if (result < 1) return;
+    // The post as it is listed now: the list may have been refreshed meanwhile.
+    const int at = self->rowOfPost(postId);
+    if (at < 0 || at >= self->tableDataSource_.size()) return;
+    WFMessageBodyPtr body = self->tableDataSource_.at(at).messageBody();
+    if (!body) return;
+    QVariantMap d = self->dataSource_.at(at).toMap();
+    body->isSteped = !body->isSteped;
+    const qint64 n = StatusPostItem::despise(d);
+    if (body->isSteped) {
+      d.insert(QStringLiteral("Despise"), QString::number(n + 1));
+      QVariantList likers = StatusPostItem::jsonList(d.value(QStringLiteral("yl0")));
+      feedRemoveMember(likers, StatusPostRequests::ownId());
+      d.insert(QStringLiteral("yl0"), feedJson(likers));
+    } else {
+      d.insert(QStringLiteral("Despise"), QString::number(qMax<qint64>(0, n - 1)));
+    }
+    self->dataSource_[at] = d;
+    if (body->isSteped) {
+      if (body->isFavour) {
+        const qsizetype own = body->posterFavour.lastIndexOf(StatusPostRequests::ownName());
+        if (own >= 0) body->posterFavour.removeAt(own);
+      }
+      body->isFavour = false;
+      StatusPostRequests::unlike(postId);
+    }
+    self->relayoutFavour(at);
+    if (self->mainTable_) self->mainTable_->reloadData();
+  });
+}
+
+void WXViewController::didDeleteStateWithStamp(int row) {
+  if (row < 0 || row >= dataSource_.size()) return;
+  const QString postId = Value::text(dataSource_.at(row).toMap().value(QStringLiteral("ID")));
+  QPointer<WXViewController> self(this);
+  UIAlertControllerShow::showWithMessage(
+      QStringLiteral("确定删掉本条动态？"), this,
+      [self, postId] {
+        if (!self) return;
+        self->showHint(QStringLiteral("删除中..."));
+        self->view()->setEnabled(false);
+        StatusPostRequests::deletePost(postId, [self, postId](const QVariant &reply, bool ok) {
+          if (!self) return;
+          self->view()->setEnabled(true);
+          if (!ok) {
+            ui::OverlayHud::hideOn(self->view(), true);
+            return self->showHint(QStringLiteral("删除失败"));
+          }
+          if (Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) < 1) return;
+          const int at = self->rowOfPost(postId);
+          if (at >= 0) {
+            self->dataSource_.removeAt(at);
+            if (at < self->contentDataSource_.size()) self->contentDataSource_.removeAt(at);
+            if (at < self->tableDataSource_.size()) self->tableDataSource_.removeAt(at);
+            if (self->selectedRow_ == at) self->selectedRow_ = -1;
+            if (self->mainTable_) self->mainTable_->reloadData();
+          }
+          self->showHint(QStringLiteral("删除成功"));
+          NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("didDeleteState"));
+        });
+      },
+      [] {});
+}
+
+WFPopView *WXViewController::operationView() {
+  if (!operationView_) {
+    operationView_ = WFPopView::initailzerWFOperationView();
+    QPointer<WXViewController> self(this);
+    operationView_->setDidSelectedOperationCompletion([self](int tag) {
+      if (self) self->operationChosen(tag);
+    });
+  }
+  return operationView_;
+}
+
+void WXViewController::replyAction(YMButton *button) {
+  WFPopView *pop = operationView();
+  if (pop->shouldShowed()) return pop->dismiss();
+  const int row = button->appendIndexPath().row;
+  if (row < 0 || row >= tableDataSource_.size() || !mainTable_) return;
+  selectedRow_ = row;
+  // The row's top on the table plus the button's place in its row.
+  QPoint at;
+  if (mainTable_->isAncestorOf(button)) {
+    at = button->mapTo(mainTable_, QPoint(0, 0));
+  } else {
+    const QRect rowRect = mainTable_->rectForRowAtIndexPath(button->appendIndexPath());
+    at = QPoint(button->x(), rowRect.top() - mainTable_->contentOffset().y() + mainTable_->viewport()->y() + button->y());
+  }
+  const YMTextData &y = tableDataSource_.at(row);
+  pop->showAtView(mainTable_, QRect(at.x(), at.y(), button->width(), button->height()), y.hasFavour, y.hasSteped,
+                  !ownId(dataSource_.value(row).toMap().value(QStringLiteral("fbz_ID"))));
+}
+
+void WXViewController::operationChosen(int tag) {
+  if (!ProfileCompletionGate::check(gatePresenter())) return;
+  if (tag == 0) replyMessage();
+  if (tag == 1) addLike();
+  if (tag == 2) stepAction();
+}
+
+int WXViewController::textTapDetailType() const {
+  if (type_ == kCircleFriendsFeed) return 1;
+  if (type_ == kFollowedFeed) return 2;
+  return 0;
+}
+
+void WXViewController::replyMessage() {
+  if (selectedRow_ < 0 || selectedRow_ >= dataSource_.size()) return;
+  pushDetail(selectedRow_, textTapDetailType(), true);
+}
+
+void WXViewController::TextViewTapedWithIndex(int row) {
+  if (row < 0 || row >= dataSource_.size()) return;
+  pushDetail(row, textTapDetailType(), false);
+}
+
+void WXViewController::userHeaderViewTapedWithIndex(int row) {
+  if (row < 0 || row >= dataSource_.size()) return;
+  if (ui::NavigationController *nav = navigationController())
+    nav->pushViewController(PersonShowDetailViewController::initWithUserCRUID(
+                                Value::str(dataSource_.at(row).toMap().value(QStringLiteral("fbz_ID")))),
+                            true);
+}
+
+void WXViewController::showPeopleWithName(const QString &name, int index, int row) {
+  if (index != -1 || row < 0 || row >= dataSource_.size()) return;
+  for (const QVariant &v : StatusPostItem::jsonList(dataSource_.at(row).toMap().value(QStringLiteral("yl0")))) {
+    const QVariantMap liker = v.toMap();
+    if (Value::text(liker.value(QStringLiteral("CRUName"))) != name) continue;
+    const QString id = Value::text(liker.value(QStringLiteral("CRUID")));
+    if (id.isEmpty()) return;
+    if (ui::NavigationController *nav = navigationController())
+      nav->pushViewController(PersonShowDetailViewController::initWithUserCRUID(id), true);
+    return;
+  }
+}
+
+QVariantList WXViewController::largePictureURLs(const QStringList &paths, int tapped, int *index) {
+  QVariantList out;
+  *index = -1;
+  const QString host = HostConfig::apiHost();
+  for (int i = 0; i < paths.size(); ++i) {
+    const QString &path = paths.at(i);
+    // "_da" goes before the extension; a path without one is left out.
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (dot <= 0 || dot < slash || dot == path.size() - 1) continue;
+    const QUrl url(host + path.left(dot) + QStringLiteral("_da") + path.mid(dot));
+    if (!url.isValid() || url.scheme().isEmpty()) continue;
+    if (i == tapped) *index = int(out.size());
+    out << url;
+  }
+  return out;
+}
+
+void WXViewController::showImageViewWithImageViews(const QStringList &paths, int index) {
+  int at = -1;
+  const QVariantList urls = largePictureURLs(paths, index, &at);
+  if (urls.isEmpty()) return;
+  MessageReadManager::defaultManager().showBrowserWithImages(urls, qMax(0, at));
+}
+
+void WXViewController::attentionButtonPressedWithIndex(int) {
+  if (LoginManager::sharedManager()->isOver()) {
+    if (mainTable_) mainTable_->reloadData();
+  } else {
+    ProfileCompletionGate::check(gatePresenter());
+  }
+}
+
+void WXViewController::changeFoldState(const YMTextData &data, int row) {
+  if (operationView_) operationView_->dismiss();
+  if (row < 0 || row >= tableDataSource_.size()) return;
+  tableDataSource_[row] = data;
+  if (mainTable_) mainTable_->reloadData();
+}
+
+void WXViewController::longClickRichText(int row, int replyIndex) {
+  if (operationView_) operationView_->dismiss();
+  if (row < 0 || row >= tableDataSource_.size()) return;
+  const QList<WFReplyBody> &replies = tableDataSource_[row].replyDataSource();
+  if (replyIndex >= 0 && replyIndex < replies.size()) ui::Pasteboard::general().setString(replies.at(replyIndex).replyInfo);
+}
+
+void WXViewController::clickRichText(int row, int replyIndex) {
+  if (operationView_) operationView_->dismiss();
+  if (row < 0 || row >= tableDataSource_.size()) return;
+  const QList<WFReplyBody> &replies = tableDataSource_[row].replyDataSource();
+  if (replyIndex < 0 || replyIndex >= replies.size()) return;
+  replyIndex_ = replyIndex;
+  if (replies.at(replyIndex).replyUser == StatusPostRequests::ownName()) {
+    auto *sheet = new WFActionSheet(QStringLiteral("删除评论？"));
+    sheet->setActionIndex(row);
+    QPointer<WXViewController> self(this);
+    QPointer<WFActionSheet> guard(sheet);
+    sheet->addAction(ui::AlertAction(QStringLiteral("取消"), ui::AlertAction::Style::Cancel, [self] {
+      if (self) self->replyIndex_ = -1;
+    }));
+    sheet->addAction(ui::AlertAction(QStringLiteral("确定"), ui::AlertAction::Style::Destructive, [self, row] {
+      if (!self) return;
+      const int line = self->replyIndex_;
+      self->replyIndex_ = -1;
+      if (row >= self->tableDataSource_.size()) return;
+      YMTextData &y = self->tableDataSource_[row];
+      if (line < 0 || line >= y.replyDataSource().size()) return;
+      y.replyDataSource().removeAt(line);
+      y.setMessageBody(y.messageBody());
+      y.replyHeight = y.calculateReplyHeightWithWidth(ui::Screen::width());
+      if (self->mainTable_) self->mainTable_->reloadData();
+    }));
+    presentViewController(sheet, true);
+    return;
+  }
+  if (replyView_) return;
+  if (!ProfileCompletionGate::check(gatePresenter())) return;
+  const double w = ui::Screen::width();
+  replyView_ = YMReplyInputView::initWithFrame(QRect(0, view()->height() - 44, int(w), 44), view());
+  replyView_->setDelegate(this);
+  replyView_->setReplyTag(row);
+  replyView_->setPlaceholder(QStringLiteral("回复%1：").arg(replies.at(replyIndex).replyUser));
+  replyView_->show();
+}
+
+void WXViewController::YMReplyInputWithReply(const QString &replyText, int appendTag) {
+  // Only blanks (U+0020) count as empty: a line break is text.
+  if (std::all_of(replyText.begin(), replyText.end(), [](QChar c) { return c == QLatin1Char(' '); }))
+    return showHint(QStringLiteral("评论内容不能全为空格"));
+  if (replyText.size() > 120) return showHint(QStringLiteral("评论不能超过120字"));
+  if (appendTag < 0 || appendTag >= tableDataSource_.size()) return;
+  YMTextData &y = tableDataSource_[appendTag];
+  WFReplyBody body;
+  body.replyUser = StatusPostRequests::ownName();
+  body.replyInfo = replyText;
+  if (replyIndex_ >= 0 && replyIndex_ < y.replyDataSource().size()) body.repliedUser = y.replyDataSource().at(replyIndex_).replyUser;
+  y.replyDataSource().append(body);
+  y.setMessageBody(y.messageBody());
+  y.replyHeight = y.calculateReplyHeightWithWidth(ui::Screen::width());
+  if (mainTable_) mainTable_->reloadData();
+}
+
+void WXViewController::destorySelf() {
+  if (replyView_) replyView_->deleteLater();
+  replyView_ = nullptr;
+  replyIndex_ = -1;
+}
+
+void WXViewController::scrollViewDidScroll(ui::TableView *) {
+  if (operationView_) operationView_->dismiss();
+}
+
+ui::ViewController *WXViewController::gatePresenter() {
+  // The tab frame's third controller (the hub's navigation), as every
+  // status-post page asks; this screen where there is no tab frame.
+  AppDelegateAccess *app = AppDelegateAccess::current();
+  if (app && app->tabBarVC()) {
+    const QList<ui::ViewController *> tabs = app->tabBarVC()->viewControllers();
+    if (tabs.size() > 2 && tabs.at(2)) return tabs.at(2);
+  }
+  return this;
 }

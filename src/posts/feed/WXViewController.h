@@ -15,8 +15,13 @@
 #include "WFMessageBody.h"
 #include "WXViewDetailController.h"
 #include "YMTextData.h"
+#include "YMTableViewCell.h"
+#include "YMReplyInputView.h"
+#include <QHash>
 
 class QPushButton;
+class WFPopView;
+class YMButton;
 namespace ui {
 class ImageView;
 }
@@ -26,7 +31,9 @@ class WXViewController : public BaseRootViewController,
                          public ui::TableViewDelegate,
                          public RkSelectMenuViewDelegate,
                          public SearchViewDelegate,
-                         public WXViewDetailControllerDelegate {
+                         public WXViewDetailControllerDelegate,
+                         public cellDelegate,
+                         public InputDelegate {
   Q_OBJECT
  public:
   static constexpr int kFriendsFeed = 0;
@@ -56,6 +63,38 @@ class WXViewController : public BaseRootViewController,
   // The kind of post the detail page is opened with from a row tap.
   int detailTypeForRow(int row) const;
 
+  // The actions on the row of selectedRow().
+  void addLike();
+  void stepAction();
+  void replyMessage();
+  // The operation button of a row: opens or closes the pop-up.
+  void replyAction(YMButton *button);
+  WFPopView *operationView();
+  // The pop-up's choice: 0 comment, 1 like, 2 dislike.
+  void operationChosen(int tag);
+  // The liker name the member's last like on this post took off the shown
+  // names; kept per post.
+  QString lastFaver(const QString &postId) const { return lastFaver_.value(postId); }
+  // Followed: the follow list holds the poster, or the relation is 2 or 3.
+  static bool dealCellAttentionButtonSelectedWithCRUID(const QString &cruid, const QVariant &relation);
+  // The large pictures' addresses of a row's paths, and the index the
+  // tapped one has among them (-1 when it was left out).
+  static QVariantList largePictureURLs(const QStringList &paths, int tapped, int *index);
+
+  // cellDelegate
+  void changeFoldState(const YMTextData &data, int row) override;
+  void showImageViewWithImageViews(const QStringList &paths, int index) override;
+  void clickRichText(int row, int replyIndex) override;
+  void longClickRichText(int row, int replyIndex) override;
+  void showPeopleWithName(const QString &name, int index, int row) override;
+  void didDeleteStateWithStamp(int row) override;
+  void userHeaderViewTapedWithIndex(int row) override;
+  void TextViewTapedWithIndex(int row) override;
+  void attentionButtonPressedWithIndex(int row) override;
+  // InputDelegate
+  void YMReplyInputWithReply(const QString &replyText, int appendTag) override;
+  void destorySelf() override;
+
   void addStateViewController();
   void searchBarPressed();
   void selectButtonAction();
@@ -70,6 +109,7 @@ class WXViewController : public BaseRootViewController,
   ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
   double heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
   void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+  void scrollViewDidScroll(ui::TableView *tableView) override;
 
   int ViewControllerType() const { return type_; }
   QString cruid() const { return cruid_; }
@@ -90,6 +130,9 @@ class WXViewController : public BaseRootViewController,
   QPushButton *selectedButton() const { return selectedButton_; }
   QWidget *selectedImgView() const { return selectedImgView_; }
   int selectedRow() const { return selectedRow_; }
+  void setSelectedRow(int row) { selectedRow_ = row; }
+  int replyIndex() const { return replyIndex_; }
+  YMReplyInputView *replyView() const { return replyView_; }
   // True while a list request is out.
   bool isLoading() const { return listRunning_; }
 
@@ -110,6 +153,12 @@ class WXViewController : public BaseRootViewController,
   void closeMenu(std::function<void()> done);
   void pushDetail(int row, int type, bool pl);
   bool ownId(const QVariant &id) const;
+  // The row of the post with that id in the current list; -1 when gone.
+  int rowOfPost(const QString &postId) const;
+  // The row takes its item model again with a new like line.
+  void relayoutFavour(int row);
+  int textTapDetailType() const;
+  ui::ViewController *gatePresenter();
 
   int type_ = kFriendsFeed;
   QString cruid_;
@@ -124,6 +173,10 @@ class WXViewController : public BaseRootViewController,
   QList<WFMessageBodyPtr> contentDataSource_;
   QList<YMTextData> tableDataSource_;
   int selectedRow_ = -1;
+  int replyIndex_ = -1;
+  QHash<QString, QString> lastFaver_;
+  QPointer<WFPopView> operationView_;
+  QPointer<YMReplyInputView> replyView_;
   quint64 listSerial_ = 0;
   bool listRunning_ = false;
   ListMode runningMode_ = ListMode::First;

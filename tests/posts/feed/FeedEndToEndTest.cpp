@@ -1,0 +1,142 @@
+// Two seed members against the in-process stand-in: 张伟 likes 李娜's post in
+// 圈友动态, refreshes and sees the host's count; 李娜 sees the same count.
+// 李娜 then follows 刘洋 from a row and reads 我的关注: his public post is
+// there, his friends-only post is not (she is not his friend).
+#include <QTest>
+
+#include "AlertController.h"
+#include "ApiRequestHandle.h"
+#include "FollowedIdList.h"
+#include "ImSeedSession.h"
+#include "LoginManager.h"
+#include "LoginService.h"
+#include "NavigationController.h"
+#include "PullRefresh.h"
+#include "Screenshots.h"
+#include "SessionStore.h"
+#include "SessionTestState.h"
+#include "ShownAlerts.h"
+#include "StandinSuite.h"
+#include "StatusHud.h"
+#include "StatusPostItem.h"
+#include "TabBarController.h"
+#include "TestSupport.h"
+#include "Value.h"
+#include "WXViewController.h"
+#include "Window.h"
+
+namespace feedendtoend {
+
+class FeedEndToEndTest : public StandinSuite {
+ protected:
+  void SetUp() override {
+    clock = SessionTestState::begin();
+    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
+    window = std::make_unique<ui::Window>();
+    tabs = new ui::TabBarController;
+    hubNav = new ui::NavigationController(new ui::ViewController);
+    tabs->setViewControllers({new ui::ViewController, new ui::ViewController, hubNav, new ui::ViewController});
+    tabs->setSelectedIndex(2);
+    window->setRootViewController(tabs);
+    window->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) a->dismissViewController(false);
+    ShownAlerts::dismissAll();
+    ui::StatusHud::hideStatus();
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SessionTestState::end();
+  }
+
+  void signIn(const imseed::Member &m) {
+    const auto params = LoginService::prepare(m.phone, m.password);
+    ASSERT_TRUE(params.has_value());
+    ApiRequestHandle handle;
+    std::optional<LoginService::Reply> reply;
+    LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }));
+    ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
+    SessionStore::setUserInfoRecord(reply->record);
+    LoginManager::sharedManager()->setIsOver(true);
+  }
+
+  bool until(const std::function<bool()> &done) {
+    return TestSupport::waitUntil([&] {
+      clock->advance(0.1);
+      return done();
+    });
+  }
+
+  WXViewController *openFeed(int kind) {
+    auto *vc = WXViewController::initWithWXControllerType(kind, "");
+    hubNav->pushViewController(vc, false);
+    vc->loadViewIfNeeded();
+    EXPECT_TRUE(until([&] { return !vc->isLoading() && !vc->dataSource().isEmpty(); }));
+    return vc;
+  }
+
+  static int rowOf(WXViewController *vc, int id) {
+    for (int i = 0; i < vc->dataSource().size(); ++i)
+      if (vc->dataSource().at(i).toMap().value("ID").toInt() == id) return i;
+    return -1;
+  }
+  static QList<int> ids(WXViewController *vc) {
+    QList<int> out;
+    for (const QVariant &v : vc->dataSource()) out << v.toMap().value("ID").toInt();
+    return out;
+  }
+
+  std::shared_ptr<VirtualClock> clock;
+  std::unique_ptr<ui::Window> window;
+  ui::TabBarController *tabs = nullptr;
+  ui::NavigationController *hubNav = nullptr;
+};
+
+TEST_F(FeedEndToEndTest, ALikeReachesTheHostAndAFriendsOnlyPostStaysWithFriends) {
+  signIn(imseed::kZhang);
+  WXViewController *zhang = openFeed(WXViewController::kCircleFriendsFeed);
+  int row = rowOf(zhang, 50001);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(zhang->getZandPLNumberStr(zhang->dataSource().at(row).toMap()), "赞:0 | 评论:0");
+  zhang->setSelectedRow(row);
+  zhang->operationChosen(1);
+  EXPECT_TRUE(zhang->contentDataSource().at(row)->isFavour);
+  // The like and the withdrawal of a dislike that follows it.
+  QTest::qWait(300);
+  ASSERT_TRUE(until([] { return ApiHttpClient::sharedClient()->operationQueue()->operationCount() == 0; }));
+  PullRefresh::of(zhang->mainTable())->beginPullDown();
+  ASSERT_TRUE(until([&] { return !zhang->isLoading(); }));
+  row = rowOf(zhang, 50001);
+  ASSERT_GE(row, 0);
+  const QVariantList likers = StatusPostItem::jsonList(zhang->dataSource().at(row).toMap().value("yl0"));
+  ASSERT_EQ(likers.size(), 1);
+  EXPECT_EQ(Value::text(likers.first().toMap().value("CRUID")), imseed::kZhang.cruID);
+  EXPECT_TRUE(zhang->contentDataSource().at(row)->isFavour);
+  Screenshots::keep(window->grab().toImage(), "moments-circle-feed-liked.png");
+  hubNav->popToRootViewController(false);
+
+  signIn(imseed::kLi);
+  WXViewController *li = openFeed(WXViewController::kCircleFriendsFeed);
+  row = rowOf(li, 50001);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(li->getZandPLNumberStr(li->dataSource().at(row).toMap()), "赞:1 | 评论:0");
+  EXPECT_FALSE(li->contentDataSource().at(row)->isFavour);
+
+  // She follows 刘洋 from his public post's row.
+  const int liu = rowOf(li, 50008);
+  ASSERT_GE(liu, 0);
+  auto *cell = static_cast<YMTableViewCell *>(li->cellForRowAtIndexPath(li->mainTable(), {0, liu}));
+  ASSERT_FALSE(cell->attentionButton()->isHidden());
+  ASSERT_FALSE(cell->attentionButton()->isSelected());
+  cell->attentionButtonPressed();
+  ASSERT_TRUE(until([] { return FollowedIdList::contains(imseed::kLiu.cruID); }));
+
+  li->selectButtonAction();
+  ASSERT_TRUE(until([&] { return li->selectMenuView() != nullptr; }));
+  li->cellDidSelectedWithIndex(2, QStringLiteral("我的关注"));
+  ASSERT_TRUE(until([&] { return li->ViewControllerType() == WXViewController::kFollowedFeed && !li->isLoading(); }));
+  EXPECT_EQ(ids(li), QList<int>{50008});
+}
+
+}  // namespace feedendtoend
