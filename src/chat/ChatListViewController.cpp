@@ -10,6 +10,7 @@
 #include "AppDelegateAccess.h"
 #include "ChatListCell.h"
 #include "ChatSendHelper.h"
+#include "ImBusyTrace.h"
 #include "ConvertToCommonEmoticonsHelper.h"
 #include "Dispatch.h"
 #include "HostConfig.h"
@@ -223,15 +224,21 @@ bool ChatListViewController::updateRows() {
     }
   } else {
     const QSet<QString> touched(changedPeers.cbegin(), changedPeers.cend());
+    // Read together: a receive writing meanwhile holds the store up once, not once a row.
+    QStringList reread;
+    for (const ImConversationPtr &c : all)
+      if (!rows_.contains(c->peer()) || touched.contains(c->peer())) reread << c->peer();
+    const QHash<QString, std::pair<ImMessagePtr, int>> read =
+        reread.isEmpty() ? QHash<QString, std::pair<ImMessagePtr, int>>() : chat.conversationSummaries(reread);
     for (const ImConversationPtr &c : all) {
       const QString &peer = c->peer();
       if (rows_.contains(peer) && !touched.contains(peer)) continue;
-      const ImMessagePtr last = c->lastMessage();
+      const auto [last, unread] = read.value(peer);
       RowSummary &r = rows_[peer];
       r = RowSummary();
       r.hasLast = last != nullptr;
       r.time = last ? last->timeMs() : 0;
-      r.unread = c->unreadTotal();
+      r.unread = unread;
       r.described = true;
       r.detail = subTitleMessageByConversation(c, last);
       changed = true;
@@ -300,6 +307,7 @@ void ChatListViewController::showRows(bool changed) {
 }
 
 void ChatListViewController::refreshDataSource() {
+  ImBusyTrace::Scope trace(ImBusyTrace::ListRefresh);
   refreshPending_ = false;
   ++refreshCount_;
   const bool changed = updateRows();

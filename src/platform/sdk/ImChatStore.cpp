@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <algorithm>
 #include <atomic>
 #include <sqlite3.h>
@@ -107,6 +108,8 @@ ImChatStore::~ImChatStore() {
   // The worker finishes its checkpoint and lets go of the file first; the
   // last connection closing then folds the log back in.
   stopCheckpointer();
+  sqlite3_finalize(insertMessage_);
+  sqlite3_finalize(insertConversation_);
   if (db_) sqlite3_close(db_);
 }
 
@@ -324,29 +327,44 @@ void ImChatStore::unreadChanged() {
   if (onUnreadChanged) onUnreadChanged();
 }
 
+// Kept prepared for the store's life, not made again for every message of a burst.
+sqlite3_stmt *ImChatStore::cached(sqlite3_stmt **slot, const char *sql) {
+  if (*slot) {
+    sqlite3_reset(*slot);
+    sqlite3_clear_bindings(*slot);
+  } else if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, slot, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(*slot);
+    *slot = nullptr;
+  }
+  return *slot;
+}
+
 bool ImChatStore::writeMessage(const ImMessagePtr &m, bool *fresh) {
-  ImStoreStatement q(db_, QByteArray("INSERT OR IGNORE INTO messages(") + kImChatStoreColumns +
-                              ", kind) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-  if (!q) return fail("insert");
+  static const QByteArray sql = QByteArray("INSERT OR IGNORE INTO messages(") + kImChatStoreColumns +
+                                ", kind) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+  sqlite3_stmt *st = cached(&insertMessage_, sql.constData());
+  if (!st) return fail("insert");
   QMutexLocker ml(&m->mutex_);
-  imStoreBind(q.st, 1, m->id_);
-  imStoreBind(q.st, 2, m->peer_.isEmpty() ? m->receiver_ : m->peer_);
-  sqlite3_bind_int(q.st, 3, int(m->chatType_));
-  imStoreBind(q.st, 4, m->sender_);
-  imStoreBind(q.st, 5, m->receiver_);
-  imStoreBind(q.st, 6, m->groupSender_);
-  sqlite3_bind_int64(q.st, 7, m->timeMs_);
-  sqlite3_bind_int(q.st, 8, m->outgoing_);
-  sqlite3_bind_int(q.st, 9, int(m->sendPhase_));
-  sqlite3_bind_int(q.st, 10, m->read_);
-  sqlite3_bind_int(q.st, 11, m->receiptSent_);
-  sqlite3_bind_int(q.st, 12, m->encrypted_);
+  imStoreBind(st, 1, m->id_);
+  imStoreBind(st, 2, m->peer_.isEmpty() ? m->receiver_ : m->peer_);
+  sqlite3_bind_int(st, 3, int(m->chatType_));
+  imStoreBind(st, 4, m->sender_);
+  imStoreBind(st, 5, m->receiver_);
+  imStoreBind(st, 6, m->groupSender_);
+  sqlite3_bind_int64(st, 7, m->timeMs_);
+  sqlite3_bind_int(st, 8, m->outgoing_);
+  sqlite3_bind_int(st, 9, int(m->sendPhase_));
+  sqlite3_bind_int(st, 10, m->read_);
+  sqlite3_bind_int(st, 11, m->receiptSent_);
+  sqlite3_bind_int(st, 12, m->encrypted_);
   QJsonArray bodies;
   for (const ImMessageBody &b : m->bodies_) bodies.append(b.toStored());
-  imStoreBind(q.st, 13, QString::fromUtf8(QJsonDocument(bodies).toJson(QJsonDocument::Compact)));
-  imStoreBind(q.st, 14, imStoreJson(m->ext_));
-  sqlite3_bind_int(q.st, 15, imStoreKind(m->bodies_));
-  if (sqlite3_step(q.st) != SQLITE_DONE) return fail("insert");
+  imStoreBind(st, 13, QString::fromUtf8(QJsonDocument(bodies).toJson(QJsonDocument::Compact)));
+  imStoreBind(st, 14, imStoreJson(m->ext_));
+  sqlite3_bind_int(st, 15, imStoreKind(m->bodies_));
+  const int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) return fail("insert");
   const bool added = sqlite3_changes(db_) > 0;
   if (fresh) *fresh = added;
   if (added) {
@@ -381,11 +399,18 @@ bool ImChatStore::insertAll(const ImMessageList &messages, ImMessageList *fresh)
     }
     if (isNew) added.append(m);
   }
+  QSet<QString> peers;
   for (const ImMessagePtr &m : added) {
-    ImStoreStatement q(db_, "INSERT OR IGNORE INTO conversations(peer, chatType, ext) VALUES(?,?,'{}')");
-    imStoreBind(q.st, 1, m->chatPeer());
-    sqlite3_bind_int(q.st, 2, int(m->chatType()));
-    if (sqlite3_step(q.st) != SQLITE_DONE) {
+    if (conversations_.contains(m->chatPeer()) || peers.contains(m->chatPeer())) continue;
+    peers.insert(m->chatPeer());
+    sqlite3_stmt *st = cached(&insertConversation_, "INSERT OR IGNORE INTO conversations(peer, chatType, ext) VALUES(?,?,'{}')");
+    if (st) {
+      imStoreBind(st, 1, m->chatPeer());
+      sqlite3_bind_int(st, 2, int(m->chatType()));
+    }
+    const int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
+    if (st) sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
       fail("conversation");
       exec("ROLLBACK");
       for (const ImMessagePtr &a : added) a->store_.reset();
@@ -572,6 +597,14 @@ QHash<QString, int> ImChatStore::unreadCounts() {
   ImStoreStatement q(db_, "SELECT peer, n FROM unread_counts WHERE n>0");
   QHash<QString, int> out;
   while (q && sqlite3_step(q.st) == SQLITE_ROW) out.insert(imStoreColumnText(q.st, 0), sqlite3_column_int(q.st, 1));
+  return out;
+}
+
+QHash<QString, ImChatStore::Summary> ImChatStore::summaries(const QStringList &peers) {
+  QMutexLocker l(&mutex_);
+  QHash<QString, Summary> out;
+  out.reserve(peers.size());
+  for (const QString &peer : peers) out.insert(peer, Summary{last(peer), unread(peer)});
   return out;
 }
 

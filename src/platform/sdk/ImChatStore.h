@@ -59,6 +59,13 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   int removeBurn(const QString &peer, const QString &sender, bool receipt);
   ImMessagePtr last(const QString &peer);
   int unread(const QString &peer);
+  // The latest message and unread count of each peer, read under one hold of
+  // the store (a screen refreshing many rows waits once for a writer, not once a row).
+  struct Summary {
+    ImMessagePtr last;
+    int unread = 0;
+  };
+  QHash<QString, Summary> summaries(const QStringList &peers);
   bool setRead(const QString &peer, const ImMessagePtr &m, bool read);
   bool remove(const QString &peer, const QString &id);
   bool removeAll(const QString &peer);
@@ -114,6 +121,8 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   bool fillKinds();
   bool keepUnreadCounts();
   bool writeMessage(const ImMessagePtr &m, bool *fresh);
+  // A statement kept prepared in *slot, reset for new bindings; null on failure.
+  sqlite3_stmt *cached(sqlite3_stmt **slot, const char *sql);
   ImMessagePtr fromRow(sqlite3_stmt *st);
   ImMessageList select(const char *sql, const QString &peer, qint64 a, qint64 b, bool reverse);
   void unreadChanged();
@@ -130,6 +139,8 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
 
   QString dir_;
   sqlite3 *db_ = nullptr;
+  sqlite3_stmt *insertMessage_ = nullptr;
+  sqlite3_stmt *insertConversation_ = nullptr;
   mutable QRecursiveMutex mutex_;
   QString error_;
   QHash<QString, std::weak_ptr<ImMessage>> live_;
