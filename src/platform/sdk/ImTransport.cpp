@@ -302,6 +302,9 @@ void ImTransport::dropSocket() {
 
 void ImTransport::close() {
   dropSocket();
+  // Frames handed over before the close are on the wire when it returns: a
+  // client that quits right after (a call's hangup) must not lose them.
+  if (thread_) QMetaObject::invokeMethod(link_, []() {}, Qt::BlockingQueuedConnection);
   failPending(ImError::make(ImError::ConnectionLost));
   if (!openCallbacks_.empty()) finishOpen(ImError::make(ImError::ConnectionLost));
 }

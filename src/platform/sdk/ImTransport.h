@@ -39,6 +39,7 @@ class ImTransport : public QObject {
   // A binary frame (call media); dropped when the connection is not open.
   void sendBinary(const QByteArray &bytes);
   // Closes without reporting a drop; pending requests fail with ConnectionLost.
+  // Frames already handed over have been written when it returns.
   void close();
 
   // Frames other than replies.
