@@ -487,6 +487,9 @@ ImChatService::ReceiveOutcome ImChatService::writeIncoming(const std::shared_ptr
     if (m->firstBody().bodyKind != ImBodyType::Command) {
       batch.append(m);
       pending += qid;
+      // The store is held while a run is written: short runs keep the main
+      // thread's reads (the chat list's rows) from waiting long behind one.
+      if (batch.size() >= kReceiveRun && !writeRun()) return out;
       continue;
     }
     if (!writeRun()) return out;

@@ -168,6 +168,8 @@ class ImChatService : public QObject {
   static constexpr double kLastRetrySeconds = 32.0;
   // Live messages written in one transaction at most (a burst keeps the loop turning).
   static constexpr int kIncomingBatch = 100;
+  // Received messages written in one transaction at most, on the receive queue.
+  static constexpr int kReceiveRun = 25;
   // Largest attachment sent; the host refuses larger ones too.
   static constexpr qint64 kMaxAttachmentBytes = 10 * 1024 * 1024;
 

@@ -1,4 +1,6 @@
 #include "ImChatStore.h"
+#include <QCoreApplication>
+#include <QThread>
 #include "DamagedStores.h"
 #include "Log.h"
 #include "PrivateFiles.h"
@@ -10,6 +12,7 @@
 #include <QSet>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <sqlite3.h>
 
 namespace {
@@ -83,6 +86,29 @@ namespace {
 std::atomic<quint64> imStoreVersions{0};
 }
 
+void ImStoreLock::lock() {
+  const QThread *me = QThread::currentThread();
+  const QCoreApplication *app = QCoreApplication::instance();
+  if (app && me == app->thread()) {
+    ++mainWaiting_;
+    mutex_.lock();
+    --mainWaiting_;
+  } else {
+    // Not while this thread holds it already: that would wait for itself.
+    if (owner_.load() != me) {
+      for (int i = 0; i < 4000 && mainWaiting_.load() > 0; ++i) QThread::yieldCurrentThread();
+    }
+    mutex_.lock();
+  }
+  owner_.store(me);
+  ++depth_;
+}
+
+void ImStoreLock::unlock() {
+  if (--depth_ == 0) owner_.store(nullptr);
+  mutex_.unlock();
+}
+
 ImChatStore::ImChatStore(const QString &dir) : dir_(dir) { version_ = allChangedAt_ = ++imStoreVersions; }
 
 void ImChatStore::touch(const QString &peer) { changedAt_.insert(peer, version_ = ++imStoreVersions); }
@@ -111,6 +137,15 @@ ImChatStore::~ImChatStore() {
   sqlite3_finalize(insertMessage_);
   sqlite3_finalize(insertConversation_);
   if (db_) sqlite3_close(db_);
+}
+
+// The checkpointer holds the log only for moments; SQLite's own timed wait
+// sleeps in steps of up to 100 ms, all of it with the store (and whoever
+// waits for it, the window too) held. Short steps, two seconds in all.
+int ImChatStore::busyWait(void *, int tries) {
+  if (tries >= 10000) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(200));
+  return 1;
 }
 
 int ImChatStore::walCommitted(void *self, sqlite3 *, const char *, int pages) {
@@ -224,7 +259,7 @@ std::shared_ptr<ImChatStore> ImChatStore::open(const QString &dir, QString *erro
   if (DamagedStores::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                           DamagedStores::Kind::ChatHistory, &s->db_) != SQLITE_OK)
     return failed(QStringLiteral("cannot open the database"));
-  sqlite3_busy_timeout(s->db_, 2000);
+  sqlite3_busy_handler(s->db_, &ImChatStore::busyWait, nullptr);
   if (!s->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") || !s->exec(kImChatStoreSchema) ||
       !s->fillKinds() || !s->exec(kImChatStoreBurnIndex) || !s->keepUnreadCounts())
     return failed(s->error_);

@@ -19,6 +19,22 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// The store's recursive lock, taken by the main thread first: a receive
+// writing a burst takes it again and again, and a plain mutex lets it win
+// each time while the window waits for a row count. Others step back (a
+// bounded moment) while the main thread waits.
+class ImStoreLock {
+ public:
+  void lock();
+  void unlock();
+
+ private:
+  QRecursiveMutex mutex_;
+  std::atomic<int> mainWaiting_{0};
+  std::atomic<const void *> owner_{nullptr};
+  int depth_ = 0;  // only touched by the owner
+};
+
 class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
  public:
   // Opens or creates DIR/chat.sqlite and DIR/files; null (with *error) on failure.
@@ -126,6 +142,7 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   ImMessagePtr fromRow(sqlite3_stmt *st);
   ImMessageList select(const char *sql, const QString &peer, qint64 a, qint64 b, bool reverse);
   void unreadChanged();
+  static int busyWait(void *, int tries);
   static int walCommitted(void *self, sqlite3 *db, const char *name, int pages);
   void startCheckpointer();
   void requestCheckpoint();
@@ -141,7 +158,7 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   sqlite3 *db_ = nullptr;
   sqlite3_stmt *insertMessage_ = nullptr;
   sqlite3_stmt *insertConversation_ = nullptr;
-  mutable QRecursiveMutex mutex_;
+  mutable ImStoreLock mutex_;
   QString error_;
   QHash<QString, std::weak_ptr<ImMessage>> live_;
   QHash<QString, ImConversationPtr> conversations_;
