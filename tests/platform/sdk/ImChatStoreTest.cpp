@@ -515,11 +515,13 @@ TEST_F(ImChatStoreTest, TheLogStartsOverOnceTheWorkerHasCaughtUp) {
   }
   const int burst = store->logPages();
   EXPECT_GT(burst, ImChatStore::kCheckpointPages);
-  // The worker goes quiet (no pass for 200 ms).
-  int seen = -1;
-  for (int i = 0; i < 100 && seen != store->checkpointsDone(); ++i) {
-    seen = store->checkpointsDone();
+  // The worker has made a pass and gone quiet (no pass for 200 ms).
+  int seen = 0;
+  for (int i = 0; i < 100; ++i) {
     QThread::msleep(200);
+    const int now = store->checkpointsDone();
+    if (now > 0 && now == seen) break;
+    seen = now;
   }
   EXPECT_GT(seen, 0);
   ImMessageList fresh;
