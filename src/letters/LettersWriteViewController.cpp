@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTextEdit>
 #include <QRegularExpression>
 
 #include "EditLetterViewController.h"
 #include "NavigationController.h"
 #include "Screen.h"
+#include "TapGestureRecognizer.h"
 
 LettersWriteViewController::LettersWriteViewController(QObject *parent) : BaseRootViewController(parent) {}
 
@@ -29,6 +33,15 @@ ui::TableView *LettersWriteViewController::receverTable() {
     table->setDataSource(this);
     table->setDelegate(this);
     receverTable_ = table;
+    // A tap anywhere on the form ends editing, except on the input being
+    // tapped into.
+    QPointer<LettersWriteViewController> self(this);
+    new ui::TapGestureRecognizer(table, [self, table](ui::TapGestureRecognizer *tap) {
+      if (!self) return;
+      for (QWidget *hit = table->childAt(tap->locationInView(table)); hit; hit = hit->parentWidget())
+        if (qobject_cast<QLineEdit *>(hit) || qobject_cast<QTextEdit *>(hit)) return;
+      self->tapped();
+    });
   }
   return receverTable_;
 }
