@@ -100,7 +100,9 @@ class LetterBoxBenchHost {
     }
     page_ = QJsonDocument(QJsonObject{{"Result", 1}, {"Message", ""}, {"Data", data}}).toJson(QJsonDocument::Compact).toStdString();
     server_.Post("/api/ViewData/Get_c_CorrespondenceAction", [this](const httplib::Request &req, httplib::Response &res) {
-      res.set_content(req.get_param_value("PageIndex") == "1" ? page_ : R"({"Result":1,"Data":[]})", "application/json");
+      // Sent uncompressed: the host's compression is no part of the app's cost.
+      res.set_content(req.get_param_value("PageIndex") == "1" ? page_ : R"({"Result":1,"Data":[]})",
+                      "application/json; charset=utf-8");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
