@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QInputDevice>
+#include <QScroller>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -245,6 +247,7 @@ void LettersShowDetailViewController::nana() {
     auto *page = new ui::TextPageView(layout_, container, pages_);
     page->setGeometry(int(i * W + 25), 64, int(W - 40), int(H - 96));
     page->setFont(letterFont());
+    page->show();
     ++textPages_;
     if (layout_->glyphRangeForTextContainer(container).end() >= text.size()) break;
   }
@@ -286,6 +289,12 @@ void LettersShowDetailViewController::nana() {
     pictureTaps_ << tap;
   }
   PageScroll::setUp(scrollView_, pageCount, int(W));
+  // Without a touch screen (the desktop window) the pages turn with a drag
+  // of the mouse; the same snap positions hold.
+  bool touchScreen = false;
+  for (const QInputDevice *device : QInputDevice::devices())
+    touchScreen = touchScreen || device->type() == QInputDevice::DeviceType::TouchScreen;
+  if (!touchScreen) QScroller::grabGesture(scrollView_->viewport(), QScroller::LeftMouseButtonGesture);
   pageNumberLabel_->setText(QStringLiteral("1/%1").arg(pageCount));
   isFullScreen_ = true;  // so the next line acts
   setIsFullScreen(false);

@@ -1,5 +1,6 @@
 #include "LettersWriteViewController.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,8 @@ LettersWriteViewController::LettersWriteViewController(QObject *parent) : BaseRo
 
 void LettersWriteViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
+  // The form starts below the navigation bar, not under it.
+  setEdgesForExtendedLayout(EdgeBottom);
   setTitle(QStringLiteral("写信"));
   titleArray_ = {QStringLiteral("收信人："), QStringLiteral("手机号：")};
   placeholderArr_ = {QStringLiteral("请输入真实的姓名"), QStringLiteral("请输入对方的手机号码")};
@@ -34,12 +37,13 @@ ui::TableView *LettersWriteViewController::receverTable() {
     table->setDelegate(this);
     receverTable_ = table;
     // A tap anywhere on the form ends editing, except on the input being
-    // tapped into.
+    // tapped into and on a button (taking its focus would cancel its click).
     QPointer<LettersWriteViewController> self(this);
     new ui::TapGestureRecognizer(table, [self, table](ui::TapGestureRecognizer *tap) {
       if (!self) return;
       for (QWidget *hit = table->childAt(tap->locationInView(table)); hit; hit = hit->parentWidget())
-        if (qobject_cast<QLineEdit *>(hit) || qobject_cast<QTextEdit *>(hit)) return;
+        if (qobject_cast<QLineEdit *>(hit) || qobject_cast<QTextEdit *>(hit) || qobject_cast<QAbstractButton *>(hit))
+          return;
       self->tapped();
     });
   }

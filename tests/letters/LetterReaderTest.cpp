@@ -230,6 +230,15 @@ TEST_F(LetterReaderTest, ALetterWithoutPicturesIsOnePageAndKeepsItsPaper) {
   EXPECT_EQ(reader->pageNumberLabel()->text(), "1/1");
   EXPECT_TRUE(reader->pictureViews().isEmpty());
   EXPECT_EQ(reader->backgroundName(), "beijin");
+  // The page is on screen and its text is drawn.
+  const QList<ui::TextPageView *> pages = reader->scrollView()->widget()->findChildren<ui::TextPageView *>();
+  ASSERT_EQ(pages.size(), 1);
+  EXPECT_TRUE(pages.first()->isVisibleTo(reader->view()));
+  const QImage drawn = pages.first()->grab().toImage();
+  int ink = 0;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x) ink += qGray(drawn.pixel(x, y)) < 100 && qAlpha(drawn.pixel(x, y)) > 0;
+  EXPECT_GT(ink, 200);
   reader->scrollView()->horizontalScrollBar()->setValue(0);
   reader->scrollViewDidScroll();
   EXPECT_FALSE(reader->backgroundImg()->isHidden());

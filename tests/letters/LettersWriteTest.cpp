@@ -2,6 +2,7 @@
 // the recipient the editor receives (a chosen contact's id survives edits).
 #include "LetterFixture.h"
 #include "LettersWriteViewController.h"
+#include "LetterCommitCell.h"
 #include "LetterCommonCell.h"
 #include "TableView.h"
 
@@ -76,4 +77,13 @@ TEST_F(LettersWriteTest, ATapOnTheFormEndsEditingButNotOnTheInputItself) {
   QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(viewport->width() / 2, viewport->height() - 5));
   settle();
   EXPECT_FALSE(input->hasFocus());
+
+  // A click on "下一步" still goes through.
+  write->inputMessageDidEditEndWithString("李娜", {0, 0});
+  write->inputMessageDidEditEndWithString("13912345672", {0, 1});
+  auto *commit = static_cast<LetterCommitCell *>(table->cellForRowAtIndexPath({1, 0}));
+  ASSERT_NE(commit, nullptr);
+  QTest::mouseClick(commit->commitButton(), Qt::LeftButton);
+  settle();
+  EXPECT_NE(qobject_cast<EditLetterViewController *>(nav->topViewController()), nullptr);
 }
