@@ -376,3 +376,14 @@ TEST_F(LetterReaderTest, TheEnvelopeOpensOnThePages) {
   EXPECT_EQ(reader->envelopeImg(), nullptr);
   EXPECT_EQ(reader->pageNumberLabel()->text(), "1/1");
 }
+
+TEST_F(LetterReaderTest, LeavingInFullScreenBringsTheBarsBack) {
+  openReader(readerBoxLetter(), 2);
+  reader->fullScrennTap();
+  EXPECT_TRUE(reader->isFullScreen());
+  EXPECT_TRUE(nav->isNavigationBarHidden());
+  reader->backBarButtonItemPressed();
+  settle();
+  EXPECT_EQ(nav->topViewController(), home);
+  EXPECT_FALSE(nav->isNavigationBarHidden());
+}
