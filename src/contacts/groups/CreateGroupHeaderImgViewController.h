@@ -4,13 +4,13 @@
 // square. "下一步" opens the friend chooser to make the group.
 #include <QImage>
 #include <QPointer>
+#include <QLabel>
+#include <QPushButton>
 #include <functional>
 
 #include "ImageViewController.h"
 #include "ShowShowShow.h"
 
-class QLabel;
-class QPushButton;
 
 class CreateGroupHeaderImgViewController : public ImageViewController, public ShowShowShowDelegate {
   Q_OBJECT

@@ -3,12 +3,12 @@
 // empty, at most ten UTF-16 units, no blank) and opens the head-picture step;
 // createQunSuccessedBlock hears when the group was made at the last step.
 #include <QPointer>
+#include <QLabel>
+#include <QLineEdit>
 #include <functional>
 
 #include "BaseRootViewController.h"
 
-class QLabel;
-class QLineEdit;
 class QWidget;
 
 class CreateGroupNameViewController : public BaseRootViewController {
