@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSet>
 
 #include "ApiHttpClient.h"
 #include "ApiRequestHandle.h"
@@ -164,11 +165,11 @@ void CreateGroupChooseFriendsViewController::sortSelectArray(const QVariantList 
   QVariantList offer = entries;
   if (type_ == AddToCircle || type_ == AddToGroup) {
     // Ids compare as texts: "0123" is not "123".
-    QStringList members;
+    QSet<QString> members;
     if (type_ == AddToCircle)
-      for (const QVariant &m : groupMemberArr_) members << Value::text(m.toMap().value(QStringLiteral("cruid")));
+      for (const QVariant &m : groupMemberArr_) members.insert(Value::text(m.toMap().value(QStringLiteral("cruid"))));
     else
-      members = group_.memberAccounts;
+      for (const QString &m : group_.memberAccounts) members.insert(m);
     offer.removeIf([&](const QVariant &e) { return members.contains(Value::text(e.toMap().value(QStringLiteral("cruID")))); });
     if (offer.isEmpty()) showHint(QStringLiteral("暂无更多好友了..."));
   }
