@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QRegion>
 #include <QSet>
 
 #include "ApiHttpClient.h"
@@ -68,6 +69,7 @@ void ChooseFriendCell::setPerPersonDic(const QVariantMap &entry) {
       Value::intValue(entry.value(QStringLiteral("isSelected"))) != 0 ? QStringLiteral("多选_选中")
                                                                       : QStringLiteral("多选_未选中"))));
   iconImg_->setGeometry(selectImg_->geometry().right() + 11, 5, int(s30 + 10), int(s30 + 10));
+  iconImg_->setMask(QRegion(0, 0, int(s30 + 10), int(s30 + 10), QRegion::Ellipse));
   RemoteImage::setImage(iconImg_, chooserAvatarUrl(chooserText(entry.value(chooserImageKey(type_)))),
                         ui::Image::named(QStringLiteral("moren")));
   nameLabel_->setGeometry(iconImg_->geometry().right() + 11, int(chooserScaled(8)), int(ui::Screen::width() / 2),
@@ -236,6 +238,8 @@ void CreateGroupChooseFriendsViewController::initScrollView() {
     auto *button = new QPushButton(friendsIconScroll_);
     button->setProperty("tag", 100 + j);
     button->setGeometry(int(10 + j * (s30 + 10)), int(chooserScaled(5)), int(s30), int(s30));
+    // Round avatars: a style's radius does not clip the picture.
+    button->setMask(QRegion(0, 0, int(s30), int(s30), QRegion::Ellipse));
     button->setStyleSheet(QStringLiteral("border-radius: %1px;").arg(int(chooserScaled(15))));
     RemoteImage::setButtonBackground(
         button, chooserAvatarUrl(chooserText(choosenFriendsArr_[j].toMap().value(chooserImageKey(type_)))),

@@ -1,6 +1,7 @@
 #include "GroupManageViewController.h"
 
 #include <QEvent>
+#include <QRegion>
 
 #include "AlertController.h"
 #include "BarButtonItem.h"
@@ -155,7 +156,11 @@ ui::TableViewCell *GroupManageViewController::cellForRowAtIndexPath(ui::TableVie
     change->setGeometry(w - 30 - 25, 30 - 15, 50, 30);
     connect(change, &QPushButton::clicked, this, [this]() { renameGroup(); });
   }
-  if (title == kHeaderRow && groupHeader_) place(groupHeader_, QRect(w - 40 - 25, 30 - 25, 50, 50));
+  if (title == kHeaderRow && groupHeader_) {
+    place(groupHeader_, QRect(w - 40 - 25, 30 - 25, 50, 50));
+    // Round: a style's radius does not clip the picture.
+    groupHeader_->setMask(QRegion(0, 0, 50, 50, QRegion::Ellipse));
+  }
   return cell;
 }
 

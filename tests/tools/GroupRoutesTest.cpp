@@ -16,9 +16,18 @@
 #include "StandinSuite.h"
 
 namespace {
+// A photo-like picture: noise around the colour, so its PNG is tens of
+// kilobytes, as a camera picture's is (beyond the HTTP library's form limit).
 std::string groupRoutesPng(QColor colour) {
   QImage img(100, 100, QImage::Format_RGB32);
-  img.fill(colour);
+  quint32 seed = 7;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const int n = int(seed >> 28) - 8;
+      img.setPixel(x, y, qRgb(qBound(0, colour.red() + n, 255), qBound(0, colour.green() + n, 255),
+                              qBound(0, colour.blue() + n, 255)));
+    }
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);

@@ -5,6 +5,7 @@
 #include "GroupRoutes.h"
 #include "AccountRoutes.h"
 #include "CircleKit.h"
+#include "FormBody.h"
 #include "ImHub.h"
 #include "PrivateFiles.h"
 #include "RouteKit.h"
@@ -39,17 +40,28 @@ QString groupRoutesPictureDir(Standin &standin) {
   return QDir(standin.store().dataDir()).filePath(QStringLiteral("group-pictures"));
 }
 
-void handleSetGroupPicture(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+// A head picture's form is larger than the HTTP library's own form limit: read whole, with a cap.
+constexpr size_t kGroupPictureFormBytes = 8u * 1024 * 1024;
+
+void handleSetGroupPicture(Standin &standin, const httplib::Request &req, httplib::Response &res,
+                           const httplib::ContentReader &reader) {
+  FormBody::Form form;
+  switch (FormBody::read(req, reader, kGroupPictureFormBytes, &form)) {
+    case FormBody::Outcome::Ok: break;
+    case FormBody::Outcome::TooLarge: return reply(res, 0, QStringLiteral("图片过大"), QJsonValue::Null);
+    case FormBody::Outcome::Malformed: return reply(res, 0, QStringLiteral("上传失败"), QJsonValue::Null);
+    case FormBody::Outcome::Busy: return FormBody::answerFailure(res, FormBody::Outcome::Busy);
+  }
   const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
   if (member.isEmpty()) return groupRoutesRefuseSession(res);
   // The creation step sends "qunId", the settings page "qunID".
-  QString groupId = param(req, "qunId").trimmed();
-  if (groupId.isEmpty()) groupId = param(req, "qunID").trimmed();
+  QString groupId = form.text(QStringLiteral("qunId")).trimmed();
+  if (groupId.isEmpty()) groupId = form.text(QStringLiteral("qunID")).trimmed();
   if (!groupRoutesIsId(groupId)) return reply(res, 0, QStringLiteral("群组不存在"), QJsonValue::Null);
   const std::optional<SeedData::Group> group = standin.hub().hubStore().group(groupId);
   if (!group) return reply(res, 0, QStringLiteral("群组不存在"), QJsonValue::Null);
   if (group->owner != member) return reply(res, 0, QStringLiteral("只有群主可以设置群头像"), QJsonValue::Null);
-  QByteArray text = param(req, "base64").toLatin1();
+  QByteArray text = form.bytes(QStringLiteral("base64"));
   text.replace('\r', QByteArray()).replace('\n', QByteArray()).replace(' ', QByteArray());
   const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
   QImage img;
@@ -118,8 +130,9 @@ QString grouproutes::pictureFile(Standin &standin, const QString &groupId) {
 void registerGroupRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
   for (const char *path : {"API/SettingQunHeaderImg", "/API/SettingQunHeaderImg"})
-    standin.http().Post(prefix + path, [&standin](const httplib::Request &req, httplib::Response &res) {
-      handleSetGroupPicture(standin, req, res);
+    standin.http().Post(prefix + path, [&standin](const httplib::Request &req, httplib::Response &res,
+                                                  const httplib::ContentReader &reader) {
+      handleSetGroupPicture(standin, req, res, reader);
     });
   for (const char *path : {"API/AddMyCirclePerson", "/API/AddMyCirclePerson"})
     standin.http().Post(prefix + path, [&standin](const httplib::Request &req, httplib::Response &res) {

@@ -2,8 +2,7 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
+#include <QRegion>
 #include <QPushButton>
 
 #include "AlertController.h"
@@ -19,18 +18,6 @@
 
 namespace {
 double headerImgScaled(double v) { return FitScreen::floatFromIphone5Float(v); }
-// The preview is round: the picture clipped to the circle of its square.
-QImage headerImgRound(const QImage &square) {
-  QImage out(square.size(), QImage::Format_ARGB32_Premultiplied);
-  out.fill(Qt::transparent);
-  QPainter p(&out);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath clip;
-  clip.addEllipse(QRectF(out.rect()));
-  p.setClipPath(clip);
-  p.drawImage(0, 0, square);
-  return out;
-}
 }  // namespace
 
 CreateGroupHeaderImgViewController::CreateGroupHeaderImgViewController(QObject *parent) : ImageViewController(parent) {
@@ -77,6 +64,8 @@ void CreateGroupHeaderImgViewController::layout() {
   imgView1_->setGeometry(40, daH, std::max(0, w - 80), int(headerImgScaled(115)));
   const int side = int(headerImgScaled(60));
   groupIconImgView_->setGeometry((imgView1_->width() - side) / 2, (imgView1_->height() - side) / 2, side, side);
+  // The preview is round (corner radius half its side).
+  groupIconImgView_->setMask(QRegion(0, 0, side, side, QRegion::Ellipse));
   selectedBtn_->setGeometry(20, imgView1_->geometry().bottom() + 1 + 30, std::max(0, w - 40), int(headerImgScaled(30)));
 }
 
@@ -119,7 +108,7 @@ void CreateGroupHeaderImgViewController::yesButtonPressedWithImage(const QVarian
   // A 100 x 100 pixel square, filled and cut to fit.
   groupIconImg_ = UIImageImageScaleSize::imageCompressForSizeImage(picture, QSizeF(kIconSide, kIconSide));
   if (groupIconImgView_) {
-    groupIconImgView_->setPixmap(QPixmap::fromImage(headerImgRound(groupIconImg_)));
+    groupIconImgView_->setPixmap(QPixmap::fromImage(groupIconImg_));
     groupIconImgView_->show();
   }
   showHint(QStringLiteral("成功选择头像"));

@@ -168,6 +168,7 @@ ui::TableViewCell *GroupItemsViewController::cellForRowAtIndexPath(ui::TableView
   cell->badge(5)->setImage(QImage());
   for (int i = 1; i <= PersonTableViewCell::kBadgeCount; ++i) cell->badge(i)->show();
   // Ids compare as texts.
+  cell->ownerLabel()->setText(QStringLiteral("群主"));
   cell->ownerLabel()->setVisible(!isCircle_ && !cruID.isEmpty() && group_.ownerAccount == cruID);
   return cell;
 }

@@ -1,6 +1,7 @@
 #include "MyGroupTableViewCell.h"
 
 #include <QLabel>
+#include <QRegion>
 
 #include "ImageNamed.h"
 #include "Screen.h"
@@ -13,6 +14,7 @@ MyGroupTableViewCell::MyGroupTableViewCell(const QString &reuseIdentifier)
   // The head picture is a circle with a half-transparent grey ring.
   headerView_->setStyleSheet(QStringLiteral("border-radius: 25px; border: 2px solid rgba(128,128,128,128);"));
   headerView_->setGeometry(10, 5, kHeaderSide, kHeaderSide);
+  headerView_->setMask(QRegion(0, 0, kHeaderSide, kHeaderSide, QRegion::Ellipse));
   nameLabel_ = new QLabel(contentView());
   nameLabel_->setTextFormat(Qt::PlainText);
   address_ = new QLabel(contentView());
