@@ -91,15 +91,19 @@ TEST_F(MyGroupsTest, AMemberLeavesTheOwnerDissolvesAndARefusedLeaveStaysAFailure
   ASSERT_TRUE(waitFor([&] { return alertWith("退出成功") != nullptr; }));
   EXPECT_FALSE(names(page).contains("要退的群"));
   EXPECT_FALSE(standin->hub().hubStore().group(left)->members.contains("1002417"));
+  ASSERT_TRUE(alertWith("退出成功"));
   alertWith("退出成功")->tapButton(QStringLiteral("好的"));
 
   // The owner takes 李娜 out first: her leave is refused, and nothing is dissolved.
   ASSERT_TRUE(standin->hub().removeMembers("100231", kept, {"1002417"}).refused.isEmpty());
+  ASSERT_TRUE(names(page).contains("留下的群")) << names(page).join(",").toStdString();
   page->commitEditingStyle(page->tableView(), ui::TableViewCell::EditingStyle::Delete, rowOf("留下的群"));
+  ASSERT_TRUE(alertWith("确定退出留下的群?"));
   alertWith("确定退出留下的群?")->tapButton(QStringLiteral("好的"));
   ASSERT_TRUE(waitFor([&] { return alertWith("失败") != nullptr; }));
   EXPECT_TRUE(names(page).contains("留下的群"));
   ASSERT_TRUE(standin->hub().hubStore().group(kept)) << "a refused leave never dissolves";
+  ASSERT_TRUE(alertWith("失败"));
   alertWith("失败")->tapButton(QStringLiteral("好的"));
   nav->popToRootViewController(false);
   settle();
@@ -109,6 +113,7 @@ TEST_F(MyGroupsTest, AMemberLeavesTheOwnerDissolvesAndARefusedLeaveStaysAFailure
   ASSERT_TRUE(waitFor([&] { return names(owner).contains("留下的群"); }));
   const int row = int(names(owner).indexOf("留下的群")) + 1;
   owner->commitEditingStyle(owner->tableView(), ui::TableViewCell::EditingStyle::Delete, ui::IndexPath::indexPathForRow(row, 0));
+  ASSERT_TRUE(alertWith("确定解散留下的群?"));
   alertWith("确定解散留下的群?")->tapButton(QStringLiteral("好的"));
   ASSERT_TRUE(waitFor([&] { return alertWith("解散成功") != nullptr; }));
   EXPECT_FALSE(standin->hub().hubStore().group(kept));
