@@ -18,6 +18,7 @@
 
 #include "AccountRoutes.h"
 #include "CircleKit.h"
+#include "GroupRoutes.h"
 #include "ImHub.h"
 #include "RouteKit.h"
 #include "Routes.h"
@@ -83,16 +84,17 @@ void handleGroupList(Standin &standin, const httplib::Request &req, httplib::Res
   QJsonArray list;
   for (const QString &raw : param(req, "qunIDs").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
     const QString id = raw.trimmed();
-    const QJsonObject group = lookupGroupEntry(id);
-    if (group.isEmpty()) continue;
-    // Who belongs to a group is the messaging host's to say (members leave
-    // and are removed there); a private group is left out for anyone else.
+    // Who belongs to a group, its name and owner are the messaging host's to
+    // say (groups are made, renamed and left there); a private group is left
+    // out for anyone else.
     const std::optional<SeedData::Group> live = standin.hub().hubStore().group(id);
     if (!live || (!live->isPublic && !live->members.contains(member))) continue;
+    // The fixture's groups have a drawn picture; a made group one once its owner set it.
+    const bool picture = !lookupGroupEntry(id).isEmpty() || !grouproutes::pictureFile(standin, id).isEmpty();
     const QJsonObject dc{{"ID", id},
-                         {"Title", group.value("title").toString()},
-                         {"Img", lookupGroupPicturePath(id)},
-                         {"Owner", group.value("owner").toString()}};
+                         {"Title", live->title},
+                         {"Img", picture ? QJsonValue(lookupGroupPicturePath(id)) : QJsonValue(QJsonValue::Null)},
+                         {"Owner", live->owner}};
     QJsonValue ac = QJsonValue::Null;
     const QJsonObject circle = circlekit::circleByGroup(standin.store(), id);
     if (!circle.isEmpty())
@@ -102,9 +104,17 @@ void handleGroupList(Standin &standin, const httplib::Request &req, httplib::Res
   reply(res, 1, QString(), list);
 }
 
-// A plain square in a colour of the group's own, for the known groups only.
-void handleGroupPicture(const httplib::Request &req, httplib::Response &res) {
+// The picture the group's owner set, else a plain square in a colour of the
+// group's own for the fixture's groups.
+void handleGroupPicture(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   const QString id = QString::fromStdString(req.matches[1].str());
+  if (const QString file = grouproutes::pictureFile(standin, id); !file.isEmpty()) {
+    QFile f(file);
+    if (f.open(QIODevice::ReadOnly)) {
+      const QByteArray bytes = f.readAll();
+      return res.set_content(bytes.constData(), bytes.size(), "image/jpeg");
+    }
+  }
   if (lookupGroupEntry(id).isEmpty()) {
     res.status = 404;
     return;
@@ -148,7 +158,9 @@ void registerMemberGroupLookupRoutes(Standin &standin) {
   standin.http().Post(prefix + "API/GetQunListByIds", [&standin](const httplib::Request &req, httplib::Response &res) {
     handleGroupList(standin, req, res);
   });
-  standin.http().Get(prefix + R"(Upload/app_QTX/([0-9]{1,32})\.jpg)", handleGroupPicture);
+  standin.http().Get(prefix + R"(Upload/app_QTX/([0-9]{1,32})\.jpg)", [&standin](const httplib::Request &req, httplib::Response &res) {
+    handleGroupPicture(standin, req, res);
+  });
   standin.http().Get(prefix + R"(Upload/Head/([0-9]{1,32})\.jpg)", [&standin](const httplib::Request &req, httplib::Response &res) {
     handleMemberPicture(standin, req, res);
   });
