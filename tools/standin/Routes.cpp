@@ -8,6 +8,7 @@ void registerCircleTitlesRoutes(Standin &standin);
 void registerCircleRoutes(Standin &standin);
 void registerStatusPostRoutes(Standin &standin);
 void registerFollowRoutes(Standin &standin);
+void registerMemberCreditRoutes(Standin &standin);
 
 void registerAllRoutes(Standin &standin) {
   registerAdminRoutes(standin);
@@ -36,5 +37,6 @@ void registerAllRoutes(Standin &standin) {
   registerCircleRoutes(standin);
   registerStatusPostRoutes(standin);
   registerFollowRoutes(standin);
+  registerMemberCreditRoutes(standin);
   registerUnservedPaths(standin);
 }
