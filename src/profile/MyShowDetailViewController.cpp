@@ -1,5 +1,7 @@
 #include "MyShowDetailViewController.h"
 
+#include <QVBoxLayout>
+
 #include "ImageNamed.h"
 #include "ImageView.h"
 #include "Screen.h"
@@ -40,14 +42,14 @@ void MyShowDetailViewController::viewDidLoad() {
   tableView_->setDelegate(this);
   tableView_->setRowHeight(60);
   tableView_->setTableFooterView(new QWidget);
-  tableView_->setGeometry(view()->rect());
-  tableView_->show();
+  // The page's view already starts below the bar; the table fills it.
+  auto *fill = new QVBoxLayout(view());
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(tableView_);
 }
 
 void MyShowDetailViewController::viewWillAppear(bool animated) {
   BaseRootViewController::viewWillAppear(animated);
-  // The page's view already starts below the bar, so the table fills it.
-  if (tableView_) tableView_->setGeometry(view()->rect());
   if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
 }
 

@@ -1,5 +1,7 @@
 #include "PersonShowDetailViewController.h"
 
+#include <QVBoxLayout>
+
 #include "ApiHttpClient.h"
 #include "ApiRequestHandle.h"
 #include "BarButtonItem.h"
@@ -100,7 +102,10 @@ void PersonShowDetailViewController::initData() {
 ui::TableView *PersonShowDetailViewController::personalTable() {
   if (!personalTable_) {
     personalTable_ = new ui::TableView(ui::TableView::Style::Plain, view());
-    personalTable_->setGeometry(view()->rect());
+    // The table fills the page below the bar, whatever size the page gets.
+    auto *fill = new QVBoxLayout(view());
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(personalTable_);
     personalTable_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     personalTable_->setDataSource(this);
     personalTable_->setDelegate(this);
