@@ -64,6 +64,11 @@ int MyShowDetailViewController::medalsThatFit(qint64 count, int step, int rowWid
   return int(qMin(count, fit));
 }
 
+QString MyShowDetailViewController::shownText(const QString &text) {
+  QString shown = text;
+  return shown.replace(QLatin1Char('\t'), QChar(0x3000));
+}
+
 int MyShowDetailViewController::numberOfSectionsInTableView(ui::TableView *) { return int(dataSource_.size()); }
 
 int MyShowDetailViewController::numberOfRowsInSection(ui::TableView *, int) { return 1; }
@@ -76,7 +81,7 @@ ui::TableViewCell *MyShowDetailViewController::cellForRowAtIndexPath(ui::TableVi
   cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
   const int section = indexPath.section;
   cell->textLabel()->setTextFormat(Qt::PlainText);
-  cell->textLabel()->setText(dataSource_.value(section));
+  cell->textLabel()->setText(shownText(dataSource_.value(section)));
   delete cell->contentView()->findChild<QWidget *>(QString::fromLatin1(kMedalHolder), Qt::FindDirectChildrenOnly);
   if (section != 3 && section != 4) return cell;
   const bool gold = section == 3;

@@ -33,6 +33,10 @@ class MyShowDetailViewController : public BaseRootViewController,
   // How many medal pictures fit in a row of this width, at most `count`:
   // those past the row's right edge are never built.
   static int medalsThatFit(qint64 count, int step, int rowWidth);
+  // A row's text as its label shows it: each tab one ideographic space, so
+  // the value stands right after its label, before the medal pictures
+  // (the label's own tab stops put it under them).
+  static QString shownText(const QString &text);
 
   int numberOfSectionsInTableView(ui::TableView *tableView) override;
   int numberOfRowsInSection(ui::TableView *tableView, int section) override;

@@ -339,7 +339,12 @@ TEST_F(MemberLevelPageTest, FiveTextsAndOneMedalPerMedal) {
   ui::TableView *table = page->tableView();
   ASSERT_EQ(table->numberOfSections(), 5);
   EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).height(), 60);
-  for (int s = 0; s < 5; ++s) EXPECT_EQ(table->cellForRowAtIndexPath({s, 0})->textLabel()->text(), page->dataSource()[s]);
+  for (int s = 0; s < 5; ++s)
+    EXPECT_EQ(table->cellForRowAtIndexPath({s, 0})->textLabel()->text(),
+              QString(page->dataSource()[s]).replace('\t', QChar(0x3000)));
+  // The value ends before the first medal picture.
+  QLabel *silver = table->cellForRowAtIndexPath({4, 0})->textLabel();
+  EXPECT_LT(silver->x() + silver->fontMetrics().horizontalAdvance(silver->text()), 160);
   EXPECT_EQ(medalXs(table->cellForRowAtIndexPath({3, 0})), QList<int>({160, 190, 220}));
   EXPECT_EQ(medalXs(table->cellForRowAtIndexPath({4, 0})), QList<int>({160, 183, 206}));
   EXPECT_TRUE(medalXs(table->cellForRowAtIndexPath({2, 0})).isEmpty());
