@@ -25,6 +25,8 @@
 #include "ShownAlerts.h"
 #include "StatusHud.h"
 #include "WebReady.h"
+#include "WXViewController.h"
+#include "WXViewDetailController.h"
 
 namespace {
 const char *kLiRecord =
@@ -371,4 +373,42 @@ TEST_F(PersonShowDetailTest, AContactListThatCannotBeFetchedClosesThePageAfterIt
   ASSERT_TRUE(alertWith("好友列表拉取失败,退出重试")->tapButton("好的"));
   ASSERT_TRUE(waitFor([&] { return nav->topViewController() == root; }));
   ChatSendHelper::setChatService(&zhang->chatService());
+}
+
+TEST_F(PersonShowDetailTest, ThumbnailsAndMoreOpenThePostsBehindTheProfileGate) {
+  open("1002417");
+  auto *thumbs = qobject_cast<PersonalShuoShuoCell *>(page->personalTable()->cellForRowAtIndexPath({1, 1}));
+  ASSERT_NE(thumbs, nullptr);
+  // An incomplete viewer gets the gate and stays.
+  LoginManager::sharedManager()->setIsOver(false);
+  thumbs->tileWithTag(100)->click();
+  EXPECT_EQ(nav->topViewController(), page);
+  EXPECT_NE(alertWith("您没有完善资料，没有权限使用该功能，请前往完善资料"), nullptr);
+  ASSERT_TRUE(alertWith("您没有完善资料，没有权限使用该功能，请前往完善资料")->tapButton("不"));
+  settle();
+  LoginManager::sharedManager()->setIsOver(true);
+  struct Case {
+    int tag;
+    QString id;
+    int type;
+  };
+  // Post 501 is visible to all ("qxState" 1): type 1; 502 is not: type 0.
+  for (const Case &c : {Case{100, "501", 1}, Case{101, "502", 0}}) {
+    SCOPED_TRACE(c.tag);
+    thumbs = qobject_cast<PersonalShuoShuoCell *>(page->personalTable()->cellForRowAtIndexPath({1, 1}));
+    thumbs->tileWithTag(c.tag)->click();
+    auto *detail = qobject_cast<WXViewDetailController *>(nav->topViewController());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->postId(), c.id);
+    EXPECT_EQ(detail->type(), c.type);
+    EXPECT_FALSE(detail->pl());
+    nav->popViewController(false);
+    settle();
+  }
+  thumbs = qobject_cast<PersonalShuoShuoCell *>(page->personalTable()->cellForRowAtIndexPath({1, 1}));
+  thumbs->moreTile()->click();
+  auto *feed = qobject_cast<WXViewController *>(nav->topViewController());
+  ASSERT_NE(feed, nullptr);
+  EXPECT_EQ(feed->ViewControllerType(), 1);
+  EXPECT_EQ(feed->cruid(), "1002417");
 }
