@@ -49,13 +49,21 @@ QJsonObject lookupGroupEntry(const QString &groupId) {
 }
 
 // What any signed-in member may see of another: the names, pictures and
-// standing the app's lookups show. Phone, card and account numbers stay out.
-QJsonObject lookupPublicRecord(const QJsonObject &record) {
+// standing the app's lookups and the member detail page show. The phone
+// leaves masked (its first three and last four digits, as the page shows
+// it); the member himself gets his own number whole. Passwords and the
+// privacy switches stay out.
+QJsonObject lookupPublicRecord(const QJsonObject &record, bool self) {
   QJsonObject out;
-  for (const char *key : {"cruID", "SUID", "sName", "yl2", "_yl2", "yl3", "yl4", "yl6", "qm", "isOver"}) {
+  for (const char *key : {"cruID", "SUID", "sName", "yl2", "_yl2", "yl3", "yl4", "yl6", "qm", "isOver", "sex",
+                          "yhzhdf_Total", "silverMedalNum", "goldMedalNum", "currentIntegral", "currentLevel",
+                          "currentTitle", "CUID", "sCode", "sProvicne", "createTime"}) {
     const auto it = record.constFind(QLatin1String(key));
     if (it != record.constEnd()) out.insert(QLatin1String(key), it.value());
   }
+  const QString phone = record.value("sPhone").toString();
+  if (!phone.isEmpty())
+    out.insert("sPhone", self ? phone : phone.left(3) + QStringLiteral("****") + phone.mid(7));
   return out;
 }
 
@@ -68,11 +76,11 @@ QString lookupGroupPicturePath(const QString &groupId) {
 }
 
 void handleMemberInfo(Standin &standin, const httplib::Request &req, httplib::Response &res) {
-  if (AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed()).isEmpty())
-    return lookupRefuseSession(res);
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty()) return lookupRefuseSession(res);
   const QJsonObject record = lookupRecordOf(standin.store(), param(req, "cruid").trimmed());
   if (record.isEmpty()) return reply(res, 0, QStringLiteral("用户不存在"), QJsonValue::Null);
-  reply(res, 1, QString(), lookupPublicRecord(record));
+  reply(res, 1, QString(), lookupPublicRecord(record, record.value("cruID").toVariant().toString() == member));
 }
 
 void handleGroupList(Standin &standin, const httplib::Request &req, httplib::Response &res) {

@@ -9,6 +9,7 @@ void registerCircleRoutes(Standin &standin);
 void registerStatusPostRoutes(Standin &standin);
 void registerFollowRoutes(Standin &standin);
 void registerGroupRoutes(Standin &standin);
+void registerMemberCreditRoutes(Standin &standin);
 
 void registerAllRoutes(Standin &standin) {
   registerAdminRoutes(standin);
@@ -38,5 +39,6 @@ void registerAllRoutes(Standin &standin) {
   registerStatusPostRoutes(standin);
   registerFollowRoutes(standin);
   registerGroupRoutes(standin);
+  registerMemberCreditRoutes(standin);
   registerUnservedPaths(standin);
 }
