@@ -3,10 +3,21 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QRegion>
+#include <QSet>
 
 #include "ApiHttpClient.h"
+#include "ApiRequestHandle.h"
 #include "BarButtonItem.h"
+#include "ChatSendHelper.h"
 #include "Dispatch.h"
+#include "FriendChoiceEntry.h"
+#include "FriendSummary.h"
+#include "ImChatService.h"
+#include "SessionStore.h"
+#include "TableViewSectionIndex.h"
+#include "UIAlertControllerShow.h"
+#include "AlertView.h"
 #include "FitScreen.h"
 #include "HostConfig.h"
 #include "ImageNamed.h"
@@ -33,11 +44,21 @@ QUrl chooserAvatarUrl(const QString &path) { return path.isEmpty() ? QUrl() : Ut
 ChooseFriendCell::ChooseFriendCell(const QString &reuseIdentifier)
     : ui::TableViewCell(CellStyle::Default, reuseIdentifier) {
   setSelectionStyle(SelectionStyle::None);
-  selectImg_ = new QLabel(contentView());
-  selectImg_->setScaledContents(true);
-  iconImg_ = new QLabel(contentView());
-  iconImg_->setScaledContents(true);
+  auto label = [this]() {
+    auto *l = new QLabel(contentView());
+    l->setScaledContents(true);
+    return l;
+  };
+  selectImg_ = label();
+  iconImg_ = label();
   nameLabel_ = new QLabel(contentView());
+  nameLabel_->setTextFormat(Qt::PlainText);
+  maleOrFemale_ = label();
+  xinyongWorth_ = label();
+  trueNameImgView_ = label();
+  isGoldenImgView_ = label();
+  lineLabel_ = new QLabel(contentView());
+  lineLabel_->setStyleSheet(QStringLiteral("background: rgb(222,222,222);"));
 }
 
 void ChooseFriendCell::setPerPersonDic(const QVariantMap &entry) {
@@ -48,6 +69,7 @@ void ChooseFriendCell::setPerPersonDic(const QVariantMap &entry) {
       Value::intValue(entry.value(QStringLiteral("isSelected"))) != 0 ? QStringLiteral("多选_选中")
                                                                       : QStringLiteral("多选_未选中"))));
   iconImg_->setGeometry(selectImg_->geometry().right() + 11, 5, int(s30 + 10), int(s30 + 10));
+  iconImg_->setMask(QRegion(0, 0, int(s30 + 10), int(s30 + 10), QRegion::Ellipse));
   RemoteImage::setImage(iconImg_, chooserAvatarUrl(chooserText(entry.value(chooserImageKey(type_)))),
                         ui::Image::named(QStringLiteral("moren")));
   nameLabel_->setGeometry(iconImg_->geometry().right() + 11, int(chooserScaled(8)), int(ui::Screen::width() / 2),
@@ -56,6 +78,20 @@ void ChooseFriendCell::setPerPersonDic(const QVariantMap &entry) {
   f.setPixelSize(int(chooserScaled(14)));
   nameLabel_->setFont(f);
   nameLabel_->setText(chooserText(entry.value(chooserNameKey(type_))));
+  // Sex, credit, verified and medal, 15 square and 3 apart under the name.
+  const int iconY = nameLabel_->geometry().bottom() + 1 + 5;
+  const QString icons[] = {
+      Value::intValue(entry.value(QStringLiteral("yl4"))) == 1 ? QStringLiteral("nan") : QStringLiteral("nv"),
+      Value::longLongValue(entry.value(QStringLiteral("yl6"))) >= 600 ? QStringLiteral("xinliang")
+                                                                       : QStringLiteral("xinhui"),
+      QStringLiteral("shen"), QStringLiteral("yinpai")};
+  QLabel *views[] = {maleOrFemale_, xinyongWorth_, trueNameImgView_, isGoldenImgView_};
+  for (int i = 0; i < 4; ++i) {
+    views[i]->setGeometry(nameLabel_->x() + i * 18, iconY, 15, 15);
+    views[i]->setPixmap(QPixmap::fromImage(ui::Image::named(icons[i])));
+    views[i]->setProperty("imageName", icons[i]);
+  }
+  lineLabel_->setGeometry(20, int(s30 + 19), std::max(0, int(ui::Screen::width()) - 20), 1);
 }
 
 // ---------------------------------------------------------------- page
@@ -80,6 +116,7 @@ void CreateGroupChooseFriendsViewController::viewDidLoad() {
   table->setDelegate(this);
   table->setBackgroundColor(Qt::white);
   friendsTable_ = table;
+  sectionIndex_ = new ui::TableViewSectionIndex(table);
   initScrollView();
   setFrames();
   struct Relayout : QObject {
@@ -91,7 +128,78 @@ void CreateGroupChooseFriendsViewController::viewDidLoad() {
     }
   };
   view()->installEventFilter(new Relayout(this));
-  if (type_ == Mention) requestGroupMembers();
+  if (type_ == Mention)
+    requestGroupMembers();
+  else
+    requestFriendsList();
+}
+
+ImChatService &CreateGroupChooseFriendsViewController::chat() const {
+  return chat_ ? *chat_ : ChatSendHelper::chatService();
+}
+
+void CreateGroupChooseFriendsViewController::requestFriendsList() {
+  ui::StatusHud::showBusyText(QStringLiteral("加载好友列表..."));
+  QPointer<CreateGroupChooseFriendsViewController> self(this);
+  // A failed load says so; the page stays, empty.
+  auto failed = [self]() {
+    ui::StatusHud::hideStatus();
+    if (self) self->showHint(QStringLiteral("好友列表加载失败"));
+  };
+  chat().fetchContactsAsync([self, failed](const ImContactList &contacts, const ImError &error) {
+    if (!self) return ui::StatusHud::hideStatus();
+    if (error.isError()) return failed();
+    if (contacts.isEmpty()) return ui::StatusHud::hideStatus();
+    QStringList ids;
+    for (const ImContact &c : contacts) ids << c.account;
+    FriendSummary::fetchRoster(ids, [self, failed](const QVariantList &summaries, bool ok) {
+      if (!self) return ui::StatusHud::hideStatus();
+      if (!ok) return failed();
+      QVariantList entries;
+      for (const QVariant &v : summaries) entries << FriendChoiceEntry::fromSummary(v.toMap());
+      self->sortSelectArray(entries);
+      ui::StatusHud::hideStatus();
+    });
+  });
+}
+
+void CreateGroupChooseFriendsViewController::sortSelectArray(const QVariantList &entries) {
+  QVariantList offer = entries;
+  if (type_ == AddToCircle || type_ == AddToGroup) {
+    // Ids compare as texts: "0123" is not "123".
+    QSet<QString> members;
+    if (type_ == AddToCircle)
+      for (const QVariant &m : groupMemberArr_) members.insert(Value::text(m.toMap().value(QStringLiteral("cruid"))));
+    else
+      for (const QString &m : group_.memberAccounts) members.insert(m);
+    offer.removeIf([&](const QVariant &e) { return members.contains(Value::text(e.toMap().value(QStringLiteral("cruID")))); });
+    if (offer.isEmpty()) showHint(QStringLiteral("暂无更多好友了..."));
+  }
+  const FriendChoiceEntry::Sections sections = FriendChoiceEntry::section(offer, chooserNameKey(type_));
+  friendsListArr_.clear();
+  for (const QVariantList &rows : sections.rows) friendsListArr_.append(QVariant(rows));
+  for (const QString &key : sections.keys)
+    if (!sectionHeadsKeys_.contains(key)) sectionHeadsKeys_ << key;
+  if (sectionIndex_) sectionIndex_->setTitles(sections.keys);
+  if (friendsTable_) friendsTable_->reloadData();
+}
+
+QVariantList CreateGroupChooseFriendsViewController::offeredEntries() const {
+  QVariantList out;
+  for (const QVariant &section : friendsListArr_) out += section.toList();
+  return out;
+}
+
+QVariantMap CreateGroupChooseFriendsViewController::entryAt(const ui::IndexPath &path) const {
+  return friendsListArr_.value(path.section).toList().value(path.row).toMap();
+}
+
+void CreateGroupChooseFriendsViewController::setEntryAt(const ui::IndexPath &path, const QVariantMap &entry) {
+  if (path.section < 0 || path.section >= friendsListArr_.size()) return;
+  QVariantList rows = friendsListArr_[path.section].toList();
+  if (path.row < 0 || path.row >= rows.size()) return;
+  rows[path.row] = entry;
+  friendsListArr_[path.section] = rows;
 }
 
 void CreateGroupChooseFriendsViewController::requestGroupMembers() {
@@ -108,9 +216,10 @@ void CreateGroupChooseFriendsViewController::requestGroupMembers() {
       [self](const QVariant &reply, const WebResponse &, const WebError &error) {
         ui::StatusHud::hideStatus();
         if (!self || error.isError() || reply.typeId() != QMetaType::QVariantList) return;
+        QVariantList members;
         for (const QVariant &v : reply.toList())
-          if (Value::isMap(v)) self->friendsListArr_.append(v.toMap());
-        if (self->friendsTable_) self->friendsTable_->reloadData();
+          if (Value::isMap(v)) members.append(v.toMap());
+        self->sortSelectArray(members);
       });
 }
 
@@ -129,6 +238,8 @@ void CreateGroupChooseFriendsViewController::initScrollView() {
     auto *button = new QPushButton(friendsIconScroll_);
     button->setProperty("tag", 100 + j);
     button->setGeometry(int(10 + j * (s30 + 10)), int(chooserScaled(5)), int(s30), int(s30));
+    // Round avatars: a style's radius does not clip the picture.
+    button->setMask(QRegion(0, 0, int(s30), int(s30), QRegion::Ellipse));
     button->setStyleSheet(QStringLiteral("border-radius: %1px;").arg(int(chooserScaled(15))));
     RemoteImage::setButtonBackground(
         button, chooserAvatarUrl(chooserText(choosenFriendsArr_[j].toMap().value(chooserImageKey(type_)))),
@@ -151,8 +262,18 @@ void CreateGroupChooseFriendsViewController::setFrames() {
   friendsTable_->setGeometry(0, top, w, std::max(0, view()->height() - top));
 }
 
-int CreateGroupChooseFriendsViewController::numberOfRowsInSection(ui::TableView *, int) {
+int CreateGroupChooseFriendsViewController::numberOfSectionsInTableView(ui::TableView *) {
   return int(friendsListArr_.size());
+}
+
+QString CreateGroupChooseFriendsViewController::titleForHeaderInSection(ui::TableView *, int section) {
+  return sectionHeadsKeys_.value(section);
+}
+
+double CreateGroupChooseFriendsViewController::heightForHeaderInSection(ui::TableView *, int) { return 22; }
+
+int CreateGroupChooseFriendsViewController::numberOfRowsInSection(ui::TableView *, int section) {
+  return int(friendsListArr_.value(section).toList().size());
 }
 
 ui::TableViewCell *CreateGroupChooseFriendsViewController::cellForRowAtIndexPath(ui::TableView *tableView,
@@ -160,7 +281,7 @@ ui::TableViewCell *CreateGroupChooseFriendsViewController::cellForRowAtIndexPath
   auto *cell = qobject_cast<ChooseFriendCell *>(tableView->dequeueReusableCellWithIdentifier(QStringLiteral("FRIENDLISTCELL")));
   if (!cell) cell = new ChooseFriendCell;
   cell->setType(type_);
-  cell->setPerPersonDic(friendsListArr_.value(indexPath.row).toMap());
+  cell->setPerPersonDic(entryAt(indexPath));
   return cell;
 }
 
@@ -171,8 +292,8 @@ double CreateGroupChooseFriendsViewController::heightForRowAtIndexPath(ui::Table
 void CreateGroupChooseFriendsViewController::didSelectRowAtIndexPath(ui::TableView *tableView,
                                                                     const ui::IndexPath &indexPath) {
   tableView->deselectRowAtIndexPath(indexPath, true);
-  if (indexPath.row < 0 || indexPath.row >= friendsListArr_.size()) return;
-  QVariantMap entry = friendsListArr_[indexPath.row].toMap();
+  QVariantMap entry = entryAt(indexPath);
+  if (entry.isEmpty()) return;
   if (Value::intValue(entry.value(QStringLiteral("isOver"))) != 1) {
     showHint(QStringLiteral("该好友未实名认证，不能添加"));
     return;
@@ -188,7 +309,7 @@ void CreateGroupChooseFriendsViewController::didSelectRowAtIndexPath(ui::TableVi
     if (c == plain) at = i;
   }
   entry.insert(QStringLiteral("isSelected"), chosen ? 0 : 1);
-  friendsListArr_[indexPath.row] = entry;
+  setEntryAt(indexPath, entry);
   if (at >= 0)
     choosenFriendsArr_.removeAt(at);
   else
@@ -202,13 +323,17 @@ void CreateGroupChooseFriendsViewController::choosenFriendsChanged(int index) {
   if (index < 0 || index >= choosenFriendsArr_.size()) return;
   QVariantMap gone = choosenFriendsArr_[index].toMap();
   gone.remove(QStringLiteral("isSelected"));
-  for (QVariant &v : friendsListArr_) {
-    QVariantMap e = v.toMap();
-    QVariantMap plain = e;
-    plain.remove(QStringLiteral("isSelected"));
-    if (plain != gone) continue;
-    e.insert(QStringLiteral("isSelected"), 0);
-    v = e;
+  for (QVariant &section : friendsListArr_) {
+    QVariantList rows = section.toList();
+    for (QVariant &v : rows) {
+      QVariantMap e = v.toMap();
+      QVariantMap plain = e;
+      plain.remove(QStringLiteral("isSelected"));
+      if (plain != gone) continue;
+      e.insert(QStringLiteral("isSelected"), 0);
+      v = e;
+    }
+    section = rows;
   }
   choosenFriendsArr_.removeAt(index);
   initScrollView();
@@ -216,13 +341,147 @@ void CreateGroupChooseFriendsViewController::choosenFriendsChanged(int index) {
   if (friendsTable_) friendsTable_->reloadData();
 }
 
-void CreateGroupChooseFriendsViewController::leftBarButtonItemPressed() {
-  if (type_ != Mention || confirmed_) return;
-  confirmed_ = true;
-  if (ui::BarButtonItem *item = navigationItem()->rightBarButtonItem()) item->setEnabled(false);
-  if (atSomebodyBlock_) atSomebodyBlock_(choosenFriendsArr_);
+void CreateGroupChooseFriendsViewController::setButtonEnabled(bool enabled) {
+  if (ui::BarButtonItem *item = navigationItem()->rightBarButtonItem()) item->setEnabled(enabled);
+}
+
+QStringList CreateGroupChooseFriendsViewController::chosenIds() const {
+  QStringList ids;
+  for (const QVariant &v : choosenFriendsArr_) ids << Value::text(v.toMap().value(QStringLiteral("cruID")));
+  return ids;
+}
+
+void CreateGroupChooseFriendsViewController::popLater(double seconds) {
   QPointer<CreateGroupChooseFriendsViewController> self(this);
-  Dispatch::after(kMentionPopDelay, [self]() {
+  Dispatch::after(seconds, [self]() {
     if (self && self->navigationController()) self->navigationController()->popViewController(true);
+  });
+}
+
+void CreateGroupChooseFriendsViewController::leftBarButtonItemPressed() {
+  if (confirmed_) return;
+  switch (type_) {
+    case CreateGroup:
+      if (choosenFriendsArr_.size() < 2) {
+        auto *alert = new ui::AlertView(QString(), QStringLiteral("请至少选择两个好友"), nullptr, QStringLiteral("确定"), {});
+        alert->show();
+        return;
+      }
+      return createGroup();
+    case ReturnToDelegate: {
+      if (!delegate_) return;
+      confirmed_ = true;
+      setButtonEnabled(false);
+      CreateGroupChooseFriendsViewControllerDelegate *d = delegate_;
+      const QVariantList chosen = choosenFriendsArr_;
+      if (navigationController()) navigationController()->popViewController(true);
+      d->didSelectedSomeBuddys(chosen);
+      return;
+    }
+    case AddToCircle:
+    case AddToGroup:
+      if (choosenFriendsArr_.isEmpty()) return showHint(QStringLiteral("请选择好友"));
+      setButtonEnabled(false);
+      if (type_ == AddToCircle && !circleDone_) return requestAddFriendsToCircle();
+      return requestAddFriendsToGroup();
+    case Mention:
+    default:
+      confirmed_ = true;
+      setButtonEnabled(false);
+      if (atSomebodyBlock_) atSomebodyBlock_(choosenFriendsArr_);
+      return popLater(kMentionPopDelay);
+  }
+}
+
+void CreateGroupChooseFriendsViewController::createGroup() {
+  view()->setEnabled(false);
+  setButtonEnabled(false);
+  ui::StatusHud::showBusyText(QStringLiteral("创建中..."));
+  ImChatService *chat = &this->chat();
+  const QString name = groupNameStr_;
+  const QStringList ids = chosenIds();
+  QPointer<CreateGroupChooseFriendsViewController> self(this);
+  // The creation waits for the host, so it waits on a worker, never here.
+  Dispatch::globalAsync([chat, name, ids, self]() {
+    ImError error;
+    const ImGroup group = chat->makeGroup(name, QString(), ids, QString(), ImGroupSettings{500, 0}, &error);
+    Dispatch::mainAsync([self, group, error]() {
+      ui::StatusHud::hideStatus();
+      if (self) self->groupCreated(group, error);
+    });
+  });
+}
+
+void CreateGroupChooseFriendsViewController::groupCreated(const ImGroup &group, const ImError &error) {
+  view()->setEnabled(true);
+  if (error.isError()) {
+    setButtonEnabled(true);
+    return UIAlertControllerShow::showWithMessage(error.description(), this, {});
+  }
+  QPointer<CreateGroupChooseFriendsViewController> self(this);
+  UIAlertControllerShow::showWithMessage(QStringLiteral("%1创建成功").arg(group.title), this, [self, group]() {
+    if (!self) return;
+    auto backToGroups = [self]() {
+      ui::NavigationController *nav = self ? self->navigationController() : nullptr;
+      if (nav && nav->viewControllers().size() > 1) nav->popToViewController(nav->viewControllers().at(1), true);
+    };
+    if (self->groupIconStr_.isEmpty()) {
+      if (self->createQunSuccessedBlock_) self->createQunSuccessedBlock_(true);
+      return backToGroups();
+    }
+    self->HTTPRequest()->requestWithURL(
+        QStringLiteral("API/SettingQunHeaderImg"),
+        {{QStringLiteral("qunId"), group.groupId}, {QStringLiteral("base64"), self->groupIconStr_}},
+        ApiRequestHandle::POST, QString(), QString(), QString(), [self, backToGroups](const QVariant &reply, bool) {
+          if (!self) return;
+          // The group exists either way; a failed picture is said, never a stuck page.
+          if (Value::intValue(reply.toMap().value(QStringLiteral("Result"))) != 1)
+            self->showHint(QStringLiteral("群头像上传失败"));
+          backToGroups();
+        });
+    if (self->createQunSuccessedBlock_) self->createQunSuccessedBlock_(true);
+  });
+}
+
+void CreateGroupChooseFriendsViewController::requestAddFriendsToCircle() {
+  QPointer<CreateGroupChooseFriendsViewController> self(this);
+  HTTPRequest()->requestWithURL(
+      QStringLiteral("/API/AddMyCirclePerson"),
+      {{QStringLiteral("cruid"), SessionStore::memberId()},
+       {QStringLiteral("mcid"), circleId_},
+       {QStringLiteral("ids"), chosenIds().join(QLatin1Char(','))},
+       {QStringLiteral("type"), QStringLiteral("4")}},
+      ApiRequestHandle::POST, QString(), QStringLiteral("请稍等..."), QString(), [self](const QVariant &reply, bool) {
+        if (!self) return;
+        if (Value::intValue(reply.toMap().value(QStringLiteral("Result"))) != 1) {
+          self->showHint(QStringLiteral("添加失败"));
+          return self->setButtonEnabled(true);
+        }
+        self->circleDone_ = true;
+        self->showHint(QStringLiteral("添加成功"));
+        if (self->addFriendsToCircleSuccessedBlock_) self->addFriendsToCircleSuccessedBlock_(true);
+        if (!self->groupID_.isEmpty()) return self->requestAddFriendsToGroup();
+        self->popLater(kAddedPopDelay);
+      });
+}
+
+void CreateGroupChooseFriendsViewController::requestAddFriendsToGroup() {
+  ui::StatusHud::showBusyText(QStringLiteral("添加中..."));
+  const QString groupId = group_.groupId.isEmpty() ? groupID_ : group_.groupId;
+  // A circle's group is known here by its id only.
+  const QString welcome = group_.title.isEmpty() ? QStringLiteral("欢迎加入群聊")
+                                                 : QStringLiteral("欢迎加入%1").arg(group_.title);
+  QPointer<CreateGroupChooseFriendsViewController> self(this);
+  chat().addGroupMembersAsync(chosenIds(), groupId, welcome, [self](const ImGroup &, const ImError &error) {
+    ui::StatusHud::hideStatus();
+    if (!self) return;
+    if (error.isError()) {
+      self->showHint(QStringLiteral("添加失败"));
+      return self->setButtonEnabled(true);
+    }
+    self->confirmed_ = true;
+    if (self->groupID_.isEmpty() && self->addFriendsToGroupSuccessedBlock_) self->addFriendsToGroupSuccessedBlock_(true);
+    self->showHint(QStringLiteral("添加成功"));
+    self->popLater(kAddedPopDelay);
   });
 }

@@ -1,14 +1,43 @@
 #include "GroupManageViewController.h"
 
-#include <QLabel>
-#include <QResizeEvent>
+#include <QEvent>
+#include <QRegion>
 
+#include "AlertController.h"
+#include "BarButtonItem.h"
 #include "ChatSendHelper.h"
+#include "CircleIntoViewController.h"
+#include "GroupItemsViewController.h"
+#include "HostConfig.h"
 #include "ImChatService.h"
 #include "ImageNamed.h"
+#include "MediaInfo.h"
+#include "NSStringNow.h"
+#include "NavigationController.h"
+#include "NavigationItem.h"
+#include "NetWorkingManager.h"
+#include "NotificationCenter.h"
+#include "ReportRequest.h"
+#include "Screen.h"
+#include "SessionStore.h"
 #include "StatusHud.h"
-#include "UIImageViewHeadImage.h"
-#include "UILabelPrase.h"
+#include "TabBarController.h"
+#include "UIAlertControllerShow.h"
+#include "UIAlertViewShow.h"
+#include "UIButtonBackGroundImage.h"
+#include "UIImageImageScaleSize.h"
+#include "Value.h"
+#include "ViewAnimator.h"
+
+namespace {
+const QString kGroupMembersRow = QStringLiteral("查看群成员");
+const QString kPushRow = QStringLiteral("免打扰模式");
+const QString kHeaderRow = QStringLiteral("群头像");
+const QString kNameRow = QStringLiteral("群名称");
+const QString kDissolveRow = QStringLiteral("解散群");
+const QString kQuitRow = QStringLiteral("退出群");
+const QString kCircleRow = QStringLiteral("进入圈子");
+}  // namespace
 
 GroupManageViewController *GroupManageViewController::initWIthGroupID(const QString &groupId) {
   return new GroupManageViewController(groupId);
@@ -19,80 +48,309 @@ GroupManageViewController::GroupManageViewController(const QString &groupId) : g
   setHidesBottomBarWhenPushed(true);
 }
 
+ImChatService &GroupManageViewController::chat() const { return chat_ ? *chat_ : ChatSendHelper::chatService(); }
+
 void GroupManageViewController::viewDidLoad() {
-  BaseRootViewController::viewDidLoad();
-  setTitle(QStringLiteral("群组信息"));
-  QWidget *root = view();
-  root->setStyleSheet(QStringLiteral("background: #f0f0f0;"));
-  auto *title = new QLabel(root);
-  title->setGeometry(15, 10, root->width() - 30, 30);
-  title->setStyleSheet(QStringLiteral("font-size: 17px; color: #333333; background: transparent;"));
-  titleLabel_ = title;
-  auto *table = new ui::TableView(ui::TableView::Style::Plain, root);
+  ImageViewController::viewDidLoad();
+  setEdgesForExtendedLayout(EdgeNone);
+  view()->setStyleSheet(QStringLiteral("background: rgb(240,240,240);"));
+  navigationItem()->setBackBarButtonItem(new ui::BarButtonItem(QString("")));
+  navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(
+      QStringLiteral("举报"), ui::BarButtonItem::Style::Plain, [this]() { reportPressed(); }, this));
+  auto *table = new ui::TableView(ui::TableView::Style::Plain, view());
   table->setDataSource(this);
   table->setDelegate(this);
-  table->setRowHeight(kMemberRowHeight);
+  table->setTableFooterView(new QWidget);
   table->setBackgroundColor(Qt::white);
-  table->setGeometry(0, 50, root->width(), root->height() - 50);
-  table_ = table;
-  struct Resizer : QObject {
+  table->setGeometry(view()->rect());
+  tableView_ = table;
+  struct Relayout : QObject {
     GroupManageViewController *page;
-    explicit Resizer(GroupManageViewController *p) : QObject(p), page(p) {}
+    explicit Relayout(GroupManageViewController *p) : QObject(p), page(p) {}
     bool eventFilter(QObject *, QEvent *e) override {
-      if (e->type() == QEvent::Resize && page->table_ && page->titleLabel_) {
-        const QSize s = static_cast<QResizeEvent *>(e)->size();
-        page->titleLabel_->setGeometry(15, 10, s.width() - 30, 30);
-        page->table_->setGeometry(0, 50, s.width(), s.height() - 50);
-      }
+      if (e->type() == QEvent::Resize && page->tableView_) page->tableView_->setGeometry(page->view()->rect());
       return false;
     }
   };
-  root->installEventFilter(new Resizer(this));
-  showGroup();
+  view()->installEventFilter(new Relayout(this));
+
+  auto *toggle = new QCheckBox(view());
+  toggle->hide();
+  connect(toggle, &QCheckBox::toggled, this, [this](bool on) {
+    if (!switching_) pushSwitchChanged(on);
+  });
+  pushSwitch_ = toggle;
+  auto *field = new QLineEdit(view());
+  field->setPlaceholderText(QStringLiteral("请输入群名"));
+  field->hide();
+  connect(field, &QLineEdit::returnPressed, this, [this]() { renameGroup(); });
+  nameText_ = field;
+  auto *header = new QPushButton(view());
+  header->setStyleSheet(QStringLiteral("QPushButton { border-radius: 25px; border: 2px solid rgba(128,128,128,102); }"));
+  header->hide();
+  connect(header, &QPushButton::clicked, this, [this]() { groupHeaderPressed(); });
+  groupHeader_ = header;
+}
+
+void GroupManageViewController::viewWillAppear(bool animated) {
+  ImageViewController::viewWillAppear(animated);
   loadGroup();
 }
 
 void GroupManageViewController::loadGroup() {
   ui::StatusHud::showBusyText(QStringLiteral("加载中..."));
   QPointer<GroupManageViewController> self(this);
-  ChatSendHelper::chatService().fetchGroupInfoAsync(groupId_, [self](const ImGroup &group, const ImError &error) {
+  chat().fetchGroupInfoAsync(groupId_, [self](const ImGroup &group, const ImError &error) {
     ui::StatusHud::hideStatus();
     if (!self) return;
-    if (error.isError()) {
-      self->showHint(QStringLiteral("加载失败，请重试"));
-      return;
-    }
-    self->group_ = group;
-    self->showGroup();
+    // Without the group: no members counted, nobody the owner.
+    self->showGroup(error.isError() ? ImGroup::withId(self->groupId_) : group);
   });
 }
 
-void GroupManageViewController::showGroup() {
-  if (titleLabel_) {
-    const QString title = group_.title.isEmpty() ? groupId_ : group_.title;
-    titleLabel_->setText(QStringLiteral("%1（%2人）").arg(title).arg(group_.memberAccounts.size()));
-  }
-  if (table_) table_->reloadData();
+void GroupManageViewController::showGroup(const ImGroup &group) {
+  group_ = group;
+  if (!group.title.isEmpty()) setTitle(group.title);
+  const QString me = SessionStore::memberId();
+  isOwner_ = !group.ownerAccount.isEmpty() && group.ownerAccount == me;
+  const QString members = QStringLiteral("%1(%2人)").arg(kGroupMembersRow).arg(group.memberAccounts.size());
+  if (isQZQ_)
+    dataSource_ = {members, kPushRow, kCircleRow};
+  else if (isOwner_)
+    dataSource_ = {members, kPushRow, kHeaderRow, kNameRow, kDissolveRow};
+  else
+    dataSource_ = {members, kPushRow, kQuitRow};
+  switching_ = true;
+  if (pushSwitch_) pushSwitch_->setChecked(!group.pushEnabled);
+  switching_ = false;
+  if (nameText_) nameText_->setText(group.title);
+  restoreHeader();
+  if (tableView_) tableView_->reloadData();
 }
 
-int GroupManageViewController::numberOfRowsInSection(ui::TableView *, int) {
-  return int(group_.memberAccounts.size());
+void GroupManageViewController::restoreHeader() {
+  if (groupHeader_) UIButtonBackGroundImage::setBackgroundImageWithCRUID(groupHeader_, groupId_, 0);
 }
 
-ui::TableViewCell *GroupManageViewController::cellForRowAtIndexPath(ui::TableView *tableView,
-                                                                  const ui::IndexPath &indexPath) {
-  ui::TableViewCell *cell = tableView->dequeueReusableCellWithIdentifier(QStringLiteral("groupMemberCell"));
-  if (!cell) {
-    cell = new ui::TableViewCell(ui::TableViewCell::CellStyle::Default, QStringLiteral("groupMemberCell"));
-    auto *avatar = new QLabel(cell->contentView());
-    avatar->setObjectName(QStringLiteral("avatar"));
-    avatar->setGeometry(12, 8, 40, 40);
-    avatar->setScaledContents(true);
+int GroupManageViewController::numberOfRowsInSection(ui::TableView *, int) { return int(dataSource_.size()); }
+
+double GroupManageViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) { return 60; }
+
+ui::TableViewCell *GroupManageViewController::cellForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {
+  // A handful of rows, each with its own control: made fresh, never reused.
+  auto *cell = new ui::TableViewCell(ui::TableViewCell::CellStyle::Default, QString());
+  cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+  const QString title = dataSource_.value(indexPath.row);
+  cell->textLabel()->setText(title);
+  const int w = int(ui::Screen::width());
+  auto place = [cell](QWidget *control, const QRect &frame) {
+    control->setParent(cell->contentView());
+    control->setGeometry(frame);
+    control->show();
+  };
+  if (title == kPushRow && pushSwitch_) place(pushSwitch_, QRect(w - 45 - 30, 22 - 15 + 8, 60, 30));
+  if (title == kNameRow && nameText_) {
+    place(nameText_, QRect(180 - 75, 30 - 15, 150, 30));
+    auto *change = new QPushButton(QStringLiteral("修改"), cell->contentView());
+    change->setStyleSheet(QStringLiteral("QPushButton { color: rgb(12,176,50); border: none; background: transparent; }"));
+    change->setGeometry(w - 30 - 25, 30 - 15, 50, 30);
+    connect(change, &QPushButton::clicked, this, [this]() { renameGroup(); });
   }
-  const QString account = group_.memberAccounts.value(indexPath.row);
-  auto *avatar = cell->contentView()->findChild<QLabel *>(QStringLiteral("avatar"));
-  UIImageViewHeadImage::imageWithUsername(avatar, account, ui::Image::named(QStringLiteral("moren")));
-  UILabelPrase::setTextWithUsername(cell->textLabel(), account);
-  cell->textLabel()->setContentsMargins(52, 0, 0, 0);
+  if (title == kHeaderRow && groupHeader_) {
+    place(groupHeader_, QRect(w - 40 - 25, 30 - 25, 50, 50));
+    // Round: a style's radius does not clip the picture.
+    groupHeader_->setMask(QRegion(0, 0, 50, 50, QRegion::Ellipse));
+  }
   return cell;
+}
+
+void GroupManageViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
+  tableView->deselectRowAtIndexPath(indexPath, false);
+  const QString title = dataSource_.value(indexPath.row);
+  ui::NavigationController *nav = navigationController();
+  if (!nav) return;
+  if (title.contains(kGroupMembersRow)) {
+    // A circle's members are managed on its circle page (built with the circles);
+    // until then its group's members are listed here, read only.
+    GroupItemsViewController *list = GroupItemsViewController::initWithGoup(group_);
+    if (chat_) list->setChatService(chat_);
+    list->setIsOwner(isOwner_ && !isQZQ_);
+    nav->pushViewController(list, true);
+  } else if (title == kQuitRow || title == kDissolveRow) {
+    dissolveOrQuit();
+  } else if (title.contains(kCircleRow)) {
+    nav->pushViewController(CircleIntoViewController::initWIthCircle(
+                                {{QStringLiteral("qName"), group_.title}, {QStringLiteral("ID"), circleID_}}),
+                            true);
+  }
+}
+
+void GroupManageViewController::pushSwitchChanged(bool muted) {
+  QPointer<GroupManageViewController> self(this);
+  chat().setGroupPushMuted(groupId_, muted, [self, muted](const ImGroup &group, const ImError &error) {
+    if (!self) return;
+    if (!error.isError()) {
+      self->group_.pushEnabled = group.pushEnabled;
+      return;
+    }
+    self->showHint(muted ? QStringLiteral("打开免打扰失败,请重试") : QStringLiteral("关闭免打扰失败,请重试"));
+    self->switching_ = true;
+    if (self->pushSwitch_) self->pushSwitch_->setChecked(!muted);
+    self->switching_ = false;
+  });
+}
+
+void GroupManageViewController::renameGroup() {
+  if (!nameText_) return;
+  nameText_->clearFocus();
+  const QString name = nameText_->text();
+  if (name.isEmpty() || name == group_.title) return UIAlertViewShow::showAlertWithMessage(QStringLiteral("请输入新的群名"));
+  if (name.size() > kMaxNameLength) return UIAlertViewShow::showAlertWithMessage(QStringLiteral("请控制在10个字符内"));
+  QPointer<GroupManageViewController> self(this);
+  chat().renameGroup(groupId_, name, [self, name](const ImGroup &group, const ImError &error) {
+    if (!self || error.isError()) return;
+    self->group_ = group;
+    UIAlertViewShow::showAlertWithMessage(QStringLiteral("修改成功"));
+    self->setTitle(name);
+    NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("didChangeGroupName"), QVariant(name));
+  });
+}
+
+void GroupManageViewController::groupHeaderPressed() {
+  auto *sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);
+  QPointer<GroupManageViewController> self(this);
+  sheet->addAction(ui::AlertAction(QStringLiteral("照相"), ui::AlertAction::Style::Default, [self] {
+    if (self) self->pickImageFromCamera();
+  }));
+  sheet->addAction(ui::AlertAction(QStringLiteral("相册"), ui::AlertAction::Style::Default, [self] {
+    if (self) self->showImageControlWith(1);
+  }));
+  sheet->addAction(ui::AlertAction(QStringLiteral("取消"), ui::AlertAction::Style::Cancel));
+  presentViewController(sheet, true);
+}
+
+void GroupManageViewController::didFinishSelectedImages(const QVariantList &images) {
+  ImageViewController::didFinishSelectedImages(images);
+  setSelectedImages(QVariantList());
+  const QImage picture = images.isEmpty() ? QImage() : MediaInfo::originalImage(images.first().toMap());
+  if (picture.isNull()) return;
+  if (viewer_) viewer_->deleteLater();
+  ShowShowShow *viewer = ShowShowShow::initWithImage(picture);
+  viewer->setDelegate(this);
+  QWidget *window = view()->window();
+  viewer->setParent(window);
+  viewer->setGeometry(window->rect());
+  viewer->show();
+  viewer->raise();
+  viewer_ = viewer;
+}
+
+void GroupManageViewController::yesButtonPressedWithImage(const QVariant &first) {
+  const QImage picture = first.value<QImage>();
+  if (picture.isNull()) return;
+  showHint(QStringLiteral("上传中..."));
+  const QImage square = UIImageImageScaleSize::imageCompressForSizeImage(picture, QSizeF(100, 100));
+  if (groupHeader_) {
+    groupHeader_->setIcon(QIcon(QPixmap::fromImage(square)));
+    groupHeader_->setIconSize(groupHeader_->size());
+  }
+  // Plain Base64: the one-shot POST escapes its body itself.
+  const QVariantMap parameters{{QStringLiteral("qunID"), groupId_},
+                               {QStringLiteral("base64"), NSStringNow::imageStringFromImages({square})}};
+  QPointer<GroupManageViewController> self(this);
+  NetWorkingManager::postWithURLString(
+      HostConfig::apiHost() + QStringLiteral("API/SettingQunHeaderImg"), parameters,
+      [self](const QVariant &reply) {
+        ui::StatusHud::hideStatus();
+        if (!self) return;
+        if (Value::intValue(reply.toMap().value(QStringLiteral("Result"))) >= 1)
+          return self->showHint(QStringLiteral("修改成功"));
+        self->showHint(QStringLiteral("上传失败"));
+        if (self->groupHeader_) self->groupHeader_->setIcon(QIcon());
+        self->restoreHeader();
+      },
+      [self](const WebError &) {
+        ui::StatusHud::hideStatus();
+        if (!self) return;
+        self->showHint(QStringLiteral("网络错误"));
+        if (self->groupHeader_) self->groupHeader_->setIcon(QIcon());
+        self->restoreHeader();
+      });
+}
+
+void GroupManageViewController::dissolveOrQuit() {
+  const QString message = isOwner_ ? QStringLiteral("确定解散群组：'%1'。").arg(group_.title)
+                                   : QStringLiteral("确定退出群组：'%1'。").arg(group_.title);
+  QPointer<GroupManageViewController> self(this);
+  UIAlertControllerShow::showWithMessage(
+      message, this,
+      [self]() {
+        if (!self) return;
+        const bool dissolve = self->isOwner_;
+        auto done = [self, dissolve](const ImGroup &, const ImError &error) {
+          if (self && !error.isError()) self->groupEnded(dissolve);
+        };
+        if (dissolve) self->chat().dissolveGroupAsync(self->groupId_, done);
+        else self->chat().quitGroupAsync(self->groupId_, done);
+      },
+      {});
+}
+
+void GroupManageViewController::groupEnded(bool dissolved) {
+  chat().removeConversation(groupId_, true, true);
+  NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("deleteGroupOrExitGroup"));
+  ui::NavigationController *nav = navigationController();
+  ui::TabBarController *tabs = nav ? nav->tabBarController() : nullptr;
+  if (nav) {
+    if (tabs && tabs->selectedIndex() != 0 && nav->viewControllers().size() > 1)
+      nav->popToViewController(nav->viewControllers().at(1), true);
+    else
+      nav->popToRootViewController(true);
+  }
+  NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("YGSXXJL"));
+  UIAlertViewShow::showAlertWithMessage(dissolved ? QStringLiteral("解散成功") : QStringLiteral("退出群组成功"));
+}
+
+// ---- report ----
+
+QRect GroupManageViewController::reportFrame(bool shown) const {
+  const double h = ReportTableView::naturalHeight(int(ReportRequest::reasons().size()));
+  const double y = shown ? ui::Screen::height() - h - 64 : ui::Screen::height();
+  return QRectF(10, y, ui::Screen::width() - 20, h).toRect();
+}
+
+ReportTableView *GroupManageViewController::reportTable() {
+  if (!reportTable_) {
+    backgroundView_ = BackGroundView::initWithFrame(view()->rect(), view());
+    backgroundView_->hide();
+    reportTable_ = ReportTableView::initWithFrame(reportFrame(false), ui::TableView::Style::Plain, view());
+    reportTable_->setScrollEnabled(false);
+    reportTable_->setTitleString(QStringLiteral("选择举报类型"));
+    reportTable_->setBodyArray(ReportRequest::reasons());
+    reportTable_->setReportDelegate(this);
+  }
+  return reportTable_;
+}
+
+void GroupManageViewController::reportPressed() {
+  ReportTableView *table = reportTable();
+  backgroundView_->setGeometry(view()->rect());
+  backgroundView_->show();
+  backgroundView_->raise();
+  table->show();
+  table->raise();
+  ui::ViewAnimator::animateFrame(table, reportFrame(true), kReportSlideSeconds);
+}
+
+void GroupManageViewController::closeReport() {
+  ui::ViewAnimator::animateFrame(reportTable(), reportFrame(false), kReportSlideSeconds);
+  if (backgroundView_) backgroundView_->hide();
+}
+
+void GroupManageViewController::cancelBtnPressed() { closeReport(); }
+
+void GroupManageViewController::okButtonPressedWithSelectedRow(int row) {
+  closeReport();
+  // The group is what is reported: its id, never a fixed one.
+  ReportRequest::sendFromReportTable(HTTPRequest(), row, QStringLiteral("2"), groupId_);
 }

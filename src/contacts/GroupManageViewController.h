@@ -1,20 +1,31 @@
 #pragma once
-// The management page of a messaging group, opened from its chat. So far it
-// shows the group's title and its members (names and avatars looked up by
-// id); a circle's group keeps its circle id for the circle functions.
+// The settings of a chat group, opened from its chat: the member count (to
+// the member list), do-not-disturb, and for the owner of a plain group its
+// head picture, its name and dissolving it; for other members leaving it;
+// for a circle's group the way into the circle; "举报" reports the group.
+// The rows are rebuilt from the group as the messaging host has it each time
+// the page comes on screen.
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 #include <functional>
 
-#include "BaseRootViewController.h"
+#include "BackGroundView.h"
 #include "ImGroup.h"
+#include "ImageViewController.h"
+#include "ReportTableView.h"
+#include "ShowShowShow.h"
 #include "TableView.h"
 
-class QLabel;
+class ImChatService;
 
-class GroupManageViewController : public BaseRootViewController,
+class GroupManageViewController : public ImageViewController,
                                   public ui::TableViewDataSource,
-                                  public ui::TableViewDelegate {
+                                  public ui::TableViewDelegate,
+                                  public ShowShowShowDelegate,
+                                  public ReportTableViewDelegate {
   Q_OBJECT
  public:
   static GroupManageViewController *initWIthGroupID(const QString &groupId);
@@ -27,28 +38,65 @@ class GroupManageViewController : public BaseRootViewController,
   // Called with YES after a membership change made from the circle's member page.
   std::function<void(bool)> needRefreshCircleDetail() const { return needRefreshCircleDetail_; }
   void setNeedRefreshCircleDetail(std::function<void(bool)> fn) { needRefreshCircleDetail_ = std::move(fn); }
+  void setChatService(ImChatService *chat) { chat_ = chat; }
 
   // The group as last fetched (only its id until then).
   ImGroup group() const { return group_; }
-  QLabel *titleLabel() const { return titleLabel_; }
-  ui::TableView *membersTable() const { return table_; }
+  bool isOwner() const { return isOwner_; }
+  QStringList dataSource() const { return dataSource_; }
+  ui::TableView *tableView() const { return tableView_; }
+  QCheckBox *pushSwitch() const { return pushSwitch_; }
+  QLineEdit *nameText() const { return nameText_; }
+  QPushButton *groupHeader() const { return groupHeader_; }
+  ReportTableView *reportTable();
 
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+
+  // Row actions.
+  void pushSwitchChanged(bool muted);
+  void renameGroup();
+  void groupHeaderPressed();
+  void dissolveOrQuit();
+  void reportPressed();
+
   int numberOfRowsInSection(ui::TableView *tableView, int section) override;
   ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+  double heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+  void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
 
-  static constexpr double kMemberRowHeight = 56;
+  void didFinishSelectedImages(const QVariantList &images) override;
+  void yesButtonPressedWithImage(const QVariant &first) override;
+  void cancelBtnPressed() override;
+  void okButtonPressedWithSelectedRow(int row) override;
+
+  static constexpr int kMaxNameLength = 10;
+  static constexpr double kReportSlideSeconds = 0.5;
 
  private:
   explicit GroupManageViewController(const QString &groupId);
+  ImChatService &chat() const;
   void loadGroup();
-  void showGroup();
+  void showGroup(const ImGroup &group);
+  void restoreHeader();
+  void closeReport();
+  QRect reportFrame(bool shown) const;
+  void groupEnded(bool dissolved);
 
   QString groupId_;
   bool isQZQ_ = false;
   QString circleID_;
   std::function<void(bool)> needRefreshCircleDetail_;
+  ImChatService *chat_ = nullptr;
   ImGroup group_;
-  QPointer<QLabel> titleLabel_;
-  QPointer<ui::TableView> table_;
+  bool isOwner_ = false;
+  QStringList dataSource_;
+  QPointer<ui::TableView> tableView_;
+  QPointer<QCheckBox> pushSwitch_;
+  QPointer<QLineEdit> nameText_;
+  QPointer<QPushButton> groupHeader_;
+  QPointer<ReportTableView> reportTable_;
+  QPointer<BackGroundView> backgroundView_;
+  QPointer<ShowShowShow> viewer_;
+  bool switching_ = false;
 };

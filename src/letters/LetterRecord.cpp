@@ -57,7 +57,12 @@ LetterActions::Reply LetterActions::readReply(const QVariant &reply, bool succes
 
 void LetterActions::requestLetterActionWithPara(ApiRequestHandle *handle, const QVariantMap &para,
                                                 const QString &loadingString, Block block) {
-  const QVariantMap coded = LetterContentCoding::codingWithPara(LetterRecord::completed(para));
+  requestLetterActionWithPara(handle, para, loadingString, true, std::move(block));
+}
+
+void LetterActions::requestLetterActionWithPara(ApiRequestHandle *handle, const QVariantMap &para,
+                                                const QString &loadingString, bool recode, Block block) {
+  const QVariantMap coded = recode ? LetterContentCoding::codingWithPara(LetterRecord::completed(para)) : para;
   handle->requestWithURL(kPath, coded, ApiRequestHandle::POST, QString(), loadingString, QString(),
                          [block = std::move(block)](const QVariant &reply, bool success) {
                            if (block) block(readReply(reply, success));

@@ -61,6 +61,10 @@ class LetterActions {
   // completed and with its body coded afresh, under the loading text.
   static void requestLetterActionWithPara(ApiRequestHandle *handle, const QVariantMap &para,
                                           const QString &loadingString, Block block);
+  // The same; with recode false the record goes as it holds it (a stored
+  // letter whose body, "Coding" and "k" are already coded).
+  static void requestLetterActionWithPara(ApiRequestHandle *handle, const QVariantMap &para,
+                                          const QString &loadingString, bool recode, Block block);
   // A send of the kept record: "actionType" "5", "sState" "4", "sendTime".
   static QVariantMap sendParameters(const QVariantMap &kept, const QString &sendTime, const QString &letterId);
   // Action "3" from box "1" inbox, "2" sent, "3" drafts.

@@ -1,11 +1,463 @@
 #include "LettersShowDetailViewController.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QInputDevice>
+#include <QScroller>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <cfloat>
+#include <cmath>
+
+#include "Application.h"
+#include "BarButtonItem.h"
+#include "Clock.h"
+#include "Dispatch.h"
+#include "EditLetterViewController.h"
+#include "HostConfig.h"
+#include "ImageNamed.h"
+#include "ImageView.h"
+#include "LetterContentCoding.h"
+#include "LetterRecord.h"
+#include "MessageReadManager.h"
+#include "NSStringNow.h"
+#include "NavigationController.h"
+#include "NavigationItem.h"
+#include "OverlayHud.h"
+#include "OverlayHudAdd.h"
+#include "PageScroll.h"
+#include "RemoteImage.h"
+#include "Screen.h"
+#include "TapGestureRecognizer.h"
+#include "TextPageLayout.h"
+#include "Value.h"
+#include "ViewAnimator.h"
+#include "YMTapGestureRecongnizer.h"
+
+namespace {
+// The paper of each letter type; any other type keeps "beijin".
+QString readerPaperName(const QVariant &tType) {
+  switch (Value::intValue(tType)) {
+    case 1: return QStringLiteral("通用");
+    case 2: return QStringLiteral("亲情");
+    case 3: return QStringLiteral("友情");
+    case 4: return QStringLiteral("zhongqing");
+    case 5: return QStringLiteral("爱情");
+    default: return QStringLiteral("beijin");
+  }
+}
+
+bool readerIsText(const QVariant &v) { return v.typeId() == QMetaType::QString; }
+
+QString readerTextOrEmpty(const QVariant &v) { return readerIsText(v) ? v.toString() : QString(); }
+}  // namespace
+
 LettersShowDetailViewController::LettersShowDetailViewController(QObject *parent) : BaseRootViewController(parent) {
   setTitle(QStringLiteral("信件详情"));
   setHidesBottomBarWhenPushed(true);
 }
 
+LettersShowDetailViewController::~LettersShowDetailViewController() = default;
+
+QFont LettersShowDetailViewController::letterFont(double size) {
+  QFont font;
+  font.setFamilies({kBrushFont, kStandInFont});
+  font.setPixelSize(qMax(1, qRound(size)));
+  return font;
+}
+
+QString LettersShowDetailViewController::letterFontFamily() {
+  const QStringList installed = QFontDatabase::families();
+  for (const QString &family : {kBrushFont, kStandInFont})
+    if (installed.contains(family)) return family;
+  return QString();
+}
+
+QString LettersShowDetailViewController::letterText(const QString &salutation, const QString &greeting,
+                                                    const QString &body, const QString &wishes,
+                                                    const QString &signature, const QString &date, double W,
+                                                    double s, double a, double d) {
+  const QChar space(' ');
+  QString text;
+  // A line of spaces, so the salutation starts on the second line.
+  if (s > 0) text += QString(int(std::ceil((W - 40) / s)), space);
+  text += salutation + QStringLiteral(":");
+  text += QStringLiteral("\n") + greeting;
+  text += QStringLiteral("\n") + body;
+  text += QStringLiteral("\n\n") + QString(8, space) + QStringLiteral("此致\n");
+  text += QStringLiteral("敬礼");
+  if (!wishes.isEmpty()) text += QStringLiteral("\n\n") + wishes;
+  text += QStringLiteral("\n\n");
+  const long long y = s > 0 ? (long long)std::trunc((W - 40 - a) / s) : 0;
+  if (y >= 15) text += QString(int(y - 14), space);
+  text += signature + QStringLiteral("\n");
+  const long long z = s > 0 ? (long long)std::trunc((W - 40 - d) / s) : 0;
+  if (z > 15) text += QString(int(z - 15), space);
+  text += date;
+  return text;
+}
+
 void LettersShowDetailViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
   setTitle(QStringLiteral("信件详情"));
+  QPointer<LettersShowDetailViewController> self(this);
+  navigationItem()->setLeftBarButtonItem(new ui::BarButtonItem(
+      QIcon(QPixmap::fromImage(ui::Image::named(QStringLiteral("fanhui")))), ui::BarButtonItem::Style::Bordered,
+      [self] {
+        if (self) self->backBarButtonItemPressed();
+      },
+      this));
+  if (type_ == 0) dealData();
+  initDetailUI();
+}
+
+void LettersShowDetailViewController::viewWillDisappear(bool animated) {
+  // The bars come back for the screen below, whatever mode the pages left.
+  setIsFullScreen(false);
+  BaseRootViewController::viewWillDisappear(animated);
+}
+
+void LettersShowDetailViewController::dealData() {
+  const QDateTime now = Clock::instance().currentDateTime();
+  const QDateTime signed_ =
+      QDateTime(QDate::fromString(Value::text(data_.value(QStringLiteral("SignatureTime"))), QStringLiteral("yyyy-MM-dd")),
+                QTime(0, 0), now.timeZone());
+  // An unreadable date counts from now, so the earliest send date is defined.
+  writeDate_ = signed_.isValid() && signed_ > now ? signed_ : now;
+  para_.clear();
+  for (auto it = data_.cbegin(); it != data_.cend(); ++it)
+    para_.insert(it.key(), Value::isNull(it.value()) ? QVariant(QString()) : it.value());
+  letterId_ = Value::text(data_.value(QStringLiteral("ID")));
+  receverName_ = Value::text(data_.value(QStringLiteral("AddresseeName")));
+  receverTel_ = Value::text(data_.value(QStringLiteral("AddresseePhone")));
+}
+
+void LettersShowDetailViewController::initDetailUI() {
+  QWidget *root = view();
+  for (QWidget *child : root->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) child->deleteLater();
+  envelopeImg_ = nullptr;
+  envelopeButton_ = nullptr;
+  imgUrls_.clear();
+  pictureViews_.clear();
+  pictureTaps_.clear();
+
+  const double W = ui::Screen::width(), H = ui::Screen::height();
+  backgroundName_ = QStringLiteral("beijin");
+  backgroundImg_ = new ui::ImageView(root);
+  backgroundImg_->setGeometry(root->rect());
+  backgroundImg_->setImage(ui::Image::named(backgroundName_));
+  if (const QString paper = readerPaperName(data_.value(QStringLiteral("tType"))); paper != backgroundName_) {
+    backgroundName_ = paper;
+    backgroundImg_->setImage(ui::Image::named(paper));
+  }
+  backgroundImg_->show();
+
+  pages_ = new QWidget;
+  pages_->setAttribute(Qt::WA_TranslucentBackground);
+  pages_->resize(int(W), root->height());
+  scrollView_ = PageScroll::createPager(root, root->rect(), pages_, Qt::transparent);
+  scrollView_->show();
+  QPointer<LettersShowDetailViewController> self(this);
+  connect(scrollView_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [self] {
+    if (self) self->scrollViewDidScroll();
+  });
+  new ui::TapGestureRecognizer(scrollView_, [self](ui::TapGestureRecognizer *tap) {
+    if (!self || !self->pages_) return;
+    // A picture's own tap opens the browser instead.
+    QWidget *hit = self->pages_->childAt(tap->locationInView(self->pages_));
+    for (const QPointer<ui::ImageView> &picture : self->pictureViews_)
+      if (picture && hit == picture) return;
+    self->fullScrennTap();
+  });
+
+  pageNumberLabel_ = new QLabel(root);
+  pageNumberLabel_->setTextFormat(Qt::PlainText);
+  pageNumberLabel_->setGeometry(0, root->height() - 30, int(W), 20);
+  pageNumberLabel_->setAlignment(Qt::AlignCenter);
+  QFont small = pageNumberLabel_->font();
+  small.setPixelSize(15);
+  pageNumberLabel_->setFont(small);
+  pageNumberLabel_->show();
+
+  const int h = qRound(LetterDatePickerView::cellHeight());
+  datePickerView_ = LetterDatePickerView::initWithFrame(QRect(0, int(H), int(W), h), root);
+  datePickerView_->setDelegate(this);
+  const QDateTime from = writeDate_.isValid() ? writeDate_ : Clock::instance().currentDateTime();
+  datePickerView_->setMinDate(from.addSecs(kDaySeconds));
+  datePickerView_->show();
+  datePickerUp_ = false;
+
+  OverlayHudAdd::showWithMessage(QStringLiteral("加载中..."));
+  // The HUD is drawn before the layout starts.
+  Dispatch::mainAsync(this, [self] {
+    if (!self) return;
+    self->nana();
+    ui::OverlayHud::dismiss();
+  });
+}
+
+QString LettersShowDetailViewController::getTextString() {
+  QPointer<LettersShowDetailViewController> self(this);
+  if (type_ == 2)
+    navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(QStringLiteral("回信"), ui::BarButtonItem::Style::Plain,
+                                                                  [self] {
+                                                                    if (self) self->request_();
+                                                                  },
+                                                                  this));
+  const QVariant k = data_.value(QStringLiteral("k"));
+  if (readerIsText(k) || Value::intValue(data_.value(QStringLiteral("sState"))) == 1) {
+    navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(QStringLiteral("发送"), ui::BarButtonItem::Style::Plain,
+                                                                  [self] {
+                                                                    if (self) self->rightItemPressed();
+                                                                  },
+                                                                  this));
+    setTitle(QStringLiteral("预览"));
+  }
+
+  const QString body = LetterContentCoding::decodedContent(data_);
+  const QString salutation = Value::text(data_.value(QStringLiteral("invoke")));
+  const QString greeting = Value::text(data_.value(QStringLiteral("Greetings")));
+  const QString wishes = Value::text(data_.value(QStringLiteral("Blessing")));
+  const QString signature = Value::text(data_.value(QStringLiteral("Signature")));
+  const QString date = readerTextOrEmpty(data_.value(QStringLiteral("SignatureTime")));
+
+  const QFont font = letterFont();
+  const double W = ui::Screen::width();
+  const double s = NSStringNow::getLengthFromString(QStringLiteral(" "), font, W - 20).width();
+  const double a = NSStringNow::getLengthFromString(signature, font, FLT_MAX).width();
+  const double d = NSStringNow::getLengthFromString(date, font, FLT_MAX).width();
+  return letterText(salutation, greeting, body, wishes, signature, date, W, s, a, d);
+}
+
+void LettersShowDetailViewController::nana() {
+  if (!pages_ || !scrollView_) return;
+  const double W = ui::Screen::width(), H = ui::Screen::height();
+  const QString text = getTextString();
+  ui::ParagraphStyle style;
+  style.lineSpacing = 8;
+  style.maximumLineHeight = 60;
+  style.firstLineHeadIndent = 40;
+  style.alignment = Qt::AlignLeft;  // natural: the text runs left to right
+  layout_ = std::make_shared<ui::TextPageLayout>(text, letterFont(), style);
+  textPages_ = 0;
+  for (int i = 0;; ++i) {
+    const int container = layout_->addTextContainer(QSizeF(W - 40, H - 112));
+    auto *page = new ui::TextPageView(layout_, container, pages_);
+    page->setGeometry(int(i * W + 25), 64, int(W - 40), int(H - 96));
+    page->setFont(letterFont());
+    page->show();
+    ++textPages_;
+    if (layout_->glyphRangeForTextContainer(container).end() >= text.size()) break;
+  }
+
+  QStringList entries;
+  const QVariant image = data_.value(QStringLiteral("Image"));
+  if (!Value::isNull(image) && image.isValid())
+    for (const QString &entry : Value::text(image).split(QLatin1Char(',')))
+      if (entry.size() > 1) entries << entry;
+  pictures_ = int(entries.size());
+
+  const int scrollH = scrollView_->height();
+  const int pageCount = textPages_ + pictures_;
+  pages_->resize(int(pageCount * W), scrollH);
+  QPointer<LettersShowDetailViewController> self(this);
+  for (int k = 0; k < pictures_; ++k) {
+    const int p = textPages_ + k;
+    const QPointF centre(p * W + W / 2, scrollH / 2.0);
+    auto *picture = new ui::ImageView(pages_);
+    picture->setGeometry(QRectF(centre.x() - 18, centre.y() - 15, 36, 30).toRect());
+    picture->show();
+    const QString url = HostConfig::imageHost() + entries.at(k);
+    imgUrls_ << url;
+    QPointer<ui::ImageView> guard(picture);
+    RemoteImage::setImage(picture, url, ui::Image::named(QStringLiteral("xiangce")),
+                          [guard, centre, W, H](const QImage &img, bool ok) {
+                            if (!guard || !ok || img.isNull()) return;
+                            const double w = img.width(), h = img.height();
+                            const double f = std::min({1.0, W / w, H / h});
+                            const QSizeF size(w * f, h * f);
+                            guard->setGeometry(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size)
+                                                   .toRect());
+                          });
+    auto *tap = new YMTapGestureRecongnizer(picture, [self](YMTapGestureRecongnizer *t) {
+      if (self) self->tapGesture(t);
+    });
+    tap->setStamp(k);
+    pictureViews_ << picture;
+    pictureTaps_ << tap;
+  }
+  PageScroll::setUp(scrollView_, pageCount, int(W));
+  // Without a touch screen (the desktop window) the pages turn with a drag
+  // of the mouse; the same snap positions hold.
+  bool touchScreen = false;
+  for (const QInputDevice *device : QInputDevice::devices())
+    touchScreen = touchScreen || device->type() == QInputDevice::DeviceType::TouchScreen;
+  if (!touchScreen) QScroller::grabGesture(scrollView_->viewport(), QScroller::LeftMouseButtonGesture);
+  pageNumberLabel_->setText(QStringLiteral("1/%1").arg(pageCount));
+  isFullScreen_ = true;  // so the next line acts
+  setIsFullScreen(false);
+}
+
+QList<ui::ImageView *> LettersShowDetailViewController::pictureViews() const {
+  QList<ui::ImageView *> out;
+  for (const auto &v : pictureViews_)
+    if (v) out << v;
+  return out;
+}
+
+QList<YMTapGestureRecongnizer *> LettersShowDetailViewController::pictureTaps() const {
+  QList<YMTapGestureRecongnizer *> out;
+  for (const auto &t : pictureTaps_)
+    if (t) out << t;
+  return out;
+}
+
+void LettersShowDetailViewController::scrollViewDidScroll() {
+  if (!scrollView_ || !pages_) return;
+  const double W = ui::Screen::width();
+  const double offset = scrollView_->horizontalScrollBar()->value();
+  const double pages = pages_->width() / W;
+  pageNumberLabel_->setText(QString::asprintf("%.f/%.f", offset / W + 1, pages));
+  setIsFullScreen(true);
+  backgroundImg_->setHidden(pages - offset / W - 1 < pictures_);
+}
+
+void LettersShowDetailViewController::fullScrennTap() { setIsFullScreen(!isFullScreen_); }
+
+void LettersShowDetailViewController::setIsFullScreen(bool fullScreen) {
+  if (fullScreen == isFullScreen_) return;
+  isFullScreen_ = fullScreen;
+  if (ui::NavigationController *nav = navigationController(); nav && nav->topViewController() == this)
+    nav->setNavigationBarHidden(fullScreen, true);
+  ui::Application::shared().setStatusBarHidden(fullScreen, true);
+  if (!pageNumberLabel_) return;
+  QPointer<QLabel> label = pageNumberLabel_;
+  if (!fullScreen) label->show();
+  // A later change replaces one still under way.
+  ui::ViewAnimator::cancel(labelAnimation_);
+  labelAnimation_ = ui::ViewAnimator::animate(label, kFullScreenSeconds, [label, fullScreen](double t) {
+    if (!label) return;
+    if (t >= 1) label->setVisible(!fullScreen);
+  });
+}
+
+void LettersShowDetailViewController::tapGesture(YMTapGestureRecongnizer *tap) {
+  if (imgUrls_.isEmpty() || !tap) return;
+  setIsFullScreen(false);
+  QVariantList urls;
+  for (const QString &url : imgUrls_) urls << url;
+  MessageReadManager::defaultManager().showBrowserWithImages(urls, tap->stamp());
+}
+
+void LettersShowDetailViewController::request_() {
+  auto *editor = new EditLetterViewController;
+  editor->setReceverName(Value::text(data_.value(QStringLiteral("formName"))));
+  editor->setReceverTel(Value::text(data_.value(QStringLiteral("SenderPhone"))));
+  editor->setCruid(Value::text(data_.value(QStringLiteral("CRUID"))));
+  editor->setType(1);
+  if (ui::NavigationController *nav = navigationController()) nav->pushViewController(editor, true);
+  else delete editor;
+}
+
+void LettersShowDetailViewController::slideDatePicker(bool up) {
+  if (!datePickerView_) return;
+  datePickerUp_ = up;
+  const double H = ui::Screen::height(), h = LetterDatePickerView::cellHeight();
+  const QRect target(0, qRound(up ? H - h : H), datePickerView_->width(), datePickerView_->height());
+  ui::ViewAnimator::cancel(pickerAnimation_);
+  datePickerView_->raise();
+  pickerAnimation_ = ui::ViewAnimator::animateFrame(datePickerView_, target, kSlideSeconds);
+}
+
+void LettersShowDetailViewController::rightItemPressed() {
+  if (!datePickerView_) return;
+  datePickerView_->setTitleString(QStringLiteral("请选择发送日期"));
+  datePickerView_->setOkButtonString(LetterDatePickerView::kSendOk);
+  slideDatePicker(true);
+}
+
+void LettersShowDetailViewController::cancelButtonPressed() { slideDatePicker(false); }
+
+void LettersShowDetailViewController::okButtonPressedWithDateString(const QString &dateString, const QDateTime &) {
+  if (datePickerView_->okButtonString() == LetterDatePickerView::kLetterDateOk) return slideDatePicker(false);
+  para_.insert(QStringLiteral("sendTime"), dateString);
+  para_.insert(QStringLiteral("actionType"), LetterRecord::kActionSend);
+  if (type_ == 1) para_.insert(QStringLiteral("ID"), letterId_);
+  para_.insert(QStringLiteral("sState"), LetterRecord::kStateSent);
+  const QString message =
+      QStringLiteral("收件人:%1\n收件人电话:%2\n发件日期:%3").arg(receverName_, receverTel_, dateString);
+  auto *alert =
+      new ui::AlertView(QStringLiteral("温馨提示"), message, this, QStringLiteral("取消"), {QStringLiteral("发送")});
+  shownAlert_ = alert;
+  alert->show();
+  slideDatePicker(false);
+}
+
+void LettersShowDetailViewController::clickedButtonAtIndex(ui::AlertView *alert, int index) {
+  if (alert->buttonTitleAtIndex(index) != QStringLiteral("发送")) return;
+  requestLetterActionWithPara(para_, LetterActions::kSending);
+}
+
+QVariantMap LettersShowDetailViewController::codingWithPara(const QVariantMap &para) {
+  return LetterContentCoding::codingWithPara(para);
+}
+
+QString LettersShowDetailViewController::ret32bitString() { return LetterContentCoding::ret32bitString(); }
+
+void LettersShowDetailViewController::requestLetterActionWithPara(const QVariantMap &para,
+                                                                  const QString &loadingString) {
+  // A box record not edited is sent as it holds it: its body is coded already.
+  const bool recode = type_ != 0 || edited_;
+  view()->setEnabled(false);
+  QPointer<LettersShowDetailViewController> self(this);
+  LetterActions::requestLetterActionWithPara(HTTPRequest(), para, loadingString, recode,
+                                             [self](const LetterActions::Reply &reply) {
+                                               if (self) self->sendFinished(reply.ok);
+                                             });
+}
+
+void LettersShowDetailViewController::sendFinished(bool ok) {
+  view()->setEnabled(true);
+  if (!ok) return;
+  showHint(QStringLiteral("发送成功"));
+  QPointer<LettersShowDetailViewController> self(this);
+  Dispatch::after(kCloseDelaySeconds, this, [self] {
+    if (!self) return;
+    if (self->type_ == 1 || self->edited_) return self->popToLettersHome();
+    if (self->isNeedReloadDataBlock_) self->isNeedReloadDataBlock_(true);
+    if (ui::NavigationController *nav = self->navigationController()) nav->popViewController(true);
+  });
+}
+
+void LettersShowDetailViewController::popToLettersHome() {
+  ui::NavigationController *nav = navigationController();
+  if (!nav) return;
+  const QList<ui::ViewController *> stack = nav->viewControllers();
+  if (stack.size() > 2 && stack.indexOf(this) > 1) nav->popToViewController(stack.at(1), true);
+  else nav->popViewController(true);
+}
+
+void LettersShowDetailViewController::backBarButtonItemPressed() {
+  if (type_ == 1) return popToLettersHome();
+  if (ui::NavigationController *nav = navigationController()) nav->popViewController(true);
+}
+
+void LettersShowDetailViewController::initBaseUI() {
+  QWidget *root = view();
+  const double W = ui::Screen::width();
+  envelopeImg_ = new ui::ImageView(root);
+  envelopeImg_->setImage(ui::Image::named(QStringLiteral("moren")));
+  envelopeImg_->setGeometry(QRectF((root->width() - W) / 2, (root->height() - W) / 2, W, W).toRect());
+  envelopeImg_->show();
+  envelopeButton_ = new QPushButton(QStringLiteral("查看"), root);
+  envelopeButton_->setStyleSheet(QStringLiteral("QPushButton{background:rgb(211,211,211);border:none;}"));
+  envelopeButton_->setGeometry(QRectF((root->width() - 80) / 2, envelopeImg_->geometry().bottom() + 1 + 20, 80, 20)
+                                   .toRect());
+  envelopeButton_->show();
+  QPointer<LettersShowDetailViewController> self(this);
+  connect(envelopeButton_, &QPushButton::clicked, this, [self] {
+    if (self) self->initDetailUI();
+  });
 }

@@ -25,6 +25,8 @@ LettersViewController::LettersViewController(QObject *parent) : BaseRootViewCont
 
 void LettersViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
+  // The rows start below the navigation bar, not under it.
+  setEdgesForExtendedLayout(EdgeBottom);
   setTitle(QStringLiteral("书信往来"));
   initUI();
   setRedLabelHidden();

@@ -1,17 +1,24 @@
 #include "LettersWriteViewController.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTextEdit>
 #include <QRegularExpression>
 
 #include "EditLetterViewController.h"
 #include "NavigationController.h"
 #include "Screen.h"
+#include "TapGestureRecognizer.h"
 
 LettersWriteViewController::LettersWriteViewController(QObject *parent) : BaseRootViewController(parent) {}
 
 void LettersWriteViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
+  // The form starts below the navigation bar, not under it.
+  setEdgesForExtendedLayout(EdgeBottom);
   setTitle(QStringLiteral("写信"));
   titleArray_ = {QStringLiteral("收信人："), QStringLiteral("手机号：")};
   placeholderArr_ = {QStringLiteral("请输入真实的姓名"), QStringLiteral("请输入对方的手机号码")};
@@ -29,6 +36,16 @@ ui::TableView *LettersWriteViewController::receverTable() {
     table->setDataSource(this);
     table->setDelegate(this);
     receverTable_ = table;
+    // A tap anywhere on the form ends editing, except on the input being
+    // tapped into and on a button (taking its focus would cancel its click).
+    QPointer<LettersWriteViewController> self(this);
+    new ui::TapGestureRecognizer(table, [self, table](ui::TapGestureRecognizer *tap) {
+      if (!self) return;
+      for (QWidget *hit = table->childAt(tap->locationInView(table)); hit; hit = hit->parentWidget())
+        if (qobject_cast<QLineEdit *>(hit) || qobject_cast<QTextEdit *>(hit) || qobject_cast<QAbstractButton *>(hit))
+          return;
+      self->tapped();
+    });
   }
   return receverTable_;
 }

@@ -1,6 +1,5 @@
 #pragma once
-// "信用生活": a title page. Only its title lives here; the page's content
-// arrives with its own work.
+// "信用生活": a title page.
 #include "BaseRootViewController.h"
 
 class MyCreditLifeViewController : public BaseRootViewController {
@@ -8,4 +7,5 @@ class MyCreditLifeViewController : public BaseRootViewController {
  public:
   explicit MyCreditLifeViewController(QObject *parent = nullptr);
   void viewDidLoad() override;
+  void viewWillDisappear(bool animated) override;
 };

@@ -1,28 +1,56 @@
 #include "PersonShowDetailViewController.h"
 
-#include <QLabel>
+#include <QVBoxLayout>
 
+#include "ApiHttpClient.h"
 #include "ApiRequestHandle.h"
+#include "BarButtonItem.h"
+#include "BusinessCardViewController.h"
+#include "ChatViewController.h"
 #include "HostConfig.h"
+#include "ImChatService.h"
+#include "ChatSendHelper.h"
 #include "ImageNamed.h"
-#include "ImageView.h"
+#include "LoginManager.h"
+#include "MessageReadManager.h"
+#include "MyShowDetailViewController.h"
+#include "MyVelquorViewController.h"
+#include "NavigationController.h"
 #include "NavigationItem.h"
-#include "RemoteImage.h"
+#include "NotificationCenter.h"
+#include "PersonalInformationCell.h"
+#include "ProfileCompletionGate.h"
+#include "ReportRequest.h"
 #include "Screen.h"
+#include "SessionStore.h"
+#include "StatusHud.h"
+#include "TabBar.h"
+#include "TabBarController.h"
+#include "UIAlertControllerShow.h"
+#include "UIAlertViewShow.h"
 #include "Value.h"
+#include "WXViewController.h"
+#include "WXViewDetailController.h"
+
+const QString PersonShowDetailViewController::kNotVerifiedHint = QStringLiteral("该用户还没有实名认证，不能查看");
+const QString PersonShowDetailViewController::kCreditRefusedText = QStringLiteral("用户不允许别人查看他的Sundra信用");
+const QString PersonShowDetailViewController::kCreditFailedHint = QStringLiteral("数据请求失败,请重试");
+const QString PersonShowDetailViewController::kContactsFailedText = QStringLiteral("好友列表拉取失败,退出重试");
+const QString PersonShowDetailViewController::kDeletedNotification = QStringLiteral("didDeleteFreindsWithCRUID");
 
 namespace {
+constexpr int kRowBusinessCard = 5, kRowCredit = 6, kRowLevel = 7;
+const char *const kHeaderCellId = "headerCell";
+const char *const kTitleCellId = "headerTitleCell";
+const char *const kShuoShuoCellId = "shuoShuoCell";
+const char *const kInfoCellId = "personalInfoCell";
 
-// A record value as a label shows it: missing and null show nothing.
-QString textOf(const QVariant &v) {
-  if (Value::isMissing(v) || Value::isNull(v)) return QString();
-  return Value::str(v);
-}
+QString ownMemberId() { return Value::text(SessionStore::userInfoRecord().value(QStringLiteral("cruID"))); }
 }  // namespace
 
 PersonShowDetailViewController *PersonShowDetailViewController::initWithUserCRUID(const QString &cruid) {
   auto *page = new PersonShowDetailViewController;
-  page->cruid_ = cruid;
+  page->cruID_ = cruid;
   return page;
 }
 
@@ -31,52 +59,331 @@ PersonShowDetailViewController::PersonShowDetailViewController(QObject *parent) 
   setEdgesForExtendedLayout(EdgeBottom);
 }
 
-PersonShowDetailViewController::~PersonShowDetailViewController() = default;
+PersonShowDetailViewController::~PersonShowDetailViewController() {
+  // The pop-up windows are top-level windows of their own.
+  delete rightNavWindow_.data();
+  delete reportWindow_.data();
+}
+
+ImChatService &PersonShowDetailViewController::chat() { return ChatSendHelper::chatService(); }
 
 void PersonShowDetailViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
-  setTitle(QString::fromUtf8("详细资料"));
-  navigationItem()->setTitle(title());
-  QWidget *v = view();
-  v->setAutoFillBackground(true);
-  const int w = int(ui::Screen::width());
-  avatar_ = new ui::ImageView(ui::Image::named(QStringLiteral("moren"), QSize(70, 70)), v);
-  avatar_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
-  avatar_->setGeometry(15, 15, 70, 70);
-  name_ = new QLabel(v);
-  name_->setGeometry(100, 22, w - 115, 24);
-  QFont nameFont = name_->font();
-  nameFont.setPixelSize(17);
-  name_->setFont(nameFont);
-  signature_ = new QLabel(v);
-  signature_->setGeometry(100, 52, w - 115, 36);
-  signature_->setWordWrap(true);
-  signature_->setStyleSheet(QStringLiteral("color:#888888;font-size:13px;"));
+  setTitle(QStringLiteral("详细资料"));
+  initNavegiton();
+  initData();
   requestPersonInformation();
+  requestShuoShuo();
+  personalTable()->show();
 }
+
+void PersonShowDetailViewController::viewWillAppear(bool animated) {
+  BaseRootViewController::viewWillAppear(animated);
+  if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
+}
+
+void PersonShowDetailViewController::initNavegiton() {
+  if (canNotAddFriend_ || judgeIsMyself()) return;
+  QPointer<PersonShowDetailViewController> self(this);
+  navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(
+      QIcon(QPixmap::fromImage(ui::Image::named(QStringLiteral("sanheng")))), ui::BarButtonItem::Style::Plain, [self] {
+        if (self) self->rightItemPressed();
+      }));
+}
+
+void PersonShowDetailViewController::initData() {
+  imgArr_ = {QString(),           QStringLiteral("shoujihao"), QStringLiteral("zhengjian"),
+             QStringLiteral("dizhi"), QStringLiteral("shijian"),  QStringLiteral("mingpian"),
+             QStringLiteral("dengji"), QStringLiteral("wodexinyong")};
+  detailMutArr_ = {QString()};
+  reportArr_ = ReportRequest::reasons();
+}
+
+ui::TableView *PersonShowDetailViewController::personalTable() {
+  if (!personalTable_) {
+    personalTable_ = new ui::TableView(ui::TableView::Style::Plain, view());
+    // The table fills the page below the bar, whatever size the page gets.
+    auto *fill = new QVBoxLayout(view());
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(personalTable_);
+    personalTable_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    personalTable_->setDataSource(this);
+    personalTable_->setDelegate(this);
+  }
+  return personalTable_;
+}
+
+// ---- requests ----
 
 void PersonShowDetailViewController::requestPersonInformation() {
   QPointer<PersonShowDetailViewController> self(this);
-  HTTPRequest()->requestWithURL(QStringLiteral("API/GetUsersInfoByCRUID"), {{QStringLiteral("cruid"), cruid_}},
-                                ApiRequestHandle::POST, QString(), QString::fromUtf8("请稍后"), QString(),
+  HTTPRequest()->requestWithURL(QStringLiteral("API/GetUsersInfoByCRUID"), {{QStringLiteral("cruid"), cruID_}},
+                                ApiRequestHandle::POST, QString(), QStringLiteral("请稍后"), QString(),
                                 [self](const QVariant &reply, bool success) {
                                   if (!self || !success || !Value::isMap(reply)) return;
                                   const QVariantMap map = reply.toMap();
                                   if (Value::longLongValue(map.value(QStringLiteral("Result"))) != 1) return;
                                   const QVariant data = map.value(QStringLiteral("Data"));
                                   if (!Value::isMap(data)) return;
-                                  self->showRecord(Value::nullsToEmpty(data).toMap());
+                                  self->showRecord(data.toMap());
                                 });
+}
+
+QString PersonShowDetailViewController::maskedPhone(const QString &phone) {
+  if (phone.isEmpty()) return QString();
+  return phone.left(3) + QStringLiteral("****") + (phone.size() > 7 ? phone.mid(7) : QString());
 }
 
 void PersonShowDetailViewController::showRecord(const QVariantMap &record) {
   personalInfoDic_ = record;
-  QString name = textOf(record.value(QStringLiteral("yl3")));
-  if (name.isEmpty()) name = textOf(record.value(QStringLiteral("sName")));
-  if (name_) name_->setText(name);
-  if (signature_) signature_->setText(textOf(record.value(QStringLiteral("qm"))));
-  const QString head = textOf(record.value(QStringLiteral("yl2")));
-  if (avatar_ && !head.isEmpty())
-    RemoteImage::setImage(avatar_.data(), HostConfig::apiHost() + head,
-                          ui::Image::named(QStringLiteral("moren"), QSize(70, 70)));
+  const QVariant code = record.value(QStringLiteral("sCode"));
+  const QString created = Value::text(record.value(QStringLiteral("createTime")));
+  detailMutArr_ = {QString(),
+                   maskedPhone(Value::text(record.value(QStringLiteral("sPhone")))),
+                   Value::isNull(code) ? QStringLiteral("未知") : Value::text(code),
+                   Value::text(record.value(QStringLiteral("sProvicne"))),
+                   QStringLiteral("注册时间：") + created.section(QLatin1Char(' '), 0, 0),
+                   QStringLiteral("商务名片"),
+                   QStringLiteral("Sundra信用"),
+                   QStringLiteral("会员等级")};
+  personalTable()->reloadData();
+}
+
+void PersonShowDetailViewController::requestShuoShuo() {
+  QPointer<PersonShowDetailViewController> self(this);
+  chat().fetchContactsAsync([self](const ImContactList &contacts, const ImError &error) {
+    if (!self) return;
+    if (error.isError()) {
+      UIAlertControllerShow::showWithMessage(kContactsFailedText, self, [self] {
+        if (self && self->navigationController()) self->navigationController()->popViewController(true);
+      });
+      return;
+    }
+    const QString own = ownMemberId();
+    QString ids = own;
+    bool friendOfViewer = false;
+    for (const ImContact &c : contacts) {
+      ids += QLatin1Char(',') + c.account;
+      if (c.account == self->cruID_) friendOfViewer = true;
+    }
+    QVariantMap para{{QStringLiteral("cruid"), own}, {QStringLiteral("PageIndex"), QStringLiteral("1")}};
+    if (friendOfViewer) {
+      para.insert(QStringLiteral("ids"), ids);
+      para.insert(QStringLiteral("type"), QStringLiteral("4"));
+      para.insert(QStringLiteral("Friends"), self->cruID_);
+    } else {
+      para.insert(QStringLiteral("ids"), self->cruID_);
+      para.insert(QStringLiteral("type"), QStringLiteral("5"));
+    }
+    self->HTTPRequest()->requestWithURL(
+        QStringLiteral("api/ViewData/GetSincerityRings_All"), para, ApiRequestHandle::POST, QString(), QString(),
+        QString(), [self](const QVariant &reply, bool success) {
+          if (!self || !success) return;
+          const QVariantMap map = reply.toMap();
+          if (Value::longLongValue(map.value(QStringLiteral("Result"))) != 1) return;
+          QVariantList posts;
+          for (const QVariant &v : map.value(QStringLiteral("Data")).toList())
+            if (Value::isMap(v)) posts << v;
+          self->shuoShuoArr_ = posts;
+          self->personalTable()->reloadData();
+        });
+  });
+}
+
+// ---- friend and self tests ----
+
+bool PersonShowDetailViewController::isMyFriend() const {
+  if (cruID_.isEmpty()) return false;
+  const ImContactList contacts = chat().contactList();
+  for (const ImContact &c : contacts)
+    if (c.account == cruID_) return true;
+  return false;
+}
+
+bool PersonShowDetailViewController::judgeIsMyself() const {
+  const QString own = ownMemberId();
+  return !own.isEmpty() && own == cruID_;
+}
+
+// ---- table ----
+
+int PersonShowDetailViewController::numberOfSectionsInTableView(ui::TableView *) { return 3; }
+
+int PersonShowDetailViewController::numberOfRowsInSection(ui::TableView *, int section) {
+  return section == 0 ? 1 : section == 1 ? 2 : int(imgArr_.size());
+}
+
+double PersonShowDetailViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &p) {
+  if (p.section == 0) return PersonalHeaderCell::cellHeight();
+  if (p.row == 0) return PersonalHeaderViewCell::cellHeight();
+  if (p.section == 1) return PersonalShuoShuoCell::cellHeight();
+  return PersonalInformationCell::cellHeight();
+}
+
+ui::TableViewCell *PersonShowDetailViewController::cellForRowAtIndexPath(ui::TableView *tableView,
+                                                                         const ui::IndexPath &p) {
+  using Style = ui::TableViewCell::CellStyle;
+  if (p.section == 0) {
+    auto *cell = qobject_cast<PersonalHeaderCell *>(tableView->dequeueReusableCellWithIdentifier(kHeaderCellId));
+    if (!cell) cell = PersonalHeaderCell::initWithStyle(Style::Default, QString::fromLatin1(kHeaderCellId));
+    cell->setDelegate(this);
+    cell->setPersonalDic(personalInfoDic_);
+    cell->setIsMyFriend(isMyFriend());
+    cell->setIsMyself(judgeIsMyself());
+    if (donotShowChatButton_) cell->setDonotShowChatBtn(true);
+    return cell;
+  }
+  if (p.row == 0) {
+    auto *cell = qobject_cast<PersonalHeaderViewCell *>(tableView->dequeueReusableCellWithIdentifier(kTitleCellId));
+    if (!cell) cell = new PersonalHeaderViewCell(Style::Default, QString::fromLatin1(kTitleCellId));
+    cell->setHeaderLabelText(p.section == 1 ? QStringLiteral("实名动态") : QStringLiteral("个人信息"));
+    return cell;
+  }
+  if (p.section == 1) {
+    auto *cell = qobject_cast<PersonalShuoShuoCell *>(tableView->dequeueReusableCellWithIdentifier(kShuoShuoCellId));
+    if (!cell) cell = PersonalShuoShuoCell::initWithStyle(Style::Default, QString::fromLatin1(kShuoShuoCellId), false);
+    cell->setDelegate(this);
+    cell->setWithAddShuoShuoBtn(false);
+    cell->setShuoShuoArr(shuoShuoArr_);
+    return cell;
+  }
+  auto *cell = qobject_cast<PersonalInformationCell *>(tableView->dequeueReusableCellWithIdentifier(kInfoCellId));
+  if (!cell) cell = new PersonalInformationCell(Style::Default, QString::fromLatin1(kInfoCellId));
+  const bool opens = p.row >= kRowBusinessCard;
+  cell->setImgString(imgArr_.value(p.row));
+  cell->setDetailColor(opens ? QColor(Qt::black) : QColor(Qt::gray));
+  cell->setShowAccessory(opens);
+  cell->setDetailString(detailMutArr_.size() > 1 ? detailMutArr_.value(p.row) : QString());
+  return cell;
+}
+
+void PersonShowDetailViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &p) {
+  tableView->deselectRowAtIndexPath(p, true);
+  // The rows that open pages act once the record they open has arrived.
+  if (p.section != 2 || detailMutArr_.size() <= 1) return;
+  if (p.row == kRowBusinessCard) return openBusinessCard();
+  if (p.row == kRowCredit) return checkCreditThenOpen();
+  if (p.row == kRowLevel && navigationController())
+    navigationController()->pushViewController(MyShowDetailViewController::initWithUserInfo(personalInfoDic_), true);
+}
+
+bool PersonShowDetailViewController::mayOpenVerifiedPages() {
+  // A null "sex" reads as 0: only -1 means no verified identity.
+  if (!LoginManager::sharedManager()->isOver() ||
+      Value::longLongValue(personalInfoDic_.value(QStringLiteral("sex"))) == -1) {
+    showHint(kNotVerifiedHint);
+    return false;
+  }
+  return true;
+}
+
+void PersonShowDetailViewController::openBusinessCard() {
+  if (!mayOpenVerifiedPages() || !navigationController()) return;
+  navigationController()->pushViewController(BusinessCardViewController::initWithCruID(cruID_), true);
+}
+
+void PersonShowDetailViewController::checkCreditThenOpen() {
+  if (!mayOpenVerifiedPages()) return;
+  ui::StatusHud::showBusyText(QStringLiteral("稍等..."));
+  const QString cuid = Value::text(personalInfoDic_.value(QStringLiteral("CUID")));
+  QPointer<PersonShowDetailViewController> self(this);
+  ApiHttpClient::sharedClient()->POST(
+      HostConfig::apiHost() + QStringLiteral("API/CheckIsUserVelquor"), QVariantMap{{QStringLiteral("cuid"), cuid}},
+      [self, cuid](const QVariant &reply, const WebResponse &, const WebError &error) {
+        ui::StatusHud::hideStatus();
+        if (!self) return;
+        // A dropped connection is no permission: the page opens only after an answer.
+        if (error.isError()) return self->showHint(kCreditFailedHint);
+        if (Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) == -18)
+          return UIAlertViewShow::showAlertWithMessage(kCreditRefusedText);
+        if (self->navigationController())
+          self->navigationController()->pushViewController(MyVelquorViewController::initWithCUID(cuid), true);
+      });
+}
+
+// ---- header and thumbnails ----
+
+void PersonShowDetailViewController::iconButtonPressedWithImgUrl(const QUrl &) {
+  const QString big = Value::text(personalInfoDic_.value(QStringLiteral("_yl2")));
+  MessageReadManager::defaultManager().showBrowserWithImages(QVariantList{HostConfig::apiHost() + big});
+}
+
+void PersonShowDetailViewController::chatButtonPressedWithData(const QVariantMap &record) {
+  if (!navigationController()) return;
+  auto *chatPage = ChatViewController::initWithChatter(Value::text(record.value(QStringLiteral("cruID"))), 0, record);
+  chatPage->setTitle(Value::text(record.value(QStringLiteral("yl3"))));
+  navigationController()->pushViewController(chatPage, true);
+}
+
+void PersonShowDetailViewController::seeAShuoShuoWithId(const QString &postId, bool isCircleFriendDynamic) {
+  if (!ProfileCompletionGate::check(this) || !navigationController()) return;
+  navigationController()->pushViewController(
+      WXViewDetailController::initWithID(postId, isCircleFriendDynamic ? 1 : 0, false), true);
+}
+
+void PersonShowDetailViewController::seeAllShuoShuoButtonPressed() {
+  if (!ProfileCompletionGate::check(this) || !navigationController()) return;
+  navigationController()->pushViewController(WXViewController::initWithWXControllerType(1, cruID_), true);
+}
+
+// ---- menu, friends and report ----
+
+void PersonShowDetailViewController::rightItemPressed() {
+  if (!rightNavWindow_ && !judgeIsMyself()) {
+    const QStringList titles = isMyFriend() ? QStringList{QStringLiteral("删除好友"), QStringLiteral("举报此人")}
+                                            : QStringList{QStringLiteral("添加好友"), QStringLiteral("举报此人")};
+    rightNavWindow_ = RightNavWindow::initWithFrame(ui::Screen::bounds().toRect(), {QString(), QString()}, titles, {});
+    rightNavWindow_->setDelegate(this);
+  }
+  if (rightNavWindow_) rightNavWindow_->show();
+}
+
+void PersonShowDetailViewController::rightNavigationTableSelectedRow(int row) {
+  if (row == 1) {
+    if (!reportWindow_) {
+      reportWindow_ = ActionWindow::initWithFrame(ui::Screen::bounds().toRect());
+      reportWindow_->setDelegate(this);
+      reportWindow_->setTitleString(QStringLiteral("请选择举报类型"));
+      reportWindow_->setSelectedRow(100);
+    }
+    reportWindow_->showWithData(reportArr_);
+    return;
+  }
+  if (row != 0) return;
+  // The next menu is built from a fresh friend test.
+  if (rightNavWindow_) rightNavWindow_->deleteLater();
+  rightNavWindow_ = nullptr;
+  if (isMyFriend()) deleteFriend();
+  else askToBeFriends();
+}
+
+void PersonShowDetailViewController::deleteFriend() {
+  QPointer<PersonShowDetailViewController> self(this);
+  UIAlertControllerShow::showWithMessage(
+      QStringLiteral("确定删除该好友？"), this,
+      [self] {
+        if (!self) return;
+        const QString id = self->cruID_;
+        chat().removeContact(id, true, [self, id](const ImError &error) {
+          if (error.isError()) return UIAlertViewShow::showAlertWithMessage(QStringLiteral("删除失败"));
+          NotificationCenter::defaultCenter().postNotificationName(kDeletedNotification, QVariant(id));
+          if (self) {
+            self->showHint(QStringLiteral("删除成功"));
+            self->personalTable()->reloadData();
+          }
+        });
+      },
+      [] {});
+}
+
+void PersonShowDetailViewController::askToBeFriends() {
+  QPointer<PersonShowDetailViewController> self(this);
+  chat().requestContact(cruID_, QString(), [self](const ImError &error) {
+    if (error.isError()) return UIAlertViewShow::showAlertWithMessage(QStringLiteral("发送请求失败"));
+    if (self) self->showHint(QStringLiteral("发送请求成功"));
+  });
+}
+
+void PersonShowDetailViewController::selectedRow(int row) {
+  ReportRequest::sendFromActionWindow(HTTPRequest(), this, row, QStringLiteral("2"), cruID_);
 }

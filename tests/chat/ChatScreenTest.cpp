@@ -317,8 +317,8 @@ TEST_F(ChatScreenTest, ProfileButtonOpensThePeerWithoutItsChatButtonAndGroupsGet
   EXPECT_TRUE(manage->isQZQ());
   EXPECT_EQ(manage->circleID(), QStringLiteral("301"));
   ASSERT_TRUE(waitFor([&] { return manage->group().memberAccounts.size() == 2; }));
-  EXPECT_TRUE(manage->titleLabel()->text().startsWith(QStringLiteral("诚信商友会")));
-  EXPECT_EQ(manage->membersTable()->numberOfRowsInSection(0), 2);
+  ASSERT_TRUE(waitFor([&] { return manage->title() == QStringLiteral("诚信商友会"); }));
+  EXPECT_EQ(manage->dataSource(), QStringList({"查看群成员(2人)", "免打扰模式", "进入圈子"}));
   // The rename notification retitles the chat.
   NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("didChangeGroupName"), QVariant(QStringLiteral("新群名")));
   EXPECT_EQ(group->title(), QStringLiteral("新群名"));

@@ -148,8 +148,10 @@ TEST_F(ChatScreensEndToEndTest, MessagesRaiseTheListAndOpenTheirChats) {
   QVariantList chosen;
   chooser->setAtSomebodyBlock([&](const QVariantList &l) { chosen = l; });
   nav->pushViewController(chooser, false);
-  ASSERT_TRUE(waitFor([&] { return chooser->friendsListArr().size() == 2; }));
-  chooser->didSelectRowAtIndexPath(chooser->friendsTable(), ui::IndexPath::indexPathForRow(1, 0));
+  ASSERT_TRUE(waitFor([&] { return chooser->offeredEntries().size() == 2; }));
+  // Sectioned by initials: 李娜 under "L" comes before 张伟 under "Z".
+  ASSERT_EQ(chooser->sectionHeadsKeys(), QStringList({"L", "Z"}));
+  chooser->didSelectRowAtIndexPath(chooser->friendsTable(), ui::IndexPath::indexPathForRow(0, 0));
   QTest::qWait(300);
   Screenshots::keep(shot(), QStringLiteral("chat-mention-chooser.png"));
   chooser->leftBarButtonItemPressed();

@@ -70,7 +70,7 @@ TEST_F(ChooserMentionTest, MembersAreOfferedAndTheChosenGoBack) {
   auto *page = openChooser({"1002417", "100264", "999999"}, &chosen, &calls);
   EXPECT_EQ(page->title(), QStringLiteral("选择好友"));
   EXPECT_EQ(ui::StatusHud::statusText(), QStringLiteral("加载中..."));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page->friendsListArr().size() == 2; }, 5000)) << page->friendsListArr().size() << ui::StatusHud::isVisible();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->offeredEntries().size() == 2; }, 5000)) << page->offeredEntries().size() << ui::StatusHud::isVisible();
   EXPECT_FALSE(ui::StatusHud::isVisible());
   EXPECT_EQ(page->friendsTable()->numberOfRowsInSection(0), 2);
 

@@ -127,7 +127,7 @@ TEST_F(EditLetterTest, PreviewPushesTheReaderWithTheKeptRecord) {
   settle();
   auto *reader = qobject_cast<LettersShowDetailViewController *>(nav->topViewController());
   ASSERT_NE(reader, nullptr);
-  EXPECT_EQ(reader->title(), "信件详情");
+  EXPECT_EQ(reader->title(), "预览");  // a preview offers its send
   EXPECT_EQ(reader->data().value("content"), "见字如面。");  // the plain body
   EXPECT_EQ(reader->para(), reader->data());
   EXPECT_EQ(reader->type(), 1);

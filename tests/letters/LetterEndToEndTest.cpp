@@ -15,6 +15,10 @@
 #include "StandinStore.h"
 #include "StandinSuite.h"
 #include "LettersSentViewController.h"
+#include "LettersShowDetailViewController.h"
+#include "NavigationItem.h"
+#include "TextPageLayout.h"
+#include "BarButtonItem.h"
 #include "LetterRecord.h"
 #include "TableView.h"
 
@@ -47,6 +51,7 @@ class LetterEndToEndTest : public StandinSuite {
     QApplication::setActiveWindow(window.get());
     home = new LettersViewController;
     nav->pushViewController(home, false);
+    seeded = standin->store().document("letters").value("items").toObject().keys();
   }
   void TearDown() override {
     LetterFixture::closeAlerts();
@@ -81,10 +86,17 @@ class LetterEndToEndTest : public StandinSuite {
     input->clearFocus();
   }
 
+  // The letters the test wrote: the host's letters but the seed ones.
+  QJsonObject written() const {
+    QJsonObject items = standin->store().document("letters").value("items").toObject();
+    for (const QString &id : seeded) items.remove(id);
+    return items;
+  }
+
   bool waitForLetter(const std::function<bool(const QJsonObject &)> &done) {
     return TestSupport::waitUntil([&] {
       LetterFixture::pump();
-      const QJsonObject items = standin->store().document("letters").value("items").toObject();
+      const QJsonObject items = written();
       return items.size() == 1 && done(items.begin().value().toObject());
     }, 15000);
   }
@@ -95,6 +107,7 @@ class LetterEndToEndTest : public StandinSuite {
   ui::NavigationController *nav = nullptr;
   LettersViewController *home = nullptr;
   QPointer<EditLetterViewController> editor;
+  QStringList seeded;
 };
 
 TEST_F(LetterEndToEndTest, ALetterWithTwoPicturesSavedTwiceThenSent) {
@@ -154,7 +167,7 @@ TEST_F(LetterEndToEndTest, ALetterWithTwoPicturesSavedTwiceThenSent) {
   ASSERT_TRUE(LetterFixture::tapAlert("发送"));
   ASSERT_TRUE(waitForLetter([](const QJsonObject &l) { return l.value("sState").toString() == "4"; }));
 
-  const QJsonObject items = standin->store().document("letters").value("items").toObject();
+  const QJsonObject items = written();
   ASSERT_EQ(items.size(), 1);
   const QJsonObject letter = items.begin().value().toObject();
   EXPECT_EQ(letter.value("CRUID").toString(), "100231");
@@ -207,6 +220,17 @@ TEST_F(LetterEndToEndTest, ALetterToAPhoneReachesTheInboxAndIsReadThere) {
   ASSERT_TRUE(sent->ok);
 
   signIn("13912345672", "lina888888");
+  // Before its delivery date the letter waits on the host.
+  {
+    std::optional<QVariantList> inbox;
+    handle.requestWithURL("api/ViewData/Get_c_CorrespondenceAction",
+                          {{"CRUID", "1002417"}, {"ID", ""}, {"PageIndex", "1"}, {"sState", "2"}, {"tType", "1"}},
+                          ApiRequestHandle::POST, QString(), QString(), QString(),
+                          [&](const QVariant &r, bool) { inbox = r.toMap().value("Data").toList(); });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return inbox.has_value(); }));
+    for (const QVariant &row : *inbox) EXPECT_NE(row.toMap().value("ID").toString(), saved->tag);
+  }
+  clock->advance(6 * 86400);  // 2025-12-20
   auto *letters = new LettersViewController;
   nav->pushViewController(letters, false);
   letters->loadViewIfNeeded();
@@ -232,4 +256,41 @@ TEST_F(LetterEndToEndTest, ALetterToAPhoneReachesTheInboxAndIsReadThere) {
     const QJsonObject items = standin->store().document("letters").value("items").toObject();
     return items.value(saved->tag).toObject().value("read").toBool();
   }, 15000));
+
+  // She reads it and answers: the reply is addressed to its writer.
+  auto *reader = qobject_cast<LettersShowDetailViewController *>(nav->topViewController());
+  ASSERT_NE(reader, nullptr);
+  LetterFixture::pump();
+  EXPECT_TRUE(reader->textLayout()->text().contains("见字如面。"));
+  ASSERT_EQ(reader->navigationItem()->rightBarButtonItem()->title(), "回信");
+  reader->navigationItem()->rightBarButtonItem()->trigger();
+  auto *reply = qobject_cast<EditLetterViewController *>(nav->topViewController());
+  ASSERT_NE(reply, nullptr);
+  EXPECT_EQ(reply->Cruid(), "100231");
+  QVariantMap answer{{"AddresseeName", reply->receverName()}, {"AddresseePhone", reply->receverTel()},
+                     {"AddresseeCRUID", reply->Cruid()}, {"CRUID", SessionStore::memberId()},
+                     {"Title", "回信"}, {"content", "收到，谢谢。"}, {"tType", 1}, {"formName", "李娜"},
+                     {"actionType", "1"}, {"sState", "1"}};
+  std::optional<LetterActions::Reply> answerSaved, answerSent;
+  LetterActions::requestLetterActionWithPara(&handle, answer, QString(), [&](const LetterActions::Reply &r) { answerSaved = r; });
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return answerSaved.has_value(); }));
+  ASSERT_TRUE(answerSaved->ok);
+  LetterActions::requestLetterActionWithPara(&handle, LetterActions::sendParameters(answer, "2025-12-20", answerSaved->tag),
+                                             QString(), [&](const LetterActions::Reply &r) { answerSent = r; });
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return answerSent.has_value(); }));
+  ASSERT_TRUE(answerSent->ok);
+
+  // 张伟 finds it among his unread letters.
+  signIn("13800138001", "zhangwei123");
+  nav->popToViewController(nav->viewControllers().at(1), false);
+  auto *his = new LettersSentViewController;
+  his->setType(0);
+  nav->pushViewController(his, false);
+  his->loadViewIfNeeded();
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    LetterFixture::pump();
+    return !his->unReadDataSource().isEmpty();
+  }, 15000));
+  EXPECT_EQ(his->unReadDataSource().first().toMap().value("ID").toString(), answerSaved->tag);
+  EXPECT_EQ(his->unReadDataSource().first().toMap().value("formName").toString(), "李娜");
 }

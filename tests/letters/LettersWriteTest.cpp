@@ -2,6 +2,9 @@
 // the recipient the editor receives (a chosen contact's id survives edits).
 #include "LetterFixture.h"
 #include "LettersWriteViewController.h"
+#include "LetterCommitCell.h"
+#include "LetterCommonCell.h"
+#include "TableView.h"
 
 using namespace lettertest;
 
@@ -58,4 +61,29 @@ TEST_F(LettersWriteTest, ChosenContactKeepsItsIdWhenTheNameIsEdited) {
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->receverName(), "李老师");
   EXPECT_EQ(edit->Cruid(), "1002417");
+}
+
+TEST_F(LettersWriteTest, ATapOnTheFormEndsEditingButNotOnTheInputItself) {
+  open();
+  ui::TableView *table = write->receverTable();
+  auto *nameRow = static_cast<LetterCommonCell *>(table->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(nameRow, nullptr);
+  QLineEdit *input = nameRow->inputTF();
+  QTest::mouseClick(input, Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(input->hasFocus());  // the tap into the input keeps it editing
+  // A tap on the grey space below the rows.
+  QWidget *viewport = table->viewport();
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(viewport->width() / 2, viewport->height() - 5));
+  settle();
+  EXPECT_FALSE(input->hasFocus());
+
+  // A click on "下一步" still goes through.
+  write->inputMessageDidEditEndWithString("李娜", {0, 0});
+  write->inputMessageDidEditEndWithString("13912345672", {0, 1});
+  auto *commit = static_cast<LetterCommitCell *>(table->cellForRowAtIndexPath({1, 0}));
+  ASSERT_NE(commit, nullptr);
+  QTest::mouseClick(commit->commitButton(), Qt::LeftButton);
+  settle();
+  EXPECT_NE(qobject_cast<EditLetterViewController *>(nav->topViewController()), nullptr);
 }

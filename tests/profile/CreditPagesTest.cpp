@@ -1,13 +1,23 @@
-// The credit pages the discover hub opens, in their first form: each has its
-// title, and the business card keeps the member it was opened for.
+// The credit pages: each has its title, the business card keeps the member
+// it was opened for, and the web pages ask the API host for their page.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
+#include "../platform/ui/UiFixture.h"
+#include "AlertController.h"
 #include "BusinessCardViewController.h"
+#include "HostConfig.h"
 #include "ManageMyCreditViewController.h"
 #include "MyCreditLifeViewController.h"
+#include "MyVelquorViewController.h"
+#include "NavigationController.h"
+#include "SessionStore.h"
+#include "StatusHud.h"
+#include "TestHost.h"
+#include "TestSupport.h"
+#include "WebReady.h"
 
 namespace {
 
@@ -59,3 +69,162 @@ TEST(CreditPagesTest, BusinessCardKeepsTheMemberItWasOpenedFor) {
 }
 
 }  // namespace
+
+// The web pages against a local host: what each page asks for, how, and
+// what a failed load does.
+class CreditWebPagesTest : public UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    ASSERT_TRUE(kWebReady);
+    host.on("/Public/AppYBP", {.body = "<html><body>信用数据</body></html>", .contentType = "text/html; charset=utf-8"});
+    host.on("/Public/BusinessCard", {.body = "<html><body>商务名片</body></html>", .contentType = "text/html; charset=utf-8"});
+    HostConfig::setApiHost(host.baseUrl());
+    SessionStore::setUserInfoRecord({{"cruID", "100231"}, {"CUID", "C-100231"}});
+    nav = new ui::NavigationController(new ui::ViewController);
+    window->setRootViewController(nav);
+  }
+  void TearDown() override {
+    ui::StatusHud::hideStatus();
+    HostConfig::reset();
+    UiFixture::TearDown();
+  }
+  // Pushes the page and waits for its load to end.
+  void openAndWait(ui::ViewController *page) {
+    nav->pushViewController(page, false);
+    page->loadViewIfNeeded();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return host.requestCount() >= 1 || !alertMessage().isEmpty(); }, 30000));
+    ASSERT_TRUE(TestSupport::waitUntil([] { return !ui::StatusHud::isVisible(); }, 30000));
+  }
+  QString alertMessage() {
+    auto *a = qobject_cast<ui::AlertController *>(nav->topViewController()
+                                                      ? nav->topViewController()->presentedViewController()
+                                                      : nullptr);
+    if (!a) a = qobject_cast<ui::AlertController *>(nav->presentedViewController());
+    return a ? a->message() : QString();
+  }
+  // The request to this path (the engine also asks for the host's icon).
+  TestHost::Request waitForRequestTo(const QString &path) {
+    TestHost::Request r;
+    TestSupport::waitUntil(
+        [&] {
+          for (const TestHost::Request &q : host.requests())
+            if (q.path == path) r = q;
+          return !r.path.isEmpty();
+        },
+        30000);
+    return r;
+  }
+  ui::AlertController *alert() {
+    for (ui::ViewController *vc : nav->viewControllers())
+      if (auto *a = qobject_cast<ui::AlertController *>(vc->presentedViewController())) return a;
+    return qobject_cast<ui::AlertController *>(nav->presentedViewController());
+  }
+  TestHost host;
+  ui::NavigationController *nav = nullptr;
+};
+
+TEST_F(CreditWebPagesTest, CreditDataIsAPostOfTheCreditIdWithoutIdentityHeaders) {
+  struct Case {
+    const char *name;
+    QString cuid;
+    QByteArray body;
+    QString id;
+  };
+  const Case cases[] = {
+      {"digits", "8801", "&id=8801", "8801"},
+      // Escaped once, like every form body: the server reads the id whole.
+      {"reserved characters", "A&B=1 +", "&id=A%26B%3D1%20%2B", "A&B=1 +"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    host.clearRequests();
+    auto *page = MyVelquorViewController::initWithCUID(c.cuid);
+    nav->pushViewController(page, false);
+    page->loadViewIfNeeded();
+    EXPECT_EQ(page->title(), "Sundra信用");
+    EXPECT_TRUE(ui::StatusHud::isVisible());
+    EXPECT_EQ(ui::StatusHud::statusText(), "正在加载...");
+    EXPECT_FALSE(page->webView()->isUserInteractionEnabled());
+    EXPECT_EQ(page->webView()->geometry(), QRect(0, 0, 375, 667 - 20));
+    const TestHost::Request r = waitForRequestTo("/Public/AppYBP");
+    ASSERT_TRUE(TestSupport::waitUntil([] { return !ui::StatusHud::isVisible(); }, 30000));
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.path, "/Public/AppYBP");
+    EXPECT_EQ(r.body, c.body);
+    EXPECT_EQ(r.form("id"), c.id);
+    for (const char *identity : {"token", "Cuiv", "key", "cct"}) EXPECT_FALSE(r.hasHeader(identity)) << identity;
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_EQ(nav->topViewController(), page);
+    nav->popViewController(false);
+  }
+}
+
+TEST_F(CreditWebPagesTest, BusinessCardAsksForTheOwnOrAnotherMembersCard) {
+  struct Case {
+    const char *name;
+    std::function<BusinessCardViewController *()> make;
+    QString query;
+  };
+  const Case cases[] = {
+      {"plain creation", [] { return new BusinessCardViewController; }, "id=100231&t=1"},
+      {"empty id", [] { return BusinessCardViewController::initWithCruID(""); }, "id=100231&t=1"},
+      {"own id", [] { return BusinessCardViewController::initWithCruID("100231"); }, "id=100231&t=1"},
+      // Ids are compared as texts.
+      {"leading zero", [] { return BusinessCardViewController::initWithCruID("0100231"); }, "id=0100231&t=2"},
+      {"another member", [] { return BusinessCardViewController::initWithCruID("100232"); }, "id=100232&t=2"},
+      {"escaped id", [] { return BusinessCardViewController::initWithCruID("1&t=1"); }, "id=1%26t%3D1&t=2"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    host.clearRequests();
+    BusinessCardViewController *page = c.make();
+    nav->pushViewController(page, false);
+    page->loadViewIfNeeded();
+    EXPECT_EQ(page->title(), "商务名片");
+    const TestHost::Request r = waitForRequestTo("/Public/BusinessCard");
+    EXPECT_EQ(r.method, "GET");
+    EXPECT_EQ(r.query, c.query);
+    EXPECT_FALSE(r.hasHeader("token"));
+    ASSERT_TRUE(TestSupport::waitUntil([] { return !ui::StatusHud::isVisible(); }, 30000));
+    EXPECT_EQ(alert(), nullptr);
+    nav->popViewController(false);
+  }
+}
+
+TEST_F(CreditWebPagesTest, AFailedLoadAlertsAndItsButtonClosesThePage) {
+  struct Case {
+    const char *name;
+    std::function<ui::ViewController *()> make;
+  };
+  const Case cases[] = {
+      {"credit data", [] { return MyVelquorViewController::initWithCUID("8801"); }},
+      {"business card", [] { return BusinessCardViewController::initWithCruID("100232"); }},
+  };
+  host.stop();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::ViewController *page = c.make();
+    nav->pushViewController(page, false);
+    page->loadViewIfNeeded();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return alert() != nullptr; }, 30000));
+    EXPECT_FALSE(ui::StatusHud::isVisible());
+    EXPECT_EQ(alert()->message(), "加载失败，请稍后再试");
+    EXPECT_EQ(nav->topViewController(), page);
+    ASSERT_TRUE(alert()->tapButton("好的"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return nav->viewControllers().size() == 1; }));
+  }
+}
+
+TEST_F(CreditWebPagesTest, CreditManagementOpensTheOwnCreditData) {
+  auto *page = new ManageMyCreditViewController;
+  nav->pushViewController(page, false);
+  page->loadViewIfNeeded();
+  ASSERT_NE(page->creditButton(), nullptr);
+  page->creditButton()->click();
+  auto *credit = qobject_cast<MyVelquorViewController *>(nav->topViewController());
+  ASSERT_NE(credit, nullptr);
+  EXPECT_EQ(credit->CUID(), "C-100231");
+  EXPECT_EQ(waitForRequestTo("/Public/AppYBP").form("id"), "C-100231");
+  ASSERT_TRUE(TestSupport::waitUntil([] { return !ui::StatusHud::isVisible(); }, 30000));
+}

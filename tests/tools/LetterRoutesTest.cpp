@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "Clock.h"
 #include "SecurityUtil.h"
 #include "SignedInRoutes.h"
 #include "StandinStore.h"
@@ -21,6 +22,9 @@ std::string coded(const QString &body, int start) {
   return SecurityUtil::encryptAESData(body, key, iv).value().toStdString();
 }
 
+// A delivery date that has come, so the letter is in the inbox at once.
+std::string today() { return Clock::instance().currentDateTime().toString("yyyy-MM-dd").toStdString(); }
+
 httplib::Params letter(const std::string &cruid, const std::string &action, const std::string &id = "") {
   return {{"AddresseeCRUID", "1002417"}, {"AddresseeName", "李娜"},    {"AddresseePhone", "13912345672"},
           {"Blessing", "身体健康！"},     {"CRUID", cruid},            {"Greetings", "您好！"},
@@ -29,7 +33,7 @@ httplib::Params letter(const std::string &cruid, const std::string &action, cons
           {"Title", "问候"},             {"actionType", action},      {"content", coded("见字如面。", 3)},
           {"formName", "张伟"},          {"invoke", "尊敬的李老师"}, {"k", "3"},
           {"k_", ""},                    {"sState", action == "5" ? "4" : "1"},
-          {"sendTime", action == "5" ? "2026-12-20" : ""},
+          {"sendTime", action == "5" ? today() : ""},
           {"tType", "5"},                {"Coding", kCoding}};
 }
 
@@ -62,7 +66,7 @@ TEST_F(LetterRoutesTest, DraftChangedThenSentUnderBothPaths) {
   const QJsonObject stored = letters().value(QString::fromStdString(id)).toObject();
   EXPECT_EQ(stored.value("Title").toString(), "问候");  // the send carries the whole record
   EXPECT_EQ(stored.value("sState").toString(), "4");
-  EXPECT_EQ(stored.value("sendTime").toString(), "2026-12-20");
+  EXPECT_EQ(stored.value("sendTime").toString().toStdString(), today());
   EXPECT_EQ(stored.value("SenderPhone").toString(), "13800138001");
   EXPECT_EQ(stored.value("CreateTime").toString().size(), 19);
   EXPECT_EQ(stored.value("Coding").toString(), kCoding);
@@ -214,6 +218,23 @@ TEST_F(LetterBoxRoutesTest, PagesOfTenAndOnlyTheSessionMember) {
                 .value("Result")
                 .toInt(),
             -44);
+}
+
+TEST_F(LetterBoxRoutesTest, ALetterWaitsForItsDeliveryDate) {
+  const std::string draft = std::to_string(post(kPath, letter(kZhang, "1"), zhangToken).value("Tag").toInteger());
+  httplib::Params send = letter(kZhang, "5", draft);
+  const QDateTime now = Clock::instance().currentDateTime();
+  set(send, "sendTime", now.addDays(2).toString("yyyy-MM-dd").toStdString());
+  ASSERT_EQ(post(kPath, send, zhangToken).value("Result").toInt(), 1);
+  using V = std::vector<std::string>;
+  EXPECT_EQ(ids(kZhang, zhangToken, "3", "2"), V{draft});  // in his sent record at once
+  EXPECT_EQ(ids(kLi, liToken, "1", "2"), V{});
+  EXPECT_EQ(action(liToken, draft, "4"), 0);  // not hers to open yet
+  auto later = std::make_shared<VirtualClock>(Clock::instance().now() + 2 * 86400);
+  Clock::install(later);
+  EXPECT_EQ(ids(kLi, liToken, "1", "2"), V{draft});
+  EXPECT_EQ(action(liToken, draft, "4"), 1);
+  Clock::install(nullptr);
 }
 
 }  // namespace

@@ -49,20 +49,28 @@ TEST_F(MemberGroupLookupRoutesTest, MemberRecordsArePublicOnes) {
 
 TEST_F(MemberGroupLookupRoutesTest, MemberRecordsKeepPhonesAndNumbersToThemselves) {
   const QString token = imseed::apiToken(standin->httpPort(), imseed::kLi);
-  // 张伟 lets others find him by phone, 王芳 does not: neither record carries it.
+  // 张伟 lets others find him by phone, 王芳 does not: neither record carries
+  // the number whole, only the masked form the member detail page shows.
+  // The credit id, the card number and the sign-up time are what that page
+  // shows and asks with.
   struct Case {
-    const char *cruid, *phone, *code, *cuid;
+    const char *cruid, *phone, *masked, *code, *cuid;
   };
-  for (const Case &c : {Case{"100231", "13800138001", "ZX100231", "C100231"},
-                        Case{"10025839", "15012345673", "ZX10025839", "C10025839"}}) {
+  for (const Case &c : {Case{"100231", "13800138001", "138****8001", "ZX100231", "C100231"},
+                        Case{"10025839", "15012345673", "150****5673", "ZX10025839", "C10025839"}}) {
     const QJsonObject found = post("API/GetUsersInfoByCRUID", {{"cruid", c.cruid}}, token);
     ASSERT_EQ(found.value("Result").toInt(), 1) << c.cruid;
     const QJsonObject record = found.value("Data").toObject();
-    for (const char *key : {"sPhone", "sCode", "CUID", "isPhoneSearch", "createTime"})
+    for (const char *key : {"isPhoneSearch", "isShowCredit", "password"})
       EXPECT_FALSE(record.contains(key)) << c.cruid << " " << key;
-    for (const char *number : {c.phone, c.code, c.cuid})
-      EXPECT_EQ(lastBody.find(number), std::string::npos) << c.cruid << " " << number;
+    EXPECT_EQ(lastBody.find(c.phone), std::string::npos) << c.cruid;
+    EXPECT_EQ(record.value("sPhone").toString(), QString::fromLatin1(c.masked));
+    EXPECT_EQ(record.value("sCode").toString(), QString::fromLatin1(c.code));
+    EXPECT_EQ(record.value("CUID").toString(), QString::fromLatin1(c.cuid));
   }
+  // Her own record carries her own number.
+  const QJsonObject own = post("API/GetUsersInfoByCRUID", {{"cruid", "1002417"}}, token);
+  EXPECT_EQ(own.value("Data").toObject().value("sPhone").toString(), "13912345672");
 }
 
 TEST_F(MemberGroupLookupRoutesTest, MemberRecordsNeedALiveSession) {

@@ -49,6 +49,10 @@ TEST_F(StatusPostRoutesTest, OneMembersPostsFollowTheirVisibility) {
             (QList<int>{50004, 50009}));
   // Liu's friends-only post is not for Li, a stranger to him.
   EXPECT_EQ(list(liToken, kLi, {{"type", "5"}, {"ids", "100264"}, {"Friends", "100264"}}), QList<int>{50008});
+  // The member detail page asks "5" with the member in "ids" alone, for a
+  // stranger and for oneself.
+  EXPECT_EQ(list(liToken, kLi, {{"type", "5"}, {"ids", "100264"}}), QList<int>{50008});
+  EXPECT_EQ(list(zhangToken, kZhang, {{"type", "5"}, {"ids", kZhang}}), (QList<int>{50004, 50009}));
   // Li's own post for herself alone is hers only.
   EXPECT_EQ(list(zhangToken, kZhang, {{"type", "4"}, {"ids", "100231,1002417"}, {"Friends", kLi}}),
             (QList<int>{50001, 50011}));

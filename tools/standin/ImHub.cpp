@@ -168,7 +168,8 @@ void ImHub::handleText(QWebSocket *socket, const QString &text) {
                                             op == "groupInfo" || op == "contacts" || op == "robots" || op == "leaveRoom" ||
                                             op == "contactRequest" || op == "contactAccept" ||
                                             op == "contactReject" || op == "contactRemove" ||
-                                            op == "callStart" || op == "callAnswer" || op == "callEnd"))
+                                            op == "callStart" || op == "callAnswer" || op == "callEnd" ||
+                                            op.startsWith(QLatin1String("group"))))
     return fail(socket, seq, "notLoggedIn");
   if (op == QLatin1String("logout")) return doLogout(socket, frame);
   if (op == QLatin1String("msg")) return doMessage(socket, frame);
@@ -182,6 +183,10 @@ void ImHub::handleText(QWebSocket *socket, const QString &text) {
   if (op == QLatin1String("contactRequest") || op == QLatin1String("contactAccept") ||
       op == QLatin1String("contactReject") || op == QLatin1String("contactRemove"))
     return doContactOp(socket, frame);
+  if (op == QLatin1String("groupCreate") || op == QLatin1String("groupRename") || op == QLatin1String("groupAdd") ||
+      op == QLatin1String("groupRemove") || op == QLatin1String("groupDissolve") || op == QLatin1String("groupQuit") ||
+      op == QLatin1String("groupMute"))
+    return doGroupOp(socket, frame);
   if (op == QLatin1String("robots")) return doRobots(socket, frame);
   if (op == QLatin1String("callStart")) return doCallStart(socket, frame);
   if (op == QLatin1String("callAnswer")) return doCallAnswer(socket, frame);

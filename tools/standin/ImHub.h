@@ -61,6 +61,23 @@ class ImHub : public QObject {
   // Puts a member into a group as another member's invitation would.
   bool inviteMember(const QString &groupId, const QString &account);
 
+  // Group operations of a member (ImHubGroups.cpp; any thread, events go out
+  // on the Qt thread): the refusal code, empty when done, and the group as it
+  // is afterwards (as it was, for a dissolved one).
+  struct GroupOutcome {
+    QString refused;
+    SeedData::Group group;
+  };
+  GroupOutcome createGroup(const QString &owner, const QString &title, const QStringList &invitees, int maxMembers,
+                           bool isPublic);
+  GroupOutcome renameGroupBy(const QString &actor, const QString &groupId, const QString &title);
+  GroupOutcome addMembers(const QString &actor, const QString &groupId, const QStringList &accounts);
+  GroupOutcome removeMembers(const QString &actor, const QString &groupId, const QStringList &accounts);
+  GroupOutcome dissolveGroupBy(const QString &actor, const QString &groupId);
+  GroupOutcome quitGroupBy(const QString &actor, const QString &groupId);
+  static constexpr int kMaxGroupMembers = 500;
+  static constexpr int kMaxGroupTitle = 64;
+
   // Contacts (any thread; events go out on the Qt thread). Each answers the
   // refusal code, empty when done. The acting member is the first argument:
   // the socket's account, or the seed member a control names.
@@ -124,6 +141,14 @@ class ImHub : public QObject {
   void doContacts(QWebSocket *socket, const QJsonObject &frame);
   void doContactOp(QWebSocket *socket, const QJsonObject &frame);
   void queueEvents(QList<ImHubStore::Queued> items);
+  void doGroupOp(QWebSocket *socket, const QJsonObject &frame);
+  // Changes the stored group under change (which may refuse with a code, or
+  // set gone to dissolve it) and stores the frames it queues with it.
+  using GroupChange = std::function<QString(SeedData::Group &g, QList<ImHubStore::Queued> &items, bool &gone)>;
+  GroupOutcome changeGroupBy(const QString &actor, const QString &groupId, GroupChange change);
+  QList<ImHubStore::Queued> groupFrames(const SeedData::Group &g, const QStringList &to, const QString &op,
+                                        int reason = 0);
+  QString inviteesProblem(const QStringList &accounts) const;
   void doRobots(QWebSocket *socket, const QJsonObject &frame);
   void setAccount(QWebSocket *socket, const QString &account);
   // Refusal code when the account may not sign in now, else empty.

@@ -17,6 +17,7 @@ const char *const kImHubSchema =
     "CREATE INDEX IF NOT EXISTS queue_account ON queue(account, qid);"
     "CREATE TABLE IF NOT EXISTS groups(groupId TEXT PRIMARY KEY, title TEXT, owner TEXT, isPublic INTEGER,"
     " members TEXT);"
+    "CREATE TABLE IF NOT EXISTS groupLimits(groupId TEXT PRIMARY KEY, maxMembers INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS mutes(groupId TEXT NOT NULL, account TEXT NOT NULL, PRIMARY KEY(groupId, account));"
     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);"
     "CREATE TABLE IF NOT EXISTS contacts(account TEXT NOT NULL, other TEXT NOT NULL, PRIMARY KEY(account, other));"
@@ -210,6 +211,10 @@ std::optional<SeedData::Group> ImHubStore::group(const QString &groupId) {
 
 bool ImHubStore::saveGroup(const SeedData::Group &g) {
   std::lock_guard<std::mutex> lock(mutex_);
+  return writeGroup(g);
+}
+
+bool ImHubStore::writeGroup(const SeedData::Group &g) {
   QJsonArray members;
   for (const QString &m : g.members) members.append(m);
   return ImHubStatement(db_, "INSERT OR REPLACE INTO groups(groupId, title, owner, isPublic, members) VALUES(?,?,?,?,?)")
@@ -221,10 +226,40 @@ bool ImHubStore::saveGroup(const SeedData::Group &g) {
       .done();
 }
 
+bool ImHubStore::changeGroup(const SeedData::Group &g, QList<Queued> &items) {
+  return inTransaction([&]() { return writeGroup(g) ? 1 : -1; }, items) == 1;
+}
+
+bool ImHubStore::dropGroup(const QString &groupId, QList<Queued> &items) {
+  return inTransaction(
+             [&]() {
+               for (const char *sql : {"DELETE FROM groups WHERE groupId=?", "DELETE FROM mutes WHERE groupId=?",
+                                       "DELETE FROM groupLimits WHERE groupId=?"})
+                 if (!ImHubStatement(db_, sql).text(1, groupId).done()) return -1;
+               return 1;
+             },
+             items) == 1;
+}
+
+int ImHubStore::maxMembers(const QString &groupId) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImHubStatement q(db_, "SELECT maxMembers FROM groupLimits WHERE groupId=?");
+  q.text(1, groupId);
+  return q.row() ? sqlite3_column_int(q.st, 0) : 500;
+}
+
+bool ImHubStore::setMaxMembers(const QString &groupId, int maxMembers) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ImHubStatement(db_, "INSERT OR REPLACE INTO groupLimits(groupId, maxMembers) VALUES(?,?)")
+      .text(1, groupId)
+      .integer(2, maxMembers)
+      .done();
+}
+
 void ImHubStore::replaceGroups(const QList<SeedData::Group> &groups) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    exec("DELETE FROM groups");
+    exec("DELETE FROM groups; DELETE FROM groupLimits;");
   }
   for (const SeedData::Group &g : groups) saveGroup(g);
 }

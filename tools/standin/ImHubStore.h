@@ -48,6 +48,13 @@ class ImHubStore {
   void replaceGroups(const QList<SeedData::Group> &groups);
   bool isMuted(const QString &groupId, const QString &account);
   bool setMuted(const QString &groupId, const QString &account, bool muted);
+  // A member's change of a group: the group as it is afterwards (saved) or
+  // gone (dissolved, with its mutes), and the event frames, in one step.
+  bool changeGroup(const SeedData::Group &g, QList<Queued> &items);
+  bool dropGroup(const QString &groupId, QList<Queued> &items);
+  // Largest member count a group was made for (500 for the fixture's).
+  int maxMembers(const QString &groupId);
+  bool setMaxMembers(const QString &groupId, int maxMembers);
 
   // Contact pairs (kept both ways) and requests waiting for their addressee.
   // The changes queue their event frames in the same transaction.
@@ -68,6 +75,7 @@ class ImHubStore {
 
  private:
   bool exec(const char *sql);
+  bool writeGroup(const SeedData::Group &g);  // under the lock
   bool insertQueued(QList<Queued> &items);
   // Runs change inside BEGIN IMMEDIATE ... COMMIT under the lock; a negative
   // or zero answer rolls back.

@@ -6,8 +6,17 @@
 // token writes, in their own name, and only their own drafts change.
 // "/api/ViewData/Get_c_CorrespondenceAction" pages the member's four lists
 // (inbox unread and read, sent, drafts); action "3" takes a letter out of one
-// of his boxes and "4" marks a letter addressed to him read.
+// of his boxes and "4" marks a letter addressed to him read. A sent letter
+// reaches the inbox on its delivery date ("sendTime"). Fresh data folders get
+// the letters of fixtures/letters.json between seed members, with pictures.
+#include <QBuffer>
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRandomGenerator>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
@@ -15,6 +24,8 @@
 #include <httplib.h>
 
 #include "AccountRoutes.h"
+#include "PrivateFiles.h"
+#include "SeedData.h"
 #include "Clock.h"
 #include "RouteKit.h"
 #include "Routes.h"
@@ -111,9 +122,15 @@ QJsonObject readLetter(const httplib::Request &req, QString *refusal) {
 
 constexpr int kPageSize = 10;
 
-// Addressed to the member: by id, or by phone when the writer named no id.
+// Delivered: its delivery date has come.
+bool delivered(const QJsonObject &letter) {
+  const QDate due = QDate::fromString(letter.value("sendTime").toString(), QStringLiteral("yyyy-MM-dd"));
+  return !due.isValid() || due <= Clock::instance().currentDateTime().date();
+}
+
+// Addressed to the member and delivered: by id, or by phone when the writer named no id.
 bool addressedTo(const QJsonObject &letter, const QString &member, const QString &phone) {
-  if (letter.value("sState").toString() != QLatin1String("4")) return false;
+  if (letter.value("sState").toString() != QLatin1String("4") || !delivered(letter)) return false;
   const QString id = letter.value("AddresseeCRUID").toString();
   if (!id.isEmpty()) return id == member;
   return !phone.isEmpty() && letter.value("AddresseePhone").toString() == phone;
@@ -256,9 +273,81 @@ void handleAction(Standin &standin, const httplib::Request &req, httplib::Respon
      : reply(res, 0, failure);
 }
 
+// A seed letter's picture: a sky over hills in a colour of its own.
+bool drawLetterPicture(const QString &path, int width, int height, int hue) {
+  QImage img(width, height, QImage::Format_RGB32);
+  QPainter p(&img);
+  QLinearGradient sky(0, 0, 0, height);
+  sky.setColorAt(0, QColor::fromHsv(hue, 90, 250));
+  sky.setColorAt(1, QColor::fromHsv(hue, 40, 255));
+  p.fillRect(img.rect(), sky);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor::fromHsv((hue + 120) % 360, 150, 150));
+  p.drawEllipse(QPointF(width * 0.3, height * 1.05), width * 0.6, height * 0.45);
+  p.setBrush(QColor::fromHsv((hue + 100) % 360, 170, 120));
+  p.drawEllipse(QPointF(width * 0.85, height * 1.1), width * 0.5, height * 0.4);
+  p.end();
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  return img.save(&buffer, "JPG", 85) && PrivateFiles::writeAtomically(path, jpeg);
+}
+
+// Fills a letters document that never held a letter from fixtures/letters.json:
+// bodies coded as the app codes them, times counted back from now, pictures
+// drawn into the image host's folder.
+void seedLetters(StandinStore &store) {
+  if (store.document(kLetters).contains(QStringLiteral("next"))) return;
+  QFile f(QDir(SeedData::fixtureDir()).filePath(QStringLiteral("letters.json")));
+  if (!f.open(QIODevice::ReadOnly)) return;
+  const QJsonArray fixture = QJsonDocument::fromJson(f.readAll()).array();
+  const QString uploads = QDir(store.dataDir()).filePath(QStringLiteral("uploads"));
+  const QDateTime now = Clock::instance().currentDateTime();
+  QJsonObject items;
+  qint64 id = 1;
+  for (const QJsonValue &v : fixture) {
+    QJsonObject letter = v.toObject();
+    if (letter.isEmpty()) continue;
+    QString coding;
+    for (int i = 0; i < 32; ++i) coding += QChar('A' + QRandomGenerator::system()->bounded(26));
+    const int k = int(QRandomGenerator::system()->bounded(15));
+    const QString key = coding.mid(k, 16);
+    QString iv;
+    for (auto it = key.crbegin(); it != key.crend(); ++it) iv.append(*it);
+    letter.insert("content", SecurityUtil::encryptAESData(letter.value("content").toString(), key, iv).value_or(QString()));
+    letter.insert("Coding", coding);
+    letter.insert("k", QString::number(k));
+    QStringList images;
+    for (const QJsonValue &size : letter.take("pictures").toArray()) {
+      const int w = std::clamp(size.toArray().at(0).toInt(), 16, 2000), h = std::clamp(size.toArray().at(1).toInt(), 16, 2000);
+      const QString name = QStringLiteral("Letterseed%1").arg(id * 10 + images.size(), 22, 10, QLatin1Char('0'));
+      if (PrivateFiles::makePrivateDir(uploads) &&
+          drawLetterPicture(QDir(uploads).filePath(name + ".jpg"), w, h, int((id * 70 + images.size() * 40) % 360)))
+        images << QStringLiteral("uploads/%1.jpg#%2#%3").arg(name).arg(w).arg(h);
+    }
+    letter.insert("Image", images.isEmpty() ? QStringLiteral(" ") : images.join(QLatin1Char(',')));
+    const QDateTime sent = now.addDays(-letter.take("ageDays").toInt());
+    const QString stamp = sent.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    letter.insert("sState", "4");
+    letter.insert("sendTime", sent.toString(QStringLiteral("yyyy-MM-dd")));
+    for (const char *key : {"CreateTime", "_updateTime", "_sendTime"}) letter.insert(key, stamp);
+    for (const char *key : {"RecoveryCoding", "SecurityRules", "k_"}) letter.insert(key, QString());
+    letter.insert("ID", QString::number(id));
+    items.insert(QString::number(id), letter);
+    ++id;
+  }
+  store.update(kLetters, [&](QJsonObject &doc) {
+    if (doc.contains(QStringLiteral("next"))) return false;
+    doc.insert("items", items);
+    doc.insert("next", double(id));
+    return true;
+  });
+}
+
 }  // namespace letterroutes
 
 void registerLetterRoutes(Standin &standin) {
+  letterroutes::seedLetters(standin.store());
   const auto handler = [&standin](const httplib::Request &req, httplib::Response &res) {
     letterroutes::handleAction(standin, req, res);
   };

@@ -18,6 +18,7 @@
 
 #include "AccountRoutes.h"
 #include "CircleKit.h"
+#include "GroupRoutes.h"
 #include "ImHub.h"
 #include "RouteKit.h"
 #include "Routes.h"
@@ -48,13 +49,21 @@ QJsonObject lookupGroupEntry(const QString &groupId) {
 }
 
 // What any signed-in member may see of another: the names, pictures and
-// standing the app's lookups show. Phone, card and account numbers stay out.
-QJsonObject lookupPublicRecord(const QJsonObject &record) {
+// standing the app's lookups and the member detail page show. The phone
+// leaves masked (its first three and last four digits, as the page shows
+// it); the member himself gets his own number whole. Passwords and the
+// privacy switches stay out.
+QJsonObject lookupPublicRecord(const QJsonObject &record, bool self) {
   QJsonObject out;
-  for (const char *key : {"cruID", "SUID", "sName", "yl2", "_yl2", "yl3", "yl4", "yl6", "qm", "isOver"}) {
+  for (const char *key : {"cruID", "SUID", "sName", "yl2", "_yl2", "yl3", "yl4", "yl6", "qm", "isOver", "sex",
+                          "yhzhdf_Total", "silverMedalNum", "goldMedalNum", "currentIntegral", "currentLevel",
+                          "currentTitle", "CUID", "sCode", "sProvicne", "createTime"}) {
     const auto it = record.constFind(QLatin1String(key));
     if (it != record.constEnd()) out.insert(QLatin1String(key), it.value());
   }
+  const QString phone = record.value("sPhone").toString();
+  if (!phone.isEmpty())
+    out.insert("sPhone", self ? phone : phone.left(3) + QStringLiteral("****") + phone.mid(7));
   return out;
 }
 
@@ -67,11 +76,11 @@ QString lookupGroupPicturePath(const QString &groupId) {
 }
 
 void handleMemberInfo(Standin &standin, const httplib::Request &req, httplib::Response &res) {
-  if (AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed()).isEmpty())
-    return lookupRefuseSession(res);
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty()) return lookupRefuseSession(res);
   const QJsonObject record = lookupRecordOf(standin.store(), param(req, "cruid").trimmed());
   if (record.isEmpty()) return reply(res, 0, QStringLiteral("用户不存在"), QJsonValue::Null);
-  reply(res, 1, QString(), lookupPublicRecord(record));
+  reply(res, 1, QString(), lookupPublicRecord(record, record.value("cruID").toVariant().toString() == member));
 }
 
 void handleGroupList(Standin &standin, const httplib::Request &req, httplib::Response &res) {
@@ -83,16 +92,17 @@ void handleGroupList(Standin &standin, const httplib::Request &req, httplib::Res
   QJsonArray list;
   for (const QString &raw : param(req, "qunIDs").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
     const QString id = raw.trimmed();
-    const QJsonObject group = lookupGroupEntry(id);
-    if (group.isEmpty()) continue;
-    // Who belongs to a group is the messaging host's to say (members leave
-    // and are removed there); a private group is left out for anyone else.
+    // Who belongs to a group, its name and owner are the messaging host's to
+    // say (groups are made, renamed and left there); a private group is left
+    // out for anyone else.
     const std::optional<SeedData::Group> live = standin.hub().hubStore().group(id);
     if (!live || (!live->isPublic && !live->members.contains(member))) continue;
+    // The fixture's groups have a drawn picture; a made group one once its owner set it.
+    const bool picture = !lookupGroupEntry(id).isEmpty() || !grouproutes::pictureFile(standin, id).isEmpty();
     const QJsonObject dc{{"ID", id},
-                         {"Title", group.value("title").toString()},
-                         {"Img", lookupGroupPicturePath(id)},
-                         {"Owner", group.value("owner").toString()}};
+                         {"Title", live->title},
+                         {"Img", picture ? QJsonValue(lookupGroupPicturePath(id)) : QJsonValue(QJsonValue::Null)},
+                         {"Owner", live->owner}};
     QJsonValue ac = QJsonValue::Null;
     const QJsonObject circle = circlekit::circleByGroup(standin.store(), id);
     if (!circle.isEmpty())
@@ -102,9 +112,17 @@ void handleGroupList(Standin &standin, const httplib::Request &req, httplib::Res
   reply(res, 1, QString(), list);
 }
 
-// A plain square in a colour of the group's own, for the known groups only.
-void handleGroupPicture(const httplib::Request &req, httplib::Response &res) {
+// The picture the group's owner set, else a plain square in a colour of the
+// group's own for the fixture's groups.
+void handleGroupPicture(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   const QString id = QString::fromStdString(req.matches[1].str());
+  if (const QString file = grouproutes::pictureFile(standin, id); !file.isEmpty()) {
+    QFile f(file);
+    if (f.open(QIODevice::ReadOnly)) {
+      const QByteArray bytes = f.readAll();
+      return res.set_content(bytes.constData(), bytes.size(), "image/jpeg");
+    }
+  }
   if (lookupGroupEntry(id).isEmpty()) {
     res.status = 404;
     return;
@@ -148,7 +166,9 @@ void registerMemberGroupLookupRoutes(Standin &standin) {
   standin.http().Post(prefix + "API/GetQunListByIds", [&standin](const httplib::Request &req, httplib::Response &res) {
     handleGroupList(standin, req, res);
   });
-  standin.http().Get(prefix + R"(Upload/app_QTX/([0-9]{1,32})\.jpg)", handleGroupPicture);
+  standin.http().Get(prefix + R"(Upload/app_QTX/([0-9]{1,32})\.jpg)", [&standin](const httplib::Request &req, httplib::Response &res) {
+    handleGroupPicture(standin, req, res);
+  });
   standin.http().Get(prefix + R"(Upload/Head/([0-9]{1,32})\.jpg)", [&standin](const httplib::Request &req, httplib::Response &res) {
     handleMemberPicture(standin, req, res);
   });

@@ -8,6 +8,8 @@ void registerCircleTitlesRoutes(Standin &standin);
 void registerCircleRoutes(Standin &standin);
 void registerStatusPostRoutes(Standin &standin);
 void registerFollowRoutes(Standin &standin);
+void registerGroupRoutes(Standin &standin);
+void registerMemberCreditRoutes(Standin &standin);
 
 void registerAllRoutes(Standin &standin) {
   registerAdminRoutes(standin);
@@ -36,5 +38,7 @@ void registerAllRoutes(Standin &standin) {
   registerCircleRoutes(standin);
   registerStatusPostRoutes(standin);
   registerFollowRoutes(standin);
+  registerGroupRoutes(standin);
+  registerMemberCreditRoutes(standin);
   registerUnservedPaths(standin);
 }

@@ -144,6 +144,8 @@ void handleStatusList(Standin &standin, const httplib::Request &req, httplib::Re
       wanted = followed.contains(author);
     else if (type == QStringLiteral("6"))
       wanted = author == member;
+    else if (type == QStringLiteral("5"))
+      wanted = ids.contains(author);  // one member's page: the posts of "ids" the viewer may see
     else
       wanted = author == friendId;
     if (wanted) hits << post;

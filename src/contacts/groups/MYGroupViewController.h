@@ -1,10 +1,62 @@
 #pragma once
-// The member's chat groups "群聊天室". First form: the page with its title;
-// the list and its actions come with its own work.
-#include "BaseRootViewController.h"
+// The member's chat groups "群聊天室": a create row, then one row a group the
+// messaging service lists, with its head picture and marks from the API
+// host's records. A row opens the group's chat; a swipe dissolves a group the
+// member owns or leaves one he joined (a circle's group goes through its
+// circle). Refreshes by pull-down, after a group was made and on
+// "deleteGroupOrExitGroup".
+#include <QPointer>
+#include <QVariantList>
 
-class MYGroupViewController : public BaseRootViewController {
+#include "BaseRootViewController.h"
+#include "ImGroup.h"
+#include "TableView.h"
+
+class ImChatService;
+
+class MYGroupViewController : public BaseRootViewController,
+                              public ui::TableViewDataSource,
+                              public ui::TableViewDelegate {
   Q_OBJECT
  public:
   explicit MYGroupViewController(QObject *parent = nullptr);
+  void setChatService(ImChatService *chat) { chat_ = chat; }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+
+  ui::TableView *tableView() const { return tableView_; }
+  // Row 0 the create row, then one record a group (empty when the host has none).
+  QVariantList dataSource() const { return dataSource_; }
+  ImGroupList groupData() const { return groupData_; }
+
+  // Pull-down, the create block and "deleteGroupOrExitGroup".
+  void refresh();
+
+  int numberOfRowsInSection(ui::TableView *tableView, int section) override;
+  ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+  double heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+  void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+  bool canEditRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+  QString titleForDeleteConfirmationButtonForRowAtIndexPath(ui::TableView *tableView,
+                                                            const ui::IndexPath &indexPath) override;
+  void commitEditingStyle(ui::TableView *tableView, ui::TableViewCell::EditingStyle style,
+                          const ui::IndexPath &indexPath) override;
+
+  // The first load tries this often, waiting 1, 2, 4 ... seconds between.
+  static constexpr int kFirstLoadAttempts = 4;
+
+ private:
+  ImChatService &chat() const;
+  void firstLoad(int attempt);
+  void lookUp(const ImGroupList &groups, bool refreshing);
+  void showRows(const ImGroupList &groups, const QVariantList &records);
+  void removeGroup(const QString &groupId, const QString &done);
+  bool ownsGroup(int row) const;
+  QString ownId() const;
+
+  ImChatService *chat_ = nullptr;
+  QPointer<ui::TableView> tableView_;
+  QVariantList dataSource_;
+  ImGroupList groupData_;
 };

@@ -139,6 +139,27 @@ class ImChatService : public QObject {
   // NotLoggedIn when nobody is signed in; BadReply for a reply that is no list.
   void fetchMyGroupsAsync(GroupsCompletion completion);
 
+  // Group operations (ImChatGroups.cpp). The asynchronous forms complete on
+  // the main queue with the group as the host has it afterwards (a dissolved
+  // or left group as it was); the joined groups follow. The blocking forms
+  // wait on the calling thread for the same answer; called on the service's
+  // own thread, where the answer arrives, they fail at once with WrongThread.
+  // Only the owner renames, removes members or dissolves; the owner cannot leave.
+  ImGroup makeGroup(const QString &subject, const QString &description, const QStringList &invitees,
+                    const QString &welcome, const ImGroupSettings &settings, ImError *error);
+  void makeGroupAsync(const QString &subject, const QString &description, const QStringList &invitees,
+                      const QString &welcome, const ImGroupSettings &settings, GroupCompletion completion);
+  void renameGroup(const QString &groupId, const QString &subject, GroupCompletion completion = {});
+  void addGroupMembersAsync(const QStringList &accounts, const QString &groupId, const QString &welcome,
+                            GroupCompletion completion = {});
+  void removeGroupMembersAsync(const QStringList &accounts, const QString &groupId, GroupCompletion completion = {});
+  ImGroup dissolveGroup(const QString &groupId, ImError *error);
+  void dissolveGroupAsync(const QString &groupId, GroupCompletion completion = {});
+  ImGroup quitGroup(const QString &groupId, ImError *error);
+  void quitGroupAsync(const QString &groupId, GroupCompletion completion = {});
+  // Mutes (true) or unmutes the group's pushes for the signed-in member.
+  void setGroupPushMuted(const QString &groupId, bool muted, GroupCompletion completion = {});
+
   ImPushOptions pushOptions() const;
   void updatePushOptionsAsync(const ImPushOptions &options, ErrorCompletion completion = {});
 
@@ -221,6 +242,11 @@ class ImChatService : public QObject {
   static QJsonObject wireFrame(const ImMessagePtr &m);
   void unreadChanged();
   void setGroups(const ImGroupList &groups);
+  // One group request: the reply's group replaces the joined entry, or leaves
+  // the joined groups when leaves is set.
+  void groupOp(QJsonObject frame, bool leaves, GroupCompletion completion);
+  // Runs start's request and waits for its completion on this (other) thread.
+  ImGroup waitForGroup(const std::function<void(GroupCompletion)> &start, ImError *error);
 
   QString storage_;
   QString appKey_;

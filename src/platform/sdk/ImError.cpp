@@ -28,6 +28,11 @@ ImError ImError::make(Code code) {
     case TooLarge: e.description_ = QStringLiteral("文件过大"); break;
     case InCall: e.description_ = QStringLiteral("正在通话中"); break;
     case CallNotFound: e.description_ = QStringLiteral("通话不存在"); break;
+    case GroupNotFound: e.description_ = QStringLiteral("群组不存在"); break;
+    case NotGroupOwner: e.description_ = QStringLiteral("只有群主可以这样做"); break;
+    case GroupFull: e.description_ = QStringLiteral("群成员已满"); break;
+    case OwnerCannotLeave: e.description_ = QStringLiteral("群主不能退出群组"); break;
+    case WrongThread: e.description_ = QStringLiteral("不能在主线程等待服务器"); break;
   }
   return e;
 }
@@ -45,5 +50,9 @@ ImError ImError::fromServerCode(const QString &c) {
   if (c == QLatin1String("notMember")) return make(NotGroupMember);
   if (c == QLatin1String("tooLarge")) return make(TooLarge);
   if (c == QLatin1String("noCall")) return make(CallNotFound);
+  if (c == QLatin1String("noGroup")) return make(GroupNotFound);
+  if (c == QLatin1String("notOwner")) return make(NotGroupOwner);
+  if (c == QLatin1String("groupFull")) return make(GroupFull);
+  if (c == QLatin1String("isOwner")) return make(OwnerCannotLeave);
   return make(Refused);
 }

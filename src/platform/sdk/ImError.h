@@ -28,6 +28,11 @@ class ImError {
     TooLarge,
     InCall,            // a call is going on already
     CallNotFound,      // no such call (ended, or never this device's)
+    GroupNotFound,     // unknown group, or a private one of others
+    NotGroupOwner,     // only the owner renames, removes members or dissolves
+    GroupFull,         // more members than the group was made for
+    OwnerCannotLeave,  // the owner dissolves the group instead
+    WrongThread,       // a blocking call made on the service's own thread
   };
   // Number of a sensitive-word refusal; screens compare errorNumber with it.
   static constexpr int kSensitiveWordsNumber = 1014;

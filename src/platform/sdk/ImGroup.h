@@ -24,3 +24,10 @@ struct ImGroup {
 };
 
 using ImGroupList = QList<ImGroup>;
+
+// How a new group is made: the most members it takes (the host allows 500 at
+// most) and its kind (0, 1: private, only members see it; 2, 3: public).
+struct ImGroupSettings {
+  int maxMembers = 500;
+  int groupKind = 0;
+};

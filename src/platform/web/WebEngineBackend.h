@@ -3,6 +3,7 @@
 // (Chromium through Qt WebEngine) that is loaded when the first web view is
 // made: loading it with the program cost the start of every run a few
 // hundred milliseconds, and most runs never open a web page.
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -28,6 +29,8 @@ class WebEngineBackend {
   // The engine's widget, a child of the parent given at creation.
   virtual QWidget *widget() const = 0;
   virtual void load(const QUrl &url) = 0;
+  // A POST of a form body (application/x-www-form-urlencoded), nothing else set.
+  virtual void post(const QUrl &url, const QByteArray &body) = 0;
   virtual void reload() = 0;
   virtual void stop() = 0;
   virtual QUrl url() const = 0;

@@ -52,7 +52,27 @@ WebView::~WebView() {
 
 void WebView::loadRequest(const QUrl &url) {
   requestUrl_ = url;
+  requestMethod_ = QByteArrayLiteral("GET");
+  requestBody_.clear();
   if (engine_) return engine_->load(url);
+  failWithoutEngine(url);
+}
+
+void WebView::loadPostRequest(const QUrl &url, const QByteArray &body) {
+  requestUrl_ = url;
+  requestMethod_ = QByteArrayLiteral("POST");
+  requestBody_ = body;
+  if (engine_) return engine_->post(url, body);
+  failWithoutEngine(url);
+}
+
+void WebView::setUserInteractionEnabled(bool enabled) {
+  userInteractionEnabled_ = enabled;
+  // A disabled engine widget gets no mouse, wheel or key events.
+  if (engine_) engine_->widget()->setEnabled(enabled);
+}
+
+void WebView::failWithoutEngine(const QUrl &url) {
   // Without the engine no page can show: the load fails, as a phone's would.
   QTimer::singleShot(0, this, [this, url] {
     WebViewError error;
@@ -66,6 +86,7 @@ void WebView::loadRequest(const QUrl &url) {
 
 void WebView::reload() {
   if (engine_) engine_->reload();
+  else if (requestUrl_.isValid() && requestMethod_ == "POST") loadPostRequest(requestUrl_, requestBody_);
   else if (requestUrl_.isValid()) loadRequest(requestUrl_);
 }
 

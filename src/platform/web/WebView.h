@@ -47,6 +47,16 @@ class WebView : public QWidget {
   void setDelegate(WebViewDelegate *delegate) { delegate_ = delegate; }
 
   void loadRequest(const QUrl &url);
+  // Loads the address with a POST of this form body; a reload posts it again.
+  void loadPostRequest(const QUrl &url, const QByteArray &body);
+  // "GET" or "POST", and the body, of the last load asked for.
+  QByteArray requestMethod() const { return requestMethod_; }
+  QByteArray requestBody() const { return requestBody_; }
+
+  // NO: the page takes no touches, clicks, wheel or keys (it cannot be
+  // scrolled or tapped); it still loads and shows.
+  bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+  void setUserInteractionEnabled(bool enabled);
   void reload();
   void stopLoading();
 
@@ -69,6 +79,8 @@ class WebView : public QWidget {
 
  private:
   void onLoad(WebEngineBackend::LoadStatus status, const WebViewError &error);
+  // Without the engine no page can show: the load fails, as a phone's would.
+  void failWithoutEngine(const QUrl &url);
   void schedulePageWindowUpdate();
   void updatePageWindow();
   // The part of this view on the screen, in its window's coordinates; empty
@@ -82,7 +94,10 @@ class WebView : public QWidget {
   bool updateQueued_ = false;
   WebViewDelegate *delegate_ = nullptr;
   QUrl requestUrl_;
+  QByteArray requestMethod_ = QByteArrayLiteral("GET");
+  QByteArray requestBody_;
   bool loading_ = false;
+  bool userInteractionEnabled_ = true;
 };
 
 }  // namespace ui

@@ -67,6 +67,49 @@ TEST_F(WebViewTest, PageFromTheHostStartsThenFinishes) {
   EXPECT_EQ(host.requests()[0].path, "/page");
 }
 
+TEST_F(WebViewTest, APostLoadSendsItsBodyAsAFormAndAReloadPostsItAgain) {
+  host.on("/form", {.body = kPage, .contentType = "text/html; charset=utf-8"});
+  view->loadPostRequest(QUrl(host.url("form")), "&id=A%26B%3D1");
+  EXPECT_EQ(view->requestMethod(), "POST");
+  EXPECT_EQ(view->requestBody(), "&id=A%26B%3D1");
+  ASSERT_TRUE(waitEnded(1));
+  EXPECT_EQ(rec.events, QStringList({"start", "finish"}));
+  ASSERT_GE(host.requestCount(), 1);
+  const TestHost::Request first = host.requests()[0];
+  EXPECT_EQ(first.path, "/form");
+  EXPECT_EQ(first.method, "POST");
+  EXPECT_EQ(first.body, "&id=A%26B%3D1");
+  EXPECT_EQ(first.form("id"), "A&B=1");
+  EXPECT_TRUE(first.header("Content-Type").startsWith("application/x-www-form-urlencoded"));
+  // The app's identity headers belong to its own requests, not to pages.
+  EXPECT_FALSE(first.hasHeader("token"));
+  view->reload();
+  ASSERT_TRUE(waitEnded(2));
+  // The engine also asks for the host's icon; only the page's requests count.
+  QList<TestHost::Request> pageRequests;
+  for (const TestHost::Request &r : host.requests())
+    if (r.path == "/form") pageRequests << r;
+  ASSERT_EQ(pageRequests.size(), 2);
+  EXPECT_EQ(pageRequests[1].method, "POST");
+  EXPECT_EQ(pageRequests[1].body, "&id=A%26B%3D1");
+  // A later plain load is a GET again.
+  view->loadRequest(QUrl(host.url("page")));
+  EXPECT_EQ(view->requestMethod(), "GET");
+  EXPECT_TRUE(view->requestBody().isEmpty());
+}
+
+TEST_F(WebViewTest, InteractionSwitchTurnsThePageDeafButKeepsLoading) {
+  EXPECT_TRUE(view->isUserInteractionEnabled());
+  view->setUserInteractionEnabled(false);
+  EXPECT_FALSE(view->isUserInteractionEnabled());
+  if (QWidget *engine = view->engineWidget()) EXPECT_FALSE(engine->isEnabled());
+  view->loadRequest(QUrl(host.url("page")));
+  ASSERT_TRUE(waitEnded(1));
+  EXPECT_EQ(rec.events, QStringList({"start", "finish"}));
+  view->setUserInteractionEnabled(true);
+  if (QWidget *engine = view->engineWidget()) EXPECT_TRUE(engine->isEnabled());
+}
+
 TEST_F(WebViewTest, RefusedConnectionStartsThenFailsWithoutAnErrorPage) {
   const QString address = host.url("page");
   host.stop();

@@ -1,5 +1,6 @@
 // The web engine module: ui::WebEngineBackend on a QWebEngineView. Built as
 // a module and loaded with the first web view (WebEngineLoader.cpp).
+#include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -43,6 +44,13 @@ class QtWebEngineBackend : public ui::WebEngineBackend {
   void load(const QUrl &url) override {
     requested_ = url;
     view_->load(url);
+  }
+  void post(const QUrl &url, const QByteArray &body) override {
+    requested_ = url;
+    QWebEngineHttpRequest request(url, QWebEngineHttpRequest::Post);
+    request.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setPostData(body);
+    view_->load(request);
   }
   void reload() override {
     // After a failed load the engine may not hold the address any more.

@@ -1,0 +1,127 @@
+#include "CreateGroupHeaderImgViewController.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QRegion>
+#include <QPushButton>
+
+#include "AlertController.h"
+#include "BarButtonItem.h"
+#include "CreateGroupChooseFriendsViewController.h"
+#include "FitScreen.h"
+#include "ImageNamed.h"
+#include "MediaInfo.h"
+#include "NSStringNow.h"
+#include "NavigationController.h"
+#include "NavigationItem.h"
+#include "UIImageImageScaleSize.h"
+
+namespace {
+double headerImgScaled(double v) { return FitScreen::floatFromIphone5Float(v); }
+}  // namespace
+
+CreateGroupHeaderImgViewController::CreateGroupHeaderImgViewController(QObject *parent) : ImageViewController(parent) {
+  setHidesBottomBarWhenPushed(true);
+}
+
+void CreateGroupHeaderImgViewController::viewDidLoad() {
+  ImageViewController::viewDidLoad();
+  setTitle(QStringLiteral("填写群名称"));
+  setEdgesForExtendedLayout(EdgeNone);
+  view()->setStyleSheet(QStringLiteral("background: rgb(230,230,230);"));
+  navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(
+      QStringLiteral("下一步"), ui::BarButtonItem::Style::Plain, [this]() { nextStep(); }, this));
+  imgView_ = new QLabel(view());
+  imgView_->setScaledContents(true);
+  imgView_->setPixmap(QPixmap::fromImage(ui::Image::named(QStringLiteral("da"))));
+  imgView1_ = new QLabel(view());
+  imgView1_->setScaledContents(true);
+  imgView1_->setPixmap(QPixmap::fromImage(ui::Image::named(QStringLiteral("da1"))));
+  groupIconImgView_ = new QLabel(imgView1_);
+  groupIconImgView_->setScaledContents(true);
+  groupIconImgView_->hide();
+  selectedBtn_ = new QPushButton(QStringLiteral("上传头像"), view());
+  selectedBtn_->setStyleSheet(QStringLiteral("QPushButton { background: rgb(12,176,50); color: white; border: none;"
+                                             " border-radius: 6px; }"));
+  connect(selectedBtn_, &QPushButton::clicked, this, [this]() { selectedBtnPressed(); });
+  struct Relayout : QObject {
+    CreateGroupHeaderImgViewController *page;
+    explicit Relayout(CreateGroupHeaderImgViewController *p) : QObject(p), page(p) {}
+    bool eventFilter(QObject *, QEvent *e) override {
+      if (e->type() == QEvent::Resize) page->layout();
+      return false;
+    }
+  };
+  view()->installEventFilter(new Relayout(this));
+  layout();
+}
+
+void CreateGroupHeaderImgViewController::layout() {
+  if (!imgView_) return;
+  const int w = view()->width();
+  const int daH = w * 381 / 894;
+  imgView_->setGeometry(0, 0, w, daH);
+  imgView1_->setGeometry(40, daH, std::max(0, w - 80), int(headerImgScaled(115)));
+  const int side = int(headerImgScaled(60));
+  groupIconImgView_->setGeometry((imgView1_->width() - side) / 2, (imgView1_->height() - side) / 2, side, side);
+  // The preview is round (corner radius half its side).
+  groupIconImgView_->setMask(QRegion(0, 0, side, side, QRegion::Ellipse));
+  selectedBtn_->setGeometry(20, imgView1_->geometry().bottom() + 1 + 30, std::max(0, w - 40), int(headerImgScaled(30)));
+}
+
+void CreateGroupHeaderImgViewController::selectedBtnPressed() {
+  auto *sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);
+  QPointer<CreateGroupHeaderImgViewController> self(this);
+  sheet->addAction(ui::AlertAction(QStringLiteral("照相"), ui::AlertAction::Style::Default, [self] {
+    if (self) self->pickImageFromCamera();
+  }));
+  sheet->addAction(ui::AlertAction(QStringLiteral("图片"), ui::AlertAction::Style::Default, [self] {
+    if (self) self->showImageControlWith(1);
+  }));
+  sheet->addAction(ui::AlertAction(QStringLiteral("取消"), ui::AlertAction::Style::Cancel));
+  presentViewController(sheet, true);
+}
+
+void CreateGroupHeaderImgViewController::didFinishSelectedImages(const QVariantList &images) {
+  ImageViewController::didFinishSelectedImages(images);
+  setSelectedImages(QVariantList());
+  QVariantList pictures;
+  for (const QVariant &item : images) {
+    const QImage picture = MediaInfo::originalImage(item.toMap());
+    if (!picture.isNull()) pictures << QVariant::fromValue(picture);
+  }
+  if (pictures.isEmpty()) return;
+  if (viewer_) viewer_->deleteLater();
+  ShowShowShow *viewer = ShowShowShow::initWithImages(pictures);
+  viewer->setDelegate(this);
+  QWidget *window = view()->window();
+  viewer->setParent(window);
+  viewer->setGeometry(window->rect());
+  viewer->show();
+  viewer->raise();
+  viewer_ = viewer;
+}
+
+void CreateGroupHeaderImgViewController::yesButtonPressedWithImage(const QVariant &first) {
+  const QImage picture = first.value<QImage>();
+  if (picture.isNull()) return;
+  // A 100 x 100 pixel square, filled and cut to fit.
+  groupIconImg_ = UIImageImageScaleSize::imageCompressForSizeImage(picture, QSizeF(kIconSide, kIconSide));
+  if (groupIconImgView_) {
+    groupIconImgView_->setPixmap(QPixmap::fromImage(groupIconImg_));
+    groupIconImgView_->show();
+  }
+  showHint(QStringLiteral("成功选择头像"));
+}
+
+void CreateGroupHeaderImgViewController::nextStep() {
+  auto *chooser = new CreateGroupChooseFriendsViewController;
+  chooser->setType(CreateGroupChooseFriendsViewController::CreateGroup);
+  chooser->setGroupNameStr(groupNameStr_);
+  chooser->setGroupIconStr(groupIconImg_.width() > 1 ? NSStringNow::imageStringFromImages({groupIconImg_}) : QString());
+  QPointer<CreateGroupHeaderImgViewController> self(this);
+  chooser->setCreateQunSuccessedBlock([self](bool) {
+    if (self && self->createQunSuccessedBlock_) self->createQunSuccessedBlock_(true);
+  });
+  if (navigationController()) navigationController()->pushViewController(chooser, true);
+}

@@ -1,0 +1,84 @@
+#include "CreateGroupNameViewController.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "AlertView.h"
+#include "BarButtonItem.h"
+#include "CreateGroupHeaderImgViewController.h"
+#include "FitScreen.h"
+#include "ImageNamed.h"
+#include "NavigationController.h"
+#include "NavigationItem.h"
+
+CreateGroupNameViewController::CreateGroupNameViewController(QObject *parent) : BaseRootViewController(parent) {
+  setHidesBottomBarWhenPushed(true);
+}
+
+void CreateGroupNameViewController::viewDidLoad() {
+  BaseRootViewController::viewDidLoad();
+  setTitle(QStringLiteral("填写群名称"));
+  setEdgesForExtendedLayout(EdgeNone);
+  view()->setStyleSheet(QStringLiteral("background: rgb(230,230,230);"));
+  navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(
+      QStringLiteral("下一步"), ui::BarButtonItem::Style::Plain, [this]() { nextStep(); }, this));
+  imgView_ = new QLabel(view());
+  imgView_->setScaledContents(true);
+  imgView_->setPixmap(QPixmap::fromImage(ui::Image::named(QStringLiteral("createGroup"))));
+  bgView_ = new QWidget(view());
+  bgView_->setStyleSheet(QStringLiteral("background: white;"));
+  groupNameTF_ = new QLineEdit(bgView_);
+  groupNameTF_->setFrame(false);
+  groupNameTF_->setPlaceholderText(QStringLiteral("填写群名称"));
+  groupNameTF_->setStyleSheet(QStringLiteral("background: white;"));
+  groupNameTF_->installEventFilter(this);
+  connect(groupNameTF_, &QLineEdit::returnPressed, this, [this]() { groupNameTF_->clearFocus(); });
+  view()->installEventFilter(this);
+  layout();
+}
+
+void CreateGroupNameViewController::layout() {
+  const int w = view()->width();
+  const int picH = w * 726 / 894;
+  const int bandH = int(FitScreen::floatFromIphone5Float(40));
+  const int shift = shifted_ ? -kEditingShift : 0;
+  imgView_->setGeometry(0, shift, w, picH);
+  bgView_->setGeometry(0, shift + picH + 30, w, bandH);
+  groupNameTF_->setGeometry(10, 0, std::max(0, w - 20), bandH);
+}
+
+void CreateGroupNameViewController::setEditing(bool editing) {
+  if (shifted_ == editing) return;
+  shifted_ = editing;
+  layout();
+}
+
+bool CreateGroupNameViewController::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == groupNameTF_) {
+    if (event->type() == QEvent::FocusIn) setEditing(true);
+    if (event->type() == QEvent::FocusOut) setEditing(false);
+  } else if (watched == view()) {
+    if (event->type() == QEvent::Resize) layout();
+    // A tap anywhere on the page ends editing.
+    if (event->type() == QEvent::MouseButtonPress && groupNameTF_) groupNameTF_->clearFocus();
+  }
+  return false;
+}
+
+void CreateGroupNameViewController::nextStep() {
+  const QString name = groupNameTF_ ? groupNameTF_->text() : QString();
+  if (name.isEmpty()) {
+    (new ui::AlertView(QString(), QStringLiteral("请输入群名称"), nullptr, QStringLiteral("确定")))->show();
+    return;
+  }
+  if (name.size() > kMaxNameLength) return showHint(QStringLiteral("群名称不能大于十个字"), -200);
+  if (name.contains(QLatin1Char(' '))) return showHint(QStringLiteral("群名称不能包含空格"), -200);
+  auto *next = new CreateGroupHeaderImgViewController;
+  next->setGroupNameStr(name);
+  QPointer<CreateGroupNameViewController> self(this);
+  next->setCreateQunSuccessedBlock([self](bool) {
+    if (self && self->createQunSuccessedBlock_) self->createQunSuccessedBlock_(true);
+  });
+  if (navigationController()) navigationController()->pushViewController(next, true);
+}

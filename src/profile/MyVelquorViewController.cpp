@@ -1,0 +1,69 @@
+#include "MyVelquorViewController.h"
+
+#include "HostConfig.h"
+#include "NavigationController.h"
+#include "NetWorkingManager.h"
+#include "Screen.h"
+#include "StatusHud.h"
+#include "TabBar.h"
+#include "TabBarController.h"
+#include "UIAlertControllerShow.h"
+
+MyVelquorViewController::MyVelquorViewController(QObject *parent) : BaseRootViewController(parent) {
+  setEdgesForExtendedLayout(EdgeBottom);
+}
+
+MyVelquorViewController::~MyVelquorViewController() {
+  if (webView_) webView_->setDelegate(nullptr);
+}
+
+MyVelquorViewController *MyVelquorViewController::initWithCUID(const QString &cuid) {
+  auto *page = new MyVelquorViewController;
+  page->CUID_ = cuid;
+  return page;
+}
+
+ui::WebView *MyVelquorViewController::webView() {
+  if (!webView_) {
+    webView_ = new ui::WebView(view());
+    webView_->setGeometry(0, 0, qRound(ui::Screen::width()), qRound(ui::Screen::height() - 20));
+    webView_->setDelegate(this);
+    webView_->setUserInteractionEnabled(false);
+  }
+  return webView_;
+}
+
+void MyVelquorViewController::viewDidLoad() {
+  BaseRootViewController::viewDidLoad();
+  if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
+  ui::StatusHud::showBusyText(QStringLiteral("正在加载..."));
+  view()->setAutoFillBackground(true);
+  setTitle(QStringLiteral("Sundra信用"));
+  webView()->show();
+  // The body is escaped as every form body is; the page carries none of
+  // the app's identity headers: the credit id names the member.
+  webView()->loadPostRequest(QUrl(HostConfig::apiHost() + QString::fromLatin1(kPagePath)),
+                             NetWorkingManager::dataForDictionary({{QStringLiteral("id"), CUID_}}));
+}
+
+void MyVelquorViewController::viewWillAppear(bool animated) {
+  BaseRootViewController::viewWillAppear(animated);
+  if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
+}
+
+void MyVelquorViewController::viewWillDisappear(bool animated) {
+  BaseRootViewController::viewWillDisappear(animated);
+  if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(false);
+}
+
+void MyVelquorViewController::webViewDidStartLoad(ui::WebView *) {}
+
+void MyVelquorViewController::webViewDidFinishLoad(ui::WebView *) { ui::StatusHud::hideStatus(); }
+
+void MyVelquorViewController::didFailLoadWithError(ui::WebView *, const ui::WebViewError &) {
+  ui::StatusHud::hideStatus();
+  QPointer<MyVelquorViewController> self(this);
+  UIAlertControllerShow::showWithMessage(QString::fromUtf8(kFailedText), this, [self] {
+    if (self && self->navigationController()) self->navigationController()->popViewController(true);
+  });
+}

@@ -1,0 +1,37 @@
+#pragma once
+// "Sundra信用": a member's credit data, a page of the API host loaded as a
+// POST of his credit id. The page is shown, not used: it takes no touches.
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include "BaseRootViewController.h"
+#include "WebView.h"
+
+class MyVelquorViewController : public BaseRootViewController, public ui::WebViewDelegate {
+  Q_OBJECT
+ public:
+  static constexpr const char *kPagePath = "Public/AppYBP";
+  static constexpr const char *kFailedText = "加载失败，请稍后再试";
+
+  explicit MyVelquorViewController(QObject *parent = nullptr);
+  ~MyVelquorViewController() override;
+  // The page keeps its own copy of the credit id.
+  static MyVelquorViewController *initWithCUID(const QString &cuid);
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  QString CUID() const { return CUID_; }
+  // Made on first use.
+  ui::WebView *webView();
+
+  void webViewDidStartLoad(ui::WebView *webView) override;
+  void webViewDidFinishLoad(ui::WebView *webView) override;
+  void didFailLoadWithError(ui::WebView *webView, const ui::WebViewError &error) override;
+
+ private:
+  QString CUID_;
+  QPointer<ui::WebView> webView_;
+};

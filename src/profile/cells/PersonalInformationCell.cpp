@@ -1,0 +1,72 @@
+#include "PersonalInformationCell.h"
+
+#include "PersonalCellKit.h"
+
+PersonalHeaderViewCell::PersonalHeaderViewCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
+    : ui::TableViewCell(style, reuseIdentifier, parent) {
+  setSelectionStyle(SelectionStyle::None);
+  setBackgroundColor(QColor(235, 235, 235));
+  const double k = PersonalCellKit::k();
+  headerLabel_ = new QLabel(contentView());
+  headerLabel_->setTextFormat(Qt::PlainText);
+  headerLabel_->setFont(PersonalCellKit::font(14 * k));
+  QPalette pal = headerLabel_->palette();
+  pal.setColor(QPalette::WindowText, QColor(122, 122, 122));
+  headerLabel_->setPalette(pal);
+  headerLabel_->setGeometry(10, 10, qRound(ui::Screen::width() - 20), qRound(14 * k));
+}
+
+double PersonalHeaderViewCell::cellHeight() { return 14 * PersonalCellKit::k() + 20; }
+
+void PersonalHeaderViewCell::setHeaderLabelText(const QString &text) { headerLabel_->setText(text); }
+
+PersonalInformationCell::PersonalInformationCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
+    : ui::TableViewCell(style, reuseIdentifier, parent) {
+  setSelectionStyle(SelectionStyle::None);
+  img_ = new ui::ImageView(contentView());
+  img_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFit);
+  detailLabel_ = new QLabel(contentView());
+  detailLabel_->setTextFormat(Qt::PlainText);
+  detailLabel_->setFont(PersonalCellKit::font(12 * PersonalCellKit::k()));
+  lineLabel_ = new QWidget(contentView());
+  lineLabel_->setAutoFillBackground(true);
+  QPalette pal = lineLabel_->palette();
+  pal.setColor(QPalette::Window, QColor(222, 222, 222));
+  lineLabel_->setPalette(pal);
+  layoutRow();
+}
+
+double PersonalInformationCell::cellHeight() { return 30 * PersonalCellKit::k() + 10; }
+
+void PersonalInformationCell::layoutRow() {
+  const double k = PersonalCellKit::k();
+  const double W = ui::Screen::width();
+  const QRect icon = QRectF(5 * k + 5, 5 * k + 5, 20 * k, 20 * k).toRect();
+  img_->setGeometry(icon);
+  const int right = icon.x() + icon.width();
+  const double h = 12 * k;
+  // 260 points wide at 320: the row's width less the label's left edge and 20.
+  detailLabel_->setGeometry(QRectF(right + 10, (30 * k + 10 - h) / 2, W - (right + 10) - 20, h).toRect());
+  lineLabel_->setGeometry(0, qRound(cellHeight()) - 1, qRound(W), 1);
+}
+
+void PersonalInformationCell::setImgString(const QString &name) {
+  imgString_ = name;
+  PersonalCellKit::setNamedImage(img_, name);
+  layoutRow();
+}
+
+void PersonalInformationCell::setDetailString(const QString &text) {
+  detailLabel_->setText(text);
+  layoutRow();
+}
+
+void PersonalInformationCell::setDetailColor(const QColor &color) {
+  QPalette pal = detailLabel_->palette();
+  pal.setColor(QPalette::WindowText, color);
+  detailLabel_->setPalette(pal);
+}
+
+void PersonalInformationCell::setShowAccessory(bool show) {
+  setAccessoryType(show ? AccessoryType::DisclosureIndicator : AccessoryType::None);
+}

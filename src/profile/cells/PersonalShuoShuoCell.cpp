@@ -1,0 +1,104 @@
+#include "PersonalShuoShuoCell.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "PersonalCellKit.h"
+#include "RemoteImage.h"
+#include "Util.h"
+#include "Value.h"
+
+PersonalShuoShuoCell::PersonalShuoShuoCell(CellStyle style, const QString &reuseIdentifier, bool isWithAddBtn,
+                                           QWidget *parent)
+    : ui::TableViewCell(style, reuseIdentifier, parent), withAddBtn_(isWithAddBtn) {
+  setSelectionStyle(SelectionStyle::None);
+  const double W = ui::Screen::width();
+  scrollView_ = new QScrollArea(contentView());
+  scrollView_->setFrameShape(QFrame::NoFrame);
+  scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scrollView_->setGeometry(0, 0, qRound(W), qRound(cellHeight()));
+  content_ = new QWidget;
+  content_->setAutoFillBackground(false);
+  scrollView_->setWidget(content_);
+  scrollView_->setWidgetResizable(false);
+  scrollView_->viewport()->setAutoFillBackground(false);
+  const int count = isWithAddBtn ? kThumbnails + 2 : kThumbnails + 1;
+  for (int i = 0; i < count; ++i) {
+    auto *tile = new PersonalCellKit::PictureButton(content_);
+    tile->setTag(kFirstTag + i);
+    tile->setGeometry(slotFrame(i));
+    tile->hide();
+    const int tag = kFirstTag + i;
+    connect(tile, &QAbstractButton::clicked, this, [this, tag] { tilePressed(tag); });
+    tiles_.append(tile);
+  }
+  setShuoShuoArr({});
+}
+
+PersonalShuoShuoCell *PersonalShuoShuoCell::initWithStyle(CellStyle style, const QString &reuseIdentifier,
+                                                          bool isWithAddBtn) {
+  return new PersonalShuoShuoCell(style, reuseIdentifier, isWithAddBtn);
+}
+
+double PersonalShuoShuoCell::cellHeight() { return 60 * PersonalCellKit::k() + 20; }
+double PersonalShuoShuoCell::tileSide() { return 60 * PersonalCellKit::k(); }
+
+QRect PersonalShuoShuoCell::slotFrame(int slot) const {
+  const double S = tileSide();
+  return QRectF(10 + slot * (S + 10), 10, S, S).toRect();
+}
+
+QSize PersonalShuoShuoCell::contentSize() const { return content_->size(); }
+
+QAbstractButton *PersonalShuoShuoCell::tileWithTag(int tag) const {
+  const int i = tag - kFirstTag;
+  return i >= 0 && i < tiles_.size() ? tiles_[i] : nullptr;
+}
+
+QAbstractButton *PersonalShuoShuoCell::addTile() const { return withAddBtn_ ? tiles_.first() : nullptr; }
+QAbstractButton *PersonalShuoShuoCell::moreTile() const { return tiles_.last(); }
+
+void PersonalShuoShuoCell::setShuoShuoArr(const QVariantList &posts) {
+  shuoShuoArr_ = posts;
+  const int shown = qMin<qsizetype>(posts.size(), kThumbnails);
+  const int first = withAddBtn_ ? 1 : 0;
+  // With more than ten posts the row ends with "more" after the tenth
+  // thumbnail instead of leaving empty slots before it.
+  const int moreSlot = first + shown;
+  const double S = tileSide();
+  content_->resize(qRound((S + 10) * (moreSlot + 1) + 10), qRound(cellHeight()));
+  if (QAbstractButton *add = addTile()) {
+    PersonalCellKit::setBackgroundNamed(add, QStringLiteral("jiahao"));
+    add->show();
+  }
+  const QImage placeholder = ui::Image::named(QStringLiteral("xiangce"), slotFrame(0).size() * 2);
+  for (int i = 0; i < kThumbnails; ++i) {
+    QAbstractButton *tile = tiles_[first + i];
+    if (i >= shown) {
+      RemoteImage::cancel(tile);
+      tile->hide();
+      continue;
+    }
+    // A post without a picture keeps the placeholder.
+    const QList<QUrl> urls = Util::getImageUrl(posts[i].toMap().value(QStringLiteral("Imgs")));
+    RemoteImage::setButtonBackground(tile, urls.isEmpty() ? QUrl() : urls.first(), placeholder);
+    tile->show();
+  }
+  QAbstractButton *more = moreTile();
+  more->setGeometry(slotFrame(moreSlot));
+  PersonalCellKit::setBackgroundNamed(more, QStringLiteral("more"));
+  more->show();
+  scrollView_->horizontalScrollBar()->setValue(0);
+}
+
+void PersonalShuoShuoCell::tilePressed(int tag) {
+  if (!delegate_) return;
+  if (tileWithTag(tag) == moreTile()) return delegate_->seeAllShuoShuoButtonPressed();
+  if (tileWithTag(tag) == addTile()) return delegate_->addAShuoShuoButtonPressed();
+  const int index = tag - (withAddShuoShuoBtn_ ? kFirstTag + 1 : kFirstTag);
+  if (index < 0 || index >= shuoShuoArr_.size() || index >= kThumbnails) return;
+  const QVariantMap post = shuoShuoArr_[index].toMap();
+  delegate_->seeAShuoShuoWithId(Value::text(post.value(QStringLiteral("ID"))),
+                                Value::longLongValue(post.value(QStringLiteral("qxState"))) == 1);
+}
