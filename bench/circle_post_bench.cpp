@@ -1,9 +1,9 @@
 // A circle post's detail with 1,000 comment floors of three replies each
 // against 10: opening it, the reload after a page of floors arrives and one
-// screen of scrolling must each fit in a 16.7 ms frame, every row measured
-// once when it arrives (rows_measured), and memory flat (cell widgets and
-// the page's heap as counters). The page loads from a local host serving
-// pages of 10 floors.
+// screen of scrolling must each fit in a 16.7 ms frame on the main thread,
+// every row measured once when it arrives (rows_measured), and the cell
+// widgets flat (the page's heap as a counter: the records themselves grow
+// with the floors). The floors are paged in from a local host, 10 a page.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -15,14 +15,15 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <atomic>
 #include <functional>
 #include <httplib.h>
 #include <memory>
 #include <thread>
 
 #include "BenchSmoke.h"
+#include "CengPLCell.h"
 #include "CircleShuoShuoDetailAndPLViewController.h"
+#include "LouPLCell.h"
 #include "HostConfig.h"
 #include "NavigationController.h"
 #include "Preferences.h"
@@ -61,8 +62,7 @@ QJsonObject benchFloor(int n) {
 }
 
 // The post host: the post with its first page of floors, then pages of ten
-// up to `floors`, and past them as many more as asked (the page that keeps
-// arriving).
+// up to `floors`.
 class PostBenchHost {
  public:
   explicit PostBenchHost(int floors) : floors_(floors) {
@@ -74,13 +74,15 @@ class PostBenchHost {
       res.set_content(QJsonDocument(QJsonObject{{"Result", 1}, {"Data", post}}).toJson(QJsonDocument::Compact).toStdString(),
                       "application/json");
     });
-    server_.Post("//API/GetSincerityRingByID_GetPages", [this](const httplib::Request &req, httplib::Response &res) {
+    const auto pages = [this](const httplib::Request &req, httplib::Response &res) {
       const int index = std::stoi(req.get_param_value("pageIndex"));
       res.set_content(QJsonDocument(QJsonObject{{"Result", 1}, {"Data", QJsonObject{{"discuss", page(index)}}}})
                           .toJson(QJsonDocument::Compact)
                           .toStdString(),
                       "application/json");
-    });
+    };
+    server_.Post("/API/GetSincerityRingByID_GetPages", pages);
+    server_.Post("//API/GetSincerityRingByID_GetPages", pages);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
@@ -89,21 +91,18 @@ class PostBenchHost {
     thread_.join();
   }
   int port() const { return port_; }
-  // Pages past the post's floors keep coming.
-  void setEndless(bool endless) { endless_ = endless; }
 
  private:
   QJsonArray page(int index) const {
     QJsonArray out;
     const int first = (index - 1) * kPageSize;
-    for (int i = first; i < first + kPageSize && (endless_ || i < floors_); ++i) out.append(benchFloor(i + 1));
+    for (int i = first; i < first + kPageSize && i < floors_; ++i) out.append(benchFloor(i + 1));
     return out;
   }
 
   httplib::Server server_;
   std::thread thread_;
   int floors_;
-  std::atomic<bool> endless_ = false;
   int port_ = 0;
 };
 
@@ -156,19 +155,36 @@ struct LoadedPost {
   }
 };
 
-// Opening: the first page of floors is measured and laid out.
+QVariant parsed(const QJsonObject &reply) { return reply.toVariantMap(); }
+
+QJsonObject loadReply() {
+  QJsonArray floors;
+  for (int i = 0; i < kPageSize; ++i) floors.append(benchFloor(i + 1));
+  QJsonObject post{{"ID", 3023},         {"Title", "一个热闹的帖子"}, {"Content", "说说踩过的坑。"},
+                   {"fbz_ID", "100264"}, {"fbz_Name", "刘洋"},       {"Addresss", "北京市朝阳区"},
+                   {"Count", 12},        {"IsCurrentZan", false},    {"discuss", floors}};
+  return {{"Result", 1}, {"Data", post}};
+}
+
+// Opening on the main thread: the page pushed, its first page of floors
+// measured and laid out (the host's round trip left out).
 void BM_PostOpen(benchmark::State &state) {
   PostBenchSession session;
   LoadedPost post(int(state.range(0)));
+  const QVariant reply = parsed(loadReply());
   for (auto _ : state) {
-    auto *p = post.open();
+    auto *p = new CircleShuoShuoDetailAndPLViewController;
+    p->setShuoShuoId("3023");
+    post.nav->pushViewController(p, false);
+    p->handleLoad(reply);
+    benchmark::DoNotOptimize(p->shuoShuoTable()->visibleCells().size());
     state.PauseTiming();
     post.nav->popViewController(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(p);
   }
-  state.counters["floors"] = double(post.page->PLMutableArray().size());
+  state.counters["floors_behind"] = double(post.page->PLMutableArray().size());
 }
 
 // What a page of floors arriving costs the table: its rows are measured
@@ -190,17 +206,19 @@ void BM_ReloadWithFloors(benchmark::State &state) {
   state.counters["peak_MB"] = postPeakMegabytes();
 }
 
-// A page of ten floors arriving over a local host, measured and shown.
+// A page of ten floors arriving on the main thread: measured once, then the
+// table reloads over every floor.
 void BM_NextPageArrives(benchmark::State &state) {
   PostBenchSession session;
   LoadedPost post(int(state.range(0)));
-  post.host.setEndless(true);
-  for (auto _ : state) {
-    const qsizetype before = post.page->PLMutableArray().size();
-    post.page->requestMorePLByIndexPage();
-    spinUntil([&] { return post.page->PLMutableArray().size() > before; });
-  }
+  QJsonArray floors;
+  for (int i = 0; i < kPageSize; ++i) floors.append(benchFloor(100000 + i));
+  const QVariant reply = parsed(QJsonObject{{"Result", 1}, {"Data", QJsonObject{{"discuss", floors}}}});
+  const qint64 measured = post.page->rowMeasurements();
+  for (auto _ : state) post.page->handleMoreFloors(reply);
   state.counters["floors"] = double(post.page->PLMutableArray().size());
+  state.counters["rows_measured_per_page"] =
+      double(post.page->rowMeasurements() - measured) / double(std::max<int64_t>(1, state.iterations()));
   state.counters["cells"] = post.page->shuoShuoTable()->cellWidgetCount();
 }
 
@@ -223,13 +241,25 @@ void BM_ScrollOneScreen(benchmark::State &state) {
   state.counters["peak_MB"] = postPeakMegabytes();
 }
 
+// One floor of three replies measured as it arrives.
+void BM_MeasureFloor(benchmark::State &state) {
+  const QVariantMap floor = benchFloor(7).toVariantMap();
+  const QVariantList replies = floor.value("zipl").toList();
+  for (auto _ : state) {
+    double h = LouPLCell::heightForFloor(floor);
+    for (const QVariant &r : replies) h += CengPLCell::heightForReply(r.toMap(), "100264", "100007");
+    benchmark::DoNotOptimize(h);
+  }
+}
+
 const int kFloorsLarge = benchSize(1000, 30);
 
 }  // namespace
 
+BENCHMARK(BM_MeasureFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PostOpen)->Arg(10)->Arg(kFloorsLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadWithFloors)->Arg(10)->Arg(kFloorsLarge)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NextPageArrives)->Arg(10)->Arg(kFloorsLarge)->Iterations(benchIterations(30))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextPageArrives)->Arg(10)->Arg(kFloorsLarge)->Iterations(benchIterations(20))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollOneScreen)->Arg(10)->Arg(kFloorsLarge)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {

@@ -91,6 +91,9 @@ class CircleShuoShuoDetailAndPLViewController : public BaseRootViewController,
   void requestSendPLToCircleShuoShuoWithPara(const QVariantMap &para);
   void requestTopPostCircleShuoShuo();
   void requestReportCommitWithType(int row);
+  // The replies of the load and of a floor page, as they arrive.
+  void handleLoad(const QVariant &reply);
+  void handleMoreFloors(const QVariant &reply);
 
   // The right bar item: the report panel slides up over the dimming view.
   void barButtonItemPressed();
@@ -152,8 +155,6 @@ class CircleShuoShuoDetailAndPLViewController : public BaseRootViewController,
   void initNormalData();
   void addSubViews();
   void setNavigation();
-  void handleLoad(const QVariant &reply);
-  void handleMoreFloors(const QVariant &reply);
   void appendFloors(const QVariantList &discuss);
   FloorHeights measureFloor(const QVariantMap &floor);
   void handleSent(const QVariantMap &reply, const QVariantMap &para, const QString &text);
