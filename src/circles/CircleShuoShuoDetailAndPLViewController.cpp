@@ -744,7 +744,10 @@ void CircleShuoShuoDetailAndPLViewController::keyboardWasShown(const Notificatio
   keyboardHeight_ = int(end.height());
   CircleShuoShuoFooterView *bar = circleShuoShuoFooterView();
   const double u = detailU(), w = ui::Screen::width();
-  const double h = textHeight(bar->PLTF()->toPlainText(), 14 * u, w - 15 - 40 * u) + 20;
+  // Editing has emptied the text by now: an empty text still takes a line,
+  // or the bar would clip its own text view.
+  const double line = textHeight(QStringLiteral("M"), 14 * u, w - 15 - 40 * u);
+  const double h = std::max(line, textHeight(bar->PLTF()->toPlainText(), 14 * u, w - 15 - 40 * u)) + 20;
   bar->setGeometry(QRectF(0, view()->height() - keyboardHeight_ - h, w, h).toRect());
   bar->setFrames();
   bar->raise();

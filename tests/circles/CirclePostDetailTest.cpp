@@ -584,7 +584,16 @@ TEST_F(CirclePostDetailTest, TheBarRidesOnTheKeyboard) {
   EXPECT_EQ(page->keyboardHeight(), 0);
   EXPECT_EQ(bar->geometry(), page->footerRestingFrame());
   EXPECT_EQ(bar->geometry().bottom() + 1, page->view()->height());
-  // The empty-text hint stands above the keyboard: it is shown with -216.
+
+  // Tapping a floor focuses the bar, which empties its text: it keeps a
+  // line's height, its text view inside it.
+  window->activateWindow();
+  QCoreApplication::processEvents();
+  tap(page, {3, 0});
+  ASSERT_TRUE(bar->PLTF()->hasFocus());
+  EXPECT_EQ(bar->PLTF()->toPlainText(), "");
+  EXPECT_EQ(bar->geometry(), page->footerRestingFrame());
+  EXPECT_TRUE(bar->rect().contains(bar->PLTF()->geometry()));
 }
 
 TEST_F(CirclePostDetailTest, RowHeightsFollowTheCellsAndAreMeasuredOnce) {
