@@ -2,6 +2,7 @@
 // floors, folding, whom a comment answers and where it lands, who may delete
 // which row, likes, pinning and the seen-post cache, the report panel and
 // the comment bar over the keyboard.
+#include <QTest>
 #include <QTextEdit>
 
 #include "BackGroundView.h"
@@ -347,6 +348,30 @@ TEST_F(CirclePostDetailTest, TargetsParametersAndWhereTheCommentLands) {
     EXPECT_EQ(bar->placeHolder(), "评论楼主");
     hubNav->popViewController(false);
     settle();
+  }
+}
+
+// A tap lands on the row wherever it falls on it, the reply line too.
+TEST_F(CirclePostDetailTest, TappedRowsChooseTheirTarget) {
+  auto *page = openPost();
+  ui::TableView *t = table(page);
+  const struct {
+    ui::IndexPath path;
+    QString target, hint;
+  } cases[] = {{{3, 2}, "812", "回复张伟"}, {{3, 0}, "801", "回复陈静"}, {{4, 1}, "821", "回复刘洋"}};
+  for (const auto &c : cases) {
+    t->scrollToRowAtIndexPath(c.path, ui::TableView::ScrollPosition::None);
+    // On whatever the row shows at its middle, as a finger would.
+    const QPoint at = t->rectForRowAtIndexPath(c.path).center() - t->contentOffset();
+    QWidget *under = t->viewport()->childAt(at);
+    ASSERT_NE(under, nullptr);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(t->viewport(), at));
+    settle();
+    EXPECT_EQ(page->byPLShuoShuoId(), c.target);
+    EXPECT_EQ(page->selectedSection(), c.path.section);
+    EXPECT_EQ(page->selectedRow(), c.path.row);
+    EXPECT_EQ(page->PLType(), "2");
+    EXPECT_EQ(page->circleShuoShuoFooterView()->placeHolder(), c.hint);
   }
 }
 
