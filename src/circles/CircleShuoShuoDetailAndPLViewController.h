@@ -1,17 +1,55 @@
 #pragma once
-// The page of one circle post with its comments, as chat opens it from a
-// circle post link: the circle, the post and whether the member manages the
-// circle (managers may pin the post). The post's content and comments come
-// with the circles screens.
+// "帖子详情": one circle post with its pictures and its comment floors. The
+// member comments on the post or answers a floor or a reply, deletes own
+// comments (the author any), likes, pins as a manager and reports. Likes
+// and comments of the member's own are folded into the seen-post cache so
+// they light no red point on the feed.
+#include <QList>
+#include <QPointer>
+#include <QSizeF>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
 
+#include "BackGroundView.h"
 #include "BaseRootViewController.h"
+#include "CengPLCell.h"
+#include "CircleShuoShuoFooterView.h"
+#include "LouPLCell.h"
+#include "ReportTableView.h"
+#include "ShuoShuoHeaderCell.h"
+#include "ShuoShuoMiddleCell.h"
+#include "TableView.h"
 
-class CircleShuoShuoDetailAndPLViewController : public BaseRootViewController {
+struct Notification;
+
+class CircleShuoShuoDetailAndPLViewController : public BaseRootViewController,
+                                                public ui::TableViewDataSource,
+                                                public ui::TableViewDelegate,
+                                                public ShuoShuoHeaderCellDelegate,
+                                                public LouPLCellDelegate,
+                                                public MiddleCellDelegate,
+                                                public CircleShuoShuoFooterViewDelegate,
+                                                public ReportTableViewDelegate {
   Q_OBJECT
  public:
-  explicit CircleShuoShuoDetailAndPLViewController(QObject *parent = nullptr);
+  static const QString kHeaderCellId;  // "SHUOSHUOHEADERCELL"
+  static const QString kImgCellId;     // "SHUOSHUOIMGCELL"
+  static const QString kMiddleCellId;  // "SHUOSHUOMIDDLECELL"
+  static const QString kLouCellId;     // "LOUPLCELL"
+  static const QString kCengCellId;    // "CENGPLCELL"
+  static const QString kShowAllCellId; // "SHOWALLCELL"
+  static const QString kCommentHint;   // "评论楼主"
+  static const QString kEmptyTextHint; // "说点什么吧!!!"
+  // Rows a folded floor shows: the floor, two replies and "显示更多".
+  static constexpr int kFoldedRows = 4;
 
+  explicit CircleShuoShuoDetailAndPLViewController(QObject *parent = nullptr);
+  ~CircleShuoShuoDetailAndPLViewController() override;
+
+  // Inputs, set by the opener.
   QString circleId() const { return circleId_; }
   void setCircleId(const QString &id) { circleId_ = id; }
   QString shuoShuoId() const { return shuoShuoId_; }
@@ -20,9 +58,143 @@ class CircleShuoShuoDetailAndPLViewController : public BaseRootViewController {
   void setIsManager(bool manager) { isManager_ = manager; }
 
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  // Page state.
+  QVariantMap sourceDataDic() const { return sourceDataDic_; }
+  QVariantList PLMutableArray() const { return PLMutableArray_; }
+  QList<QUrl> shuoShuoImgUrlArr() const { return shuoShuoImgUrlArr_; }
+  QList<QSizeF> shuoShuoImgSizeArr() const { return shuoShuoImgSizeArr_; }
+  bool isYesOrNo() const { return isYesOrNo_; }
+  bool isAlreadyTopPost() const { return isAlreadyTopPost_; }
+  qint64 pageIndex() const { return pageIndex_; }
+  QString PLType() const { return PLType_; }
+  QString byDiscussCurid() const { return byDiscussCurid_; }
+  QString byDiscussCurname() const { return byDiscussCurname_; }
+  QString byPLShuoShuoId() const { return byPLShuoShuoId_; }
+  int selectedSection() const { return selectedSection_; }
+  int selectedRow() const { return selectedRow_; }
+  int keyboardHeight() const { return keyboardHeight_; }
+  QStringList bodyArray() const { return bodyArray_; }
+
+  // Views, made on first use.
+  ui::TableView *shuoShuoTable();
+  CircleShuoShuoFooterView *circleShuoShuoFooterView();
+  ReportTableView *reportTable();
+  BackGroundView *backgroundView();
+
+  // Server calls.
+  void requestCircleShuoShuo(const QString &shuoShuoId);
+  void requestMorePLByIndexPage();
+  void requestGiveYesOrCancelYes(bool like);
+  void requestSendPLToCircleShuoShuoWithPara(const QVariantMap &para);
+  void requestTopPostCircleShuoShuo();
+  void requestReportCommitWithType(int row);
+  // The replies of the load and of a floor page, as they arrive.
+  void handleLoad(const QVariant &reply);
+  void handleMoreFloors(const QVariant &reply);
+
+  // The right bar item: the report panel slides up over the dimming view.
+  void barButtonItemPressed();
+  // The plain comment state: no target, "评论楼主".
+  void returnToCommentOnPost();
+  // The folded floor row for a reply, or the floor row itself.
+  bool isShowAllRow(const ui::IndexPath &indexPath) const;
+
+  // Seen-post cache folds.
+  void changeBaseDataforDZWithFlag(bool liked);
+  void changeBaseDataWithIDforPL();
+
+  // Keyboard.
+  void registerForKeyboardNotifications();
+  void keyboardWasShown(const Notification &notification);
+  void keyboardWillBeHidden(const Notification &notification);
+
+  // Delegates.
+  void FBZIconBtnPressed() override;
+  void topPostBtnPressed() override;
+  void PLIconBtnPressedWithCruid(const QString &cruid) override;
+  void giveYesOrCancelYesBtnPressed() override;
+  void sendPLToBuildOwnerWithString(const QString &text) override;
+  void sendBtnPressedWithString(const QString &text) override;
+  void emojiBtnPressed() override {}
+  void cancelBtnPressed() override;
+  void okButtonPressedWithSelectedRow(int row) override;
+
+  int numberOfSectionsInTableView(ui::TableView *tableView) override;
+  int numberOfRowsInSection(ui::TableView *tableView, int section) override;
+  ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+  bool canEditRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+  void commitEditingStyle(ui::TableView *tableView, ui::TableViewCell::EditingStyle style,
+                          const ui::IndexPath &indexPath) override;
+  double heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+  double heightForHeaderInSection(ui::TableView *tableView, int section) override;
+  double heightForFooterInSection(ui::TableView *tableView, int section) override;
+  void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+  void scrollViewDidScroll(ui::TableView *tableView) override;
+  void setEditing(bool editing, bool animated);
+
+  // The report panel's frames in the page's view: below it, and shown.
+  QRect reportTableHiddenFrame();
+  QRect reportTableShownFrame();
+  // The bar's frame resting on the page's bottom (one line of text).
+  QRect footerRestingFrame();
+  // How many times a row height was measured (rows are measured once).
+  qint64 rowMeasurements() const { return rowMeasurements_; }
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
+  struct FloorHeights {
+    double floor = 0;
+    QList<double> replies;
+  };
+
+  void initNormalData();
+  void addSubViews();
+  void setNavigation();
+  void appendFloors(const QVariantList &discuss);
+  FloorHeights measureFloor(const QVariantMap &floor);
+  void handleSent(const QVariantMap &reply, const QVariantMap &para, const QString &text);
+  void deleteComment(const QString &commentId);
+  void removeComment(const QString &commentId);
+  void layoutPage();
+  void hideReportTable();
+  QString ownId() const;
+  QString ownName() const;
+  bool isOwn(const QVariant &id) const;
+  QVariantMap floorAt(int section) const;
+  QString fbzId() const;
+  void reloadTable();
+
   QString circleId_;
   QString shuoShuoId_;
   bool isManager_ = false;
+
+  QVariantMap sourceDataDic_;
+  QVariantList PLMutableArray_;
+  QList<FloorHeights> floorHeights_;
+  QList<QUrl> shuoShuoImgUrlArr_;
+  QList<QSizeF> shuoShuoImgSizeArr_;
+  bool isYesOrNo_ = false;
+  bool isAlreadyTopPost_ = false;
+  qint64 pageIndex_ = 1;
+  QString PLType_ = QStringLiteral("1");
+  QString byDiscussCurid_;
+  QString byDiscussCurname_;
+  QString byPLShuoShuoId_;
+  int selectedSection_ = -1;
+  int selectedRow_ = -1;
+  int keyboardHeight_ = 0;
+  QStringList bodyArray_;
+  bool likeInFlight_ = false;
+  bool reportShown_ = false;
+  qint64 rowMeasurements_ = 0;
+
+  QPointer<ui::TableView> shuoShuoTable_;
+  QPointer<CircleShuoShuoFooterView> circleShuoShuoFooterView_;
+  QPointer<ReportTableView> reportTable_;
+  QPointer<BackGroundView> backgroundView_;
 };

@@ -146,6 +146,26 @@ TEST_F(CircleShuoShuoFooterViewTest, GrowsTwiceAtMostPerEditingKeepingItsBottom)
   EXPECT_EQ(bar->times(), 2);
 }
 
+// The darkest point of the text view's text, 0 black to 255 white.
+int darkestText(QTextEdit *text) {
+  const QImage shown = text->viewport()->grab().toImage();
+  int darkest = 255;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) darkest = std::min(darkest, qGray(shown.pixel(x, y)));
+  return darkest;
+}
+
+TEST_F(CircleShuoShuoFooterViewTest, TheHintIsGreyAndTheTypedTextBlack) {
+  CircleShuoShuoFooterView bar(QRect(0, 0, 375, 40));
+  bar.show();
+  EXPECT_GE(darkestText(bar.PLTF()), 100);  // "评论楼主" in grey
+  bar.textViewDidBeginEditing();
+  bar.PLTF()->setPlainText("typed");
+  EXPECT_LT(darkestText(bar.PLTF()), 60);
+  bar.setPlaceHolder("回复王芳");
+  EXPECT_GE(darkestText(bar.PLTF()), 100);
+}
+
 TEST(CircleShuoShuoDetailAndPLViewControllerTest, KeepsWhatChatHandsIt) {
   CircleShuoShuoDetailAndPLViewController page;
   page.setCircleId("C88");

@@ -4,6 +4,7 @@
 // every row height against its formula and the row's own layout.
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QTest>
 
 #include "AttLabel.h"
@@ -204,6 +205,26 @@ TEST_F(PostDetailCellsTest, HeadFillsAndEndsTwelvePointsAboveItsRow) {
   QTest::mouseClick(cell.topPostBtn(), Qt::LeftButton, {}, cell.topPostBtn()->rect().center());
   EXPECT_EQ(taps.icon, 1);
   EXPECT_EQ(taps.pin, 1);
+}
+
+// The avatar buttons draw the placeholder they are given while the member's
+// picture loads (the host here answers nothing).
+TEST_F(PostDetailCellsTest, AvatarsShowTheirPlaceholder) {
+  LouPLCell floor(ui::TableViewCell::CellStyle::Default, "LOUPLCELL");
+  floor.setPerPLDic({{"DiscussCRUID", "100275"}, {"DiscussCRUName", "陈静"}, {"discussContent", "x"}});
+  ShuoShuoHeaderCell head(ui::TableViewCell::CellStyle::Default, "SHUOSHUOHEADERCELL");
+  head.setSourceDataDic({{"fbz_ID", "100264"}, {"fbz_Name", "刘洋"}, {"Content", "x"}});
+  for (QAbstractButton *avatar : {static_cast<QAbstractButton *>(floor.PLIconBtn()),
+                                  static_cast<QAbstractButton *>(head.FBZIconButton())}) {
+    avatar->resize(35, 35);
+    const QImage shown = avatar->grab().toImage();
+    ASSERT_FALSE(shown.isNull());
+    // A picture, not a plain fill.
+    QSet<QRgb> colours;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) colours.insert(shown.pixel(x, y));
+    EXPECT_GT(colours.size(), 2);
+  }
 }
 
 TEST_F(PostDetailCellsTest, ShowAllRow) {

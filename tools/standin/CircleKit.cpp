@@ -91,6 +91,8 @@ QJsonObject listRecord(const QJsonObject &circle) {
 QJsonObject answeredPost(const QJsonObject &stored) {
   QJsonObject post = stored;
   const bool pinned = post.take(QStringLiteral("pinned")).toBool();
+  // Kept for the post's detail only.
+  for (const char *key : {"likes", "floors", "views"}) post.remove(QLatin1String(key));
   post.insert(QStringLiteral("yl4"), pinned ? QJsonValue(1) : QJsonValue(QJsonValue::Null));
   return post;
 }

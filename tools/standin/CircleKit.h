@@ -1,11 +1,15 @@
 #pragma once
 // The circles of the stand-in API host, kept in the "circles" document:
-//   {"seeded": true,
+//   {"seeded": true, "nextCommentId": the id the next comment takes,
 //    "circles": [{"ID", "qzID", "qName", "HeaderImg", "bq", "remark", "createTime", "cruid",
 //                 "isSearchName", "groupId",
 //                 "members": [{"cruid", "yl"}]       yl 1 member, 2 manager, 3 creator
 //                 "posts": [{"ID", "Title", "Content", "fbz_ID", "fbz_Name", "createTime",
-//                            "pl", "zan", "Imgs", "Addresss", "pinned"}]  newest first
+//                            "pl", "zan", "Imgs", "Addresss", "pinned",
+//                            "views", "likes": [member ids],
+//                            "floors": [{"ID", "DiscussCRUID", "DiscussCRUName", "discussContent",
+//                                        "createTime", "byDiscussCRUID", "byDiscussCRUName",
+//                                        "zipl": [replies, the same keys]}]}]  newest first
 //                 "joinRequests": [{"ID", "cruid", "cruidName", "WhyJoin", "State", "tType"}]}]}
 // The first use fills it from fixtures/circles.json; changes live in the
 // document afterwards. Circle lookups of other route files come here too.
@@ -38,7 +42,8 @@ QString tagsOf(const QJsonObject &circle);
 // The record of the member's circle lists: ID, qzID, qName, HeaderImg, bq,
 // remark, createTime, cruid, y (members), yl5 (posts).
 QJsonObject listRecord(const QJsonObject &circle);
-// A post as the feed answers it ("pinned" read as "yl4" 1 or null).
+// A post as the feed answers it ("pinned" read as "yl4" 1 or null; no
+// views, likes or floors).
 QJsonObject answeredPost(const QJsonObject &stored);
 
 }  // namespace circlekit

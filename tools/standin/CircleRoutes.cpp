@@ -1,15 +1,20 @@
 // The API host's circle lists and feed actions: the member's created and
 // joined circles and the pending requests to join them, a circle's pinned
-// posts, deleting a post, and the circles' pictures. Every route acts for
-// the member of the session token: a "cruid" naming anyone else is refused
-// (-44), and a post goes only at the hands of its author or of the circle's
-// creator or managers.
+// posts, deleting a post, one post with its comment floors, likes, comments
+// and pinning, and the circles' pictures. Every route acts for the member of
+// the session token: a "cruid" ("CRUID", "DiscussCRUID") naming anyone else
+// is refused (-44), a post goes only at the hands of its author or of the
+// circle's creator or managers, a comment at its writer's or the post
+// author's, and only managers pin.
 #include <QBuffer>
 #include <QColor>
 #include <QCryptographicHash>
 #include <QImage>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
+#include <functional>
 #include <httplib.h>
 
 #include "AccountRoutes.h"
@@ -119,6 +124,285 @@ void handleDeletePost(Standin &standin, const httplib::Request &req, httplib::Re
   reply(res, 0, QStringLiteral("帖子不存在或已删除"), QJsonValue::Null);
 }
 
+// ---- one post and its floors ----
+
+constexpr int kFloorPageSize = 10;
+constexpr int kPostGone = -300;
+
+// The token's member when `field` names them; empty (and answered) otherwise.
+QString circleRoutesActingAs(Standin &standin, const httplib::Request &req, httplib::Response &res,
+                             const char *field) {
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty() || param(req, field).trimmed() != member) {
+    circleRoutesRefuse(res);
+    return {};
+  }
+  return member;
+}
+
+// Runs change on the stored post of the id (and its circle); false when no
+// circle holds it. The change answers whether anything is to be written.
+bool circleRoutesWithPost(Standin &standin, const QString &postId,
+                          const std::function<bool(QJsonObject &circle, QJsonObject &post)> &change) {
+  if (postId.isEmpty()) return false;
+  circlekit::ensureSeeded(standin.store());
+  bool found = false;
+  standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
+    QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
+    for (qsizetype c = 0; c < list.size(); ++c) {
+      QJsonObject circle = list.at(c).toObject();
+      QJsonArray posts = circle.value(QStringLiteral("posts")).toArray();
+      for (qsizetype p = 0; p < posts.size(); ++p) {
+        QJsonObject post = posts.at(p).toObject();
+        if (circleRoutesText(post.value(QStringLiteral("ID"))) != postId) continue;
+        found = true;
+        if (!change(circle, post)) return false;
+        posts.replace(p, post);
+        circle.insert(QStringLiteral("posts"), posts);
+        list.replace(c, circle);
+        doc.insert(QStringLiteral("circles"), list);
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
+qint64 circleRoutesCount(const QJsonObject &post, const char *key) {
+  return circleRoutesText(post.value(QLatin1String(key))).toLongLong();
+}
+
+QJsonArray circleRoutesFloorPage(const QJsonArray &floors, qint64 page) {
+  QJsonArray out;
+  if (page < 1) return out;
+  const qint64 first = (page - 1) * kFloorPageSize;
+  for (qint64 i = first; i < floors.size() && i < first + kFloorPageSize; ++i) out.append(floors.at(i));
+  return out;
+}
+
+// One view more each time; the post with the asker's like and the first
+// page of floors.
+void handlePostDetail(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString member = circleRoutesActing(standin, req, res);
+  if (member.isEmpty()) return;
+  QJsonObject answered;
+  const bool found =
+      circleRoutesWithPost(standin, param(req, "id").trimmed(), [&](QJsonObject &circle, QJsonObject &post) {
+        post.insert(QStringLiteral("views"), circleRoutesCount(post, "views") + 1);
+        answered = circlekit::answeredPost(post);
+        answered.insert(QStringLiteral("Count"), circleRoutesCount(post, "views"));
+        answered.insert(QStringLiteral("yl3"), circle.value(QStringLiteral("qName")));
+        answered.insert(QStringLiteral("IsCurrentZan"),
+                        post.value(QStringLiteral("likes")).toArray().contains(QJsonValue(member)));
+        answered.insert(QStringLiteral("discuss"),
+                        circleRoutesFloorPage(post.value(QStringLiteral("floors")).toArray(), 1));
+        return true;
+      });
+  if (!found) return reply(res, kPostGone, QStringLiteral("帖子已被删除"), QJsonValue::Null);
+  reply(res, 1, QString(), answered);
+}
+
+void handlePostFloorPage(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  if (circleRoutesActing(standin, req, res).isEmpty()) return;
+  bool okPage = false;
+  const qint64 page = param(req, "pageIndex").trimmed().toLongLong(&okPage);
+  if (!okPage || page < 1) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
+  QJsonArray floors;
+  const bool found = circleRoutesWithPost(standin, param(req, "id").trimmed(), [&](QJsonObject &, QJsonObject &post) {
+    floors = circleRoutesFloorPage(post.value(QStringLiteral("floors")).toArray(), page);
+    return false;
+  });
+  if (!found) return reply(res, kPostGone, QStringLiteral("帖子已被删除"), QJsonValue::Null);
+  reply(res, 1, QString(), QJsonObject{{QStringLiteral("discuss"), floors}});
+}
+
+// One like a member; "zan" follows.
+void handleLike(Standin &standin, const httplib::Request &req, httplib::Response &res, bool like) {
+  const QString member = circleRoutesActingAs(standin, req, res, like ? "CRUID" : "cruid");
+  if (member.isEmpty()) return;
+  const QString postId = param(req, like ? "srID" : "id").trimmed();
+  bool changed = false;
+  const bool found = circleRoutesWithPost(standin, postId, [&](QJsonObject &, QJsonObject &post) {
+    QJsonArray likes = post.value(QStringLiteral("likes")).toArray();
+    const bool liked = likes.contains(QJsonValue(member));
+    if (liked == like) return false;
+    if (like) {
+      likes.append(member);
+    } else {
+      for (qsizetype i = likes.size() - 1; i >= 0; --i)
+        if (likes.at(i).toString() == member) likes.removeAt(i);
+    }
+    post.insert(QStringLiteral("likes"), likes);
+    post.insert(QStringLiteral("zan"), std::max<qint64>(0, circleRoutesCount(post, "zan") + (like ? 1 : -1)));
+    changed = true;
+    return true;
+  });
+  if (!found) return reply(res, kPostGone, QStringLiteral("帖子已被删除"), QJsonValue::Null);
+  if (!changed) return reply(res, 0, like ? QStringLiteral("已经赞过了") : QStringLiteral("还没有赞过"), QJsonValue::Null);
+  reply(res, 1, like ? QStringLiteral("点赞成功") : QStringLiteral("取消赞成功"), QJsonValue::Null);
+}
+
+qint64 circleRoutesNextCommentId(Standin &standin) {
+  qint64 id = 0;
+  standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
+    id = std::max<qint64>(circleRoutesText(doc.value(QStringLiteral("nextCommentId"))).toLongLong(), 900001);
+    doc.insert(QStringLiteral("nextCommentId"), id + 1);
+    return true;
+  });
+  return id;
+}
+
+// A floor ("DiscussType" 1) goes last; a reply ("DiscussType" 2) answers the
+// floor or reply of "yl1": at the end of a floor's replies, or right behind
+// the answered reply. The answered member comes from the stored comment.
+void handleAddComment(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString member = circleRoutesActingAs(standin, req, res, "DiscussCRUID");
+  if (member.isEmpty()) return;
+  const QString type = param(req, "DiscussType").trimmed();
+  const QString text = param(req, "discussContent");
+  if (text.isEmpty() || (type != QStringLiteral("1") && type != QStringLiteral("2")))
+    return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
+  const QString target = param(req, "yl1").trimmed();
+  if (type == QStringLiteral("2") && target.isEmpty()) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
+  const qint64 id = circleRoutesNextCommentId(standin);
+  QJsonObject comment{{QStringLiteral("ID"), id},
+                      {QStringLiteral("DiscussCRUID"), member},
+                      {QStringLiteral("DiscussCRUName"), param(req, "DiscussCRUName")},
+                      {QStringLiteral("discussContent"), text},
+                      {QStringLiteral("createTime"),
+                       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};
+  bool placed = false;
+  const bool found =
+      circleRoutesWithPost(standin, param(req, "srId").trimmed(), [&](QJsonObject &, QJsonObject &post) {
+        QJsonArray floors = post.value(QStringLiteral("floors")).toArray();
+        if (type == QStringLiteral("1")) {
+          comment.insert(QStringLiteral("byDiscussCRUID"), post.value(QStringLiteral("fbz_ID")));
+          comment.insert(QStringLiteral("byDiscussCRUName"), post.value(QStringLiteral("fbz_Name")));
+          comment.insert(QStringLiteral("zipl"), QJsonArray());
+          floors.append(comment);
+          placed = true;
+        }
+        for (qsizetype f = 0; !placed && f < floors.size(); ++f) {
+          QJsonObject floor = floors.at(f).toObject();
+          QJsonArray replies = floor.value(QStringLiteral("zipl")).toArray();
+          qsizetype at = -1;
+          QJsonObject answered;
+          if (circleRoutesText(floor.value(QStringLiteral("ID"))) == target) {
+            at = replies.size();
+            answered = floor;
+          }
+          for (qsizetype r = 0; at < 0 && r < replies.size(); ++r) {
+            if (circleRoutesText(replies.at(r).toObject().value(QStringLiteral("ID"))) != target) continue;
+            at = r + 1;
+            answered = replies.at(r).toObject();
+          }
+          if (at < 0) continue;
+          comment.insert(QStringLiteral("byDiscussCRUID"), answered.value(QStringLiteral("DiscussCRUID")));
+          comment.insert(QStringLiteral("byDiscussCRUName"), answered.value(QStringLiteral("DiscussCRUName")));
+          replies.insert(at, comment);
+          floor.insert(QStringLiteral("zipl"), replies);
+          floors.replace(f, floor);
+          placed = true;
+        }
+        if (!placed) return false;
+        post.insert(QStringLiteral("floors"), floors);
+        post.insert(QStringLiteral("pl"), circleRoutesCount(post, "pl") + 1);
+        return true;
+      });
+  if (!found) return reply(res, kPostGone, QStringLiteral("帖子已被删除"), QJsonValue::Null);
+  if (!placed) return reply(res, 0, QStringLiteral("回复的评论不存在"), QJsonValue::Null);
+  QJsonObject answer{{QStringLiteral("Result"), 1},
+                     {QStringLiteral("Message"), QStringLiteral("评论成功")},
+                     {QStringLiteral("Data"), QJsonValue::Null},
+                     {QStringLiteral("Tag"), QString::number(id)}};
+  replyJson(res, answer);
+}
+
+// A floor goes with its replies; "pl" drops by what went.
+void handleDeleteComment(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty()) return circleRoutesRefuse(res);
+  const QString id = param(req, "id").trimmed();
+  if (id.isEmpty()) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
+  circlekit::ensureSeeded(standin.store());
+  enum class Outcome { Missing, Refused, Deleted } outcome = Outcome::Missing;
+  standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
+    QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
+    for (qsizetype c = 0; c < list.size(); ++c) {
+      QJsonObject circle = list.at(c).toObject();
+      QJsonArray posts = circle.value(QStringLiteral("posts")).toArray();
+      for (qsizetype p = 0; p < posts.size(); ++p) {
+        QJsonObject post = posts.at(p).toObject();
+        QJsonArray floors = post.value(QStringLiteral("floors")).toArray();
+        const bool author = circleRoutesText(post.value(QStringLiteral("fbz_ID"))) == member;
+        for (qsizetype f = 0; f < floors.size(); ++f) {
+          QJsonObject floor = floors.at(f).toObject();
+          QJsonArray replies = floor.value(QStringLiteral("zipl")).toArray();
+          qint64 removed = 0;
+          auto writer = [](const QJsonObject &o) { return circleRoutesText(o.value(QStringLiteral("DiscussCRUID"))); };
+          if (circleRoutesText(floor.value(QStringLiteral("ID"))) == id) {
+            if (!author && writer(floor) != member) {
+              outcome = Outcome::Refused;
+              return false;
+            }
+            removed = 1 + replies.size();
+            floors.removeAt(f);
+          } else {
+            for (qsizetype r = 0; r < replies.size() && removed == 0; ++r) {
+              if (circleRoutesText(replies.at(r).toObject().value(QStringLiteral("ID"))) != id) continue;
+              if (!author && writer(replies.at(r).toObject()) != member) {
+                outcome = Outcome::Refused;
+                return false;
+              }
+              replies.removeAt(r);
+              floor.insert(QStringLiteral("zipl"), replies);
+              floors.replace(f, floor);
+              removed = 1;
+            }
+          }
+          if (removed == 0) continue;
+          post.insert(QStringLiteral("floors"), floors);
+          post.insert(QStringLiteral("pl"), std::max<qint64>(0, circleRoutesCount(post, "pl") - removed));
+          posts.replace(p, post);
+          circle.insert(QStringLiteral("posts"), posts);
+          list.replace(c, circle);
+          doc.insert(QStringLiteral("circles"), list);
+          outcome = Outcome::Deleted;
+          return true;
+        }
+      }
+    }
+    return false;
+  });
+  if (outcome == Outcome::Deleted) return reply(res, 1, QStringLiteral("删除成功"), QJsonValue::Null);
+  if (outcome == Outcome::Refused) return reply(res, 0, QStringLiteral("无权删除该评论"), QJsonValue::Null);
+  reply(res, 0, QStringLiteral("评论不存在或已删除"), QJsonValue::Null);
+}
+
+// Pins or unpins a post of the circle "mcid"; its managers only.
+void handleTogglePin(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty()) return circleRoutesRefuse(res);
+  const QString circleId = param(req, "mcid").trimmed();
+  enum class Outcome { Missing, Refused, Pinned, Unpinned } outcome = Outcome::Missing;
+  circleRoutesWithPost(standin, param(req, "srID").trimmed(), [&](QJsonObject &circle, QJsonObject &post) {
+    if (circleRoutesText(circle.value(QStringLiteral("ID"))) != circleId) return false;
+    if (circlekit::roleOf(circle, member) < 2) {
+      outcome = Outcome::Refused;
+      return false;
+    }
+    const bool pinned = !post.value(QStringLiteral("pinned")).toBool();
+    post.insert(QStringLiteral("pinned"), pinned);
+    outcome = pinned ? Outcome::Pinned : Outcome::Unpinned;
+    return true;
+  });
+  if (outcome == Outcome::Pinned) return reply(res, 1, QStringLiteral("置顶成功"), QJsonValue::Null);
+  if (outcome == Outcome::Unpinned) return reply(res, 1, QStringLiteral("取消置顶成功"), QJsonValue::Null);
+  if (outcome == Outcome::Refused) return reply(res, 0, QStringLiteral("只有圈子管理员可以置顶"), QJsonValue::Null);
+  reply(res, 0, QStringLiteral("帖子不存在或已删除"), QJsonValue::Null);
+}
+
 // A plain square in a colour of the circle's own, for the circles whose
 // avatar names this picture.
 void handleCirclePicture(Standin &standin, const httplib::Request &req, httplib::Response &res) {
@@ -158,6 +442,24 @@ void registerCircleRoutes(Standin &standin) {
   http.Post(prefix + "API/DeleteSincerityRing", [&standin](const httplib::Request &req, httplib::Response &res) {
     handleDeletePost(standin, req, res);
   });
+  // The app joins the host's address (ending in "/") and the paths it writes
+  // with a leading "/": both spellings are served.
+  http.Post(prefix + "API/GetSincerityRingByID", [&standin](const httplib::Request &req, httplib::Response &res) {
+    handlePostDetail(standin, req, res);
+  });
+  for (const char *spelling : {"API/GetSincerityRingByID_GetPages", "/API/GetSincerityRingByID_GetPages"})
+    http.Post(prefix + spelling, [&standin](const httplib::Request &req, httplib::Response &res) { handlePostFloorPage(standin, req, res); });
+  for (const char *spelling : {"API/AddSincerityRingZan", "/API/AddSincerityRingZan"})
+    http.Post(prefix + spelling, [&standin](const httplib::Request &req, httplib::Response &res) { handleLike(standin, req, res, true); });
+  for (const char *spelling : {"API/DeleteSincerityRingZan", "/API/DeleteSincerityRingZan"})
+    http.Post(prefix + spelling, [&standin](const httplib::Request &req, httplib::Response &res) { handleLike(standin, req, res, false); });
+  http.Post(prefix + "API/AddSincerityRing_discuss", [&standin](const httplib::Request &req, httplib::Response &res) {
+    handleAddComment(standin, req, res);
+  });
+  for (const char *spelling : {"API/DeleteSincerityRing_discuss", "/API/DeleteSincerityRing_discuss"})
+    http.Post(prefix + spelling, [&standin](const httplib::Request &req, httplib::Response &res) { handleDeleteComment(standin, req, res); });
+  for (const char *spelling : {"API/SettingsMyCircleTop", "/API/SettingsMyCircleTop"})
+    http.Post(prefix + spelling, [&standin](const httplib::Request &req, httplib::Response &res) { handleTogglePin(standin, req, res); });
   http.Get(prefix + R"(Upload/Circle/([0-9]{1,12})\.jpg)",
            [&standin](const httplib::Request &req, httplib::Response &res) { handleCirclePicture(standin, req, res); });
 }

@@ -16,6 +16,9 @@ CengPLCell::CengPLCell(CellStyle style, const QString &reuseIdentifier, QWidget 
     : ui::TableViewCell(style, reuseIdentifier, parent), subPLAttLabel_(new AttLabel(contentView())) {
   setSelectionStyle(SelectionStyle::None);
   subPLAttLabel_->setFont(CircleCellKit::font(12 * cengScale()));
+  // A tap on the line is a tap on the row (the page answers the reply): the
+  // rich-text label would otherwise keep it.
+  subPLAttLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 CengPLCell *CengPLCell::initWithStyle(CellStyle style, const QString &reuseIdentifier) {

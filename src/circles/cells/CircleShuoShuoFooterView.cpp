@@ -37,7 +37,6 @@ CircleShuoShuoFooterView::CircleShuoShuoFooterView(const QRect &frame, QWidget *
   PLTF_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   PLTF_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   PLTF_->document()->setDocumentMargin(5);
-  PLTF_->setStyleSheet(QStringLiteral("QTextEdit { border: 0.4px solid rgb(128,128,128); border-radius: 3px; background: white; }"));
   PLTF_->installEventFilter(this);
   setTextQuietly(kFirstHint, true);
   connect(PLTF_, &QTextEdit::textChanged, this, [this] {
@@ -71,10 +70,15 @@ void CircleShuoShuoFooterView::setEmojiBackground(const QString &name) {
 void CircleShuoShuoFooterView::setTextQuietly(const QString &text, bool grey) {
   settingText_ = true;
   PLTF_->setPlainText(text);
+  const QColor colour = grey ? QColor(128, 128, 128) : QColor(Qt::black);
+  // The style sheet decides the text's colour (a palette set beside it is
+  // not drawn); the text carries no colour of its own.
+  PLTF_->setStyleSheet(QStringLiteral("QTextEdit { border: 0.4px solid rgb(128,128,128); border-radius: 3px; "
+                                      "background: white; color: %1; }")
+                           .arg(colour.name()));
   QPalette pal = PLTF_->palette();
-  pal.setColor(QPalette::Text, grey ? QColor(128, 128, 128) : QColor(Qt::black));
+  pal.setColor(QPalette::Text, colour);
   PLTF_->setPalette(pal);
-  PLTF_->setTextColor(pal.color(QPalette::Text));
   settingText_ = false;
 }
 

@@ -40,8 +40,8 @@ LouPLCell::LouPLCell(CellStyle style, const QString &reuseIdentifier, QWidget *p
   const double s = louScale();
   QWidget *c = contentView();
   lineLabel_ = louRule(c);
-  PLIconBtn_ = new ui::Button(c);
-  PLIconBtn_->setCornerRadius(15 * s);
+  // Paints the avatar it is given as its icon, as a circle.
+  PLIconBtn_ = new CircleCellKit::RoundIconButton(c);
   nameLabel_ = CircleCellKit::label(c, 12 * s);
   buildOwnerLabel_ = louMark(c, QStringLiteral("楼主"));
   floorOwnerLabel_ = louMark(c, QStringLiteral("层主"));
@@ -51,7 +51,7 @@ LouPLCell::LouPLCell(CellStyle style, const QString &reuseIdentifier, QWidget *p
   contentLabel_->setWordWrap(true);
   contentLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lineLabel1_ = louRule(c);
-  connect(PLIconBtn_, &ui::Button::touchUpInside, this, &LouPLCell::PLIconBtnPressed);
+  connect(PLIconBtn_, &QAbstractButton::clicked, this, &LouPLCell::PLIconBtnPressed);
   setFrames();
 }
 

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include "Button.h"
+#include "CircleCellKit.h"
 #include "TableViewCell.h"
 
 class LouPLCellDelegate {
@@ -35,7 +36,7 @@ class LouPLCell : public ui::TableViewCell {
   void setDelegate(LouPLCellDelegate *delegate) { delegate_ = delegate; }
 
   QLabel *lineLabel() const { return lineLabel_; }
-  ui::Button *PLIconBtn() const { return PLIconBtn_; }
+  CircleCellKit::RoundIconButton *PLIconBtn() const { return PLIconBtn_; }
   QLabel *nameLabel() const { return nameLabel_; }
   QLabel *buildOwnerLabel() const { return buildOwnerLabel_; }
   QLabel *floorOwnerLabel() const { return floorOwnerLabel_; }
@@ -54,7 +55,7 @@ class LouPLCell : public ui::TableViewCell {
   qint64 floorOwnerCRUID_ = 0;
   LouPLCellDelegate *delegate_ = nullptr;
   QLabel *lineLabel_;
-  ui::Button *PLIconBtn_;
+  CircleCellKit::RoundIconButton *PLIconBtn_;
   QLabel *nameLabel_;
   QLabel *buildOwnerLabel_;
   QLabel *floorOwnerLabel_;

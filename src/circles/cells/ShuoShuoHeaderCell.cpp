@@ -23,8 +23,8 @@ ShuoShuoHeaderCell::ShuoShuoHeaderCell(CellStyle style, const QString &reuseIden
   setSelectionStyle(SelectionStyle::None);
   const double s = headerScale();
   QWidget *c = contentView();
-  FBZIconButton_ = new ui::Button(c);
-  FBZIconButton_->setCornerRadius(15 * s);
+  // Paints the avatar it is given as its icon, as a circle.
+  FBZIconButton_ = new CircleCellKit::RoundIconButton(c);
   FBZNameLabel_ = CircleCellKit::label(c, 14 * s);
   topPostBtn_ = new ui::Button(c);
   topPostBtn_->setFont(CircleCellKit::font(10 * s));
@@ -36,7 +36,7 @@ ShuoShuoHeaderCell::ShuoShuoHeaderCell(CellStyle style, const QString &reuseIden
   contentLabel_ = CircleCellKit::label(c, 12 * s);
   contentLabel_->setWordWrap(true);
   contentLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  connect(FBZIconButton_, &ui::Button::touchUpInside, this, &ShuoShuoHeaderCell::FBZIconButtonPressed);
+  connect(FBZIconButton_, &QAbstractButton::clicked, this, &ShuoShuoHeaderCell::FBZIconButtonPressed);
   connect(topPostBtn_, &ui::Button::touchUpInside, this, &ShuoShuoHeaderCell::topPostButtonPressed);
   setIsAlreadyTopPost(false);
   setFrames();

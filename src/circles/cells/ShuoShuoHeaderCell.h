@@ -5,6 +5,7 @@
 #include <QVariantMap>
 
 #include "Button.h"
+#include "CircleCellKit.h"
 #include "TableViewCell.h"
 
 class ShuoShuoHeaderCellDelegate {
@@ -32,7 +33,7 @@ class ShuoShuoHeaderCell : public ui::TableViewCell {
   ShuoShuoHeaderCellDelegate *delegate() const { return delegate_; }
   void setDelegate(ShuoShuoHeaderCellDelegate *delegate) { delegate_ = delegate; }
 
-  ui::Button *FBZIconButton() const { return FBZIconButton_; }
+  CircleCellKit::RoundIconButton *FBZIconButton() const { return FBZIconButton_; }
   QLabel *FBZNameLabel() const { return FBZNameLabel_; }
   ui::Button *topPostBtn() const { return topPostBtn_; }
   QLabel *lineLabel() const { return lineLabel_; }
@@ -50,7 +51,7 @@ class ShuoShuoHeaderCell : public ui::TableViewCell {
   bool isManager_ = false;
   bool isAlreadyTopPost_ = false;
   ShuoShuoHeaderCellDelegate *delegate_ = nullptr;
-  ui::Button *FBZIconButton_;
+  CircleCellKit::RoundIconButton *FBZIconButton_;
   QLabel *FBZNameLabel_;
   ui::Button *topPostBtn_;
   QLabel *lineLabel_;
