@@ -125,9 +125,9 @@ TEST_F(StatusPostRoutesTest, LikesAreTheSessionMembersOwnAndCountOnce) {
   EXPECT_NE(p.value("yl0").toString().indexOf("张伟"), -1);
   // Nobody likes in another member's name.
   EXPECT_EQ(post("API/AddSincerityRingZan", {{"srID", "50001"}, {"CRUID", kLi}}, zhangToken).value("Result").toInt(), -44);
-  EXPECT_EQ(post("API/AddSincerityRingZan", {{"srID", "99999"}, {"CRUID", kZhang}}, zhangToken).value("Result").toInt(), -404);
+  EXPECT_EQ(post("API/AddSincerityRingZan", {{"srID", "99999"}, {"CRUID", kZhang}}, zhangToken).value("Result").toInt(), -300);
   // A friends-only post of a stranger cannot be reached either.
-  EXPECT_EQ(post("API/AddSincerityRingZan", {{"srID", "50003"}, {"CRUID", kLi}}, liToken).value("Result").toInt(), -404);
+  EXPECT_EQ(post("API/AddSincerityRingZan", {{"srID", "50003"}, {"CRUID", kLi}}, liToken).value("Result").toInt(), -300);
   EXPECT_EQ(post("/API/DeleteSincerityRingZan", {{"id", "50001"}, {"cruid", kLi}}, zhangToken).value("Result").toInt(), -44);
   EXPECT_EQ(statusLikerIds(statusListed(*this, liToken, kLi, 50001)), QStringList{kZhang});
   EXPECT_EQ(post("/API/DeleteSincerityRingZan", {{"id", "50001"}, {"cruid", kZhang}}, zhangToken).value("Result").toInt(), 1);

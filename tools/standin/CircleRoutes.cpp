@@ -238,7 +238,7 @@ void handleLike(Standin &standin, const httplib::Request &req, httplib::Response
     changed = true;
     return true;
   });
-  if (!found) return reply(res, kPostGone, QStringLiteral("帖子已被删除"), QJsonValue::Null);
+  if (!found) return serveStatusLike(standin, req, res, like);  // a status post: they share the path
   if (!changed) return reply(res, 0, like ? QStringLiteral("已经赞过了") : QStringLiteral("还没有赞过"), QJsonValue::Null);
   reply(res, 1, like ? QStringLiteral("点赞成功") : QStringLiteral("取消赞成功"), QJsonValue::Null);
 }

@@ -1,6 +1,10 @@
 #pragma once
 // One registration function a feature file; registerAllRoutes calls each.
 class Standin;
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
 
 void registerAllRoutes(Standin &standin);
 void registerAdminRoutes(Standin &standin);
@@ -29,5 +33,7 @@ bool makeSupplyPicture(StandinStore &store, const QString &fileName);
 // Deletes the status post of that id for its author: 1 deleted, 0 refused
 // (another member's post), -1 no such status post.
 int deleteStatusPost(Standin &standin, const QString &member, const QString &postId);
+// Likes and unlikes of status posts, whose paths circle posts share.
+void serveStatusLike(Standin &standin, const httplib::Request &req, httplib::Response &res, bool like);
 // Last: answers every path no route above serves, and records it.
 void registerUnservedPaths(Standin &standin);

@@ -247,7 +247,7 @@ void handleStatusLike(Standin &standin, const httplib::Request &req, httplib::Re
     post.insert(QStringLiteral("yl0"), statusJsonText(likers));
     return StatusEdit::Changed;
   });
-  if (outcome == StatusEdit::Missing) return reply(res, -404, QStringLiteral("没有找到对象"), QJsonValue::Null);
+  if (outcome == StatusEdit::Missing) return reply(res, -300, QStringLiteral("帖子已被删除"), QJsonValue::Null);
   reply(res, 1, QStringLiteral("点赞成功"), QJsonValue::Null);
 }
 
@@ -260,7 +260,7 @@ void handleStatusUnlike(Standin &standin, const httplib::Request &req, httplib::
     post.insert(QStringLiteral("yl0"), statusJsonText(likers));
     return StatusEdit::Changed;
   });
-  if (outcome == StatusEdit::Missing) return reply(res, -404, QStringLiteral("没有找到对象"), QJsonValue::Null);
+  if (outcome == StatusEdit::Missing) return reply(res, -300, QStringLiteral("帖子已被删除"), QJsonValue::Null);
   reply(res, 1, QStringLiteral("取消成功"), QJsonValue::Null);
 }
 
@@ -359,16 +359,18 @@ int deleteStatusPost(Standin &standin, const QString &member, const QString &pos
   return outcome;
 }
 
+void serveStatusLike(Standin &standin, const httplib::Request &req, httplib::Response &res, bool like) {
+  if (like) return handleStatusLike(standin, req, res);
+  handleStatusUnlike(standin, req, res);
+}
+
 void registerStatusPostRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
   standin.http().Post(prefix + "api/ViewData/GetSincerityRings_All",
                       [&standin](const httplib::Request &req, httplib::Response &res) { handleStatusList(standin, req, res); });
   // The app writes these two with a slash after the base address, which
   // already ends in one.
-  for (const std::string &path : {prefix + "API/AddSincerityRingZan", prefix + "/API/AddSincerityRingZan"})
-    standin.http().Post(path, [&standin](const httplib::Request &req, httplib::Response &res) { handleStatusLike(standin, req, res); });
-  for (const std::string &path : {prefix + "API/DeleteSincerityRingZan", prefix + "/API/DeleteSincerityRingZan"})
-    standin.http().Post(path, [&standin](const httplib::Request &req, httplib::Response &res) { handleStatusUnlike(standin, req, res); });
+  // Likes and unlikes: the circle routes serve the paths and hand status posts on (serveStatusLike).
   standin.http().Post(prefix + "api/ViewData/DespiseAction",
                       [&standin](const httplib::Request &req, httplib::Response &res) { handleStatusDespise(standin, req, res); });
   standin.http().Get(prefix + R"(Upload/Moments/([0-9]{1,12}_[0-9])(_da)?\.jpg)",
