@@ -217,16 +217,7 @@ void GroupManageViewController::renameGroup() {
 }
 
 void GroupManageViewController::groupHeaderPressed() {
-  auto *sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);
-  QPointer<GroupManageViewController> self(this);
-  sheet->addAction(ui::AlertAction(QStringLiteral("照相"), ui::AlertAction::Style::Default, [self] {
-    if (self) self->pickImageFromCamera();
-  }));
-  sheet->addAction(ui::AlertAction(QStringLiteral("相册"), ui::AlertAction::Style::Default, [self] {
-    if (self) self->showImageControlWith(1);
-  }));
-  sheet->addAction(ui::AlertAction(QStringLiteral("取消"), ui::AlertAction::Style::Cancel));
-  presentViewController(sheet, true);
+  presentPictureSourceSheet(QStringLiteral("相册"), QStringLiteral("取消"), [this] { showImageControlWith(1); });
 }
 
 void GroupManageViewController::didFinishSelectedImages(const QVariantList &images) {

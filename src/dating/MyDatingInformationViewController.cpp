@@ -84,16 +84,7 @@ void MyDatingInformationViewController::endEditing() {
 
 void MyDatingInformationViewController::addImgButtonPressed() {
   endEditing();
-  auto *sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);
-  QPointer<MyDatingInformationViewController> self(this);
-  sheet->addAction(ui::AlertAction(QStringLiteral("照相"), ui::AlertAction::Style::Default, [self] {
-    if (self) self->pickImageFromCamera();
-  }));
-  sheet->addAction(ui::AlertAction(QStringLiteral("图片"), ui::AlertAction::Style::Default, [self] {
-    if (self) self->pickImageFromAlbum();
-  }));
-  sheet->addAction(ui::AlertAction(QStringLiteral("返回"), ui::AlertAction::Style::Cancel));
-  presentViewController(sheet, true);
+  presentPictureSourceSheet(QStringLiteral("图片"), QStringLiteral("返回"), [this] { pickImageFromAlbum(); });
 }
 
 void MyDatingInformationViewController::pickImageFromCamera() {

@@ -565,16 +565,7 @@ void EditLetterViewController::previewLetter() {
 void EditLetterViewController::addImgButtonPressed() {
   endEditing();
   if (storedPictureCount() + imagesArr_.size() >= kMaxPictures) return showHint(QStringLiteral("最多只能选9张"));
-  auto *sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);
-  QPointer<EditLetterViewController> self(this);
-  sheet->addAction(ui::AlertAction(QStringLiteral("照相"), ui::AlertAction::Style::Default, [self] {
-    if (self) self->pickImageFromCamera();
-  }));
-  sheet->addAction(ui::AlertAction(QStringLiteral("图片"), ui::AlertAction::Style::Default, [self] {
-    if (self) self->pickImageFromAlbum();
-  }));
-  sheet->addAction(ui::AlertAction(QStringLiteral("返回"), ui::AlertAction::Style::Cancel));
-  presentViewController(sheet, true);
+  presentPictureSourceSheet(QStringLiteral("图片"), QStringLiteral("返回"), [this] { pickImageFromAlbum(); });
 }
 
 void EditLetterViewController::pickImageFromCamera() {

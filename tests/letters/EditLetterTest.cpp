@@ -203,6 +203,11 @@ TEST_F(EditLetterTest, AFailedUploadSendsNoSaveAndTouchesWaitForEveryUpload) {
     return hints().contains("图片上传失败");
   }, 10000));
   EXPECT_FALSE(editor->view()->isEnabled()) << "one upload is still out " << requestsTo(kUploadPath).size();
+  // A reply is held from its arrival: release only once the second has come.
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    pump();
+    return requestsTo(kUploadPath).size() == 2;
+  }));
   host.release();
   ASSERT_TRUE(TestSupport::waitUntil([&] {
     pump();

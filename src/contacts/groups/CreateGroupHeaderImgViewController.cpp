@@ -70,16 +70,7 @@ void CreateGroupHeaderImgViewController::layout() {
 }
 
 void CreateGroupHeaderImgViewController::selectedBtnPressed() {
-  auto *sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);
-  QPointer<CreateGroupHeaderImgViewController> self(this);
-  sheet->addAction(ui::AlertAction(QStringLiteral("照相"), ui::AlertAction::Style::Default, [self] {
-    if (self) self->pickImageFromCamera();
-  }));
-  sheet->addAction(ui::AlertAction(QStringLiteral("图片"), ui::AlertAction::Style::Default, [self] {
-    if (self) self->showImageControlWith(1);
-  }));
-  sheet->addAction(ui::AlertAction(QStringLiteral("取消"), ui::AlertAction::Style::Cancel));
-  presentViewController(sheet, true);
+  presentPictureSourceSheet(QStringLiteral("图片"), QStringLiteral("取消"), [this] { showImageControlWith(1); });
 }
 
 void CreateGroupHeaderImgViewController::didFinishSelectedImages(const QVariantList &images) {

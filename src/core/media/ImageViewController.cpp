@@ -1,5 +1,6 @@
 #include "ImageViewController.h"
 
+#include "AlertController.h"
 #include "Application.h"
 #include "AssetCollectionViewController.h"
 #include "BarButtonItem.h"
@@ -110,4 +111,18 @@ void ImageViewController::didFinishSelectedImages(const QVariantList &) {
 void ImageViewController::didCancelSelect() {
   ui::Application::shared().setStatusBarHidden(false);
   LoginManager::sharedManager()->setCanShowLoginViewControllerView(true);
+}
+
+void ImageViewController::presentPictureSourceSheet(const QString &albumTitle, const QString &cancelTitle,
+                                                    std::function<void()> album) {
+  auto *sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);
+  QPointer<ImageViewController> self(this);
+  sheet->addAction(ui::AlertAction(QStringLiteral("照相"), ui::AlertAction::Style::Default, [self] {
+    if (self) self->pickImageFromCamera();
+  }));
+  sheet->addAction(ui::AlertAction(albumTitle, ui::AlertAction::Style::Default, [self, album = std::move(album)] {
+    if (self && album) album();
+  }));
+  sheet->addAction(ui::AlertAction(cancelTitle, ui::AlertAction::Style::Cancel));
+  presentViewController(sheet, true);
 }

@@ -6,6 +6,7 @@
 // waiting forced log-off go ahead.
 #include <QPointer>
 #include <QVariantList>
+#include <functional>
 
 #include "BaseRootViewController.h"
 #include "CameraPicker.h"
@@ -42,6 +43,10 @@ class ImageViewController : public BaseRootViewController, public MultiImagePick
   QString imagePickerControllerDescriptionForNumberOfPhotosNumberOfVideos(MultiImagePicker *picker,
                                                                           unsigned long photos,
                                                                           unsigned long videos) override;
+
+  // The sheet that asks where pictures come from: "照相" opens the camera,
+  // albumTitle runs album, cancelTitle closes it.
+  void presentPictureSourceSheet(const QString &albumTitle, const QString &cancelTitle, std::function<void()> album);
 
   // Hooks: the picked media-info dictionaries / the cancel.
   virtual void didFinishSelectedImages(const QVariantList &images);

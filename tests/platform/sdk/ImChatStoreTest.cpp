@@ -507,11 +507,13 @@ TEST_F(ImChatStoreTest, CheckpointsOnTheWorkerKeepEveryMessageAcrossCloseAndReop
 // folded back and started over, or it grows with every message: once the
 // worker has caught up with a burst, the next write starts a short log.
 TEST_F(ImChatStoreTest, TheLogStartsOverOnceTheWorkerHasCaughtUp) {
+  // One transaction: the worker cannot start the log over in the middle of
+  // it, so the burst surely leaves a long log behind.
   int written = 0;
-  for (int batch = 0; batch < 60; ++batch) {
+  {
     ImMessageList fresh;
-    ASSERT_TRUE(store->insertAll(imStoreTestBatch("p", written, 100), &fresh));
-    written += 100;
+    ASSERT_TRUE(store->insertAll(imStoreTestBatch("p", written, 6000), &fresh));
+    written += 6000;
   }
   const int burst = store->logPages();
   EXPECT_GT(burst, ImChatStore::kCheckpointPages);
