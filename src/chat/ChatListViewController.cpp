@@ -1,4 +1,5 @@
 #include "ChatListViewController.h"
+#include "GroupServerInfo.h"
 
 #include <QLabel>
 #include <QSet>
@@ -511,19 +512,14 @@ void ChatListViewController::openGroupConversation(const ImConversationPtr &conv
       self->showHint(kChatListLoadFailed);
       return;
     }
-    const QVariantMap me = Preferences::standard().dictionaryForKey(QStringLiteral("userInfo"));
-    const QVariantMap parameters{{QStringLiteral("qunIDs"), group.groupId},
-                                 {QStringLiteral("suid"), Value::text(me.value(QStringLiteral("SUID")))}};
     const QString title = group.title;
-    ApiHttpClient::sharedClient()->POST(
-        HostConfig::apiHost() + QStringLiteral("API/GetQunListByIds"), parameters,
-        [self, peer, type, title](const QVariant &reply, const WebResponse &, const WebError &webError) {
+    GroupServerInfo::post({group.groupId}, [self, peer, type, title](const QVariant &reply, bool replied) {
           ui::StatusHud::hideStatus();
           if (!self) return;
           self->finishOpening();
           const QVariantMap envelope = reply.toMap();
           // A failed lookup opens nothing; the member may try again.
-          if (webError.isError() || Value::intValue(envelope.value(QStringLiteral("Result"))) != 1) {
+          if (!replied || Value::intValue(envelope.value(QStringLiteral("Result"))) != 1) {
             self->showHint(kChatListNetworkFailed);
             return;
           }
@@ -531,13 +527,9 @@ void ChatListViewController::openGroupConversation(const ImConversationPtr &conv
           chat->setTitle(title);
           chat->setDelelgate(self);
           const QVariantList data = envelope.value(QStringLiteral("Data")).toList();
-          const QVariant ac = data.isEmpty() ? QVariant() : data.first().toMap().value(QStringLiteral("ac"));
-          if (!Value::isMap(ac)) {
-            chat->setIsQZQ(false);
-          } else {
-            chat->setIsQZQ(true);
-            chat->setCircleID(Value::str(ac.toMap().value(QStringLiteral("ID"))));
-          }
+          const QVariantMap info = data.isEmpty() ? QVariantMap() : data.first().toMap();
+          chat->setIsQZQ(GroupServerInfo::isCircleGroup(info));
+          if (GroupServerInfo::isCircleGroup(info)) chat->setCircleID(GroupServerInfo::circleId(info));
           if (ui::NavigationController *nav = self->navigationController())
             nav->pushViewController(chat, true);
           else

@@ -4,6 +4,7 @@
 #include <QList>
 
 #include "ApiHttpClient.h"
+#include "GroupServerInfo.h"
 #include "Clock.h"
 #include "HostConfig.h"
 #include "ImageNamed.h"
@@ -82,20 +83,16 @@ void AvatarLookup::memberRecord(const QString &id, const Answer &answer) {
 }
 
 void AvatarLookup::groupRecord(const QString &id, const Answer &answer) {
-  const QString address = HostConfig::apiHost() + QStringLiteral("API/GetQunListByIds");
-  const QVariantMap me = Preferences::standard().dictionaryForKey(QStringLiteral("userInfo"));
-  const QString suid = Value::text(me.value(QStringLiteral("SUID")));
+  const QString suid = GroupServerInfo::askingMember();
   // The answer is the asking member's view of the group.
-  avatarLookupAsk(address + QLatin1Char('\n') + id + QLatin1Char('\n') + suid, answer, [address, id, suid](AvatarLookupFinish finish) {
-    const QVariantMap parameters{{QStringLiteral("qunIDs"), id}, {QStringLiteral("suid"), suid}};
-    ApiHttpClient::sharedClient()->POST(address, parameters,
-                                        [finish](const QVariant &reply, const WebResponse &, const WebError &error) {
-                                          if (error) return finish({}, false, 0);
-                                          const bool record =
-                                              !reply.toMap().value(QStringLiteral("Data")).toList().isEmpty();
-                                          finish(reply, true, record ? kFreshSeconds : kRefusedFreshSeconds);
-                                        });
-  });
+  avatarLookupAsk(GroupServerInfo::address() + QLatin1Char('\n') + id + QLatin1Char('\n') + suid, answer,
+                  [id](AvatarLookupFinish finish) {
+                    GroupServerInfo::post({id}, [finish](const QVariant &reply, bool replied) {
+                      if (!replied) return finish({}, false, 0);
+                      const bool record = !reply.toMap().value(QStringLiteral("Data")).toList().isEmpty();
+                      finish(reply, true, record ? kFreshSeconds : kRefusedFreshSeconds);
+                    });
+                  });
 }
 
 void AvatarLookup::forgetAnswers() { avatarLookupEntries().clear(); }

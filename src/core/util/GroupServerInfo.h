@@ -4,7 +4,9 @@
 // circle whose chat group it is (null for none). One request carries every
 // id asked for; records are matched to groups by "dc"."ID", never by place.
 #include <QHash>
+#include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
@@ -16,6 +18,13 @@ class GroupServerInfo {
   using Completion = std::function<void(const QVariantList &records, bool hasData)>;
   // POST {qunIDs: the ids joined by ",", suid: the member's SUID}.
   static void fetch(const QStringList &groupIds, Completion completion);
+  // The same request with its whole reply, for callers that read "Result" or
+  // keep the reply; replied false on a transport failure.
+  using RawCompletion = std::function<void(const QVariant &reply, bool replied)>;
+  static void post(const QStringList &groupIds, RawCompletion completion);
+  // The request's address and the asking member's SUID (the answer is his view).
+  static QString address();
+  static QString askingMember();
 
   static QString groupId(const QVariantMap &info);
   // "dc"."Img" as text, "" when null or missing.
