@@ -74,9 +74,9 @@ void GroupManageViewController::viewDidLoad() {
   };
   view()->installEventFilter(new Relayout(this));
 
-  auto *toggle = new QCheckBox(view());
+  auto *toggle = new ui::Switch(view());
   toggle->hide();
-  connect(toggle, &QCheckBox::toggled, this, [this](bool on) {
+  connect(toggle, &ui::Switch::toggled, this, [this](bool on) {
     if (!switching_) pushSwitchChanged(on);
   });
   pushSwitch_ = toggle;
@@ -148,7 +148,7 @@ ui::TableViewCell *GroupManageViewController::cellForRowAtIndexPath(ui::TableVie
     control->setGeometry(frame);
     control->show();
   };
-  if (title == kPushRow && pushSwitch_) place(pushSwitch_, QRect(w - 45 - 30, 22 - 15 + 8, 60, 30));
+  if (title == kPushRow && pushSwitch_) place(pushSwitch_, QRect(w - 45 - 30, 22 - 15 + 8, 51, 31));
   if (title == kNameRow && nameText_) {
     place(nameText_, QRect(180 - 75, 30 - 15, 150, 30));
     auto *change = new QPushButton(QStringLiteral("修改"), cell->contentView());

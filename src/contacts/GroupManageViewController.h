@@ -5,9 +5,10 @@
 // for a circle's group the way into the circle; "举报" reports the group.
 // The rows are rebuilt from the group as the messaging host has it each time
 // the page comes on screen.
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
+
+#include "Switch.h"
 #include <QPushButton>
 #include <QStringList>
 #include <functional>
@@ -45,7 +46,7 @@ class GroupManageViewController : public ImageViewController,
   bool isOwner() const { return isOwner_; }
   QStringList dataSource() const { return dataSource_; }
   ui::TableView *tableView() const { return tableView_; }
-  QCheckBox *pushSwitch() const { return pushSwitch_; }
+  ui::Switch *pushSwitch() const { return pushSwitch_; }
   QLineEdit *nameText() const { return nameText_; }
   QPushButton *groupHeader() const { return groupHeader_; }
   ReportTableView *reportTable();
@@ -92,7 +93,7 @@ class GroupManageViewController : public ImageViewController,
   bool isOwner_ = false;
   QStringList dataSource_;
   QPointer<ui::TableView> tableView_;
-  QPointer<QCheckBox> pushSwitch_;
+  QPointer<ui::Switch> pushSwitch_;
   QPointer<QLineEdit> nameText_;
   QPointer<QPushButton> groupHeader_;
   QPointer<ReportTableView> reportTable_;

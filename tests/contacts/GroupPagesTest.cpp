@@ -4,7 +4,6 @@
 // refusal, the rename rules, the head picture (kept for the owner, restored
 // when refused), the report of the group, and where a dissolve or a leave
 // ends up.
-#include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonObject>
 
