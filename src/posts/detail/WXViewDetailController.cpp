@@ -197,7 +197,8 @@ void WXViewDetailController::handlePost(bool first, const QVariant &reply, bool 
   }
   dataSource_ = data.toMap();
   if (!first) {
-    tableDataSource_.clear();
+    // The shown layout stays until the new one lands, so the row neither
+    // blanks nor ignores a tap meanwhile.
     contentDataSource_.clear();
     PLArray_.clear();
     PLData_.clear();
