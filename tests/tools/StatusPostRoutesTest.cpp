@@ -93,7 +93,6 @@ TEST_F(StatusPostRoutesTest, SeedPicturesComeInTwoSizes) {
   EXPECT_EQ(unknown->status, 404);
 }
 
-
 // The post of that id as the circle feed lists it to the member.
 QJsonObject statusListed(StatusPostRoutesTest &t, const std::string &token, const char *cruid, int id) {
   const QJsonObject r = t.postAs("api/ViewData/GetSincerityRings_All",
@@ -161,10 +160,6 @@ TEST_F(StatusPostRoutesTest, OnlyTheAuthorDeletesAStatusPost) {
   EXPECT_EQ(post("API/DeleteSincerityRing", {{"ID", "50004"}}, zhangToken).value("Result").toInt(), 0);
 }
 
-}  // namespace
-
-namespace {
-
 QJsonObject statusSingle(StatusPostRoutesTest &t, const std::string &token, const char *cruid, const char *id) {
   return t.postAs("api/ViewData/GetSincerityRings_All", {{"cruid", cruid}, {"type", "8"}, {"srID", id}}, token);
 }
@@ -179,8 +174,6 @@ httplib::Params statusCommentForm(const char *post, const char *writer, const QS
           {"byDiscussCRUID", ""}, {"byDiscussCRUName", "别人"},    {"DiscussType", *answers ? "2" : "1"},
           {"yl1", answers},       {"discussContent", text.toStdString()}, {"sState", "1"}};
 }
-
-}  // namespace
 
 TEST_F(StatusPostRoutesTest, OnePostAloneForWhoMaySeeIt) {
   for (const char *type : {"7", "8"}) {
@@ -250,3 +243,5 @@ TEST_F(StatusPostRoutesTest, CommentsGoByTheirWriterOrThePostsAuthor) {
   ASSERT_EQ(left.size(), 1);
   EXPECT_EQ(left.at(0).toObject().value("ID").toVariant().toString().toStdString(), lis);
 }
+
+}  // namespace
