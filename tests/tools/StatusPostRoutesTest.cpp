@@ -97,7 +97,6 @@ TEST_F(StatusPostRoutesTest, SeedPicturesComeInTwoSizes) {
   EXPECT_EQ(unknown->status, 404);
 }
 
-
 // The post of that id as the circle feed lists it to the member.
 QJsonObject statusListed(StatusPostRoutesTest &t, const std::string &token, const char *cruid, int id) {
   const QJsonObject r = t.postAs("api/ViewData/GetSincerityRings_All",
@@ -163,6 +162,90 @@ TEST_F(StatusPostRoutesTest, OnlyTheAuthorDeletesAStatusPost) {
   EXPECT_EQ(post("API/DeleteSincerityRing", {{"ID", "50004"}}, zhangToken).value("Result").toInt(), 1);
   EXPECT_TRUE(statusListed(*this, liToken, kLi, 50004).isEmpty());
   EXPECT_EQ(post("API/DeleteSincerityRing", {{"ID", "50004"}}, zhangToken).value("Result").toInt(), 0);
+}
+
+QJsonObject statusSingle(StatusPostRoutesTest &t, const std::string &token, const char *cruid, const char *id) {
+  return t.postAs("api/ViewData/GetSincerityRings_All", {{"cruid", cruid}, {"type", "8"}, {"srID", id}}, token);
+}
+
+QJsonArray statusComments(StatusPostRoutesTest &t, const std::string &token, const char *cruid, const char *id) {
+  const QJsonObject p = statusSingle(t, token, cruid, id).value("Data").toObject();
+  return QJsonDocument::fromJson(p.value("yl9").toString().toUtf8()).array();
+}
+
+httplib::Params statusCommentForm(const char *post, const char *writer, const QString &text, const char *answers = "") {
+  return {{"srID", post},         {"DiscussCRUID", writer},        {"DiscussCRUName", "假名"},
+          {"byDiscussCRUID", ""}, {"byDiscussCRUName", "别人"},    {"DiscussType", *answers ? "2" : "1"},
+          {"yl1", answers},       {"discussContent", text.toStdString()}, {"sState", "1"}};
+}
+
+TEST_F(StatusPostRoutesTest, OnePostAloneForWhoMaySeeIt) {
+  for (const char *type : {"7", "8"}) {
+    const QJsonObject r = post("api/ViewData/GetSincerityRings_All",
+                               {{"cruid", kZhang}, {"type", type}, {"srID", "50001"}, {"ids", ",1002417,100231"}}, zhangToken);
+    EXPECT_EQ(r.value("Result").toInt(), 1) << type;
+    EXPECT_EQ(r.value("Data").toObject().value("ID").toInt(), 50001);
+    EXPECT_FALSE(r.value("Data").toObject().contains("bf_CRUIDs"));
+  }
+  // Li's post for herself alone, and a post that is not there.
+  for (const char *id : {"50006", "99999", ""})
+    EXPECT_EQ(statusSingle(*this, zhangToken, kZhang, id).value("Result").toInt(), -404) << id;
+  EXPECT_EQ(statusSingle(*this, liToken, kLi, "50006").value("Result").toInt(), 1);
+  EXPECT_EQ(statusSingle(*this, liToken, kZhang, "50001").value("Result").toInt(), -44);
+}
+
+TEST_F(StatusPostRoutesTest, CommentsAndRepliesAreTheSessionMembersOwn) {
+  const QJsonObject first = post("API/AddSincerityRing_discuss", statusCommentForm("50001", kZhang, "写得好"), zhangToken);
+  ASSERT_EQ(first.value("Result").toInt(), 1);
+  const QString firstId = first.value("Data").toVariant().toString();
+  // Li answers it; the answered person is the host's record of the comment.
+  const std::string answers = firstId.toStdString();
+  ASSERT_EQ(post("API/AddSincerityRing_discuss", statusCommentForm("50001", kLi, "谢谢", answers.c_str()), liToken)
+                .value("Result").toInt(), 1);
+  const QJsonArray comments = statusComments(*this, liToken, kLi, "50001");
+  ASSERT_EQ(comments.size(), 2);
+  const QJsonObject c = comments.at(0).toObject(), r = comments.at(1).toObject();
+  EXPECT_EQ(c.value("DiscussCRUID").toVariant().toString(), kZhang);
+  EXPECT_NE(c.value("DiscussCRUName").toString(), "假名");
+  EXPECT_TRUE(c.value("yl1").isNull());
+  EXPECT_EQ(r.value("yl1").toVariant().toString(), firstId);
+  EXPECT_EQ(r.value("byDiscussCRUID").toVariant().toString(), kZhang);
+  EXPECT_EQ(r.value("byDiscussCRUName").toString(), c.value("DiscussCRUName").toString());
+  EXPECT_NE(r.value("ID").toVariant().toString(), firstId);
+
+  struct Case {
+    httplib::Params form;
+    std::string token;
+    int result;
+  };
+  const QList<Case> refused{
+      {statusCommentForm("50001", kLi, "冒名"), zhangToken, -44},       // another member's name
+      {statusCommentForm("50006", kZhang, "看不到"), zhangToken, -404},  // a post he may not see
+      {statusCommentForm("50001", kZhang, "   "), zhangToken, 0},
+      {statusCommentForm("50001", kZhang, QString(121, QChar(u'字'))), zhangToken, 0},
+      {statusCommentForm("50001", kZhang, "回复", "424242"), zhangToken, -404},  // the answered comment is gone
+  };
+  for (const Case &k : refused) EXPECT_EQ(post("API/AddSincerityRing_discuss", k.form, k.token).value("Result").toInt(), k.result);
+  EXPECT_EQ(post("API/AddSincerityRing_discuss", statusCommentForm("50001", kZhang, QString(120, QChar(u'字'))), zhangToken)
+                .value("Result").toInt(), 1);
+  EXPECT_EQ(statusComments(*this, zhangToken, kZhang, "50001").size(), 3);
+}
+
+TEST_F(StatusPostRoutesTest, CommentsGoByTheirWriterOrThePostsAuthor) {
+  const auto add = [&](const char *writer, const std::string &token) {
+    return post("API/AddSincerityRing_discuss", statusCommentForm("50001", writer, "评论"), token).value("Data").toVariant().toString().toStdString();
+  };
+  const std::string zhangs = add(kZhang, zhangToken), zhangs2 = add(kZhang, zhangToken), lis = add(kLi, liToken);
+  // Zhang may not delete Li's comment on Li's post; no token, nothing.
+  EXPECT_EQ(post("API/DeleteSincerityRing_discuss", {{"id", lis}}, zhangToken).value("Result").toInt(), 0);
+  EXPECT_EQ(post("API/DeleteSincerityRing_discuss", {{"id", zhangs}}, "").value("Result").toInt(), -44);
+  EXPECT_EQ(post("API/DeleteSincerityRing_discuss", {{"id", zhangs}}, zhangToken).value("Result").toInt(), 1);
+  // The author deletes any comment on her post.
+  EXPECT_EQ(post("API/DeleteSincerityRing_discuss", {{"id", zhangs2}}, liToken).value("Result").toInt(), 1);
+  EXPECT_EQ(post("API/DeleteSincerityRing_discuss", {{"id", zhangs2}}, liToken).value("Result").toInt(), -404);
+  const QJsonArray left = statusComments(*this, liToken, kLi, "50001");
+  ASSERT_EQ(left.size(), 1);
+  EXPECT_EQ(left.at(0).toObject().value("ID").toVariant().toString().toStdString(), lis);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 // The actions: a like ("CRUID" the session's member, once per member), its
 // withdrawal, a dislike (five a day per member, -25 after; -404 for an
 // unknown post) and its withdrawal, and deleting a post, by its author only.
+// One post on its own ("type" "7" or "8" with "srID") for the detail page,
+// with its comments ("yl9"): a comment or a reply written by the session's
+// member on a post he may see, deleted by its writer or the post's author.
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -16,6 +19,7 @@
 #include <QBuffer>
 #include <QColor>
 #include <QDate>
+#include <QDateTime>
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -125,6 +129,16 @@ void handleStatusList(Standin &standin, const httplib::Request &req, httplib::Re
   const QString search = param(req, "search").trimmed();
   const QStringList ids = statusIdList(param(req, "ids"));
   const QStringList followed = statusFollowed(standin.store(), member);
+  if (type == QStringLiteral("7") || type == QStringLiteral("8")) {
+    const QString id = param(req, "srID").trimmed();
+    for (const QJsonValue &v : standin.store().document(circlekit::kDocument).value(kStatusPosts).toArray()) {
+      const QJsonObject post = v.toObject();
+      if (id.isEmpty() || statusText(post.value(QStringLiteral("ID"))) != id) continue;
+      if (!statusVisible(statusFriends(), post, member)) break;
+      return reply(res, 1, QString(), statusAnswered(post, followed));
+    }
+    return reply(res, -404, QStringLiteral("没有找到对象"), QJsonValue::Null);
+  }
   static const QStringList known{"1", "2", "3", "4", "5", "6", "9"};
   if (!known.contains(type)) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
 
@@ -310,6 +324,103 @@ void handleStatusDespise(Standin &standin, const httplib::Request &req, httplib:
   reply(res, 1, dislike ? QStringLiteral("踩成功") : QStringLiteral("取消成功"), QJsonValue::Null);
 }
 
+constexpr int kCommentMaxLength = 120;
+const QString kCommentNext = QStringLiteral("statusCommentNext");
+
+void handleStatusComment(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString member = statusActing(standin, req, res, "DiscussCRUID");
+  if (member.isEmpty()) return;
+  const QString text = param(req, "discussContent");
+  if (text.trimmed().isEmpty()) return reply(res, 0, QStringLiteral("评论内容不能为空"), QJsonValue::Null);
+  if (text.size() > kCommentMaxLength) return reply(res, 0, QStringLiteral("评论不能超过120字"), QJsonValue::Null);
+  const QString postId = param(req, "srID").trimmed();
+  QString answered = param(req, "yl1").trimmed();
+  if (answered == postId) answered.clear();
+  QString name = statusMemberName(standin.store(), member);
+  if (name.isEmpty()) name = param(req, "DiscussCRUName").trimmed().left(32);
+  statusEnsureSeeded(standin.store());
+  enum { Missing, NoParent, Done } outcome = Missing;
+  qint64 newId = 0;
+  standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
+    QJsonArray list = doc.value(kStatusPosts).toArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+      QJsonObject post = list.at(i).toObject();
+      if (postId.isEmpty() || statusText(post.value(QStringLiteral("ID"))) != postId) continue;
+      if (!statusMaySee(post, member)) return false;
+      QJsonArray comments = statusJsonArray(post.value(QStringLiteral("yl9")));
+      // The answered person is the host's own record of the comment, not
+      // what the request names.
+      QJsonObject parent;
+      if (!answered.isEmpty()) {
+        for (const QJsonValue &c : comments)
+          if (statusText(c.toObject().value(QStringLiteral("ID"))) == answered) parent = c.toObject();
+        if (parent.isEmpty()) {
+          outcome = NoParent;
+          return false;
+        }
+      }
+      newId = std::max<qint64>(80001, statusText(doc.value(kCommentNext)).toLongLong());
+      doc.insert(kCommentNext, newId + 1);
+      comments.append(QJsonObject{
+          {"ID", newId},
+          {"srID", postId},
+          {"discussContent", text},
+          {"DiscussCRUID", member},
+          {"DiscussCRUName", name},
+          {"byDiscussCRUID", answered.isEmpty() ? QJsonValue(QJsonValue::Null) : parent.value("DiscussCRUID")},
+          {"byDiscussCRUName", answered.isEmpty() ? QJsonValue(QJsonValue::Null) : parent.value("DiscussCRUName")},
+          {"yl1", answered.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(answered)},
+          {"DiscussType", answered.isEmpty() ? "1" : "2"},
+          {"Time", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
+      post.insert(QStringLiteral("yl9"), statusJsonText(comments));
+      list.replace(i, post);
+      doc.insert(kStatusPosts, list);
+      outcome = Done;
+      return true;
+    }
+    return false;
+  });
+  if (outcome == Missing) return reply(res, -404, QStringLiteral("没有找到对象"), QJsonValue::Null);
+  if (outcome == NoParent) return reply(res, -404, QStringLiteral("回复的评论已删除"), QJsonValue::Null);
+  reply(res, 1, QStringLiteral("评论成功"), QJsonValue(newId));
+}
+
+// The request names only the comment: the acting member is the session's,
+// and he may delete his own comments and every comment on his own posts.
+void handleStatusCommentDelete(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty()) return reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
+  const QString id = param(req, "id").trimmed();
+  statusEnsureSeeded(standin.store());
+  enum { Missing, Refused, Done } outcome = Missing;
+  standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
+    QJsonArray list = doc.value(kStatusPosts).toArray();
+    for (qsizetype i = 0; i < list.size() && !id.isEmpty(); ++i) {
+      QJsonObject post = list.at(i).toObject();
+      QJsonArray comments = statusJsonArray(post.value(QStringLiteral("yl9")));
+      for (qsizetype j = 0; j < comments.size(); ++j) {
+        const QJsonObject c = comments.at(j).toObject();
+        if (statusText(c.value(QStringLiteral("ID"))) != id) continue;
+        if (statusText(c.value(QStringLiteral("DiscussCRUID"))) != member &&
+            statusText(post.value(QStringLiteral("fbz_ID"))) != member) {
+          outcome = Refused;
+          return false;
+        }
+        comments.removeAt(j);
+        post.insert(QStringLiteral("yl9"), statusJsonText(comments));
+        list.replace(i, post);
+        doc.insert(kStatusPosts, list);
+        outcome = Done;
+        return true;
+      }
+    }
+    return false;
+  });
+  if (outcome == Missing) return reply(res, -404, QStringLiteral("没有找到对象"), QJsonValue::Null);
+  if (outcome == Refused) return reply(res, 0, QStringLiteral("只能删除自己的评论"), QJsonValue::Null);
+  reply(res, 1, QStringLiteral("删除成功"), QJsonValue::Null);
+}
+
 // The seed posts' pictures and their "_da" large versions: a plain square in
 // a colour of the picture's own.
 void handleStatusPicture(Standin &standin, const httplib::Request &req, httplib::Response &res) {
@@ -373,6 +484,11 @@ void registerStatusPostRoutes(Standin &standin) {
   // Likes and unlikes: the circle routes serve the paths and hand status posts on (serveStatusLike).
   standin.http().Post(prefix + "api/ViewData/DespiseAction",
                       [&standin](const httplib::Request &req, httplib::Response &res) { handleStatusDespise(standin, req, res); });
+  standin.http().Post(prefix + "API/AddSincerityRing_discuss",
+                      [&standin](const httplib::Request &req, httplib::Response &res) { handleStatusComment(standin, req, res); });
+  standin.http().Post(prefix + "API/DeleteSincerityRing_discuss", [&standin](const httplib::Request &req, httplib::Response &res) {
+    handleStatusCommentDelete(standin, req, res);
+  });
   standin.http().Get(prefix + R"(Upload/Moments/([0-9]{1,12}_[0-9])(_da)?\.jpg)",
                      [&standin](const httplib::Request &req, httplib::Response &res) { handleStatusPicture(standin, req, res); });
 }

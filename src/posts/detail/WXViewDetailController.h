@@ -1,9 +1,24 @@
 #pragma once
-// One status post on its own. Only its title and the arguments the feed
-// opens it with live here until the detail page arrives.
+// One status post on its own: the post as the feed shows it, with up to 30
+// liker names and every comment placed under what it answers, and what the
+// member can do on it (like, dislike, comment, reply, delete, report). The
+// post is asked for alone through the feed's list request; its layout is
+// measured on a worker thread and handed to the table on the main thread.
+#include <QPointer>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include "BaseRootViewController.h"
+#include "ReportTableView.h"
+#include "TableView.h"
+#include "WFMessageBody.h"
+#include "YMReplyInputView.h"
+#include "YMTableViewCell.h"
+#include "YMTextData.h"
+
+#include "BackGroundView.h"
+class WFPopView;
+class YMButton;
 
 // The opener that hears of changes made on the detail page.
 class WXViewDetailControllerDelegate {
@@ -12,24 +27,141 @@ class WXViewDetailControllerDelegate {
   virtual void shouldRefreshWithData(const QVariantMap &record) {}
 };
 
-class WXViewDetailController : public BaseRootViewController {
+class WXViewDetailController : public BaseRootViewController,
+                               public ui::TableViewDataSource,
+                               public ui::TableViewDelegate,
+                               public cellDelegate,
+                               public InputDelegate,
+                               public ReportTableViewDelegate {
   Q_OBJECT
  public:
+  static const QString kCommentPath;        // "API/AddSincerityRing_discuss"
+  static const QString kDeleteCommentPath;  // "API/DeleteSincerityRing_discuss"
+
   // `type` is the opener's kind of post (3 own, 2 followed, 1 everybody,
   // 0 friends); `pl` opens the comment input at once.
   static WXViewDetailController *initWithID(const QString &postId, int type, bool pl);
+  ~WXViewDetailController() override;
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  // A new parameter dictionary of the post request, kept in para().
+  QVariantMap getPragma();
+  void initData();
+  void tableviewRefeshData();
+  // The comment records in display order: each reply directly under what it
+  // answers; a reply whose parent is not there goes to the end.
+  static QVariantList dealPLData(const QVariantList &records, const QString &postId);
+  // The item model of a post record, for the member `ownId`, with the
+  // comments in the order of `ordered`.
+  static WFMessageBodyPtr messageBody(const QVariantMap &record, const QVariantList &ordered, const QString &ownId,
+                                      const QString &apiHost);
+  // The row height of a layout.
+  static double rowHeight(const YMTextData &data);
+  // The width the texts are laid out at, for the screen width.
+  static double textWidth(double screenWidth);
+
+  // Actions.
+  void replyAction(YMButton *button);
+  WFPopView *operationView();
+  // The action bar's choice: 0 comment, 1 like, 2 dislike.
+  void operationChosen(int tag);
+  void addLike();
+  void stepAction();
+  void replyMessage();
+  // The delete sheet's "确定" for comment `index` of row `row`.
+  void deleteComment(int row, int index);
+  void JBButtonPressed();
+  void requestReportCommitWithType(const QString &type);
+
+  // cellDelegate
+  void changeFoldState(const YMTextData &data, int row) override;
+  void showImageViewWithImageViews(const QStringList &paths, int index) override;
+  void clickRichText(int row, int replyIndex) override;
+  void longClickRichText(int row, int replyIndex) override;
+  void showPeopleWithName(const QString &name, int index, int row) override;
+  void didDeleteStateWithStamp(int row) override;
+  void userHeaderViewTapedWithIndex(int row) override;
+  void TextViewTapedWithIndex(int) override {}
+  void attentionButtonPressedWithIndex(int row) override;
+  // InputDelegate
+  void YMReplyInputWithReply(const QString &replyText, int appendTag) override;
+  void destorySelf() override;
+  // ReportTableViewDelegate
+  void cancelBtnPressed() override;
+  void okButtonPressedWithSelectedRow(int row) override;
+
+  int numberOfRowsInSection(ui::TableView *tableView, int section) override;
+  ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+  double heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+  void scrollViewDidScroll(ui::TableView *tableView) override;
 
   QString postId() const { return postId_; }
   int type() const { return type_; }
   bool pl() const { return pl_; }
   WXViewDetailControllerDelegate *delegate() const { return delegate_; }
   void setDelegate(WXViewDetailControllerDelegate *delegate) { delegate_ = delegate; }
+  QString urlEnd() const { return urlEnd_; }
+  QString buddynames() const { return buddynames_; }
+  QVariantMap para() const { return para_; }
+  QVariantMap dataSource() const { return dataSource_; }
+  QVariantList PLData() const { return PLData_; }
+  QVariantList PLArray() const { return PLArray_; }
+  const QList<WFMessageBodyPtr> &contentDataSource() const { return contentDataSource_; }
+  const QList<YMTextData> &tableDataSource() const { return tableDataSource_; }
+  ui::TableView *mainTable() const { return mainTable_; }
+  YMReplyInputView *replyView() const { return replyView_; }
+  int replyIndex() const { return replyIndex_; }
+  int selectedRow() const { return selectedRow_; }
+  ReportTableView *reportTable();
+  BackGroundView *backgroundView() const { return backgroundView_; }
+  // True while a post request or a layout is under way.
+  bool isBusy() const { return requestRunning_ || layoutPending_; }
+  // The report sheet's frames for the screen: at rest and shown.
+  static QRect reportRestFrame();
+  static QRect reportShownFrame();
 
  private:
   explicit WXViewDetailController(QObject *parent = nullptr);
+  void sendPost(bool first);
+  void handlePost(bool first, const QVariant &reply, bool ok);
+  void buildPost();
+  // Lays out the post on a worker thread; the table takes it on the main thread.
+  void loadTextData();
+  void initTableview();
+  bool isOwn(const QVariant &id) const;
+  // The row takes its body again, its like line or comments measured anew.
+  void relayoutFavour();
+  void relayoutReplies(int row);
+  void tellOpener();
+  void openBar(const QString &placeholder, int tag, const QString &text);
+  void openDeleteSheet(int row, int index);
+  void closeReport();
+  ui::ViewController *gatePresenter();
+
   QString postId_;
   int type_ = 0;
   bool pl_ = false;
   WXViewDetailControllerDelegate *delegate_ = nullptr;
+  QString urlEnd_;
+  QString buddynames_;
+  QVariantMap para_;
+  QVariantMap dataSource_;
+  QVariantList PLData_;
+  QVariantList PLArray_;
+  QList<WFMessageBodyPtr> contentDataSource_;
+  QList<YMTextData> tableDataSource_;
+  int selectedRow_ = -1;
+  int replyIndex_ = -1;
+  bool requestRunning_ = false;
+  bool layoutPending_ = false;
+  quint64 requestSerial_ = 0;
+  quint64 layoutSerial_ = 0;
+  QPointer<ui::TableView> mainTable_;
+  QPointer<YMReplyInputView> replyView_;
+  QPointer<WFPopView> operationView_;
+  QPointer<ReportTableView> reportTable_;
+  QPointer<BackGroundView> backgroundView_;
+  QStringList bodyArray_;
 };

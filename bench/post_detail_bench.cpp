@@ -1,0 +1,110 @@
+// Post detail with 1,000 comments and 50 likers. Off the main thread: the
+// comment order, the item model and every height of the row (the claim:
+// under 200 ms). On the main thread: the table taking the row, that is its
+// height and a cell filled from the layout (the claim: under one 16.7 ms
+// frame). Peak resident memory is reported as a counter.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <random>
+
+#include "BenchSmoke.h"
+#include "Screen.h"
+#include "WXViewDetailController.h"
+#include "YMTableViewCell.h"
+#include "YMTextData.h"
+
+namespace {
+
+double peakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;
+}
+
+// A post whose comments are one in three on the post, the others replies to
+// an earlier comment or reply.
+QVariantMap detailBenchPost(int comments, int likers) {
+  std::mt19937 rng(20261214);
+  static const QString texts[] = {QStringLiteral("说得好"), QStringLiteral("改天一起去看看吧，电话13812345678"),
+                                  QStringLiteral("[em:12:]诚信为本"), QStringLiteral("http://www.example.com/a 这个不错")};
+  QJsonArray yl9;
+  for (int i = 0; i < comments; ++i) {
+    const bool reply = i > 0 && i % 3 != 0;
+    const int parent = reply ? 70000 + std::uniform_int_distribution<int>(0, i - 1)(rng) : 0;
+    yl9.append(QJsonObject{{"ID", 70000 + i},
+                           {"discussContent", texts[i % 4]},
+                           {"DiscussCRUID", QString::number(1000 + i % 40)},
+                           {"DiscussCRUName", QStringLiteral("会员%1").arg(i % 40)},
+                           {"byDiscussCRUID", reply ? QJsonValue("1001") : QJsonValue(QJsonValue::Null)},
+                           {"byDiscussCRUName", reply ? QJsonValue("会员1") : QJsonValue(QJsonValue::Null)},
+                           {"yl1", reply ? QJsonValue(QString::number(parent)) : QJsonValue(QJsonValue::Null)}});
+  }
+  QJsonArray yl0;
+  for (int i = 0; i < likers; ++i) yl0.append(QJsonObject{{"CRUID", QString::number(2000 + i)}, {"CRUName", QStringLiteral("赞友%1").arg(i)}});
+  auto text = [](const QJsonArray &a) { return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact)); };
+  return QJsonObject{{"ID", 501},
+                     {"Content", QStringLiteral("诚信经营十年，感谢每一位老客户的信任！新店开业，欢迎来坐坐。")},
+                     {"Imgs", "Upload/Moments/a.jpg,Upload/Moments/b.jpg,Upload/Moments/c.jpg,"},
+                     {"fbz_ID", "1002417"},
+                     {"fbz_Name", "李娜"},
+                     {"Time", "2026-12-13 09:10"},
+                     {"yl0", text(yl0)},
+                     {"yl9", text(yl9)},
+                     {"yl13", "[]"}}
+      .toVariantMap();
+}
+
+YMTextData detailLayout(const QVariantMap &record) {
+  const QVariantList ordered = WXViewDetailController::dealPLData(
+      QJsonDocument::fromJson(record.value("yl9").toString().toUtf8()).array().toVariantList(), "501");
+  YMTextData data;
+  data.setMessageBody(WXViewDetailController::messageBody(record, ordered, "100231", "http://127.0.0.1/"));
+  const double w = WXViewDetailController::textWidth(ui::Screen::width());
+  data.shuoshuoHeight = data.calculateShuoshuoHeightWithWidth(w, false);
+  data.unFoldShuoHeight = data.calculateShuoshuoHeightWithWidth(w, true);
+  data.replyHeight = data.calculateReplyHeightWithWidth(w);
+  data.favourHeight = data.calculateFavourHeightWithWidth(w - 40);
+  return data;
+}
+
+void BM_DetailOrderAndLayout(benchmark::State &state) {
+  ui::Screen::setSize(QSizeF(375, 667));
+  const QVariantMap record = detailBenchPost(benchSize(1000, 20), 50);
+  for (auto _ : state) {
+    YMTextData data = detailLayout(record);
+    benchmark::DoNotOptimize(data.replyHeight);
+  }
+  state.counters["peak_MB"] = peakMegabytes();
+}
+
+void BM_DetailMainThreadRow(benchmark::State &state) {
+  ui::Screen::setSize(QSizeF(375, 667));
+  const YMTextData data = detailLayout(detailBenchPost(benchSize(1000, 20), 50));
+  for (auto _ : state) {
+    auto *cell = YMTableViewCell::initWithStyle(ui::TableViewCell::CellStyle::Default, YMTableViewCell::kReuseIdentifier, QString());
+    cell->setYMViewWith(data);
+    benchmark::DoNotOptimize(WXViewDetailController::rowHeight(data));
+    state.PauseTiming();
+    delete cell;
+    state.ResumeTiming();
+  }
+  state.counters["peak_MB"] = peakMegabytes();
+}
+
+}  // namespace
+
+BENCHMARK(BM_DetailOrderAndLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetailMainThreadRow)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
