@@ -221,6 +221,7 @@ TEST_F(StatusPostRoutesTest, CommentsAndRepliesAreTheSessionMembersOwn) {
   const QList<Case> refused{
       {statusCommentForm("50001", kLi, "冒名"), zhangToken, -44},       // another member's name
       {statusCommentForm("50006", kZhang, "看不到"), zhangToken, -404},  // a post he may not see
+      {statusCommentForm("99999", kZhang, "没有"), zhangToken, -300},    // no such post, status or circle
       {statusCommentForm("50001", kZhang, "   "), zhangToken, 0},
       {statusCommentForm("50001", kZhang, QString(121, QChar(u'字'))), zhangToken, 0},
       {statusCommentForm("50001", kZhang, "回复", "424242"), zhangToken, -404},  // the answered comment is gone
@@ -242,7 +243,8 @@ TEST_F(StatusPostRoutesTest, CommentsGoByTheirWriterOrThePostsAuthor) {
   EXPECT_EQ(post("API/DeleteSincerityRing_discuss", {{"id", zhangs}}, zhangToken).value("Result").toInt(), 1);
   // The author deletes any comment on her post.
   EXPECT_EQ(post("API/DeleteSincerityRing_discuss", {{"id", zhangs2}}, liToken).value("Result").toInt(), 1);
-  EXPECT_EQ(post("API/DeleteSincerityRing_discuss", {{"id", zhangs2}}, liToken).value("Result").toInt(), -404);
+  // Gone: the path is shared with circle posts, which answer 0 for a comment in neither store.
+  EXPECT_EQ(post("API/DeleteSincerityRing_discuss", {{"id", zhangs2}}, liToken).value("Result").toInt(), 0);
   const QJsonArray left = statusComments(*this, liToken, kLi, "50001");
   ASSERT_EQ(left.size(), 1);
   EXPECT_EQ(left.at(0).toObject().value("ID").toVariant().toString().toStdString(), lis);

@@ -257,6 +257,10 @@ qint64 circleRoutesNextCommentId(Standin &standin) {
 // floor or reply of "yl1": at the end of a floor's replies, or right behind
 // the answered reply. The answered member comes from the stored comment.
 void handleAddComment(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  // A status post's comment shares the path ("srID" where circles write "srId").
+  const QString circlePost = param(req, "srId").trimmed();
+  if (circlePost.isEmpty() || !circleRoutesWithPost(standin, circlePost, [](QJsonObject &, QJsonObject &) { return false; }))
+    return serveStatusComment(standin, req, res);
   const QString member = circleRoutesActingAs(standin, req, res, "DiscussCRUID");
   if (member.isEmpty()) return;
   const QString type = param(req, "DiscussType").trimmed();
@@ -375,6 +379,11 @@ void handleDeleteComment(Standin &standin, const httplib::Request &req, httplib:
     }
     return false;
   });
+  if (outcome == Outcome::Missing) {  // a status post's comment shares the path
+    const int status = deleteStatusComment(standin, member, id);
+    if (status == 1) outcome = Outcome::Deleted;
+    if (status == 0) outcome = Outcome::Refused;
+  }
   if (outcome == Outcome::Deleted) return reply(res, 1, QStringLiteral("删除成功"), QJsonValue::Null);
   if (outcome == Outcome::Refused) return reply(res, 0, QStringLiteral("无权删除该评论"), QJsonValue::Null);
   reply(res, 0, QStringLiteral("评论不存在或已删除"), QJsonValue::Null);

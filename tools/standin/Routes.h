@@ -35,5 +35,9 @@ bool makeSupplyPicture(StandinStore &store, const QString &fileName);
 int deleteStatusPost(Standin &standin, const QString &member, const QString &postId);
 // Likes and unlikes of status posts, whose paths circle posts share.
 void serveStatusLike(Standin &standin, const httplib::Request &req, httplib::Response &res, bool like);
+// Comments on status posts, whose paths circle posts share too: the comment
+// handler, and a delete by the acting member (1 deleted, 0 refused, -1 none).
+void serveStatusComment(Standin &standin, const httplib::Request &req, httplib::Response &res);
+int deleteStatusComment(Standin &standin, const QString &member, const QString &id);
 // Last: answers every path no route above serves, and records it.
 void registerUnservedPaths(Standin &standin);

@@ -339,14 +339,17 @@ void handleStatusComment(Standin &standin, const httplib::Request &req, httplib:
   QString name = statusMemberName(standin.store(), member);
   if (name.isEmpty()) name = param(req, "DiscussCRUName").trimmed().left(32);
   statusEnsureSeeded(standin.store());
-  enum { Missing, NoParent, Done } outcome = Missing;
+  enum { Missing, Unseen, NoParent, Done } outcome = Missing;
   qint64 newId = 0;
   standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
     QJsonArray list = doc.value(kStatusPosts).toArray();
     for (qsizetype i = 0; i < list.size(); ++i) {
       QJsonObject post = list.at(i).toObject();
       if (postId.isEmpty() || statusText(post.value(QStringLiteral("ID"))) != postId) continue;
-      if (!statusMaySee(post, member)) return false;
+      if (!statusMaySee(post, member)) {
+        outcome = Unseen;
+        return false;
+      }
       QJsonArray comments = statusJsonArray(post.value(QStringLiteral("yl9")));
       // The answered person is the host's own record of the comment, not
       // what the request names.
@@ -380,45 +383,11 @@ void handleStatusComment(Standin &standin, const httplib::Request &req, httplib:
     }
     return false;
   });
-  if (outcome == Missing) return reply(res, -404, QStringLiteral("没有找到对象"), QJsonValue::Null);
+  // No such post (in neither store, as the path is shared with circle posts): -300 as there.
+  if (outcome == Missing) return reply(res, -300, QStringLiteral("帖子已被删除"), QJsonValue::Null);
+  if (outcome == Unseen) return reply(res, -404, QStringLiteral("没有找到对象"), QJsonValue::Null);
   if (outcome == NoParent) return reply(res, -404, QStringLiteral("回复的评论已删除"), QJsonValue::Null);
   reply(res, 1, QStringLiteral("评论成功"), QJsonValue(newId));
-}
-
-// The request names only the comment: the acting member is the session's,
-// and he may delete his own comments and every comment on his own posts.
-void handleStatusCommentDelete(Standin &standin, const httplib::Request &req, httplib::Response &res) {
-  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
-  if (member.isEmpty()) return reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
-  const QString id = param(req, "id").trimmed();
-  statusEnsureSeeded(standin.store());
-  enum { Missing, Refused, Done } outcome = Missing;
-  standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
-    QJsonArray list = doc.value(kStatusPosts).toArray();
-    for (qsizetype i = 0; i < list.size() && !id.isEmpty(); ++i) {
-      QJsonObject post = list.at(i).toObject();
-      QJsonArray comments = statusJsonArray(post.value(QStringLiteral("yl9")));
-      for (qsizetype j = 0; j < comments.size(); ++j) {
-        const QJsonObject c = comments.at(j).toObject();
-        if (statusText(c.value(QStringLiteral("ID"))) != id) continue;
-        if (statusText(c.value(QStringLiteral("DiscussCRUID"))) != member &&
-            statusText(post.value(QStringLiteral("fbz_ID"))) != member) {
-          outcome = Refused;
-          return false;
-        }
-        comments.removeAt(j);
-        post.insert(QStringLiteral("yl9"), statusJsonText(comments));
-        list.replace(i, post);
-        doc.insert(kStatusPosts, list);
-        outcome = Done;
-        return true;
-      }
-    }
-    return false;
-  });
-  if (outcome == Missing) return reply(res, -404, QStringLiteral("没有找到对象"), QJsonValue::Null);
-  if (outcome == Refused) return reply(res, 0, QStringLiteral("只能删除自己的评论"), QJsonValue::Null);
-  reply(res, 1, QStringLiteral("删除成功"), QJsonValue::Null);
 }
 
 // The seed posts' pictures and their "_da" large versions: a plain square in
@@ -470,6 +439,39 @@ int deleteStatusPost(Standin &standin, const QString &member, const QString &pos
   return outcome;
 }
 
+int deleteStatusComment(Standin &standin, const QString &member, const QString &id) {
+  statusEnsureSeeded(standin.store());
+  int outcome = -1;
+  standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
+    QJsonArray list = doc.value(kStatusPosts).toArray();
+    for (qsizetype i = 0; i < list.size() && !id.isEmpty(); ++i) {
+      QJsonObject post = list.at(i).toObject();
+      QJsonArray comments = statusJsonArray(post.value(QStringLiteral("yl9")));
+      for (qsizetype j = 0; j < comments.size(); ++j) {
+        const QJsonObject c = comments.at(j).toObject();
+        if (statusText(c.value(QStringLiteral("ID"))) != id) continue;
+        if (statusText(c.value(QStringLiteral("DiscussCRUID"))) != member &&
+            statusText(post.value(QStringLiteral("fbz_ID"))) != member) {
+          outcome = 0;
+          return false;
+        }
+        comments.removeAt(j);
+        post.insert(QStringLiteral("yl9"), statusJsonText(comments));
+        list.replace(i, post);
+        doc.insert(kStatusPosts, list);
+        outcome = 1;
+        return true;
+      }
+    }
+    return false;
+  });
+  return outcome;
+}
+
+void serveStatusComment(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  handleStatusComment(standin, req, res);
+}
+
 void serveStatusLike(Standin &standin, const httplib::Request &req, httplib::Response &res, bool like) {
   if (like) return handleStatusLike(standin, req, res);
   handleStatusUnlike(standin, req, res);
@@ -479,16 +481,10 @@ void registerStatusPostRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
   standin.http().Post(prefix + "api/ViewData/GetSincerityRings_All",
                       [&standin](const httplib::Request &req, httplib::Response &res) { handleStatusList(standin, req, res); });
-  // The app writes these two with a slash after the base address, which
-  // already ends in one.
-  // Likes and unlikes: the circle routes serve the paths and hand status posts on (serveStatusLike).
+  // Likes, unlikes and comments: the circle routes serve those paths and hand
+  // status posts on (serveStatusLike, serveStatusComment, deleteStatusComment).
   standin.http().Post(prefix + "api/ViewData/DespiseAction",
                       [&standin](const httplib::Request &req, httplib::Response &res) { handleStatusDespise(standin, req, res); });
-  standin.http().Post(prefix + "API/AddSincerityRing_discuss",
-                      [&standin](const httplib::Request &req, httplib::Response &res) { handleStatusComment(standin, req, res); });
-  standin.http().Post(prefix + "API/DeleteSincerityRing_discuss", [&standin](const httplib::Request &req, httplib::Response &res) {
-    handleStatusCommentDelete(standin, req, res);
-  });
   standin.http().Get(prefix + R"(Upload/Moments/([0-9]{1,12}_[0-9])(_da)?\.jpg)",
                      [&standin](const httplib::Request &req, httplib::Response &res) { handleStatusPicture(standin, req, res); });
 }
