@@ -55,7 +55,8 @@ void CreateGroupNameViewController::setEditing(bool editing) {
 }
 
 bool CreateGroupNameViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == groupNameTF_) {
+  // A field being destroyed is no QLineEdit any more: compare only a live one.
+  if (qobject_cast<QLineEdit *>(watched) && watched == groupNameTF_) {
     if (event->type() == QEvent::FocusIn) setEditing(true);
     if (event->type() == QEvent::FocusOut) setEditing(false);
   } else if (watched == view()) {
