@@ -276,6 +276,8 @@ TEST_F(ChatTapsTest, AnnouncementOpensThePostAsManagerOnlyForTagsBeforeTheHash) 
     if (c.ext.contains("CircleID") && c.ext.contains("TID")) EXPECT_EQ(ui::StatusHud::statusText(), QStringLiteral("稍等..."));
     ASSERT_TRUE(waitFor([&] { return !ui::StatusHud::isVisible(); }));
     QCoreApplication::processEvents();
+    // The page is pushed after the answer that hid the HUD: under load it may take a turn more.
+    if (c.opens) waitFor([&] { return qobject_cast<CircleShuoShuoDetailAndPLViewController *>(nav->topViewController()); });
     auto *page = qobject_cast<CircleShuoShuoDetailAndPLViewController *>(nav->topViewController());
     if (c.opens) {
       ASSERT_NE(page, nullptr);
