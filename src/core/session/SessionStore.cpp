@@ -78,6 +78,14 @@ void SessionStore::storePrivacyFlags(const QVariantMap &record) {
   }
 }
 
+QVariantMap SessionStore::userSecurityParameters(const QString &cRuName) {
+  QVariantMap params{{QStringLiteral("c_r_u_code"), userInfoRecord().value(QStringLiteral("sCode"))},
+                     {QStringLiteral("c_r_u_name"), cRuName}};
+  Preferences &prefs = Preferences::standard();
+  for (const auto &[key, field] : privacyFlagTable()) params.insert(field, Value::str(prefs.objectForKey(key)));
+  return params;
+}
+
 QString SessionStore::sessionPassword() { return SecureStore::secret(kPassword); }
 
 void SessionStore::setSessionPassword(const QString &password) { SecureStore::setSecret(kPassword, password); }

@@ -45,6 +45,10 @@ class SessionStore {
   // Copies the six switches from a record (values as the server sent them).
   // A null field is stored as an empty text; a missing one removes the switch.
   static void storePrivacyFlags(const QVariantMap &record);
+  // The parameters of "API/UpdateUserSecurity": "c_r_u_code" is the stored
+  // record's "sCode" as stored, "c_r_u_name" what the caller passes, and each
+  // switch as "%@" of its stored value ("(null)" when missing).
+  static QVariantMap userSecurityParameters(const QString &cRuName);
 
   // ---- Session pieces ----
   static QString sessionPassword();  // "pw"

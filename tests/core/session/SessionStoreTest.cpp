@@ -99,6 +99,18 @@ TEST_F(SessionStoreTest, PrivacyFlagValuesKeepTheirFormExceptNull) {
   }
 }
 
+TEST_F(SessionStoreTest, UserSecurityParametersCarryEachSwitchAsTextAndAMissingOneAsNull) {
+  SessionStore::setUserInfoRecord({{"sCode", "110101199001011234"}, {"sPhone", "13800138001"}});
+  SessionStore::storePrivacyFlags({{"isCodeSearch", "1"}, {"isFaceSearch", qint64(0)}, {"isNewMsgAlert", Value::null()},
+                                   {"isPhoneSearch", "0"}, {"isPeopleNearby", "1"}});
+  const QVariantMap params = SessionStore::userSecurityParameters("13800138001");
+  const QVariantMap expected{{"c_r_u_code", "110101199001011234"}, {"c_r_u_name", "13800138001"},
+                             {"isCodeSearch", "1"},  {"isFaceSearch", "0"},
+                             {"isNewMsgAlert", ""},  {"isPhoneSearch", "0"},
+                             {"isShowCredit", "(null)"}, {"isPeopleNearby", "1"}};
+  EXPECT_EQ(params, expected);
+}
+
 TEST_F(SessionStoreTest, TopLevelNullsBecomeEmptyTextsNestedOnesStay) {
   const QVariantMap record =
       JsonText::parseText(QByteArray(R"({"cruID":"100231","sCode":null,"isOver":1,"yl2":"",)"
