@@ -120,6 +120,26 @@ TEST_F(MyGroupsTest, AMemberLeavesTheOwnerDissolvesAndARefusedLeaveStaysAFailure
   EXPECT_FALSE(names(owner).contains("留下的群"));
 }
 
+TEST_F(MyGroupsTest, LeavingAGroupWhoseRecordsNeverCameKeepsTheCreateRow) {
+  signedIn(imseed::kZhang);
+  ImClient &li = signedIn(imseed::kLi);
+  const QString left = standin->hub().createGroup("100231", "没有资料的群", {"1002417"}, 500, false).group.groupId;
+  asMember(imseed::kLi, li, "5202417", false);
+  api.on("/API/GetQunListByIds", {.body = R"({"Result":0})"});  // no records: only the create row shows
+  auto *page = open();
+  ASSERT_TRUE(waitFor([&] { return names(page).contains("没有资料的群") && api.requests().size() == 1; }));
+  settle();
+  ASSERT_EQ(page->dataSource().size(), 1);
+  const int row = int(names(page).indexOf("没有资料的群")) + 1;
+  page->commitEditingStyle(page->tableView(), ui::TableViewCell::EditingStyle::Delete, ui::IndexPath::indexPathForRow(row, 0));
+  ASSERT_TRUE(alertWith("确定退出没有资料的群?"));
+  alertWith("确定退出没有资料的群?")->tapButton(QStringLiteral("好的"));
+  ASSERT_TRUE(waitFor([&] { return alertWith("退出成功") != nullptr; }));
+  EXPECT_FALSE(names(page).contains("没有资料的群"));
+  EXPECT_EQ(page->dataSource().size(), 1) << "the create row stays";
+  EXPECT_FALSE(standin->hub().hubStore().group(left)->members.contains("1002417"));
+}
+
 TEST_F(MyGroupsTest, TheFirstLoadTriesAgainWithGrowingPausesThenSaysSo) {
   // A client nobody signed in: every group fetch fails.
   ImClient idle(QStringLiteral("idleGroups"));

@@ -257,7 +257,9 @@ void MYGroupViewController::removeGroup(const QString &groupId, const QString &d
   for (int i = 0; i < groupData_.size(); ++i) {
     if (groupData_[i].groupId != groupId) continue;
     groupData_.removeAt(i);
-    dataSource_.removeAt(i + 1);
+    // The rows follow the groups only once their records came: before that
+    // (or when the lookup gave none) there is just the create row.
+    if (i + 1 < dataSource_.size()) dataSource_.removeAt(i + 1);
     break;
   }
   if (tableView_) tableView_->reloadData();
