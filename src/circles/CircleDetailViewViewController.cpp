@@ -59,7 +59,7 @@ QLabel *cardLabel(QWidget *parent, const QString &text, double size, const QColo
   return l;
 }
 
-QWidget *greyLine(QWidget *parent, int y, int w) {
+QWidget *cardGreyLine(QWidget *parent, int y, int w) {
   auto *line = new QWidget(parent);
   line->setGeometry(10, y, w - 20, 1);
   line->setStyleSheet(QStringLiteral("background:rgb(220,220,220);"));
@@ -76,7 +76,7 @@ QWidget *cardBlock(QWidget *parent, const QRect &frame, QObject *filter) {
   return block;
 }
 
-CircleCellKit::RingedAvatar *memberAvatar(QWidget *parent, const QRect &frame, const QVariant &cruid) {
+CircleCellKit::RingedAvatar *cardMemberAvatar(QWidget *parent, const QRect &frame, const QVariant &cruid) {
   auto *avatar = new CircleCellKit::RingedAvatar(parent);
   avatar->setGeometry(frame);
   avatar->setCornerRadius(frame.width() / 2.0);
@@ -88,6 +88,8 @@ CircleCellKit::RingedAvatar *memberAvatar(QWidget *parent, const QRect &frame, c
 }  // namespace
 
 CircleDetailViewViewController::CircleDetailViewViewController(QObject *parent) : BaseRootViewController(parent) {
+  // The content starts below the navigation bar.
+  setEdgesForExtendedLayout(EdgeBottom);
   setHidesBottomBarWhenPushed(true);
   bodyArray_ = ReportRequest::reasons();
 }
@@ -198,11 +200,11 @@ void CircleDetailViewViewController::initUI() {
                                                : QStringLiteral("圈子ID:%1").arg(Value::str(qzID)),
                            14, kCardDarkGrey, Qt::AlignCenter);
   numberLabel_->setGeometry(10, 124, w - 20, 20);
-  greyLine(content_, 150, w);
+  cardGreyLine(content_, 150, w);
   cardLabel(content_, QStringLiteral("创建时间:%1").arg(Value::str(info_.value(QStringLiteral("createTime")))), 14,
             kCardDarkGrey)
       ->setGeometry(10, 156, w - 20, 20);
-  greyLine(content_, 182, w);
+  cardGreyLine(content_, 182, w);
 
   // Tag chips, wrapped; a chip wider than the page is left out without a gap.
   const QVariant bq = info_.value(QStringLiteral("bq"));
@@ -241,7 +243,7 @@ void CircleDetailViewViewController::initUI() {
   creatorBlock_->setProperty(kCardBlockAction, 1);
   cardLabel(creatorBlock_, QStringLiteral("创建者"), 15, Qt::black)->setGeometry(10, 5, 100, 22);
   getAJianTou(creatorBlock_)->setGeometry(w - 25, 8, 15, 15);
-  memberAvatar(creatorBlock_, QRect(10, 30, 40, 40), info_.value(QStringLiteral("cruid")));
+  cardMemberAvatar(creatorBlock_, QRect(10, 30, 40, 40), info_.value(QStringLiteral("cruid")));
   cardLabel(creatorBlock_, Value::text(info_.value(QStringLiteral("yl6"))), 12, CircleCellKit::lightGrey(),
             Qt::AlignCenter)
       ->setGeometry(10, 71, 40, 16);
@@ -267,7 +269,7 @@ void CircleDetailViewViewController::initUI() {
     const QVariantMap member = m.toMap();
     if (Value::isMap(m) && Value::longLongValue(member.value(QStringLiteral("cruid"))) == me) joined = true;
     if (ax + 40 > w - 10) continue;  // the row is full; the list is still read for the viewer
-    memberAvatars_ << memberAvatar(membersBlock_, QRect(ax, 30, 40, 40), member.value(QStringLiteral("cruid")));
+    memberAvatars_ << cardMemberAvatar(membersBlock_, QRect(ax, 30, 40, 40), member.value(QStringLiteral("cruid")));
     cardLabel(membersBlock_, Value::text(member.value(QStringLiteral("yl4"))), 12, CircleCellKit::lightGrey(),
               Qt::AlignCenter)
         ->setGeometry(ax, 71, 40, 16);

@@ -33,7 +33,7 @@ const std::array<QColor, 7> kAgeColours = {QColor(255, 195, 45), QColor(253, 156
                                            QColor(86, 120, 192), QColor(53, 152, 220), QColor(246, 69, 150),
                                            QColor(181, 181, 183)};
 
-QRect scaled(double x, double y, double w, double h) { return FitScreen::frameFromIphone5Frame(QRectF(x, y, w, h)).toRect(); }
+QRect itemsScaled(double x, double y, double w, double h) { return FitScreen::frameFromIphone5Frame(QRectF(x, y, w, h)).toRect(); }
 
 QLabel *itemsLabel(QWidget *parent, const QRect &frame, const QString &text, double size, const QColor &color,
                    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
@@ -60,6 +60,8 @@ QWidget *itemsBlock(QWidget *parent, const QRect &frame, const QString &style) {
 }  // namespace
 
 CircleItemsViewController::CircleItemsViewController(QObject *parent) : BaseRootViewController(parent) {
+  // The content starts below the navigation bar.
+  setEdgesForExtendedLayout(EdgeBottom);
   setHidesBottomBarWhenPushed(true);
 }
 
@@ -90,7 +92,10 @@ qint64 CircleItemsViewController::unknownAgeCount(const QVariantMap &stats) {
 
 void CircleItemsViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
-  view()->setStyleSheet(QStringLiteral("background:rgb(230,230,230);"));
+  // Only the page itself is grey: a bare rule would reach every label on it.
+  view()->setObjectName(QStringLiteral("circleItemsPage"));
+  view()->setAttribute(Qt::WA_StyledBackground);
+  view()->setStyleSheet(QStringLiteral("#circleItemsPage{background:rgb(230,230,230);}"));
   setTitle(QStringLiteral("圈子成员"));
   initData();
 }
@@ -137,7 +142,6 @@ void CircleItemsViewController::initUI() {
   ageBars_.clear();
   content_ = new QWidget(view());
   content_->setGeometry(view()->rect());
-  content_->show();
 
   // Panel 1: the active members; a tap anywhere opens the whole list.
   membersPanel_ = new QPushButton(content_);
@@ -176,12 +180,12 @@ void CircleItemsViewController::initUI() {
   sexes->setContentMode(ui::ImageView::ContentMode::ScaleToFill);
   sexes->setGeometry(QRectF(0, 115, w, FitScreen::floatFromIphone5Float(75)).toRect());
   const QVariant count = info_.value(QStringLiteral("Count"));
-  menLabel_ = itemsLabel(sexes, scaled(40, 42, 120, 15),
+  menLabel_ = itemsLabel(sexes, itemsScaled(40, 42, 120, 15),
                          QStringLiteral("%1    男%2人")
                              .arg(sexShare(info_.value(QStringLiteral("Nan")), count),
                                   Value::str(info_.value(QStringLiteral("Nan")))),
                          12, QColor(43, 131, 208));
-  womenLabel_ = itemsLabel(sexes, scaled(215, 42, 120, 15),
+  womenLabel_ = itemsLabel(sexes, itemsScaled(215, 42, 120, 15),
                            QStringLiteral("%1    女%2人")
                                .arg(sexShare(info_.value(QStringLiteral("Nv")), count),
                                     Value::str(info_.value(QStringLiteral("Nv")))),
@@ -191,20 +195,22 @@ void CircleItemsViewController::initUI() {
   const int y = int(115 + FitScreen::floatFromIphone5Float(75)) + 10;
   QWidget *ages = itemsBlock(content_, QRect(0, y, w, 200), QStringLiteral("background:white;"));
   itemsLabel(ages, QRect(10, 10, w - 20, 15), QStringLiteral("年龄"), 14, Qt::black);
-  QWidget *chart = itemsBlock(ages, scaled(10, 25, 300, 135), QStringLiteral("background:rgba(230,230,230,230);"));
-  itemsBlock(chart, scaled(23, 115, 254, 2), QStringLiteral("background:black;"));
+  QWidget *chart = itemsBlock(ages, itemsScaled(10, 25, 300, 135), QStringLiteral("background:rgba(230,230,230,230);"));
+  itemsBlock(chart, itemsScaled(23, 115, 254, 2), QStringLiteral("background:black;"));
   for (int i = 0; i < 7; ++i) {
     const double x = 30 + 36 * i;
     const QVariant n = i < 6 ? info_.value(QLatin1String(kAgeKeys[size_t(i)])) : QVariant(unknownAgeCount(info_));
     const qint64 p = std::clamp<qint64>(ageShare(n, count), 0, 100);
     const QString colour = kAgeColours[size_t(i)].name();
-    itemsBlock(chart, scaled(x, 15, 22, 100), QStringLiteral("background:rgba(217,217,217,217);"));
-    ageBars_ << itemsBlock(chart, scaled(x, 115 - p, 22, p), QStringLiteral("background:%1;").arg(colour));
-    ageShareLabels_ << itemsLabel(chart, scaled(x - 4, 100 - p, 30, 10), QStringLiteral("%1%").arg(p),
+    itemsBlock(chart, itemsScaled(x, 15, 22, 100), QStringLiteral("background:rgba(217,217,217,217);"));
+    ageBars_ << itemsBlock(chart, itemsScaled(x, 115 - p, 22, p), QStringLiteral("background:%1;").arg(colour));
+    ageShareLabels_ << itemsLabel(chart, itemsScaled(x - 4, 100 - p, 30, 10), QStringLiteral("%1%").arg(p),
                                   FitScreen::floatFromIphone5Float(8), kAgeColours[size_t(i)], Qt::AlignCenter);
-    itemsLabel(chart, scaled(x - 4, 120, 30, 10), kAgeNames.at(i), FitScreen::floatFromIphone5Float(9), Qt::black,
+    itemsLabel(chart, itemsScaled(x - 4, 120, 30, 10), kAgeNames.at(i), FitScreen::floatFromIphone5Float(9), Qt::black,
                Qt::AlignCenter);
   }
+  // Shown once whole: children made after their parent shows would stay hidden.
+  content_->show();
 }
 
 void CircleItemsViewController::itemsPressed() {

@@ -25,7 +25,11 @@ constexpr int kJudgeHandledResult = -21;
 constexpr double kJudgeAddedPopDelay = 1.0;
 }  // namespace
 
-JudgeMessage::JudgeMessage(QObject *parent) : BaseRootViewController(parent) { setHidesBottomBarWhenPushed(true); }
+JudgeMessage::JudgeMessage(QObject *parent) : BaseRootViewController(parent) {
+  setHidesBottomBarWhenPushed(true);
+  // The list starts below the navigation bar.
+  setEdgesForExtendedLayout(EdgeBottom);
+}
 
 JudgeMessage *JudgeMessage::initWithData(const QVariantList &data) {
   auto *page = new JudgeMessage;

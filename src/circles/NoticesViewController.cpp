@@ -31,6 +31,8 @@ void whenNoticePublished(Form *form, std::function<void(bool)> block) {
 }  // namespace
 
 NoticesViewController::NoticesViewController(QObject *parent) : BaseRootViewController(parent) {
+  // The content starts below the navigation bar.
+  setEdgesForExtendedLayout(EdgeBottom);
   setHidesBottomBarWhenPushed(true);
 }
 
@@ -196,6 +198,7 @@ void NoticesViewController::handleDelete(const QString &id, const QVariant &repl
 // ---- the detail page ----
 
 NoticeDetailViewController::NoticeDetailViewController(QObject *parent) : BaseRootViewController(parent) {
+  setEdgesForExtendedLayout(EdgeBottom);
   setHidesBottomBarWhenPushed(true);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QtMath>
 #include <algorithm>
 
 #include "ApiRequestHandle.h"
@@ -31,6 +32,8 @@ double albumItemSide() { return (ui::Screen::width() - 15) / 4; }
 }  // namespace
 
 PicturesViewController::PicturesViewController(QObject *parent) : BaseRootViewController(parent) {
+  // The content starts below the navigation bar.
+  setEdgesForExtendedLayout(EdgeBottom);
   setHidesBottomBarWhenPushed(true);
 }
 
@@ -171,7 +174,10 @@ ui::CollectionViewCell *PicturesViewController::cellForItemAtIndexPath(ui::Colle
                        .toList()
                        .value(indexPath.row)
                        .toUrl();
-  RemoteImage::setImage(picture, url, ui::Image::named(QStringLiteral("xiangce")));
+  // Decoded only as large as the square it fills: the memory cache then
+  // holds many screens of an album, not a few full-size photos.
+  const int pixels = qCeil(side * picture->devicePixelRatioF());
+  RemoteImage::setImage(picture, url, ui::Image::named(QStringLiteral("xiangce")), QSize(pixels, pixels));
   picture->show();
   return cell;
 }

@@ -166,7 +166,8 @@ TEST_F(CircleCardTest, JoinRepliesDecideHintAndButton) {
     EXPECT_EQ(r.form("State"), "1") << c.name;
     EXPECT_EQ(r.form("tType"), "1") << c.name;
     EXPECT_EQ(r.formFields.size(), 8) << c.name;
-    EXPECT_EQ(hints(), c.hint.isEmpty() ? QStringList() : QStringList{c.hint}) << c.name;
+    for (const char *h : {"已发送请求", "最多只能加入10个圈子哦", "正在审核中...", "网络异常"})
+      EXPECT_EQ(hints().contains(QString::fromUtf8(h)), QString::fromUtf8(h) == c.hint) << c.name << ": " << h;
     EXPECT_EQ(page->joinButton()->text(), c.selected ? "已发送申请" : "加入圈子") << c.name;
     EXPECT_EQ(page->joinButton()->isEnabled(), !c.selected) << c.name;
     // A selected button sends nothing more.

@@ -59,6 +59,8 @@ TEST_F(CircleItemsTest, PanelsFromTheReply) {
   EXPECT_EQ(page->title(), "圈子成员");
   EXPECT_EQ(requestsTo(kStatsPath).first().form("mcid"), "302");
   EXPECT_EQ(page->cruIDs(), (QStringList{"500", "501", "502", "504"})) << "empty and blank pieces dropped";
+  EXPECT_TRUE(page->membersPanel()->isVisible());
+  EXPECT_TRUE(page->menLabel()->isVisible());
   QList<int> xs;
   for (QLabel *a : page->avatars()) xs << a->x();
   EXPECT_EQ(xs, (QList<int>{10, 55, 100, 145, 190, 235, 280}));

@@ -12,6 +12,8 @@
 #include "AlertController.h"
 #include "ApiRequestHandle.h"
 #include "ChatSendHelper.h"
+#include "CircleItemsViewController.h"
+#include "CircleKit.h"
 #include "CircleDetailViewViewController.h"
 #include "ImHub.h"
 #include "ImHubStore.h"
@@ -22,11 +24,13 @@
 #include "NoticePublishCell.h"
 #include "NoticesViewController.h"
 #include "OverlayHud.h"
+#include "PicturesViewController.h"
 #include "RightNavWindow.h"
 #include "Screenshots.h"
 #include "SessionStore.h"
 #include "SessionTestState.h"
 #include "ShownAlerts.h"
+#include "StandinStore.h"
 #include "StatusHud.h"
 #include "TabBarController.h"
 #include "TestSupport.h"
@@ -186,6 +190,49 @@ TEST_F(CircleJoinEndToEndTest, AMemberAsksTheCreatorAllowsAndTheMemberReadsTheNo
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->titleLabel()->text(), "本周六线下交流会");
   EXPECT_TRUE(cell->noticeContentLabel()->text().startsWith("本周六下午两点"));
+  Screenshots::keep(window->grab().toImage(), "circle-notice-detail.png");
+
+  // The album: 张伟's post with two pictures.
+  circlekit::ensureSeeded(standin->store());
+  standin->store().update(circlekit::kDocument, [](QJsonObject &doc) {
+    QJsonArray list = doc.value("circles").toArray();
+    for (qsizetype c = 0; c < list.size(); ++c) {
+      QJsonObject circle = list.at(c).toObject();
+      if (circle.value("ID").toInt() != 302) continue;
+      QJsonArray posts = circle.value("posts").toArray();
+      posts.prepend(QJsonObject{{"ID", 3299},
+                                {"Title", "交流会照片"},
+                                {"fbz_ID", imseed::kZhang.cruID},
+                                {"fbz_Name", "张伟"},
+                                {"Imgs", "Upload/Circle/302.jpg#120#120,Upload/Circle/301.jpg#120#120"},
+                                {"createTime", "2026-12-11 18:00:00"}});
+      circle.insert("posts", posts);
+      list.replace(c, circle);
+    }
+    doc.insert("circles", list);
+    return true;
+  });
+  auto *album = new PicturesViewController;
+  album->setCircleId("302");
+  hubNav->pushViewController(album, false);
+  album->loadViewIfNeeded();
+  ASSERT_TRUE(until([&] { return album->picturesMutableArr().size() == 1; }));
+  EXPECT_EQ(album->picturesCollectionView()->numberOfItemsInSection(0), 2);
+  EXPECT_FALSE(album->noDataLabel()->isVisible());
+  TestSupport::waitUntil([&] {  // the pictures arrive
+    clock->advance(0.1);
+    return false;
+  }, 1500);
+  Screenshots::keep(window->grab().toImage(), "circle-album.png");
+
+  // The statistics: two members now.
+  auto *items = CircleItemsViewController::initWIthCircleID("302");
+  hubNav->pushViewController(items, false);
+  items->loadViewIfNeeded();
+  ASSERT_TRUE(until([&] { return items->menLabel() != nullptr; }));
+  EXPECT_EQ(items->cruIDs().size(), 2);
+  EXPECT_EQ(items->avatars().size(), 2);
+  Screenshots::keep(window->grab().toImage(), "circle-members.png");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFontMetricsF>
+
 #include "CircleCellKit.h"
 #include "ImageNamed.h"
 #include "RemoteImage.h"
@@ -132,8 +134,10 @@ void TopNoticePublishCell::setViewsFrame() {
   const double s = noticeS(), w = ui::Screen::width();
   const double strip = 20 * s + 25;
   const double line = 14 * s + 4;
-  statusLabel_->setGeometry(QRectF(10, (strip - line) / 2, 28 * s + 8, line).toRect());
-  const double titleX = 10 + 28 * s + 8;
+  // 28s as designed, or what "[置顶]" takes in this font (Qt measures CJK wider).
+  const double mark = std::max(28 * s, std::ceil(QFontMetricsF(statusLabel_->font()).horizontalAdvance(statusLabel_->text())) + 2);
+  statusLabel_->setGeometry(QRectF(10, (strip - line) / 2, mark, line).toRect());
+  const double titleX = 10 + mark;
   noticeTitleLabel_->setGeometry(QRectF(titleX, (strip - line) / 2, w / 2, line).toRect());
   const double rightX = titleX + w / 2;
   publisherLabel_->setGeometry(QRectF(rightX, 10, std::max(0.0, w - 10 - rightX), 10 * s + 2).toRect());
