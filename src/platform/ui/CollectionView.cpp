@@ -15,6 +15,8 @@ constexpr int kCollectionDragThreshold = 8;
 const char *const kOwnedByCollection = "ui_collectionOwned";
 }  // namespace
 
+const QString CollectionView::kElementKindSectionHeader = QStringLiteral("UICollectionElementKindSectionHeader");
+
 CollectionView::CollectionView(QWidget *parent) : QAbstractScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -81,6 +83,35 @@ void CollectionView::enqueue(CollectionViewCell *cell) {
   pool.append(cell);
 }
 
+void CollectionView::registerSupplementaryViewFactory(const QString &identifier,
+                                                      std::function<CollectionReusableView *()> factory) {
+  headerFactories_.insert(identifier, std::move(factory));
+}
+
+CollectionReusableView *CollectionView::dequeueReusableSupplementaryViewOfKind(const QString &kind,
+                                                                             const QString &identifier,
+                                                                             const IndexPath &) {
+  if (kind != kElementKindSectionHeader) return nullptr;
+  auto it = headerPool_.find(identifier);
+  if (!identifier.isEmpty() && it != headerPool_.end() && !it->isEmpty()) {
+    CollectionReusableView *view = it->takeLast();
+    view->prepareForReuse();
+    return view;
+  }
+  auto f = headerFactories_.constFind(identifier);
+  return f != headerFactories_.constEnd() && *f ? (*f)() : nullptr;
+}
+
+void CollectionView::enqueueHeader(CollectionReusableView *header) {
+  header->hide();
+  QList<CollectionReusableView *> &pool = headerPool_[header->reuseIdentifier()];
+  if (header->reuseIdentifier().isEmpty() || pool.size() >= kCollectionPoolLimit) {
+    header->deleteLater();
+    return;
+  }
+  pool.append(header);
+}
+
 // ---- Layout ----
 
 void CollectionView::prepareLayout() {
@@ -99,7 +130,8 @@ void CollectionView::prepareLayout() {
       },
       [this](int s) {
         CollectionViewFlowLayout::SectionMetrics m{layout_.sectionInset(), layout_.minimumLineSpacing(),
-                                                   layout_.minimumInteritemSpacing()};
+                                                   layout_.minimumInteritemSpacing(),
+                                                   std::max(0.0, layout_.headerReferenceSize().height())};
         if (!delegate_) return m;
         const QMarginsF inset = delegate_->insetForSectionAtIndex(this, s);
         if (inset.left() >= 0 && inset.top() >= 0 && inset.right() >= 0 && inset.bottom() >= 0) m.inset = inset;
@@ -107,6 +139,8 @@ void CollectionView::prepareLayout() {
         if (line >= 0) m.lineSpacing = line;
         const double inter = delegate_->minimumInteritemSpacingForSectionAtIndex(this, s);
         if (inter >= 0) m.interitemSpacing = inter;
+        const QSizeF header = delegate_->referenceSizeForHeaderInSection(this, s);
+        if (header.height() >= 0) m.headerHeight = header.height();
         return m;
       });
   updateScrollRange();
@@ -170,7 +204,58 @@ void CollectionView::layoutVisible() {
       cell->show();
     }
   }
+  layoutVisibleHeaders(offset);
   laying_ = false;
+}
+
+void CollectionView::layoutVisibleHeaders(int offset) {
+  std::vector<int> needed;
+  if (viewport()->height() > 0 && dataSource_) needed = layout_.headersInBand(offset, offset + viewport()->height());
+  for (auto it = visibleHeaders_.begin(); it != visibleHeaders_.end();) {
+    if (std::binary_search(needed.begin(), needed.end(), it->first)) {
+      ++it;
+    } else {
+      if (it->second) enqueueHeader(it->second);
+      it = visibleHeaders_.erase(it);
+    }
+  }
+  for (int section : needed) {
+    auto it = visibleHeaders_.find(section);
+    CollectionReusableView *header = nullptr;
+    if (it == visibleHeaders_.end()) {
+      header = dataSource_->viewForSupplementaryElementOfKind(this, kElementKindSectionHeader, IndexPath{section, 0});
+      if (header && !header->property(kOwnedByCollection).toBool()) {
+        header->setProperty(kOwnedByCollection, true);
+        header->setParent(viewport());
+      }
+      visibleHeaders_[section] = header;  // null: the source shows none here
+    } else {
+      header = it->second;
+    }
+    if (!header) continue;
+    header->setGeometry(frameForHeaderInSection(section).translated(0, -offset));
+    header->show();
+  }
+}
+
+CollectionReusableView *CollectionView::headerViewForSection(int section) const {
+  auto it = visibleHeaders_.find(section);
+  return it == visibleHeaders_.end() ? nullptr : it->second;
+}
+
+QRect CollectionView::frameForHeaderInSection(int section) const {
+  const QRectF f = layout_.frameForHeader(section);
+  if (f.isNull()) return {};
+  const int x = int(std::floor(f.x())), y = int(std::floor(f.y()));
+  return QRect(x, y, int(std::floor(f.right())) - x, int(std::floor(f.bottom())) - y);
+}
+
+int CollectionView::headerWidgetCount() const {
+  int count = 0;
+  for (const auto &[section, header] : visibleHeaders_)
+    if (header) ++count;
+  for (const QList<CollectionReusableView *> &pool : headerPool_) count += int(pool.size());
+  return count;
 }
 
 void CollectionView::reloadData() {
@@ -181,6 +266,9 @@ void CollectionView::reloadData() {
   }
   for (auto &[path, cell] : visible_) enqueue(cell);
   visible_.clear();
+  for (auto &[section, header] : visibleHeaders_)
+    if (header) enqueueHeader(header);
+  visibleHeaders_.clear();
   selected_.clear();
   prepareLayout();
   layoutVisible();

@@ -3,14 +3,16 @@
 // ui::TableView: only the items on screen exist as cell widgets, cells leaving
 // the screen wait under their reuse identifier, and a flow layout with
 // section insets places the items (sizes and spacing from the delegate, or
-// the layout's own values). It scrolls vertically, by drag or wheel; a tap
-// selects an item.
+// the layout's own values). Sections may open with a header view, reused
+// the same way. It scrolls vertically, by drag or wheel; a tap selects an
+// item.
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QList>
 #include <functional>
 #include <map>
 
+#include "CollectionReusableView.h"
 #include "CollectionViewCell.h"
 #include "CollectionViewFlowLayout.h"
 #include "IndexPath.h"
@@ -30,6 +32,13 @@ class CollectionViewDataSource {
   virtual CollectionViewCell *cellForItemAtIndexPath(CollectionView *collectionView, const IndexPath &indexPath) {
     return nullptr;
   }
+  // The header of indexPath.section (kind kElementKindSectionHeader), from
+  // dequeueReusableSupplementaryViewOfKind() or a new one; null shows none.
+  virtual CollectionReusableView *viewForSupplementaryElementOfKind(CollectionView *collectionView,
+                                                                    const QString &kind,
+                                                                    const IndexPath &indexPath) {
+    return nullptr;
+  }
 };
 
 // Taps, scrolling and the flow layout's questions (a negative size or
@@ -46,6 +55,11 @@ class CollectionViewDelegate {
   }
   virtual double minimumLineSpacingForSectionAtIndex(CollectionView *collectionView, int section) { return -1; }
   virtual double minimumInteritemSpacingForSectionAtIndex(CollectionView *collectionView, int section) { return -1; }
+  // Only the height counts (headers span the width); negative means the
+  // layout's header reference size, a height of 0 no header.
+  virtual QSizeF referenceSizeForHeaderInSection(CollectionView *collectionView, int section) {
+    return QSizeF(-1, -1);
+  }
   virtual void willDisplayCell(CollectionView *collectionView, CollectionViewCell *cell, const IndexPath &indexPath) {}
   virtual void didSelectItemAtIndexPath(CollectionView *collectionView, const IndexPath &indexPath) {}
   virtual void scrollViewDidScroll(CollectionView *collectionView) {}
@@ -55,6 +69,8 @@ class CollectionViewDelegate {
 class CollectionView : public QAbstractScrollArea {
   Q_OBJECT
  public:
+  static const QString kElementKindSectionHeader;  // "UICollectionElementKindSectionHeader"
+
   explicit CollectionView(const QRect &frame, QWidget *parent = nullptr);
   explicit CollectionView(QWidget *parent = nullptr);
   ~CollectionView() override;
@@ -74,6 +90,9 @@ class CollectionView : public QAbstractScrollArea {
   // Reuse. A registered maker makes a cell when none waits.
   void registerCellFactory(const QString &identifier, std::function<CollectionViewCell *()> factory);
   CollectionViewCell *dequeueReusableCellWithReuseIdentifier(const QString &identifier, const IndexPath &indexPath);
+  void registerSupplementaryViewFactory(const QString &identifier, std::function<CollectionReusableView *()> factory);
+  CollectionReusableView *dequeueReusableSupplementaryViewOfKind(const QString &kind, const QString &identifier,
+                                                                 const IndexPath &indexPath);
 
   void reloadData();
 
@@ -90,6 +109,11 @@ class CollectionView : public QAbstractScrollArea {
   QList<IndexPath> indexPathsForVisibleItems() const;
   // Every cell widget held: on screen plus waiting for reuse.
   int cellWidgetCount() const;
+  // The header of a section on screen; null when off screen or none.
+  CollectionReusableView *headerViewForSection(int section) const;
+  QRect frameForHeaderInSection(int section) const;
+  // Every header widget held: on screen plus waiting for reuse.
+  int headerWidgetCount() const;
 
   QPoint contentOffset() const;
   void setContentOffset(const QPoint &offset, bool animated = false);
@@ -116,6 +140,8 @@ class CollectionView : public QAbstractScrollArea {
   void layoutVisible();
   CollectionViewCell *makeCell(const IndexPath &path);
   void enqueue(CollectionViewCell *cell);
+  void enqueueHeader(CollectionReusableView *header);
+  void layoutVisibleHeaders(int offset);
 
   CollectionViewDataSource *dataSource_ = nullptr;
   CollectionViewDelegate *delegate_ = nullptr;
@@ -126,6 +152,9 @@ class CollectionView : public QAbstractScrollArea {
   std::map<IndexPath, CollectionViewCell *> visible_;
   QHash<QString, QList<CollectionViewCell *>> reusePool_;
   QHash<QString, std::function<CollectionViewCell *()>> factories_;
+  std::map<int, CollectionReusableView *> visibleHeaders_;
+  QHash<QString, QList<CollectionReusableView *>> headerPool_;
+  QHash<QString, std::function<CollectionReusableView *()>> headerFactories_;
   QList<IndexPath> selected_;
   bool laying_ = false;
   bool scrollEnabled_ = true;

@@ -10,10 +10,17 @@ void CollectionViewFlowLayout::prepare(double width, const std::vector<int> &ite
   sectionStarts_.clear();
   frames_.clear();
   lines_.clear();
+  headers_.clear();
   double y = 0;
   for (int s = 0; s < int(itemCounts.size()); ++s) {
     sectionStarts_.push_back(int(frames_.size()));
     const SectionMetrics m = metrics(s);
+    if (m.headerHeight > 0) {
+      headers_.emplace_back(0, y, width, m.headerHeight);
+      y += m.headerHeight;
+    } else {
+      headers_.emplace_back(0, y, width, 0);  // zero high: kept for the search by position
+    }
     const double left = m.inset.left();
     const double available = std::max(0.0, width - m.inset.left() - m.inset.right());
     y += m.inset.top();
@@ -81,6 +88,25 @@ std::vector<IndexPath> CollectionViewFlowLayout::itemsInBand(double top, double 
                              [](const Line &line, double t) { return line.bottom <= t; });
   for (; it != lines_.end() && it->top < bottom; ++it)
     for (int k = 0; k < it->count; ++k) out.push_back(pathOf(it->first + k));
+  return out;
+}
+
+QRectF CollectionViewFlowLayout::frameForHeader(int section) const {
+  if (section < 0 || section >= int(headers_.size()) || headers_[size_t(section)].height() <= 0) return {};
+  return headers_[size_t(section)];
+}
+
+std::vector<int> CollectionViewFlowLayout::headersInBand(double top, double bottom) const {
+  std::vector<int> out;
+  // Headers run down the content in section order: start at the first
+  // section that ends below the band's top.
+  auto it = std::lower_bound(headers_.begin(), headers_.end(), top,
+                             [](const QRectF &h, double t) { return h.bottom() <= t; });
+  for (; it != headers_.end(); ++it) {
+    if (it->top() >= bottom) break;
+    if (it->height() <= 0) continue;
+    out.push_back(int(it - headers_.begin()));
+  }
   return out;
 }
 

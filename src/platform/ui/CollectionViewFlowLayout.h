@@ -3,7 +3,8 @@
 // order, inside each section's insets; a row takes as many items as fit with
 // the minimum spacing between them, and spreads the room left over evenly
 // between them (a row of one item stays at the left inset). Rows are spaced
-// by the minimum line spacing. Frames are kept in content points.
+// by the minimum line spacing. A section may open with a header across the
+// whole width, above its top inset. Frames are kept in content points.
 #include <QMarginsF>
 #include <QRectF>
 #include <QSizeF>
@@ -26,10 +27,15 @@ class CollectionViewFlowLayout {
   double minimumInteritemSpacing() const { return interitemSpacing_; }
   void setMinimumInteritemSpacing(double spacing) { interitemSpacing_ = spacing; }
 
+  // Only the height counts: a header spans the width. 0 high: no headers.
+  QSizeF headerReferenceSize() const { return headerSize_; }
+  void setHeaderReferenceSize(const QSizeF &size) { headerSize_ = size; }
+
   struct SectionMetrics {
     QMarginsF inset;
     double lineSpacing = 0;
     double interitemSpacing = 0;
+    double headerHeight = 0;  // 0: no header
   };
   // Lays out every item for a content width. size(path) and metrics(section)
   // give each item's size and each section's spacing.
@@ -45,6 +51,10 @@ class CollectionViewFlowLayout {
   // Items whose frames meet the band [top, bottom), in order.
   std::vector<IndexPath> itemsInBand(double top, double bottom) const;
   IndexPath itemAt(const QPointF &point) const;
+  // The section's header frame; null when it has none.
+  QRectF frameForHeader(int section) const;
+  // Sections whose headers meet the band [top, bottom), in order.
+  std::vector<int> headersInBand(double top, double bottom) const;
 
  private:
   struct Line {
@@ -58,10 +68,12 @@ class CollectionViewFlowLayout {
   QMarginsF sectionInset_;
   double lineSpacing_ = 10;
   double interitemSpacing_ = 10;
+  QSizeF headerSize_{0, 0};
 
   std::vector<int> sectionStarts_;  // flat index of each section's first item
   std::vector<QRectF> frames_;
   std::vector<Line> lines_;
+  std::vector<QRectF> headers_;  // one a section, null when none
   double contentHeight_ = 0;
 };
 

@@ -140,4 +140,91 @@ TEST_F(CollectionViewTest, ReloadWithFewerItemsDropsTheRest) {
   EXPECT_TRUE(grid->indexPathsForSelectedItems().isEmpty());
 }
 
+struct GridHeader : ui::CollectionReusableView {
+  explicit GridHeader(const QString &id) : ui::CollectionReusableView(id) {}
+  int section = -1;
+};
+
+// Sections of a picture album: a 45-high header over each, the grid's
+// header size for the sections the delegate leaves to it.
+struct HeaderSource : GridSource {
+  int headersMade = 0;
+  bool noHeaderForOdd = false;
+  ui::CollectionReusableView *viewForSupplementaryElementOfKind(ui::CollectionView *cv, const QString &kind,
+                                                                const ui::IndexPath &p) override {
+    auto *h = static_cast<GridHeader *>(cv->dequeueReusableSupplementaryViewOfKind(kind, "Head", p));
+    if (!h) {
+      h = new GridHeader("Head");
+      ++headersMade;
+    }
+    h->section = p.section;
+    return h;
+  }
+  QSizeF referenceSizeForHeaderInSection(ui::CollectionView *, int s) override {
+    return noHeaderForOdd && s % 2 ? QSizeF(0, 0) : QSizeF(-1, -1);
+  }
+};
+
+class CollectionViewHeaderTest : public UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    grid = std::make_unique<ui::CollectionView>(QRect(0, 0, 320, 480), window.get());
+    grid->collectionViewLayout().setItemSize({140, 100});
+    grid->collectionViewLayout().setSectionInset(QMarginsF(15, 10, 15, 10));
+    grid->collectionViewLayout().setHeaderReferenceSize({320, 45});
+    grid->setDataSource(&source);
+    grid->setDelegate(&source);
+    grid->show();
+  }
+  void TearDown() override {
+    grid.reset();
+    UiFixture::TearDown();
+  }
+  HeaderSource source;
+  std::unique_ptr<ui::CollectionView> grid;
+};
+
+TEST_F(CollectionViewHeaderTest, HeadersSitAboveTheirSectionsInsets) {
+  source.counts = {3, 2};
+  grid->reloadData();
+  EXPECT_EQ(grid->frameForHeaderInSection(0), QRect(0, 0, 320, 45));
+  EXPECT_EQ(grid->frameForItemAtIndexPath({0, 0}), QRect(15, 55, 140, 100));
+  // Section 0 ends at 55 + 100 + 10 + 100 + 10 = 275.
+  EXPECT_EQ(grid->frameForHeaderInSection(1), QRect(0, 275, 320, 45));
+  EXPECT_EQ(grid->frameForItemAtIndexPath({1, 0}), QRect(15, 330, 140, 100));
+  EXPECT_EQ(grid->contentHeight(), 330 + 100 + 10);
+  ASSERT_NE(grid->headerViewForSection(1), nullptr);
+  EXPECT_EQ(static_cast<GridHeader *>(grid->headerViewForSection(1))->section, 1);
+  EXPECT_EQ(grid->headerViewForSection(1)->geometry(), QRect(0, 275, 320, 45));
+  // A tap on a header is no item.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(50, 20));
+  EXPECT_TRUE(source.taps.isEmpty());
+
+  source.noHeaderForOdd = true;
+  grid->reloadData();
+  EXPECT_EQ(grid->frameForHeaderInSection(1), QRect());
+  EXPECT_EQ(grid->headerViewForSection(1), nullptr);
+  EXPECT_EQ(grid->frameForItemAtIndexPath({1, 0}), QRect(15, 285, 140, 100));
+}
+
+TEST_F(CollectionViewHeaderTest, OnlyHeadersOnScreenExistAndAreReused) {
+  source.counts = std::vector<int>(2000, 5);  // 10,000 items under 2,000 headers
+  grid->reloadData();
+  const int made = source.made, headers = source.headersMade;
+  EXPECT_LE(made, 8);
+  EXPECT_LE(headers, 3);
+  for (int y = 0; y < 200000; y += 211) grid->setContentOffset(QPoint(0, y));
+  EXPECT_LE(grid->cellWidgetCount(), 16);
+  EXPECT_LE(grid->headerWidgetCount(), 6);
+  EXPECT_LE(source.headersMade, headers + 3);
+  for (int s = 0; s < 2000; ++s) {
+    auto *h = static_cast<GridHeader *>(grid->headerViewForSection(s));
+    if (!h) continue;
+    EXPECT_EQ(h->section, s);
+    EXPECT_TRUE(h->isVisible());
+    EXPECT_EQ(h->geometry(), grid->frameForHeaderInSection(s).translated(0, -grid->contentOffset().y()));
+  }
+}
+
 }  // namespace

@@ -1,0 +1,92 @@
+#pragma once
+// The circle card ("圈子详情"): one circle's public details for any member,
+// reached from the circle search. From it the member asks to join, reports
+// the circle, opens the creator's page or the circle's member statistics.
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "BaseRootViewController.h"
+#include "ReportTableView.h"
+
+class BackGroundView;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QWidget;
+
+class CircleDetailViewViewController : public BaseRootViewController, public ReportTableViewDelegate {
+  Q_OBJECT
+ public:
+  explicit CircleDetailViewViewController(QObject *parent = nullptr);
+  static CircleDetailViewViewController *initWithCircleID(const QString &circleID);
+
+  QString circleID() const { return circleID_; }
+  QVariantMap info() const { return info_; }
+  QStringList bodyArray() const { return bodyArray_; }
+  QScrollArea *scrollView() const { return scrollView_; }
+  ReportTableView *reportTable();
+  BackGroundView *backgroundView();
+
+  void viewDidLoad() override;
+  void initData();
+  void initUI();
+
+  // Actions.
+  void barButtonItemPressed();
+  void ownerPreseed();
+  void itemsPressed();
+  void GGPreseed() {}
+  void joinCircleWithID(QPushButton *button);
+
+  void cancelBtnPressed() override;
+  void okButtonPressedWithSelectedRow(int row) override;
+  void requestReportCommitWithType(const QString &type);
+
+  // What the content shows, for checks.
+  QPushButton *joinButton() const { return joinButton_; }
+  QList<QLabel *> chips() const { return chips_; }
+  QList<QLabel *> memberAvatars() const { return memberAvatars_; }
+  QLabel *numberLabel() const { return numberLabel_; }
+  QLabel *membersCountLabel() const { return membersCountLabel_; }
+  QWidget *creatorBlock() const { return creatorBlock_; }
+  QWidget *membersBlock() const { return membersBlock_; }
+  bool isReportShown() const { return reportShown_; }
+
+  // A text's size in a font within the screen width less 20 by its height less 120.
+  static QSizeF getLengthFromString(const QString &text, const QFont &font);
+  // Selected: light grey and not tappable; otherwise green and tappable.
+  void setSelectedWithButton(QPushButton *button, bool selected);
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+ private:
+  QLabel *getALabel();
+  QLabel *getAJianTou(QWidget *parent);
+  void handleDetail(const QVariant &reply);
+  void handleJoin(const QVariant &reply);
+  void layoutPage();
+  QRect reportTableHiddenFrame();
+  QRect reportTableShownFrame();
+  void hideReportTable();
+
+  QString circleID_;
+  QVariantMap info_;
+  QStringList bodyArray_;
+  QPointer<QScrollArea> scrollView_;
+  QPointer<QWidget> content_;
+  QPointer<QWidget> joinBar_;
+  QPointer<QPushButton> joinButton_;
+  QString selectedTitle_;
+  QPointer<ReportTableView> reportTable_;
+  QPointer<BackGroundView> backgroundView_;
+  bool reportShown_ = false;
+  QList<QLabel *> chips_;
+  QList<QLabel *> memberAvatars_;
+  QLabel *numberLabel_ = nullptr;
+  QLabel *membersCountLabel_ = nullptr;
+  QWidget *creatorBlock_ = nullptr;
+  QWidget *membersBlock_ = nullptr;
+};

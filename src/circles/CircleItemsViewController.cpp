@@ -1,0 +1,219 @@
+#include "CircleItemsViewController.h"
+
+#include <QLabel>
+#include <algorithm>
+#include <QPushButton>
+#include <array>
+#include <cmath>
+
+#include "ApiHttpClient.h"
+#include "CircleCellKit.h"
+#include "FitScreen.h"
+#include "GroupItemsViewController.h"
+#include "HostConfig.h"
+#include "ImageNamed.h"
+#include "ImageView.h"
+#include "NSStringNow.h"
+#include "NavigationController.h"
+#include "RemoteImage.h"
+#include "Screen.h"
+#include "StatusHud.h"
+#include "UIAlertControllerShow.h"
+#include "Value.h"
+#include "WebError.h"
+#include "WebResponse.h"
+
+const QStringList CircleItemsViewController::kAgeNames = {
+    QStringLiteral("00后"), QStringLiteral("90后"), QStringLiteral("80后"), QStringLiteral("70后"),
+    QStringLiteral("60后"), QStringLiteral("60前"), QStringLiteral("未知")};
+
+namespace {
+const std::array<const char *, 6> kAgeKeys = {"o_h", "jlh", "blh", "qlh", "liulh", "wlh"};
+const std::array<QColor, 7> kAgeColours = {QColor(255, 195, 45), QColor(253, 156, 53), QColor(27, 188, 155),
+                                           QColor(86, 120, 192), QColor(53, 152, 220), QColor(246, 69, 150),
+                                           QColor(181, 181, 183)};
+
+QRect itemsScaled(double x, double y, double w, double h) { return FitScreen::frameFromIphone5Frame(QRectF(x, y, w, h)).toRect(); }
+
+QLabel *itemsLabel(QWidget *parent, const QRect &frame, const QString &text, double size, const QColor &color,
+                   Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+  auto *l = new QLabel(parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setFont(CircleCellKit::font(size));
+  l->setText(text);
+  l->setAlignment(align);
+  QPalette p = l->palette();
+  p.setColor(QPalette::WindowText, color);
+  l->setPalette(p);
+  l->setAttribute(Qt::WA_TransparentForMouseEvents);
+  l->setGeometry(frame);
+  return l;
+}
+
+QWidget *itemsBlock(QWidget *parent, const QRect &frame, const QString &style) {
+  auto *w = new QWidget(parent);
+  w->setAttribute(Qt::WA_StyledBackground);
+  w->setStyleSheet(style);
+  w->setGeometry(frame);
+  return w;
+}
+}  // namespace
+
+CircleItemsViewController::CircleItemsViewController(QObject *parent) : BaseRootViewController(parent) {
+  // The content starts below the navigation bar.
+  setEdgesForExtendedLayout(EdgeBottom);
+  setHidesBottomBarWhenPushed(true);
+}
+
+CircleItemsViewController *CircleItemsViewController::initWIthCircleID(const QString &circleID) {
+  auto *page = new CircleItemsViewController;
+  page->circleID_ = circleID;
+  return page;
+}
+
+QString CircleItemsViewController::sexShare(const QVariant &n, const QVariant &count) {
+  const float base = float(Value::doubleValue(count));
+  // No members: no share to divide out.
+  if (base == 0) return QStringLiteral("0%");
+  const float share = float(Value::longLongValue(n)) / base * 100.0f;
+  return QString::asprintf("%.lf%%", double(share));
+}
+
+qint64 CircleItemsViewController::ageShare(const QVariant &n, const QVariant &count) {
+  const qint64 base = Value::longLongValue(count);
+  return base == 0 ? 0 : Value::longLongValue(n) * 100 / base;
+}
+
+qint64 CircleItemsViewController::unknownAgeCount(const QVariantMap &stats) {
+  qint64 known = 0;
+  for (const char *key : kAgeKeys) known += Value::longLongValue(stats.value(QLatin1String(key)));
+  return std::max<qint64>(0, Value::longLongValue(stats.value(QStringLiteral("Count"))) - known);
+}
+
+void CircleItemsViewController::viewDidLoad() {
+  BaseRootViewController::viewDidLoad();
+  // Only the page itself is grey: a bare rule would reach every label on it.
+  view()->setObjectName(QStringLiteral("circleItemsPage"));
+  view()->setAttribute(Qt::WA_StyledBackground);
+  view()->setStyleSheet(QStringLiteral("#circleItemsPage{background:rgb(230,230,230);}"));
+  setTitle(QStringLiteral("圈子成员"));
+  initData();
+}
+
+void CircleItemsViewController::initData() {
+  ui::StatusHud::showBusyText(QStringLiteral("数据加载中..."));
+  QPointer<CircleItemsViewController> self(this);
+  ApiHttpClient::sharedClient()->POST(HostConfig::apiHost() + QStringLiteral("/API/GetMyCirclePeopleDetails"),
+                                      QVariantMap{{QStringLiteral("mcid"), circleID_}},
+                                      [self](const QVariant &reply, const WebResponse &, const WebError &) {
+                                        if (self) self->handleReply(reply);
+                                      });
+}
+
+void CircleItemsViewController::handleReply(const QVariant &reply) {
+  ui::StatusHud::hideStatus();
+  const QVariant data = reply.toMap().value(QStringLiteral("Data"));
+  if (!Value::isMap(reply) || Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) < 1) {
+    QPointer<CircleItemsViewController> self(this);
+    UIAlertControllerShow::showWithMessage(QStringLiteral("数据获取失败，请返回重试"), this, [self] {
+      if (self && self->navigationController()) self->navigationController()->popViewController(true);
+    });
+    return;
+  }
+  info_ = Value::isMap(data) ? data.toMap() : QVariantMap();
+  for (const QString &piece : Value::text(info_.value(QStringLiteral("peopleData"))).split(QLatin1Char(',')))
+    if (!piece.isEmpty() && !piece.contains(QLatin1Char(' '))) cruIDs_.append(piece);
+  initUI();
+}
+
+QLabel *CircleItemsViewController::getAJianTou(QWidget *parent) {
+  auto *arrow = new ui::ImageView(parent);
+  arrow->setImage(ui::Image::named(QStringLiteral("jiantou")));
+  arrow->setContentMode(ui::ImageView::ContentMode::ScaleAspectFit);
+  arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return arrow;
+}
+
+void CircleItemsViewController::initUI() {
+  const int w = qRound(ui::Screen::width());
+  delete content_;
+  avatars_.clear();
+  ageShareLabels_.clear();
+  ageBars_.clear();
+  content_ = new QWidget(view());
+  content_->setGeometry(view()->rect());
+
+  // Panel 1: the active members; a tap anywhere opens the whole list.
+  membersPanel_ = new QPushButton(content_);
+  membersPanel_->setGeometry(QRectF(0, 10.5, w, 90).toRect());
+  membersPanel_->setStyleSheet(QStringLiteral("QPushButton{background:white;border:none;}"));
+  connect(membersPanel_, &QPushButton::clicked, this, &CircleItemsViewController::itemsPressed);
+  itemsLabel(membersPanel_, QRect(10, 10, w - 20, 15), QStringLiteral("活跃成员"), 14, Qt::black);
+  itemsLabel(membersPanel_, QRect(w - 60, 11, 40, 12), QStringLiteral("查看全部"), 10, CircleCellKit::lightGrey());
+  getAJianTou(membersPanel_)->setGeometry(w - 20, 12, 6, 10);
+  const QVariant people = info_.value(QStringLiteral("people"));
+  const QVariantList list = Value::isList(people) ? people.toList() : QVariantList();
+  for (int i = 0; i < list.size(); ++i) {
+    const int x = 10 + 45 * i;
+    if (x > w - 10) break;
+    const QVariantMap member = list.at(i).toMap();
+    auto *avatar = new CircleCellKit::RingedAvatar(membersPanel_);
+    avatar->setGeometry(x, 35, 40, 40);
+    avatar->setCornerRadius(20);
+    avatar->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
+    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const QImage moren = ui::Image::named(QStringLiteral("moren"));
+    avatar->setImage(moren);
+    const QVariant head = member.value(QStringLiteral("HeadImg"));
+    if (!Value::isNull(head) && !Value::isMissing(head)) {
+      RemoteImage::setImage(avatar, HostConfig::apiHost() + Value::str(head), moren);
+      NSStringNow::saveUserImgURL(head, Value::str(member.value(QStringLiteral("cruid"))));
+    }
+    avatars_ << avatar;
+    itemsLabel(membersPanel_, QRect(x, 78, 40, 10), Value::text(member.value(QStringLiteral("yl4"))), 12,
+               CircleCellKit::lightGrey(), Qt::AlignCenter);
+  }
+
+  // Panel 2: the sex ratio.
+  auto *sexes = new ui::ImageView(content_);
+  sexes->setImage(ui::Image::named(QStringLiteral("nannv")));
+  sexes->setContentMode(ui::ImageView::ContentMode::ScaleToFill);
+  sexes->setGeometry(QRectF(0, 115, w, FitScreen::floatFromIphone5Float(75)).toRect());
+  const QVariant count = info_.value(QStringLiteral("Count"));
+  menLabel_ = itemsLabel(sexes, itemsScaled(40, 42, 120, 15),
+                         QStringLiteral("%1    男%2人")
+                             .arg(sexShare(info_.value(QStringLiteral("Nan")), count),
+                                  Value::str(info_.value(QStringLiteral("Nan")))),
+                         12, QColor(43, 131, 208));
+  womenLabel_ = itemsLabel(sexes, itemsScaled(215, 42, 120, 15),
+                           QStringLiteral("%1    女%2人")
+                               .arg(sexShare(info_.value(QStringLiteral("Nv")), count),
+                                    Value::str(info_.value(QStringLiteral("Nv")))),
+                           12, QColor(239, 38, 135));
+
+  // Panel 3: the age groups; "未知" holds the members in none of the six.
+  const int y = int(115 + FitScreen::floatFromIphone5Float(75)) + 10;
+  QWidget *ages = itemsBlock(content_, QRect(0, y, w, 200), QStringLiteral("background:white;"));
+  itemsLabel(ages, QRect(10, 10, w - 20, 15), QStringLiteral("年龄"), 14, Qt::black);
+  QWidget *chart = itemsBlock(ages, itemsScaled(10, 25, 300, 135), QStringLiteral("background:rgba(230,230,230,230);"));
+  itemsBlock(chart, itemsScaled(23, 115, 254, 2), QStringLiteral("background:black;"));
+  for (int i = 0; i < 7; ++i) {
+    const double x = 30 + 36 * i;
+    const QVariant n = i < 6 ? info_.value(QLatin1String(kAgeKeys[size_t(i)])) : QVariant(unknownAgeCount(info_));
+    const qint64 p = std::clamp<qint64>(ageShare(n, count), 0, 100);
+    const QString colour = kAgeColours[size_t(i)].name();
+    itemsBlock(chart, itemsScaled(x, 15, 22, 100), QStringLiteral("background:rgba(217,217,217,217);"));
+    ageBars_ << itemsBlock(chart, itemsScaled(x, 115 - p, 22, p), QStringLiteral("background:%1;").arg(colour));
+    ageShareLabels_ << itemsLabel(chart, itemsScaled(x - 4, 100 - p, 30, 10), QStringLiteral("%1%").arg(p),
+                                  FitScreen::floatFromIphone5Float(8), kAgeColours[size_t(i)], Qt::AlignCenter);
+    itemsLabel(chart, itemsScaled(x - 4, 120, 30, 10), kAgeNames.at(i), FitScreen::floatFromIphone5Float(9), Qt::black,
+               Qt::AlignCenter);
+  }
+  // Shown once whole: children made after their parent shows would stay hidden.
+  content_->show();
+}
+
+void CircleItemsViewController::itemsPressed() {
+  if (ui::NavigationController *nav = navigationController())
+    nav->pushViewController(GroupItemsViewController::initWIthCruIDs(cruIDs_), true);
+}

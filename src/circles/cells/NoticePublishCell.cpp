@@ -1,0 +1,146 @@
+#include "NoticePublishCell.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFontMetricsF>
+
+#include "CircleCellKit.h"
+#include "ImageNamed.h"
+#include "RemoteImage.h"
+#include "Screen.h"
+#include "Util.h"
+#include "Value.h"
+
+namespace {
+double noticeS() { return ui::Screen::width() / 320; }
+
+QWidget *noticeBand(QWidget *parent) {
+  auto *band = new QWidget(parent);
+  band->setAttribute(Qt::WA_StyledBackground);
+  band->setStyleSheet(QStringLiteral("background:rgb(240,240,240);"));
+  return band;
+}
+
+// The first picture's display size; empty when the field names none.
+QSizeF firstPictureSize(const QVariantMap &notice) {
+  const QVariant field = notice.value(QStringLiteral("yl1"));
+  if (Util::getImageUrl(field).isEmpty()) return {};
+  const QList<QSizeF> sizes = Util::getImageSize(field);
+  return sizes.isEmpty() ? QSizeF(0, 0) : sizes.first();
+}
+}  // namespace
+
+NoticePublishCell::NoticePublishCell(const QString &reuseIdentifier, QWidget *parent)
+    : ui::TableViewCell(CellStyle::Default, reuseIdentifier, parent),
+      titleLabel_(CircleCellKit::label(contentView(), 14 * noticeS())),
+      publisherLabel_(CircleCellKit::label(contentView(), 10 * noticeS(), Qt::gray)),
+      publishTimeLabel_(CircleCellKit::label(contentView(), 10 * noticeS(), Qt::gray)),
+      lineLabel_(new QLabel(contentView())),
+      noticeImgView_(new ui::ImageView(contentView())),
+      noticeContentLabel_(new QLabel(contentView())),
+      cellFooterView_(noticeBand(contentView())) {
+  setSelectionStyle(SelectionStyle::None);
+  lineLabel_->setStyleSheet(QStringLiteral("background:rgb(220,220,220);"));
+  noticeImgView_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
+  noticeContentLabel_->setTextFormat(Qt::PlainText);
+  noticeContentLabel_->setWordWrap(true);
+  noticeContentLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  noticeContentLabel_->setFont(CircleCellKit::font(12 * noticeS()));
+}
+
+double NoticePublishCell::contentHeight(const QVariantMap &notice, int kind) {
+  const double s = noticeS(), w = ui::Screen::width();
+  double h = Util::sizeWithString(notice.value(QStringLiteral("Content")), QSizeF(w - 20, 1e7),
+                                  CircleCellKit::font(12 * s))
+                 .height();
+  if (kind == 0) h = std::min(h, 36 * s + 10);
+  return h;
+}
+
+double NoticePublishCell::heightForNotice(const QVariantMap &notice, int kind) {
+  const double s = noticeS();
+  const double g = contentHeight(notice, kind);
+  if (Util::getImageUrl(notice.value(QStringLiteral("yl1"))).isEmpty()) return 24 * s + g + 55;
+  return 24 * s + g + firstPictureSize(notice).height() + 65;
+}
+
+void NoticePublishCell::setNoticeDic(const QVariantMap &notice) {
+  noticeDic_ = notice;
+  const QVariant field = notice.value(QStringLiteral("yl1"));
+  imageUrls_ = Util::getImageUrl(field);
+  imgURL_ = imageUrls_.isEmpty() ? QUrl() : imageUrls_.first();
+  noticeImgSize_ = imageUrls_.isEmpty() ? QSizeF() : firstPictureSize(notice);
+  titleLabel_->setText(Value::text(notice.value(QStringLiteral("Title"))));
+  publisherLabel_->setText(Value::text(notice.value(QStringLiteral("PublisherName"))));
+  publishTimeLabel_->setText(Value::text(notice.value(QStringLiteral("PublisherTime"))));
+  noticeContentLabel_->setText(Value::text(notice.value(QStringLiteral("Content"))));
+  if (imgURL_.isValid()) {
+    RemoteImage::setImage(noticeImgView_, imgURL_, ui::Image::named(QStringLiteral("xiangce")));
+  } else {
+    RemoteImage::cancel(noticeImgView_);
+    noticeImgView_->setImage(QImage());
+  }
+  const double s = noticeS();
+  publisherNameWidth_ = Util::sizeWithString(notice.value(QStringLiteral("PublisherName")), QSizeF(1e7, 10 * s),
+                                             CircleCellKit::font(10 * s))
+                            .width();
+  noticeContentHeight_ = contentHeight(notice, cellKind_);
+  setViewsFrame();
+}
+
+void NoticePublishCell::setViewsFrame() {
+  const double s = noticeS(), w = ui::Screen::width();
+  double y = 10;
+  titleLabel_->setGeometry(QRectF(10, y, w - 20, 14 * s).toRect());
+  y += 14 * s + 5;
+  const double nameWidth = std::ceil(publisherNameWidth_);
+  publisherLabel_->setGeometry(QRectF(10, y, nameWidth, 10 * s).toRect());
+  publishTimeLabel_->setGeometry(QRectF(20 + nameWidth, y, std::max(0.0, w - 30 - nameWidth), 10 * s).toRect());
+  y += 10 * s + 10;
+  lineLabel_->setGeometry(QRectF(10, y, w - 20, 1).toRect());
+  y += 1 + 10;
+  if (imgURL_.isValid()) {
+    noticeImgView_->setGeometry(QRectF(QPointF(10, y), noticeImgSize_).toRect());
+    noticeImgView_->show();
+    y += noticeImgSize_.height() + 10;
+  } else {
+    noticeImgView_->hide();
+  }
+  noticeContentLabel_->setGeometry(QRectF(10, y, w - 20, noticeContentHeight_).toRect());
+  y += noticeContentHeight_ + 10;
+  cellFooterView_->setGeometry(QRectF(0, y, w, 10).toRect());
+}
+
+TopNoticePublishCell::TopNoticePublishCell(const QString &reuseIdentifier, QWidget *parent)
+    : ui::TableViewCell(CellStyle::Default, reuseIdentifier, parent),
+      statusLabel_(CircleCellKit::label(contentView(), 14 * noticeS(), CircleCellKit::green())),
+      noticeTitleLabel_(CircleCellKit::label(contentView(), 14 * noticeS())),
+      publisherLabel_(CircleCellKit::label(contentView(), 10 * noticeS(), Qt::gray)),
+      publishTimeLabel_(CircleCellKit::label(contentView(), 10 * noticeS(), Qt::gray)),
+      cellFooterView_(noticeBand(contentView())) {
+  statusLabel_->setText(QStringLiteral("[置顶]"));
+}
+
+void TopNoticePublishCell::setTopNoticeDic(const QVariantMap &notice) {
+  topNoticeDic_ = notice;
+  noticeTitleLabel_->setText(Value::text(notice.value(QStringLiteral("Title"))));
+  publisherLabel_->setText(Value::text(notice.value(QStringLiteral("PublisherName"))));
+  publishTimeLabel_->setText(Value::text(notice.value(QStringLiteral("PublisherTime"))));
+  setViewsFrame();
+}
+
+void TopNoticePublishCell::setViewsFrame() {
+  const double s = noticeS(), w = ui::Screen::width();
+  const double strip = 20 * s + 25;
+  const double line = 14 * s + 4;
+  // 28s as designed, or what "[置顶]" takes in this font (Qt measures CJK wider).
+  const double mark = std::max(28 * s, std::ceil(QFontMetricsF(statusLabel_->font()).horizontalAdvance(statusLabel_->text())) + 2);
+  statusLabel_->setGeometry(QRectF(10, (strip - line) / 2, mark, line).toRect());
+  const double titleX = 10 + mark;
+  noticeTitleLabel_->setGeometry(QRectF(titleX, (strip - line) / 2, w / 2, line).toRect());
+  const double rightX = titleX + w / 2;
+  publisherLabel_->setGeometry(QRectF(rightX, 10, std::max(0.0, w - 10 - rightX), 10 * s + 2).toRect());
+  publishTimeLabel_->setGeometry(QRectF(rightX, 10 + 10 * s + 2 + 5, std::max(0.0, w - 10 - rightX), 10 * s + 2).toRect());
+  cellFooterView_->setGeometry(QRectF(0, 10 + 2 * (10 * s + 2) + 5 + 10, w, 5).toRect());
+}

@@ -1,0 +1,119 @@
+// The API host's circle notices: a page of a circle's notices
+// ("API/GetMyCircleNotices") and their deletion by the circle's creator or
+// managers ("/API/MyCircleNoticeDelete"). Notices live in each circle's
+// "notices" list of the "circles" document, newest first:
+//   {"ID", "Title", "Content", "yl1", "tType", "PublisherName", "PublisherTime",
+//    "PublisherCRUID", "cID"}
+// The first use adds those of fixtures/circle-notices.json ({circle id: [notices]}).
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <httplib.h>
+
+#include "AccountRoutes.h"
+#include "CircleKit.h"
+#include "RouteKit.h"
+#include "SeedData.h"
+#include "Standin.h"
+#include "StandinStore.h"
+
+namespace {
+
+// Notices a page of "API/GetMyCircleNotices" holds.
+constexpr int kNoticePageSize = 10;
+
+QString noticeText(const QJsonValue &v) { return v.isString() ? v.toString() : v.toVariant().toString(); }
+
+void noticeRefuse(httplib::Response &res) {
+  reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
+}
+
+void ensureNoticesSeeded(StandinStore &store) {
+  circlekit::ensureSeeded(store);
+  if (store.document(circlekit::kDocument).value(QStringLiteral("noticesSeeded")).toBool()) return;
+  QFile f(QDir(SeedData::fixtureDir()).filePath(QStringLiteral("circle-notices.json")));
+  QJsonObject seed;
+  if (f.open(QIODevice::ReadOnly)) seed = QJsonDocument::fromJson(f.readAll()).object();
+  store.update(circlekit::kDocument, [&](QJsonObject &doc) {
+    if (doc.value(QStringLiteral("noticesSeeded")).toBool()) return false;
+    doc.insert(QStringLiteral("noticesSeeded"), true);
+    QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
+    for (qsizetype c = 0; c < list.size(); ++c) {
+      QJsonObject circle = list.at(c).toObject();
+      const QJsonArray seeded = seed.value(noticeText(circle.value(QStringLiteral("ID")))).toArray();
+      if (seeded.isEmpty()) continue;
+      QJsonArray notices = circle.value(QStringLiteral("notices")).toArray();
+      for (const QJsonValue &n : seeded) notices.append(n);
+      circle.insert(QStringLiteral("notices"), notices);
+      list.replace(c, circle);
+    }
+    doc.insert(QStringLiteral("circles"), list);
+    return true;
+  });
+}
+
+void handleNoticePage(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  if (AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed()).isEmpty())
+    return noticeRefuse(res);
+  ensureNoticesSeeded(standin.store());
+  const QJsonObject circle = circlekit::circleById(standin.store(), param(req, "id").trimmed());
+  if (circle.isEmpty()) return reply(res, 0, QStringLiteral("该圈子不存在或已解散"), QJsonArray());
+  const qint64 page = std::max<qint64>(1, param(req, "pageIndex").trimmed().toLongLong());
+  const QJsonArray notices = circle.value(QStringLiteral("notices")).toArray();
+  QJsonArray data;
+  for (qint64 i = (page - 1) * kNoticePageSize; i < notices.size() && i < page * kNoticePageSize; ++i)
+    data.append(notices.at(int(i)));
+  reply(res, 1, QString(), data);
+}
+
+void handleNoticeDelete(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty()) return noticeRefuse(res);
+  const QString id = param(req, "id").trimmed();
+  if (id.isEmpty()) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
+  ensureNoticesSeeded(standin.store());
+  enum class Outcome { Missing, Refused, Deleted } outcome = Outcome::Missing;
+  standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
+    QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
+    for (qsizetype c = 0; c < list.size(); ++c) {
+      QJsonObject circle = list.at(c).toObject();
+      QJsonArray notices = circle.value(QStringLiteral("notices")).toArray();
+      for (qsizetype n = 0; n < notices.size(); ++n) {
+        if (noticeText(notices.at(n).toObject().value(QStringLiteral("ID"))) != id) continue;
+        if (circlekit::roleOf(circle, member) < 2) {
+          outcome = Outcome::Refused;
+          return false;
+        }
+        notices.removeAt(n);
+        circle.insert(QStringLiteral("notices"), notices);
+        list.replace(c, circle);
+        doc.insert(QStringLiteral("circles"), list);
+        outcome = Outcome::Deleted;
+        return true;
+      }
+    }
+    return false;
+  });
+  if (outcome == Outcome::Refused) return noticeRefuse(res);
+  if (outcome == Outcome::Missing) return reply(res, 0, QStringLiteral("该公告不存在"), QJsonValue::Null);
+  reply(res, 1, QString(), QJsonValue::Null);
+}
+
+}  // namespace
+
+void registerCircleNoticeRoutes(Standin &standin) {
+  const std::string prefix = Standin::apiPrefix();
+  httplib::Server &http = standin.http();
+  // Both spellings of each path: with and without the leading "/".
+  for (const char *spelling : {"API/GetMyCircleNotices", "/API/GetMyCircleNotices"})
+    http.Post(prefix + spelling, [&standin](const httplib::Request &req, httplib::Response &res) {
+      handleNoticePage(standin, req, res);
+    });
+  for (const char *spelling : {"API/MyCircleNoticeDelete", "/API/MyCircleNoticeDelete"})
+    http.Post(prefix + spelling, [&standin](const httplib::Request &req, httplib::Response &res) {
+      handleNoticeDelete(standin, req, res);
+    });
+}
