@@ -39,6 +39,8 @@ qsizetype attentionIndexOf(const QVariantList &list, const QString &id) {
 
 MyAttentionViewController::MyAttentionViewController(QObject *parent) : BaseRootViewController(parent) {
   setTitle(QStringLiteral("关注者"));
+  // The strip sits right below the navigation bar.
+  setEdgesForExtendedLayout(EdgeBottom);
 }
 
 MyAttentionViewController::~MyAttentionViewController() {
@@ -61,7 +63,6 @@ void MyAttentionViewController::viewDidLoad() {
   strip->setSelectedTitleColor(QColor(0, 93, 180, 204));
   strip->setSelectionIndicatorColor(QColor(0, 93, 180, 204));
   strip->setSelectedSegmentIndex(0);
-  // The page's view starts under the bar here, so the strip sits at its top.
   strip->setGeometry(0, 0, w, 44);
   QPointer<MyAttentionViewController> self(this);
   strip->setIndexChangeAction([self](TabStrip *s) {

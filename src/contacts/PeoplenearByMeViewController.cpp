@@ -82,6 +82,20 @@ void PeoplenearByMeViewController::viewDidLoad() {
   if (LocationManager::locationServicesEnabled()) requestList();
 }
 
+void PeoplenearByMeViewController::viewWillAppear(bool animated) {
+  BaseRootViewController::viewWillAppear(animated);
+  onScreen_ = true;
+}
+
+void PeoplenearByMeViewController::viewWillDisappear(bool animated) {
+  BaseRootViewController::viewWillDisappear(animated);
+  onScreen_ = false;
+  if (!waitingForFix_) return;
+  waitingForFix_ = false;
+  locationManager_->stopUpdatingLocation();
+  if (tableView_) PullRefresh::endPullDown(tableView_);
+}
+
 void PeoplenearByMeViewController::tableViewRefreshData() {
   setTitleFromYS();
   requestList();
@@ -121,8 +135,10 @@ void PeoplenearByMeViewController::sendList(const DeviceLocation &at) {
         const QVariantMap r = reply.toMap();
         const QVariant data = r.value(QStringLiteral("Data"));
         if (error || Value::longLongValue(r.value(QStringLiteral("Result"))) != 1 ||
-            data.typeId() != QMetaType::QVariantList)
-          return UIAlertViewShow::showAlertWithMessage(QStringLiteral("获取用户列表失败"));
+            data.typeId() != QMetaType::QVariantList) {
+          if (self->onScreen_) UIAlertViewShow::showAlertWithMessage(QStringLiteral("获取用户列表失败"));
+          return;
+        }
         self->dataSource_ = data.toList();
         if (hiddenWhenSent) self->dealDataSource();
         self->showHint(QStringLiteral("共找到%1个人在您附近").arg(self->dataSource_.size()));

@@ -25,6 +25,10 @@ class PeoplenearByMeViewController : public BaseRootViewController,
   explicit PeoplenearByMeViewController(QObject *parent = nullptr);
   ~PeoplenearByMeViewController() override;
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  // A fix still awaited is no longer asked for, and a late failure is not
+  // announced: the page is not on screen.
+  void viewWillDisappear(bool animated) override;
 
   QVariantList dataSource() const { return dataSource_; }
   ui::TableView *tableView() const { return tableView_; }
@@ -57,5 +61,6 @@ class PeoplenearByMeViewController : public BaseRootViewController,
   QPointer<ui::BarButtonItem> rightItem_;
   std::unique_ptr<LocationManager> locationManager_;
   bool waitingForFix_ = false;
+  bool onScreen_ = false;
   bool ysPending_ = false;
 };

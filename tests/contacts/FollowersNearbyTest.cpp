@@ -352,3 +352,44 @@ TEST_F(NearbyTest, AMemberWhoHidesLeavesTheOthersList) {
   ASSERT_TRUE(waitFor([&] { return hints().contains("共找到1个人在您附近"); }));
   EXPECT_EQ(nearbyIds(zhangPage), QStringList({"100231"}));
 }
+
+TEST_F(NearbyTest, AFixAwaitedByAPageThatLeftIsNoLongerAskedFor) {
+  actAsWithPhone(contactsseed::kSun, false);
+  api.on("/API/GetPeopleNearby", {.body = nearbyReply(false).toStdString()});
+  LocationManager::simulateDevice(true, LocationManager::AuthorizationStatus::AuthorizedWhenInUse);
+  LocationManager::simulateNoFix();
+  PeoplenearByMeViewController *page = openNearby();
+  settle();
+  EXPECT_TRUE(page->locationManager()->isUpdating());
+  nav->popViewController(false);
+  settle();
+  EXPECT_FALSE(page->locationManager()->isUpdating());
+  // Location switched off afterwards: no alert for a page that is gone.
+  LocationManager::simulateDevice(false, LocationManager::AuthorizationStatus::AuthorizedWhenInUse);
+  settle();
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
+  EXPECT_EQ(api.requestCount(), 0);
+}
+
+TEST_F(NearbyTest, AFailedListIsAnnouncedOnlyWhileThePageIsShown) {
+  actAsWithPhone(contactsseed::kSun, false);
+  LocationManager::simulateDevice(true, LocationManager::AuthorizationStatus::AuthorizedWhenInUse);
+  LocationManager::simulatePosition(39.9, 116.4);
+  api.on("/API/GetPeopleNearby", {.body = R"({"Result":0})"});
+  openNearby();
+  const auto failures = [] {
+    int n = 0;
+    for (ui::AlertView *a : ui::AlertView::visibleAlerts()) n += a->message() == "获取用户列表失败";
+    return n;
+  };
+  ASSERT_TRUE(waitFor([&] { return failures() == 1; }));
+  nav->popViewController(false);
+  settle(2);
+  api.on("/API/GetPeopleNearby", {.body = R"({"Result":0})", .delayMs = 300});
+  api.clearRequests();
+  openNearby();
+  ASSERT_TRUE(api.waitForRequests(1));
+  nav->popViewController(false);  // gone before the answer
+  settle(60);
+  EXPECT_EQ(failures(), 1);
+}

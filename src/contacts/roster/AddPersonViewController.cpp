@@ -41,6 +41,8 @@ QString addPersonButtonStyle() {
 AddPersonViewController::AddPersonViewController(QObject *parent) : BaseRootViewController(parent) {
   setTitle(QStringLiteral("添加好友"));
   setHidesBottomBarWhenPushed(true);
+  // The form starts below the navigation bar, not under it.
+  setEdgesForExtendedLayout(EdgeBottom);
 }
 
 void AddPersonViewController::viewDidLoad() {

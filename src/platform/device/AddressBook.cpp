@@ -66,7 +66,7 @@ void AddressBook::store(AuthorizationStatus status) {
                                                                                           : QStringLiteral("denied"));
 }
 
-QString AddressBook::promptText() { return QStringLiteral("“信用圈”想访问您的通讯录"); }
+QString AddressBook::promptText() { return QStringLiteral("“Tessaly”想访问您的通讯录"); }
 
 void AddressBook::requestAccess(ui::ViewController *presenter, AccessCompletion completion) {
   const AuthorizationStatus status = authorizationStatus();
