@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include "EditLetterViewController.h"
+#include "MyContactListViewController.h"
 #include "NavigationController.h"
 #include "Screen.h"
 #include "TapGestureRecognizer.h"
@@ -71,6 +72,16 @@ void LettersWriteViewController::setChosenContact(const QString &name, const QSt
   receverTable()->reloadData();
 }
 
+void LettersWriteViewController::actionButtonPressed() {
+  auto *chooser = new MyContactListViewController;
+  chooser->setType(1);
+  QPointer<LettersWriteViewController> self(this);
+  chooser->setChooseFriendToLetterBlock([self](const QString &name, const QString &phone, const QString &cruid) {
+    if (self) self->setChosenContact(name, phone, cruid);
+  });
+  if (navigationController()) navigationController()->pushViewController(chooser, true);
+}
+
 void LettersWriteViewController::tapped() {
   if (QWidget *focus = QApplication::focusWidget(); focus && view()->isAncestorOf(focus)) focus->clearFocus();
 }
@@ -112,8 +123,8 @@ ui::TableViewCell *LettersWriteViewController::cellForRowAtIndexPath(ui::TableVi
   cell->setTitleString(titleArray_.value(indexPath.row));
   cell->setPlaceholderString(placeholderArr_.value(indexPath.row));
   cell->setValueString(inputMessageArr_.value(indexPath.row));
-  // The address-book chooser is not there yet: the name row has no button.
-  cell->setIsShowButton(false);
+  cell->setIsShowButton(indexPath.row == 0);
+  if (indexPath.row == 0) cell->setButtonString(QStringLiteral("通讯录好友"));
   cell->inputTF()->setInputMethodHints(indexPath.row == 1 ? Qt::ImhDigitsOnly : Qt::ImhNone);
   return cell;
 }

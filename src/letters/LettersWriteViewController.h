@@ -26,6 +26,8 @@ class LettersWriteViewController : public BaseRootViewController,
   void viewDidLoad() override;
   void inputMessageDidEditEndWithString(const QString &text, const ui::IndexPath &index) override;
   void commitButtonPressed() override;
+  // "通讯录好友": the address book in pick mode; the pick fills the form.
+  void actionButtonPressed() override;
   void tapped();
   // The mobile numbers the letters accept, the whole text matched.
   static bool valiMobile(const QString &mobile);

@@ -18,6 +18,7 @@
 #include "PersonTableViewCell.h"
 #include "ShownAlerts.h"
 #include "StandinStore.h"
+#include "StatusHud.h"
 #include "TabBarController.h"
 
 class GroupPagesTest : public ContactsSuite {

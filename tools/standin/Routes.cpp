@@ -8,6 +8,7 @@ void registerCircleTitlesRoutes(Standin &standin);
 void registerCircleRoutes(Standin &standin);
 void registerStatusPostRoutes(Standin &standin);
 void registerFollowRoutes(Standin &standin);
+void registerFindPeopleRoutes(Standin &standin);
 void registerGroupRoutes(Standin &standin);
 void registerMemberCreditRoutes(Standin &standin);
 void registerCircleJoinRoutes(Standin &standin);
@@ -39,6 +40,7 @@ void registerAllRoutes(Standin &standin) {
   registerCircleRoutes(standin);
   registerStatusPostRoutes(standin);
   registerFollowRoutes(standin);
+  registerFindPeopleRoutes(standin);
   registerGroupRoutes(standin);
   registerMemberCreditRoutes(standin);
   registerCircleJoinRoutes(standin);

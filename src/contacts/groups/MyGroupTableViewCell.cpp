@@ -43,6 +43,6 @@ void MyGroupTableViewCell::setIsJoinQun(bool created) {
 void MyGroupTableViewCell::resizeEvent(QResizeEvent *event) {
   ui::TableViewCell::resizeEvent(event);
   const int w = contentView()->width();
-  nameLabel_->setGeometry(70, address_->isVisible() ? 8 : 20, std::max(0, w - 70 - 100), 20);
+  nameLabel_->setGeometry(70, !address_->isHidden() ? 8 : 20, std::max(0, w - 70 - 100), 20);
   address_->setGeometry(70, 32, std::max(0, w - 70 - 100), 18);
 }
