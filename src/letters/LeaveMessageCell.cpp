@@ -34,7 +34,7 @@ LeaveMessageCell::LeaveMessageCell(CellStyle style, const QString &reuseIdentifi
   setSelectionStyle(SelectionStyle::None);
   const double s = boardScale();
   QWidget *c = contentView();
-  iconButton_ = new ui::Button(c);
+  iconButton_ = new penpallook::AvatarButton(c);
   nameLabel_ = penpallook::label(c, 12 * s, penpallook::kGrey);
   timeLabel_ = penpallook::label(c, 12 * s, penpallook::kGrey);
   localImg_ = new ui::ImageView(ui::Image::named(QStringLiteral("local_gray")), c);
@@ -82,7 +82,6 @@ void LeaveMessageCell::setFrames() {
   const double a = (40 * s - 2 * f12) / 3;
   const QRectF avatar(10, 10, 40 * s, 40 * s);
   iconButton_->setGeometry(avatar.toRect());
-  iconButton_->setCornerRadius(20 * s);
   const QRectF name(avatar.right() + 10, 10 + a, W - avatar.right() - 20, f12);
   nameLabel_->setGeometry(name.toRect());
   const QRectF time(avatar.right() + 10, name.bottom() + a, W / 2, f12);

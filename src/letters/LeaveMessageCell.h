@@ -6,6 +6,7 @@
 
 #include <QVariantMap>
 
+class QAbstractButton;
 class QLabel;
 namespace ui {
 class Button;
@@ -27,7 +28,7 @@ class LeaveMessageCell : public ui::TableViewCell {
   // The row height for a declaration (see setFrames for the text's own limit).
   static double cellHeightWithDetailDic(const QVariantMap &detailDic);
 
-  ui::Button *iconButton() const { return iconButton_; }
+  QAbstractButton *iconButton() const { return iconButton_; }
   QLabel *nameLabel() const { return nameLabel_; }
   QLabel *timeLabel() const { return timeLabel_; }
   ui::ImageView *localImg() const { return localImg_; }
@@ -46,7 +47,7 @@ class LeaveMessageCell : public ui::TableViewCell {
 
  private:
   QVariantMap detailDic_;
-  ui::Button *iconButton_ = nullptr;
+  QAbstractButton *iconButton_ = nullptr;
   QLabel *nameLabel_ = nullptr, *timeLabel_ = nullptr, *addressLabel_ = nullptr, *titleLabel_ = nullptr,
          *detailLabel_ = nullptr, *otherMessageLabel_ = nullptr;
   ui::ImageView *localImg_ = nullptr;

@@ -33,8 +33,8 @@ void LeaveMessageViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
   QWidget *v = view();
   const double W = ui::Screen::width(), H = ui::Screen::height();
-  // Positions count from the top of the screen; the page's view starts under the 64-point bar.
-  const int top = 64;
+  // Positions count from the top of the screen: the view runs under the 64-point bar.
+  const int top = 0;
   const auto at = [top](double x, double y, double w, double h) { return QRectF(x, y - top, w, h).toRect(); };
 
   headView_ = new ui::ImageView(ui::Image::named(QStringLiteral("moren")), v);

@@ -4,7 +4,10 @@
 // grey texts, the thin bottom line.
 #include <QColor>
 #include <QFont>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QString>
 #include <QVariant>
 
@@ -20,9 +23,8 @@ inline QLabel *label(QWidget *parent, double points, const QColor &color) {
   auto *l = new QLabel(parent);
   l->setTextFormat(Qt::PlainText);
   l->setFont(systemFont(points));
-  QPalette p = l->palette();
-  p.setColor(QPalette::WindowText, color);
-  l->setPalette(p);
+  // A style sheet, not the palette: a row's own style would override a palette colour.
+  l->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(color.name()));
   return l;
 }
 
@@ -34,6 +36,24 @@ inline QWidget *bottomLine(QWidget *parent) {
   line->setPalette(p);
   return line;
 }
+
+// An avatar button: the member's picture (its icon) clipped to a circle.
+class AvatarButton : public QAbstractButton {
+ public:
+  explicit AvatarButton(QWidget *parent = nullptr) : QAbstractButton(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addEllipse(QRectF(rect()));
+    p.setClipPath(clip);
+    const QPixmap pm = icon().pixmap(size());
+    if (!pm.isNull()) p.drawPixmap(rect(), pm);
+  }
+};
 
 inline const QColor kGrey(128, 128, 128);
 inline const QColor kLightGrey(170, 170, 170);

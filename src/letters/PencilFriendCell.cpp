@@ -23,7 +23,7 @@ PencilFriendCell::PencilFriendCell(CellStyle style, const QString &reuseIdentifi
   setSelectionStyle(SelectionStyle::None);
   const double s = friendScale();
   QWidget *c = contentView();
-  imgButton_ = new ui::Button(c);
+  imgButton_ = new penpallook::AvatarButton(c);
   nameLabel_ = penpallook::label(c, 14 * s, penpallook::kGrey);
   localImg_ = new ui::ImageView(c);
   addressLabel_ = penpallook::label(c, 14 * s, penpallook::kGrey);
@@ -39,9 +39,9 @@ void PencilFriendCell::setPersonDic(const QVariantMap &personDic) {
                                                        UIButtonBackGroundImage::Normal);
   nameLabel_->setText(Value::text(personDic.value(QStringLiteral("Name"))));
   const QVariant place = personDic.value(QStringLiteral("LastAddress"));
-  const bool noPlace = Value::isNull(place) || Value::isMissing(place);
-  addressLabel_->setText(noPlace ? QString() : Value::str(place));
-  localImg_->setImage(noPlace ? QImage() : ui::Image::named(QStringLiteral("local_gray")));
+  addressLabel_->setText(Value::text(place));
+  // An empty place shows no icon either, as on the board: a lone pin reads as a fault.
+  localImg_->setImage(addressLabel_->text().isEmpty() ? QImage() : ui::Image::named(QStringLiteral("local_gray")));
   layoutRow();
 }
 
@@ -55,7 +55,6 @@ void PencilFriendCell::layoutRow() {
   const double f = 14 * s, g = (40 * s - 2 * f) / 3;
   const QRectF avatar(10, 10, 40 * s, 40 * s);
   imgButton_->setGeometry(avatar.toRect());
-  imgButton_->setCornerRadius(20 * s);
   const QRectF name(avatar.right() + 10, 10 + g, W - avatar.right(), f);
   nameLabel_->setGeometry(name.toRect());
   const QRectF icon(avatar.right() + 10, name.bottom() + g, 8 * s, f);

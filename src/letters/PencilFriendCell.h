@@ -8,6 +8,7 @@
 
 #include "TableViewCell.h"
 
+class QAbstractButton;
 class QLabel;
 namespace ui {
 class Button;
@@ -33,7 +34,7 @@ class PencilFriendCell : public ui::TableViewCell {
   PencilFriendCellDelegate *delegate() const { return delegate_; }
   void setDelegate(PencilFriendCellDelegate *delegate) { delegate_ = delegate; }
 
-  ui::Button *imgButton() const { return imgButton_; }
+  QAbstractButton *imgButton() const { return imgButton_; }
   QLabel *nameLabel() const { return nameLabel_; }
   ui::ImageView *localImg() const { return localImg_; }
   QLabel *addressLabel() const { return addressLabel_; }
@@ -46,7 +47,7 @@ class PencilFriendCell : public ui::TableViewCell {
 
   QVariantMap personDic_;
   PencilFriendCellDelegate *delegate_ = nullptr;
-  ui::Button *imgButton_ = nullptr;
+  QAbstractButton *imgButton_ = nullptr;
   QLabel *nameLabel_ = nullptr, *addressLabel_ = nullptr;
   ui::ImageView *localImg_ = nullptr;
   QWidget *lineLabel_ = nullptr;

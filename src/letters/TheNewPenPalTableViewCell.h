@@ -21,7 +21,7 @@ class TheNewPenPalTableViewCell : public ui::TableViewCell {
   // The first line while the request has no name.
   static inline const QString kSampleName = QStringLiteral("笔友");
   // The second line: the request itself (the record names no place).
-  static inline const QString kDetailText = QStringLiteral("请求成为您的笔友");
+  static inline const QString kDetailText = QStringLiteral("请求加为笔友");
   static constexpr int kAccept = -1;
   static constexpr int kIgnore = 1;
 

@@ -1,5 +1,7 @@
 #include "TheNewPenPalsViewController.h"
 
+#include <QEvent>
+
 #include "NavigationController.h"
 #include "PenPalRequests.h"
 #include "PublishMessageViewController.h"
@@ -10,6 +12,8 @@ TheNewPenPalsViewController::TheNewPenPalsViewController(QObject *parent) : Base
 
 void TheNewPenPalsViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
+  // The table starts below the bar, as the phone moves a table's content below a translucent bar.
+  setEdgesForExtendedLayout(EdgeBottom);
   setTitle(QStringLiteral("新的笔友"));
   dataSource_.clear();
   tableView()->show();
@@ -25,8 +29,14 @@ ui::TableView *TheNewPenPalsViewController::tableView() {
     table->setDataSource(this);
     table->setDelegate(this);
     tableView_ = table;
+    view()->installEventFilter(this);
   }
   return tableView_;
+}
+
+bool TheNewPenPalsViewController::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::Resize && watched == view() && tableView_) tableView_->setGeometry(view()->rect());
+  return BaseRootViewController::eventFilter(watched, event);
 }
 
 void TheNewPenPalsViewController::getData() {

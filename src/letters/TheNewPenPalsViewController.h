@@ -30,6 +30,10 @@ class TheNewPenPalsViewController : public BaseRootViewController,
   double heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override { return 60; }
   void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
 
+ protected:
+  // The table fills the view as the view is laid out below the bar.
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
  private:
   std::function<void(const QVariantMap &)> actionBlock_;
   QPointer<ui::TableView> tableView_;

@@ -139,6 +139,7 @@ TEST_F(PenPalEndToEndTest, PublishFindAskAcceptWrite) {
   auto *declaration = qobject_cast<LeaveMessageViewController *>(nav->topViewController());
   ASSERT_NE(declaration, nullptr);
   declaration->loadViewIfNeeded();
+  clock->advance(3);  // the publish hint has gone
   LetterFixture::pump();
   Screenshots::keep(window->grab().toImage(), QStringLiteral("declaration.png"));
   QTest::mouseClick(declaration->addPenPalButton(), Qt::LeftButton);
@@ -161,6 +162,7 @@ TEST_F(PenPalEndToEndTest, PublishFindAskAcceptWrite) {
   ASSERT_NE(requests, nullptr);
   requests->loadViewIfNeeded();
   ASSERT_TRUE(until([&] { return requests->dataSource().size() == 1; }));
+  clock->advance(1);
   LetterFixture::pump();
   Screenshots::keep(window->grab().toImage(), QStringLiteral("new-pen-pals.png"));
   {

@@ -124,6 +124,12 @@ TEST_F(PenPalNewRequestsTest, OverlappingAnswersRemoveTheirOwnRequests) {
 
 TEST_F(PenPalNewRequestsTest, RowTapOpensPublishing) {
   open({.body = requestsReply({"200004"})});
+  settle();
+  auto *shownRow = static_cast<TheNewPenPalTableViewCell *>(page->tableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(shownRow, nullptr);
+  EXPECT_TRUE(shownRow->isVisibleTo(page->view()));
+  EXPECT_EQ(shownRow->nameLabel()->text(), "黄磊200004");
+  EXPECT_EQ(static_cast<QWidget *>(page->tableView())->geometry(), page->view()->rect());
   page->didSelectRowAtIndexPath(page->tableView(), {0, 0});
   EXPECT_NE(qobject_cast<PublishMessageViewController *>(nav->topViewController()), nullptr);
 }
