@@ -115,14 +115,14 @@ TEST_F(PenPalEndToEndTest, PublishFindAskAcceptWrite) {
   // 孙丽 publishes.
   signIn("13600136000", "sunli2026");
   PencilFriendViewController *page = openPenPals();
-  Screenshots::keep(window->grab().toImage(), QStringLiteral("pen-pals.png"));
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("pen-pals-flow-board.png"));
   page->rightItemPressed();
   auto *publish = qobject_cast<PublishMessageViewController *>(nav->topViewController());
   ASSERT_NE(publish, nullptr);
   publish->loadViewIfNeeded();
   publish->titleView()->setText(QStringLiteral("寻找爱写信的朋友"));
   publish->detailView()->setPlainText(QStringLiteral("在杭州做茶叶生意，喜欢手写信，想认识诚信经营的朋友。"));
-  Screenshots::keep(window->grab().toImage(), QStringLiteral("publish-declaration.png"));
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("pen-pals-flow-publish.png"));
   publish->publish();
   ASSERT_TRUE(until([&] { return nav->topViewController() == page && rowOf(page->leaveMessagesArr(), sunli) == 0; }));
 
@@ -141,7 +141,7 @@ TEST_F(PenPalEndToEndTest, PublishFindAskAcceptWrite) {
   declaration->loadViewIfNeeded();
   clock->advance(3);  // the publish hint has gone
   LetterFixture::pump();
-  Screenshots::keep(window->grab().toImage(), QStringLiteral("declaration.png"));
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("pen-pals-flow-declaration.png"));
   QTest::mouseClick(declaration->addPenPalButton(), Qt::LeftButton);
   ASSERT_TRUE(until([&] { return hints().contains(QStringLiteral("发送请求成功")); }));
   clock->advance(3);
@@ -164,7 +164,7 @@ TEST_F(PenPalEndToEndTest, PublishFindAskAcceptWrite) {
   ASSERT_TRUE(until([&] { return requests->dataSource().size() == 1; }));
   clock->advance(1);
   LetterFixture::pump();
-  Screenshots::keep(window->grab().toImage(), QStringLiteral("new-pen-pals.png"));
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("pen-pals-flow-requests.png"));
   {
     std::unique_ptr<ui::TableViewCell> row(requests->cellForRowAtIndexPath(requests->tableView(), {0, 0}));
     static_cast<TheNewPenPalTableViewCell *>(row.get())->allowButton()->click();
@@ -179,7 +179,7 @@ TEST_F(PenPalEndToEndTest, PublishFindAskAcceptWrite) {
   showFriends(page);
   ASSERT_TRUE(until([&] { return rowOf(page->myPencilFriendsArr(), sunli) >= 0; }));
   LetterFixture::pump();
-  Screenshots::keep(window->grab().toImage(), QStringLiteral("pen-friends.png"));
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("pen-pals-flow-friends.png"));
   page->didSelectRowAtIndexPath(page->myPencilFriendsTable(), {1, rowOf(page->myPencilFriendsArr(), sunli)});
   auto *editor = qobject_cast<EditLetterViewController *>(nav->topViewController());
   ASSERT_NE(editor, nullptr);
