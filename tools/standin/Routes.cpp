@@ -37,6 +37,7 @@ void registerAllRoutes(Standin &standin) {
   registerSupplyMemberRoutes(standin);
   registerCircleTitlesRoutes(standin);
   registerLetterRoutes(standin);
+  registerPenPalRoutes(standin);
   registerCircleRoutes(standin);
   registerStatusPostRoutes(standin);
   registerFollowRoutes(standin);

@@ -25,6 +25,7 @@ void registerSupplyActionRoutes(Standin &standin);
 void registerSupplyPublishRoutes(Standin &standin);
 void registerSupplyMemberRoutes(Standin &standin);
 void registerLetterRoutes(Standin &standin);
+void registerPenPalRoutes(Standin &standin);
 // Draws a seed post's picture ("<id>.jpg" or "<id>_da.jpg") into the uploads
 // folder when a stored post names it; false otherwise.
 class StandinStore;

@@ -1,0 +1,115 @@
+#include "LeaveMessageCell.h"
+
+#include <QLabel>
+#include <limits>
+
+#include "Button.h"
+#include "ImageNamed.h"
+#include "ImageView.h"
+#include "PenPalLook.h"
+#include "Screen.h"
+#include "UIButtonBackGroundImage.h"
+#include "Util.h"
+#include "Value.h"
+
+namespace {
+double boardScale() { return ui::Screen::width() / 320.0; }
+
+QString declarationText(const QVariantMap &d) { return Value::text(d.value(QStringLiteral("DatingDeclaration"))); }
+
+// T: the text's height in the 12·s font within the width W − 20.
+double declarationTextHeight(const QVariantMap &d) {
+  const double s = boardScale();
+  return Util::sizeWithString(declarationText(d),
+                              QSizeF(ui::Screen::width() - 20, std::numeric_limits<double>::max()),
+                              penpallook::systemFont(12 * s))
+      .height();
+}
+
+QString countOrZero(const QVariant &v) { return Value::isNull(v) || Value::isMissing(v) ? QStringLiteral("0") : Value::str(v); }
+}  // namespace
+
+LeaveMessageCell::LeaveMessageCell(CellStyle style, const QString &reuseIdentifier)
+    : ui::TableViewCell(style, reuseIdentifier) {
+  setSelectionStyle(SelectionStyle::None);
+  const double s = boardScale();
+  QWidget *c = contentView();
+  iconButton_ = new penpallook::AvatarButton(c);
+  nameLabel_ = penpallook::label(c, 12 * s, penpallook::kGrey);
+  timeLabel_ = penpallook::label(c, 12 * s, penpallook::kGrey);
+  localImg_ = new ui::ImageView(ui::Image::named(QStringLiteral("local_gray")), c);
+  addressLabel_ = penpallook::label(c, 12 * s, penpallook::kGrey);
+  titleLabel_ = penpallook::label(c, 17, Qt::black);
+  detailLabel_ = penpallook::label(c, 12 * s, penpallook::kGrey);
+  detailLabel_->setWordWrap(true);
+  detailLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  otherMessageLabel_ = penpallook::label(c, 10 * s, penpallook::kGrey);
+  lineLabel_ = penpallook::bottomLine(c);
+}
+
+QString LeaveMessageCell::titleText(const QVariantMap &d) {
+  const QVariant title = d.value(QStringLiteral("Title"));
+  return Value::isNull(title) || Value::isMissing(title) ? QStringLiteral("无标题") : Value::str(title);
+}
+
+QString LeaveMessageCell::countsText(const QVariantMap &d) {
+  return QStringLiteral("%1次阅读 · %2人写信")
+      .arg(countOrZero(d.value(QStringLiteral("WriteNumber"))), countOrZero(d.value(QStringLiteral("writeLetter"))));
+}
+
+void LeaveMessageCell::setDetailDic(const QVariantMap &detailDic) {
+  detailDic_ = detailDic;
+  UIButtonBackGroundImage::setBackgroundImageWithCRUID(iconButton_, Value::str(detailDic.value(QStringLiteral("CRUID"))),
+                                                       UIButtonBackGroundImage::Normal);
+  nameLabel_->setText(Value::text(detailDic.value(QStringLiteral("Name"))));
+  timeLabel_->setText(Value::text(detailDic.value(QStringLiteral("_CreateTime"))));
+  addressLabel_->setText(Value::text(detailDic.value(QStringLiteral("LastAddress"))));
+  titleLabel_->setText(titleText(detailDic));
+  detailLabel_->setText(declarationText(detailDic));
+  otherMessageLabel_->setText(countsText(detailDic));
+  setFrames();
+}
+
+void LeaveMessageCell::setFrames() {
+  const double W = ui::Screen::width(), s = boardScale();
+  const double f12 = 12 * s, f14 = 14 * s, f10 = 10 * s;
+  const QString place = addressLabel_->text();
+  const double g = Util::sizeWithString(place, QSizeF(std::numeric_limits<double>::max(), f12),
+                                        penpallook::systemFont(f12))
+                       .width();
+  const double T = declarationTextHeight(detailDic_);
+  const double D = T < 3 * f12 + 10 ? T : 3 * f12 + 10;
+  const double a = (40 * s - 2 * f12) / 3;
+  const QRectF avatar(10, 10, 40 * s, 40 * s);
+  iconButton_->setGeometry(avatar.toRect());
+  const QRectF name(avatar.right() + 10, 10 + a, W - avatar.right() - 20, f12);
+  nameLabel_->setGeometry(name.toRect());
+  const QRectF time(avatar.right() + 10, name.bottom() + a, W / 2, f12);
+  timeLabel_->setGeometry(time.toRect());
+  const QRectF placeFrame(W - g - 15, time.top(), g, f12);
+  addressLabel_->setGeometry(placeFrame.toRect());
+  if (place.isEmpty()) localImg_->setGeometry(QRect());
+  else localImg_->setGeometry(QRectF(placeFrame.left() - 8 * s - 5, placeFrame.top(), 8 * s, f12).toRect());
+  localImg_->setVisible(!place.isEmpty());
+  const QRectF title(10, avatar.bottom() + 10, W - 20, f14 + 5);
+  titleLabel_->setGeometry(title.toRect());
+  const QRectF text(10, title.bottom() + 10, W - 20, D);
+  detailLabel_->setGeometry(text.toRect());
+  const QRectF counts(10, text.bottom() + 10, W - 20, f10);
+  otherMessageLabel_->setGeometry(counts.toRect());
+  const double rowHeight = cellHeightWithDetailDic(detailDic_);
+  lineLabel_->setGeometry(QRectF(0, rowHeight - 0.5, W, 0.5).toAlignedRect());
+}
+
+void LeaveMessageCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  setFrames();
+}
+
+double LeaveMessageCell::cellHeightWithDetailDic(const QVariantMap &detailDic) {
+  const double s = boardScale();
+  const double f12 = 12 * s, f14 = 14 * s, f10 = 10 * s;
+  const double T = declarationTextHeight(detailDic);
+  const double h = T < 3 * f12 ? T : 3 * f12 + 10;
+  return h + 40 * s + 50 + f14 + f10;
+}

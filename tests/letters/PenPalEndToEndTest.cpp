@@ -1,0 +1,215 @@
+// Pen pals against the in-process stand-in: 孙丽 publishes her declaration;
+// 李娜 finds it by search and asks; 孙丽 sees the request counted on "新的笔友"
+// and accepts; 李娜 writes to her from the pen-friend row; 孙丽's letters home
+// shows the red dot.
+#include <QJsonObject>
+#include <optional>
+
+#include "ApiRequestHandle.h"
+#include "Button.h"
+#include "DatePicker.h"
+#include "EditLetterViewController.h"
+#include "LeaveMessageTable.h"
+#include "LeaveMessageViewController.h"
+#include "LetterDatePickerView.h"
+#include "LetterFixture.h"
+#include "LoginService.h"
+#include "PencilFriendViewController.h"
+#include "PublishMessageViewController.h"
+#include "Screenshots.h"
+#include "StandinSuite.h"
+#include "TabStrip.h"
+#include "TheNewPenPalTableViewCell.h"
+#include "TheNewPenPalsViewController.h"
+
+namespace {
+using namespace lettertest;
+
+class PenPalEndToEndTest : public StandinSuite {
+ protected:
+  static void SetUpTestSuite() {
+    Clock::install(std::make_shared<VirtualClock>(kStart));
+    StandinSuite::SetUpTestSuite();
+  }
+  static void TearDownTestSuite() {
+    StandinSuite::TearDownTestSuite();
+    Clock::install(nullptr);
+  }
+  void SetUp() override {
+    clock = SessionTestState::begin(kStart);
+    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
+    HostConfig::setImageHost(QStringLiteral("http://127.0.0.1:%1/img/").arg(standin->httpPort()));
+    window = std::make_unique<ui::Window>();
+    tabs = new ui::TabBarController;
+    nav = new ui::NavigationController(new ui::ViewController);
+    tabs->setViewControllers({new ui::ViewController, nav});
+    tabs->setSelectedIndex(1);
+    window->setRootViewController(tabs);
+    window->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    LetterFixture::closeAlerts();
+    ui::StatusHud::hideStatus();
+    ui::OverlayHud::dismiss();
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SessionTestState::end();
+  }
+
+  void signIn(const QString &phone, const QString &password) {
+    const auto params = LoginService::prepare(phone, password);
+    ASSERT_TRUE(params.has_value());
+    ApiRequestHandle handle;
+    std::optional<LoginService::Reply> reply;
+    LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }));
+    ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
+    SessionStore::setUserInfoRecord(reply->record);
+  }
+
+  // A fresh pen-pal page over the letters home, its board loaded.
+  PencilFriendViewController *openPenPals() {
+    nav->popToRootViewController(false);
+    LetterFixture::pump();
+    home = new LettersViewController;
+    nav->pushViewController(home, false);
+    home->loadViewIfNeeded();
+    auto *page = new PencilFriendViewController;
+    nav->pushViewController(page, false);
+    page->loadViewIfNeeded();
+    EXPECT_TRUE(until([&] { return !page->leaveMessagesArr().isEmpty(); }));
+    return page;
+  }
+  void showFriends(PencilFriendViewController *page) {
+    TabStrip *strip = page->segmentControl();
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->segmentRect(1).center().toPoint());
+    EXPECT_TRUE(until([&] { return !page->myPencilFriendsArr().isEmpty() || !page->badgeValue().isEmpty(); }));
+  }
+  static bool until(const std::function<bool()> &done) {
+    return TestSupport::waitUntil([&] {
+      LetterFixture::pump();
+      return done();
+    }, 15000);
+  }
+  static int rowOf(const QVariantList &list, const QString &id) {
+    for (int i = 0; i < list.size(); ++i)
+      if (Value::str(list.at(i).toMap().value("CRUID")) == id) return i;
+    return -1;
+  }
+  QStringList hints() const {
+    QStringList out;
+    for (ui::OverlayHud *h : ui::OverlayHud::hudsIn(window.get()))
+      if (h->isVisible()) out << h->caption();
+    return out;
+  }
+
+  std::shared_ptr<VirtualClock> clock;
+  std::unique_ptr<ui::Window> window;
+  ui::TabBarController *tabs = nullptr;
+  ui::NavigationController *nav = nullptr;
+  LettersViewController *home = nullptr;
+};
+
+TEST_F(PenPalEndToEndTest, PublishFindAskAcceptWrite) {
+  const QString sunli = QStringLiteral("100300"), lina = QStringLiteral("1002417");
+  // 孙丽 publishes.
+  signIn("13600136000", "sunli2026");
+  PencilFriendViewController *page = openPenPals();
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("pen-pals-flow-board.png"));
+  page->rightItemPressed();
+  auto *publish = qobject_cast<PublishMessageViewController *>(nav->topViewController());
+  ASSERT_NE(publish, nullptr);
+  publish->loadViewIfNeeded();
+  publish->titleView()->setText(QStringLiteral("寻找爱写信的朋友"));
+  publish->detailView()->setPlainText(QStringLiteral("在杭州做茶叶生意，喜欢手写信，想认识诚信经营的朋友。"));
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("pen-pals-flow-publish.png"));
+  publish->publish();
+  ASSERT_TRUE(until([&] { return nav->topViewController() == page && rowOf(page->leaveMessagesArr(), sunli) == 0; }));
+
+  // 李娜 finds it by search and asks.
+  signIn("13912345672", "lina888888");
+  page = openPenPals();
+  ui::SearchBar *bar = page->leaveMessageTable()->headerSearchBar();
+  bar->setText(QStringLiteral("茶叶"));
+  bar->searchField()->setFocus();
+  QTest::keyClick(bar->searchField(), Qt::Key_Return);
+  ASSERT_TRUE(until([&] { return page->leaveMessagesArr().size() == 1; }));
+  ASSERT_EQ(rowOf(page->leaveMessagesArr(), sunli), 0);
+  page->tableViewDidSelectedRowAtIndexPath({0, 0});
+  auto *declaration = qobject_cast<LeaveMessageViewController *>(nav->topViewController());
+  ASSERT_NE(declaration, nullptr);
+  declaration->loadViewIfNeeded();
+  clock->advance(3);  // the publish hint has gone
+  LetterFixture::pump();
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("pen-pals-flow-declaration.png"));
+  QTest::mouseClick(declaration->addPenPalButton(), Qt::LeftButton);
+  ASSERT_TRUE(until([&] { return hints().contains(QStringLiteral("发送请求成功")); }));
+  clock->advance(3);
+
+  // 孙丽 sees one request and accepts it.
+  signIn("13600136000", "sunli2026");
+  page = openPenPals();
+  showFriends(page);
+  ASSERT_TRUE(until([&] { return page->badgeValue() == "1"; }));
+  {
+    std::unique_ptr<ui::TableViewCell> row(page->cellForRowAtIndexPath(page->myPencilFriendsTable(), {0, 0}));
+    auto *cell = static_cast<NewPencilFriendsCell *>(row.get());
+    EXPECT_FALSE(cell->badgeLabel()->isHidden());
+    EXPECT_EQ(cell->badgeLabel()->text(), "1");
+  }
+  page->didSelectRowAtIndexPath(page->myPencilFriendsTable(), {0, 0});
+  auto *requests = qobject_cast<TheNewPenPalsViewController *>(nav->topViewController());
+  ASSERT_NE(requests, nullptr);
+  requests->loadViewIfNeeded();
+  ASSERT_TRUE(until([&] { return requests->dataSource().size() == 1; }));
+  clock->advance(1);
+  LetterFixture::pump();
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("pen-pals-flow-requests.png"));
+  {
+    std::unique_ptr<ui::TableViewCell> row(requests->cellForRowAtIndexPath(requests->tableView(), {0, 0}));
+    static_cast<TheNewPenPalTableViewCell *>(row.get())->allowButton()->click();
+  }
+  ASSERT_TRUE(until([&] { return requests->dataSource().isEmpty(); }));
+  // The callback reloaded her pen friends: 李娜 is one, and nothing waits.
+  ASSERT_TRUE(until([&] { return rowOf(page->myPencilFriendsArr(), lina) >= 0 && page->badgeValue() == "0"; }));
+
+  // 李娜 writes to her from the pen-friend row.
+  signIn("13912345672", "lina888888");
+  page = openPenPals();
+  showFriends(page);
+  ASSERT_TRUE(until([&] { return rowOf(page->myPencilFriendsArr(), sunli) >= 0; }));
+  LetterFixture::pump();
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("pen-pals-flow-friends.png"));
+  page->didSelectRowAtIndexPath(page->myPencilFriendsTable(), {1, rowOf(page->myPencilFriendsArr(), sunli)});
+  auto *editor = qobject_cast<EditLetterViewController *>(nav->topViewController());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->Cruid(), sunli);
+  EXPECT_EQ(editor->receverName(), "孙丽");
+  editor->loadViewIfNeeded();
+  LetterFixture::pump();
+  editor->inputMessageDidEditEndWithString(QStringLiteral("问候"), {1, 1});
+  editor->inputMessageDidEditEndWithString(QStringLiteral("孙丽你好"), {1, 2});
+  editor->inputMessageDidEditEndWithString(QStringLiteral("您好！"), {1, 3});
+  editor->textviewDidEndEditingWithString(QStringLiteral("见到你的交友宣言，很想和你通信。"), {2, 0});
+  editor->inputMessageDidEditEndWithString(QStringLiteral("李娜"), {3, 1});
+  editor->commitButtonPressed();
+  ASSERT_TRUE(until([] { return LetterFixture::alertButtons().contains("发送"); }));
+  ASSERT_TRUE(LetterFixture::tapAlert("发送"));
+  ASSERT_NE(editor->datePickerView(), nullptr);
+  editor->datePickerView()->datePicker()->setDate(QDate(2025, 12, 15));
+  editor->datePickerView()->okButtonPressed();
+  ASSERT_TRUE(LetterFixture::tapAlert("发送"));
+  ASSERT_TRUE(until([&] { return hints().contains(QStringLiteral("发送成功")); }));
+  clock->advance(2 * 86400);
+
+  // 孙丽's letters home shows the red dot.
+  signIn("13600136000", "sunli2026");
+  nav->popToRootViewController(false);
+  LetterFixture::pump();
+  home = new LettersViewController;
+  nav->pushViewController(home, false);
+  home->loadViewIfNeeded();
+  ASSERT_TRUE(until([&] { return home->hasNew(); }));
+  EXPECT_FALSE(home->redLabel()->isHidden());
+}
+}  // namespace
