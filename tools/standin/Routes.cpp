@@ -7,6 +7,7 @@ void registerMemberGroupLookupRoutes(Standin &standin);
 void registerCircleTitlesRoutes(Standin &standin);
 void registerCircleRoutes(Standin &standin);
 void registerStatusPostRoutes(Standin &standin);
+void registerStatusPublishRoutes(Standin &standin);
 void registerFollowRoutes(Standin &standin);
 void registerGroupRoutes(Standin &standin);
 void registerMemberCreditRoutes(Standin &standin);
@@ -37,6 +38,7 @@ void registerAllRoutes(Standin &standin) {
   registerLetterRoutes(standin);
   registerCircleRoutes(standin);
   registerStatusPostRoutes(standin);
+  registerStatusPublishRoutes(standin);
   registerFollowRoutes(standin);
   registerGroupRoutes(standin);
   registerMemberCreditRoutes(standin);
