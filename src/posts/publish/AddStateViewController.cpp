@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <memory>
 
 #include "Application.h"
 #include "BarButtonItem.h"
@@ -475,8 +476,7 @@ void AddStateViewController::releaseButtonPressed() {
   QPointer<ui::OverlayHud> hud = OverlayHudAdd::showMessag(QStringLiteral("发布中..."), nullptr);
   endEditing();
   view()->setEnabled(false);
-  // Queued, so that the HUD is up while the pictures are encoded; drawn
-  // first, as the encoding holds the main thread.
+  // Queued, so that the HUD is up before the pictures are encoded.
   QPointer<AddStateViewController> self(this);
   Dispatch::mainAsync(this, [self, hud] {
     if (hud && hud->isVisible()) hud->repaint();
@@ -484,7 +484,29 @@ void AddStateViewController::releaseButtonPressed() {
   });
 }
 
-QVariantMap AddStateViewController::sixteenKeyRecord() const {
+void AddStateViewController::encodeImages(const QList<QImage> &pictures, std::function<void(const QString &)> done) {
+  if (pictures.isEmpty()) return done(QString());
+  auto pieces = std::make_shared<QStringList>();
+  pieces->resize(pictures.size());
+  auto left = std::make_shared<int>(int(pictures.size()));
+  auto finish = std::make_shared<std::function<void(const QString &)>>(std::move(done));
+  for (int i = 0; i < pictures.size(); ++i) {
+    const QImage one = pictures[i];
+    Dispatch::globalAsync([one, i, pieces, left, finish] {
+      const QString text = NSStringNow::imageStringInsteadedFromImages({one});
+      Dispatch::mainAsync([text, i, pieces, left, finish] {
+        (*pieces)[i] = text;
+        if (--*left > 0) return;
+        QStringList made;
+        for (const QString &piece : *pieces)
+          if (!piece.isEmpty()) made << piece;
+        (*finish)(made.join(QLatin1Char(',')));
+      });
+    });
+  }
+}
+
+QVariantMap AddStateViewController::sixteenKeyRecord(const QString &imgs) const {
   const QVariantMap me = SessionStore::userInfoRecord();
   const QVariantList shownOrHidden = qx_Dic_.value(QStringLiteral("data")).toList();
   const QString flag = Value::text(qx_Dic_.value(QStringLiteral("flag")));
@@ -493,7 +515,7 @@ QVariantMap AddStateViewController::sixteenKeyRecord() const {
   p.insert(QStringLiteral("fbz_Name"), Value::str(me.value(QStringLiteral("sName"))));
   p.insert(QStringLiteral("Content"), showingHint_ ? QString() : textView_->toPlainText());
   p.insert(QStringLiteral("tType"), stripImages_.isEmpty() ? QStringLiteral("2") : QStringLiteral("1"));
-  p.insert(QStringLiteral("Imgs"), NSStringNow::imageStringInsteadedFromImages(stripImages_));
+  p.insert(QStringLiteral("Imgs"), imgs);
   p.insert(QStringLiteral("Point"), QString());
   p.insert(QStringLiteral("Addresss"), QString());
   p.insert(QStringLiteral("qxState"), visibilityCode_);
@@ -529,7 +551,15 @@ QVariantMap AddStateViewController::completedParameters(const QVariantMap &recor
 }
 
 void AddStateViewController::send() {
-  const QVariantMap record = sixteenKeyRecord();
+  QPointer<AddStateViewController> self(this);
+  encodeImages(stripImages_, [self](const QString &imgs) {
+    if (!self) return ui::OverlayHud::dismiss();
+    self->sendWithImages(imgs);
+  });
+}
+
+void AddStateViewController::sendWithImages(const QString &imgs) {
+  const QVariantMap record = sixteenKeyRecord(imgs);
   QPointer<AddStateViewController> self(this);
   NetWorkingManager::postWithURLString(
       HostConfig::apiHost() + QStringLiteral("API/AddSincerityring2"), completedParameters(record),

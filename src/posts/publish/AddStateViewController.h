@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 #include "ImageViewController.h"
@@ -95,8 +96,12 @@ class AddStateViewController : public ImageViewController,
   // The check table of publishing: the refusal text, or "" when all pass.
   QString firstTextRefusal() const;
   QString firstPictureRefusal() const;
-  // The sixteen-key record (pictures encoded now).
-  QVariantMap sixteenKeyRecord() const;
+  // The upload text of the pictures, in order: each picture scaled and
+  // encoded on the thread pool at the same time; done runs on the main
+  // thread once all are made.
+  static void encodeImages(const QList<QImage> &pictures, std::function<void(const QString &imgs)> done);
+  // The sixteen-key record with the pictures' text.
+  QVariantMap sixteenKeyRecord(const QString &imgs) const;
   // The record as sent: the sixteen keys with the place, region and "yl1".
   QVariantMap completedParameters(const QVariantMap &record) const;
 
@@ -133,6 +138,7 @@ class AddStateViewController : public ImageViewController,
   void setStripImages(const QList<QImage> &images);
   void showViewer(const QList<QImage> &images, QWidget *parent, bool deletable);
   void send();
+  void sendWithImages(const QString &imgs);
   void finishSend(const QVariant &reply, const QVariantMap &record);
   void failSend(const WebError &error);
   void reloadRows();
