@@ -79,6 +79,9 @@ void AddStateViewController::setPublishType(int type) {
 
 void AddStateViewController::viewDidLoad() {
   ImageViewController::viewDidLoad();
+  // The form starts below the navigation bar; only a full-screen viewer
+  // (the bar hidden) covers it.
+  setEdgesForExtendedLayout(EdgeNone);
   navigationItem()->setBackBarButtonItem(new ui::BarButtonItem(QString()));
   setTitle(publishType_ == 1 ? QStringLiteral("发布好友动态") : QStringLiteral("发布圈友动态"));
   qx_Dic_.clear();
@@ -106,6 +109,9 @@ void AddStateViewController::buildForm() {
   textView_ = new QPlainTextEdit(root);
   textView_->setFrameShape(QFrame::NoFrame);
   textView_->setTabChangesFocus(true);
+  // Only a tap starts editing, as on the phone: the window's first focus
+  // would take the hint away before the member has seen it.
+  textView_->setFocusPolicy(Qt::ClickFocus);
   QFont font = textView_->font();
   font.setPixelSize(15);
   textView_->setFont(font);

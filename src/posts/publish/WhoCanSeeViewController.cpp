@@ -37,6 +37,7 @@ QString WhoCanSeeViewController::descriptionForSection(int section) {
 
 void WhoCanSeeViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
+  setEdgesForExtendedLayout(EdgeNone);
   navigationItem()->setBackBarButtonItem(new ui::BarButtonItem(QString()));
   setTitle(QStringLiteral("谁可以看"));
   flag_ = QString();
@@ -44,6 +45,7 @@ void WhoCanSeeViewController::viewDidLoad() {
   table->setDataSource(this);
   table->setDelegate(this);
   table->setTableFooterView(new QWidget);
+  table->setBackgroundColor(QColor(240, 240, 240));
   table->setGeometry(view()->rect());
   tableView_ = table;
   struct Fill : QObject {
