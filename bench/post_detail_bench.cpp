@@ -2,7 +2,8 @@
 // comment order, the item model and every height of the row (the claim:
 // under 200 ms). On the main thread: the table taking the row, that is its
 // height and a cell filled from the layout (the claim: under one 16.7 ms
-// frame). Peak resident memory is reported as a counter.
+// frame; the cell makes views only for the comment lines near the viewport).
+// Peak resident memory is reported as a counter.
 // Publishing nine 4000 x 3000 photos: scaling, PNG and Base64 of the upload
 // text (the claim: under 1 s, under 100 MB above the pictures themselves).
 #include <benchmark/benchmark.h>
@@ -89,8 +90,13 @@ void BM_DetailOrderAndLayout(benchmark::State &state) {
 void BM_DetailMainThreadRow(benchmark::State &state) {
   ui::Screen::setSize(QSizeF(375, 667));
   const YMTextData data = detailLayout(detailBenchPost(benchSize(1000, 20), 50));
+  // The table's viewport: the cell fills what it shows of the row.
+  QWidget viewport;
+  viewport.resize(375, 667);
   for (auto _ : state) {
     auto *cell = YMTableViewCell::initWithStyle(ui::TableViewCell::CellStyle::Default, YMTableViewCell::kReuseIdentifier, QString());
+    cell->setParent(&viewport);
+    cell->setGeometry(0, 0, 375, int(WXViewDetailController::rowHeight(data)));
     cell->setYMViewWith(data);
     benchmark::DoNotOptimize(WXViewDetailController::rowHeight(data));
     state.PauseTiming();
