@@ -2,9 +2,14 @@
 // comment order, the item model and every height of the row (the claim:
 // under 200 ms). On the main thread: the table taking the row, that is its
 // height and a cell filled from the layout (the claim: under one 16.7 ms
-// frame). Peak resident memory is reported as a counter.
+// frame; the cell makes views only for the comment lines near the viewport).
+// Peak resident memory is reported as a counter.
+// Publishing nine 4000 x 3000 photos: scaling, PNG and Base64 of the upload
+// text (the claim: under 1 s, under 100 MB above the pictures themselves).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
+#include <cstdio>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +17,7 @@
 #include <random>
 
 #include "BenchSmoke.h"
+#include "AddStateViewController.h"
 #include "Screen.h"
 #include "WXViewDetailController.h"
 #include "YMTableViewCell.h"
@@ -84,8 +90,13 @@ void BM_DetailOrderAndLayout(benchmark::State &state) {
 void BM_DetailMainThreadRow(benchmark::State &state) {
   ui::Screen::setSize(QSizeF(375, 667));
   const YMTextData data = detailLayout(detailBenchPost(benchSize(1000, 20), 50));
+  // The table's viewport: the cell fills what it shows of the row.
+  QWidget viewport;
+  viewport.resize(375, 667);
   for (auto _ : state) {
     auto *cell = YMTableViewCell::initWithStyle(ui::TableViewCell::CellStyle::Default, YMTableViewCell::kReuseIdentifier, QString());
+    cell->setParent(&viewport);
+    cell->setGeometry(0, 0, 375, int(WXViewDetailController::rowHeight(data)));
     cell->setYMViewWith(data);
     benchmark::DoNotOptimize(WXViewDetailController::rowHeight(data));
     state.PauseTiming();
@@ -95,8 +106,55 @@ void BM_DetailMainThreadRow(benchmark::State &state) {
   state.counters["peak_MB"] = peakMegabytes();
 }
 
+double residentMegabytes() {
+  long pages = 0, resident = 0;
+  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024.0) / 1024.0;
+}
+
+// A photo-like picture: smooth light with a little grain, as a camera gives.
+QImage publishBenchPhoto(int w, int h, int seed) {
+  QImage img(w, h, QImage::Format_RGB32);
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> grain(-6, 6);
+  for (int y = 0; y < h; ++y) {
+    auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const int g = grain(rng);
+      line[x] = qRgb(qBound(0, 40 + 180 * x / w + g, 255), qBound(0, 60 + 150 * y / h + g, 255),
+                     qBound(0, 120 + (seed * 37) % 100 + g, 255));
+    }
+  }
+  return img;
+}
+
+void BM_PublishNinePictures(benchmark::State &state) {
+  const int w = benchSize(4000, 400), h = benchSize(3000, 300);
+  QList<QImage> pictures;
+  for (int i = 0; i < 9; ++i) pictures << publishBenchPhoto(w, h, i + 1);
+  const double before = residentMegabytes();
+  qsizetype chars = 0;
+  for (auto _ : state) {
+    // As the form makes it: every picture at once on the thread pool.
+    bool done = false;
+    AddStateViewController::encodeImages(pictures, [&](const QString &text) {
+      chars = text.size();
+      done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    benchmark::DoNotOptimize(chars);
+  }
+  state.counters["text_MB"] = chars * 2 / 1048576.0;
+  state.counters["above_pictures_MB"] = peakMegabytes() - before;
+  state.counters["pictures_MB"] = 9.0 * w * h * 4 / 1048576.0;
+}
+
 }  // namespace
 
+BENCHMARK(BM_PublishNinePictures)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 BENCHMARK(BM_DetailOrderAndLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetailMainThreadRow)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@ void registerMemberGroupLookupRoutes(Standin &standin);
 void registerCircleTitlesRoutes(Standin &standin);
 void registerCircleRoutes(Standin &standin);
 void registerStatusPostRoutes(Standin &standin);
+void registerStatusPublishRoutes(Standin &standin);
 void registerFollowRoutes(Standin &standin);
 void registerFindPeopleRoutes(Standin &standin);
 void registerGroupRoutes(Standin &standin);
@@ -40,6 +41,7 @@ void registerAllRoutes(Standin &standin) {
   registerPenPalRoutes(standin);
   registerCircleRoutes(standin);
   registerStatusPostRoutes(standin);
+  registerStatusPublishRoutes(standin);
   registerFollowRoutes(standin);
   registerFindPeopleRoutes(standin);
   registerGroupRoutes(standin);

@@ -36,6 +36,7 @@
 #include "SeedData.h"
 #include "Standin.h"
 #include "StandinStore.h"
+#include "StatusPostStore.h"
 
 namespace {
 
@@ -395,6 +396,12 @@ void handleStatusComment(Standin &standin, const httplib::Request &req, httplib:
 void handleStatusPicture(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   const QString name = QString::fromStdString(req.matches[1].str());
   const bool large = !req.matches[2].str().empty();
+  // A published post's picture, as its author sent it.
+  QFile stored(QDir(statuspoststore::pictureDir(standin)).filePath(name + (large ? "_da.jpg" : ".jpg")));
+  if (stored.open(QIODevice::ReadOnly)) {
+    const QByteArray bytes = stored.readAll();
+    return res.set_content(bytes.constData(), bytes.size(), "image/jpeg");
+  }
   bool named = false;
   statusEnsureSeeded(standin.store());
   for (const QJsonValue &v : standin.store().document(circlekit::kDocument).value(kStatusPosts).toArray())
@@ -417,6 +424,34 @@ void handleStatusPicture(Standin &standin, const httplib::Request &req, httplib:
 }
 
 }  // namespace
+
+qint64 statuspoststore::addPost(Standin &standin, QJsonObject post,
+                                const std::function<bool(qint64, QJsonObject &)> &complete) {
+  statusEnsureSeeded(standin.store());
+  qint64 id = 0;
+  standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
+    QJsonArray list = doc.value(kStatusPosts).toArray();
+    qint64 top = 50000;
+    for (const QJsonValue &v : list) top = std::max(top, statusText(v.toObject().value(QStringLiteral("ID"))).toLongLong());
+    post.insert(QStringLiteral("ID"), double(top + 1));
+    if (complete && !complete(top + 1, post)) return false;
+    id = top + 1;
+    list.prepend(post);
+    doc.insert(kStatusPosts, list);
+    return true;
+  });
+  return id;
+}
+
+bool statuspoststore::areFriends(const QString &a, const QString &b) { return statusAreFriends(statusFriends(), a, b); }
+
+QString statuspoststore::memberName(Standin &standin, const QString &cruid) {
+  return statusMemberName(standin.store(), cruid);
+}
+
+QString statuspoststore::pictureDir(Standin &standin) {
+  return QDir(standin.store().dataDir()).filePath(QStringLiteral("status-pictures"));
+}
 
 int deleteStatusPost(Standin &standin, const QString &member, const QString &postId) {
   statusEnsureSeeded(standin.store());

@@ -1,4 +1,7 @@
 #include "YMTableViewCell.h"
+#include "WFTextLayout.h"
+
+#include <limits>
 
 #include <QFont>
 #include <QUrl>
@@ -178,7 +181,45 @@ void YMTableViewCell::clearPostViews() {
       v->deleteLater();
     }
   imageArray_.clear();
+  replyLines_.clear();
   favourText_ = nullptr;
+}
+
+void YMTableViewCell::makeVisibleReplyLines() {
+  if (replyLines_.isEmpty()) return;
+  // Within a table: what its viewport shows of this cell, a screen either side.
+  QRect wanted(QPoint(0, 0), QSize(width(), std::numeric_limits<int>::max() / 2));
+  if (QWidget *viewport = parentWidget()) {
+    const int reach = viewport->height();
+    wanted = QRect(0, -y() - reach, width(), viewport->height() + 2 * reach);
+  }
+  QWidget *content = contentView();
+  const QPoint offset = content->mapTo(this, QPoint(0, 0));
+  for (int i = 0; i < replyLines_.size(); ++i) {
+    ReplyLine &spec = replyLines_[i];
+    if (spec.view || !spec.frame.translated(offset).intersects(wanted)) continue;
+    auto *line = new WFTextView(spec.frame, content);
+    line->setAttributedData(data_.attributedDataReply.value(i));
+    line->setIsFold(false);
+    line->setIsDraw(true);
+    line->setReplyIndex(i);
+    line->setDelegate(this);
+    line->setOldString(spec.old, data_.completionReplySource.value(i));
+    line->show();
+    spec.view = line;
+    ymTextArray_ << line;
+  }
+}
+
+QList<QRect> YMTableViewCell::replyLineFrames() const {
+  QList<QRect> out;
+  for (const ReplyLine &spec : replyLines_) out << spec.frame;
+  return out;
+}
+
+void YMTableViewCell::moveEvent(QMoveEvent *event) {
+  ui::TableViewCell::moveEvent(event);
+  makeVisibleReplyLines();
 }
 
 void YMTableViewCell::setYMViewWith(const YMTextData &data) {
@@ -257,27 +298,24 @@ void YMTableViewCell::setYMViewWith(const YMTextData &data) {
   const QList<WFReplyBody> &replies = data_.messageBody() ? data_.messageBody()->posterReplies : QList<WFReplyBody>();
   const double c = L > 0 ? 3 : 0;
   double stacked = 0;
+  // The lines' frames come from the layout's heights; a view is made only
+  // for the lines near what the table shows (all of them in a cell outside
+  // a table), so a post with a thousand comments fills its cell in a frame.
+  const bool measured = data_.replyLineHeights.size() == replies.size();
   for (int i = 0; i < replies.size(); ++i) {
     const WFReplyBody &r = replies.at(i);
-    const QString old = r.repliedUser.isEmpty() ? QStringLiteral("%1:%2").arg(r.replyUser, r.replyInfo)
-                                                : QStringLiteral("%1回复%2:%3").arg(r.replyUser, r.repliedUser, r.replyInfo);
-    auto *line = new WFTextView(QRect(), content);
-    line->setAttributedData(data_.attributedDataReply.value(i));
-    line->setIsFold(false);
-    line->setIsDraw(true);
-    line->setReplyIndex(i);
-    line->setDelegate(this);
-    line->setOldString(old, data_.completionReplySource.value(i));
-    line->setGeometry(QRectF(G + 2, 0, W - G - 25, 1).toRect());
-    const double h = line->getTextHeight();
-    line->setGeometry(QRectF(G + 2, Y + L + c + stacked, W - G - 25, h).toRect());
-    auto *white = new QLabel(line);
-    white->setGeometry(5, -4, qMax(0, line->width() - 25), 1);
-    white->setStyleSheet(QStringLiteral("background: white;"));
-    line->show();
-    ymTextArray_ << line;
+    ReplyLine spec;
+    spec.old = r.repliedUser.isEmpty() ? QStringLiteral("%1:%2").arg(r.replyUser, r.replyInfo)
+                                       : QStringLiteral("%1回复%2:%3").arg(r.replyUser, r.repliedUser, r.replyInfo);
+    const QRect frame = QRectF(G + 2, Y + L + c + stacked, W - G - 25, 1).toRect();
+    const double h = measured ? data_.replyLineHeights.at(i)
+                              : WFTextLayout::measureHeight(spec.old, data_.completionReplySource.value(i),
+                                                            data_.attributedDataReply.value(i), frame.width(), false);
+    spec.frame = QRect(frame.topLeft(), QSize(frame.width(), qRound(h)));
+    replyLines_ << spec;
     stacked += h + 5;
   }
+  makeVisibleReplyLines();
   const int n = int(replies.size());
   double btnY;
   if (n > 0) {

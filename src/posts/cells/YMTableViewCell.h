@@ -76,7 +76,11 @@ class YMTableViewCell : public ui::TableViewCell, public WFCoretextDelegate {
   QLabel *replyImageView() const { return replyImageView_; }
   const QList<QPointer<WFTextView>> &ymShuoshuoArray() const { return ymShuoshuoArray_; }
   const QList<QPointer<ui::ImageView>> &imageArray() const { return imageArray_; }
+  // The comment line views made so far: those near what the table shows
+  // (every line of a cell outside a table).
   const QList<QPointer<WFTextView>> &ymTextArray() const { return ymTextArray_; }
+  // Every comment line's frame, made or not.
+  QList<QRect> replyLineFrames() const;
 
   // What the views report.
   void clickWFCoretext(const QString &clickString, int replyIndex) override;
@@ -89,6 +93,9 @@ class YMTableViewCell : public ui::TableViewCell, public WFCoretextDelegate {
   bool tapTaken() const { return tapTaken_; }
   // What the number sheet's choices do: 0 copy, 1 call, 2 text.
   void phoneSheetChose(int index);
+
+ protected:
+  void moveEvent(QMoveEvent *event) override;
 
  private:
   void clearPostViews();
@@ -120,4 +127,12 @@ class YMTableViewCell : public ui::TableViewCell, public WFCoretextDelegate {
   QList<QPointer<ui::ImageView>> imageArray_;
   QList<QPointer<WFTextView>> ymFavourArray_;
   QList<QPointer<WFTextView>> ymTextArray_;
+  // Every comment line's frame and text; its view once it has been near the screen.
+  struct ReplyLine {
+    QRect frame;
+    QString old;
+    QPointer<WFTextView> view;
+  };
+  QList<ReplyLine> replyLines_;
+  void makeVisibleReplyLines();
 };

@@ -78,13 +78,15 @@ double YMTextData::calculateReplyHeightWithWidth(double) {
   if (defineAttrData.size() != replies.size()) defineAttrData = findAttrWith(replies);
   const double width = replyWidth(ui::Screen::width());
   double height = 0;
+  replyLineHeights.clear();
   for (int i = 0; i < replies.size(); ++i) {
     const QString line = replyLine(replies.at(i));
     const QString shown = removeEmotionTags(line);
     completionReplySource << shown;
     matchReplyIndex_ = i;
     matchString(shown, kMatchReply);
-    height += WFTextLayout::measureHeight(line, shown, attributedDataReply.last(), width, false) + 5;
+    replyLineHeights << WFTextLayout::measureHeight(line, shown, attributedDataReply.last(), width, false);
+    height += replyLineHeights.last() + 5;
   }
   calculateShowImageHeight();
   return height;

@@ -42,6 +42,8 @@ class YMTextData {
   double shuoshuoHeight = 0;
   double unFoldShuoHeight = 0;
   double replyHeight = 0;
+  // Each comment line's height, as replyHeight adds them up (without the 5 between).
+  QList<double> replyLineHeights;
   double favourHeight = 0;
   double showImageHeight = 0;
   bool foldOrNot = true;

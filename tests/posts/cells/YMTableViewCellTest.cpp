@@ -144,6 +144,63 @@ TEST_F(YMTableViewCellTest, BlocksStackByTheTextPicturesLikesAndComments) {
   }
 }
 
+TEST_F(YMTableViewCellTest, CommentLinesStackByTheirHeightsAtTheWidthTheyAreDrawn) {
+  // A one-line comment and one that wraps over three lines.
+  const QList<WFReplyBody> replies{WFReplyBody{"赵六", "7", "", "", "好", ""},
+                                   WFReplyBody{"赵六", "7", "", "", QString(60, QChar(0x597D)), ""},
+                                   WFReplyBody{"钱七", "8", "赵六", "7", "同意", ""}};
+  const YMTextData d = layout(lines(2), 0, {"A"}, replies);
+  YMTableViewCell cell(ui::TableViewCell::CellStyle::Default, YMTableViewCell::kReuseIdentifier, "1");
+  cell.setYMViewWith(d);
+  ASSERT_EQ(cell.ymTextArray().size(), 3);
+  double stacked = 0;
+  for (int i = 0; i < 3; ++i) {
+    WFTextView *line = cell.ymTextArray().at(i);
+    EXPECT_EQ(line->height(), qRound(line->getTextHeight())) << i;
+    if (i > 0) {
+      const WFTextView *above = cell.ymTextArray().at(i - 1);
+      EXPECT_EQ(line->y(), above->y() + above->height() + 5) << i;
+    }
+    stacked += line->height() + 5;
+  }
+  EXPECT_EQ(cell.ymTextArray().at(0)->height(), 23);
+  EXPECT_GT(cell.ymTextArray().at(1)->height(), 23);
+  // What the row's height was measured with.
+  EXPECT_NEAR(stacked, d.replyHeight, 3);
+}
+
+TEST_F(YMTableViewCellTest, InATableOnlyTheCommentLinesNearTheScreenGetViewsAndTheyStackAsAlone) {
+  QList<WFReplyBody> replies;
+  for (int i = 0; i < 300; ++i)
+    replies << WFReplyBody{"赵六", "7", "", "", i % 7 ? QStringLiteral("评论%1").arg(i) : QString(40, QChar(0x597D)), ""};
+  const YMTextData d = layout(lines(2), 0, {"A"}, replies);
+  YMTableViewCell alone(ui::TableViewCell::CellStyle::Default, YMTableViewCell::kReuseIdentifier, "1");
+  alone.setYMViewWith(d);
+  ASSERT_EQ(alone.ymTextArray().size(), 300);
+  QWidget viewport;
+  viewport.resize(375, 600);
+  auto *cell = new YMTableViewCell(ui::TableViewCell::CellStyle::Default, YMTableViewCell::kReuseIdentifier, "1");
+  cell->setParent(&viewport);
+  cell->setGeometry(0, 0, 375, 20000);
+  viewport.show();
+  cell->setYMViewWith(d);
+  // The same frames, but views only for a screen's reach.
+  ASSERT_EQ(cell->replyLineFrames().size(), 300);
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(cell->replyLineFrames().at(i), alone.ymTextArray().at(i)->geometry()) << i;
+  const qsizetype first = cell->ymTextArray().size();
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, 100);
+  // Scrolled down: the lines that come near get their views, in place.
+  cell->move(0, -5000);
+  EXPECT_GT(cell->ymTextArray().size(), first);
+  for (const QPointer<WFTextView> &v : cell->ymTextArray()) {
+    ASSERT_TRUE(v);
+    const int index = v->replyIndex();
+    EXPECT_EQ(v->geometry(), cell->replyLineFrames().at(index)) << index;
+    EXPECT_EQ(v->height(), qRound(v->getTextHeight())) << index;
+  }
+}
+
 TEST_F(YMTableViewCellTest, DeleteButtonOnlyOnOwnPostsInCellsWithoutACounter) {
   struct Case {
     QString outside, poster;

@@ -184,6 +184,11 @@ TEST_F(FeedRowsTest, CommentLinesAreEditedOnTheScreensCopyOnly) {
   auto *detail = qobject_cast<WXViewDetailController *>(top());
   ASSERT_NE(detail, nullptr);
   EXPECT_EQ(detail->type(), 2);
+  // Its own load reaches the host before the count below starts.
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    settle();
+    return !detail->isBusy();
+  }));
   hubNav->popViewController(false);
   settle();
 
