@@ -334,8 +334,15 @@ void BM_Burst(benchmark::State &state) {
       });
       hostWatch->start();
     });
-    burstSpin([&] { return counter.received >= n && confirmed; }, 600000);
+    const int limitMs = qEnvironmentVariableIsSet("BURST_LIMIT_MS") ? qEnvironmentVariableIntValue("BURST_LIMIT_MS") : 600000;
+    burstSpin([&] { return counter.received >= n && confirmed; }, limitMs);
     const double elapsed = t.nsecsElapsed() / 1e9;
+    if (counter.received < n || !confirmed) {
+      int queuedLeft = -1, replies = world.senders->replies;
+      burstOn(world.hostContext, [&] { queuedLeft = world.host->hub().hubStore().queuedCount(me); });
+      fprintf(stderr, "round %d unfinished: received %d of %d, sender replies %d, queued at the host %d, state %d\n",
+              thisRound, counter.received, n, replies, queuedLeft, int(client->chatService().state()));
+    }
     watch.stop();
     traceApp->tracing = false;
     ImBusyTrace::traced = false;
