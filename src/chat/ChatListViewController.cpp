@@ -240,8 +240,11 @@ bool ChatListViewController::updateRows() {
     const QStringList reread = stale_.mid(0, kRowsPerPass);
     stale_.remove(0, reread.size());
     for (const QString &peer : reread) staleSet_.remove(peer);
-    const QHash<QString, std::pair<ImMessagePtr, int>> read =
-        reread.isEmpty() ? QHash<QString, std::pair<ImMessagePtr, int>>() : chat.conversationSummaries(reread);
+    QHash<QString, std::pair<ImMessagePtr, int>> read;
+    if (!reread.isEmpty()) {
+      ImBusyTrace::Scope readTrace(ImBusyTrace::ListRead);
+      read = chat.conversationSummaries(reread);
+    }
     QHash<QString, ImConversationPtr> byPeer;
     if (!reread.isEmpty())
       for (const ImConversationPtr &c : all) byPeer.insert(c->peer(), c);
@@ -311,6 +314,7 @@ void ChatListViewController::showRows(bool changed) {
   // Nothing moved and no row changed: the table (and a swipe on it) stays;
   // the shown cells take names and robots learnt meanwhile.
   if (changed && tableView_) {
+    ImBusyTrace::Scope reloadTrace(ImBusyTrace::ListReload);
     tableView_->reloadData();
   } else if (tableView_) {
     for (const ui::IndexPath &path : tableView_->indexPathsForVisibleRows()) {

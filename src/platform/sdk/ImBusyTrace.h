@@ -9,11 +9,11 @@
 
 namespace ImBusyTrace {
 
-enum Step { FrameDecode, Receive, StoreWrite, Confirm, Listeners, ListRefresh, kSteps };
+enum Step { FrameDecode, Receive, StoreWrite, Confirm, Listeners, ListRefresh, ListRead, ListReload, StoreWait, kSteps };
 
 inline const char *stepName(int step) {
   static const char *const names[kSteps] = {"frame decode", "receive", "store write", "confirm", "listeners",
-                                            "list refresh"};
+                                            "list refresh", "list read", "list reload", "store wait"};
   return step >= 0 && step < kSteps ? names[step] : "?";
 }
 

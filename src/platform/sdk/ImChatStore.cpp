@@ -1,4 +1,5 @@
 #include "ImChatStore.h"
+#include "ImBusyTrace.h"
 #include <QCoreApplication>
 #include <QThread>
 #include "DamagedStores.h"
@@ -90,6 +91,7 @@ void ImStoreLock::lock() {
   const QThread *me = QThread::currentThread();
   const QCoreApplication *app = QCoreApplication::instance();
   if (app && me == app->thread()) {
+    ImBusyTrace::Scope trace(ImBusyTrace::StoreWait);
     ++mainWaiting_;
     mutex_.lock();
     --mainWaiting_;
