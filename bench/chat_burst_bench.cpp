@@ -5,9 +5,14 @@
 // conversation list. The stand-in hosts run on a thread of their own and the
 // senders on another, so the main thread does only the receiver's work.
 // Args: burst size, peers, 0 = bare client / 1 = the app.
+// Every gap of the main thread above kStallMs is kept with what ran in it:
+// the receive path's steps (ImBusyTrace) and the rest by receiver and event
+// type (a socket notifier's turn is the WebSocket reading frames); with
+// BURST_STALLS=1 each one is printed to stderr.
 #include <benchmark/benchmark.h>
 #include "BenchSmoke.h"
 #include <malloc.h>
+#include <array>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +25,7 @@
 #include <atomic>
 #include <memory>
 
+#include "BenchSmoke.h"
 #include "BuildConfig.h"
 #include "ChatListViewController.h"
 #include "ChatSendHelper.h"
@@ -27,6 +33,7 @@
 #include "ImChatListener.h"
 #include "ImChatService.h"
 #include "ImClient.h"
+#include "ImBusyTrace.h"
 #include "ImHub.h"
 #include "ImHubStore.h"
 #include "ImSeedSession.h"
@@ -36,6 +43,77 @@
 #include "Window.h"
 
 namespace {
+
+constexpr double kStallMs = 20;
+
+// Times every event the main thread handles at the top level; what the
+// traced steps inside did not take goes to the receiver's class and the event type.
+class BurstApp : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool tracing = false;
+  QHash<QString, qint64> otherNs;  // since the last reset
+  int resets = 0;
+  qint64 smallNs = 0;  // events of 0.2 ms or less, and how many
+  int smallEvents = 0;
+
+  bool notify(QObject *receiver, QEvent *event) override {
+    if (!tracing || depth_ > 0 || QThread::currentThread() != thread()) {
+      ++depth_;
+      const bool r = QApplication::notify(receiver, event);
+      --depth_;
+      return r;
+    }
+    const qint64 tracedBefore = tracedTotal();
+    const int resetsBefore = resets;
+    // Taken before: the event may delete its receiver.
+    const char *cls = receiver ? receiver->metaObject()->className() : "null";
+    const int type = int(event->type());
+    QElapsedTimer t;
+    t.start();
+    ++depth_;
+    const bool r = QApplication::notify(receiver, event);
+    --depth_;
+    const qint64 rest = t.nsecsElapsed() - (tracedTotal() - tracedBefore);
+    if (resets != resetsBefore) return r;
+    if (rest <= 200000) {
+      smallNs += rest;
+      ++smallEvents;
+    } else {
+      otherNs[QStringLiteral("%1/%2").arg(QLatin1String(cls)).arg(type)] += rest;
+    }
+    return r;
+  }
+  static qint64 tracedTotal() {
+    qint64 n = 0;
+    for (qint64 v : ImBusyTrace::spentNs) n += v;
+    return n;
+  }
+
+ private:
+  int depth_ = 0;
+};
+
+struct BurstStall {
+  double ms = 0;
+  std::array<std::int64_t, ImBusyTrace::kSteps> steps{};
+  std::array<int, ImBusyTrace::kSteps> calls{};
+  QHash<QString, qint64> other;
+  QString describe() const {
+    QStringList parts;
+    for (int i = 0; i < ImBusyTrace::kSteps; ++i)
+      if (steps[size_t(i)] > 500000) parts << QStringLiteral("%1 %2 (%3x)")
+                     .arg(QLatin1String(ImBusyTrace::stepName(i)))
+                     .arg(steps[size_t(i)] / 1e6, 0, 'f', 1)
+                     .arg(calls[size_t(i)]);
+    QList<QPair<qint64, QString>> rest;
+    for (auto it = other.cbegin(); it != other.cend(); ++it) rest.append({it.value(), it.key()});
+    std::sort(rest.begin(), rest.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (int i = 0; i < rest.size() && i < 3; ++i)
+      if (rest[i].first > 500000) parts << QStringLiteral("%1 %2").arg(rest[i].second).arg(rest[i].first / 1e6, 0, 'f', 1);
+    return QStringLiteral("stall %1 ms: %2").arg(ms, 0, 'f', 1).arg(parts.join(QStringLiteral(", ")));
+  }
+};
 
 double burstResidentMegabytes() {
   QFile statm(QStringLiteral("/proc/self/statm"));
@@ -168,7 +246,7 @@ void BM_Burst(benchmark::State &state) {
   const bool app = state.range(2) != 0;
   BurstWorld &world = burstWorld(int(state.range(1)));
   static int round = 0;
-  std::vector<double> seconds, blocked, grown;
+  std::vector<double> seconds, blocked, grown, allStalls;
   for (auto _ : state) {
     ++round;
     // A fresh store for every round: the same member, a new storage folder.
@@ -209,13 +287,38 @@ void BM_Burst(benchmark::State &state) {
     watch.setTimerType(Qt::PreciseTimer);
     watch.setInterval(2);
     int ticks = 0;
+    auto *traceApp = static_cast<BurstApp *>(QCoreApplication::instance());
+    std::vector<BurstStall> stalls;
+    auto resetTrace = [traceApp] {
+      ImBusyTrace::spentNs = {};
+      ImBusyTrace::calls = {};
+      traceApp->otherNs.clear();
+      traceApp->smallNs = 0;
+      traceApp->smallEvents = 0;
+      ++traceApp->resets;
+    };
     QObject::connect(&watch, &QTimer::timeout, [&] {
-      longest = std::max(longest, tick.nsecsElapsed() / 1e6);
+      const double gap = tick.nsecsElapsed() / 1e6;
+      longest = std::max(longest, gap);
+      if (gap > kStallMs) {
+        BurstStall st;
+        st.ms = gap;
+        st.steps = ImBusyTrace::spentNs;
+        st.calls = ImBusyTrace::calls;
+        st.other = traceApp->otherNs;
+        if (traceApp->smallNs > 0)
+          st.other.insert(QStringLiteral("%1 small events").arg(traceApp->smallEvents), traceApp->smallNs);
+        stalls.push_back(std::move(st));
+      }
+      resetTrace();
       tick.restart();
       if (++ticks % 10 == 0) peak = std::max(peak, burstResidentMegabytes());
     });
     QElapsedTimer t;
     t.start();
+    ImBusyTrace::traced = true;
+    traceApp->tracing = true;
+    resetTrace();
     tick.start();
     watch.start();
     const int thisRound = round;
@@ -231,9 +334,24 @@ void BM_Burst(benchmark::State &state) {
       });
       hostWatch->start();
     });
-    burstSpin([&] { return counter.received >= n && confirmed; }, 600000);
+    const int limitMs = qEnvironmentVariableIsSet("BURST_LIMIT_MS") ? qEnvironmentVariableIntValue("BURST_LIMIT_MS") : 600000;
+    burstSpin([&] { return counter.received >= n && confirmed; }, limitMs);
     const double elapsed = t.nsecsElapsed() / 1e9;
+    if (counter.received < n || !confirmed) {
+      int queuedLeft = -1, replies = world.senders->replies;
+      burstOn(world.hostContext, [&] { queuedLeft = world.host->hub().hubStore().queuedCount(me); });
+      fprintf(stderr, "round %d unfinished: received %d of %d, sender replies %d, queued at the host %d, state %d\n",
+              thisRound, counter.received, n, replies, queuedLeft, int(client->chatService().state()));
+    }
     watch.stop();
+    traceApp->tracing = false;
+    ImBusyTrace::traced = false;
+    allStalls.push_back(double(stalls.size()));
+    if (qEnvironmentVariableIntValue("BURST_STALLS")) {
+      fprintf(stderr, "%d/%d/%d round %d: %zu stalls over %.0f ms, longest %.1f ms\n", n, int(state.range(1)), int(app), thisRound,
+              stalls.size(), kStallMs, longest);
+      for (const BurstStall &st : stalls) fprintf(stderr, "  %s\n", qPrintable(st.describe()));
+    }
     burstOn(world.hostContext, [&] { delete hostWatch; });
     peak = std::max(peak, burstResidentMegabytes());
     state.SetIterationTime(elapsed);
@@ -258,6 +376,7 @@ void BM_Burst(benchmark::State &state) {
   stats(seconds, "s");
   stats(blocked, "blocked_ms");
   stats(grown, "grown_MB");
+  stats(allStalls, "stalls20");
 }
 
 }  // namespace
@@ -277,7 +396,7 @@ BENCHMARK(BM_Burst)->Apply(burstCases);
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
+  BurstApp app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -11,6 +11,7 @@
 #include "AppDelegateAccess.h"
 #include "ChatListCell.h"
 #include "ChatSendHelper.h"
+#include "ImBusyTrace.h"
 #include "ConvertToCommonEmoticonsHelper.h"
 #include "Dispatch.h"
 #include "HostConfig.h"
@@ -213,6 +214,8 @@ bool ChatListViewController::updateRows() {
     // One query each for all rows; digests are read as rows are shown.
     const QHash<QString, qint64> times = chat.lastMessageTimes();
     const QHash<QString, int> counts = chat.unreadCounts();
+    stale_.clear();
+    staleSet_.clear();
     rows_.clear();
     rows_.reserve(all.size());
     for (const ImConversationPtr &c : all) {
@@ -223,20 +226,42 @@ bool ChatListViewController::updateRows() {
       r.unread = counts.value(c->peer(), 0);
     }
   } else {
-    const QSet<QString> touched(changedPeers.cbegin(), changedPeers.cend());
-    for (const ImConversationPtr &c : all) {
-      const QString &peer = c->peer();
-      if (rows_.contains(peer) && !touched.contains(peer)) continue;
-      const ImMessagePtr last = c->lastMessage();
+    for (const QString &peer : changedPeers)
+      if (!staleSet_.contains(peer)) {
+        staleSet_.insert(peer);
+        stale_ << peer;
+      }
+    for (const ImConversationPtr &c : all)
+      if (!rows_.contains(c->peer()) && !staleSet_.contains(c->peer())) {
+        staleSet_.insert(c->peer());
+        stale_ << c->peer();
+      }
+    // Read together: a receive writing meanwhile holds the store up once, not once a row.
+    const QStringList reread = stale_.mid(0, kRowsPerPass);
+    stale_.remove(0, reread.size());
+    for (const QString &peer : reread) staleSet_.remove(peer);
+    QHash<QString, std::pair<ImMessagePtr, int>> read;
+    if (!reread.isEmpty()) {
+      ImBusyTrace::Scope readTrace(ImBusyTrace::ListRead);
+      read = chat.conversationSummaries(reread);
+    }
+    QHash<QString, ImConversationPtr> byPeer;
+    if (!reread.isEmpty())
+      for (const ImConversationPtr &c : all) byPeer.insert(c->peer(), c);
+    for (const QString &peer : reread) {
+      const ImConversationPtr c = byPeer.value(peer);
+      if (!c) continue;  // gone meanwhile
+      const auto [last, unread] = read.value(peer);
       RowSummary &r = rows_[peer];
       r = RowSummary();
       r.hasLast = last != nullptr;
       r.time = last ? last->timeMs() : 0;
-      r.unread = c->unreadTotal();
+      r.unread = unread;
       r.described = true;
       r.detail = subTitleMessageByConversation(c, last);
       changed = true;
     }
+    if (!stale_.isEmpty()) setNeedsRefresh();  // the rest on the next turn of the loop
     if (rows_.size() > all.size()) {
       QSet<QString> present;
       present.reserve(all.size());
@@ -289,6 +314,7 @@ void ChatListViewController::showRows(bool changed) {
   // Nothing moved and no row changed: the table (and a swipe on it) stays;
   // the shown cells take names and robots learnt meanwhile.
   if (changed && tableView_) {
+    ImBusyTrace::Scope reloadTrace(ImBusyTrace::ListReload);
     tableView_->reloadData();
   } else if (tableView_) {
     for (const ui::IndexPath &path : tableView_->indexPathsForVisibleRows()) {
@@ -301,6 +327,7 @@ void ChatListViewController::showRows(bool changed) {
 }
 
 void ChatListViewController::refreshDataSource() {
+  ImBusyTrace::Scope trace(ImBusyTrace::ListRefresh);
   refreshPending_ = false;
   ++refreshCount_;
   const bool changed = updateRows();

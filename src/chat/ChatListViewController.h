@@ -197,6 +197,11 @@ class ChatListViewController : public BaseRootViewController,
   // The groups and contacts, one request of each at a time.
   void fetchRoster();
   QHash<QString, RowSummary> rows_;
+  // Changed conversations not re-read yet: a burst over many conversations is
+  // read a few rows a pass, so one pass never holds the window long.
+  QStringList stale_;
+  QSet<QString> staleSet_;
+  static constexpr int kRowsPerPass = 24;
   quint64 seenVersion_ = 0;
   bool rowsKnown_ = false;
   bool fetchingRoster_ = false;

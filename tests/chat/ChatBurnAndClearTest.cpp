@@ -408,6 +408,9 @@ TEST_F(ChatBurnAndClearTest, OpeningSendsOneReceiptEvenWhileTheChatIsCoveredAndT
   countdown(withWang);
   ASSERT_TRUE(waitFor([&] { return rowIds(withWang).isEmpty(); }));
   EXPECT_FALSE(stored(withWang, alone->msgId()));
+  // The receipt crosses the host to Wang's client: it arrives, once.
+  EXPECT_TRUE(waitFor([&] { return receiptsFor(logs.back().get(), alone->msgId()) >= 1; }));
+  QTest::qWait(50);
   EXPECT_EQ(receiptsFor(logs.back().get(), alone->msgId()), 1);
 }
 

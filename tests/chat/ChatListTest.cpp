@@ -219,6 +219,32 @@ TEST_F(ChatListTest, ABurstOfEventsRefreshesTheRowsOnce) {
   EXPECT_EQ(list->refreshCount(), before + 2);
 }
 
+// A burst over many conversations is read a few rows a pass (one pass never
+// holds the window long); the passes go on by themselves until every row is right.
+TEST_F(ChatListTest, ABurstOverManyConversationsEndsWithEveryRowRight) {
+  local(imseed::kWang.cruID, text("旧的"), t0);
+  list->refreshDataSource();
+  QCoreApplication::processEvents();
+  const int peers = 3 * 24 + 5;
+  for (int p = 0; p < peers; ++p)
+    for (int i = 0; i < 2; ++i) {
+      ImMessagePtr m = ImMessage::create(QStringLiteral("77%1").arg(1000 + p), {text(QStringLiteral("%1-%2").arg(p).arg(i))});
+      m->setRead(false);
+      m->setTimeMs(t0 + 1000 + 10 * p + i);
+      ASSERT_TRUE(zhang->chatService().insertLocalMessage(m));
+    }
+  list->onUnreadCountChanged();
+  ASSERT_TRUE(waitFor([&] { return items.news->badgeValue() == QString::number(2 * peers); }))
+      << items.news->badgeValue().toStdString();
+  ASSERT_EQ(list->dataSource().size(), peers + 1);
+  for (int p = 0; p < peers; ++p) {
+    const ImConversationPtr row = list->dataSource()[p];
+    EXPECT_EQ(row->peer(), QStringLiteral("77%1").arg(1000 + peers - 1 - p)) << "newest first, row " << p;
+    EXPECT_EQ(list->unreadMessageCountByConversation(row), 2);
+  }
+  EXPECT_EQ(rowOf(imseed::kWang.cruID), peers);
+}
+
 TEST_F(ChatListTest, PeerMessagesRaiseTheRowAndBadgesThatFallWhenRead) {
   local(imseed::kWang.cruID, text("旧的"), t0);
   list->refreshDataSource();

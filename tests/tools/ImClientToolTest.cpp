@@ -128,6 +128,12 @@ TEST(ImClientTool, TakesCallsAsToldAndSendsToneAndTestFrames) {
       if (o.value("event") == event && o.value("phase").toInt(-1) == phase) ++n;
     return n;
   };
+  // The tool reads its commands off the network's path: a mode holds once it says so.
+  auto modeSaid = [&](const QString &mode) {
+    int n = 0;
+    for (const QJsonObject &o : lines) n += o.value("event") == "calls" && o.value("mode") == mode;
+    return n;
+  };
   ASSERT_TRUE(QTest::qWaitFor([&] { return !lines.isEmpty() && lines.last().value("event") == "offlineDone"; }, 10000))
       << tool.readAllStandardError().toStdString();
 
@@ -147,6 +153,7 @@ TEST(ImClientTool, TakesCallsAsToldAndSendsToneAndTestFrames) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return heard.events.contains("0:4"); }, 5000));
   // Silent: it rings until the caller cancels.
   tool.write("calls silent\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return modeSaid("silent") == 1; }, 5000));
   me.callService().startVoiceCall("1002417", 50);
   ASSERT_TRUE(QTest::qWaitFor([&] { return count("call", 5) == 2; }, 5000));
   QTest::qWait(400);
@@ -155,6 +162,7 @@ TEST(ImClientTool, TakesCallsAsToldAndSendsToneAndTestFrames) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return count("call", 0) == 2; }, 5000));
   // Answered: its tone and its frames arrive.
   tool.write("calls answer\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return modeSaid("answer") == 1; }, 5000));
   ImVideoView view;
   const ImCallSession s = me.callService().startVideoCall("1002417", 50);
   ASSERT_TRUE(QTest::qWaitFor([&] { return heard.events.last() == "6:0"; }, 5000));

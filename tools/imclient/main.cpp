@@ -233,6 +233,8 @@ class Session : public QObject, public ImCallListener {
     if (cmd == "mute" && w.size() == 2) return !calls().setCallMuted(callId, w[1] == "on").isError();
     if (cmd == "calls" && w.size() == 2 && (w[1] == "answer" || w[1] == "reject" || w[1] == "silent")) {
       callMode_ = w[1];
+      // Said back, so a driver knows the mode holds before it calls.
+      printer_.event("calls", {{"mode", callMode_}});
       return true;
     }
     if (cmd == "quit") {

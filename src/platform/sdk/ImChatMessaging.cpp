@@ -1,6 +1,7 @@
 // Messages of ImChatService: the store, sending with its outcome, receiving
 // with the confirmation, read receipts, offline batches and group events.
 #include "Dispatch.h"
+#include "ImBusyTrace.h"
 #include "ImChatListener.h"
 #include "ImChatService.h"
 #include "ImChatStore.h"
@@ -11,7 +12,9 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 
 namespace {
@@ -59,6 +62,14 @@ bool ImChatService::openStore(const QString &account) {
 }
 
 void ImChatService::closeStore() {
+  // Batches not begun are dropped, one being written ends first; none of them
+  // is confirmed (the host sends them again and the store knows them then).
+  *liveEpoch_ = ++receiveEpoch_;
+  receiveQueue_.drain();
+  {
+    QMutexLocker lock(&receivedMutex_);
+    received_.clear();
+  }
   std::shared_ptr<ImChatStore> old;
   {
     QMutexLocker lock(&mutex_);
@@ -68,6 +79,8 @@ void ImChatService::closeStore() {
     robots_.clear();
   }
   if (old) old->onUnreadChanged = nullptr;
+  receiving_ = 0;
+  held_.clear();
   incoming_.clear();
   offlineOpen_ = false;
   offlineMessages_.clear();
@@ -128,6 +141,15 @@ QHash<QString, qint64> ImChatService::lastMessageTimes() const {
 QHash<QString, int> ImChatService::unreadCounts() const {
   std::shared_ptr<ImChatStore> s = store();
   return s ? s->unreadCounts() : QHash<QString, int>();
+}
+
+QHash<QString, std::pair<ImMessagePtr, int>> ImChatService::conversationSummaries(const QStringList &peers) const {
+  std::shared_ptr<ImChatStore> s = store();
+  QHash<QString, std::pair<ImMessagePtr, int>> out;
+  if (!s) return out;
+  const QHash<QString, ImChatStore::Summary> all = s->summaries(peers);
+  for (auto it = all.cbegin(); it != all.cend(); ++it) out.insert(it.key(), {it->last, it->unread});
+  return out;
 }
 
 quint64 ImChatService::changeVersion() const {
@@ -325,8 +347,9 @@ void ImChatService::flushCommands() {
   }
 }
 
-ImMessagePtr ImChatService::readIncoming(const QJsonObject &f) const {
-  const QString me = ownAccount();
+ImMessagePtr ImChatService::readIncoming(const QJsonObject &f) const { return readIncoming(f, ownAccount()); }
+
+ImMessagePtr ImChatService::readIncoming(const QJsonObject &f, const QString &me) {
   const QString id = f.value(QStringLiteral("id")).toString();
   const QString from = f.value(QStringLiteral("from")).toString();
   const QString to = f.value(QStringLiteral("to")).toString();
@@ -365,6 +388,7 @@ ImMessagePtr ImChatService::readIncoming(const QJsonObject &f) const {
 
 void ImChatService::acknowledge(const QList<qint64> &qids) {
   if (qids.isEmpty() || !transport_->isOpen()) return;
+  ImBusyTrace::Scope trace(ImBusyTrace::Confirm);
   QJsonArray list;
   for (qint64 q : qids) list.append(q);
   transport_->request({{"op", "ack"}, {"qids", list}}, [](const QJsonObject &, const ImError &) {});
@@ -378,60 +402,128 @@ void ImChatService::handleIncoming(const QJsonObject &frame) {
   QMetaObject::invokeMethod(this, [this]() { flushIncoming(); }, Qt::QueuedConnection);
 }
 
+// What a written batch tells, in order: runs of new messages, each command
+// between them; and the queue numbers to confirm.
+struct ImChatService::ReceiveOutcome {
+  quint64 epoch = 0;
+  QList<qint64> confirmed;
+  ImConversationList conversations;  // of the new messages
+  std::vector<std::pair<ImMessageList, ImMessagePtr>> told;  // a run, or a command
+};
+
 void ImChatService::flushIncoming() {
+  ImBusyTrace::Scope trace(ImBusyTrace::Receive);
   incomingPosted_ = false;
-  const QList<QJsonObject> frames = std::exchange(incoming_, {});
+  QList<QJsonObject> frames = std::exchange(incoming_, {});
   std::shared_ptr<ImChatStore> s = store();
   if (!s || frames.isEmpty()) return;  // not confirmed: the host keeps them for the next sign-in
-  QList<qint64> confirmed, pending;
+  ++receiving_;
+  const quint64 epoch = receiveEpoch_;
+  const QString me = ownAccount();
+  // The service waits for this queue before it ends, so the job may use it.
+  receiveQueue_.async([this, s, me, epoch, live = liveEpoch_, frames = std::move(frames)]() {
+    if (*live != epoch) return;
+    auto outcome = std::make_shared<ReceiveOutcome>(writeIncoming(s, me, frames));
+    outcome->epoch = epoch;
+    {
+      QMutexLocker lock(&receivedMutex_);
+      received_.append(std::move(outcome));
+    }
+    Dispatch::mainAsync(this, [this]() { takeReceived(); });
+  });
+}
+
+void ImChatService::takeReceived() {
+  for (;;) {
+    std::shared_ptr<ReceiveOutcome> next;
+    {
+      QMutexLocker lock(&receivedMutex_);
+      if (received_.isEmpty()) return;
+      next = received_.takeFirst();
+    }
+    finishIncoming(*next);
+  }
+}
+
+void ImChatService::settleIncoming() {
+  flushIncoming();
+  receiveQueue_.drain();
+  takeReceived();
+}
+
+ImChatService::ReceiveOutcome ImChatService::writeIncoming(const std::shared_ptr<ImChatStore> &s, const QString &me,
+                                                           const QList<QJsonObject> &frames) {
+  ReceiveOutcome out;
+  QSet<QString> peers;
+  QList<qint64> pending;
   ImMessageList batch;
   // A run of messages goes in as one transaction; a command ends the run, so
   // it acts after the messages before it and before those after it.
   auto writeRun = [&]() {
-    const bool ok = storeIncoming(batch);
+    if (batch.isEmpty()) return true;
+    ImMessageList fresh;
+    const bool ok = s->insertAll(batch, &fresh);
     batch.clear();
-    if (ok) confirmed += pending;  // a failed write is not confirmed
+    if (ok) {
+      out.confirmed += pending;  // a failed write is not confirmed
+      if (!fresh.isEmpty()) out.told.emplace_back(fresh, nullptr);
+      for (const ImMessagePtr &m : fresh) {
+        if (peers.contains(m->chatPeer())) continue;
+        peers.insert(m->chatPeer());
+        if (ImConversationPtr c = s->conversation(m->chatPeer(), m->chatType(), true)) out.conversations << c;
+      }
+    }
     pending.clear();
     return ok;
   };
   for (const QJsonObject &frame : frames) {
     const QList<qint64> qid = imMessagingQid(frame);
-    const ImMessagePtr m = readIncoming(frame);
+    const ImMessagePtr m = readIncoming(frame, me);
     if (!m) {
       Log::line(QStringLiteral("messaging: unreadable message ignored"));
-      confirmed += qid;  // never readable, so never asked for again
+      out.confirmed += qid;  // never readable, so never asked for again
       continue;
     }
     if (m->firstBody().bodyKind != ImBodyType::Command) {
       batch.append(m);
       pending += qid;
+      // The store is held while a run is written: short runs keep the main
+      // thread's reads (the chat list's rows) from waiting long behind one.
+      if (batch.size() >= kReceiveRun && !writeRun()) return out;
       continue;
     }
-    if (!writeRun()) break;
+    if (!writeRun()) return out;
     if (s->hasCommand(m->msgId())) {
-      confirmed += qid;
+      out.confirmed += qid;
       continue;
     }
-    if (!s->addCommand(m->msgId())) break;
-    notify([m](ImChatListener *l) { l->onCommandMessageReceived(m); });
-    confirmed += qid;
+    if (!s->addCommand(m->msgId())) return out;
+    out.told.emplace_back(ImMessageList(), m);
+    out.confirmed += qid;
   }
-  if (!batch.isEmpty()) writeRun();
-  acknowledge(confirmed);
+  writeRun();
+  return out;
 }
 
-bool ImChatService::storeIncoming(const ImMessageList &batch) {
-  std::shared_ptr<ImChatStore> s = store();
-  if (batch.isEmpty()) return true;
-  ImMessageList fresh;
-  if (!s || !s->insertAll(batch, &fresh)) return false;
-  for (const ImMessagePtr &m : fresh) {
-    ImConversationPtr c = s->conversation(m->chatPeer(), m->chatType(), true);
+void ImChatService::finishIncoming(const ReceiveOutcome &outcome) {
+  if (outcome.epoch != receiveEpoch_) return;  // the store closed meanwhile
+  --receiving_;
+  {
     QMutexLocker lock(&mutex_);
-    if (c && !conversations_.contains(c)) conversations_.append(c);
+    for (const ImConversationPtr &c : outcome.conversations)
+      if (!conversations_.contains(c)) conversations_.append(c);
   }
-  for (const ImMessagePtr &m : fresh) notify([m](ImChatListener *l) { l->onMessageReceived(m); });
-  return true;
+  for (const auto &[run, command] : outcome.told) {
+    if (command) {
+      notify([command](ImChatListener *l) { l->onCommandMessageReceived(command); });
+      continue;
+    }
+    notify([run](ImChatListener *l) {
+      for (const ImMessagePtr &m : run) l->onMessageReceived(m);
+    });
+  }
+  acknowledge(outcome.confirmed);
+  releaseHeld();
 }
 
 void ImChatService::handleReceipt(const QJsonObject &frame, QList<ImReadReceipt> *collect) {

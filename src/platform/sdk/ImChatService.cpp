@@ -1,5 +1,6 @@
 #include "ImChatService.h"
 #include "Dispatch.h"
+#include "ImBusyTrace.h"
 #include "ImChatListener.h"
 #include "ImTransport.h"
 #include "Log.h"
@@ -41,6 +42,9 @@ ImChatService::ImChatService(const QString &storageName, QObject *parent)
 }
 
 ImChatService::~ImChatService() {
+  // Its writes may still tell this service of unread counts.
+  *liveEpoch_ = ++receiveEpoch_;
+  receiveQueue_.drain();
   Dispatch::cancel(retryTimer_);
   for (ImChatListener *l : listeners_) {
     auto &s = l->services_;
@@ -191,6 +195,8 @@ ImError ImChatService::signOut(bool unbindPushToken) {
   }
   const bool wasIn = state() != State::LoggedOut;
   if (state() == State::LoggedIn && transport_->isOpen()) {
+    // What was stored is confirmed first, else the host would send it again.
+    settleIncoming();
     // Queued on the socket ahead of the close, so the host drops the session at once.
     transport_->request({{"op", "logout"}, {"unbindPush", unbindPushToken}}, [](const QJsonObject &, const ImError &) {});
   }
@@ -212,6 +218,7 @@ void ImChatService::signOutAsync(bool unbindPushToken, ErrorCompletion completio
     if (wasIn) notify([](ImChatListener *l) { l->onLogoffCompleted(ImError()); });
   };
   if (state() == State::LoggedIn && transport_->isOpen()) {
+    settleIncoming();
     const quint64 attempt = session_;
     transport_->request({{"op", "logout"}, {"unbindPush", unbindPushToken}},
                         [this, finish, attempt](const QJsonObject &, const ImError &) {
@@ -227,17 +234,30 @@ void ImChatService::handleEvent(const QJsonObject &event) {
   const QString op = event.value(QStringLiteral("op")).toString();
   if (op == QLatin1String("kicked")) {
     incoming_.clear();  // not confirmed: the host keeps them
+    held_.clear();
     if (!isLoggedIn()) return;
     Log::line(QStringLiteral("messaging: signed in on another device"));
     forgetCredentials();
     endSession();
     notify([](ImChatListener *l) { l->onLoggedInElsewhere(); });
-  } else if (op == QLatin1String("msg")) {
-    handleIncoming(event);
     return;
   }
+  if (!held_.empty()) {
+    held_.push_back(event);
+    return;
+  }
+  handleEventNow(event);
+}
+
+void ImChatService::handleEventNow(const QJsonObject &event) {
+  const QString op = event.value(QStringLiteral("op")).toString();
+  if (op == QLatin1String("msg")) return handleIncoming(event);
   // Whatever else came is handled after the messages that arrived before it.
   flushIncoming();
+  if (receiving_ > 0) {
+    held_.push_front(event);
+    return;
+  }
   if (op == QLatin1String("receipt")) {
     handleReceipt(event, nullptr);
   } else if (op == QLatin1String("offline")) {
@@ -248,6 +268,14 @@ void ImChatService::handleEvent(const QJsonObject &event) {
     handleContactEvent(event);
   } else if (op == QLatin1String("call")) {
     if (onCallEvent) onCallEvent(event);
+  }
+}
+
+void ImChatService::releaseHeld() {
+  while (receiving_ == 0 && !held_.empty()) {
+    const QJsonObject event = std::move(held_.front());
+    held_.pop_front();
+    handleEventNow(event);
   }
 }
 
@@ -424,6 +452,7 @@ void ImChatService::detachListener(ImChatListener *listener) {
 
 void ImChatService::notify(std::function<void(ImChatListener *)> fn) {
   Dispatch::mainAsync(this, [this, fn]() {
+    ImBusyTrace::Scope trace(ImBusyTrace::Listeners);
     const auto snapshot = listeners_;
     for (ImChatListener *l : snapshot) {
       // A listener detached by an earlier one in this round hears nothing more.

@@ -6,6 +6,7 @@
 // and every completion and listener event runs on the main queue. The store
 // and the conversations may be used from any thread (serial queues).
 #include "Clock.h"
+#include "Dispatch.h"
 #include "ImConversation.h"
 #include "ImError.h"
 #include "ImGroup.h"
@@ -90,6 +91,9 @@ class ImChatService : public QObject {
   // query each for lists of many conversations; empty without a store.
   QHash<QString, qint64> lastMessageTimes() const;
   QHash<QString, int> unreadCounts() const;
+  // The latest message and unread count of each of these conversations, read
+  // at once (ImChatStore::summaries); empty without a store.
+  QHash<QString, std::pair<ImMessagePtr, int>> conversationSummaries(const QStringList &peers) const;
   // See ImChatStore: the change version of the stored conversations, and the
   // conversations written after a version (*everything when that is unknown).
   quint64 changeVersion() const;
@@ -185,6 +189,8 @@ class ImChatService : public QObject {
   static constexpr double kLastRetrySeconds = 32.0;
   // Live messages written in one transaction at most (a burst keeps the loop turning).
   static constexpr int kIncomingBatch = 100;
+  // Received messages written in one transaction at most, on the receive queue.
+  static constexpr int kReceiveRun = 25;
   // Largest attachment sent; the host refuses larger ones too.
   static constexpr qint64 kMaxAttachmentBytes = 10 * 1024 * 1024;
 
@@ -219,12 +225,25 @@ class ImChatService : public QObject {
   void deliverInOrder(const QString &peer);
   void download(const ImMessagePtr &m, bool thumbnail, ProgressCallback progress, AttachmentCompletion completion);
   ImMessagePtr readIncoming(const QJsonObject &frame) const;
+  static ImMessagePtr readIncoming(const QJsonObject &frame, const QString &me);
+  // Events are handled in the order they came: one that comes while earlier
+  // messages are still being written waits for them (held_).
+  void handleEventNow(const QJsonObject &event);
+  void releaseHeld();
   // Messages are collected over one turn of the event loop (at most
-  // kIncomingBatch) and written and confirmed together.
+  // kIncomingBatch) and written together on the receive queue, off this
+  // thread; they are told and confirmed here once written.
   void handleIncoming(const QJsonObject &frame);
   void flushIncoming();
-  // Stores and announces one run of messages; false when the write failed.
-  bool storeIncoming(const ImMessageList &batch);
+  struct ReceiveOutcome;
+  // On the receive queue: reads, writes and sorts one batch of frames.
+  static ReceiveOutcome writeIncoming(const std::shared_ptr<ImChatStore> &store, const QString &me,
+                                      const QList<QJsonObject> &frames);
+  void finishIncoming(const ReceiveOutcome &outcome);
+  // Tells and confirms the batches written so far, in order.
+  void takeReceived();
+  // Waits for the batches being written and confirms them (before a sign-out).
+  void settleIncoming();
   void handleReceipt(const QJsonObject &frame, QList<ImReadReceipt> *collect);
   void handleOffline(const QJsonObject &frame);
   void handleGroupEvent(const QJsonObject &frame);
@@ -271,6 +290,15 @@ class ImChatService : public QObject {
   std::atomic<bool> unreadPosted_{false};
   QList<QJsonObject> incoming_;         // messages waiting for flushIncoming
   bool incomingPosted_ = false;
+  int receiving_ = 0;                   // batches being written
+  quint64 receiveEpoch_ = 0;            // bumped when the store closes
+  // The same, read by the receive queue, which skips batches of a closed store.
+  std::shared_ptr<std::atomic<quint64>> liveEpoch_ = std::make_shared<std::atomic<quint64>>(0);
+  std::deque<QJsonObject> held_;        // events waiting for the batches before them
+  QMutex receivedMutex_;
+  QList<std::shared_ptr<ReceiveOutcome>> received_;  // written, under receivedMutex_
+  // Declared last: drained (in the destructor) while the rest is still there.
+  Dispatch::SerialQueue receiveQueue_{QStringLiteral("messaging receive")};
   bool offlineOpen_ = false;            // an offline batch is arriving
   ImMessageList offlineMessages_, offlineCommands_;
   QList<ImReadReceipt> offlineReceipts_;

@@ -1,4 +1,7 @@
 #include "ImChatStore.h"
+#include "ImBusyTrace.h"
+#include <QCoreApplication>
+#include <QThread>
 #include "DamagedStores.h"
 #include "Log.h"
 #include "PrivateFiles.h"
@@ -7,8 +10,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <sqlite3.h>
 
 namespace {
@@ -82,6 +87,30 @@ namespace {
 std::atomic<quint64> imStoreVersions{0};
 }
 
+void ImStoreLock::lock() {
+  const QThread *me = QThread::currentThread();
+  const QCoreApplication *app = QCoreApplication::instance();
+  if (app && me == app->thread()) {
+    ImBusyTrace::Scope trace(ImBusyTrace::StoreWait);
+    ++mainWaiting_;
+    mutex_.lock();
+    --mainWaiting_;
+  } else {
+    // Not while this thread holds it already: that would wait for itself.
+    if (owner_.load() != me) {
+      for (int i = 0; i < 4000 && mainWaiting_.load() > 0; ++i) QThread::yieldCurrentThread();
+    }
+    mutex_.lock();
+  }
+  owner_.store(me);
+  ++depth_;
+}
+
+void ImStoreLock::unlock() {
+  if (--depth_ == 0) owner_.store(nullptr);
+  mutex_.unlock();
+}
+
 ImChatStore::ImChatStore(const QString &dir) : dir_(dir) { version_ = allChangedAt_ = ++imStoreVersions; }
 
 void ImChatStore::touch(const QString &peer) { changedAt_.insert(peer, version_ = ++imStoreVersions); }
@@ -107,7 +136,18 @@ ImChatStore::~ImChatStore() {
   // The worker finishes its checkpoint and lets go of the file first; the
   // last connection closing then folds the log back in.
   stopCheckpointer();
+  sqlite3_finalize(insertMessage_);
+  sqlite3_finalize(insertConversation_);
   if (db_) sqlite3_close(db_);
+}
+
+// The checkpointer holds the log only for moments; SQLite's own timed wait
+// sleeps in steps of up to 100 ms, all of it with the store (and whoever
+// waits for it, the window too) held. Short steps, two seconds in all.
+int ImChatStore::busyWait(void *, int tries) {
+  if (tries >= 10000) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(200));
+  return 1;
 }
 
 int ImChatStore::walCommitted(void *self, sqlite3 *, const char *, int pages) {
@@ -221,7 +261,7 @@ std::shared_ptr<ImChatStore> ImChatStore::open(const QString &dir, QString *erro
   if (DamagedStores::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                           DamagedStores::Kind::ChatHistory, &s->db_) != SQLITE_OK)
     return failed(QStringLiteral("cannot open the database"));
-  sqlite3_busy_timeout(s->db_, 2000);
+  sqlite3_busy_handler(s->db_, &ImChatStore::busyWait, nullptr);
   if (!s->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") || !s->exec(kImChatStoreSchema) ||
       !s->fillKinds() || !s->exec(kImChatStoreBurnIndex) || !s->keepUnreadCounts())
     return failed(s->error_);
@@ -324,29 +364,44 @@ void ImChatStore::unreadChanged() {
   if (onUnreadChanged) onUnreadChanged();
 }
 
+// Kept prepared for the store's life, not made again for every message of a burst.
+sqlite3_stmt *ImChatStore::cached(sqlite3_stmt **slot, const char *sql) {
+  if (*slot) {
+    sqlite3_reset(*slot);
+    sqlite3_clear_bindings(*slot);
+  } else if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, slot, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(*slot);
+    *slot = nullptr;
+  }
+  return *slot;
+}
+
 bool ImChatStore::writeMessage(const ImMessagePtr &m, bool *fresh) {
-  ImStoreStatement q(db_, QByteArray("INSERT OR IGNORE INTO messages(") + kImChatStoreColumns +
-                              ", kind) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-  if (!q) return fail("insert");
+  static const QByteArray sql = QByteArray("INSERT OR IGNORE INTO messages(") + kImChatStoreColumns +
+                                ", kind) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+  sqlite3_stmt *st = cached(&insertMessage_, sql.constData());
+  if (!st) return fail("insert");
   QMutexLocker ml(&m->mutex_);
-  imStoreBind(q.st, 1, m->id_);
-  imStoreBind(q.st, 2, m->peer_.isEmpty() ? m->receiver_ : m->peer_);
-  sqlite3_bind_int(q.st, 3, int(m->chatType_));
-  imStoreBind(q.st, 4, m->sender_);
-  imStoreBind(q.st, 5, m->receiver_);
-  imStoreBind(q.st, 6, m->groupSender_);
-  sqlite3_bind_int64(q.st, 7, m->timeMs_);
-  sqlite3_bind_int(q.st, 8, m->outgoing_);
-  sqlite3_bind_int(q.st, 9, int(m->sendPhase_));
-  sqlite3_bind_int(q.st, 10, m->read_);
-  sqlite3_bind_int(q.st, 11, m->receiptSent_);
-  sqlite3_bind_int(q.st, 12, m->encrypted_);
+  imStoreBind(st, 1, m->id_);
+  imStoreBind(st, 2, m->peer_.isEmpty() ? m->receiver_ : m->peer_);
+  sqlite3_bind_int(st, 3, int(m->chatType_));
+  imStoreBind(st, 4, m->sender_);
+  imStoreBind(st, 5, m->receiver_);
+  imStoreBind(st, 6, m->groupSender_);
+  sqlite3_bind_int64(st, 7, m->timeMs_);
+  sqlite3_bind_int(st, 8, m->outgoing_);
+  sqlite3_bind_int(st, 9, int(m->sendPhase_));
+  sqlite3_bind_int(st, 10, m->read_);
+  sqlite3_bind_int(st, 11, m->receiptSent_);
+  sqlite3_bind_int(st, 12, m->encrypted_);
   QJsonArray bodies;
   for (const ImMessageBody &b : m->bodies_) bodies.append(b.toStored());
-  imStoreBind(q.st, 13, QString::fromUtf8(QJsonDocument(bodies).toJson(QJsonDocument::Compact)));
-  imStoreBind(q.st, 14, imStoreJson(m->ext_));
-  sqlite3_bind_int(q.st, 15, imStoreKind(m->bodies_));
-  if (sqlite3_step(q.st) != SQLITE_DONE) return fail("insert");
+  imStoreBind(st, 13, QString::fromUtf8(QJsonDocument(bodies).toJson(QJsonDocument::Compact)));
+  imStoreBind(st, 14, imStoreJson(m->ext_));
+  sqlite3_bind_int(st, 15, imStoreKind(m->bodies_));
+  const int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) return fail("insert");
   const bool added = sqlite3_changes(db_) > 0;
   if (fresh) *fresh = added;
   if (added) {
@@ -381,11 +436,18 @@ bool ImChatStore::insertAll(const ImMessageList &messages, ImMessageList *fresh)
     }
     if (isNew) added.append(m);
   }
+  QSet<QString> peers;
   for (const ImMessagePtr &m : added) {
-    ImStoreStatement q(db_, "INSERT OR IGNORE INTO conversations(peer, chatType, ext) VALUES(?,?,'{}')");
-    imStoreBind(q.st, 1, m->chatPeer());
-    sqlite3_bind_int(q.st, 2, int(m->chatType()));
-    if (sqlite3_step(q.st) != SQLITE_DONE) {
+    if (conversations_.contains(m->chatPeer()) || peers.contains(m->chatPeer())) continue;
+    peers.insert(m->chatPeer());
+    sqlite3_stmt *st = cached(&insertConversation_, "INSERT OR IGNORE INTO conversations(peer, chatType, ext) VALUES(?,?,'{}')");
+    if (st) {
+      imStoreBind(st, 1, m->chatPeer());
+      sqlite3_bind_int(st, 2, int(m->chatType()));
+    }
+    const int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
+    if (st) sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
       fail("conversation");
       exec("ROLLBACK");
       for (const ImMessagePtr &a : added) a->store_.reset();
@@ -572,6 +634,14 @@ QHash<QString, int> ImChatStore::unreadCounts() {
   ImStoreStatement q(db_, "SELECT peer, n FROM unread_counts WHERE n>0");
   QHash<QString, int> out;
   while (q && sqlite3_step(q.st) == SQLITE_ROW) out.insert(imStoreColumnText(q.st, 0), sqlite3_column_int(q.st, 1));
+  return out;
+}
+
+QHash<QString, ImChatStore::Summary> ImChatStore::summaries(const QStringList &peers) {
+  QMutexLocker l(&mutex_);
+  QHash<QString, Summary> out;
+  out.reserve(peers.size());
+  for (const QString &peer : peers) out.insert(peer, Summary{last(peer), unread(peer)});
   return out;
 }
 

@@ -19,6 +19,22 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// The store's recursive lock, taken by the main thread first: a receive
+// writing a burst takes it again and again, and a plain mutex lets it win
+// each time while the window waits for a row count. Others step back (a
+// bounded moment) while the main thread waits.
+class ImStoreLock {
+ public:
+  void lock();
+  void unlock();
+
+ private:
+  QRecursiveMutex mutex_;
+  std::atomic<int> mainWaiting_{0};
+  std::atomic<const void *> owner_{nullptr};
+  int depth_ = 0;  // only touched by the owner
+};
+
 class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
  public:
   // Opens or creates DIR/chat.sqlite and DIR/files; null (with *error) on failure.
@@ -59,6 +75,13 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   int removeBurn(const QString &peer, const QString &sender, bool receipt);
   ImMessagePtr last(const QString &peer);
   int unread(const QString &peer);
+  // The latest message and unread count of each peer, read under one hold of
+  // the store (a screen refreshing many rows waits once for a writer, not once a row).
+  struct Summary {
+    ImMessagePtr last;
+    int unread = 0;
+  };
+  QHash<QString, Summary> summaries(const QStringList &peers);
   bool setRead(const QString &peer, const ImMessagePtr &m, bool read);
   bool remove(const QString &peer, const QString &id);
   bool removeAll(const QString &peer);
@@ -114,9 +137,12 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   bool fillKinds();
   bool keepUnreadCounts();
   bool writeMessage(const ImMessagePtr &m, bool *fresh);
+  // A statement kept prepared in *slot, reset for new bindings; null on failure.
+  sqlite3_stmt *cached(sqlite3_stmt **slot, const char *sql);
   ImMessagePtr fromRow(sqlite3_stmt *st);
   ImMessageList select(const char *sql, const QString &peer, qint64 a, qint64 b, bool reverse);
   void unreadChanged();
+  static int busyWait(void *, int tries);
   static int walCommitted(void *self, sqlite3 *db, const char *name, int pages);
   void startCheckpointer();
   void requestCheckpoint();
@@ -130,7 +156,9 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
 
   QString dir_;
   sqlite3 *db_ = nullptr;
-  mutable QRecursiveMutex mutex_;
+  sqlite3_stmt *insertMessage_ = nullptr;
+  sqlite3_stmt *insertConversation_ = nullptr;
+  mutable ImStoreLock mutex_;
   QString error_;
   QHash<QString, std::weak_ptr<ImMessage>> live_;
   QHash<QString, ImConversationPtr> conversations_;

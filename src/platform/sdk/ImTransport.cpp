@@ -1,23 +1,151 @@
 #include "ImTransport.h"
 #include "Dispatch.h"
+#include "ImBusyTrace.h"
 #include "Log.h"
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QThread>
 #include <QWebSocket>
+#include <utility>
+
+namespace {
+// A text frame's JSON object; empty (logged) when it holds none.
+QJsonObject imTransportDecode(const QString &text) {
+  QJsonParseError err;
+  QJsonDocument doc;
+  {
+    ImBusyTrace::Scope trace(ImBusyTrace::FrameDecode);
+    doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+  }
+  if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+    Log::line(QStringLiteral("messaging: unreadable frame ignored"));
+    return {};
+  }
+  return doc.object();
+}
+}  // namespace
+
+// The socket's side, on the transport's thread of its own. A burst comes as
+// thousands of buffered frames that the WebSocket reads in one go; here that
+// and the JSON decoding never hold up the transport's thread, which gets the
+// frames in batches, in order, and the connection's end after its last frame.
+class ImTransportLink : public QObject {
+ public:
+  explicit ImTransportLink(ImTransport *owner) : owner_(owner) {}
+
+  void open(const QUrl &url, quint64 id) {
+    drop();
+    id_ = id;
+    socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    socket_->setMaxAllowedIncomingMessageSize(ImTransport::kMaxFrameBytes);
+    socket_->setMaxAllowedIncomingFrameSize(ImTransport::kMaxFrameBytes);
+    QWebSocket *s = socket_;
+    connect(s, &QWebSocket::connected, this, [this, s, id]() {
+      if (s != socket_) return;
+      connected_ = true;
+      post([id](ImTransport *t) { t->linkOpened(id); });
+    });
+    connect(s, &QWebSocket::disconnected, this, [this, s]() {
+      if (s == socket_) ended();
+    });
+    connect(s, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+            [this, s](QAbstractSocket::SocketError) {
+              if (s == socket_ && !connected_) ended();
+            });
+    connect(s, &QWebSocket::textMessageReceived, this, [this, s](const QString &text) {
+      if (s != socket_) return;
+      QJsonObject frame = imTransportDecode(text);
+      if (frame.isEmpty()) return;
+      batch_.push_back(std::move(frame));
+      if (int(batch_.size()) >= ImTransport::kLinkBatch) return flush();
+      if (flushPosted_) return;
+      flushPosted_ = true;
+      QMetaObject::invokeMethod(this, [this]() { flush(); }, Qt::QueuedConnection);
+    });
+    connect(s, &QWebSocket::binaryMessageReceived, this, [this, s](const QByteArray &bytes) {
+      if (s != socket_) return;
+      flush();
+      const quint64 link = id_;
+      post([link, bytes](ImTransport *t) { t->linkBinary(link, bytes); });
+    });
+    s->open(url);
+  }
+  void send(const QJsonObject &frame) {
+    if (socket_ && connected_)
+      socket_->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+  }
+  void sendBinary(const QByteArray &bytes) {
+    if (socket_ && connected_) socket_->sendBinaryMessage(bytes);
+  }
+  // Closes without telling the transport, which has let go of this connection.
+  void drop() {
+    batch_.clear();
+    connected_ = false;
+    if (!socket_) return;
+    QWebSocket *s = std::exchange(socket_, nullptr);
+    s->disconnect(this);
+    s->close();
+    s->deleteLater();
+  }
+
+ private:
+  void post(std::function<void(ImTransport *)> fn) {
+    ImTransport *owner = owner_;
+    QMetaObject::invokeMethod(owner, [owner, fn = std::move(fn)]() { fn(owner); }, Qt::QueuedConnection);
+  }
+  void flush() {
+    flushPosted_ = false;
+    if (batch_.empty()) return;
+    const quint64 link = id_;
+    post([link, frames = std::exchange(batch_, {})](ImTransport *t) mutable { t->linkFrames(link, std::move(frames)); });
+  }
+  void ended() {
+    flush();  // what came before the close goes first
+    const quint64 link = id_;
+    connected_ = false;
+    QWebSocket *s = std::exchange(socket_, nullptr);
+    s->disconnect(this);
+    s->deleteLater();
+    post([link](ImTransport *t) { t->linkClosed(link); });
+  }
+
+  ImTransport *owner_;  // only posted to; it stops this thread before it ends
+  QWebSocket *socket_ = nullptr;
+  quint64 id_ = 0;
+  bool connected_ = false;
+  std::vector<QJsonObject> batch_;
+  bool flushPosted_ = false;
+};
 
 ImTransport::ImTransport(QObject *parent) : QObject(parent) {}
 
 ImTransport::~ImTransport() {
   Dispatch::cancel(openTimer_);
   for (auto &p : pending_) Dispatch::cancel(p.timer);
-  if (socket_) {
-    socket_->disconnect(this);
-    socket_->abort();
-    delete socket_;
+  if (thread_) {
+    // The link and its sockets go on their own thread; nothing is posted here after.
+    ImTransportLink *link = link_;
+    QMetaObject::invokeMethod(link, [link]() {
+      link->drop();
+      delete link;
+    }, Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+    delete thread_;
   }
 }
 
-bool ImTransport::isOpen() const { return socket_ && connected_; }
+void ImTransport::toLink(std::function<void(ImTransportLink *)> fn) {
+  if (!thread_) {
+    thread_ = new QThread;
+    thread_->setObjectName(QStringLiteral("messaging link"));
+    link_ = new ImTransportLink(this);
+    link_->moveToThread(thread_);
+    thread_->start();
+  }
+  ImTransportLink *link = link_;
+  QMetaObject::invokeMethod(link, [link, fn = std::move(fn)]() { fn(link); }, Qt::QueuedConnection);
+}
 
 void ImTransport::open(OpenCallback callback) {
   if (isOpen()) {
@@ -28,35 +156,37 @@ void ImTransport::open(OpenCallback callback) {
   if (openCallbacks_.size() > 1) return;  // already opening
 
   dropSocket();
-  socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-  socket_->setMaxAllowedIncomingMessageSize(kMaxFrameBytes);
-  socket_->setMaxAllowedIncomingFrameSize(kMaxFrameBytes);
-  QWebSocket *s = socket_;
-  connect(s, &QWebSocket::connected, this, [this, s]() {
-    if (s != socket_) return;
-    connected_ = true;
-    finishOpen(ImError());
-  });
-  connect(s, &QWebSocket::disconnected, this, [this, s]() {
-    if (s == socket_) handleDisconnected();
-  });
-  connect(s, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
-          [this, s](QAbstractSocket::SocketError) {
-            if (s == socket_ && !connected_) handleDisconnected();
-          });
-  connect(s, &QWebSocket::textMessageReceived, this, [this, s](const QString &text) {
-    if (s == socket_) queueText(text);
-  });
-  connect(s, &QWebSocket::binaryMessageReceived, this, [this, s](const QByteArray &bytes) {
-    if (s == socket_ && onBinary) onBinary(bytes);
-  });
+  const quint64 id = linkId_ = ++lastLinkId_;
+  const QUrl url = address_;
+  toLink([url, id](ImTransportLink *link) { link->open(url, id); });
   openTimer_ = Dispatch::after(timeout_, this, [this]() {
     openTimer_ = 0;
     if (connected_) return;
     dropSocket();
     finishOpen(ImError::make(ImError::ServerNotReachable));
   });
-  s->open(address_);
+}
+
+void ImTransport::linkOpened(quint64 link) {
+  if (link != linkId_ || connected_) return;
+  connected_ = true;
+  finishOpen(ImError());
+}
+
+void ImTransport::linkFrames(quint64 link, std::vector<QJsonObject> frames) {
+  if (link != linkId_) return;  // a connection let go of: not confirmed, the host sends them again
+  for (QJsonObject &f : frames) inbox_.push_back(std::move(f));
+  if (inboxPosted_) return;
+  inboxPosted_ = true;
+  QMetaObject::invokeMethod(this, [this]() { drainInbox(kSliceMs); }, Qt::QueuedConnection);
+}
+
+void ImTransport::linkBinary(quint64 link, const QByteArray &bytes) {
+  if (link == linkId_ && connected_ && onBinary) onBinary(bytes);
+}
+
+void ImTransport::linkClosed(quint64 link) {
+  if (link == linkId_) handleDisconnected();
 }
 
 void ImTransport::finishOpen(const ImError &error) {
@@ -74,11 +204,7 @@ void ImTransport::handleDisconnected() {
   drainInbox(-1);
   const bool wasOpen = connected_;
   connected_ = false;
-  if (socket_) {
-    socket_->disconnect(this);
-    socket_->deleteLater();
-    socket_ = nullptr;
-  }
+  linkId_ = 0;
   failPending(ImError::make(ImError::ConnectionLost));
   if (!openCallbacks_.empty()) {
     finishOpen(ImError::make(ImError::ServerNotReachable));
@@ -104,30 +230,23 @@ void ImTransport::request(QJsonObject frame, ReplyCallback callback) {
     cb({}, ImError::make(ImError::Timeout));
   });
   pending_.insert(seq, std::move(p));
-  socket_->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+  toLink([frame = std::move(frame)](ImTransportLink *link) { link->send(frame); });
 }
 
 void ImTransport::sendBinary(const QByteArray &bytes) {
-  if (isOpen()) socket_->sendBinaryMessage(bytes);
+  if (isOpen()) toLink([bytes](ImTransportLink *link) { link->sendBinary(bytes); });
 }
 
-// The socket hands over every frame it has buffered at once, thousands in a
-// burst; they are read in slices of a few milliseconds so the loop keeps turning.
-void ImTransport::queueText(const QString &text) {
-  inbox_.push_back(text);
-  if (inboxPosted_) return;
-  inboxPosted_ = true;
-  QMetaObject::invokeMethod(this, [this]() { drainInbox(kSliceMs); }, Qt::QueuedConnection);
-}
-
+// A burst hands over thousands of frames; they are handled in slices of a
+// few milliseconds so the loop keeps turning.
 void ImTransport::drainInbox(qint64 budgetMs) {
   inboxPosted_ = false;
   QElapsedTimer slice;
   slice.start();
   while (!inbox_.empty()) {
-    const QString text = std::move(inbox_.front());
+    const QJsonObject frame = std::move(inbox_.front());
     inbox_.pop_front();
-    handleText(text);
+    handleFrame(frame);
     if (budgetMs >= 0 && slice.elapsed() >= budgetMs && !inbox_.empty() && !inboxPosted_) {
       inboxPosted_ = true;
       QMetaObject::invokeMethod(this, [this]() { drainInbox(kSliceMs); }, Qt::QueuedConnection);
@@ -137,13 +256,11 @@ void ImTransport::drainInbox(qint64 budgetMs) {
 }
 
 void ImTransport::handleText(const QString &text) {
-  QJsonParseError err;
-  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
-  if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-    Log::line(QStringLiteral("messaging: unreadable frame ignored"));
-    return;
-  }
-  const QJsonObject frame = doc.object();
+  const QJsonObject frame = imTransportDecode(text);
+  if (!frame.isEmpty()) handleFrame(frame);
+}
+
+void ImTransport::handleFrame(const QJsonObject &frame) {
   const QString op = frame.value(QStringLiteral("op")).toString();
   if (op != QLatin1String("reply")) {
     if (!op.isEmpty() && onEvent) onEvent(frame);
@@ -178,16 +295,16 @@ void ImTransport::failPending(const ImError &error) {
 void ImTransport::dropSocket() {
   connected_ = false;
   inbox_.clear();  // not confirmed: the host sends them again
-  if (!socket_) return;
-  QWebSocket *s = socket_;
-  socket_ = nullptr;
-  s->disconnect(this);
-  s->close();
-  s->deleteLater();
+  if (!linkId_) return;
+  linkId_ = 0;
+  toLink([](ImTransportLink *link) { link->drop(); });
 }
 
 void ImTransport::close() {
   dropSocket();
+  // Frames handed over before the close are on the wire when it returns: a
+  // client that quits right after (a call's hangup) must not lose them.
+  if (thread_) QMetaObject::invokeMethod(link_, []() {}, Qt::BlockingQueuedConnection);
   failPending(ImError::make(ImError::ConnectionLost));
   if (!openCallbacks_.empty()) finishOpen(ImError::make(ImError::ConnectionLost));
 }

@@ -1,6 +1,9 @@
 #pragma once
 // One WebSocket connection to the messaging host carrying JSON frames:
 // requests with a sequence number answered by "reply" frames, and events.
+// The socket lives on a thread of its own (ImTransportLink), which reads the
+// frames and decodes their JSON; this object, its callbacks and its timers
+// stay on the thread that made it and get the decoded frames in batches.
 #include "Clock.h"
 #include "ImError.h"
 #include <QHash>
@@ -12,7 +15,8 @@
 #include <functional>
 #include <vector>
 
-class QWebSocket;
+class QThread;
+class ImTransportLink;
 
 class ImTransport : public QObject {
  public:
@@ -26,7 +30,7 @@ class ImTransport : public QObject {
   QUrl address() const { return address_; }
   void setTimeout(double seconds) { timeout_ = seconds; }
 
-  bool isOpen() const;
+  bool isOpen() const { return connected_; }
   bool isOpening() const { return !openCallbacks_.empty(); }
   // Opens the connection unless it is open; the callback runs once it is open or failed.
   void open(OpenCallback callback);
@@ -35,6 +39,7 @@ class ImTransport : public QObject {
   // A binary frame (call media); dropped when the connection is not open.
   void sendBinary(const QByteArray &bytes);
   // Closes without reporting a drop; pending requests fail with ConnectionLost.
+  // Frames already handed over have been written when it returns.
   void close();
 
   // Frames other than replies.
@@ -46,18 +51,29 @@ class ImTransport : public QObject {
 
   // Largest frame accepted from the host.
   static constexpr qint64 kMaxFrameBytes = 4 * 1024 * 1024;
-  // Longest stretch spent reading frames before the event loop gets a turn.
+  // Longest stretch spent handling frames before the event loop gets a turn.
   static constexpr qint64 kSliceMs = 8;
+  // Most frames the link hands over at once.
+  static constexpr int kLinkBatch = 200;
 
  private:
   // The frame fuzz target feeds frames straight to the reader.
   friend struct ImTransportFrameProbe;
+  friend class ImTransportLink;
   struct Pending {
     ReplyCallback callback;
     Clock::TimerId timer = 0;
   };
+  // Decodes a text frame as the link does, then handles it.
   void handleText(const QString &text);
-  void queueText(const QString &text);
+  void handleFrame(const QJsonObject &frame);
+  // From the link, for the connection `link` (older ones are ignored).
+  void linkOpened(quint64 link);
+  void linkFrames(quint64 link, std::vector<QJsonObject> frames);
+  void linkBinary(quint64 link, const QByteArray &bytes);
+  void linkClosed(quint64 link);
+  // Runs fn on the link's thread, in order with what was asked before.
+  void toLink(std::function<void(ImTransportLink *)> fn);
   // Reads queued frames for budgetMs (all of them when negative), then yields.
   void drainInbox(qint64 budgetMs);
   void finishOpen(const ImError &error);
@@ -67,12 +83,15 @@ class ImTransport : public QObject {
 
   QUrl address_;
   double timeout_ = 15.0;
-  QWebSocket *socket_ = nullptr;
+  QThread *thread_ = nullptr;  // made at the first open
+  ImTransportLink *link_ = nullptr;
+  quint64 linkId_ = 0;         // the connection in use; 0: none
+  quint64 lastLinkId_ = 0;
   bool connected_ = false;
   std::vector<OpenCallback> openCallbacks_;
   Clock::TimerId openTimer_ = 0;
   QHash<qint64, Pending> pending_;
-  std::deque<QString> inbox_;  // frames received, not yet read
+  std::deque<QJsonObject> inbox_;  // frames received, not yet handled
   bool inboxPosted_ = false;
   qint64 nextSeq_ = 1;
 };

@@ -2,6 +2,7 @@
 #include "Clock.h"
 #include "ImTransport.h"
 #include <QJsonObject>
+#include <QProcess>
 #include <QTest>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -92,6 +93,26 @@ TEST(ImTransportOpen, UnreachableHostFailsFast) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
   EXPECT_EQ(error.code(), ImError::ServerNotReachable);
   EXPECT_FALSE(transport.isOpen());
+}
+
+// A client that ends right after its last frame (a call's hangup, then quit)
+// must not lose it: the frames are on the wire once the transport is closed.
+TEST(ImTransportClose, FramesSentJustBeforeTheEndReachTheHost) {
+  QWebSocketServer server("last-words", QWebSocketServer::NonSecureMode);
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  int heard = 0;
+  QObject::connect(&server, &QWebSocketServer::newConnection, [&] {
+    QWebSocket *s = server.nextPendingConnection();
+    QObject::connect(s, &QWebSocket::textMessageReceived, [&heard](const QString &) { ++heard; });
+  });
+  for (int round = 0; round < 5; ++round) {
+    heard = 0;
+    QProcess child;
+    child.start(IM_KILL_CHILD_PATH, {"lastwords", QStringLiteral("ws://127.0.0.1:%1/").arg(server.serverPort()), "20"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard == 20; }, 3000)) << "round " << round << ": " << heard << " of 20";
+  }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 //   resend:  resends every failed message, prints {"id","state"} of each, exits
 //   count:   signs in, waits for the queued messages, prints {"id","stored"} per stored message
 //   pictures: sends large pictures to PEER one after another until killed
+//   im_kill_child lastwords WSURL N
+//   lastwords: opens a bare transport, sends N frames, closes it and ends
+//              at once, running no destructor (as a tool that quits does)
 #include <QCoreApplication>
 #include <QImage>
 #include <QRandomGenerator>
@@ -20,6 +23,7 @@
 #include "ImChatListener.h"
 #include "ImChatService.h"
 #include "ImClient.h"
+#include "ImTransport.h"
 #include "Preferences.h"
 
 namespace {
@@ -45,6 +49,19 @@ struct Dier : ImChatListener {
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
+  if (argc == 4 && QByteArray(argv[1]) == "lastwords") {
+    auto *transport = new ImTransport;
+    transport->setAddress(QUrl(QString::fromLocal8Bit(argv[2])));
+    const int n = QByteArray(argv[3]).toInt();
+    transport->open([transport, n](const ImError &e) {
+      if (e.isError()) std::_Exit(3);
+      const QString pad(64 * 1024, QLatin1Char('x'));
+      for (int i = 0; i < n; ++i) transport->request({{"op", "hangup"}, {"n", i}, {"pad", pad}}, [](const QJsonObject &, const ImError &) {});
+      transport->close();
+      std::_Exit(0);
+    });
+    return app.exec();
+  }
   if (argc < 7) return 2;
   const QString mode = QString::fromLocal8Bit(argv[1]);
   Preferences::setDataDirectory(QString::fromLocal8Bit(argv[2]));
