@@ -6,6 +6,7 @@ void registerImRoutes(Standin &standin);
 void registerMemberGroupLookupRoutes(Standin &standin);
 void registerCircleTitlesRoutes(Standin &standin);
 void registerCircleRoutes(Standin &standin);
+void registerCircleManageRoutes(Standin &standin);
 void registerStatusPostRoutes(Standin &standin);
 void registerFollowRoutes(Standin &standin);
 void registerGroupRoutes(Standin &standin);
@@ -36,6 +37,7 @@ void registerAllRoutes(Standin &standin) {
   registerCircleTitlesRoutes(standin);
   registerLetterRoutes(standin);
   registerCircleRoutes(standin);
+  registerCircleManageRoutes(standin);
   registerStatusPostRoutes(standin);
   registerFollowRoutes(standin);
   registerGroupRoutes(standin);
