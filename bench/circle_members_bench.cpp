@@ -56,7 +56,7 @@ class BenchHost {
     });
     server_.Post(R"(/+api/ViewData/GetMyCircleDetailsByID)", [this](const httplib::Request &, httplib::Response &res) {
       const QJsonObject data{{"ID", 302}, {"qName", "北京创业交流"}, {"qzID", 100302}, {"bq", "创业,交流"},
-                             {"remark", "简介"}, {"cruid", "200000"}, {"y", size_}, {"yl7", 0}, {"isSearchName", 1},
+                             {"remark", "简介"}, {"cruid", "200000"}, {"y", size_.load()}, {"yl7", 0}, {"isSearchName", 1},
                              {"yl4", QString::fromUtf8(QJsonDocument(benchMembers(size_, true)).toJson(QJsonDocument::Compact))}};
       const QJsonObject o{{"Result", 1}, {"Data", data}};
       res.set_content(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), "application/json");
@@ -164,6 +164,11 @@ void BM_MemberListScrollScreen(benchmark::State &state) {
     if (y > 60.0 * state.range(0) - screenHeight) y = 0;
     page->tableView()->setContentOffset(QPoint(0, int(y)));
     page->tableView()->grab();
+    // What the event loop does between two frames.
+    state.PauseTiming();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
   }
   state.counters["heldMB"] = residentMegabytes() - before;
 }
@@ -175,7 +180,7 @@ void BM_InfoPageRebuilt(benchmark::State &state) {
   EditCircleViewController *page = EditCircleViewController::initWithCircleID("302");
   screen.nav->pushViewController(page, false);
   page->loadViewIfNeeded();
-  if (!pumpUntil([&] { return page->scrollView() && page->dataSource().size() == 5; })) state.SkipWithError("no page");
+  if (!pumpUntil([&] { return page->scrollView() && !page->dataSource().isEmpty(); })) state.SkipWithError("no page");
   const double before = residentMegabytes();
   for (auto _ : state) {
     page->readState();

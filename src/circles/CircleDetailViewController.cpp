@@ -29,6 +29,8 @@ const QColor kCircleRoleBlue(42, 169, 254);
 const QColor kCircleRoleGrey(211, 211, 211);  // the phone's light grey
 const QString kCircleMakeManager = QStringLiteral("设置管理员");
 const QString kCircleDropManager = QStringLiteral("取消管理员");
+const QString kCircleRoleName = QStringLiteral("circleRoleButton");
+const QString kCircleRemoveName = QStringLiteral("circleRemoveButton");
 
 bool circleDetailSucceeded(const QVariant &reply) {
   return Value::isMap(reply) && Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) >= 1;
@@ -131,44 +133,44 @@ ui::TableViewCell *CircleDetailViewController::cellForRowAtIndexPath(ui::TableVi
   const int row = indexPath.row;
   const QVariantMap member = dataSource_.value(row).toMap();
 
-  // The buttons of the row's earlier use go first.
-  for (ui::Button *old : cell->contentView()->findChildren<ui::Button *>(Qt::FindDirectChildrenOnly)) {
-    if (old->tag() < kRoleTag) continue;
-    old->hide();
-    old->deleteLater();
-  }
   cell->nameLabel()->setText(Value::text(member.value(QStringLiteral("yl3"))));
   UIImageViewHeadImage::imageWithUsername(cell->headerView(), Value::str(member.value(QStringLiteral("cruid"))),
                                           ui::Image::named(QStringLiteral("moren")));
 
+  // A reused row keeps its two buttons; each use sets them up afresh, so a
+  // row never shows the buttons of its earlier member.
+  auto *role = cell->contentView()->findChild<ui::Button *>(kCircleRoleName, Qt::FindDirectChildrenOnly);
+  auto *remove = cell->contentView()->findChild<ui::Button *>(kCircleRemoveName, Qt::FindDirectChildrenOnly);
+  if (!role) {
+    QPointer<CircleDetailViewController> self(this);
+    role = new ui::Button(cell->contentView());
+    role->setObjectName(kCircleRoleName);
+    QFont font = role->font();
+    font.setPixelSize(15);
+    role->setFont(font);
+    role->setTitleColor(Qt::white);
+    role->setCornerRadius(5);
+    remove = new ui::Button(cell->contentView());
+    remove->setObjectName(kCircleRemoveName);
+    remove->setTitle(QStringLiteral("删除"));
+    remove->setTitleColor(Qt::white);
+    remove->setBackgroundColor(kCircleRoleGrey);
+    remove->setCornerRadius(5);
+    for (ui::Button *b : {role, remove})
+      connect(b, &ui::Button::clicked, this, [self, b] {
+        if (self) self->buttonPressed(b);
+      });
+  }
   const double w = ui::Screen::width();
-  auto *role = new ui::Button(cell->contentView());
-  role->resize(80, 25);
-  role->move(int(w - 120 - 40), 20 - 12);
-  QFont font = role->font();
-  font.setPixelSize(15);
-  role->setFont(font);
+  role->setGeometry(int(w - 120 - 40), 20 - 12, 80, 25);
   role->setTitle(kCircleMakeManager, ui::Button::State::Normal);
   role->setTitle(kCircleDropManager, ui::Button::State::Selected);
-  role->setTitleColor(Qt::white);
+  role->setSelected(false);
+  role->setEnabled(true);
   role->setBackgroundColor(kCircleRoleBlue);
-  role->setCornerRadius(5);
   role->setTag(row + kRoleTag);
-
-  auto *remove = new ui::Button(cell->contentView());
-  remove->resize(60, 25);
-  remove->move(int(w - 40 - 30), 20 - 12);
-  remove->setTitle(QStringLiteral("删除"));
-  remove->setTitleColor(Qt::white);
-  remove->setBackgroundColor(kCircleRoleGrey);
-  remove->setCornerRadius(5);
+  remove->setGeometry(int(w - 40 - 30), 20 - 12, 60, 25);
   remove->setTag(row + kRemoveTag);
-
-  QPointer<CircleDetailViewController> self(this);
-  for (ui::Button *b : {role, remove})
-    connect(b, &ui::Button::clicked, this, [self, b] {
-      if (self) self->buttonPressed(b);
-    });
 
   const qint64 yl = Value::longLongValue(member.value(QStringLiteral("yl")));
   // A label-like button: the role shown, no taps, 70 points further right.
@@ -222,19 +224,23 @@ void CircleDetailViewController::changeRole(ui::Button *button, int row) {
                         {QStringLiteral("type"), dismissing ? QStringLiteral("2") : QStringLiteral("1")}},
             [self, guard, target, dismissing](const QVariant &reply, const WebResponse &, const WebError &) {
               if (!self) return;
-              if (guard) guard->setEnabled(true);
+              qsizetype row = -1;
+              for (qsizetype i = 0; i < self->dataSource_.size(); ++i)
+                if (Value::str(self->dataSource_.at(i).toMap().value(QStringLiteral("cruid"))) == target) row = i;
+              // The button may serve another row by now (rows are reused).
+              const bool sameRow = guard && row >= 0 && guard->tag() == int(row) + kRoleTag;
+              if (sameRow) guard->setEnabled(true);
               if (!circleDetailSucceeded(reply)) return self->showHint(QStringLiteral("设置失败"));
               self->showHint(QStringLiteral("设置成功"));
-              if (guard) {
+              if (sameRow) {
                 guard->setSelected(!dismissing);
                 guard->setBackgroundColor(dismissing ? kCircleRoleBlue : kCircleRoleGrey);
               }
               // The list keeps the new role too, so a later redraw shows it.
-              for (qsizetype i = 0; i < self->dataSource_.size(); ++i) {
-                QVariantMap m = self->dataSource_.at(i).toMap();
-                if (Value::str(m.value(QStringLiteral("cruid"))) != target) continue;
+              if (row >= 0) {
+                QVariantMap m = self->dataSource_.at(row).toMap();
                 m.insert(QStringLiteral("yl"), dismissing ? 1 : 2);
-                self->dataSource_[i] = m;
+                self->dataSource_[row] = m;
               }
             });
       },

@@ -109,7 +109,12 @@ void EditCircleViewController::viewDidLoad() {
     });
     navigationItem()->setRightBarButtonItem(chatItem_);
   }
-  view()->setStyleSheet(QStringLiteral("background:white;"));
+  // A palette, not a style sheet: a sheet on the page would restyle every
+  // widget of each rebuild.
+  QPalette white = view()->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  view()->setPalette(white);
+  view()->setAutoFillBackground(true);
   isAllowSearchedArr_ = {QStringLiteral("可被名称、标签和ID搜索"), QStringLiteral("仅可被ID搜索"),
                          QStringLiteral("禁止被搜索")};
   initData();
