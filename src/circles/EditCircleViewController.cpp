@@ -77,6 +77,21 @@ void editCircleRemoteImage(ui::ImageView *view, const QString &path, const QStri
 }
 
 const QColor kEditLightGrey(170, 170, 170);
+
+// A row whose title takes its own width and whose detail the rest: the
+// longest search-permission text does not fit half a row.
+class EditCircleRowCell : public ui::TableViewCell {
+ public:
+  using ui::TableViewCell::TableViewCell;
+  void layoutSubviews() override {
+    ui::TableViewCell::layoutSubviews();
+    QRect title = textLabel()->geometry();
+    const QRect detail = detailTextLabel()->geometry();
+    title.setWidth(textLabel()->sizeHint().width());
+    textLabel()->setGeometry(title);
+    detailTextLabel()->setGeometry(QRect(QPoint(title.right() + 9, detail.top()), detail.bottomRight()));
+  }
+};
 }  // namespace
 
 const QString EditCircleViewController::kCellId = QStringLiteral("editCircleCellid");
@@ -415,7 +430,7 @@ ui::TableViewCell *EditCircleViewController::cellForRowAtIndexPath(ui::TableView
   if (title == QStringLiteral("身份验证")) {
     // The page holds this row: the answer to the question shows in it.
     if (!cell_) {
-      cell_ = new Cell(Cell::CellStyle::Value1, kEditIdentityCellId);
+      cell_ = new EditCircleRowCell(Cell::CellStyle::Value1, kEditIdentityCellId);
       cell_->textLabel()->setText(title);
       cell_->detailTextLabel()->setText(QStringLiteral("需要身份验证"));
     }
@@ -424,7 +439,7 @@ ui::TableViewCell *EditCircleViewController::cellForRowAtIndexPath(ui::TableView
   const bool search = title == QStringLiteral("搜索权限设置");
   const QString id = search ? kSearchCellId : kCellId;
   Cell *cell = tableView->dequeueReusableCellWithIdentifier(id);
-  if (!cell) cell = new Cell(Cell::CellStyle::Value1, id);
+  if (!cell) cell = new EditCircleRowCell(Cell::CellStyle::Value1, id);
   cell->textLabel()->setText(title);
   cell->detailTextLabel()->setText(QString());
   cell->setAccessoryType(Cell::AccessoryType::None);
