@@ -208,7 +208,9 @@ TEST_F(CircleMembersTest, RemovalWithAndWithoutAGroup) {
     EXPECT_EQ(actions("3").first().form("cruid"), "12") << c.name;
     EXPECT_EQ(ids(page->dataSource()).contains("12"), !c.removed) << c.name;
     EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), c.removed ? 4 : 5) << c.name;
-    EXPECT_EQ(refreshes, c.removed ? QList<bool>{true} : QList<bool>{}) << c.name;
+    // Counted, not compared as lists: two empty lists of flags compare through a null memcmp (UBSan).
+    EXPECT_EQ(refreshes.size(), c.removed ? 1 : 0) << c.name;
+    if (c.removed) EXPECT_TRUE(refreshes.first()) << c.name;
     if (c.removed) EXPECT_EQ(requestsAtRefresh, before + 1) << c.name;
     if (!c.hint.isEmpty()) EXPECT_TRUE(hints().contains(c.hint)) << c.name;
     else EXPECT_FALSE(hints().contains("删除成员成功...")) << c.name;
