@@ -1,22 +1,141 @@
 #pragma once
-// A circle's information and settings: so far the page with its title, the
-// circle's id and the group id of its chat.
-#include <QString>
-#include <QVariant>
+// "圈子资料": one circle shown to a member of it (avatar, name, number, time,
+// tags, introduction, creator, members), the rows the member's role allows
+// and a footer button that dissolves (creator) or leaves the circle. The
+// settings actions (hiding, identity verification, search permission,
+// report, dissolve or leave) are in EditCircleSettings.cpp.
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
 
+#include "ActionWindow.h"
+#include "AlertView.h"
+#include "BackGroundView.h"
+#include "BarButtonItem.h"
 #include "BaseRootViewController.h"
+#include "ReportTableView.h"
+#include "TableView.h"
 
-class EditCircleViewController : public BaseRootViewController {
+class ImChatService;
+class QLabel;
+namespace ui {
+class ImageView;
+}
+
+class EditCircleViewController : public BaseRootViewController,
+                                 public ui::TableViewDataSource,
+                                 public ui::TableViewDelegate,
+                                 public ReportTableViewDelegate,
+                                 public ActionWindowDelegate,
+                                 public ui::AlertViewDelegate {
   Q_OBJECT
  public:
+  static const QString kCellId;         // "editCircleCellid"
+  static const QString kSearchCellId;   // "allowSearchedCell"
+  static constexpr int kNoticesTag = 352599;
+  static constexpr int kAlbumTag = 352600;
+  static constexpr int kIdentitySheetTag = 200;
+  // Chips start at this height; each wrapped row is 20 lower.
+  static constexpr int kTagsTop = 160;
+
   explicit EditCircleViewController(QObject *parent = nullptr);
+  ~EditCircleViewController() override;
   static EditCircleViewController *initWithCircleID(const QString &circleId);
   QString circleID() const { return circleID_; }
   QString groupId() const { return groupId_; }
   void setGroupId(const QString &groupId) { groupId_ = groupId; }
+  QVariantMap info() const { return info_; }
+  // 0 member, 1 creator, 2 manager.
+  int state() const { return state_; }
+  QStringList dataSource() const { return dataSource_; }
+  bool isNotHidding() const { return isNotHidding_; }
+  QStringList isAllowSearchedArr() const { return isAllowSearchedArr_; }
+  QScrollArea *scrollView() const { return scrollView_; }
+  ui::TableView *tableview() const { return tableview_; }
+  ui::TableViewCell *cell() const { return cell_; }
+  ReportTableView *reportTable() const { return reportTable_; }
+  BackGroundView *backgroundView() const { return backgroundView_; }
+  ActionWindow *actionWindow() const { return actionWindow_; }
+  QPushButton *footerButton() const { return footerButton_; }
+  ui::BarButtonItem *chatItem() const { return chatItem_; }
+  // The chips shown, left to right, and the member avatars of the strip.
+  QList<QLabel *> tagChips() const;
+  QList<ui::ImageView *> memberAvatars() const;
+  // The messaging service (the app's by default).
+  void setChatService(ImChatService *chat) { chat_ = chat; }
 
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+
+  void initData();
+  void initUI();
+  // The role of the signed-in member from the members in "yl4".
+  void readState();
+  // Button actions.
+  void rightItemPressed();
+  void GongGaoButtonPressed(int tag);
+  void ownerPreseed();
+  void itemsPressed();
+  void GGPreseed();
+  QLabel *getALabel();
+  QLabel *getAJianTou();
+
+  int numberOfRowsInSection(ui::TableView *tableView, int section) override;
+  ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+  double heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+  void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+
+  // ---- settings (EditCircleSettings.cpp) ----
+  void clickedButtonAtIndex(ui::AlertView *alert, int index) override;
+  void requestHiddingMyselfOrNotHiddingMyself();
+  void actionSheetClickedButtonAtIndex(int tag, int index);
+  void requestCheckIsNeedInformation(bool need);
+  void selectedRow(int row) override;
+  void okButtonPressedWithSelectedRow(int row) override;
+  void cancelBtnPressed() override;
+  void requestReportCommitWithType(const QString &type);
+  void deleteButtonPressed();
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
  private:
+  ImChatService &chat() const;
+  void refresh();
+  void openMemberManagement();
+  void openChange();
+  void openChat(const QVariantList &roster, const QString &title);
+  void askHiding();
+  void askIdentity();
+  void showReport();
+  void hideReport();
+  QRect reportRestingFrame();
+  void dissolveAnswered(const QVariant &reply);
+  void finishLeaving(const QString &hint, bool leftGroupFirst);
+  int buildHeader(QWidget *content);
+  int buildSections(QWidget *content, int top);
+  bool isCreator() const { return state_ == 1; }
+
   QString circleID_;
   QString groupId_;
+  QVariantMap info_;
+  int state_ = 0;
+  QStringList dataSource_;
+  bool isNotHidding_ = false;
+  QStringList isAllowSearchedArr_;
+  // The search permission chosen on this page, until the next rebuild.
+  int chosenSearch_ = -1;
+  QPointer<QScrollArea> scrollView_;
+  QPointer<ui::TableView> tableview_;
+  QPointer<ui::TableViewCell> cell_;
+  QPointer<ReportTableView> reportTable_;
+  QPointer<BackGroundView> backgroundView_;
+  QPointer<ActionWindow> actionWindow_;
+  QPointer<QPushButton> footerButton_;
+  QPointer<ui::BarButtonItem> chatItem_;
+  bool reportShown_ = false;
+  ImChatService *chat_ = nullptr;
 };

@@ -1,10 +1,144 @@
 #include "FindResultViewController.h"
 
+#include <QEvent>
 
-FindResultViewController::FindResultViewController(QObject *parent) : BaseRootViewController(parent) { setHidesBottomBarWhenPushed(true); }
+#include "AlertController.h"
+#include "ApiRequestHandle.h"
+#include "FindResultTableViewCell.h"
+#include "NavigationController.h"
+#include "Screen.h"
+#include "SessionStore.h"
+#include "TabBar.h"
+#include "TabBarController.h"
+#include "UIAlertViewShow.h"
+#include "Value.h"
+
+namespace {
+// Opened once the card page lands:
+//   nav->pushViewController(CircleDetailViewViewController::initWithCircleID(circleId), true);
+void findResultOpenCard(ui::NavigationController *, const QString &) {}
+}  // namespace
+
+const QString FindResultViewController::kCellId = QStringLiteral("wowowowo");
+
+FindResultViewController::FindResultViewController(QObject *parent) : BaseRootViewController(parent) {
+  setHidesBottomBarWhenPushed(true);
+  setEdgesForExtendedLayout(EdgeBottom);
+}
+
+FindResultViewController *FindResultViewController::initWithData(const QVariantList &circles) {
+  auto *page = new FindResultViewController;
+  page->dataSource_ = circles;
+  return page;
+}
 
 void FindResultViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
   setTitle(QStringLiteral("查找"));
   view()->setStyleSheet(QStringLiteral("background:white;"));
+  search_ = new ui::SearchBar(QRect(0, 0, int(ui::Screen::width()), kSearchHeight), view());
+  search_->setPlaceholder(QStringLiteral("输入关键字查找圈子"));
+  search_->setDelegate(this);
+  auto *table = new ui::TableView(ui::TableView::Style::Plain, view());
+  table->setTableFooterView(new QWidget);
+  table->registerCellFactory(kCellId, [] {
+    return FindResultTableViewCell::initWithStyle(ui::TableViewCell::CellStyle::Default, kCellId);
+  });
+  table->setDataSource(this);
+  table->setDelegate(this);
+  tableView_ = table;
+  view()->installEventFilter(this);
+  layoutPage();
+}
+
+bool FindResultViewController::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == view() && event->type() == QEvent::Resize) layoutPage();
+  return BaseRootViewController::eventFilter(watched, event);
+}
+
+// The list fills the page below the search field.
+void FindResultViewController::layoutPage() {
+  const int w = view()->width();
+  if (search_) search_->setGeometry(0, 0, w, kSearchHeight);
+  if (tableView_) tableView_->setGeometry(0, kSearchHeight, w, qMax(0, view()->height() - kSearchHeight));
+}
+
+void FindResultViewController::viewWillAppear(bool animated) {
+  BaseRootViewController::viewWillAppear(animated);
+  if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
+}
+
+void FindResultViewController::searchBarTextDidBeginEditing(ui::SearchBar *searchBar) {
+  searchBar->setShowsCancelButton(true, true);
+}
+
+void FindResultViewController::searchBarTextDidEndEditing(ui::SearchBar *searchBar) {
+  searchBar->setShowsCancelButton(false, true);
+}
+
+void FindResultViewController::searchBarCancelButtonClicked(ui::SearchBar *searchBar) {
+  searchBar->setShowsCancelButton(false, true);
+  searchBar->resignFirstResponder();
+}
+
+void FindResultViewController::searchBarSearchButtonClicked(ui::SearchBar *searchBar) {
+  searchBar->resignFirstResponder();
+  auto *sheet = new ui::AlertController(QStringLiteral("搜索方式"), QString(), ui::AlertController::Style::ActionSheet);
+  QPointer<FindResultViewController> self(this);
+  const QStringList kinds{QStringLiteral("按圈子名称搜索"), QStringLiteral("按圈子ID搜索")};
+  for (int i = 0; i < kinds.size(); ++i)
+    sheet->addAction(ui::AlertAction(kinds.at(i), ui::AlertAction::Style::Default, [self, i] {
+      if (self) self->actionSheetClickedButtonAtIndex(i);
+    }));
+  sheet->addAction(ui::AlertAction(QStringLiteral("取消"), ui::AlertAction::Style::Cancel, [self] {
+    if (self) self->actionSheetClickedButtonAtIndex(2);
+  }));
+  presentViewController(sheet, true);
+}
+
+void FindResultViewController::actionSheetClickedButtonAtIndex(int index) {
+  if (index != 0 && index != 1) return;
+  // The text goes as typed: the host decides what matches.
+  const QString text = search_ ? search_->text() : QString();
+  requestCirclesWithPara({{index == 0 ? QStringLiteral("msg") : QStringLiteral("qzID"), text},
+                          {QStringLiteral("cruid"), SessionStore::memberId()}});
+}
+
+void FindResultViewController::requestCirclesWithPara(const QVariantMap &para) {
+  QPointer<FindResultViewController> self(this);
+  HTTPRequest()->requestWithURL(
+      QStringLiteral("/API/SearchCircles1"), para, ApiRequestHandle::POST, QString(), QStringLiteral("请稍后"),
+      QString(), [self](const QVariant &reply, bool) {
+        if (!self) return;
+        const QVariantMap map = reply.toMap();
+        if (Value::longLongValue(map.value(QStringLiteral("Result"))) < 1) {
+          UIAlertViewShow::showAlertWithMessage(QStringLiteral("搜索失败，请重试"));
+          return;
+        }
+        QVariantList circles;
+        for (const QVariant &v : map.value(QStringLiteral("Data")).toList())
+          if (Value::isMap(v)) circles << v;
+        self->dataSource_ = circles;
+        if (self->tableView_) self->tableView_->reloadData();
+        if (circles.isEmpty()) self->showHint(QStringLiteral("未找到数据，请更改关键字再试一次"));
+      });
+}
+
+int FindResultViewController::numberOfRowsInSection(ui::TableView *, int) { return int(dataSource_.size()); }
+
+double FindResultViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) { return 60; }
+
+ui::TableViewCell *FindResultViewController::cellForRowAtIndexPath(ui::TableView *tableView,
+                                                                   const ui::IndexPath &indexPath) {
+  auto *cell = static_cast<FindResultTableViewCell *>(tableView->dequeueReusableCellWithIdentifier(kCellId, indexPath));
+  cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+  cell->setData(dataSource_.value(indexPath.row).toMap());
+  return cell;
+}
+
+void FindResultViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
+  tableView->deselectRowAtIndexPath(indexPath, false);
+  if (indexPath.row < 0 || indexPath.row >= dataSource_.size()) return;
+  if (ui::NavigationController *nav = navigationController())
+    findResultOpenCard(nav, Value::str(dataSource_.at(indexPath.row).toMap().value(QStringLiteral("ID"))));
 }

@@ -81,11 +81,13 @@ class CreateGroupChooseFriendsViewController : public BaseRootViewController,
   void setCreateQunSuccessedBlock(SuccessBlock fn) { createQunSuccessedBlock_ = std::move(fn); }
   // Mode 2: the circle's members (records with "cruid"), its id and its chat group's id.
   void setGroupMemberArr(const QVariantList &members) { groupMemberArr_ = members; }
+  QVariantList groupMemberArr() const { return groupMemberArr_; }
   QString circleId() const { return circleId_; }
   void setCircleId(const QString &id) { circleId_ = id; }
   QString groupID() const { return groupID_; }
   void setGroupID(const QString &id) { groupID_ = id; }
   void setAddFriendsToCircleSuccessedBlock(SuccessBlock fn) { addFriendsToCircleSuccessedBlock_ = std::move(fn); }
+  SuccessBlock addFriendsToCircleSuccessedBlock() const { return addFriendsToCircleSuccessedBlock_; }
   // Mode 3.
   void setAddFriendsToGroupSuccessedBlock(SuccessBlock fn) { addFriendsToGroupSuccessedBlock_ = std::move(fn); }
   // The messaging service (the app's by default).

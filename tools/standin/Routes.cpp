@@ -6,6 +6,7 @@ void registerImRoutes(Standin &standin);
 void registerMemberGroupLookupRoutes(Standin &standin);
 void registerCircleTitlesRoutes(Standin &standin);
 void registerCircleRoutes(Standin &standin);
+void registerCircleManageRoutes(Standin &standin);
 void registerStatusPostRoutes(Standin &standin);
 void registerStatusPublishRoutes(Standin &standin);
 void registerFollowRoutes(Standin &standin);
@@ -40,6 +41,7 @@ void registerAllRoutes(Standin &standin) {
   registerLetterRoutes(standin);
   registerPenPalRoutes(standin);
   registerCircleRoutes(standin);
+  registerCircleManageRoutes(standin);
   registerStatusPostRoutes(standin);
   registerStatusPublishRoutes(standin);
   registerFollowRoutes(standin);
