@@ -1,3 +1,4 @@
+#include "CircleItemsViewController.h"
 #include "EditCircleViewController.h"
 
 #include <QPushButton>
@@ -529,9 +530,9 @@ void EditCircleViewController::ownerPreseed() {
 }
 
 namespace {
-// Opened once the member statistics page lands:
-//   nav->pushViewController(CircleItemsViewController::initWIthCircleID(circleId), true);
-void editCircleOpenMemberStatistics(ui::NavigationController *, const QString &) {}
+void editCircleOpenMemberStatistics(ui::NavigationController *nav, const QString &circleId) {
+  nav->pushViewController(CircleItemsViewController::initWIthCircleID(circleId), true);
+}
 }  // namespace
 
 void EditCircleViewController::itemsPressed() {

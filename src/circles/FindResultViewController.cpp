@@ -7,6 +7,7 @@
 #include "FindResultTableViewCell.h"
 #include "NavigationController.h"
 #include "Screen.h"
+#include "CircleDetailViewViewController.h"
 #include "SessionStore.h"
 #include "TabBar.h"
 #include "TabBarController.h"
@@ -14,9 +15,9 @@
 #include "Value.h"
 
 namespace {
-// Opened once the card page lands:
-//   nav->pushViewController(CircleDetailViewViewController::initWithCircleID(circleId), true);
-void findResultOpenCard(ui::NavigationController *, const QString &) {}
+void findResultOpenCard(ui::NavigationController *nav, const QString &circleId) {
+  nav->pushViewController(CircleDetailViewViewController::initWithCircleID(circleId), true);
+}
 }  // namespace
 
 const QString FindResultViewController::kCellId = QStringLiteral("wowowowo");

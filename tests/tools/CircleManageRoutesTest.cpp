@@ -113,6 +113,8 @@ TEST_F(CircleManageRoutesTest, DetailCarriesMembersAsJsonTextAndTheAskersHiddenF
   };
   EXPECT_EQ(hide("1"), 1);
   EXPECT_EQ(detail(liToken, kLi).value("Data").toObject().value("yl7").toInt(), 1);
+  // The circle's card counts her among the hidden members.
+  EXPECT_EQ(post("API/GetMyCircleDetailsByID", {{"id", "302"}}, zhangToken).value("Data").toObject().value("yl7").toInt(), 1);
   const QString zhangSees = detail(zhangToken, kZhang).value("Data").toObject().value("yl4").toString();
   EXPECT_EQ(QJsonDocument::fromJson(zhangSees.toUtf8()).array().size(), 1);
   EXPECT_EQ(hide("2"), 1);

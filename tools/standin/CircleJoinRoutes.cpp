@@ -4,6 +4,7 @@
 // decision on it (tType "2"). Every request needs a live session; an
 // applicant ("cruid") or reviewer ("autoCRUID") who is not the session's
 // member is refused (-44), as is a decision by anyone below manager.
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,10 +55,13 @@ void handleCircleDetails(Standin &standin, const httplib::Request &req, httplib:
   const QHash<QString, QString> names = joinMemberNames(standin.store());
   QJsonArray members;
   int hidden = 0;
+  // The hide setting keeps the hiding members' ids in the circle's "hidden".
+  QSet<QString> hiding;
+  for (const QJsonValue &v : circle.value(QStringLiteral("hidden")).toArray()) hiding.insert(joinText(v));
   for (const QJsonValue &v : circle.value(QStringLiteral("members")).toArray()) {
     const QJsonObject m = v.toObject();
     const QString id = joinText(m.value(QStringLiteral("cruid")));
-    if (m.value(QStringLiteral("hidden")).toBool()) ++hidden;
+    if (m.value(QStringLiteral("hidden")).toBool() || hiding.contains(id)) ++hidden;
     members.append(QJsonObject{{"cruid", id}, {"yl4", names.value(id)}, {"yl", m.value(QStringLiteral("yl"))}});
   }
   QJsonObject record = circlekit::listRecord(circle);
