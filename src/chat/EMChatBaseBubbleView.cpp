@@ -234,6 +234,12 @@ void EMChatBaseBubbleView::startCountdown(bool tickAtOnce) {
 
 void EMChatBaseBubbleView::countdownTick() {
   if (!model_ || !timer_ || !timer_->isActive()) return;
+  // A bubble whose message another bubble shows now (a reload) stops: two
+  // counting one message would write its countdown back after it is gone.
+  if (model_->bubbleView() != this) {
+    timer_.reset();
+    return;
+  }
   const qint64 v = BurnCountdown::integerValue(numberLabel_->text());
   const QString next = QString::number(v - 1);
   numberLabel_->setText(next);

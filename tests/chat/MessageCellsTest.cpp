@@ -488,6 +488,32 @@ TEST_F(MessageCellsTest, BurnCountdown) {
     }
     EXPECT_EQ(Preferences::standard().stringForKey(m->messageId()), QStringLiteral("7"));
   }
+  // A reload that shows the message in a new bubble while the old one lives
+  // on (a cell kept for reuse): only the new one counts, and nothing writes
+  // the countdown back once the message is gone.
+  {
+    spy.removed.clear();
+    auto m = cellTestModel(4, false, burn, true);
+    Preferences::standard().setString(m->messageId(), QStringLiteral("2"));
+    auto *old = showCell(m, 10);
+    auto *shown = showCell(m, 10);
+    shown->setDelegate(&spy);
+    old->setDelegate(&spy);
+    clock->advance(1);
+    ASSERT_TRUE(badgeReads(shown->bubbleView(), QStringLiteral("1")));
+    QTest::qWait(50);
+    EXPECT_EQ(Preferences::standard().stringForKey(m->messageId()), QStringLiteral("1")) << "one tick, not two";
+    EXPECT_FALSE(old->bubbleView()->countdownRunning());
+    clock->advance(1);
+    ASSERT_TRUE(badgeReads(shown->bubbleView(), QStringLiteral("0")));
+    ASSERT_EQ(spy.removed.size(), 1);
+    BurnCountdown::forget(m->messageId());  // what the chat does with the removal
+    clock->advance(2);
+    QTest::qWait(50);
+    EXPECT_FALSE(Preferences::standard().objectForKey(m->messageId()).isValid());
+    delete old;
+    delete shown;
+  }
   // Own burn messages and unread ones run no countdown.
   auto own = cellTestModel(1, true, burn, true);
   own->content = QStringLiteral("我发的");
