@@ -27,19 +27,19 @@
 using namespace circlestest;
 
 namespace {
-const QString kPostPath = QStringLiteral("/API/AddSincerityring1");
-const QString kNoticePath = QStringLiteral("/API/MyCircleNoticeAdd");
-const QString kReportPath = QStringLiteral("/API/RefrshUserPoint");
-const QString kEmoji = QStringLiteral("\U0001F600");
+const QString kFormPostPath = QStringLiteral("/API/AddSincerityring1");
+const QString kFormNoticePath = QStringLiteral("/API/MyCircleNoticeAdd");
+const QString kFormReportPath = QStringLiteral("/API/RefrshUserPoint");
+const QString kFormEmoji = QStringLiteral("\U0001F600");
 
-QImage colour(QColor c, QSize size = {8, 6}) {
+QImage formColour(QColor c, QSize size = {8, 6}) {
   QImage img(size, QImage::Format_RGB32);
   img.fill(c);
   return img;
 }
 
 // The messages the app's chat service was asked to send.
-struct SentLog : ImChatListener {
+struct FormSentLog : ImChatListener {
   ImMessageList sent;
   void onMessageSent(const ImMessagePtr &m, const ImError &) override { sent << m; }
 };
@@ -53,7 +53,7 @@ class CirclePublishFormTest : public CirclesFixture {
     window->activateWindow();
     ImClient::shared().chatService().attachListener(&log);
     LocationManager::simulateDevice(true, LocationManager::AuthorizationStatus::AuthorizedWhenInUse);
-    host.on(kReportPath, {.body = R"({"Result":1,"Data":"","Message":""})"});
+    host.on(kFormReportPath, {.body = R"({"Result":1,"Data":"","Message":""})"});
   }
   void TearDown() override {
     ImClient::shared().chatService().detachListener(&log);
@@ -97,7 +97,7 @@ class CirclePublishFormTest : public CirclesFixture {
     cell<SendShuoShuoCell>(form, 1, form->type() == 1 ? 1 : 2)->sendButton()->click();
   }
 
-  SentLog log;
+  FormSentLog log;
 };
 
 TEST_F(CirclePublishFormTest, TheTitleRowCutsAtTwentyWithoutSplittingAPairAndHandsItOver) {
@@ -112,7 +112,7 @@ TEST_F(CirclePublishFormTest, TheTitleRowCutsAtTwentyWithoutSplittingAPairAndHan
       {"twenty", twenty, twenty, false},
       {"twenty-one", twenty + "b", twenty, true},
       {"twenty-five", twenty + "bcdef", twenty, true},
-      {"an emoji across the cut", QString(19, QChar('a')) + kEmoji, QString(19, QChar('a')), true},
+      {"an emoji across the cut", QString(19, QChar('a')) + kFormEmoji, QString(19, QChar('a')), true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,7 +160,7 @@ TEST_F(CirclePublishFormTest, TheTextRowKeepsItsHintCounterAndCut) {
   EXPECT_EQ(handed.last(), QString(1500, QChar('y')));
 
   // An emoji across the cut goes whole.
-  tv->setPlainText(QString(1499, QChar('z')) + kEmoji);
+  tv->setPlainText(QString(1499, QChar('z')) + kFormEmoji);
   EXPECT_EQ(tv->toPlainText(), QString(1499, QChar('z')));
 
   tv->clear();
@@ -222,7 +222,7 @@ TEST_F(CirclePublishFormTest, TheChecksRunInTheirOrderInBothModes) {
       SCOPED_TRACE(std::string(c.name) + (type ? " (notice)" : " (post)"));
       SendShuoShuoViewController *form = openForm(type);
       fill(form, c.title, c.text);
-      if (c.picture) pick(form, {colour(Qt::red)});
+      if (c.picture) pick(form, {formColour(Qt::red)});
       publish(form);
       settle();
       EXPECT_EQ(hints(), QStringList{c.hint});
@@ -231,12 +231,12 @@ TEST_F(CirclePublishFormTest, TheChecksRunInTheirOrderInBothModes) {
       settle();
     }
   }
-  EXPECT_TRUE(requestsTo(kPostPath).isEmpty());
-  EXPECT_TRUE(requestsTo(kNoticePath).isEmpty());
+  EXPECT_TRUE(requestsTo(kFormPostPath).isEmpty());
+  EXPECT_TRUE(requestsTo(kFormNoticePath).isEmpty());
 }
 
 TEST_F(CirclePublishFormTest, APostSendsItsParametersAnnouncesAndReportsOnAcceptance) {
-  host.on(kPostPath, {.body = R"({"Result":2,"Tag":5001,"Message":""})"});
+  host.on(kFormPostPath, {.body = R"({"Result":2,"Tag":5001,"Message":""})"});
   LocationManager::simulatePosition(39.9087, 116.3975);
   SendShuoShuoViewController *form = openForm(0);
   // A title still being edited is cut and handed over when publish is tapped.
@@ -246,18 +246,18 @@ TEST_F(CirclePublishFormTest, APostSendsItsParametersAnnouncesAndReportsOnAccept
   c->contentTV()->setPlainText(QStringLiteral("正文"));
   t->titleTF()->setFocus();
   t->titleTF()->setText(QString(25, QChar('t')));
-  pick(form, {colour(Qt::red), colour(Qt::blue)});
+  pick(form, {formColour(Qt::red), formColour(Qt::blue)});
   publish(form);
   EXPECT_EQ(ui::StatusHud::statusText(), QStringLiteral("发表中..."));
   EXPECT_FALSE(form->view()->isEnabled()) << "no second publish while one runs";
-  ASSERT_TRUE(waitFor(kPostPath, 1));
+  ASSERT_TRUE(waitFor(kFormPostPath, 1));
   EXPECT_TRUE(hints().contains(QStringLiteral("发布成功")));
   EXPECT_EQ(hubNav->viewControllers().size(), 1) << "the form pops itself";
 
-  const TestHost::Request r = requestsTo(kPostPath)[0];
+  const TestHost::Request r = requestsTo(kFormPostPath)[0];
   const QList<QPair<QString, QString>> expected{
       {"fbz_ID", kMe}, {"fbz_Name", "张伟"}, {"Content", "正文"}, {"tType", "1"},
-      {"Imgs", NSStringNow::imageStringFromImages({colour(Qt::red), colour(Qt::blue)})},
+      {"Imgs", NSStringNow::imageStringFromImages({formColour(Qt::red), formColour(Qt::blue)})},
       {"Point", ""}, {"Addresss", ""}, {"qxState", "5"}, {"tx_CRUIDs", ""}, {"bf_CRUIDs", ""}, {"bzk_CRUIDs", ""},
       {"Title", QString(20, QChar('t'))}, {"yl2", "302"}, {"yl3", "北京创业交流"}, {"yl9", ""}, {"yl8", ""},
       {"yl0", ""}, {"yl1", "2"}};
@@ -275,8 +275,8 @@ TEST_F(CirclePublishFormTest, APostSendsItsParametersAnnouncesAndReportsOnAccept
   EXPECT_EQ(m->chatPeer(), "1445330000002");
   EXPECT_EQ(m->chatType(), ImChatType::GroupChat);
   EXPECT_EQ(m->customFields(), (QVariantMap{{"TID", "5001"}, {"CircleID", 302}}));
-  ASSERT_TRUE(waitFor(kReportPath, 1));
-  EXPECT_EQ(requestsTo(kReportPath)[0].form("sType"), "3");
+  ASSERT_TRUE(waitFor(kFormReportPath, 1));
+  EXPECT_EQ(requestsTo(kFormReportPath)[0].form("sType"), "3");
 }
 
 TEST_F(CirclePublishFormTest, PostRepliesBelowOneAlertAndKeepTheForm) {
@@ -293,12 +293,12 @@ TEST_F(CirclePublishFormTest, PostRepliesBelowOneAlertAndKeepTheForm) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     host.clearRequests();
-    host.on(kPostPath, c.reply);
+    host.on(kFormPostPath, c.reply);
     SendShuoShuoViewController *form = openForm(0);
     fill(form, QStringLiteral("标题"), QStringLiteral("正文"));
-    pick(form, {colour(Qt::red)});
+    pick(form, {formColour(Qt::red)});
     publish(form);
-    ASSERT_TRUE(waitFor(kPostPath, 1));
+    ASSERT_TRUE(waitFor(kFormPostPath, 1));
     EXPECT_EQ(ShownAlerts::messages(), QStringList{QStringLiteral("发布失败，请重试")});
     EXPECT_FALSE(ui::StatusHud::isVisible());
     EXPECT_TRUE(form->view()->isEnabled());
@@ -312,7 +312,7 @@ TEST_F(CirclePublishFormTest, PostRepliesBelowOneAlertAndKeepTheForm) {
   }
   settle();
   EXPECT_TRUE(log.sent.isEmpty()) << "no announcement for a refused post";
-  EXPECT_TRUE(requestsTo(kReportPath).isEmpty()) << "no report for a refused post";
+  EXPECT_TRUE(requestsTo(kFormReportPath).isEmpty()) << "no report for a refused post";
 }
 
 TEST_F(CirclePublishFormTest, TheAnnouncementGoesOnlyWithAGroupIdAndCarriesTheTagAsItCame) {
@@ -330,10 +330,10 @@ TEST_F(CirclePublishFormTest, TheAnnouncementGoesOnlyWithAGroupIdAndCarriesTheTa
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     log.sent.clear();
-    host.on(kPostPath, {.body = c.reply});
+    host.on(kFormPostPath, {.body = c.reply});
     SendShuoShuoViewController *form = openForm(0, c.groupId);
     fill(form, QStringLiteral("标题"), QStringLiteral("正文"));
-    pick(form, {colour(Qt::red)});
+    pick(form, {formColour(Qt::red)});
     publish(form);
     ASSERT_TRUE(TestSupport::waitUntil([&] {
       settle();
@@ -353,7 +353,7 @@ TEST_F(CirclePublishFormTest, TheAnnouncementGoesOnlyWithAGroupIdAndCarriesTheTa
 }
 
 TEST_F(CirclePublishFormTest, ANoticeSendsItsBlockAndFailsSilently) {
-  host.onSequence(kNoticePath, {{.body = R"({"Result":0})"}, {.body = R"({"Result":1})"}});
+  host.onSequence(kFormNoticePath, {{.body = R"({"Result":0})"}, {.body = R"({"Result":1})"}});
   auto *form = new SendShuoShuoViewController;
   form->setType(1);
   form->setCircleId(QStringLiteral("301"));
@@ -361,50 +361,50 @@ TEST_F(CirclePublishFormTest, ANoticeSendsItsBlockAndFailsSilently) {
   form->setSendNoticeSuccessedBlock([&](bool ok) { told << ok; });
   open(form);
   fill(form, QStringLiteral("公告"), QStringLiteral("内容"));
-  pick(form, {colour(Qt::green)});
+  pick(form, {formColour(Qt::green)});
   publish(form);
-  ASSERT_TRUE(waitFor(kNoticePath, 1));
+  ASSERT_TRUE(waitFor(kFormNoticePath, 1));
   EXPECT_FALSE(ui::StatusHud::isVisible());
   EXPECT_TRUE(ShownAlerts::messages().isEmpty());
   EXPECT_TRUE(hints().isEmpty());
   EXPECT_TRUE(told.isEmpty());
   EXPECT_EQ(hubNav->topViewController(), form);
 
-  const TestHost::Request r = requestsTo(kNoticePath)[0];
+  const TestHost::Request r = requestsTo(kFormNoticePath)[0];
   const QList<QPair<QString, QString>> expected{
       {"ID", "0"},     {"PublisherCode", "C100231"}, {"PublisherCRUID", kMe}, {"PublisherName", "张伟"},
-      {"tType", "1"},  {"cID", "301"}, {"yl1", NSStringNow::imageStringFromImages({colour(Qt::green)})},
+      {"tType", "1"},  {"cID", "301"}, {"yl1", NSStringNow::imageStringFromImages({formColour(Qt::green)})},
       {"Title", "公告"}, {"Content", "内容"}};
   for (const auto &[name, value] : expected) EXPECT_EQ(r.form(name), value) << name.toStdString();
 
   publish(form);
-  ASSERT_TRUE(waitFor(kNoticePath, 2));
+  ASSERT_TRUE(waitFor(kFormNoticePath, 2));
   EXPECT_EQ(told, QList<bool>{true});
   EXPECT_EQ(hubNav->viewControllers().size(), 1);
   settle();
   EXPECT_TRUE(log.sent.isEmpty()) << "a notice is not announced";
-  EXPECT_TRUE(requestsTo(kReportPath).isEmpty()) << "nor reported";
+  EXPECT_TRUE(requestsTo(kFormReportPath).isEmpty()) << "nor reported";
 }
 
 TEST_F(CirclePublishFormTest, PickingReplacesKeepsOrDeletesAsTheViewerEnds) {
   SendShuoShuoViewController *form = openForm(0);
-  pick(form, {colour(Qt::red), colour(Qt::green), colour(Qt::blue)});
+  pick(form, {formColour(Qt::red), formColour(Qt::green), formColour(Qt::blue)});
   EXPECT_EQ(form->imagesArr().size(), 3);
-  pick(form, {colour(Qt::yellow)});
-  EXPECT_EQ(form->imagesArr(), QList<QImage>{colour(Qt::yellow)}) << "a new pick replaces the earlier";
+  pick(form, {formColour(Qt::yellow)});
+  EXPECT_EQ(form->imagesArr(), QList<QImage>{formColour(Qt::yellow)}) << "a new pick replaces the earlier";
   auto *strip = cell<SendShuoShuoScrollCell>(form, 0, 2);
   EXPECT_EQ(strip->imgsArr().size(), 1);
 
   // Cancelling the viewer keeps what was there.
-  form->didFinishSelectedImages({MediaInfo::infoForCameraImage(colour(Qt::black))});
+  form->didFinishSelectedImages({MediaInfo::infoForCameraImage(formColour(Qt::black))});
   ASSERT_TRUE(form->viewer());
   form->viewer()->noButtonPressed();
   settle();
-  EXPECT_EQ(form->imagesArr(), QList<QImage>{colour(Qt::yellow)});
+  EXPECT_EQ(form->imagesArr(), QList<QImage>{formColour(Qt::yellow)});
   EXPECT_FALSE(hubNav->isNavigationBarHidden());
 
   // Deleting one of four in the viewer opened from the strip keeps three in order.
-  const QList<QImage> four{colour(Qt::red), colour(Qt::green), colour(Qt::blue), colour(Qt::cyan)};
+  const QList<QImage> four{formColour(Qt::red), formColour(Qt::green), formColour(Qt::blue), formColour(Qt::cyan)};
   pick(form, four);
   form->imgButtonPressedWithTag(1);
   ShowShowShow *viewer = form->viewer();

@@ -14,6 +14,7 @@
 #include "LoginService.h"
 #include "ManageCircleViewController.h"
 #include "NavigationController.h"
+#include "NavigationItem.h"
 #include "PullRefresh.h"
 #include "Screenshots.h"
 #include "SessionStore.h"

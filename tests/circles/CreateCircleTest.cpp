@@ -34,12 +34,12 @@
 #include "Window.h"
 
 namespace {
-const QString kRegisterPath = QStringLiteral("/API/AddMyCircle");
-const QString kUploadPath = QStringLiteral("/API/SettingQunHeaderImg");
+const QString kCreateRegisterPath = QStringLiteral("/API/AddMyCircle");
+const QString kCreateUploadPath = QStringLiteral("/API/SettingQunHeaderImg");
 // The page writes it with a leading "/" after the host's address.
-const QString kChangePath = QStringLiteral("/API/UpdateMyCircle");
+const QString kCreateChangePath = QStringLiteral("/API/UpdateMyCircle");
 
-struct FinishLog : CreateCircleViewControllerDelegate {
+struct CreateFinishLog : CreateCircleViewControllerDelegate {
   QStringList *order = nullptr;
   void didFinish() override { *order << "didFinish"; }
 };
@@ -135,7 +135,7 @@ class CreateCircleTest : public StandinSuite {
   std::unique_ptr<ui::Window> window;
   ui::NavigationController *nav = nullptr;
   QStringList order;
-  FinishLog log;
+  CreateFinishLog log;
 };
 
 TEST_F(CreateCircleTest, TheChecksRunInTheirOrder) {
@@ -179,7 +179,7 @@ TEST_F(CreateCircleTest, TheChecksRunInTheirOrder) {
 }
 
 TEST_F(CreateCircleTest, WithoutAnAvatarTheGroupGoesStraightToRegistration) {
-  host.on(kRegisterPath, {.body = R"({"Result":1,"Data":9})", .delayMs = 300});
+  host.on(kCreateRegisterPath, {.body = R"({"Result":1,"Data":9})", .delayMs = 300});
   CreateCircleViewController *page = openCreate();
   fillCreate(page, QStringLiteral("读书会"));
   page->didFinishEditWithString(QStringLiteral("读书,交流"));
@@ -187,7 +187,7 @@ TEST_F(CreateCircleTest, WithoutAnAvatarTheGroupGoesStraightToRegistration) {
   EXPECT_FALSE(page->doneButton()->isEnabled()) << "no second submit until an outcome";
   EXPECT_TRUE(hints().contains(QStringLiteral("创建中...")));
   ASSERT_TRUE(host.waitForRequests(1));
-  const TestHost::Request r = requestsTo(kRegisterPath).value(0);
+  const TestHost::Request r = requestsTo(kCreateRegisterPath).value(0);
   const QString groupId = r.form("yl6");
   // makeGroup blocks on the messaging answer and refuses the service's own
   // thread: a group made at all was made off the main thread.
@@ -202,7 +202,7 @@ TEST_F(CreateCircleTest, WithoutAnAvatarTheGroupGoesStraightToRegistration) {
     EXPECT_TRUE(r.hasForm(name)) << name.toStdString();
     EXPECT_EQ(r.form(name), value) << name.toStdString();
   }
-  EXPECT_TRUE(requestsTo(kUploadPath).isEmpty()) << "no avatar, no upload";
+  EXPECT_TRUE(requestsTo(kCreateUploadPath).isEmpty()) << "no avatar, no upload";
   EXPECT_FALSE(page->doneButton()->isEnabled());
   ASSERT_TRUE(until([&] { return nav->viewControllers().size() == 1; }));
   EXPECT_EQ(order, QStringList{"didFinish"});
@@ -222,20 +222,20 @@ TEST_F(CreateCircleTest, AnAvatarUploadRefusedOrLostDissolvesTheNewGroup) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     host.clearRequests();
-    host.on(kUploadPath, c.reply);
+    host.on(kCreateUploadPath, c.reply);
     CreateCircleViewController *page = openCreate();
     fillCreate(page, QStringLiteral("摄影"));
     page->yesButtonPressedWithImage(QVariant::fromValue(createAvatar()));
     page->submite();
     ASSERT_TRUE(host.waitForRequests(1));
-    const TestHost::Request upload = requestsTo(kUploadPath).value(0);
+    const TestHost::Request upload = requestsTo(kCreateUploadPath).value(0);
     const QString groupId = upload.form("qunID");
     EXPECT_EQ(upload.form("base64"), NSStringNow::imageStringInsteadedFromImages({UIImageImageScaleSize::imageCompressForSizeImage(
                                          createAvatar(), QSizeF(100, 100))}));
     ASSERT_TRUE(until([&] { return page->doneButton()->isEnabled(); }));
     EXPECT_EQ(hints(), QStringList{c.hint});
     ASSERT_TRUE(until([&] { return !groupLives(groupId); })) << "the group made for it goes again";
-    EXPECT_TRUE(requestsTo(kRegisterPath).isEmpty());
+    EXPECT_TRUE(requestsTo(kCreateRegisterPath).isEmpty());
     EXPECT_EQ(page->name()->text(), QStringLiteral("摄影")) << "the form stays filled in";
     nav->popViewController(false);
     clock->advance(3);
@@ -259,15 +259,15 @@ TEST_F(CreateCircleTest, RegistrationResultsShowTheirHintsAndDropTheGroup) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     host.clearRequests();
-    host.on(kRegisterPath, c.reply);
-    host.on(kUploadPath, {.body = R"({"Result":1})"});
+    host.on(kCreateRegisterPath, c.reply);
+    host.on(kCreateUploadPath, {.body = R"({"Result":1})"});
     CreateCircleViewController *page = openCreate();
     fillCreate(page, QStringLiteral("新圈"));
     page->yesButtonPressedWithImage(QVariant::fromValue(createAvatar()));
     page->submite();
-    ASSERT_TRUE(until([&] { return !requestsTo(kRegisterPath).isEmpty() && page->doneButton()->isEnabled(); }));
-    const TestHost::Request r = requestsTo(kRegisterPath)[0];
-    EXPECT_EQ(requestsTo(kUploadPath).value(0).form("qunID"), r.form("yl6")) << "the avatar went first";
+    ASSERT_TRUE(until([&] { return !requestsTo(kCreateRegisterPath).isEmpty() && page->doneButton()->isEnabled(); }));
+    const TestHost::Request r = requestsTo(kCreateRegisterPath)[0];
+    EXPECT_EQ(requestsTo(kCreateUploadPath).value(0).form("qunID"), r.form("yl6")) << "the avatar went first";
     EXPECT_EQ(r.form("HeaderImg"), NSStringNow::imageStringFromImages({UIImageImageScaleSize::imageCompressForSizeImage(
                                        createAvatar(), QSizeF(200, 200))}));
     EXPECT_EQ(hints(), QStringList{c.hint});
@@ -286,7 +286,7 @@ TEST_F(CreateCircleTest, AChangeTellsItsOpenersRenamesTheGroupAndClosesASecondLa
   const QString groupId = made.group.groupId;
   const QVariantMap info{{"ID", 42}, {"qName", "旧名"}, {"HeaderImg", "Upload/Circle/42.jpg"}, {"bq", Value::null()},
                          {"remark", "旧介绍"}};
-  for (const QString &p : {kChangePath, "/" + kChangePath}) host.on(p, {.body = R"({"Result":2})"});
+  for (const QString &p : {kCreateChangePath, "/" + kCreateChangePath}) host.on(p, {.body = R"({"Result":2})"});
   CreateCircleViewController *page = openChange(groupId, info);
   EXPECT_EQ(page->title(), QStringLiteral("修改信息"));
   EXPECT_EQ(page->dataSources().size(), 4);
@@ -297,7 +297,7 @@ TEST_F(CreateCircleTest, AChangeTellsItsOpenersRenamesTheGroupAndClosesASecondLa
   page->submite();
   EXPECT_FALSE(page->doneButton()->isEnabled());
   ASSERT_TRUE(until([&] { return !order.isEmpty(); }));
-  const TestHost::Request r = requestsTo(kChangePath)[0];
+  const TestHost::Request r = requestsTo(kCreateChangePath)[0];
   const QList<QPair<QString, QString>> expected{{"qName", "新名"}, {"Code", "C100231"}, {"cruid", "100231"},
                                                 {"bq", ""},        {"remark", "旧介绍"}, {"HeaderImg", ""},
                                                 {"ID", "42"}};
@@ -307,7 +307,7 @@ TEST_F(CreateCircleTest, AChangeTellsItsOpenersRenamesTheGroupAndClosesASecondLa
   EXPECT_FALSE(hints().contains(QStringLiteral("修改成功"))) << "the handle shows it for 1 only";
   ASSERT_TRUE(until([&] { return ShownAlerts::messages() == QStringList{QStringLiteral("修改成功")}; }));
   EXPECT_EQ(standin->hub().hubStore().group(groupId)->title, QStringLiteral("新名"));
-  EXPECT_TRUE(requestsTo(kUploadPath).isEmpty()) << "no new avatar, no upload";
+  EXPECT_TRUE(requestsTo(kCreateUploadPath).isEmpty()) << "no new avatar, no upload";
   ShownAlerts::dismissAll();
   EXPECT_EQ(nav->topViewController(), page);
   clock->advance(1.1);
@@ -317,13 +317,13 @@ TEST_F(CreateCircleTest, AChangeTellsItsOpenersRenamesTheGroupAndClosesASecondLa
 
 TEST_F(CreateCircleTest, ARefusedChangeSaysSoAndNothingElse) {
   const ImHub::GroupOutcome made = standin->hub().createGroup("100231", "留名", {}, 500, false);
-  for (const QString &p : {kChangePath, "/" + kChangePath}) host.on(p, {.body = R"({"Result":0})"});
+  for (const QString &p : {kCreateChangePath, "/" + kCreateChangePath}) host.on(p, {.body = R"({"Result":0})"});
   CreateCircleViewController *page = openChange(made.group.groupId, {{"ID", 43}, {"qName", "留名"}, {"bq", "a,b"}});
   EXPECT_EQ(page->itemLabels().size(), 2);
   page->name()->setText(QStringLiteral("不改"));
   page->submite();
-  ASSERT_TRUE(until([&] { return page->doneButton()->isEnabled() && !requestsTo(kChangePath).isEmpty(); }));
-  EXPECT_EQ(requestsTo(kChangePath)[0].form("bq"), "a,b");
+  ASSERT_TRUE(until([&] { return page->doneButton()->isEnabled() && !requestsTo(kCreateChangePath).isEmpty(); }));
+  EXPECT_EQ(requestsTo(kCreateChangePath)[0].form("bq"), "a,b");
   EXPECT_EQ(hints(), QStringList{QStringLiteral("修改失败")});
   EXPECT_TRUE(order.isEmpty());
   clock->advance(2);

@@ -4,6 +4,7 @@
 // with the host's limits, and changed by its creator or managers only.
 #include <QBuffer>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -190,4 +191,21 @@ TEST_F(CirclePublishRoutesTest, ACircleIsChangedByItsCreatorOrManagersOnly) {
   EXPECT_EQ(circle.value("qName").toString(), "诚信圈");
   EXPECT_EQ(circle.value("remark").toString(), "新介绍");
   EXPECT_EQ(circle.value("HeaderImg").toString(), "Upload/Circle/301.jpg") << "no new avatar keeps the old";
+}
+
+TEST(CirclePublishRoutesFreshTest, ACircleMadeBeforeAnyOtherCircleCallJoinsTheSeededOnes) {
+  QTemporaryDir dir;
+  Standin fresh(dir.path());
+  ASSERT_TRUE(fresh.start());
+  const ImHub::GroupOutcome made = fresh.hub().createGroup("100231", "首个", {}, 500, false);
+  httplib::Client http("127.0.0.1", fresh.httpPort());
+  const httplib::Headers headers{{"token", imseed::apiToken(fresh.httpPort(), imseed::kZhang).toStdString()}};
+  const auto res = http.Post(Standin::apiPrefix() + "API/AddMyCircle", headers,
+                             httplib::Params{{"qName", "首个"}, {"Code", "C"}, {"cruid", "100231"}, {"yl3", ""},
+                                             {"yl6", made.group.groupId.toStdString()}, {"bq", ""}, {"remark", ""},
+                                             {"HeaderImg", ""}, {"yl2", ","}});
+  ASSERT_TRUE(res && res->status == 200);
+  EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("Result").toInt(), 1);
+  EXPECT_FALSE(circlekit::circleById(fresh.store(), "301").isEmpty()) << "the fixture's circles stay";
+  EXPECT_FALSE(circlekit::circleByGroup(fresh.store(), made.group.groupId).isEmpty()) << "and the new one is kept";
 }

@@ -266,6 +266,8 @@ void handleMakeCircle(Standin &standin, const httplib::Request &req, httplib::Re
     invitees << id;
   }
 
+  // The fixture's circles first: a document filled later would replace this one.
+  circlekit::ensureSeeded(standin.store());
   enum class Outcome { Added, Taken, TooMany, Failed, Duplicate } outcome = Outcome::Failed;
   qint64 circleId = 0;
   const bool stored = standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
@@ -333,6 +335,7 @@ void handleChangeCircle(Standin &standin, const httplib::Request &req, httplib::
   const QString name = form.text(QStringLiteral("qName"));
   if (name.trimmed().isEmpty()) return reply(res, 0, QStringLiteral("请输入圈子名称"), QJsonValue::Null);
   if (name.size() > kPublishMaxName) return reply(res, -2, QStringLiteral("圈子名称过长"), QJsonValue::Null);
+  circlekit::ensureSeeded(standin.store());
   enum class Outcome { Missing, Refused, Taken, Failed, Changed } outcome = Outcome::Missing;
   const bool stored = standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
     QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
