@@ -132,6 +132,7 @@ void CreateCircleViewController::buildForm() {
       name_->setFrame(false);
       name_->setGeometry(100, 7, w - 110, 30);
       name_->installEventFilter(this);
+      nameObject_ = name_.data();
       connect(name_, &QLineEdit::returnPressed, this, [this] { endEditing(); });
     } else if (title == kCreateRowIcon) {
       auto *button = new CircleCellKit::RoundIconButton(content);
@@ -147,6 +148,7 @@ void CreateCircleViewController::buildForm() {
       freinds_->setText(QStringLiteral("请选择好友"));
       freinds_->setGeometry(100, 7, w - 110, 30);
       row->installEventFilter(this);
+      friendsRowObject_ = row;
       freinds_->setAttribute(Qt::WA_TransparentForMouseEvents);
     } else if (title == kCreateRowTags) {
       tags_ = new QLineEdit(content);
@@ -156,6 +158,7 @@ void CreateCircleViewController::buildForm() {
       tags_->setFocusPolicy(Qt::NoFocus);
       tags_->setGeometry(100, 7, w - 110, 30);
       tags_->installEventFilter(this);
+      tagsObject_ = tags_.data();
       cell_ = row;
     } else if (title == kCreateRowNote) {
       fontNum_ = CircleCellKit::label(content, 12, Qt::gray);
@@ -167,6 +170,7 @@ void CreateCircleViewController::buildForm() {
       note_->setFrameShape(QFrame::NoFrame);
       note_->setGeometry(95, 20, w - 105, qRound(kNoteRowHeight) - 24);
       note_->installEventFilter(this);
+      noteObject_ = note_.data();
       row->textLabel()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
     row->setFixedHeight(qRound(title == kCreateRowNote ? kNoteRowHeight : kRowHeight));
@@ -190,25 +194,30 @@ void CreateCircleViewController::layoutForm() {
 bool CreateCircleViewController::eventFilter(QObject *watched, QEvent *event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::Resize && isViewLoaded() && watched == view()) layoutForm();
-  if (watched == tags_ && (type == QEvent::MouseButtonPress || type == QEvent::FocusIn)) {
+  // Only live widgets of their own class: a widget being destroyed still
+  // reaches the filter (its focus going), and is left alone then.
+  if (watched == tagsObject_ && (type == QEvent::MouseButtonPress || type == QEvent::FocusIn) &&
+      qobject_cast<QLineEdit *>(watched)) {
     if (!textFieldShouldBeginEditing(tags_)) return true;
   }
-  if (type == QEvent::MouseButtonRelease && !isChangeOrCreate_ && rows_.size() > 2 && watched == rows_[2]) {
+  if (type == QEvent::MouseButtonRelease && !isChangeOrCreate_ && watched == friendsRowObject_ &&
+      qobject_cast<ui::TableViewCell *>(watched)) {
     chooseFriends();
     return true;
   }
-  if (type == QEvent::KeyPress && (watched == name_ || watched == note_)) {
+  const bool isName = watched == nameObject_ && qobject_cast<QLineEdit *>(watched);
+  const bool isNote = watched == noteObject_ && qobject_cast<QPlainTextEdit *>(watched);
+  if (type == QEvent::KeyPress && (isName || isNote)) {
     auto *key = static_cast<QKeyEvent *>(event);
     const bool erase = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
     const QString typed = key->text();
     const bool inserts = !typed.isEmpty() && typed.at(0).isPrint();
     if (erase || inserts) {
       int range = erase ? 1 : 0;
-      if (watched == name_ && name_->hasSelectedText()) range = int(name_->selectedText().size());
-      if (watched == note_ && note_->textCursor().hasSelection())
-        range = int(note_->textCursor().selectedText().size());
-      const bool allowed = watched == name_ ? textFieldShouldChangeCharacters(range, erase ? QString() : typed)
-                                            : textViewShouldChangeText(range, erase ? QString() : typed);
+      if (isName && name_->hasSelectedText()) range = int(name_->selectedText().size());
+      if (isNote && note_->textCursor().hasSelection()) range = int(note_->textCursor().selectedText().size());
+      const bool allowed = isName ? textFieldShouldChangeCharacters(range, erase ? QString() : typed)
+                                  : textViewShouldChangeText(range, erase ? QString() : typed);
       if (!allowed) return true;
     }
   }

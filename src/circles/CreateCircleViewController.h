@@ -138,6 +138,9 @@ class CreateCircleViewController : public ImageViewController,
   QPointer<QLabel> fontNum_;
   QPointer<ui::TableViewCell> cell_;
   QPointer<ui::BarButtonItem> doneButton_;
+  // The watched widgets as the event filter compares them: a widget being
+  // destroyed is no longer of its class, so it is never cast for that.
+  QObject *nameObject_ = nullptr, *tagsObject_ = nullptr, *noteObject_ = nullptr, *friendsRowObject_ = nullptr;
   QImage i_;
   QVariantList array_;
   QStringList items_;

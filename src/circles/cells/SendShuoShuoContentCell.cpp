@@ -23,6 +23,7 @@ SendShuoShuoContentCell::SendShuoShuoContentCell(CellStyle style, const QString 
   contentTV_->setFont(CircleCellKit::font(FitScreen::floatFromIphone5Float(14)));
   contentTV_->setFrameShape(QFrame::NoFrame);
   contentTV_->installEventFilter(this);
+  viewObject_ = contentTV_.data();
   connect(contentTV_, &QPlainTextEdit::textChanged, this, [this] { textViewDidChange(); });
   textSumLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   textSumLabel_->setText(publishCountText(0));
@@ -48,7 +49,7 @@ void SendShuoShuoContentCell::showHintState() {
 }
 
 bool SendShuoShuoContentCell::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == contentTV_) {
+  if (watched == viewObject_ && qobject_cast<QPlainTextEdit *>(watched)) {
     if (event->type() == QEvent::FocusIn) textViewDidBeginEditing();
     else if (event->type() == QEvent::FocusOut) textViewDidEndEditing();
   }

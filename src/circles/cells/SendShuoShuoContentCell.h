@@ -42,6 +42,8 @@ class SendShuoShuoContentCell : public ui::TableViewCell {
 
   std::function<void(const QString &)> contentStringBlock_;
   QPointer<QPlainTextEdit> contentTV_;
+  // The view as the event filter compares it, never cast (see the title row).
+  QObject *viewObject_ = nullptr;
   QLabel *textSumLabel_;
   QWidget *lineLabel_;
   bool hintState_ = false;

@@ -22,6 +22,7 @@ SendShuoShuoTitleCellTableViewCell::SendShuoShuoTitleCellTableViewCell(CellStyle
   titleTF_->setFrame(false);
   titleTF_->setPlaceholderText(QStringLiteral("请输入帖子标题(20字以内)"));
   titleTF_->installEventFilter(this);
+  fieldObject_ = titleTF_.data();
   lineLabel_->setStyleSheet(QStringLiteral("background: rgb(220,220,220);"));
   layoutSubviews();
 }
@@ -29,7 +30,8 @@ SendShuoShuoTitleCellTableViewCell::SendShuoShuoTitleCellTableViewCell(CellStyle
 double SendShuoShuoTitleCellTableViewCell::cellHeight() { return FitScreen::floatFromIphone5Float(14) + 20; }
 
 bool SendShuoShuoTitleCellTableViewCell::eventFilter(QObject *watched, QEvent *event) {
-  if (event->type() == QEvent::FocusOut && watched == titleTF_) textFieldDidEndEditing();
+  if (event->type() == QEvent::FocusOut && watched == fieldObject_ && qobject_cast<QLineEdit *>(watched))
+    textFieldDidEndEditing();
   return ui::TableViewCell::eventFilter(watched, event);
 }
 

@@ -34,5 +34,8 @@ class SendShuoShuoTitleCellTableViewCell : public ui::TableViewCell {
   std::function<void(const QString &)> titleStringBlock_;
   QLabel *titleLabel_;
   QPointer<QLineEdit> titleTF_;
+  // The field as the event filter compares it: a field being destroyed is
+  // no QLineEdit any more, so it is never cast for the comparison.
+  QObject *fieldObject_ = nullptr;
   QWidget *lineLabel_;
 };
