@@ -14,6 +14,7 @@ void registerFindPeopleRoutes(Standin &standin);
 void registerGroupRoutes(Standin &standin);
 void registerMemberCreditRoutes(Standin &standin);
 void registerCircleJoinRoutes(Standin &standin);
+void registerCirclePublishRoutes(Standin &standin);
 
 void registerAllRoutes(Standin &standin) {
   registerAdminRoutes(standin);
@@ -49,5 +50,6 @@ void registerAllRoutes(Standin &standin) {
   registerGroupRoutes(standin);
   registerMemberCreditRoutes(standin);
   registerCircleJoinRoutes(standin);
+  registerCirclePublishRoutes(standin);
   registerUnservedPaths(standin);
 }

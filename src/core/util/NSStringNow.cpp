@@ -1,6 +1,11 @@
 #include "ImMessage.h"
 #include "NSStringNow.h"
 
+#include <QThread>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "Base64Codec.h"
 #include "HostConfig.h"
 #include "Preferences.h"
@@ -87,16 +92,30 @@ QString NSStringNow::getGroupHeaderUrlWithGroupID(const QVariant &groupId) {
 }
 
 QString NSStringNow::imageStringFromImages(const QList<QImage> &images) {
-  QStringList texts;
-  for (const QImage &image : images) {
-    if (image.isNull()) continue;  // nothing to upload; an empty piece would store a broken picture
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!uploadSized(image).save(&buffer, "PNG")) continue;
-    texts.append(Base64Codec::encode(png, 64));
-  }
-  return texts.join(',');
+  // The caller waits for the text, but the pictures are scaled and encoded
+  // side by side: nine camera photos one after another take seconds.
+  std::vector<QString> texts(size_t(images.size()));
+  std::atomic<qsizetype> next{0};
+  auto work = [&] {
+    for (qsizetype i = next++; i < images.size(); i = next++) {
+      const QImage &image = images[i];
+      if (image.isNull()) continue;  // nothing to upload; an empty piece would store a broken picture
+      QByteArray png;
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      if (!uploadSized(image).save(&buffer, "PNG")) continue;
+      texts[size_t(i)] = Base64Codec::encode(png, 64);
+    }
+  };
+  const qsizetype helpers = qMin<qsizetype>(images.size(), QThread::idealThreadCount()) - 1;
+  std::vector<std::thread> threads;
+  for (qsizetype t = 0; t < helpers; ++t) threads.emplace_back(work);
+  work();
+  for (std::thread &t : threads) t.join();
+  QStringList joined;
+  for (const QString &text : texts)
+    if (!text.isEmpty()) joined.append(text);
+  return joined.join(',');
 }
 
 QImage NSStringNow::imageScaledForUpload(const QImage &image) { return uploadSized(image); }

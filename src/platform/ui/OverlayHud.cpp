@@ -64,6 +64,15 @@ bool OverlayHud::hideOn(QWidget *view, bool animated) {
   return true;
 }
 
+int OverlayHud::hideAllOn(QWidget *view, bool animated) {
+  const QList<OverlayHud *> huds = hudsIn(view);
+  for (OverlayHud *hud : huds) {
+    hud->setRemoveOnHide(true);
+    hud->hideOverlay(animated);
+  }
+  return int(huds.size());
+}
+
 void OverlayHud::dismiss() { hideOn(Window::keyWindow(), true); }
 
 QPixmap OverlayHud::bundleImage(const QString &name) {

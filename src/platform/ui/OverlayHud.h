@@ -22,6 +22,8 @@ class OverlayHud : public QWidget {
   static OverlayHud *showOn(QWidget *view, bool animated);
   // Hides the topmost HUD of view and removes it; false when there is none.
   static bool hideOn(QWidget *view, bool animated);
+  // Hides and removes every HUD of view; how many there were.
+  static int hideAllOn(QWidget *view, bool animated);
   // HUDs of view that have not been removed, bottom first.
   static QList<OverlayHud *> hudsIn(QWidget *view);
   static OverlayHud *topHudIn(QWidget *view);

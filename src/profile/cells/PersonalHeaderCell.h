@@ -1,6 +1,7 @@
 #pragma once
 // The member's header on the member detail page: avatar, name, public id,
 // four badges, signature and the chat button. Taps go to the delegate.
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPointer>
 #include <QUrl>

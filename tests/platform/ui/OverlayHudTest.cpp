@@ -18,6 +18,18 @@ TEST_F(OverlayHudTest, HideOnTakesTopmostAndRemovesIt) {
   EXPECT_EQ(OverlayHud::showOn(nullptr, true), nullptr);
 }
 
+TEST_F(OverlayHudTest, HideAllOnTakesEveryHudOfTheViewOnly) {
+  OverlayHud::showOn(window.get(), true);
+  OverlayHud::showOn(window.get(), false);
+  QWidget other;
+  OverlayHud *elsewhere = OverlayHud::showOn(&other, false);
+  EXPECT_EQ(OverlayHud::hideAllOn(window.get(), true), 2);
+  EXPECT_TRUE(OverlayHud::hudsIn(window.get()).isEmpty());
+  EXPECT_EQ(OverlayHud::hudsIn(&other), QList<OverlayHud *>{elsewhere});
+  EXPECT_EQ(OverlayHud::hideAllOn(window.get(), true), 0);
+  EXPECT_EQ(OverlayHud::hideAllOn(nullptr, true), 0);
+}
+
 TEST_F(OverlayHudTest, HideAfterRunsOnClockAndPresentAgainCancelsIt) {
   OverlayHud *hud = OverlayHud::showOn(window.get(), false);
   hud->hideAfter(0.7);

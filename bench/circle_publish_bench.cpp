@@ -1,0 +1,102 @@
+// Nine 4000 x 3000 camera photos in a circle post: the form turns them into
+// the request's "Imgs" text on the main thread, as it publishes (each scaled
+// to 640 on its shorter side, PNG, Base64 in lines). Claims: under 1 s for the
+// nine, under 100 MB of resident memory above the photos at the peak. The
+// body size is reported.
+#include <benchmark/benchmark.h>
+
+#include "BenchSmoke.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <malloc.h>
+#include <memory>
+#include <unistd.h>
+
+#include "SendShuoShuoViewController.h"
+
+namespace {
+
+constexpr int kPhotos = 9;
+
+double circlePublishBenchMb(const char *field) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray &line : f.readAll().split('\n'))
+    if (line.startsWith(field)) return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return 0;
+}
+
+// The peak counts from here on.
+void circlePublishBenchResetPeak() {
+  malloc_trim(0);
+  QFile f(QStringLiteral("/proc/self/clear_refs"));
+  if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+// A photo-like picture: gradients with grain, so scaling and PNG encoding do
+// the work a real photo asks of them.
+QImage circlePublishBenchPhoto(int seed) {
+  QImage img(benchSize(4000, 400), benchSize(3000, 300), QImage::Format_RGB32);
+  quint32 state = 2463534242u + quint32(seed) * 7919u;
+  for (int y = 0; y < img.height(); ++y) {
+    auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      const int grain = int(state & 15) - 8;
+      line[x] = qRgb(qBound(0, (x * 255 / 4000 + seed * 25) % 256 + grain, 255),
+                     qBound(0, y * 255 / 3000 + grain, 255), qBound(0, ((x + y) / 28 + seed * 40) % 256 + grain, 255));
+    }
+  }
+  return img;
+}
+
+void BM_EncodeNinePhotosForACirclePost(benchmark::State &state) {
+  double worstMs = 0, worstExtraMb = 0, bodyMb = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto form = std::make_unique<SendShuoShuoViewController>();
+    QVariantList photos;
+    for (int i = 0; i < kPhotos; ++i) photos << QVariant::fromValue(circlePublishBenchPhoto(i));
+    form->yesButtonPressedWithImages(photos);
+    photos.clear();
+    circlePublishBenchResetPeak();
+    const double before = circlePublishBenchMb("VmRSS:");
+    state.ResumeTiming();
+
+    QElapsedTimer clock;
+    clock.start();
+    const QVariantMap parameters = form->postParameters();
+    const double ms = clock.nsecsElapsed() / 1e6;
+
+    state.PauseTiming();
+    const double extraMb = circlePublishBenchMb("VmHWM:") - before;
+    qint64 bytes = 0;
+    for (auto it = parameters.begin(); it != parameters.end(); ++it) bytes += it.value().toString().toUtf8().size();
+    if (parameters.value(QStringLiteral("Imgs")).toString().count(QLatin1Char(',')) != kPhotos - 1)
+      state.SkipWithError("not nine pictures");
+    bodyMb = bytes / (1024.0 * 1024.0);
+    worstMs = std::max(worstMs, ms);
+    worstExtraMb = std::max(worstExtraMb, extraMb);
+    form.reset();
+    state.ResumeTiming();
+  }
+  state.counters["encode_ms_worst"] = worstMs;
+  state.counters["extra_peak_mb_worst"] = worstExtraMb;
+  state.counters["body_mb"] = bodyMb;
+}
+
+}  // namespace
+
+BENCHMARK(BM_EncodeNinePhotosForACirclePost)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,27 @@
+#include "SendShuoShuoLocationCell.h"
+
+#include "CircleCellKit.h"
+#include "FitScreen.h"
+#include "Screen.h"
+
+SendShuoShuoLocationCell::SendShuoShuoLocationCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
+    : ui::TableViewCell(style, reuseIdentifier, parent),
+      titleLabel_(CircleCellKit::label(contentView(), FitScreen::floatFromIphone5Float(14))),
+      lineLabel_(new QWidget(contentView())) {
+  setAccessoryType(AccessoryType::DisclosureIndicator);
+  titleLabel_->setText(QStringLiteral("点击获取位置"));
+  lineLabel_->setStyleSheet(QStringLiteral("background: rgb(220,220,220);"));
+  layoutSubviews();
+}
+
+double SendShuoShuoLocationCell::cellHeight() { return FitScreen::floatFromIphone5Float(14) + 20; }
+
+void SendShuoShuoLocationCell::setTitleString(const QString &text) { titleLabel_->setText(text); }
+
+void SendShuoShuoLocationCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  const int w = qRound(ui::Screen::width());
+  const int h = qRound(cellHeight());
+  titleLabel_->setGeometry(10, 0, w - 50, h);
+  lineLabel_->setGeometry(10, h - 1, w - 20, 1);
+}

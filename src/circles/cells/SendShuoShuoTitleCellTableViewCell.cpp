@@ -1,0 +1,56 @@
+#include "SendShuoShuoTitleCellTableViewCell.h"
+
+#include <QEvent>
+#include <QLineEdit>
+
+#include "CircleCellKit.h"
+#include "FitScreen.h"
+#include "PublishTextCut.h"
+#include "Screen.h"
+#include "ViewController.h"
+
+SendShuoShuoTitleCellTableViewCell::SendShuoShuoTitleCellTableViewCell(CellStyle style, const QString &reuseIdentifier,
+                                                                       QWidget *parent)
+    : ui::TableViewCell(style, reuseIdentifier, parent),
+      titleLabel_(CircleCellKit::label(contentView(), FitScreen::floatFromIphone5Float(14))),
+      titleTF_(new QLineEdit(contentView())),
+      lineLabel_(new QWidget(contentView())) {
+  setSelectionStyle(SelectionStyle::None);
+  titleLabel_->setText(QStringLiteral("标题"));
+  titleTF_->setFont(CircleCellKit::font(FitScreen::floatFromIphone5Float(14)));
+  titleTF_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  titleTF_->setFrame(false);
+  titleTF_->setPlaceholderText(QStringLiteral("请输入帖子标题(20字以内)"));
+  titleTF_->installEventFilter(this);
+  fieldObject_ = titleTF_.data();
+  lineLabel_->setStyleSheet(QStringLiteral("background: rgb(220,220,220);"));
+  layoutSubviews();
+}
+
+double SendShuoShuoTitleCellTableViewCell::cellHeight() { return FitScreen::floatFromIphone5Float(14) + 20; }
+
+bool SendShuoShuoTitleCellTableViewCell::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::FocusOut && watched == fieldObject_ && qobject_cast<QLineEdit *>(watched))
+    textFieldDidEndEditing();
+  return ui::TableViewCell::eventFilter(watched, event);
+}
+
+void SendShuoShuoTitleCellTableViewCell::textFieldDidEndEditing() {
+  if (!titleTF_) return;
+  const QString text = titleTF_->text();
+  if (text.size() > kMaxTitleLength) {
+    if (ui::ViewController *page = ui::ViewController::currentViewController())
+      page->showHint(QStringLiteral("标题不能超过20字"));
+    titleTF_->setText(PublishTextCut::cut(text, kMaxTitleLength));
+  }
+  if (titleStringBlock_) titleStringBlock_(titleTF_->text());
+}
+
+void SendShuoShuoTitleCellTableViewCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  const int w = qRound(ui::Screen::width());
+  const int h = qRound(cellHeight());
+  titleLabel_->setGeometry(10, 0, 50, h);
+  titleTF_->setGeometry(60, 0, w - 70, h);
+  lineLabel_->setGeometry(10, h - 1, w - 20, 1);
+}

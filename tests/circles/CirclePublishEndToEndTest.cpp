@@ -1,0 +1,206 @@
+// A seed member against the in-process stand-in creates a circle with a
+// friend and an avatar, then publishes a post with two pictures in it; the
+// friend's messaging client gets the announcement, and the circle is among
+// the circles the friend joined. UI_SCREENSHOT_DIR keeps the screens.
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <httplib.h>
+
+#include "AlertController.h"
+#include "ApiRequestHandle.h"
+#include "BuildConfig.h"
+#include "CircleKit.h"
+#include "CreateCircleViewController.h"
+#include "HostConfig.h"
+#include "ImChatListener.h"
+#include "ImChatService.h"
+#include "ImClient.h"
+#include "ImSeedSession.h"
+#include "LoginService.h"
+#include "MediaInfo.h"
+#include "NavigationController.h"
+#include "Screenshots.h"
+#include "SendShuoShuoContentCell.h"
+#include "SendShuoShuoTitleCellTableViewCell.h"
+#include "SendShuoShuoViewController.h"
+#include "SessionStore.h"
+#include "SessionTestState.h"
+#include "ShowShowShow.h"
+#include "ShownAlerts.h"
+#include "StandinSuite.h"
+#include "StatusHud.h"
+#include "TabBarController.h"
+#include "TestSupport.h"
+#include "UIImageImageScaleSize.h"
+#include "Value.h"
+#include "Window.h"
+
+namespace {
+struct PublishE2eReceivedLog : ImChatListener {
+  ImMessageList received;
+  void onMessageReceived(const ImMessagePtr &m) override { received << m; }
+  void onOfflineMessagesReceived(const ImMessageList &l) override { received += l; }
+};
+
+QImage publishE2ePhoto(QColor c, int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb((c.red() + x) % 256, (c.green() + y) % 256, c.blue()));
+  return img;
+}
+}  // namespace
+
+class CirclePublishEndToEndTest : public StandinSuite {
+ protected:
+  void SetUp() override {
+    clock = SessionTestState::begin();
+    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
+    SessionTestState::useMessagingPort(standin->wsPort());
+    window = std::make_unique<ui::Window>();
+    tabs = new ui::TabBarController;
+    hubNav = new ui::NavigationController(new ui::ViewController);
+    tabs->setViewControllers({new ui::ViewController, new ui::ViewController, hubNav, new ui::ViewController});
+    tabs->setSelectedIndex(2);
+    window->setRootViewController(tabs);
+    window->makeKeyAndVisible();
+    window->activateWindow();
+  }
+  void TearDown() override {
+    for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) a->dismissViewController(false);
+    ShownAlerts::dismissAll();
+    ui::StatusHud::hideStatus();
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (friendClient) friendClient->chatService().detachListener(&friendLog);
+    friendClient.reset();
+    ImClient::shared().chatService().signOut(false);
+    SessionTestState::end();
+  }
+
+  void signIn(const imseed::Member &m) {
+    const auto params = LoginService::prepare(m.phone, m.password);
+    ASSERT_TRUE(params.has_value());
+    ApiRequestHandle handle;
+    std::optional<LoginService::Reply> reply;
+    LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }));
+    ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
+    SessionStore::setUserInfoRecord(reply->record);
+    signInMessaging(ImClient::shared(), m);
+  }
+  static void signInMessaging(ImClient &c, const imseed::Member &m) {
+    c.startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
+    c.chatService().setSessionToken(imseed::mintToken(*standin, m.cruID));
+    bool done = false;
+    c.chatService().signIn(m.cruID, QString::fromUtf8(BuildConfig::kImPassword),
+                           [&](const QVariantMap &, const ImError &) { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    ASSERT_TRUE(c.chatService().isLoggedIn());
+  }
+  bool until(const std::function<bool()> &done) {
+    return TestSupport::waitUntil([&] {
+      clock->advance(0.1);
+      QCoreApplication::processEvents();
+      return done();
+    });
+  }
+  QJsonObject storedCircle(const QString &name) {
+    for (const QJsonValue &v : circlekit::circles(standin->store()))
+      if (v.toObject().value("qName").toString() == name) return v.toObject();
+    return {};
+  }
+
+  std::shared_ptr<VirtualClock> clock;
+  std::unique_ptr<ui::Window> window;
+  ui::TabBarController *tabs = nullptr;
+  ui::NavigationController *hubNav = nullptr;
+  std::unique_ptr<ImClient> friendClient;
+  PublishE2eReceivedLog friendLog;
+};
+
+TEST_F(CirclePublishEndToEndTest, ACircleMadeWithAFriendHearsItsFirstPost) {
+  // 李娜 is online on her own client.
+  friendClient = std::make_unique<ImClient>(QStringLiteral("publish-e2e-li"));
+  friendClient->setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(standin->wsPort())));
+  friendClient->chatService().attachListener(&friendLog);
+  signInMessaging(*friendClient, imseed::kLi);
+  signIn(imseed::kZhang);
+
+  // 张伟 creates 周末读书 with 李娜, an avatar and a tag.
+  auto *create = new CreateCircleViewController;
+  create->setIsChangeOrCreate(false);
+  hubNav->pushViewController(create, false);
+  create->loadViewIfNeeded();
+  create->name()->setText(QStringLiteral("周末读书"));
+  create->note()->setPlainText(QStringLiteral("每周六一起读一本书"));
+  create->didSelectedSomeBuddys({QVariantMap{{"cruID", "1002417"}, {"name", QStringLiteral("李娜")}}});
+  create->didFinishEditWithString(QStringLiteral("读书,周末"));
+  const QImage avatar = publishE2ePhoto(QColor(30, 120, 200), 320, 260);
+  create->yesButtonPressedWithImage(QVariant::fromValue(avatar));
+  QCoreApplication::processEvents();
+  Screenshots::keep(window->grab().toImage(), "circle-create-e2e.png");
+  create->submite();
+  ASSERT_TRUE(until([&] { return hubNav->viewControllers().size() == 1; }));
+  const QJsonObject circle = storedCircle(QStringLiteral("周末读书"));
+  ASSERT_FALSE(circle.isEmpty());
+  EXPECT_EQ(circlekit::roleOf(circle, "1002417"), 1);
+  const QString groupId = circle.value("groupId").toString();
+  ASSERT_FALSE(groupId.isEmpty());
+
+  // The avatar as the host keeps it is the 200 x 200 picture, pixel for pixel.
+  httplib::Client http("127.0.0.1", standin->httpPort());
+  const auto head = http.Get(Standin::apiPrefix() + circle.value("HeaderImg").toString().toStdString());
+  ASSERT_TRUE(head && head->status == 200);
+  const QImage kept = QImage::fromData(QByteArray::fromStdString(head->body)).convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(kept, UIImageImageScaleSize::imageCompressForSizeImage(avatar, QSizeF(200, 200)).convertToFormat(QImage::Format_RGB32));
+
+  // Then a post with two pictures, as the circle page opens the form.
+  auto *form = new SendShuoShuoViewController;
+  form->setType(0);
+  form->setCircle({{"ID", circle.value("ID").toVariant()}, {"qName", QStringLiteral("周末读书")}});
+  form->setGroupId(groupId);
+  hubNav->pushViewController(form, false);
+  form->loadViewIfNeeded();
+  QCoreApplication::processEvents();
+  ui::TableView *table = form->sendShuoShuoTable();
+  auto *title = qobject_cast<SendShuoShuoTitleCellTableViewCell *>(table->cellForRowAtIndexPath({0, 0}));
+  auto *text = qobject_cast<SendShuoShuoContentCell *>(table->cellForRowAtIndexPath({0, 1}));
+  ASSERT_TRUE(title && text);
+  title->titleTF()->setFocus();
+  QTest::keyClicks(title->titleTF(), "First book");
+  text->contentTV()->setFocus();
+  QTest::keyClicks(text->contentTV(), "See you on Saturday");
+  form->didFinishSelectedImages({MediaInfo::infoForCameraImage(publishE2ePhoto(Qt::red, 900, 700)),
+                                 MediaInfo::infoForCameraImage(publishE2ePhoto(Qt::green, 700, 900))});
+  ASSERT_TRUE(form->viewer());
+  form->viewer()->yesButtonPressed();
+  QCoreApplication::processEvents();
+  Screenshots::keep(window->grab().toImage(), "circle-post-form-e2e.png");
+  form->sendShuoShuoButtonPressed();
+  ASSERT_TRUE(until([&] { return hubNav->viewControllers().size() == 1; }));
+
+  const QJsonObject post = storedCircle(QStringLiteral("周末读书")).value("posts").toArray().first().toObject();
+  EXPECT_EQ(post.value("Title").toString(), "First book");
+  EXPECT_EQ(post.value("Imgs").toString().split(',', Qt::SkipEmptyParts).size(), 2);
+
+  // 李娜's client hears the announcement with the post and the circle.
+  ASSERT_TRUE(until([&] { return !friendLog.received.isEmpty(); }));
+  const ImMessagePtr m = friendLog.received.last();
+  EXPECT_EQ(m->chatPeer(), groupId);
+  EXPECT_EQ(m->customFields().value("TID").toString(), QString::number(post.value("ID").toInteger()));
+  EXPECT_EQ(Value::text(m->customFields().value("CircleID")), Value::text(circle.value("ID").toVariant()));
+
+  // And finds the circle under "我加入的".
+  const httplib::Headers headers{{"token", imseed::apiToken(standin->httpPort(), imseed::kLi).toStdString()}};
+  const auto joined = http.Post(Standin::apiPrefix() + "API/GetMyAddsCircle", headers, httplib::Params{{"cruid", "1002417"}});
+  ASSERT_TRUE(joined && joined->status == 200);
+  QStringList names;
+  for (const QJsonValue &v : QJsonDocument::fromJson(QByteArray::fromStdString(joined->body)).object().value("Data").toArray())
+    names << v.toObject().value("qName").toString();
+  EXPECT_TRUE(names.contains(QStringLiteral("周末读书")));
+}

@@ -1,0 +1,416 @@
+// Writing into circles and making them, on the API host: a circle post with
+// its pictures ("API/AddSincerityring1"), a circle notice
+// ("API/MyCircleNoticeAdd"), a new circle for a chat group the member owns
+// ("API/AddMyCircle") and a change of one ("/API/UpdateMyCircle"). Every
+// route acts for the member of the session token only. Pictures arrive as
+// Base64 PNG texts and are kept as JPEG files, served under
+// "Upload/CirclePost/" (posts and notices) and "Upload/CircleHead/" (avatars, PNG).
+// Notices live on their circle as "notices": [{"ID", "cID", "Title",
+// "Content", "PublisherCRUID", "PublisherName", "PublisherCode", "yl1",
+// "createTime"}], newest first.
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <functional>
+#include <httplib.h>
+
+#include "AccountRoutes.h"
+#include "CircleKit.h"
+#include "FormBody.h"
+#include "ImHub.h"
+#include "PrivateFiles.h"
+#include "RouteKit.h"
+#include "Routes.h"
+#include "Standin.h"
+#include "StandinPicture.h"
+#include "StandinStore.h"
+
+namespace {
+
+// Nine photos scaled to 640 on their shorter side, as Base64 PNG.
+constexpr size_t kPublishFormBytes = 48u * 1024 * 1024;
+constexpr int kPublishMaxPictures = 9;
+constexpr int kPublishMaxCircles = 10;
+constexpr int kPublishMaxName = 8;
+
+QString publishText(const QJsonValue &v) { return v.isString() ? v.toString() : v.toVariant().toString(); }
+
+QString publishNow() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+QString publishPostPictureDir(Standin &standin) {
+  return QDir(standin.store().dataDir()).filePath(QStringLiteral("circle-posts"));
+}
+QString publishHeadPictureDir(Standin &standin) {
+  return QDir(standin.store().dataDir()).filePath(QStringLiteral("circle-heads"));
+}
+
+void publishRefuseSession(httplib::Response &res) {
+  reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
+}
+
+// Reads the form; false (answered) when it cannot be read.
+bool publishReadForm(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader,
+              FormBody::Form *form) {
+  switch (FormBody::read(req, reader, kPublishFormBytes, form)) {
+    case FormBody::Outcome::Ok: return true;
+    case FormBody::Outcome::TooLarge: reply(res, 0, QStringLiteral("图片过大"), QJsonValue::Null); return false;
+    case FormBody::Outcome::Malformed: reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null); return false;
+    case FormBody::Outcome::Busy: FormBody::answerFailure(res, FormBody::Outcome::Busy); return false;
+  }
+  return false;
+}
+
+// The pictures of a "," joined Base64 PNG field; nullopt when one is no PNG.
+std::optional<QList<QImage>> publishDecodePictures(const QByteArray &field) {
+  QList<QImage> out;
+  for (QByteArray piece : field.split(',')) {
+    piece.replace('\r', QByteArray()).replace('\n', QByteArray()).replace(' ', QByteArray());
+    if (piece.isEmpty()) continue;
+    const auto decoded = QByteArray::fromBase64Encoding(piece, QByteArray::AbortOnBase64DecodingErrors);
+    QImage img;
+    if (!decoded || StandinPicture::decode(*decoded, "PNG", &img) != StandinPicture::Outcome::Ok) return std::nullopt;
+    out << img;
+  }
+  return out;
+}
+
+bool publishWritePicture(const QImage &img, const QString &dir, const QString &name, const char *format = "JPG") {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  return img.save(&buffer, format, 88) && PrivateFiles::makePrivateDir(dir) &&
+         PrivateFiles::writeAtomically(QDir(dir).filePath(name), bytes);
+}
+
+// Stores the pictures as "<stem>_<i>.jpg"; the field of the record
+// ("path#width#height," each), or nullopt when a file could not be written.
+std::optional<QString> publishStorePictures(Standin &standin, const QString &stem, const QList<QImage> &pictures) {
+  QString field;
+  for (qsizetype i = 0; i < pictures.size(); ++i) {
+    const QString name = QStringLiteral("%1_%2.jpg").arg(stem).arg(i);
+    if (!publishWritePicture(pictures[i], publishPostPictureDir(standin), name)) return std::nullopt;
+    field += QStringLiteral("Upload/CirclePost/%1#%2#%3,").arg(name).arg(pictures[i].width()).arg(pictures[i].height());
+  }
+  return field;
+}
+
+// The next id of a kind ("nextPostId", "nextNoticeId", "nextCircleId"),
+// above every stored one.
+qint64 publishTakeId(QJsonObject &doc, const QString &key, qint64 floor) {
+  const qint64 id = qMax(floor, doc.value(key).toInteger());
+  doc.insert(key, id + 1);
+  return id;
+}
+
+qint64 publishLargestPostId(const QJsonArray &circles) {
+  qint64 top = 0;
+  for (const QJsonValue &c : circles)
+    for (const QJsonValue &p : c.toObject().value(QStringLiteral("posts")).toArray())
+      top = qMax(top, publishText(p.toObject().value(QStringLiteral("ID"))).toLongLong());
+  return top;
+}
+
+void handlePublishPost(Standin &standin, const httplib::Request &req, httplib::Response &res,
+                   const httplib::ContentReader &reader) {
+  FormBody::Form form;
+  if (!publishReadForm(req, res, reader, &form)) return;
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty() || form.text(QStringLiteral("fbz_ID")).trimmed() != member) return publishRefuseSession(res);
+  const QString circleId = form.text(QStringLiteral("yl2")).trimmed();
+  const QString title = form.text(QStringLiteral("Title"));
+  if (title.trimmed().isEmpty() || form.text(QStringLiteral("Content")).trimmed().isEmpty())
+    return reply(res, 0, QStringLiteral("请输入标题和内容"), QJsonValue::Null);
+  const QJsonObject circle = circlekit::circleById(standin.store(), circleId);
+  if (circle.isEmpty()) return reply(res, 0, QStringLiteral("圈子不存在"), QJsonValue::Null);
+  if (circlekit::roleOf(circle, member) < 1) return reply(res, 0, QStringLiteral("您不是该圈子成员"), QJsonValue::Null);
+  const std::optional<QList<QImage>> pictures = publishDecodePictures(form.bytes(QStringLiteral("Imgs")));
+  if (!pictures || pictures->size() > kPublishMaxPictures) return reply(res, 0, QStringLiteral("图片上传失败"), QJsonValue::Null);
+
+  qint64 postId = 0;
+  QString picturesField;
+  bool written = true;
+  const bool stored = standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
+    QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
+    for (qsizetype c = 0; c < list.size(); ++c) {
+      QJsonObject target = list.at(c).toObject();
+      if (publishText(target.value(QStringLiteral("ID"))) != circleId) continue;
+      postId = publishTakeId(doc, QStringLiteral("nextPostId"), publishLargestPostId(list) + 1);
+      const std::optional<QString> field = publishStorePictures(standin, QString::number(postId), *pictures);
+      if (!field) {
+        written = false;
+        return false;
+      }
+      picturesField = *field;
+      QJsonArray posts = target.value(QStringLiteral("posts")).toArray();
+      posts.prepend(QJsonObject{{"ID", postId},
+                                {"Title", title},
+                                {"Content", form.text(QStringLiteral("Content"))},
+                                {"fbz_ID", member},
+                                {"fbz_Name", form.text(QStringLiteral("fbz_Name"))},
+                                {"createTime", publishNow()},
+                                {"pl", 0},
+                                {"zan", 0},
+                                {"Imgs", picturesField},
+                                {"Addresss", form.text(QStringLiteral("Addresss"))},
+                                {"pinned", false}});
+      target.insert(QStringLiteral("posts"), posts);
+      list.replace(c, target);
+      doc.insert(QStringLiteral("circles"), list);
+      return true;
+    }
+    return false;
+  });
+  if (!written || !stored) return reply(res, 0, QStringLiteral("发布失败"), QJsonValue::Null);
+  QJsonObject out{{"Result", 1}, {"Message", QStringLiteral("发布成功")}, {"Data", QJsonValue::Null}, {"Tag", postId}};
+  replyJson(res, out);
+}
+
+void handlePublishNotice(Standin &standin, const httplib::Request &req, httplib::Response &res,
+                     const httplib::ContentReader &reader) {
+  FormBody::Form form;
+  if (!publishReadForm(req, res, reader, &form)) return;
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty() || form.text(QStringLiteral("PublisherCRUID")).trimmed() != member)
+    return publishRefuseSession(res);
+  const QString circleId = form.text(QStringLiteral("cID")).trimmed();
+  const QString title = form.text(QStringLiteral("Title"));
+  if (title.trimmed().isEmpty() || form.text(QStringLiteral("Content")).trimmed().isEmpty())
+    return reply(res, 0, QStringLiteral("请输入标题和内容"), QJsonValue::Null);
+  const QJsonObject circle = circlekit::circleById(standin.store(), circleId);
+  if (circle.isEmpty()) return reply(res, 0, QStringLiteral("圈子不存在"), QJsonValue::Null);
+  if (circlekit::roleOf(circle, member) < 2)
+    return reply(res, 0, QStringLiteral("只有圈主和管理员可以发布公告"), QJsonValue::Null);
+  const std::optional<QList<QImage>> pictures = publishDecodePictures(form.bytes(QStringLiteral("yl1")));
+  if (!pictures || pictures->size() > 1) return reply(res, 0, QStringLiteral("图片上传失败"), QJsonValue::Null);
+
+  bool written = true;
+  const bool stored = standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
+    QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
+    for (qsizetype c = 0; c < list.size(); ++c) {
+      QJsonObject target = list.at(c).toObject();
+      if (publishText(target.value(QStringLiteral("ID"))) != circleId) continue;
+      const qint64 noticeId = publishTakeId(doc, QStringLiteral("nextNoticeId"), 1);
+      const std::optional<QString> field =
+          publishStorePictures(standin, QStringLiteral("n%1").arg(noticeId), *pictures);
+      if (!field) {
+        written = false;
+        return false;
+      }
+      QJsonArray notices = target.value(QStringLiteral("notices")).toArray();
+      notices.prepend(QJsonObject{{"ID", noticeId},
+                                  {"cID", circleId},
+                                  {"Title", title},
+                                  {"Content", form.text(QStringLiteral("Content"))},
+                                  {"PublisherCRUID", member},
+                                  {"PublisherName", form.text(QStringLiteral("PublisherName"))},
+                                  {"PublisherCode", form.text(QStringLiteral("PublisherCode"))},
+                                  {"yl1", *field},
+                                  {"createTime", publishNow()}});
+      target.insert(QStringLiteral("notices"), notices);
+      list.replace(c, target);
+      doc.insert(QStringLiteral("circles"), list);
+      return true;
+    }
+    return false;
+  });
+  if (!written || !stored) return reply(res, 0, QStringLiteral("发布失败"), QJsonValue::Null);
+  reply(res, 1, QStringLiteral("发布成功"), QJsonValue::Null);
+}
+
+bool publishNameTaken(const QJsonArray &circles, const QString &name, const QString &except) {
+  for (const QJsonValue &v : circles) {
+    const QJsonObject c = v.toObject();
+    if (publishText(c.value(QStringLiteral("ID"))) != except && c.value(QStringLiteral("qName")).toString() == name)
+      return true;
+  }
+  return false;
+}
+
+// The stored avatar path of a circle, or nullopt when the picture is no PNG
+// or cannot be written; an empty field keeps `current`.
+std::optional<QString> publishStoreHead(Standin &standin, qint64 circleId, const QByteArray &field, const QString &current) {
+  const std::optional<QList<QImage>> pictures = publishDecodePictures(field);
+  if (!pictures || pictures->size() > 1) return std::nullopt;
+  if (pictures->isEmpty()) return current;
+  // Kept as PNG: the avatar is served back pixel for pixel as it came.
+  const QString name = QStringLiteral("%1_%2.png").arg(circleId).arg(QDateTime::currentMSecsSinceEpoch());
+  if (!publishWritePicture(pictures->first(), publishHeadPictureDir(standin), name, "PNG")) return std::nullopt;
+  return QStringLiteral("Upload/CircleHead/%1").arg(name);
+}
+
+void handleMakeCircle(Standin &standin, const httplib::Request &req, httplib::Response &res,
+                     const httplib::ContentReader &reader) {
+  FormBody::Form form;
+  if (!publishReadForm(req, res, reader, &form)) return;
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty() || form.text(QStringLiteral("cruid")).trimmed() != member) return publishRefuseSession(res);
+  const QString name = form.text(QStringLiteral("qName"));
+  if (name.trimmed().isEmpty()) return reply(res, 0, QStringLiteral("请输入圈子名称"), QJsonValue::Null);
+  if (name.size() > kPublishMaxName) return reply(res, -2, QStringLiteral("圈子名称过长"), QJsonValue::Null);
+  // The circle's chat is a group the member made and owns on the messaging host.
+  const QString groupId = form.text(QStringLiteral("yl6")).trimmed();
+  const std::optional<SeedData::Group> group = standin.hub().hubStore().group(groupId);
+  if (groupId.isEmpty() || !group || group->owner != member)
+    return reply(res, 0, QStringLiteral("群组不存在"), QJsonValue::Null);
+  QStringList invitees;
+  for (const QString &raw : form.text(QStringLiteral("yl3")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const QString id = raw.trimmed();
+    if (id == member || invitees.contains(id)) continue;
+    if (!standin.hub().hubStore().areContacts(member, id))
+      return reply(res, 0, QStringLiteral("只能邀请自己的好友"), QJsonValue::Null);
+    invitees << id;
+  }
+
+  // The fixture's circles first: a document filled later would replace this one.
+  circlekit::ensureSeeded(standin.store());
+  enum class Outcome { Added, Taken, TooMany, Failed, Duplicate } outcome = Outcome::Failed;
+  qint64 circleId = 0;
+  const bool stored = standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
+    QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
+    int made = 0;
+    qint64 top = 0;
+    for (const QJsonValue &v : list) {
+      const QJsonObject c = v.toObject();
+      top = qMax(top, publishText(c.value(QStringLiteral("ID"))).toLongLong());
+      if (circlekit::roleOf(c, member) == 3) ++made;
+      if (publishText(c.value(QStringLiteral("groupId"))) == groupId) {
+        outcome = Outcome::Duplicate;
+        return false;
+      }
+    }
+    if (publishNameTaken(list, name, QString())) {
+      outcome = Outcome::Taken;
+      return false;
+    }
+    if (made >= kPublishMaxCircles) {
+      outcome = Outcome::TooMany;
+      return false;
+    }
+    circleId = publishTakeId(doc, QStringLiteral("nextCircleId"), top + 1);
+    const std::optional<QString> head = publishStoreHead(standin, circleId, form.bytes(QStringLiteral("HeaderImg")), QString());
+    if (!head) return false;
+    QJsonArray members{QJsonObject{{"cruid", member}, {"yl", 3}}};
+    for (const QString &id : invitees) members.append(QJsonObject{{"cruid", id}, {"yl", 1}});
+    list.append(QJsonObject{{"ID", circleId},
+                            {"qzID", 100000 + circleId},
+                            {"qName", name},
+                            {"HeaderImg", *head},
+                            {"bq", form.text(QStringLiteral("bq"))},
+                            {"remark", form.text(QStringLiteral("remark"))},
+                            {"createTime", publishNow()},
+                            {"cruid", member},
+                            {"isSearchName", 1},
+                            {"groupId", groupId},
+                            {"area", form.text(QStringLiteral("yl2"))},
+                            {"members", members},
+                            {"posts", QJsonArray()}});
+    doc.insert(QStringLiteral("circles"), list);
+    outcome = Outcome::Added;
+    return true;
+  });
+  switch (outcome) {
+    case Outcome::Added:
+      if (stored) return reply(res, 1, QStringLiteral("创建成功"), circleId);
+      break;
+    case Outcome::Taken: return reply(res, -3, QStringLiteral("圈子名称已存在"), QJsonValue::Null);
+    case Outcome::TooMany: return reply(res, -22, QStringLiteral("最多只能创建10个圈子"), QJsonValue::Null);
+    case Outcome::Duplicate: return reply(res, 0, QStringLiteral("该群已是圈子"), QJsonValue::Null);
+    case Outcome::Failed: break;
+  }
+  reply(res, 0, QStringLiteral("创建失败"), QJsonValue::Null);
+}
+
+void handleChangeCircle(Standin &standin, const httplib::Request &req, httplib::Response &res,
+                        const httplib::ContentReader &reader) {
+  FormBody::Form form;
+  if (!publishReadForm(req, res, reader, &form)) return;
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty() || form.text(QStringLiteral("cruid")).trimmed() != member) return publishRefuseSession(res);
+  const QString circleId = form.text(QStringLiteral("ID")).trimmed();
+  const QString name = form.text(QStringLiteral("qName"));
+  if (name.trimmed().isEmpty()) return reply(res, 0, QStringLiteral("请输入圈子名称"), QJsonValue::Null);
+  if (name.size() > kPublishMaxName) return reply(res, -2, QStringLiteral("圈子名称过长"), QJsonValue::Null);
+  circlekit::ensureSeeded(standin.store());
+  enum class Outcome { Missing, Refused, Taken, Failed, Changed } outcome = Outcome::Missing;
+  const bool stored = standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
+    QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
+    for (qsizetype c = 0; c < list.size(); ++c) {
+      QJsonObject target = list.at(c).toObject();
+      if (publishText(target.value(QStringLiteral("ID"))) != circleId) continue;
+      if (circlekit::roleOf(target, member) < 2) {
+        outcome = Outcome::Refused;
+        return false;
+      }
+      if (publishNameTaken(list, name, circleId)) {
+        outcome = Outcome::Taken;
+        return false;
+      }
+      const std::optional<QString> head =
+          publishStoreHead(standin, circleId.toLongLong(), form.bytes(QStringLiteral("HeaderImg")),
+                    target.value(QStringLiteral("HeaderImg")).toString());
+      if (!head) {
+        outcome = Outcome::Failed;
+        return false;
+      }
+      target.insert(QStringLiteral("qName"), name);
+      target.insert(QStringLiteral("bq"), form.text(QStringLiteral("bq")));
+      target.insert(QStringLiteral("remark"), form.text(QStringLiteral("remark")));
+      target.insert(QStringLiteral("HeaderImg"), *head);
+      list.replace(c, target);
+      doc.insert(QStringLiteral("circles"), list);
+      outcome = Outcome::Changed;
+      return true;
+    }
+    return false;
+  });
+  if (outcome == Outcome::Changed && stored) return reply(res, 1, QStringLiteral("修改成功"), QJsonValue::Null);
+  if (outcome == Outcome::Refused) return reply(res, 0, QStringLiteral("只有圈主和管理员可以修改"), QJsonValue::Null);
+  if (outcome == Outcome::Taken) return reply(res, -3, QStringLiteral("圈子名称已存在"), QJsonValue::Null);
+  if (outcome == Outcome::Missing) return reply(res, 0, QStringLiteral("圈子不存在"), QJsonValue::Null);
+  reply(res, 0, QStringLiteral("修改失败"), QJsonValue::Null);
+}
+
+// Only names this host made: "<digits or n+digits>_<index>.jpg" and
+// "<id>_<millis>.png"; no path can leave the folders.
+void publishServePicture(const QString &dir, const httplib::Request &req, httplib::Response &res, const char *type) {
+  QFile f(QDir(dir).filePath(QString::fromStdString(req.matches[1].str())));
+  if (!f.open(QIODevice::ReadOnly)) {
+    res.status = 404;
+    return;
+  }
+  const QByteArray bytes = f.readAll();
+  res.set_content(bytes.constData(), bytes.size(), type);
+}
+
+using PublishFormHandler = void (*)(Standin &, const httplib::Request &, httplib::Response &, const httplib::ContentReader &);
+
+void publishServePost(Standin &standin, const std::string &path, PublishFormHandler handler) {
+  standin.http().Post(path, [&standin, handler](const httplib::Request &req, httplib::Response &res,
+                                                const httplib::ContentReader &reader) {
+    handler(standin, req, res, reader);
+  });
+}
+
+}  // namespace
+
+void registerCirclePublishRoutes(Standin &standin) {
+  const std::string prefix = Standin::apiPrefix();
+  // The app writes some of these with a leading "/": both spellings are served.
+  for (const char *path : {"API/AddSincerityring1", "/API/AddSincerityring1"}) publishServePost(standin, prefix + path, handlePublishPost);
+  for (const char *path : {"API/MyCircleNoticeAdd", "/API/MyCircleNoticeAdd"}) publishServePost(standin, prefix + path, handlePublishNotice);
+  for (const char *path : {"API/AddMyCircle", "/API/AddMyCircle"}) publishServePost(standin, prefix + path, handleMakeCircle);
+  for (const char *path : {"API/UpdateMyCircle", "/API/UpdateMyCircle"}) publishServePost(standin, prefix + path, handleChangeCircle);
+  standin.http().Get(prefix + R"(Upload/CirclePost/(n?[0-9]{1,12}_[0-9]\.jpg))",
+                     [&standin](const httplib::Request &req, httplib::Response &res) {
+                       publishServePicture(publishPostPictureDir(standin), req, res, "image/jpeg");
+                     });
+  standin.http().Get(prefix + R"(Upload/CircleHead/([0-9]{1,12}_[0-9]{1,16}\.png))",
+                     [&standin](const httplib::Request &req, httplib::Response &res) {
+                       publishServePicture(publishHeadPictureDir(standin), req, res, "image/png");
+                     });
+}
