@@ -500,9 +500,12 @@ void EditCircleViewController::openChange() {
   if (!nav) return;
   auto *page = new CreateCircleViewController;
   page->setIsChangeOrCreate(true);
-  // The change form takes the circle (setInfo), the chat's group id
-  // (setGroupId) and the block that reloads this page once the circle was
-  // changed (setChangeCircleMessageSuccessedBlock) once its change mode lands.
+  page->setInfo(info_);
+  page->setGroupId(groupId_);
+  QPointer<EditCircleViewController> self(this);
+  page->setChangeCircleMessageSuccessedBlock([self](bool changed) {
+    if (self && changed) self->initData();
+  });
   nav->pushViewController(page, true);
 }
 

@@ -21,13 +21,6 @@ const QString kNoticesPagePath = QStringLiteral("API/GetMyCircleNotices");
 const QString kNoticeDeletePath = QStringLiteral("/API/MyCircleNoticeDelete");
 
 bool isPinnedNotice(const QVariantMap &notice) { return Value::longLongValue(notice.value(QStringLiteral("tType"))) == 2; }
-
-// The publish form tells of an accepted notice through this hook when it has one.
-template <typename Form>
-void whenNoticePublished(Form *form, std::function<void(bool)> block) {
-  if constexpr (requires(Form *f, std::function<void(bool)> b) { f->setSendNoticeSuccessedBlock(b); })
-    form->setSendNoticeSuccessedBlock(std::move(block));
-}
 }  // namespace
 
 NoticesViewController::NoticesViewController(QObject *parent) : BaseRootViewController(parent) {
@@ -121,7 +114,7 @@ void NoticesViewController::addNotice() {
   // A notice announces nothing in the group chat.
   form->setGroupId(QString());
   QPointer<NoticesViewController> self(this);
-  whenNoticePublished(form, [self](bool published) {
+  form->setSendNoticeSuccessedBlock([self](bool published) {
     if (!self || !published) return;
     self->indexPage_ = 1;
     self->requestNoticeArrayIsLoadMore(false);

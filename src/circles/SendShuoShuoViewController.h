@@ -50,6 +50,7 @@ class SendShuoShuoViewController : public ImageViewController,
   QString circleId() const;
   void setCircleId(const QString &circleId) { circleId_ = circleId; }
   void setSendNoticeSuccessedBlock(std::function<void(bool)> block) { sendNoticeSuccessedBlock_ = std::move(block); }
+  const std::function<void(bool)> &sendNoticeSuccessedBlock() const { return sendNoticeSuccessedBlock_; }
 
   // Form state.
   QString titleString() const { return titleString_; }

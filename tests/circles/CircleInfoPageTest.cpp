@@ -7,6 +7,7 @@
 #include "BackGroundView.h"
 #include "CircleDetailViewController.h"
 #include "CirclesFixture.h"
+#include "CircleItemsViewController.h"
 #include "CreateCircleViewController.h"
 #include "EditCircleViewController.h"
 #include "ImChatService.h"
@@ -215,6 +216,14 @@ TEST_F(CircleInfoPageTest, RowsOpenTheirPagesWithTheirSettings) {
   auto *change = qobject_cast<CreateCircleViewController *>(top());
   ASSERT_TRUE(change);
   EXPECT_TRUE(change->isChangeOrCreate());
+  EXPECT_EQ(change->info().value("ID").toInt(), 302);
+  EXPECT_EQ(change->groupId(), "1445330000002");
+  hubNav->popViewController(false);
+  settle();
+
+  page->itemsPressed();
+  auto *statistics = qobject_cast<CircleItemsViewController *>(top());
+  ASSERT_TRUE(statistics) << "the members block opens the member statistics";
   hubNav->popViewController(false);
   settle();
 

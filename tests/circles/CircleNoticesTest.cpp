@@ -132,6 +132,15 @@ TEST_F(CircleNoticesTest, TheAddButtonOpensTheFormInNoticeMode) {
   list->navigationItem()->rightBarButtonItem()->trigger();
   auto *form = qobject_cast<SendShuoShuoViewController *>(top());
   ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->type(), 1);
+  // An accepted notice reloads the list from its first page; a refused one does not.
+  ASSERT_TRUE(form->sendNoticeSuccessedBlock());
+  form->sendNoticeSuccessedBlock()(false);
+  settle();
+  EXPECT_EQ(requestsTo(kNoticesPagePath).size(), 1);
+  form->sendNoticeSuccessedBlock()(true);
+  ASSERT_TRUE(waitFor(kNoticesPagePath, 2));
+  EXPECT_EQ(requestsTo(kNoticesPagePath).last().form("pageIndex"), "1");
 }
 
 TEST_F(CircleNoticesTest, PinnedRowsAndOrdinaryRows) {

@@ -1,5 +1,6 @@
 // "查找": the search-kind sheet and its three choices, the text sent as typed,
 // a failed search keeping the old results, an empty result's hint.
+#include "CircleDetailViewViewController.h"
 #include "CirclesFixture.h"
 #include "FindResultTableViewCell.h"
 #include "FindResultViewController.h"
@@ -125,6 +126,11 @@ TEST_F(FindResultTest, FirstResultsFromTheOpener) {
   FindResultViewController *page =
       open(FindResultViewController::initWithData({QVariantMap{{"ID", 7}, {"qName", "七"}}}));
   EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 1);
+  // A row opens the circle's card.
+  page->didSelectRowAtIndexPath(page->tableView(), ui::IndexPath::indexPathForRow(0, 0));
+  auto *card = qobject_cast<CircleDetailViewViewController *>(top());
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->circleID(), "7");
 }
 
 }  // namespace

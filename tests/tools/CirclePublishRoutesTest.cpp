@@ -139,6 +139,17 @@ TEST_F(CirclePublishRoutesTest, NoticesComeFromCreatorsAndManagersOnly) {
   EXPECT_EQ(notices[0].toObject().value("Title").toString(), "公告");
   const QString picture = notices[0].toObject().value("yl1").toString().section('#', 0, 0);
   EXPECT_EQ(fetch(picture).size(), QSize(20, 20));
+  // The circle's notices page lists it as an ordinary notice with its time.
+  bool listed = false;
+  for (const QJsonValue &v : post("API/GetMyCircleNotices", {{"pageIndex", "1"}, {"id", "301"}}, token(imseed::kLiu))
+                                 .value("Data").toArray()) {
+    const QJsonObject n = v.toObject();
+    if (n.value("Title").toString() != "公告") continue;
+    listed = true;
+    EXPECT_EQ(n.value("tType").toInt(), 1);
+    EXPECT_FALSE(n.value("PublisherTime").toString().isEmpty());
+  }
+  EXPECT_TRUE(listed);
 }
 
 TEST_F(CirclePublishRoutesTest, ACircleIsMadeForAnOwnGroupWithTheHostsLimitsAndItsAvatarExactly) {

@@ -210,6 +210,9 @@ void handlePublishNotice(Standin &standin, const httplib::Request &req, httplib:
                                   {"PublisherName", form.text(QStringLiteral("PublisherName"))},
                                   {"PublisherCode", form.text(QStringLiteral("PublisherCode"))},
                                   {"yl1", *field},
+                                  // The notices page reads "tType" (2 pinned) and "PublisherTime".
+                                  {"tType", form.text(QStringLiteral("tType")).trimmed() == QLatin1String("2") ? 2 : 1},
+                                  {"PublisherTime", publishNow()},
                                   {"createTime", publishNow()}});
       target.insert(QStringLiteral("notices"), notices);
       list.replace(c, target);
