@@ -140,6 +140,25 @@ TEST_F(MyGroupsTest, LeavingAGroupWhoseRecordsNeverCameKeepsTheCreateRow) {
   EXPECT_FALSE(standin->hub().hubStore().group(left)->members.contains("1002417"));
 }
 
+TEST_F(MyGroupsTest, AGroupLeftWhileItsRecordsAreAskedForDoesNotComeBackWithThem) {
+  signedIn(imseed::kZhang);
+  ImClient &li = signedIn(imseed::kLi);
+  standin->hub().createGroup("100231", "先退的群", {"1002417"}, 500, false);
+  asMember(imseed::kLi, li, "5202417", false);
+  api.on("/API/GetQunListByIds", {.body = R"({"Result":1,"Data":[]})", .hold = true});
+  auto *page = open();
+  ASSERT_TRUE(waitFor([&] { return names(page).contains("先退的群") && api.requests().size() == 1; }));
+  const int row = int(names(page).indexOf("先退的群")) + 1;
+  page->commitEditingStyle(page->tableView(), ui::TableViewCell::EditingStyle::Delete, ui::IndexPath::indexPathForRow(row, 0));
+  ASSERT_TRUE(alertWith("确定退出先退的群?"));
+  alertWith("确定退出先退的群?")->tapButton(QStringLiteral("好的"));
+  ASSERT_TRUE(waitFor([&] { return alertWith("退出成功") != nullptr; }));
+  api.release();  // the records asked for before the leave arrive now
+  settle();
+  EXPECT_FALSE(names(page).contains("先退的群"));
+  for (const QVariant &row : page->dataSource()) EXPECT_NE(row.toMap().value("qName").toString(), "先退的群");
+}
+
 TEST_F(MyGroupsTest, TheFirstLoadTriesAgainWithGrowingPausesThenSaysSo) {
   // A client nobody signed in: every group fetch fails.
   ImClient idle(QStringLiteral("idleGroups"));

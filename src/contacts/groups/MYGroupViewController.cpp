@@ -124,8 +124,11 @@ void MYGroupViewController::lookUp(const ImGroupList &groups, bool refreshing) {
   QStringList ids;
   for (const ImGroup &g : groups) ids << g.groupId;
   QPointer<MYGroupViewController> self(this);
-  GroupServerInfo::fetch(ids, [self, groups, refreshing](const QVariantList &records, bool hasData) {
+  GroupServerInfo::fetch(ids, [self, asked = groups, refreshing](const QVariantList &records, bool hasData) {
     if (!self) return;
+    ImGroupList groups;
+    for (const ImGroup &g : asked)
+      if (!self->gone_.contains(g.groupId)) groups.append(g);
     if (self->tableView_) PullRefresh::endPullDown(self->tableView_);
     if (refreshing) ui::StatusHud::hideStatus();
     if (!hasData) {
@@ -253,6 +256,7 @@ void MYGroupViewController::commitEditingStyle(ui::TableView *, ui::TableViewCel
 }
 
 void MYGroupViewController::removeGroup(const QString &groupId, const QString &done) {
+  gone_.insert(groupId);
   NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("didDeleteFreindsWithCRUID"), QVariant(groupId));
   for (int i = 0; i < groupData_.size(); ++i) {
     if (groupData_[i].groupId != groupId) continue;

@@ -5,6 +5,7 @@
 // member owns or leaves one he joined (a circle's group goes through its
 // circle). Refreshes by pull-down, after a group was made and on
 // "deleteGroupOrExitGroup".
+#include <QSet>
 #include <QPointer>
 #include <QVariantList>
 
@@ -59,4 +60,6 @@ class MYGroupViewController : public BaseRootViewController,
   QPointer<ui::TableView> tableView_;
   QVariantList dataSource_;
   ImGroupList groupData_;
+  // Groups left or dissolved here: a lookup asked before that must not bring them back.
+  QSet<QString> gone_;
 };
