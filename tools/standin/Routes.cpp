@@ -10,6 +10,7 @@ void registerStatusPostRoutes(Standin &standin);
 void registerFollowRoutes(Standin &standin);
 void registerGroupRoutes(Standin &standin);
 void registerMemberCreditRoutes(Standin &standin);
+void registerMeRoutes(Standin &standin);
 
 void registerAllRoutes(Standin &standin) {
   registerAdminRoutes(standin);
@@ -40,5 +41,6 @@ void registerAllRoutes(Standin &standin) {
   registerFollowRoutes(standin);
   registerGroupRoutes(standin);
   registerMemberCreditRoutes(standin);
+  registerMeRoutes(standin);
   registerUnservedPaths(standin);
 }
