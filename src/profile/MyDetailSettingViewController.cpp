@@ -98,7 +98,7 @@ double MyDetailSettingViewController::heightForRowAtIndexPath(ui::TableView *, c
 ui::TableViewCell *MyDetailSettingViewController::cellForRowAtIndexPath(ui::TableView *,
                                                                          const ui::IndexPath &indexPath) {
   const int section = indexPath.section;
-  auto *cell = new ui::TableViewCell(ui::TableViewCell::CellStyle::Value1, QStringLiteral("wodecell"));
+  auto *cell = new ui::TableViewCell(ui::TableViewCell::CellStyle::Default, QStringLiteral("wodecell"));
   cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
   QFont font = cell->textLabel()->font();
   font.setPixelSize(14);

@@ -50,7 +50,7 @@ QPlainTextEdit *SignViewController::signTV() {
     const double w = ui::Screen::width();
     signTV_ = new QPlainTextEdit;
     signTV_->setGeometry(5, 5, int(w - 10), int(100 * s));
-    signTV_->setStyleSheet(QStringLiteral("QPlainTextEdit{border:0.4px solid gray;border-radius:3px;}"));
+    signTV_->setStyleSheet(QStringLiteral("QPlainTextEdit{border:1px solid rgb(200,200,200);border-radius:3px;}"));
     signTV_->setPlainText(signString_);
     connect(signTV_, &QPlainTextEdit::textChanged, this, [this] { textViewDidChange(); });
   }

@@ -17,8 +17,8 @@ const QString SubmitAdvanceViewController::kPrompt = QStringLiteral("有您宝�
 
 namespace {
 QString feedbackCounterText(qsizetype length) { return QStringLiteral("当前%1字，限500字").arg(length); }
-const QString kFeedbackGreyText = QStringLiteral("QPlainTextEdit{color:gray;border:0.4px solid black;border-radius:4px;}");
-const QString kFeedbackBlackText = QStringLiteral("QPlainTextEdit{color:black;border:0.4px solid black;border-radius:4px;}");
+const QString kFeedbackGreyText = QStringLiteral("QPlainTextEdit{color:gray;border:1px solid rgb(90,90,90);border-radius:4px;}");
+const QString kFeedbackBlackText = QStringLiteral("QPlainTextEdit{color:black;border:1px solid rgb(90,90,90);border-radius:4px;}");
 }  // namespace
 
 SubmitAdvanceViewController::SubmitAdvanceViewController(QObject *parent) : BaseRootViewController(parent) {}

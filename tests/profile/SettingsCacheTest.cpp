@@ -96,11 +96,17 @@ TEST_F(SettingsCacheTest, ClearingKeepsMessagesStoresThemNotDownloadedAndSparesO
   const QString bufferLinkTarget = QDir(outside.path()).filePath("buffer-target.amr");
   for (const QString &f : {voice, video, outsideFile, linkTarget, bufferLinkTarget}) ASSERT_TRUE(writeBytes(f, 100));
   ASSERT_TRUE(QFile::link(linkTarget, link));
+  // A folder inside the data folder that is a link to a folder outside.
+  const QString outsideFolder = QDir(outside.path()).filePath("folder");
+  const QString throughFolderLink = QDir(media).filePath("out/f.amr");
+  ASSERT_TRUE(writeBytes(QDir(outsideFolder).filePath("f.amr"), 100));
+  ASSERT_TRUE(QFile::link(outsideFolder, QDir(media).filePath("out")));
   ASSERT_TRUE(writeBytes(QDir(ChatMediaCache::chatBufferFolder()).filePath("rec.amr"), 100));
   ASSERT_TRUE(QFile::link(bufferLinkTarget, QDir(ChatMediaCache::chatBufferFolder()).filePath("l.amr")));
   const QList<ImMessagePtr> messages = {store(ImBodyType::Voice, voice, 100), store(ImBodyType::Video, video, 100),
                                         store(ImBodyType::Voice, outsideFile, 100),
-                                        store(ImBodyType::Voice, link, 100)};
+                                        store(ImBodyType::Voice, link, 100),
+                                        store(ImBodyType::Video, throughFolderLink, 100)};
   open();
   ASSERT_TRUE(waitFor([&] { return cacheTitle().startsWith("清除缓存("); }));
   button(Section::ClearCache)->click();
@@ -116,6 +122,7 @@ TEST_F(SettingsCacheTest, ClearingKeepsMessagesStoresThemNotDownloadedAndSparesO
   EXPECT_FALSE(QFileInfo::exists(ChatMediaCache::chatBufferFolder()));
   EXPECT_TRUE(QFile::exists(outsideFile)) << "a file outside the data folder stays";
   EXPECT_TRUE(QFile::exists(linkTarget)) << "a link's target stays";
+  EXPECT_TRUE(QFile::exists(QDir(outsideFolder).filePath("f.amr"))) << "a file reached through a folder link stays";
   EXPECT_TRUE(QFile::exists(bufferLinkTarget)) << "a link in the chat buffer is removed as a link";
 
   // After a restart of the chat store the messages are there, not downloaded.

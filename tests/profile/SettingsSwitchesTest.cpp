@@ -4,6 +4,7 @@
 // put back when the host did not store it, and the two rows that open pages.
 #include <gtest/gtest.h>
 
+#include "Screenshots.h"
 #include "SettingsFixture.h"
 #include "SubmitAdvanceViewController.h"
 
@@ -44,6 +45,11 @@ TEST_F(SettingsSwitchesTest, TheTitlesAndTheChecksFollowTheStoredValues) {
   }
   EXPECT_TRUE(button(Section::LogOff)->styleSheet().contains("red"));
   EXPECT_EQ(api.requestCount(), 0) << "opening sends nothing";
+  page->tableView()->scrollToRowAtIndexPath({0, 0}, ui::TableView::ScrollPosition::Top);
+  ASSERT_TRUE(waitFor([&] { return button(Section::ClearCache)->text().startsWith("清除缓存("); }));
+  page->tableView()->scrollToRowAtIndexPath({0, 0}, ui::TableView::ScrollPosition::Top);
+  settle();
+  Screenshots::keep(window->grab().toImage(), "settings-window.png");
 }
 
 TEST_F(SettingsSwitchesTest, ATapFollowsWhatTheRowShowsAndSendsAllSixSwitches) {

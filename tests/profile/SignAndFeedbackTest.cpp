@@ -10,6 +10,7 @@
 #include "BarButtonItem.h"
 #include "NavigationItem.h"
 #include "ProfileFormsFixture.h"
+#include "Screenshots.h"
 #include "SignViewController.h"
 #include "SubmitAdvanceViewController.h"
 
@@ -40,6 +41,9 @@ TEST_F(SignViewTest, OpensWithTheGivenSignatureAndCountsUnits) {
   EXPECT_EQ(page->stringLenghtLabel()->text(), "当前0字，最多34字");
   page->signTV()->setPlainText(QStringLiteral("诚信") + kEmoji);
   EXPECT_EQ(page->stringLenghtLabel()->text(), "当前4字，最多34字");
+  page->signTV()->setPlainText(QStringLiteral("诚信为本，合作共赢"));
+  settle();
+  Screenshots::keep(window->grab().toImage(), "signature-window.png");
 }
 
 TEST_F(SignViewTest, ChecksTheLengthBeforeSending) {
@@ -144,6 +148,8 @@ TEST_F(FeedbackTest, ThePromptIsTheFieldsOwnTextAndComesBackWhenEmptied) {
   page->textViewDidEndEditing();
   EXPECT_EQ(page->textView()->toPlainText(), SubmitAdvanceViewController::kPrompt);
   EXPECT_EQ(page->sumLabel()->text(), "当前0字，限500字");
+  settle();
+  Screenshots::keep(window->grab().toImage(), "feedback-window.png");
 }
 
 TEST_F(FeedbackTest, PastedTextIsCutAt500UnitsWithoutSplittingAPair) {
