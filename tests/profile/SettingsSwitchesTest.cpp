@@ -7,6 +7,7 @@
 #include "Screenshots.h"
 #include "SettingsFixture.h"
 #include "SubmitAdvanceViewController.h"
+#include "Value.h"
 
 using Section = MyDetailSettingViewController::Section;
 
