@@ -8,7 +8,9 @@
 #include <QImageReader>
 #include <memory>
 
+#include "MediaInfo.h"
 #include "MessageReadManager.h"
+#include "NavigationBar.h"
 #include "MyDetailSettingViewController.h"
 #include "MyInformationViewController.h"
 #include "MyShowDetailViewController.h"
@@ -298,4 +300,36 @@ TEST_F(MyInformationTest, FindsTheOnePointHairlineDepthFirst) {
   EXPECT_EQ(MyInformationViewController::findHairlineImageViewUnder(&root), line);
   EXPECT_EQ(MyInformationViewController::findHairlineImageViewUnder(tall), nullptr);
   EXPECT_EQ(MyInformationViewController::findHairlineImageViewUnder(nullptr), nullptr);
+}
+
+TEST_F(MyInformationTest, APickedPictureIsPreviewedAndOnlyAConfirmedOneIsSent) {
+  for (const QString &path : {"//api/ViewData/UpdateUser", "/api/ViewData/UpdateUser"})
+    api.on(path, {.body = R"({"Result":-10})"});
+  openPage();
+  settle();
+  QImage picture(300, 500, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  const QVariantMap info{{QString::fromLatin1(MediaInfo::kOriginalImage), QVariant::fromValue(picture)}};
+  // Cancelled: nothing is sent.
+  page->didFinishSelectedImages({info});
+  ASSERT_NE(page->preview(), nullptr);
+  EXPECT_EQ(page->preview()->parentWidget(), window.get());
+  page->preview()->noButtonPressed();
+  settle(30);
+  EXPECT_EQ(countTo("//api/ViewData/UpdateUser") + countTo("/api/ViewData/UpdateUser"), 0);
+  // Confirmed: the picture goes up.
+  page->didFinishSelectedImages({info});
+  ASSERT_NE(page->preview(), nullptr);
+  page->preview()->yesButtonPressed();
+  ASSERT_TRUE(waitFor([&] { return ShownAlerts::messages() == QStringList{"头像上传失败"}; }));
+}
+
+TEST_F(MyInformationTest, TheBarGoesClearAndHiddenOnThePageAndComesBackGreenBehindIt) {
+  openPage();
+  page->viewWillAppear(false);
+  EXPECT_TRUE(nav->isNavigationBarHidden());
+  EXPECT_EQ(nav->navigationBar()->barTintColor().alpha(), 0);
+  page->viewWillDisappear(false);
+  EXPECT_FALSE(nav->isNavigationBarHidden());
+  EXPECT_EQ(nav->navigationBar()->barTintColor(), QColor(12, 176, 50));
 }
