@@ -310,7 +310,11 @@ void MyInformationViewController::signTapped() {
 
 void MyInformationViewController::settingButtonPressed() {
   if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
-  if (navigationController()) navigationController()->pushViewController(new MyDetailSettingViewController, true);
+  if (!navigationController()) return;
+  auto *settings = new MyDetailSettingViewController;
+  // The tab frame lays the bar out from the stack: the page asks for it hidden.
+  settings->setHidesBottomBarWhenPushed(true);
+  navigationController()->pushViewController(settings, true);
 }
 
 void MyInformationViewController::addAShuoShuoButtonPressed() {

@@ -5,6 +5,7 @@
 
 #include "../platform/ui/UiFixture.h"
 #include "HostConfig.h"
+#include "ImageNamed.h"
 #include "ImageView.h"
 #include "MyInfoHeaderCell.h"
 #include "PersonalCellKit.h"
@@ -119,4 +120,18 @@ TEST_F(MyInfoHeaderCellTest, TapsReachTheDelegateOnlyWhenSet) {
   clickOn(cell->nameLabel());
   EXPECT_EQ(spy.calls, (QStringList{"icon", "sign", "setting"}));
   cell->setDelegate(nullptr);
+}
+
+TEST_F(MyInfoHeaderCellTest, TextsAndPicturesAreDrawnAsSet) {
+  ui::Screen::setSize({320, 568});
+  MyInfoHeaderCell cell;
+  cell.setPersonalDic({{"sName", "张伟"}, {"SUID", "8801"}, {"qm", "诚信为本"}});
+  // The app has the named pictures: a missing one draws nothing.
+  EXPECT_FALSE(ui::Image::named(QStringLiteral("chun-1"), QSize(64, 56)).isNull());
+  EXPECT_FALSE(ui::Image::named(QStringLiteral("shezhi"), QSize(20, 20)).isNull());
+  for (QLabel *l : {cell.nameLabel(), cell.numberLabel(), cell.personalizedSignaturesLabel()}) {
+    l->ensurePolished();
+    EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(68, 137, 147)) << l->text().toStdString();
+    EXPECT_EQ(l->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+  }
 }

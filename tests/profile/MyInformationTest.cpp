@@ -187,7 +187,9 @@ TEST_F(MyInformationTest, MemberOnlyActionsWaitForACompleteProfile) {
   ASSERT_NE(level, nullptr);
   nav->popViewController(false);
   page->settingButtonPressed();
-  EXPECT_NE(qobject_cast<MyDetailSettingViewController *>(nav->topViewController()), nullptr);
+  auto *settings = qobject_cast<MyDetailSettingViewController *>(nav->topViewController());
+  ASSERT_NE(settings, nullptr);
+  EXPECT_TRUE(settings->hidesBottomBarWhenPushed());
   EXPECT_FALSE(gateShown());
 }
 

@@ -31,9 +31,8 @@ QLabel *myInfoHeaderLabel(QWidget *parent, double points) {
   l->setTextFormat(Qt::PlainText);
   l->setFont(PersonalCellKit::font(points));
   l->setAlignment(Qt::AlignCenter);
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, QColor::fromRgb(MyInfoHeaderCell::kTextColor));
-  l->setPalette(pal);
+  // A style sheet: the cell's own sheet would otherwise colour the text.
+  l->setStyleSheet(QStringLiteral("QLabel { color: rgb(68,137,147); background: transparent; }"));
   return l;
 }
 }  // namespace
