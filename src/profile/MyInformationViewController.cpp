@@ -12,6 +12,7 @@
 #include "MyShowDetailViewController.h"
 #include "MyVelquorViewController.h"
 #include "NSStringNow.h"
+#include "NavBarTint.h"
 #include "NavigationBar.h"
 #include "NavigationController.h"
 #include "NetWorkingManager.h"
@@ -77,7 +78,7 @@ void MyInformationViewController::viewDidLoad() {
 void MyInformationViewController::viewWillAppear(bool animated) {
   ImageViewController::viewWillAppear(animated);
   if (ui::NavigationController *nav = navigationController()) {
-    nav->navigationBar()->setBarTintColor(Qt::transparent);
+    NavBarTint::setBarColor(nav->navigationBar(), Qt::transparent);
     nav->setNavigationBarHidden(true);
   }
   if (navBarHairlineImageView_) navBarHairlineImageView_->setHidden(true);
@@ -87,7 +88,7 @@ void MyInformationViewController::viewWillAppear(bool animated) {
 void MyInformationViewController::viewWillDisappear(bool animated) {
   ImageViewController::viewWillDisappear(animated);
   if (ui::NavigationController *nav = navigationController()) {
-    nav->navigationBar()->setBarTintColor(kBarColor);
+    NavBarTint::setBarColor(nav->navigationBar(), kBarColor);
     nav->setNavigationBarHidden(false);
   }
   if (navBarHairlineImageView_) navBarHairlineImageView_->setHidden(false);

@@ -328,10 +328,17 @@ TEST_F(MyInformationTest, APickedPictureIsPreviewedAndOnlyAConfirmedOneIsSent) {
 
 TEST_F(MyInformationTest, TheBarGoesClearAndHiddenOnThePageAndComesBackGreenBehindIt) {
   openPage();
+  // The bar's one-point line is found when the page loads and hidden with the bar.
+  QWidget *hairline = page->navBarHairlineImageView();
+  ASSERT_NE(hairline, nullptr);
+  EXPECT_EQ(hairline->parentWidget(), nav->navigationBar());
+  EXPECT_EQ(hairline->geometry(), QRect(0, nav->navigationBar()->height() - 1, nav->navigationBar()->width(), 1));
   page->viewWillAppear(false);
+  EXPECT_TRUE(hairline->isHidden());
   EXPECT_TRUE(nav->isNavigationBarHidden());
   EXPECT_EQ(nav->navigationBar()->barTintColor().alpha(), 0);
   page->viewWillDisappear(false);
+  EXPECT_FALSE(hairline->isHidden());
   EXPECT_FALSE(nav->isNavigationBarHidden());
   EXPECT_EQ(nav->navigationBar()->barTintColor(), QColor(12, 176, 50));
 }
