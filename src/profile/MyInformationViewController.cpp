@@ -1,5 +1,429 @@
 #include "MyInformationViewController.h"
 
-MyInformationViewController::MyInformationViewController(QObject *parent) : BaseRootViewController(parent) {
+#include "ApiHttpClient.h"
+#include "ApiRequestHandle.h"
+#include "BusinessCardViewController.h"
+#include "HostConfig.h"
+#include "ImageView.h"
+#include "LoginManager.h"
+#include "MediaInfo.h"
+#include "MessageReadManager.h"
+#include "MyDetailSettingViewController.h"
+#include "MyShowDetailViewController.h"
+#include "MyVelquorViewController.h"
+#include "NSStringNow.h"
+#include "NavBarTint.h"
+#include "NavigationBar.h"
+#include "NavigationController.h"
+#include "NetWorkingManager.h"
+#include "NotificationCenter.h"
+#include "OverlayHud.h"
+#include "OverlayHudAdd.h"
+#include "PersonalInformationCell.h"
+#include "ProfileCompletionGate.h"
+#include "PullRefresh.h"
+#include "AddStateViewController.h"
+#include "AlertController.h"
+#include "Screen.h"
+#include "SessionStore.h"
+#include "SignViewController.h"
+#include "StatusHud.h"
+#include "TabBar.h"
+#include "TabBarController.h"
+#include "UIAlertViewShow.h"
+#include "UIImageImageScaleSize.h"
+#include "Value.h"
+#include "WXViewController.h"
+#include "WXViewDetailController.h"
+
+const QColor MyInformationViewController::kBarColor = QColor(12, 176, 50);
+
+namespace {
+constexpr int kMeRowBusinessCard = 4, kMeRowCredit = 5, kMeRowLevel = 6;
+constexpr int kMeHeaderTableTag = 1000, kMeInfoTableTag = 1001;
+const char *const kMeHeaderCellId = "headerCell";
+const char *const kMeShuoShuoCellId = "shuoShuoCell";
+const char *const kMeInfoCellId = "personalInfoCell";
+
+QVariant meOwnValue(const char *key) { return SessionStore::userInfoRecord().value(QString::fromLatin1(key)); }
+QString meOwnMemberId() { return Value::text(meOwnValue("cruID")); }
+}  // namespace
+
+MyInformationViewController::MyInformationViewController(QObject *parent) : ImageViewController(parent) {
   setTitle(QStringLiteral("个人"));
+}
+
+void MyInformationViewController::viewDidLoad() {
+  ImageViewController::viewDidLoad();
+  QPointer<MyInformationViewController> self(this);
+  NotificationCenter &center = NotificationCenter::defaultCenter();
+  center.addObserver(this, QStringLiteral("login"), [self](const Notification &) {
+    if (!self) return;
+    self->requestPersonInformation();
+    self->requestShuoShuo();
+  });
+  for (const QString &name : {QStringLiteral("didAddNewState"), QStringLiteral("didDeleteState")})
+    center.addObserver(this, name, [self](const Notification &) {
+      if (self) self->requestShuoShuo();
+    });
+  if (navigationController()) navBarHairlineImageView_ = findHairlineImageViewUnder(navigationController()->navigationBar());
+  setEdgesForExtendedLayout(EdgeTop);
+  initData();
+  requestPersonInformation();
+  requestShuoShuo();
+  personalHeaderTable()->show();
+  personalTable()->show();
+}
+
+void MyInformationViewController::viewWillAppear(bool animated) {
+  ImageViewController::viewWillAppear(animated);
+  if (ui::NavigationController *nav = navigationController()) {
+    NavBarTint::setBarColor(nav->navigationBar(), Qt::transparent);
+    nav->setNavigationBarHidden(true);
+  }
+  if (navBarHairlineImageView_) navBarHairlineImageView_->setHidden(true);
+  if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(false);
+}
+
+void MyInformationViewController::viewWillDisappear(bool animated) {
+  ImageViewController::viewWillDisappear(animated);
+  if (ui::NavigationController *nav = navigationController()) {
+    NavBarTint::setBarColor(nav->navigationBar(), kBarColor);
+    nav->setNavigationBarHidden(false);
+  }
+  if (navBarHairlineImageView_) navBarHairlineImageView_->setHidden(false);
+}
+
+QWidget *MyInformationViewController::findHairlineImageViewUnder(QWidget *view) {
+  if (!view) return nullptr;
+  if (qobject_cast<ui::ImageView *>(view) && view->height() <= 1) return view;
+  for (QObject *child : view->children())
+    if (auto *w = qobject_cast<QWidget *>(child))
+      if (QWidget *hit = findHairlineImageViewUnder(w)) return hit;
+  return nullptr;
+}
+
+void MyInformationViewController::initData() {
+  imgArr_ = {QStringLiteral("shoujihao"), QStringLiteral("zhengjian"), QStringLiteral("dizhi"),
+             QStringLiteral("shijian"),   QStringLiteral("mingpian"),  QStringLiteral("dengji"),
+             QStringLiteral("wodexinyong")};
+  signString_ = QString();
+}
+
+ui::TableView *MyInformationViewController::personalHeaderTable() {
+  if (!personalHeaderTable_) {
+    personalHeaderTable_ = new ui::TableView(ui::TableView::Style::Plain, view());
+    personalHeaderTable_->setProperty("tag", kMeHeaderTableTag);
+    personalHeaderTable_->setGeometry(0, -20, qRound(ui::Screen::width()), qRound(MyInfoHeaderCell::cellHeight()));
+    personalHeaderTable_->setScrollEnabled(false);
+    personalHeaderTable_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    personalHeaderTable_->setDataSource(this);
+    personalHeaderTable_->setDelegate(this);
+  }
+  return personalHeaderTable_;
+}
+
+ui::TableView *MyInformationViewController::personalTable() {
+  if (!personalTable_) {
+    personalTable_ = new ui::TableView(ui::TableView::Style::Plain, view());
+    personalTable_->setProperty("tag", kMeInfoTableTag);
+    const int top = personalHeaderTable()->y() + personalHeaderTable()->height();
+    const double height = ui::Screen::height() - 20 - 10 - MyInfoHeaderCell::cellHeight();
+    personalTable_->setGeometry(0, top, qRound(ui::Screen::width()), qMax(0, qRound(height)));
+    personalTable_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    personalTable_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    personalTable_->setDataSource(this);
+    personalTable_->setDelegate(this);
+    QPointer<MyInformationViewController> self(this);
+    PullRefresh::addPullDown(personalTable_, [self] {
+      if (!self) return;
+      self->requestPersonInformation();
+      self->requestShuoShuo();
+    });
+  }
+  return personalTable_;
+}
+
+MyInfoHeaderCell *MyInformationViewController::headerCell() {
+  return qobject_cast<MyInfoHeaderCell *>(personalHeaderTable()->cellForRowAtIndexPath({0, 0}));
+}
+
+void MyInformationViewController::reloadTables() {
+  personalHeaderTable()->reloadData();
+  personalTable()->reloadData();
+}
+
+// ---- requests ----
+
+void MyInformationViewController::requestPersonInformation() {
+  QPointer<MyInformationViewController> self(this);
+  HTTPRequest()->requestWithURL(QStringLiteral("API/GetUsersInfoByCRUID"), {{QStringLiteral("cruid"), meOwnMemberId()}},
+                                ApiRequestHandle::POST, QString(), QStringLiteral("请稍后"), QString(),
+                                [self](const QVariant &reply, bool success) {
+                                  if (!self) return;
+                                  PullRefresh::endPullDown(self->personalTable());
+                                  if (!success || !Value::isMap(reply)) return;
+                                  const QVariantMap map = reply.toMap();
+                                  if (Value::longLongValue(map.value(QStringLiteral("Result"))) != 1) return;
+                                  const QVariant data = map.value(QStringLiteral("Data"));
+                                  if (Value::isMap(data)) self->showRecord(data.toMap());
+                                });
+}
+
+QString MyInformationViewController::maskedPhone(const QString &phone) {
+  if (phone.isEmpty()) return QString();
+  return phone.left(3) + QStringLiteral("****") + (phone.size() > 7 ? phone.mid(7) : QString());
+}
+
+void MyInformationViewController::showRecord(const QVariantMap &record) {
+  personalInfoDic_ = record;
+  const QVariant code = record.value(QStringLiteral("sCode"));
+  const QString created = Value::text(record.value(QStringLiteral("createTime")));
+  detailMutArr_ = {maskedPhone(Value::text(record.value(QStringLiteral("sPhone")))),
+                   Value::isNull(code) ? QStringLiteral("未知") : Value::text(code),
+                   Value::text(record.value(QStringLiteral("sProvicne"))),
+                   QStringLiteral("注册时间：") + created.section(QLatin1Char(' '), 0, 0),
+                   QStringLiteral("商务名片"),
+                   QStringLiteral("Sundra信用"),
+                   QStringLiteral("会员等级")};
+  reloadTables();
+  signString_ = Value::text(record.value(QStringLiteral("qm")));
+}
+
+void MyInformationViewController::requestShuoShuo() {
+  const QString own = meOwnMemberId();
+  QPointer<MyInformationViewController> self(this);
+  HTTPRequest()->requestWithURL(
+      QStringLiteral("api/ViewData/GetSincerityRings_All"),
+      {{QStringLiteral("ids"), own}, {QStringLiteral("cruid"), own}, {QStringLiteral("PageIndex"), QStringLiteral("1")},
+       {QStringLiteral("type"), QStringLiteral("6")}},
+      ApiRequestHandle::POST, QString(), QString(), QString(), [self](const QVariant &reply, bool success) {
+        if (!self) return;
+        PullRefresh::endPullDown(self->personalTable());
+        if (!success) return;
+        const QVariantMap map = reply.toMap();
+        if (Value::longLongValue(map.value(QStringLiteral("Result"))) != 1) return;
+        QVariantList posts;
+        for (const QVariant &v : map.value(QStringLiteral("Data")).toList())
+          if (Value::isMap(v)) posts << v;
+        self->shuoShuoArr_ = posts;
+        self->reloadTables();
+      });
+}
+
+// ---- tables ----
+
+int MyInformationViewController::numberOfSectionsInTableView(ui::TableView *tableView) {
+  return tableView == personalHeaderTable_ ? 1 : 2;
+}
+
+int MyInformationViewController::numberOfRowsInSection(ui::TableView *tableView, int section) {
+  if (tableView == personalHeaderTable_ || section == 0) return 1;
+  return int(imgArr_.size());
+}
+
+double MyInformationViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &p) {
+  if (tableView == personalHeaderTable_) return MyInfoHeaderCell::cellHeight();
+  return p.section == 0 ? PersonalShuoShuoCell::cellHeight() : PersonalInformationCell::cellHeight();
+}
+
+ui::TableViewCell *MyInformationViewController::cellForRowAtIndexPath(ui::TableView *tableView,
+                                                                      const ui::IndexPath &p) {
+  using Style = ui::TableViewCell::CellStyle;
+  if (tableView == personalHeaderTable_) {
+    auto *cell = qobject_cast<MyInfoHeaderCell *>(tableView->dequeueReusableCellWithIdentifier(kMeHeaderCellId));
+    if (!cell) cell = MyInfoHeaderCell::initWithStyle(Style::Default, QString::fromLatin1(kMeHeaderCellId));
+    cell->setDelegate(this);
+    cell->setPersonalDic(personalInfoDic_);
+    return cell;
+  }
+  if (p.section == 0) {
+    auto *cell = qobject_cast<PersonalShuoShuoCell *>(tableView->dequeueReusableCellWithIdentifier(kMeShuoShuoCellId));
+    if (!cell) cell = PersonalShuoShuoCell::initWithStyle(Style::Default, QString::fromLatin1(kMeShuoShuoCellId), true);
+    cell->setWithAddShuoShuoBtn(true);
+    cell->setBackgroundColor(QColor(239, 239, 239));
+    cell->setDelegate(this);
+    cell->setShuoShuoArr(shuoShuoArr_);
+    return cell;
+  }
+  auto *cell = qobject_cast<PersonalInformationCell *>(tableView->dequeueReusableCellWithIdentifier(kMeInfoCellId));
+  if (!cell) cell = new PersonalInformationCell(Style::Default, QString::fromLatin1(kMeInfoCellId));
+  const bool opens = p.row >= kMeRowBusinessCard;
+  cell->setImgString(imgArr_.value(p.row));
+  cell->setDetailColor(opens ? QColor(Qt::black) : QColor(Qt::gray));
+  cell->setShowAccessory(opens);
+  cell->setDetailString(detailMutArr_.value(p.row));
+  return cell;
+}
+
+void MyInformationViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &p) {
+  tableView->deselectRowAtIndexPath(p, true);
+  // The header table and the posts row have one row, so only row indexes 4-6 open pages.
+  ui::NavigationController *nav = navigationController();
+  if (p.row == kMeRowBusinessCard) {
+    if (!ProfileCompletionGate::check(this) || !nav) return;
+    nav->pushViewController(BusinessCardViewController::initWithCruID(meOwnMemberId()), true);
+  } else if (p.row == kMeRowCredit) {
+    if (!ProfileCompletionGate::check(this)) return;
+    ui::StatusHud::showBusyText(QStringLiteral("稍等..."));
+    const QString cuid = Value::text(meOwnValue("CUID"));
+    QPointer<MyInformationViewController> self(this);
+    // The own credit page opens whatever the check answers.
+    ApiHttpClient::sharedClient()->POST(
+        HostConfig::apiHost() + QStringLiteral("API/CheckIsUserVelquor"), QVariantMap{{QStringLiteral("cuid"), cuid}},
+        [self, cuid](const QVariant &, const WebResponse &, const WebError &) {
+          ui::StatusHud::hideStatus();
+          if (self && self->navigationController())
+            self->navigationController()->pushViewController(MyVelquorViewController::initWithCUID(cuid), true);
+        });
+  } else if (p.row == kMeRowLevel && nav) {
+    nav->pushViewController(MyShowDetailViewController::initWithUserInfo(personalInfoDic_), true);
+  }
+}
+
+// ---- header ----
+
+void MyInformationViewController::iconButtonPressed() {
+  if (!ProfileCompletionGate::check(this)) return;
+  auto *sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);
+  QPointer<MyInformationViewController> self(this);
+  const QStringList titles{QStringLiteral("相机"), QStringLiteral("相册"), QStringLiteral("查看大图")};
+  for (int i = 0; i < titles.size(); ++i)
+    sheet->addAction(ui::AlertAction(titles[i], ui::AlertAction::Style::Default, [self, i] {
+      if (self) self->actionSheetClickedButtonAtIndex(i);
+    }));
+  sheet->addAction(ui::AlertAction(QStringLiteral("取消"), ui::AlertAction::Style::Cancel));
+  presentViewController(sheet, true);
+}
+
+void MyInformationViewController::signTapped() {
+  if (!ProfileCompletionGate::check(this) || !navigationController()) return;
+  auto *editor = new SignViewController;
+  editor->setSignString(signString_);
+  QPointer<MyInformationViewController> self(this);
+  editor->setUpdateSignSuccessed([self](const QString &signature) {
+    if (!self) return;
+    if (MyInfoHeaderCell *cell = self->headerCell()) cell->personalizedSignaturesLabel()->setText(signature);
+    self->signString_ = signature;
+  });
+  navigationController()->pushViewController(editor, true);
+}
+
+void MyInformationViewController::settingButtonPressed() {
+  if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
+  if (!navigationController()) return;
+  auto *settings = new MyDetailSettingViewController;
+  // The tab frame lays the bar out from the stack: the page asks for it hidden.
+  settings->setHidesBottomBarWhenPushed(true);
+  navigationController()->pushViewController(settings, true);
+}
+
+void MyInformationViewController::addAShuoShuoButtonPressed() {
+  if (!ProfileCompletionGate::check(this) || !navigationController()) return;
+  AddStateViewController *add = AddStateViewController::initWithisAll(false);
+  add->setPublishType(1);
+  navigationController()->pushViewController(add, true);
+}
+
+void MyInformationViewController::seeAShuoShuoWithId(const QString &postId, bool) {
+  if (!ProfileCompletionGate::check(this) || !navigationController()) return;
+  navigationController()->pushViewController(WXViewDetailController::initWithID(postId, 3, false), true);
+}
+
+void MyInformationViewController::seeAllShuoShuoButtonPressed() {
+  if (!ProfileCompletionGate::check(this) || !navigationController()) return;
+  navigationController()->pushViewController(WXViewController::initWithWXControllerType(1, meOwnMemberId()), true);
+}
+
+// ---- avatar ----
+
+void MyInformationViewController::actionSheetClickedButtonAtIndex(int index) {
+  if (index == 0) pickImageFromCamera();
+  else if (index == 1) showImageControlWith(1);
+  else if (index == 2) showFullSizeAvatar();
+}
+
+void MyInformationViewController::openBrowserOn(const QString &path) {
+  MessageReadManager::defaultManager().showBrowserWithImagesOnTarget(QVariantList{HostConfig::apiHost() + path}, this);
+}
+
+void MyInformationViewController::showFullSizeAvatar() {
+  const QString own = meOwnMemberId();
+  const QString cached = NSStringNow::clearImgURLForCRUID(own);
+  if (!cached.isEmpty()) return openBrowserOn(cached);
+  QPointer<MyInformationViewController> self(this);
+  NetWorkingManager::postWithURLString(
+      HostConfig::apiHost() + QStringLiteral("API/GetUsersInfoByCRUID"), {{QStringLiteral("cruid"), own}},
+      [self, own](const QVariant &reply) {
+        if (!self) return;
+        const QString big = Value::text(reply.toMap().value(QStringLiteral("Data")).toMap().value(QStringLiteral("_yl2")));
+        if (big.isEmpty()) return self->showHint(QStringLiteral("没有高清头像"));
+        NSStringNow::saveUserClearImgURL(big, own);
+        self->openBrowserOn(big);
+      },
+      [self](const WebError &) {
+        if (self) self->showHint(QStringLiteral("网络错误"));
+      });
+}
+
+void MyInformationViewController::didFinishSelectedImages(const QVariantList &images) {
+  ImageViewController::didFinishSelectedImages(images);
+  if (images.isEmpty()) return;
+  const QImage picture = MediaInfo::originalImage(images.first().toMap());
+  if (picture.isNull()) return;
+  if (preview_) preview_->deleteLater();
+  ShowShowShow *preview = ShowShowShow::initWithImage(picture);
+  preview->setDelegate(this);
+  QWidget *window = view()->window();
+  preview->setParent(window);
+  preview->setGeometry(window->rect());
+  preview->show();
+  preview->raise();
+  preview_ = preview;
+}
+
+void MyInformationViewController::yesButtonPressedWithImage(const QVariant &first) {
+  const QImage picture = first.value<QImage>();
+  if (!picture.isNull()) uploadAvatar(picture);
+}
+
+void MyInformationViewController::uploadAvatar(const QImage &picture) {
+  QWidget *window = view()->window();
+  OverlayHudAdd::showMessag(QStringLiteral("头像正在识别中..."), window);
+  const QImage square = UIImageImageScaleSize::imageCompressForSizeImage(picture, QSizeF(kAvatarSide, kAvatarSide));
+  const QVariantMap para{{QStringLiteral("base64"), NSStringNow::imageStringFromImages({square})},
+                         {QStringLiteral("SUID"), Value::str(meOwnValue("SUID"))}};
+  QPointer<MyInformationViewController> self(this);
+  QPointer<QWidget> hudWindow(window);
+  // The base address ends in "/": the host is spoken to with the doubled slash.
+  ApiHttpClient::sharedClient()->POST(
+      HostConfig::apiHost() + QStringLiteral("/api/ViewData/UpdateUser"), para,
+      [self, hudWindow, square](const QVariant &reply, const WebResponse &, const WebError &error) {
+        if (!error.isError()) {
+          const QVariantMap map = reply.toMap();
+          switch (Value::longLongValue(map.value(QStringLiteral("Result")))) {
+            case 1: {
+              UIAlertViewShow::showAlertWithMessage(QStringLiteral("头像修改成功"));
+              const QVariantMap data = map.value(QStringLiteral("Data")).toMap();
+              const QString own = meOwnMemberId();
+              NSStringNow::saveUserClearImgURL(data.value(QStringLiteral("BigImg")), own);
+              NSStringNow::saveUserImgURL(data.value(QStringLiteral("filePath")), own);
+              if (self)
+                if (MyInfoHeaderCell *cell = self->headerCell())
+                  cell->iconButton()->setIcon(QIcon(QPixmap::fromImage(square)));
+              break;
+            }
+            case -15:
+              UIAlertViewShow::showAlertWithMessage(
+                  QStringLiteral("修改失败，请上传本人正面脸部的图片\nPS:不要离得太近，角度要垂直"));
+              break;
+            case -11: UIAlertViewShow::showAlertWithMessage(QStringLiteral("修改失败，头像与身份证照经比对非本人")); break;
+            case -10: UIAlertViewShow::showAlertWithMessage(QStringLiteral("头像上传失败")); break;
+            default: break;
+          }
+        }
+        if (hudWindow)
+          while (ui::OverlayHud::hideOn(hudWindow, true)) {
+          }
+      });
 }

@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <httplib.h>
 
+#include "AccountRoutes.h"
+#include "MeRoutes.h"
 #include "PasswordHash.h"
 #include "ProfileRoutes.h"
 #include "Routes.h"
@@ -52,7 +54,40 @@ void handleLookup(Standin &standin, const httplib::Request &req, httplib::Respon
   reply(res, -1, QStringLiteral("参数错误"));
 }
 
+// The signed-in form from the settings screen: "OldPassword" typed, the
+// session's member named by the "phone" and "cuser" headers. The old
+// password is checked; a change voids every session of the member, so a
+// changed password ends the other sign-ins too.
+void handleSignedInChange(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty()) return reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"));
+  const QString phone = MeRoutes::phoneOf(standin.store(), member);
+  if (phone.isEmpty() || header(req, "phone") != phone || header(req, "cuser") != member)
+    return reply(res, -1, QStringLiteral("验证已失效"));
+  const QString password = param(req, "NewPassword");
+  if (password.size() < kMinimumPasswordLength || password != param(req, "ConfirmPassword"))
+    return reply(res, -3, QStringLiteral("密码不符合要求"));
+  bool oldMatches = false;
+  const QJsonObject hash = PasswordHash::make(password);
+  const bool stored = standin.store().update(QStringLiteral("members"), [&](QJsonObject &doc) {
+    QJsonObject byPhone = doc.value("byPhone").toObject();
+    QJsonObject entry = byPhone.value(phone).toObject();
+    oldMatches = PasswordHash::verify(entry.value("password").toObject(), param(req, "OldPassword"));
+    if (!oldMatches || hash.isEmpty()) return false;
+    entry.insert("password", hash);
+    byPhone.insert(phone, entry);
+    doc.insert("byPhone", byPhone);
+    return true;
+  });
+  if (!oldMatches) return reply(res, -4, QStringLiteral("原密码错误"));
+  if (!stored) return reply(res, 0, QStringLiteral("修改失败"));
+  AccountRoutes::revokeTokensOf(standin.store(), member);
+  reply(res, 1, QStringLiteral("修改成功"));
+}
+
 void handleChangePassword(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  // Recovery sends an empty old password; the settings screen the typed one.
+  if (!param(req, "OldPassword").isEmpty()) return handleSignedInChange(standin, req, res);
   SmsCodeBook &book = SmsCodeBook::of(standin);
   const QString tokenValue = header(req, "vcCode");
   const auto token = book.token(tokenValue);

@@ -15,6 +15,7 @@ void registerGroupRoutes(Standin &standin);
 void registerMemberCreditRoutes(Standin &standin);
 void registerCircleJoinRoutes(Standin &standin);
 void registerCirclePublishRoutes(Standin &standin);
+void registerMeRoutes(Standin &standin);
 
 void registerAllRoutes(Standin &standin) {
   registerAdminRoutes(standin);
@@ -51,5 +52,6 @@ void registerAllRoutes(Standin &standin) {
   registerMemberCreditRoutes(standin);
   registerCircleJoinRoutes(standin);
   registerCirclePublishRoutes(standin);
+  registerMeRoutes(standin);
   registerUnservedPaths(standin);
 }

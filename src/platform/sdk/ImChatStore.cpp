@@ -902,6 +902,10 @@ bool ImConversation::markRead(const ImMessagePtr &message, bool read) {
   auto s = store_.lock();
   return s && s->setRead(peer_, message, read);
 }
+bool ImConversation::updateMessage(const ImMessagePtr &message) {
+  auto s = store_.lock();
+  return s && message && message->chatPeer() == peer_ && s->update(message);
+}
 bool ImConversation::deleteMessage(const QString &messageId) {
   auto s = store_.lock();
   return s && s->remove(peer_, messageId);

@@ -29,6 +29,9 @@ class ImConversation {
   ImMessageList fetchStoredMessagesWithRead(bool read) const;
   // False when the message is not in this conversation or the store failed.
   bool markRead(const ImMessagePtr &message, bool read);
+  // Stores a message of this conversation whose bodies or states changed in
+  // memory; false when it is not in this conversation or the store failed.
+  bool updateMessage(const ImMessagePtr &message);
   bool deleteMessage(const QString &messageId);
   // Burn-after-reading messages of one sender with that receipt flag.
   int burnMessageCount(const QString &sender, bool receiptSent) const;

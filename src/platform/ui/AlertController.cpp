@@ -1,5 +1,6 @@
 #include "AlertController.h"
 
+#include <QLineEdit>
 #include <QPointer>
 
 #include "AlertPanel.h"
@@ -19,7 +20,26 @@ AlertController::AlertController(const QString &title, const QString &message, S
   all().append(this);
 }
 
-AlertController::~AlertController() { all().removeAll(this); }
+AlertController::~AlertController() {
+  all().removeAll(this);
+  // Fields not yet handed to a panel have no parent.
+  for (const QPointer<QLineEdit> &f : textFields_)
+    if (f && !f->parent()) delete f;
+}
+
+void AlertController::addTextFieldWithConfigurationHandler(const std::function<void(QLineEdit *)> &configure) {
+  if (isViewLoaded()) return;
+  auto *field = new QLineEdit;
+  if (configure) configure(field);
+  textFields_.append(field);
+}
+
+QList<QLineEdit *> AlertController::textFields() const {
+  QList<QLineEdit *> out;
+  for (const QPointer<QLineEdit> &f : textFields_)
+    if (f) out.append(f);
+  return out;
+}
 
 void AlertController::addAction(const AlertAction &action) {
   // Actions are fixed once the alert has been built on screen.
@@ -35,6 +55,7 @@ void AlertController::loadView() {
     buttons.append({a.title(), s});
   }
   panel_ = new AlertPanel(title(), message_, buttons, style_ == Style::ActionSheet, [this](int i) { tapped(i); });
+  panel_->setTextFields(textFields());
   setView(panel_);
 }
 

@@ -7,6 +7,8 @@
 
 #include "ViewController.h"
 
+#include <QLineEdit>
+
 namespace ui {
 
 class AlertPanel;
@@ -39,6 +41,10 @@ class AlertController : public ViewController {
   Style preferredStyle() const { return style_; }
   void addAction(const AlertAction &action);
   QList<AlertAction> actions() const { return actions_; }
+  // A text field shown below the message, in the order added; configure
+  // sets its placeholder or secure entry. Fixed once the alert is built.
+  void addTextFieldWithConfigurationHandler(const std::function<void(QLineEdit *)> &configure = {});
+  QList<QLineEdit *> textFields() const;
 
   // What a tap on the first action with this title does; false when the
   // alert is not presented or has no such action.
@@ -55,6 +61,7 @@ class AlertController : public ViewController {
   QString message_;
   Style style_;
   QList<AlertAction> actions_;
+  QList<QPointer<QLineEdit>> textFields_;
   AlertPanel *panel_ = nullptr;
 };
 

@@ -8,6 +8,7 @@ namespace {
 constexpr int kBoxWidth = 270;
 constexpr int kButtonHeight = 44;
 constexpr int kPad = 16;
+constexpr int kFieldHeight = 26;
 constexpr int kSheetGap = 8;
 }  // namespace
 
@@ -80,7 +81,21 @@ void AlertPanel::resizeEvent(QResizeEvent *event) {
   relayout();
 }
 
-bool AlertPanel::hasHeader() const { return !title_->text().isEmpty() || !message_->text().isEmpty(); }
+bool AlertPanel::hasHeader() const {
+  return !title_->text().isEmpty() || !message_->text().isEmpty() || !fields_.isEmpty();
+}
+
+void AlertPanel::setTextFields(const QList<QLineEdit *> &fields) {
+  fields_ = fields;
+  for (QLineEdit *f : fields_) {
+    f->setParent(box_);
+    f->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid #c8c8cc; padding: 2px 4px; "
+                                    "font-size: 13px; color: black; }"));
+    f->show();
+  }
+  if (!fields_.isEmpty()) fields_.first()->setFocus();
+  relayout();
+}
 
 void AlertPanel::relayout() {
   const int w = sheet_ ? width() - 20 : kBoxWidth;
@@ -98,6 +113,11 @@ void AlertPanel::relayout() {
       const int h = message_->heightForWidth(inner);
       message_->setGeometry(kPad, y, inner, h);
       y += h;
+    }
+    for (QLineEdit *f : fields_) {
+      y += 8;
+      f->setGeometry(kPad, y, inner, kFieldHeight);
+      y += kFieldHeight;
     }
     y += kPad;
   }

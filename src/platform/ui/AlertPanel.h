@@ -3,6 +3,7 @@
 // sheet at the bottom) holding the title, the message and the buttons. A
 // sheet shows its cancel button last, in a box of its own below the rest.
 #include <QLabel>
+#include <QLineEdit>
 #include <QList>
 #include <QPushButton>
 #include <QWidget>
@@ -25,6 +26,9 @@ class AlertPanel : public QWidget {
 
   QString title() const;
   QString message() const;
+  // Fields shown in a column between the message and the buttons (owned
+  // from now on); the first takes the keyboard.
+  void setTextFields(const QList<QLineEdit *> &fields);
   // Buttons in the order given (not the order shown).
   QList<QPushButton *> buttons() const { return buttons_; }
   // The white box of the title, message and buttons, and the sheet's own box
@@ -46,6 +50,7 @@ class AlertPanel : public QWidget {
   QLabel *title_;
   QLabel *message_;
   QList<QPushButton *> buttons_;
+  QList<QLineEdit *> fields_;
   QList<int> shownOrder_;
   bool sheet_;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ImageView.h"
 #include "NavigationItem.h"
 
 namespace ui {
@@ -13,6 +14,7 @@ namespace {
 constexpr int kStatusStrip = 20;
 constexpr int kEdgeMargin = 8;
 constexpr int kTitleGap = 6;
+constexpr const char *kNavigationBarHairlineName = "navigationBarHairline";
 // Below this contrast ratio a bar item would vanish into its bar.
 constexpr double kLeastContrast = 2.0;
 
@@ -89,6 +91,13 @@ NavigationBar::NavigationBar(QWidget *parent) : QWidget(parent) {
     b->hide();
   }
   connect(back_, &QPushButton::clicked, this, &NavigationBar::backTapped);
+  // The one-point line under the bar is a view of its own, so a page can hide it.
+  auto *hairline = new ImageView(this);
+  hairline->setObjectName(QString::fromLatin1(kNavigationBarHairlineName));
+  QImage line(1, 1, QImage::Format_ARGB32);
+  line.fill(QColor(0, 0, 0, 60));
+  hairline->setImage(line);
+  hairline->setAttribute(Qt::WA_TransparentForMouseEvents);
   restyle();
 }
 
@@ -171,13 +180,15 @@ void NavigationBar::relayout() {
     titleView_->setGeometry(x, kStatusStrip + (h - height) / 2, width, height);
   }
   for (QPushButton *b : {back_, left_, right_}) b->raise();
+  if (auto *hairline = findChild<ImageView *>(QString::fromLatin1(kNavigationBarHairlineName), Qt::FindDirectChildrenOnly)) {
+    hairline->setGeometry(0, height() - 1, w, 1);
+    hairline->raise();
+  }
 }
 
 void NavigationBar::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.fillRect(rect(), barTint_);
-  p.setPen(QColor(0, 0, 0, 60));
-  p.drawLine(0, height() - 1, width(), height() - 1);
 }
 
 }  // namespace ui

@@ -1,0 +1,76 @@
+#include "MeService.h"
+
+#include "ApiHttpClient.h"
+#include "ApiRequestHandle.h"
+#include "HostConfig.h"
+#include "Preferences.h"
+#include "SessionStore.h"
+#include "Value.h"
+
+namespace {
+bool meResultIsOne(const QVariant &reply, bool success) {
+  return success && Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) == 1;
+}
+}  // namespace
+
+MeService::SignatureCheck MeService::checkSignature(const QString &text) {
+  if (text.size() > kSignatureLimit) return SignatureCheck::TooLong;
+  if (text.isEmpty()) return SignatureCheck::Empty;
+  return SignatureCheck::Ok;
+}
+
+void MeService::sendSignature(ApiRequestHandle *handle, const QString &text, std::function<void(bool)> done) {
+  const QVariantMap parameters{{QStringLiteral("cruid"), SessionStore::memberId()}, {QStringLiteral("qm"), text}};
+  handle->requestWithURL(QStringLiteral("/API/UpdateUser_qm"), parameters, ApiRequestHandle::POST, {}, {},
+                         QStringLiteral("修改成功"),
+                         [done](const QVariant &reply, bool success) { done(meResultIsOne(reply, success)); });
+}
+
+QString MeService::cutFeedback(const QString &text) {
+  if (text.size() <= kFeedbackLimit) return text;
+  int cut = kFeedbackLimit;
+  if (text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate()) --cut;
+  return text.left(cut);
+}
+
+void MeService::sendFeedback(ApiRequestHandle *handle, const QString &text, std::function<void(bool)> done) {
+  const QVariantMap record = SessionStore::userInfoRecord();
+  const QVariantMap parameters{{QStringLiteral("content"), text},
+                               {QStringLiteral("cruid"), Value::str(record.value(QStringLiteral("cruID")))},
+                               {QStringLiteral("name"), Value::str(record.value(QStringLiteral("sName")))}};
+  handle->requestWithURL(QStringLiteral("/api/ViewData/Feedback_collection"), parameters, ApiRequestHandle::POST, {},
+                         QStringLiteral("请稍后..."), QStringLiteral("提交成功"),
+                         [done](const QVariant &reply, bool success) { done(meResultIsOne(reply, success)); });
+}
+
+void MeService::sendPrivacySwitches(std::function<void(bool)> done) {
+  const QString phone = Value::str(Preferences::standard().objectForKey(SessionStore::kTempPhone));
+  ApiHttpClient::sharedClient()->POST(
+      HostConfig::apiHost() + QStringLiteral("API/UpdateUserSecurity"), SessionStore::userSecurityParameters(phone),
+      [done](const QVariant &reply, const WebResponse &, const WebError &error) {
+        if (done) done(!error.isError() && Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) >= 1);
+      });
+}
+
+QString MeService::checkPasswords(const QString &oldPassword, const QString &newPassword, const QString &confirmation) {
+  const QString tooShort = QStringLiteral("密码位数须大于6");
+  for (const QString *text : {&oldPassword, &newPassword, &confirmation})
+    if (text->size() < kMinimumPasswordLength) return tooShort;
+  if (newPassword != confirmation) return QStringLiteral("两次输入新密码不一样");
+  if (oldPassword == newPassword) return QStringLiteral("新旧密码相同");
+  return {};
+}
+
+void MeService::sendPasswordChange(const QString &oldPassword, const QString &newPassword,
+                                   const QString &confirmation, std::function<void(bool)> done) {
+  ApiHttpClient *client = ApiHttpClient::sharedClient();
+  client->setValue(Value::str(Preferences::standard().objectForKey(SessionStore::kTempPhone)), QStringLiteral("phone"));
+  client->setValue(SessionStore::memberId(), QStringLiteral("cuser"));
+  const QVariantMap parameters{{QStringLiteral("OldPassword"), oldPassword},
+                               {QStringLiteral("NewPassword"), newPassword},
+                               {QStringLiteral("ConfirmPassword"), confirmation}};
+  client->POST(HostConfig::apiHost() + QStringLiteral("Account/ChangePasswordAPP"), parameters,
+               [done](const QVariant &reply, const WebResponse &, const WebError &error) {
+                 if (done) done(!error.isError() && Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) == 1);
+               });
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The requests of the "me" tab and its settings, in one place: the input
+// checks, the request and how its reply reads. The pages keep only their
+// hints, alerts and what they open. No password or header value is logged.
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+
+class ApiRequestHandle;
+class WebError;
+
+class MeService {
+ public:
+  // ---- signature ("qm") ----
+  static constexpr int kSignatureLimit = 34;
+  enum class SignatureCheck { Ok, TooLong, Empty };
+  // Lengths count UTF-16 units; blanks count as text.
+  static SignatureCheck checkSignature(const QString &text);
+  // "/API/UpdateUser_qm" {"cruid", "qm"} with the completion text "修改成功";
+  // saved is true only for "Result" 1.
+  static void sendSignature(ApiRequestHandle *handle, const QString &text, std::function<void(bool saved)> done);
+
+  // ---- feedback ----
+  static constexpr int kFeedbackLimit = 500;
+  // The first 500 units, one fewer when the 500th would split a pair.
+  static QString cutFeedback(const QString &text);
+  // "/api/ViewData/Feedback_collection" {"content", "cruid", "name"} with
+  // "请稍后..." and "提交成功"; sent is true only for "Result" 1.
+  static void sendFeedback(ApiRequestHandle *handle, const QString &text, std::function<void(bool sent)> done);
+
+  // ---- privacy switches ----
+  // "%@API/UpdateUserSecurity" on the shared client with every switch and
+  // "c_r_u_name" the stored login phone; stored is true for "Result" 1 or
+  // more after an answer.
+  static void sendPrivacySwitches(std::function<void(bool stored)> done);
+
+  // ---- password change ----
+  static constexpr int kMinimumPasswordLength = 6;
+  // The first failed check's alert text, or a null text when all pass:
+  // the three lengths in order, then the confirmation, then old == new.
+  static QString checkPasswords(const QString &oldPassword, const QString &newPassword, const QString &confirmation);
+  // Leaves "phone" and "cuser" on the shared client (later requests carry
+  // them, as the host expects) and posts the three texts as typed to
+  // "%@Account/ChangePasswordAPP"; changed is true only for "Result" 1.
+  static void sendPasswordChange(const QString &oldPassword, const QString &newPassword, const QString &confirmation,
+                                 std::function<void(bool changed)> done);
+
+ private:
+  MeService() = delete;
+};

@@ -1,0 +1,141 @@
+#include "SubmitAdvanceViewController.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+
+#include "Dispatch.h"
+#include "MeService.h"
+#include "NavigationController.h"
+#include "Screen.h"
+#include "TabBar.h"
+#include "TabBarController.h"
+
+const QString SubmitAdvanceViewController::kPrompt = QStringLiteral("有您宝贵的意见，我们将会做的更好");
+
+namespace {
+QString feedbackCounterText(qsizetype length) { return QStringLiteral("当前%1字，限500字").arg(length); }
+const QString kFeedbackGreyText = QStringLiteral("QPlainTextEdit{color:gray;border:1px solid rgb(90,90,90);border-radius:4px;}");
+const QString kFeedbackBlackText = QStringLiteral("QPlainTextEdit{color:black;border:1px solid rgb(90,90,90);border-radius:4px;}");
+}  // namespace
+
+SubmitAdvanceViewController::SubmitAdvanceViewController(QObject *parent) : BaseRootViewController(parent) {}
+
+void SubmitAdvanceViewController::viewDidLoad() {
+  BaseRootViewController::viewDidLoad();
+  setEdgesForExtendedLayout(EdgeBottom);
+  view()->installEventFilter(this);
+  for (QWidget *w : {static_cast<QWidget *>(textView()), static_cast<QWidget *>(sumLabel()),
+                     static_cast<QWidget *>(commitBtn())}) {
+    w->setParent(view());
+    w->show();
+  }
+}
+
+void SubmitAdvanceViewController::viewWillAppear(bool animated) {
+  BaseRootViewController::viewWillAppear(animated);
+  if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
+}
+
+QPlainTextEdit *SubmitAdvanceViewController::textView() {
+  if (!textView_) {
+    const double w = ui::Screen::width();
+    textView_ = new QPlainTextEdit;
+    textView_->setGeometry(10, 10, int(w - 20), int(w * 200 / 320));
+    textView_->installEventFilter(this);
+    showPrompt();
+    connect(textView_, &QPlainTextEdit::textChanged, this, [this] { textViewDidChange(); });
+  }
+  return textView_;
+}
+
+QLabel *SubmitAdvanceViewController::sumLabel() {
+  if (!sumLabel_) {
+    const double w = ui::Screen::width();
+    const QRect field = textView()->geometry();
+    sumLabel_ = new QLabel;
+    sumLabel_->setTextFormat(Qt::PlainText);
+    sumLabel_->setGeometry(0, field.bottom() + 1 + 5, int(w - 10), int(w * 12 / 320));
+    QFont font = sumLabel_->font();
+    font.setPixelSize(qMax(1, int(w * 10 / 320)));
+    sumLabel_->setFont(font);
+    sumLabel_->setStyleSheet(QStringLiteral("color:gray;"));
+    sumLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    sumLabel_->setText(feedbackCounterText(0));
+  }
+  return sumLabel_;
+}
+
+QPushButton *SubmitAdvanceViewController::commitBtn() {
+  if (!commitBtn_) {
+    const double w = ui::Screen::width();
+    const QRect field = textView()->geometry();
+    commitBtn_ = new QPushButton(QStringLiteral("提交"));
+    commitBtn_->setGeometry(40, field.bottom() + 1 + 50, int(w - 80), int(w * 35 / 320));
+    commitBtn_->setStyleSheet(
+        QStringLiteral("QPushButton{background:rgb(12,176,50);color:white;border:none;border-radius:5px;}"));
+    connect(commitBtn_, &QPushButton::clicked, this, [this] { commitBtnPressed(); });
+  }
+  return commitBtn_;
+}
+
+void SubmitAdvanceViewController::showPrompt() {
+  applyingLimit_ = true;
+  textView_->setStyleSheet(kFeedbackGreyText);
+  textView_->setPlainText(kPrompt);
+  applyingLimit_ = false;
+}
+
+void SubmitAdvanceViewController::textViewDidBeginEditing() {
+  if (textView()->toPlainText() != kPrompt) return;
+  applyingLimit_ = true;
+  textView()->clear();
+  textView()->setStyleSheet(kFeedbackBlackText);
+  applyingLimit_ = false;
+}
+
+void SubmitAdvanceViewController::textViewDidChange() {
+  if (applyingLimit_) return;
+  QString text = textView()->toPlainText();
+  if (text.size() > MeService::kFeedbackLimit) {
+    showHint(QStringLiteral("超过500字了"), -250);
+    text = MeService::cutFeedback(text);
+    applyingLimit_ = true;
+    textView()->setPlainText(text);
+    textView()->moveCursor(QTextCursor::End);
+    applyingLimit_ = false;
+  }
+  sumLabel()->setText(feedbackCounterText(text.size()));
+}
+
+void SubmitAdvanceViewController::textViewDidEndEditing() {
+  if (!textView()->toPlainText().isEmpty()) return;
+  showPrompt();
+  sumLabel()->setText(feedbackCounterText(0));
+}
+
+void SubmitAdvanceViewController::commitBtnPressed() {
+  const QString text = textView()->toPlainText();
+  if (text.isEmpty() || text == kPrompt) return showHint(QStringLiteral("说点什么吧!!!"), -250);
+  QPointer<SubmitAdvanceViewController> self(this);
+  MeService::sendFeedback(HTTPRequest(), text, [self](bool sent) {
+    if (!self) return;
+    // The text stays on a failed send, so the member can try again.
+    if (!sent) return self->showHint(QStringLiteral("数据请求失败,请重试"));
+    Dispatch::after(0.5, self, [self] {
+      if (self && self->navigationController()) self->navigationController()->popViewController(true);
+    });
+  });
+}
+
+bool SubmitAdvanceViewController::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == textView_) {
+    if (event->type() == QEvent::FocusIn) textViewDidBeginEditing();
+    if (event->type() == QEvent::FocusOut) textViewDidEndEditing();
+  } else if (watched == view() && event->type() == QEvent::MouseButtonRelease) {
+    textView()->clearFocus();
+  }
+  return BaseRootViewController::eventFilter(watched, event);
+}

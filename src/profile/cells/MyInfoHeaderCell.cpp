@@ -1,0 +1,119 @@
+#include "MyInfoHeaderCell.h"
+
+#include "ImageView.h"
+#include "PersonalCellKit.h"
+#include "SessionStore.h"
+#include "TapGestureRecognizer.h"
+#include "UIButtonBackGroundImage.h"
+#include "Value.h"
+
+const QString MyInfoHeaderCell::kNoSignature = QStringLiteral("还没有设置个性签名哦✏️");
+
+namespace {
+// The avatar: round, with a faint grey ring.
+class RingedPictureButton : public PersonalCellKit::PictureButton {
+ public:
+  using PictureButton::PictureButton;
+
+ protected:
+  void paintEvent(QPaintEvent *e) override {
+    PictureButton::paintEvent(e);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(128, 128, 128, 102), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+  }
+};
+
+QLabel *myInfoHeaderLabel(QWidget *parent, double points) {
+  auto *l = new QLabel(parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setFont(PersonalCellKit::font(points));
+  l->setAlignment(Qt::AlignCenter);
+  // A style sheet: the cell's own sheet would otherwise colour the text.
+  l->setStyleSheet(QStringLiteral("QLabel { color: rgb(68,137,147); background: transparent; }"));
+  return l;
+}
+}  // namespace
+
+MyInfoHeaderCell::MyInfoHeaderCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
+    : ui::TableViewCell(style, reuseIdentifier, parent) {
+  setSelectionStyle(SelectionStyle::None);
+  addSubviews();
+  setPersonalDic({});
+}
+
+MyInfoHeaderCell *MyInfoHeaderCell::initWithStyle(CellStyle style, const QString &reuseIdentifier) {
+  return new MyInfoHeaderCell(style, reuseIdentifier);
+}
+
+double MyInfoHeaderCell::cellHeight() {
+  const double s = PersonalCellKit::k();
+  return 80 * s + 84 + 15 + 14 * s + 5 + 10 * s + 10 + 25 * s + 40;
+}
+
+QAbstractButton *MyInfoHeaderCell::iconButton() const { return iconButton_; }
+QAbstractButton *MyInfoHeaderCell::settingBtn() const { return settingBtn_; }
+
+void MyInfoHeaderCell::addSubviews() {
+  const double s = PersonalCellKit::k();
+  QWidget *c = contentView();
+  backImgView_ = new ui::ImageView(c);
+  settingBtn_ = new PersonalCellKit::PictureButton(c);
+  iconButton_ = new RingedPictureButton(c);
+  iconButton_->setCornerRadius(40 * s);
+  nameLabel_ = myInfoHeaderLabel(c, 14 * s);
+  numberLabel_ = myInfoHeaderLabel(c, 12 * s);
+  signLabel_ = myInfoHeaderLabel(c, 10 * s);
+  signLabel_->setWordWrap(true);
+  signLabel_->setAttribute(Qt::WA_TranslucentBackground);
+  connect(settingBtn_, &QAbstractButton::clicked, this, [this] { settingBtnPressed(); });
+  connect(iconButton_, &QAbstractButton::clicked, this, [this] { iconButtonPressed(); });
+  new ui::TapGestureRecognizer(signLabel_, [this](ui::TapGestureRecognizer *) { signTapped(); });
+}
+
+void MyInfoHeaderCell::setPersonalDic(const QVariantMap &record) {
+  personalDic_ = record;
+  const double s = PersonalCellKit::k();
+  // Sized first: the pictures are drawn for the frames they get.
+  backImgView_->resize(qRound(ui::Screen::width()), qRound(cellHeight()));
+  settingBtn_->resize(qRound(20 * s), qRound(20 * s));
+  iconButton_->resize(qRound(80 * s), qRound(80 * s));
+  // The avatar is the signed-in member's, whatever record is shown.
+  UIButtonBackGroundImage::setBackgroundImageWithCRUID(
+      iconButton_, Value::text(SessionStore::userInfoRecord().value(QStringLiteral("cruID"))),
+      UIButtonBackGroundImage::Normal);
+  PersonalCellKit::setNamedImage(backImgView_, QStringLiteral("chun-1"));
+  PersonalCellKit::setBackgroundNamed(settingBtn_, QStringLiteral("shezhi"));
+  const QVariant name = record.value(QStringLiteral("sName"));
+  nameLabel_->setText(Value::isNull(name) ? QStringLiteral("未知") : Value::text(name));
+  numberLabel_->setText(QStringLiteral("ID:") + Value::text(record.value(QStringLiteral("SUID"))));
+  const QVariant qm = record.value(QStringLiteral("qm"));
+  signLabel_->setText(Value::isNull(qm) || Value::isMissing(qm) ? kNoSignature : Value::text(qm));
+  setFrames();
+}
+
+void MyInfoHeaderCell::setFrames() {
+  const double s = PersonalCellKit::k();
+  const double W = ui::Screen::width();
+  backImgView_->setGeometry(0, 0, qRound(W), qRound(cellHeight()));
+  settingBtn_->setGeometry(qRound(W - 20 * s - 10), 25, qRound(20 * s), qRound(20 * s));
+  iconButton_->setGeometry(qRound(W / 2 - 40 * s), 84, qRound(80 * s), qRound(80 * s));
+  const int avatarBottom = 84 + iconButton_->height();
+  nameLabel_->setGeometry(0, avatarBottom + 15, qRound(W), qRound(14 * s));
+  numberLabel_->setGeometry(0, nameLabel_->geometry().bottom() + 1 + 5, qRound(W), qRound(10 * s));
+  signLabel_->setGeometry(30, numberLabel_->geometry().bottom() + 1 + 10, qRound(W - 60), qRound(25 * s));
+}
+
+void MyInfoHeaderCell::iconButtonPressed() {
+  if (delegate_) delegate_->iconButtonPressed();
+}
+
+void MyInfoHeaderCell::signTapped() {
+  if (delegate_) delegate_->signTapped();
+}
+
+void MyInfoHeaderCell::settingBtnPressed() {
+  if (delegate_) delegate_->settingButtonPressed();
+}

@@ -1,0 +1,193 @@
+// The settings screen's password change and log-off: the checks in their
+// order, what travels (texts as typed, the "phone" and "cuser" headers),
+// one "修改失败" for any failure, and the order of the steps after a change
+// or a log-off, with the saved credentials kept or emptied.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+#include "ApiHttpClient.h"
+#include "ChatViewController.h"
+#include "MeService.h"
+#include "SessionStore.h"
+#include "SettingsFixture.h"
+
+using Section = MyDetailSettingViewController::Section;
+
+TEST(PasswordChecks, TheFirstFailedCheckWins) {
+  struct Case {
+    const char *name;
+    QString oldPassword, newPassword, confirmation, alert;  // null alert: passes
+  };
+  const QString shortText = QStringLiteral("密码位数须大于6");
+  const Case cases[] = {
+      {"six everywhere", "abcdef", "ghijkl", "ghijkl", QString()},
+      {"old of five", "abcde", "ghijkl", "ghijkl", shortText},
+      {"new of five typed twice alike: length before equality", "abcdef", "ghijk", "ghijk", shortText},
+      {"confirmation of five", "abcdef", "ghijkl", "ghijk", shortText},
+      {"mismatch", "abcdef", "ghijkl", "ghijkm", QStringLiteral("两次输入新密码不一样")},
+      {"old equals new", "abcdef", "abcdef", "abcdef", QStringLiteral("新旧密码相同")},
+      {"case counts", "abcdef", "ABCDEF", "ABCDEF", QString()},
+      {"an emoji counts two", "abcd\xF0\x9F\x98\x80", "ghijkl", "ghijkl", QString()},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString got = MeService::checkPasswords(QString::fromUtf8(c.oldPassword.toUtf8()), c.newPassword, c.confirmation);
+    EXPECT_EQ(got.isNull(), c.alert.isNull());
+    EXPECT_EQ(got, c.alert);
+  }
+}
+
+class SettingsAccountTest : public SettingsSuite {
+ protected:
+  void SetUp() override {
+    SettingsSuite::SetUp();
+    client = &signedIn(imseed::kZhang);
+    ChatSendHelper::setChatService(&client->chatService());
+    SessionStore::setSavedCredentials(QStringLiteral("13800138001"), QStringLiteral("zhangwei123"));
+    NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("userDidLogOff"), [this](const Notification &) {
+      steps << QStringLiteral("userDidLogOff tab %1 stack %2 signedIn %3")
+                   .arg(tabs->selectedIndex())
+                   .arg(meNav->viewControllers().size())
+                   .arg(client->chatService().isLoggedIn());
+    });
+  }
+  void TearDown() override {
+    ShownAlerts::dismissAll();
+    SettingsSuite::TearDown();
+  }
+  ui::AlertController *passwordAlert() {
+    for (ui::AlertController *a : ui::AlertController::visibleAlertControllers())
+      if (a->title() == "修改密码") return a;
+    return nullptr;
+  }
+  void typePasswords(const QString &o, const QString &n, const QString &c) {
+    button(Section::ChangePassword)->click();
+    settle();
+    ui::AlertController *alert = passwordAlert();
+    ASSERT_NE(alert, nullptr);
+    const QList<QLineEdit *> fields = alert->textFields();
+    ASSERT_EQ(fields.size(), 3);
+    fields[0]->setText(o);
+    fields[1]->setText(n);
+    fields[2]->setText(c);
+    ASSERT_TRUE(alert->tapButton("修改"));
+    settle();
+  }
+
+  ImClient *client = nullptr;
+  QObject observer;
+  QStringList steps;
+};
+
+TEST_F(SettingsAccountTest, ThePasswordAlertHasThreeSecureFields) {
+  open();
+  button(Section::ChangePassword)->click();
+  settle();
+  ui::AlertController *alert = passwordAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->message(), "请输入以下信息");
+  QStringList placeholders;
+  for (QLineEdit *f : alert->textFields()) {
+    placeholders << f->placeholderText();
+    EXPECT_EQ(f->echoMode(), QLineEdit::Password);
+  }
+  EXPECT_EQ(placeholders, (QStringList{"请输入原密码", "请输入新密码", "请再输入新密码"}));
+  ASSERT_TRUE(alert->tapButton("取消"));
+  settle();
+  EXPECT_EQ(api.requestCount(), 0);
+}
+
+TEST_F(SettingsAccountTest, AFailedCheckSendsNothing) {
+  open();
+  typePasswords("abcdef", "ghijk", "ghijk");
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"密码位数须大于6"});
+  EXPECT_TRUE(requestsTo("/Account/ChangePasswordAPP").isEmpty());
+}
+
+TEST_F(SettingsAccountTest, AChangeSendsTheTextsAsTypedWithTheMembersHeaders) {
+  api.on("/Account/ChangePasswordAPP", {.body = R"({"Result":1})"});
+  open();
+  typePasswords("zhangwei123", "new&pass+1", "new&pass+1");
+  ASSERT_TRUE(waitFor([&] { return !requestsTo("/Account/ChangePasswordAPP").isEmpty(); }));
+  const TestHost::Request sent = requestsTo("/Account/ChangePasswordAPP").first();
+  EXPECT_EQ(sent.form("OldPassword"), "zhangwei123");
+  EXPECT_EQ(sent.form("NewPassword"), "new&pass+1");
+  EXPECT_EQ(sent.form("ConfirmPassword"), "new&pass+1");
+  EXPECT_EQ(sent.header("phone"), "13800138001");
+  EXPECT_EQ(sent.header("cuser"), "100231");
+  ASSERT_TRUE(waitFor([&] { return !steps.isEmpty(); }));
+  // Signed out first, then back on the root with the discover tab chosen.
+  EXPECT_EQ(steps, QStringList{"userDidLogOff tab 2 stack 1 signedIn 0"});
+  ASSERT_TRUE(waitFor([&] { return ShownAlerts::messages().contains("修改密码成功,请重新登录"); }));
+  EXPECT_EQ(SessionStore::savedCredentials().value("password").toString(), "zhangwei123") << "lastCount kept";
+  // The headers stay on the shared client for later requests.
+  EXPECT_EQ(ApiHttpClient::sharedClient()->valueForHTTPHeaderField("cuser"), "100231");
+}
+
+TEST_F(SettingsAccountTest, AnyFailureShowsOneAlertAndKeepsTheMemberSignedIn) {
+  struct Case {
+    const char *name;
+    TestHost::Reply reply;
+  };
+  const Case cases[] = {
+      {"refused", {.body = R"({"Result":-4})"}},
+      {"dropped", {.body = R"({"Result":1})", .fault = TestHost::Reply::Fault::CloseAfterHeaders}},
+      {"no JSON", {.body = "oops", .contentType = "text/plain"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    api.on("/Account/ChangePasswordAPP", c.reply);
+    open();
+    typePasswords("zhangwei123", "abcdefg", "abcdefg");
+    ASSERT_TRUE(waitFor([&] { return !ShownAlerts::messages().isEmpty(); }));
+    settle();
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{"修改失败"});
+    EXPECT_TRUE(steps.isEmpty());
+    EXPECT_TRUE(client->chatService().isLoggedIn());
+    ShownAlerts::dismissAll();
+    meNav->popToRootViewController(false);
+    settle();
+  }
+}
+
+TEST_F(SettingsAccountTest, LogOffWhileNotLoggedInOnlyHints) {
+  LoginManager::sharedManager()->setIsLogin(false);
+  open();
+  button(Section::LogOff)->click();
+  settle();
+  EXPECT_TRUE(shownHints().contains("暂时不可用"));
+  EXPECT_TRUE(ui::AlertController::visibleAlertControllers().isEmpty());
+  EXPECT_TRUE(client->chatService().isLoggedIn());
+}
+
+TEST_F(SettingsAccountTest, LogOffAsksThenSignsOutForgetsTheCredentialsAndCloses) {
+  LoginManager::sharedManager()->setIsLogin(true);
+  open();
+  button(Section::LogOff)->click();
+  settle();
+  ui::AlertController *ask = alertWith("是否退出当前登录帐号？");
+  ASSERT_NE(ask, nullptr);
+  ASSERT_TRUE(ask->tapButton("不"));
+  settle();
+  EXPECT_TRUE(client->chatService().isLoggedIn());
+  button(Section::LogOff)->click();
+  settle();
+  ASSERT_TRUE(alertWith("是否退出当前登录帐号？")->tapButton("好的"));
+  ASSERT_TRUE(waitFor([&] { return !steps.isEmpty(); }));
+  EXPECT_EQ(steps, QStringList{"userDidLogOff tab 2 stack 2 signedIn 0"});
+  EXPECT_TRUE(SessionStore::savedCredentials().isEmpty());
+  EXPECT_TRUE(Value::isMap(Preferences::standard().objectForKey("lastCount")));
+  settle();
+  EXPECT_EQ(meNav->viewControllers().size(), 1) << "the settings screen is popped last";
+}
+
+TEST_F(SettingsAccountTest, ContactUsOpensTheChatWithTheServiceDesk) {
+  open();
+  button(Section::ContactUs)->click();
+  settle();
+  auto *chat = qobject_cast<ChatViewController *>(meNav->topViewController());
+  ASSERT_NE(chat, nullptr);
+  EXPECT_EQ(chat->chatter(), "6209");
+  EXPECT_EQ(chat->title(), "管理员");
+}

@@ -1,0 +1,100 @@
+// The settings screen against the in-process stand-in: a log-off voids the
+// member's API session, and a password change voids it too, after which the
+// old password is refused and the new one signs in.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+#include "AccountRoutes.h"
+#include "SessionStore.h"
+#include "SettingsFixture.h"
+
+using Section = MyDetailSettingViewController::Section;
+
+class SettingsEndToEndTest : public SettingsSuite {
+ protected:
+  void SetUp() override {
+    SettingsSuite::SetUp();
+    client = &signedIn(imseed::kZhang);
+    actAs(imseed::kZhang, *client, true);
+    Preferences::standard().setObject(QStringLiteral("userInfo"),
+                                      QVariantMap{{"cruID", "100231"}, {"sName", QStringLiteral("张伟")}});
+    Preferences::standard().setObject(QStringLiteral("tempPhone"), QStringLiteral("13800138001"));
+    token = Preferences::standard().objectForKey(QStringLiteral("token")).toString();
+    ASSERT_FALSE(token.isEmpty());
+    ASSERT_FALSE(AccountRoutes::memberForToken(standin->store(), token).isEmpty());
+    NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("userDidLogOff"),
+                                                    [this](const Notification &) { ++logOffs; });
+  }
+  void TearDown() override {
+    ShownAlerts::dismissAll();
+    SettingsSuite::TearDown();
+  }
+  bool tokenLive() { return !AccountRoutes::memberForToken(std::as_const(standin->store()), token).isEmpty(); }
+
+  ImClient *client = nullptr;
+  QString token;
+  QObject observer;
+  int logOffs = 0;
+};
+
+TEST_F(SettingsEndToEndTest, LoggingOffVoidsTheSession) {
+  LoginManager::sharedManager()->setIsLogin(true);
+  open();
+  button(Section::LogOff)->click();
+  settle();
+  ASSERT_TRUE(alertWith("是否退出当前登录帐号？")->tapButton("好的"));
+  ASSERT_TRUE(waitFor([&] { return logOffs == 1; }));
+  EXPECT_FALSE(client->chatService().isLoggedIn());
+  ASSERT_TRUE(waitFor([&] { return !tokenLive(); })) << "the old token is refused after the log-off";
+}
+
+TEST_F(SettingsEndToEndTest, AChangedPasswordEndsTheSessionAndTheNewOneSignsIn) {
+  open();
+  button(Section::ChangePassword)->click();
+  settle();
+  ui::AlertController *alert = nullptr;
+  for (ui::AlertController *a : ui::AlertController::visibleAlertControllers())
+    if (a->title() == "修改密码") alert = a;
+  ASSERT_NE(alert, nullptr);
+  const QList<QLineEdit *> fields = alert->textFields();
+  ASSERT_EQ(fields.size(), 3);
+  fields[0]->setText(QString::fromLatin1(imseed::kZhang.password));
+  fields[1]->setText(QStringLiteral("xinmima2026"));
+  fields[2]->setText(QStringLiteral("xinmima2026"));
+  ASSERT_TRUE(alert->tapButton("修改"));
+  ASSERT_TRUE(waitFor([&] { return logOffs == 1; }));
+  EXPECT_TRUE(ShownAlerts::messages().contains("修改密码成功,请重新登录"));
+  EXPECT_FALSE(tokenLive());
+  EXPECT_TRUE(imseed::apiToken(standin->httpPort(), imseed::kZhang).isEmpty()) << "the old password is refused";
+  const imseed::Member renewed{imseed::kZhang.phone, "xinmima2026", imseed::kZhang.cruID};
+  const QString fresh = imseed::apiToken(standin->httpPort(), renewed);
+  ASSERT_FALSE(fresh.isEmpty()) << "the new password signs in";
+  // The suite's host is shared: the seed password comes back for the next case.
+  httplib::Client http("127.0.0.1", standin->httpPort());
+  const httplib::Headers headers{{"token", fresh.toStdString()}, {"phone", imseed::kZhang.phone}, {"cuser", "100231"}};
+  const auto res = http.Post(Standin::apiPrefix() + "Account/ChangePasswordAPP", headers,
+                             httplib::Params{{"OldPassword", "xinmima2026"},
+                                             {"NewPassword", imseed::kZhang.password},
+                                             {"ConfirmPassword", imseed::kZhang.password}});
+  ASSERT_TRUE(res);
+  EXPECT_NE(res->body.find("\"Result\":1"), std::string::npos) << res->body;
+}
+
+TEST_F(SettingsEndToEndTest, AWrongOldPasswordChangesNothing) {
+  open();
+  button(Section::ChangePassword)->click();
+  settle();
+  ui::AlertController *alert = ui::AlertController::visibleAlertControllers().value(0);
+  ASSERT_NE(alert, nullptr);
+  const QList<QLineEdit *> fields = alert->textFields();
+  ASSERT_EQ(fields.size(), 3);
+  fields[0]->setText(QStringLiteral("wrongold1"));
+  fields[1]->setText(QStringLiteral("xinmima2027"));
+  fields[2]->setText(QStringLiteral("xinmima2027"));
+  ASSERT_TRUE(alert->tapButton("修改"));
+  ASSERT_TRUE(waitFor([&] { return ShownAlerts::messages().contains("修改失败"); }));
+  EXPECT_EQ(logOffs, 0);
+  EXPECT_TRUE(tokenLive());
+  EXPECT_TRUE(client->chatService().isLoggedIn());
+}

@@ -1,0 +1,255 @@
+// The signature editor and the feedback form: what each refuses and with
+// which hint, what goes over the wire, what the opener gets back, and when
+// the page closes, on success and on failure.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "BarButtonItem.h"
+#include "NavigationItem.h"
+#include "ProfileFormsFixture.h"
+#include "Screenshots.h"
+#include "SignViewController.h"
+#include "SubmitAdvanceViewController.h"
+
+namespace {
+const QString kEmoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // one character, two units
+}
+
+class SignViewTest : public ProfileFormsFixture {
+ protected:
+  SignViewController *open(const QString &signature) {
+    page = new SignViewController;
+    page->setSignString(signature);
+    page->setUpdateSignSuccessed([this](const QString &text) { saved << text; });
+    push(page);
+    return page;
+  }
+  void tapDone() { page->navigationItem()->rightBarButtonItem()->trigger(); }
+
+  QPointer<SignViewController> page;
+  QStringList saved;
+};
+
+TEST_F(SignViewTest, OpensWithTheGivenSignatureAndCountsUnits) {
+  open(QString());
+  EXPECT_EQ(page->title(), "设置个性签名");
+  EXPECT_EQ(page->navigationItem()->rightBarButtonItem()->title(), "完成");
+  EXPECT_EQ(page->signTV()->toPlainText(), "");
+  EXPECT_EQ(page->stringLenghtLabel()->text(), "当前0字，最多34字");
+  page->signTV()->setPlainText(QStringLiteral("诚信") + kEmoji);
+  EXPECT_EQ(page->stringLenghtLabel()->text(), "当前4字，最多34字");
+  page->signTV()->setPlainText(QStringLiteral("诚信为本，合作共赢"));
+  settle();
+  Screenshots::keep(window->grab().toImage(), "signature-window.png");
+}
+
+TEST_F(SignViewTest, ChecksTheLengthBeforeSending) {
+  storeRecord({{"cruID", "100231"}});
+  api.on("/API/UpdateUser_qm", {.body = R"({"Result":1})"});
+  struct Case {
+    const char *name;
+    QString text;
+    QString hint;  // empty: sent
+  };
+  const Case cases[] = {
+      {"34 units", QString(34, QLatin1Char('a')), {}},
+      {"35 units", QString(35, QLatin1Char('a')), QStringLiteral("个性签名最多34字")},
+      {"33 and an emoji make 35", QString(33, QLatin1Char('a')) + kEmoji, QStringLiteral("个性签名最多34字")},
+      {"32 and an emoji make 34", QString(32, QLatin1Char('a')) + kEmoji, {}},
+      {"empty", QString(), QStringLiteral("个性签名不能为空")},
+      {"blanks only are text", QStringLiteral("   "), {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    api.clearRequests();
+    saved.clear();
+    open(QStringLiteral("旧签名"));
+    page->signTV()->setPlainText(c.text);
+    EXPECT_EQ(page->stringLenghtLabel()->text(), QStringLiteral("当前%1字，最多34字").arg(c.text.size()));
+    tapDone();
+    if (c.hint.isEmpty()) {
+      ASSERT_TRUE(api.waitForRequests(1));
+      EXPECT_EQ(api.requests()[0].method, "POST");
+      EXPECT_EQ(api.requests()[0].form("cruid"), "100231");
+      EXPECT_EQ(api.requests()[0].form("qm"), c.text);
+      ASSERT_TRUE(waitFor([&] { return !saved.isEmpty(); }));
+      EXPECT_EQ(saved, QStringList{c.text});
+    } else {
+      settle();
+      EXPECT_EQ(api.requestCount(), 0);
+      EXPECT_TRUE(hints().contains(c.hint)) << hints().join('|').toStdString();
+    }
+    clearHints();
+    nav->popToRootViewController(false);
+    settle();
+  }
+}
+
+TEST_F(SignViewTest, ASavedSignatureIsHandedBackAndThePageClosesASecondLater) {
+  storeRecord({{"cruID", "100231"}});
+  api.on("/API/UpdateUser_qm", {.body = R"({"Result":1})"});
+  open(QStringLiteral("旧"));
+  page->signTV()->setPlainText(QStringLiteral("新签名"));
+  tapDone();
+  ASSERT_TRUE(waitFor([&] { return !saved.isEmpty(); }));
+  EXPECT_EQ(saved, QStringList{"新签名"});
+  EXPECT_TRUE(hints().contains("修改成功"));
+  clock->advance(0.9);
+  EXPECT_EQ(nav->topViewController(), page.data());
+  clock->advance(0.2);
+  settle();
+  EXPECT_NE(nav->topViewController(), page.data());
+}
+
+TEST_F(SignViewTest, ARefusedSaveKeepsThePageAndItsText) {
+  storeRecord({{"cruID", "100231"}});
+  api.on("/API/UpdateUser_qm", {.body = R"({"Result":0})"});
+  open(QStringLiteral("旧"));
+  page->signTV()->setPlainText(QStringLiteral("新签名"));
+  tapDone();
+  ASSERT_TRUE(api.waitForRequests(1));
+  settle();
+  clock->advance(2);
+  settle();
+  EXPECT_TRUE(saved.isEmpty());
+  EXPECT_EQ(nav->topViewController(), page.data());
+  EXPECT_EQ(page->signTV()->toPlainText(), "新签名");
+  EXPECT_FALSE(hints().contains("修改成功"));
+}
+
+class FeedbackTest : public ProfileFormsFixture {
+ protected:
+  SubmitAdvanceViewController *open() {
+    page = new SubmitAdvanceViewController;
+    page->setTitle(QStringLiteral("意见反馈"));
+    push(page);
+    return page;
+  }
+  void type(const QString &text) {
+    page->textViewDidBeginEditing();
+    page->textView()->setPlainText(text);
+  }
+  QPointer<SubmitAdvanceViewController> page;
+};
+
+TEST_F(FeedbackTest, ThePromptIsTheFieldsOwnTextAndComesBackWhenEmptied) {
+  open();
+  EXPECT_EQ(page->textView()->toPlainText(), SubmitAdvanceViewController::kPrompt);
+  EXPECT_EQ(page->sumLabel()->text(), "当前0字，限500字");
+  EXPECT_EQ(page->commitBtn()->text(), "提交");
+  page->textViewDidBeginEditing();
+  EXPECT_EQ(page->textView()->toPlainText(), "");
+  page->textView()->setPlainText(QStringLiteral("ab"));
+  EXPECT_EQ(page->sumLabel()->text(), "当前2字，限500字");
+  page->textView()->clear();
+  page->textViewDidEndEditing();
+  EXPECT_EQ(page->textView()->toPlainText(), SubmitAdvanceViewController::kPrompt);
+  EXPECT_EQ(page->sumLabel()->text(), "当前0字，限500字");
+  settle();
+  Screenshots::keep(window->grab().toImage(), "feedback-window.png");
+}
+
+TEST_F(FeedbackTest, PastedTextIsCutAt500UnitsWithoutSplittingAPair) {
+  struct Case {
+    const char *name;
+    QString pasted;
+    QString kept;
+    bool hint;
+  };
+  const QString a499(499, QLatin1Char('a'));
+  const Case cases[] = {
+      {"600 pasted", QString(600, QChar(0x597D)), QString(500, QChar(0x597D)), true},
+      {"exactly 500", QString(500, QLatin1Char('b')), QString(500, QLatin1Char('b')), false},
+      {"a pair across the cut", a499 + kEmoji + QStringLiteral("z"), a499, true},
+      {"a pair just before the cut", QString(498, QLatin1Char('a')) + kEmoji + QStringLiteral("z"),
+       QString(498, QLatin1Char('a')) + kEmoji, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    type(c.pasted);
+    EXPECT_EQ(page->textView()->toPlainText(), c.kept);
+    EXPECT_EQ(page->sumLabel()->text(), QStringLiteral("当前%1字，限500字").arg(c.kept.size()));
+    EXPECT_EQ(hints().contains("超过500字了"), c.hint);
+    clearHints();
+    nav->popToRootViewController(false);
+    settle();
+  }
+}
+
+TEST_F(FeedbackTest, AnEmptyOrUntouchedFormIsRefused) {
+  api.on("/api/ViewData/Feedback_collection", {.body = R"({"Result":1})"});
+  for (const QString &text : {QString(), SubmitAdvanceViewController::kPrompt}) {
+    open();
+    if (text.isEmpty()) type(text);
+    else page->textView()->setPlainText(text);
+    clickOn(page->commitBtn());
+    settle();
+    EXPECT_TRUE(hints().contains("说点什么吧!!!"));
+    clearHints();
+    nav->popToRootViewController(false);
+    settle();
+  }
+  EXPECT_EQ(api.requestCount(), 0);
+}
+
+TEST_F(FeedbackTest, SendsTheTextWithTheMemberAndClosesHalfASecondAfterSuccess) {
+  storeRecord({{"cruID", "100231"}, {"sName", "张伟"}});
+  api.on("/api/ViewData/Feedback_collection", {.body = R"({"Result":1})"});
+  open();
+  type(QStringLiteral("希望 & 更好+"));
+  clickOn(page->commitBtn());
+  ASSERT_TRUE(api.waitForRequests(1));
+  const TestHost::Request sent = api.requests()[0];
+  EXPECT_EQ(sent.form("content"), "希望 & 更好+");
+  EXPECT_EQ(sent.form("cruid"), "100231");
+  EXPECT_EQ(sent.form("name"), "张伟");
+  ASSERT_TRUE(waitFor([&] { return hints().contains("提交成功"); }));
+  clock->advance(0.4);
+  EXPECT_EQ(nav->topViewController(), page.data());
+  clock->advance(0.2);
+  settle();
+  EXPECT_NE(nav->topViewController(), page.data());
+}
+
+TEST_F(FeedbackTest, WithoutARecordTheMemberTravelsAsNull) {
+  api.on("/api/ViewData/Feedback_collection", {.body = R"({"Result":1})"});
+  open();
+  type(QStringLiteral("x"));
+  clickOn(page->commitBtn());
+  ASSERT_TRUE(api.waitForRequests(1));
+  EXPECT_EQ(api.requests()[0].form("cruid"), "(null)");
+  EXPECT_EQ(api.requests()[0].form("name"), "(null)");
+}
+
+TEST_F(FeedbackTest, AFailedSendKeepsTheFormAndItsText) {
+  storeRecord({{"cruID", "100231"}, {"sName", "张伟"}});
+  struct Case {
+    const char *name;
+    TestHost::Reply reply;
+  };
+  const Case cases[] = {
+      {"refused", {.body = R"({"Result":0})"}},
+      {"dropped", {.body = R"({"Result":1})", .fault = TestHost::Reply::Fault::CloseAfterHeaders}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    api.clearRequests();
+    api.on("/api/ViewData/Feedback_collection", c.reply);
+    open();
+    type(QStringLiteral("留下的意见"));
+    clickOn(page->commitBtn());
+    ASSERT_TRUE(waitFor([&] { return hints().contains("数据请求失败,请重试"); }));
+    clock->advance(1);
+    settle();
+    EXPECT_EQ(nav->topViewController(), page.data());
+    EXPECT_EQ(page->textView()->toPlainText(), "留下的意见");
+    EXPECT_FALSE(hints().contains("提交成功"));
+    clearHints();
+    nav->popToRootViewController(false);
+    settle();
+  }
+}

@@ -1,0 +1,184 @@
+// The "me" tab's host side, each route acting only for the member of the
+// session "token": the signature "/API/UpdateUser_qm", the feedback box
+// "/api/ViewData/Feedback_collection" and the avatar "/api/ViewData/UpdateUser"
+// (a PNG kept as DATA/avatars/<cruID>.jpg and a full-size copy, served under
+// "Upload/Avatar/"; no face check runs here, a picture that is no PNG gets -10). The app joins the base address
+// (ending in "/") and these paths, so both are served with the doubled slash
+// as well. A named member other than the session's is refused.
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUuid>
+#include <httplib.h>
+
+#include "AccountRoutes.h"
+#include "FormBody.h"
+#include "PrivateFiles.h"
+#include "StandinPicture.h"
+#include "ImAccountBook.h"
+#include "MeRoutes.h"
+#include "RouteKit.h"
+#include "Routes.h"
+#include "Standin.h"
+#include "StandinStore.h"
+
+namespace {
+constexpr int kMeSignatureLimit = 34;
+constexpr int kMeFeedbackLimit = 500;
+// Feedback kept a member; the oldest goes first.
+constexpr int kMeFeedbackKept = 200;
+const QString kMeFeedback = QStringLiteral("feedback");
+
+void meServePost(Standin &standin, const std::string &path,
+               void (*handler)(Standin &, const QString &, const httplib::Request &, httplib::Response &)) {
+  auto route = [&standin, handler](const httplib::Request &req, httplib::Response &res) {
+    const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+    if (member.isEmpty())
+      return reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
+    handler(standin, member, req, res);
+  };
+  standin.http().Post(Standin::apiPrefix() + path, route);
+  standin.http().Post(Standin::apiPrefix() + "/" + path, route);
+}
+
+void handleMeSignature(Standin &standin, const QString &member, const httplib::Request &req, httplib::Response &res) {
+  if (param(req, "cruid").trimmed() != member) return reply(res, -1, QStringLiteral("无权修改"));
+  const QString qm = param(req, "qm");
+  if (qm.isEmpty() || qm.size() > kMeSignatureLimit) return reply(res, -1, QStringLiteral("个性签名最多34字"));
+  const bool stored = MeRoutes::updateRecord(standin.store(), member, [&](QJsonObject &record) {
+    record.insert("qm", qm);
+  });
+  if (!stored) return reply(res, 0, QStringLiteral("修改失败"));
+  reply(res, 1, QStringLiteral("修改成功"));
+}
+
+void handleMeFeedback(Standin &standin, const QString &member, const httplib::Request &req, httplib::Response &res) {
+  if (param(req, "cruid").trimmed() != member) return reply(res, -1, QStringLiteral("无权提交"));
+  const QString content = param(req, "content");
+  if (content.trimmed().isEmpty() || content.size() > kMeFeedbackLimit) return reply(res, -1, QStringLiteral("参数错误"));
+  const bool stored = standin.store().update(kMeFeedback, [&](QJsonObject &doc) {
+    QJsonArray list = doc.value(member).toArray();
+    list.append(QJsonObject{{"content", content}, {"time", QDateTime::currentSecsSinceEpoch()}});
+    while (list.size() > kMeFeedbackKept) list.removeFirst();
+    doc.insert(member, list);
+    return true;
+  });
+  if (!stored) return reply(res, 0, QStringLiteral("提交失败"));
+  reply(res, 1, QStringLiteral("提交成功"));
+}
+constexpr size_t kMeMaxAvatarBytes = 16u * 1024 * 1024;
+constexpr int kMeAvatarSide = 160;
+
+QString meAvatarFile(Standin &standin, const QString &cruID, bool big) {
+  return QDir(QDir(standin.store().dataDir()).filePath(QStringLiteral("avatars")))
+      .filePath(cruID + (big ? QStringLiteral("_big.jpg") : QStringLiteral(".jpg")));
+}
+
+QByteArray meJpeg(const QImage &image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPG", 90);
+  return bytes;
+}
+
+void handleMeAvatar(Standin &standin, const httplib::Request &req, httplib::Response &res,
+                  const httplib::ContentReader &reader) {
+  FormBody::Form form;
+  switch (FormBody::read(req, reader, kMeMaxAvatarBytes, &form)) {
+    case FormBody::Outcome::Ok: break;
+    case FormBody::Outcome::TooLarge: return reply(res, -10, QStringLiteral("头像上传失败"), QJsonValue::Null);
+    case FormBody::Outcome::Malformed: return reply(res, -10, QStringLiteral("头像上传失败"), QJsonValue::Null);
+    case FormBody::Outcome::Busy: return FormBody::answerFailure(res, FormBody::Outcome::Busy);
+  }
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty())
+    return reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
+  const QJsonObject record = MeRoutes::recordOf(standin.store(), member);
+  if (record.isEmpty() || form.text("SUID").trimmed() != record.value("SUID").toVariant().toString())
+    return reply(res, -1, QStringLiteral("无权修改"), QJsonValue::Null);
+  QByteArray b64 = form.bytes("base64");
+  b64.replace('\r', QByteArray()).replace('\n', QByteArray()).replace(' ', QByteArray());
+  const auto png = QByteArray::fromBase64Encoding(b64, QByteArray::AbortOnBase64DecodingErrors);
+  QImage picture;
+  if (!png || StandinPicture::decode(*png, "PNG", &picture) != StandinPicture::Outcome::Ok)
+    return reply(res, -10, QStringLiteral("头像上传失败"), QJsonValue::Null);
+  // The member id is the host's own, so no path comes from outside.
+  const QString dir = QDir(standin.store().dataDir()).filePath(QStringLiteral("avatars"));
+  const QImage small = picture.scaled(kMeAvatarSide, kMeAvatarSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  if (!PrivateFiles::makePrivateDir(dir) ||
+      !PrivateFiles::writeAtomically(meAvatarFile(standin, member, true), meJpeg(picture)) ||
+      !PrivateFiles::writeAtomically(meAvatarFile(standin, member, false), meJpeg(small)))
+    return reply(res, -10, QStringLiteral("头像上传失败"), QJsonValue::Null);
+  const QString filePath = QStringLiteral("Upload/Avatar/%1.jpg").arg(member);
+  const QString bigImg = QStringLiteral("Upload/Avatar/%1_big.jpg").arg(member);
+  MeRoutes::updateRecord(standin.store(), member, [&](QJsonObject &r) {
+    r.insert("yl2", filePath);
+    r.insert("_yl2", bigImg);
+  });
+  reply(res, 1, QStringLiteral("修改成功"), QJsonObject{{"BigImg", bigImg}, {"filePath", filePath}});
+}
+
+void serveMeAvatarPicture(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString cruID = QString::fromStdString(req.matches[1]);
+  QFile file(meAvatarFile(standin, cruID, req.matches[2].length() > 0));
+  if (!file.open(QIODevice::ReadOnly)) {
+    res.status = 404;
+    return;
+  }
+  const QByteArray bytes = file.readAll();
+  res.set_content(bytes.constData(), size_t(bytes.size()), "image/meJpeg");
+}
+}  // namespace
+
+QString MeRoutes::phoneOf(const StandinStore &store, const QString &cruID) {
+  const QJsonObject byPhone = store.document(kMembers).value(kByPhone).toObject();
+  for (auto it = byPhone.begin(); it != byPhone.end(); ++it)
+    if (it.value().toObject().value("record").toObject().value("cruID").toVariant().toString() == cruID)
+      return it.key();
+  return {};
+}
+
+QJsonObject MeRoutes::recordOf(const StandinStore &store, const QString &cruID) {
+  const QString phone = phoneOf(store, cruID);
+  if (phone.isEmpty()) return {};
+  return store.document(kMembers).value(kByPhone).toObject().value(phone).toObject().value("record").toObject();
+}
+
+bool MeRoutes::updateRecord(StandinStore &store, const QString &cruID, const std::function<void(QJsonObject &)> &change) {
+  const QString phone = phoneOf(store, cruID);
+  if (phone.isEmpty()) return false;
+  return store.update(kMembers, [&](QJsonObject &doc) {
+    QJsonObject byPhone = doc.value(kByPhone).toObject();
+    QJsonObject entry = byPhone.value(phone).toObject();
+    QJsonObject record = entry.value("record").toObject();
+    if (record.value("cruID").toVariant().toString() != cruID) return false;
+    change(record);
+    entry.insert("record", record);
+    byPhone.insert(phone, entry);
+    doc.insert(kByPhone, byPhone);
+    return true;
+  });
+}
+
+void registerMeRoutes(Standin &standin) {
+  // The service desk's messaging account, which "联系我们" chats with. Its
+  // password is made here and never shown, so nobody signs in as the desk.
+  if (!standin.accounts().exists(MeRoutes::kServiceAccount))
+    standin.accounts().registerAccount(MeRoutes::kServiceAccount,
+                                       QUuid::createUuid().toString(QUuid::WithoutBraces) + QUuid::createUuid().toString());
+  meServePost(standin, "API/UpdateUser_qm", handleMeSignature);
+  for (const std::string path : {"api/ViewData/UpdateUser", "/api/ViewData/UpdateUser"})
+    standin.http().Post(Standin::apiPrefix() + path,
+                        [&standin](const httplib::Request &req, httplib::Response &res,
+                                   const httplib::ContentReader &reader) { handleMeAvatar(standin, req, res, reader); });
+  standin.http().Get(Standin::apiPrefix() + R"(Upload/Avatar/([0-9]{1,32})(_big)?\.jpg)",
+                     [&standin](const httplib::Request &req, httplib::Response &res) {
+                       serveMeAvatarPicture(standin, req, res);
+                     });
+  meServePost(standin, "api/ViewData/Feedback_collection", handleMeFeedback);
+}
