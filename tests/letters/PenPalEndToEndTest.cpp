@@ -17,6 +17,7 @@
 #include "PencilFriendViewController.h"
 #include "PublishMessageViewController.h"
 #include "Screenshots.h"
+#include "StandinStore.h"
 #include "StandinSuite.h"
 #include "TabStrip.h"
 #include "TheNewPenPalTableViewCell.h"
@@ -211,5 +212,30 @@ TEST_F(PenPalEndToEndTest, PublishFindAskAcceptWrite) {
   home->loadViewIfNeeded();
   ASSERT_TRUE(until([&] { return home->hasNew(); }));
   EXPECT_FALSE(home->redLabel()->isHidden());
+}
+// A declaration at its limit of 2000 Chinese characters (some 18 KB once
+// form-encoded) reaches the stand-in whole and comes back on the board.
+TEST_F(PenPalEndToEndTest, LongestDeclarationArrivesWhole) {
+  const QString liuyang = QStringLiteral("100264");
+  QString text;
+  for (int i = 0; text.size() < 2000; ++i) text += QStringLiteral("见字如面，以笔会友。").at(i % 10);
+  signIn("18612345674", "liuyang2024");
+  PencilFriendViewController *page = openPenPals();
+  page->rightItemPressed();
+  auto *publish = qobject_cast<PublishMessageViewController *>(nav->topViewController());
+  ASSERT_NE(publish, nullptr);
+  publish->loadViewIfNeeded();
+  publish->titleView()->setText(QStringLiteral("见字如面"));
+  publish->detailView()->setPlainText(text);
+  ASSERT_EQ(publish->detailView()->toPlainText().size(), 2000);
+  publish->publish();
+  ASSERT_TRUE(until([&] {
+    return nav->topViewController() == page && rowOf(page->leaveMessagesArr(), liuyang) == 0;
+  })) << hints().join(",").toStdString();
+  EXPECT_EQ(Value::str(page->leaveMessagesArr().first().toMap().value("DatingDeclaration")), text);
+  const QJsonObject kept =
+      standin->store().document("penpals").value("declarations").toObject().value(liuyang).toObject();
+  EXPECT_EQ(kept.value("DatingDeclaration").toString(), text);
+  EXPECT_EQ(kept.value("Title").toString(), QStringLiteral("见字如面"));
 }
 }  // namespace

@@ -64,7 +64,8 @@ TEST_F(PenPalPublishTest, ChecksInOrderAtTheirLimits) {
     const char *hint;  // "" sends
   };
   const QString t30(30, QChar(0x7B14)), t31(31, QChar(0x7B14));
-  // Latin text: the hosts take form bodies up to 8 KB (2000 escaped Chinese characters are 18 KB).
+  // Latin text: the test host takes form bodies up to 8 KB (2000 escaped Chinese
+  // characters are 18 KB); PenPalEndToEndTest sends 2000 of them to the stand-in.
   const QString x2000(2000, QLatin1Char('x')), x2001(2001, QChar(0x4FE1));
   for (const Case &c : {Case{"", "正文", "请输入标题"}, Case{t31, "正文", "请输入30字以内的的标题"},
                         Case{t30, "", "请输入留言内容"}, Case{t30, x2001, "交友宣言最多2000字"},

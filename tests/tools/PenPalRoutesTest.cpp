@@ -93,6 +93,54 @@ TEST_F(PenPalRoutesTest, PublishAskAnswerDropDelete) {
   EXPECT_FALSE(ids(list(zhangToken, kZhang, "2", "1", "慢慢")).contains(kLi));
 }
 
+// 2000 Chinese characters are some 18 KB once form-encoded, past the HTTP
+// library's own 8 KB form limit: the whole text is kept, the limits still hold.
+TEST_F(PenPalRoutesTest, LongDeclarationIsKeptWhole) {
+  QString text;
+  for (int i = 0; text.size() < 2000; ++i) text += QStringLiteral("以笔会友，慢慢写信。").at(i % 10);
+  ASSERT_EQ(text.size(), 2000);
+  const auto declarationOf = [&](const char *member) {
+    return host->store().document("penpals").value("declarations").toObject().value(member).toObject();
+  };
+  struct Case {
+    const char *name;
+    QString title, text, address;
+    int result;  // 1 kept, below 1 refused
+  };
+  const QString place = QStringLiteral("四川省成都市");
+  const std::vector<Case> cases = {
+      {"2000 characters", QStringLiteral("寻找笔友"), text, place, 1},
+      {"2001 characters", QStringLiteral("超长"), text + QChar(0x4FE1), place, 0},
+      {"place of 61", QStringLiteral("超长"), text, QString(61, QChar(0x5E02)), 0},
+      {"body past the cap", QStringLiteral("超长"), text.repeated(4), place, 0},
+      {"blank title", QString(), text, place, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QJsonObject reply = post("api/ViewData/UpdatePenPal",
+                                   {{"CRUID", kLi}, {"Title", c.title.toStdString()},
+                                    {"DatingDeclaration", c.text.toStdString()}, {"LastAddress", c.address.toStdString()}},
+                                   liToken);
+    if (c.result == 1) {
+      EXPECT_EQ(reply.value("Result").toInt(), 1);
+    } else {
+      EXPECT_LT(reply.value("Result").toInt(), 1);
+    }
+    // Only the first case is kept; the refused ones leave it as it was.
+    EXPECT_EQ(declarationOf(kLi).value("DatingDeclaration").toString(), text);
+    EXPECT_EQ(declarationOf(kLi).value("Title").toString(), QStringLiteral("寻找笔友"));
+    EXPECT_EQ(declarationOf(kLi).value("LastAddress").toString(), place);
+  }
+  // The board hands the whole text on.
+  const QJsonObject found = list(zhangToken, kZhang, "2", "1", "寻找笔友");
+  EXPECT_EQ(entryOf(found, kLi).value("DatingDeclaration").toString(), text);
+  // Another member cannot publish in his name with a long body either.
+  EXPECT_EQ(post("api/ViewData/UpdatePenPal",
+                 {{"CRUID", kLi}, {"Title", "冒名"}, {"DatingDeclaration", text.toStdString()}}, zhangToken)
+                .value("Result").toInt(), -44);
+  EXPECT_EQ(declarationOf(kLi).value("Title").toString(), QStringLiteral("寻找笔友"));
+}
+
 TEST_F(PenPalRoutesTest, NobodyActsForAnother) {
   ASSERT_EQ(publish(liToken, kLi, QStringLiteral("以笔会友")).value("Result").toInt(), 1);
   ASSERT_EQ(action(zhangToken, {{"add_CRUID", kLi}, {"actionType", "1"}, {"CRUID", kZhang}}).value("Result").toInt(), 1);

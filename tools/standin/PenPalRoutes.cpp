@@ -18,6 +18,7 @@
 
 #include "AccountRoutes.h"
 #include "Clock.h"
+#include "FormBody.h"
 #include "RouteKit.h"
 #include "Routes.h"
 #include "Standin.h"
@@ -32,6 +33,10 @@ constexpr int kMaxText = 2000;
 constexpr int kMaxAddress = 60;
 constexpr int kMaxSearch = 60;
 constexpr int kMaxWaiting = 200;
+// A declaration of 2000 Chinese characters is some 18 KB once form-encoded,
+// past the HTTP library's own form limit: the publish body is read here, with
+// room for the title, the place and the other fields.
+constexpr size_t kMaxPublishBytes = 64u * 1024;
 
 // Name, avatar path and phone of a member; the seed owners who have no
 // account keep theirs in the document's "people".
@@ -236,11 +241,21 @@ void handleAction(Standin &standin, const httplib::Request &req, httplib::Respon
   reply(res, result, message);
 }
 
-void handlePublish(Standin &standin, const httplib::Request &req, httplib::Response &res) {
-  const QString member = actingMember(standin, req, "CRUID");
-  if (member.isEmpty()) return reply(res, -44, QStringLiteral("登录已失效，请重新登录"));
-  const QString title = param(req, "Title"), text = param(req, "DatingDeclaration");
-  const QString address = param(req, "LastAddress");
+void handlePublish(Standin &standin, const httplib::Request &req, const httplib::ContentReader &reader,
+                   httplib::Response &res) {
+  FormBody::Form form;
+  const FormBody::Outcome read = FormBody::read(req, reader, kMaxPublishBytes, &form);
+  if (read == FormBody::Outcome::Busy) return FormBody::answerFailure(res, read);
+  if (read != FormBody::Outcome::Ok) return reply(res, -1, QStringLiteral("交友宣言无效"));
+  // A field of the body, or of the query when the body lacks it.
+  const auto field = [&](const char *name) {
+    const QString key = QString::fromLatin1(name);
+    return form.values.contains(key) ? form.text(key) : param(req, name);
+  };
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty() || field("CRUID") != member) return reply(res, -44, QStringLiteral("登录已失效，请重新登录"));
+  const QString title = field("Title"), text = field("DatingDeclaration");
+  const QString address = field("LastAddress");
   if (title.isEmpty() || title.size() > kMaxTitle || text.isEmpty() || text.size() > kMaxText ||
       address.size() > kMaxAddress)
     return reply(res, -1, QStringLiteral("交友宣言无效"));
@@ -338,6 +353,12 @@ void registerPenPalRoutes(Standin &standin) {
   };
   on("api/ViewData/GetPenPalList", penpalroutes::handleList);
   on("api/ViewData/ActionAddFriend", penpalroutes::handleAction);
-  on("api/ViewData/UpdatePenPal", penpalroutes::handlePublish);
   on("api/ViewData/GetAddFriend", penpalroutes::handleRequests);
+  // Publishing carries the long text: its body is read with a cap of its own.
+  for (const std::string &path : {Standin::apiPrefix() + "api/ViewData/UpdatePenPal",
+                                   Standin::apiPrefix() + "/api/ViewData/UpdatePenPal"})
+    standin.http().Post(path, [&standin](const httplib::Request &req, httplib::Response &res,
+                                         const httplib::ContentReader &reader) {
+      penpalroutes::handlePublish(standin, req, reader, res);
+    });
 }
