@@ -174,6 +174,8 @@ TEST_F(CircleCardTest, JoinRepliesDecideHintAndButton) {
     QTest::mouseClick(page->joinButton(), Qt::LeftButton);
     settle();
     if (c.selected) EXPECT_EQ(requestsTo(kCardJoinPath).size(), 1) << c.name;
+    // A button left as it was asks again; that request lands before the next case counts.
+    else EXPECT_TRUE(waitFor(kCardJoinPath, 2)) << c.name;
     hubNav->popToRootViewController(false);
     clock->advance(5);
     settle();
