@@ -1,4 +1,6 @@
 #include "EMChatBaseBubbleView.h"
+#include <QHash>
+#include <QPointer>
 
 #include <QApplication>
 #include <QLabel>
@@ -191,6 +193,16 @@ void EMChatBaseBubbleView::sizeToFit() {
   layoutSubviews();
 }
 
+namespace {
+// The bubble counting each burn message down: the one that showed it last. A
+// reload can leave an older bubble alive (a cell kept for reuse, a model made
+// again); two counting one message would write its countdown back after it is gone.
+QHash<QString, QPointer<EMChatBaseBubbleView>> &burnCounters() {
+  static QHash<QString, QPointer<EMChatBaseBubbleView>> counters;
+  return counters;
+}
+}  // namespace
+
 void EMChatBaseBubbleView::setModel(const MessageModelPtr &model) {
   model_ = model;
   if (model_) model_->setBubbleView(this);
@@ -202,6 +214,7 @@ void EMChatBaseBubbleView::setModel(const MessageModelPtr &model) {
     const QString stored = BurnCountdown::storedValue(model_->messageId());
     const bool fresh = stored.isNull() || BurnCountdown::integerValue(stored) < 0;
     numberLabel_->setText(BurnCountdown::startValue(model_->messageId()));
+    burnCounters().insert(model_->messageId(), this);
     startCountdown(fresh);
   } else {
     numberLabel_->hide();
@@ -234,9 +247,8 @@ void EMChatBaseBubbleView::startCountdown(bool tickAtOnce) {
 
 void EMChatBaseBubbleView::countdownTick() {
   if (!model_ || !timer_ || !timer_->isActive()) return;
-  // A bubble whose message another bubble shows now (a reload) stops: two
-  // counting one message would write its countdown back after it is gone.
-  if (model_->bubbleView() != this) {
+  const QString id = model_->messageId();
+  if (burnCounters().value(id) != this) {
     timer_.reset();
     return;
   }
@@ -246,6 +258,7 @@ void EMChatBaseBubbleView::countdownTick() {
   BurnCountdown::store(model_->messageId(), next);
   if (v <= 1) {
     timer_->stop();
+    burnCounters().remove(id);
     if (delegate_) delegate_->shouldDeleteWithModel(model_);
   }
 }

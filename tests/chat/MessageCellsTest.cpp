@@ -496,7 +496,9 @@ TEST_F(MessageCellsTest, BurnCountdown) {
     auto m = cellTestModel(4, false, burn, true);
     Preferences::standard().setString(m->messageId(), QStringLiteral("2"));
     auto *old = showCell(m, 10);
-    auto *shown = showCell(m, 10);
+    // The reload makes the message's model again.
+    auto again = std::make_shared<MessageModel>(*m);
+    auto *shown = showCell(again, 10);
     shown->setDelegate(&spy);
     old->setDelegate(&spy);
     clock->advance(1);
