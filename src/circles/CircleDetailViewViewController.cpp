@@ -414,9 +414,8 @@ BackGroundView *CircleDetailViewViewController::backgroundView() {
 }
 
 QRect CircleDetailViewViewController::reportTableHiddenFrame() {
-  const double w = ui::Screen::width(), u = w / 320;
-  const double h = 14 * u + 40 + bodyArray_.size() * (13 * u + 20) + 40 * u;
-  return QRectF(10, view()->height(), w - 20, h).toRect();
+  const double h = ReportTableView::naturalHeight(int(bodyArray_.size()));
+  return QRectF(10, view()->height(), ui::Screen::width() - 20, h).toRect();
 }
 
 // The page's view starts below the 64-point bar: its bottom is the screen's.

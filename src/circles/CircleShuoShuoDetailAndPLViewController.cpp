@@ -199,9 +199,8 @@ BackGroundView *CircleShuoShuoDetailAndPLViewController::backgroundView() {
 }
 
 QRect CircleShuoShuoDetailAndPLViewController::reportTableHiddenFrame() {
-  const double u = detailU(), w = ui::Screen::width();
-  const double h = 14 * u + 40 + bodyArray_.size() * (13 * u + 20) + 40 * u;
-  return QRectF(10, view()->height(), w - 20, h).toRect();
+  const double h = ReportTableView::naturalHeight(int(bodyArray_.size()));
+  return QRectF(10, view()->height(), ui::Screen::width() - 20, h).toRect();
 }
 
 QRect CircleShuoShuoDetailAndPLViewController::reportTableShownFrame() {

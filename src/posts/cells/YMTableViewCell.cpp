@@ -196,24 +196,24 @@ void YMTableViewCell::makeVisibleReplyLines() {
   QWidget *content = contentView();
   const QPoint offset = content->mapTo(this, QPoint(0, 0));
   for (int i = 0; i < replyLines_.size(); ++i) {
-    ReplyLine &spec = replyLines_[i];
-    if (spec.view || !spec.frame.translated(offset).intersects(wanted)) continue;
-    auto *line = new WFTextView(spec.frame, content);
+    ReplyLine &entry = replyLines_[i];
+    if (entry.view || !entry.frame.translated(offset).intersects(wanted)) continue;
+    auto *line = new WFTextView(entry.frame, content);
     line->setAttributedData(data_.attributedDataReply.value(i));
     line->setIsFold(false);
     line->setIsDraw(true);
     line->setReplyIndex(i);
     line->setDelegate(this);
-    line->setOldString(spec.old, data_.completionReplySource.value(i));
+    line->setOldString(entry.old, data_.completionReplySource.value(i));
     line->show();
-    spec.view = line;
+    entry.view = line;
     ymTextArray_ << line;
   }
 }
 
 QList<QRect> YMTableViewCell::replyLineFrames() const {
   QList<QRect> out;
-  for (const ReplyLine &spec : replyLines_) out << spec.frame;
+  for (const ReplyLine &entry : replyLines_) out << entry.frame;
   return out;
 }
 
@@ -304,15 +304,15 @@ void YMTableViewCell::setYMViewWith(const YMTextData &data) {
   const bool measured = data_.replyLineHeights.size() == replies.size();
   for (int i = 0; i < replies.size(); ++i) {
     const WFReplyBody &r = replies.at(i);
-    ReplyLine spec;
-    spec.old = r.repliedUser.isEmpty() ? QStringLiteral("%1:%2").arg(r.replyUser, r.replyInfo)
+    ReplyLine entry;
+    entry.old = r.repliedUser.isEmpty() ? QStringLiteral("%1:%2").arg(r.replyUser, r.replyInfo)
                                        : QStringLiteral("%1回复%2:%3").arg(r.replyUser, r.repliedUser, r.replyInfo);
     const QRect frame = QRectF(G + 2, Y + L + c + stacked, W - G - 25, 1).toRect();
     const double h = measured ? data_.replyLineHeights.at(i)
-                              : WFTextLayout::measureHeight(spec.old, data_.completionReplySource.value(i),
+                              : WFTextLayout::measureHeight(entry.old, data_.completionReplySource.value(i),
                                                             data_.attributedDataReply.value(i), frame.width(), false);
-    spec.frame = QRect(frame.topLeft(), QSize(frame.width(), qRound(h)));
-    replyLines_ << spec;
+    entry.frame = QRect(frame.topLeft(), QSize(frame.width(), qRound(h)));
+    replyLines_ << entry;
     stacked += h + 5;
   }
   makeVisibleReplyLines();
