@@ -124,6 +124,7 @@ TEST_F(NewFriendsTest, ALookupWithoutAMemberRecordRefusesTheRequestOnTheHost) {
   PersonsAndGroupViewController tab;
   for (const char *reply : {R"({"Result":0,"Message":"用户不存在","Data":null})", "{}"}) {
     SCOPED_TRACE(reply);
+    api.clearRequests();
     ASSERT_EQ(standin->hub().requestContact("1002417", "100300", "hi"), QString());
     api.on("/API/GetUsersInfoByCRUID", {.body = reply});
     bool rejected = false;
@@ -135,6 +136,10 @@ TEST_F(NewFriendsTest, ALookupWithoutAMemberRecordRefusesTheRequestOnTheHost) {
     li.chatService().attachListener(&watch);
     tab.onContactRequest("1002417", "hi");
     EXPECT_TRUE(waitFor([&] { return rejected; }));
+    // The tab hears the host's own event too and looks the member up a second
+    // time: that answer must be in before the next request, or it refuses it.
+    ASSERT_TRUE(waitFor([&] { return api.requestCount() == 2; }));
+    settle();
     li.chatService().detachListener(&watch);
     EXPECT_TRUE(NewFriendEntry::stored().isEmpty());
     // Answered: the host holds no request to accept any more.
@@ -145,7 +150,7 @@ TEST_F(NewFriendsTest, ALookupWithoutAMemberRecordRefusesTheRequestOnTheHost) {
   api.on("/API/GetUsersInfoByCRUID", {.body = "<html>502</html>", .contentType = "text/html"});
   api.clearRequests();
   tab.onContactRequest("1002417", "hi");
-  ASSERT_TRUE(waitFor([&] { return api.requestCount() >= 1; }));
+  ASSERT_TRUE(waitFor([&] { return api.requestCount() == 2; }));
   settle(40);
   EXPECT_TRUE(NewFriendEntry::stored().isEmpty());
   EXPECT_EQ(standin->hub().answerContactRequest("100300", "1002417", false), QString());

@@ -383,7 +383,7 @@ TEST_F(PersonShowDetailTest, ThumbnailsAndMoreOpenThePostsBehindTheProfileGate) 
   LoginManager::sharedManager()->setIsOver(false);
   thumbs->tileWithTag(100)->click();
   EXPECT_EQ(nav->topViewController(), page);
-  EXPECT_NE(alertWith("您没有完善资料，没有权限使用该功能，请前往完善资料"), nullptr);
+  ASSERT_TRUE(waitFor([&] { return alertWith("您没有完善资料，没有权限使用该功能，请前往完善资料") != nullptr; }));
   ASSERT_TRUE(alertWith("您没有完善资料，没有权限使用该功能，请前往完善资料")->tapButton("不"));
   settle();
   LoginManager::sharedManager()->setIsOver(true);
@@ -396,6 +396,7 @@ TEST_F(PersonShowDetailTest, ThumbnailsAndMoreOpenThePostsBehindTheProfileGate) 
   for (const Case &c : {Case{100, "501", 1}, Case{101, "502", 0}}) {
     SCOPED_TRACE(c.tag);
     thumbs = qobject_cast<PersonalShuoShuoCell *>(page->personalTable()->cellForRowAtIndexPath({1, 1}));
+    ASSERT_NE(thumbs, nullptr);
     thumbs->tileWithTag(c.tag)->click();
     auto *detail = qobject_cast<WXViewDetailController *>(nav->topViewController());
     ASSERT_NE(detail, nullptr);
