@@ -4,6 +4,7 @@
 // messaging clients of their own, and waits that move the virtual clock.
 // Header only: test_circles links the stand-in and the messaging layer.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -85,10 +86,18 @@ class CircleEndToEndSuite : public StandinSuite {
     return *clients.back();
   }
 
-  // Runs the event loop (bounded, real time) with the clock moving until done holds.
+  // Runs the event loop (bounded, real time) with the clock moving until done
+  // holds. The clock runs at most ten times real time: on a busy machine a
+  // slow reply from the stand-in must not reach the requests' 60-second
+  // timeout on the virtual clock within one wait.
   bool until(const std::function<bool()> &done) {
+    QElapsedTimer paced;
+    paced.start();
     return TestSupport::waitUntil([&] {
-      clock->advance(0.1);
+      if (paced.elapsed() >= 10) {
+        clock->advance(0.1);
+        paced.restart();
+      }
       QCoreApplication::processEvents();
       return done();
     });
