@@ -1,127 +1,142 @@
-// Two seed members on the in-process stand-in: 刘洋 opens the card of 张伟's
-// circle and asks to join; 张伟 finds the request under 系统消息 and allows
-// it; 刘洋 is then in the circle and its chat group, has the outcome as a
-// command message, and reads the circle's notices. UI_SCREENSHOT_DIR keeps
-// the screens.
+// Two seed members on the in-process stand-in: 刘洋 finds 张伟's circle
+// through 我的圈子's search (by name it is not found, by number it is), opens
+// its card from the result and asks to join; 张伟 finds the request under
+// 系统消息 and allows it; 刘洋 is then in the circle and its chat group and
+// has the outcome as a command message. 张伟 publishes a notice from the
+// circle's notices page, and 刘洋 reads it from his circle's page. Then the
+// album and the statistics. UI_SCREENSHOT_DIR keeps the screens.
+#include <QInputMethodEvent>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTest>
 
-#include "../platform/sdk/ImMessagingFixture.h"
-
-#include "AlertController.h"
-#include "ApiRequestHandle.h"
-#include "ChatSendHelper.h"
+#include "BarButtonItem.h"
+#include "CircleDetailViewViewController.h"
+#include "CircleEndToEndFixture.h"
+#include "CircleIntoViewController.h"
 #include "CircleItemsViewController.h"
 #include "CircleKit.h"
-#include "CircleDetailViewViewController.h"
+#include "FindResultViewController.h"
 #include "ImHub.h"
 #include "ImHubStore.h"
+#include "IntoCircleHeaderCell.h"
 #include "JudgeMessage.h"
-#include "LoginService.h"
 #include "ManageCircleViewController.h"
-#include "NavigationController.h"
+#include "MediaInfo.h"
+#include "NavigationItem.h"
 #include "NoticePublishCell.h"
 #include "NoticesViewController.h"
-#include "OverlayHud.h"
 #include "PicturesViewController.h"
 #include "RightNavWindow.h"
 #include "Screenshots.h"
-#include "SessionStore.h"
-#include "SessionTestState.h"
-#include "ShownAlerts.h"
+#include "SearchBar.h"
+#include "SendShuoShuoCell.h"
+#include "SendShuoShuoContentCell.h"
+#include "SendShuoShuoTitleCellTableViewCell.h"
+#include "SendShuoShuoViewController.h"
+#include "ShowShowShow.h"
 #include "StandinStore.h"
-#include "StatusHud.h"
-#include "TabBarController.h"
-#include "TestSupport.h"
-#include "Window.h"
+#include "Value.h"
 
 namespace {
 
-class CircleJoinEndToEndTest : public StandinSuite {
+const QString kNoticeTitle = QStringLiteral("交流会改期");
+const QString kNoticeText = QStringLiteral("本周交流会改到周日下午三点，地点不变。");
+
+class CircleJoinEndToEndTest : public CircleEndToEndSuite {
  protected:
-  void SetUp() override {
-    clock = SessionTestState::begin();
-    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
-    window = std::make_unique<ui::Window>();
-    tabs = new ui::TabBarController;
-    hubNav = new ui::NavigationController(new ui::ViewController);
-    tabs->setViewControllers({new ui::ViewController, new ui::ViewController, hubNav, new ui::ViewController});
-    tabs->setSelectedIndex(2);
-    window->setRootViewController(tabs);
-    window->makeKeyAndVisible();
+  // 我的圈子 of the member signed in, loaded, with its menu button.
+  ManageCircleViewController *openMine() {
+    auto *mine = new ManageCircleViewController;
+    hubNav->pushViewController(mine, false);
+    mine->loadViewIfNeeded();
+    EXPECT_TRUE(until([&] {
+      return mine->createData().isValid() && mine->joinData().isValid() &&
+             mine->navigationItem()->rightBarButtonItem() != nullptr;
+    }));
+    return mine;
   }
-  void TearDown() override {
-    for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) a->dismissViewController(false);
-    ShownAlerts::dismissAll();
-    ui::StatusHud::hideStatus();
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ChatSendHelper::setChatService(nullptr);
-    clients.clear();
-    SessionTestState::end();
+  // The menu's row, tapped where the member taps it.
+  void chooseFromMenu(ManageCircleViewController *mine, int row) {
+    mine->navigationItem()->rightBarButtonItem()->trigger();
+    RightNavWindow *menu = mine->rightNavWindow();
+    ASSERT_TRUE(menu->isVisible());
+    tapRow(menu->rightNavigationTable(), {0, row});
   }
-
-  void signIn(const imseed::Member &m) {
-    const auto params = LoginService::prepare(m.phone, m.password);
-    ASSERT_TRUE(params.has_value());
-    ApiRequestHandle handle;
-    std::optional<LoginService::Reply> reply;
-    LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }));
-    ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
-    SessionStore::setUserInfoRecord(reply->record);
+  // Text as an input method commits it (Chinese comes in no other way).
+  static void type(QWidget *field, const QString &text) {
+    field->setFocus();
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(field, &commit);
   }
-
-  // The member's messaging client, signed in, with its events logged.
-  ImClient &messaging(const imseed::Member &m, ImEventLog *log) {
-    static int counter = 0;
-    auto c = std::make_unique<ImClient>(QStringLiteral("joine2e%1").arg(++counter));
-    c->setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(standin->wsPort())));
-    c->startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
-    c->chatService().setSessionToken(imseed::apiToken(standin->httpPort(), m));
-    c->chatService().attachListener(log);
-    ImMessagingSuite::signIn(*c, m.cruID);
-    clients.push_back(std::move(c));
-    return *clients.back();
+  // Types the text, presses return and picks the kind of search in the sheet.
+  void search(FindResultViewController *find, const QString &text, const QString &kind) {
+    QLineEdit *field = find->search()->searchField();
+    field->selectAll();
+    type(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(until([] { return !ui::AlertController::visibleAlertControllers().isEmpty(); }));
+    ui::AlertController *sheet = ui::AlertController::visibleAlertControllers().last();
+    EXPECT_EQ(sheet->title(), "搜索方式");
+    ASSERT_TRUE(sheet->tapButton(kind));
   }
-
-  void settle() {
-    clock->advance(0.1);
-    QCoreApplication::processEvents();
+  static int rowOf(const QVariantList &list, const char *key, const QString &value) {
+    for (int i = 0; i < list.size(); ++i)
+      if (Value::str(list.at(i).toMap().value(key)) == value) return i;
+    return -1;
   }
-
-  bool until(const std::function<bool()> &done) {
-    return TestSupport::waitUntil([&] {
-      clock->advance(0.1);
-      return done();
-    });
-  }
-
-  QStringList hints() const {
-    QStringList out;
-    for (ui::OverlayHud *h : ui::OverlayHud::hudsIn(window.get())) out << h->caption();
-    return out;
+  // The circle's page, from a row of one of 我的圈子's lists, and its notices
+  // through the header's button.
+  NoticesViewController *openNotices(ui::TableView *list, int row) {
+    tapRow(list, {0, row});
+    auto *circle = qobject_cast<CircleIntoViewController *>(hubNav->topViewController());
+    EXPECT_NE(circle, nullptr);
+    if (!circle) return nullptr;
+    EXPECT_TRUE(until([&] { return !circle->dataSource().isEmpty() && !ui::StatusHud::isVisible(); }));
+    auto *header = qobject_cast<IntoCircleHeaderCell *>(circle->tableView()->cellForRowAtIndexPath({0, 0}));
+    EXPECT_NE(header, nullptr);
+    if (!header) return nullptr;
+    QTest::mouseClick(header->noticeButton(), Qt::LeftButton);
+    auto *notices = qobject_cast<NoticesViewController *>(hubNav->topViewController());
+    EXPECT_NE(notices, nullptr);
+    if (notices) notices->loadViewIfNeeded();
+    return notices;
   }
 
-  std::shared_ptr<VirtualClock> clock;
-  std::unique_ptr<ui::Window> window;
-  ui::TabBarController *tabs = nullptr;
-  ui::NavigationController *hubNav = nullptr;
   // The logs outlive the clients that report to them.
   ImEventLog liuLog, zhangLog;
-  std::vector<std::unique_ptr<ImClient>> clients;
 };
 
-TEST_F(CircleJoinEndToEndTest, AMemberAsksTheCreatorAllowsAndTheMemberReadsTheNotices) {
+TEST_F(CircleJoinEndToEndTest, AMemberFindsAsksIsAllowedAndReadsTheCreatorsNotice) {
   const QString group = QStringLiteral("1445330000002");
   messaging(imseed::kLiu, &liuLog);
   ImClient &zhang = messaging(imseed::kZhang, &zhangLog);
 
-  // 刘洋 asks to join 北京创业交流 from its card.
+  // 刘洋 searches from 我的圈子's menu: 北京创业交流 lets itself be found by
+  // number only.
   signIn(imseed::kLiu);
-  auto *card = CircleDetailViewViewController::initWithCircleID("302");
-  hubNav->pushViewController(card, false);
+  ManageCircleViewController *mine = openMine();
+  chooseFromMenu(mine, 1);
+  auto *find = qobject_cast<FindResultViewController *>(hubNav->topViewController());
+  ASSERT_NE(find, nullptr);
+  find->loadViewIfNeeded();
+  search(find, QStringLiteral("北京创业交流"), QStringLiteral("按圈子名称搜索"));
+  ASSERT_TRUE(until([&] { return hints().contains("未找到数据，请更改关键字再试一次"); }));
+  EXPECT_TRUE(find->dataSource().isEmpty());
+  search(find, QStringLiteral("100302"), QStringLiteral("按圈子ID搜索"));
+  ASSERT_TRUE(until([&] { return find->dataSource().size() == 1; }));
+  EXPECT_EQ(Value::str(find->dataSource().first().toMap().value("qName")), "北京创业交流");
+  settle();
+  Screenshots::keep(window->grab().toImage(), "circle-search-number.png");
+
+  // Its card, from the result, and the request to join.
+  tapRow(find->tableView(), {0, 0});
+  auto *card = qobject_cast<CircleDetailViewViewController *>(hubNav->topViewController());
+  ASSERT_NE(card, nullptr);
   card->loadViewIfNeeded();
   ASSERT_TRUE(until([&] { return card->joinButton() != nullptr; }));
   EXPECT_EQ(card->title(), "北京创业交流");
@@ -135,19 +150,13 @@ TEST_F(CircleJoinEndToEndTest, AMemberAsksTheCreatorAllowsAndTheMemberReadsTheNo
   clock->advance(5);
 
   // 张伟 reviews it under 系统消息.
-  signIn(imseed::kZhang);
-  ChatSendHelper::setChatService(&zhang.chatService());
-  auto *mine = new ManageCircleViewController;
-  hubNav->pushViewController(mine, false);
-  mine->loadViewIfNeeded();
-  ASSERT_TRUE(until([&] { return mine->navigationItem()->rightBarButtonItem() != nullptr; }));
-  mine->rightNavWindow()->rightNavigationTableSelectedRow(2);
+  actAs(imseed::kZhang, zhang);
+  mine = openMine();
+  chooseFromMenu(mine, 2);
   auto *review = qobject_cast<JudgeMessage *>(hubNav->topViewController());
   ASSERT_NE(review, nullptr);
   review->loadViewIfNeeded();
-  int row = -1;
-  for (int i = 0; i < review->data().size(); ++i)
-    if (review->data()[i].toMap().value("cruid").toString() == imseed::kLiu.cruID) row = i;
+  const int row = rowOf(review->data(), "cruid", QString::fromLatin1(imseed::kLiu.cruID));
   ASSERT_GE(row, 0);
   const int pending = int(review->data().size());
   settle();
@@ -166,31 +175,85 @@ TEST_F(CircleJoinEndToEndTest, AMemberAsksTheCreatorAllowsAndTheMemberReadsTheNo
   EXPECT_TRUE(g->members.contains(QString::fromLatin1(imseed::kLiu.cruID)));
   ASSERT_TRUE(until([&] { return hubNav->topViewController() == mine; })) << "the review closes a second later";
 
-  // 刘洋, now a member, reads the circle's notices.
+  // 张伟 publishes a notice from his circle's notices page.
+  const int own = rowOf(mine->createData().toList(), "ID", "302");
+  ASSERT_GE(own, 0);
+  NoticesViewController *notices = openNotices(mine->createTableView(), own);
+  ASSERT_NE(notices, nullptr);
+  EXPECT_EQ(notices->state(), 2);
+  ASSERT_TRUE(until([&] { return notices->noticeArray().size() == 2; }));
+  ASSERT_NE(notices->navigationItem()->rightBarButtonItem(), nullptr);
+  notices->navigationItem()->rightBarButtonItem()->trigger();
+  auto *form = qobject_cast<SendShuoShuoViewController *>(hubNav->topViewController());
+  ASSERT_NE(form, nullptr);
+  form->loadViewIfNeeded();
+  EXPECT_EQ(form->title(), "发布公告");
+  settle();
+  ui::TableView *rows = form->sendShuoShuoTable();
+  auto *title = qobject_cast<SendShuoShuoTitleCellTableViewCell *>(rows->cellForRowAtIndexPath({0, 0}));
+  auto *text = qobject_cast<SendShuoShuoContentCell *>(rows->cellForRowAtIndexPath({0, 1}));
+  ASSERT_TRUE(title && text);
+  type(title->titleTF(), kNoticeTitle);
+  type(text->contentTV(), kNoticeText);
+  QImage photo(600, 400, QImage::Format_RGB32);
+  photo.fill(QColor(40, 110, 170));
+  form->didFinishSelectedImages({MediaInfo::infoForCameraImage(photo)});
+  ASSERT_TRUE(form->viewer());
+  form->viewer()->yesButtonPressed();
+  settle();
+  SendShuoShuoCell *publish = nullptr;
+  for (int section = 0; section < rows->numberOfSections() && !publish; ++section)
+    for (int r = 0; r < rows->numberOfRowsInSection(section) && !publish; ++r) {
+      rows->scrollToRowAtIndexPath({section, r}, ui::TableView::ScrollPosition::None);
+      publish = qobject_cast<SendShuoShuoCell *>(rows->cellForRowAtIndexPath({section, r}));
+    }
+  ASSERT_NE(publish, nullptr);
+  Screenshots::keep(window->grab().toImage(), "circle-notice-form.png");
+  QTest::mouseClick(publish->sendButton(), Qt::LeftButton);
+  ASSERT_TRUE(until([&] { return hubNav->topViewController() == notices; }));
+  ASSERT_TRUE(until([&] { return notices->noticeArray().size() == 3; })) << "the list reloads after publishing";
+  EXPECT_EQ(Value::str(notices->noticeArray().first().toMap().value("Title")), kNoticeTitle);
   hubNav->popToRootViewController(false);
+
+  // 刘洋, now a member, finds the circle among those he joined and reads it.
   signIn(imseed::kLiu);
   auto *again = CircleDetailViewViewController::initWithCircleID("302");
   hubNav->pushViewController(again, false);
   again->loadViewIfNeeded();
   ASSERT_TRUE(until([&] { return again->joinButton() != nullptr; }));
   EXPECT_EQ(again->joinButton()->text(), "已加入");
-  auto *notices = new NoticesViewController;
-  notices->setCircleId("302");
-  notices->setState(0);
-  hubNav->pushViewController(notices, false);
-  notices->loadViewIfNeeded();
-  ASSERT_TRUE(until([&] { return notices->noticeArray().size() == 2; }));
+  hubNav->popToRootViewController(false);
+  mine = openMine();
+  QTest::mouseClick(mine->joinButton(), Qt::LeftButton);
+  const int joined = rowOf(mine->joinData().toList(), "ID", "302");
+  ASSERT_GE(joined, 0);
+  notices = openNotices(mine->joinTableView(), joined);
+  ASSERT_NE(notices, nullptr);
+  EXPECT_EQ(notices->state(), 0);
+  EXPECT_EQ(notices->navigationItem()->rightBarButtonItem(), nullptr) << "a member adds no notice";
+  ASSERT_TRUE(until([&] { return notices->noticeArray().size() == 3; }));
+  const int news = rowOf(notices->noticeArray(), "Title", kNoticeTitle);
+  ASSERT_GE(news, 0);
+  settle();
   Screenshots::keep(window->grab().toImage(), "circle-notices.png");
-  notices->didSelectRowAtIndexPath(notices->noticeTable(), {0, 0});
+  const int pinned = rowOf(notices->noticeArray(), "tType", "2");
+  ASSERT_GE(pinned, 0);
+  notices->noticeTable()->scrollToRowAtIndexPath({0, pinned}, ui::TableView::ScrollPosition::Bottom);
+  settle();
+  Screenshots::keep(window->grab().toImage(), "circle-notices-pinned.png");
+  tapRow(notices->noticeTable(), {0, news});
   auto *detail = qobject_cast<NoticeDetailViewController *>(hubNav->topViewController());
   ASSERT_NE(detail, nullptr);
   detail->loadViewIfNeeded();
   settle();
   auto *cell = qobject_cast<NoticePublishCell *>(detail->noticeDetailTable()->cellForRowAtIndexPath({0, 0}));
   ASSERT_NE(cell, nullptr);
-  EXPECT_EQ(cell->titleLabel()->text(), "本周六线下交流会");
-  EXPECT_TRUE(cell->noticeContentLabel()->text().startsWith("本周六下午两点"));
+  EXPECT_EQ(cell->titleLabel()->text(), kNoticeTitle);
+  EXPECT_EQ(cell->noticeContentLabel()->text(), kNoticeText);
+  EXPECT_EQ(cell->publisherLabel()->text(), "张伟");
+  EXPECT_TRUE(cell->imgURL().isValid()) << "the notice's picture";
   Screenshots::keep(window->grab().toImage(), "circle-notice-detail.png");
+  hubNav->popToRootViewController(false);
 
   // The album: 张伟's post with two pictures.
   circlekit::ensureSeeded(standin->store());

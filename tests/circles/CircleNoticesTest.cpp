@@ -2,6 +2,7 @@
 // delete for the creator and managers only, pinned rows, picture sizes and
 // text cut in the list but whole in the detail, the delete finding its row
 // by "ID" after a refresh, and the publish form opened in notice mode.
+#include <QFontMetricsF>
 #include <QLabel>
 
 #include "BarButtonItem.h"
@@ -168,6 +169,29 @@ TEST_F(CircleNoticesTest, PinnedRowsAndOrdinaryRows) {
   detail->loadViewIfNeeded();
   EXPECT_EQ(detail->title(), "公告详情");
   EXPECT_EQ(detail->noticeDetailDic().value("ID").toInt(), 1);
+}
+
+TEST_F(CircleNoticesTest, APinnedRowShowsItsWholeTimeAndPublisherBesideTheTitle) {
+  for (const double width : {320.0, 375.0, 414.0}) {
+    SCOPED_TRACE(width);
+    ui::Screen::setSize({width, 736});
+    TopNoticePublishCell cell(NoticesViewController::kTopNoticeCellId);
+    cell.resize(int(width), 80);
+    QJsonObject record = noticeRecord(7, QJsonValue::Null, 2);
+    record.insert("Title", QStringLiteral("圈子规则与入圈须知请每位新成员务必仔细阅读"));
+    record.insert("PublisherName", QStringLiteral("欧阳文轩"));
+    cell.setTopNoticeDic(record.toVariantMap());
+    for (QLabel *label : {cell.publisherLabel(), cell.publishTimeLabel()}) {
+      const QFontMetricsF metrics(label->font());
+      EXPECT_LE(metrics.horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+      EXPECT_EQ(metrics.elidedText(label->text(), Qt::ElideRight, label->width()).toStdString(),
+                label->text().toStdString());
+      EXPECT_LE(label->geometry().right(), width - 10);
+    }
+    // The title gives way: it never runs under the publisher or the time.
+    EXPECT_LE(cell.noticeTitleLabel()->geometry().right(), cell.publishTimeLabel()->geometry().left());
+    EXPECT_GE(cell.noticeTitleLabel()->width(), width / 4);
+  }
 }
 
 TEST_F(CircleNoticesTest, PicturesFitTheWidthAndOnlyTheFirstShows) {

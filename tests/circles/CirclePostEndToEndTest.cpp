@@ -5,78 +5,20 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTest>
 #include <QTextEdit>
 #include <httplib.h>
 
-#include "AlertController.h"
-#include "ApiRequestHandle.h"
+#include "CircleEndToEndFixture.h"
 #include "CircleIntoTableViewCell.h"
 #include "CircleIntoViewController.h"
 #include "CircleShuoShuoDetailAndPLViewController.h"
-#include "HostConfig.h"
-#include "ImSeedSession.h"
-#include "LoginService.h"
-#include "NavigationController.h"
 #include "Screenshots.h"
-#include "SessionStore.h"
-#include "SessionTestState.h"
-#include "ShownAlerts.h"
-#include "StandinSuite.h"
-#include "StatusHud.h"
-#include "TabBarController.h"
-#include "TestSupport.h"
 #include "Value.h"
-#include "Window.h"
 
 namespace {
 
-class CirclePostEndToEndTest : public StandinSuite {
+class CirclePostEndToEndTest : public CircleEndToEndSuite {
  protected:
-  void SetUp() override {
-    clock = SessionTestState::begin();
-    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
-    window = std::make_unique<ui::Window>();
-    tabs = new ui::TabBarController;
-    hubNav = new ui::NavigationController(new ui::ViewController);
-    tabs->setViewControllers({new ui::ViewController, new ui::ViewController, hubNav, new ui::ViewController});
-    tabs->setSelectedIndex(2);
-    window->setRootViewController(tabs);
-    window->makeKeyAndVisible();
-  }
-  void TearDown() override {
-    for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) a->dismissViewController(false);
-    ShownAlerts::dismissAll();
-    ui::StatusHud::hideStatus();
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SessionTestState::end();
-  }
-
-  void signIn(const imseed::Member &m) {
-    const auto params = LoginService::prepare(m.phone, m.password);
-    ASSERT_TRUE(params.has_value());
-    ApiRequestHandle handle;
-    std::optional<LoginService::Reply> reply;
-    LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }));
-    ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
-    SessionStore::setUserInfoRecord(reply->record);
-  }
-
-  bool until(const std::function<bool()> &done) {
-    return TestSupport::waitUntil([&] {
-      clock->advance(0.1);
-      return done();
-    });
-  }
-
-  void tapRow(ui::TableView *table, const ui::IndexPath &path) {
-    table->scrollToRowAtIndexPath(path, ui::TableView::ScrollPosition::None);
-    const QRect row = table->rectForRowAtIndexPath(path);
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row.center() - table->contentOffset());
-  }
-
   // The row of the post in the feed's section, or -1.
   static int feedRowOf(CircleIntoViewController *circle, int postId) {
     const QVariantList posts = circle->dataSource();
@@ -89,11 +31,6 @@ class CirclePostEndToEndTest : public StandinSuite {
     const int row = feedRowOf(circle, postId);
     return row < 0 ? QVariantMap() : circle->dataSource().at(row).toMap();
   }
-
-  std::shared_ptr<VirtualClock> clock;
-  std::unique_ptr<ui::Window> window;
-  ui::TabBarController *tabs = nullptr;
-  ui::NavigationController *hubNav = nullptr;
 };
 
 TEST_F(CirclePostEndToEndTest, AMemberCommentsRepliesAndLikesWithoutLightingHerOwnRedPoint) {

@@ -8,37 +8,19 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTest>
 #include <httplib.h>
 
-#include "AlertController.h"
-#include "ApiRequestHandle.h"
-#include "BuildConfig.h"
+#include "CircleEndToEndFixture.h"
 #include "CircleKit.h"
 #include "CreateCircleViewController.h"
-#include "HostConfig.h"
-#include "ImChatListener.h"
-#include "ImChatService.h"
-#include "ImClient.h"
-#include "ImSeedSession.h"
-#include "LoginService.h"
 #include "MediaInfo.h"
-#include "NavigationController.h"
 #include "Screenshots.h"
 #include "SendShuoShuoContentCell.h"
 #include "SendShuoShuoTitleCellTableViewCell.h"
 #include "SendShuoShuoViewController.h"
-#include "SessionStore.h"
-#include "SessionTestState.h"
 #include "ShowShowShow.h"
-#include "ShownAlerts.h"
-#include "StandinSuite.h"
-#include "StatusHud.h"
-#include "TabBarController.h"
-#include "TestSupport.h"
 #include "UIImageImageScaleSize.h"
 #include "Value.h"
-#include "Window.h"
 
 namespace {
 struct PublishE2eReceivedLog : ImChatListener {
@@ -55,45 +37,23 @@ QImage publishE2ePhoto(QColor c, int w, int h) {
 }
 }  // namespace
 
-class CirclePublishEndToEndTest : public StandinSuite {
+class CirclePublishEndToEndTest : public CircleEndToEndSuite {
  protected:
   void SetUp() override {
-    clock = SessionTestState::begin();
-    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
+    CircleEndToEndSuite::SetUp();
+    // The form announces posts through the app's own messaging client.
     SessionTestState::useMessagingPort(standin->wsPort());
-    window = std::make_unique<ui::Window>();
-    tabs = new ui::TabBarController;
-    hubNav = new ui::NavigationController(new ui::ViewController);
-    tabs->setViewControllers({new ui::ViewController, new ui::ViewController, hubNav, new ui::ViewController});
-    tabs->setSelectedIndex(2);
-    window->setRootViewController(tabs);
-    window->makeKeyAndVisible();
     window->activateWindow();
   }
   void TearDown() override {
-    for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) a->dismissViewController(false);
-    ShownAlerts::dismissAll();
-    ui::StatusHud::hideStatus();
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (friendClient) friendClient->chatService().detachListener(&friendLog);
-    friendClient.reset();
     ImClient::shared().chatService().signOut(false);
-    SessionTestState::end();
+    CircleEndToEndSuite::TearDown();
   }
 
-  void signIn(const imseed::Member &m) {
-    const auto params = LoginService::prepare(m.phone, m.password);
-    ASSERT_TRUE(params.has_value());
-    ApiRequestHandle handle;
-    std::optional<LoginService::Reply> reply;
-    LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }));
-    ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
-    SessionStore::setUserInfoRecord(reply->record);
-    signInMessaging(ImClient::shared(), m);
-  }
-  static void signInMessaging(ImClient &c, const imseed::Member &m) {
+  // Signs in as the app does, on the app's messaging client too.
+  void signInWithMessaging(const imseed::Member &m) {
+    signIn(m);
+    ImClient &c = ImClient::shared();
     c.startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
     c.chatService().setSessionToken(imseed::mintToken(*standin, m.cruID));
     bool done = false;
@@ -102,34 +62,19 @@ class CirclePublishEndToEndTest : public StandinSuite {
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
     ASSERT_TRUE(c.chatService().isLoggedIn());
   }
-  bool until(const std::function<bool()> &done) {
-    return TestSupport::waitUntil([&] {
-      clock->advance(0.1);
-      QCoreApplication::processEvents();
-      return done();
-    });
-  }
   QJsonObject storedCircle(const QString &name) {
     for (const QJsonValue &v : circlekit::circles(standin->store()))
       if (v.toObject().value("qName").toString() == name) return v.toObject();
     return {};
   }
 
-  std::shared_ptr<VirtualClock> clock;
-  std::unique_ptr<ui::Window> window;
-  ui::TabBarController *tabs = nullptr;
-  ui::NavigationController *hubNav = nullptr;
-  std::unique_ptr<ImClient> friendClient;
   PublishE2eReceivedLog friendLog;
 };
 
 TEST_F(CirclePublishEndToEndTest, ACircleMadeWithAFriendHearsItsFirstPost) {
   // 李娜 is online on her own client.
-  friendClient = std::make_unique<ImClient>(QStringLiteral("publish-e2e-li"));
-  friendClient->setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(standin->wsPort())));
-  friendClient->chatService().attachListener(&friendLog);
-  signInMessaging(*friendClient, imseed::kLi);
-  signIn(imseed::kZhang);
+  messaging(imseed::kLi, &friendLog);
+  signInWithMessaging(imseed::kZhang);
 
   // 张伟 creates 周末读书 with 李娜, an avatar and a tag.
   auto *create = new CreateCircleViewController;

@@ -3,83 +3,22 @@
 // leaves the chat group too); 李娜, invited into 张伟's circle, leaves it and
 // its group; 张伟 dissolves it and 我的圈子 reloads without it; a circle set
 // to "禁止被搜索" is found by nobody. UI_SCREENSHOT_DIR keeps the screens.
-#include <QCoreApplication>
-
-#include "../platform/sdk/ImMessagingFixture.h"
-
-#include "AlertController.h"
 #include "Button.h"
-#include "ChatSendHelper.h"
 #include "CircleDetailViewController.h"
+#include "CircleEndToEndFixture.h"
 #include "EditCircleViewController.h"
 #include "FindResultViewController.h"
-#include "HostConfig.h"
-#include "LoginManager.h"
 #include "ManageCircleViewController.h"
-#include "NavigationController.h"
-#include "OverlayHud.h"
-#include "Preferences.h"
-#include "Screen.h"
 #include "Screenshots.h"
 #include "SearchBar.h"
-#include "SharedClientReset.h"
-#include "ShownAlerts.h"
-#include "StatusHud.h"
-#include "TabBarController.h"
-#include "Window.h"
 
 namespace {
 
 const QString kBeijingGroup = QStringLiteral("1445330000003");  // circle 301, 王芳's
 const QString kStartupGroup = QStringLiteral("1445330000002");  // circle 302, 张伟's
 
-class CircleRunEndToEndTest : public ImMessagingSuite {
+class CircleRunEndToEndTest : public CircleEndToEndSuite {
  protected:
-  void SetUp() override {
-    ImMessagingSuite::SetUp();
-    Preferences::standard().clear();
-    LoginManager::resetSharedManagerForTesting();
-    ui::Screen::reset();
-    window = std::make_unique<ui::Window>();
-    tabs = new ui::TabBarController;
-    nav = new ui::NavigationController(new ui::ViewController);
-    tabs->setViewControllers({new ui::ViewController, new ui::ViewController, nav, new ui::ViewController});
-    tabs->setSelectedIndex(2);
-    window->setRootViewController(tabs);
-    window->makeKeyAndVisible();
-  }
-  void TearDown() override {
-    for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) a->dismissViewController(false);
-    ShownAlerts::dismissAll();
-    ui::StatusHud::hideStatus();
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ChatSendHelper::setChatService(nullptr);
-    TestSupport::resetSharedClient();
-    HostConfig::reset();
-    Preferences::standard().clear();
-    LoginManager::resetSharedManagerForTesting();
-    ImMessagingSuite::TearDown();
-  }
-
-  // The pages made next act for this member.
-  void actAs(const imseed::Member &m, ImClient &client) {
-    ChatSendHelper::setChatService(&client.chatService());
-    Preferences::standard().setObject(QStringLiteral("userInfo"), QVariantMap{{"cruID", QString::fromLatin1(m.cruID)}});
-    Preferences::standard().setObject(QStringLiteral("token"), imseed::apiToken(standin->httpPort(), m));
-    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
-  }
-  bool until(const std::function<bool()> &done) {
-    return waitFor([&] {
-      clock->advance(0.1);
-      return done();
-    });
-  }
-  QStringList hints() const {
-    QStringList out;
-    for (ui::OverlayHud *hud : ui::OverlayHud::hudsIn(window.get())) out << hud->caption();
-    return out;
-  }
   bool confirm(const QString &message) {
     if (!until([] { return !ui::AlertController::visibleAlertControllers().isEmpty(); })) return false;
     ui::AlertController *alert = ui::AlertController::visibleAlertControllers().last();
@@ -89,7 +28,7 @@ class CircleRunEndToEndTest : public ImMessagingSuite {
   EditCircleViewController *openInfo(const QString &circle, const QString &group, int rows) {
     EditCircleViewController *page = EditCircleViewController::initWithCircleID(circle);
     page->setGroupId(group);
-    nav->pushViewController(page, false);
+    hubNav->pushViewController(page, false);
     page->loadViewIfNeeded();
     EXPECT_TRUE(until([&] { return page->dataSource().size() == rows && !ui::StatusHud::isVisible(); }));
     return page;
@@ -102,7 +41,7 @@ class CircleRunEndToEndTest : public ImMessagingSuite {
       out = g;
       done = true;
     });
-    EXPECT_TRUE(waitFor([&] { return done; }));
+    EXPECT_TRUE(until([&] { return done; }));
     return out;
   }
   static ui::Button *rowButton(CircleDetailViewController *page, int row, int base) {
@@ -112,22 +51,18 @@ class CircleRunEndToEndTest : public ImMessagingSuite {
       if (b->tag() == row + base) return b;
     return nullptr;
   }
-
-  std::unique_ptr<ui::Window> window;
-  ui::TabBarController *tabs = nullptr;
-  ui::NavigationController *nav = nullptr;
 };
 
 TEST_F(CircleRunEndToEndTest, ACreatorAppointsAndRemovesAMemberWhoLeavesTheChatGroupToo) {
-  ImClient &wang = signedIn(imseed::kWang);
-  signedIn(imseed::kLiu);
+  ImClient &wang = messaging(imseed::kWang);
+  messaging(imseed::kLiu);
   actAs(imseed::kWang, wang);
   EditCircleViewController *info = openInfo("301", kBeijingGroup, 5);
   EXPECT_EQ(info->state(), 1);
   Screenshots::keep(window->grab().toImage(), "circle-info-creator.png");
 
   info->didSelectRowAtIndexPath(info->tableview(), ui::IndexPath{0, 0});
-  auto *list = qobject_cast<CircleDetailViewController *>(nav->topViewController());
+  auto *list = qobject_cast<CircleDetailViewController *>(hubNav->topViewController());
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(until([&] { return list->dataSource().size() == 2; }));
   EXPECT_EQ(list->dataSource().first().toMap().value("yl").toInt(), 3);
@@ -146,18 +81,18 @@ TEST_F(CircleRunEndToEndTest, ACreatorAppointsAndRemovesAMemberWhoLeavesTheChatG
   ASSERT_TRUE(until([&] { return hints().contains("删除成员成功..."); })) << hints().join("|").toStdString();
   EXPECT_EQ(list->dataSource().size(), 1);
   // The information page reloaded through the list's block.
-  nav->popViewController(false);
+  hubNav->popViewController(false);
   ASSERT_TRUE(until([&] { return info->memberAvatars().size() == 1; }));
   EXPECT_FALSE(members(groupOf(wang, kBeijingGroup)).contains("100264"));
 }
 
 TEST_F(CircleRunEndToEndTest, AMemberLeavesTheCreatorDissolvesAndAForbiddenCircleIsNotFound) {
-  ImClient &zhang = signedIn(imseed::kZhang);
-  ImClient &li = signedIn(imseed::kLi);
+  ImClient &zhang = messaging(imseed::kZhang);
+  ImClient &li = messaging(imseed::kLi);
   // 张伟 invites 李娜 into his circle and its chat group.
   actAs(imseed::kZhang, zhang);
   CircleDetailViewController *list = CircleDetailViewController::initWithData({{"ID", "302"}, {"qName", "北京创业交流"}}, true);
-  nav->pushViewController(list, false);
+  hubNav->pushViewController(list, false);
   list->didChsedPersons({QVariantMap{{"name", "李娜"}, {"cruID", "1002417"}}});
   ASSERT_TRUE(confirm("确定添加李娜等好友吗？"));
   ASSERT_TRUE(until([&] { return list->dataSource().size() == 2; }));
@@ -166,31 +101,31 @@ TEST_F(CircleRunEndToEndTest, AMemberLeavesTheCreatorDissolvesAndAForbiddenCircl
     added = !e.isError();
   });
   ASSERT_TRUE(until([&] { return added; }));
-  nav->popToRootViewController(false);
+  hubNav->popToRootViewController(false);
 
   // 李娜 leaves from the information page, back to the page beneath it.
   actAs(imseed::kLi, li);
   auto *beneath = new ui::ViewController;
-  nav->pushViewController(beneath, false);
-  nav->pushViewController(new ui::ViewController, false);
+  hubNav->pushViewController(beneath, false);
+  hubNav->pushViewController(new ui::ViewController, false);
   EditCircleViewController *info = openInfo("302", kStartupGroup, 2);
   Screenshots::keep(window->grab().toImage(), "circle-info-member.png");
   info->deleteButtonPressed();
   ASSERT_TRUE(confirm("确定退出圈子  '北京创业交流'  吗？"));
-  ASSERT_TRUE(until([&] { return nav->topViewController() == beneath; }));
+  ASSERT_TRUE(until([&] { return hubNav->topViewController() == beneath; }));
   EXPECT_TRUE(hints().contains("退出成功"));
   EXPECT_FALSE(members(groupOf(zhang, kStartupGroup)).contains("1002417"));
-  nav->popToRootViewController(false);
+  hubNav->popToRootViewController(false);
 
   // 张伟 forbids searching his circle: nobody finds it, by name or number.
   actAs(imseed::kZhang, zhang);
   info = openInfo("302", kStartupGroup, 5);
   info->selectedRow(2);
   ASSERT_TRUE(until([&] { return info->tableview()->cellForRowAtIndexPath(ui::IndexPath{0, 3})->detailTextLabel()->text() == "禁止被搜索"; }));
-  nav->popToRootViewController(false);
+  hubNav->popToRootViewController(false);
   actAs(imseed::kLi, li);
   auto *find = new FindResultViewController;
-  nav->pushViewController(find, false);
+  hubNav->pushViewController(find, false);
   find->loadViewIfNeeded();
   auto searchFor = [&](const QString &text, const QString &kind) {
     find->search()->setText(text);
@@ -207,18 +142,18 @@ TEST_F(CircleRunEndToEndTest, AMemberLeavesTheCreatorDissolvesAndAForbiddenCircl
   searchFor("100302", "按圈子ID搜索");
   ASSERT_TRUE(until([&] { return hints().contains("未找到数据，请更改关键字再试一次"); }));
   EXPECT_TRUE(find->dataSource().isEmpty());
-  nav->popToRootViewController(false);
+  hubNav->popToRootViewController(false);
 
   // 张伟 dissolves it from 我的圈子, which reloads without it.
   actAs(imseed::kZhang, zhang);
   auto *mine = new ManageCircleViewController;
-  nav->pushViewController(mine, false);
+  hubNav->pushViewController(mine, false);
   mine->loadViewIfNeeded();
   ASSERT_TRUE(until([&] { return mine->createData().toList().size() == 1; }));
   info = openInfo("302", kStartupGroup, 5);
   info->deleteButtonPressed();
   ASSERT_TRUE(confirm("确定删除圈子  '北京创业交流' 吗？ "));
-  ASSERT_TRUE(until([&] { return nav->topViewController() == mine; }));
+  ASSERT_TRUE(until([&] { return hubNav->topViewController() == mine; }));
   EXPECT_TRUE(hints().contains("删除成功"));
   ASSERT_TRUE(until([&] { return mine->createData().toList().isEmpty(); }));
   for (const ImGroup &g : zhang.chatService().joinedGroups()) EXPECT_NE(g.groupId, kStartupGroup);

@@ -110,6 +110,28 @@ TEST_F(GroupPagesTest, MembersAndCirclesOnlyLook) {
   EXPECT_FALSE(row->ownerLabel()->isVisibleTo(row));
 }
 
+TEST_F(GroupPagesTest, AListWithoutIdsAsksTheHostNothing) {
+  ImClient &zhang = signedIn(imseed::kZhang);
+  actAs(imseed::kZhang, zhang, false);
+  api.on("/mobile/InstantMessaging/GetImListByIMIDStr", {.body = "[]"});
+  ImGroup empty;
+  empty.groupId = QStringLiteral("1999999999999");
+  GroupItemsViewController *const pages[] = {GroupItemsViewController::initWIthCruIDs({}),
+                                             GroupItemsViewController::initWithGoup(empty),
+                                             GroupItemsViewController::initWIthCruIDs({"100231"})};
+  for (GroupItemsViewController *page : pages) {
+    nav->pushViewController(page, false);
+    settle();
+    EXPECT_TRUE(page->dataSource().isEmpty());
+    EXPECT_FALSE(ui::StatusHud::isVisible()) << page->title().toStdString();
+  }
+  // Only the list with an id asks.
+  ASSERT_TRUE(api.waitForRequests(1));
+  settle();
+  ASSERT_EQ(api.requestCount(), 1);
+  EXPECT_EQ(api.requests().first().form("ids"), "100231");
+}
+
 TEST_F(GroupPagesTest, SettingsRowsFollowTheKindOfGroup) {
   ImClient &zhang = signedIn(imseed::kZhang);
   actAs(imseed::kZhang, zhang);

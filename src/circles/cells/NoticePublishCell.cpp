@@ -138,8 +138,14 @@ void TopNoticePublishCell::setViewsFrame() {
   const double mark = std::max(28 * s, std::ceil(QFontMetricsF(statusLabel_->font()).horizontalAdvance(statusLabel_->text())) + 2);
   statusLabel_->setGeometry(QRectF(10, (strip - line) / 2, mark, line).toRect());
   const double titleX = 10 + mark;
-  noticeTitleLabel_->setGeometry(QRectF(titleX, (strip - line) / 2, w / 2, line).toRect());
-  const double rightX = titleX + w / 2;
+  // The publisher and the time reach to 10 before the right edge from the
+  // title's end, or further left when their texts need it (a whole time in
+  // this font is wider than that column): the title gives way, never them.
+  const QFontMetricsF small(publishTimeLabel_->font());
+  const double needed = std::ceil(std::max(small.horizontalAdvance(publisherLabel_->text()),
+                                           small.horizontalAdvance(publishTimeLabel_->text()))) + 2;
+  const double rightX = std::max(titleX, std::min(titleX + w / 2, w - 10 - needed));
+  noticeTitleLabel_->setGeometry(QRectF(titleX, (strip - line) / 2, rightX - titleX, line).toRect());
   publisherLabel_->setGeometry(QRectF(rightX, 10, std::max(0.0, w - 10 - rightX), 10 * s + 2).toRect());
   publishTimeLabel_->setGeometry(QRectF(rightX, 10 + 10 * s + 2 + 5, std::max(0.0, w - 10 - rightX), 10 * s + 2).toRect());
   cellFooterView_->setGeometry(QRectF(0, 10 + 2 * (10 * s + 2) + 5 + 10, w, 5).toRect());

@@ -80,6 +80,8 @@ void GroupItemsViewController::viewWillDisappear(bool animated) {
 }
 
 void GroupItemsViewController::loadCircle() {
+  // No ids, no members to look up: the host would be asked for an empty list.
+  if (cruids_.isEmpty()) return;
   QPointer<GroupItemsViewController> self(this);
   FriendSummary::fetchRoster(cruids_, [self](const QVariantList &summaries, bool ok) {
     if (!self || !ok || summaries.isEmpty()) return;
@@ -90,8 +92,12 @@ void GroupItemsViewController::loadCircle() {
 }
 
 void GroupItemsViewController::loadGroup() {
-  ui::StatusHud::showBusyText(QStringLiteral("加载中..."));
   dataSource_.clear();
+  if (group_.memberAccounts.isEmpty()) {
+    if (tableVIew_) tableVIew_->reloadData();
+    return;
+  }
+  ui::StatusHud::showBusyText(QStringLiteral("加载中..."));
   const QVariantMap parameters{{QStringLiteral("ids"), group_.memberAccounts.join(QLatin1Char(','))},
                                {QStringLiteral("phone"), QStringLiteral("1")}};
   QPointer<GroupItemsViewController> self(this);

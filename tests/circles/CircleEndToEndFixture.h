@@ -1,0 +1,129 @@
+#pragma once
+// Circle pages against the suite's in-process stand-in, pushed over the hub's
+// tab of a real window: seed members signed in as the app signs them in,
+// messaging clients of their own, and waits that move the virtual clock.
+// Header only: test_circles links the stand-in and the messaging layer.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "../platform/sdk/ImMessagingFixture.h"
+
+#include "AlertController.h"
+#include "ApiRequestHandle.h"
+#include "ChatSendHelper.h"
+#include "HostConfig.h"
+#include "LoginService.h"
+#include "NavigationController.h"
+#include "OverlayHud.h"
+#include "SessionStore.h"
+#include "SessionTestState.h"
+#include "ShownAlerts.h"
+#include "StatusHud.h"
+#include "TabBarController.h"
+#include "TableView.h"
+#include "TestSupport.h"
+#include "Window.h"
+
+class CircleEndToEndSuite : public StandinSuite {
+ protected:
+  void SetUp() override {
+    clock = SessionTestState::begin();
+    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
+    window = std::make_unique<ui::Window>();
+    tabs = new ui::TabBarController;
+    hubNav = new ui::NavigationController(new ui::ViewController);
+    tabs->setViewControllers({new ui::ViewController, new ui::ViewController, hubNav, new ui::ViewController});
+    tabs->setSelectedIndex(2);
+    window->setRootViewController(tabs);
+    window->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) a->dismissViewController(false);
+    ShownAlerts::dismissAll();
+    ui::StatusHud::hideStatus();
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ChatSendHelper::setChatService(nullptr);
+    // Before the listeners the cases own go.
+    clients.clear();
+    SessionTestState::end();
+  }
+
+  // Signs in at the API host as the app does: the pages made next act for m.
+  void signIn(const imseed::Member &m) {
+    const auto params = LoginService::prepare(m.phone, m.password);
+    ASSERT_TRUE(params.has_value());
+    ApiRequestHandle handle;
+    std::optional<LoginService::Reply> reply;
+    LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }));
+    ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
+    SessionStore::setUserInfoRecord(reply->record);
+  }
+
+  // The same, with the pages' chat messages going through client.
+  void actAs(const imseed::Member &m, ImClient &client) {
+    signIn(m);
+    ChatSendHelper::setChatService(&client.chatService());
+  }
+
+  // A messaging client of its own (store and saved sign-in), signed in as m,
+  // its events told to listener (which must outlive the case).
+  ImClient &messaging(const imseed::Member &m, ImChatListener *listener = nullptr) {
+    static int counter = 0;
+    auto c = std::make_unique<ImClient>(QStringLiteral("circlee2e%1").arg(++counter));
+    c->setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(standin->wsPort())));
+    c->startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
+    c->chatService().setSessionToken(imseed::apiToken(standin->httpPort(), m));
+    if (listener) c->chatService().attachListener(listener);
+    ImMessagingSuite::signIn(*c, m.cruID);
+    clients.push_back(std::move(c));
+    return *clients.back();
+  }
+
+  // Runs the event loop (bounded, real time) with the clock moving until done
+  // holds. The clock runs at most ten times real time: on a busy machine a
+  // slow reply from the stand-in must not reach the requests' 60-second
+  // timeout on the virtual clock within one wait.
+  bool until(const std::function<bool()> &done) {
+    QElapsedTimer paced;
+    paced.start();
+    return TestSupport::waitUntil([&] {
+      if (paced.elapsed() >= 10) {
+        clock->advance(0.1);
+        paced.restart();
+      }
+      QCoreApplication::processEvents();
+      return done();
+    });
+  }
+
+  void settle() {
+    clock->advance(0.1);
+    QCoreApplication::processEvents();
+  }
+
+  QStringList hints() const {
+    QStringList out;
+    for (ui::OverlayHud *h : ui::OverlayHud::hudsIn(window.get())) out << h->caption();
+    return out;
+  }
+
+  // A click on the row where the member would tap it.
+  static void tapRow(ui::TableView *table, const ui::IndexPath &path) {
+    table->scrollToRowAtIndexPath(path, ui::TableView::ScrollPosition::None);
+    const QRect row = table->rectForRowAtIndexPath(path);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row.center() - table->contentOffset());
+  }
+
+  std::shared_ptr<VirtualClock> clock;
+  std::unique_ptr<ui::Window> window;
+  ui::TabBarController *tabs = nullptr;
+  ui::NavigationController *hubNav = nullptr;
+  std::vector<std::unique_ptr<ImClient>> clients;
+};
