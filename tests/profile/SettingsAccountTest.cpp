@@ -1,13 +1,15 @@
 // The settings screen's password change and log-off: the checks in their
 // order, what travels (texts as typed, the "phone" and "cuser" headers),
 // one "修改失败" for any failure, and the order of the steps after a change
-// or a log-off, with the saved credentials kept or emptied.
+// or a log-off, with the saved credentials kept or emptied; the messaging
+// sign-out refused once, four times and five times.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 
 #include "ApiHttpClient.h"
 #include "ChatViewController.h"
+#include "ImSignOutTestSeam.h"
 #include "MeService.h"
 #include "SessionStore.h"
 #include "SettingsFixture.h"
@@ -190,4 +192,77 @@ TEST_F(SettingsAccountTest, ContactUsOpensTheChatWithTheServiceDesk) {
   ASSERT_NE(chat, nullptr);
   EXPECT_EQ(chat->chatter(), "6209");
   EXPECT_EQ(chat->title(), "管理员");
+}
+
+// The messaging sign-out refused a given number of times (the SDK's own
+// sign-out never fails): five attempts in all, then one alert.
+TEST_F(SettingsAccountTest, ThePasswordChangeRetriesTheSignOutFiveTimesInAll) {
+  const ImError refused = ImError::make(ImError::Timeout);
+  const QString failedText = QStringLiteral("退出失败,请重试 \n error code : ") + refused.description();
+  for (int failures : {1, 4, 5}) {
+    SCOPED_TRACE(failures);
+    if (!client->chatService().isLoggedIn()) signIn(*client, "100231");
+    steps.clear();
+    api.on("/Account/ChangePasswordAPP", {.body = R"({"Result":1})"});
+    open();
+    ImSignOutTestSeam::failNext(&client->chatService(), failures, refused);
+    typePasswords("zhangwei123", "abcdefg", "abcdefg");
+    ASSERT_TRUE(waitFor([&] { return !ShownAlerts::messages().isEmpty(); }));
+    settle();
+    EXPECT_EQ(ImSignOutTestSeam::failuresLeft(&client->chatService()), 0) << "every refusal was met by an attempt";
+    if (failures < 5) {
+      EXPECT_EQ(steps, QStringList{"userDidLogOff tab 2 stack 1 signedIn 0"});
+      EXPECT_EQ(ShownAlerts::messages(), QStringList{"修改密码成功,请重新登录"});
+    } else {
+      EXPECT_EQ(ShownAlerts::messages(), QStringList{failedText});
+      EXPECT_TRUE(steps.isEmpty());
+      EXPECT_TRUE(client->chatService().isLoggedIn()) << "the member stays signed in";
+      EXPECT_EQ(meNav->topViewController(), page.data());
+    }
+    EXPECT_EQ(SessionStore::savedCredentials().value("password").toString(), "zhangwei123");
+    ShownAlerts::dismissAll();
+    meNav->popToRootViewController(false);
+    tabs->setSelectedIndex(4);
+    settle();
+  }
+}
+
+TEST_F(SettingsAccountTest, TheLogOffRetriesItsSignOutAndCountsAnewAfterFiveFailures) {
+  const ImError refused = ImError::make(ImError::Timeout);
+  LoginManager::sharedManager()->setIsLogin(true);
+  const QVariantMap lastCount = Preferences::standard().objectForKey("lastCount").toMap();
+  ASSERT_FALSE(lastCount.isEmpty());
+  open();
+  const auto logOff = [&] {
+    button(Section::LogOff)->click();
+    settle();
+    ui::AlertController *ask = alertWith("是否退出当前登录帐号？");
+    ASSERT_NE(ask, nullptr);
+    ASSERT_TRUE(ask->tapButton("好的"));
+  };
+  // Five refusals: one alert, the counter back at 0, nothing else changed.
+  ImSignOutTestSeam::failNext(&client->chatService(), 5, refused);
+  logOff();
+  ASSERT_TRUE(waitFor([&] { return !ShownAlerts::messages().isEmpty(); }));
+  settle(30);
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{QStringLiteral("退出失败,请重试 \n error code : ") + refused.description()});
+  EXPECT_EQ(ImSignOutTestSeam::failuresLeft(&client->chatService()), 0);
+  EXPECT_EQ(page->flag(), 0);
+  EXPECT_TRUE(steps.isEmpty());
+  EXPECT_TRUE(client->chatService().isLoggedIn());
+  EXPECT_EQ(SessionStore::savedCredentials().value("password").toString(), "zhangwei123");
+  EXPECT_EQ(Preferences::standard().objectForKey("lastCount").toMap(), lastCount);
+  EXPECT_EQ(meNav->topViewController(), page.data());
+  ShownAlerts::dismissAll();
+  // Four refusals on the next try: the fifth attempt, counted anew, goes through.
+  ImSignOutTestSeam::failNext(&client->chatService(), 4, refused);
+  logOff();
+  ASSERT_TRUE(waitFor([&] { return !steps.isEmpty(); }));
+  settle();
+  EXPECT_EQ(steps, QStringList{"userDidLogOff tab 2 stack 2 signedIn 0"});
+  EXPECT_EQ(ImSignOutTestSeam::failuresLeft(&client->chatService()), 0);
+  EXPECT_TRUE(ShownAlerts::messages().isEmpty());
+  EXPECT_TRUE(SessionStore::savedCredentials().isEmpty());
+  EXPECT_TRUE(Preferences::standard().objectForKey("lastCount").toMap().isEmpty());
+  EXPECT_EQ(meNav->viewControllers().size(), 1);
 }

@@ -1,11 +1,16 @@
 // The settings screen against the in-process stand-in: a log-off voids the
 // member's API session, and a password change voids it too, after which the
-// old password is refused and the new one signs in.
+// old password is refused and the new one signs in; the credit switch
+// decides whether another member may see the member's credit.
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
 #include <QLineEdit>
 
 #include "AccountRoutes.h"
+#include "MeRoutes.h"
+#include "MyVelquorViewController.h"
+#include "PersonShowDetailViewController.h"
 #include "SessionStore.h"
 #include "SettingsFixture.h"
 
@@ -97,4 +102,65 @@ TEST_F(SettingsEndToEndTest, AWrongOldPasswordChangesNothing) {
   EXPECT_EQ(logOffs, 0);
   EXPECT_TRUE(tokenLive());
   EXPECT_TRUE(client->chatService().isLoggedIn());
+}
+
+// 张伟 switches off "允许别人查看我的信用" on his settings page; 李娜, on her
+// own session, is then refused his credit (-18), on the wire and on his
+// detail page; switched on again, she sees it.
+TEST_F(SettingsEndToEndTest, TheCreditSwitchDecidesWhetherOthersSeeTheCredit) {
+  ImClient &li = signedIn(imseed::kLi);
+  const QString liToken = imseed::apiToken(standin->httpPort(), imseed::kLi);
+  ASSERT_FALSE(liToken.isEmpty());
+  httplib::Client http("127.0.0.1", standin->httpPort());
+  const auto liChecksZhang = [&] {
+    const auto res = http.Post(Standin::apiPrefix() + "API/CheckIsUserVelquor", {{"token", liToken.toStdString()}},
+                               httplib::Params{{"cuid", "C100231"}});
+    EXPECT_TRUE(res);
+    return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("Result").toInt() : 0;
+  };
+  const auto zhangStored = [&] {
+    return MeRoutes::recordOf(standin->store(), "100231").value("isShowCredit").toVariant().toString();
+  };
+  // 李娜's detail page of 张伟, in the same app signed in as her.
+  const auto liOpensZhangsCredit = [&] {
+    actAs(imseed::kLi, li, true);
+    LoginManager::sharedManager()->setIsOver(true);
+    auto *detail = PersonShowDetailViewController::initWithUserCRUID("100231");
+    meNav->pushViewController(detail, false);
+    EXPECT_TRUE(waitFor([&] { return detail->detailMutArr().size() > 1; }));
+    detail->didSelectRowAtIndexPath(detail->personalTable(), {2, 6});
+    EXPECT_TRUE(waitFor([&] {
+      return meNav->topViewController() != detail || !ShownAlerts::messages().isEmpty();
+    }));
+    settle();
+    return detail;
+  };
+  const auto zhangTapsTheSwitch = [&](const QString &expected) {
+    actAs(imseed::kZhang, *client, true);
+    Preferences::standard().setObject(QStringLiteral("userInfo"),
+                                      QVariantMap{{"cruID", "100231"}, {"sName", QStringLiteral("张伟")}});
+    meNav->popToRootViewController(false);
+    open();
+    tap(Section::ShowCredit);
+    ASSERT_TRUE(waitFor([&] { return zhangStored() == expected; }));
+    settle();
+    EXPECT_FALSE(shownHints().contains(MyDetailSettingViewController::kFailedHint));
+    EXPECT_EQ(checked(Section::ShowCredit), expected == "1");
+  };
+
+  ASSERT_EQ(liChecksZhang(), 1);
+  zhangTapsTheSwitch("0");
+  EXPECT_EQ(liChecksZhang(), -18);
+  PersonShowDetailViewController *detail = liOpensZhangsCredit();
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{PersonShowDetailViewController::kCreditRefusedText});
+  EXPECT_EQ(meNav->topViewController(), detail) << "the credit page stays closed";
+  ShownAlerts::dismissAll();
+
+  zhangTapsTheSwitch("1");
+  EXPECT_EQ(liChecksZhang(), 1);
+  liOpensZhangsCredit();
+  EXPECT_TRUE(ShownAlerts::messages().isEmpty());
+  auto *credit = qobject_cast<MyVelquorViewController *>(meNav->topViewController());
+  ASSERT_NE(credit, nullptr);
+  EXPECT_EQ(credit->CUID(), "C100231");
 }

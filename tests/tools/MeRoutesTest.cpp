@@ -1,10 +1,15 @@
 // The "me" tab's routes act only for the member of the session token: the
-// signature and the feedback box, with what each refuses.
+// signature, the feedback box, both avatar paths and the friends' pictures
+// of the older personal page, with what each refuses.
 #include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
 
 #include "MeRoutes.h"
 #include "SignedInRoutes.h"
 #include "StandinStore.h"
+#include "StatusPostStore.h"
 
 class MeRoutesTest : public SignedInRoutes {
  protected:
@@ -63,4 +68,107 @@ TEST_F(MeRoutesTest, FeedbackIsKeptForTheSessionsMemberOnly) {
   const QJsonArray kept = host->store().document("feedback").value(kZhang).toArray();
   ASSERT_EQ(kept.size(), 1);
   EXPECT_EQ(kept[0].toObject().value("content").toString(), "好用");
+}
+
+namespace {
+std::string mePngBase64(int w, int h) {
+  QImage picture(w, h, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  // Lines of 64 characters, as the app sends them.
+  QByteArray b64 = png.toBase64(), out;
+  for (qsizetype i = 0; i < b64.size(); i += 64) out += b64.mid(i, 64) + "\r\n";
+  return out.toStdString();
+}
+}  // namespace
+
+TEST_F(MeRoutesTest, BothAvatarPathsStoreAPictureForTheSessionsMemberOnly) {
+  MeRoutes::updateRecord(host->store(), kZhang, [](QJsonObject &r) { r.insert("SUID", "8801"); });
+  const std::string png = mePngBase64(300, 200);
+  struct Case {
+    const char *name;
+    std::string path;
+    httplib::Params form;
+    bool zhangToken;
+    int result;
+  };
+  const Case cases[] = {
+      {"older page, no session", "mobile/Home/UpdateUser", {{"user", kZhang}, {"base64", png}}, false, -44},
+      {"older page, another member", "mobile/Home/UpdateUser", {{"user", kLi}, {"base64", png}}, true, -1},
+      {"older page, no picture", "mobile/Home/UpdateUser", {{"user", kZhang}, {"base64", "bm90IGEgcG5n"}}, true, -10},
+      {"older page, not Base64", "mobile/Home/UpdateUser", {{"user", kZhang}, {"base64", "%%%"}}, true, -10},
+      {"me tab, another SUID", "/api/ViewData/UpdateUser", {{"SUID", "9999"}, {"base64", png}}, true, -1},
+      {"me tab, no picture", "/api/ViewData/UpdateUser", {{"SUID", "8801"}, {"base64", "bm90IGEgcG5n"}}, true, -10},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(post(c.path, c.form, c.zhangToken ? zhangToken : std::string()).value("Result").toInt(), c.result);
+    EXPECT_FALSE(record(kZhang).contains("yl2"));
+    EXPECT_FALSE(record(kLi).contains("yl2"));
+  }
+  for (const std::string path : {"mobile/Home/UpdateUser", "/api/ViewData/UpdateUser", "api/ViewData/UpdateUser"}) {
+    SCOPED_TRACE(path);
+    const QJsonObject answer =
+        post(path, {{"user", kZhang}, {"SUID", "8801"}, {"base64", png}}, zhangToken);
+    ASSERT_EQ(answer.value("Result").toInt(), 1);
+    EXPECT_EQ(answer.value("Data").toObject().value("filePath").toString(), "Upload/Avatar/100231.jpg");
+    EXPECT_EQ(record(kZhang).value("yl2").toString(), "Upload/Avatar/100231.jpg");
+    EXPECT_EQ(record(kZhang).value("_yl2").toString(), "Upload/Avatar/100231_big.jpg");
+    httplib::Result big = client().Get(Standin::apiPrefix() + "Upload/Avatar/100231_big.jpg");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(big->body)).size(), QSize(300, 200));
+  }
+  EXPECT_FALSE(record(kLi).contains("yl2"));
+}
+
+TEST_F(MeRoutesTest, FriendsPicturesAreThePostsWithPicturesOfTheNamedMembersTheSessionMaySee) {
+  // The seed posts: 张伟's friends 李娜 (1002417) and 王芳 (10025839); 刘洋
+  // (100264) is no friend of his and keeps one post to his own friends.
+  const auto ids = [](const QJsonObject &answer) {
+    EXPECT_EQ(answer.value("Result").toInt(), 1);
+    EXPECT_TRUE(answer.value("Data").isString()) << "Data travels as JSON text";
+    QStringList out;
+    for (const QJsonValue &v : QJsonDocument::fromJson(answer.value("Data").toString().toUtf8()).array()) {
+      EXPECT_FALSE(v.toObject().value("Imgs").toString().isEmpty());
+      EXPECT_FALSE(v.toObject().contains("bf_CRUIDs"));
+      out << v.toObject().value("ID").toVariant().toString();
+    }
+    return out;
+  };
+  const httplib::Params friends{{"ids", "1002417,10025839,100264"}, {"id", kZhang}, {"PageIndex", "1"}};
+  EXPECT_EQ(ids(post("API/GetPYQ_Imgs", friends, zhangToken)),
+            (QStringList{"50002", "50007", "50008", "50011", "50012"}))
+      << "no post without pictures, none for the author alone or for friends he is not";
+  EXPECT_EQ(ids(post("API/GetPYQ_Imgs", {{"ids", "10025839"}, {"id", kZhang}, {"PageIndex", "1"}}, zhangToken)),
+            (QStringList{"50002", "50007", "50012"}));
+  EXPECT_TRUE(ids(post("API/GetPYQ_Imgs", {{"ids", ""}, {"id", kZhang}, {"PageIndex", "1"}}, zhangToken)).isEmpty());
+  EXPECT_TRUE(ids(post("API/GetPYQ_Imgs", {{"ids", "10025839"}, {"id", kZhang}, {"PageIndex", "2"}}, zhangToken)).isEmpty());
+  // Only for the session's own member.
+  EXPECT_EQ(post("API/GetPYQ_Imgs", friends, "").value("Result").toInt(), -44);
+  EXPECT_EQ(post("API/GetPYQ_Imgs", {{"ids", "10025839"}, {"id", kLi}, {"PageIndex", "1"}}, zhangToken)
+                .value("Result")
+                .toInt(),
+            -1);
+}
+
+TEST_F(MeRoutesTest, FriendsPicturesComeTenAPageAndALongIdListIsRead) {
+  for (int i = 0; i < 12; ++i)
+    statuspoststore::addPost(*host, QJsonObject{{"fbz_ID", kLi}, {"qxState", 1}, {"Imgs", "Upload/Moments/x.jpg#1#1,"}},
+                             {});
+  // Some thousand contacts: far past the HTTP library's own form limit.
+  QStringList many;
+  for (int i = 0; i < 3000; ++i) many << QString::number(2000000 + i);
+  many << QString::fromLatin1(kLi);
+  const auto count = [&](const char *page) {
+    const QJsonObject answer =
+        post("API/GetPYQ_Imgs", {{"ids", many.join(QLatin1Char(',')).toStdString()}, {"id", kZhang}, {"PageIndex", page}}, zhangToken);
+    EXPECT_EQ(answer.value("Result").toInt(), 1);
+    return QJsonDocument::fromJson(answer.value("Data").toString().toUtf8()).array().size();
+  };
+  EXPECT_EQ(count("1"), 10);
+  EXPECT_EQ(count("2"), 12 + 1 - 10) << "the seed's one public 李娜 post with pictures follows";
+  EXPECT_EQ(count("3"), 0);
 }

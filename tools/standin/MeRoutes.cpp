@@ -5,12 +5,21 @@
 // "Upload/Avatar/"; no face check runs here, a picture that is no PNG gets -10). The app joins the base address
 // (ending in "/") and these paths, so both are served with the doubled slash
 // as well. A named member other than the session's is refused.
+// The older personal page's two: "API/GetPYQ_Imgs" (the latest posts with
+// pictures by the members named in "ids" that the session's member may see,
+// ten a page, "Data" as JSON text) and "mobile/Home/UpdateUser" (the avatar
+// again, for "user", stored as above).
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <optional>
+#include <utility>
+#include <algorithm>
 #include <QJsonObject>
 #include <QUuid>
 #include <httplib.h>
@@ -25,6 +34,7 @@
 #include "Routes.h"
 #include "Standin.h"
 #include "StandinStore.h"
+#include "StatusPostStore.h"
 
 namespace {
 constexpr int kMeSignatureLimit = 34;
@@ -86,41 +96,105 @@ QByteArray meJpeg(const QImage &image) {
   return bytes;
 }
 
-void handleMeAvatar(Standin &standin, const httplib::Request &req, httplib::Response &res,
-                  const httplib::ContentReader &reader) {
-  FormBody::Form form;
-  switch (FormBody::read(req, reader, kMeMaxAvatarBytes, &form)) {
-    case FormBody::Outcome::Ok: break;
-    case FormBody::Outcome::TooLarge: return reply(res, -10, QStringLiteral("头像上传失败"), QJsonValue::Null);
-    case FormBody::Outcome::Malformed: return reply(res, -10, QStringLiteral("头像上传失败"), QJsonValue::Null);
-    case FormBody::Outcome::Busy: return FormBody::answerFailure(res, FormBody::Outcome::Busy);
-  }
-  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
-  if (member.isEmpty())
-    return reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
-  const QJsonObject record = MeRoutes::recordOf(standin.store(), member);
-  if (record.isEmpty() || form.text("SUID").trimmed() != record.value("SUID").toVariant().toString())
-    return reply(res, -1, QStringLiteral("无权修改"), QJsonValue::Null);
-  QByteArray b64 = form.bytes("base64");
+// Stores the Base64 PNG text as the member's avatar and its full-size copy;
+// the two paths, or nothing when the picture is no PNG or cannot be written.
+std::optional<std::pair<QString, QString>> meStoreAvatar(Standin &standin, const QString &member, QByteArray b64) {
   b64.replace('\r', QByteArray()).replace('\n', QByteArray()).replace(' ', QByteArray());
   const auto png = QByteArray::fromBase64Encoding(b64, QByteArray::AbortOnBase64DecodingErrors);
   QImage picture;
-  if (!png || StandinPicture::decode(*png, "PNG", &picture) != StandinPicture::Outcome::Ok)
-    return reply(res, -10, QStringLiteral("头像上传失败"), QJsonValue::Null);
+  if (!png || StandinPicture::decode(*png, "PNG", &picture) != StandinPicture::Outcome::Ok) return std::nullopt;
   // The member id is the host's own, so no path comes from outside.
   const QString dir = QDir(standin.store().dataDir()).filePath(QStringLiteral("avatars"));
   const QImage small = picture.scaled(kMeAvatarSide, kMeAvatarSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
   if (!PrivateFiles::makePrivateDir(dir) ||
       !PrivateFiles::writeAtomically(meAvatarFile(standin, member, true), meJpeg(picture)) ||
       !PrivateFiles::writeAtomically(meAvatarFile(standin, member, false), meJpeg(small)))
-    return reply(res, -10, QStringLiteral("头像上传失败"), QJsonValue::Null);
+    return std::nullopt;
   const QString filePath = QStringLiteral("Upload/Avatar/%1.jpg").arg(member);
   const QString bigImg = QStringLiteral("Upload/Avatar/%1_big.jpg").arg(member);
   MeRoutes::updateRecord(standin.store(), member, [&](QJsonObject &r) {
     r.insert("yl2", filePath);
     r.insert("_yl2", bigImg);
   });
-  reply(res, 1, QStringLiteral("修改成功"), QJsonObject{{"BigImg", bigImg}, {"filePath", filePath}});
+  return std::make_pair(filePath, bigImg);
+}
+
+// Reads a form that may be large; false when the answer has been given.
+bool meReadForm(const httplib::Request &req, const httplib::ContentReader &reader, size_t cap, httplib::Response &res,
+                FormBody::Form *form) {
+  switch (FormBody::read(req, reader, cap, form)) {
+    case FormBody::Outcome::Ok: return true;
+    case FormBody::Outcome::TooLarge:
+    case FormBody::Outcome::Malformed: reply(res, -10, QStringLiteral("头像上传失败"), QJsonValue::Null); return false;
+    case FormBody::Outcome::Busy: FormBody::answerFailure(res, FormBody::Outcome::Busy); return false;
+  }
+  return false;
+}
+
+void handleMeAvatar(Standin &standin, const httplib::Request &req, httplib::Response &res,
+                  const httplib::ContentReader &reader) {
+  FormBody::Form form;
+  if (!meReadForm(req, reader, kMeMaxAvatarBytes, res, &form)) return;
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty())
+    return reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
+  const QJsonObject record = MeRoutes::recordOf(standin.store(), member);
+  if (record.isEmpty() || form.text("SUID").trimmed() != record.value("SUID").toVariant().toString())
+    return reply(res, -1, QStringLiteral("无权修改"), QJsonValue::Null);
+  const auto stored = meStoreAvatar(standin, member, form.bytes("base64"));
+  if (!stored) return reply(res, -10, QStringLiteral("头像上传失败"), QJsonValue::Null);
+  reply(res, 1, QStringLiteral("修改成功"), QJsonObject{{"BigImg", stored->second}, {"filePath", stored->first}});
+}
+
+// The older page's avatar: the member is named by "user".
+void handleMeOlderAvatar(Standin &standin, const httplib::Request &req, httplib::Response &res,
+                         const httplib::ContentReader &reader) {
+  FormBody::Form form;
+  if (!meReadForm(req, reader, kMeMaxAvatarBytes, res, &form)) return;
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty())
+    return reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
+  if (form.text("user").trimmed() != member) return reply(res, -1, QStringLiteral("无权修改"), QJsonValue::Null);
+  const auto stored = meStoreAvatar(standin, member, form.bytes("base64"));
+  if (!stored) return reply(res, -10, QStringLiteral("头像上传失败"), QJsonValue::Null);
+  reply(res, 1, QStringLiteral("修改成功"), QJsonObject{{"BigImg", stored->second}, {"filePath", stored->first}});
+}
+
+// "ids" grows with the contacts: read past the HTTP library's small form limit.
+constexpr size_t kMePyqFormBytes = 1024 * 1024;
+constexpr int kMePyqPageSize = 10;
+
+void handleMePyqImages(Standin &standin, const httplib::Request &req, httplib::Response &res,
+                       const httplib::ContentReader &reader) {
+  FormBody::Form form;
+  switch (FormBody::read(req, reader, kMePyqFormBytes, &form)) {
+    case FormBody::Outcome::Ok: break;
+    case FormBody::Outcome::TooLarge:
+    case FormBody::Outcome::Malformed: return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
+    case FormBody::Outcome::Busy: return FormBody::answerFailure(res, FormBody::Outcome::Busy);
+  }
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty())
+    return reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
+  if (form.text("id").trimmed() != member) return reply(res, -1, QStringLiteral("无权查看"), QJsonValue::Null);
+  QSet<QString> authors;
+  for (const QString &id : form.text("ids").split(QLatin1Char(',')))
+    if (!id.trimmed().isEmpty()) authors.insert(id.trimmed());
+  const qint64 page = std::max<qint64>(1, form.text("PageIndex").trimmed().toLongLong());
+  QJsonArray hits;
+  qint64 skip = (page - 1) * kMePyqPageSize;
+  for (const QJsonValue &v : statuspoststore::postsSeenBy(standin, member)) {
+    const QJsonObject post = v.toObject();
+    if (!authors.contains(post.value("fbz_ID").toVariant().toString())) continue;
+    if (post.value("Imgs").toString().trimmed().isEmpty()) continue;
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    hits.append(post);
+    if (hits.size() == kMePyqPageSize) break;
+  }
+  reply(res, 1, QString(), QString::fromUtf8(QJsonDocument(hits).toJson(QJsonDocument::Compact)));
 }
 
 void serveMeAvatarPicture(Standin &standin, const httplib::Request &req, httplib::Response &res) {
@@ -181,4 +255,10 @@ void registerMeRoutes(Standin &standin) {
                        serveMeAvatarPicture(standin, req, res);
                      });
   meServePost(standin, "api/ViewData/Feedback_collection", handleMeFeedback);
+  standin.http().Post(Standin::apiPrefix() + "API/GetPYQ_Imgs",
+                      [&standin](const httplib::Request &req, httplib::Response &res,
+                                 const httplib::ContentReader &reader) { handleMePyqImages(standin, req, res, reader); });
+  standin.http().Post(Standin::apiPrefix() + "mobile/Home/UpdateUser",
+                      [&standin](const httplib::Request &req, httplib::Response &res,
+                                 const httplib::ContentReader &reader) { handleMeOlderAvatar(standin, req, res, reader); });
 }

@@ -449,6 +449,16 @@ QString statuspoststore::memberName(Standin &standin, const QString &cruid) {
   return statusMemberName(standin.store(), cruid);
 }
 
+QJsonArray statuspoststore::postsSeenBy(Standin &standin, const QString &viewer) {
+  statusEnsureSeeded(standin.store());
+  const QHash<QString, QStringList> friends = statusFriends();
+  const QStringList followed = statusFollowed(standin.store(), viewer);
+  QJsonArray out;
+  for (const QJsonValue &v : standin.store().document(circlekit::kDocument).value(kStatusPosts).toArray())
+    if (statusVisible(friends, v.toObject(), viewer)) out.append(statusAnswered(v.toObject(), followed));
+  return out;
+}
+
 QString statuspoststore::pictureDir(Standin &standin) {
   return QDir(standin.store().dataDir()).filePath(QStringLiteral("status-pictures"));
 }

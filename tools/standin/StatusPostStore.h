@@ -1,6 +1,7 @@
 #pragma once
 // What the status-post publishing route shares with the post routes: the
 // one post store and the friends the visibility rules read.
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <functional>
@@ -17,6 +18,9 @@ qint64 addPost(Standin &standin, QJsonObject post, const std::function<bool(qint
 bool areFriends(const QString &a, const QString &b);
 // The host's own name of a member ("" when unknown).
 QString memberName(Standin &standin, const QString &cruid);
+// Every post the viewer may see, newest first, as the lists answer them
+// (the private lists stay home).
+QJsonArray postsSeenBy(Standin &standin, const QString &viewer);
 // Folder of the published posts' pictures ("<id>_<n>.jpg" and "_da.jpg").
 QString pictureDir(Standin &standin);
 

@@ -2,11 +2,14 @@
 #include "Dispatch.h"
 #include "ImBusyTrace.h"
 #include "ImChatListener.h"
+#include "ImSignOutTestSeam.h"
 #include "ImTransport.h"
 #include "Log.h"
 #include "Preferences.h"
 #include "SecureStore.h"
+#include <QHash>
 #include <QJsonArray>
+#include <QMutex>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QThread>
@@ -33,7 +36,39 @@ bool isTransportError(const ImError &e) {
   return e.code() == ImError::ConnectionLost || e.code() == ImError::Timeout ||
          e.code() == ImError::ServerNotReachable;
 }
+
+// The test seam's sign-out refusals still to come, by service.
+struct SignOutRefusals {
+  QMutex mutex;
+  QHash<const ImChatService *, QPair<int, ImError>> left;
+};
+SignOutRefusals &signOutRefusals() {
+  static SignOutRefusals refusals;
+  return refusals;
+}
+std::optional<ImError> takeSignOutFailure(const ImChatService *service) {
+  SignOutRefusals &r = signOutRefusals();
+  QMutexLocker lock(&r.mutex);
+  auto it = r.left.find(service);
+  if (it == r.left.end()) return std::nullopt;
+  const ImError error = it->second;
+  if (--it->first <= 0) r.left.erase(it);
+  return error;
+}
 }  // namespace
+
+void ImSignOutTestSeam::failNext(const ImChatService *service, int count, const ImError &error) {
+  SignOutRefusals &r = signOutRefusals();
+  QMutexLocker lock(&r.mutex);
+  if (count > 0) r.left.insert(service, {count, error});
+  else r.left.remove(service);
+}
+
+int ImSignOutTestSeam::failuresLeft(const ImChatService *service) {
+  SignOutRefusals &r = signOutRefusals();
+  QMutexLocker lock(&r.mutex);
+  return r.left.value(service).first;
+}
 
 ImChatService::ImChatService(const QString &storageName, QObject *parent)
     : QObject(parent), storage_(storageName), transport_(new ImTransport(this)) {
@@ -42,6 +77,7 @@ ImChatService::ImChatService(const QString &storageName, QObject *parent)
 }
 
 ImChatService::~ImChatService() {
+  ImSignOutTestSeam::failNext(this, 0, ImError());
   // Its writes may still tell this service of unread counts.
   *liveEpoch_ = ++receiveEpoch_;
   receiveQueue_.drain();
@@ -193,6 +229,7 @@ ImError ImChatService::signOut(bool unbindPushToken) {
     QMetaObject::invokeMethod(this, [&]() { result = signOut(unbindPushToken); }, Qt::BlockingQueuedConnection);
     return result;
   }
+  if (const std::optional<ImError> refused = takeSignOutFailure(this)) return *refused;
   const bool wasIn = state() != State::LoggedOut;
   if (state() == State::LoggedIn && transport_->isOpen()) {
     // What was stored is confirmed first, else the host would send it again.
@@ -209,6 +246,12 @@ ImError ImChatService::signOut(bool unbindPushToken) {
 void ImChatService::signOutAsync(bool unbindPushToken, ErrorCompletion completion) {
   if (!onOwnThread()) {
     QMetaObject::invokeMethod(this, [=, this]() { signOutAsync(unbindPushToken, completion); }, Qt::QueuedConnection);
+    return;
+  }
+  if (const std::optional<ImError> refused = takeSignOutFailure(this)) {
+    Dispatch::mainAsync(this, [completion, refused]() {
+      if (completion) completion(*refused);
+    });
     return;
   }
   auto finish = [this, completion](bool wasIn) {

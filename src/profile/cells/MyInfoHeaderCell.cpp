@@ -10,22 +10,6 @@
 const QString MyInfoHeaderCell::kNoSignature = QStringLiteral("还没有设置个性签名哦✏️");
 
 namespace {
-// The avatar: round, with a faint grey ring.
-class RingedPictureButton : public PersonalCellKit::PictureButton {
- public:
-  using PictureButton::PictureButton;
-
- protected:
-  void paintEvent(QPaintEvent *e) override {
-    PictureButton::paintEvent(e);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(128, 128, 128, 102), 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-  }
-};
-
 QLabel *myInfoHeaderLabel(QWidget *parent, double points) {
   auto *l = new QLabel(parent);
   l->setTextFormat(Qt::PlainText);
@@ -61,7 +45,7 @@ void MyInfoHeaderCell::addSubviews() {
   QWidget *c = contentView();
   backImgView_ = new ui::ImageView(c);
   settingBtn_ = new PersonalCellKit::PictureButton(c);
-  iconButton_ = new RingedPictureButton(c);
+  iconButton_ = new PersonalCellKit::RingedPictureButton(c);
   iconButton_->setCornerRadius(40 * s);
   nameLabel_ = myInfoHeaderLabel(c, 14 * s);
   numberLabel_ = myInfoHeaderLabel(c, 12 * s);

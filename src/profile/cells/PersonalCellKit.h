@@ -63,6 +63,22 @@ class PictureButton : public QAbstractButton {
   double radius_ = 0;
 };
 
+// The own avatar: a round picture button with a faint grey ring.
+class RingedPictureButton : public PictureButton {
+ public:
+  using PictureButton::PictureButton;
+
+ protected:
+  void paintEvent(QPaintEvent *e) override {
+    PictureButton::paintEvent(e);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(128, 128, 128, 102), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+  }
+};
+
 // A named picture of the app as a button's background.
 inline void setBackgroundNamed(QAbstractButton *button, const QString &name) {
   button->setProperty(kImageNameProperty, name);
