@@ -1,7 +1,9 @@
 // A circle of 500 members, the group maximum, on a loopback host. Claims: the
 // member list is loaded, sorted and shown within a 16.7 ms frame, a screen
 // of its scrolling within a frame, and the information page rebuilt from a
-// 500-member "yl4" within a frame; memory held stays flat against 10 members.
+// 500-member "yl4" within a frame, with the same reply and after a member
+// left (the reload member management asks for); memory held stays flat
+// against 10 members.
 #include <benchmark/benchmark.h>
 
 #include "BenchSmoke.h"
@@ -193,12 +195,44 @@ void BM_InfoPageRebuilt(benchmark::State &state) {
   state.counters["heldMB"] = residentMegabytes() - before;
 }
 
+// The reload after a member left: every other build one member fewer (the
+// count and the strip change), and the old widgets' deletion counted too.
+void BM_InfoPageRebuiltAfterAChange(benchmark::State &state) {
+  setUpSession();
+  const int n = int(state.range(0));
+  host().setSize(n);
+  BenchPage screen;
+  EditCircleViewController *page = EditCircleViewController::initWithCircleID("302");
+  screen.nav->pushViewController(page, false);
+  page->loadViewIfNeeded();
+  if (!pumpUntil([&] { return page->scrollView() && !page->dataSource().isEmpty(); })) state.SkipWithError("no page");
+  QVariantMap infos[2] = {page->info(), page->info()};
+  const QJsonArray fewer = [&] {
+    QJsonArray list = benchMembers(n, true);
+    list.removeAt(1);
+    return list;
+  }();
+  infos[1].insert("yl4", QString::fromUtf8(QJsonDocument(fewer).toJson(QJsonDocument::Compact)));
+  infos[1].insert("y", n - 1);
+  const double before = residentMegabytes();
+  int i = 0;
+  for (auto _ : state) {
+    page->setInfo(infos[++i % 2]);
+    page->readState();
+    page->initUI();
+    page->scrollView()->grab();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  state.counters["heldMB"] = residentMegabytes() - before;
+}
+
 }  // namespace
 
 BENCHMARK(BM_SortMembers)->Arg(10)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemberListLoadedAndShown)->Arg(10)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(30));
 BENCHMARK(BM_MemberListScrollScreen)->Arg(10)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(100));
 BENCHMARK(BM_InfoPageRebuilt)->Arg(10)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(30));
+BENCHMARK(BM_InfoPageRebuiltAfterAChange)->Arg(10)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(30));
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -308,6 +308,14 @@ void CircleDetailViewController::rightItemPressed() {
   nav->pushViewController(chooser, true);
 }
 
+void CircleDetailViewController::addNewFreinds() {
+  ui::NavigationController *nav = navigationController();
+  if (!nav) return;
+  auto *picker = new ChoosePerosonSeeOrNoViewController;
+  picker->setDelegate(this);
+  nav->pushViewController(picker, true);
+}
+
 void CircleDetailViewController::didChsedPersons(const QVariantList &persons) {
   QStringList names, ids;
   for (const QVariant &v : persons) {

@@ -2,7 +2,8 @@
 // The members of one circle with their roles, creator first, then managers,
 // then members. With canManage the creator appoints and dismisses managers
 // and removes members (from the circle and from its chat group); with
-// canAddNews he also invites friends. Any row opens that member's page.
+// canAddNews he also invites friends (the add button; `addNewFreinds` is a
+// second way, through the plain friend picker). Any row opens that member's page.
 #include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
@@ -10,6 +11,7 @@
 #include <functional>
 
 #include "BaseRootViewController.h"
+#include "ChoosePerosonSeeOrNoViewController.h"
 #include "TableView.h"
 
 class ImChatService;
@@ -20,7 +22,8 @@ class Button;
 
 class CircleDetailViewController : public BaseRootViewController,
                                    public ui::TableViewDataSource,
-                                   public ui::TableViewDelegate {
+                                   public ui::TableViewDelegate,
+                                   public ChoosePerosonSeeOrNoViewControllerDelegate {
   Q_OBJECT
  public:
   static const QString kCellId;  // "CircleDetailViewControllerCell"
@@ -57,8 +60,10 @@ class CircleDetailViewController : public BaseRootViewController,
   static void sortMembers(QVariantList &members);
   void buttonPressed(ui::Button *sender);
   void rightItemPressed();
-  // The second way to invite: the chosen friends ("name", "cruID"), after a confirmation.
-  void didChsedPersons(const QVariantList &persons);
+  // The second way to invite: the friend picker, whose chosen friends
+  // ("name", "cruID") come back to didChsedPersons, asked about once more.
+  void addNewFreinds();
+  void didChsedPersons(const QVariantList &persons) override;
 
   int numberOfRowsInSection(ui::TableView *tableView, int section) override;
   ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;

@@ -3,6 +3,7 @@
 
 #include <QPushButton>
 #include <QScrollArea>
+#include <QtMath>
 
 #include "ApiRequestHandle.h"
 #include "BackGroundView.h"
@@ -40,6 +41,15 @@ const QString kEditChipName = QStringLiteral("editCircleChip");
 const QString kEditAvatarName = QStringLiteral("editCircleMemberAvatar");
 const QString kEditIdentityCellId = QStringLiteral("editCircleIdentityCell");
 
+// Colours through palettes, not style sheets: a style sheet makes every
+// widget beneath it go through the style-sheet style on each polish.
+void editCircleFill(QWidget *widget, const QColor &color) {
+  QPalette p = widget->palette();
+  p.setColor(QPalette::Window, color);
+  widget->setPalette(p);
+  widget->setAutoFillBackground(true);
+}
+
 QLabel *editCircleLabel(QWidget *parent, const QString &text, int pixelSize, const QColor &color,
                         Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
   auto *label = new QLabel(parent);
@@ -49,16 +59,10 @@ QLabel *editCircleLabel(QWidget *parent, const QString &text, int pixelSize, con
   f.setPixelSize(pixelSize);
   label->setFont(f);
   label->setAlignment(align);
-  label->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(color.name()));
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, color);
+  label->setPalette(p);
   return label;
-}
-
-QWidget *editCircleSection(QWidget *parent, int top, int height) {
-  auto *section = new QWidget(parent);
-  section->setGeometry(0, top, int(ui::Screen::width()), height);
-  section->setAutoFillBackground(true);
-  section->setStyleSheet(QStringLiteral("background:white;"));
-  return section;
 }
 
 ui::ImageView *editCircleRoundAvatar(QWidget *parent, int x, int y) {
@@ -69,12 +73,15 @@ ui::ImageView *editCircleRoundAvatar(QWidget *parent, int x, int y) {
   return avatar;
 }
 
-// A picture under the API host; without a path the placeholder alone (no
-// request for the host's root).
-void editCircleRemoteImage(ui::ImageView *view, const QString &path, const QString &placeholder) {
+// A picture under the API host, decoded (off the main thread) no larger than
+// the view shows it; without a path the placeholder alone (no request for
+// the host's root).
+void editCircleRemoteImage(ui::ImageView *view, const QString &path, const QString &placeholder, const QSize &shown) {
   const QImage fallback = ui::Image::named(placeholder);
   if (path.isEmpty()) return view->setImage(fallback);
-  RemoteImage::setImage(view, HostConfig::apiHost() + path, fallback);
+  const qreal ratio = view->devicePixelRatioF();
+  RemoteImage::setImage(view, QUrl(HostConfig::apiHost() + path), fallback,
+                        QSize(qCeil(shown.width() * ratio), qCeil(shown.height() * ratio)));
 }
 
 const QColor kEditLightGrey(170, 170, 170);
@@ -167,14 +174,13 @@ void EditCircleViewController::initData() {
       });
 }
 
-void EditCircleViewController::refresh() {
-  if (scrollView_) scrollView_->deleteLater();
-  initData();
-}
+// The page stays as it is under the loading hint until the reply, which
+// remakes only what changed.
+void EditCircleViewController::refresh() { initData(); }
 
 void EditCircleViewController::readState() {
   const qint64 me = Value::longLongValue(SessionStore::memberId());
-  for (const QVariant &v : JsonText::parseText(Value::text(info_.value(QStringLiteral("yl4")))).toList()) {
+  for (const QVariant &v : members()) {
     const QVariantMap member = v.toMap();
     if (Value::longLongValue(member.value(QStringLiteral("cruid"))) != me) continue;
     const qint64 yl = Value::longLongValue(member.value(QStringLiteral("yl")));
@@ -193,38 +199,66 @@ void EditCircleViewController::readState() {
 }
 
 void EditCircleViewController::initUI() {
-  for (QWidget *child : view()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-    child->hide();
-    child->deleteLater();
-  }
-  reportShown_ = false;
   const int w = int(ui::Screen::width());
-  auto *scroll = new QScrollArea(view());
-  scroll->setGeometry(view()->rect());
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidgetResizable(false);
-  auto *content = new QWidget;
-  content->setObjectName(QStringLiteral("editCircleContent"));
-  content->setStyleSheet(QStringLiteral("#editCircleContent{background:rgba(230,230,230,0.7);}"));
-  const int tagsBottom = buildHeader(content);
-  const int end = buildSections(content, tagsBottom);
+  if (!scrollView_) {
+    auto *scroll = new QScrollArea(view());
+    scroll->setGeometry(view()->rect());
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(false);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("editCircleContent"));
+    editCircleFill(content, QColor(230, 230, 230, 178));
+    scroll->setWidget(content);
+    scroll->show();
+    scrollView_ = scroll;
+    // The view fills the page once it stands in its navigation controller.
+    view()->installEventFilter(this);
+  }
+  QWidget *content = scrollView_->widget();
+  const int chipsTop = buildHeader(content);
+  const int end = buildSections(content, chipsTop);
   content->resize(w, end);
-  scroll->setWidget(content);
-  scroll->show();
-  scrollView_ = scroll;
-  // The view fills the page once it stands in its navigation controller.
-  view()->installEventFilter(this);
 
-  backgroundView_ = BackGroundView::initWithFrame(view()->rect(), view());
-  backgroundView_->hide();
-  reportTable_ = ReportTableView::initWithFrame(reportRestingFrame(), ui::TableView::Style::Plain, view());
-  reportTable_->setScrollEnabled(false);
-  reportTable_->setTitleString(QStringLiteral("选择举报类型"));
-  reportTable_->setBodyArray(ReportRequest::reasons());
-  reportTable_->setReportDelegate(this);
-  reportTable_->show();
+  if (!backgroundView_) {
+    backgroundView_ = BackGroundView::initWithFrame(view()->rect(), view());
+    backgroundView_->hide();
+  }
+  if (!reportTable_) {
+    reportShown_ = false;
+    reportTable_ = ReportTableView::initWithFrame(reportRestingFrame(), ui::TableView::Style::Plain, view());
+    reportTable_->setScrollEnabled(false);
+    reportTable_->setTitleString(QStringLiteral("选择举报类型"));
+    reportTable_->setBodyArray(ReportRequest::reasons());
+    reportTable_->setReportDelegate(this);
+    reportTable_->show();
+  }
+  // The picker and its dimming view stay above the sections.
+  backgroundView_->raise();
+  reportTable_->raise();
+}
+
+QVariantList EditCircleViewController::members() {
+  const QString text = Value::text(info_.value(QStringLiteral("yl4")));
+  if (!membersRead_ || text != membersText_) {
+    membersText_ = text;
+    members_ = JsonText::parseText(text).toList();
+    membersRead_ = true;
+  }
+  return members_;
+}
+
+QWidget *EditCircleViewController::keepOrRemake(QPointer<QWidget> &section, QString &key, const QString &newKey,
+                                                 QWidget *content) {
+  if (section && key == newKey) return nullptr;
+  if (section) {
+    section->hide();
+    section->deleteLater();
+  }
+  key = newKey;
+  section = new QWidget(content);
+  return section;
 }
 
 bool EditCircleViewController::eventFilter(QObject *watched, QEvent *event) {
@@ -236,37 +270,49 @@ bool EditCircleViewController::eventFilter(QObject *watched, QEvent *event) {
   return BaseRootViewController::eventFilter(watched, event);
 }
 
-// Avatar, name, number, time and the tag chips; answers the top of the last chip row.
+// Avatar, name, number, time and the tag chips, remade only when one of them
+// changed; answers the top of the last chip row.
 int EditCircleViewController::buildHeader(QWidget *content) {
   const int w = int(ui::Screen::width());
-  auto *avatar = new ui::ImageView(content);
+  const QVariant qzID = info_.value(QStringLiteral("qzID"));
+  const bool noNumber = Value::isNull(qzID) || Value::isMissing(qzID);
+  const QVariant bq = info_.value(QStringLiteral("bq"));
+  const bool noTags = Value::isNull(bq) || Value::isMissing(bq);
+  const QString headerImg = Value::text(info_.value(QStringLiteral("HeaderImg")));
+  const QString key = QStringList{QString::number(w), HostConfig::apiHost(), headerImg,
+                                  Value::text(info_.value(QStringLiteral("qName"))),
+                                  noNumber ? QStringLiteral("\x01") : Value::str(qzID),
+                                  Value::str(info_.value(QStringLiteral("createTime"))),
+                                  noTags ? QStringLiteral("\x01") : Value::text(bq)}
+                          .join(QChar(0x1f));
+  QWidget *header = keepOrRemake(header_, headerKey_, key, content);
+  if (!header) return headerChipsTop_;
+  header->setObjectName(QStringLiteral("editCircleHeader"));
+
+  auto *avatar = new ui::ImageView(header);
   avatar->setGeometry((w - 80) / 2, 10, 80, 80);
   avatar->setCornerRadius(6);
-  editCircleRemoteImage(avatar, Value::text(info_.value(QStringLiteral("HeaderImg"))), QStringLiteral("morenqun"));
-  editCircleLabel(content, Value::text(info_.value(QStringLiteral("qName"))), 16, Qt::black, Qt::AlignCenter)
+  editCircleRemoteImage(avatar, headerImg, QStringLiteral("morenqun"), QSize(80, 80));
+  editCircleLabel(header, Value::text(info_.value(QStringLiteral("qName"))), 16, Qt::black, Qt::AlignCenter)
       ->setGeometry(0, 93, w, 20);
-  const QVariant qzID = info_.value(QStringLiteral("qzID"));
-  const QString number = Value::isNull(qzID) || Value::isMissing(qzID) ? QStringLiteral("圈子ID暂时木有")
-                                                                      : QStringLiteral("圈子ID:%1").arg(Value::str(qzID));
-  editCircleLabel(content, number, 14, Qt::darkGray, Qt::AlignCenter)->setGeometry(0, 116, w, 18);
+  const QString number = noNumber ? QStringLiteral("圈子ID暂时木有") : QStringLiteral("圈子ID:%1").arg(Value::str(qzID));
+  editCircleLabel(header, number, 14, Qt::darkGray, Qt::AlignCenter)->setGeometry(0, 116, w, 18);
   auto line = [&](int y) {
-    auto *l = new QWidget(content);
+    auto *l = new QWidget(header);
     l->setGeometry(0, y, w, 1);
-    l->setStyleSheet(QStringLiteral("background:rgba(160,160,160,0.5);"));
+    editCircleFill(l, QColor(160, 160, 160, 128));
   };
   line(135);
-  editCircleLabel(content, QStringLiteral("创建时间:%1").arg(Value::str(info_.value(QStringLiteral("createTime")))), 12,
+  editCircleLabel(header, QStringLiteral("创建时间:%1").arg(Value::str(info_.value(QStringLiteral("createTime")))), 12,
                   Qt::darkGray, Qt::AlignCenter)
       ->setGeometry(0, 137, w, 16);
   line(155);
 
-  const QVariant bq = info_.value(QStringLiteral("bq"));
-  const QStringList tags = Value::isNull(bq) || Value::isMissing(bq) ? QStringList{QStringLiteral("无")}
-                                                                     : Value::text(bq).split(QLatin1Char(','));
+  const QStringList tags = noTags ? QStringList{QStringLiteral("无")} : Value::text(bq).split(QLatin1Char(','));
   int x = 10, y = kTagsTop;
   for (const QString &tag : tags) {
     QLabel *chip = getALabel();
-    chip->setParent(content);
+    chip->setParent(header);
     chip->setText(tag);
     const int width = int(NSStringNow::getLengthFromString(tag, chip->font()).width() + 15);
     if (width > w - 20) {
@@ -278,112 +324,146 @@ int EditCircleViewController::buildHeader(QWidget *content) {
       x = 10;
     }
     chip->setGeometry(x, y, width, 15);
-    chip->show();
     x += width + 8;
   }
+  header->setGeometry(0, 0, w, y + 15);
+  header->show();
+  headerChipsTop_ = y;
   return y;
 }
 
 // Notices and album, introduction, creator, members, the rows and the footer;
-// answers the content's height.
+// a section is remade only when what it shows changed, and otherwise only
+// moved. Answers the content's height.
 int EditCircleViewController::buildSections(QWidget *content, int chipsTop) {
   const int w = int(ui::Screen::width());
   QPointer<EditCircleViewController> self(this);
   // Notices and album.
   const int noticesTop = chipsTop + 22;
   const int noticesHeight = int(FitScreen::floatFromIphone5Float(55));
-  auto *gonggao = new ui::ImageView(content);
-  gonggao->setGeometry(0, noticesTop, w, noticesHeight);
-  gonggao->setContentMode(ui::ImageView::ContentMode::ScaleToFill);
-  gonggao->setImage(ui::Image::named(QStringLiteral("gonggao"), QSize(w, noticesHeight)));
-  for (int tag : {kNoticesTag, kAlbumTag}) {
-    auto *half = new QPushButton(content);
-    half->setFlat(true);
-    half->setStyleSheet(QStringLiteral("background:transparent;border:none;"));
-    half->setGeometry(tag == kNoticesTag ? 0 : w / 2, noticesTop, w / 2, noticesHeight);
-    half->setProperty("tag", tag);
-    connect(half, &QPushButton::clicked, this, [self, tag] {
-      if (self) self->GongGaoButtonPressed(tag);
-    });
+  if (QWidget *notices = keepOrRemake(notices_, noticesKey_, QString::number(w), content)) {
+    auto *gonggao = new ui::ImageView(notices);
+    gonggao->setGeometry(0, 0, w, noticesHeight);
+    gonggao->setContentMode(ui::ImageView::ContentMode::ScaleToFill);
+    gonggao->setImage(ui::Image::named(QStringLiteral("gonggao"), QSize(w, noticesHeight)));
+    for (int tag : {kNoticesTag, kAlbumTag}) {
+      auto *half = new QPushButton(notices);
+      half->setFlat(true);
+      half->setStyleSheet(QStringLiteral("background:transparent;border:none;"));
+      half->setGeometry(tag == kNoticesTag ? 0 : w / 2, 0, w / 2, noticesHeight);
+      half->setProperty("tag", tag);
+      connect(half, &QPushButton::clicked, this, [self, tag] {
+        if (self) self->GongGaoButtonPressed(tag);
+      });
+    }
   }
+  notices_->setGeometry(0, noticesTop, w, noticesHeight);
+  notices_->show();
 
   // Introduction.
   const int introTop = noticesTop + noticesHeight + 10;
   const QString remark = Value::text(info_.value(QStringLiteral("remark")));
-  QLabel *remarkLabel = editCircleLabel(content, remark, 12, kEditLightGrey);
-  remarkLabel->setWordWrap(true);
-  const int remarkHeight = int(NSStringNow::getLengthFromString(remark, remarkLabel->font(), w - 20).height());
-  QWidget *intro = editCircleSection(content, introTop, remarkHeight + 50);
-  remarkLabel->setParent(intro);
-  remarkLabel->show();
-  editCircleLabel(intro, QStringLiteral("圈子介绍"), 15, Qt::black)->setGeometry(10, 8, w - 20, 20);
-  remarkLabel->setGeometry(10, 35, w - 20, remarkHeight);
-  new ui::TapGestureRecognizer(intro, [self](ui::TapGestureRecognizer *) {
-    if (self) self->GGPreseed();
-  });
+  if (QWidget *intro = keepOrRemake(intro_, introKey_, QString::number(w) + QChar(0x1f) + remark, content)) {
+    editCircleFill(intro, Qt::white);
+    QLabel *remarkLabel = editCircleLabel(intro, remark, 12, kEditLightGrey);
+    remarkLabel->setWordWrap(true);
+    const int remarkHeight = int(NSStringNow::getLengthFromString(remark, remarkLabel->font(), w - 20).height());
+    editCircleLabel(intro, QStringLiteral("圈子介绍"), 15, Qt::black)->setGeometry(10, 8, w - 20, 20);
+    remarkLabel->setGeometry(10, 35, w - 20, remarkHeight);
+    intro->resize(w, remarkHeight + 50);
+    new ui::TapGestureRecognizer(intro, [self](ui::TapGestureRecognizer *) {
+      if (self) self->GGPreseed();
+    });
+  }
+  intro_->move(0, introTop);
+  intro_->show();
 
   // Creator.
-  QWidget *owner = editCircleSection(content, introTop + remarkHeight + 50 + 10, 90);
-  editCircleLabel(owner, QStringLiteral("创建者"), 15, Qt::black)->setGeometry(10, 5, 100, 20);
-  QLabel *ownerArrow = getAJianTou();
-  ownerArrow->setParent(owner);
-  ownerArrow->setGeometry(w - 25, 37, 15, 15);
-  ownerArrow->show();
-  ui::ImageView *ownerAvatar = editCircleRoundAvatar(owner, 10, 28);
-  UIImageViewHeadImage::imageWithUsername(ownerAvatar, Value::str(info_.value(QStringLiteral("cruid"))),
-                                          ui::Image::named(QStringLiteral("moren")));
-  editCircleLabel(owner, Value::text(info_.value(QStringLiteral("yl6"))), 12, kEditLightGrey, Qt::AlignCenter)
-      ->setGeometry(0, 70, 60, 16);
-  new ui::TapGestureRecognizer(owner, [self](ui::TapGestureRecognizer *) {
-    if (self) self->ownerPreseed();
-  });
-
-  // Members.
-  QWidget *items = editCircleSection(content, owner->geometry().bottom() + 1 + 10, 90);
-  editCircleLabel(items, QStringLiteral("圈子成员"), 15, Qt::black)->setGeometry(10, 5, 100, 20);
-  editCircleLabel(items, QStringLiteral("%1人").arg(Value::str(info_.value(QStringLiteral("y")))), 10, kEditLightGrey,
-                  Qt::AlignRight | Qt::AlignVCenter)
-      ->setGeometry(w - 130, 5, 100, 20);
-  QLabel *itemsArrow = getAJianTou();
-  itemsArrow->setParent(items);
-  itemsArrow->setGeometry(w - 25, 37, 15, 15);
-  itemsArrow->show();
-  const QVariantList members = JsonText::parseText(Value::text(info_.value(QStringLiteral("yl4")))).toList();
-  for (qsizetype i = 0; i < members.size(); ++i) {
-    const int x = 10 + 45 * int(i);
-    if (x + 40 > w - 10) break;
-    const QVariantMap member = members.at(i).toMap();
-    ui::ImageView *avatar = editCircleRoundAvatar(items, x, 32);
-    avatar->setObjectName(kEditAvatarName);
-    editCircleRemoteImage(avatar, Value::text(member.value(QStringLiteral("yl5"))), QStringLiteral("moren"));
-    editCircleLabel(items, Value::text(member.value(QStringLiteral("yl4"))), 12, kEditLightGrey, Qt::AlignCenter)
-        ->setGeometry(x, 73, 40, 15);
+  const QString creator = Value::str(info_.value(QStringLiteral("cruid")));
+  const QString creatorName = Value::text(info_.value(QStringLiteral("yl6")));
+  if (QWidget *owner = keepOrRemake(owner_, ownerKey_, QStringList{QString::number(w), creator, creatorName}.join(QChar(0x1f)),
+                                    content)) {
+    editCircleFill(owner, Qt::white);
+    owner->resize(w, 90);
+    editCircleLabel(owner, QStringLiteral("创建者"), 15, Qt::black)->setGeometry(10, 5, 100, 20);
+    QLabel *ownerArrow = getAJianTou();
+    ownerArrow->setParent(owner);
+    ownerArrow->setGeometry(w - 25, 37, 15, 15);
+    ui::ImageView *ownerAvatar = editCircleRoundAvatar(owner, 10, 28);
+    UIImageViewHeadImage::imageWithUsername(ownerAvatar, creator, ui::Image::named(QStringLiteral("moren")));
+    editCircleLabel(owner, creatorName, 12, kEditLightGrey, Qt::AlignCenter)->setGeometry(0, 70, 60, 16);
+    new ui::TapGestureRecognizer(owner, [self](ui::TapGestureRecognizer *) {
+      if (self) self->ownerPreseed();
+    });
   }
-  new ui::TapGestureRecognizer(items, [self](ui::TapGestureRecognizer *) {
-    if (self) self->itemsPressed();
-  });
+  owner_->move(0, intro_->geometry().bottom() + 1 + 10);
+  owner_->show();
 
-  // The rows: as high as all of them, so the list never scrolls itself.
-  const int listTop = items->geometry().bottom() + 1 + 10;
-  auto *table = new ui::TableView(ui::TableView::Style::Plain, content);
-  table->setGeometry(0, listTop, w, 40 * int(dataSource_.size()));
-  table->setScrollEnabled(false);
-  table->setDataSource(this);
-  table->setDelegate(this);
-  tableview_ = table;
-  cell_ = nullptr;
-  table->reloadData();
+  // Members: only those the strip has room for count.
+  const QVariantList all = members();
+  QVariantList shown;
+  QStringList itemsKey{QString::number(w), HostConfig::apiHost(), Value::str(info_.value(QStringLiteral("y")))};
+  for (qsizetype i = 0; i < all.size() && 10 + 45 * int(i) + 40 <= w - 10; ++i) {
+    const QVariantMap member = all.at(i).toMap();
+    shown << member;
+    itemsKey << Value::text(member.value(QStringLiteral("yl4"))) << Value::text(member.value(QStringLiteral("yl5")));
+  }
+  if (QWidget *items = keepOrRemake(items_, itemsKey_, itemsKey.join(QChar(0x1f)), content)) {
+    editCircleFill(items, Qt::white);
+    items->resize(w, 90);
+    editCircleLabel(items, QStringLiteral("圈子成员"), 15, Qt::black)->setGeometry(10, 5, 100, 20);
+    editCircleLabel(items, QStringLiteral("%1人").arg(Value::str(info_.value(QStringLiteral("y")))), 10, kEditLightGrey,
+                    Qt::AlignRight | Qt::AlignVCenter)
+        ->setGeometry(w - 130, 5, 100, 20);
+    QLabel *itemsArrow = getAJianTou();
+    itemsArrow->setParent(items);
+    itemsArrow->setGeometry(w - 25, 37, 15, 15);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+      const int x = 10 + 45 * int(i);
+      const QVariantMap member = shown.at(i).toMap();
+      ui::ImageView *avatar = editCircleRoundAvatar(items, x, 32);
+      avatar->setObjectName(kEditAvatarName);
+      editCircleRemoteImage(avatar, Value::text(member.value(QStringLiteral("yl5"))), QStringLiteral("moren"), QSize(40, 40));
+      editCircleLabel(items, Value::text(member.value(QStringLiteral("yl4"))), 12, kEditLightGrey, Qt::AlignCenter)
+          ->setGeometry(x, 73, 40, 15);
+    }
+    new ui::TapGestureRecognizer(items, [self](ui::TapGestureRecognizer *) {
+      if (self) self->itemsPressed();
+    });
+  }
+  items_->move(0, owner_->geometry().bottom() + 1 + 10);
+  items_->show();
+
+  // The rows: as high as all of them, so the list never scrolls itself. The
+  // list and the held identity row stay; a rebuild asks the question anew.
+  const int listTop = items_->geometry().bottom() + 1 + 10;
+  if (!tableview_) {
+    auto *table = new ui::TableView(ui::TableView::Style::Plain, content);
+    table->setScrollEnabled(false);
+    table->setDataSource(this);
+    table->setDelegate(this);
+    tableview_ = table;
+  }
+  if (cell_) cell_->detailTextLabel()->setText(QStringLiteral("需要身份验证"));
+  tableview_->setGeometry(0, listTop, w, 40 * int(dataSource_.size()));
+  tableview_->reloadData();
+  tableview_->show();
 
   // Footer.
   const int footerTop = listTop + 40 * int(dataSource_.size());
-  QWidget *footer = editCircleSection(content, footerTop, 50);
-  auto *button = new QPushButton(isCreator() ? QStringLiteral("删除圈子") : QStringLiteral("退出圈子"), footer);
-  button->setGeometry(15, 10, w - 30, 30);
-  button->setStyleSheet(QStringLiteral("QPushButton{background:rgb(226,77,83);color:white;border:none;border-radius:4px;}"));
-  connect(button, &QPushButton::clicked, this, [self] {
-    if (self) self->deleteButtonPressed();
-  });
-  footerButton_ = button;
+  if (QWidget *footer = keepOrRemake(footer_, footerKey_, QString::number(w) + (isCreator() ? u'1' : u'0'), content)) {
+    editCircleFill(footer, Qt::white);
+    footer->resize(w, 50);
+    auto *button = new QPushButton(isCreator() ? QStringLiteral("删除圈子") : QStringLiteral("退出圈子"), footer);
+    button->setGeometry(15, 10, w - 30, 30);
+    button->setStyleSheet(QStringLiteral("QPushButton{background:rgb(226,77,83);color:white;border:none;border-radius:4px;}"));
+    connect(button, &QPushButton::clicked, this, [self] {
+      if (self) self->deleteButtonPressed();
+    });
+    footerButton_ = button;
+  }
+  footer_->move(0, footerTop);
+  footer_->show();
   return footerTop + 110;
 }
 
@@ -407,15 +487,15 @@ QLabel *EditCircleViewController::getAJianTou() {
 
 QList<QLabel *> EditCircleViewController::tagChips() const {
   QList<QLabel *> out;
-  if (!scrollView_ || !scrollView_->widget()) return out;
-  for (QLabel *l : scrollView_->widget()->findChildren<QLabel *>(kEditChipName, Qt::FindDirectChildrenOnly))
+  if (!header_) return out;
+  for (QLabel *l : header_->findChildren<QLabel *>(kEditChipName, Qt::FindDirectChildrenOnly))
     if (!l->isHidden()) out << l;
   return out;
 }
 
 QList<ui::ImageView *> EditCircleViewController::memberAvatars() const {
-  if (!scrollView_ || !scrollView_->widget()) return {};
-  return scrollView_->widget()->findChildren<ui::ImageView *>(kEditAvatarName);
+  if (!items_) return {};
+  return items_->findChildren<ui::ImageView *>(kEditAvatarName, Qt::FindDirectChildrenOnly);
 }
 
 // ---- rows ----

@@ -48,6 +48,8 @@ class EditCircleViewController : public BaseRootViewController,
   QString groupId() const { return groupId_; }
   void setGroupId(const QString &groupId) { groupId_ = groupId; }
   QVariantMap info() const { return info_; }
+  // The detail the next build shows (initData sets it from each reply).
+  void setInfo(const QVariantMap &info) { info_ = info; }
   // 0 member, 1 creator, 2 manager.
   int state() const { return state_; }
   QStringList dataSource() const { return dataSource_; }
@@ -117,6 +119,11 @@ class EditCircleViewController : public BaseRootViewController,
   void finishLeaving(const QString &hint, bool leftGroupFirst);
   int buildHeader(QWidget *content);
   int buildSections(QWidget *content, int top);
+  // The members of "yl4", read again only when its text changed.
+  QVariantList members();
+  // A new empty section in place of `section` when its key changed; null
+  // when the section stands as it is.
+  QWidget *keepOrRemake(QPointer<QWidget> &section, QString &key, const QString &newKey, QWidget *content);
   bool isCreator() const { return state_ == 1; }
 
   QString circleID_;
@@ -129,6 +136,13 @@ class EditCircleViewController : public BaseRootViewController,
   // The search permission chosen on this page, until the next rebuild.
   int chosenSearch_ = -1;
   QPointer<QScrollArea> scrollView_;
+  // The sections of the scroll view and what each was made from.
+  QPointer<QWidget> header_, notices_, intro_, owner_, items_, footer_;
+  QString headerKey_, noticesKey_, introKey_, ownerKey_, itemsKey_, footerKey_;
+  int headerChipsTop_ = kTagsTop;
+  QString membersText_;
+  QVariantList members_;
+  bool membersRead_ = false;
   QPointer<ui::TableView> tableview_;
   QPointer<ui::TableViewCell> cell_;
   QPointer<ReportTableView> reportTable_;

@@ -3,6 +3,7 @@
 // reloads, and the settings actions: hiding, search permission, report,
 // dissolving and leaving.
 #include <QPushButton>
+#include <QScrollArea>
 
 #include "BackGroundView.h"
 #include "CircleDetailViewController.h"
@@ -175,6 +176,49 @@ TEST_F(CircleInfoPageTest, MemberStripFitsTheScreenWidth) {
     hubNav->popToRootViewController(false);
     settle();
   }
+}
+
+// A reload shows the new reply, remaking only the sections whose data
+// changed: a member gone remakes the strip, not the chips.
+TEST_F(CircleInfoPageTest, AReloadRemakesOnlyTheSectionsWhoseDataChanged) {
+  EditCircleViewController *page = openPage(infoRecord(3));
+  ASSERT_EQ(page->memberAvatars().size(), 3);
+  QList<QPointer<QLabel>> chips;
+  for (QLabel *chip : page->tagChips()) chips << chip;
+  const QPointer<ui::ImageView> firstAvatar = page->memberAvatars().first();
+  const QPointer<QScrollArea> scroll = page->scrollView();
+  page->actionSheetClickedButtonAtIndex(EditCircleViewController::kIdentitySheetTag, 1);
+  EXPECT_EQ(detailOf(page, 1), "不需要身份验证");
+
+  QJsonObject fewer = infoRecord(3, {{"y", 2}});
+  QJsonArray two = infoMembers(3, 3);
+  two.removeAt(2);
+  fewer.insert("yl4", QString::fromUtf8(QJsonDocument(two).toJson(QJsonDocument::Compact)));
+  host.on(kDetailPath, {.body = envelope(1, fewer)});
+  page->initData();
+  ASSERT_TRUE(waitFor(kDetailPath, ++detailLoads));
+  EXPECT_EQ(page->scrollView(), scroll.data());
+  EXPECT_EQ(page->memberAvatars().size(), 2);
+  EXPECT_TRUE(firstAvatar.isNull()) << "the strip is remade";
+  ASSERT_EQ(page->tagChips().size(), chips.size());
+  for (qsizetype i = 0; i < chips.size(); ++i) EXPECT_EQ(page->tagChips().at(i), chips.at(i).data()) << i;
+  QStringList labels;
+  for (QLabel *l : page->scrollView()->widget()->findChildren<QLabel *>()) labels << l->text();
+  EXPECT_TRUE(labels.contains("2人"));
+  EXPECT_FALSE(labels.contains("3人"));
+  // The identity answer lives until the next rebuild only.
+  EXPECT_EQ(detailOf(page, 1), "需要身份验证");
+
+  host.on(kDetailPath, {.body = envelope(1, infoRecord(1, {{"bq", "读书"}}))});
+  page->initData();
+  ASSERT_TRUE(waitFor(kDetailPath, ++detailLoads));
+  ASSERT_EQ(page->tagChips().size(), 1);
+  EXPECT_EQ(page->tagChips().first()->text(), "读书");
+  EXPECT_EQ(page->tagChips().first()->pos(), QPoint(10, EditCircleViewController::kTagsTop));
+  EXPECT_EQ(page->state(), 0);
+  EXPECT_EQ(page->footerButton()->text(), "退出圈子");
+  EXPECT_EQ(page->tableview()->height(), 80);
+  EXPECT_EQ(page->footerButton()->parentWidget()->y(), page->tableview()->y() + page->tableview()->height());
 }
 
 TEST_F(CircleInfoPageTest, ARefusedDetailAlertsAndClosesWhileResultTwoCounts) {

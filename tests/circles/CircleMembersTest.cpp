@@ -4,6 +4,7 @@
 #include "CircleDetailViewController.h"
 #include "CirclesFixture.h"
 #include "Button.h"
+#include "ChoosePerosonSeeOrNoViewController.h"
 #include "CreateGroupChooseFriendsViewController.h"
 #include "ImChatService.h"
 #include "PersonShowDetailViewController.h"
@@ -256,14 +257,53 @@ TEST_F(CircleMembersTest, InvitingChosenFriendsAsksThenSendsTheirIds) {
   EXPECT_TRUE(hints().contains("邀请失败"));
   EXPECT_EQ(requestsTo(kMembersPath).size(), 1);
 
-  host.on(kAddPath, {.body = envelope(1, QJsonValue::Null)});
+  host.on(kAddPath, {.body = envelope(0, QJsonValue::Null)});
   page->didChsedPersons(persons);
   confirmation()->tapButton("好的");
   ASSERT_TRUE(waitFor(kAddPath, 2));
+  EXPECT_TRUE(hints().contains("邀请失败"));
+  EXPECT_FALSE(hints().contains("邀请成功"));
+  EXPECT_EQ(requestsTo(kMembersPath).size(), 1);
+
+  host.on(kAddPath, {.body = envelope(1, QJsonValue::Null)});
+  page->didChsedPersons(persons);
+  confirmation()->tapButton("好的");
+  ASSERT_TRUE(waitFor(kAddPath, 3));
   EXPECT_EQ(requestsTo(kAddPath).last().form("mcid"), "302");
   EXPECT_EQ(requestsTo(kAddPath).last().form("cruids"), "1002417,10025839");
   EXPECT_TRUE(hints().contains("邀请成功"));
   ASSERT_TRUE(waitFor(kMembersPath, 2));
+  EXPECT_TRUE(refreshes.isEmpty());
+}
+
+TEST_F(CircleMembersTest, TheFriendPickerHandsTheFriendsTickedBackToTheListWhichAsksBeforeInviting) {
+  CircleDetailViewController *page = openPage(true);
+  page->addNewFreinds();
+  settle();
+  auto *picker = qobject_cast<ChoosePerosonSeeOrNoViewController *>(top());
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->delegate(), static_cast<ChoosePerosonSeeOrNoViewControllerDelegate *>(page));
+
+  // Ticked 王芳 first, then 李娜; 王芳 ticked off and on again goes last.
+  QPushButton tick;
+  tick.setCheckable(true);
+  const QVariantMap wang{{"name", "王芳"}, {"cruID", "10025839"}};
+  const QVariantMap li{{"name", "李娜"}, {"cruID", "1002417"}};
+  for (const auto &[entry, on] : {std::pair{wang, true}, {li, true}, {wang, false}, {wang, true}}) {
+    tick.setChecked(on);
+    picker->cellButtonDidClicked(&tick, entry);
+  }
+  picker->didChosedFreinds();
+  settle();
+  EXPECT_EQ(top(), page);
+  ASSERT_TRUE(confirmation());
+  EXPECT_EQ(confirmation()->message(), "确定添加李娜,王芳等好友吗？");
+  host.on(kAddPath, {.body = envelope(1, QJsonValue::Null)});
+  confirmation()->tapButton("好的");
+  ASSERT_TRUE(waitFor(kAddPath, 1));
+  EXPECT_EQ(requestsTo(kAddPath).first().form("cruids"), "1002417,10025839");
+  EXPECT_TRUE(hints().contains("邀请成功"));
+  // This way leaves the chat group and the opener alone.
   EXPECT_TRUE(refreshes.isEmpty());
 }
 

@@ -2,10 +2,15 @@
 // clients: 王芳 appoints 刘洋 a manager of her circle and removes him (he
 // leaves the chat group too); 李娜, invited into 张伟's circle, leaves it and
 // its group; 张伟 dissolves it and 我的圈子 reloads without it; a circle set
-// to "禁止被搜索" is found by nobody. UI_SCREENSHOT_DIR keeps the screens.
+// to "禁止被搜索" is found by nobody; 王芳 invites 张伟 with the add button
+// (circle and chat group) and 刘洋 through the friend picker, and both find
+// her circle under 我加入的. UI_SCREENSHOT_DIR keeps the screens.
 #include "Button.h"
+#include "ChoosePerosonSeeOrNoViewController.h"
+#include "ChoosePersonTableViewCell.h"
 #include "CircleDetailViewController.h"
 #include "CircleEndToEndFixture.h"
+#include "CreateGroupChooseFriendsViewController.h"
 #include "EditCircleViewController.h"
 #include "FindResultViewController.h"
 #include "ManageCircleViewController.h"
@@ -50,6 +55,18 @@ class CircleRunEndToEndTest : public CircleEndToEndSuite {
     for (ui::Button *b : cell->contentView()->findChildren<ui::Button *>())
       if (b->tag() == row + base) return b;
     return nullptr;
+  }
+
+  // The ids of the circles under 我加入的 for the member acting now.
+  QStringList joinedCircles() {
+    auto *mine = new ManageCircleViewController;
+    hubNav->pushViewController(mine, false);
+    mine->loadViewIfNeeded();
+    EXPECT_TRUE(until([&] { return mine->joinData().isValid() && !mine->joinData().isNull(); }));
+    QStringList out;
+    for (const QVariant &c : mine->joinData().toList()) out << c.toMap().value("ID").toString();
+    hubNav->popViewController(false);
+    return out;
   }
 };
 
@@ -157,6 +174,68 @@ TEST_F(CircleRunEndToEndTest, AMemberLeavesTheCreatorDissolvesAndAForbiddenCircl
   EXPECT_TRUE(hints().contains("删除成功"));
   ASSERT_TRUE(until([&] { return mine->createData().toList().isEmpty(); }));
   for (const ImGroup &g : zhang.chatService().joinedGroups()) EXPECT_NE(g.groupId, kStartupGroup);
+}
+
+// Order-free: 刘洋 may still be in the circle from the first case; the host
+// skips a member invited again and he finds the circle either way.
+TEST_F(CircleRunEndToEndTest, TheCreatorInvitesFriendsWhoThenFindTheCircleUnderJoined) {
+  ImClient &wang = messaging(imseed::kWang);
+  ImClient &zhang = messaging(imseed::kZhang);
+  ImClient &liu = messaging(imseed::kLiu);
+  actAs(imseed::kWang, wang);
+  EditCircleViewController *info = openInfo("301", kBeijingGroup, 5);
+  info->didSelectRowAtIndexPath(info->tableview(), ui::IndexPath{0, 0});
+  auto *list = qobject_cast<CircleDetailViewController *>(hubNav->topViewController());
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(until([&] { return !list->dataSource().isEmpty(); }));
+  const qsizetype before = list->dataSource().size();
+
+  // The add button: the chooser puts 张伟 into the circle and its chat group.
+  list->rightItemPressed();
+  auto *chooser = qobject_cast<CreateGroupChooseFriendsViewController *>(hubNav->topViewController());
+  ASSERT_NE(chooser, nullptr);
+  ASSERT_TRUE(until([&] {
+    for (const QVariant &e : chooser->offeredEntries())
+      if (e.toMap().value("cruID").toString() == "100231") return true;
+    return false;
+  }));
+  const QVariantList sections = chooser->friendsListArr();
+  for (int s = 0; s < sections.size(); ++s)
+    for (int r = 0; r < sections[s].toList().size(); ++r)
+      if (sections[s].toList()[r].toMap().value("cruID").toString() == "100231")
+        chooser->didSelectRowAtIndexPath(chooser->friendsTable(), ui::IndexPath::indexPathForRow(r, s));
+  ASSERT_EQ(chooser->choosenFriendsArr().size(), 1);
+  chooser->leftBarButtonItemPressed();
+  ASSERT_TRUE(until([&] { return hubNav->topViewController() == list; })) << hints().join("|").toStdString();
+  EXPECT_TRUE(hints().contains("添加成功"));
+  ASSERT_TRUE(until([&] { return list->dataSource().size() == before + 1; }));
+  EXPECT_TRUE(members(groupOf(wang, kBeijingGroup)).contains("100231"));
+
+  // The friend picker: 刘洋, after the question.
+  list->addNewFreinds();
+  auto *picker = qobject_cast<ChoosePerosonSeeOrNoViewController *>(hubNav->topViewController());
+  ASSERT_NE(picker, nullptr);
+  ASSERT_TRUE(until([&] { return picker->dataSource().size() == 2; }));
+  const int liuRow = picker->dataSource().at(0).toMap().value("cruID").toString() == "100264" ? 0 : 1;
+  auto *row = static_cast<ChoosePersonTableViewCell *>(picker->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, liuRow}));
+  ASSERT_NE(row, nullptr);
+  row->buttonPressed();
+  Screenshots::keep(window->grab().toImage(), "circle-invite-picker.png");
+  picker->didChosedFreinds();
+  ASSERT_TRUE(confirm("确定添加刘洋等好友吗？"));
+  ASSERT_TRUE(until([&] { return hints().contains("邀请成功"); }));
+  ASSERT_TRUE(until([&] {
+    for (const QVariant &m : list->dataSource())
+      if (m.toMap().value("cruid").toString() == "100264") return true;
+    return false;
+  }));
+  EXPECT_EQ(list->dataSource().first().toMap().value("yl").toInt(), 3);
+  hubNav->popToRootViewController(false);
+
+  actAs(imseed::kZhang, zhang);
+  EXPECT_TRUE(joinedCircles().contains("301"));
+  actAs(imseed::kLiu, liu);
+  EXPECT_TRUE(joinedCircles().contains("301"));
 }
 
 }  // namespace
