@@ -146,6 +146,22 @@ TEST_F(CircleShuoShuoFooterViewTest, GrowsTwiceAtMostPerEditingKeepingItsBottom)
   EXPECT_EQ(bar->times(), 2);
 }
 
+TEST_F(CircleShuoShuoFooterViewTest, ATextViewBeingDestroyedIsNoLongerTheBarsTextView) {
+  beginEditing();
+  for (int line = 0; line < 3 && bar->times() == 0; ++line) {
+    type(QStringLiteral("第%1行").arg(line));
+    type("\n");
+  }
+  ASSERT_EQ(bar->times(), 1);
+  ASSERT_TRUE(bar->PLTF()->hasFocus());
+  const QRect sendFrame = bar->sendBtn()->geometry();
+  // Its focus goes while it is destroyed: the filter sees a plain widget
+  // then, and must neither end the editing nor lay out what is left of it.
+  delete bar->PLTF();
+  EXPECT_EQ(bar->times(), 1);
+  EXPECT_EQ(bar->sendBtn()->geometry(), sendFrame);
+}
+
 // The darkest point of the text view's text, 0 black to 255 white.
 int darkestText(QTextEdit *text) {
   const QImage shown = text->viewport()->grab().toImage();

@@ -3,9 +3,13 @@
 // the check order, what each step sends, the group going again when the
 // circle is not registered, the hints by result, and the change's order of
 // outcomes with the group's new name.
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QWebSocket>
+#include <QWebSocketServer>
 
 #include "AlertController.h"
 #include "ApiHttpClient.h"
@@ -42,6 +46,38 @@ const QString kCreateChangePath = QStringLiteral("/API/UpdateMyCircle");
 struct CreateFinishLog : CreateCircleViewControllerDelegate {
   QStringList *order = nullptr;
   void didFinish() override { *order << "didFinish"; }
+};
+
+// A messaging host that signs anyone in and answers every request but a
+// group rename, which it answers with `renameAnswer`, or never when that is
+// empty.
+class CreateHeldRenameHost {
+ public:
+  CreateHeldRenameHost() : server_(QStringLiteral("held"), QWebSocketServer::NonSecureMode) {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QWebSocketServer::newConnection, [this] {
+      QWebSocket *s = server_.nextPendingConnection();
+      QObject::connect(s, &QWebSocket::textMessageReceived, [this, s](const QString &text) {
+        const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
+        QJsonObject answer{{"ok", true}, {"loginTime", 1}};
+        if (frame.value("op") == "groupRename") {
+          renames << frame;
+          if (renameAnswer.isEmpty()) return;
+          answer = renameAnswer;
+        }
+        answer.insert("op", "reply");
+        answer.insert("seq", frame.value("seq"));
+        s->sendTextMessage(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+      });
+    });
+  }
+  quint16 port() const { return server_.serverPort(); }
+
+  QJsonObject renameAnswer;
+  QList<QJsonObject> renames;
+
+ private:
+  QWebSocketServer server_;
 };
 
 QImage createAvatar() {
@@ -313,6 +349,69 @@ TEST_F(CreateCircleTest, AChangeTellsItsOpenersRenamesTheGroupAndClosesASecondLa
   clock->advance(1.1);
   settle();
   EXPECT_EQ(nav->viewControllers().size(), 1) << "closed one second later";
+}
+
+// The rename answers on the main queue, or after the transport's 15 seconds
+// when the host never does: the page has closed by then, and a rename that
+// failed or never came back shows nothing.
+TEST_F(CreateCircleTest, ARenameThatFailsOrNeverAnswersShowsNothingAndTheChangeClosesASecondLater) {
+  const QString groupId = QStringLiteral("1445330000042");
+  struct Case {
+    const char *name;
+    QJsonObject answer;
+    QStringList alerts;
+  };
+  const Case cases[] = {
+      {"accepted",
+       {{"ok", true}, {"group", QJsonObject{{"groupId", groupId}, {"title", "新名"}, {"owner", "100231"}}}},
+       {QStringLiteral("修改成功")}},
+      {"refused", {{"ok", false}, {"code", "notOwner"}}, {}},
+      {"never answered", {}, {}},
+  };
+  for (const QString &p : {kCreateChangePath, "/" + kCreateChangePath}) host.on(p, {.body = R"({"Result":1})"});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CreateHeldRenameHost held;
+    held.renameAnswer = c.answer;
+    ImChatService &chat = ImClient::shared().chatService();
+    chat.signOut(false);
+    SessionTestState::useMessagingPort(held.port());
+    bool signedIn = false;
+    chat.signIn("100231", QString::fromUtf8(BuildConfig::kImPassword),
+                [&](const QVariantMap &, const ImError &e) { signedIn = !e.isError(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signedIn; }, 5000));
+    order.clear();
+
+    CreateCircleViewController *page = openChange(groupId, {{"ID", 42}, {"qName", "旧名"}});
+    page->name()->setText(QStringLiteral("新名"));
+    page->submite();
+    // Real time only: the virtual clock stands still until the page closes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !held.renames.isEmpty(); }, 5000));
+    EXPECT_EQ(order, (QStringList{"didFinish", "block:YES"}));
+    EXPECT_EQ(held.renames[0].value("groupId").toString(), groupId);
+    EXPECT_EQ(held.renames[0].value("title").toString(), QStringLiteral("新名"));
+    // A rename of the test's own in the same second shows when the held one ends.
+    std::optional<ImError::Code> witness;
+    chat.renameGroup(groupId, QStringLiteral("旁证"), [&](const ImGroup &, const ImError &e) { witness = e.code(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.renames.size() == 2; }, 5000));
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ShownAlerts::messages(), c.alerts);
+    ShownAlerts::dismissAll();
+
+    EXPECT_EQ(nav->topViewController(), page);
+    clock->advance(1.05);
+    settle();
+    EXPECT_EQ(nav->viewControllers().size(), 1) << "closed one second later, whatever the rename does";
+    clock->advance(15);
+    ASSERT_TRUE(until([&] { return witness.has_value(); }));
+    EXPECT_EQ(*witness, c.answer.isEmpty() ? ImError::Timeout : c.answer.value("ok").toBool() ? ImError::None
+                                                                                              : ImError::NotGroupOwner);
+    settle();
+    EXPECT_TRUE(ShownAlerts::messages().isEmpty()) << "a rename that timed out says nothing";
+    EXPECT_FALSE(hints().contains(QStringLiteral("修改失败")));
+    EXPECT_EQ(held.renames.size(), 2) << "the rename is not sent again";
+  }
 }
 
 TEST_F(CreateCircleTest, ARefusedChangeSaysSoAndNothingElse) {

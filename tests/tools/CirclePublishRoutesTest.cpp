@@ -137,6 +137,7 @@ TEST_F(CirclePublishRoutesTest, NoticesComeFromCreatorsAndManagersOnly) {
   const QJsonArray notices = circlekit::circleById(standin->store(), "301").value("notices").toArray();
   ASSERT_EQ(notices.size(), 1);
   EXPECT_EQ(notices[0].toObject().value("Title").toString(), "公告");
+  EXPECT_EQ(notices[0].toObject().value("PublisherName").toString(), "王芳") << "the member's own name, not the form's";
   const QString picture = notices[0].toObject().value("yl1").toString().section('#', 0, 0);
   EXPECT_EQ(fetch(picture).size(), QSize(20, 20));
   // The circle's notices page lists it as an ordinary notice with its time.
@@ -146,6 +147,7 @@ TEST_F(CirclePublishRoutesTest, NoticesComeFromCreatorsAndManagersOnly) {
     const QJsonObject n = v.toObject();
     if (n.value("Title").toString() != "公告") continue;
     listed = true;
+    EXPECT_EQ(n.value("PublisherName").toString(), "王芳");
     EXPECT_EQ(n.value("tType").toInt(), 1);
     EXPECT_FALSE(n.value("PublisherTime").toString().isEmpty());
   }

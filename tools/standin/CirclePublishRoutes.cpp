@@ -23,6 +23,7 @@
 #include "CircleKit.h"
 #include "FormBody.h"
 #include "ImHub.h"
+#include "MeRoutes.h"
 #include "PrivateFiles.h"
 #include "RouteKit.h"
 #include "Routes.h"
@@ -187,6 +188,10 @@ void handlePublishNotice(Standin &standin, const httplib::Request &req, httplib:
     return reply(res, 0, QStringLiteral("只有圈主和管理员可以发布公告"), QJsonValue::Null);
   const std::optional<QList<QImage>> pictures = publishDecodePictures(form.bytes(QStringLiteral("yl1")));
   if (!pictures || pictures->size() > 1) return reply(res, 0, QStringLiteral("图片上传失败"), QJsonValue::Null);
+  // The list shows the publisher by this name: the member's own, never the form's.
+  const QJsonObject record = MeRoutes::recordOf(standin.store(), member);
+  QString publisherName = publishText(record.value(QStringLiteral("sName")));
+  if (publisherName.isEmpty()) publisherName = publishText(record.value(QStringLiteral("yl3")));
 
   bool written = true;
   const bool stored = standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
@@ -207,7 +212,7 @@ void handlePublishNotice(Standin &standin, const httplib::Request &req, httplib:
                                   {"Title", title},
                                   {"Content", form.text(QStringLiteral("Content"))},
                                   {"PublisherCRUID", member},
-                                  {"PublisherName", form.text(QStringLiteral("PublisherName"))},
+                                  {"PublisherName", publisherName},
                                   {"PublisherCode", form.text(QStringLiteral("PublisherCode"))},
                                   {"yl1", *field},
                                   // The notices page reads "tType" (2 pinned) and "PublisherTime".

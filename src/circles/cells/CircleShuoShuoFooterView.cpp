@@ -38,6 +38,7 @@ CircleShuoShuoFooterView::CircleShuoShuoFooterView(const QRect &frame, QWidget *
   PLTF_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   PLTF_->document()->setDocumentMargin(5);
   PLTF_->installEventFilter(this);
+  textObject_ = PLTF_;
   setTextQuietly(kFirstHint, true);
   connect(PLTF_, &QTextEdit::textChanged, this, [this] {
     if (!settingText_) textViewDidChange();
@@ -146,7 +147,9 @@ void CircleShuoShuoFooterView::emojiBtnPressed() {
 }
 
 bool CircleShuoShuoFooterView::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == PLTF_) {
+  // Only the live text view: one being destroyed is no QTextEdit any more,
+  // and is neither cast nor laid out then.
+  if (watched == textObject_ && qobject_cast<QTextEdit *>(watched)) {
     if (event->type() == QEvent::FocusIn) textViewDidBeginEditing();
     else if (event->type() == QEvent::FocusOut) textViewDidEndEditing();
   }

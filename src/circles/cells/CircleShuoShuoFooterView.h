@@ -74,6 +74,8 @@ class CircleShuoShuoFooterView : public QWidget {
 
   CircleShuoShuoFooterViewDelegate *delegate_ = nullptr;
   QTextEdit *PLTF_;
+  // The text view as the event filter compares it, never cast.
+  QObject *textObject_ = nullptr;
   QPushButton *emojiBtn_;
   QPushButton *sendBtn_;
   QString placeHolder_;
