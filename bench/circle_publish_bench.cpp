@@ -2,7 +2,7 @@
 // the request's "Imgs" text on the main thread, as it publishes (each scaled
 // to 640 on its shorter side, PNG, Base64 in lines). Claims: under 1 s for the
 // nine, under 100 MB of resident memory above the photos at the peak. The
-// body size is reported.
+// body size is reported, and the time the POST then takes to escape it.
 #include <benchmark/benchmark.h>
 
 #include "BenchSmoke.h"
@@ -13,7 +13,11 @@
 #include <memory>
 #include <unistd.h>
 
+#include "Base64Codec.h"
+#include "FormEncoding.h"
+#include "NSStringNow.h"
 #include "SendShuoShuoViewController.h"
+#include <QBuffer>
 
 namespace {
 
@@ -54,7 +58,7 @@ QImage circlePublishBenchPhoto(int seed) {
 }
 
 void BM_EncodeNinePhotosForACirclePost(benchmark::State &state) {
-  double worstMs = 0, worstExtraMb = 0, bodyMb = 0;
+  double worstMs = 0, worstExtraMb = 0, bodyMb = 0, bodyEncodeMs = 0, escapedMb = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto form = std::make_unique<SendShuoShuoViewController>();
@@ -73,6 +77,11 @@ void BM_EncodeNinePhotosForACirclePost(benchmark::State &state) {
 
     state.PauseTiming();
     const double extraMb = circlePublishBenchMb("VmHWM:") - before;
+    // The request's body, escaped on the main thread as the POST starts.
+    clock.restart();
+    const QByteArray body = FormEncoding::encode(parameters);
+    bodyEncodeMs = std::max(bodyEncodeMs, clock.nsecsElapsed() / 1e6);
+    escapedMb = body.size() / (1024.0 * 1024.0);
     qint64 bytes = 0;
     for (auto it = parameters.begin(); it != parameters.end(); ++it) bytes += it.value().toString().toUtf8().size();
     if (parameters.value(QStringLiteral("Imgs")).toString().count(QLatin1Char(',')) != kPhotos - 1)
@@ -86,10 +95,49 @@ void BM_EncodeNinePhotosForACirclePost(benchmark::State &state) {
   state.counters["encode_ms_worst"] = worstMs;
   state.counters["extra_peak_mb_worst"] = worstExtraMb;
   state.counters["body_mb"] = bodyMb;
+  state.counters["body_escape_ms_worst"] = bodyEncodeMs;
+  state.counters["escaped_body_mb"] = escapedMb;
+}
+
+// Where the time of one photo goes, one step after another on one thread:
+// scaling to the upload size, the PNG, its Base64 lines; and the nine
+// pictures' text escaped into the request body.
+void BM_StepsOfOnePhotoForACirclePost(benchmark::State &state) {
+  const QImage photo = circlePublishBenchPhoto(3);
+  double scaleMs = 0, pngMs = 0, base64Ms = 0, bodyMs = 0, pngKb = 0;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    const QImage scaled = NSStringNow::imageScaledForUpload(photo);
+    scaleMs = clock.nsecsElapsed() / 1e6;
+    clock.restart();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    scaled.save(&buffer, "PNG");
+    pngMs = clock.nsecsElapsed() / 1e6;
+    pngKb = png.size() / 1024.0;
+    clock.restart();
+    const QString text = Base64Codec::encode(png, 64);
+    base64Ms = clock.nsecsElapsed() / 1e6;
+    QStringList nine;
+    for (int i = 0; i < kPhotos; ++i) nine << text;
+    const QVariantMap parameters{{QStringLiteral("Imgs"), nine.join(QLatin1Char(','))}};
+    clock.restart();
+    const QByteArray body = FormEncoding::encode(parameters);
+    bodyMs = clock.nsecsElapsed() / 1e6;
+    benchmark::DoNotOptimize(body.size());
+  }
+  state.counters["scale_ms"] = scaleMs;
+  state.counters["png_ms"] = pngMs;
+  state.counters["png_kb"] = pngKb;
+  state.counters["base64_ms"] = base64Ms;
+  state.counters["body_of_nine_ms"] = bodyMs;
 }
 
 }  // namespace
 
+BENCHMARK(BM_StepsOfOnePhotoForACirclePost)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 BENCHMARK(BM_EncodeNinePhotosForACirclePost)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 int main(int argc, char **argv) {

@@ -341,7 +341,8 @@ TEST_F(CreateCircleTest, AChangeTellsItsOpenersRenamesTheGroupAndClosesASecondLa
   EXPECT_EQ(order, (QStringList{"didFinish", "block:YES"}));
   EXPECT_TRUE(page->doneButton()->isEnabled());
   EXPECT_FALSE(hints().contains(QStringLiteral("修改成功"))) << "the handle shows it for 1 only";
-  ASSERT_TRUE(until([&] { return ShownAlerts::messages() == QStringList{QStringLiteral("修改成功")}; }));
+  // Real time only: the page's one second must not pass while the rename travels.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ShownAlerts::messages() == QStringList{QStringLiteral("修改成功")}; }, 5000));
   EXPECT_EQ(standin->hub().hubStore().group(groupId)->title, QStringLiteral("新名"));
   EXPECT_TRUE(requestsTo(kCreateUploadPath).isEmpty()) << "no new avatar, no upload";
   ShownAlerts::dismissAll();
@@ -394,7 +395,8 @@ TEST_F(CreateCircleTest, ARenameThatFailsOrNeverAnswersShowsNothingAndTheChangeC
     std::optional<ImError::Code> witness;
     chat.renameGroup(groupId, QStringLiteral("旁证"), [&](const ImGroup &, const ImError &e) { witness = e.code(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return held.renames.size() == 2; }, 5000));
-    QTest::qWait(50);
+    // An answered rename has reached the page once the later one is answered too.
+    if (!c.answer.isEmpty()) ASSERT_TRUE(QTest::qWaitFor([&] { return witness.has_value(); }, 5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(ShownAlerts::messages(), c.alerts);
     ShownAlerts::dismissAll();

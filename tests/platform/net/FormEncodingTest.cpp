@@ -35,6 +35,23 @@ TEST(FormEncoding, JoinsPairsInMapOrderAndEscapesNames) {
   EXPECT_TRUE(FormEncoding::encode({}).isEmpty());
 }
 
+// The escaping is its own loop for ASCII texts: it must give what Qt's
+// percent encoding of the UTF-8 gives, character for character and for a
+// picture's Base64 lines.
+TEST(FormEncoding, EscapesAsPercentEncodingOfTheUtf8Does) {
+  QString every;
+  for (char16_t c = 0; c < 0x80; ++c) every.append(QChar(c));
+  QString lines;
+  for (int i = 0; i < 2000; ++i) lines += QStringLiteral("iVBORw0KGgo+/AAAANSUhEUgAA%1==\r\n").arg(i);
+  const QString texts[] = {QString(), every, lines, QStringLiteral("标题 a+b"), every + QStringLiteral("好"),
+                           QStringLiteral("x\U0001F600y"), QString(QChar(0xD800)) + "a"};
+  for (const QString &text : texts) {
+    EXPECT_EQ(FormEncoding::escape(text), text.toUtf8().toPercentEncoding()) << text.left(40).toStdString();
+    EXPECT_EQ(FormEncoding::encode({{"Imgs", text}, {"a", "1"}}),
+              "Imgs=" + text.toUtf8().toPercentEncoding() + "&a=1");
+  }
+}
+
 TEST(FormEncoding, AppendsQueryOnlyWhenThereArePairs) {
   EXPECT_EQ(FormEncoding::appendQuery("http://h/p", {}), QString("http://h/p"));
   EXPECT_EQ(FormEncoding::appendQuery("http://h/p", {{"q", "a b"}}), QString("http://h/p?q=a%20b"));
