@@ -184,6 +184,19 @@ TEST_F(SupplyActionRoutes, ACommentAnswersItsNewIdAndAReplyNamesTheAnsweredWrite
   EXPECT_EQ(detail(zhang, "100231").value("DiscussList").toArray().size(), 2);
 }
 
+// A comment as long as the host takes (2,000 Chinese characters) is beyond
+// the HTTP library's own 8 KB form limit; it is kept and read back whole.
+TEST_F(SupplyActionRoutes, ACommentOfTheLongestAllowedLengthArrivesWhole) {
+  QString text;
+  for (int i = 0; i < 2000; ++i) text.append(QChar(0x4E00 + (i * 37) % 20000));
+  const QJsonObject added =
+      act(li, "1002417", "3", "6000", {{"DiscussContent", text.toStdString()}, {"DiscussType", "1"}});
+  ASSERT_EQ(added.value("Result").toInt(), 1);
+  const QJsonArray comments = detail(zhang, "100231").value("DiscussList").toArray();
+  ASSERT_EQ(comments.size(), 1);
+  EXPECT_EQ(comments.at(0).toObject().value("discussContent").toString(), text);
+}
+
 TEST_F(SupplyActionRoutes, OnlyTheWriterDeletesAComment) {
   const QString mine =
       act(zhang, "100231", "3", "6000", {{"DiscussContent", "我的"}, {"DiscussType", "1"}}).value("Tag").toVariant().toString();

@@ -435,7 +435,7 @@ void handleCirclePicture(Standin &standin, const httplib::Request &req, httplib:
 
 void registerCircleRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
-  httplib::Server &http = standin.http();
+  auto &http = standin.http();
   http.Post(prefix + "API/GetMyCircle", [&standin](const httplib::Request &req, httplib::Response &res) {
     handleCircleList(standin, req, res, true);
   });
