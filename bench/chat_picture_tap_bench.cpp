@@ -4,7 +4,7 @@
 // (the stored pictures, their headers) is reported beside it.
 #include <benchmark/benchmark.h>
 
-#include "BenchSmoke.h"
+#include "BenchKit.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,11 +39,7 @@ const int kPictureTapMessages = benchSize(10000, 400);
 constexpr int kPictureTapEvery = 20;  // 500 pictures
 const QString kPictureTapPeer = QStringLiteral("1002417");
 
-void pictureTapSpin(const std::function<bool()> &done, int ms = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-}
+void pictureTapSpin(const std::function<bool()> &done, int ms = 20000) { benchSpin(done, ms); }
 
 struct PictureTapWorld {
   QTemporaryDir dir;
@@ -284,14 +280,10 @@ BENCHMARK(BM_PagerReloadOnly)->Iterations(benchIterations(10))->Unit(benchmark::
 BENCHMARK(BM_PictureListOnly)->Iterations(benchIterations(10))->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  PictureTapScreen::release();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  PictureTapWorld::slot().reset();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  return 0;
+  return benchMain(argc, argv, {}, [] {
+    PictureTapScreen::release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    PictureTapWorld::slot().reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  });
 }

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "BenchSmoke.h"
+#include "BenchKit.h"
 #include "CircleIntoTableViewCell.h"
 #include "CircleIntoViewController.h"
 #include "HostConfig.h"
@@ -58,7 +58,7 @@ QJsonObject feedBenchPost(int id) {
 
 // The API host of the feed: pinned posts, one page of n posts, the members'
 // avatars.
-class FeedBenchHost {
+class FeedBenchHost : public BenchHttpHost {
  public:
   explicit FeedBenchHost(int posts) {
     QJsonArray data;
@@ -84,20 +84,12 @@ class FeedBenchHost {
     server_.Get(R"(/Upload/.*)", [this](const httplib::Request &, httplib::Response &res) {
       res.set_content(png_, "image/png");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    listen();
   }
-  ~FeedBenchHost() {
-    server_.stop();
-    thread_.join();
-  }
-  int port() const { return port_; }
+  ~FeedBenchHost() { stop(); }
 
  private:
-  httplib::Server server_;
-  std::thread thread_;
   std::string page_, png_;
-  int port_ = 0;
 };
 
 // A signed-in member with cached avatars for every author, and a fresh
@@ -163,19 +155,8 @@ void BM_FeedScrollOneScreen(benchmark::State &state) {
   FeedBenchSession session;
   LoadedFeed feed(int(state.range(0)));
   ui::TableView *table = feed.page->tableView();
-  const int screen = table->viewport()->height();
-  const int max = std::max(1, int(table->contentHeight()) - screen);
-  int y = 0;
-  for (auto _ : state) {
-    // One screen down in finger-sized steps, wrapping at the end.
-    for (int step = 0; step < screen; step += 40) {
-      y = (y + 40) % max;
-      table->setContentOffset(QPoint(0, y));
-    }
-    benchmark::DoNotOptimize(table->indexPathsForVisibleRows().size());
-  }
+  benchScrollInSteps(state, table);
   state.counters["posts"] = double(feed.page->dataSource().size());
-  state.counters["cells"] = table->cellWidgetCount();
   state.counters["peak_MB"] = feedPeakMegabytes();
 }
 
@@ -209,11 +190,4 @@ BENCHMARK(BM_FeedReload)->Arg(100)->Arg(kFeedLarge)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_FeedScrollOneScreen)->Arg(100)->Arg(kFeedLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenOfRowsWithSeenPosts)->Arg(1)->Arg(kSeenLarge)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv); }

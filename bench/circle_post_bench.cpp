@@ -20,7 +20,7 @@
 #include <memory>
 #include <thread>
 
-#include "BenchSmoke.h"
+#include "BenchKit.h"
 #include "CengPLCell.h"
 #include "CircleShuoShuoDetailAndPLViewController.h"
 #include "LouPLCell.h"
@@ -63,7 +63,7 @@ QJsonObject benchFloor(int n) {
 
 // The post host: the post with its first page of floors, then pages of ten
 // up to `floors`.
-class PostBenchHost {
+class PostBenchHost : public BenchHttpHost {
  public:
   explicit PostBenchHost(int floors) : floors_(floors) {
     server_.Post("/API/GetSincerityRingByID", [this](const httplib::Request &, httplib::Response &res) {
@@ -83,14 +83,9 @@ class PostBenchHost {
     };
     server_.Post("/API/GetSincerityRingByID_GetPages", pages);
     server_.Post("//API/GetSincerityRingByID_GetPages", pages);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    listen();
   }
-  ~PostBenchHost() {
-    server_.stop();
-    thread_.join();
-  }
-  int port() const { return port_; }
+  ~PostBenchHost() { stop(); }
 
  private:
   QJsonArray page(int index) const {
@@ -100,10 +95,7 @@ class PostBenchHost {
     return out;
   }
 
-  httplib::Server server_;
-  std::thread thread_;
   int floors_;
-  int port_ = 0;
 };
 
 struct PostBenchSession {
@@ -226,18 +218,8 @@ void BM_ScrollOneScreen(benchmark::State &state) {
   PostBenchSession session;
   LoadedPost post(int(state.range(0)));
   ui::TableView *table = post.page->shuoShuoTable();
-  const int screen = table->viewport()->height();
-  const int max = std::max(1, int(table->contentHeight()) - screen);
-  int y = 0;
-  for (auto _ : state) {
-    for (int step = 0; step < screen; step += 40) {
-      y = (y + 40) % max;
-      table->setContentOffset(QPoint(0, y));
-    }
-    benchmark::DoNotOptimize(table->indexPathsForVisibleRows().size());
-  }
+  benchScrollInSteps(state, table);
   state.counters["floors"] = double(post.page->PLMutableArray().size());
-  state.counters["cells"] = table->cellWidgetCount();
   state.counters["peak_MB"] = postPeakMegabytes();
 }
 
@@ -262,11 +244,4 @@ BENCHMARK(BM_ReloadWithFloors)->Arg(10)->Arg(kFloorsLarge)->Unit(benchmark::kMil
 BENCHMARK(BM_NextPageArrives)->Arg(10)->Arg(kFloorsLarge)->Iterations(benchIterations(20))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollOneScreen)->Arg(10)->Arg(kFloorsLarge)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv); }

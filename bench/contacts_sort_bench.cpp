@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "BenchKit.h"
 #include "PersonsAndGroupViewController.h"
 #include "Preferences.h"
 #include "TableView.h"
@@ -65,16 +66,7 @@ void BM_ScrollOneScreen(benchmark::State &state) {
   view->show();
   tab.handleRoster(contactsBenchRoster(int(state.range(0))));
   ui::TableView *table = tab.tableView();
-  int y = 0;
-  const int screen = table->viewport()->height();
-  for (auto _ : state) {
-    y += screen;
-    if (y + screen > table->contentHeight()) y = 0;
-    table->setContentOffset(QPoint(0, y));
-    QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(table->visibleCells().size());
-  }
-  state.counters["cells"] = table->cellWidgetCount();
+  benchScrollScreens(state, table);
 }
 }  // namespace
 
@@ -83,10 +75,5 @@ BENCHMARK(BM_SearchKeystroke)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_ScrollOneScreen)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-  QApplication app(argc, argv);
-  Preferences::setDataDirectory(contactsBenchData().path());
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchMain(argc, argv, [] { Preferences::setDataDirectory(contactsBenchData().path()); });
 }

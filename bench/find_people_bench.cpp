@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "AddressBook.h"
-#include "BenchSmoke.h"
+#include "BenchKit.h"
 #include "MyContactListViewController.h"
 #include "Preferences.h"
 #include "TableView.h"
@@ -95,16 +95,7 @@ void BM_ScrollOneScreen(benchmark::State &state) {
   view->show();
   page.handleWithData(findBenchReply(int(state.range(0))));
   ui::TableView *table = page.contactTable();
-  int y = 0;
-  const int screen = table->viewport()->height();
-  for (auto _ : state) {
-    y += screen;
-    if (y + screen > table->contentHeight()) y = 0;
-    table->setContentOffset(QPoint(0, y));
-    QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(table->visibleCells().size());
-  }
-  state.counters["cells"] = table->cellWidgetCount();
+  benchScrollScreens(state, table);
 }
 }  // namespace
 
@@ -113,10 +104,5 @@ BENCHMARK(BM_MatchReplySectioned)->Arg(100)->Arg(5000)->Unit(benchmark::kMillise
 BENCHMARK(BM_ScrollOneScreen)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-  QApplication app(argc, argv);
-  Preferences::setDataDirectory(findBenchData().path());
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchMain(argc, argv, [] { Preferences::setDataDirectory(findBenchData().path()); });
 }

@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include "BenchSmoke.h"
+#include "BenchKit.h"
 #include "CreateGroupChooseFriendsViewController.h"
 #include "FriendChoiceEntry.h"
 #include "Preferences.h"
@@ -73,16 +73,7 @@ void BM_ScrollOneScreen(benchmark::State &state) {
   for (const QVariant &v : chooserBenchRoster(n)) entries << FriendChoiceEntry::fromSummary(v.toMap());
   page.sortSelectArray(entries);
   ui::TableView *table = page.friendsTable();
-  int y = 0;
-  const int screen = table->viewport()->height();
-  for (auto _ : state) {
-    y += screen;
-    if (y + screen > table->contentHeight()) y = 0;
-    table->setContentOffset(QPoint(0, y));
-    QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(table->visibleCells().size());
-  }
-  state.counters["cells"] = table->cellWidgetCount();
+  benchScrollScreens(state, table);
 }
 }  // namespace
 
@@ -90,10 +81,5 @@ BENCHMARK(BM_RosterToSections)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_ScrollOneScreen)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-  QApplication app(argc, argv);
-  Preferences::setDataDirectory(chooserBenchData().path());
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchMain(argc, argv, [] { Preferences::setDataDirectory(chooserBenchData().path()); });
 }

@@ -19,7 +19,7 @@
 #include <httplib.h>
 #include <thread>
 
-#include "BenchSmoke.h"
+#include "BenchKit.h"
 #include "ApiHttpClient.h"
 #include "HostConfig.h"
 #include "OperationQueue.h"
@@ -35,17 +35,6 @@
 #include "Window.h"
 
 namespace {
-
-double letterBenchPeakMb() {
-  FILE *f = std::fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  double mb = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "VmHWM:", 6) == 0) mb = std::atof(line + 6) / 1024.0;
-  std::fclose(f);
-  return mb;
-}
 
 QString letterBenchBody(int chars) {
   const QString verse = QStringLiteral("春眠不觉晓，处处闻啼鸟。夜来风雨声，花落知多少。");
@@ -80,12 +69,12 @@ void BM_LetterPaginate(benchmark::State &state) {
   }
   state.counters["chars"] = double(text.size());
   state.counters["pages"] = pages;
-  state.counters["peak_MB"] = letterBenchPeakMb();
+  state.counters["peak_MB"] = benchPeakMegabytes();
 }
 BENCHMARK(BM_LetterPaginate)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(10));
 
 // One page holding the whole box.
-class LetterBoxBenchHost {
+class LetterBoxBenchHost : public BenchHttpHost {
  public:
   explicit LetterBoxBenchHost(int letters) {
     QJsonArray data;
@@ -104,20 +93,12 @@ class LetterBoxBenchHost {
       res.set_content(req.get_param_value("PageIndex") == "1" ? page_ : R"({"Result":1,"Data":[]})",
                       "application/json; charset=utf-8");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    listen();
   }
-  ~LetterBoxBenchHost() {
-    server_.stop();
-    thread_.join();
-  }
-  int port() const { return port_; }
+  ~LetterBoxBenchHost() { stop(); }
 
  private:
-  httplib::Server server_;
-  std::thread thread_;
   std::string page_;
-  int port_ = 0;
 };
 
 struct LetterBoxBenchSession {
@@ -169,7 +150,7 @@ void BM_LetterBoxOpen(benchmark::State &state) {
   }
   state.counters["letters"] = double(opened.box->dataSource().size());
   state.counters["cells"] = table->cellWidgetCount();
-  state.counters["peak_MB"] = letterBenchPeakMb();
+  state.counters["peak_MB"] = benchPeakMegabytes();
 }
 BENCHMARK(BM_LetterBoxOpen)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(10));
 
@@ -188,17 +169,10 @@ void BM_LetterBoxScrollOneScreen(benchmark::State &state) {
   }
   state.counters["letters"] = double(opened.box->dataSource().size());
   state.counters["cells"] = table->cellWidgetCount();
-  state.counters["peak_MB"] = letterBenchPeakMb();
+  state.counters["peak_MB"] = benchPeakMegabytes();
 }
 BENCHMARK(BM_LetterBoxScrollOneScreen)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(200));
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv); }

@@ -7,7 +7,7 @@
 // the empty editor (pictures, texts and thumbnails), against some 440 MB for the photos themselves.
 #include <benchmark/benchmark.h>
 
-#include "BenchSmoke.h"
+#include "BenchKit.h"
 #include <QApplication>
 #include <QMutex>
 #include <QThreadPool>
@@ -30,37 +30,6 @@
 namespace {
 
 constexpr int kLetterPhotos = 9;
-
-// A photo-like picture: smooth gradients with grain, so that scaling and PNG
-// encoding do the work a real photo asks of them.
-QImage letterUploadBenchPhoto(int seed) {
-  QImage img(benchSize(4032, 403), benchSize(3024, 302), QImage::Format_RGB32);
-  quint32 state = 2463534242u + quint32(seed) * 7919u;
-  for (int y = 0; y < img.height(); ++y) {
-    auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-    for (int x = 0; x < img.width(); ++x) {
-      state ^= state << 13;
-      state ^= state >> 17;
-      state ^= state << 5;
-      const int grain = int(state & 15) - 8;
-      line[x] = qRgb(qBound(0, (x * 255 / 4032 + seed * 25) % 256 + grain, 255),
-                     qBound(0, y * 255 / 3024 + grain, 255), qBound(0, ((x + y) / 28 + seed * 40) % 256 + grain, 255));
-    }
-  }
-  return img;
-}
-
-// Peak resident memory of the process in megabytes (VmHWM).
-double letterUploadBenchPeakMb() {
-  FILE *f = std::fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  double mb = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "VmHWM:", 6) == 0) mb = std::atof(line + 6) / 1024.0;
-  std::fclose(f);
-  return mb;
-}
 
 // Resident memory in megabytes now, after handing freed heap back.
 double letterUploadBenchResidentMb() {
@@ -94,7 +63,7 @@ void BM_LetterEditor_NinePhotos(benchmark::State &state) {
     editor->loadViewIfNeeded();
     const double before = letterUploadBenchResidentMb();
     QVariantList picked;
-    for (int i = 0; i < kLetterPhotos; ++i) picked << MediaInfo::infoForCameraImage(letterUploadBenchPhoto(i));
+    for (int i = 0; i < kLetterPhotos; ++i) picked << MediaInfo::infoForCameraImage(benchPhoto(i, 4032, 3024));
     editor->didFinishSelectedImages(picked);
     picked.clear();
     state.ResumeTiming();
@@ -113,14 +82,14 @@ void BM_LetterEditor_NinePhotos(benchmark::State &state) {
   }
   state.counters["ready_ms"] = readyMs;
   state.counters["held_MB"] = heldMb;
-  state.counters["peak_MB"] = letterUploadBenchPeakMb();
+  state.counters["peak_MB"] = benchPeakMegabytes();
 }
 BENCHMARK(BM_LetterEditor_NinePhotos)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 const QList<QImage> &letterUploadBenchPhotos() {
   static const QList<QImage> photos = [] {
     QList<QImage> out;
-    for (int i = 0; i < kLetterPhotos; ++i) out << letterUploadBenchPhoto(i);
+    for (int i = 0; i < kLetterPhotos; ++i) out << benchPhoto(i, 4032, 3024);
     return out;
   }();
   return photos;
@@ -143,7 +112,7 @@ void BM_LetterUploadTexts_Pool(benchmark::State &state) {
     benchmark::DoNotOptimize(done.load());
   }
   state.counters["texts_MB"] = double(bytes) / (1024.0 * 1024.0);
-  state.counters["peak_MB"] = letterUploadBenchPeakMb();
+  state.counters["peak_MB"] = benchPeakMegabytes();
 }
 BENCHMARK(BM_LetterUploadTexts_Pool)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5));
 
@@ -154,16 +123,10 @@ void BM_LetterUploadTexts_OneByOne(benchmark::State &state) {
     for (const QImage &photo : photos) size += NSStringNow::imageStringFromImages({photo}).size();
     benchmark::DoNotOptimize(size);
   }
-  state.counters["peak_MB"] = letterUploadBenchPeakMb();
+  state.counters["peak_MB"] = benchPeakMegabytes();
 }
 BENCHMARK(BM_LetterUploadTexts_OneByOne)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv); }

@@ -20,7 +20,7 @@
 #include <httplib.h>
 #include <thread>
 
-#include "BenchSmoke.h"
+#include "BenchKit.h"
 #include "HostConfig.h"
 #include "LoginManager.h"
 #include "NavigationController.h"
@@ -64,7 +64,7 @@ QJsonObject momentsPost(int id) {
 }
 
 // Page 1 holds n posts, every later page 20 new ones.
-class MomentsHost {
+class MomentsHost : public BenchHttpHost {
  public:
   explicit MomentsHost(int posts) {
     QJsonArray data;
@@ -90,20 +90,12 @@ class MomentsHost {
     });
     // A kept-alive connection would hold the stop for its whole time-out.
     server_.set_keep_alive_timeout(1);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    listen();
   }
-  ~MomentsHost() {
-    server_.stop();
-    thread_.join();
-  }
-  int port() const { return port_; }
+  ~MomentsHost() { stop(); }
 
  private:
-  httplib::Server server_;
-  std::thread thread_;
   std::string first_, jpg_;
-  int port_ = 0;
 };
 
 void momentsSettle(int ms) {
@@ -180,11 +172,4 @@ const int kMomentsLarge = benchSize(10000, 60);
 BENCHMARK(BM_MomentsScrollOneScreen)->Arg(100)->Arg(kMomentsLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MomentsPagingReply)->Arg(100)->Arg(kMomentsLarge)->Unit(benchmark::kMillisecond)->Iterations(benchSmoke() ? 2 : 20);
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv); }

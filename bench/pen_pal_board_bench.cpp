@@ -12,22 +12,11 @@
 #include <cstring>
 #include <memory>
 
-#include "BenchSmoke.h"
+#include "BenchKit.h"
 #include "LeaveMessageTable.h"
 #include "Screen.h"
 
 namespace {
-
-double penPalBenchPeakMb() {
-  FILE *f = std::fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  double mb = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "VmHWM:", 6) == 0) mb = std::atof(line + 6) / 1024.0;
-  std::fclose(f);
-  return mb;
-}
 
 QVariantList penPalBenchBoard(int n) {
   static const QString texts[] = {
@@ -64,7 +53,7 @@ void BM_PenPalBoardOpen(benchmark::State &state) {
     state.ResumeTiming();
   }
   state.counters["rows"] = double(board.size());
-  state.counters["peak_MB"] = penPalBenchPeakMb();
+  state.counters["peak_MB"] = benchPeakMegabytes();
 }
 BENCHMARK(BM_PenPalBoardOpen)
     ->Arg(benchSize(100, 10))
@@ -85,7 +74,7 @@ void BM_PenPalBoardScrollOneScreen(benchmark::State &state) {
     benchmark::DoNotOptimize(table->indexPathsForVisibleRows().size());
   }
   state.counters["cells"] = table->cellWidgetCount();
-  state.counters["peak_MB"] = penPalBenchPeakMb();
+  state.counters["peak_MB"] = benchPeakMegabytes();
 }
 BENCHMARK(BM_PenPalBoardScrollOneScreen)
     ->Arg(benchSize(100, 10))
@@ -95,11 +84,4 @@ BENCHMARK(BM_PenPalBoardScrollOneScreen)
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv); }

@@ -10,7 +10,7 @@
 #include <map>
 #include <memory>
 
-#include "BenchSmoke.h"
+#include "BenchKit.h"
 #include "BuildConfig.h"
 #include "ChatSendHelper.h"
 #include "HostConfig.h"
@@ -28,11 +28,7 @@
 
 namespace {
 
-void profileBenchSpin(const std::function<bool()> &done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-}
+void profileBenchSpin(const std::function<bool()> &done, int ms = 10000) { benchSpin(done, ms); }
 
 // One stand-in and one member signed in per friend count.
 struct ProfileBenchWorld {
@@ -114,12 +110,8 @@ BENCHMARK(BM_FriendTest)->Arg(kFew)->Arg(kMany)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeaderReload)->Arg(kFew)->Arg(kMany)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  ChatSendHelper::setChatService(nullptr);
-  ProfileBenchWorld::worlds().clear();
-  return 0;
+  return benchMain(argc, argv, {}, [] {
+    ChatSendHelper::setChatService(nullptr);
+    ProfileBenchWorld::worlds().clear();
+  });
 }

@@ -6,7 +6,7 @@
 // comes the moment the thumbnails show.
 #include <benchmark/benchmark.h>
 
-#include "BenchSmoke.h"
+#include "BenchKit.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -28,11 +28,7 @@ namespace {
 
 constexpr int kPhotos = 9;
 
-void publishPhotosBenchSpin(const std::function<bool()> &done, int ms = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-}
+void publishPhotosBenchSpin(const std::function<bool()> &done, int ms = 30000) { benchSpin(done, ms); }
 
 // Resident memory in megabytes, after handing freed heap back to the system
 // so that only what is still held counts.
@@ -44,25 +40,6 @@ double publishPhotosBenchResidentMb() {
   const int n = std::fscanf(f, "%ld %ld", &size, &resident);
   std::fclose(f);
   return n == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
-
-// A photo-like picture: smooth gradients with grain, so that scaling and PNG
-// encoding do the work a real photo asks of them.
-QImage publishPhotosBenchPhoto(int seed) {
-  QImage img(benchSize(4000, 400), benchSize(3000, 300), QImage::Format_RGB32);
-  quint32 state = 2463534242u + quint32(seed) * 7919u;
-  for (int y = 0; y < img.height(); ++y) {
-    auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-    for (int x = 0; x < img.width(); ++x) {
-      state ^= state << 13;
-      state ^= state >> 17;
-      state ^= state << 5;
-      const int grain = int(state & 15) - 8;
-      line[x] = qRgb(qBound(0, (x * 255 / 4000 + seed * 25) % 256 + grain, 255),
-                     qBound(0, y * 255 / 3000 + grain, 255), qBound(0, ((x + y) / 28 + seed * 40) % 256 + grain, 255));
-    }
-  }
-  return img;
 }
 
 struct PublishPhotosBenchWorld {
@@ -109,7 +86,7 @@ struct PublishPhotosBenchRound {
     publishPhotosBenchSpin([] { return false; }, 50);
   }
   void makePhotos() {
-    for (int i = 0; i < kPhotos; ++i) picked << MediaInfo::infoForCameraImage(publishPhotosBenchPhoto(i));
+    for (int i = 0; i < kPhotos; ++i) picked << MediaInfo::infoForCameraImage(benchPhoto(i, 4000, 3000));
   }
   // As the picker hands its result over: kept on the page, then the hook.
   // Returns the milliseconds until all nine thumbnails are drawn.
@@ -209,11 +186,7 @@ BENCHMARK(BM_PickNinePhotosIntoThePublishForm)->Unit(benchmark::kMillisecond)->I
 BENCHMARK(BM_SubmitRightAfterPickingNinePhotos)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  PublishPhotosBenchWorld::slot().reset();
-  return 0;
+  return benchMain(argc, argv, {}, [] {
+    PublishPhotosBenchWorld::slot().reset();
+  });
 }

@@ -13,7 +13,7 @@
 #include "LoginService.h"
 #include "Screenshots.h"
 #include "StandinStore.h"
-#include "StandinSuite.h"
+#include "StandinWindowFixture.h"
 #include "LettersSentViewController.h"
 #include "LettersShowDetailViewController.h"
 #include "NavigationItem.h"
@@ -25,7 +25,7 @@
 namespace {
 using namespace lettertest;
 
-class LetterEndToEndTest : public StandinSuite {
+class LetterEndToEndTest : public StandinWindowFixture {
  protected:
   static void SetUpTestSuite() {
     Clock::install(std::make_shared<VirtualClock>(kStart));
@@ -38,40 +38,16 @@ class LetterEndToEndTest : public StandinSuite {
 
   void SetUp() override {
     clock = SessionTestState::begin(kStart);
-    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
+    pointAtStandin();
     HostConfig::setImageHost(QStringLiteral("http://127.0.0.1:%1/img/").arg(standin->httpPort()));
-    window = std::make_unique<ui::Window>();
-    tabs = new ui::TabBarController;
-    nav = new ui::NavigationController(new ui::ViewController);
-    tabs->setViewControllers({new ui::ViewController, nav});
-    tabs->setSelectedIndex(1);
-    window->setRootViewController(tabs);
-    window->makeKeyAndVisible();
+    openWindow(2, 1);
     window->activateWindow();
     QApplication::setActiveWindow(window.get());
     home = new LettersViewController;
     nav->pushViewController(home, false);
     seeded = standin->store().document("letters").value("items").toObject().keys();
   }
-  void TearDown() override {
-    LetterFixture::closeAlerts();
-    ui::StatusHud::hideStatus();
-    ui::OverlayHud::dismiss();
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SessionTestState::end();
-  }
-
-  void signIn(const QString &phone, const QString &password) {
-    const auto params = LoginService::prepare(phone, password);
-    ASSERT_TRUE(params.has_value());
-    ApiRequestHandle handle;
-    std::optional<LoginService::Reply> reply;
-    LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }));
-    ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
-    SessionStore::setUserInfoRecord(reply->record);
-  }
+  void TearDown() override { closeWindow(); }
 
   // Types into a row of the form as the member does, then leaves it.
   void typeInto(const ui::IndexPath &row, const QString &text) {
@@ -101,10 +77,6 @@ class LetterEndToEndTest : public StandinSuite {
     }, 15000);
   }
 
-  std::shared_ptr<VirtualClock> clock;
-  std::unique_ptr<ui::Window> window;
-  ui::TabBarController *tabs = nullptr;
-  ui::NavigationController *nav = nullptr;
   LettersViewController *home = nullptr;
   QPointer<EditLetterViewController> editor;
   QStringList seeded;

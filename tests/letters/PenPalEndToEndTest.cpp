@@ -18,7 +18,7 @@
 #include "PublishMessageViewController.h"
 #include "Screenshots.h"
 #include "StandinStore.h"
-#include "StandinSuite.h"
+#include "StandinWindowFixture.h"
 #include "TabStrip.h"
 #include "TheNewPenPalTableViewCell.h"
 #include "TheNewPenPalsViewController.h"
@@ -26,7 +26,7 @@
 namespace {
 using namespace lettertest;
 
-class PenPalEndToEndTest : public StandinSuite {
+class PenPalEndToEndTest : public StandinWindowFixture {
  protected:
   static void SetUpTestSuite() {
     Clock::install(std::make_shared<VirtualClock>(kStart));
@@ -38,35 +38,11 @@ class PenPalEndToEndTest : public StandinSuite {
   }
   void SetUp() override {
     clock = SessionTestState::begin(kStart);
-    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
+    pointAtStandin();
     HostConfig::setImageHost(QStringLiteral("http://127.0.0.1:%1/img/").arg(standin->httpPort()));
-    window = std::make_unique<ui::Window>();
-    tabs = new ui::TabBarController;
-    nav = new ui::NavigationController(new ui::ViewController);
-    tabs->setViewControllers({new ui::ViewController, nav});
-    tabs->setSelectedIndex(1);
-    window->setRootViewController(tabs);
-    window->makeKeyAndVisible();
+    openWindow(2, 1);
   }
-  void TearDown() override {
-    LetterFixture::closeAlerts();
-    ui::StatusHud::hideStatus();
-    ui::OverlayHud::dismiss();
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SessionTestState::end();
-  }
-
-  void signIn(const QString &phone, const QString &password) {
-    const auto params = LoginService::prepare(phone, password);
-    ASSERT_TRUE(params.has_value());
-    ApiRequestHandle handle;
-    std::optional<LoginService::Reply> reply;
-    LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }));
-    ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
-    SessionStore::setUserInfoRecord(reply->record);
-  }
+  void TearDown() override { closeWindow(); }
 
   // A fresh pen-pal page over the letters home, its board loaded.
   PencilFriendViewController *openPenPals() {
@@ -104,10 +80,6 @@ class PenPalEndToEndTest : public StandinSuite {
     return out;
   }
 
-  std::shared_ptr<VirtualClock> clock;
-  std::unique_ptr<ui::Window> window;
-  ui::TabBarController *tabs = nullptr;
-  ui::NavigationController *nav = nullptr;
   LettersViewController *home = nullptr;
 };
 

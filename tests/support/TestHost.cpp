@@ -1,5 +1,6 @@
 #include "TestHost.h"
 #include "TestSupport.h"
+#include "WholeBody.h"
 #include <httplib.h>
 #include <QUrl>
 #include <chrono>
@@ -128,10 +129,12 @@ TestHost::TestHost() : d(std::make_shared<Impl>()) {
   Impl *impl = d.get();
   auto handler = [impl](const httplib::Request &req, httplib::Response &res) { impl->handle(req, res); };
   d->server.Get(".*", handler);
-  d->server.Post(".*", handler);
-  d->server.Put(".*", handler);
-  d->server.Delete(".*", handler);
-  d->server.Patch(".*", handler);
+  // Bodies through a content reader: a long form is recorded whole, as the
+  // app's hosts take it, not refused at the library's 8 KB form limit.
+  d->server.Post(".*", wholebody::reading(handler));
+  d->server.Put(".*", wholebody::reading(handler));
+  d->server.Delete(".*", wholebody::reading(handler));
+  d->server.Patch(".*", wholebody::reading(handler));
   d->server.Options(".*", handler);
   // One request per connection: stopping then never waits on an idle keep-alive.
   d->server.set_keep_alive_max_count(1);

@@ -164,6 +164,20 @@ TEST_F(CirclePostRoutesTest, CommentsAndRepliesLandWhereTheyAnswer) {
   EXPECT_EQ(feedEntry(zhangToken, "301", 3023).value("pl").toInt(), pl + 4);
 }
 
+// A long comment is beyond the HTTP library's own 8 KB form limit; it is
+// kept and read back whole.
+TEST_F(CirclePostRoutesTest, ALongCommentArrivesAndReadsBackWhole) {
+  QString text;
+  for (int i = 0; i < 3000; ++i) text.append(QChar(0x4E00 + (i * 37) % 20000));
+  const QByteArray utf8 = text.toUtf8();
+  const QJsonObject added = comment(zhangToken, kZhang, "3023", "1", "", utf8.constData());
+  ASSERT_EQ(added.value("Result").toInt(), 1);
+  const QJsonArray floors = detail("3023", liToken, kLi).value("Data").toObject().value("discuss").toArray();
+  ASSERT_FALSE(floors.isEmpty());
+  EXPECT_EQ(floors.last().toObject().value("ID").toVariant().toString(), added.value("Tag").toString());
+  EXPECT_EQ(floors.last().toObject().value("discussContent").toString(), text);
+}
+
 TEST_F(CirclePostRoutesTest, CommentsGoAtTheirWritersOrTheAuthorsHandsOnly) {
   // 3202 is 张伟's post; 李娜 writes a floor with a reply of 张伟's under it.
   const QString liFloor = comment(liToken, kLi, "3202", "1", "").value("Tag").toString();

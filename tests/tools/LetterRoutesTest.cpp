@@ -208,6 +208,25 @@ TEST_F(LetterBoxRoutesTest, SentLetterGoesRoundTheFourLists) {
   EXPECT_EQ(action("", byPhone, "3", "1"), -44);
 }
 
+// A long letter is far beyond the HTTP library's own 8 KB form limit once
+// coded; it is kept and read back whole by the addressee.
+TEST_F(LetterBoxRoutesTest, ALongLetterArrivesAndReadsBackWhole) {
+  QString body;
+  for (int i = 0; i < 3000; ++i) body.append(QChar(0x4E00 + (i * 37) % 20000));
+  httplib::Params draft = letter(kZhang, "1");
+  set(draft, "content", coded(body, 3));
+  const std::string id = std::to_string(post(kPath, draft, zhangToken).value("Tag").toInteger());
+  httplib::Params send = letter(kZhang, "5", id);
+  set(send, "content", coded(body, 3));
+  ASSERT_EQ(post(kPath, send, zhangToken).value("Result").toInt(), 1);
+
+  const QJsonObject page = post(kList, {{"CRUID", kLi}, {"PageIndex", "1"}, {"tType", "1"}, {"sState", "2"}}, liToken);
+  ASSERT_EQ(page.value("Data").toArray().size(), 1);
+  const QJsonObject row = page.value("Data").toArray().at(0).toObject();
+  EXPECT_EQ(row.value("ID").toString().toStdString(), id);
+  EXPECT_EQ(row.value("content").toString().toStdString(), coded(body, 3));
+}
+
 TEST_F(LetterBoxRoutesTest, PagesOfTenAndOnlyTheSessionMember) {
   std::vector<std::string> all;
   for (int i = 0; i < 12; ++i) all.insert(all.begin(), sendToLi());

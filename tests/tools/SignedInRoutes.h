@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "Standin.h"
-#include "StandinLogin.h"
+#include "StandinToken.h"
 #include "StandinSeed.h"
 
 class SignedInRoutes : public ::testing::Test {
@@ -42,18 +42,7 @@ class SignedInRoutes : public ::testing::Test {
 
   // A sign-in as the app codes it; the session token it hands out.
   std::string signIn(const char *phone, const char *password) {
-    const int bt = 3;
-    const std::optional<QString> coded =
-        standinlogin::codedPassword(QString::fromLatin1(phone), QString::fromLatin1(password), bt);
-    if (!coded) return {};
-    const httplib::Headers headers{{"pu", phone},
-                                   {"cct", standinlogin::kCct.toStdString()},
-                                   {"bt", std::to_string(bt)},
-                                   {"at", std::to_string(bt + 8)},
-                                   {"pl", std::to_string(std::strlen(password))}};
-    httplib::Result res = client().Post(Standin::apiPrefix() + "Account/App_Login1", headers,
-                                        httplib::Params{{"UserName", phone}, {"Password", coded->toStdString()}});
-    return res && res->has_header("Token") ? res->get_header_value("Token") : std::string();
+    return standinlogin::sessionToken(host->httpPort(), phone, password);
   }
 
   httplib::Client client() const { return httplib::Client("127.0.0.1", host->httpPort()); }

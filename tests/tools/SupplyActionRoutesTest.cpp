@@ -15,7 +15,7 @@
 
 #include "Clock.h"
 #include "Standin.h"
-#include "StandinLogin.h"
+#include "StandinToken.h"
 #include "StandinSeed.h"
 
 namespace {
@@ -53,15 +53,7 @@ class SupplyActionRoutes : public ::testing::Test {
   }
 
   std::string signIn(const char *phone, const char *password) {
-    const int bt = 3;
-    const auto coded = standinlogin::codedPassword(QString::fromLatin1(phone), QString::fromLatin1(password), bt);
-    if (!coded) return {};
-    httplib::Client http("127.0.0.1", host->httpPort());
-    const httplib::Headers headers{{"pu", phone}, {"cct", standinlogin::kCct.toStdString()}, {"bt", std::to_string(bt)},
-                                   {"at", std::to_string(bt + 8)}, {"pl", std::to_string(std::strlen(password))}};
-    auto res = http.Post(Standin::apiPrefix() + "Account/App_Login1", headers,
-                         httplib::Params{{"UserName", phone}, {"Password", coded->toStdString()}});
-    return res && res->has_header("Token") ? res->get_header_value("Token") : std::string();
+    return standinlogin::sessionToken(host->httpPort(), phone, password);
   }
 
   // An action as the page sends it: the eleven texts, plus any extras.
@@ -182,6 +174,19 @@ TEST_F(SupplyActionRoutes, ACommentAnswersItsNewIdAndAReplyNamesTheAnsweredWrite
     EXPECT_EQ(act(zhang, "100231", "3", "6000", r.extra).value("Result").toInt(), 0);
   }
   EXPECT_EQ(detail(zhang, "100231").value("DiscussList").toArray().size(), 2);
+}
+
+// A comment as long as the host takes (2,000 Chinese characters) is beyond
+// the HTTP library's own 8 KB form limit; it is kept and read back whole.
+TEST_F(SupplyActionRoutes, ACommentOfTheLongestAllowedLengthArrivesWhole) {
+  QString text;
+  for (int i = 0; i < 2000; ++i) text.append(QChar(0x4E00 + (i * 37) % 20000));
+  const QJsonObject added =
+      act(li, "1002417", "3", "6000", {{"DiscussContent", text.toStdString()}, {"DiscussType", "1"}});
+  ASSERT_EQ(added.value("Result").toInt(), 1);
+  const QJsonArray comments = detail(zhang, "100231").value("DiscussList").toArray();
+  ASSERT_EQ(comments.size(), 1);
+  EXPECT_EQ(comments.at(0).toObject().value("discussContent").toString(), text);
 }
 
 TEST_F(SupplyActionRoutes, OnlyTheWriterDeletesAComment) {

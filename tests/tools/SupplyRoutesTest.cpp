@@ -17,7 +17,7 @@
 
 #include "Clock.h"
 #include "Standin.h"
-#include "StandinLogin.h"
+#include "StandinToken.h"
 #include "StandinSeed.h"
 
 namespace {
@@ -83,15 +83,7 @@ class SupplyRoutes : public ::testing::Test {
   }
 
   std::string signIn(const char *phone, const char *password) {
-    const int bt = 3;
-    const auto coded = standinlogin::codedPassword(QString::fromLatin1(phone), QString::fromLatin1(password), bt);
-    if (!coded) return {};
-    httplib::Client http("127.0.0.1", host->httpPort());
-    const httplib::Headers headers{{"pu", phone}, {"cct", standinlogin::kCct.toStdString()}, {"bt", std::to_string(bt)},
-                                   {"at", std::to_string(bt + 8)}, {"pl", std::to_string(std::strlen(password))}};
-    auto res = http.Post(Standin::apiPrefix() + "Account/App_Login1", headers,
-                         httplib::Params{{"UserName", phone}, {"Password", coded->toStdString()}});
-    return res && res->has_header("Token") ? res->get_header_value("Token") : std::string();
+    return standinlogin::sessionToken(host->httpPort(), phone, password);
   }
 
   // The home's query with the given changes.

@@ -104,7 +104,7 @@ void handlePeopleDetails(Standin &standin, const httplib::Request &req, httplib:
 
 void registerCircleAlbumRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
-  httplib::Server &http = standin.http();
+  auto &http = standin.http();
   for (const char *spelling : {"API/GetMyCircleImages", "/API/GetMyCircleImages"})
     http.Post(prefix + spelling, [&standin](const httplib::Request &req, httplib::Response &res) {
       handleAlbumPage(standin, req, res);

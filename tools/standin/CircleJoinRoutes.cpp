@@ -204,7 +204,7 @@ void registerCircleJoinRoutes(Standin &standin) {
   registerCircleNoticeRoutes(standin);
   registerCircleAlbumRoutes(standin);
   const std::string prefix = Standin::apiPrefix();
-  httplib::Server &http = standin.http();
+  auto &http = standin.http();
   // The app joins the host's address (ending in "/") and paths with or
   // without a leading "/": both spellings are served.
   for (const char *spelling : {"API/GetMyCircleDetailsByID", "/API/GetMyCircleDetailsByID"})

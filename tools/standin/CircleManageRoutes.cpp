@@ -297,7 +297,7 @@ void handleSearch(Standin &standin, const httplib::Request &req, httplib::Respon
 }  // namespace
 
 void registerCircleManageRoutes(Standin &standin) {
-  httplib::Server &http = standin.http();
+  auto &http = standin.http();
   const std::string prefix = Standin::apiPrefix();
   using Handler = void (*)(Standin &, const httplib::Request &, httplib::Response &);
   // The app writes some paths with a leading "/" after the host's address

@@ -106,7 +106,7 @@ void handleNoticeDelete(Standin &standin, const httplib::Request &req, httplib::
 
 void registerCircleNoticeRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
-  httplib::Server &http = standin.http();
+  auto &http = standin.http();
   // Both spellings of each path: with and without the leading "/".
   for (const char *spelling : {"API/GetMyCircleNotices", "/API/GetMyCircleNotices"})
     http.Post(prefix + spelling, [&standin](const httplib::Request &req, httplib::Response &res) {

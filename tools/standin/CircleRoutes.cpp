@@ -6,10 +6,8 @@
 // is refused (-44), a post goes only at the hands of its author or of the
 // circle's creator or managers, a comment at its writer's or the post
 // author's, and only managers pin.
-#include <QBuffer>
 #include <QColor>
 #include <QCryptographicHash>
-#include <QImage>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -22,6 +20,7 @@
 #include "RouteKit.h"
 #include "Routes.h"
 #include "Standin.h"
+#include "StandinPicture.h"
 #include "StandinStore.h"
 
 namespace {
@@ -32,14 +31,45 @@ void circleRoutesRefuse(httplib::Response &res) {
   reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
 }
 
-// The token's member when "cruid" names them; empty (and answered) otherwise.
-QString circleRoutesActing(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+// The token's member when `field` names them; empty (and answered) otherwise.
+QString circleRoutesActingAs(Standin &standin, const httplib::Request &req, httplib::Response &res,
+                             const char *field) {
   const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
-  if (member.isEmpty() || param(req, "cruid").trimmed() != member) {
+  if (member.isEmpty() || param(req, field).trimmed() != member) {
     circleRoutesRefuse(res);
     return {};
   }
   return member;
+}
+
+// The token's member when "cruid" names them; empty (and answered) otherwise.
+QString circleRoutesActing(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  return circleRoutesActingAs(standin, req, res, "cruid");
+}
+
+// What a visit of one circle's posts asks for.
+enum class CircleVisit { Next, Stop, Write };
+
+// Visits the stored circles in order, each with its posts, until a visit
+// stops or writes; a write stores the visited circle with its changed posts.
+void circleRoutesVisitPosts(Standin &standin,
+                            const std::function<CircleVisit(QJsonObject &circle, QJsonArray &posts)> &visit) {
+  circlekit::ensureSeeded(standin.store());
+  standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
+    QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
+    for (qsizetype c = 0; c < list.size(); ++c) {
+      QJsonObject circle = list.at(c).toObject();
+      QJsonArray posts = circle.value(QStringLiteral("posts")).toArray();
+      const CircleVisit next = visit(circle, posts);
+      if (next == CircleVisit::Next) continue;
+      if (next == CircleVisit::Stop) return false;
+      circle.insert(QStringLiteral("posts"), posts);
+      list.replace(c, circle);
+      doc.insert(QStringLiteral("circles"), list);
+      return true;
+    }
+    return false;
+  });
 }
 
 // role 3: created by the member; roles 1 and 2: joined.
@@ -89,29 +119,20 @@ void handleDeletePost(Standin &standin, const httplib::Request &req, httplib::Re
   if (member.isEmpty()) return circleRoutesRefuse(res);
   const QString postId = param(req, "ID").trimmed();
   if (postId.isEmpty()) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
-  circlekit::ensureSeeded(standin.store());
   enum class Outcome { Missing, Refused, Deleted } outcome = Outcome::Missing;
-  standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
-    QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
-    for (qsizetype c = 0; c < list.size(); ++c) {
-      QJsonObject circle = list.at(c).toObject();
-      QJsonArray posts = circle.value(QStringLiteral("posts")).toArray();
-      for (qsizetype p = 0; p < posts.size(); ++p) {
-        if (circleRoutesText(posts.at(p).toObject().value(QStringLiteral("ID"))) != postId) continue;
-        const bool author = circleRoutesText(posts.at(p).toObject().value(QStringLiteral("fbz_ID"))) == member;
-        if (!author && circlekit::roleOf(circle, member) < 2) {
-          outcome = Outcome::Refused;
-          return false;
-        }
-        posts.removeAt(p);
-        circle.insert(QStringLiteral("posts"), posts);
-        list.replace(c, circle);
-        doc.insert(QStringLiteral("circles"), list);
-        outcome = Outcome::Deleted;
-        return true;
+  circleRoutesVisitPosts(standin, [&](QJsonObject &circle, QJsonArray &posts) {
+    for (qsizetype p = 0; p < posts.size(); ++p) {
+      if (circleRoutesText(posts.at(p).toObject().value(QStringLiteral("ID"))) != postId) continue;
+      const bool author = circleRoutesText(posts.at(p).toObject().value(QStringLiteral("fbz_ID"))) == member;
+      if (!author && circlekit::roleOf(circle, member) < 2) {
+        outcome = Outcome::Refused;
+        return CircleVisit::Stop;
       }
+      posts.removeAt(p);
+      outcome = Outcome::Deleted;
+      return CircleVisit::Write;
     }
-    return false;
+    return CircleVisit::Next;
   });
   // Status posts share the route.
   if (outcome == Outcome::Missing) {
@@ -129,42 +150,22 @@ void handleDeletePost(Standin &standin, const httplib::Request &req, httplib::Re
 constexpr int kFloorPageSize = 10;
 constexpr int kPostGone = -300;
 
-// The token's member when `field` names them; empty (and answered) otherwise.
-QString circleRoutesActingAs(Standin &standin, const httplib::Request &req, httplib::Response &res,
-                             const char *field) {
-  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
-  if (member.isEmpty() || param(req, field).trimmed() != member) {
-    circleRoutesRefuse(res);
-    return {};
-  }
-  return member;
-}
-
 // Runs change on the stored post of the id (and its circle); false when no
 // circle holds it. The change answers whether anything is to be written.
 bool circleRoutesWithPost(Standin &standin, const QString &postId,
                           const std::function<bool(QJsonObject &circle, QJsonObject &post)> &change) {
   if (postId.isEmpty()) return false;
-  circlekit::ensureSeeded(standin.store());
   bool found = false;
-  standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
-    QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
-    for (qsizetype c = 0; c < list.size(); ++c) {
-      QJsonObject circle = list.at(c).toObject();
-      QJsonArray posts = circle.value(QStringLiteral("posts")).toArray();
-      for (qsizetype p = 0; p < posts.size(); ++p) {
-        QJsonObject post = posts.at(p).toObject();
-        if (circleRoutesText(post.value(QStringLiteral("ID"))) != postId) continue;
-        found = true;
-        if (!change(circle, post)) return false;
-        posts.replace(p, post);
-        circle.insert(QStringLiteral("posts"), posts);
-        list.replace(c, circle);
-        doc.insert(QStringLiteral("circles"), list);
-        return true;
-      }
+  circleRoutesVisitPosts(standin, [&](QJsonObject &circle, QJsonArray &posts) {
+    for (qsizetype p = 0; p < posts.size(); ++p) {
+      QJsonObject post = posts.at(p).toObject();
+      if (circleRoutesText(post.value(QStringLiteral("ID"))) != postId) continue;
+      found = true;
+      if (!change(circle, post)) return CircleVisit::Stop;
+      posts.replace(p, post);
+      return CircleVisit::Write;
     }
-    return false;
+    return CircleVisit::Next;
   });
   return found;
 }
@@ -329,55 +330,46 @@ void handleDeleteComment(Standin &standin, const httplib::Request &req, httplib:
   if (member.isEmpty()) return circleRoutesRefuse(res);
   const QString id = param(req, "id").trimmed();
   if (id.isEmpty()) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
-  circlekit::ensureSeeded(standin.store());
   enum class Outcome { Missing, Refused, Deleted } outcome = Outcome::Missing;
-  standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
-    QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
-    for (qsizetype c = 0; c < list.size(); ++c) {
-      QJsonObject circle = list.at(c).toObject();
-      QJsonArray posts = circle.value(QStringLiteral("posts")).toArray();
-      for (qsizetype p = 0; p < posts.size(); ++p) {
-        QJsonObject post = posts.at(p).toObject();
-        QJsonArray floors = post.value(QStringLiteral("floors")).toArray();
-        const bool author = circleRoutesText(post.value(QStringLiteral("fbz_ID"))) == member;
-        for (qsizetype f = 0; f < floors.size(); ++f) {
-          QJsonObject floor = floors.at(f).toObject();
-          QJsonArray replies = floor.value(QStringLiteral("zipl")).toArray();
-          qint64 removed = 0;
-          auto writer = [](const QJsonObject &o) { return circleRoutesText(o.value(QStringLiteral("DiscussCRUID"))); };
-          if (circleRoutesText(floor.value(QStringLiteral("ID"))) == id) {
-            if (!author && writer(floor) != member) {
-              outcome = Outcome::Refused;
-              return false;
-            }
-            removed = 1 + replies.size();
-            floors.removeAt(f);
-          } else {
-            for (qsizetype r = 0; r < replies.size() && removed == 0; ++r) {
-              if (circleRoutesText(replies.at(r).toObject().value(QStringLiteral("ID"))) != id) continue;
-              if (!author && writer(replies.at(r).toObject()) != member) {
-                outcome = Outcome::Refused;
-                return false;
-              }
-              replies.removeAt(r);
-              floor.insert(QStringLiteral("zipl"), replies);
-              floors.replace(f, floor);
-              removed = 1;
-            }
+  auto writer = [](const QJsonObject &o) { return circleRoutesText(o.value(QStringLiteral("DiscussCRUID"))); };
+  circleRoutesVisitPosts(standin, [&](QJsonObject &, QJsonArray &posts) {
+    for (qsizetype p = 0; p < posts.size(); ++p) {
+      QJsonObject post = posts.at(p).toObject();
+      QJsonArray floors = post.value(QStringLiteral("floors")).toArray();
+      const bool author = circleRoutesText(post.value(QStringLiteral("fbz_ID"))) == member;
+      for (qsizetype f = 0; f < floors.size(); ++f) {
+        QJsonObject floor = floors.at(f).toObject();
+        QJsonArray replies = floor.value(QStringLiteral("zipl")).toArray();
+        qint64 removed = 0;
+        if (circleRoutesText(floor.value(QStringLiteral("ID"))) == id) {
+          if (!author && writer(floor) != member) {
+            outcome = Outcome::Refused;
+            return CircleVisit::Stop;
           }
-          if (removed == 0) continue;
-          post.insert(QStringLiteral("floors"), floors);
-          post.insert(QStringLiteral("pl"), std::max<qint64>(0, circleRoutesCount(post, "pl") - removed));
-          posts.replace(p, post);
-          circle.insert(QStringLiteral("posts"), posts);
-          list.replace(c, circle);
-          doc.insert(QStringLiteral("circles"), list);
-          outcome = Outcome::Deleted;
-          return true;
+          removed = 1 + replies.size();
+          floors.removeAt(f);
+        } else {
+          for (qsizetype r = 0; r < replies.size() && removed == 0; ++r) {
+            if (circleRoutesText(replies.at(r).toObject().value(QStringLiteral("ID"))) != id) continue;
+            if (!author && writer(replies.at(r).toObject()) != member) {
+              outcome = Outcome::Refused;
+              return CircleVisit::Stop;
+            }
+            replies.removeAt(r);
+            floor.insert(QStringLiteral("zipl"), replies);
+            floors.replace(f, floor);
+            removed = 1;
+          }
         }
+        if (removed == 0) continue;
+        post.insert(QStringLiteral("floors"), floors);
+        post.insert(QStringLiteral("pl"), std::max<qint64>(0, circleRoutesCount(post, "pl") - removed));
+        posts.replace(p, post);
+        outcome = Outcome::Deleted;
+        return CircleVisit::Write;
       }
     }
-    return false;
+    return CircleVisit::Next;
   });
   if (outcome == Outcome::Missing) {  // a status post's comment shares the path
     const int status = deleteStatusComment(standin, member, id);
@@ -422,12 +414,7 @@ void handleCirclePicture(Standin &standin, const httplib::Request &req, httplib:
     return;
   }
   const QByteArray digest = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha1);
-  QImage img(120, 120, QImage::Format_RGB32);
-  img.fill(QColor(quint8(digest[0]) / 3 + 40, quint8(digest[1]) / 3 + 110, quint8(digest[2]) / 3 + 150));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  img.save(&buffer, "JPG", 90);
+  const QByteArray bytes = StandinPicture::squareJpeg(QColor(quint8(digest[0]) / 3 + 40, quint8(digest[1]) / 3 + 110, quint8(digest[2]) / 3 + 150));
   res.set_content(bytes.constData(), bytes.size(), "image/jpeg");
 }
 
@@ -435,7 +422,7 @@ void handleCirclePicture(Standin &standin, const httplib::Request &req, httplib:
 
 void registerCircleRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
-  httplib::Server &http = standin.http();
+  auto &http = standin.http();
   http.Post(prefix + "API/GetMyCircle", [&standin](const httplib::Request &req, httplib::Response &res) {
     handleCircleList(standin, req, res, true);
   });

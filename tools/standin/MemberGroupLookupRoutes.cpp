@@ -5,11 +5,9 @@
 // group shows itself to its members only. Group pictures are served under
 // "Upload/app_QTX/".
 #include <QColor>
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,6 +22,7 @@
 #include "Routes.h"
 #include "SeedData.h"
 #include "Standin.h"
+#include "StandinPicture.h"
 #include "StandinStore.h"
 
 namespace {
@@ -128,12 +127,7 @@ void handleGroupPicture(Standin &standin, const httplib::Request &req, httplib::
     return;
   }
   const QByteArray digest = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Md5);
-  QImage img(120, 120, QImage::Format_RGB32);
-  img.fill(QColor(quint8(digest[0]) / 2 + 64, quint8(digest[1]) / 2 + 64, quint8(digest[2]) / 2 + 64));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  img.save(&buffer, "JPG", 90);
+  const QByteArray bytes = StandinPicture::squareJpeg(QColor(quint8(digest[0]) / 2 + 64, quint8(digest[1]) / 2 + 64, quint8(digest[2]) / 2 + 64));
   res.set_content(bytes.constData(), bytes.size(), "image/jpeg");
 }
 
@@ -147,12 +141,7 @@ void handleMemberPicture(Standin &standin, const httplib::Request &req, httplib:
     return;
   }
   const QByteArray digest = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Md5);
-  QImage img(120, 120, QImage::Format_RGB32);
-  img.fill(QColor(quint8(digest[3]) / 2 + 96, quint8(digest[4]) / 2 + 96, quint8(digest[5]) / 2 + 96));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  img.save(&buffer, "JPG", 90);
+  const QByteArray bytes = StandinPicture::squareJpeg(QColor(quint8(digest[3]) / 2 + 96, quint8(digest[4]) / 2 + 96, quint8(digest[5]) / 2 + 96));
   res.set_content(bytes.constData(), bytes.size(), "image/jpeg");
 }
 

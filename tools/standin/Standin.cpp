@@ -72,12 +72,13 @@ quint16 Standin::wsPort() const { return hub_->port(); }
 bool Standin::start(quint16 httpPort, quint16 wsPort) {
   if (running_) return true;
   if (!hub_->listen(wsPort)) return false;
-  http_ = std::make_unique<httplib::Server>();
+  http_ = std::make_unique<StandinHttp>();
+  httplib::Server &server = http_->server();
   const auto listenSocket = std::make_shared<int>(-1);
-  tuneHttpServer(*http_, listenSocket);
+  tuneHttpServer(server, listenSocket);
   registerAllRoutes(*this);
-  const int bound = httpPort == 0 ? http_->bind_to_any_port("127.0.0.1")
-                                  : (http_->bind_to_port("127.0.0.1", httpPort) ? httpPort : -1);
+  const int bound = httpPort == 0 ? server.bind_to_any_port("127.0.0.1")
+                                  : (server.bind_to_port("127.0.0.1", httpPort) ? httpPort : -1);
   if (bound <= 0) {
     hub_->close();
     http_.reset();
@@ -90,7 +91,7 @@ bool Standin::start(quint16 httpPort, quint16 wsPort) {
   hub_->setHttpPort(httpPort_);
   listenReturned_ = false;
   httpThread_ = std::thread([this]() {
-    http_->listen_after_bind();
+    http_->server().listen_after_bind();
     listenReturned_ = true;
   });
   running_ = true;
@@ -101,8 +102,8 @@ void Standin::stop() {
   if (!running_) return;
   running_ = false;
   // stop() only takes effect once the listening loop runs.
-  while (!http_->is_running() && !listenReturned_) std::this_thread::yield();
-  http_->stop();
+  while (!http_->server().is_running() && !listenReturned_) std::this_thread::yield();
+  http_->server().stop();
   if (httpThread_.joinable()) httpThread_.join();
   http_.reset();
   hub_->close();

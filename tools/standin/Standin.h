@@ -9,9 +9,8 @@
 #include <memory>
 #include <thread>
 
-namespace httplib {
-class Server;
-}
+#include "StandinHttp.h"
+
 class StandinStore;
 class ImAccountBook;
 class ImHub;
@@ -28,7 +27,7 @@ class Standin : public QObject {
   quint16 httpPort() const { return httpPort_; }
   quint16 wsPort() const;
 
-  httplib::Server &http() { return *http_; }
+  StandinHttp &http() { return *http_; }
   StandinStore &store() { return *store_; }
   ImAccountBook &accounts() { return *accounts_; }
   ImHub &hub() { return *hub_; }
@@ -48,7 +47,7 @@ class Standin : public QObject {
   std::unique_ptr<StandinStore> store_;
   std::unique_ptr<ImAccountBook> accounts_;
   ImHub *hub_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<StandinHttp> http_;
   std::thread httpThread_;
   std::atomic<bool> listenReturned_{false};
   bool running_ = false;

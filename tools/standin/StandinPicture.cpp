@@ -22,4 +22,14 @@ Outcome decode(const QByteArray &bytes, const char *format, QImage *out) {
   return Outcome::Ok;
 }
 
+QByteArray squareJpeg(const QColor &color, int side) {
+  QImage img(side, side, QImage::Format_RGB32);
+  img.fill(color);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  img.save(&buffer, "JPG", 90);
+  return bytes;
+}
+
 }  // namespace StandinPicture

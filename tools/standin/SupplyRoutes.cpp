@@ -240,32 +240,6 @@ void handleCategories(Standin &standin, const httplib::Request &req, httplib::Re
   reply(res, 1, QString(), data);
 }
 
-// A member's avatar named by the record's "yl2" ("Upload/Head/<cruID>.jpg"):
-// drawn once into the data folder. Only the path a member's record names is
-// served, so no path leaves the folder.
-void handleHeadPicture(Standin &standin, const httplib::Request &req, httplib::Response &res) {
-  const QString path = QStringLiteral("Upload/Head/%1.jpg").arg(QString::fromStdString(req.matches[1].str()));
-  bool named = false;
-  const QJsonObject members = standin.store().document(kMembers).value(kByPhone).toObject();
-  for (auto it = members.begin(); it != members.end() && !named; ++it)
-    named = it.value().toObject().value(QStringLiteral("record")).toObject().value(QStringLiteral("yl2")).toString() == path;
-  if (!named) {
-    res.status = 404;
-    return;
-  }
-  const QString dir = QDir(standin.store().dataDir()).filePath(QStringLiteral("heads"));
-  const QString file = QDir(dir).filePath(QString::fromStdString(req.matches[1].str()) + QStringLiteral(".jpg"));
-  if (!QFile::exists(file) && PrivateFiles::makePrivateDir(dir))
-    drawSupplyPicture(file, path, 120, 120);
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) {
-    res.status = 404;
-    return;
-  }
-  const QByteArray bytes = f.readAll();
-  res.set_content(bytes.constData(), bytes.size(), "image/jpeg");
-}
-
 }  // namespace supplyroutes
 
 bool makeSupplyPicture(StandinStore &store, const QString &fileName) {
@@ -287,8 +261,4 @@ void registerSupplyRoutes(Standin &standin) {
     standin.http().Post(prefix + path, list);
   for (const char *path : {"API/GetSupplyDemandDataType", "/API/GetSupplyDemandDataType"})
     standin.http().Post(prefix + path, categories);
-  standin.http().Get(prefix + R"(Upload/Head/([0-9]{1,32})\.jpg)",
-                     [&standin](const httplib::Request &req, httplib::Response &res) {
-                       supplyroutes::handleHeadPicture(standin, req, res);
-                     });
 }

@@ -22,7 +22,7 @@ void answer(const httplib::Request &req, httplib::Response &res) {
 
 void registerUnservedPaths(Standin &standin) {
   const std::string any = ".*";
-  httplib::Server &http = standin.http();
+  auto &http = standin.http();
   http.Get(any, unservedpaths::answer);
   http.Post(any, unservedpaths::answer);
   http.Put(any, unservedpaths::answer);

@@ -10,7 +10,6 @@
 namespace ui {
 
 namespace {
-constexpr int kCollectionPoolLimit = 64;
 constexpr int kCollectionDragThreshold = 8;
 const char *const kOwnedByCollection = "ui_collectionOwned";
 }  // namespace
@@ -57,60 +56,33 @@ void CollectionView::setBackgroundColor(const QColor &color) {
 // ---- Reuse ----
 
 void CollectionView::registerCellFactory(const QString &identifier, std::function<CollectionViewCell *()> factory) {
-  factories_.insert(identifier, std::move(factory));
+  cellPool_.registerFactory(identifier, std::move(factory));
 }
 
 CollectionViewCell *CollectionView::dequeueReusableCellWithReuseIdentifier(const QString &identifier,
                                                                           const IndexPath &) {
-  auto it = reusePool_.find(identifier);
-  if (!identifier.isEmpty() && it != reusePool_.end() && !it->isEmpty()) {
-    CollectionViewCell *cell = it->takeLast();
-    cell->prepareForReuse();
-    return cell;
-  }
-  auto f = factories_.constFind(identifier);
-  return f != factories_.constEnd() && *f ? (*f)() : nullptr;
+  return cellPool_.take(identifier);
 }
 
 void CollectionView::enqueue(CollectionViewCell *cell) {
   cell->hide();
   cell->setHighlighted(false);
-  QList<CollectionViewCell *> &pool = reusePool_[cell->reuseIdentifier()];
-  if (cell->reuseIdentifier().isEmpty() || pool.size() >= kCollectionPoolLimit) {
-    cell->deleteLater();
-    return;
-  }
-  pool.append(cell);
+  cellPool_.put(cell);
 }
 
 void CollectionView::registerSupplementaryViewFactory(const QString &identifier,
                                                       std::function<CollectionReusableView *()> factory) {
-  headerFactories_.insert(identifier, std::move(factory));
+  headerPool_.registerFactory(identifier, std::move(factory));
 }
 
 CollectionReusableView *CollectionView::dequeueReusableSupplementaryViewOfKind(const QString &kind,
                                                                              const QString &identifier,
                                                                              const IndexPath &) {
   if (kind != kElementKindSectionHeader) return nullptr;
-  auto it = headerPool_.find(identifier);
-  if (!identifier.isEmpty() && it != headerPool_.end() && !it->isEmpty()) {
-    CollectionReusableView *view = it->takeLast();
-    view->prepareForReuse();
-    return view;
-  }
-  auto f = headerFactories_.constFind(identifier);
-  return f != headerFactories_.constEnd() && *f ? (*f)() : nullptr;
+  return headerPool_.take(identifier);
 }
 
-void CollectionView::enqueueHeader(CollectionReusableView *header) {
-  header->hide();
-  QList<CollectionReusableView *> &pool = headerPool_[header->reuseIdentifier()];
-  if (header->reuseIdentifier().isEmpty() || pool.size() >= kCollectionPoolLimit) {
-    header->deleteLater();
-    return;
-  }
-  pool.append(header);
-}
+void CollectionView::enqueueHeader(CollectionReusableView *header) { headerPool_.put(header); }
 
 // ---- Layout ----
 
@@ -254,7 +226,7 @@ int CollectionView::headerWidgetCount() const {
   int count = 0;
   for (const auto &[section, header] : visibleHeaders_)
     if (header) ++count;
-  for (const QList<CollectionReusableView *> &pool : headerPool_) count += int(pool.size());
+  count += headerPool_.waitingCount();
   return count;
 }
 
@@ -301,7 +273,7 @@ QList<IndexPath> CollectionView::indexPathsForVisibleItems() const {
 
 int CollectionView::cellWidgetCount() const {
   int count = int(visible_.size());
-  for (const QList<CollectionViewCell *> &pool : reusePool_) count += int(pool.size());
+  count += cellPool_.waitingCount();
   return count;
 }
 

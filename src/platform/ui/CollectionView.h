@@ -16,6 +16,7 @@
 #include "CollectionViewCell.h"
 #include "CollectionViewFlowLayout.h"
 #include "IndexPath.h"
+#include "ReusePool.h"
 
 namespace ui {
 
@@ -150,11 +151,9 @@ class CollectionView : public QAbstractScrollArea {
   double laidOutWidth_ = -1;
   QColor background_;
   std::map<IndexPath, CollectionViewCell *> visible_;
-  QHash<QString, QList<CollectionViewCell *>> reusePool_;
-  QHash<QString, std::function<CollectionViewCell *()>> factories_;
+  ReusePool<CollectionViewCell> cellPool_;
   std::map<int, CollectionReusableView *> visibleHeaders_;
-  QHash<QString, QList<CollectionReusableView *>> headerPool_;
-  QHash<QString, std::function<CollectionReusableView *()>> headerFactories_;
+  ReusePool<CollectionReusableView> headerPool_;
   QList<IndexPath> selected_;
   bool laying_ = false;
   bool scrollEnabled_ = true;

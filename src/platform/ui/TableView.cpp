@@ -10,7 +10,6 @@
 namespace ui {
 
 namespace {
-constexpr int kPoolLimit = 64;
 constexpr double kTitleHeaderHeight = 22;
 const char *const kOwnedByTable = "ui_tableOwned";
 }  // namespace
@@ -109,33 +108,22 @@ void TableView::setBackgroundColor(const QColor &color) {
 // ---- Reuse ----
 
 TableViewCell *TableView::dequeueReusableCellWithIdentifier(const QString &identifier) {
-  auto it = reusePool_.find(identifier);
-  if (identifier.isEmpty() || it == reusePool_.end() || it->isEmpty()) return nullptr;
-  TableViewCell *cell = it->takeLast();
-  cell->prepareForReuse();
-  return cell;
+  return cellPool_.takeWaiting(identifier);
 }
 
 void TableView::registerCellFactory(const QString &identifier, std::function<TableViewCell *()> factory) {
-  factories_.insert(identifier, std::move(factory));
+  cellPool_.registerFactory(identifier, std::move(factory));
 }
 
 TableViewCell *TableView::dequeueReusableCellWithIdentifier(const QString &identifier, const IndexPath &) {
-  if (TableViewCell *cell = dequeueReusableCellWithIdentifier(identifier)) return cell;
-  auto it = factories_.constFind(identifier);
-  if (it != factories_.constEnd() && *it) return (*it)();
+  if (TableViewCell *cell = cellPool_.take(identifier)) return cell;
   return new TableViewCell(TableViewCell::CellStyle::Default, identifier);
 }
 
 void TableView::enqueue(TableViewCell *cell) {
   cell->hide();
   cell->setHighlighted(false);
-  QList<TableViewCell *> &pool = reusePool_[cell->reuseIdentifier()];
-  if (cell->reuseIdentifier().isEmpty() || pool.size() >= kPoolLimit) {
-    cell->deleteLater();
-    return;
-  }
-  pool.append(cell);
+  cellPool_.put(cell);
 }
 
 void TableView::recycleAllVisible() {
@@ -456,7 +444,7 @@ QWidget *TableView::headerViewForSection(int section) const {
 
 int TableView::cellWidgetCount() const {
   int count = int(visible_.size());
-  for (const QList<TableViewCell *> &pool : reusePool_) count += int(pool.size());
+  count += cellPool_.waitingCount();
   return count;
 }
 

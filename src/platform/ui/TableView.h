@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "IndexPath.h"
+#include "ReusePool.h"
 #include "TableViewCell.h"
 #include "TableViewLayout.h"
 
@@ -213,8 +214,7 @@ class TableView : public QAbstractScrollArea {
   TableViewLayout layout_;
   bool geometryValid_ = false;
   std::map<IndexPath, TableViewCell *> visible_;
-  QHash<QString, QList<TableViewCell *>> reusePool_;
-  QHash<QString, std::function<TableViewCell *()>> factories_;
+  ReusePool<TableViewCell> cellPool_;
   struct Supplementary {
     QPointer<QWidget> view;
     bool owned = false;

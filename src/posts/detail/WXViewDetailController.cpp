@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "AppDelegateAccess.h"
 #include "ApiHttpClient.h"
 #include "BackGroundView.h"
 #include "BarButtonItem.h"
@@ -29,6 +28,7 @@
 #include "SessionStore.h"
 #include "StatusHud.h"
 #include "StatusPostItem.h"
+#include "StatusPostPages.h"
 #include "StatusPostRequests.h"
 #include "TabBar.h"
 #include "TabBarController.h"
@@ -48,28 +48,6 @@ const QString kActionChanged = QStringLiteral("shuoShuoActionChanged");
 constexpr double kReportSlideSeconds = 0.5;
 
 void postNotification(const QString &name) { NotificationCenter::defaultCenter().postNotificationName(name); }
-
-// Null values of the list's entries become empty texts, as stored records keep them.
-QString likersJson(const QVariantList &list) {
-  QVariantList out;
-  for (const QVariant &v : list) {
-    QVariantMap entry = v.toMap();
-    for (auto it = entry.begin(); it != entry.end(); ++it)
-      if (Value::isNull(it.value())) it.value() = QString();
-    out << entry;
-  }
-  return QString::fromUtf8(JsonText::toJson(out));
-}
-
-// Removes the first entry naming the member; true when one went.
-bool removeMember(QVariantList &list, const QString &member) {
-  for (int i = 0; i < list.size(); ++i)
-    if (Value::text(list.at(i).toMap().value(QStringLiteral("CRUID"))) == member) {
-      list.removeAt(i);
-      return true;
-    }
-  return false;
-}
 
 // A comment on the post itself: "yl1" missing, null, empty or the post's id.
 bool onPost(const QVariantMap &record, const QString &postId) {
@@ -474,15 +452,8 @@ void WXViewDetailController::replyAction(YMButton *button) {
   const int row = button->appendIndexPath().row;
   if (row < 0 || row >= tableDataSource_.size() || !mainTable_) return;
   selectedRow_ = row;
-  QPoint at;
-  if (mainTable_->isAncestorOf(button)) {
-    at = button->mapTo(mainTable_, QPoint(0, 0));
-  } else {
-    const QRect rowRect = mainTable_->rectForRowAtIndexPath(button->appendIndexPath());
-    at = QPoint(button->x(), rowRect.top() - mainTable_->contentOffset().y() + mainTable_->viewport()->y() + button->y());
-  }
   const YMTextData &y = tableDataSource_.at(row);
-  pop->showAtView(mainTable_, QRect(at.x(), at.y(), button->width(), button->height()), y.hasFavour, y.hasSteped,
+  pop->showAtView(mainTable_, StatusPostPages::actionBarAnchor(mainTable_, button), y.hasFavour, y.hasSteped,
                   !isOwn(dataSource_.value(QStringLiteral("fbz_ID"))));
 }
 
@@ -528,7 +499,7 @@ void WXViewDetailController::addLike() {
     const qsizetype at = body->posterFavour.lastIndexOf(name);
     if (at >= 0) body->posterFavour.removeAt(at);
     body->isFavour = false;
-    removeMember(likers, me);
+    StatusPostPages::removeLiker(likers, me);
     ApiHttpClient::sharedClient()->POST(HostConfig::apiHost() + StatusPostRequests::kUnlikePath,
                                         QVariantMap{{QStringLiteral("id"), postId}, {QStringLiteral("cruid"), me}},
                                         [](const QVariant &, const WebResponse &, const WebError &error) {
@@ -560,7 +531,7 @@ void WXViewDetailController::addLike() {
           });
         });
   }
-  d.insert(QStringLiteral("yl0"), likersJson(likers));
+  d.insert(QStringLiteral("yl0"), StatusPostPages::likersJson(likers));
   dataSource_ = d;
   relayoutFavour();
   if (mainTable_) mainTable_->reloadData();
@@ -574,11 +545,7 @@ void WXViewDetailController::stepAction() {
   const QString postId = Value::text(dataSource_.value(QStringLiteral("ID")));
   QPointer<WXViewDetailController> self(this);
   StatusPostRequests::despise(postId, !body->isSteped, [self, postId](const QVariant &reply, bool ok) {
-    if (!self || !ok) return;
-    const qint64 result = Value::longLongValue(reply.toMap().value(QStringLiteral("Result")));
-    if (result == -404) return self->showHint(QStringLiteral("没有找到对象"));
-    if (result == -25) return self->showHint(QStringLiteral("今天已经踩过五次,不能再踩啦"));
-    if (result < 1) return;
+    if (!self || !ok || StatusPostPages::despiseRefused(self, reply)) return;
     postNotification(kActionChanged);
     // The post as the page holds it now: a refresh may have come meanwhile.
     if (self->tableDataSource_.isEmpty() || Value::text(self->dataSource_.value(QStringLiteral("ID"))) != postId) return;
@@ -590,8 +557,8 @@ void WXViewDetailController::stepAction() {
     if (b->isSteped) {
       d.insert(QStringLiteral("Despise"), QString::number(n + 1));
       QVariantList likers = StatusPostItem::jsonList(d.value(QStringLiteral("yl0")));
-      removeMember(likers, StatusPostRequests::ownId());
-      d.insert(QStringLiteral("yl0"), likersJson(likers));
+      StatusPostPages::removeLiker(likers, StatusPostRequests::ownId());
+      d.insert(QStringLiteral("yl0"), StatusPostPages::likersJson(likers));
       if (b->isFavour) {
         const qsizetype own = b->posterFavour.lastIndexOf(StatusPostRequests::ownName());
         if (own >= 0) b->posterFavour.removeAt(own);
@@ -826,13 +793,4 @@ void WXViewDetailController::requestReportCommitWithType(const QString &type) {
                                      Value::text(dataSource_.value(QStringLiteral("ID"))));
 }
 
-ui::ViewController *WXViewDetailController::gatePresenter() {
-  // The tab frame's third controller, as every status-post page asks; this
-  // page where there is no tab frame.
-  AppDelegateAccess *app = AppDelegateAccess::current();
-  if (app && app->tabBarVC()) {
-    const QList<ui::ViewController *> tabs = app->tabBarVC()->viewControllers();
-    if (tabs.size() > 2 && tabs.at(2)) return tabs.at(2);
-  }
-  return this;
-}
+ui::ViewController *WXViewDetailController::gatePresenter() { return StatusPostPages::gatePresenter(this); }

@@ -8,7 +8,6 @@
 #include <QTransform>
 
 #include "AddStateViewController.h"
-#include "AppDelegateAccess.h"
 #include "FollowedIdList.h"
 #include "JsonText.h"
 #include "MessageReadManager.h"
@@ -37,6 +36,7 @@
 #include "Screen.h"
 #include "SessionStore.h"
 #include "StatusPostItem.h"
+#include "StatusPostPages.h"
 #include "TabBar.h"
 #include "TabBarController.h"
 #include "UIAlertControllerShow.h"
@@ -648,32 +648,6 @@ int WXViewController::rowOfPost(const QString &postId) const {
   return -1;
 }
 
-namespace {
-// Null values of the list's entries become empty texts, as stored records keep them.
-QVariantList feedWithoutNulls(const QVariantList &list) {
-  QVariantList out;
-  for (const QVariant &v : list) {
-    QVariantMap entry = v.toMap();
-    for (auto it = entry.begin(); it != entry.end(); ++it)
-      if (Value::isNull(it.value())) it.value() = QString();
-    out << entry;
-  }
-  return out;
-}
-
-// Removes the first entry naming the member; true when one went.
-bool feedRemoveMember(QVariantList &list, const QString &member) {
-  for (int i = 0; i < list.size(); ++i)
-    if (Value::text(list.at(i).toMap().value(QStringLiteral("CRUID"))) == member) {
-      list.removeAt(i);
-      return true;
-    }
-  return false;
-}
-
-QString feedJson(const QVariantList &list) { return QString::fromUtf8(JsonText::toJson(feedWithoutNulls(list))); }
-}  // namespace
-
 void WXViewController::relayoutFavour(int row) {
   YMTextData &y = tableDataSource_[row];
   y.setMessageBody(y.messageBody());
@@ -696,7 +670,7 @@ void WXViewController::addLike() {
   const QString myName = StatusPostRequests::ownName();
   QVariantList likers = StatusPostItem::jsonList(d.value(QStringLiteral("yl0")));
   if (m->isFavour) {
-    feedRemoveMember(likers, me);
+    StatusPostPages::removeLiker(likers, me);
     // One own name goes: another liker of the same name stays.
     const qsizetype at = m->posterFavour.lastIndexOf(myName);
     if (at >= 0) m->posterFavour.removeAt(at);
@@ -716,7 +690,7 @@ void WXViewController::addLike() {
       d.insert(QStringLiteral("Despise"), QString::number(qMax<qint64>(0, StatusPostItem::despise(d) - 1)));
     }
   }
-  d.insert(QStringLiteral("yl0"), feedJson(likers));
+  d.insert(QStringLiteral("yl0"), StatusPostPages::likersJson(likers));
   dataSource_[row] = d;
   relayoutFavour(row);
   if (mainTable_) mainTable_->reloadData();
@@ -730,11 +704,7 @@ void WXViewController::stepAction() {
   if (!m || postId.isEmpty()) return;
   QPointer<WXViewController> self(this);
   StatusPostRequests::despise(postId, !m->isSteped, [self, postId](const QVariant &reply, bool ok) {
-    if (!self || !ok) return;
-    const qint64 result = Value::longLongValue(reply.toMap().value(QStringLiteral("Result")));
-    if (result == -404) return self->showHint(QStringLiteral("没有找到对象"));
-    if (result == -25) return self->showHint(QStringLiteral("今天已经踩过五次,不能再踩啦"));
-    if (result < 1) return;
+    if (!self || !ok || StatusPostPages::despiseRefused(self, reply)) return;
     // The post as it is listed now: the list may have been refreshed meanwhile.
     const int at = self->rowOfPost(postId);
     if (at < 0 || at >= self->tableDataSource_.size()) return;
@@ -746,8 +716,8 @@ void WXViewController::stepAction() {
     if (body->isSteped) {
       d.insert(QStringLiteral("Despise"), QString::number(n + 1));
       QVariantList likers = StatusPostItem::jsonList(d.value(QStringLiteral("yl0")));
-      feedRemoveMember(likers, StatusPostRequests::ownId());
-      d.insert(QStringLiteral("yl0"), feedJson(likers));
+      StatusPostPages::removeLiker(likers, StatusPostRequests::ownId());
+      d.insert(QStringLiteral("yl0"), StatusPostPages::likersJson(likers));
     } else {
       d.insert(QStringLiteral("Despise"), QString::number(qMax<qint64>(0, n - 1)));
     }
@@ -815,16 +785,8 @@ void WXViewController::replyAction(YMButton *button) {
   const int row = button->appendIndexPath().row;
   if (row < 0 || row >= tableDataSource_.size() || !mainTable_) return;
   selectedRow_ = row;
-  // The row's top on the table plus the button's place in its row.
-  QPoint at;
-  if (mainTable_->isAncestorOf(button)) {
-    at = button->mapTo(mainTable_, QPoint(0, 0));
-  } else {
-    const QRect rowRect = mainTable_->rectForRowAtIndexPath(button->appendIndexPath());
-    at = QPoint(button->x(), rowRect.top() - mainTable_->contentOffset().y() + mainTable_->viewport()->y() + button->y());
-  }
   const YMTextData &y = tableDataSource_.at(row);
-  pop->showAtView(mainTable_, QRect(at.x(), at.y(), button->width(), button->height()), y.hasFavour, y.hasSteped,
+  pop->showAtView(mainTable_, StatusPostPages::actionBarAnchor(mainTable_, button), y.hasFavour, y.hasSteped,
                   !ownId(dataSource_.value(row).toMap().value(QStringLiteral("fbz_ID"))));
 }
 
@@ -985,13 +947,4 @@ void WXViewController::scrollViewDidScroll(ui::TableView *) {
   if (operationView_) operationView_->dismiss();
 }
 
-ui::ViewController *WXViewController::gatePresenter() {
-  // The tab frame's third controller (the hub's navigation), as every
-  // status-post page asks; this screen where there is no tab frame.
-  AppDelegateAccess *app = AppDelegateAccess::current();
-  if (app && app->tabBarVC()) {
-    const QList<ui::ViewController *> tabs = app->tabBarVC()->viewControllers();
-    if (tabs.size() > 2 && tabs.at(2)) return tabs.at(2);
-  }
-  return this;
-}
+ui::ViewController *WXViewController::gatePresenter() { return StatusPostPages::gatePresenter(this); }

@@ -6,6 +6,7 @@
 
 #include "TableViewCell.h"
 
+class QAbstractButton;
 namespace ui {
 class ImageView;
 class TapGestureRecognizer;

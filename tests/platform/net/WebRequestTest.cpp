@@ -49,6 +49,21 @@ TEST_F(WebRequestTest, PostSendsAnEscapedFormBody) {
   EXPECT_EQ(out.reply.toMap().value("Result"), QVariant(qint64(1)));
 }
 
+TEST_F(WebRequestTest, PostSendsALongFormBodyWhole) {
+  // Beyond the HTTP library's own 8 KB form limit, on the host as on the wire.
+  host.on("/API/X", {.body = R"({"Result":1})"});
+  QString text;
+  for (int i = 0; i < 3000; ++i) text.append(QChar(0x4E00 + (i * 37) % 20000));
+  Outcome out;
+  send(out, host.url("API/X"), WebRequest::Post, QVariantMap{{"content", text}, {"n", 1}})->start();
+  ASSERT_TRUE(finish(out));
+  ASSERT_EQ(host.requestCount(), 1);
+  EXPECT_EQ(host.requests()[0].form("content"), text);
+  EXPECT_EQ(host.requests()[0].form("n"), "1");
+  EXPECT_FALSE(out.error);
+  EXPECT_EQ(out.reply.toMap().value("Result"), QVariant(qint64(1)));
+}
+
 TEST_F(WebRequestTest, GetAndDeletePutParametersInTheQuery) {
   host.on("/q", {.body = "[]"});
   for (int method : {int(WebRequest::Get), int(WebRequest::Delete)}) {

@@ -15,7 +15,7 @@
 #include "SessionStore.h"
 #include "SessionTestState.h"
 #include "ShownAlerts.h"
-#include "StandinSuite.h"
+#include "StandinWindowFixture.h"
 #include "StatusHud.h"
 #include "TabBarController.h"
 #include "TestSupport.h"
@@ -26,45 +26,19 @@
 
 namespace detailendtoend {
 
-class DetailEndToEndTest : public StandinSuite {
+class DetailEndToEndTest : public StandinWindowFixture {
  protected:
   void SetUp() override {
     clock = SessionTestState::begin();
-    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
-    window = std::make_unique<ui::Window>();
-    tabs = new ui::TabBarController;
-    hubNav = new ui::NavigationController(new ui::ViewController);
-    tabs->setViewControllers({new ui::ViewController, new ui::ViewController, hubNav, new ui::ViewController});
-    tabs->setSelectedIndex(2);
-    window->setRootViewController(tabs);
-    window->makeKeyAndVisible();
+    pointAtStandin();
+    openWindow(4, 2);  // the hub's tab
   }
-  void TearDown() override {
-    for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) a->dismissViewController(false);
-    ShownAlerts::dismissAll();
-    ui::StatusHud::hideStatus();
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SessionTestState::end();
-  }
+  void TearDown() override { closeWindow(); }
 
+  // Signed in with a complete profile.
   void signIn(const imseed::Member &m) {
-    const auto params = LoginService::prepare(m.phone, m.password);
-    ASSERT_TRUE(params.has_value());
-    ApiRequestHandle handle;
-    std::optional<LoginService::Reply> reply;
-    LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }));
-    ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
-    SessionStore::setUserInfoRecord(reply->record);
+    StandinWindowFixture::signIn(m.phone, m.password);
     LoginManager::sharedManager()->setIsOver(true);
-  }
-
-  bool until(const std::function<bool()> &done) {
-    return TestSupport::waitUntil([&] {
-      clock->advance(0.1);
-      return done();
-    });
   }
 
   static QStringList writers(WXViewDetailController *page) {
@@ -75,22 +49,18 @@ class DetailEndToEndTest : public StandinSuite {
 
   WXViewDetailController *openDetail(const QString &id, int kind) {
     auto *page = WXViewDetailController::initWithID(id, kind, false);
-    hubNav->pushViewController(page, false);
+    nav->pushViewController(page, false);
     page->loadViewIfNeeded();
     EXPECT_TRUE(until([&] { return page->mainTable() && !page->isBusy(); }));
     return page;
   }
 
-  std::shared_ptr<VirtualClock> clock;
-  std::unique_ptr<ui::Window> window;
-  ui::TabBarController *tabs = nullptr;
-  ui::NavigationController *hubNav = nullptr;
 };
 
 TEST_F(DetailEndToEndTest, ACommentAndItsReplyReachBothMembersAndTheFeed) {
   signIn(imseed::kZhang);
   auto *feed = WXViewController::initWithWXControllerType(WXViewController::kCircleFriendsFeed, "");
-  hubNav->pushViewController(feed, false);
+  nav->pushViewController(feed, false);
   feed->loadViewIfNeeded();
   ASSERT_TRUE(until([&] { return !feed->isLoading() && !feed->dataSource().isEmpty(); }));
   int row = -1;
@@ -99,7 +69,7 @@ TEST_F(DetailEndToEndTest, ACommentAndItsReplyReachBothMembersAndTheFeed) {
   ASSERT_GE(row, 0);
   feed->setSelectedRow(row);
   feed->operationChosen(0);
-  auto *page = qobject_cast<WXViewDetailController *>(hubNav->topViewController());
+  auto *page = qobject_cast<WXViewDetailController *>(nav->topViewController());
   ASSERT_TRUE(page);
   ASSERT_TRUE(until([&] { return page->mainTable() && !page->isBusy() && page->replyView(); }));
   page->replyView()->setText("这条动态写得好");
@@ -113,7 +83,7 @@ TEST_F(DetailEndToEndTest, ACommentAndItsReplyReachBothMembersAndTheFeed) {
         return feed->getZandPLNumberStr(v.toMap()) == "赞:0 | 评论:1";
     return false;
   }));
-  hubNav->popToRootViewController(false);
+  nav->popToRootViewController(false);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
   signIn(imseed::kLi);

@@ -16,7 +16,7 @@
 #include "SessionStore.h"
 #include "SessionTestState.h"
 #include "ShownAlerts.h"
-#include "StandinSuite.h"
+#include "StandinWindowFixture.h"
 #include "StatusHud.h"
 #include "StatusPostItem.h"
 #include "TabBarController.h"
@@ -27,50 +27,24 @@
 
 namespace feedendtoend {
 
-class FeedEndToEndTest : public StandinSuite {
+class FeedEndToEndTest : public StandinWindowFixture {
  protected:
   void SetUp() override {
     clock = SessionTestState::begin();
-    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
-    window = std::make_unique<ui::Window>();
-    tabs = new ui::TabBarController;
-    hubNav = new ui::NavigationController(new ui::ViewController);
-    tabs->setViewControllers({new ui::ViewController, new ui::ViewController, hubNav, new ui::ViewController});
-    tabs->setSelectedIndex(2);
-    window->setRootViewController(tabs);
-    window->makeKeyAndVisible();
+    pointAtStandin();
+    openWindow(4, 2);  // the hub's tab
   }
-  void TearDown() override {
-    for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) a->dismissViewController(false);
-    ShownAlerts::dismissAll();
-    ui::StatusHud::hideStatus();
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SessionTestState::end();
-  }
+  void TearDown() override { closeWindow(); }
 
+  // Signed in with a complete profile.
   void signIn(const imseed::Member &m) {
-    const auto params = LoginService::prepare(m.phone, m.password);
-    ASSERT_TRUE(params.has_value());
-    ApiRequestHandle handle;
-    std::optional<LoginService::Reply> reply;
-    LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }));
-    ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
-    SessionStore::setUserInfoRecord(reply->record);
+    StandinWindowFixture::signIn(m.phone, m.password);
     LoginManager::sharedManager()->setIsOver(true);
-  }
-
-  bool until(const std::function<bool()> &done) {
-    return TestSupport::waitUntil([&] {
-      clock->advance(0.1);
-      return done();
-    });
   }
 
   WXViewController *openFeed(int kind) {
     auto *vc = WXViewController::initWithWXControllerType(kind, "");
-    hubNav->pushViewController(vc, false);
+    nav->pushViewController(vc, false);
     vc->loadViewIfNeeded();
     EXPECT_TRUE(until([&] { return !vc->isLoading() && !vc->dataSource().isEmpty(); }));
     return vc;
@@ -87,10 +61,6 @@ class FeedEndToEndTest : public StandinSuite {
     return out;
   }
 
-  std::shared_ptr<VirtualClock> clock;
-  std::unique_ptr<ui::Window> window;
-  ui::TabBarController *tabs = nullptr;
-  ui::NavigationController *hubNav = nullptr;
 };
 
 TEST_F(FeedEndToEndTest, ALikeReachesTheHostAndAFriendsOnlyPostStaysWithFriends) {
@@ -114,7 +84,7 @@ TEST_F(FeedEndToEndTest, ALikeReachesTheHostAndAFriendsOnlyPostStaysWithFriends)
   EXPECT_EQ(Value::text(likers.first().toMap().value("CRUID")), imseed::kZhang.cruID);
   EXPECT_TRUE(zhang->contentDataSource().at(row)->isFavour);
   Screenshots::keep(window->grab().toImage(), "moments-circle-feed-liked.png");
-  hubNav->popToRootViewController(false);
+  nav->popToRootViewController(false);
 
   signIn(imseed::kLi);
   WXViewController *li = openFeed(WXViewController::kCircleFriendsFeed);

@@ -18,7 +18,7 @@
 #include "SessionStore.h"
 #include "SessionTestState.h"
 #include "ShownAlerts.h"
-#include "StandinSuite.h"
+#include "StandinWindowFixture.h"
 #include "StatusHud.h"
 #include "TabBarController.h"
 #include "TestSupport.h"
@@ -32,42 +32,25 @@ namespace publishendtoend {
 
 const QString kText = QStringLiteral("周末去爬山，只给你看");
 
-class PublishEndToEndTest : public StandinSuite {
+class PublishEndToEndTest : public StandinWindowFixture {
  protected:
   void SetUp() override {
     clock = SessionTestState::begin();
-    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
-    window = std::make_unique<ui::Window>();
-    tabs = new ui::TabBarController;
-    hubNav = new ui::NavigationController(new ui::ViewController);
-    tabs->setViewControllers({new ui::ViewController, new ui::ViewController, hubNav, new ui::ViewController});
-    tabs->setSelectedIndex(2);
-    window->setRootViewController(tabs);
-    window->makeKeyAndVisible();
+    pointAtStandin();
+    openWindow(4, 2);  // the hub's tab
     ImClient::shared().setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(standin->wsPort())));
     ImClient::shared().startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), QStringLiteral("pro"));
   }
   void TearDown() override {
-    for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) a->dismissViewController(false);
-    ShownAlerts::dismissAll();
-    ui::StatusHud::hideStatus();
     if (ImClient::shared().chatService().isLoggedIn()) ImClient::shared().chatService().signOut(false);
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SessionTestState::end();
+    closeWindow();
   }
 
   // Signed in at the API host and at the messaging host, as the app is.
   void signIn(const imseed::Member &m) {
     if (ImClient::shared().chatService().isLoggedIn()) ImClient::shared().chatService().signOut(false);
-    const auto params = LoginService::prepare(m.phone, m.password);
-    ASSERT_TRUE(params.has_value());
-    ApiRequestHandle handle;
-    std::optional<LoginService::Reply> reply;
-    LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }));
-    ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
-    SessionStore::setUserInfoRecord(reply->record);
+    StandinWindowFixture::signIn(m.phone, m.password);
+    if (HasFatalFailure()) return;
     LoginManager::sharedManager()->setIsOver(true);
     ImClient::shared().chatService().setSessionToken(imseed::apiToken(standin->httpPort(), m));
     bool done = false;
@@ -81,46 +64,35 @@ class PublishEndToEndTest : public StandinSuite {
     ASSERT_FALSE(error.isError());
   }
 
-  bool until(const std::function<bool()> &done) {
-    return TestSupport::waitUntil([&] {
-      clock->advance(0.1);
-      return done();
-    });
-  }
-
   // The ids of the posts with the text in the member's friends' feed.
   QStringList friendsFeedHits() {
     auto *feed = WXViewController::initWithWXControllerType(WXViewController::kFriendsFeed, "");
-    hubNav->pushViewController(feed, false);
+    nav->pushViewController(feed, false);
     feed->loadViewIfNeeded();
     EXPECT_TRUE(until([&] { return !feed->isLoading() && !feed->dataSource().isEmpty(); }));
     QStringList ids;
     for (const QVariant &v : feed->dataSource())
       if (v.toMap().value("Content").toString() == kText) ids << Value::text(v.toMap().value("ID"));
-    hubNav->popToRootViewController(false);
+    nav->popToRootViewController(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return ids;
   }
 
   WXViewDetailController *openDetail(const QString &id, int kind, bool comment = false) {
     auto *page = WXViewDetailController::initWithID(id, kind, comment);
-    hubNav->pushViewController(page, false);
+    nav->pushViewController(page, false);
     page->loadViewIfNeeded();
     EXPECT_TRUE(until([&] { return page->mainTable() && !page->isBusy(); }));
     return page;
   }
 
-  std::shared_ptr<VirtualClock> clock;
-  std::unique_ptr<ui::Window> window;
-  ui::TabBarController *tabs = nullptr;
-  ui::NavigationController *hubNav = nullptr;
 };
 
 TEST_F(PublishEndToEndTest, APostForOneFriendReachesHerAloneAndHerCommentReachesTheAuthor) {
   signIn(imseed::kZhang);
   QPointer<AddStateViewController> form = AddStateViewController::initWithisAll(false);
   form->setPublishType(1);
-  hubNav->pushViewController(form, false);
+  nav->pushViewController(form, false);
   form->loadViewIfNeeded();
   QFocusEvent in(QEvent::FocusIn);
   QCoreApplication::sendEvent(form->textView(), &in);
@@ -139,7 +111,7 @@ TEST_F(PublishEndToEndTest, APostForOneFriendReachesHerAloneAndHerCommentReaches
     return false;
   }));
   ui::AlertController::visibleAlertControllers().first()->tapButton(QStringLiteral("好的"));
-  ASSERT_TRUE(until([&] { return hubNav->topViewController() != form.data(); }));
+  ASSERT_TRUE(until([&] { return nav->topViewController() != form.data(); }));
 
   signIn(imseed::kLi);
   const QStringList seen = friendsFeedHits();
@@ -157,7 +129,7 @@ TEST_F(PublishEndToEndTest, APostForOneFriendReachesHerAloneAndHerCommentReaches
   page->replyView()->setText(QStringLiteral("山上风景好"));
   page->replyView()->sendAction();
   ASSERT_TRUE(until([&] { return page->PLArray().size() == 1 && !page->isBusy(); }));
-  hubNav->popToRootViewController(false);
+  nav->popToRootViewController(false);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
   signIn(imseed::kZhang);

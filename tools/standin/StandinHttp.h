@@ -1,0 +1,31 @@
+#pragma once
+// The stand-in's HTTP host as route files see it. Every plain handler that
+// takes a body (POST, PUT, PATCH, DELETE) is served through a content reader
+// (WholeBody.h), so a member's long text in a form is never refused by the
+// HTTP library's own form limit. The server itself is reached only through
+// this class: a route cannot register around it by mistake.
+#include <httplib.h>
+#include <string>
+
+class Standin;
+
+class StandinHttp : private httplib::Server {
+ public:
+  using httplib::Server::Get;
+  using httplib::Server::Options;
+  using httplib::Server::set_logger;
+
+  StandinHttp &Post(const std::string &pattern, Handler handler);
+  StandinHttp &Post(const std::string &pattern, HandlerWithContentReader handler);
+  StandinHttp &Put(const std::string &pattern, Handler handler);
+  StandinHttp &Put(const std::string &pattern, HandlerWithContentReader handler);
+  StandinHttp &Patch(const std::string &pattern, Handler handler);
+  StandinHttp &Patch(const std::string &pattern, HandlerWithContentReader handler);
+  StandinHttp &Delete(const std::string &pattern, Handler handler);
+  StandinHttp &Delete(const std::string &pattern, HandlerWithContentReader handler);
+
+ private:
+  // The host sets the server up, binds and stops it.
+  friend class Standin;
+  httplib::Server &server() { return *this; }
+};
