@@ -250,10 +250,9 @@ TEST_F(CircleNoticesTest, ADeleteFindsItsRowByIdAfterARefresh) {
   ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kNoticeDeletePath).size() == 1; }));
   EXPECT_EQ(requestsTo(kNoticeDeletePath).first().form("id"), "2");
   pull(list, true);  // a new notice comes first: notice 2 moves to row 2
-  ASSERT_TRUE(TestSupport::waitUntil([&] {
-    settle();
-    return list->noticeArray().size() == 4;
-  }));
+  // Events only: a second of the clock a turn would run the page's request
+  // into its timeout before a slow reply lands.
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return list->noticeArray().size() == 4; }));
   host.release();
   ASSERT_TRUE(waitFor(kNoticeDeletePath, 1));
   EXPECT_EQ(ids(list->noticeArray()), (QList<int>{4, 1, 3}));
