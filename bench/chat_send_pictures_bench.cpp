@@ -22,6 +22,7 @@
 #include "ImSeedSession.h"
 #include "NavigationController.h"
 #include "Preferences.h"
+#include "SecureStore.h"
 #include "Standin.h"
 #include "Window.h"
 
@@ -55,6 +56,10 @@ struct SendPicturesBenchWorld {
                                  [&](const QVariantMap &, const ImError &) { in = true; });
     sendPicturesBenchSpin([&] { return in; });
     ChatSendHelper::setChatService(&client->chatService());
+    // A signed-in app has read its secure store long before a chat sends
+    // pictures (every request's identity headers read it); left cold, the
+    // first row's avatar lookup would wait for the keyring inside the timing.
+    SecureStore::secret(QStringLiteral("pw"));
   }
   static SendPicturesBenchWorld &get() {
     static SendPicturesBenchWorld world;

@@ -103,13 +103,17 @@ void ChatViewController::onOfflineMessagesReceived(const ImMessageList &messages
 
 void ChatViewController::onMessageSent(const ImMessagePtr &message, const ImError &) {
   if (!message) return;
-  for (const ChatRow &row : dataSource_) {
-    if (row.model && row.model->messageId() == message->msgId()) {
-      if (row.model->message && row.model->message != message) row.model->message->setSendPhase(message->sendPhase());
-      break;
-    }
+  // Only the row of the message changes, and only its state mark: its cell
+  // lays out again (the mark follows the state), nothing is refilled.
+  for (int i = 0; i < dataSource_.size(); ++i) {
+    const ChatRow &row = dataSource_[i];
+    if (!row.model || row.model->messageId() != message->msgId()) continue;
+    if (row.model->message && row.model->message != message) row.model->message->setSendPhase(message->sendPhase());
+    if (!tableView_) return;
+    if (ui::TableViewCell *cell = tableView_->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(i, 0)))
+      cell->setNeedsLayout();
+    return;
   }
-  if (tableView_) tableView_->reloadData();
 }
 
 void ChatViewController::onSendRefused(const QString &messageId, const QString &peer, const ImError &error) {

@@ -151,8 +151,14 @@ void ChatViewController::addMessage(const ImMessagePtr &message) {
   messageQueue_->async([this, message]() {
     const QList<ChatRow> rows = formatMessage(message);
     Dispatch::mainAsync(this, [this, rows]() {
+      // Only the new rows are filled: the rows on screen keep their cells and
+      // pictures (a batch of album pictures would refill every one of them
+      // for each picture added).
+      QList<ui::IndexPath> added;
+      for (qsizetype i = 0; i < rows.size(); ++i)
+        added << ui::IndexPath::indexPathForRow(int(dataSource_.size() + i), 0);
       dataSource_ += rows;
-      tableView()->reloadData();
+      tableView()->insertRowsAtIndexPaths(added, ui::TableView::RowAnimation::None);
       if (!dataSource_.isEmpty())
         tableView()->scrollToRowAtIndexPath(ui::IndexPath::indexPathForRow(int(dataSource_.size()) - 1, 0),
                                             ui::TableView::ScrollPosition::Bottom, true);

@@ -10,6 +10,8 @@
 #include "AudioDevices.h"
 #include "Button.h"
 #include "DXMessageToolBar.h"
+#include "EMChatBaseBubbleView.h"
+#include "EMChatViewBaseCell.h"
 #include "CameraPicker.h"
 #include "ChatInputTextView.h"
 #include "ChatListViewController.h"
@@ -18,6 +20,8 @@
 #include "CreateGroupChooseFriendsViewController.h"
 #include "EMCDDeviceManager.h"
 #include "ImChatService.h"
+#include "ImHub.h"
+#include "ImageView.h"
 #include "MediaInfo.h"
 #include "Application.h"
 #include "NavigationController.h"
@@ -338,6 +342,74 @@ TEST_F(ChatSendingEventsTest, FifteenLargeAlbumPicturesShowTheirRowsAtOnceAndArr
     EXPECT_EQ(liLog->received[i]->msgId().toStdString(), sent[i]->msgId().toStdString());
     EXPECT_EQ(liLog->received[i]->firstBody().size.width(), 1600 + i);
   }
+}
+
+// A picture added or a send ending changes its own row only: the rows on
+// screen keep their cells and decoded pictures (refilling all of them for
+// each picture held the window while a batch went out), two pictures sent at
+// once arrive in order, and a send that fails shows its retry mark.
+TEST_F(ChatSendingEventsTest, NewAndEndedSendsLeaveTheOtherRowsAsShownAndAFailedOneShowsItsRetryMark) {
+  window->resize(375, 667);
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  // Wide pictures keep the rows low, so that all of them stay on screen.
+  const auto picture = [](int i) {
+    QImage img(320 + i, 60, QImage::Format_RGB32);
+    img.fill(QColor::fromHsv(i * 60, 200, 200));
+    return img;
+  };
+  const auto cellOf = [&](const ImMessagePtr &m) -> EMChatViewCell * {
+    int row = -1;
+    if (!rowOf(chat, m->msgId(), &row)) return nullptr;
+    return dynamic_cast<EMChatViewCell *>(chat->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(row, 0)));
+  };
+  const auto shownPicture = [](EMChatViewCell *cell) {
+    auto *bubble = cell ? dynamic_cast<EMChatImageBubbleView *>(cell->bubbleView()) : nullptr;
+    return bubble ? bubble->imageView()->image() : QImage();
+  };
+
+  const ImMessagePtr first = chat->sendImageMessage(picture(0));
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(waitFor([&] { return first->sendPhase() == ImSendState::Delivered; }));
+  settle(chat);
+  EMChatViewCell *firstCell = cellOf(first);
+  ASSERT_NE(firstCell, nullptr);
+  const QImage shown = shownPicture(firstCell);
+  ASSERT_FALSE(shown.isNull());
+
+  const ImMessagePtr second = chat->sendImageMessage(picture(1)), third = chat->sendImageMessage(picture(2));
+  ASSERT_TRUE(second && third);
+  ASSERT_TRUE(waitFor([&] {
+    return second->sendPhase() == ImSendState::Delivered && third->sendPhase() == ImSendState::Delivered;
+  }));
+  settle(chat);
+  EXPECT_EQ(cellOf(first), firstCell);
+  EXPECT_EQ(shownPicture(firstCell).cacheKey(), shown.cacheKey()) << "the first row was filled again";
+  for (const ImMessagePtr &m : {second, third}) {
+    EMChatViewCell *cell = cellOf(m);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_FALSE(shownPicture(cell).isNull());
+    ASSERT_TRUE(cell->activityView() && cell->retryButton());
+    EXPECT_TRUE(cell->retryButton()->isHidden()) << "delivered";
+    for (QWidget *mark : cell->activityView()->findChildren<QWidget *>()) EXPECT_TRUE(mark->isHidden());
+  }
+  ASSERT_NE(atLi(third->msgId()), nullptr);
+  QStringList order;
+  for (const ImMessagePtr &m : liLog->received) order << m->msgId();
+  EXPECT_LT(order.indexOf(second->msgId()), order.indexOf(third->msgId()));
+
+  // The connection goes: the next picture fails, and only its row changes.
+  standin->hub().dropAll();
+  ASSERT_TRUE(waitFor([&] { return zhang->chatService().state() != ImChatService::State::LoggedIn; }));
+  const ImMessagePtr failed = chat->sendImageMessage(picture(3));
+  ASSERT_TRUE(failed);
+  ASSERT_TRUE(waitFor([&] { return failed->sendPhase() == ImSendState::Failed; }));
+  settle(chat);
+  EMChatViewCell *failedCell = cellOf(failed);
+  ASSERT_NE(failedCell, nullptr);
+  ASSERT_NE(failedCell->retryButton(), nullptr);
+  EXPECT_FALSE(failedCell->retryButton()->isHidden());
+  EXPECT_EQ(cellOf(first), firstCell);
+  EXPECT_EQ(shownPicture(firstCell).cacheKey(), shown.cacheKey());
 }
 
 TEST_F(ChatSendingEventsTest, CameraVideosAreConvertedSentAndTheirSourceRemoved) {
