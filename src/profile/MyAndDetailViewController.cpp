@@ -401,7 +401,8 @@ void MyAndDetailViewController::layoutTable() {
 
 bool MyAndDetailViewController::eventFilter(QObject *watched, QEvent *event) {
   if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize) layoutTable();
-  if (watched == backgroundView_) {
+  // Only the live picture: one being destroyed is no image view any more.
+  if (qobject_cast<ui::ImageView *>(watched) && watched == backgroundView_) {
     if (event->type() == QEvent::MouseButtonPress) {
       pressedOnBackground_ = true;
       return true;

@@ -131,7 +131,9 @@ void SubmitAdvanceViewController::commitBtnPressed() {
 }
 
 bool SubmitAdvanceViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == textView_) {
+  // Only the live field: one being destroyed still reaches the filter (its
+  // focus going) and is no text view any more.
+  if (qobject_cast<QPlainTextEdit *>(watched) && watched == textView_) {
     if (event->type() == QEvent::FocusIn) textViewDidBeginEditing();
     if (event->type() == QEvent::FocusOut) textViewDidEndEditing();
   } else if (watched == view() && event->type() == QEvent::MouseButtonRelease) {

@@ -302,6 +302,8 @@ TEST_F(MyAndDetailTest, AChosenBackgroundIsShownStoredAndBackAfterARestart) {
   ChangeBackgroundView *sheet = chooser();
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->names(), (QStringList{"chun", "xia", "qiu", "dong"}));
+  settle();
+  Screenshots::keep(window->grab().toImage(), "older-personal-page-background-window.png");
   const int h = sheet->height();
   click(sheet, {sheet->width() / 2, h - 130 + 25});
   ASSERT_NE(chooser(), nullptr);
