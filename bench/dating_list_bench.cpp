@@ -1,7 +1,7 @@
 // The dating grid with many profiles, their avatars from the in-process
 // stand-in hosts. Claims: opening a grid of 1,000 profiles (page, request,
-// reply, first screen of cells) takes under 50 ms beside the transport of
-// its reply ("transport_ms", a bare GET of the same reply); scrolling it one
+// reply, first screen of cells) takes under 50 ms, the transport of its reply
+// ("transport_ms", a bare GET of the same reply) included; scrolling it one
 // screen takes well inside a 16.7 ms frame; the memory held after scrolling
 // through 1,000 profiles stays within a few MB of 50 (only the cells on
 // screen, and the few waiting for reuse, hold pictures).
@@ -194,7 +194,10 @@ int main(int argc, char **argv) {
   if (!standin.start()) return 1;
   httplib::Server dating;
   dating.Get("/dating/api/Marriage/SearchTop", [](const httplib::Request &, httplib::Response &res) {
-    res.set_content(datingListReply(gProfiles), "application/json");
+    // The stand-in's own type. For a bare "application/json" cpp-httplib
+    // brotli-compresses at its slowest quality when Qt accepts "br" (over half
+    // a second for this reply); the stand-in's dating host answers uncompressed.
+    res.set_content(datingListReply(gProfiles), "application/json; charset=utf-8");
   });
   const int port = dating.bind_to_any_port("127.0.0.1");
   std::thread serving([&] { dating.listen_after_bind(); });

@@ -19,6 +19,9 @@ const char *const kDatingPickerTag = "datingPickerTag";
 
 EditMyInfoOrMyRequireViewController::EditMyInfoOrMyRequireViewController(QObject *parent)
     : BaseRootViewController(parent) {
+  // The table starts under the bar, as on the zone's other pages: over it, its
+  // first two rows would lie behind the bar, and a table this short never scrolls.
+  setEdgesForExtendedLayout(EdgeBottom);
   setHidesBottomBarWhenPushed(true);
 }
 

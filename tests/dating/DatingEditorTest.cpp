@@ -6,6 +6,9 @@
 #include "DatingMyInfoCells.h"
 #include "EditMyInfoOrMyRequireViewController.h"
 #include "LetterCommitCell.h"
+#include "MyDatingInformationViewController.h"
+#include "NavigationBar.h"
+#include "Screenshots.h"
 
 namespace {
 
@@ -86,6 +89,40 @@ TEST_F(DatingEditorTest, RowsAreLaidOutFromTheirCaptionsAndStartEmpty) {
   QTest::keyClicks(first->detailLabel(), "1990-01-01");
   EXPECT_EQ(first->detailLabel()->text(), "1990-01-01");
   EXPECT_TRUE(editor->detailArray().isEmpty()) << "nothing reads the fields";
+}
+
+// As "完善资料" opens it (no screen shows those card actions): every row below
+// the bar, the first one whole, and "保存" without scrolling.
+TEST_F(DatingEditorTest, RowsStartBelowTheBar) {
+  auto *info = open(new MyDatingInformationViewController);
+  struct Case {
+    void (MyDatingInformationViewController::*action)();
+    int type;
+  };
+  for (const Case &c : {Case{&MyDatingInformationViewController::datingDetailThirdTableViewCellEditAction, 0},
+                        Case{&MyDatingInformationViewController::datingDetailLastTableViewCellEditAction, 1}}) {
+    SCOPED_TRACE(c.type);
+    (info->*c.action)();
+    settle();
+    auto *editor = qobject_cast<EditMyInfoOrMyRequireViewController *>(hubNav->topViewController());
+    ASSERT_NE(editor, nullptr);
+    ui::NavigationBar *bar = hubNav->navigationBar();
+    const int barBottom = bar->mapTo(window.get(), QPoint(0, bar->height())).y();
+    ui::TableView *table = editor->infoTable();
+    EXPECT_GE(table->mapTo(window.get(), QPoint()).y(), barBottom);
+    auto *first = qobject_cast<DatingMyInfoCell *>(table->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(first, nullptr);
+    EXPECT_GE(first->titleLabel()->mapTo(window.get(), QPoint()).y(), barBottom);
+    EXPECT_TRUE(first->titleLabel()->isVisible());
+    auto *commit = qobject_cast<LetterCommitCell *>(table->cellForRowAtIndexPath({2, 0}));
+    ASSERT_NE(commit, nullptr);
+    EXPECT_LE(commit->commitButton()->mapTo(window.get(), QPoint(0, commit->commitButton()->height())).y(),
+              window->height())
+        << "保存 shows without scrolling";
+    Screenshots::keep(window->grab().toImage(), QStringLiteral("dating-editor-window-%1.png").arg(c.type));
+    hubNav->popViewController(false);
+    settle();
+  }
 }
 
 TEST_F(DatingEditorTest, SaveSendsNothingAndChangesNothing) {

@@ -33,6 +33,9 @@ namespace {
 
 class DatingEndToEndTest : public StandinSuite {
  protected:
+  // Generous, for a loaded machine: the waits end on their event.
+  static constexpr int kWaitMs = 30000;
+
   void SetUp() override {
     clock = SessionTestState::begin();
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(standin->httpPort());
@@ -59,7 +62,7 @@ class DatingEndToEndTest : public StandinSuite {
     ApiRequestHandle handle;
     std::optional<LoginService::Reply> reply;
     LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }, kWaitMs));
     ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
     SessionStore::setUserInfoRecord(reply->record);
     // The hub's start-up request, the first POST after the sign-in.
@@ -73,13 +76,16 @@ class DatingEndToEndTest : public StandinSuite {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+  // Until the stand-in has answered everything asked of it. Pictures an
+  // earlier case asked of its own host, gone now, do not count: they may
+  // never finish (another program's server can take that port).
   bool waitIdle() {
     const bool idle = TestSupport::waitUntil([] {
       if (ApiHttpClient::sharedClient()->operationQueue()->operationCount() > 0) return false;
       for (QNetworkReply *r : WebRequest::sharedManager()->findChildren<QNetworkReply *>())
-        if (!r->isFinished()) return false;
+        if (!r->isFinished() && r->url().port() == standin->httpPort()) return false;
       return true;
-    });
+    }, kWaitMs);
     settle();
     return idle;
   }

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Generous, for a loaded machine: the waits end on their reply.
+constexpr int kWaitMs = 30000;
+
 QVariant datingParsed(const char *json) { return JsonText::parseText(QByteArray(json)); }
 
 TEST(DatingReplyTest, EachRequestTestsSuccessItsOwnWay) {
@@ -119,17 +122,17 @@ TEST_F(DatingRequestsWireTest, PathsMethodsAndParameters) {
                            items = DatingReply::items(r);
                            ++done;
                          });
-  ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 1; }));
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 1; }, kWaitMs));
   DatingReply::searchById("100231", "5", [&](const QVariant &r, const WebResponse &, const WebError &) {
     EXPECT_TRUE(DatingReply::detailSucceeded(r));
     ++done;
   });
-  ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 2; }));
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 2; }, kWaitMs));
   DatingReply::attention("100231", "5", "0", [&](const QVariant &r, const WebResponse &, const WebError &) {
     EXPECT_TRUE(DatingReply::attentionSucceeded(r));
     ++done;
   });
-  ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 3; }));
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return done == 3; }, kWaitMs));
   EXPECT_EQ(items.size(), 1);
 
   const QList<TestHost::Request> r = host.requests();

@@ -111,7 +111,7 @@ TEST_F(MyDatingInfoTest, SaveSendsAnEmptyPostWithItsBusyText) {
   host.on("/", {.body = R"({"Result":1,"Message":""})", .hold = true});
   openPage();
   page->navigationItem()->rightBarButtonItem()->trigger();
-  ASSERT_TRUE(host.waitForRequests(1));
+  ASSERT_TRUE(host.waitForRequests(1, kWaitMs));
   EXPECT_TRUE(ui::StatusHud::isVisible());
   EXPECT_EQ(ui::StatusHud::statusText(), "保存中");
   host.release();

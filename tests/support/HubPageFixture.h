@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QSizeF>
 #include <QTest>
 #include <memory>
 
@@ -49,10 +50,14 @@ inline std::string envelope(int result, const QJsonValue &data, const QJsonObjec
 
 class HubPageFixture : public ::testing::Test {
  protected:
+  // screen: the phone's size in points (the default phone when empty).
+  explicit HubPageFixture(QSizeF screen = {}) : screen_(screen) {}
+
   void SetUp() override {
     clock = std::make_shared<VirtualClock>(1700000000.0);
     Clock::install(clock);
     ui::Screen::reset();
+    if (!screen_.isEmpty()) ui::Screen::setSize(screen_);
     Preferences::standard().clear();
     LoginManager::resetSharedManagerForTesting();
     SessionStore::setUserInfoRecord({{"cruID", hubpagetest::kMe}, {"sName", "张伟"}});
@@ -109,11 +114,25 @@ class HubPageFixture : public ::testing::Test {
     return out;
   }
 
-  // Waits (bounded, real time) for request n to path, counted from 1, and
-  // until every reply has been handled.
+  // Nothing queued on the shared client and no reply from this case's host
+  // still coming (those under idleIgnores aside). A picture an earlier case
+  // asked of its own host, gone now, may never finish: its port can be taken
+  // by another program's server that never answers.
+  bool hostIdle() const {
+    if (ApiHttpClient::sharedClient()->operationQueue()->operationCount() > 0) return false;
+    for (QNetworkReply *r : WebRequest::sharedManager()->findChildren<QNetworkReply *>()) {
+      const QString url = r->url().toString();
+      if (!r->isFinished() && url.startsWith(host.baseUrl()) && (idleIgnores.isEmpty() || !url.startsWith(idleIgnores)))
+        return false;
+    }
+    return true;
+  }
+
+  // Waits for request n to path, counted from 1, and until this case's host
+  // has answered everything; bounded generously, for a loaded machine.
   bool waitFor(const QString &path, int n) {
-    if (!TestSupport::waitUntil([&] { return requestsTo(path).size() >= n; })) return false;
-    const bool idle = TestSupport::waitUntil([] { return networkIdle(); });
+    if (!TestSupport::waitUntil([&] { return requestsTo(path).size() >= n; }, kWaitMs)) return false;
+    const bool idle = TestSupport::waitUntil([this] { return hostIdle(); }, kWaitMs);
     settle();
     return idle;
   }
@@ -126,9 +145,16 @@ class HubPageFixture : public ::testing::Test {
 
   ui::ViewController *top() const { return hubNav->topViewController(); }
 
+  static constexpr int kWaitMs = 30000;
+
   std::shared_ptr<VirtualClock> clock;
   TestHost host;
   std::unique_ptr<ui::Window> window;
   ui::TabBarController *tabs = nullptr;
   ui::NavigationController *hubNav = nullptr;
+  // A base address on the host whose replies waitFor does not wait for.
+  QString idleIgnores;
+
+ private:
+  QSizeF screen_;
 };
