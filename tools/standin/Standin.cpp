@@ -30,6 +30,9 @@ void tuneHttpServer(httplib::Server &http, const std::shared_ptr<int> &listenSoc
   http.set_read_timeout(kReadTimeoutSeconds, 0);
   http.set_write_timeout(kWriteTimeoutSeconds, 0);
   http.set_payload_max_length(kMaxHeldBodyBytes);
+  // Headers and body go out in two writes: without this a mid-sized reply
+  // waits for the client's delayed acknowledgement (up to 40 ms).
+  http.set_tcp_nodelay(true);
   http.set_socket_options([listenSocket](socket_t sock) {
     httplib::default_socket_options(sock);
     *listenSocket = int(sock);
