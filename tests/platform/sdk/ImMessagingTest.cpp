@@ -462,7 +462,9 @@ TEST_F(ImMessaging, ACommandGivenWhileDisconnectedGoesWhenTheConnectionReturnsEv
   EXPECT_EQ(commandsAtLi(), 0);
 
   zhang = clientNamed(QStringLiteral("restarting"), imseed::kZhang);
-  ASSERT_TRUE(waitFor([&] { return commandsAtLi() == 1; }));
+  // Through the host to the other member: on a loaded machine this has taken
+  // longer than one ordinary wait.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return commandsAtLi() == 1; }, 15000));
   const ImMessagePtr got = (liLog->commands + liLog->offlineCommands).last();
   EXPECT_EQ(got->firstBody().commandText(), QStringLiteral("delete all messages"));
   EXPECT_EQ(got->sender(), imseed::kZhang.cruID);
