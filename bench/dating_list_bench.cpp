@@ -193,6 +193,8 @@ int main(int argc, char **argv) {
   Standin standin(standinDir.path());
   if (!standin.start()) return 1;
   httplib::Server dating;
+  // As the stand-in: a reply's body does not wait for the acknowledgement of its headers.
+  dating.set_tcp_nodelay(true);
   dating.Get("/dating/api/Marriage/SearchTop", [](const httplib::Request &, httplib::Response &res) {
     // The stand-in's own type. For a bare "application/json" cpp-httplib
     // brotli-compresses at its slowest quality when Qt accepts "br" (over half
