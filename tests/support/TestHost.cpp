@@ -138,8 +138,6 @@ TestHost::TestHost() : d(std::make_shared<Impl>()) {
   d->server.Options(".*", handler);
   // One request per connection: stopping then never waits on an idle keep-alive.
   d->server.set_keep_alive_max_count(1);
-  // No delayed-acknowledgement wait between a reply's headers and its body.
-  d->server.set_tcp_nodelay(true);
   d->port = d->server.bind_to_any_port("127.0.0.1");
   d->thread = std::thread([impl] { impl->server.listen_after_bind(); });
   // stop() only reaches a running server: wait for the loop to start.

@@ -232,8 +232,10 @@ TEST_F(DetailActionsTest, CommentChecksAndParameters) {
 }
 
 TEST_F(DetailActionsTest, ALostOrRefusedCommentOpensTheBarAgainWithItsText) {
-  for (const TestHost::Reply &fail : {kDropped, TestHost::Reply{.body = envelope(-404, QJsonValue::Null)}}) {
+  for (TestHost::Reply fail : {kDropped, TestHost::Reply{.body = envelope(-404, QJsonValue::Null)}}) {
     host.clearRequests();
+    // Held until the bar is seen closed: a quick answer would open it again first.
+    fail.hold = true;
     host.on(kCommentPath, fail);
     WXViewDetailController *page = openDetail(post("1002417"));
     page->replyMessage();
@@ -242,6 +244,8 @@ TEST_F(DetailActionsTest, ALostOrRefusedCommentOpensTheBarAgainWithItsText) {
     page->replyView()->sendAction();
     settle();
     EXPECT_FALSE(page->replyView());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kCommentPath).size() == 1; }, kWaitMs));
+    host.release();
     ASSERT_TRUE(waitFor(kCommentPath, 1));
     EXPECT_TRUE(hints().contains("评论发送失败"));
     ASSERT_TRUE(page->replyView());
