@@ -4,6 +4,7 @@
 // real one), the member's own entry by "YS", the hiding switch with the six
 // privacy parameters and its undoing when the host refuses it; and, end to
 // end, a member who hides leaves the other's list.
+#include <QPointer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPushButton>
@@ -360,10 +361,12 @@ TEST_F(NearbyTest, AFixAwaitedByAPageThatLeftIsNoLongerAskedFor) {
   LocationManager::simulateNoFix();
   PeoplenearByMeViewController *page = openNearby();
   settle();
-  EXPECT_TRUE(page->locationManager()->isUpdating());
+  // The page owns its manager: once popped it may be gone with it.
+  const QPointer<LocationManager> manager = page->locationManager();
+  EXPECT_TRUE(manager->isUpdating());
   nav->popViewController(false);
   settle();
-  EXPECT_FALSE(page->locationManager()->isUpdating());
+  EXPECT_TRUE(!manager || !manager->isUpdating());
   // Location switched off afterwards: no alert for a page that is gone.
   LocationManager::simulateDevice(false, LocationManager::AuthorizationStatus::AuthorizedWhenInUse);
   settle();
