@@ -38,6 +38,10 @@ bool StatusPostPages::despiseRefused(ui::ViewController *page, const QVariant &r
   return result < 1;
 }
 
+void StatusPostPages::despiseDone(ui::ViewController *page, bool disliked) {
+  page->showHint(disliked ? QStringLiteral("已踩") : QStringLiteral("已取消踩"));
+}
+
 QRect StatusPostPages::actionBarAnchor(ui::TableView *table, YMButton *button) {
   // The row's top on the table plus the button's place in its row.
   QPoint at;

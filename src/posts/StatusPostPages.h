@@ -23,6 +23,8 @@ class StatusPostPages {
   // True when the host refused a dislike; the page has shown why where the
   // host says ("没有找到对象", the day's five).
   static bool despiseRefused(ui::ViewController *page, const QVariant &reply);
+  // The hint of a dislike (or its withdrawal) the host took.
+  static void despiseDone(ui::ViewController *page, bool disliked);
   // The comment button's rectangle on the table, where the action bar opens.
   static QRect actionBarAnchor(ui::TableView *table, YMButton *button);
   // The tab frame's third controller (the hub's navigation), as every

@@ -420,15 +420,24 @@ void YMTableViewCell::foldText() {
 }
 
 void YMTableViewCell::attentionButtonPressed() {
-  if (delegate_ && delegate_->respondsToAttentionButtonPressedWithIndex()) delegate_->attentionButtonPressedWithIndex(stamp_);
-  if (!LoginManager::sharedManager()->isOver() || !attentionButton_) return;
+  // The poster and the state are read before the screen hears of the press:
+  // a screen that refills its rows then may give this cell another post.
   const WFMessageBodyPtr body = data_.messageBody();
   const QString poster = body ? body->posterID : QString();
-  if (poster.isEmpty()) return;
-  const bool follow = !attentionButton_->isSelected();
-  attentionButton_->setSelected(follow);
-  QPointer<ui::Button> button = attentionButton_;
-  FollowedIdList::sendFollow(poster, follow, [button, follow](bool ok) {
-    if (!ok && button) button->setSelected(!follow);
+  const bool follow = attentionButton_ && !attentionButton_->isSelected();
+  const int row = stamp_;
+  if (delegate_ && delegate_->respondsToAttentionButtonPressedWithIndex()) delegate_->attentionButtonPressedWithIndex(row);
+  if (!LoginManager::sharedManager()->isOver() || !attentionButton_ || poster.isEmpty()) return;
+  // The button shows the change only while this cell still holds that post.
+  auto showsPoster = [](YMTableViewCell *cell, const QString &id) {
+    const WFMessageBodyPtr b = cell->data_.messageBody();
+    return b && b->posterID == id;
+  };
+  if (showsPoster(this, poster)) attentionButton_->setSelected(follow);
+  QPointer<YMTableViewCell> self(this);
+  FollowedIdList::sendFollow(poster, follow, [self, poster, follow, row, showsPoster](bool ok) {
+    if (!self) return;
+    if (!ok && self->attentionButton_ && showsPoster(self, poster)) self->attentionButton_->setSelected(!follow);
+    if (ok && self->delegate_) self->delegate_->attentionChangedWithIndex(row, poster);
   });
 }

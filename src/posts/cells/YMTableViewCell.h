@@ -34,6 +34,8 @@ class cellDelegate {
   virtual bool respondsToTextViewTapedWithIndex() const { return true; }
   virtual void attentionButtonPressedWithIndex(int row) {}
   virtual bool respondsToAttentionButtonPressedWithIndex() const { return true; }
+  // The follow or unfollow of the poster pressed in that row went through.
+  virtual void attentionChangedWithIndex(int row, const QString &posterId) {}
 };
 
 class YMTableViewCell : public ui::TableViewCell, public WFCoretextDelegate {

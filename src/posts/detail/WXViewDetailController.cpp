@@ -44,6 +44,8 @@
 
 namespace {
 const QString kLoadFailed = QStringLiteral("数据加载失败，请重试");
+const QString kPostGone = QStringLiteral("该动态已被删除或不再对你可见");
+constexpr qint64 kPostGoneResult = -404;
 const QString kActionChanged = QStringLiteral("shuoShuoActionChanged");
 constexpr double kReportSlideSeconds = 0.5;
 
@@ -64,6 +66,8 @@ WXViewDetailController::WXViewDetailController(QObject *parent) : BaseRootViewCo
 }
 
 WXViewDetailController::~WXViewDetailController() {
+  // The comment bar goes with the page, before the page's own parts.
+  delete replyView_.data();
   // The action bar leaves the table when it closes; the page owns it.
   if (operationView_ && !operationView_->parent()) delete operationView_.data();
 }
@@ -135,6 +139,7 @@ QVariantMap WXViewDetailController::getPragma() {
 
 void WXViewDetailController::initData() {
   replyIndex_ = -1;
+  answered_.reset();
   contentDataSource_.clear();
   tableDataSource_.clear();
   PLArray_.clear();
@@ -169,7 +174,10 @@ void WXViewDetailController::handlePost(bool first, const QVariant &reply, bool 
   const QVariant data = map.value(QStringLiteral("Data"));
   // A post missing from a good reply counts as a failed load.
   if (!ok || !Value::isMap(reply) || Value::longLongValue(map.value(QStringLiteral("Result"))) < 1 || !Value::isMap(data)) {
-    UIAlertControllerShow::showWithMessage(kLoadFailed, this, [] {});
+    // The host found no such post (deleted, or no longer shown to the
+    // member): say so, not that loading failed.
+    const bool gone = ok && Value::isMap(reply) && Value::longLongValue(map.value(QStringLiteral("Result"))) == kPostGoneResult;
+    UIAlertControllerShow::showWithMessage(gone ? kPostGone : kLoadFailed, this, [] {});
     if (!first && mainTable_) PullRefresh::endPullDown(mainTable_);
     return;
   }
@@ -544,8 +552,10 @@ void WXViewDetailController::stepAction() {
   if (!body) return;
   const QString postId = Value::text(dataSource_.value(QStringLiteral("ID")));
   QPointer<WXViewDetailController> self(this);
-  StatusPostRequests::despise(postId, !body->isSteped, [self, postId](const QVariant &reply, bool ok) {
+  const bool stepping = !body->isSteped;
+  StatusPostRequests::despise(postId, stepping, [self, postId, stepping](const QVariant &reply, bool ok) {
     if (!self || !ok || StatusPostPages::despiseRefused(self, reply)) return;
+    StatusPostPages::despiseDone(self, stepping);
     postNotification(kActionChanged);
     // The post as the page holds it now: a refresh may have come meanwhile.
     if (self->tableDataSource_.isEmpty() || Value::text(self->dataSource_.value(QStringLiteral("ID"))) != postId) return;
@@ -602,6 +612,7 @@ void WXViewDetailController::clickRichText(int row, int replyIndex) {
   if (!c.replyUserID.isEmpty() && c.replyUserID == StatusPostRequests::ownId()) return openDeleteSheet(row, replyIndex);
   if (replyView_) return;
   if (!ProfileCompletionGate::check(gatePresenter())) return;
+  answered_ = c;
   openBar(QStringLiteral("回复%1：").arg(c.replyUser), row, QString());
 }
 
@@ -619,10 +630,14 @@ void WXViewDetailController::openDeleteSheet(int row, int index) {
   sheet->addAction(ui::AlertAction(QStringLiteral("确定"), ui::AlertAction::Style::Destructive, [self, row, index] {
     if (!self) return;
     self->replyIndex_ = -1;
+    // An open reply keeps its comment.
+    if (!self->replyView_) self->answered_.reset();
     self->deleteComment(row, index);
   }));
   sheet->addAction(ui::AlertAction(QStringLiteral("取消"), ui::AlertAction::Style::Cancel, [self] {
-    if (self) self->replyIndex_ = -1;
+    if (!self) return;
+    self->replyIndex_ = -1;
+    if (!self->replyView_) self->answered_.reset();
   }));
   presentViewController(sheet, true);
 }
@@ -662,27 +677,32 @@ void WXViewDetailController::YMReplyInputWithReply(const QString &replyText, int
                      {QStringLiteral("yl1"), QString()},
                      {QStringLiteral("discussContent"), replyText},
                      {QStringLiteral("sState"), QStringLiteral("1")}};
-  const int answered = replyIndex_;
+  // The comment tapped, as it was shown: the comment list may have changed
+  // since (a local delete, a refresh whose layout is still coming).
+  const std::optional<WFReplyBody> answered = answered_;
   QString placeholder;
-  QString answeredId;
-  if (answered >= 0 && answered < PLArray_.size()) {
-    const QVariantMap p = PLArray_.at(answered).toMap();
-    params.insert(QStringLiteral("byDiscussCRUID"), Value::text(p.value(QStringLiteral("DiscussCRUID"))));
-    params.insert(QStringLiteral("byDiscussCRUName"), Value::text(p.value(QStringLiteral("DiscussCRUName"))));
+  if (answered) {
+    params.insert(QStringLiteral("byDiscussCRUID"), answered->replyUserID);
+    params.insert(QStringLiteral("byDiscussCRUName"), answered->replyUser);
     params.insert(QStringLiteral("DiscussType"), QStringLiteral("2"));
-    answeredId = Value::text(p.value(QStringLiteral("ID")));
-    params.insert(QStringLiteral("yl1"), answeredId);
-    placeholder = QStringLiteral("回复%1：").arg(Value::text(p.value(QStringLiteral("DiscussCRUName"))));
+    params.insert(QStringLiteral("yl1"), answered->ID);
+    placeholder = QStringLiteral("回复%1：").arg(answered->replyUser);
   }
   QPointer<WXViewDetailController> self(this);
   // A comment that does not arrive is not lost: the bar opens again with it.
-  auto failed = [self, replyText, appendTag, placeholder, answeredId] {
+  auto failed = [self, replyText, appendTag, placeholder, answered] {
     if (!self) return;
     self->showHint(QStringLiteral("评论发送失败"));
     if (self->replyView_) return;
     self->openBar(placeholder, appendTag, replyText);
-    for (int i = 0; i < self->PLArray_.size() && !answeredId.isEmpty(); ++i)
-      if (Value::text(self->PLArray_.at(i).toMap().value(QStringLiteral("ID"))) == answeredId) self->replyIndex_ = i;
+    if (!answered) return;
+    self->answered_ = answered;
+    self->replyIndex_ = -1;
+    if (!self->tableDataSource_.isEmpty() && self->tableDataSource_.first().messageBody()) {
+      const QList<WFReplyBody> &shown = self->tableDataSource_.first().messageBody()->posterReplies;
+      for (int i = 0; i < shown.size(); ++i)
+        if (shown.at(i).ID == answered->ID) self->replyIndex_ = i;
+    }
   };
   NetWorkingManager::postWithURLString(
       HostConfig::apiHost() + kCommentPath, params,
@@ -701,6 +721,7 @@ void WXViewDetailController::destorySelf() {
   if (replyView_) replyView_->deleteLater();
   replyView_ = nullptr;
   replyIndex_ = -1;
+  answered_.reset();
 }
 
 // ---- deleting the post ----

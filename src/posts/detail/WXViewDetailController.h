@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // One status post on its own: the post as the feed shows it, with up to 30
 // liker names and every comment placed under what it answers, and what the
 // member can do on it (like, dislike, comment, reply, delete, report). The
@@ -154,6 +155,8 @@ class WXViewDetailController : public BaseRootViewController,
   QList<YMTextData> tableDataSource_;
   int selectedRow_ = -1;
   int replyIndex_ = -1;
+  // The comment being answered, as the member tapped it.
+  std::optional<WFReplyBody> answered_;
   bool requestRunning_ = false;
   bool layoutPending_ = false;
   quint64 requestSerial_ = 0;

@@ -81,6 +81,8 @@ WXViewController::WXViewController(QObject *parent) : BaseRootViewController(par
 }
 
 WXViewController::~WXViewController() {
+  // The comment bar goes with the page, before the page's own parts.
+  delete replyView_.data();
   NotificationCenter::defaultCenter().removeObserver(this);
   // The pop-up leaves the table when it closes; the screen owns it.
   if (operationView_ && !operationView_->parent()) delete operationView_.data();
@@ -107,7 +109,9 @@ void WXViewController::viewDidLoad() {
   QPointer<WXViewController> self(this);
   for (const char *name : {"didDeleteState", "addControllerDidSendSeccess", "shuoShuoActionChanged"})
     NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(name), [self](const Notification &) {
-      if (self) self->tableviewRefeshData();
+      // The search loads nothing until a keyword is entered.
+      if (!self || (self->type_ == kSearchFeed && !self->requestDic_.contains(QStringLiteral("search")))) return;
+      self->tableviewRefeshData();
     });
 
   auto add = [self] {
@@ -541,8 +545,11 @@ void WXViewController::cellDidSelectedWithIndex(int, const QString &keyWord) {
 void WXViewController::celldidCancelSelect() { closeMenu({}); }
 
 void WXViewController::shouldRefreshWithData(const QVariantMap &record) {
-  if (selectedRow_ < 0 || selectedRow_ >= dataSource_.size()) return;
-  dataSource_[selectedRow_] = record;
+  // The post's own row: after a refresh or another order the row it was
+  // opened from may hold another post.
+  const int row = rowOfPost(Value::text(record.value(QStringLiteral("ID"))));
+  if (row < 0) return;
+  dataSource_[row] = record;
   if (mainTable_) mainTable_->reloadData();
 }
 
@@ -703,8 +710,10 @@ void WXViewController::stepAction() {
   WFMessageBodyPtr m = tableDataSource_.at(row).messageBody();
   if (!m || postId.isEmpty()) return;
   QPointer<WXViewController> self(this);
-  StatusPostRequests::despise(postId, !m->isSteped, [self, postId](const QVariant &reply, bool ok) {
+  const bool stepping = !m->isSteped;
+  StatusPostRequests::despise(postId, stepping, [self, postId, stepping](const QVariant &reply, bool ok) {
     if (!self || !ok || StatusPostPages::despiseRefused(self, reply)) return;
+    StatusPostPages::despiseDone(self, stepping);
     // The post as it is listed now: the list may have been refreshed meanwhile.
     const int at = self->rowOfPost(postId);
     if (at < 0 || at >= self->tableDataSource_.size()) return;
@@ -860,11 +869,14 @@ void WXViewController::showImageViewWithImageViews(const QStringList &paths, int
 }
 
 void WXViewController::attentionButtonPressedWithIndex(int) {
-  if (LoginManager::sharedManager()->isOver()) {
-    if (mainTable_) mainTable_->reloadData();
-  } else {
-    ProfileCompletionGate::check(gatePresenter());
-  }
+  // The table reloads when the follow has gone through, not inside the
+  // press: a reload here refills the pressed cell with another row.
+  if (!LoginManager::sharedManager()->isOver()) ProfileCompletionGate::check(gatePresenter());
+}
+
+void WXViewController::attentionChangedWithIndex(int, const QString &) {
+  // Every row of that poster shows the new state.
+  if (mainTable_) mainTable_->reloadData();
 }
 
 void WXViewController::changeFoldState(const YMTextData &data, int row) {
@@ -904,6 +916,9 @@ void WXViewController::clickRichText(int row, int replyIndex) {
       if (line < 0 || line >= y.replyDataSource().size()) return;
       y.replyDataSource().removeAt(line);
       y.setMessageBody(y.messageBody());
+      // The lines are made anew, not appended to the old ones.
+      y.completionReplySource.clear();
+      y.attributedDataReply.clear();
       y.replyHeight = y.calculateReplyHeightWithWidth(ui::Screen::width());
       if (self->mainTable_) self->mainTable_->reloadData();
     }));
@@ -933,6 +948,8 @@ void WXViewController::YMReplyInputWithReply(const QString &replyText, int appen
   if (replyIndex_ >= 0 && replyIndex_ < y.replyDataSource().size()) body.repliedUser = y.replyDataSource().at(replyIndex_).replyUser;
   y.replyDataSource().append(body);
   y.setMessageBody(y.messageBody());
+  y.completionReplySource.clear();
+  y.attributedDataReply.clear();
   y.replyHeight = y.calculateReplyHeightWithWidth(ui::Screen::width());
   if (mainTable_) mainTable_->reloadData();
 }

@@ -91,6 +91,7 @@ class WXViewController : public BaseRootViewController,
   void userHeaderViewTapedWithIndex(int row) override;
   void TextViewTapedWithIndex(int row) override;
   void attentionButtonPressedWithIndex(int row) override;
+  void attentionChangedWithIndex(int row, const QString &posterId) override;
   // InputDelegate
   void YMReplyInputWithReply(const QString &replyText, int appendTag) override;
   void destorySelf() override;

@@ -1,6 +1,7 @@
 #include "WFTextLayout.h"
 
 #include <QPainter>
+#include <limits>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -36,12 +37,11 @@ WFTextLayout::WFTextLayout(const QString &oldString, const QString &newString, c
   layout_->setTextOption(option);
   QList<QTextLayout::FormatRange> formats;
   for (const TextLinkEntry &e : entries) {
-    const qint64 start = qBound<qint64>(0, e.range.location, shown.size());
-    const qint64 end = qBound<qint64>(start, e.range.location + e.range.length, shown.size());
-    if (end <= start) continue;
+    const TextRange within = rangeIntersection({0, shown.size()}, e.range);
+    if (within.length <= 0) continue;
     QTextLayout::FormatRange f;
-    f.start = int(start);
-    f.length = int(end - start);
+    f.start = int(within.location);
+    f.length = int(within.length);
     f.format.setForeground(linkColor);
     formats << f;
   }
@@ -95,8 +95,16 @@ QList<QRectF> WFTextLayout::rectsForRange(const TextRange &range) const {
 }
 
 TextRange WFTextLayout::rangeIntersection(const TextRange &first, const TextRange &second) {
+  // A range read from text may end past the 64-bit range: its end stops there.
+  auto endOf = [](const TextRange &r) {
+    if (r.length > 0 && r.location > std::numeric_limits<qint64>::max() - r.length)
+      return std::numeric_limits<qint64>::max();
+    if (r.length < 0 && r.location < std::numeric_limits<qint64>::min() - r.length)
+      return std::numeric_limits<qint64>::min();
+    return r.location + r.length;
+  };
   const qint64 start = qMax(first.location, second.location);
-  const qint64 end = qMin(first.location + first.length, second.location + second.length);
+  const qint64 end = qMin(endOf(first), endOf(second));
   return end > start ? TextRange{start, end - start} : TextRange{start, 0};
 }
 

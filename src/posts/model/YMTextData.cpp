@@ -148,7 +148,10 @@ void YMTextData::matchString(const QString &text, MatchKind kind) {
       TextLinkEntries entries = ILRegularExpressionManager::matchMobileLink(text);
       entries << ILRegularExpressionManager::matchWebLink(text);
       for (const QString &rangeText : defineAttrData.value(matchReplyIndex_)) {
-        const TextRange r = TextLinkEntry::rangeFromString(rangeText);
+        // A range read from text stays within the line it marks.
+        const TextRange read = TextLinkEntry::rangeFromString(rangeText);
+        const qint64 at = qBound<qint64>(0, read.location, text.size());
+        const TextRange r{at, qBound<qint64>(0, read.length, text.size() - at)};
         entries.append({r, text.mid(r.location, r.length)});
       }
       attributedDataReply << entries;

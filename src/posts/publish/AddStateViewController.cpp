@@ -1,5 +1,8 @@
 #include "AddStateViewController.h"
 
+#include <QSignalBlocker>
+#include <QTextCursor>
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -118,7 +121,25 @@ void AddStateViewController::buildForm() {
   textView_->installEventFilter(this);
   showHintText(true);
   connect(textView_, &QPlainTextEdit::textChanged, this, [this] {
-    if (!showingHint_) updateCounter();
+    if (showingHint_) return;
+    // The line limit holds for every change, however it came (a paste, an
+    // input method), not only for a typed Return: too many lines put the
+    // text back as it was.
+    const QString now = textView_->toPlainText();
+    if (now.count(QLatin1Char('\n')) > kMaxLineBreaks) {
+      const int at = qMin(textView_->textCursor().position(), int(acceptedText_.size()));
+      {
+        const QSignalBlocker quiet(textView_);
+        textView_->setPlainText(acceptedText_);
+        QTextCursor c = textView_->textCursor();
+        c.setPosition(qMin(at, int(acceptedText_.size())));
+        textView_->setTextCursor(c);
+      }
+      showHint(QStringLiteral("不能再换行啦"));
+    } else {
+      acceptedText_ = now;
+    }
+    updateCounter();
   });
 
   contentSum_ = new QLabel(root);
@@ -174,7 +195,9 @@ void AddStateViewController::layoutForm() {
 }
 
 bool AddStateViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == textView_) {
+  // Only the live text box: one being destroyed still reaches the filter
+  // (its focus going) and is no text box any more.
+  if (qobject_cast<QPlainTextEdit *>(watched) && watched == textView_) {
     if (event->type() == QEvent::FocusIn && showingHint_) showHintText(false);
     if (event->type() == QEvent::FocusOut && textView_->toPlainText().isEmpty()) showHintText(true);
     if (event->type() == QEvent::KeyPress) {
@@ -196,6 +219,7 @@ bool AddStateViewController::eventFilter(QObject *watched, QEvent *event) {
 
 void AddStateViewController::showHintText(bool hint) {
   showingHint_ = hint;
+  acceptedText_.clear();
   QPalette pal = textView_->palette();
   pal.setColor(QPalette::Text, hint ? kLightGrey : QColor(Qt::black));
   textView_->setPalette(pal);
@@ -325,16 +349,25 @@ void AddStateViewController::getLocation() {
       self->locationText_ = kLocateFailed;
       return self->reloadRows();
     }
-    if (places.isEmpty()) return;
-    const Placemark &p = places.first();
-    if (p.administrativeArea.isEmpty() || p.locality.isEmpty() || p.subLocality.isEmpty()) return;
-    self->address_ = p.administrativeArea + p.locality + p.subLocality;
-    self->province_ = p.administrativeArea;
-    self->city_ = p.locality;
-    self->area_ = p.subLocality;
-    self->locationText_ = self->address_;
-    self->reloadRows();
+    self->takePlacemarks(places);
   });
+}
+
+void AddStateViewController::takePlacemarks(const QList<Placemark> &places) {
+  // A province and a district make a place; the city may be missing (a
+  // city under the province itself). A result without them says the lookup
+  // failed rather than leaving "获取位置中..." for good.
+  const Placemark p = places.value(0);
+  if (p.administrativeArea.isEmpty() || p.subLocality.isEmpty()) {
+    locationText_ = kLocateFailed;
+    return reloadRows();
+  }
+  address_ = p.administrativeArea + p.locality + p.subLocality;
+  province_ = p.administrativeArea;
+  city_ = p.locality;
+  area_ = p.subLocality;
+  locationText_ = address_;
+  reloadRows();
 }
 
 // ---- Pictures ----

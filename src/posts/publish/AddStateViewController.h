@@ -25,6 +25,7 @@
 #include "WhoCanSeeViewController.h"
 
 class LocationGeocoder;
+struct Placemark;
 class WebError;
 
 class AddStateViewController : public ImageViewController,
@@ -92,6 +93,8 @@ class AddStateViewController : public ImageViewController,
   void addPictureTile();
   void showStripViewer();
   void getLocation();
+  // The reverse lookup's places: the row shows the first one's place.
+  void takePlacemarks(const QList<Placemark> &places);
   void releaseButtonPressed();
   // The check table of publishing: the refusal text, or "" when all pass.
   QString firstTextRefusal() const;
@@ -160,6 +163,8 @@ class AddStateViewController : public ImageViewController,
   bool lastPickFromCamera_ = false;
 
   QString locationText_;
+  // The text as last accepted, to go back to when a change breaks the line limit.
+  QString acceptedText_;
   QString visibilityText_;
   bool visibilityRed_ = false;
   QString visibilityCode_;

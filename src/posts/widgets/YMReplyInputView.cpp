@@ -174,6 +174,12 @@ YMReplyInputView::~YMReplyInputView() {
   delete tapView_.data();
 }
 
+void YMReplyInputView::setDelegate(InputDelegate *delegate) {
+  delegate_ = delegate;
+  delegateGuard_ = dynamic_cast<QObject *>(delegate);
+  delegateObject_ = delegateGuard_ != nullptr;
+}
+
 QString YMReplyInputView::text() const { return textView_->toPlainText(); }
 
 void YMReplyInputView::setText(const QString &text) {
@@ -287,7 +293,9 @@ void YMReplyInputView::readKeyboard(const Notification &n) {
 }
 
 bool YMReplyInputView::eventFilter(QObject *watched, QEvent *e) {
-  if (watched == textView_) {
+  // Only the live text view: one being destroyed still reaches the filter
+  // (its focus going) and is no text view any more.
+  if (qobject_cast<QTextEdit *>(watched) && watched == textView_) {
     if (e->type() == QEvent::FocusIn) {
       // Focus moving from another input finds the keyboard up already: no
       // notification will tell its height.
@@ -338,7 +346,7 @@ void YMReplyInputView::disappear() {
   follow_ = false;
   wantsFocus_ = false;
   textView_->clearFocus();
-  if (delegate_) delegate_->destorySelf();
+  if (InputDelegate *owner = delegate()) owner->destorySelf();
 }
 
 bool YMReplyInputView::resignFirstResponder() {
@@ -373,6 +381,6 @@ void YMReplyInputView::sendAction() {
     return;
   }
   QPointer<YMReplyInputView> self(this);
-  if (delegate_) delegate_->YMReplyInputWithReply(typed, replyTag_);
+  if (InputDelegate *owner = delegate()) owner->YMReplyInputWithReply(typed, replyTag_);
   if (self) disappear();
 }

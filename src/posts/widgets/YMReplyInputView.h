@@ -35,8 +35,10 @@ class YMReplyInputView : public QWidget {
   // frame: full width, 44 high, at the bottom of aboveView, where the bar
   // puts its dimming layer. The bar opens at once.
   YMReplyInputView(const QRect &frame, QWidget *aboveView, QWidget *parent = nullptr);
+  // The bar inside aboveView, at its bottom: it lives and dies with the page
+  // (made without a parent it would open as a window of its own).
   static YMReplyInputView *initWithFrame(const QRect &frame, QWidget *aboveView) {
-    return new YMReplyInputView(frame, aboveView);
+    return new YMReplyInputView(frame, aboveView, aboveView);
   }
   ~YMReplyInputView() override;
 
@@ -51,8 +53,10 @@ class YMReplyInputView : public QWidget {
   QLineEdit *textViewBackgroundView() const { return textViewBackgroundView_; }
   QLabel *lblPlaceholder() const { return lblPlaceholder_; }
   QPushButton *sendButton() const { return sendButton_; }
-  InputDelegate *delegate() const { return delegate_; }
-  void setDelegate(InputDelegate *delegate) { delegate_ = delegate; }
+  // An owner that is an object is watched: once it is gone the bar tells
+  // nobody.
+  InputDelegate *delegate() const { return delegateObject_ && !delegateGuard_ ? nullptr : delegate_; }
+  void setDelegate(InputDelegate *delegate);
   int replyTag() const { return replyTag_; }
   void setReplyTag(int tag) { replyTag_ = tag; }
 
@@ -106,5 +110,7 @@ class YMReplyInputView : public QWidget {
   QPointer<QLabel> lblPlaceholder_;
   QPointer<QPushButton> sendButton_;
   InputDelegate *delegate_ = nullptr;
+  bool delegateObject_ = false;
+  QPointer<QObject> delegateGuard_;
   int replyTag_ = 0;
 };

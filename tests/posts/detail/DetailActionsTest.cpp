@@ -344,4 +344,37 @@ TEST_F(DetailActionsTest, ReportPanelHeightFollowsTheScreen) {
   EXPECT_EQ(WXViewDetailController::reportShownFrame(), QRect(10, 568 - 226 - 64, 300, 226));
 }
 
+
+// A reply answers the comment the member tapped, as it was shown: here after
+// the member's own comment above it went locally, its deletion not yet
+// answered (the post not yet reloaded).
+TEST_F(DetailActionsTest, AReplyAnswersTheTappedCommentAfterALocalDelete) {
+  host.on(kDeleteCommentPath, {.body = envelope(1, QJsonValue::Null), .hold = true});
+  host.on(kCommentPath, {.body = envelope(1, 9)});
+  WXViewDetailController *page =
+      openDetail(post("1002417", {}, {}, 0, {comment(31, "100231", "张伟"), comment(32, "10025839", "王五")}));
+  page->clickRichText(0, 0);
+  ui::AlertController *sheet = lastAlert();
+  ASSERT_TRUE(sheet);
+  ASSERT_TRUE(sheet->tapButton("确定"));
+  settle();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kDeleteCommentPath).size() == 1; }, kWaitMs));
+  const QList<WFReplyBody> &shown = page->tableDataSource().at(0).messageBody()->posterReplies;
+  ASSERT_EQ(shown.size(), 1);
+  ASSERT_EQ(shown.at(0).ID, "32");
+
+  page->clickRichText(0, 0);  // 王五's comment, now the first shown
+  ASSERT_TRUE(page->replyView());
+  page->replyView()->setText("回复王五");
+  page->replyView()->sendAction();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kCommentPath).size() == 1; }, kWaitMs));
+  const TestHost::Request r = requestsTo(kCommentPath).first();
+  EXPECT_EQ(r.form("yl1"), "32");
+  EXPECT_EQ(r.form("byDiscussCRUID"), "10025839");
+  EXPECT_EQ(r.form("byDiscussCRUName"), "王五");
+  EXPECT_EQ(r.form("DiscussType"), "2");
+  host.release();
+  ASSERT_TRUE(waitFor(kCommentPath, 1));
+}
+
 }  // namespace detailactions

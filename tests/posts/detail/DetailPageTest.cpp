@@ -6,6 +6,8 @@
 #include "NavigationItem.h"
 #include "BarButtonItem.h"
 #include "WXViewDetailController.h"
+#include "YMReplyInputView.h"
+#include "Screenshots.h"
 
 namespace detailpage {
 
@@ -183,6 +185,18 @@ TEST_F(DetailPageTest, HeightsOfAnEmptyPostAndTheLikeLine) {
   EXPECT_DOUBLE_EQ(WXViewDetailController::rowHeight(liked), 110 + 20 + 8);
 }
 
+// A pull on a post deleted meanwhile says so, not that loading failed.
+TEST_F(DetailPageTest, APullOnADeletedPostSaysItIsGone) {
+  WXViewDetailController *page = openDetail(post());
+  host.on(kListPath, {.body = envelope(-404, QJsonValue::Null, {{"Message", "没有找到对象"}})});
+  page->tableviewRefeshData();
+  ASSERT_TRUE(waitFor(kListPath, 2));
+  settle();
+  const QList<ui::AlertController *> alerts = ui::AlertController::visibleAlertControllers();
+  ASSERT_FALSE(alerts.isEmpty());
+  EXPECT_EQ(alerts.last()->message(), "该动态已被删除或不再对你可见");
+}
+
 TEST_F(DetailPageTest, AFailedLoadLeavesThePageWithoutATable) {
   const QList<TestHost::Reply> replies{{.body = envelope(0, QJsonValue::Null)},
                                        {.body = "<html>"},
@@ -213,6 +227,40 @@ TEST_F(DetailPageTest, RefreshReplacesThePostAndKeepsTheBar) {
   ASSERT_TRUE(settleLayout(page));
   EXPECT_EQ(page->tableDataSource().at(0).messageBody()->posterReplies.size(), 1);
   EXPECT_TRUE(page->replyView());
+}
+
+// The bar the page opens sits inside the page, at its bottom, over the
+// dimmed page: no window of its own.
+TEST_F(DetailPageTest, TheCommentBarOpensInsideThePageAtItsBottom) {
+  WXViewDetailController *page = openDetail(post(), 1, true);
+  YMReplyInputView *bar = page->replyView();
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->parentWidget(), page->view());
+  EXPECT_FALSE(bar->isWindow());
+  EXPECT_EQ(bar->window(), page->view()->window());
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->geometry(), QRect(0, page->view()->height() - 44, page->view()->width(), 44));
+  EXPECT_EQ(bar->tapView()->parentWidget(), page->view());
+  // The bar lies over its dimming layer.
+  const QObjectList children = page->view()->children();
+  EXPECT_GT(children.indexOf(bar), children.indexOf(bar->tapView()));
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("posts-detail-comment-bar.png"));
+}
+
+// Going back with the bar open takes the bar along: its "发表" cannot reach
+// the page that is gone.
+TEST_F(DetailPageTest, TheCommentBarGoesWithItsPage) {
+  QPointer<WXViewDetailController> page = openDetail(post(), 1, true);
+  QPointer<YMReplyInputView> bar = page->replyView();
+  ASSERT_TRUE(bar);
+  bar->setText(QStringLiteral("写到一半"));
+  hubNav->popViewController(false);
+  for (int i = 0; i < 3; ++i) settle();
+  ASSERT_TRUE(page.isNull());
+  EXPECT_TRUE(bar.isNull());
+  if (bar) bar->sendButton()->click();  // under the sanitizer: the freed page is not called
+  settle();
+  EXPECT_TRUE(requestsTo(QStringLiteral("/API/AddSincerityRing_discuss")).isEmpty());
 }
 
 }  // namespace detailpage

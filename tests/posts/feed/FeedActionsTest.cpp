@@ -159,6 +159,7 @@ TEST_F(FeedActionsTest, DislikeRepliesChangeOnlyWhatTheHostAccepted) {
     vc->stepAction();
     ASSERT_TRUE(idle());
     EXPECT_EQ(hints().contains(c.hint), !c.hint.isEmpty()) << c.result;
+    EXPECT_FALSE(hints().contains("已踩")) << c.result;
     EXPECT_FALSE(body(vc, 0)->isSteped);
     EXPECT_EQ(record(vc, 0).value("Despise").toInt(), 4);
     EXPECT_EQ(likerIds(vc, 0), (QStringList{"100231", "7"}));
@@ -170,6 +171,8 @@ TEST_F(FeedActionsTest, DislikeRepliesChangeOnlyWhatTheHostAccepted) {
   EXPECT_EQ(requestsTo(kDespisePath).last().form("type"), "1");
   EXPECT_EQ(requestsTo(kDespisePath).last().form("srID"), "1");
   EXPECT_TRUE(body(vc, 0)->isSteped);
+  // The member is told the dislike went through.
+  EXPECT_TRUE(hints().contains("已踩"));
   EXPECT_FALSE(body(vc, 0)->isFavour);
   EXPECT_EQ(record(vc, 0).value("Despise").toString(), "5");
   EXPECT_EQ(likerIds(vc, 0), QStringList{"7"});
@@ -181,6 +184,7 @@ TEST_F(FeedActionsTest, DislikeRepliesChangeOnlyWhatTheHostAccepted) {
   ASSERT_TRUE(waitFor(kDespisePath, 5));
   EXPECT_EQ(requestsTo(kDespisePath).last().form("type"), "2");
   EXPECT_FALSE(body(vc, 0)->isSteped);
+  EXPECT_TRUE(hints().contains("已取消踩"));
   EXPECT_EQ(record(vc, 0).value("Despise").toString(), "4");
 }
 
@@ -262,6 +266,31 @@ TEST_F(FeedActionsTest, DeletingAnOwnPostGoesOnlyWhenTheHostDeletedIt) {
   // The notification refreshes the feed as well.
   ASSERT_TRUE(waitFor(kListPath, 2));
   NotificationCenter::defaultCenter().removeObserver(&guard);
+}
+
+// The detail page's record goes back to its own post's row, wherever the
+// list has moved it since the page opened.
+TEST_F(FeedActionsTest, TheDetailsRecordReturnsToItsOwnPostsRow) {
+  WXViewController *vc = openWith({post(1), post(2)});
+  vc->setSelectedRow(0);  // the row post 1 was opened from
+  host.on(kListPath, {.body = page({post(3), post(1)})});
+  vc->tableviewRefeshData();
+  ASSERT_TRUE(waitFor(kListPath, 2));
+  QVariantMap back = record(vc, 1);
+  back.insert("Despise", "7");
+  vc->shouldRefreshWithData(back);
+  EXPECT_EQ(record(vc, 0).value("ID").toInt(), 3);
+  EXPECT_EQ(record(vc, 0).value("Despise").toInt(), 0);
+  EXPECT_EQ(record(vc, 1).value("ID").toInt(), 1);
+  EXPECT_EQ(record(vc, 1).value("Despise").toString(), "7");
+
+  // A post no longer listed changes no row.
+  QVariantMap gone = back;
+  gone.insert("ID", 9);
+  vc->shouldRefreshWithData(gone);
+  EXPECT_EQ(record(vc, 0).value("ID").toInt(), 3);
+  EXPECT_EQ(record(vc, 1).value("ID").toInt(), 1);
+  EXPECT_EQ(vc->dataSource().size(), 2);
 }
 
 }  // namespace feedactions

@@ -6,6 +6,7 @@
 
 #include "AddStateViewController.h"
 #include "FeedFixture.h"
+#include "NotificationCenter.h"
 #include "PullRefresh.h"
 #include "WXViewController.h"
 #include "WXViewDetailController.h"
@@ -235,6 +236,12 @@ TEST_F(FeedLoadTest, SearchAsksForTheKeywordFromPageOne) {
   vc->doneButtonPressedWithValue("");
   EXPECT_TRUE(hints().contains("请输入关键字"));
   EXPECT_TRUE(requestsTo(kListPath).isEmpty());
+  // A post published, deleted or acted on elsewhere loads nothing before a search.
+  for (const char *name : {"addControllerDidSendSeccess", "didDeleteState", "shuoShuoActionChanged"})
+    NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(name));
+  settle();
+  EXPECT_TRUE(requestsTo(kListPath).isEmpty());
+  EXPECT_TRUE(ui::AlertController::visibleAlertControllers().isEmpty());
 
   vc->doneButtonPressedWithValue("装修");
   ASSERT_TRUE(waitFor(kListPath, 1));

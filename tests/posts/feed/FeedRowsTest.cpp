@@ -226,6 +226,12 @@ TEST_F(FeedRowsTest, CommentLinesAreEditedOnTheScreensCopyOnly) {
   ASSERT_EQ(body->posterReplies.size(), 2);
   EXPECT_EQ(body->posterReplies.last().replyUser, "张伟");
   EXPECT_EQ(body->posterReplies.last().repliedUser, "赵六");
+  // The row's lines are made anew: one per comment, in order.
+  const YMTextData &lines = vc->tableDataSource().at(0);
+  ASSERT_EQ(lines.completionReplySource.size(), 2);
+  EXPECT_TRUE(lines.completionReplySource.at(0).startsWith("赵六"));
+  EXPECT_TRUE(lines.completionReplySource.at(1).startsWith("张伟"));
+  EXPECT_EQ(lines.attributedDataReply.size(), 2);
   vc->destorySelf();
   settle();
   EXPECT_EQ(vc->replyView(), nullptr);

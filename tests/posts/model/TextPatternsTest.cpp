@@ -6,6 +6,10 @@
 #include "ILRegularExpressionManager.h"
 #include "NSStringNSString_ILExtension.h"
 #include "TextLinkEntry.h"
+#include "WFTextLayout.h"
+#include "YMTextData.h"
+
+#include <limits>
 
 namespace {
 
@@ -99,6 +103,42 @@ TEST(TextPatternsTest, RangeTextsReadBack) {
   EXPECT_EQ(TextLinkEntry::rangeFromString(QStringLiteral("{0, 0}")), (TextRange{0, 0}));
   EXPECT_EQ(TextLinkEntry::rangeFromString(QStringLiteral("junk")), (TextRange{0, 0}));
   EXPECT_EQ((TextLinkEntry{{7, 3}, "x"}).key(), QStringLiteral("{7, 3}"));
+}
+
+
+// A range text with huge numbers: the intersection's ends stop at the 64-bit
+// limit instead of wrapping, and a range read into a comment line stays
+// within that line.
+TEST(TextPatternsTest, HugeRangesStayWithinTheirText) {
+  const TextRange huge = TextLinkEntry::rangeFromString(QStringLiteral("{5555555555555555555, 5555555555555555555}"));
+  ASSERT_EQ(huge, (TextRange{5555555555555555555LL, 5555555555555555555LL}));
+  struct Case {
+    TextRange a, b, want;
+  };
+  const QList<Case> cases{
+      {huge, {6000000000000000000LL, 10}, {6000000000000000000LL, 10}},
+      {{0, 10}, huge, {5555555555555555555LL, 0}},
+      {huge, huge, {5555555555555555555LL, std::numeric_limits<qint64>::max() - 5555555555555555555LL}},
+      {{2, 5}, {4, 10}, {4, 3}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(WFTextLayout::rangeIntersection(c.a, c.b), c.want);
+
+  const WFTextLayout layout(QStringLiteral("张伟:好"), QStringLiteral("张伟:好"), {{huge, "x"}}, 200);
+  EXPECT_TRUE(layout.rectsForRange(huge).isEmpty());
+  EXPECT_EQ(layout.rectsForRange({1, 5555555555555555555LL}).size(), 1);
+
+  YMTextData data;
+  auto body = std::make_shared<WFMessageBody>();
+  body->posterReplies << WFReplyBody{"张伟", "100231", "", "", "好", "1"};
+  data.setMessageBody(body);
+  data.defineAttrData = {{QStringLiteral("{5555555555555555555, 5555555555555555555}"), QStringLiteral("{1, 99}")}};
+  data.calculateReplyHeightWithWidth(375);
+  ASSERT_EQ(data.attributedDataReply.size(), 1);
+  const qint64 size = data.completionReplySource.value(0).size();
+  for (const TextLinkEntry &e : data.attributedDataReply.first()) {
+    EXPECT_GE(e.range.location, 0);
+    EXPECT_LE(e.range.location + e.range.length, size) << e.key().toStdString();
+  }
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 // order, line breaks and the counter, the picture strip, the visibility
 // choice as the post carries it, the place, the parameters, the two
 // notifications and the replies.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 
 #include "AddStateViewController.h"
 #include "HubPageFixture.h"
+#include "LocationGeocoder.h"
 #include "LocationManager.h"
 #include "LocationReporter.h"
 #include "MediaInfo.h"
@@ -153,6 +157,68 @@ TEST_F(PublishFormTest, TheEleventhLineBreakIsRefusedAndTheCounterFollowsTheText
   QFocusEvent out(QEvent::FocusOut);
   QCoreApplication::sendEvent(form->textView(), &out);
   EXPECT_EQ(form->textView()->toPlainText(), AddStateViewController::kHint);
+}
+
+// The line limit holds for every change, however the text came: a paste or
+// an input method's text past ten line breaks is refused as a typed Return is.
+TEST_F(PublishFormTest, TheLineLimitHoldsForPastesAndInputMethodsToo) {
+  type("");
+  QTest::keyClicks(form->textView(), "ab");
+  struct Change {
+    const char *how;
+    std::function<void()> apply;
+  };
+  const QList<Change> changes{
+      {"paste", [&] {
+         QGuiApplication::clipboard()->setText(QString(11, QLatin1Char('\n')));
+         form->textView()->paste();
+       }},
+      {"input method", [&] {
+         QInputMethodEvent typed;
+         typed.setCommitString(QStringLiteral("一\n二\n三\n四\n五\n六\n七\n八\n九\n十\n十一\n"));
+         QCoreApplication::sendEvent(form->textView(), &typed);
+       }},
+  };
+  for (const Change &c : changes) {
+    SCOPED_TRACE(c.how);
+    c.apply();
+    settle();
+    EXPECT_EQ(form->textView()->toPlainText(), "ab");
+    EXPECT_TRUE(hints().contains("不能再换行啦"));
+    EXPECT_EQ(form->contentSum()->text(), "当前2字, 最多300字");
+  }
+  // Within the limit a paste is taken whole, and the counter follows it.
+  QGuiApplication::clipboard()->setText(QStringLiteral("c\nd"));
+  form->textView()->paste();
+  EXPECT_EQ(form->textView()->toPlainText(), "abc\nd");
+  EXPECT_EQ(form->contentSum()->text(), "当前5字, 最多300字");
+}
+
+// The place needs a province and a district; a place without a city (one
+// under the province itself) is taken, and a result without the others says
+// the lookup failed instead of "获取位置中..." for good.
+TEST_F(PublishFormTest, ThePlaceTakesAResultWithoutACity) {
+  struct Case {
+    Placemark place;
+    QString row, province, city, area;
+  };
+  const QList<Case> cases{
+      {{"", "北京市", "", "朝阳区"}, "北京市朝阳区", "北京市", "", "朝阳区"},
+      {{"", "广东省", "深圳市", "南山区"}, "广东省深圳市南山区", "广东省", "深圳市", "南山区"},
+      {{"", "", "深圳市", "南山区"}, "获取失败,点击重试", "", "", ""},
+      {{"", "广东省", "深圳市", ""}, "获取失败,点击重试", "", "", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.row.toStdString());
+    AddStateViewController *page = open(AddStateViewController::initWithisAll(true));
+    page->takePlacemarks({c.place});
+    EXPECT_EQ(page->locationText(), c.row);
+    EXPECT_EQ(page->province(), c.province);
+    EXPECT_EQ(page->city(), c.city);
+    EXPECT_EQ(page->area(), c.area);
+  }
+  form->takePlacemarks({});
+  EXPECT_EQ(form->locationText(), "获取失败,点击重试");
 }
 
 TEST_F(PublishFormTest, TheAlbumOffersWhatIsLeftAndTheStripHoldsTheLastConfirmedPictures) {

@@ -30,10 +30,10 @@ class YMReplyInputViewTest : public WindowFixture {
   void SetUp() override {
     WindowFixture::SetUp();
     page = root->view();
-    bar = new YMReplyInputView(QRect(0, page->height() - 44, page->width(), 44), page);
+    // As the pages open it: made over the page, then shown.
+    bar = YMReplyInputView::initWithFrame(QRect(0, page->height() - 44, page->width(), 44), page);
     bar->setDelegate(&delegate);
     bar->setReplyTag(7);
-    bar->setParent(page);
     bar->show();
     QCoreApplication::processEvents();
   }
@@ -61,6 +61,8 @@ class YMReplyInputViewTest : public WindowFixture {
 
 TEST_F(YMReplyInputViewTest, OpensOverADimmedPageWithItsHint) {
   EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->parentWidget(), page);
+  EXPECT_FALSE(bar->isWindow());
   ASSERT_NE(bar->tapView(), nullptr);
   EXPECT_EQ(bar->tapView()->parentWidget(), page);
   EXPECT_TRUE(bar->tapView()->isVisible());
