@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "SignedInRoutes.h"
+#include "StandinStore.h"
 
 namespace {
 
@@ -154,6 +155,69 @@ TEST_F(StatusPublishRoutesTest, OnlyTheSessionsMemberPublishes) {
   EXPECT_EQ(post("API/AddSincerityring2", form(), "").value("Result").toInt(), -44);
   EXPECT_EQ(post("API/AddSincerityring2", form(), liToken).value("Result").toInt(), -44);
   EXPECT_EQ(post("API/AddSincerityring2", form({{"fbz_ID", kLi}, {"qxState", "1"}}), liToken).value("Result").toInt(), 1);
+}
+
+
+// A post carries its poster's avatar, sex and badges from his own record;
+// the single post gives the member's relation to the poster in "yl4", the
+// lists in "yl14".
+TEST_F(StatusPublishRoutesTest, PostsCarryThePostersOwnRecord) {
+  const int id = post("API/AddSincerityring2", form(), zhangToken).value("Data").toInt();
+  ASSERT_GT(id, 50000);
+  const QJsonObject one = single(liToken, kLi, id).value("Data").toObject();
+  EXPECT_EQ(one.value("HeadImg").toString(), "Upload/Head/100231.jpg");
+  EXPECT_EQ(one.value("yl11").toInt(), 1);
+  const QJsonObject badges = QJsonDocument::fromJson(one.value("yl7").toString().toUtf8()).object();
+  EXPECT_EQ(badges.value("goldMedalNum").toInt(), 2);
+  EXPECT_EQ(QJsonDocument::fromJson(badges.value("a").toString().toUtf8()).object().value("ybp_tj_total").toInt(), 720);
+  EXPECT_TRUE(one.contains("yl4"));
+  EXPECT_FALSE(one.contains("yl14"));
+  // The seeded posts too, in the lists.
+  const QJsonObject list = post("api/ViewData/GetSincerityRings_All",
+                                {{"cruid", kZhang}, {"type", "2"}, {"ids", "100231,1002417"}, {"PageIndex", "1"}, {"order", "1"}},
+                                zhangToken);
+  bool seenSeed = false;
+  for (const QJsonValue &v : list.value("Data").toArray()) {
+    const QJsonObject p = v.toObject();
+    EXPECT_TRUE(p.contains("yl14"));
+    EXPECT_FALSE(p.contains("yl4"));
+    if (p.value("ID").toInt() != 50001) continue;  // Li's
+    seenSeed = true;
+    EXPECT_FALSE(p.value("HeadImg").toString().isEmpty());
+    EXPECT_EQ(p.value("HeadImg").toString(), single(liToken, kLi, 50001).value("Data").toObject().value("HeadImg").toString());
+  }
+  EXPECT_TRUE(seenSeed);
+}
+
+// A status post and a circle post never share an id: the routes both kinds
+// share (like, delete, comment delete) know a post by its id alone.
+TEST_F(StatusPublishRoutesTest, AStatusPostNeverTakesACirclePostsId) {
+  // The circles have grown to where the status posts are numbered.
+  ASSERT_EQ(single(zhangToken, kZhang, 50001).value("Result").toInt(), 1);
+  host->store().update(QStringLiteral("circles"), [](QJsonObject &doc) {
+    doc.insert(QStringLiteral("nextPostId"), 50013);
+    return true;
+  });
+  const QJsonObject circlePost = post("API/AddSincerityring1",
+                                      {{"fbz_ID", kZhang}, {"fbz_Name", "张伟"}, {"Content", "正文"}, {"tType", "1"},
+                                       {"Imgs", pngBase64(40, 30, Qt::red)}, {"Point", ""}, {"Addresss", ""},
+                                       {"qxState", "5"}, {"Title", "标题"}, {"yl2", "302"}, {"yl3", "北京创业交流"},
+                                       {"yl1", "2"}},
+                                      zhangToken);
+  ASSERT_EQ(circlePost.value("Result").toInt(), 1) << QJsonDocument(circlePost).toJson().toStdString();
+  const qint64 circleId = circlePost.value("Tag").toInteger();
+  const int statusId = post("API/AddSincerityring2", form(), zhangToken).value("Data").toInt();
+  ASSERT_GT(statusId, 50000);
+  EXPECT_NE(statusId, circleId);
+  // A like of the status post lands on it.
+  const QJsonObject liked = post("API/AddSincerityRingZan",
+                                 {{"srID", std::to_string(statusId)}, {"sState", "1"}, {"CRUID", kLi}, {"CRUName", "李娜"}},
+                                 liToken);
+  EXPECT_EQ(liked.value("Result").toInt(), 1);
+  const QJsonArray likers =
+      QJsonDocument::fromJson(single(liToken, kLi, statusId).value("Data").toObject().value("yl0").toString().toUtf8()).array();
+  ASSERT_EQ(likers.size(), 1);
+  EXPECT_EQ(likers.first().toObject().value("CRUID").toString(), kLi);
 }
 
 }  // namespace

@@ -49,6 +49,27 @@ QString statusText(const QJsonValue &v) {
   return v.toVariant().toString();
 }
 
+// Status posts and circle posts share the like, delete and comment-delete
+// routes, which know a post only by its "ID": the two kinds draw their ids
+// from one counter each for posts and for comments, so no id names both.
+const QString kPostCounter = QStringLiteral("nextPostId");
+const QString kCommentCounter = QStringLiteral("nextCommentId");
+
+qint64 statusLargestId(const QJsonArray &posts, const QString &inner) {
+  qint64 top = 0;
+  for (const QJsonValue &v : posts) {
+    const QJsonObject o = v.toObject();
+    if (inner.isEmpty()) top = std::max(top, statusText(o.value(QStringLiteral("ID"))).toLongLong());
+    else top = std::max(top, statusLargestId(o.value(inner).toArray(), {}));
+  }
+  return top;
+}
+
+// The shared counter stays above `next - 1`.
+void statusReserveIds(QJsonObject &doc, const QString &counter, qint64 next) {
+  if (doc.value(counter).toInteger() < next) doc.insert(counter, next);
+}
+
 void statusEnsureSeeded(StandinStore &store) {
   circlekit::ensureSeeded(store);
   if (store.document(circlekit::kDocument).contains(kStatusPosts)) return;
@@ -61,6 +82,7 @@ void statusEnsureSeeded(StandinStore &store) {
   store.update(circlekit::kDocument, [&](QJsonObject &doc) {
     if (doc.contains(kStatusPosts)) return false;
     doc.insert(kStatusPosts, list);
+    statusReserveIds(doc, kPostCounter, statusLargestId(list, {}) + 1);
     return true;
   });
 }
@@ -111,12 +133,56 @@ int statusLikeCount(const QJsonObject &post) {
   return QJsonDocument::fromJson(post.value(QStringLiteral("yl0")).toString().toUtf8()).array().size();
 }
 
-// A post as the list answers it: the private lists stay home.
-QJsonObject statusAnswered(QJsonObject post, const QStringList &followed) {
+// The members' own records by id, read once per answer.
+QHash<QString, QJsonObject> statusMemberRecords(const StandinStore &store) {
+  QHash<QString, QJsonObject> out;
+  const QJsonObject byPhone = store.document(kMembers).value(kByPhone).toObject();
+  for (auto it = byPhone.begin(); it != byPhone.end(); ++it) {
+    const QJsonObject record = it.value().toObject().value(QStringLiteral("record")).toObject();
+    const QString id = statusText(record.value(QStringLiteral("cruID")));
+    if (!id.isEmpty()) out.insert(id, record);
+  }
+  return out;
+}
+
+// The poster's avatar, sex and badges as his own record has them now, so a
+// new post has his avatar and every page shows one member alike. A hidden
+// credit total is shown to the member himself only.
+void statusPosterFields(QJsonObject &post, const QHash<QString, QJsonObject> &members, const QString &viewer) {
+  const QString author = statusText(post.value(QStringLiteral("fbz_ID")));
+  const auto found = members.constFind(author);
+  if (found == members.constEnd()) return;
+  const QJsonObject &r = found.value();
+  const QString head = statusText(r.value(QStringLiteral("yl2")));
+  post.insert(QStringLiteral("HeadImg"), head.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(head));
+  const QJsonValue sex = r.value(QStringLiteral("sex"));
+  post.insert(QStringLiteral("yl11"), sex.isUndefined() ? QJsonValue(QJsonValue::Null) : sex);
+  const bool creditShown = author == viewer || statusText(r.value(QStringLiteral("isShowCredit"))) != QStringLiteral("0");
+  const QJsonObject credit{{QStringLiteral("ybp_tj_total"),
+                            creditShown ? qint64(r.value(QStringLiteral("yhzhdf_Total")).toDouble()) : 0}};
+  const QJsonObject badges{
+      {QStringLiteral("goldMedalNum"), qint64(r.value(QStringLiteral("goldMedalNum")).toDouble())},
+      {QStringLiteral("a"), QString::fromUtf8(QJsonDocument(credit).toJson(QJsonDocument::Compact))}};
+  post.insert(QStringLiteral("yl7"), QString::fromUtf8(QJsonDocument(badges).toJson(QJsonDocument::Compact)));
+}
+
+// A post as the lists answer it: the private lists stay home; the relation
+// code goes in "yl14".
+QJsonObject statusAnswered(QJsonObject post, const QStringList &followed, const QHash<QString, QJsonObject> &members,
+                           const QString &viewer) {
   post.remove(QStringLiteral("bf_CRUIDs"));
   post.remove(QStringLiteral("bzk_CRUIDs"));
+  statusPosterFields(post, members, viewer);
   const bool follows = followed.contains(statusText(post.value(QStringLiteral("fbz_ID"))));
   post.insert(QStringLiteral("yl14"), follows ? QJsonValue(2) : QJsonValue(QJsonValue::Null));
+  return post;
+}
+
+// The single post of the detail page carries the relation code in "yl4".
+QJsonObject statusAnsweredSingle(const QJsonObject &stored, const QStringList &followed,
+                                 const QHash<QString, QJsonObject> &members, const QString &viewer) {
+  QJsonObject post = statusAnswered(stored, followed, members, viewer);
+  post.insert(QStringLiteral("yl4"), post.take(QStringLiteral("yl14")));
   return post;
 }
 
@@ -136,7 +202,7 @@ void handleStatusList(Standin &standin, const httplib::Request &req, httplib::Re
       const QJsonObject post = v.toObject();
       if (id.isEmpty() || statusText(post.value(QStringLiteral("ID"))) != id) continue;
       if (!statusVisible(statusFriends(), post, member)) break;
-      return reply(res, 1, QString(), statusAnswered(post, followed));
+      return reply(res, 1, QString(), statusAnsweredSingle(post, followed, statusMemberRecords(standin.store()), member));
     }
     return reply(res, -404, QStringLiteral("没有找到对象"), QJsonValue::Null);
   }
@@ -170,8 +236,9 @@ void handleStatusList(Standin &standin, const httplib::Request &req, httplib::Re
                      [](const QJsonObject &a, const QJsonObject &b) { return statusLikeCount(a) > statusLikeCount(b); });
   const qint64 page = std::max<qint64>(1, param(req, "PageIndex").trimmed().toLongLong());
   QJsonArray data;
+  const QHash<QString, QJsonObject> members = statusMemberRecords(standin.store());
   for (qint64 i = (page - 1) * kStatusPageSize; i < hits.size() && i < page * kStatusPageSize; ++i)
-    data.append(statusAnswered(hits.at(int(i)), followed));
+    data.append(statusAnswered(hits.at(int(i)), followed, members, member));
   reply(res, 1, QString(), data);
 }
 
@@ -363,8 +430,10 @@ void handleStatusComment(Standin &standin, const httplib::Request &req, httplib:
           return false;
         }
       }
-      newId = std::max<qint64>(80001, statusText(doc.value(kCommentNext)).toLongLong());
+      newId = std::max({qint64(80001), statusText(doc.value(kCommentNext)).toLongLong(),
+                        doc.value(kCommentCounter).toInteger()});
       doc.insert(kCommentNext, newId + 1);
+      statusReserveIds(doc, kCommentCounter, newId + 1);
       comments.append(QJsonObject{
           {"ID", newId},
           {"srID", postId},
@@ -431,13 +500,16 @@ qint64 statuspoststore::addPost(Standin &standin, QJsonObject post,
   qint64 id = 0;
   standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
     QJsonArray list = doc.value(kStatusPosts).toArray();
-    qint64 top = 50000;
-    for (const QJsonValue &v : list) top = std::max(top, statusText(v.toObject().value(QStringLiteral("ID"))).toLongLong());
+    // Above every post of both kinds and the circles' counter.
+    const qint64 top = std::max({qint64(50000), statusLargestId(list, {}),
+                                 statusLargestId(doc.value(QStringLiteral("circles")).toArray(), QStringLiteral("posts")),
+                                 doc.value(kPostCounter).toInteger() - 1});
     post.insert(QStringLiteral("ID"), double(top + 1));
     if (complete && !complete(top + 1, post)) return false;
     id = top + 1;
     list.prepend(post);
     doc.insert(kStatusPosts, list);
+    statusReserveIds(doc, kPostCounter, id + 1);
     return true;
   });
   return id;
@@ -453,9 +525,10 @@ QJsonArray statuspoststore::postsSeenBy(Standin &standin, const QString &viewer)
   statusEnsureSeeded(standin.store());
   const QHash<QString, QStringList> friends = statusFriends();
   const QStringList followed = statusFollowed(standin.store(), viewer);
+  const QHash<QString, QJsonObject> members = statusMemberRecords(standin.store());
   QJsonArray out;
   for (const QJsonValue &v : standin.store().document(circlekit::kDocument).value(kStatusPosts).toArray())
-    if (statusVisible(friends, v.toObject(), viewer)) out.append(statusAnswered(v.toObject(), followed));
+    if (statusVisible(friends, v.toObject(), viewer)) out.append(statusAnswered(v.toObject(), followed, members, viewer));
   return out;
 }
 

@@ -260,4 +260,34 @@ TEST_F(FeedRowsTest, ATapOnTheAvatarOpensOnlyTheMembersPage) {
   EXPECT_NE(qobject_cast<WXViewDetailController *>(top()), nullptr);
 }
 
+
+// The follow button of the third of five rows of the live table follows that
+// row's poster, whatever the table does with its cells meanwhile.
+TEST_F(FeedRowsTest, TheFollowButtonFollowsItsOwnRowsPoster) {
+  LoginManager::sharedManager()->setIsOver(true);
+  const QString followPath = QStringLiteral("/API/ActioncloselyUser");
+  host.on(followPath, {.body = feedtest::envelope(1, QJsonValue::Null)});
+  const QStringList authors{"2001", "2002", "2003", "2004", "2005"};
+  QList<QJsonObject> posts;
+  for (int i = 0; i < authors.size(); ++i) posts << post(i + 1, authors.at(i));
+  WXViewController *vc = openKind(WXViewController::kCircleFriendsFeed, posts);
+  auto *third = qobject_cast<YMTableViewCell *>(vc->mainTable()->cellForRowAtIndexPath({0, 2}));
+  ASSERT_NE(third, nullptr);
+  ASSERT_EQ(third->stamp(), 2);
+  ASSERT_FALSE(third->attentionButton()->isHidden());
+  ASSERT_FALSE(third->attentionButton()->isSelected());
+  third->attentionButtonPressed();
+  ASSERT_TRUE(waitFor(followPath, 1));
+  const TestHost::Request r = requestsTo(followPath).first();
+  EXPECT_EQ(r.form("b_cruid"), "2003");
+  EXPECT_EQ(r.form("type"), "1");
+  EXPECT_EQ(FollowedIdList::ids(), QStringList{"2003"});
+  // Once it went through, the row of that poster shows it followed, and no other.
+  for (int row = 0; row < authors.size(); ++row) {
+    auto *c = qobject_cast<YMTableViewCell *>(vc->mainTable()->cellForRowAtIndexPath({0, row}));
+    if (!c) continue;
+    EXPECT_EQ(c->attentionButton()->isSelected(), row == 2) << row;
+  }
+}
+
 }  // namespace feedrows
