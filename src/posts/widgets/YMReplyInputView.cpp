@@ -320,8 +320,12 @@ void YMReplyInputView::showEvent(QShowEvent *e) {
 
 void YMReplyInputView::showCommentView() {
   // A bar not yet in a view shows when its owner adds it (a parentless one
-  // would become a window of its own).
-  if (parentWidget()) show();
+  // would become a window of its own). In its page it lies over the
+  // dimming layer, made after it.
+  if (parentWidget()) {
+    show();
+    raise();
+  }
   if (auto *dim = static_cast<YMReplyDimView *>(tapView_.data())) {
     dim->alpha = kDimAlpha;
     dim->show();
