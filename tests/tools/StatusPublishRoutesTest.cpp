@@ -162,6 +162,22 @@ TEST_F(StatusPublishRoutesTest, OnlyTheSessionsMemberPublishes) {
 // the single post gives the member's relation to the poster in "yl4", the
 // lists in "yl14".
 TEST_F(StatusPublishRoutesTest, PostsCarryThePostersOwnRecord) {
+  // The members' own records: avatar, sex, medals and credit.
+  host->store().update(QStringLiteral("members"), [](QJsonObject &doc) {
+    QJsonObject byPhone = doc.value("byPhone").toObject();
+    const std::pair<const char *, QJsonObject> changes[] = {
+        {"13800138001", {{"yl2", "Upload/Head/100231.jpg"}, {"sex", 1}, {"goldMedalNum", 2}, {"yhzhdf_Total", 720}}},
+        {"13912345672", {{"yl2", "Upload/Head/1002417.jpg"}, {"sex", 2}, {"isShowCredit", "0"}, {"yhzhdf_Total", 900}}}};
+    for (const auto &[phone, fields] : changes) {
+      QJsonObject entry = byPhone.value(phone).toObject();
+      QJsonObject record = entry.value("record").toObject();
+      for (auto it = fields.begin(); it != fields.end(); ++it) record.insert(it.key(), it.value());
+      entry.insert("record", record);
+      byPhone.insert(phone, entry);
+    }
+    doc.insert("byPhone", byPhone);
+    return true;
+  });
   const int id = post("API/AddSincerityring2", form(), zhangToken).value("Data").toInt();
   ASSERT_GT(id, 50000);
   const QJsonObject one = single(liToken, kLi, id).value("Data").toObject();
@@ -183,8 +199,15 @@ TEST_F(StatusPublishRoutesTest, PostsCarryThePostersOwnRecord) {
     EXPECT_FALSE(p.contains("yl4"));
     if (p.value("ID").toInt() != 50001) continue;  // Li's
     seenSeed = true;
-    EXPECT_FALSE(p.value("HeadImg").toString().isEmpty());
-    EXPECT_EQ(p.value("HeadImg").toString(), single(liToken, kLi, 50001).value("Data").toObject().value("HeadImg").toString());
+    EXPECT_EQ(p.value("HeadImg").toString(), "Upload/Head/1002417.jpg");
+    EXPECT_EQ(p.value("yl11").toInt(), 2);
+    // Li hides her credit from Zhang; she sees it on her own post.
+    auto credit = [](const QJsonObject &post) {
+      const QJsonObject o = QJsonDocument::fromJson(post.value("yl7").toString().toUtf8()).object();
+      return QJsonDocument::fromJson(o.value("a").toString().toUtf8()).object().value("ybp_tj_total").toInt();
+    };
+    EXPECT_EQ(credit(p), 0);
+    EXPECT_EQ(credit(single(liToken, kLi, 50001).value("Data").toObject()), 900);
   }
   EXPECT_TRUE(seenSeed);
 }
