@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include "BarButtonItem.h"
+#include "CircleDetailViewController.h"
 #include "ContactsFixture.h"
 #include "CreateGroupChooseFriendsViewController.h"
 #include "GroupItemsViewController.h"
@@ -156,6 +157,72 @@ TEST_F(GroupPagesTest, SettingsRowsFollowTheKindOfGroup) {
     nav->popToRootViewController(false);
     settle();
   }
+}
+
+// The member row of a circle's group opens the circle's member management:
+// the owner with the rights and the group id, whose changes reach the opener;
+// another member only to look; a refused lookup asks to try again.
+TEST_F(GroupPagesTest, ACircleGroupsMemberRowOpensTheCirclesMemberManagement) {
+  ImClient &zhang = signedIn(imseed::kZhang);
+  actAs(imseed::kZhang, zhang, false);
+  const ImGroup own = madeGroup("100231", "圈子群", {"1002417"});
+  const ImGroup others = madeGroup("10025839", "别人的圈子群", {"100231"});
+  struct Case {
+    const char *name;
+    QString groupId;
+    std::string reply;
+    bool opens;
+    bool manages;
+  };
+  const Case cases[] = {
+      {"owner", own.groupId, R"({"Result":1,"Data":{"ID":"301","qName":"诚信圈"}})", true, true},
+      {"member", others.groupId, R"({"Result":1,"Data":{"ID":"301","qName":"诚信圈"}})", true, false},
+      {"refused", own.groupId, R"({"Result":0,"Data":null})", false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    api.on("/API/GetMyCircleDetailsByID", {.body = c.reply});
+    GroupManageViewController *page = openSettings(c.groupId, true);
+    int refreshed = 0;
+    page->setNeedRefreshCircleDetail([&](bool changed) { refreshed += changed ? 1 : 0; });
+    const int before = api.requestCount();
+    page->didSelectRowAtIndexPath(page->tableView(), ui::IndexPath::indexPathForRow(0, 0));
+    EXPECT_TRUE(ui::StatusHud::isVisible());
+    EXPECT_EQ(ui::StatusHud::statusText(), QStringLiteral("请稍后..."));
+    ASSERT_TRUE(api.waitForRequests(before + 1));
+    EXPECT_EQ(api.requests().at(before).path, "/API/GetMyCircleDetailsByID");
+    EXPECT_EQ(api.requests().at(before).form("id"), "301");
+    if (!c.opens) {
+      ASSERT_TRUE(waitFor([&] { return hints().contains(QStringLiteral("请重试...")); }));
+      EXPECT_EQ(nav->topViewController(), page);
+    } else {
+      CircleDetailViewController *members = nullptr;
+      ASSERT_TRUE(waitFor([&] { return (members = qobject_cast<CircleDetailViewController *>(nav->topViewController())); }));
+      EXPECT_FALSE(ui::StatusHud::isVisible());
+      EXPECT_EQ(members->title(), QStringLiteral("诚信圈"));
+      EXPECT_EQ(members->can(), c.manages);
+      EXPECT_EQ(members->canAddNews(), c.manages);
+      EXPECT_EQ(members->groupID(), c.manages ? c.groupId : QString());
+      EXPECT_EQ(bool(members->navigationItem()->rightBarButtonItem()), c.manages) << "the invite button";
+      ASSERT_TRUE(members->needRefreshCircleDetailBlock());
+      members->needRefreshCircleDetailBlock()(true);
+      EXPECT_EQ(refreshed, c.manages ? 1 : 0);
+    }
+    nav->popToRootViewController(false);
+    settle();
+  }
+}
+
+// The do-not-disturb switch sits centred at (width - 45, 22) of its row.
+TEST_F(GroupPagesTest, TheDoNotDisturbSwitchIsCentredInItsRow) {
+  ImClient &zhang = signedIn(imseed::kZhang);
+  actAs(imseed::kZhang, zhang);
+  const ImGroup group = madeGroup("100231", "开关群", {"1002417"});
+  GroupManageViewController *page = openSettings(group.groupId);
+  settle();
+  const QRect frame = page->pushSwitch()->geometry();
+  EXPECT_NEAR(frame.center().x(), ui::Screen::width() - 45, 1);
+  EXPECT_NEAR(frame.center().y(), 22, 1);
 }
 
 TEST_F(GroupPagesTest, DoNotDisturbFlipsBackWhenRefused) {
