@@ -19,6 +19,7 @@
 #include "JsonText.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
+#include "PageScroll.h"
 #include "PersonShowDetailViewController.h"
 #include "RemoteImage.h"
 #include "ReportRequest.h"
@@ -121,6 +122,7 @@ void CircleDetailViewViewController::viewDidLoad() {
   scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scrollView_->setStyleSheet(QStringLiteral("QScrollArea{background:rgba(230,230,230,178);}"));
   scrollView_->viewport()->setStyleSheet(QStringLiteral("background:rgba(230,230,230,178);"));
+  PageScroll::dragScroll(scrollView_);
   scrollView_->show();
   view()->installEventFilter(this);
 

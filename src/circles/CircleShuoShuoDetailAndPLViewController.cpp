@@ -753,8 +753,12 @@ void CircleShuoShuoDetailAndPLViewController::keyboardWasShown(const Notificatio
 }
 
 void CircleShuoShuoDetailAndPLViewController::keyboardWillBeHidden(const Notification &) {
-  keyboardHeight_ = 0;
   CircleShuoShuoFooterView *bar = circleShuoShuoFooterView();
+  // Another window (or a context menu) took the focus: the bar keeps its
+  // place and its text view its focus for when the member comes back.
+  QWidget *window = bar->window();
+  if (window && !window->isActiveWindow() && window->focusWidget() == bar->PLTF()) return;
+  keyboardHeight_ = 0;
   bar->PLTF()->clearFocus();
   bar->setGeometry(footerRestingFrame());
   bar->setFrames();

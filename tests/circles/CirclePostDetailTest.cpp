@@ -621,6 +621,53 @@ TEST_F(CirclePostDetailTest, TheBarRidesOnTheKeyboard) {
   EXPECT_TRUE(bar->rect().contains(bar->PLTF()->geometry()));
 }
 
+// What the member typed stays: another window taking the focus is no keyboard
+// hiding (the bar keeps its place and its focus), and a context menu's
+// closing gives the focus back without emptying the text. Only a new comment
+// (the hint in the bar) starts empty.
+TEST_F(CirclePostDetailTest, ATypedCommentSurvivesAWindowSwitchAndAContextMenu) {
+  auto *page = openPost();
+  CircleShuoShuoFooterView *bar = page->circleShuoShuoFooterView();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  bar->PLTF()->setFocus(Qt::MouseFocusReason);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(bar->PLTF()->hasFocus());
+  EXPECT_EQ(bar->PLTF()->toPlainText(), "");
+  QTest::keyClicks(bar->PLTF(), "abc");
+  EXPECT_EQ(bar->PLTF()->toPlainText(), "abc");
+  NotificationCenter::defaultCenter().postNotificationName(
+      "UIKeyboardWillShowNotification", nullptr,
+      {{"UIKeyboardFrameEndUserInfoKey", QRectF(0, ui::Screen::height() - 216, ui::Screen::width(), 216)}});
+  const QRect overKeyboard = bar->geometry();
+
+  QWidget other;
+  other.resize(100, 100);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_EQ(bar->geometry(), overKeyboard) << "a window switch is no keyboard hiding";
+  EXPECT_EQ(bar->PLTF()->toPlainText(), "abc");
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(bar->PLTF()->hasFocus());
+  EXPECT_EQ(bar->PLTF()->toPlainText(), "abc");
+
+  // The context menu: the focus goes to it and comes back.
+  QFocusEvent out(QEvent::FocusOut, Qt::PopupFocusReason);
+  QFocusEvent in(QEvent::FocusIn, Qt::PopupFocusReason);
+  QCoreApplication::sendEvent(bar->PLTF(), &out);
+  QCoreApplication::sendEvent(bar->PLTF(), &in);
+  EXPECT_EQ(bar->PLTF()->toPlainText(), "abc");
+
+  // A floor tapped starts a new comment: its hint, emptied on focus.
+  bar->PLTF()->clearFocus();
+  tap(page, {3, 0});
+  ASSERT_TRUE(bar->PLTF()->hasFocus());
+  EXPECT_EQ(bar->PLTF()->toPlainText(), "");
+}
+
 TEST_F(CirclePostDetailTest, RowHeightsFollowTheCellsAndAreMeasuredOnce) {
   auto *page = openPost(loaded(threeFloors(), {{"Imgs", "Upload/a.jpg#640#480"}, {"Addresss", QJsonValue::Null}}));
   ui::TableView *t = table(page);
