@@ -61,7 +61,8 @@ TEST_F(CreateGroupStepsTest, TheNameIsCheckedInOrderBeforeTheNextStep) {
 TEST_F(CreateGroupStepsTest, TheHeadPictureStepOpensTheDefaultCamera) {
   actAs(contactsseed::kSun, signedIn(contactsseed::kSun));
   CameraPicker::setCameraAvailableOverride(true);
-  auto *name = openName(nullptr);
+  int told = 0;
+  auto *name = openName(&told);
   name->groupNameTF()->setText("读书会");
   name->nextStep();
   auto *header = qobject_cast<CreateGroupHeaderImgViewController *>(nav->viewControllers().last());
