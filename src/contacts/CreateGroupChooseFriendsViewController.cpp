@@ -83,17 +83,20 @@ void ChooseFriendCell::setPerPersonDic(const QVariantMap &entry) {
   f.setPixelSize(int(chooserScaled(14)));
   nameLabel_->setFont(f);
   nameLabel_->setText(chooserText(entry.value(chooserNameKey(type_))));
-  // Sex, credit, verified and medal, 15 square and 3 apart under the name.
+  // Sex, credit, verified and medal, 15 square and 3 apart under the name,
+  // each from the member's own record: no sex sign when it is unknown, no
+  // verified mark without a verified identity.
   const int iconY = nameLabel_->geometry().bottom() + 1 + 5;
   const QString icons[] = {
-      Value::intValue(entry.value(QStringLiteral("yl4"))) == 1 ? QStringLiteral("nan") : QStringLiteral("nv"),
+      FriendChoiceEntry::sexIcon(entry.value(QStringLiteral("yl4"))),
       Value::longLongValue(entry.value(QStringLiteral("yl6"))) >= 600 ? QStringLiteral("xinliang")
                                                                        : QStringLiteral("xinhui"),
-      QStringLiteral("shen"), QStringLiteral("yinpai")};
+      Value::intValue(entry.value(QStringLiteral("isOver"))) == 1 ? QStringLiteral("shen") : QString(),
+      QStringLiteral("yinpai")};
   QLabel *views[] = {maleOrFemale_, xinyongWorth_, trueNameImgView_, isGoldenImgView_};
   for (int i = 0; i < 4; ++i) {
     views[i]->setGeometry(nameLabel_->x() + i * 18, iconY, 15, 15);
-    views[i]->setPixmap(QPixmap::fromImage(ui::Image::named(icons[i])));
+    views[i]->setPixmap(icons[i].isEmpty() ? QPixmap() : QPixmap::fromImage(ui::Image::named(icons[i])));
     views[i]->setProperty("imageName", icons[i]);
   }
   lineLabel_->setGeometry(20, int(s30 + 19), std::max(0, int(ui::Screen::width()) - 20), 1);

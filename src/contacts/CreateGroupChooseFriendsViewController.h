@@ -42,6 +42,7 @@ class ChooseFriendCell : public ui::TableViewCell {
   QLabel *selectImg() const { return selectImg_; }
   QLabel *maleOrFemale() const { return maleOrFemale_; }
   QLabel *xinyongWorth() const { return xinyongWorth_; }
+  QLabel *trueNameImgView() const { return trueNameImgView_; }
 
  private:
   int type_ = 0;

@@ -87,6 +87,59 @@ TEST_F(GroupPagesTest, TheOwnerAddsAndRemovesAndTheListShowsTheGroupAsItIsNow) {
   EXPECT_EQ(standin->hub().hubStore().group(group.groupId)->members, QStringList({"100231", "1002417"}));
 }
 
+// Each sign reads the member's own record: 张伟 (a man) the male sign, 李娜
+// the female one, 王芳 (sex unknown) none; 刘洋, whose identity is not
+// verified, no verified mark. In the group's member list and in the chooser
+// offering the group's members alike.
+TEST_F(GroupPagesTest, SexSignsAndTheVerifiedMarkReadEachMembersOwnRecord) {
+  ImClient &zhang = signedIn(imseed::kZhang);
+  actAs(imseed::kZhang, zhang);
+  const ImGroup group = madeGroup("100231", "标记群", {"1002417", "10025839", "100264"});
+  struct Case {
+    QString name;
+    QString sex;  // "" for no sign
+    bool verified;
+  };
+  const Case cases[] = {{"张伟", "nan", true}, {"李娜", "nv", true}, {"王芳", "", true}, {"刘洋", "", false}};
+  auto *list = GroupItemsViewController::initWithGoup(group);
+  nav->pushViewController(list, false);
+  ASSERT_TRUE(waitFor([&] { return list->dataSource().size() == 4; }));
+  settle();
+  for (int r = 0; r < 4; ++r) {
+    auto *row = qobject_cast<PersonTableViewCell *>(list->tableVIew()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(r, 0)));
+    ASSERT_TRUE(row);
+    for (const Case &c : cases) {
+      if (row->nameLabel()->text() != c.name) continue;
+      SCOPED_TRACE(c.name.toStdString());
+      EXPECT_EQ(row->badge(1)->image(), c.sex.isEmpty() ? QImage() : ui::Image::named(c.sex));
+      EXPECT_EQ(row->badge(3)->image().isNull(), !c.verified);
+    }
+  }
+  nav->popToRootViewController(false);
+  settle();
+
+  auto *chooser = new CreateGroupChooseFriendsViewController;
+  chooser->setType(CreateGroupChooseFriendsViewController::Mention);
+  chooser->setGroup(group);
+  nav->pushViewController(chooser, false);
+  ASSERT_TRUE(waitFor([&] { return chooser->offeredEntries().size() == 4; }));
+  settle();
+  int seen = 0;
+  for (int s = 0; s < chooser->friendsTable()->numberOfSections(); ++s)
+    for (int r = 0; r < chooser->friendsTable()->numberOfRowsInSection(s); ++r) {
+      auto *row = qobject_cast<ChooseFriendCell *>(chooser->friendsTable()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(r, s)));
+      ASSERT_TRUE(row);
+      for (const Case &c : cases) {
+        if (row->nameLabel()->text() != c.name) continue;
+        SCOPED_TRACE(c.name.toStdString());
+        ++seen;
+        EXPECT_EQ(row->maleOrFemale()->property("imageName").toString(), c.sex);
+        EXPECT_EQ(row->trueNameImgView()->property("imageName").toString(), c.verified ? "shen" : "");
+      }
+    }
+  EXPECT_EQ(seen, 4);
+}
+
 TEST_F(GroupPagesTest, MembersAndCirclesOnlyLook) {
   ImClient &li = signedIn(imseed::kLi);
   actAs(imseed::kLi, li);
