@@ -694,3 +694,23 @@ TEST_F(CirclePostDetailTest, RowHeightsFollowTheCellsAndAreMeasuredOnce) {
 }
 
 }  // namespace
+
+// A new floor lands at the end of a long list: the list scrolls it into view
+// above the comment bar.
+TEST_F(CirclePostDetailTest, ANewFloorIsScrolledIntoViewAboveTheBar) {
+  QJsonArray floors;
+  for (int i = 0; i < 20; ++i) floors.append(detailComment(900 + i, "100275", "陈静", QStringLiteral("第%1楼").arg(i)));
+  auto *page = openPost(loaded(floors));
+  ui::TableView *t = table(page);
+  settle();
+  host.on(kPostCommentPath, {.body = envelope(1, QJsonValue::Null, {{"Tag", 9100}})});
+  page->sendBtnPressedWithString(QStringLiteral("新的一楼"));
+  ASSERT_TRUE(waitFor(kPostCommentPath, 1));
+  settle();
+  const ui::IndexPath last{t->numberOfSections() - 1, 0};
+  EXPECT_EQ(page->PLMutableArray().last().toMap().value("discussContent").toString(), "新的一楼");
+  const QRect row = t->rectForRowAtIndexPath(last).translated(0, -t->contentOffset().y());
+  EXPECT_GE(row.top(), 0);
+  EXPECT_LE(row.bottom(), t->viewport()->height()) << "the new floor is not under the bar";
+  EXPECT_LE(t->geometry().bottom(), page->circleShuoShuoFooterView()->geometry().top());
+}
