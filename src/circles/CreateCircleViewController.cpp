@@ -174,6 +174,8 @@ void CreateCircleViewController::buildForm() {
       note_ = new QPlainTextEdit(content);
       note_->setFont(CircleCellKit::font(15));
       note_->setFrameShape(QFrame::NoFrame);
+      // A faint edge: white on the white row, the empty field would not show where to type.
+      note_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid rgb(220,220,220); border-radius: 3px; }"));
       note_->setGeometry(95, 20, w - 105, qRound(kNoteRowHeight) - 24);
       note_->installEventFilter(this);
       noteObject_ = note_.data();
