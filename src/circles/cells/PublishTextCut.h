@@ -2,6 +2,7 @@
 // Cutting a typed text to a number of UTF-16 units without leaving half of
 // a surrogate pair (an emoji) at the end.
 #include <QString>
+#include <algorithm>
 
 namespace PublishTextCut {
 inline QString cut(const QString &text, qsizetype units) {
@@ -16,7 +17,7 @@ inline QString cut(const QString &text, qsizetype units) {
 inline QString cutInserted(const QString &text, int &cursor, qsizetype units) {
   if (text.size() <= units) return text;
   qsizetype excess = text.size() - units;
-  qsizetype end = qBound<qsizetype>(0, cursor, text.size());
+  qsizetype end = std::clamp<qsizetype>(cursor, 0, text.size());
   if (end < excess) return cut(text, units);
   qsizetype start = end - excess;
   // Never leave half of a pair on either side of the cut.
