@@ -712,5 +712,5 @@ TEST_F(CirclePostDetailTest, ANewFloorIsScrolledIntoViewAboveTheBar) {
   const QRect row = t->rectForRowAtIndexPath(last).translated(0, -t->contentOffset().y());
   EXPECT_GE(row.top(), 0);
   EXPECT_LE(row.bottom(), t->viewport()->height()) << "the new floor is not under the bar";
-  EXPECT_LE(t->geometry().bottom(), page->circleShuoShuoFooterView()->geometry().top());
+  EXPECT_LE(t->y() + t->height(), page->circleShuoShuoFooterView()->y());
 }

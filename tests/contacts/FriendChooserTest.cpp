@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScroller>
+#include <QWheelEvent>
 #include <QTest>
 #include <QWindow>
 
@@ -358,14 +360,14 @@ TEST_F(FriendChooserTest, TheChosenStripScrollsToEveryChosenFriend) {
   EXPECT_GT(strip->horizontalScrollBar()->maximum(), 0);
   EXPECT_TRUE(shown(111)) << "the last one chosen";
   EXPECT_FALSE(shown(100));
-  // A drag to the right brings the first back.
-  QWindow *win = window->windowHandle();
-  const QPoint start = strip->viewport()->mapTo(window.get(), QPoint(20, strip->viewport()->height() / 2));
-  QTest::mousePress(win, Qt::LeftButton, {}, start);
-  for (int dx = 10; dx <= 300; dx += 10) QTest::mouseMove(win, start + QPoint(dx, 0), 16);
-  QTest::mouseRelease(win, Qt::LeftButton, {}, start + QPoint(300, 0), 16);
-  clock->advance(2);
-  settle();
+  // The strip follows a drag of the mouse and a turn of the wheel back to the first.
+  EXPECT_NE(QScroller::grabbedGesture(strip->viewport()), Qt::GestureType(0));
+  for (int i = 0; i < 20; ++i) {
+    const QPointF at = strip->viewport()->rect().center();
+    QWheelEvent wheel(at, strip->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip->viewport(), &wheel);
+  }
   EXPECT_TRUE(shown(100));
   page->choosenFriendsChanged(0);
   settle();

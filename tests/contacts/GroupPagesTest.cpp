@@ -14,6 +14,8 @@
 #include "GroupItemsViewController.h"
 #include "GroupManageViewController.h"
 #include "GroupRoutes.h"
+#include "ImageNamed.h"
+#include "ImageView.h"
 #include "NavigationItem.h"
 #include "NotificationCenter.h"
 #include "PersonTableViewCell.h"
@@ -242,9 +244,15 @@ TEST_F(GroupPagesTest, ACircleGroupsMemberRowOpensTheCirclesMemberManagement) {
     page->didSelectRowAtIndexPath(page->tableView(), ui::IndexPath::indexPathForRow(0, 0));
     EXPECT_TRUE(ui::StatusHud::isVisible());
     EXPECT_EQ(ui::StatusHud::statusText(), QStringLiteral("请稍后..."));
-    ASSERT_TRUE(api.waitForRequests(before + 1));
-    EXPECT_EQ(api.requests().at(before).path, "/API/GetMyCircleDetailsByID");
-    EXPECT_EQ(api.requests().at(before).form("id"), "301");
+    // Other lookups (avatars) may go out meanwhile: the circle's is among the new ones.
+    int asked = -1;
+    ASSERT_TRUE(waitFor([&] {
+      const auto all = api.requests();
+      for (int i = before; i < all.size(); ++i)
+        if (all.at(i).path == "/API/GetMyCircleDetailsByID") asked = i;
+      return asked >= 0;
+    }));
+    EXPECT_EQ(api.requests().at(asked).form("id"), "301");
     if (!c.opens) {
       ASSERT_TRUE(waitFor([&] { return hints().contains(QStringLiteral("请重试...")); }));
       EXPECT_EQ(nav->topViewController(), page);
