@@ -19,6 +19,7 @@
 #include "JsonText.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
+#include "PageScroll.h"
 #include "PersonShowDetailViewController.h"
 #include "RemoteImage.h"
 #include "ReportRequest.h"
@@ -82,7 +83,7 @@ CircleCellKit::RingedAvatar *cardMemberAvatar(QWidget *parent, const QRect &fram
   avatar->setCornerRadius(frame.width() / 2.0);
   avatar->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
   avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-  UIImageViewHeadImage::imageWithUsername(avatar, Value::str(cruid), ui::Image::named(QStringLiteral("moren")));
+  UIImageViewHeadImage::imageWithUsername(avatar, Value::text(cruid), ui::Image::named(QStringLiteral("moren")));
   return avatar;
 }
 }  // namespace
@@ -121,6 +122,7 @@ void CircleDetailViewViewController::viewDidLoad() {
   scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scrollView_->setStyleSheet(QStringLiteral("QScrollArea{background:rgba(230,230,230,178);}"));
   scrollView_->viewport()->setStyleSheet(QStringLiteral("background:rgba(230,230,230,178);"));
+  PageScroll::dragScroll(scrollView_);
   scrollView_->show();
   view()->installEventFilter(this);
 
@@ -189,19 +191,20 @@ void CircleDetailViewViewController::initUI() {
   picture->setGeometry((w - 80) / 2, 15, 80, 80);
   picture->setCornerRadius(6);
   picture->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
-  RemoteImage::setImage(picture,
-                        QStringLiteral("%1%2").arg(HostConfig::apiHost(), Value::str(info_.value(QStringLiteral("HeaderImg")))),
-                        ui::Image::named(QStringLiteral("morenqun")));
-  cardLabel(content_, Value::str(info_.value(QStringLiteral("qName"))), 16, Qt::black, Qt::AlignCenter)
+  // Without a picture path the placeholder alone: no request for "<null>" or the host's root.
+  const QString headerImg = Value::text(info_.value(QStringLiteral("HeaderImg")));
+  if (headerImg.isEmpty()) picture->setImage(ui::Image::named(QStringLiteral("morenqun")));
+  else
+    RemoteImage::setImage(picture, HostConfig::apiHost() + headerImg, ui::Image::named(QStringLiteral("morenqun")));
+  cardLabel(content_, Value::text(info_.value(QStringLiteral("qName"))), 16, Qt::black, Qt::AlignCenter)
       ->setGeometry(10, 100, w - 20, 22);
-  const QVariant qzID = info_.value(QStringLiteral("qzID"));
+  const QString qzID = Value::text(info_.value(QStringLiteral("qzID")));
   numberLabel_ = cardLabel(content_,
-                           Value::isNull(qzID) ? QStringLiteral("圈子ID暂时木有")
-                                               : QStringLiteral("圈子ID:%1").arg(Value::str(qzID)),
+                           qzID.isEmpty() ? QStringLiteral("圈子ID暂时木有") : QStringLiteral("圈子ID:%1").arg(qzID),
                            14, kCardDarkGrey, Qt::AlignCenter);
   numberLabel_->setGeometry(10, 124, w - 20, 20);
   cardGreyLine(content_, 150, w);
-  cardLabel(content_, QStringLiteral("创建时间:%1").arg(Value::str(info_.value(QStringLiteral("createTime")))), 14,
+  cardLabel(content_, QStringLiteral("创建时间:%1").arg(Value::text(info_.value(QStringLiteral("createTime")))), 14,
             kCardDarkGrey)
       ->setGeometry(10, 156, w - 20, 20);
   cardGreyLine(content_, 182, w);
@@ -256,8 +259,8 @@ void CircleDetailViewViewController::initUI() {
   getAJianTou(membersBlock_)->setGeometry(w - 25, 8, 15, 15);
   membersCountLabel_ = cardLabel(membersBlock_,
                                  QStringLiteral("隐身(%1人) %2人")
-                                     .arg(Value::str(info_.value(QStringLiteral("yl7"))),
-                                          Value::str(info_.value(QStringLiteral("y")))),
+                                     .arg(Value::text(info_.value(QStringLiteral("yl7"))),
+                                          Value::text(info_.value(QStringLiteral("y")))),
                                  10, CircleCellKit::lightGrey(), Qt::AlignRight | Qt::AlignVCenter);
   membersCountLabel_->setGeometry(110, 5, w - 110 - 30, 22);
   const QVariant list = JsonText::parseText(Value::text(info_.value(QStringLiteral("yl4"))));
@@ -345,10 +348,10 @@ void CircleDetailViewViewController::joinCircleWithID(QPushButton *button) {
   const QVariantMap me = SessionStore::userInfoRecord();
   const QVariantMap params{
       {QStringLiteral("ID"), QStringLiteral("0")},
-      {QStringLiteral("QZ_id"), Value::str(info_.value(QStringLiteral("ID")))},
+      {QStringLiteral("QZ_id"), Value::text(info_.value(QStringLiteral("ID")))},
       {QStringLiteral("QZ_Name"), Value::text(info_.value(QStringLiteral("qName")))},
-      {QStringLiteral("cruid"), Value::str(me.value(QStringLiteral("cruID")))},
-      {QStringLiteral("cruidName"), Value::str(me.value(QStringLiteral("sName")))},
+      {QStringLiteral("cruid"), Value::text(me.value(QStringLiteral("cruID")))},
+      {QStringLiteral("cruidName"), Value::text(me.value(QStringLiteral("sName")))},
       {QStringLiteral("WhyJoin"), QString(QLatin1String(""))},
       {QStringLiteral("State"), QStringLiteral("1")},
       {QStringLiteral("tType"), QStringLiteral("1")},
@@ -383,12 +386,12 @@ void CircleDetailViewViewController::handleJoin(const QVariant &reply) {
 void CircleDetailViewViewController::ownerPreseed() {
   if (ui::NavigationController *nav = navigationController())
     nav->pushViewController(
-        PersonShowDetailViewController::initWithUserCRUID(Value::str(info_.value(QStringLiteral("cruid")))), true);
+        PersonShowDetailViewController::initWithUserCRUID(Value::text(info_.value(QStringLiteral("cruid")))), true);
 }
 
 void CircleDetailViewViewController::itemsPressed() {
   if (ui::NavigationController *nav = navigationController())
-    nav->pushViewController(CircleItemsViewController::initWIthCircleID(Value::str(info_.value(QStringLiteral("ID")))),
+    nav->pushViewController(CircleItemsViewController::initWIthCircleID(Value::text(info_.value(QStringLiteral("ID")))),
                             true);
 }
 

@@ -204,9 +204,10 @@ void CircleItemsViewController::initUI() {
     const QString colour = kAgeColours[size_t(i)].name();
     itemsBlock(chart, itemsScaled(x, 15, 22, 100), QStringLiteral("background:rgba(217,217,217,217);"));
     ageBars_ << itemsBlock(chart, itemsScaled(x, 115 - p, 22, p), QStringLiteral("background:%1;").arg(colour));
-    ageShareLabels_ << itemsLabel(chart, itemsScaled(x - 4, 100 - p, 30, 10), QStringLiteral("%1%").arg(p),
+    // Share and name as wide as their column, centred on it.
+    ageShareLabels_ << itemsLabel(chart, itemsScaled(x, 100 - p, 22, 10), QStringLiteral("%1%").arg(p),
                                   FitScreen::floatFromIphone5Float(8), kAgeColours[size_t(i)], Qt::AlignCenter);
-    itemsLabel(chart, itemsScaled(x - 4, 120, 30, 10), kAgeNames.at(i), FitScreen::floatFromIphone5Float(9), Qt::black,
+    itemsLabel(chart, itemsScaled(x, 120, 22, 10), kAgeNames.at(i), FitScreen::floatFromIphone5Float(9), Qt::black,
                Qt::AlignCenter);
   }
   // Shown once whole: children made after their parent shows would stay hidden.

@@ -550,11 +550,13 @@ void CircleShuoShuoDetailAndPLViewController::requestSendPLToCircleShuoShuoWithP
                            {QStringLiteral("showAllPL"), 0},
                            {QStringLiteral("discussContent"), para.value(QStringLiteral("discussContent"))}};
         const int i = section - 3;
+        ui::IndexPath added;  // the new comment's row, shown once the list is redrawn
         if (section == -1 || i < 0 || i >= self->PLMutableArray_.size()) {
           record.insert(QStringLiteral("byDiscussCRUID"), self->sourceDataDic_.value(QStringLiteral("fbz_ID")));
           record.insert(QStringLiteral("byDiscussCRUName"), self->sourceDataDic_.value(QStringLiteral("fbz_Name")));
           self->PLMutableArray_.append(record);
           self->floorHeights_.append(self->measureFloor(record));
+          added = ui::IndexPath{int(3 + self->PLMutableArray_.size() - 1), 0};
         } else {
           record.insert(QStringLiteral("byDiscussCRUID"), para.value(QStringLiteral("byDiscussCRUID")));
           record.insert(QStringLiteral("byDiscussCRUName"), para.value(QStringLiteral("byDiscussCRUName")));
@@ -565,9 +567,19 @@ void CircleShuoShuoDetailAndPLViewController::requestSendPLToCircleShuoShuoWithP
           floor.insert(QStringLiteral("zipl"), replies);
           self->PLMutableArray_.replace(i, floor);
           self->floorHeights_.replace(i, self->measureFloor(floor));
+          added = ui::IndexPath{section, int(at) + 1};
         }
         self->reloadTable();
         self->returnToCommentOnPost();
+        // What was just added is scrolled into view above the bar (a folded
+        // floor's reply: as far down its floor as it shows).
+        if (ui::TableView *table = self->shuoShuoTable_) {
+          const int rows = table->numberOfRowsInSection(added.section);
+          if (rows > 0) {
+            added.row = std::min(added.row, rows - 1);
+            table->scrollToRowAtIndexPath(added, ui::TableView::ScrollPosition::None);
+          }
+        }
       });
 }
 
@@ -753,8 +765,12 @@ void CircleShuoShuoDetailAndPLViewController::keyboardWasShown(const Notificatio
 }
 
 void CircleShuoShuoDetailAndPLViewController::keyboardWillBeHidden(const Notification &) {
-  keyboardHeight_ = 0;
   CircleShuoShuoFooterView *bar = circleShuoShuoFooterView();
+  // Another window (or a context menu) took the focus: the bar keeps its
+  // place and its text view its focus for when the member comes back.
+  QWidget *window = bar->window();
+  if (window && !window->isActiveWindow() && window->focusWidget() == bar->PLTF()) return;
+  keyboardHeight_ = 0;
   bar->PLTF()->clearFocus();
   bar->setGeometry(footerRestingFrame());
   bar->setFrames();

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -27,6 +28,7 @@
 #include "OverlayHud.h"
 #include "OverlayHudAdd.h"
 #include "Preferences.h"
+#include "PublishTextCut.h"
 #include "RemoteImage.h"
 #include "Screen.h"
 #include "SessionStore.h"
@@ -97,6 +99,10 @@ void CreateCircleViewController::viewDidLoad() {
     const QVariant remark = info_.value(QStringLiteral("remark"));
     if (!Value::isMissing(remark) && !Value::isNull(remark)) note_->setPlainText(Value::str(remark));
   }
+  // The limits hold for every change, however it came (a key, an input
+  // method, a paste); the prefill above is the host's and is left alone.
+  connect(name_, &QLineEdit::textEdited, this, [this] { nameDidChange(); });
+  connect(note_, &QPlainTextEdit::textChanged, this, [this] { noteDidChange(); });
   view()->installEventFilter(this);
   layoutForm();
 }
@@ -168,6 +174,8 @@ void CreateCircleViewController::buildForm() {
       note_ = new QPlainTextEdit(content);
       note_->setFont(CircleCellKit::font(15));
       note_->setFrameShape(QFrame::NoFrame);
+      // A faint edge: white on the white row, the empty field would not show where to type.
+      note_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid rgb(220,220,220); border-radius: 3px; }"));
       note_->setGeometry(95, 20, w - 105, qRound(kNoteRowHeight) - 24);
       note_->installEventFilter(this);
       noteObject_ = note_.data();
@@ -251,19 +259,38 @@ bool CreateCircleViewController::textFieldShouldChangeCharacters(int rangeLength
 
 bool CreateCircleViewController::textViewShouldChangeText(int rangeLength, const QString &) {
   if (!note_) return true;
-  // One step per edit, counted from the text before it, as the counter
-  // has always done: pasted text counts as one character.
+  // A key that would reach 300 is refused; the counter follows the change itself.
   const qsizetype length = note_->toPlainText().size();
-  if (rangeLength > 0) {
-    fontNum_->setText(createLiveCount(qMax<qsizetype>(0, length - 1)));
-    return true;
-  }
-  fontNum_->setText(createLiveCount(length + 1));
-  if (length + 1 >= kMaxNoteTyped) {
+  if (rangeLength == 0 && length + 1 >= kMaxNoteTyped) {
     showHint(QStringLiteral("字数不能超过300"));
     return false;
   }
   return true;
+}
+
+void CreateCircleViewController::nameDidChange() {
+  if (!isChangeOrCreate_ || !name_ || name_->text().size() <= kMaxName) return;
+  int cursor = name_->cursorPosition();
+  const QString kept = PublishTextCut::cutInserted(name_->text(), cursor, kMaxName);
+  name_->setText(kept);
+  name_->setCursorPosition(cursor);
+  showHint(QStringLiteral("标题不能超过8个字"));
+}
+
+void CreateCircleViewController::noteDidChange() {
+  if (!note_ || cuttingNote_) return;
+  const QString text = note_->toPlainText();
+  if (text.size() >= kMaxNoteTyped) {
+    QScopedValueRollback<bool> guard(cuttingNote_, true);
+    int cursor = note_->textCursor().position();
+    const QString kept = PublishTextCut::cutInserted(text, cursor, kMaxNoteTyped - 1);
+    note_->setPlainText(kept);
+    QTextCursor c = note_->textCursor();
+    c.setPosition(cursor);
+    note_->setTextCursor(c);
+    showHint(QStringLiteral("字数不能超过300"));
+  }
+  if (fontNum_) fontNum_->setText(createLiveCount(note_->toPlainText().size()));
 }
 
 // ---- avatar ----

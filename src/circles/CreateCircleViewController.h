@@ -111,6 +111,8 @@ class CreateCircleViewController : public ImageViewController,
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
+  void nameDidChange();
+  void noteDidChange();
   void buildForm();
   void layoutForm();
   void endEditing();
@@ -123,6 +125,7 @@ class CreateCircleViewController : public ImageViewController,
   void dissolveGroup(const QString &groupId);
 
   bool isChangeOrCreate_ = false;
+  bool cuttingNote_ = false;
   CreateCircleViewControllerDelegate *delegate_ = nullptr;
   QVariantMap info_;
   QString groupId_;

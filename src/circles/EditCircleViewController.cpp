@@ -23,6 +23,7 @@
 #include "NavigationItem.h"
 #include "NetWorkingManager.h"
 #include "NoticesViewController.h"
+#include "PageScroll.h"
 #include "PersonShowDetailViewController.h"
 #include "PicturesViewController.h"
 #include "RemoteImage.h"
@@ -211,6 +212,7 @@ void EditCircleViewController::initUI() {
     content->setObjectName(QStringLiteral("editCircleContent"));
     editCircleFill(content, QColor(230, 230, 230, 178));
     scroll->setWidget(content);
+    PageScroll::dragScroll(scroll);
     scroll->show();
     scrollView_ = scroll;
     // The view fills the page once it stands in its navigation controller.
@@ -500,6 +502,14 @@ QList<ui::ImageView *> EditCircleViewController::memberAvatars() const {
 
 // ---- rows ----
 
+// The search permission shown: the one just chosen, else the host's
+// ("isSearchName" 4 reads as the first); -1 for none.
+int EditCircleViewController::searchChoice() const {
+  if (chosenSearch_ >= 0) return chosenSearch_;
+  const qint64 setting = Value::longLongValue(info_.value(QStringLiteral("isSearchName")));
+  return setting == 4 ? 0 : int(setting - 1);
+}
+
 int EditCircleViewController::numberOfRowsInSection(ui::TableView *, int) { return int(dataSource_.size()); }
 
 double EditCircleViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) { return 40; }
@@ -526,8 +536,7 @@ ui::TableViewCell *EditCircleViewController::cellForRowAtIndexPath(ui::TableView
   cell->setAccessoryType(Cell::AccessoryType::None);
   cell->setSelectionStyle(Cell::SelectionStyle::Default);
   if (search) {
-    const qint64 setting = Value::longLongValue(info_.value(QStringLiteral("isSearchName")));
-    const int k = chosenSearch_ >= 0 ? chosenSearch_ : setting == 4 ? 0 : int(setting - 1);
+    const int k = searchChoice();
     cell->detailTextLabel()->setText(k >= 0 && k <= 2 ? isAllowSearchedArr_.at(k) : QString());
     cell->setAccessoryType(Cell::AccessoryType::DisclosureIndicator);
   } else if (title == QStringLiteral("是否隐身")) {
@@ -553,6 +562,9 @@ void EditCircleViewController::didSelectRowAtIndexPath(ui::TableView *tableView,
       actionWindow_->setDelegate(this);
       actionWindow_->setTitleString(QStringLiteral("请选择被搜索权限"));
     }
+    // The choice the row names is marked when the list opens.
+    const int k = searchChoice();
+    actionWindow_->setSelectedRow(k >= 0 && k <= 2 ? k : ReportTableView::kNothingChosen);
     actionWindow_->showWithData(isAllowSearchedArr_);
     return;
   }

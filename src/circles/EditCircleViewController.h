@@ -105,6 +105,7 @@ class EditCircleViewController : public BaseRootViewController,
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
+  int searchChoice() const;
   ImChatService &chat() const;
   void refresh();
   void openMemberManagement();

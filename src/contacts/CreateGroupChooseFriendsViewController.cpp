@@ -1,6 +1,9 @@
 #include "CreateGroupChooseFriendsViewController.h"
 
 #include <QLabel>
+#include <QWheelEvent>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QRegion>
@@ -24,6 +27,8 @@
 #include "NavigationController.h"
 #include "NavigationItem.h"
 #include "RemoteImage.h"
+#include "ViewAnimator.h"
+#include "PageScroll.h"
 #include "Screen.h"
 #include "StatusHud.h"
 #include "Util.h"
@@ -78,17 +83,20 @@ void ChooseFriendCell::setPerPersonDic(const QVariantMap &entry) {
   f.setPixelSize(int(chooserScaled(14)));
   nameLabel_->setFont(f);
   nameLabel_->setText(chooserText(entry.value(chooserNameKey(type_))));
-  // Sex, credit, verified and medal, 15 square and 3 apart under the name.
+  // Sex, credit, verified and medal, 15 square and 3 apart under the name,
+  // each from the member's own record: no sex sign when it is unknown, no
+  // verified mark without a verified identity.
   const int iconY = nameLabel_->geometry().bottom() + 1 + 5;
   const QString icons[] = {
-      Value::intValue(entry.value(QStringLiteral("yl4"))) == 1 ? QStringLiteral("nan") : QStringLiteral("nv"),
+      FriendChoiceEntry::sexIcon(entry.value(QStringLiteral("yl4"))),
       Value::longLongValue(entry.value(QStringLiteral("yl6"))) >= 600 ? QStringLiteral("xinliang")
                                                                        : QStringLiteral("xinhui"),
-      QStringLiteral("shen"), QStringLiteral("yinpai")};
+      Value::intValue(entry.value(QStringLiteral("isOver"))) == 1 ? QStringLiteral("shen") : QString(),
+      QStringLiteral("yinpai")};
   QLabel *views[] = {maleOrFemale_, xinyongWorth_, trueNameImgView_, isGoldenImgView_};
   for (int i = 0; i < 4; ++i) {
     views[i]->setGeometry(nameLabel_->x() + i * 18, iconY, 15, 15);
-    views[i]->setPixmap(QPixmap::fromImage(ui::Image::named(icons[i])));
+    views[i]->setPixmap(icons[i].isEmpty() ? QPixmap() : QPixmap::fromImage(ui::Image::named(icons[i])));
     views[i]->setProperty("imageName", icons[i]);
   }
   lineLabel_->setGeometry(20, int(s30 + 19), std::max(0, int(ui::Screen::width()) - 20), 1);
@@ -223,19 +231,43 @@ void CreateGroupChooseFriendsViewController::requestGroupMembers() {
       });
 }
 
+namespace {
+// The strip scrolls sideways: a mouse wheel's turn moves it along too.
+struct ChooserStripWheel : QObject {
+  QScrollArea *strip;
+  explicit ChooserStripWheel(QScrollArea *s) : QObject(s), strip(s) {}
+  bool eventFilter(QObject *, QEvent *e) override {
+    if (e->type() != QEvent::Wheel) return false;
+    const QPoint delta = static_cast<QWheelEvent *>(e)->angleDelta();
+    QScrollBar *bar = strip->horizontalScrollBar();
+    bar->setValue(bar->value() - (delta.x() ? delta.x() : delta.y()) / 2);
+    return true;
+  }
+};
+}  // namespace
+
 void CreateGroupChooseFriendsViewController::initScrollView() {
   if (!friendsIconScroll_) {
-    auto *strip = new QWidget(view());
-    strip->setStyleSheet(QStringLiteral("background: white;"));
-    auto *line = new QLabel(strip);
+    auto *strip = new QScrollArea(view());
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setWidgetResizable(false);
+    auto *content = new QWidget;
+    content->setStyleSheet(QStringLiteral("background: white;"));
+    auto *line = new QLabel(content);
     line->setStyleSheet(QStringLiteral("background: rgb(222,222,222);"));
     lineLabel_ = line;
+    strip->setWidget(content);
+    strip->viewport()->installEventFilter(new ChooserStripWheel(strip));
+    PageScroll::dragScroll(strip);
+    stripContent_ = content;
     friendsIconScroll_ = strip;
   }
-  for (QPushButton *b : friendsIconScroll_->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)) b->deleteLater();
+  for (QPushButton *b : stripContent_->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)) b->deleteLater();
   const double s30 = chooserScaled(30);
   for (int j = 0; j < choosenFriendsArr_.size(); ++j) {
-    auto *button = new QPushButton(friendsIconScroll_);
+    auto *button = new QPushButton(stripContent_);
     button->setProperty("tag", 100 + j);
     button->setGeometry(int(10 + j * (s30 + 10)), int(chooserScaled(5)), int(s30), int(s30));
     // Round avatars: a style's radius does not clip the picture.
@@ -255,11 +287,26 @@ void CreateGroupChooseFriendsViewController::setFrames() {
   const double stripH = chooserScaled(40);
   const int y = choosenFriendsArr_.isEmpty() ? -int(stripH) : 0;
   const double s30 = chooserScaled(30);
-  const int contentW = std::max(double(w), choosenFriendsArr_.size() * (s30 + 10));
-  friendsIconScroll_->setGeometry(0, y, contentW, int(stripH));
+  // The strip is as wide as the page; its content as wide as the avatars need.
+  const int contentW = int(std::max(double(w), choosenFriendsArr_.size() * (s30 + 10)));
+  friendsIconScroll_->setGeometry(0, y, w, int(stripH));
+  if (stripContent_) stripContent_->resize(contentW, int(stripH));
   if (lineLabel_) lineLabel_->setGeometry(0, int(stripH) - 1, contentW, 1);
   const int top = y + int(stripH);
   friendsTable_->setGeometry(0, top, w, std::max(0, view()->height() - top));
+}
+
+// A friend just chosen past the strip's right edge slides into view.
+void CreateGroupChooseFriendsViewController::slideStripToEnd() {
+  auto *strip = qobject_cast<QScrollArea *>(friendsIconScroll_.data());
+  if (!strip) return;
+  QScrollBar *bar = strip->horizontalScrollBar();
+  const int from = bar->value(), to = bar->maximum();
+  if (to == from) return;
+  QPointer<QScrollBar> guard(bar);
+  ui::ViewAnimator::animate(bar, kStripSlideSeconds, [guard, from, to](double t) {
+    if (guard) guard->setValue(from + int((to - from) * t));
+  });
 }
 
 int CreateGroupChooseFriendsViewController::numberOfSectionsInTableView(ui::TableView *) {
@@ -316,6 +363,7 @@ void CreateGroupChooseFriendsViewController::didSelectRowAtIndexPath(ui::TableVi
     choosenFriendsArr_.append(entry);
   initScrollView();
   setFrames();
+  if (at < 0) slideStripToEnd();
   tableView->reloadData();
 }
 

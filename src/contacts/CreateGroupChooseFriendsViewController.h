@@ -42,6 +42,7 @@ class ChooseFriendCell : public ui::TableViewCell {
   QLabel *selectImg() const { return selectImg_; }
   QLabel *maleOrFemale() const { return maleOrFemale_; }
   QLabel *xinyongWorth() const { return xinyongWorth_; }
+  QLabel *trueNameImgView() const { return trueNameImgView_; }
 
  private:
   int type_ = 0;
@@ -126,10 +127,12 @@ class CreateGroupChooseFriendsViewController : public BaseRootViewController,
 
   static constexpr double kMentionPopDelay = 0.25;
   static constexpr double kAddedPopDelay = 1.0;
+  static constexpr double kStripSlideSeconds = 0.5;
 
  private:
   void initScrollView();
   void setFrames();
+  void slideStripToEnd();
   ImChatService &chat() const;
   QVariantMap entryAt(const ui::IndexPath &path) const;
   void setEntryAt(const ui::IndexPath &path, const QVariantMap &entry);
@@ -150,6 +153,7 @@ class CreateGroupChooseFriendsViewController : public BaseRootViewController,
   QPointer<ui::TableView> friendsTable_;
   QPointer<QWidget> friendsIconScroll_;
   QPointer<QLabel> lineLabel_;
+  QPointer<QWidget> stripContent_;
   QPointer<ui::TableViewSectionIndex> sectionIndex_;
   QStringList sectionHeadsKeys_;
   bool confirmed_ = false;

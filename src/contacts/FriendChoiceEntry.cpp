@@ -49,3 +49,11 @@ FriendChoiceEntry::Sections FriendChoiceEntry::section(const QVariantList &entri
   }
   return out;
 }
+
+QString FriendChoiceEntry::sexIcon(const QVariant &sex) {
+  if (!sex.isValid() || Value::isNull(sex) || Value::text(sex).trimmed().isEmpty()) return QString();
+  bool ok = false;
+  const int v = Value::text(sex).trimmed().toInt(&ok);
+  if (!ok) return QString();
+  return v == 1 ? QStringLiteral("nan") : v == 0 ? QStringLiteral("nv") : QString();
+}

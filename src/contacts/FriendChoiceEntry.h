@@ -20,4 +20,8 @@ class FriendChoiceEntry {
   // of its own upper-cased first letter, an empty name into "#". Sections
   // follow the order their first entry comes in.
   static Sections section(const QVariantList &entries, const QString &nameKey);
+
+  // The sex sign of a record's sex value: "nan" for 1, "nv" for 0, none ("")
+  // for any other or none.
+  static QString sexIcon(const QVariant &sex);
 };

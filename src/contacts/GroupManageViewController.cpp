@@ -4,6 +4,8 @@
 #include <QRegion>
 
 #include "AlertController.h"
+#include "ApiHttpClient.h"
+#include "CircleDetailViewController.h"
 #include "BarButtonItem.h"
 #include "ChatSendHelper.h"
 #include "CircleIntoViewController.h"
@@ -27,6 +29,8 @@
 #include "UIButtonBackGroundImage.h"
 #include "UIImageImageScaleSize.h"
 #include "Value.h"
+#include "WebError.h"
+#include "WebResponse.h"
 #include "ViewAnimator.h"
 
 namespace {
@@ -148,7 +152,12 @@ ui::TableViewCell *GroupManageViewController::cellForRowAtIndexPath(ui::TableVie
     control->setGeometry(frame);
     control->show();
   };
-  if (title == kPushRow && pushSwitch_) place(pushSwitch_, QRect(w - 45 - 30, 22 - 15 + 8, 51, 31));
+  if (title == kPushRow && pushSwitch_) {
+    // A switch keeps its own size; it is centred where the row puts it.
+    QRect frame(0, 0, 51, 31);
+    frame.moveCenter(QPoint(w - 45, 22));
+    place(pushSwitch_, frame);
+  }
   if (title == kNameRow && nameText_) {
     place(nameText_, QRect(180 - 75, 30 - 15, 150, 30));
     auto *change = new QPushButton(QStringLiteral("修改"), cell->contentView());
@@ -170,11 +179,10 @@ void GroupManageViewController::didSelectRowAtIndexPath(ui::TableView *tableView
   ui::NavigationController *nav = navigationController();
   if (!nav) return;
   if (title.contains(kGroupMembersRow)) {
-    // A circle's members are managed on its circle page (built with the circles);
-    // until then its group's members are listed here, read only.
+    if (isQZQ_) return openCircleMembers();
     GroupItemsViewController *list = GroupItemsViewController::initWithGoup(group_);
     if (chat_) list->setChatService(chat_);
-    list->setIsOwner(isOwner_ && !isQZQ_);
+    list->setIsOwner(isOwner_);
     nav->pushViewController(list, true);
   } else if (title == kQuitRow || title == kDissolveRow) {
     dissolveOrQuit();
@@ -183,6 +191,40 @@ void GroupManageViewController::didSelectRowAtIndexPath(ui::TableView *tableView
                                 {{QStringLiteral("qName"), group_.title}, {QStringLiteral("ID"), circleID_}}),
                             true);
   }
+}
+
+// A circle's members are managed on the circle's member page: the owner of
+// its group with the rights to manage and invite, others to look.
+void GroupManageViewController::openCircleMembers() {
+  ui::StatusHud::showBusyText(QStringLiteral("请稍后..."));
+  QPointer<GroupManageViewController> self(this);
+  ApiHttpClient::sharedClient()->POST(
+      HostConfig::apiHost() + QStringLiteral("API/GetMyCircleDetailsByID"), QVariantMap{{QStringLiteral("id"), circleID_}},
+      [self](const QVariant &reply, const WebResponse &, const WebError &) {
+        ui::StatusHud::hideStatus();
+        if (!self) return;
+        const QVariantMap map = reply.toMap();
+        if (!Value::isMap(reply) || Value::longLongValue(map.value(QStringLiteral("Result"))) < 1 ||
+            !Value::isMap(map.value(QStringLiteral("Data"))))
+          return self->showHint(QStringLiteral("请重试..."));
+        ui::NavigationController *nav = self->navigationController();
+        if (!nav) return;
+        const bool owner = self->isOwner_;
+        CircleDetailViewController *page =
+            CircleDetailViewController::initWithData(map.value(QStringLiteral("Data")).toMap(), owner);
+        if (self->chat_) page->setChatService(self->chat_);
+        if (owner) {
+          if (!self->groupId_.isEmpty()) page->setGroupID(self->groupId_);
+          page->setNeedRefreshCircleDetailBlock([self](bool changed) {
+            if (self && changed && self->needRefreshCircleDetail_) self->needRefreshCircleDetail_(true);
+          });
+          page->setCanAddNews(true);
+        } else {
+          page->setNeedRefreshCircleDetailBlock([](bool) {});
+          page->setCanAddNews(false);
+        }
+        nav->pushViewController(page, true);
+      });
 }
 
 void GroupManageViewController::pushSwitchChanged(bool muted) {

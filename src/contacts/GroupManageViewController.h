@@ -83,6 +83,7 @@ class GroupManageViewController : public ImageViewController,
   void closeReport();
   QRect reportFrame(bool shown) const;
   void groupEnded(bool dissolved);
+  void openCircleMembers();
 
   QString groupId_;
   bool isQZQ_ = false;

@@ -6,6 +6,7 @@
 #include "FollowedIdList.h"
 #include "HostConfig.h"
 #include "IdentityHeaders.h"
+#include "FriendChoiceEntry.h"
 #include "ImageNamed.h"
 #include "ImageView.h"
 #include "NavigationController.h"
@@ -157,8 +158,9 @@ ui::TableViewCell *MyAttentionViewController::cellForRowAtIndexPath(ui::TableVie
   UIImageViewHeadImage::imageWithUsername(cell->headerView(), Value::str(entry.value(QStringLiteral("cruID"))),
                                           ui::Image::named(QStringLiteral("moren")));
   cell->nameLabel()->setText(Value::text(entry.value(QStringLiteral("yl3"))));
-  const bool male = Value::longLongValue(entry.value(QStringLiteral("yl4"))) == 1;
-  cell->badge(1)->setImage(ui::Image::named(male ? QStringLiteral("nan") : QStringLiteral("nv")));
+  // No sex sign when the record does not say.
+  const QString sex = FriendChoiceEntry::sexIcon(entry.value(QStringLiteral("yl4")));
+  cell->badge(1)->setImage(sex.isEmpty() ? QImage() : ui::Image::named(sex));
   const bool bright = Value::longLongValue(entry.value(QStringLiteral("yl6"))) >= 601;
   cell->badge(2)->setImage(ui::Image::named(bright ? QStringLiteral("xinliang") : QStringLiteral("xinhui")));
   cell->badge(3)->setImage(ui::Image::named(QStringLiteral("shen")));

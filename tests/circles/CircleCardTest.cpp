@@ -126,6 +126,34 @@ TEST_F(CircleCardTest, NullsShowTheirPlaceholders) {
   EXPECT_TRUE(openCard(record)->memberAvatars().isEmpty());
 }
 
+// A missing value never shows as "(null)" or "<null>", and a missing picture
+// path asks the host for nothing.
+TEST_F(CircleCardTest, MissingValuesShowNoNullTextAndAskNoPicture) {
+  const QJsonValue absent = QJsonValue::Undefined;
+  for (const QJsonValue &none : {absent, QJsonValue(QJsonValue::Null), QJsonValue("")}) {
+    SCOPED_TRACE(none.isUndefined() ? "missing" : none.isNull() ? "null" : "empty");
+    QJsonObject record = cardRecord();
+    for (const char *key : {"qzID", "HeaderImg", "createTime", "yl7", "y"}) {
+      if (none.isUndefined()) record.remove(key);
+      else record.insert(key, none);
+    }
+    host.clearRequests();
+    auto *page = openCard(record);
+    EXPECT_EQ(page->numberLabel()->text(), "圈子ID暂时木有");
+    EXPECT_EQ(page->membersCountLabel()->text(), "隐身(人) 人");
+    for (QLabel *label : page->view()->findChildren<QLabel *>()) {
+      EXPECT_FALSE(label->text().contains("null")) << label->text().toStdString();
+    }
+    settle();
+    for (const TestHost::Request &r : host.requests()) {
+      EXPECT_NE(r.path, "/") << "the host's root";
+      EXPECT_FALSE(r.path.contains("null")) << r.path.toStdString();
+    }
+    hubNav->popToRootViewController(false);
+    settle();
+  }
+}
+
 TEST_F(CircleCardTest, AMemberSeesJoined) {
   QJsonObject record = cardRecord();
   // Ids compare as integers: "0100231" is the viewer.

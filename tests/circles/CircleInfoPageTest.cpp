@@ -4,6 +4,10 @@
 // dissolving and leaving.
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
+#include <QTest>
+#include <QWheelEvent>
 
 #include "BackGroundView.h"
 #include "CircleDetailViewController.h"
@@ -18,6 +22,7 @@
 #include "PersonShowDetailViewController.h"
 #include "PicturesViewController.h"
 #include "BarButtonItem.h"
+#include "ActionWindow.h"
 
 namespace {
 
@@ -330,6 +335,61 @@ TEST_F(CircleInfoPageTest, ForbiddingSearchSendsThreeAndUpdatesTheFourthRow) {
   EXPECT_FALSE(r.hasForm("cruid"));
   EXPECT_EQ(detailOf(page, 3), "禁止被搜索");
   EXPECT_TRUE(hints().contains("操作成功"));
+}
+
+// The search list opens with the choice its row names marked.
+TEST_F(CircleInfoPageTest, TheSearchListOpensWithTheRowsChoiceMarked) {
+  struct Case {
+    int setting;
+    int marked;
+  };
+  for (const Case &c : {Case{2, 1}, Case{4, 0}, Case{3, 2}, Case{0, ReportTableView::kNothingChosen}}) {
+    EditCircleViewController *page = openPage(infoRecord(3, {{"isSearchName", c.setting}}));
+    tapRow(page, "搜索权限设置");
+    ASSERT_TRUE(page->actionWindow()) << c.setting;
+    EXPECT_EQ(page->actionWindow()->table()->selectedRow(), c.marked) << c.setting;
+    page->actionWindow()->cancelBtnPressed();
+    hubNav->popToRootViewController(false);
+    settle();
+  }
+}
+
+// A page taller than the window reaches its end, so the creator reaches
+// "删除圈子": the wheel over the rows moves the page, and so does a drag.
+TEST_F(CircleInfoPageTest, ThePageScrollsToItsEndByWheelAndByDrag) {
+  const QString longRemark = QString(QStringLiteral("这个圈子的介绍很长。")).repeated(40);
+  EditCircleViewController *page = openPage(infoRecord(3, {{"remark", longRemark}}));
+  QScrollArea *area = page->scrollView();
+  ASSERT_TRUE(area);
+  QScrollBar *bar = area->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the page is taller than the window";
+  QPushButton *dissolve = page->footerButton();
+  ASSERT_TRUE(dissolve);
+  auto footerShown = [&] {
+    const QRect shown(dissolve->mapTo(area->viewport(), QPoint(0, 0)), dissolve->size());
+    return area->viewport()->rect().contains(shown);
+  };
+  EXPECT_FALSE(footerShown());
+
+  // The wheel over the rows is left to the page; the page takes it.
+  QWidget *rows = page->tableview()->viewport();
+  for (int i = 0; i < 40 && bar->value() < bar->maximum(); ++i) {
+    const QPointF at = rows->rect().center();
+    QWheelEvent overRows(at, rows->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+    QApplication::sendEvent(rows, &overRows);
+    EXPECT_FALSE(overRows.isAccepted()) << "the rows do not scroll themselves";
+    const QPointF atPage = area->viewport()->rect().center();
+    QWheelEvent overPage(atPage, area->viewport()->mapToGlobal(atPage), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area->viewport(), &overPage);
+  }
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_TRUE(footerShown());
+
+  // The page follows a drag of the mouse: its viewport has the drag gesture.
+  EXPECT_NE(QScroller::grabbedGesture(area->viewport()), Qt::GestureType(0));
+  EXPECT_NE(QScroller::grabbedGesture(page->scrollView()->viewport()), Qt::GestureType(0));
 }
 
 TEST_F(CircleInfoPageTest, ReportingOtherSendsFourAsACircle) {

@@ -84,6 +84,30 @@ TEST_F(CircleItemsTest, AgeSharesAndTheUnknownColumn) {
   EXPECT_EQ(CircleItemsViewController::unknownAgeCount({{"Count", 2}, {"jlh", 5}}), 0) << "never below 0";
 }
 
+// Each column's share and name stand over its bar, as wide as the bar.
+TEST_F(CircleItemsTest, ShareAndNameLabelsTakeTheirColumnsFrame) {
+  QJsonObject data = statsRecord();
+  data.insert("Count", 4);
+  data.insert("jlh", 1);
+  CircleItemsViewController *page = openStats(data);
+  const QList<QWidget *> bars = page->ageBars();
+  const QList<QLabel *> labels = page->ageShareLabels();
+  ASSERT_EQ(bars.size(), 7);
+  ASSERT_EQ(labels.size(), 7);
+  const QStringList names{"00后", "90后", "80后", "70后", "60后", "60前", "未知"};
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(labels[i]->x(), bars[i]->x());
+    EXPECT_EQ(labels[i]->width(), bars[i]->width());
+    QLabel *name = nullptr;
+    for (QLabel *l : bars[i]->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+      if (l->text() == names[i]) name = l;
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->x(), bars[i]->x());
+    EXPECT_EQ(name->width(), bars[i]->width());
+  }
+}
+
 TEST_F(CircleItemsTest, NoMembersGiveZeroShares) {
   QJsonObject data = statsRecord();
   data.insert("Count", 0);

@@ -621,6 +621,53 @@ TEST_F(CirclePostDetailTest, TheBarRidesOnTheKeyboard) {
   EXPECT_TRUE(bar->rect().contains(bar->PLTF()->geometry()));
 }
 
+// What the member typed stays: another window taking the focus is no keyboard
+// hiding (the bar keeps its place and its focus), and a context menu's
+// closing gives the focus back without emptying the text. Only a new comment
+// (the hint in the bar) starts empty.
+TEST_F(CirclePostDetailTest, ATypedCommentSurvivesAWindowSwitchAndAContextMenu) {
+  auto *page = openPost();
+  CircleShuoShuoFooterView *bar = page->circleShuoShuoFooterView();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  bar->PLTF()->setFocus(Qt::MouseFocusReason);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(bar->PLTF()->hasFocus());
+  EXPECT_EQ(bar->PLTF()->toPlainText(), "");
+  QTest::keyClicks(bar->PLTF(), "abc");
+  EXPECT_EQ(bar->PLTF()->toPlainText(), "abc");
+  NotificationCenter::defaultCenter().postNotificationName(
+      "UIKeyboardWillShowNotification", nullptr,
+      {{"UIKeyboardFrameEndUserInfoKey", QRectF(0, ui::Screen::height() - 216, ui::Screen::width(), 216)}});
+  const QRect overKeyboard = bar->geometry();
+
+  QWidget other;
+  other.resize(100, 100);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_EQ(bar->geometry(), overKeyboard) << "a window switch is no keyboard hiding";
+  EXPECT_EQ(bar->PLTF()->toPlainText(), "abc");
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(bar->PLTF()->hasFocus());
+  EXPECT_EQ(bar->PLTF()->toPlainText(), "abc");
+
+  // The context menu: the focus goes to it and comes back.
+  QFocusEvent out(QEvent::FocusOut, Qt::PopupFocusReason);
+  QFocusEvent in(QEvent::FocusIn, Qt::PopupFocusReason);
+  QCoreApplication::sendEvent(bar->PLTF(), &out);
+  QCoreApplication::sendEvent(bar->PLTF(), &in);
+  EXPECT_EQ(bar->PLTF()->toPlainText(), "abc");
+
+  // A floor tapped starts a new comment: its hint, emptied on focus.
+  bar->PLTF()->clearFocus();
+  tap(page, {3, 0});
+  ASSERT_TRUE(bar->PLTF()->hasFocus());
+  EXPECT_EQ(bar->PLTF()->toPlainText(), "");
+}
+
 TEST_F(CirclePostDetailTest, RowHeightsFollowTheCellsAndAreMeasuredOnce) {
   auto *page = openPost(loaded(threeFloors(), {{"Imgs", "Upload/a.jpg#640#480"}, {"Addresss", QJsonValue::Null}}));
   ui::TableView *t = table(page);
@@ -647,3 +694,23 @@ TEST_F(CirclePostDetailTest, RowHeightsFollowTheCellsAndAreMeasuredOnce) {
 }
 
 }  // namespace
+
+// A new floor lands at the end of a long list: the list scrolls it into view
+// above the comment bar.
+TEST_F(CirclePostDetailTest, ANewFloorIsScrolledIntoViewAboveTheBar) {
+  QJsonArray floors;
+  for (int i = 0; i < 20; ++i) floors.append(detailComment(900 + i, "100275", "陈静", QStringLiteral("第%1楼").arg(i)));
+  auto *page = openPost(loaded(floors));
+  ui::TableView *t = table(page);
+  settle();
+  host.on(kPostCommentPath, {.body = envelope(1, QJsonValue::Null, {{"Tag", 9100}})});
+  page->sendBtnPressedWithString(QStringLiteral("新的一楼"));
+  ASSERT_TRUE(waitFor(kPostCommentPath, 1));
+  settle();
+  const ui::IndexPath last{t->numberOfSections() - 1, 0};
+  EXPECT_EQ(page->PLMutableArray().last().toMap().value("discussContent").toString(), "新的一楼");
+  const QRect row = t->rectForRowAtIndexPath(last).translated(0, -t->contentOffset().y());
+  EXPECT_GE(row.top(), 0);
+  EXPECT_LE(row.bottom(), t->viewport()->height()) << "the new floor is not under the bar";
+  EXPECT_LE(t->y() + t->height(), page->circleShuoShuoFooterView()->y());
+}

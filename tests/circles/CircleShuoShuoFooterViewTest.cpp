@@ -101,15 +101,17 @@ TEST_F(CircleShuoShuoFooterViewTest, SendHandsOnTextOrRefusesTheHint) {
   EXPECT_EQ(spy.sent.value(2), " 好 ") << "the bar neither trims nor clears";
   EXPECT_EQ(bar->PLTF()->toPlainText(), " 好 ");
 
-  // Typed text is replaced by a new hint, and by the next start of editing.
+  // Typed text is replaced by a new hint; coming back to typed text keeps it
+  // (only a hint gives way when editing starts).
   bar->setPlaceHolder("回复李娜");
   EXPECT_EQ(bar->PLTF()->toPlainText(), "回复李娜");
   endEditing();
   beginEditing();
+  EXPECT_EQ(bar->PLTF()->toPlainText(), "");
   type("abc");
   endEditing();
   beginEditing();
-  EXPECT_EQ(bar->PLTF()->toPlainText(), "");
+  EXPECT_EQ(bar->PLTF()->toPlainText(), "abc") << "what was typed stays";
 
   // Without a delegate nothing happens and nothing fails.
   bar->setDelegate(nullptr);

@@ -459,3 +459,42 @@ TEST_F(CreateCircleTest, TypingLimitsOfTheNameAndTheIntroduction) {
   QTest::keyClick(page->note(), Qt::Key_Backspace);
   EXPECT_EQ(page->fontNum()->text(), QStringLiteral("当前298个字,最多300字"));
 }
+
+// The limits hold for text that comes without a key: an input method's
+// committed text and a paste. What was there stays; the excess of what came
+// is dropped, with the hint; the counter shows the length the text has.
+TEST_F(CreateCircleTest, TypingLimitsHoldForInputMethodsAndPastes) {
+  CreateCircleViewController *page = openChange("", {{"ID", 1}, {"qName", "一二三四五"}});
+  window->activateWindow();
+  page->name()->setFocus();
+  page->name()->end(false);
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("六七八九十"));
+  QCoreApplication::sendEvent(page->name(), &commit);
+  EXPECT_EQ(page->name()->text(), QStringLiteral("一二三四五六七八"));
+  EXPECT_EQ(hints(), QStringList{QStringLiteral("标题不能超过8个字")});
+  clock->advance(3);
+  settle();
+  // A paste in the middle keeps the name's own end.
+  page->name()->setText(QStringLiteral("一二三四五六七"));
+  page->name()->setCursorPosition(1);
+  page->name()->insert(QStringLiteral("甲乙丙"));
+  EXPECT_EQ(page->name()->text(), QStringLiteral("一甲二三四五六七"));
+  clock->advance(3);
+  settle();
+
+  page->note()->setFocus();
+  page->note()->setPlainText(QStringLiteral("开头"));
+  EXPECT_EQ(page->fontNum()->text(), QStringLiteral("当前2个字,最多300字"));
+  page->note()->moveCursor(QTextCursor::End);
+  QInputMethodEvent noteCommit;
+  noteCommit.setCommitString(QStringLiteral("输入法"));
+  QCoreApplication::sendEvent(page->note(), &noteCommit);
+  EXPECT_EQ(page->note()->toPlainText(), QStringLiteral("开头输入法"));
+  EXPECT_EQ(page->fontNum()->text(), QStringLiteral("当前5个字,最多300字"));
+  page->note()->moveCursor(QTextCursor::Start);
+  page->note()->insertPlainText(QString(400, QChar('y')));
+  EXPECT_EQ(page->note()->toPlainText(), QString(294, QChar('y')) + QStringLiteral("开头输入法"));
+  EXPECT_EQ(page->fontNum()->text(), QStringLiteral("当前299个字,最多300字"));
+  EXPECT_TRUE(hints().contains(QStringLiteral("字数不能超过300")));
+}

@@ -7,6 +7,7 @@
 #include "Base64Codec.h"
 #include "ContactsFixture.h"
 #include "CreateGroupChooseFriendsViewController.h"
+#include "CameraPicker.h"
 #include "CreateGroupHeaderImgViewController.h"
 #include "CreateGroupNameViewController.h"
 #include "ShownAlerts.h"
@@ -54,6 +55,27 @@ TEST_F(CreateGroupStepsTest, TheNameIsCheckedInOrderBeforeTheNextStep) {
   auto *header = qobject_cast<CreateGroupHeaderImgViewController *>(nav->viewControllers().last());
   ASSERT_TRUE(header);
   EXPECT_EQ(header->groupNameStr(), "一二三四五六七八九十");
+}
+
+// "照相" of the head-picture step opens the default camera (not the front one).
+TEST_F(CreateGroupStepsTest, TheHeadPictureStepOpensTheDefaultCamera) {
+  actAs(contactsseed::kSun, signedIn(contactsseed::kSun));
+  CameraPicker::setCameraAvailableOverride(true);
+  int told = 0;
+  auto *name = openName(&told);
+  name->groupNameTF()->setText("读书会");
+  name->nextStep();
+  auto *header = qobject_cast<CreateGroupHeaderImgViewController *>(nav->viewControllers().last());
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->title(), QStringLiteral("填写群名称"));
+  header->pickImageFromCamera();
+  auto *camera = qobject_cast<CameraPicker *>(header->presentedViewController());
+  CameraPicker::setCameraAvailableOverride(std::nullopt);
+  ASSERT_TRUE(camera);
+  EXPECT_EQ(camera->cameraDevice(), CameraPicker::CameraDevice::Rear);
+  EXPECT_FALSE(camera->allowsEditing());
+  camera->dismissViewController(false);
+  settle();
 }
 
 TEST_F(CreateGroupStepsTest, TheHeadPictureIsAHundredPixelSquareForTheChooser) {

@@ -114,7 +114,12 @@ TEST_F(FindPeopleTest, NumbersAreCleanedOrDropped) {
   } cases[] = {
       {"+8613812345678", "13812345678"},
       {"+86 138-1234-5678", "13812345678"},
-      {"+86 138 1234 5678", ""},   // spaces stay, and stop the leading number
+      {"+86 138 1234 5678", "13812345678"},  // every common form: blanks between the groups
+      {"+86 13600136002", "13600136002"},
+      {"0086 136 0013 6002", "13600136002"},
+      {"8613600136002", "13600136002"},
+      {"(136) 0013-6002", "13600136002"},
+      {"136.0013.6002", "13600136002"},
       {"138-1234-5678", "13812345678"},
       {"1381234567", ""},          // 10 digits
       {"12812345678", ""},         // below 13000000000
@@ -127,6 +132,17 @@ TEST_F(FindPeopleTest, NumbersAreCleanedOrDropped) {
     SCOPED_TRACE(c.stored);
     EXPECT_EQ(MyContactListViewController::cleanedPhone(QString::fromUtf8(c.stored)), QString::fromLatin1(c.sent));
   }
+}
+
+// A card with only its formatted name ("FN") still has that name.
+TEST_F(FindPeopleTest, ACardWithOnlyAFormattedNameKeepsIt) {
+  const QList<AddressBook::Person> people = AddressBook::parseVCards(QStringLiteral(
+      "BEGIN:VCARD\nVERSION:3.0\nFN:王小二\nTEL;TYPE=CELL:+86 13600136002\nEND:VCARD\n"
+      "BEGIN:VCARD\nVERSION:3.0\nN:李;四;;;\nFN:李四先生\nTEL:13800138000\nEND:VCARD\n"));
+  ASSERT_EQ(people.size(), 2);
+  EXPECT_EQ(people[0].familyName + people[0].givenName, QStringLiteral("王小二"));
+  EXPECT_EQ(people[1].familyName + people[1].givenName, QStringLiteral("李四"));
+  EXPECT_EQ(MyContactListViewController::cleanedPhone(people[0].phones.value(0)), "13600136002");
 }
 
 TEST_F(FindPeopleTest, TheMatchSendsTheKeptNumbersAndRowsReadByState) {
@@ -183,6 +199,17 @@ TEST_F(FindPeopleTest, AccessRefusedBeforeSendsNothingAndAtThePromptSendsNoNumbe
   ASSERT_TRUE(prompt->tapButton("不允许"));
   ASSERT_TRUE(api.waitForRequests(1));
   EXPECT_EQ(api.requests()[0].form("phones"), "");
+}
+
+// An empty address book says so rather than leaving a blank page.
+TEST_F(FindPeopleTest, AnEmptyAddressBookSaysSo) {
+  signInAsSun(false);
+  writeAddressBook({});
+  api.on("/api/ViewData/MachContacts_app", {.body = R"({"Result":1,"Data":[]})"});
+  MyContactListViewController *page = openContactList();
+  ASSERT_TRUE(api.waitForRequests(1));
+  ASSERT_TRUE(waitFor([&] { return hints().contains("手机联系人还没有合适的朋友哦!!!"); }));
+  EXPECT_EQ(page->contactTable()->numberOfSections(), 0);
 }
 
 TEST_F(FindPeopleTest, AFailedMatchHidesTheListWithAHint) {

@@ -19,6 +19,7 @@
 #include "MyAttentionViewController.h"
 #include "MyGroupTableViewCell.h"
 #include "PeoplenearByMeViewController.h"
+#include "PersonShowDetailViewController.h"
 #include "PersonTableViewCell.h"
 #include "RemoteImage.h"
 #include "StandinStore.h"
@@ -155,7 +156,7 @@ TEST_F(FollowersNearbyTest, AFailedUnfollowPutsTheButtonBackAndRowsShowTheirBadg
   PersonTableViewCell *zhang = followCell(page, 0);
   EXPECT_EQ(zhang->badge(1)->image(), ui::Image::named("nan"));
   EXPECT_EQ(zhang->badge(2)->image(), ui::Image::named("xinhui"));
-  EXPECT_EQ(followCell(page, 1)->badge(1)->image(), ui::Image::named("nv"));
+  EXPECT_TRUE(followCell(page, 1)->badge(1)->image().isNull()) << "a sex the record does not say (\"2\") shows no sign";
   EXPECT_EQ(followCell(page, 1)->badge(2)->image(), ui::Image::named("xinliang"));
   zhang->attentionButton()->click();
   EXPECT_FALSE(zhang->attentionButton()->property("selected").toBool());
@@ -395,4 +396,27 @@ TEST_F(NearbyTest, AFailedListIsAnnouncedOnlyWhileThePageIsShown) {
   nav->popViewController(false);  // gone before the answer
   settle(60);
   EXPECT_EQ(failures(), 1);
+}
+
+// A click on a person's row opens his page (the page's own table, a real click).
+TEST_F(NearbyTest, ClickingAPersonOpensHisPage) {
+  actAsWithPhone(contactsseed::kSun, false);
+  Preferences::standard().setObject("YS", "1");
+  api.on("/API/GetPeopleNearby", {.body = nearbyReply(false).toStdString()});
+  LocationManager::simulateDevice(true, LocationManager::AuthorizationStatus::AuthorizedWhenInUse);
+  LocationManager::simulatePosition(39.9, 116.4);
+  PeoplenearByMeViewController *page = openNearby();
+  ASSERT_TRUE(waitFor([&] { return page->tableView()->numberOfRowsInSection(0) == 2; }));
+  clock->advance(3);
+  settle();
+  window->activateWindow();
+  QTest::qWaitForWindowActive(window.get());
+  MyGroupTableViewCell *row = nearbyCell(page, 0);
+  ASSERT_TRUE(row);
+  const QPoint at = row->mapTo(window.get(), row->rect().center());
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+  settle();
+  auto *person = qobject_cast<PersonShowDetailViewController *>(nav->topViewController());
+  ASSERT_NE(person, nullptr);
+  EXPECT_EQ(person->userCRUID(), "100231");
 }

@@ -6,6 +6,12 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
+#include <QWheelEvent>
+#include <QTest>
+#include <QWindow>
 
 #include "ContactsFixture.h"
 #include "CreateGroupChooseFriendsViewController.h"
@@ -319,4 +325,51 @@ TEST_F(FriendChooserTest, ModeTwoSendsTheCircleRequestOnceAndRetriesOnlyTheGroup
   for (const TestHost::Request &r : api.requests()) circleRequests += r.path.endsWith("API/AddMyCirclePerson");
   EXPECT_EQ(circleRequests, 1);
   EXPECT_EQ(circleAdded, 1);
+}
+
+// Past eight chosen friends the strip scrolls: the newly chosen one slides
+// into view (0.5 s), the first can be reached again by a drag back, and a
+// tap on any avatar un-chooses it.
+TEST_F(FriendChooserTest, TheChosenStripScrollsToEveryChosenFriend) {
+  actAs(contactsseed::kSun, signedIn(contactsseed::kSun));
+  auto *page = open(1);
+  loaded(page, 6);
+  QVariantList many;
+  for (int i = 0; i < 12; ++i)
+    many << QVariantMap{{"cruID", QString::number(700 + i)}, {"name", QStringLiteral("朋友%1").arg(i)},
+                        {"image", ""},
+                        {"isOver", 1},
+                        {"isSelected", 0}};
+  page->sortSelectArray(many);
+  settle();
+  for (int i = 0; i < 12; ++i) choose(page, QStringLiteral("朋友%1").arg(i));
+  ASSERT_EQ(page->choosenFriendsArr().size(), 12);
+  auto *strip = qobject_cast<QScrollArea *>(page->friendsIconScroll());
+  ASSERT_TRUE(strip);
+  EXPECT_EQ(strip->width(), page->view()->width()) << "the strip is the page's width; its content scrolls";
+  clock->advance(0.6);
+  settle();
+  auto shown = [&](int tag) {
+    for (QPushButton *b : strip->widget()->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)) {
+      if (b->property("tag").toInt() != tag) continue;
+      const QRect at(b->mapTo(strip->viewport(), QPoint(0, 0)), b->size());
+      return strip->viewport()->rect().contains(at);
+    }
+    return false;
+  };
+  EXPECT_GT(strip->horizontalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(shown(111)) << "the last one chosen";
+  EXPECT_FALSE(shown(100));
+  // The strip follows a drag of the mouse and a turn of the wheel back to the first.
+  EXPECT_NE(QScroller::grabbedGesture(strip->viewport()), Qt::GestureType(0));
+  for (int i = 0; i < 20; ++i) {
+    const QPointF at = strip->viewport()->rect().center();
+    QWheelEvent wheel(at, strip->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip->viewport(), &wheel);
+  }
+  EXPECT_TRUE(shown(100));
+  page->choosenFriendsChanged(0);
+  settle();
+  EXPECT_EQ(page->choosenFriendsArr().size(), 11);
 }

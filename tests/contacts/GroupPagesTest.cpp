@@ -8,11 +8,14 @@
 #include <QJsonObject>
 
 #include "BarButtonItem.h"
+#include "CircleDetailViewController.h"
 #include "ContactsFixture.h"
 #include "CreateGroupChooseFriendsViewController.h"
 #include "GroupItemsViewController.h"
 #include "GroupManageViewController.h"
 #include "GroupRoutes.h"
+#include "ImageNamed.h"
+#include "ImageView.h"
 #include "NavigationItem.h"
 #include "NotificationCenter.h"
 #include "PersonTableViewCell.h"
@@ -86,6 +89,59 @@ TEST_F(GroupPagesTest, TheOwnerAddsAndRemovesAndTheListShowsTheGroupAsItIsNow) {
   EXPECT_EQ(standin->hub().hubStore().group(group.groupId)->members, QStringList({"100231", "1002417"}));
 }
 
+// Each sign reads the member's own record: 张伟 (a man) the male sign, 李娜
+// the female one, 王芳 (sex unknown) none; 刘洋, whose identity is not
+// verified, no verified mark. In the group's member list and in the chooser
+// offering the group's members alike.
+TEST_F(GroupPagesTest, SexSignsAndTheVerifiedMarkReadEachMembersOwnRecord) {
+  ImClient &zhang = signedIn(imseed::kZhang);
+  actAs(imseed::kZhang, zhang);
+  const ImGroup group = madeGroup("100231", "标记群", {"1002417", "10025839", "100264"});
+  struct Case {
+    QString name;
+    QString sex;  // "" for no sign
+    bool verified;
+  };
+  const Case cases[] = {{"张伟", "nan", true}, {"李娜", "nv", true}, {"王芳", "", true}, {"刘洋", "", false}};
+  auto *list = GroupItemsViewController::initWithGoup(group);
+  nav->pushViewController(list, false);
+  ASSERT_TRUE(waitFor([&] { return list->dataSource().size() == 4; }));
+  settle();
+  for (int r = 0; r < 4; ++r) {
+    auto *row = qobject_cast<PersonTableViewCell *>(list->tableVIew()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(r, 0)));
+    ASSERT_TRUE(row);
+    for (const Case &c : cases) {
+      if (row->nameLabel()->text() != c.name) continue;
+      SCOPED_TRACE(c.name.toStdString());
+      EXPECT_EQ(row->badge(1)->image(), c.sex.isEmpty() ? QImage() : ui::Image::named(c.sex));
+      EXPECT_EQ(row->badge(3)->image().isNull(), !c.verified);
+    }
+  }
+  nav->popToRootViewController(false);
+  settle();
+
+  auto *chooser = new CreateGroupChooseFriendsViewController;
+  chooser->setType(CreateGroupChooseFriendsViewController::Mention);
+  chooser->setGroup(group);
+  nav->pushViewController(chooser, false);
+  ASSERT_TRUE(waitFor([&] { return chooser->offeredEntries().size() == 4; }));
+  settle();
+  int seen = 0;
+  for (int s = 0; s < chooser->friendsTable()->numberOfSections(); ++s)
+    for (int r = 0; r < chooser->friendsTable()->numberOfRowsInSection(s); ++r) {
+      auto *row = qobject_cast<ChooseFriendCell *>(chooser->friendsTable()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(r, s)));
+      ASSERT_TRUE(row);
+      for (const Case &c : cases) {
+        if (row->nameLabel()->text() != c.name) continue;
+        SCOPED_TRACE(c.name.toStdString());
+        ++seen;
+        EXPECT_EQ(row->maleOrFemale()->property("imageName").toString(), c.sex);
+        EXPECT_EQ(row->trueNameImgView()->property("imageName").toString(), c.verified ? "shen" : "");
+      }
+    }
+  EXPECT_EQ(seen, 4);
+}
+
 TEST_F(GroupPagesTest, MembersAndCirclesOnlyLook) {
   ImClient &li = signedIn(imseed::kLi);
   actAs(imseed::kLi, li);
@@ -156,6 +212,78 @@ TEST_F(GroupPagesTest, SettingsRowsFollowTheKindOfGroup) {
     nav->popToRootViewController(false);
     settle();
   }
+}
+
+// The member row of a circle's group opens the circle's member management:
+// the owner with the rights and the group id, whose changes reach the opener;
+// another member only to look; a refused lookup asks to try again.
+TEST_F(GroupPagesTest, ACircleGroupsMemberRowOpensTheCirclesMemberManagement) {
+  ImClient &zhang = signedIn(imseed::kZhang);
+  actAs(imseed::kZhang, zhang, false);
+  const ImGroup own = madeGroup("100231", "圈子群", {"1002417"});
+  const ImGroup others = madeGroup("10025839", "别人的圈子群", {"100231"});
+  struct Case {
+    const char *name;
+    QString groupId;
+    std::string reply;
+    bool opens;
+    bool manages;
+  };
+  const Case cases[] = {
+      {"owner", own.groupId, R"({"Result":1,"Data":{"ID":"301","qName":"诚信圈"}})", true, true},
+      {"member", others.groupId, R"({"Result":1,"Data":{"ID":"301","qName":"诚信圈"}})", true, false},
+      {"refused", own.groupId, R"({"Result":0,"Data":null})", false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    api.on("/API/GetMyCircleDetailsByID", {.body = c.reply});
+    GroupManageViewController *page = openSettings(c.groupId, true);
+    int refreshed = 0;
+    page->setNeedRefreshCircleDetail([&](bool changed) { refreshed += changed ? 1 : 0; });
+    const int before = api.requestCount();
+    page->didSelectRowAtIndexPath(page->tableView(), ui::IndexPath::indexPathForRow(0, 0));
+    EXPECT_TRUE(ui::StatusHud::isVisible());
+    EXPECT_EQ(ui::StatusHud::statusText(), QStringLiteral("请稍后..."));
+    // Other lookups (avatars) may go out meanwhile: the circle's is among the new ones.
+    int asked = -1;
+    ASSERT_TRUE(waitFor([&] {
+      const auto all = api.requests();
+      for (int i = before; i < all.size(); ++i)
+        if (all.at(i).path == "/API/GetMyCircleDetailsByID") asked = i;
+      return asked >= 0;
+    }));
+    EXPECT_EQ(api.requests().at(asked).form("id"), "301");
+    if (!c.opens) {
+      ASSERT_TRUE(waitFor([&] { return hints().contains(QStringLiteral("请重试...")); }));
+      EXPECT_EQ(nav->topViewController(), page);
+    } else {
+      CircleDetailViewController *members = nullptr;
+      ASSERT_TRUE(waitFor([&] { return (members = qobject_cast<CircleDetailViewController *>(nav->topViewController())); }));
+      EXPECT_FALSE(ui::StatusHud::isVisible());
+      EXPECT_EQ(members->title(), QStringLiteral("诚信圈"));
+      EXPECT_EQ(members->can(), c.manages);
+      EXPECT_EQ(members->canAddNews(), c.manages);
+      EXPECT_EQ(members->groupID(), c.manages ? c.groupId : QString());
+      EXPECT_EQ(bool(members->navigationItem()->rightBarButtonItem()), c.manages) << "the invite button";
+      ASSERT_TRUE(members->needRefreshCircleDetailBlock());
+      members->needRefreshCircleDetailBlock()(true);
+      EXPECT_EQ(refreshed, c.manages ? 1 : 0);
+    }
+    nav->popToRootViewController(false);
+    settle();
+  }
+}
+
+// The do-not-disturb switch sits centred at (width - 45, 22) of its row.
+TEST_F(GroupPagesTest, TheDoNotDisturbSwitchIsCentredInItsRow) {
+  ImClient &zhang = signedIn(imseed::kZhang);
+  actAs(imseed::kZhang, zhang);
+  const ImGroup group = madeGroup("100231", "开关群", {"1002417"});
+  GroupManageViewController *page = openSettings(group.groupId);
+  settle();
+  const QRect frame = page->pushSwitch()->geometry();
+  EXPECT_NEAR(frame.center().x(), ui::Screen::width() - 45, 1);
+  EXPECT_NEAR(frame.center().y(), 22, 1);
 }
 
 TEST_F(GroupPagesTest, DoNotDisturbFlipsBackWhenRefused) {

@@ -1,5 +1,5 @@
 // The my-groups list: one lookup for all groups with the member's SUID,
-// records matched to groups by id, the marks and swipe titles, dissolve and
+// one record per id in the order asked, the marks and swipe titles, dissolve and
 // leave on the messaging host (a refused leave stays a failure), a first load
 // that tries again on the app clock, and the refresh on
 // "deleteGroupOrExitGroup".
@@ -35,42 +35,56 @@ class MyGroupsTest : public ContactsSuite {
   }
 };
 
-TEST_F(MyGroupsTest, OneLookupForAllGroupsMatchedByIdWithTheirMarks) {
+// The host answers one record per id asked, in the order asked, without
+// naming the group in it: each group takes the record of its place.
+TEST_F(MyGroupsTest, OneLookupForAllGroupsTakesOneRecordPerIdInOrderWithTheirMarks) {
   ImClient &zhang = signedIn(imseed::kZhang);
   asMember(imseed::kZhang, zhang, "520231", false);
-  // The host answers out of order, with a record nobody asked for and none for one group.
-  api.on("/API/GetQunListByIds",
-         {.body = R"({"Result":1,"Data":[)"
-                  R"({"dc":{"ID":"1999","Img":"Upload/app_QTX/1999.jpg"},"ac":null},)"
-                  R"({"dc":{"ID":"1445330000001","Img":null},"ac":{"ID":301}}]})"});
-  auto *page = open();
-  ASSERT_TRUE(waitFor([&] { return page->dataSource().size() == 3; }));
-  ASSERT_EQ(api.requests().size(), 1);
-  EXPECT_EQ(api.requests()[0].form("qunIDs"), "1445330000001,1445330000002");
-  EXPECT_EQ(api.requests()[0].form("suid"), "520231");
-  EXPECT_EQ(names(page), QStringList({"诚信商友会", "北京创业交流群"}));
-  settle();
-  MyGroupTableViewCell *first = cellAt(page, 1);
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->nameLabel()->text(), "诚信商友会");
-  EXPECT_TRUE(first->isQZQImg()->isVisibleTo(first));
-  EXPECT_EQ(first->isJoinImg()->property("imageName").toString(), "chuangqun");
-  // A null picture leaves an empty entry in the group picture cache.
-  const QVariantMap cache = Preferences::standard().dictionaryForKey("groupURLForCRUID");
-  EXPECT_TRUE(cache.contains("1445330000001"));
-  EXPECT_EQ(cache.value("1445330000001").toString(), "");
-  // No record: no marks, and not the unasked record's picture.
-  MyGroupTableViewCell *second = cellAt(page, 2);
-  ASSERT_TRUE(second);
-  EXPECT_FALSE(second->isQZQImg()->isVisibleTo(second));
-  EXPECT_FALSE(second->isJoinImg()->isVisibleTo(second));
-  EXPECT_FALSE(cache.contains("1445330000002"));
-  // A circle's group offers no swipe; the owner's other group offers "解散群组".
-  EXPECT_FALSE(page->canEditRowAtIndexPath(page->tableView(), ui::IndexPath::indexPathForRow(0, 0)));
-  EXPECT_FALSE(page->canEditRowAtIndexPath(page->tableView(), ui::IndexPath::indexPathForRow(1, 0)));
-  EXPECT_TRUE(page->canEditRowAtIndexPath(page->tableView(), ui::IndexPath::indexPathForRow(2, 0)));
-  EXPECT_EQ(page->titleForDeleteConfirmationButtonForRowAtIndexPath(page->tableView(), ui::IndexPath::indexPathForRow(2, 0)),
-            QStringLiteral("解散群组"));
+  struct Case {
+    const char *name;
+    const char *body;
+    bool secondHasRecord;
+  };
+  const Case cases[] = {
+      {"a record each", R"({"Result":1,"Data":[{"dc":{"Img":null},"ac":{"ID":301}},)"
+                        R"({"dc":{"Img":"Upload/app_QTX/1445330000002.jpg"},"ac":null}]})", true},
+      {"fewer records than ids", R"({"Result":1,"Data":[{"dc":{"Img":null},"ac":{"ID":301}}]})", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Preferences::standard().removeObject("groupURLForCRUID");
+    api.clearRequests();
+    api.on("/API/GetQunListByIds", {.body = c.body});
+    auto *page = open();
+    ASSERT_TRUE(waitFor([&] { return page->dataSource().size() == 3; }));
+    ASSERT_EQ(api.requests().size(), 1);
+    EXPECT_EQ(api.requests()[0].form("qunIDs"), "1445330000001,1445330000002");
+    EXPECT_EQ(api.requests()[0].form("suid"), "520231");
+    EXPECT_EQ(names(page), QStringList({"诚信商友会", "北京创业交流群"}));
+    settle();
+    MyGroupTableViewCell *first = cellAt(page, 1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->nameLabel()->text(), "诚信商友会");
+    EXPECT_TRUE(first->isQZQImg()->isVisibleTo(first));
+    EXPECT_EQ(first->isJoinImg()->property("imageName").toString(), "chuangqun");
+    // A null picture leaves an empty entry in the group picture cache.
+    const QVariantMap cache = Preferences::standard().dictionaryForKey("groupURLForCRUID");
+    EXPECT_TRUE(cache.contains("1445330000001"));
+    EXPECT_EQ(cache.value("1445330000001").toString(), "");
+    MyGroupTableViewCell *second = cellAt(page, 2);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->isQZQImg()->isVisibleTo(second));
+    EXPECT_EQ(second->isJoinImg()->isVisibleTo(second), c.secondHasRecord) << "the owner's mark, from its record";
+    EXPECT_FALSE(cache.contains("1445330000002"));
+    // A circle's group offers no swipe; the owner's other group offers "解散群组".
+    EXPECT_FALSE(page->canEditRowAtIndexPath(page->tableView(), ui::IndexPath::indexPathForRow(0, 0)));
+    EXPECT_FALSE(page->canEditRowAtIndexPath(page->tableView(), ui::IndexPath::indexPathForRow(1, 0)));
+    EXPECT_TRUE(page->canEditRowAtIndexPath(page->tableView(), ui::IndexPath::indexPathForRow(2, 0)));
+    EXPECT_EQ(page->titleForDeleteConfirmationButtonForRowAtIndexPath(page->tableView(), ui::IndexPath::indexPathForRow(2, 0)),
+              QStringLiteral("解散群组"));
+    nav->popToRootViewController(false);
+    settle();
+  }
 }
 
 TEST_F(MyGroupsTest, AMemberLeavesTheOwnerDissolvesAndARefusedLeaveStaysAFailure) {

@@ -50,3 +50,17 @@ TEST_F(ImListRoutesTest, NoLiveSessionIsRefused) {
     EXPECT_EQ(doc.object().value("Result").toInt(), -44);
   }
 }
+
+// A record that keeps its sex only as "sex" answers it as "yl4": 1 a man,
+// 0 a woman, null when unknown (2, -1).
+TEST_F(ImListRoutesTest, TheSexOfARecordComesAsYl4) {
+  const QString token = imseed::apiToken(standin->httpPort(), imseed::kLi);
+  ASSERT_FALSE(token.isEmpty());
+  const QJsonArray list = post({{"ids", "100231,1002417,10025839,100264,100301"}, {"phone", "1"}}, token).array();
+  ASSERT_EQ(list.size(), 5) << lastBody;
+  EXPECT_EQ(list[0].toObject().value("yl4").toInt(-9), 1);
+  EXPECT_EQ(list[1].toObject().value("yl4").toInt(-9), 0);
+  EXPECT_TRUE(list[2].toObject().value("yl4").isNull());
+  EXPECT_TRUE(list[3].toObject().value("yl4").isNull());
+  EXPECT_EQ(list[4].toObject().value("yl4").toInt(-9), 1) << "a record's own yl4 stays";
+}

@@ -31,6 +31,14 @@ QHash<QString, QJsonObject> imListSummaries(const StandinStore &store) {
       const QString k = QString::fromLatin1(key);
       summary.insert(k, record.contains(k) ? record.value(k) : QJsonValue(QJsonValue::Null));
     }
+    // Records that keep the sex only as "sex" (1 a man, 0 a woman, other
+    // values unknown) and the credit only as "yhzhdf_Total" answer with them.
+    if (!record.contains("yl4")) {
+      const int sex = record.value("sex").toVariant().toInt();
+      const bool known = record.contains("sex") && (sex == 0 || sex == 1);
+      summary.insert("yl4", known ? QJsonValue(sex) : QJsonValue(QJsonValue::Null));
+    }
+    if (!record.contains("yl6") && record.contains("yhzhdf_Total")) summary.insert("yl6", record.value("yhzhdf_Total"));
     summary.insert("HeadImg", summary.value("yl2"));
     out.insert(id, summary);
   }

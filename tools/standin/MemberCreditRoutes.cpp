@@ -45,6 +45,8 @@ body{font-family:sans-serif;margin:0;color:#333;background:#f4f4f4;line-height:1
 .card h2{font-size:16px;margin:0 0 6px;color:#0cb032}
 .row{display:flex;justify-content:space-between;border-bottom:1px solid #eee;padding:6px 0;font-size:14px}
 .row:last-child{border-bottom:none}.big{font-size:30px;color:#0cb032;font-weight:bold}
+.row span:first-child{flex-shrink:0;white-space:nowrap;margin-right:12px}
+.row span:last-child{text-align:right;overflow-wrap:anywhere}
 </style></head><body>
 )";
 

@@ -41,7 +41,9 @@ CircleShuoShuoFooterView::CircleShuoShuoFooterView(const QRect &frame, QWidget *
   textObject_ = PLTF_;
   setTextQuietly(kFirstHint, true);
   connect(PLTF_, &QTextEdit::textChanged, this, [this] {
-    if (!settingText_) textViewDidChange();
+    if (settingText_) return;
+    showingHint_ = false;  // whatever changed it, the text is the member's now
+    textViewDidChange();
   });
 
   emojiBtn_ = new QPushButton(this);
@@ -70,6 +72,7 @@ void CircleShuoShuoFooterView::setEmojiBackground(const QString &name) {
 
 void CircleShuoShuoFooterView::setTextQuietly(const QString &text, bool grey) {
   settingText_ = true;
+  showingHint_ = grey;
   PLTF_->setPlainText(text);
   const QColor colour = grey ? QColor(128, 128, 128) : QColor(Qt::black);
   // The style sheet decides the text's colour (a palette set beside it is
@@ -112,7 +115,11 @@ void CircleShuoShuoFooterView::setPlaceHolder(const QString &text) {
   setFrames();
 }
 
-void CircleShuoShuoFooterView::textViewDidBeginEditing() { setTextQuietly(QString(), false); }
+// Only a hint gives way: what the member typed stays when he comes back to it
+// (after a window switch or a context menu).
+void CircleShuoShuoFooterView::textViewDidBeginEditing() {
+  if (showingHint_) setTextQuietly(QString(), false);
+}
 
 void CircleShuoShuoFooterView::textViewDidChange() {
   const double h = measuredTextHeight();

@@ -43,6 +43,8 @@ class CircleShuoShuoFooterView : public QWidget {
   QString placeHolder() const { return placeHolder_; }
   // Keeps the hint, puts it into the text view in grey and lays out again.
   void setPlaceHolder(const QString &text);
+  // The text view holds a grey hint, not the member's text.
+  bool isShowingHint() const { return showingHint_; }
   int times() const { return times_; }
   void setTimes(int times) { times_ = times; }
   double textViewHeight() const { return textViewHeight_; }
@@ -83,4 +85,5 @@ class CircleShuoShuoFooterView : public QWidget {
   int times_ = 0;
   double textViewHeight_ = 0;
   bool settingText_ = false;
+  bool showingHint_ = false;
 };

@@ -32,17 +32,24 @@ MyContactListViewController::~MyContactListViewController() {
   if (composer_) composer_->setMessageComposeDelegate(nullptr);
 }
 
+// A number as people write it: blanks, "-", dots and brackets between the
+// digits, and the country code as "+86", "0086" or "86" in front; what is
+// left is the number itself.
 QString MyContactListViewController::cleanedPhone(const QString &number) {
-  QString phone = number;
-  if (phone.contains(QLatin1String("+86"))) {
-    if (phone.size() == 14) phone = phone.mid(3, 11);
-    else if (phone.size() >= 4 + 13) phone = phone.mid(4, 13);
-    else return QString();
+  QString phone;
+  for (const QChar c : number.trimmed()) {
+    if (c.isSpace() || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char('(') || c == QLatin1Char(')'))
+      continue;
+    phone += c;
   }
-  phone.remove(QLatin1Char('-'));
+  if (phone.startsWith(QLatin1String("+86"))) phone = phone.mid(3);
+  else if (phone.startsWith(QLatin1String("0086"))) phone = phone.mid(4);
+  else if (phone.size() == 13 && phone.startsWith(QLatin1String("86"))) phone = phone.mid(2);
   if (phone.isEmpty() || phone.contains(QLatin1Char('#'))) return QString();
+  for (const QChar c : phone)
+    if (!c.isDigit()) return QString();
   if (phone.size() != 11 && phone.size() != 13) return QString();
-  if (Value::longLongValue(phone) < 13000000000LL) return QString();
+  if (phone.left(11).toLongLong() < 13000000000LL) return QString();
   return phone;
 }
 
@@ -146,6 +153,8 @@ void MyContactListViewController::handleWithData(const QVariantList &data) {
     e.insert(QStringLiteral("isInvited"), 0);
     entries << e;
   }
+  // An empty address book (or one without a usable number) says so, not a blank page.
+  if (entries.isEmpty()) showHint(kNoMatchHint);
   const FriendChoiceEntry::Sections sections = FriendChoiceEntry::section(entries, QStringLiteral("Name"));
   sectionHeadsKeys_ = sections.keys;
   contactDataSourceArr_ = sections.rows;

@@ -7,6 +7,7 @@
 
 #include "AlertController.h"
 #include "BarButtonItem.h"
+#include "CameraOpener.h"
 #include "CreateGroupChooseFriendsViewController.h"
 #include "FitScreen.h"
 #include "ImageNamed.h"
@@ -71,6 +72,12 @@ void CreateGroupHeaderImgViewController::layout() {
 
 void CreateGroupHeaderImgViewController::selectedBtnPressed() {
   presentPictureSourceSheet(QStringLiteral("图片"), QStringLiteral("取消"), [this] { showImageControlWith(1); });
+}
+
+void CreateGroupHeaderImgViewController::pickImageFromCamera() {
+  CameraOpener::Options options;  // the default (rear) camera, no editing
+  options.keeper = this;
+  if (CameraPicker *picker = CameraOpener::open(this, this, options)) setImagePicker(picker);
 }
 
 void CreateGroupHeaderImgViewController::didFinishSelectedImages(const QVariantList &images) {

@@ -1,6 +1,6 @@
 #pragma once
-// Step 2 of making a chat group: an optional head picture, from the front
-// camera or the album, confirmed in the picture viewer and cut to a 100 x 100
+// Step 2 of making a chat group: an optional head picture, from the camera
+// (the phone's default one) or the album, confirmed in the picture viewer and cut to a 100 x 100
 // square. "下一步" opens the friend chooser to make the group.
 #include <QImage>
 #include <QPointer>
@@ -31,6 +31,8 @@ class CreateGroupHeaderImgViewController : public ImageViewController, public Sh
   // "下一步".
   void nextStep();
 
+  // The default camera, not the front one the other pages open.
+  void pickImageFromCamera() override;
   void didFinishSelectedImages(const QVariantList &images) override;
   void yesButtonPressedWithImage(const QVariant &first) override;
 

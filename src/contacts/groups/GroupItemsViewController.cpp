@@ -6,6 +6,7 @@
 #include "BarButtonItem.h"
 #include "ChatSendHelper.h"
 #include "CreateGroupChooseFriendsViewController.h"
+#include "FriendChoiceEntry.h"
 #include "FriendSummary.h"
 #include "HanziInitials.h"
 #include "HostConfig.h"
@@ -165,11 +166,15 @@ ui::TableViewCell *GroupItemsViewController::cellForRowAtIndexPath(ui::TableView
     RemoteImage::setImage(cell->headerView(), HostConfig::apiHost() + head, ui::Image::named(QStringLiteral("moren")));
     NSStringNow::saveUserImgURL(head, cruID);
   }
-  cell->badge(1)->setImage(ui::Image::named(Value::longLongValue(record.value(QStringLiteral("yl4"))) != 0
-                                                ? QStringLiteral("nan") : QStringLiteral("nv")));
+  // Each sign from the member's own record: no sex sign when it is unknown,
+  // no verified mark without a verified identity.
+  const QString sex = FriendChoiceEntry::sexIcon(record.value(QStringLiteral("yl4")));
+  cell->badge(1)->setImage(sex.isEmpty() ? QImage() : ui::Image::named(sex));
   cell->badge(2)->setImage(ui::Image::named(Value::longLongValue(record.value(QStringLiteral("yl6"))) >= 601
                                                 ? QStringLiteral("xinliang") : QStringLiteral("xinhui")));
-  cell->badge(3)->setImage(ui::Image::named(QStringLiteral("shen")));
+  cell->badge(3)->setImage(Value::intValue(record.value(QStringLiteral("isOver"))) == 1
+                               ? ui::Image::named(QStringLiteral("shen"))
+                               : QImage());
   cell->badge(4)->setImage(ui::Image::named(QStringLiteral("yinpai")));
   cell->badge(5)->setImage(QImage());
   for (int i = 1; i <= PersonTableViewCell::kBadgeCount; ++i) cell->badge(i)->show();

@@ -126,9 +126,15 @@ void MYGroupViewController::lookUp(const ImGroupList &groups, bool refreshing) {
   QPointer<MYGroupViewController> self(this);
   GroupServerInfo::fetch(ids, [self, asked = groups, refreshing](const QVariantList &records, bool hasData) {
     if (!self) return;
+    // One record per id asked, in the order asked: a group takes the record
+    // of its own place (none when the host sent fewer).
     ImGroupList groups;
-    for (const ImGroup &g : asked)
-      if (!self->gone_.contains(g.groupId)) groups.append(g);
+    QVariantList theirs;
+    for (qsizetype i = 0; i < asked.size(); ++i) {
+      if (self->gone_.contains(asked.at(i).groupId)) continue;
+      groups.append(asked.at(i));
+      theirs.append(records.value(i));
+    }
     if (self->tableView_) PullRefresh::endPullDown(self->tableView_);
     if (refreshing) ui::StatusHud::hideStatus();
     if (!hasData) {
@@ -137,17 +143,18 @@ void MYGroupViewController::lookUp(const ImGroupList &groups, bool refreshing) {
       if (self->tableView_) self->tableView_->reloadData();
       return;
     }
-    self->showRows(groups, records);
+    self->showRows(groups, theirs);
   });
 }
 
 void MYGroupViewController::showRows(const ImGroupList &groups, const QVariantList &records) {
-  // Each group takes the record of its own id; one without shows no marks.
-  const QHash<QString, QVariantMap> byId = GroupServerInfo::byGroupId(records);
+  // records[i] is the record of groups[i]; a group without one shows no marks.
   groupData_ = groups;
   dataSource_ = {myGroupCreateRow()};
-  for (const ImGroup &g : groups) {
-    QVariantMap row = byId.value(g.groupId);
+  for (qsizetype i = 0; i < groups.size(); ++i) {
+    const ImGroup &g = groups.at(i);
+    QVariantMap row = records.value(i).toMap();
+    row.insert(QStringLiteral("hasRecord"), Value::isMap(records.value(i)));
     row.insert(QStringLiteral("cruId"), g.ownerAccount.isEmpty() ? QStringLiteral("0") : g.ownerAccount);
     dataSource_ << row;
   }
@@ -175,10 +182,10 @@ ui::TableViewCell *MYGroupViewController::cellForRowAtIndexPath(ui::TableView *t
   const QString img = GroupServerInfo::imagePath(info);
   RemoteImage::setImage(cell->headerView(), img.isEmpty() ? QUrl() : QUrl(HostConfig::apiHost() + img),
                         ui::Image::named(QStringLiteral("morenqun")));
-  if (img.isEmpty() && !GroupServerInfo::groupId(info).isEmpty())
-    NSStringNow::saveGroupImgURL(QString(""), group.groupId);
+  const bool hasRecord = info.value(QStringLiteral("hasRecord")).toBool();
+  if (img.isEmpty() && hasRecord) NSStringNow::saveGroupImgURL(QString(""), group.groupId);
   cell->nameLabel()->setText(group.title);
-  if (GroupServerInfo::groupId(info).isEmpty()) return cell;
+  if (!hasRecord) return cell;
   cell->isQZQImg()->setVisible(GroupServerInfo::isCircleGroup(info));
   cell->setIsJoinQun(ownId() == Value::text(info.value(QStringLiteral("cruId"))));
   return cell;
@@ -206,7 +213,7 @@ void MYGroupViewController::didSelectRowAtIndexPath(ui::TableView *tableView, co
     if (!self) return;
     self->view()->setEnabled(true);
     // Without its record the chat opens as a plain group's.
-    const QVariantMap info = GroupServerInfo::byGroupId(records).value(group.groupId);
+    const QVariantMap info = records.value(0).toMap();  // the one id asked
     ChatViewController *chat = ChatViewController::initWithChatter(group.groupId, 1, QVariantMap());
     chat->setTitle(group.title);
     chat->setIsQZQ(GroupServerInfo::isCircleGroup(info));

@@ -2,7 +2,7 @@
 // The API host's record of a chat group ("API/GetQunListByIds"): "dc" the
 // group's own record with its head picture "Img" (null for none), "ac" the
 // circle whose chat group it is (null for none). One request carries every
-// id asked for; records are matched to groups by "dc"."ID", never by place.
+// id asked for; the reply holds one record per id asked, in the order asked.
 #include <QHash>
 #include <QString>
 #include <QStringList>

@@ -107,6 +107,7 @@ QList<AddressBook::Person> AddressBook::parseVCards(const QString &text) {
   }
   QList<Person> out;
   std::optional<Person> card;
+  QString formattedName;  // "FN": the name a card without "N" parts still has
   for (const QString &line : lines) {
     const qsizetype colon = line.indexOf(QLatin1Char(':'));
     if (colon < 0) continue;
@@ -116,11 +117,16 @@ QList<AddressBook::Person> AddressBook::parseVCards(const QString &text) {
     const QString value = line.mid(colon + 1);
     if (name == QLatin1String("BEGIN") && value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0) {
       card = Person{};
+      formattedName.clear();
     } else if (!card) {
       continue;
     } else if (name == QLatin1String("END")) {
+      if (card->familyName.trimmed().isEmpty() && card->givenName.trimmed().isEmpty())
+        card->givenName = formattedName;
       out << *card;
       card.reset();
+    } else if (name == QLatin1String("FN")) {
+      formattedName = unescapeVCard(value).trimmed();
     } else if (name == QLatin1String("N")) {
       const QStringList fields = splitFields(value);
       card->familyName = fields.value(0);

@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
+#include <QScrollerProperties>
 
 namespace PageScroll {
 
@@ -36,6 +37,16 @@ int currentPage(const QScrollArea *area, double pageWidth) {
 
 void scrollToPage(QScrollArea *area, int page, double pageWidth) {
   area->horizontalScrollBar()->setValue(int(page * pageWidth));
+}
+
+void dragScroll(QScrollArea *area) {
+  if (!area) return;
+  QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
+  // No rubber band past the ends: the content stays where the page put it.
+  QScrollerProperties props = QScroller::scroller(area->viewport())->scrollerProperties();
+  props.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, QScrollerProperties::OvershootAlwaysOff);
+  props.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, QScrollerProperties::OvershootAlwaysOff);
+  QScroller::scroller(area->viewport())->setScrollerProperties(props);
 }
 
 }  // namespace PageScroll

@@ -21,4 +21,8 @@ void setUp(QScrollArea *area, int pages, int pageWidth);
 int currentPage(const QScrollArea *area, double pageWidth);
 void scrollToPage(QScrollArea *area, int page, double pageWidth);
 
+// A page taller than its window follows a drag of the mouse (the desktop
+// window has no finger); the wheel scrolls it as any scroll area.
+void dragScroll(QScrollArea *area);
+
 }  // namespace PageScroll

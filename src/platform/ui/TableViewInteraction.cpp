@@ -125,7 +125,11 @@ void TableView::scrollContentsBy(int, int) {
 }
 
 bool TableView::viewportEvent(QEvent *event) {
-  if (event->type() == QEvent::Wheel && !scrollEnabled_) return true;
+  // A list that does not scroll itself leaves the wheel to the page around it.
+  if (event->type() == QEvent::Wheel && !scrollEnabled_) {
+    event->ignore();
+    return false;
+  }
   return QAbstractScrollArea::viewportEvent(event);
 }
 
