@@ -118,12 +118,16 @@ QString MyDetailSettingViewController::cacheTitle(qint64 bytes) {
 void MyDetailSettingViewController::showCacheSize(QPushButton *button) {
   QPointer<QPushButton> guarded(button);
   ImChatService *service = &chat();
-  Dispatch::globalAsync([guarded, service] {
-    const qint64 bytes = ImageDiskCache::shared().diskBytes() + ChatMediaCache::chatBytes(*service);
-    Dispatch::mainAsync([guarded, bytes] {
-      if (!guarded) return;
-      guarded->setText(MyDetailSettingViewController::cacheTitle(bytes));
-      guarded->setEnabled(true);
+  // The picture cache measures on its own disk queue (after its pending
+  // writes); the chat store walk runs on a worker.
+  ImageDiskCache::shared().measureDisk([guarded, service](int, qint64 imageBytes) {
+    Dispatch::globalAsync([guarded, service, imageBytes] {
+      const qint64 bytes = imageBytes + ChatMediaCache::chatBytes(*service);
+      Dispatch::mainAsync([guarded, bytes] {
+        if (!guarded) return;
+        guarded->setText(MyDetailSettingViewController::cacheTitle(bytes));
+        guarded->setEnabled(true);
+      });
     });
   });
 }
@@ -147,10 +151,10 @@ void MyDetailSettingViewController::deleteAllFileDataWithSender(QPushButton *sen
   images->wipeDisk([images, button, service] {
     images->pruneDisk([images, button, service] {
       images->purgeMemory();
-      images->measureDisk([images, button, service](int, qint64) {
-        Dispatch::globalAsync([images, button, service] {
+      images->measureDisk([button, service](int, qint64 imageBytes) {
+        Dispatch::globalAsync([button, service, imageBytes] {
           ChatMediaCache::deleteFileWithChatData(*service);
-          const qint64 bytes = images->diskBytes() + ChatMediaCache::chatBytes(*service);
+          const qint64 bytes = imageBytes + ChatMediaCache::chatBytes(*service);
           Dispatch::mainAsync([button, bytes] {
             if (button) {
               button->setText(MyDetailSettingViewController::cacheTitle(bytes));
