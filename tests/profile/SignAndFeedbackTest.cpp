@@ -104,9 +104,9 @@ TEST_F(SignViewTest, ASavedSignatureIsHandedBackAndThePageClosesASecondLater) {
   EXPECT_NE(nav->topViewController(), page.data());
 }
 
-TEST_F(SignViewTest, ARefusedSaveKeepsThePageAndItsText) {
+TEST_F(SignViewTest, ARefusedSaveKeepsThePageAndItsTextAndSaysTheHostsWords) {
   storeRecord({{"cruID", "100231"}});
-  api.on("/API/UpdateUser_qm", {.body = R"({"Result":0})"});
+  api.on("/API/UpdateUser_qm", {.body = R"({"Result":-1,"Message":"个性签名最多34字"})"});
   open(QStringLiteral("旧"));
   page->signTV()->setPlainText(QStringLiteral("新签名"));
   tapDone();
@@ -118,6 +118,7 @@ TEST_F(SignViewTest, ARefusedSaveKeepsThePageAndItsText) {
   EXPECT_EQ(nav->topViewController(), page.data());
   EXPECT_EQ(page->signTV()->toPlainText(), "新签名");
   EXPECT_FALSE(hints().contains("修改成功"));
+  EXPECT_TRUE(hints().contains("个性签名最多34字")) << hints().join('|').toStdString();
 }
 
 class FeedbackTest : public ProfileFormsFixture {
@@ -182,9 +183,10 @@ TEST_F(FeedbackTest, PastedTextIsCutAt500UnitsWithoutSplittingAPair) {
 
 TEST_F(FeedbackTest, AnEmptyOrUntouchedFormIsRefused) {
   api.on("/api/ViewData/Feedback_collection", {.body = R"({"Result":1})"});
-  for (const QString &text : {QString(), SubmitAdvanceViewController::kPrompt}) {
+  // Blanks only are nothing said: the host would refuse them.
+  for (const QString &text : {QString(), SubmitAdvanceViewController::kPrompt, QStringLiteral("  \n\t　")}) {
     open();
-    if (text.isEmpty()) type(text);
+    if (text != SubmitAdvanceViewController::kPrompt) type(text);
     else page->textView()->setPlainText(text);
     clickOn(page->commitBtn());
     settle();
@@ -231,18 +233,26 @@ TEST_F(FeedbackTest, AFailedSendKeepsTheFormAndItsText) {
     const char *name;
     TestHost::Reply reply;
   };
-  const Case cases[] = {
-      {"refused", {.body = R"({"Result":0})"}},
-      {"dropped", {.body = R"({"Result":1})", .fault = TestHost::Reply::Fault::CloseAfterHeaders}},
+  struct Shown {
+    const char *name;
+    TestHost::Reply reply;
+    const char *hint;
   };
-  for (const Case &c : cases) {
+  // A refusal says the host's own words; only a lost answer is a network failure.
+  const Shown cases[] = {
+      {"refused", {.body = R"({"Result":-1,"Message":"参数错误"})"}, "参数错误"},
+      {"refused without words", {.body = R"({"Result":0})"}, "提交失败"},
+      {"dropped", {.body = R"({"Result":1})", .fault = TestHost::Reply::Fault::CloseAfterHeaders}, "数据请求失败,请重试"},
+  };
+  for (const Shown &c : cases) {
     SCOPED_TRACE(c.name);
     api.clearRequests();
     api.on("/api/ViewData/Feedback_collection", c.reply);
     open();
     type(QStringLiteral("留下的意见"));
     clickOn(page->commitBtn());
-    ASSERT_TRUE(waitFor([&] { return hints().contains("数据请求失败,请重试"); }));
+    ASSERT_TRUE(waitFor([&] { return hints().contains(QString::fromUtf8(c.hint)); })) << hints().join('|').toStdString();
+    EXPECT_EQ(hints().size(), 1);
     clock->advance(1);
     settle();
     EXPECT_EQ(nav->topViewController(), page.data());
