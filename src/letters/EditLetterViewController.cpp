@@ -349,6 +349,7 @@ QString EditLetterViewController::firstRefusal() const {
   if (greeting.size() > 20) return QStringLiteral("问候语不能超过20个字");
   if (wishes.size() > 20) return QStringLiteral("祝福语不能超过20个字");
   if (signature.size() > 10) return QStringLiteral("落款不能超过10个字");
+  if (body.size() > kMaxBodyChars) return QStringLiteral("书信正文不能超过%1个字").arg(kMaxBodyChars);
   if (subject.isEmpty()) return QStringLiteral("主题不能为空");
   if (salutation.isEmpty()) return QStringLiteral("称呼不能为空");
   if (greeting.isEmpty()) return QStringLiteral("问候语不能为空");
@@ -499,6 +500,8 @@ void EditLetterViewController::requestLetterActionWithPara(const QVariantMap &pa
   LetterActions::requestLetterActionWithPara(HTTPRequest(), para, loadingString,
                                              [self, saving](const LetterActions::Reply &reply) {
                                                if (!self) return;
+                                               // No save or send fails without a word.
+                                               if (!reply.ok) self->showHint(reply.failure);
                                                if (saving) self->saveFinished(reply.reply, reply.ok);
                                                else self->sendFinished(reply.reply, reply.ok);
                                              });

@@ -414,7 +414,9 @@ void LettersShowDetailViewController::requestLetterActionWithPara(const QVariant
   QPointer<LettersShowDetailViewController> self(this);
   LetterActions::requestLetterActionWithPara(HTTPRequest(), para, loadingString, recode,
                                              [self](const LetterActions::Reply &reply) {
-                                               if (self) self->sendFinished(reply.ok);
+                                               if (!self) return;
+                                               if (!reply.ok) self->showHint(reply.failure);
+                                               self->sendFinished(reply.ok);
                                              });
 }
 

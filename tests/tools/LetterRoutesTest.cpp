@@ -257,3 +257,31 @@ TEST_F(LetterBoxRoutesTest, ALetterWaitsForItsDeliveryDate) {
 }
 
 }  // namespace
+
+// What the editor shows for a refused save is the host's message: each names
+// what is wrong. The body limit is the editor's (10000 characters).
+TEST_F(LetterRoutesTest, RefusalsNameTheFaultAndTheBodyLimitIsTheEditors) {
+  struct Case {
+    const char *what;
+    const char *key;
+    std::string value;
+    int result;
+    const char *message;
+  };
+  const QString atLimit(10000, QChar(0x4E66));  // "书" ten thousand times
+  const std::vector<Case> cases{
+      {"a body at the limit", "content", coded(atLimit, 3), 1, ""},
+      {"a body one past it", "content", coded(atLimit + QChar(0x4E66), 3), 0, "书信正文不能超过10000个字"},
+      {"a number with a comma", "AddresseePhone", "15,12345678", 0, "收信人手机号无效"},
+      {"a picture path up a folder", "Image", "uploads/..", 0, "书信图片无效"},
+      {"a picture path of dots", "Image", "uploads/....jpg#1#1", 0, "书信图片无效"},
+      {"an upload as the image host names it", "Image", "uploads/0123456789abcdefABCDEF0123456789.jpg#40#30", 1, ""},
+  };
+  for (const Case &c : cases) {
+    httplib::Params form = letter(kZhang, "1");
+    set(form, c.key, c.value);
+    const QJsonObject answer = post(kPath, form, zhangToken);
+    EXPECT_EQ(answer.value("Result").toInt(), c.result) << c.what;
+    if (c.result != 1) EXPECT_EQ(answer.value("Message").toString(), QString::fromUtf8(c.message)) << c.what;
+  }
+}
