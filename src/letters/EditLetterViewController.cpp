@@ -308,11 +308,14 @@ void EditLetterViewController::okButtonPressedWithDateString(const QString &date
     slideDatePicker(false, kSlideSeconds);
     return;
   }
-  // The delivery date: every value but the wishes must be there.
+  // The delivery date: every value but the wishes must be there. A letter to
+  // a member goes by his member id: a declaration's owner who is no pen
+  // friend yet does not hand his phone to a stranger.
   for (int group = 0; group < inputMessageArr_.size(); ++group) {
     const QVariantList values = inputMessageArr_.at(group).toList();
     for (int entry = 0; entry < values.size(); ++entry) {
       if (group == 3 && entry == 0) continue;
+      if (group == 0 && entry == 1 && !Cruid_.isEmpty()) continue;
       if (valueAt(group, entry).isEmpty()) return showHint(QStringLiteral("信息不完整哦!"));
     }
   }

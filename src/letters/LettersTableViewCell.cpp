@@ -63,8 +63,11 @@ void LettersTableViewCell::setModel(const LettesTableViewCellModel &model) {
 void LettersTableViewCell::assignData() {
   const QVariantMap &d = model_.data;
   // 11-digit phones overflow 32 bits: compare in 64.
-  const bool toMe = Value::longLongValue(d.value(QStringLiteral("AddresseePhone"))) ==
-                    Value::longLongValue(Value::str(Preferences::standard().objectForKey(SessionStore::kTempPhone)));
+  // A letter addressed by member id alone (to a declaration's owner) carries no phone.
+  const QString addressee = Value::text(d.value(QStringLiteral("AddresseeCRUID")));
+  const bool toMe = (!addressee.isEmpty() && addressee == Value::text(SessionStore::userInfoRecord().value(QStringLiteral("cruID")))) ||
+                    Value::longLongValue(d.value(QStringLiteral("AddresseePhone"))) ==
+                        Value::longLongValue(Value::str(Preferences::standard().objectForKey(SessionStore::kTempPhone)));
   const QImage moren = ui::Image::named(QStringLiteral("moren"));
   if (toMe) {
     UIImageViewHeadImage::imageWithUsername(userHeader_, Value::str(d.value(QStringLiteral("CRUID"))), moren);

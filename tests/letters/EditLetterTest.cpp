@@ -280,7 +280,8 @@ TEST_F(EditLetterTest, DeliveryDateStartsTheDayAfterTheLettersDate) {
 }
 
 TEST_F(EditLetterTest, IncompleteInformationKeepsThePickerUp) {
-  openNewLetter(QStringLiteral("1002417"), QString());
+  // A number-only recipient without his number: nothing to deliver by.
+  openNewLetter(QString(), QString());
   fillValid();
   saveReplies(42);
   saveOnce(1);
@@ -291,6 +292,20 @@ TEST_F(EditLetterTest, IncompleteInformationKeepsThePickerUp) {
   EXPECT_TRUE(editor->isDatePickerUp());
   EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
   EXPECT_EQ(requestsTo(kActionPath).size(), 1);
+}
+
+TEST_F(EditLetterTest, AMemberWithoutAPhoneIsWrittenToByHisId) {
+  // A declaration's owner who is no pen friend yet: his id, no phone.
+  openNewLetter(QStringLiteral("100300"), QString());
+  fillValid();
+  saveReplies(42);
+  saveOnce(1);
+  ASSERT_TRUE(tapAlert("发送"));
+  editor->datePickerView()->okButtonPressed();
+  pump();
+  EXPECT_FALSE(hints().contains("信息不完整哦!"));
+  EXPECT_TRUE(alertButtons().contains("发送"));
+  EXPECT_EQ(lastAction().value("AddresseeCRUID"), "100300");
 }
 
 TEST_F(EditLetterTest, ConfirmationShowsThePhoneMaskedForMembers) {
