@@ -4,6 +4,7 @@
 // members, missing sessions, foreign or sent letters and bodies that do not
 // decode under their own key change nothing.
 #include <QJsonArray>
+#include <algorithm>
 #include <QJsonObject>
 
 #include "Clock.h"
@@ -284,4 +285,41 @@ TEST_F(LetterRoutesTest, RefusalsNameTheFaultAndTheBodyLimitIsTheEditors) {
     EXPECT_EQ(answer.value("Result").toInt(), c.result) << c.what;
     if (c.result != 1) EXPECT_EQ(answer.value("Message").toString(), QString::fromUtf8(c.message)) << c.what;
   }
+}
+
+// The control that lets a letter dated for a later day arrive now, one by id
+// or every one waiting; letters already delivered keep their day.
+TEST_F(LetterBoxRoutesTest, DeliverNowBringsWaitingLettersToTheInbox) {
+  const std::string tomorrow =
+      Clock::instance().currentDateTime().date().addDays(1).toString("yyyy-MM-dd").toStdString();
+  std::vector<std::string> later;
+  for (int i = 0; i < 2; ++i) {
+    const std::string id = std::to_string(post(kPath, letter(kZhang, "1"), zhangToken).value("Tag").toInteger());
+    httplib::Params send = letter(kZhang, "5", id);
+    set(send, "sendTime", tomorrow);
+    ASSERT_EQ(post(kPath, send, zhangToken).value("Result").toInt(), 1);
+    later.push_back(id);
+  }
+  const std::string now = sendToLi();
+  using V = std::vector<std::string>;
+  EXPECT_EQ(ids(kLi, liToken, "1", "2"), V{now});
+  const auto deliver = [&](const httplib::Params &form) {
+    httplib::Result r = client().Post("/standin/letters/deliver", form);
+    EXPECT_TRUE(r && r->status == 200);
+    return r ? QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object().value("delivered").toInt() : -1;
+  };
+  const auto inbox = [&] {
+    V got = ids(kLi, liToken, "1", "2");
+    std::sort(got.begin(), got.end());
+    return got;
+  };
+  const auto sorted = [](V v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  EXPECT_EQ(deliver({{"id", later[0]}}), 1);
+  EXPECT_EQ(inbox(), sorted({now, later[0]}));
+  EXPECT_EQ(deliver({}), 1);
+  EXPECT_EQ(inbox(), sorted({now, later[0], later[1]}));
+  EXPECT_EQ(deliver({}), 0);
 }

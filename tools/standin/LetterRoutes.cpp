@@ -368,9 +368,37 @@ void seedLetters(StandinStore &store) {
   });
 }
 
+// The control "/standin/letters/deliver": letters sent for a later day reach
+// their inbox today; "id" names one, none means every one still waiting.
+// The app's own rule (delivery from the day after the letter's date) stays.
+void handleDeliverNow(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString only = QString::fromStdString(req.get_param_value("id")).trimmed();
+  const QString today = Clock::instance().currentDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+  int count = 0;
+  standin.store().update(kLetters, [&](QJsonObject &doc) {
+    QJsonObject items = doc.value("items").toObject();
+    for (auto it = items.begin(); it != items.end(); ++it) {
+      if (!only.isEmpty() && it.key() != only) continue;
+      QJsonObject letter = it.value().toObject();
+      if (letter.value("sState").toString() != QLatin1String("4") || delivered(letter)) continue;
+      letter.insert("sendTime", today);
+      it.value() = letter;
+      ++count;
+    }
+    if (count == 0) return false;
+    doc.insert("items", items);
+    return true;
+  });
+  res.set_content(QJsonDocument(QJsonObject{{"ok", true}, {"delivered", count}}).toJson(QJsonDocument::Compact).toStdString(),
+                  "application/json; charset=utf-8");
+}
+
 }  // namespace letterroutes
 
 void registerLetterRoutes(Standin &standin) {
+  standin.http().Post("/standin/letters/deliver", [&standin](const httplib::Request &req, httplib::Response &res) {
+    letterroutes::handleDeliverNow(standin, req, res);
+  });
   letterroutes::seedLetters(standin.store());
   const auto handler = [&standin](const httplib::Request &req, httplib::Response &res) {
     letterroutes::handleAction(standin, req, res);
