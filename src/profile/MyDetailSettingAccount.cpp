@@ -14,10 +14,12 @@
 #include "NotificationCenter.h"
 #include "OverlayHud.h"
 #include "OverlayHudAdd.h"
+#include "Preferences.h"
 #include "SessionStore.h"
 #include "TabBarController.h"
 #include "UIAlertControllerShow.h"
 #include "UIAlertViewShow.h"
+#include "Value.h"
 
 namespace {
 constexpr int kSettingSignOutAttempts = 5;
@@ -48,8 +50,13 @@ void MyDetailSettingViewController::changePassword() {
     self->view()->setFocus();
     const QString failed = MeService::checkPasswords(texts->value(0), texts->value(1), texts->value(2));
     if (!failed.isNull()) return UIAlertViewShow::showAlertWithMessage(failed);
-    MeService::sendPasswordChange(texts->value(0), texts->value(1), texts->value(2), [self](bool changed) {
+    const QString renewed = texts->value(1);
+    MeService::sendPasswordChange(texts->value(0), texts->value(1), texts->value(2), [self, renewed](bool changed) {
       if (!changed) return UIAlertViewShow::showAlertWithMessage(QStringLiteral("修改失败"));
+      // The saved password is the new one: the login screen fills it in next.
+      QString phone = Value::text(SessionStore::savedCredentials().value(QStringLiteral("username")));
+      if (phone.isEmpty()) phone = Value::text(Preferences::standard().objectForKey(SessionStore::kTempPhone));
+      SessionStore::setSavedCredentials(phone, renewed);
       if (self) self->changePWDSuccessed();
     });
   }));
