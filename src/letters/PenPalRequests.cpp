@@ -104,9 +104,13 @@ QVariantMap PenPalRequests::publishParameters(const QString &title, const QStrin
   return para;
 }
 
-void PenPalRequests::publish(const QVariantMap &para, std::function<void(bool ok)> done) {
+void PenPalRequests::publish(const QVariantMap &para, std::function<void(bool ok, const QString &failure)> done) {
   postShared(kPublishPath, para, [done = std::move(done)](const QVariant &reply, bool success) {
-    if (done) done(actionSucceeded(reply, success));
+    if (!done) return;
+    if (actionSucceeded(reply, success)) return done(true, QString());
+    // A refusal says the host's words; only no answer reads as a failed request.
+    const QString message = success ? Value::text(reply.toMap().value(QStringLiteral("Message"))).trimmed() : QString();
+    done(false, message.isEmpty() ? kPublishFailed : message);
   });
 }
 
