@@ -20,6 +20,7 @@
 #include "PhotoViewer.h"
 #include "ProfileCompletionGate.h"
 #include "ProfileFormsFixture.h"
+#include "Screenshots.h"
 #include "ShownAlerts.h"
 #include "SignViewController.h"
 #include "Value.h"
@@ -362,6 +363,7 @@ TEST_F(MyInformationTest, SigningOutClosesThePagesOfTheMemberWhoLeft) {
   NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("login"));
   settle();
   EXPECT_EQ(nav->topViewController(), page.data());
+  Screenshots::keep(window->grab().toImage(), "me-tab-after-another-members-sign-in.png");
 
   nav->pushViewController(new MyDetailSettingViewController, false);
   settle();
