@@ -185,7 +185,7 @@ TEST_F(PenPalEndToEndTest, PublishFindAskAcceptWrite) {
   ASSERT_TRUE(until([&] { return home->hasNew(); }));
   EXPECT_FALSE(home->redLabel()->isHidden());
 }
-// A declaration invites letters: 李娜, no pen friend of 孙丽, writes to her
+// A declaration invites letters: 张伟, no pen friend of 孙丽, writes to her
 // from her declaration. The letter goes by 孙丽's member id; her phone never
 // reaches a stranger.
 TEST_F(PenPalEndToEndTest, AStrangerWritesToADeclarationsOwner) {
@@ -202,7 +202,7 @@ TEST_F(PenPalEndToEndTest, AStrangerWritesToADeclarationsOwner) {
   ASSERT_TRUE(until([&] { return nav->topViewController() == page && rowOf(page->leaveMessagesArr(), sunli) == 0; }));
   clock->advance(3);
 
-  signIn("13912345672", "lina888888");
+  signIn("13800138001", "zhangwei123");
   page = openPenPals();
   const int row = rowOf(page->leaveMessagesArr(), sunli);
   ASSERT_GE(row, 0);
@@ -221,7 +221,7 @@ TEST_F(PenPalEndToEndTest, AStrangerWritesToADeclarationsOwner) {
   editor->inputMessageDidEditEndWithString(QStringLiteral("孙丽你好"), {1, 2});
   editor->inputMessageDidEditEndWithString(QStringLiteral("您好！"), {1, 3});
   editor->textviewDidEndEditingWithString(QStringLiteral("读了你的交友宣言，给你写信。"), {2, 0});
-  editor->inputMessageDidEditEndWithString(QStringLiteral("李娜"), {3, 1});
+  editor->inputMessageDidEditEndWithString(QStringLiteral("张伟"), {3, 1});
   editor->commitButtonPressed();
   ASSERT_TRUE(until([] { return LetterFixture::alertButtons().contains("发送"); })) << hints().join('|').toStdString();
   ASSERT_TRUE(LetterFixture::tapAlert("发送"));
@@ -230,6 +230,16 @@ TEST_F(PenPalEndToEndTest, AStrangerWritesToADeclarationsOwner) {
   EXPECT_FALSE(hints().contains(QStringLiteral("信息不完整哦!")));
   ASSERT_TRUE(LetterFixture::tapAlert("发送"));
   ASSERT_TRUE(until([&] { return hints().contains(QStringLiteral("发送成功")); })) << hints().join('|').toStdString();
+  // Stored for 孙丽 by her id, without her phone.
+  bool stored = false;
+  const QJsonObject items = standin->store().document("letters").value("items").toObject();
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    const QJsonObject l = it.value().toObject();
+    if (l.value("CRUID").toString() == "100231" && l.value("AddresseeCRUID").toString() == sunli &&
+        l.value("sState").toString() == "4")
+      stored = l.value("AddresseePhone").toString().isEmpty();
+  }
+  EXPECT_TRUE(stored);
   clock->advance(2 * 86400);
 
   signIn("13600136000", "sunli2026");
