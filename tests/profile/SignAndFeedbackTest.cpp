@@ -3,6 +3,7 @@
 // the page closes, on success and on failure.
 #include <gtest/gtest.h>
 
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -179,6 +180,29 @@ TEST_F(FeedbackTest, PastedTextIsCutAt500UnitsWithoutSplittingAPair) {
     nav->popToRootViewController(false);
     settle();
   }
+}
+
+// Limits and counters follow every change of the text, also an input
+// method's commit, not only key presses.
+TEST_F(FeedbackTest, AnInputMethodsTextIsCountedAndCutToo) {
+  open();
+  page->textViewDidBeginEditing();
+  page->textView()->setFocus();
+  QInputMethodEvent commit;
+  commit.setCommitString(QString(520, QChar(0x597D)));
+  QCoreApplication::sendEvent(page->textView(), &commit);
+  EXPECT_EQ(page->textView()->toPlainText(), QString(500, QChar(0x597D)));
+  EXPECT_EQ(page->sumLabel()->text(), "当前500字，限500字");
+  EXPECT_TRUE(hints().contains("超过500字了"));
+}
+
+TEST_F(SignViewTest, AnInputMethodsTextMovesTheCounter) {
+  open(QString());
+  page->signTV()->setFocus();
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("诚信为本"));
+  QCoreApplication::sendEvent(page->signTV(), &commit);
+  EXPECT_EQ(page->stringLenghtLabel()->text(), "当前4字，最多34字");
 }
 
 TEST_F(FeedbackTest, AnEmptyOrUntouchedFormIsRefused) {
