@@ -257,7 +257,10 @@ TEST_F(LetterBoxTest, RowsShowNullTitlesAndWritersEmptyAndTimeAndBodyInLightGrey
   ASSERT_TRUE(waitFor(kListPath, 1));
   pump();
   ASSERT_EQ(box->dataSource().size(), 1);
-  auto *cell = static_cast<LettersTableViewCell *>(box->tableView()->cellForRowAtIndexPath({0, 0}));
+  // The row as the box shows it, inside its table.
+  box->tableView()->reloadData();
+  pump();
+  auto *cell = qobject_cast<LettersTableViewCell *>(box->tableView()->cellForRowAtIndexPath({0, 0}));
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->nameLabel()->text(), "");  // the letter is to me: its writer
   EXPECT_EQ(cell->detailLabel()->text(), "");
