@@ -112,14 +112,13 @@ TEST_F(SignViewTest, ARefusedSaveKeepsThePageAndItsTextAndSaysTheHostsWords) {
   page->signTV()->setPlainText(QStringLiteral("新签名"));
   tapDone();
   ASSERT_TRUE(api.waitForRequests(1));
-  settle();
+  ASSERT_TRUE(waitFor([&] { return hints().contains("个性签名最多34字"); })) << hints().join('|').toStdString();
   clock->advance(2);
   settle();
   EXPECT_TRUE(saved.isEmpty());
   EXPECT_EQ(nav->topViewController(), page.data());
   EXPECT_EQ(page->signTV()->toPlainText(), "新签名");
   EXPECT_FALSE(hints().contains("修改成功"));
-  EXPECT_TRUE(hints().contains("个性签名最多34字")) << hints().join('|').toStdString();
 }
 
 class FeedbackTest : public ProfileFormsFixture {
