@@ -104,13 +104,9 @@ QVariantMap PenPalRequests::publishParameters(const QString &title, const QStrin
   return para;
 }
 
-void PenPalRequests::publish(const QVariantMap &para, std::function<void(bool ok, const QString &failure)> done) {
+void PenPalRequests::publish(const QVariantMap &para, std::function<void(bool ok)> done) {
   postShared(kPublishPath, para, [done = std::move(done)](const QVariant &reply, bool success) {
-    if (!done) return;
-    if (actionSucceeded(reply, success)) return done(true, QString());
-    // A refusal says the host's words; only no answer reads as a failed request.
-    const QString message = success ? Value::text(reply.toMap().value(QStringLiteral("Message"))).trimmed() : QString();
-    done(false, message.isEmpty() ? kPublishFailed : message);
+    if (done) done(actionSucceeded(reply, success));
   });
 }
 

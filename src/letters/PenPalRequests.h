@@ -73,9 +73,7 @@ class PenPalRequests {
 
   // The 16 parameters of the own declaration.
   static QVariantMap publishParameters(const QString &title, const QString &text, const QString &address);
-  // failure: when not ok, the host's own "Message" for a refusal that has
-  // one, else kPublishFailed.
-  static void publish(const QVariantMap &para, std::function<void(bool ok, const QString &failure)> done);
+  static void publish(const QVariantMap &para, std::function<void(bool ok)> done);
 
   // The requests that wait for the member's answer. transportOk false: no
   // reply came; ok: "Result" 1 or more, with the records of "Data".

@@ -140,9 +140,9 @@ void PublishMessageViewController::publish() {
   if (text.isEmpty()) return showHint(QStringLiteral("请输入留言内容"));
   if (text.size() > kMaxText) return showHint(QStringLiteral("交友宣言最多2000字"));
   QPointer<PublishMessageViewController> self(this);
-  PenPalRequests::publish(PenPalRequests::publishParameters(title, text, addressStr_), [self](bool ok, const QString &failure) {
+  PenPalRequests::publish(PenPalRequests::publishParameters(title, text, addressStr_), [self](bool ok) {
     if (!self) return;
-    if (!ok) return self->showHint(failure);
+    if (!ok) return self->showHint(PenPalRequests::kPublishFailed);
     if (self->actionBlock_) self->actionBlock_();
     self->showHint(PenPalRequests::kPublished);
     if (self->navigationController()) self->navigationController()->popViewController(true);

@@ -101,14 +101,6 @@ TEST_F(PenPalPublishTest, SixteenParametersAndBothReplies) {
   EXPECT_EQ(hints(), QStringList{"数据请求失败，请重试"});
   EXPECT_EQ(nav->topViewController(), page.data());
   EXPECT_EQ(published, 0);
-  // A refusal with words shows them.
-  clock->advance(3);
-  pump();
-  host.on(kPublish, {.body = lettertest::json({{"Result", 0}, {"Message", "交友宣言含有敏感词"}})});
-  page->publish();
-  ASSERT_TRUE(waitFor(kPublish, 2));
-  EXPECT_EQ(hints(), QStringList{"交友宣言含有敏感词"});
-  EXPECT_EQ(published, 0);
   const TestHost::Request r = requestsTo(kPublish).first();
   EXPECT_EQ(r.formFields.size(), 16);
   const QList<QPair<QString, QString>> expected{
