@@ -396,7 +396,8 @@ TEST_F(LoginManagerTest, NewMessageSwitchChoosesThePushQuietMode) {
   const struct {
     QVariant tongzhi;
     int quietMode;
-  } cases[] = {{QString("0"), 0}, {QString("1"), 2}, {QString(""), 0}, {QString("2"), 2}, {QVariant(), 0}};
+    // A missing switch reads as alerts on, as the settings row shows it.
+  } cases[] = {{QString("0"), 0}, {QString("1"), 2}, {QString(""), 0}, {QString("2"), 2}, {QVariant(), 2}};
   for (const auto &c : cases) {
     SCOPED_TRACE(Value::str(c.tongzhi).toStdString());
     chat().signOut(false);
