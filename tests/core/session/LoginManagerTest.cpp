@@ -393,10 +393,10 @@ TEST_F(LoginManagerTest, RecordWithoutMemberIdKeepsTheFlagUnderThePreviousMember
 TEST_F(LoginManagerTest, NewMessageSwitchChoosesThePushQuietMode) {
   useTestHostForApi();
   scriptRawReply("{}", {}, /*hold=*/true);
+  // A missing switch reads as alerts on (2), as the settings row shows it.
   const struct {
     QVariant tongzhi;
     int quietMode;
-    // A missing switch reads as alerts on, as the settings row shows it.
   } cases[] = {{QString("0"), 0}, {QString("1"), 2}, {QString(""), 0}, {QString("2"), 2}, {QVariant(), 2}};
   for (const auto &c : cases) {
     SCOPED_TRACE(Value::str(c.tongzhi).toStdString());
