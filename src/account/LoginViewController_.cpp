@@ -221,6 +221,11 @@ void LoginViewController_::shouldControllerWithObject(const QVariant &handoff) {
   const QVariant number = object.value(QStringLiteral("number"));
   const QVariant pwd = object.value(QStringLiteral("pwd"));
   if (Value::longLongValue(object.value(QStringLiteral("show"))) == 1) {
+    // The new member's phone replaces the one who signed in before, here and
+    // in what the next login screen fills in.
+    numberText_->setText(Value::text(number));
+    PWDText_->setText(Value::text(pwd));
+    SessionStore::setSavedCredentials(Value::text(number), Value::text(pwd));
     presentProfileCompletion(long(Value::longLongValue(object.value(QStringLiteral("step")))), Value::str(number),
                              Value::str(pwd));
     return;

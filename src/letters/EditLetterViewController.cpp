@@ -308,11 +308,14 @@ void EditLetterViewController::okButtonPressedWithDateString(const QString &date
     slideDatePicker(false, kSlideSeconds);
     return;
   }
-  // The delivery date: every value but the wishes must be there.
+  // The delivery date: every value but the wishes must be there. A letter to
+  // a member goes by his member id: a declaration's owner who is no pen
+  // friend yet does not hand his phone to a stranger.
   for (int group = 0; group < inputMessageArr_.size(); ++group) {
     const QVariantList values = inputMessageArr_.at(group).toList();
     for (int entry = 0; entry < values.size(); ++entry) {
       if (group == 3 && entry == 0) continue;
+      if (group == 0 && entry == 1 && !Cruid_.isEmpty()) continue;
       if (valueAt(group, entry).isEmpty()) return showHint(QStringLiteral("信息不完整哦!"));
     }
   }
@@ -349,6 +352,7 @@ QString EditLetterViewController::firstRefusal() const {
   if (greeting.size() > 20) return QStringLiteral("问候语不能超过20个字");
   if (wishes.size() > 20) return QStringLiteral("祝福语不能超过20个字");
   if (signature.size() > 10) return QStringLiteral("落款不能超过10个字");
+  if (body.size() > kMaxBodyChars) return QStringLiteral("书信正文不能超过%1个字").arg(kMaxBodyChars);
   if (subject.isEmpty()) return QStringLiteral("主题不能为空");
   if (salutation.isEmpty()) return QStringLiteral("称呼不能为空");
   if (greeting.isEmpty()) return QStringLiteral("问候语不能为空");
@@ -499,6 +503,8 @@ void EditLetterViewController::requestLetterActionWithPara(const QVariantMap &pa
   LetterActions::requestLetterActionWithPara(HTTPRequest(), para, loadingString,
                                              [self, saving](const LetterActions::Reply &reply) {
                                                if (!self) return;
+                                               // No save or send fails without a word.
+                                               if (!reply.ok) self->showHint(reply.failure);
                                                if (saving) self->saveFinished(reply.reply, reply.ok);
                                                else self->sendFinished(reply.reply, reply.ok);
                                              });

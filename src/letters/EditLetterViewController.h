@@ -37,6 +37,9 @@ class EditLetterViewController : public ImageViewController,
   Q_OBJECT
  public:
   static constexpr int kMaxPictures = 9;
+  // The longest body in characters (UTF-16 units); the letters host refuses
+  // a longer one with the same words.
+  static constexpr int kMaxBodyChars = 10000;
   static constexpr int kSavedAlertTag = 1000;
   static constexpr int kSendAlertTag = 1001;
   static constexpr qint64 kDaySeconds = 86400;

@@ -1,6 +1,7 @@
 #include "LetterMainMessageCell.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -25,13 +26,20 @@ LetterMainMessageCell::LetterMainMessageCell(CellStyle style, const QString &reu
 
 double LetterMainMessageCell::cellHeight() { return ui::Screen::width() * 120 / 320; }
 
+QTextBlockFormat LetterMainMessageCell::paragraphFormat(const QFont &font) {
+  QTextBlockFormat block;
+  block.setTextIndent(ui::Screen::width() * 24 / 320);
+  block.setAlignment(Qt::AlignJustify);
+  if (QFontMetricsF(font).lineSpacing() > kMaxLineHeight)
+    block.setLineHeight(kMaxLineHeight, QTextBlockFormat::FixedHeight);
+  return block;
+}
+
 void LetterMainMessageCell::showText(const QString &text, const QColor &color) {
   QTextEdit *tv = letterMainMessageTV_;
   const QSignalBlocker quiet(tv);
   tv->setPlainText(text);
-  QTextBlockFormat block;
-  block.setTextIndent(ui::Screen::width() * 24 / 320);
-  block.setAlignment(Qt::AlignJustify);
+  const QTextBlockFormat block = paragraphFormat(tv->font());
   QTextCharFormat chars;
   chars.setForeground(color);
   QTextCursor cursor(tv->document());

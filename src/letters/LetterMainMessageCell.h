@@ -3,6 +3,8 @@
 // paragraph style (first-line indent, justified). While empty and not being
 // edited it shows the owner's hint in grey; it reports the member's own text
 // only, never the hint.
+#include <QFont>
+#include <QTextBlockFormat>
 #include <QTextEdit>
 
 #include "IndexPath.h"
@@ -24,6 +26,10 @@ class LetterMainMessageCell : public ui::TableViewCell {
   explicit LetterMainMessageCell(CellStyle style = CellStyle::Default, const QString &reuseIdentifier = QString(),
                                  QWidget *parent = nullptr);
   static double cellHeight();
+  // The body's paragraph style for a font: first-line indent, justified,
+  // lines no higher than kMaxLineHeight.
+  static constexpr double kMaxLineHeight = 60;
+  static QTextBlockFormat paragraphFormat(const QFont &font);
 
   QTextEdit *letterMainMessageTV() const { return letterMainMessageTV_; }
   QLabel *lineLabel() const { return lineLabel_; }

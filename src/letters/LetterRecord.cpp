@@ -52,6 +52,13 @@ LetterActions::Reply LetterActions::readReply(const QVariant &reply, bool succes
   r.reply = reply.toMap();
   r.ok = success && Value::longLongValue(r.reply.value(QStringLiteral("Result"))) == 1;
   r.tag = Value::text(r.reply.value(QStringLiteral("Tag")));
+  if (r.ok) return r;
+  if (!success || !r.reply.contains(QStringLiteral("Result"))) {
+    r.failure = QStringLiteral("数据请求失败,请重试");
+  } else {
+    r.failure = Value::text(r.reply.value(QStringLiteral("Message"))).trimmed();
+    if (r.failure.isEmpty()) r.failure = QStringLiteral("操作失败");
+  }
   return r;
 }
 

@@ -54,6 +54,10 @@ class LetterActions {
     bool ok = false;     // "Result" is 1
     QString tag;         // "%@" of "Tag" ("" when missing)
     QVariantMap reply;   // the whole reply
+    // When not ok, what the member is told: the host's own "Message" for a
+    // refusal ("操作失败" when it gave none), "数据请求失败,请重试" when no
+    // answer came.
+    QString failure;
   };
   using Block = std::function<void(const Reply &)>;
 

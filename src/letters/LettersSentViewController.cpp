@@ -251,8 +251,8 @@ void LettersSentViewController::editActionWithData(const QVariantMap &data) {
   auto *editor = new EditLetterViewController;
   editor->setType(0);
   editor->setInputMessageArr(dealLetterData(data));
-  editor->setReceverName(Value::str(data.value(QStringLiteral("AddresseeName"))));
-  editor->setReceverTel(Value::str(data.value(QStringLiteral("AddresseePhone"))));
+  editor->setReceverName(Value::text(data.value(QStringLiteral("AddresseeName"))));
+  editor->setReceverTel(Value::text(data.value(QStringLiteral("AddresseePhone"))));
   editor->setID(Value::str(data.value(QStringLiteral("ID"))));
   const QVariant cruid = data.value(QStringLiteral("AddresseeCRUID"));
   editor->setCruid(Value::isNull(cruid) ? QString() : Value::str(cruid));
@@ -260,13 +260,14 @@ void LettersSentViewController::editActionWithData(const QVariantMap &data) {
 }
 
 QVariantList LettersSentViewController::dealLetterData(const QVariantMap &r) {
-  const auto s = [&r](const char *key) { return Value::str(r.value(QLatin1String(key))); };
+  // A field the draft never had is an empty field, not "<null>" saved back.
+  const auto s = [&r](const char *key) { return Value::text(r.value(QLatin1String(key))); };
   QString typeName = LetterRecord::typeName(r.value(QStringLiteral("tType")));
   // The editor reads four entries here: an unknown type reads as the first.
   if (typeName.isEmpty()) typeName = QStringLiteral("通用");
   const QVariant image = r.value(QStringLiteral("Image"));
   return {QVariantList{s("AddresseeName"), s("AddresseePhone")},
           QVariantList{typeName, s("Title"), s("invoke"), s("Greetings")},
-          QVariantList{LetterContentCoding::decodedContent(r), Value::isNull(image) ? QString() : Value::str(image)},
+          QVariantList{LetterContentCoding::decodedContent(r), Value::text(image)},
           QVariantList{s("Blessing"), s("Signature"), s("CreateTime").left(10)}};
 }

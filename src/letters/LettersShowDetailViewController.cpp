@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <cfloat>
 #include <cmath>
+#include <algorithm>
 
 #include "Application.h"
 #include "BarButtonItem.h"
@@ -295,6 +296,14 @@ void LettersShowDetailViewController::nana() {
   for (const QInputDevice *device : QInputDevice::devices())
     touchScreen = touchScreen || device->type() == QInputDevice::DeviceType::TouchScreen;
   if (!touchScreen) QScroller::grabGesture(scrollView_->viewport(), QScroller::LeftMouseButtonGesture);
+  if (!flingGuarded_) {
+    flingGuarded_ = true;
+    QPointer<LettersShowDetailViewController> guard(this);
+    connect(QScroller::scroller(scrollView_->viewport()), &QScroller::stateChanged, this,
+            [guard](QScroller::State state) {
+              if (guard) guard->keepFlingToOnePage(int(state));
+            });
+  }
   pageNumberLabel_->setText(QStringLiteral("1/%1").arg(pageCount));
   isFullScreen_ = true;  // so the next line acts
   setIsFullScreen(false);
@@ -312,6 +321,24 @@ QList<YMTapGestureRecongnizer *> LettersShowDetailViewController::pictureTaps() 
   for (const auto &t : pictureTaps_)
     if (t) out << t;
   return out;
+}
+
+void LettersShowDetailViewController::keepFlingToOnePage(int state) {
+  if (!scrollView_) return;
+  const double W = ui::Screen::width();
+  if (W <= 0) return;
+  QScroller *scroller = QScroller::scroller(scrollView_->viewport());
+  if (state == QScroller::Pressed) {
+    dragStartPage_ = qRound(scrollView_->horizontalScrollBar()->value() / W);
+    return;
+  }
+  if (state != QScroller::Scrolling) return;
+  const double finalX = scroller->finalPosition().x();
+  const double startX = dragStartPage_ * W;
+  if (std::abs(finalX - startX) <= W) return;
+  const int last = qMax(0, qRound(pages_ ? pages_->width() / W : 1) - 1);
+  const int target = std::clamp(dragStartPage_ + (finalX > startX ? 1 : -1), 0, last);
+  scroller->scrollTo(QPointF(target * W, 0), 300);
 }
 
 void LettersShowDetailViewController::scrollViewDidScroll() {
@@ -414,7 +441,9 @@ void LettersShowDetailViewController::requestLetterActionWithPara(const QVariant
   QPointer<LettersShowDetailViewController> self(this);
   LetterActions::requestLetterActionWithPara(HTTPRequest(), para, loadingString, recode,
                                              [self](const LetterActions::Reply &reply) {
-                                               if (self) self->sendFinished(reply.ok);
+                                               if (!self) return;
+                                               if (!reply.ok) self->showHint(reply.failure);
+                                               self->sendFinished(reply.ok);
                                              });
 }
 

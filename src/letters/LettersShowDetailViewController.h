@@ -81,6 +81,9 @@ class LettersShowDetailViewController : public BaseRootViewController,
   QStringList imgUrls() const { return imgUrls_; }
 
   QScrollArea *scrollView() const { return scrollView_; }
+  // A drag's fling that would end more than one page from where the drag
+  // began ends on the next page that way instead.
+  void keepFlingToOnePage(int state);
   ui::ImageView *backgroundImg() const { return backgroundImg_; }
   QLabel *pageNumberLabel() const { return pageNumberLabel_; }
   LetterDatePickerView *datePickerView() const { return datePickerView_; }
@@ -135,6 +138,8 @@ class LettersShowDetailViewController : public BaseRootViewController,
   std::shared_ptr<ui::TextPageLayout> layout_;
 
   QPointer<QScrollArea> scrollView_;
+  int dragStartPage_ = 0;
+  bool flingGuarded_ = false;  // the page a drag began on: one drag turns one page
   QPointer<QWidget> pages_;
   QPointer<ui::ImageView> backgroundImg_;
   QPointer<QLabel> pageNumberLabel_;

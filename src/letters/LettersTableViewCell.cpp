@@ -18,11 +18,11 @@ QLabel *letterRowLabel(QWidget *parent, int size, const QColor &color) {
   QFont f = l->font();
   f.setPixelSize(size);
   l->setFont(f);
-  QPalette p = l->palette();
-  p.setColor(QPalette::WindowText, color);
-  l->setPalette(p);
+  // A style sheet, not the palette: the row's own style overrides a palette colour.
+  l->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(color.name()));
   return l;
 }
+const QColor kLetterRowLightGrey(170, 170, 170);
 }  // namespace
 
 LettersTableViewCell::LettersTableViewCell(CellStyle style, const QString &reuseIdentifier, int type)
@@ -38,8 +38,8 @@ void LettersTableViewCell::initializeUserInterface() {
   nameLabel_ = letterRowLabel(contentView(), 13, Qt::black);
   nameLabel_->setAlignment(Qt::AlignCenter);
   detailLabel_ = letterRowLabel(contentView(), 13, Qt::black);
-  timeLabel_ = letterRowLabel(contentView(), 11, Qt::lightGray);
-  contentLabel_ = letterRowLabel(contentView(), 13, Qt::lightGray);
+  timeLabel_ = letterRowLabel(contentView(), 11, kLetterRowLightGrey);
+  contentLabel_ = letterRowLabel(contentView(), 13, kLetterRowLightGrey);
   contentLabel_->setWordWrap(true);
   contentLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   if (type_) {
@@ -63,17 +63,20 @@ void LettersTableViewCell::setModel(const LettesTableViewCellModel &model) {
 void LettersTableViewCell::assignData() {
   const QVariantMap &d = model_.data;
   // 11-digit phones overflow 32 bits: compare in 64.
-  const bool toMe = Value::longLongValue(d.value(QStringLiteral("AddresseePhone"))) ==
-                    Value::longLongValue(Value::str(Preferences::standard().objectForKey(SessionStore::kTempPhone)));
+  // A letter addressed by member id alone (to a declaration's owner) carries no phone.
+  const QString addressee = Value::text(d.value(QStringLiteral("AddresseeCRUID")));
+  const bool toMe = (!addressee.isEmpty() && addressee == Value::text(SessionStore::userInfoRecord().value(QStringLiteral("cruID")))) ||
+                    Value::longLongValue(d.value(QStringLiteral("AddresseePhone"))) ==
+                        Value::longLongValue(Value::str(Preferences::standard().objectForKey(SessionStore::kTempPhone)));
   const QImage moren = ui::Image::named(QStringLiteral("moren"));
   if (toMe) {
     UIImageViewHeadImage::imageWithUsername(userHeader_, Value::str(d.value(QStringLiteral("CRUID"))), moren);
-    nameLabel_->setText(Value::str(d.value(QStringLiteral("formName"))));
+    nameLabel_->setText(Value::text(d.value(QStringLiteral("formName"))));
   } else {
     UIImageViewHeadImage::imageWithUsername(userHeader_, Value::str(d.value(QStringLiteral("AddresseeCRUID"))), moren);
     nameLabel_->setText(model_.name);
   }
-  detailLabel_->setText(Value::str(d.value(QStringLiteral("Title"))));
+  detailLabel_->setText(Value::text(d.value(QStringLiteral("Title"))));
   const QString body = LetterContentCoding::decodedContent(d);
   const QFontMetrics fm(contentLabel_->font());
   // Two lines, cut at the end.

@@ -53,10 +53,12 @@ ui::TableView *LettersWriteViewController::receverTable() {
 
 bool LettersWriteViewController::valiMobile(const QString &mobile) {
   static const QRegularExpression patterns[] = {
+      // Digits only: a comma inside a class would let "15," or "18," through,
+      // which no number has and the host refuses.
       QRegularExpression(QStringLiteral(
-          "^(?:^((13[4-9])|(147)|(15[0-2,7-9])|(178)|(18[2-4,7-8]))\\d{8}|(1705)\\d{7}$)$")),
-      QRegularExpression(QStringLiteral("^(?:^((13[0-2])|(145)|(15[5-6])|(176)|(18[5,6]))\\d{8}|(1709)\\d{7}$)$")),
-      QRegularExpression(QStringLiteral("^(?:^((133)|(153)|(177)|(18[0,1,9]))\\d{8}$)$"))};
+          "^(?:^((13[4-9])|(147)|(15[0-27-9])|(178)|(18[2-47-8]))\\d{8}|(1705)\\d{7}$)$")),
+      QRegularExpression(QStringLiteral("^(?:^((13[0-2])|(145)|(15[5-6])|(176)|(18[56]))\\d{8}|(1709)\\d{7}$)$")),
+      QRegularExpression(QStringLiteral("^(?:^((133)|(153)|(177)|(18[019]))\\d{8}$)$"))};
   for (const QRegularExpression &p : patterns)
     if (p.match(mobile).hasMatch()) return true;
   return false;

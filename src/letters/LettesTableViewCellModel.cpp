@@ -4,11 +4,11 @@
 
 void LettesTableViewCellModel::initWithData(const QVariantMap &record, int type) {
   data = record;
-  name = Value::str(record.value(QStringLiteral("AddresseeName")));
+  name = Value::text(record.value(QStringLiteral("AddresseeName")));
   const QString key = type == 1   ? QStringLiteral("_sendTime")
                       : type == 2 ? QStringLiteral("_send_Time")
                                   : QStringLiteral("_updateTime");
-  time = Value::str(record.value(key));
-  detail = Value::str(record.value(QStringLiteral("Greetings")));
+  time = Value::text(record.value(key));
+  detail = Value::text(record.value(QStringLiteral("Greetings")));
   content = Value::str(record.value(QStringLiteral("content")));
 }

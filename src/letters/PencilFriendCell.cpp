@@ -40,8 +40,9 @@ void PencilFriendCell::setPersonDic(const QVariantMap &personDic) {
   nameLabel_->setText(Value::text(personDic.value(QStringLiteral("Name"))));
   const QVariant place = personDic.value(QStringLiteral("LastAddress"));
   addressLabel_->setText(Value::text(place));
-  // An empty place shows no icon either, as on the board: a lone pin reads as a fault.
-  localImg_->setImage(addressLabel_->text().isEmpty() ? QImage() : ui::Image::named(QStringLiteral("local_gray")));
+  // Only a place the host has none for (null) hides the pin; an empty text keeps it.
+  const bool noPlace = Value::isNull(place) || Value::isMissing(place);
+  localImg_->setImage(noPlace ? QImage() : ui::Image::named(QStringLiteral("local_gray")));
   layoutRow();
 }
 

@@ -7,11 +7,17 @@
 #include "SessionStore.h"
 #include "Value.h"
 
-namespace {
-bool meResultIsOne(const QVariant &reply, bool success) {
-  return success && Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) == 1;
+const QString MeService::kNetworkFailure = QStringLiteral("数据请求失败,请重试");
+
+MeService::Outcome MeService::readOutcome(const QVariant &reply, bool success, const QString &refusedText) {
+  const QVariantMap map = reply.toMap();
+  if (!success || !map.contains(QStringLiteral("Result"))) return {false, kNetworkFailure};
+  if (Value::longLongValue(map.value(QStringLiteral("Result"))) == 1) return {true, {}};
+  const QString message = Value::text(map.value(QStringLiteral("Message"))).trimmed();
+  return {false, message.isEmpty() ? refusedText : message};
 }
-}  // namespace
+
+bool MeService::isBlankFeedback(const QString &text) { return text.trimmed().isEmpty(); }
 
 MeService::SignatureCheck MeService::checkSignature(const QString &text) {
   if (text.size() > kSignatureLimit) return SignatureCheck::TooLong;
@@ -19,11 +25,12 @@ MeService::SignatureCheck MeService::checkSignature(const QString &text) {
   return SignatureCheck::Ok;
 }
 
-void MeService::sendSignature(ApiRequestHandle *handle, const QString &text, std::function<void(bool)> done) {
+void MeService::sendSignature(ApiRequestHandle *handle, const QString &text, std::function<void(const Outcome &)> done) {
   const QVariantMap parameters{{QStringLiteral("cruid"), SessionStore::memberId()}, {QStringLiteral("qm"), text}};
   handle->requestWithURL(QStringLiteral("/API/UpdateUser_qm"), parameters, ApiRequestHandle::POST, {}, {},
-                         QStringLiteral("修改成功"),
-                         [done](const QVariant &reply, bool success) { done(meResultIsOne(reply, success)); });
+                         QStringLiteral("修改成功"), [done](const QVariant &reply, bool success) {
+                           done(readOutcome(reply, success, QStringLiteral("修改失败")));
+                         });
 }
 
 QString MeService::cutFeedback(const QString &text) {
@@ -33,14 +40,16 @@ QString MeService::cutFeedback(const QString &text) {
   return text.left(cut);
 }
 
-void MeService::sendFeedback(ApiRequestHandle *handle, const QString &text, std::function<void(bool)> done) {
+void MeService::sendFeedback(ApiRequestHandle *handle, const QString &text, std::function<void(const Outcome &)> done) {
   const QVariantMap record = SessionStore::userInfoRecord();
   const QVariantMap parameters{{QStringLiteral("content"), text},
                                {QStringLiteral("cruid"), Value::str(record.value(QStringLiteral("cruID")))},
                                {QStringLiteral("name"), Value::str(record.value(QStringLiteral("sName")))}};
   handle->requestWithURL(QStringLiteral("/api/ViewData/Feedback_collection"), parameters, ApiRequestHandle::POST, {},
                          QStringLiteral("请稍后..."), QStringLiteral("提交成功"),
-                         [done](const QVariant &reply, bool success) { done(meResultIsOne(reply, success)); });
+                         [done](const QVariant &reply, bool success) {
+                           done(readOutcome(reply, success, QStringLiteral("提交失败")));
+                         });
 }
 
 void MeService::sendPrivacySwitches(std::function<void(bool)> done) {

@@ -11,22 +11,33 @@ class WebError;
 
 class MeService {
  public:
+  // What a send came to: done for "Result" 1; otherwise the text the member
+  // sees: the host's own "Message" for a refusal (`refusedText` when it gave
+  // none), "数据请求失败,请重试" when no usable answer came.
+  struct Outcome {
+    bool done = false;
+    QString failure;
+  };
+  static Outcome readOutcome(const QVariant &reply, bool success, const QString &refusedText);
+  static const QString kNetworkFailure;
+
   // ---- signature ("qm") ----
   static constexpr int kSignatureLimit = 34;
   enum class SignatureCheck { Ok, TooLong, Empty };
   // Lengths count UTF-16 units; blanks count as text.
   static SignatureCheck checkSignature(const QString &text);
-  // "/API/UpdateUser_qm" {"cruid", "qm"} with the completion text "修改成功";
-  // saved is true only for "Result" 1.
-  static void sendSignature(ApiRequestHandle *handle, const QString &text, std::function<void(bool saved)> done);
+  // "/API/UpdateUser_qm" {"cruid", "qm"} with the completion text "修改成功".
+  static void sendSignature(ApiRequestHandle *handle, const QString &text, std::function<void(const Outcome &)> done);
 
   // ---- feedback ----
   static constexpr int kFeedbackLimit = 500;
   // The first 500 units, one fewer when the 500th would split a pair.
   static QString cutFeedback(const QString &text);
+  // Nothing but blanks is no feedback: the host refuses it.
+  static bool isBlankFeedback(const QString &text);
   // "/api/ViewData/Feedback_collection" {"content", "cruid", "name"} with
-  // "请稍后..." and "提交成功"; sent is true only for "Result" 1.
-  static void sendFeedback(ApiRequestHandle *handle, const QString &text, std::function<void(bool sent)> done);
+  // "请稍后..." and "提交成功".
+  static void sendFeedback(ApiRequestHandle *handle, const QString &text, std::function<void(const Outcome &)> done);
 
   // ---- privacy switches ----
   // "%@API/UpdateUserSecurity" on the shared client with every switch and

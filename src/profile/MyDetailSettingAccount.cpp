@@ -14,10 +14,12 @@
 #include "NotificationCenter.h"
 #include "OverlayHud.h"
 #include "OverlayHudAdd.h"
+#include "Preferences.h"
 #include "SessionStore.h"
 #include "TabBarController.h"
 #include "UIAlertControllerShow.h"
 #include "UIAlertViewShow.h"
+#include "Value.h"
 
 namespace {
 constexpr int kSettingSignOutAttempts = 5;
@@ -48,8 +50,13 @@ void MyDetailSettingViewController::changePassword() {
     self->view()->setFocus();
     const QString failed = MeService::checkPasswords(texts->value(0), texts->value(1), texts->value(2));
     if (!failed.isNull()) return UIAlertViewShow::showAlertWithMessage(failed);
-    MeService::sendPasswordChange(texts->value(0), texts->value(1), texts->value(2), [self](bool changed) {
+    const QString renewed = texts->value(1);
+    MeService::sendPasswordChange(texts->value(0), texts->value(1), texts->value(2), [self, renewed](bool changed) {
       if (!changed) return UIAlertViewShow::showAlertWithMessage(QStringLiteral("修改失败"));
+      // The saved password is the new one: the login screen fills it in next.
+      QString phone = Value::text(SessionStore::savedCredentials().value(QStringLiteral("username")));
+      if (phone.isEmpty()) phone = Value::text(Preferences::standard().objectForKey(SessionStore::kTempPhone));
+      SessionStore::setSavedCredentials(phone, renewed);
       if (self) self->changePWDSuccessed();
     });
   }));
@@ -118,12 +125,16 @@ QString MyDetailSettingViewController::cacheTitle(qint64 bytes) {
 void MyDetailSettingViewController::showCacheSize(QPushButton *button) {
   QPointer<QPushButton> guarded(button);
   ImChatService *service = &chat();
-  Dispatch::globalAsync([guarded, service] {
-    const qint64 bytes = ImageDiskCache::shared().diskBytes() + ChatMediaCache::chatBytes(*service);
-    Dispatch::mainAsync([guarded, bytes] {
-      if (!guarded) return;
-      guarded->setText(MyDetailSettingViewController::cacheTitle(bytes));
-      guarded->setEnabled(true);
+  // The picture cache measures on its own disk queue (after its pending
+  // writes); the chat store walk runs on a worker.
+  ImageDiskCache::shared().measureDisk([guarded, service](int, qint64 imageBytes) {
+    Dispatch::globalAsync([guarded, service, imageBytes] {
+      const qint64 bytes = imageBytes + ChatMediaCache::chatBytes(*service);
+      Dispatch::mainAsync([guarded, bytes] {
+        if (!guarded) return;
+        guarded->setText(MyDetailSettingViewController::cacheTitle(bytes));
+        guarded->setEnabled(true);
+      });
     });
   });
 }
@@ -147,10 +158,10 @@ void MyDetailSettingViewController::deleteAllFileDataWithSender(QPushButton *sen
   images->wipeDisk([images, button, service] {
     images->pruneDisk([images, button, service] {
       images->purgeMemory();
-      images->measureDisk([images, button, service](int, qint64) {
-        Dispatch::globalAsync([images, button, service] {
+      images->measureDisk([button, service](int, qint64 imageBytes) {
+        Dispatch::globalAsync([button, service, imageBytes] {
           ChatMediaCache::deleteFileWithChatData(*service);
-          const qint64 bytes = images->diskBytes() + ChatMediaCache::chatBytes(*service);
+          const qint64 bytes = imageBytes + ChatMediaCache::chatBytes(*service);
           Dispatch::mainAsync([button, bytes] {
             if (button) {
               button->setText(MyDetailSettingViewController::cacheTitle(bytes));

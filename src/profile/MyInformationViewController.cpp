@@ -57,10 +57,18 @@ void MyInformationViewController::viewDidLoad() {
   ImageViewController::viewDidLoad();
   QPointer<MyInformationViewController> self(this);
   NotificationCenter &center = NotificationCenter::defaultCenter();
+  pagesMember_ = SessionStore::memberId();
   center.addObserver(this, QStringLiteral("login"), [self](const Notification &) {
     if (!self) return;
+    // Another member signed in (after a forced log-off): the pages of the
+    // one who left close, his settings and switches with them.
+    if (SessionStore::memberId() != self->pagesMember_) self->closeOwnPages();
+    self->pagesMember_ = SessionStore::memberId();
     self->requestPersonInformation();
     self->requestShuoShuo();
+  });
+  center.addObserver(this, QStringLiteral("userDidLogOff"), [self](const Notification &) {
+    if (self) self->closeOwnPages();
   });
   for (const QString &name : {QStringLiteral("didAddNewState"), QStringLiteral("didDeleteState")})
     center.addObserver(this, name, [self](const Notification &) {
@@ -73,6 +81,11 @@ void MyInformationViewController::viewDidLoad() {
   requestShuoShuo();
   personalHeaderTable()->show();
   personalTable()->show();
+}
+
+void MyInformationViewController::closeOwnPages() {
+  ui::NavigationController *nav = navigationController();
+  if (nav && nav->topViewController() != this) nav->popToViewController(this, false);
 }
 
 void MyInformationViewController::viewWillAppear(bool animated) {

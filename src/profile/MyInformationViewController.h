@@ -93,4 +93,6 @@ class MyInformationViewController : public ImageViewController,
   QVariantMap personalInfoDic_;
   QVariantList shuoShuoArr_;
   QString signString_;
+  QString pagesMember_;  // whose pages this tab holds
+  void closeOwnPages();
 };

@@ -310,7 +310,8 @@ void PersonShowDetailViewController::iconButtonPressedWithImgUrl(const QUrl &) {
 
 void PersonShowDetailViewController::chatButtonPressedWithData(const QVariantMap &record) {
   if (!navigationController()) return;
-  auto *chatPage = ChatViewController::initWithChatter(Value::text(record.value(QStringLiteral("cruID"))), 0, record);
+  // The page's own member: the record may not have come, or may have failed.
+  auto *chatPage = ChatViewController::initWithChatter(cruID_, 0, record);
   chatPage->setTitle(Value::text(record.value(QStringLiteral("yl3"))));
   navigationController()->pushViewController(chatPage, true);
 }

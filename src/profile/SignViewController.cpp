@@ -88,8 +88,9 @@ void SignViewController::rightItemPressed() {
 void SignViewController::requestUpdateSign() {
   const QString text = signTV()->toPlainText();
   QPointer<SignViewController> self(this);
-  MeService::sendSignature(HTTPRequest(), text, [self, text](bool saved) {
-    if (!self || !saved) return;
+  MeService::sendSignature(HTTPRequest(), text, [self, text](const MeService::Outcome &outcome) {
+    if (!self) return;
+    if (!outcome.done) return self->showHint(outcome.failure);
     if (self->updateSignSuccessed_) self->updateSignSuccessed_(text);
     Dispatch::after(1.0, self, [self] {
       if (self && self->navigationController()) self->navigationController()->popViewController(true);

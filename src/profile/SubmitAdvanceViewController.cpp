@@ -118,12 +118,13 @@ void SubmitAdvanceViewController::textViewDidEndEditing() {
 
 void SubmitAdvanceViewController::commitBtnPressed() {
   const QString text = textView()->toPlainText();
-  if (text.isEmpty() || text == kPrompt) return showHint(QStringLiteral("说点什么吧!!!"), -250);
+  if (MeService::isBlankFeedback(text) || text == kPrompt) return showHint(QStringLiteral("说点什么吧!!!"), -250);
   QPointer<SubmitAdvanceViewController> self(this);
-  MeService::sendFeedback(HTTPRequest(), text, [self](bool sent) {
+  MeService::sendFeedback(HTTPRequest(), text, [self](const MeService::Outcome &outcome) {
     if (!self) return;
-    // The text stays on a failed send, so the member can try again.
-    if (!sent) return self->showHint(QStringLiteral("数据请求失败,请重试"));
+    // The text stays on a failed send, so the member can try again; a
+    // refusal says the host's own words, not a network failure.
+    if (!outcome.done) return self->showHint(outcome.failure);
     Dispatch::after(0.5, self, [self] {
       if (self && self->navigationController()) self->navigationController()->popViewController(true);
     });

@@ -467,6 +467,8 @@ TEST_F(LoginScreenTest, RegistrationHandoffFillsTheFieldsOrOpensProfileCompletio
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    // The member who signed in before.
+    SessionStore::setSavedCredentials(QStringLiteral("13900000001"), QStringLiteral("jiumima01"));
     openLoginScreen();
     NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("shouldControllerWithObject"),
                                                              QVariant(c.handoff));
@@ -476,6 +478,11 @@ TEST_F(LoginScreenTest, RegistrationHandoffFillsTheFieldsOrOpensProfileCompletio
       EXPECT_EQ(login->numberText()->text(), kLoginScreenPhone);
       EXPECT_EQ(login->PWDText()->text(), kLoginScreenPassword);
     } else {
+      // The new member's phone replaces the previous member's, on the
+      // screen and for the next login screen.
+      EXPECT_EQ(login->numberText()->text(), kLoginScreenPhone);
+      EXPECT_EQ(SessionStore::savedCredentials().value("username").toString(), kLoginScreenPhone);
+      EXPECT_EQ(SessionStore::savedCredentials().value("password").toString(), kLoginScreenPassword);
       ASSERT_NE(opened, nullptr);
       EXPECT_EQ(opened->step(), c.openedStep);
       EXPECT_EQ(opened->number(), kLoginScreenPhone);

@@ -67,6 +67,9 @@ TEST_F(EditLetterTest, SaveChecksInTheirOrder) {
       {"empty greeting", {1, 3}, "", "问候语不能为空"},
       {"empty body", {2, 0}, "", "书信正文不能为空"},
       {"empty signature", {3, 1}, "", "落款不能为空"},
+      // The host's limit, in its words.
+      {"body of 10000", {2, 0}, QString(10000, QChar(0x4E66)), ""},
+      {"body of 10001", {2, 0}, QString(10001, QChar(0x4E66)), "书信正文不能超过10000个字"},
   };
   for (const Case &c : cases) {
     fillValid();
@@ -221,12 +224,15 @@ TEST_F(EditLetterTest, AFailedUploadSendsNoSaveAndTouchesWaitForEveryUpload) {
 TEST_F(EditLetterTest, FailedSaveOrSendHandsThePageBack) {
   openNewLetter();
   fillValid();
-  host.on(kActionPath, {.body = R"({"Result":0,"Message":"失败"})"});
+  host.on(kActionPath, {.body = R"({"Result":0,"Message":"收信人手机号无效"})"});
   editor->commitButtonPressed();
   EXPECT_FALSE(editor->view()->isEnabled());
   ASSERT_TRUE(waitFor(kActionPath, 1));
   EXPECT_TRUE(editor->view()->isEnabled());
   EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
+  // No save fails without a word: the host's own words.
+  EXPECT_EQ(hints(), QStringList{"收信人手机号无效"});
+  clock->advance(3);  // the hint goes
 
   saveReplies(42);
   saveOnce(2);
@@ -239,6 +245,7 @@ TEST_F(EditLetterTest, FailedSaveOrSendHandsThePageBack) {
   ASSERT_TRUE(waitFor(kActionPath, 3));
   EXPECT_TRUE(editor->view()->isEnabled());
   EXPECT_EQ(nav->topViewController(), editor.data());
+  EXPECT_TRUE(hints().contains("数据请求失败,请重试")) << hints().join('|').toStdString();
 }
 
 TEST_F(EditLetterTest, DeliveryDateStartsTheDayAfterTheLettersDate) {
@@ -273,7 +280,8 @@ TEST_F(EditLetterTest, DeliveryDateStartsTheDayAfterTheLettersDate) {
 }
 
 TEST_F(EditLetterTest, IncompleteInformationKeepsThePickerUp) {
-  openNewLetter(QStringLiteral("1002417"), QString());
+  // A number-only recipient without his number: nothing to deliver by.
+  openNewLetter(QString(), QString());
   fillValid();
   saveReplies(42);
   saveOnce(1);
@@ -284,6 +292,20 @@ TEST_F(EditLetterTest, IncompleteInformationKeepsThePickerUp) {
   EXPECT_TRUE(editor->isDatePickerUp());
   EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
   EXPECT_EQ(requestsTo(kActionPath).size(), 1);
+}
+
+TEST_F(EditLetterTest, AMemberWithoutAPhoneIsWrittenToByHisId) {
+  // A declaration's owner who is no pen friend yet: his id, no phone.
+  openNewLetter(QStringLiteral("100300"), QString());
+  fillValid();
+  saveReplies(42);
+  saveOnce(1);
+  ASSERT_TRUE(tapAlert("发送"));
+  editor->datePickerView()->okButtonPressed();
+  pump();
+  EXPECT_FALSE(hints().contains("信息不完整哦!"));
+  EXPECT_TRUE(alertButtons().contains("发送"));
+  EXPECT_EQ(lastAction().value("AddresseeCRUID"), "100300");
 }
 
 TEST_F(EditLetterTest, ConfirmationShowsThePhoneMaskedForMembers) {

@@ -225,13 +225,16 @@ TEST_F(LetterBoxTest, EditorRowsOfARecordWithNullsAndAnUnknownType) {
   r.insert("Image", Value::null());
   r.insert("tType", 9);
   r.insert("Blessing", Value::null());
+  r.insert("Signature", Value::null());
+  r.insert("Title", Value::null());
   r.insert("CreateTime", "2026-11-30 09:00:00");
   const QVariantList rows = LettersSentViewController::dealLetterData(r);
   ASSERT_EQ(rows.size(), 4);
   EXPECT_EQ(rows[0].toList(), (QVariantList{"李娜", "13912345672"}));
-  EXPECT_EQ(rows[1].toList(), (QVariantList{"通用", "问候", "老同学", "您好！"}));
+  // Null fields reopen empty: "<null>" would show and be saved back.
+  EXPECT_EQ(rows[1].toList(), (QVariantList{"通用", "", "老同学", "您好！"}));
   EXPECT_EQ(rows[2].toList(), (QVariantList{"见字如面，第4封", ""}));
-  EXPECT_EQ(rows[3].toList().value(2).toString(), "2026-11-30");
+  EXPECT_EQ(rows[3].toList(), (QVariantList{"", "", "2026-11-30"}));
   r.insert("tType", "4");
   EXPECT_EQ(LettersSentViewController::dealLetterData(r)[1].toList().value(0).toString(), "爱情");
 
@@ -241,4 +244,35 @@ TEST_F(LetterBoxTest, EditorRowsOfARecordWithNullsAndAnUnknownType) {
   auto *edit = qobject_cast<EditLetterViewController *>(nav->topViewController());
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->Cruid(), "");
+  EXPECT_EQ(edit->inputMessageArr().value(3).toList().value(1).toString(), "");
+}
+
+TEST_F(LetterBoxTest, RowsShowNullTitlesAndWritersEmptyAndTimeAndBodyInLightGrey) {
+  Preferences::standard().setObject("tempPhone", "13912345672");
+  QJsonObject r = record(7);
+  r.insert("Title", QJsonValue::Null);
+  r.insert("formName", QJsonValue::Null);
+  host.on(kListPath, {.body = json({{"Result", 1}, {"Message", ""}, {"Data", QJsonArray{r}}})});
+  openBox(0);
+  ASSERT_TRUE(waitFor(kListPath, 1));
+  pump();
+  ASSERT_EQ(box->dataSource().size(), 1);
+  // The row as the box shows it, inside its table.
+  box->tableView()->reloadData();
+  pump();
+  auto *cell = qobject_cast<LettersTableViewCell *>(box->tableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->nameLabel()->text(), "");  // the letter is to me: its writer
+  EXPECT_EQ(cell->detailLabel()->text(), "");
+  // What the row draws, not what its palette says: the darkest text pixel.
+  const auto darkest = [](QLabel *label) {
+    const QImage shot = label->grab().toImage();
+    int least = 255;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) least = qMin(least, qGray(shot.pixel(x, y)));
+    return least;
+  };
+  EXPECT_GE(darkest(cell->timeLabel()), 150) << "time drawn dark";
+  EXPECT_GE(darkest(cell->contentLabel()), 150) << "body drawn dark";
+  EXPECT_LT(darkest(cell->timeLabel()), 230) << "time not drawn at all";
 }

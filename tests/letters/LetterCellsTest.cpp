@@ -2,6 +2,7 @@
 // refuses any change past 11 characters (typed or pasted), the body row
 // shows its hint only while empty and never reports it, and the panel's
 // OK text decides whether "取消" shows.
+#include <QInputMethodEvent>
 #include <QTest>
 
 #include "DatePicker.h"
@@ -79,11 +80,33 @@ TEST_F(LetterCellsTest, PhoneRowRefusesAnythingPastElevenCharacters) {
     EXPECT_EQ(field->text(), QString::fromLatin1(p.after)) << p.before << " + " << p.pasted;
   }
 
+  // An input method's commit is a change like any other.
+  for (const Paste &p : pastes) {
+    field->setText(QString::fromLatin1(p.before));
+    field->end(false);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromLatin1(p.pasted));
+    QCoreApplication::sendEvent(field, &commit);
+    EXPECT_EQ(field->text(), QString::fromLatin1(p.after)) << "input method: " << p.before << " + " << p.pasted;
+  }
+
   // Other rows take any length.
   auto *other = place(new LetterCommonCell, 40);
   other->setTitleString(QStringLiteral("主题："));
   other->inputTF()->insert(QStringLiteral("一二三四五六七八九十一二"));
   EXPECT_EQ(other->inputTF()->text().size(), 12);
+}
+
+TEST_F(LetterCellsTest, BodyLinesAreNoHigherThanSixty) {
+  QFont small;
+  small.setPixelSize(12);
+  EXPECT_EQ(LetterMainMessageCell::paragraphFormat(small).lineHeightType(), QTextBlockFormat::SingleHeight);
+  QFont large;
+  large.setPixelSize(90);
+  const QTextBlockFormat capped = LetterMainMessageCell::paragraphFormat(large);
+  EXPECT_EQ(capped.lineHeightType(), QTextBlockFormat::FixedHeight);
+  EXPECT_EQ(capped.lineHeight(), 60);
+  EXPECT_EQ(capped.alignment(), Qt::AlignJustify);
 }
 
 TEST_F(LetterCellsTest, CommonRowReportsItsPlaceAndTextWhenEditingEnds) {

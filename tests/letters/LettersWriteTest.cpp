@@ -9,10 +9,13 @@
 using namespace lettertest;
 
 TEST(LettersWriteMobileTest, AcceptedAndRefusedNumbers) {
-  for (const char *ok : {"13012345678", "14512345678", "17051234567", "15,12345678", "18912345678", "17712345678"})
+  for (const char *ok : {"13012345678", "14512345678", "17051234567", "15012345678", "15912345678", "18212345678",
+                         "18512345678", "18612345678", "18012345678", "18912345678", "17712345678"})
     EXPECT_TRUE(LettersWriteViewController::valiMobile(QString::fromUtf8(ok))) << ok;
+  // A comma after 15 or 18 is no number: the host refuses it, so the step does too.
   for (const char *bad : {"14612345678", "15412345678", "17012345678", "17912345678", "1381234567", "+8613812345678",
-                          "138-1234-5678", "138 1234 5678", "013812345678", "", "1381234567a"})
+                          "138-1234-5678", "138 1234 5678", "013812345678", "", "1381234567a", "15,12345678",
+                          "18,12345678"})
     EXPECT_FALSE(LettersWriteViewController::valiMobile(QString::fromUtf8(bad))) << bad;
 }
 

@@ -185,6 +185,72 @@ TEST_F(PenPalEndToEndTest, PublishFindAskAcceptWrite) {
   ASSERT_TRUE(until([&] { return home->hasNew(); }));
   EXPECT_FALSE(home->redLabel()->isHidden());
 }
+// A declaration invites letters: 张伟, no pen friend of 孙丽, writes to her
+// from her declaration. The letter goes by 孙丽's member id; her phone never
+// reaches a stranger.
+TEST_F(PenPalEndToEndTest, AStrangerWritesToADeclarationsOwner) {
+  const QString sunli = QStringLiteral("100300");
+  signIn("13600136000", "sunli2026");
+  PencilFriendViewController *page = openPenPals();
+  page->rightItemPressed();
+  auto *publish = qobject_cast<PublishMessageViewController *>(nav->topViewController());
+  ASSERT_NE(publish, nullptr);
+  publish->loadViewIfNeeded();
+  publish->titleView()->setText(QStringLiteral("等一封信"));
+  publish->detailView()->setPlainText(QStringLiteral("欢迎来信。"));
+  publish->publish();
+  ASSERT_TRUE(until([&] { return nav->topViewController() == page && rowOf(page->leaveMessagesArr(), sunli) == 0; }));
+  clock->advance(3);
+
+  signIn("13800138001", "zhangwei123");
+  page = openPenPals();
+  const int row = rowOf(page->leaveMessagesArr(), sunli);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(Value::text(page->leaveMessagesArr().at(row).toMap().value("phone")), "");
+  page->tableViewDidSelectedRowAtIndexPath({0, row});
+  auto *declaration = qobject_cast<LeaveMessageViewController *>(nav->topViewController());
+  ASSERT_NE(declaration, nullptr);
+  declaration->loadViewIfNeeded();
+  QTest::mouseClick(declaration->writeLetterButton(), Qt::LeftButton);
+  auto *editor = qobject_cast<EditLetterViewController *>(nav->topViewController());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->Cruid(), sunli);
+  editor->loadViewIfNeeded();
+  LetterFixture::pump();
+  editor->inputMessageDidEditEndWithString(QStringLiteral("来信"), {1, 1});
+  editor->inputMessageDidEditEndWithString(QStringLiteral("孙丽你好"), {1, 2});
+  editor->inputMessageDidEditEndWithString(QStringLiteral("您好！"), {1, 3});
+  editor->textviewDidEndEditingWithString(QStringLiteral("读了你的交友宣言，给你写信。"), {2, 0});
+  editor->inputMessageDidEditEndWithString(QStringLiteral("张伟"), {3, 1});
+  editor->commitButtonPressed();
+  ASSERT_TRUE(until([] { return LetterFixture::alertButtons().contains("发送"); })) << hints().join('|').toStdString();
+  ASSERT_TRUE(LetterFixture::tapAlert("发送"));
+  editor->datePickerView()->datePicker()->setDate(QDate(2025, 12, 15));
+  editor->datePickerView()->okButtonPressed();
+  EXPECT_FALSE(hints().contains(QStringLiteral("信息不完整哦!")));
+  ASSERT_TRUE(LetterFixture::tapAlert("发送"));
+  ASSERT_TRUE(until([&] { return hints().contains(QStringLiteral("发送成功")); })) << hints().join('|').toStdString();
+  // Stored for 孙丽 by her id, without her phone.
+  bool stored = false;
+  const QJsonObject items = standin->store().document("letters").value("items").toObject();
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    const QJsonObject l = it.value().toObject();
+    if (l.value("CRUID").toString() == "100231" && l.value("AddresseeCRUID").toString() == sunli &&
+        l.value("sState").toString() == "4")
+      stored = l.value("AddresseePhone").toString().isEmpty();
+  }
+  EXPECT_TRUE(stored);
+  clock->advance(2 * 86400);
+
+  signIn("13600136000", "sunli2026");
+  nav->popToRootViewController(false);
+  LetterFixture::pump();
+  home = new LettersViewController;
+  nav->pushViewController(home, false);
+  home->loadViewIfNeeded();
+  ASSERT_TRUE(until([&] { return home->hasNew(); }));
+}
+
 // A declaration at its limit of 2000 Chinese characters (some 18 KB once
 // form-encoded) reaches the stand-in whole and comes back on the board.
 TEST_F(PenPalEndToEndTest, LongestDeclarationArrivesWhole) {

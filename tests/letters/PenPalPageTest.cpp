@@ -9,6 +9,7 @@
 #include "LeaveMessageTable.h"
 #include "LeaveMessageViewController.h"
 #include "PenPalFixture.h"
+#include "PencilFriendCell.h"
 #include "PersonShowDetailViewController.h"
 #include "PublishMessageViewController.h"
 #include "PullRefresh.h"
@@ -230,6 +231,29 @@ TEST_F(PenPalPageTest, SwitchingToFriendsLoadsTheirFirstPageOnce) {
   clickSegment(1);
   settle();
   EXPECT_TRUE(requestsTo(kList).isEmpty());
+}
+
+TEST_F(PenPalPageTest, AFriendsPinHidesForANullPlaceOnly) {
+  openPenPals();
+  QJsonObject empty = friendEntry("700"), null = friendEntry("701"), placed = friendEntry("702");
+  empty["LastAddress"] = "";
+  null["LastAddress"] = QJsonValue::Null;
+  host.on(kList, {.body = lettertest::json({{"Result", 1}, {"Message", ""}, {"Data", QJsonArray{empty, null, placed}}})});
+  page->friendsPulledDown();
+  ASSERT_TRUE(waitFor(kList, 1));
+  const struct {
+    int row;
+    const char *place;
+    bool pin;
+  } cases[] = {{0, "", true}, {1, "", false}, {2, "北京市北京市", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.row);
+    // Built the way the page builds its rows (the table keeps reused ones).
+    auto *cell = dynamic_cast<PencilFriendCell *>(page->cellForRowAtIndexPath(page->myPencilFriendsTable(), {1, c.row}));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->addressLabel()->text(), c.place);
+    EXPECT_EQ(!cell->localImg()->image().isNull(), c.pin);
+  }
 }
 
 TEST_F(PenPalPageTest, DropRemovesTheFriendItWasSentFor) {

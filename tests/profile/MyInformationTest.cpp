@@ -20,6 +20,7 @@
 #include "PhotoViewer.h"
 #include "ProfileCompletionGate.h"
 #include "ProfileFormsFixture.h"
+#include "Screenshots.h"
 #include "ShownAlerts.h"
 #include "SignViewController.h"
 #include "Value.h"
@@ -341,4 +342,32 @@ TEST_F(MyInformationTest, TheBarGoesClearAndHiddenOnThePageAndComesBackGreenBehi
   EXPECT_FALSE(hairline->isHidden());
   EXPECT_FALSE(nav->isNavigationBarHidden());
   EXPECT_EQ(nav->navigationBar()->barTintColor(), QColor(12, 176, 50));
+}
+
+// After a forced log-off another member signs in: the pages the one who left
+// had open on this tab (his settings with his switches) close; the same
+// member signing in again keeps his. A log-off closes them at once.
+TEST_F(MyInformationTest, SigningOutClosesThePagesOfTheMemberWhoLeft) {
+  openPage();
+  settle();
+  auto *settings = new MyDetailSettingViewController;
+  nav->pushViewController(settings, false);
+  settle();
+  ASSERT_EQ(nav->topViewController(), settings);
+
+  NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("login"));
+  settle();
+  EXPECT_EQ(nav->topViewController(), settings) << "the same member is back";
+
+  storeRecord({{"cruID", "1002417"}, {"CUID", "C-1002417"}, {"SUID", "8802"}});
+  NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("login"));
+  settle();
+  EXPECT_EQ(nav->topViewController(), page.data());
+  Screenshots::keep(window->grab().toImage(), "me-tab-after-another-members-sign-in.png");
+
+  nav->pushViewController(new MyDetailSettingViewController, false);
+  settle();
+  NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("userDidLogOff"));
+  settle();
+  EXPECT_EQ(nav->topViewController(), page.data());
 }

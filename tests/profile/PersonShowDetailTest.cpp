@@ -277,6 +277,32 @@ TEST_F(PersonShowDetailTest, ChatButtonOpensTheChatTitledWithTheMembersName) {
   auto *chat = qobject_cast<ChatViewController *>(nav->topViewController());
   ASSERT_NE(chat, nullptr);
   EXPECT_EQ(chat->title(), "娜娜");
+  EXPECT_EQ(chat->chatter(), "1002417");
+}
+
+TEST_F(PersonShowDetailTest, ChatButtonTalksToThePagesMemberBeforeOrWithoutHisRecord) {
+  struct Case {
+    const char *name;
+    TestHost::Reply reply;
+  };
+  const Case cases[] = {
+      {"failed", {.status = 500, .body = "{}"}},
+      {"still on its way", {.body = kLiRecord, .hold = true}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    api.on("/API/GetUsersInfoByCRUID", c.reply);
+    open("1002417");
+    ASSERT_NE(header(), nullptr);
+    header()->chatButton()->click();
+    auto *chat = qobject_cast<ChatViewController *>(nav->topViewController());
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat->chatter(), "1002417");
+    nav->popViewController(false);
+    nav->popViewController(false);
+    api.release();
+    settle();
+  }
 }
 
 TEST_F(PersonShowDetailTest, DeletingAFriendAsksFirstThenEndsThePairAndTheNextMenuOffersToAdd) {

@@ -122,7 +122,8 @@ TEST_F(SettingsAccountTest, AChangeSendsTheTextsAsTypedWithTheMembersHeaders) {
   // Signed out first, then back on the root with the discover tab chosen.
   EXPECT_EQ(steps, QStringList{"userDidLogOff tab 2 stack 1 signedIn 0"});
   ASSERT_TRUE(waitFor([&] { return ShownAlerts::messages().contains("修改密码成功,请重新登录"); }));
-  EXPECT_EQ(SessionStore::savedCredentials().value("password").toString(), "zhangwei123") << "lastCount kept";
+  // The saved login follows the change: the login screen fills in the new password.
+  EXPECT_EQ(SessionStore::savedCredentials().value("password").toString(), "new&pass+1");
   // The headers stay on the shared client for later requests.
   EXPECT_EQ(ApiHttpClient::sharedClient()->valueForHTTPHeaderField("cuser"), "100231");
 }
@@ -219,7 +220,8 @@ TEST_F(SettingsAccountTest, ThePasswordChangeRetriesTheSignOutFiveTimesInAll) {
       EXPECT_TRUE(client->chatService().isLoggedIn()) << "the member stays signed in";
       EXPECT_EQ(meNav->topViewController(), page.data());
     }
-    EXPECT_EQ(SessionStore::savedCredentials().value("password").toString(), "zhangwei123");
+    // The host took the new password whatever the sign-out did: it is the saved one.
+    EXPECT_EQ(SessionStore::savedCredentials().value("password").toString(), "abcdefg");
     ShownAlerts::dismissAll();
     meNav->popToRootViewController(false);
     tabs->setSelectedIndex(4);

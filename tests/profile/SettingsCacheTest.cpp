@@ -86,6 +86,17 @@ TEST_F(SettingsCacheTest, TheRowCountsChatMediaAndTheChatBufferAfterComputing) {
   EXPECT_EQ(cacheTitle(), "清除缓存(1.50M)");
 }
 
+TEST_F(SettingsCacheTest, PicturesStillBeingWrittenAreCountedOnTheCachesOwnQueue) {
+  // Pictures handed to the cache just before the page opens: their files are
+  // still queued for writing, and the count waits for them.
+  for (int i = 0; i < 8; ++i)
+    ImageDiskCache::shared().storeImage(QImage(), QByteArray(262144, char('a' + i)),
+                                        QStringLiteral("http://pics/settings-%1.jpg").arg(i));
+  open();
+  ASSERT_TRUE(waitFor([&] { return cacheTitle().startsWith("清除缓存("); }));
+  EXPECT_EQ(cacheTitle(), "清除缓存(2.00M)");
+}
+
 TEST_F(SettingsCacheTest, ClearingKeepsMessagesStoresThemNotDownloadedAndSparesOutsideFiles) {
   QTemporaryDir outside;
   const QString voice = QDir(media).filePath("v1.amr");

@@ -55,6 +55,8 @@ TEST_F(SettingsEndToEndTest, LoggingOffVoidsTheSession) {
 }
 
 TEST_F(SettingsEndToEndTest, AChangedPasswordEndsTheSessionAndTheNewOneSignsIn) {
+  SessionStore::setSavedCredentials(QString::fromLatin1(imseed::kZhang.phone),
+                                    QString::fromLatin1(imseed::kZhang.password));
   open();
   button(Section::ChangePassword)->click();
   settle();
@@ -70,6 +72,9 @@ TEST_F(SettingsEndToEndTest, AChangedPasswordEndsTheSessionAndTheNewOneSignsIn) 
   ASSERT_TRUE(alert->tapButton("修改"));
   ASSERT_TRUE(waitFor([&] { return logOffs == 1; }));
   EXPECT_TRUE(ShownAlerts::messages().contains("修改密码成功,请重新登录"));
+  // The login screen fills in the new password, not the old one.
+  EXPECT_EQ(SessionStore::savedCredentials().value("username").toString(), imseed::kZhang.phone);
+  EXPECT_EQ(SessionStore::savedCredentials().value("password").toString(), "xinmima2026");
   EXPECT_FALSE(tokenLive());
   EXPECT_TRUE(imseed::apiToken(standin->httpPort(), imseed::kZhang).isEmpty()) << "the old password is refused";
   const imseed::Member renewed{imseed::kZhang.phone, "xinmima2026", imseed::kZhang.cruID};

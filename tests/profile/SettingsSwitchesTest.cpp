@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Screenshots.h"
+#include "LoginManager.h"
 #include "SettingsFixture.h"
 #include "SubmitAdvanceViewController.h"
 #include "Value.h"
@@ -108,6 +109,20 @@ TEST_F(SettingsSwitchesTest, TheMessageAlertSwitchSetsTheQuietMode) {
   tap(Section::NewMessageAlert);
   ASSERT_TRUE(api.waitForRequests(2));
   EXPECT_EQ(api.requests()[1].form("isNewMsgAlert"), "1");
+  EXPECT_EQ(chat.pushOptions().quietMode, 2);
+}
+
+TEST_F(SettingsSwitchesTest, AMissingAlertSwitchReadsAsOnForTheRowAndThePushOptions) {
+  Preferences::standard().removeObject("tongzhi");
+  ImChatService &chat = ImClient::shared().chatService();
+  ImPushOptions quiet = chat.pushOptions();
+  quiet.quietMode = 0;
+  chat.updatePushOptionsAsync(quiet);
+  ASSERT_EQ(chat.pushOptions().quietMode, 0);
+  // What a sign-in applies and what the row shows read the missing value alike.
+  LoginManager::applyMessagingPushOptions();
+  open();
+  EXPECT_TRUE(checked(Section::NewMessageAlert));
   EXPECT_EQ(chat.pushOptions().quietMode, 2);
 }
 

@@ -3,6 +3,7 @@
 // the page closes, on success and on failure.
 #include <gtest/gtest.h>
 
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -104,14 +105,14 @@ TEST_F(SignViewTest, ASavedSignatureIsHandedBackAndThePageClosesASecondLater) {
   EXPECT_NE(nav->topViewController(), page.data());
 }
 
-TEST_F(SignViewTest, ARefusedSaveKeepsThePageAndItsText) {
+TEST_F(SignViewTest, ARefusedSaveKeepsThePageAndItsTextAndSaysTheHostsWords) {
   storeRecord({{"cruID", "100231"}});
-  api.on("/API/UpdateUser_qm", {.body = R"({"Result":0})"});
+  api.on("/API/UpdateUser_qm", {.body = R"({"Result":-1,"Message":"个性签名最多34字"})"});
   open(QStringLiteral("旧"));
   page->signTV()->setPlainText(QStringLiteral("新签名"));
   tapDone();
   ASSERT_TRUE(api.waitForRequests(1));
-  settle();
+  ASSERT_TRUE(waitFor([&] { return hints().contains("个性签名最多34字"); })) << hints().join('|').toStdString();
   clock->advance(2);
   settle();
   EXPECT_TRUE(saved.isEmpty());
@@ -180,11 +181,35 @@ TEST_F(FeedbackTest, PastedTextIsCutAt500UnitsWithoutSplittingAPair) {
   }
 }
 
+// Limits and counters follow every change of the text, also an input
+// method's commit, not only key presses.
+TEST_F(FeedbackTest, AnInputMethodsTextIsCountedAndCutToo) {
+  open();
+  page->textViewDidBeginEditing();
+  page->textView()->setFocus();
+  QInputMethodEvent commit;
+  commit.setCommitString(QString(520, QChar(0x597D)));
+  QCoreApplication::sendEvent(page->textView(), &commit);
+  EXPECT_EQ(page->textView()->toPlainText(), QString(500, QChar(0x597D)));
+  EXPECT_EQ(page->sumLabel()->text(), "当前500字，限500字");
+  EXPECT_TRUE(hints().contains("超过500字了"));
+}
+
+TEST_F(SignViewTest, AnInputMethodsTextMovesTheCounter) {
+  open(QString());
+  page->signTV()->setFocus();
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("诚信为本"));
+  QCoreApplication::sendEvent(page->signTV(), &commit);
+  EXPECT_EQ(page->stringLenghtLabel()->text(), "当前4字，最多34字");
+}
+
 TEST_F(FeedbackTest, AnEmptyOrUntouchedFormIsRefused) {
   api.on("/api/ViewData/Feedback_collection", {.body = R"({"Result":1})"});
-  for (const QString &text : {QString(), SubmitAdvanceViewController::kPrompt}) {
+  // Blanks only are nothing said: the host would refuse them.
+  for (const QString &text : {QString(), SubmitAdvanceViewController::kPrompt, QStringLiteral("  \n\t　")}) {
     open();
-    if (text.isEmpty()) type(text);
+    if (text != SubmitAdvanceViewController::kPrompt) type(text);
     else page->textView()->setPlainText(text);
     clickOn(page->commitBtn());
     settle();
@@ -231,18 +256,26 @@ TEST_F(FeedbackTest, AFailedSendKeepsTheFormAndItsText) {
     const char *name;
     TestHost::Reply reply;
   };
-  const Case cases[] = {
-      {"refused", {.body = R"({"Result":0})"}},
-      {"dropped", {.body = R"({"Result":1})", .fault = TestHost::Reply::Fault::CloseAfterHeaders}},
+  struct Shown {
+    const char *name;
+    TestHost::Reply reply;
+    const char *hint;
   };
-  for (const Case &c : cases) {
+  // A refusal says the host's own words; only a lost answer is a network failure.
+  const Shown cases[] = {
+      {"refused", {.body = R"({"Result":-1,"Message":"参数错误"})"}, "参数错误"},
+      {"refused without words", {.body = R"({"Result":0})"}, "提交失败"},
+      {"dropped", {.body = R"({"Result":1})", .fault = TestHost::Reply::Fault::CloseAfterHeaders}, "数据请求失败,请重试"},
+  };
+  for (const Shown &c : cases) {
     SCOPED_TRACE(c.name);
     api.clearRequests();
     api.on("/api/ViewData/Feedback_collection", c.reply);
     open();
     type(QStringLiteral("留下的意见"));
     clickOn(page->commitBtn());
-    ASSERT_TRUE(waitFor([&] { return hints().contains("数据请求失败,请重试"); }));
+    ASSERT_TRUE(waitFor([&] { return hints().contains(QString::fromUtf8(c.hint)); })) << hints().join('|').toStdString();
+    EXPECT_EQ(hints().size(), 1);
     clock->advance(1);
     settle();
     EXPECT_EQ(nav->topViewController(), page.data());

@@ -4,6 +4,7 @@
 // members, missing sessions, foreign or sent letters and bodies that do not
 // decode under their own key change nothing.
 #include <QJsonArray>
+#include <algorithm>
 #include <QJsonObject>
 
 #include "Clock.h"
@@ -257,3 +258,68 @@ TEST_F(LetterBoxRoutesTest, ALetterWaitsForItsDeliveryDate) {
 }
 
 }  // namespace
+
+// What the editor shows for a refused save is the host's message: each names
+// what is wrong. The body limit is the editor's (10000 characters).
+TEST_F(LetterRoutesTest, RefusalsNameTheFaultAndTheBodyLimitIsTheEditors) {
+  struct Case {
+    const char *what;
+    const char *key;
+    std::string value;
+    int result;
+    const char *message;
+  };
+  const QString atLimit(10000, QChar(0x4E66));  // "书" ten thousand times
+  const std::vector<Case> cases{
+      {"a body at the limit", "content", coded(atLimit, 3), 1, ""},
+      {"a body one past it", "content", coded(atLimit + QChar(0x4E66), 3), 0, "书信正文不能超过10000个字"},
+      {"a number with a comma", "AddresseePhone", "15,12345678", 0, "收信人手机号无效"},
+      {"a picture path up a folder", "Image", "uploads/..", 0, "书信图片无效"},
+      {"a picture path of dots", "Image", "uploads/....jpg#1#1", 0, "书信图片无效"},
+      {"an upload as the image host names it", "Image", "uploads/0123456789abcdefABCDEF0123456789.jpg#40#30", 1, ""},
+  };
+  for (const Case &c : cases) {
+    httplib::Params form = letter(kZhang, "1");
+    set(form, c.key, c.value);
+    const QJsonObject answer = post(kPath, form, zhangToken);
+    EXPECT_EQ(answer.value("Result").toInt(), c.result) << c.what;
+    if (c.result != 1) EXPECT_EQ(answer.value("Message").toString(), QString::fromUtf8(c.message)) << c.what;
+  }
+}
+
+// The control that lets a letter dated for a later day arrive now, one by id
+// or every one waiting; letters already delivered keep their day.
+TEST_F(LetterBoxRoutesTest, DeliverNowBringsWaitingLettersToTheInbox) {
+  const std::string tomorrow =
+      Clock::instance().currentDateTime().date().addDays(1).toString("yyyy-MM-dd").toStdString();
+  std::vector<std::string> later;
+  for (int i = 0; i < 2; ++i) {
+    const std::string id = std::to_string(post(kPath, letter(kZhang, "1"), zhangToken).value("Tag").toInteger());
+    httplib::Params send = letter(kZhang, "5", id);
+    set(send, "sendTime", tomorrow);
+    ASSERT_EQ(post(kPath, send, zhangToken).value("Result").toInt(), 1);
+    later.push_back(id);
+  }
+  const std::string now = sendToLi();
+  using V = std::vector<std::string>;
+  EXPECT_EQ(ids(kLi, liToken, "1", "2"), V{now});
+  const auto deliver = [&](const httplib::Params &form) {
+    httplib::Result r = client().Post("/standin/letters/deliver", form);
+    EXPECT_TRUE(r && r->status == 200);
+    return r ? QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object().value("delivered").toInt() : -1;
+  };
+  const auto inbox = [&] {
+    V got = ids(kLi, liToken, "1", "2");
+    std::sort(got.begin(), got.end());
+    return got;
+  };
+  const auto sorted = [](V v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  EXPECT_EQ(deliver({{"id", later[0]}}), 1);
+  EXPECT_EQ(inbox(), sorted({now, later[0]}));
+  EXPECT_EQ(deliver({}), 1);
+  EXPECT_EQ(inbox(), sorted({now, later[0], later[1]}));
+  EXPECT_EQ(deliver({}), 0);
+}

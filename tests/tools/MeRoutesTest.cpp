@@ -53,14 +53,13 @@ TEST_F(MeRoutesTest, FeedbackIsKeptForTheSessionsMemberOnly) {
             -1);
   EXPECT_EQ(post("/api/ViewData/Feedback_collection", {{"cruid", kZhang}, {"content", "x"}}, "").value("Result").toInt(),
             -44);
-  EXPECT_EQ(post("/api/ViewData/Feedback_collection", {{"cruid", kZhang}, {"content", std::string(501, 'c')}}, zhangToken)
-                .value("Result")
-                .toInt(),
-            -1);
-  EXPECT_EQ(post("/api/ViewData/Feedback_collection", {{"cruid", kZhang}, {"content", "  "}}, zhangToken)
-                .value("Result")
-                .toInt(),
-            -1);
+  const QJsonObject tooLong =
+      post("/api/ViewData/Feedback_collection", {{"cruid", kZhang}, {"content", std::string(501, 'c')}}, zhangToken);
+  EXPECT_EQ(tooLong.value("Result").toInt(), -1);
+  EXPECT_EQ(tooLong.value("Message").toString(), "意见最多500字");
+  const QJsonObject blank = post("/api/ViewData/Feedback_collection", {{"cruid", kZhang}, {"content", "  "}}, zhangToken);
+  EXPECT_EQ(blank.value("Result").toInt(), -1);
+  EXPECT_EQ(blank.value("Message").toString(), "意见内容不能为空");
   EXPECT_TRUE(host->store().document("feedback").isEmpty());
   const QJsonObject ok =
       post("/api/ViewData/Feedback_collection", {{"cruid", kZhang}, {"content", "好用"}, {"name", "张伟"}}, zhangToken);

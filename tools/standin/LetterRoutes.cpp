@@ -37,7 +37,13 @@ namespace letterroutes {
 
 const QString kLetters = QStringLiteral("letters");
 constexpr int kMaxLettersPerMember = 2000;
-constexpr int kMaxContentChars = 64 * 1024;
+// The longest letter body, in characters (UTF-16 units) of the decoded text;
+// the editor holds the same limit and says it in the same words.
+constexpr int kMaxLetterBodyChars = 10000;
+const QString kLetterBodyTooLong = QStringLiteral("书信正文不能超过%1个字").arg(kMaxLetterBodyChars);
+// The coded body of the longest letter: Base64 of its AES ciphertext, at most
+// three UTF-8 bytes a unit.
+constexpr int kMaxContentChars = 4 * kMaxLetterBodyChars + 64;
 constexpr int kMaxTextChars = 200;
 constexpr int kMaxPictures = 9;
 
@@ -63,9 +69,10 @@ bool isDigits(const QString &text, int maxLength) {
   return text.size() <= maxLength && digits.match(text).hasMatch();
 }
 
-// Stored picture entries only, as the image host hands them out.
+// Stored picture entries only, named as the image host names every upload
+// ("uploads/<32 letters or digits>.jpg#width#height"): no other path.
 bool validImage(const QString &image) {
-  static const QRegularExpression entry(QStringLiteral("^uploads/[A-Za-z0-9_.#-]{1,120}$"));
+  static const QRegularExpression entry(QStringLiteral("^uploads/[A-Za-z0-9]{32}\\.jpg(#[0-9]{1,5}#[0-9]{1,5})?$"));
   const QStringList pieces = image.split(QLatin1Char(','), Qt::SkipEmptyParts);
   if (pieces.size() > kMaxPictures) return false;
   for (const QString &piece : pieces)
@@ -73,16 +80,27 @@ bool validImage(const QString &image) {
   return true;
 }
 
-// The body must decode under its own coding string and start.
-bool validBody(const QString &content, const QString &coding, const QString &k) {
+// The body must decode under its own coding string and start, and be no
+// longer than the editor allows.
+bool validBody(const QString &content, const QString &coding, const QString &k, QString *refusal) {
   static const QRegularExpression letters(QStringLiteral("^[A-Z]{32}$"));
   static const QRegularExpression start(QStringLiteral("^(0|[1-9]|1[0-4])$"));
-  if (!letters.match(coding).hasMatch() || !start.match(k).hasMatch() || content.size() > kMaxContentChars)
+  *refusal = QStringLiteral("书信内容无效");
+  if (!letters.match(coding).hasMatch() || !start.match(k).hasMatch()) return false;
+  if (content.size() > kMaxContentChars) {
+    *refusal = kLetterBodyTooLong;
     return false;
+  }
   const QString key = coding.mid(k.toInt(), 16);
   QString iv;
   for (auto it = key.crbegin(); it != key.crend(); ++it) iv.append(*it);
-  return SecurityUtil::decryptAESData(content, key, iv).has_value();
+  const std::optional<QString> body = SecurityUtil::decryptAESData(content, key, iv);
+  if (!body) return false;
+  if (body->size() > kMaxLetterBodyChars) {
+    *refusal = kLetterBodyTooLong;
+    return false;
+  }
+  return true;
 }
 
 // The letter as sent, checked; an empty object and the refusal otherwise.
@@ -97,15 +115,21 @@ QJsonObject readLetter(const httplib::Request &req, QString *refusal) {
     letter.insert(QString::fromLatin1(key), value);
   }
   const QString content = param(req, "content"), coding = param(req, "Coding"), k = param(req, "k");
-  if (!validBody(content, coding, k)) {
-    *refusal = QStringLiteral("书信内容无效");
-    return {};
-  }
+  if (!validBody(content, coding, k, refusal)) return {};
   const QString tType = param(req, "tType"), image = param(req, "Image");
   const QString phone = param(req, "AddresseePhone"), addressee = param(req, "AddresseeCRUID");
   const QString signatureTime = param(req, "SignatureTime");
-  if (!isDigits(tType, 1) || tType.toInt() < 1 || tType.toInt() > 5 || !validImage(image) ||
-      !isDigits(phone, 20) || !isDigits(addressee, 20) || (!signatureTime.isEmpty() && !isDate(signatureTime))) {
+  // Each refusal names what is wrong: the editor shows it as it comes.
+  if (!isDigits(phone, 20)) {
+    *refusal = QStringLiteral("收信人手机号无效");
+    return {};
+  }
+  if (!validImage(image)) {
+    *refusal = QStringLiteral("书信图片无效");
+    return {};
+  }
+  if (!isDigits(tType, 1) || tType.toInt() < 1 || tType.toInt() > 5 || !isDigits(addressee, 20) ||
+      (!signatureTime.isEmpty() && !isDate(signatureTime))) {
     *refusal = QStringLiteral("书信信息无效");
     return {};
   }
@@ -344,9 +368,37 @@ void seedLetters(StandinStore &store) {
   });
 }
 
+// The control "/standin/letters/deliver": letters sent for a later day reach
+// their inbox today; "id" names one, none means every one still waiting.
+// The app's own rule (delivery from the day after the letter's date) stays.
+void handleDeliverNow(Standin &standin, const httplib::Request &req, httplib::Response &res) {
+  const QString only = QString::fromStdString(req.get_param_value("id")).trimmed();
+  const QString today = Clock::instance().currentDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+  int count = 0;
+  standin.store().update(kLetters, [&](QJsonObject &doc) {
+    QJsonObject items = doc.value("items").toObject();
+    for (auto it = items.begin(); it != items.end(); ++it) {
+      if (!only.isEmpty() && it.key() != only) continue;
+      QJsonObject letter = it.value().toObject();
+      if (letter.value("sState").toString() != QLatin1String("4") || delivered(letter)) continue;
+      letter.insert("sendTime", today);
+      it.value() = letter;
+      ++count;
+    }
+    if (count == 0) return false;
+    doc.insert("items", items);
+    return true;
+  });
+  res.set_content(QJsonDocument(QJsonObject{{"ok", true}, {"delivered", count}}).toJson(QJsonDocument::Compact).toStdString(),
+                  "application/json; charset=utf-8");
+}
+
 }  // namespace letterroutes
 
 void registerLetterRoutes(Standin &standin) {
+  standin.http().Post("/standin/letters/deliver", [&standin](const httplib::Request &req, httplib::Response &res) {
+    letterroutes::handleDeliverNow(standin, req, res);
+  });
   letterroutes::seedLetters(standin.store());
   const auto handler = [&standin](const httplib::Request &req, httplib::Response &res) {
     letterroutes::handleAction(standin, req, res);

@@ -69,7 +69,9 @@ void handleMeSignature(Standin &standin, const QString &member, const httplib::R
 void handleMeFeedback(Standin &standin, const QString &member, const httplib::Request &req, httplib::Response &res) {
   if (param(req, "cruid").trimmed() != member) return reply(res, -1, QStringLiteral("无权提交"));
   const QString content = param(req, "content");
-  if (content.trimmed().isEmpty() || content.size() > kMeFeedbackLimit) return reply(res, -1, QStringLiteral("参数错误"));
+  // Words the member can act on: the app shows a refusal as the host words it.
+  if (content.trimmed().isEmpty()) return reply(res, -1, QStringLiteral("意见内容不能为空"));
+  if (content.size() > kMeFeedbackLimit) return reply(res, -1, QStringLiteral("意见最多500字"));
   const bool stored = standin.store().update(kMeFeedback, [&](QJsonObject &doc) {
     QJsonArray list = doc.value(member).toArray();
     list.append(QJsonObject{{"content", content}, {"time", QDateTime::currentSecsSinceEpoch()}});

@@ -150,7 +150,9 @@ void LoginManager::applyMessagingPushOptions() {
   ImPushOptions options = chat().pushOptions();
   options.pushNickname = Value::str(SessionStore::userInfoRecord().value(QStringLiteral("sName")));
   options.alertStyle = 0;
-  options.quietMode = Value::longLongValue(Preferences::standard().objectForKey(QStringLiteral("tongzhi"))) != 0 ? 2 : 0;
+  // A missing switch reads as alerts on, as the settings row shows it.
+  const QVariant alert = Preferences::standard().objectForKey(QStringLiteral("tongzhi"));
+  options.quietMode = Value::isMissing(alert) || Value::longLongValue(alert) != 0 ? 2 : 0;
   chat().updatePushOptionsAsync(options);
 }
 

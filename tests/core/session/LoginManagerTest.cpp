@@ -393,10 +393,11 @@ TEST_F(LoginManagerTest, RecordWithoutMemberIdKeepsTheFlagUnderThePreviousMember
 TEST_F(LoginManagerTest, NewMessageSwitchChoosesThePushQuietMode) {
   useTestHostForApi();
   scriptRawReply("{}", {}, /*hold=*/true);
+  // A missing switch reads as alerts on (2), as the settings row shows it.
   const struct {
     QVariant tongzhi;
     int quietMode;
-  } cases[] = {{QString("0"), 0}, {QString("1"), 2}, {QString(""), 0}, {QString("2"), 2}, {QVariant(), 0}};
+  } cases[] = {{QString("0"), 0}, {QString("1"), 2}, {QString(""), 0}, {QString("2"), 2}, {QVariant(), 2}};
   for (const auto &c : cases) {
     SCOPED_TRACE(Value::str(c.tongzhi).toStdString());
     chat().signOut(false);
