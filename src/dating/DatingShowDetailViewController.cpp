@@ -85,6 +85,11 @@ void DatingShowDetailViewController::getDataWithCRUID(const QString &cruid) {
                           });
 }
 
+void DatingShowDetailViewController::attentionChanged(const QString &id, bool following) {
+  if (!hasData_ || Value::text(data_.value(QStringLiteral("Id"))) != id) return;
+  data_.insert(QStringLiteral("IsAttention"), following);
+}
+
 void DatingShowDetailViewController::attentionItemPressed() {
   if (ui::NavigationController *nav = navigationController())
     nav->pushViewController(new DatingMyAttentionViewController, true);
