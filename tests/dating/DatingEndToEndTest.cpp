@@ -21,6 +21,7 @@
 #include "OverlayHud.h"
 #include "PullRefresh.h"
 #include "RoundImageButton.h"
+#include "Screenshots.h"
 #include "SessionStore.h"
 #include "SessionTestState.h"
 #include "StandinSuite.h"
@@ -167,6 +168,7 @@ TEST_F(DatingEndToEndTest, OwnProfilesOpenAndNobodyIsListedToHimself) {
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(list->dataSource().size(), 10);
     for (const QVariant &p : list->dataSource()) EXPECT_NE(Value::text(p.toMap().value("Id")), c.id);
+    Screenshots::keep(window->grab().toImage(), QStringLiteral("dating-list-%1.png").arg(c.id));
 
     list->showMeDetail();
     settle();
@@ -180,6 +182,9 @@ TEST_F(DatingEndToEndTest, OwnProfilesOpenAndNobodyIsListedToHimself) {
     auto *second = qobject_cast<DatingDetailSecondTableViewCell *>(own->tableView()->cellForRowAtIndexPath({0, 1}));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->nameLabel()->text(), c.id == QString("100231") ? "张伟" : "孙丽");
+    own->tableView()->scrollToRowAtIndexPath({0, 2}, ui::TableView::ScrollPosition::Top);
+    settle();
+    Screenshots::keep(window->grab().toImage(), QStringLiteral("dating-own-profile-%1.png").arg(c.id));
     ASSERT_NE(second->editButton(), nullptr);
     QTest::mouseClick(second->editButton(), Qt::LeftButton);
     settle();
