@@ -13,6 +13,7 @@
 #include "NavigationItem.h"
 #include "Screen.h"
 #include "SessionStore.h"
+#include "Value.h"
 
 const QString DatingShowDetailViewController::kLoadFailedHint = QStringLiteral("数据拉取失败");
 
