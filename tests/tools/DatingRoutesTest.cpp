@@ -149,7 +149,9 @@ TEST_F(DatingRoutesTest, OwnProfilesAnswerEveryMemberAndNobodyIsOfferedHimself) 
   const QJsonObject data = own.value("data").toObject();
   EXPECT_EQ(data.value("Id").toVariant().toString(), "100300");
   EXPECT_EQ(data.value("FullName").toString(), QStringLiteral("孙丽"));
-  for (const char *key : {"Age", "Height", "Img", "Phone", "CardNo"}) EXPECT_FALSE(data.contains(key)) << key;
+  for (const char *key : {"Age", "Img", "HeadPortrait"}) EXPECT_FALSE(data.contains(key)) << key;
+  for (const char *key : {"Height", "Phone", "CardNo", "LivingIn", "DfHome"})
+    EXPECT_EQ(data.value(key), QJsonValue(QString())) << key << ": empty, not missing";
   EXPECT_EQ(byId("100231", "100300", zhang).value("success").toInt(), 0) << "only his own id, not for others";
 
   // A seed member's own profile agrees with his record.

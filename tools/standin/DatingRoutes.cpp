@@ -161,12 +161,17 @@ void handleSearchById(Standin &standin, const httplib::Request &req, httplib::Re
   const QJsonObject profile = datingProfileById(id);
   if (profile.isEmpty() && id == member) {
     // A member without a profile yet sees his own as an empty one, named as his record names him.
+    // Its values are empty texts, so no card line reads as a missing value.
     const QJsonObject record = MeRoutes::recordOf(standin.store(), member);
     const QString name = record.value("yl3").toString();
-    return datingReply(res, 1, QString(),
-                       QJsonObject{{"Id", member},
-                                   {"FullName", name.isEmpty() ? record.value("sName").toString() : name},
-                                   {"IsAttention", false}});
+    QJsonObject empty{{"Id", member},
+                      {"FullName", name.isEmpty() ? record.value("sName").toString() : name},
+                      {"IsAttention", false}};
+    for (const char *key : {"Phone", "CardNo", "Monologue", "Height", "Birthday", "Diploma", "LivingIn", "Profession",
+                            "Housing", "Income", "Savour", "DfLivingIn", "DfHeight", "DfHome", "DfHousing",
+                            "DfDiploma", "DfIncome", "DfSavour"})
+      empty.insert(QLatin1String(key), QString());
+    return datingReply(res, 1, QString(), empty);
   }
   if (profile.isEmpty()) return datingReply(res, 0, QStringLiteral("资料不存在"));
   QJsonObject shown = datingPublicProfile(profile);
