@@ -24,7 +24,6 @@
 #include "PhotoViewer.h"
 #include "ProfileCompletionGate.h"
 #include "ProfileFormsFixture.h"
-#include "Screenshots.h"
 #include "ShownAlerts.h"
 #include "SignViewController.h"
 #include "Value.h"
@@ -223,7 +222,6 @@ TEST_F(MyInformationTest, TheOwnCreditPageOpensOverAHiddenTabBarAndShows) {
   EXPECT_FALSE(tabs->tabBar()->isVisible()) << "no bar lies over the page";
   ASSERT_TRUE(waitFor([&] { return credit->webView()->pageWindow() && credit->webView()->pageWindow()->isVisible(); }))
       << "the loaded page shows";
-  Screenshots::keep(credit->webView()->pageWindow()->grab().toImage(), QStringLiteral("credit-own-page.png"));
 
   meNav->popViewController(false);
   settle();
