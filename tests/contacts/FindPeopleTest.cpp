@@ -464,13 +464,14 @@ TEST_F(FindPeopleTest, SeedMembersAreFoundByTheIdNumbersTheDocsGive) {
   nav->pushViewController(page, false);
   page->view();
   const struct {
-    const char *typed, *name, *cruID;
+    const char *typed, *name, *cruID;  // name null: he turned search by number off
   } cases[] = {
       {"110105198801011236", "张伟", "100231"},
-      {"310115199902042343", "李娜", "1002417"},
+      {"330106199405134324", "陈静", "100275"},
       {"11010119870707151X", "单雄信", "100301"},
       {"11010119870707151x", "单雄信", "100301"},
       {"110108198912122018", "周文", "100306"},
+      {"310115199902042343", nullptr, nullptr},  // 李娜: "isCodeSearch" "0"
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.typed);
@@ -480,6 +481,12 @@ TEST_F(FindPeopleTest, SeedMembersAreFoundByTheIdNumbersTheDocsGive) {
     page->numberText()->setText(QString::fromLatin1(c.typed));
     page->sureButtonPressed();
     ASSERT_TRUE(waitFor([&] { return page->isShowingResult() || !ui::AlertView::visibleAlerts().isEmpty(); }));
+    if (!c.name) {
+      // As written for a refused search by number.
+      EXPECT_NE(alertViewWith("请输入正确的号码"), nullptr);
+      EXPECT_FALSE(page->isShowingResult());
+      continue;
+    }
     EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty()) << ui::AlertView::visibleAlerts().value(0)->message().toStdString();
     EXPECT_EQ(page->userName()->text(), QString::fromUtf8(c.name));
     EXPECT_EQ(page->cruID(), QString::fromLatin1(c.cruID));
