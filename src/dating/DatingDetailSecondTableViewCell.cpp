@@ -101,13 +101,19 @@ void DatingDetailSecondTableViewCell::attentionButtonPressed() {
   const bool nowFollowing = !attentionButton_->isSelected();
   attentionButton_->setSelected(nowFollowing);
   if (delegate_) delegate_->attentionButtonPressed();
-  QPointer<ui::Button> button(attentionButton_);
-  DatingReply::attention(SessionStore::memberId(), Value::text(data_.value(QStringLiteral("Id"))),
-                         nowFollowing ? QStringLiteral("0") : QStringLiteral("2"),
-                         [button, nowFollowing](const QVariant &reply, const WebResponse &, const WebError &error) {
-                           if (!error.isError() && DatingReply::attentionSucceeded(reply)) return;
+  QPointer<DatingDetailSecondTableViewCell> self(this);
+  const QString id = Value::text(data_.value(QStringLiteral("Id")));
+  DatingReply::attention(SessionStore::memberId(), id, nowFollowing ? QStringLiteral("0") : QStringLiteral("2"),
+                         [self, id, nowFollowing](const QVariant &reply, const WebResponse &, const WebError &error) {
+                           if (!error.isError() && DatingReply::attentionSucceeded(reply)) {
+                             // The record follows the host, so a refilled row keeps the change.
+                             if (!self || Value::text(self->data_.value(QStringLiteral("Id"))) != id) return;
+                             self->data_.insert(QStringLiteral("IsAttention"), nowFollowing);
+                             if (self->delegate_) self->delegate_->attentionChanged(id, nowFollowing);
+                             return;
+                           }
                            // Each reply puts back only its own change.
-                           if (button) button->setSelected(!nowFollowing);
+                           if (self && self->attentionButton_) self->attentionButton_->setSelected(!nowFollowing);
                            datingShowHint(kFailedHint);
                          });
 }

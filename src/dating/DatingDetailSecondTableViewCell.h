@@ -2,7 +2,8 @@
 // The second row of a dating profile: avatar, name, phone, ID-card number and
 // self-description, with the edit button on the member's own profile (type 1)
 // or the follow button on another member's (type 2). The follow button sends
-// its request itself and flips back when it fails.
+// its request itself and flips back when it fails; a taken change is kept in
+// the cell's record and told to its delegate, so a refilled row shows it.
 #include <QPointer>
 #include <QVariantMap>
 
@@ -19,6 +20,11 @@ class DatingDetailSecondTableViewCellDelegate {
   virtual ~DatingDetailSecondTableViewCellDelegate() = default;
   virtual void attentionButtonPressed() {}
   virtual void editButtonPressed() {}
+  // The host took a follow (true) or a stop (false) of the profile `id`.
+  virtual void attentionChanged(const QString &id, bool following) {
+    (void)id;
+    (void)following;
+  }
 };
 
 class DatingDetailSecondTableViewCell : public ui::TableViewCell {

@@ -13,6 +13,7 @@
 #include "NavigationItem.h"
 #include "Screen.h"
 #include "SessionStore.h"
+#include "Value.h"
 
 const QString DatingShowDetailViewController::kLoadFailedHint = QStringLiteral("数据拉取失败");
 
@@ -83,6 +84,11 @@ void DatingShowDetailViewController::getDataWithCRUID(const QString &cruid) {
                               if (nav->topViewController() == self) nav->popViewController(true);
                             }
                           });
+}
+
+void DatingShowDetailViewController::attentionChanged(const QString &id, bool following) {
+  if (!hasData_ || Value::text(data_.value(QStringLiteral("Id"))) != id) return;
+  data_.insert(QStringLiteral("IsAttention"), following);
 }
 
 void DatingShowDetailViewController::attentionItemPressed() {

@@ -45,6 +45,7 @@ class DatingShowDetailViewController : public ui::ViewController,
 
   // Rows.
   void attentionButtonPressed() override {}
+  void attentionChanged(const QString &id, bool following) override;
   void editButtonPressed() override;
   void datingDetailThirdTableViewCellEditAction() override {}
   void datingDetailLastTableViewCellEditAction() override {}

@@ -118,8 +118,9 @@ QVariantMap DatingZoneListViewController::buildPara() {
 
 void DatingZoneListViewController::getData() {
   QPointer<DatingZoneListViewController> self(this);
-  DatingReply::searchTop(buildPara(), [self](const QVariant &reply, const WebResponse &, const WebError &error) {
-    if (!self) return;
+  const quint64 serial = listSerial_;
+  DatingReply::searchTop(buildPara(), [self, serial](const QVariant &reply, const WebResponse &, const WebError &error) {
+    if (!self || serial != self->listSerial_) return;
     ui::CollectionView *grid = self->collectionView_;
     PullRefresh::endPullDown(grid);
     PullRefresh::endPullUp(grid);
@@ -150,6 +151,7 @@ void DatingZoneListViewController::switchList(const QString &type) {
   screeningView_->hide();
   collectionView_->show();
   type_ = type;
+  ++listSerial_;
   dataSource_.clear();
   collectionView_->reloadData();
   refresh();

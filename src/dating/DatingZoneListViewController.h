@@ -70,6 +70,9 @@ class DatingZoneListViewController : public BaseRootViewController,
   ScreeningView *screeningView_ = nullptr;
   QVariantList dataSource_;
   QString type_;
+  // Counts menu changes: a reply asked for before the last one belongs to a
+  // list no longer shown.
+  quint64 listSerial_ = 0;
   long newPage_ = 0, recPage_ = 0;
   QVariantMap para_;
 };

@@ -11,6 +11,10 @@
 
 MyVelquorViewController::MyVelquorViewController(QObject *parent) : BaseRootViewController(parent) {
   setEdgesForExtendedLayout(EdgeBottom);
+  // The tab bar lays itself out again on every push and pop of its stack: a
+  // bar hidden only by hand came back over the page, and the page, covered,
+  // never showed (opened from the "me" tab, whose stack hides no bar).
+  setHidesBottomBarWhenPushed(true);
 }
 
 MyVelquorViewController::~MyVelquorViewController() {

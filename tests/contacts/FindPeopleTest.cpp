@@ -17,6 +17,7 @@
 #include "ImageView.h"
 #include "LetterCommonCell.h"
 #include "LettersWriteViewController.h"
+#include "Manager.h"
 #include "MyContactListViewController.h"
 #include "SmsComposer.h"
 #include "StandinStore.h"
@@ -482,6 +483,49 @@ TEST_F(FindPeopleTest, FoundByPhoneOnTheStandinAndAskedEndToEnd) {
   again->numberText()->setText("13700000009");
   again->sureButtonPressed();
   ASSERT_TRUE(waitFor([&] { return alertViewWith("没有找到该用户") != nullptr; }));
+}
+
+TEST_F(FindPeopleTest, SeedMembersAreFoundByTheIdNumbersTheDocsGive) {
+  signInAsSun(true);
+  auto *page = new AddPersonViewController;
+  nav->pushViewController(page, false);
+  page->view();
+  const struct {
+    const char *typed, *name, *cruID;  // name null: he turned search by number off
+  } cases[] = {
+      {"110105198801011236", "张伟", "100231"},
+      {"330106199405134324", "陈静", "100275"},
+      {"11010119870707151X", "单雄信", "100301"},
+      {"11010119870707151x", "单雄信", "100301"},
+      {"110108198912122018", "周文", "100306"},
+      {"310115199902042343", nullptr, nullptr},  // 李娜: "isCodeSearch" "0"
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    for (ui::AlertView *a : ui::AlertView::visibleAlerts()) a->deleteLater();
+    settle(2);
+    EXPECT_TRUE(Manager::validateIdentityCard(QString::fromLatin1(c.typed)));
+    page->numberText()->setText(QString::fromLatin1(c.typed));
+    page->sureButtonPressed();
+    ASSERT_TRUE(waitFor([&] { return page->isShowingResult() || !ui::AlertView::visibleAlerts().isEmpty(); }));
+    if (!c.name) {
+      // As written for a refused search by number.
+      EXPECT_NE(alertViewWith("请输入正确的号码"), nullptr);
+      EXPECT_FALSE(page->isShowingResult());
+      continue;
+    }
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty()) << ui::AlertView::visibleAlerts().value(0)->message().toStdString();
+    EXPECT_EQ(page->userName()->text(), QString::fromUtf8(c.name));
+    EXPECT_EQ(page->cruID(), QString::fromLatin1(c.cruID));
+  }
+  // The member code is no ID number: the field's own check refuses it before any request.
+  for (ui::AlertView *a : ui::AlertView::visibleAlerts()) a->deleteLater();
+  settle(2);
+  page->numberText()->setText("ZX1002417");
+  page->sureButtonPressed();
+  settle();
+  EXPECT_NE(alertViewWith("请输入正确的号码"), nullptr);
+  EXPECT_FALSE(page->isShowingResult());
 }
 
 TEST_F(FindPeopleTest, TheLetterFormPicksItsRecipientFromTheAddressBook) {

@@ -154,7 +154,7 @@ TEST_F(DatingDetailTest, PagerCountsItsPhotos) {
   }
 }
 
-TEST_F(DatingDetailTest, FollowFlipsAtOnceSendsItsTypeAndFlipsBackOnFailure) {
+TEST_F(DatingDetailTest, FollowFlipsAtOnceSendsItsTypeFlipsBackOnFailureAndKeepsATakenChange) {
   struct Case {
     const char *name;
     bool followed;
@@ -192,6 +192,13 @@ TEST_F(DatingDetailTest, FollowFlipsAtOnceSendsItsTypeAndFlipsBackOnFailure) {
     EXPECT_EQ(r.form("type"), QString::fromLatin1(c.type));
     EXPECT_EQ(button->isSelected(), c.after);
     EXPECT_EQ(hints().contains("操作失败"), c.hint) << hints().join('|').toStdString();
+    // The page's record keeps what the host took, so a refilled row shows it.
+    EXPECT_EQ(page->data().value("IsAttention").toBool(), c.after);
+    page->tableView()->reloadData();
+    settle();
+    auto *refilled = row<DatingDetailSecondTableViewCell>(page, 1);
+    ASSERT_NE(refilled, nullptr);
+    EXPECT_EQ(refilled->attentionButton()->isSelected(), c.after) << "after the row is refilled";
     hubNav->popViewController(false);
     settle();
   }

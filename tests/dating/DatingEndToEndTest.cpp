@@ -2,6 +2,7 @@
 // the zones page opens the list, 推荐 and a pull down load the recommended
 // profiles, a profile is followed, and reopened it shows as followed.
 #include <QCoreApplication>
+#include <QLabel>
 #include <QNetworkReply>
 #include <QPushButton>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "Button.h"
 #include "DatingShowDetailViewController.h"
 #include "DatingZoneListViewController.h"
+#include "MyDatingInformationViewController.h"
 #include "HostConfig.h"
 #include "LoginManager.h"
 #include "LoginService.h"
@@ -19,6 +21,7 @@
 #include "OverlayHud.h"
 #include "PullRefresh.h"
 #include "RoundImageButton.h"
+#include "Screenshots.h"
 #include "SessionStore.h"
 #include "SessionTestState.h"
 #include "StandinSuite.h"
@@ -121,7 +124,7 @@ TEST_F(DatingEndToEndTest, RecommendedProfileFollowedAndSeenFollowedAgain) {
   PullRefresh::of(list->collectionView())->beginPullDown();
   ASSERT_TRUE(waitIdle());
   const QVariantList shown = list->dataSource();
-  EXPECT_EQ(shown.size(), 14) << "the seed recommends 14 of its 40 profiles";
+  EXPECT_EQ(shown.size(), 13) << "the seed recommends 14 of its 40 profiles, his own left out";
   QStringList ids;
   for (const QVariant &p : shown) ids << Value::text(p.toMap().value("Id"));
   EXPECT_EQ(ids.removeDuplicates(), 0);
@@ -148,6 +151,49 @@ TEST_F(DatingEndToEndTest, RecommendedProfileFollowedAndSeenFollowedAgain) {
   second = qobject_cast<DatingDetailSecondTableViewCell *>(detail->tableView()->cellForRowAtIndexPath({0, 1}));
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(second->attentionButton()->isSelected()) << "reopened, the profile shows as followed";
+}
+
+TEST_F(DatingEndToEndTest, OwnProfilesOpenAndNobodyIsListedToHimself) {
+  struct Case {
+    const char *name, *phone, *password, *id;
+    const char *age;  // null: no profile of his own yet
+  };
+  for (const Case &c : {Case{"a seed profile", "13800138001", "zhangwei123", "100231", "38"},
+                        Case{"no profile yet", "13600136000", "sunli2026", "100300", nullptr}}) {
+    SCOPED_TRACE(c.name);
+    signIn(c.phone, c.password);
+    auto *list = new DatingZoneListViewController;
+    hubNav->pushViewController(list, false);
+    list->loadViewIfNeeded();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(list->dataSource().size(), 10);
+    for (const QVariant &p : list->dataSource()) EXPECT_NE(Value::text(p.toMap().value("Id")), c.id);
+    Screenshots::keep(window->grab().toImage(), QStringLiteral("dating-list-%1.png").arg(c.id));
+
+    list->showMeDetail();
+    settle();
+    ASSERT_TRUE(waitIdle());
+    auto *own = qobject_cast<DatingShowDetailViewController *>(hubNav->topViewController());
+    ASSERT_NE(own, nullptr) << "the own profile stays open";
+    ASSERT_TRUE(own->hasData());
+    EXPECT_EQ(Value::text(own->data().value("Id")), c.id);
+    EXPECT_EQ(Value::text(own->data().value("Age")), c.age ? c.age : "");
+    for (ui::OverlayHud *h : ui::OverlayHud::hudsIn(window.get())) EXPECT_NE(h->caption(), "数据拉取失败");
+    auto *second = qobject_cast<DatingDetailSecondTableViewCell *>(own->tableView()->cellForRowAtIndexPath({0, 1}));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->nameLabel()->text(), c.id == QString("100231") ? "张伟" : "孙丽");
+    own->tableView()->scrollToRowAtIndexPath({0, 2}, ui::TableView::ScrollPosition::Top);
+    settle();
+    Screenshots::keep(window->grab().toImage(), QStringLiteral("dating-own-profile-%1.png").arg(c.id));
+    ASSERT_NE(second->editButton(), nullptr);
+    QTest::mouseClick(second->editButton(), Qt::LeftButton);
+    settle();
+    EXPECT_NE(qobject_cast<MyDatingInformationViewController *>(hubNav->topViewController()), nullptr)
+        << "编辑资料 opens 完善资料";
+    hubNav->popToRootViewController(false);
+    settle();
+    ASSERT_TRUE(waitIdle());
+  }
 }
 
 }  // namespace

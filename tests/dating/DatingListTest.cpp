@@ -118,6 +118,33 @@ TEST_F(DatingListTest, MenuChoicesSetTheListAndStartEmpty) {
   EXPECT_FALSE(PullRefresh::isPullingDown(list->collectionView()));
 }
 
+TEST_F(DatingListTest, AReplyOfAnEarlierChoiceIsDroppedAfterAMenuChange) {
+  struct Case {
+    const char *name;
+    TestHost::Reply late;  // the latest list's reply, arriving after 推荐's
+  };
+  const Case cases[] = {
+      {"its profiles are not added", {.body = listBody(1, 3), .delayMs = 1000}},
+      {"its refusal does not empty the new list", {.body = R"({"success":0,"message":"暂无资料"})", .delayMs = 1000}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    host.clearRequests();
+    host.onSequence(kTop, {c.late, {.body = listBody(20, 2)}});
+    list = open(new DatingZoneListViewController);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kTop).size() == 1; }, kWaitMs));
+    QTest::mouseClick(list->menuView()->recommendedButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor(kTop, 2));
+    EXPECT_EQ(queryValue(lastTop(), "is_command"), "2");
+    EXPECT_EQ(datingIdsOf(list->dataSource()), (QList<int>{20, 21}));
+    EXPECT_EQ(list->collectionView()->numberOfItemsInSection(0), 2);
+    EXPECT_TRUE(hints().isEmpty()) << hints().join('|').toStdString();
+    EXPECT_FALSE(PullRefresh::isPullingDown(list->collectionView()));
+    list->back_();
+    settle();
+  }
+}
+
 TEST_F(DatingListTest, APullDownAsksAfterTheLoadedProfilesAndAppends) {
   host.onSequence(kTop, {{.body = listBody(1, 10)}, {.body = listBody(11, 10)}});
   openList();

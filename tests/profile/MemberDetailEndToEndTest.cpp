@@ -79,7 +79,7 @@ TEST_F(MemberDetailEndToEndTest, AFriendsCardAndCreditOpenAndDeletingHimEndsTheP
   EXPECT_EQ(header(page)->chatButton()->currentTitle(), "会 话");
   // The host sends another member's phone masked only.
   EXPECT_EQ(page->detailMutArr().value(1), "139****5672");
-  EXPECT_EQ(page->detailMutArr().value(2), "ZX1002417");
+  EXPECT_EQ(page->detailMutArr().value(2), "310115199902042343");
 
   tapRow(page, 5);
   auto *card = qobject_cast<BusinessCardViewController *>(nav->topViewController());

@@ -14,6 +14,10 @@
 #include "MyDetailSettingViewController.h"
 #include "MyInformationViewController.h"
 #include "MyShowDetailViewController.h"
+#include "MyVelquorViewController.h"
+#include "TabBar.h"
+#include "TabBarController.h"
+#include "WebView.h"
 #include "NSStringNow.h"
 #include "NotificationCenter.h"
 #include "PersonalInformationCell.h"
@@ -192,6 +196,37 @@ TEST_F(MyInformationTest, MemberOnlyActionsWaitForACompleteProfile) {
   ASSERT_NE(settings, nullptr);
   EXPECT_TRUE(settings->hidesBottomBarWhenPushed());
   EXPECT_FALSE(gateShown());
+}
+
+TEST_F(MyInformationTest, TheOwnCreditPageOpensOverAHiddenTabBarAndShows) {
+  LoginManager::sharedManager()->setIsOver(true);
+  api.on("/API/CheckIsUserVelquor", {.body = R"({"Result":1})"});
+  api.on("/Public/AppYBP", {.body = "<html><body><p>张伟的Sundra信用</p></body></html>",
+                            .contentType = "text/html; charset=utf-8"});
+  // The "me" tab as the app makes it: the page at the root of a stack in the tab bar.
+  auto *tabs = new ui::TabBarController;
+  page = new MyInformationViewController;
+  auto *meNav = new ui::NavigationController(page);
+  tabs->setViewControllers({new ui::ViewController, meNav});
+  tabs->setSelectedIndex(1);
+  window->setRootViewController(tabs);
+  nav = meNav;
+  settle();
+  ASSERT_TRUE(waitFor([&] { return !page->detailMutArr().isEmpty(); }));
+  EXPECT_TRUE(tabs->tabBar()->isVisible());
+
+  page->didSelectRowAtIndexPath(page->personalTable(), {1, 5});
+  ASSERT_TRUE(waitFor([&] { return qobject_cast<MyVelquorViewController *>(meNav->topViewController()) != nullptr; }));
+  auto *credit = qobject_cast<MyVelquorViewController *>(meNav->topViewController());
+  settle();
+  EXPECT_EQ(credit->CUID(), "C-100231");
+  EXPECT_FALSE(tabs->tabBar()->isVisible()) << "no bar lies over the page";
+  ASSERT_TRUE(waitFor([&] { return credit->webView()->pageWindow() && credit->webView()->pageWindow()->isVisible(); }))
+      << "the loaded page shows";
+
+  meNav->popViewController(false);
+  settle();
+  EXPECT_TRUE(tabs->tabBar()->isVisible()) << "back on the tab, its bar is back";
 }
 
 TEST_F(MyInformationTest, ASavedSignatureShowsInTheHeaderAtOnce) {

@@ -136,6 +136,48 @@ TEST_F(DatingRoutesTest, FollowingIsKeptPerMemberOfTheSession) {
   EXPECT_FALSE(byId("100231", target, zhang).value("data").toObject().value("IsAttention").toBool());
 }
 
+TEST_F(DatingRoutesTest, OwnProfilesAnswerEveryMemberAndNobodyIsOfferedHimself) {
+  const imseed::Member sun{"13600136000", "sunli2026", "100300"};
+  const QString sunToken = imseed::apiToken(standin->httpPort(), sun);
+  const QString zhang = imseed::apiToken(standin->httpPort(), imseed::kZhang);
+  ASSERT_FALSE(sunToken.isEmpty());
+  ASSERT_FALSE(zhang.isEmpty());
+
+  // A member without a seed profile gets an empty one of his own, named as his record names him.
+  const QJsonObject own = byId("100300", "100300", sunToken);
+  EXPECT_EQ(own.value("success").toInt(), 1);
+  const QJsonObject data = own.value("data").toObject();
+  EXPECT_EQ(data.value("Id").toVariant().toString(), "100300");
+  EXPECT_EQ(data.value("FullName").toString(), QStringLiteral("孙丽"));
+  for (const char *key : {"Age", "Img", "HeadPortrait"}) EXPECT_FALSE(data.contains(key)) << key;
+  for (const char *key : {"Height", "Phone", "CardNo", "LivingIn", "DfHome"})
+    EXPECT_EQ(data.value(key), QJsonValue(QString())) << key << ": empty, not missing";
+  EXPECT_EQ(byId("100231", "100300", zhang).value("success").toInt(), 0) << "only his own id, not for others";
+
+  // A seed member's own profile agrees with his record.
+  const QJsonObject zhangOwn = byId("100231", "100231", zhang).value("data").toObject();
+  EXPECT_EQ(zhangOwn.value("Age").toString(), "38");
+  EXPECT_EQ(zhangOwn.value("Height").toString(), "176cm");
+  EXPECT_EQ(zhangOwn.value("LivingIn").toString(), QStringLiteral("北京市"));
+
+  // The list leaves out the asking member's own profile, and nobody follows himself.
+  httplib::Client http("127.0.0.1", standin->httpPort());
+  const httplib::Headers headers{{"token", zhang.toStdString()}};
+  const QJsonObject listed =
+      datingJson(http.Get(Standin::datingPrefix() + "api/Marriage/SearchTop?page=1&size=50&total=0", headers));
+  const QStringList ids = datingIds(listed);
+  EXPECT_EQ(ids.size(), 39);
+  EXPECT_FALSE(ids.contains("100231"));
+  EXPECT_TRUE(ids.contains("1002417"));
+  EXPECT_EQ(attention("100231", "100231", "0", zhang).value("success").toInt(), 0);
+  // Every listed profile names one place in the grid and on its card.
+  for (const QJsonValue &v : listed.value("data").toObject().value("items").toArray()) {
+    const QJsonObject p = v.toObject();
+    EXPECT_EQ(p.value("Province").toString().section(' ', 0, 0), p.value("LivingIn").toString())
+        << p.value("Id").toVariant().toString().toStdString();
+  }
+}
+
 TEST(DatingRoutesRestartTest, FollowsSurviveARestart) {
   QTemporaryDir dir;
   QString token;

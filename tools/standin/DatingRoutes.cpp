@@ -1,10 +1,13 @@
 // The dating host: the province list (a bare JSON list of provinces, each
 // with "Name", "id" and "Data", its cities with "Name" and "id"), and the
 // profiles of fixtures/dating.json under "api/Marriage/": the list
-// (SearchTop), one profile (SearchById) and following (Attention), kept per
-// member in the "datingAttention" document. Profile pictures are drawn on
+// (SearchTop, without the asking member's own), one profile (SearchById; a
+// member's own id without a profile answers an empty one) and following
+// (Attention, never of oneself), kept per member in the "datingAttention"
+// document. Profile pictures are drawn on
 // demand: the avatars under the API host, the photos under the image host.
 #include "AccountRoutes.h"
+#include "MeRoutes.h"
 #include "RouteKit.h"
 #include "Routes.h"
 #include "SeedData.h"
@@ -108,17 +111,25 @@ int datingCount(const QString &text, int limit) {
   return n <= limit ? n : -1;
 }
 
-void handleSearchTop(const httplib::Request &req, httplib::Response &res) {
+// The member of the request's session token; "" without a live one.
+QString datingSessionMember(Standin &standin, const httplib::Request &req) {
+  return AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+}
+
+void handleSearchTop(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   const int size = datingCount(param(req, "size"), 50);
   const int total = datingCount(param(req, "total"), 1000000);
   const int page = datingCount(param(req, "page"), 1000000);
   if (size < 1 || total < 0 || page < 1) return datingReply(res, 0, QStringLiteral("参数错误"));
   const bool recommended = param(req, "is_command") == QLatin1String("2");
+  // Nobody is offered to himself: the list leaves out the asking member's own profile.
+  const QString self = datingSessionMember(standin, req);
   QJsonArray items;
   int skipped = 0;
   for (const QJsonValue &v : datingProfiles()) {
     const QJsonObject p = v.toObject();
     if (recommended && !p.value("recommended").toBool()) continue;
+    if (!self.isEmpty() && datingIdOf(p) == self) continue;
     if (skipped++ < total) continue;
     if (items.size() >= size) break;
     items.append(datingPublicProfile(p));
@@ -128,7 +139,7 @@ void handleSearchTop(const httplib::Request &req, httplib::Response &res) {
 
 // The member of the request's session, when it is the "cruid" it names.
 QString datingActingMember(Standin &standin, const httplib::Request &req) {
-  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  const QString member = datingSessionMember(standin, req);
   return !member.isEmpty() && member == param(req, "cruid") ? member : QString();
 }
 
@@ -146,7 +157,22 @@ QJsonArray datingFollowedBy(const StandinStore &store, const QString &member) {
 void handleSearchById(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   const QString member = datingActingMember(standin, req);
   if (member.isEmpty()) return datingReply(res, 0, QStringLiteral("登录已失效，请重新登录"));
-  const QJsonObject profile = datingProfileById(param(req, "id"));
+  const QString id = param(req, "id");
+  const QJsonObject profile = datingProfileById(id);
+  if (profile.isEmpty() && id == member) {
+    // A member without a profile yet sees his own as an empty one, named as his record names him.
+    // Its values are empty texts, so no card line reads as a missing value.
+    const QJsonObject record = MeRoutes::recordOf(standin.store(), member);
+    const QString name = record.value("yl3").toString();
+    QJsonObject empty{{"Id", member},
+                      {"FullName", name.isEmpty() ? record.value("sName").toString() : name},
+                      {"IsAttention", false}};
+    for (const char *key : {"Phone", "CardNo", "Monologue", "Height", "Birthday", "Diploma", "LivingIn", "Profession",
+                            "Housing", "Income", "Savour", "DfLivingIn", "DfHeight", "DfHome", "DfHousing",
+                            "DfDiploma", "DfIncome", "DfSavour"})
+      empty.insert(QLatin1String(key), QString());
+    return datingReply(res, 1, QString(), empty);
+  }
   if (profile.isEmpty()) return datingReply(res, 0, QStringLiteral("资料不存在"));
   QJsonObject shown = datingPublicProfile(profile);
   shown.insert("IsAttention", datingFollowedBy(standin.store(), member).contains(QJsonValue(datingIdOf(profile))));
@@ -160,6 +186,7 @@ void handleAttention(Standin &standin, const httplib::Request &req, httplib::Res
   const QJsonObject profile = datingProfileById(param(req, "id"));
   if (profile.isEmpty() || (type != QLatin1String("0") && type != QLatin1String("2")))
     return datingReply(res, 0, QStringLiteral("参数错误"));
+  if (datingIdOf(profile) == member) return datingReply(res, 0, QStringLiteral("不能关注自己"));
   const QJsonValue id(datingIdOf(profile));
   standin.store().update(kDatingAttention, [&](QJsonObject &doc) {
     QJsonArray followed = doc.value(member).toArray();
@@ -230,9 +257,10 @@ void registerDatingRoutes(Standin &standin) {
   standin.http().Post(prefix + "Province/GetProvince", handler);
   standin.http().Post(prefix + "/Province/GetProvince", handler);
 
-  standin.http().Get(prefix + "api/Marriage/SearchTop", [](const httplib::Request &req, httplib::Response &res) {
-    handleSearchTop(req, res);
-  });
+  standin.http().Get(prefix + "api/Marriage/SearchTop",
+                     [&standin](const httplib::Request &req, httplib::Response &res) {
+                       handleSearchTop(standin, req, res);
+                     });
   standin.http().Get(prefix + "api/Marriage/SearchById",
                      [&standin](const httplib::Request &req, httplib::Response &res) {
                        handleSearchById(standin, req, res);
