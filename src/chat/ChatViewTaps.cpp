@@ -268,7 +268,9 @@ void ChatViewController::chatImageCellBubblePressed(const MessageModelPtr &model
   const QVariantList items = browserItemsForPicture(model, &index);
   // An empty list would show the pictures of the last show again.
   if (items.isEmpty()) return;
-  MessageReadManager::defaultManager().showBrowserWithImages(items, index);
+  // A burn-after-reading picture is only looked at, never kept.
+  MessageReadManager::defaultManager().showBrowserWithImages(items, index,
+                                                             !ChatMessageExt::isBurnAfterReading(model->message));
 }
 
 // ---------------------------------------------------------------- positions and videos

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Dispatch.h"
+#include "TabBar.h"
 
 namespace ui {
 
@@ -120,8 +121,10 @@ void CollectionView::prepareLayout() {
 
 void CollectionView::updateScrollRange() {
   const int h = viewport()->height();
+  // Items end above a tab bar lying over the view.
+  bottomInset_ = TabBar::heightCovering(this);
   verticalScrollBar()->setPageStep(std::max(1, h));
-  verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(layout_.contentHeight())) - h));
+  verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(layout_.contentHeight())) + bottomInset_ - h));
 }
 
 QRect CollectionView::frameForItemAtIndexPath(const IndexPath &path) const {
@@ -308,6 +311,16 @@ void CollectionView::resizeEvent(QResizeEvent *event) {
   QAbstractScrollArea::resizeEvent(event);
   updateScrollRange();
   layoutVisible();
+}
+
+void CollectionView::showEvent(QShowEvent *event) {
+  QAbstractScrollArea::showEvent(event);
+  updateScrollRange();
+}
+
+void CollectionView::moveEvent(QMoveEvent *event) {
+  QAbstractScrollArea::moveEvent(event);
+  updateScrollRange();
 }
 
 void CollectionView::scrollContentsBy(int, int) {

@@ -25,7 +25,8 @@ void TableView::scrollToRowAtIndexPath(const IndexPath &path, ScrollPosition pos
   if (!geometryValid_) layoutVisible();
   if (!layout_.contains(path)) return;  // a row that does not exist scrolls nowhere
   const QRect r = rectForRowAtIndexPath(path);
-  const int vh = viewportHeight();
+  // Rows end above a tab bar lying over the table.
+  const int vh = std::max(1, viewportHeight() - bottomInset_);
   // Rows go under the pinned header of a plain table, not behind it.
   const int pinned = style_ == Style::Plain ? int(std::round(layout_.section(path.section).header)) : 0;
   int y = contentOffset().y();
@@ -117,6 +118,17 @@ void TableView::resizeEvent(QResizeEvent *event) {
   QAbstractScrollArea::resizeEvent(event);
   updateScrollRange();
   layoutVisible();
+}
+
+// A table shown or moved may come to lie under a tab bar, or out of it.
+void TableView::showEvent(QShowEvent *event) {
+  QAbstractScrollArea::showEvent(event);
+  updateScrollRange();
+}
+
+void TableView::moveEvent(QMoveEvent *event) {
+  QAbstractScrollArea::moveEvent(event);
+  updateScrollRange();
 }
 
 void TableView::scrollContentsBy(int, int) {
