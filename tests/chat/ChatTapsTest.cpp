@@ -130,6 +130,8 @@ TEST_F(ChatTapsTest, OnlyWebLinksReachTheOpener) {
     } else {
       ASSERT_EQ(got.size(), 1);
       EXPECT_EQ(got.first(), QUrl(c.opened));
+      // Nothing on this machine opens it (the desktop is switched off): said so.
+      EXPECT_TRUE(hints().contains(QStringLiteral("没有可以打开此链接的程序")));
     }
   }
 }
@@ -190,7 +192,9 @@ TEST_F(ChatTapsTest, NumberSheetCopiesCallsAndTextsTheNumber) {
   EXPECT_TRUE(AddressOpener::requested().isEmpty());
 
   ASSERT_TRUE(sheet()->tapButton(QStringLiteral("打电话")));
+  EXPECT_TRUE(hints().contains(QStringLiteral("没有可以打电话的程序")));
   ASSERT_TRUE(sheet()->tapButton(QStringLiteral("发短信")));
+  EXPECT_TRUE(hints().contains(QStringLiteral("没有可以发短信的程序")));
   EXPECT_EQ(AddressOpener::requested(), QList<QUrl>({QUrl("tel:13800138001"), QUrl("sms:13800138001")}));
 }
 
