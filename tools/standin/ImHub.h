@@ -3,6 +3,7 @@
 // docs/im-protocol.md). One signed-in account a socket; a new sign-in of the
 // same account ends the older sockets with "kicked". Messages, queues and
 // groups live in SQLite in the data folder (ImHubStore), attachments beside it.
+#include <atomic>
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -210,7 +211,7 @@ class ImHub : public QObject {
   QHash<QString, QList<double>> failures_;  // account -> times of wrong sign-ins
   QStringList sensitiveWords_;
   QHash<QString, Robot> robots_;
-  bool robotGreetings_ = false;
+  std::atomic<bool> robotGreetings_{false};
   std::mutex ticketMutex_;
   QHash<QString, Ticket> tickets_;
   QHash<QString, Call> calls_;  // by call id

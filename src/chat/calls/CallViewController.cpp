@@ -139,7 +139,7 @@ void CallViewController::_insertMessageWithStr(const QString &str) {
 }
 
 void CallViewController::insertMissedCallMessage() {
-  const QString me = callService().chatService().ownAccount();
+  const QString me = callService().chatService().currentLogin().value(QStringLiteral("username")).toString();
   ImMessagePtr m = ImMessage::createLocalFromPeer(chatter_, me, {ImMessageBody::createWith(ImTextContent::create(callViewFile::kMissedCallText))});
   callService().chatService().insertLocalMessage(m);
   NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("insertCallMessage"), QVariant::fromValue(m));
