@@ -212,16 +212,18 @@ TEST_F(CallScreen, TheCalleeSeesAMissedCallInTheCallersName) {
   EXPECT_EQ(textMessages.first()->sender(), imseed::kLi.cruID);
   EXPECT_TRUE(hints().contains("未接来电"));
 
-  // An unknown call the callee rejects: the reason it hears back is his own.
+  // A call he answered that ends before it connects is no missed call.
   texts.clear();
   textMessages.clear();
   closeNotices.clear();
   flush();
   const ImCallSession s = unknownCall();
   CallViewController *own = open(s, true);
-  own->rejectAction();
+  own->answerAction();
   own->onCallStateChanged(withPhase(s, ImCallStatus::Disconnected), ImCallEndReason::Hangup, ImError());
-  EXPECT_FALSE(texts.contains("未接来电"));
+  EXPECT_EQ(texts, QStringList{"取消通话"});
+  ASSERT_EQ(textMessages.size(), 1);
+  EXPECT_TRUE(textMessages.first()->isOutgoing());
 }
 
 // The avatar is clipped by a smooth circle, not cut by a mask.
