@@ -23,6 +23,7 @@
 #include "PersonShowDetailViewController.h"
 #include "Preferences.h"
 #include "Screen.h"
+#include "Screenshots.h"
 #include "Window.h"
 
 namespace {
@@ -484,4 +485,5 @@ TEST_F(ChatScreenTest, TheLastMessageStaysAboveTheMorePanel) {
   const QRect row = table->rectForRowAtIndexPath(ui::IndexPath::indexPathForRow(last, 0));
   EXPECT_LE(row.bottom() - table->contentOffset().y(), table->viewport()->height() - 1);
   EXPECT_LE(table->geometry().bottom(), chat->chatToolBar()->geometry().top());
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("chat-more-panel-last-message-offscreen.png"));
 }

@@ -22,6 +22,7 @@
 #include "Pasteboard.h"
 #include "PersonShowDetailViewController.h"
 #include "PhotoViewer.h"
+#include "Screenshots.h"
 #include "WFHudView.h"
 #include "voice/VoiceTestFiles.h"
 
@@ -487,6 +488,7 @@ TEST_F(ChatTapsTest, ABurnPictureOffersNoWayToKeepItAndClosesWhenItBurns) {
   PhotoViewer *browser = reader.photoBrowser();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !browser->currentImage().isNull(); }, 3000));
   EXPECT_FALSE(browser->actionButton()->isVisibleTo(browser->view()));
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("chat-burn-picture-no-share-offscreen.png"));
   browser->actionButtonPressed();
   EXPECT_EQ(browser->presentedViewController(), nullptr) << "no share sheet";
 
@@ -604,6 +606,8 @@ TEST_F(ChatTapsTest, AVoiceClipAndAVideoReceivedWhileTheChatIsOpenAreFetched) {
   EXPECT_TRUE(chat->isPlayingAudio());
   raise(chat, kRouterEventAudioBubbleTapEventName, {{"message", QVariant::fromValue(modelOf(chat, voice->msgId()))}});
   EXPECT_NE(modelOf(chat, video->msgId())->message->firstBody().thumbnailState, ImAttachmentState::NotDownloaded);
+  settle(chat);
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("chat-received-while-open-offscreen.png"));
 }
 
 TEST_F(ChatTapsTest, AvatarOpensTheMembersPageWithItsChatButton) {

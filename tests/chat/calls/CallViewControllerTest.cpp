@@ -7,6 +7,7 @@
 
 #include "ImCallLive.h"
 #include "ImageView.h"
+#include "Screenshots.h"
 #include "SoundFilePlayer.h"
 
 namespace {
@@ -233,6 +234,7 @@ TEST_F(CallScreen, TheAvatarIsRoundAndSmooth) {
   EXPECT_EQ(vc->headerImageView()->size(), QSize(60, 60));
   EXPECT_EQ(vc->headerImageView()->cornerRadius(), 30);
   EXPECT_TRUE(vc->headerImageView()->mask().isEmpty());
+  Screenshots::keep(vc->view()->grab().toImage(), QStringLiteral("call-incoming-round-avatar-offscreen.png"));
 }
 
 TEST_F(CallScreen, AnotherCallsEventIsIgnoredAndAFailureAlertsThenCloses) {
