@@ -484,6 +484,6 @@ TEST_F(ChatScreenTest, TheLastMessageStaysAboveTheMorePanel) {
   const int last = int(chat->dataSource().size()) - 1;
   const QRect row = table->rectForRowAtIndexPath(ui::IndexPath::indexPathForRow(last, 0));
   EXPECT_LE(row.bottom() - table->contentOffset().y(), table->viewport()->height() - 1);
-  EXPECT_LE(table->geometry().bottom(), chat->chatToolBar()->geometry().top());
+  EXPECT_LE(table->QWidget::geometry().bottom(), chat->chatToolBar()->geometry().top());
   Screenshots::keep(window->grab().toImage(), QStringLiteral("chat-more-panel-last-message-offscreen.png"));
 }
