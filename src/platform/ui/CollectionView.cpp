@@ -330,6 +330,10 @@ void CollectionView::scrollContentsBy(int, int) {
 
 bool CollectionView::viewportEvent(QEvent *event) {
   if (event->type() == QEvent::Wheel && !scrollEnabled_) return true;
+  // The tab bar may have come or gone since the last layout.
+  if ((event->type() == QEvent::Wheel || event->type() == QEvent::MouseButtonPress) &&
+      TabBar::heightCovering(this) != bottomInset_)
+    updateScrollRange();
   return QAbstractScrollArea::viewportEvent(event);
 }
 

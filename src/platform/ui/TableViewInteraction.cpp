@@ -6,6 +6,8 @@
 
 #include "TableView.h"
 
+#include "TabBar.h"
+
 namespace ui {
 
 namespace {
@@ -23,6 +25,7 @@ void TableView::setContentOffset(const QPoint &offset, bool) {
 
 void TableView::scrollToRowAtIndexPath(const IndexPath &path, ScrollPosition position, bool animated) {
   if (!geometryValid_) layoutVisible();
+  if (TabBar::heightCovering(this) != bottomInset_) updateScrollRange();
   if (!layout_.contains(path)) return;  // a row that does not exist scrolls nowhere
   const QRect r = rectForRowAtIndexPath(path);
   // Rows end above a tab bar lying over the table.
@@ -138,6 +141,11 @@ void TableView::scrollContentsBy(int, int) {
 
 bool TableView::viewportEvent(QEvent *event) {
   if (event->type() == QEvent::Wheel && !scrollEnabled_) return true;
+  // The tab bar may have come or gone since the last layout (a page shown
+  // before its bar): the end is measured again before the member scrolls.
+  if ((event->type() == QEvent::Wheel || event->type() == QEvent::MouseButtonPress) &&
+      TabBar::heightCovering(this) != bottomInset_)
+    updateScrollRange();
   return QAbstractScrollArea::viewportEvent(event);
 }
 

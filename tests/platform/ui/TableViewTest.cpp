@@ -365,7 +365,10 @@ TEST_F(TableViewTest, AListUnderTheTabBarEndsAboveIt) {
     detail->setHidesBottomBarWhenPushed(true);
     nav->pushViewController(detail, false);
     nav->popViewController(false);
+    list->setContentOffset(QPoint(0, 0));
+    list->scrollToRowAtIndexPath({0, 29}, ui::TableView::ScrollPosition::None);
     EXPECT_EQ(list->adjustedBottomInset(), c.inset);
+    EXPECT_EQ(list->contentOffset().y(), 30 * 44 - visible);
     list->setDataSource(nullptr);
     list->setDelegate(nullptr);
   }
