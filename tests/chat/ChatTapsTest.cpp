@@ -17,6 +17,7 @@
 #include "EMChatViewBaseCell.h"
 #include "EMVoiceConverter.h"
 #include "LocationViewController.h"
+#include "LoginManager.h"
 #include "MessageReadManager.h"
 #include "OLDVideoPlayViewController.h"
 #include "Pasteboard.h"
@@ -482,6 +483,9 @@ TEST_F(ChatTapsTest, ABurnPictureOffersNoWayToKeepItAndClosesWhenItBurns) {
   const ImMessagePtr burn = local(peer, pictureBody(picture("burn")), t + 1000, {{"isYHJF", "1"}});
   ChatViewController *chat = open(peer, ChatViewController::Chat, false);
   MessageReadManager &reader = MessageReadManager::defaultManager();
+  // A browser an earlier test left open holds back every other show.
+  if (reader.photoNavigationController()->presentingViewController()) reader.photoBrowser()->doneButtonPressed();
+  LoginManager::sharedManager()->setCanShowLoginViewControllerView(true);
 
   raise(chat, kRouterEventImageBubbleTapEventName, {{"message", QVariant::fromValue(modelOf(chat, burn->msgId()))}});
   ASSERT_NE(reader.photoNavigationController()->presentingViewController(), nullptr);
