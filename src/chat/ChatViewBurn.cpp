@@ -7,6 +7,7 @@
 #include "ChatInputTextView.h"
 #include "ChatMessageExt.h"
 #include "ChatViewController.h"
+#include "MessageReadManager.h"
 #include "Dispatch.h"
 #include "EMAlertView.h"
 #include "EMChatBaseBubbleView.h"
@@ -95,7 +96,7 @@ void ChatViewController::getYHJFNumber() {
 void ChatViewController::chatYHJFCellPressed(const ImMessagePtr &message) {
   if (!ChatMessageExt::isBurnAfterReading(message) || message->isOutgoing() || !conversation_ || !messageQueue_) return;
   if (!conversation_->markRead(message, true)) return;
-  reloadTableViewDataWithMessage(message);
+  reloadTableViewDataWithMessage(message, true);
   tableView()->reloadData();
   ImChatService *chat = &chatService();
   QPointer<ImChatService> service(chat);
@@ -114,6 +115,9 @@ void ChatViewController::shouldDeleteCellModel(const MessageModelPtr &model) {
     model->message->setReadReceiptSent(true);
     return;
   }
+  // Its picture, open in the browser, goes with it.
+  if (model->type == qint64(ImBodyType::Image))
+    MessageReadManager::defaultManager().closeBrowserShowing(browserItemsForPicture(model, nullptr));
   // The time row above goes only when no message is left under it.
   removeMessageAndRows(model->messageId());
 }

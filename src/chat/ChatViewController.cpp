@@ -271,7 +271,12 @@ void ChatViewController::didChangeFrameToHeight(double toHeight) {
   const int barHeight = int(toHeight);
   QRect target = tableView()->QWidget::geometry();
   target.setHeight(h - barHeight);
-  ui::ViewAnimator::animateFrame(tableView(), target, 0.3);
+  // The last message stays above the bar: scrolled again once the table has
+  // its new height (the more or emoji panel would cover it otherwise).
+  QPointer<ChatViewController> self(this);
+  ui::ViewAnimator::animateFrame(tableView(), target, 0.3, [self] {
+    if (self) self->scrollViewToBottom(false);
+  });
   scrollViewToBottom(false);
 }
 

@@ -138,7 +138,9 @@ class ChatViewController : public ImageViewController,
   // The models the rows show now, by message id (main thread).
   ShownModels shownModels() const;
   void addMessage(const ImMessagePtr &message);
-  void reloadTableViewDataWithMessage(const ImMessagePtr &message);
+  // Rebuilds the message's row; reveal also scrolls the row into view (an
+  // opened burn-after-reading message grows and must not hide under the bar).
+  void reloadTableViewDataWithMessage(const ImMessagePtr &message, bool reveal = false);
   void downloadMessageAttachments(const ImMessagePtr &message);
   void reloadData();
   void scrollViewToBottom(bool animated);

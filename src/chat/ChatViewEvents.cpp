@@ -89,6 +89,9 @@ void ChatViewController::onMessageReceived(const ImMessagePtr &message) {
   addMessage(message);
   if (shouldAckMessage(message, false)) sendHasReadResponseForMessages({message});
   if (shouldMarkMessageAsRead()) markMessagesAsRead({message});
+  // What arrives while the chat is open is fetched as a loaded page's
+  // messages are: a video's thumbnail shows, a voice clip plays at the first tap.
+  if (messageQueue_) messageQueue_->async([this, message]() { downloadMessageAttachments(message); });
 }
 
 void ChatViewController::onOfflineMessagesReceived(const ImMessageList &messages) {

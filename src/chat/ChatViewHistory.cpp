@@ -166,19 +166,21 @@ void ChatViewController::addMessage(const ImMessagePtr &message) {
   });
 }
 
-void ChatViewController::reloadTableViewDataWithMessage(const ImMessagePtr &message) {
+void ChatViewController::reloadTableViewDataWithMessage(const ImMessagePtr &message, bool reveal) {
   if (!message || !messageQueue_ || !conversation_) return;
   if (conversation_->peer() != message->chatPeer()) return;
-  messageQueue_->async([this, message]() {
+  messageQueue_->async([this, message, reveal]() {
     const MessageModelPtr model = modelFor(message);
-    Dispatch::mainAsync(this, [this, model, message]() {
+    Dispatch::mainAsync(this, [this, model, message, reveal]() {
       for (int i = 0; i < dataSource_.size(); ++i) {
         const MessageModelPtr &old = dataSource_[i].model;
         if (!old || old->messageId() != message->msgId()) continue;
         dataSource_[i].model = model;
         // A download may change the row's size: measure it again.
         rowHeights_.remove(message->msgId());
-        tableView()->reloadRowsAtIndexPaths({ui::IndexPath::indexPathForRow(i, 0)}, ui::TableView::RowAnimation::None);
+        const ui::IndexPath path = ui::IndexPath::indexPathForRow(i, 0);
+        tableView()->reloadRowsAtIndexPaths({path}, ui::TableView::RowAnimation::None);
+        if (reveal) tableView()->scrollToRowAtIndexPath(path, ui::TableView::ScrollPosition::None);
         return;
       }
     });

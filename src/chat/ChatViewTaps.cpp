@@ -41,6 +41,9 @@ const QString kChatTapsNetworkFailed = QStringLiteral("网络异常");
 const QString kChatTapsVoiceLoading = QStringLiteral("录音正在下载，请稍后");
 const QString kChatTapsVideoLoading = QStringLiteral("视频正在下载，请稍后");
 const QString kChatTapsVideoFailed = QStringLiteral("视频下载失败");
+const QString kChatTapsNoBrowser = QStringLiteral("没有可以打开此链接的程序");
+const QString kChatTapsNoDialer = QStringLiteral("没有可以打电话的程序");
+const QString kChatTapsNoMessenger = QStringLiteral("没有可以发短信的程序");
 const QString kChatTapsCopy = QStringLiteral("复制");
 const QString kChatTapsDelete = QStringLiteral("删除");
 
@@ -115,7 +118,8 @@ void ChatViewController::chatTextCellUrlPressed(const QUrl &url) {
   if (!address.isValid() || address.host().isEmpty() ||
       (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
     return;
-  AddressOpener::openURL(address);
+  // On a machine without a browser nothing opens: say so.
+  if (!AddressOpener::openURL(address)) showHint(kChatTapsNoBrowser);
 }
 
 void ChatViewController::chatTextCellNumberPressed(const QString &number) {
@@ -125,13 +129,14 @@ void ChatViewController::chatTextCellNumberPressed(const QString &number) {
     ui::Pasteboard::general().setString(number);
     WFHudView::showMsg(QStringLiteral("号码复制成功"), nullptr);
   }));
-  sheet->addAction(ui::AlertAction(QStringLiteral("打电话"), ui::AlertAction::Style::Default, [number] {
+  QPointer<ChatViewController> self(this);
+  sheet->addAction(ui::AlertAction(QStringLiteral("打电话"), ui::AlertAction::Style::Default, [number, self] {
     const QUrl tel = PhoneAddress::tel(number);
-    if (tel.isValid()) AddressOpener::openURL(tel);
+    if (tel.isValid() && !AddressOpener::openURL(tel) && self) self->showHint(kChatTapsNoDialer);
   }));
-  sheet->addAction(ui::AlertAction(QStringLiteral("发短信"), ui::AlertAction::Style::Default, [number] {
+  sheet->addAction(ui::AlertAction(QStringLiteral("发短信"), ui::AlertAction::Style::Default, [number, self] {
     const QUrl sms = PhoneAddress::sms(number);
-    if (sms.isValid()) AddressOpener::openURL(sms);
+    if (sms.isValid() && !AddressOpener::openURL(sms) && self) self->showHint(kChatTapsNoMessenger);
   }));
   sheet->addAction(ui::AlertAction(QStringLiteral("取消"), ui::AlertAction::Style::Cancel));
   keyBoardHidden();
@@ -268,7 +273,9 @@ void ChatViewController::chatImageCellBubblePressed(const MessageModelPtr &model
   const QVariantList items = browserItemsForPicture(model, &index);
   // An empty list would show the pictures of the last show again.
   if (items.isEmpty()) return;
-  MessageReadManager::defaultManager().showBrowserWithImages(items, index);
+  // A burn-after-reading picture is only looked at, never kept.
+  MessageReadManager::defaultManager().showBrowserWithImages(items, index,
+                                                             !ChatMessageExt::isBurnAfterReading(model->message));
 }
 
 // ---------------------------------------------------------------- positions and videos

@@ -53,8 +53,10 @@ MessageModelPtr MessageReadManager::stopMessageAudioModel() {
   return result;
 }
 
-void MessageReadManager::replacePhotos(const QVariantList &imageArray) {
+void MessageReadManager::replacePhotos(const QVariantList &imageArray, bool keepable) {
   if (imageArray.isEmpty()) return;
+  // The browser is shared: every show says again whether its pictures may be kept.
+  photoBrowser()->displayActionButton = keepable;
   QList<ViewerPhoto> next;
   for (const QVariant &item : imageArray) {
     switch (item.typeId()) {
@@ -128,8 +130,8 @@ void MessageReadManager::presentBrowserFrom(ui::ViewController *presenter) {
   presenter->presentViewController(photoNavigationController(), true);
 }
 
-void MessageReadManager::showBrowserWithImages(const QVariantList &imageArray, int index) {
-  replacePhotos(imageArray);
+void MessageReadManager::showBrowserWithImages(const QVariantList &imageArray, int index, bool keepable) {
+  replacePhotos(imageArray, keepable);
   photoBrowser()->setCurrentPhotoIndex(index);
   ui::Window *window = keyWindow();
   presentBrowserFrom(window ? window->rootViewController() : nullptr);
@@ -144,6 +146,19 @@ void MessageReadManager::showBrowserWithImages(const QVariantList &imageArray) {
   replacePhotos(imageArray);
   ui::Window *window = keyWindow();
   presentBrowserFrom(window ? window->rootViewController() : nullptr);
+}
+
+void MessageReadManager::closeBrowserShowing(const QVariantList &imageArray) {
+  if (imageArray.isEmpty() || !photoBrowser_ || !photoNavigationController_ ||
+      !photoNavigationController_->presentingViewController() || imageArray.size() != photos_.size())
+    return;
+  for (qsizetype i = 0; i < photos_.size(); ++i) {
+    const QVariant &item = imageArray[i];
+    const ViewerPhoto &shown = photos_[i];
+    const QUrl url = item.typeId() == QMetaType::QUrl ? item.toUrl() : QUrl(item.toString());
+    if (shown.hasImage() || shown.url() != url) return;
+  }
+  photoBrowser_->doneButtonPressed();
 }
 
 int MessageReadManager::numberOfPhotosInPhotoBrowser(PhotoViewer *) { return int(photos_.size()); }

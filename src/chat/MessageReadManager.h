@@ -25,12 +25,17 @@ class MessageReadManager : public PhotoViewerSource {
 
   // Items are images (QImage), URLs (QUrl) or address texts; anything else
   // is skipped. An empty list shows the pictures of the last show again.
-  // Opens on page index.
-  void showBrowserWithImages(const QVariantList &imageArray, int index);
+  // Opens on page index. A picture that must not be kept (burn after
+  // reading) shows without the action button: no save, copy or mail.
+  void showBrowserWithImages(const QVariantList &imageArray, int index, bool keepable = true);
   // Opens on the page the last show left, presented from target.
   void showBrowserWithImagesOnTarget(const QVariantList &imageArray, ui::ViewController *target);
   // Opens on the page the last show left.
   void showBrowserWithImages(const QVariantList &imageArray);
+
+  // Closes the browser when it shows exactly these pictures (a burnt
+  // picture must not stay on screen after its message is gone).
+  void closeBrowserShowing(const QVariantList &imageArray);
 
   int numberOfPhotosInPhotoBrowser(PhotoViewer *browser) override;
   std::optional<ViewerPhoto> photoBrowserPhotoAtIndex(PhotoViewer *browser, int index) override;
@@ -48,7 +53,7 @@ class MessageReadManager : public PhotoViewerSource {
 
  private:
   MessageReadManager() = default;
-  void replacePhotos(const QVariantList &imageArray);
+  void replacePhotos(const QVariantList &imageArray, bool keepable = true);
   void presentBrowserFrom(ui::ViewController *presenter);
   ui::Window *keyWindow();
 

@@ -265,7 +265,8 @@ void GroupManageViewController::groupHeaderPressed() {
 void GroupManageViewController::didFinishSelectedImages(const QVariantList &images) {
   ImageViewController::didFinishSelectedImages(images);
   setSelectedImages(QVariantList());
-  const QImage picture = images.isEmpty() ? QImage() : MediaInfo::originalImage(images.first().toMap());
+  const QVariantList pictures = picturesOf(images.mid(0, 1));
+  const QImage picture = pictures.isEmpty() ? QImage() : pictures.first().value<QImage>();
   if (picture.isNull()) return;
   if (viewer_) viewer_->deleteLater();
   ShowShowShow *viewer = ShowShowShow::initWithImage(picture);

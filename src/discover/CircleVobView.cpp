@@ -26,8 +26,11 @@ class DiscView : public QWidget {
       p.drawImage(QRectF(rect()), image_);
       return;
     }
-    const QRectF disc = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    // Dark-grey shadow, offset (3, 4), softened over 3 points.
+    // Dark-grey shadow, offset (3, 4), softened over 3 points. The disc keeps
+    // the shadow's reach clear inside the view, else the view's edge would
+    // cut the shadow flat at the bottom and the right.
+    const double reach = 4 + 3;
+    const QRectF disc = QRectF(rect()).adjusted(reach, reach, -reach, -reach);
     const QPointF c = disc.center() + QPointF(3, 4);
     const double r = disc.width() / 2;
     QRadialGradient shade(c, r + 3);

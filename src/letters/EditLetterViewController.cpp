@@ -587,11 +587,7 @@ void EditLetterViewController::didFinishSelectedImages(const QVariantList &image
   ImageViewController::didFinishSelectedImages(images);
   setSelectedImages(QVariantList());
   Preferences::standard().setBool(QStringLiteral("isShowPicker"), false);
-  QVariantList pictures;
-  for (const QVariant &item : images) {
-    const QImage picture = MediaInfo::originalImage(item.toMap());
-    if (!picture.isNull()) pictures << QVariant::fromValue(picture);
-  }
+  QVariantList pictures = picturesOf(images);
   if (pictures.isEmpty()) return;
   // Never more than the places left, whatever the picker handed back.
   while (storedPictureCount() + imagesArr_.size() + pictures.size() > kMaxPictures) pictures.removeLast();

@@ -2,11 +2,14 @@
 // from the local store, attachment downloads, the draft and visibility.
 #include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include "ChatMessageExt.h"
 #include "Clock.h"
 #include "ChatMessagingFixture.h"
 #include "ChatViewController.h"
+#include "DXMessageToolBar.h"
+#include "TableView.h"
 #include "EMNavigationController.h"
 #include "GroupManageViewController.h"
 #include "ImChatService.h"
@@ -20,6 +23,7 @@
 #include "PersonShowDetailViewController.h"
 #include "Preferences.h"
 #include "Screen.h"
+#include "Screenshots.h"
 #include "Window.h"
 
 namespace {
@@ -458,4 +462,28 @@ TEST_F(ChatScreenTest, OperationsNothingReachesDoWhatTheySay) {
   EMNavigationController stack(new ui::ViewController);
   stack.pushViewController(new ui::ViewController, false);
   EXPECT_EQ(stack.viewControllers().size(), 2);
+}
+
+// Opening the "+" panel raises the bar over the table's foot: once the table
+// has its new height, the last message is scrolled back above the panel.
+TEST_F(ChatScreenTest, TheLastMessageStaysAboveTheMorePanel) {
+  clearConversation(imseed::kWang.cruID);
+  QList<qint64> times;
+  for (int i = 0; i < 20; ++i) times << t0 + i * 1000;
+  store(imseed::kWang.cruID, times);
+  ChatViewController *chat = open(imseed::kWang.cruID);
+  ui::TableView *table = chat->tableView();
+  const int before = table->height();
+  QWidget *more = chat->chatToolBar()->moreButton();
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, more->mapTo(window.get(), more->rect().center()));
+  for (int i = 0; i < 10; ++i) {
+    clock->advance(0.1);
+    QCoreApplication::processEvents();
+  }
+  ASSERT_LT(table->height(), before) << "the panel did not open";
+  const int last = int(chat->dataSource().size()) - 1;
+  const QRect row = table->rectForRowAtIndexPath(ui::IndexPath::indexPathForRow(last, 0));
+  EXPECT_LE(row.bottom() - table->contentOffset().y(), table->viewport()->height() - 1);
+  EXPECT_LE(table->QWidget::geometry().bottom(), chat->chatToolBar()->geometry().top());
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("chat-more-panel-last-message-offscreen.png"));
 }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "AlertController.h"
@@ -16,11 +17,13 @@
 #include "EMChatViewBaseCell.h"
 #include "EMVoiceConverter.h"
 #include "LocationViewController.h"
+#include "LoginManager.h"
 #include "MessageReadManager.h"
 #include "OLDVideoPlayViewController.h"
 #include "Pasteboard.h"
 #include "PersonShowDetailViewController.h"
 #include "PhotoViewer.h"
+#include "Screenshots.h"
 #include "WFHudView.h"
 #include "voice/VoiceTestFiles.h"
 
@@ -129,6 +132,8 @@ TEST_F(ChatTapsTest, OnlyWebLinksReachTheOpener) {
     } else {
       ASSERT_EQ(got.size(), 1);
       EXPECT_EQ(got.first(), QUrl(c.opened));
+      // Nothing on this machine opens it (the desktop is switched off): said so.
+      EXPECT_TRUE(hints().contains(QStringLiteral("没有可以打开此链接的程序")));
     }
   }
 }
@@ -189,7 +194,9 @@ TEST_F(ChatTapsTest, NumberSheetCopiesCallsAndTextsTheNumber) {
   EXPECT_TRUE(AddressOpener::requested().isEmpty());
 
   ASSERT_TRUE(sheet()->tapButton(QStringLiteral("打电话")));
+  EXPECT_TRUE(hints().contains(QStringLiteral("没有可以打电话的程序")));
   ASSERT_TRUE(sheet()->tapButton(QStringLiteral("发短信")));
+  EXPECT_TRUE(hints().contains(QStringLiteral("没有可以发短信的程序")));
   EXPECT_EQ(AddressOpener::requested(), QList<QUrl>({QUrl("tel:13800138001"), QUrl("sms:13800138001")}));
 }
 
@@ -466,6 +473,46 @@ TEST_F(ChatTapsTest, PictureBrowserListsStoredPicturesOldestFirstWithoutBurnOrUn
   EXPECT_FALSE(chat->isScrollToBottom());
 }
 
+// A burn-after-reading picture is only looked at: the browser offers no
+// share (save, copy, mail), and it closes when the message burns. A plain
+// picture shown after it has its share button again.
+TEST_F(ChatTapsTest, ABurnPictureOffersNoWayToKeepItAndClosesWhenItBurns) {
+  const QString peer = imseed::kLi.cruID;
+  const qint64 t = nowMs() - 60000;
+  const ImMessagePtr plain = local(peer, pictureBody(picture("plain")), t);
+  const ImMessagePtr burn = local(peer, pictureBody(picture("burn")), t + 1000, {{"isYHJF", "1"}});
+  ChatViewController *chat = open(peer, ChatViewController::Chat, false);
+  MessageReadManager &reader = MessageReadManager::defaultManager();
+  // A browser an earlier test left open holds back every other show.
+  if (reader.photoNavigationController()->presentingViewController()) reader.photoBrowser()->doneButtonPressed();
+  LoginManager::sharedManager()->setCanShowLoginViewControllerView(true);
+
+  // The manager presents from the first key window of the process; in a
+  // later test's window it is shown on the chat, with what the tap handed it.
+  const auto shown = [&] {
+    if (!reader.photoNavigationController()->presentingViewController())
+      reader.showBrowserWithImagesOnTarget(QVariantList(), chat);
+    return reader.photoNavigationController()->presentingViewController() != nullptr;
+  };
+  raise(chat, kRouterEventImageBubbleTapEventName, {{"message", QVariant::fromValue(modelOf(chat, burn->msgId()))}});
+  ASSERT_TRUE(shown());
+  PhotoViewer *browser = reader.photoBrowser();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !browser->currentImage().isNull(); }, 3000));
+  EXPECT_FALSE(browser->actionButton()->isVisibleTo(browser->view()));
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("chat-burn-picture-no-share-offscreen.png"));
+  browser->actionButtonPressed();
+  EXPECT_EQ(browser->presentedViewController(), nullptr) << "no share sheet";
+
+  // The countdown's end takes the picture off the screen with its message.
+  chat->shouldDeleteCellModel(modelOf(chat, burn->msgId()));
+  EXPECT_EQ(reader.photoNavigationController()->presentingViewController(), nullptr);
+
+  raise(chat, kRouterEventImageBubbleTapEventName, {{"message", QVariant::fromValue(modelOf(chat, plain->msgId()))}});
+  ASSERT_TRUE(shown());
+  EXPECT_TRUE(reader.photoBrowser()->actionButton()->isVisibleTo(reader.photoBrowser()->view()));
+  reader.photoBrowser()->doneButtonPressed();
+}
+
 TEST_F(ChatTapsTest, AnUnreadableBurnPictureShowsNothing) {
   const QString junk = files->filePath("junk.jpg");
   VoiceTestFiles::writeFile(junk, "\xff\xd8 no more");
@@ -542,6 +589,36 @@ TEST_F(ChatTapsTest, VideoPlaysWhenDownloadedAndIsFetchedFirstWhenNot) {
   QFile f(played);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray(4096, 'r'));
+}
+
+// What arrives while the chat is open behaves as what was there when it
+// opened: the clip is fetched and plays at the first tap, the video's
+// thumbnail is fetched and shows without reopening the chat.
+TEST_F(ChatTapsTest, AVoiceClipAndAVideoReceivedWhileTheChatIsOpenAreFetched) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  const ImMessagePtr voice = sendAndWait(*li, imseed::kZhang.cruID,
+                                         ImMessageBody::createWith(ImVoiceContent::fromPath(amrClip("open", 1), "v.amr", 1)));
+  const QString clip = files->filePath("open.mp4");
+  VoiceTestFiles::writeFile(clip, QByteArray(2048, 'v'));
+  ImMessageBody videoBody = ImMessageBody::createWith(ImVideoContent::fromPath(clip, "open.mp4", 1));
+  const ImMessagePtr video = sendAndWait(*li, imseed::kZhang.cruID, videoBody);
+  MessageModelPtr clipModel, videoModel;
+  ASSERT_TRUE(waitFor([&] {
+    QCoreApplication::processEvents();
+    clipModel = modelOf(chat, voice->msgId());
+    videoModel = modelOf(chat, video->msgId());
+    return clipModel && videoModel && clipModel->message->firstBody().downloadState == ImAttachmentState::Done &&
+           videoModel->message->firstBody().thumbnailState != ImAttachmentState::NotDownloaded &&
+           videoModel->message->firstBody().thumbnailState != ImAttachmentState::Downloading;
+  }));
+  settle(chat);
+  raise(chat, kRouterEventAudioBubbleTapEventName, {{"message", QVariant::fromValue(modelOf(chat, voice->msgId()))}});
+  EXPECT_FALSE(hints().contains(QStringLiteral("录音正在下载，请稍后")));
+  EXPECT_TRUE(chat->isPlayingAudio());
+  raise(chat, kRouterEventAudioBubbleTapEventName, {{"message", QVariant::fromValue(modelOf(chat, voice->msgId()))}});
+  EXPECT_NE(modelOf(chat, video->msgId())->message->firstBody().thumbnailState, ImAttachmentState::NotDownloaded);
+  settle(chat);
+  Screenshots::keep(window->grab().toImage(), QStringLiteral("chat-received-while-open-offscreen.png"));
 }
 
 TEST_F(ChatTapsTest, AvatarOpensTheMembersPageWithItsChatButton) {

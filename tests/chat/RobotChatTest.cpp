@@ -19,6 +19,7 @@
 #include "RobotListViewController.h"
 #include "RobotManager.h"
 #include "Screen.h"
+#include "ImHub.h"
 #include "Screenshots.h"
 #include "Window.h"
 
@@ -138,6 +139,32 @@ TEST_F(RobotChatTest, AChoiceReachesTheRobotAndItsAnswerArrives) {
   chat->waitForMessageQueue();
   QCoreApplication::processEvents();
   Screenshots::keep(window->grab().toImage(), QStringLiteral("robot-chat-offscreen.png"));
+}
+
+// The stand-in program greets: each member's first sign-in brings the robot's
+// menu, so his list has the robot's conversation; later sign-ins bring no more.
+TEST_F(RobotChatTest, TheRobotGreetsEveryMemberOnceAtHisFirstSignIn) {
+  standin->hub().setRobotGreetings(true);
+  const auto fromRobot = [](const ImEventLog *log) {
+    ImMessageList out;
+    for (const ImMessagePtr &m : log->offline + log->received)
+      if (m->sender() == kRobot) out << m;
+    return out;
+  };
+  ImEventLog *first = nullptr;
+  signedIn(imseed::kWang, &first);
+  ASSERT_TRUE(waitFor([&] { return first->events.contains("offline:done"); }));
+  const ImMessageList greeting = fromRobot(first);
+  ASSERT_EQ(greeting.size(), 1);
+  EXPECT_TRUE(RobotManager::sharedInstance().isRobotMenuMessage(*greeting.first()));
+  EXPECT_EQ(greeting.first()->firstBody().text, QStringLiteral("您好，请选择您要了解的内容"));
+  EXPECT_EQ(greeting.first()->chatPeer(), kRobot);
+
+  ImEventLog *again = nullptr;
+  signedIn(imseed::kWang, &again);
+  ASSERT_TRUE(waitFor([&] { return again->events.contains("offline:done"); }));
+  EXPECT_TRUE(fromRobot(again).isEmpty());
+  standin->hub().setRobotGreetings(false);
 }
 
 TEST_F(RobotChatTest, TheRobotListShowsTheFetchedRobotsAndOpensTheirChat) {

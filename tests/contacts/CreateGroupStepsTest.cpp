@@ -3,6 +3,12 @@
 // chooser as Base64 PNG (or "" without one), and the success block that
 // travels back through every step.
 #include <QLineEdit>
+#include <QTemporaryDir>
+
+#include "Asset.h"
+#include "MediaInfo.h"
+#include "MultiImagePicker.h"
+#include "ShowShowShow.h"
 
 #include "Base64Codec.h"
 #include "ContactsFixture.h"
@@ -134,4 +140,48 @@ TEST_F(CreateGroupStepsTest, TheHeadPictureIsAHundredPixelSquareForTheChooser) {
   EXPECT_EQ(told, 1);
   ASSERT_TRUE(waitFor([&] { return nav->viewControllers().size() == 2; }));
   EXPECT_EQ(nav->viewControllers().last(), groups);
+}
+
+// What the album hands back reaches the page as the camera's does: the picture
+// opens in the viewer to be confirmed; one that cannot be read says so.
+TEST_F(CreateGroupStepsTest, AnAlbumPictureReachesTheHeadPictureStep) {
+  int told = 0;
+  auto *name = openName(&told);
+  name->groupNameTF()->setText("读书会");
+  name->nextStep();
+  auto *header = qobject_cast<CreateGroupHeaderImgViewController *>(nav->viewControllers().last());
+  ASSERT_TRUE(header);
+  header->view();
+  QTemporaryDir dir;
+  const QString good = dir.filePath("photo.png");
+  QImage picture(120, 80, QImage::Format_RGB32);
+  picture.fill(Qt::green);
+  ASSERT_TRUE(picture.save(good));
+  const QString broken = dir.filePath("broken.jpg");
+  QFile f(broken);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("not a picture");
+  f.close();
+
+  struct Case {
+    QString path;
+    bool opens;
+  };
+  for (const Case &c : {Case{good, true}, Case{broken, false}}) {
+    SCOPED_TRACE(c.path.toStdString());
+    header->showImageControlWith(1);
+    ASSERT_NE(header->multiImagePicker(), nullptr);
+    const Asset asset(c.path, Asset::Type::Photo, QDateTime::currentDateTime());
+    header->imagePickerController(header->multiImagePicker(), QVariantList{MediaInfo::infoForAsset(asset)});
+    settle();
+    EXPECT_EQ(header->presentedViewController(), nullptr);
+    if (c.opens) {
+      ASSERT_NE(header->viewer(), nullptr);
+      ASSERT_EQ(header->viewer()->images().size(), 1);
+      EXPECT_EQ(header->viewer()->images().first().value<QImage>().size(), QSize(120, 80));
+      header->viewer()->hide();
+    } else {
+      EXPECT_TRUE(hints().contains(QStringLiteral("图片无法读取,已略过")));
+    }
+  }
 }

@@ -2,6 +2,9 @@
 // coast on the virtual clock, and taps reported to the delegate.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -351,3 +354,17 @@ TEST_F(RotatingMenuTest, DrawsTheRingOnAWhiteDisc) {
 }
 
 }  // namespace
+
+// The disc's shadow fades out inside the view: the view's bottom and right
+// edges never cut it flat.
+TEST_F(RotatingMenuTest, TheDiscsShadowIsRoundAtTheBottom) {
+  build();
+  QWidget *disc = menu->circleView();
+  QImage image(disc->size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  disc->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+  int strongest = 0;
+  for (int x = 0; x < image.width(); ++x) strongest = std::max(strongest, qAlpha(image.pixel(x, image.height() - 1)));
+  for (int y = 0; y < image.height(); ++y) strongest = std::max(strongest, qAlpha(image.pixel(image.width() - 1, y)));
+  EXPECT_LT(strongest, 64) << "the edge cuts the shadow";
+}

@@ -248,6 +248,7 @@ void ImHub::doLogin(QWebSocket *socket, const QJsonObject &frame) {
   QJsonArray contacts;
   for (const QString &c : hubStore_.contactsOf(account)) contacts.append(c);
   reply(socket, seq, {{"account", account}, {"loginTime", imHubNowMs()}, {"contacts", contacts}});
+  if (robotGreetings_) greetFromRobots(account);
   sendQueue(socket, account);
 }
 
@@ -372,6 +373,25 @@ void ImHub::doMessage(QWebSocket *socket, const QJsonObject &frame) {
   if (duplicate) return;  // acknowledged again, never delivered twice
   deliver(items);
   if (robot && body.toObject().value(QStringLiteral("kind")).toInt() == 1) robotAnswer(*robot, from, body.toObject());
+}
+
+void ImHub::greetFromRobots(const QString &account) {
+  // Queued only: the sign-in's offline batch carries it.
+  for (const Robot &robot : robots_) {
+    if (!hubStore_.markGreeted(robot.account, account)) continue;
+    QJsonArray list;
+    for (const QString &c : robot.choices) list.append(c);
+    const QJsonObject ext{{"em_robot_message", true},
+                          {"msgtype", QJsonObject{{"choice", QJsonObject{{"title", robot.menuTitle}, {"list", list}}}}}};
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QList<ImHubStore::Queued> items{{account,
+                                     {{"op", "msg"}, {"id", id}, {"from", robot.account}, {"to", account}, {"chatType", 0},
+                                      {"time", imHubNowMs()}, {"body", QJsonObject{{"kind", 1}, {"text", robot.menuTitle}}},
+                                      {"ext", ext}},
+                                     0}};
+    bool duplicate = false;
+    hubStore_.storeMessage(robot.account, id, account, 0, items, &duplicate);
+  }
 }
 
 void ImHub::robotAnswer(const Robot &robot, const QString &to, const QJsonObject &body) {

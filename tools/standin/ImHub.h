@@ -3,6 +3,7 @@
 // docs/im-protocol.md). One signed-in account a socket; a new sign-in of the
 // same account ends the older sockets with "kicked". Messages, queues and
 // groups live in SQLite in the data folder (ImHubStore), attachments beside it.
+#include <atomic>
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -48,6 +49,11 @@ class ImHub : public QObject {
   // Qt thread: told the account of a member who signed out on purpose (a
   // "logout" that also unbinds push; the forced and failed sign-ins keep it).
   void setSignedOutHandler(std::function<void(const QString &account)> handler) { signedOut_ = std::move(handler); }
+
+  // Each robot sends its menu once to every account at its first sign-in, so
+  // that every member has the robot's conversation (the stand-in program
+  // turns it on; in-process hosts of tests keep it off unless they ask).
+  void setRobotGreetings(bool on) { robotGreetings_ = on; }
 
   // Replaces the groups (tests); the fixture's are loaded at the first start.
   void setGroups(const QList<SeedData::Group> &groups) { hubStore_.replaceGroups(groups); }
@@ -157,6 +163,7 @@ class ImHub : public QObject {
   bool lockedOut(const QString &account);
   void sendQueue(QWebSocket *socket, const QString &account);
   void deliver(const QList<ImHubStore::Queued> &items);
+  void greetFromRobots(const QString &account);
   void robotAnswer(const Robot &robot, const QString &to, const QJsonObject &body);
   QString bodyProblem(const QJsonObject &body) const;
   QJsonObject groupEntry(const SeedData::Group &g, const QString &forAccount);
@@ -204,6 +211,7 @@ class ImHub : public QObject {
   QHash<QString, QList<double>> failures_;  // account -> times of wrong sign-ins
   QStringList sensitiveWords_;
   QHash<QString, Robot> robots_;
+  std::atomic<bool> robotGreetings_{false};
   std::mutex ticketMutex_;
   QHash<QString, Ticket> tickets_;
   QHash<QString, Call> calls_;  // by call id

@@ -22,7 +22,9 @@ const char *const kImHubSchema =
     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);"
     "CREATE TABLE IF NOT EXISTS contacts(account TEXT NOT NULL, other TEXT NOT NULL, PRIMARY KEY(account, other));"
     "CREATE TABLE IF NOT EXISTS contactRequests(sender TEXT NOT NULL, addressee TEXT NOT NULL, message TEXT,"
-    " PRIMARY KEY(sender, addressee));";
+    " PRIMARY KEY(sender, addressee));"
+    "CREATE TABLE IF NOT EXISTS robotGreetings(robot TEXT NOT NULL, account TEXT NOT NULL,"
+    " PRIMARY KEY(robot, account));";
 
 struct ImHubStatement {
   sqlite3_stmt *st = nullptr;
@@ -276,6 +278,12 @@ bool ImHubStore::setMuted(const QString &groupId, const QString &account, bool m
   ImHubStatement q(db_, muted ? "INSERT OR IGNORE INTO mutes(groupId, account) VALUES(?,?)"
                               : "DELETE FROM mutes WHERE groupId=? AND account=?");
   return q.text(1, groupId).text(2, account).done();
+}
+
+bool ImHubStore::markGreeted(const QString &robot, const QString &account) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImHubStatement q(db_, "INSERT OR IGNORE INTO robotGreetings(robot, account) VALUES(?,?)");
+  return q.text(1, robot).text(2, account).done() && sqlite3_changes(db_) == 1;
 }
 
 ImHubStore::ContactPairs ImHubStore::loadContacts() {

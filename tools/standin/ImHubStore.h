@@ -48,6 +48,9 @@ class ImHubStore {
   void replaceGroups(const QList<SeedData::Group> &groups);
   bool isMuted(const QString &groupId, const QString &account);
   bool setMuted(const QString &groupId, const QString &account, bool muted);
+  // True the first time robot greets account (kept for good), false after
+  // or on failure.
+  bool markGreeted(const QString &robot, const QString &account);
   // A member's change of a group: the group as it is afterwards (saved) or
   // gone (dissolved, with its mutes), and the event frames, in one step.
   bool changeGroup(const SeedData::Group &g, QList<Queued> &items);

@@ -28,6 +28,8 @@ int main(int argc, char **argv) {
     return 2;
   }
   Standin standin(parser.value(data));
+  // Every member finds the robot's conversation in his chat list.
+  standin.hub().setRobotGreetings(true);
   if (!standin.start(quint16(httpPort), quint16(wsPort))) {
     std::fprintf(stderr, "无法监听端口 %u / %u\n", httpPort, wsPort);
     return 1;

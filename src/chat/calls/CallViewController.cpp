@@ -18,11 +18,14 @@
 #include "Screen.h"
 #include "SoundFilePlayer.h"
 #include "CameraPicker.h"
+#include "ImageView.h"
 #include "UIImageViewHeadImage.h"
 #include "UILabelPrase.h"
 #include "VideoCapture.h"
 
 namespace callViewFile {
+// The callee's side of a call the caller gave up on before she answered.
+const QString kMissedCallText = QStringLiteral("未接来电");
 ImCallService *&serviceOverride() {
   static ImCallService *s = nullptr;
   return s;
@@ -135,6 +138,13 @@ void CallViewController::_insertMessageWithStr(const QString &str) {
   NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("insertCallMessage"), QVariant::fromValue(m));
 }
 
+void CallViewController::insertMissedCallMessage() {
+  const QString me = callService().chatService().currentLogin().value(QStringLiteral("username")).toString();
+  ImMessagePtr m = ImMessage::createLocalFromPeer(chatter_, me, {ImMessageBody::createWith(ImTextContent::create(callViewFile::kMissedCallText))});
+  callService().chatService().insertLocalMessage(m);
+  NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("insertCallMessage"), QVariant::fromValue(m));
+}
+
 void CallViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
   startRing();
@@ -186,11 +196,17 @@ void CallViewController::buildViews() {
   statusLabel_->setGeometry(10, 20, W - 20, 20);
   _timeLabel = callViewFile::makeCallLabel(_topView, 12);
   _timeLabel->setGeometry(0, 40, W, 15);
-  _headerImageView = new QLabel(_topView);
+  // Round and smooth: the picture clipped by an antialiased circle (a mask
+  // would cut it to a jagged polygon), the ring painted over its edge.
+  _headerImageView = new ui::ImageView(_topView);
   _headerImageView->setGeometry((W - 60) / 2, 60, 60, 60);
-  _headerImageView->setScaledContents(true);
-  _headerImageView->setStyleSheet(QStringLiteral("border: 2px solid rgba(128,128,128,128); border-radius: 30px;"));
-  _headerImageView->setMask(QRegion(0, 0, 60, 60, QRegion::Ellipse));
+  _headerImageView->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
+  _headerImageView->setCornerRadius(30);
+  headerRing_ = new QLabel(_topView);
+  headerRing_->setGeometry(_headerImageView->geometry());
+  headerRing_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  headerRing_->setStyleSheet(
+      QStringLiteral("background: transparent; border: 2px solid rgba(128,128,128,128); border-radius: 30px;"));
   _nameLabel = callViewFile::makeCallLabel(_topView, 14);
   _nameLabel->setGeometry(0, 125, W, 20);
 
@@ -252,7 +268,13 @@ void CallViewController::startClock() {
 
 void CallViewController::stopClock() { _timeTimer.stop(); }
 
+bool CallViewController::isMissedCall(int reason) const {
+  return _isIncoming && !actedHere_ && _timeLength == 0 &&
+         (reason == ImCallEndReason::NoResponse || reason == ImCallEndReason::Hangup);
+}
+
 QString CallViewController::endTextForReason(int reason) const {
+  if (isMissedCall(reason)) return callViewFile::kMissedCallText;
   if (_timeLength != 0) return QStringLiteral("通话结束");
   switch (reason) {
     case ImCallEndReason::Offline: return QStringLiteral("对方不在线");
@@ -287,7 +309,11 @@ void CallViewController::onCallStateChanged(const ImCallSession &session, int en
     // The result goes into the chat whenever it differs from the last call
     // text of this screen (none counts as different).
     if (endText != lastInsertMessageText_) {
-      _insertMessageWithStr(endText);
+      // A missed call is the caller's doing: it shows on her side of the chat.
+      if (isMissedCall(endReason))
+        insertMissedCallMessage();
+      else
+        _insertMessageWithStr(endText);
       lastInsertMessageText_ = endText;
     }
     showHint(endText);
@@ -323,6 +349,7 @@ void CallViewController::clickedButtonAtIndex(ui::AlertView *alert, int) {
 }
 
 void CallViewController::answerAction() {
+  actedHere_ = true;
   showHint(QStringLiteral("初始化中..."));
   stopRing();
   AudioSession &audio = AudioSession::sharedInstance();
@@ -335,6 +362,7 @@ void CallViewController::answerAction() {
 }
 
 void CallViewController::rejectAction() {
+  actedHere_ = true;
   stopClock();
   stopRing();
   showHint(QStringLiteral("拒绝通话"));
@@ -342,6 +370,7 @@ void CallViewController::rejectAction() {
 }
 
 void CallViewController::hangupAction() {
+  actedHere_ = true;
   if (_openGLView) _openGLView->hide();
   stopClock();
   _propertyTimer.stop();

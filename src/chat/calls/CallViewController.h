@@ -27,6 +27,9 @@ class QPushButton;
 class SoundFilePlayer;
 class VideoCaptureSession;
 class VideoPreviewLayer;
+namespace ui {
+class ImageView;
+}
 
 class CallViewController : public BaseRootViewController,
                            public ImCallListener,
@@ -76,6 +79,7 @@ class CallViewController : public BaseRootViewController,
   QLabel *statusLabel() const { return statusLabel_; }
   QLabel *timeLabel() const { return _timeLabel; }
   QLabel *nameLabel() const { return _nameLabel; }
+  ui::ImageView *headerImageView() const { return _headerImageView; }
   QWidget *topView() const { return _topView; }
   QWidget *actionView() const { return _actionView; }
   QPushButton *answerButton() const { return _answerButton; }
@@ -105,10 +109,17 @@ class CallViewController : public BaseRootViewController,
   void _close();
   void stopCapture();
   QString endTextForReason(int reason) const;
+  // The callee's call ended by the caller (gave up or timed out) before she
+  // answered, rejected or hung up.
+  bool isMissedCall(int reason) const;
+  // The callee's note of a missed call, in the caller's name (left side).
+  void insertMissedCallMessage();
 
   ImCallSession _callSession;
   ImCallSession captureSession_;  // read on the camera's queue; kept until capture stops
   bool _isIncoming = false;
+  // The member answered, rejected or hung up on this screen.
+  bool actedHere_ = false;
   QString chatter_;
   int _timeLength = 0;
   RepeatingTimer _timeTimer;
@@ -120,7 +131,9 @@ class CallViewController : public BaseRootViewController,
   QLabel *statusLabel_ = nullptr;
   QLabel *_timeLabel = nullptr;
   QLabel *_nameLabel = nullptr;
-  QLabel *_headerImageView = nullptr;
+  ui::ImageView *_headerImageView = nullptr;
+  // The grey ring over the avatar's edge.
+  QLabel *headerRing_ = nullptr;
   QWidget *_topView = nullptr;
   QWidget *_actionView = nullptr;
   QPushButton *_silenceButton = nullptr;

@@ -83,11 +83,7 @@ void CreateGroupHeaderImgViewController::pickImageFromCamera() {
 void CreateGroupHeaderImgViewController::didFinishSelectedImages(const QVariantList &images) {
   ImageViewController::didFinishSelectedImages(images);
   setSelectedImages(QVariantList());
-  QVariantList pictures;
-  for (const QVariant &item : images) {
-    const QImage picture = MediaInfo::originalImage(item.toMap());
-    if (!picture.isNull()) pictures << QVariant::fromValue(picture);
-  }
+  const QVariantList pictures = picturesOf(images);
   if (pictures.isEmpty()) return;
   if (viewer_) viewer_->deleteLater();
   ShowShowShow *viewer = ShowShowShow::initWithImages(pictures);

@@ -6,9 +6,12 @@
 #include "BarButtonItem.h"
 #include "CameraOpener.h"
 #include "LoginManager.h"
+#include "MediaInfo.h"
 #include "MultiImagePicker.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
+
+const QString ImageViewController::kUnreadablePicture = QStringLiteral("图片无法读取,已略过");
 
 ImageViewController::ImageViewController(QObject *parent) : BaseRootViewController(parent) {}
 
@@ -68,8 +71,12 @@ void ImageViewController::imagePickerController(QObject *picker, const QVariant 
   QPointer<ImageViewController> self(this);
   if (info.typeId() == QMetaType::QVariantList) {
     selectedImages_ = info.toList();
+    // The hook gets its own copy: pages empty selectedImages_ first thing,
+    // and a reference to it would hand them an empty list.
     dismissViewController(true, [self] {
-      if (self) self->didFinishSelectedImages(self->selectedImages_);
+      if (!self) return;
+      const QVariantList picked = self->selectedImages_;
+      self->didFinishSelectedImages(picked);
     });
     return;
   }
@@ -101,6 +108,16 @@ QString ImageViewController::imagePickerControllerDescriptionForNumberOfPhotosNu
                                                                                             unsigned long photos,
                                                                                             unsigned long videos) {
   return QStringLiteral("照片%1张，视频%2个").arg(photos).arg(videos);
+}
+
+QVariantList ImageViewController::picturesOf(const QVariantList &images) {
+  QVariantList pictures;
+  for (const QVariant &item : images) {
+    const QImage picture = MediaInfo::originalImage(item.toMap());
+    if (!picture.isNull()) pictures << QVariant::fromValue(picture);
+  }
+  if (pictures.size() < images.size()) showHint(kUnreadablePicture);
+  return pictures;
 }
 
 void ImageViewController::didFinishSelectedImages(const QVariantList &) {

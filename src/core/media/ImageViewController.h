@@ -52,6 +52,12 @@ class ImageViewController : public BaseRootViewController, public MultiImagePick
   virtual void didFinishSelectedImages(const QVariantList &images);
   virtual void didCancelSelect();
 
+  // The pictures of picked media-info dictionaries, in order, as QImage
+  // values; one that cannot be read is left out with the hint
+  // kUnreadablePicture, so the member knows why it did not arrive.
+  QVariantList picturesOf(const QVariantList &images);
+  static const QString kUnreadablePicture;
+
   // The album picker while it is open (tests and screenshots).
   MultiImagePicker *multiImagePicker() const { return multiPicker_; }
 

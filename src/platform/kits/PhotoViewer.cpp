@@ -318,7 +318,8 @@ void PhotoViewer::doneButtonPressed() {
 }
 
 void PhotoViewer::actionButtonPressed() {
-  if (currentImage().isNull()) return;
+  // Without its button the pictures are not to be kept.
+  if (!displayActionButton || currentImage().isNull()) return;
   auto *sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);
   QPointer<PhotoViewer> self(this);
   sheet->addAction(ui::AlertAction(QStringLiteral("保存图片"), ui::AlertAction::Style::Default, [self] {

@@ -189,6 +189,18 @@ std::shared_ptr<ImMessage> ImMessage::create(const QString &receiver, const QLis
   return m;
 }
 
+std::shared_ptr<ImMessage> ImMessage::createLocalFromPeer(const QString &sender, const QString &receiver,
+                                                         const QList<ImMessageBody> &bodies) {
+  auto m = create(receiver, bodies);
+  m->sender_ = sender;
+  m->peer_ = sender;
+  m->outgoing_ = false;
+  m->read_ = false;
+  m->receiptSent_ = true;
+  m->sendPhase_ = ImSendState::Delivered;
+  return m;
+}
+
 QString ImMessage::msgId() const {
   QMutexLocker l(&mutex_);
   return id_;

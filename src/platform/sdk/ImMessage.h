@@ -123,6 +123,11 @@ class ImMessage {
  public:
   // A new message to a member or group with a fresh id, not yet stored.
   static std::shared_ptr<ImMessage> create(const QString &receiver, const QList<ImMessageBody> &bodies);
+  // A one-to-one note kept here in the peer's name and never sent (a missed
+  // call): incoming from sender to receiver, unread, delivered, its receipt
+  // counted as sent so that no receipt goes out for it.
+  static std::shared_ptr<ImMessage> createLocalFromPeer(const QString &sender, const QString &receiver,
+                                                        const QList<ImMessageBody> &bodies);
 
   QString msgId() const;
   QString sender() const;

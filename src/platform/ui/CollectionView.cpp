@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Dispatch.h"
+#include "TabBar.h"
 
 namespace ui {
 
@@ -120,8 +121,10 @@ void CollectionView::prepareLayout() {
 
 void CollectionView::updateScrollRange() {
   const int h = viewport()->height();
+  // Items end above a tab bar lying over the view.
+  bottomInset_ = TabBar::heightCovering(this);
   verticalScrollBar()->setPageStep(std::max(1, h));
-  verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(layout_.contentHeight())) - h));
+  verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(layout_.contentHeight())) + bottomInset_ - h));
 }
 
 QRect CollectionView::frameForItemAtIndexPath(const IndexPath &path) const {
@@ -310,6 +313,16 @@ void CollectionView::resizeEvent(QResizeEvent *event) {
   layoutVisible();
 }
 
+void CollectionView::showEvent(QShowEvent *event) {
+  QAbstractScrollArea::showEvent(event);
+  updateScrollRange();
+}
+
+void CollectionView::moveEvent(QMoveEvent *event) {
+  QAbstractScrollArea::moveEvent(event);
+  updateScrollRange();
+}
+
 void CollectionView::scrollContentsBy(int, int) {
   layoutVisible();
   if (delegate_) delegate_->scrollViewDidScroll(this);
@@ -317,6 +330,10 @@ void CollectionView::scrollContentsBy(int, int) {
 
 bool CollectionView::viewportEvent(QEvent *event) {
   if (event->type() == QEvent::Wheel && !scrollEnabled_) return true;
+  // The tab bar may have come or gone since the last layout.
+  if ((event->type() == QEvent::Wheel || event->type() == QEvent::MouseButtonPress) &&
+      TabBar::heightCovering(this) != bottomInset_)
+    updateScrollRange();
   return QAbstractScrollArea::viewportEvent(event);
 }
 

@@ -117,6 +117,8 @@ class CollectionView : public QAbstractScrollArea {
   int headerWidgetCount() const;
 
   QPoint contentOffset() const;
+  // The part of the view's bottom under a shown tab bar (items end above it).
+  int adjustedBottomInset() const { return bottomInset_; }
   void setContentOffset(const QPoint &offset, bool animated = false);
   // How far a drag under way pulls the content down past its top.
   double pullDistance() const { return pull_; }
@@ -129,6 +131,8 @@ class CollectionView : public QAbstractScrollArea {
 
  protected:
   void resizeEvent(QResizeEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+  void moveEvent(QMoveEvent *event) override;
   void scrollContentsBy(int dx, int dy) override;
   void mousePressEvent(QMouseEvent *event) override;
   void mouseMoveEvent(QMouseEvent *event) override;
@@ -138,6 +142,7 @@ class CollectionView : public QAbstractScrollArea {
  private:
   void prepareLayout();
   void updateScrollRange();
+  int bottomInset_ = 0;
   void layoutVisible();
   CollectionViewCell *makeCell(const IndexPath &path);
   void enqueue(CollectionViewCell *cell);

@@ -1,12 +1,35 @@
 #include "TabBar.h"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "TabBarItem.h"
 
 namespace ui {
 
 TabBar::TabBar(QWidget *parent) : QWidget(parent) {}
+
+int TabBar::heightCovering(const QWidget *view) {
+  if (!view || view->height() <= 0) return 0;
+  int covered = 0;
+  // The bar is a sibling of one of view's ancestors, stacked above it (the
+  // tab frame raises it over the page it shows).
+  for (const QWidget *child = view; child && !child->isWindow(); child = child->parentWidget()) {
+    const QWidget *parent = child->parentWidget();
+    if (!parent) break;
+    const QObjectList &siblings = parent->children();
+    const qsizetype below = siblings.indexOf(const_cast<QWidget *>(child));
+    for (qsizetype i = below + 1; i < siblings.size(); ++i) {
+      const auto *bar = qobject_cast<const TabBar *>(siblings[i]);
+      if (!bar || bar->isHidden()) continue;
+      const QRect r(view->mapTo(parent, QPoint(0, 0)), view->size());
+      const QRect b = bar->geometry();
+      if (!r.intersects(b) || b.top() <= r.top()) continue;
+      covered = std::max(covered, std::min(r.height(), r.bottom() + 1 - b.top()));
+    }
+  }
+  return covered;
+}
 
 void TabBar::setItems(const QList<TabBarItem *> &items) {
   for (const auto &item : items_)

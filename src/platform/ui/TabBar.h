@@ -18,6 +18,11 @@ class TabBar : public QWidget {
 
   explicit TabBar(QWidget *parent = nullptr);
 
+  // How much of view's bottom a shown tab bar lies over (0 when none does):
+  // lists under the bar end their content that much higher, so that their
+  // last row can be scrolled into sight.
+  static int heightCovering(const QWidget *view);
+
   void setItems(const QList<TabBarItem *> &items);
   void setSelectedIndex(int index);
   int count() const { return buttons_.size(); }

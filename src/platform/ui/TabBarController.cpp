@@ -1,7 +1,12 @@
 #include "TabBarController.h"
 
+#include <QCoreApplication>
+#include <QResizeEvent>
+
+#include "CollectionView.h"
 #include "NavigationController.h"
 #include "TabBarItem.h"
+#include "TableView.h"
 
 namespace ui {
 
@@ -102,6 +107,7 @@ void TabBarController::layoutChildren() {
   for (ViewController *vc : viewControllers())
     if (vc != sel && vc->isViewLoaded()) vc->view()->hide();
   const bool hidden = isTabBarHidden();
+  const bool barChanged = bar_->isHidden() != hidden;
   bar_->setVisible(!hidden);
   bar_->setGeometry(0, r.height() - TabBar::kHeight, r.width(), TabBar::kHeight);
   if (sel) {
@@ -115,6 +121,14 @@ void TabBarController::layoutChildren() {
     v->show();
   }
   bar_->raise();
+  // Lists under the bar end above it only while it shows: a page shown again
+  // before the bar came back measures again now.
+  if (barChanged)
+    for (QAbstractScrollArea *list : view()->findChildren<QAbstractScrollArea *>()) {
+      if (!qobject_cast<TableView *>(list) && !qobject_cast<CollectionView *>(list)) continue;
+      QResizeEvent again(list->size(), list->size());
+      QCoreApplication::sendEvent(list, &again);
+    }
 }
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Dispatch.h"
+#include "TabBar.h"
 
 namespace ui {
 
@@ -182,7 +183,8 @@ void TableView::rebuildGeometry() {
 int TableView::viewportHeight() const { return viewport()->height(); }
 
 void TableView::updateScrollRange() {
-  const int max = std::max(0, int(std::ceil(layout_.contentHeight())) - viewportHeight());
+  bottomInset_ = TabBar::heightCovering(this);
+  const int max = std::max(0, int(std::ceil(layout_.contentHeight())) + bottomInset_ - viewportHeight());
   verticalScrollBar()->setPageStep(std::max(1, viewportHeight()));
   verticalScrollBar()->setRange(0, max);
 }

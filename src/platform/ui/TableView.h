@@ -144,6 +144,9 @@ class TableView : public QAbstractScrollArea {
   QPoint contentOffset() const;
   void setContentOffset(const QPoint &offset, bool animated = false);
   void scrollToRowAtIndexPath(const IndexPath &path, ScrollPosition position, bool animated = false);
+  // The part of the table's bottom under a shown tab bar: the content ends
+  // that much higher (as the phone adjusts a list's inset for its bars).
+  int adjustedBottomInset() const { return bottomInset_; }
   // How far a drag under way pulls the content down past its top (0 when
   // none); pull-to-refresh views read it.
   double pullDistance() const { return pull_; }
@@ -169,6 +172,8 @@ class TableView : public QAbstractScrollArea {
 
  protected:
   void resizeEvent(QResizeEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+  void moveEvent(QMoveEvent *event) override;
   void scrollContentsBy(int dx, int dy) override;
   void mousePressEvent(QMouseEvent *event) override;
   void mouseMoveEvent(QMouseEvent *event) override;
@@ -221,6 +226,7 @@ class TableView : public QAbstractScrollArea {
   };
   QMap<int, Supplementary> headers_, footers_;
   bool laying_ = false;
+  int bottomInset_ = 0;
 
   bool scrollEnabled_ = true;
   bool allowsSelection_ = true;

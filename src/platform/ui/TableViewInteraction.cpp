@@ -6,6 +6,8 @@
 
 #include "TableView.h"
 
+#include "TabBar.h"
+
 namespace ui {
 
 namespace {
@@ -23,9 +25,11 @@ void TableView::setContentOffset(const QPoint &offset, bool) {
 
 void TableView::scrollToRowAtIndexPath(const IndexPath &path, ScrollPosition position, bool animated) {
   if (!geometryValid_) layoutVisible();
+  if (TabBar::heightCovering(this) != bottomInset_) updateScrollRange();
   if (!layout_.contains(path)) return;  // a row that does not exist scrolls nowhere
   const QRect r = rectForRowAtIndexPath(path);
-  const int vh = viewportHeight();
+  // Rows end above a tab bar lying over the table.
+  const int vh = std::max(1, viewportHeight() - bottomInset_);
   // Rows go under the pinned header of a plain table, not behind it.
   const int pinned = style_ == Style::Plain ? int(std::round(layout_.section(path.section).header)) : 0;
   int y = contentOffset().y();
@@ -119,6 +123,17 @@ void TableView::resizeEvent(QResizeEvent *event) {
   layoutVisible();
 }
 
+// A table shown or moved may come to lie under a tab bar, or out of it.
+void TableView::showEvent(QShowEvent *event) {
+  QAbstractScrollArea::showEvent(event);
+  updateScrollRange();
+}
+
+void TableView::moveEvent(QMoveEvent *event) {
+  QAbstractScrollArea::moveEvent(event);
+  updateScrollRange();
+}
+
 void TableView::scrollContentsBy(int, int) {
   layoutVisible();
   if (delegate_) delegate_->scrollViewDidScroll(this);
@@ -130,6 +145,11 @@ bool TableView::viewportEvent(QEvent *event) {
     event->ignore();
     return false;
   }
+  // The tab bar may have come or gone since the last layout (a page shown
+  // before its bar): the end is measured again before the member scrolls.
+  if ((event->type() == QEvent::Wheel || event->type() == QEvent::MouseButtonPress) &&
+      TabBar::heightCovering(this) != bottomInset_)
+    updateScrollRange();
   return QAbstractScrollArea::viewportEvent(event);
 }
 

@@ -6,6 +6,8 @@
 #include <QPushButton>
 
 #include "ImCallLive.h"
+#include "ImageView.h"
+#include "Screenshots.h"
 #include "SoundFilePlayer.h"
 
 namespace {
@@ -38,12 +40,13 @@ TEST(CallClockText, CountsWithoutPadding) {
 }
 
 // Each side says what happened from its side: the caller's time-out is the
-// callee not answering for the caller, the caller giving up for the callee.
+// callee not answering for the caller; the caller giving up (or timing out)
+// is a missed call for the callee, told in the caller's name.
 TEST_F(CallScreen, EndTextsByReasonWhileTheClockIsAtZero) {
   struct Case {
     int reason;
     const char *caller, *callee;
-  } cases[] = {{1, "对方不在线", "对方不在线"}, {2, "对方无回应", "取消通话"}, {3, "取消通话", "取消通话"},
+  } cases[] = {{1, "对方不在线", "对方不在线"}, {2, "对方无回应", "未接来电"}, {3, "取消通话", "未接来电"},
                {4, "通话结束", "通话结束"},     {5, "对方正忙", "对方正忙"},   {6, "通话失败", "通话失败"},
                {0, "通话结束", "通话结束"},     {9, "通话结束", "通话结束"}};
   for (const Case &c : cases) {
@@ -62,10 +65,17 @@ TEST_F(CallScreen, EndTextsByReasonWhileTheClockIsAtZero) {
       EXPECT_EQ(vc->statusLabel()->text(), "通话结束");
       EXPECT_FALSE(vc->isClockRunning());
       EXPECT_EQ(texts, QStringList{text});
-      // The member's own text to the peer, on the right side of the chat.
+      // The member's own text to the peer, on the right side of the chat; a
+      // missed call is the peer's, on the left, unread, with no receipt due.
       ASSERT_EQ(textMessages.size(), 1);
-      EXPECT_TRUE(textMessages.first()->isOutgoing());
+      const bool missed = incoming && (c.reason == 2 || c.reason == 3);
+      EXPECT_EQ(textMessages.first()->isOutgoing(), !missed);
       EXPECT_EQ(textMessages.first()->chatPeer(), s.peer);
+      if (missed) {
+        EXPECT_EQ(textMessages.first()->sender(), s.peer);
+        EXPECT_FALSE(textMessages.first()->read());
+        EXPECT_TRUE(textMessages.first()->readReceiptSent());
+      }
       EXPECT_TRUE(hints().contains(text));
       ASSERT_TRUE(closed());
       for (ui::OverlayHud *h : ui::OverlayHud::hudsIn(window.get())) h->QWidget::hide();
@@ -183,6 +193,48 @@ TEST_F(CallScreen, RejectAndHangUpCloseAtOnceOnAnImmediateErrorElseOnTheEvent) {
   ASSERT_TRUE(waitFor([&] { return liCalls.last() == "0:4"; }));
   ASSERT_TRUE(closed());
   EXPECT_EQ(texts, QStringList{"通话结束"});
+}
+
+// Li calls and gives up before Zhang answers: Zhang's chat says he missed
+// her call, in her name; his own hang-up or reject is never a missed call.
+TEST_F(CallScreen, TheCalleeSeesAMissedCallInTheCallersName) {
+  CallPeerLog zhangCalls;
+  zhang->callService().attachListener(&zhangCalls);
+  li->callService().startVoiceCall(imseed::kZhang.cruID, 50);
+  ASSERT_TRUE(waitFor([&] { return zhangCalls.last() == "5:0"; }));
+  zhang->callService().detachListener(&zhangCalls);
+  CallViewController *vc = open(zhangCalls.sessions.last(), true);
+  EXPECT_EQ(vc->statusLabel()->text(), "等待接受中...");
+  li->callService().endCall(zhangCalls.sessions.last().callId, ImCallEndReason::Hangup);
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(texts, QStringList{"未接来电"});
+  ASSERT_EQ(textMessages.size(), 1);
+  EXPECT_FALSE(textMessages.first()->isOutgoing());
+  EXPECT_EQ(textMessages.first()->sender(), imseed::kLi.cruID);
+  EXPECT_TRUE(hints().contains("未接来电"));
+
+  // A call he answered that ends before it connects is no missed call.
+  texts.clear();
+  textMessages.clear();
+  closeNotices.clear();
+  flush();
+  const ImCallSession s = unknownCall();
+  CallViewController *own = open(s, true);
+  own->answerAction();
+  own->onCallStateChanged(withPhase(s, ImCallStatus::Disconnected), ImCallEndReason::Hangup, ImError());
+  EXPECT_EQ(texts, QStringList{"取消通话"});
+  ASSERT_EQ(textMessages.size(), 1);
+  EXPECT_TRUE(textMessages.first()->isOutgoing());
+}
+
+// The avatar is clipped by a smooth circle, not cut by a mask.
+TEST_F(CallScreen, TheAvatarIsRoundAndSmooth) {
+  CallViewController *vc = open(unknownCall(), true);
+  ASSERT_NE(vc->headerImageView(), nullptr);
+  EXPECT_EQ(vc->headerImageView()->size(), QSize(60, 60));
+  EXPECT_EQ(vc->headerImageView()->cornerRadius(), 30);
+  EXPECT_TRUE(vc->headerImageView()->mask().isEmpty());
+  Screenshots::keep(vc->view()->grab().toImage(), QStringLiteral("call-incoming-round-avatar-offscreen.png"));
 }
 
 TEST_F(CallScreen, AnotherCallsEventIsIgnoredAndAFailureAlertsThenCloses) {

@@ -3,6 +3,9 @@
 #include <QWheelEvent>
 #include <set>
 
+#include "NavigationController.h"
+#include "TabBar.h"
+#include "TabBarController.h"
 #include "TableFixture.h"
 
 class TableViewTest : public TableFixture {};
@@ -316,4 +319,57 @@ TEST_F(TableViewTest, TheDeleteButtonCarriesTheRowsOwnTitleAndFitsIt) {
   source.deleteTitle = nullptr;
   table->showDeleteConfirmationForRowAtIndexPath({0, 2});
   EXPECT_EQ(qobject_cast<QPushButton *>(table->cellForRowAtIndexPath({0, 2})->deleteConfirmationButton())->text(), "删除");
+}
+
+// A list on a tab page whose view lies under the tab bar (the default extended
+// layout) ends above the bar: its last row can be scrolled fully into sight.
+// Where the page stops above the bar, or the bar is hidden, nothing is added.
+TEST_F(TableViewTest, AListUnderTheTabBarEndsAboveIt) {
+  struct Case {
+    const char *name;
+    int edges;
+    int inset;
+  };
+  const Case cases[] = {
+      {"under the bar", ui::ViewController::EdgeAll, ui::TabBar::kHeight},
+      {"above the bar", ui::ViewController::EdgeNone, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto *page = new ui::ViewController;
+    page->setEdgesForExtendedLayout(c.edges);
+    auto *nav = new ui::NavigationController(page);
+    auto *tab = new ui::TabBarController;
+    tab->setViewControllers({nav});
+    window->setRootViewController(tab);
+    ScriptedTable rows;
+    rows.rows = {30};
+    auto *list = new ui::TableView(ui::TableView::Style::Plain, page->view());
+    list->setGeometry(page->view()->rect());
+    list->setDataSource(&rows);
+    list->setDelegate(&rows);
+    list->show();
+    list->reloadData();
+    EXPECT_EQ(list->adjustedBottomInset(), c.inset);
+    const int visible = list->viewport()->height() - list->adjustedBottomInset();
+    list->scrollToRowAtIndexPath({0, 29}, ui::TableView::ScrollPosition::None);
+    EXPECT_EQ(list->contentOffset().y(), 30 * 44 - visible);
+    // Nor can a drag or the wheel take it further than the bar's edge.
+    list->setContentOffset(QPoint(0, 100000));
+    EXPECT_EQ(list->contentOffset().y(), 30 * 44 - visible);
+    const QRect last = list->viewport()->rect().translated(0, list->contentOffset().y());
+    EXPECT_EQ(list->rectForRowAtIndexPath({0, 29}).bottom(), last.top() + visible - 1);
+
+    // A page pushed over the tab with the bar hidden, then popped: as before.
+    auto *detail = new ui::ViewController;
+    detail->setHidesBottomBarWhenPushed(true);
+    nav->pushViewController(detail, false);
+    nav->popViewController(false);
+    list->setContentOffset(QPoint(0, 0));
+    list->scrollToRowAtIndexPath({0, 29}, ui::TableView::ScrollPosition::None);
+    EXPECT_EQ(list->adjustedBottomInset(), c.inset);
+    EXPECT_EQ(list->contentOffset().y(), 30 * 44 - visible);
+    list->setDataSource(nullptr);
+    list->setDelegate(nullptr);
+  }
 }
