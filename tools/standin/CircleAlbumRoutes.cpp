@@ -45,9 +45,10 @@ void handleAlbumPage(Standin &standin, const httplib::Request &req, httplib::Res
                              {"createTime", post.value(QStringLiteral("createTime"))},
                              {"Title", post.value(QStringLiteral("Title"))}});
   }
-  const qint64 page = std::max<qint64>(1, param(req, "pageIndex").trimmed().toLongLong());
+  const std::optional<qint64> page = pageIndexOf(param(req, "pageIndex"));
+  if (!page) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
   QJsonArray data;
-  for (qint64 i = (page - 1) * kAlbumPageSize; i < posts.size() && i < page * kAlbumPageSize; ++i)
+  for (qint64 i = (*page - 1) * kAlbumPageSize; i < posts.size() && i < *page * kAlbumPageSize; ++i)
     data.append(posts.at(int(i)));
   reply(res, 1, QString(), data);
 }

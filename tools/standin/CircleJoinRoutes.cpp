@@ -116,7 +116,7 @@ void handleApplication(Standin &standin, const QString &member, const httplib::R
     doc.insert(QStringLiteral("nextJoinRequestId"), id + 1);
     requests.append(QJsonObject{{"ID", id},
                                 {"cruid", member},
-                                {"cruidName", name.isEmpty() ? param(req, "cruidName") : name},
+                                {"cruidName", name},
                                 {"WhyJoin", param(req, "WhyJoin")},
                                 {"State", "1"},
                                 {"tType", "1"}});

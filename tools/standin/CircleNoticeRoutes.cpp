@@ -61,10 +61,11 @@ void handleNoticePage(Standin &standin, const httplib::Request &req, httplib::Re
   ensureNoticesSeeded(standin.store());
   const QJsonObject circle = circlekit::circleById(standin.store(), param(req, "id").trimmed());
   if (circle.isEmpty()) return reply(res, 0, QStringLiteral("该圈子不存在或已解散"), QJsonArray());
-  const qint64 page = std::max<qint64>(1, param(req, "pageIndex").trimmed().toLongLong());
+  const std::optional<qint64> page = pageIndexOf(param(req, "pageIndex"));
+  if (!page) return reply(res, 0, QStringLiteral("参数错误"), QJsonArray());
   const QJsonArray notices = circle.value(QStringLiteral("notices")).toArray();
   QJsonArray data;
-  for (qint64 i = (page - 1) * kNoticePageSize; i < notices.size() && i < page * kNoticePageSize; ++i)
+  for (qint64 i = (*page - 1) * kNoticePageSize; i < notices.size() && i < *page * kNoticePageSize; ++i)
     data.append(notices.at(int(i)));
   reply(res, 1, QString(), data);
 }

@@ -28,6 +28,7 @@
 #include "RouteKit.h"
 #include "Routes.h"
 #include "Standin.h"
+#include "StatusPostStore.h"
 #include "StandinPicture.h"
 #include "StandinStore.h"
 
@@ -152,7 +153,7 @@ void handlePublishPost(Standin &standin, const httplib::Request &req, httplib::R
                                 {"Title", title},
                                 {"Content", form.text(QStringLiteral("Content"))},
                                 {"fbz_ID", member},
-                                {"fbz_Name", form.text(QStringLiteral("fbz_Name"))},
+                                {"fbz_Name", statuspoststore::memberName(standin, member)},
                                 {"createTime", publishNow()},
                                 {"pl", 0},
                                 {"zan", 0},

@@ -20,6 +20,7 @@
 #include "RouteKit.h"
 #include "Routes.h"
 #include "Standin.h"
+#include "StatusPostStore.h"
 #include "StandinPicture.h"
 #include "StandinStore.h"
 
@@ -176,7 +177,7 @@ qint64 circleRoutesCount(const QJsonObject &post, const char *key) {
 
 QJsonArray circleRoutesFloorPage(const QJsonArray &floors, qint64 page) {
   QJsonArray out;
-  if (page < 1) return out;
+  if (page < 1 || page > kMaxPageIndex) return out;
   const qint64 first = (page - 1) * kFloorPageSize;
   for (qint64 i = first; i < floors.size() && i < first + kFloorPageSize; ++i) out.append(floors.at(i));
   return out;
@@ -206,9 +207,9 @@ void handlePostDetail(Standin &standin, const httplib::Request &req, httplib::Re
 
 void handlePostFloorPage(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   if (circleRoutesActing(standin, req, res).isEmpty()) return;
-  bool okPage = false;
-  const qint64 page = param(req, "pageIndex").trimmed().toLongLong(&okPage);
-  if (!okPage || page < 1) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
+  const std::optional<qint64> pageIndex = pageIndexOf(param(req, "pageIndex"));
+  if (!pageIndex) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
+  const qint64 page = *pageIndex;
   QJsonArray floors;
   const bool found = circleRoutesWithPost(standin, param(req, "id").trimmed(), [&](QJsonObject &, QJsonObject &post) {
     floors = circleRoutesFloorPage(post.value(QStringLiteral("floors")).toArray(), page);
@@ -273,7 +274,7 @@ void handleAddComment(Standin &standin, const httplib::Request &req, httplib::Re
   const qint64 id = circleRoutesNextCommentId(standin);
   QJsonObject comment{{QStringLiteral("ID"), id},
                       {QStringLiteral("DiscussCRUID"), member},
-                      {QStringLiteral("DiscussCRUName"), param(req, "DiscussCRUName")},
+                      {QStringLiteral("DiscussCRUName"), statuspoststore::memberName(standin, member)},
                       {QStringLiteral("discussContent"), text},
                       {QStringLiteral("createTime"),
                        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};

@@ -211,10 +211,13 @@ QString ImHub::checkSignIn(const QString &account, const QJsonObject &frame) {
   if (lockedOut(account)) return QStringLiteral("tooManyAttempts");
   // Everyone shares the messaging password; only the member's own live session proves who is asking.
   const QString member = AccountRoutes::memberForToken(store_, frame.value(QStringLiteral("token")).toString());
-  if (member.isEmpty() || member != account) {
+  if (member.isEmpty()) {
     recordFailure(account);
     return QStringLiteral("badToken");
   }
+  // A live session of another member guesses nothing: refused, and never
+  // counted against the sign-in of the account it named.
+  if (member != account) return QStringLiteral("badToken");
   return {};
 }
 

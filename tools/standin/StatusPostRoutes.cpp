@@ -168,9 +168,10 @@ void handleStatusList(Standin &standin, const httplib::Request &req, httplib::Re
   if (param(req, "order").trimmed() == QStringLiteral("2"))
     std::stable_sort(hits.begin(), hits.end(),
                      [](const QJsonObject &a, const QJsonObject &b) { return statusLikeCount(a) > statusLikeCount(b); });
-  const qint64 page = std::max<qint64>(1, param(req, "PageIndex").trimmed().toLongLong());
+  const std::optional<qint64> page = pageIndexOf(param(req, "PageIndex"));
+  if (!page) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
   QJsonArray data;
-  for (qint64 i = (page - 1) * kStatusPageSize; i < hits.size() && i < page * kStatusPageSize; ++i)
+  for (qint64 i = (*page - 1) * kStatusPageSize; i < hits.size() && i < *page * kStatusPageSize; ++i)
     data.append(statusAnswered(hits.at(int(i)), followed));
   reply(res, 1, QString(), data);
 }
@@ -252,8 +253,7 @@ bool statusMaySee(const QJsonObject &post, const QString &member) {
 void handleStatusLike(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   const QString member = statusActing(standin, req, res, "CRUID");
   if (member.isEmpty()) return;
-  QString name = statusMemberName(standin.store(), member);
-  if (name.isEmpty()) name = param(req, "CRUName").trimmed().left(32);
+  const QString name = statusMemberName(standin.store(), member);
   const StatusEdit outcome = statusEditPost(standin.store(), param(req, "srID").trimmed(), [&](QJsonObject &post) {
     if (!statusMaySee(post, member)) return StatusEdit::Missing;
     QJsonArray likers = statusJsonArray(post.value(QStringLiteral("yl0")));
@@ -337,8 +337,7 @@ void handleStatusComment(Standin &standin, const httplib::Request &req, httplib:
   const QString postId = param(req, "srID").trimmed();
   QString answered = param(req, "yl1").trimmed();
   if (answered == postId) answered.clear();
-  QString name = statusMemberName(standin.store(), member);
-  if (name.isEmpty()) name = param(req, "DiscussCRUName").trimmed().left(32);
+  const QString name = statusMemberName(standin.store(), member);
   statusEnsureSeeded(standin.store());
   enum { Missing, Unseen, NoParent, Done } outcome = Missing;
   qint64 newId = 0;

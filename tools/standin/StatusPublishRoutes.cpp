@@ -119,8 +119,8 @@ void handleStatusPublish(Standin &standin, const httplib::Request &req, httplib:
   refusal = statusPublishVisibility(member, state, shown, hidden);
   if (refusal.result < 1) return reply(res, refusal.result, refusal.message, QJsonValue::Null);
 
-  QString name = statuspoststore::memberName(standin, member);
-  if (name.isEmpty()) name = form.text(QStringLiteral("fbz_Name")).trimmed().left(32);
+  // Who publishes, and his name, come from his record, never from the form.
+  const QString name = statuspoststore::memberName(standin, member);
   const QString point = statusPublishPoint(form.text(QStringLiteral("Point")));
   auto field = [&form, &point](const char *key) {
     // The place goes with a position only, as the app sends it.

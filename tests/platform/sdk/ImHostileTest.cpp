@@ -47,6 +47,9 @@ class RawPeer {
   QJsonObject login(const QString &account, const QString &password, const QString &token) {
     return request({{"op", "login"}, {"account", account}, {"password", password}, {"appKey", "a#b"}, {"token", token}});
   }
+  QJsonObject registerAccount(const QString &account, const QString &password, const QString &token) {
+    return request({{"op", "register"}, {"account", account}, {"password", password}, {"appKey", "a#b"}, {"token", token}});
+  }
   QList<QJsonObject> frames;
 
  private:
@@ -384,7 +387,13 @@ TEST(ImSignInLimit, TenWrongSignInsLockTheAccountForTenMinutes) {
     const QString other = imseed::apiToken(host.httpPort(), imseed::kLi);
     RawPeer peer(host.wsPort());
     for (int i = 0; i < 5; ++i) EXPECT_EQ(peer.login("100231", "wrong", token).value("code").toString(), "badPassword");
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(peer.login("100231", kImPw, other).value("code").toString(), "badToken");
+    // Another member's live session is refused, and counts nothing against
+    // the account it named (his search must not lock this member out).
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_EQ(peer.login("100231", kImPw, other).value("code").toString(), "badToken");
+      EXPECT_EQ(peer.registerAccount("100231", kImPw, other).value("code").toString(), "badToken");
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(peer.login("100231", kImPw, "forged").value("code").toString(), "badToken");
     EXPECT_EQ(peer.login("100231", kImPw, token).value("code").toString(), "tooManyAttempts");
     // Another account is not touched.
     EXPECT_TRUE(peer.login("1002417", kImPw, other).value("ok").toBool());
