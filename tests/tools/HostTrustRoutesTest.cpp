@@ -2,13 +2,46 @@
 // overflow, names and ids that are not the actor's, another member's private
 // fields, and acts that are the owner's alone. Each case is the second member
 // acting for or reading the first, or the bad input itself.
+#include "BuildConfig.h"
+#include "CircleKit.h"
+#include "ImAccountBook.h"
+#include "ImHub.h"
+#include "SecurityUtil.h"
 #include "SignedInRoutes.h"
+#include "StandinStore.h"
 
 namespace {
 
 constexpr const char *kOverflowingPage = "1844674407370955162";
+constexpr const char *kHostTrustCoding = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF";
 
-class HostTrustRoutesTest : public SignedInRoutes {};
+class HostTrustRoutesTest : public SignedInRoutes {
+ protected:
+  // Adds fields to a member's stored record.
+  void extendRecord(const char *phone, const QJsonObject &more) {
+    host->store().update(QStringLiteral("members"), [&](QJsonObject &doc) {
+      QJsonObject byPhone = doc.value("byPhone").toObject();
+      QJsonObject entry = byPhone.value(QLatin1String(phone)).toObject();
+      QJsonObject record = entry.value("record").toObject();
+      for (auto it = more.begin(); it != more.end(); ++it) record.insert(it.key(), it.value());
+      entry.insert("record", record);
+      byPhone.insert(QLatin1String(phone), entry);
+      doc.insert("byPhone", byPhone);
+      return true;
+    });
+  }
+  QJsonObject circlePost(const char *circle, const char *id) {
+    for (const QJsonValue &v : circlekit::circleById(host->store(), circle).value("posts").toArray())
+      if (v.toObject().value("ID").toVariant().toString() == QLatin1String(id)) return v.toObject();
+    return {};
+  }
+  static std::string hostTrustCoded(const QString &body) {
+    const QString key = QString::fromLatin1(kHostTrustCoding).mid(3, 16);
+    QString iv;
+    for (auto it = key.crbegin(); it != key.crend(); ++it) iv.append(*it);
+    return SecurityUtil::encryptAESData(body, key, iv).value().toStdString();
+  }
+};
 
 TEST_F(HostTrustRoutesTest, PagesThatWouldOverflowAreRefusedAndTheHostLives) {
   struct Case {
@@ -41,6 +74,186 @@ TEST_F(HostTrustRoutesTest, PagesThatWouldOverflowAreRefusedAndTheHostLives) {
                                  {{"cruid", kZhang}, {"type", "1"}, {"order", "1"}, {"PageIndex", "1"}}, zhangToken);
   EXPECT_EQ(first.value("Result").toInt(), 1);
   EXPECT_FALSE(first.value("Data").toArray().isEmpty());
+}
+
+// Names come from the acting member's record, whatever the form says.
+TEST_F(HostTrustRoutesTest, NamesAreTheActorsOwnNeverTheForms) {
+  // 张伟 comments in his circle under 李娜's name.
+  const QJsonObject comment = post("API/AddSincerityRing_discuss",
+                                   {{"srId", "3203"}, {"DiscussCRUID", kZhang}, {"DiscussCRUName", "<b>李娜</b>"},
+                                    {"DiscussType", "1"}, {"discussContent", "好"}},
+                                   zhangToken);
+  ASSERT_EQ(comment.value("Result").toInt(), 1);
+  const QJsonArray floors = circlePost("302", "3203").value("floors").toArray();
+  ASSERT_FALSE(floors.isEmpty());
+  EXPECT_EQ(floors.last().toObject().value("DiscussCRUName").toString(), "张伟");
+
+  // He posts in it under her name.
+  const QJsonObject posted = post("API/AddSincerityring1",
+                                  {{"fbz_ID", kZhang}, {"fbz_Name", "<b>李娜</b>"}, {"Content", "正文"}, {"tType", "1"},
+                                   {"Imgs", ""}, {"Point", ""}, {"Addresss", ""}, {"qxState", "5"}, {"Title", "标题"},
+                                   {"yl2", "302"}, {"yl3", "北京创业交流"}, {"yl1", "2"}},
+                                  zhangToken);
+  ASSERT_EQ(posted.value("Result").toInt(), 1) << QJsonDocument(posted).toJson().toStdString();
+  EXPECT_EQ(circlePost("302", std::to_string(posted.value("Tag").toInteger()).c_str()).value("fbz_Name").toString(),
+            "张伟");
+
+  // 李娜 writes a letter signed with his name.
+  const QJsonObject letter = post(
+      "api/ViewData/c_CorrespondenceAction",
+      {{"AddresseeCRUID", kZhang}, {"AddresseeName", "张伟"}, {"AddresseePhone", "13800138001"}, {"Blessing", ""},
+       {"CRUID", kLi}, {"Greetings", ""}, {"ID", ""}, {"Image", ""}, {"RecoveryCoding", ""}, {"SecurityRules", ""},
+       {"Signature", ""}, {"SignatureTime", ""}, {"Title", "问候"}, {"actionType", "1"},
+       {"content", hostTrustCoded("见字如面。")}, {"formName", "张伟"}, {"invoke", ""}, {"k", "3"}, {"k_", ""},
+       {"sState", "1"}, {"sendTime", ""}, {"tType", "5"}, {"Coding", kHostTrustCoding}},
+      liToken);
+  ASSERT_EQ(letter.value("Result").toInt(), 1) << QJsonDocument(letter).toJson().toStdString();
+  const QJsonObject stored = host->store()
+                                 .document("letters")
+                                 .value("items")
+                                 .toObject()
+                                 .value(QString::number(letter.value("Tag").toInteger()))
+                                 .toObject();
+  EXPECT_EQ(stored.value("formName").toString(), "<b>李娜</b>");
+}
+
+// What one member reads of another: the ID-card number masked, and the
+// credit id and total of a member who hides his credit kept from others.
+TEST_F(HostTrustRoutesTest, AnotherMembersPrivateFieldsStayPrivate) {
+  extendRecord("13800138001", {{"sCode", "110101199003078515"}, {"CUID", "C100231"}, {"isShowCredit", "1"},
+                               {"yhzhdf_Total", 720}});
+  extendRecord("13912345672", {{"sCode", "11010119920512402X"}, {"CUID", "C1002417"}, {"isShowCredit", "0"},
+                               {"yhzhdf_Total", 650}, {"sPhone", "13912345672"}});
+  struct Case {
+    const char *name;
+    const char *cruid;
+    std::string token;
+    QString sCode;
+    QJsonValue cuid, total;
+  };
+  const Case cases[] = {
+      {"her own", kLi, liToken, "11010119920512402X", "C1002417", 650},
+      {"hers, read by him", kLi, zhangToken, "1101**********402X", QJsonValue::Undefined, QJsonValue::Undefined},
+      {"his, read by her", kZhang, liToken, "1101**********8515", "C100231", 720},
+  };
+  for (const Case &c : cases) {
+    const QJsonObject data = post("API/GetUsersInfoByCRUID", {{"cruid", c.cruid}}, c.token).value("Data").toObject();
+    EXPECT_EQ(data.value("sCode").toString(), c.sCode) << c.name;
+    EXPECT_EQ(data.value("CUID"), c.cuid) << c.name;
+    EXPECT_EQ(data.value("yhzhdf_Total"), c.total) << c.name;
+  }
+
+  // Her credit page: withheld from him and from no session at all; hers with her own session.
+  auto creditPage = [&](const std::string &body) {
+    httplib::Result res = client().Post(Standin::apiPrefix() + "Public/AppYBP", body, "application/x-www-form-urlencoded");
+    return res ? QString::fromStdString(res->body) : QString();
+  };
+  for (const std::string &token : {std::string(), zhangToken, std::string("forged")}) {
+    const QString page = creditPage("&id=C1002417&token=" + token);
+    EXPECT_TRUE(page.contains("用户不允许别人查看他的Sundra信用")) << token;
+    EXPECT_FALSE(page.contains("650")) << token;
+  }
+  EXPECT_TRUE(creditPage("&id=C1002417&token=" + liToken).contains("650"));
+  EXPECT_TRUE(creditPage("&id=C100231").contains("720")) << "a member who shows his credit";
+
+  // Address-book matching: her number answers as a non-member once she
+  // switched off being found by phone.
+  auto match = [&] {
+    const QJsonArray data = post("api/ViewData/MachContacts_app", {{"cruid", kZhang}, {"phones", "13912345672"}, {"ids", ""}},
+                                 zhangToken)
+                                .value("Data")
+                                .toArray();
+    return data.isEmpty() ? QJsonObject() : data.first().toObject();
+  };
+  EXPECT_EQ(match().value("CRUID").toVariant().toString(), kLi);
+  extendRecord("13912345672", {{"isPhoneSearch", "0"}});
+  const QJsonObject hidden = match();
+  EXPECT_EQ(hidden.value("sState").toInt(), 3);
+  EXPECT_EQ(hidden.value("CRUID").toInt(), 0);
+  EXPECT_EQ(hidden.value("Name").toString(), "");
+  EXPECT_TRUE(hidden.value("HeadImg").isNull());
+}
+
+// 李娜 is no member of 张伟's circle: once it forbids search she reads
+// nothing of it, and she writes nothing to it either way.
+TEST_F(HostTrustRoutesTest, CircleContentsAreForItsMembers) {
+  struct Case {
+    const char *path;
+    httplib::Params form;
+  };
+  const Case reads[] = {
+      {"API/GetSincerityRingByID", {{"cruid", kLi}, {"id", "3203"}}},
+      {"API/GetSincerityRingByID_GetPages", {{"cruid", kLi}, {"id", "3203"}, {"pageIndex", "1"}}},
+      {"API/GetMyCircleNotices", {{"id", "302"}, {"pageIndex", "1"}}},
+      {"API/GetMyCircleImages", {{"cruid", kLi}, {"qzid", "302"}, {"type", "0"}, {"pageIndex", "1"}}},
+      {"API/GetMyCirclePeopleDetails", {{"mcid", "302"}}},
+  };
+  const Case writes[] = {
+      {"API/AddSincerityRingZan", {{"CRUID", kLi}, {"srID", "3203"}}},
+      {"API/AddSincerityRing_discuss",
+       {{"srId", "3203"}, {"DiscussCRUID", kLi}, {"DiscussType", "1"}, {"discussContent", "路过"}}},
+  };
+  for (const Case &c : writes) {
+    const QJsonObject got = post(c.path, c.form, liToken);
+    EXPECT_EQ(got.value("Result").toInt(), 0) << c.path;
+    EXPECT_EQ(got.value("Message").toString(), "您不是该圈子成员") << c.path;
+  }
+  const QJsonObject untouched = circlePost("302", "3203");
+  EXPECT_TRUE(untouched.value("floors").toArray().isEmpty());
+  EXPECT_FALSE(untouched.value("likes").toArray().contains(QJsonValue(kLi)));
+
+  // Found by number only: its contents are open to read.
+  for (const Case &c : reads) EXPECT_EQ(post(c.path, c.form, liToken).value("Result").toInt(), 1) << c.path;
+  ASSERT_EQ(post("API/UpdateMyCircleConfig", {{"cruid", kZhang}, {"mcid", "302"}, {"type", "3"}}, zhangToken)
+                .value("Result")
+                .toInt(),
+            1);
+  for (const Case &c : reads) {
+    const QJsonObject got = post(c.path, c.form, liToken);
+    EXPECT_EQ(got.value("Result").toInt(), 0) << c.path;
+    EXPECT_EQ(got.value("Message").toString(), "您不是该圈子成员") << c.path;
+    EXPECT_TRUE(got.value("Data").toArray().isEmpty() && !got.value("Data").isObject()) << c.path;
+  }
+  // Its creator still reads all.
+  httplib::Params own{{"cruid", kZhang}, {"id", "3203"}};
+  EXPECT_EQ(post("API/GetSincerityRingByID", own, zhangToken).value("Result").toInt(), 1);
+}
+
+// Chat groups take members from their owner (or, for a circle's group, the
+// circle's managers), and only his friends; circles from their creator, and
+// invitations only of the inviter's friends.
+TEST_F(HostTrustRoutesTest, OnlyOwnersAddAndOnlyTheirFriends) {
+  for (const char *account : {"10025839", "100264"})
+    host->accounts().registerAccount(account, QString::fromUtf8(BuildConfig::kImPassword));
+  // Group 1445330000001: 张伟 owns it, 李娜 is in it; 10025839 is his friend, 100264 nobody's here.
+  EXPECT_EQ(host->hub().addMembers(kLi, "1445330000001", {"10025839"}).refused, "notOwner");
+  EXPECT_EQ(host->hub().addMembers(kZhang, "1445330000001", {"100264"}).refused, "badRequest");
+  EXPECT_EQ(host->hub().createGroup(kZhang, "新群", {"100264"}, 50, true).refused, "badRequest");
+  EXPECT_FALSE(host->hub().hubStore().group("1445330000001")->members.contains("100264"));
+  EXPECT_TRUE(host->hub().addMembers(kZhang, "1445330000001", {"10025839"}).refused.isEmpty());
+
+  // 李娜, a plain member of 张伟's circle, puts her friend in: refused.
+  host->store().update(circlekit::kDocument, [](QJsonObject &doc) {
+    QJsonArray list = doc.value("circles").toArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+      QJsonObject c = list.at(i).toObject();
+      if (c.value("ID").toInt() != 302) continue;
+      QJsonArray members = c.value("members").toArray();
+      members.append(QJsonObject{{"cruid", kLi}, {"yl", 1}});
+      c.insert("members", members);
+      list.replace(i, c);
+    }
+    doc.insert("circles", list);
+    return true;
+  });
+  const QJsonObject byMember =
+      post("API/AddMyCirclePerson", {{"cruid", kLi}, {"mcid", "302"}, {"ids", kZhang}, {"type", "4"}}, liToken);
+  EXPECT_EQ(byMember.value("Result").toInt(), 0);
+  EXPECT_EQ(byMember.value("Message").toString(), "只有圈主可以添加成员");
+  // The creator invites a stranger: refused, whatever the path.
+  const QJsonObject stranger = post("API/MyCirclesAddPersons", {{"mcid", "302"}, {"cruids", "100264"}}, zhangToken);
+  EXPECT_EQ(stranger.value("Result").toInt(), 0);
+  EXPECT_EQ(stranger.value("Message").toString(), "只能添加自己的好友");
 }
 
 }  // namespace

@@ -59,6 +59,11 @@ int roleOf(const QJsonObject &circle, const QString &member) {
   return 0;
 }
 
+bool mayRead(const QJsonObject &circle, const QString &member) {
+  if (roleOf(circle, member) >= 1) return true;
+  return !member.isEmpty() && circle.value(QStringLiteral("isSearchName")).toInt(1) != 3;
+}
+
 QStringList managersOf(const QJsonObject &circle) {
   QStringList out{circleKitText(circle.value(QStringLiteral("cruid")))};
   for (const QJsonValue &v : circle.value(QStringLiteral("members")).toArray()) {

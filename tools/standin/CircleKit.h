@@ -34,6 +34,11 @@ QJsonObject circleByGroup(StandinStore &store, const QString &groupId);
 
 // 3 creator, 2 manager, 1 member, 0 not in the circle.
 int roleOf(const QJsonObject &circle, const QString &member);
+// Whether the member may read the circle's posts, comments, notices, album
+// and statistics: its members may, and anyone while the circle can be found
+// by search; a circle that forbids search keeps them to its members.
+bool mayRead(const QJsonObject &circle, const QString &member);
+inline const QString kNotAMember = QStringLiteral("您不是该圈子成员");
 // Creator first, then the managers, as the member list has them.
 QStringList managersOf(const QJsonObject &circle);
 // managers joined by ",", then ",#" and the member count, post count,
