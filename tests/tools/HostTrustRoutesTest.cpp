@@ -2,10 +2,14 @@
 // overflow, names and ids that are not the actor's, another member's private
 // fields, and acts that are the owner's alone. Each case is the second member
 // acting for or reading the first, or the bad input itself.
+#include <QDir>
+
 #include "BuildConfig.h"
 #include "CircleKit.h"
 #include "ImAccountBook.h"
 #include "ImHub.h"
+#include "ImHubStore.h"
+#include "StatusPostStore.h"
 #include "SecurityUtil.h"
 #include "SignedInRoutes.h"
 #include "StandinStore.h"
@@ -254,6 +258,63 @@ TEST_F(HostTrustRoutesTest, OnlyOwnersAddAndOnlyTheirFriends) {
   const QJsonObject stranger = post("API/MyCirclesAddPersons", {{"mcid", "302"}, {"cruids", "100264"}}, zhangToken);
   EXPECT_EQ(stranger.value("Result").toInt(), 0);
   EXPECT_EQ(stranger.value("Message").toString(), "只能添加自己的好友");
+}
+
+// A deleted post's id is never given to the next post: the new post starts
+// with no likes or comments, and the deleted one's pictures are gone.
+TEST_F(HostTrustRoutesTest, PostIdsAreNeverGivenTwice) {
+  const httplib::Params supply{{"CRUID", kZhang}, {"yl2", "13912345678"}, {"Title", "供应红茶"}, {"sy_dq", "杭州市"},
+                               {"yl1", "1"}, {"yl5", "5"}, {"Content", "正山小种"}, {"lng", "120.500000"},
+                               {"lat", "30.250000"}, {"keyword", "红茶"}, {"Img", ""}, {"dataPublishAddress", "西湖区"}};
+  const QJsonObject first = post("api/ViewData/SupplyDemand_Add", supply, zhangToken);
+  ASSERT_EQ(first.value("Result").toInt(), 1) << QJsonDocument(first).toJson().toStdString();
+  const std::string firstId = first.value("Data").toString().toStdString();
+  ASSERT_EQ(post("API/ActionGongXu", {{"cruid", kZhang}, {"action", "1"}, {"gxid", firstId}}, zhangToken)
+                .value("Result")
+                .toInt(),
+            1);
+  const QJsonObject second = post("api/ViewData/SupplyDemand_Add", supply, zhangToken);
+  ASSERT_EQ(second.value("Result").toInt(), 1);
+  EXPECT_NE(second.value("Data").toString().toStdString(), firstId);
+
+  // A status post with a picture, deleted, and the next one.
+  const std::string png =
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC";
+  const httplib::Params status{{"fbz_ID", kZhang}, {"Content", "今天"}, {"qxState", "2"}, {"Imgs", png}};
+  const QJsonObject mine = post("API/AddSincerityring2", status, zhangToken);
+  ASSERT_EQ(mine.value("Result").toInt(), 1) << QJsonDocument(mine).toJson().toStdString();
+  const qint64 mineId = mine.value("Data").toInteger();
+  const QDir pictures(statuspoststore::pictureDir(*host));
+  EXPECT_FALSE(pictures.entryList({QString::number(mineId) + "_*"}, QDir::Files).isEmpty());
+  ASSERT_EQ(post("API/DeleteSincerityRing", {{"ID", std::to_string(mineId)}}, zhangToken).value("Result").toInt(), 1);
+  EXPECT_TRUE(pictures.entryList({QString::number(mineId) + "_*"}, QDir::Files).isEmpty());
+  const QJsonObject next = post("API/AddSincerityring2", status, zhangToken);
+  ASSERT_EQ(next.value("Result").toInt(), 1);
+  EXPECT_GT(next.value("Data").toInteger(), mineId);
+}
+
+// Friendship is one fact: a friend made (or parted from) on the messaging
+// host counts at once for who may be named on, and who sees, a post.
+TEST_F(HostTrustRoutesTest, FriendsMadeInTheAppAreFriendsForPosts) {
+  ImHubStore &book = host->hub().hubStore();
+  QList<ImHubStore::Queued> items;
+  ASSERT_TRUE(book.addRequest(kLi, "100264", "你好", items));
+  ASSERT_EQ(book.answerRequest(kLi, "100264", true, items), 1);
+  ASSERT_EQ(book.removePair(kLi, kZhang, items), 1);
+  const QJsonObject r = post("API/AddSincerityring2",
+                             {{"fbz_ID", kLi}, {"Content", "只给新朋友"}, {"qxState", "3"}, {"bf_CRUIDs", "100264"},
+                              {"Imgs", ""}},
+                             liToken);
+  EXPECT_EQ(r.value("Result").toInt(), 1) << r.value("Message").toString().toStdString();
+  // 张伟's friends-only post is no longer hers to see.
+  const QJsonObject his =
+      post("api/ViewData/GetSincerityRings_All",
+           {{"cruid", kLi}, {"type", "4"}, {"ids", "1002417,100231"}, {"Friends", kZhang}, {"PageIndex", "1"}, {"order", "1"}},
+           liToken);
+  QList<int> ids;
+  for (const QJsonValue &v : his.value("Data").toArray()) ids << v.toObject().value("ID").toInt();
+  EXPECT_FALSE(ids.contains(50004)) << "friends-only";
+  EXPECT_TRUE(ids.contains(50009)) << "public";
 }
 
 }  // namespace

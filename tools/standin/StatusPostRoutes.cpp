@@ -3,7 +3,7 @@
 // fixtures/posts.json), and the feed's list request. Each post is shown only
 // to whom its "qxState" allows: 1 everybody, 5 the author's friends, 2 the
 // author alone, 3 the friends listed in "bf_CRUIDs", 4 the author's friends
-// but those in "bzk_CRUIDs". Friends are those of fixtures/contacts.json. The
+// but those in "bzk_CRUIDs". Friends are the messaging host's contacts. The
 // acting "cruid" must be the session's member.
 //
 // The actions: a like ("CRUID" the session's member, once per member), its
@@ -34,6 +34,8 @@
 #include "RouteKit.h"
 #include "Routes.h"
 #include "SeedData.h"
+#include "ImHub.h"
+#include "ImHubStore.h"
 #include "Standin.h"
 #include "StandinStore.h"
 #include "StatusPostStore.h"
@@ -41,6 +43,7 @@
 namespace {
 
 const QString kStatusPosts = QStringLiteral("statusPosts");
+const QString kStatusNextId = QStringLiteral("nextStatusPostId");
 constexpr int kStatusPageSize = 10;
 
 QString statusText(const QJsonValue &v) {
@@ -65,20 +68,12 @@ void statusEnsureSeeded(StandinStore &store) {
   });
 }
 
-// Read at each use: the file is small, and a test may point the fixture
-// folder elsewhere.
-QHash<QString, QStringList> statusFriends() {
-  QHash<QString, QStringList> out;
-  QFile f(QDir(SeedData::fixtureDir()).filePath(QStringLiteral("contacts.json")));
-  if (!f.open(QIODevice::ReadOnly)) return out;
-  const QJsonObject all = QJsonDocument::fromJson(f.readAll()).object();
-  for (auto it = all.begin(); it != all.end(); ++it)
-    for (const QJsonValue &v : it.value().toArray()) out[it.key()] << v.toString();
-  return out;
-}
+// Friendship is the messaging host's contact list: one fact for the friend
+// lists, the chats and every post's visibility.
+ImHubStore &statusFriends(Standin &standin) { return standin.hub().hubStore(); }
 
-bool statusAreFriends(const QHash<QString, QStringList> &friends, const QString &a, const QString &b) {
-  return friends.value(a).contains(b);
+bool statusAreFriends(ImHubStore &friends, const QString &a, const QString &b) {
+  return !a.isEmpty() && !b.isEmpty() && friends.areContacts(a, b);
 }
 
 QStringList statusIdList(const QJsonValue &v) {
@@ -88,7 +83,7 @@ QStringList statusIdList(const QJsonValue &v) {
   return out;
 }
 
-bool statusVisible(const QHash<QString, QStringList> &friends, const QJsonObject &post, const QString &viewer) {
+bool statusVisible(ImHubStore &friends, const QJsonObject &post, const QString &viewer) {
   const QString author = statusText(post.value(QStringLiteral("fbz_ID")));
   if (author == viewer) return true;
   const QString q = statusText(post.value(QStringLiteral("qxState")));
@@ -135,7 +130,7 @@ void handleStatusList(Standin &standin, const httplib::Request &req, httplib::Re
     for (const QJsonValue &v : standin.store().document(circlekit::kDocument).value(kStatusPosts).toArray()) {
       const QJsonObject post = v.toObject();
       if (id.isEmpty() || statusText(post.value(QStringLiteral("ID"))) != id) continue;
-      if (!statusVisible(statusFriends(), post, member)) break;
+      if (!statusVisible(statusFriends(standin), post, member)) break;
       return reply(res, 1, QString(), statusAnswered(post, followed));
     }
     return reply(res, -404, QStringLiteral("没有找到对象"), QJsonValue::Null);
@@ -143,7 +138,7 @@ void handleStatusList(Standin &standin, const httplib::Request &req, httplib::Re
   static const QStringList known{"1", "2", "3", "4", "5", "6", "9"};
   if (!known.contains(type)) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
 
-  const QHash<QString, QStringList> friends = statusFriends();
+  ImHubStore &friends = statusFriends(standin);
   QList<QJsonObject> hits;
   for (const QJsonValue &v : standin.store().document(circlekit::kDocument).value(kStatusPosts).toArray()) {
     const QJsonObject post = v.toObject();
@@ -246,8 +241,8 @@ QString statusActing(Standin &standin, const httplib::Request &req, httplib::Res
   return member;
 }
 
-bool statusMaySee(const QJsonObject &post, const QString &member) {
-  return statusVisible(statusFriends(), post, member);
+bool statusMaySee(Standin &standin, const QJsonObject &post, const QString &member) {
+  return statusVisible(statusFriends(standin), post, member);
 }
 
 void handleStatusLike(Standin &standin, const httplib::Request &req, httplib::Response &res) {
@@ -255,7 +250,7 @@ void handleStatusLike(Standin &standin, const httplib::Request &req, httplib::Re
   if (member.isEmpty()) return;
   const QString name = statusMemberName(standin.store(), member);
   const StatusEdit outcome = statusEditPost(standin.store(), param(req, "srID").trimmed(), [&](QJsonObject &post) {
-    if (!statusMaySee(post, member)) return StatusEdit::Missing;
+    if (!statusMaySee(standin, post, member)) return StatusEdit::Missing;
     QJsonArray likers = statusJsonArray(post.value(QStringLiteral("yl0")));
     if (statusHasMember(likers, member)) return StatusEdit::Unchanged;
     likers.append(QJsonObject{{"CRUID", member}, {"CRUName", name}, {"sState", "1"}});
@@ -293,7 +288,7 @@ void handleStatusDespise(Standin &standin, const httplib::Request &req, httplib:
   const int usedToday = day.value(QStringLiteral("date")).toString() == today ? day.value(QStringLiteral("count")).toInt() : 0;
   bool limited = false;
   const StatusEdit outcome = statusEditPost(standin.store(), param(req, "srID").trimmed(), [&](QJsonObject &post) {
-    if (!statusMaySee(post, member)) return StatusEdit::Missing;
+    if (!statusMaySee(standin, post, member)) return StatusEdit::Missing;
     QJsonArray dislikers = statusJsonArray(post.value(QStringLiteral("yl13")));
     const bool had = statusHasMember(dislikers, member);
     if (dislike == had) return StatusEdit::Unchanged;
@@ -346,7 +341,7 @@ void handleStatusComment(Standin &standin, const httplib::Request &req, httplib:
     for (qsizetype i = 0; i < list.size(); ++i) {
       QJsonObject post = list.at(i).toObject();
       if (postId.isEmpty() || statusText(post.value(QStringLiteral("ID"))) != postId) continue;
-      if (!statusMaySee(post, member)) {
+      if (!statusMaySee(standin, post, member)) {
         outcome = Unseen;
         return false;
       }
@@ -430,11 +425,14 @@ qint64 statuspoststore::addPost(Standin &standin, QJsonObject post,
   qint64 id = 0;
   standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
     QJsonArray list = doc.value(kStatusPosts).toArray();
-    qint64 top = 50000;
+    // Ids are never given twice: a deleted post's id (and its pictures' names)
+    // stay its own.
+    qint64 top = std::max<qint64>(50000, statusText(doc.value(kStatusNextId)).toLongLong() - 1);
     for (const QJsonValue &v : list) top = std::max(top, statusText(v.toObject().value(QStringLiteral("ID"))).toLongLong());
     post.insert(QStringLiteral("ID"), double(top + 1));
     if (complete && !complete(top + 1, post)) return false;
     id = top + 1;
+    doc.insert(kStatusNextId, double(id + 1));
     list.prepend(post);
     doc.insert(kStatusPosts, list);
     return true;
@@ -442,7 +440,9 @@ qint64 statuspoststore::addPost(Standin &standin, QJsonObject post,
   return id;
 }
 
-bool statuspoststore::areFriends(const QString &a, const QString &b) { return statusAreFriends(statusFriends(), a, b); }
+bool statuspoststore::areFriends(Standin &standin, const QString &a, const QString &b) {
+  return statusAreFriends(statusFriends(standin), a, b);
+}
 
 QString statuspoststore::memberName(Standin &standin, const QString &cruid) {
   return statusMemberName(standin.store(), cruid);
@@ -450,7 +450,7 @@ QString statuspoststore::memberName(Standin &standin, const QString &cruid) {
 
 QJsonArray statuspoststore::postsSeenBy(Standin &standin, const QString &viewer) {
   statusEnsureSeeded(standin.store());
-  const QHash<QString, QStringList> friends = statusFriends();
+  ImHubStore &friends = statusFriends(standin);
   const QStringList followed = statusFollowed(standin.store(), viewer);
   QJsonArray out;
   for (const QJsonValue &v : standin.store().document(circlekit::kDocument).value(kStatusPosts).toArray())
@@ -480,6 +480,12 @@ int deleteStatusPost(Standin &standin, const QString &member, const QString &pos
     }
     return false;
   });
+  // The pictures go with their post.
+  if (outcome == 1) {
+    const QDir dir(statuspoststore::pictureDir(standin));
+    for (const QString &name : dir.entryList({postId + QStringLiteral("_*.jpg")}, QDir::Files))
+      QFile::remove(dir.filePath(name));
+  }
   return outcome;
 }
 
