@@ -317,4 +317,23 @@ TEST_F(HostTrustRoutesTest, FriendsMadeInTheAppAreFriendsForPosts) {
   EXPECT_TRUE(ids.contains(50009)) << "public";
 }
 
+// A member who hides in a circle is left out of its card for everyone else.
+TEST_F(HostTrustRoutesTest, ACirclesCardLeavesOutWhoHides) {
+  ASSERT_EQ(post("api/ViewData/UpdateMyCircleConfig", {{"cruid", kZhang}, {"mcid", "302"}, {"type", "1"}, {"value", "1"}},
+                 zhangToken)
+                .value("Result")
+                .toInt(),
+            1);
+  auto listed = [&](const std::string &token) {
+    const QJsonObject card = post("API/GetMyCircleDetailsByID", {{"id", "302"}}, token).value("Data").toObject();
+    QStringList ids;
+    for (const QJsonValue &v : QJsonDocument::fromJson(card.value("yl4").toString().toUtf8()).array())
+      ids << v.toObject().value("cruid").toString();
+    EXPECT_EQ(card.value("yl7").toInt(), 1);
+    return ids;
+  };
+  EXPECT_FALSE(listed(liToken).contains(kZhang));
+  EXPECT_TRUE(listed(zhangToken).contains(kZhang));
+}
+
 }  // namespace
