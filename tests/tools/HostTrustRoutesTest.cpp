@@ -3,6 +3,9 @@
 // fields, and acts that are the owner's alone. Each case is the second member
 // acting for or reading the first, or the bad input itself.
 #include <QDir>
+#include <QFile>
+#include <future>
+#include <vector>
 
 #include "BuildConfig.h"
 #include "CircleKit.h"
@@ -334,6 +337,44 @@ TEST_F(HostTrustRoutesTest, ACirclesCardLeavesOutWhoHides) {
   };
   EXPECT_FALSE(listed(liToken).contains(kZhang));
   EXPECT_TRUE(listed(zhangToken).contains(kZhang));
+}
+
+// Parallel dislikes cannot pass the day's five together.
+TEST_F(HostTrustRoutesTest, ParallelDislikesStopAtFive) {
+  const char *posts[] = {"50001", "50002", "50005", "50007", "50008", "50010", "50011", "50012"};
+  std::vector<std::future<int>> answers;
+  for (const char *id : posts)
+    answers.push_back(std::async(std::launch::async, [this, id] {
+      httplib::Client http = client();
+      httplib::Result res = http.Post(Standin::apiPrefix() + "api/ViewData/DespiseAction", {{"token", zhangToken}},
+                                      httplib::Params{{"cruid", kZhang}, {"type", "1"}, {"srID", id}});
+      return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("Result").toInt() : -1;
+    }));
+  int accepted = 0, limited = 0;
+  for (auto &a : answers) {
+    const int result = a.get();
+    accepted += result == 1;
+    limited += result == -25;
+  }
+  EXPECT_EQ(accepted, 5);
+  EXPECT_EQ(limited, 3);
+}
+
+// A picture write cut short by a kill leaves a temporary that the next start removes.
+TEST(HostTrustStart, LeftoverPictureTemporariesGoAtTheNextStart) {
+  QTemporaryDir dir;
+  QStringList leftovers;
+  for (const char *folder : {"circle-posts", "circle-heads", "status-pictures"}) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(folder));
+    const QString path = QDir(dir.path()).filePath(QString::fromLatin1(folder) + "/3301_0.jpg.tmp-AbC123");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("half");
+    leftovers << path;
+  }
+  Standin host(dir.path());
+  ASSERT_TRUE(host.start());
+  for (const QString &path : leftovers) EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
 }
 
 }  // namespace

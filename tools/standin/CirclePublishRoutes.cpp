@@ -409,6 +409,9 @@ void publishServePost(Standin &standin, const std::string &path, PublishFormHand
 
 void registerCirclePublishRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
+  // A picture write cut short by a kill leaves its temporary: gone at the next start.
+  PrivateFiles::removeStaleTemporariesIn(publishPostPictureDir(standin));
+  PrivateFiles::removeStaleTemporariesIn(publishHeadPictureDir(standin));
   // The app writes some of these with a leading "/": both spellings are served.
   for (const char *path : {"API/AddSincerityring1", "/API/AddSincerityring1"}) publishServePost(standin, prefix + path, handlePublishPost);
   for (const char *path : {"API/MyCircleNoticeAdd", "/API/MyCircleNoticeAdd"}) publishServePost(standin, prefix + path, handlePublishNotice);

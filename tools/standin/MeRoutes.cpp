@@ -206,7 +206,7 @@ void serveMeAvatarPicture(Standin &standin, const httplib::Request &req, httplib
     return;
   }
   const QByteArray bytes = file.readAll();
-  res.set_content(bytes.constData(), size_t(bytes.size()), "image/meJpeg");
+  res.set_content(bytes.constData(), size_t(bytes.size()), "image/jpeg");
 }
 }  // namespace
 

@@ -36,6 +36,7 @@
 #include "SeedData.h"
 #include "ImHub.h"
 #include "ImHubStore.h"
+#include "PrivateFiles.h"
 #include "Standin.h"
 #include "StandinStore.h"
 #include "StatusPostStore.h"
@@ -284,8 +285,21 @@ void handleStatusDespise(Standin &standin, const httplib::Request &req, httplib:
   if (type != QLatin1String("1") && type != QLatin1String("2")) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
   const bool dislike = type == QLatin1String("1");
   const QString today = QDate::currentDate().toString(Qt::ISODate);
-  const QJsonObject day = standin.store().document(kDislikeDays).value(member).toObject();
-  const int usedToday = day.value(QStringLiteral("date")).toString() == today ? day.value(QStringLiteral("count")).toInt() : 0;
+  // The day's count is taken before the dislike and given back when none is
+  // made, so parallel dislikes cannot pass the limit together.
+  auto countDislike = [&](int step) {
+    bool taken = false;
+    standin.store().update(kDislikeDays, [&](QJsonObject &doc) {
+      const QJsonObject day = doc.value(member).toObject();
+      const int used = day.value(QStringLiteral("date")).toString() == today ? day.value(QStringLiteral("count")).toInt() : 0;
+      if (step > 0 && used >= kDislikesPerDay) return false;
+      doc.insert(member, QJsonObject{{"date", today}, {"count", std::max(0, used + step)}});
+      taken = true;
+      return true;
+    });
+    return taken;
+  };
+  const bool allowed = dislike && countDislike(1);
   bool limited = false;
   const StatusEdit outcome = statusEditPost(standin.store(), param(req, "srID").trimmed(), [&](QJsonObject &post) {
     if (!statusMaySee(standin, post, member)) return StatusEdit::Missing;
@@ -293,7 +307,7 @@ void handleStatusDespise(Standin &standin, const httplib::Request &req, httplib:
     const bool had = statusHasMember(dislikers, member);
     if (dislike == had) return StatusEdit::Unchanged;
     if (dislike && statusText(post.value(QStringLiteral("fbz_ID"))) == member) return StatusEdit::Refused;
-    if (dislike && usedToday >= kDislikesPerDay) {
+    if (dislike && !allowed) {
       limited = true;
       return StatusEdit::Refused;
     }
@@ -309,14 +323,10 @@ void handleStatusDespise(Standin &standin, const httplib::Request &req, httplib:
     post.insert(QStringLiteral("Despise"), std::max<qint64>(0, count + (dislike ? 1 : -1)));
     return StatusEdit::Changed;
   });
+  if (allowed && outcome != StatusEdit::Changed) countDislike(-1);
   if (outcome == StatusEdit::Missing) return reply(res, -404, QStringLiteral("没有找到对象"), QJsonValue::Null);
   if (limited) return reply(res, -25, QStringLiteral("今天已经踩过五次,不能再踩啦"), QJsonValue::Null);
   if (outcome == StatusEdit::Refused) return reply(res, 0, QStringLiteral("不能踩自己的动态"), QJsonValue::Null);
-  if (outcome == StatusEdit::Changed && dislike)
-    standin.store().update(kDislikeDays, [&](QJsonObject &doc) {
-      doc.insert(member, QJsonObject{{"date", today}, {"count", usedToday + 1}});
-      return true;
-    });
   reply(res, 1, dislike ? QStringLiteral("踩成功") : QStringLiteral("取消成功"), QJsonValue::Null);
 }
 
@@ -529,6 +539,7 @@ void serveStatusLike(Standin &standin, const httplib::Request &req, httplib::Res
 
 void registerStatusPostRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
+  PrivateFiles::removeStaleTemporariesIn(statuspoststore::pictureDir(standin));
   standin.http().Post(prefix + "api/ViewData/GetSincerityRings_All",
                       [&standin](const httplib::Request &req, httplib::Response &res) { handleStatusList(standin, req, res); });
   // Likes, unlikes and comments: the circle routes serve those paths and hand
