@@ -377,4 +377,44 @@ TEST(HostTrustStart, LeftoverPictureTemporariesGoAtTheNextStart) {
   for (const QString &path : leftovers) EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
 }
 
+// A circle text within its form's limit is stored whole; one beyond it is
+// refused with the limit's own message, never cut.
+TEST_F(HostTrustRoutesTest, CircleTextsWithinTheirLimitsArriveWholeAndBeyondAreRefused) {
+  auto publish = [&](const QString &title, const QString &text) {
+    return post("API/AddSincerityring1",
+                {{"fbz_ID", kZhang}, {"Content", text.toStdString()}, {"tType", "1"}, {"Imgs", ""}, {"Point", ""},
+                 {"Addresss", ""}, {"qxState", "5"}, {"Title", title.toStdString()}, {"yl2", "302"}, {"yl3", ""}, {"yl1", "2"}},
+                zhangToken);
+  };
+  const QString title(20, QChar(u'题')), text(1500, QChar(u'文'));
+  const QJsonObject whole = publish(title, text);
+  ASSERT_EQ(whole.value("Result").toInt(), 1);
+  const QJsonObject stored = circlePost("302", std::to_string(whole.value("Tag").toInteger()).c_str());
+  EXPECT_EQ(stored.value("Title").toString(), title);
+  EXPECT_EQ(stored.value("Content").toString(), text);
+  struct Case {
+    QString title, text;
+    const char *message;
+  };
+  for (const Case &c : {Case{title + "x", text, "标题不能超过20字"}, Case{title, text + "x", "文字内容不能超过1500字"}}) {
+    const QJsonObject refused = publish(c.title, c.text);
+    EXPECT_EQ(refused.value("Result").toInt(), 0);
+    EXPECT_EQ(refused.value("Message").toString(), c.message);
+  }
+
+  auto comment = [&](const QString &body) {
+    return post("API/AddSincerityRing_discuss",
+                {{"srId", "3203"}, {"DiscussCRUID", kZhang}, {"DiscussType", "1"}, {"discussContent", body.toStdString()}},
+                zhangToken);
+  };
+  const QString longest(1500, QChar(u'评'));
+  ASSERT_EQ(comment(longest).value("Result").toInt(), 1);
+  EXPECT_EQ(circlePost("302", "3203").value("floors").toArray().last().toObject().value("discussContent").toString(),
+            longest);
+  const QJsonObject tooLong = comment(longest + "x");
+  EXPECT_EQ(tooLong.value("Result").toInt(), 0);
+  EXPECT_EQ(tooLong.value("Message").toString(), "评论不能超过1500字");
+  EXPECT_EQ(circlePost("302", "3203").value("floors").toArray().size(), 1);
+}
+
 }  // namespace

@@ -127,6 +127,8 @@ void handlePublishPost(Standin &standin, const httplib::Request &req, httplib::R
   const QString title = form.text(QStringLiteral("Title"));
   if (title.trimmed().isEmpty() || form.text(QStringLiteral("Content")).trimmed().isEmpty())
     return reply(res, 0, QStringLiteral("请输入标题和内容"), QJsonValue::Null);
+  if (const QString tooLong = circlekit::lengthRefusal(title, form.text(QStringLiteral("Content"))); !tooLong.isEmpty())
+    return reply(res, 0, tooLong, QJsonValue::Null);
   const QJsonObject circle = circlekit::circleById(standin.store(), circleId);
   if (circle.isEmpty()) return reply(res, 0, QStringLiteral("圈子不存在"), QJsonValue::Null);
   if (circlekit::roleOf(circle, member) < 1) return reply(res, 0, QStringLiteral("您不是该圈子成员"), QJsonValue::Null);
@@ -183,6 +185,8 @@ void handlePublishNotice(Standin &standin, const httplib::Request &req, httplib:
   const QString title = form.text(QStringLiteral("Title"));
   if (title.trimmed().isEmpty() || form.text(QStringLiteral("Content")).trimmed().isEmpty())
     return reply(res, 0, QStringLiteral("请输入标题和内容"), QJsonValue::Null);
+  if (const QString tooLong = circlekit::lengthRefusal(title, form.text(QStringLiteral("Content"))); !tooLong.isEmpty())
+    return reply(res, 0, tooLong, QJsonValue::Null);
   const QJsonObject circle = circlekit::circleById(standin.store(), circleId);
   if (circle.isEmpty()) return reply(res, 0, QStringLiteral("圈子不存在"), QJsonValue::Null);
   if (circlekit::roleOf(circle, member) < 2)

@@ -288,6 +288,7 @@ void handleAddComment(Standin &standin, const httplib::Request &req, httplib::Re
     return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
   const QString target = param(req, "yl1").trimmed();
   if (type == QStringLiteral("2") && target.isEmpty()) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
+  if (text.size() > circlekit::kMaxComment) return reply(res, 0, QStringLiteral("评论不能超过1500字"), QJsonValue::Null);
   const qint64 id = circleRoutesNextCommentId(standin);
   QJsonObject comment{{QStringLiteral("ID"), id},
                       {QStringLiteral("DiscussCRUID"), member},
