@@ -2,7 +2,9 @@
 // overflow, names and ids that are not the actor's, another member's private
 // fields, and acts that are the owner's alone. Each case is the second member
 // acting for or reading the first, or the bad input itself.
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <future>
 #include <vector>
@@ -41,6 +43,15 @@ class HostTrustRoutesTest : public SignedInRoutes {
     for (const QJsonValue &v : circlekit::circleById(host->store(), circle).value("posts").toArray())
       if (v.toObject().value("ID").toVariant().toString() == QLatin1String(id)) return v.toObject();
     return {};
+  }
+  static std::string hostTrustPng() {
+    QImage img(8, 6, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return png.toBase64().toStdString();
   }
   static std::string hostTrustCoded(const QString &body) {
     const QString key = QString::fromLatin1(kHostTrustCoding).mid(3, 16);
@@ -281,8 +292,7 @@ TEST_F(HostTrustRoutesTest, PostIdsAreNeverGivenTwice) {
   EXPECT_NE(second.value("Data").toString().toStdString(), firstId);
 
   // A status post with a picture, deleted, and the next one.
-  const std::string png =
-      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC";
+  const std::string png = hostTrustPng();
   const httplib::Params status{{"fbz_ID", kZhang}, {"Content", "今天"}, {"qxState", "2"}, {"Imgs", png}};
   const QJsonObject mine = post("API/AddSincerityring2", status, zhangToken);
   ASSERT_EQ(mine.value("Result").toInt(), 1) << QJsonDocument(mine).toJson().toStdString();
@@ -306,7 +316,7 @@ TEST_F(HostTrustRoutesTest, FriendsMadeInTheAppAreFriendsForPosts) {
   ASSERT_EQ(book.removePair(kLi, kZhang, items), 1);
   const QJsonObject r = post("API/AddSincerityring2",
                              {{"fbz_ID", kLi}, {"Content", "只给新朋友"}, {"qxState", "3"}, {"bf_CRUIDs", "100264"},
-                              {"Imgs", ""}},
+                              {"Imgs", hostTrustPng()}},
                              liToken);
   EXPECT_EQ(r.value("Result").toInt(), 1) << r.value("Message").toString().toStdString();
   // 张伟's friends-only post is no longer hers to see.

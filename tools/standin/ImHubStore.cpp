@@ -328,6 +328,15 @@ QStringList ImHubStore::contactsOf(const QString &account) {
   return out;
 }
 
+QList<QPair<QString, QString>> ImHubStore::requestsFor(const QString &addressee) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImHubStatement q(db_, "SELECT sender, message FROM contactRequests WHERE addressee=? ORDER BY rowid");
+  q.text(1, addressee);
+  QList<QPair<QString, QString>> out;
+  while (q.row()) out.append({q.column(0), q.column(1)});
+  return out;
+}
+
 bool ImHubStore::areContacts(const QString &a, const QString &b) {
   std::lock_guard<std::mutex> lock(mutex_);
   ImHubStatement q(db_, "SELECT 1 FROM contacts WHERE account=? AND other=?");
