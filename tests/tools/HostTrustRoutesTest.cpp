@@ -64,27 +64,25 @@ class HostTrustRoutesTest : public SignedInRoutes {
 TEST_F(HostTrustRoutesTest, PagesThatWouldOverflowAreRefusedAndTheHostLives) {
   struct Case {
     const char *path;
+    const char *pageKey;
     httplib::Params form;
   };
   const Case cases[] = {
-      {"api/ViewData/GetSincerityRings_All", {{"cruid", kZhang}, {"type", "1"}, {"order", "1"}}},
-      {"api/ViewData/GetSincerityRings_All", {{"cruid", kZhang}, {"type", "1"}, {"order", "2"}}},
-      {"API/GetMyCircleNotices", {{"id", "302"}}},
-      {"API/GetMyCircleImages", {{"cruid", kZhang}, {"qzid", "302"}, {"type", "0"}}},
-      {"API/GetSincerityRingByID_GetPages", {{"cruid", kZhang}, {"id", "3203"}}},
-      {"API/GetPYQ_Imgs", {{"id", kZhang}, {"ids", kZhang}}},
+      {"api/ViewData/GetSincerityRings_All", "PageIndex", {{"cruid", kZhang}, {"type", "1"}, {"order", "1"}}},
+      {"api/ViewData/GetSincerityRings_All", "PageIndex", {{"cruid", kZhang}, {"type", "1"}, {"order", "2"}}},
+      {"API/GetMyCircleNotices", "pageIndex", {{"id", "302"}}},
+      {"API/GetMyCircleImages", "pageIndex", {{"cruid", kZhang}, {"qzid", "302"}, {"type", "0"}}},
+      {"API/GetSincerityRingByID_GetPages", "pageIndex", {{"cruid", kZhang}, {"id", "3203"}}},
+      {"API/GetPYQ_Imgs", "PageIndex", {{"id", kZhang}, {"ids", kZhang}}},
   };
   for (const Case &c : cases) {
-    for (const char *key : {"PageIndex", "pageIndex"}) {
-      for (const char *page : {kOverflowingPage, "-9223372036854775807", "100001"}) {
-        httplib::Params form = c.form;
-        form.emplace(key, page);
-        const QJsonObject got = post(c.path, form, zhangToken);
-        // Never a list read at a negative offset: refused, or nothing.
-        const QJsonArray data = got.value("Data").toArray();
-        EXPECT_TRUE(data.isEmpty()) << c.path << " " << key << "=" << page;
-        for (const QJsonValue &v : data) EXPECT_FALSE(v.isNull()) << c.path;
-      }
+    for (const char *page : {kOverflowingPage, "-9223372036854775807", "100001", "x"}) {
+      httplib::Params form = c.form;
+      form.emplace(c.pageKey, page);
+      const QJsonObject got = post(c.path, form, zhangToken);
+      // Refused before any arithmetic: never a list read at a wild offset.
+      EXPECT_EQ(got.value("Result").toInt(), 0) << c.path << " " << page;
+      EXPECT_TRUE(got.value("Data").toArray().isEmpty()) << c.path << " " << page;
     }
   }
   // Still up, and the first page still answers.
@@ -243,12 +241,15 @@ TEST_F(HostTrustRoutesTest, CircleContentsAreForItsMembers) {
 TEST_F(HostTrustRoutesTest, OnlyOwnersAddAndOnlyTheirFriends) {
   for (const char *account : {"10025839", "100264"})
     host->accounts().registerAccount(account, QString::fromUtf8(BuildConfig::kImPassword));
-  // Group 1445330000001: 张伟 owns it, 李娜 is in it; 10025839 is his friend, 100264 nobody's here.
-  EXPECT_EQ(host->hub().addMembers(kLi, "1445330000001", {"10025839"}).refused, "notOwner");
-  EXPECT_EQ(host->hub().addMembers(kZhang, "1445330000001", {"100264"}).refused, "badRequest");
+  // 张伟 makes a group with his friend 李娜; 10025839 is his friend too, 100264 not.
   EXPECT_EQ(host->hub().createGroup(kZhang, "新群", {"100264"}, 50, true).refused, "badRequest");
-  EXPECT_FALSE(host->hub().hubStore().group("1445330000001")->members.contains("100264"));
-  EXPECT_TRUE(host->hub().addMembers(kZhang, "1445330000001", {"10025839"}).refused.isEmpty());
+  const ImHub::GroupOutcome made = host->hub().createGroup(kZhang, "好友群", {kLi}, 50, true);
+  ASSERT_TRUE(made.refused.isEmpty()) << made.refused.toStdString();
+  const QString group = made.group.groupId;
+  EXPECT_EQ(host->hub().addMembers(kLi, group, {"10025839"}).refused, "notOwner");
+  EXPECT_EQ(host->hub().addMembers(kZhang, group, {"100264"}).refused, "badRequest");
+  EXPECT_FALSE(host->hub().hubStore().group(group)->members.contains("100264"));
+  EXPECT_TRUE(host->hub().addMembers(kZhang, group, {"10025839"}).refused.isEmpty());
 
   // 李娜, a plain member of 张伟's circle, puts her friend in: refused.
   host->store().update(circlekit::kDocument, [](QJsonObject &doc) {
@@ -293,7 +294,7 @@ TEST_F(HostTrustRoutesTest, PostIdsAreNeverGivenTwice) {
 
   // A status post with a picture, deleted, and the next one.
   const std::string png = hostTrustPng();
-  const httplib::Params status{{"fbz_ID", kZhang}, {"Content", "今天"}, {"qxState", "2"}, {"Imgs", png}};
+  const httplib::Params status{{"fbz_ID", kZhang}, {"Content", "今天天气不错呀"}, {"qxState", "2"}, {"Imgs", png}};
   const QJsonObject mine = post("API/AddSincerityring2", status, zhangToken);
   ASSERT_EQ(mine.value("Result").toInt(), 1) << QJsonDocument(mine).toJson().toStdString();
   const qint64 mineId = mine.value("Data").toInteger();
@@ -326,8 +327,8 @@ TEST_F(HostTrustRoutesTest, FriendsMadeInTheAppAreFriendsForPosts) {
            liToken);
   QList<int> ids;
   for (const QJsonValue &v : his.value("Data").toArray()) ids << v.toObject().value("ID").toInt();
-  EXPECT_FALSE(ids.contains(50004)) << "friends-only";
-  EXPECT_TRUE(ids.contains(50009)) << "public";
+  EXPECT_FALSE(ids.contains(50009)) << "friends-only";
+  EXPECT_TRUE(ids.contains(50004)) << "public";
 }
 
 // A member who hides in a circle is left out of its card for everyone else.

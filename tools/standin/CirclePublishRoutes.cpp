@@ -135,6 +135,8 @@ void handlePublishPost(Standin &standin, const httplib::Request &req, httplib::R
   const std::optional<QList<QImage>> pictures = publishDecodePictures(form.bytes(QStringLiteral("Imgs")));
   if (!pictures || pictures->size() > kPublishMaxPictures) return reply(res, 0, QStringLiteral("图片上传失败"), QJsonValue::Null);
 
+  // The author's name from his record, read before the circles' lock is taken.
+  const QString authorName = statuspoststore::memberName(standin, member);
   qint64 postId = 0;
   QString picturesField;
   bool written = true;
@@ -155,7 +157,7 @@ void handlePublishPost(Standin &standin, const httplib::Request &req, httplib::R
                                 {"Title", title},
                                 {"Content", form.text(QStringLiteral("Content"))},
                                 {"fbz_ID", member},
-                                {"fbz_Name", statuspoststore::memberName(standin, member)},
+                                {"fbz_Name", authorName},
                                 {"createTime", publishNow()},
                                 {"pl", 0},
                                 {"zan", 0},

@@ -280,7 +280,9 @@ bool ImHubStore::setMuted(const QString &groupId, const QString &account, bool m
 
 ImHubStore::ContactPairs ImHubStore::loadContacts() {
   ContactPairs out;
+  // A test's fixture folder without its own contacts file keeps the seed's.
   QFile f(QDir(SeedData::fixtureDir()).filePath(QStringLiteral("contacts.json")));
+  if (!f.exists()) f.setFileName(QDir(QString::fromUtf8(STANDIN_FIXTURE_DIR)).filePath(QStringLiteral("contacts.json")));
   if (!f.open(QIODevice::ReadOnly)) return out;
   static const QRegularExpression account(QStringLiteral("^[A-Za-z0-9_.\\-]{1,64}$"));
   const QJsonObject all = QJsonDocument::fromJson(f.readAll()).object();
