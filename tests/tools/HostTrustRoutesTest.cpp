@@ -269,7 +269,13 @@ TEST_F(HostTrustRoutesTest, OnlyOwnersAddAndOnlyTheirFriends) {
       post("API/AddMyCirclePerson", {{"cruid", kLi}, {"mcid", "302"}, {"ids", kZhang}, {"type", "4"}}, liToken);
   EXPECT_EQ(byMember.value("Result").toInt(), 0);
   EXPECT_EQ(byMember.value("Message").toString(), "只有圈主可以添加成员");
-  // The creator invites a stranger: refused, whatever the path.
+  // The creator invites a member who is no friend of his: refused, whatever the path.
+  host->store().update(QStringLiteral("members"), [](QJsonObject &doc) {
+    QJsonObject byPhone = doc.value("byPhone").toObject();
+    byPhone.insert("18612345674", QJsonObject{{"record", QJsonObject{{"cruID", "100264"}, {"yl3", "刘洋"}}}});
+    doc.insert("byPhone", byPhone);
+    return true;
+  });
   const QJsonObject stranger = post("API/MyCirclesAddPersons", {{"mcid", "302"}, {"cruids", "100264"}}, zhangToken);
   EXPECT_EQ(stranger.value("Result").toInt(), 0);
   EXPECT_EQ(stranger.value("Message").toString(), "只能添加自己的好友");
