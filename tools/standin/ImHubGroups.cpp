@@ -107,15 +107,14 @@ ImHub::GroupOutcome ImHub::addMembers(const QString &actor, const QString &group
     if (!g.members.contains(actor)) return QStringLiteral("notMember");
     const bool circleManager = !circle.isEmpty() && circlekit::roleOf(circle, actor) >= 2;
     if (g.owner != actor && !circleManager) return QStringLiteral("notOwner");
-    for (const QString &a : accounts)
-      if (!g.members.contains(a) && !hubStore_.areContacts(actor, a) &&
-          (circle.isEmpty() || circlekit::roleOf(circle, a) < 1))
-        return QStringLiteral("badRequest");
     const QStringList before = g.members;
     QStringList added;
     for (const QString &a : accounts)
       if (!g.members.contains(a)) added.append(a);
     if (before.size() + added.size() > limit) return QStringLiteral("groupFull");
+    for (const QString &a : added)
+      if (!hubStore_.areContacts(actor, a) && (circle.isEmpty() || circlekit::roleOf(circle, a) < 1))
+        return QStringLiteral("badRequest");
     g.members += added;
     QStringList others = before;
     others.removeAll(actor);
