@@ -46,7 +46,7 @@ void MyVelquorViewController::viewDidLoad() {
   // the app's identity headers: the credit id names the member, and the
   // session lets a member who hides his credit still see his own.
   QVariantMap form{{QStringLiteral("id"), CUID_}};
-  const QString token = Value::str(Preferences::standard().objectForKey(QStringLiteral("token"))).trimmed();
+  const QString token = Value::text(Preferences::standard().objectForKey(QStringLiteral("token"))).trimmed();
   if (!token.isEmpty()) form.insert(QStringLiteral("token"), token);
   webView()->loadPostRequest(QUrl(HostConfig::apiHost() + QString::fromLatin1(kPagePath)),
                              NetWorkingManager::dataForDictionary(form));
