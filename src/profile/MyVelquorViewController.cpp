@@ -3,11 +3,13 @@
 #include "HostConfig.h"
 #include "NavigationController.h"
 #include "NetWorkingManager.h"
+#include "Preferences.h"
 #include "Screen.h"
 #include "StatusHud.h"
 #include "TabBar.h"
 #include "TabBarController.h"
 #include "UIAlertControllerShow.h"
+#include "Value.h"
 
 MyVelquorViewController::MyVelquorViewController(QObject *parent) : BaseRootViewController(parent) {
   setEdgesForExtendedLayout(EdgeBottom);
@@ -45,9 +47,13 @@ void MyVelquorViewController::viewDidLoad() {
   setTitle(QStringLiteral("Sundra信用"));
   webView()->show();
   // The body is escaped as every form body is; the page carries none of
-  // the app's identity headers: the credit id names the member.
+  // the app's identity headers: the credit id names the member, and the
+  // session lets a member who hides his credit still see his own.
+  QVariantMap form{{QStringLiteral("id"), CUID_}};
+  const QString token = Value::text(Preferences::standard().objectForKey(QStringLiteral("token"))).trimmed();
+  if (!token.isEmpty()) form.insert(QStringLiteral("token"), token);
   webView()->loadPostRequest(QUrl(HostConfig::apiHost() + QString::fromLatin1(kPagePath)),
-                             NetWorkingManager::dataForDictionary({{QStringLiteral("id"), CUID_}}));
+                             NetWorkingManager::dataForDictionary(form));
 }
 
 void MyVelquorViewController::viewWillAppear(bool animated) {

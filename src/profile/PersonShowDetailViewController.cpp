@@ -284,8 +284,10 @@ void PersonShowDetailViewController::openBusinessCard() {
 
 void PersonShowDetailViewController::checkCreditThenOpen() {
   if (!mayOpenVerifiedPages()) return;
-  ui::StatusHud::showBusyText(QStringLiteral("稍等..."));
   const QString cuid = Value::text(personalInfoDic_.value(QStringLiteral("CUID")));
+  // The host keeps the credit id of a member who hides his credit.
+  if (cuid.isEmpty()) return UIAlertViewShow::showAlertWithMessage(kCreditRefusedText);
+  ui::StatusHud::showBusyText(QStringLiteral("稍等..."));
   QPointer<PersonShowDetailViewController> self(this);
   ApiHttpClient::sharedClient()->POST(
       HostConfig::apiHost() + QStringLiteral("API/CheckIsUserVelquor"), QVariantMap{{QStringLiteral("cuid"), cuid}},

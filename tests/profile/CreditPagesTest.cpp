@@ -13,6 +13,7 @@
 #include "MyCreditLifeViewController.h"
 #include "MyVelquorViewController.h"
 #include "NavigationController.h"
+#include "Preferences.h"
 #include "SessionStore.h"
 #include "StatusHud.h"
 #include "TestHost.h"
@@ -158,6 +159,21 @@ TEST_F(CreditWebPagesTest, CreditDataIsAPostOfTheCreditIdWithoutIdentityHeaders)
     EXPECT_EQ(nav->topViewController(), page);
     nav->popViewController(false);
   }
+}
+
+// A member who hides his credit sees his own page: the body carries his
+// session (never a header), which the host checks against the credit id.
+TEST_F(CreditWebPagesTest, CreditDataCarriesTheSessionInItsBody) {
+  Preferences::standard().setObject(QStringLiteral("token"), QStringLiteral("tok-100231"));
+  auto *page = MyVelquorViewController::initWithCUID(QStringLiteral("8801"));
+  nav->pushViewController(page, false);
+  page->loadViewIfNeeded();
+  const TestHost::Request r = waitForRequestTo("/Public/AppYBP");
+  ASSERT_TRUE(TestSupport::waitUntil([] { return !ui::StatusHud::isVisible(); }, 30000));
+  EXPECT_EQ(r.form("id"), "8801");
+  EXPECT_EQ(r.form("token"), "tok-100231");
+  EXPECT_FALSE(r.hasHeader("token"));
+  Preferences::standard().setObject(QStringLiteral("token"), QVariant());
 }
 
 TEST_F(CreditWebPagesTest, BusinessCardAsksForTheOwnOrAnotherMembersCard) {

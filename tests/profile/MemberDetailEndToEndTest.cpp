@@ -77,9 +77,9 @@ TEST_F(MemberDetailEndToEndTest, AFriendsCardAndCreditOpenAndDeletingHimEndsTheP
   ASSERT_NE(header(page), nullptr);
   EXPECT_EQ(header(page)->nameLabel()->text(), "李娜");
   EXPECT_EQ(header(page)->chatButton()->currentTitle(), "会 话");
-  // The host sends another member's phone masked only.
+  // The host sends another member's phone and ID-card number masked only.
   EXPECT_EQ(page->detailMutArr().value(1), "139****5672");
-  EXPECT_EQ(page->detailMutArr().value(2), "310115199902042343");
+  EXPECT_EQ(page->detailMutArr().value(2), "3101**********2343");
 
   tapRow(page, 5);
   auto *card = qobject_cast<BusinessCardViewController *>(nav->topViewController());

@@ -3,6 +3,7 @@
 // pages, one like a member, comments and replies placed where they answer,
 // deleting by the writer or the post's author, pinning by managers only,
 // the feed's counts following, and all of it surviving a restart.
+#include "CircleKit.h"
 #include "SignedInRoutes.h"
 #include "StandinSeed.h"
 
@@ -10,6 +11,24 @@ namespace {
 
 class CirclePostRoutesTest : public SignedInRoutes {
  protected:
+  // Writes need membership: 张伟 and 李娜 are in both circles.
+  void SetUp() override {
+    SignedInRoutes::SetUp();
+    circlekit::ensureSeeded(host->store());
+    host->store().update("circles", [](QJsonObject &doc) {
+      QJsonArray list = doc.value("circles").toArray();
+      for (qsizetype i = 0; i < list.size(); ++i) {
+        QJsonObject c = list.at(i).toObject();
+        QJsonArray members = c.value("members").toArray();
+        for (const char *id : {kZhang, kLi})
+          if (circlekit::roleOf(c, id) == 0) members.append(QJsonObject{{"cruid", id}, {"yl", 1}});
+        c.insert("members", members);
+        list.replace(i, c);
+      }
+      doc.insert("circles", list);
+      return true;
+    });
+  }
   QJsonObject detail(const char *id, const std::string &token, const char *cruid) {
     return post("API/GetSincerityRingByID", {{"id", id}, {"cruid", cruid}}, token);
   }
@@ -164,11 +183,11 @@ TEST_F(CirclePostRoutesTest, CommentsAndRepliesLandWhereTheyAnswer) {
   EXPECT_EQ(feedEntry(zhangToken, "301", 3023).value("pl").toInt(), pl + 4);
 }
 
-// A long comment is beyond the HTTP library's own 8 KB form limit; it is
-// kept and read back whole.
+// A long comment is beyond the HTTP library's own 8 KB form limit; at the
+// comment limit it is kept and read back whole.
 TEST_F(CirclePostRoutesTest, ALongCommentArrivesAndReadsBackWhole) {
   QString text;
-  for (int i = 0; i < 3000; ++i) text.append(QChar(0x4E00 + (i * 37) % 20000));
+  for (int i = 0; i < circlekit::kMaxComment; ++i) text.append(QChar(0x4E00 + (i * 37) % 20000));
   const QByteArray utf8 = text.toUtf8();
   const QJsonObject added = comment(zhangToken, kZhang, "3023", "1", "", utf8.constData());
   ASSERT_EQ(added.value("Result").toInt(), 1);

@@ -4,6 +4,7 @@
 #include "SignedInRoutes.h"
 
 #include "ImHub.h"
+#include "ImHubStore.h"
 #include "StandinStore.h"
 
 class FollowRoutesTest : public SignedInRoutes {
@@ -49,6 +50,9 @@ TEST_F(FollowRoutesTest, ContactControlsActAsTheNamedMember) {
     EXPECT_TRUE(res);
     return res ? res->status : 0;
   };
+  // The seed makes them friends: they part first.
+  QList<ImHubStore::Queued> parted;
+  ASSERT_EQ(host->hub().hubStore().removePair(kLi, kZhang, parted), 1);
   EXPECT_EQ(control("/standin/im/contact/request", {{"user", kLi}, {"to", kZhang}, {"message", "hi"}}), 200);
   EXPECT_EQ(control("/standin/im/contact/accept", {{"user", kLi}, {"from", kZhang}}), 409) << "not his to answer";
   EXPECT_EQ(control("/standin/im/contact/accept", {{"user", kZhang}, {"from", kLi}}), 200);

@@ -56,8 +56,10 @@ TEST_F(MemberGroupLookupRoutesTest, MemberRecordsKeepPhonesAndNumbersToThemselve
   struct Case {
     const char *cruid, *phone, *masked, *code, *cuid;
   };
-  for (const Case &c : {Case{"100231", "13800138001", "138****8001", "110105198801011236", "C100231"},
-                        Case{"10025839", "15012345673", "150****5673", "440106199203073426", "C10025839"}}) {
+  // The ID-card number goes masked but for its first and last four (a short
+  // one wholly), as the phone.
+  for (const Case &c : {Case{"100231", "13800138001", "138****8001", "1101**********1236", "C100231"},
+                        Case{"10025839", "15012345673", "150****5673", "4401**********3426", "C10025839"}}) {
     const QJsonObject found = post("API/GetUsersInfoByCRUID", {{"cruid", c.cruid}}, token);
     ASSERT_EQ(found.value("Result").toInt(), 1) << c.cruid;
     const QJsonObject record = found.value("Data").toObject();

@@ -34,6 +34,7 @@ void handleAlbumPage(Standin &standin, const httplib::Request &req, httplib::Res
   if (member.isEmpty() || param(req, "cruid").trimmed() != member) return albumRefuse(res);
   const QJsonObject circle = circlekit::circleById(standin.store(), param(req, "qzid").trimmed());
   if (circle.isEmpty()) return reply(res, 0, QStringLiteral("该圈子不存在或已解散"), QJsonArray());
+  if (!circlekit::mayRead(circle, member)) return reply(res, 0, circlekit::kNotAMember, QJsonArray());
   const bool own = param(req, "type").trimmed() == QStringLiteral("1");
   QJsonArray posts;
   for (const QJsonValue &v : circle.value(QStringLiteral("posts")).toArray()) {
@@ -45,9 +46,10 @@ void handleAlbumPage(Standin &standin, const httplib::Request &req, httplib::Res
                              {"createTime", post.value(QStringLiteral("createTime"))},
                              {"Title", post.value(QStringLiteral("Title"))}});
   }
-  const qint64 page = std::max<qint64>(1, param(req, "pageIndex").trimmed().toLongLong());
+  const std::optional<qint64> page = pageIndexOf(param(req, "pageIndex"));
+  if (!page) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
   QJsonArray data;
-  for (qint64 i = (page - 1) * kAlbumPageSize; i < posts.size() && i < page * kAlbumPageSize; ++i)
+  for (qint64 i = (*page - 1) * kAlbumPageSize; i < posts.size() && i < *page * kAlbumPageSize; ++i)
     data.append(posts.at(int(i)));
   reply(res, 1, QString(), data);
 }
@@ -64,9 +66,11 @@ QString ageKey(int birthYear) {
 }
 
 void handlePeopleDetails(Standin &standin, const httplib::Request &req, httplib::Response &res) {
-  if (AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed()).isEmpty()) return albumRefuse(res);
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty()) return albumRefuse(res);
   const QJsonObject circle = circlekit::circleById(standin.store(), param(req, "mcid").trimmed());
   if (circle.isEmpty()) return reply(res, 0, QStringLiteral("该圈子不存在或已解散"), QJsonValue::Null);
+  if (!circlekit::mayRead(circle, member)) return reply(res, 0, circlekit::kNotAMember, QJsonValue::Null);
   QHash<QString, QJsonObject> records;
   const QJsonObject byPhone = standin.store().document(kMembers).value(kByPhone).toObject();
   for (auto it = byPhone.begin(); it != byPhone.end(); ++it) {

@@ -49,7 +49,8 @@ QHash<QString, QString> joinMemberNames(const StandinStore &store) {
 // (each with "cruid" and its name in "yl4"), the creator's name in "yl6"
 // and the number of hidden members in "yl7".
 void handleCircleDetails(Standin &standin, const httplib::Request &req, httplib::Response &res) {
-  if (AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed()).isEmpty()) return joinRefuse(res);
+  const QString asker = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (asker.isEmpty()) return joinRefuse(res);
   const QJsonObject circle = circlekit::circleById(standin.store(), param(req, "id").trimmed());
   if (circle.isEmpty()) return reply(res, 0, QStringLiteral("该圈子不存在或已解散"), QJsonValue::Null);
   const QHash<QString, QString> names = joinMemberNames(standin.store());
@@ -61,7 +62,11 @@ void handleCircleDetails(Standin &standin, const httplib::Request &req, httplib:
   for (const QJsonValue &v : circle.value(QStringLiteral("members")).toArray()) {
     const QJsonObject m = v.toObject();
     const QString id = joinText(m.value(QStringLiteral("cruid")));
-    if (m.value(QStringLiteral("hidden")).toBool() || hiding.contains(id)) ++hidden;
+    // A hiding member is counted, and listed to himself only.
+    if (m.value(QStringLiteral("hidden")).toBool() || hiding.contains(id)) {
+      ++hidden;
+      if (id != asker) continue;
+    }
     members.append(QJsonObject{{"cruid", id}, {"yl4", names.value(id)}, {"yl", m.value(QStringLiteral("yl"))}});
   }
   QJsonObject record = circlekit::listRecord(circle);
@@ -116,7 +121,7 @@ void handleApplication(Standin &standin, const QString &member, const httplib::R
     doc.insert(QStringLiteral("nextJoinRequestId"), id + 1);
     requests.append(QJsonObject{{"ID", id},
                                 {"cruid", member},
-                                {"cruidName", name.isEmpty() ? param(req, "cruidName") : name},
+                                {"cruidName", name},
                                 {"WhyJoin", param(req, "WhyJoin")},
                                 {"State", "1"},
                                 {"tType", "1"}});

@@ -59,6 +59,17 @@ int roleOf(const QJsonObject &circle, const QString &member) {
   return 0;
 }
 
+QString lengthRefusal(const QString &title, const QString &text) {
+  if (title.size() > kMaxTitle) return QStringLiteral("标题不能超过20字");
+  if (text.size() > kMaxText) return QStringLiteral("文字内容不能超过1500字");
+  return {};
+}
+
+bool mayRead(const QJsonObject &circle, const QString &member) {
+  if (roleOf(circle, member) >= 1) return true;
+  return !member.isEmpty() && circle.value(QStringLiteral("isSearchName")).toInt(1) != 3;
+}
+
 QStringList managersOf(const QJsonObject &circle) {
   QStringList out{circleKitText(circle.value(QStringLiteral("cruid")))};
   for (const QJsonValue &v : circle.value(QStringLiteral("members")).toArray()) {

@@ -34,6 +34,18 @@ QJsonObject circleByGroup(StandinStore &store, const QString &groupId);
 
 // 3 creator, 2 manager, 1 member, 0 not in the circle.
 int roleOf(const QJsonObject &circle, const QString &member);
+// Whether the member may read the circle's posts, comments, notices, album
+// and statistics: its members may, and anyone while the circle can be found
+// by search; a circle that forbids search keeps them to its members.
+bool mayRead(const QJsonObject &circle, const QString &member);
+// The form's limits, in UTF-16 code units: beyond them a text is refused
+// whole, never cut.
+constexpr int kMaxTitle = 20;
+constexpr int kMaxText = 1500;
+constexpr int kMaxComment = 1500;
+// The refusal of an over-long title or text; empty when both are within limits.
+QString lengthRefusal(const QString &title, const QString &text);
+inline const QString kNotAMember = QStringLiteral("您不是该圈子成员");
 // Creator first, then the managers, as the member list has them.
 QStringList managersOf(const QJsonObject &circle);
 // managers joined by ",", then ",#" and the member count, post count,

@@ -14,6 +14,8 @@
 
 #include "AccountRoutes.h"
 #include "CircleKit.h"
+#include "ImHub.h"
+#include "ImHubStore.h"
 #include "RouteKit.h"
 #include "Routes.h"
 #include "Standin.h"
@@ -177,9 +179,18 @@ void handleAddPersons(Standin &standin, const httplib::Request &req, httplib::Re
   const QStringList ids = param(req, "cruids").split(QLatin1Char(','), Qt::SkipEmptyParts);
   if (ids.isEmpty() || ids.size() > kCircleInviteMax) return circleManageAnswer(res, CircleChange::Invalid, {});
   const QHash<QString, CircleManagePerson> people = circleManagePeople(standin.store());
+  bool stranger = false;
   const CircleChange outcome = circleManageChange(standin, param(req, "mcid").trimmed(), [&](QJsonObject &circle, bool &) {
     if (circlekit::roleOf(circle, actor) < 2) return CircleChange::Refused;
     QJsonArray members = circle.value(QStringLiteral("members")).toArray();
+    // Only the inviter's own friends are invited.
+    for (const QString &raw : ids) {
+      const QString id = raw.trimmed();
+      if (people.contains(id) && circlekit::roleOf(circle, id) == 0 && !standin.hub().hubStore().areContacts(actor, id)) {
+        stranger = true;
+        return CircleChange::Refused;
+      }
+    }
     for (const QString &raw : ids) {
       const QString id = raw.trimmed();
       if (!people.contains(id) || circlekit::roleOf(circle, id) != 0) continue;
@@ -188,6 +199,7 @@ void handleAddPersons(Standin &standin, const httplib::Request &req, httplib::Re
     }
     return CircleChange::Done;
   });
+  if (stranger) return reply(res, 0, QStringLiteral("只能添加自己的好友"), QJsonValue::Null);
   circleManageAnswer(res, outcome, QStringLiteral("邀请成功"));
 }
 

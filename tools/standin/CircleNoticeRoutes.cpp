@@ -56,15 +56,17 @@ void ensureNoticesSeeded(StandinStore &store) {
 }
 
 void handleNoticePage(Standin &standin, const httplib::Request &req, httplib::Response &res) {
-  if (AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed()).isEmpty())
-    return noticeRefuse(res);
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty()) return noticeRefuse(res);
   ensureNoticesSeeded(standin.store());
   const QJsonObject circle = circlekit::circleById(standin.store(), param(req, "id").trimmed());
   if (circle.isEmpty()) return reply(res, 0, QStringLiteral("该圈子不存在或已解散"), QJsonArray());
-  const qint64 page = std::max<qint64>(1, param(req, "pageIndex").trimmed().toLongLong());
+  if (!circlekit::mayRead(circle, member)) return reply(res, 0, circlekit::kNotAMember, QJsonArray());
+  const std::optional<qint64> page = pageIndexOf(param(req, "pageIndex"));
+  if (!page) return reply(res, 0, QStringLiteral("参数错误"), QJsonArray());
   const QJsonArray notices = circle.value(QStringLiteral("notices")).toArray();
   QJsonArray data;
-  for (qint64 i = (page - 1) * kNoticePageSize; i < notices.size() && i < page * kNoticePageSize; ++i)
+  for (qint64 i = (*page - 1) * kNoticePageSize; i < notices.size() && i < *page * kNoticePageSize; ++i)
     data.append(notices.at(int(i)));
   reply(res, 1, QString(), data);
 }

@@ -28,6 +28,7 @@
 #include "RouteKit.h"
 #include "Routes.h"
 #include "Standin.h"
+#include "StatusPostStore.h"
 #include "StandinPicture.h"
 #include "StandinStore.h"
 
@@ -126,12 +127,16 @@ void handlePublishPost(Standin &standin, const httplib::Request &req, httplib::R
   const QString title = form.text(QStringLiteral("Title"));
   if (title.trimmed().isEmpty() || form.text(QStringLiteral("Content")).trimmed().isEmpty())
     return reply(res, 0, QStringLiteral("请输入标题和内容"), QJsonValue::Null);
+  if (const QString tooLong = circlekit::lengthRefusal(title, form.text(QStringLiteral("Content"))); !tooLong.isEmpty())
+    return reply(res, 0, tooLong, QJsonValue::Null);
   const QJsonObject circle = circlekit::circleById(standin.store(), circleId);
   if (circle.isEmpty()) return reply(res, 0, QStringLiteral("圈子不存在"), QJsonValue::Null);
   if (circlekit::roleOf(circle, member) < 1) return reply(res, 0, QStringLiteral("您不是该圈子成员"), QJsonValue::Null);
   const std::optional<QList<QImage>> pictures = publishDecodePictures(form.bytes(QStringLiteral("Imgs")));
   if (!pictures || pictures->size() > kPublishMaxPictures) return reply(res, 0, QStringLiteral("图片上传失败"), QJsonValue::Null);
 
+  // The author's name from his record, read before the circles' lock is taken.
+  const QString authorName = statuspoststore::memberName(standin, member);
   qint64 postId = 0;
   QString picturesField;
   bool written = true;
@@ -152,7 +157,7 @@ void handlePublishPost(Standin &standin, const httplib::Request &req, httplib::R
                                 {"Title", title},
                                 {"Content", form.text(QStringLiteral("Content"))},
                                 {"fbz_ID", member},
-                                {"fbz_Name", form.text(QStringLiteral("fbz_Name"))},
+                                {"fbz_Name", authorName},
                                 {"createTime", publishNow()},
                                 {"pl", 0},
                                 {"zan", 0},
@@ -182,6 +187,8 @@ void handlePublishNotice(Standin &standin, const httplib::Request &req, httplib:
   const QString title = form.text(QStringLiteral("Title"));
   if (title.trimmed().isEmpty() || form.text(QStringLiteral("Content")).trimmed().isEmpty())
     return reply(res, 0, QStringLiteral("请输入标题和内容"), QJsonValue::Null);
+  if (const QString tooLong = circlekit::lengthRefusal(title, form.text(QStringLiteral("Content"))); !tooLong.isEmpty())
+    return reply(res, 0, tooLong, QJsonValue::Null);
   const QJsonObject circle = circlekit::circleById(standin.store(), circleId);
   if (circle.isEmpty()) return reply(res, 0, QStringLiteral("圈子不存在"), QJsonValue::Null);
   if (circlekit::roleOf(circle, member) < 2)
@@ -408,6 +415,9 @@ void publishServePost(Standin &standin, const std::string &path, PublishFormHand
 
 void registerCirclePublishRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
+  // A picture write cut short by a kill leaves its temporary: gone at the next start.
+  PrivateFiles::removeStaleTemporariesIn(publishPostPictureDir(standin));
+  PrivateFiles::removeStaleTemporariesIn(publishHeadPictureDir(standin));
   // The app writes some of these with a leading "/": both spellings are served.
   for (const char *path : {"API/AddSincerityring1", "/API/AddSincerityring1"}) publishServePost(standin, prefix + path, handlePublishPost);
   for (const char *path : {"API/MyCircleNoticeAdd", "/API/MyCircleNoticeAdd"}) publishServePost(standin, prefix + path, handlePublishNotice);

@@ -20,6 +20,7 @@
 #include "RouteKit.h"
 #include "Routes.h"
 #include "Standin.h"
+#include "StatusPostStore.h"
 #include "StandinPicture.h"
 #include "StandinStore.h"
 
@@ -176,7 +177,7 @@ qint64 circleRoutesCount(const QJsonObject &post, const char *key) {
 
 QJsonArray circleRoutesFloorPage(const QJsonArray &floors, qint64 page) {
   QJsonArray out;
-  if (page < 1) return out;
+  if (page < 1 || page > kMaxPageIndex) return out;
   const qint64 first = (page - 1) * kFloorPageSize;
   for (qint64 i = first; i < floors.size() && i < first + kFloorPageSize; ++i) out.append(floors.at(i));
   return out;
@@ -188,8 +189,13 @@ void handlePostDetail(Standin &standin, const httplib::Request &req, httplib::Re
   const QString member = circleRoutesActing(standin, req, res);
   if (member.isEmpty()) return;
   QJsonObject answered;
+  bool refused = false;
   const bool found =
       circleRoutesWithPost(standin, param(req, "id").trimmed(), [&](QJsonObject &circle, QJsonObject &post) {
+        if (!circlekit::mayRead(circle, member)) {
+          refused = true;
+          return false;
+        }
         post.insert(QStringLiteral("views"), circleRoutesCount(post, "views") + 1);
         answered = circlekit::answeredPost(post);
         answered.insert(QStringLiteral("Count"), circleRoutesCount(post, "views"));
@@ -201,20 +207,25 @@ void handlePostDetail(Standin &standin, const httplib::Request &req, httplib::Re
         return true;
       });
   if (!found) return reply(res, kPostGone, QStringLiteral("帖子已被删除"), QJsonValue::Null);
+  if (refused) return reply(res, 0, circlekit::kNotAMember, QJsonValue::Null);
   reply(res, 1, QString(), answered);
 }
 
 void handlePostFloorPage(Standin &standin, const httplib::Request &req, httplib::Response &res) {
-  if (circleRoutesActing(standin, req, res).isEmpty()) return;
-  bool okPage = false;
-  const qint64 page = param(req, "pageIndex").trimmed().toLongLong(&okPage);
-  if (!okPage || page < 1) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
+  const QString member = circleRoutesActing(standin, req, res);
+  if (member.isEmpty()) return;
+  const std::optional<qint64> pageIndex = pageIndexOf(param(req, "pageIndex"));
+  if (!pageIndex) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
+  const qint64 page = *pageIndex;
   QJsonArray floors;
-  const bool found = circleRoutesWithPost(standin, param(req, "id").trimmed(), [&](QJsonObject &, QJsonObject &post) {
-    floors = circleRoutesFloorPage(post.value(QStringLiteral("floors")).toArray(), page);
+  bool refused = false;
+  const bool found = circleRoutesWithPost(standin, param(req, "id").trimmed(), [&](QJsonObject &circle, QJsonObject &post) {
+    refused = !circlekit::mayRead(circle, member);
+    if (!refused) floors = circleRoutesFloorPage(post.value(QStringLiteral("floors")).toArray(), page);
     return false;
   });
   if (!found) return reply(res, kPostGone, QStringLiteral("帖子已被删除"), QJsonValue::Null);
+  if (refused) return reply(res, 0, circlekit::kNotAMember, QJsonValue::Null);
   reply(res, 1, QString(), QJsonObject{{QStringLiteral("discuss"), floors}});
 }
 
@@ -224,9 +235,15 @@ void handleLike(Standin &standin, const httplib::Request &req, httplib::Response
   if (member.isEmpty()) return;
   const QString postId = param(req, like ? "srID" : "id").trimmed();
   bool changed = false;
-  const bool found = circleRoutesWithPost(standin, postId, [&](QJsonObject &, QJsonObject &post) {
+  bool refused = false;
+  const bool found = circleRoutesWithPost(standin, postId, [&](QJsonObject &circle, QJsonObject &post) {
     QJsonArray likes = post.value(QStringLiteral("likes")).toArray();
     const bool liked = likes.contains(QJsonValue(member));
+    // A like is a member's; taking one's own like back needs no membership.
+    if (like && circlekit::roleOf(circle, member) < 1) {
+      refused = true;
+      return false;
+    }
     if (liked == like) return false;
     if (like) {
       likes.append(member);
@@ -240,6 +257,7 @@ void handleLike(Standin &standin, const httplib::Request &req, httplib::Response
     return true;
   });
   if (!found) return serveStatusLike(standin, req, res, like);  // a status post: they share the path
+  if (refused) return reply(res, 0, circlekit::kNotAMember, QJsonValue::Null);
   if (!changed) return reply(res, 0, like ? QStringLiteral("已经赞过了") : QStringLiteral("还没有赞过"), QJsonValue::Null);
   reply(res, 1, like ? QStringLiteral("点赞成功") : QStringLiteral("取消赞成功"), QJsonValue::Null);
 }
@@ -270,16 +288,22 @@ void handleAddComment(Standin &standin, const httplib::Request &req, httplib::Re
     return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
   const QString target = param(req, "yl1").trimmed();
   if (type == QStringLiteral("2") && target.isEmpty()) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
+  if (text.size() > circlekit::kMaxComment) return reply(res, 0, QStringLiteral("评论不能超过1500字"), QJsonValue::Null);
   const qint64 id = circleRoutesNextCommentId(standin);
   QJsonObject comment{{QStringLiteral("ID"), id},
                       {QStringLiteral("DiscussCRUID"), member},
-                      {QStringLiteral("DiscussCRUName"), param(req, "DiscussCRUName")},
+                      {QStringLiteral("DiscussCRUName"), statuspoststore::memberName(standin, member)},
                       {QStringLiteral("discussContent"), text},
                       {QStringLiteral("createTime"),
                        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};
   bool placed = false;
+  bool refused = false;
   const bool found =
-      circleRoutesWithPost(standin, param(req, "srId").trimmed(), [&](QJsonObject &, QJsonObject &post) {
+      circleRoutesWithPost(standin, param(req, "srId").trimmed(), [&](QJsonObject &circle, QJsonObject &post) {
+        if (circlekit::roleOf(circle, member) < 1) {
+          refused = true;
+          return false;
+        }
         QJsonArray floors = post.value(QStringLiteral("floors")).toArray();
         if (type == QStringLiteral("1")) {
           comment.insert(QStringLiteral("byDiscussCRUID"), post.value(QStringLiteral("fbz_ID")));
@@ -316,6 +340,7 @@ void handleAddComment(Standin &standin, const httplib::Request &req, httplib::Re
         return true;
       });
   if (!found) return reply(res, kPostGone, QStringLiteral("帖子已被删除"), QJsonValue::Null);
+  if (refused) return reply(res, 0, circlekit::kNotAMember, QJsonValue::Null);
   if (!placed) return reply(res, 0, QStringLiteral("回复的评论不存在"), QJsonValue::Null);
   QJsonObject answer{{QStringLiteral("Result"), 1},
                      {QStringLiteral("Message"), QStringLiteral("评论成功")},

@@ -111,7 +111,8 @@ void handleMatchContacts(Standin &standin, const httplib::Request &req, httplib:
   for (const QString &raw : phones) {
     const QString phone = raw.trimmed();
     const QJsonObject record = all.value(phone).toObject().value(QStringLiteral("record")).toObject();
-    if (record.isEmpty()) {
+    // A member who switched off being found by phone answers as a non-member.
+    if (record.isEmpty() || switchOff(record, "isPhoneSearch")) {
       data.append(QJsonObject{{"Name", ""}, {"Phone", phone}, {"HeadImg", QJsonValue::Null}, {"CRUID", 0}, {"sState", 3}});
       continue;
     }

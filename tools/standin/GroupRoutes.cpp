@@ -99,7 +99,8 @@ void handleAddCirclePerson(Standin &standin, const httplib::Request &req, httpli
     for (qsizetype c = 0; c < list.size(); ++c) {
       QJsonObject circle = list.at(c).toObject();
       if (groupRoutesText(circle.value(QStringLiteral("ID"))) != circleId) continue;
-      if (circlekit::roleOf(circle, member) < 1) {
+      // The circle's creator puts his friends in; no one else.
+      if (circlekit::roleOf(circle, member) < 3) {
         outcome = Outcome::Refused;
         return false;
       }
@@ -114,7 +115,7 @@ void handleAddCirclePerson(Standin &standin, const httplib::Request &req, httpli
     }
     return false;
   });
-  if (outcome == Outcome::Refused) return reply(res, 0, QStringLiteral("您不是该圈子成员"), QJsonValue::Null);
+  if (outcome == Outcome::Refused) return reply(res, 0, QStringLiteral("只有圈主可以添加成员"), QJsonValue::Null);
   if (outcome == Outcome::Missing) return reply(res, 0, QStringLiteral("圈子不存在"), QJsonValue::Null);
   if (!stored) return reply(res, 0, QStringLiteral("添加失败"), QJsonValue::Null);
   reply(res, 1, QStringLiteral("添加成功"), QJsonValue::Null);

@@ -4,6 +4,7 @@
 #include "ImAccountBook.h"
 #include "PrivateFiles.h"
 #include "StandinStore.h"
+#include <QSet>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -211,10 +212,13 @@ QString ImHub::checkSignIn(const QString &account, const QJsonObject &frame) {
   if (lockedOut(account)) return QStringLiteral("tooManyAttempts");
   // Everyone shares the messaging password; only the member's own live session proves who is asking.
   const QString member = AccountRoutes::memberForToken(store_, frame.value(QStringLiteral("token")).toString());
-  if (member.isEmpty() || member != account) {
+  if (member.isEmpty()) {
     recordFailure(account);
     return QStringLiteral("badToken");
   }
+  // A live session of another member guesses nothing: refused, and never
+  // counted against the sign-in of the account it named.
+  if (member != account) return QStringLiteral("badToken");
   return {};
 }
 
@@ -257,7 +261,17 @@ void ImHub::sendQueue(QWebSocket *socket, const QString &account) {
   // and size (the client refuses frames above 4 MB; one too many would cut the
   // account off for good); the last one says so (an empty queue gives one
   // empty last frame). Every item fits alone: doMessage refuses larger ones.
-  const QList<ImHubStore::Queued> all = hubStore_.queued(account);
+  QList<ImHubStore::Queued> all = hubStore_.queued(account);
+  // Requests still waiting for this member's answer come with every sign-in,
+  // so each copy he signs in on lists them, not only the one that was online
+  // when they came (no qid: nothing to confirm, they stay until answered).
+  QSet<QString> queuedFrom;
+  for (const ImHubStore::Queued &q : all)
+    if (q.frame.value(QStringLiteral("op")).toString() == QLatin1String("contactRequest"))
+      queuedFrom.insert(q.frame.value(QStringLiteral("from")).toString());
+  for (const auto &[from, message] : hubStore_.requestsFor(account))
+    if (!queuedFrom.contains(from))
+      all.append({account, QJsonObject{{"op", "contactRequest"}, {"from", from}, {"message", message}}, 0});
   QByteArray items;
   int count = 0;
   auto flush = [&](bool last) {

@@ -3,6 +3,7 @@
 // member is always the socket's signed-in account; only the owner renames,
 // removes or dissolves. Each change and its event frames are stored in one
 // step, then the events go out.
+#include "CircleKit.h"
 #include "ImAccountBook.h"
 #include "ImHub.h"
 #include <QDateTime>
@@ -54,6 +55,9 @@ ImHub::GroupOutcome ImHub::createGroup(const QString &owner, const QString &titl
   for (const QString &a : invitees)
     if (!members.contains(a)) members.append(a);
   if (const QString p = inviteesProblem(members.mid(1)); !p.isEmpty()) return {p, {}};
+  // A group starts with its owner's friends only.
+  for (const QString &a : members.mid(1))
+    if (!hubStore_.areContacts(owner, a)) return {QStringLiteral("badRequest"), {}};
   if (members.size() > maxMembers) return {QStringLiteral("groupFull"), {}};
   // Ids are digits, long enough never to be read as a member's (shorter than 10).
   qint64 n = QDateTime::currentMSecsSinceEpoch();
@@ -96,13 +100,21 @@ ImHub::GroupOutcome ImHub::addMembers(const QString &actor, const QString &group
   if (accounts.isEmpty()) return {QStringLiteral("badRequest"), {}};
   if (const QString p = inviteesProblem(accounts); !p.isEmpty()) return {p, {}};
   const int limit = hubStore_.maxMembers(groupId);
+  // A circle's group also takes, from the circle's creator and managers, the
+  // circle's members (a join they approved).
+  const QJsonObject circle = circlekit::circleByGroup(store_, groupId);
   return changeGroupBy(actor, groupId, [&](SeedData::Group &g, QList<ImHubStore::Queued> &items, bool &) {
     if (!g.members.contains(actor)) return QStringLiteral("notMember");
+    const bool circleManager = !circle.isEmpty() && circlekit::roleOf(circle, actor) >= 2;
+    if (g.owner != actor && !circleManager) return QStringLiteral("notOwner");
     const QStringList before = g.members;
     QStringList added;
     for (const QString &a : accounts)
       if (!g.members.contains(a)) added.append(a);
     if (before.size() + added.size() > limit) return QStringLiteral("groupFull");
+    for (const QString &a : added)
+      if (!hubStore_.areContacts(actor, a) && (circle.isEmpty() || circlekit::roleOf(circle, a) < 1))
+        return QStringLiteral("badRequest");
     g.members += added;
     QStringList others = before;
     others.removeAll(actor);

@@ -288,7 +288,9 @@ bool ImHubStore::markGreeted(const QString &robot, const QString &account) {
 
 ImHubStore::ContactPairs ImHubStore::loadContacts() {
   ContactPairs out;
+  // A test's fixture folder without its own contacts file keeps the seed's.
   QFile f(QDir(SeedData::fixtureDir()).filePath(QStringLiteral("contacts.json")));
+  if (!f.exists()) f.setFileName(QDir(QString::fromUtf8(STANDIN_FIXTURE_DIR)).filePath(QStringLiteral("contacts.json")));
   if (!f.open(QIODevice::ReadOnly)) return out;
   static const QRegularExpression account(QStringLiteral("^[A-Za-z0-9_.\\-]{1,64}$"));
   const QJsonObject all = QJsonDocument::fromJson(f.readAll()).object();
@@ -333,6 +335,15 @@ QStringList ImHubStore::contactsOf(const QString &account) {
   q.text(1, account);
   QStringList out;
   while (q.row()) out.append(q.column(0));
+  return out;
+}
+
+QList<QPair<QString, QString>> ImHubStore::requestsFor(const QString &addressee) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImHubStatement q(db_, "SELECT sender, message FROM contactRequests WHERE addressee=? ORDER BY rowid");
+  q.text(1, addressee);
+  QList<QPair<QString, QString>> out;
+  while (q.row()) out.append({q.column(0), q.column(1)});
   return out;
 }
 

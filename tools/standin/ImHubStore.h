@@ -63,6 +63,8 @@ class ImHubStore {
   // The changes queue their event frames in the same transaction.
   QStringList contactsOf(const QString &account);
   bool areContacts(const QString &a, const QString &b);
+  // The requests waiting for the addressee's answer: sender and message.
+  QList<QPair<QString, QString>> requestsFor(const QString &addressee);
   bool addRequest(const QString &from, const QString &to, const QString &message, QList<Queued> &items);
   // 1 answered, 0 no such request, -1 not stored. accept makes the pair.
   int answerRequest(const QString &from, const QString &to, bool accept, QList<Queued> &items);

@@ -31,6 +31,7 @@
 #include "Routes.h"
 #include "SecurityUtil.h"
 #include "Standin.h"
+#include "StatusPostStore.h"
 #include "StandinStore.h"
 
 namespace letterroutes {
@@ -254,6 +255,8 @@ void handleAction(Standin &standin, const httplib::Request &req, httplib::Respon
   const QString sendTime = param(req, "sendTime");
   if (action == "5" ? !isDate(sendTime) : !sendTime.isEmpty()) return reply(res, 0, QStringLiteral("送达日期无效"));
   letter.insert("CRUID", member);
+  // The sender's name is his record's, whatever the form says.
+  letter.insert("formName", statuspoststore::memberName(standin, member));
   letter.insert("sendTime", sendTime);
   letter.insert("sState", action == "5" ? QStringLiteral("4") : QStringLiteral("1"));
 

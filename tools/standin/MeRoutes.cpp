@@ -182,9 +182,10 @@ void handleMePyqImages(Standin &standin, const httplib::Request &req, httplib::R
   QSet<QString> authors;
   for (const QString &id : form.text("ids").split(QLatin1Char(',')))
     if (!id.trimmed().isEmpty()) authors.insert(id.trimmed());
-  const qint64 page = std::max<qint64>(1, form.text("PageIndex").trimmed().toLongLong());
+  const std::optional<qint64> page = pageIndexOf(form.text("PageIndex"));
+  if (!page) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
   QJsonArray hits;
-  qint64 skip = (page - 1) * kMePyqPageSize;
+  qint64 skip = (*page - 1) * kMePyqPageSize;
   for (const QJsonValue &v : statuspoststore::postsSeenBy(standin, member)) {
     const QJsonObject post = v.toObject();
     if (!authors.contains(post.value("fbz_ID").toVariant().toString())) continue;
@@ -207,7 +208,7 @@ void serveMeAvatarPicture(Standin &standin, const httplib::Request &req, httplib
     return;
   }
   const QByteArray bytes = file.readAll();
-  res.set_content(bytes.constData(), size_t(bytes.size()), "image/meJpeg");
+  res.set_content(bytes.constData(), size_t(bytes.size()), "image/jpeg");
 }
 }  // namespace
 

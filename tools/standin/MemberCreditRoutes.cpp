@@ -82,6 +82,15 @@ void handleCreditData(Standin &standin, const httplib::Request &req, httplib::Re
   if (r.isEmpty())
     return memberCreditPage(res, QStringLiteral("Sundra信用"),
                             QStringLiteral("<div class=\"card\"><h2>Sundra信用</h2><p>未找到该会员的信用数据</p></div>"));
+  // A member who hides his credit shows it to himself only: the page's body
+  // then carries his own live session.
+  if (r.value("isShowCredit").toVariant().toString() == QStringLiteral("0")) {
+    const QString viewer = AccountRoutes::memberForToken(standin.store(), param(req, "token").trimmed());
+    if (viewer.isEmpty() || viewer != r.value("cruID").toVariant().toString())
+      return memberCreditPage(
+          res, QStringLiteral("Sundra信用"),
+          QStringLiteral("<div class=\"card\"><h2>Sundra信用</h2><p>用户不允许别人查看他的Sundra信用</p></div>"));
+  }
   QString body = QStringLiteral("<div class=\"top\"><h1>%1的Sundra信用</h1><p>信用编号 %2</p></div>")
                      .arg(memberCreditName(r), memberCreditText(r.value("CUID")));
   body += QStringLiteral("<div class=\"card\"><h2>信用总分</h2><div class=\"big\">%1</div>")

@@ -50,19 +50,31 @@ QJsonObject lookupGroupEntry(const QString &groupId) {
 // What any signed-in member may see of another: the names, pictures and
 // standing the app's lookups and the member detail page show. The phone
 // leaves masked (its first three and last four digits, as the page shows
-// it); the member himself gets his own number whole. Passwords and the
-// privacy switches stay out.
+// it), and so does the ID-card number (its first and last four); the member
+// himself gets both whole. A member who hides his credit keeps his credit id
+// and total to himself. Passwords and the privacy switches stay out.
+QString lookupMasked(const QString &text, int head, int tail) {
+  if (text.size() <= head + tail) return QString(text.size(), QLatin1Char('*'));
+  return text.left(head) + QString(text.size() - head - tail, QLatin1Char('*')) + text.right(tail);
+}
+
 QJsonObject lookupPublicRecord(const QJsonObject &record, bool self) {
   QJsonObject out;
+  const bool creditHidden = !self && record.value("isShowCredit").toVariant().toString() == QStringLiteral("0");
   for (const char *key : {"cruID", "SUID", "sName", "yl2", "_yl2", "yl3", "yl4", "yl6", "qm", "isOver", "sex",
                           "yhzhdf_Total", "silverMedalNum", "goldMedalNum", "currentIntegral", "currentLevel",
-                          "currentTitle", "CUID", "sCode", "sProvicne", "createTime"}) {
+                          "currentTitle", "CUID", "sProvicne", "createTime"}) {
+    if (creditHidden && (qstrcmp(key, "CUID") == 0 || qstrcmp(key, "yhzhdf_Total") == 0)) continue;
     const auto it = record.constFind(QLatin1String(key));
     if (it != record.constEnd()) out.insert(QLatin1String(key), it.value());
   }
   const QString phone = record.value("sPhone").toString();
   if (!phone.isEmpty())
     out.insert("sPhone", self ? phone : phone.left(3) + QStringLiteral("****") + phone.mid(7));
+  if (record.contains("sCode")) {
+    const QString card = record.value("sCode").toVariant().toString();
+    out.insert("sCode", self || card.isEmpty() ? record.value("sCode") : QJsonValue(lookupMasked(card, 4, 4)));
+  }
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <httplib.h>
+#include <optional>
 #include <string>
 
 // The members document and its phone index, shared by the account routes.
@@ -37,4 +38,19 @@ inline bool isPhone(const QString &phone) {
   for (QChar c : phone)
     if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
   return true;
+}
+
+// The highest page number a list answers. Page numbers are checked against it
+// before any arithmetic, so no page can overflow into a negative offset.
+inline constexpr qint64 kMaxPageIndex = 100000;
+
+// A list's page number: a whole number from 1 to kMaxPageIndex; an absent or
+// empty one is the first page; nothing for anything else.
+inline std::optional<qint64> pageIndexOf(const QString &text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return 1;
+  bool ok = false;
+  const qint64 page = trimmed.toLongLong(&ok);
+  if (!ok || page < 1 || page > kMaxPageIndex) return std::nullopt;
+  return page;
 }

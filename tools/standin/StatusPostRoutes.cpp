@@ -3,7 +3,7 @@
 // fixtures/posts.json), and the feed's list request. Each post is shown only
 // to whom its "qxState" allows: 1 everybody, 5 the author's friends, 2 the
 // author alone, 3 the friends listed in "bf_CRUIDs", 4 the author's friends
-// but those in "bzk_CRUIDs". Friends are those of fixtures/contacts.json. The
+// but those in "bzk_CRUIDs". Friends are the messaging host's contacts. The
 // acting "cruid" must be the session's member.
 //
 // The actions: a like ("CRUID" the session's member, once per member), its
@@ -34,6 +34,9 @@
 #include "RouteKit.h"
 #include "Routes.h"
 #include "SeedData.h"
+#include "ImHub.h"
+#include "ImHubStore.h"
+#include "PrivateFiles.h"
 #include "Standin.h"
 #include "StandinStore.h"
 #include "StatusPostStore.h"
@@ -41,6 +44,7 @@
 namespace {
 
 const QString kStatusPosts = QStringLiteral("statusPosts");
+const QString kStatusNextId = QStringLiteral("nextStatusPostId");
 constexpr int kStatusPageSize = 10;
 
 QString statusText(const QJsonValue &v) {
@@ -87,20 +91,12 @@ void statusEnsureSeeded(StandinStore &store) {
   });
 }
 
-// Read at each use: the file is small, and a test may point the fixture
-// folder elsewhere.
-QHash<QString, QStringList> statusFriends() {
-  QHash<QString, QStringList> out;
-  QFile f(QDir(SeedData::fixtureDir()).filePath(QStringLiteral("contacts.json")));
-  if (!f.open(QIODevice::ReadOnly)) return out;
-  const QJsonObject all = QJsonDocument::fromJson(f.readAll()).object();
-  for (auto it = all.begin(); it != all.end(); ++it)
-    for (const QJsonValue &v : it.value().toArray()) out[it.key()] << v.toString();
-  return out;
-}
+// Friendship is the messaging host's contact list: one fact for the friend
+// lists, the chats and every post's visibility.
+ImHubStore &statusFriends(Standin &standin) { return standin.hub().hubStore(); }
 
-bool statusAreFriends(const QHash<QString, QStringList> &friends, const QString &a, const QString &b) {
-  return friends.value(a).contains(b);
+bool statusAreFriends(ImHubStore &friends, const QString &a, const QString &b) {
+  return !a.isEmpty() && !b.isEmpty() && friends.areContacts(a, b);
 }
 
 QStringList statusIdList(const QJsonValue &v) {
@@ -110,7 +106,7 @@ QStringList statusIdList(const QJsonValue &v) {
   return out;
 }
 
-bool statusVisible(const QHash<QString, QStringList> &friends, const QJsonObject &post, const QString &viewer) {
+bool statusVisible(ImHubStore &friends, const QJsonObject &post, const QString &viewer) {
   const QString author = statusText(post.value(QStringLiteral("fbz_ID")));
   if (author == viewer) return true;
   const QString q = statusText(post.value(QStringLiteral("qxState")));
@@ -201,7 +197,7 @@ void handleStatusList(Standin &standin, const httplib::Request &req, httplib::Re
     for (const QJsonValue &v : standin.store().document(circlekit::kDocument).value(kStatusPosts).toArray()) {
       const QJsonObject post = v.toObject();
       if (id.isEmpty() || statusText(post.value(QStringLiteral("ID"))) != id) continue;
-      if (!statusVisible(statusFriends(), post, member)) break;
+      if (!statusVisible(statusFriends(standin), post, member)) break;
       return reply(res, 1, QString(), statusAnsweredSingle(post, followed, statusMemberRecords(standin.store()), member));
     }
     return reply(res, -404, QStringLiteral("没有找到对象"), QJsonValue::Null);
@@ -209,7 +205,7 @@ void handleStatusList(Standin &standin, const httplib::Request &req, httplib::Re
   static const QStringList known{"1", "2", "3", "4", "5", "6", "9"};
   if (!known.contains(type)) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
 
-  const QHash<QString, QStringList> friends = statusFriends();
+  ImHubStore &friends = statusFriends(standin);
   QList<QJsonObject> hits;
   for (const QJsonValue &v : standin.store().document(circlekit::kDocument).value(kStatusPosts).toArray()) {
     const QJsonObject post = v.toObject();
@@ -234,10 +230,11 @@ void handleStatusList(Standin &standin, const httplib::Request &req, httplib::Re
   if (param(req, "order").trimmed() == QStringLiteral("2"))
     std::stable_sort(hits.begin(), hits.end(),
                      [](const QJsonObject &a, const QJsonObject &b) { return statusLikeCount(a) > statusLikeCount(b); });
-  const qint64 page = std::max<qint64>(1, param(req, "PageIndex").trimmed().toLongLong());
+  const std::optional<qint64> page = pageIndexOf(param(req, "PageIndex"));
+  if (!page) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
   QJsonArray data;
   const QHash<QString, QJsonObject> members = statusMemberRecords(standin.store());
-  for (qint64 i = (page - 1) * kStatusPageSize; i < hits.size() && i < page * kStatusPageSize; ++i)
+  for (qint64 i = (*page - 1) * kStatusPageSize; i < hits.size() && i < *page * kStatusPageSize; ++i)
     data.append(statusAnswered(hits.at(int(i)), followed, members, member));
   reply(res, 1, QString(), data);
 }
@@ -312,17 +309,16 @@ QString statusActing(Standin &standin, const httplib::Request &req, httplib::Res
   return member;
 }
 
-bool statusMaySee(const QJsonObject &post, const QString &member) {
-  return statusVisible(statusFriends(), post, member);
+bool statusMaySee(Standin &standin, const QJsonObject &post, const QString &member) {
+  return statusVisible(statusFriends(standin), post, member);
 }
 
 void handleStatusLike(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   const QString member = statusActing(standin, req, res, "CRUID");
   if (member.isEmpty()) return;
-  QString name = statusMemberName(standin.store(), member);
-  if (name.isEmpty()) name = param(req, "CRUName").trimmed().left(32);
+  const QString name = statusMemberName(standin.store(), member);
   const StatusEdit outcome = statusEditPost(standin.store(), param(req, "srID").trimmed(), [&](QJsonObject &post) {
-    if (!statusMaySee(post, member)) return StatusEdit::Missing;
+    if (!statusMaySee(standin, post, member)) return StatusEdit::Missing;
     QJsonArray likers = statusJsonArray(post.value(QStringLiteral("yl0")));
     if (statusHasMember(likers, member)) return StatusEdit::Unchanged;
     likers.append(QJsonObject{{"CRUID", member}, {"CRUName", name}, {"sState", "1"}});
@@ -356,16 +352,29 @@ void handleStatusDespise(Standin &standin, const httplib::Request &req, httplib:
   if (type != QLatin1String("1") && type != QLatin1String("2")) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
   const bool dislike = type == QLatin1String("1");
   const QString today = QDate::currentDate().toString(Qt::ISODate);
-  const QJsonObject day = standin.store().document(kDislikeDays).value(member).toObject();
-  const int usedToday = day.value(QStringLiteral("date")).toString() == today ? day.value(QStringLiteral("count")).toInt() : 0;
+  // The day's count is taken before the dislike and given back when none is
+  // made, so parallel dislikes cannot pass the limit together.
+  auto countDislike = [&](int step) {
+    bool taken = false;
+    standin.store().update(kDislikeDays, [&](QJsonObject &doc) {
+      const QJsonObject day = doc.value(member).toObject();
+      const int used = day.value(QStringLiteral("date")).toString() == today ? day.value(QStringLiteral("count")).toInt() : 0;
+      if (step > 0 && used >= kDislikesPerDay) return false;
+      doc.insert(member, QJsonObject{{"date", today}, {"count", std::max(0, used + step)}});
+      taken = true;
+      return true;
+    });
+    return taken;
+  };
+  const bool allowed = dislike && countDislike(1);
   bool limited = false;
   const StatusEdit outcome = statusEditPost(standin.store(), param(req, "srID").trimmed(), [&](QJsonObject &post) {
-    if (!statusMaySee(post, member)) return StatusEdit::Missing;
+    if (!statusMaySee(standin, post, member)) return StatusEdit::Missing;
     QJsonArray dislikers = statusJsonArray(post.value(QStringLiteral("yl13")));
     const bool had = statusHasMember(dislikers, member);
     if (dislike == had) return StatusEdit::Unchanged;
     if (dislike && statusText(post.value(QStringLiteral("fbz_ID"))) == member) return StatusEdit::Refused;
-    if (dislike && usedToday >= kDislikesPerDay) {
+    if (dislike && !allowed) {
       limited = true;
       return StatusEdit::Refused;
     }
@@ -381,14 +390,10 @@ void handleStatusDespise(Standin &standin, const httplib::Request &req, httplib:
     post.insert(QStringLiteral("Despise"), std::max<qint64>(0, count + (dislike ? 1 : -1)));
     return StatusEdit::Changed;
   });
+  if (allowed && outcome != StatusEdit::Changed) countDislike(-1);
   if (outcome == StatusEdit::Missing) return reply(res, -404, QStringLiteral("没有找到对象"), QJsonValue::Null);
   if (limited) return reply(res, -25, QStringLiteral("今天已经踩过五次,不能再踩啦"), QJsonValue::Null);
   if (outcome == StatusEdit::Refused) return reply(res, 0, QStringLiteral("不能踩自己的动态"), QJsonValue::Null);
-  if (outcome == StatusEdit::Changed && dislike)
-    standin.store().update(kDislikeDays, [&](QJsonObject &doc) {
-      doc.insert(member, QJsonObject{{"date", today}, {"count", usedToday + 1}});
-      return true;
-    });
   reply(res, 1, dislike ? QStringLiteral("踩成功") : QStringLiteral("取消成功"), QJsonValue::Null);
 }
 
@@ -404,8 +409,7 @@ void handleStatusComment(Standin &standin, const httplib::Request &req, httplib:
   const QString postId = param(req, "srID").trimmed();
   QString answered = param(req, "yl1").trimmed();
   if (answered == postId) answered.clear();
-  QString name = statusMemberName(standin.store(), member);
-  if (name.isEmpty()) name = param(req, "DiscussCRUName").trimmed().left(32);
+  const QString name = statusMemberName(standin.store(), member);
   statusEnsureSeeded(standin.store());
   enum { Missing, Unseen, NoParent, Done } outcome = Missing;
   qint64 newId = 0;
@@ -414,7 +418,7 @@ void handleStatusComment(Standin &standin, const httplib::Request &req, httplib:
     for (qsizetype i = 0; i < list.size(); ++i) {
       QJsonObject post = list.at(i).toObject();
       if (postId.isEmpty() || statusText(post.value(QStringLiteral("ID"))) != postId) continue;
-      if (!statusMaySee(post, member)) {
+      if (!statusMaySee(standin, post, member)) {
         outcome = Unseen;
         return false;
       }
@@ -500,13 +504,16 @@ qint64 statuspoststore::addPost(Standin &standin, QJsonObject post,
   qint64 id = 0;
   standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
     QJsonArray list = doc.value(kStatusPosts).toArray();
-    // Above every post of both kinds and the circles' counter.
+    // Above every post of both kinds and the circles' counter: ids are never
+    // given twice (a deleted post's id and its pictures' names stay its own).
     const qint64 top = std::max({qint64(50000), statusLargestId(list, {}),
                                  statusLargestId(doc.value(QStringLiteral("circles")).toArray(), QStringLiteral("posts")),
-                                 doc.value(kPostCounter).toInteger() - 1});
+                                 doc.value(kPostCounter).toInteger() - 1,
+                                 statusText(doc.value(kStatusNextId)).toLongLong() - 1});
     post.insert(QStringLiteral("ID"), double(top + 1));
     if (complete && !complete(top + 1, post)) return false;
     id = top + 1;
+    doc.insert(kStatusNextId, double(id + 1));
     list.prepend(post);
     doc.insert(kStatusPosts, list);
     statusReserveIds(doc, kPostCounter, id + 1);
@@ -515,7 +522,9 @@ qint64 statuspoststore::addPost(Standin &standin, QJsonObject post,
   return id;
 }
 
-bool statuspoststore::areFriends(const QString &a, const QString &b) { return statusAreFriends(statusFriends(), a, b); }
+bool statuspoststore::areFriends(Standin &standin, const QString &a, const QString &b) {
+  return statusAreFriends(statusFriends(standin), a, b);
+}
 
 QString statuspoststore::memberName(Standin &standin, const QString &cruid) {
   return statusMemberName(standin.store(), cruid);
@@ -523,7 +532,7 @@ QString statuspoststore::memberName(Standin &standin, const QString &cruid) {
 
 QJsonArray statuspoststore::postsSeenBy(Standin &standin, const QString &viewer) {
   statusEnsureSeeded(standin.store());
-  const QHash<QString, QStringList> friends = statusFriends();
+  ImHubStore &friends = statusFriends(standin);
   const QStringList followed = statusFollowed(standin.store(), viewer);
   const QHash<QString, QJsonObject> members = statusMemberRecords(standin.store());
   QJsonArray out;
@@ -554,6 +563,12 @@ int deleteStatusPost(Standin &standin, const QString &member, const QString &pos
     }
     return false;
   });
+  // The pictures go with their post.
+  if (outcome == 1) {
+    const QDir dir(statuspoststore::pictureDir(standin));
+    for (const QString &name : dir.entryList({postId + QStringLiteral("_*.jpg")}, QDir::Files))
+      QFile::remove(dir.filePath(name));
+  }
   return outcome;
 }
 
@@ -597,6 +612,7 @@ void serveStatusLike(Standin &standin, const httplib::Request &req, httplib::Res
 
 void registerStatusPostRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
+  PrivateFiles::removeStaleTemporariesIn(statuspoststore::pictureDir(standin));
   standin.http().Post(prefix + "api/ViewData/GetSincerityRings_All",
                       [&standin](const httplib::Request &req, httplib::Response &res) { handleStatusList(standin, req, res); });
   // Likes, unlikes and comments: the circle routes serve those paths and hand

@@ -14,8 +14,9 @@ namespace statuspoststore {
 // that id. complete (under the store's lock) finishes the post for its id;
 // when it answers false nothing is stored and 0 is returned.
 qint64 addPost(Standin &standin, QJsonObject post, const std::function<bool(qint64 id, QJsonObject &post)> &complete);
-// Whether b is among a's friends (fixtures/contacts.json).
-bool areFriends(const QString &a, const QString &b);
+// Whether b is among a's friends: the messaging host's contacts, so a
+// friendship made in the app counts at once.
+bool areFriends(Standin &standin, const QString &a, const QString &b);
 // The host's own name of a member ("" when unknown).
 QString memberName(Standin &standin, const QString &cruid);
 // Every post the viewer may see, newest first, as the lists answer them

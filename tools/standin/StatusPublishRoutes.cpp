@@ -64,12 +64,13 @@ QStringList statusPublishIds(const QString &text) {
 }
 
 // The visibility and its lists: only the author's friends may be named.
-StatusPublishRefusal statusPublishVisibility(const QString &author, const QString &state, const QStringList &shown,
+StatusPublishRefusal statusPublishVisibility(Standin &standin, const QString &author, const QString &state,
+                                             const QStringList &shown,
                                              const QStringList &hidden) {
   static const QStringList known{"1", "2", "3", "4", "5"};
   if (!known.contains(state)) return {-24, QStringLiteral("公开程度不正确")};
   for (const QString &id : shown + hidden)
-    if (!statuspoststore::areFriends(author, id)) return {-24, QStringLiteral("只能选择自己的好友")};
+    if (!statuspoststore::areFriends(standin, author, id)) return {-24, QStringLiteral("只能选择自己的好友")};
   if (state == QLatin1String("3") && shown.isEmpty()) return {-24, QStringLiteral("请选择可以看的好友")};
   if (state == QLatin1String("4") && hidden.isEmpty()) return {-24, QStringLiteral("请选择不给谁看的好友")};
   return {};
@@ -116,11 +117,11 @@ void handleStatusPublish(Standin &standin, const httplib::Request &req, httplib:
   const QString state = form.text(QStringLiteral("qxState")).trimmed();
   const QStringList shown = statusPublishIds(form.text(QStringLiteral("bf_CRUIDs")));
   const QStringList hidden = statusPublishIds(form.text(QStringLiteral("bzk_CRUIDs")));
-  refusal = statusPublishVisibility(member, state, shown, hidden);
+  refusal = statusPublishVisibility(standin, member, state, shown, hidden);
   if (refusal.result < 1) return reply(res, refusal.result, refusal.message, QJsonValue::Null);
 
-  QString name = statuspoststore::memberName(standin, member);
-  if (name.isEmpty()) name = form.text(QStringLiteral("fbz_Name")).trimmed().left(32);
+  // Who publishes, and his name, come from his record, never from the form.
+  const QString name = statuspoststore::memberName(standin, member);
   const QString point = statusPublishPoint(form.text(QStringLiteral("Point")));
   auto field = [&form, &point](const char *key) {
     // The place goes with a position only, as the app sends it.

@@ -94,7 +94,10 @@ void handleAdd(Standin &standin, const httplib::Request &req, httplib::Response 
     QJsonArray posts = doc.value(QStringLiteral("posts")).toArray();
     qint64 maxId = 0;
     for (const QJsonValue &v : posts) maxId = std::max(maxId, v.toObject().value(QStringLiteral("ID")).toVariant().toLongLong());
-    newId = maxId + 1;
+    // Ids are never given twice: a deleted post's likes and comments must not
+    // pass to the next post.
+    newId = std::max<qint64>(maxId + 1, doc.value(QStringLiteral("nextId")).toInteger());
+    doc.insert(QStringLiteral("nextId"), newId + 1);
     QJsonObject post{{"ID", newId},
                      {"CRUID", member},
                      {"yl1", kind.toInt()},

@@ -189,22 +189,26 @@ TEST_F(ImGroupOps, MembersAddFriendsUpToTheGroupsSize) {
   ImChatService &wang = as(imseed::kWang, &wangLog);
   ImGroupSettings small;
   small.maxMembers = 3;
+  // A group starts with its owner's friends only (100264 is none of his).
   EXPECT_EQ(imGroupOpsCall([&](auto done) {
               zhang.makeGroupAsync("小群", "", {"1002417", "10025839", "100264"}, "", small, done);
             }).error.code(),
-            ImError::GroupFull);
+            ImError::InvalidArgument);
   const ImGroup g = imGroupOpsCall([&](auto done) { zhang.makeGroupAsync("小群", "", {"1002417"}, "", small, done); }).group;
   ASSERT_FALSE(g.groupId.isEmpty());
-  // Outsiders add nobody; a member adds a friend, who hears he was put in.
+  // Outsiders add nobody, nor does a plain member; the owner adds a friend,
+  // who hears he was put in.
   EXPECT_EQ(imGroupOpsCall([&](auto done) { wang.addGroupMembersAsync({"100264"}, g.groupId, "欢迎", done); }).error.code(),
             ImError::GroupNotFound);
+  EXPECT_EQ(imGroupOpsCall([&](auto done) { li.addGroupMembersAsync({"10025839"}, g.groupId, "", done); }).error.code(),
+            ImError::NotGroupOwner);
   const ImGroupAnswer added =
-      imGroupOpsCall([&](auto done) { li.addGroupMembersAsync({"10025839"}, g.groupId, "欢迎加入小群", done); });
+      imGroupOpsCall([&](auto done) { zhang.addGroupMembersAsync({"10025839"}, g.groupId, "欢迎加入小群", done); });
   EXPECT_FALSE(added.error.isError());
   EXPECT_EQ(added.group.memberAccounts, QStringList({"100231", "1002417", "10025839"}));
   ASSERT_TRUE(waitFor([&] { return wangLog.events.contains("joined:小群"); }));
-  ASSERT_TRUE(waitFor([&] { return zhangLog.events.contains("updated:小群:100231,1002417,10025839"); }));
-  EXPECT_EQ(imGroupOpsCall([&](auto done) { wang.addGroupMembersAsync({"100264"}, g.groupId, "", done); }).error.code(),
+  ASSERT_TRUE(waitFor([&] { return liLog.events.contains("updated:小群:100231,1002417,10025839"); }));
+  EXPECT_EQ(imGroupOpsCall([&](auto done) { zhang.addGroupMembersAsync({"100264"}, g.groupId, "", done); }).error.code(),
             ImError::GroupFull);
   EXPECT_EQ(imGroupOpsCall([&](auto done) { zhang.addGroupMembersAsync({"nobody"}, g.groupId, "", done); }).error.code(),
             ImError::AccountNotFound);

@@ -47,6 +47,9 @@ class RawPeer {
   QJsonObject login(const QString &account, const QString &password, const QString &token) {
     return request({{"op", "login"}, {"account", account}, {"password", password}, {"appKey", "a#b"}, {"token", token}});
   }
+  QJsonObject registerAccount(const QString &account, const QString &password, const QString &token) {
+    return request({{"op", "register"}, {"account", account}, {"password", password}, {"appKey", "a#b"}, {"token", token}});
+  }
   QList<QJsonObject> frames;
 
  private:
@@ -384,7 +387,13 @@ TEST(ImSignInLimit, TenWrongSignInsLockTheAccountForTenMinutes) {
     const QString other = imseed::apiToken(host.httpPort(), imseed::kLi);
     RawPeer peer(host.wsPort());
     for (int i = 0; i < 5; ++i) EXPECT_EQ(peer.login("100231", "wrong", token).value("code").toString(), "badPassword");
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(peer.login("100231", kImPw, other).value("code").toString(), "badToken");
+    // Another member's live session is refused, and counts nothing against
+    // the account it named (his search must not lock this member out).
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_EQ(peer.login("100231", kImPw, other).value("code").toString(), "badToken");
+      EXPECT_EQ(peer.registerAccount("100231", kImPw, other).value("code").toString(), "badToken");
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(peer.login("100231", kImPw, "forged").value("code").toString(), "badToken");
     EXPECT_EQ(peer.login("100231", kImPw, token).value("code").toString(), "tooManyAttempts");
     // Another account is not touched.
     EXPECT_TRUE(peer.login("1002417", kImPw, other).value("ok").toBool());
@@ -393,6 +402,54 @@ TEST(ImSignInLimit, TenWrongSignInsLockTheAccountForTenMinutes) {
     EXPECT_TRUE(later.login("100231", kImPw, token).value("ok").toBool());
   }
   Clock::install(nullptr);
+}
+
+// A request waiting for its answer comes with every sign-in: the second copy
+// of the addressee lists it, though the first had it and confirmed it.
+TEST(ImContactRequests, AWaitingRequestComesWithEverySignIn) {
+  QTemporaryDir dir;
+  Standin host(dir.path());
+  ASSERT_TRUE(host.start());
+  const QString li = imseed::apiToken(host.httpPort(), imseed::kLi);
+  const QString wang = imseed::apiToken(host.httpPort(), imseed::kWang);
+  auto requestsIn = [](const QList<QJsonObject> &frames) {
+    QStringList from;
+    for (const QJsonObject &f : frames) {
+      QJsonArray items = f.value("items").toArray();
+      if (f.value("op") != "offline") items = QJsonArray{f};
+      for (const QJsonValue &v : items)
+        if (v.toObject().value("op") == "contactRequest") from << v.toObject().value("from").toString();
+    }
+    return from;
+  };
+  RawPeer first(host.wsPort());
+  ASSERT_TRUE(first.login("10025839", kImPw, wang).value("ok").toBool());
+  RawPeer asker(host.wsPort());
+  ASSERT_TRUE(asker.login("1002417", kImPw, li).value("ok").toBool());
+  ASSERT_TRUE(asker.request({{"op", "contactRequest"}, {"account", "10025839"}, {"message", "你好"}}).value("ok").toBool());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requestsIn(first.frames).contains("1002417"); }, 5000));
+  // The first copy confirms it, as the app does.
+  for (const QJsonObject &f : first.frames)
+    if (f.value("op") == "contactRequest" && f.contains("qid"))
+      first.request({{"op", "ack"}, {"qids", QJsonArray{f.value("qid")}}});
+  RawPeer second(host.wsPort());
+  ASSERT_TRUE(second.login("10025839", kImPw, wang).value("ok").toBool());
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (const QJsonObject &f : second.frames)
+      if (f.value("op") == "offline" && f.value("last").toBool()) return true;
+    return false;
+  }, 5000));
+  EXPECT_EQ(requestsIn(second.frames), QStringList{"1002417"});
+  // Once answered it is gone.
+  ASSERT_TRUE(second.request({{"op", "contactReject"}, {"account", "1002417"}, {"reason", "1"}}).value("ok").toBool());
+  RawPeer third(host.wsPort());
+  ASSERT_TRUE(third.login("10025839", kImPw, wang).value("ok").toBool());
+  QTest::qWaitFor([&] {
+    for (const QJsonObject &f : third.frames)
+      if (f.value("op") == "offline" && f.value("last").toBool()) return true;
+    return false;
+  }, 5000);
+  EXPECT_TRUE(requestsIn(third.frames).isEmpty());
 }
 
 TEST(ImGroupControl, RenameMuteAndRemoveReachTheMembersWithTheirEvents) {
