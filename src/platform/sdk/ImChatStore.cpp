@@ -824,11 +824,22 @@ QStringList ImChatStore::pendingReceipts() {
   return out;
 }
 
-bool ImChatStore::removePendingReceipt(const QString &id) {
+bool ImChatStore::removePendingReceipt(const QString &id) { return removePendingReceipts({id}); }
+
+bool ImChatStore::removePendingReceipts(const QStringList &ids) {
   QMutexLocker l(&mutex_);
+  if (!exec("BEGIN IMMEDIATE")) return false;
   ImStoreStatement q(db_, "DELETE FROM receipts WHERE id=?");
-  imStoreBind(q.st, 1, id);
-  return sqlite3_step(q.st) == SQLITE_DONE || fail("receipt");
+  for (const QString &id : ids) {
+    sqlite3_reset(q.st);
+    imStoreBind(q.st, 1, id);
+    if (sqlite3_step(q.st) != SQLITE_DONE) {
+      fail("receipt");
+      exec("ROLLBACK");
+      return false;
+    }
+  }
+  return exec("COMMIT") || (exec("ROLLBACK"), false);
 }
 
 bool ImChatStore::addOutgoingCommand(const QString &id, const QJsonObject &frame) {
