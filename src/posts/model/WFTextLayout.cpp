@@ -1,4 +1,5 @@
 #include "WFTextLayout.h"
+#include <limits>
 
 #include <QPainter>
 #include <QTextLayout>
@@ -95,8 +96,15 @@ QList<QRectF> WFTextLayout::rectsForRange(const TextRange &range) const {
 }
 
 TextRange WFTextLayout::rangeIntersection(const TextRange &first, const TextRange &second) {
+  // A range read from a stored text may end past 2^63: its end stops there.
+  const auto endOf = [](const TextRange &r) {
+    qint64 end = 0;
+    return qAddOverflow(r.location, r.length, &end) ? (r.length > 0 ? std::numeric_limits<qint64>::max()
+                                                                    : std::numeric_limits<qint64>::min())
+                                                    : end;
+  };
   const qint64 start = qMax(first.location, second.location);
-  const qint64 end = qMin(first.location + first.length, second.location + second.length);
+  const qint64 end = qMin(endOf(first), endOf(second));
   return end > start ? TextRange{start, end - start} : TextRange{start, 0};
 }
 
