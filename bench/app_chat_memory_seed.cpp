@@ -10,10 +10,12 @@
 #include <cstdio>
 
 #include "BenchSmoke.h"
+#include "BuildConfig.h"
 #include "ImChatStore.h"
 #include "ImMessage.h"
 #include "ImSeedSession.h"
 #include "Preferences.h"
+#include "SecureStore.h"
 #include "SessionStore.h"
 
 int main(int argc, char **argv) {
@@ -35,6 +37,13 @@ int main(int argc, char **argv) {
   Preferences &prefs = Preferences::standard();
   prefs.setObject(SessionStore::kTempPhone, phone);
   prefs.setObject(SessionStore::kUserInfo, QVariantMap{{"cruID", QString::fromLatin1(imseed::kZhang.cruID)}});
+  // The messaging sign-in as a signed-in member's last run left it: the app's
+  // client ("im") signs in by itself at launch with the saved account and
+  // password, and the launch takes the silent path.
+  const QString im = QStringLiteral("im.");
+  prefs.setBool(im + QStringLiteral("autoLogin"), true);
+  prefs.setString(im + QStringLiteral("lastAccount"), QString::fromLatin1(imseed::kZhang.cruID));
+  SecureStore::setSecret(im + QStringLiteral("password"), QString::fromUtf8(BuildConfig::kImPassword));
   prefs.synchronize();
 
   auto store = ImChatStore::open(QDir(data).filePath(QStringLiteral("im/") + QString::fromLatin1(imseed::kZhang.cruID)));

@@ -4,7 +4,9 @@
 // up by less than 60 MB. One peer or 200 peers; the app shows its
 // conversation list. The stand-in hosts run on a thread of their own and the
 // senders on another, so the main thread does only the receiver's work.
-// Args: burst size, peers, 0 = bare client / 1 = the app.
+// Args: burst size, peers, 0 = bare client / 1 = the app / 2 = the app with
+// the one peer's chat open (each shown message sends its read receipt; the
+// senders count the receipts that reach them: one per message).
 // Every gap of the main thread above kStallMs is kept with what ran in it:
 // the receive path's steps (ImBusyTrace) and the rest by receiver and event
 // type (a socket notifier's turn is the WebSocket reading frames); with
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -28,6 +31,7 @@
 #include "BenchSmoke.h"
 #include "BuildConfig.h"
 #include "ChatListViewController.h"
+#include "ChatViewController.h"
 #include "ChatSendHelper.h"
 #include "HostConfig.h"
 #include "ImChatListener.h"
@@ -132,6 +136,7 @@ class BurstSenders : public QObject {
  public:
   std::atomic<int> replies{0};
   std::atomic<int> ready{0};
+  std::atomic<int> receipts{0};
 
   void connectAll(Standin *host, int count) {
     for (int i = 0; i < count; ++i) {
@@ -147,6 +152,11 @@ class BurstSenders : public QObject {
       });
       connect(s, &QWebSocket::textMessageReceived, this, [this, s](const QString &text) {
         const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (o.value("op").toString() == QLatin1String("receipt")) {
+          ++receipts;
+          send(s, {{"op", "ack"}, {"qids", QJsonArray{o.value("qid")}}});
+          return;
+        }
         if (o.value("op").toString() != QLatin1String("reply")) return;
         if (loginSeq_.value(s) == o.value("seq").toInteger()) ++ready;
         else if (o.value("seq").toInteger() > loginSeq_.value(s)) ++replies;
@@ -157,6 +167,7 @@ class BurstSenders : public QObject {
   // n texts to `to`, shared out over the senders in turn.
   void burst(const QString &to, int n, int round) {
     replies = 0;
+    receipts = 0;
     for (int i = 0; i < n; ++i) {
       QWebSocket *s = sockets_.at(i % sockets_.size());
       send(s, {{"op", "msg"}, {"id", QStringLiteral("b%1-%2").arg(round).arg(i)}, {"to", to}, {"chatType", 0},
@@ -244,9 +255,10 @@ BurstWorld &burstWorld(int peers) {
 void BM_Burst(benchmark::State &state) {
   const int n = int(state.range(0));
   const bool app = state.range(2) != 0;
+  const bool chatOpen = state.range(2) == 2;
   BurstWorld &world = burstWorld(int(state.range(1)));
   static int round = 0;
-  std::vector<double> seconds, blocked, grown, allStalls;
+  std::vector<double> seconds, blocked, grown, allStalls, receiptCounts;
   for (auto _ : state) {
     ++round;
     // A fresh store for every round: the same member, a new storage folder.
@@ -275,6 +287,11 @@ void BM_Burst(benchmark::State &state) {
       window->setRootViewController(new ui::NavigationController(list));
       window->makeKeyAndVisible();
       list->loadViewIfNeeded();
+      if (chatOpen) {
+        // The first sender's chat, as the list's row opens it.
+        auto *chat = ChatViewController::initWithChatter(QStringLiteral("7000000"), 0, {});
+        list->navigationController()->pushViewController(chat, false);
+      }
       burstSpin([] { return false; }, 300);
     }
 
@@ -355,6 +372,11 @@ void BM_Burst(benchmark::State &state) {
     burstOn(world.hostContext, [&] { delete hostWatch; });
     peak = std::max(peak, burstResidentMegabytes());
     state.SetIterationTime(elapsed);
+    if (chatOpen) {
+      // Every shown message's receipt, once: a bounded wait after the burst.
+      burstSpin([&] { return world.senders->receipts >= n; }, 60000);
+      receiptCounts.push_back(world.senders->receipts);
+    }
     seconds.push_back(counter.received >= n && confirmed ? elapsed : -1);
     blocked.push_back(longest);
     grown.push_back(peak - before);
@@ -377,6 +399,7 @@ void BM_Burst(benchmark::State &state) {
   stats(blocked, "blocked_ms");
   stats(grown, "grown_MB");
   stats(allStalls, "stalls20");
+  if (chatOpen) stats(receiptCounts, "receipts");
 }
 
 }  // namespace
@@ -385,10 +408,12 @@ void BM_Burst(benchmark::State &state) {
 void burstCases(benchmark::internal::Benchmark *b) {
   if (benchSmoke()) {
     b->ArgsProduct({{200}, {1, 200}, {0, 1}});
+    b->Args({200, 1, 2});
   } else {
     for (const int n : {1000, 4000, 20000})
       for (const int peers : {1, 200})
         if (n != 4000 || peers == 1) b->ArgsProduct({{n}, {peers}, {0, 1}});
+    b->ArgsProduct({{200, 1000, 20000}, {1}, {2}});
   }
   b->UseManualTime()->Iterations(benchIterations(3))->Unit(benchmark::kSecond);
 }

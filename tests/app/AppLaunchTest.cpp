@@ -9,6 +9,8 @@
 #include "BuildConfig.h"
 #include "DamagedStores.h"
 #include "ImChatStore.h"
+#include "SecureStore.h"
+#include "SessionStore.h"
 #include "ChatListViewController.h"
 #include "FindAndNewViewController.h"
 #include "ImClient.h"
@@ -221,5 +223,46 @@ TEST_F(AppLaunchTest, DamagedStoresAreToldOnceInAnAlert) {
   ASSERT_TRUE(alerts[0]->tapButton("好的"));
   settle();
   EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty()) << "each is told once";
+  Preferences::setDataDirectory(before);
+}
+
+// A secrets file cut short and a chat history of zero bytes are said as the
+// damaged stores are, not taken for a signed-out member or an empty history.
+TEST_F(AppLaunchTest, ACutSecretsFileAndAnEmptiedHistoryAreTold) {
+  const QString before = Preferences::dataDirectory();
+  QTemporaryDir data;
+  {
+    QFile f(QDir(data.path()).filePath("secrets.bin"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::fromHex("00000002000000047000770000"));  // a count and half a key
+  }
+  DamagedStores::takeReports();
+  SecureStore::setKeyringWait(300);
+  Preferences::setDataDirectory(data.path());
+  launch();
+  settle();
+  EXPECT_EQ(SessionStore::sessionPassword(), QString());
+  settle();
+  QList<ui::AlertView *> alerts = ui::AlertView::visibleAlerts();
+  ASSERT_EQ(alerts.size(), 1);
+  EXPECT_EQ(alerts[0]->title(), "本地数据无法读取");
+  EXPECT_EQ(alerts[0]->message(), "本地登录信息无法读取，已另行保存。请重新登录。");
+  ASSERT_TRUE(alerts[0]->tapButton("好的"));
+  settle();
+
+  const QString chat = QDir(data.path()).filePath("im/100231");
+  ASSERT_TRUE(QDir().mkpath(chat));
+  {
+    QFile f(QDir(chat).filePath("chat.sqlite"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  ASSERT_NE(ImChatStore::open(chat), nullptr);
+  settle();
+  alerts = ui::AlertView::visibleAlerts();
+  ASSERT_EQ(alerts.size(), 1);
+  EXPECT_EQ(alerts[0]->message(), "本地聊天记录无法读取，已另行保存。新消息照常收发。");
+  EXPECT_EQ(QDir(chat).entryList({"chat.sqlite.damaged-*"}, QDir::Files).size(), 1);
+  ASSERT_TRUE(alerts[0]->tapButton("好的"));
+  settle();
   Preferences::setDataDirectory(before);
 }

@@ -323,9 +323,11 @@ void registerCircleManageRoutes(Standin &standin) {
       {"API/JieSanCircles", handleDissolveOrLeave},
       {"API/SearchCircles1", handleSearch},
   };
-  for (const auto &[path, handler] : routes)
-    for (const std::string &spelling : {std::string(path), "/" + std::string(path)})
+  for (const auto &route : routes) {
+    const Handler handler = route.second;  // a copy: lambdas take no structured binding
+    for (const std::string &spelling : {std::string(route.first), "/" + std::string(route.first)})
       http.Post(prefix + spelling, [&standin, handler](const httplib::Request &req, httplib::Response &res) {
         handler(standin, req, res);
       });
+  }
 }

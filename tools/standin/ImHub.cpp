@@ -433,14 +433,32 @@ void ImHub::robotAnswer(const Robot &robot, const QString &to, const QJsonObject
 void ImHub::doReceipt(QWebSocket *socket, const QJsonObject &frame) {
   const QJsonValue seq = frame.value(QStringLiteral("seq"));
   const QString reader = sessions_.value(socket);
-  const QString id = frame.value(QStringLiteral("id")).toString();
-  if (!imHubValidId(id)) return fail(socket, seq, "badRequest");
-  // Only the member a one-to-one message went to can say it was read, and only to its sender.
-  const std::optional<QString> sender = hubStore_.senderFor(id, reader);
-  if (!sender) return fail(socket, seq, "noMessage");
-  QList<ImHubStore::Queued> items{{*sender, {{"op", "receipt"}, {"id", id}, {"from", reader}, {"time", imHubNowMs()}}, 0}};
-  if (robots_.contains(*sender)) return reply(socket, seq);
-  if (!hubStore_.enqueue(items)) return fail(socket, seq, "serverError");
+  // One id, or a batch of them ("ids"): a burst read at once is one frame,
+  // not one per message.
+  const bool batch = frame.contains(QStringLiteral("ids"));
+  QStringList ids;
+  if (batch) {
+    const QJsonArray list = frame.value(QStringLiteral("ids")).toArray();
+    if (list.isEmpty() || list.size() > kMaxReceiptBatch) return fail(socket, seq, "badRequest");
+    for (const QJsonValue &v : list) ids << v.toString();
+  } else {
+    ids << frame.value(QStringLiteral("id")).toString();
+  }
+  for (const QString &id : ids)
+    if (!imHubValidId(id)) return fail(socket, seq, "badRequest");
+  QList<ImHubStore::Queued> items;
+  const qint64 now = imHubNowMs();
+  for (const QString &id : ids) {
+    // Only the member a one-to-one message went to can say it was read, and only to its sender.
+    const std::optional<QString> sender = hubStore_.senderFor(id, reader);
+    if (!sender) {
+      if (!batch) return fail(socket, seq, "noMessage");
+      continue;  // a batch's unknown ids are dropped, the others go
+    }
+    if (robots_.contains(*sender)) continue;
+    items.append({*sender, {{"op", "receipt"}, {"id", id}, {"from", reader}, {"time", now}}, 0});
+  }
+  if (!items.isEmpty() && !hubStore_.enqueue(items)) return fail(socket, seq, "serverError");
   reply(socket, seq);
   deliver(items);
 }

@@ -91,6 +91,8 @@ class ImHub : public QObject {
   QString answerContactRequest(const QString &addressee, const QString &requester, bool accept);
   QString removeContact(const QString &account, const QString &other);
   static constexpr int kMaxContactMessage = 200;
+  // Read receipts one "receipt" frame may carry.
+  static constexpr int kMaxReceiptBatch = 500;
 
   // Uploads (any thread): the account a ticket was given to and its byte
   // limit; the ticket is used up.

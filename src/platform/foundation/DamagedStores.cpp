@@ -54,9 +54,9 @@ QString damagedStoresAsideName(const QString &path) {
   return name;
 }
 
-// Moves the file and its log aside; the fresh file gets the old one's mode,
-// so a store kept private stays private.
-bool damagedStoresSetAside(const QString &path, const QString &aside) {
+// Moves the file and its log aside; the fresh file (when asked for) gets the
+// old one's mode, so a store kept private stays private.
+bool damagedStoresSetAside(const QString &path, const QString &aside, bool fresh = true) {
   const QByteArray from = QFile::encodeName(path);
   struct stat st {};
   const mode_t mode = ::stat(from.constData(), &st) == 0 ? (st.st_mode & 0777) : 0600;
@@ -64,9 +64,20 @@ bool damagedStoresSetAside(const QString &path, const QString &aside) {
   const QByteArray wal = QFile::encodeName(path + QStringLiteral("-wal"));
   if (::access(wal.constData(), F_OK) == 0) ::rename(wal.constData(), QFile::encodeName(aside + QStringLiteral("-wal")).constData());
   ::unlink(QFile::encodeName(path + QStringLiteral("-shm")).constData());
+  if (!fresh) return true;
   const int fd = ::open(from.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd >= 0) ::close(fd);
   return true;
+}
+void damagedStoresReport(DamagedStores::Kind kind) {
+  std::function<void()> handler;
+  {
+    DamagedStoresState &s = damagedStoresState();
+    QMutexLocker lock(&s.mutex);
+    s.reports.append(kind);
+    handler = s.handler;
+  }
+  if (handler) handler();
 }
 }  // namespace
 
@@ -90,15 +101,33 @@ int open(const QString &path, int flags, Kind kind, sqlite3 **db, QString *aside
   }
   Log::line(QStringLiteral("damaged store moved aside: ") + aside);
   if (asidePath) *asidePath = aside;
-  std::function<void()> handler;
-  {
-    DamagedStoresState &s = damagedStoresState();
-    QMutexLocker lock(&s.mutex);
-    s.reports.append(kind);
-    handler = s.handler;
-  }
-  if (handler) handler();
+  damagedStoresReport(kind);
   return sqlite3_open_v2(native.constData(), db, flags, nullptr);
+}
+
+bool setAsideIfEmpty(const QString &path, Kind kind) {
+  const QByteArray native = QFile::encodeName(path);
+  struct stat st {}, log {};
+  if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return false;
+  // A log with pages in it still holds the store: SQLite replays it.
+  const QByteArray wal = QFile::encodeName(path + QStringLiteral("-wal"));
+  if (::stat(wal.constData(), &log) == 0 && log.st_size > 0) return false;
+  const QString aside = damagedStoresAsideName(path);
+  if (!damagedStoresSetAside(path, aside)) return false;
+  Log::line(QStringLiteral("empty store moved aside: ") + aside);
+  damagedStoresReport(kind);
+  return true;
+}
+
+QString setAside(const QString &path, Kind kind) {
+  const QString aside = damagedStoresAsideName(path);
+  if (!damagedStoresSetAside(path, aside, false)) {
+    Log::line(QStringLiteral("damaged file could not be moved aside: ") + path);
+    return {};
+  }
+  Log::line(QStringLiteral("damaged file moved aside: ") + aside);
+  damagedStoresReport(kind);
+  return aside;
 }
 
 QList<Kind> takeReports() {
@@ -119,6 +148,8 @@ QString alertMessage(const QList<Kind> &kinds) {
     lines << QStringLiteral("本地聊天记录无法读取，已另行保存。新消息照常收发。");
   if (kinds.contains(Kind::Preferences))
     lines << QStringLiteral("本地设置无法读取，已另行保存。请重新登录。");
+  else if (kinds.contains(Kind::Secrets))
+    lines << QStringLiteral("本地登录信息无法读取，已另行保存。请重新登录。");
   return lines.join(QLatin1Char('\n'));
 }
 

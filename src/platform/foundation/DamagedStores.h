@@ -10,7 +10,7 @@
 struct sqlite3;
 
 namespace DamagedStores {
-enum class Kind { ChatHistory, Preferences };
+enum class Kind { ChatHistory, Preferences, Secrets };
 
 // sqlite3_open_v2 on path, then "PRAGMA quick_check". A file that fails it
 // (or is no database) is renamed "<name>.damaged-<yyyyMMdd-HHmmss>" with its
@@ -20,6 +20,14 @@ enum class Kind { ChatHistory, Preferences };
 // must be closed by the caller. Busy, locked or unreadable files are not
 // damage and are never moved.
 int open(const QString &path, int flags, Kind kind, sqlite3 **db, QString *asidePath = nullptr);
+
+// A store file of zero length, with no log to replay, holds nothing a store
+// ever wrote (SQLite writes its header at once): it is moved aside like a
+// damaged one and said. Call before the file is opened. True when moved.
+bool setAsideIfEmpty(const QString &path, Kind kind);
+// Moves a damaged file of another kind (no fresh file in its place) aside
+// and says it; answers the kept name, "" when it could not be moved.
+QString setAside(const QString &path, Kind kind);
 
 // The stores set aside since the last call, oldest first; each comes once.
 QList<Kind> takeReports();

@@ -49,9 +49,11 @@ bool makePrivateDir(const QString &dir) {
 
 bool ensurePrivateFile(const QString &path) {
   const QByteArray native = QFile::encodeName(path);
-  const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, kPrivateFileMode);
-  if (fd < 0) return false;
-  ::close(fd);
+  // An existing file is never opened here: closing any descriptor of a file
+  // drops every POSIX lock this process holds on it, SQLite's among them.
+  const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
+  if (fd >= 0) ::close(fd);
+  else if (errno != EEXIST) return false;
   return narrowToMode(native, kPrivateFileMode);
 }
 

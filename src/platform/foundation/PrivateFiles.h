@@ -11,7 +11,8 @@ namespace PrivateFiles {
 // Makes dir (and missing parents) and leaves dir itself at 0700.
 bool makePrivateDir(const QString &dir);
 // Creates path as an empty 0600 file when it does not exist; an existing
-// file readable by others is narrowed to 0600.
+// file readable by others is narrowed to 0600 by its name, never opened (a
+// store's locks stay held).
 bool ensurePrivateFile(const QString &path);
 // Replaces path with bytes: a 0600 temporary beside it, flushed to disk
 // (unless sync is false: a file that can be made again), then renamed over

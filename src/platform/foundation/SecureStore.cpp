@@ -1,4 +1,5 @@
 #include "SecureStore.h"
+#include "DamagedStores.h"
 #include "Log.h"
 #include "Preferences.h"
 #include "PrivateFiles.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <memory>
 #include <optional>
 #include <qt6keychain/keychain.h>
@@ -33,7 +35,15 @@ struct Cache {
   QString path;
   bool keyring = false;
   QHash<QString, QString> values;
+  // Kept in the file only: keys this data folder once held a value for and
+  // then cleared while the file served. Only these may clear the keyring's
+  // values when the file moves into it.
+  QSet<QString> cleared;
 };
+
+// The file's entry listing the cleared keys ("\n"-separated); no key the app
+// uses starts with a control character.
+const QString kClearedEntry = QStringLiteral("\u0001cleared");
 Cache &cache() {
   static Cache c;
   return c;
@@ -132,14 +142,51 @@ bool writeKeyring(const QHash<QString, QString> &all) {
   return runKeychainJob(job) && *error == QKeychain::NoError;
 }
 
-std::optional<QHash<QString, QString>> readFile() {
+// The file's values and cleared keys; nullopt when there is none. A file
+// that cannot be read whole (damaged, cut short) is set aside and said: it
+// would otherwise sign the member out without a word.
+struct FileState {
+  QHash<QString, QString> values;
+  QSet<QString> cleared;
+};
+std::optional<FileState> readFile(bool *damaged) {
+  *damaged = false;
   QFile f(path());
   if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  return decode(f.readAll());
+  bool ok = false;
+  FileState state;
+  state.values = decode(f.readAll(), &ok);
+  f.close();
+  if (!ok) {
+    *damaged = true;
+    return std::nullopt;
+  }
+  const QString cleared = state.values.take(kClearedEntry);
+  for (const QString &key : cleared.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) state.cleared.insert(key);
+  return state;
 }
 
-bool writeFile(const QHash<QString, QString> &all) {
-  return PrivateFiles::makePrivateDir(Preferences::dataDirectory()) && PrivateFiles::writeAtomically(path(), encode(all));
+bool writeFile(const QHash<QString, QString> &all, const QSet<QString> &cleared) {
+  QHash<QString, QString> stored = all;
+  if (!cleared.isEmpty()) {
+    QStringList keys(cleared.cbegin(), cleared.cend());
+    keys.sort();
+    stored.insert(kClearedEntry, keys.join(QLatin1Char('\n')));
+  }
+  return PrivateFiles::makePrivateDir(Preferences::dataDirectory()) &&
+         PrivateFiles::writeAtomically(path(), encode(stored));
+}
+
+// What the keyring holds after a file written while it was out of reach:
+// the file's values that say something (not empty) over the keyring's, and
+// only the keys the file saw cleared taken away. A start that found no
+// keyring knew nothing of its values, so the empty ones it wrote (a sign-out
+// at start) never replace fuller ones.
+QHash<QString, QString> mergeIntoKeyring(QHash<QString, QString> keyring, const FileState &file) {
+  for (const QString &key : file.cleared) keyring.remove(key);
+  for (auto it = file.values.cbegin(); it != file.values.cend(); ++it)
+    if (!it.value().isEmpty() || !keyring.contains(it.key())) keyring.insert(it.key(), it.value());
+  return keyring;
 }
 
 QHash<QString, QString> load() {
@@ -149,21 +196,30 @@ QHash<QString, QString> load() {
   // A write killed half-way may have left a temporary with older secrets,
   // among them ones removed since (a sign-out's).
   PrivateFiles::removeStaleTemporaries(p);
-  const std::optional<QHash<QString, QString>> file = readFile();
+  bool damaged = false;
+  const std::optional<FileState> file = readFile(&damaged);
   const std::optional<QHash<QString, QString>> keyring = readKeyring();
   c.path = p;
   c.keyring = false;
-  c.values = file.value_or(QHash<QString, QString>());
+  c.values = file ? file->values : QHash<QString, QString>();
+  c.cleared = file ? file->cleared : QSet<QString>();
+  // Kept aside under a dated name, never read again, and said.
+  if (damaged) DamagedStores::setAside(p, DamagedStores::Kind::Secrets);
   if (!keyring) return c.values;
   if (!file) {
     c.keyring = true;
     c.values = *keyring;
+    c.cleared.clear();
     return c.values;
   }
   // The file is the newer state (an older version's, or one written while
-  // the keyring did not answer): it moves into the keyring, once.
-  if (writeKeyring(*file) && QFile::remove(p)) {
+  // the keyring did not answer): it moves into the keyring, once, never
+  // emptying what the keyring holds.
+  const QHash<QString, QString> merged = mergeIntoKeyring(*keyring, *file);
+  if (writeKeyring(merged) && QFile::remove(p)) {
     c.keyring = true;
+    c.values = merged;
+    c.cleared.clear();
     Log::line(QStringLiteral("secure store: secrets moved into the keyring"));
   }
   return c.values;
@@ -172,9 +228,15 @@ QHash<QString, QString> load() {
 bool save(const QHash<QString, QString> &all) {
   Cache &c = cache();
   bool saved = c.keyring && c.path == path() && writeKeyring(all);
+  QSet<QString> cleared = c.path == path() ? c.cleared : QSet<QString>();
   if (!saved) {
-    // No keyring answered: the owner-only file holds them until one does.
-    saved = writeFile(all);
+    // No keyring answered: the owner-only file holds them until one does,
+    // with the keys whose values it saw go (a sign-out after a sign-in).
+    for (auto it = c.values.cbegin(); it != c.values.cend(); ++it)
+      if (!it.value().isEmpty() && all.value(it.key()).isEmpty()) cleared.insert(it.key());
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
+      if (!it.value().isEmpty()) cleared.remove(it.key());
+    saved = writeFile(all, cleared);
     if (saved) c.keyring = false;
   }
   if (!saved) {
@@ -183,6 +245,7 @@ bool save(const QHash<QString, QString> &all) {
   }
   c.path = path();
   c.values = all;
+  c.cleared = c.keyring ? QSet<QString>() : cleared;
   return true;
 }
 }  // namespace

@@ -513,11 +513,14 @@ void ImChatService::finishIncoming(const ReceiveOutcome &outcome) {
     for (const ImConversationPtr &c : outcome.conversations)
       if (!conversations_.contains(c)) conversations_.append(c);
   }
-  for (const auto &[run, command] : outcome.told) {
+  for (const auto &told : outcome.told) {
+    // Copies, not the pair's bindings: lambdas take these by value.
+    const ImMessagePtr command = told.second;
     if (command) {
       notify([command](ImChatListener *l) { l->onCommandMessageReceived(command); });
       continue;
     }
+    const ImMessageList run = told.first;
     notify([run](ImChatListener *l) {
       for (const ImMessagePtr &m : run) l->onMessageReceived(m);
     });
@@ -550,19 +553,55 @@ bool ImChatService::sendReadReceipt(const ImMessagePtr &m) {
   if (!s || !m || m->isOutgoing() || m->chatType() != ImChatType::Chat) return false;
   m->setReadReceiptSent(true);
   if (!s->update(m) || !s->addPendingReceipt(m->msgId())) return false;
-  QMetaObject::invokeMethod(this, [this]() { flushReceipts(); }, Qt::QueuedConnection);
+  // Each receipt goes once: the ones given in one turn of the event loop
+  // leave together, in batches, whatever the size of a burst.
+  receiptsQueued_ << m->msgId();
+  if (!receiptFlushQueued_) {
+    receiptFlushQueued_ = true;
+    QMetaObject::invokeMethod(this, [this]() { sendQueuedReceipts(); }, Qt::QueuedConnection);
+  }
   return true;
 }
 
+void ImChatService::sendQueuedReceipts() {
+  receiptFlushQueued_ = false;
+  // Not signed in: the store keeps them for the sign-in's flush.
+  sendReceipts(std::exchange(receiptsQueued_, {}));
+}
+
 void ImChatService::flushReceipts() {
+  // A sign-in's connection is new: what went on the old one is sent again
+  // unless the host took it; all queued ones are in the store.
+  receiptsQueued_.clear();
+  receiptsInFlight_.clear();
   std::shared_ptr<ImChatStore> s = store();
-  if (!s || state() != State::LoggedIn || !transport_->isOpen()) return;
-  for (const QString &id : s->pendingReceipts()) {
-    transport_->request({{"op", "receipt"}, {"id", id}}, [s, id](const QJsonObject &, const ImError &e) {
-      // Kept for the next sign-in unless the host has taken it (or refuses it for good).
-      if (!e.isError() || !imMessagingTransportError(e)) s->removePendingReceipt(id);
-    });
+  if (s) sendReceipts(s->pendingReceipts());
+}
+
+void ImChatService::sendReceipts(const QStringList &ids) {
+  std::shared_ptr<ImChatStore> s = store();
+  if (!s || ids.isEmpty() || state() != State::LoggedIn || !transport_->isOpen()) return;
+  QStringList batch;
+  const QPointer<ImChatService> self(this);
+  const auto send = [&] {
+    if (batch.isEmpty()) return;
+    const QStringList sent = std::exchange(batch, {});
+    transport_->request({{"op", "receipt"}, {"ids", QJsonArray::fromStringList(sent)}},
+                        [self, s, sent](const QJsonObject &, const ImError &e) {
+                          if (self)
+                            for (const QString &id : sent) self->receiptsInFlight_.remove(id);
+                          // Kept for the next sign-in unless the host has taken
+                          // them (or refuses them for good).
+                          if (!e.isError() || !imMessagingTransportError(e)) s->removePendingReceipts(sent);
+                        });
+  };
+  for (const QString &id : ids) {
+    if (receiptsInFlight_.contains(id)) continue;  // sent, the answer not yet in
+    receiptsInFlight_.insert(id);
+    batch << id;
+    if (batch.size() == kReceiptBatch) send();
   }
+  send();
 }
 
 void ImChatService::handleOffline(const QJsonObject &frame) {

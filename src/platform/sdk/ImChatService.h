@@ -13,6 +13,7 @@
 #include "ImMessage.h"
 #include "ImPushOptions.h"
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <atomic>
 #include <deque>
@@ -255,7 +256,15 @@ class ImChatService : public QObject {
   void contactRequestOp(const QJsonObject &frame, ErrorCompletion completion,
                         std::function<void()> onSuccess = {});
   void acknowledge(const QList<qint64> &qids);
+  // Sends every receipt the store keeps (at sign-in), or those given since
+  // the last turn; an id already sent and not yet answered is not sent again.
   void flushReceipts();
+  void sendQueuedReceipts();
+  void sendReceipts(const QStringList &ids);
+  static constexpr int kReceiptBatch = 200;
+  QStringList receiptsQueued_;
+  QSet<QString> receiptsInFlight_;
+  bool receiptFlushQueued_ = false;
   // Sends the commands kept while the connection was down.
   void flushCommands();
   static QJsonObject wireFrame(const ImMessagePtr &m);

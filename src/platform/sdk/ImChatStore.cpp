@@ -251,10 +251,15 @@ std::shared_ptr<ImChatStore> ImChatStore::open(const QString &dir, QString *erro
     return failed(QStringLiteral("cannot create the folder"));
   PrivateFiles::removeStaleTemporariesIn(s->attachmentDirectory());
   const QString path = QDir(dir).filePath(QStringLiteral("chat.sqlite"));
+  // By name only (chmod), never opening the files: closing any descriptor
+  // of them would drop the locks SQLite holds, and another process's
+  // connection closing would then take the log away from under this one.
   const auto makePrivate = [&path] {
     for (const QString &f : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
       if (f == path || QFile::exists(f)) PrivateFiles::ensurePrivateFile(f);
   };
+  // A history emptied to nothing is said, not shown as an empty history.
+  DamagedStores::setAsideIfEmpty(path, DamagedStores::Kind::ChatHistory);
   makePrivate();
   // A damaged store is set aside for a fresh one, so messages are stored
   // and confirmed again (the host delivers the unconfirmed ones anew).
@@ -819,11 +824,22 @@ QStringList ImChatStore::pendingReceipts() {
   return out;
 }
 
-bool ImChatStore::removePendingReceipt(const QString &id) {
+bool ImChatStore::removePendingReceipt(const QString &id) { return removePendingReceipts({id}); }
+
+bool ImChatStore::removePendingReceipts(const QStringList &ids) {
   QMutexLocker l(&mutex_);
+  if (!exec("BEGIN IMMEDIATE")) return false;
   ImStoreStatement q(db_, "DELETE FROM receipts WHERE id=?");
-  imStoreBind(q.st, 1, id);
-  return sqlite3_step(q.st) == SQLITE_DONE || fail("receipt");
+  for (const QString &id : ids) {
+    sqlite3_reset(q.st);
+    imStoreBind(q.st, 1, id);
+    if (sqlite3_step(q.st) != SQLITE_DONE) {
+      fail("receipt");
+      exec("ROLLBACK");
+      return false;
+    }
+  }
+  return exec("COMMIT") || (exec("ROLLBACK"), false);
 }
 
 bool ImChatStore::addOutgoingCommand(const QString &id, const QJsonObject &frame) {

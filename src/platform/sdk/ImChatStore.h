@@ -100,6 +100,7 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   bool addPendingReceipt(const QString &id);
   QStringList pendingReceipts();
   bool removePendingReceipt(const QString &id);
+  bool removePendingReceipts(const QStringList &ids);  // in one transaction
 
   // Command frames waiting for the host, oldest first (a command is not kept
   // as a message: clearing a chat must not take its own command with it).

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
+#include "DamagedStores.h"
 #include "Preferences.h"
 #include "SecureStore.h"
 
@@ -163,9 +164,100 @@ TEST(SecureStoreTest, AKeyringThatDoesNotAnswerInTimeLeavesTheSecretsInTheFile) 
        {{"get", "pw"}, {}}},
       true);
   // Stopped: the file serves (the keyring's secrets are out of reach); once
-  // the keyring answers, the file written meanwhile moves into it.
-  EXPECT_EQ(lines.join('|').toStdString(), "keyring|file|file|keyring t-2|keyring");
+  // the keyring answers, the file written meanwhile moves into it, and what
+  // the keyring held stays.
+  EXPECT_EQ(lines.join('|').toStdString(), "keyring|file|file|keyring t-2|keyring zhangwei123");
   EXPECT_FALSE(QFile::exists(file));
+}
+
+// Starts that cannot reach the keyring leave its entry alone: the empty
+// password a sign-out at such a start writes never replaces the saved
+// sign-in; a sign-in and sign-out made while the file served do count.
+TEST(SecureStoreTest, AStartWithoutTheKeyringNeverEmptiesItsEntry) {
+  if (QStandardPaths::findExecutable("dbus-run-session").isEmpty() ||
+      QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty())
+    GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed (scripts/setup installs both)";
+  const QString daemon =
+      "dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+      "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets | awk '{print $2}'";
+  const SecureStoreCall stop{{"!PID=$(" + daemon + ") && kill -STOP \"$PID\" && export SECURE_STORE_WAIT_MS=300"}, {}};
+  const SecureStoreCall resume{{"!kill -CONT \"$PID\" && unset SECURE_STORE_WAIT_MS"}, {}};
+  struct Case {
+    const char *name;
+    QList<SecureStoreCall> whileOut;  // the calls of starts without the keyring
+    const char *expected;             // every line printed
+  } cases[] = {
+      {"signed out at start", {{{"set", "pw", ""}, {}}}, "keyring|file|keyring zhangwei123|keyring li-na-888"},
+      {"signed out at start, twice",
+       {{{"set", "pw", ""}, {}}, {{"remove", "lastCount.password"}, {}}, {{"set", "pw", ""}, {}}},
+       "keyring|file|file|file|keyring zhangwei123|keyring li-na-888"},
+      {"signed in anew", {{{"set", "pw", ""}, {}}, {{"set", "pw", "wangfang-1"}, {}}},
+       "keyring|file|file|keyring wangfang-1|keyring li-na-888"},
+      {"signed in and out again",
+       {{{"set", "pw", "wangfang-1"}, {}}, {{"set", "pw", ""}, {}}, {{"remove", "lastCount.password"}, {}}},
+       "keyring|file|file|file|keyring|keyring li-na-888"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir home;
+    const QString data = home.filePath("app");
+    QList<SecureStoreCall> calls{{{"set", "pw", "zhangwei123"}, {}}, {{"set", "lastCount.password", "li-na-888"}, {}},
+                                 stop};
+    calls += c.whileOut;
+    calls += {resume, {{"get", "pw"}, {}}, {{"get", "lastCount.password"}, {}}};
+    QStringList lines = secureStoreRun(home.path(), data, calls, true);
+    lines.removeAt(1);  // the second set, in the keyring too
+    EXPECT_EQ(lines.join('|').toStdString(), c.expected);
+    EXPECT_FALSE(QFile::exists(QDir(data).filePath("secrets.bin")));
+  }
+}
+
+// A secrets file that cannot be read whole (cut short, emptied, overwritten)
+// is kept aside and said, as a damaged store is; the member signs in anew
+// and the next file is sound.
+TEST(SecureStoreTest, ADamagedSecretsFileIsKeptAsideAndSaid) {
+  QByteArray sound;
+  {
+    QDataStream s(&sound, QIODevice::WriteOnly);
+    s << kSecureStoreLegacy;
+  }
+  const struct {
+    const char *name;
+    QByteArray bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"cut short", sound.left(sound.size() - 7)},
+      {"overwritten", QByteArray(sound.size(), '\xa5')},
+  };
+  const QString before = Preferences::dataDirectory();
+  SecureStore::setKeyringWait(300);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir data;
+    const QString file = QDir(data.path()).filePath("secrets.bin");
+    {
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.bytes);
+    }
+    DamagedStores::takeReports();
+    Preferences::setDataDirectory(data.path());
+    EXPECT_EQ(SecureStore::secret("pw"), QString());
+    EXPECT_EQ(DamagedStores::takeReports(), QList<DamagedStores::Kind>{DamagedStores::Kind::Secrets});
+    EXPECT_EQ(DamagedStores::alertMessage({DamagedStores::Kind::Secrets}),
+              "本地登录信息无法读取，已另行保存。请重新登录。");
+    const QStringList aside = QDir(data.path()).entryList({"secrets.bin.damaged-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(QDir(data.path()).filePath(aside.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), c.bytes) << "kept as it was";
+    if (!SecureStore::usesKeyring()) {
+      ASSERT_TRUE(SecureStore::setSecret("pw", "zhangwei123"));
+      EXPECT_EQ(SecureStore::secret("pw"), "zhangwei123");
+      EXPECT_TRUE(DamagedStores::takeReports().isEmpty()) << "told once";
+    }
+  }
+  Preferences::setDataDirectory(before);
 }
 
 }  // namespace

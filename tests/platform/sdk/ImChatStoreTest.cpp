@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -501,6 +502,31 @@ TEST_F(ImChatStoreTest, CheckpointsOnTheWorkerKeepEveryMessageAcrossCloseAndReop
   EXPECT_EQ(sqlite3_column_int(st, 0), written);
   sqlite3_finalize(st);
   sqlite3_close(db);
+}
+
+// Another process (a backup, a file indexer, the sqlite3 shell) opening and
+// closing the file while the app writes takes nothing from it: the store
+// keeps its locks, so that process never finds itself the last one and
+// never removes the log the store is writing to.
+TEST_F(ImChatStoreTest, AnOutsideReaderOpeningAndClosingTheFileTakesNoMessage) {
+  const QString file = QDir(dir.filePath("acc")).filePath("chat.sqlite");
+  const auto peek = [&file] {
+    QProcess p;
+    p.start(QStringLiteral(IM_KILL_CHILD_PATH), {QStringLiteral("peek"), file});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed().toInt();
+  };
+  int written = 0;
+  for (int round = 0; round < 4; ++round) {
+    ImMessageList fresh;
+    ASSERT_TRUE(store->insertAll(imStoreTestBatch("p0", written, 5), &fresh));
+    written += 5;
+    EXPECT_EQ(peek(), written) << "round " << round << ": the outside reader sees every message stored";
+    EXPECT_TRUE(QFile::exists(file + "-wal")) << "round " << round;
+  }
+  store.reset();
+  EXPECT_EQ(peek(), written) << "every message is in the file after the store closed";
 }
 
 // With the writer's own automatic checkpoint off, the log must still be

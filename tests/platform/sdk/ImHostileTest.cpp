@@ -220,6 +220,13 @@ TEST_F(ImHostHostile, AReceiptForSomeoneElsesMessageOrAnotherQueueIsRefused) {
   RawPeer outsider(standin->wsPort());
   ASSERT_TRUE(outsider.login("10025839", kImPw, imseed::apiToken(standin->httpPort(), imseed::kWang)).value("ok").toBool());
   EXPECT_EQ(outsider.request({{"op", "receipt"}, {"id", m->msgId()}}).value("code").toString(), "noMessage");
+  // Nor in a batch: its foreign ids are dropped; a batch empty, too long or
+  // holding a malformed id is refused whole.
+  EXPECT_TRUE(outsider.request({{"op", "receipt"}, {"ids", QJsonArray{m->msgId(), m->msgId()}}}).value("ok").toBool());
+  QJsonArray tooMany;
+  for (int i = 0; i <= ImHub::kMaxReceiptBatch; ++i) tooMany.append(m->msgId());
+  for (const QJsonArray &ids : {QJsonArray{}, tooMany, QJsonArray{m->msgId(), "../x"}})
+    EXPECT_EQ(outsider.request({{"op", "receipt"}, {"ids", ids}}).value("code").toString(), "badRequest") << ids.size();
   // Confirming another account's queue entries removes nothing of theirs.
   clients.back()->chatService().signOut(false);
   sendAndWait(a, "1002417", ImMessageBody::createWith(ImTextContent::create("排队")));

@@ -321,6 +321,30 @@ TEST_F(ImMessaging, ReadReceiptsComeOnlyFromTheReceiverToTheSender) {
   EXPECT_EQ(aLog->events.count("receipt:" + m->msgId()), 1);
 }
 
+// A chat shown while a burst arrives gives one receipt per message, in turns
+// of its own or many in one: each reaches the sender once, however many are
+// still waiting for the host's answer when the next ones are given.
+TEST_F(ImMessaging, EachReadReceiptGoesOnceInABurst) {
+  ImEventLog *aLog = nullptr, *bLog = nullptr;
+  ImClient &a = signedIn(imseed::kZhang, &aLog);
+  ImClient &b = signedIn(imseed::kLi, &bLog);
+  const int n = 60;
+  for (int i = 0; i < n; ++i) a.chatService().sendMessageAsync(ImMessage::create("1002417", {ImMessageBody::createWith(ImTextContent::create(QString::number(i)))}));
+  ASSERT_TRUE(waitFor([&] { return bLog->received.size() >= n; }));
+  const ImMessageList got = bLog->received.mid(0, n);
+  // Half one a turn, as a chat acknowledges arrivals, half in one turn.
+  for (int i = 0; i < n / 2; ++i) {
+    ASSERT_TRUE(b.chatService().sendReadReceipt(got[i]));
+    QCoreApplication::processEvents();
+  }
+  for (int i = n / 2; i < n; ++i) ASSERT_TRUE(b.chatService().sendReadReceipt(got[i]));
+  ASSERT_TRUE(waitFor([&] { return aLog->receipts.size() >= n; }));
+  // Any duplicate would have come by now with the rest.
+  QTest::qWait(300);
+  EXPECT_EQ(aLog->receipts.size(), n);
+  for (const ImMessagePtr &m : got) EXPECT_EQ(aLog->events.count("receipt:" + m->msgId()), 1) << m->msgId().toStdString();
+}
+
 TEST_F(ImMessaging, DownloadsReportTheirStatesAndAFailedOneEndsAtTwo) {
   ImEventLog *bLog = nullptr;
   ImClient &a = signedIn(imseed::kZhang);

@@ -6,6 +6,9 @@
 //   resend:  resends every failed message, prints {"id","state"} of each, exits
 //   count:   signs in, waits for the queued messages, prints {"id","stored"} per stored message
 //   pictures: sends large pictures to PEER one after another until killed
+//   im_kill_child peek FILE
+//   peek: opens FILE with SQLite as any outside reader (a backup, the sqlite3
+//         shell) does, prints its message count and closes it again
 //   im_kill_child lastwords WSURL N
 //   lastwords: opens a bare transport, sends N frames, closes it and ends
 //              at once, running no destructor (as a tool that quits does)
@@ -16,6 +19,7 @@
 #include <QJsonObject>
 #include <QTimer>
 #include <csignal>
+#include <sqlite3.h>
 #include <cstdio>
 #include <unistd.h>
 
@@ -49,6 +53,21 @@ struct Dier : ImChatListener {
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
+  if (argc == 3 && QByteArray(argv[1]) == "peek") {
+    sqlite3 *db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(argv[2], &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+      sqlite3_busy_timeout(db, 5000);
+      sqlite3_stmt *st = nullptr;
+      if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM messages", -1, &st, nullptr) == SQLITE_OK &&
+          sqlite3_step(st) == SQLITE_ROW)
+        count = sqlite3_column_int(st, 0);
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    std::printf("%d\n", count);
+    return count < 0 ? 3 : 0;
+  }
   if (argc == 4 && QByteArray(argv[1]) == "lastwords") {
     auto *transport = new ImTransport;
     transport->setAddress(QUrl(QString::fromLocal8Bit(argv[2])));
