@@ -105,30 +105,15 @@ qsizetype StatusPostBodies::heldModels() const {
 
 // ---- Layouts ----
 
-void StatusPostLayouts::keepFigures(Row &row, const YMTextData &data) {
-  row.shuoshuo = float(data.shuoshuoHeight);
-  row.unfold = float(data.unFoldShuoHeight);
-  row.reply = float(data.replyHeight);
-  row.favour = float(data.favourHeight);
-  row.images = float(data.showImageHeight);
+void StatusPostLayouts::keepFigures(Row &row, const YMTextData &data) const {
+  row.height = height_(data);
   row.fold = data.foldOrNot;
-  row.lessLimit = data.islessLimit;
 }
 
 double StatusPostLayouts::height(qsizetype row) const {
   if (row < 0 || row >= size()) return 0;
   const Row &r = rows_[size_t(row)];
-  if (r.layout) return height_(*r.layout);
-  // The same sum as for a full layout, from the kept figures.
-  YMTextData figures;
-  figures.shuoshuoHeight = r.shuoshuo;
-  figures.unFoldShuoHeight = r.unfold;
-  figures.replyHeight = r.reply;
-  figures.favourHeight = r.favour;
-  figures.showImageHeight = r.images;
-  figures.foldOrNot = r.fold;
-  figures.islessLimit = r.lessLimit;
-  return height_(figures);
+  return r.layout ? height_(*r.layout) : r.height;
 }
 
 void StatusPostLayouts::append(const YMTextData &data) {

@@ -113,11 +113,11 @@ class StatusPostLayouts {
 
  private:
   struct Row {
-    float shuoshuo = 0, unfold = 0, reply = 0, favour = 0, images = 0;
-    bool fold = true, lessLimit = false;
+    double height = 0;  // as the layout gave it, its fold included
+    bool fold = true;
     std::unique_ptr<YMTextData> layout;
   };
-  static void keepFigures(Row &row, const YMTextData &data);
+  void keepFigures(Row &row, const YMTextData &data) const;
   YMTextData &layout(qsizetype row) const;
   void letGo(qsizetype row) const;
 
