@@ -138,7 +138,7 @@ double membersTransportMs() {
   QElapsedTimer t;
   t.start();
   bool done = false;
-  ApiHttpClient::sharedClient()->POST(host().base() + "API/MyCirclesAction", {{"mcid", "302"}, {"type", "5"}},
+  ApiHttpClient::sharedClient()->POST(host().base() + "API/MyCirclesAction", QVariantMap{{"mcid", "302"}, {"type", "5"}},
                                       [&](const QVariant &, const WebResponse &, const WebError &) { done = true; });
   while (!done && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   return double(t.nsecsElapsed()) / 1e6;
