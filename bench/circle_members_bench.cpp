@@ -68,6 +68,8 @@ class BenchHost {
     server_.Post(R"(/.*)", [](const httplib::Request &, httplib::Response &res) {
       res.set_content(R"({"Result":0,"Message":""})", "application/json; charset=utf-8");
     });
+    // As the stand-in: a reply's body does not wait for the acknowledgement of its headers.
+    server_.set_tcp_nodelay(true);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
