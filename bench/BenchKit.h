@@ -49,6 +49,8 @@ class BenchHttpHost {
 
  protected:
   void listen() {
+    // As the stand-in: a reply's body does not wait for the acknowledgement of its headers.
+    server_.set_tcp_nodelay(true);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }

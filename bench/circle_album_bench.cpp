@@ -61,7 +61,7 @@ class AlbumBenchHost {
         data.append(QJsonObject{{"ID", i + 1}, {"Imgs", field.join(',')}, {"createTime", "2026-12-01 10:00:00"}});
       }
       res.set_content(QJsonDocument(QJsonObject{{"Result", 1}, {"Data", data}}).toJson(QJsonDocument::Compact).toStdString(),
-                      "application/json");
+                      "application/json; charset=utf-8");
     };
     const auto notices = [this](const httplib::Request &req, httplib::Response &res) {
       QJsonArray data;
@@ -75,7 +75,7 @@ class AlbumBenchHost {
                                 {"PublisherName", "张伟"},
                                 {"PublisherTime", "2026-12-10 09:30:00"}});
       res.set_content(QJsonDocument(QJsonObject{{"Data", data}}).toJson(QJsonDocument::Compact).toStdString(),
-                      "application/json");
+                      "application/json; charset=utf-8");
     };
     for (const char *p : {"/API/GetMyCircleImages", "//API/GetMyCircleImages"}) server_.Post(p, album);
     for (const char *p : {"/API/GetMyCircleNotices", "//API/GetMyCircleNotices"}) server_.Post(p, notices);

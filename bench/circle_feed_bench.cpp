@@ -75,11 +75,11 @@ class FeedBenchHost : public BenchHttpHost {
     png_ = png.toStdString();
     server_.Post("/API/GetMyCircleTopDataByID", [](const httplib::Request &, httplib::Response &res) {
       res.set_content(R"({"Result":1,"Data":[{"ID":1,"Title":"置顶一"},{"ID":2,"Title":"置顶二"}]})",
-                      "application/json");
+                      "application/json; charset=utf-8");
     });
     server_.Post("/API/GetMyCircleTitles", [this](const httplib::Request &req, httplib::Response &res) {
       res.set_content(req.get_param_value("pageIndex") == "1" ? page_ : R"({"Result":1,"Data":[]})",
-                      "application/json");
+                      "application/json; charset=utf-8");
     });
     server_.Get(R"(/Upload/.*)", [this](const httplib::Request &, httplib::Response &res) {
       res.set_content(png_, "image/png");

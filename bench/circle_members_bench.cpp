@@ -21,6 +21,7 @@
 #include <memory>
 #include <thread>
 
+#include "ApiHttpClient.h"
 #include "CircleDetailViewController.h"
 #include "EditCircleViewController.h"
 #include "HostConfig.h"
@@ -54,19 +55,21 @@ class BenchHost {
   BenchHost() {
     server_.Post("/API/MyCirclesAction", [this](const httplib::Request &, httplib::Response &res) {
       const QJsonObject o{{"Result", 1}, {"Data", benchMembers(size_, false)}};
-      res.set_content(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+      res.set_content(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
     });
     server_.Post(R"(/+api/ViewData/GetMyCircleDetailsByID)", [this](const httplib::Request &, httplib::Response &res) {
       const QJsonObject data{{"ID", 302}, {"qName", "北京创业交流"}, {"qzID", 100302}, {"bq", "创业,交流"},
                              {"remark", "简介"}, {"cruid", "200000"}, {"y", size_.load()}, {"yl7", 0}, {"isSearchName", 1},
                              {"yl4", QString::fromUtf8(QJsonDocument(benchMembers(size_, true)).toJson(QJsonDocument::Compact))}};
       const QJsonObject o{{"Result", 1}, {"Data", data}};
-      res.set_content(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+      res.set_content(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
     });
     // Avatar lookups and anything else: refused, the placeholders stay.
     server_.Post(R"(/.*)", [](const httplib::Request &, httplib::Response &res) {
-      res.set_content(R"({"Result":0,"Message":""})", "application/json");
+      res.set_content(R"({"Result":0,"Message":""})", "application/json; charset=utf-8");
     });
+    // As the stand-in: a reply's body does not wait for the acknowledgement of its headers.
+    server_.set_tcp_nodelay(true);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
@@ -131,23 +134,44 @@ void BM_SortMembers(benchmark::State &state) {
   }
 }
 
-// Handling the list reply: parse, sort and lay out the first screen. The
-// loopback round trip is included.
+// The bare request of the member list through the same client: the part of
+// "loaded and shown" that is transport (the loopback host included).
+double membersTransportMs() {
+  QElapsedTimer t;
+  t.start();
+  bool done = false;
+  ApiHttpClient::sharedClient()->POST(host().base() + "API/MyCirclesAction", QVariantMap{{"mcid", "302"}, {"type", "5"}},
+                                      [&](const QVariant &, const WebResponse &, const WebError &) { done = true; });
+  while (!done && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Handling the list reply: parse, sort and lay out the first screen, with
+// the loopback round trip; "app_ms" is the time less "transport_ms", the
+// bare request of the same reply.
 void BM_MemberListLoadedAndShown(benchmark::State &state) {
   setUpSession();
   host().setSize(int(state.range(0)));
   BenchPage screen;
+  double transport = 0;
+  for (int i = 0; i < 5; ++i) transport += membersTransportMs() / 5;
+  QElapsedTimer wall;
+  qint64 ns = 0;
   for (auto _ : state) {
+    wall.start();
     auto *page = CircleDetailViewController::initWithData({{"ID", 302}, {"qName", "圈子"}}, true);
     screen.nav->pushViewController(page, false);
     page->loadViewIfNeeded();
     if (!pumpUntil([&] { return page->dataSource().size() == state.range(0); })) state.SkipWithError("no list");
     page->tableView()->grab();
+    ns += wall.nsecsElapsed();
     state.PauseTiming();
     screen.nav->popToRootViewController(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     state.ResumeTiming();
   }
+  state.counters["transport_ms"] = transport;
+  state.counters["app_ms"] = std::max(0.0, double(ns) / 1e6 / double(state.iterations()) - transport);
 }
 
 void BM_MemberListScrollScreen(benchmark::State &state) {

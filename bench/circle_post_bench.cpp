@@ -72,14 +72,14 @@ class PostBenchHost : public BenchHttpHost {
                        {"Imgs", ""},           {"Addresss", "北京市朝阳区"}, {"Count", 12},
                        {"yl3", "诚信圈·北京"}, {"IsCurrentZan", false},     {"discuss", page(1)}};
       res.set_content(QJsonDocument(QJsonObject{{"Result", 1}, {"Data", post}}).toJson(QJsonDocument::Compact).toStdString(),
-                      "application/json");
+                      "application/json; charset=utf-8");
     });
     const auto pages = [this](const httplib::Request &req, httplib::Response &res) {
       const int index = std::stoi(req.get_param_value("pageIndex"));
       res.set_content(QJsonDocument(QJsonObject{{"Result", 1}, {"Data", QJsonObject{{"discuss", page(index)}}}})
                           .toJson(QJsonDocument::Compact)
                           .toStdString(),
-                      "application/json");
+                      "application/json; charset=utf-8");
     };
     server_.Post("/API/GetSincerityRingByID_GetPages", pages);
     server_.Post("//API/GetSincerityRingByID_GetPages", pages);

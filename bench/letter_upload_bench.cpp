@@ -16,6 +16,8 @@
 #include <cstring>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <malloc.h>
@@ -42,18 +44,30 @@ double letterUploadBenchResidentMb() {
   return n == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
-void letterUploadBenchSpin(const std::function<bool()> &done, int ms = 60000) {
+// Turns the event loop until `done`; `busy` polls it without sleeping (as the
+// benchmark once did, a core kept busy against the workers), otherwise the
+// main thread sleeps until the workers post back, as an idle app does.
+void letterUploadBenchSpin(const std::function<bool()> &done, int ms = 60000, bool busy = false) {
   QElapsedTimer t;
   t.start();
+  QTimer tick;
+  QEventLoop loop;
+  QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+  tick.start(2);
   while (!done() && t.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    if (busy)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    else
+      loop.exec();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 
 // The editor's own path: pictures handed over by the picker, "确认" in the
-// viewer, and the texts made as they are added.
+// viewer, and the texts made as they are added. range(0): 1 the main thread
+// waits idle for the texts, 0 it polls without sleeping (the old figure).
 void BM_LetterEditor_NinePhotos(benchmark::State &state) {
+  const bool busy = state.range(0) == 0;
   QTemporaryDir dir;
   Preferences::setDataDirectory(dir.filePath("prefs"));
   double readyMs = 0, heldMb = 0;
@@ -71,7 +85,7 @@ void BM_LetterEditor_NinePhotos(benchmark::State &state) {
     QElapsedTimer clock;
     clock.start();
     editor->pictureViewer()->yesButtonPressed();
-    letterUploadBenchSpin([&] { return editor->preparedUploadCount() == kLetterPhotos; });
+    letterUploadBenchSpin([&] { return editor->preparedUploadCount() == kLetterPhotos; }, 60000, busy);
     readyMs = clock.nsecsElapsed() / 1e6;
     state.PauseTiming();
     letterUploadBenchSpin([] { return false; }, 50);
@@ -84,7 +98,7 @@ void BM_LetterEditor_NinePhotos(benchmark::State &state) {
   state.counters["held_MB"] = heldMb;
   state.counters["peak_MB"] = benchPeakMegabytes();
 }
-BENCHMARK(BM_LetterEditor_NinePhotos)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
+BENCHMARK(BM_LetterEditor_NinePhotos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 const QList<QImage> &letterUploadBenchPhotos() {
   static const QList<QImage> photos = [] {

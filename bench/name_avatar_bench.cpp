@@ -30,7 +30,7 @@ void BM_RowNameAndAvatar(benchmark::State &state) {
   dot.save(&buffer, "PNG");
   const std::string pngBytes = png.toStdString();
   server.Post("/API/GetUsersInfoByCRUID", [](const httplib::Request &, httplib::Response &res) {
-    res.set_content(R"({"Result":1,"Data":{"yl2":"p/a.png","yl3":"张三","SUID":"520001"}})", "application/json");
+    res.set_content(R"({"Result":1,"Data":{"yl2":"p/a.png","yl3":"张三","SUID":"520001"}})", "application/json; charset=utf-8");
   });
   server.Get("/p/a.png", [&](const httplib::Request &, httplib::Response &res) { res.set_content(pngBytes, "image/png"); });
   const int port = server.bind_to_any_port("127.0.0.1");

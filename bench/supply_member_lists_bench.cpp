@@ -195,9 +195,9 @@ int main(int argc, char **argv) {
   server.Get("/p/face.png", [&](const httplib::Request &, httplib::Response &res) { res.set_content(pngBytes, "image/png"); });
   server.Post(R"(/.*)", [](const httplib::Request &req, httplib::Response &res) {
     if (req.path.find("GetUsersInfoByCRUID") != std::string::npos)
-      res.set_content(R"({"Result":1,"Data":{"yl2":"p/face.png","yl3":"李娜"}})", "application/json");
+      res.set_content(R"({"Result":1,"Data":{"yl2":"p/face.png","yl3":"李娜"}})", "application/json; charset=utf-8");
     else
-      res.set_content(R"({"Result":0,"Message":""})", "application/json");
+      res.set_content(R"({"Result":0,"Message":""})", "application/json; charset=utf-8");
   });
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread serving([&] { server.listen_after_bind(); });

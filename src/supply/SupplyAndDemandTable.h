@@ -31,6 +31,9 @@ class SupplyAndDemandTable : public ui::TableView,
 
   QVariantList sourcesArray() const { return sourcesArray_; }
   void setSourcesArray(const QVariantList &posts);
+  // Drops the table's copy of the posts (the empty text stays as it is), so
+  // that the owner can append to its list without copying it.
+  void releaseSources() { sourcesArray_ = QVariantList(); }
   // Shown in place of the rows while there are none ("" shows nothing).
   void setEmptyText(const QString &text);
   QString emptyText() const { return emptyText_; }

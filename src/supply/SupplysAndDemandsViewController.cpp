@@ -311,6 +311,9 @@ void SupplysAndDemandsViewController::handleSupplyOrDemandReply(const QVariant &
       showHint(kNoData);
     }
     const qsizetype kept = loadMore ? supplyOrDemandArr_.size() : 0;
+    // The table lets go of its copy first: appended while shared, the list
+    // would be copied whole, a cost growing with the posts already loaded.
+    supplyAndDemandTable()->releaseSources();
     supplyOrDemandArr_.append(r.posts);
     // A result with no posts says so in the list, not only in a passing hint.
     supplyAndDemandTable()->setEmptyText(kNoData);

@@ -30,7 +30,10 @@ class TestHost {
   struct Reply {
     int status = 200;
     std::string body;
-    std::string contentType = "application/json";
+    // As the stand-in answers: with the charset, which the host library does
+    // not compress (a bare "application/json" it compresses with brotli at
+    // its slowest setting when the client accepts it).
+    std::string contentType = "application/json; charset=utf-8";
     std::vector<std::pair<std::string, std::string>> headers;
     // Real-time delay before answering, in milliseconds; keep it short.
     int delayMs = 0;

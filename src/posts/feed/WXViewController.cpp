@@ -76,7 +76,13 @@ class FeedArrowView : public QWidget {
 
 const QString WXViewController::kListPath = QStringLiteral("api/ViewData/GetSincerityRings_All");
 
-WXViewController::WXViewController(QObject *parent) : BaseRootViewController(parent) {
+WXViewController::WXViewController(QObject *parent)
+    : BaseRootViewController(parent),
+      contentDataSource_(&dataSource_,
+                         [](const QVariantMap &record) {
+                           return StatusPostItem::messageBody(record, SessionStore::memberId(), HostConfig::apiHost());
+                         }),
+      tableDataSource_(&contentDataSource_, &WXViewController::rowHeight) {
   setHidesBottomBarWhenPushed(true);
 }
 
@@ -350,9 +356,10 @@ void WXViewController::handleList(ListMode mode, const QVariant &reply) {
     return;
   }
   pageIndex_ = 2;
-  contentDataSource_ = modelsOf(records);
+  const QList<WFMessageBodyPtr> models = modelsOf(records);
+  contentDataSource_ = models;
   initTableview();
-  calculateHeight(contentDataSource_);
+  calculateHeight(models);
 }
 
 void WXViewController::handleListFailure(ListMode mode, const QString &error) {
@@ -621,7 +628,7 @@ ui::TableViewCell *WXViewController::cellForRowAtIndexPath(ui::TableView *tableV
 
 double WXViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {
   if (indexPath.row < 0 || indexPath.row >= tableDataSource_.size()) return 0;
-  return rowHeight(tableDataSource_.at(indexPath.row));
+  return tableDataSource_.height(indexPath.row);
 }
 
 void WXViewController::pushDetail(int row, int type, bool pl) {
@@ -649,10 +656,7 @@ bool WXViewController::dealCellAttentionButtonSelectedWithCRUID(const QString &c
 }
 
 int WXViewController::rowOfPost(const QString &postId) const {
-  if (postId.isEmpty()) return -1;
-  for (int i = 0; i < dataSource_.size(); ++i)
-    if (Value::text(dataSource_.at(i).toMap().value(QStringLiteral("ID"))) == postId) return i;
-  return -1;
+  return int(dataSource_.rowOfId(postId));
 }
 
 void WXViewController::relayoutFavour(int row) {

@@ -11,6 +11,7 @@
 #include "BaseRootViewController.h"
 #include "RkSelectMenuView.h"
 #include "SearchView.h"
+#include "StatusPostFeedStore.h"
 #include "TableView.h"
 #include "WFMessageBody.h"
 #include "WXViewDetailController.h"
@@ -122,9 +123,12 @@ class WXViewController : public BaseRootViewController,
   QString URLString() const { return URLString_; }
   QVariantMap para() const { return para_; }
   QVariantMap requestDic() const { return requestDic_; }
-  QVariantList dataSource() const { return dataSource_; }
-  const QList<WFMessageBodyPtr> &contentDataSource() const { return contentDataSource_; }
-  const QList<YMTextData> &tableDataSource() const { return tableDataSource_; }
+  // Every loaded record, read back from what the feed holds (for tests).
+  QVariantList dataSource() const { return dataSource_.toList(); }
+  qsizetype postCount() const { return dataSource_.size(); }
+  const StatusPostRecords &records() const { return dataSource_; }
+  const StatusPostBodies &contentDataSource() const { return contentDataSource_; }
+  const StatusPostLayouts &tableDataSource() const { return tableDataSource_; }
   ui::TableView *mainTable() const { return mainTable_; }
   SearchView *searchView() const { return searchView_; }
   RkSelectMenuView *selectMenuView() const { return selectMenuView_; }
@@ -170,9 +174,9 @@ class WXViewController : public BaseRootViewController,
   QString URLString_;
   QVariantMap para_;
   QVariantMap requestDic_;
-  QVariantList dataSource_;
-  QList<WFMessageBodyPtr> contentDataSource_;
-  QList<YMTextData> tableDataSource_;
+  StatusPostRecords dataSource_;
+  StatusPostBodies contentDataSource_;
+  StatusPostLayouts tableDataSource_;
   int selectedRow_ = -1;
   int replyIndex_ = -1;
   QHash<QString, QString> lastFaver_;

@@ -14,6 +14,7 @@ struct WFReplyBody {
   QString repliedUserID;
   QString replyInfo;      // the comment text, emoticon tags included
   QString ID;             // the host's id of the comment
+  bool operator==(const WFReplyBody &) const = default;
 };
 
 struct WFMessageBody {
@@ -28,6 +29,7 @@ struct WFMessageBody {
   bool isFavour = false;
   bool isSteped = false;
   int showState = 0;  // 0 in the feed, 1 in the post detail
+  bool operator==(const WFMessageBody &) const = default;
 };
 
 using WFMessageBodyPtr = std::shared_ptr<WFMessageBody>;
