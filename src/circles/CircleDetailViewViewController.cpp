@@ -19,7 +19,7 @@
 #include "JsonText.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
-#include "PersonShowDetailViewController.h"
+#include "PageOpener.h"
 #include "RemoteImage.h"
 #include "ReportRequest.h"
 #include "Screen.h"
@@ -383,7 +383,7 @@ void CircleDetailViewViewController::handleJoin(const QVariant &reply) {
 void CircleDetailViewViewController::ownerPreseed() {
   if (ui::NavigationController *nav = navigationController())
     nav->pushViewController(
-        PersonShowDetailViewController::initWithUserCRUID(Value::str(info_.value(QStringLiteral("cruid")))), true);
+        pages::make(pages::MemberDetail{Value::str(info_.value(QStringLiteral("cruid")))}), true);
 }
 
 void CircleDetailViewViewController::itemsPressed() {

@@ -6,7 +6,6 @@
 #include "AlertController.h"
 #include "BarButtonItem.h"
 #include "ChatSendHelper.h"
-#include "CircleIntoViewController.h"
 #include "GroupItemsViewController.h"
 #include "HostConfig.h"
 #include "ImChatService.h"
@@ -17,6 +16,7 @@
 #include "NavigationItem.h"
 #include "NetWorkingManager.h"
 #include "NotificationCenter.h"
+#include "PageOpener.h"
 #include "ReportRequest.h"
 #include "Screen.h"
 #include "SessionStore.h"
@@ -179,8 +179,8 @@ void GroupManageViewController::didSelectRowAtIndexPath(ui::TableView *tableView
   } else if (title == kQuitRow || title == kDissolveRow) {
     dissolveOrQuit();
   } else if (title.contains(kCircleRow)) {
-    nav->pushViewController(CircleIntoViewController::initWIthCircle(
-                                {{QStringLiteral("qName"), group_.title}, {QStringLiteral("ID"), circleID_}}),
+    nav->pushViewController(pages::make(pages::CircleInto{
+                                {{QStringLiteral("qName"), group_.title}, {QStringLiteral("ID"), circleID_}}}),
                             true);
   }
 }
