@@ -22,6 +22,7 @@
 #include "NavigationBar.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
+#include "PageOpener.h"
 #include "RemoteImage.h"
 #include "Screen.h"
 #include "StatusHud.h"
@@ -29,7 +30,6 @@
 #include "UIAlertControllerShow.h"
 #include "Value.h"
 #include "WebError.h"
-#include "profile/PersonShowDetailViewController.h"
 
 namespace {
 const char *kTagProperty = "tag";
@@ -322,5 +322,5 @@ void FaceRecognitionViewController::userHeaderButtonPressed(QPushButton *button)
   const QString cruid = Value::text(shouldDeleteData_[index].toMap().value(QStringLiteral("CRUID")));
   ui::NavigationController *nav = navigationController();
   if (!nav) return;
-  nav->pushViewController(PersonShowDetailViewController::initWithUserCRUID(cruid), true);
+  nav->pushViewController(pages::make(pages::MemberDetail{cruid}), true);
 }

@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "FeaturePages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -67,6 +68,7 @@ class LaunchScreenView : public QWidget {
 }  // namespace
 
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent) {
+  registerFeaturePages();
   launchHold_ = [] { QThread::msleep(static_cast<unsigned long>(kLaunchHoldSeconds * 1000)); };
 }
 

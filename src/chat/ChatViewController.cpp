@@ -23,7 +23,7 @@
 #include "NavigationController.h"
 #include "NavigationItem.h"
 #include "NotificationCenter.h"
-#include "PersonShowDetailViewController.h"
+#include "PageOpener.h"
 #include "Preferences.h"
 #include "SlimeRefreshView.h"
 #include "Value.h"
@@ -350,8 +350,7 @@ void ChatViewController::pop() {
 }
 
 void ChatViewController::ziliao() {
-  auto *page = PersonShowDetailViewController::initWithUserCRUID(chatter_);
-  page->setDonotShowChatButton(true);
+  ui::ViewController *page = pages::make(pages::MemberDetail{chatter_, true});
   if (ui::NavigationController *nav = navigationController())
     nav->pushViewController(page, true);
   else

@@ -7,24 +7,22 @@
 #include "CallOpener.h"
 #include "CallViewController.h"
 #include "ChatViewController.h"
-#include "GroupManageViewController.h"
 #include "ImCallService.h"
 #include "ImClient.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
+#include "PageOpener.h"
 
 // ---------------------------------------------------------------- groups
 
 void ChatViewController::manageGroup() {
-  auto *page = GroupManageViewController::initWIthGroupID(chatter_);
-  page->setHidesBottomBarWhenPushed(true);
-  page->setIsQZQ(isQZQ_);
-  page->setCircleID(circleID_);
+  pages::GroupManage args{chatter_, true, isQZQ_, circleID_};
   QPointer<ChatViewController> self(this);
-  page->setNeedRefreshCircleDetail([self](bool changed) {
+  args.needRefreshCircleDetail = [self](bool changed) {
     // Only a change goes on to the circle page that opened the chat.
     if (changed && self && self->needRefreshCircleDetail_) self->needRefreshCircleDetail_(true);
-  });
+  };
+  ui::ViewController *page = pages::make(args);
   if (ui::NavigationController *nav = navigationController())
     nav->pushViewController(page, true);
   else

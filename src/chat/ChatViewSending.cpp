@@ -16,13 +16,13 @@
 #include "ChatVideoConversion.h"
 #include "ChatViewController.h"
 #include "Clock.h"
-#include "CreateGroupChooseFriendsViewController.h"
 #include "Dispatch.h"
 #include "ImChatService.h"
 #include "ImGroup.h"
 #include "LoginManager.h"
 #include "MediaInfo.h"
 #include "NavigationController.h"
+#include "PageOpener.h"
 #include "Preferences.h"
 #include "Value.h"
 #include "AudioDevices.h"
@@ -70,11 +70,11 @@ ImMessagePtr ChatViewController::sendTextMessage(const QString &text) {
 
 void ChatViewController::should_AT_SomeBody() {
   if (conversationType_ == Chat) return;
-  auto *chooser = new CreateGroupChooseFriendsViewController;
-  chooser->setType(CreateGroupChooseFriendsViewController::Mention);
-  chooser->setGroup(ImGroup::withId(chatter_));
+  pages::FriendChooser args;
+  args.type = pages::FriendChooser::kMention;
+  args.groupId = chatter_;
   QPointer<ChatViewController> self(this);
-  chooser->setAtSomebodyBlock([self](const QVariantList &chosen) {
+  args.atSomebodyBlock = [self](const QVariantList &chosen) {
     if (!self || chosen.isEmpty()) return;
     QString mention;
     for (const QVariant &record : chosen)
@@ -84,7 +84,8 @@ void ChatViewController::should_AT_SomeBody() {
     DXMessageToolBar *bar = self->chatToolBar();
     bar->inputTextView()->setText(bar->inputTextView()->text() + mention);
     bar->willShowInputTextViewToHeight(bar->getTextViewContentH(bar->inputTextView()));
-  });
+  };
+  ui::ViewController *chooser = pages::make(args);
   if (ui::NavigationController *nav = navigationController())
     nav->pushViewController(chooser, true);
   else

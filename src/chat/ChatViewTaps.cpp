@@ -12,7 +12,6 @@
 #include "ChatInputTextView.h"
 #include "ChatViewController.h"
 #include "ChatMessageExt.h"
-#include "CircleShuoShuoDetailAndPLViewController.h"
 #include "CircleTagsString.h"
 #include "Dispatch.h"
 #include "EMChatBaseBubbleView.h"
@@ -25,8 +24,8 @@
 #include "NavigationController.h"
 #include "NetWorkingManager.h"
 #include "OLDVideoPlayViewController.h"
+#include "PageOpener.h"
 #include "Pasteboard.h"
-#include "PersonShowDetailViewController.h"
 #include "PhoneAddress.h"
 #include "Preferences.h"
 #include "StatusHud.h"
@@ -165,12 +164,10 @@ void ChatViewController::chatTextCellMessagePressed(const ImMessagePtr &message)
         const QVariantMap r = reply.toMap();
         if (Value::intValue(r.value(QStringLiteral("Result"))) < 1) return;
         self->managers_ = managersFromTags(Value::str(r.value(QStringLiteral("Tags"))));
-        auto *page = new CircleShuoShuoDetailAndPLViewController;
-        page->setCircleId(circleId);
-        page->setShuoShuoId(postId);
         // Ids compare as texts: "0100231" is not "100231".
         const QString me = chatTapsOwnId();
-        page->setIsManager(!me.isEmpty() && self->managers_.contains(me));
+        ui::ViewController *page =
+            pages::make(pages::CirclePost{circleId, postId, !me.isEmpty() && self->managers_.contains(me)});
         if (ui::NavigationController *nav = self->navigationController())
           nav->pushViewController(page, true);
         else
@@ -338,8 +335,7 @@ void ChatViewController::playVideoAtPath(const QString &path) {
 void ChatViewController::chatHeadImagePressed(const MessageModelPtr &model) {
   if (!model || model->username.isEmpty()) return;
   if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
-  PersonShowDetailViewController *page = PersonShowDetailViewController::initWithUserCRUID(model->username);
-  page->setDonotShowChatButton(false);
+  ui::ViewController *page = pages::make(pages::MemberDetail{model->username, false});
   if (ui::NavigationController *nav = navigationController())
     nav->pushViewController(page, true);
   else

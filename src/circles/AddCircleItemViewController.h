@@ -6,17 +6,12 @@
 #include <QStringList>
 
 #include "BaseRootViewController.h"
+#include "PageDelegates.h"
 #include "TableView.h"
 
 class QLineEdit;
 class QPushButton;
 
-class AddCircleItemViewControllerDelegate {
- public:
-  virtual ~AddCircleItemViewControllerDelegate() = default;
-  // The tags joined with "," in display order, or "" when none is left.
-  virtual void didFinishEditWithString(const QString &string) {}
-};
 
 class AddCircleItemViewController : public BaseRootViewController,
                                     public ui::TableViewDataSource,

@@ -7,14 +7,13 @@
 #include "BarButtonItem.h"
 #include "Button.h"
 #include "ChatSendHelper.h"
-#include "CreateGroupChooseFriendsViewController.h"
 #include "HostConfig.h"
 #include "ImChatService.h"
 #include "ImageNamed.h"
 #include "ImageView.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
-#include "PersonShowDetailViewController.h"
+#include "PageOpener.h"
 #include "PersonTableViewCell.h"
 #include "Screen.h"
 #include "SessionStore.h"
@@ -294,26 +293,24 @@ void CircleDetailViewController::memberRemoved(int row, const QString &member) {
 void CircleDetailViewController::rightItemPressed() {
   ui::NavigationController *nav = navigationController();
   if (!nav) return;
-  auto *chooser = new CreateGroupChooseFriendsViewController;
-  chooser->setType(CreateGroupChooseFriendsViewController::AddToCircle);
-  chooser->setGroupMemberArr(dataSource_);
-  chooser->setCircleId(circleId());
-  chooser->setGroupID(groupID_);
+  pages::FriendChooser chooser;
+  chooser.type = pages::FriendChooser::kAddToCircle;
+  chooser.groupMemberArr = dataSource_;
+  chooser.circleId = circleId();
+  chooser.groupID = groupID_;
   QPointer<CircleDetailViewController> self(this);
-  chooser->setAddFriendsToCircleSuccessedBlock([self](bool added) {
+  chooser.addFriendsToCircleSuccessedBlock = [self](bool added) {
     if (!self || !added) return;
     self->initData();
     if (self->needRefreshCircleDetailBlock_) self->needRefreshCircleDetailBlock_(true);
-  });
-  nav->pushViewController(chooser, true);
+  };
+  nav->pushViewController(pages::make(chooser), true);
 }
 
 void CircleDetailViewController::addNewFreinds() {
   ui::NavigationController *nav = navigationController();
   if (!nav) return;
-  auto *picker = new ChoosePerosonSeeOrNoViewController;
-  picker->setDelegate(this);
-  nav->pushViewController(picker, true);
+  nav->pushViewController(pages::make(pages::PersonPicker{this}), true);
 }
 
 void CircleDetailViewController::didChsedPersons(const QVariantList &persons) {
@@ -351,5 +348,5 @@ void CircleDetailViewController::didSelectRowAtIndexPath(ui::TableView *tableVie
   ui::NavigationController *nav = navigationController();
   if (!nav) return;
   const QString member = Value::str(dataSource_.at(indexPath.row).toMap().value(QStringLiteral("cruid")));
-  nav->pushViewController(PersonShowDetailViewController::initWithUserCRUID(member), true);
+  nav->pushViewController(pages::make(pages::MemberDetail{member}), true);
 }

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "BaseRootViewController.h"
-#include "ChoosePerosonSeeOrNoViewController.h"
+#include "PageDelegates.h"
 #include "TableView.h"
 
 class ImChatService;

@@ -19,8 +19,8 @@
 #include "JsonText.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
+#include "PageOpener.h"
 #include "PageScroll.h"
-#include "PersonShowDetailViewController.h"
 #include "RemoteImage.h"
 #include "ReportRequest.h"
 #include "Screen.h"
@@ -386,7 +386,7 @@ void CircleDetailViewViewController::handleJoin(const QVariant &reply) {
 void CircleDetailViewViewController::ownerPreseed() {
   if (ui::NavigationController *nav = navigationController())
     nav->pushViewController(
-        PersonShowDetailViewController::initWithUserCRUID(Value::text(info_.value(QStringLiteral("cruid")))), true);
+        pages::make(pages::MemberDetail{Value::text(info_.value(QStringLiteral("cruid")))}), true);
 }
 
 void CircleDetailViewViewController::itemsPressed() {

@@ -9,12 +9,12 @@
 #include "ApiHttpClient.h"
 #include "CircleCellKit.h"
 #include "FitScreen.h"
-#include "GroupItemsViewController.h"
 #include "HostConfig.h"
 #include "ImageNamed.h"
 #include "ImageView.h"
 #include "NSStringNow.h"
 #include "NavigationController.h"
+#include "PageOpener.h"
 #include "RemoteImage.h"
 #include "Screen.h"
 #include "StatusHud.h"
@@ -216,5 +216,5 @@ void CircleItemsViewController::initUI() {
 
 void CircleItemsViewController::itemsPressed() {
   if (ui::NavigationController *nav = navigationController())
-    nav->pushViewController(GroupItemsViewController::initWIthCruIDs(cruIDs_), true);
+    nav->pushViewController(pages::make(pages::GroupItems{cruIDs_}), true);
 }

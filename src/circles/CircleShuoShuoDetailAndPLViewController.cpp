@@ -14,7 +14,7 @@
 #include "NavigationController.h"
 #include "NavigationItem.h"
 #include "NotificationCenter.h"
-#include "PersonShowDetailViewController.h"
+#include "PageOpener.h"
 #include "PullRefresh.h"
 #include "ReportRequest.h"
 #include "Screen.h"
@@ -701,14 +701,14 @@ void CircleShuoShuoDetailAndPLViewController::FBZIconBtnPressed() {
   ui::NavigationController *nav = navigationController();
   if (!nav) return;
   nav->pushViewController(
-      PersonShowDetailViewController::initWithUserCRUID(Value::str(sourceDataDic_.value(QStringLiteral("fbz_ID")))),
+      pages::make(pages::MemberDetail{Value::str(sourceDataDic_.value(QStringLiteral("fbz_ID")))}),
       true);
 }
 
 void CircleShuoShuoDetailAndPLViewController::PLIconBtnPressedWithCruid(const QString &cruid) {
   ui::NavigationController *nav = navigationController();
   if (!nav) return;
-  nav->pushViewController(PersonShowDetailViewController::initWithUserCRUID(cruid), true);
+  nav->pushViewController(pages::make(pages::MemberDetail{cruid}), true);
 }
 
 // ---- report ----

@@ -27,6 +27,7 @@
 #include "NetWorkingManager.h"
 #include "OverlayHud.h"
 #include "OverlayHudAdd.h"
+#include "PageOpener.h"
 #include "Preferences.h"
 #include "PublishTextCut.h"
 #include "RemoteImage.h"
@@ -342,10 +343,10 @@ void CreateCircleViewController::noButtonPressed() {
 void CreateCircleViewController::chooseFriends() {
   ui::NavigationController *nav = navigationController();
   if (!nav) return;
-  auto *chooser = new CreateGroupChooseFriendsViewController;
-  chooser->setType(CreateGroupChooseFriendsViewController::ReturnToDelegate);
-  chooser->setDelegate(this);
-  nav->pushViewController(chooser, true);
+  pages::FriendChooser chooser;
+  chooser.type = pages::FriendChooser::kReturnToDelegate;
+  chooser.delegate = this;
+  nav->pushViewController(pages::make(chooser), true);
 }
 
 void CreateCircleViewController::didSelectedSomeBuddys(const QVariantList &buddys) {

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "AddCircleItemViewController.h"
-#include "CreateGroupChooseFriendsViewController.h"
+#include "PageDelegates.h"
 #include "ImageViewController.h"
 #include "ShowShowShow.h"
 

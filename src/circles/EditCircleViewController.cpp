@@ -9,7 +9,6 @@
 #include "BackGroundView.h"
 #include "BarButtonItem.h"
 #include "ChatSendHelper.h"
-#include "ChatViewController.h"
 #include "CircleDetailViewController.h"
 #include "CreateCircleViewController.h"
 #include "FitScreen.h"
@@ -23,8 +22,8 @@
 #include "NavigationItem.h"
 #include "NetWorkingManager.h"
 #include "NoticesViewController.h"
+#include "PageOpener.h"
 #include "PageScroll.h"
-#include "PersonShowDetailViewController.h"
 #include "PicturesViewController.h"
 #include "RemoteImage.h"
 #include "ReportRequest.h"
@@ -621,7 +620,7 @@ void EditCircleViewController::ownerPreseed() {
   ui::NavigationController *nav = navigationController();
   if (!nav) return;
   nav->pushViewController(
-      PersonShowDetailViewController::initWithUserCRUID(Value::str(info_.value(QStringLiteral("cruid")))), true);
+      pages::make(pages::MemberDetail{Value::str(info_.value(QStringLiteral("cruid")))}), true);
 }
 
 namespace {
@@ -666,13 +665,14 @@ void EditCircleViewController::rightItemPressed() {
 void EditCircleViewController::openChat(const QVariantList &roster, const QString &title) {
   ui::NavigationController *nav = navigationController();
   if (!nav) return;
-  ChatViewController *page = ChatViewController::initWithChatterConversationTypeAndGroupInfo(groupId_, 1, roster);
-  page->setTitle(title);
-  page->setCircleID(circleID_);
-  page->setIsQZQ(true);
+  pages::Chat chat{groupId_, 1};
+  chat.groupInfo = roster;
+  chat.title = title;
+  chat.circleID = circleID_;
+  chat.isQZQ = true;
   QPointer<EditCircleViewController> self(this);
-  page->setNeedRefreshCircleDetail([self](bool changed) {
+  chat.needRefreshCircleDetail = [self](bool changed) {
     if (self && changed) self->refresh();
-  });
-  nav->pushViewController(page, true);
+  };
+  nav->pushViewController(pages::make(chat), true);
 }

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "BaseRootViewController.h"
+#include "PageDelegates.h"
 #include "ImError.h"
 #include "ImGroup.h"
 #include "TableView.h"
@@ -23,11 +24,6 @@ class QScrollArea;
 class QWidget;
 
 
-class CreateGroupChooseFriendsViewControllerDelegate {
- public:
-  virtual ~CreateGroupChooseFriendsViewControllerDelegate() = default;
-  virtual void didSelectedSomeBuddys(const QVariantList &buddys) {}
-};
 
 // A row of the chooser.
 class ChooseFriendCell : public ui::TableViewCell {

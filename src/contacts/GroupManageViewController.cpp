@@ -5,10 +5,8 @@
 
 #include "AlertController.h"
 #include "ApiHttpClient.h"
-#include "CircleDetailViewController.h"
 #include "BarButtonItem.h"
 #include "ChatSendHelper.h"
-#include "CircleIntoViewController.h"
 #include "GroupItemsViewController.h"
 #include "HostConfig.h"
 #include "ImChatService.h"
@@ -19,6 +17,7 @@
 #include "NavigationItem.h"
 #include "NetWorkingManager.h"
 #include "NotificationCenter.h"
+#include "PageOpener.h"
 #include "ReportRequest.h"
 #include "Screen.h"
 #include "SessionStore.h"
@@ -187,8 +186,8 @@ void GroupManageViewController::didSelectRowAtIndexPath(ui::TableView *tableView
   } else if (title == kQuitRow || title == kDissolveRow) {
     dissolveOrQuit();
   } else if (title.contains(kCircleRow)) {
-    nav->pushViewController(CircleIntoViewController::initWIthCircle(
-                                {{QStringLiteral("qName"), group_.title}, {QStringLiteral("ID"), circleID_}}),
+    nav->pushViewController(pages::make(pages::CircleInto{
+                                {{QStringLiteral("qName"), group_.title}, {QStringLiteral("ID"), circleID_}}}),
                             true);
   }
 }
@@ -210,20 +209,17 @@ void GroupManageViewController::openCircleMembers() {
         ui::NavigationController *nav = self->navigationController();
         if (!nav) return;
         const bool owner = self->isOwner_;
-        CircleDetailViewController *page =
-            CircleDetailViewController::initWithData(map.value(QStringLiteral("Data")).toMap(), owner);
-        if (self->chat_) page->setChatService(self->chat_);
+        pages::CircleMembers members{map.value(QStringLiteral("Data")).toMap(), owner, self->chat_};
         if (owner) {
-          if (!self->groupId_.isEmpty()) page->setGroupID(self->groupId_);
-          page->setNeedRefreshCircleDetailBlock([self](bool changed) {
+          members.groupID = self->groupId_;
+          members.needRefreshCircleDetailBlock = [self](bool changed) {
             if (self && changed && self->needRefreshCircleDetail_) self->needRefreshCircleDetail_(true);
-          });
-          page->setCanAddNews(true);
+          };
+          members.canAddNews = true;
         } else {
-          page->setNeedRefreshCircleDetailBlock([](bool) {});
-          page->setCanAddNews(false);
+          members.needRefreshCircleDetailBlock = [](bool) {};
         }
-        nav->pushViewController(page, true);
+        nav->pushViewController(pages::make(members), true);
       });
 }
 

@@ -10,6 +10,7 @@
 #include "ImageNamed.h"
 #include "ImageView.h"
 #include "NavigationController.h"
+#include "PageOpener.h"
 #include "PullRefresh.h"
 #include "Screen.h"
 #include "SessionStore.h"
@@ -17,7 +18,6 @@
 #include "TabStrip.h"
 #include "UIImageViewHeadImage.h"
 #include "Value.h"
-#include "WXViewController.h"
 #include "WebError.h"
 
 namespace {
@@ -179,8 +179,7 @@ void MyAttentionViewController::didSelectRowAtIndexPath(ui::TableView *tableView
   tableView->deselectRowAtIndexPath(indexPath, true);
   const QString id = attentionIdOf(dataSource().value(indexPath.row));
   if (!navigationController()) return;
-  WXViewController *feed = WXViewController::initWithWXControllerType(5, id);
-  feed->setHidesBottomBarWhenPushed(true);
+  ui::ViewController *feed = pages::make(pages::StatusFeed{5, id, true});
   navigationController()->pushViewController(feed, true);
 }
 

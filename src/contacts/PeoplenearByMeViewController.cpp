@@ -7,7 +7,7 @@
 #include "MyGroupTableViewCell.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
-#include "PersonShowDetailViewController.h"
+#include "PageOpener.h"
 #include "Preferences.h"
 #include "PullRefresh.h"
 #include "RemoteImage.h"
@@ -224,5 +224,5 @@ void PeoplenearByMeViewController::didSelectRowAtIndexPath(ui::TableView *tableV
   tableView->deselectRowAtIndexPath(indexPath, true);
   if (!navigationController()) return;
   const QString id = Value::str(dataSource_.value(indexPath.row).toMap().value(QStringLiteral("CRUID")));
-  navigationController()->pushViewController(PersonShowDetailViewController::initWithUserCRUID(id), true);
+  navigationController()->pushViewController(pages::make(pages::MemberDetail{id}), true);
 }

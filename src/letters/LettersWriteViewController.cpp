@@ -9,8 +9,8 @@
 #include <QRegularExpression>
 
 #include "EditLetterViewController.h"
-#include "MyContactListViewController.h"
 #include "NavigationController.h"
+#include "PageOpener.h"
 #include "Screen.h"
 #include "TapGestureRecognizer.h"
 
@@ -75,12 +75,13 @@ void LettersWriteViewController::setChosenContact(const QString &name, const QSt
 }
 
 void LettersWriteViewController::actionButtonPressed() {
-  auto *chooser = new MyContactListViewController;
-  chooser->setType(1);
+  pages::ContactChooser args;
+  args.type = 1;
   QPointer<LettersWriteViewController> self(this);
-  chooser->setChooseFriendToLetterBlock([self](const QString &name, const QString &phone, const QString &cruid) {
+  args.chooseFriendToLetterBlock = [self](const QString &name, const QString &phone, const QString &cruid) {
     if (self) self->setChosenContact(name, phone, cruid);
-  });
+  };
+  ui::ViewController *chooser = pages::make(args);
   if (navigationController()) navigationController()->pushViewController(chooser, true);
 }
 

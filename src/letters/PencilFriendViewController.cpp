@@ -5,7 +5,7 @@
 #include "LeaveMessageViewController.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
-#include "PersonShowDetailViewController.h"
+#include "PageOpener.h"
 #include "PublishMessageViewController.h"
 #include "PullRefresh.h"
 #include "Screen.h"
@@ -224,8 +224,9 @@ void PencilFriendViewController::rightItemPressed() {
 }
 
 void PencilFriendViewController::iconButtonPressedWithPersonDic(const QVariantMap &personDic) {
-  auto *detail = PersonShowDetailViewController::initWithUserCRUID(Value::str(personDic.value(QStringLiteral("CRUID"))));
-  detail->setCanNotAddFriend(true);
+  pages::MemberDetail args{Value::str(personDic.value(QStringLiteral("CRUID")))};
+  args.canNotAddFriend = true;
+  ui::ViewController *detail = pages::make(args);
   if (navigationController()) navigationController()->pushViewController(detail, true);
   else delete detail;
 }

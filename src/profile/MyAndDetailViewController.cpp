@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 
-#include "AddStateViewController.h"
 #include "AlertController.h"
 #include "ApiHttpClient.h"
 #include "BarButtonItem.h"
@@ -21,7 +20,6 @@
 #include "LocationGeocoder.h"
 #include "MediaInfo.h"
 #include "MessageReadManager.h"
-#include "MyAttentionViewController.h"
 #include "MyShowDetailViewController.h"
 #include "MyVelquorViewController.h"
 #include "NSStringNow.h"
@@ -30,6 +28,7 @@
 #include "NavigationItem.h"
 #include "NetWorkingManager.h"
 #include "NotificationCenter.h"
+#include "PageOpener.h"
 #include "PersonalCellKit.h"
 #include "Preferences.h"
 #include "RemoteImage.h"
@@ -42,8 +41,6 @@
 #include "UIButtonBackGroundImage.h"
 #include "UIImageImageScaleSize.h"
 #include "Value.h"
-#include "WXViewController.h"
-#include "WXViewDetailController.h"
 
 const QStringList MyAndDetailViewController::kBackgroundNames{QStringLiteral("chun"), QStringLiteral("xia"),
                                                               QStringLiteral("qiu"), QStringLiteral("dong")};
@@ -174,9 +171,7 @@ void MyAndDetailViewController::userDidLogOff() {
 void MyAndDetailViewController::settingButtonPressed() {
   if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
   if (!navigationController()) return;
-  auto *attention = new MyAttentionViewController;
-  attention->setHidesBottomBarWhenPushed(true);
-  navigationController()->pushViewController(attention, true);
+  navigationController()->pushViewController(pages::make(pages::FollowedMembers{true}), true);
 }
 
 void MyAndDetailViewController::initDataSource() {
@@ -297,13 +292,12 @@ void MyAndDetailViewController::imgButtonPressed(int tag) {
   const int index = tag - kFirstPictureTag;
   if (index >= 0 && index < scrollViewDataSource_.size()) {
     const QString postId = Value::text(scrollViewDataSource_[index].toMap().value(QStringLiteral("ID")));
-    nav->pushViewController(WXViewDetailController::initWithID(postId, 0, false), true);
+    nav->pushViewController(pages::make(pages::StatusDetail{postId, 0, false}), true);
   } else if (tag == kAddTag) {
-    nav->pushViewController(AddStateViewController::initWithisAll(false), true);
+    nav->pushViewController(pages::make(pages::StatusPublish{false}), true);
   } else if (tag == kMoreTag) {
     if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
-    auto *feed = WXViewController::initWithWXControllerType(1, olderOwnMemberId());
-    feed->setHidesBottomBarWhenPushed(true);
+    ui::ViewController *feed = pages::make(pages::StatusFeed{1, olderOwnMemberId(), true});
     nav->pushViewController(feed, true);
   }
 }

@@ -4,13 +4,13 @@
 #include <QVBoxLayout>
 
 #include "ChatSendHelper.h"
-#include "ChatViewController.h"
 #include "Dispatch.h"
 #include "LoginManager.h"
 #include "MeService.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
 #include "BarButtonItem.h"
+#include "PageOpener.h"
 #include "Preferences.h"
 #include "Screen.h"
 #include "SessionStore.h"
@@ -176,9 +176,11 @@ void MyDetailSettingViewController::updateUserSettingState(int changedSection, c
 }
 
 void MyDetailSettingViewController::connectUS() {
-  ChatViewController *chat = ChatViewController::initWithChatter(kServiceAccount, 0, QVariantMap());
-  chat->setTitle(QStringLiteral("管理员"));
+  pages::Chat args{kServiceAccount, 0};
+  args.title = QStringLiteral("管理员");
+  ui::ViewController *chat = pages::make(args);
   if (navigationController()) navigationController()->pushViewController(chat, true);
+  else delete chat;
 }
 
 void MyDetailSettingViewController::submitAdvance() {

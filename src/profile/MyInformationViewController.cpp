@@ -19,10 +19,10 @@
 #include "NotificationCenter.h"
 #include "OverlayHud.h"
 #include "OverlayHudAdd.h"
+#include "PageOpener.h"
 #include "PersonalInformationCell.h"
 #include "ProfileCompletionGate.h"
 #include "PullRefresh.h"
-#include "AddStateViewController.h"
 #include "AlertController.h"
 #include "Screen.h"
 #include "SessionStore.h"
@@ -33,8 +33,6 @@
 #include "UIAlertViewShow.h"
 #include "UIImageImageScaleSize.h"
 #include "Value.h"
-#include "WXViewController.h"
-#include "WXViewDetailController.h"
 
 const QColor MyInformationViewController::kBarColor = QColor(12, 176, 50);
 
@@ -333,19 +331,17 @@ void MyInformationViewController::settingButtonPressed() {
 
 void MyInformationViewController::addAShuoShuoButtonPressed() {
   if (!ProfileCompletionGate::check(this) || !navigationController()) return;
-  AddStateViewController *add = AddStateViewController::initWithisAll(false);
-  add->setPublishType(1);
-  navigationController()->pushViewController(add, true);
+  navigationController()->pushViewController(pages::make(pages::StatusPublish{false, 1}), true);
 }
 
 void MyInformationViewController::seeAShuoShuoWithId(const QString &postId, bool) {
   if (!ProfileCompletionGate::check(this) || !navigationController()) return;
-  navigationController()->pushViewController(WXViewDetailController::initWithID(postId, 3, false), true);
+  navigationController()->pushViewController(pages::make(pages::StatusDetail{postId, 3, false}), true);
 }
 
 void MyInformationViewController::seeAllShuoShuoButtonPressed() {
   if (!ProfileCompletionGate::check(this) || !navigationController()) return;
-  navigationController()->pushViewController(WXViewController::initWithWXControllerType(1, meOwnMemberId()), true);
+  navigationController()->pushViewController(pages::make(pages::StatusFeed{1, meOwnMemberId()}), true);
 }
 
 // ---- avatar ----

@@ -6,7 +6,6 @@
 #include "ApiRequestHandle.h"
 #include "BarButtonItem.h"
 #include "BusinessCardViewController.h"
-#include "ChatViewController.h"
 #include "HostConfig.h"
 #include "ImChatService.h"
 #include "ChatSendHelper.h"
@@ -18,6 +17,7 @@
 #include "NavigationController.h"
 #include "NavigationItem.h"
 #include "NotificationCenter.h"
+#include "PageOpener.h"
 #include "PersonalInformationCell.h"
 #include "ProfileCompletionGate.h"
 #include "ReportRequest.h"
@@ -29,8 +29,6 @@
 #include "UIAlertControllerShow.h"
 #include "UIAlertViewShow.h"
 #include "Value.h"
-#include "WXViewController.h"
-#include "WXViewDetailController.h"
 
 const QString PersonShowDetailViewController::kNotVerifiedHint = QStringLiteral("该用户还没有实名认证，不能查看");
 const QString PersonShowDetailViewController::kCreditRefusedText = QStringLiteral("用户不允许别人查看他的Sundra信用");
@@ -313,20 +311,20 @@ void PersonShowDetailViewController::iconButtonPressedWithImgUrl(const QUrl &) {
 void PersonShowDetailViewController::chatButtonPressedWithData(const QVariantMap &record) {
   if (!navigationController()) return;
   // The page's own member: the record may not have come, or may have failed.
-  auto *chatPage = ChatViewController::initWithChatter(cruID_, 0, record);
-  chatPage->setTitle(Value::text(record.value(QStringLiteral("yl3"))));
-  navigationController()->pushViewController(chatPage, true);
+  pages::Chat chat{cruID_, 0, record};
+  chat.title = Value::text(record.value(QStringLiteral("yl3")));
+  navigationController()->pushViewController(pages::make(chat), true);
 }
 
 void PersonShowDetailViewController::seeAShuoShuoWithId(const QString &postId, bool isCircleFriendDynamic) {
   if (!ProfileCompletionGate::check(this) || !navigationController()) return;
   navigationController()->pushViewController(
-      WXViewDetailController::initWithID(postId, isCircleFriendDynamic ? 1 : 0, false), true);
+      pages::make(pages::StatusDetail{postId, isCircleFriendDynamic ? 1 : 0, false}), true);
 }
 
 void PersonShowDetailViewController::seeAllShuoShuoButtonPressed() {
   if (!ProfileCompletionGate::check(this) || !navigationController()) return;
-  navigationController()->pushViewController(WXViewController::initWithWXControllerType(1, cruID_), true);
+  navigationController()->pushViewController(pages::make(pages::StatusFeed{1, cruID_}), true);
 }
 
 // ---- menu, friends and report ----

@@ -28,6 +28,7 @@
 #include "NetWorkingManager.h"
 #include "OverlayHud.h"
 #include "OverlayHudAdd.h"
+#include "PageOpener.h"
 #include "RuleViewController.h"
 #include "Screen.h"
 #include "SelectedMyAddressViewController.h"
@@ -496,9 +497,9 @@ void PublishSupplyAndDemandViewController::didChooseAddress(const QString &city,
 
 void PublishSupplyAndDemandViewController::openTagEditor() {
   hideKeyBoard();
-  AddCircleItemViewController *editor = AddCircleItemViewController::initWithArray(items_);
-  editor->setDelegate(this);
+  ui::ViewController *editor = pages::make(pages::TagEditor{items_, this});
   if (ui::NavigationController *nav = navigationController()) nav->pushViewController(editor, true);
+  else delete editor;
 }
 
 QLabel *PublishSupplyAndDemandViewController::getALabel(const QString &text) {

@@ -15,8 +15,8 @@
 #include <QStringList>
 #include <QVariantList>
 
-#include "AddCircleItemViewController.h"
 #include "ImageViewController.h"
+#include "PageDelegates.h"
 #include "PickerView.h"
 #include "ShowShowShow.h"
 #include "WebError.h"

@@ -10,12 +10,12 @@
 #include "AddressOpener.h"
 #include "BarButtonItem.h"
 #include "ApiRequestHandle.h"
-#include "ChatViewController.h"
 #include "Keyboard.h"
 #include "MessageReadManager.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
 #include "NotificationCenter.h"
+#include "PageOpener.h"
 #include "PhoneAddress.h"
 #include "PullRefresh.h"
 #include "ReportRequest.h"
@@ -704,8 +704,9 @@ void SupplyDetailViewController::chatBtnPressedWithCruid(const QString &cruid, c
     showHint(QString::fromUtf8(SupplyDetailFooterView::kSelfChatHint));
     return;
   }
-  auto *chat = ChatViewController::initWithChatter(cruid, ChatViewController::Chat, QVariantMap());
-  chat->setTitle(name);
+  pages::Chat args{cruid, 0};
+  args.title = name;
+  ui::ViewController *chat = pages::make(args);
   if (ui::NavigationController *nav = navigationController()) nav->pushViewController(chat, true);
   else delete chat;
 }

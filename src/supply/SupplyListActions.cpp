@@ -4,9 +4,9 @@
 
 #include "AddressOpener.h"
 #include "AlertController.h"
-#include "ChatViewController.h"
 #include "MessageReadManager.h"
 #include "NavigationController.h"
+#include "PageOpener.h"
 #include "PhoneAddress.h"
 #include "SessionStore.h"
 #include "SupplyDemandPost.h"
@@ -30,9 +30,9 @@ void push(ui::ViewController *from, ui::ViewController *page) {
 void openChat(ui::ViewController *page, const QVariantMap &post, const QVariantMap &info) {
   const QString poster = Value::text(post.value(QStringLiteral("CRUID")));
   if (poster.isEmpty()) return;  // a post without its poster has no one to chat with
-  auto *chat = ChatViewController::initWithChatter(poster, ChatViewController::Chat, info);
-  chat->setTitle(SupplyDemandPost::text(post, QStringLiteral("yl3")));
-  push(page, chat);
+  pages::Chat args{poster, 0, info};
+  args.title = SupplyDemandPost::text(post, QStringLiteral("yl3"));
+  push(page, pages::make(args));
 }
 
 void showCallSheet(ui::ViewController *page, const QVariantMap &post, std::function<void(int)> clicked) {

@@ -10,13 +10,13 @@
 #include "ApiHttpClient.h"
 #include "ApiRequestHandle.h"
 #include "BackGroundView.h"
-#include "ChatViewController.h"
 #include "HostConfig.h"
 #include "LoginManager.h"
 #include "MessageReadManager.h"
 #include "MyCollectViewController.h"
 #include "MyPublishedViewController.h"
 #include "NavigationController.h"
+#include "PageOpener.h"
 #include "PhoneAddress.h"
 #include "ProfileCompletionGate.h"
 #include "PublishSupplyAndDemandViewController.h"
@@ -133,9 +133,9 @@ void SupplysAndDemandsViewController::iconButtonPressedWithRow(int row) {
 void SupplysAndDemandsViewController::openChatForPost(const QVariantMap &post, const QVariantMap &info) {
   const QString poster = Value::text(post.value(QStringLiteral("CRUID")));
   if (poster.isEmpty()) return;  // a post without its poster has no one to chat with
-  auto *chat = ChatViewController::initWithChatter(poster, ChatViewController::Chat, info);
-  chat->setTitle(SupplyDemandPost::text(post, QStringLiteral("yl3")));
-  pushPage(chat);
+  pages::Chat args{poster, 0, info};
+  args.title = SupplyDemandPost::text(post, QStringLiteral("yl3"));
+  pushPage(pages::make(args));
 }
 
 // ---- actions on a post ----

@@ -6,14 +6,10 @@
 #include <QVariantList>
 
 #include "BaseRootViewController.h"
+#include "PageDelegates.h"
 #include "ChoosePersonTableViewCell.h"
 #include "TableView.h"
 
-class ChoosePerosonSeeOrNoViewControllerDelegate {
- public:
-  virtual ~ChoosePerosonSeeOrNoViewControllerDelegate() = default;
-  virtual void didChsedPersons(const QVariantList &persons) {}
-};
 
 class ChoosePerosonSeeOrNoViewController : public BaseRootViewController,
                                            public ui::TableViewDataSource,

@@ -17,7 +17,7 @@
 #include "NavigationController.h"
 #include "NavigationItem.h"
 #include "NetWorkingManager.h"
-#include "PersonShowDetailViewController.h"
+#include "PageOpener.h"
 #include "PersonTableViewCell.h"
 #include "RemoteImage.h"
 #include "SessionStore.h"
@@ -188,7 +188,7 @@ void GroupItemsViewController::didSelectRowAtIndexPath(ui::TableView *tableView,
   tableView->deselectRowAtIndexPath(indexPath, true);
   const QString cruID = FriendSummary::cruID(dataSource_.value(indexPath.row).toMap());
   if (cruID.isEmpty() || !navigationController()) return;
-  navigationController()->pushViewController(PersonShowDetailViewController::initWithUserCRUID(cruID), true);
+  navigationController()->pushViewController(pages::make(pages::MemberDetail{cruID}), true);
 }
 
 bool GroupItemsViewController::canEditRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {

@@ -1,9 +1,9 @@
 #include "MYGroupViewController.h"
 
+#include <QEvent>
 #include <QLabel>
 
 #include "ChatSendHelper.h"
-#include "ChatViewController.h"
 #include "BarButtonItem.h"
 #include "CreateGroupNameViewController.h"
 #include "Dispatch.h"
@@ -16,6 +16,7 @@
 #include "NavigationController.h"
 #include "NavigationItem.h"
 #include "NotificationCenter.h"
+#include "PageOpener.h"
 #include "PullRefresh.h"
 #include "RemoteImage.h"
 #include "Screen.h"
@@ -214,10 +215,11 @@ void MYGroupViewController::didSelectRowAtIndexPath(ui::TableView *tableView, co
     self->view()->setEnabled(true);
     // Without its record the chat opens as a plain group's.
     const QVariantMap info = records.value(0).toMap();  // the one id asked
-    ChatViewController *chat = ChatViewController::initWithChatter(group.groupId, 1, QVariantMap());
-    chat->setTitle(group.title);
-    chat->setIsQZQ(GroupServerInfo::isCircleGroup(info));
-    if (GroupServerInfo::isCircleGroup(info)) chat->setCircleID(GroupServerInfo::circleId(info));
+    pages::Chat args{group.groupId, 1};
+    args.title = group.title;
+    args.isQZQ = GroupServerInfo::isCircleGroup(info);
+    if (args.isQZQ) args.circleID = GroupServerInfo::circleId(info);
+    ui::ViewController *chat = pages::make(args);
     if (ui::NavigationController *nav = self->navigationController()) nav->pushViewController(chat, true);
     else delete chat;
   });

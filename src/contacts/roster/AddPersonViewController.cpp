@@ -18,7 +18,7 @@
 #include "NavigationController.h"
 #include "NavigationItem.h"
 #include "NetWorkingManager.h"
-#include "PersonShowDetailViewController.h"
+#include "PageOpener.h"
 #include "RemoteImage.h"
 #include "Screen.h"
 #include "SessionStore.h"
@@ -116,7 +116,7 @@ bool AddPersonViewController::eventFilter(QObject *watched, QEvent *event) {
 
 void AddPersonViewController::openMemberPage() {
   if (cruID_.isEmpty() || !navigationController()) return;
-  navigationController()->pushViewController(PersonShowDetailViewController::initWithUserCRUID(cruID_), true);
+  navigationController()->pushViewController(pages::make(pages::MemberDetail{cruID_}), true);
 }
 
 void AddPersonViewController::rightItemPressed() {

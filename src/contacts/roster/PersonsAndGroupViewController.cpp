@@ -5,7 +5,6 @@
 #include "AddPersonViewController.h"
 #include "AppDelegateAccess.h"
 #include "BarButtonItem.h"
-#include "ChatViewController.h"
 #include "FriendSummary.h"
 #include "HanziInitials.h"
 #include "HostConfig.h"
@@ -19,6 +18,7 @@
 #include "NavigationItem.h"
 #include "NewFriendEntry.h"
 #include "NotificationCenter.h"
+#include "PageOpener.h"
 #include "PersonTableViewCell.h"
 #include "Preferences.h"
 #include "PullRefresh.h"
@@ -453,9 +453,9 @@ void PersonsAndGroupViewController::didSelectRowAtIndexPath(ui::TableView *table
   const std::optional<QVariantMap> summary = summaryFor(cruID);
   if (!summary || !nav) return;
   const QVariantMap record = *summary;
-  ChatViewController *chat = ChatViewController::initWithChatter(FriendSummary::cruID(record), 0, record);
-  chat->setTitle(Value::text(record.value(QStringLiteral("yl3"))));
-  nav->pushViewController(chat, true);
+  pages::Chat chat{FriendSummary::cruID(record), 0, record};
+  chat.title = Value::text(record.value(QStringLiteral("yl3")));
+  nav->pushViewController(pages::make(chat), true);
 }
 
 void PersonsAndGroupViewController::commitEditingStyle(ui::TableView *, ui::TableViewCell::EditingStyle style,

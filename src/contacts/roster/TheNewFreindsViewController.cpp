@@ -13,7 +13,7 @@
 #include "NavigationItem.h"
 #include "NewFriendEntry.h"
 #include "NotificationCenter.h"
-#include "PersonShowDetailViewController.h"
+#include "PageOpener.h"
 #include "PersonTableViewCell.h"
 #include "RemoteImage.h"
 #include "Screen.h"
@@ -204,5 +204,5 @@ void TheNewFreindsViewController::didSelectRowAtIndexPath(ui::TableView *tableVi
   tableView->deselectRowAtIndexPath(indexPath, false);
   const QString cruID = Value::text(dataSource_.value(indexPath.row).toMap().value(QStringLiteral("cruID")));
   if (ui::NavigationController *nav = navigationController())
-    nav->pushViewController(PersonShowDetailViewController::initWithUserCRUID(cruID), true);
+    nav->pushViewController(pages::make(pages::MemberDetail{cruID}), true);
 }

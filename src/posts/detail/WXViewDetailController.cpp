@@ -20,7 +20,7 @@
 #include "NavigationItem.h"
 #include "NetWorkingManager.h"
 #include "NotificationCenter.h"
-#include "PersonShowDetailViewController.h"
+#include "PageOpener.h"
 #include "ProfileCompletionGate.h"
 #include "PullRefresh.h"
 #include "ReportRequest.h"
@@ -400,7 +400,7 @@ void WXViewDetailController::userHeaderViewTapedWithIndex(int) {
   if (dataSource_.isEmpty()) return;
   if (ui::NavigationController *nav = navigationController())
     nav->pushViewController(
-        PersonShowDetailViewController::initWithUserCRUID(Value::str(dataSource_.value(QStringLiteral("fbz_ID")))), true);
+        pages::make(pages::MemberDetail{Value::str(dataSource_.value(QStringLiteral("fbz_ID")))}), true);
 }
 
 void WXViewDetailController::showPeopleWithName(const QString &name, int index, int) {
@@ -424,7 +424,7 @@ void WXViewDetailController::showPeopleWithName(const QString &name, int index, 
   }
   if (id.isEmpty()) return;
   if (ui::NavigationController *nav = navigationController())
-    nav->pushViewController(PersonShowDetailViewController::initWithUserCRUID(id), true);
+    nav->pushViewController(pages::make(pages::MemberDetail{id}), true);
 }
 
 void WXViewDetailController::showImageViewWithImageViews(const QStringList &paths, int index) {

@@ -11,8 +11,8 @@
 #include "FollowedIdList.h"
 #include "JsonText.h"
 #include "MessageReadManager.h"
+#include "PageOpener.h"
 #include "Pasteboard.h"
-#include "PersonShowDetailViewController.h"
 #include "StatusPostRequests.h"
 #include "WFActionSheet.h"
 #include "WFPopView.h"
@@ -829,8 +829,8 @@ void WXViewController::TextViewTapedWithIndex(int row) {
 void WXViewController::userHeaderViewTapedWithIndex(int row) {
   if (row < 0 || row >= dataSource_.size()) return;
   if (ui::NavigationController *nav = navigationController())
-    nav->pushViewController(PersonShowDetailViewController::initWithUserCRUID(
-                                Value::str(dataSource_.at(row).toMap().value(QStringLiteral("fbz_ID")))),
+    nav->pushViewController(pages::make(pages::MemberDetail{
+                                Value::str(dataSource_.at(row).toMap().value(QStringLiteral("fbz_ID")))}),
                             true);
 }
 
@@ -842,7 +842,7 @@ void WXViewController::showPeopleWithName(const QString &name, int index, int ro
     const QString id = Value::text(liker.value(QStringLiteral("CRUID")));
     if (id.isEmpty()) return;
     if (ui::NavigationController *nav = navigationController())
-      nav->pushViewController(PersonShowDetailViewController::initWithUserCRUID(id), true);
+      nav->pushViewController(pages::make(pages::MemberDetail{id}), true);
     return;
   }
 }

@@ -6,6 +6,7 @@
 #include "BarButtonItem.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
+#include "PageOpener.h"
 
 WhoCanSeeViewController::WhoCanSeeViewController(QObject *parent) : BaseRootViewController(parent) {
   setHidesBottomBarWhenPushed(true);
@@ -84,10 +85,11 @@ void WhoCanSeeViewController::didSelectRowAtIndexPath(ui::TableView *, const ui:
     if (d) d->cellDidClickedWithString(descriptionForSection(section));
     return;
   }
-  auto *chooser = new CreateGroupChooseFriendsViewController;
-  chooser->setDelegate(this);
+  pages::FriendChooser args;
+  args.delegate = this;
   flag_ = section == 3 ? QStringLiteral("1") : QStringLiteral("0");
-  chooser->setType(CreateGroupChooseFriendsViewController::ReturnToDelegate);
+  args.type = pages::FriendChooser::kReturnToDelegate;
+  ui::ViewController *chooser = pages::make(args);
   if (ui::NavigationController *nav = navigationController()) nav->pushViewController(chooser, true);
   else delete chooser;
 }

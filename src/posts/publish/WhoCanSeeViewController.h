@@ -9,7 +9,7 @@
 #include <QVariantMap>
 
 #include "BaseRootViewController.h"
-#include "CreateGroupChooseFriendsViewController.h"
+#include "PageDelegates.h"
 #include "TableView.h"
 
 class WhoCanSeeViewControllerDelegate {

@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include "AddMessage_1ViewController.h"
 #include "LoginManager.h"
+#include "PageOpener.h"
 #include "Preferences.h"
 #include "UIAlertControllerShow.h"
 #include "Value.h"
@@ -20,7 +20,8 @@ bool ProfileCompletionGate::check(ui::ViewController *presenter) {
 void ProfileCompletionGate::openProfileCompletion(ui::ViewController *presenter) {
   if (!presenter) return;
   const QString number = Value::str(Preferences::standard().objectForKey(QStringLiteral("tempPhone")));
-  auto *screen = AddMessage_1ViewController::initWithStep(1, number, QStringLiteral(""));
+  ui::ViewController *screen = pages::make(pages::ProfileCompletion{number});
+  if (!screen) return;
   presenter->presentViewController(screen, true);
   // Refused (the presenter already shows something): do not leak the screen.
   if (!screen->presentingViewController()) delete screen;

@@ -1,0 +1,2 @@
+#include "PersonPage.h"
+#include "PageOpener.h"
