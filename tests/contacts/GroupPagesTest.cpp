@@ -96,6 +96,10 @@ TEST_F(GroupPagesTest, TheOwnerAddsAndRemovesAndTheListShowsTheGroupAsItIsNow) {
 TEST_F(GroupPagesTest, SexSignsAndTheVerifiedMarkReadEachMembersOwnRecord) {
   ImClient &zhang = signedIn(imseed::kZhang);
   actAs(imseed::kZhang, zhang);
+  // A group starts with its owner's friends only: 刘洋 becomes 张伟's first.
+  ImHubStore::ContactPairs pairs = ImHubStore::loadContacts();
+  pairs.append({QStringLiteral("100231"), {QStringLiteral("100264")}});
+  standin->hub().hubStore().replaceContacts(pairs);
   const ImGroup group = madeGroup("100231", "标记群", {"1002417", "10025839", "100264"});
   struct Case {
     QString name;

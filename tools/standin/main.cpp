@@ -1,4 +1,5 @@
 // standin --data DIR [--http-port N] [--ws-port N]: the local stand-in hosts.
+#include "ImHub.h"
 #include "Standin.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
