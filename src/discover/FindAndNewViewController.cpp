@@ -30,6 +30,7 @@
 #include "NavigationController.h"
 #include "NavigationItem.h"
 #include "NotificationCenter.h"
+#include "PageOpener.h"
 #include "PeoplenearByMeViewController.h"
 #include "Preferences.h"
 #include "ProfileCompletionGate.h"
@@ -45,7 +46,6 @@
 #include "Value.h"
 #include "VelquorViewController.h"
 #include "WXMenuController.h"
-#include "WXViewController.h"
 #include "ViewAnimator.h"
 #include "Window.h"
 #include "ZoneMainViewController.h"
@@ -319,6 +319,7 @@ void FindAndNewViewController::presentLoginScreen(std::function<void()> completi
 }
 
 void FindAndNewViewController::pushScreen(ui::ViewController *vc, bool animated) {
+  if (!vc) return;  // a page nobody registered
   ui::NavigationController *nav = navigationController();
   if (!nav) {
     delete vc;
@@ -367,14 +368,14 @@ void FindAndNewViewController::otherButtonPressedWithTitle(const QString &title)
   LoginManager *login = LoginManager::sharedManager();
   const bool over = login->isOver();
   if (title == QStringLiteral("好友动态")) {
-    if (over) pushScreen(WXViewController::initWithWXControllerType(WXViewController::kFriendsFeed, QString("")));
+    if (over) pushScreen(pages::make(pages::StatusFeed{pages::StatusFeed::kFriendsFeed, QString("")}));
     else gateOnHubTab(true);
   } else if (title == QStringLiteral("我的圈子")) {
     if (over) pushScreen(new ManageCircleViewController);
     else gateOnHubTab(true);
   } else if (title == QStringLiteral("圈友动态")) {
     auto open = [](FindAndNewViewController *hub) {
-      hub->pushScreen(WXViewController::initWithWXControllerType(WXViewController::kCircleFriendsFeed, QString("")));
+      hub->pushScreen(pages::make(pages::StatusFeed{pages::StatusFeed::kCircleFriendsFeed, QString("")}));
     };
     if (login->isAllowed_()) {
       open(this);

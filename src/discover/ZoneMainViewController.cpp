@@ -4,16 +4,14 @@
 #include <QPointer>
 
 #include "AppDelegateAccess.h"
-#include "DatingZoneListViewController.h"
 #include "FitScreen.h"
 #include "ImageNamed.h"
 #include "LoginManager.h"
 #include "NavigationController.h"
+#include "PageOpener.h"
 #include "ProfileCompletionGate.h"
 #include "RoundImageButton.h"
-#include "SupplysAndDemandsViewController.h"
 #include "TabBarController.h"
-#include "VelquorViewController.h"
 
 namespace {
 struct Entry {
@@ -64,14 +62,14 @@ void ZoneMainViewController::buttonAction(QAbstractButton *button) {
   ui::NavigationController *nav = navigationController();
   switch (b->tag()) {
     case kSupplyZoneTag:
-      if (nav) nav->pushViewController(new SupplysAndDemandsViewController, true);
+      if (nav) nav->pushViewController(pages::make(pages::SupplyZone{}), true);
       break;
     case kDatingZoneTag:
-      if (nav) nav->pushViewController(new DatingZoneListViewController, true);
+      if (nav) nav->pushViewController(pages::make(pages::DatingZone{}), true);
       break;
     case kCreditQueryTag:
       if (LoginManager::sharedManager()->isOver()) {
-        if (nav) nav->pushViewController(new VelquorViewController, true);
+        if (nav) nav->pushViewController(pages::make(pages::CreditQuery{}), true);
       } else {
         backToHubWithGate();
       }

@@ -5,6 +5,9 @@
 #include "WXViewController.h"
 #include "WXViewDetailController.h"
 
+static_assert(pages::StatusFeed::kFriendsFeed == WXViewController::kFriendsFeed &&
+              pages::StatusFeed::kCircleFriendsFeed == WXViewController::kCircleFriendsFeed);
+
 void registerPostsPages() {
   pages::registerMaker<pages::StatusFeed>([](const pages::StatusFeed &a) -> ui::ViewController * {
     WXViewController *page = WXViewController::initWithWXControllerType(a.type, a.cruid);

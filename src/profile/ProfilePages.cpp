@@ -2,6 +2,7 @@
 
 #include "PageOpener.h"
 #include "PersonShowDetailViewController.h"
+#include "VelquorViewController.h"
 
 void registerProfilePages() {
   pages::registerMaker<pages::MemberDetail>([](const pages::MemberDetail &a) -> ui::ViewController * {
@@ -10,4 +11,6 @@ void registerProfilePages() {
     if (a.canNotAddFriend) page->setCanNotAddFriend(true);
     return page;
   });
+  pages::registerMaker<pages::CreditQuery>(
+      [](const pages::CreditQuery &) -> ui::ViewController * { return new VelquorViewController; });
 }

@@ -53,6 +53,7 @@ struct MemberDetail {
 // A status-post feed (WXViewController's types: 0 friends, 1 a member's,
 // 2 circle friends, 3 followed, 4 search, 5 a followed member's).
 struct StatusFeed {
+  static constexpr int kFriendsFeed = 0, kCircleFriendsFeed = 2;
   int type = 0;
   QString cruid;
   bool hidesBottomBarWhenPushed = false;
@@ -143,6 +144,12 @@ struct TagEditor {
   QStringList tags;
   AddCircleItemViewControllerDelegate *delegate = nullptr;
 };
+
+// The special zones' pages: the supply and demand map, the dating list, the
+// credit query.
+struct SupplyZone {};
+struct DatingZone {};
+struct CreditQuery {};
 
 // Profile completion at its identity step.
 struct ProfileCompletion {

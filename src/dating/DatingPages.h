@@ -1,0 +1,3 @@
+#pragma once
+// Fills in the page opener's makers of this feature's pages (src/core/pages).
+void registerDatingPages();
