@@ -1,0 +1,336 @@
+// What a member does on a post in the feed: likes, dislikes, deleting, replies and taps on its parts.
+#include "WXViewController.h"
+#include "WXViewControllerKit.h"
+
+#include <algorithm>
+
+#include "BarButtonItem.h"
+#include "FollowedIdList.h"
+#include "HostConfig.h"
+#include "LoginManager.h"
+#include "MessageReadManager.h"
+#include "NavigationController.h"
+#include "NotificationCenter.h"
+#include "OverlayHud.h"
+#include "OverlayHudAdd.h"
+#include "PageOpener.h"
+#include "Pasteboard.h"
+#include "ProfileCompletionGate.h"
+#include "Screen.h"
+#include "StatusPostItem.h"
+#include "StatusPostPages.h"
+#include "StatusPostRequests.h"
+#include "UIAlertControllerShow.h"
+#include "Value.h"
+#include "WFActionSheet.h"
+#include "WFPopView.h"
+#include "YMButton.h"
+
+using namespace WXViewControllerKit;
+
+bool WXViewController::dealCellAttentionButtonSelectedWithCRUID(const QString &cruid, const QVariant &relation) {
+  return FollowedIdList::isFollowed(cruid, relation);
+}
+
+int WXViewController::rowOfPost(const QString &postId) const {
+  return int(dataSource_.rowOfId(postId));
+}
+
+void WXViewController::relayoutFavour(int row) {
+  YMTextData &y = tableDataSource_[row];
+  y.setMessageBody(y.messageBody());
+  y.attributedDataFavour.clear();
+  const double w = ui::Screen::width();
+  // The text folds again.
+  y.shuoshuoHeight = y.calculateShuoshuoHeightWithWidth(w, false);
+  y.unFoldShuoHeight = y.calculateShuoshuoHeightWithWidth(w, true);
+  y.favourHeight = y.calculateFavourHeightWithWidth(w);
+}
+
+void WXViewController::addLike() {
+  const int row = selectedRow_;
+  if (row < 0 || row >= dataSource_.size() || row >= tableDataSource_.size()) return;
+  QVariantMap d = dataSource_.at(row).toMap();
+  WFMessageBodyPtr m = tableDataSource_.at(row).messageBody();
+  if (!m) return;
+  const QString postId = Value::text(d.value(QStringLiteral("ID")));
+  const QString me = StatusPostRequests::ownId();
+  const QString myName = StatusPostRequests::ownName();
+  QVariantList likers = StatusPostItem::jsonList(d.value(QStringLiteral("yl0")));
+  if (m->isFavour) {
+    StatusPostPages::removeLiker(likers, me);
+    // One own name goes: another liker of the same name stays.
+    const qsizetype at = m->posterFavour.lastIndexOf(myName);
+    if (at >= 0) m->posterFavour.removeAt(at);
+    const QString back = lastFaver_.take(postId);
+    if (!back.isEmpty()) m->posterFavour.prepend(back);
+    m->isFavour = false;
+    StatusPostRequests::unlike(postId);
+  } else {
+    likers << QVariantMap{{QStringLiteral("CRUID"), me}, {QStringLiteral("CRUName"), myName}, {QStringLiteral("sState"), QStringLiteral("1")}};
+    m->posterFavour << myName;
+    if (m->posterFavour.size() > YMTextData::kFeedFavourLimit) lastFaver_.insert(postId, m->posterFavour.takeFirst());
+    m->isFavour = true;
+    // A like withdraws a dislike, after the like has gone through.
+    StatusPostRequests::like(postId, [postId] { StatusPostRequests::despise(postId, false); });
+    if (m->isSteped) {
+      m->isSteped = false;
+      d.insert(QStringLiteral("Despise"), QString::number(qMax<qint64>(0, StatusPostItem::despise(d) - 1)));
+    }
+  }
+  d.insert(QStringLiteral("yl0"), StatusPostPages::likersJson(likers));
+  dataSource_[row] = d;
+  relayoutFavour(row);
+  if (mainTable_) mainTable_->reloadData();
+}
+
+void WXViewController::stepAction() {
+  const int row = selectedRow_;
+  if (row < 0 || row >= dataSource_.size() || row >= tableDataSource_.size()) return;
+  const QString postId = Value::text(dataSource_.at(row).toMap().value(QStringLiteral("ID")));
+  WFMessageBodyPtr m = tableDataSource_.at(row).messageBody();
+  if (!m || postId.isEmpty()) return;
+  QPointer<WXViewController> self(this);
+  const bool stepping = !m->isSteped;
+  StatusPostRequests::despise(postId, stepping, [self, postId, stepping](const QVariant &reply, bool ok) {
+    if (!self || !ok || StatusPostPages::despiseRefused(self, reply)) return;
+    StatusPostPages::despiseDone(self, stepping);
+    // The post as it is listed now: the list may have been refreshed meanwhile.
+    const int at = self->rowOfPost(postId);
+    if (at < 0 || at >= self->tableDataSource_.size()) return;
+    WFMessageBodyPtr body = self->tableDataSource_.at(at).messageBody();
+    if (!body) return;
+    QVariantMap d = self->dataSource_.at(at).toMap();
+    body->isSteped = !body->isSteped;
+    const qint64 n = StatusPostItem::despise(d);
+    if (body->isSteped) {
+      d.insert(QStringLiteral("Despise"), QString::number(n + 1));
+      QVariantList likers = StatusPostItem::jsonList(d.value(QStringLiteral("yl0")));
+      StatusPostPages::removeLiker(likers, StatusPostRequests::ownId());
+      d.insert(QStringLiteral("yl0"), StatusPostPages::likersJson(likers));
+    } else {
+      d.insert(QStringLiteral("Despise"), QString::number(qMax<qint64>(0, n - 1)));
+    }
+    self->dataSource_[at] = d;
+    if (body->isSteped) {
+      if (body->isFavour) {
+        const qsizetype own = body->posterFavour.lastIndexOf(StatusPostRequests::ownName());
+        if (own >= 0) body->posterFavour.removeAt(own);
+      }
+      body->isFavour = false;
+      StatusPostRequests::unlike(postId);
+    }
+    self->relayoutFavour(at);
+    if (self->mainTable_) self->mainTable_->reloadData();
+  });
+}
+
+void WXViewController::didDeleteStateWithStamp(int row) {
+  if (row < 0 || row >= dataSource_.size()) return;
+  const QString postId = Value::text(dataSource_.at(row).toMap().value(QStringLiteral("ID")));
+  QPointer<WXViewController> self(this);
+  UIAlertControllerShow::showWithMessage(
+      QStringLiteral("确定删掉本条动态？"), this,
+      [self, postId] {
+        if (!self) return;
+        self->showHint(QStringLiteral("删除中..."));
+        self->view()->setEnabled(false);
+        StatusPostRequests::deletePost(postId, [self, postId](const QVariant &reply, bool ok) {
+          if (!self) return;
+          self->view()->setEnabled(true);
+          if (!ok) {
+            ui::OverlayHud::hideOn(self->view(), true);
+            return self->showHint(QStringLiteral("删除失败"));
+          }
+          if (Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) < 1) return;
+          const int at = self->rowOfPost(postId);
+          if (at >= 0) {
+            self->dataSource_.removeAt(at);
+            if (at < self->contentDataSource_.size()) self->contentDataSource_.removeAt(at);
+            if (at < self->tableDataSource_.size()) self->tableDataSource_.removeAt(at);
+            if (self->selectedRow_ == at) self->selectedRow_ = -1;
+            if (self->mainTable_) self->mainTable_->reloadData();
+          }
+          self->showHint(QStringLiteral("删除成功"));
+          NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("didDeleteState"));
+        });
+      },
+      [] {});
+}
+
+WFPopView *WXViewController::operationView() {
+  if (!operationView_) {
+    operationView_ = WFPopView::initailzerWFOperationView();
+    QPointer<WXViewController> self(this);
+    operationView_->setDidSelectedOperationCompletion([self](int tag) {
+      if (self) self->operationChosen(tag);
+    });
+  }
+  return operationView_;
+}
+
+void WXViewController::replyAction(YMButton *button) {
+  WFPopView *pop = operationView();
+  if (pop->shouldShowed()) return pop->dismiss();
+  const int row = button->appendIndexPath().row;
+  if (row < 0 || row >= tableDataSource_.size() || !mainTable_) return;
+  selectedRow_ = row;
+  const YMTextData &y = tableDataSource_.at(row);
+  pop->showAtView(mainTable_, StatusPostPages::actionBarAnchor(mainTable_, button), y.hasFavour, y.hasSteped,
+                  !ownId(dataSource_.value(row).toMap().value(QStringLiteral("fbz_ID"))));
+}
+
+void WXViewController::operationChosen(int tag) {
+  if (!ProfileCompletionGate::check(gatePresenter())) return;
+  if (tag == 0) replyMessage();
+  if (tag == 1) addLike();
+  if (tag == 2) stepAction();
+}
+
+int WXViewController::textTapDetailType() const {
+  if (type_ == kCircleFriendsFeed) return 1;
+  if (type_ == kFollowedFeed) return 2;
+  return 0;
+}
+
+void WXViewController::replyMessage() {
+  if (selectedRow_ < 0 || selectedRow_ >= dataSource_.size()) return;
+  pushDetail(selectedRow_, textTapDetailType(), true);
+}
+
+void WXViewController::TextViewTapedWithIndex(int row) {
+  if (row < 0 || row >= dataSource_.size()) return;
+  pushDetail(row, textTapDetailType(), false);
+}
+
+void WXViewController::userHeaderViewTapedWithIndex(int row) {
+  if (row < 0 || row >= dataSource_.size()) return;
+  if (ui::NavigationController *nav = navigationController())
+    nav->pushViewController(pages::make(pages::MemberDetail{
+                                Value::str(dataSource_.at(row).toMap().value(QStringLiteral("fbz_ID")))}),
+                            true);
+}
+
+void WXViewController::showPeopleWithName(const QString &name, int index, int row) {
+  if (index != -1 || row < 0 || row >= dataSource_.size()) return;
+  for (const QVariant &v : StatusPostItem::jsonList(dataSource_.at(row).toMap().value(QStringLiteral("yl0")))) {
+    const QVariantMap liker = v.toMap();
+    if (Value::text(liker.value(QStringLiteral("CRUName"))) != name) continue;
+    const QString id = Value::text(liker.value(QStringLiteral("CRUID")));
+    if (id.isEmpty()) return;
+    if (ui::NavigationController *nav = navigationController())
+      nav->pushViewController(pages::make(pages::MemberDetail{id}), true);
+    return;
+  }
+}
+
+QVariantList WXViewController::largePictureURLs(const QStringList &paths, int tapped, int *index) {
+  QVariantList out;
+  *index = -1;
+  const QString host = HostConfig::apiHost();
+  for (int i = 0; i < paths.size(); ++i) {
+    const QString &path = paths.at(i);
+    // "_da" goes before the extension; a path without one is left out.
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (dot <= 0 || dot < slash || dot == path.size() - 1) continue;
+    const QUrl url(host + path.left(dot) + QStringLiteral("_da") + path.mid(dot));
+    if (!url.isValid() || url.scheme().isEmpty()) continue;
+    if (i == tapped) *index = int(out.size());
+    out << url;
+  }
+  return out;
+}
+
+void WXViewController::showImageViewWithImageViews(const QStringList &paths, int index) {
+  int at = -1;
+  const QVariantList urls = largePictureURLs(paths, index, &at);
+  if (urls.isEmpty()) return;
+  MessageReadManager::defaultManager().showBrowserWithImages(urls, qMax(0, at));
+}
+
+void WXViewController::attentionButtonPressedWithIndex(int) {
+  // The table reloads when the follow has gone through, not inside the
+  // press: a reload here refills the pressed cell with another row.
+  if (!LoginManager::sharedManager()->isOver()) ProfileCompletionGate::check(gatePresenter());
+}
+
+void WXViewController::attentionChangedWithIndex(int, const QString &) {
+  // Every row of that poster shows the new state.
+  if (mainTable_) mainTable_->reloadData();
+}
+
+void WXViewController::changeFoldState(const YMTextData &data, int row) {
+  if (operationView_) operationView_->dismiss();
+  if (row < 0 || row >= tableDataSource_.size()) return;
+  tableDataSource_[row] = data;
+  if (mainTable_) mainTable_->reloadData();
+}
+
+void WXViewController::longClickRichText(int row, int replyIndex) {
+  if (operationView_) operationView_->dismiss();
+  if (row < 0 || row >= tableDataSource_.size()) return;
+  const QList<WFReplyBody> &replies = tableDataSource_[row].replyDataSource();
+  if (replyIndex >= 0 && replyIndex < replies.size()) ui::Pasteboard::general().setString(replies.at(replyIndex).replyInfo);
+}
+
+void WXViewController::clickRichText(int row, int replyIndex) {
+  if (operationView_) operationView_->dismiss();
+  if (row < 0 || row >= tableDataSource_.size()) return;
+  const QList<WFReplyBody> &replies = tableDataSource_[row].replyDataSource();
+  if (replyIndex < 0 || replyIndex >= replies.size()) return;
+  replyIndex_ = replyIndex;
+  if (replies.at(replyIndex).replyUser == StatusPostRequests::ownName()) {
+    auto *sheet = new WFActionSheet(QStringLiteral("删除评论？"));
+    sheet->setActionIndex(row);
+    QPointer<WXViewController> self(this);
+    QPointer<WFActionSheet> guard(sheet);
+    sheet->addAction(ui::AlertAction(QStringLiteral("取消"), ui::AlertAction::Style::Cancel, [self] {
+      if (self) self->replyIndex_ = -1;
+    }));
+    sheet->addAction(ui::AlertAction(QStringLiteral("确定"), ui::AlertAction::Style::Destructive, [self, row] {
+      if (!self) return;
+      const int line = self->replyIndex_;
+      self->replyIndex_ = -1;
+      if (row >= self->tableDataSource_.size()) return;
+      YMTextData &y = self->tableDataSource_[row];
+      if (line < 0 || line >= y.replyDataSource().size()) return;
+      y.replyDataSource().removeAt(line);
+      y.setMessageBody(y.messageBody());
+      // The lines are made anew, not appended to the old ones.
+      y.completionReplySource.clear();
+      y.attributedDataReply.clear();
+      y.replyHeight = y.calculateReplyHeightWithWidth(ui::Screen::width());
+      if (self->mainTable_) self->mainTable_->reloadData();
+    }));
+    presentViewController(sheet, true);
+    return;
+  }
+  if (replyView_) return;
+  if (!ProfileCompletionGate::check(gatePresenter())) return;
+  const double w = ui::Screen::width();
+  replyView_ = YMReplyInputView::initWithFrame(QRect(0, view()->height() - 44, int(w), 44), view());
+  replyView_->setDelegate(this);
+  replyView_->setReplyTag(row);
+  replyView_->setPlaceholder(QStringLiteral("回复%1：").arg(replies.at(replyIndex).replyUser));
+  replyView_->show();
+}
+
+void WXViewController::YMReplyInputWithReply(const QString &replyText, int appendTag) {
+  // Only blanks (U+0020) count as empty: a line break is text.
+  if (std::all_of(replyText.begin(), replyText.end(), [](QChar c) { return c == QLatin1Char(' '); }))
+    return showHint(QStringLiteral("评论内容不能全为空格"));
+  if (replyText.size() > 120) return showHint(QStringLiteral("评论不能超过120字"));
+  if (appendTag < 0 || appendTag >= tableDataSource_.size()) return;
+  YMTextData &y = tableDataSource_[appendTag];
+  WFReplyBody body;
+  body.replyUser = StatusPostRequests::ownName();
+  body.replyInfo = replyText;
+  if (replyIndex_ >= 0 && replyIndex_ < y.replyDataSource().size()) body.repliedUser = y.replyDataSource().at(replyIndex_).replyUser;
+  y.replyDataSource().append(body);
+  y.setMessageBody(y.messageBody());
+  y.completionReplySource.clear();
+  y.attributedDataReply.clear();
+  y.replyHeight = y.calculateReplyHeightWithWidth(ui::Screen::width());
+  if (mainTable_) mainTable_->reloadData();
+}

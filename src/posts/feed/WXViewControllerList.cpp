@@ -1,0 +1,264 @@
+// The feed page loading: the request for each kind of feed, its pages, pull to refresh and more.
+#include "WXViewController.h"
+#include "ImChatService.h"
+#include "WXViewControllerKit.h"
+
+#include "AddStateViewController.h"
+#include "BarButtonItem.h"
+#include "HostConfig.h"
+#include "ImClient.h"
+#include "ImMessage.h"
+#include "LoginManager.h"
+#include "MessageReadManager.h"
+#include "NavigationController.h"
+#include "NetWorkingManager.h"
+#include "NSStringNow.h"
+#include "OverlayHud.h"
+#include "OverlayHudAdd.h"
+#include "PullRefresh.h"
+#include "Screen.h"
+#include "SessionStore.h"
+#include "StatusPostItem.h"
+#include "StatusPostPages.h"
+#include "UIAlertControllerShow.h"
+#include "Value.h"
+
+using namespace WXViewControllerKit;
+
+QVariantMap WXViewController::getPragma() {
+  const QString me = SessionStore::memberId();
+  QVariantMap p;
+  p.insert(QStringLiteral("PageIndex"), QString::number(pageIndex_));
+  p.insert(QStringLiteral("cruid"), me);
+  p.insert(QStringLiteral("order"),
+           type_ == kCircleFriendsFeed && keyWord_ == kFeedHeatOrder ? QStringLiteral("2") : QStringLiteral("1"));
+  QString code;
+  switch (type_) {
+    case kFriendsFeed:
+      code = QStringLiteral("2");
+      setTitle(kFeedFriendsTitle);
+      p.insert(QStringLiteral("ids"), buddynames_);
+      break;
+    case kCircleFriendsFeed:
+      code = QStringLiteral("1");
+      setTitle(kFeedCircleTitle);
+      break;
+    case kFollowedFeed:
+      code = QStringLiteral("3");
+      setTitle(kFeedFollowed);
+      break;
+    case kSearchFeed:
+      code = QStringLiteral("9");
+      setTitle(QStringLiteral("圈友动态检索"));
+      break;
+    default:  // one member's posts, kinds 1 and 5
+      if (cruid_ == me) {
+        code = QStringLiteral("6");
+        setTitle(QStringLiteral("我的动态"));
+        p.insert(QStringLiteral("ids"), cruid_);
+      } else {
+        setTitle(QStringLiteral("Ta的动态"));
+        const bool friendOf = buddynames_.split(QLatin1Char(',')).contains(cruid_);
+        code = friendOf ? QStringLiteral("4") : QStringLiteral("5");
+        p.insert(QStringLiteral("ids"), friendOf ? buddynames_ : cruid_);
+        p.insert(QStringLiteral("Friends"), cruid_);
+      }
+  }
+  p.insert(QStringLiteral("type"), code);
+  if (selectedButton_) selectedButton_->setText(title());
+  para_ = p;
+  return p;
+}
+
+QVariantMap WXViewController::listParameters() {
+  if (type_ != kSearchFeed) return getPragma();
+  requestDic_.insert(QStringLiteral("PageIndex"), QString::number(pageIndex_));
+  return requestDic_;
+}
+
+void WXViewController::initData() {
+  contentDataSource_.clear();
+  tableDataSource_.clear();
+  dataSource_.clear();
+  OverlayHudAdd::showWithMessage(kFeedLoading, view());
+  if (type_ == kFriendsFeed || type_ == kMemberFeed || type_ == kFollowedMemberFeed) return fetchBuddiesThenLoad();
+  sendList(ListMode::First);
+}
+
+void WXViewController::fetchBuddiesThenLoad() {
+  QPointer<WXViewController> self(this);
+  // The list request waits for the friends: the friends' ids go into "ids".
+  listRunning_ = true;
+  const quint64 serial = ++listSerial_;
+  ImClient::shared().chatService().fetchContactsAsync([self, serial](const ImContactList &contacts, const ImError &error) {
+    if (!self || serial != self->listSerial_) return;
+    self->listRunning_ = false;
+    if (error.isError()) {
+      ui::OverlayHud::hideOn(self->view(), true);
+      UIAlertControllerShow::showWithMessage(QStringLiteral("好友列表拉取失败,退出重试"), self, [self] {
+        if (!self) return;
+        ui::NavigationController *nav = self->navigationController();
+        if (nav && nav->topViewController() == self) nav->popViewController(true);
+      });
+      return;
+    }
+    QString names = SessionStore::memberId();
+    for (const ImContact &c : contacts) names += QLatin1Char(',') + c.account;
+    self->buddynames_ = names;
+    self->sendList(ListMode::First);
+  });
+}
+
+void WXViewController::sendList(ListMode mode) {
+  // A refresh that fails keeps the rows shown, so it keeps their page too:
+  // the next pull-up must not ask for page 1 again.
+  if (mode == ListMode::Refresh && !(listRunning_ && runningMode_ == ListMode::Refresh))
+    pageBeforeRefresh_ = pageIndex_;
+  if (mode == ListMode::Refresh) pageIndex_ = 1;
+  runningMode_ = mode;
+  const QVariantMap params = listParameters();
+  setTitleTouches(false);
+  listRunning_ = true;
+  // A newer request makes the older one's reply stale.
+  const quint64 serial = ++listSerial_;
+  QPointer<WXViewController> self(this);
+  NetWorkingManager::postWithURLString(
+      URLString_, params,
+      [self, mode, serial](const QVariant &reply) {
+        if (self && serial == self->listSerial_) self->handleList(mode, reply);
+      },
+      [self, mode, serial](const WebError &error) {
+        if (self && serial == self->listSerial_) self->handleListFailure(mode, error.description());
+      });
+  if (mode == ListMode::More) ui::OverlayHud::hideOn(view(), true);
+}
+
+void WXViewController::finishRequest(ListMode mode) {
+  listRunning_ = false;
+  ui::OverlayHud::hideOn(view(), true);
+  setTitleTouches(true);
+  if (!mainTable_) return;
+  if (mode == ListMode::More)
+    PullRefresh::endPullUp(mainTable_);
+  else
+    PullRefresh::endPullDown(mainTable_);
+}
+
+QList<WFMessageBodyPtr> WXViewController::modelsOf(const QVariantList &records) const {
+  QList<WFMessageBodyPtr> out;
+  const QString me = SessionStore::memberId();
+  const QString host = HostConfig::apiHost();
+  for (const QVariant &v : records) {
+    const QVariantMap record = v.toMap();
+    const QVariant head = record.value(QStringLiteral("HeadImg"));
+    if (!Value::isNull(head) && !Value::isMissing(head))
+      NSStringNow::saveUserImgURL(head, Value::str(record.value(QStringLiteral("fbz_ID"))));
+    out << StatusPostItem::messageBody(record, me, host);
+  }
+  return out;
+}
+
+void WXViewController::handleList(ListMode mode, const QVariant &reply) {
+  const QVariantMap map = reply.toMap();
+  finishRequest(mode);
+  if (Value::longLongValue(map.value(QStringLiteral("Result"))) < 1) {
+    if (mode == ListMode::Refresh) pageIndex_ = pageBeforeRefresh_;
+    UIAlertControllerShow::showWithMessage(kFeedFetchFailed, this, [] {});
+    return;
+  }
+  QVariantList records;
+  for (const QVariant &v : map.value(QStringLiteral("Data")).toList())
+    if (Value::isMap(v)) records << v;
+  if (mode == ListMode::More) {
+    if (records.isEmpty()) return showHint(QStringLiteral("没有更多数据了"));
+    ++pageIndex_;
+    dataSource_.append(records);
+    const QList<WFMessageBodyPtr> models = modelsOf(records);
+    contentDataSource_.append(models);
+    calculateHeight(models);
+    return;
+  }
+  dataSource_ = records;
+  contentDataSource_.clear();
+  tableDataSource_.clear();
+  if (records.isEmpty()) {
+    if (mode == ListMode::Refresh) pageIndex_ = 2;
+    showHint(QStringLiteral("没有数据"));
+    if (mainTable_) mainTable_->reloadData();
+    return;
+  }
+  pageIndex_ = 2;
+  const QList<WFMessageBodyPtr> models = modelsOf(records);
+  contentDataSource_ = models;
+  initTableview();
+  calculateHeight(models);
+}
+
+void WXViewController::handleListFailure(ListMode mode, const QString &error) {
+  finishRequest(mode);
+  if (mode == ListMode::Refresh) pageIndex_ = pageBeforeRefresh_;
+  const QString text = mode == ListMode::First ? error
+                       : mode == ListMode::Refresh ? QStringLiteral("刷新失败")
+                                                   : QStringLiteral("加载失败");
+  UIAlertControllerShow::showWithMessage(text, this, [] {});
+}
+
+void WXViewController::calculateHeight(const QList<WFMessageBodyPtr> &models) {
+  const double w = ui::Screen::width();
+  for (const WFMessageBodyPtr &m : models) {
+    YMTextData data;
+    data.setMessageBody(m);
+    data.shuoshuoHeight = data.calculateShuoshuoHeightWithWidth(w, false);
+    data.unFoldShuoHeight = data.calculateShuoshuoHeightWithWidth(w, true);
+    data.replyHeight = data.calculateReplyHeightWithWidth(w);
+    data.favourHeight = data.calculateFavourHeightWithWidth(w);
+    tableDataSource_.append(data);
+  }
+  ui::OverlayHud::hideOn(view(), true);
+  if (dataSource_.size() == tableDataSource_.size() && mainTable_) mainTable_->reloadData();
+}
+
+void WXViewController::initTableview() {
+  if (mainTable_ || contentDataSource_.isEmpty()) return;
+  auto *table = new ui::TableView(ui::TableView::Style::Plain, view());
+  const double w = ui::Screen::width();
+  if (type_ == kSearchFeed && searchView_) {
+    const int top = searchView_->geometry().bottom() + 1 + 2;
+    table->setGeometry(0, top, int(w), int(ui::Screen::height() - 25 * w / 320 - 4 - 64));
+  } else {
+    table->setGeometry(view()->rect());
+  }
+  table->setDataSource(this);
+  table->setDelegate(this);
+  table->setTableFooterView(new QWidget);
+  QPointer<WXViewController> self(this);
+  PullRefresh::addPullDown(table, [self] {
+    if (self) self->tableviewRefeshData();
+  });
+  PullRefresh::addPullUp(table, [self] {
+    if (self) self->tableViewLoadMoreData();
+  });
+  if (title() == kFeedFriendsTitle)
+    table->setSeparatorColor(QColor(12, 176, 50));
+  else if (title() == kFeedCircleTitle)
+    table->setSeparatorColor(QColor(52, 141, 185));
+  table->show();
+  mainTable_ = table;
+  if (searchView_) searchView_->raise();
+}
+
+void WXViewController::tableviewRefeshData() {
+  OverlayHudAdd::showWithMessage(kFeedLoading, view());
+  requestDic_.insert(QStringLiteral("PageIndex"), QStringLiteral("1"));
+  sendList(ListMode::Refresh);
+}
+
+void WXViewController::tableViewLoadMoreData() {
+  // One list request at a time: a page asked for during a refresh would
+  // land on the wrong list.
+  if (listRunning_) {
+    if (mainTable_) PullRefresh::endPullUp(mainTable_);
+    return;
+  }
+  sendList(ListMode::More);
+}
