@@ -22,6 +22,7 @@
 #include "PageOpener.h"
 #include "PersonalInformationCell.h"
 #include "ProfileCompletionGate.h"
+#include "ProfilePageKit.h"
 #include "PullRefresh.h"
 #include "AlertController.h"
 #include "Screen.h"
@@ -181,22 +182,11 @@ void MyInformationViewController::requestPersonInformation() {
                                 });
 }
 
-QString MyInformationViewController::maskedPhone(const QString &phone) {
-  if (phone.isEmpty()) return QString();
-  return phone.left(3) + QStringLiteral("****") + (phone.size() > 7 ? phone.mid(7) : QString());
-}
+QString MyInformationViewController::maskedPhone(const QString &phone) { return ProfilePageKit::maskedPhone(phone); }
 
 void MyInformationViewController::showRecord(const QVariantMap &record) {
   personalInfoDic_ = record;
-  const QVariant code = record.value(QStringLiteral("sCode"));
-  const QString created = Value::text(record.value(QStringLiteral("createTime")));
-  detailMutArr_ = {maskedPhone(Value::text(record.value(QStringLiteral("sPhone")))),
-                   Value::isNull(code) ? QStringLiteral("未知") : Value::text(code),
-                   Value::text(record.value(QStringLiteral("sProvicne"))),
-                   QStringLiteral("注册时间：") + created.section(QLatin1Char(' '), 0, 0),
-                   QStringLiteral("商务名片"),
-                   QStringLiteral("Sundra信用"),
-                   QStringLiteral("会员等级")};
+  detailMutArr_ = ProfilePageKit::recordRows(record);
   reloadTables();
   signString_ = Value::text(record.value(QStringLiteral("qm")));
 }
@@ -212,12 +202,9 @@ void MyInformationViewController::requestShuoShuo() {
         if (!self) return;
         PullRefresh::endPullDown(self->personalTable());
         if (!success) return;
-        const QVariantMap map = reply.toMap();
-        if (Value::longLongValue(map.value(QStringLiteral("Result"))) != 1) return;
-        QVariantList posts;
-        for (const QVariant &v : map.value(QStringLiteral("Data")).toList())
-          if (Value::isMap(v)) posts << v;
-        self->shuoShuoArr_ = posts;
+        const std::optional<QVariantList> posts = ProfilePageKit::postsOfReply(reply);
+        if (!posts) return;
+        self->shuoShuoArr_ = *posts;
         self->reloadTables();
       });
 }
@@ -259,11 +246,7 @@ ui::TableViewCell *MyInformationViewController::cellForRowAtIndexPath(ui::TableV
   }
   auto *cell = qobject_cast<PersonalInformationCell *>(tableView->dequeueReusableCellWithIdentifier(kMeInfoCellId));
   if (!cell) cell = new PersonalInformationCell(Style::Default, QString::fromLatin1(kMeInfoCellId));
-  const bool opens = p.row >= kMeRowBusinessCard;
-  cell->setImgString(imgArr_.value(p.row));
-  cell->setDetailColor(opens ? QColor(Qt::black) : QColor(Qt::gray));
-  cell->setShowAccessory(opens);
-  cell->setDetailString(detailMutArr_.value(p.row));
+  ProfilePageKit::fillInfoCell(cell, imgArr_.value(p.row), detailMutArr_.value(p.row), p.row >= kMeRowBusinessCard);
   return cell;
 }
 
