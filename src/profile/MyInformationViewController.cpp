@@ -6,7 +6,6 @@
 #include "HostConfig.h"
 #include "ImageView.h"
 #include "LoginManager.h"
-#include "MediaInfo.h"
 #include "MessageReadManager.h"
 #include "MyDetailSettingViewController.h"
 #include "MyShowDetailViewController.h"
@@ -24,7 +23,6 @@
 #include "ProfileCompletionGate.h"
 #include "ProfilePageKit.h"
 #include "PullRefresh.h"
-#include "AlertController.h"
 #include "Screen.h"
 #include "SessionStore.h"
 #include "SignViewController.h"
@@ -279,15 +277,8 @@ void MyInformationViewController::didSelectRowAtIndexPath(ui::TableView *tableVi
 
 void MyInformationViewController::iconButtonPressed() {
   if (!ProfileCompletionGate::check(this)) return;
-  auto *sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);
-  QPointer<MyInformationViewController> self(this);
-  const QStringList titles{QStringLiteral("相机"), QStringLiteral("相册"), QStringLiteral("查看大图")};
-  for (int i = 0; i < titles.size(); ++i)
-    sheet->addAction(ui::AlertAction(titles[i], ui::AlertAction::Style::Default, [self, i] {
-      if (self) self->actionSheetClickedButtonAtIndex(i);
-    }));
-  sheet->addAction(ui::AlertAction(QStringLiteral("取消"), ui::AlertAction::Style::Cancel));
-  presentViewController(sheet, true);
+  ProfilePageKit::presentAvatarSheet(this, {QStringLiteral("相机"), QStringLiteral("相册"), QStringLiteral("查看大图")},
+                                     [this](int index) { actionSheetClickedButtonAtIndex(index); });
 }
 
 void MyInformationViewController::signTapped() {
@@ -360,18 +351,7 @@ void MyInformationViewController::showFullSizeAvatar() {
 
 void MyInformationViewController::didFinishSelectedImages(const QVariantList &images) {
   ImageViewController::didFinishSelectedImages(images);
-  if (images.isEmpty()) return;
-  const QImage picture = MediaInfo::originalImage(images.first().toMap());
-  if (picture.isNull()) return;
-  if (preview_) preview_->deleteLater();
-  ShowShowShow *preview = ShowShowShow::initWithImage(picture);
-  preview->setDelegate(this);
-  QWidget *window = view()->window();
-  preview->setParent(window);
-  preview->setGeometry(window->rect());
-  preview->show();
-  preview->raise();
-  preview_ = preview;
+  ProfilePageKit::showAvatarPreview(this, this, images, preview_);
 }
 
 void MyInformationViewController::yesButtonPressedWithImage(const QVariant &first) {
@@ -393,7 +373,8 @@ void MyInformationViewController::uploadAvatar(const QImage &picture) {
       [self, hudWindow, square](const QVariant &reply, const WebResponse &, const WebError &error) {
         if (!error.isError()) {
           const QVariantMap map = reply.toMap();
-          switch (Value::longLongValue(map.value(QStringLiteral("Result")))) {
+          const qint64 result = Value::longLongValue(map.value(QStringLiteral("Result")));
+          switch (result) {
             case 1: {
               UIAlertViewShow::showAlertWithMessage(QStringLiteral("头像修改成功"));
               const QVariantMap data = map.value(QStringLiteral("Data")).toMap();
@@ -405,13 +386,8 @@ void MyInformationViewController::uploadAvatar(const QImage &picture) {
                   cell->iconButton()->setIcon(QIcon(QPixmap::fromImage(square)));
               break;
             }
-            case -15:
-              UIAlertViewShow::showAlertWithMessage(
-                  QStringLiteral("修改失败，请上传本人正面脸部的图片\nPS:不要离得太近，角度要垂直"));
-              break;
-            case -11: UIAlertViewShow::showAlertWithMessage(QStringLiteral("修改失败，头像与身份证照经比对非本人")); break;
             case -10: UIAlertViewShow::showAlertWithMessage(QStringLiteral("头像上传失败")); break;
-            default: break;
+            default: ProfilePageKit::alertAvatarRefusal(result); break;
           }
         }
         if (hudWindow)
