@@ -249,15 +249,7 @@ void GroupManageViewController::didFinishSelectedImages(const QVariantList &imag
   const QVariantList pictures = picturesOf(images.mid(0, 1));
   const QImage picture = pictures.isEmpty() ? QImage() : pictures.first().value<QImage>();
   if (picture.isNull()) return;
-  if (viewer_) viewer_->deleteLater();
-  ShowShowShow *viewer = ShowShowShow::initWithImage(picture);
-  viewer->setDelegate(this);
-  QWidget *window = view()->window();
-  viewer->setParent(window);
-  viewer->setGeometry(window->rect());
-  viewer->show();
-  viewer->raise();
-  viewer_ = viewer;
+  GroupPageKit::showOverWindow(this, this, ShowShowShow::initWithImage(picture), viewer_);
 }
 
 void GroupManageViewController::yesButtonPressedWithImage(const QVariant &first) {

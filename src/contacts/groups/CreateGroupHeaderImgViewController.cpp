@@ -10,6 +10,7 @@
 #include "CameraOpener.h"
 #include "CreateGroupChooseFriendsViewController.h"
 #include "FitScreen.h"
+#include "GroupPageKit.h"
 #include "ImageNamed.h"
 #include "MediaInfo.h"
 #include "NSStringNow.h"
@@ -85,15 +86,7 @@ void CreateGroupHeaderImgViewController::didFinishSelectedImages(const QVariantL
   setSelectedImages(QVariantList());
   const QVariantList pictures = picturesOf(images);
   if (pictures.isEmpty()) return;
-  if (viewer_) viewer_->deleteLater();
-  ShowShowShow *viewer = ShowShowShow::initWithImages(pictures);
-  viewer->setDelegate(this);
-  QWidget *window = view()->window();
-  viewer->setParent(window);
-  viewer->setGeometry(window->rect());
-  viewer->show();
-  viewer->raise();
-  viewer_ = viewer;
+  GroupPageKit::showOverWindow(this, this, ShowShowShow::initWithImages(pictures), viewer_);
 }
 
 void CreateGroupHeaderImgViewController::yesButtonPressedWithImage(const QVariant &first) {

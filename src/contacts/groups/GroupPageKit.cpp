@@ -1,8 +1,8 @@
 #include "GroupPageKit.h"
 
 #include <QEvent>
-#include <QPointer>
 
+#include "ShowShowShow.h"
 #include "TableView.h"
 #include "ViewController.h"
 
@@ -34,6 +34,18 @@ ui::TableView *fillingTable(ui::ViewController *page, ui::TableViewDataSource *d
   table->setGeometry(view->rect());
   view->installEventFilter(new GroupTableFollower(table));
   return table;
+}
+
+void showOverWindow(ui::ViewController *page, ShowShowShowDelegate *delegate, ShowShowShow *viewer,
+                    QPointer<ShowShowShow> &shown) {
+  if (shown) shown->deleteLater();
+  viewer->setDelegate(delegate);
+  QWidget *window = page->view()->window();
+  viewer->setParent(window);
+  viewer->setGeometry(window->rect());
+  viewer->show();
+  viewer->raise();
+  shown = viewer;
 }
 
 }  // namespace GroupPageKit
