@@ -6,7 +6,6 @@
 #include <QPushButton>
 
 #include "AlertController.h"
-#include "BarButtonItem.h"
 #include "CameraOpener.h"
 #include "CreateGroupChooseFriendsViewController.h"
 #include "FitScreen.h"
@@ -15,7 +14,6 @@
 #include "MediaInfo.h"
 #include "NSStringNow.h"
 #include "NavigationController.h"
-#include "NavigationItem.h"
 #include "UIImageImageScaleSize.h"
 
 namespace {
@@ -28,14 +26,7 @@ CreateGroupHeaderImgViewController::CreateGroupHeaderImgViewController(QObject *
 
 void CreateGroupHeaderImgViewController::viewDidLoad() {
   ImageViewController::viewDidLoad();
-  setTitle(QStringLiteral("填写群名称"));
-  setEdgesForExtendedLayout(EdgeNone);
-  view()->setStyleSheet(QStringLiteral("background: rgb(230,230,230);"));
-  navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(
-      QStringLiteral("下一步"), ui::BarButtonItem::Style::Plain, [this]() { nextStep(); }, this));
-  imgView_ = new QLabel(view());
-  imgView_->setScaledContents(true);
-  imgView_->setPixmap(QPixmap::fromImage(ui::Image::named(QStringLiteral("da"))));
+  imgView_ = GroupPageKit::setUpCreateStep(this, QStringLiteral("da"), [this]() { nextStep(); });
   imgView1_ = new QLabel(view());
   imgView1_->setScaledContents(true);
   imgView1_->setPixmap(QPixmap::fromImage(ui::Image::named(QStringLiteral("da1"))));

@@ -1,7 +1,11 @@
 #include "GroupPageKit.h"
 
 #include <QEvent>
+#include <QLabel>
 
+#include "BarButtonItem.h"
+#include "ImageNamed.h"
+#include "NavigationItem.h"
 #include "ShowShowShow.h"
 #include "TableView.h"
 #include "ViewController.h"
@@ -46,6 +50,18 @@ void showOverWindow(ui::ViewController *page, ShowShowShowDelegate *delegate, Sh
   viewer->show();
   viewer->raise();
   shown = viewer;
+}
+
+QLabel *setUpCreateStep(ui::ViewController *page, const QString &pictureName, std::function<void()> next) {
+  page->setTitle(QStringLiteral("填写群名称"));
+  page->setEdgesForExtendedLayout(ui::ViewController::EdgeNone);
+  page->view()->setStyleSheet(QStringLiteral("background: rgb(230,230,230);"));
+  page->navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(
+      QStringLiteral("下一步"), ui::BarButtonItem::Style::Plain, std::move(next), page));
+  auto *picture = new QLabel(page->view());
+  picture->setScaledContents(true);
+  picture->setPixmap(QPixmap::fromImage(ui::Image::named(pictureName)));
+  return picture;
 }
 
 }  // namespace GroupPageKit
