@@ -1,6 +1,5 @@
 #include "GroupManageViewController.h"
 
-#include <QEvent>
 #include <QRegion>
 
 #include "AlertController.h"
@@ -9,6 +8,7 @@
 #include "ChatSendHelper.h"
 #include "GroupItemsViewController.h"
 #include "HostConfig.h"
+#include "GroupPageKit.h"
 #include "ImChatService.h"
 #include "ImageNamed.h"
 #include "MediaInfo.h"
@@ -60,22 +60,7 @@ void GroupManageViewController::viewDidLoad() {
   navigationItem()->setBackBarButtonItem(new ui::BarButtonItem(QString("")));
   navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(
       QStringLiteral("举报"), ui::BarButtonItem::Style::Plain, [this]() { reportPressed(); }, this));
-  auto *table = new ui::TableView(ui::TableView::Style::Plain, view());
-  table->setDataSource(this);
-  table->setDelegate(this);
-  table->setTableFooterView(new QWidget);
-  table->setBackgroundColor(Qt::white);
-  table->setGeometry(view()->rect());
-  tableView_ = table;
-  struct Relayout : QObject {
-    GroupManageViewController *page;
-    explicit Relayout(GroupManageViewController *p) : QObject(p), page(p) {}
-    bool eventFilter(QObject *, QEvent *e) override {
-      if (e->type() == QEvent::Resize && page->tableView_) page->tableView_->setGeometry(page->view()->rect());
-      return false;
-    }
-  };
-  view()->installEventFilter(new Relayout(this));
+  tableView_ = GroupPageKit::fillingTable(this, this, this);
 
   auto *toggle = new ui::Switch(view());
   toggle->hide();
@@ -264,15 +249,7 @@ void GroupManageViewController::didFinishSelectedImages(const QVariantList &imag
   const QVariantList pictures = picturesOf(images.mid(0, 1));
   const QImage picture = pictures.isEmpty() ? QImage() : pictures.first().value<QImage>();
   if (picture.isNull()) return;
-  if (viewer_) viewer_->deleteLater();
-  ShowShowShow *viewer = ShowShowShow::initWithImage(picture);
-  viewer->setDelegate(this);
-  QWidget *window = view()->window();
-  viewer->setParent(window);
-  viewer->setGeometry(window->rect());
-  viewer->show();
-  viewer->raise();
-  viewer_ = viewer;
+  GroupPageKit::showOverWindow(this, this, ShowShowShow::initWithImage(picture), viewer_);
 }
 
 void GroupManageViewController::yesButtonPressedWithImage(const QVariant &first) {

@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 
-#include "AlertController.h"
 #include "ApiHttpClient.h"
 #include "BarButtonItem.h"
 #include "BusinessCardViewController.h"
@@ -18,7 +17,6 @@
 #include "ImageView.h"
 #include "JsonText.h"
 #include "LocationGeocoder.h"
-#include "MediaInfo.h"
 #include "MessageReadManager.h"
 #include "MyShowDetailViewController.h"
 #include "MyVelquorViewController.h"
@@ -30,6 +28,7 @@
 #include "NotificationCenter.h"
 #include "PageOpener.h"
 #include "PersonalCellKit.h"
+#include "ProfilePageKit.h"
 #include "Preferences.h"
 #include "RemoteImage.h"
 #include "Screen.h"
@@ -434,15 +433,9 @@ void MyAndDetailViewController::userDidChooseImage(const QImage &image) {
 // ---- avatar ----
 
 void MyAndDetailViewController::headerViewButtonPressed() {
-  auto *sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);
-  QPointer<MyAndDetailViewController> self(this);
-  const QStringList titles{QStringLiteral("照相"), QStringLiteral("相册"), QStringLiteral("查看高清头像")};
-  for (int i = 0; i < titles.size(); ++i)
-    sheet->addAction(ui::AlertAction(titles[i], ui::AlertAction::Style::Default, [self, i] {
-      if (self) self->actionSheetClickedButtonAtIndex(i);
-    }));
-  sheet->addAction(ui::AlertAction(QStringLiteral("取消"), ui::AlertAction::Style::Cancel));
-  presentViewController(sheet, true);
+  ProfilePageKit::presentAvatarSheet(
+      this, {QStringLiteral("照相"), QStringLiteral("相册"), QStringLiteral("查看高清头像")},
+      [this](int index) { actionSheetClickedButtonAtIndex(index); });
 }
 
 void MyAndDetailViewController::actionSheetClickedButtonAtIndex(int index) {
@@ -457,18 +450,7 @@ void MyAndDetailViewController::actionSheetClickedButtonAtIndex(int index) {
 
 void MyAndDetailViewController::didFinishSelectedImages(const QVariantList &images) {
   ImageViewController::didFinishSelectedImages(images);
-  if (images.isEmpty()) return;
-  const QImage picture = MediaInfo::originalImage(images.first().toMap());
-  if (picture.isNull()) return;
-  if (preview_) preview_->deleteLater();
-  ShowShowShow *preview = ShowShowShow::initWithImage(picture);
-  preview->setDelegate(this);
-  QWidget *window = view()->window();
-  preview->setParent(window);
-  preview->setGeometry(window->rect());
-  preview->show();
-  preview->raise();
-  preview_ = preview;
+  ProfilePageKit::showAvatarPreview(this, this, images, preview_);
 }
 
 void MyAndDetailViewController::yesButtonPressedWithImage(const QVariant &first) {
@@ -490,20 +472,15 @@ void MyAndDetailViewController::uploadAvatar(const QImage &picture) {
           if (self) self->showHint(QStringLiteral("网络错误"));
           return;
         }
-        switch (Value::longLongValue(reply.toMap().value(QStringLiteral("Result")))) {
-          case 1:
-            UIAlertViewShow::showAlertWithMessage(QStringLiteral("头像修改成功"));
-            if (self && self->headerView_) {
-              self->headerView_->setIcon(QIcon(QPixmap::fromImage(square)));
-              self->headerView_->setIconSize(self->headerView_->size());
-            }
-            break;
-          case -11: UIAlertViewShow::showAlertWithMessage(QStringLiteral("修改失败，头像与身份证照经比对非本人")); break;
-          case -15:
-            UIAlertViewShow::showAlertWithMessage(
-                QStringLiteral("修改失败，请上传本人正面脸部的图片\nPS:不要离得太近，角度要垂直"));
-            break;
-          default: break;
+        const qint64 result = Value::longLongValue(reply.toMap().value(QStringLiteral("Result")));
+        if (result != 1) {
+          ProfilePageKit::alertAvatarRefusal(result);
+          return;
+        }
+        UIAlertViewShow::showAlertWithMessage(QStringLiteral("头像修改成功"));
+        if (self && self->headerView_) {
+          self->headerView_->setIcon(QIcon(QPixmap::fromImage(square)));
+          self->headerView_->setIconSize(self->headerView_->size());
         }
       });
 }

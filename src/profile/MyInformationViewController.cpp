@@ -6,7 +6,6 @@
 #include "HostConfig.h"
 #include "ImageView.h"
 #include "LoginManager.h"
-#include "MediaInfo.h"
 #include "MessageReadManager.h"
 #include "MyDetailSettingViewController.h"
 #include "MyShowDetailViewController.h"
@@ -22,8 +21,8 @@
 #include "PageOpener.h"
 #include "PersonalInformationCell.h"
 #include "ProfileCompletionGate.h"
+#include "ProfilePageKit.h"
 #include "PullRefresh.h"
-#include "AlertController.h"
 #include "Screen.h"
 #include "SessionStore.h"
 #include "SignViewController.h"
@@ -181,22 +180,11 @@ void MyInformationViewController::requestPersonInformation() {
                                 });
 }
 
-QString MyInformationViewController::maskedPhone(const QString &phone) {
-  if (phone.isEmpty()) return QString();
-  return phone.left(3) + QStringLiteral("****") + (phone.size() > 7 ? phone.mid(7) : QString());
-}
+QString MyInformationViewController::maskedPhone(const QString &phone) { return ProfilePageKit::maskedPhone(phone); }
 
 void MyInformationViewController::showRecord(const QVariantMap &record) {
   personalInfoDic_ = record;
-  const QVariant code = record.value(QStringLiteral("sCode"));
-  const QString created = Value::text(record.value(QStringLiteral("createTime")));
-  detailMutArr_ = {maskedPhone(Value::text(record.value(QStringLiteral("sPhone")))),
-                   Value::isNull(code) ? QStringLiteral("未知") : Value::text(code),
-                   Value::text(record.value(QStringLiteral("sProvicne"))),
-                   QStringLiteral("注册时间：") + created.section(QLatin1Char(' '), 0, 0),
-                   QStringLiteral("商务名片"),
-                   QStringLiteral("Sundra信用"),
-                   QStringLiteral("会员等级")};
+  detailMutArr_ = ProfilePageKit::recordRows(record);
   reloadTables();
   signString_ = Value::text(record.value(QStringLiteral("qm")));
 }
@@ -212,12 +200,9 @@ void MyInformationViewController::requestShuoShuo() {
         if (!self) return;
         PullRefresh::endPullDown(self->personalTable());
         if (!success) return;
-        const QVariantMap map = reply.toMap();
-        if (Value::longLongValue(map.value(QStringLiteral("Result"))) != 1) return;
-        QVariantList posts;
-        for (const QVariant &v : map.value(QStringLiteral("Data")).toList())
-          if (Value::isMap(v)) posts << v;
-        self->shuoShuoArr_ = posts;
+        const std::optional<QVariantList> posts = ProfilePageKit::postsOfReply(reply);
+        if (!posts) return;
+        self->shuoShuoArr_ = *posts;
         self->reloadTables();
       });
 }
@@ -259,11 +244,7 @@ ui::TableViewCell *MyInformationViewController::cellForRowAtIndexPath(ui::TableV
   }
   auto *cell = qobject_cast<PersonalInformationCell *>(tableView->dequeueReusableCellWithIdentifier(kMeInfoCellId));
   if (!cell) cell = new PersonalInformationCell(Style::Default, QString::fromLatin1(kMeInfoCellId));
-  const bool opens = p.row >= kMeRowBusinessCard;
-  cell->setImgString(imgArr_.value(p.row));
-  cell->setDetailColor(opens ? QColor(Qt::black) : QColor(Qt::gray));
-  cell->setShowAccessory(opens);
-  cell->setDetailString(detailMutArr_.value(p.row));
+  ProfilePageKit::fillInfoCell(cell, imgArr_.value(p.row), detailMutArr_.value(p.row), p.row >= kMeRowBusinessCard);
   return cell;
 }
 
@@ -296,15 +277,8 @@ void MyInformationViewController::didSelectRowAtIndexPath(ui::TableView *tableVi
 
 void MyInformationViewController::iconButtonPressed() {
   if (!ProfileCompletionGate::check(this)) return;
-  auto *sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);
-  QPointer<MyInformationViewController> self(this);
-  const QStringList titles{QStringLiteral("相机"), QStringLiteral("相册"), QStringLiteral("查看大图")};
-  for (int i = 0; i < titles.size(); ++i)
-    sheet->addAction(ui::AlertAction(titles[i], ui::AlertAction::Style::Default, [self, i] {
-      if (self) self->actionSheetClickedButtonAtIndex(i);
-    }));
-  sheet->addAction(ui::AlertAction(QStringLiteral("取消"), ui::AlertAction::Style::Cancel));
-  presentViewController(sheet, true);
+  ProfilePageKit::presentAvatarSheet(this, {QStringLiteral("相机"), QStringLiteral("相册"), QStringLiteral("查看大图")},
+                                     [this](int index) { actionSheetClickedButtonAtIndex(index); });
 }
 
 void MyInformationViewController::signTapped() {
@@ -377,18 +351,7 @@ void MyInformationViewController::showFullSizeAvatar() {
 
 void MyInformationViewController::didFinishSelectedImages(const QVariantList &images) {
   ImageViewController::didFinishSelectedImages(images);
-  if (images.isEmpty()) return;
-  const QImage picture = MediaInfo::originalImage(images.first().toMap());
-  if (picture.isNull()) return;
-  if (preview_) preview_->deleteLater();
-  ShowShowShow *preview = ShowShowShow::initWithImage(picture);
-  preview->setDelegate(this);
-  QWidget *window = view()->window();
-  preview->setParent(window);
-  preview->setGeometry(window->rect());
-  preview->show();
-  preview->raise();
-  preview_ = preview;
+  ProfilePageKit::showAvatarPreview(this, this, images, preview_);
 }
 
 void MyInformationViewController::yesButtonPressedWithImage(const QVariant &first) {
@@ -410,7 +373,8 @@ void MyInformationViewController::uploadAvatar(const QImage &picture) {
       [self, hudWindow, square](const QVariant &reply, const WebResponse &, const WebError &error) {
         if (!error.isError()) {
           const QVariantMap map = reply.toMap();
-          switch (Value::longLongValue(map.value(QStringLiteral("Result")))) {
+          const qint64 result = Value::longLongValue(map.value(QStringLiteral("Result")));
+          switch (result) {
             case 1: {
               UIAlertViewShow::showAlertWithMessage(QStringLiteral("头像修改成功"));
               const QVariantMap data = map.value(QStringLiteral("Data")).toMap();
@@ -422,13 +386,8 @@ void MyInformationViewController::uploadAvatar(const QImage &picture) {
                   cell->iconButton()->setIcon(QIcon(QPixmap::fromImage(square)));
               break;
             }
-            case -15:
-              UIAlertViewShow::showAlertWithMessage(
-                  QStringLiteral("修改失败，请上传本人正面脸部的图片\nPS:不要离得太近，角度要垂直"));
-              break;
-            case -11: UIAlertViewShow::showAlertWithMessage(QStringLiteral("修改失败，头像与身份证照经比对非本人")); break;
             case -10: UIAlertViewShow::showAlertWithMessage(QStringLiteral("头像上传失败")); break;
-            default: break;
+            default: ProfilePageKit::alertAvatarRefusal(result); break;
           }
         }
         if (hudWindow)

@@ -20,6 +20,7 @@
 #include "PageOpener.h"
 #include "PersonalInformationCell.h"
 #include "ProfileCompletionGate.h"
+#include "ProfilePageKit.h"
 #include "ReportRequest.h"
 #include "Screen.h"
 #include "SessionStore.h"
@@ -128,22 +129,13 @@ void PersonShowDetailViewController::requestPersonInformation() {
 }
 
 QString PersonShowDetailViewController::maskedPhone(const QString &phone) {
-  if (phone.isEmpty()) return QString();
-  return phone.left(3) + QStringLiteral("****") + (phone.size() > 7 ? phone.mid(7) : QString());
+  return ProfilePageKit::maskedPhone(phone);
 }
 
 void PersonShowDetailViewController::showRecord(const QVariantMap &record) {
   personalInfoDic_ = record;
-  const QVariant code = record.value(QStringLiteral("sCode"));
-  const QString created = Value::text(record.value(QStringLiteral("createTime")));
-  detailMutArr_ = {QString(),
-                   maskedPhone(Value::text(record.value(QStringLiteral("sPhone")))),
-                   Value::isNull(code) ? QStringLiteral("未知") : Value::text(code),
-                   Value::text(record.value(QStringLiteral("sProvicne"))),
-                   QStringLiteral("注册时间：") + created.section(QLatin1Char(' '), 0, 0),
-                   QStringLiteral("商务名片"),
-                   QStringLiteral("Sundra信用"),
-                   QStringLiteral("会员等级")};
+  // Row 0 of the section is its title row.
+  detailMutArr_ = QStringList{QString()} + ProfilePageKit::recordRows(record);
   personalTable()->reloadData();
 }
 
@@ -177,12 +169,9 @@ void PersonShowDetailViewController::requestShuoShuo() {
         QStringLiteral("api/ViewData/GetSincerityRings_All"), para, ApiRequestHandle::POST, QString(), QString(),
         QString(), [self](const QVariant &reply, bool success) {
           if (!self || !success) return;
-          const QVariantMap map = reply.toMap();
-          if (Value::longLongValue(map.value(QStringLiteral("Result"))) != 1) return;
-          QVariantList posts;
-          for (const QVariant &v : map.value(QStringLiteral("Data")).toList())
-            if (Value::isMap(v)) posts << v;
-          self->shuoShuoArr_ = posts;
+          const std::optional<QVariantList> posts = ProfilePageKit::postsOfReply(reply);
+          if (!posts) return;
+          self->shuoShuoArr_ = *posts;
           self->personalTable()->reloadData();
         });
   });
@@ -247,11 +236,9 @@ ui::TableViewCell *PersonShowDetailViewController::cellForRowAtIndexPath(ui::Tab
   }
   auto *cell = qobject_cast<PersonalInformationCell *>(tableView->dequeueReusableCellWithIdentifier(kInfoCellId));
   if (!cell) cell = new PersonalInformationCell(Style::Default, QString::fromLatin1(kInfoCellId));
-  const bool opens = p.row >= kRowBusinessCard;
-  cell->setImgString(imgArr_.value(p.row));
-  cell->setDetailColor(opens ? QColor(Qt::black) : QColor(Qt::gray));
-  cell->setShowAccessory(opens);
-  cell->setDetailString(detailMutArr_.size() > 1 ? detailMutArr_.value(p.row) : QString());
+  ProfilePageKit::fillInfoCell(cell, imgArr_.value(p.row),
+                               detailMutArr_.size() > 1 ? detailMutArr_.value(p.row) : QString(),
+                               p.row >= kRowBusinessCard);
   return cell;
 }
 

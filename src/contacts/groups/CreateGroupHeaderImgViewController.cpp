@@ -6,15 +6,14 @@
 #include <QPushButton>
 
 #include "AlertController.h"
-#include "BarButtonItem.h"
 #include "CameraOpener.h"
 #include "CreateGroupChooseFriendsViewController.h"
 #include "FitScreen.h"
+#include "GroupPageKit.h"
 #include "ImageNamed.h"
 #include "MediaInfo.h"
 #include "NSStringNow.h"
 #include "NavigationController.h"
-#include "NavigationItem.h"
 #include "UIImageImageScaleSize.h"
 
 namespace {
@@ -27,14 +26,7 @@ CreateGroupHeaderImgViewController::CreateGroupHeaderImgViewController(QObject *
 
 void CreateGroupHeaderImgViewController::viewDidLoad() {
   ImageViewController::viewDidLoad();
-  setTitle(QStringLiteral("填写群名称"));
-  setEdgesForExtendedLayout(EdgeNone);
-  view()->setStyleSheet(QStringLiteral("background: rgb(230,230,230);"));
-  navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(
-      QStringLiteral("下一步"), ui::BarButtonItem::Style::Plain, [this]() { nextStep(); }, this));
-  imgView_ = new QLabel(view());
-  imgView_->setScaledContents(true);
-  imgView_->setPixmap(QPixmap::fromImage(ui::Image::named(QStringLiteral("da"))));
+  imgView_ = GroupPageKit::setUpCreateStep(this, QStringLiteral("da"), [this]() { nextStep(); });
   imgView1_ = new QLabel(view());
   imgView1_->setScaledContents(true);
   imgView1_->setPixmap(QPixmap::fromImage(ui::Image::named(QStringLiteral("da1"))));
@@ -85,15 +77,7 @@ void CreateGroupHeaderImgViewController::didFinishSelectedImages(const QVariantL
   setSelectedImages(QVariantList());
   const QVariantList pictures = picturesOf(images);
   if (pictures.isEmpty()) return;
-  if (viewer_) viewer_->deleteLater();
-  ShowShowShow *viewer = ShowShowShow::initWithImages(pictures);
-  viewer->setDelegate(this);
-  QWidget *window = view()->window();
-  viewer->setParent(window);
-  viewer->setGeometry(window->rect());
-  viewer->show();
-  viewer->raise();
-  viewer_ = viewer;
+  GroupPageKit::showOverWindow(this, this, ShowShowShow::initWithImages(pictures), viewer_);
 }
 
 void CreateGroupHeaderImgViewController::yesButtonPressedWithImage(const QVariant &first) {

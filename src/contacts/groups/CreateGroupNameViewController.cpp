@@ -5,12 +5,10 @@
 #include <QLineEdit>
 
 #include "AlertView.h"
-#include "BarButtonItem.h"
 #include "CreateGroupHeaderImgViewController.h"
 #include "FitScreen.h"
-#include "ImageNamed.h"
+#include "GroupPageKit.h"
 #include "NavigationController.h"
-#include "NavigationItem.h"
 
 CreateGroupNameViewController::CreateGroupNameViewController(QObject *parent) : BaseRootViewController(parent) {
   setHidesBottomBarWhenPushed(true);
@@ -18,14 +16,7 @@ CreateGroupNameViewController::CreateGroupNameViewController(QObject *parent) : 
 
 void CreateGroupNameViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
-  setTitle(QStringLiteral("填写群名称"));
-  setEdgesForExtendedLayout(EdgeNone);
-  view()->setStyleSheet(QStringLiteral("background: rgb(230,230,230);"));
-  navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(
-      QStringLiteral("下一步"), ui::BarButtonItem::Style::Plain, [this]() { nextStep(); }, this));
-  imgView_ = new QLabel(view());
-  imgView_->setScaledContents(true);
-  imgView_->setPixmap(QPixmap::fromImage(ui::Image::named(QStringLiteral("createGroup"))));
+  imgView_ = GroupPageKit::setUpCreateStep(this, QStringLiteral("createGroup"), [this]() { nextStep(); });
   bgView_ = new QWidget(view());
   bgView_->setStyleSheet(QStringLiteral("background: white;"));
   groupNameTF_ = new QLineEdit(bgView_);

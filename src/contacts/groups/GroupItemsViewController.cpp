@@ -1,6 +1,5 @@
 #include "GroupItemsViewController.h"
 
-#include <QEvent>
 
 #include "ApiHttpClient.h"
 #include "BarButtonItem.h"
@@ -8,6 +7,7 @@
 #include "CreateGroupChooseFriendsViewController.h"
 #include "FriendChoiceEntry.h"
 #include "FriendSummary.h"
+#include "GroupPageKit.h"
 #include "HanziInitials.h"
 #include "HostConfig.h"
 #include "ImChatService.h"
@@ -55,22 +55,7 @@ void GroupItemsViewController::viewDidLoad() {
   setEdgesForExtendedLayout(EdgeNone);
   setHidesBottomBarWhenPushed(true);
   navigationItem()->setBackBarButtonItem(new ui::BarButtonItem(QString("")));
-  auto *table = new ui::TableView(ui::TableView::Style::Plain, view());
-  table->setDataSource(this);
-  table->setDelegate(this);
-  table->setTableFooterView(new QWidget);
-  table->setBackgroundColor(Qt::white);
-  table->setGeometry(view()->rect());
-  tableVIew_ = table;
-  struct Relayout : QObject {
-    GroupItemsViewController *page;
-    explicit Relayout(GroupItemsViewController *p) : QObject(p), page(p) {}
-    bool eventFilter(QObject *, QEvent *e) override {
-      if (e->type() == QEvent::Resize && page->tableVIew_) page->tableVIew_->setGeometry(page->view()->rect());
-      return false;
-    }
-  };
-  view()->installEventFilter(new Relayout(this));
+  tableVIew_ = GroupPageKit::fillingTable(this, this, this);
   if (isCircle_) loadCircle();
   else loadGroup();
 }

@@ -1,0 +1,67 @@
+#include "GroupPageKit.h"
+
+#include <QEvent>
+#include <QLabel>
+
+#include "BarButtonItem.h"
+#include "ImageNamed.h"
+#include "NavigationItem.h"
+#include "ShowShowShow.h"
+#include "TableView.h"
+#include "ViewController.h"
+
+namespace GroupPageKit {
+namespace {
+// Keeps the table as large as the view it stands on.
+class GroupTableFollower : public QObject {
+ public:
+  explicit GroupTableFollower(ui::TableView *table) : QObject(table), table_(table) {}
+  bool eventFilter(QObject *watched, QEvent *e) override {
+    if (e->type() == QEvent::Resize && table_)
+      if (auto *view = qobject_cast<QWidget *>(watched)) table_->setGeometry(view->rect());
+    return false;
+  }
+
+ private:
+  QPointer<ui::TableView> table_;
+};
+}  // namespace
+
+ui::TableView *fillingTable(ui::ViewController *page, ui::TableViewDataSource *dataSource,
+                            ui::TableViewDelegate *delegate) {
+  QWidget *view = page->view();
+  auto *table = new ui::TableView(ui::TableView::Style::Plain, view);
+  table->setDataSource(dataSource);
+  table->setDelegate(delegate);
+  table->setTableFooterView(new QWidget);
+  table->setBackgroundColor(Qt::white);
+  table->setGeometry(view->rect());
+  view->installEventFilter(new GroupTableFollower(table));
+  return table;
+}
+
+void showOverWindow(ui::ViewController *page, ShowShowShowDelegate *delegate, ShowShowShow *viewer,
+                    QPointer<ShowShowShow> &shown) {
+  if (shown) shown->deleteLater();
+  viewer->setDelegate(delegate);
+  QWidget *window = page->view()->window();
+  viewer->setParent(window);
+  viewer->setGeometry(window->rect());
+  viewer->show();
+  viewer->raise();
+  shown = viewer;
+}
+
+QLabel *setUpCreateStep(ui::ViewController *page, const QString &pictureName, std::function<void()> next) {
+  page->setTitle(QStringLiteral("填写群名称"));
+  page->setEdgesForExtendedLayout(ui::ViewController::EdgeNone);
+  page->view()->setStyleSheet(QStringLiteral("background: rgb(230,230,230);"));
+  page->navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(
+      QStringLiteral("下一步"), ui::BarButtonItem::Style::Plain, std::move(next), page));
+  auto *picture = new QLabel(page->view());
+  picture->setScaledContents(true);
+  picture->setPixmap(QPixmap::fromImage(ui::Image::named(pictureName)));
+  return picture;
+}
+
+}  // namespace GroupPageKit
