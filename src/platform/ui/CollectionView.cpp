@@ -11,7 +11,6 @@
 namespace ui {
 
 namespace {
-constexpr int kCollectionDragThreshold = 8;
 const char *const kOwnedByCollection = "ui_collectionOwned";
 }  // namespace
 
@@ -252,27 +251,16 @@ void CollectionView::reloadData() {
 // ---- What is on screen ----
 
 CollectionViewCell *CollectionView::cellForItemAtIndexPath(const IndexPath &path) const {
-  auto it = visible_.find(path);
-  return it == visible_.end() ? nullptr : it->second;
+  return visibleCellAt(visible_, path);
 }
 
 IndexPath CollectionView::indexPathForCell(const CollectionViewCell *cell) const {
-  for (const auto &[path, c] : visible_)
-    if (c == cell) return path;
-  return {};
+  return visiblePathOf(visible_, cell);
 }
 
-QList<CollectionViewCell *> CollectionView::visibleCells() const {
-  QList<CollectionViewCell *> out;
-  for (const auto &[path, cell] : visible_) out.append(cell);
-  return out;
-}
+QList<CollectionViewCell *> CollectionView::visibleCells() const { return visibleCellList(visible_); }
 
-QList<IndexPath> CollectionView::indexPathsForVisibleItems() const {
-  QList<IndexPath> out;
-  for (const auto &[path, cell] : visible_) out.append(path);
-  return out;
-}
+QList<IndexPath> CollectionView::indexPathsForVisibleItems() const { return visiblePathList(visible_); }
 
 int CollectionView::cellWidgetCount() const {
   int count = int(visible_.size());
@@ -337,48 +325,40 @@ bool CollectionView::viewportEvent(QEvent *event) {
   return QAbstractScrollArea::viewportEvent(event);
 }
 
+ScrollDrag::Hooks CollectionView::dragHooks() {
+  return {[this](const IndexPath &path, bool on) {
+            if (CollectionViewCell *cell = cellForItemAtIndexPath(path)) cell->setHighlighted(on);
+          },
+          [this](int y) { setContentOffset(QPoint(0, y)); },
+          [this] {
+            if (delegate_) delegate_->scrollViewDidScroll(this);
+          },
+          [this] {
+            if (delegate_) delegate_->scrollViewDidEndDragging(this);
+          }};
+}
+
 void CollectionView::mousePressEvent(QMouseEvent *event) {
   if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
   event->accept();
-  pressing_ = true;
-  dragging_ = false;
-  pressPos_ = event->position().toPoint();
-  pressOffset_ = contentOffset().y();
-  pressed_ = indexPathForItemAtPoint(pressPos_ + contentOffset());
-  if (CollectionViewCell *cell = cellForItemAtIndexPath(pressed_)) cell->setHighlighted(true);
+  const QPoint pos = event->position().toPoint();
+  drag_.press(pos, contentOffset().y(), indexPathForItemAtPoint(pos + contentOffset()), true);
 }
 
 void CollectionView::mouseMoveEvent(QMouseEvent *event) {
-  if (!pressing_) return event->accept();
-  const QPoint delta = event->position().toPoint() - pressPos_;
-  if (!dragging_ && (std::abs(delta.y()) > kCollectionDragThreshold || std::abs(delta.x()) > kCollectionDragThreshold)) {
-    dragging_ = true;
-    if (CollectionViewCell *cell = cellForItemAtIndexPath(pressed_)) cell->setHighlighted(false);
-  }
-  if (dragging_ && scrollEnabled_) {
-    const int wanted = pressOffset_ - delta.y();
-    const double pull = wanted < 0 ? -wanted : 0;
-    setContentOffset(QPoint(0, wanted));
-    if (pull != pull_) {
-      pull_ = pull;
-      if (delegate_) delegate_->scrollViewDidScroll(this);
-    }
-  }
+  if (!drag_.pressing()) return event->accept();
+  const QPoint delta = drag_.travel(event->position().toPoint());
+  // Any direction: a grid has no sideways swipe of its own.
+  if (!drag_.dragging() && std::max(std::abs(delta.x()), std::abs(delta.y())) > ScrollDrag::kThreshold)
+    drag_.beginDrag();
+  drag_.follow(event->position().toPoint(), scrollEnabled_);
 }
 
 void CollectionView::mouseReleaseEvent(QMouseEvent *event) {
   event->accept();
-  if (!pressing_ || event->button() != Qt::LeftButton) return;
-  pressing_ = false;
-  const IndexPath path = pressed_;
-  pressed_ = {};
-  if (CollectionViewCell *cell = cellForItemAtIndexPath(path)) cell->setHighlighted(false);
-  if (dragging_ && delegate_) delegate_->scrollViewDidEndDragging(this);
-  if (pull_ != 0) {
-    pull_ = 0;
-    if (delegate_) delegate_->scrollViewDidScroll(this);
-  }
-  if (dragging_ || !path.isValid()) return;
+  if (!drag_.pressing() || event->button() != Qt::LeftButton) return;
+  const IndexPath path = drag_.release();
+  if (!path.isValid()) return;
   if (indexPathForItemAtPoint(event->position().toPoint() + contentOffset()) != path) return;
   selectItemAtIndexPath(path);
   if (delegate_) delegate_->didSelectItemAtIndexPath(this, path);

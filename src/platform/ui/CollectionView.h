@@ -17,6 +17,8 @@
 #include "CollectionViewFlowLayout.h"
 #include "IndexPath.h"
 #include "ReusePool.h"
+#include "ScrollDrag.h"
+#include "VisibleCells.h"
 
 namespace ui {
 
@@ -121,7 +123,7 @@ class CollectionView : public QAbstractScrollArea {
   int adjustedBottomInset() const { return bottomInset_; }
   void setContentOffset(const QPoint &offset, bool animated = false);
   // How far a drag under way pulls the content down past its top.
-  double pullDistance() const { return pull_; }
+  double pullDistance() const { return drag_.pull(); }
   bool isScrollEnabled() const { return scrollEnabled_; }
   void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
 
@@ -155,7 +157,7 @@ class CollectionView : public QAbstractScrollArea {
   bool layoutValid_ = false;
   double laidOutWidth_ = -1;
   QColor background_;
-  std::map<IndexPath, CollectionViewCell *> visible_;
+  VisibleCells<CollectionViewCell> visible_;
   ReusePool<CollectionViewCell> cellPool_;
   std::map<int, CollectionReusableView *> visibleHeaders_;
   ReusePool<CollectionReusableView> headerPool_;
@@ -163,12 +165,8 @@ class CollectionView : public QAbstractScrollArea {
   bool laying_ = false;
   bool scrollEnabled_ = true;
 
-  QPoint pressPos_;
-  int pressOffset_ = 0;
-  IndexPath pressed_;
-  bool pressing_ = false;
-  bool dragging_ = false;
-  double pull_ = 0;
+  ScrollDrag::Hooks dragHooks();
+  ScrollDrag drag_{dragHooks()};
 };
 
 }  // namespace ui

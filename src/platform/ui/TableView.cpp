@@ -391,7 +391,7 @@ IndexPath TableView::shifted(const IndexPath &path, const QList<IndexPath> &chan
 }
 
 void TableView::insertRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimation) {
-  std::map<IndexPath, TableViewCell *> moved;
+  VisibleCells<TableViewCell> moved;
   for (auto &[path, cell] : visible_) moved[shifted(path, paths, +1)] = cell;
   visible_ = std::move(moved);
   selected_ = shifted(selected_, paths, +1);
@@ -401,7 +401,7 @@ void TableView::insertRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimati
 }
 
 void TableView::deleteRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimation) {
-  std::map<IndexPath, TableViewCell *> kept;
+  VisibleCells<TableViewCell> kept;
   for (auto &[path, cell] : visible_) {
     const IndexPath to = shifted(path, paths, -1);
     if (to.isValid()) kept[to] = cell;
@@ -416,28 +416,13 @@ void TableView::deleteRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimati
 
 // ---- What is on screen ----
 
-TableViewCell *TableView::cellForRowAtIndexPath(const IndexPath &path) const {
-  auto it = visible_.find(path);
-  return it == visible_.end() ? nullptr : it->second;
-}
+TableViewCell *TableView::cellForRowAtIndexPath(const IndexPath &path) const { return visibleCellAt(visible_, path); }
 
-IndexPath TableView::indexPathForCell(const TableViewCell *cell) const {
-  for (const auto &[path, c] : visible_)
-    if (c == cell) return path;
-  return {};
-}
+IndexPath TableView::indexPathForCell(const TableViewCell *cell) const { return visiblePathOf(visible_, cell); }
 
-QList<TableViewCell *> TableView::visibleCells() const {
-  QList<TableViewCell *> cells;
-  for (const auto &[path, cell] : visible_) cells.append(cell);
-  return cells;
-}
+QList<TableViewCell *> TableView::visibleCells() const { return visibleCellList(visible_); }
 
-QList<IndexPath> TableView::indexPathsForVisibleRows() const {
-  QList<IndexPath> paths;
-  for (const auto &[path, cell] : visible_) paths.append(path);
-  return paths;
-}
+QList<IndexPath> TableView::indexPathsForVisibleRows() const { return visiblePathList(visible_); }
 
 QWidget *TableView::headerViewForSection(int section) const {
   auto it = headers_.constFind(section);

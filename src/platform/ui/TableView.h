@@ -13,6 +13,8 @@
 
 #include "IndexPath.h"
 #include "ReusePool.h"
+#include "ScrollDrag.h"
+#include "VisibleCells.h"
 #include "TableViewCell.h"
 #include "TableViewLayout.h"
 
@@ -149,7 +151,7 @@ class TableView : public QAbstractScrollArea {
   int adjustedBottomInset() const { return bottomInset_; }
   // How far a drag under way pulls the content down past its top (0 when
   // none); pull-to-refresh views read it.
-  double pullDistance() const { return pull_; }
+  double pullDistance() const { return drag_.pull(); }
   bool isScrollEnabled() const { return scrollEnabled_; }
   void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
 
@@ -218,7 +220,7 @@ class TableView : public QAbstractScrollArea {
 
   TableViewLayout layout_;
   bool geometryValid_ = false;
-  std::map<IndexPath, TableViewCell *> visible_;
+  VisibleCells<TableViewCell> visible_;
   ReusePool<TableViewCell> cellPool_;
   struct Supplementary {
     QPointer<QWidget> view;
@@ -234,15 +236,11 @@ class TableView : public QAbstractScrollArea {
   bool editing_ = false;
   IndexPath swipeDelete_;
 
-  // Touch tracking.
-  QPoint pressPos_;
-  int pressOffset_ = 0;
-  IndexPath pressed_;
-  bool pressing_ = false;
-  bool dragging_ = false;
+  // Touch tracking; a sideways swipe is the table's own.
+  ScrollDrag::Hooks dragHooks();
+  ScrollDrag drag_{dragHooks()};
   bool swiping_ = false;
   bool moved_ = false;
-  double pull_ = 0;
 };
 
 }  // namespace ui

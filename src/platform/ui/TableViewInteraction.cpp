@@ -11,7 +11,6 @@
 namespace ui {
 
 namespace {
-constexpr int kDragThreshold = 8;
 constexpr int kSwipeThreshold = 20;
 }  // namespace
 
@@ -108,12 +107,7 @@ void TableView::commitDelete(TableViewCell *cell) {
   dataSource_->commitEditingStyle(this, style, path);
 }
 
-void TableView::cancelTouch() {
-  if (!pressing_) return;
-  pressing_ = false;
-  if (TableViewCell *cell = cellForRowAtIndexPath(pressed_)) cell->setHighlighted(false);
-  pressed_ = {};
-}
+void TableView::cancelTouch() { drag_.cancel(); }
 
 // ---- Events ----
 
@@ -153,66 +147,57 @@ bool TableView::viewportEvent(QEvent *event) {
   return QAbstractScrollArea::viewportEvent(event);
 }
 
+ScrollDrag::Hooks TableView::dragHooks() {
+  return {[this](const IndexPath &path, bool on) {
+            if (TableViewCell *cell = cellForRowAtIndexPath(path)) cell->setHighlighted(on);
+          },
+          [this](int y) { setContentOffset(QPoint(0, y)); },
+          [this] {
+            if (delegate_) delegate_->scrollViewDidScroll(this);
+          },
+          [this] {
+            if (delegate_) delegate_->scrollViewDidEndDragging(this);
+          }};
+}
+
 void TableView::mousePressEvent(QMouseEvent *event) {
   if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
   event->accept();
-  pressing_ = true;
-  dragging_ = false;
   swiping_ = false;
   moved_ = false;
-  pressPos_ = event->position().toPoint();
-  pressOffset_ = contentOffset().y();
-  pressed_ = indexPathForRowAtPoint(pressPos_ + contentOffset());
+  const QPoint pos = event->position().toPoint();
   if (swipeDelete_.isValid()) {
     // A touch anywhere but on the delete button closes it and does nothing else.
+    drag_.press(pos, contentOffset().y(), {}, false);
     showDeleteConfirmationForRowAtIndexPath({});
-    pressed_ = {};
     return;
   }
-  if (allowsSelection_ && !editing_)
-    if (TableViewCell *cell = cellForRowAtIndexPath(pressed_)) cell->setHighlighted(true);
+  drag_.press(pos, contentOffset().y(), indexPathForRowAtPoint(pos + contentOffset()), allowsSelection_ && !editing_);
 }
 
 void TableView::mouseMoveEvent(QMouseEvent *event) {
-  if (!pressing_) return event->accept();
-  const QPoint delta = event->position().toPoint() - pressPos_;
-  if (!dragging_ && !swiping_) {
-    if (std::abs(delta.y()) > kDragThreshold && std::abs(delta.y()) >= std::abs(delta.x())) {
-      dragging_ = true;
+  if (!drag_.pressing()) return event->accept();
+  const QPoint delta = drag_.travel(event->position().toPoint());
+  if (!drag_.dragging() && !swiping_) {
+    if (std::abs(delta.y()) > ScrollDrag::kThreshold && std::abs(delta.y()) >= std::abs(delta.x())) {
+      drag_.beginDrag();
     } else if (delta.x() < -kSwipeThreshold && std::abs(delta.x()) > std::abs(delta.y()) && !editing_ &&
-               offersDelete(pressed_)) {
+               offersDelete(drag_.pressed())) {
       swiping_ = true;
-      showDeleteConfirmationForRowAtIndexPath(pressed_);
+      showDeleteConfirmationForRowAtIndexPath(drag_.pressed());
     }
     // A finger that travelled is no longer a tap.
-    if (std::abs(delta.x()) > kDragThreshold) moved_ = true;
-    if (dragging_ || swiping_ || moved_)
-      if (TableViewCell *cell = cellForRowAtIndexPath(pressed_)) cell->setHighlighted(false);
+    if (std::abs(delta.x()) > ScrollDrag::kThreshold) moved_ = true;
+    if (swiping_ || moved_) drag_.unhighlight();
   }
-  if (dragging_ && scrollEnabled_) {
-    const int wanted = pressOffset_ - delta.y();
-    const double pull = wanted < 0 ? -wanted : 0;
-    setContentOffset(QPoint(0, wanted));
-    if (pull != pull_) {
-      pull_ = pull;
-      if (delegate_) delegate_->scrollViewDidScroll(this);
-    }
-  }
+  drag_.follow(event->position().toPoint(), scrollEnabled_);
 }
 
 void TableView::mouseReleaseEvent(QMouseEvent *event) {
   event->accept();
-  if (!pressing_ || event->button() != Qt::LeftButton) return;
-  pressing_ = false;
-  const IndexPath path = pressed_;
-  pressed_ = {};
-  if (TableViewCell *cell = cellForRowAtIndexPath(path)) cell->setHighlighted(false);
-  if (dragging_ && delegate_) delegate_->scrollViewDidEndDragging(this);
-  if (pull_ != 0) {
-    pull_ = 0;
-    if (delegate_) delegate_->scrollViewDidScroll(this);
-  }
-  if (dragging_ || swiping_ || moved_ || !path.isValid() || !allowsSelection_ || editing_) return;
+  if (!drag_.pressing() || event->button() != Qt::LeftButton) return;
+  const IndexPath path = drag_.release();
+  if (swiping_ || moved_ || !path.isValid() || !allowsSelection_ || editing_) return;
   if (indexPathForRowAtPoint(event->position().toPoint() + contentOffset()) != path) return;
   const IndexPath previous = selected_;
   selectRowAtIndexPath(path, false, ScrollPosition::None);
