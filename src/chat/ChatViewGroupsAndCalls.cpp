@@ -105,7 +105,8 @@ void ChatViewController::handleCallNotification(const Notification &n) {
 
 void ChatViewController::insertCallMessage(const Notification &n) {
   const ImMessagePtr message = n.objectValue.value<ImMessagePtr>();
-  if (!message || isChatGroup() || message->receiver() != chatter_) return;
+  // A missed call comes from the peer, to the member: its conversation, not its receiver, names the chat.
+  if (!message || isChatGroup() || message->chatPeer() != chatter_) return;
   for (const ImMessagePtr &shown : messages_)
     if (shown->msgId() == message->msgId()) return;
   addMessage(message);

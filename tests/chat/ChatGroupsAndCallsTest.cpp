@@ -36,6 +36,11 @@ struct ChatCallPeerLog : ImCallListener {
   QString last() const { return events.value(events.size() - 1); }
 };
 
+struct ChatCallSessionLog : ImCallListener {
+  QList<ImCallSession> sessions;
+  void onCallStateChanged(const ImCallSession &s, int, const ImError &) override { sessions << s; }
+};
+
 QStringList groupsAndCallsTexts(const ImMessageList &messages) {
   QStringList out;
   for (const ImMessagePtr &m : messages) out << m->firstBody().text;
@@ -305,6 +310,34 @@ TEST_F(ChatGroupsAndCallsTest, AVideoCallFromTheChatStartsWithItsTextAndARequest
   call->hangupAction();
   ASSERT_TRUE(waitFor([&] { return liCalls.last() == QStringLiteral("0:3"); }));
   ASSERT_TRUE(waitFor([&] { return !chat->isInvisible(); }));
+}
+
+// Li calls while Zhang's chat with her is open and gives up before he answers:
+// the missed call shows in that chat at once, on her side, not only after the
+// chat is opened again.
+TEST_F(ChatGroupsAndCallsTest, AMissedCallShowsInTheOpenChatWithTheCaller) {
+  ChatViewController *chat = openChat(imseed::kLi.cruID);
+  const int shown = int(chat->messages().size());
+  ChatCallSessionLog zhangCalls;
+  zhang->callService().attachListener(&zhangCalls);
+  li->callService().startVoiceCall(imseed::kZhang.cruID, 50);
+  ASSERT_TRUE(waitFor([&] { return !zhangCalls.sessions.isEmpty(); }));
+  zhang->callService().detachListener(&zhangCalls);
+  const ImCallSession incoming = zhangCalls.sessions.last();
+  QPointer<CallViewController> call = CallViewController::initWithSession(incoming, true);
+  LoginManager::sharedManager()->setIsShow(true);
+  chat->presentViewController(call, false);
+  call->loadViewIfNeeded();
+
+  li->callService().endCall(incoming.callId, ImCallEndReason::Hangup);
+  ASSERT_TRUE(waitFor([&] { return !call || call->isClosing(); }));
+  settle(chat);
+  ASSERT_EQ(chat->messages().size(), shown + 1);
+  const ImMessagePtr missed = chat->messages().last();
+  EXPECT_EQ(missed->firstBody().text, QStringLiteral("未接来电"));
+  EXPECT_FALSE(missed->isOutgoing());
+  EXPECT_EQ(missed->sender(), imseed::kLi.cruID);
+  EXPECT_EQ(chat->dataSource().last().model->message, missed);
 }
 
 }  // namespace
