@@ -159,6 +159,9 @@ TEST_F(DatingRoutesTest, OwnProfilesAnswerEveryMemberAndNobodyIsOfferedHimself) 
   EXPECT_EQ(zhangOwn.value("Age").toString(), "38");
   EXPECT_EQ(zhangOwn.value("Height").toString(), "176cm");
   EXPECT_EQ(zhangOwn.value("LivingIn").toString(), QStringLiteral("北京市"));
+  // The phone and ID number it shows are his record's, masked, not another person's.
+  EXPECT_EQ(zhangOwn.value("Phone").toString(), "138****8001");
+  EXPECT_EQ(zhangOwn.value("CardNo").toString(), "110105********1236");
 
   // The list leaves out the asking member's own profile, and nobody follows himself.
   httplib::Client http("127.0.0.1", standin->httpPort());
