@@ -15,14 +15,8 @@ class SupplyStandinFixture : public StandinWindowFixture {
 
   explicit SupplyStandinFixture(bool withPosition = false) : withPosition_(withPosition) {}
 
-  static void SetUpTestSuite() {
-    Clock::install(std::make_shared<VirtualClock>(kSupplyStart));
-    StandinSuite::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    StandinSuite::TearDownTestSuite();
-    Clock::install(nullptr);
-  }
+  static void SetUpTestSuite() { startSuiteAt(kSupplyStart); }
+  static void TearDownTestSuite() { endSuiteOnClock(); }
 
   void SetUp() override {
     clock = SessionTestState::begin(kSupplyStart);

@@ -39,6 +39,18 @@
 
 class StandinWindowFixture : public StandinSuite {
  protected:
+  // For a suite whose stand-in starts on a virtual clock at `start` (the seed
+  // gives its records their ages from it): its SetUpTestSuite and
+  // TearDownTestSuite call these.
+  static void startSuiteAt(double start) {
+    Clock::install(std::make_shared<VirtualClock>(start));
+    StandinSuite::SetUpTestSuite();
+  }
+  static void endSuiteOnClock() {
+    StandinSuite::TearDownTestSuite();
+    Clock::install(nullptr);
+  }
+
   // The API host at the suite's stand-in.
   void pointAtStandin() { HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort())); }
   // The API, picture and dating hosts at the suite's stand-in.
