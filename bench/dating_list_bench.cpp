@@ -113,14 +113,18 @@ double datingTransportMs() {
         ApiHttpClient::sharedClient()->GET(HostConfig::datingHost() + "api/Marriage/SearchTop", QVariantMap(),
                                            [done](const QVariant &, const WebResponse &, const WebError &) { done(); });
       },
-      3);
+      1);
 }
 
 void BM_DatingGridOpen(benchmark::State &state) {
   gProfiles = int(state.range(0));
-  const double transport = datingTransportMs();
+  // One bare GET beside each opening (untimed), as the host's pace varies.
+  double transport = 0;
   qint64 ns = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    transport += datingTransportMs();
+    state.ResumeTiming();
     QElapsedTimer t;
     t.start();
     {
@@ -133,7 +137,7 @@ void BM_DatingGridOpen(benchmark::State &state) {
     }
     state.ResumeTiming();
   }
-  benchReportAppPart(state, ns, transport);
+  benchReportAppPart(state, ns, transport / double(std::max<benchmark::IterationCount>(1, state.iterations())));
 }
 
 // What showing a reply costs the page once it is in: the grid laid out anew

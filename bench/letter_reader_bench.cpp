@@ -137,16 +137,21 @@ void BM_LetterBoxOpen(benchmark::State &state) {
   LetterBoxBenchSession session;
   OpenedBox opened(int(state.range(0)));
   ui::TableView *table = opened.box->tableView();
-  // The bare request of the same page: the transport part of an opening.
-  const double transport = benchTransportMs([](const std::function<void()> &done) {
+  // The bare request of the same page: the transport part of an opening,
+  // one beside each opening (untimed), as the host's pace varies.
+  const auto bareRequest = [](const std::function<void()> &done) {
     ApiHttpClient::sharedClient()->POST(HostConfig::apiHost() + "api/ViewData/Get_c_CorrespondenceAction",
                                         QVariantMap{{"PageIndex", "1"}},
                                         [done](const QVariant &, const WebResponse &, const WebError &) { done(); });
-  });
+  };
+  double transport = 0;
   // From the request to the filled first screen: the reply over the local
   // host, its rows taken and the visible cells filled (bodies decoded).
   qint64 ns = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    transport += benchTransportMs(bareRequest, 1);
+    state.ResumeTiming();
     QElapsedTimer t;
     t.start();
     opened.box->requestDataIsLoadMore(false);
@@ -156,7 +161,7 @@ void BM_LetterBoxOpen(benchmark::State &state) {
     benchmark::DoNotOptimize(table->visibleCells().size());
     ns += t.nsecsElapsed();
   }
-  benchReportAppPart(state, ns, transport);
+  benchReportAppPart(state, ns, transport / double(std::max<benchmark::IterationCount>(1, state.iterations())));
   state.counters["letters"] = double(opened.box->dataSource().size());
   state.counters["cells"] = table->cellWidgetCount();
   state.counters["peak_MB"] = benchPeakMegabytes();
