@@ -74,36 +74,75 @@ inline void benchSpin(const std::function<bool()> &done, int ms) {
   while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
 }
 
-// Each iteration shows the next screen of the table (wrapping to the top)
-// and lets the table fill it; "cells" counts the cell widgets it made.
-inline void benchScrollScreens(benchmark::State &state, ui::TableView *table) {
-  int y = 0;
-  const int screen = table->viewport()->height();
-  for (auto _ : state) {
-    y += screen;
-    if (y + screen > table->contentHeight()) y = 0;
-    table->setContentOffset(QPoint(0, y));
-    QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(table->visibleCells().size());
+// The part of a screen's opening that is transport: the mean milliseconds
+// of `times` bare requests of the same reply through the app's own client
+// (the loopback host included). `send` starts one and calls its argument
+// when the reply is in.
+inline double benchTransportMs(const std::function<void(const std::function<void()> &)> &send, int times = 5) {
+  double total = 0;
+  for (int i = 0; i < times; ++i) {
+    QElapsedTimer t;
+    t.start();
+    bool done = false;
+    send([&done] { done = true; });
+    while (!done && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    total += double(t.nsecsElapsed()) / 1e6;
   }
-  state.counters["cells"] = table->cellWidgetCount();
+  return total / times;
 }
 
-// Each iteration moves one screen down in finger-sized steps, wrapping at
-// the end; "cells" counts the cell widgets the table made.
-inline void benchScrollInSteps(benchmark::State &state, ui::TableView *table) {
-  const int screen = table->viewport()->height();
-  const int max = std::max(1, int(table->contentHeight()) - screen);
+// Reports a screen benchmark's own part apart from transport: "transport_ms"
+// as measured, "app_ms" the mean of the timed openings (`timedNs` in all)
+// less it; the app's part is what must fit a frame.
+inline void benchReportAppPart(benchmark::State &state, qint64 timedNs, double transportMs) {
+  state.counters["transport_ms"] = transportMs;
+  state.counters["app_ms"] =
+      std::max(0.0, double(timedNs) / 1e6 / double(std::max<benchmark::IterationCount>(1, state.iterations())) - transportMs);
+}
+
+// How benchScroll moves through a list. Each iteration moves one screen down
+// (wrapping to the top at the end of `span`), at once or in `step`-pixel
+// moves as a finger drags; `frame` is timed work after each screen (a paint,
+// a turn of the event loop), `between` untimed work (what the event loop
+// does between two frames, replies landing).
+struct BenchScroll {
+  int step = 0;  // 0: the whole screen at once
+  int span = 0;  // 0: the whole content
+  std::function<void()> frame;
+  std::function<void()> between;
+};
+
+// Scrolls a ui::TableView or ui::CollectionView a screen an iteration, the
+// way `how` says; "cells" counts the cell widgets the view made.
+template <typename ScrollingView>
+void benchScroll(benchmark::State &state, ScrollingView *view, const BenchScroll &how = {}) {
+  const int screen = view->viewport()->height();
+  const int max = std::max(1, (how.span > 0 ? how.span : int(view->contentHeight())) - screen);
+  const int step = how.step > 0 ? how.step : screen;
   int y = 0;
   for (auto _ : state) {
-    for (int step = 0; step < screen; step += 40) {
-      y = (y + 40) % max;
-      table->setContentOffset(QPoint(0, y));
+    for (int moved = 0; moved < screen; moved += step) {
+      y = (y + step) % max;
+      view->setContentOffset(QPoint(0, y));
     }
-    benchmark::DoNotOptimize(table->indexPathsForVisibleRows().size());
+    if (how.frame) how.frame();
+    benchmark::DoNotOptimize(view->visibleCells().size());
+    if (how.between) {
+      state.PauseTiming();
+      how.between();
+      state.ResumeTiming();
+    }
   }
-  state.counters["cells"] = table->cellWidgetCount();
+  state.counters["cells"] = view->cellWidgetCount();
 }
+
+// A frame that paints the view's visible part, as the screen would.
+template <typename ScrollingView>
+std::function<void()> benchPaint(ScrollingView *view) {
+  return [view] { view->viewport()->repaint(); };
+}
+// A turn of the event loop.
+inline void benchEvents() { QCoreApplication::processEvents(); }
 
 // A photo-like picture of a camera's size (a tenth of each side in the smoke
 // run): smooth gradients with grain, so that scaling and encoding do the work

@@ -20,7 +20,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$build/bench/bench_app_chat_memory_seed" --data "$work/app" >/dev/null
 Xvfb "$display" -screen 0 1280x900x24 >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY="$display"
@@ -32,6 +31,9 @@ for port in 18080 18081; do
     sleep 0.1
   done
 done
+# After the stand-in: the seed signs Zhang in there for the session token the
+# app's silent messaging sign-in presents.
+"$build/bench/bench_app_chat_memory_seed" --data "$work/app" --api-port 18080 >/dev/null
 
 pss_anon() { awk '/^Pss_Anon:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/smaps_rollup"; }
 # Clicks at a point given in the window's own coordinates.
@@ -68,7 +70,9 @@ while [ "$run" -lt "$runs" ] && [ "$tries" -lt $((runs * 3)) ]; do
   click "$window" $((WIDTH / 10)) $((HEIGHT - 25))
   sleep 2
   list="$(pss_anon "$app")"
-  click "$window" $((WIDTH / 2)) "${APP_MEMORY_ROW_Y:-140}"
+  # The stand-in's robot greets Zhang at his first sign-in, so its
+  # conversation is the newest: the chat with Li is the second row.
+  click "$window" $((WIDTH / 2)) "${APP_MEMORY_ROW_Y:-198}"
   sleep 5
   chat="$(pss_anon "$app")"
   [ -n "${APP_MEMORY_SHOT:-}" ] && "$build/tools/screengrab/screengrab" "$APP_MEMORY_SHOT" >/dev/null 2>&1 || true

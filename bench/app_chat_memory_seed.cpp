@@ -1,8 +1,11 @@
 // Prepares the app's data folder for bench/app_chat_memory.sh: Zhang's phone
 // and password saved as the login screen leaves them, so the app signs in by
 // itself at the stand-in, and a chat with Li of 10,000 stored messages, the
-// newest conversation. Usage: app_chat_memory_seed --data DIR [--messages N].
-// Without --data (the suite's smoke run) it fills a scratch folder.
+// newest conversation. Usage: app_chat_memory_seed --data DIR [--messages N]
+// [--api-port PORT]. With --api-port Zhang signs in at the running stand-in
+// there and his session token is kept as the app keeps it: the messaging
+// host takes a sign-in only with a live session. Without --data (the suite's
+// smoke run) it fills a scratch folder.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -23,9 +26,11 @@ int main(int argc, char **argv) {
   const QStringList args = QCoreApplication::arguments();
   QString data;
   int count = benchSize(10000, 100);
+  int apiPort = 0;
   for (int i = 1; i + 1 < args.size(); ++i) {
     if (args[i] == QLatin1String("--data")) data = args[i + 1];
     if (args[i] == QLatin1String("--messages")) count = args[i + 1].toInt();
+    if (args[i] == QLatin1String("--api-port")) apiPort = args[i + 1].toInt();
   }
   QTemporaryDir scratch;
   if (data.isEmpty()) data = scratch.path();
@@ -44,6 +49,14 @@ int main(int argc, char **argv) {
   prefs.setBool(im + QStringLiteral("autoLogin"), true);
   prefs.setString(im + QStringLiteral("lastAccount"), QString::fromLatin1(imseed::kZhang.cruID));
   SecureStore::setSecret(im + QStringLiteral("password"), QString::fromUtf8(BuildConfig::kImPassword));
+  if (apiPort > 0) {
+    const QString token = imseed::apiToken(quint16(apiPort), imseed::kZhang);
+    if (token.isEmpty()) {
+      std::fprintf(stderr, "no session from the stand-in at port %d\n", apiPort);
+      return 1;
+    }
+    prefs.setObject(QStringLiteral("token"), token);
+  }
   prefs.synchronize();
 
   auto store = ImChatStore::open(QDir(data).filePath(QStringLiteral("im/") + QString::fromLatin1(imseed::kZhang.cruID)));

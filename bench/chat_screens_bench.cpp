@@ -9,6 +9,7 @@
 // the requests one refresh and one scrolled screen send are counted.
 #include <benchmark/benchmark.h>
 
+#include "BenchKit.h"
 #include "BenchSmoke.h"
 #include <malloc.h>
 #include <sys/resource.h>
@@ -199,23 +200,14 @@ void BM_ScrollLoadedChat(benchmark::State &state) {
   ChatBenchWorld &world = ChatBenchWorld::get();
   LoadedChat loaded;
   ui::TableView *table = loaded.chat->tableView();
-  const int screenH = table->viewport()->height();
-  const int max = std::max(1, int(table->contentHeight()) - screenH);
-  int y = 0;
   // The first screen's lookups answered, the ids of the chat are known.
   chatBenchSpin([] { return false; }, 500);
   const int beforeScroll = world.httpRequests;
-  int screens = 0;
-  for (auto _ : state) {
-    y = (y + screenH) % max;
-    table->setContentOffset(QPoint(0, y));
-    table->viewport()->repaint();
-    ++screens;
-  }
+  benchScroll(state, table, {.frame = benchPaint(table)});
   chatBenchSpin([] { return false; }, 500);
-  state.counters["http_per_scrolled_screen"] = double(world.httpRequests - beforeScroll) / std::max(1, screens);
+  state.counters["http_per_scrolled_screen"] =
+      double(world.httpRequests - beforeScroll) / std::max<double>(1, double(state.iterations()));
   state.counters["rows"] = double(loaded.chat->dataSource().size());
-  state.counters["cells"] = table->cellWidgetCount();
   state.counters["resident_MB"] = chatBenchResidentMegabytes();
   state.counters["peak_MB"] = chatBenchPeakMegabytes();
   // What is live, without the memory the allocator keeps for reuse.

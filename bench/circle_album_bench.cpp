@@ -20,6 +20,7 @@
 #include <httplib.h>
 #include <thread>
 
+#include "BenchKit.h"
 #include "BenchSmoke.h"
 #include "HostConfig.h"
 #include "NavigationController.h"
@@ -174,14 +175,7 @@ void BM_AlbumScrollScreen(benchmark::State &state) {
   LoadedPages pages(int(state.range(0)));
   PicturesViewController *page = pages.album(int(state.range(0)));
   ui::CollectionView *grid = page->picturesCollectionView();
-  const int screen = grid->viewport()->height();
-  int y = 0;
-  for (auto _ : state) {
-    y += screen;
-    if (y > grid->contentHeight() - screen) y = 0;
-    grid->setContentOffset(QPoint(0, y));
-    benchmark::DoNotOptimize(grid->visibleCells().size());
-  }
+  benchScroll(state, grid);
   QApplication::processEvents();
   state.counters["cell_widgets"] = double(grid->cellWidgetCount());
   state.counters["header_widgets"] = double(grid->headerWidgetCount());
@@ -202,14 +196,7 @@ void BM_NoticeScrollScreen(benchmark::State &state) {
   LoadedPages pages(int(state.range(0)));
   NoticesViewController *page = pages.notices(int(state.range(0)));
   ui::TableView *table = page->noticeTable();
-  const int screen = table->viewport()->height();
-  int y = 0;
-  for (auto _ : state) {
-    y += screen;
-    if (y > table->contentHeight() - screen) y = 0;
-    table->setContentOffset(QPoint(0, y));
-    benchmark::DoNotOptimize(table->visibleCells().size());
-  }
+  benchScroll(state, table);
   state.counters["notices"] = double(page->noticeArray().size());
 }
 

@@ -155,7 +155,7 @@ void BM_FeedScrollOneScreen(benchmark::State &state) {
   FeedBenchSession session;
   LoadedFeed feed(int(state.range(0)));
   ui::TableView *table = feed.page->tableView();
-  benchScrollInSteps(state, table);
+  benchScroll(state, table, {.step = 40});
   state.counters["posts"] = double(feed.page->dataSource().size());
   state.counters["peak_MB"] = feedPeakMegabytes();
 }

@@ -6,6 +6,7 @@
 // against 10 members.
 #include <benchmark/benchmark.h>
 
+#include "BenchKit.h"
 #include "BenchSmoke.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -137,13 +138,10 @@ void BM_SortMembers(benchmark::State &state) {
 // The bare request of the member list through the same client: the part of
 // "loaded and shown" that is transport (the loopback host included).
 double membersTransportMs() {
-  QElapsedTimer t;
-  t.start();
-  bool done = false;
-  ApiHttpClient::sharedClient()->POST(host().base() + "API/MyCirclesAction", QVariantMap{{"mcid", "302"}, {"type", "5"}},
-                                      [&](const QVariant &, const WebResponse &, const WebError &) { done = true; });
-  while (!done && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  return double(t.nsecsElapsed()) / 1e6;
+  return benchTransportMs([](const std::function<void()> &done) {
+    ApiHttpClient::sharedClient()->POST(host().base() + "API/MyCirclesAction", QVariantMap{{"mcid", "302"}, {"type", "5"}},
+                                        [done](const QVariant &, const WebResponse &, const WebError &) { done(); });
+  });
 }
 
 // Handling the list reply: parse, sort and lay out the first screen, with
@@ -153,8 +151,7 @@ void BM_MemberListLoadedAndShown(benchmark::State &state) {
   setUpSession();
   host().setSize(int(state.range(0)));
   BenchPage screen;
-  double transport = 0;
-  for (int i = 0; i < 5; ++i) transport += membersTransportMs() / 5;
+  const double transport = membersTransportMs();
   QElapsedTimer wall;
   qint64 ns = 0;
   for (auto _ : state) {
@@ -170,8 +167,7 @@ void BM_MemberListLoadedAndShown(benchmark::State &state) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     state.ResumeTiming();
   }
-  state.counters["transport_ms"] = transport;
-  state.counters["app_ms"] = std::max(0.0, double(ns) / 1e6 / double(state.iterations()) - transport);
+  benchReportAppPart(state, ns, transport);
 }
 
 void BM_MemberListScrollScreen(benchmark::State &state) {
@@ -183,19 +179,13 @@ void BM_MemberListScrollScreen(benchmark::State &state) {
   page->loadViewIfNeeded();
   if (!pumpUntil([&] { return page->dataSource().size() == state.range(0); })) state.SkipWithError("no list");
   const double before = residentMegabytes();
-  const double screenHeight = page->tableView()->height();
-  double y = 0;
-  for (auto _ : state) {
-    y += screenHeight;
-    if (y > 60.0 * state.range(0) - screenHeight) y = 0;
-    page->tableView()->setContentOffset(QPoint(0, int(y)));
-    page->tableView()->grab();
-    // What the event loop does between two frames.
-    state.PauseTiming();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    state.ResumeTiming();
-  }
+  ui::TableView *table = page->tableView();
+  benchScroll(state, table, {.span = int(60 * state.range(0)), .frame = [table] { table->grab(); },
+                             // What the event loop does between two frames.
+                             .between = [] {
+                               QCoreApplication::processEvents();
+                               QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                             }});
   state.counters["heldMB"] = residentMegabytes() - before;
 }
 

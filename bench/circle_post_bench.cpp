@@ -218,7 +218,7 @@ void BM_ScrollOneScreen(benchmark::State &state) {
   PostBenchSession session;
   LoadedPost post(int(state.range(0)));
   ui::TableView *table = post.page->shuoShuoTable();
-  benchScrollInSteps(state, table);
+  benchScroll(state, table, {.step = 40});
   state.counters["floors"] = double(post.page->PLMutableArray().size());
   state.counters["peak_MB"] = postPeakMegabytes();
 }

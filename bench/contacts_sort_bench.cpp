@@ -66,7 +66,7 @@ void BM_ScrollOneScreen(benchmark::State &state) {
   view->show();
   tab.handleRoster(contactsBenchRoster(int(state.range(0))));
   ui::TableView *table = tab.tableView();
-  benchScrollScreens(state, table);
+  benchScroll(state, table, {.frame = benchEvents});
 }
 }  // namespace
 

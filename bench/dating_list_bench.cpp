@@ -7,6 +7,7 @@
 // screen, and the few waiting for reuse, hold pictures).
 #include <benchmark/benchmark.h>
 
+#include "BenchKit.h"
 #include "BenchSmoke.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -107,28 +108,36 @@ struct DatingBenchPage {
 // The bare GET of the same reply through the shared client, for the part of
 // an opening that is transport rather than page.
 double datingTransportMs() {
-  QElapsedTimer t;
-  t.start();
-  bool done = false;
-  ApiHttpClient::sharedClient()->GET(HostConfig::datingHost() + "api/Marriage/SearchTop", QVariantMap(),
-                                     [&](const QVariant &, const WebResponse &, const WebError &) { done = true; });
-  while (!done && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-  return double(t.nsecsElapsed()) / 1e6;
+  return benchTransportMs(
+      [](const std::function<void()> &done) {
+        ApiHttpClient::sharedClient()->GET(HostConfig::datingHost() + "api/Marriage/SearchTop", QVariantMap(),
+                                           [done](const QVariant &, const WebResponse &, const WebError &) { done(); });
+      },
+      1);
 }
 
 void BM_DatingGridOpen(benchmark::State &state) {
   gProfiles = int(state.range(0));
+  // One bare GET beside each opening (untimed), as the host's pace varies.
   double transport = 0;
-  for (int i = 0; i < 3; ++i) transport += datingTransportMs() / 3;
-  state.counters["transport_ms"] = transport;
+  qint64 ns = 0;
   for (auto _ : state) {
-    DatingBenchPage page;
-    if (!page.waitForProfiles(gProfiles)) state.SkipWithError("no list reply");
-    benchmark::DoNotOptimize(page.list->collectionView()->visibleCells().size());
     state.PauseTiming();
-    settleNetwork();
+    transport += datingTransportMs();
+    state.ResumeTiming();
+    QElapsedTimer t;
+    t.start();
+    {
+      DatingBenchPage page;
+      if (!page.waitForProfiles(gProfiles)) state.SkipWithError("no list reply");
+      benchmark::DoNotOptimize(page.list->collectionView()->visibleCells().size());
+      ns += t.nsecsElapsed();
+      state.PauseTiming();
+      settleNetwork();
+    }
     state.ResumeTiming();
   }
+  benchReportAppPart(state, ns, transport / double(std::max<benchmark::IterationCount>(1, state.iterations())));
 }
 
 // What showing a reply costs the page once it is in: the grid laid out anew
@@ -155,18 +164,10 @@ void BM_DatingGridScrollOneScreen(benchmark::State &state) {
   if (!page.waitForProfiles(gProfiles)) state.SkipWithError("no list reply");
   settleNetwork();
   ui::CollectionView *grid = page.list->collectionView();
+  benchScroll(state, grid, {.between = [] { settleNetwork(); }});
+  // Then once through the whole grid, a screen at a time.
   const int screen = grid->viewport()->height();
   const int max = std::max(1, int(grid->contentHeight()) - screen);
-  int y = 0;
-  for (auto _ : state) {
-    y = (y + screen) % max;
-    grid->setContentOffset(QPoint(0, y));
-    benchmark::DoNotOptimize(grid->visibleCells().size());
-    state.PauseTiming();
-    settleNetwork();
-    state.ResumeTiming();
-  }
-  // Then once through the whole grid, a screen at a time.
   for (int top = 0; top < max; top += screen) {
     grid->setContentOffset(QPoint(0, top));
     settleNetwork();

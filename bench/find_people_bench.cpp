@@ -95,7 +95,7 @@ void BM_ScrollOneScreen(benchmark::State &state) {
   view->show();
   page.handleWithData(findBenchReply(int(state.range(0))));
   ui::TableView *table = page.contactTable();
-  benchScrollScreens(state, table);
+  benchScroll(state, table, {.frame = benchEvents});
 }
 }  // namespace
 

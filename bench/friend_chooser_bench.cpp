@@ -73,7 +73,7 @@ void BM_ScrollOneScreen(benchmark::State &state) {
   for (const QVariant &v : chooserBenchRoster(n)) entries << FriendChoiceEntry::fromSummary(v.toMap());
   page.sortSelectArray(entries);
   ui::TableView *table = page.friendsTable();
-  benchScrollScreens(state, table);
+  benchScroll(state, table, {.frame = benchEvents});
 }
 }  // namespace
 

@@ -137,17 +137,31 @@ void BM_LetterBoxOpen(benchmark::State &state) {
   LetterBoxBenchSession session;
   OpenedBox opened(int(state.range(0)));
   ui::TableView *table = opened.box->tableView();
+  // The bare request of the same page: the transport part of an opening,
+  // one beside each opening (untimed), as the host's pace varies.
+  const auto bareRequest = [](const std::function<void()> &done) {
+    ApiHttpClient::sharedClient()->POST(HostConfig::apiHost() + "api/ViewData/Get_c_CorrespondenceAction",
+                                        QVariantMap{{"PageIndex", "1"}},
+                                        [done](const QVariant &, const WebResponse &, const WebError &) { done(); });
+  };
+  double transport = 0;
   // From the request to the filled first screen: the reply over the local
   // host, its rows taken and the visible cells filled (bodies decoded).
+  qint64 ns = 0;
   for (auto _ : state) {
-    opened.box->requestDataIsLoadMore(false);
+    state.PauseTiming();
+    transport += benchTransportMs(bareRequest, 1);
+    state.ResumeTiming();
     QElapsedTimer t;
     t.start();
+    opened.box->requestDataIsLoadMore(false);
     while (t.elapsed() < 5000 && ApiHttpClient::sharedClient()->operationQueue()->operationCount() > 0)
       QApplication::processEvents(QEventLoop::AllEvents, 1);
     table->viewport()->repaint();
     benchmark::DoNotOptimize(table->visibleCells().size());
+    ns += t.nsecsElapsed();
   }
+  benchReportAppPart(state, ns, transport / double(std::max<benchmark::IterationCount>(1, state.iterations())));
   state.counters["letters"] = double(opened.box->dataSource().size());
   state.counters["cells"] = table->cellWidgetCount();
   state.counters["peak_MB"] = benchPeakMegabytes();
@@ -158,17 +172,8 @@ void BM_LetterBoxScrollOneScreen(benchmark::State &state) {
   LetterBoxBenchSession session;
   OpenedBox opened(int(state.range(0)));
   ui::TableView *table = opened.box->tableView();
-  const int screen = table->viewport()->height();
-  const int max = std::max(1, int(table->contentHeight()) - screen);
-  int y = 0;
-  for (auto _ : state) {
-    y = (y + screen) % max;
-    table->setContentOffset(QPoint(0, y));
-    table->viewport()->repaint();
-    benchmark::DoNotOptimize(table->indexPathsForVisibleRows().size());
-  }
+  benchScroll(state, table, {.frame = benchPaint(table)});
   state.counters["letters"] = double(opened.box->dataSource().size());
-  state.counters["cells"] = table->cellWidgetCount();
   state.counters["peak_MB"] = benchPeakMegabytes();
 }
 BENCHMARK(BM_LetterBoxScrollOneScreen)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(200));

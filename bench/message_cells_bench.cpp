@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchKit.h"
 #include "EMChatViewBaseCell.h"
 #include "TableView.h"
 
@@ -84,16 +85,7 @@ void BM_ScrollMessages(benchmark::State &state) {
   table.setDelegate(&rows);
   table.show();
   table.reloadData();
-  const int max = int(table.contentHeight()) - kCellsHeight;
-  int y = 0;
-  for (auto _ : state) {
-    for (int step = 0; step < kCellsHeight; step += 40) {
-      y = (y + 40) % std::max(1, max);
-      table.setContentOffset(QPoint(0, y));
-    }
-    benchmark::DoNotOptimize(table.indexPathsForVisibleRows().size());
-  }
-  state.counters["cells"] = table.cellWidgetCount();
+  benchScroll(state, &table, {.step = 40});
   state.counters["peak_MB"] = cellsPeakMegabytes();
 }
 

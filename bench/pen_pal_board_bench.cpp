@@ -64,16 +64,7 @@ BENCHMARK(BM_PenPalBoardOpen)
 void BM_PenPalBoardScrollOneScreen(benchmark::State &state) {
   std::unique_ptr<LeaveMessageTable> table = penPalBenchTable();
   table->setDataSources(penPalBenchBoard(int(state.range(0))));
-  const int screen = table->viewport()->height();
-  const int max = std::max(1, int(table->contentHeight()) - screen);
-  int y = 0;
-  for (auto _ : state) {
-    y = (y + screen) % max;
-    table->setContentOffset(QPoint(0, y));
-    table->viewport()->repaint();
-    benchmark::DoNotOptimize(table->indexPathsForVisibleRows().size());
-  }
-  state.counters["cells"] = table->cellWidgetCount();
+  benchScroll(state, table.get(), {.frame = benchPaint(table.get())});
   state.counters["peak_MB"] = benchPeakMegabytes();
 }
 BENCHMARK(BM_PenPalBoardScrollOneScreen)

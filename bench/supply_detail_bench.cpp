@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "BenchKit.h"
 #include "HostConfig.h"
 #include "JsonText.h"
 #include "Preferences.h"
@@ -102,17 +103,8 @@ void BM_ScrollOneScreen(benchmark::State &state) {
   b.detail->handleDetailReply(JsonText::parseText(theReply()));
   QCoreApplication::processEvents();
   ui::TableView *table = b.detail->supplyDetailTabel();
-  const int screen = table->viewport()->height();
-  const int max = std::max(1, int(table->contentHeight()) - screen);
-  int y = 0;
-  for (auto _ : state) {
-    y = (y + screen) % max;
-    table->setContentOffset(QPoint(0, y));
-    table->viewport()->repaint();
-    benchmark::DoNotOptimize(table->indexPathsForVisibleRows().size());
-  }
+  benchScroll(state, table, {.frame = benchPaint(table)});
   state.counters["rows"] = table->numberOfRowsInSection(3);
-  state.counters["cells"] = table->cellWidgetCount();
   state.counters["peak_MB"] = peakResidentMegabytes();
 }
 

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "BenchKit.h"
 #include "CheckWayCell.h"
 #include "HostConfig.h"
 #include "JsonText.h"
@@ -93,19 +94,9 @@ void BM_ScrollOneScreen(benchmark::State &state) {
   BenchHome b;
   b.home->handleSupplyOrDemandReply(JsonText::parseText(replyOf(0, posts)), false);
   SupplyAndDemandTable *table = b.home->supplyAndDemandTable();
-  const int screen = table->viewport()->height();
-  const int max = std::max(1, int(table->contentHeight()) - screen);
-  int y = 0;
-  for (auto _ : state) {
-    y = (y + screen) % max;
-    table->setContentOffset(QPoint(0, y));
-    benchmark::DoNotOptimize(table->indexPathsForVisibleRows().size());
-    // The avatar lookups the new rows started end outside the timing, as the
-    // event loop would end them between two screens.
-    state.PauseTiming();
-    QCoreApplication::processEvents();
-    state.ResumeTiming();
-  }
+  // The avatar lookups the new rows started end outside the timing, as the
+  // event loop would end them between two screens.
+  benchScroll(state, table, {.between = benchEvents});
   QCoreApplication::processEvents();
   state.counters["cells"] = table->cellWidgetCount();
   // Memory the home holds with its posts loaded and scrolled through.

@@ -4,6 +4,7 @@
 // favourites segment of 5,000 cached posts takes under 20 ms.
 #include <benchmark/benchmark.h>
 
+#include "BenchKit.h"
 #include "BenchSmoke.h"
 #include <QApplication>
 #include <QBuffer>
@@ -106,19 +107,8 @@ struct BenchPage {
 
 template <typename Page>
 void scrollScreens(benchmark::State &state, Page *page, ui::TableView *table, double rssBefore) {
-  const int screen = table->viewport()->height();
-  const int max = std::max(1, int(table->contentHeight()) - screen);
-  int y = 0;
-  for (auto _ : state) {
-    y = (y + screen) % max;
-    table->setContentOffset(QPoint(0, y));
-    benchmark::DoNotOptimize(table->indexPathsForVisibleRows().size());
-    state.PauseTiming();
-    settleNetwork();
-    state.ResumeTiming();
-  }
+  benchScroll(state, table, {.between = [] { settleNetwork(); }});
   settleNetwork();
-  state.counters["cells"] = table->cellWidgetCount();
   state.counters["held_MB"] = residentMegabytes() - rssBefore;
 }
 

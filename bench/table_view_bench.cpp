@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "BenchKit.h"
 #include "TableView.h"
 
 namespace {
@@ -69,17 +70,8 @@ void BM_ScrollOneScreen(benchmark::State &state) {
   table.setDelegate(&rows);
   table.show();
   table.reloadData();
-  const int max = int(table.contentHeight()) - kHeight;
-  int y = 0;
-  for (auto _ : state) {
-    // One screen down in finger-sized steps, wrapping at the end.
-    for (int step = 0; step < kHeight; step += 40) {
-      y = (y + 40) % std::max(1, max);
-      table.setContentOffset(QPoint(0, y));
-    }
-    benchmark::DoNotOptimize(table.indexPathsForVisibleRows().size());
-  }
-  state.counters["cells"] = table.cellWidgetCount();
+  // One screen down in finger-sized steps, wrapping at the end.
+  benchScroll(state, &table, {.step = 40});
   state.counters["geometry_KB"] = table.geometry().geometryBytes() / 1024.0;
   state.counters["peak_MB"] = peakMegabytes();
 }

@@ -3,51 +3,26 @@
 // tab of a real window: seed members signed in as the app signs them in,
 // messaging clients of their own, and waits that move the virtual clock.
 // Header only: test_circles links the stand-in and the messaging layer.
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <vector>
 
 #include "../platform/sdk/ImMessagingFixture.h"
 
-#include "AlertController.h"
-#include "ApiRequestHandle.h"
 #include "ChatSendHelper.h"
-#include "HostConfig.h"
-#include "LoginService.h"
-#include "NavigationController.h"
-#include "OverlayHud.h"
-#include "SessionStore.h"
-#include "SessionTestState.h"
-#include "ShownAlerts.h"
-#include "StatusHud.h"
-#include "TabBarController.h"
+#include "StandinWindowFixture.h"
 #include "TableView.h"
-#include "TestSupport.h"
-#include "Window.h"
 
-class CircleEndToEndSuite : public StandinSuite {
+class CircleEndToEndSuite : public StandinWindowFixture {
  protected:
   void SetUp() override {
     clock = SessionTestState::begin();
-    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
-    window = std::make_unique<ui::Window>();
-    tabs = new ui::TabBarController;
-    hubNav = new ui::NavigationController(new ui::ViewController);
-    tabs->setViewControllers({new ui::ViewController, new ui::ViewController, hubNav, new ui::ViewController});
-    tabs->setSelectedIndex(2);
-    window->setRootViewController(tabs);
-    window->makeKeyAndVisible();
+    pointAtStandin();
+    openWindow(4, 2);
+    hubNav = nav;
   }
   void TearDown() override {
-    for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) a->dismissViewController(false);
-    ShownAlerts::dismissAll();
-    ui::StatusHud::hideStatus();
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closePages();
     ChatSendHelper::setChatService(nullptr);
     // Before the listeners the cases own go.
     clients.clear();
@@ -55,16 +30,8 @@ class CircleEndToEndSuite : public StandinSuite {
   }
 
   // Signs in at the API host as the app does: the pages made next act for m.
-  void signIn(const imseed::Member &m) {
-    const auto params = LoginService::prepare(m.phone, m.password);
-    ASSERT_TRUE(params.has_value());
-    ApiRequestHandle handle;
-    std::optional<LoginService::Reply> reply;
-    LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }));
-    ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
-    SessionStore::setUserInfoRecord(reply->record);
-  }
+  using StandinWindowFixture::signIn;
+  void signIn(const imseed::Member &m) { signIn(m.phone, m.password); }
 
   // The same, with the pages' chat messages going through client.
   void actAs(const imseed::Member &m, ImClient &client) {
@@ -121,9 +88,7 @@ class CircleEndToEndSuite : public StandinSuite {
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row.center() - table->contentOffset());
   }
 
-  std::shared_ptr<VirtualClock> clock;
-  std::unique_ptr<ui::Window> window;
-  ui::TabBarController *tabs = nullptr;
+  // The hub's stack, the window's third tab.
   ui::NavigationController *hubNav = nullptr;
   std::vector<std::unique_ptr<ImClient>> clients;
 };

@@ -3,95 +3,47 @@
 // profiles, a profile is followed, and reopened it shows as followed.
 #include <QCoreApplication>
 #include <QLabel>
-#include <QNetworkReply>
 #include <QPushButton>
-#include <optional>
 
 #include "ApiHttpClient.h"
-#include "ApiRequestHandle.h"
 #include "Button.h"
 #include "DatingShowDetailViewController.h"
 #include "DatingZoneListViewController.h"
 #include "MyDatingInformationViewController.h"
-#include "HostConfig.h"
 #include "LoginManager.h"
-#include "LoginService.h"
-#include "NavigationController.h"
-#include "OperationQueue.h"
 #include "OverlayHud.h"
 #include "PullRefresh.h"
 #include "RoundImageButton.h"
 #include "Screenshots.h"
-#include "SessionStore.h"
-#include "SessionTestState.h"
-#include "StandinSuite.h"
-#include "TabBarController.h"
+#include "StandinWindowFixture.h"
 #include "TestSupport.h"
 #include "Value.h"
-#include "WebRequest.h"
-#include "Window.h"
 #include "ZoneMainViewController.h"
 
 namespace {
 
-class DatingEndToEndTest : public StandinSuite {
+class DatingEndToEndTest : public StandinWindowFixture {
  protected:
   // Generous, for a loaded machine: the waits end on their event.
   static constexpr int kWaitMs = 30000;
 
   void SetUp() override {
     clock = SessionTestState::begin();
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(standin->httpPort());
-    HostConfig::setApiHost(base + QString::fromStdString(Standin::apiPrefix()));
-    HostConfig::setImageHost(base + QString::fromStdString(Standin::imagePrefix()));
-    HostConfig::setDatingHost(base + QString::fromStdString(Standin::datingPrefix()));
-    window = std::make_unique<ui::Window>();
-    tabs = new ui::TabBarController;
-    hubNav = new ui::NavigationController(new ui::ViewController);
-    tabs->setViewControllers({new ui::ViewController, new ui::ViewController, hubNav, new ui::ViewController});
-    tabs->setSelectedIndex(2);
-    window->setRootViewController(tabs);
-    window->makeKeyAndVisible();
+    pointAllAtStandin();
+    openWindow(4, 2);
+    hubNav = nav;
   }
-  void TearDown() override {
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SessionTestState::end();
-  }
+  void TearDown() override { closeWindow(); }
 
   void signIn(const QString &phone, const QString &password) {
-    const auto params = LoginService::prepare(phone, password);
-    ASSERT_TRUE(params.has_value());
-    ApiRequestHandle handle;
-    std::optional<LoginService::Reply> reply;
-    LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }, kWaitMs));
-    ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
-    SessionStore::setUserInfoRecord(reply->record);
+    StandinWindowFixture::signIn(phone, password, kWaitMs);
+    if (HasFatalFailure()) return;
     // The hub's start-up request, the first POST after the sign-in.
     ApiHttpClient::sharedClient()->POST(HostConfig::datingHost() + "/Province/GetProvince", QVariantMap(),
                                         [](const QVariant &, const WebResponse &, const WebError &) {});
     ASSERT_TRUE(waitIdle());
   }
-
-  void settle() {
-    clock->advance(1);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  // Until the stand-in has answered everything asked of it. Pictures an
-  // earlier case asked of its own host, gone now, do not count: they may
-  // never finish (another program's server can take that port).
-  bool waitIdle() {
-    const bool idle = TestSupport::waitUntil([] {
-      if (ApiHttpClient::sharedClient()->operationQueue()->operationCount() > 0) return false;
-      for (QNetworkReply *r : WebRequest::sharedManager()->findChildren<QNetworkReply *>())
-        if (!r->isFinished() && r->url().port() == standin->httpPort()) return false;
-      return true;
-    }, kWaitMs);
-    settle();
-    return idle;
-  }
+  bool waitIdle() { return StandinWindowFixture::waitIdle(kWaitMs); }
   DatingShowDetailViewController *openItem(DatingZoneListViewController *list, int item) {
     ui::CollectionView *grid = list->collectionView();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->frameForItemAtIndexPath({0, item}).center());
@@ -100,9 +52,7 @@ class DatingEndToEndTest : public StandinSuite {
     return qobject_cast<DatingShowDetailViewController *>(hubNav->topViewController());
   }
 
-  std::shared_ptr<VirtualClock> clock;
-  std::unique_ptr<ui::Window> window;
-  ui::TabBarController *tabs = nullptr;
+  // The hub's stack, the window's third tab.
   ui::NavigationController *hubNav = nullptr;
 };
 

@@ -28,18 +28,11 @@ using namespace lettertest;
 
 class PenPalEndToEndTest : public StandinWindowFixture {
  protected:
-  static void SetUpTestSuite() {
-    Clock::install(std::make_shared<VirtualClock>(kStart));
-    StandinSuite::SetUpTestSuite();
-  }
-  static void TearDownTestSuite() {
-    StandinSuite::TearDownTestSuite();
-    Clock::install(nullptr);
-  }
+  static void SetUpTestSuite() { startSuiteAt(kStart); }
+  static void TearDownTestSuite() { endSuiteOnClock(); }
   void SetUp() override {
     clock = SessionTestState::begin(kStart);
-    pointAtStandin();
-    HostConfig::setImageHost(QStringLiteral("http://127.0.0.1:%1/img/").arg(standin->httpPort()));
+    pointAllAtStandin();
     openWindow(2, 1);
   }
   void TearDown() override { closeWindow(); }

@@ -13,16 +13,19 @@
 
 #include <QCoreApplication>
 #include <QList>
+#include <QNetworkReply>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "AlertController.h"
 #include "AlertView.h"
+#include "ApiHttpClient.h"
 #include "ApiRequestHandle.h"
 #include "HostConfig.h"
 #include "LoginService.h"
 #include "NavigationController.h"
+#include "OperationQueue.h"
 #include "OverlayHud.h"
 #include "SessionStore.h"
 #include "SessionTestState.h"
@@ -31,12 +34,32 @@
 #include "StatusHud.h"
 #include "TabBarController.h"
 #include "TestSupport.h"
+#include "WebRequest.h"
 #include "Window.h"
 
 class StandinWindowFixture : public StandinSuite {
  protected:
+  // For a suite whose stand-in starts on a virtual clock at `start` (the seed
+  // gives its records their ages from it): its SetUpTestSuite and
+  // TearDownTestSuite call these.
+  static void startSuiteAt(double start) {
+    Clock::install(std::make_shared<VirtualClock>(start));
+    StandinSuite::SetUpTestSuite();
+  }
+  static void endSuiteOnClock() {
+    StandinSuite::TearDownTestSuite();
+    Clock::install(nullptr);
+  }
+
   // The API host at the suite's stand-in.
   void pointAtStandin() { HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort())); }
+  // The API, picture and dating hosts at the suite's stand-in.
+  void pointAllAtStandin() {
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(standin->httpPort());
+    HostConfig::setApiHost(base + QString::fromStdString(Standin::apiPrefix()));
+    HostConfig::setImageHost(base + QString::fromStdString(Standin::imagePrefix()));
+    HostConfig::setDatingHost(base + QString::fromStdString(Standin::datingPrefix()));
+  }
 
   // A shown window whose tab frame has `count` tabs; tab `selected` is the
   // navigation `nav`, shown.
@@ -54,6 +77,11 @@ class StandinWindowFixture : public StandinSuite {
 
   // Closes what a case left open (alerts, HUDs, the window) and ends the session.
   void closeWindow() {
+    closePages();
+    SessionTestState::end();
+  }
+  // The same but the session's end, for fixtures that let go of more first.
+  void closePages() {
     for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) a->dismissViewController(false);
     for (ui::AlertView *a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(-1, false);
     ShownAlerts::dismissAll();
@@ -61,17 +89,16 @@ class StandinWindowFixture : public StandinSuite {
     ui::OverlayHud::dismiss();
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SessionTestState::end();
   }
 
   // Signs the member in at the API host and keeps the session's record.
-  void signIn(const QString &phone, const QString &password) {
+  void signIn(const QString &phone, const QString &password, int waitMs = 5000) {
     const auto params = LoginService::prepare(phone, password);
     ASSERT_TRUE(params.has_value());
     ApiRequestHandle handle;
     std::optional<LoginService::Reply> reply;
     LoginService::send(&handle, *params, [&](const LoginService::Reply &r) { reply = r; });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.has_value(); }, waitMs));
     ASSERT_EQ(reply->kind, LoginService::Reply::Kind::SignedIn);
     SessionStore::setUserInfoRecord(reply->record);
   }
@@ -82,6 +109,27 @@ class StandinWindowFixture : public StandinSuite {
       clock->advance(0.1);
       return done();
     });
+  }
+
+  // A second on the clock, the events it brings and the deletions they left.
+  void settle() {
+    clock->advance(1);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // Waits (bounded, real time) until the stand-in has answered every request
+  // sent so far and its reply was handled, then settles. Pictures an earlier
+  // case asked of a host of its own, gone now, do not count: they may never
+  // finish (another program's server can take that port).
+  bool waitIdle(int waitMs = 5000) {
+    const bool idle = TestSupport::waitUntil([] {
+      if (ApiHttpClient::sharedClient()->operationQueue()->operationCount() > 0) return false;
+      for (QNetworkReply *r : WebRequest::sharedManager()->findChildren<QNetworkReply *>())
+        if (!r->isFinished() && r->url().port() == standin->httpPort()) return false;
+      return true;
+    }, waitMs);
+    settle();
+    return idle;
   }
 
   std::shared_ptr<VirtualClock> clock;
