@@ -259,4 +259,8 @@ TEST_F(ImGroupOps, TheHostRefusesMalformedGroupRequests) {
   }
   EXPECT_EQ(hub.hubStore().groups().size(), before);
   EXPECT_EQ(hub.hubStore().group("1445330000001")->title, "诚信商友会");
+  // Ten characters are the pages' limit and arrive whole.
+  const QString title10(10, QChar(u'群'));
+  EXPECT_TRUE(hub.renameGroupBy("100231", "1445330000001", title10).refused.isEmpty());
+  EXPECT_EQ(hub.hubStore().group("1445330000001")->title, title10);
 }
