@@ -153,6 +153,10 @@ TEST_F(StandinJournalStoreTest, AJournalOutgrowingItsDocumentIsFoldedIntoIt) {
 
   // A fold a kill cut after the new document but before its journal went:
   // the old journal names the old document and is not applied twice.
+  QFile folded(file("family.json"));
+  ASSERT_TRUE(folded.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  folded.write(QJsonDocument(store.document("family")).toJson());
+  folded.close();
   QFile stale(file("family.journal"));
   ASSERT_TRUE(stale.open(QIODevice::WriteOnly | QIODevice::Truncate));
   stale.write("{\"base\":\"0000\"}\n[{\"p\":[\"big0\"]}]\n");
