@@ -32,7 +32,8 @@ class TextLimitRoutesTest : public SignedInRoutes {
     return SecurityUtil::encryptAESData(body, key, iv).value().toStdString();
   }
   static bool textLimitHolds(const QJsonValue &v, const QString &text) {
-    if (v.isString()) return v.toString() == text;
+    // Some lists are kept as JSON texts (a status post's comments).
+    if (v.isString()) return v.toString().contains(text);
     if (v.isArray()) {
       for (const QJsonValue &e : v.toArray())
         if (textLimitHolds(e, text)) return true;
@@ -43,7 +44,7 @@ class TextLimitRoutesTest : public SignedInRoutes {
     }
     return false;
   }
-  // Whether any state document holds the text as one whole value.
+  // Whether any state document holds the text whole.
   bool stored(const QString &text) {
     const QStringList files = QDir(state.path()).entryList({"*.json", "*.journal"}, QDir::Files);
     for (const QString &file : files)
@@ -113,7 +114,7 @@ TEST_F(TextLimitRoutesTest, ATextAtItsLimitIsStoredWholeAndOneMoreIsRefusedNamin
       {"circle name", "API/UpdateMyCircle", circle, "qName", 8, "圈子名称不能超过8个字"},
       {"circle introduction", "API/UpdateMyCircle", circle, "remark", 100, "圈子介绍不能超过100字"},
       {"circle tag", "API/UpdateMyCircle", circle, "bq", 5, "标签字数需要小于6"},
-      {"join reason", "API/JoinMyCircle", {{"cruid", kLi}, {"QZ_id", "302"}, {"tType", "1"}}, "WhyJoin", 100,
+      {"join reason", "API/JoinMyCircle", {{"cruid", kLi}, {"QZ_id", "301"}, {"tType", "1"}}, "WhyJoin", 100,
        "申请理由不能超过100字", true},
       {"letter salutation", "api/ViewData/c_CorrespondenceAction", letter, "invoke", 10, "称呼不能超过10个字", true},
       {"letter greeting", "api/ViewData/c_CorrespondenceAction", letter, "Greetings", 20, "问候语不能超过20个字", true},
