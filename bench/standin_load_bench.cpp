@@ -1,6 +1,8 @@
 // The stand-in's HTTP host under load: how long one request takes while a
 // hundred idle connections are open, and how long a burst of a hundred takes.
 // Loopback only; the goal is under 100 ms for the request beside the idle ones.
+// And what one small write costs beside a large stored family: a like on one
+// circle post while the circles document holds megabytes of comments.
 #include <QApplication>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
@@ -16,6 +18,9 @@
 #include <vector>
 
 #include "Standin.h"
+#include "StandinStore.h"
+#include <QJsonArray>
+#include <QJsonObject>
 
 namespace {
 
@@ -70,6 +75,49 @@ void BM_BurstOfHundredRequests(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_BurstOfHundredRequests)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(5))->UseRealTime();
+
+// The change the like route makes: the member's id added to one post's likes.
+// Argument: megabytes of comments on the other posts.
+void BM_UnrelatedLikeBesideComments(benchmark::State &state) {
+  QTemporaryDir dir;
+  StandinStore store(dir.path());
+  const int floorsPerPost = int(state.range(0)) * 1024 * 1024 / (3 * 1500) / 20;
+  store.update("circles", [&](QJsonObject &doc) {
+    QJsonArray posts;
+    for (int p = 0; p < 21; ++p) {
+      QJsonArray floors;
+      for (int f = 0; p > 0 && f < floorsPerPost; ++f)
+        floors.append(QJsonObject{{"ID", f}, {"DiscussCRUID", "1002417"}, {"discussContent", QString(1500, QChar(u'评'))}});
+      posts.append(QJsonObject{{"ID", 3200 + p}, {"likes", QJsonArray{}}, {"zan", 0}, {"floors", floors}});
+    }
+    doc.insert("circles", QJsonArray{QJsonObject{{"ID", 302}, {"posts", posts}}});
+    return true;
+  });
+  int liker = 0;
+  for (auto _ : state) {
+    store.update("circles", [&](QJsonObject &doc) {
+      QJsonArray circles = doc.value("circles").toArray();
+      QJsonObject circle = circles.at(0).toObject();
+      QJsonArray posts = circle.value("posts").toArray();
+      QJsonObject post = posts.at(0).toObject();
+      QJsonArray likes = post.value("likes").toArray();
+      likes.append(QString::number(100000 + liker++));
+      post.insert("likes", likes);
+      post.insert("zan", likes.size());
+      posts.replace(0, post);
+      circle.insert("posts", posts);
+      circles.replace(0, circle);
+      doc.insert("circles", circles);
+      return true;
+    });
+  }
+}
+BENCHMARK(BM_UnrelatedLikeBesideComments)
+    ->Arg(benchSize(4, 1))
+    ->Arg(benchSize(40, 1))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchIterations(10))
+    ->UseRealTime();
 
 }  // namespace
 

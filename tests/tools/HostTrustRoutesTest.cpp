@@ -434,4 +434,45 @@ TEST_F(HostTrustRoutesTest, CircleTextsWithinTheirLimitsArriveWholeAndBeyondAreR
   EXPECT_EQ(circlePost("302", "3203").value("floors").toArray().size(), 1);
 }
 
+// A post's pictures go to whom the post is shown: an author-only post's to
+// its author, a friends' post's to his friends, a public post's to anyone.
+TEST_F(HostTrustRoutesTest, APostsPicturesFollowItsVisibility) {
+  auto publish = [&](const char *visibility) {
+    const QJsonObject r = post("API/AddSincerityring2",
+                               {{"fbz_ID", kZhang}, {"Content", "今天的照片"}, {"qxState", visibility}, {"Imgs", hostTrustPng()}},
+                               zhangToken);
+    EXPECT_EQ(r.value("Result").toInt(), 1) << r.value("Message").toString().toStdString();
+    return "Upload/Moments/" + std::to_string(r.value("Data").toInteger()) + "_0.jpg";
+  };
+  auto fetch = [&](const std::string &path, const std::string &token) {
+    httplib::Headers headers;
+    if (!token.empty()) headers.emplace("token", token);
+    const httplib::Result res = client().Get(Standin::apiPrefix() + path, headers);
+    return res ? res->status : 0;
+  };
+  const std::string own = publish("2"), friends = publish("5"), everybody = publish("1");
+  // 刘洋 (no friend of 张伟) has no token here: a forged one counts as none.
+  struct Case {
+    const char *who;
+    std::string picture, token;
+    int status;
+  };
+  const Case cases[] = {
+      {"nobody, author only", own, "", 404},
+      {"a forged session, author only", own, "0123456789abcdef", 404},
+      {"a friend, author only", own, liToken, 404},
+      {"the author, author only", own, zhangToken, 200},
+      {"nobody, friends", friends, "", 404},
+      {"a friend, friends", friends, liToken, 200},
+      {"the author, friends", friends, zhangToken, 200},
+      {"nobody, public", everybody, "", 200},
+  };
+  for (const Case &c : cases) EXPECT_EQ(fetch(c.picture, c.token), c.status) << c.who;
+
+  // Once 李娜 is no longer his friend, his friends' pictures are not hers.
+  QList<ImHubStore::Queued> items;
+  ASSERT_EQ(host->hub().hubStore().removePair(kLi, kZhang, items), 1);
+  EXPECT_EQ(fetch(friends, liToken), 404);
+}
+
 }  // namespace

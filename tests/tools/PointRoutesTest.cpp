@@ -161,9 +161,15 @@ TEST_F(PointRoutes, RefusesImpossibleNumbers) {
   EXPECT_TRUE(pointOf("100231").isEmpty());
 }
 
-TEST_F(PointRoutes, OverlongAddressTextsAreCut) {
+// A place name beyond its bound is refused whole, never cut to fit.
+TEST_F(PointRoutes, OverlongAddressTextsAreRefusedNotCut) {
   Form f = goodReport("100231");
   set(f, "IPAddress", std::string(5000, 'x'));
+  const QJsonObject refused = report(f, token);
+  EXPECT_EQ(refused.value("Result").toInt(), -1);
+  EXPECT_EQ(refused.value("Message").toString(), QStringLiteral("位置信息不能超过200字"));
+  EXPECT_TRUE(pointOf("100231").isEmpty());
+  set(f, "IPAddress", std::string(200, 'x'));
   EXPECT_EQ(report(f, token).value("Result").toInt(), 1);
   EXPECT_EQ(pointOf("100231").value("IPAddress").toString().size(), 200);
 }

@@ -23,6 +23,7 @@ namespace {
 
 // A member may be in at most this many circles; one more application answers 22.
 constexpr int kJoinCircleLimit = 10;
+constexpr int kJoinMaxReason = 100;
 constexpr int kJoinPending = -21;
 constexpr int kJoinLimitReached = 22;
 
@@ -81,6 +82,9 @@ void handleApplication(Standin &standin, const QString &member, const httplib::R
   if (param(req, "cruid").trimmed() != member) return joinRefuse(res);
   const QString circleId = param(req, "QZ_id").trimmed();
   const QString name = joinMemberNames(standin.store()).value(member);
+  // The app sends no reason; one that comes is kept whole or refused.
+  if (param(req, "WhyJoin").size() > kJoinMaxReason)
+    return reply(res, 0, QStringLiteral("申请理由不能超过100字"), QJsonValue::Null);
   circlekit::ensureSeeded(standin.store());
   int result = 0;
   QString message;

@@ -39,6 +39,19 @@ constexpr size_t kPublishFormBytes = 48u * 1024 * 1024;
 constexpr int kPublishMaxPictures = 9;
 constexpr int kPublishMaxCircles = 10;
 constexpr int kPublishMaxName = 8;
+constexpr int kPublishMaxRemark = 100;
+constexpr int kPublishMaxTags = 6;
+constexpr int kPublishMaxTag = 5;
+
+// The introduction and tags beyond the editor's limits, refused whole; empty when they fit.
+QString publishCircleTextsRefusal(const FormBody::Form &form) {
+  if (form.text(QStringLiteral("remark")).size() > kPublishMaxRemark) return QStringLiteral("圈子介绍不能超过100字");
+  const QStringList tags = form.text(QStringLiteral("bq")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+  if (tags.size() > kPublishMaxTags) return QStringLiteral("每个圈子最多6个标签");
+  for (const QString &tag : tags)
+    if (tag.size() > kPublishMaxTag) return QStringLiteral("标签字数需要小于6");
+  return {};
+}
 
 QString publishText(const QJsonValue &v) { return v.isString() ? v.toString() : v.toVariant().toString(); }
 
@@ -266,7 +279,9 @@ void handleMakeCircle(Standin &standin, const httplib::Request &req, httplib::Re
   if (member.isEmpty() || form.text(QStringLiteral("cruid")).trimmed() != member) return publishRefuseSession(res);
   const QString name = form.text(QStringLiteral("qName"));
   if (name.trimmed().isEmpty()) return reply(res, 0, QStringLiteral("请输入圈子名称"), QJsonValue::Null);
-  if (name.size() > kPublishMaxName) return reply(res, -2, QStringLiteral("圈子名称过长"), QJsonValue::Null);
+  if (name.size() > kPublishMaxName) return reply(res, -2, QStringLiteral("圈子名称不能超过8个字"), QJsonValue::Null);
+  if (const QString refusal = publishCircleTextsRefusal(form); !refusal.isEmpty())
+    return reply(res, 0, refusal, QJsonValue::Null);
   // The circle's chat is a group the member made and owns on the messaging host.
   const QString groupId = form.text(QStringLiteral("yl6")).trimmed();
   const std::optional<SeedData::Group> group = standin.hub().hubStore().group(groupId);
@@ -349,7 +364,9 @@ void handleChangeCircle(Standin &standin, const httplib::Request &req, httplib::
   const QString circleId = form.text(QStringLiteral("ID")).trimmed();
   const QString name = form.text(QStringLiteral("qName"));
   if (name.trimmed().isEmpty()) return reply(res, 0, QStringLiteral("请输入圈子名称"), QJsonValue::Null);
-  if (name.size() > kPublishMaxName) return reply(res, -2, QStringLiteral("圈子名称过长"), QJsonValue::Null);
+  if (name.size() > kPublishMaxName) return reply(res, -2, QStringLiteral("圈子名称不能超过8个字"), QJsonValue::Null);
+  if (const QString refusal = publishCircleTextsRefusal(form); !refusal.isEmpty())
+    return reply(res, 0, refusal, QJsonValue::Null);
   circlekit::ensureSeeded(standin.store());
   enum class Outcome { Missing, Refused, Taken, Failed, Changed } outcome = Outcome::Missing;
   const bool stored = standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {

@@ -2,6 +2,7 @@
 #include "AccountRoutes.h"
 #include "Clock.h"
 #include "ImAccountBook.h"
+#include "MeRoutes.h"
 #include "PrivateFiles.h"
 #include "StandinStore.h"
 #include <QSet>
@@ -496,8 +497,13 @@ QString ImHub::fileUrl(const QString &name) const {
 
 void ImHub::doPushOptions(QWebSocket *socket, const QJsonObject &frame) {
   const QJsonValue seq = frame.value(QStringLiteral("seq"));
-  accounts_.setPushOptions(sessions_.value(socket),
-                           {{"pushNickname", frame.value(QStringLiteral("pushNickname")).toString()},
+  // The name a push shows is the sender's own, never what the frame says.
+  const QString account = sessions_.value(socket);
+  const QJsonObject record = MeRoutes::recordOf(store_, account);
+  QString name = record.value(QStringLiteral("sName")).toVariant().toString();
+  if (name.isEmpty()) name = record.value(QStringLiteral("yl3")).toVariant().toString();
+  accounts_.setPushOptions(account,
+                           {{"pushNickname", name},
                             {"alertStyle", frame.value(QStringLiteral("alertStyle")).toInt()},
                             {"quietMode", frame.value(QStringLiteral("quietMode")).toInt()}});
   reply(socket, seq);

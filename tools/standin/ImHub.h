@@ -82,7 +82,7 @@ class ImHub : public QObject {
   GroupOutcome dissolveGroupBy(const QString &actor, const QString &groupId);
   GroupOutcome quitGroupBy(const QString &actor, const QString &groupId);
   static constexpr int kMaxGroupMembers = 500;
-  static constexpr int kMaxGroupTitle = 64;
+  static constexpr int kMaxGroupTitle = 10;  // the group pages' own limit
 
   // Contacts (any thread; events go out on the Qt thread). Each answers the
   // refusal code, empty when done. The acting member is the first argument:

@@ -24,8 +24,10 @@ std::optional<QStringList> imHubGroupAccounts(const QJsonValue &v) {
   return out;
 }
 
-bool imHubGroupTitleOk(const QString &title) {
-  return !title.trimmed().isEmpty() && title.size() <= ImHub::kMaxGroupTitle;
+// "" for a fitting title; a longer one is refused whole, never cut.
+QString imHubGroupTitleRefusal(const QString &title) {
+  if (title.trimmed().isEmpty()) return QStringLiteral("badRequest");
+  return title.size() > ImHub::kMaxGroupTitle ? QStringLiteral("titleTooLong") : QString();
 }
 }  // namespace
 
@@ -48,9 +50,9 @@ QString ImHub::inviteesProblem(const QStringList &accounts) const {
 
 ImHub::GroupOutcome ImHub::createGroup(const QString &owner, const QString &title, const QStringList &invitees,
                                        int maxMembers, bool isPublic) {
-  if (!ImAccountBook::isValidAccount(owner) || !imHubGroupTitleOk(title) || maxMembers < 1 ||
-      maxMembers > kMaxGroupMembers)
+  if (!ImAccountBook::isValidAccount(owner) || maxMembers < 1 || maxMembers > kMaxGroupMembers)
     return {QStringLiteral("badRequest"), {}};
+  if (const QString refusal = imHubGroupTitleRefusal(title); !refusal.isEmpty()) return {refusal, {}};
   QStringList members{owner};
   for (const QString &a : invitees)
     if (!members.contains(a)) members.append(a);
@@ -85,7 +87,7 @@ ImHub::GroupOutcome ImHub::changeGroupBy(const QString &actor, const QString &gr
 }
 
 ImHub::GroupOutcome ImHub::renameGroupBy(const QString &actor, const QString &groupId, const QString &title) {
-  if (!imHubGroupTitleOk(title)) return {QStringLiteral("badRequest"), {}};
+  if (const QString refusal = imHubGroupTitleRefusal(title); !refusal.isEmpty()) return {refusal, {}};
   return changeGroupBy(actor, groupId, [&](SeedData::Group &g, QList<ImHubStore::Queued> &items, bool &) {
     if (g.owner != actor) return QStringLiteral("notOwner");
     g.title = title;

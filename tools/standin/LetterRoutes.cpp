@@ -104,13 +104,30 @@ bool validBody(const QString &content, const QString &coding, const QString &k, 
   return true;
 }
 
+// A field beyond the editor's limit, refused whole with the editor's own
+// words (salutation, greeting, wishes, signature); the other fields hold 200.
+QString letterFieldRefusal(const char *key, const QString &value) {
+  struct Limit {
+    const char *key;
+    int most;
+    const char *words;
+  };
+  static const Limit limits[] = {{"invoke", 10, "称呼不能超过10个字"},
+                                 {"Greetings", 20, "问候语不能超过20个字"},
+                                 {"Blessing", 20, "祝福语不能超过20个字"},
+                                 {"Signature", 10, "落款不能超过10个字"}};
+  for (const Limit &l : limits)
+    if (qstrcmp(l.key, key) == 0) return value.size() > l.most ? QString::fromUtf8(l.words) : QString();
+  return value.size() > kMaxTextChars ? QStringLiteral("书信各项不能超过200个字") : QString();
+}
+
 // The letter as sent, checked; an empty object and the refusal otherwise.
 QJsonObject readLetter(const httplib::Request &req, QString *refusal) {
   QJsonObject letter;
   for (const char *key : kTexts) {
     const QString value = param(req, key);
-    if (value.size() > kMaxTextChars) {
-      *refusal = QStringLiteral("内容过长");
+    if (const QString tooLong = letterFieldRefusal(key, value); !tooLong.isEmpty()) {
+      *refusal = tooLong;
       return {};
     }
     letter.insert(QString::fromLatin1(key), value);

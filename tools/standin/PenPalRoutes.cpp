@@ -256,9 +256,11 @@ void handlePublish(Standin &standin, const httplib::Request &req, const httplib:
   if (member.isEmpty() || field("CRUID") != member) return reply(res, -44, QStringLiteral("登录已失效，请重新登录"));
   const QString title = field("Title"), text = field("DatingDeclaration");
   const QString address = field("LastAddress");
-  if (title.isEmpty() || title.size() > kMaxTitle || text.isEmpty() || text.size() > kMaxText ||
-      address.size() > kMaxAddress)
-    return reply(res, -1, QStringLiteral("交友宣言无效"));
+  if (title.isEmpty() || text.isEmpty()) return reply(res, -1, QStringLiteral("交友宣言无效"));
+  // Beyond its limit a text is refused, never cut, with the form's own words.
+  if (title.size() > kMaxTitle) return reply(res, -1, QStringLiteral("请输入30字以内的的标题"));
+  if (text.size() > kMaxText) return reply(res, -1, QStringLiteral("交友宣言最多2000字"));
+  if (address.size() > kMaxAddress) return reply(res, -1, QStringLiteral("地址不能超过60字"));
   bool kept = false;
   standin.store().update(kPenPals, [&](QJsonObject &doc) {
     QJsonObject declarations = doc.value("declarations").toObject();

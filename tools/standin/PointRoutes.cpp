@@ -50,12 +50,14 @@ void handlePoint(Standin &standin, const httplib::Request &req, httplib::Respons
                      (type == "1" || type == "2" || type == "3");
   if (!valid) return reply(res, -1, QStringLiteral("位置信息无效"));
 
+  for (const char *key : {"IPAddress", "PointProvince", "PointCity", "PointCountry"})
+    if (param(req, key).size() > kMaxTextLength) return reply(res, -1, QStringLiteral("位置信息不能超过200字"));
   QJsonObject entry{{"lat", *lat},
                     {"lng", *lng},
                     {"sType", type},
                     {"time", QDateTime::currentSecsSinceEpoch()}};
   for (const char *key : {"IPAddress", "PointProvince", "PointCity", "PointCountry"})
-    entry.insert(QString::fromLatin1(key), param(req, key).left(kMaxTextLength));
+    entry.insert(QString::fromLatin1(key), param(req, key));
   standin.store().update(kPoints, [&](QJsonObject &doc) {
     doc.insert(member, entry);
     return true;

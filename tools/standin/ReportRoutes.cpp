@@ -34,9 +34,9 @@ void handle(Standin &standin, const httplib::Request &req, httplib::Response &re
   const QString itemType = param(req, "ztType");
   const QString item = param(req, "ztID");
   const QString content = param(req, "content");
-  if (!reason.match(type).hasMatch() || (itemType != "2" && itemType != "3") || !itemId.match(item).hasMatch() ||
-      content.size() > kMaxContent)
+  if (!reason.match(type).hasMatch() || (itemType != "2" && itemType != "3") || !itemId.match(item).hasMatch())
     return reply(res, -1, QStringLiteral("举报信息无效"));
+  if (content.size() > kMaxContent) return reply(res, -1, QStringLiteral("举报内容不能超过500字"));
 
   const QJsonObject report{{"by", member},         {"type", type},
                            {"ztType", itemType},   {"ztID", item},

@@ -464,24 +464,33 @@ void handleStatusComment(Standin &standin, const httplib::Request &req, httplib:
   reply(res, 1, QStringLiteral("评论成功"), QJsonValue(newId));
 }
 
-// The seed posts' pictures and their "_da" large versions: a plain square in
-// a colour of the picture's own.
+// A post's pictures go with the post: only to whom it is shown (a public
+// post's to anyone), and gone once it is deleted. A published post's picture
+// is served as its author sent it; the seed posts' pictures and their "_da"
+// large versions are a plain square in a colour of the picture's own.
 void handleStatusPicture(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   const QString name = QString::fromStdString(req.matches[1].str());
   const bool large = !req.matches[2].str().empty();
-  // A published post's picture, as its author sent it.
+  const QString postId = name.section(QLatin1Char('_'), 0, 0);
+  statusEnsureSeeded(standin.store());
+  QJsonObject post;
+  for (const QJsonValue &v : standin.store().document(circlekit::kDocument).value(kStatusPosts).toArray())
+    if (statusText(v.toObject().value(QStringLiteral("ID"))) == postId) {
+      post = v.toObject();
+      break;
+    }
+  const QString viewer = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (post.isEmpty() || !statusVisible(statusFriends(standin), post, viewer)) {
+    res.status = 404;
+    return;
+  }
   QFile stored(QDir(statuspoststore::pictureDir(standin)).filePath(name + (large ? "_da.jpg" : ".jpg")));
   if (stored.open(QIODevice::ReadOnly)) {
     const QByteArray bytes = stored.readAll();
     return res.set_content(bytes.constData(), bytes.size(), "image/jpeg");
   }
-  bool named = false;
-  statusEnsureSeeded(standin.store());
-  for (const QJsonValue &v : standin.store().document(circlekit::kDocument).value(kStatusPosts).toArray())
-    if (v.toObject().value(QStringLiteral("Imgs")).toString().split(QLatin1Char(',')).contains(
-            QStringLiteral("Upload/Moments/%1.jpg").arg(name)))
-      named = true;
-  if (!named) {
+  if (!post.value(QStringLiteral("Imgs")).toString().split(QLatin1Char(',')).contains(
+          QStringLiteral("Upload/Moments/%1.jpg").arg(name))) {
     res.status = 404;
     return;
   }

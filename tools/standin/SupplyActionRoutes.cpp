@@ -52,7 +52,7 @@ void answerComment(StandinStore &store, const QString &postId, const supplyposts
                    const httplib::Request &req, httplib::Response &res) {
   const QString text = param(req, "DiscussContent");
   if (text.trimmed().isEmpty()) return reply(res, 0, QStringLiteral("评论内容不能为空"));
-  if (text.size() > kMaxCommentChars) return reply(res, 0, QStringLiteral("评论内容太长"));
+  if (text.size() > kMaxCommentChars) return reply(res, 0, QStringLiteral("评论不能超过2000字"));
   supplypoststate::Member to;
   const QString type = param(req, "DiscussType");
   if (type == "2") {

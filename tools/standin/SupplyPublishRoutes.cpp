@@ -26,6 +26,8 @@ constexpr int kMaxContent = 200;
 constexpr int kMaxKeywords = 200;
 constexpr int kMaxAddress = 200;
 constexpr int kMaxImgList = 4000;
+constexpr int kMaxRegion = 50;
+constexpr int kMaxSource = 10;
 
 QStringList sensitiveWords() {
   QStringList words;
@@ -77,11 +79,18 @@ void handleAdd(Standin &standin, const httplib::Request &req, httplib::Response 
   bool latOk = false, lngOk = false;
   const double lat = param(req, "lat").toDouble(&latOk), lng = param(req, "lng").toDouble(&lngOk);
   if (kind != "1" && kind != "2") return reply(res, 0, QStringLiteral("请选择供需类别"));
-  if (title.trimmed().isEmpty() || title.size() > kMaxTitle) return reply(res, 0, QStringLiteral("标题无效"));
-  if (content.trimmed().isEmpty() || content.size() > kMaxContent) return reply(res, 0, QStringLiteral("内容无效"));
-  if (keyword.trimmed().isEmpty() || keyword.size() > kMaxKeywords) return reply(res, 0, QStringLiteral("关键字无效"));
+  // Beyond its limit a text is refused, never cut, with the limit named.
+  if (title.trimmed().isEmpty()) return reply(res, 0, QStringLiteral("标题无效"));
+  if (title.size() > kMaxTitle) return reply(res, 0, QStringLiteral("标题请控制在15字以内"));
+  if (content.trimmed().isEmpty()) return reply(res, 0, QStringLiteral("内容无效"));
+  if (content.size() > kMaxContent) return reply(res, 0, QStringLiteral("内容请控制在200字以内"));
+  if (keyword.trimmed().isEmpty()) return reply(res, 0, QStringLiteral("关键字无效"));
+  if (keyword.size() > kMaxKeywords) return reply(res, 0, QStringLiteral("关键字不能超过200字"));
   if (!latOk || !lngOk || std::fabs(lat) > 90 || std::fabs(lng) > 180) return reply(res, 0, QStringLiteral("位置无效"));
-  if (address.isEmpty() || address.size() > kMaxAddress) return reply(res, 0, QStringLiteral("地址无效"));
+  if (address.isEmpty()) return reply(res, 0, QStringLiteral("地址无效"));
+  if (address.size() > kMaxAddress) return reply(res, 0, QStringLiteral("地址不能超过200字"));
+  if (param(req, "sy_dq").size() > kMaxRegion) return reply(res, 0, QStringLiteral("地区不能超过50字"));
+  if (param(req, "dataSource").size() > kMaxSource) return reply(res, 0, QStringLiteral("来源不能超过10字"));
   if (!phone.isEmpty() && (phone.size() != 11 || !phone.startsWith(QLatin1Char('1'))))
     return reply(res, 0, QStringLiteral("手机号无效"));
   if (!validImgList(img)) return reply(res, 0, QStringLiteral("图片无效"));
@@ -112,8 +121,8 @@ void handleAdd(Standin &standin, const httplib::Request &req, httplib::Response 
                      {"lng", lng},
                      {"dataPublishPoint", QStringLiteral("%1,%2").arg(lng, 0, 'f', 6).arg(lat, 0, 'f', 6)},
                      {"dataPublishAddress", address},
-                     {"sy_dq", param(req, "sy_dq").left(50)},
-                     {"dataSource", param(req, "dataSource").left(10)},
+                     {"sy_dq", param(req, "sy_dq")},
+                     {"dataSource", param(req, "dataSource")},
                      {"HeadImg", record.value(QStringLiteral("yl2")).toString()},
                      {"Sex", record.value(QStringLiteral("Sex")).toInt()},
                      {"Img", img},

@@ -54,6 +54,11 @@ void finish(const QString &pendingKey, const QImage &image) {
   }
 }
 
+RemoteImage::HeaderSource &headerSource() {
+  static RemoteImage::HeaderSource source;
+  return source;
+}
+
 void download(const QUrl &url, const QString &key, const QString &pendingKey, const QSize &cover) {
   auto *request = WebRequest::create(
       url.toString(QUrl::FullyEncoded), WebRequest::Get, QVariant(), QString(), {},
@@ -70,6 +75,9 @@ void download(const QUrl &url, const QString &key, const QString &pendingKey, co
         });
       });
   request->setRawReply(true);
+  if (headerSource())
+    for (const auto &[name, value] : headerSource()(url))
+      request->putHeader(QString::fromLatin1(name), QString::fromUtf8(value));
   request->start();
 }
 
@@ -172,3 +180,5 @@ void RemoteImage::release(QObject *view) {
 }
 
 int RemoteImage::pendingDownloads() { return int(pending().size()); }
+
+void RemoteImage::setHeaderSource(HeaderSource source) { headerSource() = std::move(source); }

@@ -3,7 +3,10 @@
 // then the picture from memory, disk or network (http and https only).
 // A view that was given a newer URL meanwhile keeps the newer one; a failed
 // download leaves the placeholder. Downloads of one URL are shared.
+#include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QPair>
 #include <QSize>
 #include <QString>
 #include <QUrl>
@@ -42,6 +45,12 @@ class RemoteImage {
   static void release(QObject *view);
   // Downloads under way (tests and diagnostics).
   static int pendingDownloads();
+
+  // Header fields a download carries, chosen by its URL: the app's network
+  // layer gives its own API host's pictures the member's session (a post's
+  // pictures go only to those who may see the post). None by default.
+  using HeaderSource = std::function<QList<QPair<QByteArray, QByteArray>>(const QUrl &url)>;
+  static void setHeaderSource(HeaderSource source);
 
  private:
   RemoteImage() = delete;

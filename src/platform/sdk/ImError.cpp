@@ -44,6 +44,11 @@ ImError ImError::fromServerCode(const QString &c) {
   if (c == QLatin1String("alreadyLoggedIn")) return make(AlreadyLoggedIn);
   if (c == QLatin1String("notLoggedIn")) return make(NotLoggedIn);
   if (c == QLatin1String("badRequest")) return make(InvalidArgument);
+  if (c == QLatin1String("titleTooLong")) {
+    ImError e = make(InvalidArgument);
+    e.description_ = QStringLiteral("群名称不能超过10个字");
+    return e;
+  }
   if (c == QLatin1String("badToken")) return make(Unauthorized);
   if (c == QLatin1String("tooManyAttempts")) return make(TooManyAttempts);
   if (c == QLatin1String("sensitiveWords")) return make(SensitiveWords);

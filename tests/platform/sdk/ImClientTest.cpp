@@ -313,7 +313,7 @@ TEST_F(ImClientTest, ReconnectRefusedByTheHostSignsOut) {
   EXPECT_FALSE(chat.isReconnectScheduled());
 }
 
-TEST_F(ImClientTest, PushOptionsAreKeptOnTheDevice) {
+TEST_F(ImClientTest, PushOptionsAreKeptOnTheDeviceAndTheHostNamesTheSenderFromHisRecord) {
   signedIn(*a);
   ImPushOptions o;
   o.pushNickname = QStringLiteral("张三");
@@ -325,7 +325,9 @@ TEST_F(ImClientTest, PushOptionsAreKeptOnTheDevice) {
   EXPECT_EQ(a->chatService().pushOptions(), o);
   auto again = makeClient("devA");
   EXPECT_EQ(again->chatService().pushOptions(), o);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return host->accounts().pushOptions("100231").value("pushNickname").toString() == o.pushNickname; }, 5000));
+  // The host keeps the name of the sender's own record, not the one the frame carried.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !host->accounts().pushOptions("100231").isEmpty(); }, 5000));
+  EXPECT_EQ(host->accounts().pushOptions("100231").value("pushNickname").toString(), QStringLiteral("张伟"));
 }
 
 TEST_F(ImClientTest, CallsFromAWorkerThreadCompleteOnTheMainThread) {

@@ -233,7 +233,7 @@ TEST_F(ImGroupOps, MutingIsTheMembersOwn) {
 // What the host refuses before anything is stored, whoever asks.
 TEST_F(ImGroupOps, TheHostRefusesMalformedGroupRequests) {
   ImHub &hub = standin->hub();
-  const QString title65(65, QChar(u'群'));
+  const QString title11(11, QChar(u'群'));
   struct Case {
     const char *name;
     std::function<ImHub::GroupOutcome()> op;
@@ -241,7 +241,8 @@ TEST_F(ImGroupOps, TheHostRefusesMalformedGroupRequests) {
   };
   const Case cases[] = {
       {"emptyTitle", [&] { return hub.createGroup("100231", "  ", {"1002417"}, 500, false); }, "badRequest"},
-      {"longTitle", [&] { return hub.createGroup("100231", title65, {"1002417"}, 500, false); }, "badRequest"},
+      {"longTitle", [&] { return hub.createGroup("100231", title11, {"1002417"}, 500, false); }, "titleTooLong"},
+      {"longRename", [&] { return hub.renameGroupBy("100231", "1445330000001", title11); }, "titleTooLong"},
       {"tooBig", [&] { return hub.createGroup("100231", "群", {"1002417"}, 501, false); }, "badRequest"},
       {"unknownInvitee", [&] { return hub.createGroup("100231", "群", {"1002417", "999999999"}, 500, false); }, "noAccount"},
       {"renameUnknown", [&] { return hub.renameGroupBy("100231", "0001445330000001", "新"); }, "noGroup"},
@@ -258,4 +259,8 @@ TEST_F(ImGroupOps, TheHostRefusesMalformedGroupRequests) {
   }
   EXPECT_EQ(hub.hubStore().groups().size(), before);
   EXPECT_EQ(hub.hubStore().group("1445330000001")->title, "诚信商友会");
+  // Ten characters are the pages' limit and arrive whole.
+  const QString title10(10, QChar(u'群'));
+  EXPECT_TRUE(hub.renameGroupBy("100231", "1445330000001", title10).refused.isEmpty());
+  EXPECT_EQ(hub.hubStore().group("1445330000001")->title, title10);
 }
