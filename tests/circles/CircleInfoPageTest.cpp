@@ -392,6 +392,27 @@ TEST_F(CircleInfoPageTest, ThePageScrollsToItsEndByWheelAndByDrag) {
   EXPECT_NE(QScroller::grabbedGesture(page->scrollView()->viewport()), Qt::GestureType(0));
 }
 
+// A click on 圈子成员 opens the statistics on its press's release; back on the
+// page the drag still takes: the scroller is at rest, not held pressed.
+TEST_F(CircleInfoPageTest, TheDragStillScrollsAfterTheMembersPageWasOpened) {
+  EditCircleViewController *page = openPage(infoRecord(3));
+  settle();
+  QWidget *items = page->itemsBlock();
+  ASSERT_TRUE(items);
+  QScroller *scroller = QScroller::scroller(page->scrollView()->viewport());
+  ASSERT_EQ(scroller->state(), QScroller::Inactive);
+  window->activateWindow();
+  QTest::qWaitForWindowActive(window.get());
+  const QPoint at = items->mapTo(window.get(), QPoint(items->width() / 2, 10));
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+  settle();
+  ASSERT_NE(top(), page) << "the members page opened";
+  hubNav->popViewController(false);
+  settle();
+  ASSERT_EQ(top(), page);
+  EXPECT_EQ(scroller->state(), QScroller::Inactive) << "the press that opened the page still holds the scroller";
+}
+
 TEST_F(CircleInfoPageTest, ReportingOtherSendsFourAsACircle) {
   EditCircleViewController *page = openPage(infoRecord(1));
   tapRow(page, "举报");
