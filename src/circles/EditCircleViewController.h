@@ -56,7 +56,6 @@ class EditCircleViewController : public BaseRootViewController,
   bool isNotHidding() const { return isNotHidding_; }
   QStringList isAllowSearchedArr() const { return isAllowSearchedArr_; }
   QScrollArea *scrollView() const { return scrollView_; }
-  QWidget *itemsBlock() const { return items_; }
   ui::TableView *tableview() const { return tableview_; }
   ui::TableViewCell *cell() const { return cell_; }
   ReportTableView *reportTable() const { return reportTable_; }

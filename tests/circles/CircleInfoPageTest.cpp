@@ -392,19 +392,17 @@ TEST_F(CircleInfoPageTest, ThePageScrollsToItsEndByWheelAndByDrag) {
   EXPECT_NE(QScroller::grabbedGesture(page->scrollView()->viewport()), Qt::GestureType(0));
 }
 
-// A click on 圈子成员 opens the statistics on its press's release; back on the
-// page the drag still takes: the scroller is at rest, not held pressed.
+// A press that opens another page never sees its release on this one: back
+// on the page, the scroller is at rest again and takes the next drag.
 TEST_F(CircleInfoPageTest, TheDragStillScrollsAfterTheMembersPageWasOpened) {
-  EditCircleViewController *page = openPage(infoRecord(3));
+  const QString longRemark = QString(QStringLiteral("这个圈子的介绍很长。")).repeated(40);
+  EditCircleViewController *page = openPage(infoRecord(3, {{"remark", longRemark}}));
   settle();
-  QWidget *items = page->itemsBlock();
-  ASSERT_TRUE(items);
   QScroller *scroller = QScroller::scroller(page->scrollView()->viewport());
-  ASSERT_EQ(scroller->state(), QScroller::Inactive);
-  window->activateWindow();
-  QTest::qWaitForWindowActive(window.get());
-  const QPoint at = items->mapTo(window.get(), QPoint(items->width() / 2, 10));
-  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+  // The press on 圈子成员 as the drag gesture saw it; its release opens the page.
+  scroller->handleInput(QScroller::InputPress, QPointF(100, 100), 0);
+  ASSERT_EQ(scroller->state(), QScroller::Pressed);
+  page->itemsPressed();
   settle();
   ASSERT_NE(top(), page) << "the members page opened";
   hubNav->popViewController(false);
