@@ -130,6 +130,26 @@ void CircleDetailViewViewController::viewDidLoad() {
   reportTable();
   layoutPage();
   initData();
+  // The decision on the member's request, or another member's joining, turns
+  // the button and the counts without reopening the card.
+  joinNotice_ = std::make_unique<CircleJoinNotice>([self](const QString &circleId) {
+    if (self && self->content_ && (circleId.isEmpty() || circleId == self->circleID_)) self->reloadQuietly();
+  });
+}
+
+void CircleDetailViewViewController::reloadQuietly() {
+  QPointer<CircleDetailViewViewController> self(this);
+  ApiHttpClient::sharedClient()->POST(
+      HostConfig::apiHost() + QStringLiteral("API/GetMyCircleDetailsByID"), QVariantMap{{QStringLiteral("id"), circleID_}},
+      [self](const QVariant &reply, const WebResponse &, const WebError &) {
+        if (!self) return;
+        const QVariant data = reply.toMap().value(QStringLiteral("Data"));
+        if (!Value::isMap(reply) || Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) < 1 ||
+            !Value::isMap(data))
+          return;
+        self->info_ = data.toMap();
+        self->initUI();
+      });
 }
 
 // ---- loading ----

@@ -7,7 +7,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 #include "BaseRootViewController.h"
+#include "CircleJoinNotice.h"
 #include "ReportTableView.h"
 
 class BackGroundView;
@@ -31,6 +34,8 @@ class CircleDetailViewViewController : public BaseRootViewController, public Rep
 
   void viewDidLoad() override;
   void initData();
+  // Asks again without the busy text; a failure leaves the card as it was.
+  void reloadQuietly();
   void initUI();
 
   // Actions.
@@ -89,4 +94,5 @@ class CircleDetailViewViewController : public BaseRootViewController, public Rep
   QLabel *membersCountLabel_ = nullptr;
   QWidget *creatorBlock_ = nullptr;
   QWidget *membersBlock_ = nullptr;
+  std::unique_ptr<CircleJoinNotice> joinNotice_;
 };

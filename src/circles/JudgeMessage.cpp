@@ -11,6 +11,7 @@
 #include "ImMessage.h"
 #include "JudgeMessageTableViewCell.h"
 #include "NavigationController.h"
+#include "NotificationCenter.h"
 #include "SessionStore.h"
 #include "StatusHud.h"
 #include "UIAlertControllerShow.h"
@@ -128,6 +129,8 @@ void JudgeMessage::handleDecision(quint64 key, const QVariantMap &request, bool 
     if (approve && Value::isString(group) && !group.toString().isEmpty())
       requestAddFriendsToGroupWithGroupId(Value::str(group), Value::str(request.value(QStringLiteral("cruid"))));
     removeRequest(key);
+    // The new member counts now: 我的圈子 behind this page reloads its lists.
+    if (approve) NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("YGSXXJL"));
   } else if (result == kJudgeHandledResult) {
     removeRequest(key);
   } else {

@@ -79,6 +79,10 @@ void ManageCircleViewController::viewDidLoad() {
   NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("YGSXXJL"), [self](const Notification &) {
     if (self) self->YGSXXJL();
   });
+  // A request to one of his circles, or a decision on his own, shows at once.
+  joinNotice_ = std::make_unique<CircleJoinNotice>([self](const QString &) {
+    if (self) self->initData();
+  });
 
   const double w = ui::Screen::width();
   auto *strip = new QWidget(view());

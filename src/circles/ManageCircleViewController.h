@@ -1,14 +1,17 @@
 #pragma once
 // "我的圈子": the circles the member created and joined, on two pages that
 // only the tab buttons move, and a menu to create, find and review circles.
-// It loads when opened, on every "YGSXXJL" and after a circle was created;
+// It loads when opened, on every "YGSXXJL", on the host's notice that join
+// requests or members changed, and after a circle was created;
 // a failed list offers a reload twice in a row, then stays quiet.
 #include <QPointer>
 #include <QScrollArea>
 #include <QStringList>
 #include <QVariantList>
+#include <memory>
 
 #include "BaseRootViewController.h"
+#include "CircleJoinNotice.h"
 #include "CreateCircleViewController.h"
 #include "JudgeMessage.h"
 #include "RightNavWindow.h"
@@ -78,4 +81,5 @@ class ManageCircleViewController : public BaseRootViewController,
   QPointer<QScrollArea> scrollView_;
   QPointer<QPushButton> createButton_, joinButton_;
   QPointer<QWidget> line_;
+  std::unique_ptr<CircleJoinNotice> joinNotice_;
 };

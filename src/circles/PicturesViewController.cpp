@@ -47,6 +47,9 @@ void PicturesViewController::viewDidLoad() {
   picturesCollectionView_ = new ui::CollectionView(view());
   picturesCollectionView_->setBackgroundColor(Qt::white);
   picturesCollectionView_->registerCellFactory(kCellId, [] { return new ui::CollectionViewCell(kCellId); });
+  // Pictures stand 2.5 apart in every row; a post's short last row is not
+  // spread across the page.
+  picturesCollectionView_->collectionViewLayout().setSpreadsRows(false);
   picturesCollectionView_->registerSupplementaryViewFactory(kHeaderId,
                                                             [] { return new CollectionReusableHeaderView(kHeaderId); });
   picturesCollectionView_->setDataSource(this);

@@ -101,6 +101,28 @@ TEST_F(CircleAlbumTest, FivePicturesMakeOneSectionOfFourAndOne) {
   EXPECT_EQ(cell->contentView()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(), 1);
 }
 
+// Pictures stand 2.5 apart from the left in every row: two pictures of a
+// post sit side by side, and a short row lines up with the full one above.
+TEST_F(CircleAlbumTest, PicturesStandTwoAndAHalfApartInEveryRow) {
+  host.on(kAlbumImagesPath, {.body = albumBody({albumPost(1, 2), albumPost(2, 6)})});
+  PicturesViewController *page = openAlbum();
+  ASSERT_TRUE(waitFor(kAlbumImagesPath, 1));
+  ui::CollectionView *grid = page->picturesCollectionView();
+  ASSERT_EQ(grid->numberOfSections(), 2);
+  const double side = (320 - 15) / 4.0;
+  struct Case {
+    ui::IndexPath item;
+    double x;
+  };
+  const Case cases[] = {{{0, 0}, 2.5},
+                        {{0, 1}, 2.5 + side + 2.5},
+                        {{1, 3}, 2.5 + 3 * (side + 2.5)},
+                        {{1, 4}, 2.5},
+                        {{1, 5}, 2.5 + side + 2.5}};
+  for (const Case &c : cases)
+    EXPECT_NEAR(grid->frameForItemAtIndexPath(c.item).x(), c.x, 1) << c.item.section << "," << c.item.row;
+}
+
 TEST_F(CircleAlbumTest, PostsWithoutPicturesMoveThePageOnAndFailuresChangeNothing) {
   host.onSequence(kAlbumImagesPath, {{.body = albumBody({})},
                                {.body = albumBody({albumPost(1, 0), albumPost(2, 0)})},

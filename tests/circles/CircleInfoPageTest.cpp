@@ -392,6 +392,25 @@ TEST_F(CircleInfoPageTest, ThePageScrollsToItsEndByWheelAndByDrag) {
   EXPECT_NE(QScroller::grabbedGesture(page->scrollView()->viewport()), Qt::GestureType(0));
 }
 
+// A press that opens another page never sees its release on this one: back
+// on the page, the scroller is at rest again and takes the next drag.
+TEST_F(CircleInfoPageTest, TheDragStillScrollsAfterTheMembersPageWasOpened) {
+  const QString longRemark = QString(QStringLiteral("这个圈子的介绍很长。")).repeated(40);
+  EditCircleViewController *page = openPage(infoRecord(3, {{"remark", longRemark}}));
+  settle();
+  QScroller *scroller = QScroller::scroller(page->scrollView()->viewport());
+  // The press on 圈子成员 as the drag gesture saw it; its release opens the page.
+  scroller->handleInput(QScroller::InputPress, QPointF(100, 100), 0);
+  ASSERT_EQ(scroller->state(), QScroller::Pressed);
+  page->itemsPressed();
+  settle();
+  ASSERT_NE(top(), page) << "the members page opened";
+  hubNav->popViewController(false);
+  settle();
+  ASSERT_EQ(top(), page);
+  EXPECT_EQ(scroller->state(), QScroller::Inactive) << "the press that opened the page still holds the scroller";
+}
+
 TEST_F(CircleInfoPageTest, ReportingOtherSendsFourAsACircle) {
   EditCircleViewController *page = openPage(infoRecord(1));
   tapRow(page, "举报");

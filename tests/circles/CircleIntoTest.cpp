@@ -273,6 +273,36 @@ TEST_F(CircleIntoTest, RowsAndButtonsOpenTheirPages) {
   EXPECT_EQ(pictures->circleId(), "301");
 }
 
+// A real click on the head's avatar, name or counts opens the circle's page,
+// as a tap on the rest of the row does.
+TEST_F(CircleIntoTest, ClickingTheHeadsAvatarOrCountsOpensTheCirclesPage) {
+  host.on(kPinnedPath, {.body = pinnedBody({})});
+  host.on(kFeedPath, {.body = feedPage({3})});
+  CircleIntoViewController *page = openCircle();
+  ASSERT_TRUE(waitFor(kFeedPath, 1));
+  settle();
+  const char *names[] = {"the avatar", "the name", "the member count", "the post count"};
+  int loads = 1;
+  for (int i = 0; i < 4; ++i) {
+    const char *name = names[i];
+    auto *header = qobject_cast<IntoCircleHeaderCell *>(page->tableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(header, nullptr);
+    QWidget *parts[] = {header->circleIconBtn(), header->circleNameLabel(), header->circleMemberLabel(),
+                        header->shuoshuoSumLabel()};
+    QWidget *part = parts[i];
+    ASSERT_EQ(top(), page) << name;
+    const QPoint at = part->mapTo(window.get(), part->rect().center());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+    settle();
+    auto *edit = qobject_cast<EditCircleViewController *>(top());
+    ASSERT_NE(edit, nullptr) << name;
+    EXPECT_EQ(edit->circleID(), "301") << name;
+    hubNav->popViewController(false);
+    ASSERT_TRUE(waitFor(kFeedPath, ++loads)) << name;
+    settle();
+  }
+}
+
 TEST_F(CircleIntoTest, ManagersAndAuthorsMayDeleteOthersMayNot) {
   struct Case {
     const char *name;

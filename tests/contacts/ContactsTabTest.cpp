@@ -87,10 +87,10 @@ TEST_F(ContactsTabTest, RowsAndSummariesFollowOneKeyAndFillTheCaches) {
 TEST_F(ContactsTabTest, BadgesAreThoseOfEachRowsOwnMemberAlsoWhenFiltered) {
   actAs(contactsseed::kSun, *sun, false);
   api.on("/mobile/InstantMessaging/GetImListByIMIDStr",
-         {.body = R"([{"cruID":100301,"yl3":"单雄信","yl2":null,"yl4":1,"yl6":601},
-                      {"cruID":"100302","yl3":"曾小明","yl2":"","yl4":"0","yl6":600},
-                      {"cruID":"100303","yl3":"游客_88","yl2":"","yl4":2,"yl6":null},
-                      {"cruID":"100304","yl3":"Amy","yl2":"","yl6":9999}])"});
+         {.body = R"([{"cruID":100301,"yl3":"单雄信","yl2":null,"yl4":1,"yl6":601,"isOver":1},
+                      {"cruID":"100302","yl3":"曾小明","yl2":"","yl4":"0","yl6":600,"isOver":"0"},
+                      {"cruID":"100303","yl3":"游客_88","yl2":"","yl4":2,"yl6":null,"isOver":0},
+                      {"cruID":"100304","yl3":"Amy","yl2":"","yl6":9999,"isOver":"1"}])"});
   showTab();
   ASSERT_TRUE(loaded(4));
   ASSERT_EQ(tabNames(tab->dataSource()), (QStringList{"Amy", "单雄信", "游客_88", "曾小明"}));
@@ -102,7 +102,7 @@ TEST_F(ContactsTabTest, BadgesAreThoseOfEachRowsOwnMemberAlsoWhenFiltered) {
   const Case cases[] = {{"Amy", "", "xinliang", "shen"},
                         {"单雄信", "nan", "xinliang", "shen"},
                         {"游客_88", "", "xinhui", "shenfen"},
-                        {"曾小明", "nv", "xinhui", "shen"}};
+                        {"曾小明", "nv", "xinhui", ""}};  // not verified: no "实"
   auto check = [&](const Case &c, int row) {
     SCOPED_TRACE(c.name.toStdString());
     PersonTableViewCell *cell = friendCell(row);
@@ -110,7 +110,7 @@ TEST_F(ContactsTabTest, BadgesAreThoseOfEachRowsOwnMemberAlsoWhenFiltered) {
     EXPECT_EQ(cell->nameLabel()->text(), c.name);
     EXPECT_EQ(cell->badge(1)->image(), c.sex.isEmpty() ? QImage() : ui::Image::named(c.sex));
     EXPECT_EQ(cell->badge(2)->image(), ui::Image::named(c.credit));
-    EXPECT_EQ(cell->badge(3)->image(), ui::Image::named(c.identity));
+    EXPECT_EQ(cell->badge(3)->image(), c.identity.isEmpty() ? QImage() : ui::Image::named(c.identity));
     EXPECT_EQ(cell->badge(4)->image(), ui::Image::named("yinpai"));
     EXPECT_TRUE(cell->badge(5)->image().isNull());
     EXPECT_EQ(cell->backgroundColor(), row % 2 ? QColor(246, 246, 246) : QColor(Qt::white));

@@ -5,6 +5,8 @@
 // approval making a member that a restart keeps.
 #include "SignedInRoutes.h"
 #include "CircleKit.h"
+#include "ImHub.h"
+#include "ImHubStore.h"
 #include "StandinSeed.h"
 #include "StandinStore.h"
 
@@ -118,6 +120,33 @@ TEST_F(CircleJoinRoutesTest, ARejectionMakesNoMember) {
   EXPECT_EQ(decide(id, "302", kZhang, "3", zhangToken).value("Result").toInt(), 1);
   EXPECT_EQ(members("302", zhangToken).size(), 1);
   EXPECT_EQ(apply("302", kLi, liToken).value("Result").toInt(), 1) << "she may ask again";
+}
+
+// Whose lists changed hears of it at once, as an invisible command waiting in
+// his messaging queue: the reviewers of a new request, the applicant of a
+// decision; never the one who acted.
+TEST_F(CircleJoinRoutesTest, RequestsAndDecisionsAreToldToThoseWhoseListsChanged) {
+  const auto notices = [&](const char *account) {
+    QStringList circles;
+    for (const ImHubStore::Queued &q : host->hub().hubStore().queued(QString::fromLatin1(account))) {
+      const QJsonObject body = q.frame.value("body").toObject();
+      if (q.frame.value("op").toString() == "msg" && body.value("kind").toInt() == 7 &&
+          body.value("action").toString() == "circle join changed")
+        circles << q.frame.value("ext").toObject().value("circleID").toString();
+    }
+    return circles;
+  };
+  ASSERT_TRUE(notices(kZhang).isEmpty());
+  ASSERT_TRUE(notices(kLi).isEmpty());
+  const QString id = pendingFor(kZhang, zhangToken).first().toObject().value("ID").toVariant().toString();
+  ASSERT_EQ(decide(id, "302", kZhang, "3", zhangToken).value("Result").toInt(), 1);
+  EXPECT_EQ(notices(kLi), QStringList{"302"}) << "the applicant";
+  EXPECT_TRUE(notices(kZhang).isEmpty()) << "the reviewer acted himself";
+  ASSERT_EQ(apply("302", kLi, liToken).value("Result").toInt(), 1);
+  EXPECT_EQ(notices(kZhang), QStringList{"302"}) << "the creator";
+  EXPECT_EQ(notices(kLi), QStringList{"302"});
+  ASSERT_EQ(apply("302", kLi, liToken).value("Result").toInt(), -21);
+  EXPECT_EQ(notices(kZhang).size(), 1) << "a refused request changes nothing";
 }
 
 }  // namespace

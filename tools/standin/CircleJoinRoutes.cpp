@@ -13,6 +13,7 @@
 #include <httplib.h>
 
 #include "AccountRoutes.h"
+#include "ImHub.h"
 #include "CircleKit.h"
 #include "RouteKit.h"
 #include "Routes.h"
@@ -26,6 +27,9 @@ constexpr int kJoinCircleLimit = 10;
 constexpr int kJoinMaxReason = 100;
 constexpr int kJoinPending = -21;
 constexpr int kJoinLimitReached = 22;
+// The host's notice that a circle's join requests or members changed: an
+// invisible command the app's circle pages reload on ("circleID" in its extras).
+const QString kJoinNoticeAction = QStringLiteral("circle join changed");
 
 QString joinText(const QJsonValue &v) { return v.isString() ? v.toString() : v.toVariant().toString(); }
 
@@ -88,6 +92,7 @@ void handleApplication(Standin &standin, const QString &member, const httplib::R
   circlekit::ensureSeeded(standin.store());
   int result = 0;
   QString message;
+  QStringList reviewers;
   standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
     QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
     int joined = 0;
@@ -132,9 +137,12 @@ void handleApplication(Standin &standin, const QString &member, const httplib::R
     circle.insert(QStringLiteral("joinRequests"), requests);
     list.replace(index, circle);
     doc.insert(QStringLiteral("circles"), list);
+    reviewers = circlekit::managersOf(circle);
     result = 1;
     return true;
   });
+  // Those who review it see it without leaving their pages.
+  if (result == 1) standin.hub().sendCommand(member, reviewers, kJoinNoticeAction, {{"circleID", circleId}});
   reply(res, result, message, QJsonValue::Null);
 }
 
@@ -150,6 +158,7 @@ void handleDecision(Standin &standin, const QString &member, const httplib::Requ
   int result = 0;
   bool refused = false;
   QString message;
+  QStringList told;
   standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
     QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
     for (qsizetype c = 0; c < list.size(); ++c) {
@@ -181,6 +190,9 @@ void handleDecision(Standin &standin, const QString &member, const httplib::Requ
         }
         list.replace(c, circle);
         doc.insert(QStringLiteral("circles"), list);
+        // The applicant and the other reviewers.
+        told = circlekit::managersOf(circle);
+        told.prepend(applicant);
         result = 1;
         return true;
       }
@@ -191,6 +203,7 @@ void handleDecision(Standin &standin, const QString &member, const httplib::Requ
     return false;
   });
   if (refused) return joinRefuse(res);
+  if (result == 1) standin.hub().sendCommand(member, told, kJoinNoticeAction, {{"circleID", circleId}});
   reply(res, result, message, QJsonValue::Null);
 }
 

@@ -94,6 +94,11 @@ class ImHub : public QObject {
   // Read receipts one "receipt" frame may carry.
   static constexpr int kMaxReceiptBatch = 500;
 
+  // A host notice (any thread; goes out on the Qt thread): an invisible
+  // one-to-one command message from `from` to each account, queued for those
+  // offline. Accounts that do not exist, and `from` itself, are skipped.
+  void sendCommand(const QString &from, const QStringList &to, const QString &action, const QJsonObject &ext = {});
+
   // Uploads (any thread): the account a ticket was given to and its byte
   // limit; the ticket is used up.
   struct Ticket {

@@ -3,7 +3,9 @@
 // members put into groups, each told to the other member through the queue.
 #include "ImAccountBook.h"
 #include "ImHub.h"
+#include <QDateTime>
 #include <QJsonObject>
+#include <QUuid>
 #include <QWebSocket>
 
 void ImHub::doContactOp(QWebSocket *socket, const QJsonObject &frame) {
@@ -30,6 +32,22 @@ void ImHub::doContactOp(QWebSocket *socket, const QJsonObject &frame) {
 
 void ImHub::queueEvents(QList<ImHubStore::Queued> items) {
   QMetaObject::invokeMethod(this, [this, items]() { deliver(items); }, Qt::QueuedConnection);
+}
+
+void ImHub::sendCommand(const QString &from, const QStringList &to, const QString &action, const QJsonObject &ext) {
+  QList<ImHubStore::Queued> all;
+  for (const QString &account : to) {
+    if (account == from || !accounts_.exists(account)) continue;
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QList<ImHubStore::Queued> items{{account,
+                                     {{"op", "msg"}, {"id", id}, {"from", from}, {"to", account}, {"chatType", 0},
+                                      {"time", QDateTime::currentMSecsSinceEpoch()},
+                                      {"body", QJsonObject{{"kind", 7}, {"action", action}}}, {"ext", ext}},
+                                     0}};
+    bool duplicate = false;
+    if (hubStore_.storeMessage(from, id, account, 0, items, &duplicate) && !duplicate) all += items;
+  }
+  if (!all.isEmpty()) queueEvents(all);
 }
 
 QString ImHub::requestContact(const QString &from, const QString &to, const QString &message) {

@@ -61,6 +61,10 @@ IntoCircleHeaderCell::IntoCircleHeaderCell(CellStyle style, const QString &reuse
     if (delegate_) delegate_->picturesButtonPressedWithCircleId(circleId_);
   });
   RemoteImage::setButtonBackground(circleIconBtn_, QUrl(), ui::Image::named(QStringLiteral("morenqun")));
+  // Only the two buttons act on their own; a tap anywhere else on the head,
+  // its avatar and counts included, is the row's and opens the circle's page.
+  for (QWidget *w : std::initializer_list<QWidget *>{circleIconBtn_, circleNameLabel_, circleMemberLabel_, shuoshuoSumLabel_})
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 IntoCircleHeaderCell *IntoCircleHeaderCell::initWithStyle(CellStyle style, const QString &reuseIdentifier) {

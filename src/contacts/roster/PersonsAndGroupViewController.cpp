@@ -417,9 +417,12 @@ void PersonsAndGroupViewController::fillFriendCell(PersonTableViewCell *cell, in
                                                      : QImage());
   cell->badge(2)->setImage(ui::Image::named(Value::longLongValue(s.value(QStringLiteral("yl6"))) >= 601 ? QStringLiteral("xinliang")
                                                                                                       : QStringLiteral("xinhui")));
-  cell->badge(3)->setImage(ui::Image::named(Value::text(s.value(QStringLiteral("yl3"))).contains(QStringLiteral("游客"))
-                                                ? QStringLiteral("shenfen")
-                                                : QStringLiteral("shen")));
+  // A guest shows his mark; the verified mark needs a verified identity.
+  const bool guest = Value::text(s.value(QStringLiteral("yl3"))).contains(QStringLiteral("游客"));
+  const bool verified = Value::intValue(s.value(QStringLiteral("isOver"))) == 1;
+  cell->badge(3)->setImage(guest      ? ui::Image::named(QStringLiteral("shenfen"))
+                           : verified ? ui::Image::named(QStringLiteral("shen"))
+                                      : QImage());
   cell->badge(4)->setImage(ui::Image::named(QStringLiteral("yinpai")));
   cell->badge(5)->setImage(QImage());
   for (int i = 1; i <= PersonTableViewCell::kBadgeCount; ++i) cell->badge(i)->show();

@@ -1,6 +1,8 @@
 #include "PageScroll.h"
 
+#include <QEvent>
 #include <QList>
+#include <QObject>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
@@ -39,8 +41,30 @@ void scrollToPage(QScrollArea *area, int page, double pageWidth) {
   area->horizontalScrollBar()->setValue(int(page * pageWidth));
 }
 
+namespace {
+// A press that opened another page never sees its release here: the scroller
+// would stay pressed and take no later drag. Whenever the area hides or shows
+// again it starts from rest.
+class PageScrollReset : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::Hide || event->type() == QEvent::Show) {
+      if (auto *area = qobject_cast<QScrollArea *>(watched); area && QScroller::hasScroller(area->viewport())) {
+        QScroller *scroller = QScroller::scroller(area->viewport());
+        if (scroller->state() != QScroller::Inactive) scroller->stop();
+      }
+    }
+    return false;
+  }
+};
+}  // namespace
+
 void dragScroll(QScrollArea *area) {
   if (!area) return;
+  area->installEventFilter(new PageScrollReset(area));
   QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
   // No rubber band past the ends: the content stays where the page put it.
   QScrollerProperties props = QScroller::scroller(area->viewport())->scrollerProperties();

@@ -203,9 +203,12 @@ void ImChatService::startSend(const ImMessagePtr &m, ProgressCallback progress, 
     m->timeMs_ = qint64(Clock::instance().now() * 1000);
   }
   // Every outcome is written first, then told: the completion, the listeners.
-  SendCompletion finish = [this, completion](const ImMessagePtr &msg, const ImError &e) {
+  // A command is no chat message: it is never stored as one nor opens a
+  // conversation (the outgoing queue below keeps it until the host has it).
+  const bool command = m->firstBody().bodyKind == ImBodyType::Command;
+  SendCompletion finish = [this, completion, command](const ImMessagePtr &msg, const ImError &e) {
     msg->setSendPhase(e.isError() ? ImSendState::Failed : ImSendState::Delivered);
-    if (auto s = store(); s && !s->update(msg)) Log::line(QStringLiteral("messaging: send state not stored"));
+    if (auto s = store(); !command && s && !s->update(msg)) Log::line(QStringLiteral("messaging: send state not stored"));
     if (completion) completion(msg, e);
     notify([msg, e](ImChatListener *l) { l->onMessageSent(msg, e); });
     if (e.isError() && !imMessagingTransportError(e) && e.code() != ImError::NotLoggedIn &&
@@ -230,7 +233,7 @@ void ImChatService::startSend(const ImMessagePtr &m, ProgressCallback progress, 
     return later(preview);
   }
   bool fresh = false;
-  if (!s->insert(m, &fresh) || (!fresh && !s->update(m))) {
+  if (!command && (!s->insert(m, &fresh) || (!fresh && !s->update(m)))) {
     m->setSendPhase(ImSendState::Failed);
     return later(ImError::make(ImError::StoreFailed));
   }
@@ -241,7 +244,7 @@ void ImChatService::startSend(const ImMessagePtr &m, ProgressCallback progress, 
   }
   // A command is kept until the host has it: one given while the connection
   // is down goes when it returns, also after a restart.
-  if (m->firstBody().bodyKind == ImBodyType::Command) {
+  if (command) {
     const QString id = m->msgId();
     if (!s->addOutgoingCommand(id, wireFrame(m))) Log::line(QStringLiteral("messaging: command not kept"));
     finish = [s, id, finish](const ImMessagePtr &msg, const ImError &e) {

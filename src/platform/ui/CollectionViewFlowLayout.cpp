@@ -41,7 +41,8 @@ void CollectionViewFlowLayout::prepare(double width, const std::vector<int> &ite
       }
       if (!firstLine) y += m.lineSpacing;
       firstLine = false;
-      const double gap = row.size() > 1 ? m.interitemSpacing + std::max(0.0, available - used) / double(row.size() - 1) : 0;
+      const double spread = spreadsRows_ ? std::max(0.0, available - used) : 0.0;
+      const double gap = row.size() > 1 ? m.interitemSpacing + spread / double(row.size() - 1) : 0;
       double x = left, rowHeight = 0;
       Line line{y, y, int(frames_.size()), int(row.size())};
       for (const QSizeF &sz : row) {

@@ -2,7 +2,7 @@
 // The flow layout of a ui::CollectionView: items fill rows from the left, in
 // order, inside each section's insets; a row takes as many items as fit with
 // the minimum spacing between them, and spreads the room left over evenly
-// between them (a row of one item stays at the left inset). Rows are spaced
+// between them (a row of one item stays at the left inset; see spreadsRows). Rows are spaced
 // by the minimum line spacing. A section may open with a header across the
 // whole width, above its top inset. Frames are kept in content points.
 #include <QMarginsF>
@@ -26,6 +26,11 @@ class CollectionViewFlowLayout {
   void setMinimumLineSpacing(double spacing) { lineSpacing_ = spacing; }
   double minimumInteritemSpacing() const { return interitemSpacing_; }
   void setMinimumInteritemSpacing(double spacing) { interitemSpacing_ = spacing; }
+
+  // Off: every row keeps the minimum spacing from the left inset, so a short
+  // row lines up with the columns above it instead of spreading out.
+  bool spreadsRows() const { return spreadsRows_; }
+  void setSpreadsRows(bool spreads) { spreadsRows_ = spreads; }
 
   // Only the height counts: a header spans the width. 0 high: no headers.
   QSizeF headerReferenceSize() const { return headerSize_; }
@@ -64,6 +69,7 @@ class CollectionViewFlowLayout {
   int flatIndex(const IndexPath &path) const;
   IndexPath pathOf(int flat) const;
 
+  bool spreadsRows_ = true;
   QSizeF itemSize_{50, 50};
   QMarginsF sectionInset_;
   double lineSpacing_ = 10;

@@ -120,6 +120,9 @@ YMReplyInputView::YMReplyInputView(const QRect &frame, QWidget *aboveView, QWidg
   setPalette(pal);
 
   auto *dim = new YMReplyDimView(aboveView);
+  // The page's own style sheet ("background: white") would otherwise paint
+  // under the veil and turn it flat grey: the page must show through.
+  dim->setStyleSheet(QStringLiteral("background: transparent;"));
   dim->setGeometry(0, 0, frame.width(), int(ui::Screen::height()));
   dim->hide();
   tapView_ = dim;

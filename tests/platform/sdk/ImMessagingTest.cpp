@@ -116,6 +116,21 @@ TEST_F(ImMessaging, EveryKindArrivesExactlyWithItsExtras) {
   EXPECT_TRUE(waitFor([&] { return aLog->sent.size() == qsizetype(std::size(cases) + 1); }));
 }
 
+// A command the member sends (a join review's outcome, a clear request) is
+// invisible on his own side too: no conversation, no stored message.
+TEST_F(ImMessaging, ASentCommandOpensNoConversationAndKeepsNoMessage) {
+  ImEventLog *aLog = nullptr, *bLog = nullptr;
+  ImClient &a = signedIn(imseed::kZhang, &aLog);
+  signedIn(imseed::kLi, &bLog);
+  ImMessagePtr cmd = sendAndWait(a, "1002417",
+                                 ImMessageBody::createWith(ImCommandContent::create("圈子:‘诚信圈’ 通过您的请求,处理人:张伟")));
+  EXPECT_EQ(cmd->sendPhase(), ImSendState::Delivered);
+  ASSERT_TRUE(waitFor([&] { return !bLog->commands.isEmpty(); }));
+  EXPECT_EQ(bLog->commands.first()->firstBody().commandText(), "圈子:‘诚信圈’ 通过您的请求,处理人:张伟");
+  for (const ImConversationPtr &c : a.chatService().loadConversations(false))
+    EXPECT_NE(c->peer(), "1002417") << "the sender's list gained the peer";
+}
+
 TEST_F(ImMessaging, ASensitiveWordFailsWith1014AndTheRefusal) {
   ImEventLog *log = nullptr;
   ImClient &a = signedIn(imseed::kZhang, &log);

@@ -247,6 +247,22 @@ TEST_F(DetailPageTest, TheCommentBarOpensInsideThePageAtItsBottom) {
   Screenshots::keep(window->grab().toImage(), QStringLiteral("posts-detail-comment-bar.png"));
 }
 
+// The dimming layer is a translucent black veil, whatever the page's own
+// style sheet paints: the page shows through it, not a flat grey.
+TEST_F(DetailPageTest, TheDimmingLayerLetsThePageShowThrough) {
+  WXViewDetailController *page = openDetail(post(), 1, true);
+  YMReplyInputView *bar = page->replyView();
+  ASSERT_TRUE(bar);
+  QWidget *dim = bar->tapView();
+  ASSERT_TRUE(dim && dim->isVisible());
+  QImage veil(dim->size(), QImage::Format_ARGB32);
+  veil.fill(Qt::transparent);
+  dim->render(&veil, QPoint(), QRegion(), QWidget::DrawChildren);
+  const QColor at = veil.pixelColor(dim->width() / 2, dim->height() / 3);
+  EXPECT_NEAR(at.alpha(), qRound(YMReplyInputView::kDimAlpha * 255), 2) << "an opaque layer hides the page";
+  EXPECT_LE(at.red() + at.green() + at.blue(), 6) << "black";
+}
+
 // Going back with the bar open takes the bar along: its "发表" cannot reach
 // the page that is gone.
 TEST_F(DetailPageTest, TheCommentBarGoesWithItsPage) {
