@@ -19,8 +19,6 @@
 #include "Util.h"
 #include "Value.h"
 
-using namespace CircleShuoShuoDetailAndPLViewControllerKit;
-
 const QString CircleShuoShuoDetailAndPLViewController::kHeaderCellId = QStringLiteral("SHUOSHUOHEADERCELL");
 const QString CircleShuoShuoDetailAndPLViewController::kImgCellId = QStringLiteral("SHUOSHUOIMGCELL");
 const QString CircleShuoShuoDetailAndPLViewController::kMiddleCellId = QStringLiteral("SHUOSHUOMIDDLECELL");
@@ -131,8 +129,8 @@ CircleShuoShuoFooterView *CircleShuoShuoDetailAndPLViewController::circleShuoShu
     circleShuoShuoFooterView_ = new CircleShuoShuoFooterView(QRect(), view());
     circleShuoShuoFooterView_->setDelegate(this);
     // At creation: its text measured in w - 20 - 40u, on the page's bottom.
-    const double u = detailU(), w = ui::Screen::width();
-    const double h = textHeight(circleShuoShuoFooterView_->PLTF()->toPlainText(), 14 * u, w - 20 - 40 * u) + 20;
+    const double u = CircleShuoShuoDetailAndPLViewControllerKit::detailU(), w = ui::Screen::width();
+    const double h = CircleShuoShuoDetailAndPLViewControllerKit::textHeight(circleShuoShuoFooterView_->PLTF()->toPlainText(), 14 * u, w - 20 - 40 * u) + 20;
     circleShuoShuoFooterView_->setGeometry(QRectF(0, view()->height() - h, w, h).toRect());
     circleShuoShuoFooterView_->setFrames();
   }
@@ -170,8 +168,8 @@ QRect CircleShuoShuoDetailAndPLViewController::reportTableShownFrame() {
 }
 
 QRect CircleShuoShuoDetailAndPLViewController::footerRestingFrame() {
-  const double u = detailU(), w = ui::Screen::width();
-  const double h = textHeight(QStringLiteral("M"), 14 * u, w - 15 - 40 * u) + 20;
+  const double u = CircleShuoShuoDetailAndPLViewControllerKit::detailU(), w = ui::Screen::width();
+  const double h = CircleShuoShuoDetailAndPLViewControllerKit::textHeight(QStringLiteral("M"), 14 * u, w - 15 - 40 * u) + 20;
   return QRectF(0, view()->height() - h, w, h).toRect();
 }
 
@@ -240,11 +238,11 @@ void CircleShuoShuoDetailAndPLViewController::keyboardWasShown(const Notificatio
   const QRectF end = notification.userInfo.value(QStringLiteral("UIKeyboardFrameEndUserInfoKey")).toRectF();
   keyboardHeight_ = int(end.height());
   CircleShuoShuoFooterView *bar = circleShuoShuoFooterView();
-  const double u = detailU(), w = ui::Screen::width();
+  const double u = CircleShuoShuoDetailAndPLViewControllerKit::detailU(), w = ui::Screen::width();
   // Editing has emptied the text by now: an empty text still takes a line,
   // or the bar would clip its own text view.
-  const double line = textHeight(QStringLiteral("M"), 14 * u, w - 15 - 40 * u);
-  const double h = std::max(line, textHeight(bar->PLTF()->toPlainText(), 14 * u, w - 15 - 40 * u)) + 20;
+  const double line = CircleShuoShuoDetailAndPLViewControllerKit::textHeight(QStringLiteral("M"), 14 * u, w - 15 - 40 * u);
+  const double h = std::max(line, CircleShuoShuoDetailAndPLViewControllerKit::textHeight(bar->PLTF()->toPlainText(), 14 * u, w - 15 - 40 * u)) + 20;
   bar->setGeometry(QRectF(0, view()->height() - keyboardHeight_ - h, w, h).toRect());
   bar->setFrames();
   bar->raise();

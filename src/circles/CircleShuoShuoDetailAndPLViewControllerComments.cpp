@@ -10,8 +10,6 @@
 #include "Util.h"
 #include "Value.h"
 
-using namespace CircleShuoShuoDetailAndPLViewControllerKit;
-
 namespace {
 const QString kCommentPath = QStringLiteral("API/AddSincerityRing_discuss");
 const QString kDeleteCommentPath = QStringLiteral("/API/DeleteSincerityRing_discuss");
@@ -79,7 +77,7 @@ void CircleShuoShuoDetailAndPLViewController::requestSendPLToCircleShuoShuoWithP
           record.insert(QStringLiteral("byDiscussCRUID"), para.value(QStringLiteral("byDiscussCRUID")));
           record.insert(QStringLiteral("byDiscussCRUName"), para.value(QStringLiteral("byDiscussCRUName")));
           QVariantMap floor = self->PLMutableArray_.at(i).toMap();
-          QVariantList replies = repliesOf(floor);
+          QVariantList replies = CircleShuoShuoDetailAndPLViewControllerKit::repliesOf(floor);
           const qsizetype at = row <= 0 ? replies.size() : std::min<qsizetype>(row, replies.size());
           replies.insert(at, record);
           floor.insert(QStringLiteral("zipl"), replies);
@@ -109,7 +107,7 @@ bool CircleShuoShuoDetailAndPLViewController::canEditRowAtIndexPath(ui::TableVie
   const QVariantMap floor = floorAt(indexPath.section);
   if (floor.isEmpty()) return false;
   if (isOwn(sourceDataDic_.value(QStringLiteral("fbz_ID")))) return true;
-  const QVariantMap comment = indexPath.row == 0 ? floor : repliesOf(floor).value(indexPath.row - 1).toMap();
+  const QVariantMap comment = indexPath.row == 0 ? floor : CircleShuoShuoDetailAndPLViewControllerKit::repliesOf(floor).value(indexPath.row - 1).toMap();
   return isOwn(comment.value(QStringLiteral("DiscussCRUID")));
 }
 
@@ -118,7 +116,7 @@ void CircleShuoShuoDetailAndPLViewController::commitEditingStyle(ui::TableView *
                                                                  const ui::IndexPath &indexPath) {
   if (style != ui::TableViewCell::EditingStyle::Delete || !canEditRowAtIndexPath(tableView, indexPath)) return;
   const QVariantMap floor = floorAt(indexPath.section);
-  const QVariantMap comment = indexPath.row == 0 ? floor : repliesOf(floor).value(indexPath.row - 1).toMap();
+  const QVariantMap comment = indexPath.row == 0 ? floor : CircleShuoShuoDetailAndPLViewControllerKit::repliesOf(floor).value(indexPath.row - 1).toMap();
   deleteComment(Value::text(comment.value(QStringLiteral("ID"))));
 }
 
@@ -143,7 +141,7 @@ void CircleShuoShuoDetailAndPLViewController::removeComment(const QString &comme
       floorHeights_.removeAt(i);
       return;
     }
-    QVariantList replies = repliesOf(floor);
+    QVariantList replies = CircleShuoShuoDetailAndPLViewControllerKit::repliesOf(floor);
     for (qsizetype k = 0; k < replies.size(); ++k) {
       if (Value::text(replies.at(k).toMap().value(QStringLiteral("ID"))) != commentId) continue;
       replies.removeAt(k);

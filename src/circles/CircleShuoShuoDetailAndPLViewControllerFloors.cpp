@@ -17,8 +17,6 @@
 #include "Util.h"
 #include "Value.h"
 
-using namespace CircleShuoShuoDetailAndPLViewControllerKit;
-
 namespace {
 const QString kLoadPath = QStringLiteral("API/GetSincerityRingByID");
 const QString kPagesPath = QStringLiteral("/API/GetSincerityRingByID_GetPages");
@@ -133,7 +131,7 @@ CircleShuoShuoDetailAndPLViewController::FloorHeights CircleShuoShuoDetailAndPLV
   ++rowMeasurements_;
   const QString owner = Value::text(floor.value(QStringLiteral("DiscussCRUID")));
   const QString author = fbzId();
-  for (const QVariant &reply : repliesOf(floor)) {
+  for (const QVariant &reply : CircleShuoShuoDetailAndPLViewControllerKit::repliesOf(floor)) {
     h.replies.append(CengPLCell::heightForReply(reply.toMap(), author, owner));
     ++rowMeasurements_;
   }
@@ -151,14 +149,14 @@ int CircleShuoShuoDetailAndPLViewController::numberOfRowsInSection(ui::TableView
   if (section == 1) return int(shuoShuoImgUrlArr_.size());
   const QVariantMap floor = floorAt(section);
   if (floor.isEmpty()) return 0;
-  const int rows = int(repliesOf(floor).size()) + 1;
+  const int rows = int(CircleShuoShuoDetailAndPLViewControllerKit::repliesOf(floor).size()) + 1;
   return isFolded(floor) ? std::min(rows, kFoldedRows) : rows;
 }
 
 bool CircleShuoShuoDetailAndPLViewController::isShowAllRow(const ui::IndexPath &indexPath) const {
   if (indexPath.section < 3 || indexPath.row != kFoldedRows - 1) return false;
   const QVariantMap floor = floorAt(indexPath.section);
-  return !floor.isEmpty() && isFolded(floor) && repliesOf(floor).size() + 1 >= kFoldedRows;
+  return !floor.isEmpty() && isFolded(floor) && CircleShuoShuoDetailAndPLViewControllerKit::repliesOf(floor).size() + 1 >= kFoldedRows;
 }
 
 ui::TableViewCell *CircleShuoShuoDetailAndPLViewController::cellForRowAtIndexPath(ui::TableView *tableView,
@@ -207,20 +205,20 @@ ui::TableViewCell *CircleShuoShuoDetailAndPLViewController::cellForRowAtIndexPat
   if (!cell) cell = CengPLCell::initWithStyle(Style::Default, kCengCellId);
   cell->setFBZId(fbzId());
   cell->setCengOwnerId(Value::text(floor.value(QStringLiteral("DiscussCRUID"))));
-  cell->setPerCengPLDic(repliesOf(floor).value(indexPath.row - 1).toMap());
+  cell->setPerCengPLDic(CircleShuoShuoDetailAndPLViewControllerKit::repliesOf(floor).value(indexPath.row - 1).toMap());
   return cell;
 }
 
 double CircleShuoShuoDetailAndPLViewController::heightForRowAtIndexPath(ui::TableView *,
                                                                         const ui::IndexPath &indexPath) {
-  const double u = detailU(), w = ui::Screen::width();
+  const double u = CircleShuoShuoDetailAndPLViewControllerKit::detailU(), w = ui::Screen::width();
   if (indexPath.section == 0) return ShuoShuoHeaderCell::heightForPost(sourceDataDic_);
   if (indexPath.section == 1) return shuoShuoImgSizeArr_.value(indexPath.row).height() + 5;
   if (indexPath.section == 2) {
     const QVariant address = sourceDataDic_.value(QStringLiteral("Addresss"));
     const QVariant shown =
         Value::isMissing(address) || Value::isNull(address) ? QVariant(QStringLiteral("位置未知")) : address;
-    return 12 * u + 30 + std::max(12 * u, textHeight(shown, 12 * u, w - 35 - 32 * u));
+    return 12 * u + 30 + std::max(12 * u, CircleShuoShuoDetailAndPLViewControllerKit::textHeight(shown, 12 * u, w - 35 - 32 * u));
   }
   if (isShowAllRow(indexPath)) return ShowAllCell::kHeight;
   const int i = indexPath.section - 3;
@@ -248,7 +246,7 @@ void CircleShuoShuoDetailAndPLViewController::didSelectRowAtIndexPath(ui::TableV
     return;
   }
   const QVariantMap target =
-      indexPath.row == 0 ? floor : repliesOf(floor).value(indexPath.row - 1).toMap();
+      indexPath.row == 0 ? floor : CircleShuoShuoDetailAndPLViewControllerKit::repliesOf(floor).value(indexPath.row - 1).toMap();
   if (target.isEmpty()) return;
   selectedRow_ = indexPath.row;
   selectedSection_ = indexPath.section;

@@ -24,8 +24,6 @@
 #include "WXViewController.h"
 #include "YMButton.h"
 
-using namespace WXViewDetailControllerKit;
-
 namespace {
 constexpr double kReportSlideSeconds = 0.5;
 }  // namespace
@@ -100,7 +98,7 @@ void WXViewDetailController::addLike() {
     ApiHttpClient::sharedClient()->POST(HostConfig::apiHost() + StatusPostRequests::kUnlikePath,
                                         QVariantMap{{QStringLiteral("id"), postId}, {QStringLiteral("cruid"), me}},
                                         [](const QVariant &, const WebResponse &, const WebError &error) {
-                                          if (!error) postNotification(kActionChanged);
+                                          if (!error) WXViewDetailControllerKit::postNotification(WXViewDetailControllerKit::kActionChanged);
                                         });
   } else {
     body->posterFavour << name;
@@ -124,7 +122,7 @@ void WXViewDetailController::addLike() {
             if (!ok) return self->tellOpener();
             if (!liked) return;
             self->tableviewRefeshData();
-            postNotification(kActionChanged);
+            WXViewDetailControllerKit::postNotification(WXViewDetailControllerKit::kActionChanged);
           });
         });
   }
@@ -145,7 +143,7 @@ void WXViewDetailController::stepAction() {
   StatusPostRequests::despise(postId, stepping, [self, postId, stepping](const QVariant &reply, bool ok) {
     if (!self || !ok || StatusPostPages::despiseRefused(self, reply)) return;
     StatusPostPages::despiseDone(self, stepping);
-    postNotification(kActionChanged);
+    WXViewDetailControllerKit::postNotification(WXViewDetailControllerKit::kActionChanged);
     // The post as the page holds it now: a refresh may have come meanwhile.
     if (self->tableDataSource_.isEmpty() || Value::text(self->dataSource_.value(QStringLiteral("ID"))) != postId) return;
     WFMessageBodyPtr b = self->tableDataSource_.first().messageBody();
@@ -194,7 +192,7 @@ void WXViewDetailController::didDeleteStateWithStamp(int) {
             return self->showHint(QStringLiteral("删除失败"));
           }
           if (Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) < 1) return;
-          postNotification(QStringLiteral("didDeleteState"));
+          WXViewDetailControllerKit::postNotification(QStringLiteral("didDeleteState"));
           ui::NavigationController *nav = self->navigationController();
           if (!nav || nav->topViewController() != self) return self->showHint(QStringLiteral("删除成功"));
           nav->popViewController(true);

@@ -16,8 +16,6 @@
 #include "WFActionSheet.h"
 #include "WFPopView.h"
 
-using namespace WXViewDetailControllerKit;
-
 // ---- comments ----
 
 void WXViewDetailController::openBar(const QString &placeholder, int tag, const QString &text) {
@@ -87,7 +85,7 @@ void WXViewDetailController::deleteComment(int row, int index) {
                                         [self](const QVariant &, const WebResponse &, const WebError &) {
                                           if (!self) return;
                                           self->tableviewRefeshData();
-                                          postNotification(kActionChanged);
+                                          WXViewDetailControllerKit::postNotification(WXViewDetailControllerKit::kActionChanged);
                                         });
   }
   replies.removeAt(index);
@@ -143,7 +141,7 @@ void WXViewDetailController::YMReplyInputWithReply(const QString &replyText, int
         if (!self) return;
         if (Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) < 1) return failed();
         self->tableviewRefeshData();
-        postNotification(kActionChanged);
+        WXViewDetailControllerKit::postNotification(WXViewDetailControllerKit::kActionChanged);
       },
       [failed](const WebError &) { failed(); });
   relayoutReplies(appendTag);

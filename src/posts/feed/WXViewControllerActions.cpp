@@ -26,8 +26,6 @@
 #include "WFPopView.h"
 #include "YMButton.h"
 
-using namespace WXViewControllerKit;
-
 bool WXViewController::dealCellAttentionButtonSelectedWithCRUID(const QString &cruid, const QVariant &relation) {
   return FollowedIdList::isFollowed(cruid, relation);
 }

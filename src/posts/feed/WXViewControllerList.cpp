@@ -23,29 +23,27 @@
 #include "UIAlertControllerShow.h"
 #include "Value.h"
 
-using namespace WXViewControllerKit;
-
 QVariantMap WXViewController::getPragma() {
   const QString me = SessionStore::memberId();
   QVariantMap p;
   p.insert(QStringLiteral("PageIndex"), QString::number(pageIndex_));
   p.insert(QStringLiteral("cruid"), me);
   p.insert(QStringLiteral("order"),
-           type_ == kCircleFriendsFeed && keyWord_ == kFeedHeatOrder ? QStringLiteral("2") : QStringLiteral("1"));
+           type_ == kCircleFriendsFeed && keyWord_ == WXViewControllerKit::kFeedHeatOrder ? QStringLiteral("2") : QStringLiteral("1"));
   QString code;
   switch (type_) {
     case kFriendsFeed:
       code = QStringLiteral("2");
-      setTitle(kFeedFriendsTitle);
+      setTitle(WXViewControllerKit::kFeedFriendsTitle);
       p.insert(QStringLiteral("ids"), buddynames_);
       break;
     case kCircleFriendsFeed:
       code = QStringLiteral("1");
-      setTitle(kFeedCircleTitle);
+      setTitle(WXViewControllerKit::kFeedCircleTitle);
       break;
     case kFollowedFeed:
       code = QStringLiteral("3");
-      setTitle(kFeedFollowed);
+      setTitle(WXViewControllerKit::kFeedFollowed);
       break;
     case kSearchFeed:
       code = QStringLiteral("9");
@@ -80,7 +78,7 @@ void WXViewController::initData() {
   contentDataSource_.clear();
   tableDataSource_.clear();
   dataSource_.clear();
-  OverlayHudAdd::showWithMessage(kFeedLoading, view());
+  OverlayHudAdd::showWithMessage(WXViewControllerKit::kFeedLoading, view());
   if (type_ == kFriendsFeed || type_ == kMemberFeed || type_ == kFollowedMemberFeed) return fetchBuddiesThenLoad();
   sendList(ListMode::First);
 }
@@ -163,7 +161,7 @@ void WXViewController::handleList(ListMode mode, const QVariant &reply) {
   finishRequest(mode);
   if (Value::longLongValue(map.value(QStringLiteral("Result"))) < 1) {
     if (mode == ListMode::Refresh) pageIndex_ = pageBeforeRefresh_;
-    UIAlertControllerShow::showWithMessage(kFeedFetchFailed, this, [] {});
+    UIAlertControllerShow::showWithMessage(WXViewControllerKit::kFeedFetchFailed, this, [] {});
     return;
   }
   QVariantList records;
@@ -238,9 +236,9 @@ void WXViewController::initTableview() {
   PullRefresh::addPullUp(table, [self] {
     if (self) self->tableViewLoadMoreData();
   });
-  if (title() == kFeedFriendsTitle)
+  if (title() == WXViewControllerKit::kFeedFriendsTitle)
     table->setSeparatorColor(QColor(12, 176, 50));
-  else if (title() == kFeedCircleTitle)
+  else if (title() == WXViewControllerKit::kFeedCircleTitle)
     table->setSeparatorColor(QColor(52, 141, 185));
   table->show();
   mainTable_ = table;
@@ -248,7 +246,7 @@ void WXViewController::initTableview() {
 }
 
 void WXViewController::tableviewRefeshData() {
-  OverlayHudAdd::showWithMessage(kFeedLoading, view());
+  OverlayHudAdd::showWithMessage(WXViewControllerKit::kFeedLoading, view());
   requestDic_.insert(QStringLiteral("PageIndex"), QStringLiteral("1"));
   sendList(ListMode::Refresh);
 }

@@ -16,8 +16,6 @@
 #include "WFPopView.h"
 #include "YMButton.h"
 
-using namespace WXViewControllerKit;
-
 QString WXViewController::getZandPLNumberStr(const QVariantMap &record) const {
   const qint64 likes = StatusPostItem::jsonList(record.value(QStringLiteral("yl0"))).size();
   const qint64 comments = StatusPostItem::jsonList(record.value(QStringLiteral("yl9"))).size();
@@ -115,7 +113,7 @@ ui::TableViewCell *WXViewController::cellForRowAtIndexPath(ui::TableView *tableV
   QLabel *kindLabel = cell->friendOrNotLabel();
   if (type_ == kMemberFeed) {
     const bool everybody = Value::longLongValue(r.value(QStringLiteral("qxState"))) == 1;
-    kindLabel->setText(everybody ? kFeedCircleTitle : kFeedFriendsTitle);
+    kindLabel->setText(everybody ? WXViewControllerKit::kFeedCircleTitle : WXViewControllerKit::kFeedFriendsTitle);
     const QColor c = everybody ? QColor(52, 141, 185) : QColor(12, 176, 50);
     kindLabel->setStyleSheet(
         QStringLiteral("color: rgb(%1,%2,%3); background: transparent;").arg(c.red()).arg(c.green()).arg(c.blue()));
