@@ -34,7 +34,7 @@ const QString kWillHide = QStringLiteral("UIKeyboardWillHideNotification");
 }  // namespace
 
 CircleShuoShuoDetailAndPLViewController::CircleShuoShuoDetailAndPLViewController(QObject *parent)
-    : BaseRootViewController(parent) {
+    : BaseRootViewController(parent), report_(this, this) {
   setHidesBottomBarWhenPushed(true);
 }
 
@@ -83,7 +83,7 @@ void CircleShuoShuoDetailAndPLViewController::initNormalData() {
   selectedSection_ = -1;
   selectedRow_ = -1;
   keyboardHeight_ = 0;
-  bodyArray_ = ReportRequest::reasons();
+  report_.setReasons(ReportRequest::reasons());
 }
 
 void CircleShuoShuoDetailAndPLViewController::addSubViews() {
@@ -137,35 +137,13 @@ CircleShuoShuoFooterView *CircleShuoShuoDetailAndPLViewController::circleShuoShu
   return circleShuoShuoFooterView_;
 }
 
-ReportTableView *CircleShuoShuoDetailAndPLViewController::reportTable() {
-  if (!reportTable_) {
-    reportTable_ = ReportTableView::initWithFrame(reportTableHiddenFrame(), ui::TableView::Style::Plain, view());
-    reportTable_->setScrollEnabled(false);
-    reportTable_->setTitleString(QStringLiteral("选择举报类型"));
-    reportTable_->setBodyArray(bodyArray_);
-    reportTable_->setReportDelegate(this);
-  }
-  return reportTable_;
-}
+ReportTableView *CircleShuoShuoDetailAndPLViewController::reportTable() { return report_.table(); }
 
-BackGroundView *CircleShuoShuoDetailAndPLViewController::backgroundView() {
-  if (!backgroundView_) {
-    backgroundView_ = BackGroundView::initWithFrame(view()->rect(), view());
-    backgroundView_->hide();
-  }
-  return backgroundView_;
-}
+BackGroundView *CircleShuoShuoDetailAndPLViewController::backgroundView() { return report_.background(); }
 
-QRect CircleShuoShuoDetailAndPLViewController::reportTableHiddenFrame() {
-  const double h = ReportTableView::naturalHeight(int(bodyArray_.size()));
-  return QRectF(10, view()->height(), ui::Screen::width() - 20, h).toRect();
-}
+QRect CircleShuoShuoDetailAndPLViewController::reportTableHiddenFrame() { return report_.restFrame(); }
 
-QRect CircleShuoShuoDetailAndPLViewController::reportTableShownFrame() {
-  QRect frame = reportTableHiddenFrame();
-  frame.moveTop(view()->height() - frame.height());
-  return frame;
-}
+QRect CircleShuoShuoDetailAndPLViewController::reportTableShownFrame() { return report_.shownFrame(); }
 
 QRect CircleShuoShuoDetailAndPLViewController::footerRestingFrame() {
   const double u = CircleShuoShuoDetailAndPLViewControllerKit::detailU(), w = ui::Screen::width();
@@ -188,9 +166,7 @@ void CircleShuoShuoDetailAndPLViewController::layoutPage() {
   // The table fills the page behind the bar.
   if (shuoShuoTable_)
     shuoShuoTable_->setGeometry(0, 0, view()->width(), view()->height() - footerRestingFrame().height());
-  if (backgroundView_) backgroundView_->setGeometry(view()->rect());
-  if (reportTable_ && !reportShown_) reportTable_->setGeometry(reportTableHiddenFrame());
-  if (reportTable_ && reportShown_) reportTable_->setGeometry(reportTableShownFrame());
+  report_.layout();
 }
 
 // ---- identity ----
