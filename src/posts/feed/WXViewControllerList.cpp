@@ -203,36 +203,19 @@ void WXViewController::handleListFailure(ListMode mode, const QString &error) {
 
 void WXViewController::calculateHeight(const QList<WFMessageBodyPtr> &models) {
   const double w = ui::Screen::width();
-  for (const WFMessageBodyPtr &m : models) {
-    YMTextData data;
-    data.setMessageBody(m);
-    data.shuoshuoHeight = data.calculateShuoshuoHeightWithWidth(w, false);
-    data.unFoldShuoHeight = data.calculateShuoshuoHeightWithWidth(w, true);
-    data.replyHeight = data.calculateReplyHeightWithWidth(w);
-    data.favourHeight = data.calculateFavourHeightWithWidth(w);
-    tableDataSource_.append(data);
-  }
+  for (const WFMessageBodyPtr &m : models) tableDataSource_.append(StatusPostPages::layout(m, w, w));
   ui::OverlayHud::hideOn(view(), true);
   if (dataSource_.size() == tableDataSource_.size() && mainTable_) mainTable_->reloadData();
 }
 
 void WXViewController::initTableview() {
   if (mainTable_ || contentDataSource_.isEmpty()) return;
-  auto *table = new ui::TableView(ui::TableView::Style::Plain, view());
   const double w = ui::Screen::width();
-  if (type_ == kSearchFeed && searchView_) {
-    const int top = searchView_->geometry().bottom() + 1 + 2;
-    table->setGeometry(0, top, int(w), int(ui::Screen::height() - 25 * w / 320 - 4 - 64));
-  } else {
-    table->setGeometry(view()->rect());
-  }
-  table->setDataSource(this);
-  table->setDelegate(this);
-  table->setTableFooterView(new QWidget);
+  QRect frame = view()->rect();
+  if (type_ == kSearchFeed && searchView_)
+    frame = QRect(0, searchView_->geometry().bottom() + 1 + 2, int(w), int(ui::Screen::height() - 25 * w / 320 - 4 - 64));
+  ui::TableView *table = StatusPostPages::postTable(this, frame, this, this, [this] { tableviewRefeshData(); });
   QPointer<WXViewController> self(this);
-  PullRefresh::addPullDown(table, [self] {
-    if (self) self->tableviewRefeshData();
-  });
   PullRefresh::addPullUp(table, [self] {
     if (self) self->tableViewLoadMoreData();
   });
