@@ -125,12 +125,13 @@ ui::TableView *CircleShuoShuoDetailAndPLViewController::shuoShuoTable() {
 }
 
 CircleShuoShuoFooterView *CircleShuoShuoDetailAndPLViewController::circleShuoShuoFooterView() {
+  namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
   if (!circleShuoShuoFooterView_) {
     circleShuoShuoFooterView_ = new CircleShuoShuoFooterView(QRect(), view());
     circleShuoShuoFooterView_->setDelegate(this);
     // At creation: its text measured in w - 20 - 40u, on the page's bottom.
-    const double u = CircleShuoShuoDetailAndPLViewControllerKit::detailU(), w = ui::Screen::width();
-    const double h = CircleShuoShuoDetailAndPLViewControllerKit::textHeight(circleShuoShuoFooterView_->PLTF()->toPlainText(), 14 * u, w - 20 - 40 * u) + 20;
+    const double u = kit::detailU(), w = ui::Screen::width();
+    const double h = kit::textHeight(circleShuoShuoFooterView_->PLTF()->toPlainText(), 14 * u, w - 20 - 40 * u) + 20;
     circleShuoShuoFooterView_->setGeometry(QRectF(0, view()->height() - h, w, h).toRect());
     circleShuoShuoFooterView_->setFrames();
   }
@@ -146,8 +147,9 @@ QRect CircleShuoShuoDetailAndPLViewController::reportTableHiddenFrame() { return
 QRect CircleShuoShuoDetailAndPLViewController::reportTableShownFrame() { return report_.shownFrame(); }
 
 QRect CircleShuoShuoDetailAndPLViewController::footerRestingFrame() {
-  const double u = CircleShuoShuoDetailAndPLViewControllerKit::detailU(), w = ui::Screen::width();
-  const double h = CircleShuoShuoDetailAndPLViewControllerKit::textHeight(QStringLiteral("M"), 14 * u, w - 15 - 40 * u) + 20;
+  namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
+  const double u = kit::detailU(), w = ui::Screen::width();
+  const double h = kit::textHeight(QStringLiteral("M"), 14 * u, w - 15 - 40 * u) + 20;
   return QRectF(0, view()->height() - h, w, h).toRect();
 }
 
@@ -211,14 +213,15 @@ void CircleShuoShuoDetailAndPLViewController::registerForKeyboardNotifications()
 }
 
 void CircleShuoShuoDetailAndPLViewController::keyboardWasShown(const Notification &notification) {
+  namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
   const QRectF end = notification.userInfo.value(QStringLiteral("UIKeyboardFrameEndUserInfoKey")).toRectF();
   keyboardHeight_ = int(end.height());
   CircleShuoShuoFooterView *bar = circleShuoShuoFooterView();
-  const double u = CircleShuoShuoDetailAndPLViewControllerKit::detailU(), w = ui::Screen::width();
+  const double u = kit::detailU(), w = ui::Screen::width();
   // Editing has emptied the text by now: an empty text still takes a line,
   // or the bar would clip its own text view.
-  const double line = CircleShuoShuoDetailAndPLViewControllerKit::textHeight(QStringLiteral("M"), 14 * u, w - 15 - 40 * u);
-  const double h = std::max(line, CircleShuoShuoDetailAndPLViewControllerKit::textHeight(bar->PLTF()->toPlainText(), 14 * u, w - 15 - 40 * u)) + 20;
+  const double line = kit::textHeight(QStringLiteral("M"), 14 * u, w - 15 - 40 * u);
+  const double h = std::max(line, kit::textHeight(bar->PLTF()->toPlainText(), 14 * u, w - 15 - 40 * u)) + 20;
   bar->setGeometry(QRectF(0, view()->height() - keyboardHeight_ - h, w, h).toRect());
   bar->setFrames();
   bar->raise();
