@@ -11,6 +11,7 @@
 #include "MessageReadManager.h"
 #include "NavigationController.h"
 #include "PageOpener.h"
+#include "ProfileCompletionGate.h"
 #include "PullRefresh.h"
 #include "StatusPostItem.h"
 #include "StatusPostRequests.h"
@@ -139,6 +140,14 @@ bool StatusPostPages::toggleActionBar(WFPopView *bar, ui::TableView *table, YMBu
   if (!row || !table) return false;
   bar->showAtView(table, actionBarAnchor(table, button), row->hasFavour, row->hasSteped, !ownPost);
   return true;
+}
+
+void StatusPostPages::runAction(ui::ViewController *gate, int tag, const std::function<void()> &comment,
+                                const std::function<void()> &like, const std::function<void()> &dislike) {
+  if (!ProfileCompletionGate::check(gate)) return;
+  if (tag == 0) comment();
+  if (tag == 1) like();
+  if (tag == 2) dislike();
 }
 
 // ---- deleting ----

@@ -64,6 +64,9 @@ class StatusPostPages {
   // A row's comment button: closes the bar when it is shown, else opens it at
   // the button with the row's like and dislike (no dislike of one's own
   // post). True when it opened; nothing opens without a row or a table.
+  // The bar's choice, once the member's profile is complete (asked on gate).
+  static void runAction(ui::ViewController *gate, int tag, const std::function<void()> &comment,
+                        const std::function<void()> &like, const std::function<void()> &dislike);
   static bool toggleActionBar(WFPopView *bar, ui::TableView *table, YMButton *button, const YMTextData *row,
                               bool ownPost);
 

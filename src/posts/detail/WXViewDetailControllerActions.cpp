@@ -42,10 +42,8 @@ void WXViewDetailController::replyAction(YMButton *button) {
 }
 
 void WXViewDetailController::operationChosen(int tag) {
-  if (!ProfileCompletionGate::check(gatePresenter())) return;
-  if (tag == 0) replyMessage();
-  if (tag == 1) addLike();
-  if (tag == 2) stepAction();
+  StatusPostPages::runAction(gatePresenter(), tag, [this] { replyMessage(); }, [this] { addLike(); },
+                             [this] { stepAction(); });
 }
 
 void WXViewDetailController::relayoutFavour() {

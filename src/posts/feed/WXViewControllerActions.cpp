@@ -128,10 +128,8 @@ void WXViewController::replyAction(YMButton *button) {
 }
 
 void WXViewController::operationChosen(int tag) {
-  if (!ProfileCompletionGate::check(gatePresenter())) return;
-  if (tag == 0) replyMessage();
-  if (tag == 1) addLike();
-  if (tag == 2) stepAction();
+  StatusPostPages::runAction(gatePresenter(), tag, [this] { replyMessage(); }, [this] { addLike(); },
+                             [this] { stepAction(); });
 }
 
 int WXViewController::textTapDetailType() const {
