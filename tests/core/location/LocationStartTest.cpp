@@ -8,12 +8,13 @@
 #include "LocationManagerDelegate.h"
 #include "LocationStart.h"
 
-namespace {
-struct PlaceRowPage : LocationManagerDelegate {
+// A page with a place row, hearing its manager.
+struct LocationStartPage : LocationManagerDelegate {
   int updates = 0;
   void didUpdateLocations(LocationManager *, const QList<DeviceLocation> &) override { ++updates; }
 };
 
+namespace {
 // The manager's answers come on the main queue.
 void settleLocationStart() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -27,7 +28,7 @@ class LocationStartTest : public ::testing::Test {
     settleLocationStart();
     LocationManager::useDeviceSource();
   }
-  PlaceRowPage page;
+  LocationStartPage page;
   std::unique_ptr<LocationManager> manager;
 };
 
