@@ -14,6 +14,7 @@
 #include "BarButtonItem.h"
 #include "CircleCellKit.h"
 #include "CircleItemsViewController.h"
+#include "CircleReportSheet.h"
 #include "HostConfig.h"
 #include "ImageNamed.h"
 #include "JsonText.h"
@@ -35,7 +36,6 @@
 #include "WebResponse.h"
 
 namespace {
-constexpr double kCardReportSlideSeconds = 0.5;
 constexpr int kJoinBarHeight = 50;
 constexpr int kJoinLimitResult = 22;
 constexpr int kJoinPendingResult = -21;
@@ -88,11 +88,12 @@ CircleCellKit::RingedAvatar *cardMemberAvatar(QWidget *parent, const QRect &fram
 }
 }  // namespace
 
-CircleDetailViewViewController::CircleDetailViewViewController(QObject *parent) : BaseRootViewController(parent) {
+CircleDetailViewViewController::CircleDetailViewViewController(QObject *parent)
+    : BaseRootViewController(parent), report_(this, this) {
   // The content starts below the navigation bar.
   setEdgesForExtendedLayout(EdgeBottom);
   setHidesBottomBarWhenPushed(true);
-  bodyArray_ = ReportRequest::reasons();
+  report_.setReasons(ReportRequest::reasons());
 }
 
 CircleDetailViewViewController *CircleDetailViewViewController::initWithCircleID(const QString &circleID) {
@@ -319,8 +320,7 @@ void CircleDetailViewViewController::initUI() {
   setSelectedWithButton(joinButton_, joined);
   joinBar_->show();
   layoutPage();
-  if (backgroundView_) backgroundView_->raise();
-  if (reportTable_) reportTable_->raise();
+  report_.raise();
 }
 
 void CircleDetailViewViewController::setSelectedWithButton(QPushButton *button, bool selected) {
@@ -357,8 +357,7 @@ void CircleDetailViewViewController::layoutPage() {
   const int w = view()->width(), h = view()->height();
   if (scrollView_) scrollView_->setGeometry(0, 0, w, joinBar_ ? h - kJoinBarHeight : h);
   if (joinBar_) joinBar_->setGeometry(0, h - kJoinBarHeight, w, kJoinBarHeight);
-  if (backgroundView_) backgroundView_->setGeometry(view()->rect());
-  if (reportTable_) reportTable_->setGeometry(reportShown_ ? reportTableShownFrame() : reportTableHiddenFrame());
+  report_.layout();
 }
 
 // ---- joining ----
@@ -417,57 +416,23 @@ void CircleDetailViewViewController::itemsPressed() {
 
 // ---- report ----
 
-ReportTableView *CircleDetailViewViewController::reportTable() {
-  if (!reportTable_) {
-    reportTable_ = ReportTableView::initWithFrame(reportTableHiddenFrame(), ui::TableView::Style::Plain, view());
-    reportTable_->setScrollEnabled(false);
-    reportTable_->setTitleString(QStringLiteral("选择举报类型"));
-    reportTable_->setBodyArray(bodyArray_);
-    reportTable_->setReportDelegate(this);
-  }
-  return reportTable_;
-}
+ReportTableView *CircleDetailViewViewController::reportTable() { return report_.table(); }
 
-BackGroundView *CircleDetailViewViewController::backgroundView() {
-  if (!backgroundView_) {
-    backgroundView_ = BackGroundView::initWithFrame(view()->rect(), view());
-    backgroundView_->hide();
-  }
-  return backgroundView_;
-}
+BackGroundView *CircleDetailViewViewController::backgroundView() { return report_.background(); }
 
-QRect CircleDetailViewViewController::reportTableHiddenFrame() {
-  const double h = ReportTableView::naturalHeight(int(bodyArray_.size()));
-  return QRectF(10, view()->height(), ui::Screen::width() - 20, h).toRect();
-}
+QRect CircleDetailViewViewController::reportTableHiddenFrame() { return report_.restFrame(); }
 
-// The page's view starts below the 64-point bar: its bottom is the screen's.
-QRect CircleDetailViewViewController::reportTableShownFrame() {
-  QRect frame = reportTableHiddenFrame();
-  frame.moveTop(view()->height() - frame.height());
-  return frame;
-}
+QRect CircleDetailViewViewController::reportTableShownFrame() { return report_.shownFrame(); }
 
-void CircleDetailViewViewController::barButtonItemPressed() {
-  backgroundView()->show();
-  backgroundView()->raise();
-  reportTable()->raise();
-  reportTable()->show();
-  reportShown_ = true;
-  ui::ViewAnimator::animateFrame(reportTable(), reportTableShownFrame(), kCardReportSlideSeconds);
-}
+void CircleDetailViewViewController::barButtonItemPressed() { report_.show(); }
 
-void CircleDetailViewViewController::hideReportTable() {
-  reportShown_ = false;
-  ui::ViewAnimator::animateFrame(reportTable(), reportTableHiddenFrame(), kCardReportSlideSeconds);
-  backgroundView()->hide();
-}
+void CircleDetailViewViewController::hideReportTable() { report_.hide(); }
 
 void CircleDetailViewViewController::cancelBtnPressed() { hideReportTable(); }
 
 void CircleDetailViewViewController::okButtonPressedWithSelectedRow(int row) {
   hideReportTable();
-  if (row < 0 || row >= bodyArray_.size()) return;
+  if (row < 0 || row >= report_.reasons().size()) return;
   requestReportCommitWithType(QString::number(row + 1));
 }
 

@@ -11,6 +11,7 @@
 
 #include "BaseRootViewController.h"
 #include "CircleJoinNotice.h"
+#include "CircleReportSheet.h"
 #include "ReportTableView.h"
 
 class BackGroundView;
@@ -27,7 +28,7 @@ class CircleDetailViewViewController : public BaseRootViewController, public Rep
 
   QString circleID() const { return circleID_; }
   QVariantMap info() const { return info_; }
-  QStringList bodyArray() const { return bodyArray_; }
+  QStringList bodyArray() const { return report_.reasons(); }
   QScrollArea *scrollView() const { return scrollView_; }
   ReportTableView *reportTable();
   BackGroundView *backgroundView();
@@ -57,7 +58,7 @@ class CircleDetailViewViewController : public BaseRootViewController, public Rep
   QLabel *membersCountLabel() const { return membersCountLabel_; }
   QWidget *creatorBlock() const { return creatorBlock_; }
   QWidget *membersBlock() const { return membersBlock_; }
-  bool isReportShown() const { return reportShown_; }
+  bool isReportShown() const { return report_.isShown(); }
 
   // A text's size in a font within the screen width less 20 by its height less 120.
   static QSizeF getLengthFromString(const QString &text, const QFont &font);
@@ -79,15 +80,12 @@ class CircleDetailViewViewController : public BaseRootViewController, public Rep
 
   QString circleID_;
   QVariantMap info_;
-  QStringList bodyArray_;
   QPointer<QScrollArea> scrollView_;
   QPointer<QWidget> content_;
   QPointer<QWidget> joinBar_;
   QPointer<QPushButton> joinButton_;
   QString selectedTitle_;
-  QPointer<ReportTableView> reportTable_;
-  QPointer<BackGroundView> backgroundView_;
-  bool reportShown_ = false;
+  CircleReportSheet report_;
   QList<QLabel *> chips_;
   QList<QLabel *> memberAvatars_;
   QLabel *numberLabel_ = nullptr;

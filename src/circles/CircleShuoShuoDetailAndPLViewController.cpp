@@ -19,8 +19,6 @@
 #include "Util.h"
 #include "Value.h"
 
-using namespace CircleShuoShuoDetailAndPLViewControllerKit;
-
 const QString CircleShuoShuoDetailAndPLViewController::kHeaderCellId = QStringLiteral("SHUOSHUOHEADERCELL");
 const QString CircleShuoShuoDetailAndPLViewController::kImgCellId = QStringLiteral("SHUOSHUOIMGCELL");
 const QString CircleShuoShuoDetailAndPLViewController::kMiddleCellId = QStringLiteral("SHUOSHUOMIDDLECELL");
@@ -36,7 +34,7 @@ const QString kWillHide = QStringLiteral("UIKeyboardWillHideNotification");
 }  // namespace
 
 CircleShuoShuoDetailAndPLViewController::CircleShuoShuoDetailAndPLViewController(QObject *parent)
-    : BaseRootViewController(parent) {
+    : BaseRootViewController(parent), report_(this, this) {
   setHidesBottomBarWhenPushed(true);
 }
 
@@ -85,7 +83,7 @@ void CircleShuoShuoDetailAndPLViewController::initNormalData() {
   selectedSection_ = -1;
   selectedRow_ = -1;
   keyboardHeight_ = 0;
-  bodyArray_ = ReportRequest::reasons();
+  report_.setReasons(ReportRequest::reasons());
 }
 
 void CircleShuoShuoDetailAndPLViewController::addSubViews() {
@@ -127,51 +125,31 @@ ui::TableView *CircleShuoShuoDetailAndPLViewController::shuoShuoTable() {
 }
 
 CircleShuoShuoFooterView *CircleShuoShuoDetailAndPLViewController::circleShuoShuoFooterView() {
+  namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
   if (!circleShuoShuoFooterView_) {
     circleShuoShuoFooterView_ = new CircleShuoShuoFooterView(QRect(), view());
     circleShuoShuoFooterView_->setDelegate(this);
     // At creation: its text measured in w - 20 - 40u, on the page's bottom.
-    const double u = detailU(), w = ui::Screen::width();
-    const double h = textHeight(circleShuoShuoFooterView_->PLTF()->toPlainText(), 14 * u, w - 20 - 40 * u) + 20;
+    const double u = kit::detailU(), w = ui::Screen::width();
+    const double h = kit::textHeight(circleShuoShuoFooterView_->PLTF()->toPlainText(), 14 * u, w - 20 - 40 * u) + 20;
     circleShuoShuoFooterView_->setGeometry(QRectF(0, view()->height() - h, w, h).toRect());
     circleShuoShuoFooterView_->setFrames();
   }
   return circleShuoShuoFooterView_;
 }
 
-ReportTableView *CircleShuoShuoDetailAndPLViewController::reportTable() {
-  if (!reportTable_) {
-    reportTable_ = ReportTableView::initWithFrame(reportTableHiddenFrame(), ui::TableView::Style::Plain, view());
-    reportTable_->setScrollEnabled(false);
-    reportTable_->setTitleString(QStringLiteral("选择举报类型"));
-    reportTable_->setBodyArray(bodyArray_);
-    reportTable_->setReportDelegate(this);
-  }
-  return reportTable_;
-}
+ReportTableView *CircleShuoShuoDetailAndPLViewController::reportTable() { return report_.table(); }
 
-BackGroundView *CircleShuoShuoDetailAndPLViewController::backgroundView() {
-  if (!backgroundView_) {
-    backgroundView_ = BackGroundView::initWithFrame(view()->rect(), view());
-    backgroundView_->hide();
-  }
-  return backgroundView_;
-}
+BackGroundView *CircleShuoShuoDetailAndPLViewController::backgroundView() { return report_.background(); }
 
-QRect CircleShuoShuoDetailAndPLViewController::reportTableHiddenFrame() {
-  const double h = ReportTableView::naturalHeight(int(bodyArray_.size()));
-  return QRectF(10, view()->height(), ui::Screen::width() - 20, h).toRect();
-}
+QRect CircleShuoShuoDetailAndPLViewController::reportTableHiddenFrame() { return report_.restFrame(); }
 
-QRect CircleShuoShuoDetailAndPLViewController::reportTableShownFrame() {
-  QRect frame = reportTableHiddenFrame();
-  frame.moveTop(view()->height() - frame.height());
-  return frame;
-}
+QRect CircleShuoShuoDetailAndPLViewController::reportTableShownFrame() { return report_.shownFrame(); }
 
 QRect CircleShuoShuoDetailAndPLViewController::footerRestingFrame() {
-  const double u = detailU(), w = ui::Screen::width();
-  const double h = textHeight(QStringLiteral("M"), 14 * u, w - 15 - 40 * u) + 20;
+  namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
+  const double u = kit::detailU(), w = ui::Screen::width();
+  const double h = kit::textHeight(QStringLiteral("M"), 14 * u, w - 15 - 40 * u) + 20;
   return QRectF(0, view()->height() - h, w, h).toRect();
 }
 
@@ -190,9 +168,7 @@ void CircleShuoShuoDetailAndPLViewController::layoutPage() {
   // The table fills the page behind the bar.
   if (shuoShuoTable_)
     shuoShuoTable_->setGeometry(0, 0, view()->width(), view()->height() - footerRestingFrame().height());
-  if (backgroundView_) backgroundView_->setGeometry(view()->rect());
-  if (reportTable_ && !reportShown_) reportTable_->setGeometry(reportTableHiddenFrame());
-  if (reportTable_ && reportShown_) reportTable_->setGeometry(reportTableShownFrame());
+  report_.layout();
 }
 
 // ---- identity ----
@@ -237,14 +213,15 @@ void CircleShuoShuoDetailAndPLViewController::registerForKeyboardNotifications()
 }
 
 void CircleShuoShuoDetailAndPLViewController::keyboardWasShown(const Notification &notification) {
+  namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
   const QRectF end = notification.userInfo.value(QStringLiteral("UIKeyboardFrameEndUserInfoKey")).toRectF();
   keyboardHeight_ = int(end.height());
   CircleShuoShuoFooterView *bar = circleShuoShuoFooterView();
-  const double u = detailU(), w = ui::Screen::width();
+  const double u = kit::detailU(), w = ui::Screen::width();
   // Editing has emptied the text by now: an empty text still takes a line,
   // or the bar would clip its own text view.
-  const double line = textHeight(QStringLiteral("M"), 14 * u, w - 15 - 40 * u);
-  const double h = std::max(line, textHeight(bar->PLTF()->toPlainText(), 14 * u, w - 15 - 40 * u)) + 20;
+  const double line = kit::textHeight(QStringLiteral("M"), 14 * u, w - 15 - 40 * u);
+  const double h = std::max(line, kit::textHeight(bar->PLTF()->toPlainText(), 14 * u, w - 15 - 40 * u)) + 20;
   bar->setGeometry(QRectF(0, view()->height() - keyboardHeight_ - h, w, h).toRect());
   bar->setFrames();
   bar->raise();

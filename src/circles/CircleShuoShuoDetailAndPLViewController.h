@@ -18,6 +18,7 @@
 #include "CengPLCell.h"
 #include "CircleShuoShuoFooterView.h"
 #include "LouPLCell.h"
+#include "CircleReportSheet.h"
 #include "ReportTableView.h"
 #include "ShuoShuoHeaderCell.h"
 #include "ShuoShuoMiddleCell.h"
@@ -76,7 +77,7 @@ class CircleShuoShuoDetailAndPLViewController : public BaseRootViewController,
   int selectedSection() const { return selectedSection_; }
   int selectedRow() const { return selectedRow_; }
   int keyboardHeight() const { return keyboardHeight_; }
-  QStringList bodyArray() const { return bodyArray_; }
+  QStringList bodyArray() const { return report_.reasons(); }
 
   // Views, made on first use.
   ui::TableView *shuoShuoTable();
@@ -188,13 +189,10 @@ class CircleShuoShuoDetailAndPLViewController : public BaseRootViewController,
   int selectedSection_ = -1;
   int selectedRow_ = -1;
   int keyboardHeight_ = 0;
-  QStringList bodyArray_;
   bool likeInFlight_ = false;
-  bool reportShown_ = false;
   qint64 rowMeasurements_ = 0;
 
   QPointer<ui::TableView> shuoShuoTable_;
   QPointer<CircleShuoShuoFooterView> circleShuoShuoFooterView_;
-  QPointer<ReportTableView> reportTable_;
-  QPointer<BackGroundView> backgroundView_;
+  CircleReportSheet report_;
 };

@@ -13,7 +13,6 @@ namespace {
 const QString kLikePath = QStringLiteral("/API/AddSincerityRingZan");
 const QString kUnlikePath = QStringLiteral("/API/DeleteSincerityRingZan");
 const QString kPinPath = QStringLiteral("/API/SettingsMyCircleTop");
-constexpr double kReportSlideSeconds = 0.5;
 }  // namespace
 
 // ---- likes and pinning ----
@@ -88,20 +87,9 @@ void CircleShuoShuoDetailAndPLViewController::PLIconBtnPressedWithCruid(const QS
 
 // ---- report ----
 
-void CircleShuoShuoDetailAndPLViewController::barButtonItemPressed() {
-  backgroundView()->show();
-  backgroundView()->raise();
-  reportTable()->raise();
-  reportTable()->show();
-  reportShown_ = true;
-  ui::ViewAnimator::animateFrame(reportTable(), reportTableShownFrame(), kReportSlideSeconds);
-}
+void CircleShuoShuoDetailAndPLViewController::barButtonItemPressed() { report_.show(); }
 
-void CircleShuoShuoDetailAndPLViewController::hideReportTable() {
-  reportShown_ = false;
-  ui::ViewAnimator::animateFrame(reportTable(), reportTableHiddenFrame(), kReportSlideSeconds);
-  backgroundView()->hide();
-}
+void CircleShuoShuoDetailAndPLViewController::hideReportTable() { report_.hide(); }
 
 void CircleShuoShuoDetailAndPLViewController::cancelBtnPressed() { hideReportTable(); }
 

@@ -10,8 +10,6 @@
 #include "Util.h"
 #include "Value.h"
 
-using namespace CircleShuoShuoDetailAndPLViewControllerKit;
-
 namespace {
 const QString kCommentPath = QStringLiteral("API/AddSincerityRing_discuss");
 const QString kDeleteCommentPath = QStringLiteral("/API/DeleteSincerityRing_discuss");
@@ -42,6 +40,7 @@ void CircleShuoShuoDetailAndPLViewController::sendBtnPressedWithString(const QSt
 }
 
 void CircleShuoShuoDetailAndPLViewController::requestSendPLToCircleShuoShuoWithPara(const QVariantMap &para) {
+  namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
   QPointer<CircleShuoShuoDetailAndPLViewController> self(this);
   // The target is the one the comment was sent for, also when the member
   // taps another row before the answer comes.
@@ -79,7 +78,7 @@ void CircleShuoShuoDetailAndPLViewController::requestSendPLToCircleShuoShuoWithP
           record.insert(QStringLiteral("byDiscussCRUID"), para.value(QStringLiteral("byDiscussCRUID")));
           record.insert(QStringLiteral("byDiscussCRUName"), para.value(QStringLiteral("byDiscussCRUName")));
           QVariantMap floor = self->PLMutableArray_.at(i).toMap();
-          QVariantList replies = repliesOf(floor);
+          QVariantList replies = kit::repliesOf(floor);
           const qsizetype at = row <= 0 ? replies.size() : std::min<qsizetype>(row, replies.size());
           replies.insert(at, record);
           floor.insert(QStringLiteral("zipl"), replies);
@@ -105,20 +104,22 @@ void CircleShuoShuoDetailAndPLViewController::requestSendPLToCircleShuoShuoWithP
 
 bool CircleShuoShuoDetailAndPLViewController::canEditRowAtIndexPath(ui::TableView *,
                                                                     const ui::IndexPath &indexPath) {
+  namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
   if (indexPath.section < 3 || isShowAllRow(indexPath)) return false;
   const QVariantMap floor = floorAt(indexPath.section);
   if (floor.isEmpty()) return false;
   if (isOwn(sourceDataDic_.value(QStringLiteral("fbz_ID")))) return true;
-  const QVariantMap comment = indexPath.row == 0 ? floor : repliesOf(floor).value(indexPath.row - 1).toMap();
+  const QVariantMap comment = indexPath.row == 0 ? floor : kit::repliesOf(floor).value(indexPath.row - 1).toMap();
   return isOwn(comment.value(QStringLiteral("DiscussCRUID")));
 }
 
 void CircleShuoShuoDetailAndPLViewController::commitEditingStyle(ui::TableView *tableView,
                                                                  ui::TableViewCell::EditingStyle style,
                                                                  const ui::IndexPath &indexPath) {
+  namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
   if (style != ui::TableViewCell::EditingStyle::Delete || !canEditRowAtIndexPath(tableView, indexPath)) return;
   const QVariantMap floor = floorAt(indexPath.section);
-  const QVariantMap comment = indexPath.row == 0 ? floor : repliesOf(floor).value(indexPath.row - 1).toMap();
+  const QVariantMap comment = indexPath.row == 0 ? floor : kit::repliesOf(floor).value(indexPath.row - 1).toMap();
   deleteComment(Value::text(comment.value(QStringLiteral("ID"))));
 }
 
@@ -136,6 +137,7 @@ void CircleShuoShuoDetailAndPLViewController::deleteComment(const QString &comme
 
 // Found by its id when the answer comes: rows may have moved meanwhile.
 void CircleShuoShuoDetailAndPLViewController::removeComment(const QString &commentId) {
+  namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
   for (qsizetype i = 0; i < PLMutableArray_.size(); ++i) {
     QVariantMap floor = PLMutableArray_.at(i).toMap();
     if (Value::text(floor.value(QStringLiteral("ID"))) == commentId) {
@@ -143,7 +145,7 @@ void CircleShuoShuoDetailAndPLViewController::removeComment(const QString &comme
       floorHeights_.removeAt(i);
       return;
     }
-    QVariantList replies = repliesOf(floor);
+    QVariantList replies = kit::repliesOf(floor);
     for (qsizetype k = 0; k < replies.size(); ++k) {
       if (Value::text(replies.at(k).toMap().value(QStringLiteral("ID"))) != commentId) continue;
       replies.removeAt(k);

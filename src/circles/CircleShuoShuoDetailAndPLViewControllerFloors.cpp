@@ -17,8 +17,6 @@
 #include "Util.h"
 #include "Value.h"
 
-using namespace CircleShuoShuoDetailAndPLViewControllerKit;
-
 namespace {
 const QString kLoadPath = QStringLiteral("API/GetSincerityRingByID");
 const QString kPagesPath = QStringLiteral("/API/GetSincerityRingByID_GetPages");
@@ -128,12 +126,13 @@ void CircleShuoShuoDetailAndPLViewController::appendFloors(const QVariantList &d
 
 CircleShuoShuoDetailAndPLViewController::FloorHeights CircleShuoShuoDetailAndPLViewController::measureFloor(
     const QVariantMap &floor) {
+  namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
   FloorHeights h;
   h.floor = LouPLCell::heightForFloor(floor);
   ++rowMeasurements_;
   const QString owner = Value::text(floor.value(QStringLiteral("DiscussCRUID")));
   const QString author = fbzId();
-  for (const QVariant &reply : repliesOf(floor)) {
+  for (const QVariant &reply : kit::repliesOf(floor)) {
     h.replies.append(CengPLCell::heightForReply(reply.toMap(), author, owner));
     ++rowMeasurements_;
   }
@@ -147,22 +146,25 @@ int CircleShuoShuoDetailAndPLViewController::numberOfSectionsInTableView(ui::Tab
 }
 
 int CircleShuoShuoDetailAndPLViewController::numberOfRowsInSection(ui::TableView *, int section) {
+  namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
   if (section == 0 || section == 2) return 1;
   if (section == 1) return int(shuoShuoImgUrlArr_.size());
   const QVariantMap floor = floorAt(section);
   if (floor.isEmpty()) return 0;
-  const int rows = int(repliesOf(floor).size()) + 1;
+  const int rows = int(kit::repliesOf(floor).size()) + 1;
   return isFolded(floor) ? std::min(rows, kFoldedRows) : rows;
 }
 
 bool CircleShuoShuoDetailAndPLViewController::isShowAllRow(const ui::IndexPath &indexPath) const {
+  namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
   if (indexPath.section < 3 || indexPath.row != kFoldedRows - 1) return false;
   const QVariantMap floor = floorAt(indexPath.section);
-  return !floor.isEmpty() && isFolded(floor) && repliesOf(floor).size() + 1 >= kFoldedRows;
+  return !floor.isEmpty() && isFolded(floor) && kit::repliesOf(floor).size() + 1 >= kFoldedRows;
 }
 
 ui::TableViewCell *CircleShuoShuoDetailAndPLViewController::cellForRowAtIndexPath(ui::TableView *tableView,
                                                                                   const ui::IndexPath &indexPath) {
+  namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
   using Style = ui::TableViewCell::CellStyle;
   if (indexPath.section == 0) {
     auto *cell = static_cast<ShuoShuoHeaderCell *>(tableView->dequeueReusableCellWithIdentifier(kHeaderCellId));
@@ -207,20 +209,21 @@ ui::TableViewCell *CircleShuoShuoDetailAndPLViewController::cellForRowAtIndexPat
   if (!cell) cell = CengPLCell::initWithStyle(Style::Default, kCengCellId);
   cell->setFBZId(fbzId());
   cell->setCengOwnerId(Value::text(floor.value(QStringLiteral("DiscussCRUID"))));
-  cell->setPerCengPLDic(repliesOf(floor).value(indexPath.row - 1).toMap());
+  cell->setPerCengPLDic(kit::repliesOf(floor).value(indexPath.row - 1).toMap());
   return cell;
 }
 
 double CircleShuoShuoDetailAndPLViewController::heightForRowAtIndexPath(ui::TableView *,
                                                                         const ui::IndexPath &indexPath) {
-  const double u = detailU(), w = ui::Screen::width();
+  namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
+  const double u = kit::detailU(), w = ui::Screen::width();
   if (indexPath.section == 0) return ShuoShuoHeaderCell::heightForPost(sourceDataDic_);
   if (indexPath.section == 1) return shuoShuoImgSizeArr_.value(indexPath.row).height() + 5;
   if (indexPath.section == 2) {
     const QVariant address = sourceDataDic_.value(QStringLiteral("Addresss"));
     const QVariant shown =
         Value::isMissing(address) || Value::isNull(address) ? QVariant(QStringLiteral("位置未知")) : address;
-    return 12 * u + 30 + std::max(12 * u, textHeight(shown, 12 * u, w - 35 - 32 * u));
+    return 12 * u + 30 + std::max(12 * u, kit::textHeight(shown, 12 * u, w - 35 - 32 * u));
   }
   if (isShowAllRow(indexPath)) return ShowAllCell::kHeight;
   const int i = indexPath.section - 3;
@@ -236,6 +239,7 @@ double CircleShuoShuoDetailAndPLViewController::heightForFooterInSection(ui::Tab
 
 void CircleShuoShuoDetailAndPLViewController::didSelectRowAtIndexPath(ui::TableView *tableView,
                                                                       const ui::IndexPath &indexPath) {
+  namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
   tableView->deselectRowAtIndexPath(indexPath, true);
   if (indexPath.section < 3) return;
   const int i = indexPath.section - 3;
@@ -248,7 +252,7 @@ void CircleShuoShuoDetailAndPLViewController::didSelectRowAtIndexPath(ui::TableV
     return;
   }
   const QVariantMap target =
-      indexPath.row == 0 ? floor : repliesOf(floor).value(indexPath.row - 1).toMap();
+      indexPath.row == 0 ? floor : kit::repliesOf(floor).value(indexPath.row - 1).toMap();
   if (target.isEmpty()) return;
   selectedRow_ = indexPath.row;
   selectedSection_ = indexPath.section;

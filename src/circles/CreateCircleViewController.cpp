@@ -313,13 +313,7 @@ void CreateCircleViewController::didFinishSelectedImages(const QVariantList &ima
   }
   setSelectedImages(QVariantList());
   if (pictures.isEmpty()) return;
-  ShowShowShow *viewer = ShowShowShow::initWithImages(pictures);
-  viewer->setDelegate(this);
-  QWidget *host = view()->window() ? view()->window() : view();
-  viewer->setParent(host);
-  viewer->setGeometry(host->rect());
-  viewer->show();
-  viewer->raise();
+  ShowShowShow::initWithImages(pictures)->showOver(view()->window() ? view()->window() : view(), this);
 }
 
 void CreateCircleViewController::yesButtonPressedWithImage(const QVariant &first) {

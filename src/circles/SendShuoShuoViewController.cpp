@@ -11,6 +11,7 @@
 #include "ImChatService.h"
 #include "ImClient.h"
 #include "LocationGeocoder.h"
+#include "LocationStart.h"
 #include "LocationManager.h"
 #include "LocationReporter.h"
 #include "LoginManager.h"
@@ -208,15 +209,8 @@ void SendShuoShuoViewController::openViewer(const QList<QImage> &images, bool on
   publishSetTabBarHidden(this, true);
   QVariantList list;
   for (const QImage &img : images) list << QVariant::fromValue(img);
-  ShowShowShow *viewer = ShowShowShow::initWithImages(list);
-  viewer->setDelegate(this);
-  viewer->setShouldDeleteDelegate(deletable);
   QWidget *host = onWindow && view()->window() ? view()->window() : view();
-  viewer->setParent(host);
-  viewer->setGeometry(host->rect());
-  viewer->show();
-  viewer->raise();
-  viewer_ = viewer;
+  viewer_ = ShowShowShow::initWithImages(list)->showOver(host, this, deletable);
 }
 
 void SendShuoShuoViewController::showBars() {
@@ -249,17 +243,11 @@ void SendShuoShuoViewController::startLocating() {
     UIAlertViewShow::showAlertWithMessage(QStringLiteral("定位服务未打开，请前往设置-隐私-定位服务中打开"));
     return;
   }
-  if (!locationManager_) {
-    locationManager_ = std::make_unique<LocationManager>();
-    locationManager_->setDistanceFilter(100);
-    locationManager_->setDesiredAccuracy(LocationManager::kAccuracyBest);
-    if (locationManager_->offersWhenInUseAuthorization()) locationManager_->requestWhenInUseAuthorization();
-    locationManager_->startUpdatingLocation();
-  }
+  const std::optional<DeviceLocation> fix = LocationStart::start(locationManager_, nullptr);
   if (!geocoder_) geocoder_ = new LocationGeocoder(this);
   QPointer<SendShuoShuoViewController> self(this);
   // Without a fix the geocoder answers with an error: the row offers a retry.
-  geocoder_->reverseGeocodeLocation(locationManager_->location(), [self](const QList<Placemark> &marks, int error) {
+  geocoder_->reverseGeocodeLocation(fix, [self](const QList<Placemark> &marks, int error) {
     if (self) self->geocoded(marks, error);
   });
 }

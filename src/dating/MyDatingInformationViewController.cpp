@@ -136,14 +136,7 @@ void MyDatingInformationViewController::imgButtonPressedWithTag(long) {
 void MyDatingInformationViewController::openViewer(const QVariantList &pictures, bool deletable) {
   if (ui::NavigationController *nav = navigationController()) nav->setNavigationBarHidden(true);
   if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
-  ShowShowShow *viewer = ShowShowShow::initWithImages(pictures);
-  viewer->setDelegate(this);
-  viewer->setShouldDeleteDelegate(deletable);
-  viewer->setParent(view());
-  viewer->setGeometry(view()->rect());
-  viewer->show();
-  viewer->raise();
-  viewer_ = viewer;
+  viewer_ = ShowShowShow::initWithImages(pictures)->showOver(view(), this, deletable);
 }
 
 void MyDatingInformationViewController::showBars() {

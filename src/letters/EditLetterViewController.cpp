@@ -616,14 +616,7 @@ void EditLetterViewController::imgButtonPressedWithTag(long index) {
 void EditLetterViewController::openPictureViewer(const QVariantList &pictures, bool onWindow, bool deletable) {
   Q_UNUSED(onWindow);
   if (ui::NavigationController *nav = navigationController()) nav->setNavigationBarHidden(true);
-  ShowShowShow *viewer = ShowShowShow::initWithImages(pictures);
-  viewer->setDelegate(this);
-  viewer->setShouldDeleteDelegate(deletable);
-  viewer->setParent(view());
-  viewer->setGeometry(view()->rect());
-  viewer->show();
-  viewer->raise();
-  viewer_ = viewer;
+  viewer_ = ShowShowShow::initWithImages(pictures)->showOver(view(), this, deletable);
 }
 
 void EditLetterViewController::restoreBars() {

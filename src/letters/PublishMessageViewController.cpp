@@ -10,6 +10,7 @@
 #include "ImageNamed.h"
 #include "ImageView.h"
 #include "LocationGeocoder.h"
+#include "LocationStart.h"
 #include "LocationManager.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
@@ -109,16 +110,11 @@ void PublishMessageViewController::getLocation() {
     return;
   }
   addressLabel_->setText(kLocating);
-  if (!locationManager_) locationManager_ = std::make_unique<LocationManager>();
-  locationManager_->setDelegate(this);
-  locationManager_->setDistanceFilter(100);
-  locationManager_->setDesiredAccuracy(LocationManager::kAccuracyBest);
-  if (locationManager_->offersWhenInUseAuthorization()) locationManager_->requestWhenInUseAuthorization();
-  locationManager_->startUpdatingLocation();
+  const std::optional<DeviceLocation> fix = LocationStart::start(locationManager_, this);
   // Each tap has its own geocoder, so an earlier lookup still answers.
   auto *geocoder = new LocationGeocoder(this);
   QPointer<PublishMessageViewController> self(this);
-  geocoder->reverseGeocodeLocation(locationManager_->location(), [self, geocoder](const QList<Placemark> &places, int error) {
+  geocoder->reverseGeocodeLocation(fix, [self, geocoder](const QList<Placemark> &places, int error) {
     geocoder->deleteLater();
     if (!self) return;
     if (error != LocationGeocoder::kErrorNone) self->addressLabel_->setText(kLocateFailed);

@@ -17,6 +17,7 @@
 #include "ImageView.h"
 #include "JsonText.h"
 #include "LocationGeocoder.h"
+#include "LocationStart.h"
 #include "MessageReadManager.h"
 #include "MyShowDetailViewController.h"
 #include "MyVelquorViewController.h"
@@ -353,15 +354,7 @@ void MyAndDetailViewController::didSelectRowAtIndexPath(ui::TableView *, const u
 
 void MyAndDetailViewController::locate() {
   if (!LocationManager::locationServicesEnabled()) return;
-  if (!locationManager_) {
-    locationManager_ = std::make_unique<LocationManager>();
-    locationManager_->setDelegate(this);
-    locationManager_->setDistanceFilter(100);
-    locationManager_->setDesiredAccuracy(LocationManager::kAccuracyBest);
-  }
-  if (locationManager_->offersWhenInUseAuthorization()) locationManager_->requestWhenInUseAuthorization();
-  locationManager_->startUpdatingLocation();
-  const std::optional<DeviceLocation> fix = locationManager_->location();
+  const std::optional<DeviceLocation> fix = LocationStart::start(locationManager_, this);
   Preferences::standard().setObject(QStringLiteral("location"),
                                     QVariantMap{{QStringLiteral("latitude"), fix ? fix->latitude : 0.0},
                                                 {QStringLiteral("longitude"), fix ? fix->longitude : 0.0}});

@@ -62,14 +62,7 @@ void showAvatarPreview(ui::ViewController *page, ShowShowShowDelegate *delegate,
   const QImage picture = MediaInfo::originalImage(images.first().toMap());
   if (picture.isNull()) return;
   if (preview) preview->deleteLater();
-  ShowShowShow *shown = ShowShowShow::initWithImage(picture);
-  shown->setDelegate(delegate);
-  QWidget *window = page->view()->window();
-  shown->setParent(window);
-  shown->setGeometry(window->rect());
-  shown->show();
-  shown->raise();
-  preview = shown;
+  preview = ShowShowShow::initWithImage(picture)->showOver(page->view()->window(), delegate);
 }
 
 bool alertAvatarRefusal(qint64 result) {

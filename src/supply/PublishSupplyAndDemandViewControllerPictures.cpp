@@ -131,13 +131,7 @@ void PublishSupplyAndDemandViewController::showShowShowShow() {
   ui::Application::shared().setStatusBarHidden(true);
   QVariantList pictures;
   for (const QImage &img : thumbnailImages()) pictures << QVariant::fromValue(img);
-  ShowShowShow *viewer = ShowShowShow::initWithImages(pictures);
-  viewer->setDelegate(this);
-  viewer->setShouldDeleteDelegate(true);
-  viewer->setParent(view());
-  viewer->setGeometry(view()->rect());
-  viewer->show();
-  viewer->raise();
+  ShowShowShow::initWithImages(pictures)->showOver(view(), this, true);
 }
 
 void PublishSupplyAndDemandViewController::yesButtonPressedWithImages(const QVariantList &images) {

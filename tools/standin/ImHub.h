@@ -195,7 +195,7 @@ class ImHub : public QObject {
   // QWebSocket, which takes unmasked ones from clients.
   struct Reader {
     QTcpSocket *tcp = nullptr;
-    QByteArray message;  // a fragmented message so far
+    QByteArray message{};  // a fragmented message so far
     int opcode = 0;      // its kind, 0 when none is open
     bool closed = false;
   };

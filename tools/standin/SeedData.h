@@ -27,7 +27,7 @@ class SeedData {
     QString groupId;
     QString title;
     QStringList members;
-    QString owner;  // empty: the first member
+    QString owner{};  // empty: the first member
     bool isPublic = false;
   };
 

@@ -43,13 +43,7 @@ ui::TableView *fillingTable(ui::ViewController *page, ui::TableViewDataSource *d
 void showOverWindow(ui::ViewController *page, ShowShowShowDelegate *delegate, ShowShowShow *viewer,
                     QPointer<ShowShowShow> &shown) {
   if (shown) shown->deleteLater();
-  viewer->setDelegate(delegate);
-  QWidget *window = page->view()->window();
-  viewer->setParent(window);
-  viewer->setGeometry(window->rect());
-  viewer->show();
-  viewer->raise();
-  shown = viewer;
+  shown = viewer->showOver(page->view()->window(), delegate);
 }
 
 QLabel *setUpCreateStep(ui::ViewController *page, const QString &pictureName, std::function<void()> next) {

@@ -46,6 +46,16 @@ ShowShowShow *ShowShowShow::initWithImage(const QImage &image) { return new Show
 
 ShowShowShow *ShowShowShow::initWithImages(const QVariantList &images) { return new ShowShowShow(images); }
 
+ShowShowShow *ShowShowShow::showOver(QWidget *host, ShowShowShowDelegate *delegate, bool deletable) {
+  setDelegate(delegate);
+  setShouldDeleteDelegate(deletable);
+  setParent(host);
+  setGeometry(host->rect());
+  show();
+  raise();
+  return this;
+}
+
 ShowShowShowDelegate *ShowShowShow::delegate() const {
   if (delegateIsObject_ && !delegateObject_) return nullptr;
   return delegate_;

@@ -37,6 +37,10 @@ class ShowShowShow : public QWidget {
   ~ShowShowShow() override;
   static ShowShowShow *initWithImage(const QImage &image);
   static ShowShowShow *initWithImages(const QVariantList &images);
+  // Lays the viewer over the whole of host (a page's view or its window),
+  // above what host holds, answering delegate; deletable as
+  // setShouldDeleteDelegate. Returns the viewer.
+  ShowShowShow *showOver(QWidget *host, ShowShowShowDelegate *delegate, bool deletable = false);
 
   // Not owned; a delegate that is a QObject is forgotten when it goes away.
   ShowShowShowDelegate *delegate() const;

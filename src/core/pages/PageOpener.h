@@ -30,23 +30,23 @@ namespace pages {
 
 // A conversation (chat): a member (type 0) or a group (type 1).
 struct Chat {
-  QString chatter;
+  QString chatter{};
   int type = 0;
   // A member's record, kept by the page (initWithChatter).
-  QVariantMap info;
+  QVariantMap info{};
   // A group's roster: the group opening (initWithChatterConversationTypeAndGroupInfo).
-  std::optional<QVariantList> groupInfo;
-  QString title;
+  std::optional<QVariantList> groupInfo{};
+  QString title{};
   // A circle's group chat.
   bool isQZQ = false;
-  QString circleID;
-  std::function<void(bool changed)> needRefreshCircleDetail;
+  QString circleID{};
+  std::function<void(bool changed)> needRefreshCircleDetail{};
 };
 
 // A member's detail page.
 struct MemberDetail {
-  QString cruid;
-  std::optional<bool> donotShowChatButton;
+  QString cruid{};
+  std::optional<bool> donotShowChatButton{};
   bool canNotAddFriend = false;
 };
 
@@ -55,13 +55,13 @@ struct MemberDetail {
 struct StatusFeed {
   static constexpr int kFriendsFeed = 0, kCircleFriendsFeed = 2;
   int type = 0;
-  QString cruid;
+  QString cruid{};
   bool hidesBottomBarWhenPushed = false;
 };
 
 // One status post with its comments.
 struct StatusDetail {
-  QString postId;
+  QString postId{};
   int type = 0;
   bool pl = false;
 };
@@ -69,7 +69,7 @@ struct StatusDetail {
 // The status-post publish form.
 struct StatusPublish {
   bool isAll = false;
-  std::optional<int> publishType;
+  std::optional<int> publishType{};
 };
 
 // The friend chooser ("选择好友"), in one of its modes.
@@ -78,13 +78,13 @@ struct FriendChooser {
   int type = kReturnToDelegate;
   CreateGroupChooseFriendsViewControllerDelegate *delegate = nullptr;
   // Mention: the group whose members are offered.
-  QString groupId;
-  std::function<void(const QVariantList &chosen)> atSomebodyBlock;
+  QString groupId{};
+  std::function<void(const QVariantList &chosen)> atSomebodyBlock{};
   // AddToCircle: the circle's members, its id and its chat group's id.
-  QVariantList groupMemberArr;
-  QString circleId;
-  QString groupID;
-  std::function<void(bool added)> addFriendsToCircleSuccessedBlock;
+  QVariantList groupMemberArr{};
+  QString circleId{};
+  QString groupID{};
+  std::function<void(bool added)> addFriendsToCircleSuccessedBlock{};
 };
 
 // The friends list that picks persons for a visibility list.
@@ -95,7 +95,7 @@ struct PersonPicker {
 // The address book and friends list that picks a letter's recipient.
 struct ContactChooser {
   int type = 1;
-  std::function<void(const QString &name, const QString &phone, const QString &cruid)> chooseFriendToLetterBlock;
+  std::function<void(const QString &name, const QString &phone, const QString &cruid)> chooseFriendToLetterBlock{};
 };
 
 // The members I follow.
@@ -105,43 +105,43 @@ struct FollowedMembers {
 
 // A chat group's settings page.
 struct GroupManage {
-  QString groupId;
+  QString groupId{};
   bool hidesBottomBarWhenPushed = false;
   bool isQZQ = false;
-  QString circleID;
-  std::function<void(bool changed)> needRefreshCircleDetail;
+  QString circleID{};
+  std::function<void(bool changed)> needRefreshCircleDetail{};
 };
 
 // The member list of a set of ids ("圈子成员").
 struct GroupItems {
-  QStringList cruIDs;
+  QStringList cruIDs{};
 };
 
 // A circle's card (what a non-member sees first).
 struct CircleInto {
-  QVariantMap circle;
+  QVariantMap circle{};
 };
 
 // A circle's member page (its management), from the circle's record.
 struct CircleMembers {
-  QVariantMap data;
+  QVariantMap data{};
   bool canManage = false;
   ImChatService *chat = nullptr;
-  QString groupID;
-  std::function<void(bool changed)> needRefreshCircleDetailBlock;
+  QString groupID{};
+  std::function<void(bool changed)> needRefreshCircleDetailBlock{};
   bool canAddNews = false;
 };
 
 // A circle post with its floors.
 struct CirclePost {
-  QString circleId;
-  QString postId;
+  QString circleId{};
+  QString postId{};
   bool isManager = false;
 };
 
 // The tag editor (circle tags, post keywords).
 struct TagEditor {
-  QStringList tags;
+  QStringList tags{};
   AddCircleItemViewControllerDelegate *delegate = nullptr;
 };
 
@@ -153,7 +153,7 @@ struct CreditQuery {};
 
 // Profile completion at its identity step.
 struct ProfileCompletion {
-  QString phone;
+  QString phone{};
 };
 
 template <class Args>

@@ -266,15 +266,7 @@ void WXViewDetailController::loadTextData() {
     timer.start();
     const double w = textWidth(ui::Screen::width());
     QList<YMTextData> local;
-    for (const WFMessageBodyPtr &b : bodies) {
-      YMTextData data;
-      data.setMessageBody(b);
-      data.shuoshuoHeight = data.calculateShuoshuoHeightWithWidth(w, false);
-      data.unFoldShuoHeight = data.calculateShuoshuoHeightWithWidth(w, true);
-      data.replyHeight = data.calculateReplyHeightWithWidth(w);
-      data.favourHeight = data.calculateFavourHeightWithWidth(w - 40);
-      local << data;
-    }
+    for (const WFMessageBodyPtr &b : bodies) local << StatusPostPages::layout(b, w, w - 40);
     Log::line(QStringLiteral("cost time = %1").arg(timer.nsecsElapsed() / 1e9, 0, 'f', 6));
     Dispatch::mainAsync([self, local, serial] {
       if (!self || serial != self->layoutSerial_) return;

@@ -21,10 +21,7 @@
 #include "Value.h"
 #include "ViewAnimator.h"
 #include "WFPopView.h"
-#include "WXViewController.h"
 #include "YMButton.h"
-
-using namespace WXViewDetailControllerKit;
 
 namespace {
 constexpr double kReportSlideSeconds = 0.5;
@@ -33,32 +30,20 @@ constexpr double kReportSlideSeconds = 0.5;
 // ---- the action bar, likes and dislikes ----
 
 WFPopView *WXViewDetailController::operationView() {
-  if (!operationView_) {
-    operationView_ = WFPopView::initailzerWFOperationView();
-    QPointer<WXViewDetailController> self(this);
-    operationView_->setDidSelectedOperationCompletion([self](int tag) {
-      if (self) self->operationChosen(tag);
-    });
-  }
-  return operationView_;
+  return StatusPostPages::actionBar(operationView_, this, [this](int tag) { operationChosen(tag); });
 }
 
 void WXViewDetailController::replyAction(YMButton *button) {
-  WFPopView *pop = operationView();
-  if (pop->shouldShowed()) return pop->dismiss();
   const int row = button->appendIndexPath().row;
-  if (row < 0 || row >= tableDataSource_.size() || !mainTable_) return;
-  selectedRow_ = row;
-  const YMTextData &y = tableDataSource_.at(row);
-  pop->showAtView(mainTable_, StatusPostPages::actionBarAnchor(mainTable_, button), y.hasFavour, y.hasSteped,
-                  !isOwn(dataSource_.value(QStringLiteral("fbz_ID"))));
+  const bool shown = row >= 0 && row < tableDataSource_.size();
+  if (StatusPostPages::toggleActionBar(operationView(), mainTable_, button, shown ? &tableDataSource_.at(row) : nullptr,
+                                       isOwn(dataSource_.value(QStringLiteral("fbz_ID")))))
+    selectedRow_ = row;
 }
 
 void WXViewDetailController::operationChosen(int tag) {
-  if (!ProfileCompletionGate::check(gatePresenter())) return;
-  if (tag == 0) replyMessage();
-  if (tag == 1) addLike();
-  if (tag == 2) stepAction();
+  StatusPostPages::runAction(gatePresenter(), tag, [this] { replyMessage(); }, [this] { addLike(); },
+                             [this] { stepAction(); });
 }
 
 void WXViewDetailController::relayoutFavour() {
@@ -71,11 +56,7 @@ void WXViewDetailController::relayoutFavour() {
 
 void WXViewDetailController::relayoutReplies(int row) {
   if (row < 0 || row >= tableDataSource_.size()) return;
-  YMTextData &y = tableDataSource_[row];
-  y.setMessageBody(y.messageBody());
-  y.completionReplySource.clear();
-  y.attributedDataReply.clear();
-  y.replyHeight = y.calculateReplyHeightWithWidth(textWidth(ui::Screen::width()));
+  StatusPostPages::relayoutReplies(tableDataSource_[row], textWidth(ui::Screen::width()));
 }
 
 void WXViewDetailController::tellOpener() {
@@ -88,32 +69,22 @@ void WXViewDetailController::addLike() {
   if (!body) return;
   QVariantMap d = dataSource_;
   const QString postId = Value::text(d.value(QStringLiteral("ID")));
-  const QString me = StatusPostRequests::ownId();
-  const QString name = StatusPostRequests::ownName();
   QVariantList likers = StatusPostItem::jsonList(d.value(QStringLiteral("yl0")));
   QPointer<WXViewDetailController> self(this);
   if (body->isFavour) {
-    const qsizetype at = body->posterFavour.lastIndexOf(name);
-    if (at >= 0) body->posterFavour.removeAt(at);
-    body->isFavour = false;
-    StatusPostPages::removeLiker(likers, me);
-    ApiHttpClient::sharedClient()->POST(HostConfig::apiHost() + StatusPostRequests::kUnlikePath,
-                                        QVariantMap{{QStringLiteral("id"), postId}, {QStringLiteral("cruid"), me}},
-                                        [](const QVariant &, const WebResponse &, const WebError &error) {
-                                          if (!error) postNotification(kActionChanged);
-                                        });
+    StatusPostPages::removeOwnLike(likers, *body);
+    ApiHttpClient::sharedClient()->POST(
+        HostConfig::apiHost() + StatusPostRequests::kUnlikePath,
+        QVariantMap{{QStringLiteral("id"), postId}, {QStringLiteral("cruid"), StatusPostRequests::ownId()}},
+        [](const QVariant &, const WebResponse &, const WebError &error) {
+          if (!error) WXViewDetailControllerKit::postNotification(WXViewDetailControllerKit::kActionChanged);
+        });
   } else {
-    body->posterFavour << name;
-    body->isFavour = true;
-    likers << QVariantMap{{QStringLiteral("CRUID"), me}, {QStringLiteral("CRUName"), name}, {QStringLiteral("sState"), QStringLiteral("1")}};
-    if (body->isSteped) {
-      body->isSteped = false;
-      d.insert(QStringLiteral("Despise"), QString::number(qMax<qint64>(0, StatusPostItem::despise(d) - 1)));
-    }
+    StatusPostPages::addOwnLike(d, likers, *body);
     const QVariantMap params{{QStringLiteral("srID"), postId},
                              {QStringLiteral("sState"), QStringLiteral("1")},
-                             {QStringLiteral("CRUID"), me},
-                             {QStringLiteral("CRUName"), name}};
+                             {QStringLiteral("CRUID"), StatusPostRequests::ownId()},
+                             {QStringLiteral("CRUName"), StatusPostRequests::ownName()}};
     ApiHttpClient::sharedClient()->POST(
         HostConfig::apiHost() + StatusPostRequests::kLikePath, params,
         [self, postId](const QVariant &, const WebResponse &, const WebError &likeError) {
@@ -124,7 +95,7 @@ void WXViewDetailController::addLike() {
             if (!ok) return self->tellOpener();
             if (!liked) return;
             self->tableviewRefeshData();
-            postNotification(kActionChanged);
+            WXViewDetailControllerKit::postNotification(WXViewDetailControllerKit::kActionChanged);
           });
         });
   }
@@ -145,28 +116,13 @@ void WXViewDetailController::stepAction() {
   StatusPostRequests::despise(postId, stepping, [self, postId, stepping](const QVariant &reply, bool ok) {
     if (!self || !ok || StatusPostPages::despiseRefused(self, reply)) return;
     StatusPostPages::despiseDone(self, stepping);
-    postNotification(kActionChanged);
+    WXViewDetailControllerKit::postNotification(WXViewDetailControllerKit::kActionChanged);
     // The post as the page holds it now: a refresh may have come meanwhile.
     if (self->tableDataSource_.isEmpty() || Value::text(self->dataSource_.value(QStringLiteral("ID"))) != postId) return;
     WFMessageBodyPtr b = self->tableDataSource_.first().messageBody();
     if (!b) return;
-    b->isSteped = !b->isSteped;
     QVariantMap d = self->dataSource_;
-    const qint64 n = StatusPostItem::despise(d);
-    if (b->isSteped) {
-      d.insert(QStringLiteral("Despise"), QString::number(n + 1));
-      QVariantList likers = StatusPostItem::jsonList(d.value(QStringLiteral("yl0")));
-      StatusPostPages::removeLiker(likers, StatusPostRequests::ownId());
-      d.insert(QStringLiteral("yl0"), StatusPostPages::likersJson(likers));
-      if (b->isFavour) {
-        const qsizetype own = b->posterFavour.lastIndexOf(StatusPostRequests::ownName());
-        if (own >= 0) b->posterFavour.removeAt(own);
-      }
-      b->isFavour = false;
-      StatusPostRequests::unlike(postId);
-    } else {
-      d.insert(QStringLiteral("Despise"), QString::number(qMax<qint64>(0, n - 1)));
-    }
+    StatusPostPages::applyDislike(d, *b, postId);
     self->dataSource_ = d;
     self->relayoutFavour();
     if (self->mainTable_) self->mainTable_->reloadData();
@@ -180,29 +136,14 @@ void WXViewDetailController::didDeleteStateWithStamp(int) {
   const QString postId = Value::text(dataSource_.value(QStringLiteral("ID")));
   if (postId.isEmpty()) return;
   QPointer<WXViewDetailController> self(this);
-  UIAlertControllerShow::showWithMessage(
-      QStringLiteral("确定删掉本条动态？"), this,
-      [self, postId] {
-        if (!self) return;
-        self->showHint(QStringLiteral("删除中..."));
-        self->view()->setEnabled(false);
-        StatusPostRequests::deletePost(postId, [self](const QVariant &reply, bool ok) {
-          if (!self) return;
-          self->view()->setEnabled(true);
-          if (!ok) {
-            ui::StatusHud::hideStatus();
-            return self->showHint(QStringLiteral("删除失败"));
-          }
-          if (Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) < 1) return;
-          postNotification(QStringLiteral("didDeleteState"));
-          ui::NavigationController *nav = self->navigationController();
-          if (!nav || nav->topViewController() != self) return self->showHint(QStringLiteral("删除成功"));
-          nav->popViewController(true);
-          // The page is gone: the hint shows on the page beneath.
-          if (ui::ViewController *under = nav->topViewController()) under->showHint(QStringLiteral("删除成功"));
-        });
-      },
-      [] {});
+  StatusPostPages::confirmDeletePost(this, postId, [] { ui::StatusHud::hideStatus(); }, [self] {
+    WXViewDetailControllerKit::postNotification(QStringLiteral("didDeleteState"));
+    ui::NavigationController *nav = self->navigationController();
+    if (!nav || nav->topViewController() != self) return self->showHint(QStringLiteral("删除成功"));
+    nav->popViewController(true);
+    // The page is gone: the hint shows on the page beneath.
+    if (ui::ViewController *under = nav->topViewController()) under->showHint(QStringLiteral("删除成功"));
+  });
 }
 
 void WXViewDetailController::attentionButtonPressedWithIndex(int) {

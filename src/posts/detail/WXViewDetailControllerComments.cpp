@@ -2,8 +2,6 @@
 #include "WXViewDetailController.h"
 #include "WXViewDetailControllerKit.h"
 
-#include <algorithm>
-
 #include "ApiHttpClient.h"
 #include "BarButtonItem.h"
 #include "HostConfig.h"
@@ -11,12 +9,11 @@
 #include "NetWorkingManager.h"
 #include "ProfileCompletionGate.h"
 #include "Screen.h"
+#include "StatusPostPages.h"
 #include "StatusPostRequests.h"
 #include "Value.h"
 #include "WFActionSheet.h"
 #include "WFPopView.h"
-
-using namespace WXViewDetailControllerKit;
 
 // ---- comments ----
 
@@ -87,7 +84,7 @@ void WXViewDetailController::deleteComment(int row, int index) {
                                         [self](const QVariant &, const WebResponse &, const WebError &) {
                                           if (!self) return;
                                           self->tableviewRefeshData();
-                                          postNotification(kActionChanged);
+                                          WXViewDetailControllerKit::postNotification(WXViewDetailControllerKit::kActionChanged);
                                         });
   }
   replies.removeAt(index);
@@ -96,10 +93,8 @@ void WXViewDetailController::deleteComment(int row, int index) {
 }
 
 void WXViewDetailController::YMReplyInputWithReply(const QString &replyText, int appendTag) {
-  // Only blanks (U+0020) count as empty: a line break is text.
-  if (std::all_of(replyText.begin(), replyText.end(), [](QChar c) { return c == QLatin1Char(' '); }))
-    return showHint(QStringLiteral("评论内容不能全为空格"));
-  if (replyText.size() > 120) return showHint(QStringLiteral("评论不能超过120字"));
+  const QString refusal = StatusPostPages::commentRefusal(replyText);
+  if (!refusal.isEmpty()) return showHint(refusal);
   const QString me = StatusPostRequests::ownId();
   QVariantMap params{{QStringLiteral("srID"), postId_},
                      {QStringLiteral("byDiscussCRUID"), QString()},
@@ -143,7 +138,7 @@ void WXViewDetailController::YMReplyInputWithReply(const QString &replyText, int
         if (!self) return;
         if (Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) < 1) return failed();
         self->tableviewRefeshData();
-        postNotification(kActionChanged);
+        WXViewDetailControllerKit::postNotification(WXViewDetailControllerKit::kActionChanged);
       },
       [failed](const WebError &) { failed(); });
   relayoutReplies(appendTag);

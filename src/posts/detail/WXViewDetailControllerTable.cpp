@@ -15,20 +15,12 @@
 #include "StatusPostPages.h"
 #include "Value.h"
 #include "WFPopView.h"
-#include "WXViewController.h"
 #include "YMButton.h"
 
 void WXViewDetailController::initTableview() {
   if (mainTable_ || contentDataSource_.isEmpty()) return;
-  auto *table = new ui::TableView(ui::TableView::Style::Plain, view());
-  table->setGeometry(view()->rect());
-  table->setDataSource(this);
-  table->setDelegate(this);
-  table->setTableFooterView(new QWidget);
-  QPointer<WXViewDetailController> self(this);
-  PullRefresh::addPullDown(table, [self] {
-    if (self) self->tableviewRefeshData();
-  });
+  ui::TableView *table =
+      StatusPostPages::postTable(this, view()->rect(), this, this, [this] { tableviewRefeshData(); });
   table->show();
   mainTable_ = table;
   if (backgroundView_) backgroundView_->raise();
@@ -58,17 +50,8 @@ ui::TableViewCell *WXViewDetailController::cellForRowAtIndexPath(ui::TableView *
   const int row = indexPath.row;
   if (row < 0 || row >= tableDataSource_.size()) return cell;
   const QVariantMap &r = dataSource_;
-  cell->address()->setText(Value::text(r.value(QStringLiteral("Addresss"))));
-  cell->setStamp(row);
-  cell->replyBtn()->setAppendIndexPath(indexPath);
-  cell->replyBtn()->disconnect(this);
-  QPointer<WXViewDetailController> self(this);
-  QPointer<YMButton> button = cell->replyBtn();
-  QObject::connect(cell->replyBtn(), &ui::Button::touchUpInside, this, [self, button] {
-    if (self && button) self->replyAction(button);
-  });
-  cell->setDelegate(this);
-  cell->setYMViewWith(tableDataSource_.at(row));
+  StatusPostPages::fillRow(cell, r, indexPath, this, this, [this](YMButton *b) { replyAction(b); },
+                           &tableDataSource_.at(row));
 
   // Badges: sex, credit points, the verified mark, medals; the member's own
   // from his own record.
@@ -83,21 +66,9 @@ ui::TableViewCell *WXViewDetailController::cellForRowAtIndexPath(ui::TableView *
               Value::longLongValue(me.value(QStringLiteral("goldMedalNum"))) >= 1 ? QStringLiteral("jinpai")
                                                                                  : QStringLiteral("yinpai")};
   } else {
-    const QVariant sex = r.value(QStringLiteral("yl11"));
-    const bool male = Value::isNull(sex) || Value::isMissing(sex) || Value::longLongValue(sex) == 1;
-    const QVariantMap outer = JsonText::parseText(Value::text(r.value(QStringLiteral("yl7")))).toMap();
-    const QVariantMap inner = JsonText::parseText(Value::text(outer.value(QStringLiteral("a")))).toMap();
-    badges = {male ? QStringLiteral("nan") : QStringLiteral("nv"),
-              Value::longLongValue(inner.value(QStringLiteral("ybp_tj_total"))) >= 600 ? QStringLiteral("xinliang")
-                                                                                      : QStringLiteral("xinhui"),
-              QStringLiteral("shen"),
-              Value::longLongValue(outer.value(QStringLiteral("goldMedalNum"))) >= 1 ? QStringLiteral("jinpai")
-                                                                                    : QStringLiteral("yinpai")};
+    badges = StatusPostPages::posterBadges(r);
   }
-  for (int i = 0; i < badges.size(); ++i) {
-    cell->button(i)->setBackgroundImage(ui::Image::named(badges.at(i)), ui::Button::State::Normal, 0, 0);
-    cell->button(i)->setProperty("imageName", badges.at(i));
-  }
+  StatusPostPages::setBadges(cell, badges);
   ui::Button *follow = cell->attentionButton();
   follow->setHidden(type_ != 2 || own);
   follow->setSelected(FollowedIdList::isFollowed(Value::text(r.value(QStringLiteral("fbz_ID"))), r.value(QStringLiteral("yl4"))));
@@ -113,9 +84,7 @@ void WXViewDetailController::scrollViewDidScroll(ui::TableView *) {
 
 void WXViewDetailController::userHeaderViewTapedWithIndex(int) {
   if (dataSource_.isEmpty()) return;
-  if (ui::NavigationController *nav = navigationController())
-    nav->pushViewController(
-        pages::make(pages::MemberDetail{Value::str(dataSource_.value(QStringLiteral("fbz_ID")))}), true);
+  StatusPostPages::openMember(this, Value::str(dataSource_.value(QStringLiteral("fbz_ID"))));
 }
 
 void WXViewDetailController::showPeopleWithName(const QString &name, int index, int) {
@@ -137,16 +106,11 @@ void WXViewDetailController::showPeopleWithName(const QString &name, int index, 
         id = r.replyUserID;
     }
   }
-  if (id.isEmpty()) return;
-  if (ui::NavigationController *nav = navigationController())
-    nav->pushViewController(pages::make(pages::MemberDetail{id}), true);
+  if (!id.isEmpty()) StatusPostPages::openMember(this, id);
 }
 
 void WXViewDetailController::showImageViewWithImageViews(const QStringList &paths, int index) {
-  int at = -1;
-  const QVariantList urls = WXViewController::largePictureURLs(paths, index, &at);
-  if (urls.isEmpty()) return;
-  MessageReadManager::defaultManager().showBrowserWithImages(urls, qMax(0, at));
+  StatusPostPages::showLargePictures(paths, index);
 }
 
 void WXViewDetailController::changeFoldState(const YMTextData &data, int row) {

@@ -27,8 +27,6 @@
 #include "ViewAnimator.h"
 #include "WFPopView.h"
 
-using namespace WXViewControllerKit;
-
 namespace {
 // The arrow beside the order title: "jian" turned by a half turn per toggle.
 class FeedArrowView : public QWidget {
@@ -88,7 +86,7 @@ bool WXViewController::ownId(const QVariant &id) const {
 
 void WXViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
-  keyWord_ = kFeedTimeOrder;
+  keyWord_ = WXViewControllerKit::kFeedTimeOrder;
   view()->setStyleSheet(QStringLiteral("background: white;"));
   QPointer<WXViewController> self(this);
   for (const char *name : {"didDeleteState", "addControllerDidSendSeccess", "shuoShuoActionChanged"})
@@ -205,8 +203,8 @@ void WXViewController::doneButtonPressedWithValue(const QString &text) {
 
 void WXViewController::selectButtonAction() {
   if (selectMenuView_) return closeMenu({});
-  QStringList titles{kFeedTimeOrder, kFeedHeatOrder};
-  if (LoginManager::sharedManager()->isOver()) titles << kFeedFollowed;
+  QStringList titles{WXViewControllerKit::kFeedTimeOrder, WXViewControllerKit::kFeedHeatOrder};
+  if (LoginManager::sharedManager()->isOver()) titles << WXViewControllerKit::kFeedFollowed;
   auto *menu = new RkSelectMenuView(titles, keyWord_, view());
   menu->setDelegate(this);
   const QRect full(0, 0, view()->width(), view()->height());
@@ -244,12 +242,12 @@ void WXViewController::cellDidSelectedWithIndex(int, const QString &keyWord) {
   closeMenu([self, keyWord] {
     if (!self || keyWord == self->keyWord_) return;
     self->keyWord_ = keyWord;
-    if (keyWord == kFeedFollowed) {
+    if (keyWord == WXViewControllerKit::kFeedFollowed) {
       self->type_ = kFollowedFeed;
-      self->setTitle(kFeedFollowed);
+      self->setTitle(WXViewControllerKit::kFeedFollowed);
     } else {
       self->type_ = kCircleFriendsFeed;
-      self->setTitle(kFeedCircleTitle);
+      self->setTitle(WXViewControllerKit::kFeedCircleTitle);
     }
     if (self->selectedButton_) self->selectedButton_->setText(self->title());
     self->tableviewRefeshData();

@@ -26,8 +26,6 @@
 #include "WFPopView.h"
 #include "YMButton.h"
 
-using namespace WXViewControllerKit;
-
 bool WXViewController::dealCellAttentionButtonSelectedWithCRUID(const QString &cruid, const QVariant &relation) {
   return FollowedIdList::isFollowed(cruid, relation);
 }
@@ -54,29 +52,17 @@ void WXViewController::addLike() {
   WFMessageBodyPtr m = tableDataSource_.at(row).messageBody();
   if (!m) return;
   const QString postId = Value::text(d.value(QStringLiteral("ID")));
-  const QString me = StatusPostRequests::ownId();
-  const QString myName = StatusPostRequests::ownName();
   QVariantList likers = StatusPostItem::jsonList(d.value(QStringLiteral("yl0")));
   if (m->isFavour) {
-    StatusPostPages::removeLiker(likers, me);
-    // One own name goes: another liker of the same name stays.
-    const qsizetype at = m->posterFavour.lastIndexOf(myName);
-    if (at >= 0) m->posterFavour.removeAt(at);
+    StatusPostPages::removeOwnLike(likers, *m);
     const QString back = lastFaver_.take(postId);
     if (!back.isEmpty()) m->posterFavour.prepend(back);
-    m->isFavour = false;
     StatusPostRequests::unlike(postId);
   } else {
-    likers << QVariantMap{{QStringLiteral("CRUID"), me}, {QStringLiteral("CRUName"), myName}, {QStringLiteral("sState"), QStringLiteral("1")}};
-    m->posterFavour << myName;
+    StatusPostPages::addOwnLike(d, likers, *m);
     if (m->posterFavour.size() > YMTextData::kFeedFavourLimit) lastFaver_.insert(postId, m->posterFavour.takeFirst());
-    m->isFavour = true;
     // A like withdraws a dislike, after the like has gone through.
     StatusPostRequests::like(postId, [postId] { StatusPostRequests::despise(postId, false); });
-    if (m->isSteped) {
-      m->isSteped = false;
-      d.insert(QStringLiteral("Despise"), QString::number(qMax<qint64>(0, StatusPostItem::despise(d) - 1)));
-    }
   }
   d.insert(QStringLiteral("yl0"), StatusPostPages::likersJson(likers));
   dataSource_[row] = d;
@@ -101,25 +87,8 @@ void WXViewController::stepAction() {
     WFMessageBodyPtr body = self->tableDataSource_.at(at).messageBody();
     if (!body) return;
     QVariantMap d = self->dataSource_.at(at).toMap();
-    body->isSteped = !body->isSteped;
-    const qint64 n = StatusPostItem::despise(d);
-    if (body->isSteped) {
-      d.insert(QStringLiteral("Despise"), QString::number(n + 1));
-      QVariantList likers = StatusPostItem::jsonList(d.value(QStringLiteral("yl0")));
-      StatusPostPages::removeLiker(likers, StatusPostRequests::ownId());
-      d.insert(QStringLiteral("yl0"), StatusPostPages::likersJson(likers));
-    } else {
-      d.insert(QStringLiteral("Despise"), QString::number(qMax<qint64>(0, n - 1)));
-    }
+    StatusPostPages::applyDislike(d, *body, postId);
     self->dataSource_[at] = d;
-    if (body->isSteped) {
-      if (body->isFavour) {
-        const qsizetype own = body->posterFavour.lastIndexOf(StatusPostRequests::ownName());
-        if (own >= 0) body->posterFavour.removeAt(own);
-      }
-      body->isFavour = false;
-      StatusPostRequests::unlike(postId);
-    }
     self->relayoutFavour(at);
     if (self->mainTable_) self->mainTable_->reloadData();
   });
@@ -129,62 +98,38 @@ void WXViewController::didDeleteStateWithStamp(int row) {
   if (row < 0 || row >= dataSource_.size()) return;
   const QString postId = Value::text(dataSource_.at(row).toMap().value(QStringLiteral("ID")));
   QPointer<WXViewController> self(this);
-  UIAlertControllerShow::showWithMessage(
-      QStringLiteral("确定删掉本条动态？"), this,
+  StatusPostPages::confirmDeletePost(
+      this, postId, [self] { ui::OverlayHud::hideOn(self->view(), true); },
       [self, postId] {
-        if (!self) return;
-        self->showHint(QStringLiteral("删除中..."));
-        self->view()->setEnabled(false);
-        StatusPostRequests::deletePost(postId, [self, postId](const QVariant &reply, bool ok) {
-          if (!self) return;
-          self->view()->setEnabled(true);
-          if (!ok) {
-            ui::OverlayHud::hideOn(self->view(), true);
-            return self->showHint(QStringLiteral("删除失败"));
-          }
-          if (Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) < 1) return;
-          const int at = self->rowOfPost(postId);
-          if (at >= 0) {
-            self->dataSource_.removeAt(at);
-            if (at < self->contentDataSource_.size()) self->contentDataSource_.removeAt(at);
-            if (at < self->tableDataSource_.size()) self->tableDataSource_.removeAt(at);
-            if (self->selectedRow_ == at) self->selectedRow_ = -1;
-            if (self->mainTable_) self->mainTable_->reloadData();
-          }
-          self->showHint(QStringLiteral("删除成功"));
-          NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("didDeleteState"));
-        });
-      },
-      [] {});
+        const int at = self->rowOfPost(postId);
+        if (at >= 0) {
+          self->dataSource_.removeAt(at);
+          if (at < self->contentDataSource_.size()) self->contentDataSource_.removeAt(at);
+          if (at < self->tableDataSource_.size()) self->tableDataSource_.removeAt(at);
+          if (self->selectedRow_ == at) self->selectedRow_ = -1;
+          if (self->mainTable_) self->mainTable_->reloadData();
+        }
+        self->showHint(QStringLiteral("删除成功"));
+        NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("didDeleteState"));
+      });
 }
 
 WFPopView *WXViewController::operationView() {
-  if (!operationView_) {
-    operationView_ = WFPopView::initailzerWFOperationView();
-    QPointer<WXViewController> self(this);
-    operationView_->setDidSelectedOperationCompletion([self](int tag) {
-      if (self) self->operationChosen(tag);
-    });
-  }
-  return operationView_;
+  return StatusPostPages::actionBar(operationView_, this, [this](int tag) { operationChosen(tag); });
 }
 
 void WXViewController::replyAction(YMButton *button) {
-  WFPopView *pop = operationView();
-  if (pop->shouldShowed()) return pop->dismiss();
   const int row = button->appendIndexPath().row;
-  if (row < 0 || row >= tableDataSource_.size() || !mainTable_) return;
-  selectedRow_ = row;
-  const YMTextData &y = tableDataSource_.at(row);
-  pop->showAtView(mainTable_, StatusPostPages::actionBarAnchor(mainTable_, button), y.hasFavour, y.hasSteped,
-                  !ownId(dataSource_.value(row).toMap().value(QStringLiteral("fbz_ID"))));
+  const bool listed = row >= 0 && row < tableDataSource_.size();
+  const bool own = listed && ownId(dataSource_.value(row).toMap().value(QStringLiteral("fbz_ID")));
+  if (StatusPostPages::toggleActionBar(operationView(), mainTable_, button, listed ? &tableDataSource_.at(row) : nullptr,
+                                       own))
+    selectedRow_ = row;
 }
 
 void WXViewController::operationChosen(int tag) {
-  if (!ProfileCompletionGate::check(gatePresenter())) return;
-  if (tag == 0) replyMessage();
-  if (tag == 1) addLike();
-  if (tag == 2) stepAction();
+  StatusPostPages::runAction(gatePresenter(), tag, [this] { replyMessage(); }, [this] { addLike(); },
+                             [this] { stepAction(); });
 }
 
 int WXViewController::textTapDetailType() const {
@@ -205,10 +150,7 @@ void WXViewController::TextViewTapedWithIndex(int row) {
 
 void WXViewController::userHeaderViewTapedWithIndex(int row) {
   if (row < 0 || row >= dataSource_.size()) return;
-  if (ui::NavigationController *nav = navigationController())
-    nav->pushViewController(pages::make(pages::MemberDetail{
-                                Value::str(dataSource_.at(row).toMap().value(QStringLiteral("fbz_ID")))}),
-                            true);
+  StatusPostPages::openMember(this, Value::str(dataSource_.at(row).toMap().value(QStringLiteral("fbz_ID"))));
 }
 
 void WXViewController::showPeopleWithName(const QString &name, int index, int row) {
@@ -217,36 +159,17 @@ void WXViewController::showPeopleWithName(const QString &name, int index, int ro
     const QVariantMap liker = v.toMap();
     if (Value::text(liker.value(QStringLiteral("CRUName"))) != name) continue;
     const QString id = Value::text(liker.value(QStringLiteral("CRUID")));
-    if (id.isEmpty()) return;
-    if (ui::NavigationController *nav = navigationController())
-      nav->pushViewController(pages::make(pages::MemberDetail{id}), true);
+    if (!id.isEmpty()) StatusPostPages::openMember(this, id);
     return;
   }
 }
 
 QVariantList WXViewController::largePictureURLs(const QStringList &paths, int tapped, int *index) {
-  QVariantList out;
-  *index = -1;
-  const QString host = HostConfig::apiHost();
-  for (int i = 0; i < paths.size(); ++i) {
-    const QString &path = paths.at(i);
-    // "_da" goes before the extension; a path without one is left out.
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (dot <= 0 || dot < slash || dot == path.size() - 1) continue;
-    const QUrl url(host + path.left(dot) + QStringLiteral("_da") + path.mid(dot));
-    if (!url.isValid() || url.scheme().isEmpty()) continue;
-    if (i == tapped) *index = int(out.size());
-    out << url;
-  }
-  return out;
+  return StatusPostPages::largePictureURLs(paths, tapped, index);
 }
 
 void WXViewController::showImageViewWithImageViews(const QStringList &paths, int index) {
-  int at = -1;
-  const QVariantList urls = largePictureURLs(paths, index, &at);
-  if (urls.isEmpty()) return;
-  MessageReadManager::defaultManager().showBrowserWithImages(urls, qMax(0, at));
+  StatusPostPages::showLargePictures(paths, index);
 }
 
 void WXViewController::attentionButtonPressedWithIndex(int) {
@@ -296,11 +219,7 @@ void WXViewController::clickRichText(int row, int replyIndex) {
       YMTextData &y = self->tableDataSource_[row];
       if (line < 0 || line >= y.replyDataSource().size()) return;
       y.replyDataSource().removeAt(line);
-      y.setMessageBody(y.messageBody());
-      // The lines are made anew, not appended to the old ones.
-      y.completionReplySource.clear();
-      y.attributedDataReply.clear();
-      y.replyHeight = y.calculateReplyHeightWithWidth(ui::Screen::width());
+      StatusPostPages::relayoutReplies(y, ui::Screen::width());
       if (self->mainTable_) self->mainTable_->reloadData();
     }));
     presentViewController(sheet, true);
@@ -317,10 +236,8 @@ void WXViewController::clickRichText(int row, int replyIndex) {
 }
 
 void WXViewController::YMReplyInputWithReply(const QString &replyText, int appendTag) {
-  // Only blanks (U+0020) count as empty: a line break is text.
-  if (std::all_of(replyText.begin(), replyText.end(), [](QChar c) { return c == QLatin1Char(' '); }))
-    return showHint(QStringLiteral("评论内容不能全为空格"));
-  if (replyText.size() > 120) return showHint(QStringLiteral("评论不能超过120字"));
+  const QString refusal = StatusPostPages::commentRefusal(replyText);
+  if (!refusal.isEmpty()) return showHint(refusal);
   if (appendTag < 0 || appendTag >= tableDataSource_.size()) return;
   YMTextData &y = tableDataSource_[appendTag];
   WFReplyBody body;
@@ -328,9 +245,6 @@ void WXViewController::YMReplyInputWithReply(const QString &replyText, int appen
   body.replyInfo = replyText;
   if (replyIndex_ >= 0 && replyIndex_ < y.replyDataSource().size()) body.repliedUser = y.replyDataSource().at(replyIndex_).replyUser;
   y.replyDataSource().append(body);
-  y.setMessageBody(y.messageBody());
-  y.completionReplySource.clear();
-  y.attributedDataReply.clear();
-  y.replyHeight = y.calculateReplyHeightWithWidth(ui::Screen::width());
+  StatusPostPages::relayoutReplies(y, ui::Screen::width());
   if (mainTable_) mainTable_->reloadData();
 }

@@ -23,29 +23,27 @@
 #include "UIAlertControllerShow.h"
 #include "Value.h"
 
-using namespace WXViewControllerKit;
-
 QVariantMap WXViewController::getPragma() {
   const QString me = SessionStore::memberId();
   QVariantMap p;
   p.insert(QStringLiteral("PageIndex"), QString::number(pageIndex_));
   p.insert(QStringLiteral("cruid"), me);
   p.insert(QStringLiteral("order"),
-           type_ == kCircleFriendsFeed && keyWord_ == kFeedHeatOrder ? QStringLiteral("2") : QStringLiteral("1"));
+           type_ == kCircleFriendsFeed && keyWord_ == WXViewControllerKit::kFeedHeatOrder ? QStringLiteral("2") : QStringLiteral("1"));
   QString code;
   switch (type_) {
     case kFriendsFeed:
       code = QStringLiteral("2");
-      setTitle(kFeedFriendsTitle);
+      setTitle(WXViewControllerKit::kFeedFriendsTitle);
       p.insert(QStringLiteral("ids"), buddynames_);
       break;
     case kCircleFriendsFeed:
       code = QStringLiteral("1");
-      setTitle(kFeedCircleTitle);
+      setTitle(WXViewControllerKit::kFeedCircleTitle);
       break;
     case kFollowedFeed:
       code = QStringLiteral("3");
-      setTitle(kFeedFollowed);
+      setTitle(WXViewControllerKit::kFeedFollowed);
       break;
     case kSearchFeed:
       code = QStringLiteral("9");
@@ -80,7 +78,7 @@ void WXViewController::initData() {
   contentDataSource_.clear();
   tableDataSource_.clear();
   dataSource_.clear();
-  OverlayHudAdd::showWithMessage(kFeedLoading, view());
+  OverlayHudAdd::showWithMessage(WXViewControllerKit::kFeedLoading, view());
   if (type_ == kFriendsFeed || type_ == kMemberFeed || type_ == kFollowedMemberFeed) return fetchBuddiesThenLoad();
   sendList(ListMode::First);
 }
@@ -163,7 +161,7 @@ void WXViewController::handleList(ListMode mode, const QVariant &reply) {
   finishRequest(mode);
   if (Value::longLongValue(map.value(QStringLiteral("Result"))) < 1) {
     if (mode == ListMode::Refresh) pageIndex_ = pageBeforeRefresh_;
-    UIAlertControllerShow::showWithMessage(kFeedFetchFailed, this, [] {});
+    UIAlertControllerShow::showWithMessage(WXViewControllerKit::kFeedFetchFailed, this, [] {});
     return;
   }
   QVariantList records;
@@ -205,42 +203,25 @@ void WXViewController::handleListFailure(ListMode mode, const QString &error) {
 
 void WXViewController::calculateHeight(const QList<WFMessageBodyPtr> &models) {
   const double w = ui::Screen::width();
-  for (const WFMessageBodyPtr &m : models) {
-    YMTextData data;
-    data.setMessageBody(m);
-    data.shuoshuoHeight = data.calculateShuoshuoHeightWithWidth(w, false);
-    data.unFoldShuoHeight = data.calculateShuoshuoHeightWithWidth(w, true);
-    data.replyHeight = data.calculateReplyHeightWithWidth(w);
-    data.favourHeight = data.calculateFavourHeightWithWidth(w);
-    tableDataSource_.append(data);
-  }
+  for (const WFMessageBodyPtr &m : models) tableDataSource_.append(StatusPostPages::layout(m, w, w));
   ui::OverlayHud::hideOn(view(), true);
   if (dataSource_.size() == tableDataSource_.size() && mainTable_) mainTable_->reloadData();
 }
 
 void WXViewController::initTableview() {
   if (mainTable_ || contentDataSource_.isEmpty()) return;
-  auto *table = new ui::TableView(ui::TableView::Style::Plain, view());
   const double w = ui::Screen::width();
-  if (type_ == kSearchFeed && searchView_) {
-    const int top = searchView_->geometry().bottom() + 1 + 2;
-    table->setGeometry(0, top, int(w), int(ui::Screen::height() - 25 * w / 320 - 4 - 64));
-  } else {
-    table->setGeometry(view()->rect());
-  }
-  table->setDataSource(this);
-  table->setDelegate(this);
-  table->setTableFooterView(new QWidget);
+  QRect frame = view()->rect();
+  if (type_ == kSearchFeed && searchView_)
+    frame = QRect(0, searchView_->geometry().bottom() + 1 + 2, int(w), int(ui::Screen::height() - 25 * w / 320 - 4 - 64));
+  ui::TableView *table = StatusPostPages::postTable(this, frame, this, this, [this] { tableviewRefeshData(); });
   QPointer<WXViewController> self(this);
-  PullRefresh::addPullDown(table, [self] {
-    if (self) self->tableviewRefeshData();
-  });
   PullRefresh::addPullUp(table, [self] {
     if (self) self->tableViewLoadMoreData();
   });
-  if (title() == kFeedFriendsTitle)
+  if (title() == WXViewControllerKit::kFeedFriendsTitle)
     table->setSeparatorColor(QColor(12, 176, 50));
-  else if (title() == kFeedCircleTitle)
+  else if (title() == WXViewControllerKit::kFeedCircleTitle)
     table->setSeparatorColor(QColor(52, 141, 185));
   table->show();
   mainTable_ = table;
@@ -248,7 +229,7 @@ void WXViewController::initTableview() {
 }
 
 void WXViewController::tableviewRefeshData() {
-  OverlayHudAdd::showWithMessage(kFeedLoading, view());
+  OverlayHudAdd::showWithMessage(WXViewControllerKit::kFeedLoading, view());
   requestDic_.insert(QStringLiteral("PageIndex"), QStringLiteral("1"));
   sendList(ListMode::Refresh);
 }

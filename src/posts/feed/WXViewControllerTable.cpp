@@ -16,8 +16,6 @@
 #include "WFPopView.h"
 #include "YMButton.h"
 
-using namespace WXViewControllerKit;
-
 QString WXViewController::getZandPLNumberStr(const QVariantMap &record) const {
   const qint64 likes = StatusPostItem::jsonList(record.value(QStringLiteral("yl0"))).size();
   const qint64 comments = StatusPostItem::jsonList(record.value(QStringLiteral("yl9"))).size();
@@ -71,35 +69,10 @@ ui::TableViewCell *WXViewController::cellForRowAtIndexPath(ui::TableView *tableV
   if (row < 0 || row >= dataSource_.size()) return cell;
   const QVariantMap r = dataSource_.at(row).toMap();
   cell->setOutSideStringForLabel(getZandPLNumberStr(r));
-  cell->address()->setText(Value::text(r.value(QStringLiteral("Addresss"))));
-  cell->setStamp(row);
-  cell->replyBtn()->setAppendIndexPath(indexPath);
-  cell->replyBtn()->disconnect(this);
-  QPointer<WXViewController> self(this);
-  QPointer<YMButton> button = cell->replyBtn();
-  QObject::connect(cell->replyBtn(), &ui::Button::touchUpInside, this, [self, button] {
-    if (self && button) self->replyAction(button);
-  });
-  cell->setDelegate(this);
-  if (!tableDataSource_.isEmpty() && row < tableDataSource_.size()) cell->setYMViewWith(tableDataSource_.at(row));
-
+  StatusPostPages::fillRow(cell, r, indexPath, this, this, [this](YMButton *b) { replyAction(b); },
+                           row < tableDataSource_.size() ? &tableDataSource_.at(row) : nullptr);
   // Badges: sex, credit points, the verified mark, medals.
-  const QVariant sex = r.value(QStringLiteral("yl11"));
-  const bool male = Value::isNull(sex) || Value::isMissing(sex) || Value::longLongValue(sex) == 1;
-  const QVariantMap outer = JsonText::parseText(Value::text(r.value(QStringLiteral("yl7")))).toMap();
-  const QVariantMap inner = JsonText::parseText(Value::text(outer.value(QStringLiteral("a")))).toMap();
-  const QStringList badges{male ? QStringLiteral("nan") : QStringLiteral("nv"),
-                           Value::longLongValue(inner.value(QStringLiteral("ybp_tj_total"))) >= 600
-                               ? QStringLiteral("xinliang")
-                               : QStringLiteral("xinhui"),
-                           QStringLiteral("shen"),
-                           Value::longLongValue(outer.value(QStringLiteral("goldMedalNum"))) >= 1
-                               ? QStringLiteral("jinpai")
-                               : QStringLiteral("yinpai")};
-  for (int i = 0; i < badges.size(); ++i) {
-    cell->button(i)->setBackgroundImage(ui::Image::named(badges.at(i)), ui::Button::State::Normal, 0, 0);
-    cell->button(i)->setProperty("imageName", badges.at(i));
-  }
+  StatusPostPages::setBadges(cell, StatusPostPages::posterBadges(r));
 
   ui::Button *follow = cell->attentionButton();
   const bool followable = (type_ == kCircleFriendsFeed || type_ == kFollowedFeed || type_ == kSearchFeed) &&
@@ -115,7 +88,7 @@ ui::TableViewCell *WXViewController::cellForRowAtIndexPath(ui::TableView *tableV
   QLabel *kindLabel = cell->friendOrNotLabel();
   if (type_ == kMemberFeed) {
     const bool everybody = Value::longLongValue(r.value(QStringLiteral("qxState"))) == 1;
-    kindLabel->setText(everybody ? kFeedCircleTitle : kFeedFriendsTitle);
+    kindLabel->setText(everybody ? WXViewControllerKit::kFeedCircleTitle : WXViewControllerKit::kFeedFriendsTitle);
     const QColor c = everybody ? QColor(52, 141, 185) : QColor(12, 176, 50);
     kindLabel->setStyleSheet(
         QStringLiteral("color: rgb(%1,%2,%3); background: transparent;").arg(c.red()).arg(c.green()).arg(c.blue()));

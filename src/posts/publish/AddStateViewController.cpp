@@ -18,6 +18,7 @@
 #include "HostConfig.h"
 #include "ImageNamed.h"
 #include "LocationGeocoder.h"
+#include "LocationStart.h"
 #include "LocationReporter.h"
 #include "LoginManager.h"
 #include "MediaInfo.h"
@@ -324,15 +325,7 @@ void AddStateViewController::getLocation() {
   }
   locationText_ = kLocating;
   reloadRows();
-  if (!locationManager_) {
-    locationManager_ = std::make_unique<LocationManager>();
-    locationManager_->setDelegate(this);
-    locationManager_->setDistanceFilter(100);
-    locationManager_->setDesiredAccuracy(LocationManager::kAccuracyBest);
-  }
-  if (locationManager_->offersWhenInUseAuthorization()) locationManager_->requestWhenInUseAuthorization();
-  locationManager_->startUpdatingLocation();
-  const std::optional<DeviceLocation> fix = locationManager_->location();
+  const std::optional<DeviceLocation> fix = LocationStart::start(locationManager_, this);
   latitude_ = fix ? fix->latitude : 0;
   longitude_ = fix ? fix->longitude : 0;
   if (geocoder_) {
@@ -430,13 +423,7 @@ void AddStateViewController::didCancelSelect() {
 void AddStateViewController::showViewer(const QList<QImage> &images, QWidget *parent, bool deletable) {
   QVariantList list;
   for (const QImage &img : images) list << QVariant::fromValue(img);
-  ShowShowShow *viewer = ShowShowShow::initWithImages(list);
-  viewer->setDelegate(this);
-  viewer->setShouldDeleteDelegate(deletable);
-  viewer->setParent(parent);
-  viewer->setGeometry(parent->rect());
-  viewer->show();
-  viewer->raise();
+  ShowShowShow::initWithImages(list)->showOver(parent, this, deletable);
 }
 
 void AddStateViewController::showStripViewer() {

@@ -203,3 +203,28 @@ TEST_F(ShowShowShowTest, APageThatWentAwayIsNotCalled) {
   flushDeletes();
   EXPECT_TRUE(viewer.isNull());
 }
+
+TEST_F(ShowShowShowTest, ShowOverFillsItsHostAboveWhatTheHostHolds) {
+  // A page's view below a bar, holding a table laid over it earlier.
+  auto *host = new QWidget(window.get());
+  host->setGeometry(0, 64, 320, 504);
+  auto *earlier = new QWidget(host);
+  earlier->setGeometry(host->rect());
+  host->show();
+  earlier->show();
+  for (const bool deletable : {false, true}) {
+    SCOPED_TRACE(deletable);
+    ShowShowShow *v = ShowShowShow::initWithImages(three);
+    viewer = v;
+    EXPECT_EQ(v->showOver(host, &page, deletable), v);
+    EXPECT_EQ(v->parentWidget(), host);
+    EXPECT_EQ(v->geometry(), QRect(0, 0, 320, 504));
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_EQ(host->children().last(), v);
+    EXPECT_EQ(v->delegate(), &page);
+    EXPECT_EQ(v->shouldDeleteDelegate(), deletable);
+    page.calls.clear();
+    v->noButtonPressed();
+    EXPECT_EQ(page.calls, QStringList{"no"});
+  }
+}
