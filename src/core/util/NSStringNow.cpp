@@ -64,6 +64,8 @@ QImage uploadSized(const QImage &image) {
 // adaptive filters at that level, in about half the time (the deflate
 // and the filter trials are where an upload text's time goes).
 constexpr int kUploadDeflateLevel = 4;
+// The image writer's quality for the same level, for pictures it still writes.
+constexpr int kUploadPngQuality = 50;
 
 constexpr std::array<quint32, 256> kPngCrcTable = [] {
   std::array<quint32, 256> table{};
@@ -186,7 +188,7 @@ QString NSStringNow::imageStringFromImages(const QList<QImage> &images) {
       if (png.isEmpty()) {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        if (!sized.save(&buffer, "PNG")) continue;
+        if (!sized.save(&buffer, "PNG", kUploadPngQuality)) continue;
       }
       texts[size_t(i)] = Base64Codec::encode(png, 64);
     }

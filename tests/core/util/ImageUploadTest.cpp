@@ -111,7 +111,9 @@ TEST(UploadText, PixelsArriveExactlyAtTheUploadSize) {
   QImage grey(19, 7, QImage::Format_Grayscale8);
   for (int y = 0; y < grey.height(); ++y)
     for (int x = 0; x < grey.width(); ++x) grey.setPixel(x, y, qRgb(x * 13, x * 13, x * 13));
-  const QImage cases[] = {grain, clear, grey, photo(1, 1)};
+  // 16 bits a channel: still written by the image writer.
+  const QImage deep = clear.convertToFormat(QImage::Format_RGBA64);
+  const QImage cases[] = {grain, clear, grey, deep, photo(1, 1)};
   for (const QImage &original : cases) {
     const QImage sized = NSStringNow::imageScaledForUpload(original);
     const QImage back = decodePiece(NSStringNow::imageStringFromImages({original}));
