@@ -146,16 +146,6 @@ void BM_MomentsScrollOneScreen(benchmark::State &state) {
   const int span = state.range(1) ? int(table->contentHeight())
                                   : table->rectForRowAtIndexPath(ui::IndexPath{0, int(std::min<qsizetype>(100, feed.page->postCount())) - 1}).bottom();
   const int max = std::max(1, span - screen);
-  if (!state.range(1)) {
-    // Once over the rows first, untimed: their pictures fetched and decoded,
-    // so both sizes scroll rows whose pictures are in memory, as said above.
-    for (int at = 0; at < max; at += screen / 2) {
-      table->setContentOffset(QPoint(0, at));
-      QApplication::processEvents();
-    }
-    table->setContentOffset(QPoint(0, 0));
-    momentsSettle(300);
-  }
   int y = 0;
   for (auto _ : state) {
     for (int step = 0; step < screen; step += 40) {
