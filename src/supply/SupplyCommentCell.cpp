@@ -40,10 +40,11 @@ double SupplyCommentCell::cellHeightWithDic(const QVariantMap &comment) {
   return qMax(10 * u + 12, size.height() + 12);
 }
 
-void SupplyCommentCell::setPLDic(const QVariantMap &comment) {
+void SupplyCommentCell::setPLDic(const QVariantMap &comment) { setPLDic(comment, cellHeightWithDic(comment)); }
+
+void SupplyCommentCell::setPLDic(const QVariantMap &comment, double h) {
   PLDic_ = comment;
   const double w = ui::Screen::width();
-  const double h = cellHeightWithDic(comment);
   backgroudView1_->setGeometry(10, 1, qRound(w - 20), qRound(h - 2));
   PLLabel_->setGeometry(10, 5, qRound(w - 40), qRound(h - 12));
 

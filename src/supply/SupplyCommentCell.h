@@ -21,6 +21,8 @@ class SupplyCommentCell : public ui::TableViewCell {
 
   QVariantMap PLDic() const { return PLDic_; }
   void setPLDic(const QVariantMap &comment);
+  // As above with the comment's height already measured (the page keeps it).
+  void setPLDic(const QVariantMap &comment, double height);
 
   QLabel *backgroudView1() const { return backgroudView1_; }
   AttLabel *PLLabel() const { return PLLabel_; }

@@ -88,7 +88,8 @@ ui::TableViewCell *SupplyDetailViewController::cellForRowAtIndexPath(ui::TableVi
   }
   auto *cell = qobject_cast<SupplyCommentCell *>(tableView->dequeueReusableCellWithIdentifier(kCommentId));
   if (!cell) cell = new SupplyCommentCell(ui::TableViewCell::CellStyle::Default, kCommentId);
-  cell->setPLDic(PLMutableArr_.value(row).toMap());
+  // The height the table was given, not measured again for every row shown.
+  cell->setPLDic(PLMutableArr_.value(row).toMap(), heightForRowAtIndexPath(tableView, indexPath));
   return cell;
 }
 

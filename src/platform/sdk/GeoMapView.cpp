@@ -163,18 +163,22 @@ void GeoMapView::raiseSelected() {
   }
 }
 
+// Markers added are laid out alone: the others have not moved since the map
+// last laid them out (every change of place, zoom or size lays out all), so
+// adding a page of pins costs the same however many are on the map.
 void GeoMapView::addMarker(const std::shared_ptr<MapPointMarker> &marker) {
+  const size_t first = entries_.size();
   if (!insertMarker(marker)) return;
   raiseSelected();
-  layoutMarkers();
+  layoutMarkersFrom(first);
 }
 
 void GeoMapView::addMarkers(const QList<std::shared_ptr<MapPointMarker>> &markers) {
-  bool added = false;
-  for (const auto &m : markers) added = insertMarker(m) || added;
-  if (!added) return;
+  const size_t first = entries_.size();
+  for (const auto &m : markers) insertMarker(m);
+  if (entries_.size() == first) return;
   raiseSelected();
-  layoutMarkers();
+  layoutMarkersFrom(first);
 }
 
 void GeoMapView::removeMarker(const std::shared_ptr<MapPointMarker> &marker) {
@@ -263,9 +267,12 @@ void GeoMapView::doDeselect() {
   if (listener_) listener_->onMarkerDeselected(this, e->view);
 }
 
-void GeoMapView::layoutMarkers() {
+void GeoMapView::layoutMarkers() { layoutMarkersFrom(0); }
+
+void GeoMapView::layoutMarkersFrom(size_t first) {
   const QRect bounds = rect();
-  for (Entry &e : entries_) {
+  for (size_t i = first; i < entries_.size(); ++i) {
+    Entry &e = entries_[i];
     if (!e.view) continue;
     const QPointF at = convertCoordinate(e.marker->coordinate()) + e.view->centerOffset();
     const QPointF topLeft = at - QPointF(e.view->width() / 2.0, e.view->height() / 2.0);

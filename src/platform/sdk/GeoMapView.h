@@ -102,6 +102,8 @@ class GeoMapView : public QWidget, private GeoLocatorListener {
   void raiseSelected();
   void reindex();
   void layoutMarkers();
+  // Lays out the markers from this one on, then the callout.
+  void layoutMarkersFrom(size_t first);
   void layoutCallout();
   void regionChanged();
   void tapAt(const QPointF &point);

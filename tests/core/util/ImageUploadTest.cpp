@@ -93,6 +93,37 @@ TEST(UploadText, SmallPicturesArriveUnchanged) {
   EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), original);
 }
 
+// The PNG keeps every pixel of the picture at its upload size: photo grain,
+// a transparent picture's alpha, and pictures in formats other than 32-bit.
+TEST(UploadText, PixelsArriveExactlyAtTheUploadSize) {
+  QImage grain(1000, 760, QImage::Format_RGB32);
+  quint32 state = 2463534242u;
+  for (int y = 0; y < grain.height(); ++y)
+    for (int x = 0; x < grain.width(); ++x) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      grain.setPixel(x, y, qRgb(int(state & 255), (x + y) % 256, int(state >> 24)));
+    }
+  QImage clear(41, 23, QImage::Format_ARGB32);
+  for (int y = 0; y < clear.height(); ++y)
+    for (int x = 0; x < clear.width(); ++x) clear.setPixel(x, y, qRgba(x * 6, y * 11, 90, (x * 13 + y * 7) % 256));
+  QImage grey(19, 7, QImage::Format_Grayscale8);
+  for (int y = 0; y < grey.height(); ++y)
+    for (int x = 0; x < grey.width(); ++x) grey.setPixel(x, y, qRgb(x * 13, x * 13, x * 13));
+  // 16 bits a channel: still written by the image writer.
+  const QImage deep = clear.convertToFormat(QImage::Format_RGBA64);
+  const QImage cases[] = {grain, clear, grey, deep, photo(1, 1)};
+  for (const QImage &original : cases) {
+    const QImage sized = NSStringNow::imageScaledForUpload(original);
+    const QImage back = decodePiece(NSStringNow::imageStringFromImages({original}));
+    ASSERT_EQ(back.size(), sized.size()) << original.size().width();
+    const QImage::Format f = original.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    EXPECT_EQ(back.hasAlphaChannel(), original.hasAlphaChannel()) << original.size().width();
+    EXPECT_TRUE(back.convertToFormat(f) == sized.convertToFormat(f)) << original.size().width();
+  }
+}
+
 TEST(UploadText, OneShotTextIsTheSameTextSinceItsFormIsEscaped) {
   const QList<QImage> images{photo(900, 700), photo(64, 64)};
   EXPECT_EQ(NSStringNow::imageStringInsteadedFromImages(images), NSStringNow::imageStringFromImages(images));
