@@ -2,7 +2,6 @@
 #include "NSStringNow.h"
 
 #include <QThread>
-#include <array>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "Value.h"
 
 #include <QBuffer>
+#include <png.h>
 
 namespace {
 
@@ -59,86 +59,43 @@ QImage uploadSized(const QImage &image) {
   return out;
 }
 
-// The upload PNG, written here rather than by the image writer: every row
-// Sub-filtered and deflated at level 4 comes out as short as the writer's
-// adaptive filters at that level, in about half the time (the deflate
-// and the filter trials are where an upload text's time goes).
+// The upload PNG goes through libpng directly rather than the image writer:
+// every row Sub-filtered and deflated at level 4 comes out as short as the
+// writer's adaptive filters at that level, in about half the time (the
+// deflate and the filter trials are where an upload text's time goes).
 constexpr int kUploadDeflateLevel = 4;
 // The image writer's quality for the same level, for pictures it still writes.
 constexpr int kUploadPngQuality = 50;
 
-constexpr std::array<quint32, 256> kPngCrcTable = [] {
-  std::array<quint32, 256> table{};
-  for (quint32 n = 0; n < 256; ++n) {
-    quint32 c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
-  }
-  return table;
-}();
-
-quint32 pngCrc(const char *data, qsizetype size, quint32 crc = 0xffffffffu) {
-  for (qsizetype i = 0; i < size; ++i) crc = kPngCrcTable[(crc ^ quint8(data[i])) & 0xff] ^ (crc >> 8);
-  return crc;
-}
-
-void appendBigEndian(QByteArray &out, quint32 v) {
-  const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-  out.append(bytes, 4);
-}
-
-void appendPngChunk(QByteArray &out, const char *type, QByteArrayView data) {
-  appendBigEndian(out, quint32(data.size()));
-  const qsizetype start = out.size();
-  out.append(type, 4);
-  out.append(data);
-  appendBigEndian(out, pngCrc(out.constData() + start, out.size() - start) ^ 0xffffffffu);
+void appendPngBytes(png_structp png, png_bytep data, png_size_t size) {
+  static_cast<QByteArray *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), qsizetype(size));
 }
 
 // 8-bit RGB, or RGBA when the picture has an alpha channel; an empty result
-// for pictures this writer does not take (deeper than 8 bits a channel).
+// for pictures this path does not take (deeper than 8 bits a channel).
 QByteArray encodeUploadPng(const QImage &image) {
   if (image.isNull() || image.depth() > 32) return {};
   const bool alpha = image.hasAlphaChannel();
-  const QImage src = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-  const int w = src.width(), h = src.height(), bpp = alpha ? 4 : 3;
-  const qsizetype stride = qsizetype(w) * bpp + 1;
-  QByteArray raw(stride * h, Qt::Uninitialized);
-  for (int y = 0; y < h; ++y) {
-    const auto *in = reinterpret_cast<const QRgb *>(src.constScanLine(y));
-    auto *row = reinterpret_cast<quint8 *>(raw.data() + stride * y);
-    row[0] = 1;  // Sub: each byte less the same channel of the pixel before
-    quint8 pr = 0, pg = 0, pb = 0, pa = 0;
-    quint8 *o = row + 1;
-    for (int x = 0; x < w; ++x) {
-      const QRgb p = in[x];
-      const quint8 r = quint8(qRed(p)), g = quint8(qGreen(p)), b = quint8(qBlue(p));
-      *o++ = quint8(r - pr);
-      *o++ = quint8(g - pg);
-      *o++ = quint8(b - pb);
-      pr = r, pg = g, pb = b;
-      if (alpha) {
-        const quint8 a = quint8(qAlpha(p));
-        *o++ = quint8(a - pa);
-        pa = a;
-      }
-    }
+  const QImage src = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  QByteArray out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return {};
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
   }
-  const QByteArray packed = qCompress(raw, kUploadDeflateLevel);  // length prefix, then the zlib stream
-  raw = QByteArray();
-  if (packed.size() <= 4) return {};
-  QByteArray header;
-  appendBigEndian(header, quint32(w));
-  appendBigEndian(header, quint32(h));
-  header.append(char(8));               // bits a channel
-  header.append(char(alpha ? 6 : 2));   // RGBA or RGB
-  header.append(3, char(0));            // deflate, adaptive filtering, no interlace
-  QByteArray png("\x89PNG\r\n\x1a\n", 8);
-  png.reserve(packed.size() + 64);
-  appendPngChunk(png, "IHDR", header);
-  appendPngChunk(png, "IDAT", QByteArrayView(packed).sliced(4));
-  appendPngChunk(png, "IEND", {});
-  return png;
+  png_set_write_fn(png, &out, appendPngBytes, nullptr);
+  png_set_IHDR(png, info, png_uint_32(src.width()), png_uint_32(src.height()), 8,
+               alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_compression_level(png, kUploadDeflateLevel);
+  png_write_info(png, info);
+  for (int y = 0; y < src.height(); ++y) png_write_row(png, src.constScanLine(y));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
 }
 
 }  // namespace
