@@ -675,13 +675,13 @@ TEST_F(SupplyPublishTest, EditingCategoryOrContentSlidesTheViewAndBack) {
   }
 }
 
-// A closing window takes the fields before their form: the one with the
-// focus loses it on its way out, when it is no text box any more, and the
-// form leaves it alone then. Shown under scripts/sanitize (UBSan: a member
-// call on a destroyed text box).
+// The page's view can go before its form (its owner deletes the widgets
+// first): the field with the focus loses it on its way out, when it is no
+// text box any more, and the form leaves it alone then. Shown under
+// scripts/sanitize (UBSan: a member call on a destroyed text box).
 class SupplyPublishClosingTest : public SupplyPublishTest, public testing::WithParamInterface<bool> {};
 
-TEST_P(SupplyPublishClosingTest, AFocusedFieldGoingWithTheWindowIsLeftAlone) {
+TEST_P(SupplyPublishClosingTest, AFocusedFieldGoingBeforeItsFormIsLeftAlone) {
   const bool content = GetParam();
   // The small screen lifts the view for either field.
   ui::Screen::setWidth(320);
@@ -690,8 +690,9 @@ TEST_P(SupplyPublishClosingTest, AFocusedFieldGoingWithTheWindowIsLeftAlone) {
   field->setFocus();
   ASSERT_TRUE(field->hasFocus());
   clock->advance(1.0);
-  window.reset();
+  delete form->view();
   EXPECT_TRUE(field.isNull());
+  ASSERT_TRUE(form);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   clock->advance(1.0);
 }
