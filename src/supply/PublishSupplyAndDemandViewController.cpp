@@ -226,6 +226,11 @@ void PublishSupplyAndDemandViewController::layoutForm() {
 bool PublishSupplyAndDemandViewController::eventFilter(QObject *watched, QEvent *event) {
   using namespace PublishSupplyForm;
   const QEvent::Type type = event->type();
+  // A field being destroyed still loses its focus on its way out, when it is
+  // no line edit or text box any more: it is left alone then.
+  const bool focusChange = type == QEvent::FocusIn || type == QEvent::FocusOut;
+  if (focusChange && !qobject_cast<QLineEdit *>(watched) && !qobject_cast<QPlainTextEdit *>(watched))
+    return ImageViewController::eventFilter(watched, event);
   if (type == QEvent::FocusIn) {
     if (watched == addressTextField_) {
       Dispatch::mainAsync(this, [this] { openAddressPicker(); });

@@ -675,6 +675,30 @@ TEST_F(SupplyPublishTest, EditingCategoryOrContentSlidesTheViewAndBack) {
   }
 }
 
+// The page's view can go before its form (its owner deletes the widgets
+// first): the field with the focus loses it on its way out, when it is no
+// text box any more, and the form leaves it alone then. Shown under
+// scripts/sanitize (UBSan: a member call on a destroyed text box).
+class SupplyPublishClosingTest : public SupplyPublishTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(SupplyPublishClosingTest, AFocusedFieldGoingBeforeItsFormIsLeftAlone) {
+  const bool content = GetParam();
+  // The small screen lifts the view for either field.
+  ui::Screen::setWidth(320);
+  QPointer<QWidget> field = content ? static_cast<QWidget *>(form->detailtextView()) : form->typeTextField();
+  if (content) form->detailtextView()->clear();
+  field->setFocus();
+  ASSERT_TRUE(field->hasFocus());
+  clock->advance(1.0);
+  delete form->view();
+  EXPECT_TRUE(field.isNull());
+  ASSERT_TRUE(form);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  clock->advance(1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ContentAndCategory, SupplyPublishClosingTest, testing::Bool());
+
 TEST_F(SupplyPublishTest, RulesPageLoadsUnderItsHudAndOffersReloadAfterAFailure) {
   constexpr int kLoadMs = 15000;
   ASSERT_TRUE(kWebReady);
