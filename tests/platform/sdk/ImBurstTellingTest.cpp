@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "ImMessagingFixture.h"
+#include "ImTransport.h"
 
 namespace {
 QJsonObject burstTellingFrame(const QString &id, const QString &from, const QString &to, qint64 timeMs,
