@@ -415,7 +415,7 @@ void burstCases(benchmark::internal::Benchmark *b) {
         if (n != 4000 || peers == 1) b->ArgsProduct({{n}, {peers}, {0, 1}});
     b->ArgsProduct({{200, 1000, 20000}, {1}, {2}});
   }
-  b->UseManualTime()->Iterations(benchIterations(3))->Unit(benchmark::kSecond);
+  b->UseManualTime()->Iterations(benchIterations(5))->Unit(benchmark::kSecond);
 }
 BENCHMARK(BM_Burst)->Apply(burstCases);
 

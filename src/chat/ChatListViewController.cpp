@@ -137,6 +137,12 @@ void ChatListViewController::viewWillAppear(bool animated) {
   BaseRootViewController::viewWillAppear(animated);
   removeEmptyConversationsFromDB();
   refreshDataSource();
+  // Still hidden while it is about to show: what it missed comes in now.
+  if (tableBehind_ && tableView_) {
+    tableBehind_ = false;
+    reread_.clear();
+    tableView_->reloadData();
+  }
 }
 
 void ChatListViewController::isConnect(bool connected) {

@@ -194,6 +194,10 @@ class ChatListViewController : public BaseRootViewController,
   // Re-reads the changed conversations and re-sorts; true when a row or the order changed.
   bool updateRows();
   void showRows(bool changed);
+  // The rows on screen take what changed in place: a cell whose place now
+  // holds another conversation, or whose conversation was read again, is
+  // filled anew; the others stay as they are (all are when nothing changed).
+  void updateVisibleRows(bool changed);
   // The groups and contacts, one request of each at a time.
   void fetchRoster();
   QHash<QString, RowSummary> rows_;
@@ -201,6 +205,10 @@ class ChatListViewController : public BaseRootViewController,
   // read a few rows a pass, so one pass never holds the window long.
   QStringList stale_;
   QSet<QString> staleSet_;
+  // Read again since the table last showed them.
+  QSet<QString> reread_;
+  // The table is out of sight and behind the rows: it is reloaded when it shows.
+  bool tableBehind_ = false;
   static constexpr int kRowsPerPass = 24;
   quint64 seenVersion_ = 0;
   bool rowsKnown_ = false;

@@ -46,6 +46,7 @@ bool ChatListViewController::updateRows() {
   const ImConversationList all = chat.conversationList();
   bool changed = everything || all.size() != dataSource_.size();
   if (everything) {
+    tableBehind_ = true;  // every row was read anew: the table reloads
     // One query each for all rows; digests are read as rows are shown.
     const QHash<QString, qint64> times = chat.lastMessageTimes();
     const QHash<QString, int> counts = chat.unreadCounts();
@@ -94,6 +95,7 @@ bool ChatListViewController::updateRows() {
       r.unread = unread;
       r.described = true;
       r.detail = subTitleMessageByConversation(c, last);
+      reread_.insert(peer);
       changed = true;
     }
     if (!stale_.isEmpty()) setNeedsRefresh();  // the rest on the next turn of the loop
@@ -146,19 +148,51 @@ ImConversationList ChatListViewController::loadDataSource() {
 }
 
 void ChatListViewController::showRows(bool changed) {
-  // Nothing moved and no row changed: the table (and a swipe on it) stays;
-  // the shown cells take names and robots learnt meanwhile.
-  if (changed && tableView_) {
+  if (tableView_ && !tableView_->isVisible()) {
+    // Out of sight (a chat open over the list, another tab): the rows and the
+    // badge follow, the table only when it shows again.
+    tableBehind_ = tableBehind_ || changed;
+  } else if (tableView_ && (tableBehind_ || tableView_->numberOfRowsInSection(0) != dataSource_.size())) {
     ImBusyTrace::Scope reloadTrace(ImBusyTrace::ListReload);
+    tableBehind_ = false;
+    reread_.clear();
     tableView_->reloadData();
   } else if (tableView_) {
-    for (const ui::IndexPath &path : tableView_->indexPathsForVisibleRows()) {
-      auto *cell = qobject_cast<ChatListCell *>(tableView_->cellForRowAtIndexPath(path));
-      const ImConversationPtr conversation = dataSource_.value(path.row);
-      if (cell && conversation) configureCell(cell, conversation);
-    }
+    // Rows came or went is a reload; otherwise only the rows on screen that
+    // changed are filled again, whatever the burst did to the rest. Nothing
+    // moved and no row changed: the table (and a swipe on it) stays; the
+    // shown cells take names and robots learnt meanwhile.
+    ImBusyTrace::Scope reloadTrace(ImBusyTrace::ListReload);
+    updateVisibleRows(changed);
   }
   selfReLoadBadgeNumber();
+}
+
+void ChatListViewController::updateVisibleRows(bool changed) {
+  const QSet<QString> reread = std::exchange(reread_, {});
+  bool moved = false;
+  for (const ui::IndexPath &path : tableView_->indexPathsForVisibleRows()) {
+    auto *cell = qobject_cast<ChatListCell *>(tableView_->cellForRowAtIndexPath(path));
+    const ImConversationPtr conversation = dataSource_.value(path.row);
+    if (!cell || !conversation) continue;
+    const bool other = cell->chatter() != conversation->peer();
+    moved = moved || other;
+    if (!changed || other || reread.contains(conversation->peer())) {
+      configureCell(cell, conversation);
+      continue;
+    }
+    // Its own row, unchanged: only a robot learnt meanwhile shows.
+    const QString name = cell->name();
+    const bool asGiven = cell->showsNameAsGiven();
+    setCellPeer(cell, conversation);
+    if (cell->name() != name || cell->showsNameAsGiven() != asGiven) cell->setNeedsLayout();
+  }
+  if (!moved) return;
+  // A row's place now holds another conversation: an open delete button or a
+  // selection would act on it, so both go, as with a reload.
+  tableView_->showDeleteConfirmationForRowAtIndexPath({});
+  const ui::IndexPath selected = tableView_->indexPathForSelectedRow();
+  if (selected.isValid()) tableView_->deselectRowAtIndexPath(selected, false);
 }
 
 void ChatListViewController::refreshDataSource() {

@@ -138,6 +138,9 @@ class ChatViewController : public ImageViewController,
   // The models the rows show now, by message id (main thread).
   ShownModels shownModels() const;
   void addMessage(const ImMessagePtr &message);
+  // Appends messages in order: their rows are made off this thread and go
+  // into the table together, with one scroll to the bottom.
+  void addMessages(const ImMessageList &messages);
   // Rebuilds the message's row; reveal also scrolls the row into view (an
   // opened burn-after-reading message grows and must not hide under the bar).
   void reloadTableViewDataWithMessage(const ImMessagePtr &message, bool reveal = false);
@@ -205,6 +208,10 @@ class ChatViewController : public ImageViewController,
   void markMessagesAsRead(const ImMessageList &messages);
   bool shouldMarkMessageAsRead() const;
   void onMessageReceived(const ImMessagePtr &message) override;
+  // What arrived since the last turn, at most kArrivalsPerTurn of it: rows,
+  // read marks and receipts go together; the rest waits for the next turn.
+  void takeArrived();
+  static constexpr int kArrivalsPerTurn = 50;
   void onOfflineMessagesReceived(const ImMessageList &messages) override;
   void onMessageSent(const ImMessagePtr &message, const ImError &error) override;
   void onSendRefused(const QString &messageId, const QString &peer, const ImError &error) override;
@@ -349,6 +356,8 @@ class ChatViewController : public ImageViewController,
   // State in the order the screen keeps it.
   std::unique_ptr<Dispatch::SerialQueue> messageQueue_;
   ImMessageList messages_;
+  ImMessageList arrived_;  // received, not yet taken
+  bool arrivedPosted_ = false;
   bool isScrollToBottom_ = true;
   bool isYHJF_ = false;
   qint64 YHJFTimes_ = 0;

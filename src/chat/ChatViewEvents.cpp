@@ -65,10 +65,9 @@ void ChatViewController::sendHasReadResponseForMessages(const ImMessageList &mes
     for (const ImMessagePtr &m : messages)
       if (!ChatMessageExt::isBurnAfterReading(m)) due << m;
     if (due.isEmpty()) return;
-    // The service's connection lives on the main thread.
+    // The service's connection lives on the main thread; one write for all.
     Dispatch::mainAsync(this, [service, due]() {
-      if (!service) return;
-      for (const ImMessagePtr &m : due) service->sendReadReceipt(m);
+      if (service) service->sendReadReceipts(due);
     });
   });
 }
@@ -77,8 +76,10 @@ void ChatViewController::markMessagesAsRead(const ImMessageList &messages) {
   if (!messageQueue_ || !conversation_) return;
   const ImConversationPtr conversation = conversation_;
   messageQueue_->async([messages, conversation]() {
+    ImMessageList read;
     for (const ImMessagePtr &m : messages)
-      if (!ChatMessageExt::isBurnAfterReading(m)) conversation->markRead(m, true);
+      if (!ChatMessageExt::isBurnAfterReading(m)) read << m;
+    conversation->markRead(read, true);
   });
 }
 
@@ -86,12 +87,35 @@ void ChatViewController::markMessagesAsRead(const ImMessageList &messages) {
 
 void ChatViewController::onMessageReceived(const ImMessagePtr &message) {
   if (!message || !conversation_ || message->chatPeer() != conversation_->peer()) return;
-  addMessage(message);
-  if (shouldAckMessage(message, false)) sendHasReadResponseForMessages({message});
-  if (shouldMarkMessageAsRead()) markMessagesAsRead({message});
+  // Taken on the next turn with whatever else arrived: a burst costs one pass
+  // of the table, one read mark and one receipt write a turn, not one a message.
+  arrived_.append(message);
+  if (arrivedPosted_) return;
+  arrivedPosted_ = true;
+  Dispatch::mainAsync(this, [this]() { takeArrived(); });
+}
+
+void ChatViewController::takeArrived() {
+  arrivedPosted_ = false;
+  const ImMessageList batch = arrived_.mid(0, kArrivalsPerTurn);
+  arrived_.remove(0, batch.size());
+  if (!arrived_.isEmpty()) {
+    arrivedPosted_ = true;
+    Dispatch::mainAsync(this, [this]() { takeArrived(); });
+  }
+  if (batch.isEmpty()) return;
+  addMessages(batch);
+  ImMessageList due;
+  for (const ImMessagePtr &m : batch)
+    if (shouldAckMessage(m, false)) due << m;
+  if (!due.isEmpty()) sendHasReadResponseForMessages(due);
+  if (shouldMarkMessageAsRead()) markMessagesAsRead(batch);
   // What arrives while the chat is open is fetched as a loaded page's
   // messages are: a video's thumbnail shows, a voice clip plays at the first tap.
-  if (messageQueue_) messageQueue_->async([this, message]() { downloadMessageAttachments(message); });
+  if (messageQueue_)
+    messageQueue_->async([this, batch]() {
+      for (const ImMessagePtr &m : batch) downloadMessageAttachments(m);
+    });
 }
 
 void ChatViewController::onOfflineMessagesReceived(const ImMessageList &messages) {

@@ -147,9 +147,16 @@ void ChatViewController::onRefreshStart(SlimeRefreshView *view) {
 
 void ChatViewController::addMessage(const ImMessagePtr &message) {
   if (!message || !messageQueue_) return;
-  messages_.append(message);
-  messageQueue_->async([this, message]() {
-    const QList<ChatRow> rows = formatMessage(message);
+  // Received ones still waiting come first: rows keep the order of arrival.
+  while (!arrived_.isEmpty()) takeArrived();
+  addMessages({message});
+}
+
+void ChatViewController::addMessages(const ImMessageList &messages) {
+  if (messages.isEmpty() || !messageQueue_) return;
+  messages_ += messages;
+  messageQueue_->async([this, messages]() {
+    const QList<ChatRow> rows = formatMessages(messages);
     Dispatch::mainAsync(this, [this, rows]() {
       // Only the new rows are filled: the rows on screen keep their cells and
       // pictures (a batch of album pictures would refill every one of them

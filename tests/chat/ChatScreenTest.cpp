@@ -6,6 +6,7 @@
 
 #include "ChatMessageExt.h"
 #include "Clock.h"
+#include "Button.h"
 #include "ChatMessagingFixture.h"
 #include "ChatViewController.h"
 #include "DXMessageToolBar.h"

@@ -186,10 +186,7 @@ void ImChatService::finishIncoming(const ReceiveOutcome &outcome) {
       notify([command](ImChatListener *l) { l->onCommandMessageReceived(command); });
       continue;
     }
-    const ImMessageList run = told.first;
-    notify([run](ImChatListener *l) {
-      for (const ImMessagePtr &m : run) l->onMessageReceived(m);
-    });
+    tellReceived(told.first);
   }
   acknowledge(outcome.confirmed);
   releaseHeld();
@@ -222,6 +219,24 @@ bool ImChatService::sendReadReceipt(const ImMessagePtr &m) {
   // Each receipt goes once: the ones given in one turn of the event loop
   // leave together, in batches, whatever the size of a burst.
   receiptsQueued_ << m->msgId();
+  if (!receiptFlushQueued_) {
+    receiptFlushQueued_ = true;
+    QMetaObject::invokeMethod(this, [this]() { sendQueuedReceipts(); }, Qt::QueuedConnection);
+  }
+  return true;
+}
+
+bool ImChatService::sendReadReceipts(const ImMessageList &messages) {
+  std::shared_ptr<ImChatStore> s = store();
+  if (!s) return false;
+  ImMessageList due;
+  for (const ImMessagePtr &m : messages)
+    if (m && !m->isOutgoing() && m->chatType() == ImChatType::Chat) due << m;
+  if (due.isEmpty()) return false;
+  for (const ImMessagePtr &m : due) m->setReadReceiptSent(true);
+  QStringList kept;
+  if (!s->addPendingReceipts(due, &kept) || kept.isEmpty()) return false;
+  receiptsQueued_ += kept;
   if (!receiptFlushQueued_) {
     receiptFlushQueued_ = true;
     QMetaObject::invokeMethod(this, [this]() { sendQueuedReceipts(); }, Qt::QueuedConnection);

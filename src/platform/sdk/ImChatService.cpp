@@ -493,13 +493,55 @@ void ImChatService::detachListener(ImChatListener *listener) {
   s.erase(std::remove(s.begin(), s.end(), this), s.end());
 }
 
+void ImChatService::tellListeners(const std::function<void(ImChatListener *)> &fn) {
+  ImBusyTrace::Scope trace(ImBusyTrace::Listeners);
+  const auto snapshot = listeners_;
+  for (ImChatListener *l : snapshot) {
+    // A listener detached by an earlier one in this round hears nothing more.
+    if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) fn(l);
+  }
+}
+
 void ImChatService::notify(std::function<void(ImChatListener *)> fn) {
-  Dispatch::mainAsync(this, [this, fn]() {
-    ImBusyTrace::Scope trace(ImBusyTrace::Listeners);
-    const auto snapshot = listeners_;
-    for (ImChatListener *l : snapshot) {
-      // A listener detached by an earlier one in this round hears nothing more.
-      if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) fn(l);
+  // Behind a burst still being told: in its turn, so events keep their order.
+  if (!telling_.empty()) {
+    telling_.push_back(Telling{std::move(fn), {}});
+    return;
+  }
+  Dispatch::mainAsync(this, [this, fn]() { tellListeners(fn); });
+}
+
+void ImChatService::tellReceived(const ImMessageList &run) {
+  if (run.isEmpty()) return;
+  telling_.push_back(Telling{{}, run});
+  if (tellingPosted_) return;
+  tellingPosted_ = true;
+  Dispatch::mainAsync(this, [this]() { tellWaiting(); });
+}
+
+void ImChatService::tellWaiting() {
+  tellingPosted_ = false;
+  // A bounded share a turn: a burst of thousands never holds the loop for
+  // all of them, and what the listeners do in reply goes out in between.
+  int budget = kToldPerTurn;
+  while (budget > 0 && !telling_.empty()) {
+    Telling &front = telling_.front();
+    if (front.event) {
+      const std::function<void(ImChatListener *)> event = std::move(front.event);
+      telling_.pop_front();
+      --budget;
+      tellListeners(event);
+      continue;
     }
-  });
+    const ImMessageList slice = front.messages.mid(0, budget);
+    front.messages.remove(0, slice.size());
+    if (front.messages.isEmpty()) telling_.pop_front();
+    budget -= int(slice.size());
+    tellListeners([&slice](ImChatListener *l) {
+      for (const ImMessagePtr &m : slice) l->onMessageReceived(m);
+    });
+  }
+  if (telling_.empty() || tellingPosted_) return;
+  tellingPosted_ = true;
+  Dispatch::mainAsync(this, [this]() { tellWaiting(); });
 }

@@ -113,6 +113,9 @@ class ImChatService : public QObject {
   // Marks the receipt sent and queues it for the message's sender (kept until
   // the host took it). False for an outgoing, group or unstored message.
   bool sendReadReceipt(const ImMessagePtr &message);
+  // The same for many (a burst shown in an open chat): one store write for
+  // all of them; false when none could be kept.
+  bool sendReadReceipts(const ImMessageList &messages);
   // Stores a message made on this device without sending it.
   bool insertLocalMessage(const ImMessagePtr &message);
   void downloadThumbnailAsync(const ImMessagePtr &message, ProgressCallback progress = {},
@@ -192,6 +195,9 @@ class ImChatService : public QObject {
   static constexpr int kIncomingBatch = 100;
   // Received messages written in one transaction at most, on the receive queue.
   static constexpr int kReceiveRun = 25;
+  // Received messages told to the listeners in one turn of the event loop at
+  // most; the rest of a burst waits, in order, for the next turns.
+  static constexpr int kToldPerTurn = 100;
   // Largest attachment sent; the host refuses larger ones too.
   static constexpr qint64 kMaxAttachmentBytes = 10 * 1024 * 1024;
 
@@ -208,6 +214,12 @@ class ImChatService : public QObject {
   void saveCredentials();
   void forgetCredentials();
   void notify(std::function<void(ImChatListener *)> fn);
+  // Every listener, in attach order, on this thread now.
+  void tellListeners(const std::function<void(ImChatListener *)> &fn);
+  // New messages for onMessageReceived, told kToldPerTurn a turn behind
+  // whatever waits to be told; events notified meanwhile wait behind them.
+  void tellReceived(const ImMessageList &run);
+  void tellWaiting();
   QString key(const char *name) const;
   // Messaging (ImChatMessaging.cpp) and attachments (ImChatAttachments.cpp).
   std::shared_ptr<ImChatStore> store() const;
@@ -290,6 +302,13 @@ class ImChatService : public QObject {
   double retryDelay_ = kFirstRetrySeconds;
   Clock::TimerId retryTimer_ = 0;
   std::vector<ImChatListener *> listeners_;
+  // Events waiting behind a burst's messages: an event, or a run of messages.
+  struct Telling {
+    std::function<void(ImChatListener *)> event;
+    ImMessageList messages;
+  };
+  std::deque<Telling> telling_;
+  bool tellingPosted_ = false;
   QString sessionToken_;
   std::shared_ptr<ImChatStore> store_;  // under mutex_
   ImConversationList conversations_;    // under mutex_

@@ -83,6 +83,9 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   };
   QHash<QString, Summary> summaries(const QStringList &peers);
   bool setRead(const QString &peer, const ImMessagePtr &m, bool read);
+  // The same for many messages of one conversation, in one transaction; false
+  // when the write failed (messages of another conversation are left alone).
+  bool setReadAll(const QString &peer, const ImMessageList &messages, bool read);
   bool remove(const QString &peer, const QString &id);
   bool removeAll(const QString &peer);
 
@@ -98,6 +101,9 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
 
   // Read receipts waiting for the host to take them.
   bool addPendingReceipt(const QString &id);
+  // Marks the stored ones' receipts sent and keeps them waiting, in one
+  // transaction; *kept gets their ids (a message not stored is left out).
+  bool addPendingReceipts(const ImMessageList &messages, QStringList *kept);
   QStringList pendingReceipts();
   bool removePendingReceipt(const QString &id);
   bool removePendingReceipts(const QStringList &ids);  // in one transaction

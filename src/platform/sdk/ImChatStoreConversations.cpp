@@ -111,6 +111,44 @@ bool ImChatStore::addPendingReceipt(const QString &id) {
   return sqlite3_step(q.st) == SQLITE_DONE || fail("receipt");
 }
 
+bool ImChatStore::addPendingReceipts(const ImMessageList &messages, QStringList *kept) {
+  QMutexLocker l(&mutex_);
+  QStringList ids;
+  if (messages.isEmpty()) return true;
+  if (!exec("BEGIN IMMEDIATE")) return false;
+  // Only the flag: the rest of the row is as it was stored.
+  ImStoreStatement flag(db_, "UPDATE messages SET receipt=1 WHERE id=?");
+  ImStoreStatement keep(db_, "INSERT OR IGNORE INTO receipts(id) VALUES(?)");
+  if (!flag || !keep) {
+    exec("ROLLBACK");
+    return fail("receipt");
+  }
+  for (const ImMessagePtr &m : messages) {
+    sqlite3_reset(flag.st);
+    imStoreBind(flag.st, 1, m->msgId());
+    if (sqlite3_step(flag.st) != SQLITE_DONE) {
+      fail("receipt");
+      exec("ROLLBACK");
+      return false;
+    }
+    if (sqlite3_changes(db_) == 0) continue;
+    sqlite3_reset(keep.st);
+    imStoreBind(keep.st, 1, m->msgId());
+    if (sqlite3_step(keep.st) != SQLITE_DONE) {
+      fail("receipt");
+      exec("ROLLBACK");
+      return false;
+    }
+    ids << m->msgId();
+  }
+  if (!exec("COMMIT")) {
+    exec("ROLLBACK");
+    return false;
+  }
+  if (kept) *kept = ids;
+  return true;
+}
+
 QStringList ImChatStore::pendingReceipts() {
   QMutexLocker l(&mutex_);
   ImStoreStatement q(db_, "SELECT id FROM receipts ORDER BY rowid");
@@ -212,6 +250,10 @@ ImMessageList ImConversation::fetchStoredMessagesWithRead(bool read) const {
 bool ImConversation::markRead(const ImMessagePtr &message, bool read) {
   auto s = store_.lock();
   return s && s->setRead(peer_, message, read);
+}
+bool ImConversation::markRead(const ImMessageList &messages, bool read) {
+  auto s = store_.lock();
+  return s && s->setReadAll(peer_, messages, read);
 }
 bool ImConversation::updateMessage(const ImMessagePtr &message) {
   auto s = store_.lock();

@@ -298,6 +298,44 @@ bool ImChatStore::setRead(const QString &peer, const ImMessagePtr &m, bool read)
   return true;
 }
 
+bool ImChatStore::setReadAll(const QString &peer, const ImMessageList &messages, bool read) {
+  QMutexLocker l(&mutex_);
+  if (messages.isEmpty()) return true;
+  if (!exec("BEGIN IMMEDIATE")) return false;
+  ImStoreStatement q(db_, "UPDATE messages SET read=? WHERE id=? AND peer=?");
+  if (!q) {
+    exec("ROLLBACK");
+    return fail("read");
+  }
+  ImMessageList written;
+  for (const ImMessagePtr &m : messages) {
+    if (!m) continue;
+    sqlite3_reset(q.st);
+    sqlite3_bind_int(q.st, 1, read);
+    imStoreBind(q.st, 2, m->msgId());
+    imStoreBind(q.st, 3, peer);
+    if (sqlite3_step(q.st) != SQLITE_DONE) {
+      fail("read");
+      exec("ROLLBACK");
+      return false;
+    }
+    if (sqlite3_changes(db_) > 0) written << m;
+  }
+  if (!exec("COMMIT")) {
+    exec("ROLLBACK");
+    return false;
+  }
+  if (written.isEmpty()) return true;
+  touch(peer);
+  bool changed = false;
+  for (const ImMessagePtr &m : written) {
+    changed = changed || m->read() != read;
+    m->setRead(read);
+  }
+  if (changed) unreadChanged();
+  return true;
+}
+
 bool ImChatStore::remove(const QString &peer, const QString &id) {
   QMutexLocker l(&mutex_);
   ImStoreStatement q(db_, "DELETE FROM messages WHERE id=? AND peer=?");

@@ -29,6 +29,8 @@ class ImConversation {
   ImMessageList fetchStoredMessagesWithRead(bool read) const;
   // False when the message is not in this conversation or the store failed.
   bool markRead(const ImMessagePtr &message, bool read);
+  // Many at once, in one write (a burst shown in an open chat).
+  bool markRead(const ImMessageList &messages, bool read);
   // Stores a message of this conversation whose bodies or states changed in
   // memory; false when it is not in this conversation or the store failed.
   bool updateMessage(const ImMessagePtr &message);
