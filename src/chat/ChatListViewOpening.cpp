@@ -8,6 +8,8 @@
 #include "OverlayHud.h"
 #include "OverlayHudAdd.h"
 #include "Preferences.h"
+#include "RobotChatViewController.h"
+#include "RobotManager.h"
 #include "StatusHud.h"
 #include "Value.h"
 #include "ImChatService.h"
@@ -23,6 +25,19 @@ void ChatListViewController::didSelectRowAtIndexPath(ui::TableView *tableView, c
   if (openingChat_) return;
   const ImConversationPtr conversation = dataSource_.value(indexPath.row);
   if (!conversation) return;
+  // A robot is no member: the member lookup would refuse it, so its row opens
+  // the robot chat as its search result does.
+  RobotManager &robots = RobotManager::sharedInstance();
+  if (conversation->chatType() == ImChatType::Chat && robots.isRobotWithUsername(conversation->peer())) {
+    auto *chat = RobotChatViewController::initWithChatter(conversation->peer(), int(conversation->chatType()));
+    chat->setTitle(robots.getRobotNickWithUsername(conversation->peer()));
+    chat->setDelelgate(this);
+    if (ui::NavigationController *nav = navigationController())
+      nav->pushViewController(chat, true);
+    else
+      delete chat;
+    return;
+  }
   openingChat_ = true;
   if (isViewLoaded()) view()->setEnabled(false);
   if (conversation->chatType() != ImChatType::Chat)

@@ -395,6 +395,20 @@ class ChatListSearchTest : public ChatListAlertsTest {
   static inline const QString kRobot = QStringLiteral("robot_credit");
 };
 
+// The robot's own row opens its chat; the member lookup would refuse a robot.
+TEST_F(ChatListSearchTest, TheRobotsRowOpensTheRobotChat) {
+  int row = -1;
+  for (int i = 0; i < list->dataSource().size(); ++i)
+    if (list->dataSource()[i]->peer() == kRobot) row = i;
+  ASSERT_GE(row, 0);
+  list->didSelectRowAtIndexPath(list->tableView(), ui::IndexPath::indexPathForRow(row, 0));
+  auto *chat = qobject_cast<RobotChatViewController *>(nav->topViewController());
+  ASSERT_NE(chat, nullptr);
+  EXPECT_EQ(chat->chatter(), kRobot);
+  EXPECT_EQ(chat->title(), QStringLiteral("信用小助手 Bot"));
+  EXPECT_TRUE(list->tableView()->isEnabled()) << "the list stays usable when the member comes back";
+}
+
 TEST_F(ChatListSearchTest, NamesAreFoundIgnoringCaseAndAGroupWithOnlyIsPublicNever) {
   QStringList all;
   for (const ImConversationPtr &c : list->dataSource()) all << c->peer();

@@ -168,8 +168,13 @@ TEST_F(CircleJoinEndToEndTest, AMemberFindsAsksIsAllowedAndReadsTheCreatorsNotic
   ASSERT_TRUE(until([&] { return hints().contains("添加成功"); }));
   EXPECT_EQ(review->data().size(), pending - 1);
   EXPECT_EQ(mine->judgeData().size(), pending - 1) << "the list came back to 我的圈子";
-  ASSERT_TRUE(until([&] { return !liuLog.commands.isEmpty(); }));
-  EXPECT_EQ(liuLog.commands.last()->bodies().first().commandText(), "圈子:‘北京创业交流’ 通过您的请求,处理人:张伟");
+  // The host's own "circle join changed" notice may come before or after the reviewer's command.
+  const auto toldOfApproval = [&] {
+    for (const auto &command : liuLog.commands)
+      if (command->bodies().first().commandText() == "圈子:‘北京创业交流’ 通过您的请求,处理人:张伟") return true;
+    return false;
+  };
+  EXPECT_TRUE(until(toldOfApproval));
   auto g = standin->hub().hubStore().group(group);
   ASSERT_TRUE(g.has_value());
   EXPECT_TRUE(g->members.contains(QString::fromLatin1(imseed::kLiu.cruID)));
