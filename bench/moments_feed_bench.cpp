@@ -142,20 +142,10 @@ struct LoadedMoments {
 void BM_MomentsScrollOneScreen(benchmark::State &state) {
   LoadedMoments feed(int(state.range(0)));
   ui::TableView *table = feed.page->mainTable();
-  const int screen = table->viewport()->height();
   const int span = state.range(1) ? int(table->contentHeight())
                                   : table->rectForRowAtIndexPath(ui::IndexPath{0, int(std::min<qsizetype>(100, feed.page->postCount())) - 1}).bottom();
-  const int max = std::max(1, span - screen);
-  int y = 0;
-  for (auto _ : state) {
-    for (int step = 0; step < screen; step += 40) {
-      y = (y + 40) % max;
-      table->setContentOffset(QPoint(0, y));
-    }
-    // The pictures of the rows scrolled to land as they would on a phone.
-    QApplication::processEvents();
-    benchmark::DoNotOptimize(table->indexPathsForVisibleRows().size());
-  }
+  // The pictures of the rows scrolled to land as they would on a phone.
+  benchScroll(state, table, {.step = 40, .span = span, .frame = benchEvents});
   state.counters["posts"] = double(feed.page->postCount());
   state.counters["cells"] = table->cellWidgetCount();
   state.counters["page_MB"] = feed.pageMegabytes;
@@ -166,24 +156,16 @@ void BM_MomentsScrollOneScreen(benchmark::State &state) {
   state.counters["peak_MB"] = momentsPeakMegabytes();
 }
 
-// The bare request of a later page through the same client, for the part of
-// a paging reply that is transport rather than page.
-double momentsTransportMs() {
-  QElapsedTimer t;
-  t.start();
-  bool done = false;
-  NetWorkingManager::postWithURLString(
-      HostConfig::apiHost() + WXViewController::kListPath, {{"PageIndex", "7"}}, [&](const QVariant &) { done = true; },
-      [&](const WebError &) { done = true; });
-  while (!done && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  return double(t.nsecsElapsed()) / 1e6;
-}
-
 void BM_MomentsPagingReply(benchmark::State &state) {
   LoadedMoments feed(int(state.range(0)));
   WXViewController *page = feed.page;
-  double transport = 0;
-  for (int i = 0; i < 5; ++i) transport += momentsTransportMs() / 5;
+  // The bare request of a later page through the same client: the part of a
+  // paging reply that is transport rather than page.
+  const double transport = benchTransportMs([](const std::function<void()> &done) {
+    NetWorkingManager::postWithURLString(
+        HostConfig::apiHost() + WXViewController::kListPath, {{"PageIndex", "7"}}, [done](const QVariant &) { done(); },
+        [done](const WebError &) { done(); });
+  });
   QElapsedTimer wall;
   qint64 ns = 0;
   for (auto _ : state) {
@@ -194,8 +176,7 @@ void BM_MomentsPagingReply(benchmark::State &state) {
       QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     ns += wall.nsecsElapsed();
   }
-  state.counters["transport_ms"] = transport;
-  state.counters["app_ms"] = std::max(0.0, double(ns) / 1e6 / double(state.iterations()) - transport);
+  benchReportAppPart(state, ns, transport);
   state.counters["posts"] = double(page->postCount());
   state.counters["peak_MB"] = momentsPeakMegabytes();
 }
