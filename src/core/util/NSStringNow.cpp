@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <png.h>
+#include <zlib.h>
 
 namespace {
 
@@ -91,6 +92,10 @@ QByteArray encodeUploadPng(const QImage &image) {
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_set_compression_level(png, kUploadDeflateLevel);
+  // libpng picks Z_FILTERED for filtered rows; the plain strategy is as short
+  // on photos and faster.
+  png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+  png_set_compression_buffer_size(png, 1 << 16);
   png_write_info(png, info);
   for (int y = 0; y < src.height(); ++y) png_write_row(png, src.constScanLine(y));
   png_write_end(png, nullptr);
