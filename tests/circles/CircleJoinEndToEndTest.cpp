@@ -167,7 +167,8 @@ TEST_F(CircleJoinEndToEndTest, AMemberFindsAsksIsAllowedAndReadsTheCreatorsNotic
   ui::AlertController::visibleAlertControllers().first()->tapButton("允许");
   ASSERT_TRUE(until([&] { return hints().contains("添加成功"); }));
   EXPECT_EQ(review->data().size(), pending - 1);
-  EXPECT_EQ(mine->judgeData().size(), pending - 1) << "the list came back to 我的圈子";
+  // The decision comes back to 我的圈子 at once, and its reload on the host's notice agrees.
+  EXPECT_TRUE(until([&] { return mine->judgeData().size() == pending - 1; })) << "the list came back to 我的圈子";
   // The host's own "circle join changed" notice may come before or after the reviewer's command.
   const auto toldOfApproval = [&] {
     for (const auto &command : liuLog.commands)
