@@ -161,19 +161,23 @@ void ChatViewController::onSendRefused(const QString &messageId, const QString &
 void ChatViewController::onReadReceipt(const ImReadReceipt &receipt) {
   // Only the peer of a one-to-one chat reads the member's messages here.
   if (conversationType_ != Chat || !conversation_ || receipt.from != conversation_->peer()) return;
-  for (const ChatRow &row : dataSource_) {
+  // Receipts come one a message (a whole burst of them when the peer reads
+  // back): only the row read changes, newest rows first.
+  for (int i = int(dataSource_.size()) - 1; i >= 0; --i) {
+    const ChatRow &row = dataSource_[i];
     if (!row.model || !row.model->message || row.model->messageId() != receipt.readMessageId) continue;
-    if (!row.model->message->isOutgoing()) break;
+    if (!row.model->message->isOutgoing()) return;
     if (ChatMessageExt::isBurnAfterReading(row.model->message)) {
       // The peer opened an own burn message: it goes here too.
       const QString id = row.model->messageId();
       removeOpenedOwnBurnMessage(id);
-      break;
+      return;
     }
     row.model->message->setReadReceiptSent(true);
-    break;
+    if (tableView_)
+      tableView_->reloadRowsAtIndexPaths({ui::IndexPath::indexPathForRow(i, 0)}, ui::TableView::RowAnimation::None);
+    return;
   }
-  if (tableView_) tableView_->reloadData();
 }
 
 void ChatViewController::onAttachmentStateChanged(const ImMessagePtr &message, const ImError &error) {

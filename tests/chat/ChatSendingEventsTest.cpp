@@ -1,6 +1,7 @@
 // Sending from the chat screen on Zhang's client to Li over the in-process
 // stand-in, and the screen's events: receipts, read marking, refusals.
 #include <QCoreApplication>
+#include <map>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -246,6 +247,30 @@ TEST_F(ChatSendingEventsTest, OnlyThePeersReceiptMarksTheRow) {
   EXPECT_FALSE(rowOf(chat, sent->msgId())->model->message->readReceiptSent());
   EXPECT_TRUE(li->chatService().sendReadReceipt(atLiSide));
   EXPECT_TRUE(waitFor([&] { return rowOf(chat, sent->msgId())->model->message->readReceiptSent(); }));
+}
+
+// The peer reading back sends one receipt a message: each refills its own row
+// and leaves the other rows' cells where they are (a reload of the whole
+// table for each would refill every row on screen, a burst of them the list).
+TEST_F(ChatSendingEventsTest, AReceiptRefillsOnlyTheRowItReads) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  for (int i = 0; i < 4; ++i) chat->sendTextMessage(QStringLiteral("第%1条").arg(i));
+  settle(chat);
+  const ImMessageList sent = outgoing(chat);
+  ASSERT_EQ(sent.size(), 4);
+  ui::TableView *table = chat->tableView();
+  std::map<ui::IndexPath, ui::TableViewCell *> shown;
+  for (const ui::IndexPath &p : table->indexPathsForVisibleRows()) shown[p] = table->cellForRowAtIndexPath(p);
+  ASSERT_GE(shown.size(), 4u);
+  int read = -1;
+  ASSERT_TRUE(rowOf(chat, sent[1]->msgId(), &read));
+
+  chat->onReadReceipt(ImReadReceipt{sent[1]->msgId(), imseed::kLi.cruID, 0});
+  EXPECT_TRUE(rowOf(chat, sent[1]->msgId())->model->message->readReceiptSent());
+  EXPECT_FALSE(rowOf(chat, sent[2]->msgId())->model->message->readReceiptSent());
+  ASSERT_NE(table->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(read, 0)), nullptr);
+  for (const auto &[path, cell] : shown)
+    if (path.row != read) EXPECT_EQ(table->cellForRowAtIndexPath(path), cell) << "row " << path.row;
 }
 
 TEST_F(ChatSendingEventsTest, GroupMessagesAndBurnMessagesAreNeverAcknowledgedInBulk) {
