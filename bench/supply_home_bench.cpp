@@ -1,6 +1,6 @@
 // The supply and demand home's list. Claims: a reply of 20 posts goes
-// through the reply path (parse, append, reload) in under 2 ms, and page 100
-// costs at most twice page 1; scrolling 2,000 posts takes under 4 ms a
+// through the reply path (parse, append, rows added) in under 2 ms, and page
+// 100 costs at most 1.5 times page 1; scrolling 2,000 posts takes under 4 ms a
 // screen, and the memory held stays within 5 MB of 100 posts.
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -75,11 +76,18 @@ struct BenchHome {
 void BM_ReplyPath(benchmark::State &state) {
   const int page = int(state.range(0));
   BenchHome b;
-  const QByteArray before = replyOf(0, (page - 1) * 20);
+  // The pages before are read once: every set-up hands the home the same
+  // posts, so putting them back frees none. Freeing the 2,000 posts of the
+  // last set-up would leave the allocator to tidy them up inside the timing,
+  // a cost of the benchmark's own that the app, holding its pages, never has.
+  const QVariant before = JsonText::parseText(replyOf(0, (page - 1) * 20));
   const QByteArray next = replyOf(page * 20, 20);
+  SupplyAndDemandTable *table = b.home->supplyAndDemandTable();
   for (auto _ : state) {
     state.PauseTiming();
-    b.home->handleSupplyOrDemandReply(JsonText::parseText(before), false);
+    b.home->handleSupplyOrDemandReply(before, false);
+    // A member asking for more is at the end of the list.
+    table->setContentOffset(QPoint(0, table->verticalScrollBar()->maximum()));
     QCoreApplication::processEvents();
     state.ResumeTiming();
     b.home->handleSupplyOrDemandReply(JsonText::parseText(next), true);

@@ -311,14 +311,26 @@ void SupplysAndDemandsViewController::handleSupplyOrDemandReply(const QVariant &
       showHint(kNoData);
     }
     const qsizetype kept = loadMore ? supplyOrDemandArr_.size() : 0;
+    SupplyAndDemandTable *table = supplyAndDemandTable();
+    // A page appended below the rows the table holds adds its rows alone: the
+    // cells on screen stay as they are, so a page costs what it brings however
+    // many posts are loaded.
+    const bool appendRows = kept > 0 && table->numberOfSections() == 1 && table->numberOfRowsInSection(0) == kept;
     // The table lets go of its copy first: appended while shared, the list
     // would be copied whole, a cost growing with the posts already loaded.
-    supplyAndDemandTable()->releaseSources();
+    table->releaseSources();
     supplyOrDemandArr_.append(r.posts);
     // A result with no posts says so in the list, not only in a passing hint.
-    supplyAndDemandTable()->setEmptyText(kNoData);
-    supplyAndDemandTable()->setSourcesArray(supplyOrDemandArr_);
-    supplyAndDemandTable()->reloadData();
+    table->setEmptyText(kNoData);
+    table->setSourcesArray(supplyOrDemandArr_);
+    if (!appendRows) {
+      table->reloadData();
+    } else if (supplyOrDemandArr_.size() > kept) {
+      QList<ui::IndexPath> added;
+      added.reserve(supplyOrDemandArr_.size() - kept);
+      for (qsizetype row = kept; row < supplyOrDemandArr_.size(); ++row) added.append(ui::IndexPath{0, int(row)});
+      table->insertRowsAtIndexPaths(added);
+    }
     addAnnotations(kept);
   }
   PullRefresh::endPullDown(supplyAndDemandTable());

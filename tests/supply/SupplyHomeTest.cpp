@@ -274,6 +274,55 @@ TEST_F(SupplyPagingTest, ADragPastEitherEdgeRunsTheRefresh) {
   EXPECT_EQ(listRequests().size(), 4);
 }
 
+// Counts the hide events of the widgets it watches.
+class SupplyHomeHideCounter : public QObject {
+ public:
+  int hides = 0;
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() == QEvent::Hide) ++hides;
+    return false;
+  }
+};
+
+// A page appended adds its rows below the others: the rows on screen stay as
+// they are (none is taken down and made again), whether the list shows its
+// top or its end, and the new rows show their own posts.
+TEST_F(SupplyPagingTest, APageAppendedLeavesTheRowsOnScreenAsTheyAre) {
+  openList(page(1, 20));
+  struct Case {
+    const char *name;
+    bool atEnd;
+    int first, rowsAfter;
+  };
+  const Case cases[] = {{"at the top", false, 21, 40}, {"at the end", true, 41, 60}};
+  int sent = 2;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    table->setContentOffset(QPoint(0, c.atEnd ? table->verticalScrollBar()->maximum() : 0));
+    settle();
+    const QList<ui::IndexPath> shown = table->indexPathsForVisibleRows();
+    ASSERT_FALSE(shown.isEmpty());
+    QList<ui::TableViewCell *> cells;
+    SupplyHomeHideCounter counter;
+    for (const ui::IndexPath &p : shown) {
+      cells << table->cellForRowAtIndexPath(p);
+      cells.last()->installEventFilter(&counter);
+    }
+    host.on(kListPath, {.body = page(c.first, 20)});
+    pullUp(++sent);
+    EXPECT_EQ(table->numberOfRowsInSection(0), c.rowsAfter);
+    EXPECT_EQ(counter.hides, 0);
+    for (int i = 0; i < shown.size(); ++i) EXPECT_EQ(table->cellForRowAtIndexPath(shown[i]), cells[i]) << "row " << shown[i].row;
+    for (ui::TableViewCell *cell : cells) cell->removeEventFilter(&counter);
+
+    table->setContentOffset(QPoint(0, table->verticalScrollBar()->maximum()));
+    settle();
+    auto *last = qobject_cast<AllSupplyOrDemandCell *>(table->cellForRowAtIndexPath(ui::IndexPath{0, c.rowsAfter - 1}));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->titleLabel()->text(), QStringLiteral("供应茶叶%1").arg(c.rowsAfter));
+  }
+}
+
 TEST_F(SupplyHomeFixture, SearchFieldShowsTheKeywordTheListKeepsOnReturn) {
   host.on(kListPath, {.body = page(1, 4)});
   openHome();
