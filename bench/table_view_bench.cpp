@@ -18,6 +18,7 @@ class Rows : public ui::TableViewDataSource, public ui::TableViewDelegate {
  public:
   explicit Rows(int count, bool varying) : count_(count), varying_(varying) {}
   int numberOfRowsInSection(ui::TableView *, int) override { return count_; }
+  void add() { ++count_; }
   ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &p) override {
     ui::TableViewCell *cell = table->dequeueReusableCellWithIdentifier(QStringLiteral("Row"));
     if (!cell) cell = new ui::TableViewCell(ui::TableViewCell::CellStyle::Subtitle, QStringLiteral("Row"));
@@ -76,9 +77,31 @@ void BM_ScrollOneScreen(benchmark::State &state) {
   state.counters["peak_MB"] = peakMegabytes();
 }
 
+// One row arriving at the end of a long table (a chat's new message): the
+// cost must follow the rows changed, not the rows held.
+void BM_InsertRow(benchmark::State &state) {
+  Rows rows(int(state.range(0)), state.range(1) != 0);
+  QWidget window;
+  window.resize(kWidth, kHeight);
+  window.show();
+  ui::TableView table(ui::TableView::Style::Plain, &window);
+  table.setGeometry(0, 0, kWidth, kHeight);
+  table.setDataSource(&rows);
+  table.setDelegate(&rows);
+  table.show();
+  table.reloadData();
+  for (auto _ : state) {
+    const int row = rows.numberOfRowsInSection(&table, 0);
+    rows.add();
+    table.insertRowsAtIndexPaths({ui::IndexPath{0, row}});
+  }
+  state.counters["geometry_KB"] = table.geometry().geometryBytes() / 1024.0;
+}
+
 }  // namespace
 
 BENCHMARK(BM_OpenTable)->Args({100, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertRow)->Args({100, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollOneScreen)->Args({100, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {

@@ -180,6 +180,46 @@ void TableView::rebuildGeometry() {
   updateScrollRange();
 }
 
+void TableView::applyRowChange(const QList<IndexPath> &paths, RowChange change) {
+  if (changeRowsOnly(paths, change)) updateScrollRange();
+  else rebuildGeometry();
+}
+
+bool TableView::changeRowsOnly(const QList<IndexPath> &paths, RowChange change) {
+  if (!geometryValid_ || !dataSource_) return false;
+  const std::vector<int> counts = askRowCounts();
+  const int sections = layout_.numberOfSections();
+  if (int(counts.size()) != sections) return false;
+  std::vector<std::vector<int>> rows(static_cast<size_t>(sections));
+  for (const IndexPath &p : paths) {
+    if (p.section < 0 || p.section >= sections || p.row < 0) return false;
+    rows[size_t(p.section)].push_back(p.row);
+  }
+  for (int s = 0; s < sections; ++s) {
+    std::vector<int> &r = rows[size_t(s)];
+    std::sort(r.begin(), r.end());
+    r.erase(std::unique(r.begin(), r.end()), r.end());
+    const int before = layout_.numberOfRows(s);
+    const int n = int(r.size());
+    const int after = change == RowChange::Insert ? before + n : change == RowChange::Delete ? before - n : before;
+    if (counts[size_t(s)] != after) return false;
+    if (!r.empty() && r.back() >= (change == RowChange::Insert ? after : before)) return false;
+  }
+  const auto rowHeight = [this](const IndexPath &p) { return heightOfRow(p); };
+  for (int s = 0; s < sections; ++s) {
+    const std::vector<int> &r = rows[size_t(s)];
+    if (r.empty()) continue;
+    if (change == RowChange::Insert) layout_.insertRows(s, r, rowHeight);
+    else if (change == RowChange::Delete) layout_.removeRows(s, r);
+    else layout_.reloadRows(s, r, rowHeight);
+  }
+  // Headers and footers may follow the rows (a count in a title): ask them as a rebuild would.
+  layout_.refreshEdges(
+      tableHeaderView_ ? tableHeaderView_->height() : 0, tableFooterView_ ? tableFooterView_->height() : 0,
+      [this](int s) { return heightOfHeader(s); }, [this](int s) { return heightOfFooter(s); });
+  return true;
+}
+
 int TableView::viewportHeight() const { return viewport()->height(); }
 
 void TableView::updateScrollRange() {
@@ -347,7 +387,7 @@ void TableView::reloadRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimati
     enqueue(it->second);
     visible_.erase(it);
   }
-  rebuildGeometry();
+  applyRowChange(paths, RowChange::Reload);
   layoutVisible();
 }
 
@@ -396,7 +436,7 @@ void TableView::insertRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimati
   visible_ = std::move(moved);
   selected_ = shifted(selected_, paths, +1);
   swipeDelete_ = shifted(swipeDelete_, paths, +1);
-  rebuildGeometry();
+  applyRowChange(paths, RowChange::Insert);
   layoutVisible();
 }
 
@@ -410,7 +450,7 @@ void TableView::deleteRowsAtIndexPaths(const QList<IndexPath> &paths, RowAnimati
   visible_ = std::move(kept);
   selected_ = shifted(selected_, paths, -1);
   swipeDelete_ = {};
-  rebuildGeometry();
+  applyRowChange(paths, RowChange::Delete);
   layoutVisible();
 }
 

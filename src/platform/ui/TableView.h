@@ -188,6 +188,11 @@ class TableView : public QAbstractScrollArea {
   double heightOfFooter(int section);
   std::vector<int> askRowCounts();
   void rebuildGeometry();
+  enum class RowChange { Insert, Delete, Reload };
+  // Brings the geometry up to a row change, asking only the rows it names;
+  // a full rebuild when the source's counts say more changed than that.
+  void applyRowChange(const QList<IndexPath> &paths, RowChange change);
+  bool changeRowsOnly(const QList<IndexPath> &paths, RowChange change);
   void updateScrollRange();
   void layoutVisible();
   // Puts view in slot (header or footer); false when it is already there.

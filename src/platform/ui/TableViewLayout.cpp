@@ -18,14 +18,15 @@ int TableViewLayout::Section::rowAt(double y) const {
   return std::clamp(row, 0, rows - 1);
 }
 
-void TableViewLayout::fillSection(Section &s, int section, const RowHeight &rowHeight) {
+void TableViewLayout::fillRows(Section &s, int rows, const std::function<double(int)> &heightOf) {
   s.offsets.clear();
   s.offsets.shrink_to_fit();
   s.uniform = 0;
+  s.rows = std::max(0, rows);
   if (s.rows <= 0) return;
   double sum = 0;
   for (int row = 0; row < s.rows; ++row) {
-    const double h = std::max(0.0, rowHeight(IndexPath{section, row}));
+    const double h = heightOf(row);
     if (row == 0) s.uniform = h;
     if (s.offsets.empty() && h != s.uniform) {
       // Heights vary from here on: keep the tops of every row.
@@ -35,6 +36,94 @@ void TableViewLayout::fillSection(Section &s, int section, const RowHeight &rowH
     sum += h;
     if (!s.offsets.empty()) s.offsets.push_back(sum);
   }
+}
+
+namespace {
+// A section with the frame of `s` and no rows yet.
+TableViewLayout::Section edgesOf(const TableViewLayout::Section &s) {
+  TableViewLayout::Section out;
+  out.top = s.top;
+  out.header = s.header;
+  out.footer = s.footer;
+  return out;
+}
+}  // namespace
+
+void TableViewLayout::fillSection(Section &s, int section, const RowHeight &rowHeight) {
+  fillRows(s, s.rows, [&](int row) { return std::max(0.0, rowHeight(IndexPath{section, row})); });
+}
+
+void TableViewLayout::insertRows(int section, const std::vector<int> &rows, const RowHeight &rowHeight) {
+  if (section < 0 || section >= numberOfSections() || rows.empty()) return;
+  Section &s = sections_[size_t(section)];
+  std::vector<double> fresh;
+  fresh.reserve(rows.size());
+  for (int row : rows) fresh.push_back(std::max(0.0, rowHeight(IndexPath{section, row})));
+  const double uniform = s.rows > 0 ? s.uniform : fresh.front();
+  if (s.offsets.empty() && std::all_of(fresh.begin(), fresh.end(), [&](double h) { return h == uniform; })) {
+    // Still one height: only the count changes.
+    s.uniform = uniform;
+    s.rows += int(rows.size());
+  } else {
+    const Section old = std::move(s);
+    s = edgesOf(old);
+    size_t next = 0;
+    int from = 0;
+    fillRows(s, old.rows + int(rows.size()), [&](int row) {
+      if (next < rows.size() && rows[next] == row) return fresh[next++];
+      return old.rowHeight(from++);
+    });
+  }
+  restack(section);
+}
+
+void TableViewLayout::removeRows(int section, const std::vector<int> &rows) {
+  if (section < 0 || section >= numberOfSections() || rows.empty()) return;
+  Section &s = sections_[size_t(section)];
+  if (s.offsets.empty()) {
+    s.rows = std::max(0, s.rows - int(rows.size()));
+    if (s.rows == 0) s.uniform = 0;
+  } else {
+    const Section old = std::move(s);
+    s = edgesOf(old);
+    size_t next = 0;
+    int from = 0;
+    fillRows(s, old.rows - int(rows.size()), [&](int) {
+      while (next < rows.size() && rows[next] == from) ++next, ++from;
+      return old.rowHeight(from++);
+    });
+  }
+  restack(section);
+}
+
+void TableViewLayout::reloadRows(int section, const std::vector<int> &rows, const RowHeight &rowHeight) {
+  if (section < 0 || section >= numberOfSections() || rows.empty()) return;
+  Section &s = sections_[size_t(section)];
+  std::vector<double> fresh;
+  fresh.reserve(rows.size());
+  for (int row : rows) fresh.push_back(std::max(0.0, rowHeight(IndexPath{section, row})));
+  size_t same = 0;
+  for (size_t i = 0; i < rows.size(); ++i) same += fresh[i] == s.rowHeight(rows[i]);
+  if (same == rows.size()) return;  // nothing moved
+  const Section old = std::move(s);
+  s = edgesOf(old);
+  size_t next = 0;
+  fillRows(s, old.rows, [&](int row) {
+    if (next < rows.size() && rows[next] == row) return fresh[next++];
+    return old.rowHeight(row);
+  });
+  restack(section);
+}
+
+void TableViewLayout::refreshEdges(double tableHeaderHeight, double tableFooterHeight,
+                                   const SectionHeight &headerHeight, const SectionHeight &footerHeight) {
+  tableHeader_ = std::max(0.0, tableHeaderHeight);
+  tableFooter_ = std::max(0.0, tableFooterHeight);
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    sections_[i].header = std::max(0.0, headerHeight(int(i)));
+    sections_[i].footer = std::max(0.0, footerHeight(int(i)));
+  }
+  restack(0);
 }
 
 void TableViewLayout::restack(int from) {

@@ -37,6 +37,17 @@ class TableViewLayout {
                const SectionHeight &headerHeight, const SectionHeight &footerHeight, const RowHeight &rowHeight);
   // Asks the heights of one section again and moves the sections below.
   void rebuildSection(int section, int rows, double header, double footer, const RowHeight &rowHeight);
+  // Row changes of one section that ask only the rows concerned; the rest
+  // keep their heights and shift. `rows` are sorted, distinct and in range:
+  // new positions for an insert, old ones for a remove. The result equals a
+  // rebuild's over the changed rows.
+  void insertRows(int section, const std::vector<int> &rows, const RowHeight &rowHeight);
+  void removeRows(int section, const std::vector<int> &rows);
+  void reloadRows(int section, const std::vector<int> &rows, const RowHeight &rowHeight);
+  // The table's and every section's header and footer heights, asked again
+  // (the rows keep theirs).
+  void refreshEdges(double tableHeaderHeight, double tableFooterHeight, const SectionHeight &headerHeight,
+                    const SectionHeight &footerHeight);
   void setTableHeaderHeight(double height);
   void setTableFooterHeight(double height);
 
@@ -65,6 +76,8 @@ class TableViewLayout {
 
  private:
   void fillSection(Section &s, int section, const RowHeight &rowHeight);
+  // Lays out `rows` rows whose heights come from heightOf(row), asked in order.
+  static void fillRows(Section &s, int rows, const std::function<double(int)> &heightOf);
   void restack(int from);
 
   double tableHeader_ = 0;

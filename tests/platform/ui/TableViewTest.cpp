@@ -373,3 +373,123 @@ TEST_F(TableViewTest, AListUnderTheTabBarEndsAboveIt) {
     list->setDelegate(nullptr);
   }
 }
+
+namespace {
+
+void expectSameGeometry(const ui::TableViewLayout &got, const ui::TableViewLayout &want, const char *name) {
+  ASSERT_EQ(got.numberOfSections(), want.numberOfSections()) << name;
+  for (int i = 0; i < want.numberOfSections(); ++i) {
+    const auto &g = got.section(i);
+    const auto &w = want.section(i);
+    EXPECT_EQ(g.rows, w.rows) << name << " section " << i;
+    EXPECT_EQ(g.top, w.top) << name << " section " << i;
+    EXPECT_EQ(g.header, w.header) << name << " section " << i;
+    EXPECT_EQ(g.footer, w.footer) << name << " section " << i;
+    EXPECT_EQ(g.uniform, w.uniform) << name << " section " << i;
+    EXPECT_EQ(g.offsets, w.offsets) << name << " section " << i << (w.offsets.empty() ? " should be uniform" : "");
+  }
+  EXPECT_EQ(got.contentHeight(), want.contentHeight()) << name;
+  EXPECT_EQ(got.geometryBytes(), want.geometryBytes()) << name;
+}
+
+}  // namespace
+
+// A row change lays out only the rows it names, and the result is what a
+// rebuild from the source gives. A caller whose counts say it changed more
+// than it named gets the rebuild itself.
+TEST_F(TableViewTest, RowChangesGiveTheGeometryOfARebuild) {
+  using Heights = std::vector<std::vector<double>>;
+  enum Kind { Insert, Delete, Reload };
+  struct Case {
+    const char *name;
+    Heights before;
+    Kind kind;
+    QList<ui::IndexPath> paths;
+    Heights after;
+  };
+  const std::vector<double> five(5, 44.0);
+  const Case cases[] = {
+      {"insert at the top", {five}, Insert, {{0, 0}}, {std::vector<double>(6, 44.0)}},
+      {"insert in the middle", {{30, 40, 50, 60}}, Insert, {{0, 2}}, {{30, 40, 35, 50, 60}}},
+      {"insert at the end", {{44, 44, 44}}, Insert, {{0, 3}}, {{44, 44, 44, 44}}},
+      {"several at once", {{44, 44, 60, 44}}, Insert, {{0, 5}, {0, 0}, {0, 2}}, {{70, 44, 20, 44, 60, 90, 44}}},
+      {"into an empty section", {{}}, Insert, {{0, 0}, {0, 1}}, {{50, 50}}},
+      {"uniform becomes varying", {{44, 44, 44, 44}}, Insert, {{0, 1}}, {{44, 80, 44, 44, 44}}},
+      {"varying in the first row", {{44, 44}}, Insert, {{0, 0}}, {{10, 44, 44}}},
+      {"varying becomes uniform", {{44, 80, 44}}, Delete, {{0, 1}}, {{44, 44}}},
+      {"delete to empty", {{44, 44}}, Delete, {{0, 1}, {0, 0}}, {{}}},
+      {"delete to empty varying", {{44, 60}}, Delete, {{0, 0}, {0, 1}}, {{}}},
+      {"delete several", {{10, 20, 30, 40, 50, 60}}, Delete, {{0, 4}, {0, 0}, {0, 2}}, {{20, 40, 60}}},
+      {"delete from uniform", {five}, Delete, {{0, 3}}, {std::vector<double>(4, 44.0)}},
+      {"reload a row that grew", {five}, Reload, {{0, 2}}, {{44, 44, 100, 44, 44}}},
+      {"reload back to uniform", {{44, 100, 44}}, Reload, {{0, 1}}, {{44, 44, 44}}},
+      {"reload of the only row", {{44}}, Reload, {{0, 0}}, {{60}}},
+      {"reload with no change", {{30, 40}}, Reload, {{0, 0}}, {{30, 40}}},
+      {"sections", {{44, 44, 44}, {30, 40}, {}, {50}}, Insert, {{1, 1}, {2, 0}, {3, 1}},
+       {{44, 44, 44}, {30, 45, 40}, {25}, {50, 50}}},
+      {"sections delete", {{44, 44, 44}, {30, 40}, {50}}, Delete, {{0, 0}, {1, 1}}, {{44, 44}, {30}, {50}}},
+      {"caller changed more than it named", {{44, 44}}, Insert, {{0, 0}}, {{60, 44, 44, 70}}},
+      {"caller added a section", {{44, 44}}, Insert, {{0, 2}}, {{44, 44, 44}, {30}}},
+  };
+  for (const Case &c : cases) {
+    Heights model = c.before;
+    auto counts = [&] {
+      std::vector<int> n;
+      for (const auto &s : model) n.push_back(int(s.size()));
+      return n;
+    };
+    source = ScriptedTable{};
+    source.rows = counts();
+    source.height = [&](const ui::IndexPath &p) { return model[size_t(p.section)][size_t(p.row)]; };
+    source.headerHeight = [](int s) { return 20.0 + s; };
+    makeTable();
+    table->reloadData();
+    model = c.after;
+    source.rows = counts();
+    if (c.kind == Insert) table->insertRowsAtIndexPaths(c.paths);
+    else if (c.kind == Delete) table->deleteRowsAtIndexPaths(c.paths);
+    else table->reloadRowsAtIndexPaths(c.paths);
+
+    ui::TableViewLayout rebuilt;
+    rebuilt.rebuild(
+        0, 0, counts(), [](int s) { return 20.0 + s; }, [](int) { return 0.0; },
+        [&](const ui::IndexPath &p) { return model[size_t(p.section)][size_t(p.row)]; });
+    expectSameGeometry(table->geometry(), rebuilt, c.name);
+    for (ui::TableViewCell *cell : table->visibleCells()) {
+      const ui::IndexPath p = table->indexPathForCell(cell);
+      EXPECT_EQ(cell->geometry(), table->rectForRowAtIndexPath(p)) << c.name;
+    }
+    delete table;
+  }
+}
+
+TEST_F(TableViewTest, ARowChangeAsksOnlyTheHeightsOfItsRows) {
+  int asked = 0;
+  source.rows = {10000};
+  source.height = [&](const ui::IndexPath &p) {
+    ++asked;
+    return p.row % 2 ? 40.0 : 60.0;
+  };
+  makeTable();
+  table->reloadData();
+  ASSERT_EQ(asked, 10000);
+  const double height = table->contentHeight();
+
+  asked = 0;
+  source.rows = {10001};
+  table->insertRowsAtIndexPaths({{0, 10000}});
+  EXPECT_EQ(asked, 1) << "an insert into a 10,000-row table asks the heights of every row";
+  EXPECT_EQ(table->contentHeight(), height + 60);
+
+  asked = 0;
+  source.rows = {10000};
+  table->deleteRowsAtIndexPaths({{0, 10000}});
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(table->contentHeight(), height);
+
+  asked = 0;
+  table->reloadRowsAtIndexPaths({{0, 5000}});
+  EXPECT_EQ(asked, 1);
+  delete table;
+  source.height = {};
+}
