@@ -148,21 +148,31 @@ ImConversationList ChatListViewController::loadDataSource() {
 }
 
 void ChatListViewController::showRows(bool changed) {
+  const int shown = tableView_ ? tableView_->numberOfRowsInSection(0) : 0;
   if (tableView_ && !tableView_->isVisible()) {
     // Out of sight (a chat open over the list, another tab): the rows and the
     // badge follow, the table only when it shows again.
     tableBehind_ = tableBehind_ || changed;
-  } else if (tableView_ && (tableBehind_ || tableView_->numberOfRowsInSection(0) != dataSource_.size())) {
+  } else if (tableView_ && (tableBehind_ || shown > dataSource_.size())) {
     ImBusyTrace::Scope reloadTrace(ImBusyTrace::ListReload);
     tableBehind_ = false;
     reread_.clear();
     tableView_->reloadData();
   } else if (tableView_) {
-    // Rows came or went is a reload; otherwise only the rows on screen that
-    // changed are filled again, whatever the burst did to the rest. Nothing
-    // moved and no row changed: the table (and a swipe on it) stays; the
-    // shown cells take names and robots learnt meanwhile.
+    // Rows that came are added below the others, then only the rows on
+    // screen that changed are filled again (a row whose place now holds
+    // another conversation, or whose conversation was read again), whatever
+    // the burst did to the rest. Nothing moved and no row changed: the table
+    // (and a swipe on it) stays; the shown cells take names and robots
+    // learnt meanwhile.
     ImBusyTrace::Scope reloadTrace(ImBusyTrace::ListReload);
+    if (shown < dataSource_.size()) {
+      QList<ui::IndexPath> added;
+      added.reserve(dataSource_.size() - shown);
+      for (int row = shown; row < dataSource_.size(); ++row) added << ui::IndexPath::indexPathForRow(row, 0);
+      tableView_->insertRowsAtIndexPaths(added);
+      changed = true;
+    }
     updateVisibleRows(changed);
   }
   selfReLoadBadgeNumber();

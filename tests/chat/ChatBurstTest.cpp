@@ -152,6 +152,36 @@ TEST_F(ChatBurstTest, ASwipedRowKeepsItsButtonWhileAnotherRowChangesInPlace) {
   EXPECT_FALSE(list->tableView()->cellForRowAtIndexPath(wangRow)->isShowingDeleteConfirmation());
 }
 
+// Conversations new to the list whose rows come below the others are added
+// there: a delete button swiped open above them stays, and each new row shows
+// its own last text and count.
+TEST_F(ChatBurstTest, NewConversationsComingBelowASwipedRowLeaveItsButton) {
+  arrive(QString::fromLatin1(imseed::kWang.cruID), QStringLiteral("王的"), t0);
+  arrive(QString::fromLatin1(imseed::kLi.cruID), QStringLiteral("李的"), t0 + 1000);
+  ChatListViewController *list = showList();
+  const ui::IndexPath wangRow = ui::IndexPath::indexPathForRow(1, 0);
+  list->tableView()->showDeleteConfirmationForRowAtIndexPath(wangRow);
+  ASSERT_TRUE(list->tableView()->cellForRowAtIndexPath(wangRow)->isShowingDeleteConfirmation());
+
+  QHash<QString, Expected> expected{{QString::fromLatin1(imseed::kWang.cruID), {QStringLiteral("王的"), 1}},
+                                    {QString::fromLatin1(imseed::kLi.cruID), {QStringLiteral("李的"), 1}}};
+  QStringList order{QString::fromLatin1(imseed::kLi.cruID), QString::fromLatin1(imseed::kWang.cruID)};
+  for (int p = 0; p < 3; ++p) {
+    const QString peer = QStringLiteral("77%1").arg(4000 + p);
+    arrive(peer, QStringLiteral("早先-%1").arg(p), t0 - 1000 * (p + 1));
+    expected[peer] = {QStringLiteral("早先-%1").arg(p), 1};
+    order << peer;
+  }
+  list->refreshDataSource();
+  QStringList shown;
+  for (const ImConversationPtr &c : list->dataSource()) shown << c->peer();
+  EXPECT_EQ(shown, order);
+  EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 5);
+  EXPECT_TRUE(list->tableView()->cellForRowAtIndexPath(wangRow)->isShowingDeleteConfirmation());
+  expectCellsShow(list, expected);
+  EXPECT_EQ(items.news->badgeValue(), QStringLiteral("5"));
+}
+
 // Messages that arrive while a chat covers the list reach its rows once it
 // shows again.
 TEST_F(ChatBurstTest, RowsWrittenUnderAnOpenChatShowWhenTheListReturns) {

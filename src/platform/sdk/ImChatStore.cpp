@@ -3,6 +3,7 @@
 #include "ImChatStoreSql.h"
 #include <QCoreApplication>
 #include <QThread>
+#include <utility>
 #include "DamagedStores.h"
 #include "Log.h"
 #include "PrivateFiles.h"
@@ -76,17 +77,44 @@ void ImStoreLock::unlock() {
 
 ImChatStore::ImChatStore(const QString &dir) : dir_(dir) { version_ = allChangedAt_ = ++imStoreVersions; }
 
-void ImChatStore::touch(const QString &peer) { changedAt_.insert(peer, version_ = ++imStoreVersions); }
+void ImChatStore::touch(const QString &peer) {
+  if (deferring_) {
+    deferred_.insert(peer);
+    return;
+  }
+  std::lock_guard<std::mutex> v(versionMutex_);
+  summaries_.remove(peer);
+  changedAt_.insert(peer, version_ = ++imStoreVersions);
+}
 
-void ImChatStore::touchAll() { allChangedAt_ = version_ = ++imStoreVersions; }
+void ImChatStore::touchAll() {
+  std::lock_guard<std::mutex> v(versionMutex_);
+  summaries_.clear();
+  allChangedAt_ = version_ = ++imStoreVersions;
+}
+
+void ImChatStore::publishDeferred(bool withSummaries) {
+  deferring_ = false;
+  const QSet<QString> peers = std::exchange(deferred_, {});
+  // Read before the versions move: a reader seeing the new version finds them.
+  QHash<QString, Summary> read;
+  if (withSummaries)
+    for (const QString &peer : peers) read.insert(peer, Summary{last(peer), unread(peer)});
+  std::lock_guard<std::mutex> v(versionMutex_);
+  for (const QString &peer : peers) {
+    if (withSummaries) summaries_.insert(peer, read.value(peer));
+    else summaries_.remove(peer);
+    changedAt_.insert(peer, version_ = ++imStoreVersions);
+  }
+}
 
 quint64 ImChatStore::changeVersion() const {
-  QMutexLocker l(&mutex_);
+  std::lock_guard<std::mutex> v(versionMutex_);
   return version_;
 }
 
 QStringList ImChatStore::peersChangedSince(quint64 version, bool *everything) const {
-  QMutexLocker l(&mutex_);
+  std::lock_guard<std::mutex> v(versionMutex_);
   QStringList out;
   *everything = version < allChangedAt_;
   if (*everything) return out;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QRecursiveMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -75,8 +76,11 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   int removeBurn(const QString &peer, const QString &sender, bool receipt);
   ImMessagePtr last(const QString &peer);
   int unread(const QString &peer);
-  // The latest message and unread count of each peer, read under one hold of
-  // the store (a screen refreshing many rows waits once for a writer, not once a row).
+  // The latest message and unread count of each peer. A batch of received
+  // messages leaves its conversations' summaries read when it commits (on the
+  // writing thread), so a screen refreshing its rows during a burst takes
+  // them without waiting for the writer; the others are read under one hold
+  // of the store and kept until their conversation is written again.
   struct Summary {
     ImMessagePtr last;
     int unread = 0;
@@ -122,7 +126,8 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
 
   // Every write that can change what a conversation's row shows (its latest
   // message, its unread count, its being there) moves the change version;
-  // versions are unique across stores of one process.
+  // versions are unique across stores of one process. Neither waits for a
+  // write under way: a batch's conversations change when it has committed.
   quint64 changeVersion() const;
   // The conversations written after `version`; *everything is set when that
   // cannot be told (another store, a write touching many), then the list is empty.
@@ -156,9 +161,11 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   void runCheckpointer();
   void restartLog();
   void stopCheckpointer();
-  // Called with the mutex held.
+  // Called with the mutex held. While a batch is written the touched peers
+  // wait in deferred_ and change together with their summaries after it.
   void touch(const QString &peer);
   void touchAll();
+  void publishDeferred(bool withSummaries);
   void detachLivePeer(const QString &peer);
 
   QString dir_;
@@ -169,9 +176,15 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   QString error_;
   QHash<QString, std::weak_ptr<ImMessage>> live_;
   QHash<QString, ImConversationPtr> conversations_;
+  // The change versions and the summaries known, under their own lock: the
+  // main thread reads them while a writer holds the store.
+  mutable std::mutex versionMutex_;
   quint64 version_ = 0;
   quint64 allChangedAt_ = 0;
   QHash<QString, quint64> changedAt_;
+  QHash<QString, Summary> summaries_;
+  bool deferring_ = false;  // store mutex
+  QSet<QString> deferred_;  // store mutex
 
   // The checkpoint worker and its connection, opened with the store (so it
   // is the same file even when a damaged one was set aside) and closed by it.

@@ -56,12 +56,14 @@ bool ImChatStore::insert(const ImMessagePtr &m, bool *fresh) {
 bool ImChatStore::insertAll(const ImMessageList &messages, ImMessageList *fresh) {
   QMutexLocker l(&mutex_);
   if (!exec("BEGIN IMMEDIATE")) return false;
+  deferring_ = true;
   ImMessageList added;
   for (const ImMessagePtr &m : messages) {
     bool isNew = false;
     if (!writeMessage(m, &isNew)) {
       exec("ROLLBACK");
       for (const ImMessagePtr &a : added) a->store_.reset();
+      publishDeferred(false);
       return false;
     }
     if (isNew) added.append(m);
@@ -81,12 +83,14 @@ bool ImChatStore::insertAll(const ImMessageList &messages, ImMessageList *fresh)
       fail("conversation");
       exec("ROLLBACK");
       for (const ImMessagePtr &a : added) a->store_.reset();
+      publishDeferred(false);
       return false;
     }
   }
   if (!exec("COMMIT")) {
     exec("ROLLBACK");
     for (const ImMessagePtr &a : added) a->store_.reset();
+    publishDeferred(false);
     return false;
   }
   for (const ImMessagePtr &m : added) {
@@ -94,6 +98,7 @@ bool ImChatStore::insertAll(const ImMessageList &messages, ImMessageList *fresh)
     if (!conversations_.contains(m->chatPeer()))
       conversations_.insert(m->chatPeer(), std::make_shared<ImConversation>(m->chatPeer(), m->chatType(), weak_from_this()));
   }
+  publishDeferred(true);
   if (fresh) *fresh = added;
   if (!added.isEmpty()) unreadChanged();
   return true;
@@ -268,10 +273,27 @@ QHash<QString, int> ImChatStore::unreadCounts() {
 }
 
 QHash<QString, ImChatStore::Summary> ImChatStore::summaries(const QStringList &peers) {
-  QMutexLocker l(&mutex_);
   QHash<QString, Summary> out;
   out.reserve(peers.size());
-  for (const QString &peer : peers) out.insert(peer, Summary{last(peer), unread(peer)});
+  QStringList unknown;
+  {
+    std::lock_guard<std::mutex> v(versionMutex_);
+    for (const QString &peer : peers) {
+      const auto it = summaries_.constFind(peer);
+      if (it != summaries_.cend()) out.insert(peer, *it);
+      else unknown << peer;
+    }
+  }
+  if (unknown.isEmpty()) return out;
+  QMutexLocker l(&mutex_);
+  QHash<QString, Summary> read;
+  for (const QString &peer : unknown) read.insert(peer, Summary{last(peer), unread(peer)});
+  // Read with the store held, so no write came between: kept until the next.
+  std::lock_guard<std::mutex> v(versionMutex_);
+  for (auto it = read.cbegin(); it != read.cend(); ++it) {
+    summaries_.insert(it.key(), *it);
+    out.insert(it.key(), *it);
+  }
   return out;
 }
 

@@ -10,6 +10,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
+#include <future>
+#include <thread>
+#include <tuple>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -167,6 +171,82 @@ TEST_F(ImChatStoreSummaryTest, LatestTimesUnreadCountsAndMessagesByReadFlagForWh
   EXPECT_EQ(a->fetchStoredMessagesWithRead(false).size(), 2);
   EXPECT_EQ(a->fetchStoredMessagesWithRead(true).size(), 1);
   EXPECT_EQ(store->unreadCounts().value("a"), 2);
+}
+
+// Each conversation's summary (latest message, unread count) follows every
+// write that changes it, and neither the summaries of conversations a batch
+// wrote nor the change versions wait for a writer holding the store.
+TEST_F(ImChatStoreSummaryTest, SummariesFollowEveryWriteWithoutWaitingForAWriter) {
+  const QStringList a = fill("a", 3, 1000000);
+  fill("b", 2, 5000000, true);
+  auto lastText = [&](const QString &peer) {
+    const ImMessagePtr m = store->summaries({peer}).value(peer).last;
+    return m ? m->firstBody().text : QStringLiteral("(none)");
+  };
+  auto unread = [&](const QString &peer) { return store->summaries({peer}).value(peer).unread; };
+  EXPECT_EQ(lastText("a"), "2");
+  EXPECT_EQ(unread("a"), 3);
+  EXPECT_EQ(lastText("b"), "1");
+  EXPECT_EQ(unread("b"), 0);
+
+  struct Step {
+    const char *what;
+    std::function<void()> write;
+    QString peer, text;
+    int unread;
+  };
+  ImConversationPtr ca = store->conversation("a", ImChatType::Chat, false);
+  const std::vector<Step> steps = {
+      {"read", [&] { ca->markRead(store->message(a[0]), true); }, "a", "2", 2},
+      {"latest deleted", [&] { ca->deleteMessage(a[2]); }, "a", "1", 1},
+      {"newer one", [&] {
+         ImMessagePtr m = ImMessage::create("b", {ImMessageBody::createWith(ImTextContent::create("新"))});
+         m->setTimeMs(9000000);
+         m->setRead(false);
+         ASSERT_TRUE(store->insert(m));
+       }, "b", "新", 1},
+      {"conversation removed", [&] { store->removeConversation("b", true); }, "b", "(none)", 0},
+  };
+  for (const Step &step : steps) {
+    const quint64 before = store->changeVersion();
+    step.write();
+    bool everything = true;
+    EXPECT_TRUE(store->peersChangedSince(before, &everything).contains(step.peer)) << step.what;
+    EXPECT_FALSE(everything) << step.what;
+    EXPECT_EQ(lastText(step.peer), step.text) << step.what;
+    EXPECT_EQ(unread(step.peer), step.unread) << step.what;
+  }
+
+  // A writer holds the store (its unread callback runs inside the write).
+  const quint64 before = store->changeVersion();
+  std::promise<void> entered, release;
+  std::shared_future<void> released = release.get_future().share();
+  bool held = false;
+  store->onUnreadChanged = [&] {
+    if (held) return;
+    held = true;
+    entered.set_value();
+    released.wait();
+  };
+  std::thread writer([&] { fill("c", 2, 7000000); });
+  entered.get_future().wait();
+  auto reads = std::async(std::launch::async, [&] {
+    bool everything = true;
+    const QStringList changed = store->peersChangedSince(before, &everything);
+    const QHash<QString, ImChatStore::Summary> s = store->summaries({"a", "c"});
+    return std::make_tuple(changed, s.value("a").unread, s.value("c").last ? s.value("c").last->firstBody().text : QString(),
+                           s.value("c").unread);
+  });
+  const bool answered = reads.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+  release.set_value();
+  writer.join();
+  store->onUnreadChanged = nullptr;
+  ASSERT_TRUE(answered) << "the reads waited for the writer";
+  const auto [changed, unreadA, lastC, unreadC] = reads.get();
+  EXPECT_EQ(changed, QStringList{"c"});
+  EXPECT_EQ(unreadA, 1);
+  EXPECT_EQ(lastC, "1");
+  EXPECT_EQ(unreadC, 2);
 }
 
 namespace {
