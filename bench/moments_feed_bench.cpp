@@ -1,8 +1,9 @@
 // The moments feed (圈友动态) with 10,000 loaded posts against 100, every post
 // with pictures: scrolling one screen must fit in a 16.7 ms frame and cost
 // the same at both sizes over the same rows (the first 60 posts, whose
-// pictures all fit the shared memory cache of 48 MB), with memory flat (cell widgets, what the page holds a post, layouts kept and
-// peak resident memory as counters); scrolling on into rows never shown
+// pictures all fit the shared memory cache of 48 MB), with memory flat
+// (cell widgets, what the page holds a post, layouts kept and peak resident
+// memory as counters); scrolling on into rows never shown
 // (pictures fetched and decoded in the timed frames) is reported apart. A
 // paging reply of 20 posts at 10,000 loaded must be handled within a frame:
 // "app_ms" is the page's own part, "transport_ms" a bare request of the same
@@ -215,9 +216,9 @@ void momentsScrollThrough(ui::TableView *table, int span) {
 }
 
 // range(1): 0 scrolls over the first 60 posts' rows at both sizes, their
-// pictures in memory; 1 scrolls on through the whole
-// feed, into rows whose pictures were never fetched, and lets them land in
-// the timed frames as they would on a phone.
+// pictures in memory; 1 scrolls on through the whole feed, into rows whose
+// pictures were never fetched, and lets them land in the timed frames as
+// they would on a phone.
 void BM_MomentsScrollOneScreen(benchmark::State &state) {
   LoadedMoments feed(int(state.range(0)));
   ui::TableView *table = feed.page->mainTable();
