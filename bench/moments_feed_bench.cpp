@@ -278,8 +278,8 @@ const int kMomentsLarge = benchSize(10000, 60);
 
 }  // namespace
 
-// The same screens in every repetition at both sizes (about two passes over
-// the rows), and no sizing runs, each of which would load and scroll again.
+// The same 100 screens in every repetition at both sizes, and no sizing
+// runs, each of which would load and scroll again.
 BENCHMARK(BM_MomentsScrollOneScreen)
     ->Args({100, 0})
     ->Args({kMomentsLarge, 0})
