@@ -1,14 +1,26 @@
 // The moments feed (圈友动态) with 10,000 loaded posts against 100, every post
 // with pictures: scrolling one screen must fit in a 16.7 ms frame and cost
-// the same at both sizes over the same rows (the first 100 posts, whose
-// pictures are then in memory at both sizes), with memory flat (cell
-// widgets, what the page holds a post, layouts kept and peak resident
-// memory as counters); scrolling on into rows never shown (pictures fetched
-// and decoded) is reported apart. A paging reply of 20 posts at 10,000
-// loaded must be handled within a frame: "app_ms" is the page's own part,
-// "transport_ms" a bare request of the same page through the same client.
-// The pages come from a local host here, which answers uncompressed JSON as
-// the stand-in does.
+// the same at both sizes over the same rows (the first 60 posts, whose
+// pictures all fit the shared memory cache of 48 MB), with memory flat
+// (cell widgets, what the page holds a post, layouts kept and peak resident
+// memory as counters); scrolling on into rows never shown
+// (pictures fetched and decoded in the timed frames) is reported apart. A
+// paging reply of 20 posts at 10,000 loaded must be handled within a frame:
+// "app_ms" is the page's own part, "transport_ms" a bare request of the same
+// page through the same client. The pages come from a local host here, which
+// answers uncompressed JSON as the stand-in does.
+//
+// Every case starts in the same state: the pictures of earlier cases gone
+// from memory and on their way no longer. Over the same rows, each case
+// first scrolls its rows once untimed, so that both sizes scroll rows whose
+// pictures are in memory, and every timed screen lets whatever it asked for
+// land before the next, untimed; "others_ms" is the CPU the other threads
+// took during the timed part, a screen. Otherwise on two cores the
+// downloads, decodes and synced disk writes of whichever case fetched more
+// during its timed screens were what the figure measured (the first 100
+// posts' pictures, 56 MB decoded, never all fitted the cache: every pass
+// read them back from disk). Run the repetitions of the sizes interleaved
+// (the default here), so that both meet the same load on a shared machine.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -21,18 +33,26 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
 #include <atomic>
 #include <httplib.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include "BenchKit.h"
 #include "HostConfig.h"
+#include "ImageDiskCache.h"
 #include "LoginManager.h"
 #include "NavigationController.h"
 #include "NetWorkingManager.h"
 #include "OverlayHud.h"
 #include "Preferences.h"
 #include "PullRefresh.h"
+#include "RemoteImage.h"
 #include "SessionStore.h"
 #include "TableView.h"
 #include "WXViewController.h"
@@ -47,6 +67,41 @@ double momentsPeakMegabytes() {
 }
 
 double momentsHeapMegabytes() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
+// CPU milliseconds the process's threads other than the calling one have run.
+double momentsOtherThreadsMs() {
+  const QString self = QString::number(long(syscall(SYS_gettid)));
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  double ns = 0;
+  for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (tid == self) continue;
+    QFile stat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+    if (stat.open(QIODevice::ReadOnly)) ns += stat.readAll().split(' ').value(0).toDouble();
+  }
+  return ns / 1e6;
+}
+
+// Turns the event loop until every picture asked for has landed (from
+// network, disk or memory), then once more for their paint. Waits without
+// spinning: the decodes need the second core.
+void momentsPicturesIn() {
+  QTimer wake;
+  wake.start(20);
+  QElapsedTimer t;
+  t.start();
+  while (RemoteImage::pendingDownloads() > 0 && t.elapsed() < 20000)
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  QApplication::processEvents();
+}
+
+// Nothing of an earlier case left to land or write, and its pictures gone
+// from memory, so every case starts alike.
+void momentsQuiet() {
+  momentsPicturesIn();
+  ImageDiskCache::shared().waitForDisk();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ImageDiskCache::shared().clearMemory();
+}
 
 QJsonObject momentsPost(int id) {
   QString imgs;
@@ -104,6 +159,10 @@ class MomentsHost : public BenchHttpHost {
   std::string first_, jpg_;
 };
 
+// The rows scrolled at both sizes: about 300 pictures and 50 avatars of
+// 160 x 160, 36 MB decoded, within the memory cache.
+constexpr int kMomentsSameRows = 60;
+
 void momentsSettle(int ms) {
   QElapsedTimer t;
   t.start();
@@ -116,7 +175,9 @@ struct LoadedMoments {
   ui::Window window;
   QPointer<WXViewController> page;
   double pageMegabytes = 0;
+  double pictureMegabytes = 0;
   explicit LoadedMoments(int posts) : host(posts) {
+    momentsQuiet();
     Preferences::setDataDirectory(dir.path());
     Preferences::standard().clear();
     SessionStore::setUserInfoRecord({{"cruID", "100231"}, {"sName", "张伟"}});
@@ -133,19 +194,51 @@ struct LoadedMoments {
     while (page && (page->postCount() < posts || page->isLoading()) && t.elapsed() < 120000)
       QApplication::processEvents(QEventLoop::AllEvents, 20);
     momentsSettle(300);
-    pageMegabytes = momentsHeapMegabytes() - heapBefore;
+    momentsPicturesIn();
+    // The decoded pictures are the shared cache's, bounded by its own limit
+    // rather than held a post: counted apart.
+    pictureMegabytes = double(ImageDiskCache::shared().memoryCost()) / (1024.0 * 1024.0);
+    pageMegabytes = momentsHeapMegabytes() - heapBefore - pictureMegabytes;
   }
 };
 
-// range(1): 0 scrolls over the first 100 posts' rows at both sizes; 1 scrolls
-// on through the whole feed, into rows whose pictures were never fetched.
+// One untimed pass over the first `span` pixels a screen at a time, every
+// screen's pictures landed and written, back at the top.
+void momentsScrollThrough(ui::TableView *table, int span) {
+  const int screen = table->viewport()->height();
+  for (int y = 0; y < span; y += screen) {
+    table->setContentOffset(QPoint(0, y));
+    momentsPicturesIn();
+  }
+  table->setContentOffset(QPoint(0, 0));
+  momentsPicturesIn();
+  ImageDiskCache::shared().waitForDisk();
+}
+
+// range(1): 0 scrolls over the first 60 posts' rows at both sizes, their
+// pictures in memory; 1 scrolls on through the whole feed, into rows whose
+// pictures were never fetched, and lets them land in the timed frames as
+// they would on a phone.
 void BM_MomentsScrollOneScreen(benchmark::State &state) {
   LoadedMoments feed(int(state.range(0)));
   ui::TableView *table = feed.page->mainTable();
-  const int span = state.range(1) ? int(table->contentHeight())
-                                  : table->rectForRowAtIndexPath(ui::IndexPath{0, int(std::min<qsizetype>(100, feed.page->postCount())) - 1}).bottom();
-  // The pictures of the rows scrolled to land as they would on a phone.
-  benchScroll(state, table, {.step = 40, .span = span, .frame = benchEvents});
+  const bool onward = state.range(1) != 0;
+  const int span = onward ? int(table->contentHeight())
+                          : table->rectForRowAtIndexPath(ui::IndexPath{0, int(std::min<qsizetype>(kMomentsSameRows, feed.page->postCount())) - 1}).bottom();
+  if (!onward) momentsScrollThrough(table, span);
+  double othersMs = 0;
+  double mark = momentsOtherThreadsMs();
+  BenchScroll how{.step = 40, .span = span, .frame = benchEvents, .between = {}};
+  if (!onward)
+    how.between = [&] {
+      othersMs += momentsOtherThreadsMs() - mark;
+      momentsPicturesIn();
+      mark = momentsOtherThreadsMs();
+    };
+  benchScroll(state, table, how);
+  if (onward) othersMs = momentsOtherThreadsMs() - mark;
+  state.counters["others_ms"] = othersMs / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["pictures_MB"] = feed.pictureMegabytes;
   state.counters["posts"] = double(feed.page->postCount());
   state.counters["cells"] = table->cellWidgetCount();
   state.counters["page_MB"] = feed.pageMegabytes;
@@ -185,12 +278,21 @@ const int kMomentsLarge = benchSize(10000, 60);
 
 }  // namespace
 
+// The same 100 screens in every repetition at both sizes, and no sizing
+// runs, each of which would load and scroll again.
 BENCHMARK(BM_MomentsScrollOneScreen)
     ->Args({100, 0})
     ->Args({kMomentsLarge, 0})
-    ->Args({100, 1})
-    ->Args({kMomentsLarge, 1})
+    ->Iterations(benchIterations(100))
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MomentsScrollOneScreen)->Args({100, 1})->Args({kMomentsLarge, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MomentsPagingReply)->Arg(100)->Arg(kMomentsLarge)->Unit(benchmark::kMillisecond)->Iterations(benchSmoke() ? 2 : 20);
 
-int main(int argc, char **argv) { return benchMain(argc, argv); }
+int main(int argc, char **argv) {
+  // The sizes' repetitions interleaved unless the command line says otherwise.
+  std::vector<char *> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = int(args.size());
+  return benchMain(count, args.data());
+}
