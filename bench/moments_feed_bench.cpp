@@ -37,6 +37,8 @@
 #include <QFile>
 #include <QTimer>
 #include <atomic>
+#include <map>
+#include <memory>
 #include <httplib.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -178,12 +180,11 @@ struct LoadedMoments {
   double pictureMegabytes = 0;
   explicit LoadedMoments(int posts) : host(posts) {
     momentsQuiet();
-    Preferences::setDataDirectory(dir.path());
+    enter();
     Preferences::standard().clear();
     SessionStore::setUserInfoRecord({{"cruID", "100231"}, {"sName", "张伟"}});
     LoginManager::sharedManager()->setIsOver(true);
     const double heapBefore = momentsHeapMegabytes();
-    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(host.port()));
     auto *nav = new ui::NavigationController(new ui::ViewController);
     window.setRootViewController(nav);
     window.makeKeyAndVisible();
@@ -200,7 +201,32 @@ struct LoadedMoments {
     pictureMegabytes = double(ImageDiskCache::shared().memoryCost()) / (1024.0 * 1024.0);
     pageMegabytes = momentsHeapMegabytes() - heapBefore - pictureMegabytes;
   }
+  // This feed's host and data folder for what the app asks next.
+  void enter() {
+    Preferences::setDataDirectory(dir.path());
+    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(host.port()));
+  }
 };
+
+// The feeds scrolled over the same rows, loaded once for all repetitions:
+// a repetition then takes a second or two rather than the load of 10,000
+// posts, so that the interleaved repetitions of the sizes meet the same
+// spells of load on a shared machine.
+std::map<int, std::unique_ptr<LoadedMoments>> &momentsKeptFeeds() {
+  static std::map<int, std::unique_ptr<LoadedMoments>> feeds;
+  return feeds;
+}
+
+LoadedMoments &momentsKeptFeed(int posts) {
+  std::unique_ptr<LoadedMoments> &feed = momentsKeptFeeds()[posts];
+  if (!feed) {
+    feed = std::make_unique<LoadedMoments>(posts);
+  } else {
+    momentsQuiet();
+    feed->enter();
+  }
+  return *feed;
+}
 
 // One untimed pass over the first `span` pixels a screen at a time, every
 // screen's pictures landed and written, back at the top.
@@ -220,9 +246,11 @@ void momentsScrollThrough(ui::TableView *table, int span) {
 // pictures were never fetched, and lets them land in the timed frames as
 // they would on a phone.
 void BM_MomentsScrollOneScreen(benchmark::State &state) {
-  LoadedMoments feed(int(state.range(0)));
-  ui::TableView *table = feed.page->mainTable();
   const bool onward = state.range(1) != 0;
+  std::unique_ptr<LoadedMoments> fresh;
+  if (onward) fresh = std::make_unique<LoadedMoments>(int(state.range(0)));
+  LoadedMoments &feed = onward ? *fresh : momentsKeptFeed(int(state.range(0)));
+  ui::TableView *table = feed.page->mainTable();
   const int span = onward ? int(table->contentHeight())
                           : table->rectForRowAtIndexPath(ui::IndexPath{0, int(std::min<qsizetype>(kMomentsSameRows, feed.page->postCount())) - 1}).bottom();
   if (!onward) momentsScrollThrough(table, span);
@@ -294,5 +322,5 @@ int main(int argc, char **argv) {
   char interleave[] = "--benchmark_enable_random_interleaving=true";
   args.insert(args.begin() + 1, interleave);
   int count = int(args.size());
-  return benchMain(count, args.data());
+  return benchMain(count, args.data(), {}, [] { momentsKeptFeeds().clear(); });
 }
