@@ -475,7 +475,13 @@ TEST_F(ImMessaging, ACommandGivenWhileDisconnectedGoesWhenTheConnectionReturnsEv
   ImClient &li = signedIn(imseed::kLi, &liLog);
   auto zhang = clientNamed(QStringLiteral("restarting"), imseed::kZhang);
   standin->hub().dropAll();
-  ASSERT_TRUE(waitFor([&] { return zhang->chatService().state() == ImChatService::State::Reconnecting; }));
+  // Each client hears of the drop on its own link thread. Li's retry is timed
+  // from when he hears it: heard after the clock's advance below, it would
+  // wait for virtual time that never comes and he would stay offline.
+  ASSERT_TRUE(waitFor([&] {
+    return zhang->chatService().state() == ImChatService::State::Reconnecting &&
+           li.chatService().state() == ImChatService::State::Reconnecting;
+  }));
 
   ImMessagePtr command = ImMessage::create(imseed::kLi.cruID, {ImMessageBody::createWith(ImCommandContent::create("delete all messages"))});
   command->setCustomFields({{"deleteID", imseed::kZhang.cruID}});
