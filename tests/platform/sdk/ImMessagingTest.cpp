@@ -507,8 +507,7 @@ TEST_F(ImMessaging, ACommandGivenWhileDisconnectedGoesWhenTheConnectionReturnsEv
   EXPECT_EQ(commandsAtLi(), 0);
 
   zhang = clientNamed(QStringLiteral("restarting"), imseed::kZhang);
-  // Through the host to the other member: on a loaded machine this has taken
-  // longer than one ordinary wait.
+  // Through the host to the other member.
   ASSERT_TRUE(QTest::qWaitFor([&] { return commandsAtLi() == 1; }, 15000));
   const ImMessagePtr got = (liLog->commands + liLog->offlineCommands).last();
   EXPECT_EQ(got->firstBody().commandText(), QStringLiteral("delete all messages"));
