@@ -670,7 +670,12 @@ TEST_F(ChatBurnAndClearTest, ClearingWhileTheConnectionIsDownClearsThePeerWhenIt
   ASSERT_TRUE(waitFor([&] { return liWithZhang->messages().size() == 1; }));
 
   standin->hub().dropAll();
-  ASSERT_TRUE(waitFor([&] { return zhang->chatService().state() == ImChatService::State::Reconnecting; }));
+  // Each client hears of the drop on its own thread: both must have heard
+  // before the clock moves, or a late one waits on a retry never reached.
+  ASSERT_TRUE(waitFor([&] {
+    return zhang->chatService().state() == ImChatService::State::Reconnecting &&
+           li->chatService().state() == ImChatService::State::Reconnecting;
+  }));
   const int commandsBefore = int(liLog->commands.size() + liLog->offlineCommands.size());
   chat->moreViewCleanAction(nullptr);
   ASSERT_NE(question(chat), nullptr);
