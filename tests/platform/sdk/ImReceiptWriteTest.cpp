@@ -36,6 +36,25 @@ class ImReceiptWrite : public ImMessagingSuite {
     EXPECT_TRUE(waitFor([&] { return bLog->received.size() >= n; }));
     return bLog->received.mid(0, n);
   }
+  // Polls the store file from here, without turning the event loop.
+  static bool waitForStoredReceipts(const QByteArray &file, qsizetype n) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+      sqlite3 *db = nullptr;
+      qsizetype count = -1;
+      if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *q = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM receipts", -1, &q, nullptr) == SQLITE_OK &&
+            sqlite3_step(q) == SQLITE_ROW)
+          count = sqlite3_column_int64(q, 0);
+        sqlite3_finalize(q);
+      }
+      sqlite3_close(db);
+      if (count == n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
   static void expectOneReceiptEach(ImEventLog *aLog, const ImMessageList &got) {
     ASSERT_TRUE(waitFor([&] { return aLog->receipts.size() >= got.size(); }));
     QTest::qWait(300);  // any duplicate would have come by now with the rest
@@ -106,7 +125,10 @@ TEST_F(ImReceiptWrite, ReceiptsWrittenButNotSentGoOnceAtTheNextSignIn) {
   const ImMessageList got = burst(a, &bLog, 30);
   ASSERT_EQ(got.size(), 30);
   b->chatService().sendReadReceipts(got);
-  b.reset();  // ends with the write done (its queue is drained), the send not made
+  // The event loop does not turn: the write is done on the service's queue,
+  // its send (on the main thread) is not made before the app stops.
+  EXPECT_TRUE(waitForStoredReceipts(storeFile(storage, imseed::kLi), got.size()));
+  b.reset();
   QTest::qWait(100);
   EXPECT_TRUE(aLog->receipts.isEmpty());
 
