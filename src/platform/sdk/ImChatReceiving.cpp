@@ -290,14 +290,16 @@ void ImChatService::sendReceipts(const QStringList &ids) {
     const quint64 round = receiptRound_;
     transport_->request({{"op", "receipt"}, {"ids", QJsonArray::fromStringList(sent)}},
                         [self, s, sent, round](const QJsonObject &, const ImError &e) {
-                          if (!self) return;  // the service ended: the store keeps them
                           // Kept for the next sign-in unless the host has taken
                           // them (or refuses them for good).
-                          if (e.isError() && imMessagingTransportError(e)) {
+                          const bool keep = e.isError() && imMessagingTransportError(e);
+                          if (!self) {
+                            if (!keep) s->removePendingReceipts(sent);
+                          } else if (keep) {
                             for (const QString &id : sent) self->receiptsInFlight_.remove(id);
-                            return;
+                          } else {
+                            self->forgetReceipts(s, sent, round);
                           }
-                          self->forgetReceipts(s, sent, round);
                         });
   };
   for (const QString &id : ids) {
