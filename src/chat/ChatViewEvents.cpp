@@ -65,7 +65,8 @@ void ChatViewController::sendHasReadResponseForMessages(const ImMessageList &mes
     for (const ImMessagePtr &m : messages)
       if (!ChatMessageExt::isBurnAfterReading(m)) due << m;
     if (due.isEmpty()) return;
-    // The service's connection lives on the main thread; one write for all.
+    // The service lives on the main thread; it writes them all in one go on
+    // its own queue and sends them once written.
     Dispatch::mainAsync(this, [service, due]() {
       if (service) service->sendReadReceipts(due);
     });

@@ -218,30 +218,40 @@ bool ImChatService::sendReadReceipt(const ImMessagePtr &m) {
   if (!s->update(m) || !s->addPendingReceipt(m->msgId())) return false;
   // Each receipt goes once: the ones given in one turn of the event loop
   // leave together, in batches, whatever the size of a burst.
-  receiptsQueued_ << m->msgId();
-  if (!receiptFlushQueued_) {
-    receiptFlushQueued_ = true;
-    QMetaObject::invokeMethod(this, [this]() { sendQueuedReceipts(); }, Qt::QueuedConnection);
-  }
+  queueReceipts({m->msgId()});
   return true;
 }
 
-bool ImChatService::sendReadReceipts(const ImMessageList &messages) {
+void ImChatService::sendReadReceipts(const ImMessageList &messages) {
   std::shared_ptr<ImChatStore> s = store();
-  if (!s) return false;
+  if (!s) return;
   ImMessageList due;
   for (const ImMessagePtr &m : messages)
     if (m && !m->isOutgoing() && m->chatType() == ImChatType::Chat) due << m;
-  if (due.isEmpty()) return false;
+  if (due.isEmpty()) return;
   for (const ImMessagePtr &m : due) m->setReadReceiptSent(true);
-  QStringList kept;
-  if (!s->addPendingReceipts(due, &kept) || kept.isEmpty()) return false;
-  receiptsQueued_ += kept;
+  // The write goes behind the received batches, off this thread: a burst's
+  // turns never wait on the store. Only what the store kept is sent, so a
+  // receipt lost with the connection or the process goes at the next sign-in.
+  const quint64 round = receiptRound_;
+  receiveQueue_.async([this, s, due, round, epoch = receiveEpoch_, live = liveEpoch_]() {
+    if (*live != epoch) return;  // the store closed: the messages keep their flag unset
+    QStringList kept;
+    if (!s->addPendingReceipts(due, &kept) || kept.isEmpty()) return;
+    Dispatch::mainAsync(this, [this, kept, round]() {
+      // A sign-in's flush read the store after this write, so it sends these.
+      if (round != receiptRound_) return;
+      queueReceipts(kept);
+    });
+  });
+}
+
+void ImChatService::queueReceipts(const QStringList &ids) {
+  receiptsQueued_ += ids;
   if (!receiptFlushQueued_) {
     receiptFlushQueued_ = true;
     QMetaObject::invokeMethod(this, [this]() { sendQueuedReceipts(); }, Qt::QueuedConnection);
   }
-  return true;
 }
 
 void ImChatService::sendQueuedReceipts() {
@@ -252,11 +262,21 @@ void ImChatService::sendQueuedReceipts() {
 
 void ImChatService::flushReceipts() {
   // A sign-in's connection is new: what went on the old one is sent again
-  // unless the host took it; all queued ones are in the store.
+  // unless the host took it. The store is read behind the receipt writes
+  // given before, so each of them is sent once, by this flush or by its own.
   receiptsQueued_.clear();
   receiptsInFlight_.clear();
+  const quint64 round = ++receiptRound_;
   std::shared_ptr<ImChatStore> s = store();
-  if (s) sendReceipts(s->pendingReceipts());
+  if (!s) return;
+  receiveQueue_.async([this, s, round, epoch = receiveEpoch_, live = liveEpoch_]() {
+    if (*live != epoch) return;
+    const QStringList pending = s->pendingReceipts();
+    if (pending.isEmpty()) return;
+    Dispatch::mainAsync(this, [this, pending, round]() {
+      if (round == receiptRound_) sendReceipts(pending);
+    });
+  });
 }
 
 void ImChatService::sendReceipts(const QStringList &ids) {
@@ -267,22 +287,41 @@ void ImChatService::sendReceipts(const QStringList &ids) {
   const auto send = [&] {
     if (batch.isEmpty()) return;
     const QStringList sent = std::exchange(batch, {});
+    const quint64 round = receiptRound_;
     transport_->request({{"op", "receipt"}, {"ids", QJsonArray::fromStringList(sent)}},
-                        [self, s, sent](const QJsonObject &, const ImError &e) {
-                          if (self)
-                            for (const QString &id : sent) self->receiptsInFlight_.remove(id);
+                        [self, s, sent, round](const QJsonObject &, const ImError &e) {
                           // Kept for the next sign-in unless the host has taken
                           // them (or refuses them for good).
-                          if (!e.isError() || !imMessagingTransportError(e)) s->removePendingReceipts(sent);
+                          const bool keep = e.isError() && imMessagingTransportError(e);
+                          if (!self) {
+                            if (!keep) s->removePendingReceipts(sent);
+                          } else if (keep) {
+                            for (const QString &id : sent) self->receiptsInFlight_.remove(id);
+                          } else {
+                            self->forgetReceipts(s, sent, round);
+                          }
                         });
   };
   for (const QString &id : ids) {
-    if (receiptsInFlight_.contains(id)) continue;  // sent, the answer not yet in
+    if (receiptsInFlight_.contains(id)) continue;  // sent, not yet out of the store
     receiptsInFlight_.insert(id);
     batch << id;
     if (batch.size() == kReceiptBatch) send();
   }
   send();
+}
+
+void ImChatService::forgetReceipts(const std::shared_ptr<ImChatStore> &s, const QStringList &ids, quint64 round) {
+  // Off this thread too; they count as in flight until they left the store,
+  // so a flush that read them meanwhile does not send them again.
+  receiveQueue_.async([this, s, ids, round, epoch = receiveEpoch_, live = liveEpoch_]() {
+    if (*live != epoch) return;
+    s->removePendingReceipts(ids);
+    Dispatch::mainAsync(this, [this, ids, round]() {
+      if (round != receiptRound_) return;  // a sign-in's flush owns them now
+      for (const QString &id : ids) receiptsInFlight_.remove(id);
+    });
+  });
 }
 
 void ImChatService::handleOffline(const QJsonObject &frame) {

@@ -114,8 +114,9 @@ class ImChatService : public QObject {
   // the host took it). False for an outgoing, group or unstored message.
   bool sendReadReceipt(const ImMessagePtr &message);
   // The same for many (a burst shown in an open chat): one store write for
-  // all of them; false when none could be kept.
-  bool sendReadReceipts(const ImMessageList &messages);
+  // all of them, made off the main thread; each receipt is sent once the
+  // write holding it is done (those already marked are not sent again).
+  void sendReadReceipts(const ImMessageList &messages);
   // Stores a message made on this device without sending it.
   bool insertLocalMessage(const ImMessagePtr &message);
   void downloadThumbnailAsync(const ImMessagePtr &message, ProgressCallback progress = {},
@@ -272,11 +273,15 @@ class ImChatService : public QObject {
   // the last turn; an id already sent and not yet answered is not sent again.
   void flushReceipts();
   void sendQueuedReceipts();
+  void queueReceipts(const QStringList &ids);
   void sendReceipts(const QStringList &ids);
+  // Takes the ids the host answered out of the store (on the receive queue).
+  void forgetReceipts(const std::shared_ptr<ImChatStore> &s, const QStringList &ids, quint64 round);
   static constexpr int kReceiptBatch = 200;
   QStringList receiptsQueued_;
   QSet<QString> receiptsInFlight_;
   bool receiptFlushQueued_ = false;
+  quint64 receiptRound_ = 0;  // bumped by each sign-in's flush
   // Sends the commands kept while the connection was down.
   void flushCommands();
   static QJsonObject wireFrame(const ImMessagePtr &m);

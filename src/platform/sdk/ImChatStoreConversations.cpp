@@ -116,8 +116,9 @@ bool ImChatStore::addPendingReceipts(const ImMessageList &messages, QStringList 
   QStringList ids;
   if (messages.isEmpty()) return true;
   if (!exec("BEGIN IMMEDIATE")) return false;
-  // Only the flag: the rest of the row is as it was stored.
-  ImStoreStatement flag(db_, "UPDATE messages SET receipt=1 WHERE id=?");
+  // Only the flag: the rest of the row is as it was stored. One already
+  // marked was given before: its receipt went or waits, it never goes twice.
+  ImStoreStatement flag(db_, "UPDATE messages SET receipt=1 WHERE id=? AND receipt IS NOT 1");
   ImStoreStatement keep(db_, "INSERT OR IGNORE INTO receipts(id) VALUES(?)");
   if (!flag || !keep) {
     exec("ROLLBACK");
