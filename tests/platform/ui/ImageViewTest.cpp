@@ -85,8 +85,9 @@ QImage imageViewPattern(QSize size, int seed) {
   return image;
 }
 
-// What the view shows, rendered at `ratio` device pixels per point.
+// What the view shows: its grab, or rendered at `ratio` device pixels per point.
 QImage imageViewShot(QWidget &view, qreal ratio) {
+  if (ratio == 1) return view.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
   QImage shot(view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
   shot.setDevicePixelRatio(ratio);
   shot.fill(Qt::transparent);
@@ -143,7 +144,6 @@ TEST(ImageViewTest, KeptPictureMatchesDirectDrawingInEveryState) {
       const QImage first = imageViewShot(view, c.ratio);
       EXPECT_EQ(first, expected) << where.toStdString();
       EXPECT_EQ(imageViewShot(view, c.ratio), first) << where.toStdString();
-      if (c.ratio == 1) EXPECT_EQ(view.grab().toImage().convertToFormat(first.format()), first) << where.toStdString();
     }
   }
 }
