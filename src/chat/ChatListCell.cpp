@@ -3,8 +3,11 @@
 #include <QFontMetrics>
 #include <QLabel>
 
+#include "AvatarLookup.h"
+#include "Clock.h"
 #include "FitScreen.h"
 #include "ImageView.h"
+#include "NSStringNow.h"
 #include "Screen.h"
 #include "UIImageViewHeadImage.h"
 #include "UILabelPrase.h"
@@ -71,26 +74,60 @@ int ChatListCell::unreadFontSize(qint64 count) {
 
 void ChatListCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  if (placeholderAvatar_)
-    UIImageViewHeadImage::placeholderOnly(headerView_, placeholderImage_);
-  else
-    UIImageViewHeadImage::imageWithUsername(headerView_, nameAsGiven_ ? chatter_ : name_, placeholderImage_);
+  // The avatar and the name are put on the views (and looked up) only when
+  // what they would show changed: a row refilled or laid out again in a burst
+  // of messages keeps its picture instead of flashing the placeholder and
+  // repainting it. The cached name and picture path are part of what is
+  // shown, so another view's answer still reaches this row; a lookup that is
+  // older than a refused answer stands is asked again, so a failed one is
+  // retried as before.
+  const QString avatarId = placeholderAvatar_ ? QString() : (nameAsGiven_ ? chatter_ : name_);
+  const bool memberAvatar = UIImageViewHeadImage::isMemberId(avatarId);
+  const ShownAvatar avatar{placeholderAvatar_, avatarId, placeholderImage_.cacheKey(),
+                           placeholderAvatar_ ? QString()
+                           : memberAvatar     ? NSStringNow::imgURLForCRUID(avatarId)
+                                              : NSStringNow::groupImgURLForCRUID(avatarId)};
+  const ShownName shownName{nameAsGiven_, name_,
+                            !nameAsGiven_ && UIImageViewHeadImage::isMemberId(name_)
+                                ? NSStringNow::userNameForCRUID(name_)
+                                : QString()};
+  const double now = Clock::instance().now();
+  const bool askAgain = now - lookedUpAt_ >= AvatarLookup::kRefusedFreshSeconds || now < lookedUpAt_;
+  if (askAgain || !shownAvatar_ || *shownAvatar_ != avatar) {
+    if (placeholderAvatar_)
+      UIImageViewHeadImage::placeholderOnly(headerView_, placeholderImage_);
+    else
+      UIImageViewHeadImage::imageWithUsername(headerView_, avatarId, placeholderImage_);
+    shownAvatar_ = avatar;
+  }
   headerView_->setGeometry(10, 7, 50, 50);
 
-  if (nameAsGiven_)
-    UILabelPrase::setGivenName(textLabel(), name_);
-  else
-    UILabelPrase::setTextWithUsername(textLabel(), name_);
+  if (askAgain || !shownName_ || *shownName_ != shownName) {
+    if (nameAsGiven_)
+      UILabelPrase::setGivenName(textLabel(), name_);
+    else
+      UILabelPrase::setTextWithUsername(textLabel(), name_);
+    shownName_ = shownName;
+  }
+  if (askAgain) lookedUpAt_ = now;
   textLabel()->setGeometry(65, 7, 175, 20);
-  textLabel()->setFont(chatListCellFont(textLabel()->font(), 15));
+  if (textLabel()->font().pixelSize() != 15) textLabel()->setFont(chatListCellFont(textLabel()->font(), 15));
 
-  detailLabel_->setText(chatListDigestLine(detailMsg_, detailLabel_->fontMetrics(), detailLabel_->width()));
+  const int detailWidth = detailLabel_->width();
+  if (detailMsg_ != digestOf_ || detailWidth != digestWidth_ || !digestShown_) {
+    detailLabel_->setText(chatListDigestLine(detailMsg_, detailLabel_->fontMetrics(), detailWidth));
+    digestOf_ = detailMsg_;
+    digestWidth_ = detailWidth;
+    digestShown_ = true;
+  }
   timeLabel_->setText(time_);
 
   if (unreadCount_ < 1) {
     unreadLabel_->hide();
   } else {
-    unreadLabel_->setFont(chatListCellFont(unreadLabel_->font(), unreadFontSize(unreadCount_)));
+    const int unreadSize = unreadFontSize(unreadCount_);
+    if (unreadLabel_->font().pixelSize() != unreadSize)
+      unreadLabel_->setFont(chatListCellFont(unreadLabel_->font(), unreadSize));
     unreadLabel_->show();
     unreadLabel_->raise();
     unreadLabel_->setText(QString::number(unreadCount_));

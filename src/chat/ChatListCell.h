@@ -2,9 +2,11 @@
 // A row of the conversation list: the peer's round avatar with the red
 // unread badge on its corner, the name, the digest line and the time. The
 // owner hands it the peer id and ready texts; the cell looks the name and
-// the avatar up itself on every layout pass.
+// the avatar up itself on a layout pass when what they show changed.
 #include <QImage>
 #include <QUrl>
+#include <limits>
+#include <optional>
 
 #include "IndexPath.h"
 #include "TableViewCell.h"
@@ -62,6 +64,27 @@ class ChatListCell : public ui::TableViewCell {
 
  private:
   void keepBadgeRed();
+
+  // What the avatar and the name were last put on the views from.
+  struct ShownAvatar {
+    bool placeholderOnly = false;
+    QString id;
+    qint64 placeholderKey = 0;
+    QString cachedPath;
+    bool operator==(const ShownAvatar &) const = default;
+  };
+  struct ShownName {
+    bool asGiven = false;
+    QString name;
+    QString cachedName;
+    bool operator==(const ShownName &) const = default;
+  };
+  std::optional<ShownAvatar> shownAvatar_;
+  std::optional<ShownName> shownName_;
+  double lookedUpAt_ = -std::numeric_limits<double>::infinity();
+  QString digestOf_;
+  int digestWidth_ = -1;
+  bool digestShown_ = false;
 
   QUrl imageURL_;
   QImage placeholderImage_;

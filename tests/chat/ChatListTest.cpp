@@ -16,6 +16,7 @@
 #include "EMSearchDisplayController.h"
 #include "HostConfig.h"
 #include "ImChatService.h"
+#include "ImageView.h"
 #include "NavigationController.h"
 #include "OverlayHud.h"
 #include "NSStringNow.h"
@@ -591,4 +592,55 @@ TEST_F(ChatListTest, RefreshesFollowEachWriteAndLeaveAnUnchangedTableAlone) {
   list->refreshDataSource();
   EXPECT_EQ(rowOf(imseed::kLi.cruID), -1);
   EXPECT_EQ(list->dataSource().size(), 1);
+}
+
+// A row laid out again with nothing changed keeps its avatar and name as put
+// there; whatever they are shown from (the ids, the placeholder, the cached
+// name) changing reaches the row on its next layout.
+TEST_F(ChatListTest, ARowsAvatarAndNameFollowWhatTheyAreShownFrom) {
+  const QString id = imseed::kWang.cruID;
+  NSStringNow::saveUserName(QStringLiteral("王一"), id);
+  ChatListCell cell;
+  cell.resize(320, 60);
+  QImage first(8, 8, QImage::Format_ARGB32);
+  first.fill(Qt::red);
+  QImage second(8, 8, QImage::Format_ARGB32);
+  second.fill(Qt::green);
+  cell.setChatter(id);
+  cell.setName(id);
+  cell.setPlaceholderImage(first);
+  cell.layoutSubviews();
+  EXPECT_EQ(cell.textLabel()->text(), QStringLiteral("王一"));
+  const qint64 shown = cell.headerView()->image().cacheKey();
+  cell.layoutSubviews();
+  EXPECT_EQ(cell.textLabel()->text(), QStringLiteral("王一"));
+  EXPECT_EQ(cell.headerView()->image().cacheKey(), shown);
+
+  NSStringNow::saveUserName(QStringLiteral("王二"), id);
+  cell.layoutSubviews();
+  EXPECT_EQ(cell.textLabel()->text(), QStringLiteral("王二"));
+
+  struct Step {
+    bool placeholderOnly;
+    bool asGiven;
+    QString name;
+    const QImage *placeholder;
+    QString text;
+  };
+  const Step steps[] = {
+      {true, true, QStringLiteral("诚信小助手"), &first, QStringLiteral("诚信小助手")},
+      {true, true, QStringLiteral("诚信小助手"), &second, QStringLiteral("诚信小助手")},
+      {true, true, QStringLiteral("小助手"), &second, QStringLiteral("小助手")},
+      {false, false, id, &second, QStringLiteral("王二")},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.text.toStdString());
+    cell.setShowsPlaceholderAvatar(s.placeholderOnly);
+    cell.setShowsNameAsGiven(s.asGiven);
+    cell.setName(s.name);
+    cell.setPlaceholderImage(*s.placeholder);
+    cell.layoutSubviews();
+    EXPECT_EQ(cell.textLabel()->text(), s.text);
+    if (s.placeholderOnly) EXPECT_EQ(cell.headerView()->image(), *s.placeholder);
+  }
 }

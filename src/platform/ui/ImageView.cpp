@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
+#include <cmath>
 
 namespace ui {
 
@@ -13,6 +15,7 @@ ImageView::ImageView(const QImage &image, QWidget *parent) : QLabel(parent), ima
 
 void ImageView::setImage(const QImage &image) {
   image_ = image;
+  if (image_.isNull()) cache_ = QPixmap();
   update();
 }
 
@@ -28,10 +31,7 @@ void ImageView::setCornerRadius(double radius) {
 
 QSize ImageView::sizeHint() const { return image_.isNull() ? QLabel::sizeHint() : image_.size(); }
 
-void ImageView::paintEvent(QPaintEvent *event) {
-  QLabel::paintEvent(event);  // background and frame, if any were set
-  if (image_.isNull() || width() <= 0 || height() <= 0) return;
-  QPainter painter(this);
+void ImageView::drawPicture(QPainter &painter) const {
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF frame = rect();
@@ -50,6 +50,42 @@ void ImageView::paintEvent(QPaintEvent *event) {
                     fitted);
   }
   painter.drawImage(target, image_, source);
+}
+
+void ImageView::paintEvent(QPaintEvent *event) {
+  QLabel::paintEvent(event);  // background and frame, if any were set
+  if (image_.isNull() || width() <= 0 || height() <= 0) return;
+  QPainter painter(this);
+  // Smooth scaling under a rounded clip costs milliseconds for a list's
+  // avatars; the picture is drawn once for a state and blitted on every
+  // repaint. Only a whole-pixel placement at one scale blits to the same
+  // pixels; anything else (a rotated or fractional render) draws directly.
+  const QTransform device = painter.deviceTransform();
+  const qreal ratio = device.m11();
+  const bool blittable = device.type() <= QTransform::TxScale && ratio > 0 && device.m22() == ratio &&
+                         device.dx() == std::floor(device.dx()) && device.dy() == std::floor(device.dy());
+  if (!blittable) {
+    drawPicture(painter);
+    return;
+  }
+  if (cache_.isNull() || cacheSize_ != size() || cacheMode_ != mode_ || cacheRadius_ != radius_ ||
+      cacheRatio_ != ratio || cacheImageKey_ != image_.cacheKey()) {
+    QImage picture(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))),
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    {
+      QPainter p(&picture);
+      drawPicture(p);
+    }
+    cache_ = QPixmap::fromImage(std::move(picture));
+    cacheSize_ = size();
+    cacheMode_ = mode_;
+    cacheRadius_ = radius_;
+    cacheRatio_ = ratio;
+    cacheImageKey_ = image_.cacheKey();
+  }
+  painter.drawPixmap(QPointF(0, 0), cache_);
 }
 
 }  // namespace ui

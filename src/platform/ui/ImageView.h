@@ -3,6 +3,9 @@
 // (scale-to-fill, like the phone's default content mode) or fitted inside it.
 #include <QImage>
 #include <QLabel>
+#include <QPixmap>
+
+class QPainter;
 
 namespace ui {
 
@@ -28,9 +31,19 @@ class ImageView : public QLabel {
   void paintEvent(QPaintEvent *event) override;
 
  private:
+  void drawPicture(QPainter &painter) const;
+
   QImage image_;
   ContentMode mode_ = ContentMode::ScaleToFill;
   double radius_ = 0;
+  // The picture as last drawn (scaled, clipped), kept while nothing it was
+  // drawn from changed.
+  QPixmap cache_;
+  QSize cacheSize_;
+  ContentMode cacheMode_ = ContentMode::ScaleToFill;
+  double cacheRadius_ = 0;
+  qreal cacheRatio_ = 0;
+  qint64 cacheImageKey_ = 0;
 };
 
 }  // namespace ui
