@@ -214,11 +214,14 @@ void ImChatService::handleReceipt(const QJsonObject &frame, QList<ImReadReceipt>
 bool ImChatService::sendReadReceipt(const ImMessagePtr &m) {
   std::shared_ptr<ImChatStore> s = store();
   if (!s || !m || m->isOutgoing() || m->chatType() != ImChatType::Chat) return false;
+  // The flag and the pending receipt in one write: a stop between two writes
+  // would leave a message marked whose receipt never goes.
+  QStringList kept;
+  if (!s->addPendingReceipts({m}, &kept)) return false;
   m->setReadReceiptSent(true);
-  if (!s->update(m) || !s->addPendingReceipt(m->msgId())) return false;
-  // Each receipt goes once: the ones given in one turn of the event loop
-  // leave together, in batches, whatever the size of a burst.
-  queueReceipts({m->msgId()});
+  // Each receipt goes once (one already given went or waits); the ones given
+  // in one turn of the event loop leave together, in batches.
+  if (!kept.isEmpty()) queueReceipts(kept);
   return true;
 }
 

@@ -104,7 +104,6 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   bool addCommand(const QString &id);
 
   // Read receipts waiting for the host to take them.
-  bool addPendingReceipt(const QString &id);
   // Marks the stored ones' receipts sent and keeps them waiting, in one
   // transaction; *kept gets their ids (a message not stored is left out).
   bool addPendingReceipts(const ImMessageList &messages, QStringList *kept);

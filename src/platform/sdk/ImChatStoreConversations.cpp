@@ -104,13 +104,6 @@ bool ImChatStore::addCommand(const QString &id) {
   return sqlite3_step(q.st) == SQLITE_DONE || fail("command");
 }
 
-bool ImChatStore::addPendingReceipt(const QString &id) {
-  QMutexLocker l(&mutex_);
-  ImStoreStatement q(db_, "INSERT OR IGNORE INTO receipts(id) VALUES(?)");
-  imStoreBind(q.st, 1, id);
-  return sqlite3_step(q.st) == SQLITE_DONE || fail("receipt");
-}
-
 bool ImChatStore::addPendingReceipts(const ImMessageList &messages, QStringList *kept) {
   QMutexLocker l(&mutex_);
   QStringList ids;
