@@ -41,6 +41,7 @@
 #include "ImHub.h"
 #include "ImHubStore.h"
 #include "ImSeedSession.h"
+#include "MallocArenas.h"
 #include "NavigationController.h"
 #include "Preferences.h"
 #include "Standin.h"
@@ -421,6 +422,8 @@ BENCHMARK(BM_Burst)->Apply(burstCases);
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  // The allocator as the app sets it: the memory figure is the app's.
+  MallocArenas::limit();
   BurstApp app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
