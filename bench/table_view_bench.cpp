@@ -60,17 +60,25 @@ void BM_OpenTable(benchmark::State &state) {
   state.counters["peak_MB"] = peakMegabytes();
 }
 
+// A shown table of `rows`, filled once.
+struct ShownTable {
+  QWidget window;
+  ui::TableView table{ui::TableView::Style::Plain, &window};
+  explicit ShownTable(Rows &rows) {
+    window.resize(kWidth, kHeight);
+    window.show();
+    table.setGeometry(0, 0, kWidth, kHeight);
+    table.setDataSource(&rows);
+    table.setDelegate(&rows);
+    table.show();
+    table.reloadData();
+  }
+};
+
 void BM_ScrollOneScreen(benchmark::State &state) {
   Rows rows(int(state.range(0)), state.range(1) != 0);
-  QWidget window;
-  window.resize(kWidth, kHeight);
-  window.show();
-  ui::TableView table(ui::TableView::Style::Plain, &window);
-  table.setGeometry(0, 0, kWidth, kHeight);
-  table.setDataSource(&rows);
-  table.setDelegate(&rows);
-  table.show();
-  table.reloadData();
+  ShownTable shown(rows);
+  ui::TableView &table = shown.table;
   // One screen down in finger-sized steps, wrapping at the end.
   benchScroll(state, &table, {.step = 40});
   state.counters["geometry_KB"] = table.geometry().geometryBytes() / 1024.0;
@@ -81,15 +89,8 @@ void BM_ScrollOneScreen(benchmark::State &state) {
 // cost must follow the rows changed, not the rows held.
 void BM_InsertRow(benchmark::State &state) {
   Rows rows(int(state.range(0)), state.range(1) != 0);
-  QWidget window;
-  window.resize(kWidth, kHeight);
-  window.show();
-  ui::TableView table(ui::TableView::Style::Plain, &window);
-  table.setGeometry(0, 0, kWidth, kHeight);
-  table.setDataSource(&rows);
-  table.setDelegate(&rows);
-  table.show();
-  table.reloadData();
+  ShownTable shown(rows);
+  ui::TableView &table = shown.table;
   for (auto _ : state) {
     const int row = rows.numberOfRowsInSection(&table, 0);
     rows.add();
