@@ -1,5 +1,6 @@
 #include "MoviePlayerViewController.h"
 
+#include <QDeadlineTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -39,7 +40,11 @@ MoviePlayerController::MoviePlayerController(const QUrl &contentURL, QObject *pa
   events.timesChanged = [this] { showTimes(); };
   events.playingChanged = [this](bool playing) {
     if (play_) play_->setText(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
+    if (playing) endWatchTimer_->start();
   };
+  endWatchTimer_ = new QTimer(this);
+  endWatchTimer_->setInterval(250);
+  connect(endWatchTimer_, &QTimer::timeout, this, [this] { watchTheEnd(); });
   // Without a speaker this Qt's FFmpeg back end crashes writing a film's
   // sound; such a film then plays silent.
   player_ = media->openMovie(contentURL_, AudioDevices::hasSystemSpeaker(), std::move(events));
@@ -127,9 +132,21 @@ void MoviePlayerController::showTimes() {
   remaining_->setText(QStringLiteral("-") + moviePlayerTime(duration - position));
 }
 
+void MoviePlayerController::watchTheEnd() {
+  const bool playing = player_ && !finished_ && player_->isPlaying();
+  const auto verdict = endWatch_.sample(playing, playing ? player_->position() : 0,
+                                        playing ? player_->duration() : 0, QDeadlineTimer::current().deadline());
+  if (!playing || verdict != PlaybackEndWatch::Verdict::None) endWatchTimer_->stop();
+  // Last: whoever hears of the finish may let this player go.
+  if (verdict == PlaybackEndWatch::Verdict::Ended) finish(FinishReason::PlaybackEnded);
+  if (verdict == PlaybackEndWatch::Verdict::Stalled) finish(FinishReason::PlaybackError);
+}
+
 void MoviePlayerController::play() {
   finished_ = false;
-  if (player_) player_->play();
+  if (!player_) return;
+  player_->play();
+  endWatchTimer_->start();
 }
 
 void MoviePlayerController::pause() {

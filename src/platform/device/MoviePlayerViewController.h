@@ -12,9 +12,11 @@
 #include <QUrl>
 #include <memory>
 
+#include "PlaybackEndWatch.h"
 #include "ViewController.h"
 
 class QAbstractButton;
+class QTimer;
 class QMediaPlayer;
 class QVideoWidget;
 class QWidget;
@@ -58,6 +60,7 @@ class MoviePlayerController : public QObject {
   void buildView();
   void finish(FinishReason reason);
   void showTimes();
+  void watchTheEnd();
 
   QUrl contentURL_;
   ControlStyle controlStyle_ = ControlStyle::Embedded;
@@ -72,6 +75,8 @@ class MoviePlayerController : public QObject {
   QPointer<QLabel> elapsed_;
   QPointer<QLabel> remaining_;
   bool finished_ = false;
+  QTimer *endWatchTimer_ = nullptr;
+  PlaybackEndWatch endWatch_;
 };
 
 // A page that shows one movie player full screen.
