@@ -33,6 +33,18 @@ void BM_FormattedTimeRows(benchmark::State &state, QLocale locale) {
   Clock::install(nullptr);
 }
 
+// The app's own clock: the system's time zone, as a running app reads it.
+void BM_FormattedTimeRowsSystemZone(benchmark::State &state) {
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  Clock::install(nullptr);
+  const auto stamps = rowStamps(Clock::instance().now());
+  for (auto _ : state) {
+    for (qint64 ms : stamps) benchmark::DoNotOptimize(NSDateCategory::formattedTimeFromTimeInterval(ms));
+  }
+  state.counters["rows/s"] = benchmark::Counter(double(kRows) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_FormattedTimeRowsSystemZone)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FormattedTimeRows, zh_CN_24h, QLocale(QLocale::Chinese, QLocale::China))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FormattedTimeRows, zh_TW_12h,

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <atomic>
+#include <chrono>
 
 namespace {
 std::shared_ptr<Clock> &slot() {
@@ -28,7 +29,20 @@ QDateTime Clock::currentDateTime() const {
   return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(now() * 1000.0), timeZone());
 }
 
-QTimeZone Clock::timeZone() const { return QTimeZone::systemTimeZone(); }
+// The system's zone is read again at most once a second: reading it looks
+// the zone up in the file system each time, and every time text shown asks.
+QTimeZone Clock::timeZone() const {
+  static std::mutex mutex;
+  static QTimeZone zone;
+  static std::chrono::steady_clock::time_point readAt;
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!zone.isValid() || now - readAt >= std::chrono::seconds(1)) {
+    zone = QTimeZone::systemTimeZone();
+    readAt = now;
+  }
+  return zone;
+}
 
 Clock &Clock::instance() {
   std::lock_guard<std::mutex> lock(slotMutex());

@@ -103,3 +103,23 @@ TEST(ClockTest, CancellingAnOldClocksTimerLeavesTheNewClockAlone) {
   Clock::install(nullptr);
   EXPECT_TRUE(fired);
 }
+
+// The app's clock keeps the system's zone a moment instead of looking it up
+// for every time text, and still follows a change of it.
+TEST(ClockTest, TheRealClockFollowsAChangeOfTheSystemZone) {
+  Clock::install(nullptr);
+  const QByteArray oldTz = qgetenv("TZ");
+  qputenv("TZ", "Asia/Shanghai");
+  QElapsedTimer t;
+  t.start();
+  while (Clock::instance().timeZone().id() != "Asia/Shanghai" && t.elapsed() < 3000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(Clock::instance().timeZone().id(), "Asia/Shanghai");
+  qputenv("TZ", "America/New_York");
+  t.restart();
+  while (Clock::instance().timeZone().id() != "America/New_York" && t.elapsed() < 3000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(Clock::instance().timeZone().id(), "America/New_York");
+  if (oldTz.isNull()) qunsetenv("TZ");
+  else qputenv("TZ", oldTz);
+}
