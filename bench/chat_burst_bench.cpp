@@ -10,7 +10,9 @@
 // Every gap of the main thread above kStallMs is kept with what ran in it:
 // the receive path's steps (ImBusyTrace) and the rest by receiver and event
 // type (a socket notifier's turn is the WebSocket reading frames); with
-// BURST_STALLS=1 each one is printed to stderr.
+// BURST_STALLS=1 each one is printed to stderr. The process's first burst into
+// the app runs before the timed ones and is reported apart
+// (first_burst_blocked_ms).
 #include <benchmark/benchmark.h>
 #include "BenchSmoke.h"
 #include <malloc.h>
@@ -195,10 +197,16 @@ struct BurstCounter : ImChatListener {
   void onOfflineMessagesDone() override { offlineDone = true; }
 };
 
+// Turns the event loop until done or ms have passed, asleep between events:
+// a loop that polls would keep one of the two measured cores from the app's
+// own threads. A 1 ms timer wakes it to look at done(), which other threads set.
 void burstSpin(const std::function<bool()> &done, int ms) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+  QTimer look;
+  look.setTimerType(Qt::PreciseTimer);
+  look.start(1);
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // The hosts and the senders, each on its own thread, made once a peer count.
@@ -253,141 +261,168 @@ BurstWorld &burstWorld(int peers) {
   return *world;
 }
 
+struct BurstRound {
+  double elapsed = 0, seconds = -1, blocked = 0, grown = 0, stalls = 0, receipts = 0;
+};
+
+// One burst of n into a fresh store of the same member.
+BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool chatOpen) {
+  static int round = 0;
+  BurstRound r;
+  ++round;
+  // A fresh store for every round: the same member, a new storage folder.
+  const QString me = QString::fromLatin1(imseed::kZhang.cruID);
+  auto client = std::make_unique<ImClient>(QStringLiteral("burst%1").arg(round));
+  client->setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(world.host->wsPort())));
+  client->startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
+  const QString token = imseed::mintToken(*world.host, me);
+  client->chatService().setSessionToken(token);
+  Preferences::standard().setString(QStringLiteral("token"), token);
+  Preferences::standard().setObject(QStringLiteral("userInfo"), QVariantMap{{"cruID", me}, {"SUID", "520231"}});
+  BurstCounter counter;
+  client->chatService().attachListener(&counter);
+  bool in = false;
+  client->chatService().signIn(me, QString::fromUtf8(BuildConfig::kImPassword),
+                               [&](const QVariantMap &, const ImError &) { in = true; });
+  burstSpin([&] { return in && counter.offlineDone; }, 20000);
+  burstSpin([] { return false; }, 200);
+
+  std::unique_ptr<ui::Window> window;
+  if (app) {
+    ChatSendHelper::setChatService(&client->chatService());
+    window = std::make_unique<ui::Window>();
+    window->resize(375, 667);
+    auto *list = new ChatListViewController;
+    window->setRootViewController(new ui::NavigationController(list));
+    window->makeKeyAndVisible();
+    list->loadViewIfNeeded();
+    if (chatOpen) {
+      // The first sender's chat, as the list's row opens it.
+      auto *chat = ChatViewController::initWithChatter(QStringLiteral("7000000"), 0, {});
+      list->navigationController()->pushViewController(chat, false);
+    }
+    burstSpin([] { return false; }, 300);
+  }
+
+  malloc_trim(0);
+  const double before = burstResidentMegabytes();
+  double peak = before, longest = 0;
+  QElapsedTimer tick;
+  // The main thread's longest gap between two turns of a 2 ms timer.
+  QTimer watch;
+  watch.setTimerType(Qt::PreciseTimer);
+  watch.setInterval(2);
+  int ticks = 0;
+  auto *traceApp = static_cast<BurstApp *>(QCoreApplication::instance());
+  std::vector<BurstStall> stalls;
+  auto resetTrace = [traceApp] {
+    ImBusyTrace::spentNs = {};
+    ImBusyTrace::calls = {};
+    traceApp->otherNs.clear();
+    traceApp->smallNs = 0;
+    traceApp->smallEvents = 0;
+    ++traceApp->resets;
+  };
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const double gap = tick.nsecsElapsed() / 1e6;
+    longest = std::max(longest, gap);
+    if (gap > kStallMs) {
+      BurstStall st;
+      st.ms = gap;
+      st.steps = ImBusyTrace::spentNs;
+      st.calls = ImBusyTrace::calls;
+      st.other = traceApp->otherNs;
+      if (traceApp->smallNs > 0)
+        st.other.insert(QStringLiteral("%1 small events").arg(traceApp->smallEvents), traceApp->smallNs);
+      stalls.push_back(std::move(st));
+    }
+    resetTrace();
+    tick.restart();
+    if (++ticks % 10 == 0) peak = std::max(peak, burstResidentMegabytes());
+  });
+  QElapsedTimer t;
+  t.start();
+  ImBusyTrace::traced = true;
+  traceApp->tracing = true;
+  resetTrace();
+  tick.start();
+  watch.start();
+  const int thisRound = round;
+  QMetaObject::invokeMethod(world.senders, [&world, me, n, thisRound] { world.senders->burst(me, n, thisRound); });
+  std::atomic<bool> confirmed{false};
+  // Confirmation is watched on the hosts' thread, off the measured one.
+  QTimer *hostWatch = nullptr;
+  burstOn(world.hostContext, [&] {
+    hostWatch = new QTimer;
+    hostWatch->setInterval(5);
+    QObject::connect(hostWatch, &QTimer::timeout, [&] {
+      if (world.senders->replies >= n && world.host->hub().hubStore().queuedCount(me) == 0) confirmed = true;
+    });
+    hostWatch->start();
+  });
+  const int limitMs = qEnvironmentVariableIsSet("BURST_LIMIT_MS") ? qEnvironmentVariableIntValue("BURST_LIMIT_MS") : 600000;
+  burstSpin([&] { return counter.received >= n && confirmed; }, limitMs);
+  const double elapsed = t.nsecsElapsed() / 1e9;
+  if (counter.received < n || !confirmed) {
+    int queuedLeft = -1, replies = world.senders->replies;
+    burstOn(world.hostContext, [&] { queuedLeft = world.host->hub().hubStore().queuedCount(me); });
+    fprintf(stderr, "round %d unfinished: received %d of %d, sender replies %d, queued at the host %d, state %d\n",
+            thisRound, counter.received, n, replies, queuedLeft, int(client->chatService().state()));
+  }
+  watch.stop();
+  traceApp->tracing = false;
+  ImBusyTrace::traced = false;
+  r.stalls = double(stalls.size());
+  if (qEnvironmentVariableIntValue("BURST_STALLS")) {
+    fprintf(stderr, "%d/%d/%d round %d: %zu stalls over %.0f ms, longest %.1f ms\n", n, peers, int(app), thisRound,
+            stalls.size(), kStallMs, longest);
+    for (const BurstStall &st : stalls) fprintf(stderr, "  %s\n", qPrintable(st.describe()));
+  }
+  burstOn(world.hostContext, [&] { delete hostWatch; });
+  peak = std::max(peak, burstResidentMegabytes());
+  if (chatOpen) {
+    // Every shown message's receipt, once: a bounded wait after the burst.
+    burstSpin([&] { return world.senders->receipts >= n; }, 60000);
+    r.receipts = world.senders->receipts;
+  }
+  r.seconds = counter.received >= n && confirmed ? elapsed : -1;
+  r.elapsed = elapsed;
+  r.blocked = longest;
+  r.grown = peak - before;
+
+  window.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  client->chatService().detachListener(&counter);
+  client->chatService().signOut(false);
+  client.reset();
+  burstSpin([] { return false; }, 200);
+  return r;
+}
+
 void BM_Burst(benchmark::State &state) {
   const int n = int(state.range(0));
+  const int peers = int(state.range(1));
   const bool app = state.range(2) != 0;
   const bool chatOpen = state.range(2) == 2;
-  BurstWorld &world = burstWorld(int(state.range(1)));
-  static int round = 0;
+  BurstWorld &world = burstWorld(peers);
+  // The first burst of the process meets what the app does once (the
+  // multimedia module, the fonts and cells of the list made for the first
+  // time): it runs untimed and is reported apart, so the timed bursts are
+  // those of an app already running.
+  static bool appWarm = false;
+  if (app && !appWarm) {
+    appWarm = true;
+    state.counters["first_burst_blocked_ms"] = runBurstRound(world, n, peers, app, chatOpen).blocked;
+  }
   std::vector<double> seconds, blocked, grown, allStalls, receiptCounts;
   for (auto _ : state) {
-    ++round;
-    // A fresh store for every round: the same member, a new storage folder.
-    const QString me = QString::fromLatin1(imseed::kZhang.cruID);
-    auto client = std::make_unique<ImClient>(QStringLiteral("burst%1").arg(round));
-    client->setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(world.host->wsPort())));
-    client->startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
-    const QString token = imseed::mintToken(*world.host, me);
-    client->chatService().setSessionToken(token);
-    Preferences::standard().setString(QStringLiteral("token"), token);
-    Preferences::standard().setObject(QStringLiteral("userInfo"), QVariantMap{{"cruID", me}, {"SUID", "520231"}});
-    BurstCounter counter;
-    client->chatService().attachListener(&counter);
-    bool in = false;
-    client->chatService().signIn(me, QString::fromUtf8(BuildConfig::kImPassword),
-                                 [&](const QVariantMap &, const ImError &) { in = true; });
-    burstSpin([&] { return in && counter.offlineDone; }, 20000);
-    burstSpin([] { return false; }, 200);
-
-    std::unique_ptr<ui::Window> window;
-    if (app) {
-      ChatSendHelper::setChatService(&client->chatService());
-      window = std::make_unique<ui::Window>();
-      window->resize(375, 667);
-      auto *list = new ChatListViewController;
-      window->setRootViewController(new ui::NavigationController(list));
-      window->makeKeyAndVisible();
-      list->loadViewIfNeeded();
-      if (chatOpen) {
-        // The first sender's chat, as the list's row opens it.
-        auto *chat = ChatViewController::initWithChatter(QStringLiteral("7000000"), 0, {});
-        list->navigationController()->pushViewController(chat, false);
-      }
-      burstSpin([] { return false; }, 300);
-    }
-
-    malloc_trim(0);
-    const double before = burstResidentMegabytes();
-    double peak = before, longest = 0;
-    QElapsedTimer tick;
-    // The main thread's longest gap between two turns of a 2 ms timer.
-    QTimer watch;
-    watch.setTimerType(Qt::PreciseTimer);
-    watch.setInterval(2);
-    int ticks = 0;
-    auto *traceApp = static_cast<BurstApp *>(QCoreApplication::instance());
-    std::vector<BurstStall> stalls;
-    auto resetTrace = [traceApp] {
-      ImBusyTrace::spentNs = {};
-      ImBusyTrace::calls = {};
-      traceApp->otherNs.clear();
-      traceApp->smallNs = 0;
-      traceApp->smallEvents = 0;
-      ++traceApp->resets;
-    };
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-      const double gap = tick.nsecsElapsed() / 1e6;
-      longest = std::max(longest, gap);
-      if (gap > kStallMs) {
-        BurstStall st;
-        st.ms = gap;
-        st.steps = ImBusyTrace::spentNs;
-        st.calls = ImBusyTrace::calls;
-        st.other = traceApp->otherNs;
-        if (traceApp->smallNs > 0)
-          st.other.insert(QStringLiteral("%1 small events").arg(traceApp->smallEvents), traceApp->smallNs);
-        stalls.push_back(std::move(st));
-      }
-      resetTrace();
-      tick.restart();
-      if (++ticks % 10 == 0) peak = std::max(peak, burstResidentMegabytes());
-    });
-    QElapsedTimer t;
-    t.start();
-    ImBusyTrace::traced = true;
-    traceApp->tracing = true;
-    resetTrace();
-    tick.start();
-    watch.start();
-    const int thisRound = round;
-    QMetaObject::invokeMethod(world.senders, [&world, me, n, thisRound] { world.senders->burst(me, n, thisRound); });
-    std::atomic<bool> confirmed{false};
-    // Confirmation is watched on the hosts' thread, off the measured one.
-    QTimer *hostWatch = nullptr;
-    burstOn(world.hostContext, [&] {
-      hostWatch = new QTimer;
-      hostWatch->setInterval(5);
-      QObject::connect(hostWatch, &QTimer::timeout, [&] {
-        if (world.senders->replies >= n && world.host->hub().hubStore().queuedCount(me) == 0) confirmed = true;
-      });
-      hostWatch->start();
-    });
-    const int limitMs = qEnvironmentVariableIsSet("BURST_LIMIT_MS") ? qEnvironmentVariableIntValue("BURST_LIMIT_MS") : 600000;
-    burstSpin([&] { return counter.received >= n && confirmed; }, limitMs);
-    const double elapsed = t.nsecsElapsed() / 1e9;
-    if (counter.received < n || !confirmed) {
-      int queuedLeft = -1, replies = world.senders->replies;
-      burstOn(world.hostContext, [&] { queuedLeft = world.host->hub().hubStore().queuedCount(me); });
-      fprintf(stderr, "round %d unfinished: received %d of %d, sender replies %d, queued at the host %d, state %d\n",
-              thisRound, counter.received, n, replies, queuedLeft, int(client->chatService().state()));
-    }
-    watch.stop();
-    traceApp->tracing = false;
-    ImBusyTrace::traced = false;
-    allStalls.push_back(double(stalls.size()));
-    if (qEnvironmentVariableIntValue("BURST_STALLS")) {
-      fprintf(stderr, "%d/%d/%d round %d: %zu stalls over %.0f ms, longest %.1f ms\n", n, int(state.range(1)), int(app), thisRound,
-              stalls.size(), kStallMs, longest);
-      for (const BurstStall &st : stalls) fprintf(stderr, "  %s\n", qPrintable(st.describe()));
-    }
-    burstOn(world.hostContext, [&] { delete hostWatch; });
-    peak = std::max(peak, burstResidentMegabytes());
-    state.SetIterationTime(elapsed);
-    if (chatOpen) {
-      // Every shown message's receipt, once: a bounded wait after the burst.
-      burstSpin([&] { return world.senders->receipts >= n; }, 60000);
-      receiptCounts.push_back(world.senders->receipts);
-    }
-    seconds.push_back(counter.received >= n && confirmed ? elapsed : -1);
-    blocked.push_back(longest);
-    grown.push_back(peak - before);
-
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    client->chatService().detachListener(&counter);
-    client->chatService().signOut(false);
-    client.reset();
-    burstSpin([] { return false; }, 200);
+    const BurstRound r = runBurstRound(world, n, peers, app, chatOpen);
+    state.SetIterationTime(r.elapsed);
+    seconds.push_back(r.seconds);
+    blocked.push_back(r.blocked);
+    grown.push_back(r.grown);
+    allStalls.push_back(r.stalls);
+    if (chatOpen) receiptCounts.push_back(r.receipts);
   }
   auto stats = [&](std::vector<double> v, const char *name) {
     std::sort(v.begin(), v.end());

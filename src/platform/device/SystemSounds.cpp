@@ -30,16 +30,32 @@ SystemSounds::SoundId SystemSounds::createSound(const QUrl &file) {
   return id;
 }
 
-void SystemSounds::play(SoundId id, std::function<void()> done) {
-  auto &r = systemSoundsFile::registry();
-  r.played.append(id);
-  if (id != kVibrate && r.files.contains(id) && AudioDevices::hasSystemSpeaker()) {
+namespace systemSoundsFile {
+void playFile(const QUrl &file, const std::function<void()> &done) {
+  if (!file.isEmpty() && AudioDevices::hasSystemSpeaker()) {
     if (const MultimediaModule::Functions *system = MultimediaModule::functions()) {
-      system->playSound(r.files.value(id), std::move(done));
+      system->playSound(file, done);
       return;
     }
   }
-  if (done) Dispatch::mainAsync(std::move(done));
+  if (done) Dispatch::mainAsync(done);
+}
+}  // namespace systemSoundsFile
+
+void SystemSounds::play(SoundId id, std::function<void()> done) {
+  auto &r = systemSoundsFile::registry();
+  r.played.append(id);
+  const QUrl file = id == kVibrate ? QUrl() : r.files.value(id);
+  if (file.isEmpty() || MultimediaModule::isLoaded()) {
+    systemSoundsFile::playFile(file, done);
+    return;
+  }
+  // The first sound of a run (a new message's alert) loads the multimedia
+  // module off the main thread, so the window does not wait for its libraries.
+  Dispatch::globalAsync([file, done] {
+    MultimediaModule::functions();
+    Dispatch::mainAsync([file, done] { systemSoundsFile::playFile(file, done); });
+  });
 }
 
 void SystemSounds::dispose(SoundId id) {
