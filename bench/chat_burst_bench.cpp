@@ -16,6 +16,9 @@
 #include <benchmark/benchmark.h>
 #include "BenchSmoke.h"
 #include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 #include <array>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -209,6 +212,30 @@ void burstSpin(const std::function<bool()> &done, int ms) {
   while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// The cores the stand-in hosts and the senders run on: those the process was
+// not started on (`taskset -c 0-1` leaves the app its two cores, as a phone
+// shares none with its hosts), unless BURST_HOST_CORES=same keeps them on the
+// app's. Threads started by the calling thread after this inherit it.
+cpu_set_t burstAppCores() {
+  static const cpu_set_t app = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof set, &set);
+    return set;
+  }();
+  return app;
+}
+void burstMoveToHostCores() {
+  if (qgetenv("BURST_HOST_CORES") == "same") return;
+  const cpu_set_t app = burstAppCores();
+  cpu_set_t others;
+  CPU_ZERO(&others);
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  for (int cpu = 0; cpu < online && cpu < CPU_SETSIZE; ++cpu)
+    if (!CPU_ISSET(cpu, &app)) CPU_SET(cpu, &others);
+  if (CPU_COUNT(&others) > 0) pthread_setaffinity_np(pthread_self(), sizeof others, &others);
+}
+
 // The hosts and the senders, each on its own thread, made once a peer count.
 struct BurstWorld {
   QTemporaryDir dir;
@@ -224,14 +251,19 @@ struct BurstWorld {
     senderThread.start();
     hostContext = new QObject;
     hostContext->moveToThread(&hostThread);
+    burstAppCores();
     burstOn(hostContext, [this] {
+      burstMoveToHostCores();
       host = new Standin(dir.filePath("standin"));
       host->start();
     });
     HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(host->httpPort()));
     senders = new BurstSenders;
     senders->moveToThread(&senderThread);
-    burstOn(senders, [this] { senders->connectAll(host, peers); });
+    burstOn(senders, [this] {
+      burstMoveToHostCores();
+      senders->connectAll(host, peers);
+    });
     burstSpin([this] { return senders->ready == peers; }, 20000);
   }
   ~BurstWorld() {
