@@ -48,6 +48,7 @@
 #include "ImSeedSession.h"
 #include "MallocArenas.h"
 #include "NavigationController.h"
+#include "NetWorkingManager.h"
 #include "Preferences.h"
 #include "Standin.h"
 #include "Window.h"
@@ -311,6 +312,15 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
   client->chatService().setSessionToken(token);
   Preferences::standard().setString(QStringLiteral("token"), token);
   Preferences::standard().setObject(QStringLiteral("userInfo"), QVariantMap{{"cruID", me}, {"SUID", "520231"}});
+  {
+    // The app signs in through the API before its list shows: its HTTP client
+    // has answered a request before any message comes.
+    bool answered = false;
+    NetWorkingManager::postWithURLString(
+        HostConfig::apiHost() + QStringLiteral("API/GetUsersInfoByCRUID"), QVariantMap{{"cruid", me}},
+        [&answered](const QVariant &) { answered = true; }, [&answered](const WebError &) { answered = true; });
+    burstSpin([&answered] { return answered; }, 10000);
+  }
   BurstCounter counter;
   client->chatService().attachListener(&counter);
   bool in = false;
