@@ -40,7 +40,6 @@ MoviePlayerController::MoviePlayerController(const QUrl &contentURL, QObject *pa
   events.timesChanged = [this] { showTimes(); };
   events.playingChanged = [this](bool playing) {
     if (play_) play_->setText(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
-    if (playing) endWatchTimer_->start();
   };
   endWatchTimer_ = new QTimer(this);
   endWatchTimer_->setInterval(250);

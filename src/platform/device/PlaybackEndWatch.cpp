@@ -2,12 +2,11 @@
 
 PlaybackEndWatch::Verdict PlaybackEndWatch::sample(bool playing, qint64 position, qint64 duration, qint64 nowMs) {
   if (!playing) {
-    watching_ = false;
+    lastPosition_ = -1;
     nearEndSince_ = -1;
     return Verdict::None;
   }
-  if (!watching_ || position != lastPosition_) {
-    watching_ = true;
+  if (position != lastPosition_) {
     lastPosition_ = position;
     stillSince_ = nowMs;
   }

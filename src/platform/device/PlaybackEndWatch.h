@@ -21,8 +21,7 @@ class PlaybackEndWatch {
   Verdict sample(bool playing, qint64 position, qint64 duration, qint64 nowMs);
 
  private:
-  bool watching_ = false;
-  qint64 lastPosition_ = -1;
+  qint64 lastPosition_ = -1;  // -1: not watching
   qint64 stillSince_ = 0;
   qint64 nearEndSince_ = -1;
 };
