@@ -396,9 +396,7 @@ void CircleDetailViewViewController::handleJoin(const QVariant &reply) {
 // ---- navigation ----
 
 void CircleDetailViewViewController::ownerPreseed() {
-  if (ui::NavigationController *nav = navigationController())
-    nav->pushViewController(
-        pages::make(pages::MemberDetail{Value::text(info_.value(QStringLiteral("cruid")))}), true);
+  pages::push(this, pages::MemberDetail{.cruid = Value::text(info_.value(QStringLiteral("cruid")))});
 }
 
 void CircleDetailViewViewController::itemsPressed() {

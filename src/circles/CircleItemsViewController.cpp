@@ -205,6 +205,5 @@ void CircleItemsViewController::initUI() {
 }
 
 void CircleItemsViewController::itemsPressed() {
-  if (ui::NavigationController *nav = navigationController())
-    nav->pushViewController(pages::make(pages::GroupItems{cruIDs_}), true);
+  pages::push(this, pages::GroupItems{.cruIDs = cruIDs_});
 }
