@@ -320,7 +320,5 @@ void FaceRecognitionViewController::userHeaderButtonPressed(QPushButton *button)
   const int index = button->property(kTagProperty).toInt() - kAvatarTagBase;
   if (index < 0 || index >= shouldDeleteData_.size()) return;
   const QString cruid = Value::text(shouldDeleteData_[index].toMap().value(QStringLiteral("CRUID")));
-  ui::NavigationController *nav = navigationController();
-  if (!nav) return;
-  nav->pushViewController(pages::make(pages::MemberDetail{cruid}), true);
+  pages::push(this, pages::MemberDetail{.cruid = cruid});
 }

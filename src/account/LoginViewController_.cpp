@@ -281,16 +281,7 @@ void LoginViewController_::endEditing() {
 
 void LoginViewController_::moveView(int dy) {
   if (ui::Screen::width() != ui::Screen::kDesignWidth) return;
-  QWidget *v = view();
-  if (!restingKnown_) {
-    restingY_ = v->y();
-    restingKnown_ = true;
-  }
-  viewLift_ += dy;
-  QRect target = v->geometry();
-  target.moveTop(restingY_ + viewLift_);
-  // A newer move replaces one still running, so begin/end pairs net out.
-  ui::ViewAnimator::animateFrame(v, target, kLoginPageKeyboardSeconds);
+  viewLift_.move(view(), dy, kLoginPageKeyboardSeconds);
 }
 
 void LoginViewController_::showHud(const QString &text) {

@@ -12,6 +12,7 @@
 #include <QVariantMap>
 
 #include "LoginService.h"
+#include "ViewAnimator.h"
 #include "ViewController.h"
 
 class ApiRequestHandle;
@@ -85,7 +86,5 @@ class LoginViewController_ : public ui::ViewController {
   QString sentPhone_;
   QString sentPassword_;
   // Where the view rests, and how far it is moved for the keyboard.
-  int viewLift_ = 0;
-  int restingY_ = 0;
-  bool restingKnown_ = false;
+  ui::ViewLift viewLift_;
 };

@@ -3,6 +3,8 @@
 #include "ChatViewController.h"
 #include "PageOpener.h"
 
+static_assert(pages::Chat::kMember == ChatViewController::Chat && pages::Chat::kGroup == ChatViewController::GroupChat);
+
 void registerChatPages() {
   pages::registerMaker<pages::Chat>([](const pages::Chat &a) -> ui::ViewController * {
     ChatViewController *page = a.groupInfo

@@ -350,11 +350,7 @@ void ChatViewController::pop() {
 }
 
 void ChatViewController::ziliao() {
-  ui::ViewController *page = pages::make(pages::MemberDetail{chatter_, true});
-  if (ui::NavigationController *nav = navigationController())
-    nav->pushViewController(page, true);
-  else
-    delete page;
+  pages::push(this, pages::MemberDetail{.cruid = chatter_, .donotShowChatButton = true});
 }
 
 void ChatViewController::back() {

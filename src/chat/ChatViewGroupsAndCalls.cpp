@@ -16,17 +16,13 @@
 // ---------------------------------------------------------------- groups
 
 void ChatViewController::manageGroup() {
-  pages::GroupManage args{chatter_, true, isQZQ_, circleID_};
+  pages::GroupManage args{.groupId = chatter_, .hidesBottomBarWhenPushed = true, .isQZQ = isQZQ_, .circleID = circleID_};
   QPointer<ChatViewController> self(this);
   args.needRefreshCircleDetail = [self](bool changed) {
     // Only a change goes on to the circle page that opened the chat.
     if (changed && self && self->needRefreshCircleDetail_) self->needRefreshCircleDetail_(true);
   };
-  ui::ViewController *page = pages::make(args);
-  if (ui::NavigationController *nav = navigationController())
-    nav->pushViewController(page, true);
-  else
-    delete page;
+  pages::push(this, args);
 }
 
 void ChatViewController::didChangeGroupName(const QString &name) { setTitle(name); }

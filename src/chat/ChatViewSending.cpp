@@ -70,9 +70,7 @@ ImMessagePtr ChatViewController::sendTextMessage(const QString &text) {
 
 void ChatViewController::should_AT_SomeBody() {
   if (conversationType_ == Chat) return;
-  pages::FriendChooser args;
-  args.type = pages::FriendChooser::kMention;
-  args.groupId = chatter_;
+  pages::FriendChooser args{.type = pages::FriendChooser::kMention, .groupId = chatter_};
   QPointer<ChatViewController> self(this);
   args.atSomebodyBlock = [self](const QVariantList &chosen) {
     if (!self || chosen.isEmpty()) return;
@@ -85,11 +83,7 @@ void ChatViewController::should_AT_SomeBody() {
     bar->inputTextView()->setText(bar->inputTextView()->text() + mention);
     bar->willShowInputTextViewToHeight(bar->getTextViewContentH(bar->inputTextView()));
   };
-  ui::ViewController *chooser = pages::make(args);
-  if (ui::NavigationController *nav = navigationController())
-    nav->pushViewController(chooser, true);
-  else
-    delete chooser;
+  pages::push(this, args);
 }
 
 // ---------------------------------------------------------------- voice

@@ -166,12 +166,9 @@ void ChatViewController::chatTextCellMessagePressed(const ImMessagePtr &message)
         self->managers_ = managersFromTags(Value::str(r.value(QStringLiteral("Tags"))));
         // Ids compare as texts: "0100231" is not "100231".
         const QString me = chatTapsOwnId();
-        ui::ViewController *page =
-            pages::make(pages::CirclePost{circleId, postId, !me.isEmpty() && self->managers_.contains(me)});
-        if (ui::NavigationController *nav = self->navigationController())
-          nav->pushViewController(page, true);
-        else
-          delete page;
+        pages::push(self, pages::CirclePost{.circleId = circleId,
+                                            .postId = postId,
+                                            .isManager = !me.isEmpty() && self->managers_.contains(me)});
       },
       [self](const WebError &) {
         ui::StatusHud::hideStatus();
@@ -335,11 +332,7 @@ void ChatViewController::playVideoAtPath(const QString &path) {
 void ChatViewController::chatHeadImagePressed(const MessageModelPtr &model) {
   if (!model || model->username.isEmpty()) return;
   if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
-  ui::ViewController *page = pages::make(pages::MemberDetail{model->username, false});
-  if (ui::NavigationController *nav = navigationController())
-    nav->pushViewController(page, true);
-  else
-    delete page;
+  pages::push(this, pages::MemberDetail{.cruid = model->username, .donotShowChatButton = false});
 }
 
 // ---------------------------------------------------------------- long-press menu

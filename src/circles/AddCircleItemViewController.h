@@ -2,15 +2,15 @@
 // The tag editor: a field and an add button append one short tag at a time,
 // the list below deletes with its red buttons, and "完成" hands the tags back
 // joined with ",". It knows nothing of its caller (circle tags, post keywords).
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 
 #include "BaseRootViewController.h"
 #include "PageDelegates.h"
 #include "TableView.h"
 
-class QLineEdit;
-class QPushButton;
 
 
 class AddCircleItemViewController : public BaseRootViewController,

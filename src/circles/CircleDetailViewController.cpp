@@ -291,26 +291,21 @@ void CircleDetailViewController::memberRemoved(int row, const QString &member) {
 }
 
 void CircleDetailViewController::rightItemPressed() {
-  ui::NavigationController *nav = navigationController();
-  if (!nav) return;
-  pages::FriendChooser chooser;
-  chooser.type = pages::FriendChooser::kAddToCircle;
-  chooser.groupMemberArr = dataSource_;
-  chooser.circleId = circleId();
-  chooser.groupID = groupID_;
+  pages::FriendChooser chooser{.type = pages::FriendChooser::kAddToCircle,
+                               .groupMemberArr = dataSource_,
+                               .circleId = circleId(),
+                               .groupID = groupID_};
   QPointer<CircleDetailViewController> self(this);
   chooser.addFriendsToCircleSuccessedBlock = [self](bool added) {
     if (!self || !added) return;
     self->initData();
     if (self->needRefreshCircleDetailBlock_) self->needRefreshCircleDetailBlock_(true);
   };
-  nav->pushViewController(pages::make(chooser), true);
+  pages::push(this, chooser);
 }
 
 void CircleDetailViewController::addNewFreinds() {
-  ui::NavigationController *nav = navigationController();
-  if (!nav) return;
-  nav->pushViewController(pages::make(pages::PersonPicker{this}), true);
+  pages::push(this, pages::PersonPicker{.delegate = this});
 }
 
 void CircleDetailViewController::didChsedPersons(const QVariantList &persons) {
@@ -345,8 +340,6 @@ void CircleDetailViewController::invite(const QString &ids) {
 void CircleDetailViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
   tableView->deselectRowAtIndexPath(indexPath, true);
   if (indexPath.row < 0 || indexPath.row >= dataSource_.size()) return;
-  ui::NavigationController *nav = navigationController();
-  if (!nav) return;
   const QString member = Value::str(dataSource_.at(indexPath.row).toMap().value(QStringLiteral("cruid")));
-  nav->pushViewController(pages::make(pages::MemberDetail{member}), true);
+  pages::push(this, pages::MemberDetail{.cruid = member});
 }

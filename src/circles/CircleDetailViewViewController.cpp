@@ -14,6 +14,7 @@
 #include "BarButtonItem.h"
 #include "CircleCellKit.h"
 #include "CircleItemsViewController.h"
+#include "CirclePageLoad.h"
 #include "CircleReportSheet.h"
 #include "HostConfig.h"
 #include "ImageNamed.h"
@@ -156,13 +157,8 @@ void CircleDetailViewViewController::reloadQuietly() {
 // ---- loading ----
 
 void CircleDetailViewViewController::initData() {
-  ui::StatusHud::showBusyText(QStringLiteral("数据加载中..."));
-  QPointer<CircleDetailViewViewController> self(this);
-  ApiHttpClient::sharedClient()->POST(HostConfig::apiHost() + QStringLiteral("API/GetMyCircleDetailsByID"),
-                                      QVariantMap{{QStringLiteral("id"), circleID_}},
-                                      [self](const QVariant &reply, const WebResponse &, const WebError &) {
-                                        if (self) self->handleDetail(reply);
-                                      });
+  CirclePageLoad::post(this, QStringLiteral("API/GetMyCircleDetailsByID"), QVariantMap{{QStringLiteral("id"), circleID_}},
+                       [this](const QVariant &reply) { handleDetail(reply); });
 }
 
 void CircleDetailViewViewController::handleDetail(const QVariant &reply) {
@@ -170,10 +166,7 @@ void CircleDetailViewViewController::handleDetail(const QVariant &reply) {
   const QVariantMap map = reply.toMap();
   const QVariant data = map.value(QStringLiteral("Data"));
   if (!Value::isMap(reply) || Value::longLongValue(map.value(QStringLiteral("Result"))) < 1 || !Value::isMap(data)) {
-    QPointer<CircleDetailViewViewController> self(this);
-    UIAlertControllerShow::showWithMessage(QStringLiteral("数据获取失败，请返回重试"), this, [self] {
-      if (self && self->navigationController()) self->navigationController()->popViewController(true);
-    });
+    CirclePageLoad::failed(this);
     return;
   }
   info_ = data.toMap();
@@ -403,9 +396,7 @@ void CircleDetailViewViewController::handleJoin(const QVariant &reply) {
 // ---- navigation ----
 
 void CircleDetailViewViewController::ownerPreseed() {
-  if (ui::NavigationController *nav = navigationController())
-    nav->pushViewController(
-        pages::make(pages::MemberDetail{Value::text(info_.value(QStringLiteral("cruid")))}), true);
+  pages::push(this, pages::MemberDetail{.cruid = Value::text(info_.value(QStringLiteral("cruid")))});
 }
 
 void CircleDetailViewViewController::itemsPressed() {

@@ -6,8 +6,8 @@
 #include <array>
 #include <cmath>
 
-#include "ApiHttpClient.h"
 #include "CircleCellKit.h"
+#include "CirclePageLoad.h"
 #include "FitScreen.h"
 #include "HostConfig.h"
 #include "ImageNamed.h"
@@ -18,10 +18,7 @@
 #include "RemoteImage.h"
 #include "Screen.h"
 #include "StatusHud.h"
-#include "UIAlertControllerShow.h"
 #include "Value.h"
-#include "WebError.h"
-#include "WebResponse.h"
 
 const QStringList CircleItemsViewController::kAgeNames = {
     QStringLiteral("00后"), QStringLiteral("90后"), QStringLiteral("80后"), QStringLiteral("70后"),
@@ -101,23 +98,16 @@ void CircleItemsViewController::viewDidLoad() {
 }
 
 void CircleItemsViewController::initData() {
-  ui::StatusHud::showBusyText(QStringLiteral("数据加载中..."));
-  QPointer<CircleItemsViewController> self(this);
-  ApiHttpClient::sharedClient()->POST(HostConfig::apiHost() + QStringLiteral("/API/GetMyCirclePeopleDetails"),
-                                      QVariantMap{{QStringLiteral("mcid"), circleID_}},
-                                      [self](const QVariant &reply, const WebResponse &, const WebError &) {
-                                        if (self) self->handleReply(reply);
-                                      });
+  CirclePageLoad::post(this, QStringLiteral("/API/GetMyCirclePeopleDetails"),
+                       QVariantMap{{QStringLiteral("mcid"), circleID_}},
+                       [this](const QVariant &reply) { handleReply(reply); });
 }
 
 void CircleItemsViewController::handleReply(const QVariant &reply) {
   ui::StatusHud::hideStatus();
   const QVariant data = reply.toMap().value(QStringLiteral("Data"));
   if (!Value::isMap(reply) || Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) < 1) {
-    QPointer<CircleItemsViewController> self(this);
-    UIAlertControllerShow::showWithMessage(QStringLiteral("数据获取失败，请返回重试"), this, [self] {
-      if (self && self->navigationController()) self->navigationController()->popViewController(true);
-    });
+    CirclePageLoad::failed(this);
     return;
   }
   info_ = Value::isMap(data) ? data.toMap() : QVariantMap();
@@ -215,6 +205,5 @@ void CircleItemsViewController::initUI() {
 }
 
 void CircleItemsViewController::itemsPressed() {
-  if (ui::NavigationController *nav = navigationController())
-    nav->pushViewController(pages::make(pages::GroupItems{cruIDs_}), true);
+  pages::push(this, pages::GroupItems{.cruIDs = cruIDs_});
 }

@@ -72,17 +72,11 @@ void CircleShuoShuoDetailAndPLViewController::changeBaseDataWithIDforPL() {
 // ---- member pages ----
 
 void CircleShuoShuoDetailAndPLViewController::FBZIconBtnPressed() {
-  ui::NavigationController *nav = navigationController();
-  if (!nav) return;
-  nav->pushViewController(
-      pages::make(pages::MemberDetail{Value::str(sourceDataDic_.value(QStringLiteral("fbz_ID")))}),
-      true);
+  pages::push(this, pages::MemberDetail{.cruid = Value::str(sourceDataDic_.value(QStringLiteral("fbz_ID")))});
 }
 
 void CircleShuoShuoDetailAndPLViewController::PLIconBtnPressedWithCruid(const QString &cruid) {
-  ui::NavigationController *nav = navigationController();
-  if (!nav) return;
-  nav->pushViewController(pages::make(pages::MemberDetail{cruid}), true);
+  pages::push(this, pages::MemberDetail{.cruid = cruid});
 }
 
 // ---- report ----

@@ -335,12 +335,7 @@ void CreateCircleViewController::noButtonPressed() {
 // ---- friends and tags ----
 
 void CreateCircleViewController::chooseFriends() {
-  ui::NavigationController *nav = navigationController();
-  if (!nav) return;
-  pages::FriendChooser chooser;
-  chooser.type = pages::FriendChooser::kReturnToDelegate;
-  chooser.delegate = this;
-  nav->pushViewController(pages::make(chooser), true);
+  pages::push(this, pages::FriendChooser{.type = pages::FriendChooser::kReturnToDelegate, .delegate = this});
 }
 
 void CreateCircleViewController::didSelectedSomeBuddys(const QVariantList &buddys) {

@@ -617,10 +617,7 @@ void EditCircleViewController::GongGaoButtonPressed(int tag) {
 }
 
 void EditCircleViewController::ownerPreseed() {
-  ui::NavigationController *nav = navigationController();
-  if (!nav) return;
-  nav->pushViewController(
-      pages::make(pages::MemberDetail{Value::str(info_.value(QStringLiteral("cruid")))}), true);
+  pages::push(this, pages::MemberDetail{.cruid = Value::str(info_.value(QStringLiteral("cruid")))});
 }
 
 namespace {
@@ -663,16 +660,15 @@ void EditCircleViewController::rightItemPressed() {
 }
 
 void EditCircleViewController::openChat(const QVariantList &roster, const QString &title) {
-  ui::NavigationController *nav = navigationController();
-  if (!nav) return;
-  pages::Chat chat{groupId_, 1};
-  chat.groupInfo = roster;
-  chat.title = title;
-  chat.circleID = circleID_;
-  chat.isQZQ = true;
+  pages::Chat chat{.chatter = groupId_,
+                   .type = pages::Chat::kGroup,
+                   .groupInfo = roster,
+                   .title = title,
+                   .isQZQ = true,
+                   .circleID = circleID_};
   QPointer<EditCircleViewController> self(this);
   chat.needRefreshCircleDetail = [self](bool changed) {
     if (self && changed) self->refresh();
   };
-  nav->pushViewController(pages::make(chat), true);
+  pages::push(this, chat);
 }

@@ -171,9 +171,8 @@ void GroupManageViewController::didSelectRowAtIndexPath(ui::TableView *tableView
   } else if (title == kQuitRow || title == kDissolveRow) {
     dissolveOrQuit();
   } else if (title.contains(kCircleRow)) {
-    nav->pushViewController(pages::make(pages::CircleInto{
-                                {{QStringLiteral("qName"), group_.title}, {QStringLiteral("ID"), circleID_}}}),
-                            true);
+    pages::push(this, pages::CircleInto{
+                          .circle = {{QStringLiteral("qName"), group_.title}, {QStringLiteral("ID"), circleID_}}});
   }
 }
 
@@ -191,10 +190,9 @@ void GroupManageViewController::openCircleMembers() {
         if (!Value::isMap(reply) || Value::longLongValue(map.value(QStringLiteral("Result"))) < 1 ||
             !Value::isMap(map.value(QStringLiteral("Data"))))
           return self->showHint(QStringLiteral("请重试..."));
-        ui::NavigationController *nav = self->navigationController();
-        if (!nav) return;
+        if (!self->navigationController()) return;
         const bool owner = self->isOwner_;
-        pages::CircleMembers members{map.value(QStringLiteral("Data")).toMap(), owner, self->chat_};
+        pages::CircleMembers members{.data = map.value(QStringLiteral("Data")).toMap(), .canManage = owner, .chat = self->chat_};
         if (owner) {
           members.groupID = self->groupId_;
           members.needRefreshCircleDetailBlock = [self](bool changed) {
@@ -204,7 +202,7 @@ void GroupManageViewController::openCircleMembers() {
         } else {
           members.needRefreshCircleDetailBlock = [](bool) {};
         }
-        nav->pushViewController(pages::make(members), true);
+        pages::push(self, members);
       });
 }
 

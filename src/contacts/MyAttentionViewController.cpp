@@ -178,9 +178,9 @@ ui::TableViewCell *MyAttentionViewController::cellForRowAtIndexPath(ui::TableVie
 void MyAttentionViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
   tableView->deselectRowAtIndexPath(indexPath, true);
   const QString id = attentionIdOf(dataSource().value(indexPath.row));
-  if (!navigationController()) return;
-  ui::ViewController *feed = pages::make(pages::StatusFeed{5, id, true});
-  navigationController()->pushViewController(feed, true);
+  pages::push(this, pages::StatusFeed{.type = pages::StatusFeed::kFollowedMemberFeed,
+                                      .cruid = id,
+                                      .hidesBottomBarWhenPushed = true});
 }
 
 void MyAttentionViewController::attentionButtonPressedWithData(const QVariantMap &data, QPushButton *sender) {

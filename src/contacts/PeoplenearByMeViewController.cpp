@@ -222,7 +222,6 @@ ui::TableViewCell *PeoplenearByMeViewController::cellForRowAtIndexPath(ui::Table
 
 void PeoplenearByMeViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
   tableView->deselectRowAtIndexPath(indexPath, true);
-  if (!navigationController()) return;
   const QString id = Value::str(dataSource_.value(indexPath.row).toMap().value(QStringLiteral("CRUID")));
-  navigationController()->pushViewController(pages::make(pages::MemberDetail{id}), true);
+  pages::push(this, pages::MemberDetail{.cruid = id});
 }

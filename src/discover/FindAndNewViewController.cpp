@@ -44,7 +44,6 @@
 #include "UIAlertControllerShow.h"
 #include "UIAlertViewShow.h"
 #include "Value.h"
-#include "VelquorViewController.h"
 #include "WXMenuController.h"
 #include "ViewAnimator.h"
 #include "Window.h"
@@ -233,7 +232,7 @@ void FindAndNewViewController::ButtonPressed(QAbstractButton *sender) {
     case kManageCreditTag: pushScreen(new ManageMyCreditViewController); break;
     case kPeopleNearbyTag: openPeopleNearby(); break;
     case kFaceSearchTag: pushScreen(new FaceRecognitionViewController); break;
-    case kCreditQueryTag: pushScreen(new VelquorViewController); break;
+    case kCreditQueryTag: pushScreen(pages::make(pages::CreditQuery{})); break;
     case kCreditLifeTag: pushScreen(new MyCreditLifeViewController); break;
     case kHelpOthersTag: pushScreen(new HelpOthersViewController); break;
     default: break;
@@ -368,14 +367,15 @@ void FindAndNewViewController::otherButtonPressedWithTitle(const QString &title)
   LoginManager *login = LoginManager::sharedManager();
   const bool over = login->isOver();
   if (title == QStringLiteral("好友动态")) {
-    if (over) pushScreen(pages::make(pages::StatusFeed{pages::StatusFeed::kFriendsFeed, QString("")}));
+    if (over) pushScreen(pages::make(pages::StatusFeed{.type = pages::StatusFeed::kFriendsFeed, .cruid = QString("")}));
     else gateOnHubTab(true);
   } else if (title == QStringLiteral("我的圈子")) {
     if (over) pushScreen(new ManageCircleViewController);
     else gateOnHubTab(true);
   } else if (title == QStringLiteral("圈友动态")) {
     auto open = [](FindAndNewViewController *hub) {
-      hub->pushScreen(pages::make(pages::StatusFeed{pages::StatusFeed::kCircleFriendsFeed, QString("")}));
+      hub->pushScreen(
+          pages::make(pages::StatusFeed{.type = pages::StatusFeed::kCircleFriendsFeed, .cruid = QString("")}));
     };
     if (login->isAllowed_()) {
       open(this);

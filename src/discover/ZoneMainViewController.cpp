@@ -59,17 +59,16 @@ void ZoneMainViewController::viewDidLoad() {
 void ZoneMainViewController::buttonAction(QAbstractButton *button) {
   auto *b = qobject_cast<RoundImageButton *>(button);
   if (!b) return;
-  ui::NavigationController *nav = navigationController();
   switch (b->tag()) {
     case kSupplyZoneTag:
-      if (nav) nav->pushViewController(pages::make(pages::SupplyZone{}), true);
+      pages::push(this, pages::SupplyZone{});
       break;
     case kDatingZoneTag:
-      if (nav) nav->pushViewController(pages::make(pages::DatingZone{}), true);
+      pages::push(this, pages::DatingZone{});
       break;
     case kCreditQueryTag:
       if (LoginManager::sharedManager()->isOver()) {
-        if (nav) nav->pushViewController(pages::make(pages::CreditQuery{}), true);
+        pages::push(this, pages::CreditQuery{});
       } else {
         backToHubWithGate();
       }

@@ -75,14 +75,12 @@ void LettersWriteViewController::setChosenContact(const QString &name, const QSt
 }
 
 void LettersWriteViewController::actionButtonPressed() {
-  pages::ContactChooser args;
-  args.type = 1;
   QPointer<LettersWriteViewController> self(this);
-  args.chooseFriendToLetterBlock = [self](const QString &name, const QString &phone, const QString &cruid) {
-    if (self) self->setChosenContact(name, phone, cruid);
-  };
-  ui::ViewController *chooser = pages::make(args);
-  if (navigationController()) navigationController()->pushViewController(chooser, true);
+  pages::push(this, pages::ContactChooser{.type = pages::ContactChooser::kChooseRecipient,
+                                          .chooseFriendToLetterBlock = [self](const QString &name, const QString &phone,
+                                                                              const QString &cruid) {
+                                            if (self) self->setChosenContact(name, phone, cruid);
+                                          }});
 }
 
 void LettersWriteViewController::tapped() {

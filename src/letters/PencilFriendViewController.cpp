@@ -224,11 +224,8 @@ void PencilFriendViewController::rightItemPressed() {
 }
 
 void PencilFriendViewController::iconButtonPressedWithPersonDic(const QVariantMap &personDic) {
-  pages::MemberDetail args{Value::str(personDic.value(QStringLiteral("CRUID")))};
-  args.canNotAddFriend = true;
-  ui::ViewController *detail = pages::make(args);
-  if (navigationController()) navigationController()->pushViewController(detail, true);
-  else delete detail;
+  pages::push(this, pages::MemberDetail{.cruid = Value::str(personDic.value(QStringLiteral("CRUID"))),
+                                        .canNotAddFriend = true});
 }
 
 int PencilFriendViewController::numberOfRowsInSection(ui::TableView *, int section) {

@@ -6,7 +6,11 @@
 #include "WXViewDetailController.h"
 
 static_assert(pages::StatusFeed::kFriendsFeed == WXViewController::kFriendsFeed &&
-              pages::StatusFeed::kCircleFriendsFeed == WXViewController::kCircleFriendsFeed);
+              pages::StatusFeed::kMemberFeed == WXViewController::kMemberFeed &&
+              pages::StatusFeed::kCircleFriendsFeed == WXViewController::kCircleFriendsFeed &&
+              pages::StatusFeed::kFollowedFeed == WXViewController::kFollowedFeed &&
+              pages::StatusFeed::kSearchFeed == WXViewController::kSearchFeed &&
+              pages::StatusFeed::kFollowedMemberFeed == WXViewController::kFollowedMemberFeed);
 
 void registerPostsPages() {
   pages::registerMaker<pages::StatusFeed>([](const pages::StatusFeed &a) -> ui::ViewController * {

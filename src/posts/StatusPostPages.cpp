@@ -258,8 +258,7 @@ QString StatusPostPages::commentRefusal(const QString &text) {
 // ---- pages it opens ----
 
 void StatusPostPages::openMember(ui::ViewController *page, const QString &memberId) {
-  if (ui::NavigationController *nav = page->navigationController())
-    nav->pushViewController(pages::make(pages::MemberDetail{memberId}), true);
+  pages::push(page, pages::MemberDetail{.cruid = memberId});
 }
 
 QVariantList StatusPostPages::largePictureURLs(const QStringList &paths, int tapped, int *index) {

@@ -61,12 +61,12 @@ class StatusPostPages {
   // The page's action bar, made on first use; the choice (0 comment, 1 like,
   // 2 dislike) goes to chosen while page lives.
   static WFPopView *actionBar(QPointer<WFPopView> &bar, QObject *page, std::function<void(int tag)> chosen);
-  // A row's comment button: closes the bar when it is shown, else opens it at
-  // the button with the row's like and dislike (no dislike of one's own
-  // post). True when it opened; nothing opens without a row or a table.
   // The bar's choice, once the member's profile is complete (asked on gate).
   static void runAction(ui::ViewController *gate, int tag, const std::function<void()> &comment,
                         const std::function<void()> &like, const std::function<void()> &dislike);
+  // A row's comment button: closes the bar when it is shown, else opens it at
+  // the button with the row's like and dislike (no dislike of one's own
+  // post). True when it opened; nothing opens without a row or a table.
   static bool toggleActionBar(WFPopView *bar, ui::TableView *table, YMButton *button, const YMTextData *row,
                               bool ownPost);
 

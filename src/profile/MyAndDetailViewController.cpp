@@ -170,8 +170,7 @@ void MyAndDetailViewController::userDidLogOff() {
 
 void MyAndDetailViewController::settingButtonPressed() {
   if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
-  if (!navigationController()) return;
-  navigationController()->pushViewController(pages::make(pages::FollowedMembers{true}), true);
+  pages::push(this, pages::FollowedMembers{.hidesBottomBarWhenPushed = true});
 }
 
 void MyAndDetailViewController::initDataSource() {
@@ -287,18 +286,18 @@ void MyAndDetailViewController::setScrollViewDataSourceAndLoadImages() {
 }
 
 void MyAndDetailViewController::imgButtonPressed(int tag) {
-  ui::NavigationController *nav = navigationController();
-  if (!nav) return;
+  if (!navigationController()) return;
   const int index = tag - kFirstPictureTag;
   if (index >= 0 && index < scrollViewDataSource_.size()) {
     const QString postId = Value::text(scrollViewDataSource_[index].toMap().value(QStringLiteral("ID")));
-    nav->pushViewController(pages::make(pages::StatusDetail{postId, 0, false}), true);
+    pages::push(this, pages::StatusDetail{.postId = postId, .type = pages::StatusDetail::kFriendsPost, .pl = false});
   } else if (tag == kAddTag) {
-    nav->pushViewController(pages::make(pages::StatusPublish{false}), true);
+    pages::push(this, pages::StatusPublish{.isAll = false});
   } else if (tag == kMoreTag) {
     if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
-    ui::ViewController *feed = pages::make(pages::StatusFeed{1, olderOwnMemberId(), true});
-    nav->pushViewController(feed, true);
+    pages::push(this, pages::StatusFeed{.type = pages::StatusFeed::kMemberFeed,
+                                        .cruid = olderOwnMemberId(),
+                                        .hidesBottomBarWhenPushed = true});
   }
 }
 

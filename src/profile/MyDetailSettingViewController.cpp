@@ -176,11 +176,7 @@ void MyDetailSettingViewController::updateUserSettingState(int changedSection, c
 }
 
 void MyDetailSettingViewController::connectUS() {
-  pages::Chat args{kServiceAccount, 0};
-  args.title = QStringLiteral("管理员");
-  ui::ViewController *chat = pages::make(args);
-  if (navigationController()) navigationController()->pushViewController(chat, true);
-  else delete chat;
+  pages::push(this, pages::Chat{.chatter = kServiceAccount, .type = pages::Chat::kMember, .title = QStringLiteral("管理员")});
 }
 
 void MyDetailSettingViewController::submitAdvance() {

@@ -305,17 +305,17 @@ void MyInformationViewController::settingButtonPressed() {
 
 void MyInformationViewController::addAShuoShuoButtonPressed() {
   if (!ProfileCompletionGate::check(this) || !navigationController()) return;
-  navigationController()->pushViewController(pages::make(pages::StatusPublish{false, 1}), true);
+  pages::push(this, pages::StatusPublish{.isAll = false, .publishType = pages::StatusPublish::kFriendsPost});
 }
 
 void MyInformationViewController::seeAShuoShuoWithId(const QString &postId, bool) {
   if (!ProfileCompletionGate::check(this) || !navigationController()) return;
-  navigationController()->pushViewController(pages::make(pages::StatusDetail{postId, 3, false}), true);
+  pages::push(this, pages::StatusDetail{.postId = postId, .type = pages::StatusDetail::kOwnPost, .pl = false});
 }
 
 void MyInformationViewController::seeAllShuoShuoButtonPressed() {
   if (!ProfileCompletionGate::check(this) || !navigationController()) return;
-  navigationController()->pushViewController(pages::make(pages::StatusFeed{1, meOwnMemberId()}), true);
+  pages::push(this, pages::StatusFeed{.type = pages::StatusFeed::kMemberFeed, .cruid = meOwnMemberId()});
 }
 
 // ---- avatar ----

@@ -298,20 +298,23 @@ void PersonShowDetailViewController::iconButtonPressedWithImgUrl(const QUrl &) {
 void PersonShowDetailViewController::chatButtonPressedWithData(const QVariantMap &record) {
   if (!navigationController()) return;
   // The page's own member: the record may not have come, or may have failed.
-  pages::Chat chat{cruID_, 0, record};
-  chat.title = Value::text(record.value(QStringLiteral("yl3")));
-  navigationController()->pushViewController(pages::make(chat), true);
+  pages::push(this, pages::Chat{.chatter = cruID_,
+                                .type = pages::Chat::kMember,
+                                .info = record,
+                                .title = Value::text(record.value(QStringLiteral("yl3")))});
 }
 
 void PersonShowDetailViewController::seeAShuoShuoWithId(const QString &postId, bool isCircleFriendDynamic) {
   if (!ProfileCompletionGate::check(this) || !navigationController()) return;
-  navigationController()->pushViewController(
-      pages::make(pages::StatusDetail{postId, isCircleFriendDynamic ? 1 : 0, false}), true);
+  pages::push(this, pages::StatusDetail{.postId = postId,
+                                        .type = isCircleFriendDynamic ? pages::StatusDetail::kEverybodysPost
+                                                                      : pages::StatusDetail::kFriendsPost,
+                                        .pl = false});
 }
 
 void PersonShowDetailViewController::seeAllShuoShuoButtonPressed() {
   if (!ProfileCompletionGate::check(this) || !navigationController()) return;
-  navigationController()->pushViewController(pages::make(pages::StatusFeed{1, cruID_}), true);
+  pages::push(this, pages::StatusFeed{.type = pages::StatusFeed::kMemberFeed, .cruid = cruID_});
 }
 
 // ---- menu, friends and report ----

@@ -274,16 +274,7 @@ bool PublishSupplyAndDemandViewController::eventFilter(QObject *watched, QEvent 
 }
 
 void PublishSupplyAndDemandViewController::moveView(int dy, double seconds) {
-  QWidget *v = view();
-  if (!restingKnown_) {
-    restingY_ = v->y();
-    restingKnown_ = true;
-  }
-  viewLift_ += dy;
-  QRect target = v->geometry();
-  target.moveTop(restingY_ + viewLift_);
-  // A newer shift replaces one still running, so begin/end pairs net out.
-  ui::ViewAnimator::animateFrame(v, target, seconds);
+  viewLift_.move(view(), dy, seconds);
 }
 
 void PublishSupplyAndDemandViewController::confirmType() {

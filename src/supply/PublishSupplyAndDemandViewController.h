@@ -19,6 +19,7 @@
 #include "PageDelegates.h"
 #include "PickerView.h"
 #include "ShowShowShow.h"
+#include "ViewAnimator.h"
 #include "WebError.h"
 
 class WebRequest;
@@ -171,8 +172,6 @@ class PublishSupplyAndDemandViewController : public ImageViewController,
   // The thumbnails of the running sequence whose text is still being made.
   QList<QPointer<QPushButton>> uploadButtons_;
   // Where the view rests and how far the running shifts take it from there.
-  int restingY_ = 0;
-  bool restingKnown_ = false;
-  int viewLift_ = 0;
+  ui::ViewLift viewLift_;
   QList<QPointer<WebRequest>> uploads_;
 };

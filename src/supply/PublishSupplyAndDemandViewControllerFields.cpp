@@ -52,9 +52,7 @@ void PublishSupplyAndDemandViewController::didChooseAddress(const QString &city,
 
 void PublishSupplyAndDemandViewController::openTagEditor() {
   hideKeyBoard();
-  ui::ViewController *editor = pages::make(pages::TagEditor{items_, this});
-  if (ui::NavigationController *nav = navigationController()) nav->pushViewController(editor, true);
-  else delete editor;
+  pages::push(this, pages::TagEditor{.tags = items_, .delegate = this});
 }
 
 QLabel *PublishSupplyAndDemandViewController::getALabel(const QString &text) {

@@ -274,9 +274,5 @@ void SupplyDetailViewController::chatBtnPressedWithCruid(const QString &cruid, c
     showHint(QString::fromUtf8(SupplyDetailFooterView::kSelfChatHint));
     return;
   }
-  pages::Chat args{cruid, 0};
-  args.title = name;
-  ui::ViewController *chat = pages::make(args);
-  if (ui::NavigationController *nav = navigationController()) nav->pushViewController(chat, true);
-  else delete chat;
+  pages::push(this, pages::Chat{.chatter = cruid, .type = pages::Chat::kMember, .title = name});
 }

@@ -30,9 +30,10 @@ void push(ui::ViewController *from, ui::ViewController *page) {
 void openChat(ui::ViewController *page, const QVariantMap &post, const QVariantMap &info) {
   const QString poster = Value::text(post.value(QStringLiteral("CRUID")));
   if (poster.isEmpty()) return;  // a post without its poster has no one to chat with
-  pages::Chat args{poster, 0, info};
-  args.title = SupplyDemandPost::text(post, QStringLiteral("yl3"));
-  push(page, pages::make(args));
+  pages::push(page, pages::Chat{.chatter = poster,
+                                .type = pages::Chat::kMember,
+                                .info = info,
+                                .title = SupplyDemandPost::text(post, QStringLiteral("yl3"))});
 }
 
 void showCallSheet(ui::ViewController *page, const QVariantMap &post, std::function<void(int)> clicked) {

@@ -133,9 +133,10 @@ void SupplysAndDemandsViewController::iconButtonPressedWithRow(int row) {
 void SupplysAndDemandsViewController::openChatForPost(const QVariantMap &post, const QVariantMap &info) {
   const QString poster = Value::text(post.value(QStringLiteral("CRUID")));
   if (poster.isEmpty()) return;  // a post without its poster has no one to chat with
-  pages::Chat args{poster, 0, info};
-  args.title = SupplyDemandPost::text(post, QStringLiteral("yl3"));
-  pushPage(pages::make(args));
+  pages::push(this, pages::Chat{.chatter = poster,
+                                .type = pages::Chat::kMember,
+                                .info = info,
+                                .title = SupplyDemandPost::text(post, QStringLiteral("yl3"))});
 }
 
 // ---- actions on a post ----

@@ -1,5 +1,5 @@
 // Writes the pinyin initial tables' source: hanzi_table_gen OUT.cpp
-// (src/contacts/roster/HanziInitialTable.cpp).
+// (src/contacts/model/HanziInitialTable.cpp).
 #include "HanziTableGen.h"
 #include <cstdio>
 #include <exception>

@@ -172,8 +172,8 @@ ui::TableViewCell *GroupItemsViewController::cellForRowAtIndexPath(ui::TableView
 void GroupItemsViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
   tableView->deselectRowAtIndexPath(indexPath, true);
   const QString cruID = FriendSummary::cruID(dataSource_.value(indexPath.row).toMap());
-  if (cruID.isEmpty() || !navigationController()) return;
-  navigationController()->pushViewController(pages::make(pages::MemberDetail{cruID}), true);
+  if (cruID.isEmpty()) return;
+  pages::push(this, pages::MemberDetail{.cruid = cruID});
 }
 
 bool GroupItemsViewController::canEditRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {

@@ -215,13 +215,10 @@ void MYGroupViewController::didSelectRowAtIndexPath(ui::TableView *tableView, co
     self->view()->setEnabled(true);
     // Without its record the chat opens as a plain group's.
     const QVariantMap info = records.value(0).toMap();  // the one id asked
-    pages::Chat args{group.groupId, 1};
-    args.title = group.title;
-    args.isQZQ = GroupServerInfo::isCircleGroup(info);
+    pages::Chat args{.chatter = group.groupId, .type = pages::Chat::kGroup, .title = group.title,
+                     .isQZQ = GroupServerInfo::isCircleGroup(info)};
     if (args.isQZQ) args.circleID = GroupServerInfo::circleId(info);
-    ui::ViewController *chat = pages::make(args);
-    if (ui::NavigationController *nav = self->navigationController()) nav->pushViewController(chat, true);
-    else delete chat;
+    pages::push(self, args);
   });
 }
 

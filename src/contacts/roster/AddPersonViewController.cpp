@@ -115,8 +115,8 @@ bool AddPersonViewController::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void AddPersonViewController::openMemberPage() {
-  if (cruID_.isEmpty() || !navigationController()) return;
-  navigationController()->pushViewController(pages::make(pages::MemberDetail{cruID_}), true);
+  if (cruID_.isEmpty()) return;
+  pages::push(this, pages::MemberDetail{.cruid = cruID_});
 }
 
 void AddPersonViewController::rightItemPressed() {

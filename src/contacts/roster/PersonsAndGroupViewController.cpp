@@ -456,9 +456,10 @@ void PersonsAndGroupViewController::didSelectRowAtIndexPath(ui::TableView *table
   const std::optional<QVariantMap> summary = summaryFor(cruID);
   if (!summary || !nav) return;
   const QVariantMap record = *summary;
-  pages::Chat chat{FriendSummary::cruID(record), 0, record};
-  chat.title = Value::text(record.value(QStringLiteral("yl3")));
-  nav->pushViewController(pages::make(chat), true);
+  pages::push(this, pages::Chat{.chatter = FriendSummary::cruID(record),
+                                .type = pages::Chat::kMember,
+                                .info = record,
+                                .title = Value::text(record.value(QStringLiteral("yl3")))});
 }
 
 void PersonsAndGroupViewController::commitEditingStyle(ui::TableView *, ui::TableViewCell::EditingStyle style,

@@ -203,6 +203,5 @@ void TheNewFreindsViewController::commitEditingStyle(ui::TableView *tableView, u
 void TheNewFreindsViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
   tableView->deselectRowAtIndexPath(indexPath, false);
   const QString cruID = Value::text(dataSource_.value(indexPath.row).toMap().value(QStringLiteral("cruID")));
-  if (ui::NavigationController *nav = navigationController())
-    nav->pushViewController(pages::make(pages::MemberDetail{cruID}), true);
+  pages::push(this, pages::MemberDetail{.cruid = cruID});
 }

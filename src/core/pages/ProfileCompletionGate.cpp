@@ -20,7 +20,7 @@ bool ProfileCompletionGate::check(ui::ViewController *presenter) {
 void ProfileCompletionGate::openProfileCompletion(ui::ViewController *presenter) {
   if (!presenter) return;
   const QString number = Value::str(Preferences::standard().objectForKey(QStringLiteral("tempPhone")));
-  ui::ViewController *screen = pages::make(pages::ProfileCompletion{number});
+  ui::ViewController *screen = pages::make(pages::ProfileCompletion{.phone = number});
   if (!screen) return;
   presenter->presentViewController(screen, true);
   // Refused (the presenter already shows something): do not leak the screen.

@@ -22,24 +22,6 @@ std::function<QList<std::shared_ptr<VideoCaptureDevice>>()> &devicesFactory() {
   return f;
 }
 
-// A frame in memory, planes packed (strides = width).
-class PackedNv12 : public VideoPixelBuffer {
- public:
-  PackedNv12(const uchar *data, int width, int height) : data_(data), width_(width), height_(height) {}
-  bool lock() override { return data_ != nullptr; }
-  void unlock() override {}
-  int width() const override { return width_; }
-  int height() const override { return height_; }
-  const uchar *baseAddressOfPlane(int plane) const override {
-    return plane == 0 ? data_ : data_ + qsizetype(width_) * height_;
-  }
-  int bytesPerRowOfPlane(int) const override { return width_; }
-
- private:
-  const uchar *data_;
-  int width_, height_;
-};
-
 }  // namespace videoCaptureFile
 
 QList<std::shared_ptr<VideoCaptureDevice>> VideoCaptureDevice::devices() {
@@ -107,7 +89,7 @@ bool SyntheticCamera::start(int width, int height, FrameSink sink, QString *fail
       for (int col = band; col < std::min(band + 8, d->width); ++col) line[col] = 235;
     }
     ++d->made;
-    videoCaptureFile::PackedNv12 packed(reinterpret_cast<const uchar *>(d->frame.constData()), d->width, d->height);
+    PackedNv12 packed(reinterpret_cast<const uchar *>(d->frame.constData()), d->width, d->height);
     sink(packed);
   });
   return true;
@@ -218,7 +200,7 @@ void VideoCaptureSession::startRunning() {
       }
     });
     impl->queue->async([impl, w, h]() {
-      videoCaptureFile::PackedNv12 packed(reinterpret_cast<const uchar *>(impl->buffer.constData()), w, h);
+      PackedNv12 packed(reinterpret_cast<const uchar *>(impl->buffer.constData()), w, h);
       if (impl->running && impl->delegate) impl->delegate->captureOutputDidOutputSampleBuffer(packed);
       ++impl->delivered;
       impl->busy = false;

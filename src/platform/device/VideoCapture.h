@@ -137,3 +137,19 @@ QByteArray videoCaptureNv12FromImage(const QImage &picture, int width, int heigh
 // The picture of NV12 planes.
 QImage videoCaptureImageFromNv12(const uchar *luma, int lumaStride, const uchar *chroma, int chromaStride, int width,
                                  int height);
+
+// A frame in memory, planes packed (strides = width).
+class PackedNv12 : public VideoPixelBuffer {
+ public:
+  PackedNv12(const uchar *data, int width, int height) : data_(data), width_(width), height_(height) {}
+  bool lock() override;
+  void unlock() override;
+  int width() const override;
+  int height() const override;
+  const uchar *baseAddressOfPlane(int plane) const override;
+  int bytesPerRowOfPlane(int plane) const override;
+
+ private:
+  const uchar *data_;
+  int width_, height_;
+};

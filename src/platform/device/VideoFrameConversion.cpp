@@ -1,5 +1,5 @@
-// NV12 to and from pictures; built into the program and into the multimedia
-// module, whose cameras hand their frames on in NV12.
+// NV12 to and from pictures, and packed NV12 frames; built into the program
+// and into the multimedia module, whose cameras hand their frames on in NV12.
 #include <QImage>
 #include <algorithm>
 
@@ -43,3 +43,12 @@ QImage videoCaptureImageFromNv12(const uchar *luma, int lumaStride, const uchar 
   }
   return out;
 }
+
+bool PackedNv12::lock() { return data_ != nullptr; }
+void PackedNv12::unlock() {}
+int PackedNv12::width() const { return width_; }
+int PackedNv12::height() const { return height_; }
+const uchar *PackedNv12::baseAddressOfPlane(int plane) const {
+  return plane == 0 ? data_ : data_ + qsizetype(width_) * height_;
+}
+int PackedNv12::bytesPerRowOfPlane(int) const { return width_; }

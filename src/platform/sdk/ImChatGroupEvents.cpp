@@ -52,6 +52,11 @@ void ImChatService::fetchGroupInfoAsync(const QString &groupId, GroupCompletion 
     QMetaObject::invokeMethod(this, [=, this]() { fetchGroupInfoAsync(groupId, completion); }, Qt::QueuedConnection);
     return;
   }
+  requestGroup({{"op", "groupInfo"}, {"groupId", groupId}}, completion);
+}
+
+void ImChatService::requestGroup(const QJsonObject &frame, GroupCompletion completion,
+                                 std::function<void(const ImGroup &)> took) {
   auto finish = [completion](const ImGroup &g, const ImError &e) {
     if (completion) completion(g, e);
   };
@@ -59,10 +64,11 @@ void ImChatService::fetchGroupInfoAsync(const QString &groupId, GroupCompletion 
     Dispatch::mainAsync(this, [finish]() { finish({}, ImError::make(ImError::NotLoggedIn)); });
     return;
   }
-  transport_->request({{"op", "groupInfo"}, {"groupId", groupId}}, [finish](const QJsonObject &reply, const ImError &e) {
+  transport_->request(frame, [finish, took](const QJsonObject &reply, const ImError &e) {
     if (e.isError()) return finish({}, e);
     const std::optional<ImGroup> g = ImGroup::fromWire(reply.value(QStringLiteral("group")).toObject());
     if (!g) return finish({}, ImError::make(ImError::BadReply));
+    if (took) took(*g);
     finish(*g, ImError());
   });
 }

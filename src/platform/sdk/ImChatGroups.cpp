@@ -23,31 +23,23 @@ void ImChatService::groupOp(QJsonObject frame, bool leaves, GroupCompletion comp
     QMetaObject::invokeMethod(this, [=, this]() { groupOp(frame, leaves, completion); }, Qt::QueuedConnection);
     return;
   }
-  auto finish = [completion](const ImGroup &g, const ImError &e) {
-    if (completion) completion(g, e);
-  };
-  if (!isLoggedIn()) {
-    Dispatch::mainAsync(this, [finish]() { finish({}, ImError::make(ImError::NotLoggedIn)); });
-    return;
-  }
+  // Signed out comes first: requestGroup says so.
   const QString groupId = frame.value(QStringLiteral("groupId")).toString();
-  if (frame.value(QStringLiteral("op")).toString() != QLatin1String("groupCreate") && groupId.isEmpty()) {
-    Dispatch::mainAsync(this, [finish]() { finish({}, ImError::make(ImError::InvalidArgument)); });
+  if (isLoggedIn() && frame.value(QStringLiteral("op")).toString() != QLatin1String("groupCreate") &&
+      groupId.isEmpty()) {
+    Dispatch::mainAsync(this, [completion]() {
+      if (completion) completion({}, ImError::make(ImError::InvalidArgument));
+    });
     return;
   }
   const quint64 attempt = session_;
-  transport_->request(frame, [this, finish, leaves, attempt](const QJsonObject &reply, const ImError &e) {
-    if (e.isError()) return finish({}, e);
-    const std::optional<ImGroup> g = ImGroup::fromWire(reply.value(QStringLiteral("group")).toObject());
-    if (!g) return finish({}, ImError::make(ImError::BadReply));
-    if (attempt == session_) {
-      ImGroupList groups = joinedGroups();
-      groups.removeIf([&](const ImGroup &j) { return j.groupId == g->groupId; });
-      if (!leaves) groups.append(*g);
-      setGroups(groups);
-      notify([groups](ImChatListener *l) { l->onGroupListUpdated(groups, ImError()); });
-    }
-    finish(*g, ImError());
+  requestGroup(frame, completion, [this, leaves, attempt](const ImGroup &g) {
+    if (attempt != session_) return;
+    ImGroupList groups = joinedGroups();
+    groups.removeIf([&](const ImGroup &j) { return j.groupId == g.groupId; });
+    if (!leaves) groups.append(g);
+    setGroups(groups);
+    notify([groups](ImChatListener *l) { l->onGroupListUpdated(groups, ImError()); });
   });
 }
 

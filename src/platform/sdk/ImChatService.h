@@ -290,6 +290,11 @@ class ImChatService : public QObject {
   // One group request: the reply's group replaces the joined entry, or leaves
   // the joined groups when leaves is set.
   void groupOp(QJsonObject frame, bool leaves, GroupCompletion completion);
+  // Sends a group request once signed in (on this service's thread); a reply
+  // without a well-formed group is BadReply. took sees the group before the
+  // completion does.
+  void requestGroup(const QJsonObject &frame, GroupCompletion completion,
+                    std::function<void(const ImGroup &)> took = {});
   // Runs start's request and waits for its completion on this (other) thread.
   ImGroup waitForGroup(const std::function<void(GroupCompletion)> &start, ImError *error);
 

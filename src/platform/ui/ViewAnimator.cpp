@@ -131,4 +131,15 @@ void ViewAnimator::cancel(quint64 id) {
 
 bool ViewAnimator::isRunning(quint64 id) { return runs().contains(id); }
 
+void ViewLift::move(QWidget *view, int dy, double seconds) {
+  if (!restingKnown_) {
+    restingY_ = view->y();
+    restingKnown_ = true;
+  }
+  lift_ += dy;
+  QRect target = view->geometry();
+  target.moveTop(restingY_ + lift_);
+  ViewAnimator::animateFrame(view, target, seconds);
+}
+
 }  // namespace ui

@@ -30,4 +30,17 @@ class ViewAnimator {
   ViewAnimator() = delete;
 };
 
+// A page's view moved up and down for the keyboard: the moves add up from
+// where the view rested before the first one, so begin/end pairs net out even
+// when a newer move replaces one still running.
+class ViewLift {
+ public:
+  void move(QWidget *view, int dy, double seconds);
+
+ private:
+  int lift_ = 0;
+  int restingY_ = 0;
+  bool restingKnown_ = false;
+};
+
 }  // namespace ui

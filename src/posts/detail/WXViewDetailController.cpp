@@ -22,11 +22,11 @@
 #include "StatusHud.h"
 #include "StatusPostItem.h"
 #include "StatusPostPages.h"
+#include "StatusPostRequests.h"
 #include "TabBarController.h"
 #include "UIAlertControllerShow.h"
 #include "Value.h"
 #include "WFPopView.h"
-#include "WXViewController.h"
 
 #include <QElapsedTimer>
 
@@ -62,7 +62,7 @@ WXViewDetailController *WXViewDetailController::initWithID(const QString &postId
   page->postId_ = postId;
   page->type_ = type;
   page->pl_ = pl;
-  page->urlEnd_ = WXViewController::kListPath;
+  page->urlEnd_ = StatusPostRequests::kListPath;
   page->bodyArray_ = ReportRequest::reasons();
   return page;
 }

@@ -50,7 +50,6 @@ class FeedArrowView : public QWidget {
 };
 }  // namespace
 
-const QString WXViewController::kListPath = QStringLiteral("api/ViewData/GetSincerityRings_All");
 
 WXViewController::WXViewController(QObject *parent)
     : BaseRootViewController(parent),

@@ -12,6 +12,7 @@
 #include "RkSelectMenuView.h"
 #include "SearchView.h"
 #include "StatusPostFeedStore.h"
+#include "StatusPostRequests.h"
 #include "TableView.h"
 #include "WFMessageBody.h"
 #include "WXViewDetailController.h"
@@ -43,7 +44,7 @@ class WXViewController : public BaseRootViewController,
   static constexpr int kFollowedFeed = 3;
   static constexpr int kSearchFeed = 4;
   static constexpr int kFollowedMemberFeed = 5;
-  static const QString kListPath;  // "api/ViewData/GetSincerityRings_All"
+  static inline const QString &kListPath = StatusPostRequests::kListPath;
 
   static WXViewController *initWithWXControllerType(int type, const QString &cruid);
   ~WXViewController() override;

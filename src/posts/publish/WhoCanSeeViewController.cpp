@@ -85,13 +85,8 @@ void WhoCanSeeViewController::didSelectRowAtIndexPath(ui::TableView *, const ui:
     if (d) d->cellDidClickedWithString(descriptionForSection(section));
     return;
   }
-  pages::FriendChooser args;
-  args.delegate = this;
   flag_ = section == 3 ? QStringLiteral("1") : QStringLiteral("0");
-  args.type = pages::FriendChooser::kReturnToDelegate;
-  ui::ViewController *chooser = pages::make(args);
-  if (ui::NavigationController *nav = navigationController()) nav->pushViewController(chooser, true);
-  else delete chooser;
+  pages::push(this, pages::FriendChooser{.type = pages::FriendChooser::kReturnToDelegate, .delegate = this});
 }
 
 void WhoCanSeeViewController::didSelectedSomeBuddys(const QVariantList &buddys) {

@@ -9,10 +9,10 @@
 #include "TestSupport.h"
 
 TEST(HanziTable, TheCommittedSourceIsTheGeneratorsOutput) {
-  QFile committed(TestSupport::sourceRoot() + QStringLiteral("/src/contacts/roster/HanziInitialTable.cpp"));
+  QFile committed(TestSupport::sourceRoot() + QStringLiteral("/src/contacts/model/HanziInitialTable.cpp"));
   ASSERT_TRUE(committed.open(QIODevice::ReadOnly));
   EXPECT_TRUE(committed.readAll() == QByteArray::fromStdString(HanziTableGen::source()))
-      << "run build/tools/pinyin/hanzi_table_gen src/contacts/roster/HanziInitialTable.cpp";
+      << "run build/tools/pinyin/hanzi_table_gen src/contacts/model/HanziInitialTable.cpp";
 }
 
 TEST(HanziTable, TheAppReadsTheGeneratedLetters) {

@@ -15,24 +15,6 @@
 
 namespace multimediaCameraFile {
 
-// A frame in memory, planes packed (strides = width).
-class PackedNv12 : public VideoPixelBuffer {
- public:
-  PackedNv12(const uchar *data, int width, int height) : data_(data), width_(width), height_(height) {}
-  bool lock() override { return data_ != nullptr; }
-  void unlock() override {}
-  int width() const override { return width_; }
-  int height() const override { return height_; }
-  const uchar *baseAddressOfPlane(int plane) const override {
-    return plane == 0 ? data_ : data_ + qsizetype(width_) * height_;
-  }
-  int bytesPerRowOfPlane(int) const override { return width_; }
-
- private:
-  const uchar *data_;
-  int width_, height_;
-};
-
 // A mapped Qt frame whose planes are NV12 already.
 class MappedNv12 : public VideoPixelBuffer {
  public:

@@ -12,6 +12,7 @@ class StatusPostRequests {
   static const QString kUnlikePath;       // "/API/DeleteSincerityRingZan"
   static const QString kDespisePath;      // "api/ViewData/DespiseAction"
   static const QString kDeletePostPath;   // "API/DeleteSincerityRing"
+  static const QString kListPath;         // "api/ViewData/GetSincerityRings_All": the feed's pages, one post by id
 
   // done runs when the request has completed, whatever its outcome.
   static void like(const QString &postId, std::function<void()> done = {});

@@ -12,6 +12,7 @@ const QString StatusPostRequests::kLikePath = QStringLiteral("/API/AddSincerityR
 const QString StatusPostRequests::kUnlikePath = QStringLiteral("/API/DeleteSincerityRingZan");
 const QString StatusPostRequests::kDespisePath = QStringLiteral("api/ViewData/DespiseAction");
 const QString StatusPostRequests::kDeletePostPath = QStringLiteral("API/DeleteSincerityRing");
+const QString StatusPostRequests::kListPath = QStringLiteral("api/ViewData/GetSincerityRings_All");
 
 QString StatusPostRequests::ownId() { return SessionStore::memberId(); }
 
