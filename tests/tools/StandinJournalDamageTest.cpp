@@ -116,8 +116,8 @@ TEST_F(StandinJournalDamageTest, IntactLinesAfterDamageAreKeptAndTheDamageIsKept
     EXPECT_EQ(liked, c.likedTwo);
     EXPECT_EQ(read.value("n").toInt(), c.n);
     const QStringList aside = copiesAside();
-    ASSERT_EQ(aside.size(), c.keptAside ? 1 : 0);
-    if (c.keptAside) {
+    EXPECT_EQ(aside.size(), c.keptAside ? 1 : 0);
+    if (c.keptAside && aside.size() == 1) {
       QFile copy(file(aside.first()));
       ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
       EXPECT_EQ(copy.readAll(), damaged) << "the copy is the journal as it was found";
