@@ -136,4 +136,33 @@ TEST_F(StandinJournalDamageTest, IntactLinesAfterDamageAreKeptAndTheDamageIsKept
   }
 }
 
+// Changes name records by their keys: records that swap places, change their
+// key or leave from the middle still read back exactly, with no damage said.
+TEST_F(StandinJournalDamageTest, RecordsThatMoveReadBackTheSameWithNoDamage) {
+  StandinStore store(dir.path());
+  ASSERT_TRUE(store.update("family", [](QJsonObject &d) {
+    d.insert("padding", QString(StandinStore::kJournalFrom, QChar('p')));
+    d.insert("list", QJsonArray{QJsonObject{{"ID", 1}, {"t", "a"}}, QJsonObject{{"ID", "2"}, {"t", "b"}},
+                                QJsonObject{{"ID", 3}, {"t", "c"}}, "like", "like"});
+    return true;
+  }));
+  const std::function<void(QJsonArray &)> changes[] = {
+      [](QJsonArray &l) { l.swapItemsAt(0, 1); },
+      [](QJsonArray &l) { auto r = l.at(2).toObject(); r.insert("ID", 4); r.insert("t", "d"); l.replace(2, r); },
+      [](QJsonArray &l) { l.removeAt(1); l.removeAt(2); },
+      [](QJsonArray &l) { l.insert(1, QJsonObject{{"ID", 1}, {"t", "again"}}); },
+  };
+  for (const auto &c : changes) {
+    ASSERT_TRUE(store.update("family", [&](QJsonObject &d) {
+      QJsonArray l = d.value("list").toArray();
+      c(l);
+      d.insert("list", l);
+      return true;
+    }));
+    EXPECT_EQ(StandinStore(dir.path()).document("family"), store.document("family"));
+  }
+  EXPECT_TRUE(copiesAside().isEmpty());
+  EXPECT_TRUE(QFile::exists(file("family.journal")));
+}
+
 }  // namespace
