@@ -147,7 +147,7 @@ TEST_F(StandinJournalDamageTest, RecordsThatMoveReadBackTheSameWithNoDamage) {
     return true;
   }));
   const std::function<void(QJsonArray &)> changes[] = {
-      [](QJsonArray &l) { l.swapItemsAt(0, 1); },
+      [](QJsonArray &l) { const QJsonValue first = l.at(0); l.replace(0, l.at(1)); l.replace(1, first); },
       [](QJsonArray &l) { auto r = l.at(2).toObject(); r.insert("ID", 4); r.insert("t", "d"); l.replace(2, r); },
       [](QJsonArray &l) { l.removeAt(1); l.removeAt(2); },
       [](QJsonArray &l) { l.insert(1, QJsonObject{{"ID", 1}, {"t", "again"}}); },

@@ -5,13 +5,9 @@
 // built into its shared library: no definition of ours can raise it. Read
 // here, the body is filled in exactly as the library would (body, fields of a
 // form body after those of the query, the files of a multipart body) and is
-// bounded only by the host's payload limit. A field that is not UTF-8 is
-// refused as other bad input is ("参数错误"), before the handler sees it.
+// bounded only by the host's payload limit.
 #include <httplib.h>
 #include <string>
-
-#include "FormBody.h"
-#include "RouteKit.h"
 
 namespace wholebody {
 
@@ -45,7 +41,6 @@ inline httplib::Server::HandlerWithContentReader reading(httplib::Server::Handle
     }
     if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
       httplib::detail::parse_query_text(whole.body, whole.params);
-    if (!FormBody::fieldsAreUtf8(whole)) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
     handler(whole, res);
   };
 }
