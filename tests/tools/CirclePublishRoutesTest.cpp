@@ -56,9 +56,10 @@ class CirclePublishRoutesTest : public StandinSuite {
     EXPECT_TRUE(res && res->status == 200) << path;
     return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object() : QJsonObject();
   }
-  QImage fetch(const QString &path) {
+  // A post's picture, as a member who may read the circle's posts asks for it.
+  QImage fetch(const QString &path, const QString &token) {
     httplib::Client http("127.0.0.1", standin->httpPort());
-    const auto res = http.Get(Standin::apiPrefix() + path.toStdString());
+    const auto res = http.Get(Standin::apiPrefix() + path.toStdString(), {{"token", token.toStdString()}});
     return res && res->status == 200 ? QImage::fromData(QByteArray::fromStdString(res->body)) : QImage();
   }
   QString token(const imseed::Member &m) { return imseed::apiToken(standin->httpPort(), m); }
@@ -97,7 +98,7 @@ TEST_F(CirclePublishRoutesTest, APostKeepsItsPicturesAndTakesANewIdOnlyFromAMemb
     ASSERT_EQ(parts.size(), 3);
     EXPECT_EQ(parts[1].toInt(), two[i].width());
     EXPECT_EQ(parts[2].toInt(), two[i].height());
-    EXPECT_EQ(fetch(parts[0]).size(), two[i].size()) << "served under its path";
+    EXPECT_EQ(fetch(parts[0], zhang).size(), two[i].size()) << "served under its path";
   }
   // A second post takes the next id.
   const QJsonObject next = post("/API/AddSincerityring1", postForm("100231", "302", circlePublishField({two[0]})), zhang);
@@ -139,7 +140,7 @@ TEST_F(CirclePublishRoutesTest, NoticesComeFromCreatorsAndManagersOnly) {
   EXPECT_EQ(notices[0].toObject().value("Title").toString(), "公告");
   EXPECT_EQ(notices[0].toObject().value("PublisherName").toString(), "王芳") << "the member's own name, not the form's";
   const QString picture = notices[0].toObject().value("yl1").toString().section('#', 0, 0);
-  EXPECT_EQ(fetch(picture).size(), QSize(20, 20));
+  EXPECT_EQ(fetch(picture, token(imseed::kLiu)).size(), QSize(20, 20));
   // The circle's notices page lists it as an ordinary notice with its time.
   bool listed = false;
   for (const QJsonValue &v : post("API/GetMyCircleNotices", {{"pageIndex", "1"}, {"id", "301"}}, token(imseed::kLiu))
@@ -165,7 +166,7 @@ TEST_F(CirclePublishRoutesTest, ACircleIsMadeForAnOwnGroupWithTheHostsLimitsAndI
   EXPECT_EQ(circlekit::roleOf(circle, "100231"), 3);
   EXPECT_EQ(circlekit::roleOf(circle, "1002417"), 1) << "the invitee is a member";
   EXPECT_EQ(circle.value("bq").toString(), "a,b");
-  EXPECT_EQ(fetch(circle.value("HeaderImg").toString()), avatar) << "the PNG as sent, pixel for pixel";
+  EXPECT_EQ(fetch(circle.value("HeaderImg").toString(), zhang), avatar) << "the PNG as sent, pixel for pixel";
 
   struct Case {
     const char *name;

@@ -108,4 +108,33 @@ QJsonObject answeredPost(const QJsonObject &stored) {
   return post;
 }
 
+QString pictureDir(const StandinStore &store) {
+  return QDir(store.dataDir()).filePath(QStringLiteral("circle-posts"));
+}
+
+void removePictures(const StandinStore &store, const QString &stem) {
+  if (stem.isEmpty()) return;
+  const QDir dir(pictureDir(store));
+  for (const QString &name : dir.entryList({stem + QStringLiteral("_*.jpg")}, QDir::Files)) QFile::remove(dir.filePath(name));
+}
+
+QStringList pictureStems(const QJsonObject &circle) {
+  QStringList out;
+  for (const QJsonValue &p : circle.value(QStringLiteral("posts")).toArray())
+    out << circleKitText(p.toObject().value(QStringLiteral("ID")));
+  for (const QJsonValue &n : circle.value(QStringLiteral("notices")).toArray())
+    out << QStringLiteral("n") + circleKitText(n.toObject().value(QStringLiteral("ID")));
+  return out;
+}
+
+bool mayShowPicture(StandinStore &store, const QString &name, const QString &member) {
+  const bool notice = name.startsWith(QLatin1Char('n'));
+  const QString id = name.mid(notice ? 1 : 0).section(QLatin1Char('_'), 0, 0);
+  if (id.isEmpty()) return false;
+  for (const QJsonValue &c : circles(store))
+    for (const QJsonValue &item : c.toObject().value(notice ? QStringLiteral("notices") : QStringLiteral("posts")).toArray())
+      if (circleKitText(item.toObject().value(QStringLiteral("ID"))) == id) return mayRead(c.toObject(), member);
+  return false;
+}
+
 }  // namespace circlekit

@@ -54,6 +54,17 @@ QString tagsOf(const QJsonObject &circle);
 // The record of the member's circle lists: ID, qzID, qName, HeaderImg, bq,
 // remark, createTime, cruid, y (members), yl5 (posts).
 QJsonObject listRecord(const QJsonObject &circle);
+// Folder of the circle posts' and notices' pictures: "<post id>_<n>.jpg" and
+// "n<notice id>_<n>.jpg".
+QString pictureDir(const StandinStore &store);
+// The pictures go with their post or notice: stem is the post's id, or "n"
+// and the notice's id.
+void removePictures(const StandinStore &store, const QString &stem);
+// The stems of every post and notice of a circle.
+QStringList pictureStems(const QJsonObject &circle);
+// Whether the member (empty: nobody signed in) may see the picture of that
+// name: the circle's posts' read rule, while its post or notice is there.
+bool mayShowPicture(StandinStore &store, const QString &name, const QString &member);
 // A post as the feed answers it ("pinned" read as "yl4" 1 or null; no
 // views, likes or floors).
 QJsonObject answeredPost(const QJsonObject &stored);

@@ -268,13 +268,18 @@ void handleSearchSetting(Standin &standin, const httplib::Request &req, httplib:
 void handleDissolveOrLeave(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   const QString member = circleManageActingAs(standin, req, res, "Cruid");
   if (member.isEmpty()) return;
+  QStringList pictures;
   const CircleChange outcome = circleManageChange(standin, param(req, "mcid").trimmed(), [&](QJsonObject &circle, bool &gone) {
     const int role = circlekit::roleOf(circle, member);
     if (role == 0) return CircleChange::Refused;
     if (role == 3) gone = true;
     else circleManageSetRole(circle, member, 0);
+    if (gone) pictures = circlekit::pictureStems(circle);
     return CircleChange::Done;
   });
+  // The posts' and notices' pictures go with the circle.
+  if (outcome == CircleChange::Done)
+    for (const QString &stem : pictures) circlekit::removePictures(standin.store(), stem);
   circleManageAnswer(res, outcome, QStringLiteral("操作成功"));
 }
 

@@ -101,6 +101,7 @@ void handleNoticeDelete(Standin &standin, const httplib::Request &req, httplib::
   });
   if (outcome == Outcome::Refused) return noticeRefuse(res);
   if (outcome == Outcome::Missing) return reply(res, 0, QStringLiteral("该公告不存在"), QJsonValue::Null);
+  circlekit::removePictures(standin.store(), QStringLiteral("n") + id);
   reply(res, 1, QString(), QJsonValue::Null);
 }
 

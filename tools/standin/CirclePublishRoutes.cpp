@@ -57,9 +57,7 @@ QString publishText(const QJsonValue &v) { return v.isString() ? v.toString() : 
 
 QString publishNow() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
-QString publishPostPictureDir(Standin &standin) {
-  return QDir(standin.store().dataDir()).filePath(QStringLiteral("circle-posts"));
-}
+QString publishPostPictureDir(Standin &standin) { return circlekit::pictureDir(standin.store()); }
 QString publishHeadPictureDir(Standin &standin) {
   return QDir(standin.store().dataDir()).filePath(QStringLiteral("circle-heads"));
 }
@@ -442,6 +440,12 @@ void registerCirclePublishRoutes(Standin &standin) {
   for (const char *path : {"API/UpdateMyCircle", "/API/UpdateMyCircle"}) publishServePost(standin, prefix + path, handleChangeCircle);
   standin.http().Get(prefix + R"(Upload/CirclePost/(n?[0-9]{1,12}_[0-9]\.jpg))",
                      [&standin](const httplib::Request &req, httplib::Response &res) {
+                       // A post's pictures go to whom its circle's posts go, and with the post.
+                       const QString viewer = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+                       if (!circlekit::mayShowPicture(standin.store(), QString::fromStdString(req.matches[1].str()), viewer)) {
+                         res.status = 404;
+                         return;
+                       }
                        publishServePicture(publishPostPictureDir(standin), req, res, "image/jpeg");
                      });
   standin.http().Get(prefix + R"(Upload/CircleHead/([0-9]{1,12}_[0-9]{1,16}\.png))",

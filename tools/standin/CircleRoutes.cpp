@@ -135,6 +135,7 @@ void handleDeletePost(Standin &standin, const httplib::Request &req, httplib::Re
     }
     return CircleVisit::Next;
   });
+  if (outcome == Outcome::Deleted) circlekit::removePictures(standin.store(), postId);
   // Status posts share the route.
   if (outcome == Outcome::Missing) {
     const int status = deleteStatusPost(standin, member, postId);

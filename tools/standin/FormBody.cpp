@@ -1,5 +1,6 @@
 #include "FormBody.h"
 
+#include <QStringList>
 #include <chrono>
 #include <semaphore>
 
@@ -34,15 +35,26 @@ QByteArray formDecoded(QByteArray raw) {
   return QByteArray::fromPercentEncoding(raw);
 }
 
+bool formIsUtf8(const QByteArray &bytes) { return isUtf8(bytes.constData(), size_t(bytes.size())); }
+
+// A part with a file name or a type other than text carries a file's bytes.
+bool formIsFilePart(const httplib::MultipartFormData &part) {
+  return !part.filename.empty() || (!part.content_type.empty() && part.content_type.rfind("text/", 0) != 0);
+}
+
 Outcome readMultipart(const httplib::ContentReader &reader, size_t maxBytes, Form *out) {
   size_t total = 0;
   bool tooLarge = false;
   QString current;
   QHash<QString, QByteArray> values;
+  QStringList texts;
+  bool utf8 = true;
   const bool ok = reader(
       [&](const httplib::MultipartFormData &part) {
+        utf8 = utf8 && isUtf8(part.name.data(), part.name.size());
         current = QString::fromUtf8(part.name.data(), qsizetype(part.name.size()));
         values.insert(current, QByteArray());
+        if (!formIsFilePart(part)) texts << current;
         return true;
       },
       [&](const char *data, size_t len) {
@@ -56,7 +68,9 @@ Outcome readMultipart(const httplib::ContentReader &reader, size_t maxBytes, For
       });
   if (tooLarge) return Outcome::TooLarge;
   if (!ok) return Outcome::Malformed;
+  for (const QString &name : texts) utf8 = utf8 && formIsUtf8(values.value(name));
   out->values = std::move(values);
+  out->utf8 = utf8;
   return Outcome::Ok;
 }
 
@@ -93,7 +107,47 @@ Outcome read(const httplib::Request &req, const httplib::ContentReader &reader, 
   const LargeBodySlot slot;
   if (!slot.held()) return Outcome::Busy;
   // The plain reader cannot take a multipart body; each needs its own way in.
-  return req.is_multipart_form_data() ? readMultipart(reader, maxBytes, out) : readUrlEncoded(reader, maxBytes, out);
+  const Outcome outcome =
+      req.is_multipart_form_data() ? readMultipart(reader, maxBytes, out) : readUrlEncoded(reader, maxBytes, out);
+  // A field that is no text is refused, never stored with its bytes replaced.
+  if (outcome == Outcome::Ok && (!out->utf8 || !fieldsAreUtf8(req))) return Outcome::Malformed;
+  return outcome;
+}
+
+bool isUtf8(const char *data, size_t size) {
+  const auto *p = reinterpret_cast<const unsigned char *>(data);
+  size_t i = 0;
+  while (i < size) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t more;
+    unsigned lowest;  // the smallest code point of this length: below it is overlong
+    unsigned code;
+    if ((c & 0xE0) == 0xC0) more = 1, lowest = 0x80, code = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0) more = 2, lowest = 0x800, code = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0) more = 3, lowest = 0x10000, code = c & 0x07;
+    else return false;
+    if (size - i <= more) return false;
+    for (size_t k = 1; k <= more; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+      code = (code << 6) | (p[i + k] & 0x3F);
+    }
+    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+bool fieldsAreUtf8(const httplib::Request &req) {
+  for (const auto &[name, value] : req.params)
+    if (!isUtf8(name.data(), name.size()) || !isUtf8(value.data(), value.size())) return false;
+  for (const auto &[name, part] : req.files)
+    if (!isUtf8(name.data(), name.size()) || (!formIsFilePart(part) && !isUtf8(part.content.data(), part.content.size())))
+      return false;
+  return true;
 }
 
 Form parseUrlEncoded(const std::string &body) {
@@ -108,7 +162,9 @@ Form parseUrlEncoded(const std::string &body) {
       qsizetype eq = raw.indexOf('=', start);
       if (eq < 0 || eq > end) eq = end;
       const QByteArray name = formDecoded(raw.mid(start, eq - start));
-      form.values.insert(QString::fromUtf8(name), eq < end ? formDecoded(raw.mid(eq + 1, end - eq - 1)) : QByteArray());
+      const QByteArray value = eq < end ? formDecoded(raw.mid(eq + 1, end - eq - 1)) : QByteArray();
+      form.utf8 = form.utf8 && formIsUtf8(name) && formIsUtf8(value);
+      form.values.insert(QString::fromUtf8(name), value);
     }
     start = end + 1;
   }

@@ -15,6 +15,8 @@ namespace FormBody {
 
 struct Form {
   QHash<QString, QByteArray> values;
+  // False when a field's name or text is not UTF-8 (a file's bytes aside).
+  bool utf8 = true;
   QByteArray bytes(const QString &name) const { return values.value(name); }
   QString text(const QString &name) const { return QString::fromUtf8(values.value(name)); }
 };
@@ -22,13 +24,20 @@ struct Form {
 enum class Outcome {
   Ok,
   TooLarge,   // longer than the cap
-  Malformed,  // a multipart body without boundary or with broken parts
+  Malformed,  // a multipart body without boundary or with broken parts, or a field that is not UTF-8
   Busy,       // too many large bodies are being read; try again later
 };
 
 // Reads the body of req through reader into *out. At most a few large
 // bodies are read at the same time; the others wait their turn for a while.
 Outcome read(const httplib::Request &req, const httplib::ContentReader &reader, size_t maxBytes, Form *out);
+
+// Whether the bytes are well-formed UTF-8: no stray or cut sequence, no
+// overlong form, no surrogate, nothing above U+10FFFF.
+bool isUtf8(const char *data, size_t size);
+// Whether every name and value of the request's fields (query, form body,
+// the text parts of a multipart body) is UTF-8.
+bool fieldsAreUtf8(const httplib::Request &req);
 
 // Fields of an x-www-form-urlencoded body ("+" is a blank there); a later
 // field of the same name wins.

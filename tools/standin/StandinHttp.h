@@ -3,7 +3,8 @@
 // takes a body (POST, PUT, PATCH, DELETE) is served through a content reader
 // (WholeBody.h), so a member's long text in a form is never refused by the
 // HTTP library's own form limit. The server itself is reached only through
-// this class: a route cannot register around it by mistake.
+// this class: a route cannot register around it by mistake. A plain handler
+// never sees a field that is not UTF-8: the request is refused ("参数错误").
 #include <httplib.h>
 #include <string>
 

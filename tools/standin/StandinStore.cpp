@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,6 +19,44 @@ namespace {
 // at that path, or "at", "del", "ins" a splice of the list there, or neither
 // to remove that key. Paths hold keys (texts) and list indices (numbers).
 void storeDiff(const QJsonValue &was, const QJsonValue &now, QJsonArray &path, QJsonArray &out);
+
+// What names a list element apart from its place: the "ID" of a record, or
+// a plain value itself (a member id in a list of likes); undefined for
+// anything else. Changes carry it, so that after a damaged line the lines
+// that follow still reach the element they meant, or do not apply.
+QJsonValue storeKeyOf(const QJsonValue &element) {
+  if (element.isObject()) {
+    const QJsonValue id = element.toObject().value(QStringLiteral("ID"));
+    return id.isString() || id.isDouble() ? id : QJsonValue(QJsonValue::Undefined);
+  }
+  if (element.isString() || element.isDouble() || element.isBool()) return element;
+  return QJsonValue(QJsonValue::Undefined);
+}
+
+// A path step to element i: its index, with the record's "ID" when it has one.
+QJsonValue storeStep(const QJsonArray &list, qsizetype i) {
+  if (!list.at(i).isObject()) return double(i);
+  const QJsonValue key = storeKeyOf(list.at(i));
+  if (key.isUndefined()) return double(i);
+  return QJsonObject{{"i", double(i)}, {"id", key}};
+}
+
+// The element a step names: at its index when the key there fits, else the
+// element of that key wherever it is now; -1 when there is none.
+qsizetype storeFind(const QJsonArray &list, const QJsonValue &step) {
+  if (step.isDouble()) {
+    const qsizetype index = qsizetype(step.toDouble(-1));
+    return index >= 0 && index < list.size() ? index : -1;
+  }
+  const QJsonObject anchored = step.toObject();
+  const QJsonValue key = anchored.value(QStringLiteral("id"));
+  if (key.isUndefined()) return -1;
+  const qsizetype index = qsizetype(anchored.value(QStringLiteral("i")).toDouble(-1));
+  if (index >= 0 && index < list.size() && storeKeyOf(list.at(index)) == key) return index;
+  for (qsizetype k = 0; k < list.size(); ++k)
+    if (storeKeyOf(list.at(k)) == key) return k;
+  return -1;
+}
 
 void storeSet(const QJsonArray &path, const QJsonValue &value, QJsonArray &out) {
   out.append(QJsonObject{{"p", path}, {"v", value}});
@@ -50,15 +89,23 @@ void storeDiffArrays(const QJsonArray &was, const QJsonArray &now, QJsonArray &p
   if (del == 0 && ins == 0) return;
   if (del == ins) {
     for (qsizetype i = head; i < head + del; ++i) {
-      path.append(double(i));
-      storeDiff(was.at(i), now.at(i), path, out);
+      path.append(storeStep(was, i));
+      // Another record in this place is written whole: a change below it
+      // would name it by a key it no longer has.
+      if (storeKeyOf(was.at(i)) != storeKeyOf(now.at(i)) && was.at(i).isObject()) storeSet(path, now.at(i), out);
+      else storeDiff(was.at(i), now.at(i), path, out);
       path.removeLast();
     }
     return;
   }
   QJsonArray inserted;
   for (qsizetype i = head; i < head + ins; ++i) inserted.append(now.at(i));
-  out.append(QJsonObject{{"p", path}, {"at", double(head)}, {"del", double(del)}, {"ins", inserted}});
+  QJsonObject splice{{"p", path}, {"at", double(head)}, {"del", double(del)}, {"ins", inserted}};
+  QJsonArray keys;
+  for (qsizetype i = head; i < head + del; ++i) keys.append(storeKeyOf(was.at(i)));
+  if (del > 0 && !keys.contains(QJsonValue(QJsonValue::Undefined)) && !keys.contains(QJsonValue(QJsonValue::Null)))
+    splice.insert(QStringLiteral("ids"), keys);
+  out.append(splice);
 }
 
 void storeDiff(const QJsonValue &was, const QJsonValue &now, QJsonArray &path, QJsonArray &out) {
@@ -77,10 +124,25 @@ bool storeApply(QJsonValue &node, const QJsonArray &path, qsizetype i, const QJs
     }
     if (!node.isArray() || !change.contains(QStringLiteral("at"))) return false;
     QJsonArray list = node.toArray();
-    const qsizetype at = qsizetype(change.value(QStringLiteral("at")).toDouble(-1));
+    qsizetype at = qsizetype(change.value(QStringLiteral("at")).toDouble(-1));
     const qsizetype del = qsizetype(change.value(QStringLiteral("del")).toDouble(-1));
-    if (at < 0 || del < 0 || at + del > list.size()) return false;
-    for (qsizetype k = 0; k < del; ++k) list.removeAt(at);
+    if (at < 0 || del < 0) return false;
+    const QJsonArray keys = change.value(QStringLiteral("ids")).toArray();
+    bool inPlace = at + del <= list.size();
+    for (qsizetype k = 0; inPlace && k < keys.size(); ++k) inPlace = storeKeyOf(list.at(at + k)) == keys.at(k);
+    if (inPlace) {
+      for (qsizetype k = 0; k < del; ++k) list.removeAt(at);
+    } else {
+      // The list is not as the line saw it (a line before it was lost):
+      // the removed elements are found by their keys, or the line does not apply.
+      if (keys.size() != del) return false;
+      for (const QJsonValue &key : keys) {
+        const qsizetype found = storeFind(list, QJsonObject{{"i", -1}, {"id", key}});
+        if (found < 0) return false;
+        list.removeAt(found);
+      }
+      at = std::min(at, list.size());
+    }
     const QJsonArray ins = change.value(QStringLiteral("ins")).toArray();
     for (qsizetype k = 0; k < ins.size(); ++k) list.insert(at + k, ins.at(k));
     node = list;
@@ -101,10 +163,10 @@ bool storeApply(QJsonValue &node, const QJsonArray &path, qsizetype i, const QJs
     node = object;
     return true;
   }
-  if (step.isDouble() && node.isArray() && !removal) {
+  if ((step.isDouble() || step.isObject()) && node.isArray() && !removal) {
     QJsonArray list = node.toArray();
-    const qsizetype index = qsizetype(step.toDouble());
-    if (index < 0 || index >= list.size()) return false;
+    const qsizetype index = storeFind(list, step);
+    if (index < 0) return false;
     QJsonValue child = list.at(index);
     if (!storeApply(child, path, i + 1, change)) return false;
     list.replace(index, child);
@@ -116,6 +178,34 @@ bool storeApply(QJsonValue &node, const QJsonArray &path, qsizetype i, const QJs
 
 QByteArray storeHash(const QByteArray &bytes) {
   return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// The journal's first line: the hash of the document file it applies to, and
+// a check of that hash, so a damaged header is told from a journal of an
+// earlier document (a fold cut short).
+QByteArray storeHeader(const QByteArray &baseHash) {
+  return QJsonDocument(QJsonObject{{"base", QString::fromLatin1(baseHash)},
+                                   {"check", QString::fromLatin1(storeHash(baseHash).left(16))}})
+             .toJson(QJsonDocument::Compact) +
+         '\n';
+}
+
+enum class StoreHeader { Fits, Earlier, Damaged };
+
+StoreHeader storeReadHeader(const QByteArray &line, const QByteArray &baseHash) {
+  QJsonParseError err;
+  const QJsonObject head = QJsonDocument::fromJson(line, &err).object();
+  const QJsonValue base = head.value(QStringLiteral("base"));
+  if (err.error != QJsonParseError::NoError || !base.isString()) return StoreHeader::Damaged;
+  const QByteArray named = base.toString().toLatin1();
+  // A journal written before the check was kept has none; its base alone decides.
+  const QJsonValue check = head.value(QStringLiteral("check"));
+  if (!check.isUndefined() && check.toString().toLatin1() != storeHash(named).left(16)) return StoreHeader::Damaged;
+  return named == baseHash ? StoreHeader::Fits : StoreHeader::Earlier;
+}
+
+QString storeAsideName(const QString &path) {
+  return path + QStringLiteral(".corrupt-") + QString::number(QDateTime::currentMSecsSinceEpoch());
 }
 
 }  // namespace
@@ -150,8 +240,7 @@ QJsonObject StandinStore::loadLocked(const QString &name) const {
   QFile f(pathOf(name));
   QFile journal(journalOf(name));
   const auto setAside = [](QFile &file) {
-    const QString aside = file.fileName() + QStringLiteral(".corrupt-") +
-                          QString::number(QDateTime::currentMSecsSinceEpoch());
+    const QString aside = storeAsideName(file.fileName());
     QFile::rename(file.fileName(), aside);
     std::fprintf(stderr, "状态文件无法读取，已移至 %s\n", qPrintable(aside));
   };
@@ -174,44 +263,54 @@ QJsonObject StandinStore::loadLocked(const QString &name) const {
   files.baseHash = storeHash(bytes);
   if (journal.exists() && journal.open(QIODevice::ReadWrite)) {
     const QByteArray header = journal.readLine();
-    const QJsonObject head = QJsonDocument::fromJson(header).object();
-    if (head.value(QStringLiteral("base")).toString().toLatin1() != files.baseHash) {
+    // A header a kill cut short came with the first change, never answered.
+    const StoreHeader kind = header.endsWith('\n') ? storeReadHeader(header, files.baseHash) : StoreHeader::Earlier;
+    if (kind == StoreHeader::Earlier) {
       // A fold a kill interrupted: the file already holds these changes.
       journal.close();
       journal.remove();
     } else {
+      bool damaged = kind == StoreHeader::Damaged;
       qint64 good = header.size();
       QJsonValue root(doc);
-      bool unreadable = false;
       while (!journal.atEnd()) {
         const QByteArray line = journal.readLine();
+        // A last line a kill cut short was never answered: it ends the journal.
+        if (!line.endsWith('\n')) break;
         QJsonParseError err;
         const QJsonDocument changes = QJsonDocument::fromJson(line, &err);
-        // A line a kill cut short was never answered: it ends the journal.
-        if (!line.endsWith('\n') || err.error != QJsonParseError::NoError || !changes.isArray()) break;
         QJsonValue next = root;
-        bool fits = true;
+        bool fits = err.error == QJsonParseError::NoError && changes.isArray();
         for (const QJsonValue &c : changes.array())
           fits = fits && storeApply(next, c.toObject().value(QStringLiteral("p")).toArray(), 0, c.toObject());
+        // Any other line that does not read or fit is damage: the lines
+        // after it still count where they fit.
         if (!fits) {
-          unreadable = true;
-          break;
+          damaged = true;
+          continue;
         }
         root = next;
-        good += line.size();
-      }
-      if (unreadable) {
-        // Keep the whole journal for a person to look at; the state is what
-        // the lines before the damage made.
-        const QString aside = journal.fileName() + QStringLiteral(".corrupt-") +
-                              QString::number(QDateTime::currentMSecsSinceEpoch());
-        QFile::copy(journal.fileName(), aside);
-        std::fprintf(stderr, "状态文件无法读取，已复制到 %s\n", qPrintable(aside));
+        if (!damaged) good += line.size();
       }
       doc = root.toObject();
-      if (good < journal.size()) journal.resize(good);
-      files.journalSize = good;
       journal.close();
+      files.journalSize = good;
+      if (damaged) {
+        // The journal as found stays beside for a person to look at; the
+        // state its intact lines made becomes the document.
+        const QString aside = storeAsideName(journal.fileName());
+        QFile::copy(journal.fileName(), aside);
+        std::fprintf(stderr, "状态日志有损坏，已复制到 %s；其后完好的修改已保留\n", qPrintable(aside));
+        const QByteArray folded = QJsonDocument(doc).toJson(QJsonDocument::Indented);
+        if (PrivateFiles::writeAtomically(pathOf(name), folded)) {
+          journal.remove();
+          files = Files{storeHash(folded), folded.size(), 0};
+        } else {
+          files.journalSize = journal.size();
+        }
+      } else if (good < journal.size()) {
+        journal.resize(good);
+      }
     }
   }
   files_.insert(name, files);
@@ -242,9 +341,7 @@ bool StandinStore::writeWholeLocked(const QString &name, const QJsonObject &doc)
 bool StandinStore::appendLocked(const QString &name, const QByteArray &line) {
   Files &files = files_[name];
   QByteArray bytes = line;
-  if (files.journalSize == 0)
-    bytes.prepend(QJsonDocument(QJsonObject{{"base", QString::fromLatin1(files.baseHash)}}).toJson(QJsonDocument::Compact) +
-                  '\n');
+  if (files.journalSize == 0) bytes.prepend(storeHeader(files.baseHash));
   const QByteArray path = QFile::encodeName(journalOf(name));
   const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return false;

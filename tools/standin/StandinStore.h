@@ -3,7 +3,9 @@
 // kept so it survives a kill and a restart. A small document is replaced whole
 // at every change; a large one keeps its file and takes each change as one
 // line appended to "<name>.journal" (what changed, not the whole document),
-// folded into a fresh file once the journal outgrows it. Safe to use from the
+// folded into a fresh file once the journal outgrows it. Reading a journal
+// drops only a last line a kill cut short; any other damage is copied aside
+// and said, and the intact lines after it still apply. Safe to use from the
 // HTTP worker threads and the Qt thread.
 #include <QByteArray>
 #include <QHash>

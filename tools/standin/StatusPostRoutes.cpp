@@ -11,7 +11,8 @@
 // unknown post) and its withdrawal, and deleting a post, by its author only.
 // One post on its own ("type" "7" or "8" with "srID") for the detail page,
 // with its comments ("yl9"): a comment or a reply written by the session's
-// member on a post he may see, deleted by its writer or the post's author.
+// member on a post he may see (up to a bound a post), deleted by its writer
+// or the post's author.
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -162,12 +163,29 @@ void statusPosterFields(QJsonObject &post, const QHash<QString, QJsonObject> &me
   post.insert(QStringLiteral("yl7"), QString::fromUtf8(QJsonDocument(badges).toJson(QJsonDocument::Compact)));
 }
 
-// A post as the lists answer it: the private lists stay home; the relation
-// code goes in "yl14".
+// A post's comments, oldest first. The host keeps them as a list
+// ("comments"), so a comment is stored as one element more; a post of an
+// older folder still has them as the JSON text "yl9", which the pages read.
+QJsonArray statusComments(const QJsonObject &post) {
+  const QJsonValue kept = post.value(QStringLiteral("comments"));
+  if (kept.isArray()) return kept.toArray();
+  return QJsonDocument::fromJson(post.value(QStringLiteral("yl9")).toString().toUtf8()).array();
+}
+
+void statusKeepComments(QJsonObject &post, const QJsonArray &comments) {
+  post.remove(QStringLiteral("yl9"));
+  post.insert(QStringLiteral("comments"), comments);
+}
+
+// A post as the lists answer it: the private lists stay home; the comments
+// go as the JSON text "yl9"; the relation code goes in "yl14".
 QJsonObject statusAnswered(QJsonObject post, const QStringList &followed, const QHash<QString, QJsonObject> &members,
                            const QString &viewer) {
   post.remove(QStringLiteral("bf_CRUIDs"));
   post.remove(QStringLiteral("bzk_CRUIDs"));
+  post.insert(QStringLiteral("yl9"),
+              QString::fromUtf8(QJsonDocument(statusComments(post)).toJson(QJsonDocument::Compact)));
+  post.remove(QStringLiteral("comments"));
   statusPosterFields(post, members, viewer);
   const bool follows = followed.contains(statusText(post.value(QStringLiteral("fbz_ID"))));
   post.insert(QStringLiteral("yl14"), follows ? QJsonValue(2) : QJsonValue(QJsonValue::Null));
@@ -398,6 +416,8 @@ void handleStatusDespise(Standin &standin, const httplib::Request &req, httplib:
 }
 
 constexpr int kCommentMaxLength = 120;
+// Comments a post takes; the detail page shows them all at once.
+constexpr int kCommentsPerPost = 2000;
 const QString kCommentNext = QStringLiteral("statusCommentNext");
 
 void handleStatusComment(Standin &standin, const httplib::Request &req, httplib::Response &res) {
@@ -411,7 +431,7 @@ void handleStatusComment(Standin &standin, const httplib::Request &req, httplib:
   if (answered == postId) answered.clear();
   const QString name = statusMemberName(standin.store(), member);
   statusEnsureSeeded(standin.store());
-  enum { Missing, Unseen, NoParent, Done } outcome = Missing;
+  enum { Missing, Unseen, NoParent, Full, Done } outcome = Missing;
   qint64 newId = 0;
   standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
     QJsonArray list = doc.value(kStatusPosts).toArray();
@@ -422,7 +442,11 @@ void handleStatusComment(Standin &standin, const httplib::Request &req, httplib:
         outcome = Unseen;
         return false;
       }
-      QJsonArray comments = statusJsonArray(post.value(QStringLiteral("yl9")));
+      QJsonArray comments = statusComments(post);
+      if (comments.size() >= kCommentsPerPost) {
+        outcome = Full;
+        return false;
+      }
       // The answered person is the host's own record of the comment, not
       // what the request names.
       QJsonObject parent;
@@ -449,7 +473,7 @@ void handleStatusComment(Standin &standin, const httplib::Request &req, httplib:
           {"yl1", answered.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(answered)},
           {"DiscussType", answered.isEmpty() ? "1" : "2"},
           {"Time", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
-      post.insert(QStringLiteral("yl9"), statusJsonText(comments));
+      statusKeepComments(post, comments);
       list.replace(i, post);
       doc.insert(kStatusPosts, list);
       outcome = Done;
@@ -461,6 +485,7 @@ void handleStatusComment(Standin &standin, const httplib::Request &req, httplib:
   if (outcome == Missing) return reply(res, -300, QStringLiteral("帖子已被删除"), QJsonValue::Null);
   if (outcome == Unseen) return reply(res, -404, QStringLiteral("没有找到对象"), QJsonValue::Null);
   if (outcome == NoParent) return reply(res, -404, QStringLiteral("回复的评论已删除"), QJsonValue::Null);
+  if (outcome == Full) return reply(res, 0, QStringLiteral("评论已满"), QJsonValue::Null);
   reply(res, 1, QStringLiteral("评论成功"), QJsonValue(newId));
 }
 
@@ -588,7 +613,7 @@ int deleteStatusComment(Standin &standin, const QString &member, const QString &
     QJsonArray list = doc.value(kStatusPosts).toArray();
     for (qsizetype i = 0; i < list.size() && !id.isEmpty(); ++i) {
       QJsonObject post = list.at(i).toObject();
-      QJsonArray comments = statusJsonArray(post.value(QStringLiteral("yl9")));
+      QJsonArray comments = statusComments(post);
       for (qsizetype j = 0; j < comments.size(); ++j) {
         const QJsonObject c = comments.at(j).toObject();
         if (statusText(c.value(QStringLiteral("ID"))) != id) continue;
@@ -598,7 +623,7 @@ int deleteStatusComment(Standin &standin, const QString &member, const QString &
           return false;
         }
         comments.removeAt(j);
-        post.insert(QStringLiteral("yl9"), statusJsonText(comments));
+        statusKeepComments(post, comments);
         list.replace(i, post);
         doc.insert(kStatusPosts, list);
         outcome = 1;

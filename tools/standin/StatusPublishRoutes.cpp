@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
 #include <cmath>
@@ -128,7 +129,7 @@ void handleStatusPublish(Standin &standin, const httplib::Request &req, httplib:
     return point.isEmpty() ? QString() : form.text(QString::fromLatin1(key)).trimmed().left(kStatusPublishFieldChars);
   };
   // The request's "yl0", "yl9" and "yl8" are the region; in the stored post
-  // those names hold the likers and the comments.
+  // those names hold the likers and the comments (kept as the list "comments").
   const QJsonObject post{{"Content", content},
                          {"HeadImg", QJsonValue::Null},
                          {"fbz_ID", member},
@@ -142,7 +143,7 @@ void handleStatusPublish(Standin &standin, const httplib::Request &req, httplib:
                          {"qxState", state.toInt()},
                          {"Despise", 0},
                          {"yl0", "[]"},
-                         {"yl9", "[]"},
+                         {"comments", QJsonArray()},
                          {"yl13", "[]"},
                          {"bf_CRUIDs", shown.join(QLatin1Char(','))},
                          {"bzk_CRUIDs", hidden.join(QLatin1Char(','))}};

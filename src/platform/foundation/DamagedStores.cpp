@@ -107,11 +107,10 @@ int open(const QString &path, int flags, Kind kind, sqlite3 **db, QString *aside
 
 bool setAsideIfEmpty(const QString &path, Kind kind) {
   const QByteArray native = QFile::encodeName(path);
-  struct stat st {}, log {};
+  struct stat st {};
   if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return false;
-  // A log with pages in it still holds the store: SQLite replays it.
-  const QByteArray wal = QFile::encodeName(path + QStringLiteral("-wal"));
-  if (::stat(wal.constData(), &log) == 0 && log.st_size > 0) return false;
+  // A log beside it is never replayed: SQLite deletes the log of a store of
+  // zero bytes when it opens it. It goes aside with the file, as it is.
   const QString aside = damagedStoresAsideName(path);
   if (!damagedStoresSetAside(path, aside)) return false;
   Log::line(QStringLiteral("empty store moved aside: ") + aside);

@@ -21,9 +21,10 @@ enum class Kind { ChatHistory, Preferences, Secrets };
 // damage and are never moved.
 int open(const QString &path, int flags, Kind kind, sqlite3 **db, QString *asidePath = nullptr);
 
-// A store file of zero length, with no log to replay, holds nothing a store
-// ever wrote (SQLite writes its header at once): it is moved aside like a
-// damaged one and said. Call before the file is opened. True when moved.
+// A store file of zero length holds nothing SQLite can read (it writes its
+// header at once, and deletes the log of an empty file instead of replaying
+// it): it is moved aside with its log like a damaged one and said. Call
+// before the file is opened. True when moved.
 bool setAsideIfEmpty(const QString &path, Kind kind);
 // Moves a damaged file of another kind (no fresh file in its place) aside
 // and says it; answers the kept name, "" when it could not be moved.
