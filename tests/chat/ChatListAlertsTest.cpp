@@ -570,6 +570,8 @@ TEST_F(ChatListAlertsTest, AGroupItsOwnerDissolvesLeavesTheList) {
   ASSERT_TRUE(waitFor([&] { return done; }));
   ASSERT_TRUE(waitFor([&] { return zhangLog->events.contains("groupLeft:" + made.groupId); }));
   EXPECT_TRUE(waitFor([&] { return !listed(made.groupId) && !hasConversation(made.groupId); }));
-  EXPECT_TRUE(hasMessages(made.groupId)) << "its messages stay";
   EXPECT_TRUE(listed(kSharedGroup));
+  const ImConversationPtr kept = zhang->chatService().openConversation(made.groupId, ImChatType::GroupChat);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_FALSE(kept->fetchStoredMessages().isEmpty()) << "its messages stay";
 }

@@ -27,6 +27,7 @@
 #include "Standin.h"
 #include "StandinStore.h"
 #include "SupplyKit.h"
+#include "SupplyPostState.h"
 
 namespace supplyroutes {
 
@@ -244,6 +245,8 @@ bool makeSupplyPicture(StandinStore &store, const QString &fileName) {
 
 void registerSupplyRoutes(Standin &standin) {
   supplyroutes::seedSupply(standin.store());
+  // Before any member can post: the seed activity is the fixture's alone.
+  supplypoststate::ensureSeeded(standin.store());
   const std::string prefix = Standin::apiPrefix();
   auto list = [&standin](const httplib::Request &req, httplib::Response &res) {
     supplyroutes::handleList(standin, req, res);
