@@ -109,6 +109,8 @@ class ChatListViewController : public BaseRootViewController,
   void onOfflineCommandMessagesReceived(const ImMessageList &messages) override;
   void onUnreadCountChanged() override;
   void onGroupListUpdated(const ImGroupList &groups, const ImError &error) override;
+  // A dissolved group's row goes (its messages stay): it would have no name.
+  void onGroupLeft(const ImGroup &group, int reason, const ImError &error) override;
 
   // ImCallListener: a ringing call opens the call screen or is refused.
   void onCallStateChanged(const ImCallSession &session, int endReason, const ImError &error) override;

@@ -346,4 +346,11 @@ void ChatListViewController::onOfflineMessagesReceived(const ImMessageList &) { 
 void ChatListViewController::onUnreadCountChanged() { setNeedsRefresh(); }
 void ChatListViewController::onGroupListUpdated(const ImGroupList &, const ImError &) { setNeedsRefresh(); }
 
+void ChatListViewController::onGroupLeft(const ImGroup &group, int reason, const ImError &) {
+  constexpr int kDissolved = 1;
+  if (reason != kDissolved || group.groupId.isEmpty()) return;
+  chatService().removeConversation(group.groupId, false, true);
+  setNeedsRefresh();
+}
+
 void ChatListViewController::didPoped() { chatter_.clear(); }

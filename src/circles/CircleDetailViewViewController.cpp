@@ -146,12 +146,26 @@ void CircleDetailViewViewController::reloadQuietly() {
       [self](const QVariant &reply, const WebResponse &, const WebError &) {
         if (!self) return;
         const QVariant data = reply.toMap().value(QStringLiteral("Data"));
-        if (!Value::isMap(reply) || Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) < 1 ||
-            !Value::isMap(data))
+        if (!Value::isMap(reply)) return;  // no answer: the card stays as it was
+        if (Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) < 1 || !Value::isMap(data)) {
+          // The host refuses the circle now (dissolved, or closed to the member): say its word
+          // and leave the card, which shows a circle that is no longer there for him.
+          const QString refusal = Value::text(reply.toMap().value(QStringLiteral("Message")));
+          if (!refusal.isEmpty()) self->leaveGoneCircle(refusal);
           return;
+        }
         self->info_ = data.toMap();
         self->initUI();
       });
+}
+
+void CircleDetailViewViewController::leaveGoneCircle(const QString &message) {
+  if (goneShown_) return;
+  goneShown_ = true;
+  QPointer<CircleDetailViewViewController> self(this);
+  UIAlertControllerShow::showWithMessage(message, this, [self] {
+    if (self && self->navigationController()) self->navigationController()->popViewController(true);
+  });
 }
 
 // ---- loading ----

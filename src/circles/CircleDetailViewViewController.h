@@ -35,7 +35,8 @@ class CircleDetailViewViewController : public BaseRootViewController, public Rep
 
   void viewDidLoad() override;
   void initData();
-  // Asks again without the busy text; a failure leaves the card as it was.
+  // Asks again without the busy text; a failure leaves the card as it was,
+  // and the host's refusal (the circle dissolved) is said before the card goes.
   void reloadQuietly();
   void initUI();
 
@@ -73,6 +74,7 @@ class CircleDetailViewViewController : public BaseRootViewController, public Rep
   QLabel *getAJianTou(QWidget *parent);
   void handleDetail(const QVariant &reply);
   void handleJoin(const QVariant &reply);
+  void leaveGoneCircle(const QString &message);
   void layoutPage();
   QRect reportTableHiddenFrame();
   QRect reportTableShownFrame();
@@ -93,4 +95,5 @@ class CircleDetailViewViewController : public BaseRootViewController, public Rep
   QWidget *creatorBlock_ = nullptr;
   QWidget *membersBlock_ = nullptr;
   std::unique_ptr<CircleJoinNotice> joinNotice_;
+  bool goneShown_ = false;
 };

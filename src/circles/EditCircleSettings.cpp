@@ -172,8 +172,12 @@ void EditCircleViewController::dissolveAnswered(const QVariant &reply) {
   QPointer<EditCircleViewController> self(this);
   if (creator) {
     // The circle is gone on the server: a group that stays behind changes nothing.
-    chat().dissolveGroupAsync(groupId_, [self](const ImGroup &, const ImError &) {
-      if (self) self->finishLeaving(QStringLiteral("删除成功"), false);
+    // A dissolved group's conversation goes from 消息 (its messages stay), as
+    // it does for every other member, instead of staying there without a name.
+    chat().dissolveGroupAsync(groupId_, [self](const ImGroup &, const ImError &error) {
+      if (!self) return;
+      if (!error.isError()) self->chat().removeConversation(self->groupId_, false, true);
+      self->finishLeaving(QStringLiteral("删除成功"), false);
     });
     return;
   }

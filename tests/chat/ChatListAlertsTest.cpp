@@ -542,3 +542,36 @@ TEST_F(ChatListAlertsTest, ARobotFoundBySearchOpensItsChatAndAChoiceIsAnswered) 
   }));
   EXPECT_EQ(answer->firstBody().text, QStringLiteral("每日签到得1积分，发布供需信息得2积分。"));
 }
+
+// A group its owner dissolves leaves no row without a name: the row goes at
+// once (the messages stay in the store); a group he is still in keeps its row.
+TEST_F(ChatListAlertsTest, AGroupItsOwnerDissolvesLeavesTheList) {
+  ImGroup made;
+  bool done = false;
+  li->chatService().makeGroupAsync(QStringLiteral("散伙群"), QString(), {imseed::kZhang.cruID}, QString(), ImGroupSettings{},
+                                   [&](const ImGroup &g, const ImError &e) {
+                                     EXPECT_FALSE(e.isError()) << e.description().toStdString();
+                                     made = g;
+                                     done = true;
+                                   });
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  ASSERT_FALSE(made.groupId.isEmpty());
+  liWrites(made.groupId, ImChatType::GroupChat);
+  liWrites(kSharedGroup, ImChatType::GroupChat);
+  const auto listed = [&](const QString &peer) {
+    for (const ImConversationPtr &c : list->dataSource())
+      if (c && c->peer() == peer) return true;
+    return false;
+  };
+  ASSERT_TRUE(waitFor([&] { return listed(made.groupId) && listed(kSharedGroup); }));
+
+  done = false;
+  li->chatService().dissolveGroupAsync(made.groupId, [&](const ImGroup &, const ImError &) { done = true; });
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  ASSERT_TRUE(waitFor([&] { return zhangLog->events.contains("groupLeft:" + made.groupId); }));
+  EXPECT_TRUE(waitFor([&] { return !listed(made.groupId) && !hasConversation(made.groupId); }));
+  EXPECT_TRUE(listed(kSharedGroup));
+  const ImConversationPtr kept = zhang->chatService().openConversation(made.groupId, ImChatType::GroupChat);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_FALSE(kept->fetchStoredMessages().isEmpty()) << "its messages stay";
+}

@@ -142,8 +142,10 @@ TEST_F(RobotChatTest, AChoiceReachesTheRobotAndItsAnswerArrives) {
 }
 
 // The stand-in program greets: each member's first sign-in brings the robot's
-// menu, so his list has the robot's conversation; later sign-ins bring no more.
-TEST_F(RobotChatTest, TheRobotGreetsEveryMemberOnceAtHisFirstSignIn) {
+// menu, so his list has the robot's conversation; so does every other copy
+// he signs in on (a chat store of its own), with the same message, while a
+// copy that has it gets nothing new.
+TEST_F(RobotChatTest, TheRobotGreetsEveryMemberOnceOnEveryCopyHeSignsInOn) {
   standin->hub().setRobotGreetings(true);
   const auto fromRobot = [](const ImEventLog *log) {
     ImMessageList out;
@@ -152,7 +154,7 @@ TEST_F(RobotChatTest, TheRobotGreetsEveryMemberOnceAtHisFirstSignIn) {
     return out;
   };
   ImEventLog *first = nullptr;
-  signedIn(imseed::kWang, &first);
+  ImClient &firstCopy = signedIn(imseed::kWang, &first);
   ASSERT_TRUE(waitFor([&] { return first->events.contains("offline:done"); }));
   const ImMessageList greeting = fromRobot(first);
   ASSERT_EQ(greeting.size(), 1);
@@ -160,10 +162,25 @@ TEST_F(RobotChatTest, TheRobotGreetsEveryMemberOnceAtHisFirstSignIn) {
   EXPECT_EQ(greeting.first()->firstBody().text, QStringLiteral("您好，请选择您要了解的内容"));
   EXPECT_EQ(greeting.first()->chatPeer(), kRobot);
 
-  ImEventLog *again = nullptr;
-  signedIn(imseed::kWang, &again);
-  ASSERT_TRUE(waitFor([&] { return again->events.contains("offline:done"); }));
-  EXPECT_TRUE(fromRobot(again).isEmpty());
+  ImEventLog *second = nullptr;
+  ImClient &secondCopy = signedIn(imseed::kWang, &second);
+  ASSERT_TRUE(waitFor([&] { return second->events.contains("offline:done"); }));
+  const ImMessageList again = fromRobot(second);
+  ASSERT_EQ(again.size(), 1);
+  EXPECT_EQ(again.first()->msgId(), greeting.first()->msgId());
+  EXPECT_EQ(again.first()->timeMs(), greeting.first()->timeMs());
+  ImConversationPtr robotChat;
+  for (const ImConversationPtr &c : secondCopy.chatService().conversationList())
+    if (c->peer() == kRobot) robotChat = c;
+  ASSERT_NE(robotChat, nullptr);
+  EXPECT_EQ(robotChat->unreadTotal(), 1);
+
+  // The first copy, put out by the second, signs in again: the greeting it has comes to nothing.
+  ASSERT_TRUE(waitFor([&] { return !firstCopy.chatService().isLoggedIn(); }));
+  first->events.clear();
+  signIn(firstCopy, imseed::kWang.cruID);
+  ASSERT_TRUE(waitFor([&] { return first->events.contains("offline:done"); }));
+  EXPECT_EQ(fromRobot(first).size(), 1);
   standin->hub().setRobotGreetings(false);
 }
 

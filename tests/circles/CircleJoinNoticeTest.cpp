@@ -51,7 +51,7 @@ class CircleJoinNoticeTest : public CircleEndToEndSuite {
       if (Value::str(v.toMap().value("cruid")) == QLatin1String(cruid)) return true;
     return false;
   }
-  ImEventLog zhangLog, wangLog;
+  ImEventLog zhangLog, wangLog, liuLog;
 };
 
 TEST_F(CircleJoinNoticeTest, TheCreatorsOpenPageGetsTheRequestAndAnApprovalLeavesNoChatAndNewCounts) {
@@ -127,6 +127,31 @@ TEST_F(CircleJoinNoticeTest, TheApplicantsOpenCardTurnsToJoinedWithTheNewCount) 
       << "the card still says " << card->joinButton()->text().toStdString();
   EXPECT_FALSE(card->joinButton()->isEnabled());
   EXPECT_EQ(card->membersCountLabel()->text(), QStringLiteral("隐身(0人) %1人").arg(members + 1));
+}
+
+// 王芳 dissolves 诚信圈·北京 while 刘洋, a member, has its card open: the card
+// says what the host now says of the circle, and goes.
+TEST_F(CircleJoinNoticeTest, AnOpenCardOfADissolvedCircleSaysItIsGoneAndCloses) {
+  ImClient &liu = messaging(imseed::kLiu, &liuLog);
+  actAs(imseed::kLiu, liu);
+  auto *beneath = new ui::ViewController;
+  hubNav->pushViewController(beneath, false);
+  auto *card = CircleDetailViewViewController::initWithCircleID("301");
+  hubNav->pushViewController(card, false);
+  card->loadViewIfNeeded();
+  ASSERT_TRUE(until([&] { return card->joinButton() != nullptr && !ui::StatusHud::isVisible(); }));
+  ASSERT_EQ(card->joinButton()->text(), "已加入");
+
+  ASSERT_EQ(post(imseed::kWang, "API/JieSanCircles", {{"mcid", "301"}, {"Cruid", imseed::kWang.cruID}})
+                .value("Result")
+                .toInt(),
+            1);
+  ASSERT_TRUE(until([] { return !ui::AlertController::visibleAlertControllers().isEmpty(); }))
+      << "the card still says " << card->joinButton()->text().toStdString();
+  ui::AlertController *alert = ui::AlertController::visibleAlertControllers().last();
+  EXPECT_EQ(alert->message(), "该圈子不存在或已解散");
+  ASSERT_TRUE(alert->tapButton("好的"));
+  EXPECT_TRUE(until([&] { return hubNav->topViewController() == beneath; }));
 }
 
 }  // namespace

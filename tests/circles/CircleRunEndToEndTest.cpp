@@ -167,6 +167,9 @@ TEST_F(CircleRunEndToEndTest, AMemberLeavesTheCreatorDissolvesAndAForbiddenCircl
   hubNav->pushViewController(mine, false);
   mine->loadViewIfNeeded();
   ASSERT_TRUE(until([&] { return mine->createData().toList().size() == 1; }));
+  ImMessagePtr said = ImMessage::create(kStartupGroup, {ImMessageBody::createWith(ImTextContent::create(QStringLiteral("散了吧")))});
+  said->setChatType(ImChatType::GroupChat);
+  ASSERT_TRUE(zhang.chatService().insertLocalMessage(said));
   info = openInfo("302", kStartupGroup, 5);
   info->deleteButtonPressed();
   ASSERT_TRUE(confirm("确定删除圈子  '北京创业交流' 吗？ "));
@@ -174,6 +177,8 @@ TEST_F(CircleRunEndToEndTest, AMemberLeavesTheCreatorDissolvesAndAForbiddenCircl
   EXPECT_TRUE(hints().contains("删除成功"));
   ASSERT_TRUE(until([&] { return mine->createData().toList().isEmpty(); }));
   for (const ImGroup &g : zhang.chatService().joinedGroups()) EXPECT_NE(g.groupId, kStartupGroup);
+  // The group's conversation goes from his 消息 too, as from every member's.
+  for (const ImConversationPtr &c : zhang.chatService().conversationList()) EXPECT_NE(c->peer(), kStartupGroup);
 }
 
 // Order-free: 刘洋 may still be in the circle from the first case; the host

@@ -382,29 +382,26 @@ TEST_F(FindPeopleTest, ASearchFailingInTransportSaysSo) {
   EXPECT_FALSE(ui::StatusHud::isVisible());
 }
 
-TEST_F(FindPeopleTest, AMemberWithoutAMessagingAccountIsRegisteredFirst) {
+TEST_F(FindPeopleTest, AFoundMemberWithoutAMessagingAccountIsShownWithoutRegisteringOne) {
   signInAsSun(false);
   auto *page = new AddPersonViewController;
   nav->pushViewController(page, false);
   page->view();
-  struct Case {
-    const char *name, *typed, *cruID;
-    bool shown;
-  };
-  // 孙丽's own account exists: shown as if registered. Another member's
-  // account is refused to 孙丽's session: its description, nothing shown.
-  for (const Case &c : {Case{"exists", kIdCard, "100300", true}, Case{"refused", "13800138001", "100231", false}}) {
-    SCOPED_TRACE(c.name);
+  // 张伟's account may not be registered with 孙丽's session: he is shown as
+  // found, and nothing says that 孙丽's own sign-in ended.
+  for (const char *typed : {"13800138001", kIdCard}) {
+    SCOPED_TRACE(typed);
     api.on("/mobile/InstantMessaging/AddFriends",
-           {.body = QStringLiteral(R"({"Result":1,"Data":{"cruID":"%1","yl2":null,"yl3":"某人","HXstate":0}})")
-                        .arg(QString::fromLatin1(c.cruID))
-                        .toStdString()});
-    page->numberText()->setText(QString::fromLatin1(c.typed));
+           {.body = R"({"Result":1,"Data":{"cruID":"100231","yl2":null,"yl3":"某人","HXstate":0}})"});
+    page->numberText()->setText(QString::fromLatin1(typed));
     page->sureButtonPressed();
     ASSERT_TRUE(waitFor([&] { return !ui::StatusHud::isVisible(); }));
-    settle();
-    EXPECT_EQ(page->isShowingResult(), c.shown);
-    if (!c.shown) EXPECT_FALSE(ui::AlertView::visibleAlerts().isEmpty());
+    settle(2);
+    EXPECT_TRUE(page->isShowingResult());
+    EXPECT_EQ(page->userName()->text(), "某人");
+    EXPECT_EQ(page->cruID(), "100231");
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
+    EXPECT_EQ(alertViewWith("登录已失效，请重新登录"), nullptr);
   }
 }
 

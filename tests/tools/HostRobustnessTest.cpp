@@ -177,4 +177,32 @@ TEST_F(HostRobustness, ABodyDeclaredAboveTheCapIsRefusedUnread) {
   EXPECT_NE(reply.find("\xE5\x9B\xBE\xE7\x89\x87\xE8\xBF\x87\xE5\xA4\xA7"), std::string::npos) << reply;  // 图片过大
 }
 
+// A POST with no body and no "Content-Length" (a bare `curl -X POST`) is
+// answered for what it is, on a plain route and on a streaming one alike.
+TEST_F(HostRobustness, APostWithoutABodyLengthIsAnsweredAsAnEmptyBody) {
+  struct Case {
+    const char *name;
+    std::string path;
+    const char *answerHolds;
+  };
+  const Case cases[] = {{"deliver letters", "/standin/letters/deliver", R"("delivered":0)"},
+                        {"card photo", Standin::apiPrefix() + "API/PerfectPersonDataImg", "Result"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = idleConnection();
+    ASSERT_GE(fd, 0);
+    // Longer than the host's own read timeout: a host that waits for the body answers 400 first.
+    timeval wait{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const std::string request = "POST " + c.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.data(), request.size(), 0), ssize_t(request.size()));
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, size_t(n));
+    ::close(fd);
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << answer;
+    EXPECT_NE(answer.find(c.answerHolds), std::string::npos) << answer;
+  }
+}
+
 }  // namespace

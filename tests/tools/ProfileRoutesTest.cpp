@@ -167,6 +167,30 @@ TEST_F(ProfileRoutesTest, IdentityStepChecksItsInput) {
   EXPECT_EQ(submitIdentity("13000000000", "王五", "110105194912310021")["Result"].toInt(), -1);
 }
 
+TEST_F(ProfileRoutesTest, TheAcceptedIdentityIsOnTheMembersRecordAndFindsHim) {
+  // 刘洋 has no ID number on record yet; the number's 17th digit is even: a woman.
+  prove(kIncomplete);
+  ASSERT_EQ(submitIdentity(kIncomplete, "刘洋", kId)["Result"].toInt(), 1);
+  SeedData::Member member;
+  ASSERT_TRUE(SeedData::findByPhone(standin->store(), QString::fromStdString(kIncomplete), &member));
+  EXPECT_EQ(member.record["sCode"].toString(), QString::fromLatin1(kId));
+  EXPECT_EQ(member.record["sex"].toInt(), 0);
+  // Another member finds him by that number (his profile is not complete: no name yet).
+  std::string token;
+  ASSERT_EQ(login("13800138001", "zhangwei123", &token), 1);
+  const QJsonObject found =
+      postJson("mobile/InstantMessaging/AddFriends", {{"phone", ""}, {"code", kId}}, {{"token", token}});
+  EXPECT_EQ(found["Result"].toInt(), 1) << found["Message"].toString().toStdString();
+  EXPECT_EQ(found["Data"].toObject()["cruID"].toVariant().toString(), member.record["cruID"].toString());
+  // A man's number says so; a number a seed member holds on his record only is taken.
+  ASSERT_EQ(submitIdentity(kIncomplete, "刘洋", "110105199003071239")["Result"].toInt(), 1);
+  ASSERT_TRUE(SeedData::findByPhone(standin->store(), QString::fromStdString(kIncomplete), &member));
+  EXPECT_EQ(member.record["sex"].toInt(), 1);
+  const QJsonObject taken = submitIdentity(kIncomplete, "刘洋", "110105198801011236");
+  EXPECT_EQ(taken["Result"].toInt(), ProfileRoutes::kIdentityTaken);
+  EXPECT_EQ(taken["Data"].toObject()["Phone"].toString(), "13800138001");
+}
+
 TEST_F(ProfileRoutesTest, PhotoIsStoredAndCompletesTheProfile) {
   const std::string photo = noisyPngBase64(300, 200);
   ASSERT_GT(photo.size(), 8192u);

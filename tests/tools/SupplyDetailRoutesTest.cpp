@@ -58,10 +58,12 @@ class SupplyDetailRoutes : public ::testing::Test {
 
   void startHost() {
     QJsonArray members;
-    for (const auto &[phone, password, cruID] : {std::tuple{"13800138001", "zhangwei123", "100231"},
-                                                 std::tuple{"13912345672", "lina888888", "1002417"}})
+    // 孙丽 has no seed post; "sex" as member records keep it (1 a man, other values a woman).
+    for (const auto &[phone, password, cruID, sex] : {std::tuple{"13800138001", "zhangwei123", "100231", 1},
+                                                      std::tuple{"13912345672", "lina888888", "1002417", 0},
+                                                      std::tuple{"13600136000", "sunli2026", "100300", 2}})
       members.append(QJsonObject{{"phone", phone}, {"password", password},
-                                 {"record", QJsonObject{{"cruID", cruID}, {"isOver", 1}}}});
+                                 {"record", QJsonObject{{"cruID", cruID}, {"isOver", 1}, {"sex", sex}}}});
     host = StandinSeed::start(fixtures, state.path(), members);
     ASSERT_TRUE(host);
   }
@@ -81,6 +83,24 @@ class SupplyDetailRoutes : public ::testing::Test {
     EXPECT_TRUE(res);
     if (!res) return {};
     return QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object();
+  }
+
+  // A post as the publish form sends it, in the token's member's name.
+  QString publish(const char *cruid, const std::string &token) {
+    const httplib::Params form{{"CRUID", cruid}, {"yl1", "1"}, {"yl5", "5"}, {"Title", "新茶上市"}, {"Content", "今年的新茶"},
+                               {"keyword", "茶叶"}, {"lat", "39.915"}, {"lng", "116.404"},
+                               {"dataPublishAddress", "东城区"}, {"sy_dq", "北京市"}, {"dataSource", "IOS"},
+                               {"yl2", ""}, {"yl3", ""}, {"yl7", "0"}, {"Img", ""},
+                               {"dataPublishPoint", "116.404000,39.915000"}};
+    httplib::Client http("127.0.0.1", host->httpPort());
+    auto res = http.Post(Standin::apiPrefix() + "api/ViewData/SupplyDemand_Add", httplib::Headers{{"token", token}}, form);
+    EXPECT_TRUE(res);
+    if (!res) return {};
+    const QJsonObject r = QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object();
+    EXPECT_EQ(r.value("Result").toInt(), 1) << r.value("Message").toString().toStdString();
+    const QJsonObject newest = host->store().document(supplykit::kSupplyDocument).value("posts").toArray().at(0).toObject();
+    EXPECT_EQ(newest.value("CRUID").toString(), cruid);
+    return newest.value("ID").toVariant().toString();
   }
 
   static QStringList idsOf(const QJsonArray &list, const char *key) {
@@ -127,6 +147,36 @@ TEST_F(SupplyDetailRoutes, AnswersThePostWithItsSeededActivity) {
   EXPECT_EQ(reply.value("byDiscussCRUName").toString(), first.value("DiscussCRUName").toString());
   EXPECT_FALSE(reply.value("discussContent").toString().isEmpty());
   EXPECT_NE(first.value("ID"), reply.value("ID"));
+}
+
+TEST_F(SupplyDetailRoutes, AMembersNewPostStartsWithNothingAndShowsHisSex) {
+  // Published on a fresh folder before any post's state is read.
+  const std::string sun = signIn("13600136000", "sunli2026");
+  ASSERT_FALSE(sun.empty());
+  struct Case {
+    const char *cruid;
+    std::string token;
+    int listSex, detailSex;  // the list's 0 is a man, the detail's 0 a woman
+  };
+  const Case cases[] = {{"100300", sun, 1, 0}, {"1002417", li, 1, 0}, {"100231", zhang, 0, 1}};
+  QStringList fresh;
+  for (const Case &c : cases) fresh << publish(c.cruid, c.token);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(cases[i].cruid);
+    EXPECT_EQ(supplykit::storedPost(host->store(), fresh[i]).value("Sex").toInt(), cases[i].listSex);
+    const QJsonObject post = detail(fresh[i].toStdString(), "100231", zhang).value("Data").toObject();
+    EXPECT_EQ(post.value("sex").toInt(), cases[i].detailSex);
+    EXPECT_TRUE(post.value("ZanList").toArray().isEmpty());
+    EXPECT_TRUE(post.value("DespiseList").toArray().isEmpty());
+    EXPECT_TRUE(post.value("DiscussList").toArray().isEmpty());
+  }
+  // The seed posts keep their activity, by their own posters only.
+  for (const char *id : {"6002", "6003", "6004", "6000"}) {
+    const QJsonObject post = detail(id, "100231", zhang).value("Data").toObject();
+    EXPECT_FALSE(idsOf(post.value("ZanList").toArray(), "CRUID").contains("100300")) << id;
+    EXPECT_FALSE(idsOf(post.value("DiscussList").toArray(), "DiscussCRUID").contains("100300")) << id;
+  }
+  EXPECT_EQ(detail("6002", "100231", zhang).value("Data").toObject().value("DiscussList").toArray().size(), 3);
 }
 
 TEST_F(SupplyDetailRoutes, FlagsAreTheAskingMembersAndStateOutlivesARestart) {

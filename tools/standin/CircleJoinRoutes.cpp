@@ -27,9 +27,7 @@ constexpr int kJoinCircleLimit = 10;
 constexpr int kJoinMaxReason = 100;
 constexpr int kJoinPending = -21;
 constexpr int kJoinLimitReached = 22;
-// The host's notice that a circle's join requests or members changed: an
-// invisible command the app's circle pages reload on ("circleID" in its extras).
-const QString kJoinNoticeAction = QStringLiteral("circle join changed");
+const QString &kJoinNoticeAction = circlekit::kJoinNoticeAction;
 
 QString joinText(const QJsonValue &v) { return v.isString() ? v.toString() : v.toVariant().toString(); }
 

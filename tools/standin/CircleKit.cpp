@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 
 #include "SeedData.h"
@@ -16,18 +17,52 @@ QString circleKitText(const QJsonValue &v) { return v.isString() ? v.toString() 
 }  // namespace
 
 void ensureSeeded(StandinStore &store) {
-  if (store.document(kDocument).value(QStringLiteral("seeded")).toBool()) return;
-  QFile f(QDir(SeedData::fixtureDir()).filePath(QStringLiteral("circles.json")));
+  const QJsonObject current = store.document(kDocument);
+  if (current.value(QStringLiteral("seeded")).toBool() && current.value(QStringLiteral("noticesSeeded")).toBool()) return;
+  const QDir fixtures(SeedData::fixtureDir());
+  QFile f(fixtures.filePath(QStringLiteral("circles.json")));
   QJsonArray fixture;
   if (f.open(QIODevice::ReadOnly)) fixture = QJsonDocument::fromJson(f.readAll()).array();
   QJsonArray list;
   for (const QJsonValue &v : fixture)
     if (v.isObject() && !circleKitText(v.toObject().value(QStringLiteral("ID"))).isEmpty()) list.append(v);
+  QFile n(fixtures.filePath(QStringLiteral("circle-notices.json")));
+  QJsonObject notices;
+  if (n.open(QIODevice::ReadOnly)) notices = QJsonDocument::fromJson(n.readAll()).object();
+  // The creator of each fixture circle: its notices go to that circle only,
+  // never to a member's own circle that came to have the same id.
+  QHash<QString, QString> creators;
+  for (const QJsonValue &v : list)
+    creators.insert(circleKitText(v.toObject().value(QStringLiteral("ID"))),
+                    circleKitText(v.toObject().value(QStringLiteral("cruid"))));
   store.update(kDocument, [&](QJsonObject &doc) {
-    if (doc.value(QStringLiteral("seeded")).toBool()) return false;
-    doc.insert(QStringLiteral("seeded"), true);
-    doc.insert(QStringLiteral("circles"), list);
-    return true;
+    bool changed = false;
+    if (!doc.value(QStringLiteral("seeded")).toBool()) {
+      doc.insert(QStringLiteral("seeded"), true);
+      doc.insert(QStringLiteral("circles"), list);
+      changed = true;
+    }
+    // Seeded with the circles, before any member writes a notice; a folder
+    // whose circles came before this gets them now.
+    if (!doc.value(QStringLiteral("noticesSeeded")).toBool()) {
+      QJsonArray all = doc.value(QStringLiteral("circles")).toArray();
+      for (qsizetype c = 0; c < all.size(); ++c) {
+        QJsonObject circle = all.at(c).toObject();
+        const QString id = circleKitText(circle.value(QStringLiteral("ID")));
+        const QJsonArray seeded = notices.value(id).toArray();
+        if (seeded.isEmpty() || !creators.contains(id) ||
+            creators.value(id) != circleKitText(circle.value(QStringLiteral("cruid"))))
+          continue;
+        QJsonArray kept = circle.value(QStringLiteral("notices")).toArray();
+        for (const QJsonValue &v : seeded) kept.append(v);
+        circle.insert(QStringLiteral("notices"), kept);
+        all.replace(c, circle);
+      }
+      doc.insert(QStringLiteral("circles"), all);
+      doc.insert(QStringLiteral("noticesSeeded"), true);
+      changed = true;
+    }
+    return changed;
   });
 }
 

@@ -11,8 +11,9 @@
 //                                        "createTime", "byDiscussCRUID", "byDiscussCRUName",
 //                                        "zipl": [replies, the same keys]}]}]  newest first
 //                 "joinRequests": [{"ID", "cruid", "cruidName", "WhyJoin", "State", "tType"}]}]}
-// The first use fills it from fixtures/circles.json; changes live in the
-// document afterwards. Circle lookups of other route files come here too.
+// The first use fills it from fixtures/circles.json, each fixture circle with
+// its notices of fixtures/circle-notices.json; changes live in the document
+// afterwards. Circle lookups of other route files come here too.
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -46,6 +47,10 @@ constexpr int kMaxComment = 1500;
 // The refusal of an over-long title or text; empty when both are within limits.
 QString lengthRefusal(const QString &title, const QString &text);
 inline const QString kNotAMember = QStringLiteral("您不是该圈子成员");
+// The host's notice that a circle's join requests or members changed (its
+// dissolution included): an invisible command the app's circle pages reload
+// on ("circleID" in its extras).
+inline const QString kJoinNoticeAction = QStringLiteral("circle join changed");
 // Creator first, then the managers, as the member list has them.
 QStringList managersOf(const QJsonObject &circle);
 // managers joined by ",", then ",#" and the member count, post count,

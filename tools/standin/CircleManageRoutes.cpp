@@ -265,21 +265,37 @@ void handleSearchSetting(Standin &standin, const httplib::Request &req, httplib:
 }
 
 // "API/JieSanCircles": the creator dissolves the circle, anyone else in it leaves.
+// A dissolution is told to its members and waiting applicants, as a change of
+// members: their open circle pages reload and find it gone.
 void handleDissolveOrLeave(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   const QString member = circleManageActingAs(standin, req, res, "Cruid");
   if (member.isEmpty()) return;
+  const QString circleId = param(req, "mcid").trimmed();
+  QStringList told;
   QStringList pictures;
-  const CircleChange outcome = circleManageChange(standin, param(req, "mcid").trimmed(), [&](QJsonObject &circle, bool &gone) {
+  const CircleChange outcome = circleManageChange(standin, circleId, [&](QJsonObject &circle, bool &gone) {
     const int role = circlekit::roleOf(circle, member);
     if (role == 0) return CircleChange::Refused;
-    if (role == 3) gone = true;
-    else circleManageSetRole(circle, member, 0);
-    if (gone) pictures = circlekit::pictureStems(circle);
+    if (role != 3) {
+      circleManageSetRole(circle, member, 0);
+      return CircleChange::Done;
+    }
+    gone = true;
+    pictures = circlekit::pictureStems(circle);
+    for (const QJsonValue &v : circle.value(QStringLiteral("members")).toArray())
+      told << circleManageText(v.toObject().value(QStringLiteral("cruid")));
+    for (const QJsonValue &v : circle.value(QStringLiteral("joinRequests")).toArray())
+      if (circleManageText(v.toObject().value(QStringLiteral("State"))) == QStringLiteral("1"))
+        told << circleManageText(v.toObject().value(QStringLiteral("cruid")));
     return CircleChange::Done;
   });
   // The posts' and notices' pictures go with the circle.
   if (outcome == CircleChange::Done)
     for (const QString &stem : pictures) circlekit::removePictures(standin.store(), stem);
+  if (outcome == CircleChange::Done && !told.isEmpty()) {
+    told.removeDuplicates();
+    standin.hub().sendCommand(member, told, circlekit::kJoinNoticeAction, {{"circleID", circleId}});
+  }
   circleManageAnswer(res, outcome, QStringLiteral("操作成功"));
 }
 

@@ -4,11 +4,8 @@
 // "notices" list of the "circles" document, newest first:
 //   {"ID", "Title", "Content", "yl1", "tType", "PublisherName", "PublisherTime",
 //    "PublisherCRUID", "cID"}
-// The first use adds those of fixtures/circle-notices.json ({circle id: [notices]}).
-#include <QDir>
-#include <QFile>
+// The circles are seeded with those of fixtures/circle-notices.json ({circle id: [notices]}).
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
 #include <httplib.h>
@@ -16,7 +13,6 @@
 #include "AccountRoutes.h"
 #include "CircleKit.h"
 #include "RouteKit.h"
-#include "SeedData.h"
 #include "Standin.h"
 #include "StandinStore.h"
 
@@ -31,34 +27,10 @@ void noticeRefuse(httplib::Response &res) {
   reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
 }
 
-void ensureNoticesSeeded(StandinStore &store) {
-  circlekit::ensureSeeded(store);
-  if (store.document(circlekit::kDocument).value(QStringLiteral("noticesSeeded")).toBool()) return;
-  QFile f(QDir(SeedData::fixtureDir()).filePath(QStringLiteral("circle-notices.json")));
-  QJsonObject seed;
-  if (f.open(QIODevice::ReadOnly)) seed = QJsonDocument::fromJson(f.readAll()).object();
-  store.update(circlekit::kDocument, [&](QJsonObject &doc) {
-    if (doc.value(QStringLiteral("noticesSeeded")).toBool()) return false;
-    doc.insert(QStringLiteral("noticesSeeded"), true);
-    QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
-    for (qsizetype c = 0; c < list.size(); ++c) {
-      QJsonObject circle = list.at(c).toObject();
-      const QJsonArray seeded = seed.value(noticeText(circle.value(QStringLiteral("ID")))).toArray();
-      if (seeded.isEmpty()) continue;
-      QJsonArray notices = circle.value(QStringLiteral("notices")).toArray();
-      for (const QJsonValue &n : seeded) notices.append(n);
-      circle.insert(QStringLiteral("notices"), notices);
-      list.replace(c, circle);
-    }
-    doc.insert(QStringLiteral("circles"), list);
-    return true;
-  });
-}
-
 void handleNoticePage(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
   if (member.isEmpty()) return noticeRefuse(res);
-  ensureNoticesSeeded(standin.store());
+  circlekit::ensureSeeded(standin.store());
   const QJsonObject circle = circlekit::circleById(standin.store(), param(req, "id").trimmed());
   if (circle.isEmpty()) return reply(res, 0, QStringLiteral("该圈子不存在或已解散"), QJsonArray());
   if (!circlekit::mayRead(circle, member)) return reply(res, 0, circlekit::kNotAMember, QJsonArray());
@@ -76,7 +48,7 @@ void handleNoticeDelete(Standin &standin, const httplib::Request &req, httplib::
   if (member.isEmpty()) return noticeRefuse(res);
   const QString id = param(req, "id").trimmed();
   if (id.isEmpty()) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
-  ensureNoticesSeeded(standin.store());
+  circlekit::ensureSeeded(standin.store());
   enum class Outcome { Missing, Refused, Deleted } outcome = Outcome::Missing;
   standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
     QJsonArray list = doc.value(QStringLiteral("circles")).toArray();

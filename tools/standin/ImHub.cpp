@@ -273,6 +273,7 @@ void ImHub::sendQueue(QWebSocket *socket, const QString &account) {
   for (const auto &[from, message] : hubStore_.requestsFor(account))
     if (!queuedFrom.contains(from))
       all.append({account, QJsonObject{{"op", "contactRequest"}, {"from", from}, {"message", message}}, 0});
+  addKeptGreetings(account, all);
   QByteArray items;
   int count = 0;
   auto flush = [&](bool last) {
@@ -391,22 +392,31 @@ void ImHub::doMessage(QWebSocket *socket, const QJsonObject &frame) {
 }
 
 void ImHub::greetFromRobots(const QString &account) {
-  // Queued only: the sign-in's offline batch carries it.
+  // Kept for good, and queued once as any message (the first copy confirms it).
   for (const Robot &robot : robots_) {
-    if (!hubStore_.markGreeted(robot.account, account)) continue;
     QJsonArray list;
     for (const QString &c : robot.choices) list.append(c);
     const QJsonObject ext{{"em_robot_message", true},
                           {"msgtype", QJsonObject{{"choice", QJsonObject{{"title", robot.menuTitle}, {"list", list}}}}}};
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QList<ImHubStore::Queued> items{{account,
-                                     {{"op", "msg"}, {"id", id}, {"from", robot.account}, {"to", account}, {"chatType", 0},
-                                      {"time", imHubNowMs()}, {"body", QJsonObject{{"kind", 1}, {"text", robot.menuTitle}}},
-                                      {"ext", ext}},
-                                     0}};
+    const QJsonObject frame{{"op", "msg"}, {"id", id}, {"from", robot.account}, {"to", account}, {"chatType", 0},
+                            {"time", imHubNowMs()}, {"body", QJsonObject{{"kind", 1}, {"text", robot.menuTitle}}},
+                            {"ext", ext}};
+    if (!hubStore_.keepGreeting(robot.account, account, frame)) continue;
+    QList<ImHubStore::Queued> items{{account, frame, 0}};
     bool duplicate = false;
     hubStore_.storeMessage(robot.account, id, account, 0, items, &duplicate);
   }
+}
+
+void ImHub::addKeptGreetings(const QString &account, QList<ImHubStore::Queued> &batch) {
+  // Every sign-in brings the kept greetings (no qid: nothing to confirm), so a
+  // copy with a chat store of its own has the robot's conversation too; a copy
+  // that has one drops it by its id.
+  QSet<QString> queued;
+  for (const ImHubStore::Queued &q : batch) queued.insert(q.frame.value(QStringLiteral("id")).toString());
+  for (const QJsonObject &frame : hubStore_.greetingsFor(account))
+    if (!queued.contains(frame.value(QStringLiteral("id")).toString())) batch.append({account, frame, 0});
 }
 
 void ImHub::robotAnswer(const Robot &robot, const QString &to, const QJsonObject &body) {

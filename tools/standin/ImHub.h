@@ -171,6 +171,7 @@ class ImHub : public QObject {
   void sendQueue(QWebSocket *socket, const QString &account);
   void deliver(const QList<ImHubStore::Queued> &items);
   void greetFromRobots(const QString &account);
+  void addKeptGreetings(const QString &account, QList<ImHubStore::Queued> &batch);
   void robotAnswer(const Robot &robot, const QString &to, const QJsonObject &body);
   QString bodyProblem(const QJsonObject &body) const;
   QJsonObject groupEntry(const SeedData::Group &g, const QString &forAccount);

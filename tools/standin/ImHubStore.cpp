@@ -23,8 +23,8 @@ const char *const kImHubSchema =
     "CREATE TABLE IF NOT EXISTS contacts(account TEXT NOT NULL, other TEXT NOT NULL, PRIMARY KEY(account, other));"
     "CREATE TABLE IF NOT EXISTS contactRequests(sender TEXT NOT NULL, addressee TEXT NOT NULL, message TEXT,"
     " PRIMARY KEY(sender, addressee));"
-    "CREATE TABLE IF NOT EXISTS robotGreetings(robot TEXT NOT NULL, account TEXT NOT NULL,"
-    " PRIMARY KEY(robot, account));";
+    "CREATE TABLE IF NOT EXISTS robotGreetingFrames(robot TEXT NOT NULL, account TEXT NOT NULL,"
+    " frame TEXT NOT NULL, PRIMARY KEY(robot, account));";
 
 struct ImHubStatement {
   sqlite3_stmt *st = nullptr;
@@ -280,10 +280,20 @@ bool ImHubStore::setMuted(const QString &groupId, const QString &account, bool m
   return q.text(1, groupId).text(2, account).done();
 }
 
-bool ImHubStore::markGreeted(const QString &robot, const QString &account) {
+bool ImHubStore::keepGreeting(const QString &robot, const QString &account, const QJsonObject &frame) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ImHubStatement q(db_, "INSERT OR IGNORE INTO robotGreetings(robot, account) VALUES(?,?)");
-  return q.text(1, robot).text(2, account).done() && sqlite3_changes(db_) == 1;
+  ImHubStatement q(db_, "INSERT OR IGNORE INTO robotGreetingFrames(robot, account, frame) VALUES(?,?,?)");
+  q.text(1, robot).text(2, account).text(3, QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+  return q.done() && sqlite3_changes(db_) == 1;
+}
+
+QList<QJsonObject> ImHubStore::greetingsFor(const QString &account) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImHubStatement q(db_, "SELECT frame FROM robotGreetingFrames WHERE account=? ORDER BY robot");
+  q.text(1, account);
+  QList<QJsonObject> out;
+  while (q.row()) out.append(QJsonDocument::fromJson(q.column(0).toUtf8()).object());
+  return out;
 }
 
 ImHubStore::ContactPairs ImHubStore::loadContacts() {

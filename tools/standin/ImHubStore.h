@@ -48,9 +48,10 @@ class ImHubStore {
   void replaceGroups(const QList<SeedData::Group> &groups);
   bool isMuted(const QString &groupId, const QString &account);
   bool setMuted(const QString &groupId, const QString &account, bool muted);
-  // True the first time robot greets account (kept for good), false after
-  // or on failure.
-  bool markGreeted(const QString &robot, const QString &account);
+  // A robot's greeting of an account, kept for good so that every copy he
+  // signs in on gets it; true the first time, false after or on failure.
+  bool keepGreeting(const QString &robot, const QString &account, const QJsonObject &frame);
+  QList<QJsonObject> greetingsFor(const QString &account);
   // A member's change of a group: the group as it is afterwards (saved) or
   // gone (dissolved, with its mutes), and the event frames, in one step.
   bool changeGroup(const SeedData::Group &g, QList<Queued> &items);

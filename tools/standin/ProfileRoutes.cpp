@@ -98,11 +98,14 @@ void handleVerification(Standin &standin, const httplib::Request &req, httplib::
 bool identityTakenBy(const StandinStore &store, const QString &number, const QString &phone, QString *other) {
   const QJsonObject all = store.document(kMembers).value(kByPhone).toObject();
   for (auto it = all.begin(); it != all.end(); ++it) {
-    const QString theirs = it.value().toObject().value("identity").toObject().value("number").toString();
-    if (it.key() != phone && !theirs.isEmpty() && theirs.compare(number, Qt::CaseInsensitive) == 0) {
-      *other = it.key();
-      return true;
-    }
+    // A seed member's number lives only on his record.
+    const QJsonObject entry = it.value().toObject();
+    for (const QString &theirs : {entry.value("identity").toObject().value("number").toString(),
+                                  entry.value("record").toObject().value("sCode").toString()})
+      if (it.key() != phone && !theirs.isEmpty() && theirs.compare(number, Qt::CaseInsensitive) == 0) {
+        *other = it.key();
+        return true;
+      }
   }
   return false;
 }
@@ -125,6 +128,10 @@ void handleIdentity(Standin &standin, const httplib::Request &req, httplib::Resp
     // The proven name becomes the member's name in lists, in place of a guest name.
     QJsonObject record = e.value("record").toObject();
     record.insert("sName", name);
+    // The number is the member's ID row, what others find him by, and says his sex
+    // (its 17th digit: odd a man).
+    record.insert("sCode", number);
+    record.insert("sex", (number.at(16).unicode() - '0') % 2 == 1 ? 1 : 0);
     const QString shown = record.value("yl3").toString();
     if (shown.isEmpty() || shown.startsWith(QStringLiteral("游客"))) record.insert("yl3", name);
     e.insert("record", record);

@@ -89,14 +89,15 @@ bool takeCaptcha(StandinStore &store, const QString &cuser, const QString &typed
 }
 
 // A new member has a short public id and, until the identity step names
-// them, the guest name "游客_" and that id, so no list shows a bare id.
+// them, the guest name "游客_" and that id, so no list shows a bare id, and
+// the sex -1 of a member without a verified identity.
 QJsonObject newRecord(const QString &cruID, const QString &phone) {
   const QString suid = QStringLiteral("5") + cruID;
   return {{"cruID", cruID},          {"sName", ""},         {"isOver", 0},
           {"SUID", suid},            {"yl3", QStringLiteral("游客_") + suid},
           {"yl2", ""},               {"sPhone", phone},
           {"sProvicne", ""},         {"currentIntegral", 0}, {"currentLevel", "0"},
-          {"currentTitle", ""},      {"goldMedalNum", 0},   {"silverMedalNum", 0},
+          {"currentTitle", ""},      {"goldMedalNum", 0},   {"silverMedalNum", 0}, {"sex", -1},
           {"isPhoneSearch", "1"},    {"isCodeSearch", "1"}, {"isShowCredit", "1"},
           {"isFaceSearch", "0"},     {"isNewMsgAlert", "1"}, {"isPeopleNearby", "1"},
           {"createTime", Clock::instance().currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};

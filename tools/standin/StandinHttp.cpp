@@ -13,37 +13,53 @@ httplib::Server::HandlerWithContentReader standinHttpReading(httplib::Server::Ha
     handler(req, res);
   });
 }
+
+// A request with neither "Content-Length" nor "Transfer-Encoding" has no body
+// (a bare `curl -X POST` sends one such). The library would instead read
+// until the peer closes, which a waiting client never does: 400 after the
+// read timeout. Such a request is served at once with an empty body.
+httplib::Server::HandlerWithContentReader withoutBodyAtOnce(httplib::Server::HandlerWithContentReader handler) {
+  return [handler = std::move(handler)](const httplib::Request &req, httplib::Response &res,
+                                        const httplib::ContentReader &reader) {
+    if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding")) return handler(req, res, reader);
+    const httplib::ContentReader nothing([](const httplib::ContentReceiver &) { return true; },
+                                         [](const httplib::MultipartContentHeader &, const httplib::ContentReceiver &) {
+                                           return true;
+                                         });
+    handler(req, res, nothing);
+  };
+}
 }  // namespace
 
 StandinHttp &StandinHttp::Post(const std::string &pattern, Handler handler) {
-  httplib::Server::Post(pattern, standinHttpReading(std::move(handler)));
+  httplib::Server::Post(pattern, withoutBodyAtOnce(standinHttpReading(std::move(handler))));
   return *this;
 }
 StandinHttp &StandinHttp::Post(const std::string &pattern, HandlerWithContentReader handler) {
-  httplib::Server::Post(pattern, std::move(handler));
+  httplib::Server::Post(pattern, withoutBodyAtOnce(std::move(handler)));
   return *this;
 }
 StandinHttp &StandinHttp::Put(const std::string &pattern, Handler handler) {
-  httplib::Server::Put(pattern, standinHttpReading(std::move(handler)));
+  httplib::Server::Put(pattern, withoutBodyAtOnce(standinHttpReading(std::move(handler))));
   return *this;
 }
 StandinHttp &StandinHttp::Put(const std::string &pattern, HandlerWithContentReader handler) {
-  httplib::Server::Put(pattern, std::move(handler));
+  httplib::Server::Put(pattern, withoutBodyAtOnce(std::move(handler)));
   return *this;
 }
 StandinHttp &StandinHttp::Patch(const std::string &pattern, Handler handler) {
-  httplib::Server::Patch(pattern, standinHttpReading(std::move(handler)));
+  httplib::Server::Patch(pattern, withoutBodyAtOnce(standinHttpReading(std::move(handler))));
   return *this;
 }
 StandinHttp &StandinHttp::Patch(const std::string &pattern, HandlerWithContentReader handler) {
-  httplib::Server::Patch(pattern, std::move(handler));
+  httplib::Server::Patch(pattern, withoutBodyAtOnce(std::move(handler)));
   return *this;
 }
 StandinHttp &StandinHttp::Delete(const std::string &pattern, Handler handler) {
-  httplib::Server::Delete(pattern, standinHttpReading(std::move(handler)));
+  httplib::Server::Delete(pattern, withoutBodyAtOnce(standinHttpReading(std::move(handler))));
   return *this;
 }
 StandinHttp &StandinHttp::Delete(const std::string &pattern, HandlerWithContentReader handler) {
-  httplib::Server::Delete(pattern, std::move(handler));
+  httplib::Server::Delete(pattern, withoutBodyAtOnce(std::move(handler)));
   return *this;
 }

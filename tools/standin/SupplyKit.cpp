@@ -1,14 +1,30 @@
 #include "SupplyKit.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 
+#include "SeedData.h"
 #include "StandinStore.h"
 
 namespace supplykit {
 
 const QString kSupplyDocument = QStringLiteral("supply");
 const QString kFavouritesDocument = QStringLiteral("supply-favourites");
+
+QJsonArray fixturePosts() {
+  QFile f(QDir(SeedData::fixtureDir()).filePath(QStringLiteral("supply.json")));
+  return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).array() : QJsonArray();
+}
+
+int listSexOf(const QJsonObject &memberRecord) {
+  const QJsonValue sex = memberRecord.value(QStringLiteral("sex"));
+  if (sex.isUndefined() || sex.isNull()) return 0;
+  const int code = sex.toVariant().toInt();
+  return code == 1 || code == -1 ? 0 : 1;
+}
 
 QJsonObject answeredPost(const QJsonObject &stored) {
   QJsonObject post = stored;

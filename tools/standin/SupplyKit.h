@@ -2,6 +2,7 @@
 // What the supply routes share: the posts document, a stored post as the API
 // answers it, each member's favourites, and the answers of
 // "api/ViewData/Get_SupplyDemand" for the kinds other files serve.
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,14 @@ namespace supplykit {
 extern const QString kSupplyDocument;
 // {member id: [post ids, latest first]}
 extern const QString kFavouritesDocument;
+
+// The seed posts of fixtures/supply.json as the file has them; none when it
+// cannot be read.
+QJsonArray fixturePosts();
+
+// A list record's "Sex" of a member record's "sex" (1 a man, -1 no verified
+// identity, any other value a woman): the list reads 0 as a man.
+int listSexOf(const QJsonObject &memberRecord);
 
 // The stored post as the API sends it: "createdAt" becomes "create_Time".
 QJsonObject answeredPost(const QJsonObject &stored);

@@ -1,6 +1,6 @@
 #include "SupplyPostState.h"
 
-#include <QMap>
+#include <QHash>
 
 #include "Clock.h"
 #include "StandinStore.h"
@@ -70,15 +70,27 @@ const char *const kSeedReplies[] = {"有的，欢迎来电。", "可以面谈。
 
 void ensureSeeded(StandinStore &store) {
   if (store.document(kDocument).value(QStringLiteral("seeded")).toBool()) return;
-  const QJsonArray posts = store.document(supplykit::kSupplyDocument).value(kPosts).toArray();
-  // The seed members are the posters, in the order they first appear.
+  // Only the fixture's own posts get seeded activity, by the fixture's own
+  // posters: a member's post made before the first read starts with nothing,
+  // and that member never shows up liking or answering seed posts.
+  QHash<QString, QString> fixturePoster;
   QList<Member> members;
-  for (const QJsonValue &v : posts) {
+  for (const QJsonValue &v : supplykit::fixturePosts()) {
     const QJsonObject p = v.toObject();
+    const QString postId = p.value(QStringLiteral("ID")).toVariant().toString();
     const QString id = p.value(QStringLiteral("CRUID")).toVariant().toString();
+    if (postId.isEmpty() || id.isEmpty()) continue;
+    fixturePoster.insert(postId, id);
     bool known = false;
     for (const Member &m : members) known = known || m.id == id;
-    if (!known && !id.isEmpty()) members.append({id, p.value(QStringLiteral("yl3")).toString()});
+    if (!known) members.append({id, p.value(QStringLiteral("yl3")).toString()});
+  }
+  QJsonArray posts;
+  for (const QJsonValue &v : store.document(supplykit::kSupplyDocument).value(kPosts).toArray()) {
+    const QJsonObject p = v.toObject();
+    const auto poster = fixturePoster.constFind(p.value(QStringLiteral("ID")).toVariant().toString());
+    if (poster != fixturePoster.constEnd() && *poster == p.value(QStringLiteral("CRUID")).toVariant().toString())
+      posts.append(p);
   }
   const double now = Clock::instance().now();
   store.update(kDocument, [&](QJsonObject &doc) {

@@ -124,7 +124,7 @@ void handleAdd(Standin &standin, const httplib::Request &req, httplib::Response 
                      {"sy_dq", param(req, "sy_dq")},
                      {"dataSource", param(req, "dataSource")},
                      {"HeadImg", record.value(QStringLiteral("yl2")).toString()},
-                     {"Sex", record.value(QStringLiteral("Sex")).toInt()},
+                     {"Sex", supplykit::listSexOf(record)},
                      {"Img", img},
                      {"createdAt", double(qint64(Clock::instance().now()))}};
     posts.prepend(post);

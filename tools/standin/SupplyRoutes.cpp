@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QRegularExpression>
@@ -25,10 +24,10 @@
 #include "PrivateFiles.h"
 #include "RouteKit.h"
 #include "Routes.h"
-#include "SeedData.h"
 #include "Standin.h"
 #include "StandinStore.h"
 #include "SupplyKit.h"
+#include "SupplyPostState.h"
 
 namespace supplyroutes {
 
@@ -100,9 +99,7 @@ bool makeNamedPicture(StandinStore &store, const QString &fileName) {
 // drawing some 600 of them at every fresh start would hold the host up.
 void seedSupply(StandinStore &store) {
   if (store.document(kSupply).contains(QStringLiteral("posts"))) return;
-  QFile f(QDir(SeedData::fixtureDir()).filePath(QStringLiteral("supply.json")));
-  QJsonArray fixture;
-  if (f.open(QIODevice::ReadOnly)) fixture = QJsonDocument::fromJson(f.readAll()).array();
+  const QJsonArray fixture = supplykit::fixturePosts();
   const qint64 now = qint64(Clock::instance().now());
   QJsonArray posts;
   for (const QJsonValue &v : fixture) {
@@ -248,6 +245,8 @@ bool makeSupplyPicture(StandinStore &store, const QString &fileName) {
 
 void registerSupplyRoutes(Standin &standin) {
   supplyroutes::seedSupply(standin.store());
+  // Before any member can post: the seed activity is the fixture's alone.
+  supplypoststate::ensureSeeded(standin.store());
   const std::string prefix = Standin::apiPrefix();
   auto list = [&standin](const httplib::Request &req, httplib::Response &res) {
     supplyroutes::handleList(standin, req, res);

@@ -7,7 +7,6 @@
 #include <QPushButton>
 
 #include "BarButtonItem.h"
-#include "BuildConfig.h"
 #include "ChatSendHelper.h"
 #include "HostConfig.h"
 #include "ImChatService.h"
@@ -185,25 +184,13 @@ void AddPersonViewController::handleSearchReply(const QVariantMap &reply, bool p
 }
 
 void AddPersonViewController::checkThisPerson(const QVariantMap &record) {
-  if (Value::longLongValue(record.value(QStringLiteral("HXstate"))) != 0) {
-    ui::StatusHud::hideStatus();
-    userInfo_ = record;
-    showWithDic(record);
-    return;
-  }
-  // The HUD stays until the registration has ended, whatever the search kind.
-  const quint64 serial = searchSerial_;
-  QPointer<AddPersonViewController> self(this);
-  ChatSendHelper::chatService().registerAccount(
-      Value::text(record.value(QStringLiteral("cruID"))), QString::fromUtf8(BuildConfig::kImPassword),
-      [self, serial, record](const QString &, const QString &, const ImError &error) {
-        if (!self || serial != self->searchSerial_) return;
-        ui::StatusHud::hideStatus();
-        if (error.isError() && error.code() != ImError::AccountExists)
-          return UIAlertViewShow::showAlertWithMessage(error.description());
-        self->userInfo_ = record;
-        self->showWithDic(record);
-      });
+  // A messaging account is made by its own member only (the host makes it when
+  // he registers): a search never registers one for him with the searcher's
+  // session, whatever "HXstate" says. A request to a member still without one
+  // is refused when it is sent, with the host's reason.
+  ui::StatusHud::hideStatus();
+  userInfo_ = record;
+  showWithDic(record);
 }
 
 void AddPersonViewController::showWithDic(const QVariantMap &record) {
