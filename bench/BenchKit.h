@@ -1,7 +1,7 @@
 #pragma once
-// What the benchmarks of screens share: their program, a scripted HTTP host
-// on a free port, scrolling a table a screen at a time, waiting for the event
-// loop, photo-like pictures and the peak memory figure. Header only, like
+// What the benchmarks share: their program, a scripted HTTP host on a free
+// port, scrolling a table a screen at a time, waiting for the event loop
+// asleep, photo-like pictures and the peak memory figure. Header only, like
 // BenchSmoke.h.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -11,29 +11,56 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "BenchSmoke.h"
+#include "MallocArenas.h"
+#include "Preferences.h"
 #include "TableView.h"
 
-// The program: a QApplication (offscreen unless a platform is named), then
-// `ready` (data folders and the like), the benchmarks, then `done` (what must
-// go while the application still stands).
-inline int benchMain(int argc, char **argv, const std::function<void()> &ready = {},
-                     const std::function<void()> &done = {}) {
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  if (ready) ready();
+// How a benchmark program starts (benchMain). The fields a program does not
+// name keep the common start: a QApplication, offscreen unless a platform is
+// named.
+struct BenchStart {
+  bool widgets = true;        // false: a QCoreApplication (no screens)
+  bool dataFolder = false;    // a fresh preferences folder for the run
+  bool appAllocator = false;  // the allocator limited as the app limits it, so memory figures are the app's
+  std::function<void()> ready;  // after the application, before the benchmarks (data, hosts)
+  std::function<void()> done;   // after them, while the application still stands
+};
+
+// The program: the application, then `ready`, the benchmarks, then `done`.
+inline int benchMain(int argc, char **argv, const BenchStart &start) {
+  if (start.appAllocator) MallocArenas::limit();
+  std::unique_ptr<QCoreApplication> app;
+  if (start.widgets) {
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app = std::make_unique<QApplication>(argc, argv);
+  } else {
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  std::optional<QTemporaryDir> data;
+  if (start.dataFolder) Preferences::setDataDirectory(data.emplace().path());
+  if (start.ready) start.ready();
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (done) done();
+  if (start.done) start.done();
   return 0;
+}
+inline int benchMain(int argc, char **argv, const std::function<void()> &ready = {},
+                     const std::function<void()> &done = {}) {
+  return benchMain(argc, argv, BenchStart{.ready = ready, .done = done});
 }
 
 // A scripted host on a free 127.0.0.1 port, served from its own thread. A
@@ -67,11 +94,22 @@ class BenchHttpHost {
   int port_ = 0;
 };
 
-// Turns the event loop until `done` or `ms` milliseconds have passed.
-inline void benchSpin(const std::function<bool()> &done, int ms) {
+// Turns the event loop until `done` or `ms` milliseconds have passed, asleep
+// between events: a loop that polls would keep one of the two measured cores
+// from the app's own threads (decoding, storing). A 1 ms timer wakes it to
+// look at done(), which other threads may set. True when done.
+inline bool benchSpin(const std::function<bool()> &done, int ms) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+  QTimer look;
+  look.setTimerType(Qt::PreciseTimer);
+  look.start(1);
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return done();
+}
+// Lets the event loop run for `ms` milliseconds, asleep between events.
+inline void benchSettle(int ms) {
+  benchSpin([] { return false; }, ms);
 }
 
 // The part of a screen's opening that is transport: the mean milliseconds
@@ -85,7 +123,7 @@ inline double benchTransportMs(const std::function<void(const std::function<void
     t.start();
     bool done = false;
     send([&done] { done = true; });
-    while (!done && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    benchSpin([&done] { return done; }, 5000);
     total += double(t.nsecsElapsed()) / 1e6;
   }
   return total / times;

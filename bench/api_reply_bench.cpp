@@ -1,6 +1,7 @@
 // Speed of the request layer's hot paths: parsing a large API reply into
 // values and reading it, and building the identity headers and form body of
 // a wide request.
+#include "BenchKit.h"
 #include "FormEncoding.h"
 #include "IdentityHeaders.h"
 #include "JsonText.h"
@@ -79,13 +80,4 @@ BENCHMARK(BM_HeadersAndFormBody50Fields)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  QTemporaryDir dataDir;
-  Preferences::setDataDirectory(dataDir.path());
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv, BenchStart{.dataFolder = true}); }

@@ -4,6 +4,7 @@
 // bytes per second each way are reported (kB_per_s_a_to_b, kB_per_s_b_to_a).
 #include <benchmark/benchmark.h>
 
+#include "BenchKit.h"
 #include "BenchSmoke.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,12 +29,7 @@
 
 namespace {
 
-bool callBenchSpin(const std::function<bool()> &done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-  return done();
-}
+bool callBenchSpin(const std::function<bool()> &done, int ms = 10000) { return benchSpin(done, ms); }
 
 struct PhaseLog : ImCallListener {
   int phase = -1;
@@ -142,13 +138,4 @@ void BM_VideoCallLoopback(benchmark::State &state) {
 
 BENCHMARK(BM_VideoCallLoopback)->Arg(benchSize(60, 2))->UseManualTime()->Iterations(benchIterations(1))->Unit(benchmark::kSecond);
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  QTemporaryDir data;
-  Preferences::setDataDirectory(data.path());
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv, BenchStart{.dataFolder = true}); }

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include "BenchKit.h"
 #include "ChatInputTextView.h"
 #include "DXMessageToolBar.h"
 
@@ -69,11 +70,4 @@ void BM_TextChangeSteps(benchmark::State &state) {
 BENCHMARK(BM_TypeKeystroke)->Arg(10)->Arg(1500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextChangeSteps)->Arg(10)->Arg(1500)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv); }

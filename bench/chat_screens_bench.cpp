@@ -57,11 +57,7 @@ double chatBenchPeakMegabytes() {
   return usage.ru_maxrss / 1024.0;
 }
 
-void chatBenchSpin(const std::function<bool()> &done, int ms = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-}
+void chatBenchSpin(const std::function<bool()> &done, int ms = 20000) { benchSpin(done, ms); }
 
 // One stand-in, one signed-in member whose store holds the conversations
 // the cases ask for, made once for the whole run.
@@ -324,12 +320,4 @@ BENCHMARK(BM_IncomingIntoLoadedChat)->UseManualTime()->Iterations(benchIteration
 BENCHMARK(BM_FullReloadLoadedChat)->Iterations(benchIterations(5))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListRefresh)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  MallocArenas::limit();
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv, BenchStart{.appAllocator = true}); }

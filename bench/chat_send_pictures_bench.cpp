@@ -6,6 +6,7 @@
 // host shares the main thread, so its own work counts there too).
 #include <benchmark/benchmark.h>
 
+#include "BenchKit.h"
 #include "BenchSmoke.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,11 +29,7 @@
 
 namespace {
 
-void sendPicturesBenchSpin(const std::function<bool()> &done, int ms = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-}
+void sendPicturesBenchSpin(const std::function<bool()> &done, int ms = 30000) { benchSpin(done, ms); }
 
 struct SendPicturesBenchWorld {
   QTemporaryDir dir;
@@ -141,11 +138,4 @@ void BM_SendFifteenAlbumPictures(benchmark::State &state) {
 
 BENCHMARK(BM_SendFifteenAlbumPictures)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv); }

@@ -100,12 +100,7 @@ class AlbumBenchHost {
   int port_ = 0;
 };
 
-bool albumSpin(const std::function<bool()> &done, int ms = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
+bool albumSpin(const std::function<bool()> &done, int ms = 30000) { return benchSpin(done, ms); }
 
 // The page pushed in a phone-sized window with every page loaded.
 struct LoadedPages {
@@ -210,11 +205,4 @@ BENCHMARK(BM_AlbumScrollScreen)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMill
 BENCHMARK(BM_NoticeHeightsOfAPage)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(50));
 BENCHMARK(BM_NoticeScrollScreen)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(200));
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv); }

@@ -105,11 +105,7 @@ struct FeedBenchSession {
   }
 };
 
-void settleFor(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+void settleFor(int ms) { benchSettle(ms); }
 
 // The circle page pushed in a phone-sized window, its feed loaded.
 struct LoadedFeed {
@@ -127,10 +123,7 @@ struct LoadedFeed {
     window.makeKeyAndVisible();
     page = CircleIntoViewController::initWIthCircle({{"ID", 301}, {"qName", "诚信圈"}});
     nav->pushViewController(page, false);
-    QElapsedTimer t;
-    t.start();
-    while (page && page->dataSource().size() < posts && t.elapsed() < 20000)
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    benchSpin([this, posts] { return !page || page->dataSource().size() >= posts; }, 20000);
     settleFor(300);  // the avatars of the first screen land
     ui::StatusHud::hideStatus();
     pageMegabytes = feedHeapMegabytes() - heapBefore;

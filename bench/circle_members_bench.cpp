@@ -88,12 +88,7 @@ class BenchHost {
   std::atomic<int> size_{500};
 };
 
-bool pumpUntil(const std::function<bool()> &done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
+bool pumpUntil(const std::function<bool()> &done) { return benchSpin(done, 5000); }
 
 double residentMegabytes() {
   malloc_trim(0);
@@ -248,13 +243,4 @@ BENCHMARK(BM_MemberListScrollScreen)->Arg(10)->Arg(500)->Unit(benchmark::kMillis
 BENCHMARK(BM_InfoPageRebuilt)->Arg(10)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(30));
 BENCHMARK(BM_InfoPageRebuiltAfterAChange)->Arg(10)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(30));
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  QTemporaryDir dataDir;
-  Preferences::setDataDirectory(dataDir.path());
-  ::benchmark::Initialize(&argc, argv);
-  ::benchmark::RunSpecifiedBenchmarks();
-  ::benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv, BenchStart{.dataFolder = true}); }

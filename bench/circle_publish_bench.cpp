@@ -5,6 +5,7 @@
 // body size is reported, and the time the POST then takes to escape it.
 #include <benchmark/benchmark.h>
 
+#include "BenchKit.h"
 #include "BenchSmoke.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,32 +39,13 @@ void circlePublishBenchResetPeak() {
   if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
-// A photo-like picture: gradients with grain, so scaling and PNG encoding do
-// the work a real photo asks of them.
-QImage circlePublishBenchPhoto(int seed) {
-  QImage img(benchSize(4000, 400), benchSize(3000, 300), QImage::Format_RGB32);
-  quint32 state = 2463534242u + quint32(seed) * 7919u;
-  for (int y = 0; y < img.height(); ++y) {
-    auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-    for (int x = 0; x < img.width(); ++x) {
-      state ^= state << 13;
-      state ^= state >> 17;
-      state ^= state << 5;
-      const int grain = int(state & 15) - 8;
-      line[x] = qRgb(qBound(0, (x * 255 / 4000 + seed * 25) % 256 + grain, 255),
-                     qBound(0, y * 255 / 3000 + grain, 255), qBound(0, ((x + y) / 28 + seed * 40) % 256 + grain, 255));
-    }
-  }
-  return img;
-}
-
 void BM_EncodeNinePhotosForACirclePost(benchmark::State &state) {
   double worstMs = 0, worstExtraMb = 0, bodyMb = 0, bodyEncodeMs = 0, escapedMb = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto form = std::make_unique<SendShuoShuoViewController>();
     QVariantList photos;
-    for (int i = 0; i < kPhotos; ++i) photos << QVariant::fromValue(circlePublishBenchPhoto(i));
+    for (int i = 0; i < kPhotos; ++i) photos << QVariant::fromValue(benchPhoto(i, 4000, 3000));
     form->yesButtonPressedWithImages(photos);
     photos.clear();
     circlePublishBenchResetPeak();
@@ -103,7 +85,7 @@ void BM_EncodeNinePhotosForACirclePost(benchmark::State &state) {
 // scaling to the upload size, the PNG, its Base64 lines; and the nine
 // pictures' text escaped into the request body.
 void BM_StepsOfOnePhotoForACirclePost(benchmark::State &state) {
-  const QImage photo = circlePublishBenchPhoto(3);
+  const QImage photo = benchPhoto(3, 4000, 3000);
   double scaleMs = 0, pngMs = 0, base64Ms = 0, bodyMs = 0, pngKb = 0;
   for (auto _ : state) {
     QElapsedTimer clock;
@@ -140,11 +122,4 @@ void BM_StepsOfOnePhotoForACirclePost(benchmark::State &state) {
 BENCHMARK(BM_StepsOfOnePhotoForACirclePost)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 BENCHMARK(BM_EncodeNinePhotosForACirclePost)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv); }

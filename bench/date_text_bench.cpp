@@ -6,6 +6,7 @@
 #include <QTimeZone>
 #include <memory>
 #include <vector>
+#include "BenchKit.h"
 #include "Clock.h"
 #include "NSDateCategory.h"
 
@@ -53,11 +54,4 @@ BENCHMARK_CAPTURE(BM_FormattedTimeRows, zh_TW_12h,
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv, BenchStart{.widgets = false}); }

@@ -77,9 +77,8 @@ bool networkBusy() {
 void settleNetwork(int limitMs = 2000) {
   QElapsedTimer t;
   t.start();
-  do {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  } while (networkBusy() && t.elapsed() < limitMs);
+  QCoreApplication::processEvents();
+  benchSpin([] { return !networkBusy(); }, int(limitMs - t.elapsed()));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -95,10 +94,7 @@ struct DatingBenchPage {
   }
   // Until the list's reply is shown (bounded).
   bool waitForProfiles(int n) {
-    QElapsedTimer t;
-    t.start();
-    while (list->dataSource().size() < n && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    return list->dataSource().size() >= n;
+    return benchSpin([this, n] { return list->dataSource().size() >= n; }, 5000);
   }
   ui::Window window;
   ui::NavigationController *nav;
@@ -183,48 +179,49 @@ BENCHMARK(BM_DatingGridReload)->Arg(50)->Arg(benchSize(1000, 100))->Unit(benchma
 BENCHMARK(BM_DatingGridScrollOneScreen)->Arg(50)->Arg(benchSize(1000, 100))->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  QTemporaryDir dataDir, standinDir;
-  Preferences::setDataDirectory(dataDir.path());
-  ui::Screen::setSize({320, 568});
-
-  // The stand-in hosts draw the avatars; the list itself comes from a bench
-  // host, since the stand-in's seed holds 40 profiles.
-  Standin standin(standinDir.path());
-  if (!standin.start()) return 1;
+  QTemporaryDir standinDir;
+  std::unique_ptr<Standin> standin;
   httplib::Server dating;
-  // As the stand-in: a reply's body does not wait for the acknowledgement of its headers.
-  dating.set_tcp_nodelay(true);
-  dating.Get("/dating/api/Marriage/SearchTop", [](const httplib::Request &, httplib::Response &res) {
-    // The stand-in's own type. For a bare "application/json" cpp-httplib
-    // brotli-compresses at its slowest quality when Qt accepts "br" (over half
-    // a second for this reply); the stand-in's dating host answers uncompressed.
-    res.set_content(datingListReply(gProfiles), "application/json; charset=utf-8");
-  });
-  const int port = dating.bind_to_any_port("127.0.0.1");
-  std::thread serving([&] { dating.listen_after_bind(); });
-  const QString standinBase = QStringLiteral("http://127.0.0.1:%1").arg(standin.httpPort());
-  HostConfig::setApiHost(standinBase + QString::fromStdString(Standin::apiPrefix()));
-  HostConfig::setImageHost(standinBase + QString::fromStdString(Standin::imagePrefix()));
-  HostConfig::setDatingHost(QStringLiteral("http://127.0.0.1:%1/dating/").arg(port));
-  SessionStore::setUserInfoRecord({{"cruID", "100231"}});
-  {
-    // Fills the image cache once, so the toolkit's start-up is not counted.
-    gProfiles = 40;
-    DatingBenchPage warm;
-    warm.waitForProfiles(40);
-    for (int top = 0; top < int(warm.list->collectionView()->contentHeight()); top += 400) {
-      warm.list->collectionView()->setContentOffset(QPoint(0, top));
-      settleNetwork();
+  std::thread serving;
+  return benchMain(argc, argv, BenchStart{.dataFolder = true, .ready = [&] {
+    ui::Screen::setSize({320, 568});
+    // The stand-in hosts draw the avatars; the list itself comes from a bench
+    // host, since the stand-in's seed holds 40 profiles.
+    standin = std::make_unique<Standin>(standinDir.path());
+    if (!standin->start()) {
+      std::fprintf(stderr, "the stand-in did not start\n");
+      std::exit(1);
     }
-  }
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  dating.stop();
-  serving.join();
-  standin.stop();
-  return 0;
+    // As the stand-in: a reply's body does not wait for the acknowledgement of its headers.
+    dating.set_tcp_nodelay(true);
+    dating.Get("/dating/api/Marriage/SearchTop", [](const httplib::Request &, httplib::Response &res) {
+      // The stand-in's own type. For a bare "application/json" cpp-httplib
+      // brotli-compresses at its slowest quality when Qt accepts "br" (over half
+      // a second for this reply); the stand-in's dating host answers uncompressed.
+      res.set_content(datingListReply(gProfiles), "application/json; charset=utf-8");
+    });
+    const int port = dating.bind_to_any_port("127.0.0.1");
+    serving = std::thread([&] { dating.listen_after_bind(); });
+    const QString standinBase = QStringLiteral("http://127.0.0.1:%1").arg(standin->httpPort());
+    HostConfig::setApiHost(standinBase + QString::fromStdString(Standin::apiPrefix()));
+    HostConfig::setImageHost(standinBase + QString::fromStdString(Standin::imagePrefix()));
+    HostConfig::setDatingHost(QStringLiteral("http://127.0.0.1:%1/dating/").arg(port));
+    SessionStore::setUserInfoRecord({{"cruID", "100231"}});
+    {
+      // Fills the image cache once, so the toolkit's start-up is not counted.
+      gProfiles = 40;
+      DatingBenchPage warm;
+      warm.waitForProfiles(40);
+      for (int top = 0; top < int(warm.list->collectionView()->contentHeight()); top += 400) {
+        warm.list->collectionView()->setContentOffset(QPoint(0, top));
+        settleNetwork();
+      }
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }, .done = [&] {
+    dating.stop();
+    serving.join();
+    standin->stop();
+    standin.reset();
+  }});
 }

@@ -1,5 +1,6 @@
 // Emoticon codes to emoji: the conversation list's digests (10,000 of 30
 // characters) and one long chat text of 1,500 characters.
+#include "BenchKit.h"
 #include "ConvertToCommonEmoticonsHelper.h"
 
 #include <QCoreApplication>
@@ -42,10 +43,4 @@ BENCHMARK(BM_LongTextToCodes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv, BenchStart{.widgets = false}); }

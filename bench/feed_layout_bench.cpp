@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <random>
 
+#include "BenchKit.h"
 #include "BenchSmoke.h"
 #include "Screen.h"
 #include "YMTextData.h"
@@ -76,11 +77,4 @@ void BM_FeedLayout(benchmark::State &state) {
 
 BENCHMARK(BM_FeedLayout)->Arg(20)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv); }

@@ -4,6 +4,7 @@
 // between two clients with a median under 5 ms and a 99th percentile under 20 ms.
 #include <benchmark/benchmark.h>
 
+#include "BenchKit.h"
 #include "BenchSmoke.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -47,12 +48,7 @@ void BM_StoredPage(benchmark::State &state) {
   }
 }
 
-bool spinUntil(const std::function<bool()> &done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
+bool spinUntil(const std::function<bool()> &done, int ms = 10000) { return benchSpin(done, ms); }
 
 struct Counter : ImChatListener {
   int received = 0;
@@ -143,12 +139,4 @@ BENCHMARK(BM_StoredPage)->Arg(100)->Arg(benchSize(100000, 1000))->Unit(benchmark
 BENCHMARK(BM_OfflineAtSignIn)->Arg(1000)->UseManualTime()->Iterations(benchIterations(5))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextRoundTrip)->UseManualTime()->Iterations(benchIterations(500))->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  QTemporaryDir data;
-  Preferences::setDataDirectory(data.path());
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv, BenchStart{.widgets = false, .dataFolder = true}); }

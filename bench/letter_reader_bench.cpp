@@ -32,6 +32,7 @@
 #include "StatusHud.h"
 #include "TableView.h"
 #include "TextPageLayout.h"
+#include "WebRequest.h"
 #include "Window.h"
 
 namespace {
@@ -125,10 +126,7 @@ struct OpenedBox {
     box = new LettersSentViewController;
     box->setType(1);
     nav->pushViewController(box, false);
-    QElapsedTimer t;
-    t.start();
-    while (box && box->dataSource().size() < letters && t.elapsed() < 20000)
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
+    benchSpin([this, letters] { return !box || box->dataSource().size() >= letters; }, 20000);
     ui::StatusHud::hideStatus();
   }
 };
@@ -137,12 +135,17 @@ void BM_LetterBoxOpen(benchmark::State &state) {
   LetterBoxBenchSession session;
   OpenedBox opened(int(state.range(0)));
   ui::TableView *table = opened.box->tableView();
-  // The bare request of the same page: the transport part of an opening,
-  // one beside each opening (untimed), as the host's pace varies.
+  // The bare transfer of the same page on the app's network manager, its
+  // body kept as bytes: the transport part of an opening. Reading the
+  // 1,000-letter reply is the app's part, so it is left out here (through
+  // the app's client the parse made this as long as the whole opening). One
+  // beside each opening (untimed), as the host's pace varies.
   const auto bareRequest = [](const std::function<void()> &done) {
-    ApiHttpClient::sharedClient()->POST(HostConfig::apiHost() + "api/ViewData/Get_c_CorrespondenceAction",
-                                        QVariantMap{{"PageIndex", "1"}},
-                                        [done](const QVariant &, const WebResponse &, const WebError &) { done(); });
+    WebRequest *request = WebRequest::create(HostConfig::apiHost() + "api/ViewData/Get_c_CorrespondenceAction",
+                                             WebRequest::Post, QVariantMap{{"PageIndex", "1"}}, QString(), {},
+                                             [done](const QVariant &, const WebResponse &, const WebError &) { done(); });
+    request->setRawReply(true);
+    request->start();
   };
   double transport = 0;
   // From the request to the filled first screen: the reply over the local
@@ -155,8 +158,7 @@ void BM_LetterBoxOpen(benchmark::State &state) {
     QElapsedTimer t;
     t.start();
     opened.box->requestDataIsLoadMore(false);
-    while (t.elapsed() < 5000 && ApiHttpClient::sharedClient()->operationQueue()->operationCount() > 0)
-      QApplication::processEvents(QEventLoop::AllEvents, 1);
+    benchSpin([] { return ApiHttpClient::sharedClient()->operationQueue()->operationCount() == 0; }, 5000);
     table->viewport()->repaint();
     benchmark::DoNotOptimize(table->visibleCells().size());
     ns += t.nsecsElapsed();

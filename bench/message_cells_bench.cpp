@@ -94,11 +94,4 @@ void BM_ScrollMessages(benchmark::State &state) {
 BENCHMARK(BM_RowHeights)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollMessages)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv); }

@@ -165,11 +165,7 @@ class MomentsHost : public BenchHttpHost {
 // 160 x 160, 36 MB decoded, within the memory cache.
 constexpr int kMomentsSameRows = 60;
 
-void momentsSettle(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+void momentsSettle(int ms) { benchSettle(ms); }
 
 struct LoadedMoments {
   QTemporaryDir dir;
@@ -190,10 +186,7 @@ struct LoadedMoments {
     window.makeKeyAndVisible();
     page = WXViewController::initWithWXControllerType(WXViewController::kCircleFriendsFeed, "");
     nav->pushViewController(page, false);
-    QElapsedTimer t;
-    t.start();
-    while (page && (page->postCount() < posts || page->isLoading()) && t.elapsed() < 120000)
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    benchSpin([this, posts] { return !page || (page->postCount() >= posts && !page->isLoading()); }, 120000);
     momentsSettle(300);
     momentsPicturesIn();
     // The decoded pictures are the shared cache's, bounded by its own limit

@@ -1,5 +1,6 @@
 // A list row's avatar and name: the cached picture and name shown at once and
 // both lookups sent, over 1,000 rows (the replies are left out of the time).
+#include "BenchKit.h"
 #include "HostConfig.h"
 #include "NSStringNow.h"
 #include "UIImageViewHeadImage.h"
@@ -57,9 +58,7 @@ void BM_RowNameAndAvatar(benchmark::State &state) {
     }
     state.PauseTiming();
     // Let the replies land before the next round.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 1500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    benchSettle(1500);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kRows);
@@ -70,11 +69,4 @@ BENCHMARK(BM_RowNameAndAvatar)->Unit(benchmark::kMillisecond)->Iterations(benchI
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv); }

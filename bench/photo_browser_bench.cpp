@@ -5,6 +5,7 @@
 // pictures' worth, not twelve.
 #include <benchmark/benchmark.h>
 
+#include "BenchKit.h"
 #include "BenchSmoke.h"
 #include <QApplication>
 #include <QBuffer>
@@ -54,15 +55,7 @@ long browserBenchPeakKb() {
   return usage.ru_maxrss;
 }
 
-bool browserBenchWaitFor(const std::function<bool()> &done, int timeoutMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+bool browserBenchWaitFor(const std::function<bool()> &done, int timeoutMs) { return benchSpin(done, timeoutMs); }
 
 // Resident memory now (not the peak, which the setup's encoding sets).
 double browserBenchRssMb() {
@@ -135,11 +128,4 @@ void BM_DecodeOneLargeJpeg(benchmark::State &state) {
 BENCHMARK(BM_DecodeOneLargeJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstPageOfTwelveLargeJpegs)->UseManualTime()->Iterations(benchIterations(5))->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv); }

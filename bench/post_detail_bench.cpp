@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <random>
 
+#include "BenchKit.h"
 #include "BenchSmoke.h"
 #include "AddStateViewController.h"
 #include "Screen.h"
@@ -158,11 +159,4 @@ BENCHMARK(BM_PublishNinePictures)->Unit(benchmark::kMillisecond)->Iterations(ben
 BENCHMARK(BM_DetailOrderAndLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetailMainThreadRow)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv); }

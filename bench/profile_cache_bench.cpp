@@ -6,6 +6,7 @@
 // loop while nothing is counted, the machine's and the in-process host's noise).
 #include <benchmark/benchmark.h>
 
+#include "BenchKit.h"
 #include "BenchSmoke.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -26,12 +27,7 @@
 
 namespace {
 
-bool spinUntil(const std::function<bool()> &done, int ms = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
+bool spinUntil(const std::function<bool()> &done, int ms = 20000) { return benchSpin(done, ms); }
 
 // One signed-in member whose chat store holds `messages` messages, every
 // fifth a voice or video message with a file of its own.
@@ -115,12 +111,4 @@ BENCHMARK(BM_CacheSize)
     ->Iterations(benchIterations(5))
     ->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  QTemporaryDir data;
-  Preferences::setDataDirectory(data.path());
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv, BenchStart{.widgets = false, .dataFolder = true}); }

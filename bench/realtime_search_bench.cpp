@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "BenchKit.h"
 #include "ImConversation.h"
 #include "ImConversationSearch.h"
 #include "RealtimeSearchUtil.h"
@@ -95,10 +96,4 @@ BENCHMARK(BM_SearchKeystroke)
     ->Args({5000, 1})
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv, BenchStart{.widgets = false}); }

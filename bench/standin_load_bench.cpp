@@ -9,6 +9,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 
+#include "BenchKit.h"
 #include "BenchSmoke.h"
 #include <httplib.h>
 #include <netinet/in.h>
@@ -121,11 +122,4 @@ BENCHMARK(BM_UnrelatedLikeBesideComments)
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv); }

@@ -11,6 +11,7 @@
 // alternately in one run; the _min, _median and _max counters show the spread.
 #include <benchmark/benchmark.h>
 
+#include "BenchKit.h"
 #include "BenchSmoke.h"
 
 #include <QCoreApplication>
@@ -121,10 +122,4 @@ void BM_StartToFirstFrame(benchmark::State &state) {
 
 BENCHMARK(BM_StartToFirstFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchIterations(6));
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv, BenchStart{.widgets = false}); }

@@ -134,16 +134,10 @@ BENCHMARK(BM_ScrollOneScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LikeReplyToReloadedTable)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  QTemporaryDir dataDir;
-  Preferences::setDataDirectory(dataDir.path());
-  // Nothing answers here: the page's own load and picture loads fail at once.
-  HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:9/"));
-  HostConfig::setImageHost(QStringLiteral("http://127.0.0.1:9/img/"));
-  SessionStore::setUserInfoRecord({{"cruID", "100231"}});
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchMain(argc, argv, BenchStart{.dataFolder = true, .ready = [] {
+    // Nothing answers here: the page's own load and picture loads fail at once.
+    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:9/"));
+    HostConfig::setImageHost(QStringLiteral("http://127.0.0.1:9/img/"));
+    SessionStore::setUserInfoRecord({{"cruID", "100231"}});
+  }});
 }

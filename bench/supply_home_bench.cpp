@@ -117,24 +117,18 @@ BENCHMARK(BM_ReplyPath)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollOneScreen)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  QTemporaryDir dataDir;
-  Preferences::setDataDirectory(dataDir.path());
-  // Nothing answers here: avatar lookups fail at once and change nothing.
-  HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:9/"));
-  SessionStore::setUserInfoRecord({{"cruID", "100231"}});
-  LocationManager::simulateDevice(false, LocationManager::AuthorizationStatus::Denied);
-  {
-    // One home first, so the toolkit's own start-up memory is not counted
-    // against either case.
-    BenchHome warm;
-    warm.home->handleSupplyOrDemandReply(JsonText::parseText(replyOf(0, 20)), false);
-    QCoreApplication::processEvents();
-  }
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchMain(argc, argv, BenchStart{.dataFolder = true, .ready = [] {
+    // Nothing answers here: avatar lookups fail at once and change nothing.
+    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:9/"));
+    SessionStore::setUserInfoRecord({{"cruID", "100231"}});
+    LocationManager::simulateDevice(false, LocationManager::AuthorizationStatus::Denied);
+    {
+      // One home first, so the toolkit's own start-up memory is not counted
+      // against either case.
+      BenchHome warm;
+      warm.home->handleSupplyOrDemandReply(JsonText::parseText(replyOf(0, 20)), false);
+      QCoreApplication::processEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }});
 }

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
+#include "BenchKit.h"
 #include "AlertView.h"
 #include "GeoLocator.h"
 #include "GeoMapView.h"
@@ -142,20 +143,13 @@ BENCHMARK(BM_PanLayoutOnly)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomFrame)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM",
-          qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  QTemporaryDir dataDir;
-  Preferences::setDataDirectory(dataDir.path());
-  // Nothing answers here: the fix's request fails at once and changes nothing.
-  HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:9/"));
-  HostConfig::setImageHost(QStringLiteral("http://127.0.0.1:9/img/"));
-  SessionStore::setUserInfoRecord({{"cruID", "100231"}});
-  LoginManager::sharedManager()->setIsOver(true);
-  LocationManager::simulateDevice(true, LocationManager::AuthorizationStatus::AuthorizedWhenInUse);
-  GeoLocator::simulatePosition({kMapBenchLat, kMapBenchLng});
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchMain(argc, argv, BenchStart{.dataFolder = true, .ready = [] {
+    // Nothing answers here: the fix's request fails at once and changes nothing.
+    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:9/"));
+    HostConfig::setImageHost(QStringLiteral("http://127.0.0.1:9/img/"));
+    SessionStore::setUserInfoRecord({{"cruID", "100231"}});
+    LoginManager::sharedManager()->setIsOver(true);
+    LocationManager::simulateDevice(true, LocationManager::AuthorizationStatus::AuthorizedWhenInUse);
+    GeoLocator::simulatePosition({kMapBenchLat, kMapBenchLng});
+  }});
 }

@@ -77,17 +77,12 @@ void settleNetwork() {
       if (!r->isFinished()) return true;
     return false;
   };
-  do {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  } while (busy() && t.elapsed() < 500);
+  QCoreApplication::processEvents();
+  benchSpin([&busy] { return !busy(); }, int(500 - t.elapsed()));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void settle(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+void settle(int ms) { benchSettle(ms); }
 
 // A page on a phone-sized window.
 template <typename Page>
@@ -168,48 +163,44 @@ BENCHMARK(BM_FavouritesScrollOneScreen)->Arg(100)->Arg(benchSize(5000, 200))->Un
 BENCHMARK(BM_FavouritesSwitchToCachedSegment)->Arg(benchSize(5000, 200))->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  QTemporaryDir dataDir;
-  Preferences::setDataDirectory(dataDir.path());
-
   // The host answers the avatar picture; every list request is refused.
   httplib::Server server;
-  QImage face(64, 64, QImage::Format_RGB32);
-  face.fill(Qt::darkCyan);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  face.save(&buffer, "PNG");
-  const std::string pngBytes = png.toStdString();
-  server.Get("/p/face.png", [&](const httplib::Request &, httplib::Response &res) { res.set_content(pngBytes, "image/png"); });
-  server.Post(R"(/.*)", [](const httplib::Request &req, httplib::Response &res) {
-    if (req.path.find("GetUsersInfoByCRUID") != std::string::npos)
-      res.set_content(R"({"Result":1,"Data":{"yl2":"p/face.png","yl3":"李娜"}})", "application/json; charset=utf-8");
-    else
-      res.set_content(R"({"Result":0,"Message":""})", "application/json; charset=utf-8");
-  });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread serving([&] { server.listen_after_bind(); });
-  HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(port));
-  HostConfig::setImageHost(QStringLiteral("http://127.0.0.1:%1/").arg(port));
-  SessionStore::setUserInfoRecord({{"cruID", "100231"}});
-  for (int i = 0; i < kPosters; ++i) {
-    NSStringNow::saveUserName(QStringLiteral("会员%1").arg(i), QString::number(100231 + i));
-    NSStringNow::saveUserImgURL(QStringLiteral("p/face.png"), QString::number(100231 + i));
-  }
-  {
-    // A first page that fetches every avatar into the cache, so the cases
-    // below show them from it and the toolkit's start-up is not counted.
-    BenchPage<MyPublishedViewController> warm;
-    warm.page->handlePageReply(replyOf(kPosters, 1), false);
-    settle(1500);
-  }
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  server.stop();
-  serving.join();
-  return 0;
+  std::thread serving;
+  std::string pngBytes;
+  return benchMain(argc, argv, BenchStart{.dataFolder = true, .ready = [&] {
+    QImage face(64, 64, QImage::Format_RGB32);
+    face.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    face.save(&buffer, "PNG");
+    pngBytes = png.toStdString();
+    server.Get("/p/face.png", [&](const httplib::Request &, httplib::Response &res) { res.set_content(pngBytes, "image/png"); });
+    server.Post(R"(/.*)", [](const httplib::Request &req, httplib::Response &res) {
+      if (req.path.find("GetUsersInfoByCRUID") != std::string::npos)
+        res.set_content(R"({"Result":1,"Data":{"yl2":"p/face.png","yl3":"李娜"}})", "application/json; charset=utf-8");
+      else
+        res.set_content(R"({"Result":0,"Message":""})", "application/json; charset=utf-8");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    serving = std::thread([&] { server.listen_after_bind(); });
+    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    HostConfig::setImageHost(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    SessionStore::setUserInfoRecord({{"cruID", "100231"}});
+    for (int i = 0; i < kPosters; ++i) {
+      NSStringNow::saveUserName(QStringLiteral("会员%1").arg(i), QString::number(100231 + i));
+      NSStringNow::saveUserImgURL(QStringLiteral("p/face.png"), QString::number(100231 + i));
+    }
+    {
+      // A first page that fetches every avatar into the cache, so the cases
+      // below show them from it and the toolkit's start-up is not counted.
+      BenchPage<MyPublishedViewController> warm;
+      warm.page->handlePageReply(replyOf(kPosters, 1), false);
+      benchSettle(1500);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }, .done = [&] {
+    server.stop();
+    serving.join();
+  }});
 }

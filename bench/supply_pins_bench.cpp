@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchKit.h"
 #include "LoginManager.h"
 #include "MYPointAnnotation.h"
 #include "MapCalloutView.h"
@@ -94,12 +95,4 @@ BENCHMARK(BM_MakePins)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenOneCallout)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CommentHeights)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM",
-          qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv); }

@@ -1,5 +1,6 @@
 // Text size of list rows: Util::sizeWithString over 10,000 rows of mixed
 // Chinese and Latin text, as a list computes its row heights.
+#include "BenchKit.h"
 #include "Util.h"
 
 #include <QApplication>
@@ -37,11 +38,4 @@ BENCHMARK(BM_TextSize10000Rows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv); }

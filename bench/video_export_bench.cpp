@@ -7,6 +7,7 @@
 // run on the calling thread, which is how long the main thread would freeze.
 #include <benchmark/benchmark.h>
 
+#include "BenchKit.h"
 #include "BenchSmoke.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -133,11 +134,4 @@ void BM_ExportThirtySecondVideoOnCallingThread(benchmark::State &state) {
 BENCHMARK(BM_ExportThirtySecondVideoOffMainThread)->Arg(0)->Arg(1)->UseManualTime()->Iterations(benchIterations(5))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportThirtySecondVideoOnCallingThread)->Arg(0)->Arg(1)->Iterations(benchIterations(5))->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv); }

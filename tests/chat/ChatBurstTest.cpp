@@ -3,25 +3,15 @@
 #include <QTest>
 
 #include "ApiHttpClient.h"
-#include "AppDelegateAccess.h"
 #include "ChatListCell.h"
 #include "ChatListViewController.h"
 #include "ChatMessagingFixture.h"
 #include "ChatViewController.h"
 #include "HostConfig.h"
 #include "TabBarItem.h"
+#include "TabItemsDelegate.h"
 
 namespace {
-class ChatBurstTabItems : public AppDelegateAccess {
- public:
-  ui::TabBarItem *newsItem() const override { return news; }
-  ui::TabBarItem *personItem() const override { return nullptr; }
-  ui::Window *window() const override { return nullptr; }
-  ui::TabBarController *tabBarVC() const override { return nullptr; }
-  ui::TabBarItem *news = new ui::TabBarItem;
-  ~ChatBurstTabItems() override { delete news; }
-};
-
 ImMessageBody chatBurstText(const QString &t) { return ImMessageBody::createWith(ImTextContent::create(t)); }
 }  // namespace
 
@@ -81,7 +71,7 @@ class ChatBurstTest : public ChatScreenSuite {
     }
   }
 
-  ChatBurstTabItems items;
+  TabItemsDelegate items;
   const qint64 t0 = 1690000000000;
 };
 

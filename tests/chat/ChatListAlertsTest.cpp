@@ -10,7 +10,6 @@
 #include <QTest>
 #include <QThread>
 
-#include "AppDelegateAccess.h"
 #include "Application.h"
 #include "ChatListCell.h"
 #include "ChatListViewController.h"
@@ -32,20 +31,9 @@
 #include "Standin.h"
 #include "SystemSounds.h"
 #include "TabBarItem.h"
+#include "TabItemsDelegate.h"
 #include "Window.h"
 #include "ImHub.h"
-
-namespace {
-class ChatListAlertItems : public AppDelegateAccess {
- public:
-  ui::TabBarItem *newsItem() const override { return news; }
-  ui::TabBarItem *personItem() const override { return nullptr; }
-  ui::Window *window() const override { return nullptr; }
-  ui::TabBarController *tabBarVC() const override { return nullptr; }
-  ui::TabBarItem *news = new ui::TabBarItem;
-  ~ChatListAlertItems() override { delete news; }
-};
-}  // namespace
 
 class ChatListAlertsTest : public ChatMessagingSuite {
  protected:
@@ -118,8 +106,7 @@ class ChatListAlertsTest : public ChatMessagingSuite {
     return false;
   }
   bool hasMessages(const QString &peer) const { return zhang->chatService().lastMessageTimes().contains(peer); }
-
-  ChatListAlertItems items;
+  TabItemsDelegate items;
   std::unique_ptr<ui::Window> window;
   ChatListViewController *list = nullptr;
   ui::NavigationController *nav = nullptr;

@@ -1,27 +1,15 @@
 // The messages tab root: title, unread badge and opening a group chat.
 #include <gtest/gtest.h>
 
-#include "AppDelegateAccess.h"
 #include "ChatListViewController.h"
 #include "ChatViewController.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
 #include "TabBarItem.h"
-
-namespace {
-class Items : public AppDelegateAccess {
- public:
-  ui::TabBarItem *newsItem() const override { return news; }
-  ui::TabBarItem *personItem() const override { return nullptr; }
-  ui::Window *window() const override { return nullptr; }
-  ui::TabBarController *tabBarVC() const override { return nullptr; }
-  ui::TabBarItem *news = new ui::TabBarItem;
-  ~Items() override { delete news; }
-};
-}  // namespace
+#include "TabItemsDelegate.h"
 
 TEST(ChatListRootTest, TitleAndBadgeClearedWithoutUnreadMessages) {
-  Items items;
+  TabItemsDelegate items;
   AppDelegateAccess::setCurrent(&items);
   ChatListViewController list;
   EXPECT_EQ(list.title(), QStringLiteral("消息"));

@@ -7,7 +7,6 @@
 
 #include "AlertController.h"
 #include "ApiHttpClient.h"
-#include "AppDelegateAccess.h"
 #include "ChatListCell.h"
 #include "ChatListViewController.h"
 #include "ChatMessagingFixture.h"
@@ -26,19 +25,10 @@
 #include "Screen.h"
 #include "StatusHud.h"
 #include "TabBarItem.h"
+#include "TabItemsDelegate.h"
 #include "Window.h"
 
 namespace {
-class ChatListTabItems : public AppDelegateAccess {
- public:
-  ui::TabBarItem *newsItem() const override { return news; }
-  ui::TabBarItem *personItem() const override { return nullptr; }
-  ui::Window *window() const override { return nullptr; }
-  ui::TabBarController *tabBarVC() const override { return nullptr; }
-  ui::TabBarItem *news = new ui::TabBarItem;
-  ~ChatListTabItems() override { delete news; }
-};
-
 QStringList chatListHints(QWidget *window) {
   QStringList out;
   for (ui::OverlayHud *hud : ui::OverlayHud::hudsIn(window)) out << hud->caption();
@@ -109,7 +99,7 @@ class ChatListTest : public ChatMessagingSuite {
     return -1;
   }
 
-  ChatListTabItems items;
+  TabItemsDelegate items;
   QString zhangToken;
   std::unique_ptr<ui::Window> window;
   ChatListViewController *list = nullptr;

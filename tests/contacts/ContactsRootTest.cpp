@@ -1,25 +1,13 @@
 // The contacts tab root: title, "login" observer and the friend-request badge.
 #include <gtest/gtest.h>
 
-#include "AppDelegateAccess.h"
 #include "MyAttentionViewController.h"
 #include "NotificationCenter.h"
 #include "PersonsAndGroupViewController.h"
 #include "Preferences.h"
-#include "TabBarItem.h"
 #include "SessionStore.h"
-
-namespace {
-class Items : public AppDelegateAccess {
- public:
-  ui::TabBarItem *newsItem() const override { return nullptr; }
-  ui::TabBarItem *personItem() const override { return person; }
-  ui::Window *window() const override { return nullptr; }
-  ui::TabBarController *tabBarVC() const override { return nullptr; }
-  ui::TabBarItem *person = new ui::TabBarItem;
-  ~Items() override { delete person; }
-};
-}  // namespace
+#include "TabBarItem.h"
+#include "TabItemsDelegate.h"
 
 class ContactsRootTest : public ::testing::Test {
  protected:
@@ -29,7 +17,7 @@ class ContactsRootTest : public ::testing::Test {
     AppDelegateAccess::setCurrent(&items);
   }
   void TearDown() override { AppDelegateAccess::setCurrent(nullptr); }
-  Items items;
+  TabItemsDelegate items;
 };
 
 TEST_F(ContactsRootTest, TitlesOfTheTwoTabRoots) {

@@ -5,27 +5,17 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "AppDelegateAccess.h"
 #include "ContactsFixture.h"
 #include "NewFriendEntry.h"
 #include "PersonTableViewCell.h"
 #include "PersonsAndGroupViewController.h"
 #include "TabBarItem.h"
+#include "TabItemsDelegate.h"
 #include "TableView.h"
 #include "TheNewFreindsViewController.h"
 #include "Value.h"
 
 namespace {
-class NewFriendsItems : public AppDelegateAccess {
- public:
-  ui::TabBarItem *newsItem() const override { return nullptr; }
-  ui::TabBarItem *personItem() const override { return person; }
-  ui::Window *window() const override { return nullptr; }
-  ui::TabBarController *tabBarVC() const override { return nullptr; }
-  ui::TabBarItem *person = new ui::TabBarItem;
-  ~NewFriendsItems() override { delete person; }
-};
-
 QStringList newFriendsField(const QVariantList &entries, const char *key) {
   QStringList out;
   for (const QVariant &e : entries) out << Value::text(e.toMap().value(QLatin1String(key)));
@@ -60,7 +50,7 @@ class NewFriendsTest : public ContactsSuite {
         .arg(cruID, name ? QStringLiteral("\"%1\"").arg(QString::fromUtf8(name)) : QStringLiteral("null"),
              QString::fromLatin1(suid));
   }
-  NewFriendsItems items;
+  TabItemsDelegate items;
 };
 
 TEST_F(NewFriendsTest, RequestsAreLookedUpKeptOncePerMemberAndCounted) {

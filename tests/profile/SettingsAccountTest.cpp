@@ -13,6 +13,7 @@
 #include "MeService.h"
 #include "SessionStore.h"
 #include "SettingsFixture.h"
+#include "Value.h"
 
 using Section = MyDetailSettingViewController::Section;
 

@@ -2,7 +2,7 @@
 #include "Dispatch.h"
 #include "ImBusyTrace.h"
 #include "ImChatListener.h"
-#include "ImSignOutTestSeam.h"
+#include "ImSignOutRefusal.h"
 #include "ImTransport.h"
 #include "Log.h"
 #include "Preferences.h"
@@ -37,38 +37,10 @@ bool isTransportError(const ImError &e) {
          e.code() == ImError::ServerNotReachable;
 }
 
-// The test seam's sign-out refusals still to come, by service.
-struct SignOutRefusals {
-  QMutex mutex;
-  QHash<const ImChatService *, QPair<int, ImError>> left;
-};
-SignOutRefusals &signOutRefusals() {
-  static SignOutRefusals refusals;
-  return refusals;
-}
-std::optional<ImError> takeSignOutFailure(const ImChatService *service) {
-  SignOutRefusals &r = signOutRefusals();
-  QMutexLocker lock(&r.mutex);
-  auto it = r.left.find(service);
-  if (it == r.left.end()) return std::nullopt;
-  const ImError error = it->second;
-  if (--it->first <= 0) r.left.erase(it);
-  return error;
-}
 }  // namespace
 
-void ImSignOutTestSeam::failNext(const ImChatService *service, int count, const ImError &error) {
-  SignOutRefusals &r = signOutRefusals();
-  QMutexLocker lock(&r.mutex);
-  if (count > 0) r.left.insert(service, {count, error});
-  else r.left.remove(service);
-}
-
-int ImSignOutTestSeam::failuresLeft(const ImChatService *service) {
-  SignOutRefusals &r = signOutRefusals();
-  QMutexLocker lock(&r.mutex);
-  return r.left.value(service).first;
-}
+// The app refuses no sign-out; see ImSignOutRefusal.h.
+__attribute__((weak)) std::optional<ImError> imSignOutRefusal(const ImChatService *) { return std::nullopt; }
 
 ImChatService::ImChatService(const QString &storageName, QObject *parent)
     : QObject(parent), storage_(storageName), transport_(new ImTransport(this)) {
@@ -77,7 +49,6 @@ ImChatService::ImChatService(const QString &storageName, QObject *parent)
 }
 
 ImChatService::~ImChatService() {
-  ImSignOutTestSeam::failNext(this, 0, ImError());
   // Its writes may still tell this service of unread counts.
   *liveEpoch_ = ++receiveEpoch_;
   receiveQueue_.drain();
@@ -229,7 +200,7 @@ ImError ImChatService::signOut(bool unbindPushToken) {
     QMetaObject::invokeMethod(this, [&]() { result = signOut(unbindPushToken); }, Qt::BlockingQueuedConnection);
     return result;
   }
-  if (const std::optional<ImError> refused = takeSignOutFailure(this)) return *refused;
+  if (const std::optional<ImError> refused = imSignOutRefusal(this)) return *refused;
   const bool wasIn = state() != State::LoggedOut;
   if (state() == State::LoggedIn && transport_->isOpen()) {
     // What was stored is confirmed first, else the host would send it again.
@@ -248,7 +219,7 @@ void ImChatService::signOutAsync(bool unbindPushToken, ErrorCompletion completio
     QMetaObject::invokeMethod(this, [=, this]() { signOutAsync(unbindPushToken, completion); }, Qt::QueuedConnection);
     return;
   }
-  if (const std::optional<ImError> refused = takeSignOutFailure(this)) {
+  if (const std::optional<ImError> refused = imSignOutRefusal(this)) {
     Dispatch::mainAsync(this, [completion, refused]() {
       if (completion) completion(*refused);
     });

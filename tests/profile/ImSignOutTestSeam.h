@@ -1,7 +1,8 @@
 #pragma once
-// Tests only: makes the next sign-outs of one messaging service report an
-// error and leave its session as it was, so the callers' retries and their
-// alert can be shown (on this SDK a sign-out never fails by itself).
+// Makes the next sign-outs of one messaging service report an error and leave
+// its session as it was, so the callers' retries and their alert can be shown
+// (on this SDK a sign-out never fails by itself). Linked into this test
+// program only: it replaces the app's imSignOutRefusal, which refuses none.
 #include "ImError.h"
 
 class ImChatService;

@@ -1,0 +1,1 @@
+#include "Badge.h"
