@@ -38,6 +38,9 @@ class SupplyDetailViewController : public BaseRootViewController,
   static const QString kReplyOwnerHint;  // "回复楼主"
   static const QString kActionPath;      // "api/ViewData/SupplyDemand_ActionData"
   static const QString kEmptyTextHint;   // "说点什么吧!!!"
+  // The longest comment the host takes, and what the bar says past it.
+  static constexpr int kCommentMaxLength = 2000;
+  static const QString kCommentTooLongHint;  // "评论不能超过2000字"
 
   explicit SupplyDetailViewController(QObject *parent = nullptr);
   ~SupplyDetailViewController() override;
