@@ -115,7 +115,7 @@ void SupplyDetailViewController::setScreenFrame(QWidget *w, const QRectF &screen
   w->setGeometry(screenFrame.translated(-offset).toRect());
 }
 
-QRectF SupplyDetailViewController::chatViewFrameOverKeyboard(double keyboardHeight) {
+QRectF SupplyDetailViewController::chatViewFrameOverKeyboard(double keyboardHeight) const {
   // A long text scrolls inside the bar, which stops at a few lines.
   const double h = std::max(supplydetail::barLineHeight() + 20, chatView_ ? chatView_->fittedHeight() : 0.0);
   return {0, supplydetail::H() - h - keyboardHeight, supplydetail::W(), h};

@@ -84,7 +84,7 @@ class SupplyDetailViewController : public BaseRootViewController,
   void handleDataWithData(const QVariantMap &data);
 
   // The bar's frame over a keyboard of this height, in screen points.
-  static QRectF chatViewFrameOverKeyboard(double keyboardHeight);
+  QRectF chatViewFrameOverKeyboard(double keyboardHeight) const;
   // The bar's frame at rest, just below the screen.
   static QRectF chatViewRestingFrame();
   // The bar's frame in screen points now.
