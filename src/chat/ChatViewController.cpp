@@ -261,8 +261,13 @@ void ChatViewController::layoutViews() {
   const int w = view()->width(), h = view()->height();
   // The bar keeps its height and its bottom edge on the view's bottom.
   const int barHeight = chatToolBar()->height();
+  // A chat read at its newest message stays there when the window changes
+  // its size, instead of leaving the newest under the bar.
+  const QScrollBar *scroll = tableView()->verticalScrollBar();
+  const bool atEnd = scroll->value() >= scroll->maximum();
   chatToolBar()->setFrame(QRect(0, h - barHeight, w, barHeight));
   tableView()->setGeometry(0, 0, w, h - barHeight);
+  if (atEnd) scrollViewToBottom(false);
 }
 
 void ChatViewController::didChangeFrameToHeight(double toHeight) {

@@ -27,6 +27,7 @@ const QString CircleShuoShuoDetailAndPLViewController::kCengCellId = QStringLite
 const QString CircleShuoShuoDetailAndPLViewController::kShowAllCellId = QStringLiteral("SHOWALLCELL");
 const QString CircleShuoShuoDetailAndPLViewController::kCommentHint = QStringLiteral("评论楼主");
 const QString CircleShuoShuoDetailAndPLViewController::kEmptyTextHint = QStringLiteral("说点什么吧!!!");
+const QString CircleShuoShuoDetailAndPLViewController::kCommentTooLongHint = QStringLiteral("评论不能超过1500字");
 
 namespace {
 const QString kWillShow = QStringLiteral("UIKeyboardWillShowNotification");
@@ -129,6 +130,9 @@ CircleShuoShuoFooterView *CircleShuoShuoDetailAndPLViewController::circleShuoShu
   if (!circleShuoShuoFooterView_) {
     circleShuoShuoFooterView_ = new CircleShuoShuoFooterView(QRect(), view());
     circleShuoShuoFooterView_->setDelegate(this);
+    circleShuoShuoFooterView_->setMaxLength(kCommentMaxLength, kCommentTooLongHint);
+    // The list ends above the bar at every height the bar takes.
+    QObject::connect(circleShuoShuoFooterView_, &CircleShuoShuoFooterView::heightChanged, this, [this] { layoutPage(); });
     // At creation: its text measured in w - 20 - 40u, on the page's bottom.
     const double u = kit::detailU(), w = ui::Screen::width();
     const double h = kit::textHeight(circleShuoShuoFooterView_->PLTF()->toPlainText(), 14 * u, w - 20 - 40 * u) + 20;
@@ -165,9 +169,11 @@ void CircleShuoShuoDetailAndPLViewController::layoutPage() {
     circleShuoShuoFooterView_->setGeometry(footerRestingFrame());
     circleShuoShuoFooterView_->setFrames();
   }
-  // The table fills the page behind the bar.
-  if (shuoShuoTable_)
-    shuoShuoTable_->setGeometry(0, 0, view()->width(), view()->height() - footerRestingFrame().height());
+  // The table fills the page above the bar, at rest or grown.
+  if (shuoShuoTable_) {
+    const int barTop = qMin(footerRestingFrame().top(), circleShuoShuoFooterView_->geometry().top());
+    shuoShuoTable_->setGeometry(0, 0, view()->width(), qMax(0, barTop));
+  }
   report_.layout();
 }
 
@@ -221,10 +227,12 @@ void CircleShuoShuoDetailAndPLViewController::keyboardWasShown(const Notificatio
   // Editing has emptied the text by now: an empty text still takes a line,
   // or the bar would clip its own text view.
   const double line = kit::textHeight(QStringLiteral("M"), 14 * u, w - 15 - 40 * u);
-  const double h = std::max(line, kit::textHeight(bar->PLTF()->toPlainText(), 14 * u, w - 15 - 40 * u)) + 20;
+  // A long text scrolls inside the bar, which stops at a few lines.
+  const double h = std::max(line + 20, bar->fittedHeight());
   bar->setGeometry(QRectF(0, view()->height() - keyboardHeight_ - h, w, h).toRect());
   bar->setFrames();
   bar->raise();
+  layoutPage();
 }
 
 void CircleShuoShuoDetailAndPLViewController::keyboardWillBeHidden(const Notification &) {
@@ -237,4 +245,5 @@ void CircleShuoShuoDetailAndPLViewController::keyboardWillBeHidden(const Notific
   bar->PLTF()->clearFocus();
   bar->setGeometry(footerRestingFrame());
   bar->setFrames();
+  layoutPage();
 }

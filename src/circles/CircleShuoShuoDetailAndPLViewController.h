@@ -44,6 +44,9 @@ class CircleShuoShuoDetailAndPLViewController : public BaseRootViewController,
   static const QString kShowAllCellId; // "SHOWALLCELL"
   static const QString kCommentHint;   // "评论楼主"
   static const QString kEmptyTextHint; // "说点什么吧!!!"
+  // The longest comment the host takes, and what the bar says past it.
+  static constexpr int kCommentMaxLength = 1500;
+  static const QString kCommentTooLongHint;  // "评论不能超过1500字"
   // Rows a folded floor shows: the floor, two replies and "显示更多".
   static constexpr int kFoldedRows = 4;
 

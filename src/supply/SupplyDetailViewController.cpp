@@ -30,6 +30,7 @@ const QString SupplyDetailViewController::kDetailPath = QStringLiteral("api/View
 const QString SupplyDetailViewController::kReplyOwnerHint = QStringLiteral("回复楼主");
 const QString SupplyDetailViewController::kActionPath = QStringLiteral("api/ViewData/SupplyDemand_ActionData");
 const QString SupplyDetailViewController::kEmptyTextHint = QStringLiteral("说点什么吧!!!");
+const QString SupplyDetailViewController::kCommentTooLongHint = QStringLiteral("评论不能超过2000字");
 
 namespace supplydetail {
 const QString kWillShow = QStringLiteral("UIKeyboardWillShowNotification");
@@ -85,6 +86,9 @@ CircleShuoShuoFooterView *SupplyDetailViewController::chatView() {
   if (!chatView_) {
     chatView_ = new CircleShuoShuoFooterView(chatViewRestingFrame().toRect(), view());
     chatView_->setDelegate(this);
+    chatView_->setMaxLength(kCommentMaxLength, kCommentTooLongHint);
+    // The list ends above the bar at every height the bar takes.
+    QObject::connect(chatView_, &CircleShuoShuoFooterView::heightChanged, this, [this] { layoutSubviewsOnScreen(); });
   }
   return chatView_;
 }
@@ -111,9 +115,10 @@ void SupplyDetailViewController::setScreenFrame(QWidget *w, const QRectF &screen
   w->setGeometry(screenFrame.translated(-offset).toRect());
 }
 
-QRectF SupplyDetailViewController::chatViewFrameOverKeyboard(double keyboardHeight) {
-  const double h = supplydetail::barLineHeight();
-  return {0, supplydetail::H() - h - 20 - keyboardHeight, supplydetail::W(), h + 20};
+QRectF SupplyDetailViewController::chatViewFrameOverKeyboard(double keyboardHeight) const {
+  // A long text scrolls inside the bar, which stops at a few lines.
+  const double h = std::max(supplydetail::barLineHeight() + 20, chatView_ ? chatView_->fittedHeight() : 0.0);
+  return {0, supplydetail::H() - h - keyboardHeight, supplydetail::W(), h};
 }
 
 QRectF SupplyDetailViewController::chatViewRestingFrame() {
@@ -155,11 +160,14 @@ void SupplyDetailViewController::addSubviews() {
 
 void SupplyDetailViewController::layoutSubviewsOnScreen() {
   const double u = supplydetail::u();
-  const QRectF tableFrame(0, 64, supplydetail::W(), supplydetail::H() - 64 - 40 * u);
-  setScreenFrame(supplyDetailTabel(), tableFrame);
+  QRectF tableFrame(0, 64, supplydetail::W(), supplydetail::H() - 64 - 40 * u);
   setScreenFrame(supplyDetailFooterView(), QRectF(0, tableFrame.bottom(), supplydetail::W(), 40 * u));
   // A keyboard of no height (a desktop's) still has the bar up, at the bottom.
-  setScreenFrame(chatView(), barRaised_ ? chatViewFrameOverKeyboard(keyboardHeight_) : chatViewRestingFrame());
+  const QRectF bar = barRaised_ ? chatViewFrameOverKeyboard(keyboardHeight_) : chatViewRestingFrame();
+  setScreenFrame(chatView(), bar);
+  // The list ends above a raised bar too.
+  if (barRaised_) tableFrame.setBottom(std::min(tableFrame.bottom(), bar.top()));
+  setScreenFrame(supplyDetailTabel(), tableFrame);
 }
 
 void SupplyDetailViewController::initData() {
@@ -259,7 +267,7 @@ void SupplyDetailViewController::keyboardWasShown(const Notification &notificati
   keyboardHeight_ = int(end.height());
   if (isChangeKeyboard_) return;
   barRaised_ = true;
-  setScreenFrame(chatView(), chatViewFrameOverKeyboard(keyboardHeight_));
+  layoutSubviewsOnScreen();
   chatView()->setFrames();
   chatView()->raise();
   if (isEmojiView_) isEmojiView_->resize(int(supplydetail::W()), EmojiKeyboard::kHeight);
@@ -270,7 +278,7 @@ void SupplyDetailViewController::keyboardWillBeHidden(const Notification &) {
   if (chatView_) chatView_->PLTF()->clearFocus();
   if (isChangeKeyboard_) return;
   barRaised_ = false;
-  setScreenFrame(chatView(), chatViewRestingFrame());
+  layoutSubviewsOnScreen();
   if (isEmojiView_) isEmojiView_->resize(int(supplydetail::W()), EmojiKeyboard::kHeight);
 }
 

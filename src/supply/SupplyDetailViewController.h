@@ -38,6 +38,9 @@ class SupplyDetailViewController : public BaseRootViewController,
   static const QString kReplyOwnerHint;  // "回复楼主"
   static const QString kActionPath;      // "api/ViewData/SupplyDemand_ActionData"
   static const QString kEmptyTextHint;   // "说点什么吧!!!"
+  // The longest comment the host takes, and what the bar says past it.
+  static constexpr int kCommentMaxLength = 2000;
+  static const QString kCommentTooLongHint;  // "评论不能超过2000字"
 
   explicit SupplyDetailViewController(QObject *parent = nullptr);
   ~SupplyDetailViewController() override;
@@ -81,7 +84,7 @@ class SupplyDetailViewController : public BaseRootViewController,
   void handleDataWithData(const QVariantMap &data);
 
   // The bar's frame over a keyboard of this height, in screen points.
-  static QRectF chatViewFrameOverKeyboard(double keyboardHeight);
+  QRectF chatViewFrameOverKeyboard(double keyboardHeight) const;
   // The bar's frame at rest, just below the screen.
   static QRectF chatViewRestingFrame();
   // The bar's frame in screen points now.

@@ -2,12 +2,16 @@
 // before and after the reply, a failed load, row taps, reply mode and the
 // scroll rule, the comment bar over the keyboard and the emoji swap, and the
 // location page.
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QPointer>
+#include <QTest>
 #include <QTextEdit>
 
 #include "EmojiKeyboard.h"
 #include "GeoMapView.h"
+#include "ListInSight.h"
 #include "Keyboard.h"
 #include "MapPointMarker.h"
 #include "MessageReadManager.h"
@@ -20,6 +24,7 @@
 #include "SupplyHeaderCell.h"
 #include "SupplyHomeFixture.h"
 #include "SupplyOrDemandAddressViewController.h"
+#include "Screenshots.h"
 #include "SupplyViewKit.h"
 #include "TabBar.h"
 #include "Util.h"
@@ -355,6 +360,49 @@ TEST_F(SupplyDetailTest, TheBarStaysAtTheBottomAndRidesOnTheEmojiKeyboard) {
   QCoreApplication::processEvents();
   EXPECT_EQ(detail->keyboardHeight(), 0);
   EXPECT_EQ(detail->chatViewScreenFrame(), restingBar().toRect());
+}
+
+// A long paste into the comment bar: it stops at a few lines and scrolls,
+// the host's limit holds and is said, the post stays in sight above it, and
+// cleared, the bar and the list come back to their layout.
+TEST_F(SupplyDetailTest, ALongPasteKeepsThePostInSightAndClearingLaysThePageOutAgain) {
+  openLoaded();
+  focusBar();
+  CircleShuoShuoFooterView *bar = detail->chatView();
+  const QRect raised = detail->chatViewScreenFrame();
+  const QRect listAtRest(table()->viewport()->mapTo(window.get(), QPoint(0, 0)), table()->viewport()->size());
+  listinsight::commitText(bar->PLTF(), "开头");
+  QApplication::clipboard()->setText(QString(5000, QChar(u'长')));
+  bar->PLTF()->paste();
+  QCoreApplication::processEvents();
+
+  const QString text = bar->PLTF()->toPlainText();
+  EXPECT_EQ(text.size(), 2000) << "the host takes 2,000 characters";
+  EXPECT_TRUE(text.startsWith("开头"));
+  EXPECT_TRUE(hints().contains("评论不能超过2000字"));
+  const int line = QFontMetrics(bar->PLTF()->font()).lineSpacing();
+  const QRect grown = detail->chatViewScreenFrame();
+  EXPECT_LE(grown.height(), 4 * line + 40);
+  EXPECT_GT(grown.height(), raised.height());
+  EXPECT_EQ(grown.bottom(), raised.bottom());
+  EXPECT_TRUE(bar->rect().contains(bar->sendBtn()->geometry()));
+  // The list ends above the grown bar, and shows what it scrolls to.
+  const QRect list(table()->viewport()->mapTo(window.get(), QPoint(0, 0)), table()->viewport()->size());
+  EXPECT_LT(list.bottom(), grown.top());
+  EXPECT_GE(list.height(), listAtRest.height() / 2);
+  EXPECT_EQ(listinsight::scrollThrough(table()), "");
+  Screenshots::keep(window->grab().toImage(), "supply-comment-bar-pasted.png");
+
+  QTest::keyClick(bar->PLTF(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(bar->PLTF(), Qt::Key_Delete);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->PLTF()->toPlainText(), "");
+  EXPECT_EQ(detail->chatViewScreenFrame(), raised);
+  bar->PLTF()->clearFocus();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(detail->chatViewScreenFrame(), restingBar().toRect());
+  EXPECT_EQ(QRect(table()->viewport()->mapTo(window.get(), QPoint(0, 0)), table()->viewport()->size()), listAtRest);
+  EXPECT_EQ(listinsight::scrollThrough(table()), "");
 }
 
 TEST_F(SupplyDetailTest, AKeyboardOfNoHeightPutsTheBarAtTheBottom) {

@@ -9,6 +9,7 @@
 
 #include "ImageNamed.h"
 #include "Screen.h"
+#include "TextEditLimit.h"
 #include "Util.h"
 #include "ViewController.h"
 
@@ -43,6 +44,8 @@ CircleShuoShuoFooterView::CircleShuoShuoFooterView(const QRect &frame, QWidget *
   connect(PLTF_, &QTextEdit::textChanged, this, [this] {
     if (settingText_) return;
     showingHint_ = false;  // whatever changed it, the text is the member's now
+    // A cut changes the text again, and that change lays the bar out.
+    if (holdLimit()) return;
     textViewDidChange();
   });
 
@@ -86,14 +89,43 @@ void CircleShuoShuoFooterView::setTextQuietly(const QString &text, bool grey) {
   settingText_ = false;
 }
 
+void CircleShuoShuoFooterView::setMaxLength(int maxLength, const QString &tooLongHint) {
+  maxLength_ = qMax(0, maxLength);
+  tooLongHint_ = tooLongHint;
+  if (!showingHint_) holdLimit();
+}
+
+bool CircleShuoShuoFooterView::holdLimit() {
+  if (!ui::TextEditLimit::cut(PLTF_, maxLength_)) return false;
+  if (!tooLongHint_.isEmpty())
+    if (ui::ViewController *vc = ui::ViewController::currentViewController()) vc->showHint(tooLongHint_);
+  return true;
+}
+
 double CircleShuoShuoFooterView::textWidth() const {
-  return ui::Screen::width() - emojiBtn_->geometry().right() - 1 - 10 - 40 * circlefooter::s() - 5;
+  // The bar spans the page: its own width is the screen's on a phone.
+  const double W = width() > 0 ? width() : ui::Screen::width();
+  return W - emojiBtn_->geometry().right() - 1 - 10 - 40 * circlefooter::s() - 5;
+}
+
+double CircleShuoShuoFooterView::lineHeight(int lines) const {
+  QStringList m;
+  for (int i = 0; i < lines; ++i) m << QStringLiteral("M");
+  return Util::sizeWithString(m.join(QLatin1Char('\n')), QSizeF(textWidth(), std::numeric_limits<double>::max()),
+                              circlefooter::textFont())
+      .height();
 }
 
 double CircleShuoShuoFooterView::measuredTextHeight() const {
   const QString m = PLTF_->toPlainText() + (times_ == 0 ? QStringLiteral("M") : QStringLiteral("MM"));
-  return Util::sizeWithString(m, QSizeF(textWidth(), std::numeric_limits<double>::max()), circlefooter::textFont())
-      .height();
+  const double h =
+      Util::sizeWithString(m, QSizeF(textWidth(), std::numeric_limits<double>::max()), circlefooter::textFont()).height();
+  // A long text scrolls inside the bar; the page stays in sight above it.
+  return qMin(h, lineHeight(kMaxLines));
+}
+
+double CircleShuoShuoFooterView::fittedHeight() const {
+  return qMax(lineHeight(1), measuredTextHeight()) + 20;
 }
 
 void CircleShuoShuoFooterView::setFrames() {
@@ -123,10 +155,12 @@ void CircleShuoShuoFooterView::textViewDidBeginEditing() {
 
 void CircleShuoShuoFooterView::textViewDidChange() {
   const double h = measuredTextHeight();
-  if (qFuzzyCompare(h + 1, textViewHeight_ + 1) || times_ >= 2) return;
+  // Growing happens twice at most per editing; shrinking always, so the
+  // page comes back into sight when the text goes.
+  if (qFuzzyCompare(h + 1, textViewHeight_ + 1) || (times_ >= 2 && h > textViewHeight_)) return;
   ++times_;
   const QRect old = geometry();
-  setGeometry(QRectF(0, old.y() + textViewHeight_ - h, ui::Screen::width(), h + 20).toRect());
+  setGeometry(QRectF(0, old.y() + textViewHeight_ - h, width() > 0 ? width() : ui::Screen::width(), h + 20).toRect());
   textViewHeight_ = h;
   // Lay out at the new height; the measure keeps the count it grew with.
   const double s = circlefooter::s();
@@ -134,6 +168,7 @@ void CircleShuoShuoFooterView::textViewDidChange() {
   PLTF_->setGeometry(QRectF(emojiBtn_->x() + emojiBtn_->width() + 5, 5, w, h + 10).toRect());
   sendBtn_->setGeometry(QRectF(PLTF_->geometry().right() + 1 + 5, (h + 20) / 2 - (14 * s + 10) / 2, 40 * s, 14 * s + 10)
                             .toRect());
+  emit heightChanged();
 }
 
 void CircleShuoShuoFooterView::textViewDidEndEditing() {

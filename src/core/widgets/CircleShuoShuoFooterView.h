@@ -1,8 +1,10 @@
 #pragma once
 // The comment bar under a post's page: a text view that grows with its text
-// (twice at most per editing), a send button and an emoji button. It sends
-// nothing itself: the text goes to the delegate, and the page that owns the
-// bar moves it with the keyboard and resets it after a send.
+// (twice at most per editing, to four lines, then it scrolls), a send button
+// and an emoji button. It sends nothing itself: the text goes to the
+// delegate, and the page that owns the bar moves it with the keyboard, lays
+// itself out again when the bar changes its height, and resets it after a
+// send.
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -45,6 +47,11 @@ class CircleShuoShuoFooterView : public QWidget {
   void setPlaceHolder(const QString &text);
   // The text view holds a grey hint, not the member's text.
   bool isShowingHint() const { return showingHint_; }
+  // The longest comment the host takes, and the hint said when a change
+  // (typing, a paste, a drop, an input method) would pass it: the text is
+  // cut there. 0 (the default) sets no limit.
+  void setMaxLength(int maxLength, const QString &tooLongHint);
+  int maxLength() const { return maxLength_; }
   int times() const { return times_; }
   void setTimes(int times) { times_ = times; }
   double textViewHeight() const { return textViewHeight_; }
@@ -63,16 +70,26 @@ class CircleShuoShuoFooterView : public QWidget {
   void emojiBtnPressed();
 
   // The height of the text view's text (with a trailing "M", or "MM" once
-  // grown) wrapped in the text view's width.
+  // grown) wrapped in the text view's width, at most kMaxLines lines.
   double measuredTextHeight() const;
+  static constexpr int kMaxLines = 4;
+  // The bar's height for its text as it stands: at least one line.
+  double fittedHeight() const;
   // The bar's width for the text view: W - emoji right - 10 - 40s - 5.
   double textWidth() const;
+
+ signals:
+  // The bar grew or shrank with its text; its page lays itself out again.
+  void heightChanged();
 
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
   void setTextQuietly(const QString &text, bool grey);
+  // Cuts what a change put past maxLength; true when it cut.
+  bool holdLimit();
+  double lineHeight(int lines) const;
 
   CircleShuoShuoFooterViewDelegate *delegate_ = nullptr;
   QTextEdit *PLTF_;
@@ -83,6 +100,8 @@ class CircleShuoShuoFooterView : public QWidget {
   QString placeHolder_;
   QString emojiBackground_;
   int times_ = 0;
+  int maxLength_ = 0;
+  QString tooLongHint_;
   double textViewHeight_ = 0;
   bool settingText_ = false;
   bool showingHint_ = false;

@@ -64,6 +64,10 @@ bool TableView::replaceEdgeView(QPointer<QWidget> &slot, QWidget *view) {
   if (slot) slot->deleteLater();
   slot = view;
   if (view) {
+    // A view given no size has none, as a phone's view made without a frame;
+    // Qt gives a widget made without a parent 640 x 480, which put a blank
+    // screenful after the last row of every list with an empty footer.
+    if (!view->testAttribute(Qt::WA_Resized)) view->resize(view->width(), 0);
     view->setParent(viewport());
     view->show();
   }

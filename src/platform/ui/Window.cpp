@@ -128,6 +128,9 @@ void Window::changeEvent(QEvent *event) {
 
 void Window::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
+  // The app's window is the phone's screen: what is laid out from now on
+  // (pages, rows, bars) takes the size the member gave it.
+  if (isKeyWindow()) Screen::setSize(QSizeF(size()));
   layoutViews();
 }
 

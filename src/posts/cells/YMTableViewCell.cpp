@@ -126,10 +126,22 @@ YMTableViewCell::YMTableViewCell(CellStyle style, const QString &reuseIdentifier
 
   outSideLabel_ = cellLabel(content, QRect(W - 90, 10, 80, 20), 10, kLightGray, Qt::AlignRight | Qt::AlignVCenter);
   outSideLabel_->setText(outSideString_);
+  placeRightEdge(W);
   new ui::TapGestureRecognizer(outSideLabel_, [this](ui::TapGestureRecognizer *) {
     takeTap();
     if (delegate_ && delegate_->respondsToTextViewTapedWithIndex()) delegate_->TextViewTapedWithIndex(stamp_);
   });
+}
+
+// The views that keep their distance to the right edge, at the screen's
+// width now: a cell made for another window width serves this one.
+void YMTableViewCell::placeRightEdge(int W) {
+  userNameLbl_->setGeometry(90, 5, W - 120, 25);
+  userIntroLbl_->setGeometry(90, 42, W - 120, 25);
+  friendOrNotLabel_->setGeometry(W - 80, 5, 60, 25);
+  deleteButton_->setGeometry(W - 35, 6, 18, 21);
+  isFriendOrOtherLabel_->setGeometry(W - 68, 6, 60, 20);
+  if (attentionButton_) attentionButton_->setGeometry(W - 75, 30, 52, 24);
 }
 
 YMTableViewCell *YMTableViewCell::initWithStyle(CellStyle style, const QString &reuseIdentifier,
@@ -139,8 +151,7 @@ YMTableViewCell *YMTableViewCell::initWithStyle(CellStyle style, const QString &
 
 ui::Button *YMTableViewCell::attentionButton() {
   if (!attentionButton_) {
-    const int W = int(ui::Screen::width());
-    attentionButton_ = new ui::Button(QRect(W - 75, 30, 52, 24), contentView());
+    attentionButton_ = new ui::Button(QRect(int(ui::Screen::width()) - 75, 30, 52, 24), contentView());
     attentionButton_->setBackgroundImage(ui::Image::named(QStringLiteral("jiagz")), ui::Button::State::Normal, 0, 0);
     attentionButton_->setBackgroundImage(ui::Image::named(QStringLiteral("jiagzh")), ui::Button::State::Selected, 0, 0);
     attentionButton_->hide();
@@ -225,6 +236,7 @@ void YMTableViewCell::moveEvent(QMoveEvent *event) {
 void YMTableViewCell::setYMViewWith(const YMTextData &data) {
   data_ = data;
   const double W = ui::Screen::width();
+  placeRightEdge(int(W));
   const double G = YMTextData::marginUnit(W);
   const double P = FitScreen::floatFromIphone5Float(80);
   const WFMessageBodyPtr body = data_.messageBody();

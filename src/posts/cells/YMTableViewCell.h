@@ -100,6 +100,7 @@ class YMTableViewCell : public ui::TableViewCell, public WFCoretextDelegate {
   void moveEvent(QMoveEvent *event) override;
 
  private:
+  void placeRightEdge(int W);
   void clearPostViews();
   void takeTap();
 

@@ -48,6 +48,23 @@ class FeedArrowView : public QWidget {
     if (isEnabled() && tapped) tapped();
   }
 };
+
+// The order title with its arrow in the middle and the search at the right
+// end, placed again whenever the navigation bar gives the box another width.
+class FeedTitleBox : public QWidget {
+ public:
+  QPointer<QPushButton> button, search;
+  QPointer<QWidget> arrow;
+  void place() {
+    const int w = width();
+    if (button) button->setGeometry(w / 2 - 40, 0, 80, 30);
+    if (search) search->setGeometry(w - 30, 0, 30, 30);
+    if (arrow) arrow->setGeometry(w / 2 + 40 - 6, 15 - 3, 12, 7);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent *) override { place(); }
+};
 }  // namespace
 
 
@@ -87,6 +104,7 @@ void WXViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
   keyWord_ = WXViewControllerKit::kFeedTimeOrder;
   view()->setStyleSheet(QStringLiteral("background: white;"));
+  view()->installEventFilter(this);
   QPointer<WXViewController> self(this);
   for (const char *name : {"didDeleteState", "addControllerDidSendSeccess", "shuoShuoActionChanged"})
     NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(name), [self](const Notification &) {
@@ -108,8 +126,7 @@ void WXViewController::viewDidLoad() {
   pageIndex_ = 1;
   if (type_ == kSearchFeed) {
     setTitle(QStringLiteral("圈友动态检索"));
-    const double w = ui::Screen::width();
-    searchView_ = SearchView::initWithFrame(QRect(5, 2, int(w - 10), int(25 * w / 320)),
+    searchView_ = SearchView::initWithFrame(searchFrame(),
                                             QStringLiteral("请输入搜索内容"), view());
     searchView_->setDelegate(this);
     searchView_->show();
@@ -118,20 +135,17 @@ void WXViewController::viewDidLoad() {
     initData();
   }
   if (type_ == kCircleFriendsFeed) {
-    const int w = int(ui::Screen::width());
-    // Centred on the bar, so the title button stays in its middle.
-    const int boxWidth = qMax(160, w - 2 * 54);
-    auto *titleBox = new QWidget;
-    titleBox->setFixedSize(boxWidth, 30);
+    // As wide as the bar leaves between its buttons (the bar narrows it on a
+    // narrow window); the title button stays in its middle.
+    auto *titleBox = new FeedTitleBox;
+    titleBox->resize(qMax(160, int(ui::Screen::width()) - 2 * 54), 30);
     selectedButton_ = new QPushButton(title(), titleBox);
     selectedButton_->setFlat(true);
-    selectedButton_->setGeometry(boxWidth / 2 - 40, 0, 80, 30);
     selectedButton_->setStyleSheet(
         QStringLiteral("font-size: 17px; font-weight: bold; border: none; color: white; background: transparent;"));
     auto *search = new QPushButton(titleBox);
     search->setObjectName(QStringLiteral("shoushuo"));
     search->setFlat(true);
-    search->setGeometry(boxWidth - 30, 0, 30, 30);
     search->setIconSize(QSize(22, 22));
     search->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
     search->setIcon(QIcon(QPixmap::fromImage(ui::Image::named(QStringLiteral("shoushuo"), QSize(44, 44)))));
@@ -142,13 +156,46 @@ void WXViewController::viewDidLoad() {
       if (self) self->selectButtonAction();
     });
     auto *arrow = new FeedArrowView(titleBox);
-    arrow->setGeometry(boxWidth / 2 + 40 - 6, 15 - 3, 12, 7);
     arrow->tapped = [self] {
       if (self) self->imgAction();
     };
     selectedImgView_ = arrow;
+    titleBox->button = selectedButton_;
+    titleBox->search = search;
+    titleBox->arrow = arrow;
+    titleBox->place();
     navigationItem()->setTitleView(titleBox);
     if (!listRunning_) setTitleTouches(true);
+  }
+}
+
+bool WXViewController::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == view() && event->type() == QEvent::Resize) layoutPage();
+  return BaseRootViewController::eventFilter(watched, event);
+}
+
+QRect WXViewController::searchFrame() const {
+  const double w = ui::Screen::width();
+  return QRect(5, 2, int(w - 10), int(25 * w / 320));
+}
+
+QRect WXViewController::tableFrame() {
+  if (type_ == kSearchFeed && searchView_) {
+    const int top = searchView_->geometry().bottom() + 1 + 2;
+    return QRect(0, top, view()->width(), qMax(0, view()->height() - top));
+  }
+  return view()->rect();
+}
+
+// The window's size is the member's: the list fills the page at any size,
+// and rows measured for another width are measured again.
+void WXViewController::layoutPage() {
+  if (searchView_) searchView_->setGeometry(searchFrame());
+  if (mainTable_) mainTable_->setGeometry(tableFrame());
+  if (!tableDataSource_.isEmpty() && layoutWidth_ != ui::Screen::width()) {
+    layoutWidth_ = ui::Screen::width();
+    tableDataSource_.measureAgain();
+    if (mainTable_) mainTable_->reloadData();
   }
 }
 

@@ -155,6 +155,10 @@ class WXViewController : public BaseRootViewController,
   // Lays out rows from `from` on and appends them; older rows keep theirs.
   void calculateHeight(const QList<WFMessageBodyPtr> &models);
   void initTableview();
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  void layoutPage();
+  QRect searchFrame() const;
+  QRect tableFrame();
   void setTitleTouches(bool on);
   void closeMenu(std::function<void()> done);
   void pushDetail(int row, int type, bool pl);
@@ -178,6 +182,8 @@ class WXViewController : public BaseRootViewController,
   StatusPostRecords dataSource_;
   StatusPostBodies contentDataSource_;
   StatusPostLayouts tableDataSource_;
+  // The screen width the rows were measured at.
+  double layoutWidth_ = 0;
   int selectedRow_ = -1;
   int replyIndex_ = -1;
   QHash<QString, QString> lastFaver_;

@@ -203,6 +203,9 @@ void WXViewController::handleListFailure(ListMode mode, const QString &error) {
 
 void WXViewController::calculateHeight(const QList<WFMessageBodyPtr> &models) {
   const double w = ui::Screen::width();
+  // Rows measured before at another width are measured again with these.
+  if (layoutWidth_ != w && !tableDataSource_.isEmpty()) tableDataSource_.measureAgain();
+  layoutWidth_ = w;
   for (const WFMessageBodyPtr &m : models) tableDataSource_.append(StatusPostPages::layout(m, w, w));
   ui::OverlayHud::hideOn(view(), true);
   if (dataSource_.size() == tableDataSource_.size() && mainTable_) mainTable_->reloadData();
@@ -210,11 +213,7 @@ void WXViewController::calculateHeight(const QList<WFMessageBodyPtr> &models) {
 
 void WXViewController::initTableview() {
   if (mainTable_ || contentDataSource_.isEmpty()) return;
-  const double w = ui::Screen::width();
-  QRect frame = view()->rect();
-  if (type_ == kSearchFeed && searchView_)
-    frame = QRect(0, searchView_->geometry().bottom() + 1 + 2, int(w), int(ui::Screen::height() - 25 * w / 320 - 4 - 64));
-  ui::TableView *table = StatusPostPages::postTable(this, frame, this, this, [this] { tableviewRefeshData(); });
+  ui::TableView *table = StatusPostPages::postTable(this, tableFrame(), this, this, [this] { tableviewRefeshData(); });
   QPointer<WXViewController> self(this);
   PullRefresh::addPullUp(table, [self] {
     if (self) self->tableViewLoadMoreData();

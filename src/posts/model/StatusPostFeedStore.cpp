@@ -135,6 +135,11 @@ void StatusPostLayouts::removeAt(qsizetype row) {
     if (r > row) --r;
 }
 
+void StatusPostLayouts::measureAgain() {
+  while (!recent_.isEmpty()) letGo(recent_.takeFirst());
+  for (qsizetype row = 0; row < size(); ++row) keepFigures(rows_[size_t(row)], layout(row));
+}
+
 void StatusPostLayouts::letGo(qsizetype row) const {
   Row &r = rows_[size_t(row)];
   if (!r.layout) return;

@@ -109,6 +109,8 @@ class StatusPostLayouts {
   void append(const YMTextData &data);
   void clear();
   void removeAt(qsizetype row);
+  // Every row measured again at the screen's width now, its fold kept.
+  void measureAgain();
   qsizetype keptLayouts() const { return qsizetype(recent_.size()); }
 
  private:

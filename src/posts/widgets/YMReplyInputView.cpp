@@ -15,8 +15,10 @@
 #include "NotificationCenter.h"
 #include "Screen.h"
 #include "TapGestureRecognizer.h"
+#include "TextEditLimit.h"
 #include "UIAlertViewShow.h"
 #include "ViewAnimator.h"
+#include "ViewController.h"
 
 namespace {
 
@@ -149,6 +151,13 @@ YMReplyInputView::YMReplyInputView(const QRect &frame, QWidget *aboveView, QWidg
   textView_->document()->setDocumentMargin(2);
   textView_->installEventFilter(this);
   connect(textView_, &QTextEdit::textChanged, this, [this] {
+    // The limit holds on every change (a paste, a drop, an input method's
+    // commit); the cut is a change of its own, which fits the bar.
+    if (ui::TextEditLimit::cut(textView_, kMaxLength)) {
+      if (ui::ViewController *vc = ui::ViewController::currentViewController())
+        vc->showHint(QString::fromUtf8(kTooLongMessage));
+      return;
+    }
     updateHint();
     fitText();
   });

@@ -1,8 +1,8 @@
 #pragma once
 // The bar in which a member writes a comment or a reply to a status post. It
 // dims its owner's view, rides up with the keyboard, grows with its text
-// from 44 up to 78 points, and hands the text (at most 120 characters) back
-// with the number its owner chose. Closing asks the owner to remove it.
+// from 44 up to 78 points, and hands the text (at most 120 characters, cut
+// there at every change and said) back with the number its owner chose. Closing asks the owner to remove it.
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>

@@ -294,6 +294,15 @@ TEST_F(TableViewTest, TableHeaderAndFooterFrameTheRows) {
   EXPECT_EQ(header->geometry(), QRect(0, 0, kWidth, 80));
   EXPECT_EQ(footer->geometry(), QRect(0, 80 + 3 * 44, kWidth, 50));
   EXPECT_DOUBLE_EQ(table->contentHeight(), 80 + 3 * 44 + 50);
+
+  // An empty view given no size (the usual way to end a list without empty
+  // rows) takes no room: the list ends on its last row.
+  table->setTableHeaderView(new QWidget);
+  table->setTableFooterView(new QWidget);
+  table->reloadData();
+  EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).y(), 0);
+  EXPECT_DOUBLE_EQ(table->contentHeight(), 3 * 44);
+  EXPECT_EQ(table->tableFooterView()->height(), 0);
 }
 
 TEST_F(TableViewTest, TheDeleteButtonCarriesTheRowsOwnTitleAndFitsIt) {

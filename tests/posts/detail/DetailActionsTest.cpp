@@ -1,12 +1,18 @@
 // What the member does on the post detail page against a scripted host:
 // like and unlike with the record the feed is handed, dislikes and their
 // refusals, comments and replies with their checks and a lost send, deleting
-// a comment and the post, and the report.
+// a comment and the post, the report, and a long paste into the comment bar.
+#include <QApplication>
+#include <QClipboard>
+#include <QTextEdit>
+
 #include "HubPageFixture.h"
+#include "ListInSight.h"
 #include "NotificationCenter.h"
 #include "ReportTableView.h"
 #include "StatusPostItem.h"
 #include "WXViewDetailController.h"
+#include "YMReplyInputView.h"
 
 namespace detailactions {
 
@@ -375,6 +381,39 @@ TEST_F(DetailActionsTest, AReplyAnswersTheTappedCommentAfterALocalDelete) {
   EXPECT_EQ(r.form("DiscussType"), "2");
   host.release();
   ASSERT_TRUE(waitFor(kCommentPath, 1));
+}
+
+// A long paste into the comment bar: the bar stops at its height and the
+// text at 120 characters, which it says; cleared, it is one line again.
+TEST_F(DetailActionsTest, ALongPasteStopsAtTheLimitAndSaysIt) {
+  window->activateWindow();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  WXViewDetailController *page = openDetail(post("1002417"));
+  page->replyMessage();
+  settle();
+  YMReplyInputView *bar = page->replyView();
+  ASSERT_TRUE(bar);
+  bar->textView()->setFocus(Qt::MouseFocusReason);
+  QCoreApplication::processEvents();
+  const int resting = bar->height();
+  listinsight::commitText(bar->textView(), "开头");
+  QApplication::clipboard()->setText(QString(5000, QChar(u'长')));
+  bar->textView()->paste();
+  settle();
+
+  EXPECT_EQ(bar->text().size(), 120);
+  EXPECT_TRUE(bar->text().startsWith("开头"));
+  EXPECT_TRUE(hints().contains("最多120字啦"));
+  EXPECT_LE(bar->height(), YMReplyInputView::kMaxHeight);
+  EXPECT_TRUE(bar->rect().contains(bar->sendButton()->geometry()));
+  EXPECT_LE(bar->mapTo(window.get(), QPoint(0, bar->height())).y(), window->height());
+
+  QTest::keyClick(bar->textView(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(bar->textView(), Qt::Key_Delete);
+  settle();
+  EXPECT_EQ(bar->text(), "");
+  EXPECT_EQ(bar->height(), resting);
 }
 
 }  // namespace detailactions
