@@ -158,12 +158,17 @@ TEST_F(ChatListPassesTest, AFreshListsFirstRowsFindTheirCellsMade) {
   const int fit = int(std::ceil(table->viewport()->height() / ChatListCell::kRowHeight)) + 1;
   ASSERT_GT(fit, 5);
   ASSERT_TRUE(waitFor([&] { return table->cellWidgetCount() >= fit; }));
+  // One a turn, up to a screen's height of them.
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   const int made = table->cellWidgetCount();
 
   for (int p = 0; p < 200; ++p) arrive(QStringLiteral("77%1").arg(7000 + p), QStringLiteral("第%1条").arg(p), t0 + p);
   list->refreshDataSource();
   ASSERT_EQ(table->numberOfRowsInSection(0), 200);
   EXPECT_GE(table->visibleCells().size(), fit - 1);
+  EXPECT_EQ(table->cellWidgetCount(), made);
+  // The rest of the rows are read over the next passes, in the same cells.
+  settle(list);
   EXPECT_EQ(table->cellWidgetCount(), made);
   auto *top = qobject_cast<ChatListCell *>(table->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 0)));
   ASSERT_TRUE(top);
