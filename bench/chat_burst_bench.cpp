@@ -213,10 +213,13 @@ void burstSpin(const std::function<bool()> &done, int ms) {
   while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// The cores the stand-in hosts and the senders run on: those the process was
-// not started on (`taskset -c 0-1` leaves the app its two cores, as a phone
-// shares none with its hosts), unless BURST_HOST_CORES=same keeps them on the
-// app's. Threads started by the calling thread after this inherit it.
+// Where the stand-in hosts and the senders run. By default on the process's
+// own cores (`taskset -c 0-1`, measured alone under the lock) at the idle
+// scheduling class: they take only the time the app leaves, never preempt it,
+// and do not depend on what other processes run on the other cores.
+// BURST_HOST_CORES=others puts them on the cores the process was not started
+// on, at normal priority; BURST_HOST_CORES=same on its cores at normal
+// priority. Threads started by the calling thread after this inherit it.
 cpu_set_t burstAppCores() {
   static const cpu_set_t app = [] {
     cpu_set_t set;
@@ -227,7 +230,13 @@ cpu_set_t burstAppCores() {
   return app;
 }
 void burstMoveToHostCores() {
-  if (qgetenv("BURST_HOST_CORES") == "same") return;
+  const QByteArray where = qgetenv("BURST_HOST_CORES");
+  if (where == "same") return;
+  if (where != "others") {
+    sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    return;
+  }
   const cpu_set_t app = burstAppCores();
   cpu_set_t others;
   CPU_ZERO(&others);

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <algorithm>
+#include <cmath>
 #include "ChatListCell.h"
 #include "ChatSendHelper.h"
 #include "ImChatService.h"
@@ -17,6 +18,7 @@
 #include "ImCallService.h"
 #include "NotificationCenter.h"
 #include "Preferences.h"
+#include "Screen.h"
 #include "SlimeRefreshView.h"
 
 ChatListViewController::ChatListViewController(QObject *parent) : BaseRootViewController(parent) {
@@ -87,6 +89,9 @@ void ChatListViewController::viewDidLoad() {
   table->setTableFooterView(footer);
   table->registerCellFactory(kChatListCellId, [] { return new ChatListCell(kChatListCellId); });
   table->setRowHeight(ChatListCell::kRowHeight);
+  // A screenful of cells made while the list waits: the first messages of a
+  // fresh list fill cells instead of making them all in one turn.
+  table->prepareCellsAhead(kChatListCellId, int(std::ceil(ui::Screen::height() / ChatListCell::kRowHeight)) + 1);
   table->setDataSource(this);
   table->setDelegate(this);
   tableView_ = table;

@@ -33,6 +33,11 @@ class ReusePool {
   // it has none.
   View *take(const QString &identifier) {
     if (View *view = takeWaiting(identifier)) return view;
+    return make(identifier);
+  }
+
+  // A new view of the identifier's factory; nullptr when it has none.
+  View *make(const QString &identifier) const {
     auto f = factories_.constFind(identifier);
     return f != factories_.constEnd() && *f ? (*f)() : nullptr;
   }

@@ -125,6 +125,27 @@ TableViewCell *TableView::dequeueReusableCellWithIdentifier(const QString &ident
   return new TableViewCell(TableViewCell::CellStyle::Default, identifier);
 }
 
+void TableView::prepareCellsAhead(const QString &identifier, int count) {
+  aheadIdentifier_ = identifier;
+  aheadCount_ = std::min(count, ReusePool<TableViewCell>::kLimit);
+  if (aheadPending_ || cellWidgetCount() >= count) return;
+  aheadPending_ = true;
+  Dispatch::mainAsync(this, [this] { prepareNextCell(); });
+}
+
+void TableView::prepareNextCell() {
+  aheadPending_ = false;
+  if (cellWidgetCount() >= aheadCount_) return;
+  TableViewCell *cell = cellPool_.make(aheadIdentifier_);
+  if (!cell) return;  // no maker for it
+  adopt(cell);
+  cell->resize(viewport()->width(), int(rowHeight_));
+  // Styled now, not when its row first shows.
+  cell->ensurePolished();
+  enqueue(cell);
+  prepareCellsAhead(aheadIdentifier_, aheadCount_);
+}
+
 void TableView::enqueue(TableViewCell *cell) {
   cell->hide();
   cell->setHighlighted(false);
@@ -256,13 +277,16 @@ TableViewCell *TableView::makeCell(const IndexPath &path) {
   TableViewCell *cell = dataSource_ ? dataSource_->cellForRowAtIndexPath(this, path) : nullptr;
   // A data source that gives nothing gets an empty row rather than a crash.
   if (!cell) cell = new TableViewCell(TableViewCell::CellStyle::Default, QString());
-  if (!cell->property(kOwnedByTable).toBool()) {
-    cell->setProperty(kOwnedByTable, true);
-    cell->setParent(viewport());
-    connect(cell, &TableViewCell::deleteConfirmed, this, [this, cell] { commitDelete(cell); });
-  }
+  adopt(cell);
   cell->setSelected(path == selected_);
   return cell;
+}
+
+void TableView::adopt(TableViewCell *cell) {
+  if (cell->property(kOwnedByTable).toBool()) return;
+  cell->setProperty(kOwnedByTable, true);
+  cell->setParent(viewport());
+  connect(cell, &TableViewCell::deleteConfirmed, this, [this, cell] { commitDelete(cell); });
 }
 
 void TableView::place(TableViewCell *cell, const IndexPath &path) {

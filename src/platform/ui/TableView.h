@@ -114,6 +114,10 @@ class TableView : public QAbstractScrollArea {
   // With a registered maker the call always yields a cell.
   void registerCellFactory(const QString &identifier, std::function<TableViewCell *()> factory);
   TableViewCell *dequeueReusableCellWithIdentifier(const QString &identifier, const IndexPath &indexPath);
+  // Makes cells of the identifier's maker, one a turn of the event loop,
+  // until the table holds count cell widgets: rows that come later find
+  // their cells made and styled instead of making them all in one turn.
+  void prepareCellsAhead(const QString &identifier, int count);
 
   // Data changes. Animations complete at once.
   void reloadData();
@@ -200,6 +204,8 @@ class TableView : public QAbstractScrollArea {
   void layoutSupplementary(double top, double bottom);
   void layoutTableHeaderFooter();
   TableViewCell *makeCell(const IndexPath &path);
+  void adopt(TableViewCell *cell);
+  void prepareNextCell();
   void place(TableViewCell *cell, const IndexPath &path);
   void enqueue(TableViewCell *cell);
   void recycleAllVisible();
@@ -227,6 +233,9 @@ class TableView : public QAbstractScrollArea {
   bool geometryValid_ = false;
   VisibleCells<TableViewCell> visible_;
   ReusePool<TableViewCell> cellPool_;
+  QString aheadIdentifier_;
+  int aheadCount_ = 0;
+  bool aheadPending_ = false;
   struct Supplementary {
     QPointer<QWidget> view;
     bool owned = false;

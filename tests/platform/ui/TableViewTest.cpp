@@ -502,3 +502,29 @@ TEST_F(TableViewTest, ARowChangeAsksOnlyTheHeightsOfItsRows) {
   delete table;
   source.height = {};
 }
+
+// Cells made ahead wait, styled and hidden, up to the count asked and no
+// further, and the first rows to come take them instead of new ones.
+TEST_F(TableViewTest, CellsMadeAheadServeTheFirstRows) {
+  makeTable();
+  int made = 0;
+  table->registerCellFactory(QStringLiteral("Row"), [&made] {
+    ++made;
+    return new ui::TableViewCell(ui::TableViewCell::CellStyle::Default, QStringLiteral("Row"));
+  });
+  table->prepareCellsAhead(QStringLiteral("Row"), 4);
+  EXPECT_EQ(made, 0);  // not in the caller's turn
+  ASSERT_TRUE(QTest::qWaitFor([&] { return made == 4; }, 2000));
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(made, 4);
+  EXPECT_EQ(table->cellWidgetCount(), 4);
+  EXPECT_TRUE(table->visibleCells().isEmpty());
+
+  source.rows = {3};
+  table->reloadData();
+  EXPECT_EQ(source.created, 0);
+  EXPECT_EQ(made, 4);
+  EXPECT_EQ(textAt({0, 2}), QStringLiteral("0-2"));
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->geometry(), table->rectForRowAtIndexPath({0, 1}));
+  EXPECT_EQ(table->cellWidgetCount(), 4);
+}
