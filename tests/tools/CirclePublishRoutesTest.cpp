@@ -134,8 +134,10 @@ TEST_F(CirclePublishRoutesTest, NoticesComeFromCreatorsAndManagersOnly) {
       << "a plain member";
   EXPECT_EQ(post("API/MyCircleNoticeAdd", form("10025839", "301"), token(imseed::kLiu)).value("Result").toInt(), -44)
       << "in another's name";
+  // Newest first, before the circle's one seeded notice.
   const QJsonArray notices = circlekit::circleById(standin->store(), "301").value("notices").toArray();
-  ASSERT_EQ(notices.size(), 1);
+  ASSERT_EQ(notices.size(), 2);
+  EXPECT_EQ(notices[1].toObject().value("Title").toString(), "欢迎新成员");
   EXPECT_EQ(notices[0].toObject().value("Title").toString(), "公告");
   EXPECT_EQ(notices[0].toObject().value("PublisherName").toString(), "王芳") << "the member's own name, not the form's";
   const QString picture = notices[0].toObject().value("yl1").toString().section('#', 0, 0);
@@ -152,6 +154,20 @@ TEST_F(CirclePublishRoutesTest, NoticesComeFromCreatorsAndManagersOnly) {
     EXPECT_FALSE(n.value("PublisherTime").toString().isEmpty());
   }
   EXPECT_TRUE(listed);
+}
+
+// 张伟 dissolves his seed circle and makes a new one, which may take its id:
+// the new circle has none of the seed circle's notices, read when it may.
+TEST_F(CirclePublishRoutesTest, ANewCircleNeverGetsASeedCirclesNotices) {
+  const QString zhang = token(imseed::kZhang);
+  ASSERT_EQ(post("API/JieSanCircles", {{"mcid", "302"}, {"Cruid", "100231"}}, zhang).value("Result").toInt(), 1);
+  const QString group = makeGroup("100231", "读书会", {"1002417"});
+  const QJsonObject made = post("API/AddMyCircle", circleForm("100231", "读书会", group, "1002417"), zhang);
+  ASSERT_EQ(made.value("Result").toInt(), 1);
+  const std::string id = made.value("Data").toVariant().toString().toStdString();
+  const QJsonObject page = post("API/GetMyCircleNotices", {{"pageIndex", "1"}, {"id", id}}, zhang);
+  EXPECT_EQ(page.value("Result").toInt(), 1);
+  EXPECT_TRUE(page.value("Data").toArray().isEmpty()) << "circle " << id;
 }
 
 TEST_F(CirclePublishRoutesTest, ACircleIsMadeForAnOwnGroupWithTheHostsLimitsAndItsAvatarExactly) {
