@@ -156,20 +156,6 @@ TEST_F(CirclePublishRoutesTest, NoticesComeFromCreatorsAndManagersOnly) {
   EXPECT_TRUE(listed);
 }
 
-// 张伟 dissolves his seed circle and makes a new one, which may take its id:
-// the new circle has none of the seed circle's notices, read when it may.
-TEST_F(CirclePublishRoutesTest, ANewCircleNeverGetsASeedCirclesNotices) {
-  const QString zhang = token(imseed::kZhang);
-  ASSERT_EQ(post("API/JieSanCircles", {{"mcid", "302"}, {"Cruid", "100231"}}, zhang).value("Result").toInt(), 1);
-  const QString group = makeGroup("100231", "读书会", {"1002417"});
-  const QJsonObject made = post("API/AddMyCircle", circleForm("100231", "读书会", group, "1002417"), zhang);
-  ASSERT_EQ(made.value("Result").toInt(), 1);
-  const std::string id = made.value("Data").toVariant().toString().toStdString();
-  const QJsonObject page = post("API/GetMyCircleNotices", {{"pageIndex", "1"}, {"id", id}}, zhang);
-  EXPECT_EQ(page.value("Result").toInt(), 1);
-  EXPECT_TRUE(page.value("Data").toArray().isEmpty()) << "circle " << id;
-}
-
 TEST_F(CirclePublishRoutesTest, ACircleIsMadeForAnOwnGroupWithTheHostsLimitsAndItsAvatarExactly) {
   const QString zhang = token(imseed::kZhang);
   const QImage avatar = circlePublishPicture(100, 100, 9);
@@ -237,4 +223,29 @@ TEST(CirclePublishRoutesFreshTest, ACircleMadeBeforeAnyOtherCircleCallJoinsTheSe
   EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("Result").toInt(), 1);
   EXPECT_FALSE(circlekit::circleById(fresh.store(), "301").isEmpty()) << "the fixture's circles stay";
   EXPECT_FALSE(circlekit::circleByGroup(fresh.store(), made.group.groupId).isEmpty()) << "and the new one is kept";
+}
+
+// On a fresh folder 张伟 dissolves his seed circle and makes a new one, which
+// may take its id: the new circle has none of the seed circle's notices.
+TEST(CirclePublishRoutesFreshTest, ANewCircleNeverGetsASeedCirclesNotices) {
+  QTemporaryDir dir;
+  Standin fresh(dir.path());
+  ASSERT_TRUE(fresh.start());
+  httplib::Client http("127.0.0.1", fresh.httpPort());
+  const httplib::Headers headers{{"token", imseed::apiToken(fresh.httpPort(), imseed::kZhang).toStdString()}};
+  const auto answer = [&](const std::string &path, const httplib::Params &form) {
+    const auto res = http.Post(Standin::apiPrefix() + path, headers, form);
+    EXPECT_TRUE(res && res->status == 200) << path;
+    return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object() : QJsonObject();
+  };
+  ASSERT_EQ(answer("API/JieSanCircles", {{"mcid", "302"}, {"Cruid", "100231"}}).value("Result").toInt(), 1);
+  const ImHub::GroupOutcome group = fresh.hub().createGroup("100231", "读书会", {}, 500, false);
+  const QJsonObject made = answer("API/AddMyCircle", {{"qName", "读书会"}, {"Code", "C"}, {"cruid", "100231"}, {"yl3", ""},
+                                                      {"yl6", group.group.groupId.toStdString()}, {"bq", ""},
+                                                      {"remark", ""}, {"HeaderImg", ""}, {"yl2", ","}});
+  ASSERT_EQ(made.value("Result").toInt(), 1);
+  const std::string id = made.value("Data").toVariant().toString().toStdString();
+  const QJsonObject page = answer("API/GetMyCircleNotices", {{"pageIndex", "1"}, {"id", id}});
+  EXPECT_EQ(page.value("Result").toInt(), 1);
+  EXPECT_TRUE(page.value("Data").toArray().isEmpty()) << "circle " << id;
 }
