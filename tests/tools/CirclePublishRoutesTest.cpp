@@ -135,8 +135,10 @@ TEST_F(CirclePublishRoutesTest, NoticesComeFromCreatorsAndManagersOnly) {
       << "a plain member";
   EXPECT_EQ(post("API/MyCircleNoticeAdd", form("10025839", "301"), token(imseed::kLiu)).value("Result").toInt(), -44)
       << "in another's name";
+  // Newest first, before the circle's one seeded notice.
   const QJsonArray notices = circlekit::circleById(standin->store(), "301").value("notices").toArray();
-  ASSERT_EQ(notices.size(), 1);
+  ASSERT_EQ(notices.size(), 2);
+  EXPECT_EQ(notices[1].toObject().value("Title").toString(), "欢迎新成员");
   EXPECT_EQ(notices[0].toObject().value("Title").toString(), "公告");
   EXPECT_EQ(notices[0].toObject().value("PublisherName").toString(), "王芳") << "the member's own name, not the form's";
   const QString picture = notices[0].toObject().value("yl1").toString().section('#', 0, 0);
@@ -222,4 +224,29 @@ TEST(CirclePublishRoutesFreshTest, ACircleMadeBeforeAnyOtherCircleCallJoinsTheSe
   EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("Result").toInt(), 1);
   EXPECT_FALSE(circlekit::circleById(fresh.store(), "301").isEmpty()) << "the fixture's circles stay";
   EXPECT_FALSE(circlekit::circleByGroup(fresh.store(), made.group.groupId).isEmpty()) << "and the new one is kept";
+}
+
+// On a fresh folder 张伟 dissolves his seed circle and makes a new one, which
+// may take its id: the new circle has none of the seed circle's notices.
+TEST(CirclePublishRoutesFreshTest, ANewCircleNeverGetsASeedCirclesNotices) {
+  QTemporaryDir dir;
+  Standin fresh(dir.path());
+  ASSERT_TRUE(fresh.start());
+  httplib::Client http("127.0.0.1", fresh.httpPort());
+  const httplib::Headers headers{{"token", imseed::apiToken(fresh.httpPort(), imseed::kZhang).toStdString()}};
+  const auto answer = [&](const std::string &path, const httplib::Params &form) {
+    const auto res = http.Post(Standin::apiPrefix() + path, headers, form);
+    EXPECT_TRUE(res && res->status == 200) << path;
+    return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object() : QJsonObject();
+  };
+  ASSERT_EQ(answer("API/JieSanCircles", {{"mcid", "302"}, {"Cruid", "100231"}}).value("Result").toInt(), 1);
+  const ImHub::GroupOutcome group = fresh.hub().createGroup("100231", "读书会", {}, 500, false);
+  const QJsonObject made = answer("API/AddMyCircle", {{"qName", "读书会"}, {"Code", "C"}, {"cruid", "100231"}, {"yl3", ""},
+                                                      {"yl6", group.group.groupId.toStdString()}, {"bq", ""},
+                                                      {"remark", ""}, {"HeaderImg", ""}, {"yl2", ","}});
+  ASSERT_EQ(made.value("Result").toInt(), 1);
+  const std::string id = made.value("Data").toVariant().toString().toStdString();
+  const QJsonObject page = answer("API/GetMyCircleNotices", {{"pageIndex", "1"}, {"id", id}});
+  EXPECT_EQ(page.value("Result").toInt(), 1);
+  EXPECT_TRUE(page.value("Data").toArray().isEmpty()) << "circle " << id;
 }

@@ -7,8 +7,8 @@
 //                                      "byDiscussCRUID", "byDiscussCRUName",
 //                                      "discussContent", "createdAt"}, …] oldest first}}}
 // The detail answer reads it; the like, dislike and comment codes write it
-// through the helpers below. The first use fills it with the seed members'
-// likes, dislikes, comments and replies on the seed posts.
+// through the helpers below. The host's start fills it with the seed
+// members' likes, dislikes, comments and replies on the fixture's own posts.
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
