@@ -1,5 +1,7 @@
 #include "MyAttentionViewController.h"
 
+#include <QEvent>
+
 #include <algorithm>
 
 #include "ApiHttpClient.h"
@@ -92,11 +94,21 @@ void MyAttentionViewController::viewDidLoad() {
   root->installEventFilter(this);
 }
 
-void MyAttentionViewController::viewWillAppear(bool animated) {
-  BaseRootViewController::viewWillAppear(animated);
-  const int w = int(ui::Screen::width());
+void MyAttentionViewController::layoutPage() {
+  const int w = view()->width();
   if (tableView_) tableView_->setGeometry(0, 44, w, std::max(0, view()->height() - 44));
   if (segmentControl_) segmentControl_->setGeometry(0, 0, w, 44);
+}
+
+// The window's size is the member's: the strip and the list follow it.
+bool MyAttentionViewController::eventFilter(QObject *watched, QEvent *event) {
+  if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize) layoutPage();
+  return BaseRootViewController::eventFilter(watched, event);
+}
+
+void MyAttentionViewController::viewWillAppear(bool animated) {
+  BaseRootViewController::viewWillAppear(animated);
+  layoutPage();
   // Both lists load again at every visit.
   if (tableView_) {
     if (PullRefresh *pull = PullRefresh::of(tableView_)) {

@@ -43,7 +43,11 @@ class MyAttentionViewController : public BaseRootViewController,
   double heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
   void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
 
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
  private:
+  void layoutPage();
   int selected() const;
   void showEmptyHint(int index);
   void followed(const QVariantMap &entry);

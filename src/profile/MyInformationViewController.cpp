@@ -1,5 +1,7 @@
 #include "MyInformationViewController.h"
 
+#include <QEvent>
+
 #include "ApiHttpClient.h"
 #include "ApiRequestHandle.h"
 #include "BusinessCardViewController.h"
@@ -52,6 +54,7 @@ MyInformationViewController::MyInformationViewController(QObject *parent) : Imag
 
 void MyInformationViewController::viewDidLoad() {
   ImageViewController::viewDidLoad();
+  view()->installEventFilter(this);
   QPointer<MyInformationViewController> self(this);
   NotificationCenter &center = NotificationCenter::defaultCenter();
   pagesMember_ = SessionStore::memberId();
@@ -120,11 +123,30 @@ void MyInformationViewController::initData() {
   signString_ = QString();
 }
 
+QRect MyInformationViewController::headerTableFrame() const {
+  return QRect(0, -20, qRound(ui::Screen::width()), qRound(MyInfoHeaderCell::cellHeight()));
+}
+
+QRect MyInformationViewController::infoTableFrame() const {
+  const QRect header = headerTableFrame();
+  const double height = ui::Screen::height() - 20 - 10 - MyInfoHeaderCell::cellHeight();
+  return QRect(0, header.y() + header.height(), header.width(), qMax(0, qRound(height)));
+}
+
+// The window's size is the member's: both lists follow it.
+bool MyInformationViewController::eventFilter(QObject *watched, QEvent *event) {
+  if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize) {
+    if (personalHeaderTable_) personalHeaderTable_->setGeometry(headerTableFrame());
+    if (personalTable_) personalTable_->setGeometry(infoTableFrame());
+  }
+  return ImageViewController::eventFilter(watched, event);
+}
+
 ui::TableView *MyInformationViewController::personalHeaderTable() {
   if (!personalHeaderTable_) {
     personalHeaderTable_ = new ui::TableView(ui::TableView::Style::Plain, view());
     personalHeaderTable_->setProperty("tag", kMeHeaderTableTag);
-    personalHeaderTable_->setGeometry(0, -20, qRound(ui::Screen::width()), qRound(MyInfoHeaderCell::cellHeight()));
+    personalHeaderTable_->setGeometry(headerTableFrame());
     personalHeaderTable_->setScrollEnabled(false);
     personalHeaderTable_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     personalHeaderTable_->setDataSource(this);
@@ -137,9 +159,7 @@ ui::TableView *MyInformationViewController::personalTable() {
   if (!personalTable_) {
     personalTable_ = new ui::TableView(ui::TableView::Style::Plain, view());
     personalTable_->setProperty("tag", kMeInfoTableTag);
-    const int top = personalHeaderTable()->y() + personalHeaderTable()->height();
-    const double height = ui::Screen::height() - 20 - 10 - MyInfoHeaderCell::cellHeight();
-    personalTable_->setGeometry(0, top, qRound(ui::Screen::width()), qMax(0, qRound(height)));
+    personalTable_->setGeometry(infoTableFrame());
     personalTable_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     personalTable_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     personalTable_->setDataSource(this);

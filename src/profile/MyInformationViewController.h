@@ -78,7 +78,12 @@ class MyInformationViewController : public ImageViewController,
   // Uploads the picture as the new avatar (already confirmed).
   void uploadAvatar(const QImage &picture);
 
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
  private:
+  QRect headerTableFrame() const;
+  QRect infoTableFrame() const;
   void initData();
   void showRecord(const QVariantMap &record);
   void openBrowserOn(const QString &path);

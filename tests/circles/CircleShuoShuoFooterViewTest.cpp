@@ -1,5 +1,5 @@
 // The comment bar: its layout (no emoji toggle in sight, 5 points at each
-// edge), growing at most twice per editing, what a send hands on or refuses,
+// edge), growing at most twice per editing (to a few lines), what a send hands on or refuses,
 // and the text emptied at every start of editing.
 #include <gtest/gtest.h>
 
@@ -137,9 +137,11 @@ TEST_F(CircleShuoShuoFooterViewTest, GrowsTwiceAtMostPerEditingKeepingItsBottom)
   EXPECT_EQ(changes, 2);
   EXPECT_GT(bar->height(), startHeight);
 
-  // A new editing may grow twice more.
+  // A new editing may grow twice more (from a new comment: the bar stops
+  // growing at a few lines, which the five lines above reached).
   endEditing();
   EXPECT_EQ(bar->times(), 0);
+  bar->setPlaceHolder("回复李娜");
   beginEditing();
   for (int line = 0; line < 5; ++line) {
     type(QStringLiteral("又一行%1").arg(line));

@@ -13,6 +13,7 @@
 #include "NotificationCenter.h"
 #include "Screenshots.h"
 #include "ShownAlerts.h"
+#include "OverlayHud.h"
 #include "YMReplyInputView.h"
 #include "WindowFixture.h"
 
@@ -108,12 +109,14 @@ TEST_F(YMReplyInputViewTest, SendsUpToOneHundredTwentyCharacters) {
   EXPECT_TRUE(bar->isVisible());
   EXPECT_TRUE(bar->textView()->hasFocus());
 
+  // The limit holds on every change of the text, and is said at once.
   bar->setText(QString(121, QLatin1Char('a')));
-  clickOn(bar->sendButton());
-  EXPECT_EQ(ShownAlerts::messages(), QStringList{"最多120字啦"});
+  EXPECT_EQ(bar->text(), QString(120, QLatin1Char('a')));
+  QStringList said;
+  for (ui::OverlayHud *hud : ui::OverlayHud::hudsIn(window.get())) said << hud->caption();
+  EXPECT_TRUE(said.contains("最多120字啦"));
   EXPECT_TRUE(delegate.replies.isEmpty());
   EXPECT_TRUE(bar->isVisible());
-  EXPECT_EQ(bar->text().size(), 121);
   ShownAlerts::dismissAll();
 
   // 120 UTF-16 units, blanks kept as typed.
