@@ -1,6 +1,6 @@
 // The stand-in's form reader: bodies in either encoding, handed over in
 // pieces of any size, are read whole when within the cap and refused
-// otherwise, never with a crash or an exception.
+// otherwise (or when a field is not UTF-8), never with a crash or an exception.
 #include "FormBody.h"
 #include "FuzzInput.h"
 
@@ -39,7 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       });
   FormBody::Form form;
   const FormBody::Outcome outcome = FormBody::read(req, reader, cap, &form);
-  FUZZ_CHECK(outcome == FormBody::Outcome::Ok || outcome == FormBody::Outcome::TooLarge);
+  // A field that is not UTF-8 is the one malformed form a whole read gives.
+  FUZZ_CHECK(outcome == FormBody::Outcome::Ok || outcome == FormBody::Outcome::TooLarge ||
+             (outcome == FormBody::Outcome::Malformed && !form.utf8));
+  if (outcome == FormBody::Outcome::Ok)
+    for (auto it = form.values.cbegin(); it != form.values.cend(); ++it)
+      FUZZ_CHECK(FormBody::isUtf8(it.value().constData(), size_t(it.value().size())));
   qsizetype kept = 0;
   for (const QByteArray &v : std::as_const(form.values)) kept += v.size();
   FUZZ_CHECK(size_t(kept) <= cap);
