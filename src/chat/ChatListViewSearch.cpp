@@ -11,6 +11,7 @@
 #include "RealtimeSearchUtil.h"
 #include "SearchBar.h"
 #include "NetWorkingManager.h"
+#include "NotificationCenter.h"
 #include "NSStringNow.h"
 #include "UIImageViewHeadImage.h"
 #include "RobotChatViewController.h"
@@ -38,6 +39,14 @@ void ChatListViewController::setUpSearchController() {
     if (!self) return;
     if (self->searchBar_) self->searchBar_->resignFirstResponder();
     self->openSearchResult(path);
+  });
+  // A search of the member who leaves is not the next member's.
+  NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("userDidLogOff"), [self](const Notification &) {
+    if (!self || !self->searchBar_ || !self->searchController_) return;
+    self->searchBarCancelButtonClicked(self->searchBar_);
+    self->searchController_->resultsSource().clear();
+    self->searchController_->searchResultsTableView()->reloadData();
+    self->searchController_->setActive(false, false);
   });
 }
 

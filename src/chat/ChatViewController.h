@@ -211,6 +211,8 @@ class ChatViewController : public ImageViewController,
   // What arrived since the last turn, at most kArrivalsPerTurn of it: rows,
   // read marks and receipts go together; the rest waits for the next turn.
   void takeArrived();
+  // All of them now: before a row of the member's own, before a full reload.
+  void takeAllArrived();
   static constexpr int kArrivalsPerTurn = 50;
   void onOfflineMessagesReceived(const ImMessageList &messages) override;
   void onMessageSent(const ImMessagePtr &message, const ImError &error) override;

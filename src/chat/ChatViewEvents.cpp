@@ -119,8 +119,15 @@ void ChatViewController::takeArrived() {
     });
 }
 
+void ChatViewController::takeAllArrived() {
+  while (!arrived_.isEmpty()) takeArrived();
+}
+
 void ChatViewController::onOfflineMessagesReceived(const ImMessageList &messages) {
   if (messages.isEmpty()) return;
+  // Those still waiting are stored already: the reload below brings them,
+  // and counted only once they are rows it has room for them.
+  takeAllArrived();
   if (shouldMarkMessageAsRead()) _markAllMessageAsRead(true);
   {
     QMutexLocker lock(&tagMutex_);

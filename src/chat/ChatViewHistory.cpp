@@ -148,7 +148,7 @@ void ChatViewController::onRefreshStart(SlimeRefreshView *view) {
 void ChatViewController::addMessage(const ImMessagePtr &message) {
   if (!message || !messageQueue_) return;
   // Received ones still waiting come first: rows keep the order of arrival.
-  while (!arrived_.isEmpty()) takeArrived();
+  takeAllArrived();
   addMessages({message});
 }
 

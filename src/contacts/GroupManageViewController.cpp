@@ -16,6 +16,7 @@
 #include "NavigationController.h"
 #include "NavigationItem.h"
 #include "NetWorkingManager.h"
+#include "RemoteImage.h"
 #include "NotificationCenter.h"
 #include "PageOpener.h"
 #include "ReportRequest.h"
@@ -268,8 +269,11 @@ void GroupManageViewController::yesButtonPressedWithImage(const QVariant &first)
       [self](const QVariant &reply) {
         ui::StatusHud::hideStatus();
         if (!self) return;
-        if (Value::intValue(reply.toMap().value(QStringLiteral("Result"))) >= 1)
+        if (Value::intValue(reply.toMap().value(QStringLiteral("Result"))) >= 1) {
+          // Same address, new picture: every view of it asks the host again.
+          RemoteImage::askAgain(NSStringNow::getGroupHeaderUrlWithGroupID(self->groupId_));
           return self->showHint(QStringLiteral("修改成功"));
+        }
         self->showHint(QStringLiteral("上传失败"));
         if (self->groupHeader_) self->groupHeader_->setIcon(QIcon());
         self->restoreHeader();

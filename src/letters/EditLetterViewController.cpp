@@ -503,8 +503,10 @@ void EditLetterViewController::requestLetterActionWithPara(const QVariantMap &pa
   LetterActions::requestLetterActionWithPara(HTTPRequest(), para, loadingString,
                                              [self, saving](const LetterActions::Reply &reply) {
                                                if (!self) return;
-                                               // No save or send fails without a word.
-                                               if (!reply.ok) self->showHint(reply.failure);
+                                               // No save or send fails without a word; a send's
+                                               // stays until the member closes it.
+                                               if (!reply.ok && saving) self->showHint(reply.failure);
+                                               if (!reply.ok && !saving) LetterActions::showSendFailure(reply);
                                                if (saving) self->saveFinished(reply.reply, reply.ok);
                                                else self->sendFinished(reply.reply, reply.ok);
                                              });

@@ -2,6 +2,7 @@
 
 #include "ApiRequestHandle.h"
 #include "LetterContentCoding.h"
+#include "UIAlertViewShow.h"
 #include "Value.h"
 
 const QStringList &LetterRecord::keys() {
@@ -60,6 +61,14 @@ LetterActions::Reply LetterActions::readReply(const QVariant &reply, bool succes
     if (r.failure.isEmpty()) r.failure = QStringLiteral("操作失败");
   }
   return r;
+}
+
+QString LetterActions::sendFailureMessage(const Reply &reply) {
+  return reply.failure + QStringLiteral("\n信件仍在草稿箱中，可稍后再发送");
+}
+
+void LetterActions::showSendFailure(const Reply &reply) {
+  UIAlertViewShow::showAlertWithMessage(sendFailureMessage(reply), kSendFailed);
 }
 
 void LetterActions::requestLetterActionWithPara(ApiRequestHandle *handle, const QVariantMap &para,

@@ -48,6 +48,7 @@ class LetterActions {
   static inline const QString kPath = QStringLiteral("/api/ViewData/c_CorrespondenceAction");
   static inline const QString kSaving = QStringLiteral("保存中");
   static inline const QString kSending = QStringLiteral("发送中");
+  static inline const QString kSendFailed = QStringLiteral("发送失败");
   static inline const QString kDeleted = QStringLiteral("删除成功");
 
   struct Reply {
@@ -77,4 +78,8 @@ class LetterActions {
   static void markRead(ApiRequestHandle *handle, const QString &id, const QString &sState, Block block);
 
   static Reply readReply(const QVariant &reply, bool success);
+  // A send that failed, in an alert that stays until closed: "发送失败",
+  // why, and that the letter waits in the drafts (it was saved before).
+  static QString sendFailureMessage(const Reply &reply);
+  static void showSendFailure(const Reply &reply);
 };

@@ -442,7 +442,7 @@ void LettersShowDetailViewController::requestLetterActionWithPara(const QVariant
   LetterActions::requestLetterActionWithPara(HTTPRequest(), para, loadingString, recode,
                                              [self](const LetterActions::Reply &reply) {
                                                if (!self) return;
-                                               if (!reply.ok) self->showHint(reply.failure);
+                                               if (!reply.ok) LetterActions::showSendFailure(reply);
                                                self->sendFinished(reply.ok);
                                              });
 }

@@ -8,6 +8,7 @@
 #include "Value.h"
 
 const QString MeService::kNetworkFailure = QStringLiteral("数据请求失败,请重试");
+const QString MeService::kSwitchRefused = QStringLiteral("设置失败");
 
 MeService::Outcome MeService::readOutcome(const QVariant &reply, bool success, const QString &refusedText) {
   const QVariantMap map = reply.toMap();
@@ -52,12 +53,15 @@ void MeService::sendFeedback(ApiRequestHandle *handle, const QString &text, std:
                          });
 }
 
-void MeService::sendPrivacySwitches(std::function<void(bool)> done) {
+void MeService::sendPrivacySwitches(std::function<void(const Outcome &)> done) {
   const QString phone = Value::str(Preferences::standard().objectForKey(SessionStore::kTempPhone));
   ApiHttpClient::sharedClient()->POST(
       HostConfig::apiHost() + QStringLiteral("API/UpdateUserSecurity"), SessionStore::userSecurityParameters(phone),
       [done](const QVariant &reply, const WebResponse &, const WebError &error) {
-        if (done) done(!error.isError() && Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) >= 1);
+        if (!done) return;
+        const bool answered = !error.isError();
+        if (answered && Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) >= 1) return done({true, {}});
+        done(readOutcome(answered ? reply : QVariant(), answered, kSwitchRefused));
       });
 }
 

@@ -41,9 +41,10 @@ class MeService {
 
   // ---- privacy switches ----
   // "%@API/UpdateUserSecurity" on the shared client with every switch and
-  // "c_r_u_name" the stored login phone; stored is true for "Result" 1 or
-  // more after an answer.
-  static void sendPrivacySwitches(std::function<void(bool stored)> done);
+  // "c_r_u_name" the stored login phone; done for "Result" 1 or more, else
+  // the host's own words ("设置失败" when it gave none) or the network text.
+  static const QString kSwitchRefused;
+  static void sendPrivacySwitches(std::function<void(const Outcome &)> done);
 
   // ---- password change ----
   static constexpr int kMinimumPasswordLength = 6;

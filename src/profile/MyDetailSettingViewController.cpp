@@ -160,8 +160,8 @@ void MyDetailSettingViewController::updateUserSettingState(int changedSection, c
   const QString key = switchKey(changedSection);
   const QVariant sent = key.isEmpty() ? QVariant() : Preferences::standard().objectForKey(key);
   QPointer<MyDetailSettingViewController> self(this);
-  MeService::sendPrivacySwitches([self, key, sent, previous, changedSection](bool stored) {
-    if (stored || key.isEmpty()) return;
+  MeService::sendPrivacySwitches([self, key, sent, previous, changedSection](const MeService::Outcome &outcome) {
+    if (outcome.done || key.isEmpty()) return;
     // Only a switch still showing what was sent goes back; a later tap wins.
     Preferences &prefs = Preferences::standard();
     if (prefs.objectForKey(key) != sent) return;
@@ -169,7 +169,7 @@ void MyDetailSettingViewController::updateUserSettingState(int changedSection, c
     LoginManager::applyMessagingPushOptions();
     if (!self) return;
     if (self->tableView_) self->tableView_->reloadSections({changedSection});
-    self->showHint(kFailedHint);
+    self->showHint(outcome.failure);
   });
   // The push options follow the switch as it now stands.
   LoginManager::applyMessagingPushOptions();

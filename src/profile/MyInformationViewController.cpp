@@ -28,7 +28,6 @@
 #include "Screen.h"
 #include "SessionStore.h"
 #include "SignViewController.h"
-#include "StatusHud.h"
 #include "TabBar.h"
 #include "TabBarController.h"
 #include "UIAlertViewShow.h"
@@ -276,18 +275,14 @@ void MyInformationViewController::didSelectRowAtIndexPath(ui::TableView *tableVi
     if (!ProfileCompletionGate::check(this) || !nav) return;
     nav->pushViewController(BusinessCardViewController::initWithCruID(meOwnMemberId()), true);
   } else if (p.row == kMeRowCredit) {
-    if (!ProfileCompletionGate::check(this)) return;
-    ui::StatusHud::showBusyText(QStringLiteral("稍等..."));
+    if (!ProfileCompletionGate::check(this) || !nav) return;
     const QString cuid = Value::text(meOwnValue("CUID"));
-    QPointer<MyInformationViewController> self(this);
-    // The own credit page opens whatever the check answers.
-    ApiHttpClient::sharedClient()->POST(
-        HostConfig::apiHost() + QStringLiteral("API/CheckIsUserVelquor"), QVariantMap{{QStringLiteral("cuid"), cuid}},
-        [self, cuid](const QVariant &, const WebResponse &, const WebError &) {
-          ui::StatusHud::hideStatus();
-          if (self && self->navigationController())
-            self->navigationController()->pushViewController(MyVelquorViewController::initWithCUID(cuid), true);
-        });
+    // The own credit page opens whatever the check answers, so it opens at
+    // once, with its own loading sign, not after the check's round trip.
+    ApiHttpClient::sharedClient()->POST(HostConfig::apiHost() + QStringLiteral("API/CheckIsUserVelquor"),
+                                        QVariantMap{{QStringLiteral("cuid"), cuid}},
+                                        [](const QVariant &, const WebResponse &, const WebError &) {});
+    nav->pushViewController(MyVelquorViewController::initWithCUID(cuid), true);
   } else if (p.row == kMeRowLevel && nav) {
     nav->pushViewController(MyShowDetailViewController::initWithUserInfo(personalInfoDic_), true);
   }

@@ -1,5 +1,8 @@
 #include "MyVelquorViewController.h"
 
+#include <QEvent>
+
+#include "Dispatch.h"
 #include "HostConfig.h"
 #include "NavigationController.h"
 #include "NetWorkingManager.h"
@@ -42,9 +45,36 @@ ui::WebView *MyVelquorViewController::webView() {
 void MyVelquorViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
   if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
-  ui::StatusHud::showBusyText(QStringLiteral("正在加载..."));
   view()->setAutoFillBackground(true);
   setTitle(QStringLiteral("Sundra信用"));
+  view()->installEventFilter(this);
+}
+
+bool MyVelquorViewController::eventFilter(QObject *watched, QEvent *event) {
+  if (!painted_ && isViewLoaded() && watched == view() && event->type() == QEvent::Paint) {
+    painted_ = true;
+    loadWhenShown();
+  }
+  return BaseRootViewController::eventFilter(watched, event);
+}
+
+void MyVelquorViewController::viewDidAppear(bool animated) {
+  BaseRootViewController::viewDidAppear(animated);
+  appeared_ = true;
+  loadWhenShown();
+}
+
+void MyVelquorViewController::loadWhenShown() {
+  if (loadAsked_ || !painted_ || !appeared_) return;
+  loadAsked_ = true;
+  // After this turn: the frame that shows the page is on screen first.
+  QPointer<MyVelquorViewController> self(this);
+  Dispatch::mainAsync(this, [self] {
+    if (self) self->loadPage();
+  });
+}
+
+void MyVelquorViewController::loadPage() {
   webView()->show();
   // The body is escaped as every form body is; the page carries none of
   // the app's identity headers: the credit id names the member, and the
@@ -59,6 +89,9 @@ void MyVelquorViewController::viewDidLoad() {
 void MyVelquorViewController::viewWillAppear(bool animated) {
   BaseRootViewController::viewWillAppear(animated);
   if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
+  // Here, not when the view loads: the page it comes from hides the shared
+  // sign as it goes, after this page's view has loaded.
+  if (!pageEnded_) ui::StatusHud::showBusyText(QStringLiteral("正在加载..."));
 }
 
 void MyVelquorViewController::viewWillDisappear(bool animated) {
@@ -68,9 +101,13 @@ void MyVelquorViewController::viewWillDisappear(bool animated) {
 
 void MyVelquorViewController::webViewDidStartLoad(ui::WebView *) {}
 
-void MyVelquorViewController::webViewDidFinishLoad(ui::WebView *) { ui::StatusHud::hideStatus(); }
+void MyVelquorViewController::webViewDidFinishLoad(ui::WebView *) {
+  pageEnded_ = true;
+  ui::StatusHud::hideStatus();
+}
 
 void MyVelquorViewController::didFailLoadWithError(ui::WebView *, const ui::WebViewError &) {
+  pageEnded_ = true;
   ui::StatusHud::hideStatus();
   QPointer<MyVelquorViewController> self(this);
   UIAlertControllerShow::showWithMessage(QString::fromUtf8(kFailedText), this, [self] {

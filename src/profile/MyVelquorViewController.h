@@ -21,6 +21,7 @@ class MyVelquorViewController : public BaseRootViewController, public ui::WebVie
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
   QString CUID() const { return CUID_; }
@@ -31,7 +32,19 @@ class MyVelquorViewController : public BaseRootViewController, public ui::WebVie
   void webViewDidFinishLoad(ui::WebView *webView) override;
   void didFailLoadWithError(ui::WebView *webView, const ui::WebViewError &error) override;
 
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
  private:
+  // The web engine takes seconds to start the first time: the page shows
+  // with its loading sign first, and the page is loaded once it has been
+  // painted and has come into view.
+  void loadWhenShown();
+  void loadPage();
   QString CUID_;
   QPointer<ui::WebView> webView_;
+  bool painted_ = false;
+  bool appeared_ = false;
+  bool loadAsked_ = false;
+  bool pageEnded_ = false;  // loaded or failed: the loading sign is done
 };

@@ -25,6 +25,7 @@
 #include "ChatViewController.h"
 #include "ImChatService.h"
 #include "NavigationController.h"
+#include "NotificationCenter.h"
 #include "Preferences.h"
 #include "Screen.h"
 #include "Screenshots.h"
@@ -440,6 +441,38 @@ TEST_F(ChatListSearchTest, TwoQuickKeystrokesEndWithTheLastAndCancelEmptiesTheBa
   EXPECT_EQ(list->searchBar()->text(), QString());
   EXPECT_FALSE(list->searchBar()->cancelButton()->isVisible());
   EXPECT_FALSE(list->searchBar()->isFirstResponder());
+}
+
+// The window lost the keyboard while the member searched (another window
+// came up); his tap on 取消 activates it again. The bar stays ended: no
+// "取消", no editing, and a sign-out leaves the next member a plain bar.
+TEST_F(ChatListSearchTest, CancelPressedWhileTheWindowWasInactiveStaysPressed) {
+  EMSearchBar *bar = list->searchBar();
+  QTest::mouseClick(bar->searchField(), Qt::LeftButton);
+  ASSERT_TRUE(bar->isFirstResponder());
+  ASSERT_TRUE(bar->cancelButton()->isVisible());
+  type(QStringLiteral("c"));
+  ASSERT_TRUE(list->searchController()->isShowingResults());
+
+  QApplication::setActiveWindow(nullptr);
+  QCoreApplication::processEvents();
+  QTest::mouseClick(bar->cancelButton(), Qt::LeftButton);
+  window->activateWindow();
+  QApplication::setActiveWindow(window.get());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(bar->cancelButton()->isVisible()) << "取消 was pressed";
+  EXPECT_FALSE(bar->isFirstResponder());
+  EXPECT_EQ(bar->text(), QString());
+  EXPECT_FALSE(list->searchController()->isShowingResults());
+
+  // A search left open goes with the member who signs out.
+  type(QStringLiteral("c"));
+  bar->resignFirstResponder();
+  ASSERT_TRUE(bar->cancelButton()->isVisible());
+  NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("userDidLogOff"), static_cast<QObject *>(nullptr));
+  EXPECT_FALSE(bar->cancelButton()->isVisible());
+  EXPECT_EQ(bar->text(), QString());
+  EXPECT_FALSE(list->searchController()->isShowingResults());
 }
 
 TEST_F(ChatListSearchTest, AResultOpensTheChatTitledWithItsName) {

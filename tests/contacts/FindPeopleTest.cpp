@@ -442,6 +442,28 @@ TEST_F(FindPeopleTest, TheRequestIsCheckedBeforeItGoes) {
   EXPECT_TRUE(standin->hub().hubStore().contactsOf("100300").contains("100231"));
 }
 
+// Offline, the request cannot go: the member is told at the first failure,
+// under "发送失败", and the button takes taps again.
+TEST_F(FindPeopleTest, ARequestSentOfflineSaysItFailed) {
+  signInAsSun(true);
+  ImChatService &sun = ChatSendHelper::chatService();
+  auto *page = new AddPersonViewController;
+  nav->pushViewController(page, false);
+  page->view();
+  page->showWithDic({{"cruID", "100231"}, {"yl3", "张伟"}});
+  standin->hub().dropAll();
+  ASSERT_TRUE(waitFor([&] { return sun.state() == ImChatService::State::Reconnecting; }));
+  page->addButtonPressed();
+  EXPECT_FALSE(page->addButton()->isEnabled());
+  ASSERT_TRUE(waitFor([&] { return !ui::AlertView::visibleAlerts().isEmpty(); }));
+  settle();
+  ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
+  EXPECT_EQ(ui::AlertView::visibleAlerts().first()->title(), "发送失败");
+  EXPECT_EQ(ui::AlertView::visibleAlerts().first()->message(), "与服务器的连接已断开");
+  EXPECT_TRUE(page->addButton()->isEnabled());
+  EXPECT_EQ(nav->topViewController(), page);
+}
+
 TEST_F(FindPeopleTest, FoundByPhoneOnTheStandinAndAskedEndToEnd) {
   signInAsSun(true);
   ImClient &zhang = signedIn(imseed::kZhang);

@@ -2,10 +2,13 @@
 // order, the type codes, a second save that changes the stored draft, the
 // picture limits and uploads, failures that hand the page back, the
 // delivery date and its confirmation, and the return to the letters home.
+#include "BarButtonItem.h"
 #include "DatePicker.h"
 #include "LetterContentCoding.h"
 #include "LetterFixture.h"
+#include "LetterDatePickerView.h"
 #include "LettersShowDetailViewController.h"
+#include "NavigationItem.h"
 #include "MultiImagePicker.h"
 #include "TableView.h"
 
@@ -245,7 +248,50 @@ TEST_F(EditLetterTest, FailedSaveOrSendHandsThePageBack) {
   ASSERT_TRUE(waitFor(kActionPath, 3));
   EXPECT_TRUE(editor->view()->isEnabled());
   EXPECT_EQ(nav->topViewController(), editor.data());
-  EXPECT_TRUE(hints().contains("数据请求失败,请重试")) << hints().join('|').toStdString();
+  ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
+  EXPECT_EQ(ui::AlertView::visibleAlerts().first()->title(), "发送失败");
+  EXPECT_EQ(ui::AlertView::visibleAlerts().first()->message(), "数据请求失败,请重试\n信件仍在草稿箱中，可稍后再发送");
+}
+
+// Sent from the preview while the network is down: "发送中" until the
+// request gives up, then the page says so and keeps saying it; the letter
+// stays a draft.
+TEST_F(EditLetterTest, ASendFromThePreviewThatGetsNoAnswerSaysItFailed) {
+  openNewLetter();
+  fillValid();
+  saveReplies(42);
+  saveOnce(1);
+  ASSERT_TRUE(tapAlert("预览"));
+  settle();
+  auto *reader = qobject_cast<LettersShowDetailViewController *>(nav->topViewController());
+  ASSERT_NE(reader, nullptr);
+  host.on(kActionPath, {.body = R"({"Result":1,"Message":""})", .hold = true});
+  reader->navigationItem()->rightBarButtonItem()->trigger();
+  settle();
+  reader->datePickerView()->okButtonPressed();
+  settle();
+  ASSERT_TRUE(tapAlert("发送"));
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    pump();
+    return requestsTo(kActionPath).size() == 2;
+  }));
+  EXPECT_EQ(ui::StatusHud::statusText(), "发送中");
+  clock->advance(WebRequest::kDefaultTimeoutSeconds);
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    pump();
+    return !ui::AlertView::visibleAlerts().isEmpty();
+  })) << hints().join('|').toStdString();
+  const ui::AlertView *said = ui::AlertView::visibleAlerts().first();
+  EXPECT_EQ(said->title(), "发送失败");
+  EXPECT_EQ(said->message(), "数据请求失败,请重试\n信件仍在草稿箱中，可稍后再发送");
+  EXPECT_FALSE(ui::StatusHud::isVisible());
+  EXPECT_EQ(nav->topViewController(), reader);
+  EXPECT_EQ(reader->title(), "预览");
+  EXPECT_TRUE(reader->view()->isEnabled());
+  clock->advance(10);
+  pump();
+  EXPECT_EQ(ui::AlertView::visibleAlerts().size(), 1) << "it stays until the member closes it";
+  host.release();
 }
 
 TEST_F(EditLetterTest, DeliveryDateStartsTheDayAfterTheLettersDate) {

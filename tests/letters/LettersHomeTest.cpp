@@ -3,6 +3,8 @@
 // inbox's reports.
 #include <QLabel>
 
+#include "Screen.h"
+
 #include "LetterFixture.h"
 #include "LettersWriteViewController.h"
 #include "PencilFriendViewController.h"
@@ -59,6 +61,34 @@ TEST_F(LettersHomeTest, TheReplyOverridesTheOpenerAndTheInboxOverridesTheReply) 
     EXPECT_EQ(dotShown(letters), !c.shown) << c.what;
     nav->popViewController(false);
   }
+}
+
+// What the member sees: a red dot painted on the "信箱" row the table shows,
+// after the host's answer and after a visit to the inbox.
+TEST_F(LettersHomeTest, AnUnreadLetterPaintsTheDotOnTheShownInboxRow) {
+  const std::string unread = R"({"Result":1,"Message":"","Data":[{"ID":"7","Title":"问候","sState":"2"}]})";
+  const auto painted = [&](LettersViewController *letters) {
+    pump();
+    ui::TableViewCell *row = letters->tableView()->cellForRowAtIndexPath({0, 1});
+    if (!row || !row->isVisible()) return false;
+    const QImage shot = row->grab().toImage();
+    const QPoint at = row->contentView()->mapTo(row, LettersViewController::redLabelCentre(ui::Screen::height()).toPoint());
+    const QColor seen = shot.pixelColor(at);
+    return seen.red() > 200 && seen.green() < 80 && seen.blue() < 80;
+  };
+  host.on(kDotPath, {.body = unread});
+  LettersViewController *letters = openHome(false);
+  ASSERT_TRUE(waitFor(kDotPath, 1));
+  EXPECT_TRUE(painted(letters)) << "the host's first unread page";
+
+  letters->didSelectRowAtIndexPath(letters->tableView(), {0, 1});
+  auto *box = qobject_cast<LettersSentViewController *>(nav->topViewController());
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(waitFor(kDotPath, 2));
+  ASSERT_EQ(box->dataSource().size(), 1);
+  nav->popViewController(false);
+  pump();
+  EXPECT_TRUE(painted(letters)) << "the inbox still holds it";
 }
 
 TEST_F(LettersHomeTest, RowsOpenTheirScreens) {

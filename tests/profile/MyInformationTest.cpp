@@ -229,6 +229,27 @@ TEST_F(MyInformationTest, TheOwnCreditPageOpensOverAHiddenTabBarAndShows) {
   EXPECT_TRUE(tabs->tabBar()->isVisible()) << "back on the tab, its bar is back";
 }
 
+// The credit check's answer is not read: the page shows at once with its
+// loading sign, whatever the check and the page's web content take.
+TEST_F(MyInformationTest, TheOwnCreditPageShowsAtOnceWithItsLoadingSign) {
+  LoginManager::sharedManager()->setIsOver(true);
+  api.on("/API/CheckIsUserVelquor", {.body = R"({"Result":1})", .hold = true});
+  api.on("/Public/AppYBP", {.body = "<html><body><p>张伟的Sundra信用</p></body></html>",
+                            .contentType = "text/html; charset=utf-8", .hold = true});
+  openPage();
+  ASSERT_TRUE(waitFor([&] { return !page->detailMutArr().isEmpty() && countTo("/api/ViewData/GetSincerityRings_All") > 0; }));
+  settle();
+  page->didSelectRowAtIndexPath(page->personalTable(), {1, 5});
+  auto *credit = qobject_cast<MyVelquorViewController *>(nav->topViewController());
+  ASSERT_NE(credit, nullptr) << "the page is pushed by the tap itself";
+  // Both replies still held: what shows is the page with its loading sign.
+  EXPECT_EQ(ui::StatusHud::statusText(), "正在加载...");
+  EXPECT_EQ(credit->title(), "Sundra信用");
+  EXPECT_EQ(nav->topViewController(), credit);
+  EXPECT_TRUE(waitFor([&] { return countTo("/API/CheckIsUserVelquor") == 1; })) << "the check still goes";
+  api.release();
+}
+
 TEST_F(MyInformationTest, ASavedSignatureShowsInTheHeaderAtOnce) {
   LoginManager::sharedManager()->setIsOver(true);
   api.on("/API/UpdateUser_qm", {.body = R"({"Result":1})"});

@@ -130,10 +130,17 @@ TEST_F(SettingsSwitchesTest, ASwitchTheHostDidNotStoreGoesBack) {
   struct Case {
     const char *name;
     TestHost::Reply reply;
+    QString hint;  // what the member reads
   };
+  // A refusal says the host's own words; only a request that got no answer
+  // reads as a network failure.
   const Case cases[] = {
-      {"refused", {.body = R"({"Result":0})"}},
-      {"dropped", {.body = R"({"Result":1})", .fault = TestHost::Reply::Fault::CloseAfterHeaders}},
+      {"refused", {.body = R"({"Result":0,"Message":"设置失败","Data":null})"}, QStringLiteral("设置失败")},
+      {"session", {.body = R"({"Result":-44,"Message":"登录已失效，请重新登录","Data":null})"},
+       QStringLiteral("登录已失效，请重新登录")},
+      {"bare refusal", {.body = R"({"Result":0})"}, QStringLiteral("设置失败")},
+      {"dropped", {.body = R"({"Result":1})", .fault = TestHost::Reply::Fault::CloseAfterHeaders},
+       MyDetailSettingViewController::kFailedHint},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,18 +152,18 @@ TEST_F(SettingsSwitchesTest, ASwitchTheHostDidNotStoreGoesBack) {
     open();
     tap(Section::ShowCredit);
     EXPECT_FALSE(checked(Section::ShowCredit)) << "the row changes at once";
-    ASSERT_TRUE(waitFor([&] { return shownHints().contains(MyDetailSettingViewController::kFailedHint); }));
+    ASSERT_TRUE(waitFor([&] { return shownHints().contains(c.hint); })) << shownHints().join('|').toStdString();
     EXPECT_TRUE(checked(Section::ShowCredit));
     EXPECT_EQ(Preferences::standard().objectForKey("chakan").toString(), "1");
     clock->advance(3);
     tap(Section::NewMessageAlert);
     EXPECT_EQ(ImClient::shared().chatService().pushOptions().quietMode, 0);
-    ASSERT_TRUE(waitFor([&] { return shownHints().contains(MyDetailSettingViewController::kFailedHint); }));
+    ASSERT_TRUE(waitFor([&] { return shownHints().contains(c.hint); })) << shownHints().join('|').toStdString();
     EXPECT_EQ(Preferences::standard().objectForKey("tongzhi").toString(), "1");
     EXPECT_EQ(ImClient::shared().chatService().pushOptions().quietMode, 2) << "the push options go back too";
     clock->advance(3);
     tap(Section::FaceSearch);
-    ASSERT_TRUE(waitFor([&] { return shownHints().contains(MyDetailSettingViewController::kFailedHint); }));
+    ASSERT_TRUE(waitFor([&] { return shownHints().contains(c.hint); })) << shownHints().join('|').toStdString();
     EXPECT_TRUE(Value::isMissing(Preferences::standard().objectForKey("shibie"))) << "a missing switch stays missing";
     EXPECT_TRUE(checked(Section::FaceSearch));
     clock->advance(3);

@@ -112,6 +112,51 @@ TEST_F(GroupRoutesTest, AMadeGroupIsLookedUpAndOnlyItsOwnerSetsItsPicture) {
   EXPECT_EQ(lookup(id).value("Title").toString(), "改名小组");
 }
 
+// A group's picture keeps its address when its owner sets another: a kept
+// copy's validator is answered 304 while it is current, the new picture once
+// it changed. Member pictures answer the same way.
+TEST_F(GroupRoutesTest, AKeptPictureIsAnsweredNotModifiedUntilItsOwnerChangesIt) {
+  const ImHub::GroupOutcome made = standin->hub().createGroup("100231", "头像小组", {"1002417"}, 500, false);
+  ASSERT_TRUE(made.refused.isEmpty());
+  const std::string path = Standin::apiPrefix() + "Upload/app_QTX/" + made.group.groupId.toStdString() + ".jpg";
+  const QString zhang = imseed::apiToken(standin->httpPort(), imseed::kZhang);
+  const auto set = [&](QColor colour) {
+    return post("API/SettingQunHeaderImg", {{"qunId", made.group.groupId.toStdString()}, {"base64", groupRoutesPng(colour)}},
+                zhang).value("Result").toInt();
+  };
+  httplib::Client http("127.0.0.1", standin->httpPort());
+  const auto ask = [&](const std::string &at, const std::string &validator) {
+    httplib::Headers headers;
+    if (!validator.empty()) headers.emplace("If-None-Match", validator);
+    return http.Get(at, headers);
+  };
+  ASSERT_EQ(set(Qt::blue), 1);
+  const auto first = ask(path, "");
+  ASSERT_TRUE(first && first->status == 200);
+  const std::string kept = first->get_header_value("ETag");
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(first->get_header_value("Cache-Control"), "no-cache");
+  const auto same = ask(path, kept);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->status, 304);
+  EXPECT_TRUE(same->body.empty());
+
+  ASSERT_EQ(set(Qt::green), 1);
+  const auto changed = ask(path, kept);
+  ASSERT_TRUE(changed);
+  ASSERT_EQ(changed->status, 200) << "the owner's new picture";
+  EXPECT_NE(changed->get_header_value("ETag"), kept);
+  EXPECT_GT(QColor(QImage::fromData(QByteArray::fromStdString(changed->body)).pixel(50, 50)).green(), 200);
+
+  const std::string avatar = Standin::apiPrefix() + "Upload/Head/100231.jpg";
+  const auto member = ask(avatar, "");
+  ASSERT_TRUE(member && member->status == 200);
+  const auto memberAgain = ask(avatar, member->get_header_value("ETag"));
+  ASSERT_TRUE(memberAgain);
+  EXPECT_EQ(memberAgain->status, 304);
+  EXPECT_EQ(ask(avatar, "\"other\"")->status, 200);
+}
+
 TEST_F(GroupRoutesTest, FriendsGoIntoACircleOnlyByOneOfItsMembers) {
   const QString zhang = imseed::apiToken(standin->httpPort(), imseed::kZhang);
   const QString li = imseed::apiToken(standin->httpPort(), imseed::kLi);

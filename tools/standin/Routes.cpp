@@ -16,6 +16,7 @@ void registerMemberCreditRoutes(Standin &standin);
 void registerCircleJoinRoutes(Standin &standin);
 void registerCirclePublishRoutes(Standin &standin);
 void registerMeRoutes(Standin &standin);
+void registerPictureValidators(Standin &standin);
 
 void registerAllRoutes(Standin &standin) {
   registerAdminRoutes(standin);
@@ -54,4 +55,5 @@ void registerAllRoutes(Standin &standin) {
   registerCirclePublishRoutes(standin);
   registerMeRoutes(standin);
   registerUnservedPaths(standin);
+  registerPictureValidators(standin);
 }

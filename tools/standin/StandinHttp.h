@@ -15,6 +15,7 @@ class StandinHttp : private httplib::Server {
   using httplib::Server::Get;
   using httplib::Server::Options;
   using httplib::Server::set_logger;
+  using httplib::Server::set_post_routing_handler;
 
   StandinHttp &Post(const std::string &pattern, Handler handler);
   StandinHttp &Post(const std::string &pattern, HandlerWithContentReader handler);

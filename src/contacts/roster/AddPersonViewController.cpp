@@ -30,6 +30,7 @@ constexpr int kMaxGreetingLength = 20;
 const QString kWrongNumber = QStringLiteral("请输入正确的号码");
 const QString kNotFound = QStringLiteral("没有找到该用户");
 const QString kIncomplete = QStringLiteral("该用户未完善信息，不予显示");
+const QString kAddPersonSendFailed = QStringLiteral("发送失败");
 
 QString addPersonButtonStyle() {
   return QStringLiteral("QPushButton{background:rgb(12,176,50); color:white; border:none; border-radius:5px; font-size:15px;}"
@@ -232,8 +233,13 @@ void AddPersonViewController::addButtonPressed() {
   const QString target = cruID_;
   QPointer<AddPersonViewController> self(this);
   ImChatService *chat = &ChatSendHelper::chatService();
-  chat->fetchContactsAsync([self, chat, target, greeting](const ImContactList &contacts, const ImError &) {
+  chat->fetchContactsAsync([self, chat, target, greeting](const ImContactList &contacts, const ImError &fetchError) {
     if (!self) return;
+    // Offline: said now, not after a second wait for a request that cannot go.
+    if (fetchError.isError()) {
+      self->addButton_->setEnabled(true);
+      return UIAlertViewShow::showAlertWithMessage(fetchError.description(), kAddPersonSendFailed);
+    }
     for (const ImContact &c : contacts) {
       if (c.account != target) continue;
       self->addButton_->setEnabled(true);
@@ -243,7 +249,7 @@ void AddPersonViewController::addButtonPressed() {
     chat->requestContact(target, greeting, [self](const ImError &error) {
       if (!self) return;
       self->addButton_->setEnabled(true);
-      if (error.isError()) return UIAlertViewShow::showAlertWithMessage(error.description());
+      if (error.isError()) return UIAlertViewShow::showAlertWithMessage(error.description(), kAddPersonSendFailed);
       self->showHint(QStringLiteral("发送成功，请耐心等待对方回应"));
       if (self->navigationController()) self->navigationController()->popViewController(true);
     });

@@ -148,9 +148,51 @@ void ImageDiskCache::queryDiskCache(const QString &key, std::function<void(const
 }
 
 void ImageDiskCache::removeImage(const QString &key) {
-  d->memory.remove(key);
+  removeFromMemory(key);
   const QString path = cachePathForKey(key);
-  d->io.async([path] { QFile::remove(path); });
+  const QString validator = validatorPath(key);
+  d->io.async([path, validator] {
+    QFile::remove(path);
+    QFile::remove(validator);
+  });
+}
+
+void ImageDiskCache::removeFromMemory(const QString &key) {
+  d->memory.remove(key);
+  const QString scaledPrefix = key + QStringLiteral("#cover=");
+  for (const QString &k : d->memory.keys())
+    if (k.startsWith(scaledPrefix)) d->memory.remove(k);
+}
+
+// In a folder of their own: the pictures' count and size leave them out.
+QString ImageDiskCache::validatorPath(const QString &key) const {
+  return directory() + QStringLiteral("/validators/") + QFileInfo(cachePathForKey(key)).fileName();
+}
+
+void ImageDiskCache::storeValidator(const QString &key, const QString &validator) {
+  if (key.isEmpty()) return;
+  const QString path = validatorPath(key);
+  const QString dir = QFileInfo(path).path();
+  const QByteArray text = validator.toUtf8();
+  d->io.async([dir, path, text] {
+    if (text.isEmpty()) {
+      QFile::remove(path);
+      return;
+    }
+    if (!PrivateFiles::makePrivateDir(dir) || !PrivateFiles::writeAtomically(path, text))
+      Log::line(QStringLiteral("image cache: cannot write %1").arg(path));
+  });
+}
+
+void ImageDiskCache::queryValidator(const QString &key, std::function<void(const QString &)> done) {
+  const QString path = key.isEmpty() ? QString() : validatorPath(key);
+  d->io.async([path, done] {
+    QFile file(path);
+    // A validator is one short header value; anything longer is no validator.
+    const QByteArray text = !path.isEmpty() && file.open(QIODevice::ReadOnly) ? file.read(kMaxValidatorBytes + 1) : QByteArray();
+    const QString validator = text.size() <= kMaxValidatorBytes ? QString::fromUtf8(text).trimmed() : QString();
+    Dispatch::mainAsync([done, validator] { done(validator); });
+  });
 }
 
 void ImageDiskCache::clearDisk(std::function<void()> done) {

@@ -53,6 +53,13 @@ class ImageDiskCache : public QObject {
   // The image in memory under memoryKey, the bytes on disk under key.
   void storeImage(const QImage &image, const QByteArray &data, const QString &key, const QString &memoryKey);
   void removeImage(const QString &key);
+  // Drops the picture of `key` from memory at every decoded size.
+  void removeFromMemory(const QString &key);
+
+  // The host's validator (its "ETag") of the bytes kept under `key`, kept
+  // beside them; `done` gets "" when there is none.
+  void storeValidator(const QString &key, const QString &validator);
+  void queryValidator(const QString &key, std::function<void(const QString &)> done);
 
   // Disk housekeeping; each reports on the main thread when done.
   void clearDisk(std::function<void()> done = {});
@@ -69,6 +76,8 @@ class ImageDiskCache : public QObject {
   void waitForDisk();
 
  private:
+  static constexpr qint64 kMaxValidatorBytes = 256;
+  QString validatorPath(const QString &key) const;
   struct Impl;
   std::unique_ptr<Impl> d;
   double maxAge_ = kDefaultMaxAgeSeconds;

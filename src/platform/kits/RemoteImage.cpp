@@ -9,10 +9,12 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include "Clock.h"
 #include "Dispatch.h"
 #include "ImageDiskCache.h"
 #include "ImageView.h"
 #include "WebRequest.h"
+#include "WebResponse.h"
 
 namespace {
 
@@ -59,30 +61,116 @@ RemoteImage::HeaderSource &headerSource() {
   return source;
 }
 
-void download(const QUrl &url, const QString &key, const QString &pendingKey, const QSize &cover) {
-  auto *request = WebRequest::create(
-      url.toString(QUrl::FullyEncoded), WebRequest::Get, QVariant(), QString(), {},
-      [key, pendingKey, cover](const QVariant &reply, const WebResponse &, const WebError &error) {
-        const QByteArray bytes = error ? QByteArray() : reply.toByteArray();
-        if (bytes.isEmpty()) return finish(pendingKey, QImage());
-        // Decoding is slow for big photos: off the main thread, back for the views.
-        Dispatch::globalAsync([key, pendingKey, cover, bytes] {
-          const QImage image = ImageDiskCache::decodeToCover(bytes, cover);
-          Dispatch::mainAsync([key, pendingKey, bytes, image] {
-            if (!image.isNull()) ImageDiskCache::shared().storeImage(image, bytes, key, pendingKey);
-            finish(pendingKey, image);
-          });
-        });
-      });
+WebRequest *pictureRequest(const QUrl &url, WebRequest::Completion completion) {
+  auto *request = WebRequest::create(url.toString(QUrl::FullyEncoded), WebRequest::Get, QVariant(), QString(), {},
+                                     std::move(completion));
   request->setRawReply(true);
   if (headerSource())
     for (const auto &[name, value] : headerSource()(url))
       request->putHeader(QString::fromLatin1(name), QString::fromUtf8(value));
+  return request;
+}
+
+// ---- checking a kept picture with its host ----
+// A picture keeps its address when its owner changes it (a group's, a
+// member's, a circle's head picture): a kept copy is asked about again with
+// its validator, once per address in a while, and replaced when the host
+// has a newer one.
+constexpr double kCheckedForSeconds = 300;
+
+struct Showing {
+  QPointer<QObject> target;
+  Apply apply;
+  QSize cover;
+};
+
+struct Checks {
+  QHash<QString, double> checkedAt;           // key -> app clock time
+  QHash<QString, QList<Showing>> underway;    // key -> views shown it meanwhile
+};
+
+Checks &checks() {
+  static Checks c;
+  return c;
+}
+
+void markChecked(const QString &key) { checks().checkedAt.insert(key, Clock::instance().now()); }
+
+void loadInto(QObject *target, const QUrl &url, const QImage &placeholder, const Apply &apply,
+              RemoteImage::Completion done, const QSize &cover);
+
+// The views shown the old picture get the new one, where they still want it.
+void showChanged(const QUrl &url, const QString &key) {
+  const QList<Showing> views = checks().underway.take(key);
+  for (const Showing &v : views)
+    if (stillWants(v.target, key))
+      loadInto(v.target, url, v.target->property(kShownProperty).value<QImage>(), v.apply, {}, v.cover);
+}
+
+void checkWithHost(const QUrl &url, const QString &key, QObject *target, const Apply &apply, const QSize &cover) {
+  Checks &c = checks();
+  const bool started = c.underway.contains(key);
+  c.underway[key].append(Showing{target, apply, cover});
+  if (started) return;
+  const auto it = c.checkedAt.constFind(key);
+  if (it != c.checkedAt.constEnd() && Clock::instance().now() - it.value() < kCheckedForSeconds) {
+    c.underway.remove(key);
+    return;
+  }
+  ImageDiskCache::shared().queryValidator(key, [url, key](const QString &validator) {
+    WebRequest *request = pictureRequest(url, [url, key](const QVariant &reply, const WebResponse &response,
+                                                         const WebError &error) {
+      if (response.statusCode() == 304) {
+        markChecked(key);
+        checks().underway.remove(key);
+        return;
+      }
+      const QByteArray bytes = error ? QByteArray() : reply.toByteArray();
+      // No answer: the kept copy stays and is asked about at its next showing.
+      if (bytes.isEmpty()) return void(checks().underway.remove(key));
+      const QString etag = response.header("ETag");
+      Dispatch::globalAsync([url, key, bytes, etag] {
+        const QImage image = ImageDiskCache::decodeToCover(bytes, QSize());
+        Dispatch::mainAsync([url, key, bytes, etag, image] {
+          if (image.isNull()) return void(checks().underway.remove(key));
+          markChecked(key);
+          ImageDiskCache &cache = ImageDiskCache::shared();
+          cache.removeFromMemory(key);
+          cache.storeImage(image, bytes, key);
+          cache.storeValidator(key, etag);
+          showChanged(url, key);
+        });
+      });
+    });
+    if (!validator.isEmpty()) request->putHeader(QStringLiteral("If-None-Match"), validator);
+    request->start();
+  });
+}
+
+void download(const QUrl &url, const QString &key, const QString &pendingKey, const QSize &cover) {
+  WebRequest *request = pictureRequest(
+      url, [key, pendingKey, cover](const QVariant &reply, const WebResponse &response, const WebError &error) {
+        const QByteArray bytes = error ? QByteArray() : reply.toByteArray();
+        if (bytes.isEmpty()) return finish(pendingKey, QImage());
+        const QString etag = response.header("ETag");
+        // Decoding is slow for big photos: off the main thread, back for the views.
+        Dispatch::globalAsync([key, pendingKey, cover, bytes, etag] {
+          const QImage image = ImageDiskCache::decodeToCover(bytes, cover);
+          Dispatch::mainAsync([key, pendingKey, bytes, image, etag] {
+            if (!image.isNull()) {
+              markChecked(key);
+              ImageDiskCache::shared().storeImage(image, bytes, key, pendingKey);
+              ImageDiskCache::shared().storeValidator(key, etag);
+            }
+            finish(pendingKey, image);
+          });
+        });
+      });
   request->start();
 }
 
-void load(QObject *target, const QUrl &url, const QImage &placeholder, const Apply &apply,
-          RemoteImage::Completion done, const QSize &cover = QSize()) {
+void loadInto(QObject *target, const QUrl &url, const QImage &placeholder, const Apply &apply,
+              RemoteImage::Completion done, const QSize &cover) {
   if (!target) return;
   const bool fetchable = url.isValid() && !url.host().isEmpty() &&
                          (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
@@ -100,19 +188,27 @@ void load(QObject *target, const QUrl &url, const QImage &placeholder, const App
   if (!inMemory.isNull()) {
     show(target, inMemory, apply);
     if (done) done(inMemory, true);
+    checkWithHost(url, key, target, apply, cover);
     return;
   }
   const bool started = pending().contains(pendingKey);
   pending()[pendingKey].append(Waiter{target, key, apply, std::move(done)});
   if (started) return;
-  auto onDisk = [url, key, pendingKey, cover](const QImage &image) {
-    if (!image.isNull()) return finish(pendingKey, image);
-    download(url, key, pendingKey, cover);
+  QPointer<QObject> asking(target);
+  auto onDisk = [url, key, pendingKey, cover, asking, apply](const QImage &image) {
+    if (image.isNull()) return download(url, key, pendingKey, cover);
+    finish(pendingKey, image);
+    if (stillWants(asking, key)) checkWithHost(url, key, asking, apply, cover);
   };
   if (scaled)
     cache.queryDiskCacheScaled(key, cover, onDisk);
   else
     cache.queryDiskCache(key, onDisk);
+}
+
+void load(QObject *target, const QUrl &url, const QImage &placeholder, const Apply &apply,
+          RemoteImage::Completion done, const QSize &cover = QSize()) {
+  loadInto(target, url, placeholder, apply, std::move(done), cover);
 }
 
 void applyToLabel(QObject *target, const QImage &image) {
@@ -179,6 +275,8 @@ void RemoteImage::release(QObject *view) {
   view->setProperty(kShownProperty, QVariant());
 }
 
-int RemoteImage::pendingDownloads() { return int(pending().size()); }
+void RemoteImage::askAgain(const QString &url) { checks().checkedAt.remove(QUrl(url).toString(QUrl::FullyEncoded)); }
+
+int RemoteImage::pendingDownloads() { return int(pending().size() + checks().underway.size()); }
 
 void RemoteImage::setHeaderSource(HeaderSource source) { headerSource() = std::move(source); }

@@ -43,8 +43,11 @@ class RemoteImage {
   static void cancel(QObject *view);
   // Cancels and lets go of what was shown, so a large picture is freed.
   static void release(QObject *view);
-  // Downloads under way (tests and diagnostics).
+  // Downloads and checks with the host under way (tests and diagnostics).
   static int pendingDownloads();
+  // The picture at `url` was changed here (the member set it): its next
+  // showing asks the host again, whenever it last asked.
+  static void askAgain(const QString &url);
 
   // Header fields a download carries, chosen by its URL: the app's network
   // layer gives its own API host's pictures the member's session (a post's

@@ -79,7 +79,13 @@ bool SearchBar::becomeFirstResponder() {
 }
 
 bool SearchBar::resignFirstResponder() {
-  if (!isFirstResponder()) return true;
+  if (!field_) return true;
+  // In a window that is not active the field has no focus but stays the
+  // window's focus widget: activating the window (the tap on cancel does)
+  // would hand it the keyboard back and begin editing again.
+  QWidget *window = field_->window();
+  const bool held = isFirstResponder() || (window && window->focusWidget() == field_);
+  if (!held && !editing_) return true;
   if (delegate_ && !delegate_->searchBarShouldEndEditing(this)) return false;
   field_->clearFocus();
   // A window that is not active never sends the focus-out; end editing here.

@@ -202,3 +202,60 @@ TEST_F(RemoteImageTest, ButtonsGetImageAndBackground) {
   EXPECT_EQ(image.iconSize(), red.size());
   EXPECT_EQ(background.iconSize(), background.size()) << "a background fills the button";
 }
+
+// A picture keeps its address when its owner changes it. The kept copy shows
+// at once; once the app has not asked about it for a while (a restart, or
+// five minutes), it asks with the host's validator and takes a changed one.
+TEST_F(RemoteImageTest, AKeptPictureIsAskedAboutAgainAndAChangedOneReplaces) {
+  auto clock = std::make_shared<VirtualClock>(1000.0);
+  Clock::install(clock);
+  const QString url = host.url("img/head.png");
+  auto served = [&](const QImage &image, const char *etag) {
+    host.on("/img/head.png", {.body = png(image), .contentType = "image/png", .headers = {{"ETag", etag}}});
+  };
+  auto showFresh = [&](ui::ImageView &view, QSize cover = QSize()) {
+    ImageDiskCache::shared().clearMemory();
+    if (cover.isValid()) RemoteImage::setImage(&view, QUrl(url), placeholder, cover);
+    else RemoteImage::setImage(&view, url, placeholder);
+  };
+  served(red, "\"r\"");
+  ui::ImageView first;
+  RemoteImage::setImage(&first, url, placeholder);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return sameImage(first.image(), red); }));
+  ASSERT_TRUE(settled());
+  ImageDiskCache::shared().waitForDisk();
+
+  // The owner sets a new picture at the same address.
+  served(blue, "\"b\"");
+  ui::ImageView soon;
+  showFresh(soon);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return sameImage(soon.image(), red); }));
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(host.requestCount(), 1) << "just asked about: the kept copy serves";
+
+  clock->advance(301);
+  ui::ImageView later, small;
+  showFresh(later);
+  RemoteImage::setImage(&small, QUrl(url), placeholder, QSize(2, 2));
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return sameImage(later.image(), blue); })) << "the changed picture shows";
+  ASSERT_TRUE(settled());
+  ASSERT_EQ(host.requestCount(), 2);
+  EXPECT_EQ(host.requests()[1].header("If-None-Match"), "\"r\"");
+  EXPECT_EQ(small.image().pixelColor(0, 0), QColor(Qt::blue)) << "at every decoded size";
+  ImageDiskCache::shared().waitForDisk();
+  QFile stored(ImageDiskCache::shared().cachePathForKey(url));
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  EXPECT_EQ(stored.readAll().toStdString(), png(blue)) << "and is kept for the next start";
+
+  // Unchanged: the host answers 304 without the picture, and the copy stays.
+  host.on("/img/head.png", {.status = 304, .contentType = "image/png", .headers = {{"ETag", "\"b\""}}});
+  clock->advance(301);
+  ui::ImageView again;
+  showFresh(again);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return sameImage(again.image(), blue); }));
+  ASSERT_TRUE(settled());
+  ASSERT_EQ(host.requestCount(), 3);
+  EXPECT_EQ(host.requests()[2].header("If-None-Match"), "\"b\"");
+  EXPECT_TRUE(sameImage(again.image(), blue));
+  EXPECT_EQ(ImageDiskCache::shared().diskCount(), 1) << "validators are not counted as pictures";
+}
