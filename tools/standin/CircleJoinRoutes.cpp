@@ -27,9 +27,6 @@ constexpr int kJoinCircleLimit = 10;
 constexpr int kJoinMaxReason = 100;
 constexpr int kJoinPending = -21;
 constexpr int kJoinLimitReached = 22;
-// The host's notice that a circle's join requests or members changed: an
-// invisible command the app's circle pages reload on ("circleID" in its extras).
-const QString kJoinNoticeAction = QStringLiteral("circle join changed");
 
 QString joinText(const QJsonValue &v) { return v.isString() ? v.toString() : v.toVariant().toString(); }
 
@@ -142,7 +139,7 @@ void handleApplication(Standin &standin, const QString &member, const httplib::R
     return true;
   });
   // Those who review it see it without leaving their pages.
-  if (result == 1) standin.hub().sendCommand(member, reviewers, kJoinNoticeAction, {{"circleID", circleId}});
+  if (result == 1) standin.hub().sendCommand(member, reviewers, ImHub::kCircleJoinChanged, {{"circleID", circleId}});
   reply(res, result, message, QJsonValue::Null);
 }
 
@@ -203,7 +200,7 @@ void handleDecision(Standin &standin, const QString &member, const httplib::Requ
     return false;
   });
   if (refused) return joinRefuse(res);
-  if (result == 1) standin.hub().sendCommand(member, told, kJoinNoticeAction, {{"circleID", circleId}});
+  if (result == 1) standin.hub().sendCommand(member, told, ImHub::kCircleJoinChanged, {{"circleID", circleId}});
   reply(res, result, message, QJsonValue::Null);
 }
 

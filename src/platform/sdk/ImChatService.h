@@ -201,6 +201,9 @@ class ImChatService : public QObject {
   static constexpr int kToldPerTurn = 100;
   // Largest attachment sent; the host refuses larger ones too.
   static constexpr qint64 kMaxAttachmentBytes = 10 * 1024 * 1024;
+  // The sender of the host's own notices (no member id can be it); a host
+  // command is heeded only from it.
+  static inline const QString kHostSender = QStringLiteral("system");
 
  private:
   bool onOwnThread() const;
