@@ -216,9 +216,9 @@ void BM_ForgedHostCommands(benchmark::State &state) {
                                              {"chatType", 0}, {"body", QJsonObject{{"kind", 7}, {"action", "circle join changed"}}},
                                              {"ext", QJsonObject{{"circleID", "302"}}}}));
     hostileSpin([&] { return li.replies >= n + 1; }, 600000);
+    state.SetIterationTime(double(took.elapsed()) / 1000.0);
     // Whatever was let through has reached the app by now.
     hostileSpin([&] { return told.commands >= n; }, 2000);
-    state.SetIterationTime(double(took.elapsed()) / 1000.0);
     state.counters["reached"] = told.commands;
     zhang.reset();
   }

@@ -209,7 +209,20 @@ void ImChatService::handleReceipt(const QJsonObject &frame, QList<ImReadReceipt>
     if (collect) collect->append(r);
     else notify([r](ImChatListener *l) { l->onReadReceipt(r); });
   }
-  if (!collect) acknowledge(qid);
+  if (!collect) acknowledgeReceipt(qid);
+}
+
+void ImChatService::acknowledgeReceipt(const QList<qint64> &qids) {
+  receiptAcks_ += qids;
+  if (receiptAcks_.size() >= kReceiptBatch) return flushReceiptAcks();
+  if (receiptAcksPosted_) return;
+  receiptAcksPosted_ = true;
+  QMetaObject::invokeMethod(this, [this]() { flushReceiptAcks(); }, Qt::QueuedConnection);
+}
+
+void ImChatService::flushReceiptAcks() {
+  receiptAcksPosted_ = false;
+  acknowledge(std::exchange(receiptAcks_, {}));
 }
 
 bool ImChatService::sendReadReceipt(const ImMessagePtr &m) {

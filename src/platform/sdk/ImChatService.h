@@ -272,6 +272,12 @@ class ImChatService : public QObject {
   void contactRequestOp(const QJsonObject &frame, ErrorCompletion completion,
                         std::function<void()> onSuccess = {});
   void acknowledge(const QList<qint64> &qids);
+  // Live receipts are confirmed together, once a turn (or every
+  // kReceiptBatch): a run of them costs a few frames, not one each.
+  void acknowledgeReceipt(const QList<qint64> &qids);
+  void flushReceiptAcks();
+  QList<qint64> receiptAcks_;
+  bool receiptAcksPosted_ = false;
   // Sends every receipt the store keeps (at sign-in), or those given since
   // the last turn; an id already sent and not yet answered is not sent again.
   void flushReceipts();
