@@ -113,3 +113,11 @@ void LoginService::signInToMessaging(const QString &account, bool registerFirst,
                                                      [signIn](const QString &, const QString &, const ImError &) { signIn(); });
   });
 }
+
+QString LoginService::messagingFailureText(const ImError &error, const QString &plain) {
+  switch (error.code()) {
+    case ImError::TooManyAttempts:
+    case ImError::Unauthorized: return QStringLiteral("登录失败：") + error.description();
+    default: return plain;
+  }
+}

@@ -152,13 +152,13 @@ void LoginView::checkHXYesOrNo(const QVariantMap &record) {
                                   });
 }
 
-void LoginView::failMessaging() {
+void LoginView::failMessaging(const ImError &error) {
   chat().signOut(false);
-  fail(QString::fromUtf8("登录失败，请重试"));
+  fail(LoginService::messagingFailureText(error, QString::fromUtf8("登录失败，请重试")));
 }
 
 void LoginView::onSignedIn(const QVariantMap &info, const ImError &error, const QVariantMap &record) {
-  if (error.isError() || info.isEmpty()) return failMessaging();
+  if (error.isError() || info.isEmpty()) return failMessaging(error);
   ApiHttpClient::sharedClient()->POST(
       HostConfig::apiHost() + QStringLiteral("mobile/InstantMessaging/UpdateIMStates"),
       QVariantMap{{QStringLiteral("hxid"), LoginService::messagingAccount(record)}, {QStringLiteral("s"), QStringLiteral("1")}},
@@ -170,7 +170,7 @@ void LoginView::onSignedIn(const QVariantMap &info, const ImError &error, const 
   Dispatch::mainAsync(this, [self, copy, yl2WasNull] {
     chat().fetchMyGroupsAsync([self, copy, yl2WasNull](const ImGroupList &groups, const ImError &groupError) {
       if (!self) return;
-      if (groupError.isError()) return self->failMessaging();
+      if (groupError.isError()) return self->failMessaging(groupError);
       self->finishLogin(withGroups(copy, groups), yl2WasNull);
     });
   });

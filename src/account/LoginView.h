@@ -62,7 +62,7 @@ class LoginView : public QWidget, public ImChatListener {
   void handleReply(const LoginService::Reply &reply);
   void fail(const QString &text);
   // Signs out of messaging again and lets the member retry.
-  void failMessaging();
+  void failMessaging(const ImError &error);
   void onSignedIn(const QVariantMap &info, const ImError &error, const QVariantMap &record);
   // The record with "groups": [{"groupName", "groupID"}] from the messaging groups.
   static QVariantMap withGroups(QVariantMap record, const ImGroupList &groups);

@@ -187,7 +187,7 @@ void LoginViewController_::handleSignIn(const QVariantMap &loginInfo, const ImEr
                                         const QVariantMap &record) {
   const bool signedIn = (!error.isError() && !loginInfo.isEmpty()) || error.description() == kAlreadyLoggedIn;
   if (!signedIn) {
-    UIAlertViewShow::showAlertWithMessage(QStringLiteral("登录失败"));
+    UIAlertViewShow::showAlertWithMessage(LoginService::messagingFailureText(error, QStringLiteral("登录失败")));
     hideHud();
     return;
   }

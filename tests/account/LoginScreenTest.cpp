@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWebSocketServer>
 #include <memory>
 
 #include "AddMessage_1ViewController.h"
@@ -18,6 +19,8 @@
 #include "Clock.h"
 #include "FindPassWordViewController.h"
 #include "HostConfig.h"
+#include "ImHub.h"
+#include "../platform/sdk/ImRawPeer.h"
 #include "ImChatService.h"
 #include "ImClient.h"
 #include "JsonText.h"
@@ -576,6 +579,64 @@ TEST_F(LoginScreenTest, AFieldDestroyedWhileEditedIsNoLongerTreatedAsAField) {
   EXPECT_EQ(v->y(), rest);
   login->PWDText()->setFocus();
   EXPECT_TRUE(login->PWDText()->hasFocus());
+}
+
+// A messaging host that refuses every sign-in with one code.
+class CodeRefusingImHost {
+ public:
+  explicit CodeRefusingImHost(const QString &code) : server_("refusing", QWebSocketServer::NonSecureMode) {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QWebSocketServer::newConnection, [this, code] {
+      QWebSocket *socket = server_.nextPendingConnection();
+      QObject::connect(socket, &QWebSocket::textMessageReceived, [socket, code](const QString &text) {
+        const QJsonObject request = QJsonDocument::fromJson(text.toUtf8()).object();
+        const QJsonObject answer{{"op", "reply"}, {"seq", request.value("seq")}, {"ok", false}, {"code", code}};
+        socket->sendTextMessage(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+      });
+    });
+  }
+  quint16 port() const { return server_.serverPort(); }
+
+ private:
+  QWebSocketServer server_;
+};
+
+// The alert says why where the messaging host said why, and the plain text otherwise.
+TEST_F(LoginScreenTest, AMessagingRefusalShowsTheHostsReason) {
+  const QPair<const char *, const char *> cases[] = {
+      {"tooManyAttempts", "登录失败：登录尝试过于频繁，请稍后再试"},
+      {"badToken", "登录失败：登录已失效，请重新登录"},
+      {"serverError", "登录失败"},
+  };
+  for (const auto &[code, alert] : cases) {
+    SCOPED_TRACE(code);
+    Preferences::standard().clear();
+    CodeRefusingImHost refusing{QString::fromLatin1(code)};
+    SessionTestState::useMessagingPort(refusing.port());
+    scriptCodedReply(QVariantMap{{"cruID", kMember}, {"sName", "赵敏"}, {"isOver", 1}});
+    openLoginScreen();
+    typeAndTap(kLoginScreenPhone, kLoginScreenPassword);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !ShownAlerts::messages().isEmpty(); }, 10000));
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{QString::fromUtf8(alert)});
+    EXPECT_EQ(root->presentedViewController(), login.data());
+    EXPECT_EQ(logins, 0);
+  }
+}
+
+// Its own stand-in: a stranger's guesses in the member's name, then the member.
+class LoginScreenAfterStrangerTest : public LoginScreenTest {};
+
+TEST_F(LoginScreenAfterStrangerTest, AStrangersGuessesInTheMembersNameLeaveHisSignInWorking) {
+  RawPeer stranger(standin->wsPort());
+  for (int i = 0; i < 2 * ImHub::kMaxFailedSignIns; ++i) stranger.login(kMember, kImPw, "made-up");
+  ASSERT_EQ(stranger.login(kMember, kImPw, "made-up").value("code").toString(), "tooManyAttempts");
+  scriptCodedReply(QVariantMap{{"cruID", kMember}, {"sName", "赵敏"}, {"isOver", 1}});
+  openLoginScreen();
+  typeAndTap(kLoginScreenPhone, kLoginScreenPassword);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return logins == 1 || !ShownAlerts::messages().isEmpty(); }, 10000));
+  EXPECT_TRUE(ShownAlerts::messages().isEmpty()) << ShownAlerts::messages().join(" ").toStdString();
+  EXPECT_EQ(logins, 1);
+  EXPECT_TRUE(chat().isLoggedIn());
 }
 
 }  // namespace

@@ -8,8 +8,11 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <atomic>
 
 #include "CircleDetailViewViewController.h"
+#include "CircleJoinNotice.h"
+#include "ImHub.h"
 #include "CircleEndToEndFixture.h"
 #include "JudgeMessage.h"
 #include "ManageCircleViewController.h"
@@ -152,6 +155,60 @@ TEST_F(CircleJoinNoticeTest, AnOpenCardOfADissolvedCircleSaysItIsGoneAndCloses) 
   EXPECT_EQ(alert->message(), "该圈子不存在或已解散");
   ASSERT_TRUE(alert->tapButton("好的"));
   EXPECT_TRUE(until([&] { return hubNav->topViewController() == beneath; }));
+}
+
+// 我的圈子 counts its reloads by the API host's own log of its first request.
+class CircleJoinNoticeRunTest : public CircleJoinNoticeTest {
+ protected:
+  void SetUp() override {
+    CircleJoinNoticeTest::SetUp();
+    standin->http().set_logger([this](const httplib::Request &req, const httplib::Response &) {
+      if (req.path.ends_with("API/GetMyCircle")) ++reloads;
+    });
+  }
+  void TearDown() override {
+    standin->http().set_logger([](const httplib::Request &, const httplib::Response &) {});
+    CircleJoinNoticeTest::TearDown();
+  }
+  // Until Zhang's client confirmed everything queued for him, the clock still.
+  void delivered() {
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+      QCoreApplication::processEvents();
+      return standin->hub().hubStore().queuedCount(imseed::kZhang.cruID) == 0;
+    }));
+  }
+  void settleFor(double seconds) {
+    for (double t = 0; t < seconds; t += 0.1) settle();
+  }
+  std::atomic<int> reloads{0};
+};
+
+TEST_F(CircleJoinNoticeRunTest, MyCirclesHeedsOnlyTheHostAndReloadsOnceForARunOfNotices) {
+  ImClient &zhang = messaging(imseed::kZhang, &zhangLog);
+  actAs(imseed::kZhang, zhang);
+  openMine();
+  settleFor(1);
+  reloads = 0;
+
+  // A member's command of the same words, waiting for him at his next sign-in.
+  QList<ImHubStore::Queued> forged{
+      {imseed::kZhang.cruID,
+       {{"op", "msg"}, {"id", "forged-notice"}, {"from", imseed::kLi.cruID}, {"to", imseed::kZhang.cruID},
+        {"chatType", 0}, {"time", 1}, {"body", QJsonObject{{"kind", 7}, {"action", CircleJoinNotice::kAction}}},
+        {"ext", QJsonObject{{"circleID", "302"}}}},
+       0}};
+  ASSERT_TRUE(standin->hub().hubStore().enqueue(forged));
+  standin->hub().dropAll();
+  ASSERT_TRUE(until([&] { return standin->hub().hubStore().queuedCount(imseed::kZhang.cruID) == 0; }));
+  settleFor(1);
+  EXPECT_EQ(reloads, 0) << "a member's command reloaded the page";
+
+  // The host's own notices, 200 in a moment: one reload.
+  for (int i = 0; i < 200; ++i)
+    standin->hub().sendCommand(imseed::kLi.cruID, {imseed::kZhang.cruID}, CircleJoinNotice::kAction, {{"circleID", "302"}});
+  delivered();
+  settleFor(2);
+  EXPECT_EQ(reloads, 1);
 }
 
 }  // namespace

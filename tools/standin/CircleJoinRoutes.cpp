@@ -27,7 +27,6 @@ constexpr int kJoinCircleLimit = 10;
 constexpr int kJoinMaxReason = 100;
 constexpr int kJoinPending = -21;
 constexpr int kJoinLimitReached = 22;
-const QString &kJoinNoticeAction = circlekit::kJoinNoticeAction;
 
 QString joinText(const QJsonValue &v) { return v.isString() ? v.toString() : v.toVariant().toString(); }
 
@@ -140,7 +139,7 @@ void handleApplication(Standin &standin, const QString &member, const httplib::R
     return true;
   });
   // Those who review it see it without leaving their pages.
-  if (result == 1) standin.hub().sendCommand(member, reviewers, kJoinNoticeAction, {{"circleID", circleId}});
+  if (result == 1) standin.hub().sendCommand(member, reviewers, ImHub::kCircleJoinChanged, {{"circleID", circleId}});
   reply(res, result, message, QJsonValue::Null);
 }
 
@@ -201,7 +200,7 @@ void handleDecision(Standin &standin, const QString &member, const httplib::Requ
     return false;
   });
   if (refused) return joinRefuse(res);
-  if (result == 1) standin.hub().sendCommand(member, told, kJoinNoticeAction, {{"circleID", circleId}});
+  if (result == 1) standin.hub().sendCommand(member, told, ImHub::kCircleJoinChanged, {{"circleID", circleId}});
   reply(res, result, message, QJsonValue::Null);
 }
 

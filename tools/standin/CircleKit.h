@@ -47,10 +47,6 @@ constexpr int kMaxComment = 1500;
 // The refusal of an over-long title or text; empty when both are within limits.
 QString lengthRefusal(const QString &title, const QString &text);
 inline const QString kNotAMember = QStringLiteral("您不是该圈子成员");
-// The host's notice that a circle's join requests or members changed (its
-// dissolution included): an invisible command the app's circle pages reload
-// on ("circleID" in its extras).
-inline const QString kJoinNoticeAction = QStringLiteral("circle join changed");
 // Creator first, then the managers, as the member list has them.
 QStringList managersOf(const QJsonObject &circle);
 // managers joined by ",", then ",#" and the member count, post count,

@@ -292,9 +292,11 @@ void handleDissolveOrLeave(Standin &standin, const httplib::Request &req, httpli
   // The posts' and notices' pictures go with the circle.
   if (outcome == CircleChange::Done)
     for (const QString &stem : pictures) circlekit::removePictures(standin.store(), stem);
+  // Its dissolution is a change of members: the host tells them, and those
+  // waiting to join, as it tells join changes.
   if (outcome == CircleChange::Done && !told.isEmpty()) {
     told.removeDuplicates();
-    standin.hub().sendCommand(member, told, circlekit::kJoinNoticeAction, {{"circleID", circleId}});
+    standin.hub().sendCommand(member, told, ImHub::kCircleJoinChanged, {{"circleID", circleId}});
   }
   circleManageAnswer(res, outcome, QStringLiteral("操作成功"));
 }

@@ -31,6 +31,7 @@ QString imHubRandomName() {
   return out;
 }
 qint64 imHubNowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+QString imHubSocketKey(const QWebSocket *socket) { return QString::number(quintptr(socket), 16); }
 }  // namespace
 
 ImHub::ImHub(ImAccountBook &accounts, StandinStore &store, QObject *parent)
@@ -132,6 +133,7 @@ void ImHub::accept() {
 void ImHub::handleClosed(QWebSocket *socket) {
   if (!sessions_.contains(socket)) return;
   readers_.remove(socket);
+  socketFailures_.forget(imHubSocketKey(socket));
   endCallsOf(socket, 6);
   setAccount(socket, QString());
   sessions_.remove(socket);
@@ -197,36 +199,34 @@ void ImHub::handleText(QWebSocket *socket, const QString &text) {
   fail(socket, seq, "unknownOp");
 }
 
-bool ImHub::lockedOut(const QString &account) {
-  QList<double> &times = failures_[account];
+QString ImHub::signInFailed(QWebSocket *socket, const QString &code) {
   const double now = Clock::instance().now();
-  times.removeIf([now](double t) { return now - t >= kFailedSignInWindowSeconds; });
-  if (times.isEmpty()) failures_.remove(account);
-  return failures_.value(account).size() >= kMaxFailedSignIns;
+  const QString key = imHubSocketKey(socket);
+  const QString source = socket->peerAddress().toString();
+  const bool over = socketFailures_.locked(key, now) || sourceFailures_.locked(source, now);
+  socketFailures_.record(key, now);
+  sourceFailures_.record(source, now);
+  return over ? QStringLiteral("tooManyAttempts") : code;
 }
 
-void ImHub::recordFailure(const QString &account) { failures_[account].append(Clock::instance().now()); }
-
-QString ImHub::checkSignIn(const QString &account, const QJsonObject &frame) {
+QString ImHub::checkSignIn(QWebSocket *socket, const QString &account, const QJsonObject &frame) {
   if (frame.value(QStringLiteral("appKey")).toString().isEmpty() || !ImAccountBook::isValidAccount(account))
     return QStringLiteral("badRequest");
-  if (lockedOut(account)) return QStringLiteral("tooManyAttempts");
-  // Everyone shares the messaging password; only the member's own live session proves who is asking.
+  const double now = Clock::instance().now();
+  socketFailures_.expire(now);
+  sourceFailures_.expire(now);
+  // Everyone shares the messaging password; only the member's own live session
+  // proves who is asking, and it always does, whatever others tried in his
+  // name. Anything else counts against the socket and address that sent it.
   const QString member = AccountRoutes::memberForToken(store_, frame.value(QStringLiteral("token")).toString());
-  if (member.isEmpty()) {
-    recordFailure(account);
-    return QStringLiteral("badToken");
-  }
-  // A live session of another member guesses nothing: refused, and never
-  // counted against the sign-in of the account it named.
-  if (member != account) return QStringLiteral("badToken");
+  if (member.isEmpty() || member != account) return signInFailed(socket, QStringLiteral("badToken"));
   return {};
 }
 
 void ImHub::doRegister(QWebSocket *socket, const QJsonObject &frame) {
   const QJsonValue seq = frame.value(QStringLiteral("seq"));
   const QString account = frame.value(QStringLiteral("account")).toString();
-  if (const QString refused = checkSignIn(account, frame); !refused.isEmpty()) return fail(socket, seq, refused);
+  if (const QString refused = checkSignIn(socket, account, frame); !refused.isEmpty()) return fail(socket, seq, refused);
   switch (accounts_.registerAccount(account, frame.value(QStringLiteral("password")).toString())) {
     case ImAccountBook::Result::Ok: return reply(socket, seq);
     case ImAccountBook::Result::Exists: return fail(socket, seq, "exists");
@@ -239,13 +239,11 @@ void ImHub::doLogin(QWebSocket *socket, const QJsonObject &frame) {
   const QJsonValue seq = frame.value(QStringLiteral("seq"));
   const QString account = frame.value(QStringLiteral("account")).toString();
   if (!sessions_.value(socket).isEmpty()) return fail(socket, seq, "alreadyLoggedIn");
-  if (const QString refused = checkSignIn(account, frame); !refused.isEmpty()) return fail(socket, seq, refused);
+  if (const QString refused = checkSignIn(socket, account, frame); !refused.isEmpty()) return fail(socket, seq, refused);
   switch (accounts_.verify(account, frame.value(QStringLiteral("password")).toString())) {
     case ImAccountBook::Result::Ok: break;
     case ImAccountBook::Result::NoAccount: return fail(socket, seq, "noAccount");
-    case ImAccountBook::Result::BadPassword:
-      recordFailure(account);
-      return fail(socket, seq, "badPassword");
+    case ImAccountBook::Result::BadPassword: return fail(socket, seq, signInFailed(socket, "badPassword"));
     default: return fail(socket, seq, "badRequest");
   }
   kick(account);  // the newest sign-in wins
@@ -359,6 +357,8 @@ void ImHub::doMessage(QWebSocket *socket, const QJsonObject &frame) {
   const int type = chatType.toInt(-1);
   if (type != 0 && type != 1) return fail(socket, seq, "unsupported");
   if (const QString problem = bodyProblem(body.toObject()); !problem.isEmpty()) return fail(socket, seq, problem);
+  // The host's own commands come from the host alone.
+  if (isHostCommand(body.toObject())) return fail(socket, seq, "badRequest");
 
   const qint64 time = imHubNowMs();
   // The sender is the socket's signed-in account, whatever the frame claims.
@@ -457,19 +457,19 @@ void ImHub::doReceipt(QWebSocket *socket, const QJsonObject &frame) {
   }
   for (const QString &id : ids)
     if (!imHubValidId(id)) return fail(socket, seq, "badRequest");
+  ids.removeDuplicates();
+  // Only the member a one-to-one message went to can say it was read, only
+  // to its sender, and once: repeats are dropped here.
   QList<ImHubStore::Queued> items;
   const qint64 now = imHubNowMs();
-  for (const QString &id : ids) {
-    // Only the member a one-to-one message went to can say it was read, and only to its sender.
-    const std::optional<QString> sender = hubStore_.senderFor(id, reader);
-    if (!sender) {
-      if (!batch) return fail(socket, seq, "noMessage");
-      continue;  // a batch's unknown ids are dropped, the others go
-    }
-    if (robots_.contains(*sender)) continue;
-    items.append({*sender, {{"op", "receipt"}, {"id", id}, {"from", reader}, {"time", now}}, 0});
-  }
-  if (!items.isEmpty() && !hubStore_.enqueue(items)) return fail(socket, seq, "serverError");
+  int unknown = 0;
+  const auto frameFor = [&](const QString &sender, const QString &id) -> std::optional<ImHubStore::Queued> {
+    if (robots_.contains(sender)) return std::nullopt;
+    return ImHubStore::Queued{sender, {{"op", "receipt"}, {"id", id}, {"from", reader}, {"time", now}}, 0};
+  };
+  if (!hubStore_.takeReceipts(reader, ids, frameFor, items, &unknown)) return fail(socket, seq, "serverError");
+  // A single unknown id is refused; a batch's unknown ids are dropped, the others go.
+  if (!batch && unknown > 0) return fail(socket, seq, "noMessage");
   reply(socket, seq);
   deliver(items);
 }

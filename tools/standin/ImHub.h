@@ -19,6 +19,7 @@
 
 #include "ImHubStore.h"
 #include "SeedData.h"
+#include "SignInFailures.h"
 
 class ImAccountBook;
 class StandinStore;
@@ -95,9 +96,15 @@ class ImHub : public QObject {
   static constexpr int kMaxReceiptBatch = 500;
 
   // A host notice (any thread; goes out on the Qt thread): an invisible
-  // one-to-one command message from `from` to each account, queued for those
-  // offline. Accounts that do not exist, and `from` itself, are skipped.
-  void sendCommand(const QString &from, const QStringList &to, const QString &action, const QJsonObject &ext = {});
+  // one-to-one command message from the host's own sender to each account,
+  // queued for those offline. Accounts that do not exist, and `actor` (the
+  // member whose act it tells), are skipped.
+  void sendCommand(const QString &actor, const QStringList &to, const QString &action, const QJsonObject &ext = {});
+  // The sender of host notices: no member id can be it, and no member may
+  // send the host's commands.
+  static inline const QString kHostSender = QStringLiteral("system");
+  static inline const QString kCircleJoinChanged = QStringLiteral("circle join changed");
+  static bool isHostCommand(const QJsonObject &body);
 
   // Uploads (any thread): the account a ticket was given to and its byte
   // limit; the ticket is used up.
@@ -118,9 +125,17 @@ class ImHub : public QObject {
 
   static constexpr qint64 kMaxFrameBytes = 1024 * 1024;
   static constexpr qint64 kMaxUploadBytes = 10 * 1024 * 1024;
-  // Wrong sign-ins of one account within the window before it is refused.
+  // Wrong sign-ins (bad token or password) within the window before the
+  // socket that made them, or the address they came from, gets
+  // "tooManyAttempts" for its wrong ones. They never count against the account
+  // they named: a member's own live session always signs in.
   static constexpr int kMaxFailedSignIns = 10;
+  static constexpr int kMaxFailedSignInsPerSource = 100;
   static constexpr double kFailedSignInWindowSeconds = 600;
+  // Sockets and addresses the failure tables keep at most.
+  static constexpr int kMaxFailureKeys = 4096;
+  // Keys held in the failure tables now (tests).
+  int failureEntries() const { return socketFailures_.size() + sourceFailures_.size(); }
   // Queued frames a sign-in sends per "offline" frame, and the bytes of their
   // items: half the client's 4 MB frame limit.
   static constexpr int kOfflineBatch = 200;
@@ -165,9 +180,10 @@ class ImHub : public QObject {
   void doRobots(QWebSocket *socket, const QJsonObject &frame);
   void setAccount(QWebSocket *socket, const QString &account);
   // Refusal code when the account may not sign in now, else empty.
-  QString checkSignIn(const QString &account, const QJsonObject &frame);
-  void recordFailure(const QString &account);
-  bool lockedOut(const QString &account);
+  QString checkSignIn(QWebSocket *socket, const QString &account, const QJsonObject &frame);
+  // A wrong sign-in of the socket: counted against it and its address; the
+  // code to answer ("tooManyAttempts" once either is over its limit).
+  QString signInFailed(QWebSocket *socket, const QString &code);
   void sendQueue(QWebSocket *socket, const QString &account);
   void deliver(const QList<ImHubStore::Queued> &items);
   void greetFromRobots(const QString &account);
@@ -216,7 +232,8 @@ class ImHub : public QObject {
   mutable std::mutex onlineMutex_;
   QHash<QString, int> online_;  // account -> number of signed-in sockets
   std::function<void(const QString &)> signedOut_;
-  QHash<QString, QList<double>> failures_;  // account -> times of wrong sign-ins
+  SignInFailures socketFailures_{kMaxFailedSignIns, kFailedSignInWindowSeconds, kMaxFailureKeys};
+  SignInFailures sourceFailures_{kMaxFailedSignInsPerSource, kFailedSignInWindowSeconds, kMaxFailureKeys};
   QStringList sensitiveWords_;
   QHash<QString, Robot> robots_;
   std::atomic<bool> robotGreetings_{false};

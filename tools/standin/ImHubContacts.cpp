@@ -34,18 +34,22 @@ void ImHub::queueEvents(QList<ImHubStore::Queued> items) {
   QMetaObject::invokeMethod(this, [this, items]() { deliver(items); }, Qt::QueuedConnection);
 }
 
-void ImHub::sendCommand(const QString &from, const QStringList &to, const QString &action, const QJsonObject &ext) {
+bool ImHub::isHostCommand(const QJsonObject &body) {
+  return body.value(QStringLiteral("kind")).toInt() == 7 && body.value(QStringLiteral("action")).toString() == kCircleJoinChanged;
+}
+
+void ImHub::sendCommand(const QString &actor, const QStringList &to, const QString &action, const QJsonObject &ext) {
   QList<ImHubStore::Queued> all;
   for (const QString &account : to) {
-    if (account == from || !accounts_.exists(account)) continue;
+    if (account == actor || !accounts_.exists(account)) continue;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QList<ImHubStore::Queued> items{{account,
-                                     {{"op", "msg"}, {"id", id}, {"from", from}, {"to", account}, {"chatType", 0},
+                                     {{"op", "msg"}, {"id", id}, {"from", kHostSender}, {"to", account}, {"chatType", 0},
                                       {"time", QDateTime::currentMSecsSinceEpoch()},
                                       {"body", QJsonObject{{"kind", 7}, {"action", action}}}, {"ext", ext}},
                                      0}};
     bool duplicate = false;
-    if (hubStore_.storeMessage(from, id, account, 0, items, &duplicate) && !duplicate) all += items;
+    if (hubStore_.storeMessage(kHostSender, id, account, 0, items, &duplicate) && !duplicate) all += items;
   }
   if (!all.isEmpty()) queueEvents(all);
 }

@@ -24,7 +24,9 @@ const char *const kImHubSchema =
     "CREATE TABLE IF NOT EXISTS contactRequests(sender TEXT NOT NULL, addressee TEXT NOT NULL, message TEXT,"
     " PRIMARY KEY(sender, addressee));"
     "CREATE TABLE IF NOT EXISTS robotGreetingFrames(robot TEXT NOT NULL, account TEXT NOT NULL,"
-    " frame TEXT NOT NULL, PRIMARY KEY(robot, account));";
+    " frame TEXT NOT NULL, PRIMARY KEY(robot, account));"
+    // One-to-one messages their recipient said he read.
+    "CREATE TABLE IF NOT EXISTS receipts(sender TEXT NOT NULL, id TEXT NOT NULL, PRIMARY KEY(sender, id));";
 
 struct ImHubStatement {
   sqlite3_stmt *st = nullptr;
@@ -193,6 +195,33 @@ std::optional<QString> ImHubStore::senderFor(const QString &id, const QString &r
   q.text(1, id).text(2, reader);
   if (!q.row()) return std::nullopt;
   return q.column(0);
+}
+
+bool ImHubStore::takeReceipts(const QString &reader, const QStringList &ids, const ReceiptFrame &frameFor,
+                              QList<Queued> &items, int *unknown) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  *unknown = 0;
+  if (!exec("BEGIN IMMEDIATE")) return false;
+  for (const QString &id : ids) {
+    ImHubStatement q(db_, "SELECT sender FROM msgs WHERE id=? AND recipient=? AND chatType=0 LIMIT 1");
+    q.text(1, id).text(2, reader);
+    if (!q.row()) {
+      ++*unknown;
+      continue;
+    }
+    const QString sender = q.column(0);
+    if (!ImHubStatement(db_, "INSERT OR IGNORE INTO receipts(sender, id) VALUES(?,?)").text(1, sender).text(2, id).done()) {
+      exec("ROLLBACK");
+      return false;
+    }
+    if (sqlite3_changes(db_) == 0) continue;  // read before: told once
+    if (std::optional<Queued> item = frameFor(sender, id)) items.append(*item);
+  }
+  if (!insertQueued(items) || !exec("COMMIT")) {
+    exec("ROLLBACK");
+    return false;
+  }
+  return true;
 }
 
 QList<SeedData::Group> ImHubStore::groups() {

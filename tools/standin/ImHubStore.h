@@ -41,6 +41,13 @@ class ImHubStore {
   bool confirm(const QString &account, const QList<qint64> &qids);
   // The sender of a one-to-one message with this id sent to reader.
   std::optional<QString> senderFor(const QString &id, const QString &reader);
+  // Read receipts of reader. Each id of a one-to-one message sent to him that
+  // he had not said he read is marked read and the frame frameFor makes for
+  // its sender (none: the sender hears nothing) queued, in one step; a repeat
+  // queues nothing, now or later. *unknown: the ids of no message sent to him.
+  using ReceiptFrame = std::function<std::optional<Queued>(const QString &sender, const QString &id)>;
+  bool takeReceipts(const QString &reader, const QStringList &ids, const ReceiptFrame &frameFor, QList<Queued> &items,
+                    int *unknown);
 
   QList<SeedData::Group> groups();
   std::optional<SeedData::Group> group(const QString &groupId);

@@ -201,14 +201,28 @@ void ImChatService::handleReceipt(const QJsonObject &frame, QList<ImReadReceipt>
   r.from = frame.value(QStringLiteral("from")).toString();
   r.timeMs = frame.value(QStringLiteral("time")).toInteger();
   const ImMessagePtr m = imMessagingValidId(r.readMessageId) ? s->message(r.readMessageId) : nullptr;
-  // Only the member the message went to can have read it.
-  if (m && m->isOutgoing() && m->chatType() == ImChatType::Chat && m->receiver() == r.from) {
+  // Only the member the message went to can have read it, and once: a
+  // repeat is confirmed and costs nothing more.
+  if (m && m->isOutgoing() && m->chatType() == ImChatType::Chat && m->receiver() == r.from && !m->readReceiptSent()) {
     m->setReadReceiptSent(true);
     if (!s->update(m)) return;
     if (collect) collect->append(r);
     else notify([r](ImChatListener *l) { l->onReadReceipt(r); });
   }
-  if (!collect) acknowledge(qid);
+  if (!collect) acknowledgeReceipt(qid);
+}
+
+void ImChatService::acknowledgeReceipt(const QList<qint64> &qids) {
+  receiptAcks_ += qids;
+  if (receiptAcks_.size() >= kReceiptBatch) return flushReceiptAcks();
+  if (receiptAcksPosted_) return;
+  receiptAcksPosted_ = true;
+  QMetaObject::invokeMethod(this, [this]() { flushReceiptAcks(); }, Qt::QueuedConnection);
+}
+
+void ImChatService::flushReceiptAcks() {
+  receiptAcksPosted_ = false;
+  acknowledge(std::exchange(receiptAcks_, {}));
 }
 
 bool ImChatService::sendReadReceipt(const ImMessagePtr &m) {

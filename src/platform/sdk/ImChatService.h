@@ -201,6 +201,9 @@ class ImChatService : public QObject {
   static constexpr int kToldPerTurn = 100;
   // Largest attachment sent; the host refuses larger ones too.
   static constexpr qint64 kMaxAttachmentBytes = 10 * 1024 * 1024;
+  // The sender of the host's own notices (no member id can be it); a host
+  // command is heeded only from it.
+  static inline const QString kHostSender = QStringLiteral("system");
 
  private:
   bool onOwnThread() const;
@@ -269,6 +272,12 @@ class ImChatService : public QObject {
   void contactRequestOp(const QJsonObject &frame, ErrorCompletion completion,
                         std::function<void()> onSuccess = {});
   void acknowledge(const QList<qint64> &qids);
+  // Live receipts are confirmed together, once a turn (or every
+  // kReceiptBatch): a run of them costs a few frames, not one each.
+  void acknowledgeReceipt(const QList<qint64> &qids);
+  void flushReceiptAcks();
+  QList<qint64> receiptAcks_;
+  bool receiptAcksPosted_ = false;
   // Sends every receipt the store keeps (at sign-in), or those given since
   // the last turn; an id already sent and not yet answered is not sent again.
   void flushReceipts();

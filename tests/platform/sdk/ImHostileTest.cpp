@@ -4,6 +4,7 @@
 #include "ImChatStore.h"
 #include "ImHub.h"
 #include "ImMessagingFixture.h"
+#include "ImRawPeer.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -20,42 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString kImPw = QString::fromUtf8(BuildConfig::kImPassword);
-
-// A raw socket to a messaging host that keeps every frame it receives.
-class RawPeer {
- public:
-  explicit RawPeer(quint16 port) {
-    QObject::connect(&socket_, &QWebSocket::textMessageReceived,
-                     [this](const QString &t) { frames.append(QJsonDocument::fromJson(t.toUtf8()).object()); });
-    socket_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
-    QTest::qWaitFor([this] { return socket_.state() == QAbstractSocket::ConnectedState; }, 5000);
-  }
-  QJsonObject request(QJsonObject frame) {
-    const int seq = ++seq_;
-    frame.insert("seq", seq);
-    socket_.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
-    QJsonObject reply;
-    QTest::qWaitFor([&] {
-      for (const QJsonObject &f : frames)
-        if (f.value("op") == "reply" && f.value("seq").toInt() == seq) reply = f;
-      return !reply.isEmpty();
-    }, 5000);
-    return reply;
-  }
-  QJsonObject login(const QString &account, const QString &password, const QString &token) {
-    return request({{"op", "login"}, {"account", account}, {"password", password}, {"appKey", "a#b"}, {"token", token}});
-  }
-  QJsonObject registerAccount(const QString &account, const QString &password, const QString &token) {
-    return request({{"op", "register"}, {"account", account}, {"password", password}, {"appKey", "a#b"}, {"token", token}});
-  }
-  QList<QJsonObject> frames;
-
- private:
-  QWebSocket socket_;
-  int seq_ = 0;
-};
 
 // A host that signs anyone in, answers nothing else, and sends what a test tells it.
 class ScriptedHost {
@@ -170,6 +135,28 @@ TEST_F(ImScripted, UnreadableMessagesAreDroppedAndConfirmedTheGoodOneStored) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return host.acked().contains(200); }, 5000));
   EXPECT_TRUE(log.receipts.isEmpty());
   EXPECT_TRUE(client->chatService().isLoggedIn());
+}
+
+// A host that repeats a receipt costs the app one confirmation each: the
+// reader is told once, the message written once.
+TEST_F(ImScripted, ARepeatedReceiptIsToldOnceAndConfirmedEveryTime) {
+  ImMessagePtr m = ImMessage::create("1002417", {ImMessageBody::createWith(ImTextContent::create("读了吗"))});
+  client->chatService().sendMessageAsync(m);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (const QJsonObject &f : host.received)
+      if (f.value("op") == "msg") return true;
+    return false;
+  }, 5000));
+  constexpr int kRepeats = 50;
+  for (int i = 0; i < kRepeats; ++i)
+    host.push({{"op", "receipt"}, {"qid", 300 + i}, {"id", m->msgId()}, {"from", "1002417"}, {"time", 7}});
+  host.push({{"op", "offline"},
+             {"items", QJsonArray{QJsonObject{{"op", "receipt"}, {"qid", 400}, {"id", m->msgId()}, {"from", "1002417"}}}},
+             {"last", true}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.acked().contains(300 + kRepeats - 1) && host.acked().contains(400); }, 5000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(log.receipts.size(), 1);
+  EXPECT_TRUE(client->chatService().openConversation("1002417", ImChatType::Chat)->fetchStoredMessages().first()->readReceiptSent());
 }
 
 class ImHostHostile : public ImMessagingSuite {};
@@ -381,34 +368,6 @@ TEST_F(ImHostHostile, AFrameAgainstTheWebSocketRulesClosesTheConnection) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return tcp.state() == QAbstractSocket::UnconnectedState; }, 3000));
     }
   }
-}
-
-TEST(ImSignInLimit, TenWrongSignInsLockTheAccountForTenMinutes) {
-  auto clock = std::make_shared<VirtualClock>();
-  Clock::install(clock);
-  QTemporaryDir dir;
-  {
-    Standin host(dir.path());
-    ASSERT_TRUE(host.start());
-    const QString token = imseed::apiToken(host.httpPort(), imseed::kZhang);
-    const QString other = imseed::apiToken(host.httpPort(), imseed::kLi);
-    RawPeer peer(host.wsPort());
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(peer.login("100231", "wrong", token).value("code").toString(), "badPassword");
-    // Another member's live session is refused, and counts nothing against
-    // the account it named (his search must not lock this member out).
-    for (int i = 0; i < 10; ++i) {
-      EXPECT_EQ(peer.login("100231", kImPw, other).value("code").toString(), "badToken");
-      EXPECT_EQ(peer.registerAccount("100231", kImPw, other).value("code").toString(), "badToken");
-    }
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(peer.login("100231", kImPw, "forged").value("code").toString(), "badToken");
-    EXPECT_EQ(peer.login("100231", kImPw, token).value("code").toString(), "tooManyAttempts");
-    // Another account is not touched.
-    EXPECT_TRUE(peer.login("1002417", kImPw, other).value("ok").toBool());
-    clock->advance(ImHub::kFailedSignInWindowSeconds);
-    RawPeer later(host.wsPort());
-    EXPECT_TRUE(later.login("100231", kImPw, token).value("ok").toBool());
-  }
-  Clock::install(nullptr);
 }
 
 // A request waiting for its answer comes with every sign-in: the second copy

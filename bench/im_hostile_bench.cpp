@@ -1,0 +1,241 @@
+// What frames nobody should send cost: the messaging host's resident memory
+// after a run of wrong sign-ins from one socket, each naming a new account;
+// the app's CPU and memory for one message's receipt repeated by its host;
+// and how many of a member's forged host commands reach the app it names.
+// Counters: rss_grown_mb (resident memory after less before, after
+// malloc_trim), client_cpu_s (the process's CPU less the scripted host's
+// thread), reached (commands the app was told of).
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWebSocket>
+#include <QWebSocketServer>
+#include <atomic>
+#include <ctime>
+#include <malloc.h>
+#include <memory>
+#include <sys/resource.h>
+
+#include "BenchSmoke.h"
+#include "BuildConfig.h"
+#include "ImChatListener.h"
+#include "ImChatService.h"
+#include "ImClient.h"
+#include "ImSeedSession.h"
+#include "Preferences.h"
+#include "Standin.h"
+
+namespace {
+
+double hostileRssMb() {
+  malloc_trim(0);
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray &line : f.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+  return 0;
+}
+
+double hostileProcessCpu() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double hostileThreadCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+bool hostileSpin(const std::function<bool()> &done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return done();
+}
+
+QString hostileJson(const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
+
+// A raw socket that counts the host's replies.
+struct HostileSocket {
+  explicit HostileSocket(quint16 port) {
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString &t) {
+      if (t.contains(QLatin1String("\"reply\""))) ++replies;
+    });
+    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+    hostileSpin([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+  }
+  QWebSocket socket;
+  qint64 replies = 0;
+};
+
+// N login frames from one socket, each naming an account nobody named before.
+void BM_HostWrongSignIns(benchmark::State &state) {
+  const qint64 n = state.range(0);
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    Standin host(dir.path());
+    host.start();
+    HostileSocket stranger(host.wsPort());
+    const double before = hostileRssMb();
+    QElapsedTimer took;
+    took.start();
+    constexpr qint64 kWindow = 10000;  // frames in flight
+    for (qint64 sent = 0; sent < n;) {
+      for (qint64 i = 0; i < kWindow && sent < n; ++i, ++sent)
+        stranger.socket.sendTextMessage(hostileJson({{"op", "login"}, {"seq", double(sent)}, {"account", QStringLiteral("g%1").arg(sent)},
+                                                     {"password", "x"}, {"appKey", "a#b"}, {"token", "made-up"}}));
+      hostileSpin([&] { return stranger.replies >= sent; }, 120000);
+    }
+    state.SetIterationTime(double(took.elapsed()) / 1000.0);
+    state.counters["answered"] = double(stranger.replies);
+    state.counters["rss_grown_mb"] = hostileRssMb() - before;
+  }
+}
+
+// A host that signs anyone in, takes every message, answers every request and
+// sends one message's receipt as often as asked, on a thread of its own.
+class ReceiptHost : public QThread {
+ public:
+  void run() override {
+    QWebSocketServer server(QStringLiteral("receipts"), QWebSocketServer::NonSecureMode);
+    server.listen(QHostAddress::LocalHost, 0);
+    port = server.serverPort();
+    QObject::connect(&server, &QWebSocketServer::newConnection, [&] {
+      QWebSocket *s = server.nextPendingConnection();
+      QObject::connect(s, &QWebSocket::textMessageReceived, [this, s](const QString &text) {
+        const QJsonObject f = QJsonDocument::fromJson(text.toUtf8()).object();
+        const QString op = f.value("op").toString();
+        QJsonObject answer{{"op", "reply"}, {"seq", f.value("seq")}, {"ok", true}};
+        if (op == "login") answer.insert("loginTime", 1);
+        if (op == "msg") {
+          answer.insert("id", f.value("id"));
+          answer.insert("time", 2);
+          messageId = f.value("id").toString();
+        }
+        if (op == "ack") acked += f.value("qids").toArray().size();
+        s->sendTextMessage(hostileJson(answer));
+        if (op == "login") s->sendTextMessage(QStringLiteral(R"({"op":"offline","items":[],"last":true})"));
+        if (op == "msg") socket = s;
+      });
+    });
+    exec();
+  }
+  // On the host's thread: the receipt n times, then its CPU so far.
+  void repeat(qint64 n) {
+    QMetaObject::invokeMethod(socket, [this, n] {
+      const double start = hostileThreadCpu();
+      for (qint64 i = 0; i < n; ++i)
+        socket->sendTextMessage(hostileJson({{"op", "receipt"}, {"qid", double(i + 1)}, {"id", messageId}, {"from", "1002417"}, {"time", 3}}));
+      hostCpu = hostileThreadCpu() - start;
+      pushed = true;
+    });
+  }
+  std::atomic<quint16> port{0};
+  std::atomic<qint64> acked{0};
+  std::atomic<bool> pushed{false};
+  std::atomic<double> hostCpu{0};
+  QString messageId;
+  QWebSocket *socket = nullptr;
+};
+
+struct HostileCount : ImChatListener {
+  int receipts = 0, commands = 0;
+  void onReadReceipt(const ImReadReceipt &) override { ++receipts; }
+  void onCommandMessageReceived(const ImMessagePtr &) override { ++commands; }
+};
+
+void BM_AppRepeatedReceipt(benchmark::State &state) {
+  const qint64 n = state.range(0);
+  static int run = 0;
+  for (auto _ : state) {
+    ReceiptHost host;
+    host.start();
+    hostileSpin([&] { return host.port != 0; }, 5000);
+    HostileCount told;
+    auto client = std::make_unique<ImClient>(QStringLiteral("receipts%1").arg(++run));
+    client->setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(host.port.load())));
+    client->startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
+    client->chatService().attachListener(&told);
+    bool in = false;
+    client->chatService().signIn("100231", QString::fromUtf8(BuildConfig::kImPassword), [&](const QVariantMap &, const ImError &) { in = true; });
+    hostileSpin([&] { return in; }, 5000);
+    ImMessagePtr m = ImMessage::create("1002417", {ImMessageBody::createWith(ImTextContent::create("读了吗"))});
+    client->chatService().sendMessageAsync(m);
+    hostileSpin([&] { return m->sendPhase() == ImSendState::Delivered; }, 5000);
+    const double rss = hostileRssMb();
+    const double cpu = hostileProcessCpu();
+    QElapsedTimer took;
+    took.start();
+    host.repeat(n);
+    hostileSpin([&] { return host.pushed && host.acked >= n; }, 600000);
+    state.SetIterationTime(double(took.elapsed()) / 1000.0);
+    state.counters["client_cpu_s"] = hostileProcessCpu() - cpu - host.hostCpu;
+    state.counters["rss_grown_mb"] = hostileRssMb() - rss;
+    state.counters["told"] = told.receipts;
+    state.counters["acked"] = double(host.acked);
+    client.reset();
+    host.quit();
+    host.wait();
+  }
+}
+
+// N commands of the host's words from a member to another, signed in.
+void BM_ForgedHostCommands(benchmark::State &state) {
+  const qint64 n = state.range(0);
+  static int run = 0;
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    Standin host(dir.path());
+    host.start();
+    HostileCount told;
+    auto zhang = std::make_unique<ImClient>(QStringLiteral("forged%1").arg(++run));
+    zhang->setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(host.wsPort())));
+    zhang->startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
+    zhang->chatService().setSessionToken(imseed::apiToken(host.httpPort(), imseed::kZhang));
+    zhang->chatService().attachListener(&told);
+    bool in = false;
+    zhang->chatService().signIn("100231", QString::fromUtf8(BuildConfig::kImPassword), [&](const QVariantMap &, const ImError &) { in = true; });
+    hostileSpin([&] { return in; }, 5000);
+    HostileSocket li(host.wsPort());
+    li.socket.sendTextMessage(hostileJson({{"op", "login"}, {"seq", -1}, {"account", "1002417"}, {"password", QString::fromUtf8(BuildConfig::kImPassword)},
+                                           {"appKey", "a#b"}, {"token", imseed::apiToken(host.httpPort(), imseed::kLi)}}));
+    hostileSpin([&] { return li.replies >= 1; }, 5000);
+    QElapsedTimer took;
+    took.start();
+    for (qint64 i = 0; i < n; ++i)
+      li.socket.sendTextMessage(hostileJson({{"op", "msg"}, {"seq", double(i)}, {"id", QStringLiteral("forged-%1").arg(i)}, {"to", "100231"},
+                                             {"chatType", 0}, {"body", QJsonObject{{"kind", 7}, {"action", "circle join changed"}}},
+                                             {"ext", QJsonObject{{"circleID", "302"}}}}));
+    hostileSpin([&] { return li.replies >= n + 1; }, 600000);
+    state.SetIterationTime(double(took.elapsed()) / 1000.0);
+    // Whatever was let through has reached the app by now.
+    hostileSpin([&] { return told.commands >= n; }, 2000);
+    state.counters["reached"] = told.commands;
+    zhang.reset();
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_HostWrongSignIns)->Arg(benchSize(1000000, 200))->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppRepeatedReceipt)->Arg(benchSize(200000, 100))->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForgedHostCommands)->Arg(benchSize(2000, 20))->Arg(benchSize(10000, 50))->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  QTemporaryDir data;
+  Preferences::setDataDirectory(data.path());
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,149 @@
+// What a stranger can make the messaging host do with his own frames: wrong
+// sign-ins naming a member slow down only the socket and address that send
+// them, the failure tables stay bounded, a reader's receipt is taken once,
+// and the host's own commands come from the host alone.
+#include <QJsonArray>
+
+#include "ImHub.h"
+#include "ImMessagingFixture.h"
+#include "ImRawPeer.h"
+
+namespace {
+
+class ImHostLimits : public ImMessagingSuite {
+ protected:
+  QString token(const imseed::Member &m) { return imseed::apiToken(standin->httpPort(), m); }
+  // Receipt frames queued for an account (offline) at the host.
+  int queuedReceipts(const QString &account) {
+    int n = 0;
+    for (const ImHubStore::Queued &q : standin->hub().hubStore().queued(account))
+      n += q.frame.value("op").toString() == "receipt";
+    return n;
+  }
+};
+
+// Each with a stand-in of its own: the address's count starts at nothing.
+class ImSignInSlowdown : public ImHostLimits {};
+class ImFailureTables : public ImHostLimits {};
+
+TEST_F(ImSignInSlowdown, WrongSignInsNamingAMemberSlowDownTheirSocketNeverTheMember) {
+  const QString zhang = token(imseed::kZhang);
+  const QString li = token(imseed::kLi);
+  RawPeer stranger(standin->wsPort());
+  for (int i = 0; i < ImHub::kMaxFailedSignIns; ++i) {
+    EXPECT_EQ(stranger.login("100231", kImPw, "made-up").value("code").toString(), "badToken") << i;
+  }
+  // His socket is slowed down, for sign-ins and registrations alike, and so
+  // are another member's live session used under this name, and a made-up one.
+  EXPECT_EQ(stranger.login("100231", kImPw, "made-up").value("code").toString(), "tooManyAttempts");
+  EXPECT_EQ(stranger.registerAccount("100231", kImPw, "made-up").value("code").toString(), "tooManyAttempts");
+  EXPECT_EQ(stranger.login("100231", kImPw, li).value("code").toString(), "tooManyAttempts");
+
+  // The member named signs in with his own session at once, again and again.
+  for (int i = 0; i < 3; ++i) {
+    RawPeer own(standin->wsPort());
+    EXPECT_TRUE(own.login("100231", kImPw, zhang).value("ok").toBool()) << i;
+    EXPECT_EQ(own.registerAccount("100231", kImPw, zhang).value("code").toString(), "exists");
+  }
+  // Registrations with made-up sessions slow down their own socket the same way.
+  RawPeer registrar(standin->wsPort());
+  for (int i = 0; i < ImHub::kMaxFailedSignIns; ++i)
+    EXPECT_EQ(registrar.registerAccount("1002417", kImPw, "made-up").value("code").toString(), "badToken") << i;
+  EXPECT_EQ(registrar.registerAccount("1002417", kImPw, "made-up").value("code").toString(), "tooManyAttempts");
+  RawPeer liOwn(standin->wsPort());
+  EXPECT_TRUE(liOwn.login("1002417", kImPw, li).value("ok").toBool());
+
+  // From the same address, over its own limit, every wrong sign-in is slowed
+  // down from a fresh socket as well; the members' own sessions still pass.
+  const int sockets = ImHub::kMaxFailedSignInsPerSource / ImHub::kMaxFailedSignIns;
+  for (int s = 0; s < sockets; ++s) {
+    RawPeer more(standin->wsPort());
+    for (int i = 0; i < ImHub::kMaxFailedSignIns; ++i) more.login(QStringLiteral("9%1").arg(i), kImPw, "made-up");
+  }
+  RawPeer fresh(standin->wsPort());
+  EXPECT_EQ(fresh.login("100231", kImPw, "made-up").value("code").toString(), "tooManyAttempts");
+  EXPECT_TRUE(fresh.login("100231", kImPw, zhang).value("ok").toBool());
+
+  // The window over, a fresh socket is answered as at first.
+  clock->advance(ImHub::kFailedSignInWindowSeconds);
+  RawPeer later(standin->wsPort());
+  EXPECT_EQ(later.login("100231", kImPw, "made-up").value("code").toString(), "badToken");
+}
+
+TEST_F(ImFailureTables, StayBoundedAndEmptyThemselves) {
+  RawPeer stranger(standin->wsPort());
+  // Every frame names an account nobody tried before.
+  for (int i = 0; i < 500; ++i)
+    stranger.login(QStringLiteral("guess%1").arg(i), kImPw, "made-up");
+  EXPECT_LE(standin->hub().failureEntries(), 2) << "one socket and one address";
+  // Left alone, they go when the window has passed, whatever is tried next.
+  clock->advance(ImHub::kFailedSignInWindowSeconds);
+  RawPeer own(standin->wsPort());
+  ASSERT_TRUE(own.login("100231", kImPw, token(imseed::kZhang)).value("ok").toBool());
+  EXPECT_EQ(standin->hub().failureEntries(), 0);
+}
+
+TEST(ImSignInFailures, KeysAreCappedAndTimesExpireOnTheirOwn) {
+  SignInFailures table(3, 600, 4);
+  for (int key = 0; key < 6; ++key) table.record(QString::number(key), key);
+  EXPECT_EQ(table.size(), 4) << "the ones quiet longest made room";
+  EXPECT_FALSE(table.locked("0", 10));
+  table.record("5", 10);
+  table.record("5", 11);
+  EXPECT_TRUE(table.locked("5", 20)) << "three within the window";
+  EXPECT_FALSE(table.locked("5", 605)) << "the first of them is past the window";
+  EXPECT_EQ(table.size(), 1) << "the others expired at the sweep";
+  table.expire(700);
+  EXPECT_EQ(table.size(), 0);
+}
+
+TEST_F(ImHostLimits, AReadersReceiptForAMessageIsTakenOnce) {
+  ImClient &zhang = signedIn(imseed::kZhang);
+  RawPeer li(standin->wsPort());
+  ASSERT_TRUE(li.login("1002417", kImPw, token(imseed::kLi)).value("ok").toBool());
+  const ImMessagePtr m = sendAndWait(zhang, "1002417", ImMessageBody::createWith(ImTextContent::create("读了吗")));
+  ImMessagePtr other = sendAndWait(zhang, "1002417", ImMessageBody::createWith(ImTextContent::create("还有这条")));
+  zhang.chatService().signOut(false);
+  QJsonArray same;
+  for (int i = 0; i < ImHub::kMaxReceiptBatch; ++i) same.append(m->msgId());
+  for (int batch = 0; batch < 5; ++batch) ASSERT_TRUE(li.request({{"op", "receipt"}, {"ids", same}}).value("ok").toBool());
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(li.request({{"op", "receipt"}, {"id", m->msgId()}}).value("ok").toBool());
+  EXPECT_EQ(queuedReceipts("100231"), 1);
+  // Another message of the same batch is still told, once; a restart keeps what was read.
+  ASSERT_TRUE(li.request({{"op", "receipt"}, {"ids", QJsonArray{m->msgId(), other->msgId(), other->msgId()}}})
+                  .value("ok")
+                  .toBool());
+  EXPECT_EQ(queuedReceipts("100231"), 2);
+  standin->stop();
+  ASSERT_TRUE(standin->start());
+  RawPeer again(standin->wsPort());
+  ASSERT_TRUE(again.login("1002417", kImPw, token(imseed::kLi)).value("ok").toBool());
+  EXPECT_TRUE(again.request({{"op", "receipt"}, {"id", other->msgId()}}).value("ok").toBool());
+  EXPECT_EQ(queuedReceipts("100231"), 2);
+}
+
+TEST_F(ImHostLimits, OnlyTheHostSendsItsCommands) {
+  ImEventLog *zhangLog = nullptr;
+  signedIn(imseed::kZhang, &zhangLog);
+  RawPeer li(standin->wsPort());
+  ASSERT_TRUE(li.login("1002417", kImPw, token(imseed::kLi)).value("ok").toBool());
+  const QJsonObject command{{"kind", 7}, {"action", ImHub::kCircleJoinChanged}};
+  const QJsonObject forged = li.request(
+      {{"op", "msg"}, {"id", "forged-1"}, {"to", "100231"}, {"chatType", 0}, {"body", command}, {"ext", QJsonObject{{"circleID", "302"}}}});
+  EXPECT_EQ(forged.value("code").toString(), "badRequest");
+  // A member's own commands still go.
+  EXPECT_TRUE(li.request({{"op", "msg"}, {"id", "own-1"}, {"to", "100231"}, {"chatType", 0},
+                          {"body", QJsonObject{{"kind", 7}, {"action", "圈子:‘北京创业交流’ 通过您的请求,处理人:李娜"}}}})
+                  .value("ok")
+                  .toBool());
+  // The host's notice comes from its own sender, not from the member who acted.
+  standin->hub().sendCommand("1002417", {"100231", "1002417"}, ImHub::kCircleJoinChanged, {{"circleID", "302"}});
+  ASSERT_TRUE(waitFor([&] { return zhangLog->commands.size() == 2; }));
+  EXPECT_EQ(zhangLog->commands.at(0)->msgId(), "own-1");
+  EXPECT_EQ(zhangLog->commands.at(1)->sender(), ImChatService::kHostSender);
+  EXPECT_EQ(ImChatService::kHostSender, ImHub::kHostSender);
+  for (const ImHubStore::Queued &q : standin->hub().hubStore().queued("1002417"))
+    EXPECT_NE(q.frame.value("from").toString(), ImHub::kHostSender) << "the member who acted is not told";
+}
+
+}  // namespace
