@@ -63,8 +63,13 @@ struct RealClock::Impl {
 
 RealClock::RealClock() : d(std::make_unique<Impl>()) {}
 RealClock::~RealClock() {
+  // Stopped, not only deleted later: a nested event loop could still fire a
+  // timer before its deletion, into the freed map.
   for (auto &[id, t] : d->timers)
-    if (t) t->deleteLater();
+    if (t) {
+      t->stop();
+      t->deleteLater();
+    }
 }
 
 double RealClock::now() const { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
