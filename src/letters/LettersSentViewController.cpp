@@ -242,6 +242,8 @@ void LettersSentViewController::requestDeleteLetterWithPara(const QVariantMap &p
                                   if (letterId(self->dataSource_.at(i)) != id) continue;
                                   self->dataSource_.removeAt(i);
                                   self->tableView()->reloadData();
+                                  // The home's dot says whether unread letters remain.
+                                  if (self->onUnreadTab()) self->tellRedLabel();
                                   return;
                                 }
                               });

@@ -26,6 +26,16 @@ class LettersHomeTest : public LetterFixture {
     pump();
     return letters;
   }
+  // The dot as painted on the "信箱" row the table shows.
+  bool dotPainted(LettersViewController *letters) {
+    pump();
+    ui::TableViewCell *row = letters->tableView()->cellForRowAtIndexPath({0, 1});
+    if (!row || !row->isVisible()) return false;
+    const QImage shot = row->grab().toImage();
+    const QPoint at = row->contentView()->mapTo(row, LettersViewController::redLabelCentre(ui::Screen::height()).toPoint());
+    const QColor seen = shot.pixelColor(at);
+    return seen.red() > 200 && seen.green() < 80 && seen.blue() < 80;
+  }
   bool dotShown(LettersViewController *letters) {
     letters->tableView()->reloadData();
     pump();
@@ -67,19 +77,10 @@ TEST_F(LettersHomeTest, TheReplyOverridesTheOpenerAndTheInboxOverridesTheReply) 
 // after the host's answer and after a visit to the inbox.
 TEST_F(LettersHomeTest, AnUnreadLetterPaintsTheDotOnTheShownInboxRow) {
   const std::string unread = R"({"Result":1,"Message":"","Data":[{"ID":"7","Title":"问候","sState":"2"}]})";
-  const auto painted = [&](LettersViewController *letters) {
-    pump();
-    ui::TableViewCell *row = letters->tableView()->cellForRowAtIndexPath({0, 1});
-    if (!row || !row->isVisible()) return false;
-    const QImage shot = row->grab().toImage();
-    const QPoint at = row->contentView()->mapTo(row, LettersViewController::redLabelCentre(ui::Screen::height()).toPoint());
-    const QColor seen = shot.pixelColor(at);
-    return seen.red() > 200 && seen.green() < 80 && seen.blue() < 80;
-  };
   host.on(kDotPath, {.body = unread});
   LettersViewController *letters = openHome(false);
   ASSERT_TRUE(waitFor(kDotPath, 1));
-  EXPECT_TRUE(painted(letters)) << "the host's first unread page";
+  EXPECT_TRUE(dotPainted(letters)) << "the host's first unread page";
 
   letters->didSelectRowAtIndexPath(letters->tableView(), {0, 1});
   auto *box = qobject_cast<LettersSentViewController *>(nav->topViewController());
@@ -88,7 +89,47 @@ TEST_F(LettersHomeTest, AnUnreadLetterPaintsTheDotOnTheShownInboxRow) {
   ASSERT_EQ(box->dataSource().size(), 1);
   nav->popViewController(false);
   pump();
-  EXPECT_TRUE(painted(letters)) << "the inbox still holds it";
+  EXPECT_TRUE(dotPainted(letters)) << "the inbox still holds it";
+}
+
+// Deleting unread letters in the inbox: the dot stays while one remains and
+// goes with the last; a refused deletion changes nothing.
+TEST_F(LettersHomeTest, DeletingTheLastUnreadLetterTakesTheDotAway) {
+  const auto letter = [](const char *id) {
+    return QString::fromLatin1(R"({"ID":"%1","Title":"问候","sState":"2","CRUID":"1002417"})").arg(QLatin1String(id));
+  };
+  const std::string two = QString::fromLatin1(R"({"Result":1,"Message":"","Data":[%1,%2]})")
+                              .arg(letter("7"), letter("8"))
+                              .toStdString();
+  host.on(kDotPath, {.body = two});
+  host.onSequence(lettertest::kActionPath, {{.body = R"({"Result":1,"Message":""})"},
+                                            {.body = R"({"Result":0,"Message":"书信不存在"})"},
+                                            {.body = R"({"Result":1,"Message":""})"}});
+  LettersViewController *letters = openHome(false);
+  ASSERT_TRUE(waitFor(kDotPath, 1));
+  letters->didSelectRowAtIndexPath(letters->tableView(), {0, 1});
+  auto *box = qobject_cast<LettersSentViewController *>(nav->topViewController());
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(waitFor(kDotPath, 2));
+  ASSERT_EQ(box->dataSource().size(), 2);
+
+  struct Step {
+    const char *what;
+    qsizetype rowsLeft;
+    bool dot;
+  };
+  for (const Step &s : {Step{"one of two deleted", 1, true}, Step{"the last refused", 1, true},
+                        Step{"the last deleted", 0, false}}) {
+    const int sent = int(requestsTo(lettertest::kActionPath).size());
+    box->commitEditingStyle(box->tableView(), ui::TableViewCell::EditingStyle::Delete, {0, 0});
+    ASSERT_TRUE(waitFor(lettertest::kActionPath, sent + 1)) << s.what;
+    pump();
+    EXPECT_EQ(box->dataSource().size(), s.rowsLeft) << s.what;
+    EXPECT_EQ(letters->hasNew(), s.dot) << s.what;
+  }
+  nav->popViewController(false);
+  pump();
+  EXPECT_FALSE(dotPainted(letters)) << "no unread letter remains";
 }
 
 TEST_F(LettersHomeTest, RowsOpenTheirScreens) {
