@@ -1,11 +1,17 @@
 #include "Dispatch.h"
 #include <QCoreApplication>
+#include <QThread>
 #include <QThreadPool>
 #include <QRunnable>
 #include <QMutex>
 #include <QWaitCondition>
+#include <cerrno>
 #include <deque>
 #include <mutex>
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace Dispatch {
 
@@ -20,7 +26,12 @@ void mainAsync(QObject *guard, std::function<void()> fn) {
   });
 }
 
-void globalAsync(std::function<void()> fn) { QThreadPool::globalInstance()->start(std::move(fn)); }
+void globalAsync(std::function<void()> fn) {
+  QThreadPool::globalInstance()->start([fn = std::move(fn)]() {
+    setBackgroundPriority();
+    fn();
+  });
+}
 
 Clock::TimerId after(double seconds, std::function<void()> fn) {
   return Clock::instance().schedule(seconds, std::move(fn));
@@ -38,6 +49,23 @@ void cancel(Clock::TimerId id) {
 }
 
 void once(std::once_flag &flag, const std::function<void()> &fn) { std::call_once(flag, fn); }
+
+void setBackgroundPriority() {
+  thread_local bool lowered = false;
+  if (lowered) return;
+  const QCoreApplication *app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() == app->thread()) return;
+  lowered = true;
+#if defined(__linux__)
+  // The nice value is each thread's own on Linux. A thread made by a lowered
+  // one starts lowered; one already lower (a niced process) stays as it is.
+  constexpr int kBackgroundNice = 10;
+  const id_t self = static_cast<id_t>(gettid());
+  errno = 0;
+  const int now = getpriority(PRIO_PROCESS, self);
+  if (errno == 0 && now < kBackgroundNice) setpriority(PRIO_PROCESS, self, kBackgroundNice);
+#endif
+}
 
 struct SerialQueue::Impl {
   QString label;
@@ -57,6 +85,7 @@ void SerialQueue::async(std::function<void()> fn) {
   if (impl->running) return;
   impl->running = true;
   QThreadPool::globalInstance()->start([impl]() {
+    setBackgroundPriority();
     for (;;) {
       std::function<void()> job;
       {

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <utility>
 #include "DamagedStores.h"
+#include "Dispatch.h"
 #include "Log.h"
 #include "PrivateFiles.h"
 #include <QDir>
@@ -179,6 +180,7 @@ void ImChatStore::requestCheckpoint() {
 }
 
 void ImChatStore::runCheckpointer() {
+  Dispatch::setBackgroundPriority();
   std::unique_lock<std::mutex> l(checkpointMutex_);
   for (;;) {
     checkpointWake_.wait(l, [this] { return checkpointWanted_ || checkpointStop_; });

@@ -139,6 +139,8 @@ void ImTransport::toLink(std::function<void(ImTransportLink *)> fn) {
   if (!thread_) {
     thread_ = new QThread;
     thread_->setObjectName(QStringLiteral("messaging link"));
+    // Direct: runs on the link's thread as it starts.
+    QObject::connect(thread_, &QThread::started, [] { Dispatch::setBackgroundPriority(); });
     link_ = new ImTransportLink(this);
     link_->moveToThread(thread_);
     thread_->start();

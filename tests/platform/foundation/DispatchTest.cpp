@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <atomic>
 #include "Dispatch.h"
 
@@ -123,3 +124,28 @@ TEST(ClockTest, TheRealClockFollowsAChangeOfTheSystemZone) {
   if (oldTz.isNull()) qunsetenv("TZ");
   else qputenv("TZ", oldTz);
 }
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+
+// Work off the main thread runs below it, so a burst of it on two cores does
+// not take the main thread's turns; the main thread keeps its own place.
+TEST_F(DispatchTest, WorkersRunBelowTheMainThread) {
+  const auto niceHere = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
+  const int mainBefore = niceHere();
+  std::atomic<int> inQueue{-100}, inPool{-100};
+  Dispatch::SerialQueue q("nice");
+  q.async([&] { inQueue = niceHere(); });
+  q.drain();
+  Dispatch::globalAsync([&] { inPool = niceHere(); });
+  QElapsedTimer t;
+  t.start();
+  while (inPool == -100 && t.elapsed() < 5000) QThread::msleep(1);
+  EXPECT_GE(inQueue.load(), 10);
+  EXPECT_GE(inPool.load(), 10);
+  Dispatch::setBackgroundPriority();
+  EXPECT_EQ(niceHere(), mainBefore);
+  EXPECT_LT(mainBefore, 10);
+}
+#endif
