@@ -138,7 +138,10 @@ void ChatListCell::layoutSubviews() {
 }
 
 void ChatListCell::keepBadgeRed() {
-  if (!unreadLabel_->isHidden()) unreadLabel_->setStyleSheet(QString::fromLatin1(kChatListBadgeStyle));
+  // Set again only when it was changed: each setting parses the sheet and
+  // restyles the badge, and every reuse of a cell in a burst comes here.
+  const QString style = QString::fromLatin1(kChatListBadgeStyle);
+  if (!unreadLabel_->isHidden() && unreadLabel_->styleSheet() != style) unreadLabel_->setStyleSheet(style);
 }
 
 void ChatListCell::setSelected(bool selected, bool animated) {

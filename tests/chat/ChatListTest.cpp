@@ -156,6 +156,26 @@ TEST_F(ChatListTest, RowsAreNewestFirstWithTheirDigest) {
   EXPECT_EQ(cell->timeLabel()->text(), list->lastMessageTimeByConversation(list->dataSource()[8]));
 }
 
+namespace {
+// Counts one kind of event reaching a widget.
+class ChatListEventCounter : public QObject {
+ public:
+  ChatListEventCounter(QObject *watched, QEvent::Type type, int *count) : type_(type), count_(count) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() == type_) ++*count_;
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+  int *count_;
+};
+}  // namespace
+
 TEST_F(ChatListTest, BadgeFontsAndHiding) {
   struct Case {
     qint64 count;
@@ -172,7 +192,25 @@ TEST_F(ChatListTest, BadgeFontsAndHiding) {
     EXPECT_EQ(cell.unreadLabel()->font().pixelSize(), c.points);
     EXPECT_EQ(cell.unreadLabel()->text(), QString::number(c.count));
   }
+  // Selecting and highlighting keep the badge red without restyling it each
+  // time (a cell reused in a burst is unhighlighted every time).
+  cell.show();
+  QCoreApplication::processEvents();
+  int restyled = 0;
+  ChatListEventCounter counter(cell.unreadLabel(), QEvent::StyleChange, &restyled);
+  for (int i = 0; i < 5; ++i) {
+    cell.setSelected(i % 2 == 0);
+    cell.setHighlighted(i % 2 == 1);
+  }
   cell.setSelected(true);
+  EXPECT_EQ(restyled, 0);
+  EXPECT_TRUE(cell.unreadLabel()->styleSheet().contains(QStringLiteral("background: red")));
+  const QImage badge = cell.unreadLabel()->grab().toImage();
+  const QColor middle = badge.pixelColor(badge.width() / 2, 1);
+  EXPECT_GT(middle.red(), 200);
+  EXPECT_LT(middle.green(), 60);
+  cell.unreadLabel()->setStyleSheet(QString());
+  cell.setHighlighted(false);
   EXPECT_TRUE(cell.unreadLabel()->styleSheet().contains(QStringLiteral("background: red")));
   cell.setUnreadCount(0);
   cell.layoutSubviews();
