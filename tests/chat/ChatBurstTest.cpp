@@ -4,54 +4,29 @@
 
 #include "ApiHttpClient.h"
 #include "ChatListCell.h"
-#include "ChatListViewController.h"
-#include "ChatMessagingFixture.h"
+#include "ChatListScreenFixture.h"
 #include "ChatViewController.h"
 #include "HostConfig.h"
 #include "TabBarItem.h"
-#include "TabItemsDelegate.h"
 
 namespace {
 ImMessageBody chatBurstText(const QString &t) { return ImMessageBody::createWith(ImTextContent::create(t)); }
 }  // namespace
 
-class ChatBurstTest : public ChatScreenSuite {
+class ChatBurstTest : public ChatListScreenSuite {
  protected:
   void SetUp() override {
-    ChatScreenSuite::SetUp();
-    // The virtual clock runs behind the host's real time stamps; keep it after them.
-    clock->setNow(double(QDateTime::currentSecsSinceEpoch() + 3600));
-    AppDelegateAccess::setCurrent(&items);
+    ChatListScreenSuite::SetUp();
     const QString token = imseed::apiToken(standin->httpPort(), imseed::kZhang);
     Preferences::standard().setString(QStringLiteral("token"), token);
     ApiHttpClient::sharedClient()->setValue(token, QStringLiteral("token"));
     HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
-    for (const ImConversationPtr &c : zhang->chatService().loadConversations(true))
-      zhang->chatService().removeConversation(c->peer(), true);
   }
   void TearDown() override {
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    AppDelegateAccess::setCurrent(nullptr);
     Preferences::standard().removeObject(QStringLiteral("token"));
     ApiHttpClient::sharedClient()->setValue(QVariant(), QStringLiteral("token"));
     HostConfig::reset();
-    ChatScreenSuite::TearDown();
-  }
-  ChatListViewController *showList() {
-    auto *list = new ChatListViewController;
-    nav->pushViewController(list, false);
-    list->loadViewIfNeeded();
-    list->refreshDataSource();
-    return list;
-  }
-  // Stored as a receive stores it: unread.
-  ImMessagePtr arrive(const QString &peer, const QString &text, qint64 timeMs) {
-    ImMessagePtr m = ImMessage::create(peer, {chatBurstText(text)});
-    m->setRead(false);
-    m->setTimeMs(timeMs);
-    EXPECT_TRUE(zhang->chatService().insertLocalMessage(m));
-    return m;
+    ChatListScreenSuite::TearDown();
   }
   // What each cell on screen shows, against what its row should show.
   struct Expected {
@@ -70,9 +45,6 @@ class ChatBurstTest : public ChatScreenSuite {
       EXPECT_EQ(cell->unreadCount(), expected.value(peer).unread) << "row " << p.row;
     }
   }
-
-  TabItemsDelegate items;
-  const qint64 t0 = 1690000000000;
 };
 
 // Passes of a burst over many conversations reorder the rows under the cells

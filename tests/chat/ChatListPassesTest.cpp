@@ -4,23 +4,11 @@
 #include <QTest>
 #include <cmath>
 
-#include "AppDelegateAccess.h"
 #include "ChatListCell.h"
-#include "ChatListViewController.h"
-#include "ChatMessagingFixture.h"
+#include "ChatListScreenFixture.h"
 #include "TabBarItem.h"
 
 namespace {
-class ChatPassesTabItems : public AppDelegateAccess {
- public:
-  ui::TabBarItem *newsItem() const override { return news; }
-  ui::TabBarItem *personItem() const override { return nullptr; }
-  ui::Window *window() const override { return nullptr; }
-  ui::TabBarController *tabBarVC() const override { return nullptr; }
-  ui::TabBarItem *news = new ui::TabBarItem;
-  ~ChatPassesTabItems() override { delete news; }
-};
-
 // Counts what the table asks of its source.
 class ChatPassesCountingList : public ChatListViewController {
  public:
@@ -48,36 +36,8 @@ std::ostream &operator<<(std::ostream &os, const ChatPassesRow &r) {
 }
 }  // namespace
 
-class ChatListPassesTest : public ChatScreenSuite {
+class ChatListPassesTest : public ChatListScreenSuite {
  protected:
-  void SetUp() override {
-    ChatScreenSuite::SetUp();
-    // The virtual clock runs behind the host's real time stamps; keep it after them.
-    clock->setNow(double(QDateTime::currentSecsSinceEpoch() + 3600));
-    AppDelegateAccess::setCurrent(&items);
-    for (const ImConversationPtr &c : zhang->chatService().loadConversations(true))
-      zhang->chatService().removeConversation(c->peer(), true);
-  }
-  void TearDown() override {
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    AppDelegateAccess::setCurrent(nullptr);
-    ChatScreenSuite::TearDown();
-  }
-  template <class List = ChatListViewController>
-  List *showList() {
-    auto *list = new List;
-    nav->pushViewController(list, false);
-    list->loadViewIfNeeded();
-    list->refreshDataSource();
-    return list;
-  }
-  void arrive(const QString &peer, const QString &text, qint64 timeMs) {
-    ImMessagePtr m = ImMessage::create(peer, {ImMessageBody::createWith(ImTextContent::create(text))});
-    m->setRead(false);
-    m->setTimeMs(timeMs);
-    EXPECT_TRUE(zhang->chatService().insertLocalMessage(m));
-  }
   // Turns the loop until the list has no pass pending.
   static void settle(ChatListViewController *list) {
     int count = -1;
@@ -105,9 +65,6 @@ class ChatListPassesTest : public ChatScreenSuite {
     table->setContentOffset(QPoint(0, 0));
     return rows;
   }
-
-  ChatPassesTabItems items;
-  const qint64 t0 = 1690000000000;
 };
 
 // A burst over a shown list: conversations new to it are inserted (one

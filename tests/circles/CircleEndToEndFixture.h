@@ -3,7 +3,6 @@
 // tab of a real window: seed members signed in as the app signs them in,
 // messaging clients of their own, and waits that move the virtual clock.
 // Header only: test_circles links the stand-in and the messaging layer.
-#include <QElapsedTimer>
 #include <QTest>
 #include <vector>
 
@@ -51,23 +50,6 @@ class CircleEndToEndSuite : public StandinWindowFixture {
     ImMessagingSuite::signIn(*c, m.cruID);
     clients.push_back(std::move(c));
     return *clients.back();
-  }
-
-  // Runs the event loop (bounded, real time) with the clock moving until done
-  // holds. The clock runs at most ten times real time: on a busy machine a
-  // slow reply from the stand-in must not reach the requests' 60-second
-  // timeout on the virtual clock within one wait.
-  bool until(const std::function<bool()> &done) {
-    QElapsedTimer paced;
-    paced.start();
-    return TestSupport::waitUntil([&] {
-      if (paced.elapsed() >= 10) {
-        clock->advance(0.1);
-        paced.restart();
-      }
-      QCoreApplication::processEvents();
-      return done();
-    });
   }
 
   void settle() {

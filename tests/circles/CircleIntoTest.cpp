@@ -80,7 +80,7 @@ TEST_F(CircleIntoTest, FirstPageAsksForPinnedPostsThenThePostsAndShowsBoth) {
   ui::BarButtonItem *add = page->navigationItem()->rightBarButtonItem();
   ASSERT_NE(add, nullptr);
   EXPECT_EQ(add->systemItem(), ui::BarButtonItem::SystemItem::Add);
-  ASSERT_TRUE(host.waitForRequests(1));
+  ASSERT_TRUE(host.waitForHeld(1));
   settle();
   // The posts are asked for only once the pinned posts answered.
   EXPECT_TRUE(requestsTo(kFeedPath).isEmpty());

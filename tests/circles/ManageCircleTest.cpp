@@ -43,10 +43,12 @@ const std::string kNoRequests = R"({"Result":1,"Data":[]})";
 
 class ManageCircleTest : public CirclesFixture {
  protected:
-  void answerAll(const std::string &created, const std::string &joined, const std::string &judge = kNoRequests) {
-    host.on(kCreatedPath, {.body = created});
-    host.on(kJoinedPath, {.body = joined});
-    host.on(kJudgePath, {.body = judge});
+  // held: the replies go out only at host.release().
+  void answerAll(const std::string &created, const std::string &joined, const std::string &judge = kNoRequests,
+                 bool held = false) {
+    host.on(kCreatedPath, {.body = created, .hold = held});
+    host.on(kJoinedPath, {.body = joined, .hold = held});
+    host.on(kJudgePath, {.body = judge, .hold = held});
   }
   ManageCircleViewController *openPage() { return open(new ManageCircleViewController); }
   // Waits for load n (counted from 1) to be answered and handled.
@@ -59,12 +61,17 @@ class ManageCircleTest : public CirclesFixture {
 };
 
 TEST_F(ManageCircleTest, ALoadAsksForTheThreeListsAndFillsBothTables) {
+  // Held until the loading sign has been seen: on a busy machine the replies
+  // could otherwise be handled while the page opens.
   answerAll(circlesBody({1, 2}), circlesBody({5}),
-            envelope(1, QJsonArray{QJsonObject{{"ID", 9}, {"QZ_Name", "圈子1"}, {"cruidName", "李娜"}}}));
+            envelope(1, QJsonArray{QJsonObject{{"ID", 9}, {"QZ_Name", "圈子1"}, {"cruidName", "李娜"}}}), true);
   ManageCircleViewController *page = openPage();
   EXPECT_EQ(page->title(), "我的圈子");
+  ASSERT_TRUE(host.waitForHeld(3, kWaitMs));
+  EXPECT_TRUE(ui::StatusHud::isVisible());
   EXPECT_EQ(ui::StatusHud::statusText(), "加载中...");
   EXPECT_FALSE(page->createData().isValid());
+  host.release();
   ASSERT_TRUE(loaded(1));
   for (const QString &path : {kCreatedPath, kJoinedPath, kJudgePath}) {
     const TestHost::Request r = requestsTo(path).first();
@@ -172,7 +179,7 @@ TEST_F(ManageCircleTest, TheMenuButtonComesWithThePendingRequestsReplyWhateverIt
     ManageCircleViewController *page = openPage();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return page->createData().isValid() && page->joinData().isValid(); }))
         << c.name;
-    ASSERT_TRUE(host.waitForRequests(3)) << c.name;
+    ASSERT_TRUE(host.waitForHeld(1)) << c.name;
     settle();
     EXPECT_EQ(page->navigationItem()->rightBarButtonItem(), nullptr) << c.name;
     host.release();

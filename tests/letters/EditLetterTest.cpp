@@ -40,6 +40,17 @@ class EditLetterTest : public LetterFixture {
       return alertButtons().contains("预览");
     }));
   }
+  // A new letter saved as draft 42, then "预览": the reader on top, or null.
+  LettersShowDetailViewController *savedAndPreviewed() {
+    openNewLetter();
+    fillValid();
+    saveReplies(42);
+    saveOnce(1);
+    if (testing::Test::HasFatalFailure()) return nullptr;
+    EXPECT_TRUE(tapAlert("预览"));
+    settle();
+    return qobject_cast<LettersShowDetailViewController *>(nav->topViewController());
+  }
 };
 
 TEST_F(EditLetterTest, SaveChecksInTheirOrder) {
@@ -125,13 +136,7 @@ TEST_F(EditLetterTest, LoveSendsFiveAndASecondSaveChangesTheSameDraft) {
 }
 
 TEST_F(EditLetterTest, PreviewPushesTheReaderWithTheKeptRecord) {
-  openNewLetter();
-  fillValid();
-  saveReplies(42);
-  saveOnce(1);
-  ASSERT_TRUE(tapAlert("预览"));
-  settle();
-  auto *reader = qobject_cast<LettersShowDetailViewController *>(nav->topViewController());
+  LettersShowDetailViewController *reader = savedAndPreviewed();
   ASSERT_NE(reader, nullptr);
   EXPECT_EQ(reader->title(), "预览");  // a preview offers its send
   EXPECT_EQ(reader->data().value("content"), "见字如面。");  // the plain body
@@ -257,13 +262,7 @@ TEST_F(EditLetterTest, FailedSaveOrSendHandsThePageBack) {
 // request gives up, then the page says so and keeps saying it; the letter
 // stays a draft.
 TEST_F(EditLetterTest, ASendFromThePreviewThatGetsNoAnswerSaysItFailed) {
-  openNewLetter();
-  fillValid();
-  saveReplies(42);
-  saveOnce(1);
-  ASSERT_TRUE(tapAlert("预览"));
-  settle();
-  auto *reader = qobject_cast<LettersShowDetailViewController *>(nav->topViewController());
+  LettersShowDetailViewController *reader = savedAndPreviewed();
   ASSERT_NE(reader, nullptr);
   host.on(kActionPath, {.body = R"({"Result":1,"Message":""})", .hold = true});
   reader->navigationItem()->rightBarButtonItem()->trigger();

@@ -76,7 +76,8 @@ TEST_F(MyCollectTest, SegmentsAskOnceThenShowTheirCache) {
   tapSegment(page, 1);
   EXPECT_TRUE(ui::StatusHud::isVisible());
   EXPECT_TRUE(page->dataSource().isEmpty());
-  ASSERT_TRUE(host.waitForRequests(2));
+  // The rows ask the same host for their posters: count the held reply, not requests.
+  ASSERT_TRUE(host.waitForHeld(1));
   host.release();
   ASSERT_TRUE(waitFor(kFavPath, 2));
   EXPECT_FALSE(ui::StatusHud::isVisible());

@@ -174,7 +174,7 @@ TEST_F(MyPublishedTest, ADeleteAnsweredAfterAReloadRemovesThePostWhereverItIsNow
     MyPublishedViewController *page = openWith({11, 12, 13});
     host.on(kMinePath, {.body = postsBody(c.reloaded)});
     swipeDelete(page, 1);
-    ASSERT_TRUE(host.waitForRequests(2));
+    ASSERT_TRUE(host.waitForHeld(1));
     PullRefresh::of(page->supplyOrDemandTable())->beginPullDown();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return idsOf(page->supplyOrDemandArr()) == c.reloaded; }));
     host.release();

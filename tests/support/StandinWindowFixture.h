@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QList>
 #include <QNetworkReply>
 #include <functional>
@@ -103,10 +104,18 @@ class StandinWindowFixture : public StandinSuite {
     SessionStore::setUserInfoRecord(reply->record);
   }
 
-  // Waits for `done`, moving the virtual clock on a tenth of a second a turn.
+  // Waits (bounded, real time) for `done` with the virtual clock moving: at
+  // most ten times real time, so a slow messaging answer on a busy machine
+  // does not meet its time-out within one wait, and only while no request
+  // to the stand-in is on its way, so no reply, however slow, meets its own.
   bool until(const std::function<bool()> &done) {
+    QElapsedTimer paced;
+    paced.start();
     return TestSupport::waitUntil([&] {
-      clock->advance(0.1);
+      if (paced.elapsed() >= 10 && requestsIdle()) {
+        clock->advance(0.1);
+        paced.restart();
+      }
       return done();
     });
   }
@@ -122,14 +131,16 @@ class StandinWindowFixture : public StandinSuite {
   // case asked of a host of its own, gone now, do not count: they may never
   // finish (another program's server can take that port).
   bool waitIdle(int waitMs = 5000) {
-    const bool idle = TestSupport::waitUntil([] {
-      if (ApiHttpClient::sharedClient()->operationQueue()->operationCount() > 0) return false;
-      for (QNetworkReply *r : WebRequest::sharedManager()->findChildren<QNetworkReply *>())
-        if (!r->isFinished() && r->url().port() == standin->httpPort()) return false;
-      return true;
-    }, waitMs);
+    const bool idle = TestSupport::waitUntil([] { return requestsIdle(); }, waitMs);
     settle();
     return idle;
+  }
+  // No request queued on the shared client and none to the stand-in unfinished.
+  static bool requestsIdle() {
+    if (ApiHttpClient::sharedClient()->operationQueue()->operationCount() > 0) return false;
+    for (QNetworkReply *r : WebRequest::sharedManager()->findChildren<QNetworkReply *>())
+      if (!r->isFinished() && r->url().port() == standin->httpPort()) return false;
+    return true;
   }
 
   std::shared_ptr<VirtualClock> clock;

@@ -39,6 +39,7 @@ struct TestHost::Impl {
   mutable std::mutex mutex;
   std::condition_variable released;
   quint64 releaseGeneration = 0;
+  int held = 0;  // replies waiting for release() now
   bool stopping = false;
   std::map<std::string, std::vector<Reply>> scripts;
   std::map<std::string, size_t> used;
@@ -79,7 +80,9 @@ struct TestHost::Impl {
       requests.append(rec);
       if (reply.hold) {
         const quint64 gen = releaseGeneration;
+        ++held;
         released.wait(lock, [&] { return stopping || releaseGeneration != gen; });
+        --held;
       } else if (reply.delayMs > 0) {
         released.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [&] { return stopping; });
       }
@@ -177,6 +180,15 @@ void TestHost::clearRequests() {
 
 bool TestHost::waitForRequests(int n, int timeoutMs) const {
   return TestSupport::waitUntil([this, n] { return requestCount() >= n; }, timeoutMs);
+}
+
+bool TestHost::waitForHeld(int n, int timeoutMs) const {
+  return TestSupport::waitUntil([this, n] { return heldCount() >= n; }, timeoutMs);
+}
+
+int TestHost::heldCount() const {
+  std::lock_guard<std::mutex> lock(d->mutex);
+  return d->held;
 }
 
 void TestHost::release() {

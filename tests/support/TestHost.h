@@ -6,6 +6,7 @@
 //   TestHost host;                                   // listening at once
 //   host.on("/API/X", {.body = R"({"Result":1})"});
 //   host.on("/API/Slow", {.hold = true});            // answers at release()/stop()
+//   ASSERT_TRUE(host.waitForHeld(1));                // before release()
 //   ... send to host.url("API/X") ...
 //   ASSERT_TRUE(host.waitForRequests(1));
 //   EXPECT_EQ(host.requests()[0].form("a"), "1");
@@ -84,6 +85,10 @@ class TestHost {
   // Spins the Qt event loop until `n` requests have arrived (bounded).
   bool waitForRequests(int n, int timeoutMs = 5000) const;
 
+  // Spins the Qt event loop until `n` replies are held (bounded). Wait for
+  // this before release(): a request that comes after it stays held.
+  bool waitForHeld(int n, int timeoutMs = 5000) const;
+  int heldCount() const;
   // Lets every held reply go out now.
   void release();
   // Stops listening and ends the server thread; held replies are released.

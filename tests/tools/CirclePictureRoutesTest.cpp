@@ -1,7 +1,6 @@
 // A circle post's pictures, and a notice's, go to whom the circle's posts go:
 // its members, and anyone signed in while the circle can be found; nobody
 // without a session; and nobody once the post, the notice or the circle is gone.
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -9,19 +8,15 @@
 #include "CircleKit.h"
 #include "SignedInRoutes.h"
 #include "StandinStore.h"
+#include "TestImages.h"
 
 namespace {
 
 class CirclePictureRoutesTest : public SignedInRoutes {
  protected:
+  // A picture field as the phone sends it.
   static std::string png() {
-    QImage img(12, 8, QImage::Format_RGB32);
-    img.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return bytes.toBase64().toStdString();
+    return QByteArray::fromStdString(TestImages::pngBytes(Qt::blue, {12, 8})).toBase64().toStdString();
   }
   int fetch(const QString &path, const std::string &token) {
     httplib::Headers headers;

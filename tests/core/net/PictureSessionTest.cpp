@@ -1,25 +1,19 @@
 // The API host's pictures go with the member's session (it serves a post's
 // pictures only to those who may see the post); no other host gets it.
 #include <QImage>
-#include <QBuffer>
 
 #include "CoreNetFixture.h"
 #include "ImageDiskCache.h"
 #include "ImageView.h"
 #include "RemoteImage.h"
+#include "TestImages.h"
 
 namespace {
 
 class PictureSessionTest : public CoreNetTest {
  protected:
   static TestHost::Reply pictureSessionPng() {
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return {.body = bytes.toStdString(), .contentType = "image/png"};
+    return {.body = TestImages::pngBytes(Qt::red, {4, 4}), .contentType = "image/png"};
   }
   void SetUp() override {
     CoreNetTest::SetUp();

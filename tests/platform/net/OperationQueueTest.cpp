@@ -19,9 +19,12 @@ TEST_F(OperationQueueTest, ListsLiveRequestsAndForgetsFinishedOnes) {
   EXPECT_EQ(queue.operations(), (QList<WebRequest *>{slow, fast}));
   ASSERT_TRUE(TestSupport::waitUntil([&] { return completions == 1; }));
   EXPECT_EQ(queue.operations(), QList<WebRequest *>{slow});
+  // At the host, so the release below sends a late answer.
+  ASSERT_TRUE(host.waitForHeld(1));
   queue.cancelAllOperations();
   EXPECT_EQ(queue.operationCount(), 0);
   host.release();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return host.heldCount() == 0; }));
   TestSupport::waitUntil([] { return false; }, 50);
   EXPECT_EQ(completions, 1);
 }
@@ -33,7 +36,7 @@ TEST_F(OperationQueueTest, CompletionMayCancelTheRestOfTheQueue) {
   bool heldCalled = false, firstCalled = false;
   queue.addOperation(WebRequest::create(host.url("held"), WebRequest::Post, {}, {}, nullptr,
                                         [&](const QVariant &, const WebResponse &, const WebError &) { heldCalled = true; }));
-  ASSERT_TRUE(host.waitForRequests(1));
+  ASSERT_TRUE(host.waitForHeld(1));
   queue.addOperation(WebRequest::create(host.url("a"), WebRequest::Post, {}, {}, nullptr,
                                         [&](const QVariant &, const WebResponse &, const WebError &) {
                                           firstCalled = true;
@@ -42,6 +45,7 @@ TEST_F(OperationQueueTest, CompletionMayCancelTheRestOfTheQueue) {
   ASSERT_TRUE(TestSupport::waitUntil([&] { return firstCalled; }));
   EXPECT_EQ(queue.operationCount(), 0);
   host.release();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return host.heldCount() == 0; }));
   clock->advance(60);
   TestSupport::waitUntil([] { return false; }, 50);
   EXPECT_FALSE(heldCalled);

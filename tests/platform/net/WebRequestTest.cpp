@@ -180,6 +180,7 @@ TEST_P(WebRequestTimeout, FiresOnTheClockAndNotBefore) {
   EXPECT_EQ(out.error.kind(), WebError::Timeout);
   host.release();
   // The late answer must not reach the completion a second time.
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return host.heldCount() == 0; }));
   TestSupport::waitUntil([] { return false; }, 50);
   EXPECT_EQ(out.calls, 1);
 }

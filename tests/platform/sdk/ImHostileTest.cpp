@@ -68,6 +68,17 @@ class ImScripted : public ::testing::Test {
     client.reset();
     Clock::install(nullptr);
   }
+  // A text to 1002417 once the host has its frame; null if it never came.
+  ImMessagePtr sendText(const QString &text) {
+    ImMessagePtr m = ImMessage::create("1002417", {ImMessageBody::createWith(ImTextContent::create(text))});
+    client->chatService().sendMessageAsync(m);
+    const bool seen = QTest::qWaitFor([&] {
+      for (const QJsonObject &f : host.received)
+        if (f.value("op") == "msg") return true;
+      return false;
+    }, 5000);
+    return seen ? m : nullptr;
+  }
   std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
   ScriptedHost host;
   ImEventLog log;
@@ -75,13 +86,8 @@ class ImScripted : public ::testing::Test {
 };
 
 TEST_F(ImScripted, NoAnswerInTimeEndsInFailedWithoutARefusal) {
-  ImMessagePtr m = ImMessage::create("1002417", {ImMessageBody::createWith(ImTextContent::create("在吗"))});
-  client->chatService().sendMessageAsync(m);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    for (const QJsonObject &f : host.received)
-      if (f.value("op") == "msg") return true;
-    return false;
-  }, 5000));
+  const ImMessagePtr m = sendText("在吗");
+  ASSERT_TRUE(m);
   EXPECT_EQ(m->sendPhase(), ImSendState::Sending);
   clock->advance(15);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !log.sent.isEmpty(); }, 5000));
@@ -140,13 +146,8 @@ TEST_F(ImScripted, UnreadableMessagesAreDroppedAndConfirmedTheGoodOneStored) {
 // A host that repeats a receipt costs the app one confirmation each: the
 // reader is told once, the message written once.
 TEST_F(ImScripted, ARepeatedReceiptIsToldOnceAndConfirmedEveryTime) {
-  ImMessagePtr m = ImMessage::create("1002417", {ImMessageBody::createWith(ImTextContent::create("读了吗"))});
-  client->chatService().sendMessageAsync(m);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    for (const QJsonObject &f : host.received)
-      if (f.value("op") == "msg") return true;
-    return false;
-  }, 5000));
+  const ImMessagePtr m = sendText("读了吗");
+  ASSERT_TRUE(m);
   constexpr int kRepeats = 50;
   for (int i = 0; i < kRepeats; ++i)
     host.push({{"op", "receipt"}, {"qid", 300 + i}, {"id", m->msgId()}, {"from", "1002417"}, {"time", 7}});
