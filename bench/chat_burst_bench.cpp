@@ -10,9 +10,10 @@
 // Every gap of the main thread above kStallMs is kept with what ran in it:
 // the receive path's steps (ImBusyTrace) and the rest by receiver and event
 // type (a socket notifier's turn is the WebSocket reading frames); with
-// BURST_STALLS=1 each one is printed to stderr. The process's first burst into
-// the app runs before the timed ones and is reported apart
-// (first_burst_blocked_ms).
+// BURST_STALLS=1 each one is printed to stderr, with the monotonic clock's
+// time at its end and each round's span, to find it in a profiler's record
+// (perf record -k mono). The process's first burst into the app runs before
+// the timed ones and is reported apart (first_burst_blocked_ms).
 #include <benchmark/benchmark.h>
 #include "BenchSmoke.h"
 #include <malloc.h>
@@ -107,6 +108,7 @@ class BurstApp : public QApplication {
 
 struct BurstStall {
   double ms = 0;
+  qint64 endNs = 0;  // CLOCK_MONOTONIC, to match a profiler's samples
   std::array<std::int64_t, ImBusyTrace::kSteps> steps{};
   std::array<int, ImBusyTrace::kSteps> calls{};
   QHash<QString, qint64> other;
@@ -122,7 +124,7 @@ struct BurstStall {
     std::sort(rest.begin(), rest.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     for (int i = 0; i < rest.size() && i < 3; ++i)
       if (rest[i].first > 500000) parts << QStringLiteral("%1 %2").arg(rest[i].second).arg(rest[i].first / 1e6, 0, 'f', 1);
-    return QStringLiteral("stall %1 ms: %2").arg(ms, 0, 'f', 1).arg(parts.join(QStringLiteral(", ")));
+    return QStringLiteral("stall %1 ms (ends %3): %2").arg(ms, 0, 'f', 1).arg(parts.join(QStringLiteral(", "))).arg(endNs / 1e9, 0, 'f', 6);
   }
 };
 
@@ -305,6 +307,9 @@ BurstWorld &burstWorld(int peers) {
 
 struct BurstRound {
   double elapsed = 0, seconds = -1, blocked = 0, grown = 0, stalls = 0, receipts = 0;
+  // The 99th percentile of the gaps: the cost of a turn, which a longer burst
+  // does not raise, where its longest gap is the worst of more turns.
+  double gapP99 = 0;
 };
 
 // One burst of n into a fresh store of the same member.
@@ -355,6 +360,8 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
     burstSpin([] { return false; }, 300);
   }
 
+  std::vector<float> gaps;  // made before the memory is read
+  gaps.reserve(1 << 16);
   malloc_trim(0);
   const double before = burstResidentMegabytes();
   double peak = before, longest = 0;
@@ -377,9 +384,13 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
   QObject::connect(&watch, &QTimer::timeout, [&] {
     const double gap = tick.nsecsElapsed() / 1e6;
     longest = std::max(longest, gap);
+    gaps.push_back(float(gap));
     if (gap > kStallMs) {
       BurstStall st;
       st.ms = gap;
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      st.endNs = qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
       st.steps = ImBusyTrace::spentNs;
       st.calls = ImBusyTrace::calls;
       st.other = traceApp->otherNs;
@@ -425,8 +436,11 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
   ImBusyTrace::traced = false;
   r.stalls = double(stalls.size());
   if (qEnvironmentVariableIntValue("BURST_STALLS")) {
-    fprintf(stderr, "%d/%d/%d round %d: %zu stalls over %.0f ms, longest %.1f ms\n", n, peers, int(app), thisRound,
-            stalls.size(), kStallMs, longest);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double endS = double(now.tv_sec) + now.tv_nsec / 1e9;
+    fprintf(stderr, "%d/%d/%d round %d (%.6f to %.6f): %zu stalls over %.0f ms, longest %.1f ms\n", n, peers, int(app),
+            thisRound, endS - elapsed, endS, stalls.size(), kStallMs, longest);
     for (const BurstStall &st : stalls) fprintf(stderr, "  %s\n", qPrintable(st.describe()));
   }
   burstOn(world.hostContext, [&] { delete hostWatch; });
@@ -439,6 +453,11 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
   r.seconds = counter.received >= n && confirmed ? elapsed : -1;
   r.elapsed = elapsed;
   r.blocked = longest;
+  if (!gaps.empty()) {
+    const auto at = gaps.begin() + std::ptrdiff_t(double(gaps.size() - 1) * 0.99);
+    std::nth_element(gaps.begin(), at, gaps.end());
+    r.gapP99 = *at;
+  }
   r.grown = peak - before;
 
   window.reset();
@@ -465,12 +484,13 @@ void BM_Burst(benchmark::State &state) {
     appWarm = true;
     state.counters["first_burst_blocked_ms"] = runBurstRound(world, n, peers, app, chatOpen).blocked;
   }
-  std::vector<double> seconds, blocked, grown, allStalls, receiptCounts;
+  std::vector<double> seconds, blocked, gapP99, grown, allStalls, receiptCounts;
   for (auto _ : state) {
     const BurstRound r = runBurstRound(world, n, peers, app, chatOpen);
     state.SetIterationTime(r.elapsed);
     seconds.push_back(r.seconds);
     blocked.push_back(r.blocked);
+    gapP99.push_back(r.gapP99);
     grown.push_back(r.grown);
     allStalls.push_back(r.stalls);
     if (chatOpen) receiptCounts.push_back(r.receipts);
@@ -484,6 +504,7 @@ void BM_Burst(benchmark::State &state) {
   };
   stats(seconds, "s");
   stats(blocked, "blocked_ms");
+  stats(gapP99, "gap_p99_ms");
   stats(grown, "grown_MB");
   stats(allStalls, "stalls20");
   if (chatOpen) stats(receiptCounts, "receipts");

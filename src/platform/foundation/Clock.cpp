@@ -31,18 +31,32 @@ QDateTime Clock::currentDateTime() const {
 
 // The system's zone is read again at most once a second: reading it looks
 // the zone up in the file system each time, and every time text shown asks.
+// The read is made outside the lock: a thread's first read registers a
+// thread-local with the dynamic loader and waits while another thread loads a
+// library, and no other reader should wait behind it.
 QTimeZone Clock::timeZone() const {
   static std::mutex mutex;
   static QTimeZone zone;
   static std::chrono::steady_clock::time_point readAt;
   const auto now = std::chrono::steady_clock::now();
-  std::lock_guard<std::mutex> lock(mutex);
-  if (!zone.isValid() || now - readAt >= std::chrono::seconds(1)) {
-    zone = QTimeZone::systemTimeZone();
-    readAt = now;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (zone.isValid() && now - readAt < std::chrono::seconds(1)) return zone;
   }
+  const QTimeZone read = QTimeZone::systemTimeZone();
+  std::lock_guard<std::mutex> lock(mutex);
+  zone = read;
+  readAt = now;
   return zone;
 }
+
+namespace {
+// The main thread makes its first read as the application starts, not in the
+// middle of a burst of messages: then the alert's sound module is being loaded
+// on a worker, which holds the dynamic loader for tens of milliseconds.
+void readZoneOnTheMainThread() { QTimeZone::systemTimeZoneId(); }
+}  // namespace
+Q_COREAPP_STARTUP_FUNCTION(readZoneOnTheMainThread)
 
 Clock &Clock::instance() {
   std::lock_guard<std::mutex> lock(slotMutex());
