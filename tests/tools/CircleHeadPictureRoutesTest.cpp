@@ -81,7 +81,7 @@ TEST_F(CircleHeadPictureRoutesTest, AReplacedHeadPictureGoesOnceTheChangeIsStore
   ASSERT_NE(second, first);
   EXPECT_EQ(status(first), 404) << "the old address is served no more";
   EXPECT_EQ(status(second), 200);
-  EXPECT_EQ(stored(), QStringList{fileName(second)});
+  EXPECT_EQ(stored().join(","), fileName(second));
 
   // A change without a picture keeps the one it has.
   ASSERT_EQ(change(id, "").value("Result").toInt(), 1);
@@ -101,8 +101,11 @@ TEST_F(CircleHeadPictureRoutesTest, AFileAnotherCircleNamesStaysAndNothingOutsid
   const QString shared = headOf(id);
   setHead(other, shared);
   ASSERT_EQ(change(id, picture(qRgb(30, 200, 30))).value("Result").toInt(), 1);
+  const QString own = headOf(id);
+  ASSERT_EQ(change(id, picture(qRgb(30, 30, 200))).value("Result").toInt(), 1);
   EXPECT_EQ(status(shared), 200) << "the other circle still shows it";
-  EXPECT_TRUE(stored().contains(fileName(shared)));
+  EXPECT_EQ(status(own), 404) << "named by nobody now";
+  EXPECT_EQ(stored().join(","), (QStringList{fileName(shared), fileName(headOf(id))}).join(","));
 
   // Paths no change of this host made: the files they might reach stay.
   struct Case {
@@ -151,7 +154,7 @@ TEST_F(CircleHeadPictureRoutesTest, AChangeTheStoreDoesNotTakeKeepsTheOldPicture
                 .value("Result")
                 .toInt(),
             0);
-  EXPECT_EQ(stored(), before) << "what the failed changes wrote is gone, the old picture kept";
+  EXPECT_EQ(stored().join(","), before.join(",")) << "what the failed changes wrote is gone, the old picture kept";
   // Nor does a dissolution the store did not take remove anything.
   EXPECT_EQ(post("API/JieSanCircles", {{"Cruid", kZhang}, {"mcid", id.toStdString()}}, zhangToken).value("Result").toInt(),
             0);

@@ -404,6 +404,11 @@ TEST_F(LetterPictureRoutesTest, AChangeTheStoreDoesNotTakeKeepsTheDraftsPictures
   EXPECT_EQ(served(first), 200);
   EXPECT_EQ(post(kPath, {{"actionType", "3"}, {"ID", id}, {"k_", "3"}}, zhangToken).value("Result").toInt(), 0);
   EXPECT_EQ(served(first), 200);
+  // Once the document can be written again, the same change takes it away.
+  for (const char *name : {"letters.json", "letters.journal"}) ASSERT_TRUE(QDir(QDir(state.path()).filePath(name)).removeRecursively());
+  EXPECT_EQ(change(id, second), 1);
+  EXPECT_EQ(served(first), 404);
+  EXPECT_EQ(served(second), 200);
 }
 
 }  // namespace
