@@ -1,5 +1,6 @@
-// A thousand comments on one status post, one after another as members send
-// them from the detail page, on the stand-in host: what each costs while the
+// A thousand comments on one status post, one after another as its author
+// sends them from the detail page (any other member is held to a share of a
+// post and a rate), on the stand-in host: what each costs while the
 // post fills up (min / median / max milliseconds), the bytes the store writes
 // for the 250th and the 1,000th comment, and how far the process's resident
 // memory grows over the run (after the first comment, to the end).
@@ -46,7 +47,7 @@ void BM_CommentsOnOneStatusPost(benchmark::State &state) {
       QElapsedTimer t;
       t.start();
       auto res = client.Post(Standin::apiPrefix() + "API/AddSincerityRing_discuss", {{"token", token}},
-                             httplib::Params{{"srID", "50001"}, {"DiscussCRUID", "100231"}, {"DiscussCRUName", ""},
+                             httplib::Params{{"srID", "50004"}, {"DiscussCRUID", "100231"}, {"DiscussCRUName", ""},
                                              {"byDiscussCRUID", ""}, {"byDiscussCRUName", ""}, {"DiscussType", "1"},
                                              {"yl1", ""}, {"discussContent", text}, {"sState", "1"}});
       ms.push_back(double(t.nsecsElapsed()) / 1e6);

@@ -3,6 +3,10 @@
 // kept coded as sent, with the writer's phone and the creation time. Other
 // members, missing sessions, foreign or sent letters and bodies that do not
 // decode under their own key change nothing.
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <algorithm>
 #include <QJsonObject>
@@ -323,3 +327,88 @@ TEST_F(LetterBoxRoutesTest, DeliverNowBringsWaitingLettersToTheInbox) {
   EXPECT_EQ(inbox(), sorted({now, later[0], later[1]}));
   EXPECT_EQ(deliver({}), 0);
 }
+
+namespace {
+
+// A draft's pictures are the image host's uploads: those a change leaves out
+// go once the change is stored, and a deleted draft's with it; one another
+// letter still names stays, and a change the store does not take keeps them.
+class LetterPictureRoutesTest : public LetterRoutesTest {
+ protected:
+  // An upload as the editor makes it: the entry "uploads/<name>.jpg#w#h".
+  std::string upload() {
+    QImage img(30, 20, QImage::Format_RGB32);
+    img.fill(qRgb(40, 90, 200));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    const auto res = client().Post(Standin::imagePrefix() + "home/Upload",
+                                   httplib::Params{{"imgs", png.toBase64().toStdString()}, {"type", "7"}});
+    EXPECT_TRUE(res && res->status == 200);
+    if (!res) return {};
+    return QJsonDocument::fromJson(QByteArray::fromStdString(res->body))
+        .object()
+        .value("path")
+        .toString()
+        .section(QLatin1Char(','), 0, 0)
+        .toStdString();
+  }
+  int served(const std::string &entry) {
+    const auto res = client().Get(Standin::imagePrefix() + entry.substr(0, entry.find('#')));
+    return res ? res->status : -1;
+  }
+  std::string draft(const std::string &images) {
+    httplib::Params form = letter(kZhang, "1");
+    set(form, "Image", images);
+    const QJsonObject saved = post(kPath, form, zhangToken);
+    EXPECT_EQ(saved.value("Result").toInt(), 1);
+    return std::to_string(saved.value("Tag").toInteger());
+  }
+  int change(const std::string &id, const std::string &images) {
+    httplib::Params form = letter(kZhang, "2", id);
+    set(form, "Image", images);
+    return post(kPath, form, zhangToken).value("Result").toInt();
+  }
+};
+
+TEST_F(LetterPictureRoutesTest, ADraftsReplacedPicturesGoOnceTheChangeIsStored) {
+  const std::string kept = upload(), dropped = upload(), shared = upload(), added = upload();
+  const std::string id = draft(kept + "," + dropped + "," + shared);
+  draft(shared);  // another draft names it too
+  for (const std::string &e : {kept, dropped, shared}) ASSERT_EQ(served(e), 200) << e;
+
+  ASSERT_EQ(change(id, kept + "," + added), 1);
+  EXPECT_EQ(served(dropped), 404) << "left out of the draft";
+  EXPECT_EQ(served(shared), 200) << "another letter still names it";
+  EXPECT_EQ(served(kept), 200);
+  EXPECT_EQ(served(added), 200);
+
+  // Deleted, the draft takes its pictures along.
+  ASSERT_EQ(post(kPath, {{"actionType", "3"}, {"ID", id}, {"k_", "3"}}, zhangToken).value("Result").toInt(), 1);
+  EXPECT_EQ(served(kept), 404);
+  EXPECT_EQ(served(added), 404);
+  EXPECT_EQ(served(shared), 200);
+}
+
+TEST_F(LetterPictureRoutesTest, AChangeTheStoreDoesNotTakeKeepsTheDraftsPictures) {
+  const std::string first = upload(), second = upload();
+  const std::string id = draft(first);
+  // Folders where the letters document and its journal are written.
+  for (const char *name : {"letters.json", "letters.journal"}) {
+    const QString path = QDir(state.path()).filePath(name);
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path));
+  }
+  EXPECT_EQ(change(id, second), 0);
+  EXPECT_EQ(served(first), 200);
+  EXPECT_EQ(post(kPath, {{"actionType", "3"}, {"ID", id}, {"k_", "3"}}, zhangToken).value("Result").toInt(), 0);
+  EXPECT_EQ(served(first), 200);
+  // Once the document can be written again, the same change takes it away.
+  for (const char *name : {"letters.json", "letters.journal"}) ASSERT_TRUE(QDir(QDir(state.path()).filePath(name)).removeRecursively());
+  EXPECT_EQ(change(id, second), 1);
+  EXPECT_EQ(served(first), 404);
+  EXPECT_EQ(served(second), 200);
+}
+
+}  // namespace

@@ -45,7 +45,15 @@ class SignedInRoutes : public ::testing::Test {
     return standinlogin::sessionToken(host->httpPort(), phone, password);
   }
 
-  httplib::Client client() const { return httplib::Client("127.0.0.1", host->httpPort()); }
+  // A reply is waited for as long as a loaded machine takes to give it (the
+  // library's own read time-out is 5 s): the test waits for the answer, never
+  // for a time.
+  httplib::Client client() const {
+    httplib::Client c("127.0.0.1", host->httpPort());
+    c.set_read_timeout(60, 0);
+    c.set_write_timeout(60, 0);
+    return c;
+  }
 
   // A form POST under the API host with the session token (none when empty).
   QJsonObject post(const std::string &path, const httplib::Params &form, const std::string &token) {

@@ -165,4 +165,98 @@ TEST_F(StandinJournalDamageTest, RecordsThatMoveReadBackTheSameWithNoDamage) {
   EXPECT_TRUE(QFile::exists(file("family.journal")));
 }
 
+// Records without an "ID" (a circle's members, a post's likers, notes named
+// by nothing but their content) are named by their own key in every change:
+// after a damaged line, the changes that follow still reach the record they
+// meant, never the one that now stands in its place.
+TEST_F(StandinJournalDamageTest, RecordsWithoutAnIdAreFoundByTheirKeyAfterDamage) {
+  struct Case {
+    const char *what;
+    std::function<QJsonObject(const char *name)> record;
+    std::function<QJsonObject(QJsonObject)> changed;  // what the third record becomes
+  };
+  const Case cases[] = {
+      {"circle members by cruid", [](const char *n) { return QJsonObject{{"cruid", n}, {"yl", 1}}; },
+       [](QJsonObject r) { r.insert("yl", 2); return r; }},
+      {"likers by CRUID", [](const char *n) { return QJsonObject{{"CRUID", n}, {"CRUName", n}}; },
+       [](QJsonObject r) { r.insert("CRUName", "改名"); return r; }},
+      {"notes by their content", [](const char *n) { return QJsonObject{{"content", n}, {"time", 7}}; },
+       [](QJsonObject r) { r.insert("content", "改写"); return r; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(dir.path()).removeRecursively();
+    QDir().mkpath(dir.path());
+    const QJsonObject a = c.record("a"), b = c.record("b"), cc = c.record("c"), d = c.record("d"), e = c.record("e");
+    const auto list = [](const QJsonObject &doc) { return doc.value("list").toArray(); };
+    {
+      StandinStore store(dir.path());
+      ASSERT_TRUE(store.update("family", [&](QJsonObject &doc) {
+        doc.insert("padding", QString(StandinStore::kJournalFrom, QChar('p')));
+        doc.insert("list", QJsonArray{a, b, cc, d});
+        return true;
+      }));
+      // One line each: the first record goes, the third changes, the second
+      // goes, a fifth comes last.
+      const std::function<void(QJsonArray &)> changes[] = {
+          [](QJsonArray &l) { l.removeAt(0); },
+          [&](QJsonArray &l) { l.replace(1, c.changed(l.at(1).toObject())); },
+          [](QJsonArray &l) { l.removeAt(0); },
+          [&](QJsonArray &l) { l.append(e); },
+      };
+      for (const auto &change : changes)
+        ASSERT_TRUE(store.update("family", [&](QJsonObject &doc) {
+          QJsonArray l = list(doc);
+          change(l);
+          doc.insert("list", l);
+          return true;
+        }));
+      ASSERT_EQ(list(store.document("family")), (QJsonArray{c.changed(cc), d, e}));
+    }
+    ASSERT_EQ(list(StandinStore(dir.path()).document("family")), (QJsonArray{c.changed(cc), d, e}))
+        << "read back whole while nothing is damaged";
+
+    // The first record's removal is lost: it stays, and only it.
+    QList<QByteArray> lines = journalLines();
+    ASSERT_EQ(lines.size(), 5);
+    lines[1] = "#%&garbage%&#\n";
+    writeJournal(lines);
+    EXPECT_EQ(list(StandinStore(dir.path()).document("family")), (QJsonArray{a, c.changed(cc), d, e}));
+    EXPECT_EQ(copiesAside().size(), 1);
+  }
+}
+
+// A journal of the older code names such records by their place. While every
+// line before applied, places still hold; after damage a place may name
+// another record, so those lines are set aside as damage, never applied to
+// whatever stands there now.
+TEST_F(StandinJournalDamageTest, AnOlderJournalsLinesByPlaceAreSetAsideAfterDamage) {
+  const auto member = [](const char *id, int role) { return QJsonObject{{"cruid", id}, {"yl", role}}; };
+  {
+    StandinStore store(dir.path());
+    ASSERT_TRUE(store.update("family", [&](QJsonObject &doc) {
+      doc.insert("padding", QString(StandinStore::kJournalFrom, QChar('p')));
+      doc.insert("list", QJsonArray{member("a", 1), member("b", 1), member("c", 1)});
+      return true;
+    }));
+    ASSERT_TRUE(store.update("family", [](QJsonObject &doc) { doc.insert("n", 1); return true; }));
+  }
+  QList<QByteArray> lines = journalLines();
+  ASSERT_EQ(lines.size(), 2);
+  lines << R"([{"p":["list",1,"yl"],"v":2}])"
+           "\n"
+        << "#%&garbage%&#\n"
+        << R"([{"p":["list",2,"yl"],"v":3}])"
+           "\n"
+        << R"([{"p":["list"],"at":0,"del":1,"ins":[]}])"
+           "\n"
+        << R"([{"p":["n"],"v":5}])"
+           "\n";
+  writeJournal(lines);
+  const QJsonObject read = StandinStore(dir.path()).document("family");
+  EXPECT_EQ(read.value("list").toArray(), (QJsonArray{member("a", 1), member("b", 2), member("c", 1)}));
+  EXPECT_EQ(read.value("n").toInt(), 5);
+  EXPECT_EQ(copiesAside().size(), 1);
+}
+
 }  // namespace

@@ -28,7 +28,8 @@ class StatusPostCommentsTest : public SignedInRoutes {
     return QJsonDocument::fromJson(yl9.toString().toUtf8()).array();
   }
   // The comments of a post put straight into the store as one JSON text, as
-  // an older folder holds them; and padding, so the document is journalled.
+  // an older folder holds them, by 刘洋 (neither the author of a post here nor
+  // the member who comments next); and padding, so the document is journalled.
   void storeOldComments(const char *postId, int count) {
     post("api/ViewData/GetSincerityRings_All", {{"cruid", kZhang}, {"type", "8"}, {"srID", postId}}, zhangToken);
     ASSERT_TRUE(host->store().update(circlekit::kDocument, [&](QJsonObject &doc) {
@@ -39,7 +40,7 @@ class StatusPostCommentsTest : public SignedInRoutes {
         QJsonArray comments;
         for (int c = 0; c < count; ++c)
           comments.append(QJsonObject{{"ID", 70000 + c}, {"srID", postId}, {"discussContent", QString(100, QChar(u'旧'))},
-                                      {"DiscussCRUID", kLi}, {"DiscussCRUName", "李娜"}, {"DiscussType", "1"}});
+                                      {"DiscussCRUID", "100264"}, {"DiscussCRUName", "刘洋"}, {"DiscussType", "1"}});
         p.insert("yl9", QString::fromUtf8(QJsonDocument(comments).toJson(QJsonDocument::Compact)));
         posts.replace(i, p);
       }

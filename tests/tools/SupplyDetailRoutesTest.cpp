@@ -17,6 +17,7 @@
 #include "Standin.h"
 #include "StandinToken.h"
 #include "StandinSeed.h"
+#include "StandinStore.h"
 #include "SupplyKit.h"
 #include "SupplyPostState.h"
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHash>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include "SeedData.h"
 #include "StandinStore.h"
@@ -151,6 +152,20 @@ void removePictures(const StandinStore &store, const QString &stem) {
   if (stem.isEmpty()) return;
   const QDir dir(pictureDir(store));
   for (const QString &name : dir.entryList({stem + QStringLiteral("_*.jpg")}, QDir::Files)) QFile::remove(dir.filePath(name));
+}
+
+QString headPictureDir(const StandinStore &store) {
+  return QDir(store.dataDir()).filePath(QStringLiteral("circle-heads"));
+}
+
+void dropHeadPicture(StandinStore &store, const QString &headerImg) {
+  // Only a name this host made, inside its own folder.
+  static const QRegularExpression made(QStringLiteral("^Upload/CircleHead/([0-9]{1,12}_[0-9]{1,16}\\.png)\\z"));
+  const QRegularExpressionMatch match = made.match(headerImg);
+  if (!match.hasMatch()) return;
+  for (const QJsonValue &c : circles(store))
+    if (c.toObject().value(QStringLiteral("HeaderImg")).toString() == headerImg) return;
+  QFile::remove(QDir(headPictureDir(store)).filePath(match.captured(1)));
 }
 
 QStringList pictureStems(const QJsonObject &circle) {

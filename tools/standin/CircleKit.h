@@ -61,6 +61,13 @@ QString pictureDir(const StandinStore &store);
 // The pictures go with their post or notice: stem is the post's id, or "n"
 // and the notice's id.
 void removePictures(const StandinStore &store, const QString &stem);
+// Folder of the circles' head pictures: "<circle id>_<millis>.png", a new
+// name at every change, served as "Upload/CircleHead/<name>".
+QString headPictureDir(const StandinStore &store);
+// Removes the stored head picture of that "HeaderImg" once no circle names
+// it (a replaced or dissolved circle's); any other path (a seed circle's drawn
+// picture) names no file and stays. Call it only after the change is stored.
+void dropHeadPicture(StandinStore &store, const QString &headerImg);
 // The stems of every post and notice of a circle.
 QStringList pictureStems(const QJsonObject &circle);
 // Whether the member (empty: nobody signed in) may see the picture of that

@@ -69,7 +69,7 @@ QHash<QString, CircleManagePerson> circleManagePeople(const StandinStore &store)
   return out;
 }
 
-enum class CircleChange { Missing, Refused, Invalid, Done };
+enum class CircleChange { Missing, Refused, Invalid, Done, Failed };
 
 // Runs change on the stored circle of that id; the document is written only
 // when change answers Done.
@@ -78,7 +78,7 @@ CircleChange circleManageChange(Standin &standin, const QString &id,
   circlekit::ensureSeeded(standin.store());
   CircleChange outcome = CircleChange::Missing;
   if (id.isEmpty()) return outcome;
-  standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
+  const bool stored = standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
     QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
     for (qsizetype i = 0; i < list.size(); ++i) {
       QJsonObject circle = list.at(i).toObject();
@@ -93,6 +93,8 @@ CircleChange circleManageChange(Standin &standin, const QString &id,
     }
     return false;
   });
+  // A change the store did not take is not done: nothing may follow from it.
+  if (outcome == CircleChange::Done && !stored) return CircleChange::Failed;
   return outcome;
 }
 
@@ -102,6 +104,7 @@ void circleManageAnswer(httplib::Response &res, CircleChange outcome, const QStr
     case CircleChange::Missing: return reply(res, 0, QStringLiteral("该圈子不存在或已解散"), QJsonValue::Null);
     case CircleChange::Refused: return reply(res, 0, QStringLiteral("没有权限"), QJsonValue::Null);
     case CircleChange::Invalid: return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
+    case CircleChange::Failed: return reply(res, 0, QStringLiteral("操作失败"), QJsonValue::Null);
   }
 }
 
@@ -273,6 +276,7 @@ void handleDissolveOrLeave(Standin &standin, const httplib::Request &req, httpli
   const QString circleId = param(req, "mcid").trimmed();
   QStringList told;
   QStringList pictures;
+  QString head;
   const CircleChange outcome = circleManageChange(standin, circleId, [&](QJsonObject &circle, bool &gone) {
     const int role = circlekit::roleOf(circle, member);
     if (role == 0) return CircleChange::Refused;
@@ -282,6 +286,7 @@ void handleDissolveOrLeave(Standin &standin, const httplib::Request &req, httpli
     }
     gone = true;
     pictures = circlekit::pictureStems(circle);
+    head = circle.value(QStringLiteral("HeaderImg")).toString();
     for (const QJsonValue &v : circle.value(QStringLiteral("members")).toArray())
       told << circleManageText(v.toObject().value(QStringLiteral("cruid")));
     for (const QJsonValue &v : circle.value(QStringLiteral("joinRequests")).toArray())
@@ -289,9 +294,11 @@ void handleDissolveOrLeave(Standin &standin, const httplib::Request &req, httpli
         told << circleManageText(v.toObject().value(QStringLiteral("cruid")));
     return CircleChange::Done;
   });
-  // The posts' and notices' pictures go with the circle.
-  if (outcome == CircleChange::Done)
+  // The posts' and notices' pictures and its head picture go with the circle.
+  if (outcome == CircleChange::Done) {
     for (const QString &stem : pictures) circlekit::removePictures(standin.store(), stem);
+    circlekit::dropHeadPicture(standin.store(), head);
+  }
   // Its dissolution is a change of members: the host tells them, and those
   // waiting to join, as it tells join changes.
   if (outcome == CircleChange::Done && !told.isEmpty()) {

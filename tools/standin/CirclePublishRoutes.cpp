@@ -58,9 +58,7 @@ QString publishText(const QJsonValue &v) { return v.isString() ? v.toString() : 
 QString publishNow() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 QString publishPostPictureDir(Standin &standin) { return circlekit::pictureDir(standin.store()); }
-QString publishHeadPictureDir(Standin &standin) {
-  return QDir(standin.store().dataDir()).filePath(QStringLiteral("circle-heads"));
-}
+QString publishHeadPictureDir(Standin &standin) { return circlekit::headPictureDir(standin.store()); }
 
 void publishRefuseSession(httplib::Response &res) {
   reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
@@ -298,6 +296,7 @@ void handleMakeCircle(Standin &standin, const httplib::Request &req, httplib::Re
   circlekit::ensureSeeded(standin.store());
   enum class Outcome { Added, Taken, TooMany, Failed, Duplicate } outcome = Outcome::Failed;
   qint64 circleId = 0;
+  QString written;
   const bool stored = standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
     QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
     int made = 0;
@@ -322,6 +321,7 @@ void handleMakeCircle(Standin &standin, const httplib::Request &req, httplib::Re
     circleId = publishTakeId(doc, QStringLiteral("nextCircleId"), top + 1);
     const std::optional<QString> head = publishStoreHead(standin, circleId, form.bytes(QStringLiteral("HeaderImg")), QString());
     if (!head) return false;
+    written = *head;
     QJsonArray members{QJsonObject{{"cruid", member}, {"yl", 3}}};
     for (const QString &id : invitees) members.append(QJsonObject{{"cruid", id}, {"yl", 1}});
     list.append(QJsonObject{{"ID", circleId},
@@ -341,6 +341,8 @@ void handleMakeCircle(Standin &standin, const httplib::Request &req, httplib::Re
     outcome = Outcome::Added;
     return true;
   });
+  // A picture written for a circle that was not stored names nothing.
+  if (!stored) circlekit::dropHeadPicture(standin.store(), written);
   switch (outcome) {
     case Outcome::Added:
       if (stored) return reply(res, 1, QStringLiteral("创建成功"), circleId);
@@ -367,6 +369,7 @@ void handleChangeCircle(Standin &standin, const httplib::Request &req, httplib::
     return reply(res, 0, refusal, QJsonValue::Null);
   circlekit::ensureSeeded(standin.store());
   enum class Outcome { Missing, Refused, Taken, Failed, Changed } outcome = Outcome::Missing;
+  QString before, after;
   const bool stored = standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
     QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
     for (qsizetype c = 0; c < list.size(); ++c) {
@@ -390,6 +393,8 @@ void handleChangeCircle(Standin &standin, const httplib::Request &req, httplib::
       target.insert(QStringLiteral("qName"), name);
       target.insert(QStringLiteral("bq"), form.text(QStringLiteral("bq")));
       target.insert(QStringLiteral("remark"), form.text(QStringLiteral("remark")));
+      before = target.value(QStringLiteral("HeaderImg")).toString();
+      after = *head;
       target.insert(QStringLiteral("HeaderImg"), *head);
       list.replace(c, target);
       doc.insert(QStringLiteral("circles"), list);
@@ -398,6 +403,9 @@ void handleChangeCircle(Standin &standin, const httplib::Request &req, httplib::
     }
     return false;
   });
+  // The picture the stored circle no longer names goes: the replaced one once
+  // the change is stored, else the one written for it.
+  if (before != after) circlekit::dropHeadPicture(standin.store(), stored ? before : after);
   if (outcome == Outcome::Changed && stored) return reply(res, 1, QStringLiteral("修改成功"), QJsonValue::Null);
   if (outcome == Outcome::Refused) return reply(res, 0, QStringLiteral("只有圈主和管理员可以修改"), QJsonValue::Null);
   if (outcome == Outcome::Taken) return reply(res, -3, QStringLiteral("圈子名称已存在"), QJsonValue::Null);

@@ -5,7 +5,7 @@
 // the session token: a "cruid" ("CRUID", "DiscussCRUID") naming anyone else
 // is refused (-44), a post goes only at the hands of its author or of the
 // circle's creator or managers, a comment at its writer's or the post
-// author's, and only managers pin.
+// author's, and only managers pin. Comments are bounded as CommentBounds.h says.
 #include <QColor>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -17,6 +17,7 @@
 
 #include "AccountRoutes.h"
 #include "CircleKit.h"
+#include "CommentBounds.h"
 #include "RouteKit.h"
 #include "Routes.h"
 #include "Standin.h"
@@ -273,6 +274,19 @@ qint64 circleRoutesNextCommentId(Standin &standin) {
   return id;
 }
 
+// Every floor and reply of a post, by writer and time.
+QList<commentbounds::Written> circleRoutesWritten(const QJsonArray &floors) {
+  QList<commentbounds::Written> out;
+  const auto add = [&](const QJsonObject &c) {
+    out.append({circleRoutesText(c.value(QStringLiteral("DiscussCRUID"))), 0, c.value(QStringLiteral("createTime")).toString()});
+  };
+  for (const QJsonValue &f : floors) {
+    add(f.toObject());
+    for (const QJsonValue &r : f.toObject().value(QStringLiteral("zipl")).toArray()) add(r.toObject());
+  }
+  return out;
+}
+
 // A floor ("DiscussType" 1) goes last; a reply ("DiscussType" 2) answers the
 // floor or reply of "yl1": at the end of a floor's replies, or right behind
 // the answered reply. The answered member comes from the stored comment.
@@ -295,10 +309,10 @@ void handleAddComment(Standin &standin, const httplib::Request &req, httplib::Re
                       {QStringLiteral("DiscussCRUID"), member},
                       {QStringLiteral("DiscussCRUName"), statuspoststore::memberName(standin, member)},
                       {QStringLiteral("discussContent"), text},
-                      {QStringLiteral("createTime"),
-                       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};
+                      {QStringLiteral("createTime"), commentbounds::stampNow()}};
   bool placed = false;
   bool refused = false;
+  QString bound;
   const bool found =
       circleRoutesWithPost(standin, param(req, "srId").trimmed(), [&](QJsonObject &circle, QJsonObject &post) {
         if (circlekit::roleOf(circle, member) < 1) {
@@ -306,6 +320,9 @@ void handleAddComment(Standin &standin, const httplib::Request &req, httplib::Re
           return false;
         }
         QJsonArray floors = post.value(QStringLiteral("floors")).toArray();
+        bound = commentbounds::refusal(circleRoutesWritten(floors), member,
+                                       circleRoutesText(post.value(QStringLiteral("fbz_ID"))));
+        if (!bound.isEmpty()) return false;
         if (type == QStringLiteral("1")) {
           comment.insert(QStringLiteral("byDiscussCRUID"), post.value(QStringLiteral("fbz_ID")));
           comment.insert(QStringLiteral("byDiscussCRUName"), post.value(QStringLiteral("fbz_Name")));
@@ -342,6 +359,7 @@ void handleAddComment(Standin &standin, const httplib::Request &req, httplib::Re
       });
   if (!found) return reply(res, kPostGone, QStringLiteral("帖子已被删除"), QJsonValue::Null);
   if (refused) return reply(res, 0, circlekit::kNotAMember, QJsonValue::Null);
+  if (!bound.isEmpty()) return reply(res, 0, bound, QJsonValue::Null);
   if (!placed) return reply(res, 0, QStringLiteral("回复的评论不存在"), QJsonValue::Null);
   QJsonObject answer{{QStringLiteral("Result"), 1},
                      {QStringLiteral("Message"), QStringLiteral("评论成功")},

@@ -193,6 +193,7 @@ void handleBoxAction(Standin &standin, const QString &member, const QString &act
                      httplib::Response &res) {
   const QString id = param(req, "ID"), box = param(req, "k_");
   const QString phone = memberPhone(standin.store(), member);
+  QStringList pictures;  // of a draft deleted
   const bool done = standin.store().update(kLetters, [&](QJsonObject &doc) {
     QJsonObject items = doc.value("items").toObject();
     QJsonObject letter = items.value(id).toObject();
@@ -208,6 +209,7 @@ void handleBoxAction(Standin &standin, const QString &member, const QString &act
       } else if (box == "2") {
         letter.insert("sentDeleted", true);
       } else {
+        pictures = letter.value("Image").toString().split(QLatin1Char(','));
         items.remove(id);
         QJsonObject counts = doc.value("counts").toObject();
         counts.insert(member, std::max(0, counts.value(member).toInt() - 1));
@@ -218,7 +220,9 @@ void handleBoxAction(Standin &standin, const QString &member, const QString &act
     doc.insert("items", items);
     return true;
   });
-  done ? reply(res, 1, QString()) : reply(res, 0, QStringLiteral("书信不存在"));
+  if (!done) return reply(res, 0, QStringLiteral("书信不存在"));
+  dropUnnamedUploads(standin.store(), pictures);
+  reply(res, 1, QString());
 }
 
 // One page of a list, newest first, as the box reads it: "k" a number, the
@@ -281,8 +285,9 @@ void handleAction(Standin &standin, const httplib::Request &req, httplib::Respon
   const QString now = Clock::instance().currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   QString stored;
   QString failure = QStringLiteral("书信不存在");
+  QStringList replaced;  // the draft's pictures the change leaves out
   const QString phone = memberPhone(standin.store(), member);
-  standin.store().update(kLetters, [&](QJsonObject &doc) {
+  const bool done = standin.store().update(kLetters, [&](QJsonObject &doc) {
     QJsonObject items = doc.value("items").toObject();
     QJsonObject counts = doc.value("counts").toObject();
     if (action == "1") {
@@ -303,6 +308,9 @@ void handleAction(Standin &standin, const httplib::Request &req, httplib::Respon
           old.value("sState").toString() != QLatin1String("1"))
         return false;
       stored = id;
+      const QStringList kept = letter.value("Image").toString().split(QLatin1Char(','));
+      for (const QString &entry : old.value("Image").toString().split(QLatin1Char(',')))
+        if (!kept.contains(entry)) replaced << entry;
       letter.insert("SenderPhone", old.value("SenderPhone"));
       letter.insert("CreateTime", old.value("CreateTime"));
     }
@@ -313,8 +321,10 @@ void handleAction(Standin &standin, const httplib::Request &req, httplib::Respon
     doc.insert("items", items);
     doc.insert("counts", counts);
     return true;
-  }) ? replyJson(res, QJsonObject{{"Result", 1}, {"Message", ""}, {"Tag", stored.toLongLong()}})
-     : reply(res, 0, failure);
+  });
+  if (!done) return reply(res, 0, failure);
+  dropUnnamedUploads(standin.store(), replaced);
+  replyJson(res, QJsonObject{{"Result", 1}, {"Message", ""}, {"Tag", stored.toLongLong()}});
 }
 
 // A seed letter's picture: a sky over hills in a colour of its own.

@@ -1,5 +1,7 @@
 #pragma once
 // One registration function a feature file; registerAllRoutes calls each.
+#include <QStringList>
+
 class Standin;
 namespace httplib {
 struct Request;
@@ -31,6 +33,11 @@ void registerPenPalRoutes(Standin &standin);
 class StandinStore;
 class QString;
 bool makeSupplyPicture(StandinStore &store, const QString &fileName);
+// Removes the image host's files of these picture entries ("uploads/<name>.jpg"
+// and "#width#height") that no letter and no supply post names any more: a
+// draft's replaced pictures once the change is stored. Any other entry, or one
+// still named, stays.
+void dropUnnamedUploads(StandinStore &store, const QStringList &entries);
 // Deletes the status post of that id for its author: 1 deleted, 0 refused
 // (another member's post), -1 no such status post.
 int deleteStatusPost(Standin &standin, const QString &member, const QString &postId);

@@ -16,46 +16,74 @@
 namespace {
 
 // A journal line is a list of changes, each {"p": path} with "v" the new value
-// at that path, or "at", "del", "ins" a splice of the list there, or neither
-// to remove that key. Paths hold keys (texts) and list indices (numbers).
+// at that path, or "at", "del", "ins" a splice of the list there (with "ids",
+// the keys of the removed elements, and "after", the key of the element the
+// inserted ones follow), or neither to remove that key. Paths
+// hold keys (texts) and list steps ({"i": index, "id": the element's key});
+// older journals have bare indices there, and splices without "ids".
 void storeDiff(const QJsonValue &was, const QJsonValue &now, QJsonArray &path, QJsonArray &out);
 
-// What names a list element apart from its place: the "ID" of a record, or
-// a plain value itself (a member id in a list of likes); undefined for
-// anything else. Changes carry it, so that after a damaged line the lines
-// that follow still reach the element they meant, or do not apply.
+// What names a list element apart from its place: the "ID" of a record, the
+// member id of a record that names one member and has no "ID" (a circle's
+// members, a post's likers), a plain value itself (a member id in a list of
+// likes), and anything else by a digest of its content, so that elements alike
+// stand for each other. Changes carry it, so that after a damaged line the
+// lines that follow still reach the element they meant, or do not apply.
+const char *const kStoreMemberKeys[] = {"cruid", "CRUID"};
+
 QJsonValue storeKeyOf(const QJsonValue &element) {
   if (element.isObject()) {
-    const QJsonValue id = element.toObject().value(QStringLiteral("ID"));
-    return id.isString() || id.isDouble() ? id : QJsonValue(QJsonValue::Undefined);
+    const QJsonObject record = element.toObject();
+    const QJsonValue id = record.value(QStringLiteral("ID"));
+    if (id.isString() || id.isDouble()) return id;
+    for (const char *name : kStoreMemberKeys) {
+      const QJsonValue member = record.value(QLatin1String(name));
+      if (member.isString() || member.isDouble()) return QJsonObject{{QLatin1String(name), member}};
+    }
+  } else if (element.isString() || element.isDouble() || element.isBool()) {
+    return element;
   }
-  if (element.isString() || element.isDouble() || element.isBool()) return element;
-  return QJsonValue(QJsonValue::Undefined);
+  const QByteArray text = QJsonDocument(QJsonArray{element}).toJson(QJsonDocument::Compact);
+  const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().left(24);
+  return QJsonObject{{QStringLiteral("h"), QString::fromLatin1(digest)}};
 }
 
-// A path step to element i: its index, with the record's "ID" when it has one.
+// A key that names one member: it holds only while one element has it.
+bool storeNamesMember(const QJsonValue &key) {
+  if (!key.isObject()) return false;
+  for (const char *name : kStoreMemberKeys)
+    if (key.toObject().contains(QLatin1String(name))) return true;
+  return false;
+}
+
+// A path step to element i: its index and its key.
 QJsonValue storeStep(const QJsonArray &list, qsizetype i) {
-  if (!list.at(i).isObject()) return double(i);
-  const QJsonValue key = storeKeyOf(list.at(i));
-  if (key.isUndefined()) return double(i);
-  return QJsonObject{{"i", double(i)}, {"id", key}};
+  return QJsonObject{{"i", double(i)}, {"id", storeKeyOf(list.at(i))}};
 }
 
 // The element a step names: at its index when the key there fits, else the
-// element of that key wherever it is now; -1 when there is none.
-qsizetype storeFind(const QJsonArray &list, const QJsonValue &step) {
+// element of that key wherever it is now; -1 when there is none, or when a
+// member's key is held twice. A step of a bare index (older journals) is
+// taken only while every line before it applied (byPlace): after a lost
+// line a place no longer names the element it did.
+qsizetype storeFind(const QJsonArray &list, const QJsonValue &step, bool byPlace) {
   if (step.isDouble()) {
     const qsizetype index = qsizetype(step.toDouble(-1));
-    return index >= 0 && index < list.size() ? index : -1;
+    return byPlace && index >= 0 && index < list.size() ? index : -1;
   }
   const QJsonObject anchored = step.toObject();
   const QJsonValue key = anchored.value(QStringLiteral("id"));
   if (key.isUndefined()) return -1;
   const qsizetype index = qsizetype(anchored.value(QStringLiteral("i")).toDouble(-1));
   if (index >= 0 && index < list.size() && storeKeyOf(list.at(index)) == key) return index;
-  for (qsizetype k = 0; k < list.size(); ++k)
-    if (storeKeyOf(list.at(k)) == key) return k;
-  return -1;
+  qsizetype found = -1;
+  for (qsizetype k = 0; k < list.size(); ++k) {
+    if (storeKeyOf(list.at(k)) != key) continue;
+    if (!storeNamesMember(key)) return k;
+    if (found >= 0) return -1;
+    found = k;
+  }
+  return found;
 }
 
 void storeSet(const QJsonArray &path, const QJsonValue &value, QJsonArray &out) {
@@ -103,8 +131,9 @@ void storeDiffArrays(const QJsonArray &was, const QJsonArray &now, QJsonArray &p
   QJsonObject splice{{"p", path}, {"at", double(head)}, {"del", double(del)}, {"ins", inserted}};
   QJsonArray keys;
   for (qsizetype i = head; i < head + del; ++i) keys.append(storeKeyOf(was.at(i)));
-  if (del > 0 && !keys.contains(QJsonValue(QJsonValue::Undefined)) && !keys.contains(QJsonValue(QJsonValue::Null)))
-    splice.insert(QStringLiteral("ids"), keys);
+  if (del > 0) splice.insert(QStringLiteral("ids"), keys);
+  // What the new elements follow, so that they land behind it whatever went before.
+  if (head > 0 && ins > 0) splice.insert(QStringLiteral("after"), storeKeyOf(was.at(head - 1)));
   out.append(splice);
 }
 
@@ -115,8 +144,10 @@ void storeDiff(const QJsonValue &was, const QJsonValue &now, QJsonArray &path, Q
   storeSet(path, now, out);
 }
 
-// Applies one change below node; false when the path does not fit the document.
-bool storeApply(QJsonValue &node, const QJsonArray &path, qsizetype i, const QJsonObject &change) {
+// Applies one change below node; false when the path does not fit the
+// document. byPlace: every line before this one applied, so a bare index (of
+// an older journal) still names what it named when it was written.
+bool storeApply(QJsonValue &node, const QJsonArray &path, qsizetype i, const QJsonObject &change, bool byPlace) {
   if (i == path.size()) {
     if (change.contains(QStringLiteral("v"))) {
       node = change.value(QStringLiteral("v"));
@@ -128,6 +159,8 @@ bool storeApply(QJsonValue &node, const QJsonArray &path, qsizetype i, const QJs
     const qsizetype del = qsizetype(change.value(QStringLiteral("del")).toDouble(-1));
     if (at < 0 || del < 0) return false;
     const QJsonArray keys = change.value(QStringLiteral("ids")).toArray();
+    // An older line's removal without keys goes by place alone.
+    if (keys.size() != del && !byPlace) return false;
     bool inPlace = at + del <= list.size();
     for (qsizetype k = 0; inPlace && k < keys.size(); ++k) inPlace = storeKeyOf(list.at(at + k)) == keys.at(k);
     if (inPlace) {
@@ -137,12 +170,17 @@ bool storeApply(QJsonValue &node, const QJsonArray &path, qsizetype i, const QJs
       // the removed elements are found by their keys, or the line does not apply.
       if (keys.size() != del) return false;
       for (const QJsonValue &key : keys) {
-        const qsizetype found = storeFind(list, QJsonObject{{"i", -1}, {"id", key}});
+        const qsizetype found = storeFind(list, QJsonObject{{"i", -1}, {"id", key}}, byPlace);
         if (found < 0) return false;
         list.removeAt(found);
       }
-      at = std::min(at, list.size());
     }
+    const QJsonValue after = change.value(QStringLiteral("after"));
+    if (at > 0 && !after.isUndefined()) {
+      const qsizetype found = storeFind(list, QJsonObject{{"i", double(at - 1)}, {"id", after}}, byPlace);
+      if (found >= 0) at = found + 1;
+    }
+    at = std::min(at, list.size());
     const QJsonArray ins = change.value(QStringLiteral("ins")).toArray();
     for (qsizetype k = 0; k < ins.size(); ++k) list.insert(at + k, ins.at(k));
     node = list;
@@ -157,7 +195,7 @@ bool storeApply(QJsonValue &node, const QJsonArray &path, qsizetype i, const QJs
       object.remove(step.toString());
     } else {
       QJsonValue child = object.value(step.toString());
-      if (!storeApply(child, path, i + 1, change)) return false;
+      if (!storeApply(child, path, i + 1, change, byPlace)) return false;
       object.insert(step.toString(), child);
     }
     node = object;
@@ -165,10 +203,10 @@ bool storeApply(QJsonValue &node, const QJsonArray &path, qsizetype i, const QJs
   }
   if ((step.isDouble() || step.isObject()) && node.isArray() && !removal) {
     QJsonArray list = node.toArray();
-    const qsizetype index = storeFind(list, step);
+    const qsizetype index = storeFind(list, step, byPlace);
     if (index < 0) return false;
     QJsonValue child = list.at(index);
-    if (!storeApply(child, path, i + 1, change)) return false;
+    if (!storeApply(child, path, i + 1, change, byPlace)) return false;
     list.replace(index, child);
     node = list;
     return true;
@@ -271,6 +309,7 @@ QJsonObject StandinStore::loadLocked(const QString &name) const {
       journal.remove();
     } else {
       bool damaged = kind == StoreHeader::Damaged;
+      int unnamed = 0;  // older lines that name records by place only, after damage
       qint64 good = header.size();
       QJsonValue root(doc);
       while (!journal.atEnd()) {
@@ -279,13 +318,18 @@ QJsonObject StandinStore::loadLocked(const QString &name) const {
         if (!line.endsWith('\n')) break;
         QJsonParseError err;
         const QJsonDocument changes = QJsonDocument::fromJson(line, &err);
+        const auto applied = [&](QJsonValue &next, bool byPlace) {
+          bool fits = err.error == QJsonParseError::NoError && changes.isArray();
+          for (const QJsonValue &c : changes.array())
+            fits = fits && storeApply(next, c.toObject().value(QStringLiteral("p")).toArray(), 0, c.toObject(), byPlace);
+          return fits;
+        };
         QJsonValue next = root;
-        bool fits = err.error == QJsonParseError::NoError && changes.isArray();
-        for (const QJsonValue &c : changes.array())
-          fits = fits && storeApply(next, c.toObject().value(QStringLiteral("p")).toArray(), 0, c.toObject());
         // Any other line that does not read or fit is damage: the lines
         // after it still count where they fit.
-        if (!fits) {
+        if (!applied(next, !damaged)) {
+          QJsonValue scratch = root;
+          if (damaged && applied(scratch, true)) ++unnamed;
           damaged = true;
           continue;
         }
@@ -301,6 +345,8 @@ QJsonObject StandinStore::loadLocked(const QString &name) const {
         const QString aside = storeAsideName(journal.fileName());
         QFile::copy(journal.fileName(), aside);
         std::fprintf(stderr, "状态日志有损坏，已复制到 %s；其后完好的修改已保留\n", qPrintable(aside));
+        if (unnamed > 0)
+          std::fprintf(stderr, "损坏之后有 %d 行修改只按位置指明记录，无法确认所指，未应用\n", unnamed);
         const QByteArray folded = QJsonDocument(doc).toJson(QJsonDocument::Indented);
         if (PrivateFiles::writeAtomically(pathOf(name), folded)) {
           journal.remove();

@@ -11,7 +11,7 @@
 // unknown post) and its withdrawal, and deleting a post, by its author only.
 // One post on its own ("type" "7" or "8" with "srID") for the detail page,
 // with its comments ("yl9"): a comment or a reply written by the session's
-// member on a post he may see (up to a bound a post), deleted by its writer
+// member on a post he may see (within the bounds of CommentBounds.h), deleted by its writer
 // or the post's author.
 #include <QDir>
 #include <QFile>
@@ -32,6 +32,7 @@
 
 #include "AccountRoutes.h"
 #include "CircleKit.h"
+#include "CommentBounds.h"
 #include "RouteKit.h"
 #include "Routes.h"
 #include "SeedData.h"
@@ -416,8 +417,6 @@ void handleStatusDespise(Standin &standin, const httplib::Request &req, httplib:
 }
 
 constexpr int kCommentMaxLength = 120;
-// Comments a post takes; the detail page shows them all at once.
-constexpr int kCommentsPerPost = 2000;
 const QString kCommentNext = QStringLiteral("statusCommentNext");
 
 void handleStatusComment(Standin &standin, const httplib::Request &req, httplib::Response &res) {
@@ -431,7 +430,8 @@ void handleStatusComment(Standin &standin, const httplib::Request &req, httplib:
   if (answered == postId) answered.clear();
   const QString name = statusMemberName(standin.store(), member);
   statusEnsureSeeded(standin.store());
-  enum { Missing, Unseen, NoParent, Full, Done } outcome = Missing;
+  enum { Missing, Unseen, NoParent, Bounded, Done } outcome = Missing;
+  QString bound;
   qint64 newId = 0;
   standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
     QJsonArray list = doc.value(kStatusPosts).toArray();
@@ -443,8 +443,14 @@ void handleStatusComment(Standin &standin, const httplib::Request &req, httplib:
         return false;
       }
       QJsonArray comments = statusComments(post);
-      if (comments.size() >= kCommentsPerPost) {
-        outcome = Full;
+      // The detail page shows them all at once: a post's comments are bounded.
+      QList<commentbounds::Written> written;
+      for (const QJsonValue &c : comments)
+        written.append({statusText(c.toObject().value(QStringLiteral("DiscussCRUID"))), 0,
+                        c.toObject().value(QStringLiteral("Time")).toString()});
+      bound = commentbounds::refusal(written, member, statusText(post.value(QStringLiteral("fbz_ID"))));
+      if (!bound.isEmpty()) {
+        outcome = Bounded;
         return false;
       }
       // The answered person is the host's own record of the comment, not
@@ -472,7 +478,7 @@ void handleStatusComment(Standin &standin, const httplib::Request &req, httplib:
           {"byDiscussCRUName", answered.isEmpty() ? QJsonValue(QJsonValue::Null) : parent.value("DiscussCRUName")},
           {"yl1", answered.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(answered)},
           {"DiscussType", answered.isEmpty() ? "1" : "2"},
-          {"Time", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
+          {"Time", commentbounds::stampNow()}});
       statusKeepComments(post, comments);
       list.replace(i, post);
       doc.insert(kStatusPosts, list);
@@ -485,7 +491,7 @@ void handleStatusComment(Standin &standin, const httplib::Request &req, httplib:
   if (outcome == Missing) return reply(res, -300, QStringLiteral("帖子已被删除"), QJsonValue::Null);
   if (outcome == Unseen) return reply(res, -404, QStringLiteral("没有找到对象"), QJsonValue::Null);
   if (outcome == NoParent) return reply(res, -404, QStringLiteral("回复的评论已删除"), QJsonValue::Null);
-  if (outcome == Full) return reply(res, 0, QStringLiteral("评论已满"), QJsonValue::Null);
+  if (outcome == Bounded) return reply(res, 0, bound, QJsonValue::Null);
   reply(res, 1, QStringLiteral("评论成功"), QJsonValue(newId));
 }
 

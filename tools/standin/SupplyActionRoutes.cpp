@@ -64,8 +64,9 @@ void answerComment(StandinStore &store, const QString &postId, const supplyposts
   } else if (type != "1") {
     return reply(res, 0, QStringLiteral("评论类型无效"));
   }
-  const qint64 id = supplypoststate::addComment(store, postId, me, to, text);
-  if (id < 0) return reply(res, 0, QStringLiteral("评论失败"));
+  QString bound;
+  const qint64 id = supplypoststate::addComment(store, postId, me, to, text, &bound);
+  if (id < 0) return reply(res, 0, bound.isEmpty() ? QStringLiteral("评论失败") : bound);
   replyJson(res, QJsonObject{{"Result", 1}, {"Message", ""}, {"Data", ""}, {"Tag", id}});
 }
 

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "Clock.h"
+#include "CommentBounds.h"
 #include "StandinStore.h"
 #include "SupplyKit.h"
 
@@ -155,15 +156,25 @@ bool setDisliked(StandinStore &store, const QString &postId, const Member &membe
 }
 
 qint64 addComment(StandinStore &store, const QString &postId, const Member &writer, const Member &to,
-                  const QString &text) {
+                  const QString &text, QString *refusal) {
   if (postId.isEmpty() || writer.id.isEmpty() || text.isEmpty()) return -1;
   ensureSeeded(store);
+  const QString author = supplykit::storedPost(store, postId).value(QStringLiteral("CRUID")).toVariant().toString();
   qint64 id = -1;
   const double now = Clock::instance().now();
-  store.update(kDocument, [&](QJsonObject &doc) {
+  const bool stored = store.update(kDocument, [&](QJsonObject &doc) {
     QJsonObject posts = doc.value(kPosts).toObject();
     QJsonObject state = postStateEntry(doc, postId);
     QJsonArray comments = state.value(kComments).toArray();
+    QList<commentbounds::Written> written;
+    for (const QJsonValue &c : comments)
+      written.append({c.toObject().value(QStringLiteral("DiscussCRUID")).toVariant().toString(),
+                      c.toObject().value(QStringLiteral("createdAt")).toDouble(), QString()});
+    const QString bound = commentbounds::refusal(written, writer.id, author);
+    if (!bound.isEmpty()) {
+      if (refusal) *refusal = bound;
+      return false;
+    }
     id = std::max<qint64>(1, qint64(doc.value(kNextId).toDouble()));
     comments.append(postStateComment(id, writer, to, text, now));
     state.insert(kComments, comments);
@@ -172,7 +183,7 @@ qint64 addComment(StandinStore &store, const QString &postId, const Member &writ
     doc.insert(kNextId, double(id + 1));
     return true;
   });
-  return id;
+  return stored ? id : -1;
 }
 
 bool removeComment(StandinStore &store, const QString &postId, const QString &commentId, const QString &member) {

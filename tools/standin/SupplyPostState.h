@@ -37,9 +37,10 @@ bool hasDisliked(const QJsonObject &state, const QString &member);
 bool setLiked(StandinStore &store, const QString &postId, const Member &member, bool liked);
 bool setDisliked(StandinStore &store, const QString &postId, const Member &member, bool disliked);
 // A comment on the post (empty `to`) or a reply to `to`; answers the new
-// comment's id, or -1 when nothing was stored.
+// comment's id, or -1 when nothing was stored. A comment beyond the bounds of
+// CommentBounds.h is refused, its reason in `refusal`.
 qint64 addComment(StandinStore &store, const QString &postId, const Member &writer, const Member &to,
-                  const QString &text);
+                  const QString &text, QString *refusal = nullptr);
 // Only the writer removes a comment; false when it is not theirs or gone.
 bool removeComment(StandinStore &store, const QString &postId, const QString &commentId, const QString &member);
 

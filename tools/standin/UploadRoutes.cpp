@@ -7,6 +7,7 @@
 #include "Standin.h"
 #include "StandinPicture.h"
 #include "StandinStore.h"
+#include "SupplyKit.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -68,6 +69,31 @@ void handleUpload(Standin &standin, const httplib::Request &req, httplib::Respon
   replyJson(res, QJsonObject{{"Result", 1}, {"path", field}, {"Message", ""}});
 }
 }  // namespace
+
+void dropUnnamedUploads(StandinStore &store, const QStringList &entries) {
+  // Only a name this host hands out, inside its own folder.
+  static const QRegularExpression made(QStringLiteral("^uploads/([A-Za-z0-9]{32})\\.jpg(?:#[0-9]{1,5}#[0-9]{1,5})?\\z"));
+  QStringList names;
+  for (const QString &entry : entries) {
+    const QRegularExpressionMatch m = made.match(entry.trimmed());
+    if (m.hasMatch()) names << m.captured(1);
+  }
+  if (names.isEmpty()) return;
+  // The records that name the image host's pictures: letters and supply posts.
+  const auto named = [&](const QString &field) {
+    for (const QString &entry : field.split(QLatin1Char(',')))
+      names.removeAll(made.match(entry.trimmed()).captured(1));
+  };
+  for (const QJsonValue &letter : store.document(QStringLiteral("letters")).value(QStringLiteral("items")).toObject())
+    named(letter.toObject().value(QStringLiteral("Image")).toString());
+  for (const QJsonValue &post : store.document(supplykit::kSupplyDocument).value(QStringLiteral("posts")).toArray())
+    named(post.toObject().value(QStringLiteral("Img")).toString());
+  const QDir dir(QDir(store.dataDir()).filePath(QStringLiteral("uploads")));
+  for (const QString &name : names) {
+    QFile::remove(dir.filePath(name + QStringLiteral(".jpg")));
+    QFile::remove(dir.filePath(name + QStringLiteral("_da.jpg")));
+  }
+}
 
 void registerUploadRoutes(Standin &standin) {
   const std::string prefix = Standin::imagePrefix();
