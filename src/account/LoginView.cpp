@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpression>
 
 #include "AccountFormKit.h"
 #include "AddMessageView.h"
@@ -29,6 +28,7 @@
 #include "StatusHud.h"
 #include "UIAlertViewShow.h"
 #include "Value.h"
+#include "WholeText.h"
 
 namespace {
 ImChatService &chat() { return ImClient::shared().chatService(); }
@@ -248,8 +248,8 @@ bool LoginView::checkTel(const QString &text) {
     return false;
   };
   if (text.isEmpty()) return refuse("手机号不能为空");
-  static const QRegularExpression pattern(
-      QRegularExpression::anchoredPattern(QStringLiteral("((13[0-9])|(147)|(15[^4,\\D])|(18[0,5-9]))\\d{8}")));
+  static const QRegularExpression pattern =
+      wholeTextPattern(QStringLiteral("((13[0-9])|(147)|(15[^4,\\D])|(18[0,5-9]))\\d{8}"));
   if (!pattern.match(text).hasMatch()) return refuse("请输入正确的手机号码");
   return true;
 }

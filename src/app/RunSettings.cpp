@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QRegularExpression>
 #include <QtEndian>
 #include <algorithm>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "FfmpegModule.h"
 #include "GeoLocator.h"
 #include "LocationManager.h"
+#include "WholeText.h"
 
 QStringList RunSettings::apply(const QProcessEnvironment &environment) {
   QStringList problems;
@@ -31,7 +31,8 @@ QStringList RunSettings::apply(const QProcessEnvironment &environment) {
 
   const QString position = environment.value(QString::fromLatin1(kFixedPosition)).trimmed();
   if (!position.isEmpty()) {
-    static const QRegularExpression pair(QStringLiteral("^(-?\\d{1,2}(?:\\.\\d+)?)\\s*,\\s*(-?\\d{1,3}(?:\\.\\d+)?)$"));
+    static const QRegularExpression pair =
+        wholeTextPattern(QStringLiteral("(-?\\d{1,2}(?:\\.\\d+)?)\\s*,\\s*(-?\\d{1,3}(?:\\.\\d+)?)"));
     const QRegularExpressionMatch m = pair.match(position);
     const double latitude = m.hasMatch() ? m.captured(1).toDouble() : 0;
     const double longitude = m.hasMatch() ? m.captured(2).toDouble() : 0;

@@ -6,13 +6,13 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTextEdit>
-#include <QRegularExpression>
 
 #include "EditLetterViewController.h"
 #include "NavigationController.h"
 #include "PageOpener.h"
 #include "Screen.h"
 #include "TapGestureRecognizer.h"
+#include "WholeText.h"
 
 LettersWriteViewController::LettersWriteViewController(QObject *parent) : BaseRootViewController(parent) {}
 
@@ -55,10 +55,9 @@ bool LettersWriteViewController::valiMobile(const QString &mobile) {
   static const QRegularExpression patterns[] = {
       // Digits only: a comma inside a class would let "15," or "18," through,
       // which no number has and the host refuses.
-      QRegularExpression(QStringLiteral(
-          "^(?:^((13[4-9])|(147)|(15[0-27-9])|(178)|(18[2-47-8]))\\d{8}|(1705)\\d{7}$)$")),
-      QRegularExpression(QStringLiteral("^(?:^((13[0-2])|(145)|(15[5-6])|(176)|(18[56]))\\d{8}|(1709)\\d{7}$)$")),
-      QRegularExpression(QStringLiteral("^(?:^((133)|(153)|(177)|(18[019]))\\d{8}$)$"))};
+      wholeTextPattern(QStringLiteral("((13[4-9])|(147)|(15[0-27-9])|(178)|(18[2-47-8]))\\d{8}|(1705)\\d{7}")),
+      wholeTextPattern(QStringLiteral("((13[0-2])|(145)|(15[5-6])|(176)|(18[56]))\\d{8}|(1709)\\d{7}")),
+      wholeTextPattern(QStringLiteral("((133)|(153)|(177)|(18[019]))\\d{8}"))};
   for (const QRegularExpression &p : patterns)
     if (p.match(mobile).hasMatch()) return true;
   return false;

@@ -2,8 +2,9 @@
 // numbers and emoticon tags, the like line, the comment lines, their heights
 // and the clickable ranges. Every range lies inside the text it was found in,
 // every height is a whole number of lines, the folded text is never taller
-// than the unfolded one, and any range read from a text (as the stored lists
-// keep them) gives finite rectangles.
+// than the unfolded one, the like line starts with the names as they are,
+// and any range read from a text (as the stored lists keep them) gives
+// finite rectangles.
 #include "FuzzInput.h"
 #include "TextLinkEntry.h"
 #include "WFTextLayout.h"
@@ -52,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FUZZ_CHECK(postTextLines(folded) && postTextLines(unfolded) && folded <= unfolded);
   FUZZ_CHECK(folded <= WFTextLayout::kLinePitch * YMTextData::kFoldLines);
   FUZZ_CHECK(postTextLines(favour));
+  // The like line shows the names as they are, then its tail.
+  FUZZ_CHECK(d.completionFavour.startsWith(d.showFavour));
   FUZZ_CHECK(std::isfinite(replies) && replies >= 0);
   FUZZ_CHECK(d.replyLineHeights.size() == comments && d.completionReplySource.size() == comments);
   for (double h : d.replyLineHeights) FUZZ_CHECK(postTextLines(h));

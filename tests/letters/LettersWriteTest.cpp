@@ -15,7 +15,8 @@ TEST(LettersWriteMobileTest, AcceptedAndRefusedNumbers) {
   // A comma after 15 or 18 is no number: the host refuses it, so the step does too.
   for (const char *bad : {"14612345678", "15412345678", "17012345678", "17912345678", "1381234567", "+8613812345678",
                           "138-1234-5678", "138 1234 5678", "013812345678", "", "1381234567a", "15,12345678",
-                          "18,12345678"})
+                          "18,12345678", "13412345678\n", "13012345678\n", "13312345678\n", "17051234567\n",
+                          "13812345678\r\n", "13812345678 "})
     EXPECT_FALSE(LettersWriteViewController::valiMobile(QString::fromUtf8(bad))) << bad;
 }
 

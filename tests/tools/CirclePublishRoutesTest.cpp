@@ -3,6 +3,8 @@
 // from its creator or managers, a circle is made for a group the member owns
 // with the host's limits, and changed by its creator or managers only.
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QJsonArray>
@@ -13,6 +15,7 @@
 #include "CircleKit.h"
 #include "ImHub.h"
 #include "ImSeedSession.h"
+#include "SeedData.h"
 #include "StandinStore.h"
 #include "StandinSuite.h"
 
@@ -249,4 +252,50 @@ TEST(CirclePublishRoutesFreshTest, ANewCircleNeverGetsASeedCirclesNotices) {
   const QJsonObject page = answer("API/GetMyCircleNotices", {{"pageIndex", "1"}, {"id", id}});
   EXPECT_EQ(page.value("Result").toInt(), 1);
   EXPECT_TRUE(page.value("Data").toArray().isEmpty()) << "circle " << id;
+}
+
+// A folder written before the seed notices came with the circles ("seeded",
+// no "noticesSeeded"), where 张伟 had dissolved his seed circle 302 and made a
+// new one that took its id, and 王芳 had renamed her seed circle 301. Only the
+// seed circle gets the seed notices; the new circle with the old id gets none.
+TEST(CirclePublishRoutesFreshTest, AnOlderFolderGivesSeedNoticesToTheSeedCirclesOnly) {
+  QFile fixture(QDir(SeedData::fixtureDir()).filePath("circles.json"));
+  ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+  QJsonArray circles;
+  for (const QJsonValue &v : QJsonDocument::fromJson(fixture.readAll()).array()) {
+    QJsonObject circle = v.toObject();
+    if (circle.value("ID").toInt() == 301) circle.insert("qName", "诚信圈·新名");
+    if (circle.value("ID").toInt() == 302)
+      circle = QJsonObject{{"ID", 302}, {"qzID", 100302}, {"qName", "读书会"}, {"HeaderImg", ""}, {"bq", ""},
+                           {"remark", ""}, {"createTime", "2026-12-01 08:00:00"}, {"cruid", "100231"},
+                           {"isSearchName", 1}, {"groupId", "1445330000099"},
+                           {"members", QJsonArray{QJsonObject{{"cruid", "100231"}, {"yl", 3}}}}, {"posts", QJsonArray()}};
+    circles.append(circle);
+  }
+  QTemporaryDir dir;
+  QFile older(QDir(dir.path()).filePath("circles.json"));
+  ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+  older.write(QJsonDocument(QJsonObject{{"seeded", true}, {"nextCircleId", 303}, {"circles", circles}}).toJson());
+  older.close();
+
+  Standin host(dir.path());
+  ASSERT_TRUE(host.start());
+  struct Case {
+    const char *circle;
+    imseed::Member reader;
+    QStringList titles;
+  };
+  const Case cases[] = {{"301", imseed::kWang, {"欢迎新成员"}}, {"302", imseed::kZhang, {}}};
+  httplib::Client http("127.0.0.1", host.httpPort());
+  for (const Case &c : cases) {
+    const httplib::Headers headers{{"token", imseed::apiToken(host.httpPort(), c.reader).toStdString()}};
+    const auto res = http.Post(Standin::apiPrefix() + "API/GetMyCircleNotices", headers,
+                               httplib::Params{{"pageIndex", "1"}, {"id", c.circle}});
+    ASSERT_TRUE(res && res->status == 200) << c.circle;
+    const QJsonObject page = QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object();
+    EXPECT_EQ(page.value("Result").toInt(), 1) << c.circle;
+    QStringList titles;
+    for (const QJsonValue &n : page.value("Data").toArray()) titles << n.toObject().value("Title").toString();
+    EXPECT_EQ(titles, c.titles) << "circle " << c.circle;
+  }
 }

@@ -58,4 +58,51 @@ TEST_F(FormTextRoutesTest, AFieldThatIsNotUtf8IsRefusedAndNothingStored) {
   EXPECT_EQ(circlePosts(), posts);
 }
 
+// Each field a route reads as text is checked as text, whatever its part
+// says: a file name or a binary type excuses nothing. The same parts with
+// sound text are read as the texts they are.
+TEST_F(FormTextRoutesTest, APartThatLooksLikeAFileIsStillCheckedAsText) {
+  const QJsonObject circle = circlekit::circleById(host->store(), "302");
+  const qsizetype posts = circlePosts();
+  const std::string name = circle.value("qName").toString().toStdString();
+  auto form = [&](const std::string &path) -> httplib::MultipartFormDataItems {
+    if (path == "API/UpdateMyCircle")
+      return {{"cruid", kZhang, "", ""}, {"ID", "302", "", ""}, {"qName", name, "", ""}, {"remark", "介绍", "", ""}};
+    return {{"fbz_ID", kZhang, "", ""}, {"yl2", "302", "", ""}, {"Title", "标题", "", ""}, {"Content", "内容", "", ""}};
+  };
+  auto send = [&](const std::string &path, const std::string &field, const std::string &value,
+                  const std::string &fileName, const std::string &type) {
+    httplib::MultipartFormDataItems parts = form(path);
+    for (httplib::MultipartFormData &part : parts)
+      if (part.name == field) part = {field, value, fileName, type};
+    const httplib::Result res = client().Post(Standin::apiPrefix() + path, {{"token", zhangToken}}, parts);
+    EXPECT_TRUE(res && res->status == 200) << path;
+    return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object() : QJsonObject();
+  };
+  struct Shape {
+    const char *what, *fileName, *type;
+  };
+  const Shape shapes[] = {{"with a file name", "a.txt", ""},
+                          {"typed as bytes", "", "application/octet-stream"},
+                          {"named and typed as a picture", "a.png", "image/png"}};
+  const std::pair<std::string, std::string> fields[] = {
+      {"API/AddSincerityring1", "Title"}, {"API/AddSincerityring1", "Content"}, {"API/UpdateMyCircle", "remark"}};
+  for (const Shape &shape : shapes) {
+    for (const auto &[path, field] : fields) {
+      const QJsonObject r = send(path, field, std::string("\xE6\x96\xFF", 3), shape.fileName, shape.type);
+      EXPECT_EQ(r.value("Result").toInt(), 0) << field << " " << shape.what;
+      EXPECT_EQ(r.value("Message").toString(), "参数错误") << field << " " << shape.what;
+    }
+  }
+  EXPECT_EQ(circlePosts(), posts);
+  EXPECT_EQ(circlekit::circleById(host->store(), "302").value("remark"), circle.value("remark"));
+
+  ASSERT_EQ(send("API/UpdateMyCircle", "remark", "新的介绍", "a.txt", "application/octet-stream").value("Result").toInt(), 1);
+  EXPECT_EQ(circlekit::circleById(host->store(), "302").value("remark").toString(), "新的介绍");
+  ASSERT_EQ(send("API/AddSincerityring1", "Content", "文件样的内容", "", "image/png").value("Result").toInt(), 1);
+  const QJsonArray stored = circlekit::circleById(host->store(), "302").value("posts").toArray();
+  ASSERT_EQ(stored.size(), posts + 1);
+  EXPECT_EQ(stored.first().toObject().value("Content").toString(), "文件样的内容");
+}
+
 }  // namespace

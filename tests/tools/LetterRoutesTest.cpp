@@ -291,6 +291,36 @@ TEST_F(LetterRoutesTest, RefusalsNameTheFaultAndTheBodyLimitIsTheEditors) {
   }
 }
 
+// Every check holds to the very end of its field: a sound value with a final
+// line break, carriage return or blank is refused with the field's message
+// and never stored; the value as it should be is taken.
+TEST_F(LetterRoutesTest, AFinalLineBreakIsNoPartOfASoundField) {
+  struct Field {
+    const char *key;
+    std::string sound;
+    const char *message;
+  };
+  const Field fields[] = {{"Image", "uploads/0123456789abcdefABCDEF0123456789.jpg#40#30", "书信图片无效"},
+                          {"Coding", kCoding, "书信内容无效"},
+                          {"k", "3", "书信内容无效"},
+                          {"AddresseePhone", "13912345672", "收信人手机号无效"},
+                          {"AddresseeCRUID", "1002417", "书信信息无效"}};
+  for (const Field &f : fields) {
+    for (const char *end : {"\n", "\r\n", " "}) {
+      SCOPED_TRACE(f.key + QByteArray(end).toPercentEncoding().toStdString());
+      httplib::Params form = letter(kZhang, "1");
+      set(form, f.key, f.sound + end);
+      const QJsonObject answer = post(kPath, form, zhangToken);
+      EXPECT_EQ(answer.value("Result").toInt(), 0);
+      EXPECT_EQ(answer.value("Message").toString(), QString::fromUtf8(f.message));
+    }
+    httplib::Params form = letter(kZhang, "1");
+    set(form, f.key, f.sound);
+    EXPECT_EQ(post(kPath, form, zhangToken).value("Result").toInt(), 1) << f.key;
+  }
+  EXPECT_EQ(letters().size(), qsizetype(std::size(fields)));
+}
+
 // The control that lets a letter dated for a later day arrive now, one by id
 // or every one waiting; letters already delivered keep their day.
 TEST_F(LetterBoxRoutesTest, DeliverNowBringsWaitingLettersToTheInbox) {

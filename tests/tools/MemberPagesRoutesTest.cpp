@@ -93,6 +93,8 @@ TEST_F(MemberPagesRoutes, ReportIsKeptForTheSessionMemberOnly) {
       {"unknown item kind", zhangToken, with("ztType", "9"), -1},
       {"no item", zhangToken, without("ztID"), -1},
       {"item id with a path in it", zhangToken, with("ztID", "../members"), -1},
+      {"reason with a final line break", zhangToken, with("type", "1\n"), -1},
+      {"item id with a final line break", zhangToken, with("ztID", "8812\n"), -1},
       {"overlong content", zhangToken, with("content", std::string(501, 'x').c_str()), -1},
   };
   int kept = 0;

@@ -150,6 +150,9 @@ TEST_F(PointRoutes, RefusesImpossibleNumbers) {
       {"point with one number", "Point", "116.397500"},
       {"point with three numbers", "Point", "116.397500,39.908700,1"},
       {"unknown type", "sType", "4"},
+      {"latitude with a final line break", "lat", "39.908700\n"},
+      {"longitude with a final carriage return", "lng", "116.397500\r\n"},
+      {"point with a final line break", "Point", "116.397500,39.908700\n"},
   };
   for (const Case &c : cases) {
     Form f = goodReport("100231");

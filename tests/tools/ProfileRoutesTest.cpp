@@ -167,6 +167,53 @@ TEST_F(ProfileRoutesTest, IdentityStepChecksItsInput) {
   EXPECT_EQ(submitIdentity("13000000000", "王五", "110105194912310021")["Result"].toInt(), -1);
 }
 
+// Each check holds to the very end of its field: a name or number with a
+// final line break, carriage return or blank is refused and nothing is
+// stored. One card stays with one member: a final "x" is "X", and a number
+// stored with a final line break before the checks held to the end is found.
+TEST_F(ProfileRoutesTest, ChecksHoldToTheVeryEndAndOneCardStaysWithOneMember) {
+  prove(kIncomplete);
+  for (const char *end : {"\n", "\r\n", " "}) {
+    SCOPED_TRACE(QByteArray(end).toPercentEncoding().toStdString());
+    EXPECT_EQ(submitIdentity(kIncomplete, std::string("刘洋") + end, kId)["Result"].toInt(), -1);
+    EXPECT_EQ(submitIdentity(kIncomplete, "刘洋", kId + std::string(end))["Result"].toInt(), -1);
+  }
+  EXPECT_FALSE(ProfileRoutes::identityOf(standin->store(), QString::fromStdString(kIncomplete)));
+  ASSERT_EQ(submitIdentity(kIncomplete, "刘洋", kId)["Result"].toInt(), 1);
+
+  const std::string other = "17712345675";  // 陈静, made incomplete again
+  standin->store().update("members", [&](QJsonObject &doc) {
+    QJsonObject byPhone = doc["byPhone"].toObject();
+    QJsonObject entry = byPhone[QString::fromStdString(other)].toObject();
+    QJsonObject record = entry["record"].toObject();
+    record["isOver"] = 0;
+    entry["record"] = record;
+    byPhone[QString::fromStdString(other)] = entry;
+    doc["byPhone"] = byPhone;
+    return true;
+  });
+  prove(other);
+  const std::string lowerX = "11010519491231002x";
+  const QJsonObject taken = submitIdentity(other, "陈静", lowerX);
+  EXPECT_EQ(taken["Result"].toInt(), ProfileRoutes::kIdentityTaken);
+  EXPECT_EQ(taken["Data"].toObject()["Phone"].toString().toStdString(), kIncomplete);
+
+  // What an older host stored with the line break still holds the card.
+  const QString older = QStringLiteral("110105199003071239\n");
+  standin->store().update("members", [&](QJsonObject &doc) {
+    QJsonObject byPhone = doc["byPhone"].toObject();
+    QJsonObject entry = byPhone[QString::fromStdString(other)].toObject();
+    entry["identity"] = QJsonObject{{"name", "陈静"}, {"number", older}};
+    byPhone[QString::fromStdString(other)] = entry;
+    doc["byPhone"] = byPhone;
+    return true;
+  });
+  const QJsonObject stillTaken = submitIdentity(kIncomplete, "刘洋", "110105199003071239");
+  EXPECT_EQ(stillTaken["Result"].toInt(), ProfileRoutes::kIdentityTaken);
+  EXPECT_EQ(stillTaken["Data"].toObject()["Phone"].toString().toStdString(), other);
+  EXPECT_EQ(ProfileRoutes::identityOf(standin->store(), QString::fromStdString(kIncomplete))->number, QString::fromLatin1(kId));
+}
+
 TEST_F(ProfileRoutesTest, TheAcceptedIdentityIsOnTheMembersRecordAndFindsHim) {
   // 刘洋 has no ID number on record yet; the number's 17th digit is even: a woman.
   prove(kIncomplete);

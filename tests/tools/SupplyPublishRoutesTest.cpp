@@ -106,6 +106,47 @@ TEST_F(SupplyPublishRoutes, StoresTheMembersPostWithANewIdAndKeepsIt) {
   EXPECT_EQ(storedPosts().at(0).toObject().value("Title").toString(), "供应红茶");
 }
 
+// Picture entries are only what the image host hands out: "uploads/", 32
+// letters or digits, ".jpg" and "#width#height" or nothing; no dots of a
+// path, no second size, nothing after the end, in any entry of the list.
+TEST_F(SupplyPublishRoutes, PictureEntriesAreOnlyThoseTheImageHostHandsOut) {
+  const std::string upload = "uploads/0123456789abcdefABCDEF0123456789.jpg";
+  struct Case {
+    const char *name;
+    std::string img;
+    int result;
+  };
+  const Case cases[] = {
+      {"a folder up", "uploads/..", 0},
+      {"this folder", "uploads/.", 0},
+      {"a folder up with a size", "uploads/..#1#1", 0},
+      {"a short name", "uploads/a", 0},
+      {"a name with a final line break", "uploads/a\n", 0},
+      {"an upload with a final line break", upload + "#64#48\n", 0},
+      {"an upload with a final carriage return", upload + "#64#48\r\n,", 0},
+      {"an upload with a final blank", upload + "#64#48 ", 0},
+      {"an upload with two sizes", upload + "#64#48#1#1", 0},
+      {"another file type", "uploads/0123456789abcdefABCDEF0123456789.png#64#48", 0},
+      {"a sound entry, then a bad one", upload + "#64#48,uploads/..", 0},
+      {"an upload with its size", upload + "#64#48,", 1},
+      {"an upload without a size", upload, 1},
+      {"two uploads", upload + "#64#48," + upload + "#32#24,", 1},
+  };
+  qsizetype stored = storedPosts().size();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    httplib::Params form = validForm();
+    form.erase("Img");
+    form.emplace("Img", c.img);
+    const QJsonObject r = publish(form, zhang);
+    EXPECT_EQ(r.value("Result").toInt(), c.result);
+    if (c.result == 0) EXPECT_EQ(r.value("Message").toString(), "图片无效");
+    if (c.result == 1) ++stored;
+    ASSERT_EQ(storedPosts().size(), stored);
+    if (c.result == 1) EXPECT_EQ(storedPosts().at(0).toObject().value("Img").toString().toStdString(), c.img);
+  }
+}
+
 TEST_F(SupplyPublishRoutes, RefusesSensitiveWordsBadFieldsAndOtherMembers) {
   struct Case {
     const char *name;

@@ -15,6 +15,11 @@ const QString kDocument = QStringLiteral("circles");
 
 namespace {
 QString circleKitText(const QJsonValue &v) { return v.isString() ? v.toString() : v.toVariant().toString(); }
+// A circle's creator and creation time, which no change of the circle touches.
+QString seedMark(const QJsonObject &circle) {
+  return circleKitText(circle.value(QStringLiteral("cruid"))) + QLatin1Char('\n') +
+         circleKitText(circle.value(QStringLiteral("createTime")));
+}
 }  // namespace
 
 void ensureSeeded(StandinStore &store) {
@@ -30,12 +35,13 @@ void ensureSeeded(StandinStore &store) {
   QFile n(fixtures.filePath(QStringLiteral("circle-notices.json")));
   QJsonObject notices;
   if (n.open(QIODevice::ReadOnly)) notices = QJsonDocument::fromJson(n.readAll()).object();
-  // The creator of each fixture circle: its notices go to that circle only,
-  // never to a member's own circle that came to have the same id.
-  QHash<QString, QString> creators;
+  // What makes a stored circle the fixture's own: its id, creator and the
+  // creation time it was seeded with. A circle a member made later takes the
+  // time it was made, so its notices never go to a member's own circle that
+  // came to have a dissolved seed circle's id (older folders reused ids).
+  QHash<QString, QString> seeds;
   for (const QJsonValue &v : list)
-    creators.insert(circleKitText(v.toObject().value(QStringLiteral("ID"))),
-                    circleKitText(v.toObject().value(QStringLiteral("cruid"))));
+    seeds.insert(circleKitText(v.toObject().value(QStringLiteral("ID"))), seedMark(v.toObject()));
   store.update(kDocument, [&](QJsonObject &doc) {
     bool changed = false;
     if (!doc.value(QStringLiteral("seeded")).toBool()) {
@@ -51,9 +57,7 @@ void ensureSeeded(StandinStore &store) {
         QJsonObject circle = all.at(c).toObject();
         const QString id = circleKitText(circle.value(QStringLiteral("ID")));
         const QJsonArray seeded = notices.value(id).toArray();
-        if (seeded.isEmpty() || !creators.contains(id) ||
-            creators.value(id) != circleKitText(circle.value(QStringLiteral("cruid"))))
-          continue;
+        if (seeded.isEmpty() || !seeds.contains(id) || seeds.value(id) != seedMark(circle)) continue;
         QJsonArray kept = circle.value(QStringLiteral("notices")).toArray();
         for (const QJsonValue &v : seeded) kept.append(v);
         circle.insert(QStringLiteral("notices"), kept);

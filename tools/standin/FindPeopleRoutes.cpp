@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -18,10 +17,12 @@
 
 #include "AccountRoutes.h"
 #include "ImAccountBook.h"
+#include "ProfileRoutes.h"
 #include "RouteKit.h"
 #include "Routes.h"
 #include "Standin.h"
 #include "StandinStore.h"
+#include "WholeText.h"
 
 namespace findpeopleroutes {
 
@@ -79,7 +80,7 @@ void handleAddFriends(Standin &standin, const httplib::Request &req, httplib::Re
     const QJsonObject all = byPhone(standin.store());
     for (auto it = all.begin(); it != all.end() && found.isEmpty(); ++it) {
       const QJsonObject record = it.value().toObject().value(QStringLiteral("record")).toObject();
-      if (record.value(QStringLiteral("sCode")).toString().compare(code, Qt::CaseInsensitive) == 0) found = record;
+      if (ProfileRoutes::sameIdNumber(record.value(QStringLiteral("sCode")).toString(), code)) found = record;
     }
   }
   if (found.isEmpty()) return reply(res, -6, QStringLiteral("没有找到该用户"));
@@ -164,7 +165,7 @@ void handleFollowLists(Standin &standin, const httplib::Request &req, httplib::R
 // ---- GetPeopleNearby ----
 
 std::optional<double> decimal(const QString &text) {
-  static const QRegularExpression pattern(QStringLiteral("^-?\\d{1,3}(\\.\\d{1,12})?$"));
+  static const QRegularExpression pattern = wholeTextPattern(QStringLiteral("-?\\d{1,3}(\\.\\d{1,12})?"));
   if (!pattern.match(text.trimmed()).hasMatch()) return std::nullopt;
   return text.trimmed().toDouble();
 }

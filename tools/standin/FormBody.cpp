@@ -1,8 +1,8 @@
 #include "FormBody.h"
 
-#include <QStringList>
 #include <chrono>
 #include <semaphore>
+#include <utility>
 
 namespace FormBody {
 namespace {
@@ -37,24 +37,17 @@ QByteArray formDecoded(QByteArray raw) {
 
 bool formIsUtf8(const QByteArray &bytes) { return isUtf8(bytes.constData(), size_t(bytes.size())); }
 
-// A part with a file name or a type other than text carries a file's bytes.
-bool formIsFilePart(const httplib::MultipartFormData &part) {
-  return !part.filename.empty() || (!part.content_type.empty() && part.content_type.rfind("text/", 0) != 0);
-}
-
 Outcome readMultipart(const httplib::ContentReader &reader, size_t maxBytes, Form *out) {
   size_t total = 0;
   bool tooLarge = false;
   QString current;
   QHash<QString, QByteArray> values;
-  QStringList texts;
   bool utf8 = true;
   const bool ok = reader(
       [&](const httplib::MultipartFormData &part) {
         utf8 = utf8 && isUtf8(part.name.data(), part.name.size());
         current = QString::fromUtf8(part.name.data(), qsizetype(part.name.size()));
         values.insert(current, QByteArray());
-        if (!formIsFilePart(part)) texts << current;
         return true;
       },
       [&](const char *data, size_t len) {
@@ -68,7 +61,9 @@ Outcome readMultipart(const httplib::ContentReader &reader, size_t maxBytes, For
       });
   if (tooLarge) return Outcome::TooLarge;
   if (!ok) return Outcome::Malformed;
-  for (const QString &name : texts) utf8 = utf8 && formIsUtf8(values.value(name));
+  // Every field is read as text (pictures come as Base64 texts), whatever its
+  // part says: a file name or a type other than text excuses nothing.
+  for (const QByteArray &value : std::as_const(values)) utf8 = utf8 && formIsUtf8(value);
   out->values = std::move(values);
   out->utf8 = utf8;
   return Outcome::Ok;
@@ -145,8 +140,7 @@ bool fieldsAreUtf8(const httplib::Request &req) {
   for (const auto &[name, value] : req.params)
     if (!isUtf8(name.data(), name.size()) || !isUtf8(value.data(), value.size())) return false;
   for (const auto &[name, part] : req.files)
-    if (!isUtf8(name.data(), name.size()) || (!formIsFilePart(part) && !isUtf8(part.content.data(), part.content.size())))
-      return false;
+    if (!isUtf8(name.data(), name.size()) || !isUtf8(part.content.data(), part.content.size())) return false;
   return true;
 }
 

@@ -3,7 +3,9 @@
 // read through a ContentReader with a cap, in either form encoding
 // (x-www-form-urlencoded or multipart/form-data), then split into fields.
 // Values stay bytes until a route asks for a text, so a large picture field
-// is not copied into a wider string.
+// is not copied into a wider string. Every field is UTF-8, a multipart part
+// with a file name or a binary type too: the routes read each field as text
+// (pictures arrive as Base64 texts).
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -15,7 +17,7 @@ namespace FormBody {
 
 struct Form {
   QHash<QString, QByteArray> values;
-  // False when a field's name or text is not UTF-8 (a file's bytes aside).
+  // False when a field's name or value is not UTF-8.
   bool utf8 = true;
   QByteArray bytes(const QString &name) const { return values.value(name); }
   QString text(const QString &name) const { return QString::fromUtf8(values.value(name)); }
@@ -36,7 +38,7 @@ Outcome read(const httplib::Request &req, const httplib::ContentReader &reader, 
 // overlong form, no surrogate, nothing above U+10FFFF.
 bool isUtf8(const char *data, size_t size);
 // Whether every name and value of the request's fields (query, form body,
-// the text parts of a multipart body) is UTF-8.
+// every part of a multipart body) is UTF-8.
 bool fieldsAreUtf8(const httplib::Request &req);
 
 // Fields of an x-www-form-urlencoded body ("+" is a blank there); a later

@@ -13,18 +13,18 @@
 #include "Standin.h"
 #include "StandinPicture.h"
 #include "StandinStore.h"
+#include "WholeText.h"
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
-#include <QRegularExpression>
 #include <httplib.h>
 
 namespace {
 bool groupRoutesIsId(const QString &id) {
-  static const QRegularExpression re(QStringLiteral("^[0-9]{1,32}$"));
+  static const QRegularExpression re = wholeTextPattern(QStringLiteral("[0-9]{1,32}"));
   return re.match(id).hasMatch();
 }
 

@@ -1,8 +1,8 @@
 #include "ImAccountBook.h"
 #include "PasswordHash.h"
 #include "StandinStore.h"
+#include "WholeText.h"
 #include <QDateTime>
-#include <QRegularExpression>
 
 namespace {
 const QString kDoc = QStringLiteral("im_accounts");
@@ -10,7 +10,7 @@ const QString kAccounts = QStringLiteral("accounts");
 }  // namespace
 
 bool ImAccountBook::isValidAccount(const QString &account) {
-  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_.\\-]{1,64}$"));
+  static const QRegularExpression re = wholeTextPattern(QStringLiteral("[A-Za-z0-9_.\\-]{1,64}"));
   return re.match(account).hasMatch();
 }
 

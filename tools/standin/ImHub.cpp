@@ -5,6 +5,7 @@
 #include "MeRoutes.h"
 #include "PrivateFiles.h"
 #include "StandinStore.h"
+#include "WholeText.h"
 #include <QSet>
 #include <QDateTime>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QUuid>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -21,10 +21,6 @@
 #include <cmath>
 
 namespace {
-bool imHubValidId(const QString &id) {
-  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_\\-]{1,64}$"));
-  return re.match(id).hasMatch();
-}
 QString imHubRandomName() {
   QString out;
   for (int i = 0; i < 4; ++i) out += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
@@ -33,6 +29,11 @@ QString imHubRandomName() {
 qint64 imHubNowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 QString imHubSocketKey(const QWebSocket *socket) { return QString::number(quintptr(socket), 16); }
 }  // namespace
+
+bool ImHub::isValidId(const QString &id) {
+  static const QRegularExpression re = wholeTextPattern(QStringLiteral("[A-Za-z0-9_\\-]{1,64}"));
+  return re.match(id).hasMatch();
+}
 
 ImHub::ImHub(ImAccountBook &accounts, StandinStore &store, QObject *parent)
     : QObject(parent), accounts_(accounts), store_(store), hubStore_(store.dataDir()),
@@ -329,7 +330,7 @@ QString ImHub::bodyProblem(const QJsonObject &body) const {
   if (k == 2 || k == 3 || k == 5 || k == 6) {
     // Attachments point at files this host took, nothing else.
     const QString prefix = fileUrl(QString());
-    static const QRegularExpression name(QStringLiteral("^[0-9a-f]{32}$"));
+    static const QRegularExpression name = wholeTextPattern(QStringLiteral("[0-9a-f]{32}"));
     for (const char *key : {"url", "thumbUrl"}) {
       const QJsonValue v = body.value(QLatin1String(key));
       if (v.isUndefined() && QLatin1String(key) == QLatin1String("thumbUrl")) continue;
@@ -351,7 +352,7 @@ void ImHub::doMessage(QWebSocket *socket, const QJsonObject &frame) {
   const QJsonValue chatType = frame.value(QStringLiteral("chatType"));
   const QJsonValue body = frame.value(QStringLiteral("body"));
   const QJsonValue ext = frame.value(QStringLiteral("ext"));
-  if (!imHubValidId(id) || !ImAccountBook::isValidAccount(to) || !chatType.isDouble() || !body.isObject() ||
+  if (!ImHub::isValidId(id) || !ImAccountBook::isValidAccount(to) || !chatType.isDouble() || !body.isObject() ||
       !(ext.isUndefined() || ext.isObject()))
     return fail(socket, seq, "badRequest");
   const int type = chatType.toInt(-1);
@@ -456,7 +457,7 @@ void ImHub::doReceipt(QWebSocket *socket, const QJsonObject &frame) {
     ids << frame.value(QStringLiteral("id")).toString();
   }
   for (const QString &id : ids)
-    if (!imHubValidId(id)) return fail(socket, seq, "badRequest");
+    if (!ImHub::isValidId(id)) return fail(socket, seq, "badRequest");
   ids.removeDuplicates();
   // Only the member a one-to-one message went to can say it was read, only
   // to its sender, and once: repeats are dropped here.

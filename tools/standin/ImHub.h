@@ -105,6 +105,8 @@ class ImHub : public QObject {
   static inline const QString kHostSender = QStringLiteral("system");
   static inline const QString kCircleJoinChanged = QStringLiteral("circle join changed");
   static bool isHostCommand(const QJsonObject &body);
+  // A message or call id a client makes: 1 to 64 letters, digits, "_" or "-".
+  static bool isValidId(const QString &id);
 
   // Uploads (any thread): the account a ticket was given to and its byte
   // limit; the ticket is used up.

@@ -4,14 +4,9 @@
 #include "ImHub.h"
 #include "ImAccountBook.h"
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QWebSocket>
 
 namespace {
-bool imHubCallValidId(const QString &id) {
-  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_\\-]{1,64}$"));
-  return re.match(id).hasMatch();
-}
 QJsonObject imHubCallEvent(const QString &callId, int phase) {
   return {{"op", "call"}, {"callId", callId}, {"phase", phase}};
 }
@@ -34,7 +29,7 @@ void ImHub::doCallStart(QWebSocket *socket, const QJsonObject &frame) {
   const QString callId = frame.value(QStringLiteral("callId")).toString();
   const QString peer = frame.value(QStringLiteral("peer")).toString();
   const QJsonValue kind = frame.value(QStringLiteral("kind"));
-  if (!imHubCallValidId(callId) || !ImAccountBook::isValidAccount(peer) || peer == caller || !kind.isDouble() ||
+  if (!isValidId(callId) || !ImAccountBook::isValidAccount(peer) || peer == caller || !kind.isDouble() ||
       (kind.toInt(-1) != 0 && kind.toInt(-1) != 1) || calls_.contains(callId))
     return fail(socket, seq, "badRequest");
   if (!accounts_.exists(peer)) return fail(socket, seq, "noAccount");

@@ -1,8 +1,8 @@
 #include "ImHubStore.h"
+#include "ImAccountBook.h"
 #include "PrivateFiles.h"
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <cstdio>
@@ -331,13 +331,12 @@ ImHubStore::ContactPairs ImHubStore::loadContacts() {
   QFile f(QDir(SeedData::fixtureDir()).filePath(QStringLiteral("contacts.json")));
   if (!f.exists()) f.setFileName(QDir(QString::fromUtf8(STANDIN_FIXTURE_DIR)).filePath(QStringLiteral("contacts.json")));
   if (!f.open(QIODevice::ReadOnly)) return out;
-  static const QRegularExpression account(QStringLiteral("^[A-Za-z0-9_.\\-]{1,64}$"));
   const QJsonObject all = QJsonDocument::fromJson(f.readAll()).object();
   for (auto it = all.begin(); it != all.end(); ++it) {
-    if (!account.match(it.key()).hasMatch()) continue;
+    if (!ImAccountBook::isValidAccount(it.key())) continue;
     QStringList others;
     for (const QJsonValue &c : it.value().toArray())
-      if (account.match(c.toString()).hasMatch() && c.toString() != it.key()) others.append(c.toString());
+      if (ImAccountBook::isValidAccount(c.toString()) && c.toString() != it.key()) others.append(c.toString());
     out.append({it.key(), others});
   }
   return out;

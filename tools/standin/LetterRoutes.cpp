@@ -20,7 +20,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
-#include <QRegularExpression>
 #include <httplib.h>
 
 #include "AccountRoutes.h"
@@ -33,6 +32,7 @@
 #include "Standin.h"
 #include "StatusPostStore.h"
 #include "StandinStore.h"
+#include "WholeText.h"
 
 namespace letterroutes {
 
@@ -66,26 +66,25 @@ bool isDate(const QString &text) {
 }
 
 bool isDigits(const QString &text, int maxLength) {
-  static const QRegularExpression digits(QStringLiteral("^[0-9]*$"));
+  static const QRegularExpression digits = wholeTextPattern(QStringLiteral("[0-9]*"));
   return text.size() <= maxLength && digits.match(text).hasMatch();
 }
 
 // Stored picture entries only, named as the image host names every upload
-// ("uploads/<32 letters or digits>.jpg#width#height"): no other path.
+// (a lone " " piece, as the editor sends it, aside).
 bool validImage(const QString &image) {
-  static const QRegularExpression entry(QStringLiteral("^uploads/[A-Za-z0-9]{32}\\.jpg(#[0-9]{1,5}#[0-9]{1,5})?$"));
   const QStringList pieces = image.split(QLatin1Char(','), Qt::SkipEmptyParts);
   if (pieces.size() > kMaxPictures) return false;
   for (const QString &piece : pieces)
-    if (piece != QLatin1String(" ") && !entry.match(piece).hasMatch()) return false;
+    if (piece != QLatin1String(" ") && !isUploadedPicture(piece)) return false;
   return true;
 }
 
 // The body must decode under its own coding string and start, and be no
 // longer than the editor allows.
 bool validBody(const QString &content, const QString &coding, const QString &k, QString *refusal) {
-  static const QRegularExpression letters(QStringLiteral("^[A-Z]{32}$"));
-  static const QRegularExpression start(QStringLiteral("^(0|[1-9]|1[0-4])$"));
+  static const QRegularExpression letters = wholeTextPattern(QStringLiteral("[A-Z]{32}"));
+  static const QRegularExpression start = wholeTextPattern(QStringLiteral("(0|[1-9]|1[0-4])"));
   *refusal = QStringLiteral("书信内容无效");
   if (!letters.match(coding).hasMatch() || !start.match(k).hasMatch()) return false;
   if (content.size() > kMaxContentChars) {

@@ -12,7 +12,6 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <algorithm>
 #include <httplib.h>
 
@@ -23,6 +22,7 @@
 #include "Routes.h"
 #include "Standin.h"
 #include "StandinStore.h"
+#include "WholeText.h"
 
 namespace penpalroutes {
 
@@ -70,7 +70,7 @@ Person person(const StandinStore &store, const QJsonObject &doc, const QString &
 QString now() { return Clock::instance().currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
 
 bool isId(const QString &text) {
-  static const QRegularExpression digits(QStringLiteral("^[0-9]{1,20}$"));
+  static const QRegularExpression digits = wholeTextPattern(QStringLiteral("[0-9]{1,20}"));
   return digits.match(text).hasMatch();
 }
 

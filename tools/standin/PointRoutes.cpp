@@ -7,10 +7,10 @@
 #include "Routes.h"
 #include "Standin.h"
 #include "StandinStore.h"
+#include "WholeText.h"
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <cmath>
 #include <httplib.h>
 #include <optional>
@@ -23,7 +23,7 @@ constexpr int kMaxTextLength = 200;
 
 // A plain decimal number ("116.397128", "-0.5"); nothing for anything else.
 std::optional<double> number(const QString &text) {
-  static const QRegularExpression decimal(QStringLiteral("^-?\\d{1,3}(\\.\\d{1,12})?$"));
+  static const QRegularExpression decimal = wholeTextPattern(QStringLiteral("-?\\d{1,3}(\\.\\d{1,12})?"));
   if (!decimal.match(text).hasMatch()) return std::nullopt;
   bool ok = false;
   const double v = text.toDouble(&ok);

@@ -11,7 +11,6 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <httplib.h>
 
 #include "AccountRoutes.h"
@@ -21,6 +20,7 @@
 #include "Standin.h"
 #include "StandinPicture.h"
 #include "StandinStore.h"
+#include "WholeText.h"
 
 namespace {
 constexpr size_t kMaxPhotoBytes = 32u * 1024 * 1024;
@@ -102,7 +102,7 @@ bool identityTakenBy(const StandinStore &store, const QString &number, const QSt
     const QJsonObject entry = it.value().toObject();
     for (const QString &theirs : {entry.value("identity").toObject().value("number").toString(),
                                   entry.value("record").toObject().value("sCode").toString()})
-      if (it.key() != phone && !theirs.isEmpty() && theirs.compare(number, Qt::CaseInsensitive) == 0) {
+      if (it.key() != phone && ProfileRoutes::sameIdNumber(theirs, number)) {
         *other = it.key();
         return true;
       }
@@ -163,7 +163,7 @@ void handlePhoto(Standin &standin, const httplib::Request &req, httplib::Respons
 
   // The file is named by the member id the host made, so no path comes from outside.
   const QString cruID = entry.value("record").toObject().value("cruID").toString();
-  static const QRegularExpression safeId(QStringLiteral("^[A-Za-z0-9]{1,40}$"));
+  static const QRegularExpression safeId = wholeTextPattern(QStringLiteral("[A-Za-z0-9]{1,40}"));
   if (!safeId.match(cruID).hasMatch()) return reply(res, 0, QStringLiteral("身份证识别失败"));
   const QString dir = QDir(standin.store().dataDir()).filePath(QStringLiteral("idcards"));
   QByteArray stored;
@@ -203,18 +203,23 @@ std::optional<ProfileRoutes::Identity> ProfileRoutes::identityOf(const StandinSt
 }
 
 bool ProfileRoutes::isValidName(const QString &name) {
-  static const QRegularExpression re(QStringLiteral("^[\\x{4E00}-\\x{9FA5}]{2,4}$"));
+  static const QRegularExpression re = wholeTextPattern(QStringLiteral("[\\x{4E00}-\\x{9FA5}]{2,4}"));
   return re.match(name).hasMatch();
 }
 
 bool ProfileRoutes::isValidIdNumber(const QString &number) {
-  static const QRegularExpression re(QStringLiteral("^\\d{17}[\\dxX]$"));
+  static const QRegularExpression re = wholeTextPattern(QStringLiteral("\\d{17}[\\dxX]"));
   if (!re.match(number).hasMatch()) return false;
   static const int weights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
   int sum = 0;
   for (int i = 0; i < 17; ++i) sum += (number.at(i).unicode() - '0') * weights[i];
   static const char checks[] = "10X98765432";
   return number.at(17).toUpper() == QLatin1Char(checks[sum % 11]);
+}
+
+bool ProfileRoutes::sameIdNumber(const QString &a, const QString &b) {
+  const QString first = a.trimmed();
+  return !first.isEmpty() && first.compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 void ProfileRoutes::registerRoutes(Standin &standin) {

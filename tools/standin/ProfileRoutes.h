@@ -28,4 +28,8 @@ class ProfileRoutes {
   static bool isValidName(const QString &name);
   // 18 characters with the GB 11643 check character.
   static bool isValidIdNumber(const QString &number);
+  // Whether two ID-card numbers name one card: a final "x" is "X", and a
+  // number stored while checks still let a final line break through is found
+  // without it.
+  static bool sameIdNumber(const QString &a, const QString &b);
 };

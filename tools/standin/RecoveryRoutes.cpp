@@ -44,7 +44,7 @@ void handleLookup(Standin &standin, const httplib::Request &req, httplib::Respon
                  QJsonObject{{"Name", maskedName(identity->name)}, {"Code", maskedNumber(identity->number)}});
   }
   if (kind == "2") {
-    if (param(req, "c").compare(identity->number, Qt::CaseInsensitive) == 0) {
+    if (ProfileRoutes::sameIdNumber(identity->number, param(req, "c"))) {
       book.markIdentityChecked(tokenValue);
       return reply(res, 1, QString());
     }

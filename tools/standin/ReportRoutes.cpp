@@ -7,13 +7,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <httplib.h>
 
 #include "AccountRoutes.h"
 #include "Routes.h"
 #include "Standin.h"
 #include "StandinStore.h"
+#include "WholeText.h"
 
 namespace reportroutes {
 
@@ -28,8 +28,8 @@ void handle(Standin &standin, const httplib::Request &req, httplib::Response &re
     return reply(res, -44, QStringLiteral("登录已失效，请重新登录"));
 
   // Reasons come as 1-4 from the report table and 0-3 from the single-choice window.
-  static const QRegularExpression reason(QStringLiteral("^[0-4]$"));
-  static const QRegularExpression itemId(QStringLiteral("^[0-9A-Za-z_-]{1,64}$"));
+  static const QRegularExpression reason = wholeTextPattern(QStringLiteral("[0-4]"));
+  static const QRegularExpression itemId = wholeTextPattern(QStringLiteral("[0-9A-Za-z_-]{1,64}"));
   const QString type = param(req, "type");
   const QString itemType = param(req, "ztType");
   const QString item = param(req, "ztID");

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "WholeText.h"
+
 // The members document and its phone index, shared by the account routes.
 inline const QString kMembers = QStringLiteral("members");
 inline const QString kByPhone = QStringLiteral("byPhone");
@@ -38,6 +40,14 @@ inline bool isPhone(const QString &phone) {
   for (QChar c : phone)
     if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
   return true;
+}
+
+// A picture entry as the image host hands it out: "uploads/<32 letters or
+// digits>.jpg", with "#width#height" or without. No other path, no dots.
+inline bool isUploadedPicture(const QString &entry) {
+  static const QRegularExpression pattern =
+      wholeTextPattern(QStringLiteral("uploads/[A-Za-z0-9]{32}\\.jpg(#[0-9]{1,5}#[0-9]{1,5})?"));
+  return pattern.match(entry).hasMatch();
 }
 
 // The highest page number a list answers. Page numbers are checked against it

@@ -5,13 +5,13 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "PrivateFiles.h"
+#include "WholeText.h"
 
 namespace {
 
@@ -252,7 +252,8 @@ StandinStore::StandinStore(const QString &dataDir) : dir_(dataDir) {
   // Members, card numbers and card photos: for the user who runs the host only.
   PrivateFiles::makePrivateDir(dir_);
   // Temporaries of writes a kill interrupted may hold older state.
-  static const QRegularExpression stale(QStringLiteral("^[a-z][a-z_-]*\\.json\\.(tmp-)?[A-Za-z0-9]{6}$"));
+  static const QRegularExpression stale =
+      wholeTextPattern(QStringLiteral("[a-z][a-z_-]*\\.json\\.(tmp-)?[A-Za-z0-9]{6}"));
   const QDir dir(dir_);
   for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
     if (stale.match(name).hasMatch()) QFile::remove(dir.filePath(name));
@@ -260,7 +261,7 @@ StandinStore::StandinStore(const QString &dataDir) : dir_(dataDir) {
 
 QString StandinStore::pathOf(const QString &name) const {
   // Names are ours, never taken from a request, but keep them to plain words anyway.
-  static const QRegularExpression plain(QStringLiteral("^[a-z][a-z_-]*$"));
+  static const QRegularExpression plain = wholeTextPattern(QStringLiteral("[a-z][a-z_-]*"));
   Q_ASSERT(plain.match(name).hasMatch());
   return QDir(dir_).filePath(name + QStringLiteral(".json"));
 }

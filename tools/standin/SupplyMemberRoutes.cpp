@@ -5,7 +5,6 @@
 // only the member of the session token, in their own name.
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <httplib.h>
@@ -18,6 +17,7 @@
 #include "Standin.h"
 #include "StandinStore.h"
 #include "SupplyKit.h"
+#include "WholeText.h"
 
 namespace supplymemberroutes {
 
@@ -28,7 +28,7 @@ constexpr double kPushRadiusMetres = 5000;
 const QString kPointsDocument = QStringLiteral("points");
 
 std::optional<qint64> pageNumber(const QString &text) {
-  static const QRegularExpression digits(QStringLiteral("^\\d{1,9}$"));
+  static const QRegularExpression digits = wholeTextPattern(QStringLiteral("\\d{1,9}"));
   if (!digits.match(text).hasMatch()) return std::nullopt;
   const qint64 v = text.toLongLong();
   if (v < 1 || v > kMaxPage) return std::nullopt;

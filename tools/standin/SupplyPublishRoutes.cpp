@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <cmath>
 #include <httplib.h>
 
@@ -58,13 +57,12 @@ QJsonObject recordOf(const StandinStore &store, const QString &member) {
   return {};
 }
 
-// Stored picture entries only ("uploads/…", as the image host hands them out).
+// Stored picture entries only, as the image host hands them out.
 bool validImgList(const QString &img) {
   if (img.isEmpty()) return true;
   if (img.size() > kMaxImgList) return false;
-  static const QRegularExpression entry(QStringLiteral("^uploads/[A-Za-z0-9_.#-]{1,120}$"));
   for (const QString &piece : img.split(QLatin1Char(','), Qt::SkipEmptyParts))
-    if (!entry.match(piece).hasMatch()) return false;
+    if (!isUploadedPicture(piece)) return false;
   return true;
 }
 

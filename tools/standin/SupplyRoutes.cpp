@@ -13,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <httplib.h>
@@ -28,6 +27,7 @@
 #include "StandinStore.h"
 #include "SupplyKit.h"
 #include "SupplyPostState.h"
+#include "WholeText.h"
 
 namespace supplyroutes {
 
@@ -78,8 +78,9 @@ bool drawSupplyPicture(const QString &path, const QString &name, int w, int h) {
 // Draws the picture fileName ("<32 letters>.jpg" or its "_da.jpg") when a
 // stored post names it; the image host asks when it misses one.
 bool makeNamedPicture(StandinStore &store, const QString &fileName) {
-  static const QRegularExpression entry(QStringLiteral("^uploads/([A-Za-z0-9]{32})\\.jpg#(\\d{1,4})#(\\d{1,4})$"));
-  static const QRegularExpression wanted(QStringLiteral("^([A-Za-z0-9]{32})(?:_da)?\\.jpg$"));
+  static const QRegularExpression entry =
+      wholeTextPattern(QStringLiteral("uploads/([A-Za-z0-9]{32})\\.jpg#(\\d{1,4})#(\\d{1,4})"));
+  static const QRegularExpression wanted = wholeTextPattern(QStringLiteral("([A-Za-z0-9]{32})(?:_da)?\\.jpg"));
   const QRegularExpressionMatch w = wanted.match(fileName);
   if (!w.hasMatch()) return false;
   for (const QJsonValue &v : store.document(kSupply).value(QStringLiteral("posts")).toArray()) {
@@ -117,7 +118,7 @@ void seedSupply(StandinStore &store) {
 
 // A whole number of digits only, in [min, max].
 std::optional<qint64> wholeNumber(const QString &text, qint64 min, qint64 max) {
-  static const QRegularExpression digits(QStringLiteral("^\\d{1,9}$"));
+  static const QRegularExpression digits = wholeTextPattern(QStringLiteral("\\d{1,9}"));
   if (!digits.match(text).hasMatch()) return std::nullopt;
   const qint64 v = text.toLongLong();
   if (v < min || v > max) return std::nullopt;
@@ -130,7 +131,8 @@ struct SupplyPoint {
 
 // "%lf,%lf", longitude first, within the earth's ranges.
 std::optional<SupplyPoint> pointOf(const QString &text) {
-  static const QRegularExpression pair(QStringLiteral("^(-?\\d{1,3}(?:\\.\\d{1,12})?),(-?\\d{1,2}(?:\\.\\d{1,12})?)$"));
+  static const QRegularExpression pair =
+      wholeTextPattern(QStringLiteral("(-?\\d{1,3}(?:\\.\\d{1,12})?),(-?\\d{1,2}(?:\\.\\d{1,12})?)"));
   const QRegularExpressionMatch m = pair.match(text);
   if (!m.hasMatch()) return std::nullopt;
   const SupplyPoint p{m.captured(1).toDouble(), m.captured(2).toDouble()};

@@ -1,15 +1,11 @@
 #include "Manager.h"
-#include <QRegularExpression>
+#include "WholeText.h"
 
 namespace {
 
 // Whole-text match of a pattern compiled once.
 bool matchesWhole(const QRegularExpression &re, const QString &text) {
   return re.match(text).hasMatch();
-}
-
-QRegularExpression whole(const QString &pattern) {
-  return QRegularExpression(QRegularExpression::anchoredPattern(pattern));
 }
 
 }  // namespace
@@ -19,14 +15,14 @@ bool Manager::validateMobile(const QString &text) {
 }
 
 bool Manager::validateNickname(const QString &text) {
-  static const QRegularExpression re = whole(QStringLiteral("^[\\x{4E00}-\\x{9FA5}]{2,4}$"));
+  static const QRegularExpression re = wholeTextPattern(QStringLiteral("[\\x{4E00}-\\x{9FA5}]{2,4}"));
   return matchesWhole(re, text);
 }
 
 bool Manager::validateIdentityCard(const QString &text) {
   if (text.isEmpty()) return false;
   // ASCII digits only: the check below does arithmetic on them.
-  static const QRegularExpression re = whole(QStringLiteral("^([0-9]{14}|[0-9]{17})([0-9]|[xX])$"));
+  static const QRegularExpression re = wholeTextPattern(QStringLiteral("([0-9]{14}|[0-9]{17})([0-9]|[xX])"));
   if (!matchesWhole(re, text)) return false;
   if (text.size() == 15) {
     // The older 15-digit number has no check character; it is all digits.
@@ -41,27 +37,27 @@ bool Manager::validateIdentityCard(const QString &text) {
 }
 
 bool Manager::validateEmail(const QString &text) {
-  static const QRegularExpression re = whole(QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,4}"));
+  static const QRegularExpression re = wholeTextPattern(QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,4}"));
   return matchesWhole(re, text);
 }
 
 bool Manager::validateCarNo(const QString &text) {
-  static const QRegularExpression re = whole(
-      QStringLiteral("^[\\x{4E00}-\\x{9FA5}]{1}[a-zA-Z]{1}[a-zA-Z_0-9]{4}[a-zA-Z_0-9_\\x{4E00}-\\x{9FA5}]$"));
+  static const QRegularExpression re = wholeTextPattern(
+      QStringLiteral("[\\x{4E00}-\\x{9FA5}]{1}[a-zA-Z]{1}[a-zA-Z_0-9]{4}[a-zA-Z_0-9_\\x{4E00}-\\x{9FA5}]"));
   return matchesWhole(re, text);
 }
 
 bool Manager::validateCarType(const QString &text) {
-  static const QRegularExpression re = whole(QStringLiteral("^[\\x{4E00}-\\x{9FFF}]+$"));
+  static const QRegularExpression re = wholeTextPattern(QStringLiteral("[\\x{4E00}-\\x{9FFF}]+"));
   return matchesWhole(re, text);
 }
 
 bool Manager::validateUserName(const QString &text) {
-  static const QRegularExpression re = whole(QStringLiteral("^[A-Za-z0-9]{6,20}+$"));
+  static const QRegularExpression re = wholeTextPattern(QStringLiteral("[A-Za-z0-9]{6,20}+"));
   return matchesWhole(re, text);
 }
 
 bool Manager::validatePassword(const QString &text) {
-  static const QRegularExpression re = whole(QStringLiteral("^[a-zA-Z0-9]{6,18}+$"));
+  static const QRegularExpression re = wholeTextPattern(QStringLiteral("[a-zA-Z0-9]{6,18}+"));
   return matchesWhole(re, text);
 }

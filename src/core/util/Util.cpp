@@ -5,10 +5,10 @@
 #include "Preferences.h"
 #include "SecurityUtil.h"
 #include "Value.h"
+#include "WholeText.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTextLayout>
 
 #include <cstdint>
@@ -120,7 +120,7 @@ QString Util::getWebString(const QString &address) {
 bool Util::containsString(const QString &a, const QString &b) { return !a.isEmpty() && b.contains(a); }
 
 QColor Util::getColor(const QString &rrggbb) {
-  static const QRegularExpression sixHexDigits("^[0-9A-Fa-f]{6}$");
+  static const QRegularExpression sixHexDigits = wholeTextPattern(QStringLiteral("[0-9A-Fa-f]{6}"));
   if (!sixHexDigits.match(rrggbb).hasMatch()) return {};
   const uint rgb = rrggbb.toUInt(nullptr, 16);
   return QColor::fromRgb((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff);

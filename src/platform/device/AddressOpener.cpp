@@ -2,8 +2,9 @@
 
 #include <QDesktopServices>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
+
+#include "WholeText.h"
 
 namespace {
 struct AddressOpenerState {
@@ -19,7 +20,7 @@ AddressOpenerState &addressOpenerState() {
 bool AddressOpener::canOpenURL(const QUrl &address) {
   if (!address.isValid() || addressOpenerState().opensNothing) return false;
   const QString scheme = address.scheme().toLower();
-  static const QRegularExpression plain(QStringLiteral("^[a-z][a-z0-9+.-]{0,31}$"));
+  static const QRegularExpression plain = wholeTextPattern(QStringLiteral("[a-z][a-z0-9+.-]{0,31}"));
   if (!plain.match(scheme).hasMatch()) return false;
   if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return true;
   // The desktop names a handler for a scheme through its MIME database.

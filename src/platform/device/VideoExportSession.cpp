@@ -30,7 +30,7 @@ QString VideoExportSession::outputPathFor(const QString &source) {
   const QString sourcePath = info.absoluteFilePath();
   QString candidate = stem + QStringLiteral(".mp4");
   for (int n = 1; QFileInfo(candidate).absoluteFilePath() == sourcePath || QFileInfo::exists(candidate); ++n)
-    candidate = QStringLiteral("%1-%2.mp4").arg(stem).arg(n);
+    candidate = QStringLiteral("%1-%2.mp4").arg(stem, QString::number(n));
   return candidate;
 }
 

@@ -3,12 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "WholeText.h"
 
 namespace PrivateFiles {
 namespace {
@@ -105,8 +106,8 @@ bool PendingFile::commit(bool sync) {
 
 int removeStaleTemporaries(const QString &path) {
   const QFileInfo target(path);
-  const QRegularExpression stale(QStringLiteral("^%1\\.(tmp-)?[A-Za-z0-9]{6}$")
-                                     .arg(QRegularExpression::escape(target.fileName())));
+  const QRegularExpression stale = wholeTextPattern(
+      QStringLiteral("%1\\.(tmp-)?[A-Za-z0-9]{6}").arg(QRegularExpression::escape(target.fileName())));
   int removed = 0;
   const QDir dir = target.dir();
   const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -117,7 +118,8 @@ int removeStaleTemporaries(const QString &path) {
 }
 
 int removeStaleTemporariesIn(const QString &dir) {
-  static const QRegularExpression stale(QStringLiteral("\\.tmp-[A-Za-z0-9]{6}$"));
+  // A suffix, up to the very end of the name.
+  static const QRegularExpression stale(QStringLiteral("\\.tmp-[A-Za-z0-9]{6}\\z"));
   int removed = 0;
   const QDir folder(dir);
   for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {

@@ -5,22 +5,18 @@
 #include "ImCallListener.h"
 #include "ImCallLive.h"
 #include "ImCallMedia.h"
+#include "ImChatMessagingChecks.h"
 #include "ImChatService.h"
 #include "ImTransport.h"
 #include "ImVideoView.h"
 #include <QBuffer>
 #include <QImage>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
 
 namespace {
-bool imCallValidAccount(const QString &a) {
-  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_.\\-]{1,64}$"));
-  return re.match(a).hasMatch();
-}
 qint64 imCallNowMs() { return qint64(std::llround(Clock::instance().now() * 1000)); }
 constexpr double kImCallWindowSeconds = 1.0;
 }  // namespace
@@ -75,7 +71,7 @@ ImCallSession ImCallService::startCall(const QString &chatter, int kind, int tim
   };
   if (!chat_.isLoggedIn()) return refuse(ImError::NotLoggedIn);
   const QString own = chat_.currentLogin().value(QStringLiteral("username")).toString();
-  if (!imCallValidAccount(chatter) || chatter == own || timeoutSeconds <= 0) return refuse(ImError::InvalidArgument);
+  if (!imMessagingValidAccount(chatter) || chatter == own || timeoutSeconds <= 0) return refuse(ImError::InvalidArgument);
   if (call_) return refuse(ImError::InCall);
   if (error) *error = ImError();
 
@@ -181,7 +177,7 @@ void ImCallService::handleEvent(const QJsonObject &event) {
   // A new call for this account. The host answers "busy" for a member in a
   // call, so a second ring here means this device lost track: refuse it.
   const QString from = event.value(QStringLiteral("from")).toString();
-  if (phase != ImCallStatus::Ringing || !imCallValidAccount(from)) return;
+  if (phase != ImCallStatus::Ringing || !imMessagingValidAccount(from)) return;
   if (call_) {
     chat_.transport().request({{"op", "callEnd"}, {"callId", callId}, {"reason", ImCallEndReason::Busy}},
                               [](const QJsonObject &, const ImError &) {});

@@ -2,19 +2,15 @@
 // answers, removals, and the queued events that tell of them.
 #include "Dispatch.h"
 #include "ImChatListener.h"
+#include "ImChatMessagingChecks.h"
 #include "ImChatService.h"
 #include "ImTransport.h"
 #include "Log.h"
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QThread>
 
 namespace {
-bool imContactsValidAccount(const QString &a) {
-  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_.\\-]{1,64}$"));
-  return re.match(a).hasMatch();
-}
 QList<qint64> imContactsQid(const QJsonObject &frame) {
   const QJsonValue q = frame.value(QStringLiteral("qid"));
   return q.isDouble() ? QList<qint64>{q.toInteger()} : QList<qint64>{};
@@ -25,7 +21,7 @@ ImContactList ImChatService::contactsFromWire(const QJsonValue &list) {
   ImContactList out;
   for (const QJsonValue &v : list.toArray()) {
     const ImContact c{v.toString()};
-    if (imContactsValidAccount(c.account) && !out.contains(c)) out.append(c);
+    if (imMessagingValidAccount(c.account) && !out.contains(c)) out.append(c);
   }
   return out;
 }
@@ -73,7 +69,7 @@ void ImChatService::contactRequestOp(const QJsonObject &frame, ErrorCompletion c
     return;
   }
   const QString account = frame.value(QStringLiteral("account")).toString();
-  if (!imContactsValidAccount(account) || account == ownAccount()) {
+  if (!imMessagingValidAccount(account) || account == ownAccount()) {
     Dispatch::mainAsync(this, [finish]() { finish(ImError::make(ImError::InvalidArgument)); });
     return;
   }
@@ -156,7 +152,7 @@ void ImChatService::handleContactEvent(const QJsonObject &frame) {
   }
   // The host names the other member in "from"; it is who acted, never a claim of a client.
   const QString from = frame.value(QStringLiteral("from")).toString();
-  if (!imContactsValidAccount(from)) {
+  if (!imMessagingValidAccount(from)) {
     Log::line(QStringLiteral("messaging: unreadable contact event ignored"));
     return acknowledge(qid);
   }

@@ -1,20 +1,20 @@
-// Checks the messaging files of ImChatService share: ids and accounts from
+// Checks the messaging services share (chat and calls): ids and accounts from
 // frames, errors of the connection, and the queue number a frame confirms.
 #pragma once
 
 #include "ImError.h"
+#include "WholeText.h"
 
 #include <QJsonObject>
 #include <QList>
-#include <QRegularExpression>
 #include <QString>
 
 inline bool imMessagingValidId(const QString &id) {
-  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_\\-]{1,64}$"));
+  static const QRegularExpression re = wholeTextPattern(QStringLiteral("[A-Za-z0-9_\\-]{1,64}"));
   return re.match(id).hasMatch();
 }
 inline bool imMessagingValidAccount(const QString &a) {
-  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_.\\-]{1,64}$"));
+  static const QRegularExpression re = wholeTextPattern(QStringLiteral("[A-Za-z0-9_.\\-]{1,64}"));
   return re.match(a).hasMatch();
 }
 inline bool imMessagingTransportError(const ImError &e) {

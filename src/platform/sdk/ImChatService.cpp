@@ -2,6 +2,7 @@
 #include "Dispatch.h"
 #include "ImBusyTrace.h"
 #include "ImChatListener.h"
+#include "ImChatMessagingChecks.h"
 #include "ImSignOutRefusal.h"
 #include "ImTransport.h"
 #include "Log.h"
@@ -11,16 +12,11 @@
 #include <QJsonArray>
 #include <QMutex>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
 #include <optional>
 
 namespace {
-bool validAccount(const QString &a) {
-  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_.\\-]{1,64}$"));
-  return re.match(a).hasMatch();
-}
 // Entries that are no object or carry no text id are left out; a title that is no text reads as empty.
 std::optional<ImGroupList> readGroups(const QJsonObject &reply) {
   const QJsonValue list = reply.value(QStringLiteral("groups"));
@@ -108,7 +104,7 @@ void ImChatService::registerAccount(const QString &account, const QString &passw
   };
   ImError early;
   if (appKey_.isEmpty()) early = ImError::make(ImError::NotStarted);
-  else if (!validAccount(account) || !validPassword(password)) early = ImError::make(ImError::InvalidArgument);
+  else if (!imMessagingValidAccount(account) || !validPassword(password)) early = ImError::make(ImError::InvalidArgument);
   if (early.isError()) {
     Dispatch::mainAsync(this, [finish, early]() { finish(early); });
     return;
@@ -140,7 +136,7 @@ void ImChatService::signIn(const QString &account, const QString &password, Logi
   };
   ImError early;
   if (appKey_.isEmpty()) early = ImError::make(ImError::NotStarted);
-  else if (!validAccount(account) || !validPassword(password)) early = ImError::make(ImError::InvalidArgument);
+  else if (!imMessagingValidAccount(account) || !validPassword(password)) early = ImError::make(ImError::InvalidArgument);
   else if (state() == State::SigningIn) early = ImError::make(ImError::Busy);
   else if (isLoggedIn()) early = ImError::make(ImError::AlreadyLoggedIn);
   if (early.isError()) {

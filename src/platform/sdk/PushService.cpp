@@ -1,7 +1,7 @@
 #include "PushService.h"
 #include "Dispatch.h"
 #include "Log.h"
-#include <QRegularExpression>
+#include "WholeText.h"
 
 namespace {
 // The push server's limits: 40 bytes an alias or tag, 1000 tags.
@@ -9,7 +9,7 @@ constexpr int kMaxBytes = 40;
 constexpr int kMaxTags = 1000;
 
 bool validName(const QString &s) {
-  static const QRegularExpression allowed(QStringLiteral("^[\\p{L}\\p{N}_!@#$&%.:-]*$"));
+  static const QRegularExpression allowed = wholeTextPattern(QStringLiteral("[\\p{L}\\p{N}_!@#$&%.:-]*"));
   return s.toUtf8().size() <= kMaxBytes && allowed.match(s).hasMatch();
 }
 }  // namespace

@@ -101,7 +101,8 @@ double YMTextData::calculateFavourHeightWithWidth(double) {
   if (cut) names.erase(names.begin() + limit, names.end());
   showFavour = names.join(QLatin1Char(','));
   if (cut && detail)
-    completionFavour = QStringLiteral("%1等%2人觉得赞").arg(showFavour).arg(n);
+    // One call: a second arg() would fill a "%1" in a liker's name.
+    completionFavour = QStringLiteral("%1等%2人觉得赞").arg(showFavour, QString::number(n));
   else if (cut)
     completionFavour = QStringLiteral("%1等觉得赞").arg(showFavour);
   else

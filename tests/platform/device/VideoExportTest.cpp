@@ -122,6 +122,8 @@ TEST_F(VideoExportTest, NeverWritesOverTheSourceOrAnotherFile) {
   EXPECT_EQ(other.readAll(), QByteArray("someone else's file"));
   // Upper-case extensions and names with several dots keep their stem.
   EXPECT_EQ(VideoExportSession::outputPathFor(path("a.b.MOV")), path("a.b.mp4"));
+  // A name holding "%1" keeps it as it is.
+  EXPECT_EQ(VideoExportSession::outputPathFor(path("clip%1.mp4")), path("clip%1-1.mp4"));
 }
 
 TEST_F(VideoExportTest, StreamsMpeg4CannotCarryAreConverted) {

@@ -189,6 +189,8 @@ TEST_F(ImHostHostile, MalformedOrForgedFramesAreRefusedAndTheSocketRunsOn) {
       {"foreignReceipt", {{"op", "receipt"}, {"id", "h9"}}, "noMessage"},
       {"hugeUpload", {{"op", "upload"}, {"bytes", 1e12}}, "tooLarge"},
       {"acksNotAList", {{"op", "ack"}, {"qids", 5}}, "badRequest"},
+      {"idWithAFinalLineBreak", {{"op", "msg"}, {"id", "h10\n"}, {"to", "100231"}, {"chatType", 0}, {"body", text}}, "badRequest"},
+      {"peerWithAFinalLineBreak", {{"op", "msg"}, {"id", "h11"}, {"to", "100231\n"}, {"chatType", 0}, {"body", text}}, "badRequest"},
   };
   for (const HostileCase &c : cases) {
     SCOPED_TRACE(c.name);

@@ -56,7 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
         TagsAliasCase{"aliasTooLong", std::nullopt, QString(41, 'x'), PushService::InvalidAlias, kVip, "10000001"},
         TagsAliasCase{"chineseAliasOver40Bytes", std::nullopt, QString(14, QChar(0x4E2D)), PushService::InvalidAlias, kVip, "10000001"},
         TagsAliasCase{"aliasWithBlank", std::nullopt, QString("a b"), PushService::InvalidAlias, kVip, "10000001"},
-        TagsAliasCase{"emptyTag", QSet<QString>{""}, QString("x"), PushService::InvalidTags, kVip, "10000001"}),
+        TagsAliasCase{"emptyTag", QSet<QString>{""}, QString("x"), PushService::InvalidTags, kVip, "10000001"},
+        TagsAliasCase{"aliasWithAFinalLineBreak", std::nullopt, QString("10000002\n"), PushService::InvalidAlias, kVip,
+                      "10000001"},
+        TagsAliasCase{"tagWithAFinalLineBreak", QSet<QString>{"a\n"}, std::nullopt, PushService::InvalidTags, kVip,
+                      "10000001"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PushService, BindingBeforeStartFailsAndKeepsNothing) {

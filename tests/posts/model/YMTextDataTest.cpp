@@ -120,19 +120,32 @@ TEST_F(YMTextDataTest, CommentLinesWithNameEntries) {
 }
 
 TEST_F(YMTextDataTest, LikeLineCutsNamesInTheBodyItself) {
-  auto names = [](int n) {
+  // A first name such as "张%1" is shown as it is, never filled in.
+  QString first;
+  auto names = [&first](int n) {
     QStringList out;
     for (int i = 0; i < n; ++i) out << QStringLiteral("N%1").arg(i);
+    if (!first.isEmpty() && n > 0) out[0] = first;
     return out;
   };
   struct Case {
     int showState, likers;
     QString tail;
     int kept;
+    QString first = {};
   };
-  const Case cases[] = {{0, 3, "觉得赞", 3}, {0, 4, "等觉得赞", 3}, {1, 30, "觉得赞", 30}, {1, 31, "等31人觉得赞", 30}};
+  const Case cases[] = {{0, 3, "觉得赞", 3},
+                        {0, 4, "等觉得赞", 3},
+                        {1, 30, "觉得赞", 30},
+                        {1, 31, "等31人觉得赞", 30},
+                        {1, 31, "等31人觉得赞", 30, "张%1"},
+                        {1, 31, "等31人觉得赞", 30, "%2%1%3"},
+                        {0, 4, "等觉得赞", 3, "%1"},
+                        {1, 30, "觉得赞", 30, "李%1"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.likers);
+    SCOPED_TRACE(c.first.toStdString());
+    first = c.first;
     auto b = body(QStringLiteral("x"), c.showState);
     b->posterFavour = names(c.likers);
     YMTextData data;
