@@ -23,7 +23,7 @@
 #include <memory>
 #include <sys/resource.h>
 
-#include "BenchSmoke.h"
+#include "BenchKit.h"
 #include "BuildConfig.h"
 #include "ImChatListener.h"
 #include "ImChatService.h"
@@ -55,13 +55,6 @@ double hostileThreadCpu() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-bool hostileSpin(const std::function<bool()> &done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
-
 QString hostileJson(const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
 
 // A raw socket that counts the host's replies.
@@ -71,7 +64,7 @@ struct HostileSocket {
       if (t.contains(QLatin1String("\"reply\""))) ++replies;
     });
     socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
-    hostileSpin([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+    benchSpin([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
   }
   QWebSocket socket;
   qint64 replies = 0;
@@ -93,7 +86,7 @@ void BM_HostWrongSignIns(benchmark::State &state) {
       for (qint64 i = 0; i < kWindow && sent < n; ++i, ++sent)
         stranger.socket.sendTextMessage(hostileJson({{"op", "login"}, {"seq", double(sent)}, {"account", QStringLiteral("g%1").arg(sent)},
                                                      {"password", "x"}, {"appKey", "a#b"}, {"token", "made-up"}}));
-      hostileSpin([&] { return stranger.replies >= sent; }, 120000);
+      benchSpin([&] { return stranger.replies >= sent; }, 120000);
     }
     state.SetIterationTime(double(took.elapsed()) / 1000.0);
     state.counters["answered"] = double(stranger.replies);
@@ -159,7 +152,7 @@ void BM_AppRepeatedReceipt(benchmark::State &state) {
   for (auto _ : state) {
     ReceiptHost host;
     host.start();
-    hostileSpin([&] { return host.port != 0; }, 5000);
+    benchSpin([&] { return host.port != 0; }, 5000);
     HostileCount told;
     auto client = std::make_unique<ImClient>(QStringLiteral("receipts%1").arg(++run));
     client->setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(host.port.load())));
@@ -167,16 +160,16 @@ void BM_AppRepeatedReceipt(benchmark::State &state) {
     client->chatService().attachListener(&told);
     bool in = false;
     client->chatService().signIn("100231", QString::fromUtf8(BuildConfig::kImPassword), [&](const QVariantMap &, const ImError &) { in = true; });
-    hostileSpin([&] { return in; }, 5000);
+    benchSpin([&] { return in; }, 5000);
     ImMessagePtr m = ImMessage::create("1002417", {ImMessageBody::createWith(ImTextContent::create("读了吗"))});
     client->chatService().sendMessageAsync(m);
-    hostileSpin([&] { return m->sendPhase() == ImSendState::Delivered; }, 5000);
+    benchSpin([&] { return m->sendPhase() == ImSendState::Delivered; }, 5000);
     const double rss = hostileRssMb();
     const double cpu = hostileProcessCpu();
     QElapsedTimer took;
     took.start();
     host.repeat(n);
-    hostileSpin([&] { return host.pushed && host.acked >= n; }, 600000);
+    benchSpin([&] { return host.pushed && host.acked >= n; }, 600000);
     state.SetIterationTime(double(took.elapsed()) / 1000.0);
     state.counters["client_cpu_s"] = hostileProcessCpu() - cpu - host.hostCpu;
     state.counters["rss_grown_mb"] = hostileRssMb() - rss;
@@ -204,21 +197,21 @@ void BM_ForgedHostCommands(benchmark::State &state) {
     zhang->chatService().attachListener(&told);
     bool in = false;
     zhang->chatService().signIn("100231", QString::fromUtf8(BuildConfig::kImPassword), [&](const QVariantMap &, const ImError &) { in = true; });
-    hostileSpin([&] { return in; }, 5000);
+    benchSpin([&] { return in; }, 5000);
     HostileSocket li(host.wsPort());
     li.socket.sendTextMessage(hostileJson({{"op", "login"}, {"seq", -1}, {"account", "1002417"}, {"password", QString::fromUtf8(BuildConfig::kImPassword)},
                                            {"appKey", "a#b"}, {"token", imseed::apiToken(host.httpPort(), imseed::kLi)}}));
-    hostileSpin([&] { return li.replies >= 1; }, 5000);
+    benchSpin([&] { return li.replies >= 1; }, 5000);
     QElapsedTimer took;
     took.start();
     for (qint64 i = 0; i < n; ++i)
       li.socket.sendTextMessage(hostileJson({{"op", "msg"}, {"seq", double(i)}, {"id", QStringLiteral("forged-%1").arg(i)}, {"to", "100231"},
                                              {"chatType", 0}, {"body", QJsonObject{{"kind", 7}, {"action", "circle join changed"}}},
                                              {"ext", QJsonObject{{"circleID", "302"}}}}));
-    hostileSpin([&] { return li.replies >= n + 1; }, 600000);
+    benchSpin([&] { return li.replies >= n + 1; }, 600000);
     state.SetIterationTime(double(took.elapsed()) / 1000.0);
     // Whatever was let through has reached the app by now.
-    hostileSpin([&] { return told.commands >= n; }, 2000);
+    benchSpin([&] { return told.commands >= n; }, 2000);
     state.counters["reached"] = told.commands;
     zhang.reset();
   }
@@ -230,12 +223,4 @@ BENCHMARK(BM_HostWrongSignIns)->Arg(benchSize(1000000, 200))->UseManualTime()->I
 BENCHMARK(BM_AppRepeatedReceipt)->Arg(benchSize(200000, 100))->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForgedHostCommands)->Arg(benchSize(2000, 20))->Arg(benchSize(10000, 50))->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  QTemporaryDir data;
-  Preferences::setDataDirectory(data.path());
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv, BenchStart{.widgets = false, .dataFolder = true}); }

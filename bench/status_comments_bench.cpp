@@ -12,7 +12,7 @@
 #include <httplib.h>
 #include <vector>
 
-#include "BenchSmoke.h"
+#include "BenchKit.h"
 #include "Standin.h"
 #include "StandinStore.h"
 #include "StandinToken.h"
@@ -76,11 +76,4 @@ BENCHMARK(BM_CommentsOnOneStatusPost)
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return benchMain(argc, argv); }

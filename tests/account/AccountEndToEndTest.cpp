@@ -25,6 +25,7 @@
 #include "ImChatService.h"
 #include "ImClient.h"
 #include "LoginManager.h"
+#include "LoginManagerTestSeam.h"
 #include "LoginViewController_.h"
 #include "NotificationCenter.h"
 #include "Preferences.h"
@@ -215,7 +216,7 @@ TEST_F(AccountEndToEndTest, RegisterCompleteLogInLogOffAndSignInSilentlyAfterRes
 
   // ---- Start again: a new process signs in silently from the saved login ----
   chat().signOut(false);
-  LoginManager::resetSharedManagerForTesting();
+  LoginManagerTestSeam::reset();
   posted.clear();
   // The token of the last login stays, as in a new process; the API login replaces it.
   const QString lastToken = Preferences::standard().stringForKey(QStringLiteral("token"));

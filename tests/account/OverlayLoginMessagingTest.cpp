@@ -18,6 +18,7 @@
 #include "ImChatService.h"
 #include "ImClient.h"
 #include "JsonText.h"
+#include "LoginManagerTestSeam.h"
 #include "LoginView.h"
 #include "ProfileRecoveryFixture.h"
 #include "PushService.h"
@@ -93,7 +94,7 @@ class OverlayLoginMessagingTest : public ProfileRecoveryFixture {
   void SetUp() override {
     ProfileRecoveryFixture::SetUp();
     Preferences::standard().clear();
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
     ImClient::shared().startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), QString::fromUtf8(BuildConfig::kImPushCert));
     ImClient::shared().setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(im->host.wsPort())));
     chat().signOut(false);
@@ -118,7 +119,7 @@ class OverlayLoginMessagingTest : public ProfileRecoveryFixture {
     delete view.data();
     chat().signOut(false);
     ImClient::shared().setHostAddress(QUrl(QString::fromUtf8(BuildConfig::kImHost)));
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
     ProfileRecoveryFixture::TearDown();
   }
 
@@ -166,7 +167,7 @@ TEST_F(OverlayLoginMessagingTest, SuccessStoresTheRecordWithItsGroupsAndClosesTh
     Preferences::standard().clear();
     host.clearRequests();
     logins = 0;
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
     openView();
     scriptRecord({{"cruID", "100231"}, {"sName", "张伟"}, {"HXstate", 1}, {"yl2", c.yl2}, {"sCode", Value::null()},
                   {"isCodeSearch", "1"}, {"isFaceSearch", "0"}, {"isNewMsgAlert", c.newMessageAlert},

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "LoginManagerTestSeam.h"
 #include "LoginViewController_.h"
 #include "PushService.h"
 #include "ShownAlerts.h"
@@ -89,7 +90,7 @@ TEST_F(SilentSignInEndToEndTest, AFailedLoginAsAnotherMemberLeavesTheSavedLoginW
 
     // The next start signs in as the member whose login was saved.
     ImClient::shared().chatService().signOut(false);
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
     logins = failures = 0;
     LoginManager::sharedManager()->userLogin();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return logins > 0 || failures > 0; }, 10000));

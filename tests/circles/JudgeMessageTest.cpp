@@ -14,6 +14,7 @@
 #include "JudgeMessage.h"
 #include "JudgeMessageTableViewCell.h"
 #include "LoginManager.h"
+#include "LoginManagerTestSeam.h"
 #include "NavigationController.h"
 #include "OverlayHud.h"
 #include "Preferences.h"
@@ -53,7 +54,7 @@ class JudgeMessageTest : public ImMessagingSuite {
   void SetUp() override {
     ImMessagingSuite::SetUp();
     Preferences::standard().clear();
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
     ui::Screen::reset();
     SessionStore::setUserInfoRecord({{"cruID", QString::fromLatin1(imseed::kZhang.cruID)}, {"sName", "张伟"}});
     HostConfig::setApiHost(api.baseUrl());
@@ -77,7 +78,7 @@ class JudgeMessageTest : public ImMessagingSuite {
     TestSupport::resetSharedClient();
     HostConfig::reset();
     Preferences::standard().clear();
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
     ImMessagingSuite::TearDown();
   }
 

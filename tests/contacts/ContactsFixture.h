@@ -13,6 +13,7 @@
 #include "HostConfig.h"
 #include "ImHub.h"
 #include "LoginManager.h"
+#include "LoginManagerTestSeam.h"
 #include "NavigationController.h"
 #include "OverlayHud.h"
 #include "Preferences.h"
@@ -40,7 +41,7 @@ class ContactsSuite : public ImMessagingSuite {
       hub.confirm(account, qids);
     }
     Preferences::standard().clear();
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
     ui::Screen::reset();
     window = std::make_unique<ui::Window>();
     window->resize(320, 568);
@@ -58,7 +59,7 @@ class ContactsSuite : public ImMessagingSuite {
     TestSupport::resetSharedClient();
     HostConfig::reset();
     Preferences::standard().clear();
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
     ImMessagingSuite::TearDown();
   }
 

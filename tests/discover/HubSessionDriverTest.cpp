@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "HubFixture.h"
+#include "LoginManagerTestSeam.h"
 
 namespace {
 using namespace hubtest;
@@ -17,7 +18,7 @@ TEST_F(HubSessionDriverTest, FirstShowSignsInSilentlyOnlyWithASavedLogin) {
   };
   for (const Case &c : {Case{"saved login", true}, Case{"nothing saved", false}}) {
     SCOPED_TRACE(c.name);
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
     SessionStore::clearSavedCredentials();
     Preferences::standard().removeObject(SessionStore::kTempPhone);
     if (c.saved) {
@@ -102,7 +103,7 @@ TEST_F(HubSessionDriverTest, ForcedLogOffWhileLoggedOutDoesNothing) {
 TEST_F(HubSessionDriverTest, LogOffAndFailLoginReturnToTab2AndTheLoginScreen) {
   for (const char *name : {"userDidLogOff", "failLogin"}) {
     SCOPED_TRACE(name);
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
     SessionStore::setSavedCredentials("13800138001", "zhangwei123");
     Preferences::standard().setObject(SessionStore::kTempPhone, "13800138001");
     host.on("/Account/App_Login1", {.hold = true});
@@ -229,7 +230,7 @@ TEST_F(HubSessionDriverTest, ConsentsOpenThePageAndLastTheRun) {
     hubNav->popToRootViewController(false);
   }
   // A new run asks again.
-  LoginManager::resetSharedManagerForTesting();
+  LoginManagerTestSeam::reset();
   EXPECT_FALSE(LoginManager::sharedManager()->isAllowed());
   EXPECT_FALSE(LoginManager::sharedManager()->isAllowed_());
 }

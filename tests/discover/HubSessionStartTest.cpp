@@ -3,6 +3,7 @@
 
 #include "FindAndNewViewController.h"
 #include "LoginManager.h"
+#include "LoginManagerTestSeam.h"
 #include "Preferences.h"
 #include "SessionStore.h"
 
@@ -10,9 +11,9 @@ class HubSessionStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Preferences::standard().clear();
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
   }
-  void TearDown() override { LoginManager::resetSharedManagerForTesting(); }
+  void TearDown() override { LoginManagerTestSeam::reset(); }
 };
 
 TEST_F(HubSessionStartTest, SavedLoginNeedsUsernameOf8AndPhoneOf11) {

@@ -1,6 +1,7 @@
 // The page opener as the app fills it in: every page kind has its maker and
 // makes the page its struct names, and push puts the page on the opener's
-// navigation stack or says why not, making nothing without a stack.
+// navigation stack or says why not, making nothing without a stack. A kind
+// left out of pages::Kinds cannot be registered, made or pushed.
 #include <gtest/gtest.h>
 #include "WebReady.h"
 
@@ -32,11 +33,30 @@ std::string madeClass(const Kind &args) {
   return name;
 }
 
-// A kind of the test's own, counting what its maker made.
-struct Probe {
-  int *made = nullptr;
+// A listed kind's maker replaced for one test, and put back after it.
+template <class Kind>
+struct ReplacedMaker {
+  explicit ReplacedMaker(pages::Maker<Kind> replacement) : kept(pages::maker<Kind>()) {
+    pages::maker<Kind>() = std::move(replacement);
+  }
+  ~ReplacedMaker() { pages::maker<Kind>() = kept; }
+  pages::Maker<Kind> kept;
 };
-struct NeverRegistered {};
+
+// What the opener lets a kind do: only the kinds in pages::Kinds get through.
+template <class Kind>
+concept Makeable = requires(const Kind &k) { pages::make(k); };
+template <class Kind>
+concept Pushable = requires(ui::ViewController *from, const Kind &k) { pages::push(from, k); };
+template <class Kind>
+concept Registrable = requires(pages::Maker<Kind> m) {
+  pages::registerMaker<Kind>(m);
+  pages::maker<Kind>();
+};
+struct NotListed {};
+static_assert(Makeable<pages::GroupItems> && Pushable<pages::GroupItems> && Registrable<pages::GroupItems>);
+static_assert(!Makeable<NotListed> && !Pushable<NotListed> && !Registrable<NotListed>,
+              "a page kind outside pages::Kinds escapes the maker check");
 
 class PageOpenerTest : public ::testing::Test {
  protected:
@@ -45,7 +65,6 @@ class PageOpenerTest : public ::testing::Test {
 
 TEST_F(PageOpenerTest, EveryPageKindHasAMakerOnceTheFeaturesRegistered) {
   EXPECT_EQ(kindsWithoutMaker(static_cast<pages::Kinds *>(nullptr)), std::vector<std::string>{});
-  EXPECT_EQ(std::tuple_size_v<pages::Kinds>, 19u);
 }
 
 TEST_F(PageOpenerTest, EachKindMakesThePageItsStructNames) {
@@ -76,28 +95,31 @@ TEST_F(PageOpenerTest, EachKindMakesThePageItsStructNames) {
 
 TEST_F(PageOpenerTest, PushPutsThePageOnTheOpenersStackOrMakesNothing) {
   int made = 0;
+  QStringList madeFor;
   ui::ViewController *page = nullptr;
-  pages::registerMaker<Probe>([&page](const Probe &a) -> ui::ViewController * {
-    ++*a.made;
+  ReplacedMaker<pages::GroupItems> counting([&](const pages::GroupItems &a) -> ui::ViewController * {
+    ++made;
+    madeFor = a.cruIDs;
     page = new ui::ViewController;
     return page;
   });
+  ReplacedMaker<pages::TagEditor> unregistered({});
   auto *root = new ui::ViewController;
   ui::NavigationController nav(root);
   ui::ViewController orphan;
 
-  EXPECT_FALSE(pages::push(&orphan, Probe{.made = &made}));
-  EXPECT_FALSE(pages::push(nullptr, Probe{.made = &made}));
+  EXPECT_FALSE(pages::push(&orphan, pages::GroupItems{.cruIDs = {"100231"}}));
+  EXPECT_FALSE(pages::push(nullptr, pages::GroupItems{.cruIDs = {"100231"}}));
   EXPECT_EQ(made, 0);
 
-  EXPECT_FALSE(pages::push(root, NeverRegistered{}));
+  EXPECT_FALSE(pages::push(root, pages::TagEditor{}));
   EXPECT_EQ(nav.viewControllers().size(), 1);
 
-  EXPECT_TRUE(pages::push(root, Probe{.made = &made}, false));
+  EXPECT_TRUE(pages::push(root, pages::GroupItems{.cruIDs = {"100231"}}, false));
   EXPECT_EQ(made, 1);
+  EXPECT_EQ(madeFor, QStringList{"100231"});
   ASSERT_EQ(nav.viewControllers().size(), 2);
   EXPECT_EQ(nav.topViewController(), page);
-  pages::registerMaker<Probe>({});
 }
 
 }  // namespace

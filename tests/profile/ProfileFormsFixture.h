@@ -9,6 +9,7 @@
 #include "AlertView.h"
 #include "HostConfig.h"
 #include "LoginManager.h"
+#include "LoginManagerTestSeam.h"
 #include "NavigationController.h"
 #include "OverlayHud.h"
 #include "Preferences.h"
@@ -23,7 +24,7 @@ class ProfileFormsFixture : public WindowFixture {
   void SetUp() override {
     WindowFixture::SetUp();
     Preferences::standard().clear();
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
     HostConfig::setApiHost(api.baseUrl());
     nav = new ui::NavigationController(new ui::ViewController);
     window->setRootViewController(nav);
@@ -36,7 +37,7 @@ class ProfileFormsFixture : public WindowFixture {
     TestSupport::resetSharedClient();
     HostConfig::reset();
     Preferences::standard().clear();
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
   }
   void storeRecord(const QVariantMap &record) { Preferences::standard().setObject(QStringLiteral("userInfo"), record); }
   void push(ui::ViewController *page) {

@@ -6,6 +6,7 @@
 
 #include "HostConfig.h"
 #include "LoginManager.h"
+#include "LoginManagerTestSeam.h"
 #include "OverlayHud.h"
 #include "Preferences.h"
 #include "SessionStore.h"
@@ -16,7 +17,7 @@ class SupplyFixture : public WindowFixture {
   void SetUp() override {
     WindowFixture::SetUp();
     Preferences::standard().clear();
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
     // Nothing listens on the discard port: loads fail and placeholders stay.
     HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:9/api/"));
     HostConfig::setImageHost(QStringLiteral("http://127.0.0.1:9/img/"));
@@ -27,7 +28,7 @@ class SupplyFixture : public WindowFixture {
   void TearDown() override {
     WindowFixture::TearDown();
     HostConfig::reset();
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
     Preferences::standard().clear();
   }
 

@@ -14,6 +14,7 @@
 
 #include "AddressOpener.h"
 #include "ApiHttpClient.h"
+#include "LoginManagerTestSeam.h"
 #include "OperationQueue.h"
 #include "WebRequest.h"
 #include "AlertController.h"
@@ -78,7 +79,7 @@ class SupplyHomeFixture : public ::testing::Test {
     Clock::install(clock);
     ui::Screen::reset();
     Preferences::standard().clear();
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
     SessionStore::setUserInfoRecord({{"cruID", "100231"}, {"sName", "张伟"}});
     Preferences::standard().setObject("tempPhone", "13800138001");
     LoginManager::sharedManager()->setIsOver(true);
@@ -107,7 +108,7 @@ class SupplyHomeFixture : public ::testing::Test {
     GeoLocator::useDeviceSource();
     AddressOpener::setOpensNothing(false);
     HostConfig::reset();
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
     Preferences::standard().clear();
     ui::Screen::reset();
     Clock::install(nullptr);

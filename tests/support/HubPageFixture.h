@@ -18,6 +18,7 @@
 #include "Clock.h"
 #include "HostConfig.h"
 #include "LoginManager.h"
+#include "LoginManagerTestSeam.h"
 #include "NavigationController.h"
 #include "OperationQueue.h"
 #include "OverlayHud.h"
@@ -59,7 +60,7 @@ class HubPageFixture : public ::testing::Test {
     ui::Screen::reset();
     if (!screen_.isEmpty()) ui::Screen::setSize(screen_);
     Preferences::standard().clear();
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
     SessionStore::setUserInfoRecord({{"cruID", hubpagetest::kMe}, {"sName", "张伟"}});
     HostConfig::setApiHost(host.baseUrl());
     HostConfig::setImageHost(host.url("img/"));
@@ -80,7 +81,7 @@ class HubPageFixture : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     TestSupport::resetSharedClient();
     HostConfig::reset();
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
     Preferences::standard().clear();
     ui::Screen::reset();
     Clock::install(nullptr);

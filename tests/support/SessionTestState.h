@@ -16,6 +16,7 @@
 #include "HostConfig.h"
 #include "ImClient.h"
 #include "LoginManager.h"
+#include "LoginManagerTestSeam.h"
 #include "Preferences.h"
 #include "Screen.h"
 #include "SecureStore.h"
@@ -32,7 +33,7 @@ inline std::shared_ptr<VirtualClock> begin(double clockStart = 1700000000.0) {
   Preferences::standard().clear();
   // The saved passwords live outside the preferences store.
   for (const char *secret : {"pw", "lastCount.password"}) SecureStore::removeSecret(secret);
-  LoginManager::resetSharedManagerForTesting();
+  LoginManagerTestSeam::reset();
   return clock;
 }
 
@@ -48,7 +49,7 @@ inline void end() {
   TestSupport::resetSharedClient();
   HostConfig::reset();
   ImClient::shared().setHostAddress(QUrl(QString::fromUtf8(BuildConfig::kImHost)));
-  LoginManager::resetSharedManagerForTesting();
+  LoginManagerTestSeam::reset();
   Clock::install(nullptr);
 }
 

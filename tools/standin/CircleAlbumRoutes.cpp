@@ -109,12 +109,9 @@ void handlePeopleDetails(Standin &standin, const httplib::Request &req, httplib:
 void registerCircleAlbumRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
   auto &http = standin.http();
-  for (const char *spelling : {"API/GetMyCircleImages", "/API/GetMyCircleImages"})
-    http.Post(prefix + spelling, [&standin](const httplib::Request &req, httplib::Response &res) {
-      handleAlbumPage(standin, req, res);
-    });
-  for (const char *spelling : {"API/GetMyCirclePeopleDetails", "/API/GetMyCirclePeopleDetails"})
-    http.Post(prefix + spelling, [&standin](const httplib::Request &req, httplib::Response &res) {
-      handlePeopleDetails(standin, req, res);
-    });
+  postBothSpellings(http, prefix, "API/GetMyCircleImages", [&standin](const httplib::Request &req, httplib::Response &res) {
+    handleAlbumPage(standin, req, res);
+  });
+  postBothSpellings(http, prefix, "API/GetMyCirclePeopleDetails",
+                    [&standin](const httplib::Request &req, httplib::Response &res) { handlePeopleDetails(standin, req, res); });
 }

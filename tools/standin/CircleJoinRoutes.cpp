@@ -224,12 +224,8 @@ void registerCircleJoinRoutes(Standin &standin) {
   registerCircleAlbumRoutes(standin);
   const std::string prefix = Standin::apiPrefix();
   auto &http = standin.http();
-  // The app joins the host's address (ending in "/") and paths with or
-  // without a leading "/": both spellings are served.
-  for (const char *spelling : {"API/GetMyCircleDetailsByID", "/API/GetMyCircleDetailsByID"})
-    http.Post(prefix + spelling, [&standin](const httplib::Request &req, httplib::Response &res) {
-      handleCircleDetails(standin, req, res);
-    });
-  for (const char *spelling : {"API/JoinMyCircle", "/API/JoinMyCircle"})
-    http.Post(prefix + spelling, [&standin](const httplib::Request &req, httplib::Response &res) { handleJoin(standin, req, res); });
+  postBothSpellings(http, prefix, "API/GetMyCircleDetailsByID",
+                    [&standin](const httplib::Request &req, httplib::Response &res) { handleCircleDetails(standin, req, res); });
+  postBothSpellings(http, prefix, "API/JoinMyCircle",
+                    [&standin](const httplib::Request &req, httplib::Response &res) { handleJoin(standin, req, res); });
 }

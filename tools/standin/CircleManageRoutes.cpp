@@ -342,8 +342,6 @@ void registerCircleManageRoutes(Standin &standin) {
   auto &http = standin.http();
   const std::string prefix = Standin::apiPrefix();
   using Handler = void (*)(Standin &, const httplib::Request &, httplib::Response &);
-  // The app writes some paths with a leading "/" after the host's address
-  // (ending in "/"): both spellings are served, each in its own case.
   const std::pair<const char *, Handler> routes[] = {
       {"API/MyCirclesAction", handleMembersAction},
       {"API/MyCirclesAddPersons", handleAddPersons},
@@ -355,9 +353,7 @@ void registerCircleManageRoutes(Standin &standin) {
   };
   for (const auto &route : routes) {
     const Handler handler = route.second;  // a copy: lambdas take no structured binding
-    for (const std::string &spelling : {std::string(route.first), "/" + std::string(route.first)})
-      http.Post(prefix + spelling, [&standin, handler](const httplib::Request &req, httplib::Response &res) {
-        handler(standin, req, res);
-      });
+    postBothSpellings(http, prefix, route.first,
+                      [&standin, handler](const httplib::Request &req, httplib::Response &res) { handler(standin, req, res); });
   }
 }

@@ -82,13 +82,8 @@ void handleNoticeDelete(Standin &standin, const httplib::Request &req, httplib::
 void registerCircleNoticeRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
   auto &http = standin.http();
-  // Both spellings of each path: with and without the leading "/".
-  for (const char *spelling : {"API/GetMyCircleNotices", "/API/GetMyCircleNotices"})
-    http.Post(prefix + spelling, [&standin](const httplib::Request &req, httplib::Response &res) {
-      handleNoticePage(standin, req, res);
-    });
-  for (const char *spelling : {"API/MyCircleNoticeDelete", "/API/MyCircleNoticeDelete"})
-    http.Post(prefix + spelling, [&standin](const httplib::Request &req, httplib::Response &res) {
-      handleNoticeDelete(standin, req, res);
-    });
+  postBothSpellings(http, prefix, "API/GetMyCircleNotices",
+                    [&standin](const httplib::Request &req, httplib::Response &res) { handleNoticePage(standin, req, res); });
+  postBothSpellings(http, prefix, "API/MyCircleNoticeDelete",
+                    [&standin](const httplib::Request &req, httplib::Response &res) { handleNoticeDelete(standin, req, res); });
 }

@@ -428,10 +428,9 @@ void publishServePicture(const QString &dir, const httplib::Request &req, httpli
 using PublishFormHandler = void (*)(Standin &, const httplib::Request &, httplib::Response &, const httplib::ContentReader &);
 
 void publishServePost(Standin &standin, const std::string &path, PublishFormHandler handler) {
-  standin.http().Post(path, [&standin, handler](const httplib::Request &req, httplib::Response &res,
-                                                const httplib::ContentReader &reader) {
-    handler(standin, req, res, reader);
-  });
+  postBothSpellings(standin.http(), Standin::apiPrefix(), path,
+                    [&standin, handler](const httplib::Request &req, httplib::Response &res,
+                                        const httplib::ContentReader &reader) { handler(standin, req, res, reader); });
 }
 
 }  // namespace
@@ -441,11 +440,10 @@ void registerCirclePublishRoutes(Standin &standin) {
   // A picture write cut short by a kill leaves its temporary: gone at the next start.
   PrivateFiles::removeStaleTemporariesIn(publishPostPictureDir(standin));
   PrivateFiles::removeStaleTemporariesIn(publishHeadPictureDir(standin));
-  // The app writes some of these with a leading "/": both spellings are served.
-  for (const char *path : {"API/AddSincerityring1", "/API/AddSincerityring1"}) publishServePost(standin, prefix + path, handlePublishPost);
-  for (const char *path : {"API/MyCircleNoticeAdd", "/API/MyCircleNoticeAdd"}) publishServePost(standin, prefix + path, handlePublishNotice);
-  for (const char *path : {"API/AddMyCircle", "/API/AddMyCircle"}) publishServePost(standin, prefix + path, handleMakeCircle);
-  for (const char *path : {"API/UpdateMyCircle", "/API/UpdateMyCircle"}) publishServePost(standin, prefix + path, handleChangeCircle);
+  publishServePost(standin, "API/AddSincerityring1", handlePublishPost);
+  publishServePost(standin, "API/MyCircleNoticeAdd", handlePublishNotice);
+  publishServePost(standin, "API/AddMyCircle", handleMakeCircle);
+  publishServePost(standin, "API/UpdateMyCircle", handleChangeCircle);
   standin.http().Get(prefix + R"(Upload/CirclePost/(n?[0-9]{1,12}_[0-9]\.jpg))",
                      [&standin](const httplib::Request &req, httplib::Response &res) {
                        // A post's pictures go to whom its circle's posts go, and with the post.

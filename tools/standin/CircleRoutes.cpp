@@ -482,24 +482,22 @@ void registerCircleRoutes(Standin &standin) {
   http.Post(prefix + "API/DeleteSincerityRing", [&standin](const httplib::Request &req, httplib::Response &res) {
     handleDeletePost(standin, req, res);
   });
-  // The app joins the host's address (ending in "/") and the paths it writes
-  // with a leading "/": both spellings are served.
   http.Post(prefix + "API/GetSincerityRingByID", [&standin](const httplib::Request &req, httplib::Response &res) {
     handlePostDetail(standin, req, res);
   });
-  for (const char *spelling : {"API/GetSincerityRingByID_GetPages", "/API/GetSincerityRingByID_GetPages"})
-    http.Post(prefix + spelling, [&standin](const httplib::Request &req, httplib::Response &res) { handlePostFloorPage(standin, req, res); });
-  for (const char *spelling : {"API/AddSincerityRingZan", "/API/AddSincerityRingZan"})
-    http.Post(prefix + spelling, [&standin](const httplib::Request &req, httplib::Response &res) { handleLike(standin, req, res, true); });
-  for (const char *spelling : {"API/DeleteSincerityRingZan", "/API/DeleteSincerityRingZan"})
-    http.Post(prefix + spelling, [&standin](const httplib::Request &req, httplib::Response &res) { handleLike(standin, req, res, false); });
+  postBothSpellings(http, prefix, "API/GetSincerityRingByID_GetPages",
+                    [&standin](const httplib::Request &req, httplib::Response &res) { handlePostFloorPage(standin, req, res); });
+  postBothSpellings(http, prefix, "API/AddSincerityRingZan",
+                    [&standin](const httplib::Request &req, httplib::Response &res) { handleLike(standin, req, res, true); });
+  postBothSpellings(http, prefix, "API/DeleteSincerityRingZan",
+                    [&standin](const httplib::Request &req, httplib::Response &res) { handleLike(standin, req, res, false); });
   http.Post(prefix + "API/AddSincerityRing_discuss", [&standin](const httplib::Request &req, httplib::Response &res) {
     handleAddComment(standin, req, res);
   });
-  for (const char *spelling : {"API/DeleteSincerityRing_discuss", "/API/DeleteSincerityRing_discuss"})
-    http.Post(prefix + spelling, [&standin](const httplib::Request &req, httplib::Response &res) { handleDeleteComment(standin, req, res); });
-  for (const char *spelling : {"API/SettingsMyCircleTop", "/API/SettingsMyCircleTop"})
-    http.Post(prefix + spelling, [&standin](const httplib::Request &req, httplib::Response &res) { handleTogglePin(standin, req, res); });
+  postBothSpellings(http, prefix, "API/DeleteSincerityRing_discuss",
+                    [&standin](const httplib::Request &req, httplib::Response &res) { handleDeleteComment(standin, req, res); });
+  postBothSpellings(http, prefix, "API/SettingsMyCircleTop",
+                    [&standin](const httplib::Request &req, httplib::Response &res) { handleTogglePin(standin, req, res); });
   http.Get(prefix + R"(Upload/Circle/([0-9]{1,12})\.jpg)",
            [&standin](const httplib::Request &req, httplib::Response &res) { handleCirclePicture(standin, req, res); });
 }

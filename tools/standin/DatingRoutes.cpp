@@ -253,9 +253,7 @@ void registerDatingRoutes(Standin &standin) {
     res.set_content(body, "application/json; charset=utf-8");
   };
   const std::string prefix = Standin::datingPrefix();  // ends with "/"
-  // Callers join the base address and "/Province/GetProvince", so both forms arrive.
-  standin.http().Post(prefix + "Province/GetProvince", handler);
-  standin.http().Post(prefix + "/Province/GetProvince", handler);
+  postBothSpellings(standin.http(), prefix, "Province/GetProvince", handler);
 
   standin.http().Get(prefix + "api/Marriage/SearchTop",
                      [&standin](const httplib::Request &req, httplib::Response &res) {

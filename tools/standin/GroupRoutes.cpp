@@ -130,13 +130,10 @@ QString grouproutes::pictureFile(Standin &standin, const QString &groupId) {
 
 void registerGroupRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
-  for (const char *path : {"API/SettingQunHeaderImg", "/API/SettingQunHeaderImg"})
-    standin.http().Post(prefix + path, [&standin](const httplib::Request &req, httplib::Response &res,
-                                                  const httplib::ContentReader &reader) {
-      handleSetGroupPicture(standin, req, res, reader);
-    });
-  for (const char *path : {"API/AddMyCirclePerson", "/API/AddMyCirclePerson"})
-    standin.http().Post(prefix + path, [&standin](const httplib::Request &req, httplib::Response &res) {
-      handleAddCirclePerson(standin, req, res);
-    });
+  postBothSpellings(standin.http(), prefix, "API/SettingQunHeaderImg",
+                    [&standin](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+                      handleSetGroupPicture(standin, req, res, reader);
+                    });
+  postBothSpellings(standin.http(), prefix, "API/AddMyCirclePerson",
+                    [&standin](const httplib::Request &req, httplib::Response &res) { handleAddCirclePerson(standin, req, res); });
 }

@@ -432,12 +432,9 @@ void registerLetterRoutes(Standin &standin) {
   const auto handler = [&standin](const httplib::Request &req, httplib::Response &res) {
     letterroutes::handleAction(standin, req, res);
   };
-  // The app joins the base address (ending in "/") and "/api/...": both forms.
-  standin.http().Post(Standin::apiPrefix() + "api/ViewData/c_CorrespondenceAction", handler);
-  standin.http().Post(Standin::apiPrefix() + "/api/ViewData/c_CorrespondenceAction", handler);
+  postBothSpellings(standin.http(), Standin::apiPrefix(), "api/ViewData/c_CorrespondenceAction", handler);
   const auto list = [&standin](const httplib::Request &req, httplib::Response &res) {
     letterroutes::handleList(standin, req, res);
   };
-  standin.http().Post(Standin::apiPrefix() + "api/ViewData/Get_c_CorrespondenceAction", list);
-  standin.http().Post(Standin::apiPrefix() + "/api/ViewData/Get_c_CorrespondenceAction", list);
+  postBothSpellings(standin.http(), Standin::apiPrefix(), "api/ViewData/Get_c_CorrespondenceAction", list);
 }

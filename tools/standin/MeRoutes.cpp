@@ -2,9 +2,9 @@
 // session "token": the signature "/API/UpdateUser_qm", the feedback box
 // "/api/ViewData/Feedback_collection" and the avatar "/api/ViewData/UpdateUser"
 // (a PNG kept as DATA/avatars/<cruID>.jpg and a full-size copy, served under
-// "Upload/Avatar/"; no face check runs here, a picture that is no PNG gets -10). The app joins the base address
-// (ending in "/") and these paths, so both are served with the doubled slash
-// as well. A named member other than the session's is refused.
+// "Upload/Avatar/"; no face check runs here, a picture that is no PNG gets -10), each
+// under both spellings (postBothSpellings). A named member other than the
+// session's is refused.
 // The older personal page's two: "API/GetPYQ_Imgs" (the latest posts with
 // pictures by the members named in "ids" that the session's member may see,
 // ten a page, "Data" as JSON text) and "mobile/Home/UpdateUser" (the avatar
@@ -51,8 +51,7 @@ void meServePost(Standin &standin, const std::string &path,
       return reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
     handler(standin, member, req, res);
   };
-  standin.http().Post(Standin::apiPrefix() + path, route);
-  standin.http().Post(Standin::apiPrefix() + "/" + path, route);
+  postBothSpellings(standin.http(), Standin::apiPrefix(), path, route);
 }
 
 void handleMeSignature(Standin &standin, const QString &member, const httplib::Request &req, httplib::Response &res) {
@@ -249,10 +248,9 @@ void registerMeRoutes(Standin &standin) {
     standin.accounts().registerAccount(MeRoutes::kServiceAccount,
                                        QUuid::createUuid().toString(QUuid::WithoutBraces) + QUuid::createUuid().toString());
   meServePost(standin, "API/UpdateUser_qm", handleMeSignature);
-  for (const std::string path : {"api/ViewData/UpdateUser", "/api/ViewData/UpdateUser"})
-    standin.http().Post(Standin::apiPrefix() + path,
-                        [&standin](const httplib::Request &req, httplib::Response &res,
-                                   const httplib::ContentReader &reader) { handleMeAvatar(standin, req, res, reader); });
+  postBothSpellings(standin.http(), Standin::apiPrefix(), "api/ViewData/UpdateUser",
+                    [&standin](const httplib::Request &req, httplib::Response &res,
+                               const httplib::ContentReader &reader) { handleMeAvatar(standin, req, res, reader); });
   standin.http().Get(Standin::apiPrefix() + R"(Upload/Avatar/([0-9]{1,32})(_big)?\.jpg)",
                      [&standin](const httplib::Request &req, httplib::Response &res) {
                        serveMeAvatarPicture(standin, req, res);

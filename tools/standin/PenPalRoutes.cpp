@@ -349,18 +349,14 @@ void registerPenPalRoutes(Standin &standin) {
   penpalroutes::seed(standin.store());
   const auto on = [&standin](const char *path, void (*handler)(Standin &, const httplib::Request &, httplib::Response &)) {
     const auto h = [&standin, handler](const httplib::Request &req, httplib::Response &res) { handler(standin, req, res); };
-    // The app joins the base address (ending in "/") with "/api/..." or "api/...": both forms.
-    standin.http().Post(Standin::apiPrefix() + path, h);
-    standin.http().Post(Standin::apiPrefix() + "/" + path, h);
+    postBothSpellings(standin.http(), Standin::apiPrefix(), path, h);
   };
   on("api/ViewData/GetPenPalList", penpalroutes::handleList);
   on("api/ViewData/ActionAddFriend", penpalroutes::handleAction);
   on("api/ViewData/GetAddFriend", penpalroutes::handleRequests);
   // Publishing carries the long text: its body is read with a cap of its own.
-  for (const std::string &path : {Standin::apiPrefix() + "api/ViewData/UpdatePenPal",
-                                   Standin::apiPrefix() + "/api/ViewData/UpdatePenPal"})
-    standin.http().Post(path, [&standin](const httplib::Request &req, httplib::Response &res,
-                                         const httplib::ContentReader &reader) {
-      penpalroutes::handlePublish(standin, req, reader, res);
-    });
+  postBothSpellings(standin.http(), Standin::apiPrefix(), "api/ViewData/UpdatePenPal",
+                    [&standin](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+                      penpalroutes::handlePublish(standin, req, reader, res);
+                    });
 }

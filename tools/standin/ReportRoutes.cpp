@@ -59,7 +59,5 @@ void registerReportRoutes(Standin &standin) {
   auto handler = [&standin](const httplib::Request &req, httplib::Response &res) {
     reportroutes::handle(standin, req, res);
   };
-  // The app joins the base address (ending in "/") and "/API/ReportInfo".
-  standin.http().Post(Standin::apiPrefix() + "API/ReportInfo", handler);
-  standin.http().Post(Standin::apiPrefix() + "/API/ReportInfo", handler);
+  postBothSpellings(standin.http(), Standin::apiPrefix(), "API/ReportInfo", handler);
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "StandinHttp.h"
 #include "WholeText.h"
 
 // The members document and its phone index, shared by the account routes.
@@ -22,6 +23,17 @@ inline QString param(const httplib::Request &req, const char *name) {
 // A request header; a null text when the request lacks it.
 inline QString header(const httplib::Request &req, const char *name) {
   return req.has_header(name) ? QString::fromStdString(req.get_header_value(name)) : QString();
+}
+
+// The app joins a host's address, which ends in "/", with request paths of
+// which some begin with "/" themselves, so "/API/ReportInfo" arrives as
+// "//API/ReportInfo". A route the app may send either way is served under
+// both spellings: `path` is given without its leading "/" (docs/standin.md,
+// "Two spellings of a path").
+template <class Handler>
+void postBothSpellings(StandinHttp &http, const std::string &prefix, const std::string &path, const Handler &handler) {
+  http.Post(prefix + path, handler);
+  http.Post(prefix + "/" + path, handler);
 }
 
 inline void replyJson(httplib::Response &res, const QJsonObject &o) {

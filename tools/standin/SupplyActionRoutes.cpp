@@ -115,6 +115,5 @@ void registerSupplyActionRoutes(Standin &standin) {
   auto action = [&standin](const httplib::Request &req, httplib::Response &res) {
     supplyactionroutes::handleAction(standin, req, res);
   };
-  for (const char *path : {"api/ViewData/SupplyDemand_ActionData", "/api/ViewData/SupplyDemand_ActionData"})
-    standin.http().Post(prefix + path, action);
+  postBothSpellings(standin.http(), prefix, "api/ViewData/SupplyDemand_ActionData", action);
 }

@@ -164,11 +164,7 @@ void registerSupplyMemberRoutes(Standin &standin) {
   auto bind = [&standin](void (*handler)(Standin &, const httplib::Request &, httplib::Response &)) {
     return [&standin, handler](const httplib::Request &req, httplib::Response &res) { handler(standin, req, res); };
   };
-  // The pages join the base address (ending in "/") and "/API/...".
-  for (const char *path : {"API/GetMyGongandXu", "/API/GetMyGongandXu"})
-    standin.http().Post(prefix + path, bind(&supplymemberroutes::handleMyPosts));
-  for (const char *path : {"API/ActionGongXu", "/API/ActionGongXu"})
-    standin.http().Post(prefix + path, bind(&supplymemberroutes::handleAction));
-  for (const char *path : {"API/GetDataByTUIJian", "/API/GetDataByTUIJian"})
-    standin.http().Post(prefix + path, bind(&supplymemberroutes::handlePushed));
+  postBothSpellings(standin.http(), prefix, "API/GetMyGongandXu", bind(&supplymemberroutes::handleMyPosts));
+  postBothSpellings(standin.http(), prefix, "API/ActionGongXu", bind(&supplymemberroutes::handleAction));
+  postBothSpellings(standin.http(), prefix, "API/GetDataByTUIJian", bind(&supplymemberroutes::handlePushed));
 }

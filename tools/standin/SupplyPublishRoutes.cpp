@@ -139,6 +139,5 @@ void registerSupplyPublishRoutes(Standin &standin) {
   auto add = [&standin](const httplib::Request &req, httplib::Response &res) {
     supplypublishroutes::handleAdd(standin, req, res);
   };
-  for (const char *path : {"api/ViewData/SupplyDemand_Add", "/api/ViewData/SupplyDemand_Add"})
-    standin.http().Post(prefix + path, add);
+  postBothSpellings(standin.http(), prefix, "api/ViewData/SupplyDemand_Add", add);
 }

@@ -256,10 +256,7 @@ void registerSupplyRoutes(Standin &standin) {
   auto categories = [&standin](const httplib::Request &req, httplib::Response &res) {
     supplyroutes::handleCategories(standin, req, res);
   };
-  // The home joins the base address (ending in "/") and "/api/..."; the detail
-  // and the favourites send the path without the "/".
-  for (const char *path : {"api/ViewData/Get_SupplyDemand", "/api/ViewData/Get_SupplyDemand"})
-    standin.http().Post(prefix + path, list);
-  for (const char *path : {"API/GetSupplyDemandDataType", "/API/GetSupplyDemandDataType"})
-    standin.http().Post(prefix + path, categories);
+  // The home sends the list's path with a leading "/", the detail and the favourites without.
+  postBothSpellings(standin.http(), prefix, "api/ViewData/Get_SupplyDemand", list);
+  postBothSpellings(standin.http(), prefix, "API/GetSupplyDemandDataType", categories);
 }

@@ -97,13 +97,11 @@ void dropUnnamedUploads(StandinStore &store, const QStringList &entries) {
 
 void registerUploadRoutes(Standin &standin) {
   const std::string prefix = Standin::imagePrefix();
-  // The letter page sends "/home/Upload" after the base address; accept both.
-  for (const std::string &path : {prefix + "home/Upload", prefix + "/home/Upload"}) {
-    standin.http().Post(path, [&standin](const httplib::Request &req, httplib::Response &res,
-                                         const httplib::ContentReader &reader) {
-      handleUpload(standin, req, res, reader);
-    });
-  }
+  // The letter page sends "/home/Upload".
+  postBothSpellings(standin.http(), prefix, "home/Upload",
+                    [&standin](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+                      handleUpload(standin, req, res, reader);
+                    });
   // Only names the host made itself are served: no path can leave the folder.
   standin.http().Get(prefix + R"(uploads/([A-Za-z0-9]{32}(?:_da)?\.jpg))",
                      [&standin](const httplib::Request &req, httplib::Response &res) {

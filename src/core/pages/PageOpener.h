@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <tuple>
+#include <type_traits>
 #include <typeinfo>
 
 class AddCircleItemViewControllerDelegate;
@@ -178,15 +179,24 @@ struct ProfileCompletion {
 };
 
 // Every page kind above: each has its maker once registerFeaturePages() ran.
+// Only a kind listed here can be registered, made or pushed (PageKind), so the
+// test that every listed kind has its maker sees every kind in use.
 using Kinds = std::tuple<Chat, MemberDetail, StatusFeed, StatusDetail, StatusPublish, FriendChooser, PersonPicker,
                          ContactChooser, FollowedMembers, GroupManage, GroupItems, CircleInto, CircleMembers, CirclePost,
                          TagEditor, SupplyZone, DatingZone, CreditQuery, ProfileCompletion>;
+
+template <class Args, class... Listed>
+constexpr bool listedIn(std::tuple<Listed...> *) {
+  return (std::is_same_v<Args, Listed> || ...);
+}
+template <class Args>
+concept PageKind = listedIn<Args>(static_cast<Kinds *>(nullptr));
 
 template <class Args>
 using Maker = std::function<ui::ViewController *(const Args &)>;
 
 // The one maker of a page kind in the program.
-template <class Args>
+template <PageKind Args>
 Maker<Args> &maker() {
   static Maker<Args> m;
   return m;
@@ -194,12 +204,12 @@ Maker<Args> &maker() {
 
 void reportUnregistered(const char *kind);
 
-template <class Args>
+template <PageKind Args>
 void registerMaker(Maker<Args> m) {
   maker<Args>() = std::move(m);
 }
 
-template <class Args>
+template <PageKind Args>
 ui::ViewController *make(const Args &args) {
   const Maker<Args> &m = maker<Args>();
   if (!m) {
@@ -215,7 +225,7 @@ bool pushMade(ui::ViewController *from, const char *kind, const std::function<ui
 // Makes the page and pushes it on from's navigation stack. False, and the log
 // says why, when from has no navigation controller (nothing is made then) or
 // nobody registered the kind.
-template <class Args>
+template <PageKind Args>
 bool push(ui::ViewController *from, const Args &args, bool animated = true) {
   return pushMade(from, typeid(Args).name(), [&args] { return make(args); }, animated);
 }

@@ -14,8 +14,6 @@
 #include <QPointer>
 
 namespace {
-LoginManager *g_instance = nullptr;
-
 const QString kLogin = QStringLiteral("login");
 const QString kFailLogin = QStringLiteral("failLogin");
 // The messaging service's text for a second sign-in, compared as the sign-in
@@ -26,13 +24,8 @@ ImChatService &chat() { return ImClient::shared().chatService(); }
 }  // namespace
 
 LoginManager *LoginManager::sharedManager() {
-  if (!g_instance) g_instance = new LoginManager();
-  return g_instance;
-}
-
-void LoginManager::resetSharedManagerForTesting() {
-  delete g_instance;
-  g_instance = nullptr;
+  if (!instance_) instance_ = new LoginManager();
+  return instance_;
 }
 
 LoginManager::LoginManager() {

@@ -41,11 +41,12 @@ class LoginManager : public QObject {
   // alerts, quiet mode when the stored "tongzhi" switch is on.
   static void applyMessagingPushOptions();
 
-  // Tests only: drops the instance so the next sharedManager() starts from
-  // the stored state again, as a new process would.
-  static void resetSharedManagerForTesting();
-
  private:
+  // Tests start each case from the stored state as a new process would, by
+  // dropping the instance (tests/support/LoginManagerTestSeam.h).
+  friend struct LoginManagerTestSeam;
+  static inline LoginManager *instance_ = nullptr;
+
   LoginManager();
   void handleApiReply(const QVariant &reply, bool success);
   void handleImSignIn(const QVariantMap &info, const ImError &error);

@@ -1,4 +1,8 @@
 #include "AudioSession.h"
+#include "AudioSessionHolder.h"
+
+// Nothing else holds the audio here; see AudioSessionHolder.h.
+__attribute__((weak)) bool audioSessionHeldElsewhere() { return false; }
 
 AudioSession &AudioSession::sharedInstance() {
   static AudioSession session;
@@ -13,7 +17,7 @@ bool AudioSession::setCategory(Category category, QString *error) {
 
 bool AudioSession::setActive(bool active, bool notifyOthersOnDeactivation, QString *error) {
   (void)notifyOthersOnDeactivation;  // no other app's audio to resume on this system
-  if (active && refuse_) {
+  if (active && audioSessionHeldElsewhere()) {
     if (error) *error = QStringLiteral("audio session busy");
     return false;
   }

@@ -16,12 +16,9 @@ class AudioSession {
   bool isActive() const { return active_; }
   void overrideOutputToSpeaker(bool speaker) { speaker_ = speaker; }
   bool isOutputOverriddenToSpeaker() const { return speaker_; }
-  // Tests: the session refuses to become active, as when another app holds it.
-  void setRefusesActivationForTesting(bool refuse) { refuse_ = refuse; }
 
  private:
   Category category_ = Category::Ambient;
   bool active_ = false;
   bool speaker_ = false;
-  bool refuse_ = false;
 };

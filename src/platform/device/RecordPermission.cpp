@@ -1,19 +1,14 @@
 #include "RecordPermission.h"
 
 #include "AudioDevices.h"
+#include "RecordPermissionAnswer.h"
 
-namespace {
-std::optional<bool> &recordPermissionOverride() {
-  static std::optional<bool> granted;
-  return granted;
-}
-}  // namespace
+// The app answers by the microphone; see RecordPermissionAnswer.h.
+__attribute__((weak)) std::optional<bool> recordPermissionAnswer() { return std::nullopt; }
 
 bool RecordPermission::isRequestOffered() { return true; }
 
 void RecordPermission::request(const Answer &answer) {
   // A desktop grants what it has: no microphone is a refusal.
-  if (answer) answer(recordPermissionOverride().value_or(AudioDevices::hasMicrophone()));
+  if (answer) answer(recordPermissionAnswer().value_or(AudioDevices::hasMicrophone()));
 }
-
-void RecordPermission::setAnswerForTesting(std::optional<bool> granted) { recordPermissionOverride() = granted; }

@@ -1,9 +1,8 @@
 #pragma once
 // The microphone permission. A desktop has no permission prompt: the request
 // is offered and answers at once with whether a microphone is there (the
-// system's or a simulated one), which tests can also set.
+// system's or a simulated one).
 #include <functional>
-#include <optional>
 
 class RecordPermission {
  public:
@@ -13,6 +12,4 @@ class RecordPermission {
   static bool isRequestOffered();
   // Asks for the permission; answer may run before this returns (always here).
   static void request(const Answer &answer);
-  // Tests: the answer the request gives; nullopt asks the microphone again.
-  static void setAnswerForTesting(std::optional<bool> granted);
 };

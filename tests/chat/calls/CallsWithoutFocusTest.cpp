@@ -16,6 +16,7 @@
 #include "ChatViewController.h"
 #include "NavigationController.h"
 #include "RecordPermission.h"
+#include "RecordPermissionTestSeam.h"
 #include "VideoCapture.h"
 
 namespace {
@@ -26,7 +27,7 @@ class CallsWithoutFocus : public CallScreenSuite {
     CallScreenSuite::SetUp();
     ChatSendHelper::setChatService(&zhang->chatService());
     CameraPicker::setCameraAvailableOverride(true);
-    RecordPermission::setAnswerForTesting(true);
+    RecordPermissionTestSeam::setAnswer(true);
     VideoCaptureDevice::setDevicesFactory([] {
       return QList<std::shared_ptr<VideoCaptureDevice>>{
           std::make_shared<SyntheticCamera>(VideoCaptureDevice::Position::Front)};
@@ -45,7 +46,7 @@ class CallsWithoutFocus : public CallScreenSuite {
     delete nav;
     VideoCaptureDevice::setDevicesFactory({});
     CameraPicker::setCameraAvailableOverride(std::nullopt);
-    RecordPermission::setAnswerForTesting(std::nullopt);
+    RecordPermissionTestSeam::setAnswer(std::nullopt);
     LoginManager::sharedManager()->setIsShow(false);
     ChatSendHelper::setChatService(nullptr);
     CallScreenSuite::TearDown();

@@ -11,6 +11,7 @@
 #include "ChatViewController.h"
 #include "NavigationController.h"
 #include "RecordPermission.h"
+#include "RecordPermissionTestSeam.h"
 #include "Screenshots.h"
 
 namespace {
@@ -27,7 +28,7 @@ class ChatListIncomingCall : public CallScreenSuite {
   }
   void TearDown() override {
     CameraPicker::setCameraAvailableOverride(std::nullopt);
-    RecordPermission::setAnswerForTesting(std::nullopt);
+    RecordPermissionTestSeam::setAnswer(std::nullopt);
     ui::Application::shared().setApplicationState(ui::Application::State::Active);
     Preferences::standard().setBool("isShowPicker", false);
     LoginManager::sharedManager()->setIsShow(false);
@@ -82,7 +83,7 @@ TEST_F(ChatListIncomingCall, RefusedIgnoredOrShownByTheList) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Preferences::standard().setBool("isShowPicker", c.picker);
-    RecordPermission::setAnswerForTesting(c.microphone);
+    RecordPermissionTestSeam::setAnswer(c.microphone);
     ui::Application::shared().setApplicationState(c.state);
     CameraPicker::setCameraAvailableOverride(c.camera);
     LoginManager::sharedManager()->setIsShow(c.screenAlreadyUp);

@@ -10,6 +10,7 @@
 
 #include "AudioDevices.h"
 #include "AudioSession.h"
+#include "AudioSessionTestSeam.h"
 #include "Clock.h"
 #include "EMAudioPlayerUtil.h"
 #include "EMCDDeviceManager.h"
@@ -47,7 +48,7 @@ class VoiceDeviceTest : public ::testing::Test {
   void TearDown() override {
     manager().cancelCurrentRecording();
     manager().stopPlaying();
-    AudioSession::sharedInstance().setRefusesActivationForTesting(false);
+    AudioSessionTestSeam::setHeldElsewhere(false);
     manager().setupAudioSessionCategory(0, false);
     AudioDevices::setMicrophoneFactory(nullptr);
     AudioDevices::setSpeakerFactory(nullptr);
@@ -179,7 +180,7 @@ TEST_F(VoiceDeviceTest, RecordingErrors) {
   EXPECT_EQ(startRecording("nomic.wav"), EMVoiceErrors::deviceFailed());
   EXPECT_FALSE(manager().isRecording());
 
-  AudioSession::sharedInstance().setRefusesActivationForTesting(true);
+  AudioSessionTestSeam::setHeldElsewhere(true);
   manager().setupAudioSessionCategory(0, false);
   EXPECT_EQ(manager().setupAudioSessionCategory(1, true), EMVoiceErrors::deviceFailed());
   EXPECT_EQ(manager().currCategory(), AudioSession::Category::Ambient);

@@ -9,6 +9,7 @@
 #include "ImClient.h"
 #include "JsonText.h"
 #include "LoginManager.h"
+#include "LoginManagerTestSeam.h"
 #include "NotificationCenter.h"
 #include "Preferences.h"
 #include "PushService.h"
@@ -133,7 +134,7 @@ TEST_F(LoginManagerTest, CreationStartsFromTheStoredProfileFlagOnly) {
     SCOPED_TRACE(c.name);
     Preferences::standard().setObject("100231_isOver", c.flag);
     Preferences::standard().setObject("999_isOver", QString("1"));  // another member's flag counts for nothing
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
     LoginManager *m = LoginManager::sharedManager();
     EXPECT_EQ(m, LoginManager::sharedManager());
     EXPECT_EQ(m->isOver(), c.isOver);
@@ -375,7 +376,7 @@ TEST_F(LoginManagerTest, CodedRecordIsStoredWithTopLevelNullsEmptiedAndFlagsUnde
   EXPECT_EQ(posted, QStringList{"login"});  // the reply itself posts nothing
 
   // The next process starts from the new member's flag.
-  LoginManager::resetSharedManagerForTesting();
+  LoginManagerTestSeam::reset();
   EXPECT_FALSE(LoginManager::sharedManager()->isOver());
 }
 

@@ -12,6 +12,7 @@
 #include "FollowedIdList.h"
 #include "HostConfig.h"
 #include "LoginManager.h"
+#include "LoginManagerTestSeam.h"
 #include "Pasteboard.h"
 #include "Preferences.h"
 #include "Screen.h"
@@ -51,7 +52,7 @@ class YMTableViewCellTest : public ::testing::Test {
   void SetUp() override {
     ui::Screen::setSize({375, 667});
     Preferences::standard().clear();
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
     SessionStore::setUserInfoRecord({{"cruID", "100231"}, {"sName", "张伟"}});
     HostConfig::setApiHost(host.baseUrl());
     TestImages::useSourceImages();
@@ -65,7 +66,7 @@ class YMTableViewCellTest : public ::testing::Test {
     TestSupport::resetSharedClient();
     AddressOpener::setOpensNothing(false);
     HostConfig::reset();
-    LoginManager::resetSharedManagerForTesting();
+    LoginManagerTestSeam::reset();
     Preferences::standard().clear();
     ui::Screen::reset();
   }
