@@ -164,7 +164,14 @@ void CircleDetailViewViewController::leaveGoneCircle(const QString &message) {
   goneShown_ = true;
   QPointer<CircleDetailViewViewController> self(this);
   UIAlertControllerShow::showWithMessage(message, this, [self] {
-    if (self && self->navigationController()) self->navigationController()->popViewController(true);
+    ui::NavigationController *nav = self ? self->navigationController() : nullptr;
+    if (!nav) return;
+    // Back to the page the card was opened from: a page opened from the card
+    // (the creator's, 圈子成员) goes with it, not in its place.
+    const QList<ui::ViewController *> stack = nav->viewControllers();
+    const qsizetype at = stack.indexOf(self.data());
+    if (at > 0) nav->popToViewController(stack.at(at - 1), true);
+    else if (at == 0) nav->popToViewController(self.data(), true);
   });
 }
 

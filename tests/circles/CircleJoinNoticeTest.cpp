@@ -11,6 +11,7 @@
 #include <atomic>
 
 #include "CircleDetailViewViewController.h"
+#include "CircleItemsViewController.h"
 #include "CircleJoinNotice.h"
 #include "ImHub.h"
 #include "CircleEndToEndFixture.h"
@@ -155,6 +156,36 @@ TEST_F(CircleJoinNoticeTest, AnOpenCardOfADissolvedCircleSaysItIsGoneAndCloses) 
   EXPECT_EQ(alert->message(), "该圈子不存在或已解散");
   ASSERT_TRUE(alert->tapButton("好的"));
   EXPECT_TRUE(until([&] { return hubNav->topViewController() == beneath; }));
+}
+
+// The same while 刘洋 looks at 圈子成员, opened from the card: 好的 takes him
+// below the card, not back onto the dead card.
+TEST_F(CircleJoinNoticeTest, APageOpenedFromTheCardOfADissolvedCircleGoesWithTheCard) {
+  ImClient &liu = messaging(imseed::kLiu, &liuLog);
+  actAs(imseed::kLiu, liu);
+  auto *beneath = new ui::ViewController;
+  hubNav->pushViewController(beneath, false);
+  QPointer<CircleDetailViewViewController> card = CircleDetailViewViewController::initWithCircleID("301");
+  hubNav->pushViewController(card, false);
+  card->loadViewIfNeeded();
+  ASSERT_TRUE(until([&] { return card->membersBlock() != nullptr && !ui::StatusHud::isVisible(); }));
+  QTest::mouseClick(card->membersBlock(), Qt::LeftButton);
+  auto *members = qobject_cast<CircleItemsViewController *>(hubNav->topViewController());
+  ASSERT_NE(members, nullptr);
+  ASSERT_TRUE(until([&] { return !members->info().isEmpty() && !ui::StatusHud::isVisible(); }));
+  ASSERT_TRUE(ui::AlertController::visibleAlertControllers().isEmpty());
+
+  ASSERT_EQ(post(imseed::kWang, "API/JieSanCircles", {{"mcid", "301"}, {"Cruid", imseed::kWang.cruID}})
+                .value("Result")
+                .toInt(),
+            1);
+  ASSERT_TRUE(until([] { return !ui::AlertController::visibleAlertControllers().isEmpty(); }));
+  ui::AlertController *alert = ui::AlertController::visibleAlertControllers().last();
+  EXPECT_EQ(alert->message(), "该圈子不存在或已解散");
+  ASSERT_TRUE(alert->tapButton("好的"));
+  EXPECT_TRUE(until([&] { return hubNav->topViewController() == beneath; }))
+      << "on " << (hubNav->topViewController() ? hubNav->topViewController()->title().toStdString() : "nothing");
+  EXPECT_FALSE(hubNav->viewControllers().contains(card.data()));
 }
 
 // 我的圈子 counts its reloads by the API host's own log of its first request.
