@@ -504,9 +504,10 @@ void EditLetterViewController::requestLetterActionWithPara(const QVariantMap &pa
                                              [self, saving](const LetterActions::Reply &reply) {
                                                if (!self) return;
                                                // No save or send fails without a word; a send's
-                                               // stays until the member closes it.
+                                               // stays until the member closes it. The editor
+                                               // sends only a letter it saved as a draft.
                                                if (!reply.ok && saving) self->showHint(reply.failure);
-                                               if (!reply.ok && !saving) LetterActions::showSendFailure(reply);
+                                               if (!reply.ok && !saving) LetterActions::showSendFailure(reply, true);
                                                if (saving) self->saveFinished(reply.reply, reply.ok);
                                                else self->sendFinished(reply.reply, reply.ok);
                                              });

@@ -63,12 +63,13 @@ LetterActions::Reply LetterActions::readReply(const QVariant &reply, bool succes
   return r;
 }
 
-QString LetterActions::sendFailureMessage(const Reply &reply) {
+QString LetterActions::sendFailureMessage(const Reply &reply, bool inDrafts) {
+  if (!inDrafts) return reply.failure;
   return reply.failure + QStringLiteral("\n信件仍在草稿箱中，可稍后再发送");
 }
 
-void LetterActions::showSendFailure(const Reply &reply) {
-  UIAlertViewShow::showAlertWithMessage(sendFailureMessage(reply), kSendFailed);
+void LetterActions::showSendFailure(const Reply &reply, bool inDrafts) {
+  UIAlertViewShow::showAlertWithMessage(sendFailureMessage(reply, inDrafts), kSendFailed);
 }
 
 void LetterActions::requestLetterActionWithPara(ApiRequestHandle *handle, const QVariantMap &para,

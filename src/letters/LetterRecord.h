@@ -79,7 +79,8 @@ class LetterActions {
 
   static Reply readReply(const QVariant &reply, bool success);
   // A send that failed, in an alert that stays until closed: "发送失败",
-  // why, and that the letter waits in the drafts (it was saved before).
-  static QString sendFailureMessage(const Reply &reply);
-  static void showSendFailure(const Reply &reply);
+  // why, and, for a draft (saved before the send), that it waits in the
+  // drafts; a letter from another box was never there.
+  static QString sendFailureMessage(const Reply &reply, bool inDrafts);
+  static void showSendFailure(const Reply &reply, bool inDrafts);
 };

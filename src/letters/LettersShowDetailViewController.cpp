@@ -437,12 +437,15 @@ void LettersShowDetailViewController::requestLetterActionWithPara(const QVariant
                                                                   const QString &loadingString) {
   // A box record not edited is sent as it holds it: its body is coded already.
   const bool recode = type_ != 0 || edited_;
+  // A preview was saved by the editor first; a box letter is a draft by its state.
+  const bool inDrafts =
+      edited_ || Value::text(data_.value(QStringLiteral("sState"))) == LetterRecord::kStateDraft;
   view()->setEnabled(false);
   QPointer<LettersShowDetailViewController> self(this);
   LetterActions::requestLetterActionWithPara(HTTPRequest(), para, loadingString, recode,
-                                             [self](const LetterActions::Reply &reply) {
+                                             [self, inDrafts](const LetterActions::Reply &reply) {
                                                if (!self) return;
-                                               if (!reply.ok) LetterActions::showSendFailure(reply);
+                                               if (!reply.ok) LetterActions::showSendFailure(reply, inDrafts);
                                                self->sendFinished(reply.ok);
                                              });
 }

@@ -1,15 +1,18 @@
 // The letter box on a scripted API host: the list parameters of each box,
 // paging on after a failed page, the inbox tabs served from their caches,
 // opening a letter (read on the host, the reader's mode, the red dot),
-// deleting per box, whose avatar a row shows and the editor's rows of a draft.
+// deleting per box, whose avatar a row shows, the editor's rows of a draft and
+// what a refused send from the reader says of the drafts.
 #include <QLabel>
 #include <QJsonArray>
 
+#include "BarButtonItem.h"
 #include "ImageView.h"
 #include "LetterContentCoding.h"
 #include "LetterFixture.h"
 #include "LettersSentViewController.h"
 #include "LettersShowDetailViewController.h"
+#include "NavigationItem.h"
 #include "TabStrip.h"
 #include "UIImageViewHeadImage.h"
 
@@ -275,4 +278,53 @@ TEST_F(LetterBoxTest, RowsShowNullTitlesAndWritersEmptyAndTimeAndBodyInLightGrey
   EXPECT_GE(darkest(cell->timeLabel()), 150) << "time drawn dark";
   EXPECT_GE(darkest(cell->contentLabel()), 150) << "body drawn dark";
   EXPECT_LT(darkest(cell->timeLabel()), 230) << "time not drawn at all";
+}
+
+// A send refused from the reader says the letter waits in the drafts only
+// when it is a draft: a letter of the sent record was never there.
+TEST_F(LetterBoxTest, AFailedSendFromTheReaderNamesTheDraftsOnlyForADraft) {
+  const struct {
+    const char *name;
+    int box;
+    const char *sState;
+    QJsonValue k;
+    const char *message;
+  } cases[] = {
+      {"draft", 2, "1", 3, "忙\n信件仍在草稿箱中，可稍后再发送"},
+      {"sent record", 1, "4", "3", "忙"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    host.clearRequests();
+    QJsonObject r = record(9);
+    r.insert("sState", c.sState);
+    r.insert("k", c.k);
+    host.on(kListPath, {.body = json({{"Result", 1}, {"Message", ""}, {"Data", QJsonArray{r}}})});
+    host.on(kActionPath, kFailed);
+    openBox(c.box);
+    ASSERT_TRUE(waitFor(kListPath, 1));
+    box->didSelectRowAtIndexPath(box->tableView(), {0, 0});
+    auto *reader = qobject_cast<LettersShowDetailViewController *>(nav->topViewController());
+    ASSERT_NE(reader, nullptr);
+    pump();
+    pump();
+    const int before = int(requestsTo(kActionPath).size());  // the reader told the host it was opened
+    ui::BarButtonItem *send = reader->navigationItem()->rightBarButtonItem();
+    ASSERT_NE(send, nullptr);
+    ASSERT_EQ(send->title(), "发送");
+    send->trigger();
+    settle();
+    reader->datePickerView()->okButtonPressed();
+    settle();
+    ASSERT_TRUE(tapAlert("发送"));
+    ASSERT_TRUE(waitFor(kActionPath, before + 1));
+    EXPECT_EQ(requestsTo(kActionPath).last().form("actionType"), "5");
+    pump();
+    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
+    EXPECT_EQ(ui::AlertView::visibleAlerts().first()->title(), "发送失败");
+    EXPECT_EQ(ui::AlertView::visibleAlerts().first()->message(), QString::fromUtf8(c.message));
+    closeAlerts();
+    nav->popToViewController(home, false);
+    pump();
+  }
 }
