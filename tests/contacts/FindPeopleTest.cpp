@@ -464,6 +464,27 @@ TEST_F(FindPeopleTest, ARequestSentOfflineSaysItFailed) {
   EXPECT_EQ(nav->topViewController(), page);
 }
 
+// Refused by the messaging host (no account of that id): the host's words in
+// the usual "温馨提示" alert, not "发送失败", which is for a request that could
+// not go; the page stays for another try.
+TEST_F(FindPeopleTest, ARequestTheHostRefusesIsToldInThePlainAlert) {
+  signInAsSun(true);
+  auto *page = new AddPersonViewController;
+  nav->pushViewController(page, false);
+  page->view();
+  page->showWithDic({{"cruID", "100999"}, {"yl3", "某人"}});
+  page->addButtonPressed();
+  EXPECT_FALSE(page->addButton()->isEnabled());
+  ASSERT_TRUE(waitFor([&] { return !ui::AlertView::visibleAlerts().isEmpty(); }));
+  settle();
+  ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
+  EXPECT_EQ(ui::AlertView::visibleAlerts().first()->title(), "温馨提示");
+  EXPECT_EQ(ui::AlertView::visibleAlerts().first()->message(), "帐号不存在");
+  EXPECT_TRUE(page->addButton()->isEnabled());
+  EXPECT_EQ(nav->topViewController(), page);
+  EXPECT_FALSE(hints().contains("发送成功，请耐心等待对方回应"));
+}
+
 TEST_F(FindPeopleTest, FoundByPhoneOnTheStandinAndAskedEndToEnd) {
   signInAsSun(true);
   ImClient &zhang = signedIn(imseed::kZhang);

@@ -32,6 +32,25 @@ const QString kNotFound = QStringLiteral("没有找到该用户");
 const QString kIncomplete = QStringLiteral("该用户未完善信息，不予显示");
 const QString kAddPersonSendFailed = QStringLiteral("发送失败");
 
+// The request did not reach the messaging host (or its answer did not come back).
+bool addPersonNotSent(const ImError &e) {
+  switch (e.code()) {
+    case ImError::ServerNotReachable:
+    case ImError::Timeout:
+    case ImError::ConnectionLost:
+    case ImError::NotStarted:
+    case ImError::NotLoggedIn: return true;
+    default: return false;
+  }
+}
+
+// A request that could not go is told under "发送失败"; a refusal of the host
+// in the usual alert, in its words.
+void showAddPersonError(const ImError &e) {
+  if (addPersonNotSent(e)) UIAlertViewShow::showAlertWithMessage(e.description(), kAddPersonSendFailed);
+  else UIAlertViewShow::showAlertWithMessage(e.description());
+}
+
 QString addPersonButtonStyle() {
   return QStringLiteral("QPushButton{background:rgb(12,176,50); color:white; border:none; border-radius:5px; font-size:15px;}"
                         "QPushButton:disabled{background:rgb(160,210,170);}");
@@ -249,7 +268,7 @@ void AddPersonViewController::addButtonPressed() {
     chat->requestContact(target, greeting, [self](const ImError &error) {
       if (!self) return;
       self->addButton_->setEnabled(true);
-      if (error.isError()) return UIAlertViewShow::showAlertWithMessage(error.description(), kAddPersonSendFailed);
+      if (error.isError()) return showAddPersonError(error);
       self->showHint(QStringLiteral("发送成功，请耐心等待对方回应"));
       if (self->navigationController()) self->navigationController()->popViewController(true);
     });
