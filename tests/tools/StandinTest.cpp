@@ -110,6 +110,25 @@ TEST(Standin, UnreadableStateIsSetAsideNotLost) {
   EXPECT_EQ(kept.readAll(), QByteArray("{\"accounts\": {trunc"));
 }
 
+// What scripts/run reads to know the hosts on its ports: the folder as an
+// absolute path, both ports, the process.
+TEST(Standin, AboutNamesItsFolderPortsAndProcess) {
+  QTemporaryDir dir;
+  const QString relative = QDir::current().relativeFilePath(dir.path());
+  Standin host(relative);
+  ASSERT_TRUE(host.start());
+  httplib::Client http("127.0.0.1", host.httpPort());
+  auto res = http.Get("/standin/about");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  const QJsonObject about = QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object();
+  EXPECT_EQ(about.value("standin"), true);
+  EXPECT_EQ(about.value("data").toString(), QDir(dir.path()).absolutePath());
+  EXPECT_EQ(about.value("httpPort").toInt(), host.httpPort());
+  EXPECT_EQ(about.value("wsPort").toInt(), host.wsPort());
+  EXPECT_EQ(about.value("pid").toInteger(), QCoreApplication::applicationPid());
+}
+
 struct RouteCase {
   const char *name;
   const char *method;

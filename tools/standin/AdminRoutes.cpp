@@ -3,6 +3,9 @@
 #include "ImHub.h"
 #include "Routes.h"
 #include "Standin.h"
+#include "StandinStore.h"
+#include <QCoreApplication>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <httplib.h>
@@ -15,6 +18,19 @@ void json(httplib::Response &res, int status, const QJsonObject &body) {
 }  // namespace
 
 void registerAdminRoutes(Standin &standin) {
+  // Says these are the stand-in hosts, on which folder and ports, and which
+  // process: scripts/run uses hosts already running on its ports only when
+  // they are these, on its folder. The messaging host listens already: its
+  // port is read here, not on the handlers' threads.
+  const QJsonObject about{{"standin", true},
+                          {"data", QDir(standin.store().dataDir()).absolutePath()},
+                          {"wsPort", standin.wsPort()},
+                          {"pid", QCoreApplication::applicationPid()}};
+  standin.http().Get("/standin/about", [&standin, about](const httplib::Request &, httplib::Response &res) {
+    QJsonObject body = about;
+    body.insert("httpPort", standin.httpPort());
+    json(res, 200, body);
+  });
   // Signs the account out of every device, as a sign-in on a second device would.
   standin.http().Post("/standin/kick", [&standin](const httplib::Request &req, httplib::Response &res) {
     const QString user = QString::fromStdString(req.get_param_value("user"));
