@@ -159,8 +159,11 @@ TEST_F(CircleJoinNoticeTest, AnOpenCardOfADissolvedCircleSaysItIsGoneAndCloses) 
 }
 
 // The same while 刘洋 looks at 圈子成员, opened from the card: 好的 takes him
-// below the card, not back onto the dead card.
-TEST_F(CircleJoinNoticeTest, APageOpenedFromTheCardOfADissolvedCircleGoesWithTheCard) {
+// below the card, not back onto the dead card. A suite of its own: a stand-in
+// on which 诚信圈·北京 was not dissolved yet.
+class CircleDissolvedCardTest : public CircleJoinNoticeTest {};
+
+TEST_F(CircleDissolvedCardTest, APageOpenedFromTheCardGoesWithTheCard) {
   ImClient &liu = messaging(imseed::kLiu, &liuLog);
   actAs(imseed::kLiu, liu);
   auto *beneath = new ui::ViewController;
