@@ -5,6 +5,7 @@
 
 #include "ApiHttpClient.h"
 #include "Manager.h"
+#include "PhoneText.h"
 #include "SmsCodeService.h"
 #include "UIImageImageScaleSize.h"
 #include "Value.h"
@@ -41,7 +42,9 @@ void ProfileCompletionService::submitIdentity(const QString &number, const QStri
           } else if (result.isValid() && code == -20) {
             out.kind = IdentityOutcome::Kind::Taken;
             const QVariant data = map.value(QStringLiteral("Data"));
-            out.takenByPhone = Value::str(Value::isMap(data) ? data.toMap().value(QStringLiteral("Phone")) : QVariant());
+            // Shown to whoever typed the number: never the holder's whole phone.
+            out.takenByPhone =
+                PhoneText::masked(Value::str(Value::isMap(data) ? data.toMap().value(QStringLiteral("Phone")) : QVariant()));
           }
         }
         if (completion) completion(out);

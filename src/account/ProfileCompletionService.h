@@ -19,7 +19,7 @@ class ProfileCompletionService {
 
   struct IdentityOutcome {
     enum class Kind { Accepted, Taken, Failed } kind = Kind::Failed;
-    QString takenByPhone;  // "%@" of the "Phone" in "Data" when taken
+    QString takenByPhone;  // the "Phone" in "Data" when taken, masked ("139****5672")
   };
   // "API/PerfectPersonData": "userName", "Phone", "code", "sfzName", "regSourche".
   static void submitIdentity(const QString &number, const QString &name, const QString &idNumber,

@@ -148,7 +148,26 @@ void CircleIntoViewController::handleFirstPage(const QVariant &reply) {
   manageMsg_ = tags.split(QLatin1Char(','));
   intoCircleStr_ = tags;
   if (tableView_) tableView_->reloadData();
+  showEmptyFeed();
   PullRefresh::endPullDown(tableView_);
+}
+
+void CircleIntoViewController::showEmptyFeed() {
+  if (!tableView_) return;
+  const bool empty = dataSource_.isEmpty();
+  if (empty == !emptyFeedLabel_.isNull()) return;
+  if (!empty) {
+    tableView_->setTableFooterView(new QWidget);
+    return;
+  }
+  auto *label = new QLabel(QStringLiteral("没有数据"));
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignCenter);
+  // The table's style sheet would win over a palette.
+  label->setStyleSheet(QStringLiteral("QLabel { color: rgb(150,150,150); font-size: 15px; }"));
+  label->resize(tableView_->width(), 60);
+  emptyFeedLabel_ = label;
+  tableView_->setTableFooterView(label);
 }
 
 void CircleIntoViewController::tableviewGetMoreData() {
@@ -184,6 +203,7 @@ void CircleIntoViewController::handleNextPage(const QVariant &reply) {
   }
   dataSource_.append(posts);
   if (tableView_) tableView_->reloadData();
+  showEmptyFeed();
 }
 
 void CircleIntoViewController::failAndClose() {
@@ -307,6 +327,7 @@ void CircleIntoViewController::deletePost(const QVariant &postId) {
           self->dataSource_.removeAt(row);
           if (self->tableView_)
             self->tableView_->deleteRowsAtIndexPaths({ui::IndexPath{2, int(row)}}, ui::TableView::RowAnimation::Fade);
+          self->showEmptyFeed();
           return;
         }
       },

@@ -2,6 +2,7 @@
 // One circle's page: its header, the pinned posts and the paged feed with
 // red points of news. It reloads from the first page whenever it appears;
 // managers and authors delete posts by swiping them.
+#include <QLabel>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantList>
@@ -49,6 +50,8 @@ class CircleIntoViewController : public BaseRootViewController,
   QStringList manageMsg() const { return manageMsg_; }
   QStringList managers() const { return managers_; }
   ui::TableView *tableView() const { return tableView_; }
+  // "没有数据" under the header while the feed holds no post; null otherwise.
+  QLabel *emptyFeedLabel() const { return emptyFeedLabel_; }
   // The member manages the circle (may delete any post, notice state 2).
   bool memberIsManager() const;
 
@@ -69,6 +72,9 @@ class CircleIntoViewController : public BaseRootViewController,
   void handleFirstPage(const QVariant &reply);
   void handleNextPage(const QVariant &reply);
   void failAndClose();
+  // The lasting sign of a feed without posts, in the table's footer: the
+  // hint goes after two seconds and left a blank page.
+  void showEmptyFeed();
   void deletePost(const QVariant &postId);
   void openDetail(const QVariantMap &post);
   QString groupId() const;
@@ -82,4 +88,5 @@ class CircleIntoViewController : public BaseRootViewController,
   QStringList manageMsg_;
   QStringList managers_;
   QPointer<ui::TableView> tableView_;
+  QPointer<QLabel> emptyFeedLabel_;
 };

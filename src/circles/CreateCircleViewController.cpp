@@ -38,7 +38,6 @@
 #include "TabBarController.h"
 #include "TableViewCell.h"
 #include "UIAlertControllerShow.h"
-#include "UIAlertViewShow.h"
 #include "UIImageImageScaleSize.h"
 #include "Value.h"
 #include "WebError.h"
@@ -98,7 +97,11 @@ void CreateCircleViewController::viewDidLoad() {
     const QVariant bq = info_.value(QStringLiteral("bq"));
     if (Value::isString(bq)) didFinishEditWithString(bq.toString());
     const QVariant remark = info_.value(QStringLiteral("remark"));
-    if (!Value::isMissing(remark) && !Value::isNull(remark)) note_->setPlainText(Value::str(remark));
+    if (!Value::isMissing(remark) && !Value::isNull(remark)) {
+      note_->setPlainText(Value::str(remark));
+      // The counter tells the introduction that is there, not an empty one.
+      if (fontNum_) fontNum_->setText(createLiveCount(note_->toPlainText().size()));
+    }
   }
   // The limits hold for every change, however it came (a key, an input
   // method, a paste); the prefill above is the host's and is left alone.
@@ -575,9 +578,8 @@ void CreateCircleViewController::changeAnswered(const QVariant &reply) {
   if (changeCircleMessageSuccessedBlock_) changeCircleMessageSuccessedBlock_(true);
   if (!groupId_.isEmpty()) {
     if (!i_.isNull()) createGroupSuccessedUpdateGroupIconWithGroupId(groupId_);
-    ImClient::shared().chatService().renameGroup(groupId_, name_->text(), [](const ImGroup &, const ImError &error) {
-      if (!error.isError()) UIAlertViewShow::showAlertWithMessage(QStringLiteral("修改成功"));
-    });
+    // The change was confirmed once already, by the request's "修改成功".
+    ImClient::shared().chatService().renameGroup(groupId_, name_->text(), [](const ImGroup &, const ImError &) {});
   }
   QPointer<CreateCircleViewController> self(this);
   Dispatch::after(1, [self] {

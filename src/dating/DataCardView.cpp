@@ -46,6 +46,8 @@ DataCardView *DataCardView::initWithType(int type, const QVariantMap &data, bool
 }
 
 QString DataCardView::marriageStatusText(const QVariant &value) {
+  // A member who gave no status is not called divorced: nothing shows.
+  if (Value::text(value).trimmed().isEmpty()) return {};
   return Value::longLongValue(value) == 2 ? QStringLiteral("未婚") : QStringLiteral("离异");
 }
 

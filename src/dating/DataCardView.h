@@ -38,7 +38,8 @@ class DataCardView : public QWidget {
 
   void editButtonPresed();
 
-  // The mappings of the lines' values.
+  // The mappings of the lines' values. A marriage status that is missing,
+  // null or an empty text shows nothing; 2 "未婚", any other "离异".
   static QString marriageStatusText(const QVariant &value);
   static QString ageRangeText(const QVariant &value);
   static QString hobbyListText(const QVariant &value);

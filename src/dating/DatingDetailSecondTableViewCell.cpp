@@ -90,10 +90,24 @@ void DatingDetailSecondTableViewCell::setData(const QVariantMap &data) {
   data_ = data;
   RemoteImage::setImage(userHeader_, DatingProfile::avatarUrl(data), ui::Image::named(QStringLiteral("moren")));
   nameLabel_->setText(Value::text(data.value(QStringLiteral("FullName"))));
+  const QString sign = sexSignName(data.value(QStringLiteral("Sex")));
+  sexImg_->setPixmap(sign.isEmpty() ? QPixmap() : QPixmap::fromImage(ui::Image::named(sign, QSize(15, 15))));
+  sexImg_->setHidden(sign.isEmpty());
   telePhonelabel_->setText(Value::text(data.value(QStringLiteral("Phone"))));
   codeDetailLabel_->setText(Value::str(data.value(QStringLiteral("CardNo"))));
   myDetailDetailLabel_->setPlainText(Value::text(data.value(QStringLiteral("Monologue"))));
   if (attentionButton_) attentionButton_->setSelected(Value::boolValue(data.value(QStringLiteral("IsAttention"))));
+}
+
+QString DatingDetailSecondTableViewCell::sexSignName(const QVariant &sex) {
+  // A profile that does not say keeps the sign every profile had.
+  if (Value::isMissing(sex)) return QStringLiteral("nv");
+  if (Value::isNull(sex) || Value::text(sex).trimmed().isEmpty()) return {};
+  switch (Value::longLongValue(sex)) {
+    case 1: return QStringLiteral("nan");
+    case 0: return QStringLiteral("nv");
+    default: return {};
+  }
 }
 
 void DatingDetailSecondTableViewCell::attentionButtonPressed() {

@@ -45,6 +45,10 @@ class DatingDetailSecondTableViewCell : public ui::TableViewCell {
   void attentionButtonPressed();
   void editButtonPressed();
 
+  // The sex sign of a profile's "Sex", its member's own: "nan" for 1, "nv" for
+  // 0 or a profile without one, none ("") for any other value.
+  static QString sexSignName(const QVariant &sex);
+
   ui::ImageView *userHeader() const { return userHeader_; }
   QLabel *nameLabel() const { return nameLabel_; }
   QLabel *sexImg() const { return sexImg_; }

@@ -5,6 +5,7 @@
 #include "AlertController.h"
 #include "MediaInfo.h"
 #include "PersonalInformationCell.h"
+#include "PhoneText.h"
 #include "ShowShowShow.h"
 #include "UIAlertViewShow.h"
 #include "Value.h"
@@ -12,10 +13,7 @@
 
 namespace ProfilePageKit {
 
-QString maskedPhone(const QString &phone) {
-  if (phone.isEmpty()) return QString();
-  return phone.left(3) + QStringLiteral("****") + (phone.size() > 7 ? phone.mid(7) : QString());
-}
+QString maskedPhone(const QString &phone) { return PhoneText::masked(phone); }
 
 QStringList recordRows(const QVariantMap &record) {
   const QVariant code = record.value(QStringLiteral("sCode"));

@@ -154,6 +154,20 @@ TEST_F(OverlayProfileTest, ServerRefusalsKeepTheFormOpen) {
   EXPECT_FALSE(view.isNull());
 }
 
+// A number another member holds names him by his phone masked: whoever types
+// it has not even finished registering.
+TEST_F(OverlayProfileTest, ATakenNumberNamesTheHolderByHisMaskedPhone) {
+  host.on("/API/PerfectPersonData", {.body = R"({"Result":-20,"Data":{"Phone":"13800138001"}})"});
+  passCode();
+  type(view->nameText(), QStringLiteral("张三"));
+  type(view->codeText(), QString::fromLatin1(kOverlayProfileIdValid));
+  click(view->baseMsgButton());
+  ASSERT_TRUE(waitForRequests(3));
+  ASSERT_TRUE(TestSupport::waitUntil([] { return !ShownAlerts::messages().isEmpty(); }));
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"该身份证已被 138****8001 注册"});
+  EXPECT_EQ(view->page(), 1);
+}
+
 TEST_F(OverlayProfileTest, VerificationRefusedEndsTheCount) {
   host.on("/Public/Verification", {.body = "0"});
   click(view->getYZMButton());

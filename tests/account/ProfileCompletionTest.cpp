@@ -229,8 +229,10 @@ TEST_F(ProfileCompletionTest, IdentityRepliesDecideThePage) {
   const Case cases[] = {
       {"accepted", {.body = R"({"Result":1})"}, 2, nullptr},
       {"accepted 3", {.body = R"({"Result":"3"})"}, 2, nullptr},
-      {"taken", {.body = R"({"Result":-20,"Data":{"Phone":"13912345672"}})"}, 1, "该身份证已被 13912345672 注册"},
-      {"taken, number", {.body = R"({"Result":-20,"Data":{"Phone":13912345672}})"}, 1, "该身份证已被 13912345672 注册"},
+      // The holder's phone shows masked, whether the host masked it or not.
+      {"taken", {.body = R"({"Result":-20,"Data":{"Phone":"13912345672"}})"}, 1, "该身份证已被 139****5672 注册"},
+      {"taken, number", {.body = R"({"Result":-20,"Data":{"Phone":13912345672}})"}, 1, "该身份证已被 139****5672 注册"},
+      {"taken, masked", {.body = R"({"Result":-20,"Data":{"Phone":"139****5672"}})"}, 1, "该身份证已被 139****5672 注册"},
       {"refused", {.body = R"({"Result":0})"}, 1, "提交失败，请重新提交"},
       {"no result", {.body = R"({"Data":1})"}, 1, "提交失败，请重新提交"},
       {"not json", {.body = "<html>", .contentType = "text/html"}, 1, "提交失败，请重新提交"},

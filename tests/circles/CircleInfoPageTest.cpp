@@ -2,6 +2,8 @@
 // (tag chips, member strip), the failure alert, each row's page, the
 // reloads, and the settings actions: hiding, search permission, report,
 // dissolving and leaving.
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -289,6 +291,28 @@ TEST_F(CircleInfoPageTest, RowsOpenTheirPagesWithTheirSettings) {
   hubNav->popViewController(false);
   page->ownerPreseed();
   EXPECT_TRUE(qobject_cast<PersonShowDetailViewController *>(top()));
+}
+
+// 编辑资料 opens the change form on the circle's own introduction, and its
+// counter tells that introduction's length, not an empty one's.
+TEST_F(CircleInfoPageTest, TheChangeFormCountsTheIntroductionItOpensWith) {
+  const QString intro = QStringLiteral("我们是一群在北京创业的年轻人，欢迎加入交流");
+  ASSERT_EQ(intro.size(), 21);
+  struct Case {
+    QJsonValue remark;
+    QString text, counter;
+  };
+  const Case cases[] = {{intro, intro, "当前21个字,最多300字"}, {QJsonValue::Null, "", "当前0字,最多300字"}};
+  for (const Case &c : cases) {
+    EditCircleViewController *page = openPage(infoRecord(3, {{"remark", c.remark}}), "1445330000002");
+    tapRow(page, "编辑资料");
+    auto *change = qobject_cast<CreateCircleViewController *>(top());
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->note()->toPlainText(), c.text);
+    EXPECT_EQ(change->fontNum()->text(), c.counter);
+    hubNav->popToRootViewController(false);
+    settle();
+  }
 }
 
 TEST_F(CircleInfoPageTest, AManagerOpensTheListWithoutRights) {

@@ -134,6 +134,20 @@ TEST_F(CircleIntoTest, EmptyFeedsAndRefusedPinnedPostsStillShowTheHeader) {
   EXPECT_TRUE(hints().contains("没有数据"));
   EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 1);
   EXPECT_EQ(page->heightForHeaderInSection(page->tableView(), 2), 6);
+  // The hint goes; the empty feed keeps saying so under the header, until posts come.
+  clock->advance(5);
+  settle();
+  EXPECT_FALSE(hints().contains("没有数据"));
+  ASSERT_NE(page->emptyFeedLabel(), nullptr);
+  EXPECT_TRUE(page->emptyFeedLabel()->isVisible());
+  EXPECT_EQ(page->emptyFeedLabel()->text(), "没有数据");
+  EXPECT_GE(page->emptyFeedLabel()->y(), page->tableView()->rectForRowAtIndexPath({0, 0}).bottom());
+  host.on(kFeedPath, {.body = feedPage({2, 1})});
+  pull(page, true);
+  ASSERT_TRUE(waitFor(kFeedPath, 2));
+  settle();
+  EXPECT_EQ(page->dataSource().size(), 2);
+  EXPECT_EQ(page->emptyFeedLabel(), nullptr);
 }
 
 TEST_F(CircleIntoTest, NextPagesMoveOnAndFailuresTakeThePageBack) {

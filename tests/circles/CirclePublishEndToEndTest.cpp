@@ -12,7 +12,10 @@
 
 #include "CircleEndToEndFixture.h"
 #include "CircleKit.h"
+#include "CircleIntoViewController.h"
 #include "CreateCircleViewController.h"
+#include "IntoCircleHeaderCell.h"
+#include "ManageCircleViewController.h"
 #include "MediaInfo.h"
 #include "Screenshots.h"
 #include "SendShuoShuoContentCell.h"
@@ -148,4 +151,46 @@ TEST_F(CirclePublishEndToEndTest, ACircleMadeWithAFriendHearsItsFirstPost) {
   for (const QJsonValue &v : QJsonDocument::fromJson(QByteArray::fromStdString(joined->body)).object().value("Data").toArray())
     names << v.toObject().value("qName").toString();
   EXPECT_TRUE(names.contains(QStringLiteral("周末读书")));
+}
+
+// A circle just made, before its first post, opened from 我的圈子 as a member
+// opens it: its header, and "没有数据" where the posts would be.
+TEST_F(CirclePublishEndToEndTest, ANewCirclesFeedSaysItHasNoPostsYet) {
+  signInWithMessaging(imseed::kZhang);
+  auto *create = new CreateCircleViewController;
+  create->setIsChangeOrCreate(false);
+  hubNav->pushViewController(create, false);
+  create->loadViewIfNeeded();
+  create->name()->setText(QStringLiteral("新书会"));
+  create->didSelectedSomeBuddys({QVariantMap{{"cruID", "1002417"}, {"name", QStringLiteral("李娜")}}});
+  create->yesButtonPressedWithImage(QVariant::fromValue(publishE2ePhoto(QColor(200, 120, 30), 240, 240)));
+  create->submite();
+  ASSERT_TRUE(until([&] { return hubNav->viewControllers().size() == 1; }));
+
+  auto *mine = new ManageCircleViewController;
+  hubNav->pushViewController(mine, false);
+  mine->loadViewIfNeeded();
+  ASSERT_TRUE(until([&] { return mine->createData().isValid(); }));
+  int row = -1;
+  const QVariantList made = mine->createData().toList();
+  for (int i = 0; i < made.size(); ++i)
+    if (made.at(i).toMap().value("qName").toString() == QStringLiteral("新书会")) row = i;
+  ASSERT_GE(row, 0);
+  settle();
+  tapRow(mine->createTableView(), {0, row});
+  auto *circle = qobject_cast<CircleIntoViewController *>(hubNav->topViewController());
+  ASSERT_NE(circle, nullptr);
+  ASSERT_TRUE(until([&] { return circle->pageIndex() == 1 && !ui::StatusHud::isVisible(); }));
+  auto *header = qobject_cast<IntoCircleHeaderCell *>(circle->tableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->circleNameLabel()->text(), QStringLiteral("新书会"));
+  EXPECT_TRUE(circle->dataSource().isEmpty());
+  // Long after the hint has gone, the page still says it.
+  clock->advance(5);
+  settle();
+  EXPECT_FALSE(hints().contains("没有数据"));
+  ASSERT_NE(circle->emptyFeedLabel(), nullptr);
+  EXPECT_TRUE(circle->emptyFeedLabel()->isVisible());
+  EXPECT_EQ(circle->emptyFeedLabel()->text(), "没有数据");
+  Screenshots::keep(window->grab().toImage(), "circle-new-feed-empty.png");
 }

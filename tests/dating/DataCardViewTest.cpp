@@ -86,9 +86,11 @@ TEST_F(DataCardViewTest, MarriageStatusAgeRangeAndHobbyMappings) {
     QVariant value;
     const char *shown;
   };
+  // A status the member gave maps as ever; none given shows nothing, not "离异".
   const Case marriage[] = {{"2", 2, "未婚"},     {"\"2\"", QString("2"), "未婚"}, {"1", 1, "离异"},
-                           {"3", 3, "离异"},     {"missing", QVariant(), "离异"}, {"null", Value::null(), "离异"},
-                           {"\"2x\"", QString("2x"), "未婚"}};
+                           {"3", 3, "离异"},     {"\"1\"", QString("1"), "离异"}, {"\"2x\"", QString("2x"), "未婚"},
+                           {"missing", QVariant(), ""}, {"null", Value::null(), ""}, {"empty", QString(""), ""},
+                           {"blank", QString(" "), ""}};
   for (const Case &c : marriage) {
     EXPECT_EQ(valueOf(card(0, {{"MarriageStatus", c.value}}).get(), 5), QString::fromUtf8(c.shown)) << c.name;
     EXPECT_EQ(valueOf(card(1, {{"DfMarriageStatus", c.value}}).get(), 6), QString::fromUtf8(c.shown)) << c.name;

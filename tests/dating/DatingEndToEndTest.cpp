@@ -6,6 +6,12 @@
 #include <QPushButton>
 
 #include "ApiHttpClient.h"
+#include "AttLabel.h"
+#include "DataCardView.h"
+#include "DatingDetailCardCells.h"
+#include "DatingDetailSecondTableViewCell.h"
+#include "ImageNamed.h"
+#include "MeRoutes.h"
 #include "Button.h"
 #include "DatingShowDetailViewController.h"
 #include "DatingZoneListViewController.h"
@@ -140,6 +146,53 @@ TEST_F(DatingEndToEndTest, OwnProfilesOpenAndNobodyIsListedToHimself) {
     settle();
     EXPECT_NE(qobject_cast<MyDatingInformationViewController *>(hubNav->topViewController()), nullptr)
         << "编辑资料 opens 完善资料";
+    hubNav->popToRootViewController(false);
+    settle();
+    ASSERT_TRUE(waitIdle());
+  }
+}
+
+// A new member's own, empty profile as its page shows it: his own sex sign,
+// from his record, and no marriage status he never gave under either card.
+TEST_F(DatingEndToEndTest, ANewMembersEmptyProfileShowsHisOwnSexAndNoMarriageStatus) {
+  struct Case {
+    const char *label;
+    QJsonValue sex;  // on his record
+    const char *sign;  // "" for none
+  };
+  for (const Case &c : {Case{"proven a man", 1, "nan"}, Case{"proven a woman", 0, "nv"},
+                        Case{"not proven yet", -1, ""}}) {
+    SCOPED_TRACE(c.label);
+    ASSERT_TRUE(MeRoutes::updateRecord(standin->store(), "100300", [&](QJsonObject &r) { r.insert("sex", c.sex); }));
+    signIn("13600136000", "sunli2026");
+    auto *list = new DatingZoneListViewController;
+    hubNav->pushViewController(list, false);
+    list->loadViewIfNeeded();
+    ASSERT_TRUE(waitIdle());
+    list->showMeDetail();
+    settle();
+    ASSERT_TRUE(waitIdle());
+    auto *own = qobject_cast<DatingShowDetailViewController *>(hubNav->topViewController());
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(own->hasData());
+    ui::TableView *table = own->tableView();
+    auto *second = qobject_cast<DatingDetailSecondTableViewCell *>(table->cellForRowAtIndexPath({0, 1}));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->nameLabel()->text(), "孙丽");
+    if (*c.sign) {
+      EXPECT_FALSE(second->sexImg()->isHidden());
+      EXPECT_EQ(second->sexImg()->pixmap().toImage(), ui::Image::named(c.sign, QSize(15, 15)));
+    } else {
+      EXPECT_TRUE(second->sexImg()->isHidden());
+    }
+    table->scrollToRowAtIndexPath({0, 3}, ui::TableView::ScrollPosition::Bottom);
+    settle();
+    auto *basic = qobject_cast<DatingDetailThirdTableViewCell *>(table->cellForRowAtIndexPath({0, 2}));
+    auto *wanted = qobject_cast<DatingDetailLastTableViewCell *>(table->cellForRowAtIndexPath({0, 3}));
+    ASSERT_TRUE(basic && basic->card() && wanted && wanted->card());
+    EXPECT_EQ(basic->card()->lines().value(5)->attString(), "婚姻状况：");
+    EXPECT_EQ(wanted->card()->lines().value(6)->attString(), "婚姻状况：");
+    Screenshots::keep(window->grab().toImage(), QStringLiteral("dating-own-empty-card-%1.png").arg(c.sex.toInt()));
     hubNav->popToRootViewController(false);
     settle();
     ASSERT_TRUE(waitIdle());

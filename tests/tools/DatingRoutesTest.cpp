@@ -10,6 +10,7 @@
 #include <httplib.h>
 
 #include "ImSeedSession.h"
+#include "MeRoutes.h"
 #include "StandinSuite.h"
 
 namespace {
@@ -179,6 +180,40 @@ TEST_F(DatingRoutesTest, OwnProfilesAnswerEveryMemberAndNobodyIsOfferedHimself) 
     EXPECT_EQ(p.value("Province").toString().section(' ', 0, 0), p.value("LivingIn").toString())
         << p.value("Id").toVariant().toString().toStdString();
   }
+}
+
+// A profile's sex is its member's own, read from his record when asked: the
+// card showed one sign for everybody. A seed profile without a member says
+// none; a new member's empty profile gives no marriage status.
+TEST_F(DatingRoutesTest, ProfilesCarryTheirMembersOwnSex) {
+  const imseed::Member sun{"13600136000", "sunli2026", "100300"};
+  const QString sunToken = imseed::apiToken(standin->httpPort(), sun);
+  const QString zhang = imseed::apiToken(standin->httpPort(), imseed::kZhang);
+  ASSERT_FALSE(sunToken.isEmpty());
+  ASSERT_FALSE(zhang.isEmpty());
+  struct Case {
+    const char *label, *asker, *id;
+    QJsonValue sex;  // undefined: no "Sex" at all
+  };
+  const Case cases[] = {
+      {"his own, a man", "100231", "100231", 1},
+      {"another, a woman", "100231", "1002417", 0},
+      {"a record without a sex", "100300", "100300", -1},
+      {"a profile without a member", "100231", "200107", QJsonValue(QJsonValue::Undefined)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    const QJsonObject data = byId(c.asker, c.id, c.asker == QString("100300") ? sunToken : zhang).value("data").toObject();
+    ASSERT_EQ(data.value("Id").toVariant().toString(), c.id);
+    EXPECT_EQ(data.value("Sex"), c.sex);
+  }
+  const QJsonObject empty = byId("100300", "100300", sunToken).value("data").toObject();
+  for (const char *key : {"MarriageStatus", "DfMarriageStatus"})
+    EXPECT_EQ(empty.value(key), QJsonValue(QString())) << key << ": none given";
+
+  // Proven a man by his ID number, the new member's own profile says so.
+  ASSERT_TRUE(MeRoutes::updateRecord(standin->store(), "100300", [](QJsonObject &r) { r.insert("sex", 1); }));
+  EXPECT_EQ(byId("100300", "100300", sunToken).value("data").toObject().value("Sex"), QJsonValue(1));
 }
 
 TEST(DatingRoutesRestartTest, FollowsSurviveARestart) {

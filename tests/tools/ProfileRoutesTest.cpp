@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
 
 #include "ProfileRoutes.h"
 #include "SeedData.h"
@@ -147,7 +148,7 @@ TEST_F(ProfileRoutesTest, IdentityStepChecksItsInput) {
   ASSERT_TRUE(SeedData::findByPhone(standin->store(), QString::fromStdString(kIncomplete), &named));
   EXPECT_EQ(named.record["yl3"].toString(), QStringLiteral("刘洋"));
   EXPECT_EQ(named.record["sName"].toString(), QStringLiteral("刘洋"));
-  // Someone else's number is refused with its phone.
+  // Someone else's number is refused with its holder's phone, masked.
   standin->store().update("members", [](QJsonObject &doc) {
     QJsonObject byPhone = doc["byPhone"].toObject();
     QJsonObject entry = byPhone["17712345675"].toObject();
@@ -161,7 +162,7 @@ TEST_F(ProfileRoutesTest, IdentityStepChecksItsInput) {
   prove("17712345675");
   const QJsonObject taken = submitIdentity("17712345675", "陈静", kId);
   EXPECT_EQ(taken["Result"].toInt(), ProfileRoutes::kIdentityTaken);
-  EXPECT_EQ(taken["Data"].toObject()["Phone"].toString().toStdString(), kIncomplete);
+  EXPECT_EQ(taken["Data"].toObject()["Phone"].toString().toStdString(), "186****5674");
   // A complete profile changes only with its own session.
   EXPECT_EQ(submitIdentity(kComplete, "李娜", "110105194912310021")["Result"].toInt(), -1);
   EXPECT_EQ(submitIdentity("13000000000", "王五", "110105194912310021")["Result"].toInt(), -1);
@@ -196,7 +197,7 @@ TEST_F(ProfileRoutesTest, ChecksHoldToTheVeryEndAndOneCardStaysWithOneMember) {
   const std::string lowerX = "11010519491231002x";
   const QJsonObject taken = submitIdentity(other, "陈静", lowerX);
   EXPECT_EQ(taken["Result"].toInt(), ProfileRoutes::kIdentityTaken);
-  EXPECT_EQ(taken["Data"].toObject()["Phone"].toString().toStdString(), kIncomplete);
+  EXPECT_EQ(taken["Data"].toObject()["Phone"].toString().toStdString(), "186****5674");
 
   // What an older host stored with the line break still holds the card.
   const QString older = QStringLiteral("110105199003071239\n");
@@ -210,7 +211,7 @@ TEST_F(ProfileRoutesTest, ChecksHoldToTheVeryEndAndOneCardStaysWithOneMember) {
   });
   const QJsonObject stillTaken = submitIdentity(kIncomplete, "刘洋", "110105199003071239");
   EXPECT_EQ(stillTaken["Result"].toInt(), ProfileRoutes::kIdentityTaken);
-  EXPECT_EQ(stillTaken["Data"].toObject()["Phone"].toString().toStdString(), other);
+  EXPECT_EQ(stillTaken["Data"].toObject()["Phone"].toString().toStdString(), "177****5675");
   EXPECT_EQ(ProfileRoutes::identityOf(standin->store(), QString::fromStdString(kIncomplete))->number, QString::fromLatin1(kId));
 }
 
@@ -235,7 +236,8 @@ TEST_F(ProfileRoutesTest, TheAcceptedIdentityIsOnTheMembersRecordAndFindsHim) {
   EXPECT_EQ(member.record["sex"].toInt(), 1);
   const QJsonObject taken = submitIdentity(kIncomplete, "刘洋", "110105198801011236");
   EXPECT_EQ(taken["Result"].toInt(), ProfileRoutes::kIdentityTaken);
-  EXPECT_EQ(taken["Data"].toObject()["Phone"].toString(), "13800138001");
+  EXPECT_EQ(taken["Data"].toObject()["Phone"].toString(), "138****8001");
+  EXPECT_FALSE(QJsonDocument(taken).toJson().contains("13800138001"));
 }
 
 TEST_F(ProfileRoutesTest, PhotoIsStoredAndCompletesTheProfile) {

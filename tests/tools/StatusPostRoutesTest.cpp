@@ -217,16 +217,22 @@ TEST_F(StatusPostRoutesTest, CommentsAndRepliesAreTheSessionMembersOwn) {
     httplib::Params form;
     std::string token;
     int result;
+    const char *message;  // what the page shows the member; nullptr: not checked here
   };
+  const char *gone = "该动态已被删除或不再对你可见";
   const QList<Case> refused{
-      {statusCommentForm("50001", kLi, "冒名"), zhangToken, -44},       // another member's name
-      {statusCommentForm("50006", kZhang, "看不到"), zhangToken, -404},  // a post he may not see
-      {statusCommentForm("99999", kZhang, "没有"), zhangToken, -300},    // no such post, status or circle
-      {statusCommentForm("50001", kZhang, "   "), zhangToken, 0},
-      {statusCommentForm("50001", kZhang, QString(121, QChar(u'字'))), zhangToken, 0},
-      {statusCommentForm("50001", kZhang, "回复", "424242"), zhangToken, -404},  // the answered comment is gone
+      {statusCommentForm("50001", kLi, "冒名"), zhangToken, -44, nullptr},  // another member's name
+      {statusCommentForm("50006", kZhang, "看不到"), zhangToken, -404, gone},  // a post he may not see
+      {statusCommentForm("99999", kZhang, "没有"), zhangToken, -300, gone},    // no such post, status or circle
+      {statusCommentForm("50001", kZhang, "   "), zhangToken, 0, "评论内容不能为空"},
+      {statusCommentForm("50001", kZhang, QString(121, QChar(u'字'))), zhangToken, 0, "评论不能超过120字"},
+      {statusCommentForm("50001", kZhang, "回复", "424242"), zhangToken, -404, "回复的评论已删除"},
   };
-  for (const Case &k : refused) EXPECT_EQ(post("API/AddSincerityRing_discuss", k.form, k.token).value("Result").toInt(), k.result);
+  for (const Case &k : refused) {
+    const QJsonObject answer = post("API/AddSincerityRing_discuss", k.form, k.token);
+    EXPECT_EQ(answer.value("Result").toInt(), k.result);
+    if (k.message) EXPECT_EQ(answer.value("Message").toString(), QString::fromUtf8(k.message));
+  }
   EXPECT_EQ(post("API/AddSincerityRing_discuss", statusCommentForm("50001", kZhang, QString(120, QChar(u'字'))), zhangToken)
                 .value("Result").toInt(), 1);
   EXPECT_EQ(statusComments(*this, zhangToken, kZhang, "50001").size(), 3);

@@ -154,6 +154,15 @@ QJsonArray datingFollowedBy(const StandinStore &store, const QString &member) {
   return store.document(kDatingAttention).value(member).toArray();
 }
 
+// The profile's "Sex" is its member's own, from his record: 1 a man, 0 a
+// woman, -1 not known (his record says none). A seed profile without a
+// member says nothing.
+void datingInsertSex(const QJsonObject &record, QJsonObject &profile) {
+  if (record.isEmpty()) return;
+  const QJsonValue sex = record.value("sex");
+  profile.insert("Sex", sex.isDouble() || sex.isString() ? sex.toVariant().toInt() : -1);
+}
+
 void handleSearchById(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   const QString member = datingActingMember(standin, req);
   if (member.isEmpty()) return datingReply(res, 0, QStringLiteral("登录已失效，请重新登录"));
@@ -161,20 +170,23 @@ void handleSearchById(Standin &standin, const httplib::Request &req, httplib::Re
   const QJsonObject profile = datingProfileById(id);
   if (profile.isEmpty() && id == member) {
     // A member without a profile yet sees his own as an empty one, named as his record names him.
-    // Its values are empty texts, so no card line reads as a missing value.
+    // Its values are empty texts, so no card line reads as a missing value, and a
+    // marriage status he never gave is not one.
     const QJsonObject record = MeRoutes::recordOf(standin.store(), member);
     const QString name = record.value("yl3").toString();
     QJsonObject empty{{"Id", member},
                       {"FullName", name.isEmpty() ? record.value("sName").toString() : name},
                       {"IsAttention", false}};
     for (const char *key : {"Phone", "CardNo", "Monologue", "Height", "Birthday", "Diploma", "LivingIn", "Profession",
-                            "Housing", "Income", "Savour", "DfLivingIn", "DfHeight", "DfHome", "DfHousing",
-                            "DfDiploma", "DfIncome", "DfSavour"})
+                            "MarriageStatus", "Housing", "Income", "Savour", "DfLivingIn", "DfHeight", "DfHome",
+                            "DfHousing", "DfDiploma", "DfMarriageStatus", "DfIncome", "DfSavour"})
       empty.insert(QLatin1String(key), QString());
+    datingInsertSex(record, empty);
     return datingReply(res, 1, QString(), empty);
   }
   if (profile.isEmpty()) return datingReply(res, 0, QStringLiteral("资料不存在"));
   QJsonObject shown = datingPublicProfile(profile);
+  datingInsertSex(MeRoutes::recordOf(standin.store(), datingIdOf(profile)), shown);
   shown.insert("IsAttention", datingFollowedBy(standin.store(), member).contains(QJsonValue(datingIdOf(profile))));
   datingReply(res, 1, QString(), shown);
 }

@@ -70,7 +70,7 @@ QJsonObject lookupPublicRecord(const QJsonObject &record, bool self) {
   }
   const QString phone = record.value("sPhone").toString();
   if (!phone.isEmpty())
-    out.insert("sPhone", self ? phone : phone.left(3) + QStringLiteral("****") + phone.mid(7));
+    out.insert("sPhone", self ? phone : maskedPhone(phone));
   if (record.contains("sCode")) {
     const QString card = record.value("sCode").toVariant().toString();
     out.insert("sCode", self || card.isEmpty() ? record.value("sCode") : QJsonValue(lookupMasked(card, 4, 4)));

@@ -120,8 +120,11 @@ void handleIdentity(Standin &standin, const httplib::Request &req, httplib::Resp
   if (!ProfileRoutes::isValidName(name) || !ProfileRoutes::isValidIdNumber(number))
     return reply(res, -1, QStringLiteral("参数错误"));
   QString other;
+  // Anyone may type a number before his own registration is done: the holder's
+  // phone goes out masked, as everywhere else.
   if (identityTakenBy(standin.store(), number, phone, &other))
-    return reply(res, ProfileRoutes::kIdentityTaken, QStringLiteral("身份证已被注册"), QJsonObject{{"Phone", other}});
+    return reply(res, ProfileRoutes::kIdentityTaken, QStringLiteral("身份证已被注册"),
+                 QJsonObject{{"Phone", maskedPhone(other)}});
   updateMember(standin.store(), phone, [&](QJsonObject &e) {
     e.insert("identity", QJsonObject{{"name", name}, {"number", number}});
     if (e.value("status").toString() != "active") e.insert("status", "unverified");

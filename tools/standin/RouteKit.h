@@ -46,6 +46,13 @@ inline void reply(httplib::Response &res, int result, const QString &message, co
 // The account endpoints that answer a bare integer.
 inline void bareInteger(httplib::Response &res, int value) { res.set_content(std::to_string(value), "application/json"); }
 
+// Another member's phone as every answer shows it: its first three and last
+// four digits ("139****5672"). Only the member himself gets his whole.
+inline QString maskedPhone(const QString &phone) {
+  if (phone.isEmpty()) return phone;
+  return phone.left(3) + QStringLiteral("****") + phone.mid(7);
+}
+
 // An 11-digit mainland mobile number of ASCII digits, starting with 1.
 inline bool isPhone(const QString &phone) {
   if (phone.size() != 11 || !phone.startsWith(QLatin1Char('1'))) return false;

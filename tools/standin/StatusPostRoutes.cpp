@@ -488,8 +488,12 @@ void handleStatusComment(Standin &standin, const httplib::Request &req, httplib:
     return false;
   });
   // No such post (in neither store, as the path is shared with circle posts): -300 as there.
-  if (outcome == Missing) return reply(res, -300, QStringLiteral("帖子已被删除"), QJsonValue::Null);
-  if (outcome == Unseen) return reply(res, -404, QStringLiteral("没有找到对象"), QJsonValue::Null);
+  // A status post deleted or no longer shown to the member is told as the
+  // detail page tells it; the circles' own words stay theirs.
+  const QString gone = QStringLiteral("该动态已被删除或不再对你可见");
+  if (outcome == Missing)
+    return reply(res, -300, postId.isEmpty() ? QStringLiteral("帖子已被删除") : gone, QJsonValue::Null);
+  if (outcome == Unseen) return reply(res, -404, gone, QJsonValue::Null);
   if (outcome == NoParent) return reply(res, -404, QStringLiteral("回复的评论已删除"), QJsonValue::Null);
   if (outcome == Bounded) return reply(res, 0, bound, QJsonValue::Null);
   reply(res, 1, QStringLiteral("评论成功"), QJsonValue(newId));

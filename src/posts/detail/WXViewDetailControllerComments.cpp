@@ -118,9 +118,11 @@ void WXViewDetailController::YMReplyInputWithReply(const QString &replyText, int
   }
   QPointer<WXViewDetailController> self(this);
   // A comment that does not arrive is not lost: the bar opens again with it.
-  auto failed = [self, replyText, appendTag, placeholder, answered] {
+  // A refusal says why in the host's words (the post deleted meanwhile, a
+  // limit); a lost request, or a refusal without words, says it failed.
+  auto failed = [self, replyText, appendTag, placeholder, answered](const QString &why) {
     if (!self) return;
-    self->showHint(QStringLiteral("评论发送失败"));
+    self->showHint(why.isEmpty() ? QStringLiteral("评论发送失败") : why);
     if (self->replyView_) return;
     self->openBar(placeholder, appendTag, replyText);
     if (!answered) return;
@@ -136,11 +138,13 @@ void WXViewDetailController::YMReplyInputWithReply(const QString &replyText, int
       HostConfig::apiHost() + kCommentPath, params,
       [self, failed](const QVariant &reply) {
         if (!self) return;
-        if (Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) < 1) return failed();
+        const QVariantMap map = reply.toMap();
+        if (Value::longLongValue(map.value(QStringLiteral("Result"))) < 1)
+          return failed(Value::text(map.value(QStringLiteral("Message"))).trimmed());
         self->tableviewRefeshData();
         WXViewDetailControllerKit::postNotification(WXViewDetailControllerKit::kActionChanged);
       },
-      [failed](const WebError &) { failed(); });
+      [failed](const WebError &) { failed(QString()); });
   relayoutReplies(appendTag);
   if (mainTable_) mainTable_->reloadData();
 }

@@ -237,8 +237,22 @@ TEST_F(DetailActionsTest, CommentChecksAndParameters) {
   EXPECT_EQ(reply.form("byDiscussCRUName"), "李娜");
 }
 
+// A refusal says why in the host's words; a lost request, or a refusal
+// without words, that the comment did not go.
 TEST_F(DetailActionsTest, ALostOrRefusedCommentOpensTheBarAgainWithItsText) {
-  for (TestHost::Reply fail : {kDropped, TestHost::Reply{.body = envelope(-404, QJsonValue::Null)}}) {
+  struct Case {
+    TestHost::Reply fail;
+    QString hint;
+  };
+  const QString gone = QStringLiteral("该动态已被删除或不再对你可见");
+  const Case cases[] = {
+      {kDropped, "评论发送失败"},
+      {{.body = envelope(-404, QJsonValue::Null)}, "评论发送失败"},
+      {{.body = envelope(-300, QJsonValue::Null, {{"Message", gone}})}, gone},
+      {{.body = envelope(-404, QJsonValue::Null, {{"Message", " "}})}, "评论发送失败"},
+  };
+  for (const Case &c : cases) {
+    TestHost::Reply fail = c.fail;
     host.clearRequests();
     // Held until the bar is seen closed: a quick answer would open it again first.
     fail.hold = true;
@@ -253,7 +267,7 @@ TEST_F(DetailActionsTest, ALostOrRefusedCommentOpensTheBarAgainWithItsText) {
     ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kCommentPath).size() == 1; }, kWaitMs));
     host.release();
     ASSERT_TRUE(waitFor(kCommentPath, 1));
-    EXPECT_TRUE(hints().contains("评论发送失败"));
+    EXPECT_EQ(hints(), QStringList{c.hint});
     ASSERT_TRUE(page->replyView());
     EXPECT_EQ(page->replyView()->text(), "写了很久的评论");
     EXPECT_EQ(changed, 0);

@@ -11,6 +11,7 @@
 #include "LoginManager.h"
 #include "LoginService.h"
 #include "NavigationController.h"
+#include "OverlayHud.h"
 #include "Screenshots.h"
 #include "SessionStore.h"
 #include "SessionTestState.h"
@@ -108,6 +109,34 @@ TEST_F(DetailEndToEndTest, AFriendsOnlyPostOpensWithTheContactsInIds) {
   EXPECT_EQ(page->buddynames(), QLatin1Char(',') + imseed::kLi.cruID);
   EXPECT_EQ(page->para().value("type").toString(), "7");
   EXPECT_EQ(page->dataSource().value("ID").toInt(), 50004);
+}
+
+// 李娜 deletes her post while 张伟 writes a comment on it: the comment is
+// refused, he reads why in the host's words, and keeps what he wrote.
+TEST_F(DetailEndToEndTest, ACommentOnAPostDeletedMeanwhileSaysWhyAndKeepsItsText) {
+  signIn(imseed::kZhang);
+  WXViewDetailController *page = openDetail("50001", 1);
+  ASSERT_EQ(page->dataSource().value("ID").toInt(), 50001);
+  page->replyMessage();
+  ASSERT_TRUE(page->replyView());
+  page->replyView()->setText("这条还在吗");
+
+  httplib::Client http("127.0.0.1", standin->httpPort());
+  const std::string liToken = imseed::mintToken(*standin, imseed::kLi.cruID).toStdString();
+  const auto deleted =
+      http.Post(Standin::apiPrefix() + "API/DeleteSincerityRing", {{"token", liToken}}, httplib::Params{{"ID", "50001"}});
+  ASSERT_TRUE(deleted && deleted->body.find("\"Result\":1") != std::string::npos);
+
+  page->replyView()->sendAction();
+  const auto hints = [&] {
+    QStringList out;
+    for (ui::OverlayHud *h : ui::OverlayHud::hudsIn(window.get())) out << h->caption();
+    return out;
+  };
+  ASSERT_TRUE(until([&] { return !hints().isEmpty(); }));
+  EXPECT_EQ(hints(), QStringList{"该动态已被删除或不再对你可见"});
+  ASSERT_TRUE(page->replyView());
+  EXPECT_EQ(page->replyView()->text(), "这条还在吗");
 }
 
 }  // namespace detailendtoend
