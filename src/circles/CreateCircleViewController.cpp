@@ -38,6 +38,7 @@
 #include "TabBarController.h"
 #include "TableViewCell.h"
 #include "UIAlertControllerShow.h"
+#include "UIAlertViewShow.h"
 #include "UIImageImageScaleSize.h"
 #include "Value.h"
 #include "WebError.h"
@@ -578,8 +579,9 @@ void CreateCircleViewController::changeAnswered(const QVariant &reply) {
   if (changeCircleMessageSuccessedBlock_) changeCircleMessageSuccessedBlock_(true);
   if (!groupId_.isEmpty()) {
     if (!i_.isNull()) createGroupSuccessedUpdateGroupIconWithGroupId(groupId_);
-    // The change was confirmed once already, by the request's "修改成功".
-    ImClient::shared().chatService().renameGroup(groupId_, name_->text(), [](const ImGroup &, const ImError &) {});
+    ImClient::shared().chatService().renameGroup(groupId_, name_->text(), [](const ImGroup &, const ImError &error) {
+      if (!error.isError()) UIAlertViewShow::showAlertWithMessage(QStringLiteral("修改成功"));
+    });
   }
   QPointer<CreateCircleViewController> self(this);
   Dispatch::after(1, [self] {

@@ -342,8 +342,8 @@ TEST_F(CreateCircleTest, AChangeTellsItsOpenersRenamesTheGroupAndClosesASecondLa
   EXPECT_TRUE(page->doneButton()->isEnabled());
   EXPECT_FALSE(hints().contains(QStringLiteral("修改成功"))) << "the handle shows it for 1 only";
   // Real time only: the page's one second must not pass while the rename travels.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return standin->hub().hubStore().group(groupId)->title == QStringLiteral("新名"); },
-                              5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ShownAlerts::messages() == QStringList{QStringLiteral("修改成功")}; }, 5000));
+  EXPECT_EQ(standin->hub().hubStore().group(groupId)->title, QStringLiteral("新名"));
   EXPECT_TRUE(requestsTo(kCreateUploadPath).isEmpty()) << "no new avatar, no upload";
   ShownAlerts::dismissAll();
   EXPECT_EQ(nav->topViewController(), page);
@@ -354,18 +354,20 @@ TEST_F(CreateCircleTest, AChangeTellsItsOpenersRenamesTheGroupAndClosesASecondLa
 
 // The rename answers on the main queue, or after the transport's 15 seconds
 // when the host never does: the page has closed by then, and a rename that
-// failed or never came back shows nothing. A change is confirmed once, by the
-// request's hint "修改成功": an accepted rename adds no alert saying it again.
+// failed or never came back shows nothing.
 TEST_F(CreateCircleTest, ARenameThatFailsOrNeverAnswersShowsNothingAndTheChangeClosesASecondLater) {
   const QString groupId = QStringLiteral("1445330000042");
   struct Case {
     const char *name;
     QJsonObject answer;
+    QStringList alerts;
   };
   const Case cases[] = {
-      {"accepted", {{"ok", true}, {"group", QJsonObject{{"groupId", groupId}, {"title", "新名"}, {"owner", "100231"}}}}},
-      {"refused", {{"ok", false}, {"code", "notOwner"}}},
-      {"never answered", {}},
+      {"accepted",
+       {{"ok", true}, {"group", QJsonObject{{"groupId", groupId}, {"title", "新名"}, {"owner", "100231"}}}},
+       {QStringLiteral("修改成功")}},
+      {"refused", {{"ok", false}, {"code", "notOwner"}}, {}},
+      {"never answered", {}, {}},
   };
   for (const QString &p : {kCreateChangePath, "/" + kCreateChangePath}) host.on(p, {.body = R"({"Result":1})"});
   for (const Case &c : cases) {
@@ -396,8 +398,7 @@ TEST_F(CreateCircleTest, ARenameThatFailsOrNeverAnswersShowsNothingAndTheChangeC
     // An answered rename has reached the page once the later one is answered too.
     if (!c.answer.isEmpty()) ASSERT_TRUE(QTest::qWaitFor([&] { return witness.has_value(); }, 5000));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(ShownAlerts::messages().isEmpty());
-    EXPECT_EQ(hints(), QStringList{QStringLiteral("修改成功")});
+    EXPECT_EQ(ShownAlerts::messages(), c.alerts);
     ShownAlerts::dismissAll();
 
     EXPECT_EQ(nav->topViewController(), page);
