@@ -11,10 +11,12 @@
 #include "AddressOpener.h"
 #include "Keyboard.h"
 #include "NavigationItem.h"
+#include "AttLabel.h"
 #include "SupplyCommentCell.h"
 #include "SupplyDetailViewController.h"
 #include "SupplyHeaderCell.h"
 #include "SupplyHomeFixture.h"
+#include "SupplysAndDemandsViewController.h"
 #include "Value.h"
 
 namespace {
@@ -301,6 +303,49 @@ TEST_F(SupplyDetailActionsTest, AReplyGoesUnderItsCommentAlsoAfterAReload) {
     EXPECT_EQ(detail->actionMutableArr().value(2), int(c.ids.size()));
     auto *cell = qobject_cast<SupplyCommentCell *>(detail->supplyDetailTabel()->cellForRowAtIndexPath({3, at}));
     if (cell) EXPECT_EQ(cell->PLDic().value("ID"), "99");
+  }
+}
+
+TEST_F(SupplyDetailActionsTest, ATapOnTheTextOfAnotherMembersCommentAnswersIt) {
+  // Opened from the home, as its post window's "更多>>" does.
+  host.on(kActionsDetailPath, {.body = supplytest::page(7, 1)});
+  openHome();
+  ASSERT_TRUE(waitFor(kActionsDetailPath, 1));
+  host.clearRequests();
+  host.on(kActionsDetailPath, {.body = actionsDetailReply(actionsRecord(false, false))});
+  home->showDetailWithData(supplytest::post(7).toVariantMap());
+  detail = qobject_cast<SupplyDetailViewController *>(hubNav->topViewController());
+  ASSERT_NE(detail, nullptr);
+  ASSERT_TRUE(waitFor(kActionsDetailPath, 1));
+  ASSERT_EQ(detail->PLMutableArr().size(), 3);
+  ui::TableView *table = detail->supplyDetailTabel();
+  struct Case {
+    int row;
+    QString hint;  // the bar's hint after the tap
+    int sendType;
+  };
+  const Case cases[] = {{0, "回复王芳", 1}, {1, "回复楼主", 0} /* the viewer's own */, {2, "回复赵六", 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.row);
+    // Any scroll returns to commenting the post, so the row is shown first.
+    table->scrollToRowAtIndexPath({3, c.row}, ui::TableView::ScrollPosition::None);
+    settle();
+    ASSERT_EQ(detail->sendType(), 0);
+    auto *cell = qobject_cast<SupplyCommentCell *>(table->cellForRowAtIndexPath({3, c.row}));
+    ASSERT_NE(cell, nullptr);
+    QLabel *label = cell->PLLabel();
+    // On the characters of the comment, not on the row's edge.
+    const QFontMetrics metrics(label->font());
+    const int textWidth = metrics.horizontalAdvance(SupplyCommentCell::textForComment(cell->PLDic()));
+    const QPoint onText(qMin(textWidth, label->width()) / 2, metrics.height() / 2);
+    ASSERT_EQ(label->childAt(onText), nullptr);
+    ASSERT_EQ(QApplication::widgetAt(label->mapToGlobal(onText)), label) << "the label is what a finger meets";
+    QTest::mouseClick(label, Qt::LeftButton, {}, onText);
+    settle();
+    EXPECT_EQ(detail->sendType(), c.sendType);
+    EXPECT_EQ(detail->chatView()->placeHolder(), c.hint);
+    EXPECT_EQ(detail->chatView()->PLTF()->hasFocus(), c.sendType == 1) << "the reply bar comes up";
+    detail->scrollViewDidScroll(table);
   }
 }
 

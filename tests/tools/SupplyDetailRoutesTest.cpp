@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "Clock.h"
+#include "MeRoutes.h"
 #include "Standin.h"
 #include "StandinToken.h"
 #include "StandinSeed.h"
@@ -28,7 +29,7 @@ QJsonObject detailRoutesPost(int id, const char *cruid, const char *name, int se
                      {"Title", "茶叶"},    {"Content", "明前龙井"}, {"yl1", 1},
                      {"yl2", "13912345672"}, {"Sex", sex},        {"dataPublishPoint", "116.404,39.915"},
                      {"dataPublishAddress", QJsonValue::Null},   {"Img", ""},
-                     {"ageMinutes", 5}};
+                     {"HeadImg", QStringLiteral("Upload/Head/%1.jpg").arg(cruid)}, {"ageMinutes", 5}};
 }
 
 class SupplyDetailRoutes : public ::testing::Test {
@@ -79,6 +80,17 @@ class SupplyDetailRoutes : public ::testing::Test {
     for (const char *empty : {"cTime", "cTimeType", "distance", "fbType", "fw", "keyword", "pageIndex", "platform",
                               "po", "tType"})
       form.emplace(empty, "");
+    return query(form, token);
+  }
+  // The home list's first page, every post at any distance and age.
+  QJsonArray homeList(const std::string &cruid, const std::string &token) {
+    const httplib::Params form{{"tType", "3"},      {"type", "5"},      {"cTimeType", "5"}, {"fw", "5000000"},
+                               {"po", "116.397500,39.908700"}, {"distance", "5000000"}, {"keyword", ""},
+                               {"platform", "ios"}, {"cruid", cruid},   {"pageIndex", "1"}, {"cTime", "5"},
+                               {"fbType", ""},     {"sdID", ""}};
+    return query(form, token).value("Data").toArray();
+  }
+  QJsonObject query(const httplib::Params &form, const std::string &token) {
     httplib::Client http("127.0.0.1", host->httpPort());
     auto res = http.Post(Standin::apiPrefix() + "api/ViewData/Get_SupplyDemand", httplib::Headers{{"token", token}}, form);
     EXPECT_TRUE(res);
@@ -225,6 +237,42 @@ TEST_F(SupplyDetailRoutes, RefusesUnknownPostsAndOtherMembers) {
   }
   EXPECT_EQ(detail("6002", "1002417", zhang).value("Result").toInt(), -44) << "cruid is not the token's member";
   EXPECT_EQ(detail("6002", "100231", "").value("Result").toInt(), -44);
+}
+
+TEST_F(SupplyDetailRoutes, APostShowsItsPostersAvatarAsItIsNow) {
+  // Posted with the seed avatar; the poster changes it afterwards (a new path).
+  auto setAvatar = [&](const char *cruid, const QJsonValue &path) {
+    ASSERT_TRUE(MeRoutes::updateRecord(host->store(), cruid, [&](QJsonObject &r) { r.insert("yl2", path); }));
+  };
+  setAvatar("100231", "Upload/Head/100231.jpg");
+  setAvatar("1002417", "Upload/Head/1002417.jpg");
+  const QString zhangPost = publish("100231", zhang), liPost = publish("1002417", li);
+  ASSERT_EQ(supplykit::storedPost(host->store(), zhangPost).value("HeadImg").toString(), "Upload/Head/100231.jpg");
+  setAvatar("100231", "Upload/Avatar/100231.jpg");
+  setAvatar("1002417", QJsonValue::Null);
+  ASSERT_TRUE(supplykit::setCollected(host->store(), "100231", zhangPost, true));
+
+  struct Case {
+    QString id;
+    QJsonValue head;
+  };
+  const Case cases[] = {{zhangPost, "Upload/Avatar/100231.jpg"},
+                        {liPost, QJsonValue::Null},
+                        {"6002", "Upload/Avatar/100231.jpg"},
+                        // No record of this poster here: the post's own path stays.
+                        {"6004", "Upload/Head/10025839.jpg"}};
+  QHash<QString, QJsonObject> listed;
+  for (const QJsonValue &v : homeList("100231", zhang)) listed.insert(v.toObject().value("ID").toVariant().toString(), v.toObject());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.id.toStdString());
+    EXPECT_EQ(detail(c.id.toStdString(), "100231", zhang).value("Data").toObject().value("HeadImg"), c.head);
+    ASSERT_TRUE(listed.contains(c.id));
+    EXPECT_EQ(listed.value(c.id).value("HeadImg"), c.head);
+  }
+  httplib::Params favourites{{"cruid", "100231"}, {"type", "4"}, {"tType", "3"}, {"pageIndex", "1"}};
+  const QJsonArray kept = query(favourites, zhang).value("Data").toArray();
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_EQ(kept.at(0).toObject().value("HeadImg").toString(), "Upload/Avatar/100231.jpg");
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(SupplyPublishRoutes, StoresTheMembersPostWithANewIdAndKeepsIt) {
   EXPECT_DOUBLE_EQ(post.value("lng").toDouble(), 120.5);
   EXPECT_DOUBLE_EQ(post.value("lat").toDouble(), 30.25);
   EXPECT_EQ(post.value("keyword").toString(), "红茶,礼盒");
-  EXPECT_FALSE(supplykit::answeredPost(post).value("create_Time").toString().isEmpty());
+  EXPECT_FALSE(supplykit::answeredPost(post, {}).value("create_Time").toString().isEmpty());
 
   host.reset();
   startHost();

@@ -19,7 +19,7 @@ void answerPostDetail(Standin &standin, const QString &member, const httplib::Re
   if (stored.isEmpty()) return reply(res, 0, QStringLiteral("该信息不存在或已删除"));
 
   const QJsonObject state = supplypoststate::stateOf(store, postId);
-  QJsonObject post = answeredPost(stored);
+  QJsonObject post = answeredPost(stored, posterAvatars(store));
   // The detail's "sex": 0 is a woman; the list's "Sex": 0 is a man.
   post.insert(QStringLiteral("sex"), stored.value(QStringLiteral("Sex")).toInt() == 0 ? 1 : 0);
   post.insert(QStringLiteral("ZanList"), state.value(QStringLiteral("likes")).toArray());

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "RouteKit.h"
 #include "SeedData.h"
 #include "StandinStore.h"
 
@@ -26,8 +27,26 @@ int listSexOf(const QJsonObject &memberRecord) {
   return code == 1 || code == -1 ? 0 : 1;
 }
 
-QJsonObject answeredPost(const QJsonObject &stored) {
+QHash<QString, QJsonValue> posterAvatars(const StandinStore &store) {
+  QHash<QString, QJsonValue> out;
+  const QJsonObject members = store.document(kMembers).value(kByPhone).toObject();
+  for (auto it = members.begin(); it != members.end(); ++it) {
+    const QJsonObject record = it.value().toObject().value(QStringLiteral("record")).toObject();
+    const QJsonValue head = record.value(QStringLiteral("yl2"));
+    if (!head.isUndefined()) out.insert(record.value(QStringLiteral("cruID")).toVariant().toString(), head);
+  }
+  return out;
+}
+
+QJsonObject answeredPost(const QJsonObject &stored, const QHash<QString, QJsonValue> &avatars) {
   QJsonObject post = stored;
+  // The post keeps the avatar path of its posting time; the poster may have
+  // changed it since (a new path), and every other page shows the new one.
+  const auto head = avatars.constFind(post.value(QStringLiteral("CRUID")).toVariant().toString());
+  if (head != avatars.constEnd()) {
+    const QString path = head->toString();
+    post.insert(QStringLiteral("HeadImg"), path.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(path));
+  }
   const qint64 createdAt = qint64(post.take(QStringLiteral("createdAt")).toDouble());
   post.insert(QStringLiteral("create_Time"),
               QDateTime::fromSecsSinceEpoch(createdAt).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));

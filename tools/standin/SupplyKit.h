@@ -2,6 +2,7 @@
 // What the supply routes share: the posts document, a stored post as the API
 // answers it, each member's favourites, and the answers of
 // "api/ViewData/Get_SupplyDemand" for the kinds other files serve.
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -30,8 +31,12 @@ QJsonArray fixturePosts();
 // identity, any other value a woman): the list reads 0 as a man.
 int listSexOf(const QJsonObject &memberRecord);
 
-// The stored post as the API sends it: "createdAt" becomes "create_Time".
-QJsonObject answeredPost(const QJsonObject &stored);
+// Each member's avatar path ("yl2" of the record, null when none) by member id.
+QHash<QString, QJsonValue> posterAvatars(const StandinStore &store);
+// The stored post as the API sends it: "createdAt" becomes "create_Time",
+// "HeadImg" the poster's avatar as it is now (kept for a poster without a
+// record here).
+QJsonObject answeredPost(const QJsonObject &stored, const QHash<QString, QJsonValue> &avatars);
 // The stored post with this "ID" (compared as text); empty when there is none.
 QJsonObject storedPost(const StandinStore &store, const QString &postId);
 

@@ -49,10 +49,12 @@ QString actingMember(Standin &standin, const httplib::Request &req) {
 void replyExpired(httplib::Response &res) { reply(res, -44, QStringLiteral("登录已失效，请重新登录")); }
 
 // One page of already ordered posts, answered as the API sends them.
-QJsonArray pageOf(const std::vector<QJsonObject> &posts, qint64 page) {
+QJsonArray pageOf(const StandinStore &store, const std::vector<QJsonObject> &posts, qint64 page) {
   QJsonArray data;
+  const QHash<QString, QJsonValue> avatars = supplykit::posterAvatars(store);
   const size_t first = size_t(page - 1) * kPageSize;
-  for (size_t i = first; i < posts.size() && i < first + kPageSize; ++i) data.append(supplykit::answeredPost(posts[i]));
+  for (size_t i = first; i < posts.size() && i < first + kPageSize; ++i)
+    data.append(supplykit::answeredPost(posts[i], avatars));
   return data;
 }
 
@@ -79,7 +81,7 @@ void handleMyPosts(Standin &standin, const httplib::Request &req, httplib::Respo
     if (posterOf(post) == member && isSupplyPost(post) == supply) mine.push_back(post);
   }
   sortNewestFirst(mine);
-  reply(res, 1, QString(), pageOf(mine, *page));
+  reply(res, 1, QString(), pageOf(standin.store(), mine, *page));
 }
 
 void handleAction(Standin &standin, const httplib::Request &req, httplib::Response &res) {
@@ -134,7 +136,7 @@ void handlePushed(Standin &standin, const httplib::Request &req, httplib::Respon
     }
   }
   sortNewestFirst(near);
-  reply(res, 1, QString(), pageOf(near, *page));
+  reply(res, 1, QString(), pageOf(standin.store(), near, *page));
 }
 
 }  // namespace supplymemberroutes
@@ -154,7 +156,7 @@ void answerFavourites(Standin &standin, const QString &member, const httplib::Re
     if ((kind == "1" && !supply) || (kind == "2" && supply)) continue;
     kept.push_back(post);
   }
-  reply(res, 1, QString(), supplymemberroutes::pageOf(kept, *page));
+  reply(res, 1, QString(), supplymemberroutes::pageOf(standin.store(), kept, *page));
 }
 
 }  // namespace supplykit

@@ -220,8 +220,9 @@ void handleList(Standin &standin, const httplib::Request &req, httplib::Response
   QJsonArray data;
   double farthest = 0;
   const size_t first = size_t(*page - 1) * kPageSize;
+  const QHash<QString, QJsonValue> avatars = supplykit::posterAvatars(standin.store());
   for (size_t i = first; i < matches.size() && i < first + kPageSize; ++i) {
-    const QJsonObject post = supplykit::answeredPost(matches[i].post);
+    const QJsonObject post = supplykit::answeredPost(matches[i].post, avatars);
     farthest = std::max(farthest, matches[i].metres);
     data.append(post);
   }

@@ -1,10 +1,35 @@
 #include "AttLabel.h"
+#include <QMouseEvent>
 #include <optional>
 #include <vector>
 
 AttLabel::AttLabel(QWidget *parent) : QLabel(parent) {
   setWordWrap(true);
   setTextFormat(Qt::RichText);
+  // Hovering tells whether a press lands on a link (Qt moves the pointer to
+  // a press's position before the press).
+  setMouseTracking(true);
+  connect(this, &QLabel::linkHovered, this, [this](const QString &link) { hoveredLink_ = link; });
+}
+
+// The rich-text control keeps a release and the moves for itself, so the row
+// under the label never saw a tap or a drag on its text: they go on to the
+// row, unless the press landed on a link.
+void AttLabel::mousePressEvent(QMouseEvent *event) {
+  linkPressed_ = !hoveredLink_.isEmpty();
+  QLabel::mousePressEvent(event);
+  event->setAccepted(linkPressed_);
+}
+
+void AttLabel::mouseMoveEvent(QMouseEvent *event) {
+  QLabel::mouseMoveEvent(event);
+  event->setAccepted(linkPressed_);
+}
+
+void AttLabel::mouseReleaseEvent(QMouseEvent *event) {
+  QLabel::mouseReleaseEvent(event);
+  event->setAccepted(linkPressed_);
+  linkPressed_ = false;
 }
 
 AttLabel::AttLabel(const QRect &frame, QWidget *parent) : AttLabel(parent) { setGeometry(frame); }

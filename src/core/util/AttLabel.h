@@ -1,5 +1,7 @@
 #pragma once
-// A multi-line label that colours parts of its text.
+// A multi-line label that colours parts of its text. A touch on it belongs
+// to the row or view under it (a comment row answers the comment), unless it
+// activates a link inside the text.
 #include "TextRange.h"
 #include <QColor>
 #include <QFont>
@@ -7,6 +9,8 @@
 #include <QList>
 #include <QPointer>
 #include <QRect>
+
+class QMouseEvent;
 
 class AttLabel : public QLabel {
   Q_OBJECT
@@ -43,6 +47,11 @@ class AttLabel : public QLabel {
   static QColor markColor();  // RGB(30, 133, 180)
   static QColor greyColor();
 
+ protected:
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+
  private:
   // Applies (range, colour) pairs in order, clipped to the text.
   void show(const QString &text, const QList<std::pair<TextRange, QColor>> &colours);
@@ -50,4 +59,6 @@ class AttLabel : public QLabel {
   QString plain_;
   QList<ColorSpan> spans_;
   QPointer<QLabel> attLabel_;
+  QString hoveredLink_;
+  bool linkPressed_ = false;
 };

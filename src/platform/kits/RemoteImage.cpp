@@ -45,15 +45,19 @@ bool stillWants(const QPointer<QObject> &target, const QString &key) {
   return target && target->property(kUrlProperty).toString() == key;
 }
 
-// pendingKey is the URL's key, or its key at one decoded size.
-void finish(const QString &pendingKey, const QImage &image) {
+// pendingKey is the URL's key, or its key at one decoded size. Returns the
+// views that still wanted the picture.
+QList<Waiter> finish(const QString &pendingKey, const QImage &image) {
   const QList<Waiter> waiters = pending().take(pendingKey);
+  QList<Waiter> wanting;
   for (const Waiter &w : waiters) {
     const bool wanted = stillWants(w.target, w.url);
-    if (wanted && !image.isNull()) show(w.target, image, w.apply);
-    if (w.done && wanted) w.done(image.isNull() ? w.target->property(kShownProperty).value<QImage>() : image,
-                                 !image.isNull());
+    if (!wanted) continue;
+    wanting.append(w);
+    if (!image.isNull()) show(w.target, image, w.apply);
+    if (w.done) w.done(image.isNull() ? w.target->property(kShownProperty).value<QImage>() : image, !image.isNull());
   }
+  return wanting;
 }
 
 RemoteImage::HeaderSource &headerSource() {
@@ -151,7 +155,7 @@ void download(const QUrl &url, const QString &key, const QString &pendingKey, co
   WebRequest *request = pictureRequest(
       url, [key, pendingKey, cover](const QVariant &reply, const WebResponse &response, const WebError &error) {
         const QByteArray bytes = error ? QByteArray() : reply.toByteArray();
-        if (bytes.isEmpty()) return finish(pendingKey, QImage());
+        if (bytes.isEmpty()) return void(finish(pendingKey, QImage()));
         const QString etag = response.header("ETag");
         // Decoding is slow for big photos: off the main thread, back for the views.
         Dispatch::globalAsync([key, pendingKey, cover, bytes, etag] {
@@ -172,7 +176,10 @@ void download(const QUrl &url, const QString &key, const QString &pendingKey, co
 void loadInto(QObject *target, const QUrl &url, const QImage &placeholder, const Apply &apply,
               RemoteImage::Completion done, const QSize &cover) {
   if (!target) return;
-  const bool fetchable = url.isValid() && !url.host().isEmpty() &&
+  // An address ending in "/" is an empty picture path joined to its host's
+  // base: it names no picture, so nothing is asked and the placeholder stays.
+  const bool namesPicture = (!url.path().isEmpty() && !url.path().endsWith(u'/')) || url.hasQuery();
+  const bool fetchable = url.isValid() && !url.host().isEmpty() && namesPicture &&
                          (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
   const QString key = fetchable ? url.toString(QUrl::FullyEncoded) : QString();
   target->setProperty(kUrlProperty, key);
@@ -194,11 +201,12 @@ void loadInto(QObject *target, const QUrl &url, const QImage &placeholder, const
   const bool started = pending().contains(pendingKey);
   pending()[pendingKey].append(Waiter{target, key, apply, std::move(done)});
   if (started) return;
-  QPointer<QObject> asking(target);
-  auto onDisk = [url, key, pendingKey, cover, asking, apply](const QImage &image) {
+  auto onDisk = [url, key, pendingKey, cover](const QImage &image) {
     if (image.isNull()) return download(url, key, pendingKey, cover);
-    finish(pendingKey, image);
-    if (stillWants(asking, key)) checkWithHost(url, key, asking, apply, cover);
+    // Every view that waited for this read shows the kept copy: each gets
+    // the host's newer picture, not only the one that started the read.
+    for (const Waiter &w : finish(pendingKey, image))
+      if (stillWants(w.target, key)) checkWithHost(url, key, w.target, w.apply, cover);
   };
   if (scaled)
     cache.queryDiskCacheScaled(key, cover, onDisk);

@@ -1,6 +1,8 @@
 // Coloured label spans, the responder route and the range shift.
 #include <gtest/gtest.h>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -109,6 +111,58 @@ TEST(AttLabelTest, OutsideTextShowsAsTypedAndRangesPastTheEndAreClipped) {
   expectColours(label, QStringLiteral("ab"), {{1, 2, kGreen}});
   label.setAttString(QString(), QFont(), kGreen, TextRange{0, 3});
   EXPECT_TRUE(label.attString().isEmpty());
+}
+
+namespace {
+
+// The view under a label: which of a tap's events reached it.
+class Under : public QWidget {
+ public:
+  QStringList seen;
+
+ protected:
+  void mousePressEvent(QMouseEvent *) override { seen << "press"; }
+  void mouseMoveEvent(QMouseEvent *e) override {
+    if (e->buttons()) seen << "drag";
+  }
+  void mouseReleaseEvent(QMouseEvent *) override { seen << "release"; }
+};
+
+}  // namespace
+
+TEST(AttLabelTest, ATapOnTheTextGoesToTheViewUnderItAndOneOnALinkOpensTheLink) {
+  Under under;
+  under.resize(300, 60);
+  AttLabel label(QRect(0, 0, 300, 60), &under);
+  label.setAlignment(Qt::AlignLeft | Qt::AlignTop);  // as a comment row's
+  label.setAttString(QStringLiteral("王芳:有货吗"), QFont(), kGreen, TextRange{0, 2});
+  under.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&under));
+  const QPoint onText(label.fontMetrics().horizontalAdvance(QStringLiteral("王芳:有")), label.fontMetrics().height() / 2);
+
+  QTest::mousePress(&label, Qt::LeftButton, {}, onText);
+  QTest::mouseMove(&label, onText + QPoint(0, 20));
+  QTest::mouseRelease(&label, Qt::LeftButton, {}, onText + QPoint(0, 20));
+  EXPECT_EQ(under.seen, (QStringList{"press", "drag", "release"})) << "a drag on the text scrolls the list under it";
+  under.seen.clear();
+  QTest::mouseClick(&label, Qt::LeftButton, {}, onText);
+  EXPECT_EQ(under.seen, (QStringList{"press", "release"}));
+
+  // A link in the text keeps its own tap; the rest of the text still passes.
+  QStringList opened;
+  QObject::connect(&label, &QLabel::linkActivated, [&](const QString &link) { opened << link; });
+  label.setText(QStringLiteral("<a href=\"go\">打开</a> 其余的字"));
+  const QPoint onLink(label.fontMetrics().horizontalAdvance(QStringLiteral("打")), label.fontMetrics().height() / 2);
+  const QPoint offLink(label.fontMetrics().horizontalAdvance(QStringLiteral("打开 其余的")), onLink.y());
+  under.seen.clear();
+  QTest::mouseMove(&label, onLink);
+  QTest::mouseClick(&label, Qt::LeftButton, {}, onLink);
+  EXPECT_EQ(opened, QStringList{"go"});
+  EXPECT_TRUE(under.seen.isEmpty()) << under.seen.join(',').toStdString();
+  QTest::mouseMove(&label, offLink);
+  QTest::mouseClick(&label, Qt::LeftButton, {}, offLink);
+  EXPECT_EQ(opened, QStringList{"go"});
+  EXPECT_EQ(under.seen, (QStringList{"press", "release"}));
 }
 
 namespace {

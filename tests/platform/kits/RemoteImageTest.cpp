@@ -139,6 +139,7 @@ TEST_F(RemoteImageTest, FailuresKeepThePlaceholderAndCacheNothing) {
   host.on("/img/cut.png", {.body = png(filled(Qt::green, QSize(200, 200))), .contentType = "image/png",
                            .fault = TestHost::Reply::Fault::CloseMidBody});
   host.on("/img/gone.png", {.status = 404, .body = png(red), .contentType = "image/png"});
+  for (const char *path : {"/", "/img/"}) host.on(path, picture(red));
   struct Case {
     const char *name;
     QString url;
@@ -149,6 +150,10 @@ TEST_F(RemoteImageTest, FailuresKeepThePlaceholderAndCacheNothing) {
       {"not a picture", host.url("img/text"), true},
       {"connection closed mid-body", host.url("img/cut.png"), true},
       {"empty address", QString(), false},
+      // An empty picture path joined to a host's base address.
+      {"host root", host.url(QString()), false},
+      {"host without a path", host.url(QString()).chopped(1), false},
+      {"image base", host.url("img/"), false},
       {"host only path", QStringLiteral("http:///img/red.png"), false},
       {"local file", QStringLiteral("file:///etc/hostname"), false},
       {"other scheme", QStringLiteral("ftp://127.0.0.1/img/red.png"), false},
@@ -258,4 +263,31 @@ TEST_F(RemoteImageTest, AKeptPictureIsAskedAboutAgainAndAChangedOneReplaces) {
   EXPECT_EQ(host.requests()[2].header("If-None-Match"), "\"b\"");
   EXPECT_TRUE(sameImage(again.image(), blue));
   EXPECT_EQ(ImageDiskCache::shared().diskCount(), 1) << "validators are not counted as pictures";
+}
+
+TEST_F(RemoteImageTest, EveryViewThatJoinedADiskReadGetsTheChangedPicture) {
+  auto clock = std::make_shared<VirtualClock>(1000.0);
+  Clock::install(clock);
+  const QString url = host.url("img/head.png");
+  host.on("/img/head.png", {.body = png(red), .contentType = "image/png", .headers = {{"ETag", "\"r\""}}});
+  ui::ImageView first;
+  RemoteImage::setImage(&first, url, placeholder);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return sameImage(first.image(), red); }));
+  ASSERT_TRUE(settled());
+  ImageDiskCache::shared().waitForDisk();
+
+  // A while later the owner has a new picture at the same address; three
+  // rows show it at once from disk, one of them at a smaller size.
+  host.on("/img/head.png", {.body = png(blue), .contentType = "image/png", .headers = {{"ETag", "\"b\""}}});
+  clock->advance(301);
+  ImageDiskCache::shared().clearMemory();
+  ui::ImageView a, b, c, small1, small2;
+  for (ui::ImageView *view : {&a, &b, &c}) RemoteImage::setImage(view, url, placeholder);
+  for (ui::ImageView *view : {&small1, &small2}) RemoteImage::setImage(view, QUrl(url), placeholder, QSize(2, 2));
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return sameImage(a.image(), blue); }));
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(host.requestCount(), 2) << "one check for every view";
+  EXPECT_TRUE(sameImage(b.image(), blue));
+  EXPECT_TRUE(sameImage(c.image(), blue));
+  for (ui::ImageView *view : {&small1, &small2}) EXPECT_EQ(view->image().pixelColor(0, 0), QColor(Qt::blue));
 }
