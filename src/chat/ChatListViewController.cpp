@@ -62,6 +62,7 @@ void ChatListViewController::userDidLoginSeccessed() {
   chatService().loadLocalData();
   registerNotifications();
   refreshDataSource();
+  showLinkState();
 }
 
 // ---------------------------------------------------------------- view
@@ -108,7 +109,13 @@ void ChatListViewController::viewDidLoad() {
   slime->setBackgroundColor(Qt::white);
   slimeView_ = slime;
 
-  // Built as the list has it; nothing in the app shows it.
+  setUpSearchController();
+  root->installEventFilter(this);
+  layoutViews();
+  showLinkState();
+}
+
+QWidget *ChatListViewController::makeNetworkStateView() {
   auto *state = new QWidget;
   state->setAutoFillBackground(true);
   state->setStyleSheet(QStringLiteral("background: rgba(255,199,199,128);"));
@@ -118,12 +125,7 @@ void ChatListViewController::viewDidLoad() {
   auto *label = new QLabel(QStringLiteral("网络异常"), state);
   label->setStyleSheet(QStringLiteral("color: gray; font-size: 15px; background: transparent;"));
   label->setGeometry(35, 0, 200, 44);
-  state->resize(int(table->width()), 44);
-  networkStateView_ = state;
-
-  setUpSearchController();
-  root->installEventFilter(this);
-  layoutViews();
+  return state;
 }
 
 void ChatListViewController::layoutViews() {
@@ -142,6 +144,7 @@ void ChatListViewController::viewWillAppear(bool animated) {
   BaseRootViewController::viewWillAppear(animated);
   removeEmptyConversationsFromDB();
   refreshDataSource();
+  showLinkState();
   // Still hidden while it is about to show: what it missed comes in now.
   if (tableBehind_ && tableView_) {
     tableBehind_ = false;
@@ -151,7 +154,21 @@ void ChatListViewController::viewWillAppear(bool animated) {
 }
 
 void ChatListViewController::isConnect(bool connected) {
-  if (tableView_) tableView_->setTableHeaderView(connected ? nullptr : networkStateView_.data());
+  if (!tableView_) return;
+  const bool shown = networkStateView_ && tableView_->tableHeaderView() == networkStateView_;
+  if (connected) {
+    if (shown) tableView_->setTableHeaderView(nullptr);  // the table lets go of it
+    return;
+  }
+  if (shown) return;
+  QWidget *state = makeNetworkStateView();
+  state->resize(tableView_->width(), 44);
+  networkStateView_ = state;
+  tableView_->setTableHeaderView(state);
+}
+
+void ChatListViewController::showLinkState() {
+  isConnect(chatService().state() != ImChatService::State::Reconnecting);
 }
 
 void ChatListViewController::networkChanged(int state) { isConnect(state != 0); }

@@ -70,9 +70,12 @@ class ChatListViewController : public BaseRootViewController,
   QString avatarWithChatter(const QString &) override { return {}; }
   QString nickNameWithChatter(const QString &chatter) override { return chatter; }
 
-  // The network-failure header, built but shown by nothing.
+  // The network-failure header ("网络异常"): shown while the messaging link
+  // is down and being tried again, gone once it is back.
   void isConnect(bool connected);
   void networkChanged(int state);
+  // The header as the messaging service's state asks.
+  void showLinkState();
 
   ImConversationList dataSource() const { return dataSource_; }
   QString chatter() const { return chatter_; }
@@ -111,6 +114,13 @@ class ChatListViewController : public BaseRootViewController,
   void onGroupListUpdated(const ImGroupList &groups, const ImError &error) override;
   // A dissolved group's row goes (its messages stay): it would have no name.
   void onGroupLeft(const ImGroup &group, int reason, const ImError &error) override;
+  // The link's state: the network-failure header follows it.
+  void onLoginCompleted(const QVariantMap &, const ImError &) override { showLinkState(); }
+  void onReconnecting() override { showLinkState(); }
+  void onReconnected() override { showLinkState(); }
+  void onLogoffCompleted(const ImError &) override { showLinkState(); }
+  void onLoggedInElsewhere() override { showLinkState(); }
+  void onAccountRemoved() override { showLinkState(); }
 
   // ImCallListener: a ringing call opens the call screen or is refused.
   void onCallStateChanged(const ImCallSession &session, int endReason, const ImError &error) override;
@@ -157,6 +167,7 @@ class ChatListViewController : public BaseRootViewController,
   // The row goes by its peer: rows re-sort while the sheet is up.
   void deleteConversationWithChatter(const QString &peer, bool deleteMessages);
   void layoutViews();
+  static QWidget *makeNetworkStateView();
   bool eventFilter(QObject *watched, QEvent *event) override;
   // A clear command the messaging host stamped as sent by the peer it names, to this member.
   bool isTrustedDeleteCommand(const ImMessage &message) const;

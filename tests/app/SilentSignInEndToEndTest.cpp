@@ -1,8 +1,19 @@
 // The running app against the in-process stand-in hosts: a member whose
 // login the login screen saved starts the app and is signed in silently.
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include "BuildConfig.h"
+#include "ChatListViewController.h"
+#include "ChatViewController.h"
+#include "PageOpener.h"
+#include "PersonsAndGroupViewController.h"
+#include "Screenshots.h"
+#include "SecureStore.h"
+#include "SupplysAndDemandsViewController.h"
+#include "TcpRelay.h"
 
 #include "LoginManagerTestSeam.h"
 #include "LoginViewController_.h"
@@ -101,4 +112,82 @@ TEST_F(SilentSignInEndToEndTest, AFailedLoginAsAnotherMemberLeavesTheSavedLoginW
     EXPECT_EQ(Preferences::standard().objectForKey(SessionStore::kTempPhone).toString(), QStringLiteral("13800138001"));
     EXPECT_EQ(SessionStore::memberId(), QStringLiteral("100231"));
   }
+}
+
+// The messaging port refuses as the app starts: the member is in, 消息 lists
+// the chats the device keeps under its "网络异常" header, a chat opened from a
+// supply post shows its kept messages; once the port answers, the link is made
+// again as a dropped one is: the header goes and 好友录 lists the friends.
+TEST_F(SilentSignInEndToEndTest, MessagingPortRefusingAtStartKeepsTheChatsAndConnectsOnceItAnswers) {
+  saveLogin("100231", "13800138001", "zhangwei123");
+  // The last run: signed in to messaging, a chat with 李娜 kept, automatic sign-in on.
+  ImChatService &chat = ImClient::shared().chatService();
+  ImClient::shared().startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), QString::fromUtf8(BuildConfig::kImPushCert));
+  bool signedIn = false;
+  chat.signIn("100231", QString::fromUtf8(BuildConfig::kImPassword),
+              [&](const QVariantMap &, const ImError &e) { signedIn = !e.isError(); });
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return signedIn; }, 10000));
+  ImMessagePtr kept = ImMessage::create("1002417", {ImMessageBody::createWith(ImTextContent::create("明天见"))});
+  chat.sendMessageAsync(kept);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return kept->sendPhase() == ImSendState::Delivered; }, 10000));
+  chat.setAutoLoginEnabled(true);
+  // The process ends; what it saved for the next start stays.
+  const QString account = Preferences::standard().stringForKey("im.lastAccount");
+  const QString password = SecureStore::secret("im.password");
+  ASSERT_EQ(account, "100231");
+  chat.signOut(false);
+  Preferences::standard().setBool("im.autoLogin", true);
+  SecureStore::setSecret("im.password", password);
+
+  TcpRelay relay(standin->wsPort());
+  SessionTestState::useMessagingPort(relay.port());
+  launch();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return logins > 0 || failures > 0; }, 10000));
+  EXPECT_EQ(failures, 0);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return chat.isReconnectScheduled(); }, 10000));
+  EXPECT_EQ(chat.state(), ImChatService::State::Reconnecting);
+
+  delegate->tabBarVC()->tapTab(AppDelegate::NewsTab);
+  settle();
+  auto *list = qobject_cast<ChatListViewController *>(delegate->news()->viewControllers().value(0));
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(list->isViewLoaded());
+  auto headerText = [&]() -> QString {
+    QWidget *header = list->tableView()->tableHeaderView();
+    if (!header || !header->isVisible()) return {};
+    QStringList texts;
+    for (QLabel *l : header->findChildren<QLabel *>())
+      if (!l->text().isEmpty()) texts << l->text();
+    return texts.join(' ');
+  };
+  EXPECT_EQ(headerText(), QStringLiteral("网络异常"));
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return list->dataSource().size() == 1; }, 10000));
+  EXPECT_EQ(list->dataSource().first()->peer(), QStringLiteral("1002417"));
+  Screenshots::keep(delegate->window()->grab().toImage(), QStringLiteral("chat-list-connecting-offscreen.png"));
+
+  // A chat opened from a supply post shows what the device keeps of it.
+  delegate->tabBarVC()->tapTab(AppDelegate::FindTab);
+  settle();
+  pages::push(delegate->find()->viewControllers().value(0), pages::SupplyZone{});
+  settle();
+  auto *supply = qobject_cast<SupplysAndDemandsViewController *>(delegate->find()->topViewController());
+  ASSERT_NE(supply, nullptr);
+  supply->connectWithSomeBodyData({{"CRUID", "1002417"}, {"yl3", QStringLiteral("李娜")}});
+  settle();
+  auto *chatPage = qobject_cast<ChatViewController *>(delegate->find()->topViewController());
+  ASSERT_NE(chatPage, nullptr);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return chatPage->messages().size() == 1; }, 10000));
+  EXPECT_EQ(chatPage->messages().first()->firstBody().text, QStringLiteral("明天见"));
+
+  // The port answers: the next attempt signs in.
+  ASSERT_TRUE(relay.open());
+  clock->advance(ImChatService::kFirstRetrySeconds);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return chat.state() == ImChatService::State::LoggedIn; }, 10000));
+  settle();
+  EXPECT_EQ(headerText(), QString());
+  auto *friends = qobject_cast<PersonsAndGroupViewController *>(delegate->person()->viewControllers().value(0));
+  ASSERT_NE(friends, nullptr);
+  // 张伟's seed friends come with the sign-in; the fixed rows come first.
+  ASSERT_TRUE(TestSupport::waitUntil(
+      [&] { return friends->dataSource().size() > PersonsAndGroupViewController::kFixedRows; }, 10000));
 }

@@ -61,8 +61,25 @@ class WsPeer {
     }, 5000);
     return found;
   }
-  QJsonObject login(const QString &account, const QString &password, const QString &token = QString()) {
-    return request({{"op", "login"}, {"account", account}, {"password", password}, {"appKey", "a#b"}, {"token", token}});
+  QJsonObject login(const QString &account, const QString &password, const QString &token = QString(),
+                    const QJsonObject &extra = {}) {
+    QJsonObject frame{{"op", "login"}, {"account", account}, {"password", password}, {"appKey", "a#b"}, {"token", token}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) frame.insert(it.key(), it.value());
+    return request(frame);
+  }
+  // The items of the offline batch that follows a sign-in, once its last frame came.
+  QList<QJsonObject> offlineItems() {
+    QList<QJsonObject> items;
+    const bool last = QTest::qWaitFor([&] {
+      for (const QJsonObject &f : frames)
+        if (f.value("op") == "offline" && f.value("last").toBool()) return true;
+      return false;
+    }, 5000);
+    EXPECT_TRUE(last);
+    for (const QJsonObject &f : frames)
+      if (f.value("op") == "offline")
+        for (const QJsonValue &v : f.value("items").toArray()) items.append(v.toObject());
+    return items;
   }
 
   QList<QJsonObject> frames;
@@ -238,6 +255,61 @@ TEST_F(StandinMessaging, GroupsListTheSeedGroupsOfTheSignedInAccountOnly) {
   EXPECT_TRUE(none.value("ok").toBool());
   EXPECT_TRUE(none.value("groups").isArray());
   EXPECT_TRUE(none.value("groups").toArray().isEmpty());
+}
+
+// The robot greets a member once: his first sign-in brings its menu, queued
+// and confirmed as any message; a copy that keeps no chats of his yet gets the
+// kept menu again (no qid), under the same id; any other sign-in gets nothing,
+// after a restart too, so a member who deleted the robot's chat does not get
+// it back.
+TEST_F(StandinMessaging, TheRobotGreetsAMemberOnceAndOnlyNewCopiesAgain) {
+  host->hub().setRobotGreetings(true);
+  const QString robot = QStringLiteral("robot_xiaocheng");
+  const QJsonObject fresh{{"freshStore", true}};
+  auto greetings = [&](WsPeer &peer) {
+    QList<QJsonObject> found;
+    for (const QJsonObject &item : peer.offlineItems())
+      if (item.value("from").toString() == robot) found.append(item);
+    return found;
+  };
+  QString firstId;
+  {
+    WsPeer first(host->wsPort());
+    ASSERT_TRUE(first.login("100231", kImPw, zhang, fresh).value("ok").toBool());
+    const QList<QJsonObject> got = greetings(first);
+    ASSERT_EQ(got.size(), 1);
+    firstId = got.first().value("id").toString();
+    EXPECT_EQ(got.first().value("body").toObject().value("text").toString(), QStringLiteral("您好，请选择您要了解的内容"));
+    ASSERT_TRUE(got.first().value("qid").isDouble());
+    EXPECT_TRUE(first.request({{"op", "ack"}, {"qids", QJsonArray{got.first().value("qid")}}}).value("ok").toBool());
+  }
+  struct Step {
+    const char *name;
+    bool freshStore;
+    bool restartFirst;
+    int greetings;
+  };
+  const Step steps[] = {{"the same copy again", false, false, 0},
+                        {"a new copy", true, false, 1},
+                        {"the same copy after a restart", false, true, 0},
+                        {"a new copy after a restart", true, false, 1}};
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.restartFirst) {
+      host.reset();
+      host = std::make_unique<Standin>(dir.path());
+      host->hub().setRobotGreetings(true);
+      ASSERT_TRUE(host->start());
+    }
+    WsPeer peer(host->wsPort());
+    ASSERT_TRUE(peer.login("100231", kImPw, zhang, step.freshStore ? fresh : QJsonObject()).value("ok").toBool());
+    const QList<QJsonObject> got = greetings(peer);
+    ASSERT_EQ(got.size(), step.greetings);
+    if (step.greetings) {
+      EXPECT_EQ(got.first().value("id").toString(), firstId);
+      EXPECT_FALSE(got.first().contains("qid"));
+    }
+  }
 }
 
 TEST(StandinSeedGroups, UnreadableOrBrokenEntriesGiveNoGroups) {

@@ -253,10 +253,12 @@ void ImHub::doLogin(QWebSocket *socket, const QJsonObject &frame) {
   for (const QString &c : hubStore_.contactsOf(account)) contacts.append(c);
   reply(socket, seq, {{"account", account}, {"loginTime", imHubNowMs()}, {"contacts", contacts}});
   if (robotGreetings_) greetFromRobots(account);
-  sendQueue(socket, account);
+  // Only a copy that keeps no chats of this account yet gets the kept
+  // greetings again: one whose member deleted the robot's chat does not.
+  sendQueue(socket, account, frame.value(QStringLiteral("freshStore")).toBool());
 }
 
-void ImHub::sendQueue(QWebSocket *socket, const QString &account) {
+void ImHub::sendQueue(QWebSocket *socket, const QString &account, bool freshStore) {
   // Everything still unconfirmed, oldest first, in frames of a bounded count
   // and size (the client refuses frames above 4 MB; one too many would cut the
   // account off for good); the last one says so (an empty queue gives one
@@ -272,7 +274,7 @@ void ImHub::sendQueue(QWebSocket *socket, const QString &account) {
   for (const auto &[from, message] : hubStore_.requestsFor(account))
     if (!queuedFrom.contains(from))
       all.append({account, QJsonObject{{"op", "contactRequest"}, {"from", from}, {"message", message}}, 0});
-  addKeptGreetings(account, all);
+  if (freshStore) addKeptGreetings(account, all);
   QByteArray items;
   int count = 0;
   auto flush = [&](bool last) {
@@ -411,9 +413,9 @@ void ImHub::greetFromRobots(const QString &account) {
 }
 
 void ImHub::addKeptGreetings(const QString &account, QList<ImHubStore::Queued> &batch) {
-  // Every sign-in brings the kept greetings (no qid: nothing to confirm), so a
-  // copy with a chat store of its own has the robot's conversation too; a copy
-  // that has one drops it by its id.
+  // A copy's first sign-in brings the kept greetings (no qid: nothing to
+  // confirm), so a copy with a chat store of its own has the robot's
+  // conversation too; a copy that has one drops it by its id.
   QSet<QString> queued;
   for (const ImHubStore::Queued &q : batch) queued.insert(q.frame.value(QStringLiteral("id")).toString());
   for (const QJsonObject &frame : hubStore_.greetingsFor(account))

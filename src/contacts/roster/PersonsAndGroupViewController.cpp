@@ -161,6 +161,11 @@ void PersonsAndGroupViewController::isLogin() {
 
 void PersonsAndGroupViewController::initializeDataSource() { getFriendsList(); }
 
+void PersonsAndGroupViewController::onReconnected() {
+  if (searchBar_ && !searchBar_->text().isEmpty()) return;
+  getFriendsList();
+}
+
 void PersonsAndGroupViewController::getFriendsList() {
   if (searchBar_) {
     searchBar_->setText(QString());

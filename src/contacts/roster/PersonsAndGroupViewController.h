@@ -62,6 +62,9 @@ class PersonsAndGroupViewController : public BaseRootViewController,
   void onContactRequestRejected(const QString &account) override;
   void onGroupLeft(const ImGroup &group, int reason, const ImError &error) override;
   void onJoinedGroupByInvitation(const ImGroup &group, const ImError &error) override;
+  // The contacts come with a sign-in: a link back (or made at last) brings
+  // them; a search being typed is left alone.
+  void onReconnected() override;
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;

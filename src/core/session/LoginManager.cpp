@@ -87,10 +87,13 @@ void LoginManager::userLogin() {
     chat().loadLocalData();
     return;
   }
-  chat().signIn(Value::str(record.value(QStringLiteral("cruID"))), QString::fromUtf8(BuildConfig::kImPassword),
-                [self](const QVariantMap &info, const ImError &error) {
-                  if (self) self->handleImSignIn(info, error);
-                });
+  // A messaging host that cannot be reached is tried again as a dropped link
+  // is; the member is in meanwhile, with the chats the device keeps.
+  chat().signInKeepingTrying(Value::str(record.value(QStringLiteral("cruID"))),
+                             QString::fromUtf8(BuildConfig::kImPassword),
+                             [self](const QVariantMap &info, const ImError &error) {
+                               if (self) self->handleImSignIn(info, error);
+                             });
 }
 
 void LoginManager::handleApiReply(const QVariant &reply, bool success) {

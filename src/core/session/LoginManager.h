@@ -34,7 +34,9 @@ class LoginManager : public QObject {
   ApiRequestHandle *HTTPRequest();
 
   // Signs the saved member in to the API host and the messaging service
-  // without showing a screen; the outcome arrives as a notification.
+  // without showing a screen; the outcome arrives as a notification. A
+  // messaging host that cannot be reached does not fail it: the service
+  // keeps trying (ImChatService::signInKeepingTrying).
   void userLogin();
 
   // Messaging push options from the stored member: nickname "sName", summary

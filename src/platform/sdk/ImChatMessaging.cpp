@@ -19,6 +19,11 @@ std::shared_ptr<ImChatStore> ImChatService::store() const {
 
 QString ImChatService::ownAccount() const { return currentLogin().value(QStringLiteral("username")).toString(); }
 
+bool ImChatService::storeExists(const QString &account) const {
+  if (!imMessagingValidAccount(account)) return false;
+  return QDir(QDir(QDir(Preferences::dataDirectory()).filePath(storage_)).filePath(account)).exists();
+}
+
 bool ImChatService::openStore(const QString &account) {
   if (!imMessagingValidAccount(account)) return false;
   if (auto s = store(); s && QDir(s->directory()).dirName() == account) return true;
@@ -196,6 +201,8 @@ struct ImChatService::OutgoingSend {
 
 void ImChatService::startSend(const ImMessagePtr &m, ProgressCallback progress, SendCompletion completion) {
   const QString me = ownAccount();
+  // Sent anew (a tap on its mark): this send's outcome is the one that counts.
+  forgetUnanswered(m->msgId());
   {
     QMutexLocker l(&m->mutex_);
     m->sender_ = me;
@@ -311,7 +318,63 @@ QJsonObject ImChatService::wireFrame(const ImMessagePtr &m) {
 }
 
 void ImChatService::sendFrame(const ImMessagePtr &m, SendCompletion finish) {
-  transport_->request(wireFrame(m), [m, finish](const QJsonObject &, const ImError &e) { finish(m, e); });
+  auto seq = std::make_shared<qint64>(0);
+  *seq = transport_->request(wireFrame(m), [this, m, finish, seq](const QJsonObject &, const ImError &e) {
+    // The frame went out and no answer came: the host may have it. (A
+    // command is kept in the store until the host has it: flushCommands.)
+    if (*seq != 0 && (e.code() == ImError::Timeout || e.code() == ImError::ConnectionLost) &&
+        m->firstBody().bodyKind != ImBodyType::Command)
+      keepUnanswered(m, *seq);
+    finish(m, e);
+  });
+}
+
+void ImChatService::keepUnanswered(const ImMessagePtr &m, qint64 seq) {
+  forgetUnanswered(m->msgId());
+  unanswered_.push_back({m, seq});
+  if (unanswered_.size() > size_t(kUnansweredKept)) unanswered_.pop_front();
+}
+
+void ImChatService::forgetUnanswered(const QString &msgId) {
+  for (auto it = unanswered_.begin(); it != unanswered_.end(); ++it) {
+    if (it->message->msgId() != msgId) continue;
+    unanswered_.erase(it);
+    return;
+  }
+}
+
+void ImChatService::handleLateReply(qint64 seq, const QJsonObject &, const ImError &e) {
+  for (auto it = unanswered_.begin(); it != unanswered_.end(); ++it) {
+    if (it->seq != seq) continue;
+    const ImMessagePtr m = it->message;
+    unanswered_.erase(it);
+    // A late refusal leaves the message failed, as it reads already.
+    if (!e.isError()) settleDelivered(m);
+    return;
+  }
+}
+
+void ImChatService::settleDelivered(const ImMessagePtr &m) {
+  if (m->sendPhase() == ImSendState::Delivered) return;
+  m->setSendPhase(ImSendState::Delivered);
+  if (auto s = store(); s && !s->update(m)) Log::line(QStringLiteral("messaging: send state not stored"));
+  notify([m](ImChatListener *l) { l->onMessageSent(m, ImError()); });
+}
+
+void ImChatService::resendUnanswered() {
+  // Under their ids: the host answers ok for one it has and delivers it no second time.
+  std::deque<Unanswered> waiting;
+  waiting.swap(unanswered_);
+  for (const Unanswered &u : waiting) {
+    const ImMessagePtr m = u.message;
+    // Sent anew or settled meanwhile.
+    if (m->sendPhase() != ImSendState::Failed) continue;
+    auto seq = std::make_shared<qint64>(0);
+    *seq = transport_->request(wireFrame(m), [this, m, seq](const QJsonObject &, const ImError &e) {
+      if (!e.isError()) return settleDelivered(m);
+      if (*seq != 0 && (e.code() == ImError::Timeout || e.code() == ImError::ConnectionLost)) keepUnanswered(m, *seq);
+    });
+  }
 }
 
 void ImChatService::flushCommands() {

@@ -42,6 +42,9 @@ ImChatService::ImChatService(const QString &storageName, QObject *parent)
     : QObject(parent), storage_(storageName), transport_(new ImTransport(this)) {
   transport_->onEvent = [this](const QJsonObject &e) { handleEvent(e); };
   transport_->onDropped = [this]() { handleDropped(); };
+  transport_->onLateReply = [this](qint64 seq, const QJsonObject &reply, const ImError &e) {
+    handleLateReply(seq, reply, e);
+  };
 }
 
 ImChatService::~ImChatService() {
@@ -122,6 +125,7 @@ void ImChatService::sendLogin(const QString &account, const QString &password,
   QJsonObject frame{{"op", "login"}, {"account", account}, {"password", password}, {"appKey", appKey_},
                     {"token", sessionToken_.isEmpty() ? Preferences::standard().stringForKey("token") : sessionToken_}};
   if (!pushToken_.isEmpty()) frame.insert(QStringLiteral("pushToken"), QString::fromLatin1(pushToken_.toHex()));
+  if (freshStore_) frame.insert(QStringLiteral("freshStore"), true);
   transport_->request(frame, std::move(done));
 }
 
@@ -134,16 +138,12 @@ void ImChatService::signIn(const QString &account, const QString &password, Logi
     if (completion) completion(info, e);
     notify([info, e](ImChatListener *l) { l->onLoginCompleted(info, e); });
   };
-  ImError early;
-  if (appKey_.isEmpty()) early = ImError::make(ImError::NotStarted);
-  else if (!imMessagingValidAccount(account) || !validPassword(password)) early = ImError::make(ImError::InvalidArgument);
-  else if (state() == State::SigningIn) early = ImError::make(ImError::Busy);
-  else if (isLoggedIn()) early = ImError::make(ImError::AlreadyLoggedIn);
-  if (early.isError()) {
+  if (const ImError early = signInRefusal(account, password); early.isError()) {
     Dispatch::mainAsync(this, [finish, early]() { finish({}, early); });
     return;
   }
   setState(State::SigningIn);
+  freshStore_ = !storeExists(account);
   const quint64 attempt = ++session_;
   transport_->open([this, account, password, finish, attempt](const ImError &openError) {
     if (attempt != session_) return finish({}, ImError::make(ImError::ConnectionLost));
@@ -160,6 +160,7 @@ void ImChatService::signIn(const QString &account, const QString &password, Logi
       }
       password_ = password;
       retryDelay_ = kFirstRetrySeconds;
+      freshStore_ = false;
       {
         QMutexLocker lock(&mutex_);
         state_ = State::LoggedIn;
@@ -178,6 +179,45 @@ void ImChatService::signIn(const QString &account, const QString &password, Logi
   });
 }
 
+ImError ImChatService::signInRefusal(const QString &account, const QString &password) const {
+  if (appKey_.isEmpty()) return ImError::make(ImError::NotStarted);
+  if (!imMessagingValidAccount(account) || !validPassword(password)) return ImError::make(ImError::InvalidArgument);
+  if (state() == State::SigningIn) return ImError::make(ImError::Busy);
+  if (isLoggedIn()) return ImError::make(ImError::AlreadyLoggedIn);
+  return ImError();
+}
+
+void ImChatService::signInKeepingTrying(const QString &account, const QString &password, LoginCompletion completion) {
+  if (!onOwnThread()) {
+    QMetaObject::invokeMethod(this, [=, this]() { signInKeepingTrying(account, password, completion); },
+                              Qt::QueuedConnection);
+    return;
+  }
+  if (const ImError early = signInRefusal(account, password); early.isError()) {
+    Dispatch::mainAsync(this, [this, completion, early]() {
+      if (completion) completion({}, early);
+      notify([early](ImChatListener *l) { l->onLoginCompleted({}, early); });
+    });
+    return;
+  }
+  ++session_;
+  {
+    QMutexLocker lock(&mutex_);
+    state_ = State::Reconnecting;
+    account_ = account;
+    loginTime_ = 0;
+    contacts_.clear();
+  }
+  password_ = password;
+  retryDelay_ = kFirstRetrySeconds;
+  Dispatch::cancel(retryTimer_);
+  retryTimer_ = 0;
+  freshStore_ = !storeExists(account);
+  // What the store keeps shows while the host cannot be reached.
+  openStore(account);
+  attemptReconnect(completion ? completion : [](const QVariantMap &, const ImError &) {});
+}
+
 void ImChatService::endSession() {
   if (onConnectionLost) onConnectionLost();
   ++session_;
@@ -185,6 +225,7 @@ void ImChatService::endSession() {
   retryTimer_ = 0;
   transport_->close();
   password_.clear();
+  unanswered_.clear();
   localDataLoaded_ = false;
   closeStore();
   setState(State::LoggedOut);
@@ -314,18 +355,46 @@ void ImChatService::reconnectNow() {
   attemptReconnect();
 }
 
-void ImChatService::attemptReconnect() {
-  if (state() != State::Reconnecting || transport_->isOpening()) return;
+void ImChatService::attemptReconnect(LoginCompletion first) {
+  // A sign-in's first attempt always goes: its completion waits for it.
+  if (state() != State::Reconnecting || (!first && transport_->isOpening())) return;
   const quint64 attempt = session_;
-  transport_->open([this, attempt](const ImError &openError) {
-    if (attempt != session_ || state() != State::Reconnecting) return;
-    if (openError.isError()) return scheduleReconnect();
+  // The first sign-in's outcome; empty once told (later attempts are reconnections).
+  auto told = std::make_shared<LoginCompletion>(std::move(first));
+  auto tell = [this, told](const QVariantMap &info, const ImError &e) {
+    const LoginCompletion completion = std::move(*told);
+    *told = nullptr;
+    completion(info, e);
+    notify([info, e](ImChatListener *l) { l->onLoginCompleted(info, e); });
+  };
+  auto unreachable = [this, told]() {
+    scheduleReconnect();
+    if (!*told) return;
+    const LoginCompletion completion = std::move(*told);
+    *told = nullptr;
+    // The session is kept and retried as a dropped one: the member is in, connecting.
+    completion(currentLogin(), ImError());
+    notify([](ImChatListener *l) { l->onReconnecting(); });
+  };
+  auto ended = [this, attempt, told, tell]() {
+    if (attempt == session_ && state() == State::Reconnecting) return false;
+    if (*told) tell({}, ImError::make(ImError::ConnectionLost));
+    return true;
+  };
+  transport_->open([this, told, tell, unreachable, ended](const ImError &openError) {
+    if (ended()) return;
+    if (openError.isError()) return unreachable();
     sendLogin(currentLogin().value(QStringLiteral("username")).toString(), password_,
-              [this, attempt](const QJsonObject &reply, const ImError &e) {
-                if (attempt != session_ || state() != State::Reconnecting) return;
+              [this, told, tell, unreachable, ended](const QJsonObject &reply, const ImError &e) {
+                if (ended()) return;
                 if (isTransportError(e)) {
                   transport_->close();
-                  return scheduleReconnect();
+                  return unreachable();
+                }
+                if (e.isError() && *told) {
+                  // The host refuses the first sign-in: as signIn does.
+                  endSession();
+                  return tell({}, e);
                 }
                 if (e.isError()) {
                   // The host refuses the saved sign-in (account gone, password changed).
@@ -335,10 +404,21 @@ void ImChatService::attemptReconnect() {
                   return;
                 }
                 retryDelay_ = kFirstRetrySeconds;
-                setState(State::LoggedIn);
+                freshStore_ = false;
+                {
+                  QMutexLocker lock(&mutex_);
+                  state_ = State::LoggedIn;
+                  // A session that first connects now takes the host's sign-in time.
+                  if (loginTime_ == 0)
+                    loginTime_ = reply.value(QStringLiteral("loginTime"))
+                                     .toInteger(qint64(Clock::instance().now() * 1000));
+                }
                 setContacts(contactsFromWire(reply.value(QStringLiteral("contacts"))));
+                if (autoLoginEnabled()) saveCredentials();
                 flushReceipts();
                 flushCommands();
+                resendUnanswered();
+                if (*told) return tell(currentLogin(), ImError());
                 notify([](ImChatListener *l) { l->onReconnected(); });
               });
   });
@@ -380,7 +460,7 @@ void ImChatService::startAutoLogin() {
   const QString account = Preferences::standard().stringForKey(key("lastAccount"));
   const QString password = SecureStore::secret(key("password"));
   if (account.isEmpty() || password.isEmpty()) return;
-  signIn(account, password, [this](const QVariantMap &, const ImError &e) {
+  signInKeepingTrying(account, password, [this](const QVariantMap &, const ImError &e) {
     if (e.isError() && !isTransportError(e) && e.code() != ImError::AlreadyLoggedIn) forgetCredentials();
   });
 }

@@ -62,6 +62,13 @@ class ImChatService : public QObject {
 
   void registerAccount(const QString &account, const QString &password, RegisterCompletion completion = {});
   void signIn(const QString &account, const QString &password, LoginCompletion completion = {});
+  // Signs in as signIn does, but a host that cannot be reached is tried again
+  // as a dropped link is (onReconnecting, then after 1, 2 … 32 s): the
+  // account's chat store opens at once, so what it keeps shows meanwhile, and
+  // the completion answers success with the state Reconnecting. A refusal by
+  // the host ends it: the completion's error at the first attempt,
+  // onAccountRemoved at a later one.
+  void signInKeepingTrying(const QString &account, const QString &password, LoginCompletion completion = {});
   // Signs out on this device at once; a sign-out cannot fail locally.
   ImError signOut(bool unbindPushToken);
   // Same, and completes once the host has acknowledged or cannot be reached.
@@ -74,7 +81,8 @@ class ImChatService : public QObject {
 
   bool autoLoginEnabled() const;
   void setAutoLoginEnabled(bool enabled);
-  // Signs in with the saved account when automatic sign-in is on.
+  // Signs in with the saved account when automatic sign-in is on, trying
+  // again while the host cannot be reached (signInKeepingTrying).
   void startAutoLogin();
 
   // Opens the signed-in account's chat store (sign-in opens it too); false
@@ -199,6 +207,10 @@ class ImChatService : public QObject {
   // Received messages told to the listeners in one turn of the event loop at
   // most; the rest of a burst waits, in order, for the next turns.
   static constexpr int kToldPerTurn = 100;
+  // Messages whose frame went out unanswered (time-out or lost connection)
+  // kept at most: a late answer or their frame sent again on the next
+  // connection settles their send state.
+  static constexpr int kUnansweredKept = 1000;
   // Largest attachment sent; the host refuses larger ones too.
   static constexpr qint64 kMaxAttachmentBytes = 10 * 1024 * 1024;
   // The sender of the host's own notices (no member id can be it); a host
@@ -211,9 +223,12 @@ class ImChatService : public QObject {
   void sendLogin(const QString &account, const QString &password,
                  std::function<void(const QJsonObject &, const ImError &)> done);
   void handleEvent(const QJsonObject &event);
+  // Why a sign-in cannot start; no error when it may.
+  ImError signInRefusal(const QString &account, const QString &password) const;
   void handleDropped();
   void scheduleReconnect();
-  void attemptReconnect();
+  // first: the completion of a signInKeepingTrying that has no outcome yet.
+  void attemptReconnect(LoginCompletion first = {});
   void endSession();
   void saveCredentials();
   void forgetCredentials();
@@ -228,10 +243,24 @@ class ImChatService : public QObject {
   // Messaging (ImChatMessaging.cpp) and attachments (ImChatAttachments.cpp).
   std::shared_ptr<ImChatStore> store() const;
   bool openStore(const QString &account);
+  // Whether this copy keeps a chat store of the account (made at its first sign-in).
+  bool storeExists(const QString &account) const;
   void closeStore();
   QString ownAccount() const;
   void startSend(const ImMessagePtr &m, ProgressCallback progress, SendCompletion completion);
   void sendFrame(const ImMessagePtr &m, SendCompletion finish);
+  // Unanswered frames (kUnansweredKept): kept, settled by a late reply, sent
+  // again under their ids once signed in again, forgotten when sent anew.
+  void keepUnanswered(const ImMessagePtr &m, qint64 seq);
+  void handleLateReply(qint64 seq, const QJsonObject &reply, const ImError &e);
+  void resendUnanswered();
+  void forgetUnanswered(const QString &msgId);
+  void settleDelivered(const ImMessagePtr &m);
+  struct Unanswered {
+    ImMessagePtr message;
+    qint64 seq = 0;
+  };
+  std::deque<Unanswered> unanswered_;  // oldest first
   void uploadAttachments(const ImMessagePtr &m, std::function<void(const ImError &)> done);
   void uploadFile(const QString &path, std::function<void(const QString &url, const ImError &)> done);
   // The row's part, at once on this thread: a picture's thumbnail, a video's first frame.
@@ -316,6 +345,9 @@ class ImChatService : public QObject {
   QString password_;  // in memory for reconnection; saved only in the secure store
   qint64 loginTime_ = 0;
   quint64 session_ = 0;  // bumped when a sign-in starts or a session ends
+  // The sign-in under way is this copy's first of the account (the host sends
+  // such a copy what it keeps for every copy, the robots' greetings).
+  bool freshStore_ = false;
   bool localDataLoaded_ = false;
   QByteArray pushToken_;
   double retryDelay_ = kFirstRetrySeconds;

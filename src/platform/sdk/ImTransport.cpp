@@ -215,10 +215,10 @@ void ImTransport::handleDisconnected() {
   }
 }
 
-void ImTransport::request(QJsonObject frame, ReplyCallback callback) {
+qint64 ImTransport::request(QJsonObject frame, ReplyCallback callback) {
   if (!isOpen()) {
     Dispatch::mainAsync(this, [callback]() { callback({}, ImError::make(ImError::ConnectionLost)); });
-    return;
+    return 0;
   }
   const qint64 seq = nextSeq_++;
   frame.insert(QStringLiteral("seq"), seq);
@@ -229,10 +229,18 @@ void ImTransport::request(QJsonObject frame, ReplyCallback callback) {
     if (it == pending_.end()) return;
     ReplyCallback cb = std::move(it->callback);
     pending_.erase(it);
+    // A slow link may still carry the answer: it is told as a late reply.
+    timedOut_.insert(seq);
+    timedOutOrder_.push_back(seq);
+    while (timedOutOrder_.size() > size_t(kLateRepliesKept)) {
+      timedOut_.remove(timedOutOrder_.front());
+      timedOutOrder_.pop_front();
+    }
     cb({}, ImError::make(ImError::Timeout));
   });
   pending_.insert(seq, std::move(p));
   toLink([frame = std::move(frame)](ImTransportLink *link) { link->send(frame); });
+  return seq;
 }
 
 void ImTransport::sendBinary(const QByteArray &bytes) {
@@ -270,19 +278,24 @@ void ImTransport::handleFrame(const QJsonObject &frame) {
   }
   const QJsonValue seqValue = frame.value(QStringLiteral("seq"));
   if (!seqValue.isDouble()) return;
-  auto it = pending_.find(seqValue.toInteger(-1));
-  if (it == pending_.end()) return;  // late or unknown reply
+  const qint64 seq = seqValue.toInteger(-1);
+  auto it = pending_.find(seq);
+  if (it == pending_.end()) {
+    // Unknown replies are dropped; the answer to a timed-out request is told once.
+    if (timedOut_.remove(seq) && onLateReply) onLateReply(seq, frame, replyError(frame));
+    return;
+  }
   Pending p = std::move(*it);
   pending_.erase(it);
   Dispatch::cancel(p.timer);
+  p.callback(frame, replyError(frame));
+}
+
+ImError ImTransport::replyError(const QJsonObject &frame) {
   const QJsonValue ok = frame.value(QStringLiteral("ok"));
-  if (!ok.isBool()) {
-    p.callback(frame, ImError::make(ImError::BadReply));
-  } else if (ok.toBool()) {
-    p.callback(frame, ImError());
-  } else {
-    p.callback(frame, ImError::fromServerCode(frame.value(QStringLiteral("code")).toString()));
-  }
+  if (!ok.isBool()) return ImError::make(ImError::BadReply);
+  if (ok.toBool()) return ImError();
+  return ImError::fromServerCode(frame.value(QStringLiteral("code")).toString());
 }
 
 void ImTransport::failPending(const ImError &error) {
@@ -297,6 +310,9 @@ void ImTransport::failPending(const ImError &error) {
 void ImTransport::dropSocket() {
   connected_ = false;
   inbox_.clear();  // not confirmed: the host sends them again
+  // Replies come only on the connection that carried the request.
+  timedOut_.clear();
+  timedOutOrder_.clear();
   if (!linkId_) return;
   linkId_ = 0;
   toLink([](ImTransportLink *link) { link->drop(); });

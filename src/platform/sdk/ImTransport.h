@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 #include <deque>
 #include <functional>
@@ -35,7 +36,9 @@ class ImTransport : public QObject {
   // Opens the connection unless it is open; the callback runs once it is open or failed.
   void open(OpenCallback callback);
   // Sends a request; the reply callback runs on the reply, a time-out or a lost connection.
-  void request(QJsonObject frame, ReplyCallback callback);
+  // Answers the request's sequence number, 0 when the connection is not open
+  // (the frame did not go out).
+  qint64 request(QJsonObject frame, ReplyCallback callback);
   // A binary frame (call media); dropped when the connection is not open.
   void sendBinary(const QByteArray &bytes);
   // Closes without reporting a drop; pending requests fail with ConnectionLost.
@@ -48,6 +51,10 @@ class ImTransport : public QObject {
   std::function<void(const QByteArray &bytes)> onBinary;
   // The open connection ended without close().
   std::function<void()> onDropped;
+  // The reply to a request that had timed out (its callback ran with
+  // Timeout): the host took it after all. Kept for the newest
+  // kLateRepliesKept timed-out requests of the open connection.
+  std::function<void(qint64 seq, const QJsonObject &reply, const ImError &error)> onLateReply;
 
   // Largest frame accepted from the host.
   static constexpr qint64 kMaxFrameBytes = 4 * 1024 * 1024;
@@ -55,6 +62,7 @@ class ImTransport : public QObject {
   static constexpr qint64 kSliceMs = 8;
   // Most frames the link hands over at once.
   static constexpr int kLinkBatch = 200;
+  static constexpr int kLateRepliesKept = 1000;
 
  private:
   // The frame fuzz target feeds frames straight to the reader.
@@ -80,6 +88,7 @@ class ImTransport : public QObject {
   void handleDisconnected();
   void failPending(const ImError &error);
   void dropSocket();
+  static ImError replyError(const QJsonObject &frame);
 
   QUrl address_;
   double timeout_ = 15.0;
@@ -91,6 +100,9 @@ class ImTransport : public QObject {
   std::vector<OpenCallback> openCallbacks_;
   Clock::TimerId openTimer_ = 0;
   QHash<qint64, Pending> pending_;
+  // Timed-out requests whose replies may still come, oldest first.
+  QSet<qint64> timedOut_;
+  std::deque<qint64> timedOutOrder_;
   std::deque<QJsonObject> inbox_;  // frames received, not yet handled
   bool inboxPosted_ = false;
   qint64 nextSeq_ = 1;

@@ -413,6 +413,34 @@ TEST_F(LoginManagerTest, NewMessageSwitchChoosesThePushQuietMode) {
   }
 }
 
+// A messaging host that cannot be reached fails nothing: the member is in,
+// the service keeps trying as for a dropped link, and signs in once it answers.
+TEST_F(LoginManagerTest, UnreachableMessagingHostPostsLoginAndKeepsTrying) {
+  useTestHostForApi();
+  scriptRawReply("{}", {}, /*hold=*/true);
+  // A port that was just free refuses the connection.
+  TestHost closed;
+  const int port = closed.port();
+  closed.stop();
+  ImClient::shared().setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+  saveLogin();
+  LoginManager::sharedManager()->userLogin();
+  ASSERT_TRUE(wait([&] { return !posted.isEmpty(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(posted, QStringList{"login"});
+  EXPECT_TRUE(LoginManager::sharedManager()->isLogin());
+  EXPECT_EQ(chat().state(), ImChatService::State::Reconnecting);
+  EXPECT_TRUE(chat().isReconnectScheduled());
+  EXPECT_TRUE(chat().autoLoginEnabled());
+  EXPECT_TRUE(chat().isLocalDataLoaded());
+
+  ImClient::shared().setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(standin->wsPort())));
+  clock->advance(ImChatService::kFirstRetrySeconds);
+  ASSERT_TRUE(wait([&] { return chat().state() == ImChatService::State::LoggedIn; }));
+  EXPECT_EQ(chat().currentLogin().value("username").toString(), kMember);
+  EXPECT_EQ(posted, QStringList{"login"});
+}
+
 struct ImFailureCase {
   const char *name;
   std::function<void(LoginManagerTest &)> arrange;
@@ -443,15 +471,6 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ImFailure,
     ::testing::Values(
         ImFailureCase{"UnknownAccount", [](LoginManagerTest &) {}, "99999999"},
-        ImFailureCase{"HostUnreachable",
-                      [](LoginManagerTest &) {
-                        // A port that was just free refuses the connection.
-                        TestHost closed;
-                        const int port = closed.port();
-                        closed.stop();
-                        ImClient::shared().setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
-                      },
-                      kMember},
         // The messaging SDK words a second sign-in "Already logged in." with a
         // full stop; only the text without it is let pass silently.
         ImFailureCase{"AlreadySignedIn",
