@@ -101,9 +101,8 @@ class Senders : public QObject {
       s->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(wsPort)));
     }
   }
+  // The counts are reset by the caller before, so no look at them sees the last burst's.
   void burst(const QString &to, int n, int round) {
-    replies = 0;
-    receipts = 0;
     for (int i = 0; i < n; ++i) {
       QWebSocket *s = sockets_.at(i % sockets_.size());
       send(s, {{"op", "msg"}, {"id", QStringLiteral("b%1-%2").arg(round).arg(i)}, {"to", to}, {"chatType", 0},
@@ -183,6 +182,8 @@ int main(int argc, char **argv) {
       burstTo = w[1];
       burstN = w[2].toInt();
       burstRound = w[3].toInt();
+      senders->replies = 0;
+      senders->receipts = 0;
       QMetaObject::invokeMethod(senders, [senders, to = burstTo, n = burstN, round = burstRound] {
         senders->burst(to, n, round);
       });
