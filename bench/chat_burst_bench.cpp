@@ -2,8 +2,9 @@
 // twice the time of a bare messaging client (what tools/imclient runs) in the
 // same run, the main thread never blocked longer than 50 ms, resident memory
 // up by less than 60 MB. One peer or 200 peers; the app shows its
-// conversation list. The stand-in hosts run on a thread of their own and the
-// senders on another, so the main thread does only the receiver's work.
+// conversation list. The stand-in hosts and the senders run in a process of
+// their own (bench/burst_peers), as a member's peers do: the app's process
+// does only the receiver's work and shares its allocator with nobody else.
 // Args: burst size, peers, 0 = bare client / 1 = the app / 2 = the app with
 // the one peer's chat open (each shown message sends its read receipt; the
 // senders count the receipts that reach them: one per message).
@@ -15,26 +16,18 @@
 // (perf record -k mono). The process's first burst into the app runs before
 // the timed ones and is reported apart (first_burst_blocked_ms).
 #include <benchmark/benchmark.h>
-#include "BenchSmoke.h"
 #include <malloc.h>
-#include <pthread.h>
-#include <sched.h>
-#include <unistd.h>
 #include <array>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-#include <QWebSocket>
-#include <atomic>
 #include <memory>
 
-#include "BenchSmoke.h"
+#include "BenchKit.h"
 #include "BuildConfig.h"
 #include "ChatListViewController.h"
 #include "ChatViewController.h"
@@ -44,14 +37,11 @@
 #include "ImChatService.h"
 #include "ImClient.h"
 #include "ImBusyTrace.h"
-#include "ImHub.h"
-#include "ImHubStore.h"
 #include "ImSeedSession.h"
 #include "MallocArenas.h"
 #include "NavigationController.h"
 #include "NetWorkingManager.h"
 #include "Preferences.h"
-#include "Standin.h"
 #include "Window.h"
 
 namespace {
@@ -135,67 +125,6 @@ double burstResidentMegabytes() {
   return parts.size() > 1 ? parts[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
 }
 
-// Runs fn on obj's thread and waits for it.
-void burstOn(QObject *obj, const std::function<void()> &fn) {
-  QMetaObject::invokeMethod(obj, fn, Qt::BlockingQueuedConnection);
-}
-
-// Sender accounts speaking the messaging protocol directly, one socket each.
-class BurstSenders : public QObject {
- public:
-  std::atomic<int> replies{0};
-  std::atomic<int> ready{0};
-  std::atomic<int> receipts{0};
-
-  void connectAll(Standin *host, int count) {
-    for (int i = 0; i < count; ++i) {
-      const QString account = QStringLiteral("7%1").arg(i, 6, 10, QLatin1Char('0'));
-      const QString token = imseed::mintToken(*host, account);
-      auto *s = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-      sockets_.append(s);
-      connect(s, &QWebSocket::connected, this, [this, s, account, token] {
-        send(s, {{"op", "register"}, {"account", account}, {"password", QString::fromUtf8(BuildConfig::kImPassword)},
-                 {"appKey", QString::fromUtf8(BuildConfig::kImAppKey)}, {"token", token}});
-        send(s, {{"op", "login"}, {"account", account}, {"password", QString::fromUtf8(BuildConfig::kImPassword)},
-                 {"appKey", QString::fromUtf8(BuildConfig::kImAppKey)}, {"token", token}});
-      });
-      connect(s, &QWebSocket::textMessageReceived, this, [this, s](const QString &text) {
-        const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
-        if (o.value("op").toString() == QLatin1String("receipt")) {
-          ++receipts;
-          send(s, {{"op", "ack"}, {"qids", QJsonArray{o.value("qid")}}});
-          return;
-        }
-        if (o.value("op").toString() != QLatin1String("reply")) return;
-        if (loginSeq_.value(s) == o.value("seq").toInteger()) ++ready;
-        else if (o.value("seq").toInteger() > loginSeq_.value(s)) ++replies;
-      });
-      s->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(host->wsPort())));
-    }
-  }
-  // n texts to `to`, shared out over the senders in turn.
-  void burst(const QString &to, int n, int round) {
-    replies = 0;
-    receipts = 0;
-    for (int i = 0; i < n; ++i) {
-      QWebSocket *s = sockets_.at(i % sockets_.size());
-      send(s, {{"op", "msg"}, {"id", QStringLiteral("b%1-%2").arg(round).arg(i)}, {"to", to}, {"chatType", 0},
-               {"body", QJsonObject{{"kind", 1}, {"text", QStringLiteral("明天上午十点在公司门口见 %1").arg(i)}}}});
-    }
-  }
-
- private:
-  void send(QWebSocket *s, QJsonObject frame) {
-    const qint64 seq = ++seq_;
-    frame.insert("seq", seq);
-    if (frame.value("op").toString() == QLatin1String("login")) loginSeq_.insert(s, seq);
-    s->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
-  }
-  QList<QWebSocket *> sockets_;
-  QHash<QWebSocket *, qint64> loginSeq_;
-  qint64 seq_ = 0;
-};
-
 struct BurstCounter : ImChatListener {
   int received = 0;
   bool offlineDone = false;
@@ -203,97 +132,72 @@ struct BurstCounter : ImChatListener {
   void onOfflineMessagesDone() override { offlineDone = true; }
 };
 
-// Turns the event loop until done or ms have passed, asleep between events:
-// a loop that polls would keep one of the two measured cores from the app's
-// own threads. A 1 ms timer wakes it to look at done(), which other threads set.
-void burstSpin(const std::function<bool()> &done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  QTimer look;
-  look.setTimerType(Qt::PreciseTimer);
-  look.start(1);
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-// Where the stand-in hosts and the senders run. By default on the process's
-// own cores (`taskset -c 0-1`, measured alone under the lock) at the idle
-// scheduling class: they take only the time the app leaves, never preempt it,
-// and do not depend on what other processes run on the other cores.
-// BURST_HOST_CORES=others puts them on the cores the process was not started
-// on, at normal priority; BURST_HOST_CORES=same on its cores at normal
-// priority. Threads started by the calling thread after this inherit it.
-cpu_set_t burstAppCores() {
-  static const cpu_set_t app = [] {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    sched_getaffinity(0, sizeof set, &set);
-    return set;
-  }();
-  return app;
-}
-void burstMoveToHostCores() {
-  const QByteArray where = qgetenv("BURST_HOST_CORES");
-  if (where == "same") return;
-  if (where != "others") {
-    sched_param idle{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
-    return;
-  }
-  const cpu_set_t app = burstAppCores();
-  cpu_set_t others;
-  CPU_ZERO(&others);
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  for (int cpu = 0; cpu < online && cpu < CPU_SETSIZE; ++cpu)
-    if (!CPU_ISSET(cpu, &app)) CPU_SET(cpu, &others);
-  if (CPU_COUNT(&others) > 0) pthread_setaffinity_np(pthread_self(), sizeof others, &others);
-}
-
-// The hosts and the senders, each on its own thread, made once a peer count.
-struct BurstWorld {
+// The member's peers, where a member's peers are: out of the app's process.
+// bench/burst_peers runs the stand-in hosts and one sender account a peer
+// (protocol in its main.cpp); it shares neither the app's allocator nor its
+// locks. Made once a peer count.
+class BurstWorld : public QObject {
+ public:
   QTemporaryDir dir;
-  QThread hostThread, senderThread;
-  QObject *hostContext = nullptr;
-  Standin *host = nullptr;
-  BurstSenders *senders = nullptr;
   int peers = 0;
+  quint16 wsPort = 0;
+  int confirmedRound = 0;
 
   explicit BurstWorld(int peerCount) : peers(peerCount) {
     Preferences::setDataDirectory(dir.filePath("prefs"));
-    hostThread.start();
-    senderThread.start();
-    hostContext = new QObject;
-    hostContext->moveToThread(&hostThread);
-    burstAppCores();
-    burstOn(hostContext, [this] {
-      burstMoveToHostCores();
-      host = new Standin(dir.filePath("standin"));
-      host->start();
+    // The peers' process is the same whatever allocator the app is measured with.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("MALLOC_ARENA_MAX"));
+    proc_.setProcessEnvironment(env);
+    proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(&proc_, &QProcess::readyReadStandardOutput, this, [this] {
+      while (proc_.canReadLine()) {
+        const QString line = QString::fromUtf8(proc_.readLine()).trimmed();
+        if (line.startsWith(QLatin1String("confirmed "))) confirmedRound = line.mid(10).toInt();
+        else lines_.append(line);
+      }
     });
-    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(host->httpPort()));
-    senders = new BurstSenders;
-    senders->moveToThread(&senderThread);
-    burstOn(senders, [this] {
-      burstMoveToHostCores();
-      senders->connectAll(host, peers);
-    });
-    burstSpin([this] { return senders->ready == peers; }, 20000);
+    proc_.start(QStringLiteral(BURST_PEERS_BINARY),
+                {QStringLiteral("--peers"), QString::number(peers), QStringLiteral("--data"), dir.filePath("standin")});
+    const QStringList ready = awaitLine(QStringLiteral("ready"), 120000).split(QLatin1Char(' '));
+    if (ready.size() != 3) qFatal("the burst's peers did not start");
+    HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(ready[1]));
+    wsPort = quint16(ready[2].toUInt());
   }
-  ~BurstWorld() {
-    burstOn(senders, [this] { delete senders; });
-    burstOn(hostContext, [this] {
-      delete host;
-      delete hostContext;
-    });
-    senderThread.quit();
-    hostThread.quit();
-    senderThread.wait();
-    hostThread.wait();
+  ~BurstWorld() override {
+    proc_.closeWriteChannel();
+    if (!proc_.waitForFinished(20000)) {
+      proc_.kill();
+      proc_.waitForFinished();
+    }
   }
-  int queued(const QString &account) {
-    int n = 0;
-    burstOn(hostContext, [&] { n = host->hub().hubStore().queuedCount(account); });
-    return n;
+  QString token(const QString &account) {
+    ask(QStringLiteral("token %1").arg(account));
+    return awaitLine(QStringLiteral("token"), 10000).section(QLatin1Char(' '), 1);
   }
+  // Starts a burst; confirmedRound becomes `round` once it is stored and acknowledged.
+  void burst(const QString &to, int n, int round) { ask(QStringLiteral("burst %1 %2 %3").arg(to).arg(n).arg(round)); }
+  struct Count {
+    int replies = -1, queued = -1, receipts = -1;
+  };
+  Count count(const QString &account) {
+    ask(QStringLiteral("count %1").arg(account));
+    const QStringList w = awaitLine(QStringLiteral("count"), 10000).split(QLatin1Char(' '));
+    if (w.size() != 4) return {};
+    return {w[1].toInt(), w[2].toInt(), w[3].toInt()};
+  }
+
+ private:
+  void ask(const QString &command) {
+    proc_.write((command + QLatin1Char('\n')).toUtf8());
+  }
+  QString awaitLine(const QString &word, int ms) {
+    benchSpin([&] { return !lines_.isEmpty() || proc_.state() == QProcess::NotRunning; }, ms);
+    const QString line = lines_.isEmpty() ? QString() : lines_.takeFirst();
+    return line.section(QLatin1Char(' '), 0, 0) == word ? line : QString();
+  }
+  QProcess proc_;
+  QStringList lines_;
 };
 
 BurstWorld &burstWorld(int peers) {
@@ -320,9 +224,9 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
   // A fresh store for every round: the same member, a new storage folder.
   const QString me = QString::fromLatin1(imseed::kZhang.cruID);
   auto client = std::make_unique<ImClient>(QStringLiteral("burst%1").arg(round));
-  client->setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(world.host->wsPort())));
+  client->setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(world.wsPort)));
   client->startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
-  const QString token = imseed::mintToken(*world.host, me);
+  const QString token = world.token(me);
   client->chatService().setSessionToken(token);
   Preferences::standard().setString(QStringLiteral("token"), token);
   Preferences::standard().setObject(QStringLiteral("userInfo"), QVariantMap{{"cruID", me}, {"SUID", "520231"}});
@@ -333,15 +237,15 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
     NetWorkingManager::postWithURLString(
         HostConfig::apiHost() + QStringLiteral("API/GetUsersInfoByCRUID"), QVariantMap{{"cruid", me}},
         [&answered](const QVariant &) { answered = true; }, [&answered](const WebError &) { answered = true; });
-    burstSpin([&answered] { return answered; }, 10000);
+    benchSpin([&answered] { return answered; }, 10000);
   }
   BurstCounter counter;
   client->chatService().attachListener(&counter);
   bool in = false;
   client->chatService().signIn(me, QString::fromUtf8(BuildConfig::kImPassword),
                                [&](const QVariantMap &, const ImError &) { in = true; });
-  burstSpin([&] { return in && counter.offlineDone; }, 20000);
-  burstSpin([] { return false; }, 200);
+  benchSpin([&] { return in && counter.offlineDone; }, 20000);
+  benchSpin([] { return false; }, 200);
 
   std::unique_ptr<ui::Window> window;
   if (app) {
@@ -357,7 +261,7 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
       auto *chat = ChatViewController::initWithChatter(QStringLiteral("7000000"), 0, {});
       list->navigationController()->pushViewController(chat, false);
     }
-    burstSpin([] { return false; }, 300);
+    benchSpin([] { return false; }, 300);
   }
 
   std::vector<float> gaps;  // made before the memory is read
@@ -410,26 +314,17 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
   tick.start();
   watch.start();
   const int thisRound = round;
-  QMetaObject::invokeMethod(world.senders, [&world, me, n, thisRound] { world.senders->burst(me, n, thisRound); });
-  std::atomic<bool> confirmed{false};
-  // Confirmation is watched on the hosts' thread, off the measured one.
-  QTimer *hostWatch = nullptr;
-  burstOn(world.hostContext, [&] {
-    hostWatch = new QTimer;
-    hostWatch->setInterval(5);
-    QObject::connect(hostWatch, &QTimer::timeout, [&] {
-      if (world.senders->replies >= n && world.host->hub().hubStore().queuedCount(me) == 0) confirmed = true;
-    });
-    hostWatch->start();
-  });
+  // The peers' process watches for confirmation and says it in one line.
+  world.burst(me, n, thisRound);
+  auto confirmed = [&world, thisRound] { return world.confirmedRound == thisRound; };
   const int limitMs = qEnvironmentVariableIsSet("BURST_LIMIT_MS") ? qEnvironmentVariableIntValue("BURST_LIMIT_MS") : 600000;
-  burstSpin([&] { return counter.received >= n && confirmed; }, limitMs);
+  benchSpin([&] { return counter.received >= n && confirmed(); }, limitMs);
   const double elapsed = t.nsecsElapsed() / 1e9;
-  if (counter.received < n || !confirmed) {
-    int queuedLeft = -1, replies = world.senders->replies;
-    burstOn(world.hostContext, [&] { queuedLeft = world.host->hub().hubStore().queuedCount(me); });
+  const bool done = counter.received >= n && confirmed();
+  if (!done) {
+    const BurstWorld::Count left = world.count(me);
     fprintf(stderr, "round %d unfinished: received %d of %d, sender replies %d, queued at the host %d, state %d\n",
-            thisRound, counter.received, n, replies, queuedLeft, int(client->chatService().state()));
+            thisRound, counter.received, n, left.replies, left.queued, int(client->chatService().state()));
   }
   watch.stop();
   traceApp->tracing = false;
@@ -443,14 +338,16 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
             thisRound, endS - elapsed, endS, stalls.size(), kStallMs, longest);
     for (const BurstStall &st : stalls) fprintf(stderr, "  %s\n", qPrintable(st.describe()));
   }
-  burstOn(world.hostContext, [&] { delete hostWatch; });
   peak = std::max(peak, burstResidentMegabytes());
   if (chatOpen) {
     // Every shown message's receipt, once: a bounded wait after the burst.
-    burstSpin([&] { return world.senders->receipts >= n; }, 60000);
-    r.receipts = world.senders->receipts;
+    QElapsedTimer waited;
+    waited.start();
+    int receipts = 0;
+    while ((receipts = world.count(me).receipts) < n && waited.elapsed() < 60000) benchSettle(50);
+    r.receipts = receipts;
   }
-  r.seconds = counter.received >= n && confirmed ? elapsed : -1;
+  r.seconds = done ? elapsed : -1;
   r.elapsed = elapsed;
   r.blocked = longest;
   if (!gaps.empty()) {
@@ -465,7 +362,7 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
   client->chatService().detachListener(&counter);
   client->chatService().signOut(false);
   client.reset();
-  burstSpin([] { return false; }, 200);
+  benchSpin([] { return false; }, 200);
   return r;
 }
 

@@ -6,6 +6,8 @@
 #include <malloc.h>
 #endif
 
+// One arena by default: two, four and eight measured in turn gave a burst no
+// shorter blocks and held more memory (docs/im-protocol.md).
 void MallocArenas::limit(int count) {
 #if defined(__GLIBC__)
   // A limit given in the environment wins, so other settings can be measured.
