@@ -117,7 +117,7 @@ void FindAndNewViewController::buildPage() {
   setAlpha(i1_, 0);
   i2_ = imageLabel("junzi", root);
   setAlpha(i2_, 0);
-  placeBanners(false);
+  placeBanners(0, 0);
 
   circle_ = CircleVobView::initWithFrame(FitScreen::frameFromIphone5Frame(QRectF(10, 114, 300, 300)), QImage(), root);
   circle_->setDelegate(this);

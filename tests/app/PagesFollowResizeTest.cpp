@@ -9,6 +9,7 @@
 #include "CicleButtonView.h"
 #include "CircleVobView.h"
 #include "CollectionView.h"
+#include "DataCardView.h"
 #include "DatingDetailCardCells.h"
 #include "DatingDetailSecondTableViewCell.h"
 #include "DatingShowDetailViewController.h"
@@ -192,7 +193,7 @@ TEST_F(PagesFollowResizeTest, ZonesDatingGridAndCardKeepTheirPartsInSight) {
     auto *second = qobject_cast<DatingDetailSecondTableViewCell *>(table->cellForRowAtIndexPath({0, 1}));
     ASSERT_TRUE(second);
     EXPECT_EQ(inside(second->attentionButton(), inWindow(second), "已关注"), "");
-    EXPECT_EQ(second->attentionButton()->geometry().right(), size.width() - 80 + 59);
+    EXPECT_EQ(second->attentionButton()->geometry().right(), second->width() - 21) << "20 points from the row's right edge";
     EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).height(), int(size.width() * 0.8));
     for (int row : {2, 3}) {
       table->scrollToRowAtIndexPath({0, row}, ui::TableView::ScrollPosition::Bottom, false);
