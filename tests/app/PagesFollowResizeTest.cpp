@@ -64,6 +64,10 @@ class PagesFollowResizeTest : public StandinAppFixture {
  protected:
   void SetUp() override {
     StandinAppFixture::SetUp();
+    // The dating zone and the pictures at the same stand-in as the API.
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(standin->httpPort());
+    HostConfig::setImageHost(base + QString::fromStdString(Standin::imagePrefix()));
+    HostConfig::setDatingHost(base + QString::fromStdString(Standin::datingPrefix()));
     saveLogin("100231", QStringLiteral("张伟"), "13800138001", "zhangwei123");
     launch();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return logins > 0 || failures > 0; }, 10000));
@@ -154,7 +158,8 @@ TEST_F(PagesFollowResizeTest, ZonesDatingGridAndCardKeepTheirPartsInSight) {
     const QRect area = visibleArea(zones);
     EXPECT_EQ(inside(zones->datingZoneButton(), area, "婚恋专区"), "");
     EXPECT_EQ(inside(zones->datingZoneLabel(), area, "婚恋专区 caption"), "");
-    EXPECT_NEAR(inWindow(zones->supplyZoneButton()).center().x(), size.width() / 2.0, 1.0);
+    // Designed at x 130 of 320 points: the entries spread with the width.
+    EXPECT_NEAR(inWindow(zones->supplyZoneButton()).x(), 130.0 * size.width() / 320, 1.0);
   }
 
   resizeTo(QSize(375, 667));
