@@ -134,14 +134,14 @@ QRect MyInformationViewController::infoTableFrame() {
   return QRect(0, top, header.width(), qMax(0, view()->height() - 1 - top));
 }
 
-// The window's size is the member's: both lists follow it, and the header's
-// row is measured again at a new width.
+// The window's size is the member's: both lists follow it, and their rows
+// are measured and filled again at a new width.
 void MyInformationViewController::viewDidLayoutSubviews() {
   if (!personalHeaderTable_ || !personalTable_) return;
   const int before = personalHeaderTable_->width();
   personalHeaderTable_->setGeometry(headerTableFrame());
   personalTable_->setGeometry(infoTableFrame());
-  if (personalHeaderTable_->width() != before) personalHeaderTable_->reloadData();
+  if (personalHeaderTable_->width() != before) reloadTables();
 }
 
 ui::TableView *MyInformationViewController::personalHeaderTable() {

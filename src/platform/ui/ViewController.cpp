@@ -126,12 +126,13 @@ void ViewController::viewDidDisappear(bool) {}
 void ViewController::layoutView() {
   if (!d->view) return;
   viewDidLayoutSubviews();
-  d->laidOutSize = d->view->size();
+  if (d->laidOutSize.isValid()) d->laidOutSize = d->view->size();
 }
 
-// A page that places nothing itself: what spanned the view's width keeps
-// spanning it, and what reached down to its bottom keeps reaching it (a
-// tall part grows, a short one, such as a bar, moves with the edge).
+// A page that places nothing itself: once it has shown, what spanned the
+// view's width keeps spanning it, and what reached down to its bottom keeps
+// reaching it (a tall part grows, a short one, such as a bar, moves with
+// the edge). Before, its container is still giving it its first size.
 void ViewController::viewDidLayoutSubviews() {
   const QSize was = d->laidOutSize, now = d->view->size();
   if (!was.isValid() || was == now) return;
@@ -308,6 +309,8 @@ void ViewController::endAppearanceTransition() {
   const int p = d->pending;
   if (p == 0) return;
   d->pending = 0;
+  // The size the page first showed at is where following a resize starts.
+  if (p == 1 && d->view && !d->laidOutSize.isValid()) d->laidOutSize = d->view->size();
   if (p == 1)
     viewDidAppear(d->pendingAnimated);
   else

@@ -61,8 +61,8 @@ void MyInfoHeaderCell::addSubviews() {
 
 void MyInfoHeaderCell::setPersonalDic(const QVariantMap &record) {
   personalDic_ = record;
-  // A cell no list has sized yet takes the screen's width.
-  const double W = testAttribute(Qt::WA_Resized) ? width() : ui::Screen::width();
+  // A cell not laid out yet takes the screen's width.
+  const double W = laidOutWidth_ > 0 ? laidOutWidth_ : ui::Screen::width();
   const double s = W / 320.0;
   // Sized first: the pictures are drawn for the frames they get.
   backImgView_->resize(qRound(W), qRound(cellHeight(W)));
@@ -84,7 +84,8 @@ void MyInfoHeaderCell::setPersonalDic(const QVariantMap &record) {
 
 void MyInfoHeaderCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  setFrames(width());
+  laidOutWidth_ = width();
+  setFrames(laidOutWidth_);
 }
 
 void MyInfoHeaderCell::setFrames(double W) {

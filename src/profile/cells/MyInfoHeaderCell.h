@@ -64,6 +64,7 @@ class MyInfoHeaderCell : public ui::TableViewCell {
   void setFrames(double W);
 
   QVariantMap personalDic_;
+  double laidOutWidth_ = 0;
   MyInfoHeaderCellDelegate *delegate_ = nullptr;
   ui::ImageView *backImgView_ = nullptr;
   PersonalCellKit::PictureButton *settingBtn_ = nullptr;
