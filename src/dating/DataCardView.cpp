@@ -118,6 +118,20 @@ void DataCardView::editButtonPresed() {
   if (delegate_ && delegate_->respondsToEditButtonAction()) delegate_->editButtonAction();
 }
 
+// The card lies 5 points in from each side of its row: its parts keep to the
+// row's width as it follows the window.
+void DataCardView::resizeEvent(QResizeEvent *) {
+  const double w = width() + 10;
+  if (titleLabel_) titleLabel_->setGeometry(QRectF(10, 0, w - 30, 30).toRect());
+  for (int i = 0; i < lines_.size(); ++i) {
+    QRectF frame((i % 2 == 0) ? 10 : w / 2 + 10, 35 + 20 * (i / 2), w / 2 - 10, 20);
+    if (i == 8) frame = QRectF(10, frame.y(), 2 * (w / 2 - 10), 20);
+    lines_[i]->setGeometry(frame.toRect());
+  }
+  if (separator_) separator_->setGeometry(QRectF(10, 30, w - 30, 1).toRect());
+  if (editButton_) editButton_->move(QPointF(w - 40, 5).toPoint());
+}
+
 void DataCardView::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setPen(QPen(QColor::fromRgbF(0.85, 0.85, 0.85), 1));

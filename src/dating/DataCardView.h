@@ -51,6 +51,7 @@ class DataCardView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
  private:
   void buildContent();

@@ -1,6 +1,6 @@
 #include "DatingDetailCardCells.h"
 
-#include "Screen.h"
+#include <algorithm>
 
 const QString DatingDetailThirdTableViewCell::kIdentifier = QStringLiteral("DatingDetailThirdTableViewCellIdentifier");
 const QString DatingDetailLastTableViewCell::kIdentifier = QStringLiteral("DatingDetailLastTableViewCellIdentifier");
@@ -17,8 +17,13 @@ void DatingDetailCardCellBase::setData(const QVariantMap &data) {
   data_ = data;
   card_ = DataCardView::initWithType(cardType_, data_, edit_, contentView());
   card_->setDelegate(this);
-  card_->setGeometry(QRectF(5, 5, ui::Screen::width() - 10, 140).toRect());
+  card_->setGeometry(5, 5, std::max(0, width() - 10), 140);
   card_->show();
+}
+
+void DatingDetailCardCellBase::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  if (card_) card_->setGeometry(5, 5, std::max(0, width() - 10), 140);
 }
 
 DatingDetailThirdTableViewCell::DatingDetailThirdTableViewCell(const QString &reuseIdentifier, bool edit)

@@ -34,6 +34,7 @@ class DatingDetailCardCellBase : public ui::TableViewCell, public DataCardViewDe
 
  protected:
   DatingDetailCardCellBase(const QString &reuseIdentifier, bool edit, int cardType);
+  void layoutSubviews() override;
 
  private:
   bool edit_;

@@ -59,8 +59,26 @@ void DatingDetailHeaderTableViewCell::setImgUrls(const QStringList &paths) {
   label_->setText(QStringLiteral("1/%1").arg(std::max(1, count_)));
 }
 
+void DatingDetailHeaderTableViewCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  placePages(width());
+}
+
+void DatingDetailHeaderTableViewCell::placePages(int w) {
+  if (w <= 0) return;
+  const int page = PageScroll::currentPage(scrollView_, scrollView_->width());
+  const int height = int(w * 0.8);
+  scrollView_->setGeometry(QRectF(0, 0, w, w * 0.8).toRect());
+  label_->setGeometry(QRectF(10, w * 0.8 - 30, 30, 20).toRect());
+  const QList<QLabel *> list = pages();
+  for (int i = 0; i < list.size(); ++i) list[i]->setGeometry(i * w, 0, w, height);
+  content_->resize(int(std::max<qsizetype>(1, list.size())) * w, height);
+  PageScroll::setUp(scrollView_, int(list.size()), w);
+  PageScroll::scrollToPage(scrollView_, page, w);
+}
+
 void DatingDetailHeaderTableViewCell::scrollViewDidScroll() {
-  const double w = ui::Screen::width();
+  const double w = scrollView_->width();
   if (w <= 0) return;
   const double page = (scrollView_->horizontalScrollBar()->value() + 1) / w + 1;
   label_->setText(QStringLiteral("%1/%2").arg(qint64(std::llround(std::floor(page + 0.5)))).arg(pages().size()));

@@ -22,8 +22,13 @@ class DatingDetailHeaderTableViewCell : public ui::TableViewCell {
   QList<QLabel *> pages() const;
   int pageCount() const { return count_; }
 
+ protected:
+  void layoutSubviews() override;
+
  private:
   void scrollViewDidScroll();
+  // Pages as wide as the row, the pager and the counter over them.
+  void placePages(int w);
 
   QScrollArea *scrollView_ = nullptr;
   QWidget *content_ = nullptr;

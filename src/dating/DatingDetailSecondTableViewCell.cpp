@@ -1,6 +1,7 @@
 #include "DatingDetailSecondTableViewCell.h"
 
 #include <QTextEdit>
+#include <algorithm>
 
 #include "Button.h"
 #include "DatingHint.h"
@@ -8,7 +9,6 @@
 #include "ImageNamed.h"
 #include "ImageView.h"
 #include "RemoteImage.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "Value.h"
 
@@ -37,7 +37,6 @@ DatingDetailSecondTableViewCell::DatingDetailSecondTableViewCell(const QString &
                                                                  QWidget *parent)
     : ui::TableViewCell(CellStyle::Default, reuseIdentifier, parent), type_(type) {
   setSelectionStyle(SelectionStyle::None);
-  const double w = ui::Screen::width();
   QWidget *box = contentView();
   userHeader_ = new ui::ImageView(box);
   userHeader_->setGeometry(10, 10, 40, 40);
@@ -51,21 +50,20 @@ DatingDetailSecondTableViewCell::DatingDetailSecondTableViewCell(const QString &
   sexImg_->setPixmap(QPixmap::fromImage(ui::Image::named(QStringLiteral("nv"), QSize(15, 15))));
   telePhonelabel_ = datingSecondLabel(box, {60, 40, 100, 15}, kSecondGrey, QStringLiteral("暂无电话"));
   if (type_ == 2) {
-    attentionButton_ = new ui::Button(QRectF(w - 80, 10, 60, 22).toRect(), box);
+    attentionButton_ = new ui::Button(QRect(0, 10, 60, 22), box);
     attentionButton_->setBackgroundImage(ui::Image::named(QStringLiteral("guanzhu_d")), ui::Button::State::Normal, 0, 0);
     attentionButton_->setBackgroundImage(ui::Image::named(QStringLiteral("guanzhu_s_d")), ui::Button::State::Selected, 0,
                                          0);
     connect(attentionButton_, &ui::Button::touchUpInside, this, [this] { attentionButtonPressed(); });
   } else if (type_ == 1) {
-    editButton_ = new ui::Button(QRectF(w - 90, 10, 70, 26).toRect(), box);
+    editButton_ = new ui::Button(QRect(0, 10, 70, 26), box);
     editButton_->setBackgroundImage(ui::Image::named(QStringLiteral("bianjiziliao")), ui::Button::State::Normal, 0, 0);
     connect(editButton_, &ui::Button::touchUpInside, this, [this] { editButtonPressed(); });
   }
   codeLabel_ = datingSecondLabel(box, {10, 70, 80, 15}, Qt::black, QStringLiteral("证件号码:"));
-  codeDetailLabel_ = datingSecondLabel(box, {95, 70, w - 100, 15}, kSecondLightGrey, QStringLiteral("暂无"));
+  codeDetailLabel_ = datingSecondLabel(box, {95, 70, 0, 15}, kSecondLightGrey, QStringLiteral("暂无"));
   myDetailLabel_ = datingSecondLabel(box, {10, 105, 80, 15}, Qt::black, QStringLiteral("我的独白:"));
   myDetailDetailLabel_ = new QTextEdit(box);
-  myDetailDetailLabel_->setGeometry(QRectF(95, 100, w - 100, 80).toRect());
   myDetailDetailLabel_->setReadOnly(true);
   myDetailDetailLabel_->setAcceptRichText(false);
   myDetailDetailLabel_->setFrameShape(QFrame::NoFrame);
@@ -79,6 +77,16 @@ DatingDetailSecondTableViewCell::DatingDetailSecondTableViewCell(const QString &
   pal.setColor(QPalette::Text, kSecondLightGrey);
   myDetailDetailLabel_->setPalette(pal);
   myDetailDetailLabel_->setPlainText(QStringLiteral("这个人很懒，什么都没有写。"));
+}
+
+// The button and the texts keep to the row's right edge at any width.
+void DatingDetailSecondTableViewCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  const int w = width();
+  if (attentionButton_) attentionButton_->move(w - 80, 10);
+  if (editButton_) editButton_->move(w - 90, 10);
+  codeDetailLabel_->setGeometry(95, 70, std::max(0, w - 100), 15);
+  myDetailDetailLabel_->setGeometry(95, 100, std::max(0, w - 100), 80);
 }
 
 DatingDetailSecondTableViewCell *DatingDetailSecondTableViewCell::initWithStyle(CellStyle, const QString &reuseIdentifier,

@@ -60,6 +60,9 @@ class DatingDetailSecondTableViewCell : public ui::TableViewCell {
   ui::Button *attentionButton() const { return attentionButton_; }
   ui::Button *editButton() const { return editButton_; }
 
+ protected:
+  void layoutSubviews() override;
+
  private:
   int type_ = 2;
   QVariantMap data_;

@@ -11,7 +11,6 @@
 #include "MyDatingInformationViewController.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "Value.h"
 
@@ -52,20 +51,17 @@ void DatingShowDetailViewController::viewDidLoad() {
         QStringLiteral("关注"), ui::BarButtonItem::Style::Plain, [this] { attentionItemPressed(); }, this));
   }
   footer_->raise();
-  root->installEventFilter(this);
-  layoutPage();
   getDataWithCRUID(type_ == 1 ? cruid_ : SessionStore::memberId());
 }
 
-bool DatingShowDetailViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == view() && event->type() == QEvent::Resize) layoutPage();
-  return ui::ViewController::eventFilter(watched, event);
-}
-
-void DatingShowDetailViewController::layoutPage() {
+void DatingShowDetailViewController::viewDidLayoutSubviews() {
+  if (!tableView_) return;
   const QRect bounds = view()->rect();
+  const int before = tableView_->width();
   tableView_->setGeometry(bounds);
   footer_->setGeometry(0, bounds.height() - kDatingFooterHeight, bounds.width(), kDatingFooterHeight);
+  // The photos' row is as high as the width asks.
+  if (tableView_->width() != before) tableView_->reloadData();
 }
 
 void DatingShowDetailViewController::getDataWithCRUID(const QString &cruid) {
@@ -103,9 +99,9 @@ void DatingShowDetailViewController::editButtonPressed() {
 
 int DatingShowDetailViewController::numberOfRowsInSection(ui::TableView *, int) { return 4; }
 
-double DatingShowDetailViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {
+double DatingShowDetailViewController::heightForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &indexPath) {
   switch (indexPath.row) {
-    case 0: return ui::Screen::width() * 0.8;
+    case 0: return table->width() * 0.8;
     case 1: return 180;
     default: return 150;
   }

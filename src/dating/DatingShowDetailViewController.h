@@ -51,10 +51,9 @@ class DatingShowDetailViewController : public ui::ViewController,
   void datingDetailLastTableViewCellEditAction() override {}
 
  protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
+  void viewDidLayoutSubviews() override;
 
  private:
-  void layoutPage();
 
   int type_ = 0;
   QString cruid_;

@@ -53,7 +53,8 @@ DatingZoneListCollectionViewCell::DatingZoneListCollectionViewCell(QWidget *pare
 
 void DatingZoneListCollectionViewCell::resizeEvent(QResizeEvent *event) {
   ui::CollectionViewCell::resizeEvent(event);
-  const double s = ui::Screen::width() / 320;
+  // The cell is designed 140 points wide.
+  const double s = width() / 140.0;
   const double w = width(), h = height();
   const QRectF photo(0, 0, 140 * s, 168 * s);
   img_->setGeometry(photo.toRect());

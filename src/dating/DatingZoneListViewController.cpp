@@ -43,15 +43,12 @@ void DatingZoneListViewController::viewDidLoad() {
                                                                 ui::BarButtonItem::Style::Plain, [this] { showMeDetail(); },
                                                                 this));
   QWidget *root = view();
-  const double w = ui::Screen::width();
-  menuView_ = DatingMenuView::initWithFrame(QRect(0, 0, int(w), kDatingMenuHeight), root);
+  menuView_ = DatingMenuView::initWithFrame(QRect(0, 0, root->width(), kDatingMenuHeight), root);
   menuView_->setDelegate(this);
   collectionView();
   screeningView_ = ScreeningView::initWithFrame(collectionView_->geometry(), root);
   screeningView_->setDelegate(this);
   screeningView_->hide();
-  root->installEventFilter(this);
-  layoutPage();
   getData();
 }
 
@@ -76,9 +73,9 @@ void DatingZoneListViewController::applyDatingTheme() {
 ui::CollectionView *DatingZoneListViewController::collectionView() {
   if (!collectionView_) {
     auto *grid = new ui::CollectionView(view());
-    const double s = ui::Screen::width() / 320;
     grid->setBackgroundColor(QColor::fromRgbF(0.95, 0.95, 0.95, 0.95));
-    grid->collectionViewLayout().setItemSize(QSizeF(140 * s, 210 * s));
+    grid->setGeometry(gridFrame());
+    placeItems(grid);
     grid->collectionViewLayout().setSectionInset(QMarginsF(15, 10, 15, 10));
     grid->registerCellFactory(DatingZoneListCollectionViewCell::kIdentifier,
                               [] { return new DatingZoneListCollectionViewCell; });
@@ -90,17 +87,27 @@ ui::CollectionView *DatingZoneListViewController::collectionView() {
   return collectionView_;
 }
 
-bool DatingZoneListViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == view() && event->type() == QEvent::Resize) layoutPage();
-  return BaseRootViewController::eventFilter(watched, event);
+// The grid ends at the bottom of the page, so its last row can be seen whole.
+QRect DatingZoneListViewController::gridFrame() {
+  const QRect bounds = view()->rect();
+  return QRect(0, kDatingMenuHeight, bounds.width(), std::max(0, bounds.height() - kDatingMenuHeight));
 }
 
-void DatingZoneListViewController::layoutPage() {
-  // The grid ends at the bottom of the page, so its last row can be seen whole.
-  const QRect bounds = view()->rect();
-  const QRect grid(0, kDatingMenuHeight, bounds.width(), std::max(0, bounds.height() - kDatingMenuHeight));
-  menuView_->setGeometry(0, 0, bounds.width(), kDatingMenuHeight);
+// Two profiles a row, designed for a grid 320 points wide.
+void DatingZoneListViewController::placeItems(ui::CollectionView *grid) {
+  const double s = grid->width() / ui::Screen::kDesignWidth;
+  const QSizeF item(140 * s, 210 * s);
+  if (grid->collectionViewLayout().itemSize() == item) return;
+  grid->collectionViewLayout().setItemSize(item);
+  grid->invalidateLayout();
+}
+
+void DatingZoneListViewController::viewDidLayoutSubviews() {
+  if (!collectionView_) return;
+  const QRect grid = gridFrame();
+  menuView_->setGeometry(0, 0, grid.width(), kDatingMenuHeight);
   collectionView_->setGeometry(grid);
+  placeItems(collectionView_);
   screeningView_->setGeometry(grid);
 }
 

@@ -57,13 +57,14 @@ class DatingZoneListViewController : public BaseRootViewController,
   void didSelectItemAtIndexPath(ui::CollectionView *collectionView, const ui::IndexPath &indexPath) override;
 
  protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
+  void viewDidLayoutSubviews() override;
 
  private:
   void applyDatingTheme();
   void switchList(const QString &type);
   void refresh();
-  void layoutPage();
+  QRect gridFrame();
+  void placeItems(ui::CollectionView *grid);
 
   QPointer<ui::CollectionView> collectionView_;
   DatingMenuView *menuView_ = nullptr;

@@ -10,16 +10,12 @@ CicleButtonView::CicleButtonView(QWidget *parent) : QWidget(parent) {}
 
 CicleButtonView *CicleButtonView::initWithImage(const QImage &image, const QString &title, QWidget *parent) {
   auto *v = new CicleButtonView(parent);
-  v->resize(FitScreen::frameFromIphone5Frame(QRectF(0, 0, 80, 80)).size().toSize());
-
   v->button_ = new RoundImageButton(v);
-  v->button_->setGeometry(FitScreen::frameFromIphone5Frame(QRectF(10, 0, 60, 60)).toRect());
   v->button_->setBackgroundImage(image);
   v->button_->setCornerRadius(30);
   connect(v->button_, &QPushButton::clicked, v, &CicleButtonView::buttonPressed);
 
   v->label_ = new QLabel(v);
-  v->label_->setGeometry(FitScreen::frameFromIphone5Frame(QRectF(0, 60, 80, 20)).toRect());
   v->label_->setAlignment(Qt::AlignCenter);
   QFont f = v->label_->font();
   f.setPixelSize(14);
@@ -28,7 +24,16 @@ CicleButtonView *CicleButtonView::initWithImage(const QImage &image, const QStri
   pal.setColor(QPalette::WindowText, QColor(128, 128, 128));
   v->label_->setPalette(pal);
   v->setTitle(title);
+  v->setSide(FitScreen::floatFromIphone5Float(80));
   return v;
+}
+
+void CicleButtonView::setSide(double side) {
+  // Designed 80 points wide: a 60-point picture over a 20-point caption.
+  const double k = side / 80;
+  resize(QSizeF(side, side).toSize());
+  button_->setGeometry(QRectF(10 * k, 0, 60 * k, 60 * k).toRect());
+  label_->setGeometry(QRectF(0, 60 * k, 80 * k, 20 * k).toRect());
 }
 
 void CicleButtonView::setTitle(const QString &title) {

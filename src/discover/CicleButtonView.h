@@ -23,6 +23,8 @@ class CicleButtonView : public QWidget {
   QLabel *titleLabel() const { return label_; }
 
   void buttonPressed();
+  // Sizes the button to side × side points, picture and caption with it.
+  void setSide(double side);
 
  private:
   explicit CicleButtonView(QWidget *parent);

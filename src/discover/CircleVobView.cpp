@@ -93,6 +93,25 @@ void CircleVobView::setCenter(const QPointF &center) {
   move(frame_.topLeft().toPoint());
 }
 
+void CircleVobView::setFrame(const QRectF &frame) {
+  if (frame.width() <= 0) return;
+  const double scale = frame_.width() > 0 ? frame.width() / frame_.width() : 1;
+  frame_ = frame;
+  setGeometry(frame.toRect());
+  circleView_->setGeometry(0, 0, width(), height());
+  mRadius_ = int(frame.width() / 2);
+  if (scale == 1) return;
+  subViewSize_ *= scale;
+  for (CicleButtonView *b : btnArray_) b->setSide(subViewSize_.width());
+  layoutBtn();
+  if (buttonCenter_) {
+    QRectF centreFrame(0, 0, frame.width() / 3, frame.height() / 3);
+    centreFrame.moveCenter(QPointF(frame.width() / 2, frame.height() / 2));
+    buttonCenter_->setGeometry(centreFrame.toRect());
+    buttonCenter_->setCornerRadius(centreFrame.width() / 2);
+  }
+}
+
 void CircleVobView::addSubViewWithSubView(const QList<QImage> &images, const QStringList &titles, const QSizeF &size,
                                           const QImage &centerImage) {
   subViewSize_ = size;

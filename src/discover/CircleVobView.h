@@ -42,6 +42,9 @@ class CircleVobView : public QWidget, public CicleButtonViewDelegate {
   // The frame in points and its centre (moves the menu).
   QRectF frame() const { return frame_; }
   void setCenter(const QPointF &center);
+  // Moves and sizes the menu: the disc, its ring and the centre button
+  // scale with the frame's width, and the ring keeps its turn.
+  void setFrame(const QRectF &frame);
 
   QWidget *circleView() const { return circleView_; }
   QList<CicleButtonView *> btnArray() const { return btnArray_; }

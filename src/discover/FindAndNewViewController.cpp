@@ -3,6 +3,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
+#include <algorithm>
 
 #include "ApiHttpClient.h"
 #include "AppDelegateAccess.h"
@@ -108,22 +109,18 @@ void FindAndNewViewController::buildPage() {
       QIcon(QPixmap::fromImage(ui::Image::named(QStringLiteral("sanheng")))), ui::BarButtonItem::Style::Plain,
       [this]() { zoneButtonPressed(); }, this));
 
-  const QSizeF screen(ui::Screen::width(), ui::Screen::height());
-  QLabel *background = imageLabel("beijin", root);
-  background->setGeometry(0, 0, int(screen.width()), int(screen.height()));
+  background_ = imageLabel("beijin", root);
 
   i_ = imageLabel("wenzi", root);
   setAlpha(i_, 0);
   i1_ = imageLabel("jun", root);
-  i1_->setGeometry(FitScreen::frame(-300, 55, 222, 23));
   setAlpha(i1_, 0);
   i2_ = imageLabel("junzi", root);
-  i2_->setGeometry(FitScreen::frame(384, 85, 224, 23));
   setAlpha(i2_, 0);
+  placeBanners(0, 0);
 
   circle_ = CircleVobView::initWithFrame(FitScreen::frameFromIphone5Frame(QRectF(10, 114, 300, 300)), QImage(), root);
   circle_->setDelegate(this);
-  circle_->setCenter(QPointF(screen.width() / 2, screen.height() / 2 - FitScreen::floatFromIphone5Float(16)));
   QList<QImage> images;
   QStringList titles;
   for (int k = 0; k < 6; ++k) {
@@ -134,6 +131,40 @@ void FindAndNewViewController::buildPage() {
                                  ui::Image::named(QStringLiteral("xinzi")));
 }
 
+// The page's designed sizes are for a view 320 points wide.
+double FindAndNewViewController::ratio() { return view()->width() / ui::Screen::kDesignWidth; }
+
+QRect FindAndNewViewController::designFrame(double x, double y, double w, double h) {
+  const double r = ratio();
+  return QRectF(x * r, y * r, w * r, h * r).toRect();
+}
+
+// The banners slide in from the sides (slide 0 to 1) and on out the other
+// side (1 to 2); the title leaves upwards as much as they show.
+void FindAndNewViewController::placeBanners(double slide, double shown) {
+  const double shift = slide * ui::Screen::kDesignWidth;
+  i1_->setGeometry(designFrame(-300 + shift, 55, 222, 23));
+  i2_->setGeometry(designFrame(384 - shift, 85, 224, 23));
+  i_->setGeometry(designFrame(108, 10 - 50 * shown, 104, 34));
+}
+
+void FindAndNewViewController::viewDidLayoutSubviews() {
+  if (!circle_) return;
+  const QRect bounds = view()->rect();
+  background_->setGeometry(bounds);
+  // A slide under way places them at its next step.
+  if (!bannersSliding_) placeBanners(bannersShown_ ? 1 : 0, bannersShown_ ? 1 : 0);
+  // The ring fills the width as designed, or less where the view is short:
+  // it stays clear of the tab bar over the page's bottom.
+  const double r = ratio();
+  const double margin = 10 * r;
+  const int covered = (edgesForExtendedLayout() & EdgeBottom) ? ui::TabBar::kHeight : 0;
+  const double visible = bounds.height() - covered;
+  const double side = std::max(0.0, std::min(300 * r, visible - 2 * margin));
+  const double centreY = std::clamp((114 + 150) * r, side / 2 + margin, std::max(side / 2 + margin, visible - side / 2 - margin));
+  circle_->setFrame(QRectF(bounds.width() / 2.0 - side / 2, centreY - side / 2, side, side));
+}
+
 void FindAndNewViewController::viewWillAppear(bool animated) {
   BaseRootViewController::viewWillAppear(animated);
   if (LoginManager::sharedManager()->isLogin()) {
@@ -141,18 +172,24 @@ void FindAndNewViewController::viewWillAppear(bool animated) {
   }
   ui::StatusHud::hideStatus();
   if (i_) {
-    i2_->setGeometry(FitScreen::frame(384, 85, 224, 23));
-    i1_->setGeometry(FitScreen::frame(-300, 55, 222, 23));
-    const QRect from = FitScreen::frame(108, -30, 104, 34);
-    const QRect to = FitScreen::frame(108, 10, 104, 34);
-    i_->setGeometry(from);
+    bannersShown_ = false;
+    placeBanners(0, 0);
+    setAlpha(i1_, 0);
+    setAlpha(i2_, 0);
     setAlpha(i_, 0);
-    QPointer<QLabel> title(i_);
-    ui::ViewAnimator::animate(i_, 1.0, [title, from, to](double t) {
-      if (!title) return;
-      setAlpha(title, t);
-      title->setGeometry(from.translated(0, int((to.y() - from.y()) * t)));
-    });
+    // The title drops in from above.
+    QPointer<FindAndNewViewController> self(this);
+    bannersSliding_ = true;
+    ui::ViewAnimator::animate(
+        i_, 1.0,
+        [self](double t) {
+          if (!self) return;
+          setAlpha(self->i_, t);
+          self->i_->setGeometry(self->designFrame(108, -30 + 40 * t, 104, 34));
+        },
+        [self] {
+          if (self) self->bannersSliding_ = false;
+        });
   }
   lllllll();
 }
@@ -401,28 +438,27 @@ void FindAndNewViewController::otherButtonPressedWithTitle(const QString &title)
 void FindAndNewViewController::centerButtonPressed(QAbstractButton *button) {
   if (!button || !i_) return;
   button->setEnabled(false);
-  const int w = int(ui::Screen::width());
-  const bool showBanners = i1_->x() < 0;
-  const QRect title0 = i_->geometry(), a0 = i1_->geometry(), b0 = i2_->geometry();
-  const int titleShift = int(FitScreen::floatFromIphone5Float(50));
+  const bool showBanners = !bannersShown_;
+  bannersShown_ = showBanners;
+  bannersSliding_ = true;
   QPointer<QAbstractButton> guard(button);
-  QPointer<QLabel> i(i_), i1(i1_), i2(i2_);
+  QPointer<FindAndNewViewController> self(this);
+  // Each step is placed from the view's size then, so a resize meanwhile
+  // ends the slide at the new size.
   ui::ViewAnimator::animate(
       i_, 1.0,
-      [=](double t) {
-        if (!i || !i1 || !i2) return;
+      [self, showBanners](double t) {
+        if (!self) return;
         const double banner = showBanners ? t : 1 - t;
-        setAlpha(i1, banner);
-        setAlpha(i2, banner);
-        setAlpha(i, 1 - banner);
-        i->setGeometry(title0.translated(0, int((showBanners ? -titleShift : titleShift) * t)));
-        i1->setGeometry(a0.translated(int(w * t), 0));
-        i2->setGeometry(b0.translated(int(-w * t), 0));
+        setAlpha(self->i1_, banner);
+        setAlpha(self->i2_, banner);
+        setAlpha(self->i_, 1 - banner);
+        self->placeBanners(showBanners ? t : 1 + t, banner);
       },
-      [=]() {
-        if (!showBanners && i1 && i2) {
-          i1->setGeometry(i1->geometry().translated(-2 * w, 0));
-          i2->setGeometry(i2->geometry().translated(2 * w, 0));
+      [self, guard]() {
+        if (self) {
+          self->bannersSliding_ = false;
+          self->placeBanners(self->bannersShown_ ? 1 : 0, self->bannersShown_ ? 1 : 0);
         }
         if (guard) guard->setEnabled(true);
       });

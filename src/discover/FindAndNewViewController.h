@@ -92,6 +92,10 @@ class FindAndNewViewController : public BaseRootViewController,
   void finishForcedLogOff();
   void loadProvinces();
   void buildPage();
+  void viewDidLayoutSubviews() override;
+  void placeBanners(double slide, double shown);
+  double ratio();
+  QRect designFrame(double x, double y, double w, double h);
   void openLetters(bool thenPenPals);
   void pushScreen(ui::ViewController *vc, bool animated = true);
   void backToHub();
@@ -106,5 +110,8 @@ class FindAndNewViewController : public BaseRootViewController,
   QLabel *i_ = nullptr;
   QLabel *i1_ = nullptr;
   QLabel *i2_ = nullptr;
+  QLabel *background_ = nullptr;
+  bool bannersSliding_ = false;
+  bool bannersShown_ = false;
   bool forcedLogOffPending_ = false;
 };

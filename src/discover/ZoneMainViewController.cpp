@@ -11,6 +11,7 @@
 #include "PageOpener.h"
 #include "ProfileCompletionGate.h"
 #include "RoundImageButton.h"
+#include "Screen.h"
 #include "TabBarController.h"
 
 namespace {
@@ -37,14 +38,12 @@ void ZoneMainViewController::viewDidLoad() {
     const Entry &e = kEntries[i];
     const QRect frame = FitScreen::frameFromIphone5Frame(QRectF(e.x, 84, 64, 64)).toRect();
     auto *button = new RoundImageButton(root);
-    button->setGeometry(frame);
     button->setBackgroundImage(ui::Image::named(QString::fromUtf8(e.image), frame.size()));
     button->setTag(e.tag);
     connect(button, &QPushButton::clicked, this, [this, button]() { buttonAction(button); });
     buttons_[i] = button;
 
     auto *label = new QLabel(QString::fromUtf8(e.caption), root);
-    label->setGeometry(FitScreen::frameFromIphone5Frame(QRectF(e.x, 148, 64, 20)).toRect());
     label->setAlignment(Qt::AlignCenter);
     QFont f = label->font();
     f.setPixelSize(13);
@@ -53,6 +52,17 @@ void ZoneMainViewController::viewDidLoad() {
     pal.setColor(QPalette::WindowText, QColor(128, 128, 128));
     label->setPalette(pal);
     labels_[i] = label;
+  }
+}
+
+// Designed for a view 320 points wide; the entries spread with its width.
+void ZoneMainViewController::viewDidLayoutSubviews() {
+  if (!buttons_[0]) return;
+  const double r = view()->width() / ui::Screen::kDesignWidth;
+  for (int i = 0; i < 3; ++i) {
+    const double x = kEntries[i].x;
+    buttons_[i]->setGeometry(QRectF(x * r, 84 * r, 64 * r, 64 * r).toRect());
+    labels_[i]->setGeometry(QRectF(x * r, 148 * r, 64 * r, 20 * r).toRect());
   }
 }
 

@@ -19,6 +19,7 @@ class ZoneMainViewController : public BaseRootViewController {
   explicit ZoneMainViewController(QObject *parent = nullptr);
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void buttonAction(QAbstractButton *button);
 
   RoundImageButton *creditQueryButton() const { return buttons_[0]; }

@@ -53,7 +53,6 @@ MyInformationViewController::MyInformationViewController(QObject *parent) : Imag
 
 void MyInformationViewController::viewDidLoad() {
   ImageViewController::viewDidLoad();
-  view()->installEventFilter(this);
   QPointer<MyInformationViewController> self(this);
   NotificationCenter &center = NotificationCenter::defaultCenter();
   pagesMember_ = SessionStore::memberId();
@@ -122,23 +121,27 @@ void MyInformationViewController::initData() {
   signString_ = QString();
 }
 
-QRect MyInformationViewController::headerTableFrame() const {
-  return QRect(0, -20, qRound(ui::Screen::width()), qRound(MyInfoHeaderCell::cellHeight()));
+// The header starts under the status strip's 20 points, as high as the
+// page's width asks; the record fills the rest of the page.
+QRect MyInformationViewController::headerTableFrame() {
+  const int w = view()->width();
+  return QRect(0, -20, w, qRound(MyInfoHeaderCell::cellHeight(w)));
 }
 
-QRect MyInformationViewController::infoTableFrame() const {
+QRect MyInformationViewController::infoTableFrame() {
   const QRect header = headerTableFrame();
-  const double height = ui::Screen::height() - 20 - 10 - MyInfoHeaderCell::cellHeight();
-  return QRect(0, header.y() + header.height(), header.width(), qMax(0, qRound(height)));
+  const int top = header.y() + header.height();
+  return QRect(0, top, header.width(), qMax(0, view()->height() - 1 - top));
 }
 
-// The window's size is the member's: both lists follow it.
-bool MyInformationViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize) {
-    if (personalHeaderTable_) personalHeaderTable_->setGeometry(headerTableFrame());
-    if (personalTable_) personalTable_->setGeometry(infoTableFrame());
-  }
-  return ImageViewController::eventFilter(watched, event);
+// The window's size is the member's: both lists follow it, and their rows
+// are measured and filled again at a new width.
+void MyInformationViewController::viewDidLayoutSubviews() {
+  if (!personalHeaderTable_ || !personalTable_) return;
+  const int before = personalHeaderTable_->width();
+  personalHeaderTable_->setGeometry(headerTableFrame());
+  personalTable_->setGeometry(infoTableFrame());
+  if (personalHeaderTable_->width() != before) reloadTables();
 }
 
 ui::TableView *MyInformationViewController::personalHeaderTable() {
@@ -238,7 +241,7 @@ int MyInformationViewController::numberOfRowsInSection(ui::TableView *tableView,
 }
 
 double MyInformationViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &p) {
-  if (tableView == personalHeaderTable_) return MyInfoHeaderCell::cellHeight();
+  if (tableView == personalHeaderTable_) return MyInfoHeaderCell::cellHeight(tableView->width());
   return p.section == 0 ? PersonalShuoShuoCell::cellHeight() : PersonalInformationCell::cellHeight();
 }
 

@@ -79,11 +79,11 @@ class MyInformationViewController : public ImageViewController,
   void uploadAvatar(const QImage &picture);
 
  protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
+  void viewDidLayoutSubviews() override;
 
  private:
-  QRect headerTableFrame() const;
-  QRect infoTableFrame() const;
+  QRect headerTableFrame();
+  QRect infoTableFrame();
   void initData();
   void showRecord(const QVariantMap &record);
   void openBrowserOn(const QString &path);

@@ -45,7 +45,8 @@ class NavigationController : public ViewController {
   void loadView() override;
   void didCreateView() override;
   QList<ViewController *> visibleChildren() const override;
-  void layoutChildren() override;
+  void viewDidLayoutSubviews() override { layoutChildren(); }
+  void layoutChildren();
 
  private:
   void replaceStack(const QList<ViewController *> &next, bool animated);

@@ -18,6 +18,7 @@ class SplitViewController : public ViewController {
  protected:
   QList<ViewController *> visibleChildren() const override;
   void didCreateView() override;
+  void viewDidLayoutSubviews() override { showLast(); }
 
  private:
   void showLast();

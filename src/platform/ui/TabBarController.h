@@ -47,7 +47,8 @@ class TabBarController : public ViewController {
   void loadView() override;
   void didCreateView() override;
   QList<ViewController *> visibleChildren() const override;
-  void layoutChildren() override;
+  void viewDidLayoutSubviews() override { layoutChildren(); }
+  void layoutChildren();
 
  private:
   QList<QPointer<ViewController>> vcs_;

@@ -1,6 +1,8 @@
 #include "Responder.h"
 #include "ViewController.h"
 
+#include <QEvent>
+
 #include "Application.h"
 #include "Log.h"
 #include "NavigationController.h"
@@ -33,9 +35,23 @@ struct ViewController::Impl {
   int pending = 0;  // 1 appearing, 2 disappearing
   bool pendingAnimated = false;
   QPointer<OverlayHud> hud;
+  QSize laidOutSize;  // the view's size when it was last laid out
 };
 
 namespace {
+// Calls back on every resize of the widget it watches.
+class ResizeWatcher : public QObject {
+ public:
+  ResizeWatcher(QWidget *view, std::function<void()> onResize) : QObject(view), onResize_(std::move(onResize)) {}
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() == QEvent::Resize) onResize_();
+    return false;
+  }
+
+ private:
+  std::function<void()> onResize_;
+};
+
 // The outermost container of vc: the one whose view the window or a
 // presentation holds.
 ViewController *outermost(ViewController *vc) {
@@ -75,6 +91,13 @@ QWidget *ViewController::view() {
     if (d->view) d->view->setProperty(kNextResponderProperty, QVariant::fromValue(QPointer<QObject>(this)));
     didCreateView();
     viewDidLoad();
+    if (QWidget *v = d->view) {
+      QPointer<ViewController> self(this);
+      v->installEventFilter(new ResizeWatcher(v, [self] {
+        if (self) self->layoutView();
+      }));
+      layoutView();
+    }
   }
   return d->view;
 }
@@ -100,6 +123,31 @@ void ViewController::viewWillAppear(bool) {}
 void ViewController::viewDidAppear(bool) {}
 void ViewController::viewWillDisappear(bool) {}
 void ViewController::viewDidDisappear(bool) {}
+void ViewController::layoutView() {
+  if (!d->view) return;
+  viewDidLayoutSubviews();
+  if (d->laidOutSize.isValid()) d->laidOutSize = d->view->size();
+}
+
+// A page that places nothing itself: once it has shown, what spanned the
+// view's width keeps spanning it, and what reached down to its bottom keeps
+// reaching it (a tall part grows, a short one, such as a bar, moves with
+// the edge). Before, its container is still giving it its first size.
+void ViewController::viewDidLayoutSubviews() {
+  const QSize was = d->laidOutSize, now = d->view->size();
+  if (!was.isValid() || was == now) return;
+  for (QObject *o : d->view->children()) {
+    auto *w = qobject_cast<QWidget *>(o);
+    if (!w || w->isWindow()) continue;
+    QRect r = w->geometry();
+    if (r.x() == 0 && r.width() == was.width()) r.setWidth(now.width());
+    if (r.bottom() + 1 == was.height() && r.top() >= 0) {
+      if (r.height() * 2 >= was.height()) r.setBottom(now.height() - 1);
+      else r.moveBottom(now.height() - 1);
+    }
+    if (r != w->geometry()) w->setGeometry(r);
+  }
+}
 
 QString ViewController::title() const { return d->title; }
 void ViewController::setTitle(const QString &title) {
@@ -261,6 +309,8 @@ void ViewController::endAppearanceTransition() {
   const int p = d->pending;
   if (p == 0) return;
   d->pending = 0;
+  // The size the page first showed at is where following a resize starts.
+  if (p == 1 && d->view && !d->laidOutSize.isValid()) d->laidOutSize = d->view->size();
   if (p == 1)
     viewDidAppear(d->pendingAnimated);
   else

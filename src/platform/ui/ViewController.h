@@ -39,6 +39,12 @@ class ViewController : public QObject {
   virtual void viewDidAppear(bool animated);
   virtual void viewWillDisappear(bool animated);
   virtual void viewDidDisappear(bool animated);
+  // Places the page's parts from its view's current size (never from
+  // ui::Screen): called once after viewDidLoad() and on every resize of the
+  // view. A page under another gets its resize when it shows again. By
+  // default, parts that spanned the view's width or reached its bottom
+  // follow those edges.
+  virtual void viewDidLayoutSubviews();
 
   QString title() const;
   void setTitle(const QString &title);
@@ -116,12 +122,12 @@ class ViewController : public QObject {
   // Runs change; when the shown child goes from `from` to `to` while this
   // controller is on screen, the two get their appearance calls around it.
   void switchShownChild(ViewController *from, ViewController *to, bool animated, const std::function<void()> &change);
-  // The root of a container: a screen-sized widget holding bar; every
-  // resize of it calls layoutChildren().
+  // The root of a container: a screen-sized widget holding bar.
   void loadContainerView(QWidget *bar);
-  virtual void layoutChildren();
 
  private:
+  void layoutView();
+
   struct Impl;
   std::unique_ptr<Impl> d;
   friend class NavigationController;

@@ -1,25 +1,9 @@
 // What the container controllers share: taking children in, letting them go,
 // and handing appearance from one shown child to the next.
-#include <QEvent>
-
 #include "Screen.h"
 #include "ViewController.h"
 
 namespace ui {
-namespace {
-// Calls back on every resize of the widget it watches.
-class ResizeWatcher : public QObject {
- public:
-  ResizeWatcher(QObject *parent, std::function<void()> onResize) : QObject(parent), onResize_(std::move(onResize)) {}
-  bool eventFilter(QObject *watched, QEvent *event) override {
-    if (event->type() == QEvent::Resize) onResize_();
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  std::function<void()> onResize_;
-};
-}  // namespace
 
 QList<ViewController *> ViewController::liveControllers(const QList<QPointer<ViewController>> &list) {
   QList<ViewController *> out;
@@ -74,10 +58,7 @@ void ViewController::loadContainerView(QWidget *bar) {
   auto *container = new QWidget;
   container->resize(Screen::size().toSize());
   bar->setParent(container);
-  container->installEventFilter(new ResizeWatcher(container, [this] { layoutChildren(); }));
   setView(container);
 }
-
-void ViewController::layoutChildren() {}
 
 }  // namespace ui

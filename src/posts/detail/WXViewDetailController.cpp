@@ -17,7 +17,6 @@
 #include "ProfileCompletionGate.h"
 #include "PullRefresh.h"
 #include "ReportRequest.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "StatusHud.h"
 #include "StatusPostItem.h"
@@ -253,20 +252,24 @@ void WXViewDetailController::buildPost() {
 
 double WXViewDetailController::textWidth(double screenWidth) { return screenWidth - (screenWidth - 240) / 4 - 10; }
 
-void WXViewDetailController::loadTextData() {
+void WXViewDetailController::loadTextData(bool keepFolds) {
   // Each layout gets bodies of its own: the worker cuts the like names of
   // the bodies it measures.
   QList<WFMessageBodyPtr> bodies;
   for (const WFMessageBodyPtr &b : contentDataSource_) bodies << std::make_shared<WFMessageBody>(*b);
+  QList<bool> folds;
+  if (keepFolds)
+    for (const YMTextData &d : tableDataSource_) folds << d.foldOrNot;
   const quint64 serial = ++layoutSerial_;
   layoutPending_ = true;
+  const double w = textWidth(view()->width());
   QPointer<WXViewDetailController> self(this);
-  Dispatch::globalAsync([self, bodies, serial] {
+  Dispatch::globalAsync([self, bodies, serial, w, folds] {
     QElapsedTimer timer;
     timer.start();
-    const double w = textWidth(ui::Screen::width());
     QList<YMTextData> local;
     for (const WFMessageBodyPtr &b : bodies) local << StatusPostPages::layout(b, w, w - 40);
+    for (qsizetype i = 0; i < folds.size() && i < local.size(); ++i) local[i].foldOrNot = folds[i];
     Log::line(QStringLiteral("cost time = %1").arg(timer.nsecsElapsed() / 1e9, 0, 'f', 6));
     Dispatch::mainAsync([self, local, serial] {
       if (!self || serial != self->layoutSerial_) return;
@@ -277,6 +280,17 @@ void WXViewDetailController::loadTextData() {
       if (self->mainTable_) self->mainTable_->reloadData();
     });
   });
+}
+
+// The page follows the window: the post is measured again at a new width,
+// so what keeps to the row's right edge (删除, the "…" menu) stays in sight.
+void WXViewDetailController::viewDidLayoutSubviews() {
+  const QRect bounds = view()->rect();
+  if (backgroundView_) backgroundView_->setGeometry(bounds);
+  if (!mainTable_) return;
+  const int before = mainTable_->width();
+  mainTable_->setGeometry(bounds);
+  if (mainTable_->width() != before && !contentDataSource_.isEmpty()) loadTextData(true);
 }
 
 ui::ViewController *WXViewDetailController::gatePresenter() { return StatusPostPages::gatePresenter(this); }

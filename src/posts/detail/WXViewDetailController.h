@@ -123,13 +123,17 @@ class WXViewDetailController : public BaseRootViewController,
   static QRect reportRestFrame();
   static QRect reportShownFrame();
 
+ protected:
+  void viewDidLayoutSubviews() override;
+
  private:
   explicit WXViewDetailController(QObject *parent = nullptr);
   void sendPost(bool first);
   void handlePost(bool first, const QVariant &reply, bool ok);
   void buildPost();
-  // Lays out the post on a worker thread; the table takes it on the main thread.
-  void loadTextData();
+  // Lays out the post on a worker thread for the page's width; the table
+  // takes it on the main thread. keepFolds: the rows keep their fold.
+  void loadTextData(bool keepFolds = false);
   void initTableview();
   bool isOwn(const QVariant &id) const;
   // The row takes its body again, its like line or comments measured anew.

@@ -51,12 +51,12 @@ void WXViewDetailController::relayoutFavour() {
   YMTextData &y = tableDataSource_[0];
   y.setMessageBody(y.messageBody());
   y.attributedDataFavour.clear();
-  y.favourHeight = y.calculateFavourHeightWithWidth(textWidth(ui::Screen::width()) - 40);
+  y.favourHeight = y.calculateFavourHeightWithWidth(textWidth(view()->width()) - 40);
 }
 
 void WXViewDetailController::relayoutReplies(int row) {
   if (row < 0 || row >= tableDataSource_.size()) return;
-  StatusPostPages::relayoutReplies(tableDataSource_[row], textWidth(ui::Screen::width()));
+  StatusPostPages::relayoutReplies(tableDataSource_[row], textWidth(view()->width()));
 }
 
 void WXViewDetailController::tellOpener() {

@@ -32,8 +32,10 @@ MyInfoHeaderCell *MyInfoHeaderCell::initWithStyle(CellStyle style, const QString
   return new MyInfoHeaderCell(style, reuseIdentifier);
 }
 
-double MyInfoHeaderCell::cellHeight() {
-  const double s = PersonalCellKit::k();
+double MyInfoHeaderCell::cellHeight() { return cellHeight(ui::Screen::width()); }
+
+double MyInfoHeaderCell::cellHeight(double width) {
+  const double s = width / 320.0;
   return 80 * s + 84 + 15 + 14 * s + 5 + 10 * s + 10 + 25 * s + 40;
 }
 
@@ -59,9 +61,11 @@ void MyInfoHeaderCell::addSubviews() {
 
 void MyInfoHeaderCell::setPersonalDic(const QVariantMap &record) {
   personalDic_ = record;
-  const double s = PersonalCellKit::k();
+  // A cell not laid out yet takes the screen's width.
+  const double W = laidOutWidth_ > 0 ? laidOutWidth_ : ui::Screen::width();
+  const double s = W / 320.0;
   // Sized first: the pictures are drawn for the frames they get.
-  backImgView_->resize(qRound(ui::Screen::width()), qRound(cellHeight()));
+  backImgView_->resize(qRound(W), qRound(cellHeight(W)));
   settingBtn_->resize(qRound(20 * s), qRound(20 * s));
   iconButton_->resize(qRound(80 * s), qRound(80 * s));
   // The avatar is the signed-in member's, whatever record is shown.
@@ -75,13 +79,22 @@ void MyInfoHeaderCell::setPersonalDic(const QVariantMap &record) {
   numberLabel_->setText(QStringLiteral("ID:") + Value::text(record.value(QStringLiteral("SUID"))));
   const QVariant qm = record.value(QStringLiteral("qm"));
   signLabel_->setText(Value::isNull(qm) || Value::isMissing(qm) ? kNoSignature : Value::text(qm));
-  setFrames();
+  setFrames(W);
 }
 
-void MyInfoHeaderCell::setFrames() {
-  const double s = PersonalCellKit::k();
-  const double W = ui::Screen::width();
-  backImgView_->setGeometry(0, 0, qRound(W), qRound(cellHeight()));
+void MyInfoHeaderCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  laidOutWidth_ = width();
+  setFrames(laidOutWidth_);
+}
+
+void MyInfoHeaderCell::setFrames(double W) {
+  const double s = W / 320.0;
+  iconButton_->setCornerRadius(40 * s);
+  nameLabel_->setFont(PersonalCellKit::font(14 * s));
+  numberLabel_->setFont(PersonalCellKit::font(12 * s));
+  signLabel_->setFont(PersonalCellKit::font(10 * s));
+  backImgView_->setGeometry(0, 0, qRound(W), qRound(cellHeight(W)));
   settingBtn_->setGeometry(qRound(W - 20 * s - 10), 25, qRound(20 * s), qRound(20 * s));
   iconButton_->setGeometry(qRound(W / 2 - 40 * s), 84, qRound(80 * s), qRound(80 * s));
   const int avatarBottom = 84 + iconButton_->height();

@@ -34,6 +34,8 @@ class MyInfoHeaderCell : public ui::TableViewCell {
   static MyInfoHeaderCell *initWithStyle(CellStyle style, const QString &reuseIdentifier);
   // 129k + 154: 283 at 320 points; also the header table's height.
   static double cellHeight();
+  // The same for a header `width` points wide.
+  static double cellHeight(double width);
 
   QVariantMap personalDic() const { return personalDic_; }
   // Fills and lays out the header. The avatar is always the own member's.
@@ -53,11 +55,16 @@ class MyInfoHeaderCell : public ui::TableViewCell {
   void signTapped();
   void settingBtnPressed();
 
+ protected:
+  void layoutSubviews() override;
+
  private:
   void addSubviews();
-  void setFrames();
+  // Places every part for a header W points wide.
+  void setFrames(double W);
 
   QVariantMap personalDic_;
+  double laidOutWidth_ = 0;
   MyInfoHeaderCellDelegate *delegate_ = nullptr;
   ui::ImageView *backImgView_ = nullptr;
   PersonalCellKit::PictureButton *settingBtn_ = nullptr;
