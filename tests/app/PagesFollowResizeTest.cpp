@@ -17,8 +17,11 @@
 #include "FindAndNewViewController.h"
 #include "ListInSight.h"
 #include "LoginManager.h"
+#include <QScrollArea>
+
 #include "MyInfoHeaderCell.h"
 #include "MyInformationViewController.h"
+#include "PersonalShuoShuoCell.h"
 #include "NavigationController.h"
 #include "OperationQueue.h"
 #include "RoundImageButton.h"
@@ -274,6 +277,11 @@ TEST_F(PagesFollowResizeTest, MeHeaderAndMessagesFollowAResizeMadeOnAnotherTab) 
     EXPECT_GE(inWindow(header->settingBtn()).right(), size.width() - 40) << "the settings button keeps to the right";
     EXPECT_NEAR(inWindow(header->iconButton()).center().x(), size.width() / 2.0, 1.0);
     EXPECT_EQ(header->nameLabel()->width(), size.width());
+    // The row of own posts' thumbnails spans the window too.
+    const QList<PersonalShuoShuoCell *> rows = me->view()->findChildren<PersonalShuoShuoCell *>();
+    ASSERT_FALSE(rows.isEmpty());
+    for (PersonalShuoShuoCell *row : rows)
+      if (row->isVisible()) EXPECT_EQ(row->scrollView()->width(), size.width());
 
     delegate->tabBarVC()->tapTab(AppDelegate::NewsTab);
     settle();

@@ -92,6 +92,12 @@ void PersonalShuoShuoCell::setShuoShuoArr(const QVariantList &posts) {
   scrollView_->horizontalScrollBar()->setValue(0);
 }
 
+// The row spans the cell at any window width, not the screen's at creation.
+void PersonalShuoShuoCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  scrollView_->setGeometry(0, 0, width(), qRound(cellHeight()));
+}
+
 void PersonalShuoShuoCell::tilePressed(int tag) {
   if (!delegate_) return;
   if (tileWithTag(tag) == moreTile()) return delegate_->seeAllShuoShuoButtonPressed();

@@ -51,6 +51,9 @@ class PersonalShuoShuoCell : public ui::TableViewCell {
   // A tile's tap, as the tile makes it.
   void tilePressed(int tag);
 
+ protected:
+  void layoutSubviews() override;
+
  private:
   QRect slotFrame(int slot) const;
 
