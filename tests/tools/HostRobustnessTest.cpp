@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -141,6 +143,56 @@ TEST_F(HostRobustness, OneClientsSlowRequestsLeaveAMembersRequestAnswered) {
     ASSERT_TRUE(res) << httplib::to_string(res.error());
     EXPECT_EQ(res->status, 200);
   }
+}
+
+// A head has a deadline and a size of its own: one trickled a header line
+// every half second is answered 408 and closed (4 s after it began), one
+// over 32 KB is answered 431 at once; neither reaches a route.
+TEST_F(HostRobustness, AHeadThatNeverEndsOrGrowsTooLongIsAnsweredAndClosed) {
+  struct Case {
+    const char *name;
+    std::string head;
+    bool trickled;
+    const char *status;
+  };
+  std::string longHead = "GET " + kRobustnessPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  while (longHead.size() < 40 * 1024) longHead += "X-Long: " + std::string(1000, 'x') + "\r\n";
+  const Case cases[] = {
+      {"trickled", "GET " + kRobustnessPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n", true, "HTTP/1.1 408"},
+      {"too long", longHead, false, "HTTP/1.1 431"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = idleConnection();
+    ASSERT_GE(fd, 0);
+    ::send(fd, c.head.data(), c.head.size(), MSG_NOSIGNAL);
+    std::atomic<bool> closed{false};
+    std::thread trickle([&] {
+      while (c.trickled && !closed) {
+        ::send(fd, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL | MSG_DONTWAIT);
+        for (int i = 0; i < 50 && !closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+    // Until the host closes it; before, a trickled head was read for ever.
+    timeval wait{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string answer;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, size_t(n));
+    // Closed by the host (a reset when bytes it did not read were left), not timed out here.
+    const bool hostClosed = n == 0 || errno == ECONNRESET;
+    closed = true;
+    trickle.join();
+    ::close(fd);
+    EXPECT_TRUE(hostClosed) << std::strerror(errno);
+    EXPECT_EQ(answer.substr(0, 12), c.status) << answer;
+  }
+  // The host serves on as before.
+  auto member = client(5);
+  auto res = member.Post(kRobustnessPath, httplib::Params{});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
 }
 
 // The streaming routes and a body for each, as the app would send it.

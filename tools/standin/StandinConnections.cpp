@@ -251,12 +251,13 @@ bool StandinConnections::takeArrivals() {
 }
 
 void StandinConnections::park(Arrival arrival) {
-  Share &share = shares_[arrival.address];
-  while (share.waiting >= kWaitingPerAddress && !share.order.empty()) {
-    const uint64_t oldest = share.order.front();
-    share.order.pop_front();
+  for (Share *full = &shares_[arrival.address]; full->waiting >= kWaitingPerAddress && !full->order.empty();) {
+    const uint64_t oldest = full->order.front();
+    full->order.pop_front();
     if (waiting_.count(oldest)) drop(oldest, nullptr);
+    full = &shares_[arrival.address];  // dropping may have settled the entry
   }
+  Share &share = shares_[arrival.address];
   const uint64_t id = ++lastId_;
   Waiting &w = waiting_[id];
   w.fd = arrival.fd;
@@ -266,8 +267,11 @@ void StandinConnections::park(Arrival arrival) {
   w.served = arrival.served;
   w.address = arrival.address;
   ++share.waiting;
-  // Those that went their way are forgotten from the front.
+  // Those that went their way are forgotten, from the front as they go, and
+  // all at once should one that waits long for a worker stay in front.
   while (!share.order.empty() && !waiting_.count(share.order.front())) share.order.pop_front();
+  if (share.order.size() > 2 * kWaitingPerAddress)
+    std::erase_if(share.order, [this](uint64_t gone) { return !waiting_.count(gone); });
   share.order.push_back(id);
   unfinished_.push_back(id);
   if (!w.heard) unheard_.push_back(id);
