@@ -14,6 +14,8 @@ class StandinConnections;
 
 class StandinHttp : private httplib::Server {
  public:
+  StandinHttp();
+
   using httplib::Server::Get;
   using httplib::Server::Options;
   using httplib::Server::set_logger;
@@ -27,8 +29,6 @@ class StandinHttp : private httplib::Server {
   StandinHttp &Patch(const std::string &pattern, HandlerWithContentReader handler);
   StandinHttp &Delete(const std::string &pattern, Handler handler);
   StandinHttp &Delete(const std::string &pattern, HandlerWithContentReader handler);
-
- StandinHttp();
 
  private:
   // A connection waits for each request head without a worker (StandinConnections).
