@@ -1,5 +1,7 @@
 // What frames nobody should send cost: the messaging host's resident memory
 // after a run of wrong sign-ins from one socket, each naming a new account;
+// the work of one wrong sign-in on the host's failure tables when a
+// stranger's sockets have filled them;
 // the app's CPU and memory for one message's receipt repeated by its host;
 // and how many of a member's forged host commands reach the app it names.
 // Counters: rss_grown_mb (resident memory after less before, after
@@ -28,8 +30,10 @@
 #include "ImChatListener.h"
 #include "ImChatService.h"
 #include "ImClient.h"
+#include "ImHub.h"
 #include "ImSeedSession.h"
 #include "Preferences.h"
+#include "SignInFailures.h"
 #include "Standin.h"
 
 namespace {
@@ -92,6 +96,35 @@ void BM_HostWrongSignIns(benchmark::State &state) {
     state.counters["answered"] = double(stranger.replies);
     state.counters["rss_grown_mb"] = hostileRssMb() - before;
   }
+}
+
+// One wrong sign-in's work on the host's two failure tables (expire, then
+// locked and record on each), both full: from a socket already counted
+// (argument 0: refused as too many) or a new one each time (1: it makes room).
+void BM_WrongSignInFullTables(benchmark::State &state) {
+  const bool fresh = state.range(0) != 0;
+  constexpr int kKeys = ImHub::kMaxFailureKeys;
+  SignInFailures sockets(ImHub::kMaxFailedSignIns, ImHub::kFailedSignInWindowSeconds, kKeys);
+  SignInFailures sources(ImHub::kMaxFailedSignInsPerSource, ImHub::kFailedSignInWindowSeconds, kKeys);
+  for (int i = 0; i < kKeys; ++i)
+    for (int times = 0; times < ImHub::kMaxFailedSignIns; ++times) {
+      sockets.record(QStringLiteral("s%1").arg(i), 1);
+      sources.record(QStringLiteral("a%1").arg(i), 1);
+    }
+  qint64 n = 0;
+  double now = 2;
+  for (auto _ : state) {
+    const QString key = fresh ? QStringLiteral("new%1").arg(n) : QStringLiteral("s0");
+    const QString source = fresh ? QStringLiteral("newa%1").arg(n) : QStringLiteral("a0");
+    ++n;
+    now += 1e-6;
+    sockets.expire(now);
+    sources.expire(now);
+    benchmark::DoNotOptimize(sockets.locked(key, now) || sources.locked(source, now));
+    sockets.record(key, now);
+    sources.record(source, now);
+  }
+  state.counters["keys"] = sockets.size() + sources.size();
 }
 
 // A host that signs anyone in, takes every message, answers every request and
@@ -220,6 +253,7 @@ void BM_ForgedHostCommands(benchmark::State &state) {
 }  // namespace
 
 BENCHMARK(BM_HostWrongSignIns)->Arg(benchSize(1000000, 200))->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WrongSignInFullTables)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppRepeatedReceipt)->Arg(benchSize(200000, 100))->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForgedHostCommands)->Arg(benchSize(2000, 20))->Arg(benchSize(10000, 50))->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -9,11 +9,15 @@
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <chrono>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "Standin.h"
 #include "StandinPicture.h"
@@ -36,9 +40,17 @@ class HostRobustness : public ::testing::Test {
   static QJsonObject json(const httplib::Result &res) {
     return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object() : QJsonObject();
   }
-  // A connection that says nothing, as a stalled or hostile peer would.
-  int idleConnection() const {
+  // A connection that says nothing, as a stalled or hostile peer would, from
+  // the given address of the loopback network.
+  int idleConnection(const char *from = "127.0.0.1") const {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in own{};
+    own.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &own.sin_addr);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&own), sizeof own) != 0) {
+      ::close(fd);
+      return -1;
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(standin->httpPort());
@@ -83,6 +95,104 @@ TEST_F(HostRobustness, ABurstOfAHundredRequestsLosesNone) {
   }
   for (std::thread &t : burst) t.join();
   EXPECT_EQ(answered.load(), 100);
+}
+
+// One client keeps more connections than the host has workers, each sending
+// its request a little at a time (a header line, or a body byte, every half
+// second: never long enough apart for a read to time out). A member's request
+// beside them is answered at once: a head that never ends holds no worker,
+// and one address holds only its share of them, whatever its requests do.
+TEST_F(HostRobustness, OneClientsSlowRequestsLeaveAMembersRequestAnswered) {
+  constexpr int kSlowConnections = 300;  // more than the host's 256 workers
+  struct Case {
+    const char *name;
+    const char *from;
+    std::string start;
+    std::string trickle;
+  };
+  const Case cases[] = {
+      {"heads that never end, from the member's own address", "127.0.0.1",
+       "GET " + kRobustnessPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n", "X-Slow: 1\r\n"},
+      {"bodies that never end, from another address", "127.0.0.2",
+       "POST " + kRobustnessPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+       "Content-Length: 100000\r\n\r\nname=",
+       "A"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> slow;
+    for (int i = 0; i < kSlowConnections; ++i) {
+      const int fd = idleConnection(c.from);
+      ASSERT_GE(fd, 0) << "connection " << i;
+      slow.push_back(fd);
+      ::send(fd, c.start.data(), c.start.size(), MSG_NOSIGNAL);
+    }
+    std::atomic<bool> answered{false};
+    std::thread trickle([&] {
+      while (!answered) {
+        for (int fd : slow) ::send(fd, c.trickle.data(), c.trickle.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        for (int i = 0; i < 50 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+    // Before, this waited until the client gave up, however long that was.
+    auto member = client(5);
+    auto res = member.Post(kRobustnessPath, httplib::Params{});
+    answered = true;
+    trickle.join();
+    for (int fd : slow) ::close(fd);
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 200);
+  }
+}
+
+// A head has a deadline and a size of its own: one trickled a header line
+// every half second is answered 408 and closed (4 s after it began), one
+// over 32 KB is answered 431 at once; neither reaches a route.
+TEST_F(HostRobustness, AHeadThatNeverEndsOrGrowsTooLongIsAnsweredAndClosed) {
+  struct Case {
+    const char *name;
+    std::string head;
+    bool trickled;
+    const char *status;
+  };
+  std::string longHead = "GET " + kRobustnessPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  while (longHead.size() < 40 * 1024) longHead += "X-Long: " + std::string(1000, 'x') + "\r\n";
+  const Case cases[] = {
+      {"trickled", "GET " + kRobustnessPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n", true, "HTTP/1.1 408"},
+      {"too long", longHead, false, "HTTP/1.1 431"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = idleConnection();
+    ASSERT_GE(fd, 0);
+    ::send(fd, c.head.data(), c.head.size(), MSG_NOSIGNAL);
+    std::atomic<bool> closed{false};
+    std::thread trickle([&] {
+      while (c.trickled && !closed) {
+        ::send(fd, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL | MSG_DONTWAIT);
+        for (int i = 0; i < 50 && !closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+    // Until the host closes it; before, a trickled head was read for ever.
+    timeval wait{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string answer;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, size_t(n));
+    // Closed by the host (a reset when bytes it did not read were left), not timed out here.
+    const bool hostClosed = n == 0 || errno == ECONNRESET;
+    closed = true;
+    trickle.join();
+    ::close(fd);
+    EXPECT_TRUE(hostClosed) << std::strerror(errno);
+    EXPECT_EQ(answer.substr(0, 12), c.status) << answer;
+  }
+  // The host serves on as before.
+  auto member = client(5);
+  auto res = member.Post(kRobustnessPath, httplib::Params{});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
 }
 
 // The streaming routes and a body for each, as the app would send it.

@@ -2,11 +2,15 @@
 // Wrong sign-ins by where they came from (a socket, an address), never by the
 // account they named: a stranger's guesses slow down only himself. Each key
 // keeps at most `limit` times; times older than the window go on their own
-// (a sweep at most every tenth of the window), and the table holds at most
-// `maxKeys` keys, the one whose last failure is oldest going first.
+// (a sweep at most every tenth of the window, whatever the size), and the
+// table holds at most `maxKeys` keys, the one whose last failure is oldest
+// going first. Keys are kept in the order of their last failure, so a full
+// table makes room and a sweep ends without looking at the live keys: a
+// refused sign-in costs a lookup.
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <list>
 
 class SignInFailures {
  public:
@@ -15,17 +19,25 @@ class SignInFailures {
   // `limit` failures of the key within the window.
   bool locked(const QString &key, double now);
   void record(const QString &key, double now);
-  void forget(const QString &key) { times_.remove(key); }
+  void forget(const QString &key);
   // Drops what the window has left behind (at most every tenth of it).
   void expire(double now) { sweep(now); }
-  int size() const { return int(times_.size()); }
+  int size() const { return int(keys_.size()); }
+  // Keys looked at by sweeps and to make room, all told (what the calls cost).
+  qint64 visited() const { return visited_; }
 
  private:
+  struct Entry {
+    QList<double> times;
+    std::list<QString>::iterator order;
+  };
   void sweep(double now);
-  void prune(const QString &key, double now);
+  void remove(QHash<QString, Entry>::iterator it);
   int limit_;
   double window_;
   int maxKeys_;
   double nextSweep_ = 0;
-  QHash<QString, QList<double>> times_;
+  qint64 visited_ = 0;
+  QHash<QString, Entry> keys_;
+  std::list<QString> order_;  // oldest last failure first
 };

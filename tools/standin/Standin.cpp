@@ -5,7 +5,6 @@
 #include "ImHub.h"
 #include "Routes.h"
 #include "StandinStore.h"
-#include "StandinWorkers.h"
 #include <QUrl>
 #include <httplib.h>
 #include <memory>
@@ -14,17 +13,17 @@
 namespace {
 // Pending connections the kernel keeps for the host (the library asks for 5).
 constexpr int kListenBacklog = 512;
-// A kept-alive connection waits this long for its next request, holding a worker.
+// A kept-alive connection waits this long for its next request (without a worker).
 constexpr time_t kKeepAliveSeconds = 2;
 constexpr size_t kKeepAliveRequests = 100;
-// Longest wait for the next piece of a request or for the peer to take the reply.
+// Longest wait for the next piece of a body or for the peer to take the reply
+// (a head has a deadline of its own: StandinConnections).
 constexpr time_t kReadTimeoutSeconds = 5;
 constexpr time_t kWriteTimeoutSeconds = 5;
 // No body is held beyond the largest cap of any route (the uploads').
 constexpr size_t kMaxHeldBodyBytes = 64u * 1024 * 1024;
 
 void tuneHttpServer(httplib::Server &http, const std::shared_ptr<int> &listenSocket) {
-  http.new_task_queue = [] { return new StandinWorkers(); };
   http.set_keep_alive_timeout(kKeepAliveSeconds);
   http.set_keep_alive_max_count(kKeepAliveRequests);
   http.set_read_timeout(kReadTimeoutSeconds, 0);

@@ -2,6 +2,7 @@
 
 #include "FormBody.h"
 #include "RouteKit.h"
+#include "StandinConnections.h"
 #include "WholeBody.h"
 
 namespace {
@@ -30,6 +31,31 @@ httplib::Server::HandlerWithContentReader withoutBodyAtOnce(httplib::Server::Han
   };
 }
 }  // namespace
+
+StandinHttp::StandinHttp() {
+  // Made when the host starts listening, after its time-outs are set.
+  new_task_queue = [this]() -> httplib::TaskQueue * {
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    using std::chrono::microseconds;
+    const StandinConnections::Limits limits{
+        seconds(keep_alive_timeout_sec_),
+        std::chrono::duration_cast<milliseconds>(seconds(read_timeout_sec_) + microseconds(read_timeout_usec_)),
+        std::chrono::duration_cast<milliseconds>(seconds(write_timeout_sec_) + microseconds(write_timeout_usec_)),
+        keep_alive_max_count_};
+    auto *connections = new StandinConnections(limits, [this](httplib::Stream &strm, bool close, bool &closed) {
+      return process_request(strm, close, closed, nullptr);
+    });
+    connections_ = connections;
+    return connections;
+  };
+}
+
+bool StandinHttp::process_and_close_socket(socket_t sock) {
+  // Runs as a job of the connections' own workers, so they are there.
+  connections_.load()->admit(sock);
+  return true;
+}
 
 StandinHttp &StandinHttp::Post(const std::string &pattern, Handler handler) {
   httplib::Server::Post(pattern, withoutBodyAtOnce(standinHttpReading(std::move(handler))));

@@ -5,13 +5,17 @@
 // HTTP library's own form limit. The server itself is reached only through
 // this class: a route cannot register around it by mistake. A plain handler
 // never sees a field that is not UTF-8: the request is refused ("参数错误").
+#include <atomic>
 #include <httplib.h>
 #include <string>
 
 class Standin;
+class StandinConnections;
 
 class StandinHttp : private httplib::Server {
  public:
+  StandinHttp();
+
   using httplib::Server::Get;
   using httplib::Server::Options;
   using httplib::Server::set_logger;
@@ -27,6 +31,10 @@ class StandinHttp : private httplib::Server {
   StandinHttp &Delete(const std::string &pattern, HandlerWithContentReader handler);
 
  private:
+  // A connection waits for each request head without a worker (StandinConnections).
+  bool process_and_close_socket(socket_t sock) override;
+  std::atomic<StandinConnections *> connections_{nullptr};
+
   // The host sets the server up, binds and stops it.
   friend class Standin;
   httplib::Server &server() { return *this; }

@@ -1,9 +1,10 @@
 #pragma once
 // Worker threads of the stand-in's HTTP host. The library's pool is fixed
-// and small, and each open connection holds a worker while it waits for its
-// next request, so a few idle connections would stall everyone else. This
-// pool starts a few threads and adds one whenever a connection finds none
-// free, up to a ceiling; threads idle for a while end again.
+// and small, and a request holds its worker while its body comes in and its
+// reply goes out, so a few slow peers would stall everyone else (waiting
+// connections hold none: StandinConnections). This pool starts a few threads
+// and adds one whenever a job finds none free, up to a ceiling; threads idle
+// for a while end again.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>

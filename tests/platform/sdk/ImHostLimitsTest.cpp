@@ -97,6 +97,47 @@ TEST(ImSignInFailures, KeysAreCappedAndTimesExpireOnTheirOwn) {
   EXPECT_EQ(table.size(), 0);
 }
 
+// With room for four keys: the one whose last failure is oldest makes room,
+// a key failing again is the newest, and a sweep takes what the window left.
+TEST(ImSignInFailures, TheQuietestKeyMakesRoomAndOldOnesExpire) {
+  SignInFailures table(1, 600, 4);
+  const std::pair<const char *, double> failures[] = {{"a", 0}, {"b", 1}, {"c", 2}, {"d", 3}, {"a", 4}, {"e", 5}};
+  for (const auto &[key, at] : failures) table.record(key, at);
+  const std::pair<const char *, bool> kept[] = {{"a", true}, {"b", false}, {"c", true}, {"d", true}, {"e", true}};
+  for (const auto &[key, is] : kept) EXPECT_EQ(table.locked(key, 6), is) << key;
+  table.expire(602);
+  EXPECT_EQ(table.size(), 3) << "c failed last at 2: gone; d at 3 stays";
+  EXPECT_FALSE(table.locked("c", 602));
+  EXPECT_TRUE(table.locked("d", 602));
+  table.record("f", 602.5);
+  table.record("g", 602.6);
+  EXPECT_FALSE(table.locked("d", 602.7)) << "the quietest left for the newest";
+  EXPECT_TRUE(table.locked("a", 602.7));
+}
+
+// A full table, as a stranger's sockets fill it: each further wrong sign-in
+// (the hub's expire, locked and record) looks at one key to make room, not
+// at the whole table; a sweep looks only at the keys it takes, plus one.
+TEST(ImSignInFailures, AFullTableCostsALookupAWrongSignIn) {
+  constexpr int kKeys = ImHub::kMaxFailureKeys;
+  SignInFailures table(ImHub::kMaxFailedSignIns, ImHub::kFailedSignInWindowSeconds, kKeys);
+  for (int key = 0; key < kKeys; ++key) table.record(QStringLiteral("s%1").arg(key), 1);
+  const qint64 filled = table.visited();
+  constexpr int kMore = 10000;
+  for (int i = 0; i < kMore; ++i) {
+    const QString key = QStringLiteral("more%1").arg(i);
+    table.expire(2);
+    EXPECT_FALSE(table.locked(key, 2));
+    table.record(key, 2);
+  }
+  EXPECT_EQ(table.size(), kKeys);
+  EXPECT_LE(table.visited() - filled, kMore + 1);
+  const qint64 before = table.visited();
+  table.expire(2 + ImHub::kFailedSignInWindowSeconds);
+  EXPECT_EQ(table.size(), 0);
+  EXPECT_LE(table.visited() - before, kKeys + 1);
+}
+
 TEST_F(ImHostLimits, AReadersReceiptForAMessageIsTakenOnce) {
   ImClient &zhang = signedIn(imseed::kZhang);
   RawPeer li(standin->wsPort());
