@@ -215,14 +215,15 @@ TEST_F(CreateCircleTest, TheChecksRunInTheirOrder) {
 }
 
 TEST_F(CreateCircleTest, WithoutAnAvatarTheGroupGoesStraightToRegistration) {
-  host.on(kCreateRegisterPath, {.body = R"({"Result":1,"Data":9})", .delayMs = 300});
+  // Held: the page waits for the outcome until the test lets it come.
+  host.on(kCreateRegisterPath, {.body = R"({"Result":1,"Data":9})", .hold = true});
   CreateCircleViewController *page = openCreate();
   fillCreate(page, QStringLiteral("读书会"));
   page->didFinishEditWithString(QStringLiteral("读书,交流"));
   page->submite();
   EXPECT_FALSE(page->doneButton()->isEnabled()) << "no second submit until an outcome";
   EXPECT_TRUE(hints().contains(QStringLiteral("创建中...")));
-  ASSERT_TRUE(host.waitForRequests(1));
+  ASSERT_TRUE(host.waitForHeld(1));
   const TestHost::Request r = requestsTo(kCreateRegisterPath).value(0);
   const QString groupId = r.form("yl6");
   // makeGroup blocks on the messaging answer and refuses the service's own
@@ -240,6 +241,7 @@ TEST_F(CreateCircleTest, WithoutAnAvatarTheGroupGoesStraightToRegistration) {
   }
   EXPECT_TRUE(requestsTo(kCreateUploadPath).isEmpty()) << "no avatar, no upload";
   EXPECT_FALSE(page->doneButton()->isEnabled());
+  host.release();
   ASSERT_TRUE(until([&] { return nav->viewControllers().size() == 1; }));
   EXPECT_EQ(order, QStringList{"didFinish"});
   EXPECT_TRUE(groupLives(groupId));

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "ApiHttpClient.h"
 #include "BarButtonItem.h"
 #include "ContactsFixture.h"
 #include "FollowedIdList.h"
@@ -18,6 +19,7 @@
 #include "LocationManager.h"
 #include "MyAttentionViewController.h"
 #include "MyGroupTableViewCell.h"
+#include "OperationQueue.h"
 #include "PeoplenearByMeViewController.h"
 #include "PersonShowDetailViewController.h"
 #include "PersonTableViewCell.h"
@@ -389,12 +391,15 @@ TEST_F(NearbyTest, AFailedListIsAnnouncedOnlyWhileThePageIsShown) {
   ASSERT_TRUE(waitFor([&] { return failures() == 1; }));
   nav->popViewController(false);
   settle(2);
-  api.on("/API/GetPeopleNearby", {.body = R"({"Result":0})", .delayMs = 300});
+  api.on("/API/GetPeopleNearby", {.body = R"({"Result":0})", .hold = true});
   api.clearRequests();
   openNearby();
-  ASSERT_TRUE(api.waitForRequests(1));
+  ASSERT_TRUE(api.waitForHeld(1));
   nav->popViewController(false);  // gone before the answer
-  settle(60);
+  api.release();
+  // The answer has come back to the app: nothing of the shared client's is still out.
+  ASSERT_TRUE(waitFor([] { return ApiHttpClient::sharedClient()->operationQueue()->operationCount() == 0; }));
+  settle();
   EXPECT_EQ(failures(), 1);
 }
 

@@ -121,19 +121,21 @@ TEST_F(DatingListTest, MenuChoicesSetTheListAndStartEmpty) {
 TEST_F(DatingListTest, AReplyOfAnEarlierChoiceIsDroppedAfterAMenuChange) {
   struct Case {
     const char *name;
-    TestHost::Reply late;  // the latest list's reply, arriving after 推荐's
+    TestHost::Reply late;  // the latest list's reply, held until 推荐's has come
   };
   const Case cases[] = {
-      {"its profiles are not added", {.body = listBody(1, 3), .delayMs = 1000}},
-      {"its refusal does not empty the new list", {.body = R"({"success":0,"message":"暂无资料"})", .delayMs = 1000}},
+      {"its profiles are not added", {.body = listBody(1, 3), .hold = true}},
+      {"its refusal does not empty the new list", {.body = R"({"success":0,"message":"暂无资料"})", .hold = true}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     host.clearRequests();
     host.onSequence(kTop, {c.late, {.body = listBody(20, 2)}});
     list = open(new DatingZoneListViewController);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kTop).size() == 1; }, kWaitMs));
+    ASSERT_TRUE(host.waitForHeld(1, kWaitMs));
     QTest::mouseClick(list->menuView()->recommendedButton(), Qt::LeftButton);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return datingIdsOf(list->dataSource()) == QList<int>{20, 21}; }, kWaitMs));
+    host.release();
     ASSERT_TRUE(waitFor(kTop, 2));
     EXPECT_EQ(queryValue(lastTop(), "is_command"), "2");
     EXPECT_EQ(datingIdsOf(list->dataSource()), (QList<int>{20, 21}));

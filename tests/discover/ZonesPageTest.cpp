@@ -165,15 +165,22 @@ TEST_F(SpecialZonesTest, CompleteProfileOpensTheCreditQueryOverTheZones) {
 }
 
 TEST_F(SpecialZonesTest, CreditQueryShowsItsPageWithAHudWhileLoading) {
+  using Fault = TestHost::Reply::Fault;
   struct Case {
     const char *name;
     bool hostUp;
+    Fault fault;
     bool alert;
   };
-  for (const Case c : {Case{"page loads", true, false}, Case{"host unreachable", false, true}}) {
+  for (const Case c : {Case{"page loads", true, Fault::None, false}, Case{"connection drops", true, Fault::CloseAfterHeaders, true},
+                       Case{"host unreachable", false, Fault::None, true}}) {
     SCOPED_TRACE(c.name);
     TestHost host;
-    host.on("/app/home/index", {.body = "<html><body>信用查询</body></html>", .contentType = "text/html; charset=utf-8"});
+    // Held: the page stays loading, and its sign up, until the test lets the reply go.
+    host.on("/app/home/index", {.body = "<html><body>信用查询</body></html>",
+                                .contentType = "text/html; charset=utf-8",
+                                .hold = true,
+                                .fault = c.fault});
     HostConfig::setApiHost(host.baseUrl());
     if (!c.hostUp) host.stop();
     VelquorViewController page;
@@ -181,16 +188,24 @@ TEST_F(SpecialZonesTest, CreditQueryShowsItsPageWithAHudWhileLoading) {
     ASSERT_NE(page.webView(), nullptr);
     EXPECT_EQ(page.webView()->requestUrl().toString(), host.baseUrl() + "app/home/index");
     EXPECT_EQ(page.webView()->geometry(), ui::Screen::bounds().toRect());
-    ASSERT_TRUE(TestSupport::waitUntil([] { return ui::StatusHud::isVisible(); }, 10000));
-    EXPECT_EQ(ui::StatusHud::statusText(), QStringLiteral("加载中..."));
-    ASSERT_TRUE(TestSupport::waitUntil([] { return !ui::StatusHud::isVisible(); }, 20000));
-    if (c.alert) {
-      ASSERT_TRUE(TestSupport::waitUntil([] { return !ui::AlertView::visibleAlerts().isEmpty(); }));
-      EXPECT_EQ(ui::AlertView::visibleAlerts().first()->message(), QStringLiteral("网络不给力啊"));
-      ui::AlertView::visibleAlerts().first()->dismissWithClickedButtonIndex(-1, false);
-    } else {
+    if (c.hostUp) {
+      ASSERT_TRUE(host.waitForHeld(1, 20000));
+      ASSERT_TRUE(TestSupport::waitUntil([] { return ui::StatusHud::isVisible(); }, 20000));
+      EXPECT_EQ(ui::StatusHud::statusText(), QStringLiteral("加载中..."));
       EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
       EXPECT_EQ(host.requests().value(0).path, "/app/home/index");
+      host.release();
+    }
+    // A refused connection shows and hides the sign within one turn of the
+    // event loop: what lasts is the alert, with the sign gone.
+    if (c.alert) {
+      ASSERT_TRUE(TestSupport::waitUntil([] { return !ui::AlertView::visibleAlerts().isEmpty(); }, 20000));
+      EXPECT_EQ(ui::AlertView::visibleAlerts().first()->message(), QStringLiteral("网络不给力啊"));
+      EXPECT_FALSE(ui::StatusHud::isVisible());
+      ui::AlertView::visibleAlerts().first()->dismissWithClickedButtonIndex(-1, false);
+    } else {
+      ASSERT_TRUE(TestSupport::waitUntil([] { return !ui::StatusHud::isVisible(); }, 20000));
+      EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
     }
   }
 }

@@ -357,28 +357,45 @@ TEST_F(SupplyPublishTest, ThreePicturesUploadTogetherAndImgFollowsTheStrip) {
 }
 
 TEST_F(SupplyPublishTest, OneFailedUploadPublishesNothingAndLeavesOtherRequestsAlone) {
+  // The third upload and a request of another page are held: both are still
+  // out when the second upload fails, however slowly the pictures encode.
   host.onSequence(kUploadPath, {{.body = json({{"Result", 1}, {"path", "uploads/a.jpg#1#1,"}})},
-                                {.body = json({{"Result", 0}}), .delayMs = 100},
-                                {.body = json({{"Result", 1}, {"path", "uploads/c.jpg#1#1,"}}), .delayMs = 300}});
-  host.on(QStringLiteral("/api/Other"), {.body = json({{"Result", 1}}), .delayMs = 600});
+                                {.body = json({{"Result", 0}})},
+                                {.body = json({{"Result", 1}, {"path", "uploads/c.jpg#1#1,"}}), .hold = true}});
   host.on(kAddPath, {.body = json({{"Result", 1}})});
+  TestHost elsewhere;
+  elsewhere.on(QStringLiteral("/api/Other"), {.body = json({{"Result", 1}}), .hold = true});
   bool otherDone = false;
-  ApiHttpClient::sharedClient()->POST(host.url("api/Other"), QVariantMap{},
+  ApiHttpClient::sharedClient()->POST(elsewhere.url("api/Other"), QVariantMap{},
                                       [&](const QVariant &, const WebResponse &, const WebError &) { otherDone = true; });
+  ASSERT_TRUE(elsewhere.waitForHeld(1));
   fillValid();
   addPictures({picture(0), picture(120), picture(240)});
   form->submiteButtonPressed();
-  ASSERT_TRUE(TestSupport::waitUntil([&] { return otherDone; }, 5000));
-  settle();
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    pump();
+    return hints().contains(QStringLiteral("上传图片失败"));
+  }, 20000));
+  EXPECT_FALSE(otherDone);
+  EXPECT_FALSE(form->isOverlayUp());
+  // The other page's request is not cancelled with the uploads, and the
+  // held upload's late reply changes nothing.
+  elsewhere.release();
+  host.release();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return otherDone; }, 20000));
+  ASSERT_TRUE(waitIdle());
   EXPECT_TRUE(requestsTo(kAddPath).isEmpty());
   EXPECT_EQ(hints().count(QStringLiteral("上传图片失败")), 1);
   EXPECT_FALSE(form->isOverlayUp());
   EXPECT_TRUE(form->imgPaths().isEmpty());
   // The next submit uploads every picture again, then publishes.
+  const int uploadsBefore = int(requestsTo(kUploadPath).size());
+  host.on(kUploadPath, {.body = json({{"Result", 1}, {"path", "uploads/d.jpg#1#1,"}})});
   form->submiteButtonPressed();
   ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kAddPath).size() == 1; }));
-  EXPECT_EQ(requestsTo(kUploadPath).size(), 6);
-  EXPECT_EQ(requestsTo(kAddPath).at(0).form("Img").split(',', Qt::SkipEmptyParts).size(), 3);
+  // A cancelled upload may still reach the host after the count was taken.
+  EXPECT_GE(requestsTo(kUploadPath).size(), uploadsBefore + 3);
+  EXPECT_EQ(requestsTo(kAddPath).at(0).form("Img"), QStringList(3, QStringLiteral("uploads/d.jpg#1#1,")).join(','));
 }
 
 TEST_F(SupplyPublishTest, UndecodablePicturesNeverReachTheStripAndTheOverlayEnds) {
@@ -703,7 +720,7 @@ TEST_F(SupplyPublishTest, RulesPageLoadsUnderItsHudAndOffersReloadAfterAFailure)
   constexpr int kLoadMs = 15000;
   ASSERT_TRUE(kWebReady);
   host.on(QStringLiteral("/helper/index"), {.body = "<html><body><h1>发布规则</h1></body></html>",
-                                            .contentType = "text/html; charset=utf-8", .delayMs = 300});
+                                            .contentType = "text/html; charset=utf-8", .hold = true});
   form->ruleButton()->click();
   settle();
   auto *rules = qobject_cast<RuleViewController *>(hubNav->topViewController());
@@ -715,8 +732,11 @@ TEST_F(SupplyPublishTest, RulesPageLoadsUnderItsHudAndOffersReloadAfterAFailure)
   EXPECT_EQ(web.width(), int(ui::Screen::width()));
   EXPECT_GE(web.top(), 64);
   EXPECT_LE(web.bottom() + 1, int(ui::Screen::height()));
+  // The reply is held: the page is loading, under its sign, until it goes.
+  ASSERT_TRUE(host.waitForHeld(1, kLoadMs));
   ASSERT_TRUE(TestSupport::waitUntil([] { return ui::StatusHud::isVisible(); }, kLoadMs));
   EXPECT_EQ(ui::StatusHud::statusText(), QStringLiteral("加载中..."));
+  host.release();
   ASSERT_TRUE(TestSupport::waitUntil([] { return !ui::StatusHud::isVisible(); }, kLoadMs));
   ASSERT_FALSE(requestsTo(QStringLiteral("/helper/index")).isEmpty());
   EXPECT_EQ(requestsTo(QStringLiteral("/helper/index")).at(0).query, QStringLiteral("t=ReleaseRules"));

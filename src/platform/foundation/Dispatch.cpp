@@ -5,6 +5,7 @@
 #include <QRunnable>
 #include <QMutex>
 #include <QWaitCondition>
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <mutex>
@@ -57,13 +58,21 @@ void setBackgroundPriority() {
   if (!app || QThread::currentThread() == app->thread()) return;
   lowered = true;
 #if defined(__linux__)
-  // The nice value is each thread's own on Linux. A thread made by a lowered
-  // one starts lowered; one already lower (a niced process) stays as it is.
-  constexpr int kBackgroundNice = 10;
+  // The nice value is each thread's own on Linux. Workers go ten steps below
+  // the main thread (whose id is the process id), so a process started niced
+  // still has its workers below its main thread. Measured from the main
+  // thread, not from this one: a thread made by a lowered one starts lowered
+  // and must not step down again. 19 is as low as a thread goes.
+  constexpr int kBackgroundSteps = 10;
+  constexpr int kLowestNice = 19;
+  errno = 0;
+  const int mainNice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+  if (errno != 0) return;
+  const int target = std::min(mainNice + kBackgroundSteps, kLowestNice);
   const id_t self = static_cast<id_t>(gettid());
   errno = 0;
   const int now = getpriority(PRIO_PROCESS, self);
-  if (errno == 0 && now < kBackgroundNice) setpriority(PRIO_PROCESS, self, kBackgroundNice);
+  if (errno == 0 && now < target) setpriority(PRIO_PROCESS, self, target);
 #endif
 }
 

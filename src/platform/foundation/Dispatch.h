@@ -23,8 +23,8 @@ Clock::TimerId after(double seconds, QObject *guard, std::function<void()> fn);
 void cancel(Clock::TimerId id);
 // Once-only initialisation guard.
 void once(std::once_flag &flag, const std::function<void()> &fn);
-// Puts the calling worker thread below the main thread (nice 10 on Linux and
-// Android), once; the main thread is left alone. The pool's jobs, the serial
+// Puts the calling worker thread below the main thread (ten nice steps below
+// it, at most 19, on Linux and Android), once; the main thread is left alone. The pool's jobs, the serial
 // queues and the app's own worker threads run so: on a phone's two cores a
 // burst of work off the main thread must not take the main thread's turns.
 void setBackgroundPriority();

@@ -70,6 +70,19 @@ bool isHttpLevelError(QNetworkReply::NetworkError e) {
   return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
 }
 
+// Qt now and then ends a reply whose connection closed before the length its
+// header announced as if it were whole (about 1 in 100 when the close comes
+// right after the headers): a reply cut short is a failed request.
+bool cutShort(QNetworkReply *reply, int method, int status, qint64 received) {
+  if (method == WebRequest::Head || status == 204 || status == 304) return false;
+  // A decoded body has another length than the one announced.
+  const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+  if (!encoding.isEmpty() && encoding != "identity") return false;
+  bool ok = false;
+  const qint64 announced = reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
+  return ok && received < announced;
+}
+
 QByteArray headerBytes(const QString &v) {
   QByteArray b = v.toUtf8();
   return b.isNull() ? QByteArray("") : b;  // an empty field still goes out
@@ -205,6 +218,8 @@ void WebRequest::onReplyFinished() {
     error = WebError(WebError::Transport, QStringLiteral("网络连接失败"), response.statusCode());
   } else if (response.statusCode() > 299) {
     error = WebError(WebError::Status, QStringLiteral("服务器错误(%1)").arg(response.statusCode()), response.statusCode());
+  } else if (cutShort(reply_, method_, response.statusCode(), (saveFile_ ? saveFile_->size() : 0) + bodyBytes.size())) {
+    error = WebError(WebError::Transport, QStringLiteral("网络连接失败"), response.statusCode());
   }
 
   QVariant reply;

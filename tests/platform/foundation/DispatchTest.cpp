@@ -2,7 +2,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <thread>
 #include "Dispatch.h"
 
 class DispatchTest : public ::testing::Test {
@@ -130,22 +132,34 @@ TEST(ClockTest, TheRealClockFollowsAChangeOfTheSystemZone) {
 #include <unistd.h>
 
 // Work off the main thread runs below it, so a burst of it on two cores does
-// not take the main thread's turns; the main thread keeps its own place.
+// not take the main thread's turns; the main thread keeps its own place. The
+// levels are taken from where the suite started: it may itself run niced.
 TEST_F(DispatchTest, WorkersRunBelowTheMainThread) {
   const auto niceHere = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
   const int mainBefore = niceHere();
-  std::atomic<int> inQueue{-100}, inPool{-100};
+  if (mainBefore >= 19) GTEST_SKIP() << "started at nice " << mainBefore << ": no thread can run below it";
+  const int expected = std::min(mainBefore + 10, 19);
+  std::atomic<int> inQueue{-100}, inPool{-100}, inTheirThread{-100};
   Dispatch::SerialQueue q("nice");
   q.async([&] { inQueue = niceHere(); });
   q.drain();
-  Dispatch::globalAsync([&] { inPool = niceHere(); });
+  Dispatch::globalAsync([&] {
+    inPool = niceHere();
+    // A thread a worker starts begins at the worker's level and lowering it
+    // again keeps it there.
+    std::thread([&] {
+      Dispatch::setBackgroundPriority();
+      inTheirThread = niceHere();
+    }).join();
+  });
   QElapsedTimer t;
   t.start();
-  while (inPool == -100 && t.elapsed() < 5000) QThread::msleep(1);
-  EXPECT_GE(inQueue.load(), 10);
-  EXPECT_GE(inPool.load(), 10);
+  while (inTheirThread == -100 && t.elapsed() < 5000) QThread::msleep(1);
+  EXPECT_GT(inQueue.load(), mainBefore);
+  EXPECT_EQ(inQueue.load(), expected);
+  EXPECT_EQ(inPool.load(), expected);
+  EXPECT_EQ(inTheirThread.load(), expected);
   Dispatch::setBackgroundPriority();
   EXPECT_EQ(niceHere(), mainBefore);
-  EXPECT_LT(mainBefore, 10);
 }
 #endif

@@ -3,6 +3,7 @@
 #include "Value.h"
 #include "WebRequest.h"
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 namespace {
@@ -134,6 +135,27 @@ const ReplyCase kReplies[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, WebRequestReplies, testing::ValuesIn(kReplies),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Qt takes a close before the announced length for the end of a whole reply
+// now and then (about 1 in 100 after the headers): many requests, raw and
+// read as JSON, so that the odd one shows.
+TEST_F(WebRequestTest, AReplyCutShortIsAFailureEveryTime) {
+  host.on("/cut", {.body = R"({"Result":1})", .fault = TestHost::Reply::Fault::CloseAfterHeaders});
+  host.on("/half", {.body = R"({"Result":1,"Data":"xxxxxxxxxxxxxxxx"})", .fault = TestHost::Reply::Fault::CloseMidBody});
+  QMap<QString, int> takenWhole;
+  for (int i = 0; i < 300; ++i) {
+    for (const char *path : {"cut", "half"}) {
+      Outcome out;
+      WebRequest *r = send(out, host.url(path), WebRequest::Post);
+      r->setRawReply(i % 2 == 0);
+      r->start();
+      ASSERT_TRUE(finish(out));
+      if (out.error.kind() != WebError::Transport) ++takenWhole[path];
+    }
+  }
+  EXPECT_TRUE(takenWhole.isEmpty()) << takenWhole.value("cut") << " cut after the headers, " << takenWhole.value("half")
+                                    << " in the middle of the body, taken whole";
+}
 
 TEST_F(WebRequestTest, ResponseCarriesStatusAndHeaderFields) {
   host.on("/h", {.status = 201, .body = "{}", .headers = {{"Token", "abc"}, {"cct", "r1"}}});

@@ -190,14 +190,17 @@ TEST_F(FeedActionsTest, DislikeRepliesChangeOnlyWhatTheHostAccepted) {
 
 TEST_F(FeedActionsTest, ADislikeReplyLandsOnItsOwnPostAfterTheListChanged) {
   WXViewController *vc = openWith({post(1), post(2)});
-  host.on(kDespisePath, {.body = envelope(1, QJsonValue::Null), .delayMs = 300});
+  // Held: the dislike's reply comes only after the list has changed.
+  host.on(kDespisePath, {.body = envelope(1, QJsonValue::Null), .hold = true});
+  idleIgnores = host.url(kDespisePath.mid(1));
   vc->setSelectedRow(0);
   vc->stepAction();
-  ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kDespisePath).size() == 1; }));
+  ASSERT_TRUE(host.waitForHeld(1));
   // Meanwhile the list is refreshed: post 1 has moved to the second row.
   host.on(kListPath, {.body = page({post(3), post(1)})});
   vc->tableviewRefeshData();
   ASSERT_TRUE(waitFor(kListPath, 2));
+  host.release();
   ASSERT_TRUE(idle());
   ASSERT_TRUE(TestSupport::waitUntil([&] { settle(); return body(vc, 1)->isSteped; }));
   EXPECT_FALSE(body(vc, 0)->isSteped);
@@ -207,14 +210,13 @@ TEST_F(FeedActionsTest, ADislikeReplyLandsOnItsOwnPostAfterTheListChanged) {
   // A post no longer listed is left alone.
   vc->setSelectedRow(0);
   vc->stepAction();
-  ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kDespisePath).size() == 2; }));
+  ASSERT_TRUE(host.waitForHeld(1));
   host.on(kListPath, {.body = page({post(4)})});
   vc->tableviewRefeshData();
   ASSERT_TRUE(waitFor(kListPath, 3));
+  host.release();
   ASSERT_TRUE(idle());
-  clock->advance(1);
-  QTest::qWait(400);
-  settle();
+  EXPECT_EQ(requestsTo(kDespisePath).size(), 2);
   EXPECT_FALSE(body(vc, 0)->isSteped);
   EXPECT_EQ(vc->dataSource().size(), 1);
 }

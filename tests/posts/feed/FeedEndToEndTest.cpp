@@ -72,9 +72,9 @@ TEST_F(FeedEndToEndTest, ALikeReachesTheHostAndAFriendsOnlyPostStaysWithFriends)
   zhang->setSelectedRow(row);
   zhang->operationChosen(1);
   EXPECT_TRUE(zhang->contentDataSource().at(row)->isFavour);
-  // The like and the withdrawal of a dislike that follows it.
-  QTest::qWait(300);
-  ASSERT_TRUE(until([] { return ApiHttpClient::sharedClient()->operationQueue()->operationCount() == 0; }));
+  // The like and the withdrawal of a dislike that follows it: the withdrawal
+  // is sent as the like's reply is handled, so once nothing is out both came.
+  ASSERT_TRUE(waitIdle(20000));
   PullRefresh::of(zhang->mainTable())->beginPullDown();
   ASSERT_TRUE(until([&] { return !zhang->isLoading(); }));
   row = rowOf(zhang, 50001);
