@@ -6,8 +6,10 @@
 #include <malloc.h>
 #endif
 
-// One arena by default: two, four and eight measured in turn gave a burst no
-// shorter blocks and held more memory (docs/im-protocol.md).
+// Eight arenas: with one, the main thread waited on the allocator's lock behind
+// the link's and the store's threads in a burst (blocks over 33 ms with the chat
+// open); eight keep every burst under it with its growth under the 60 MB goal
+// (docs/im-protocol.md).
 void MallocArenas::limit(int count) {
 #if defined(__GLIBC__)
   // A limit given in the environment wins, so other settings can be measured.

@@ -4,7 +4,7 @@
 // the app and its benchmarks share the one limit set here before any thread
 // starts.
 namespace MallocArenas {
-inline constexpr int kDefaultCount = 1;
+inline constexpr int kDefaultCount = 8;
 // At most `count` arenas (the main one included); no effect off glibc or
 // when MALLOC_ARENA_MAX is set.
 void limit(int count = kDefaultCount);
