@@ -95,6 +95,16 @@ class ImLinkTest : public ::testing::Test {
     return nullptr;
   }
 
+  // 张伟 through the relay (his log listening), 李娜 straight to the host.
+  void signInBoth() {
+    ASSERT_TRUE(relay->open());
+    zhang = makeClient("devA", imseed::kZhang, true);
+    li = makeClient("devB", imseed::kLi, false);
+    zhang->chatService().attachListener(&zhangLog);
+    ASSERT_FALSE(signIn(*zhang, imseed::kZhang.cruID).isError());
+    ASSERT_FALSE(signIn(*li, imseed::kLi.cruID).isError());
+  }
+
   int caseNumber = 0;
   QTemporaryDir dir;
   std::shared_ptr<VirtualClock> clock;
@@ -196,12 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
 // (the red mark), then the link carries again: the host's late answer marks
 // the message delivered, in the store too.
 TEST_F(ImLinkTest, ALateAnswerMarksTheMessageDelivered) {
-  ASSERT_TRUE(relay->open());
-  zhang = makeClient("devA", imseed::kZhang, true);
-  li = makeClient("devB", imseed::kLi, false);
-  zhang->chatService().attachListener(&zhangLog);
-  ASSERT_FALSE(signIn(*zhang, imseed::kZhang.cruID).isError());
-  ASSERT_FALSE(signIn(*li, imseed::kLi.cruID).isError());
+  ASSERT_NO_FATAL_FAILURE(signInBoth());
 
   relay->setStall(TcpRelay::Stall::BothWays);
   const ImMessagePtr m = send(*zhang, imseed::kLi.cruID, QStringLiteral("路上堵车"));
@@ -226,12 +231,7 @@ TEST_F(ImLinkTest, ALateAnswerMarksTheMessageDelivered) {
 class ImUnansweredTest : public ImLinkTest, public ::testing::WithParamInterface<TcpRelay::Stall> {};
 
 TEST_P(ImUnansweredTest, TheFrameGoesAgainOnTheNextLink) {
-  ASSERT_TRUE(relay->open());
-  zhang = makeClient("devA", imseed::kZhang, true);
-  li = makeClient("devB", imseed::kLi, false);
-  zhang->chatService().attachListener(&zhangLog);
-  ASSERT_FALSE(signIn(*zhang, imseed::kZhang.cruID).isError());
-  ASSERT_FALSE(signIn(*li, imseed::kLi.cruID).isError());
+  ASSERT_NO_FATAL_FAILURE(signInBoth());
 
   relay->setStall(GetParam());
   const ImMessagePtr m = send(*zhang, imseed::kLi.cruID, QStringLiteral("到了吗"));
