@@ -40,7 +40,7 @@ void ActionWindow::showWithData(const QStringList &rows) {
   ReportTableView *t = table();
   t->setBodyArray(rows);
   const double w = ui::Screen::width();
-  const double h = ReportTableView::naturalHeight(int(rows.size()));
+  const double h = ReportTableView::naturalHeight(int(rows.size()), ui::Screen::width());
   const QRect shown(10, qRound(ui::Screen::height() - h), qRound(w - 20), qRound(h));
   ui::ViewAnimator::animateFrame(t, shown, kSlideSeconds);
   t->reloadData();
