@@ -47,13 +47,15 @@ TEST_F(SupplyOrDemandCellTest, TextsFromTheRecordAndNullsShowEmpty) {
   }
 }
 
-TEST_F(SupplyOrDemandCellTest, LayoutFollowsTheScreenWidth) {
-  for (double width : {320.0, 375.0, 414.0}) {
+TEST_F(SupplyOrDemandCellTest, LayoutFollowsTheRowsWidth) {
+  // One row laid out at each width in turn, as a list reuses it.
+  SupplyOrDemandCell cell;
+  cell.setSupplyOrDemandDic({{QStringLiteral("CRUID"), 1002500}, {QStringLiteral("Title"), QStringLiteral("t")}});
+  for (double width : {320.0, 414.0, 375.0, 690.0}) {
     SCOPED_TRACE(width);
-    ui::Screen::setWidth(width);
     const double u = width / 320, s = 24 * u + 15;
-    SupplyOrDemandCell cell;
-    cell.setSupplyOrDemandDic({{QStringLiteral("CRUID"), 1002500}, {QStringLiteral("Title"), QStringLiteral("t")}});
+    cell.resize(int(width), qRound(30 + 36 * u));
+    cell.layoutIfNeeded();
     const QRect icon = cell.iconImg()->geometry();
     EXPECT_EQ(icon, QRect(10, 5, qRound(s), qRound(s)));
     EXPECT_DOUBLE_EQ(cell.iconImg()->cornerRadius(), s / 2);
@@ -66,6 +68,8 @@ TEST_F(SupplyOrDemandCellTest, LayoutFollowsTheScreenWidth) {
               QPoint(left, cell.publishTimeLabel()->geometry().bottom() + 6));
     EXPECT_EQ(cell.lineLabel()->geometry(), QRect(0, cell.contentLabel()->geometry().bottom() + 10, qRound(width), 1));
     EXPECT_EQ(cell.lineLabel()->palette().color(QPalette::Window), QColor(222, 222, 222));
+    EXPECT_EQ(cell.titleLabel()->font().pixelSize(), qRound(14 * u));
+    EXPECT_EQ(cell.contentLabel()->font().pixelSize(), qRound(12 * u));
   }
 }
 
@@ -80,12 +84,12 @@ TEST_F(SupplyOrDemandCellTest, LongTextsEndInAnEllipsisWithinTheRow) {
                          {QStringLiteral("yl3"), QStringLiteral("欧阳长名字的发布者")}};
   SupplyOrDemandCell own;
   own.resize(int(ui::Screen::width()), 80);
-  own.contentView()->resize(own.size());
   own.setSupplyOrDemandDic(post);
+  own.layoutIfNeeded();
   AllSupplyOrDemandCell home(AllSupplyOrDemandCell::kReuseIdentifier);
   home.resize(int(ui::Screen::width()), 80);
-  home.contentView()->resize(home.size());
   home.setSupplyOrDemandDic(post);
+  home.layoutIfNeeded();
   const QList<QLabel *> labels{own.titleLabel(), own.contentLabel(), home.titleLabel(), home.contentLabel()};
   for (QLabel *label : labels) {
     SCOPED_TRACE(label->text().toStdString());
