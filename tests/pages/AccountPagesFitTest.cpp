@@ -45,7 +45,12 @@ class AccountPagesFitTest : public PageSweepFixture {
 
 TEST_F(AccountPagesFitTest, LoginRegistrationAndRecovery) {
   sweep("login", [this]() -> ui::ViewController * { return login(); });
-  sweep("registration", fromLogin(&LoginViewController_::registButton));
+  // Once its captcha has come: the picture takes the button's title away.
+  sweep("registration", [this]() -> ui::ViewController * {
+    auto *page = qobject_cast<RegistViewController *>(fromLogin(&LoginViewController_::registButton)());
+    if (page) TestSupport::waitUntil([page] { return page->getYZMButton()->text().isEmpty(); }, 10000);
+    return page;
+  });
   sweep("recovery", fromLogin(&LoginViewController_::findPassWordButton));
 }
 

@@ -40,19 +40,25 @@ class ShellPagesFitTest : public PageSweepFixture {
     hubPage()->otherButtonPressedWithTitle(QStringLiteral("人脸识别"));
     return qobject_cast<FaceRecognitionViewController *>(pushedOnHub());
   }
-  // A call page as its openers present it; `connected` answers it too.
+  // A call page as its openers present it, over the full screen; `connected`
+  // answers it too. The call is one the service does not know, so that no
+  // answer of the stand-in's ends it while the sweep runs.
   Open call(int kind, bool incoming, bool connected) {
     return [this, kind, incoming, connected]() -> ui::ViewController * {
+      ImCallSession session;
+      session.callId = QStringLiteral("sweep-call-%1").arg(++calls);
+      session.peer = QStringLiteral("1002417");
+      session.callKind = kind;
+      session.callPhase = incoming ? ImCallStatus::Ringing : ImCallStatus::Connecting;
+      session.isCaller = !incoming;
       CallViewController *page = nullptr;
       if (incoming) {
-        ImCallSession session;
-        session.callId = QStringLiteral("sweep-call-%1").arg(++calls);
-        session.peer = QStringLiteral("1002417");
-        session.callKind = kind;
-        session.callPhase = ImCallStatus::Ringing;
         page = CallOpener::takeIncomingCall(session, hub(), true, true);
       } else {
-        page = CallOpener::placeCall(QVariantMap{{"chatter", "1002417"}, {"type", kind}}, hub(), true);
+        page = CallViewController::initWithSession(session, false);
+        LoginManager::sharedManager()->setIsShow(true);
+        page->setModalPresentationStyle(ui::ViewController::PresentationStyle::OverFullScreen);
+        hub()->presentViewController(page, false);
       }
       settle();
       if (page && connected) {
@@ -66,8 +72,6 @@ class ShellPagesFitTest : public PageSweepFixture {
   }
   void closeCall(ui::ViewController *page) {
     if (auto *c = qobject_cast<CallViewController *>(page)) {
-      if (!c->callSession().isNull())
-        CallViewController::callService().endCall(c->callSession().callId, ImCallEndReason::Hangup);
       c->dismissViewController(false);
     }
     LoginManager::sharedManager()->setIsShow(false);

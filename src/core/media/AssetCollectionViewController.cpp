@@ -132,6 +132,17 @@ void AssetCollectionViewController::viewDidLoad() {
   layout->addWidget(tableView_);
 }
 
+// The rows hold as many pictures as the page's width now takes: at a new
+// count the rows are made again.
+void AssetCollectionViewController::viewDidLayoutSubviews() {
+  const int perRow = metrics().perRow;
+  if (laidOutPerRow_ != 0 && perRow != laidOutPerRow_) {
+    tableView_->reloadData();
+    installFooter();
+  }
+  laidOutPerRow_ = perRow;
+}
+
 void AssetCollectionViewController::viewWillAppear(bool animated) {
   BaseRootViewController::viewWillAppear(animated);
   reloadData();
