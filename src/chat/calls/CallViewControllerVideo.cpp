@@ -124,7 +124,7 @@ void CallViewController::placeVideoViews() {
     if (_smallCaptureLayer) _smallCaptureLayer->setGeometry(small);
   }
   if (_propertyView) {
-    const int top = _actionView && _actionView->isVisible() ? _actionView->y() - 90 : H - 90;
+    const int top = _actionView && !_actionView->isHidden() ? _actionView->y() - 90 : H - 90;
     _propertyView->setGeometry(10, top, W - 20, 90);
     const int colW = (_propertyView->width() - 20) / 2, rowH = _propertyView->height() / 3;
     QLabel *cells[3][2] = {{_sizeLabel, _timedelayLabel}, {_framerateLabel, _lostcntLabel},

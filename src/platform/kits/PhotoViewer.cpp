@@ -18,6 +18,7 @@
 #include "ImageDiskCache.h"
 #include "ImageNamed.h"
 #include "ImageView.h"
+#include "Screen.h"
 #include "MailComposer.h"
 #include "MultiImagePicker.h"
 #include "PageScroll.h"
@@ -66,6 +67,8 @@ void PhotoViewer::loadView() {
   QPalette pal = root->palette();
   pal.setColor(QPalette::Window, Qt::black);
   root->setPalette(pal);
+  // The phone's size until whatever shows the viewer gives it its own.
+  root->resize(ui::Screen::size().toSize());
   setView(root);
 }
 
