@@ -176,7 +176,10 @@ void SupplyDetailViewController::layoutSubviewsOnScreen() {
   supplyDetailFooterView()->setGeometry(QRectF(0, tableFrame.bottom(), W, 40 * u).toRect());
   // A keyboard of no height (a desktop's) still has the bar up, at the bottom.
   const QRectF bar = barRaised_ ? chatViewFrameOverKeyboard(keyboardHeight_) : chatViewRestingFrame();
+  const int barWidth = chatView()->width();
   chatView()->setGeometry(bar.toRect());
+  // Its field and button follow a new width.
+  if (chatView()->width() != barWidth) chatView()->setFrames();
   // Below the page it rests hidden, so that no resize brings it into sight.
   if (!barRaised_ && !chatView()->PLTF()->hasFocus()) chatView()->hide();
   // The list ends above a raised bar too.

@@ -103,3 +103,42 @@ TEST_F(SupplyOrDemandCellTest, LongTextsEndInAnEllipsisWithinTheRow) {
   own.setSupplyOrDemandDic({{QStringLiteral("Title"), QStringLiteral("求购叉车")}});
   EXPECT_EQ(qobject_cast<SupplyElidedLabel *>(own.titleLabel())->shownText(), QStringLiteral("求购叉车"));
 }
+
+// A home row made at one width and reused at another lays itself out as a
+// row made at that width: the same frames and fonts, every part inside the
+// row (the time beside the badge ends where the title ends).
+TEST_F(SupplyOrDemandCellTest, AHomeRowReusedAtAnotherWidthIsLaidOutForIt) {
+  const QVariantMap post{{QStringLiteral("CRUID"), 1002500},
+                         {QStringLiteral("Title"), QStringLiteral("求购二手叉车")},
+                         {QStringLiteral("create_Time"), QStringLiteral("2026-12-13 23:18:48")},
+                         {QStringLiteral("Content"), QStringLiteral("三吨以上，九成新")},
+                         {QStringLiteral("yl3"), QStringLiteral("张伟")}};
+  const auto layoutAt = [&post](AllSupplyOrDemandCell &cell, int width) {
+    cell.resize(width, qRound(AllSupplyOrDemandCell::cellHeight(width)));
+    cell.setSupplyOrDemandDic(post);
+    cell.layoutIfNeeded();
+    QStringList parts;
+    for (QWidget *w : cell.contentView()->findChildren<QWidget *>())
+      parts << QStringLiteral("%1 %2,%3 %4x%5 px%6")
+                   .arg(QString::fromLatin1(w->metaObject()->className()))
+                   .arg(w->x())
+                   .arg(w->y())
+                   .arg(w->width())
+                   .arg(w->height())
+                   .arg(w->font().pixelSize());
+    return parts;
+  };
+  AllSupplyOrDemandCell reused;
+  for (int width : {690, 320, 375}) {
+    SCOPED_TRACE(width);
+    AllSupplyOrDemandCell fresh;
+    EXPECT_EQ(layoutAt(reused, width), layoutAt(fresh, width));
+    EXPECT_EQ(reused.titleLabel()->font().pixelSize(), int(14 * width / 320.0));
+    EXPECT_EQ(reused.iconButton()->width(), qRound(24 * width / 320.0 + 15));
+    for (QWidget *w : reused.contentView()->findChildren<QWidget *>())
+      if (!w->isHidden() && !w->size().isEmpty())
+        EXPECT_TRUE(reused.rect().contains(QRect(w->mapTo(&reused, QPoint(0, 0)), w->size())))
+          << w->metaObject()->className() << " at " << w->x() << "," << w->y() << " " << w->width();
+    EXPECT_EQ(reused.timeLabel()->geometry().right(), reused.titleLabel()->geometry().right());
+  }
+}
