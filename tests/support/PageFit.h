@@ -109,7 +109,10 @@ inline QRect shownArea(ui::ViewController *page) {
 inline QString reachable(const QWidget *w, const QRect &area) {
   QRect r(QPoint(0, 0), w->size());
   const QWidget *cur = w;
-  bool scrolled = false;  // seen through a part that scrolls
+  // Seen through a part that scrolls. A scrolling part that takes taps
+  // itself (a pager of pages under a bar that hides) is reached wherever
+  // some of it shows, as what it scrolls is.
+  bool scrolled = qobject_cast<const QAbstractScrollArea *>(w) != nullptr;
   while (!cur->isWindow()) {
     const QWidget *parent = cur->parentWidget();
     if (!parent) return {};
