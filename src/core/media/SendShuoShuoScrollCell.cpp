@@ -81,6 +81,11 @@ void SendShuoShuoScrollCell::placeSquares() {
   const int n = int(imgsArr_.size());
   addImgButton_->setGeometry(10 + n * (s + 5), 10, s, s);
   addImgButton_->setIconSize(QSize(s, s));
+  // The add picture drawn again at a new size: an icon is never drawn larger than its picture.
+  if (addImgButton_->property("backgroundImage").value<QImage>().size() != QSize(s, s)) {
+    const QImage img = ui::Image::named(QStringLiteral("addimg"), QSize(s, s));
+    setBackground(addImgButton_, img.isNull() ? drawnAddImage(s) : img);
+  }
   content_->resize((n + 1) * (s + 5) + 15, s + 20);
 }
 
