@@ -95,6 +95,21 @@ class SupplyPagesFitTest : public PageSweepFixture {
       return page == home ? nullptr : page;
     };
   }
+  // The detail of the first post on the home that has comments (and so the
+  // likes, comments and their rows), opened from the post window's "更多>>".
+  SupplyDetailViewController *openDetailWithComments() {
+    SupplysAndDemandsViewController *home = openHome();
+    if (!home) return nullptr;
+    for (const QVariant &post : home->supplyOrDemandArr().mid(0, 12)) {
+      home->showDetailWithData(post.toMap());
+      auto *detail = qobject_cast<SupplyDetailViewController *>(pushedOnHub());
+      settleRequests();
+      if (detail && !detail->PLMutableArr().isEmpty()) return detail;
+      hubNav()->popViewController(false);
+      settle();
+    }
+    return nullptr;
+  }
 };
 
 TEST_F(SupplyPagesFitTest, TheHomeAsMapAndListWithItsFiltersSearchAndReportSheet) {
@@ -129,12 +144,9 @@ TEST_F(SupplyPagesFitTest, TheHomeAsMapAndListWithItsFiltersSearchAndReportSheet
 }
 
 TEST_F(SupplyPagesFitTest, TheDetailAtRestAndWithItsCommentBarUp) {
-  const auto showDetail = [](SupplysAndDemandsViewController *home, const QVariantMap &post) {
-    home->showDetailWithData(post);
-  };
-  sweep("supply-detail", forFirstPost(showDetail));
-  sweep("supply-detail-comment", [this, showDetail]() -> ui::ViewController * {
-    auto *detail = qobject_cast<SupplyDetailViewController *>(forFirstPost(showDetail)());
+  sweep("supply-detail", [this] { return openDetailWithComments(); });
+  sweep("supply-detail-comment", [this]() -> ui::ViewController * {
+    SupplyDetailViewController *detail = openDetailWithComments();
     if (!detail) return nullptr;
     // "评论" in the action row, as a member starts a comment.
     detail->actionButtonPressedWithTag(2);

@@ -378,3 +378,22 @@ TEST_F(SupplyActionsTest, RowsShowEmptyTextsForMissingOrNullFields) {
 }
 
 }  // namespace
+
+// The post window covers the app window as it is: opened after a resize and
+// while the window is resized under it, with its post in the middle.
+TEST_F(SupplyActionsTest, ThePostWindowCoversTheWindowAsItIsNow) {
+  openListWith(3);
+  window->resize(690, 950);
+  QCoreApplication::processEvents();
+  home->supplyOrDemandCellPressedWithRow(0);
+  ShowPushWindow *w = home->showPushWindow();
+  ASSERT_TRUE(w->isVisible());
+  ASSERT_NE(w->popView1(), nullptr);
+  for (const QSize size : {QSize(690, 950), QSize(320, 480), QSize(375, 667)}) {
+    SCOPED_TRACE(size.width());
+    window->resize(size);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()), QRect(QPoint(0, 0), size));
+    EXPECT_LE((w->popView1()->geometry().center() - w->rect().center()).manhattanLength(), 2);
+  }
+}
