@@ -20,7 +20,6 @@
 #include "OverlayHud.h"
 #include "OverlayHudAdd.h"
 #include "Preferences.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "Util.h"
 #include "Value.h"

@@ -14,7 +14,6 @@
 #include "PenPalRequests.h"
 #include "RemoteImage.h"
 #include "ReportRequest.h"
-#include "Screen.h"
 #include "Value.h"
 
 LeaveMessageViewController::LeaveMessageViewController(QObject *parent) : BaseRootViewController(parent) {

@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QValidator>
 
-#include "Screen.h"
 #include "Util.h"
 
 namespace {

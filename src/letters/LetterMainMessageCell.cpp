@@ -6,7 +6,6 @@
 #include <QTextBlockFormat>
 #include <QTextCursor>
 
-#include "Screen.h"
 
 LetterMainMessageCell::LetterMainMessageCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(style, reuseIdentifier, parent),

@@ -1,6 +1,5 @@
 #include "LetterTypeCell.h"
 
-#include "Screen.h"
 #include "Util.h"
 
 namespace {

@@ -30,7 +30,6 @@
 #include "OverlayHudAdd.h"
 #include "PageScroll.h"
 #include "RemoteImage.h"
-#include "Screen.h"
 #include "TapGestureRecognizer.h"
 #include "TextPageLayout.h"
 #include "Value.h"

@@ -7,7 +7,6 @@
 #include "ImageView.h"
 #include "LetterContentCoding.h"
 #include "Preferences.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "UIImageViewHeadImage.h"
 #include "Value.h"

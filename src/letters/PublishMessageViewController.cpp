@@ -16,7 +16,6 @@
 #include "NavigationItem.h"
 #include "PenPalLook.h"
 #include "PenPalRequests.h"
-#include "Screen.h"
 #include "UIAlertViewShow.h"
 
 namespace {

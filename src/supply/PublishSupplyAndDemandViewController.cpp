@@ -17,7 +17,6 @@
 #include "Keyboard.h"
 #include "OverlayHudAdd.h"
 #include "PageScroll.h"
-#include "Screen.h"
 #include "TabBarController.h"
 #include "Value.h"
 #include "ViewAnimator.h"

@@ -11,7 +11,6 @@
 #include "PageOpener.h"
 #include "PhoneAddress.h"
 #include "ReportRequest.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "SupplyViewKit.h"
 #include "UIAlertControllerShow.h"

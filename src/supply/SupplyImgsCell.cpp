@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QUrl>
 
-#include "Screen.h"
 #include "SupplyPictureButton.h"
 #include "SupplyViewKit.h"
 #include "Util.h"
