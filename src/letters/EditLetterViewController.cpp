@@ -20,7 +20,6 @@
 #include "OverlayHud.h"
 #include "OverlayHudAdd.h"
 #include "Preferences.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "Util.h"
 #include "Value.h"
@@ -94,9 +93,7 @@ void EditLetterViewController::viewDidLoad() {
   writeDate_ = Clock::instance().currentDateTime();
   initData();
 
-  const double w = ui::Screen::width(), h = ui::Screen::height();
   tableView_ = new ui::TableView(ui::TableView::Style::Plain, view());
-  tableView_->setGeometry(0, 64, qRound(w), qRound(h - 74));
   tableView_->setBackgroundColor(kLetterBackground);
   tableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
   tableView_->setDataSource(this);
@@ -104,12 +101,36 @@ void EditLetterViewController::viewDidLoad() {
   tableViewport_ = tableView_->viewport();
   tableViewport_->installEventFilter(this);
 
-  datePickerView_ = LetterDatePickerView::initWithFrame(
-      QRect(0, qRound(h), qRound(w), qRound(LetterDatePickerView::cellHeight())), view());
+  datePickerView_ = LetterDatePickerView::initWithFrame(QRect(), view());
   datePickerView_->setDelegate(this);
   datePickerView_->setMinDate(Clock::instance().currentDateTime());
+  // Below the page it rests hidden; it shows while it slides in and stays.
+  datePickerView_->hide();
   datePickerView_->raise();
   tableView_->reloadData();
+}
+
+void EditLetterViewController::viewDidLayoutSubviews() {
+  if (!tableView_) return;
+  // The page lies under the navigation bar: the form from below it to 10
+  // points above the page's bottom, the date panel at the bottom or below.
+  if (keyboardHeight_ <= 0) {
+    ui::ViewAnimator::cancel(tableAnimation_);
+    tableView_->setGeometry(tableRestFrame());
+  }
+  ui::ViewAnimator::cancel(pickerAnimation_);
+  datePickerView_->setGeometry(datePickerFrame(datePickerUp_));
+  datePickerView_->setVisible(datePickerUp_);
+}
+
+QRect EditLetterViewController::tableRestFrame() {
+  return QRect(0, 64, view()->width(), view()->height() - 74);
+}
+
+QRect EditLetterViewController::datePickerFrame(bool up) {
+  const int W = view()->width(), H = view()->height();
+  const int h = qRound(LetterDatePickerView::cellHeight(W));
+  return QRect(0, up ? H - h : H, W, h);
 }
 
 void EditLetterViewController::viewWillAppear(bool animated) {
@@ -155,10 +176,13 @@ int EditLetterViewController::numberOfRowsInSection(ui::TableView *, int section
   return section >= 0 && section < 5 ? rows[section] : 0;
 }
 
-double EditLetterViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) {
-  if (path.section == 2) return path.row == 0 ? LetterMainMessageCell::cellHeight() : SendShuoShuoScrollCell::cellHeight();
-  if (path.section == 4) return LetterCommitCell::cellHeight();
-  return LetterCommonCell::cellHeight();
+double EditLetterViewController::heightForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &path) {
+  // Every height for the form's own width.
+  const double w = table->viewport()->width();
+  if (path.section == 2)
+    return path.row == 0 ? LetterMainMessageCell::cellHeight(w) : SendShuoShuoScrollCell::cellHeight(w);
+  if (path.section == 4) return LetterCommitCell::cellHeight(w);
+  return LetterCommonCell::cellHeight(w);
 }
 
 QWidget *EditLetterViewController::viewForHeaderInSection(ui::TableView *, int) {
@@ -224,7 +248,7 @@ void EditLetterViewController::didSelectRowAtIndexPath(ui::TableView *, const ui
   if (path.section == 1 && path.row == 0) {
     endEditing();
     if (!typeWindow_) {
-      typeWindow_ = ActionWindow::initWithFrame(ui::Screen::bounds().toRect());
+      typeWindow_ = ActionWindow::initWithFrame(view()->window()->rect());
       typeWindow_->setDelegate(this);
       typeWindow_->setTitleString(QStringLiteral("请选择书信类型"));
     }
@@ -283,16 +307,25 @@ void EditLetterViewController::selectedRow(int row) {
 void EditLetterViewController::slideDatePicker(bool up, double seconds) {
   if (!datePickerView_) return;
   datePickerUp_ = up;
-  const double h = ui::Screen::height();
-  const QRect target(0, qRound(up ? h - LetterDatePickerView::cellHeight() : h), datePickerView_->width(),
-                     datePickerView_->height());
+  const QRect target = datePickerFrame(up);
   ui::ViewAnimator::cancel(pickerAnimation_);
-  datePickerView_->raise();
+  QPointer<LetterDatePickerView> picker = datePickerView_;
+  if (up) {
+    // It slides in from where it rests.
+    if (picker->isHidden()) picker->setGeometry(datePickerFrame(false));
+    picker->show();
+  }
+  picker->raise();
   if (seconds <= 0) {
-    datePickerView_->setGeometry(target);
+    picker->setGeometry(target);
+    picker->setVisible(up);
     return;
   }
-  pickerAnimation_ = ui::ViewAnimator::animateFrame(datePickerView_, target, seconds);
+  QPointer<EditLetterViewController> self(this);
+  pickerAnimation_ = ui::ViewAnimator::animateFrame(picker, target, seconds, [self, picker] {
+    // Slid out of sight: hidden, unless it was called up again meanwhile.
+    if (self && picker && !self->datePickerUp_) picker->hide();
+  });
 }
 
 void EditLetterViewController::cancelButtonPressed() {
@@ -665,14 +698,14 @@ void EditLetterViewController::keyboardWasShown(const QVariantMap &info) {
   keyboardHeight_ = info.value(QStringLiteral("UIKeyboardFrameEndUserInfoKey")).toRectF().height();
   // A desktop's keyboard covers nothing: the rows stay where they are.
   if (!tableView_ || keyboardHeight_ <= 0) return;
-  const double w = ui::Screen::width(), h = ui::Screen::height();
-  const double common = LetterCommonCell::cellHeight();
+  const double w = view()->width(), h = view()->height();
+  const double common = LetterCommonCell::cellHeight(w);
   double y = 64;
   if (index_.section == 2 && h == 568) {
     y = -(80 * w / 320) - 2 * common;
   } else if (index_.section == 3) {
     const double k = h == 568 ? 100 : 50;
-    y = -(k * w / 320) - index_.row * common - SendShuoShuoScrollCell::cellHeight() - 2 * common;
+    y = -(k * w / 320) - index_.row * common - SendShuoShuoScrollCell::cellHeight(w) - 2 * common;
   } else {
     return;
   }
@@ -683,7 +716,6 @@ void EditLetterViewController::keyboardWasShown(const QVariantMap &info) {
 void EditLetterViewController::keyboardWillBeHidden(const QVariantMap &) {
   keyboardHeight_ = 0;
   if (!tableView_) return;
-  const double w = ui::Screen::width(), h = ui::Screen::height();
   ui::ViewAnimator::cancel(tableAnimation_);
-  tableAnimation_ = ui::ViewAnimator::animateFrame(tableView_, QRect(0, 64, qRound(w), qRound(h - 74)), kSlideSeconds);
+  tableAnimation_ = ui::ViewAnimator::animateFrame(tableView_, tableRestFrame(), kSlideSeconds);
 }

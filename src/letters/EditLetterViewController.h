@@ -95,6 +95,7 @@ class EditLetterViewController : public ImageViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   void viewDidAppear(bool animated) override;
 
   // Steps.
@@ -145,6 +146,10 @@ class EditLetterViewController : public ImageViewController,
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
+  // The form's frame with no keyboard up, and the date panel's up or at
+  // rest, from the page's size.
+  QRect tableRestFrame();
+  QRect datePickerFrame(bool up);
   void endEditing();
   void setValueAt(int group, int entry, const QVariant &value);
   void setTouchesEnabled(bool enabled);

@@ -13,15 +13,12 @@
 #include "Value.h"
 
 namespace {
-double boardScale() { return ui::Screen::width() / 320.0; }
-
 QString declarationText(const QVariantMap &d) { return Value::text(d.value(QStringLiteral("DatingDeclaration"))); }
 
-// T: the text's height in the 12·s font within the width W − 20.
-double declarationTextHeight(const QVariantMap &d) {
-  const double s = boardScale();
-  return Util::sizeWithString(declarationText(d),
-                              QSizeF(ui::Screen::width() - 20, std::numeric_limits<double>::max()),
+// T: the text's height in the 12·s font within the width W − 20, in a row W wide.
+double declarationTextHeight(const QVariantMap &d, double W) {
+  const double s = ui::Screen::ratioFor(W);
+  return Util::sizeWithString(declarationText(d), QSizeF(W - 20, std::numeric_limits<double>::max()),
                               penpallook::systemFont(12 * s))
       .height();
 }
@@ -32,18 +29,17 @@ QString countOrZero(const QVariant &v) { return Value::isNull(v) || Value::isMis
 LeaveMessageCell::LeaveMessageCell(CellStyle style, const QString &reuseIdentifier)
     : ui::TableViewCell(style, reuseIdentifier) {
   setSelectionStyle(SelectionStyle::None);
-  const double s = boardScale();
   QWidget *c = contentView();
   iconButton_ = new penpallook::AvatarButton(c);
-  nameLabel_ = penpallook::label(c, 12 * s, penpallook::kGrey);
-  timeLabel_ = penpallook::label(c, 12 * s, penpallook::kGrey);
+  nameLabel_ = penpallook::label(c, 12, penpallook::kGrey);
+  timeLabel_ = penpallook::label(c, 12, penpallook::kGrey);
   localImg_ = new ui::ImageView(ui::Image::named(QStringLiteral("local_gray")), c);
-  addressLabel_ = penpallook::label(c, 12 * s, penpallook::kGrey);
+  addressLabel_ = penpallook::label(c, 12, penpallook::kGrey);
   titleLabel_ = penpallook::label(c, 17, Qt::black);
-  detailLabel_ = penpallook::label(c, 12 * s, penpallook::kGrey);
+  detailLabel_ = penpallook::label(c, 12, penpallook::kGrey);
   detailLabel_->setWordWrap(true);
   detailLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  otherMessageLabel_ = penpallook::label(c, 10 * s, penpallook::kGrey);
+  otherMessageLabel_ = penpallook::label(c, 10, penpallook::kGrey);
   lineLabel_ = penpallook::bottomLine(c);
 }
 
@@ -67,17 +63,22 @@ void LeaveMessageCell::setDetailDic(const QVariantMap &detailDic) {
   titleLabel_->setText(titleText(detailDic));
   detailLabel_->setText(declarationText(detailDic));
   otherMessageLabel_->setText(countsText(detailDic));
-  setFrames();
+  setNeedsLayout();
+  layoutIfNeeded();
 }
 
 void LeaveMessageCell::setFrames() {
-  const double W = ui::Screen::width(), s = boardScale();
+  // From the row's own width, fonts included.
+  const double W = width(), s = ui::Screen::ratioFor(W);
   const double f12 = 12 * s, f14 = 14 * s, f10 = 10 * s;
+  for (QLabel *label : {nameLabel_, timeLabel_, addressLabel_, detailLabel_})
+    label->setFont(penpallook::systemFont(f12));
+  otherMessageLabel_->setFont(penpallook::systemFont(f10));
   const QString place = addressLabel_->text();
   const double g = Util::sizeWithString(place, QSizeF(std::numeric_limits<double>::max(), f12),
                                         penpallook::systemFont(f12))
                        .width();
-  const double T = declarationTextHeight(detailDic_);
+  const double T = declarationTextHeight(detailDic_, W);
   const double D = T < 3 * f12 + 10 ? T : 3 * f12 + 10;
   const double a = (40 * s - 2 * f12) / 3;
   const QRectF avatar(10, 10, 40 * s, 40 * s);
@@ -97,8 +98,8 @@ void LeaveMessageCell::setFrames() {
   detailLabel_->setGeometry(text.toRect());
   const QRectF counts(10, text.bottom() + 10, W - 20, f10);
   otherMessageLabel_->setGeometry(counts.toRect());
-  const double rowHeight = cellHeightWithDetailDic(detailDic_);
-  lineLabel_->setGeometry(QRectF(0, rowHeight - 0.5, W, 0.5).toAlignedRect());
+  // On the row's last line, at the height the list gave it.
+  lineLabel_->setGeometry(QRectF(0, height() - 0.5, W, 0.5).toAlignedRect());
 }
 
 void LeaveMessageCell::layoutSubviews() {
@@ -106,10 +107,10 @@ void LeaveMessageCell::layoutSubviews() {
   setFrames();
 }
 
-double LeaveMessageCell::cellHeightWithDetailDic(const QVariantMap &detailDic) {
-  const double s = boardScale();
+double LeaveMessageCell::cellHeightWithDetailDic(const QVariantMap &detailDic, double width) {
+  const double s = ui::Screen::ratioFor(width);
   const double f12 = 12 * s, f14 = 14 * s, f10 = 10 * s;
-  const double T = declarationTextHeight(detailDic);
+  const double T = declarationTextHeight(detailDic, width);
   const double h = T < 3 * f12 ? T : 3 * f12 + 10;
   return h + 40 * s + 50 + f14 + f10;
 }

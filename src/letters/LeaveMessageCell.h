@@ -26,7 +26,8 @@ class LeaveMessageCell : public ui::TableViewCell {
   const QVariantMap &detailDic() const { return detailDic_; }
   void setDetailDic(const QVariantMap &detailDic);
   // The row height for a declaration (see setFrames for the text's own limit).
-  static double cellHeightWithDetailDic(const QVariantMap &detailDic);
+  // In a list `width` points wide.
+  static double cellHeightWithDetailDic(const QVariantMap &detailDic, double width);
 
   QAbstractButton *iconButton() const { return iconButton_; }
   QLabel *nameLabel() const { return nameLabel_; }

@@ -2,7 +2,6 @@
 
 #include "LeaveMessageCell.h"
 #include "PenPalRequests.h"
-#include "Screen.h"
 #include "Value.h"
 #include "ViewController.h"
 #include "Window.h"
@@ -22,7 +21,8 @@ void LeaveMessageTable::setDataSources(const QVariantList &list) {
 ui::SearchBar *LeaveMessageTable::headerSearchBar() {
   if (!headerSearchBar_) {
     // Parented to the table, so a reload keeps it (and its text).
-    auto *bar = new ui::SearchBar(QRect(0, 0, int(ui::Screen::width()), 40), this);
+    // The list stretches it to its own width.
+    auto *bar = new ui::SearchBar(QRect(0, 0, viewport()->width(), 40), this);
     bar->setPlaceholder(kSearchHint);
     bar->setShowsCancelButton(false);
     bar->setDelegate(this);
@@ -41,7 +41,7 @@ ui::TableViewCell *LeaveMessageTable::cellForRowAtIndexPath(ui::TableView *table
 }
 
 double LeaveMessageTable::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {
-  return LeaveMessageCell::cellHeightWithDetailDic(dataSources_.value(indexPath.row).toMap());
+  return LeaveMessageCell::cellHeightWithDetailDic(dataSources_.value(indexPath.row).toMap(), viewport()->width());
 }
 
 bool LeaveMessageTable::canEditRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {

@@ -14,7 +14,6 @@
 #include "PenPalRequests.h"
 #include "RemoteImage.h"
 #include "ReportRequest.h"
-#include "Screen.h"
 #include "Value.h"
 
 LeaveMessageViewController::LeaveMessageViewController(QObject *parent) : BaseRootViewController(parent) {
@@ -32,13 +31,7 @@ const QStringList &LeaveMessageViewController::reportArr() {
 void LeaveMessageViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
   QWidget *v = view();
-  const double W = ui::Screen::width(), H = ui::Screen::height();
-  // Positions count from the top of the screen: the view runs under the 64-point bar.
-  const int top = 0;
-  const auto at = [top](double x, double y, double w, double h) { return QRectF(x, y - top, w, h).toRect(); };
-
   headView_ = new ui::ImageView(ui::Image::named(QStringLiteral("moren")), v);
-  headView_->setGeometry(at(10, 74, 40, 40));
   headView_->setCornerRadius(20);
   headView_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
   const QString head = Value::text(data_.value(QStringLiteral("HeadImg")));
@@ -47,24 +40,17 @@ void LeaveMessageViewController::viewDidLoad() {
                           ui::Image::named(QStringLiteral("moren")));
 
   nameLabel_ = penpallook::label(v, 14, penpallook::kLightGrey);
-  nameLabel_->setGeometry(at(60, 74, 100, 15));
   nameLabel_->setText(Value::text(data_.value(QStringLiteral("Name"))));
   timeLabel_ = penpallook::label(v, 14, penpallook::kLightGrey);
-  timeLabel_->setGeometry(at(60, 94, 150, 15));
   timeLabel_->setText(Value::text(data_.value(QStringLiteral("_CreateTime"))));
   addressLabel_ = penpallook::label(v, 14, penpallook::kLightGrey);
-  addressLabel_->setGeometry(at(W - 110, 94, 100, 15));
   addressLabel_->setText(Value::text(data_.value(QStringLiteral("LastAddress"))));
   localImg_ = new ui::ImageView(ui::Image::named(QStringLiteral("local_gray")), v);
-  localImg_->setGeometry(addressLabel_->text().isEmpty() ? QRect() : at(W - 120, 96, 8, 11));
   localImg_->setVisible(!addressLabel_->text().isEmpty());
 
   titleLabel_ = penpallook::label(v, 18, Qt::black);
   titleLabel_->setWordWrap(true);
   titleLabel_->setText(Value::text(data_.value(QStringLiteral("Title"))));
-  const double h = NSStringNow::getLengthFromString(titleLabel_->text(), titleLabel_->font(), W - 20).height();
-  titleLabel_->setGeometry(at(10, 124, W - 20, h));
-  const double titleBottom = 124 + h;
 
   detailLabel_ = new QTextEdit(v);
   detailLabel_->setFont(penpallook::systemFont(14));
@@ -77,22 +63,40 @@ void LeaveMessageViewController::viewDidLoad() {
   p.setColor(QPalette::Text, penpallook::kLightGrey);
   detailLabel_->setPalette(p);
   detailLabel_->setPlainText(Value::text(data_.value(QStringLiteral("DatingDeclaration"))));
-  detailLabel_->setGeometry(at(10, titleBottom + 10, W - 20, H - titleBottom - 40));
 
   if (PenPalRequests::isOwn(data_.value(QStringLiteral("CRUID")))) return;
   toolbar_ = new QWidget(v);
-  toolbar_->setGeometry(at(0, H - 40, W, 30));
   const bool isFriend = Value::intValue(data_.value(QStringLiteral("isFriend"))) == 1;
   addPenPalButton_ = new ui::Button(QRect(20, 0, 100, 30), toolbar_);
   addPenPalButton_->setBackgroundImage(ui::Image::named(QStringLiteral("jiaweibiyou")), ui::Button::State::Normal, 0, 0);
   addPenPalButton_->setVisible(!isFriend);
   writeLetterButton_ = new ui::Button(isFriend ? QRect(20, 0, 100, 30) : QRect(130, 0, 100, 30), toolbar_);
   writeLetterButton_->setBackgroundImage(ui::Image::named(QStringLiteral("xiexingeita")), ui::Button::State::Normal, 0, 0);
-  diandianButton_ = new ui::Button(QRectF(W - 40, 11, 30, 8).toRect(), toolbar_);
+  diandianButton_ = new ui::Button(QRect(), toolbar_);
   diandianButton_->setBackgroundImage(ui::Image::named(QStringLiteral("yuandian")), ui::Button::State::Normal, 0, 0);
   connect(addPenPalButton_, &QAbstractButton::clicked, this, [this] { addPenPalButtonPressed(); });
   connect(writeLetterButton_, &QAbstractButton::clicked, this, [this] { writeLeeterButtonPressed(); });
   connect(diandianButton_, &QAbstractButton::clicked, this, [this] { diandianButtonPressed(); });
+}
+
+void LeaveMessageViewController::viewDidLayoutSubviews() {
+  if (!headView_) return;
+  // From the page's own size; the page runs under the 64-point bar, so the
+  // positions count from its top.
+  const double W = view()->width(), H = view()->height();
+  const auto at = [](double x, double y, double w, double h) { return QRectF(x, y, w, h).toRect(); };
+  headView_->setGeometry(at(10, 74, 40, 40));
+  nameLabel_->setGeometry(at(60, 74, 100, 15));
+  timeLabel_->setGeometry(at(60, 94, 150, 15));
+  addressLabel_->setGeometry(at(W - 110, 94, 100, 15));
+  localImg_->setGeometry(addressLabel_->text().isEmpty() ? QRect() : at(W - 120, 96, 8, 11));
+  const double h = NSStringNow::getLengthFromString(titleLabel_->text(), titleLabel_->font(), W - 20).height();
+  titleLabel_->setGeometry(at(10, 124, W - 20, h));
+  const double titleBottom = 124 + h;
+  detailLabel_->setGeometry(at(10, titleBottom + 10, W - 20, H - titleBottom - 40));
+  if (!toolbar_) return;
+  toolbar_->setGeometry(at(0, H - 40, W, 30));
+  diandianButton_->setGeometry(at(W - 40, 11, 30, 8));
 }
 
 void LeaveMessageViewController::addPenPalButtonPressed() {
@@ -116,7 +120,7 @@ void LeaveMessageViewController::writeLeeterButtonPressed() {
 
 void LeaveMessageViewController::diandianButtonPressed() {
   if (!reportWindow_) {
-    reportWindow_ = ActionWindow::initWithFrame(ui::Screen::bounds().toRect());
+    reportWindow_ = ActionWindow::initWithFrame(view()->window()->rect());
     reportWindow_->setDelegate(this);
     reportWindow_->setTitleString(QStringLiteral("请选择举报类型"));
     reportWindow_->setSelectedRow(100);

@@ -31,6 +31,7 @@ class LeaveMessageViewController : public BaseRootViewController, public ActionW
   void setActionBlock(std::function<void(int)> block) { actionBlock_ = std::move(block); }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
 
   ui::ImageView *headView() const { return headView_; }
   QLabel *nameLabel() const { return nameLabel_; }

@@ -3,12 +3,12 @@
 #include <QEvent>
 #include <QValidator>
 
-#include "Screen.h"
 #include "Util.h"
 
 namespace {
 
-double letterCommonPoint() { return ui::Screen::width() * 14 / 320; }
+// The rows' text size for a row `width` points wide.
+double letterCommonPoint(double width) { return width * 14 / 320; }
 
 // Refuses a whole change (typed or pasted) that would leave the field longer
 // than the cell allows; a paste is never cut to fit.
@@ -30,15 +30,10 @@ LetterCommonCell::LetterCommonCell(CellStyle style, const QString &reuseIdentifi
       lineLabel_(new QLabel(contentView())) {
   setSelectionStyle(SelectionStyle::None);
   titleLabel_->setTextFormat(Qt::PlainText);
-  titleLabel_->setFont(rowFont());
-  inputTF_->setFont(rowFont());
   inputTF_->setFrame(false);
   inputTF_->installEventFilter(this);
   // Return ends editing, as the phone's done key does.
   connect(inputTF_, &QLineEdit::returnPressed, inputTF_, [this] { inputTF_->clearFocus(); });
-  QFont small = actionButton_->font();
-  small.setPixelSize(qMax(1, qRound(ui::Screen::width() * 10 / 320)));
-  actionButton_->setFont(small);
   actionButton_->setStyleSheet(
       QStringLiteral("QPushButton{color:grey;border:0.3px solid grey;border-radius:5px;background:transparent;}"));
   actionButton_->setGeometry(0, 0, 0, 0);
@@ -49,22 +44,49 @@ LetterCommonCell::LetterCommonCell(CellStyle style, const QString &reuseIdentifi
   setIsShowButton(false);
 }
 
-double LetterCommonCell::cellHeight() { return letterCommonPoint() + 1 + 20; }
+double LetterCommonCell::cellHeight(double width) { return letterCommonPoint(width) + 1 + 20; }
 
 QFont LetterCommonCell::rowFont() const {
   QFont f = font();
-  f.setPixelSize(qMax(1, qRound(letterCommonPoint())));
+  f.setPixelSize(qMax(1, qRound(letterCommonPoint(width()))));
   return f;
 }
 
 void LetterCommonCell::setTitleString(const QString &title) {
   titleString_ = title;
   titleLabel_->setText(title);
-  const QSizeF size = Util::sizeWithString(title, QSizeF(1e6, 1e6), titleLabel_->font());
-  titleLabel_->setGeometry(10, 10, qCeil(size.width()) + 10, qRound(letterCommonPoint() + 1));
   if (!phoneValidator_) phoneValidator_ = new LetterCommonPhoneValidator(this);
   inputTF_->setValidator(title == kPhoneTitle ? phoneValidator_ : nullptr);
-  setIsShowButton(isShowButton_);
+  relayout();
+}
+
+void LetterCommonCell::relayout() {
+  setNeedsLayout();
+  layoutIfNeeded();
+}
+
+void LetterCommonCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  // The title as wide as its text, the field (and the button) in the rest
+  // of the row's width, all in a text size for that width.
+  const double w = width();
+  const double point = letterCommonPoint(w);
+  titleLabel_->setFont(rowFont());
+  inputTF_->setFont(rowFont());
+  QFont small = actionButton_->font();
+  small.setPixelSize(qMax(1, qRound(w * 10 / 320)));
+  actionButton_->setFont(small);
+  const QSizeF size = Util::sizeWithString(titleString_, QSizeF(1e6, 1e6), titleLabel_->font());
+  titleLabel_->setGeometry(10, 10, qCeil(size.width()) + 10, qRound(point + 1));
+  const int left = titleLabel_->geometry().right() + 1;
+  const double buttonWidth = w * 60 / 320;
+  double fieldWidth = w - left - 10;
+  if (isShowButton_) fieldWidth -= buttonWidth;
+  inputTF_->setGeometry(left, 10, qMax(0, qRound(fieldWidth)), qRound(point + 1));
+  actionButton_->setGeometry(isShowButton_
+                                 ? QRect(left + qRound(fieldWidth), 5, qRound(buttonWidth), qRound(point + 10))
+                                 : QRect());
+  lineLabel_->setGeometry(0, height() - 1, qRound(w), 1);
 }
 
 void LetterCommonCell::setPlaceholderString(const QString &hint) { inputTF_->setPlaceholderText(hint); }
@@ -78,16 +100,8 @@ void LetterCommonCell::setEditable(bool editable) {
 
 void LetterCommonCell::setIsShowButton(bool shown) {
   isShowButton_ = shown;
-  const double w = ui::Screen::width();
-  const double point = letterCommonPoint();
-  const int left = titleLabel_->geometry().right() + 1;
-  const double buttonWidth = w * 60 / 320;
-  double fieldWidth = w - left - 10;
-  if (shown) fieldWidth -= buttonWidth;
-  inputTF_->setGeometry(left, 10, qMax(0, qRound(fieldWidth)), qRound(point + 1));
-  actionButton_->setGeometry(shown ? QRect(left + qRound(fieldWidth), 5, qRound(buttonWidth), qRound(point + 10))
-                                   : QRect());
   actionButton_->setVisible(shown);
+  relayout();
 }
 
 bool LetterCommonCell::eventFilter(QObject *watched, QEvent *event) {
@@ -102,7 +116,4 @@ bool LetterCommonCell::eventFilter(QObject *watched, QEvent *event) {
   return ui::TableViewCell::eventFilter(watched, event);
 }
 
-void LetterCommonCell::resizeEvent(QResizeEvent *event) {
-  ui::TableViewCell::resizeEvent(event);
-  lineLabel_->setGeometry(0, height() - 1, qRound(ui::Screen::width()), 1);
-}
+

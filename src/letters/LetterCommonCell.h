@@ -31,7 +31,8 @@ class LetterCommonCell : public ui::TableViewCell {
   explicit LetterCommonCell(CellStyle style = CellStyle::Default, const QString &reuseIdentifier = QString(),
                             QWidget *parent = nullptr);
 
-  static double cellHeight();
+  // The row's height in a table `width` points wide.
+  static double cellHeight(double width);
 
   QLabel *titleLabel() const { return titleLabel_; }
   QLineEdit *inputTF() const { return inputTF_; }
@@ -57,10 +58,11 @@ class LetterCommonCell : public ui::TableViewCell {
 
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
-  void resizeEvent(QResizeEvent *event) override;
+  void layoutSubviews() override;
 
  private:
   QFont rowFont() const;
+  void relayout();
 
   QLabel *titleLabel_;
   QLineEdit *inputTF_;

@@ -7,7 +7,8 @@
 #include "Screen.h"
 
 namespace {
-double letterPickerBar() { return ui::Screen::width() * 25 / 320 + 10; }
+// The button bar over the wheel, for a panel `width` points wide.
+double letterPickerBar(double width) { return 25 * ui::Screen::ratioFor(width) + 10; }
 constexpr int kLetterWheelHeight = 236;
 }  // namespace
 
@@ -24,14 +25,9 @@ LetterDatePickerView::LetterDatePickerView(const QRect &frame, QWidget *parent)
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
   setPalette(pal);
-  const double w = ui::Screen::width();
-  QFont f = font();
-  f.setPixelSize(qMax(1, qRound(w * 14 / 320)));
-  titleLabel_->setFont(f);
   titleLabel_->setTextFormat(Qt::PlainText);
   titleLabel_->setAlignment(Qt::AlignCenter);
   for (QPushButton *b : {cancelButton_, okButton_}) {
-    b->setFont(f);
     b->setStyleSheet(
         QStringLiteral("QPushButton{color:black;border:0.5px solid black;border-radius:5px;background:white;}"));
   }
@@ -46,7 +42,7 @@ LetterDatePickerView *LetterDatePickerView::initWithFrame(const QRect &frame, QW
   return new LetterDatePickerView(frame, parent);
 }
 
-double LetterDatePickerView::cellHeight() { return letterPickerBar() + kLetterWheelHeight; }
+double LetterDatePickerView::cellHeight(double width) { return letterPickerBar(width) + kLetterWheelHeight; }
 
 void LetterDatePickerView::setOkButtonString(const QString &text) {
   okButtonString_ = text;
@@ -79,8 +75,14 @@ void LetterDatePickerView::cancelButtonPressed() {
 
 void LetterDatePickerView::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
-  const double w = ui::Screen::width();
-  const double bar = letterPickerBar();
+  // From the panel's own width (it spans its page), fonts included.
+  const double w = width();
+  const double bar = letterPickerBar(w);
+  QFont f = font();
+  f.setPixelSize(qMax(1, qRound(w * 14 / 320)));
+  for (QWidget *part : {static_cast<QWidget *>(titleLabel_), static_cast<QWidget *>(cancelButton_),
+                        static_cast<QWidget *>(okButton_)})
+    part->setFont(f);
   const int buttonW = qRound(w * 50 / 320), buttonH = qRound(w * 25 / 320);
   lineLabel_->setGeometry(0, 0, width(), 1);
   cancelButton_->setGeometry(10, 5, buttonW, buttonH);

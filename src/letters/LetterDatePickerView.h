@@ -31,8 +31,8 @@ class LetterDatePickerView : public QWidget {
 
   explicit LetterDatePickerView(const QRect &frame, QWidget *parent = nullptr);
   static LetterDatePickerView *initWithFrame(const QRect &frame, QWidget *parent = nullptr);
-  // The panel's height.
-  static double cellHeight();
+  // The panel's height when it is `width` points wide.
+  static double cellHeight(double width);
 
   QLabel *titleLabel() const { return titleLabel_; }
   QPushButton *cancelButton() const { return cancelButton_; }

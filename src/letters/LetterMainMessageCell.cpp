@@ -6,7 +6,6 @@
 #include <QTextBlockFormat>
 #include <QTextCursor>
 
-#include "Screen.h"
 
 LetterMainMessageCell::LetterMainMessageCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(style, reuseIdentifier, parent),
@@ -15,20 +14,16 @@ LetterMainMessageCell::LetterMainMessageCell(CellStyle style, const QString &reu
   setSelectionStyle(SelectionStyle::None);
   letterMainMessageTV_->setAcceptRichText(false);
   letterMainMessageTV_->setFrameShape(QFrame::NoFrame);
-  QFont f = letterMainMessageTV_->font();
-  f.setPixelSize(qMax(1, qRound(ui::Screen::width() * 12 / 320)));
-  letterMainMessageTV_->setFont(f);
-  letterMainMessageTV_->document()->setDefaultFont(f);
   letterMainMessageTV_->installEventFilter(this);
   lineLabel_->setStyleSheet(QStringLiteral("background:rgb(222,222,222);"));
   showText(QString(), Qt::gray);
 }
 
-double LetterMainMessageCell::cellHeight() { return ui::Screen::width() * 120 / 320; }
+double LetterMainMessageCell::cellHeight(double width) { return width * 120 / 320; }
 
-QTextBlockFormat LetterMainMessageCell::paragraphFormat(const QFont &font) {
+QTextBlockFormat LetterMainMessageCell::paragraphFormat(const QFont &font, double width) {
   QTextBlockFormat block;
-  block.setTextIndent(ui::Screen::width() * 24 / 320);
+  block.setTextIndent(width * 24 / 320);
   block.setAlignment(Qt::AlignJustify);
   if (QFontMetricsF(font).lineSpacing() > kMaxLineHeight)
     block.setLineHeight(kMaxLineHeight, QTextBlockFormat::FixedHeight);
@@ -39,7 +34,7 @@ void LetterMainMessageCell::showText(const QString &text, const QColor &color) {
   QTextEdit *tv = letterMainMessageTV_;
   const QSignalBlocker quiet(tv);
   tv->setPlainText(text);
-  const QTextBlockFormat block = paragraphFormat(tv->font());
+  const QTextBlockFormat block = paragraphFormat(tv->font(), width());
   QTextCharFormat chars;
   chars.setForeground(color);
   QTextCursor cursor(tv->document());
@@ -91,8 +86,20 @@ bool LetterMainMessageCell::eventFilter(QObject *watched, QEvent *event) {
   return ui::TableViewCell::eventFilter(watched, event);
 }
 
-void LetterMainMessageCell::resizeEvent(QResizeEvent *event) {
-  ui::TableViewCell::resizeEvent(event);
-  letterMainMessageTV_->setGeometry(10, 0, qRound(ui::Screen::width() - 20), height() - 1);
-  lineLabel_->setGeometry(0, height() - 1, qRound(ui::Screen::width()), 1);
+void LetterMainMessageCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  // The body across the row's width, in a text size and indent for it.
+  const double w = width();
+  if (w != textWidth_) {
+    textWidth_ = w;
+    QFont f = letterMainMessageTV_->font();
+    f.setPixelSize(qMax(1, qRound(w * 12 / 320)));
+    letterMainMessageTV_->setFont(f);
+    letterMainMessageTV_->document()->setDefaultFont(f);
+    // The text again in the new size, in the colour it has.
+    const QString text = letterMainMessageTV_->toPlainText();
+    showText(text, showingHint_ ? QColor(Qt::gray) : QColor(Qt::black));
+  }
+  letterMainMessageTV_->setGeometry(10, 0, qRound(w - 20), height() - 1);
+  lineLabel_->setGeometry(0, height() - 1, qRound(w), 1);
 }

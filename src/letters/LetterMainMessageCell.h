@@ -25,11 +25,12 @@ class LetterMainMessageCell : public ui::TableViewCell {
  public:
   explicit LetterMainMessageCell(CellStyle style = CellStyle::Default, const QString &reuseIdentifier = QString(),
                                  QWidget *parent = nullptr);
-  static double cellHeight();
+  // The row's height in a table `width` points wide.
+  static double cellHeight(double width);
   // The body's paragraph style for a font: first-line indent, justified,
   // lines no higher than kMaxLineHeight.
   static constexpr double kMaxLineHeight = 60;
-  static QTextBlockFormat paragraphFormat(const QFont &font);
+  static QTextBlockFormat paragraphFormat(const QFont &font, double rowWidth);
 
   QTextEdit *letterMainMessageTV() const { return letterMainMessageTV_; }
   QLabel *lineLabel() const { return lineLabel_; }
@@ -47,7 +48,7 @@ class LetterMainMessageCell : public ui::TableViewCell {
 
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
-  void resizeEvent(QResizeEvent *event) override;
+  void layoutSubviews() override;
 
  private:
   void showText(const QString &text, const QColor &color);
@@ -56,6 +57,7 @@ class LetterMainMessageCell : public ui::TableViewCell {
   QLabel *lineLabel_;
   QString placeholderString_;
   bool showingHint_ = false;
+  double textWidth_ = -1;  // the row width the text's size and indent are for
   ui::IndexPath index_;
   LetterMainMessageCellDelegate *delegate_ = nullptr;
 };

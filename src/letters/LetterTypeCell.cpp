@@ -1,10 +1,10 @@
 #include "LetterTypeCell.h"
 
-#include "Screen.h"
 #include "Util.h"
 
 namespace {
-double letterTypePoint() { return ui::Screen::width() * 14 / 320; }
+// The row's text size for a row `width` points wide.
+double letterTypePoint(double width) { return width * 14 / 320; }
 }  // namespace
 
 LetterTypeCell::LetterTypeCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
@@ -15,31 +15,35 @@ LetterTypeCell::LetterTypeCell(CellStyle style, const QString &reuseIdentifier, 
       lineLabel_(new QLabel(this)) {
   setSelectionStyle(SelectionStyle::None);
   setAccessoryType(AccessoryType::DisclosureIndicator);
-  QFont f = font();
-  f.setPixelSize(qMax(1, qRound(letterTypePoint())));
   for (QLabel *label : {titleLabel_, typeLabel_}) {
     label->setTextFormat(Qt::PlainText);
-    label->setFont(f);
     label->setStyleSheet(QStringLiteral("color:black;"));
   }
   lineLabel_->setStyleSheet(QStringLiteral("background:rgb(222,222,222);"));
 }
 
-double LetterTypeCell::cellHeight() { return letterTypePoint() + 1 + 20; }
+double LetterTypeCell::cellHeight(double width) { return letterTypePoint(width) + 1 + 20; }
 
 void LetterTypeCell::setTitleString(const QString &title) {
   titleLabel_->setText(title);
-  const QSizeF size = Util::sizeWithString(title, QSizeF(1e6, 1e6), titleLabel_->font());
-  const int height = qRound(letterTypePoint() + 1);
-  titleLabel_->setGeometry(10, 10, qCeil(size.width()), height);
-  const int left = titleLabel_->geometry().right() + 1 + 10;
-  typeLabel_->setGeometry(left, 10, qMax(0, qRound(ui::Screen::width() - left + 10 - 40)), height);
+  setNeedsLayout();
+  layoutIfNeeded();
 }
 
 void LetterTypeCell::setTypeString(const QString &value) { typeLabel_->setText(value); }
 
-void LetterTypeCell::resizeEvent(QResizeEvent *event) {
-  ui::TableViewCell::resizeEvent(event);
-  lineLabel_->setGeometry(0, height() - 1, qRound(ui::Screen::width()), 1);
+void LetterTypeCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  // The title as wide as its text, the value in the rest of the row's width.
+  const double w = width();
+  QFont f = font();
+  f.setPixelSize(qMax(1, qRound(letterTypePoint(w))));
+  for (QLabel *label : {titleLabel_, typeLabel_}) label->setFont(f);
+  const QSizeF size = Util::sizeWithString(titleLabel_->text(), QSizeF(1e6, 1e6), titleLabel_->font());
+  const int rowHeight = qRound(letterTypePoint(w) + 1);
+  titleLabel_->setGeometry(10, 10, qCeil(size.width()), rowHeight);
+  const int left = titleLabel_->geometry().right() + 1 + 10;
+  typeLabel_->setGeometry(left, 10, qMax(0, qRound(w - left + 10 - 40)), rowHeight);
+  lineLabel_->setGeometry(0, height() - 1, qRound(w), 1);
   lineLabel_->raise();
 }

@@ -11,7 +11,8 @@ class LetterTypeCell : public ui::TableViewCell {
  public:
   explicit LetterTypeCell(CellStyle style = CellStyle::Default, const QString &reuseIdentifier = QString(),
                           QWidget *parent = nullptr);
-  static double cellHeight();
+  // The row's height in a table `width` points wide.
+  static double cellHeight(double width);
 
   QLabel *titleLabel() const { return titleLabel_; }
   QLabel *typeLabel() const { return typeLabel_; }
@@ -22,7 +23,7 @@ class LetterTypeCell : public ui::TableViewCell {
   void setTypeString(const QString &value);
 
  protected:
-  void resizeEvent(QResizeEvent *event) override;
+  void layoutSubviews() override;
 
  private:
   QLabel *titleLabel_;

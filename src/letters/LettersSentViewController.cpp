@@ -44,8 +44,6 @@ void LettersSentViewController::initUI() {
 ui::TableView *LettersSentViewController::tableView() {
   if (!tableView_) {
     auto *table = new ui::TableView(ui::TableView::Style::Grouped, view());
-    const int inset = type_ == 0 ? 44 : 0;
-    table->setGeometry(0, inset, view()->width(), view()->height() - 18 - inset);
     table->setRowHeight(90);
     table->setDataSource(this);
     table->setDelegate(this);
@@ -65,7 +63,6 @@ ui::TableView *LettersSentViewController::tableView() {
 TabStrip *LettersSentViewController::segmentControl() {
   if (!segmentControl_) {
     auto *strip = new TabStrip({QStringLiteral("未读书信"), QStringLiteral("已读书信")}, view());
-    strip->setGeometry(0, 0, view()->width(), 44);
     strip->setSegmentEdgeInsets(10, 10);
     strip->setScrollEnabled(true);
     strip->setTitleColor(Qt::black);
@@ -80,6 +77,15 @@ TabStrip *LettersSentViewController::segmentControl() {
     segmentControl_ = strip;
   }
   return segmentControl_;
+}
+
+void LettersSentViewController::viewDidLayoutSubviews() {
+  // The inbox's tab strip across the top; the list below it, ending 18
+  // points above the page's bottom.
+  const int W = view()->width(), H = view()->height();
+  const int inset = type_ == 0 ? 44 : 0;
+  if (segmentControl_) segmentControl_->setGeometry(0, 0, W, 44);
+  if (tableView_) tableView_->setGeometry(0, inset, W, H - 18 - inset);
 }
 
 QVariantMap &LettersSentViewController::para() {

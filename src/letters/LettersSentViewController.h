@@ -46,6 +46,7 @@ class LettersSentViewController : public BaseRootViewController,
   const QVariantList &readDataSource() const { return readDataSource_; }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void initUI();
   void getData();
   void requestDataIsLoadMore(bool loadMore);

@@ -30,7 +30,6 @@
 #include "OverlayHudAdd.h"
 #include "PageScroll.h"
 #include "RemoteImage.h"
-#include "Screen.h"
 #include "TapGestureRecognizer.h"
 #include "TextPageLayout.h"
 #include "Value.h"
@@ -144,10 +143,8 @@ void LettersShowDetailViewController::initDetailUI() {
   pictureViews_.clear();
   pictureTaps_.clear();
 
-  const double W = ui::Screen::width(), H = ui::Screen::height();
   backgroundName_ = QStringLiteral("beijin");
   backgroundImg_ = new ui::ImageView(root);
-  backgroundImg_->setGeometry(root->rect());
   backgroundImg_->setImage(ui::Image::named(backgroundName_));
   if (const QString paper = readerPaperName(data_.value(QStringLiteral("tType"))); paper != backgroundName_) {
     backgroundName_ = paper;
@@ -157,7 +154,8 @@ void LettersShowDetailViewController::initDetailUI() {
 
   pages_ = new QWidget;
   pages_->setAttribute(Qt::WA_TranslucentBackground);
-  pages_->resize(int(W), root->height());
+  pages_->resize(root->size());
+  builtSize_ = QSize();
   scrollView_ = PageScroll::createPager(root, root->rect(), pages_, Qt::transparent);
   scrollView_->show();
   QPointer<LettersShowDetailViewController> self(this);
@@ -175,20 +173,20 @@ void LettersShowDetailViewController::initDetailUI() {
 
   pageNumberLabel_ = new QLabel(root);
   pageNumberLabel_->setTextFormat(Qt::PlainText);
-  pageNumberLabel_->setGeometry(0, root->height() - 30, int(W), 20);
   pageNumberLabel_->setAlignment(Qt::AlignCenter);
   QFont small = pageNumberLabel_->font();
   small.setPixelSize(15);
   pageNumberLabel_->setFont(small);
   pageNumberLabel_->show();
 
-  const int h = qRound(LetterDatePickerView::cellHeight());
-  datePickerView_ = LetterDatePickerView::initWithFrame(QRect(0, int(H), int(W), h), root);
+  datePickerView_ = LetterDatePickerView::initWithFrame(QRect(), root);
   datePickerView_->setDelegate(this);
   const QDateTime from = writeDate_.isValid() ? writeDate_ : Clock::instance().currentDateTime();
   datePickerView_->setMinDate(from.addSecs(kDaySeconds));
-  datePickerView_->show();
+  // Below the page it rests hidden; it shows while it slides in and stays.
+  datePickerView_->hide();
   datePickerUp_ = false;
+  viewDidLayoutSubviews();
 
   OverlayHudAdd::showWithMessage(QStringLiteral("加载中..."));
   // The HUD is drawn before the layout starts.
@@ -225,16 +223,70 @@ QString LettersShowDetailViewController::getTextString() {
   const QString date = readerTextOrEmpty(data_.value(QStringLiteral("SignatureTime")));
 
   const QFont font = letterFont();
-  const double W = ui::Screen::width();
+  const double W = view()->width();
   const double s = NSStringNow::getLengthFromString(QStringLiteral(" "), font, W - 20).width();
   const double a = NSStringNow::getLengthFromString(signature, font, FLT_MAX).width();
   const double d = NSStringNow::getLengthFromString(date, font, FLT_MAX).width();
   return letterText(salutation, greeting, body, wishes, signature, date, W, s, a, d);
 }
 
+void LettersShowDetailViewController::viewDidLayoutSubviews() {
+  // Everything from the page's own size: the paper, the pager and its
+  // number, the date panel, and the pages themselves broken again for a
+  // new size, still at the page the member reads.
+  QWidget *root = view();
+  const QSize size = root->size();
+  if (envelopeImg_) {
+    const double W = size.width();
+    envelopeImg_->setGeometry(QRectF((size.width() - W) / 2, (size.height() - W) / 2, W, W).toRect());
+    if (envelopeButton_)
+      envelopeButton_->setGeometry(
+          QRectF((size.width() - 80) / 2, envelopeImg_->geometry().bottom() + 1 + 20, 80, 20).toRect());
+  }
+  if (backgroundImg_) backgroundImg_->setGeometry(root->rect());
+  if (pageNumberLabel_) pageNumberLabel_->setGeometry(0, size.height() - 30, size.width(), 20);
+  if (datePickerView_) {
+    ui::ViewAnimator::cancel(pickerAnimation_);
+    datePickerView_->setGeometry(datePickerFrame(datePickerUp_));
+    datePickerView_->setVisible(datePickerUp_);
+  }
+  if (!scrollView_ || !pages_) return;
+  const int shownPage = size.width() > 0 && builtSize_.width() > 0
+                            ? qRound(scrollView_->horizontalScrollBar()->value() / double(builtSize_.width()))
+                            : 0;
+  scrollView_->setGeometry(root->rect());
+  if (layout_ && builtSize_ != size) {
+    buildPages();
+    PageScroll::scrollToPage(scrollView_, shownPage, size.width());
+    scrollViewPageNumber();
+  } else if (!layout_) {
+    pages_->resize(size);
+  }
+}
+
+QRect LettersShowDetailViewController::datePickerFrame(bool up) {
+  // Its bottom on the page's bottom when up; just below the page at rest.
+  const int W = view()->width(), H = view()->height();
+  const int h = qRound(LetterDatePickerView::cellHeight(W));
+  return QRect(0, up ? H - h : H, W, h);
+}
+
 void LettersShowDetailViewController::nana() {
   if (!pages_ || !scrollView_) return;
-  const double W = ui::Screen::width(), H = ui::Screen::height();
+  buildPages();
+  pageNumberLabel_->setText(QStringLiteral("1/%1").arg(textPages_ + pictures_));
+  isFullScreen_ = true;  // so the next line acts
+  setIsFullScreen(false);
+}
+
+void LettersShowDetailViewController::buildPages() {
+  // Pages broken before (another size) go.
+  for (QWidget *old : pages_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) delete old;
+  imgUrls_.clear();
+  pictureViews_.clear();
+  pictureTaps_.clear();
+  builtSize_ = view()->size();
+  const double W = builtSize_.width(), H = builtSize_.height();
   const QString text = getTextString();
   ui::ParagraphStyle style;
   style.lineSpacing = 8;
@@ -295,7 +347,7 @@ void LettersShowDetailViewController::nana() {
   bool touchScreen = false;
   for (const QInputDevice *device : QInputDevice::devices())
     touchScreen = touchScreen || device->type() == QInputDevice::DeviceType::TouchScreen;
-  if (!touchScreen) QScroller::grabGesture(scrollView_->viewport(), QScroller::LeftMouseButtonGesture);
+  if (!touchScreen && !flingGuarded_) QScroller::grabGesture(scrollView_->viewport(), QScroller::LeftMouseButtonGesture);
   if (!flingGuarded_) {
     flingGuarded_ = true;
     QPointer<LettersShowDetailViewController> guard(this);
@@ -304,9 +356,6 @@ void LettersShowDetailViewController::nana() {
               if (guard) guard->keepFlingToOnePage(int(state));
             });
   }
-  pageNumberLabel_->setText(QStringLiteral("1/%1").arg(pageCount));
-  isFullScreen_ = true;  // so the next line acts
-  setIsFullScreen(false);
 }
 
 QList<ui::ImageView *> LettersShowDetailViewController::pictureViews() const {
@@ -325,7 +374,7 @@ QList<YMTapGestureRecongnizer *> LettersShowDetailViewController::pictureTaps() 
 
 void LettersShowDetailViewController::keepFlingToOnePage(int state) {
   if (!scrollView_) return;
-  const double W = ui::Screen::width();
+  const double W = scrollView_->width();
   if (W <= 0) return;
   QScroller *scroller = QScroller::scroller(scrollView_->viewport());
   if (state == QScroller::Pressed) {
@@ -342,13 +391,19 @@ void LettersShowDetailViewController::keepFlingToOnePage(int state) {
 }
 
 void LettersShowDetailViewController::scrollViewDidScroll() {
-  if (!scrollView_ || !pages_) return;
-  const double W = ui::Screen::width();
+  if (!scrollViewPageNumber()) return;
+  setIsFullScreen(true);
+}
+
+bool LettersShowDetailViewController::scrollViewPageNumber() {
+  if (!scrollView_ || !pages_ || !pageNumberLabel_) return false;
+  const double W = builtSize_.width() > 0 ? builtSize_.width() : scrollView_->width();
+  if (W <= 0) return false;
   const double offset = scrollView_->horizontalScrollBar()->value();
   const double pages = pages_->width() / W;
   pageNumberLabel_->setText(QString::asprintf("%.f/%.f", offset / W + 1, pages));
-  setIsFullScreen(true);
   backgroundImg_->setHidden(pages - offset / W - 1 < pictures_);
+  return true;
 }
 
 void LettersShowDetailViewController::fullScrennTap() { setIsFullScreen(!isFullScreen_); }
@@ -391,11 +446,19 @@ void LettersShowDetailViewController::request_() {
 void LettersShowDetailViewController::slideDatePicker(bool up) {
   if (!datePickerView_) return;
   datePickerUp_ = up;
-  const double H = ui::Screen::height(), h = LetterDatePickerView::cellHeight();
-  const QRect target(0, qRound(up ? H - h : H), datePickerView_->width(), datePickerView_->height());
   ui::ViewAnimator::cancel(pickerAnimation_);
-  datePickerView_->raise();
-  pickerAnimation_ = ui::ViewAnimator::animateFrame(datePickerView_, target, kSlideSeconds);
+  QPointer<LetterDatePickerView> picker = datePickerView_;
+  if (up) {
+    // It slides in from where it rests.
+    if (picker->isHidden()) picker->setGeometry(datePickerFrame(false));
+    picker->show();
+  }
+  picker->raise();
+  QPointer<LettersShowDetailViewController> self(this);
+  pickerAnimation_ = ui::ViewAnimator::animateFrame(picker, datePickerFrame(up), kSlideSeconds, [self, picker] {
+    // Slid out of sight: hidden, unless it was called up again meanwhile.
+    if (self && picker && !self->datePickerUp_) picker->hide();
+  });
 }
 
 void LettersShowDetailViewController::rightItemPressed() {
@@ -478,16 +541,13 @@ void LettersShowDetailViewController::backBarButtonItemPressed() {
 
 void LettersShowDetailViewController::initBaseUI() {
   QWidget *root = view();
-  const double W = ui::Screen::width();
   envelopeImg_ = new ui::ImageView(root);
   envelopeImg_->setImage(ui::Image::named(QStringLiteral("moren")));
-  envelopeImg_->setGeometry(QRectF((root->width() - W) / 2, (root->height() - W) / 2, W, W).toRect());
   envelopeImg_->show();
   envelopeButton_ = new QPushButton(QStringLiteral("查看"), root);
   envelopeButton_->setStyleSheet(QStringLiteral("QPushButton{background:rgb(211,211,211);border:none;}"));
-  envelopeButton_->setGeometry(QRectF((root->width() - 80) / 2, envelopeImg_->geometry().bottom() + 1 + 20, 80, 20)
-                                   .toRect());
   envelopeButton_->show();
+  viewDidLayoutSubviews();
   QPointer<LettersShowDetailViewController> self(this);
   connect(envelopeButton_, &QPushButton::clicked, this, [self] {
     if (self) self->initDetailUI();

@@ -101,6 +101,7 @@ class LettersShowDetailViewController : public BaseRootViewController,
 
   void viewDidLoad() override;
   void viewWillDisappear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   void dealData();
   void initDetailUI();
   QString getTextString();
@@ -121,6 +122,12 @@ class LettersShowDetailViewController : public BaseRootViewController,
 
  private:
   void slideDatePicker(bool up);
+  // The date panel's frame up or at rest, from the page's size.
+  QRect datePickerFrame(bool up);
+  // Breaks the letter into pages for the page's size now.
+  void buildPages();
+  // The page number for the offset; false before there are pages.
+  bool scrollViewPageNumber();
   void sendFinished(bool ok);
   void popToLettersHome();
 
@@ -136,6 +143,7 @@ class LettersShowDetailViewController : public BaseRootViewController,
   int textPages_ = 0;
   QString backgroundName_;
   std::shared_ptr<ui::TextPageLayout> layout_;
+  QSize builtSize_;  // the page size the pages were broken for
 
   QPointer<QScrollArea> scrollView_;
   int dragStartPage_ = 0;

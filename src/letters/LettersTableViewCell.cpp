@@ -7,7 +7,6 @@
 #include "ImageView.h"
 #include "LetterContentCoding.h"
 #include "Preferences.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "UIImageViewHeadImage.h"
 #include "Value.h"
@@ -52,7 +51,6 @@ void LettersTableViewCell::initializeUserInterface() {
     editIcon_->setStyleSheet(QStringLiteral("border:none;background:transparent;"));
     connect(editIcon_, &QPushButton::clicked, this, &LettersTableViewCell::actionTap);
   }
-  layoutSubviews();
 }
 
 void LettersTableViewCell::setModel(const LettesTableViewCellModel &model) {
@@ -77,23 +75,28 @@ void LettersTableViewCell::assignData() {
     nameLabel_->setText(model_.name);
   }
   detailLabel_->setText(Value::text(d.value(QStringLiteral("Title"))));
-  const QString body = LetterContentCoding::decodedContent(d);
-  const QFontMetrics fm(contentLabel_->font());
-  // Two lines, cut at the end.
-  contentLabel_->setText(fm.elidedText(QString(body).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideRight,
-                                       2 * contentLabel_->width() - fm.averageCharWidth()));
+  body_ = LetterContentCoding::decodedContent(d).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  elideBody();
   timeLabel_->setText(model_.time);
+}
+
+void LettersTableViewCell::elideBody() {
+  // Two lines of the label as wide as it is now, cut at the end.
+  const QFontMetrics fm(contentLabel_->font());
+  contentLabel_->setText(fm.elidedText(body_, Qt::ElideRight, 2 * contentLabel_->width() - fm.averageCharWidth()));
 }
 
 void LettersTableViewCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  const int W = qRound(ui::Screen::width());
+  // The texts run to the row's own right edge.
+  const int W = width();
   userHeader_->setGeometry(5, 10, 40, 40);
   nameLabel_->setGeometry(5, 60, 40, 20);
   detailLabel_->setGeometry(55, 10, W - 75, 20);
   timeLabel_->setGeometry(55, 30, 180, 20);
   contentLabel_->setGeometry(55, 50, W - 95, 40);
   if (editIcon_) editIcon_->setGeometry(W - 35, 30, 18, 25);
+  elideBody();
 }
 
 void LettersTableViewCell::actionTap() {

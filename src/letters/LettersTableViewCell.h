@@ -43,6 +43,7 @@ class LettersTableViewCell : public ui::TableViewCell {
  private:
   void initializeUserInterface();
   void assignData();
+  void elideBody();
 
   int type_ = 0;
   LettesTableViewCellModel model_;
@@ -50,4 +51,5 @@ class LettersTableViewCell : public ui::TableViewCell {
   ui::ImageView *userHeader_ = nullptr;
   QLabel *nameLabel_ = nullptr, *detailLabel_ = nullptr, *contentLabel_ = nullptr, *timeLabel_ = nullptr;
   QPushButton *editIcon_ = nullptr;
+  QString body_;  // the letter's text on one line, before it is cut to fit
 };

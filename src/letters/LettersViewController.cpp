@@ -9,7 +9,6 @@
 #include "LettersWriteViewController.h"
 #include "NavigationController.h"
 #include "PencilFriendViewController.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "Value.h"
 #include "WebError.h"
@@ -41,7 +40,6 @@ void LettersViewController::initUI() {
 ui::TableView *LettersViewController::tableView() {
   if (!tableView_) {
     auto *table = new ui::TableView(ui::TableView::Style::Grouped, view());
-    table->setGeometry(view()->rect());
     table->setRowHeight(50);
     table->setDataSource(this);
     table->setDelegate(this);
@@ -49,6 +47,19 @@ ui::TableView *LettersViewController::tableView() {
     tableView_ = table;
   }
   return tableView_;
+}
+
+void LettersViewController::viewDidLayoutSubviews() {
+  // The list fills the page; the red dot keeps its place for the height.
+  if (tableView_) tableView_->setGeometry(view()->rect());
+  placeRedLabel();
+}
+
+void LettersViewController::placeRedLabel() {
+  if (!redLabel_ || !cell_ || redLabel_->parentWidget() != cell_->contentView()) return;
+  // The page starts under the 64-point navigation bar: with it, the screen's height.
+  const QPointF c = redLabelCentre(view()->height() + kBarHeight);
+  redLabel_->move(qRound(c.x() - 2), qRound(c.y() - 2));
 }
 
 QPointF LettersViewController::redLabelCentre(double screenHeight) {
@@ -106,8 +117,7 @@ ui::TableViewCell *LettersViewController::cellForRowAtIndexPath(ui::TableView *,
     cell_ = cell;
     QLabel *dot = redLabel();
     dot->setParent(cell->contentView());
-    const QPointF c = redLabelCentre(ui::Screen::height());
-    dot->move(qRound(c.x() - 2), qRound(c.y() - 2));
+    placeRedLabel();
     dot->setVisible(hasNew_);
     dot->raise();
   }

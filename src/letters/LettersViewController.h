@@ -36,6 +36,7 @@ class LettersViewController : public BaseRootViewController,
   static QPointF redLabelCentre(double screenHeight);
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void initUI();
   void setRedLabelHidden();
 
@@ -47,6 +48,10 @@ class LettersViewController : public BaseRootViewController,
   void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
 
  private:
+  // The navigation bar over the page.
+  static constexpr int kBarHeight = 64;
+  void placeRedLabel();
+
   bool hasNew_ = false;
   QPointer<ui::TableView> tableView_;
   QPointer<ui::TableViewCell> cell_;

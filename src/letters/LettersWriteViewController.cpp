@@ -10,7 +10,6 @@
 #include "EditLetterViewController.h"
 #include "NavigationController.h"
 #include "PageOpener.h"
-#include "Screen.h"
 #include "TapGestureRecognizer.h"
 #include "WholeText.h"
 
@@ -31,7 +30,6 @@ void LettersWriteViewController::viewDidLoad() {
 ui::TableView *LettersWriteViewController::receverTable() {
   if (!receverTable_) {
     auto *table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(view()->rect());
     table->setStyleSheet(QStringLiteral("background:rgb(232,232,232);"));
     table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     table->setDataSource(this);
@@ -129,23 +127,47 @@ ui::TableViewCell *LettersWriteViewController::cellForRowAtIndexPath(ui::TableVi
   return cell;
 }
 
-double LettersWriteViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {
-  return indexPath.section == 0 ? LetterCommonCell::cellHeight() : LetterCommitCell::cellHeight();
+void LettersWriteViewController::viewDidLayoutSubviews() {
+  // The form fills the page.
+  if (receverTable_) receverTable_->setGeometry(view()->rect());
 }
 
-double LettersWriteViewController::heightForHeaderInSection(ui::TableView *, int) {
-  return ui::Screen::width() * 30 / 320;
+double LettersWriteViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
+  // The rows' and headers' heights for the form's own width.
+  const double w = tableView->viewport()->width();
+  return indexPath.section == 0 ? LetterCommonCell::cellHeight(w) : LetterCommitCell::cellHeight(w);
 }
 
-QWidget *LettersWriteViewController::viewForHeaderInSection(ui::TableView *, int section) {
-  const double W = ui::Screen::width();
-  auto *header = new QWidget;
-  header->resize(int(W), int(W * 30 / 320));
-  header->setStyleSheet(QStringLiteral("background:rgb(232,232,232);"));
-  auto *label = new QLabel(headerArray_.value(section), header);
-  const int h = int(W * 14 / 320);
-  label->setGeometry(10, (header->height() - h) / 2, int(W) - 20, h);
-  label->setStyleSheet(QStringLiteral("color:grey;"));
+double LettersWriteViewController::heightForHeaderInSection(ui::TableView *tableView, int) {
+  return tableView->viewport()->width() * 30 / 320;
+}
+
+namespace {
+// A section's grey band with its grey caption, which the list stretches to
+// its width: the caption follows the band's own width.
+class LettersWriteSectionHeader : public QWidget {
+ public:
+  explicit LettersWriteSectionHeader(const QString &caption) : label_(new QLabel(caption, this)) {
+    setStyleSheet(QStringLiteral("background:rgb(232,232,232);"));
+    label_->setStyleSheet(QStringLiteral("color:grey;"));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent *) override {
+    const int W = width();
+    const int h = int(W * 14 / 320.0);
+    label_->setGeometry(10, (height() - h) / 2, W - 20, h);
+  }
+
+ private:
+  QLabel *label_;
+};
+}  // namespace
+
+QWidget *LettersWriteViewController::viewForHeaderInSection(ui::TableView *tableView, int section) {
+  const int W = tableView->viewport()->width();
+  auto *header = new LettersWriteSectionHeader(headerArray_.value(section));
+  header->resize(W, int(W * 30 / 320.0));
   return header;
 }
 

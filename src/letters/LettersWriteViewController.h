@@ -24,6 +24,7 @@ class LettersWriteViewController : public BaseRootViewController,
   void setChosenContact(const QString &name, const QString &phone, const QString &cruid);
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void inputMessageDidEditEndWithString(const QString &text, const ui::IndexPath &index) override;
   void commitButtonPressed() override;
   // "通讯录好友": the address book in pick mode; the pick fills the form.

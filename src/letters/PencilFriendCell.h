@@ -27,7 +27,8 @@ class PencilFriendCell : public ui::TableViewCell {
   static inline const QString kReuseIdentifier = QStringLiteral("MyPencilFriendCell");
 
   PencilFriendCell(CellStyle style, const QString &reuseIdentifier);
-  static double cellHeight();
+  // The row's height in a list `width` points wide.
+  static double cellHeight(double width);
 
   const QVariantMap &personDic() const { return personDic_; }
   void setPersonDic(const QVariantMap &personDic);
@@ -43,8 +44,6 @@ class PencilFriendCell : public ui::TableViewCell {
   void layoutSubviews() override;
 
  private:
-  void layoutRow();
-
   QVariantMap personDic_;
   PencilFriendCellDelegate *delegate_ = nullptr;
   QAbstractButton *imgButton_ = nullptr;
@@ -59,7 +58,8 @@ class NewPencilFriendsCell : public ui::TableViewCell {
   static inline const QString kReuseIdentifier = QStringLiteral("NewFriendCell");
 
   NewPencilFriendsCell(CellStyle style, const QString &reuseIdentifier);
-  static double cellHeight();
+  // The row's height in a list `width` points wide.
+  static double cellHeight(double width);
 
   QString badgeValue() const { return badgeValue_; }
   // Hidden for a count of 0 (or no number); "99+" from 100 on.
@@ -70,7 +70,12 @@ class NewPencilFriendsCell : public ui::TableViewCell {
   QLabel *badgeLabel() const { return badgeLabel_; }
   QWidget *lineLabel() const { return lineLabel_; }
 
+ protected:
+  void layoutSubviews() override;
+
  private:
+  void placeBadge();
+
   QString badgeValue_;
   ui::ImageView *imgView_ = nullptr;
   QLabel *titleLabel_ = nullptr, *badgeLabel_ = nullptr;

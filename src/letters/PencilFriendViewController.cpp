@@ -8,7 +8,6 @@
 #include "PageOpener.h"
 #include "PublishMessageViewController.h"
 #include "PullRefresh.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "TabStrip.h"
 #include "TheNewPenPalsViewController.h"
@@ -39,7 +38,6 @@ void PencilFriendViewController::viewDidLoad() {
 TabStrip *PencilFriendViewController::segmentControl() {
   if (!segmentControl_) {
     auto *strip = new TabStrip({QStringLiteral("交友宣言"), QStringLiteral("我的笔友")}, view());
-    strip->setGeometry(0, 0, int(ui::Screen::width()), 44);
     strip->setSegmentEdgeInsets(10, 10);
     strip->setScrollEnabled(true);
     strip->setTitleColor(Qt::black);
@@ -62,8 +60,7 @@ TabStrip *PencilFriendViewController::segmentControl() {
 
 LeaveMessageTable *PencilFriendViewController::leaveMessageTable() {
   if (!leaveMessageTable_) {
-    const QRect frame(0, 44, int(ui::Screen::width()), int(ui::Screen::height() - 44 - 64));
-    auto *table = LeaveMessageTable::initWithFrame(frame, ui::TableView::Style::Plain, view());
+    auto *table = LeaveMessageTable::initWithFrame(QRect(), ui::TableView::Style::Plain, view());
     table->setLeaveMessageTableDelegate(this);
     QPointer<PencilFriendViewController> self(this);
     PullRefresh::addPullDown(table, [self] {
@@ -80,7 +77,6 @@ LeaveMessageTable *PencilFriendViewController::leaveMessageTable() {
 ui::TableView *PencilFriendViewController::myPencilFriendsTable() {
   if (!myPencilFriendsTable_) {
     auto *table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(0, 44, int(ui::Screen::width()), int(ui::Screen::height() - 44 - 64));
     table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     table->setDataSource(this);
     table->setDelegate(this);
@@ -95,6 +91,15 @@ ui::TableView *PencilFriendViewController::myPencilFriendsTable() {
     myPencilFriendsTable_ = table;
   }
   return myPencilFriendsTable_;
+}
+
+void PencilFriendViewController::viewDidLayoutSubviews() {
+  // The strip across the top, both lists below it to the page's bottom (the
+  // page starts under the navigation bar).
+  const int W = view()->width(), H = view()->height();
+  if (segmentControl_) segmentControl_->setGeometry(0, 0, W, 44);
+  for (ui::TableView *table : {static_cast<ui::TableView *>(leaveMessageTable_.data()), myPencilFriendsTable_.data()})
+    if (table) table->setGeometry(0, 44, W, H - 44);
 }
 
 void PencilFriendViewController::requestLeaveMessagesOrFriendsWithActionType(const QString &actionType,
@@ -232,8 +237,8 @@ int PencilFriendViewController::numberOfRowsInSection(ui::TableView *, int secti
   return section == 0 ? 1 : int(myPencilFriendsArr_.size());
 }
 
-double PencilFriendViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) {
-  return PencilFriendCell::cellHeight();
+double PencilFriendViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &) {
+  return PencilFriendCell::cellHeight(tableView->viewport()->width());
 }
 
 ui::TableViewCell *PencilFriendViewController::cellForRowAtIndexPath(ui::TableView *tableView,

@@ -26,6 +26,7 @@ class PencilFriendViewController : public BaseRootViewController,
   explicit PencilFriendViewController(QObject *parent = nullptr);
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
 
   TabStrip *segmentControl();
   LeaveMessageTable *leaveMessageTable();

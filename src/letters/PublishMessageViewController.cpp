@@ -16,7 +16,6 @@
 #include "NavigationItem.h"
 #include "PenPalLook.h"
 #include "PenPalRequests.h"
-#include "Screen.h"
 #include "UIAlertViewShow.h"
 
 namespace {
@@ -38,17 +37,15 @@ void PublishMessageViewController::viewDidLoad() {
     if (self) self->rightItemPressed();
   }));
 
-  const double W = ui::Screen::width(), H = ui::Screen::height(), s = W / 320;
   QWidget *v = view();
   titleView_ = new QLineEdit(v);
-  titleView_->setGeometry(QRectF(10, 5, W - 20, 36).toRect());
   titleView_->setFont(penpallook::systemFont(14));
   titleView_->setPlaceholderText(QStringLiteral(" 请输入标题(30)字以内"));
   // The empty left view of 5 points is the field's inner margin.
   titleView_->setTextMargins(5, 0, 0, 0);
   titleView_->setStyleSheet(QString::fromLatin1("QLineEdit { %1 }").arg(QLatin1String(kPublishBorder)));
 
-  detailView_ = new HintTextView(QRectF(10, 46, W - 20, H * 0.25).toRect(), v);
+  detailView_ = new HintTextView(QRect(), v);
   detailView_->setFont(penpallook::systemFont(14));
   detailView_->setHintText(QStringLiteral("请输入您的交友宣言"));
   // The counter lies over the lower edge: the text keeps 30 points clear of it.
@@ -56,14 +53,11 @@ void PublishMessageViewController::viewDidLoad() {
       QString::fromLatin1("QTextEdit { %1 padding-bottom: 30px; }").arg(QLatin1String(kPublishBorder)));
   detailView_->setDelegate1(this);
 
-  const QRect text = detailView_->geometry();
-  sumLabel_ = penpallook::label(v, 10 * s, penpallook::kGrey);
+  sumLabel_ = penpallook::label(v, 10, penpallook::kGrey);
   sumLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  sumLabel_->setGeometry(QRectF(0, text.bottom() + 1 - 10 * s - 5, text.width() - 5, 10 * s).toRect());
   sumLabel_->setText(QStringLiteral("当前0字，最多2000字"));
 
   addressView_ = new QWidget(v);
-  addressView_->setGeometry(10, text.bottom() + 1 + 10, 170, 25);
   addressView_->setObjectName(QStringLiteral("addressPill"));
   addressView_->setAttribute(Qt::WA_StyledBackground, true);
   addressView_->setStyleSheet(QStringLiteral("#addressPill { background: rgba(230,230,230,230); border-radius: 4px; }"));
@@ -82,6 +76,20 @@ void PublishMessageViewController::viewDidLoad() {
   navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(QStringLiteral("发布"), ui::BarButtonItem::Style::Plain, [self] {
     if (self) self->publish();
   }));
+}
+
+void PublishMessageViewController::viewDidLayoutSubviews() {
+  if (!titleView_) return;
+  // From the page's own size: the text a quarter of the screen high (the
+  // page plus the 64-point bar above it), the counter over its lower edge,
+  // the place below it.
+  const double W = view()->width(), H = view()->height() + 64, s = W / 320;
+  titleView_->setGeometry(QRectF(10, 5, W - 20, 36).toRect());
+  detailView_->setGeometry(QRectF(10, 46, W - 20, H * 0.25).toRect());
+  const QRect text = detailView_->geometry();
+  sumLabel_->setFont(penpallook::systemFont(10 * s));
+  sumLabel_->setGeometry(QRectF(0, text.bottom() + 1 - 10 * s - 5, text.width() - 5, 10 * s).toRect());
+  addressView_->setGeometry(10, text.bottom() + 1 + 10, 170, 25);
 }
 
 bool PublishMessageViewController::eventFilter(QObject *watched, QEvent *event) {

@@ -33,6 +33,7 @@ class PublishMessageViewController : public BaseRootViewController,
   void setActionBlock(std::function<void()> block) { actionBlock_ = std::move(block); }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
 
   QLineEdit *titleView() const { return titleView_; }
   HintTextView *detailView() const { return detailView_; }

@@ -6,7 +6,6 @@
 #include "ImageNamed.h"
 #include "ImageView.h"
 #include "PenPalLook.h"
-#include "Screen.h"
 #include "UIImageViewHeadImage.h"
 #include "Value.h"
 
@@ -21,7 +20,6 @@ QPushButton *newPenPalButton(QWidget *parent, const QString &title, const QStrin
 
 TheNewPenPalTableViewCell::TheNewPenPalTableViewCell(CellStyle style, const QString &reuseIdentifier)
     : ui::TableViewCell(style, reuseIdentifier) {
-  const double W = ui::Screen::width();
   QWidget *c = contentView();
   headView_ = new ui::ImageView(ui::Image::named(QStringLiteral("moren")), c);
   headView_->setGeometry(10, 10, 40, 40);
@@ -33,18 +31,24 @@ TheNewPenPalTableViewCell::TheNewPenPalTableViewCell(CellStyle style, const QStr
   detailLabel_->setGeometry(55, 30, 100, 15);
   detailLabel_->setText(QStringLiteral("四川 成都"));
   allowButton_ = newPenPalButton(c, QStringLiteral("同意"), QStringLiteral("rgb(12,176,50)"));
-  allowButton_->setGeometry(int(W - 175), 15, 80, 30);
   refuseButton_ = newPenPalButton(c, QStringLiteral("忽略"), QStringLiteral("rgba(200,25,12,204)"));
-  refuseButton_->setGeometry(int(W - 90), 15, 80, 30);
   // Never added to the row: an answered request leaves the list instead.
   dealLabel_ = penpallook::label(nullptr, 15, penpallook::kLightGrey);
   dealLabel_->setParent(this);
   dealLabel_->hide();
-  dealLabel_->setGeometry(int(W - 135), 20, 100, 20);
   dealLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   dealLabel_->setText(QStringLiteral("已同意"));
   connect(allowButton_, &QPushButton::clicked, this, [this] { allowButtonPressed(); });
   connect(refuseButton_, &QPushButton::clicked, this, [this] { refuseButtonPressed(); });
+}
+
+void TheNewPenPalTableViewCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  // The two answers at the row's right edge, however wide it is.
+  const int W = width();
+  allowButton_->setGeometry(W - 175, 15, 80, 30);
+  refuseButton_->setGeometry(W - 90, 15, 80, 30);
+  dealLabel_->setGeometry(W - 135, 20, 100, 20);
 }
 
 void TheNewPenPalTableViewCell::setData(const QVariantMap &data) {

@@ -43,6 +43,9 @@ class TheNewPenPalTableViewCell : public ui::TableViewCell {
   void allowButtonPressed();
   void refuseButtonPressed();
 
+ protected:
+  void layoutSubviews() override;
+
  private:
   ui::IndexPath indexPath_;
   QVariantMap data_;

@@ -23,20 +23,18 @@ void TheNewPenPalsViewController::viewDidLoad() {
 ui::TableView *TheNewPenPalsViewController::tableView() {
   if (!tableView_) {
     auto *table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(view()->rect());
     table->setRowHeight(60);
     table->setTableFooterView(new QWidget);
     table->setDataSource(this);
     table->setDelegate(this);
     tableView_ = table;
-    view()->installEventFilter(this);
   }
   return tableView_;
 }
 
-bool TheNewPenPalsViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (event->type() == QEvent::Resize && watched == view() && tableView_) tableView_->setGeometry(view()->rect());
-  return BaseRootViewController::eventFilter(watched, event);
+void TheNewPenPalsViewController::viewDidLayoutSubviews() {
+  // The list fills the page.
+  if (tableView_) tableView_->setGeometry(view()->rect());
 }
 
 void TheNewPenPalsViewController::getData() {

@@ -22,6 +22,7 @@ class TheNewPenPalsViewController : public BaseRootViewController,
   const QVariantList &dataSource() const { return dataSource_; }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void getData();
   void dealNewPenPalRequestWithPara(const QVariantMap &para, const ui::IndexPath &indexPath);
 
@@ -29,10 +30,6 @@ class TheNewPenPalsViewController : public BaseRootViewController,
   ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
   double heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override { return 60; }
   void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
-
- protected:
-  // The table fills the view as the view is laid out below the bar.
-  bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
   std::function<void(const QVariantMap &)> actionBlock_;

@@ -8,16 +8,24 @@
 
 ActionView::ActionView(const QRect &frame, QWidget *parent)
     : QWidget(parent), button_(new SupplyPictureButton(this)), sumLabel_(new QLabel(this)) {
-  setGeometry(frame);
-  const double w = frame.width(), h = frame.height();
-  button_->setGeometry(0, 0, qRound(w / 4), qRound(h));
   connect(button_, &QPushButton::clicked, this, &ActionView::buttonPressed);
-  sumLabel_->setGeometry(qRound(w / 3), 0, qRound(2 * w / 3), qRound(h));
-  sumLabel_->setFont(SupplyViewKit::font(10 * SupplyViewKit::u()));
+  setGeometry(frame);
+  layoutParts();
   sumLabel_->setTextFormat(Qt::PlainText);
   // The count beside the picture is part of the control: a tap there counts too.
   sumLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
   setCursor(Qt::PointingHandCursor);
+}
+
+void ActionView::setSumFontSize(double size) { sumLabel_->setFont(SupplyViewKit::font(size)); }
+
+void ActionView::resizeEvent(QResizeEvent *) { layoutParts(); }
+
+void ActionView::layoutParts() {
+  // The picture in the left quarter, the count from a third of the way.
+  const double w = width(), h = height();
+  button_->setGeometry(0, 0, qRound(w / 4), qRound(h));
+  sumLabel_->setGeometry(qRound(w / 3), 0, qRound(2 * w / 3), qRound(h));
 }
 
 void ActionView::mousePressEvent(QMouseEvent *event) {

@@ -35,12 +35,17 @@ class ActionView : public QWidget {
   void setDelegate(ActionViewDelegate *delegate) { delegate_ = delegate; }
 
   void buttonPressed();
+  // The count's font size, which the row sets for its width.
+  void setSumFontSize(double size);
 
  protected:
+  void resizeEvent(QResizeEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;
 
  private:
+  void layoutParts();
+
   bool pressed_ = false;
   SupplyPictureButton *button_;
   QLabel *sumLabel_;

@@ -9,13 +9,8 @@
 #include "UIButtonBackGroundImage.h"
 
 namespace {
-double cellScaled(double x) { return x * ui::Screen::width() / 320.0; }
-
-QLabel *makeCellLabel(QWidget *parent, double fontSize, const QColor &colour) {
+QLabel *makeCellLabel(QWidget *parent, const QColor &colour) {
   auto *label = new SupplyElidedLabel(parent);
-  QFont f = label->font();
-  f.setPixelSize(qMax(1, int(fontSize)));
-  label->setFont(f);
   QPalette pal = label->palette();
   pal.setColor(QPalette::WindowText, colour);
   label->setPalette(pal);
@@ -38,7 +33,7 @@ void SupplyAvatarButton::paintEvent(QPaintEvent *) {
 
 const QString AllSupplyOrDemandCell::kReuseIdentifier = QStringLiteral("supplyAndDemandCell");
 
-double AllSupplyOrDemandCell::cellHeight() { return cellScaled(36) + 30; }
+double AllSupplyOrDemandCell::cellHeight(double width) { return 36 * ui::Screen::ratioFor(width) + 30; }
 
 AllSupplyOrDemandCell::AllSupplyOrDemandCell(const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(CellStyle::Default, reuseIdentifier, parent) {
@@ -47,19 +42,18 @@ AllSupplyOrDemandCell::AllSupplyOrDemandCell(const QString &reuseIdentifier, QWi
   connect(icon_, &QAbstractButton::clicked, this, [this] {
     if (delegate_) delegate_->iconPressedWithRow(row_);
   });
-  publisher_ = makeCellLabel(c, cellScaled(10), Qt::gray);
+  publisher_ = makeCellLabel(c, Qt::gray);
   publisher_->setAlignment(Qt::AlignCenter);
-  title_ = makeCellLabel(c, cellScaled(14), Qt::black);
-  type_ = makeCellLabel(c, cellScaled(10), Qt::black);
-  time_ = makeCellLabel(c, cellScaled(10), Qt::gray);
-  content_ = makeCellLabel(c, cellScaled(12), Qt::black);
+  title_ = makeCellLabel(c, Qt::black);
+  type_ = makeCellLabel(c, Qt::black);
+  time_ = makeCellLabel(c, Qt::gray);
+  content_ = makeCellLabel(c, Qt::black);
   separator_ = new QWidget(c);
   separator_->setAutoFillBackground(true);
   QPalette pal = separator_->palette();
   pal.setColor(QPalette::Window, QColor(222, 222, 222));
   separator_->setPalette(pal);
   setSelectionStyle(SelectionStyle::None);
-  layoutCellViews();
 }
 
 void AllSupplyOrDemandCell::setSupplyOrDemandDic(const QVariantMap &post) {
@@ -74,23 +68,38 @@ void AllSupplyOrDemandCell::setSupplyOrDemandDic(const QVariantMap &post) {
   QString text = SupplyDemandPost::text(post, QStringLiteral("Content"));
   text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
   content_->setText(text);
-  layoutCellViews();
 }
 
-void AllSupplyOrDemandCell::layoutCellViews() {
-  const double W = ui::Screen::width();
-  const double s = cellScaled(24) + 15;
+void AllSupplyOrDemandCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  // Sizes and fonts from the row's own width: a reused row takes the width
+  // of the list it is in now.
+  const double W = width();
+  const double u = ui::Screen::ratioFor(W);
+  auto setFontSize = [](QLabel *label, double size) {
+    QFont f = label->font();
+    f.setPixelSize(qMax(1, int(size)));
+    label->setFont(f);
+  };
+  setFontSize(publisher_, 10 * u);
+  setFontSize(title_, 14 * u);
+  setFontSize(type_, 10 * u);
+  setFontSize(time_, 10 * u);
+  setFontSize(content_, 12 * u);
+  const double s = 24 * u + 15;
   const QRectF avatar(10, 5, s, s);
-  const QRectF publisher(0, avatar.bottom() + 5, cellScaled(24) + 35, cellScaled(10));
-  const QRectF title(avatar.right() + 10, 10, W - avatar.right() - 20, cellScaled(14));
-  const QRectF badge(avatar.right() + 10, title.bottom() + 5, cellScaled(20), cellScaled(10));
-  const QRectF time(badge.right() + 5, title.bottom() + 5, W - publisher.right() - 10, cellScaled(10));
-  const QRectF content(avatar.right() + 10, time.bottom() + 5, W - avatar.right() - 20, cellScaled(12));
+  const QRectF publisher(0, avatar.bottom() + 5, 24 * u + 35, 10 * u);
+  const QRectF title(avatar.right() + 10, 10, W - avatar.right() - 20, 14 * u);
+  const QRectF badge(avatar.right() + 10, title.bottom() + 5, 20 * u, 10 * u);
+  // Beside the badge the time ends where the title ends, inside the row.
+  const QRectF time(badge.right() + 5, title.bottom() + 5, title.right() - badge.right() - 5, 10 * u);
+  const QRectF content(avatar.right() + 10, time.bottom() + 5, W - avatar.right() - 20, 12 * u);
   icon_->setGeometry(avatar.toRect());
   publisher_->setGeometry(publisher.toRect());
   title_->setGeometry(title.toRect());
   type_->setGeometry(badge.toRect());
   time_->setGeometry(time.toRect());
   content_->setGeometry(content.toRect());
-  separator_->setGeometry(QRectF(0, content.bottom() + 9, W, 1).toRect());
+  // On the row's last line: rounding at some widths would put it just below.
+  separator_->setGeometry(0, qMin(qRound(content.bottom() + 9), height() - 1), qRound(W), 1);
 }

@@ -47,12 +47,13 @@ class AllSupplyOrDemandCell : public ui::TableViewCell {
   QLabel *contentLabel() const { return content_; }
   QWidget *separatorLine() const { return separator_; }
 
-  // 36W/320 + 30.
-  static double cellHeight();
+  // 36W/320 + 30 for a row `width` points wide.
+  static double cellHeight(double width);
+
+ protected:
+  void layoutSubviews() override;
 
  private:
-  void layoutCellViews();
-
   QVariantMap supplyOrDemandDic_;
   int row_ = 0;
   AllSupplyOrDemandCellDelegate *delegate_ = nullptr;

@@ -4,15 +4,26 @@
 
 CheckWayCell::CheckWayCell(const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(CellStyle::Default, reuseIdentifier, parent) {
-  const double w = ui::Screen::width();
   textLabel1_ = new QLabel(contentView());
   textLabel1_->setTextFormat(Qt::PlainText);
-  textLabel1_->setGeometry(0, 10, int(w / 4), int(14 * w / 320));
   textLabel1_->setAlignment(Qt::AlignCenter);
-  QFont f = textLabel1_->font();
-  f.setPixelSize(int(14 * w / 320));
-  textLabel1_->setFont(f);
   setHighLightRow(false);
+}
+
+void CheckWayCell::setPageWidth(double width) {
+  if (pageWidth_ == width) return;
+  pageWidth_ = width;
+  setNeedsLayout();
+}
+
+void CheckWayCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  // The row is a quarter of the page wide; its text is sized for the page.
+  const double u = ui::Screen::ratioFor(pageWidth_);
+  textLabel1_->setGeometry(0, 10, width(), int(14 * u));
+  QFont f = textLabel1_->font();
+  f.setPixelSize(qMax(1, int(14 * u)));
+  textLabel1_->setFont(f);
 }
 
 void CheckWayCell::setCheckWayStr(const QString &text) { textLabel1_->setText(text); }

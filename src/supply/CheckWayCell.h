@@ -14,8 +14,14 @@ class CheckWayCell : public ui::TableViewCell {
   void setCheckWayStr(const QString &text);
   void setHighLightRow(bool highlighted);
   bool highLightRow() const { return highLight_; }
+  // The width of the page the option list lies on, which sizes the text.
+  void setPageWidth(double width);
+
+ protected:
+  void layoutSubviews() override;
 
  private:
   QLabel *textLabel1_;
+  double pageWidth_ = 0;
   bool highLight_ = false;
 };

@@ -28,7 +28,7 @@ MyCollectViewController::MyCollectViewController(QObject *parent) : BaseRootView
   setHidesBottomBarWhenPushed(true);
 }
 
-double MyCollectViewController::rowHeight() { return 30 + 36 * ui::Screen::width() / 320; }
+double MyCollectViewController::rowHeight(double width) { return 30 + 36 * ui::Screen::ratioFor(width); }
 
 void MyCollectViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
@@ -46,10 +46,19 @@ void MyCollectViewController::viewDidLoad() {
   segmentControl()->raise();
 }
 
+void MyCollectViewController::viewDidLayoutSubviews() {
+  if (!tableView_ || !segmentControl_) return;
+  // The page lies under the navigation bar: the strip below the bar, the
+  // list from under the strip's top to the page's bottom, its first row
+  // kept clear of both by a header of the bar's height.
+  const int W = view()->width(), H = view()->height();
+  segmentControl_->setGeometry(0, 64, W, 44);
+  tableView_->setGeometry(0, 44, W, H - 44);
+}
+
 TabStrip *MyCollectViewController::segmentControl() {
   if (!segmentControl_) {
     auto *strip = new TabStrip({QStringLiteral("需求信息"), QStringLiteral("供应信息")}, view());
-    strip->setGeometry(0, 64, int(ui::Screen::width()), 44);
     strip->setSegmentEdgeInsets(10, 10);
     strip->setScrollEnabled(true);
     strip->setTitleColor(Qt::black);
@@ -69,14 +78,14 @@ TabStrip *MyCollectViewController::segmentControl() {
 ui::TableView *MyCollectViewController::tableView() {
   if (!tableView_) {
     auto *table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(QRectF(0, 44, ui::Screen::width(), ui::Screen::height() - 44).toRect());
     table->setDataSource(this);
     table->setDelegate(this);
+    // The table stretches its header and footer to its width.
     auto *inset = new QWidget;
-    inset->resize(int(ui::Screen::width()), kCollectTableTopInset);
+    inset->resize(0, kCollectTableTopInset);
     table->setTableHeaderView(inset);
     auto *footer = new QWidget;
-    footer->resize(int(ui::Screen::width()), 0);
+    footer->resize(0, 0);
     table->setTableFooterView(footer);
     QPointer<MyCollectViewController> self(this);
     PullRefresh::addPullDown(table, [self] {
@@ -199,7 +208,9 @@ ui::TableViewCell *MyCollectViewController::cellForRowAtIndexPath(ui::TableView 
   return cell;
 }
 
-double MyCollectViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) { return rowHeight(); }
+double MyCollectViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &) {
+  return rowHeight(tableView->viewport()->width());
+}
 
 void MyCollectViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
   tableView->deselectRowAtIndexPath(indexPath, true);

@@ -22,6 +22,7 @@ class MyCollectViewController : public BaseRootViewController,
 
   explicit MyCollectViewController(QObject *parent = nullptr);
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
 
   TabStrip *segmentControl();
   ui::TableView *tableView();
@@ -44,7 +45,8 @@ class MyCollectViewController : public BaseRootViewController,
   // The strip picked another segment.
   void segmentedControlChangedValue(TabStrip *strip);
 
-  static double rowHeight();
+  // 30 + 36W/320 for a list W points wide.
+  static double rowHeight(double width);
 
   int numberOfRowsInSection(ui::TableView *tableView, int section) override;
   ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;

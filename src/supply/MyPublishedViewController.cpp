@@ -24,7 +24,7 @@ MyPublishedViewController::~MyPublishedViewController() {
   delete showPushWindow_.data();
 }
 
-double MyPublishedViewController::rowHeight() { return 30 + 36 * ui::Screen::width() / 320; }
+double MyPublishedViewController::rowHeight(double width) { return 30 + 36 * ui::Screen::ratioFor(width); }
 
 void MyPublishedViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
@@ -34,9 +34,15 @@ void MyPublishedViewController::viewDidLoad() {
   requestSupplyOrDemandDataIsLoadMore(false);
 }
 
+void MyPublishedViewController::viewDidLayoutSubviews() {
+  // The list fills the page (it starts under the navigation bar), so its
+  // last row can be scrolled into sight.
+  if (supplyOrDemandTable_) supplyOrDemandTable_->setGeometry(view()->rect());
+}
+
 ShowPushWindow *MyPublishedViewController::showPushWindow() {
   if (!showPushWindow_) {
-    showPushWindow_ = ShowPushWindow::initWithFrame(ui::Screen::bounds().toRect());
+    showPushWindow_ = ShowPushWindow::initWithFrame(view()->window()->rect());
     showPushWindow_->setDelegate(this);
   }
   return showPushWindow_;
@@ -45,7 +51,6 @@ ShowPushWindow *MyPublishedViewController::showPushWindow() {
 ui::TableView *MyPublishedViewController::supplyOrDemandTable() {
   if (!supplyOrDemandTable_) {
     auto *table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(QRectF(0, 0, ui::Screen::width(), ui::Screen::height() - 20).toRect());
     table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     table->setDataSource(this);
     table->setDelegate(this);
@@ -137,8 +142,8 @@ ui::TableViewCell *MyPublishedViewController::cellForRowAtIndexPath(ui::TableVie
   return cell;
 }
 
-double MyPublishedViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) {
-  return rowHeight();
+double MyPublishedViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &) {
+  return rowHeight(tableView->viewport()->width());
 }
 
 bool MyPublishedViewController::canEditRowAtIndexPath(ui::TableView *, const ui::IndexPath &) { return true; }

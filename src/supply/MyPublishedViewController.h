@@ -25,6 +25,7 @@ class MyPublishedViewController : public BaseRootViewController,
   explicit MyPublishedViewController(QObject *parent = nullptr);
   ~MyPublishedViewController() override;
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
 
   // 0: the member's supplies; 1: the member's demands.
   int myPublishType() const { return myPublishType_; }
@@ -44,7 +45,8 @@ class MyPublishedViewController : public BaseRootViewController,
   // Sheet button 0 dials "yl2" of tempData; others do nothing.
   void actionSheetClickedButtonAtIndex(int index);
 
-  static double rowHeight();
+  // 30 + 36W/320 for a list W points wide.
+  static double rowHeight(double width);
 
   // Table
   int numberOfRowsInSection(ui::TableView *tableView, int section) override;

@@ -16,7 +16,7 @@
 #include "Dispatch.h"
 #include "Keyboard.h"
 #include "OverlayHudAdd.h"
-#include "Screen.h"
+#include "PageScroll.h"
 #include "TabBarController.h"
 #include "Value.h"
 #include "ViewAnimator.h"
@@ -63,7 +63,10 @@ QPixmap ruleBoxPixmap(bool ticked, qreal dpr) {
 }  // namespace PublishSupplyForm
 
 PublishSupplyAndDemandViewController::PublishSupplyAndDemandViewController(QObject *parent)
-    : ImageViewController(parent) {}
+    : ImageViewController(parent) {
+  // The tab bar stays hidden while the form shows, whatever lays the tabs out again.
+  setHidesBottomBarWhenPushed(true);
+}
 
 PublishSupplyAndDemandViewController::~PublishSupplyAndDemandViewController() {
   // Late upload replies must find nothing to write to.
@@ -72,6 +75,9 @@ PublishSupplyAndDemandViewController::~PublishSupplyAndDemandViewController() {
     if (r) r->cancel();
   if (typeTextField_) ui::Keyboard::setInputView(typeTextField_, nullptr);
   delete typeInputView_.data();
+  // Keyword chips that did not fit the field belong to no widget.
+  for (const QPointer<QLabel> &chip : itemLabels_)
+    if (chip && !chip->parent()) delete chip.data();
 }
 
 PublishSupplyAndDemandViewController *PublishSupplyAndDemandViewController::initWithData(const QVariantList &categories) {
@@ -101,8 +107,11 @@ void PublishSupplyAndDemandViewController::viewWillAppear(bool animated) {
 
 void PublishSupplyAndDemandViewController::buildForm() {
   using namespace PublishSupplyForm;
-  QWidget *root = view();
-  root->setStyleSheet(QStringLiteral("background: white;"));
+  view()->setStyleSheet(QStringLiteral("background: white;"));
+  // The form scrolls when the page is shorter than it (320×480).
+  formContent_ = new QWidget;
+  formScroller_ = PageScroll::createPageScroller(view(), formContent_);
+  QWidget *root = formContent_;
   auto makeButton = [&](const QString &caption, bool checkable) {
     auto *b = new QPushButton(caption, root);
     b->setCheckable(checkable);
@@ -179,8 +188,8 @@ void PublishSupplyAndDemandViewController::buildForm() {
   submiteButton_->setStyleSheet(QStringLiteral("QPushButton { background: rgb(12,176,50); color: white; border-radius: 8px; }"));
   connect(submiteButton_, &QPushButton::clicked, this, [this] { submiteButtonPressed(); });
 
-  // The category picker takes the keyboard's place.
-  const int w = int(ui::Screen::width());
+  // The category picker takes the keyboard's place, as wide as the page.
+  const int w = view()->width();
   typeInputView_ = new QWidget;
   typeInputView_->setStyleSheet(QStringLiteral("background: white;"));
   typeInputView_->resize(w, 230);
@@ -194,12 +203,21 @@ void PublishSupplyAndDemandViewController::buildForm() {
   picker_->setDelegate(this);
   ui::Keyboard::setInputView(typeTextField_, typeInputView_);
 
+  // A touch on the form's background ends editing.
+  view()->installEventFilter(this);
   root->installEventFilter(this);
-  layoutForm();
 }
 
-void PublishSupplyAndDemandViewController::layoutForm() {
-  const int w = view()->width() > 0 ? view()->width() : int(ui::Screen::width());
+void PublishSupplyAndDemandViewController::viewDidLayoutSubviews() {
+  if (!formScroller_) return;
+  const int w = view()->width();
+  PageScroll::placePageScroller(formScroller_, view()->rect(), layoutForm(w));
+  typeInputView_->resize(w, typeInputView_->height());
+  picker_->setGeometry(0, 30, w, 200);
+  placeChips();
+}
+
+int PublishSupplyAndDemandViewController::layoutForm(int w) {
   // Compact enough that the picture strip stays clear of the category
   // picker (230 high, the view lifted 30) on a 667-point screen.
   int y = 8;
@@ -221,6 +239,7 @@ void PublishSupplyAndDemandViewController::layoutForm() {
   ruleButton_->setGeometry(140, y, 110, 30);
   y += 40;
   submiteButton_->setGeometry(10, y, w - 20, 40);
+  return y + 40 + 10;
 }
 
 bool PublishSupplyAndDemandViewController::eventFilter(QObject *watched, QEvent *event) {
@@ -242,7 +261,7 @@ bool PublishSupplyAndDemandViewController::eventFilter(QObject *watched, QEvent 
     }
     if (watched == typeTextField_) moveView(-kCategoryLift, kCategoryLiftSeconds);
     if (watched == detailtextView_) {
-      if (ui::Screen::width() == 320) moveView(-kContentLift, kContentLiftSeconds);
+      if (view()->width() == 320) moveView(-kContentLift, kContentLiftSeconds);
       if (detailtextView_->toPlainText() == kContentHint) {
         QSignalBlocker block(detailtextView_);
         detailtextView_->clear();
@@ -252,7 +271,7 @@ bool PublishSupplyAndDemandViewController::eventFilter(QObject *watched, QEvent 
   } else if (type == QEvent::FocusOut) {
     if (watched == typeTextField_) moveView(kCategoryLift, kCategoryLiftSeconds);
     if (watched == detailtextView_) {
-      if (ui::Screen::width() == 320) moveView(kContentLift, kContentLiftSeconds);
+      if (view()->width() == 320) moveView(kContentLift, kContentLiftSeconds);
       if (detailtextView_->toPlainText().isEmpty()) {
         QSignalBlocker block(detailtextView_);
         detailtextView_->setPlainText(kContentHint);
@@ -265,10 +284,8 @@ bool PublishSupplyAndDemandViewController::eventFilter(QObject *watched, QEvent 
       hideKeyBoard();
       return true;
     }
-  } else if (type == QEvent::MouseButtonPress && watched == view()) {
+  } else if (type == QEvent::MouseButtonPress && (watched == view() || watched == formContent_)) {
     hideKeyBoard();
-  } else if (type == QEvent::Resize && watched == view()) {
-    layoutForm();
   }
   return ImageViewController::eventFilter(watched, event);
 }

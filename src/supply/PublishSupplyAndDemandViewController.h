@@ -51,6 +51,7 @@ class PublishSupplyAndDemandViewController : public ImageViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
 
   // Controls.
   QPushButton *supplyButton() const { return supplyButton_; }
@@ -133,7 +134,9 @@ class PublishSupplyAndDemandViewController : public ImageViewController,
 
  private:
   void buildForm();
-  void layoutForm();
+  // Places the form's parts across `width`; answers the form's height.
+  int layoutForm(int width);
+  void placeChips();
   void setImages(const QList<QImage> &images);
   void addThumbnail(const QImage &picture);
   void sendPublishRequest();
@@ -153,6 +156,9 @@ class PublishSupplyAndDemandViewController : public ImageViewController,
   QPointer<QPlainTextEdit> detailtextView_;
   QPointer<QPushButton> selectRuleButton_, ruleButton_, submiteButton_, addImgButton_, confirmTypeButton_;
   QPointer<QScrollArea> imgScrollView_;
+  // The scrolling body of the page and the form on it.
+  QPointer<QScrollArea> formScroller_;
+  QPointer<QWidget> formContent_;
   QPointer<QWidget> stripContent_;
   QStringList items_;
   QStringList imgPaths_;

@@ -3,7 +3,6 @@
 
 #include <QLabel>
 
-#include "FitScreen.h"
 #include "NavigationController.h"
 #include "NSStringNow.h"
 #include "PageOpener.h"
@@ -72,18 +71,28 @@ void PublishSupplyAndDemandViewController::didFinishEditWithString(const QString
   items_.clear();
   tagtextField_->setPlaceholderText(string.isEmpty() ? QString::fromUtf8("添加关键字") : QString());
   if (string.isEmpty()) return;
-  const int screenWidth = int(ui::Screen::width());
-  int x = int(FitScreen::flexibleFloat(5));
   for (const QString &word : string.split(QLatin1Char(','))) {
     items_ << word;
-    QLabel *chip = getALabel(word);
-    const int width = int(NSStringNow::getLengthFromString(word, chip->font()).width() + 15);
-    itemLabels_ << chip;
-    if (x + width <= screenWidth - 20) {
+    itemLabels_ << getALabel(word);
+  }
+  placeChips();
+}
+
+void PublishSupplyAndDemandViewController::placeChips() {
+  // In order from the field's left while they fit the page's width less 20;
+  // one that does not fit is in no widget (its keyword is still sent).
+  const int pageWidth = view()->width();
+  int x = int(5 * ui::Screen::ratioFor(pageWidth));
+  for (const QPointer<QLabel> &chip : itemLabels_) {
+    if (!chip) continue;
+    const int width = int(NSStringNow::getLengthFromString(chip->text(), chip->font()).width() + 15);
+    if (x + width <= pageWidth - 20) {
       chip->setParent(tagtextField_);
       chip->setGeometry(x, 3, width, 24);
       chip->show();
       x += width + 5;
+    } else {
+      chip->setParent(nullptr);
     }
   }
 }

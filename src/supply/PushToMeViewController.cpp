@@ -7,21 +7,23 @@
 #include "BackGroundView.h"
 #include "PullRefresh.h"
 #include "ReportRequest.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "SupplyAndNeedPaoPaoView.h"
 #include "SupplyListActions.h"
 #include "Value.h"
-#include "ViewAnimator.h"
 
 namespace {
-constexpr double kPushReportSlideSeconds = 0.5;
+// The designed frames keep the height of a tab bar free at the page's bottom.
+constexpr int kPushTabBarHeight = 49;
 }  // namespace
 
 const QString PushToMeViewController::kPath = QStringLiteral("/API/GetDataByTUIJian");
 
-PushToMeViewController::PushToMeViewController(QObject *parent) : BaseRootViewController(parent) {
+PushToMeViewController::PushToMeViewController(QObject *parent)
+    : BaseRootViewController(parent), report_(this, this) {
   setHidesBottomBarWhenPushed(true);
+  report_.setReasons(ReportRequest::reasons());
+  report_.setBottomInset(kPushTabBarHeight);
 }
 
 void PushToMeViewController::viewDidLoad() {
@@ -35,15 +37,29 @@ void PushToMeViewController::viewDidLoad() {
   backgroundView()->raise();
   bgView()->raise();
   reportTable()->raise();
-  reportTable()->show();
   requestSupplyOrDemandDataIsLoadMore(false);
+}
+
+void PushToMeViewController::viewDidLayoutSubviews() {
+  if (!supplyAndDemandTable_) return;
+  // The list ends a tab bar's height above the page's bottom; the dimming
+  // covers the page; the post view stays where it was put, over the middle.
+  const QSize page = view()->size();
+  supplyAndDemandTable_->setGeometry(0, 0, page.width(), page.height() - kPushTabBarHeight);
+  if (bgView_) bgView_->setGeometry(view()->rect());
+  if (popView1_) placePostView();
+  report_.layout();
+}
+
+void PushToMeViewController::placePostView() {
+  const QSize size = popView1_->size();
+  const QPoint centre(view()->width() / 2, view()->height() / 2 - kPostViewLift);
+  popView1_->move(centre.x() - size.width() / 2, centre.y() - size.height() / 2);
 }
 
 SupplyAndDemandTable *PushToMeViewController::supplyAndDemandTable() {
   if (!supplyAndDemandTable_) {
-    const double W = ui::Screen::width(), H = ui::Screen::height();
-    supplyAndDemandTable_ = SupplyAndDemandTable::initWithFrame(QRectF(0, 0, W, H - 49 - 44 - 20).toRect(),
-                                                                ui::TableView::Style::Plain, view());
+    supplyAndDemandTable_ = SupplyAndDemandTable::initWithFrame(QRect(), ui::TableView::Style::Plain, view());
     supplyAndDemandTable_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     supplyAndDemandTable_->setSupplyAndDemandDelegate(this);
     supplyAndDemandTable_->hide();
@@ -55,7 +71,7 @@ QWidget *PushToMeViewController::bgView() {
   if (!bgView_) {
     auto *dim = new QWidget(view());
     dim->setObjectName(QStringLiteral("bgView"));
-    dim->setGeometry(QRect(QPoint(0, 0), ui::Screen::size().toSize()));
+    dim->setGeometry(view()->rect());
     dim->setAutoFillBackground(true);
     QPalette pal = dim->palette();
     pal.setColor(QPalette::Window, QColor(128, 128, 128, int(0.8 * 255)));
@@ -67,34 +83,13 @@ QWidget *PushToMeViewController::bgView() {
   return bgView_;
 }
 
-QRect PushToMeViewController::reportTableHiddenFrame() const {
-  const double h = ReportTableView::naturalHeight(int(ReportRequest::reasons().size()), ui::Screen::width());
-  return QRectF(10, ui::Screen::height(), ui::Screen::width() - 20, h).toRect();
-}
+QRect PushToMeViewController::reportTableHiddenFrame() const { return report_.restFrame(); }
 
-QRect PushToMeViewController::reportTableShownFrame() const {
-  const double h = ReportTableView::naturalHeight(int(ReportRequest::reasons().size()), ui::Screen::width());
-  return QRectF(10, ui::Screen::height() - h - 64 - 49, ui::Screen::width() - 20, h).toRect();
-}
+QRect PushToMeViewController::reportTableShownFrame() const { return report_.shownFrame(); }
 
-ReportTableView *PushToMeViewController::reportTable() {
-  if (!reportTable_) {
-    reportTable_ = ReportTableView::initWithFrame(reportTableHiddenFrame(), ui::TableView::Style::Plain, view());
-    reportTable_->setScrollEnabled(false);
-    reportTable_->setTitleString(QStringLiteral("选择举报类型"));
-    reportTable_->setBodyArray(ReportRequest::reasons());
-    reportTable_->setReportDelegate(this);
-  }
-  return reportTable_;
-}
+ReportTableView *PushToMeViewController::reportTable() { return report_.table(); }
 
-BackGroundView *PushToMeViewController::backgroundView() {
-  if (!backgroundView_) {
-    backgroundView_ = BackGroundView::initWithFrame(QRect(QPoint(0, 0), ui::Screen::size().toSize()), view());
-    backgroundView_->hide();
-  }
-  return backgroundView_;
-}
+BackGroundView *PushToMeViewController::backgroundView() { return report_.background(); }
 
 // ---- paging ----
 
@@ -146,12 +141,10 @@ void PushToMeViewController::supplyOrDemandCellPressedWithRow(int row) {
   bgView()->raise();
   auto *post = new SupplyAndNeedPaoPaoView(supplyOrDemandArr_.at(row).toMap(), view());
   post->setDelegate(this);
-  const QSize size = post->size();
-  const QPoint centre(view()->width() / 2, view()->height() / 2 - kPostViewLift);
-  post->move(centre.x() - size.width() / 2, centre.y() - size.height() / 2);
+  popView1_ = post;
+  placePostView();
   post->show();
   post->raise();
-  popView1_ = post;
 }
 
 void PushToMeViewController::closePostView() {
@@ -202,16 +195,10 @@ void PushToMeViewController::actionSheetClickedButtonAtIndex(int index) {
 
 void PushToMeViewController::JBButtonPressed(const QVariantMap &post) {
   selectedSupplyOrDemandDic_ = post;
-  backgroundView()->show();
-  backgroundView()->raise();
-  reportTable()->raise();
-  ui::ViewAnimator::animateFrame(reportTable(), reportTableShownFrame(), kPushReportSlideSeconds);
+  report_.show();
 }
 
-void PushToMeViewController::closeReportPicker() {
-  ui::ViewAnimator::animateFrame(reportTable(), reportTableHiddenFrame(), kPushReportSlideSeconds);
-  backgroundView()->hide();
-}
+void PushToMeViewController::closeReportPicker() { report_.hide(); }
 
 void PushToMeViewController::cancelBtnPressed() { closeReportPicker(); }
 

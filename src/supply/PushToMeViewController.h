@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include "BaseRootViewController.h"
+#include "ReportSheet.h"
 #include "ReportTableView.h"
 #include "SupplyAndDemandTable.h"
 #include "SupplyAndNeedPaoPaoView.h"
@@ -28,6 +29,7 @@ class PushToMeViewController : public BaseRootViewController,
 
   explicit PushToMeViewController(QObject *parent = nullptr);
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
 
   SupplyAndDemandTable *supplyAndDemandTable();
   QWidget *bgView();
@@ -68,13 +70,14 @@ class PushToMeViewController : public BaseRootViewController,
 
  private:
   void closeReportPicker();
+  // The post view centred across the page, kPostViewLift above its middle.
+  void placePostView();
 
   QPointer<SupplyAndNeedPaoPaoView> popView1_;
   QPointer<SupplyAndDemandTable> supplyAndDemandTable_;
   QPointer<QWidget> bgView_;
-  QPointer<ReportTableView> reportTable_;
+  ReportSheet report_;
   QStringList bodyArray_;
-  QPointer<BackGroundView> backgroundView_;
   qint64 pageIndex_ = 1;
   QVariantList supplyOrDemandArr_;
   QVariantMap selectedSupplyOrDemandDic_;

@@ -2,14 +2,16 @@
 
 #include <QUrl>
 
-#include "FitScreen.h"
 #include "Screen.h"
 #include "StatusHud.h"
 #include "TabBarController.h"
 #include "UIAlertControllerShow.h"
 
 RuleViewController::RuleViewController(const QString &urlStr, QObject *parent)
-    : ui::ViewController(parent), URLStr_(urlStr) {}
+    : ui::ViewController(parent), URLStr_(urlStr) {
+  // The tab bar stays hidden while the rules show, whatever lays the tabs out again.
+  setHidesBottomBarWhenPushed(true);
+}
 
 RuleViewController::~RuleViewController() {
   if (webView_) webView_->setDelegate(nullptr);
@@ -33,17 +35,20 @@ void RuleViewController::viewDidLoad() {
   setEdgesForExtendedLayout(EdgeNone);
   view()->setStyleSheet(QStringLiteral("background: white;"));
   ui::WebView *web = webView();
-  web->setGeometry(webFrame());
   web->show();
   web->loadRequest(QUrl(URLStr_));
 }
 
-QRect RuleViewController::webFrame() {
-  // Scaled like the other pages, but never wider or taller than the screen
-  // below the bar: a wider view cut every line of the rules at the right.
-  const QRectF scaled = FitScreen::frameFromIphone5Frame(QRectF(0, 0, ui::Screen::width(), kDesignHeight));
-  const QRectF screen(0, 0, ui::Screen::width(), ui::Screen::height() - kBarHeight);
-  return scaled.intersected(screen).toRect();
+void RuleViewController::viewDidLayoutSubviews() {
+  if (webView_) webView_->setGeometry(webFrame(view()->size()));
+}
+
+QRect RuleViewController::webFrame(const QSize &page) {
+  // Scaled like the other pages, but never wider or taller than the page:
+  // a wider view cut every line of the rules at the right.
+  const double r = ui::Screen::ratioFor(page.width());
+  const QRectF scaled(0, 0, page.width() * r, kDesignHeight * r);
+  return scaled.intersected(QRectF(QPointF(0, 0), QSizeF(page))).toRect();
 }
 
 void RuleViewController::viewWillAppear(bool animated) {

@@ -12,10 +12,9 @@ class RuleViewController : public ui::ViewController, public ui::WebViewDelegate
   Q_OBJECT
  public:
   static constexpr double kDesignHeight = 616;
-  // Status bar and navigation bar above the page.
-  static constexpr double kBarHeight = 64;
-  // Where the web view goes on the current screen.
-  static QRect webFrame();
+  // Where the web view goes on a page of this size (the page starts below
+  // the navigation bar).
+  static QRect webFrame(const QSize &page);
   explicit RuleViewController(const QString &urlStr, QObject *parent = nullptr);
   ~RuleViewController() override;
   static RuleViewController *initWithURLStr(const QString &urlStr);
@@ -23,6 +22,7 @@ class RuleViewController : public ui::ViewController, public ui::WebViewDelegate
   // Made on first use.
   ui::WebView *webView();
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void viewWillAppear(bool animated) override;
   // ui::WebViewDelegate
   void webViewDidStartLoad(ui::WebView *webView) override;

@@ -2,29 +2,36 @@
 
 #include "Screen.h"
 
-namespace {
-double sectionViewScaled(double x) { return x * ui::Screen::width() / 320.0; }
-}  // namespace
-
 SectionView::SectionView(const QRect &frame, QWidget *parent) : QWidget(parent) {
   setGeometry(frame);
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
   setPalette(pal);
-  const double w = ui::Screen::width() / 4.0;
-  const int h = int(sectionViewScaled(30));
   for (int i = 0; i < 4; ++i) {
     auto *b = new QPushButton(this);
     b->setProperty("tag", kFirstTag + i);
-    b->setGeometry(int(i * w), 0, int((i + 1) * w) - int(i * w), h);
     b->setFlat(true);
-    QFont f = b->font();
-    f.setPixelSize(int(sectionViewScaled(12)));
-    b->setFont(f);
     colourButton(b, normalTitleColor());
     connect(b, &QPushButton::clicked, this, [this, i] { buttonPressed(kFirstTag + i); });
     buttons_.append(b);
+  }
+  layoutButtons();
+}
+
+void SectionView::resizeEvent(QResizeEvent *) { layoutButtons(); }
+
+void SectionView::layoutButtons() {
+  // A quarter of the bar each, as high and in a font as the bar's width makes them.
+  const double u = ui::Screen::ratioFor(width());
+  const double w = width() / 4.0;
+  const int h = int(30 * u);
+  for (int i = 0; i < buttons_.size(); ++i) {
+    QPushButton *b = buttons_.at(i);
+    b->setGeometry(int(i * w), 0, int((i + 1) * w) - int(i * w), h);
+    QFont f = b->font();
+    f.setPixelSize(qMax(1, int(12 * u)));
+    b->setFont(f);
   }
 }
 

@@ -35,7 +35,11 @@ class SectionView : public QWidget {
   static QColor normalTitleColor();
   static QColor pressedTitleColor();
 
+ protected:
+  void resizeEvent(QResizeEvent *event) override;
+
  private:
+  void layoutButtons();
   void buttonPressed(int tag);
   void colourButton(QPushButton *b, const QColor &title);
 

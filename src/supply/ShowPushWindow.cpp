@@ -1,5 +1,6 @@
 #include "ShowPushWindow.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -25,12 +26,31 @@ void ShowPushWindow::showWithData(const QVariantMap &post) {
   removeCallout();
   auto *callout = new SupplyAndNeedPaoPaoView(post, this);
   callout->setDelegate(this);
-  callout->move(rect().center() - QPoint(callout->width() / 2, callout->height() / 2));
   // Without a complete profile the callout takes no touch: any touch closes.
   if (!SupplyViewKit::profileComplete()) callout->setAttribute(Qt::WA_TransparentForMouseEvents);
   callout->show();
   popView1_ = callout;
   showPopup();
+  coverHost();
+}
+
+void ShowPushWindow::coverHost() {
+  // Inside the app window it covers the window as it is now, and again on
+  // every resize; on its own it keeps its frame.
+  if (QWidget *host = isWindow() ? nullptr : parentWidget()) {
+    if (host_ != host) {
+      if (host_) host_->removeEventFilter(this);
+      host_ = host;
+      host->installEventFilter(this);
+    }
+    setGeometry(host->rect());
+  }
+  if (popView1_) popView1_->move(rect().center() - QPoint(popView1_->width() / 2, popView1_->height() / 2));
+}
+
+bool ShowPushWindow::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == host_ && event->type() == QEvent::Resize && isVisible()) coverHost();
+  return ui::PopupWindow::eventFilter(watched, event);
 }
 
 QPushButton *ShowPushWindow::buttonTitled(const QString &title) const {

@@ -58,12 +58,17 @@ class ShowPushWindow : public ui::PopupWindow, public SupplyAndNeedPaoPaoViewDel
   // A touch that ends on the window, not on one of the callout's controls,
   // closes it.
   void mouseReleaseEvent(QMouseEvent *event) override;
+  // The app window it lies over was resized.
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
   void closeWindow();
   void removeCallout();
+  // Covers the app window it lies in, the callout in the middle.
+  void coverHost();
 
   QVariantMap data_;
   QPointer<QWidget> popView1_;
+  QPointer<QWidget> host_;
   ShowPushWindowDelegate *delegate_ = nullptr;
 };

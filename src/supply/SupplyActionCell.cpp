@@ -7,11 +7,8 @@
 SupplyActionCell::SupplyActionCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(style, reuseIdentifier, parent) {
   setSelectionStyle(SelectionStyle::None);
-  const double u = SupplyViewKit::u();
-  const double w = ui::Screen::width();
   for (int i = 0; i < 3; ++i) {
-    const double x = 10 + i * ((w - 20 - 180 * u) / 2 + 60 * u);
-    auto *view = new ActionView(QRect(qRound(x), 10, qRound(60 * u), qRound(15 * u)), contentView());
+    auto *view = new ActionView(QRect(), contentView());
     view->setTag(kFirstTag + i);
     view->setDelegate(this);
     views_.append(view);
@@ -20,7 +17,18 @@ SupplyActionCell::SupplyActionCell(CellStyle style, const QString &reuseIdentifi
   setActionStatusArr({QString(), QString(), QString()});
 }
 
-double SupplyActionCell::cellHeight() { return 15 * SupplyViewKit::u() + 20; }
+double SupplyActionCell::cellHeight(double width) { return 15 * ui::Screen::ratioFor(width) + 20; }
+
+void SupplyActionCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  // Three buttons spread over the row's width, sized for it.
+  const double w = width(), u = ui::Screen::ratioFor(w);
+  for (int i = 0; i < views_.size(); ++i) {
+    const double x = 10 + i * ((w - 20 - 180 * u) / 2 + 60 * u);
+    views_[i]->setGeometry(qRound(x), 10, qRound(60 * u), qRound(15 * u));
+    views_[i]->setSumFontSize(10 * u);
+  }
+}
 
 ActionView *SupplyActionCell::actionView(int i) const { return i >= 0 && i < views_.size() ? views_.at(i) : nullptr; }
 

@@ -23,7 +23,8 @@ class SupplyActionCell : public ui::TableViewCell, public ActionViewDelegate {
                             QWidget *parent = nullptr);
 
   // 15u + 20.
-  static double cellHeight();
+  // 15W/320 + 20 for a row `width` points wide.
+  static double cellHeight(double width);
 
   QVariantList actionSumArr() const { return actionSumArr_; }
   void setActionSumArr(const QVariantList &counts);
@@ -37,6 +38,9 @@ class SupplyActionCell : public ui::TableViewCell, public ActionViewDelegate {
   ActionView *actionView(int i) const;
 
   void buttonPressedWithTag(int tag) override;
+
+ protected:
+  void layoutSubviews() override;
 
  private:
   QVariantList actionSumArr_;

@@ -50,9 +50,18 @@ void SupplyAndDemandTable::updateEmptyLabel() {
     emptyLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
   emptyLabel_->setText(emptyText_);
-  emptyLabel_->setGeometry(0, 40, width(), 30);
+  placeEmptyLabel();
   emptyLabel_->show();
   emptyLabel_->raise();
+}
+
+void SupplyAndDemandTable::placeEmptyLabel() {
+  if (emptyLabel_) emptyLabel_->setGeometry(0, 40, width(), 30);
+}
+
+void SupplyAndDemandTable::resizeEvent(QResizeEvent *event) {
+  ui::TableView::resizeEvent(event);
+  placeEmptyLabel();
 }
 
 SupplyAndDemandTable *SupplyAndDemandTable::initWithFrame(const QRect &frame, Style style, QWidget *parent) {
@@ -69,8 +78,8 @@ ui::TableViewCell *SupplyAndDemandTable::cellForRowAtIndexPath(ui::TableView *ta
   return cell;
 }
 
-double SupplyAndDemandTable::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) {
-  return AllSupplyOrDemandCell::cellHeight();
+double SupplyAndDemandTable::heightForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &) {
+  return AllSupplyOrDemandCell::cellHeight(table->viewport()->width());
 }
 
 void SupplyAndDemandTable::didSelectRowAtIndexPath(ui::TableView *table, const ui::IndexPath &path) {

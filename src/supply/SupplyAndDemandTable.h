@@ -43,6 +43,9 @@ class SupplyAndDemandTable : public ui::TableView,
 
   void iconPressedWithRow(int row) override;
 
+ protected:
+  void resizeEvent(QResizeEvent *event) override;
+
  private:
   int numberOfRowsInSection(ui::TableView *, int) override { return int(sourcesArray_.size()); }
   ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &path) override;
@@ -50,6 +53,7 @@ class SupplyAndDemandTable : public ui::TableView,
   void didSelectRowAtIndexPath(ui::TableView *table, const ui::IndexPath &path) override;
 
   void updateEmptyLabel();
+  void placeEmptyLabel();
 
   QVariantList sourcesArray_;
   QString emptyText_;

@@ -21,7 +21,6 @@ SupplyCommentCell::SupplyCommentCell(CellStyle style, const QString &reuseIdenti
   setSelectionStyle(SelectionStyle::None);
   PLLabel_->setWordWrap(true);
   PLLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  PLLabel_->setFont(SupplyViewKit::font(10 * SupplyViewKit::u()));
 }
 
 QString SupplyCommentCell::textForComment(const QVariantMap &comment) {
@@ -32,25 +31,31 @@ QString SupplyCommentCell::textForComment(const QVariantMap &comment) {
   return writer + QStringLiteral("回复") + answered + u':' + content;
 }
 
-double SupplyCommentCell::cellHeightWithDic(const QVariantMap &comment) {
-  const double u = SupplyViewKit::u();
+double SupplyCommentCell::cellHeightWithDic(const QVariantMap &comment, double width) {
+  const double u = ui::Screen::ratioFor(width);
   const QSizeF size = Util::sizeWithString(textForComment(comment),
-                                           QSizeF(ui::Screen::width() - 40, std::numeric_limits<double>::max()),
+                                           QSizeF(width - 40, std::numeric_limits<double>::max()),
                                            SupplyViewKit::font(10 * u));
   return qMax(10 * u + 12, size.height() + 12);
 }
 
-void SupplyCommentCell::setPLDic(const QVariantMap &comment) { setPLDic(comment, cellHeightWithDic(comment)); }
-
-void SupplyCommentCell::setPLDic(const QVariantMap &comment, double h) {
+void SupplyCommentCell::setPLDic(const QVariantMap &comment) {
   PLDic_ = comment;
-  const double w = ui::Screen::width();
+  setNeedsLayout();
+  layoutIfNeeded();
+}
+
+void SupplyCommentCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  // The pale band fills the row the list measured for this width.
+  const double w = width(), h = height();
   backgroudView1_->setGeometry(10, 1, qRound(w - 20), qRound(h - 2));
   PLLabel_->setGeometry(10, 5, qRound(w - 40), qRound(h - 12));
+  const QVariantMap &comment = PLDic_;
 
   const QString writer = SupplyViewKit::text(comment.value(QStringLiteral("DiscussCRUName")));
   const QString answered = SupplyCommentCellText::answeredName(comment);
   QList<std::pair<TextRange, QColor>> colours{{TextRange{0, writer.size()}, SupplyViewKit::nameBlue()}};
   if (!answered.isEmpty()) colours.append({TextRange{writer.size() + 2, answered.size()}, SupplyViewKit::nameBlue()});
-  PLLabel_->setColouredString(textForComment(comment), SupplyViewKit::font(10 * SupplyViewKit::u()), colours);
+  PLLabel_->setColouredString(textForComment(comment), SupplyViewKit::font(10 * ui::Screen::ratioFor(w)), colours);
 }

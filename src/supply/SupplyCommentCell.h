@@ -14,18 +14,20 @@ class SupplyCommentCell : public ui::TableViewCell {
   explicit SupplyCommentCell(CellStyle style = CellStyle::Default, const QString &reuseIdentifier = QString(),
                              QWidget *parent = nullptr);
 
-  // The larger of 10u + 12 and the text's height for the width W - 40, plus 12.
-  static double cellHeightWithDic(const QVariantMap &comment);
+  // The larger of 10u + 12 and the text's height for the width W - 40, plus
+  // 12, in a row W wide.
+  static double cellHeightWithDic(const QVariantMap &comment, double width);
   // The text shown for a comment.
   static QString textForComment(const QVariantMap &comment);
 
   QVariantMap PLDic() const { return PLDic_; }
   void setPLDic(const QVariantMap &comment);
-  // As above with the comment's height already measured (the page keeps it).
-  void setPLDic(const QVariantMap &comment, double height);
 
   QLabel *backgroudView1() const { return backgroudView1_; }
   AttLabel *PLLabel() const { return PLLabel_; }
+
+ protected:
+  void layoutSubviews() override;
 
  private:
   QVariantMap PLDic_;

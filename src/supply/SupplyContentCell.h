@@ -13,8 +13,8 @@ class SupplyContentCell : public ui::TableViewCell {
   explicit SupplyContentCell(CellStyle style = CellStyle::Default, const QString &reuseIdentifier = QString(),
                              QWidget *parent = nullptr);
 
-  // The text's height for the width W - 60u - 20, plus 20.
-  static double cellHeightWithDetailString(const QString &text);
+  // The text's height for the width W - 60u - 20, plus 20, in a row W wide.
+  static double cellHeightWithDetailString(const QString &text, double width);
 
   QString titleString() const { return titleString_; }
   void setTitleString(const QString &text);
@@ -24,6 +24,9 @@ class SupplyContentCell : public ui::TableViewCell {
   QLabel *titleLabel() const { return titleLabel_; }
   QLabel *contentLabel() const { return contentLabel_; }
   QLabel *lineLabel() const { return lineLabel_; }
+
+ protected:
+  void layoutSubviews() override;
 
  private:
   QString titleString_;

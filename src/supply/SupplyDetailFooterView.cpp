@@ -12,10 +12,9 @@ const char *const SupplyDetailFooterView::kNoPhoneHint = "发布者没有预留�
 const char *const SupplyDetailFooterView::kSelfChatHint = "亲，不要和自己聊天哦";
 
 namespace SupplyDetailFooterViewLayout {
-QLabel *whiteLabel(QWidget *parent, double u) {
+QLabel *whiteLabel(QWidget *parent) {
   auto *label = new QLabel(parent);
   label->setAlignment(Qt::AlignCenter);
-  label->setFont(SupplyViewKit::font(11 * u));
   label->setTextFormat(Qt::PlainText);
   QPalette pal = label->palette();
   pal.setColor(QPalette::WindowText, Qt::white);
@@ -33,32 +32,44 @@ SupplyDetailFooterView::SupplyDetailFooterView(const QRect &frame, QWidget *pare
       makePhoneBtn_(new SupplyPictureButton(actionView_)),
       messageBtn_(new SupplyPictureButton(actionView_)),
       chatBtn_(new SupplyPictureButton(actionView_)) {
+  nameLabel_ = SupplyDetailFooterViewLayout::whiteLabel(phoneView_);
+  phoneLabel_ = SupplyDetailFooterViewLayout::whiteLabel(phoneView_);
+  makePhoneBtn_->setBackgroundNamed(QStringLiteral("zhid"));
+  messageBtn_->setBackgroundNamed(QStringLiteral("duanx"));
+  chatBtn_->setBackgroundNamed(QStringLiteral("zaix"));
   setGeometry(frame);
-  const double u = SupplyViewKit::u();
-  const double w = ui::Screen::width();
-  const int h = frame.height();
+  layoutParts();
+  connect(makePhoneBtn_, &QPushButton::clicked, this, &SupplyDetailFooterView::makePhoneBtnPressed);
+  connect(messageBtn_, &QPushButton::clicked, this, &SupplyDetailFooterView::messageBtnPressed);
+  connect(chatBtn_, &QPushButton::clicked, this, &SupplyDetailFooterView::chatBtnPressed);
+}
+
+void SupplyDetailFooterView::resizeEvent(QResizeEvent *) { layoutParts(); }
+
+void SupplyDetailFooterView::layoutParts() {
+  // The blue two fifths with the name and phone, the green rest with the
+  // three buttons, all from the bar's own size.
+  const double w = width(), u = ui::Screen::ratioFor(w);
+  const int h = height();
   const int phoneWidth = qRound(2 * w / 5);
   phoneView_->setGeometry(0, 0, phoneWidth, h);
-  nameLabel_ = SupplyDetailFooterViewLayout::whiteLabel(phoneView_, u);
-  nameFrame_ = QRect(0, 7, phoneWidth, qRound(12 * u));
-  nameLabel_->setGeometry(nameFrame_);
-  phoneLabel_ = SupplyDetailFooterViewLayout::whiteLabel(phoneView_, u);
-  phoneLabel_->setGeometry(0, nameFrame_.bottom() + 1 + 5, phoneWidth, qRound(12 * u));
+  for (QLabel *label : {nameLabel_, phoneLabel_}) label->setFont(SupplyViewKit::font(11 * u));
+  if (!hasPhone()) {
+    // No phone: the name alone, in the middle of the blue part.
+    nameLabel_->setGeometry(0, qRound(h / 2.0 - 6 * u), phoneWidth, qRound(12 * u));
+  } else {
+    nameLabel_->setGeometry(0, 7, phoneWidth, qRound(12 * u));
+  }
+  phoneLabel_->setGeometry(0, 7 + qRound(12 * u) + 5, phoneWidth, qRound(12 * u));
 
   actionView_->setGeometry(phoneWidth, 0, qRound(w) - phoneWidth, h);
   const double bw = 32 * u, bh = 30.5 * u;
   const double gap = (actionView_->width() - 3 * bw) / 4;
   double x = gap;
-  const QList<std::pair<SupplyPictureButton *, const char *>> buttons{
-      {makePhoneBtn_, "zhid"}, {messageBtn_, "duanx"}, {chatBtn_, "zaix"}};
-  for (const auto &[button, picture] : buttons) {
+  for (SupplyPictureButton *button : {makePhoneBtn_, messageBtn_, chatBtn_}) {
     button->setGeometry(qRound(x), qRound((h - bh) / 2), qRound(bw), qRound(bh));
-    button->setBackgroundNamed(QString::fromLatin1(picture));
     x += bw + gap;
   }
-  connect(makePhoneBtn_, &QPushButton::clicked, this, &SupplyDetailFooterView::makePhoneBtnPressed);
-  connect(messageBtn_, &QPushButton::clicked, this, &SupplyDetailFooterView::messageBtnPressed);
-  connect(chatBtn_, &QPushButton::clicked, this, &SupplyDetailFooterView::chatBtnPressed);
 }
 
 bool SupplyDetailFooterView::hasPhone() const {
@@ -68,15 +79,8 @@ bool SupplyDetailFooterView::hasPhone() const {
 void SupplyDetailFooterView::setSupplyDic(const QVariantMap &dic) {
   supplyDic_ = dic;
   nameLabel_->setText(SupplyViewKit::text(dic.value(QStringLiteral("yl3"))));
-  if (!hasPhone()) {
-    // No phone: the name alone, in the middle of the blue part.
-    const double u = SupplyViewKit::u();
-    nameLabel_->setGeometry(0, qRound(height() / 2.0 - 6 * u), phoneView_->width(), qRound(12 * u));
-    phoneLabel_->setText(QString());
-  } else {
-    nameLabel_->setGeometry(nameFrame_);
-    phoneLabel_->setText(Value::str(dic.value(QStringLiteral("yl2"))));
-  }
+  phoneLabel_->setText(hasPhone() ? Value::str(dic.value(QStringLiteral("yl2"))) : QString());
+  layoutParts();
 }
 
 void SupplyDetailFooterView::showHint(const char *text) {

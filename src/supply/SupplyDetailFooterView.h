@@ -44,7 +44,11 @@ class SupplyDetailFooterView : public QWidget {
   void messageBtnPressed();
   void chatBtnPressed();
 
+ protected:
+  void resizeEvent(QResizeEvent *event) override;
+
  private:
+  void layoutParts();
   bool hasRecord() const { return !supplyDic_.isEmpty(); }
   bool hasPhone() const;
   static void showHint(const char *text);
@@ -58,5 +62,4 @@ class SupplyDetailFooterView : public QWidget {
   SupplyPictureButton *makePhoneBtn_;
   SupplyPictureButton *messageBtn_;
   SupplyPictureButton *chatBtn_;
-  QRect nameFrame_;
 };

@@ -35,12 +35,15 @@ const QString SupplyDetailViewController::kCommentTooLongHint = QStringLiteral("
 namespace supplydetail {
 const QString kWillShow = QStringLiteral("UIKeyboardWillShowNotification");
 const QString kWillHide = QStringLiteral("UIKeyboardWillHideNotification");
+// The navigation bar over the page's top: the list starts below it.
+constexpr int kBarBottom = 64;
 
-// The height of one line of the bar's text.
-double barLineHeight() {
+// The height of one line of the bar's text on a page W wide.
+double barLineHeight(double W) {
+  const double u = ui::Screen::ratioFor(W);
   return Util::sizeWithString(QStringLiteral("lanzhoushaobing"),
-                              QSizeF(W() - 10 - 40 * u() - 5, std::numeric_limits<double>::max()),
-                              SupplyViewKit::font(14 * u()))
+                              QSizeF(W - 10 - 40 * u - 5, std::numeric_limits<double>::max()),
+                              SupplyViewKit::font(14 * u))
       .height();
 }
 }  // namespace supplydetail
@@ -75,8 +78,7 @@ ui::TableView *SupplyDetailViewController::supplyDetailTabel() {
 
 SupplyDetailFooterView *SupplyDetailViewController::supplyDetailFooterView() {
   if (!supplyDetailFooterView_) {
-    const QRectF frame(0, supplydetail::H() - 40 * supplydetail::u(), supplydetail::W(), 40 * supplydetail::u());
-    supplyDetailFooterView_ = new SupplyDetailFooterView(frame.toRect(), view());
+    supplyDetailFooterView_ = new SupplyDetailFooterView(QRect(), view());
     supplyDetailFooterView_->setDelegate(this);
   }
   return supplyDetailFooterView_;
@@ -85,6 +87,8 @@ SupplyDetailFooterView *SupplyDetailViewController::supplyDetailFooterView() {
 CircleShuoShuoFooterView *SupplyDetailViewController::chatView() {
   if (!chatView_) {
     chatView_ = new CircleShuoShuoFooterView(chatViewRestingFrame().toRect(), view());
+    // Out of sight until a keyboard brings it up.
+    chatView_->hide();
     chatView_->setDelegate(this);
     chatView_->setMaxLength(kCommentMaxLength, kCommentTooLongHint);
     // The list ends above the bar at every height the bar takes.
@@ -108,21 +112,24 @@ EmojiKeyboard *SupplyDetailViewController::isEmojiView() {
   return isEmojiView_;
 }
 
-void SupplyDetailViewController::setScreenFrame(QWidget *w, const QRectF &screenFrame) {
-  // The page's view starts under the navigation bar; frames here are the
-  // screen's.
-  const QPoint offset = view()->mapTo(view()->window(), QPoint(0, 0));
-  w->setGeometry(screenFrame.translated(-offset).toRect());
-}
-
-QRectF SupplyDetailViewController::chatViewFrameOverKeyboard(double keyboardHeight) const {
+QRectF SupplyDetailViewController::chatViewFrameOverKeyboard(double keyboardHeight) {
   // A long text scrolls inside the bar, which stops at a few lines.
-  const double h = std::max(supplydetail::barLineHeight() + 20, chatView_ ? chatView_->fittedHeight() : 0.0);
-  return {0, supplydetail::H() - h - keyboardHeight, supplydetail::W(), h};
+  const double W = view()->width(), H = view()->height();
+  const double h = std::max(supplydetail::barLineHeight(W) + 20, chatView_ ? chatView_->fittedHeight() : 0.0);
+  return {0, H - h - keyboardHeight, W, h};
 }
 
 QRectF SupplyDetailViewController::chatViewRestingFrame() {
-  return {0, supplydetail::H(), supplydetail::W(), 40 * supplydetail::u()};
+  const double W = view()->width();
+  return {0, double(view()->height()), W, 40 * ui::Screen::ratioFor(W)};
+}
+
+void SupplyDetailViewController::focusCommentBar() {
+  // The bar rests hidden, and a hidden field takes no focus: it shows first,
+  // and the keyboard's coming places it.
+  chatView()->show();
+  chatView()->raise();
+  chatView()->PLTF()->setFocus(Qt::OtherFocusReason);
 }
 
 QRect SupplyDetailViewController::chatViewScreenFrame() {
@@ -152,22 +159,32 @@ void SupplyDetailViewController::setNavigations() {
 }
 
 void SupplyDetailViewController::addSubviews() {
-  layoutSubviewsOnScreen();
   supplyDetailTabel()->show();
   supplyDetailFooterView()->show();
-  chatView()->show();
+  chatView();
+  layoutSubviewsOnScreen();
+}
+
+void SupplyDetailViewController::viewDidLayoutSubviews() {
+  if (supplyDetailTabel_) layoutSubviewsOnScreen();
 }
 
 void SupplyDetailViewController::layoutSubviewsOnScreen() {
-  const double u = supplydetail::u();
-  QRectF tableFrame(0, 64, supplydetail::W(), supplydetail::H() - 64 - 40 * u);
-  setScreenFrame(supplyDetailFooterView(), QRectF(0, tableFrame.bottom(), supplydetail::W(), 40 * u));
+  // From the page's own size; the page lies under the navigation bar.
+  const double W = view()->width(), H = view()->height(), u = ui::Screen::ratioFor(W);
+  QRectF tableFrame(0, supplydetail::kBarBottom, W, H - supplydetail::kBarBottom - 40 * u);
+  supplyDetailFooterView()->setGeometry(QRectF(0, tableFrame.bottom(), W, 40 * u).toRect());
   // A keyboard of no height (a desktop's) still has the bar up, at the bottom.
   const QRectF bar = barRaised_ ? chatViewFrameOverKeyboard(keyboardHeight_) : chatViewRestingFrame();
-  setScreenFrame(chatView(), bar);
+  const int barWidth = chatView()->width();
+  chatView()->setGeometry(bar.toRect());
+  // Its field and button follow a new width.
+  if (chatView()->width() != barWidth) chatView()->setFrames();
+  // Below the page it rests hidden, so that no resize brings it into sight.
+  if (!barRaised_ && !chatView()->PLTF()->hasFocus()) chatView()->hide();
   // The list ends above a raised bar too.
   if (barRaised_) tableFrame.setBottom(std::min(tableFrame.bottom(), bar.top()));
-  setScreenFrame(supplyDetailTabel(), tableFrame);
+  supplyDetailTabel()->setGeometry(tableFrame.toRect());
 }
 
 void SupplyDetailViewController::initData() {
@@ -267,10 +284,11 @@ void SupplyDetailViewController::keyboardWasShown(const Notification &notificati
   keyboardHeight_ = int(end.height());
   if (isChangeKeyboard_) return;
   barRaised_ = true;
+  chatView()->show();
   layoutSubviewsOnScreen();
   chatView()->setFrames();
   chatView()->raise();
-  if (isEmojiView_) isEmojiView_->resize(int(supplydetail::W()), EmojiKeyboard::kHeight);
+  if (isEmojiView_) isEmojiView_->resize(view()->width(), EmojiKeyboard::kHeight);
 }
 
 void SupplyDetailViewController::keyboardWillBeHidden(const Notification &) {
@@ -279,7 +297,7 @@ void SupplyDetailViewController::keyboardWillBeHidden(const Notification &) {
   if (isChangeKeyboard_) return;
   barRaised_ = false;
   layoutSubviewsOnScreen();
-  if (isEmojiView_) isEmojiView_->resize(int(supplydetail::W()), EmojiKeyboard::kHeight);
+  if (isEmojiView_) isEmojiView_->resize(view()->width(), EmojiKeyboard::kHeight);
 }
 
 void SupplyDetailViewController::emojiBtnPressed() {

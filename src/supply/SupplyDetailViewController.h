@@ -47,6 +47,7 @@ class SupplyDetailViewController : public BaseRootViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   void viewWillDisappear(bool animated) override;
 
   // ---- records and lists ----
@@ -83,10 +84,10 @@ class SupplyDetailViewController : public BaseRootViewController,
   // Rebuilds every list from a detail record.
   void handleDataWithData(const QVariantMap &data);
 
-  // The bar's frame over a keyboard of this height, in screen points.
-  QRectF chatViewFrameOverKeyboard(double keyboardHeight) const;
-  // The bar's frame at rest, just below the screen.
-  static QRectF chatViewRestingFrame();
+  // The bar's frame over a keyboard of this height, in the page's points.
+  QRectF chatViewFrameOverKeyboard(double keyboardHeight);
+  // The bar's frame at rest, just below the page (hidden there).
+  QRectF chatViewRestingFrame();
   // The bar's frame in screen points now.
   QRect chatViewScreenFrame();
 
@@ -144,7 +145,8 @@ class SupplyDetailViewController : public BaseRootViewController,
   // The table, footer and resting bar at their screen frames.
   void layoutSubviewsOnScreen();
   // Places a child of the page at a frame given in screen points.
-  void setScreenFrame(QWidget *w, const QRectF &screenFrame);
+  // Shows the resting bar and gives its field the focus (the keyboard then raises it).
+  void focusCommentBar();
   QVariantList flagsOrBlanks() const;
   int flag(int i) const;
   int count(int i) const;
@@ -179,4 +181,5 @@ class SupplyDetailViewController : public BaseRootViewController,
   int flagRequestsOut_ = 0;
   // Comment row heights by the row's text.
   QHash<QString, double> commentHeights_;
+  double commentHeightsWidth_ = -1;  // the width commentHeights_ were measured at
 };

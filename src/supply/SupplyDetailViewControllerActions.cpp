@@ -11,7 +11,6 @@
 #include "PageOpener.h"
 #include "PhoneAddress.h"
 #include "ReportRequest.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "SupplyViewKit.h"
 #include "UIAlertControllerShow.h"
@@ -156,7 +155,7 @@ void SupplyDetailViewController::handleActionReply(const QVariant &reply, QVaria
 void SupplyDetailViewController::actionButtonPressedWithTag(int index) {
   if (index == 2) {
     chatView()->setTimes(0);
-    chatView()->PLTF()->setFocus(Qt::OtherFocusReason);
+    focusCommentBar();
     return;
   }
   // A second tap before the first reply would flip the flags twice against
@@ -229,7 +228,7 @@ void SupplyDetailViewController::commitEditingStyle(ui::TableView *tableView, ui
 
 ActionWindow *SupplyDetailViewController::reportWindow() {
   if (!reportWindow_) {
-    reportWindow_ = ActionWindow::initWithFrame(ui::Screen::bounds().toRect());
+    reportWindow_ = ActionWindow::initWithFrame(view()->window()->rect());
     reportWindow_->setDelegate(this);
     reportWindow_->setTitleString(QStringLiteral("请选择举报类型"));
     reportWindow_->setSelectedRow(100);

@@ -1,11 +1,6 @@
 #pragma once
-// The screen measures the supply detail page's parts share.
+// What the supply detail page's files share: each lays its parts out from the
+// page's own size (ui::Screen::ratioFor of its width).
 
 #include "Screen.h"
 #include "SupplyViewKit.h"
-
-namespace supplydetail {
-inline double W() { return ui::Screen::width(); }
-inline double H() { return ui::Screen::height(); }
-inline double u() { return SupplyViewKit::u(); }
-}  // namespace supplydetail

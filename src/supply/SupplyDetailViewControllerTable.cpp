@@ -88,25 +88,32 @@ ui::TableViewCell *SupplyDetailViewController::cellForRowAtIndexPath(ui::TableVi
   }
   auto *cell = qobject_cast<SupplyCommentCell *>(tableView->dequeueReusableCellWithIdentifier(kCommentId));
   if (!cell) cell = new SupplyCommentCell(ui::TableViewCell::CellStyle::Default, kCommentId);
-  // The height the table was given, not measured again for every row shown.
-  cell->setPLDic(PLMutableArr_.value(row).toMap(), heightForRowAtIndexPath(tableView, indexPath));
+  cell->setPLDic(PLMutableArr_.value(row).toMap());
   return cell;
 }
 
-double SupplyDetailViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {
-  const double u = supplydetail::u();
+double SupplyDetailViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
+  // Every height for the list's own width.
+  const double w = tableView->viewport()->width();
   switch (indexPath.section) {
-    case 0: return indexPath.row == 0 ? SupplyHeaderCell::cellHeight() : SupplyImgsCell::cellHeightWithSupplyDic(supplyDetailDic_);
+    case 0:
+      return indexPath.row == 0 ? SupplyHeaderCell::cellHeight(w)
+                                : SupplyImgsCell::cellHeightWithSupplyDic(supplyDetailDic_, w);
     case 1:
       if (supplyDetailDetailArr_.isEmpty()) return 0;
-      return SupplyContentCell::cellHeightWithDetailString(supplyDetailDetailArr_.value(indexPath.row));
-    case 2: return indexPath.row == 0 ? 15 * u + 20 : 10 * u + 12;
+      return SupplyContentCell::cellHeightWithDetailString(supplyDetailDetailArr_.value(indexPath.row), w);
+    case 2: return indexPath.row == 0 ? SupplyActionCell::cellHeight(w) : SupplyGiveYesCell::cellHeight(w);
     case 3: {
-      // Every action reloads the table: a long thread is measured once.
+      // Every action reloads the table: a long thread is measured once for each width.
+      if (commentHeightsWidth_ != w) {
+        commentHeights_.clear();
+        commentHeightsWidth_ = w;
+      }
       const QVariantMap comment = PLMutableArr_.value(indexPath.row).toMap();
       const QString key = SupplyCommentCell::textForComment(comment);
       auto it = commentHeights_.constFind(key);
-      if (it == commentHeights_.constEnd()) it = commentHeights_.insert(key, SupplyCommentCell::cellHeightWithDic(comment));
+      if (it == commentHeights_.constEnd())
+        it = commentHeights_.insert(key, SupplyCommentCell::cellHeightWithDic(comment, w));
       return it.value();
     }
     default: return 0;
@@ -129,7 +136,7 @@ void SupplyDetailViewController::didSelectRowAtIndexPath(ui::TableView *tableVie
   sendType_ = 1;
   selectedRow_ = indexPath.row;
   chatView()->setPlaceHolder(QStringLiteral("回复%1").arg(Value::text(comment.value(QStringLiteral("DiscussCRUName")))));
-  chatView()->PLTF()->setFocus(Qt::OtherFocusReason);
+  focusCommentBar();
 }
 
 void SupplyDetailViewController::scrollViewDidScroll(ui::TableView *) {

@@ -11,22 +11,31 @@ SupplyGiveYesCell::SupplyGiveYesCell(CellStyle style, const QString &reuseIdenti
       yesImg_(new ui::ImageView(backgroundView1_)),
       yesLabel_(new AttLabel(backgroundView1_)) {
   setSelectionStyle(SelectionStyle::None);
-  const double u = SupplyViewKit::u();
-  const double w = ui::Screen::width();
-  backgroundView1_->setGeometry(10, 1, qRound(w - 20), qRound(cellHeight() - 2));
+  yesLabel_->setWordWrap(false);
+}
+
+double SupplyGiveYesCell::cellHeight(double width) { return 10 * ui::Screen::ratioFor(width) + 12; }
+
+void SupplyGiveYesCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  // A pale band across the row with the thumb and the names, sized for its width.
+  const double w = width(), u = ui::Screen::ratioFor(w);
+  backgroundView1_->setGeometry(10, 1, qRound(w - 20), qRound(cellHeight(w) - 2));
   const int side = qRound(10 * u);
   yesImg_->setGeometry(0, 5, side, side);
   SupplyViewKit::setImageNamed(yesImg_, QStringLiteral("zan1"));
   const int left = yesImg_->geometry().right() + 1;
   yesLabel_->setGeometry(left, 5, backgroundView1_->width() - left, side);
-  yesLabel_->setWordWrap(false);
-  yesLabel_->setFont(SupplyViewKit::font(10 * u));
+  applyText();
 }
-
-double SupplyGiveYesCell::cellHeight() { return 10 * SupplyViewKit::u() + 12; }
 
 void SupplyGiveYesCell::setGiveYesArr(const QVariantList &likers) {
   giveYesArr_ = likers;
+  applyText();
+}
+
+void SupplyGiveYesCell::applyText() {
+  const QVariantList &likers = giveYesArr_;
   // Three names at most; more likers read "等觉得很赞".
   const qsizetype shown = qMin<qsizetype>(likers.size(), 3);
   QString names;
@@ -38,5 +47,5 @@ void SupplyGiveYesCell::setGiveYesArr(const QVariantList &likers) {
     names += name;
   }
   const QString tail = likers.size() > 3 ? QStringLiteral("等觉得很赞") : QStringLiteral("觉得很赞");
-  yesLabel_->setColouredString(names + tail, SupplyViewKit::font(10 * SupplyViewKit::u()), colours);
+  yesLabel_->setColouredString(names + tail, SupplyViewKit::font(10 * ui::Screen::ratioFor(width())), colours);
 }

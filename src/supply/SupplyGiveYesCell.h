@@ -17,8 +17,8 @@ class SupplyGiveYesCell : public ui::TableViewCell {
   explicit SupplyGiveYesCell(CellStyle style = CellStyle::Default, const QString &reuseIdentifier = QString(),
                              QWidget *parent = nullptr);
 
-  // 10u + 12.
-  static double cellHeight();
+  // 10u + 12 for a row `width` points wide.
+  static double cellHeight(double width);
 
   QVariantList giveYesArr() const { return giveYesArr_; }
   // Liker entries {"CRUID", "CRUName"}.
@@ -28,7 +28,12 @@ class SupplyGiveYesCell : public ui::TableViewCell {
   ui::ImageView *yesImg() const { return yesImg_; }
   AttLabel *yesLabel() const { return yesLabel_; }
 
+ protected:
+  void layoutSubviews() override;
+
  private:
+  void applyText();
+
   QVariantList giveYesArr_;
   QLabel *backgroundView1_;
   ui::ImageView *yesImg_;

@@ -28,17 +28,25 @@ SupplyHeaderCell::SupplyHeaderCell(CellStyle style, const QString &reuseIdentifi
   setSelectionStyle(SelectionStyle::None);
   // The poster's name comes from the host: shown as typed, never as markup.
   nameLabel_->setTextFormat(Qt::PlainText);
-  const double u = SupplyViewKit::u();
-  const double w = ui::Screen::width();
-  const double h = cellHeight();
-
-  const int side = qRound(60 * u);
-  iconBtn_->setGeometry(10, 10, side, side);
-  iconBtn_->setCornerRadius(30 * u);
   iconBtn_->setBorder(2, QColor(128, 128, 128, 102));
   // The avatar has no action here.
   iconBtn_->setAttribute(Qt::WA_TransparentForMouseEvents);
   iconBtn_->setBackgroundNamed(QStringLiteral("moren"));
+  connect(collectBtn_, &QPushButton::clicked, this, &SupplyHeaderCell::collectBtnPressed);
+
+  // Before the first reply: no name, gender 0, no favourite.
+  setSupplyDic(QVariantMap());
+  setActionStatusArr(QVariantList());
+}
+
+void SupplyHeaderCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  // From the row's own width, at the height the list gives it for that width.
+  const double w = width(), u = ui::Screen::ratioFor(w);
+  const double h = cellHeight(w);
+  const int side = qRound(60 * u);
+  iconBtn_->setGeometry(10, 10, side, side);
+  iconBtn_->setCornerRadius(30 * u);
 
   const int left = iconBtn_->geometry().right() + 1 + 10;
   nameLabel_->setGeometry(left, 30, qRound(100 * u), qRound(14 * u));
@@ -53,16 +61,10 @@ SupplyHeaderCell::SupplyHeaderCell(CellStyle style, const QString &reuseIdentifi
   }
 
   collectBtn_->setGeometry(qRound(w - 30 * u - 10), qRound((h - 30 * u) / 2), qRound(21 * u), qRound(30 * u));
-  connect(collectBtn_, &QPushButton::clicked, this, &SupplyHeaderCell::collectBtnPressed);
-
   lineLabel_->setGeometry(0, qRound(h - 1), qRound(w), 1);
-
-  // Before the first reply: no name, gender 0, no favourite.
-  setSupplyDic(QVariantMap());
-  setActionStatusArr(QVariantList());
 }
 
-double SupplyHeaderCell::cellHeight() { return 60 * SupplyViewKit::u() + 20; }
+double SupplyHeaderCell::cellHeight(double width) { return 60 * ui::Screen::ratioFor(width) + 20; }
 
 void SupplyHeaderCell::setSupplyDic(const QVariantMap &dic) {
   supplyDic_ = dic;

@@ -26,7 +26,8 @@ class SupplyHeaderCell : public ui::TableViewCell {
                             QWidget *parent = nullptr);
 
   // 60u + 20.
-  static double cellHeight();
+  // 60W/320 + 20 for a row `width` points wide.
+  static double cellHeight(double width);
 
   QVariantMap supplyDic() const { return supplyDic_; }
   void setSupplyDic(const QVariantMap &dic);
@@ -49,6 +50,9 @@ class SupplyHeaderCell : public ui::TableViewCell {
   QLabel *lineLabel() const { return lineLabel_; }
 
   void collectBtnPressed();
+
+ protected:
+  void layoutSubviews() override;
 
  private:
   QVariantMap supplyDic_;

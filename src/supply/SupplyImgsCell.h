@@ -27,9 +27,10 @@ class SupplyImgsCell : public ui::TableViewCell {
 
   // 0 without pictures; otherwise the rows of three (at most three rows)
   // times a square and its gap, plus 5.
-  static double cellHeightWithSupplyDic(const QVariantMap &dic);
+  // W is the row's width.
+  static double cellHeightWithSupplyDic(const QVariantMap &dic, double width);
   // Side of one square: (W - 20) / 3.
-  static double squareSide();
+  static double squareSide(double width);
 
   QVariantMap supplyDic() const { return supplyDic_; }
   void setSupplyDic(const QVariantMap &dic);
@@ -42,6 +43,9 @@ class SupplyImgsCell : public ui::TableViewCell {
   SupplyPictureButton *button(int i) const;
 
   void imgButtonPressed(SupplyPictureButton *sender);
+
+ protected:
+  void layoutSubviews() override;
 
  private:
   void initButtons();

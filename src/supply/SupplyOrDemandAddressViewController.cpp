@@ -4,7 +4,6 @@
 
 #include "GeoMapView.h"
 #include "MapPointMarker.h"
-#include "Screen.h"
 #include "TabBar.h"
 #include "TabBarController.h"
 #include "Value.h"
@@ -21,7 +20,6 @@ SupplyOrDemandAddressViewController::~SupplyOrDemandAddressViewController() {
 GeoMapView *SupplyOrDemandAddressViewController::mapView() {
   if (!mapView_) {
     mapView_ = new GeoMapView(view());
-    mapView_->setGeometry(0, 0, int(ui::Screen::width()), int(ui::Screen::height()));
   }
   return mapView_;
 }
@@ -50,6 +48,11 @@ void SupplyOrDemandAddressViewController::viewDidLoad() {
   setTitle(QStringLiteral("位置"));
   mapView()->show();
   if (auto pin = annotation()) mapView()->addMarker(pin);
+}
+
+void SupplyOrDemandAddressViewController::viewDidLayoutSubviews() {
+  // The map fills the page, which lies under the navigation bar.
+  if (mapView_) mapView_->setGeometry(view()->rect());
 }
 
 void SupplyOrDemandAddressViewController::viewWillAppear(bool animated) {

@@ -21,6 +21,7 @@ class SupplyOrDemandAddressViewController : public BaseRootViewController, publi
   ~SupplyOrDemandAddressViewController() override;
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 

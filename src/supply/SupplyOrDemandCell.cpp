@@ -9,9 +9,8 @@
 #include "UIImageViewHeadImage.h"
 
 namespace SupplyOrDemandCellLook {
-QLabel *textLabel(QWidget *parent, double size, bool grey) {
+QLabel *textLabel(QWidget *parent, bool grey) {
   auto *label = new SupplyElidedLabel(parent);
-  label->setFont(SupplyViewKit::font(size));
   label->setTextFormat(Qt::PlainText);
   if (grey) {
     QPalette pal = label->palette();
@@ -25,19 +24,24 @@ QLabel *textLabel(QWidget *parent, double size, bool grey) {
 SupplyOrDemandCell::SupplyOrDemandCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(style, reuseIdentifier, parent),
       iconImg_(new ui::ImageView(contentView())),
-      publisherLabel_(SupplyOrDemandCellLook::textLabel(contentView(), 10 * SupplyViewKit::u(), true)),
-      titleLabel_(SupplyOrDemandCellLook::textLabel(contentView(), 14 * SupplyViewKit::u(), false)),
-      publishTimeLabel_(SupplyOrDemandCellLook::textLabel(contentView(), 10 * SupplyViewKit::u(), true)),
-      contentLabel_(SupplyOrDemandCellLook::textLabel(contentView(), 12 * SupplyViewKit::u(), false)),
+      publisherLabel_(SupplyOrDemandCellLook::textLabel(contentView(), true)),
+      titleLabel_(SupplyOrDemandCellLook::textLabel(contentView(), false)),
+      publishTimeLabel_(SupplyOrDemandCellLook::textLabel(contentView(), true)),
+      contentLabel_(SupplyOrDemandCellLook::textLabel(contentView(), false)),
       lineLabel_(SupplyViewKit::colourLabel(contentView(), SupplyViewKit::lineColor())) {
   publisherLabel_->setAlignment(Qt::AlignCenter);
   iconImg_->setImage(ui::Image::named(QStringLiteral("moren")));
-  layoutRow();
 }
 
-void SupplyOrDemandCell::layoutRow() {
-  const double u = SupplyViewKit::u();
-  const double w = ui::Screen::width();
+void SupplyOrDemandCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  // From the row's own width, fonts included: a reused row follows its list.
+  const double w = width();
+  const double u = ui::Screen::ratioFor(w);
+  publisherLabel_->setFont(SupplyViewKit::font(10 * u));
+  titleLabel_->setFont(SupplyViewKit::font(14 * u));
+  publishTimeLabel_->setFont(SupplyViewKit::font(10 * u));
+  contentLabel_->setFont(SupplyViewKit::font(12 * u));
   const double s = 24 * u + 15;
   iconImg_->setGeometry(10, 5, qRound(s), qRound(s));
   iconImg_->setCornerRadius(s / 2);
@@ -49,7 +53,8 @@ void SupplyOrDemandCell::layoutRow() {
                                  qRound(w - (publisherLabel_->geometry().right() + 1) - 10), qRound(10 * u));
   contentLabel_->setGeometry(left, publishTimeLabel_->geometry().bottom() + 1 + 5, qRound(w - (icon.right() + 1) - 20),
                              qRound(12 * u));
-  lineLabel_->setGeometry(0, contentLabel_->geometry().bottom() + 1 + 9, qRound(w), 1);
+  // On the row's last line: rounding at some widths would put it just below.
+  lineLabel_->setGeometry(0, qMin(contentLabel_->geometry().bottom() + 1 + 9, height() - 1), qRound(w), 1);
 }
 
 void SupplyOrDemandCell::setSupplyOrDemandDic(const QVariantMap &post) {
@@ -60,5 +65,4 @@ void SupplyOrDemandCell::setSupplyOrDemandDic(const QVariantMap &post) {
   publisherLabel_->setText(SupplyViewKit::text(post.value(QStringLiteral("yl3"))));
   publishTimeLabel_->setText(SupplyViewKit::text(post.value(QStringLiteral("create_Time"))));
   contentLabel_->setText(SupplyViewKit::text(post.value(QStringLiteral("Content"))));
-  layoutRow();
 }

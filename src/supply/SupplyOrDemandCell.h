@@ -28,9 +28,10 @@ class SupplyOrDemandCell : public ui::TableViewCell {
   QLabel *contentLabel() const { return contentLabel_; }
   QLabel *lineLabel() const { return lineLabel_; }
 
- private:
-  void layoutRow();
+ protected:
+  void layoutSubviews() override;
 
+ private:
   QVariantMap supplyOrDemandDic_;
   ui::ImageView *iconImg_;
   QLabel *publisherLabel_;

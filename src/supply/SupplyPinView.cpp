@@ -7,6 +7,7 @@
 #include "ImageNamed.h"
 #include "MYPointAnnotation.h"
 #include "NinePatch.h"
+#include "Screen.h"
 #include "SupplyAndNeedPaoPaoView.h"
 #include "SupplyViewKit.h"
 #include "Util.h"
@@ -40,10 +41,11 @@ void paintPin(QPainter &p, const QSize &size, const QString &picture, const QStr
 }
 }  // namespace SupplyPinViewDrawing
 
-MapMarkerView *SupplyPinView::viewForMarker(MapPointMarker *marker, SupplyAndNeedPaoPaoViewDelegate *delegate) {
+MapMarkerView *SupplyPinView::viewForMarker(MapPointMarker *marker, SupplyAndNeedPaoPaoViewDelegate *delegate,
+                                            double mapWidth) {
   auto *annotation = qobject_cast<MYPointAnnotation *>(marker);
   if (!annotation) return nullptr;
-  return new SupplyPinView(annotation, annotation->info(), delegate);
+  return new SupplyPinView(annotation, annotation->info(), delegate, mapWidth);
 }
 
 QString SupplyPinView::labelText(const QVariantMap &post) {
@@ -57,11 +59,12 @@ QString SupplyPinView::imageName(const QVariantMap &post) {
 }
 
 SupplyPinView::SupplyPinView(MapPointMarker *marker, const QVariantMap &post, SupplyAndNeedPaoPaoViewDelegate *delegate,
-                             QWidget *parent)
+                             double mapWidth, QWidget *parent)
     : MapMarkerView(marker, QString::fromLatin1(kReuseIdentifier), parent),
       text_(labelText(post)),
-      pictureName_(imageName(post)) {
-  const double u = SupplyViewKit::u();
+      pictureName_(imageName(post)),
+      u_(ui::Screen::ratioFor(mapWidth)) {
+  const double u = u_;
   const QSizeF measured = Util::sizeWithString(text_, QSizeF(1e9, 10 * u), SupplyViewKit::font(10 * u));
   const int w = qCeil(measured.width()), h = qCeil(measured.height());
   // Drops the default pin (and its offset); the pin paints itself, centred
@@ -91,8 +94,7 @@ QImage SupplyPinView::stretchedImage() const {
   out.setDevicePixelRatio(2);
   out.fill(Qt::transparent);
   QPainter p(&out);
-  SupplyPinViewDrawing::paintPin(p, size(), pictureName_, text_, labelFrame_,
-                                 SupplyViewKit::font(10 * SupplyViewKit::u()));
+  SupplyPinViewDrawing::paintPin(p, size(), pictureName_, text_, labelFrame_, SupplyViewKit::font(10 * u_));
   return out;
 }
 
@@ -106,8 +108,7 @@ void SupplyPinView::paintEvent(QPaintEvent *) {
     rendered_.fill(Qt::transparent);
     QPainter r(&rendered_);
     r.setRenderHint(QPainter::SmoothPixmapTransform);
-    SupplyPinViewDrawing::paintPin(r, size(), pictureName_, text_, labelFrame_,
-                                   SupplyViewKit::font(10 * SupplyViewKit::u()));
+    SupplyPinViewDrawing::paintPin(r, size(), pictureName_, text_, labelFrame_, SupplyViewKit::font(10 * u_));
   }
   QPainter p(this);
   p.drawPixmap(0, 0, rendered_);

@@ -23,11 +23,12 @@ class SupplyPinView : public MapMarkerView {
 
   // A view for a post's marker; null for any other marker (such as the
   // member's position), which keeps the map's own view. The callout's taps
-  // go to `delegate`.
-  static MapMarkerView *viewForMarker(MapPointMarker *marker, SupplyAndNeedPaoPaoViewDelegate *delegate);
+  // go to `delegate`. The label is sized for a map `mapWidth` points wide.
+  static MapMarkerView *viewForMarker(MapPointMarker *marker, SupplyAndNeedPaoPaoViewDelegate *delegate,
+                                      double mapWidth);
 
   SupplyPinView(MapPointMarker *marker, const QVariantMap &post, SupplyAndNeedPaoPaoViewDelegate *delegate,
-                QWidget *parent = nullptr);
+                double mapWidth, QWidget *parent = nullptr);
 
   // The label of a post: its "keyword" up to the first ",", or
   // "未设置关键字" when it has none.
@@ -49,5 +50,6 @@ class SupplyPinView : public MapMarkerView {
   QString text_;
   QRectF labelFrame_;
   QString pictureName_;
+  double u_;  // the map's design factor
   QPixmap rendered_;
 };

@@ -5,7 +5,6 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "FitScreen.h"
 #include "ImageNamed.h"
 #include "ImageView.h"
 #include "LoginManager.h"
@@ -53,8 +52,6 @@ QFont font(double size) {
   f.setPixelSize(qMax(1, qRound(size)));
   return f;
 }
-
-double u() { return FitScreen::ratio(); }
 
 QColor green() { return QColor(12, 176, 50); }
 QColor red() { return QColor(255, 0, 0); }

@@ -44,8 +44,6 @@ bool profileComplete();
 
 // System font at a size in points (rounded to whole pixels, at least 1).
 QFont font(double size);
-// u: the screen width / 320.
-double u();
 
 QColor green();  // RGB(12,176,50): supply
 QColor red();    // demand, report

@@ -37,7 +37,6 @@
 
 namespace {
 const QString kSupplyCategoriesPath = QStringLiteral("API/GetSupplyDemandDataType");
-constexpr double kReportSlideSeconds = 0.5;
 }  // namespace
 
 void SupplysAndDemandsViewController::pushPage(ui::ViewController *vc) {
@@ -222,17 +221,10 @@ void SupplysAndDemandsViewController::JBButtonPressed1(const QVariantMap &post) 
 
 void SupplysAndDemandsViewController::startReport(const QVariantMap &post) {
   selectedSupplyOrDemandDic_ = post;
-  backgroundView()->show();
-  backgroundView()->raise();
-  reportTable()->raise();
-  ui::ViewAnimator::animateFrame(reportTable(), reportTableShownFrame(), kReportSlideSeconds);
+  report_.show();
 }
 
-void SupplysAndDemandsViewController::closeReportPicker() {
-  QPointer<BackGroundView> background(backgroundView());
-  ui::ViewAnimator::animateFrame(reportTable(), reportTableHiddenFrame(), kReportSlideSeconds);
-  if (background) background->hide();
-}
+void SupplysAndDemandsViewController::closeReportPicker() { report_.hide(); }
 
 void SupplysAndDemandsViewController::cancelBtnPressed() { closeReportPicker(); }
 

@@ -30,10 +30,9 @@
 #include "ViewAnimator.h"
 
 namespace {
-double homeW() { return ui::Screen::width(); }
-double homeH() { return ui::Screen::height(); }
-double homeScaled(double x) { return x * homeW() / 320.0; }
 const QString kSectionCellId = QStringLiteral("SectionCell");
+// The tab bar over the page's bottom, which the shown report table stays above.
+constexpr int kHomeTabBarHeight = 49;
 }  // namespace
 
 const QString SupplysAndDemandsViewController::kServicesOff = QStringLiteral("定位服务未打开");
@@ -41,8 +40,10 @@ const QString SupplysAndDemandsViewController::kNoMore = QStringLiteral("到底�
 const QString SupplysAndDemandsViewController::kNoData = QStringLiteral("暂无数据");
 const QString SupplysAndDemandsViewController::kCallSheetTitle = QStringLiteral("温馨提示");
 
-SupplysAndDemandsViewController::SupplysAndDemandsViewController(QObject *parent) : BaseRootViewController(parent) {
+SupplysAndDemandsViewController::SupplysAndDemandsViewController(QObject *parent)
+    : BaseRootViewController(parent), report_(this, this) {
   setEdgesForExtendedLayout(EdgeBottom);
+  report_.setBottomInset(kHomeTabBarHeight);
 }
 
 SupplysAndDemandsViewController::~SupplysAndDemandsViewController() {
@@ -75,7 +76,6 @@ void SupplysAndDemandsViewController::setUpMap() {
   }
   ui::StatusHud::showBusyText(QStringLiteral("地图加载中..."));
   mapView_ = new GeoMapView(view());
-  mapView_->setGeometry(QRectF(0, homeScaled(30), homeW(), homeH() - 64).toRect());
   mapView_->setTiltEnabled(false);
   mapView_->setRotationEnabled(false);
   mapView_->installEventFilter(this);
@@ -108,17 +108,42 @@ void SupplysAndDemandsViewController::setUpState() {
   rightNavArr_ = {"发布供需", "我的供给", "我的需求", "系统推送", "我的收藏"};
   imgArr_ = {"rightNav0", "rightNav1", "rightNav2", "push", "shoucang"};
   bodyArray_ = {"欺诈骗钱", "色情暴力", "广告骚扰", "其他"};
+  report_.setReasons(bodyArray_);
   para_ = SupplyDemandQuery::homeQuery(SessionStore::memberId());
   para_.insert(QStringLiteral("pageIndex"), QString::number(pageIndex_));
 }
 
 void SupplysAndDemandsViewController::addSubviews() {
+  // The report table and its dimming view rest hidden until a report starts.
   for (QWidget *w : {static_cast<QWidget *>(supplyAndDemandTable()), static_cast<QWidget *>(checkWayTable()),
                      static_cast<QWidget *>(sectionView()), static_cast<QWidget *>(reportTable()),
                      static_cast<QWidget *>(backgroundView())})
     w->raise();
   sectionView()->show();
-  reportTable()->show();
+}
+
+void SupplysAndDemandsViewController::viewDidLayoutSubviews() {
+  if (!sectionView_) return;
+  // Everything from the page's own size. The page starts under the 64-point
+  // navigation bar, so the map's designed height (screen height less 64) is
+  // the page's height.
+  const double W = view()->width(), pageH = view()->height(), u = ui::Screen::ratioFor(W);
+  sectionView_->setGeometry(QRectF(0, 0, W, 30 * u).toRect());
+  const double top = sectionView_->geometry().bottom() + 1;
+  if (mapView_) mapView_->setGeometry(QRectF(0, 30 * u, W, pageH).toRect());
+  supplyAndDemandTable()->setGeometry(QRectF(0, top, W, pageH - top).toRect());
+  if (checkWayTable_ && checkWayTable_->isVisible()) placeOptionList();
+  report_.layout();
+}
+
+void SupplysAndDemandsViewController::placeOptionList() {
+  if (selectedSection_ < 0 || selectedSection_ >= sectionArray_.size()) return;
+  const double W = view()->width(), u = ui::Screen::ratioFor(W);
+  const double rows = sectionArray_.at(selectedSection_).size();
+  checkWayTable()->setGeometry(
+      QRectF(selectedSection_ * W / 4, sectionView()->geometry().bottom() + 1, W / 4, rows * (14 * u + 20)).toRect());
+  // Its rows size their text for the page.
+  checkWayTable()->reloadData();
 }
 
 // ---- views ----
@@ -127,7 +152,7 @@ GeoMapView *SupplysAndDemandsViewController::mapView() const { return mapView_; 
 
 SearchView *SupplysAndDemandsViewController::searchView() {
   if (!searchView_) {
-    searchView_ = SearchView::initWithFrame(QRect(0, 8, int(homeW() - 50), 28), QStringLiteral("搜索点什么吧"));
+    searchView_ = SearchView::initWithFrame(QRect(0, 8, view()->width() - 50, 28), QStringLiteral("搜索点什么吧"));
     searchView_->setDelegate(this);
   }
   return searchView_;
@@ -135,7 +160,7 @@ SearchView *SupplysAndDemandsViewController::searchView() {
 
 SectionView *SupplysAndDemandsViewController::sectionView() {
   if (!sectionView_) {
-    sectionView_ = SectionView::initWithFrame(QRectF(0, 0, homeW(), homeScaled(30)).toRect(), view());
+    sectionView_ = SectionView::initWithFrame(QRect(), view());
     sectionView_->setTitleArray(sectionTitleArr_);
     sectionView_->setDelegate(this);
   }
@@ -155,9 +180,8 @@ ui::TableView *SupplysAndDemandsViewController::checkWayTable() {
 
 SupplyAndDemandTable *SupplysAndDemandsViewController::supplyAndDemandTable() {
   if (!supplyAndDemandTable_) {
-    const double top = sectionView()->geometry().bottom() + 1;
-    supplyAndDemandTable_ = SupplyAndDemandTable::initWithFrame(
-        QRectF(0, top, homeW(), homeH() - top - 44 - 20).toRect(), ui::TableView::Style::Plain, view());
+    supplyAndDemandTable_ = SupplyAndDemandTable::initWithFrame(QRect(), ui::TableView::Style::Plain, view());
+    supplyAndDemandTable_->setObjectName(QStringLiteral("supplyAndDemandTable"));
     supplyAndDemandTable_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     supplyAndDemandTable_->setSupplyAndDemandDelegate(this);
     supplyAndDemandTable_->hide();
@@ -168,7 +192,7 @@ SupplyAndDemandTable *SupplysAndDemandsViewController::supplyAndDemandTable() {
 RightNavWindow *SupplysAndDemandsViewController::rightNavWindow() {
   if (!rightNavWindow_) {
     rightNavWindow_ =
-        RightNavWindow::initWithFrame(ui::Screen::bounds().toRect(), imgArr_, rightNavArr_, QList<ui::ViewController *>());
+        RightNavWindow::initWithFrame(view()->window()->rect(), imgArr_, rightNavArr_, QList<ui::ViewController *>());
     rightNavWindow_->setDelegate(this);
   }
   return rightNavWindow_;
@@ -176,40 +200,19 @@ RightNavWindow *SupplysAndDemandsViewController::rightNavWindow() {
 
 ShowPushWindow *SupplysAndDemandsViewController::showPushWindow() {
   if (!showPushWindow_) {
-    showPushWindow_ = ShowPushWindow::initWithFrame(ui::Screen::bounds().toRect());
+    showPushWindow_ = ShowPushWindow::initWithFrame(view()->window()->rect());
     showPushWindow_->setDelegate(this);
   }
   return showPushWindow_;
 }
 
-QRect SupplysAndDemandsViewController::reportTableHiddenFrame() {
-  const double h = ReportTableView::naturalHeight(ReportRequest::kReasonCount, ui::Screen::width());
-  return QRectF(10, homeH(), homeW() - 20, h).toRect();
-}
+QRect SupplysAndDemandsViewController::reportTableHiddenFrame() const { return report_.restFrame(); }
 
-QRect SupplysAndDemandsViewController::reportTableShownFrame() {
-  const double h = ReportTableView::naturalHeight(ReportRequest::kReasonCount, ui::Screen::width());
-  return QRectF(10, homeH() - h - 64 - 49, homeW() - 20, h).toRect();
-}
+QRect SupplysAndDemandsViewController::reportTableShownFrame() const { return report_.shownFrame(); }
 
-ReportTableView *SupplysAndDemandsViewController::reportTable() {
-  if (!reportTable_) {
-    reportTable_ = ReportTableView::initWithFrame(reportTableHiddenFrame(), ui::TableView::Style::Plain, view());
-    reportTable_->setScrollEnabled(false);
-    reportTable_->setTitleString(QStringLiteral("选择举报类型"));
-    reportTable_->setBodyArray(bodyArray_);
-    reportTable_->setReportDelegate(this);
-  }
-  return reportTable_;
-}
+ReportTableView *SupplysAndDemandsViewController::reportTable() { return report_.table(); }
 
-BackGroundView *SupplysAndDemandsViewController::backgroundView() {
-  if (!backgroundView_) {
-    backgroundView_ = BackGroundView::initWithFrame(QRect(QPoint(0, 0), ui::Screen::size().toSize()), view());
-    backgroundView_->hide();
-  }
-  return backgroundView_;
-}
+BackGroundView *SupplysAndDemandsViewController::backgroundView() { return report_.background(); }
 
 // ---- appearing ----
 
@@ -251,8 +254,8 @@ void SupplysAndDemandsViewController::onLocationUpdated(GeoLocator *locator, con
 
 void SupplysAndDemandsViewController::onMapLoaded(GeoMapView *) { ui::StatusHud::hideStatus(); }
 
-MapMarkerView *SupplysAndDemandsViewController::viewForMarker(GeoMapView *, MapPointMarker *marker) {
-  return SupplyPinView::viewForMarker(marker, this);
+MapMarkerView *SupplysAndDemandsViewController::viewForMarker(GeoMapView *map, MapPointMarker *marker) {
+  return SupplyPinView::viewForMarker(marker, this, map ? map->width() : view()->width());
 }
 
 void SupplysAndDemandsViewController::onMarkerSelected(GeoMapView *map, MapMarkerView *view) {
@@ -386,13 +389,9 @@ void SupplysAndDemandsViewController::sectionViewSelectedSeg(int section) {
   if (section < 0 || section >= sectionArray_.size()) return;
   searchView()->searchValue()->clearFocus();
   selectedSection_ = section;
-  const double rows = sectionArray_.at(section).size();
-  checkWayTable()->setGeometry(QRectF(section * homeW() / 4, sectionView()->geometry().bottom() + 1, homeW() / 4,
-                                      rows * (homeScaled(14) + 20))
-                                   .toRect());
+  placeOptionList();
   checkWayTable()->show();
   checkWayTable()->raise();
-  checkWayTable()->reloadData();
   if (isShowRightTable_) isShowRightTable_ = false;
 }
 
@@ -406,13 +405,14 @@ ui::TableViewCell *SupplysAndDemandsViewController::cellForRowAtIndexPath(ui::Ta
   auto *cell = static_cast<CheckWayCell *>(tableView->dequeueReusableCellWithIdentifier(kSectionCellId));
   if (!cell) cell = new CheckWayCell(kSectionCellId);
   const QStringList options = sectionArray_.value(selectedSection_);
+  cell->setPageWidth(view()->width());
   cell->setCheckWayStr(options.value(indexPath.row));
   cell->setHighLightRow(highLightArr_.value(selectedSection_, -1) == indexPath.row);
   return cell;
 }
 
 double SupplysAndDemandsViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) {
-  return homeScaled(14) + 20;
+  return 14 * ui::Screen::ratioFor(view()->width()) + 20;
 }
 
 void SupplysAndDemandsViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {

@@ -17,6 +17,7 @@
 #include "GeoLocatorListener.h"
 #include "GeoMapListener.h"
 #include "GeoTypes.h"
+#include "ReportSheet.h"
 #include "ReportTableView.h"
 #include "RightNavWindow.h"
 #include "SearchView.h"
@@ -59,6 +60,7 @@ class SupplysAndDemandsViewController : public BaseRootViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
+  void viewDidLayoutSubviews() override;
 
   // ---- state ----
   QVariantMap para() const { return para_; }
@@ -154,9 +156,10 @@ class SupplysAndDemandsViewController : public BaseRootViewController,
   // GeoLocatorListener
   void onLocationUpdated(GeoLocator *locator, const GeoLocation &location) override;
 
-  // The report picker's frame while it waits below the screen.
-  static QRect reportTableHiddenFrame();
-  static QRect reportTableShownFrame();
+  // The report picker's frames: hidden just below the page, and shown at
+  // its bottom above the tab bar.
+  QRect reportTableHiddenFrame() const;
+  QRect reportTableShownFrame() const;
 
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -169,6 +172,8 @@ class SupplysAndDemandsViewController : public BaseRootViewController,
   void reloadFromFirstPage();
   void closePopups();
   void hideOptionList();
+  // The open filter's option list under its button, sized for the page.
+  void placeOptionList();
   void setSelectedCalloutOpacity(double opacity);
   void pushPage(ui::ViewController *vc);
   // Back to the hub's root, then the profile gate on the third tab.
@@ -211,6 +216,5 @@ class SupplysAndDemandsViewController : public BaseRootViewController,
   QPointer<SupplyAndDemandTable> supplyAndDemandTable_;
   QPointer<RightNavWindow> rightNavWindow_;
   QPointer<ShowPushWindow> showPushWindow_;
-  QPointer<ReportTableView> reportTable_;
-  QPointer<BackGroundView> backgroundView_;
+  ReportSheet report_;
 };

@@ -417,3 +417,30 @@ TEST_F(EditLetterTest, ASentLetterReturnsToTheLettersHomeHalfASecondLater) {
 }
 
 }  // namespace
+
+// The date panel rests hidden below the page at every window size (a resize
+// brings none of it into sight), rises to the page's bottom across its whole
+// width when the date row is tapped, and is hidden again once it slid out.
+TEST_F(EditLetterTest, TheDatePanelRestsHiddenAndRisesToTheBottomAtEverySize) {
+  openNewLetter();
+  LetterDatePickerView *panel = editor->datePickerView();
+  EXPECT_TRUE(panel->isHidden());
+  for (const QSize size : {QSize(690, 950), QSize(320, 480), QSize(375, 667)}) {
+    SCOPED_TRACE(size.width());
+    window->resize(size);
+    settle();
+    EXPECT_TRUE(panel->isHidden()) << "a resize leaves the resting panel out of sight";
+    editor->didSelectRowAtIndexPath(editor->tableView(), {3, 2});
+    settle();
+    ASSERT_TRUE(panel->isVisible());
+    const QSize page = editor->view()->size();
+    const int h = qRound(25 * page.width() / 320.0 + 10 + 236);
+    EXPECT_EQ(panel->geometry(), QRect(0, page.height() - h, page.width(), h));
+    const QRect ok(panel->okButton()->mapTo(window.get(), QPoint(0, 0)), panel->okButton()->size());
+    EXPECT_TRUE(window->rect().contains(ok));
+    EXPECT_EQ(panel->okButton()->geometry().right(), page.width() - 10 - 1);
+    panel->cancelButtonPressed();
+    settle();
+    EXPECT_TRUE(panel->isHidden());
+  }
+}

@@ -212,6 +212,9 @@ TEST_F(LetterBoxTest, RowShowsTheOtherPartyByTheLoginPhoneInSixtyFourBits) {
   };
   for (const Case &c : {Case{"13812345678", "张伟", "100231"}, Case{"13812345679", "李娜", "1002417"}}) {
     LettersTableViewCell cell(ui::TableViewCell::CellStyle::Default, "x", 0);
+    // As the box's list places it.
+    cell.resize(375, 90);
+    cell.layoutIfNeeded();
     QVariantMap r = record(3, c.phone).toVariantMap();
     r.insert("AddresseePhone", QString::fromLatin1(c.phone));
     cell.setModel(LettesTableViewCellModel(r, 1));

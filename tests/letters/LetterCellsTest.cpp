@@ -100,10 +100,10 @@ TEST_F(LetterCellsTest, PhoneRowRefusesAnythingPastElevenCharacters) {
 TEST_F(LetterCellsTest, BodyLinesAreNoHigherThanSixty) {
   QFont small;
   small.setPixelSize(12);
-  EXPECT_EQ(LetterMainMessageCell::paragraphFormat(small).lineHeightType(), QTextBlockFormat::SingleHeight);
+  EXPECT_EQ(LetterMainMessageCell::paragraphFormat(small, 375).lineHeightType(), QTextBlockFormat::SingleHeight);
   QFont large;
   large.setPixelSize(90);
-  const QTextBlockFormat capped = LetterMainMessageCell::paragraphFormat(large);
+  const QTextBlockFormat capped = LetterMainMessageCell::paragraphFormat(large, 375);
   EXPECT_EQ(capped.lineHeightType(), QTextBlockFormat::FixedHeight);
   EXPECT_EQ(capped.lineHeight(), 60);
   EXPECT_EQ(capped.alignment(), Qt::AlignJustify);
@@ -153,7 +153,7 @@ TEST_F(LetterCellsTest, BodyHintShowsOnlyWhileEmptyAndIsNeverReported) {
 }
 
 TEST_F(LetterCellsTest, DatePanelModesAndRange) {
-  auto *panel = LetterDatePickerView::initWithFrame(QRect(0, 300, 375, int(LetterDatePickerView::cellHeight())),
+  auto *panel = LetterDatePickerView::initWithFrame(QRect(0, 300, 375, int(LetterDatePickerView::cellHeight(375))),
                                                     root->view());
   panel->setDelegate(&recorder);
   panel->show();

@@ -387,3 +387,33 @@ TEST_F(LetterReaderTest, LeavingInFullScreenBringsTheBarsBack) {
   EXPECT_EQ(nav->topViewController(), home);
   EXPECT_FALSE(nav->isNavigationBarHidden());
 }
+
+// The window resized while a long letter is read: the pages are broken again
+// for the page's new size, the member stays at the page he read, the date
+// panel stays out of sight, and back at the first size the letter takes the
+// pages it took at first.
+TEST_F(LetterReaderTest, AResizeBreaksThePagesAgainAtThePageBeingRead) {
+  QString body;
+  for (int i = 0; i < 30; ++i) body += QStringLiteral("第%1段：春眠不觉晓，处处闻啼鸟。夜来风雨声，花落知多少。\n").arg(i);
+  openReader(readerBoxLetter(body), 2);
+  const int pagesAtFirst = reader->textPageCount();
+  ASSERT_GT(pagesAtFirst, 2);
+  QScrollBar *bar = reader->scrollView()->horizontalScrollBar();
+  bar->setValue(reader->view()->width());
+  EXPECT_EQ(reader->pageNumberLabel()->text(), QStringLiteral("2/%1").arg(pagesAtFirst));
+
+  for (const QSize size : {QSize(690, 950), QSize(320, 480), QSize(375, 667)}) {
+    SCOPED_TRACE(size.width());
+    window->resize(size);
+    settle();
+    const QSize page = reader->view()->size();
+    EXPECT_EQ(reader->scrollView()->geometry(), QRect(QPoint(0, 0), page));
+    EXPECT_EQ(bar->value(), page.width()) << "still on the second page";
+    EXPECT_EQ(reader->pageNumberLabel()->text(), QStringLiteral("2/%1").arg(reader->textPageCount()));
+    EXPECT_EQ(reader->pageNumberLabel()->geometry(), QRect(0, page.height() - 30, page.width(), 20));
+    EXPECT_TRUE(reader->datePickerView()->isHidden());
+    if (size.width() == 690) EXPECT_LT(reader->textPageCount(), pagesAtFirst) << "more text on a larger page";
+    if (size.width() == 320) EXPECT_GT(reader->textPageCount(), pagesAtFirst) << "less text on a smaller page";
+  }
+  EXPECT_EQ(reader->textPageCount(), pagesAtFirst);
+}

@@ -105,6 +105,8 @@ TEST_F(PenPalBoardTest, CellTextsAndIcons) {
                         Case{"empty place", empty, "以笔会友", "3次阅读 · 1人写信", "", false}}) {
     SCOPED_TRACE(c.name);
     LeaveMessageCell cell(ui::TableViewCell::CellStyle::Default, LeaveMessageCell::kReuseIdentifier);
+    // As wide as the board at the phone's size.
+    cell.resize(375, 200);
     cell.setDetailDic(record(c.d));
     EXPECT_EQ(cell.nameLabel()->text(), "林晓");
     EXPECT_EQ(cell.timeLabel()->text(), "2025-12-14 08:00");
@@ -119,7 +121,6 @@ TEST_F(PenPalBoardTest, CellTextsAndIcons) {
 TEST_F(PenPalBoardTest, RowHeightAt320And375Points) {
   const QString longText = QString(400, QChar(0x5199));
   for (double width : {320.0, 375.0}) {
-    ui::Screen::setWidth(width);
     const double s = width / 320, f12 = 12 * s, f14 = 14 * s, f10 = 10 * s;
     QFont font;
     font.setPixelSize(qRound(12 * s));
@@ -129,12 +130,11 @@ TEST_F(PenPalBoardTest, RowHeightAt320And375Points) {
       d["DatingDeclaration"] = text;
       const double T = Util::sizeWithString(text, QSizeF(width - 20, 1e9), font).height();
       const double h = T < 3 * f12 ? T : 3 * f12 + 10;
-      EXPECT_DOUBLE_EQ(LeaveMessageCell::cellHeightWithDetailDic(record(d)), h + 40 * s + 50 + f14 + f10);
+      EXPECT_DOUBLE_EQ(LeaveMessageCell::cellHeightWithDetailDic(record(d), width), h + 40 * s + 50 + f14 + f10);
       if (text.isEmpty()) EXPECT_DOUBLE_EQ(h, 0);
       if (text == longText) EXPECT_DOUBLE_EQ(h, 3 * f12 + 10);
     }
   }
-  ui::Screen::reset();
 }
 
 TEST_F(PenPalBoardTest, SearchKeyReachesThePageAndScrollingEndsEditing) {

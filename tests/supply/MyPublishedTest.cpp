@@ -61,8 +61,9 @@ TEST_F(MyPublishedTest, TheKindChosenIsTheKindAsked) {
     EXPECT_EQ(r.form("cruid"), "100231");
     EXPECT_EQ(r.form("pageindex"), "1");
     EXPECT_EQ(r.form("type"), type == 0 ? "1" : "2");
-    EXPECT_EQ(page->supplyOrDemandTable()->QWidget::geometry(),
-              QRectF(0, 0, ui::Screen::width(), ui::Screen::height() - 20).toRect());
+    // The list fills the page under the navigation bar, its last row in reach.
+    EXPECT_EQ(page->supplyOrDemandTable()->QWidget::geometry(), page->view()->rect());
+    EXPECT_EQ(page->view()->height(), int(ui::Screen::height()) - 64);
     hubNav->popViewController(false);
     settle();
   }

@@ -257,13 +257,13 @@ TEST_F(SupplyCalloutTest, PinLabelPictureAndSize) {
        QStringLiteral("进口车厘子批发"),
        QStringLiteral("gong")},
   };
-  const double u = ui::Screen::width() / 320;
+  const double u = 375.0 / 320;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const QVariantMap post = calloutPost(c.changes);
     MYPointAnnotation marker;
     marker.setInfo(post);
-    std::unique_ptr<MapMarkerView> view(SupplyPinView::viewForMarker(&marker, &spy));
+    std::unique_ptr<MapMarkerView> view(SupplyPinView::viewForMarker(&marker, &spy, 375));
     ASSERT_NE(view, nullptr);
     auto *pin = static_cast<SupplyPinView *>(view.get());
     EXPECT_EQ(pin->reuseIdentifier(), QStringLiteral("myAnnotation"));
@@ -278,7 +278,7 @@ TEST_F(SupplyCalloutTest, PinLabelPictureAndSize) {
   }
   // The member's own position keeps the map's own view.
   MapPointMarker plain;
-  EXPECT_EQ(SupplyPinView::viewForMarker(&plain, &spy), nullptr);
+  EXPECT_EQ(SupplyPinView::viewForMarker(&plain, &spy, 375), nullptr);
 }
 
 TEST_F(SupplyCalloutTest, PinStretchesItsPictureFromTheCaps) {
@@ -290,7 +290,7 @@ TEST_F(SupplyCalloutTest, PinStretchesItsPictureFromTheCaps) {
     MYPointAnnotation marker;
     marker.setInfo(calloutPost(
         {{QStringLiteral("yl1"), c.yl1}, {QStringLiteral("keyword"), QStringLiteral("一二三四五六七八九十")}}));
-    std::unique_ptr<MapMarkerView> view(SupplyPinView::viewForMarker(&marker, &spy));
+    std::unique_ptr<MapMarkerView> view(SupplyPinView::viewForMarker(&marker, &spy, 375));
     const QImage img = static_cast<SupplyPinView *>(view.get())->stretchedImage();
     const double dpr = img.devicePixelRatio();
     auto at = [&](double x, double y) { return img.pixelColor(int(x * dpr), int(y * dpr)); };
@@ -312,14 +312,14 @@ TEST_F(SupplyCalloutTest, PinCalloutFollowsTheProfile) {
   MYPointAnnotation marker;
   marker.setInfo(calloutPost());
   LoginManager::sharedManager()->setIsOver(false);
-  std::unique_ptr<MapMarkerView> gated(SupplyPinView::viewForMarker(&marker, &spy));
+  std::unique_ptr<MapMarkerView> gated(SupplyPinView::viewForMarker(&marker, &spy, 375));
   // The state when the pin was made counts, though the callout is made later.
   LoginManager::sharedManager()->setIsOver(true);
   ASSERT_NE(gated->calloutView(), nullptr);
   EXPECT_EQ(gated->calloutView()->size(), QSize(1, 1));
   EXPECT_EQ(qobject_cast<SupplyAndNeedPaoPaoView *>(gated->calloutView()->contentView()), nullptr);
 
-  std::unique_ptr<MapMarkerView> open(SupplyPinView::viewForMarker(&marker, &spy));
+  std::unique_ptr<MapMarkerView> open(SupplyPinView::viewForMarker(&marker, &spy, 375));
   auto *callout = qobject_cast<SupplyAndNeedPaoPaoView *>(open->calloutView()->contentView());
   ASSERT_NE(callout, nullptr);
   EXPECT_EQ(callout->delegate(), &spy);

@@ -54,10 +54,12 @@ QVariantMap detailCellsLiker(const QString &name) {
 
 class SupplyDetailCellsTest : public SupplyFixture {
  protected:
+  // The rows' width: the page's at the phone size.
+  static constexpr double kW = 375;
   template <class Cell>
   Cell *place(Cell *cell, double height) {
     cell->setParent(page());
-    cell->setGeometry(0, 70, int(ui::Screen::width()), qRound(height));
+    cell->setGeometry(0, 70, int(kW), qRound(height));
     cell->show();
     return cell;
   }
@@ -65,7 +67,7 @@ class SupplyDetailCellsTest : public SupplyFixture {
 };
 
 TEST_F(SupplyDetailCellsTest, PictureRowHeightButtonsAndAddressesFollowTheField) {
-  const double side = (ui::Screen::width() - 20) / 3;
+  const double side = (kW - 20) / 3;
   struct Case {
     QVariant img;
     int shown;
@@ -86,7 +88,7 @@ TEST_F(SupplyDetailCellsTest, PictureRowHeightButtonsAndAddressesFollowTheField)
     SCOPED_TRACE(Value::str(c.img).toStdString());
     QVariantMap post{{QStringLiteral("ID"), 7}};
     if (c.img.isValid()) post.insert(QStringLiteral("Img"), c.img);
-    const double height = SupplyImgsCell::cellHeightWithSupplyDic(post);
+    const double height = SupplyImgsCell::cellHeightWithSupplyDic(post, kW);
     EXPECT_DOUBLE_EQ(height, c.rows == 0 ? 0.0 : c.rows * (side + 5) + 5);
 
     auto *cell =
@@ -107,8 +109,8 @@ TEST_F(SupplyDetailCellsTest, PictureRowHeightButtonsAndAddressesFollowTheField)
 }
 
 TEST_F(SupplyDetailCellsTest, PictureGridRowsAndTheTwoByTwoSquare) {
-  const int side = qRound((ui::Screen::width() - 20) / 3);
-  auto *seven = place(new SupplyImgsCell, SupplyImgsCell::cellHeightWithSupplyDic({}));
+  const int side = qRound((kW - 20) / 3);
+  auto *seven = place(new SupplyImgsCell, SupplyImgsCell::cellHeightWithSupplyDic({}, kW));
   seven->setSupplyDic({{QStringLiteral("Img"), detailCellsPictureField(7)}});
   // Three columns; the seventh alone on the third row.
   EXPECT_EQ(seven->button(2)->y(), seven->button(0)->y());
@@ -128,7 +130,7 @@ TEST_F(SupplyDetailCellsTest, PictureGridRowsAndTheTwoByTwoSquare) {
 
 TEST_F(SupplyDetailCellsTest, PictureTapReportsItsIndex) {
   auto *cell = place(new SupplyImgsCell,
-                     SupplyImgsCell::cellHeightWithSupplyDic({{QStringLiteral("Img"), detailCellsPictureField(5)}}));
+                     SupplyImgsCell::cellHeightWithSupplyDic({{QStringLiteral("Img"), detailCellsPictureField(5)}}, kW));
   cell->setDelegate(&spy);
   cell->setSupplyDic({{QStringLiteral("Img"), detailCellsPictureField(5)}});
   clickOn(cell->button(4));
@@ -154,7 +156,7 @@ TEST_F(SupplyDetailCellsTest, LikersTextAndColouredNames) {
     SCOPED_TRACE(c.text.toStdString());
     QVariantList likers;
     for (const QString &n : c.names) likers << detailCellsLiker(n);
-    auto *cell = place(new SupplyGiveYesCell, SupplyGiveYesCell::cellHeight());
+    auto *cell = place(new SupplyGiveYesCell, SupplyGiveYesCell::cellHeight(kW));
     cell->setGiveYesArr(likers);
     EXPECT_EQ(cell->yesLabel()->attString(), c.text);
     QList<AttLabel::ColorSpan> expected;
@@ -176,7 +178,7 @@ TEST_F(SupplyDetailCellsTest, LikersTextAndColouredNames) {
 }
 
 TEST_F(SupplyDetailCellsTest, LikerWithoutNameShowsNothingForIt) {
-  auto *cell = place(new SupplyGiveYesCell, SupplyGiveYesCell::cellHeight());
+  auto *cell = place(new SupplyGiveYesCell, SupplyGiveYesCell::cellHeight(kW));
   cell->setGiveYesArr(
       {QVariantMap{{QStringLiteral("CRUName"), Value::null()}}, detailCellsLiker(QStringLiteral("李雷"))});
   EXPECT_EQ(cell->yesLabel()->attString(), QStringLiteral(",李雷觉得很赞"));
@@ -202,7 +204,7 @@ TEST_F(SupplyDetailCellsTest, CommentsAndRepliesWithTheirNamesInBlue) {
                         {QStringLiteral("byDiscussCRUID"), QString()},
                         {QStringLiteral("discussContent"), QStringLiteral("价格多少")}};
     if (c.answered.isValid()) comment.insert(QStringLiteral("byDiscussCRUName"), c.answered);
-    auto *cell = place(new SupplyCommentCell, SupplyCommentCell::cellHeightWithDic(comment));
+    auto *cell = place(new SupplyCommentCell, SupplyCommentCell::cellHeightWithDic(comment, kW));
     cell->setPLDic(comment);
     EXPECT_EQ(cell->PLLabel()->attString(), c.text);
     const QList<AttLabel::ColorSpan> spans = cell->PLLabel()->colorSpans();
@@ -217,21 +219,21 @@ TEST_F(SupplyDetailCellsTest, CommentsAndRepliesWithTheirNamesInBlue) {
 }
 
 TEST_F(SupplyDetailCellsTest, CommentHeightGrowsWithTheTextFromAOneLineFloor) {
-  const double u = ui::Screen::width() / 320;
+  const double u = kW / 320;
   const QVariantMap shortOne{{QStringLiteral("DiscussCRUName"), QStringLiteral("李雷")},
                              {QStringLiteral("discussContent"), QStringLiteral("好")}};
   QVariantMap longOne = shortOne;
   longOne.insert(QStringLiteral("discussContent"), QString(200, QChar(u'长')));
   const double floor = 10 * u + 12;
-  EXPECT_GE(SupplyCommentCell::cellHeightWithDic(shortOne), floor);
-  EXPECT_LT(SupplyCommentCell::cellHeightWithDic(shortOne), floor + 10);
-  EXPECT_GT(SupplyCommentCell::cellHeightWithDic(longOne), 3 * floor);
+  EXPECT_GE(SupplyCommentCell::cellHeightWithDic(shortOne, kW), floor);
+  EXPECT_LT(SupplyCommentCell::cellHeightWithDic(shortOne, kW), floor + 10);
+  EXPECT_GT(SupplyCommentCell::cellHeightWithDic(longOne, kW), 3 * floor);
 
-  auto *cell = place(new SupplyCommentCell, SupplyCommentCell::cellHeightWithDic(longOne));
+  auto *cell = place(new SupplyCommentCell, SupplyCommentCell::cellHeightWithDic(longOne, kW));
   cell->setPLDic(longOne);
-  const int h = qRound(SupplyCommentCell::cellHeightWithDic(longOne));
-  EXPECT_EQ(cell->backgroudView1()->geometry(), QRect(10, 1, qRound(ui::Screen::width() - 20), h - 2));
-  EXPECT_EQ(cell->PLLabel()->geometry(), QRect(10, 5, qRound(ui::Screen::width() - 40), h - 12));
+  const int h = qRound(SupplyCommentCell::cellHeightWithDic(longOne, kW));
+  EXPECT_EQ(cell->backgroudView1()->geometry(), QRect(10, 1, qRound(kW - 20), h - 2));
+  EXPECT_EQ(cell->PLLabel()->geometry(), QRect(10, 5, qRound(kW - 40), h - 12));
 }
 
 TEST_F(SupplyDetailCellsTest, ActionRowCountsFlagsAndTaps) {
@@ -254,7 +256,7 @@ TEST_F(SupplyDetailCellsTest, ActionRowCountsFlagsAndTaps) {
        {QStringLiteral("zan"), QStringLiteral("cai1"), QStringLiteral("ping")}},
   };
   for (const Case &c : cases) {
-    auto *cell = place(new SupplyActionCell, SupplyActionCell::cellHeight());
+    auto *cell = place(new SupplyActionCell, SupplyActionCell::cellHeight(kW));
     cell->setActionSumArr(c.counts);
     cell->setActionStatusArr(c.flags);
     for (int i = 0; i < 3; ++i) {
@@ -265,7 +267,7 @@ TEST_F(SupplyDetailCellsTest, ActionRowCountsFlagsAndTaps) {
     }
     delete cell;
   }
-  auto *cell = place(new SupplyActionCell, SupplyActionCell::cellHeight());
+  auto *cell = place(new SupplyActionCell, SupplyActionCell::cellHeight(kW));
   cell->setDelegate(&spy);
   for (int i : {2, 0, 1}) clickOn(cell->actionView(i)->button());
   EXPECT_EQ(spy.calls,
@@ -290,7 +292,7 @@ TEST_F(SupplyDetailCellsTest, HeaderShowsNameGenderFixedBadgesAndFavourite) {
       {Value::null(), QStringLiteral("1"), QStringLiteral("nv"), QStringLiteral("quxiao")},
   };
   for (const Case &c : cases) {
-    auto *cell = place(new SupplyHeaderCell, SupplyHeaderCell::cellHeight());
+    auto *cell = place(new SupplyHeaderCell, SupplyHeaderCell::cellHeight(kW));
     cell->setSupplyDic(
         {{QStringLiteral("ID"), 88}, {QStringLiteral("yl3"), QStringLiteral("张伟")}, {QStringLiteral("sex"), c.sex}});
     cell->setActionStatusArr({0, 0, c.kept});
@@ -306,7 +308,7 @@ TEST_F(SupplyDetailCellsTest, HeaderShowsNameGenderFixedBadgesAndFavourite) {
 }
 
 TEST_F(SupplyDetailCellsTest, HeaderBeforeTheReplyAvatarAndFavouriteTap) {
-  auto *cell = place(new SupplyHeaderCell, SupplyHeaderCell::cellHeight());
+  auto *cell = place(new SupplyHeaderCell, SupplyHeaderCell::cellHeight(kW));
   cell->setDelegate(&spy);
   cell->setActionStatusArr({QString(), QString(), QString()});
   cell->setHeadImgStr(QStringLiteral("upload/head/7.jpg"));
@@ -324,29 +326,29 @@ TEST_F(SupplyDetailCellsTest, HeaderBeforeTheReplyAvatarAndFavouriteTap) {
   EXPECT_EQ(cell->nameLabel()->text(), QString());
   clickOn(cell->collectBtn());
   EXPECT_EQ(spy.calls, QStringList{QStringLiteral("collect:88")});
-  const double u = ui::Screen::width() / 320;
-  EXPECT_DOUBLE_EQ(SupplyHeaderCell::cellHeight(), 60 * u + 20);
-  EXPECT_EQ(cell->collectBtn()->x(), qRound(ui::Screen::width() - 30 * u - 10));
+  const double u = kW / 320;
+  EXPECT_DOUBLE_EQ(SupplyHeaderCell::cellHeight(kW), 60 * u + 20);
+  EXPECT_EQ(cell->collectBtn()->x(), qRound(kW - 30 * u - 10));
 }
 
 TEST_F(SupplyDetailCellsTest, ContentRowMeasuresItsText) {
   const QString text = QString(90, QChar(u'字'));
-  auto *cell = place(new SupplyContentCell, SupplyContentCell::cellHeightWithDetailString(text));
+  auto *cell = place(new SupplyContentCell, SupplyContentCell::cellHeightWithDetailString(text, kW));
   cell->setTitleString(QStringLiteral("供应内容:"));
   cell->setDetailString(text);
-  const double u = ui::Screen::width() / 320;
+  const double u = kW / 320;
   const QRect content = cell->contentLabel()->geometry();
   EXPECT_EQ(content.x(), cell->titleLabel()->geometry().right() + 1);
   EXPECT_EQ(content.y(), 10);
   EXPECT_GT(content.height(), 3 * 12 * u);  // several lines
   EXPECT_EQ(cell->lineLabel()->y(), content.bottom() + 1 + 10 - 1);
-  EXPECT_NEAR(SupplyContentCell::cellHeightWithDetailString(text), content.height() + 20, 1.0);
-  EXPECT_DOUBLE_EQ(SupplyContentCell::cellHeightWithDetailString(QString()), 20.0);
+  EXPECT_NEAR(SupplyContentCell::cellHeightWithDetailString(text, kW), content.height() + 20, 1.0);
+  EXPECT_DOUBLE_EQ(SupplyContentCell::cellHeightWithDetailString(QString(), kW), 20.0);
 }
 
 TEST_F(SupplyDetailCellsTest, FooterWithoutPhoneCentresTheNameAndRefusesCallAndSms) {
-  const double u = ui::Screen::width() / 320;
-  auto *footer = new SupplyDetailFooterView(QRect(0, 400, int(ui::Screen::width()), qRound(40 * u)), page());
+  const double u = kW / 320;
+  auto *footer = new SupplyDetailFooterView(QRect(0, 400, int(kW), qRound(40 * u)), page());
   footer->show();
   footer->setDelegate(&spy);
   footer->setSupplyDic({{QStringLiteral("CRUID"), 1002500},
@@ -355,7 +357,7 @@ TEST_F(SupplyDetailCellsTest, FooterWithoutPhoneCentresTheNameAndRefusesCallAndS
   EXPECT_EQ(footer->nameLabel()->text(), QStringLiteral("张伟"));
   EXPECT_EQ(footer->phoneLabel()->text(), QString());
   EXPECT_EQ(footer->nameLabel()->geometry(),
-            QRect(0, qRound(footer->height() / 2.0 - 6 * u), qRound(2 * ui::Screen::width() / 5), qRound(12 * u)));
+            QRect(0, qRound(footer->height() / 2.0 - 6 * u), qRound(2 * kW / 5), qRound(12 * u)));
   clickOn(footer->makePhoneBtn());
   clickOn(footer->messageBtn());
   EXPECT_TRUE(spy.calls.isEmpty());
@@ -367,8 +369,8 @@ TEST_F(SupplyDetailCellsTest, FooterWithoutPhoneCentresTheNameAndRefusesCallAndS
 }
 
 TEST_F(SupplyDetailCellsTest, FooterButtonsActOnTheLoadedRecordOnly) {
-  const double u = ui::Screen::width() / 320;
-  auto *footer = new SupplyDetailFooterView(QRect(0, 400, int(ui::Screen::width()), qRound(40 * u)), page());
+  const double u = kW / 320;
+  auto *footer = new SupplyDetailFooterView(QRect(0, 400, int(kW), qRound(40 * u)), page());
   footer->show();
   footer->setDelegate(&spy);
   // Before the first reply nothing is called and nothing is said.
@@ -391,8 +393,8 @@ TEST_F(SupplyDetailCellsTest, FooterButtonsActOnTheLoadedRecordOnly) {
 }
 
 TEST_F(SupplyDetailCellsTest, FooterRefusesAChatWithOneselfByIdText) {
-  const double u = ui::Screen::width() / 320;
-  auto *footer = new SupplyDetailFooterView(QRect(0, 400, int(ui::Screen::width()), qRound(40 * u)), page());
+  const double u = kW / 320;
+  auto *footer = new SupplyDetailFooterView(QRect(0, 400, int(kW), qRound(40 * u)), page());
   footer->show();
   footer->setDelegate(&spy);
   // The member is "1002417": the number is the same id, "01002417" is not.

@@ -111,8 +111,9 @@ class SupplyDetailTest : public SupplyHomeFixture {
     table()->scrollToRowAtIndexPath({section, row}, ui::TableView::ScrollPosition::None);
     return qobject_cast<Cell *>(table()->cellForRowAtIndexPath({section, row}));
   }
+  // As the member does: "评论" in the action row.
   void focusBar() {
-    detail->chatView()->PLTF()->setFocus(Qt::OtherFocusReason);
+    detail->actionButtonPressedWithTag(2);
     QCoreApplication::processEvents();
   }
   static double u() { return ui::Screen::width() / 320.0; }

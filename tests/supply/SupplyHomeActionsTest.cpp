@@ -300,16 +300,18 @@ TEST_F(SupplyActionsTest, TheReportSendsTheReasonPlusOneForThePost) {
   ReportTableView *picker = home->reportTable();
   const double W = ui::Screen::width(), H = ui::Screen::height();
   const double h = 14 * W / 320 + 40 + 4 * (13 * W / 320 + 20) + 40 * W / 320;
-  EXPECT_EQ(SupplysAndDemandsViewController::reportTableHiddenFrame(), QRectF(10, H, W - 20, h).toRect());
-  EXPECT_EQ(SupplysAndDemandsViewController::reportTableShownFrame(), QRectF(10, H - h - 64 - 49, W - 20, h).toRect());
-  EXPECT_EQ(picker->QWidget::geometry(), SupplysAndDemandsViewController::reportTableHiddenFrame());
+  // Hidden just below the page, which starts under the 64-point bar.
+  EXPECT_EQ(home->reportTableHiddenFrame(), QRectF(10, H - 64, W - 20, h).toRect());
+  EXPECT_EQ(home->reportTableShownFrame(), QRectF(10, H - h - 64 - 49, W - 20, h).toRect());
+  EXPECT_TRUE(picker->isHidden());
+  EXPECT_EQ(picker->QWidget::geometry(), home->reportTableHiddenFrame());
   EXPECT_EQ(picker->titleString(), "选择举报类型");
   EXPECT_EQ(picker->bodyArray(), (QStringList{"欺诈骗钱", "色情暴力", "广告骚扰", "其他"}));
 
   home->JBButtonPressed1(postMap(77));
   EXPECT_TRUE(home->backgroundView()->isVisible());
   clock->advance(0.6);
-  EXPECT_EQ(picker->QWidget::geometry(), SupplysAndDemandsViewController::reportTableShownFrame());
+  EXPECT_EQ(picker->QWidget::geometry(), home->reportTableShownFrame());
   picker->setSelectedRow(3);
   picker->okButtonPressed();
   auto reports = [this] {
@@ -330,7 +332,7 @@ TEST_F(SupplyActionsTest, TheReportSendsTheReasonPlusOneForThePost) {
   settle();
   EXPECT_TRUE(hints().contains("举报成功，等待审核"));
   EXPECT_FALSE(home->backgroundView()->isVisible());
-  EXPECT_EQ(picker->QWidget::geometry(), SupplysAndDemandsViewController::reportTableHiddenFrame());
+  EXPECT_EQ(picker->QWidget::geometry(), home->reportTableHiddenFrame());
 
   // Cancel closes the picker and sends nothing.
   home->JBButtonPressed(postMap(78));
@@ -338,7 +340,8 @@ TEST_F(SupplyActionsTest, TheReportSendsTheReasonPlusOneForThePost) {
   picker->cancelBtnPressed();
   clock->advance(0.6);
   EXPECT_FALSE(home->backgroundView()->isVisible());
-  EXPECT_EQ(picker->QWidget::geometry(), SupplysAndDemandsViewController::reportTableHiddenFrame());
+  EXPECT_EQ(picker->QWidget::geometry(), home->reportTableHiddenFrame());
+  EXPECT_TRUE(picker->isHidden()) << "out of sight, the picker rests hidden";
   settle();
   EXPECT_EQ(reports().size(), 1);
 }
@@ -368,9 +371,29 @@ TEST_F(SupplyActionsTest, RowsShowEmptyTextsForMissingOrNullFields) {
   // The row's frames as designed, at 375 points.
   const double W = 375, s = 24 * W / 320 + 15;
   EXPECT_EQ(cell->iconButton()->geometry(), QRectF(10, 5, s, s).toRect());
-  EXPECT_DOUBLE_EQ(AllSupplyOrDemandCell::cellHeight(), 36 * W / 320 + 30);
+  EXPECT_DOUBLE_EQ(AllSupplyOrDemandCell::cellHeight(W), 36 * W / 320 + 30);
+  EXPECT_EQ(cell->height(), qRound(36 * W / 320 + 30));
   // A post without a position has no pin.
   EXPECT_EQ(home->mapAnnotations().size(), 1);
 }
 
 }  // namespace
+
+// The post window covers the app window as it is: opened after a resize and
+// while the window is resized under it, with its post in the middle.
+TEST_F(SupplyActionsTest, ThePostWindowCoversTheWindowAsItIsNow) {
+  openListWith(3);
+  window->resize(690, 950);
+  QCoreApplication::processEvents();
+  home->supplyOrDemandCellPressedWithRow(0);
+  ShowPushWindow *w = home->showPushWindow();
+  ASSERT_TRUE(w->isVisible());
+  ASSERT_NE(w->popView1(), nullptr);
+  for (const QSize size : {QSize(690, 950), QSize(320, 480), QSize(375, 667)}) {
+    SCOPED_TRACE(size.width());
+    window->resize(size);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()), QRect(QPoint(0, 0), size));
+    EXPECT_LE((w->popView1()->geometry().center() - w->rect().center()).manhattanLength(), 2);
+  }
+}

@@ -47,13 +47,15 @@ TEST_F(SupplyOrDemandCellTest, TextsFromTheRecordAndNullsShowEmpty) {
   }
 }
 
-TEST_F(SupplyOrDemandCellTest, LayoutFollowsTheScreenWidth) {
-  for (double width : {320.0, 375.0, 414.0}) {
+TEST_F(SupplyOrDemandCellTest, LayoutFollowsTheRowsWidth) {
+  // One row laid out at each width in turn, as a list reuses it.
+  SupplyOrDemandCell cell;
+  cell.setSupplyOrDemandDic({{QStringLiteral("CRUID"), 1002500}, {QStringLiteral("Title"), QStringLiteral("t")}});
+  for (double width : {320.0, 414.0, 375.0, 690.0}) {
     SCOPED_TRACE(width);
-    ui::Screen::setWidth(width);
     const double u = width / 320, s = 24 * u + 15;
-    SupplyOrDemandCell cell;
-    cell.setSupplyOrDemandDic({{QStringLiteral("CRUID"), 1002500}, {QStringLiteral("Title"), QStringLiteral("t")}});
+    cell.resize(int(width), qRound(30 + 36 * u));
+    cell.layoutIfNeeded();
     const QRect icon = cell.iconImg()->geometry();
     EXPECT_EQ(icon, QRect(10, 5, qRound(s), qRound(s)));
     EXPECT_DOUBLE_EQ(cell.iconImg()->cornerRadius(), s / 2);
@@ -66,6 +68,8 @@ TEST_F(SupplyOrDemandCellTest, LayoutFollowsTheScreenWidth) {
               QPoint(left, cell.publishTimeLabel()->geometry().bottom() + 6));
     EXPECT_EQ(cell.lineLabel()->geometry(), QRect(0, cell.contentLabel()->geometry().bottom() + 10, qRound(width), 1));
     EXPECT_EQ(cell.lineLabel()->palette().color(QPalette::Window), QColor(222, 222, 222));
+    EXPECT_EQ(cell.titleLabel()->font().pixelSize(), qRound(14 * u));
+    EXPECT_EQ(cell.contentLabel()->font().pixelSize(), qRound(12 * u));
   }
 }
 
@@ -80,12 +84,12 @@ TEST_F(SupplyOrDemandCellTest, LongTextsEndInAnEllipsisWithinTheRow) {
                          {QStringLiteral("yl3"), QStringLiteral("欧阳长名字的发布者")}};
   SupplyOrDemandCell own;
   own.resize(int(ui::Screen::width()), 80);
-  own.contentView()->resize(own.size());
   own.setSupplyOrDemandDic(post);
+  own.layoutIfNeeded();
   AllSupplyOrDemandCell home(AllSupplyOrDemandCell::kReuseIdentifier);
   home.resize(int(ui::Screen::width()), 80);
-  home.contentView()->resize(home.size());
   home.setSupplyOrDemandDic(post);
+  home.layoutIfNeeded();
   const QList<QLabel *> labels{own.titleLabel(), own.contentLabel(), home.titleLabel(), home.contentLabel()};
   for (QLabel *label : labels) {
     SCOPED_TRACE(label->text().toStdString());
@@ -98,4 +102,43 @@ TEST_F(SupplyOrDemandCellTest, LongTextsEndInAnEllipsisWithinTheRow) {
   // A text that fits is drawn whole.
   own.setSupplyOrDemandDic({{QStringLiteral("Title"), QStringLiteral("求购叉车")}});
   EXPECT_EQ(qobject_cast<SupplyElidedLabel *>(own.titleLabel())->shownText(), QStringLiteral("求购叉车"));
+}
+
+// A home row made at one width and reused at another lays itself out as a
+// row made at that width: the same frames and fonts, every part inside the
+// row (the time beside the badge ends where the title ends).
+TEST_F(SupplyOrDemandCellTest, AHomeRowReusedAtAnotherWidthIsLaidOutForIt) {
+  const QVariantMap post{{QStringLiteral("CRUID"), 1002500},
+                         {QStringLiteral("Title"), QStringLiteral("求购二手叉车")},
+                         {QStringLiteral("create_Time"), QStringLiteral("2026-12-13 23:18:48")},
+                         {QStringLiteral("Content"), QStringLiteral("三吨以上，九成新")},
+                         {QStringLiteral("yl3"), QStringLiteral("张伟")}};
+  const auto layoutAt = [&post](AllSupplyOrDemandCell &cell, int width) {
+    cell.resize(width, qRound(AllSupplyOrDemandCell::cellHeight(width)));
+    cell.setSupplyOrDemandDic(post);
+    cell.layoutIfNeeded();
+    QStringList parts;
+    for (QWidget *w : cell.contentView()->findChildren<QWidget *>())
+      parts << QStringLiteral("%1 %2,%3 %4x%5 px%6")
+                   .arg(QString::fromLatin1(w->metaObject()->className()))
+                   .arg(w->x())
+                   .arg(w->y())
+                   .arg(w->width())
+                   .arg(w->height())
+                   .arg(w->font().pixelSize());
+    return parts;
+  };
+  AllSupplyOrDemandCell reused;
+  for (int width : {690, 320, 375}) {
+    SCOPED_TRACE(width);
+    AllSupplyOrDemandCell fresh;
+    EXPECT_EQ(layoutAt(reused, width), layoutAt(fresh, width));
+    EXPECT_EQ(reused.titleLabel()->font().pixelSize(), int(14 * width / 320.0));
+    EXPECT_EQ(reused.iconButton()->width(), qRound(24 * width / 320.0 + 15));
+    for (QWidget *w : reused.contentView()->findChildren<QWidget *>())
+      if (!w->isHidden() && !w->size().isEmpty())
+        EXPECT_TRUE(reused.rect().contains(QRect(w->mapTo(&reused, QPoint(0, 0)), w->size())))
+          << w->metaObject()->className() << " at " << w->x() << "," << w->y() << " " << w->width();
+    EXPECT_EQ(reused.timeLabel()->geometry().right(), reused.titleLabel()->geometry().right());
+  }
 }

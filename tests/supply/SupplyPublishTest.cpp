@@ -23,6 +23,7 @@
 #include "RuleViewController.h"
 #include "Screenshots.h"
 #include "SupplyHomeFixture.h"
+#include "TabBar.h"
 #include "UIAlertViewShow.h"
 #include "WebReady.h"
 
@@ -665,8 +666,10 @@ TEST_F(SupplyPublishTest, EditingCategoryOrContentSlidesTheViewAndBack) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    ui::Screen::setWidth(c.screenWidth);
+    window->resize(int(c.screenWidth), 667);
+    QCoreApplication::processEvents();
     QWidget *v = form->view();
+    ASSERT_EQ(v->width(), int(c.screenWidth));
     const int rest = v->y();
     QWidget *field = c.content ? static_cast<QWidget *>(form->detailtextView()) : form->typeTextField();
     field->setFocus();
@@ -692,6 +695,39 @@ TEST_F(SupplyPublishTest, EditingCategoryOrContentSlidesTheViewAndBack) {
   }
 }
 
+// On a window too short for the form (320×480), the form scrolls: its rules
+// and "发布" come into reach and publish. The tab bar stays hidden through
+// every layout of the tabs, and the form is laid out again for each width.
+TEST_F(SupplyPublishTest, ASmallWindowScrollsToSubmitAndTheTabBarStaysHidden) {
+  EXPECT_FALSE(tabs->tabBar()->isVisible());
+  window->resize(320, 480);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(tabs->tabBar()->isVisible());
+  QWidget *v = form->view();
+  EXPECT_EQ(form->submiteButton()->width(), v->width() - 20);
+  const auto inWindow = [this](QWidget *w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
+  EXPECT_FALSE(window->rect().contains(inWindow(form->submiteButton()))) << "below the window before scrolling";
+  auto *scroller = qobject_cast<QScrollArea *>(form->submiteButton()->parentWidget()->parentWidget()->parentWidget());
+  ASSERT_NE(scroller, nullptr);
+  scroller->ensureWidgetVisible(form->submiteButton());
+  QCoreApplication::processEvents();
+  for (QWidget *w : {static_cast<QWidget *>(form->selectRuleButton()), static_cast<QWidget *>(form->ruleButton()),
+                     static_cast<QWidget *>(form->submiteButton())})
+    EXPECT_TRUE(window->rect().contains(inWindow(w))) << w->metaObject()->className();
+  // A refused post keeps the form open for the rest of the test.
+  host.on(kAddPath, {.body = json({{"Result", 0}, {"Message", "类别无效"}})});
+  fillValid();
+  QTest::mouseClick(form->submiteButton(), Qt::LeftButton);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kAddPath).size() == 1; }));
+  ASSERT_TRUE(waitIdle());
+
+  window->resize(690, 950);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(tabs->tabBar()->isVisible());
+  EXPECT_EQ(form->submiteButton()->width(), 690 - 20);
+  EXPECT_TRUE(window->rect().contains(inWindow(form->submiteButton())));
+}
+
 // The page's view can go before its form (its owner deletes the widgets
 // first): the field with the focus loses it on its way out, when it is no
 // text box any more, and the form leaves it alone then. Shown under
@@ -700,8 +736,9 @@ class SupplyPublishClosingTest : public SupplyPublishTest, public testing::WithP
 
 TEST_P(SupplyPublishClosingTest, AFocusedFieldGoingBeforeItsFormIsLeftAlone) {
   const bool content = GetParam();
-  // The small screen lifts the view for either field.
-  ui::Screen::setWidth(320);
+  // The small window lifts the view for either field.
+  window->resize(320, 667);
+  QCoreApplication::processEvents();
   QPointer<QWidget> field = content ? static_cast<QWidget *>(form->detailtextView()) : form->typeTextField();
   if (content) form->detailtextView()->clear();
   field->setFocus();

@@ -29,6 +29,7 @@
 
 #include "CollectionView.h"
 #include "CollectionViewCell.h"
+#include "GeoMapView.h"
 #include "NavigationBar.h"
 #include "NavigationController.h"
 #include "TabBar.h"
@@ -108,7 +109,10 @@ inline QRect shownArea(ui::ViewController *page) {
 inline QString reachable(const QWidget *w, const QRect &area) {
   QRect r(QPoint(0, 0), w->size());
   const QWidget *cur = w;
-  bool scrolled = false;  // seen through a part that scrolls
+  // Seen through a part that scrolls. A scrolling part that takes taps
+  // itself (a pager of pages under a bar that hides) is reached wherever
+  // some of it shows, as what it scrolls is.
+  bool scrolled = qobject_cast<const QAbstractScrollArea *>(w) != nullptr;
   while (!cur->isWindow()) {
     const QWidget *parent = cur->parentWidget();
     if (!parent) return {};
@@ -192,8 +196,16 @@ inline std::string controlsReachable(ui::ViewController *page) {
   return wrong.join(QStringLiteral("; ")).toStdString();
 }
 
+// Inside a map, which shows each of its markers while it is in sight: a
+// larger map rightly shows markers that a smaller one hid.
+inline bool insideMap(const QWidget *w, const QWidget *top) {
+  for (const QWidget *p = w->parentWidget(); p && p != top; p = p->parentWidget())
+    if (qobject_cast<const GeoMapView *>(p)) return true;
+  return false;
+}
+
 // What was hidden when the page loaded (outside its lists' rows, which are
-// reused): it must stay hidden.
+// reused, and its maps' markers): it must stay hidden.
 struct Hidden {
   QList<QPointer<QWidget>> widgets;
 };
@@ -201,7 +213,7 @@ inline Hidden hiddenParts(ui::ViewController *page) {
   Hidden h;
   QWidget *root = page->view();
   for (QWidget *w : root->findChildren<QWidget *>()) {
-    if (w->isWindow() || insideListRows(w, root) || !w->isHidden()) continue;
+    if (w->isWindow() || insideListRows(w, root) || insideMap(w, root) || !w->isHidden()) continue;
     h.widgets << w;
   }
   return h;

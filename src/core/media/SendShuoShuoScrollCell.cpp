@@ -56,9 +56,38 @@ SendShuoShuoScrollCell::~SendShuoShuoScrollCell() {
   if (scrollView_) QScroller::ungrabGesture(scrollView_->viewport());
 }
 
-double SendShuoShuoScrollCell::squareSide() { return ui::Screen::width() * 60.0 / 320.0; }
+double SendShuoShuoScrollCell::squareSide() { return squareSide(ui::Screen::width()); }
 
-double SendShuoShuoScrollCell::cellHeight() { return squareSide() + 20; }
+double SendShuoShuoScrollCell::cellHeight() { return cellHeight(ui::Screen::width()); }
+
+double SendShuoShuoScrollCell::squareSide(double tableWidth) { return tableWidth * 60.0 / 320.0; }
+
+double SendShuoShuoScrollCell::cellHeight(double tableWidth) { return squareSide(tableWidth) + 20; }
+
+void SendShuoShuoScrollCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  if (width() <= 0) return;
+  scrollView_->setGeometry(0, 0, width(), int(squareSide(width())) + 20);
+  placeSquares();
+}
+
+void SendShuoShuoScrollCell::placeSquares() {
+  // Squares sized for the row's width once it has one.
+  const int s = int(width() > 0 ? squareSide(width()) : squareSide());
+  for (int i = 0; i < pictures_.size(); ++i) {
+    pictures_[i]->setGeometry(10 + i * (s + 5), 10, s, s);
+    pictures_[i]->setIconSize(QSize(s, s));
+  }
+  const int n = int(imgsArr_.size());
+  addImgButton_->setGeometry(10 + n * (s + 5), 10, s, s);
+  addImgButton_->setIconSize(QSize(s, s));
+  // The add picture drawn again at a new size: an icon is never drawn larger than its picture.
+  if (addImgButton_->property("backgroundImage").value<QImage>().size() != QSize(s, s)) {
+    const QImage img = ui::Image::named(QStringLiteral("addimg"), QSize(s, s));
+    setBackground(addImgButton_, img.isNull() ? drawnAddImage(s) : img);
+  }
+  content_->resize((n + 1) * (s + 5) + 15, s + 20);
+}
 
 QScrollArea *SendShuoShuoScrollCell::scrollView() {
   if (scrollView_) return scrollView_;
@@ -106,7 +135,6 @@ void SendShuoShuoScrollCell::setBackground(QPushButton *button, const QImage &im
 void SendShuoShuoScrollCell::setImgsArr(const QVariantList &list) {
   imgsArr_ = list;
   const int n = list.size();
-  const int s = int(squareSide());
   for (int i = 0; i < kPictureButtons; ++i) {
     QPushButton *b = pictures_[i];
     if (i >= n) {
@@ -124,8 +152,7 @@ void SendShuoShuoScrollCell::setImgsArr(const QVariantList &list) {
     }
     b->show();
   }
-  addImgButton_->move(10 + n * (s + 5), 10);
-  content_->resize((n + 1) * (s + 5) + 15, s + 20);
+  placeSquares();
 }
 
 void SendShuoShuoScrollCell::pictureTapped(int tag) {

@@ -29,9 +29,13 @@ class SendShuoShuoScrollCell : public ui::TableViewCell {
                                   QWidget *parent = nullptr);
   ~SendShuoShuoScrollCell() override;
 
-  // s + 20, s being the side of one square (60 on a 320-point screen).
+  // s + 20, s being the side of one square (60 on a 320-point screen). The
+  // forms that follow a resize give their table's width; without one the
+  // window's width stands in.
   static double cellHeight();
   static double squareSide();
+  static double cellHeight(double tableWidth);
+  static double squareSide(double tableWidth);
 
   QScrollArea *scrollView();
   QPushButton *addImgButton();
@@ -49,8 +53,13 @@ class SendShuoShuoScrollCell : public ui::TableViewCell {
   std::function<void(const QVariant &)> getButtonImgBlock() const { return getButtonImgBlock_; }
   void setGetButtonImgBlock(std::function<void(const QVariant &)> block) { getButtonImgBlock_ = std::move(block); }
 
+ protected:
+  // The strip and its squares from the row's own width.
+  void layoutSubviews() override;
+
  private:
   void pictureTapped(int tag);
+  void placeSquares();
   static void setBackground(QPushButton *button, const QImage &image);
 
   QScrollArea *scrollView_ = nullptr;

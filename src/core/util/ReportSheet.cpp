@@ -37,7 +37,7 @@ QRect ReportSheet::restFrame() const {
 
 QRect ReportSheet::shownFrame() const {
   QRect frame = restFrame();
-  frame.moveTop(page_->view()->height() - frame.height());
+  frame.moveTop(page_->view()->height() - bottomInset_ - frame.height());
   return frame;
 }
 

@@ -24,12 +24,14 @@ class ReportSheet {
   QStringList reasons() const { return reasons_; }
   void setReasons(const QStringList &reasons) { reasons_ = reasons; }
   bool isShown() const { return shown_; }
+  // Points kept free below the shown table (a tab bar over the page's bottom).
+  void setBottomInset(int points) { bottomInset_ = points; }
 
   // Made on first use in the page's view: the table and the dimming view hidden.
   ReportTableView *table();
   BackGroundView *background();
-  // The table's frames in the page's view: below it, and shown at its bottom,
-  // inset 10 points at each side.
+  // The table's frames in the page's view: below it, and shown at its bottom
+  // (above the bottom inset), inset 10 points at each side.
   QRect restFrame() const;
   QRect shownFrame() const;
 
@@ -47,4 +49,5 @@ class ReportSheet {
   QPointer<ReportTableView> table_;
   QPointer<BackGroundView> background_;
   bool shown_ = false;
+  int bottomInset_ = 0;
 };

@@ -1,0 +1,156 @@
+// Every letters page follows the window: the letters home, the box with its
+// two tabs, drafts and the sent record, the recipient step, the editor (at
+// rest and with its date panel up), the reader (at rest and with its send
+// date panel up), the pen-pal page with its board and pen friends, a
+// declaration, publishing one and the new pen-pal requests; each opened the
+// way the app opens it, at each size and resized between them.
+#include "FindAndNewViewController.h"
+#include "EditLetterViewController.h"
+#include "LeaveMessageViewController.h"
+#include "LetterDatePickerView.h"
+#include "LettersSentViewController.h"
+#include "LettersShowDetailViewController.h"
+#include "LettersViewController.h"
+#include "LettersWriteViewController.h"
+#include "PageSweepFixture.h"
+#include "PencilFriendViewController.h"
+#include "TabStrip.h"
+
+namespace {
+
+class LettersPagesFitTest : public PageSweepFixture {
+ protected:
+  void SetUp() override {
+    PageSweepFixture::SetUp();
+    signIn();
+  }
+
+  // The letters home, opened from the hub as its entry does.
+  LettersViewController *openHome() {
+    auto *find = qobject_cast<FindAndNewViewController *>(hub());
+    if (!find) return nullptr;
+    find->goToLetters();
+    auto *home = qobject_cast<LettersViewController *>(pushedOnHub());
+    settleRequests();
+    return home;
+  }
+  // What the home's row `path` opens, its first requests answered.
+  ui::ViewController *fromHome(ui::IndexPath path) {
+    LettersViewController *home = openHome();
+    if (!home) return nullptr;
+    home->didSelectRowAtIndexPath(home->tableView(), path);
+    ui::ViewController *page = pushedOnHub();
+    settleRequests();
+    return page == home ? nullptr : page;
+  }
+  // Taps the right half of a two-tab strip, as a member picks the second tab.
+  void pickSecondTab(TabStrip *strip) {
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->width() * 3 / 4, strip->height() / 2));
+    settleRequests();
+  }
+  // The first letter of the box's read tab, opened in the reader.
+  LettersShowDetailViewController *openReader() {
+    auto *box = qobject_cast<LettersSentViewController *>(fromHome({0, 1}));
+    if (!box) return nullptr;
+    pickSecondTab(box->segmentControl());
+    TestSupport::waitUntil([&] { return box->tableView()->numberOfRowsInSection(0) > 0; }, 10000);
+    if (box->tableView()->numberOfRowsInSection(0) == 0) return nullptr;
+    box->didSelectRowAtIndexPath(box->tableView(), {0, 0});
+    auto *reader = qobject_cast<LettersShowDetailViewController *>(pushedOnHub());
+    settleRequests();
+    return reader;
+  }
+  // A letter to 李娜 from the recipient step, as its "下一步" opens it.
+  EditLetterViewController *openEditor() {
+    auto *write = qobject_cast<LettersWriteViewController *>(fromHome({0, 0}));
+    if (!write) return nullptr;
+    write->setChosenContact(QStringLiteral("李娜"), QStringLiteral("13912345672"), QStringLiteral("1002417"));
+    write->commitButtonPressed();
+    auto *editor = qobject_cast<EditLetterViewController *>(pushedOnHub());
+    settleRequests();
+    return editor;
+  }
+  PencilFriendViewController *openPenPals() {
+    return qobject_cast<PencilFriendViewController *>(fromHome({1, 0}));
+  }
+  // Lets a panel's slide end.
+  void afterSlide() {
+    clock->advance(1);
+    settle();
+  }
+};
+
+TEST_F(LettersPagesFitTest, TheHomeTheBoxAndTheRecipientStep) {
+  sweep("letters-home", [this] { return openHome(); });
+  sweep("letters-box-unread", [this] { return fromHome({0, 1}); });
+  sweep("letters-box-read", [this]() -> ui::ViewController * {
+    auto *box = qobject_cast<LettersSentViewController *>(fromHome({0, 1}));
+    if (box) pickSecondTab(box->segmentControl());
+    return box;
+  });
+  sweep("letters-drafts", [this] { return fromHome({0, 2}); });
+  sweep("letters-sent", [this] { return fromHome({0, 3}); });
+  sweep("letters-write", [this] { return fromHome({0, 0}); });
+}
+
+TEST_F(LettersPagesFitTest, TheEditorAndTheReaderWithTheirDatePanels) {
+  sweep("letters-editor", [this] { return openEditor(); });
+  sweep("letters-editor-date", [this]() -> ui::ViewController * {
+    EditLetterViewController *editor = openEditor();
+    if (!editor) return nullptr;
+    editor->didSelectRowAtIndexPath(editor->tableView(), {3, 2});
+    afterSlide();
+    return editor;
+  });
+  sweep("letters-reader", [this] { return openReader(); });
+  sweep("letters-reader-date", [this]() -> ui::ViewController * {
+    LettersShowDetailViewController *reader = openReader();
+    if (!reader) return nullptr;
+    // The send date panel, as the reader of a draft slides it in.
+    reader->rightItemPressed();
+    afterSlide();
+    return reader;
+  });
+}
+
+TEST_F(LettersPagesFitTest, PenPalsBoardFriendsDeclarationsAndRequests) {
+  sweep("letters-penpals-board", [this] { return openPenPals(); });
+  sweep("letters-penpals-friends", [this]() -> ui::ViewController * {
+    PencilFriendViewController *page = openPenPals();
+    if (page) pickSecondTab(page->segmentControl());
+    return page;
+  });
+  sweep("letters-declaration", [this]() -> ui::ViewController * {
+    PencilFriendViewController *page = openPenPals();
+    if (!page) return nullptr;
+    TestSupport::waitUntil([&] { return !page->leaveMessagesArr().isEmpty(); }, 10000);
+    // Another member's declaration: the toolbar with its three actions shows.
+    int row = -1;
+    for (int i = 0; i < page->leaveMessagesArr().size() && row < 0; ++i)
+      if (page->leaveMessagesArr().at(i).toMap().value(QStringLiteral("CRUID")).toString() != "100231") row = i;
+    if (row < 0) return nullptr;
+    page->tableViewDidSelectedRowAtIndexPath({0, row});
+    ui::ViewController *detail = pushedOnHub();
+    settleRequests();
+    return detail == page ? nullptr : detail;
+  });
+  sweep("letters-publish-declaration", [this]() -> ui::ViewController * {
+    PencilFriendViewController *page = openPenPals();
+    if (!page) return nullptr;
+    page->rightItemPressed();
+    ui::ViewController *publish = pushedOnHub();
+    settleRequests();
+    return publish == page ? nullptr : publish;
+  });
+  sweep("letters-new-penpals", [this]() -> ui::ViewController * {
+    PencilFriendViewController *page = openPenPals();
+    if (!page) return nullptr;
+    pickSecondTab(page->segmentControl());
+    page->didSelectRowAtIndexPath(page->myPencilFriendsTable(), {0, 0});
+    ui::ViewController *requests = pushedOnHub();
+    settleRequests();
+    return requests == page ? nullptr : requests;
+  });
+}
+
+}  // namespace
