@@ -220,10 +220,15 @@ TEST_F(PagesFollowResizeTest, OwnPostDetailKeepsDeleteAndMenuInSight) {
   LoginManager::sharedManager()->setIsOver(true);
   auto *feed = WXViewController::initWithWXControllerType(WXViewController::kCircleFriendsFeed, "");
   hubNav()->pushViewController(feed, false);
-  settleRequests();
+  // Until the feed's answer has landed: its request may start only after a
+  // first wait on an empty queue has already returned.
   int row = -1;
-  for (int i = 0; i < feed->dataSource().size(); ++i)
-    if (feed->dataSource().at(i).toMap().value("ID").toInt() == 50004) row = i;
+  TestSupport::waitUntil([&] {
+    settleRequests();
+    for (int i = 0; i < feed->dataSource().size(); ++i)
+      if (feed->dataSource().at(i).toMap().value("ID").toInt() == 50004) row = i;
+    return row >= 0;
+  }, 10000);
   ASSERT_GE(row, 0) << "张伟's own post is in the feed";
   feed->didSelectRowAtIndexPath(feed->mainTable(), {0, row});
   settle();
