@@ -6,6 +6,8 @@
 #include "Routes.h"
 #include "StandinStore.h"
 #include <QUrl>
+#include <algorithm>
+#include <chrono>
 #include <httplib.h>
 #include <memory>
 #include <sys/socket.h>
@@ -13,24 +15,15 @@
 namespace {
 // Pending connections the kernel keeps for the host (the library asks for 5).
 constexpr int kListenBacklog = 512;
-// A kept-alive connection waits this long for its next request (without a worker).
-constexpr time_t kKeepAliveSeconds = 2;
-constexpr size_t kKeepAliveRequests = 100;
-// Longest wait for the next piece of a body or for the peer to take the reply
-// (a head has a deadline of its own: StandinConnections).
-constexpr time_t kReadTimeoutSeconds = 5;
-constexpr time_t kWriteTimeoutSeconds = 5;
-// No body is held beyond the largest cap of any route (the uploads').
-constexpr size_t kMaxHeldBodyBytes = 64u * 1024 * 1024;
 
-void tuneHttpServer(httplib::Server &http, const std::shared_ptr<int> &listenSocket) {
-  http.set_keep_alive_timeout(kKeepAliveSeconds);
-  http.set_keep_alive_max_count(kKeepAliveRequests);
-  http.set_read_timeout(kReadTimeoutSeconds, 0);
-  http.set_write_timeout(kWriteTimeoutSeconds, 0);
-  http.set_payload_max_length(kMaxHeldBodyBytes);
-  // Headers and body go out in two writes: without this a mid-sized reply
-  // waits for the client's delayed acknowledgement (up to 40 ms).
+void tuneHttpServer(httplib::Server &http, const StandinLimits &limits, const std::shared_ptr<int> &listenSocket) {
+  // The connections' deadlines are kept without the library (StandinConnections);
+  // it only names them in its replies' "Keep-Alive" header.
+  http.set_keep_alive_timeout(std::max<time_t>(1, std::chrono::ceil<std::chrono::seconds>(limits.keepAlive).count()));
+  http.set_keep_alive_max_count(limits.requestsPerConnection);
+  http.set_payload_max_length(limits.maxBodyBytes);
+  // A large reply goes out in more than one piece: without this its last
+  // piece waits for the client's delayed acknowledgement (up to 40 ms).
   http.set_tcp_nodelay(true);
   http.set_socket_options([listenSocket](socket_t sock) {
     httplib::default_socket_options(sock);
@@ -74,10 +67,10 @@ quint16 Standin::wsPort() const { return hub_->port(); }
 bool Standin::start(quint16 httpPort, quint16 wsPort) {
   if (running_) return true;
   if (!hub_->listen(wsPort)) return false;
-  http_ = std::make_unique<StandinHttp>();
+  http_ = std::make_unique<StandinHttp>(limits_);
   httplib::Server &server = http_->server();
   const auto listenSocket = std::make_shared<int>(-1);
-  tuneHttpServer(server, listenSocket);
+  tuneHttpServer(server, limits_, listenSocket);
   registerAllRoutes(*this);
   const int bound = httpPort == 0 ? server.bind_to_any_port("127.0.0.1")
                                   : (server.bind_to_port("127.0.0.1", httpPort) ? httpPort : -1);

@@ -27,6 +27,9 @@ class Standin : public QObject {
   quint16 httpPort() const { return httpPort_; }
   quint16 wsPort() const;
 
+  // Deadlines and bounds of the HTTP host's connections, taken at start().
+  StandinLimits &connectionLimits() { return limits_; }
+
   StandinHttp &http() { return *http_; }
   StandinStore &store() { return *store_; }
   ImAccountBook &accounts() { return *accounts_; }
@@ -47,6 +50,7 @@ class Standin : public QObject {
   std::unique_ptr<StandinStore> store_;
   std::unique_ptr<ImAccountBook> accounts_;
   ImHub *hub_;
+  StandinLimits limits_;
   std::unique_ptr<StandinHttp> http_;
   std::thread httpThread_;
   std::atomic<bool> listenReturned_{false};

@@ -32,18 +32,10 @@ httplib::Server::HandlerWithContentReader withoutBodyAtOnce(httplib::Server::Han
 }
 }  // namespace
 
-StandinHttp::StandinHttp() {
-  // Made when the host starts listening, after its time-outs are set.
+StandinHttp::StandinHttp(const StandinLimits &limits) : limits_(limits) {
+  // Made when the host starts listening.
   new_task_queue = [this]() -> httplib::TaskQueue * {
-    using std::chrono::milliseconds;
-    using std::chrono::seconds;
-    using std::chrono::microseconds;
-    const StandinConnections::Limits limits{
-        seconds(keep_alive_timeout_sec_),
-        std::chrono::duration_cast<milliseconds>(seconds(read_timeout_sec_) + microseconds(read_timeout_usec_)),
-        std::chrono::duration_cast<milliseconds>(seconds(write_timeout_sec_) + microseconds(write_timeout_usec_)),
-        keep_alive_max_count_};
-    auto *connections = new StandinConnections(limits, [this](httplib::Stream &strm, bool close, bool &closed) {
+    auto *connections = new StandinConnections(limits_, [this](httplib::Stream &strm, bool close, bool &closed) {
       return process_request(strm, close, closed, nullptr);
     });
     connections_ = connections;
@@ -51,8 +43,13 @@ StandinHttp::StandinHttp() {
   };
 }
 
+StandinLoad StandinHttp::load() const {
+  const StandinConnections *connections = connections_.load();
+  return connections ? connections->load() : StandinLoad{};
+}
+
 bool StandinHttp::process_and_close_socket(socket_t sock) {
-  // Runs as a job of the connections' own workers, so they are there.
+  // Runs on the accepting loop's own thread (StandinConnections::enqueue).
   connections_.load()->admit(sock);
   return true;
 }

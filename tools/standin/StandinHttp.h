@@ -9,12 +9,17 @@
 #include <httplib.h>
 #include <string>
 
+#include "StandinLimits.h"
+
 class Standin;
 class StandinConnections;
 
 class StandinHttp : private httplib::Server {
  public:
-  StandinHttp();
+  explicit StandinHttp(const StandinLimits &limits = {});
+
+  // What the host holds now (none before it listens).
+  StandinLoad load() const;
 
   using httplib::Server::Get;
   using httplib::Server::Options;
@@ -31,8 +36,10 @@ class StandinHttp : private httplib::Server {
   StandinHttp &Delete(const std::string &pattern, HandlerWithContentReader handler);
 
  private:
-  // A connection waits for each request head without a worker (StandinConnections).
+  // A connection is read and written without a worker (StandinConnections);
+  // a worker gets only a whole request.
   bool process_and_close_socket(socket_t sock) override;
+  const StandinLimits limits_;
   std::atomic<StandinConnections *> connections_{nullptr};
 
   // The host sets the server up, binds and stops it.
