@@ -4,10 +4,8 @@
 // Routes are added per feature file (Routes.h); state lives in the data folder.
 #include <QObject>
 #include <QString>
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "StandinHttp.h"
 
@@ -52,8 +50,6 @@ class Standin : public QObject {
   ImHub *hub_;
   StandinLimits limits_;
   std::unique_ptr<StandinHttp> http_;
-  std::thread httpThread_;
-  std::atomic<bool> listenReturned_{false};
   bool running_ = false;
   quint16 httpPort_ = 0;
 };

@@ -5,8 +5,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
-#include <netdb.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <strings.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -19,6 +21,7 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr uint64_t kWakeId = 0;
+constexpr uint64_t kListenId = 1;
 // A chunk-size line longer than this is no chunk size.
 constexpr size_t kMaxChunkLine = 1024;
 // A reply's pieces gathered before the first send, so that a head and a small
@@ -26,8 +29,11 @@ constexpr size_t kMaxChunkLine = 1024;
 constexpr size_t kGatheredReplyBytes = 64 * 1024;
 // Never more connections held than this, whatever the descriptor limit.
 constexpr size_t kMostConnections = 16384;
-// Connections accepted and not yet taken in by the watcher.
-constexpr size_t kMostArrivals = 256;
+// Connections taken in at one turn of the watcher, so that those it holds
+// are heard between the turns of a flood.
+constexpr int kAcceptsPerTurn = 64;
+// A pause in taking connections in when the process has no descriptor left.
+constexpr std::chrono::milliseconds kAcceptPause{50};
 
 constexpr const char *kTooSlow = "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
 constexpr const char *kTooLong =
@@ -38,23 +44,39 @@ constexpr const char *kGaveWay =
     "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nRetry-After: 5\r\nContent-Length: 0\r\n\r\n";
 constexpr const char *kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
+std::string addressText(const sockaddr_storage &addr, int *port = nullptr) {
+  char host[INET6_ADDRSTRLEN];
+  const void *ip = nullptr;
+  in_port_t at = 0;
+  if (addr.ss_family == AF_INET) {
+    const auto *v4 = reinterpret_cast<const sockaddr_in *>(&addr);
+    ip = &v4->sin_addr;
+    at = v4->sin_port;
+  } else if (addr.ss_family == AF_INET6) {
+    const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(&addr);
+    ip = &v6->sin6_addr;
+    at = v6->sin6_port;
+  }
+  if (!ip || !::inet_ntop(addr.ss_family, ip, host, sizeof host)) return {};
+  if (port) *port = ntohs(at);
+  return host;
+}
+
 std::string addressOf(int fd, bool peer, int *port = nullptr) {
   sockaddr_storage addr{};
   socklen_t len = sizeof addr;
   const int rc = peer ? ::getpeername(fd, reinterpret_cast<sockaddr *>(&addr), &len)
                       : ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-  if (rc != 0) return {};
-  char host[NI_MAXHOST];
-  char serv[NI_MAXSERV];
-  if (::getnameinfo(reinterpret_cast<sockaddr *>(&addr), len, host, sizeof host, serv, sizeof serv,
-                    NI_NUMERICHOST | NI_NUMERICSERV) != 0)
-    return {};
-  if (port) *port = std::atoi(serv);
-  return host;
+  return rc == 0 ? addressText(addr, port) : std::string();
 }
 
-void closeConnection(int fd) {
-  ::shutdown(fd, SHUT_RDWR);
+void closeConnection(int fd) { ::close(fd); }
+
+// A connection that never said a word is reset, not closed in turn: under a
+// flood of them the host spends least on each and keeps no closing state.
+void resetConnection(int fd) {
+  const linger now{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
   ::close(fd);
 }
 
@@ -250,17 +272,21 @@ size_t StandinConnections::connectionsForDescriptorLimit(size_t workers) {
   return std::clamp<size_t>(open / 4 * 3, 16, kMostConnections);
 }
 
-StandinConnections::StandinConnections(const StandinLimits &limits, Serve serve)
+StandinConnections::StandinConnections(const StandinLimits &limits, Serve serve, int listenFd)
     : limits_(limits),
       maxConnections_(limits.connections ? limits.connections : connectionsForDescriptorLimit(limits.workers)),
       serve_(std::move(serve)),
-      workers_(std::min(StandinWorkers::kMinThreads, limits.workers), limits.workers) {
+      workers_(std::min(StandinWorkers::kMinThreads, limits.workers), limits.workers),
+      listen_(listenFd) {
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
   wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   epoll_event ev{};
   ev.events = EPOLLIN;
   ev.data.u64 = kWakeId;
   ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &ev);
+  ::fcntl(listen_, F_SETFL, ::fcntl(listen_, F_GETFL) | O_NONBLOCK);
+  ev.data.u64 = kListenId;
+  ::epoll_ctl(epoll_, EPOLL_CTL_ADD, listen_, &ev);
   watcher_ = std::thread([this] { watch(); });
 }
 
@@ -270,8 +296,6 @@ StandinConnections::~StandinConnections() {
   ::close(epoll_);
 }
 
-void StandinConnections::enqueue(std::function<void()> fn) { fn(); }
-
 void StandinConnections::shutdown() {
   {
     std::lock_guard<std::mutex> lock(inboxMutex_);
@@ -279,35 +303,56 @@ void StandinConnections::shutdown() {
     shutDown_ = true;
     stopping_ = true;
   }
-  inboxTaken_.notify_all();
-  const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t w = ::write(wake_, &one, sizeof one);
+  wakeWatcher();
   if (watcher_.joinable()) watcher_.join();
   // Requests being served end; what they hand back is closed.
   workers_.shutdown();
+  ::epoll_ctl(epoll_, EPOLL_CTL_DEL, listen_, nullptr);
   std::lock_guard<std::mutex> lock(inboxMutex_);
-  for (const Arrival &a : arrivals_) ::close(a.fd);
-  arrivals_.clear();
-  for (const Returned &r : returned_) ::close(r.fd);
+  for (const Returned &r : returned_)
+    if (r.fd >= 0) ::close(r.fd);
   returned_.clear();
 }
 
-void StandinConnections::admit(int fd) {
-  std::string address = addressOf(fd, true);
-  {
-    // Should the watcher fall behind, the accepting loop waits for it, and
-    // new connections wait in the kernel's queue, holding no descriptor.
-    std::unique_lock<std::mutex> lock(inboxMutex_);
-    inboxTaken_.wait(lock, [this] { return stopping_ || arrivals_.size() < kMostArrivals; });
-    if (!stopping_ && !address.empty()) {
-      arrivals_.push_back({fd, std::move(address)});
-      fd = -1;
+// Takes in what the listening socket holds, a turn's share at a time; the
+// rest waits in the kernel's queue, holding no descriptor of the host's.
+void StandinConnections::acceptSome() {
+  for (int i = 0; i < kAcceptsPerTurn; ++i) {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    const int fd = ::accept4(listen_, reinterpret_cast<sockaddr *>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        // Not a busy loop while another part of the process holds them all.
+        acceptPausedUntil_ = SteadyClock::now() + kAcceptPause;
+        epoll_event ev{};
+        ev.data.u64 = kListenId;
+        ::epoll_ctl(epoll_, EPOLL_CTL_MOD, listen_, &ev);
+      }
+      return;
     }
+    std::string address = addressText(addr);
+    if (address.empty()) {
+      resetConnection(fd);
+      continue;
+    }
+    auto [it, made] = shares_.try_emplace(address);
+    if (made) it->second.address = std::move(address);
+    park(it->second, fd, {}, 0);
   }
-  if (fd >= 0) {
-    closeConnection(fd);
-    return;
-  }
+}
+
+void StandinConnections::resumeAccepting() {
+  if (acceptPausedUntil_ == SteadyClock::time_point() || SteadyClock::now() < acceptPausedUntil_) return;
+  acceptPausedUntil_ = {};
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.u64 = kListenId;
+  ::epoll_ctl(epoll_, EPOLL_CTL_MOD, listen_, &ev);
+}
+
+void StandinConnections::wakeWatcher() {
   const uint64_t one = 1;
   [[maybe_unused]] const ssize_t w = ::write(wake_, &one, sizeof one);
 }
@@ -328,12 +373,17 @@ void StandinConnections::watch() {
         [[maybe_unused]] const ssize_t r = ::read(wake_, &count, sizeof count);
         continue;
       }
+      if (id == kListenId) {
+        acceptSome();
+        continue;
+      }
       auto it = conns_.find(id);
       if (it == conns_.end()) continue;
       if (it->second.phase == Phase::Reply) speak(id);
       else hear(id);
     }
     if (!takeInbox()) break;
+    resumeAccepting();
     dispatch();
     settleAll();
     loadConnections_ = heldConnections_;
@@ -347,21 +397,13 @@ void StandinConnections::watch() {
 }
 
 bool StandinConnections::takeInbox() {
-  std::vector<Arrival> arrivals;
   std::vector<Returned> returned;
   {
     std::lock_guard<std::mutex> lock(inboxMutex_);
     if (stopping_) return false;
-    arrivals.swap(arrivals_);
     returned.swap(returned_);
   }
-  inboxTaken_.notify_all();
   for (Returned &r : returned) parkReturned(std::move(r));
-  for (Arrival &a : arrivals) {
-    auto [it, made] = shares_.try_emplace(a.address);
-    if (made) it->second.address = std::move(a.address);
-    park(it->second, a.fd, {}, 0);
-  }
   return true;
 }
 
@@ -591,10 +633,11 @@ void StandinConnections::drop(uint64_t id, const char *reply) {
   auto it = conns_.find(id);
   if (it == conns_.end()) return;
   Conn &c = it->second;
-  if (c.events) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
+  // Closing the descriptor takes it out of the watch.
   clearDeadline(c);
   if (reply) (void)::send(c.fd, reply, std::strlen(reply), MSG_NOSIGNAL | MSG_DONTWAIT);
-  closeConnection(c.fd);
+  if (!reply && !c.heard && c.served == 0) resetConnection(c.fd);
+  else closeConnection(c.fd);
   Share &share = *c.share;
   if (c.phase == Phase::Ready) --share.readyCount;
   share.conns.erase(c.place);
@@ -674,16 +717,18 @@ void StandinConnections::serveOn(Handoff &handoff) {
     closeConnection(back.fd);
     back.fd = -1;
   }
+  bool wake;
   {
     std::lock_guard<std::mutex> lock(inboxMutex_);
     if (stopping_ && back.fd >= 0) {
       ::close(back.fd);
       back.fd = -1;
     }
+    wake = returned_.empty();
     returned_.push_back(std::move(back));
   }
-  const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t w = ::write(wake_, &one, sizeof one);
+  // A watcher with something in its inbox was woken already.
+  if (wake) wakeWatcher();
 }
 
 // Closes what outlived its deadline; returns how long the watcher may sleep.
@@ -696,6 +741,7 @@ int StandinConnections::expire() {
   }
   auto next = now + std::chrono::seconds(1);
   if (!deadlines_.empty()) next = std::min(next, deadlines_.begin()->first);
+  if (acceptPausedUntil_ != SteadyClock::time_point()) next = std::min(next, acceptPausedUntil_);
   return int(std::chrono::ceil<std::chrono::milliseconds>(next - now).count());
 }
 

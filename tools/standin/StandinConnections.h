@@ -7,11 +7,10 @@
 // must be whole by its deadline (408); the connections held and the bytes of
 // requests and replies held are bounded per address and in all, and when a
 // bound is passed the address holding most gives way first, its oldest
-// connection closing. The accepting loop only hands a new connection over
-// (admit), so taking one in needs no worker either.
+// connection closing. The watcher also takes in new connections from the
+// listening socket, so that needs no worker either.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -28,7 +27,7 @@
 #include "StandinLimits.h"
 #include "StandinWorkers.h"
 
-class StandinConnections : public httplib::TaskQueue {
+class StandinConnections {
  public:
   // No app request has a head anywhere near this; a longer one is refused.
   static constexpr size_t kMaxHeadBytes = 32 * 1024;
@@ -37,16 +36,15 @@ class StandinConnections : public httplib::TaskQueue {
   // handling); false when the connection must close.
   using Serve = std::function<bool(httplib::Stream &, bool closeConnection, bool &connectionClosed)>;
 
-  StandinConnections(const StandinLimits &limits, Serve serve);
-  ~StandinConnections() override;
+  // Serves the connections of a bound, listening socket (not closed here).
+  StandinConnections(const StandinLimits &limits, Serve serve, int listenFd);
+  ~StandinConnections();
+  StandinConnections(const StandinConnections &) = delete;
+  StandinConnections &operator=(const StandinConnections &) = delete;
 
-  // The library's accepting loop hands each new connection over here; the
-  // job runs at once on that loop's thread (it only admits the connection).
-  void enqueue(std::function<void()> fn) override;
-  void shutdown() override;
-
-  // A connection just accepted: it waits for its first request here.
-  void admit(int fd);
+  // Stops taking connections in and closes those held; requests being
+  // served end first.
+  void shutdown();
 
   StandinLoad load() const;
   // The bound on connections held when the limits leave it to the host:
@@ -69,12 +67,11 @@ class StandinConnections : public httplib::TaskQueue {
     bool keep = false;
     size_t served = 0;
   };
-  struct Arrival {
-    int fd = -1;
-    std::string address;
-  };
 
+  void wakeWatcher();
   void watch();
+  void acceptSome();
+  void resumeAccepting();
   bool takeInbox();
   uint64_t hold(Share &share, int fd, std::string in, size_t served);
   void park(Share &share, int fd, std::string in, size_t served);
@@ -108,13 +105,12 @@ class StandinConnections : public httplib::TaskQueue {
   const size_t maxConnections_;
   const Serve serve_;
   StandinWorkers workers_;
+  const int listen_;
   int epoll_ = -1;
   int wake_ = -1;
   std::thread watcher_;
 
   std::mutex inboxMutex_;
-  std::condition_variable inboxTaken_;
-  std::vector<Arrival> arrivals_;
   std::vector<Returned> returned_;
   bool stopping_ = false;
   bool shutDown_ = false;
@@ -124,7 +120,8 @@ class StandinConnections : public httplib::TaskQueue {
   std::atomic<size_t> loadBusy_{0};
 
   // The watcher's own.
-  uint64_t lastId_ = 0;
+  uint64_t lastId_ = 1;  // 0 and 1 name the wake-up and the listening socket
+  std::chrono::steady_clock::time_point acceptPausedUntil_;
   std::unordered_map<uint64_t, Conn> conns_;
   std::unordered_map<std::string, Share> shares_;
   // Addresses by what they hold; the last holds most.

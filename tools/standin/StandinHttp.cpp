@@ -5,6 +5,9 @@
 #include "StandinConnections.h"
 #include "WholeBody.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 // A field that is not UTF-8 is refused as other bad input is, before the
 // route sees it: nothing is ever stored with its bytes replaced.
@@ -32,27 +35,28 @@ httplib::Server::HandlerWithContentReader withoutBodyAtOnce(httplib::Server::Han
 }
 }  // namespace
 
-StandinHttp::StandinHttp(const StandinLimits &limits) : limits_(limits) {
-  // Made when the host starts listening.
-  new_task_queue = [this]() -> httplib::TaskQueue * {
-    auto *connections = new StandinConnections(limits_, [this](httplib::Stream &strm, bool close, bool &closed) {
-      return process_request(strm, close, closed, nullptr);
-    });
-    connections_ = connections;
-    return connections;
-  };
-}
+StandinHttp::StandinHttp(const StandinLimits &limits) : limits_(limits) {}
 
-StandinLoad StandinHttp::load() const {
-  const StandinConnections *connections = connections_.load();
-  return connections ? connections->load() : StandinLoad{};
-}
+StandinHttp::~StandinHttp() { stopServing(); }
 
-bool StandinHttp::process_and_close_socket(socket_t sock) {
-  // Runs on the accepting loop's own thread (StandinConnections::enqueue).
-  connections_.load()->admit(sock);
+bool StandinHttp::serve(int backlog) {
+  const socket_t sock = svr_sock_;
+  // Listening again on the bound socket deepens its queue.
+  if (sock == INVALID_SOCKET || ::listen(sock, backlog) != 0) return false;
+  connections_ = std::make_unique<StandinConnections>(
+      limits_,
+      [this](httplib::Stream &strm, bool close, bool &closed) { return process_request(strm, close, closed, nullptr); },
+      int(sock));
   return true;
 }
+
+void StandinHttp::stopServing() {
+  connections_.reset();
+  const socket_t sock = svr_sock_.exchange(INVALID_SOCKET);
+  if (sock != INVALID_SOCKET) ::close(sock);
+}
+
+StandinLoad StandinHttp::load() const { return connections_ ? connections_->load() : StandinLoad{}; }
 
 StandinHttp &StandinHttp::Post(const std::string &pattern, Handler handler) {
   httplib::Server::Post(pattern, withoutBodyAtOnce(standinHttpReading(std::move(handler))));

@@ -5,8 +5,8 @@
 // HTTP library's own form limit. The server itself is reached only through
 // this class: a route cannot register around it by mistake. A plain handler
 // never sees a field that is not UTF-8: the request is refused ("参数错误").
-#include <atomic>
 #include <httplib.h>
+#include <memory>
 #include <string>
 
 #include "StandinLimits.h"
@@ -17,8 +17,9 @@ class StandinConnections;
 class StandinHttp : private httplib::Server {
  public:
   explicit StandinHttp(const StandinLimits &limits = {});
+  ~StandinHttp() override;
 
-  // What the host holds now (none before it listens).
+  // What the host holds now (none while it does not serve).
   StandinLoad load() const;
 
   using httplib::Server::Get;
@@ -36,13 +37,17 @@ class StandinHttp : private httplib::Server {
   StandinHttp &Delete(const std::string &pattern, HandlerWithContentReader handler);
 
  private:
-  // A connection is read and written without a worker (StandinConnections);
-  // a worker gets only a whole request.
-  bool process_and_close_socket(socket_t sock) override;
-  const StandinLimits limits_;
-  std::atomic<StandinConnections *> connections_{nullptr};
+  // Serves the bound socket (the library's bind) with StandinConnections,
+  // which reads and writes every connection without a worker, hands a
+  // worker only a whole request, and takes in new connections itself; the
+  // library's own accepting loop is not used.
+  bool serve(int backlog);
+  void stopServing();
 
-  // The host sets the server up, binds and stops it.
+  const StandinLimits limits_;
+  std::unique_ptr<StandinConnections> connections_;
+
+  // The host sets the server up, binds, serves and stops it.
   friend class Standin;
   httplib::Server &server() { return *this; }
 };
