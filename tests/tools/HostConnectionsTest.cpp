@@ -12,7 +12,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QTest>
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -24,6 +26,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -488,6 +491,68 @@ TEST_F(HostConnections, TheAddressHoldingMostGivesWayFirst) {
     opened.clear();
     standin.reset();
   }
+}
+
+// The messaging host has a listening socket of its own. Once the process
+// had no descriptor left, it took no connection again, ever (Qt stops
+// accepting after such a failure); now it takes them again once there are.
+TEST_F(HostConnections, TheMessagingHostTakesConnectionsAgainOnceDescriptorsAreFree) {
+  start();
+  // Opened once: at the limit, opening it would fail.
+  DIR *descriptors = ::opendir("/proc/self/fd");
+  ASSERT_NE(descriptors, nullptr);
+  auto openDescriptors = [&] {
+    ::rewinddir(descriptors);
+    int n = 0;
+    while (::readdir(descriptors)) ++n;
+    return n - 2;  // "." and ".."
+  };
+  auto toMessaging = [&] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in host{};
+    host.sin_family = AF_INET;
+    host.sin_port = htons(standin->wsPort());
+    host.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&host), sizeof host) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  };
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // Room for three clients and one connection taken in: the next one fails.
+  const int limit = openDescriptors() + 4;
+  rlimit low = saved;
+  low.rlim_cur = rlim_t(limit);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> clients;
+  for (int i = 0; i < 3; ++i) clients.push_back(toMessaging());
+  const bool full = QTest::qWaitFor([&] { return openDescriptors() >= limit; }, 20000);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  for (int fd : clients) ASSERT_GE(fd, 0);
+  const int reached = openDescriptors();
+  ::closedir(descriptors);
+  ASSERT_TRUE(full) << reached << " of " << limit;
+  for (int fd : clients) ::close(fd);
+
+  const int fd = toMessaging();
+  ASSERT_GE(fd, 0);
+  const std::string hello = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  ASSERT_TRUE(sendAll(fd, hello));
+  std::string answer;
+  // Before, this waited for ever.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        char buffer[1024];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) answer.append(buffer, size_t(n));
+        return answer.find("\r\n\r\n") != std::string::npos;
+      },
+      20000));
+  ::close(fd);
+  EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 101") << answer;
 }
 
 }  // namespace
