@@ -5,27 +5,22 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "Screen.h"
 
 namespace {
 const char *kBackgroundProperty = "accountBackground";
 }
 
 AccountFormKit::TitledPage AccountFormKit::titledPage(const QString &title, const QColor &background) {
-  const int w = int(ui::Screen::width());
   TitledPage page;
   page.root = new QWidget;
-  page.root->resize(w, int(ui::Screen::height()));
   page.root->setAutoFillBackground(true);
   QPalette p = page.root->palette();
   p.setColor(QPalette::Window, background);
   page.root->setPalette(p);
 
   page.bar = new QWidget(page.root);
-  page.bar->setGeometry(0, 0, w, kTopBarHeight);
   page.bar->setStyleSheet(QStringLiteral("background-color: rgb(12,176,50);"));
   page.title = new QLabel(title, page.bar);
-  page.title->setGeometry(80, 20, w - 160, 44);
   page.title->setAlignment(Qt::AlignCenter);
   page.title->setStyleSheet(QStringLiteral("color: white; font-size: 18px; background: transparent;"));
   page.backButton = new QPushButton(QStringLiteral("返回"), page.bar);
@@ -33,6 +28,12 @@ AccountFormKit::TitledPage AccountFormKit::titledPage(const QString &title, cons
   page.backButton->setStyleSheet(
       QStringLiteral("color: white; border: none; font-size: 16px; background: transparent;"));
   return page;
+}
+
+void AccountFormKit::placeTitledPage(const TitledPage &page) {
+  const int w = page.root->width();
+  page.bar->setGeometry(0, 0, w, kTopBarHeight);
+  page.title->setGeometry(80, 20, w - 160, 44);
 }
 
 QPushButton *AccountFormKit::button(QWidget *parent, const QString &title, const QRect &frame) {

@@ -29,9 +29,11 @@ class AccountFormKit {
   };
   static QColor green() { return QColor(12, 176, 50); }
   static QColor lightGrey() { return QColor(170, 170, 170); }
-  // A page of the screen's size on `background` with the green top bar:
-  // the white title in the middle and "返回" at the left (not yet connected).
+  // A page on `background` with the green top bar: the white title in the
+  // middle and "返回" at the left (not yet connected). placeTitledPage lays
+  // the bar out for the root's width now (from the page's layout).
   static TitledPage titledPage(const QString &title, const QColor &background);
+  static void placeTitledPage(const TitledPage &page);
   // A system button with a white title on a background, corner radius 7.
   static QPushButton *button(QWidget *parent, const QString &title, const QRect &frame);
   static void setButtonBackground(QPushButton *button, const QColor &color);

@@ -18,7 +18,6 @@
 #include "OverlayHudAdd.h"
 #include "PageStripView.h"
 #include "ProfileCompletionService.h"
-#include "Screen.h"
 #include "SmsCodeRequests.h"
 #include "SmsCodeService.h"
 #include "SmsCountdown.h"
@@ -54,42 +53,63 @@ long AddMessage_1ViewController::second() const { return countdown_->second(); }
 void AddMessage_1ViewController::setSecond(long second) { countdown_->setSecond(second); }
 
 void AddMessage_1ViewController::loadView() {
-  const int w = int(ui::Screen::width());
-  const int h = int(ui::Screen::height());
   // The top bar and step indicator: back, title, help; the three captions.
-  const AccountFormKit::TitledPage frame = AccountFormKit::titledPage(QString::fromUtf8("完善资料"), Qt::white);
-  QWidget *root = frame.root;
-  backButton_ = frame.backButton;
+  frame_ = AccountFormKit::titledPage(QString::fromUtf8("完善资料"), Qt::white);
+  QWidget *root = frame_.root;
+  backButton_ = frame_.backButton;
   connect(backButton_, &QPushButton::clicked, this, [this] { backButtonPressed(); });
-  helpButton_ = new QPushButton(QString::fromUtf8("帮助"), frame.bar);
-  helpButton_->setGeometry(w - 68, 27, 60, 30);
+  helpButton_ = new QPushButton(QString::fromUtf8("帮助"), frame_.bar);
   helpButton_->setStyleSheet(backButton_->styleSheet());
   connect(helpButton_, &QPushButton::clicked, this, [this] { seeDetailOfTessalyButtonPressed(); });
 
   const char *captions[3] = {"1 验证手机", "2 填写身份", "3 上传证件"};
   for (int i = 0; i < 3; ++i) {
-    stepLabels_[i] = AccountFormKit::label(root, QString::fromUtf8(captions[i]), QRect(i * w / 3, AccountFormKit::kTopBarHeight, w / 3, kStepBarHeight));
+    stepLabels_[i] = AccountFormKit::label(root, QString::fromUtf8(captions[i]), QRect());
     stepLabels_[i]->setAlignment(Qt::AlignCenter);
   }
-  auto *line = new QWidget(root);
-  line->setGeometry(0, AccountFormKit::kTopBarHeight + kStepBarHeight - 1, w, 1);
-  line->setStyleSheet(QStringLiteral("background-color: #dddddd;"));
+  stepLine_ = new QWidget(root);
+  stepLine_->setStyleSheet(QStringLiteral("background-color: #dddddd;"));
 
-  const int top = AccountFormKit::kTopBarHeight + kStepBarHeight;
   scrollView_ = new PageStripView(root);
-  scrollView_->setGeometry(0, top, w, h - top);
   setView(root);
 }
 
 void AddMessage_1ViewController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
-  const int w = int(ui::Screen::width());
-  scrollView_->setContentSize(QSizeF(3.0 * w, 0));
-  scrollView_->setContentOffsetX(double(step_) * w);
+  for (int i = 0; i < 3; ++i) scrollView_->addPage();
+  scrollView_->showPage(int(step_));
   scrollView_->setOnTap([this] { tapGesture(); });
   initializeUserInterface_1();
   initializeUserInterface_2();
   initializeUserInterface_3();
+}
+
+// Each step is a page as wide as the screen's page now; only the one shown is visible.
+void AddMessage_1ViewController::viewDidLayoutSubviews() {
+  if (!submitImageButton_) return;
+  const int w = view()->width();
+  const int h = view()->height();
+  AccountFormKit::placeTitledPage(frame_);
+  helpButton_->setGeometry(w - 68, 27, 60, 30);
+  for (int i = 0; i < 3; ++i)
+    stepLabels_[i]->setGeometry(i * w / 3, AccountFormKit::kTopBarHeight, (i + 1) * w / 3 - i * w / 3, kStepBarHeight);
+  stepLine_->setGeometry(0, AccountFormKit::kTopBarHeight + kStepBarHeight - 1, w, 1);
+  const int top = AccountFormKit::kTopBarHeight + kStepBarHeight;
+  scrollView_->setGeometry(0, top, w, h - top);
+
+  phoneLabel_->setGeometry(40, 40, w - 80, 20);
+  YZMText_->setGeometry(40, 80, w - 180, 30);
+  getYZMButton_->setGeometry(w - 130, 80, 100, 30);
+  submitYZMButton_->setGeometry(40, 130, w - 80, 40);
+
+  nameCaption_->setGeometry(40, 40, 60, 30);
+  nameText_->setGeometry(100, 40, w - 120, 30);
+  codeCaption_->setGeometry(40, 80, 60, 30);
+  codeText_->setGeometry(100, 80, w - 120, 30);
+  submitNCButton_->setGeometry(40, 130, w - 80, 40);
+
+  image__->setGeometry(w / 2 - 60, 140 - 60, 120, 120);
+  submitImageButton_->setGeometry(40, 240, w - 80, 40);
 }
 
 void AddMessage_1ViewController::viewWillAppear(bool animated) {
@@ -99,37 +119,33 @@ void AddMessage_1ViewController::viewWillAppear(bool animated) {
 }
 
 void AddMessage_1ViewController::initializeUserInterface_1() {
-  QWidget *page = scrollView_->contentView();
-  const int w = int(ui::Screen::width());
-  phoneLabel_ = AccountFormKit::label(page, number_, QRect(40, 40, w - 80, 20), Qt::gray);
-  YZMText_ = AccountFormKit::field(page, QString::fromUtf8("输入验证码"), QRect(40, 80, w - 180, 30));
-  getYZMButton_ = AccountFormKit::button(page, QString::fromUtf8("获取验证码"), QRect(w - 130, 80, 100, 30));
+  QWidget *page = scrollView_->page(0);
+  phoneLabel_ = AccountFormKit::label(page, number_, QRect(), Qt::gray);
+  YZMText_ = AccountFormKit::field(page, QString::fromUtf8("输入验证码"), QRect());
+  getYZMButton_ = AccountFormKit::button(page, QString::fromUtf8("获取验证码"), QRect());
   connect(getYZMButton_, &QPushButton::clicked, this, [this] { getYZM_(); });
-  submitYZMButton_ = AccountFormKit::button(page, QString::fromUtf8("提交验证"), QRect(40, 130, w - 80, 40));
+  submitYZMButton_ = AccountFormKit::button(page, QString::fromUtf8("提交验证"), QRect());
   connect(submitYZMButton_, &QPushButton::clicked, this, [this] { submitYZM(); });
 }
 
 void AddMessage_1ViewController::initializeUserInterface_2() {
-  QWidget *page = scrollView_->contentView();
-  const int w = int(ui::Screen::width());
-  AccountFormKit::label(page, QString::fromUtf8("姓    名"), QRect(w + 40, 40, 60, 30));
-  nameText_ = AccountFormKit::field(page, QString::fromUtf8("请输入您的姓名"), QRect(w + 100, 40, w - 120, 30));
-  AccountFormKit::label(page, QString::fromUtf8("证件号"), QRect(w + 40, 80, 60, 30));
-  codeText_ = AccountFormKit::field(page, QString::fromUtf8("请输入您的身份证号"), QRect(w + 100, 80, w - 120, 30));
-  submitNCButton_ = AccountFormKit::button(page, QString::fromUtf8("提交验证"), QRect(w + 40, 130, w - 80, 40));
+  QWidget *page = scrollView_->page(1);
+  nameCaption_ = AccountFormKit::label(page, QString::fromUtf8("姓    名"), QRect());
+  nameText_ = AccountFormKit::field(page, QString::fromUtf8("请输入您的姓名"), QRect());
+  codeCaption_ = AccountFormKit::label(page, QString::fromUtf8("证件号"), QRect());
+  codeText_ = AccountFormKit::field(page, QString::fromUtf8("请输入您的身份证号"), QRect());
+  submitNCButton_ = AccountFormKit::button(page, QString::fromUtf8("提交验证"), QRect());
   connect(submitNCButton_, &QPushButton::clicked, this, [this] { submitNC(); });
 }
 
 void AddMessage_1ViewController::initializeUserInterface_3() {
-  QWidget *page = scrollView_->contentView();
-  const int w = int(ui::Screen::width());
+  QWidget *page = scrollView_->page(2);
   image__ = new ui::ImageView(QImage(), page);
-  image__->setGeometry(int(2.5 * w) - 60, 140 - 60, 120, 120);
   image__->setCornerRadius(60);
   image__->setCursor(Qt::PointingHandCursor);
   image__->installEventFilter(this);
   showPlaceholder();
-  submitImageButton_ = AccountFormKit::button(page, QString::fromUtf8("识别"), QRect(2 * w + 40, 240, w - 80, 40));
+  submitImageButton_ = AccountFormKit::button(page, QString::fromUtf8("识别"), QRect());
   connect(submitImageButton_, &QPushButton::clicked, this, [this] { submitImage(submitImageButton_); });
 }
 
@@ -150,7 +166,7 @@ void AddMessage_1ViewController::setStep(long step) {
   step_ = step;
   if (!isViewLoaded()) return;
   // The captions change only when the page has arrived.
-  scrollView_->slideToOffsetX(double(step_) * int(ui::Screen::width()), AccountFormKit::kSlideSeconds, [this] { applyStepState(true); });
+  scrollView_->slideToPage(int(step_), AccountFormKit::kSlideSeconds, [this] { applyStepState(true); });
 }
 
 void AddMessage_1ViewController::applyStepState(bool clearPhoto) {

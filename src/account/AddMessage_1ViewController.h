@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "AccountFormKit.h"
 #include "CameraPicker.h"
 #include "ImagePickerDelegate.h"
 #include "ViewController.h"
@@ -74,6 +75,7 @@ class AddMessage_1ViewController : public ui::ViewController, public ImagePicker
 
   void loadView() override;
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void viewWillAppear(bool animated) override;
 
  protected:
@@ -98,6 +100,10 @@ class AddMessage_1ViewController : public ui::ViewController, public ImagePicker
   std::unique_ptr<SmsCountdown> countdown_;
   QPointer<CameraPicker> imagePicker_;
 
+  AccountFormKit::TitledPage frame_;
+  QWidget *stepLine_ = nullptr;
+  QLabel *nameCaption_ = nullptr;
+  QLabel *codeCaption_ = nullptr;
   PageStripView *scrollView_ = nullptr;
   QLabel *stepLabels_[3] = {nullptr, nullptr, nullptr};
   QPushButton *backButton_ = nullptr;

@@ -24,7 +24,6 @@
 #include "NavigationItem.h"
 #include "PageOpener.h"
 #include "RemoteImage.h"
-#include "Screen.h"
 #include "StatusHud.h"
 #include "TabBarController.h"
 #include "UIAlertControllerShow.h"
@@ -130,8 +129,7 @@ QScrollArea *FaceRecognitionViewController::scrollView() {
 
 QPushButton *FaceRecognitionViewController::takePicture() {
   if (!takePicture_) {
-    const int w = int(ui::Screen::width());
-    QPushButton *b = roundButton(scrollView()->widget(), QRect(w / 2 - 60, 60, 120, 120));
+    QPushButton *b = roundButton(scrollView()->widget(), QRect(0, 60, 120, 120));
     b->setAccessibleName(QString::fromUtf8("拍照或选择照片"));
     connect(b, &QPushButton::clicked, this, [this] { takeButtonPressed(); });
     takePicture_ = b;
@@ -142,9 +140,8 @@ QPushButton *FaceRecognitionViewController::takePicture() {
 
 QPushButton *FaceRecognitionViewController::submite() {
   if (!submite_) {
-    const int w = int(ui::Screen::width());
     auto *b = new QPushButton(QString::fromUtf8("开始识别"), scrollView()->widget());
-    b->setGeometry(w / 2 - 50, 185, 100, 30);
+    b->resize(100, 30);
     b->setStyleSheet(QStringLiteral(
         "QPushButton{background:rgb(12,176,50);color:white;border:none;border-radius:5px;font-size:15px;}"));
     connect(b, &QPushButton::clicked, this, [this] { submiteButtonPressed(); });
@@ -156,7 +153,6 @@ QPushButton *FaceRecognitionViewController::submite() {
 QLabel *FaceRecognitionViewController::personNumberLabel() {
   if (!personNumberLabel_) {
     auto *label = new QLabel(scrollView()->widget());
-    label->setGeometry(0, 230, int(ui::Screen::width()), 20);
     label->setAlignment(Qt::AlignCenter);
     QFont f = label->font();
     f.setPixelSize(15);
@@ -286,29 +282,43 @@ void FaceRecognitionViewController::addAnyOtherSubViewsWithData(const QVariant &
   for (const QPointer<QWidget> &w : shouldDeleteSubViews_) delete w.data();
   shouldDeleteSubViews_.clear();
   shouldDeleteData_.clear();
+  results_.clear();
 
   const QVariantList entries = usableEntries(data);
-  const int w = int(ui::Screen::width());
   QWidget *content = scrollView()->widget();
   const QImage placeholder = ui::Image::named(QStringLiteral("moren"), QSize(100, 100));
   for (int i = 0; i < entries.size(); ++i) {
     const QVariantMap entry = entries[i].toMap();
-    QPushButton *avatar = roundButton(content, QRect(w / 2 - 50, 270 + 150 * i, 100, 100));
+    QPushButton *avatar = roundButton(content, QRect(0, 0, 100, 100));
     avatar->setProperty(kTagProperty, kAvatarTagBase + i);
     RemoteImage::setButtonImage(avatar, QUrl(HostConfig::apiHost() + entry.value(QStringLiteral("HeadImg")).toString()),
                                 placeholder);
     connect(avatar, &QPushButton::clicked, this, [this, avatar] { userHeaderButtonPressed(avatar); });
     auto *name = new QLabel(displayText(entry.value(QStringLiteral("UserName"))), content);
-    name->setGeometry(w / 2 - 50, 370 + 150 * i, 100, 20);
     name->setAlignment(Qt::AlignCenter);
     avatar->show();
     name->show();
     shouldDeleteSubViews_ << QPointer<QWidget>(name) << QPointer<QWidget>(avatar);
+    results_ << Result{avatar, name};
     shouldDeleteData_ << entry;
   }
   contentHeight_ = 320 + 150 * int(entries.size());
   layoutContent();
+  viewDidLayoutSubviews();
   personNumberLabel()->setText(QString::fromUtf8("匹配到相似人脸 %1位").arg(entries.size()));
+}
+
+// Centred on the page's width now, one found face under the other.
+void FaceRecognitionViewController::viewDidLayoutSubviews() {
+  if (!takePicture_ || !submite_ || !personNumberLabel_) return;
+  const int w = view()->width();
+  takePicture_->move(w / 2 - 60, 60);
+  submite_->move(w / 2 - 50, 185);
+  personNumberLabel_->setGeometry(0, 230, w, 20);
+  for (int i = 0; i < results_.size(); ++i) {
+    if (results_[i].avatar) results_[i].avatar->move(w / 2 - 50, 270 + 150 * i);
+    if (results_[i].name) results_[i].name->setGeometry(w / 2 - 50, 370 + 150 * i, 100, 20);
+  }
 }
 
 void FaceRecognitionViewController::layoutContent() {

@@ -5,6 +5,8 @@
 // Whether a member can be found so is the member's own choice, which the
 // server applies; this screen only shows the answer.
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QList>
 #include <QPointer>
 #include <QVariant>
@@ -28,6 +30,7 @@ class FaceRecognitionViewController : public BaseRootViewController, public Mult
   ~FaceRecognitionViewController() override;
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
@@ -74,6 +77,12 @@ class FaceRecognitionViewController : public BaseRootViewController, public Mult
   QPointer<QLabel> personNumberLabel_;
   QPointer<ui::ViewController> imagePicker_;
   QList<QPointer<QWidget>> shouldDeleteSubViews_;
+  // The found faces, each an avatar over its name, as placed on the page.
+  struct Result {
+    QPointer<QPushButton> avatar;
+    QPointer<QLabel> name;
+  };
+  QList<Result> results_;
   QVariantList shouldDeleteData_;
   QImage takePictureImage_;
   bool isTake_ = false;

@@ -7,7 +7,6 @@
 #include "AccountFormKit.h"
 #include "Manager.h"
 #include "PageStripView.h"
-#include "Screen.h"
 #include "SmsCodeRequests.h"
 #include "SmsCountdown.h"
 #include "StatusHud.h"
@@ -26,64 +25,82 @@ long FindPassWordViewController::second() const { return countdown_->second(); }
 void FindPassWordViewController::setSecond(long second) { countdown_->setSecond(second); }
 
 void FindPassWordViewController::loadView() {
-  const int w = int(ui::Screen::width());
-  const int h = int(ui::Screen::height());
-  const AccountFormKit::TitledPage frame = AccountFormKit::titledPage(QString::fromUtf8("找回密码"), QColor(246, 246, 246));
-  QWidget *root = frame.root;
-  backButton_ = frame.backButton;
+  frame_ = AccountFormKit::titledPage(QString::fromUtf8("找回密码"), QColor(246, 246, 246));
+  QWidget *root = frame_.root;
+  backButton_ = frame_.backButton;
   connect(backButton_, &QPushButton::clicked, this, [this] { backButtonPressed(); });
 
   scrollView_ = new PageStripView(root);
-  scrollView_->setGeometry(0, AccountFormKit::kTopBarHeight, w, h - AccountFormKit::kTopBarHeight);
   setView(root);
 }
 
 void FindPassWordViewController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
-  scrollView_->setContentSize(QSizeF(3.0 * int(ui::Screen::width()), 0));
+  for (int i = 0; i < 3; ++i) scrollView_->addPage();
   scrollView_->setOnTap([this] { tapAction(); });
   initializeUserInterface_1();
   initializeUserInterface_2();
   initializeUserInterface_3();
 }
 
+// Each step is a page as wide as the screen's page now; only the one shown is visible.
+void FindPassWordViewController::viewDidLayoutSubviews() {
+  if (!confirmButton_) return;
+  const int w = view()->width();
+  const int h = view()->height();
+  AccountFormKit::placeTitledPage(frame_);
+  scrollView_->setGeometry(0, AccountFormKit::kTopBarHeight, w, h - AccountFormKit::kTopBarHeight);
+  const QRect row(40, 0, w - 80, 30);
+  const QRect small(w / 2 - 40, 0, 80, 30);
+  auto place = [](QWidget *part, QRect frame, int y) { part->setGeometry(frame.translated(0, y)); };
+  for (QLabel *caption : stepCaptions_) place(caption, row, 40);
+  place(numberText_, row, 80);
+  place(getYZMButton_, small, 130);
+  place(YZMText_, row, 180);
+  place(verifyButton_, small, 230);
+  place(SnumberLabel_, row, 80);
+  place(SCodeLabel_, row, 130);
+  place(codeText_, row, 180);
+  place(checkButton_, small, 230);
+  place(PWDText_, row, 80);
+  place(RePWDText_, row, 130);
+  place(confirmButton_, small, 180);
+}
+
 void FindPassWordViewController::initializeUserInterface_1() {
-  QWidget *page = scrollView_->contentView();
-  const int w = int(ui::Screen::width());
-  AccountFormKit::label(page, QString::fromUtf8("第一步 验证手机"), QRect(40, 40, w - 80, 30))->setAlignment(Qt::AlignCenter);
-  numberText_ = AccountFormKit::field(page, QString::fromUtf8("请输入手机号码"), QRect(40, 80, w - 80, 30));
-  getYZMButton_ = AccountFormKit::button(page, QString::fromUtf8("获取验证码"), QRect(w / 2 - 40, 130, 80, 30));
+  QWidget *page = scrollView_->page(0);
+  stepCaptions_[0] = AccountFormKit::label(page, QString::fromUtf8("第一步 验证手机"), QRect());
+  numberText_ = AccountFormKit::field(page, QString::fromUtf8("请输入手机号码"), QRect());
+  getYZMButton_ = AccountFormKit::button(page, QString::fromUtf8("获取验证码"), QRect());
   connect(getYZMButton_, &QPushButton::clicked, this, [this] { getYZM(); });
-  YZMText_ = AccountFormKit::field(page, QString::fromUtf8("请输入手机验证码"), QRect(40, 180, w - 80, 30));
-  verifyButton_ = AccountFormKit::button(page, QString::fromUtf8("验证手机"), QRect(w / 2 - 40, 230, 80, 30));
+  YZMText_ = AccountFormKit::field(page, QString::fromUtf8("请输入手机验证码"), QRect());
+  verifyButton_ = AccountFormKit::button(page, QString::fromUtf8("验证手机"), QRect());
   connect(verifyButton_, &QPushButton::clicked, this, [this] { submiteYZM(); });
 }
 
 void FindPassWordViewController::initializeUserInterface_2() {
-  QWidget *page = scrollView_->contentView();
-  const int w = int(ui::Screen::width());
-  AccountFormKit::label(page, QString::fromUtf8("第二步 验证身份"), QRect(w + 40, 40, w - 80, 30))->setAlignment(Qt::AlignCenter);
-  SnumberLabel_ = AccountFormKit::label(page, QStringLiteral("138****0000"), QRect(w + 40, 80, w - 80, 30), Qt::darkGray);
-  SCodeLabel_ = AccountFormKit::label(page, QStringLiteral("1101**********0000"), QRect(w + 40, 130, w - 80, 30),
-                                      Qt::darkGray);
-  codeText_ = AccountFormKit::field(page, QString::fromUtf8("请输入证件号码"), QRect(w + 40, 180, w - 80, 30));
-  checkButton_ = AccountFormKit::button(page, QString::fromUtf8("验证"), QRect(int(1.5 * w) - 40, 230, 80, 30));
+  QWidget *page = scrollView_->page(1);
+  stepCaptions_[1] = AccountFormKit::label(page, QString::fromUtf8("第二步 验证身份"), QRect());
+  SnumberLabel_ = AccountFormKit::label(page, QStringLiteral("138****0000"), QRect(), Qt::darkGray);
+  SCodeLabel_ = AccountFormKit::label(page, QStringLiteral("1101**********0000"), QRect(), Qt::darkGray);
+  codeText_ = AccountFormKit::field(page, QString::fromUtf8("请输入证件号码"), QRect());
+  checkButton_ = AccountFormKit::button(page, QString::fromUtf8("验证"), QRect());
   connect(checkButton_, &QPushButton::clicked, this, [this] { submitCode(); });
 }
 
 void FindPassWordViewController::initializeUserInterface_3() {
-  QWidget *page = scrollView_->contentView();
-  const int w = int(ui::Screen::width());
-  AccountFormKit::label(page, QString::fromUtf8("第三步 新密码"), QRect(2 * w + 40, 40, w - 80, 30))->setAlignment(Qt::AlignCenter);
-  PWDText_ = AccountFormKit::field(page, QString::fromUtf8("请输入六位以上新密码"), QRect(2 * w + 40, 80, w - 80, 30), true);
-  RePWDText_ = AccountFormKit::field(page, QString::fromUtf8("请再次输入密码"), QRect(2 * w + 40, 130, w - 80, 30), true);
-  confirmButton_ = AccountFormKit::button(page, QString::fromUtf8("确定"), QRect(int(2.5 * w) - 40, 180, 80, 30));
+  QWidget *page = scrollView_->page(2);
+  stepCaptions_[2] = AccountFormKit::label(page, QString::fromUtf8("第三步 新密码"), QRect());
+  PWDText_ = AccountFormKit::field(page, QString::fromUtf8("请输入六位以上新密码"), QRect(), true);
+  RePWDText_ = AccountFormKit::field(page, QString::fromUtf8("请再次输入密码"), QRect(), true);
+  confirmButton_ = AccountFormKit::button(page, QString::fromUtf8("确定"), QRect());
   connect(confirmButton_, &QPushButton::clicked, this, [this] { submitPWD(); });
+  for (QLabel *caption : stepCaptions_) caption->setAlignment(Qt::AlignCenter);
 }
 
 void FindPassWordViewController::setStep(long step) {
   step_ = step;
-  if (isViewLoaded()) scrollView_->slideToOffsetX(double(step_) * int(ui::Screen::width()), AccountFormKit::kSlideSeconds, {});
+  if (isViewLoaded()) scrollView_->slideToPage(int(step_), AccountFormKit::kSlideSeconds, {});
 }
 
 void FindPassWordViewController::changeYZMButtonTitle() { countdown_->tick(); }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "AccountFormKit.h"
 #include "PasswordRecoveryService.h"
 #include "ViewController.h"
 
@@ -53,6 +54,7 @@ class FindPassWordViewController : public ui::ViewController {
 
   void loadView() override;
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
 
  private:
   void initializeUserInterface_1();
@@ -64,6 +66,8 @@ class FindPassWordViewController : public ui::ViewController {
   PasswordRecoveryService service_;
   std::unique_ptr<SmsCountdown> countdown_;
 
+  AccountFormKit::TitledPage frame_;
+  QLabel *stepCaptions_[3] = {nullptr, nullptr, nullptr};
   PageStripView *scrollView_ = nullptr;
   QPushButton *backButton_ = nullptr;
   QLineEdit *numberText_ = nullptr;

@@ -94,37 +94,50 @@ void LoginViewController_::viewDidLoad() {
 
 void LoginViewController_::initializeUserInterface() {
   QWidget *v = view();
-  const int W = int(ui::Screen::width());
-  const int H = int(ui::Screen::height());
   v->setAutoFillBackground(true);
   QPalette pal = v->palette();
   pal.setColor(QPalette::Window, Qt::white);
   v->setPalette(pal);
 
-  auto *logo = new QLabel(v);
-  logo->setObjectName(QStringLiteral("logo"));
-  logo->setGeometry(W / 2 - 60, 100 - 60, 120, 120);
-  logo->setPixmap(QPixmap::fromImage(ui::Image::named(QStringLiteral("logo"), QSize(120, 120))));
+  logo_ = new QLabel(v);
+  logo_->setObjectName(QStringLiteral("logo"));
+  logo_->setPixmap(QPixmap::fromImage(ui::Image::named(QStringLiteral("logo"), QSize(120, 120))));
 
-  QLabel *title = makeLabel(v, QRect(0, 190, W, 20), QStringLiteral("Tessaly"));
-  title->setAlignment(Qt::AlignCenter);
-  makeLabel(v, QRect(30, 230, 60, 30), QStringLiteral("手机号"));
-  makeLabel(v, QRect(30, 280, 60, 30), QStringLiteral("密  码"));
+  title_ = makeLabel(v, QRect(), QStringLiteral("Tessaly"));
+  title_->setAlignment(Qt::AlignCenter);
+  numberLabel_ = makeLabel(v, QRect(), QStringLiteral("手机号"));
+  pwdLabel_ = makeLabel(v, QRect(), QStringLiteral("密  码"));
 
-  numberText_ = makeField(v, QRect(90, 230, W - 105, 30), QStringLiteral("请输入手机号"));
-  PWDText_ = makeField(v, QRect(90, 280, W - 105, 30), QStringLiteral("请输入密码"));
+  numberText_ = makeField(v, QRect(), QStringLiteral("请输入手机号"));
+  PWDText_ = makeField(v, QRect(), QStringLiteral("请输入密码"));
   PWDText_->setEchoMode(QLineEdit::Password);
 
   loginButton_ = new QPushButton(QStringLiteral("登录"), v);
-  loginButton_->setGeometry(W / 2 - 90, 350 - 15, 180, 30);
   // Corner radius 7, clipped to it.
   loginButton_->setStyleSheet(QStringLiteral("QPushButton { background: rgb(12,176,50); color: white; border: none; "
                                              "border-radius: 7px; }"));
 
-  registButton_ = makeSmallGreyButton(v, QRect(W - 145, H - 25, 140, 20), QStringLiteral("还没有帐号？快来注册吧"));
+  registButton_ = makeSmallGreyButton(v, QRect(), QStringLiteral("还没有帐号？快来注册吧"));
   connect(registButton_, &QPushButton::clicked, this, &LoginViewController_::registButtonPressed);
-  findPassWordButton_ = makeSmallGreyButton(v, QRect(5, H - 25, 60, 20), QStringLiteral("找回密码"));
+  findPassWordButton_ = makeSmallGreyButton(v, QRect(), QStringLiteral("找回密码"));
   connect(findPassWordButton_, &QPushButton::clicked, this, &LoginViewController_::findPassWordButtonPressed);
+}
+
+// The form hangs from the top; the two small buttons sit on the bottom edge
+// of the page at whatever height it has now.
+void LoginViewController_::viewDidLayoutSubviews() {
+  if (!loginButton_) return;
+  const int W = view()->width();
+  const int H = view()->height();
+  logo_->setGeometry(W / 2 - 60, 100 - 60, 120, 120);
+  title_->setGeometry(0, 190, W, 20);
+  numberLabel_->setGeometry(30, 230, 60, 30);
+  pwdLabel_->setGeometry(30, 280, 60, 30);
+  numberText_->setGeometry(90, 230, W - 105, 30);
+  PWDText_->setGeometry(90, 280, W - 105, 30);
+  loginButton_->setGeometry(W / 2 - 90, 350 - 15, 180, 30);
+  registButton_->setGeometry(W - 145, H - 25, 140, 20);
+  findPassWordButton_->setGeometry(5, H - 25, 60, 20);
 }
 
 void LoginViewController_::loginButtonPressed() {
@@ -280,7 +293,8 @@ void LoginViewController_::endEditing() {
 }
 
 void LoginViewController_::moveView(int dy) {
-  if (ui::Screen::width() != ui::Screen::kDesignWidth) return;
+  // Only a page as narrow as the design has the keyboard over its fields.
+  if (view()->width() != int(ui::Screen::kDesignWidth)) return;
   viewLift_.move(view(), dy, kLoginPageKeyboardSeconds);
 }
 

@@ -4,6 +4,7 @@
 // stores the session once it has closed and posts "login". It also opens
 // registration, password recovery and profile completion, and takes over
 // what registration hands back ("shouldControllerWithObject").
+#include <QLabel>
 #include <QLineEdit>
 #include <QList>
 #include <QPointer>
@@ -38,6 +39,7 @@ class LoginViewController_ : public ui::ViewController {
   ApiRequestHandle *HTTPRequest();
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void initializeUserInterface();
 
   void loginButtonPressed();
@@ -72,6 +74,7 @@ class LoginViewController_ : public ui::ViewController {
   void hideHud();
   void presentProfileCompletion(long step, const QString &number, const QString &pwd);
 
+  QPointer<QLabel> logo_, title_, numberLabel_, pwdLabel_;
   QPointer<QLineEdit> numberText_;
   QPointer<QLineEdit> PWDText_;
   // The two fields as identities only, never used to reach them: a field

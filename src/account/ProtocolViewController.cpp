@@ -4,7 +4,6 @@
 
 #include "Application.h"
 #include "HostConfig.h"
-#include "Screen.h"
 #include "StatusHud.h"
 
 namespace {
@@ -44,21 +43,28 @@ void ProtocolViewController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   if (showType_ == MemberRegistrationRules || showType_ == Help) urlString_ = addressForShowType(showType_);
 
-  const int W = int(ui::Screen::width());
-  const int H = int(ui::Screen::height());
   protocolWebView_ = new ui::WebView(view());
-  protocolWebView_->setGeometry(0, 0, W, H);
   protocolWebView_->setDelegate(this);
   protocolWebView_->loadRequest(QUrl(urlString_));
   protocolWebView_->show();
 
   // On the web view itself, so they lie over the page.
-  protocolBackButton_ = overlayButton(protocolWebView_, QStringLiteral("返回"), QRect(5, H - 40, 60, 30));
+  protocolBackButton_ = overlayButton(protocolWebView_, QStringLiteral("返回"), QRect());
   connect(protocolBackButton_, &QPushButton::clicked, this, [this] { protocolButtonPressed(); });
-  protocolRfreshButton_ = overlayButton(protocolWebView_, QStringLiteral("刷新"), QRect(W - 65, H - 40, 60, 30));
+  protocolRfreshButton_ = overlayButton(protocolWebView_, QStringLiteral("刷新"), QRect());
   connect(protocolRfreshButton_, &QPushButton::clicked, this, [this] { refresh_(); });
   protocolRfreshButton_->hide();
   protocolBackButton_->raise();
+}
+
+// The page fills the screen's page; its two buttons lie on its bottom corners.
+void ProtocolViewController::viewDidLayoutSubviews() {
+  if (!protocolWebView_) return;
+  const int W = view()->width();
+  const int H = view()->height();
+  protocolWebView_->setGeometry(0, 0, W, H);
+  if (protocolBackButton_) protocolBackButton_->setGeometry(5, H - 40, 60, 30);
+  if (protocolRfreshButton_) protocolRfreshButton_->setGeometry(W - 65, H - 40, 60, 30);
 }
 
 void ProtocolViewController::viewWillDisappear(bool animated) {

@@ -30,6 +30,7 @@ class ProtocolViewController : public ui::ViewController, public ui::WebViewDele
   static QString addressForShowType(int type);
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void viewWillDisappear(bool animated) override;
 
   void protocolButtonPressed();

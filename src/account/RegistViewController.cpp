@@ -58,7 +58,9 @@ QVariantMap RegistViewController::registrationHandoff(bool registered, const QSt
           {QStringLiteral("pwd"), pwd}};
 }
 
-bool RegistViewController::isCaptchaKeyboardScreen() { return ui::Screen::width() == ui::Screen::kDesignWidth; }
+bool RegistViewController::isCaptchaKeyboardScreen() {
+  return isViewLoaded() && view()->width() == int(ui::Screen::kDesignWidth);
+}
 
 void RegistViewController::buildLayout() {
   QWidget *v = view();
@@ -67,50 +69,66 @@ void RegistViewController::buildLayout() {
   pal.setColor(QPalette::Window, Qt::white);
   v->setPalette(pal);
 
-  auto *title = new QLabel(QStringLiteral("注册"), v);
-  title->setGeometry(FitScreen::frame(0, 25, 320, 30));
-  title->setAlignment(Qt::AlignCenter);
-  QFont titleFont = title->font();
-  titleFont.setPixelSize(int(FitScreen::fontSizeFromIpone5FontSize(18)));
-  title->setFont(titleFont);
-  backButton_ = textButton(v, QStringLiteral("返回"), FitScreen::frame(5, 25, 60, 30));
+  title_ = new QLabel(QStringLiteral("注册"), v);
+  title_->setAlignment(Qt::AlignCenter);
+  backButton_ = textButton(v, QStringLiteral("返回"), QRect());
 
   const struct {
     const char *label, *placeholder;
-    double y;
     bool secure;
     QPointer<QLineEdit> *field;
-  } rows[] = {{"手机号", "请输入手机号", 80, false, &numberText_},
-              {"密码", "请输入6-18位密码", 130, true, &PWDText_},
-              {"确认密码", "请再次输入密码", 180, true, &RePWDText_},
-              {"验证码", "请输入图中验证码", 230, false, &YZMText_}};
+  } rows[] = {{"手机号", "请输入手机号", false, &numberText_},
+              {"密码", "请输入6-18位密码", true, &PWDText_},
+              {"确认密码", "请再次输入密码", true, &RePWDText_},
+              {"验证码", "请输入图中验证码", false, &YZMText_}};
   for (const auto &row : rows) {
-    AccountFormKit::label(v, QString::fromUtf8(row.label), FitScreen::frame(15, row.y, 70, 35));
-    const double width = row.field == &YZMText_ ? 120 : 220;
-    *row.field = AccountFormKit::field(v, QString::fromUtf8(row.placeholder), FitScreen::frame(85, row.y, width, 35), row.secure);
+    rowLabels_ << AccountFormKit::label(v, QString::fromUtf8(row.label), QRect());
+    *row.field = AccountFormKit::field(v, QString::fromUtf8(row.placeholder), QRect(), row.secure);
   }
   numberText_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
   getYZMButton_ = new QPushButton(QStringLiteral("获取验证码"), v);
-  getYZMButton_->setGeometry(FitScreen::frame(215, 230, 90, 35));
   getYZMButton_->setCursor(Qt::PointingHandCursor);
   getYZMButton_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #c8c8c8; border-radius: 5px;"
                                               " background: #f4f4f4; color: #666; font-size: 13px; padding: 0; }"));
 
   rulesTickBox_ = new QPushButton(v);
-  rulesTickBox_->setGeometry(FitScreen::frame(15, 289, 20, 20));
   rulesTickBox_->setProperty(kSelected, false);
   paintTickBox(rulesTickBox_);
-  auto *agree = new QLabel(QStringLiteral("我已阅读并同意"), v);
-  agree->setGeometry(FitScreen::frame(42, 284, 100, 30));
-  seeRulesButton_ = textButton(v, QStringLiteral("《会员注册规则》"), FitScreen::frame(128, 284, 150, 30));
+  agreeLabel_ = new QLabel(QStringLiteral("我已阅读并同意"), v);
+  seeRulesButton_ = textButton(v, QStringLiteral("《会员注册规则》"), QRect());
   seeRulesButton_->setStyleSheet(seeRulesButton_->styleSheet().replace(QStringLiteral("border: none;"),
                                                                        QStringLiteral("border: none; text-align: left;")));
-  registButton_ = AccountFormKit::button(v, QStringLiteral("注册"), FitScreen::frame(15, 335, 290, 40));
+  registButton_ = AccountFormKit::button(v, QStringLiteral("注册"), QRect());
 
   connect(registButton_, &QPushButton::clicked, this, [this] { registButtonPressed(); });
   connect(rulesTickBox_, &QPushButton::clicked, this, [this] { regitRulsSelectButton(rulesTickBox_); });
   connect(seeRulesButton_, &QPushButton::clicked, this, [this] { seeRegistRulsButtonPressed(); });
   connect(backButton_, &QPushButton::clicked, this, [this] { backButtonPressed(); });
+}
+
+// The design scales with the page's width now; the form is short enough to
+// fit the smallest window at any width.
+void RegistViewController::viewDidLayoutSubviews() {
+  if (!registButton_) return;
+  const double W = view()->width();
+  auto frame = [W](double x, double y, double w, double h) { return FitScreen::frameIn(W, x, y, w, h); };
+  title_->setGeometry(frame(0, 25, 320, 30));
+  QFont titleFont = title_->font();
+  titleFont.setPixelSize(int(18 * ui::Screen::ratioFor(W)));
+  title_->setFont(titleFont);
+  backButton_->setGeometry(frame(5, 25, 60, 30));
+  const QPointer<QLineEdit> fields[] = {numberText_, PWDText_, RePWDText_, YZMText_};
+  for (int i = 0; i < 4; ++i) {
+    const double y = 80 + 50 * i;
+    rowLabels_[i]->setGeometry(frame(15, y, 70, 35));
+    if (fields[i]) fields[i]->setGeometry(frame(85, y, i == 3 ? 120 : 220, 35));
+  }
+  getYZMButton_->setGeometry(frame(215, 230, 90, 35));
+  showCaptcha();
+  rulesTickBox_->setGeometry(frame(15, 289, 20, 20));
+  agreeLabel_->setGeometry(frame(42, 284, 100, 30));
+  seeRulesButton_->setGeometry(frame(128, 284, 150, 30));
+  registButton_->setGeometry(frame(15, 335, 290, 40));
 }
 
 void RegistViewController::viewDidLoad() {
@@ -156,17 +174,22 @@ void RegistViewController::onCaptcha(const RegistrationService::Captcha &captcha
     return;
   }
   yzmBase64_ = captcha.yzmBase64;
-  QPixmap image;
-  if (getYZMButton_) {
-    if (image.loadFromData(captcha.image)) {
-      const QSize size = getYZMButton_->size();
-      getYZMButton_->setIcon(QIcon(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
-      getYZMButton_->setIconSize(size);
-    } else {
-      getYZMButton_->setIcon(QIcon());
-    }
-    getYZMButton_->setText(QString());
+  captchaImage_ = QPixmap();
+  captchaImage_.loadFromData(captcha.image);
+  if (getYZMButton_) getYZMButton_->setText(QString());
+  showCaptcha();
+}
+
+// The captcha picture fills the button at the size it has now.
+void RegistViewController::showCaptcha() {
+  if (!getYZMButton_ || !getYZMButton_->text().isEmpty()) return;
+  if (captchaImage_.isNull()) {
+    getYZMButton_->setIcon(QIcon());
+    return;
   }
+  const QSize size = getYZMButton_->size();
+  getYZMButton_->setIcon(QIcon(captchaImage_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+  getYZMButton_->setIconSize(size);
 }
 
 // ---- registration ----

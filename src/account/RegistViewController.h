@@ -4,7 +4,9 @@
 // number and password to the login screen as the object of the
 // "shouldControllerWithObject" notification.
 #include <QObject>
+#include <QLabel>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +41,7 @@ class RegistViewController : public ui::ViewController {
   QPushButton *backButton() const { return backButton_; }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
 
   void changeYZM();
   void registButtonPressed();
@@ -61,7 +64,9 @@ class RegistViewController : public ui::ViewController {
   void closeWithHandoff(bool registered);
   void captchaEditingEnded();
   void moveViewBy(int dy);
-  static bool isCaptchaKeyboardScreen();
+  // A page as narrow as the design: the keyboard would cover the captcha.
+  bool isCaptchaKeyboardScreen();
+  void showCaptcha();
 
   QPointer<QLineEdit> numberText_, PWDText_, RePWDText_, YZMText_;
   // The fields as identities only, never used to reach them: a field being
@@ -70,6 +75,9 @@ class RegistViewController : public ui::ViewController {
   const QObject *captchaId_ = nullptr;
   QPointer<QPushButton> getYZMButton_, selectedButton_;
   QPointer<QPushButton> registButton_, rulesTickBox_, seeRulesButton_, backButton_;
+  QPointer<QLabel> title_, agreeLabel_;
+  QList<QLabel *> rowLabels_;
+  QPixmap captchaImage_;
   QString yzmBase64_;
   // The request in flight; a second tap sends nothing until it is answered.
   QPointer<QObject> registRequest_;

@@ -15,7 +15,7 @@
 #include "CircleCellKit.h"
 #include "CircleItemsViewController.h"
 #include "CirclePageLoad.h"
-#include "CircleReportSheet.h"
+#include "ReportSheet.h"
 #include "HostConfig.h"
 #include "ImageNamed.h"
 #include "JsonText.h"

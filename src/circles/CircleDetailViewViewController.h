@@ -11,7 +11,7 @@
 
 #include "BaseRootViewController.h"
 #include "CircleJoinNotice.h"
-#include "CircleReportSheet.h"
+#include "ReportSheet.h"
 #include "ReportTableView.h"
 
 class BackGroundView;
@@ -87,7 +87,7 @@ class CircleDetailViewViewController : public BaseRootViewController, public Rep
   QPointer<QWidget> joinBar_;
   QPointer<QPushButton> joinButton_;
   QString selectedTitle_;
-  CircleReportSheet report_;
+  ReportSheet report_;
   QList<QLabel *> chips_;
   QList<QLabel *> memberAvatars_;
   QLabel *numberLabel_ = nullptr;

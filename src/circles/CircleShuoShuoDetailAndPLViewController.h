@@ -18,7 +18,7 @@
 #include "CengPLCell.h"
 #include "CircleShuoShuoFooterView.h"
 #include "LouPLCell.h"
-#include "CircleReportSheet.h"
+#include "ReportSheet.h"
 #include "ReportTableView.h"
 #include "ShuoShuoHeaderCell.h"
 #include "ShuoShuoMiddleCell.h"
@@ -197,5 +197,5 @@ class CircleShuoShuoDetailAndPLViewController : public BaseRootViewController,
 
   QPointer<ui::TableView> shuoShuoTable_;
   QPointer<CircleShuoShuoFooterView> circleShuoShuoFooterView_;
-  CircleReportSheet report_;
+  ReportSheet report_;
 };

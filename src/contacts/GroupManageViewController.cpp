@@ -323,7 +323,7 @@ void GroupManageViewController::groupEnded(bool dissolved) {
 // ---- report ----
 
 QRect GroupManageViewController::reportFrame(bool shown) const {
-  const double h = ReportTableView::naturalHeight(int(ReportRequest::reasons().size()));
+  const double h = ReportTableView::naturalHeight(int(ReportRequest::reasons().size()), ui::Screen::width());
   const double y = shown ? ui::Screen::height() - h - 64 : ui::Screen::height();
   return QRectF(10, y, ui::Screen::width() - 20, h).toRect();
 }

@@ -3,7 +3,6 @@
 #include <QLabel>
 
 #include "CicleButtonViewDelegate.h"
-#include "FitScreen.h"
 #include "RoundImageButton.h"
 
 CicleButtonView::CicleButtonView(QWidget *parent) : QWidget(parent) {}
@@ -24,7 +23,8 @@ CicleButtonView *CicleButtonView::initWithImage(const QImage &image, const QStri
   pal.setColor(QPalette::WindowText, QColor(128, 128, 128));
   v->label_->setPalette(pal);
   v->setTitle(title);
-  v->setSide(FitScreen::floatFromIphone5Float(80));
+  // The designed side; the ring gives it the side it lays out with.
+  v->setSide(80);
   return v;
 }
 

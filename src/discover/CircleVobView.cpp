@@ -120,6 +120,7 @@ void CircleVobView::addSubViewWithSubView(const QList<QImage> &images, const QSt
   numOfSubView_ = n;
   for (int i = 0; i < n; ++i) {
     CicleButtonView *b = CicleButtonView::initWithImage(images.value(i), titles.value(i), circleView_);
+    b->setSide(size.width());
     b->setDelegate(this);
     btnArray_ << b;
     subViewArray_ << b;

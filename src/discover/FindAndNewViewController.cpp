@@ -13,7 +13,6 @@
 #include "CircleVobView.h"
 #include "Dispatch.h"
 #include "FaceRecognitionViewController.h"
-#include "FitScreen.h"
 #include "HelpOthersViewController.h"
 #include "HostConfig.h"
 #include "ImChatService.h"
@@ -119,7 +118,7 @@ void FindAndNewViewController::buildPage() {
   setAlpha(i2_, 0);
   placeBanners(0, 0);
 
-  circle_ = CircleVobView::initWithFrame(FitScreen::frameFromIphone5Frame(QRectF(10, 114, 300, 300)), QImage(), root);
+  circle_ = CircleVobView::initWithFrame(designFrame(10, 114, 300, 300), QImage(), root);
   circle_->setDelegate(this);
   QList<QImage> images;
   QStringList titles;
@@ -127,7 +126,7 @@ void FindAndNewViewController::buildPage() {
     images << ui::Image::named(QString::fromUtf8(kMenuImages[k]));
     titles << QString::fromUtf8(kMenuTitles[k]);
   }
-  circle_->addSubViewWithSubView(images, titles, FitScreen::sizeFromIphone5Size(QSizeF(80, 80)),
+  circle_->addSubViewWithSubView(images, titles, QSizeF(80, 80) * ratio(),
                                  ui::Image::named(QStringLiteral("xinzi")));
 }
 

@@ -4,7 +4,6 @@
 #include <QPointer>
 
 #include "AppDelegateAccess.h"
-#include "FitScreen.h"
 #include "ImageNamed.h"
 #include "LoginManager.h"
 #include "NavigationController.h"
@@ -36,9 +35,9 @@ void ZoneMainViewController::viewDidLoad() {
   QWidget *root = view();
   for (int i = 0; i < 3; ++i) {
     const Entry &e = kEntries[i];
-    const QRect frame = FitScreen::frameFromIphone5Frame(QRectF(e.x, 84, 64, 64)).toRect();
     auto *button = new RoundImageButton(root);
-    button->setBackgroundImage(ui::Image::named(QString::fromUtf8(e.image), frame.size()));
+    // At its own size: the button scales it to the size it has at each resize.
+    button->setBackgroundImage(ui::Image::named(QString::fromUtf8(e.image)));
     button->setTag(e.tag);
     connect(button, &QPushButton::clicked, this, [this, button]() { buttonAction(button); });
     buttons_[i] = button;

@@ -68,12 +68,12 @@ QWidget *PushToMeViewController::bgView() {
 }
 
 QRect PushToMeViewController::reportTableHiddenFrame() const {
-  const double h = ReportTableView::naturalHeight(int(ReportRequest::reasons().size()));
+  const double h = ReportTableView::naturalHeight(int(ReportRequest::reasons().size()), ui::Screen::width());
   return QRectF(10, ui::Screen::height(), ui::Screen::width() - 20, h).toRect();
 }
 
 QRect PushToMeViewController::reportTableShownFrame() const {
-  const double h = ReportTableView::naturalHeight(int(ReportRequest::reasons().size()));
+  const double h = ReportTableView::naturalHeight(int(ReportRequest::reasons().size()), ui::Screen::width());
   return QRectF(10, ui::Screen::height() - h - 64 - 49, ui::Screen::width() - 20, h).toRect();
 }
 

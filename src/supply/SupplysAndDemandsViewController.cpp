@@ -183,12 +183,12 @@ ShowPushWindow *SupplysAndDemandsViewController::showPushWindow() {
 }
 
 QRect SupplysAndDemandsViewController::reportTableHiddenFrame() {
-  const double h = ReportTableView::naturalHeight(ReportRequest::kReasonCount);
+  const double h = ReportTableView::naturalHeight(ReportRequest::kReasonCount, ui::Screen::width());
   return QRectF(10, homeH(), homeW() - 20, h).toRect();
 }
 
 QRect SupplysAndDemandsViewController::reportTableShownFrame() {
-  const double h = ReportTableView::naturalHeight(ReportRequest::kReasonCount);
+  const double h = ReportTableView::naturalHeight(ReportRequest::kReasonCount, ui::Screen::width());
   return QRectF(10, homeH() - h - 64 - 49, homeW() - 20, h).toRect();
 }
 

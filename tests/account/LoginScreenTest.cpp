@@ -548,6 +548,8 @@ TEST_F(LoginScreenTest, ViewMovesUpWhileEditingOnlyOnA320PointScreen) {
   for (const Case c : {Case{320, 50}, Case{375, 0}}) {
     SCOPED_TRACE(c.width);
     ui::Screen::setWidth(c.width);
+    window->resize(int(c.width), window->height());
+    QCoreApplication::processEvents();
     openLoginScreen();
     QWidget *v = login->view();
     const int rest = v->y();

@@ -42,7 +42,9 @@ class CircleCardTest : public CirclesFixture {
  protected:
   void SetUp() override {
     CirclesFixture::SetUp();
-    ui::Screen::setSize({320, 568});
+    // The card's sizes are checked on a 320-point phone: the window is one.
+    window->resize(320, 568);
+    QCoreApplication::processEvents();
   }
   CircleDetailViewViewController *openCard(const QJsonObject &record) {
     host.on(kCardDetailPath, {.body = envelope(1, record)});

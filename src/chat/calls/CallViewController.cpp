@@ -15,7 +15,6 @@
 #include "NavigationController.h"
 #include "NotificationCenter.h"
 #include "Preferences.h"
-#include "Screen.h"
 #include "SoundFilePlayer.h"
 #include "CameraPicker.h"
 #include "ImageView.h"
@@ -175,59 +174,40 @@ void CallViewController::viewDidLoad() {
 void CallViewController::buildViews() {
   if (navigationController()) navigationController()->setNavigationBarHidden(true);
   QWidget *root = view();
-  const int W = root->width() > 0 ? root->width() : int(ui::Screen::width());
-  const int H = root->height() > 0 ? root->height() : int(ui::Screen::height());
-  const int S = W / 2;
   // White under the picture, set on the view alone: a style sheet would pass
   // it down to the peer's picture, which would then cover the bands in white.
   root->setAutoFillBackground(true);
   QPalette palette = root->palette();
   palette.setColor(QPalette::Window, Qt::white);
   root->setPalette(palette);
-  auto *bg = new QLabel(root);
-  bg->setGeometry(0, 0, W, H);
-  bg->setScaledContents(true);
-  bg->setPixmap(QPixmap::fromImage(ui::Image::named(QStringLiteral("callBg.png"))));
+  background_ = new QLabel(root);
+  background_->setScaledContents(true);
+  background_->setPixmap(QPixmap::fromImage(ui::Image::named(QStringLiteral("callBg.png"))));
 
   _topView = new QWidget(root);
-  _topView->setGeometry(0, 0, W, 150);
   _topView->setStyleSheet(QStringLiteral("background: transparent;"));
   statusLabel_ = callViewFile::makeCallLabel(_topView, 15);
-  statusLabel_->setGeometry(10, 20, W - 20, 20);
   _timeLabel = callViewFile::makeCallLabel(_topView, 12);
-  _timeLabel->setGeometry(0, 40, W, 15);
   // Round and smooth: the picture clipped by an antialiased circle (a mask
   // would cut it to a jagged polygon), the ring painted over its edge.
   _headerImageView = new ui::ImageView(_topView);
-  _headerImageView->setGeometry((W - 60) / 2, 60, 60, 60);
   _headerImageView->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
   _headerImageView->setCornerRadius(30);
   headerRing_ = new QLabel(_topView);
-  headerRing_->setGeometry(_headerImageView->geometry());
   headerRing_->setAttribute(Qt::WA_TransparentForMouseEvents);
   headerRing_->setStyleSheet(
       QStringLiteral("background: transparent; border: 2px solid rgba(128,128,128,128); border-radius: 30px;"));
   _nameLabel = callViewFile::makeCallLabel(_topView, 14);
-  _nameLabel->setGeometry(0, 125, W, 20);
 
   _actionView = new QWidget(root);
-  _actionView->setGeometry(0, H - 180, W, 180);
   _actionView->setStyleSheet(QStringLiteral("background: transparent;"));
   _silenceButton = callViewFile::makeToggle(_actionView, QStringLiteral("call_silence"), QStringLiteral("call_silence_h"));
-  _silenceButton->setGeometry((S - 40) / 2, 20, 40, 40);
   _silenceLabel = callViewFile::makeCallLabel(_actionView, 13, QStringLiteral("麦克风"));
-  _silenceLabel->setGeometry(30, 65, S - 60, 20);
   _speakerOutButton = callViewFile::makeToggle(_actionView, QStringLiteral("call_out"), QStringLiteral("call_out_h"));
-  _speakerOutButton->setGeometry(S + (S - 40) / 2, 20, 40, 40);
   _speakerOutLabel = callViewFile::makeCallLabel(_actionView, 13, QStringLiteral("免提"));
-  _speakerOutLabel->setGeometry(S + 30, 65, S - 60, 20);
-  const int top = 65 + 20 + 30;
   _rejectButton = callViewFile::makeCallButton(_actionView, QStringLiteral("拒绝"), QStringLiteral("rgb(191,48,49)"));
-  _rejectButton->setGeometry((S - 100) / 2, top, 100, 40);
   _answerButton = callViewFile::makeCallButton(_actionView, QStringLiteral("接受"), QStringLiteral("rgb(32,225,60)"));
-  _answerButton->setGeometry(S + (S - 100) / 2, top, 100, 40);
   _hangupButton = callViewFile::makeCallButton(_actionView, QStringLiteral("结束通话"), QStringLiteral("rgb(191,48,49)"));
-  _hangupButton->setGeometry((W - 200) / 2, top, 200, 40);
   for (QWidget *w : std::initializer_list<QWidget *>{_silenceButton, _silenceLabel, _speakerOutButton, _speakerOutLabel,
                                                      _rejectButton, _answerButton, _hangupButton})
     w->hide();  // each enters the band when its state comes
@@ -243,6 +223,33 @@ void CallViewController::buildViews() {
     _speakerOutButton->setChecked(!_speakerOutButton->isChecked());
     speakerOutAction();
   });
+}
+
+// The caller's band at the top, the buttons' band on the bottom edge, each
+// half of the page holding one button of a pair, at the page's size now.
+void CallViewController::viewDidLayoutSubviews() {
+  if (!_actionView) return;
+  const int W = view()->width();
+  const int H = view()->height();
+  const int S = W / 2;
+  background_->setGeometry(0, 0, W, H);
+  _topView->setGeometry(0, 0, W, 150);
+  statusLabel_->setGeometry(10, 20, W - 20, 20);
+  _timeLabel->setGeometry(0, 40, W, 15);
+  _headerImageView->setGeometry((W - 60) / 2, 60, 60, 60);
+  headerRing_->setGeometry(_headerImageView->geometry());
+  _nameLabel->setGeometry(0, 125, W, 20);
+
+  _actionView->setGeometry(0, H - 180, W, 180);
+  _silenceButton->setGeometry((S - 40) / 2, 20, 40, 40);
+  _silenceLabel->setGeometry(30, 65, S - 60, 20);
+  _speakerOutButton->setGeometry(S + (S - 40) / 2, 20, 40, 40);
+  _speakerOutLabel->setGeometry(S + 30, 65, S - 60, 20);
+  const int top = 65 + 20 + 30;
+  _rejectButton->setGeometry((S - 100) / 2, top, 100, 40);
+  _answerButton->setGeometry(S + (S - 100) / 2, top, 100, 40);
+  _hangupButton->setGeometry((W - 200) / 2, top, 200, 40);
+  placeVideoViews();
 }
 
 void CallViewController::startRing() {

@@ -63,6 +63,7 @@ class CallViewController : public BaseRootViewController,
   void captureOutputDidOutputSampleBuffer(VideoPixelBuffer &frame) override;
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
 
   // Video (CallViewControllerVideo.cpp).
   void _initializeCamera();
@@ -100,6 +101,7 @@ class CallViewController : public BaseRootViewController,
  private:
   CallViewController(const ImCallSession &session, bool isIncoming);
   void buildViews();
+  void placeVideoViews();
   void startRing();
   void stopRing();
   void startClock();
@@ -134,6 +136,7 @@ class CallViewController : public BaseRootViewController,
   ui::ImageView *_headerImageView = nullptr;
   // The grey ring over the avatar's edge.
   QLabel *headerRing_ = nullptr;
+  QLabel *background_ = nullptr;
   QWidget *_topView = nullptr;
   QWidget *_actionView = nullptr;
   QPushButton *_silenceButton = nullptr;

@@ -11,7 +11,6 @@
 #include "ImCallService.h"
 #include "ImVideoView.h"
 #include "Preferences.h"
-#include "Screen.h"
 
 namespace callViewVideoFile {
 // Taps on the screen (a release without a drag) as the tap recogniser.
@@ -40,19 +39,12 @@ std::shared_ptr<VideoCaptureDevice> frontCameraPreferred() {
 
 void CallViewController::_initializeCamera() {
   QWidget *root = view();
-  const int W = root->width() > 0 ? root->width() : int(ui::Screen::width());
-  const int H = root->height() > 0 ? root->height() : int(ui::Screen::height());
-
   _openGLView = new ImVideoView(root);
-  _openGLView->setGeometry(0, 0, W, H);
   _openGLView->setCapturePreset(QStringLiteral("352x288"));
   _openGLView->show();
 
-  const double ratio = double(_openGLView->height()) / _openGLView->width();
   _smallView = new QWidget(root);
-  _smallView->setGeometry(int(ui::Screen::width()) - 90, statusLabel_->geometry().bottom() + 1, 80, int(80 * ratio));
   _smallView->setStyleSheet(QStringLiteral("background: transparent; border-radius: 5px;"));
-  _smallView->setMask(QRegion(QRect(0, 0, 80, int(80 * ratio))));
   _smallView->show();
 
   _session = std::make_unique<VideoCaptureSession>();
@@ -70,24 +62,20 @@ void CallViewController::_initializeCamera() {
   _session->commitConfiguration();
 
   _smallCaptureLayer = new VideoPreviewLayer(_session.get(), _smallView);
-  _smallCaptureLayer->setGeometry(0, 0, 80, int(80 * ratio));
   _smallCaptureLayer->show();
 
-  const int top = _actionView->y() - 90;
   _propertyView = new QWidget(root);
-  _propertyView->setGeometry(10, top, W - 20, 90);
   _propertyView->setStyleSheet(QStringLiteral("background: transparent;"));
-  const int colW = (_propertyView->width() - 20) / 2, rowH = _propertyView->height() / 3;
   QLabel **cells[3][2] = {{&_sizeLabel, &_timedelayLabel}, {&_framerateLabel, &_lostcntLabel},
                           {&_localBitrateLabel, &_remoteBitrateLabel}};
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 2; ++col) {
       auto *l = new QLabel(_propertyView);
       l->setStyleSheet(QStringLiteral("background: transparent; color: red;"));
-      l->setGeometry(col * colW, row * rowH, colW, rowH);
       *cells[row][col] = l;
     }
   _propertyView->setVisible(isShowCallInfo());
+  placeVideoViews();
   tapRecognizer_ = new callViewVideoFile::TapFilter(this, [this]() { viewTapAction(); });
 }
 
@@ -120,9 +108,30 @@ void CallViewController::viewTapAction() {
   if (!_topView || !_actionView) return;
   _topView->setVisible(!_topView->isVisible());
   _actionView->setVisible(!_actionView->isVisible());
+  placeVideoViews();
+}
+
+// The peer's picture fills the page; the camera's preview, in the page's
+// shape, 80 points wide at the top right; the statistics over the buttons'
+// band, or over the bottom edge while the bands are hidden.
+void CallViewController::placeVideoViews() {
+  const int W = view()->width(), H = view()->height();
+  if (_openGLView) _openGLView->setGeometry(0, 0, W, H);
+  if (_smallView && W > 0) {
+    const QRect small(0, 0, 80, int(80 * (double(H) / W)));
+    _smallView->setGeometry(small.translated(W - 90, statusLabel_->geometry().bottom() + 1));
+    _smallView->setMask(QRegion(small));
+    if (_smallCaptureLayer) _smallCaptureLayer->setGeometry(small);
+  }
   if (_propertyView) {
-    const int top = _actionView->isVisible() ? _actionView->y() - 90 : view()->height() - 90;
-    _propertyView->move(_propertyView->x(), top);
+    const int top = _actionView && !_actionView->isHidden() ? _actionView->y() - 90 : H - 90;
+    _propertyView->setGeometry(10, top, W - 20, 90);
+    const int colW = (_propertyView->width() - 20) / 2, rowH = _propertyView->height() / 3;
+    QLabel *cells[3][2] = {{_sizeLabel, _timedelayLabel}, {_framerateLabel, _lostcntLabel},
+                           {_localBitrateLabel, _remoteBitrateLabel}};
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 2; ++col)
+        if (cells[row][col]) cells[row][col]->setGeometry(col * colW, row * rowH, colW, rowH);
   }
 }
 

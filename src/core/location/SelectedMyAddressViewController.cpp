@@ -10,13 +10,12 @@
 #include "NavigationItem.h"
 #include "PlaceSuggester.h"
 #include "Preferences.h"
-#include "Screen.h"
 
 namespace {
 const QString kSuggestCell = QStringLiteral("SUGGESTCELL");
 constexpr double kSpan = 0.01;
-int W() { return int(ui::Screen::width()); }
-int H() { return int(ui::Screen::height()); }
+// The side of the location mark, designed 20 points on a 320-point page.
+int markSide(int pageWidth) { return int(pageWidth * 20.0 / 320.0); }
 }  // namespace
 
 SelectedMyAddressViewController::SelectedMyAddressViewController(QObject *parent) : ui::ViewController(parent) {}
@@ -35,7 +34,7 @@ SelectedMyAddressViewController::~SelectedMyAddressViewController() {
 
 SearchView *SelectedMyAddressViewController::searchView() {
   if (!searchView_) {
-    searchView_ = SearchView::initWithFrame(QRect(0, 7, W() - 44, 30), QStringLiteral("输入地址"));
+    searchView_ = SearchView::initWithFrame(QRect(0, 7, view()->width() - 44, 30), QStringLiteral("输入地址"));
     searchView_->setDelegate(this);
   }
   return searchView_;
@@ -44,7 +43,7 @@ SearchView *SelectedMyAddressViewController::searchView() {
 GeoMapView *SelectedMyAddressViewController::mapView() {
   if (!mapView_) {
     mapView_ = new GeoMapView(view());
-    mapView_->setGeometry(0, 0, W(), H() - 40 - 64);
+    placeParts();
     mapView_->hide();  // joins the page with the first fix
   }
   return mapView_;
@@ -106,32 +105,50 @@ GeoLocator *SelectedMyAddressViewController::locationService() {
 QWidget *SelectedMyAddressViewController::reverseGeoView() {
   if (!reverseGeoView_) {
     reverseGeoView_ = new QWidget(view());
-    reverseGeoView_->setGeometry(0, H() - 40 - 64, W(), 40);
     reverseGeoView_->hide();
+    placeParts();
   }
   return reverseGeoView_;
 }
 
 ui::ImageView *SelectedMyAddressViewController::locationImg() {
   if (!locationImg_) {
-    const int s = int(W() * 20.0 / 320.0);
-    locationImg_ = new ui::ImageView(ui::Image::named(QStringLiteral("loc_img"), QSize(s, s)), reverseGeoView());
-    locationImg_->setGeometry(10, 10, s, s);
+    locationImg_ = new ui::ImageView(ui::Image::named(QStringLiteral("loc_img")), reverseGeoView());
+    placeParts();
   }
   return locationImg_;
 }
 
 QLabel *SelectedMyAddressViewController::locationLabel() {
   if (!locationLabel_) {
-    const int s = int(W() * 20.0 / 320.0);
     locationLabel_ = new QLabel(streetNameString_, reverseGeoView());
-    locationLabel_->setGeometry(s + 20, 10, W() - 20 - s, s);
     locationLabel_->setAttribute(Qt::WA_TranslucentBackground);
+    placeParts();
   }
   return locationLabel_;
 }
 
 // ---- life cycle ----
+
+void SelectedMyAddressViewController::viewDidLayoutSubviews() { placeParts(); }
+
+// The map over the page but for the address band on its bottom edge; the
+// suggestions, while they show, from the top down to the keyboard. Only the
+// parts made so far.
+void SelectedMyAddressViewController::placeParts() {
+  if (!isViewLoaded()) return;
+  const int w = view()->width(), h = view()->height();
+  if (searchView_) searchView_->resize(w - 44, 30);
+  if (mapView_) mapView_->setGeometry(0, 0, w, h - 40);
+  if (reverseGeoView_) reverseGeoView_->setGeometry(0, h - 40, w, 40);
+  const int s = markSide(w);
+  if (locationImg_) locationImg_->setGeometry(10, 10, s, s);
+  if (locationLabel_) locationLabel_->setGeometry(s + 20, 10, w - 20 - s, s);
+  // The keyboard is measured on the window, which also holds the navigation bar.
+  if (suggestTable_)
+    suggestTable_->setGeometry(suggestionsShown_ ? QRect(0, 0, w, int(h + ui::NavigationController::kBarHeight - keyboardHeight_ - 36))
+                                                 : QRect());
+}
 
 void SelectedMyAddressViewController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
@@ -246,7 +263,9 @@ void SelectedMyAddressViewController::onSuggestions(PlaceSuggester *, const Plac
     return;
   }
   tableArray_ = result.keyList();
-  if (!tableArray_.isEmpty()) suggestTable()->setGeometry(0, 0, W(), int(H() - keyboardHeight_ - 36));
+  if (!tableArray_.isEmpty()) suggestionsShown_ = true;
+  suggestTable();
+  placeParts();
   suggestTable()->reloadData();
 }
 
@@ -278,7 +297,9 @@ void SelectedMyAddressViewController::keyboardWasShown(const Notification &n) {
 
 void SelectedMyAddressViewController::keyboardWasHidden(const Notification &) {
   Log::line(QString::asprintf("keyboardWasHidden keyBoard:%f", keyboardHeight_));
-  suggestTable()->setGeometry(QRect());
+  suggestionsShown_ = false;
+  suggestTable();
+  placeParts();
 }
 
 // ---- finding an address ----

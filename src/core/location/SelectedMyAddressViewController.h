@@ -86,6 +86,7 @@ class SelectedMyAddressViewController : public ui::ViewController,
   void leftBtnPressed();
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
@@ -111,6 +112,7 @@ class SelectedMyAddressViewController : public ui::ViewController,
   void keyboardWasHidden(const Notification &notification);
 
  private:
+  void placeParts();
   void setNavigation();
   void registerForKeyboardNotifications();
   void addSubviews();
@@ -123,6 +125,7 @@ class SelectedMyAddressViewController : public ui::ViewController,
   double bdLat_ = 0, bdLng_ = 0;
   CoordinateRegion region_;
   double keyboardHeight_ = 0;
+  bool suggestionsShown_ = false;
   QStringList tableArray_;
   QString cityName_;
   QString streetNameString_;

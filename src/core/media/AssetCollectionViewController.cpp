@@ -38,7 +38,6 @@ QPixmap selectAllBadge(bool allPicked) {
 AssetCollectionViewController::AssetCollectionViewController(QObject *parent)
     : BaseRootViewController(parent), imageSize_(kThumbnailSide, kThumbnailSide) {
   tableView_ = new ui::TableView(ui::TableView::Style::Plain);
-  tableView_->setGeometry(ui::Screen::bounds().toRect());
   tableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
   tableView_->setAllowsSelection(true);
   tableView_->setDataSource(this);
@@ -81,8 +80,9 @@ AssetCollectionViewController::GridMetrics AssetCollectionViewController::gridMe
 }
 
 AssetCollectionViewController::GridMetrics AssetCollectionViewController::metrics() const {
+  // Before the page has a view, the phone's width stands in.
   const double w = isViewLoaded() ? const_cast<AssetCollectionViewController *>(this)->view()->width()
-                                  : ui::Screen::width();
+                                  : ui::Screen::kDefaultWidth;
   return gridMetrics(w);
 }
 
@@ -132,6 +132,17 @@ void AssetCollectionViewController::viewDidLoad() {
   layout->addWidget(tableView_);
 }
 
+// The rows hold as many pictures as the page's width now takes: at a new
+// count the rows are made again.
+void AssetCollectionViewController::viewDidLayoutSubviews() {
+  const int perRow = metrics().perRow;
+  if (laidOutPerRow_ != 0 && perRow != laidOutPerRow_) {
+    tableView_->reloadData();
+    installFooter();
+  }
+  laidOutPerRow_ = perRow;
+}
+
 void AssetCollectionViewController::viewWillAppear(bool animated) {
   BaseRootViewController::viewWillAppear(animated);
   reloadData();
@@ -144,7 +155,7 @@ void AssetCollectionViewController::viewWillAppear(bool animated) {
     // of pictures hides behind the bar.
     if (!tableView_->tableHeaderView()) {
       auto *inset = new QWidget;
-      inset->resize(int(ui::Screen::width()), ui::NavigationController::kBarHeight);
+      inset->resize(view()->width(), ui::NavigationController::kBarHeight);
       tableView_->setTableHeaderView(inset);
     }
   }
@@ -173,7 +184,7 @@ void AssetCollectionViewController::reloadData() {
 
 void AssetCollectionViewController::installFooter() {
   auto *footer = new PickerFooterView;
-  const int width = isViewLoaded() ? view()->width() : int(ui::Screen::width());
+  const int width = isViewLoaded() ? view()->width() : int(ui::Screen::kDefaultWidth);
   if (showsFooterDescription_ && assetsGroup_ && delegate_) {
     const AssetsGroup::Filter own = assetsGroup_->assetsFilter();
     assetsGroup_->setAssetsFilter(AssetsGroup::Filter::AllPhotos);

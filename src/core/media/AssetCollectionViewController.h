@@ -78,6 +78,7 @@ class AssetCollectionViewController : public BaseRootViewController,
   void reloadData();
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void viewWillAppear(bool animated) override;
 
   // Table.
@@ -94,6 +95,7 @@ class AssetCollectionViewController : public BaseRootViewController,
  private:
   bool showsSelectAllRow() const;
   GridMetrics metrics() const;
+  int laidOutPerRow_ = 0;
   ui::TableViewCell *selectAllCell(ui::TableView *tableView);
   void toggleSelectAll();
   void installFooter();

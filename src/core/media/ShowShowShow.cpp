@@ -11,7 +11,6 @@
 #include "NavigationController.h"
 #include "PageScroll.h"
 #include "RemoteImage.h"
-#include "Screen.h"
 #include "ViewAnimation.h"
 #include "ViewController.h"
 
@@ -28,7 +27,6 @@ QPalette blackPalette() {
 ShowShowShow::ShowShowShow(const QVariantList &images, QWidget *parent) : QWidget(parent), images_(images) {
   isShow_ = true;
   ui::Application::shared().setStatusBarHidden(true);
-  setGeometry(ui::Screen::bounds().toRect());
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::black);
@@ -50,7 +48,6 @@ ShowShowShow *ShowShowShow::showOver(QWidget *host, ShowShowShowDelegate *delega
   setDelegate(delegate);
   setShouldDeleteDelegate(deletable);
   setParent(host);
-  setGeometry(host->rect());
   show();
   raise();
   return this;
@@ -78,51 +75,72 @@ QPushButton *ShowShowShow::barButton(const QString &title, QWidget *parent) {
 }
 
 void ShowShowShow::initUI() {
-  const int W = int(ui::Screen::width());
-  const int H = int(ui::Screen::height());
   const int n = images_.size();
   content_ = new QWidget;
-  content_->resize(n * W, H);
   scrollView_ = PageScroll::createPager(this, rect(), content_);
-  PageScroll::setUp(scrollView_, n, W);
 
   const QImage placeholder = ui::Image::named(QStringLiteral("moren"));
   for (int i = 0; i < n; ++i) {
     auto *view = new ui::ImageView(content_);
     const QVariant &e = images_[i];
-    QImage shown;
-    if (isImage(e)) {
-      shown = e.value<QImage>();
-      view->setImage(shown);
-    } else {
-      RemoteImage::setImage(view, addressOf(e), placeholder);
-      shown = view->image();
-    }
-    const int h = shown.isNull() || shown.width() <= 0 ? 0 : int(double(shown.height()) * W / shown.width());
-    view->resize(W, h);
-    view->move((2 * i + 1) * W / 2 - W / 2, H / 2 - h / 2);
+    if (isImage(e)) view->setImage(e.value<QImage>());
+    else RemoteImage::setImage(view, addressOf(e), placeholder);
     view->installEventFilter(this);
     imageViews_ << view;
   }
   if (n >= 1) {
     upView_ = new QWidget(this);
-    upView_->setGeometry(0, 0, W, 40);
     upView_->setAutoFillBackground(true);
     upView_->setPalette(blackPalette());
     deleteButton_ = barButton(QStringLiteral("删除"), upView_);
-    deleteButton_->setGeometry(W - 40 - 35, 25 - 15, 70, 30);
     connect(deleteButton_, &QPushButton::clicked, this, &ShowShowShow::deleteButtonPressed);
   }
   downView_ = new QWidget(this);
-  downView_->setGeometry(0, H - 50, W, 50);
   downView_->setAutoFillBackground(true);
   downView_->setPalette(blackPalette());
   noButton_ = barButton(QStringLiteral("取消"), downView_);
-  noButton_->setGeometry(0, 5, 100, 40);
   connect(noButton_, &QPushButton::clicked, this, &ShowShowShow::noButtonPressed);
   yesButton_ = barButton(QStringLiteral("确认"), downView_);
-  yesButton_->setGeometry(W - 100, 5, 100, 40);
   connect(yesButton_, &QPushButton::clicked, this, &ShowShowShow::yesButtonPressed);
+}
+
+// The viewer covers whatever holds it, at that one's size now.
+bool ShowShowShow::event(QEvent *event) {
+  if (event->type() == QEvent::ParentAboutToChange && parentWidget()) parentWidget()->removeEventFilter(this);
+  const bool done = QWidget::event(event);
+  if (event->type() == QEvent::ParentChange && parentWidget()) {
+    parentWidget()->installEventFilter(this);
+    setGeometry(parentWidget()->rect());
+  }
+  return done;
+}
+
+void ShowShowShow::resizeEvent(QResizeEvent *) { layoutParts(); }
+
+// One page per picture, each picture as wide as the viewer and as high as its
+// proportions make it, in the middle; the bars on the top and bottom edges.
+// The picture shown stays the one shown.
+void ShowShowShow::layoutParts() {
+  const int W = width(), H = height();
+  const int page = pageWidth_ > 0 ? qBound(0, PageScroll::currentPage(scrollView_, pageWidth_), std::max(0, int(imageViews_.size()) - 1)) : 0;
+  pageWidth_ = W;
+  content_->resize(int(imageViews_.size()) * W, H);
+  scrollView_->setGeometry(rect());
+  PageScroll::setUp(scrollView_, int(imageViews_.size()), W);
+  for (int i = 0; i < imageViews_.size(); ++i) {
+    ui::ImageView *view = imageViews_[i];
+    if (!view) continue;
+    const QImage shown = view->image();
+    const int h = shown.isNull() || shown.width() <= 0 ? 0 : int(double(shown.height()) * W / shown.width());
+    view->resize(W, h);
+    view->move((2 * i + 1) * W / 2 - W / 2, H / 2 - h / 2);
+  }
+  if (upView_) upView_->setGeometry(0, 0, W, 40);
+  if (deleteButton_) deleteButton_->setGeometry(W - 40 - 35, 25 - 15, 70, 30);
+  downView_->setGeometry(0, H - 50, W, 50);
+  noButton_->setGeometry(0, 5, 100, 40);
+  yesButton_->setGeometry(W - 100, 5, 100, 40);
+  PageScroll::scrollToPage(scrollView_, page, W);
 }
 
 QList<ui::ImageView *> ShowShowShow::imageViews() const {
@@ -134,11 +152,12 @@ QList<ui::ImageView *> ShowShowShow::imageViews() const {
 
 int ShowShowShow::contentWidth() const { return content_->width(); }
 
-int ShowShowShow::currentPage() const { return PageScroll::currentPage(scrollView_, ui::Screen::width()); }
+int ShowShowShow::currentPage() const { return PageScroll::currentPage(scrollView_, width()); }
 
-void ShowShowShow::scrollToPage(int page) { PageScroll::scrollToPage(scrollView_, page, ui::Screen::width()); }
+void ShowShowShow::scrollToPage(int page) { PageScroll::scrollToPage(scrollView_, page, width()); }
 
 bool ShowShowShow::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
   if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
     for (const auto &v : imageViews_)
       if (v == watched) {
@@ -193,7 +212,7 @@ void ShowShowShow::noButtonPressed() {
 void ShowShowShow::deleteButtonPressed() {
   // One deletion at a time: pages and views stay in step.
   if (images_.isEmpty() || deleting_) return;
-  const int W = int(ui::Screen::width());
+  const int W = width();
   const int p = qBound(0, currentPage(), int(images_.size()) - 1);
   images_.removeAt(p);
   content_->resize(content_->width() - W, content_->height());
@@ -216,7 +235,7 @@ void ShowShowShow::finishDelete(int page, ui::ImageView *gone) {
   if (shouldDeleteDelegate_)
     if (auto *d = delegate()) d->deleteImgWithIndex(page);
   if (!self) return;
-  const int W = int(ui::Screen::width());
+  const int W = width();
   if (page < imageViews_.size()) imageViews_.removeAt(page);
   if (gone) gone->deleteLater();
   for (int i = page; i < imageViews_.size(); ++i)

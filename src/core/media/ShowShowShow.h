@@ -77,10 +77,13 @@ class ShowShowShow : public QWidget {
   void tapGesture();
 
  protected:
+  bool event(QEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
  private:
   void initUI();
+  void layoutParts();
   QPushButton *barButton(const QString &title, QWidget *parent);
   void finishDelete(int page, ui::ImageView *gone);
   void closeAfterLastDelete();
@@ -97,6 +100,7 @@ class ShowShowShow : public QWidget {
   QVariantList images_;
   QScrollArea *scrollView_ = nullptr;
   QWidget *content_ = nullptr;
+  int pageWidth_ = 0;  // the width the pages were last laid out at
   QList<QPointer<ui::ImageView>> imageViews_;
   QWidget *upView_ = nullptr;
   QWidget *downView_ = nullptr;

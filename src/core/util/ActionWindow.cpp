@@ -2,7 +2,6 @@
 
 #include "Dispatch.h"
 #include "ImageNamed.h"
-#include "Screen.h"
 #include "ViewAnimator.h"
 
 ActionWindow::ActionWindow(const QRect &frame, QWidget *parent) : ui::PopupWindow(frame, parent) {
@@ -22,9 +21,21 @@ ReportTableView *ActionWindow::table() {
   return table_;
 }
 
-QRect ActionWindow::restingFrame() const {
-  const double w = ui::Screen::width();
-  return QRect(10, qRound(ui::Screen::height()), qRound(w - 20), 0);
+QRect ActionWindow::restingFrame() const { return QRect(10, height(), width() - 20, 0); }
+
+// The table stands on the bottom edge of the window, as high as its rows.
+QRect ActionWindow::shownFrame() const {
+  const int rows = table_ ? int(table_->bodyArray().size()) : 0;
+  const double h = ReportTableView::naturalHeight(rows, width());
+  return QRect(10, qRound(height() - h), width() - 20, qRound(h));
+}
+
+void ActionWindow::resizeEvent(QResizeEvent *event) {
+  ui::PopupWindow::resizeEvent(event);
+  // A slide under way ends where it was going, for the new size.
+  ui::ViewAnimator::cancel(slide_);
+  slide_ = 0;
+  if (table_) table_->setGeometry(shown_ ? shownFrame() : restingFrame());
 }
 
 void ActionWindow::setTitleString(const QString &title) {
@@ -39,16 +50,15 @@ void ActionWindow::showWithData(const QStringList &rows) {
   hideTimer_ = 0;
   ReportTableView *t = table();
   t->setBodyArray(rows);
-  const double w = ui::Screen::width();
-  const double h = ReportTableView::naturalHeight(int(rows.size()));
-  const QRect shown(10, qRound(ui::Screen::height() - h), qRound(w - 20), qRound(h));
-  ui::ViewAnimator::animateFrame(t, shown, kSlideSeconds);
-  t->reloadData();
   showPopup();
+  shown_ = true;
+  slide_ = ui::ViewAnimator::animateFrame(t, shownFrame(), kSlideSeconds);
+  t->reloadData();
 }
 
 void ActionWindow::slideDownThenHide(double hideAfter) {
-  ui::ViewAnimator::animateFrame(table(), restingFrame(), kSlideSeconds);
+  shown_ = false;
+  slide_ = ui::ViewAnimator::animateFrame(table(), restingFrame(), kSlideSeconds);
   Dispatch::cancel(hideTimer_);
   hideTimer_ = Dispatch::after(hideAfter, this, [this] {
     hideTimer_ = 0;

@@ -44,8 +44,12 @@ class ActionWindow : public ui::PopupWindow, public ReportTableViewDelegate {
   void cancelBtnPressed() override;
   void okButtonPressedWithSelectedRow(int row) override;
 
+ protected:
+  void resizeEvent(QResizeEvent *event) override;
+
  private:
   QRect restingFrame() const;
+  QRect shownFrame() const;
   void slideDownThenHide(double hideAfter);
 
   QVariantList dataSources_;
@@ -53,5 +57,7 @@ class ActionWindow : public ui::PopupWindow, public ReportTableViewDelegate {
   int selectedRow_ = ReportTableView::kNothingChosen;
   ActionWindowDelegate *delegate_ = nullptr;
   ReportTableView *table_ = nullptr;
+  bool shown_ = false;  // slid up, or sliding up
+  quint64 slide_ = 0;
   Clock::TimerId hideTimer_ = 0;
 };

@@ -71,6 +71,24 @@ QLabel *CommitPickValueView::titleLabel() {
   return titleLabel_;
 }
 
+// The buttons at the two ends, the title between them, sized for the bar's
+// width now.
+void CommitPickValueView::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  const double s = ui::Screen::ratioFor(width());
+  const double w = width();
+  if (cancelButton_) cancelButton_->setGeometry(10, 10, qRound(50 * s), qRound(30 * s));
+  if (okButton_) okButton_->setGeometry(qRound(w - 10 - 50 * s), 10, qRound(50 * s), qRound(30 * s));
+  if (titleLabel_) {
+    QFont f = titleLabel_->font();
+    f.setPixelSize(qMax(1, qRound(14 * s)));
+    titleLabel_->setFont(f);
+    const double p = f.pixelSize();
+    const double left = 10 + 50 * s;
+    titleLabel_->setGeometry(qRound(left), qRound((30 * s + 20) / 2 - p / 2), qRound(w - left), qRound(p));
+  }
+}
+
 void CommitPickValueView::setTitleLabelString(const QString &title) {
   titleLabelString_ = title;
   titleLabel()->setText(title);

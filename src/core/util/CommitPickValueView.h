@@ -33,6 +33,9 @@ class CommitPickValueView : public QWidget {
   void cancelButtonPressed();
   void okButtonPressed();
 
+ protected:
+  void resizeEvent(QResizeEvent *event) override;
+
  private:
   QPushButton *makeButton(const QString &title, const QRect &frame);
 

@@ -1,20 +1,31 @@
 #include "CustomPickView.h"
 
-#include "Screen.h"
 
 CustomPickView::CustomPickView(const QRect &frame, QWidget *parent) : QWidget(parent) {
-  setGeometry(frame);
-  const int w = qRound(ui::Screen::width());
   const int barHeight = qRound(CommitPickValueView::inputAccessoryViewHeight());
-  bar_ = new CommitPickValueView(QRect(0, 0, w, barHeight), this);
+  bar_ = new CommitPickValueView(QRect(0, 0, frame.width(), barHeight), this);
   bar_->setDelegate(this);
   pickerView_ = new ui::PickerView(this);
-  pickerView_->setGeometry(0, barHeight, w, kWheelHeight);
   pickerView_->setDataSource(this);
   pickerView_->setDelegate(this);
   datePicker_ = new ui::DatePicker(this);
-  datePicker_->setGeometry(0, barHeight, w, kWheelHeight);
+  setGeometry(frame);
+  placeParts();
   setPickerType(0);
+}
+
+// The bar over the wheel, both as wide as the view now.
+void CustomPickView::placeParts() {
+  const int w = width();
+  const int barHeight = bar_->height();
+  bar_->resize(w, barHeight);
+  pickerView_->setGeometry(0, barHeight, w, kWheelHeight);
+  datePicker_->setGeometry(0, barHeight, w, kWheelHeight);
+}
+
+void CustomPickView::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  placeParts();
 }
 
 CustomPickView *CustomPickView::initWithFrame(const QRect &frame, QWidget *parent) {

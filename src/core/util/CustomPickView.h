@@ -52,7 +52,11 @@ class CustomPickView : public QWidget,
   // What "确定" would report now; null when there is nothing to report.
   QString chosenValue() const;
 
+ protected:
+  void resizeEvent(QResizeEvent *event) override;
+
  private:
+  void placeParts();
   int numberOfComponentsInPickerView(ui::PickerView *) override { return int(dataSourceArr_.size()); }
   int numberOfRowsInComponent(ui::PickerView *, int component) override;
   QString titleForRow(ui::PickerView *, int row, int component) override;

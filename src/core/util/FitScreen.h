@@ -20,4 +20,10 @@ class FitScreen {
     return frameFromIphone5Frame(QRectF(x, y, w, h)).toRect();
   }
   static double massFromIpone5Mass(double x);
+  // A design frame scaled for a page or part laid out `width` points wide
+  // (its own width, so it follows a resize), rounded to whole pixels.
+  static QRect frameIn(double width, double x, double y, double w, double h) {
+    const double r = width / 320.0;
+    return QRectF(x * r, y * r, w * r, h * r).toRect();
+  }
 };

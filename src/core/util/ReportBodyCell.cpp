@@ -1,7 +1,7 @@
 #include "ReportBodyCell.h"
 
-#include "FitScreen.h"
 #include "ImageNamed.h"
+#include "ReportTableView.h"
 #include "Screen.h"
 
 const QString ReportBodyCell::kReuseIdentifier = QStringLiteral("BODYCELL");
@@ -10,16 +10,23 @@ ReportBodyCell::ReportBodyCell(QWidget *parent)
     : ui::TableViewCell(CellStyle::Default, kReuseIdentifier, parent),
       bodyLabel_(new QLabel(contentView())),
       selectedImg_(new ui::ImageView(contentView())) {
-  const double w = ui::Screen::width();
-  const double s = FitScreen::ratio();
   setSelectionStyle(SelectionStyle::None);
+  setIsSelected(false);
+}
+
+void ReportBodyCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  const double w = ReportTableView::pageWidthFor(width());
+  const double s = ui::Screen::ratioFor(w);
   bodyLabel_->setGeometry(10, 10, qRound(w - 40), qRound(13 * s));
   QFont f = bodyLabel_->font();
   f.setPixelSize(qMax(1, qRound(13 * s)));
   bodyLabel_->setFont(f);
   const int side = qRound(12 * s + 10);
+  const QSize before = selectedImg_->size();
   selectedImg_->setGeometry(qRound(w - 40 - 12 * s), 5, side, side);
-  setIsSelected(false);
+  // The mark's picture is drawn at its size.
+  if (selectedImg_->size() != before) setIsSelected(chosen_);
 }
 
 void ReportBodyCell::setBodyString(const QString &text) { bodyLabel_->setText(text); }

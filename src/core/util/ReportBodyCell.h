@@ -19,6 +19,9 @@ class ReportBodyCell : public ui::TableViewCell {
   // Shows "多选_选中" when chosen, "多选_未选中" otherwise.
   void setIsSelected(bool chosen);
 
+ protected:
+  void layoutSubviews() override;
+
  private:
   QLabel *bodyLabel_;
   ui::ImageView *selectedImg_;

@@ -23,6 +23,9 @@ class ReportFooterCell : public ui::TableViewCell {
   ReportFooterDelegate *delegate() const { return delegate_; }
   void setDelegate(ReportFooterDelegate *delegate) { delegate_ = delegate; }
 
+ protected:
+  void layoutSubviews() override;
+
  private:
   QPushButton *cancelBtn_;
   QPushButton *okButton_;

@@ -14,6 +14,9 @@ class ReportHeaderCell : public ui::TableViewCell {
   QLabel *titleLabel() const { return titleLabel_; }
   void setTitleString(const QString &title);
 
+ protected:
+  void layoutSubviews() override;
+
  private:
   QLabel *titleLabel_;
 };

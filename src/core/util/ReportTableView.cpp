@@ -3,7 +3,7 @@
 #include <QPainterPath>
 #include <QRegion>
 
-#include "FitScreen.h"
+#include "Screen.h"
 #include "OverlayHud.h"
 #include "ReportBodyCell.h"
 #include "ReportHeaderCell.h"
@@ -29,11 +29,11 @@ ReportTableView *ReportTableView::initWithFrame(const QRect &frame, Style style,
 
 void ReportTableView::setSelectedArray(const QStringList &) { reloadData(); }
 
-double ReportTableView::headerRowHeight() { return FitScreen::flexibleFloat(14) + 40; }
-double ReportTableView::bodyRowHeight() { return FitScreen::flexibleFloat(13) + 20; }
-double ReportTableView::footerRowHeight() { return FitScreen::flexibleFloat(40); }
-double ReportTableView::naturalHeight(int rows) {
-  return headerRowHeight() + qMax(0, rows) * bodyRowHeight() + footerRowHeight();
+double ReportTableView::headerRowHeight(double pageWidth) { return 14 * ui::Screen::ratioFor(pageWidth) + 40; }
+double ReportTableView::bodyRowHeight(double pageWidth) { return 13 * ui::Screen::ratioFor(pageWidth) + 20; }
+double ReportTableView::footerRowHeight(double pageWidth) { return 40 * ui::Screen::ratioFor(pageWidth); }
+double ReportTableView::naturalHeight(int rows, double pageWidth) {
+  return headerRowHeight(pageWidth) + qMax(0, rows) * bodyRowHeight(pageWidth) + footerRowHeight(pageWidth);
 }
 
 int ReportTableView::numberOfRowsInSection(ui::TableView *, int section) {
@@ -61,9 +61,10 @@ ui::TableViewCell *ReportTableView::cellForRowAtIndexPath(ui::TableView *table, 
 }
 
 double ReportTableView::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) {
-  if (path.section == 0) return headerRowHeight();
-  if (path.section == 1) return bodyRowHeight();
-  return footerRowHeight();
+  const double page = pageWidthFor(width());
+  if (path.section == 0) return headerRowHeight(page);
+  if (path.section == 1) return bodyRowHeight(page);
+  return footerRowHeight(page);
 }
 
 void ReportTableView::didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) {

@@ -45,11 +45,14 @@ class ReportTableView : public ui::TableView,
   void cancelBtnPressed() override;
   void okButtonPressed() override;
 
-  // Heights of the three kinds of row and the whole table for n reasons.
-  static double headerRowHeight();
-  static double bodyRowHeight();
-  static double footerRowHeight();
-  static double naturalHeight(int rows);
+  // Heights of the three kinds of row and the whole table for n reasons, on
+  // a page `pageWidth` points wide (the table is inset 10 points at each side).
+  static double headerRowHeight(double pageWidth);
+  static double bodyRowHeight(double pageWidth);
+  static double footerRowHeight(double pageWidth);
+  static double naturalHeight(int rows, double pageWidth);
+  // The width of the page the table lies on, from its own width.
+  static double pageWidthFor(double tableWidth) { return tableWidth + 20; }
 
   // The caption of the hint shown when "确定" is pressed with nothing chosen.
   static const QString kChooseHint;  // "请选择举报类型"

@@ -29,14 +29,26 @@ QList<ui::ViewController *> RightNavWindow::controllersArr() const {
 
 RightNavigationTable *RightNavWindow::rightNavigationTable() {
   if (!table_) {
-    const double w = ui::Screen::width();
-    const double h = rightNavArr_.size() * RightNavigationTable::rowHeightForScreen();
-    table_ = new RightNavigationTable(QRect(qRound(3 * w / 5 + 20), 64, qRound(2 * w / 5 - 20), qRound(h)), this);
+    table_ = new RightNavigationTable(QRect(), this);
+    placeTable();
     table_->setImgArr(imgArr_);
     table_->setDataSources(rightNavArr_);
     table_->setRightNavigationDelegate(this);
   }
   return table_;
+}
+
+// Under the window's top-right corner: the right two fifths of its width.
+void RightNavWindow::placeTable() {
+  if (!table_) return;
+  const double w = width();
+  const double h = rightNavArr_.size() * RightNavigationTable::rowHeightForScreen();
+  table_->setGeometry(qRound(3 * w / 5 + 20), 64, qRound(2 * w / 5 - 20), qRound(h));
+}
+
+void RightNavWindow::resizeEvent(QResizeEvent *event) {
+  ui::PopupWindow::resizeEvent(event);
+  placeTable();
 }
 
 void RightNavWindow::show() { showPopup(); }

@@ -43,8 +43,10 @@ class RightNavWindow : public ui::PopupWindow, public RightNavigationTableDelega
 
  protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
  private:
+  void placeTable();
   QStringList imgArr_;
   QStringList rightNavArr_;
   QList<QPointer<ui::ViewController>> controllersArr_;

@@ -6,9 +6,6 @@ LetterCommitCell::LetterCommitCell(CellStyle style, const QString &reuseIdentifi
     : ui::TableViewCell(style, reuseIdentifier, parent), commitButton_(new QPushButton(contentView())) {
   setSelectionStyle(SelectionStyle::None);
   setBackgroundColor(Qt::transparent);
-  QFont f = commitButton_->font();
-  f.setPixelSize(qMax(1, qRound(ui::Screen::width() * 14 / 320)));
-  commitButton_->setFont(f);
   commitButton_->setStyleSheet(
       QStringLiteral("QPushButton{background:rgb(12,176,50);color:white;border:none;border-radius:5px;}"
                      "QPushButton:pressed{background:rgb(10,150,42);}"));
@@ -17,9 +14,15 @@ LetterCommitCell::LetterCommitCell(CellStyle style, const QString &reuseIdentifi
   });
 }
 
-double LetterCommitCell::cellHeight() { return ui::Screen::width() * 35 / 320; }
+double LetterCommitCell::cellHeight() { return cellHeight(ui::Screen::width()); }
+double LetterCommitCell::cellHeight(double tableWidth) { return tableWidth * 35 / 320; }
 
+// The button spans the row but for 20 points each side, its font scaled
+// with the row's width.
 void LetterCommitCell::resizeEvent(QResizeEvent *event) {
   ui::TableViewCell::resizeEvent(event);
-  commitButton_->setGeometry(20, 0, qRound(ui::Screen::width() - 40), height());
+  QFont f = commitButton_->font();
+  f.setPixelSize(qMax(1, qRound(width() * 14.0 / 320)));
+  commitButton_->setFont(f);
+  commitButton_->setGeometry(20, 0, width() - 40, height());
 }

@@ -15,7 +15,10 @@ class LetterCommitCell : public ui::TableViewCell {
  public:
   explicit LetterCommitCell(CellStyle style = CellStyle::Default, const QString &reuseIdentifier = QString(),
                             QWidget *parent = nullptr);
+  // The row's height in a table `tableWidth` wide; without one, the window's
+  // width stands in (pages that follow a resize give their table's).
   static double cellHeight();
+  static double cellHeight(double tableWidth);
 
   QPushButton *commitButton() const { return commitButton_; }
   void setCommitButtonString(const QString &title) { commitButton_->setText(title); }

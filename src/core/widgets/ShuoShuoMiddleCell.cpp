@@ -36,18 +36,17 @@ QLabel *middleLabel(QWidget *parent, double size, const QColor &color) {
 ShuoShuoMiddleCell::ShuoShuoMiddleCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(style, reuseIdentifier, parent) {
   setSelectionStyle(SelectionStyle::None);
-  const double s = ui::Screen::width() / 320.0;
   QWidget *content = contentView();
   lineLabel_ = new QLabel(content);
   lineLabel_->setStyleSheet(QStringLiteral("background: rgb(222,222,222);"));
-  comeFromTitleLabel_ = middleLabel(content, 12 * s, Qt::gray);
+  comeFromTitleLabel_ = middleLabel(content, 12, Qt::gray);
   comeFromTitleLabel_->setAlignment(Qt::AlignCenter);
-  comeFromLabel_ = middleLabel(content, 12 * s, Qt::gray);
+  comeFromLabel_ = middleLabel(content, 12, Qt::gray);
   addressImg_ = new ui::ImageView(ui::Image::named(QStringLiteral("track_map_icon")), content);
-  addressLabel_ = middleLabel(content, 12 * s, Qt::gray);
+  addressLabel_ = middleLabel(content, 12, Qt::gray);
   addressLabel_->setWordWrap(true);
   addressLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  readCountLabel_ = middleLabel(content, 12 * s, Qt::gray);
+  readCountLabel_ = middleLabel(content, 12, Qt::gray);
   readCountLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   giveYesOrNoBtn_ = new ui::Button(content);
   connect(giveYesOrNoBtn_, &ui::Button::touchUpInside, this, &ShuoShuoMiddleCell::giveYesOrNoBtnPressed);
@@ -89,9 +88,16 @@ void ShuoShuoMiddleCell::giveYesOrNoBtnPressed() {
   if (delegate_) delegate_->giveYesOrCancelYesBtnPressed();
 }
 
+void ShuoShuoMiddleCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  setFrames();
+}
+
+// Laid out for the row's width now, the design's sizes and fonts scaled with it.
 void ShuoShuoMiddleCell::setFrames() {
-  const double W = ui::Screen::width();
-  const double s = W / 320.0;
+  const double W = width();
+  const double s = ui::Screen::ratioFor(W);
+  for (QLabel *label : {comeFromTitleLabel_, comeFromLabel_, addressLabel_, readCountLabel_}) label->setFont(middleFont(12 * s));
   const double addressWidth = W - 20 - 10 - 12 * s - 20 * s - 5;
   const double h = Util::sizeWithString(addressStr_, QSizeF(addressWidth, 1e7), middleFont(12 * s)).height();
   lineLabel_->setGeometry(10, 0, qRound(W - 10), 1);

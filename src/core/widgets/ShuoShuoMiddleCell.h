@@ -48,6 +48,9 @@ class ShuoShuoMiddleCell : public ui::TableViewCell {
   void giveYesOrNoBtnPressed();
   void setFrames();
 
+ protected:
+  void layoutSubviews() override;
+
  private:
   QVariantMap sourceDataDic_;
   QString addressStr_;

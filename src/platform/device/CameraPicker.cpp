@@ -12,7 +12,6 @@
 #include "Log.h"
 #include "MediaInfo.h"
 #include "MultimediaModule.h"
-#include "Screen.h"
 
 namespace {
 std::optional<bool> &availabilityOverride() {
@@ -122,23 +121,18 @@ void CameraPicker::viewDidLoad() {
   QPalette pal = v->palette();
   pal.setColor(QPalette::Window, Qt::black);
   v->setPalette(pal);
-  const double w = ui::Screen::width(), h = ui::Screen::height();
   preview_ = new ui::ImageView(v);
   preview_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFit);
-  preview_->setGeometry(0, 0, int(w), int(h - 96));
   auto *shutter = new QPushButton(v);
-  shutter->setGeometry(int(w / 2 - 33), int(h - 83), 66, 66);
   shutter->setStyleSheet(
       QStringLiteral("QPushButton{background:white;border:4px solid #9a9a9a;border-radius:33px;}"));
   shutter->setAccessibleName(QStringLiteral("拍照"));
   connect(shutter, &QPushButton::clicked, this, [this] { shutterTapped(); });
   shutter_ = shutter;
   QPushButton *cancelButton = barButton(QStringLiteral("取消"), v);
-  cancelButton->setGeometry(10, int(h - 70), 70, 40);
   connect(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
   cancel_ = cancelButton;
   QPushButton *modeButton = barButton(QStringLiteral("视频"), v);
-  modeButton->setGeometry(int(w - 80), int(h - 70), 70, 40);
   connect(modeButton, &QPushButton::clicked, this, [this] {
     setCameraCaptureMode(captureMode_ == CaptureMode::Photo ? CaptureMode::Video : CaptureMode::Photo);
   });
@@ -146,8 +140,19 @@ void CameraPicker::viewDidLoad() {
   recordingTime_ = new QLabel(v);
   recordingTime_->setAlignment(Qt::AlignCenter);
   recordingTime_->setStyleSheet(QStringLiteral("QLabel{color:white;font-size:16px;background:rgba(0,0,0,120);}"));
-  recordingTime_->setGeometry(int(w / 2 - 60), 20, 120, 26);
   showCaptureMode();
+}
+
+// The picture over a 96-point band on the page's bottom edge that holds the
+// shutter in the middle, 取消 at the left and the mode at the right.
+void CameraPicker::viewDidLayoutSubviews() {
+  if (!preview_ || !shutter_ || !cancel_ || !mode_ || !recordingTime_) return;
+  const int w = view()->width(), h = view()->height();
+  preview_->setGeometry(0, 0, w, h - 96);
+  shutter_->setGeometry(w / 2 - 33, h - 83, 66, 66);
+  cancel_->setGeometry(10, h - 70, 70, 40);
+  mode_->setGeometry(w - 80, h - 70, 70, 40);
+  recordingTime_->setGeometry(w / 2 - 60, 20, 120, 26);
 }
 
 void CameraPicker::showCaptureMode() {

@@ -96,6 +96,7 @@ class CameraPicker : public ui::ViewController {
   bool isCameraRunning() const;
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QScroller>
 #include <QScrollerProperties>
+#include <algorithm>
 
 namespace PageScroll {
 
@@ -71,6 +72,28 @@ void dragScroll(QScrollArea *area) {
   props.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, QScrollerProperties::OvershootAlwaysOff);
   props.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, QScrollerProperties::OvershootAlwaysOff);
   QScroller::scroller(area->viewport())->setScrollerProperties(props);
+}
+
+QScrollArea *createPageScroller(QWidget *parent, QWidget *content) {
+  auto *area = new QScrollArea(parent);
+  area->setFrameShape(QFrame::NoFrame);
+  // No bars: a bar would take its width from the page's parts.
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setWidgetResizable(false);
+  area->viewport()->setAutoFillBackground(false);
+  area->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  area->setWidget(content);
+  // setWidget paints the content; the page's own background shows through.
+  content->setAutoFillBackground(false);
+  dragScroll(area);
+  return area;
+}
+
+void placePageScroller(QScrollArea *area, const QRect &geometry, int contentHeight) {
+  if (!area) return;
+  area->setGeometry(geometry);
+  if (QWidget *content = area->widget()) content->resize(geometry.width(), std::max(geometry.height(), contentHeight));
 }
 
 }  // namespace PageScroll

@@ -21,6 +21,14 @@ void setUp(QScrollArea *area, int pages, int pageWidth);
 int currentPage(const QScrollArea *area, double pageWidth);
 void scrollToPage(QScrollArea *area, int page, double pageWidth);
 
+// A page taller than its window: its parts sit on `content` inside a
+// frameless, transparent area that scrolls down (drag or wheel) and never
+// sideways. placePageScroller puts the area over `geometry` and makes the
+// content as wide as it and as tall as the taller of it and contentHeight,
+// keeping the offset where it still fits.
+QScrollArea *createPageScroller(QWidget *parent, QWidget *content);
+void placePageScroller(QScrollArea *area, const QRect &geometry, int contentHeight);
+
 // A page taller than its window follows a drag of the mouse (the desktop
 // window has no finger); the wheel scrolls it as any scroll area.
 void dragScroll(QScrollArea *area);

@@ -18,12 +18,12 @@
 #include "ImageDiskCache.h"
 #include "ImageNamed.h"
 #include "ImageView.h"
+#include "Screen.h"
 #include "MailComposer.h"
 #include "MultiImagePicker.h"
 #include "PageScroll.h"
 #include "PrivateFiles.h"
 #include "RemoteImage.h"
-#include "Screen.h"
 
 namespace {
 // A picture is zoomed to fill the page when that crops at most this share.
@@ -67,43 +67,65 @@ void PhotoViewer::loadView() {
   QPalette pal = root->palette();
   pal.setColor(QPalette::Window, Qt::black);
   root->setPalette(pal);
+  // The phone's size until whatever shows the viewer gives it its own.
   root->resize(ui::Screen::size().toSize());
   setView(root);
 }
 
 void PhotoViewer::viewDidLoad() {
   QWidget *root = view();
-  const int W = int(ui::Screen::width());
-  const int H = int(ui::Screen::height());
   content_ = new QWidget;
-  scrollView_ = PageScroll::createPager(root, QRect(0, 0, W, H), content_);
+  scrollView_ = PageScroll::createPager(root, QRect(), content_);
   connect(scrollView_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrolled(); });
 
   const QString barStyle = QStringLiteral("background:rgba(0,0,0,150);");
   topBar_ = new QWidget(root);
-  topBar_->setGeometry(0, 0, W, 64);
   topBar_->setStyleSheet(barStyle);
   titleLabel_ = new QLabel(topBar_);
-  titleLabel_->setGeometry(80, 20, W - 160, 44);
   titleLabel_->setAlignment(Qt::AlignCenter);
   titleLabel_->setStyleSheet(QStringLiteral("color:white;font-size:17px;font-weight:bold;background:transparent;"));
   doneButton_ = photoViewerBarButton(QStringLiteral("完成"), topBar_);
-  doneButton_->setGeometry(W - 70, 20, 60, 44);
   connect(doneButton_, &QPushButton::clicked, this, &PhotoViewer::doneButtonPressed);
 
   bottomBar_ = new QWidget(root);
-  bottomBar_->setGeometry(0, H - 44, W, 44);
   bottomBar_->setStyleSheet(barStyle);
   previousButton_ = photoViewerBarButton(QStringLiteral("◀"), bottomBar_);
-  previousButton_->setGeometry(W / 2 - 70, 0, 50, 44);
   connect(previousButton_, &QPushButton::clicked, this, &PhotoViewer::showPreviousPhoto);
   nextButton_ = photoViewerBarButton(QStringLiteral("▶"), bottomBar_);
-  nextButton_->setGeometry(W / 2 + 20, 0, 50, 44);
   connect(nextButton_, &QPushButton::clicked, this, &PhotoViewer::showNextPhoto);
   actionButton_ = photoViewerBarButton(QStringLiteral("分享"), bottomBar_);
-  actionButton_->setGeometry(W - 60, 0, 50, 44);
   connect(actionButton_, &QPushButton::clicked, this, &PhotoViewer::actionButtonPressed);
+  placeBars();
   layoutPages();
+}
+
+// The bars on the top and bottom edges of the page, at its size now.
+void PhotoViewer::placeBars() {
+  const int W = view()->width(), H = view()->height();
+  scrollView_->setGeometry(0, 0, W, H);
+  topBar_->setGeometry(0, 0, W, 64);
+  titleLabel_->setGeometry(80, 20, W - 160, 44);
+  doneButton_->setGeometry(W - 70, 20, 60, 44);
+  bottomBar_->setGeometry(0, H - 44, W, 44);
+  previousButton_->setGeometry(W / 2 - 70, 0, 50, 44);
+  nextButton_->setGeometry(W / 2 + 20, 0, 50, 44);
+  actionButton_->setGeometry(W - 60, 0, 50, 44);
+}
+
+// One page per photo as large as the page: the photo shown stays shown.
+void PhotoViewer::viewDidLayoutSubviews() {
+  if (!actionButton_) return;
+  placeBars();
+  const int W = view()->width(), H = view()->height();
+  // The offset the old width leaves says nothing about the photo shown.
+  scrolling_ = true;
+  content_->resize(qMax(1, count_) * W, H);
+  PageScroll::setUp(scrollView_, count_, W);
+  scrollView_->horizontalScrollBar()->setRange(0, qMax(0, count_ - 1) * W);
+  for (int i = 0; i < pages_.size(); ++i)
+    if (pages_[i]) pages_[i]->setGeometry(i * W, 0, W, H);
+  PageScroll::scrollToPage(scrollView_, qBound(0, currentIndex_, qMax(0, count_ - 1)), W);
+  scrolling_ = false;
 }
 
 void PhotoViewer::reloadData() {
@@ -121,8 +143,8 @@ void PhotoViewer::reloadData() {
 }
 
 void PhotoViewer::layoutPages() {
-  const int W = int(ui::Screen::width());
-  const int H = int(ui::Screen::height());
+  const int W = view()->width();
+  const int H = view()->height();
   content_->resize(qMax(1, count_) * W, H);
   // Pages are built only near the shown one: a chat may hand hundreds.
   pages_ = QList<QPointer<ui::ImageView>>(count_);
@@ -138,9 +160,9 @@ void PhotoViewer::layoutPages() {
 ui::ImageView *PhotoViewer::buildPage(int index) {
   if (index < 0 || index >= pages_.size()) return nullptr;
   if (ui::ImageView *page = pages_[index]) return page;
-  const int W = int(ui::Screen::width());
+  const int W = view()->width();
   auto *page = new ui::ImageView(content_);
-  page->setGeometry(index * W, 0, W, int(ui::Screen::height()));
+  page->setGeometry(index * W, 0, W, view()->height());
   page->setAlignment(Qt::AlignCenter);
   page->installEventFilter(this);
   page->show();
@@ -152,7 +174,7 @@ void PhotoViewer::setCurrentPhotoIndex(int index) {
   currentIndex_ = index;
   if (!isViewLoaded() || count_ == 0) return;
   scrolling_ = true;
-  PageScroll::scrollToPage(scrollView_, qBound(0, index, count_ - 1), ui::Screen::width());
+  PageScroll::scrollToPage(scrollView_, qBound(0, index, count_ - 1), view()->width());
   scrolling_ = false;
   updatePages();
 }
@@ -169,7 +191,7 @@ void PhotoViewer::showPreviousPhoto() {
 
 void PhotoViewer::scrolled() {
   if (scrolling_ || count_ == 0) return;
-  const int page = qBound(0, PageScroll::currentPage(scrollView_, ui::Screen::width()), count_ - 1);
+  const int page = qBound(0, PageScroll::currentPage(scrollView_, view()->width()), count_ - 1);
   if (page == currentIndex_) return;
   currentIndex_ = page;
   updatePages();

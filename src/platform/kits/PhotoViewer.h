@@ -103,10 +103,12 @@ class PhotoViewer : public ui::ViewController {
  protected:
   void loadView() override;
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
   void layoutPages();
+  void placeBars();
   void updatePages();
   ui::ImageView *buildPage(int index);
   void loadPage(int index);

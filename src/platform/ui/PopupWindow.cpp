@@ -1,6 +1,7 @@
 #include "PopupWindow.h"
 
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 
 #include "Application.h"
@@ -40,12 +41,27 @@ void PopupWindow::showPopup() {
     host = Window::isLive(previous) ? static_cast<Window *>(previous) : nullptr;
   }
   if (host && host != this && parentWidget() != host) {
+    if (parentWidget()) parentWidget()->removeEventFilter(this);
     setParent(host);
     setGeometry(frame_);
+    host->installEventFilter(this);
   }
   makeKeyWindow();
   show();
   raise();
+}
+
+// A popup over the whole app window keeps covering it when the member
+// resizes the window.
+bool PopupWindow::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) {
+    const auto *resize = static_cast<QResizeEvent *>(event);
+    if (frame_ == QRect(QPoint(0, 0), resize->oldSize())) {
+      frame_ = QRect(QPoint(0, 0), resize->size());
+      setGeometry(frame_);
+    }
+  }
+  return Window::eventFilter(watched, event);
 }
 
 void PopupWindow::closePopup() {

@@ -31,6 +31,7 @@ class PopupWindow : public Window {
 
  protected:
   void paintEvent(QPaintEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
   // Touches that reach the window itself stop here, never at the page beneath.
   void mousePressEvent(QMouseEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;

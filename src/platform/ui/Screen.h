@@ -19,6 +19,9 @@ class Screen {
   // width / 320: the factor of every designed size.
   static double ratio();
   static double scaled(double designValue) { return designValue * ratio(); }
+  // The factor for a part laid out in `width` points: pages and cells scale
+  // from their own width, so they follow the window when it is resized.
+  static double ratioFor(double width) { return width / kDesignWidth; }
 
   // Tests and the desktop shell choose the simulated phone.
   static void setSize(const QSizeF &points);

@@ -198,6 +198,7 @@ std::vector<int> TableView::askRowCounts() {
 
 void TableView::rebuildGeometry() {
   geometryValid_ = true;
+  laidOutWidth_ = viewport()->width();
   layout_.rebuild(
       tableHeaderView_ ? tableHeaderView_->height() : 0, tableFooterView_ ? tableFooterView_->height() : 0,
       askRowCounts(), [this](int s) { return heightOfHeader(s); }, [this](int s) { return heightOfFooter(s); },
@@ -301,7 +302,7 @@ void TableView::place(TableViewCell *cell, const IndexPath &path) {
 void TableView::layoutVisible() {
   if (laying_) return;
   laying_ = true;
-  if (!geometryValid_) rebuildGeometry();
+  if (!geometryValid_ || laidOutWidth_ != viewport()->width()) rebuildGeometry();
   const double top = verticalScrollBar()->value();
   const double bottom = top + viewportHeight();
 

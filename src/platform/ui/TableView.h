@@ -231,6 +231,9 @@ class TableView : public QAbstractScrollArea {
 
   TableViewLayout layout_;
   bool geometryValid_ = false;
+  // The viewport width the row heights were asked at: heights that scale
+  // with the width are asked again when it changes.
+  int laidOutWidth_ = -1;
   VisibleCells<TableViewCell> visible_;
   ReusePool<TableViewCell> cellPool_;
   QString aheadIdentifier_;

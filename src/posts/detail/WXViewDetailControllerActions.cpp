@@ -155,13 +155,13 @@ void WXViewDetailController::attentionButtonPressedWithIndex(int) {
 
 QRect WXViewDetailController::reportRestFrame() {
   const double w = ui::Screen::width();
-  const double h = ReportTableView::naturalHeight(ReportRequest::kReasonCount);
+  const double h = ReportTableView::naturalHeight(ReportRequest::kReasonCount, ui::Screen::width());
   return QRectF(10, ui::Screen::height(), w - 20, h).toRect();
 }
 
 QRect WXViewDetailController::reportShownFrame() {
   const double w = ui::Screen::width();
-  const double h = ReportTableView::naturalHeight(ReportRequest::kReasonCount);
+  const double h = ReportTableView::naturalHeight(ReportRequest::kReasonCount, ui::Screen::width());
   return QRectF(10, ui::Screen::height() - h - 64, w - 20, h).toRect();
 }
 

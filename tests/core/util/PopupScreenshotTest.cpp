@@ -45,7 +45,7 @@ TEST_F(PopupScreenshotTest, ReportPickerOverTheDimmedPage) {
   auto *table = new ReportTableView(QRect(), ui::TableView::Style::Plain, root->view());
   table->setTitleString(QStringLiteral("选择举报类型"));
   table->setBodyArray(ReportRequest::reasons());
-  const int h = qRound(ReportTableView::naturalHeight(4));
+  const int h = qRound(ReportTableView::naturalHeight(4, ui::Screen::width()));
   table->setGeometry(10, 568 - h - 64, 300, h);
   dim->show();
   dim->raise();

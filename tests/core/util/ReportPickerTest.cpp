@@ -44,7 +44,7 @@ class ReportPickerTest : public PopupFixture {
     table->setTitleString(QStringLiteral("选择举报类型"));
     table->setBodyArray(ReportRequest::reasons());
     table->setReportDelegate(&page);
-    const int h = qRound(ReportTableView::naturalHeight(4));
+    const int h = qRound(ReportTableView::naturalHeight(4, ui::Screen::width()));
     table->setGeometry(10, qRound(ui::Screen::height()) - h - 64, qRound(w - 20), h);
     dim->show();
     dim->raise();
@@ -88,10 +88,10 @@ TEST_F(ReportPickerTest, RowsAndCellsFollowTheScreenWidth) {
     makeWindow();
     build();
     SCOPED_TRACE(c.width);
-    EXPECT_EQ(qRound(ReportTableView::headerRowHeight()), c.header);
-    EXPECT_EQ(qRound(ReportTableView::bodyRowHeight()), c.body);
-    EXPECT_EQ(qRound(ReportTableView::footerRowHeight()), c.footer);
-    EXPECT_EQ(qRound(ReportTableView::naturalHeight(4)), c.natural4);
+    EXPECT_EQ(qRound(ReportTableView::headerRowHeight(c.width)), c.header);
+    EXPECT_EQ(qRound(ReportTableView::bodyRowHeight(c.width)), c.body);
+    EXPECT_EQ(qRound(ReportTableView::footerRowHeight(c.width)), c.footer);
+    EXPECT_EQ(qRound(ReportTableView::naturalHeight(4, ui::Screen::width())), c.natural4);
     EXPECT_EQ(asTable()->numberOfSections(), 3);
     EXPECT_EQ(asTable()->numberOfRowsInSection(1), 4);
     EXPECT_EQ(qRound(asTable()->contentHeight()), c.natural4);
@@ -114,7 +114,11 @@ TEST_F(ReportPickerTest, RowsAndCellsFollowTheScreenWidth) {
     EXPECT_EQ(f->cancelBtn()->text(), QStringLiteral("取消"));
     EXPECT_EQ(f->okButton()->text(), QStringLiteral("确定"));
     EXPECT_EQ(f->cancelBtn()->geometry(), QRect(0, 0, qRound(c.width / 2 - 10), qRound(40 * s)));
-    EXPECT_EQ(f->okButton()->geometry(), QRect(qRound(c.width / 2), 0, qRound(c.width / 2 - 10), qRound(40 * s)));
+    // Half the page less 10 points each; the second ends at the row's edge
+    // (the row is the page less 20 points wide), inside it.
+    EXPECT_EQ(f->okButton()->geometry(),
+              QRect(qRound(c.width - 20) - qRound(c.width / 2 - 10), 0, qRound(c.width / 2 - 10), qRound(40 * s)));
+    EXPECT_TRUE(f->rect().contains(f->okButton()->geometry()));
   }
 }
 

@@ -1,26 +1,27 @@
-#include "CircleReportSheet.h"
+#include "ReportSheet.h"
 
 #include "BackGroundView.h"
 #include "ReportTableView.h"
-#include "Screen.h"
 #include "ViewAnimator.h"
 #include "ViewController.h"
 
-CircleReportSheet::CircleReportSheet(ui::ViewController *page, ReportTableViewDelegate *delegate)
+ReportSheet::ReportSheet(ui::ViewController *page, ReportTableViewDelegate *delegate)
     : page_(page), delegate_(delegate) {}
 
-ReportTableView *CircleReportSheet::table() {
+ReportTableView *ReportSheet::table() {
   if (!table_) {
     table_ = ReportTableView::initWithFrame(restFrame(), ui::TableView::Style::Plain, page_->view());
     table_->setScrollEnabled(false);
     table_->setTitleString(QStringLiteral("选择举报类型"));
     table_->setBodyArray(reasons_);
     table_->setReportDelegate(delegate_);
+    // At rest it is out of sight: hidden, so that no resize brings it in.
+    table_->hide();
   }
   return table_;
 }
 
-BackGroundView *CircleReportSheet::background() {
+BackGroundView *ReportSheet::background() {
   if (!background_) {
     background_ = BackGroundView::initWithFrame(page_->view()->rect(), page_->view());
     background_->hide();
@@ -28,19 +29,19 @@ BackGroundView *CircleReportSheet::background() {
   return background_;
 }
 
-QRect CircleReportSheet::restFrame() const {
-  const double h = ReportTableView::naturalHeight(int(reasons_.size()));
-  return QRectF(10, page_->view()->height(), ui::Screen::width() - 20, h).toRect();
+QRect ReportSheet::restFrame() const {
+  const QSize page = page_->view()->size();
+  const double h = ReportTableView::naturalHeight(int(reasons_.size()), page.width());
+  return QRectF(10, page.height(), page.width() - 20, h).toRect();
 }
 
-// The page's view starts below the 64-point bar: its bottom is the screen's.
-QRect CircleReportSheet::shownFrame() const {
+QRect ReportSheet::shownFrame() const {
   QRect frame = restFrame();
   frame.moveTop(page_->view()->height() - frame.height());
   return frame;
 }
 
-void CircleReportSheet::show() {
+void ReportSheet::show() {
   background()->show();
   background()->raise();
   table()->raise();
@@ -49,18 +50,22 @@ void CircleReportSheet::show() {
   ui::ViewAnimator::animateFrame(table(), shownFrame(), kSlideSeconds);
 }
 
-void CircleReportSheet::hide() {
+void ReportSheet::hide() {
   shown_ = false;
-  ui::ViewAnimator::animateFrame(table(), restFrame(), kSlideSeconds);
+  QPointer<ReportTableView> sliding = table();
+  ui::ViewAnimator::animateFrame(sliding, restFrame(), kSlideSeconds, [this, sliding] {
+    // Shown again while it slid down: it stays.
+    if (sliding && !shown_) sliding->hide();
+  });
   background()->hide();
 }
 
-void CircleReportSheet::layout() {
+void ReportSheet::layout() {
   if (background_) background_->setGeometry(page_->view()->rect());
   if (table_) table_->setGeometry(shown_ ? shownFrame() : restFrame());
 }
 
-void CircleReportSheet::raise() {
+void ReportSheet::raise() {
   if (background_) background_->raise();
   if (table_) table_->raise();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The report panel of a circle's card and of a circle post: the reasons'
-// table at rest below the page's view, sliding up over a dimming view when
-// the member asks to report, and back down when he chooses or cancels.
+// The report panel of a page: the reasons' table ("选择举报类型") hidden at
+// rest below the page's view, sliding up over a dimming view when the member
+// asks to report, and back down and out of sight when he chooses or cancels.
+// It places itself from the page's own size, so it follows a resize.
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
@@ -13,21 +14,22 @@ namespace ui {
 class ViewController;
 }
 
-class CircleReportSheet {
+class ReportSheet {
  public:
   static constexpr double kSlideSeconds = 0.5;
 
   // page and delegate (the reasons' choice) outlive the sheet.
-  CircleReportSheet(ui::ViewController *page, ReportTableViewDelegate *delegate);
+  ReportSheet(ui::ViewController *page, ReportTableViewDelegate *delegate);
 
   QStringList reasons() const { return reasons_; }
   void setReasons(const QStringList &reasons) { reasons_ = reasons; }
   bool isShown() const { return shown_; }
 
-  // Made on first use in the page's view: the table at rest, the dimming view hidden.
+  // Made on first use in the page's view: the table and the dimming view hidden.
   ReportTableView *table();
   BackGroundView *background();
-  // The table's frames in the page's view: below it, and shown at its bottom.
+  // The table's frames in the page's view: below it, and shown at its bottom,
+  // inset 10 points at each side.
   QRect restFrame() const;
   QRect shownFrame() const;
 

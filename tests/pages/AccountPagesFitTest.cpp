@@ -1,0 +1,151 @@
+// The account pages follow the window: the login as the hub presents it when
+// the sign-in fails, registration and recovery from the login's buttons, each
+// step of profile completion, the rules and help pages, and face search.
+#include "AddMessage_1ViewController.h"
+#include "FaceRecognitionViewController.h"
+#include "FindAndNewViewController.h"
+#include "FindPassWordViewController.h"
+#include "LoginViewController_.h"
+#include "PageOpener.h"
+#include "PageSweepFixture.h"
+#include "ProtocolViewController.h"
+#include "RegistViewController.h"
+
+namespace {
+
+class AccountPagesFitTest : public PageSweepFixture {
+ protected:
+  void SetUp() override {
+    PageSweepFixture::SetUp();
+    signIn();
+  }
+  FindAndNewViewController *hubPage() { return qobject_cast<FindAndNewViewController *>(hub()); }
+  // The login as the hub shows it when a sign-in fails.
+  LoginViewController_ *login() {
+    hubPage()->failLogin();
+    settle();
+    return qobject_cast<LoginViewController_ *>(hub()->presentedViewController());
+  }
+  // What a tap on one of the login's buttons presents.
+  Open fromLogin(QPushButton *(LoginViewController_::*button)() const) {
+    return [this, button]() -> ui::ViewController * {
+      LoginViewController_ *page = login();
+      if (!page) return nullptr;
+      (page->*button)()->click();
+      settle();
+      return page->presentedViewController();
+    };
+  }
+  Open step(long n) {
+    return [this, n] {
+      return presentedOnHub(AddMessage_1ViewController::initWithStep(n, "13800138001", "zhangwei123"));
+    };
+  }
+};
+
+TEST_F(AccountPagesFitTest, LoginRegistrationAndRecovery) {
+  sweep("login", [this]() -> ui::ViewController * { return login(); });
+  // Once its captcha has come: the picture takes the button's title away.
+  sweep("registration", [this]() -> ui::ViewController * {
+    auto *page = qobject_cast<RegistViewController *>(fromLogin(&LoginViewController_::registButton)());
+    if (page) TestSupport::waitUntil([page] { return page->getYZMButton()->text().isEmpty(); }, 10000);
+    return page;
+  });
+  sweep("recovery", fromLogin(&LoginViewController_::findPassWordButton));
+}
+
+// The login's buttons are in reach at the smallest size, opened there or
+// resized to it from the phone size, and open their pages.
+TEST_F(AccountPagesFitTest, LoginReachesRegistrationAndRecoveryAt320x480) {
+  for (const QSize start : {kSmall, kPhone}) {
+    resizeTo(start);
+    QPointer<LoginViewController_> page = login();
+    ASSERT_TRUE(page);
+    resizeTo(kSmall);
+    const QRect window(QPoint(0, 0), kSmall);
+    for (QPushButton *b : {page->registButton(), page->findPassWordButton(), page->loginButton()}) {
+      const QRect r(b->mapTo(b->window(), QPoint(0, 0)), b->size());
+      EXPECT_TRUE(window.contains(r)) << b->text().toStdString() << " at " << r.y() << " from " << sizeName(start);
+    }
+    page->registButton()->click();
+    settle();
+    EXPECT_TRUE(qobject_cast<RegistViewController *>(page->presentedViewController()));
+    page->dismissViewController(false);
+    settle();
+    page->findPassWordButton()->click();
+    settle();
+    EXPECT_TRUE(qobject_cast<FindPassWordViewController *>(page->presentedViewController()));
+    backToHub();
+  }
+}
+
+TEST_F(AccountPagesFitTest, ProfileCompletionSteps) {
+  sweep("profile-completion", [this] { return presentedOnHub(pages::make(pages::ProfileCompletion{.phone = "13800138001"})); });
+  for (long n : {0L, 1L, 2L}) sweep("profile-step" + std::to_string(n + 1), step(n));
+}
+
+// Only the step shown is on the page: at any width the others stay hidden,
+// and the one shown fills the strip.
+TEST_F(AccountPagesFitTest, OnlyTheCurrentStepShowsAtEverySize) {
+  resizeTo(kPhone);
+  QPointer<AddMessage_1ViewController> page = qobject_cast<AddMessage_1ViewController *>(step(1)());
+  ASSERT_TRUE(page);
+  for (const QSize size : {kLarge, kSmall, kPhone}) {
+    resizeTo(size);
+    EXPECT_FALSE(page->submitYZMButton()->isVisible()) << sizeName(size);
+    EXPECT_FALSE(page->submitImageButton()->isVisible()) << sizeName(size);
+    ASSERT_TRUE(page->nameText()->isVisible()) << sizeName(size);
+    const QRect name(page->nameText()->mapTo(page->view(), QPoint(0, 0)), page->nameText()->size());
+    EXPECT_EQ(name.left(), 100) << sizeName(size);
+    EXPECT_EQ(name.right(), size.width() - 21) << sizeName(size);
+  }
+}
+
+TEST_F(AccountPagesFitTest, RecoveryStepsOneAtATime) {
+  resizeTo(kPhone);
+  QPointer<FindPassWordViewController> page =
+      qobject_cast<FindPassWordViewController *>(fromLogin(&LoginViewController_::findPassWordButton)());
+  ASSERT_TRUE(page);
+  for (const QSize size : {kLarge, kSmall, kPhone}) {
+    resizeTo(size);
+    EXPECT_TRUE(page->verifyButton()->isVisible()) << sizeName(size);
+    EXPECT_FALSE(page->checkButton()->isVisible()) << sizeName(size);
+    EXPECT_FALSE(page->confirmButton()->isVisible()) << sizeName(size);
+  }
+  page->setStep(2);
+  for (int i = 0; i < 4; ++i) {
+    clock->advance(0.5);
+    settle();
+  }
+  for (const QSize size : {kLarge, kSmall, kPhone}) {
+    resizeTo(size);
+    EXPECT_FALSE(page->verifyButton()->isVisible()) << sizeName(size);
+    ASSERT_TRUE(page->confirmButton()->isVisible()) << sizeName(size);
+    const QRect r(page->confirmButton()->mapTo(page->view(), QPoint(0, 0)), page->confirmButton()->size());
+    EXPECT_NEAR(r.left() + r.width() / 2, size.width() / 2, 1) << sizeName(size);
+  }
+}
+
+TEST_F(AccountPagesFitTest, RulesHelpAndFaceSearch) {
+  sweep("rules", [this]() -> ui::ViewController * {
+    ui::ViewController *reg = fromLogin(&LoginViewController_::registButton)();
+    auto *page = qobject_cast<RegistViewController *>(reg);
+    if (!page) return nullptr;
+    page->seeRulesButton()->click();
+    settle();
+    return page->presentedViewController();
+  });
+  sweep("help", [this]() -> ui::ViewController * {
+    auto *page = qobject_cast<AddMessage_1ViewController *>(step(0)());
+    if (!page) return nullptr;
+    page->helpButton()->click();
+    settle();
+    return page->presentedViewController();
+  });
+  sweep("face-search", [this] {
+    hubPage()->otherButtonPressedWithTitle(QStringLiteral("人脸识别"));
+    return pushedOnHub();
+  });
+}
+
+}  // namespace
