@@ -514,6 +514,13 @@ std::optional<ImHub::Ticket> ImHub::takeTicket(const QString &ticket) {
   return t;
 }
 
+std::optional<ImHub::Ticket> ImHub::ticket(const QString &ticket) const {
+  std::lock_guard<std::mutex> lock(ticketMutex_);
+  auto it = tickets_.constFind(ticket);
+  if (it == tickets_.constEnd() || it.value().expires < Clock::instance().now()) return std::nullopt;
+  return it.value();
+}
+
 QString ImHub::fileDirectory() const { return QDir(store_.dataDir()).filePath(QStringLiteral("im-files")); }
 
 QString ImHub::fileUrl(const QString &name) const {

@@ -97,13 +97,24 @@ struct StandinHeadFacts {
   uint64_t length = 0;
   bool expectContinue = false;
   std::vector<std::pair<size_t, size_t>> expectLines;  // [begin, end) of each "Expect" line
+  std::string method;
+  std::string path;  // as sent, without the query
+  httplib::Headers headers;
 };
 
 StandinHeadFacts readHeadFacts(const std::string &in, size_t headEnd) {
   StandinHeadFacts facts;
-  httplib::Headers headers;
+  httplib::Headers &headers = facts.headers;
   size_t at = in.find('\n');
   if (at == std::string::npos || at + 1 >= headEnd) return facts;
+  const std::string line = in.substr(0, at);
+  const size_t space = line.find(' ');
+  if (space != std::string::npos) {
+    facts.method = line.substr(0, space);
+    const size_t target = space + 1;
+    const size_t end = line.find_first_of(" ?", target);
+    facts.path = line.substr(target, (end == std::string::npos ? line.size() : end) - target);
+  }
   ++at;
   while (at < headEnd) {
     const size_t nl = in.find('\n', at);
@@ -272,10 +283,11 @@ size_t StandinConnections::connectionsForDescriptorLimit(size_t workers) {
   return std::clamp<size_t>(open / 4 * 3, 16, kMostConnections);
 }
 
-StandinConnections::StandinConnections(const StandinLimits &limits, Serve serve, int listenFd)
+StandinConnections::StandinConnections(const StandinLimits &limits, Serve serve, HeadCheck headCheck, int listenFd)
     : limits_(limits),
       maxConnections_(limits.connections ? limits.connections : connectionsForDescriptorLimit(limits.workers)),
       serve_(std::move(serve)),
+      headCheck_(std::move(headCheck)),
       workers_(std::min(StandinWorkers::kMinThreads, limits.workers), limits.workers),
       listen_(listenFd) {
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
@@ -503,6 +515,14 @@ bool StandinConnections::headIsIn(Conn &c, size_t headEnd) {
   c.phase = Phase::Body;
   c.headEnd = headEnd;
   uint64_t declared = 0;
+  // A route that answers such a request from its head alone does so now,
+  // before a byte of the body is waited for; the connection then closes.
+  if (facts.body != StandinHeadFacts::Body::None && headCheck_) {
+    if (std::optional<std::string> answer = headCheck_(facts.method, facts.path, facts.headers)) {
+      c.in.clear();
+      return answerAndClose(c, std::move(*answer));
+    }
+  }
   switch (facts.body) {
     case StandinHeadFacts::Body::Unknown:
       drop(c.id, kMalformed);
@@ -542,6 +562,17 @@ bool StandinConnections::headIsIn(Conn &c, size_t headEnd) {
   }
   setDeadline(c, c.since + allowance(c.headEnd + declared));
   return true;
+}
+
+bool StandinConnections::answerAndClose(Conn &c, std::string answer) {
+  c.phase = Phase::Reply;
+  c.out = std::move(answer);
+  c.outAt = 0;
+  c.closeAfterReply = true;
+  setDeadline(c, SteadyClock::now() + allowance(c.out.size()));
+  if (!setInterest(c, EPOLLOUT)) return false;
+  setWeight(c, c.out.size());
+  return false;
 }
 
 void StandinConnections::bodyAdvance(Conn &c) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -36,8 +37,15 @@ class StandinConnections {
   // handling); false when the connection must close.
   using Serve = std::function<bool(httplib::Stream &, bool closeConnection, bool &connectionClosed)>;
 
+  // Asked on the watcher's thread once the head of a request with a body is
+  // in: the whole reply (which closes the connection) for a request a route
+  // refuses from its head alone, or nothing to let the body come. Quick, and
+  // never waits.
+  using HeadCheck = std::function<std::optional<std::string>(const std::string &method, const std::string &path,
+                                                             const httplib::Headers &headers)>;
+
   // Serves the connections of a bound, listening socket (not closed here).
-  StandinConnections(const StandinLimits &limits, Serve serve, int listenFd);
+  StandinConnections(const StandinLimits &limits, Serve serve, HeadCheck headCheck, int listenFd);
   ~StandinConnections();
   StandinConnections(const StandinConnections &) = delete;
   StandinConnections &operator=(const StandinConnections &) = delete;
@@ -82,6 +90,7 @@ class StandinConnections {
   // What the bytes held so far make of the request.
   void advance(Conn &c);
   bool headIsIn(Conn &c, size_t headEnd);
+  bool answerAndClose(Conn &c, std::string answer);
   void bodyAdvance(Conn &c);
   void requestIsWhole(Conn &c);
   void drop(uint64_t id, const char *reply);
@@ -104,6 +113,7 @@ class StandinConnections {
   const StandinLimits limits_;
   const size_t maxConnections_;
   const Serve serve_;
+  const HeadCheck headCheck_;
   StandinWorkers workers_;
   const int listen_;
   int epoll_ = -1;

@@ -43,11 +43,43 @@ bool StandinHttp::serve(int backlog) {
   const socket_t sock = svr_sock_;
   // Listening again on the bound socket deepens its queue.
   if (sock == INVALID_SOCKET || ::listen(sock, backlog) != 0) return false;
+  StandinConnections::HeadCheck check;
+  if (!headChecks_.empty()) {
+    check = [this](const std::string &method, const std::string &path,
+                   const httplib::Headers &headers) -> std::optional<std::string> {
+      if (method != "POST") return std::nullopt;
+      for (const auto &[pattern, headCheck] : headChecks_) {
+        httplib::Request head;
+        if (!std::regex_match(path, head.matches, pattern)) continue;
+        head.method = method;
+        head.path = path;
+        head.headers = headers;
+        return headCheck(head);
+      }
+      return std::nullopt;
+    };
+  }
   connections_ = std::make_unique<StandinConnections>(
       limits_,
       [this](httplib::Stream &strm, bool close, bool &closed) { return process_request(strm, close, closed, nullptr); },
-      int(sock));
+      std::move(check), int(sock));
   return true;
+}
+
+void StandinHttp::PostHeadCheck(const std::string &pattern, HeadCheck check) {
+  headChecks_.emplace_back(std::regex(pattern), std::move(check));
+}
+
+std::string StandinHttp::refusal(int status, const std::string &contentType, const std::string &body) {
+  const char *reason = status == 400   ? "Bad Request"
+                       : status == 403 ? "Forbidden"
+                       : status == 404 ? "Not Found"
+                       : status == 413 ? "Payload Too Large"
+                       : status == 415 ? "Unsupported Media Type"
+                                       : "Refused";
+  return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+         "\r\nConnection: close\r\nContent-Type: " + contentType + "\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 void StandinHttp::stopServing() {
