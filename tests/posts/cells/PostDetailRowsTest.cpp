@@ -100,8 +100,11 @@ TEST_F(PostDetailRowsTest, MiddleRowFramesFollowTheFormulas) {
   };
   for (const Case &c : cases) {
     ShuoShuoMiddleCell cell(ui::TableViewCell::CellStyle::Default, "SHUOSHUOMIDDLECELL");
+    // As wide as the detail's table on the phone: the row lays out from its width.
+    cell.resize(int(W), 100);
     cell.setGiveYesOrNo(false);
     if (!c.address.isEmpty()) cell.setSourceDataDic({{"Addresss", c.address}, {"Count", 1}});
+    cell.layoutIfNeeded();
     const double h = Util::sizeWithString(c.address, QSizeF(addressWidth, 1e7), pixelFont(12 * s)).height();
     EXPECT_EQ(cell.lineLabel()->geometry(), QRect(10, 0, 365, 1)) << c.name;
     EXPECT_EQ(cell.readCountLabel()->geometry(), QRectF(W - 10 - 80 * s, 10, 80 * s, 12 * s).toRect()) << c.name;
