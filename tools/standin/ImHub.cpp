@@ -16,6 +16,7 @@
 #include <QUuid>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <cmath>
@@ -27,6 +28,9 @@ QString imHubRandomName() {
   return out;
 }
 qint64 imHubNowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+// After a failed accept (no descriptor left), the wait before the next try.
+constexpr int kImHubAcceptRetryMs = 200;
+
 QString imHubSocketKey(const QWebSocket *socket) { return QString::number(quintptr(socket), 16); }
 }  // namespace
 
@@ -49,6 +53,14 @@ ImHub::ImHub(ImAccountBook &accounts, StandinStore &store, QObject *parent)
       handshaking_.append(s);
       server_->handleConnection(s);
     }
+  });
+  // Qt stops taking connections for good after any failed accept but a
+  // passing one, among them a process out of descriptors: try again shortly,
+  // so the messaging host comes back once descriptors are free.
+  connect(tcp_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+    QTimer::singleShot(kImHubAcceptRetryMs, tcp_, [tcp = tcp_] {
+      if (tcp->isListening()) tcp->resumeAccepting();
+    });
   });
   // Attachments are the members' alone: a 0700 folder of 0600 files; what a
   // killed upload left half written goes at the start.
@@ -500,6 +512,13 @@ std::optional<ImHub::Ticket> ImHub::takeTicket(const QString &ticket) {
   tickets_.erase(it);
   if (t.expires < Clock::instance().now()) return std::nullopt;
   return t;
+}
+
+std::optional<ImHub::Ticket> ImHub::ticket(const QString &ticket) const {
+  std::lock_guard<std::mutex> lock(ticketMutex_);
+  auto it = tickets_.constFind(ticket);
+  if (it == tickets_.constEnd() || it.value().expires < Clock::instance().now()) return std::nullopt;
+  return it.value();
 }
 
 QString ImHub::fileDirectory() const { return QDir(store_.dataDir()).filePath(QStringLiteral("im-files")); }

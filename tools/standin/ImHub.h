@@ -116,6 +116,8 @@ class ImHub : public QObject {
     double expires = 0;
   };
   std::optional<Ticket> takeTicket(const QString &ticket);
+  // The live ticket, left in place (an upload's head is checked with it).
+  std::optional<Ticket> ticket(const QString &ticket) const;
   QString fileDirectory() const;
   QString fileUrl(const QString &name) const;
 
@@ -240,7 +242,7 @@ class ImHub : public QObject {
   QStringList sensitiveWords_;
   QHash<QString, Robot> robots_;
   std::atomic<bool> robotGreetings_{false};
-  std::mutex ticketMutex_;
+  mutable std::mutex ticketMutex_;
   QHash<QString, Ticket> tickets_;
   QHash<QString, Call> calls_;  // by call id
   qint64 relayedMedia_ = 0;

@@ -75,6 +75,22 @@ bool imRoutesGroupArgs(const httplib::Request &req, httplib::Response &res, QStr
 
 void registerImRoutes(Standin &standin) {
   ImHub *hub = &standin.hub();
+  // The host gathers a body before the route sees it: an upload without a
+  // fitting ticket is refused from its head, before its bytes are waited for.
+  standin.http().PostHeadCheck(R"(/im/upload/([0-9a-f]{32}))", [hub](const httplib::Request &head) -> std::optional<std::string> {
+    auto refuse = [](int status, const char *error) {
+      return StandinHttp::refusal(status, "application/json; charset=utf-8",
+                                  QJsonDocument(QJsonObject{{"ok", false}, {"error", QLatin1String(error)}})
+                                      .toJson(QJsonDocument::Compact)
+                                      .toStdString());
+    };
+    const std::optional<ImHub::Ticket> ticket = hub->ticket(QString::fromStdString(head.matches[1]));
+    if (!ticket) return refuse(403, "no such ticket");
+    if (imRoutesDeclaredLength(head) > std::min(ticket->bytes, ImHub::kMaxUploadBytes))
+      return refuse(413, "larger than announced");
+    if (head.is_multipart_form_data()) return refuse(415, "the bytes themselves, please");
+    return std::nullopt;
+  });
   // The ticket and the size it announced are checked before a byte of the
   // body is read; the body then goes straight to a file, never held whole.
   standin.http().Post(R"(/im/upload/([0-9a-f]{32}))", [hub](const httplib::Request &req, httplib::Response &res,

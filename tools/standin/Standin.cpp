@@ -6,36 +6,27 @@
 #include "Routes.h"
 #include "StandinStore.h"
 #include <QUrl>
+#include <algorithm>
+#include <chrono>
 #include <httplib.h>
 #include <memory>
-#include <sys/socket.h>
 
 namespace {
-// Pending connections the kernel keeps for the host (the library asks for 5).
-constexpr int kListenBacklog = 512;
-// A kept-alive connection waits this long for its next request (without a worker).
-constexpr time_t kKeepAliveSeconds = 2;
-constexpr size_t kKeepAliveRequests = 100;
-// Longest wait for the next piece of a body or for the peer to take the reply
-// (a head has a deadline of its own: StandinConnections).
-constexpr time_t kReadTimeoutSeconds = 5;
-constexpr time_t kWriteTimeoutSeconds = 5;
-// No body is held beyond the largest cap of any route (the uploads').
-constexpr size_t kMaxHeldBodyBytes = 64u * 1024 * 1024;
+// Pending connections the kernel keeps for the host (the library asks for 5;
+// the kernel allows 4,096): under a flood of connections a member's waits in
+// the queue for a few milliseconds instead of being dropped and sent again
+// a second later.
+constexpr int kListenBacklog = 4096;
 
-void tuneHttpServer(httplib::Server &http, const std::shared_ptr<int> &listenSocket) {
-  http.set_keep_alive_timeout(kKeepAliveSeconds);
-  http.set_keep_alive_max_count(kKeepAliveRequests);
-  http.set_read_timeout(kReadTimeoutSeconds, 0);
-  http.set_write_timeout(kWriteTimeoutSeconds, 0);
-  http.set_payload_max_length(kMaxHeldBodyBytes);
-  // Headers and body go out in two writes: without this a mid-sized reply
-  // waits for the client's delayed acknowledgement (up to 40 ms).
+void tuneHttpServer(httplib::Server &http, const StandinLimits &limits) {
+  // The connections' deadlines are kept without the library (StandinConnections);
+  // it only names them in its replies' "Keep-Alive" header.
+  http.set_keep_alive_timeout(std::max<time_t>(1, std::chrono::ceil<std::chrono::seconds>(limits.keepAlive).count()));
+  http.set_keep_alive_max_count(limits.requestsPerConnection);
+  http.set_payload_max_length(limits.maxBodyBytes);
+  // A large reply goes out in more than one piece: without this its last
+  // piece waits for the client's delayed acknowledgement (up to 40 ms).
   http.set_tcp_nodelay(true);
-  http.set_socket_options([listenSocket](socket_t sock) {
-    httplib::default_socket_options(sock);
-    *listenSocket = int(sock);
-  });
   // A failing handler answers a plain 500; what went wrong stays in the host.
   http.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
     res.status = 500;
@@ -74,28 +65,19 @@ quint16 Standin::wsPort() const { return hub_->port(); }
 bool Standin::start(quint16 httpPort, quint16 wsPort) {
   if (running_) return true;
   if (!hub_->listen(wsPort)) return false;
-  http_ = std::make_unique<StandinHttp>();
+  http_ = std::make_unique<StandinHttp>(limits_);
   httplib::Server &server = http_->server();
-  const auto listenSocket = std::make_shared<int>(-1);
-  tuneHttpServer(server, listenSocket);
+  tuneHttpServer(server, limits_);
   registerAllRoutes(*this);
   const int bound = httpPort == 0 ? server.bind_to_any_port("127.0.0.1")
                                   : (server.bind_to_port("127.0.0.1", httpPort) ? httpPort : -1);
-  if (bound <= 0) {
-    hub_->close();
+  if (bound <= 0 || !http_->serve(kListenBacklog)) {
     http_.reset();
+    hub_->close();
     return false;
   }
-  // Listening again on the bound socket only deepens its queue, so a burst
-  // of connections waits in it instead of being dropped.
-  if (*listenSocket >= 0) ::listen(*listenSocket, kListenBacklog);
   httpPort_ = quint16(bound);
   hub_->setHttpPort(httpPort_);
-  listenReturned_ = false;
-  httpThread_ = std::thread([this]() {
-    http_->server().listen_after_bind();
-    listenReturned_ = true;
-  });
   running_ = true;
   return true;
 }
@@ -103,10 +85,7 @@ bool Standin::start(quint16 httpPort, quint16 wsPort) {
 void Standin::stop() {
   if (!running_) return;
   running_ = false;
-  // stop() only takes effect once the listening loop runs.
-  while (!http_->server().is_running() && !listenReturned_) std::this_thread::yield();
-  http_->server().stop();
-  if (httpThread_.joinable()) httpThread_.join();
+  http_->stopServing();
   http_.reset();
   hub_->close();
   httpPort_ = 0;

@@ -4,10 +4,8 @@
 // Routes are added per feature file (Routes.h); state lives in the data folder.
 #include <QObject>
 #include <QString>
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "StandinHttp.h"
 
@@ -26,6 +24,9 @@ class Standin : public QObject {
   bool isRunning() const { return running_; }
   quint16 httpPort() const { return httpPort_; }
   quint16 wsPort() const;
+
+  // Deadlines and bounds of the HTTP host's connections, taken at start().
+  StandinLimits &connectionLimits() { return limits_; }
 
   StandinHttp &http() { return *http_; }
   StandinStore &store() { return *store_; }
@@ -47,9 +48,8 @@ class Standin : public QObject {
   std::unique_ptr<StandinStore> store_;
   std::unique_ptr<ImAccountBook> accounts_;
   ImHub *hub_;
+  StandinLimits limits_;
   std::unique_ptr<StandinHttp> http_;
-  std::thread httpThread_;
-  std::atomic<bool> listenReturned_{false};
   bool running_ = false;
   quint16 httpPort_ = 0;
 };

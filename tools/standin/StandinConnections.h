@@ -1,107 +1,148 @@
 #pragma once
-// Where the HTTP host's connections wait for their next request head. One
-// thread watches every waiting connection, so a peer that sends its head a
-// line at a time, or nothing at all, holds no worker: the whole head must
-// arrive within kHeadSeconds of the wait's start (the first byte of a kept-
-// alive connection's next request within the keep-alive time), else the
-// connection closes. A whole head goes to a worker, and the connections of one
-// address hold at most kWorkersPerAddress workers at once; the address's
-// further requests wait here for one of its own to end. The library's own
-// jobs (the accepting loop's) run on the same workers.
+// Where the HTTP host's connections are held while no worker serves them.
+// One thread (the watcher) reads every request, head and body, and writes
+// every reply the peer does not take at once; a worker gets only a whole
+// request and never waits on a peer, so peers that send or read slowly, or
+// not at all, hold no worker. Deadlines and bounds: StandinLimits. A request
+// must be whole by its deadline (408); the connections held and the bytes of
+// requests and replies held are bounded per address and in all, and when a
+// bound is passed the address holding most gives way first, its oldest
+// connection closing. The watcher also takes in new connections from the
+// listening socket, so that needs no worker either.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 #include <httplib.h>
 
+#include "StandinLimits.h"
 #include "StandinWorkers.h"
 
-class StandinConnections : public httplib::TaskQueue {
+class StandinConnections {
  public:
-  static constexpr std::chrono::seconds kHeadSeconds{4};
-  static constexpr size_t kWorkersPerAddress = StandinWorkers::kMaxThreads / 4;
-  // Waiting connections an address may have; the one waiting longest gives way.
-  static constexpr size_t kWaitingPerAddress = 1024;
   // No app request has a head anywhere near this; a longer one is refused.
   static constexpr size_t kMaxHeadBytes = 32 * 1024;
 
-  // Serves the one request whose head is at the start of the stream (the
-  // library's own request handling); false when the connection must close.
+  // Serves the one request held in the stream (the library's own request
+  // handling); false when the connection must close.
   using Serve = std::function<bool(httplib::Stream &, bool closeConnection, bool &connectionClosed)>;
-  struct Limits {
-    std::chrono::milliseconds keepAlive;
-    std::chrono::milliseconds read;
-    std::chrono::milliseconds write;
-    size_t requestsPerConnection;
-  };
 
-  StandinConnections(Limits limits, Serve serve);
-  ~StandinConnections() override;
+  // Asked on the watcher's thread once the head of a request with a body is
+  // in: the whole reply (which closes the connection) for a request a route
+  // refuses from its head alone, or nothing to let the body come. Quick, and
+  // never waits.
+  using HeadCheck = std::function<std::optional<std::string>(const std::string &method, const std::string &path,
+                                                             const httplib::Headers &headers)>;
 
-  void enqueue(std::function<void()> fn) override;
-  void shutdown() override;
+  // Serves the connections of a bound, listening socket (not closed here).
+  StandinConnections(const StandinLimits &limits, Serve serve, HeadCheck headCheck, int listenFd);
+  ~StandinConnections();
+  StandinConnections(const StandinConnections &) = delete;
+  StandinConnections &operator=(const StandinConnections &) = delete;
 
-  // A connection just accepted: it waits for its first head here.
-  void admit(int fd);
+  // Stops taking connections in and closes those held; requests being
+  // served end first.
+  void shutdown();
+
+  StandinLoad load() const;
+  // The bound on connections held when the limits leave it to the host:
+  // most of the descriptors the process may open, so that taking in one
+  // more never finds none left (the messaging host needs its own).
+  static size_t connectionsForDescriptorLimit(size_t workers);
 
  private:
-  struct Arrival {
-    int fd = -1;
-    std::string held;  // bytes already read past the last request
-    size_t served = 0;
-    std::string address;
-  };
-  struct Waiting {
-    int fd = -1;
-    std::string head;
-    std::chrono::steady_clock::time_point since;
-    bool heard = false;  // a byte has come
-    bool whole = false;  // the head is in; waiting for a worker
-    size_t served = 0;
-    std::string address;
-  };
-  struct Share {
-    size_t busy = 0;     // workers serving the address
-    size_t waiting = 0;  // its connections here
-    std::deque<uint64_t> order;  // its waiting ones, oldest first (some gone)
-    std::deque<uint64_t> whole;  // those with a whole head, in arrival order
-  };
+  enum class Phase { Head, Body, Ready, Reply };
+  struct Share;
+  struct Conn;
   struct Handoff;
+  // A connection a worker hands back: its reply not yet taken, and the bytes
+  // of the next request already read.
+  struct Returned {
+    Share *share = nullptr;
+    int fd = -1;
+    std::string rest;
+    std::string reply;
+    bool keep = false;
+    size_t served = 0;
+  };
 
+  void wakeWatcher();
   void watch();
-  bool takeArrivals();
-  void park(Arrival arrival);
+  void acceptSome();
+  void resumeAccepting();
+  bool takeInbox();
+  uint64_t hold(Share &share, int fd, std::string in, size_t served);
+  void park(Share &share, int fd, std::string in, size_t served);
+  void parkReturned(Returned returned);
+  void startWaiting(Conn &c);
   void hear(uint64_t id);
-  void headIsIn(uint64_t id);
+  void speak(uint64_t id);
+  // What the bytes held so far make of the request.
+  void advance(Conn &c);
+  bool headIsIn(Conn &c, size_t headEnd);
+  bool answerAndClose(Conn &c, std::string answer);
+  void bodyAdvance(Conn &c);
+  void requestIsWhole(Conn &c);
   void drop(uint64_t id, const char *reply);
-  void dispatch(const std::string &address);
-  void settle(const std::string &address);
-  int expire();
+  void evictOldest(Share &share);
+  void enforce(Share &share);
+  void dispatch();
   void serveOn(Handoff &handoff);
-  void finished(const std::string &address, Arrival *again);
+  int expire();
 
-  const Limits limits_;
+  std::chrono::milliseconds allowance(size_t bytes) const;
+  void setDeadline(Conn &c, std::chrono::steady_clock::time_point at);
+  void clearDeadline(Conn &c);
+  bool setInterest(Conn &c, uint32_t events);
+  void setWeight(Conn &c, size_t bytes);
+  void account(Share &share, long connections, long bytes);
+  // An address that holds nothing is forgotten, at the end of the turn.
+  void settle(Share &share);
+  void settleAll();
+
+  const StandinLimits limits_;
+  const size_t maxConnections_;
   const Serve serve_;
+  const HeadCheck headCheck_;
   StandinWorkers workers_;
+  const int listen_;
   int epoll_ = -1;
   int wake_ = -1;
   std::thread watcher_;
 
   std::mutex inboxMutex_;
-  std::vector<Arrival> arrivals_;
-  std::vector<std::string> freed_;
+  std::vector<Returned> returned_;
   bool stopping_ = false;
   bool shutDown_ = false;
 
+  std::atomic<size_t> loadConnections_{0};
+  std::atomic<size_t> loadBytes_{0};
+  std::atomic<size_t> loadBusy_{0};
+
   // The watcher's own.
-  uint64_t lastId_ = 0;
-  std::unordered_map<uint64_t, Waiting> waiting_;
+  uint64_t lastId_ = 1;  // 0 and 1 name the wake-up and the listening socket
+  std::chrono::steady_clock::time_point acceptPausedUntil_;
+  std::unordered_map<uint64_t, Conn> conns_;
   std::unordered_map<std::string, Share> shares_;
-  std::deque<uint64_t> unheard_;     // in arrival order: the keep-alive deadline
-  std::deque<uint64_t> unfinished_;  // in arrival order: the head deadline
+  // Addresses by what they hold; the last holds most.
+  std::set<std::pair<size_t, Share *>> byConnections_;
+  std::set<std::pair<size_t, Share *>> byBytes_;
+  std::set<std::pair<std::chrono::steady_clock::time_point, uint64_t>> deadlines_;
+  // Addresses with whole requests and a worker of their share free, in turn.
+  std::deque<Share *> runnable_;
+  std::vector<std::string> unsettled_;
+  char readBuffer_[64 * 1024];
+  size_t heldConnections_ = 0;
+  size_t heldBytes_ = 0;
+  size_t busy_ = 0;
 };

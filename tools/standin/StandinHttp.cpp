@@ -5,6 +5,9 @@
 #include "StandinConnections.h"
 #include "WholeBody.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 // A field that is not UTF-8 is refused as other bad input is, before the
 // route sees it: nothing is ever stored with its bytes replaced.
@@ -32,30 +35,60 @@ httplib::Server::HandlerWithContentReader withoutBodyAtOnce(httplib::Server::Han
 }
 }  // namespace
 
-StandinHttp::StandinHttp() {
-  // Made when the host starts listening, after its time-outs are set.
-  new_task_queue = [this]() -> httplib::TaskQueue * {
-    using std::chrono::milliseconds;
-    using std::chrono::seconds;
-    using std::chrono::microseconds;
-    const StandinConnections::Limits limits{
-        seconds(keep_alive_timeout_sec_),
-        std::chrono::duration_cast<milliseconds>(seconds(read_timeout_sec_) + microseconds(read_timeout_usec_)),
-        std::chrono::duration_cast<milliseconds>(seconds(write_timeout_sec_) + microseconds(write_timeout_usec_)),
-        keep_alive_max_count_};
-    auto *connections = new StandinConnections(limits, [this](httplib::Stream &strm, bool close, bool &closed) {
-      return process_request(strm, close, closed, nullptr);
-    });
-    connections_ = connections;
-    return connections;
-  };
-}
+StandinHttp::StandinHttp(const StandinLimits &limits) : limits_(limits) {}
 
-bool StandinHttp::process_and_close_socket(socket_t sock) {
-  // Runs as a job of the connections' own workers, so they are there.
-  connections_.load()->admit(sock);
+StandinHttp::~StandinHttp() { stopServing(); }
+
+bool StandinHttp::serve(int backlog) {
+  const socket_t sock = svr_sock_;
+  // Listening again on the bound socket deepens its queue.
+  if (sock == INVALID_SOCKET || ::listen(sock, backlog) != 0) return false;
+  StandinConnections::HeadCheck check;
+  if (!headChecks_.empty()) {
+    check = [this](const std::string &method, const std::string &path,
+                   const httplib::Headers &headers) -> std::optional<std::string> {
+      if (method != "POST") return std::nullopt;
+      for (const auto &[pattern, headCheck] : headChecks_) {
+        httplib::Request head;
+        if (!std::regex_match(path, head.matches, pattern)) continue;
+        head.method = method;
+        head.path = path;
+        head.headers = headers;
+        return headCheck(head);
+      }
+      return std::nullopt;
+    };
+  }
+  connections_ = std::make_unique<StandinConnections>(
+      limits_,
+      [this](httplib::Stream &strm, bool close, bool &closed) { return process_request(strm, close, closed, nullptr); },
+      std::move(check), int(sock));
   return true;
 }
+
+void StandinHttp::PostHeadCheck(const std::string &pattern, HeadCheck check) {
+  headChecks_.emplace_back(std::regex(pattern), std::move(check));
+}
+
+std::string StandinHttp::refusal(int status, const std::string &contentType, const std::string &body) {
+  const char *reason = status == 400   ? "Bad Request"
+                       : status == 403 ? "Forbidden"
+                       : status == 404 ? "Not Found"
+                       : status == 413 ? "Payload Too Large"
+                       : status == 415 ? "Unsupported Media Type"
+                                       : "Refused";
+  return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+         "\r\nConnection: close\r\nContent-Type: " + contentType + "\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+void StandinHttp::stopServing() {
+  connections_.reset();
+  const socket_t sock = svr_sock_.exchange(INVALID_SOCKET);
+  if (sock != INVALID_SOCKET) ::close(sock);
+}
+
+StandinLoad StandinHttp::load() const { return connections_ ? connections_->load() : StandinLoad{}; }
 
 StandinHttp &StandinHttp::Post(const std::string &pattern, Handler handler) {
   httplib::Server::Post(pattern, withoutBodyAtOnce(standinHttpReading(std::move(handler))));

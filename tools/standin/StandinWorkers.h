@@ -1,10 +1,9 @@
 #pragma once
-// Worker threads of the stand-in's HTTP host. The library's pool is fixed
-// and small, and a request holds its worker while its body comes in and its
-// reply goes out, so a few slow peers would stall everyone else (waiting
-// connections hold none: StandinConnections). This pool starts a few threads
-// and adds one whenever a job finds none free, up to a ceiling; threads idle
-// for a while end again.
+// Worker threads of the stand-in's HTTP host. A worker serves one whole
+// request at a time and never waits on a peer (StandinConnections gathers the
+// request and sends what the peer does not take of the reply at once). The
+// pool starts a few threads and adds one whenever a job finds none free, up
+// to a ceiling; threads idle for a while end again.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
