@@ -176,11 +176,17 @@ TEST_F(StandinJournalStoreTest, EachKindOfDocumentReadsBackAsWrittenOverManyLine
     const char *what;
     std::function<void(QJsonObject &doc, int step)> change;
   };
-  const QString bulk(300, QChar('x'));
+  const QString bulk(1000, QChar('x'));
   const std::vector<Kind> kinds{
       {"sessions", [](QJsonObject &doc, int step) {
          QJsonObject tokens = doc.value("tokens").toObject();
          QJsonObject members = doc.value("members").toObject();
+         // Other members' sessions from before, so the document is journalled.
+         for (int i = 0; step == 0 && i < 600; ++i) {
+           const QString key = QStringLiteral("%1").arg(i, 64, 10, QChar('a'));
+           tokens.insert(key, QJsonObject{{"member", QString::number(300000 + i)}, {"lastUsed", 1.7e9}});
+           members.insert(QString::number(300000 + i), QJsonArray{key});
+         }
          const QString member = QString::number(100000 + step % 97);
          QJsonArray mine = members.value(member).toArray();
          if (mine.size() >= 5) tokens.remove(mine.takeAt(0).toString());
@@ -244,12 +250,12 @@ TEST_F(StandinJournalStoreTest, EachKindOfDocumentReadsBackAsWrittenOverManyLine
     QTemporaryDir folder;
     StandinStore store(folder.path());
     int journalled = 0;  // read-backs that replayed a journal
-    for (int step = 0; step < 400; ++step) {
+    for (int step = 0; step < 240; ++step) {
       ASSERT_TRUE(store.update("kind", [&](QJsonObject &doc) {
         k.change(doc, step);
         return true;
       })) << step;
-      if (step % 40 != 39) continue;
+      if (step % 30 != 29) continue;
       journalled += QFileInfo::exists(QDir(folder.path()).filePath("kind.journal"));
       ASSERT_EQ(StandinStore(folder.path()).document("kind"), store.document("kind")) << step;
     }
