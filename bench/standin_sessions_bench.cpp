@@ -66,8 +66,8 @@ BENCHMARK(BM_SignInAfterManySignIns)->Arg(benchSize(20000, 50))->Unit(benchmark:
 
 // Argument: the journalled lines, each a session of 张伟 kept the older way
 // (at the top of the document, keyed by its token's hash), on a document of
-// half as many again sessions of other members (so the journal is not
-// folded into it on the way).
+// half as many again sessions of other members, a thousand at least (so it
+// is journalled, and the journal is not folded into it on the way).
 void BM_FirstSignInAfterARestart(benchmark::State &state) {
   const int lines = int(state.range(0));
   for (auto _ : state) {
@@ -83,7 +83,7 @@ void BM_FirstSignInAfterARestart(benchmark::State &state) {
         return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
       };
       store.update(QStringLiteral("sessions"), [&](QJsonObject &doc) {
-        for (int i = 0; i < lines * 3 / 2; ++i)
+        for (int i = 0; i < std::max(lines * 3 / 2, 1000); ++i)
           doc.insert(hashOf(QStringLiteral("other-%1").arg(i)),
                      QJsonObject{{"member", QString::number(200000 + i)}, {"lastUsed", now}});
         return true;
