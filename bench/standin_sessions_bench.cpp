@@ -62,12 +62,19 @@ void BM_SignInAfterManySignIns(benchmark::State &state) {
     state.counters["rss_MB"] = sessionsBenchResidentMb();
   }
 }
-BENCHMARK(BM_SignInAfterManySignIns)->Arg(benchSize(20000, 50))->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// None before: the same sign-ins on a fresh host, on the same machine at the same time.
+BENCHMARK(BM_SignInAfterManySignIns)
+    ->Arg(0)
+    ->Arg(benchSize(20000, 50))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
-// Argument: the journalled lines, each a session of 张伟 kept the older way
-// (at the top of the document, keyed by its token's hash), on a document of
-// half as many again sessions of other members, a thousand at least (so it
-// is journalled, and the journal is not folded into it on the way).
+// Argument: the journalled lines (none: no sessions at all), each a sign-in of 张伟 kept the older way
+// (every session at the top of the document, keyed by its token's hash), on
+// a document of as many of his sessions before them, a thousand at least:
+// the folder the older version left after twice as many sign-ins (its
+// journal is folded into the document once it outgrows it).
 void BM_FirstSignInAfterARestart(benchmark::State &state) {
   const int lines = int(state.range(0));
   for (auto _ : state) {
@@ -76,16 +83,15 @@ void BM_FirstSignInAfterARestart(benchmark::State &state) {
       Standin seeding(dir.path());  // the seed members
       if (!seeding.start(0, 0)) return state.SkipWithError("stand-in did not start");
     }
-    {
+    if (lines > 0) {
       StandinStore store(dir.path());
       const qint64 now = qint64(Clock::instance().now());
       const auto hashOf = [](const QString &token) {
         return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
       };
       store.update(QStringLiteral("sessions"), [&](QJsonObject &doc) {
-        for (int i = 0; i < std::max(lines * 3 / 2, 1000); ++i)
-          doc.insert(hashOf(QStringLiteral("other-%1").arg(i)),
-                     QJsonObject{{"member", QString::number(200000 + i)}, {"lastUsed", now}});
+        for (int i = 0; i < std::max(lines, 1000); ++i)
+          doc.insert(hashOf(QStringLiteral("before-%1").arg(i)), QJsonObject{{"member", "100231"}, {"lastUsed", now}});
         return true;
       });
       for (int i = 0; i < lines; ++i)
@@ -108,7 +114,13 @@ void BM_FirstSignInAfterARestart(benchmark::State &state) {
     state.counters["rss_MB"] = sessionsBenchResidentMb();
   }
 }
-BENCHMARK(BM_FirstSignInAfterARestart)->Arg(benchSize(20000, 50))->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// None: a restart of a folder without sessions, on the same machine at the same time.
+BENCHMARK(BM_FirstSignInAfterARestart)
+    ->Arg(0)
+    ->Arg(benchSize(20000, 50))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 

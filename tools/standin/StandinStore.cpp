@@ -22,7 +22,17 @@ namespace {
 // inserted ones follow), or neither to remove that key. Paths
 // hold keys (texts) and list steps ({"i": index, "id": the element's key});
 // older journals have bare indices there, and splices without "ids".
-void storeDiff(const QJsonValue &was, const QJsonValue &now, QJsonArray &path, QJsonArray &out);
+// The path being diffed, step by step. Each change gets an array of its own:
+// appending to and cutting one shared array would copy it, with every key it
+// ever held, at each change, so a diff of many keys would cost their square.
+using StoreSteps = QList<QJsonValue>;
+void storeDiff(const QJsonValue &was, const QJsonValue &now, StoreSteps &path, QJsonArray &out);
+
+QJsonArray storePathOf(const StoreSteps &path) {
+  QJsonArray out;
+  for (const QJsonValue &step : path) out.append(step);
+  return out;
+}
 
 // What names a list element apart from its place: the "ID" of a record, the
 // member id of a record that names one member and has no "ID" (a circle's
@@ -87,11 +97,11 @@ qsizetype storeFind(const QJsonArray &list, const QJsonValue &step, bool byPlace
   return found;
 }
 
-void storeSet(const QJsonArray &path, const QJsonValue &value, QJsonArray &out) {
-  out.append(QJsonObject{{"p", path}, {"v", value}});
+void storeSet(const StoreSteps &path, const QJsonValue &value, QJsonArray &out) {
+  out.append(QJsonObject{{"p", storePathOf(path)}, {"v", value}});
 }
 
-void storeDiffObjects(const QJsonObject &was, const QJsonObject &now, QJsonArray &path, QJsonArray &out) {
+void storeDiffObjects(const QJsonObject &was, const QJsonObject &now, StoreSteps &path, QJsonArray &out) {
   for (auto it = now.begin(); it != now.end(); ++it) {
     path.append(it.key());
     const auto old = was.constFind(it.key());
@@ -102,12 +112,12 @@ void storeDiffObjects(const QJsonObject &was, const QJsonObject &now, QJsonArray
   for (auto it = was.begin(); it != was.end(); ++it)
     if (!now.contains(it.key())) {
       path.append(it.key());
-      out.append(QJsonObject{{"p", path}});
+      out.append(QJsonObject{{"p", storePathOf(path)}});
       path.removeLast();
     }
 }
 
-void storeDiffArrays(const QJsonArray &was, const QJsonArray &now, QJsonArray &path, QJsonArray &out) {
+void storeDiffArrays(const QJsonArray &was, const QJsonArray &now, StoreSteps &path, QJsonArray &out) {
   const qsizetype nw = was.size(), nn = now.size();
   // Unchanged elements share their data, so these comparisons are cheap.
   qsizetype head = 0;
@@ -129,7 +139,7 @@ void storeDiffArrays(const QJsonArray &was, const QJsonArray &now, QJsonArray &p
   }
   QJsonArray inserted;
   for (qsizetype i = head; i < head + ins; ++i) inserted.append(now.at(i));
-  QJsonObject splice{{"p", path}, {"at", double(head)}, {"del", double(del)}, {"ins", inserted}};
+  QJsonObject splice{{"p", storePathOf(path)}, {"at", double(head)}, {"del", double(del)}, {"ins", inserted}};
   QJsonArray keys;
   for (qsizetype i = head; i < head + del; ++i) keys.append(storeKeyOf(was.at(i)));
   if (del > 0) splice.insert(QStringLiteral("ids"), keys);
@@ -138,7 +148,7 @@ void storeDiffArrays(const QJsonArray &was, const QJsonArray &now, QJsonArray &p
   out.append(splice);
 }
 
-void storeDiff(const QJsonValue &was, const QJsonValue &now, QJsonArray &path, QJsonArray &out) {
+void storeDiff(const QJsonValue &was, const QJsonValue &now, StoreSteps &path, QJsonArray &out) {
   if (was == now) return;
   if (was.isObject() && now.isObject()) return storeDiffObjects(was.toObject(), now.toObject(), path, out);
   if (was.isArray() && now.isArray()) return storeDiffArrays(was.toArray(), now.toArray(), path, out);
@@ -528,9 +538,15 @@ bool StandinStore::update(const QString &name, const std::function<bool(QJsonObj
   if (files.baseSize + files.journalSize < kJournalFrom || files.journalSize > files.baseSize) {
     stored = writeWholeLocked(name, doc);
   } else {
-    QJsonArray changes, path;
+    QJsonArray changes;
+    StoreSteps path;
     storeDiff(before, doc, path, changes);
-    stored = changes.isEmpty() || appendLocked(name, QJsonDocument(changes).toJson(QJsonDocument::Compact) + '\n');
+    const QByteArray line = changes.isEmpty() ? QByteArray() : QJsonDocument(changes).toJson(QJsonDocument::Compact) + '\n';
+    // A change that rewrites most of the document (an older shape taken
+    // over) is written whole: its line would cost as much and be read back
+    // at every start.
+    if (line.size() > files.baseSize / 2) stored = writeWholeLocked(name, doc);
+    else stored = line.isEmpty() || appendLocked(name, line);
   }
   if (!stored) {
     std::fprintf(stderr, "状态文件写入失败: %s\n", qPrintable(name));
