@@ -2,7 +2,7 @@
 // after one member signed in N times, and the first sign-in after a restart
 // of a folder whose sessions document carries N journalled lines (as an
 // older version left it: it kept every session, one line a sign-in), with
-// the host's start beside it and the process's resident memory at the end.
+// the host's start beside it and the process's peak resident memory.
 // Each sign-in is a real one over HTTP, the password hash included
 // (about 10 ms of it).
 #include <QCryptographicHash>
@@ -22,13 +22,6 @@
 #include "StandinToken.h"
 
 namespace {
-
-double sessionsBenchResidentMb() {
-  QFile f(QStringLiteral("/proc/self/statm"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  const QList<QByteArray> fields = f.readAll().split(' ');
-  return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
-}
 
 // Milliseconds of one real sign-in of 张伟; negative when it failed.
 double sessionsBenchSignIn(Standin &standin) {
@@ -59,7 +52,7 @@ void BM_SignInAfterManySignIns(benchmark::State &state) {
     state.counters["min_ms"] = ms.front();
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["max_ms"] = ms.back();
-    state.counters["rss_MB"] = sessionsBenchResidentMb();
+    state.counters["peak_MB"] = benchPeakMegabytes();
   }
 }
 // None before: the same sign-ins on a fresh host, on the same machine at the same time.
@@ -111,7 +104,7 @@ void BM_FirstSignInAfterARestart(benchmark::State &state) {
     if (first < 0 || second < 0) return state.SkipWithError("sign-in refused");
     state.counters["first_sign_in_ms"] = first;
     state.counters["next_sign_in_ms"] = second;
-    state.counters["rss_MB"] = sessionsBenchResidentMb();
+    state.counters["peak_MB"] = benchPeakMegabytes();
   }
 }
 // None: a restart of a folder without sessions, on the same machine at the same time.
