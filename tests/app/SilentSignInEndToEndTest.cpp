@@ -47,10 +47,11 @@ class SilentSignInEndToEndTest : public StandinAppFixture {
     return alert;
   }
 
-  // The words of 消息's network header, empty while it is hidden.
+  // The words of 消息's network header, empty while it is hidden (whether or
+  // not its tab shows now).
   static QString headerText(ChatListViewController *list) {
     QWidget *header = list->tableView()->tableHeaderView();
-    if (!header || !header->isVisible()) return {};
+    if (!header || !header->isVisibleTo(list->tableView())) return {};
     QStringList texts;
     for (QLabel *l : header->findChildren<QLabel *>())
       if (!l->text().isEmpty()) texts << l->text();
