@@ -194,8 +194,9 @@ TEST_F(SilentSignInEndToEndTest, MessagingPortRefusingAtStartKeepsTheChatsAndCon
   settle();
   auto *chatPage = qobject_cast<ChatViewController *>(delegate->find()->topViewController());
   ASSERT_NE(chatPage, nullptr);
-  ASSERT_TRUE(TestSupport::waitUntil([&] { return chatPage->messages().size() == 1; }, 10000));
-  EXPECT_EQ(chatPage->messages().first()->firstBody().text, QStringLiteral("明天见"));
+  // (The process's data folder keeps the chat stores of earlier runs of this case.)
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return !chatPage->messages().isEmpty(); }, 10000));
+  EXPECT_EQ(chatPage->messages().last()->firstBody().text, QStringLiteral("明天见"));
 
   // The port answers: the next attempt signs in.
   ASSERT_TRUE(relay.open());
