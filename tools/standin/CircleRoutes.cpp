@@ -292,9 +292,10 @@ QList<commentbounds::Written> circleRoutesWritten(const QJsonArray &floors) {
 // the answered reply. The answered member comes from the stored comment.
 void handleAddComment(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   // A status post's comment shares the path ("srID" where circles write "srId").
+  // A circle's form stays here also when its post is gone, so it hears the
+  // circles' own words for that.
   const QString circlePost = param(req, "srId").trimmed();
-  if (circlePost.isEmpty() || !circleRoutesWithPost(standin, circlePost, [](QJsonObject &, QJsonObject &) { return false; }))
-    return serveStatusComment(standin, req, res);
+  if (circlePost.isEmpty()) return serveStatusComment(standin, req, res);
   const QString member = circleRoutesActingAs(standin, req, res, "DiscussCRUID");
   if (member.isEmpty()) return;
   const QString type = param(req, "DiscussType").trimmed();
@@ -314,7 +315,7 @@ void handleAddComment(Standin &standin, const httplib::Request &req, httplib::Re
   bool refused = false;
   QString bound;
   const bool found =
-      circleRoutesWithPost(standin, param(req, "srId").trimmed(), [&](QJsonObject &circle, QJsonObject &post) {
+      circleRoutesWithPost(standin, circlePost, [&](QJsonObject &circle, QJsonObject &post) {
         if (circlekit::roleOf(circle, member) < 1) {
           refused = true;
           return false;
