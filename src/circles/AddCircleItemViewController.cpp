@@ -1,4 +1,5 @@
 #include "AddCircleItemViewController.h"
+#include "BlankText.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -102,16 +103,16 @@ bool AddCircleItemViewController::judgeReplyItemsWithStr(const QString &str) con
 void AddCircleItemViewController::addButtonPressed() {
   endEditing();
   const QString t = tagText_ ? tagText_->text() : QString();
+  if (isBlankText(t)) {
+    showHint(QStringLiteral("请输入标签"));
+    return;
+  }
   if (t.contains(QLatin1Char(' ')) || t.contains(QLatin1Char('\n'))) {
     showHint(QStringLiteral("标签不能包含空格和换行符"));
     return;
   }
   if (t.length() > kMaxTagLength) {
     showHint(QStringLiteral("标签字数需要小于6"));
-    return;
-  }
-  if (t.isEmpty()) {
-    showHint(QStringLiteral("请输入标签"));
     return;
   }
   if (dataSource_.size() >= kMaxTags) {

@@ -389,10 +389,13 @@ void CircleDetailViewViewController::joinCircleWithID(QPushButton *button) {
       {QStringLiteral("State"), QStringLiteral("1")},
       {QStringLiteral("tType"), QStringLiteral("1")},
   };
+  if (!joining_.begin()) return;
   QPointer<CircleDetailViewViewController> self(this);
   ApiHttpClient::sharedClient()->POST(HostConfig::apiHost() + QStringLiteral("API/JoinMyCircle"), params,
                                       [self](const QVariant &reply, const WebResponse &, const WebError &) {
-                                        if (self) self->handleJoin(reply);
+                                        if (!self) return;
+                                        self->joining_.end();
+                                        self->handleJoin(reply);
                                       });
 }
 

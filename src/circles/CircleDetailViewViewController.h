@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "BaseRootViewController.h"
+#include "RequestGate.h"
 #include "CircleJoinNotice.h"
 #include "ReportSheet.h"
 #include "ReportTableView.h"
@@ -86,6 +87,7 @@ class CircleDetailViewViewController : public BaseRootViewController, public Rep
   QPointer<QWidget> content_;
   QPointer<QWidget> joinBar_;
   QPointer<QPushButton> joinButton_;
+  RequestGate joining_;
   QString selectedTitle_;
   ReportSheet report_;
   QList<QLabel *> chips_;

@@ -1,4 +1,5 @@
 #include "CreateCircleViewController.h"
+#include "BlankText.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -411,7 +412,7 @@ void CreateCircleViewController::didFinishEditWithString(const QString &string) 
 
 QString CreateCircleViewController::firstRefusal() const {
   const QString nameText = name_ ? name_->text() : QString();
-  if (nameText.isEmpty()) return QStringLiteral("请输入圈子名称");
+  if (isBlankText(nameText)) return QStringLiteral("请输入圈子名称");
   if (nameText.size() > kMaxName) return QStringLiteral("名称不得大于8个字符");
   if (note_ && note_->toPlainText().size() > kMaxNote) return QStringLiteral("圈子介绍不能超过100字");
   if (!isChangeOrCreate_ && array_.isEmpty()) return QStringLiteral("请至少选择一个好友");

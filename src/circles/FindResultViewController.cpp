@@ -1,9 +1,14 @@
 #include "FindResultViewController.h"
 
 #include <QEvent>
+#include <utility>
 
 #include "AlertController.h"
+#include "ApiHttpClient.h"
 #include "ApiRequestHandle.h"
+#include "CircleJoinNotice.h"
+#include "HostConfig.h"
+#include "NotificationCenter.h"
 #include "FindResultTableViewCell.h"
 #include "NavigationController.h"
 #include "Screen.h"
@@ -25,6 +30,10 @@ const QString FindResultViewController::kCellId = QStringLiteral("wowowowo");
 FindResultViewController::FindResultViewController(QObject *parent) : BaseRootViewController(parent) {
   setHidesBottomBarWhenPushed(true);
   setEdgesForExtendedLayout(EdgeBottom);
+}
+
+FindResultViewController::~FindResultViewController() {
+  NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 FindResultViewController *FindResultViewController::initWithData(const QVariantList &circles) {
@@ -50,6 +59,13 @@ void FindResultViewController::viewDidLoad() {
   tableView_ = table;
   view()->installEventFilter(this);
   layoutPage();
+  QPointer<FindResultViewController> self(this);
+  joinNotice_ = std::make_unique<CircleJoinNotice>([self](const QString &circleId) {
+    if (self) self->dropGoneCircles(circleId.isEmpty() ? QStringList() : QStringList{circleId});
+  });
+  NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("deleteGroupOrExitGroup"), [self](const Notification &) {
+    if (self) self->dropGoneCircles({});
+  });
 }
 
 bool FindResultViewController::eventFilter(QObject *watched, QEvent *event) {
@@ -67,6 +83,7 @@ void FindResultViewController::layoutPage() {
 void FindResultViewController::viewWillAppear(bool animated) {
   BaseRootViewController::viewWillAppear(animated);
   if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
+  if (!openedCircle_.isEmpty()) dropGoneCircles({std::exchange(openedCircle_, QString())});
 }
 
 void FindResultViewController::searchBarTextDidBeginEditing(ui::SearchBar *searchBar) {
@@ -140,6 +157,31 @@ ui::TableViewCell *FindResultViewController::cellForRowAtIndexPath(ui::TableView
 void FindResultViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
   tableView->deselectRowAtIndexPath(indexPath, false);
   if (indexPath.row < 0 || indexPath.row >= dataSource_.size()) return;
-  if (ui::NavigationController *nav = navigationController())
-    findResultOpenCard(nav, Value::str(dataSource_.at(indexPath.row).toMap().value(QStringLiteral("ID"))));
+  if (ui::NavigationController *nav = navigationController()) {
+    openedCircle_ = Value::str(dataSource_.at(indexPath.row).toMap().value(QStringLiteral("ID")));
+    findResultOpenCard(nav, openedCircle_);
+  }
+}
+
+void FindResultViewController::dropGoneCircles(const QStringList &ids) {
+  QStringList asked;
+  for (const QVariant &row : dataSource_) {
+    const QString id = Value::text(row.toMap().value(QStringLiteral("ID")));
+    if (!id.isEmpty() && (ids.isEmpty() || ids.contains(id)) && !asked.contains(id)) asked << id;
+  }
+  QPointer<FindResultViewController> self(this);
+  for (const QString &id : asked) {
+    ApiHttpClient::sharedClient()->POST(
+        HostConfig::apiHost() + QStringLiteral("API/GetMyCircleDetailsByID"), QVariantMap{{QStringLiteral("id"), id}},
+        [self, id](const QVariant &reply, const WebResponse &, const WebError &error) {
+          // Only the host's "no such circle" (0) drops it: no answer, or a
+          // refused session, leaves the row as it was.
+          if (!self || error.isError() || !Value::isMap(reply)) return;
+          const QVariantMap map = reply.toMap();
+          if (!map.contains(QStringLiteral("Result")) || Value::longLongValue(map.value(QStringLiteral("Result"))) != 0) return;
+          const qsizetype before = self->dataSource_.size();
+          self->dataSource_.removeIf([&](const QVariant &row) { return Value::text(row.toMap().value(QStringLiteral("ID"))) == id; });
+          if (self->dataSource_.size() != before && self->tableView_) self->tableView_->reloadData();
+        });
+  }
 }

@@ -1,4 +1,5 @@
 #include "SendShuoShuoViewController.h"
+#include "BlankText.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -277,10 +278,10 @@ void SendShuoShuoViewController::showLocation() {
 
 QString SendShuoShuoViewController::firstRefusal() const {
   if (titleString_.size() > 20) return QStringLiteral("标题不能超过20字");
-  if (titleString_.isEmpty()) return QStringLiteral("请输入标题");
+  if (isBlankText(titleString_)) return QStringLiteral("请输入标题");
   if (publishEdgeIsSpace(titleString_)) return QStringLiteral("标题首尾不能为空格");
   if (contentString_.size() > 1500) return QStringLiteral("文字内容不能超过1500字");
-  if (contentString_.isEmpty()) return QStringLiteral("请输入内容");
+  if (isBlankText(contentString_)) return QStringLiteral("请输入内容");
   if (publishEdgeIsSpace(contentString_)) return QStringLiteral("文字内容首尾不能为空格");
   if (imagesArr_.isEmpty()) return QStringLiteral("请至少选择一张图");
   return {};

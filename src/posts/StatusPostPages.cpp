@@ -1,4 +1,5 @@
 #include "StatusPostPages.h"
+#include "BlankText.h"
 
 #include <QList>
 #include <QUrl>
@@ -248,8 +249,7 @@ void StatusPostPages::relayoutReplies(YMTextData &row, double width) {
 }
 
 QString StatusPostPages::commentRefusal(const QString &text) {
-  // Only blanks (U+0020) count as empty: a line break is text.
-  if (std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char(' '); }))
+  if (isBlankText(text))
     return QStringLiteral("评论内容不能全为空格");
   if (text.size() > 120) return QStringLiteral("评论不能超过120字");
   return QString();

@@ -87,9 +87,11 @@ void SignViewController::rightItemPressed() {
 
 void SignViewController::requestUpdateSign() {
   const QString text = signTV()->toPlainText();
+  if (!sending_.begin()) return;
   QPointer<SignViewController> self(this);
   MeService::sendSignature(HTTPRequest(), text, [self, text](const MeService::Outcome &outcome) {
     if (!self) return;
+    self->sending_.end();
     if (!outcome.done) return self->showHint(outcome.failure);
     if (self->updateSignSuccessed_) self->updateSignSuccessed_(text);
     Dispatch::after(1.0, self, [self] {

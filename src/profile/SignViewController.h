@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "BaseRootViewController.h"
+#include "RequestGate.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -37,6 +38,7 @@ class SignViewController : public BaseRootViewController {
  private:
   QString signString_;
   SignBlock updateSignSuccessed_;
+  RequestGate sending_;
   QPointer<QPlainTextEdit> signTV_;
   QPointer<QLabel> stringLenghtLabel_;
 };

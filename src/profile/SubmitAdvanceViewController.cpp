@@ -1,4 +1,5 @@
 #include "SubmitAdvanceViewController.h"
+#include "BlankText.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -118,10 +119,12 @@ void SubmitAdvanceViewController::textViewDidEndEditing() {
 
 void SubmitAdvanceViewController::commitBtnPressed() {
   const QString text = textView()->toPlainText();
-  if (MeService::isBlankFeedback(text) || text == kPrompt) return showHint(QStringLiteral("说点什么吧!!!"), -250);
+  if (isBlankText(text) || text == kPrompt) return showHint(QStringLiteral("说点什么吧!!!"), -250);
+  if (!sending_.begin()) return;
   QPointer<SubmitAdvanceViewController> self(this);
   MeService::sendFeedback(HTTPRequest(), text, [self](const MeService::Outcome &outcome) {
     if (!self) return;
+    self->sending_.end();
     // The text stays on a failed send, so the member can try again; a
     // refusal says the host's own words, not a network failure.
     if (!outcome.done) return self->showHint(outcome.failure);

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "BaseRootViewController.h"
+#include "RequestGate.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -38,4 +39,5 @@ class SubmitAdvanceViewController : public BaseRootViewController {
   QPointer<QLabel> sumLabel_;
   QPointer<QPushButton> commitBtn_;
   bool applyingLimit_ = false;
+  RequestGate sending_;
 };

@@ -212,6 +212,24 @@ TEST_F(CircleCardTest, JoinRepliesDecideHintAndButton) {
   }
 }
 
+// One join request a tap: the second click of a double click on 加入圈子
+// while the request is out sends nothing; the answer opens it again.
+TEST_F(CircleCardTest, ADoubleClickOnJoinSendsOneRequest) {
+  auto *page = openCard(cardRecord());
+  host.on(kCardJoinPath, {.body = envelope(5, QJsonValue::Null), .hold = true});
+  QTest::mouseClick(page->joinButton(), Qt::LeftButton);
+  QTest::mouseClick(page->joinButton(), Qt::LeftButton);
+  ASSERT_TRUE(host.waitForHeld(1));
+  settle();
+  EXPECT_EQ(requestsTo(kCardJoinPath).size(), 1);
+  host.release();
+  ASSERT_TRUE(waitFor(kCardJoinPath, 1));
+  EXPECT_EQ(page->joinButton()->text(), "加入圈子");
+  host.on(kCardJoinPath, {.body = envelope(5, QJsonValue::Null)});
+  QTest::mouseClick(page->joinButton(), Qt::LeftButton);
+  EXPECT_TRUE(waitFor(kCardJoinPath, 2));
+}
+
 TEST_F(CircleCardTest, TheReportPickerSendsTheCircleReport) {
   auto *page = openCard(cardRecord());
   EXPECT_EQ(page->bodyArray(), QStringList({"欺诈骗钱", "色情暴力", "广告骚扰", "其他"}));

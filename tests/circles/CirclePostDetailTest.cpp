@@ -406,7 +406,9 @@ TEST_F(CirclePostDetailTest, AFailedSendKeepsTheTextAndTheStateAndFoldsNothing) 
 
 TEST_F(CirclePostDetailTest, AnEmptyTextOrTheStartingHintSendsNothing) {
   auto *page = openPost();
-  for (const QString &text : {QString(""), QStringLiteral("评论楼主")}) {
+  for (const QString &text : {QString(""), QStringLiteral("评论楼主"), QStringLiteral("  "), QStringLiteral("\n \n")}) {
+    clock->advance(3);  // the last hint gone
+    settle();
     page->sendBtnPressedWithString(text);
     settle();
     EXPECT_TRUE(hints().contains("说点什么吧!!!")) << text.toStdString();
@@ -416,10 +418,11 @@ TEST_F(CirclePostDetailTest, AnEmptyTextOrTheStartingHintSendsNothing) {
   QTest::mouseClick(page->circleShuoShuoFooterView()->sendBtn(), Qt::LeftButton);
   settle();
   EXPECT_TRUE(requestsTo(kPostCommentPath).isEmpty());
-  // Spaces are a comment.
+  // Blanks and line breaks are no comment; a word between them is.
   host.on(kPostCommentPath, {.body = envelope(0, QJsonValue::Null)});
-  page->sendBtnPressedWithString("  ");
+  page->sendBtnPressedWithString(" 好 ");
   EXPECT_TRUE(waitFor(kPostCommentPath, 1));
+  EXPECT_EQ(requestsTo(kPostCommentPath).first().form("discussContent"), " 好 ");
 }
 
 // ---- deleting ----

@@ -1,4 +1,5 @@
 #include "WXViewController.h"
+#include "BlankText.h"
 #include "WXViewControllerKit.h"
 
 #include <QPainter>
@@ -237,7 +238,7 @@ void WXViewController::searchBarPressed() {
 }
 
 void WXViewController::doneButtonPressedWithValue(const QString &text) {
-  if (text.isEmpty()) return showHint(QStringLiteral("请输入关键字"));
+  if (isBlankText(text)) return showHint(QStringLiteral("请输入关键字"));
   pageIndex_ = 1;
   requestDic_ = getPragma();
   requestDic_.insert(QStringLiteral("search"), text);

@@ -1,4 +1,5 @@
 #include "AddStateViewController.h"
+#include "BlankText.h"
 
 #include <QSignalBlocker>
 #include <QTextCursor>
@@ -478,7 +479,7 @@ void AddStateViewController::setStripImages(const QList<QImage> &images) {
 
 QString AddStateViewController::firstTextRefusal() const {
   const QString text = showingHint_ ? kHint : textView_->toPlainText();
-  if (text.isEmpty() || text == kHint) return QStringLiteral("总要说点什么吧");
+  if (isBlankText(text) || text == kHint) return QStringLiteral("总要说点什么吧");
   if (text.startsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(' '))) return QStringLiteral("发布内容首尾不能为空格");
   if (text.size() > kMaxLength) return QStringLiteral("字数太多啦，目前最多300字哦");
   if (text.size() < kMinLength) return QStringLiteral("太少啦，多说点话吧");

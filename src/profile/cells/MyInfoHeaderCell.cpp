@@ -6,6 +6,7 @@
 #include "TapGestureRecognizer.h"
 #include "UIButtonBackGroundImage.h"
 #include "Value.h"
+#include "BlankText.h"
 
 const QString MyInfoHeaderCell::kNoSignature = QStringLiteral("还没有设置个性签名哦✏️");
 
@@ -78,7 +79,9 @@ void MyInfoHeaderCell::setPersonalDic(const QVariantMap &record) {
   nameLabel_->setText(Value::isNull(name) ? QStringLiteral("未知") : Value::text(name));
   numberLabel_->setText(QStringLiteral("ID:") + Value::text(record.value(QStringLiteral("SUID"))));
   const QVariant qm = record.value(QStringLiteral("qm"));
-  signLabel_->setText(Value::isNull(qm) || Value::isMissing(qm) ? kNoSignature : Value::text(qm));
+  // A blank signature is none: the prompt keeps the place to tap.
+  signLabel_->setText(Value::isNull(qm) || Value::isMissing(qm) || isBlankText(Value::text(qm)) ? kNoSignature
+                                                                                                 : Value::text(qm));
   setFrames(W);
 }
 

@@ -198,6 +198,7 @@ TEST_F(DetailActionsTest, CommentChecksAndParameters) {
   };
   const QList<Case> cases{{"   ", "评论内容不能全为空格"},
                           {"", "评论内容不能全为空格"},
+                          {"\n \n", "评论内容不能全为空格"},
                           {QString(121, QChar(u'字')), "评论不能超过120字"},
                           {QString(120, QChar(u'字')), ""},
                           {" 好", ""}};
