@@ -32,6 +32,7 @@ class SignViewController : public BaseRootViewController {
   void textViewDidChange();
 
  protected:
+  void viewDidLayoutSubviews() override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
