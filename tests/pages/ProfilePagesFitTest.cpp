@@ -47,6 +47,18 @@ class ProfilePagesFitTest : public PageSweepFixture {
       return page == me ? nullptr : page;
     };
   }
+  // 设置, once the cache's size is on its button (counted on a worker).
+  MyDetailSettingViewController *openSettings() {
+    auto *settings = qobject_cast<MyDetailSettingViewController *>(
+        fromMe([](MyInformationViewController *me) { me->settingButtonPressed(); })());
+    if (!settings) return nullptr;
+    TestSupport::waitUntil([&] {
+      settle();
+      QPushButton *cache = settings->buttonInSection(MyDetailSettingViewController::ClearCache);
+      return cache && cache->isEnabled();
+    }, 10000);
+    return settings;
+  }
   Open meRow(int row) {
     return fromMe([row](MyInformationViewController *me) { me->didSelectRowAtIndexPath(me->personalTable(), ui::IndexPath{1, row}); });
   }
@@ -75,7 +87,7 @@ class ProfilePagesFitTest : public PageSweepFixture {
 
 TEST_F(ProfilePagesFitTest, TheMeTabAndWhatItOpens) {
   sweep("me", [this] { return openMe(); }, closeMe());
-  sweep("me-settings", fromMe([](MyInformationViewController *me) { me->settingButtonPressed(); }), closeMe());
+  sweep("me-settings", [this] { return openSettings(); }, closeMe());
   sweep("me-feedback", fromMe([this](MyInformationViewController *me) {
           me->settingButtonPressed();
           settle();
@@ -103,8 +115,7 @@ TEST_F(ProfilePagesFitTest, AMembersDetailAndTheHubsCreditPages) {
 // its button in the middle of the row, whole.
 TEST_F(ProfilePagesFitTest, SettingsButtonsStayCentredAfterARoundTrip) {
   resizeTo(kPhone);
-  ui::ViewController *page = fromMe([](MyInformationViewController *me) { me->settingButtonPressed(); })();
-  auto *settings = qobject_cast<MyDetailSettingViewController *>(page);
+  MyDetailSettingViewController *settings = openSettings();
   ASSERT_TRUE(settings);
   for (const QSize size : {kLarge, kSmall, kPhone}) {
     resizeTo(size);
