@@ -1,12 +1,13 @@
 // The member's own pages follow the window: the 个人 tab, its settings with
-// feedback, the signature editor, the business card, the own credit and the
-// member level; a member's detail page; and the hub's credit pages (credit
+// feedback, the signature editor, the business card, the own credit, the
+// member level and the older personal page; a member's detail page; and the hub's credit pages (credit
 // management, credit life, credit query). Each is opened the way the app
 // opens it, at each size and resized between them.
 #include <QPushButton>
 
 #include "FindAndNewViewController.h"
 #include "LoginManager.h"
+#include "MyAndDetailViewController.h"
 #include "MyDetailSettingViewController.h"
 #include "MyInfoHeaderCell.h"
 #include "MyInformationViewController.h"
@@ -99,6 +100,11 @@ TEST_F(ProfilePagesFitTest, TheMeTabAndWhatItOpens) {
   sweep("me-business-card", meRow(4), closeMe());
   sweep("me-credit", meRow(5), closeMe());
   sweep("me-level", meRow(6), closeMe());
+  // No screen opens the older personal page: pushed on the 个人 tab, as one of its pages.
+  sweep("older-personal-page", fromMe([](MyInformationViewController *me) {
+          me->navigationController()->pushViewController(new MyAndDetailViewController, false);
+        }),
+        closeMe());
 }
 
 TEST_F(ProfilePagesFitTest, AMembersDetailAndTheHubsCreditPages) {
