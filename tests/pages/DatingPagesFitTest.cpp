@@ -30,7 +30,8 @@ class DatingPagesFitTest : public SocialSweep {
     card->editButtonPressed();
     return qobject_cast<MyDatingInformationViewController *>(pushedOnHub());
   }
-  // An editor as the information page's cards open it: 0 基本资料, 1 择偶意向.
+  // An editor through the information page's card actions, its only opener
+  // (the cards stay blank, so no member reaches it yet): 0 基本资料, 1 择偶意向.
   ui::ViewController *editor(int type) {
     MyDatingInformationViewController *info = ownInformation();
     if (!info) return nullptr;
