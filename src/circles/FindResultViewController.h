@@ -43,11 +43,9 @@ class FindResultViewController : public BaseRootViewController,
   void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
 
  protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
+  void viewDidLayoutSubviews() override;
 
  private:
-  void layoutPage();
-
   QVariantList dataSource_;
   QPointer<ui::TableView> tableView_;
   QPointer<ui::SearchBar> search_;

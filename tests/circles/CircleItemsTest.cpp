@@ -39,7 +39,7 @@ class CircleItemsTest : public CirclesFixture {
  protected:
   void SetUp() override {
     CirclesFixture::SetUp();
-    ui::Screen::setSize({320, 568});
+    window->resize(QSizeF(320, 568).toSize());
   }
   CircleItemsViewController *openStats(const QJsonObject &data) {
     host.on(kStatsPath, {.body = envelope(1, data)});
