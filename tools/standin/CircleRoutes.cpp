@@ -290,14 +290,18 @@ QStringList circleRoutesWriters(const QJsonArray &floors) {
 // the answered reply. The answered member comes from the stored comment.
 void handleAddComment(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   // A status post's comment shares the path ("srID" where circles write "srId").
+  // A circle's form stays here also when its post is gone, so it hears the
+  // circles' own words for that.
   const QString circlePost = param(req, "srId").trimmed();
+  if (circlePost.isEmpty()) return serveStatusComment(standin, req, res);
+  // The author, for his friends' share of the bounds; a post that is gone
+  // is answered below once the store says so.
   QString author;
   const auto authorOf = [&](QJsonObject &, QJsonObject &post) {
     author = circleRoutesText(post.value(QStringLiteral("fbz_ID")));
     return false;
   };
-  if (circlePost.isEmpty() || !circleRoutesWithPost(standin, circlePost, authorOf))
-    return serveStatusComment(standin, req, res);
+  circleRoutesWithPost(standin, circlePost, authorOf);
   const QString member = circleRoutesActingAs(standin, req, res, "DiscussCRUID");
   if (member.isEmpty()) return;
   const QString type = param(req, "DiscussType").trimmed();
@@ -319,7 +323,7 @@ void handleAddComment(Standin &standin, const httplib::Request &req, httplib::Re
   bool refused = false;
   QString bound;
   const bool found =
-      circleRoutesWithPost(standin, param(req, "srId").trimmed(), [&](QJsonObject &circle, QJsonObject &post) {
+      circleRoutesWithPost(standin, circlePost, [&](QJsonObject &circle, QJsonObject &post) {
         if (circlekit::roleOf(circle, member) < 1) {
           refused = true;
           return false;
