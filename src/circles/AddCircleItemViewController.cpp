@@ -63,11 +63,10 @@ void AddCircleItemViewController::viewDidLoad() {
   tableView_->setTableFooterView(new QWidget);
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
-  root->installEventFilter(this);
-  layoutPage();
 }
 
-void AddCircleItemViewController::layoutPage() {
+// The field and its button across the top, the tags below, at the page's width.
+void AddCircleItemViewController::viewDidLayoutSubviews() {
   if (!tagText_) return;
   const int w = view()->width();
   tagText_->setGeometry(10, 10, w - 90, 34);
@@ -81,7 +80,6 @@ bool AddCircleItemViewController::eventFilter(QObject *watched, QEvent *event) {
     const int key = static_cast<QKeyEvent *>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) return textFieldShouldReturn();
   }
-  if (event->type() == QEvent::Resize && isViewLoaded() && watched == view()) layoutPage();
   return BaseRootViewController::eventFilter(watched, event);
 }
 

@@ -1,6 +1,5 @@
 #include "FindResultViewController.h"
 
-#include <QEvent>
 #include <utility>
 
 #include "AlertController.h"
@@ -11,7 +10,6 @@
 #include "NotificationCenter.h"
 #include "FindResultTableViewCell.h"
 #include "NavigationController.h"
-#include "Screen.h"
 #include "CircleDetailViewViewController.h"
 #include "SessionStore.h"
 #include "TabBar.h"
@@ -46,7 +44,7 @@ void FindResultViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
   setTitle(QStringLiteral("查找"));
   view()->setStyleSheet(QStringLiteral("background:white;"));
-  search_ = new ui::SearchBar(QRect(0, 0, int(ui::Screen::width()), kSearchHeight), view());
+  search_ = new ui::SearchBar(QRect(0, 0, view()->width(), kSearchHeight), view());
   search_->setPlaceholder(QStringLiteral("输入关键字查找圈子"));
   search_->setDelegate(this);
   auto *table = new ui::TableView(ui::TableView::Style::Plain, view());
@@ -57,8 +55,6 @@ void FindResultViewController::viewDidLoad() {
   table->setDataSource(this);
   table->setDelegate(this);
   tableView_ = table;
-  view()->installEventFilter(this);
-  layoutPage();
   QPointer<FindResultViewController> self(this);
   joinNotice_ = std::make_unique<CircleJoinNotice>([self](const QString &circleId) {
     if (self) self->dropGoneCircles(circleId.isEmpty() ? QStringList() : QStringList{circleId});
@@ -68,13 +64,8 @@ void FindResultViewController::viewDidLoad() {
   });
 }
 
-bool FindResultViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == view() && event->type() == QEvent::Resize) layoutPage();
-  return BaseRootViewController::eventFilter(watched, event);
-}
-
 // The list fills the page below the search field.
-void FindResultViewController::layoutPage() {
+void FindResultViewController::viewDidLayoutSubviews() {
   const int w = view()->width();
   if (search_) search_->setGeometry(0, 0, w, kSearchHeight);
   if (tableView_) tableView_->setGeometry(0, kSearchHeight, w, qMax(0, view()->height() - kSearchHeight));

@@ -55,11 +55,9 @@ class FindResultViewController : public BaseRootViewController,
   void dropGoneCircles(const QStringList &ids);
 
  protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
+  void viewDidLayoutSubviews() override;
 
  private:
-  void layoutPage();
-
   QVariantList dataSource_;
   QPointer<ui::TableView> tableView_;
   QPointer<ui::SearchBar> search_;

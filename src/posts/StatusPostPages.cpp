@@ -230,13 +230,14 @@ void StatusPostPages::setBadges(YMTableViewCell *cell, const QStringList &badges
   }
 }
 
-YMTextData StatusPostPages::layout(const WFMessageBodyPtr &body, double width, double favourWidth) {
+YMTextData StatusPostPages::layout(const WFMessageBodyPtr &body, double rowWidth) {
   YMTextData data;
   data.setMessageBody(body);
-  data.shuoshuoHeight = data.calculateShuoshuoHeightWithWidth(width, false);
-  data.unFoldShuoHeight = data.calculateShuoshuoHeightWithWidth(width, true);
-  data.replyHeight = data.calculateReplyHeightWithWidth(width);
-  data.favourHeight = data.calculateFavourHeightWithWidth(favourWidth);
+  data.rowWidth = rowWidth;
+  data.shuoshuoHeight = data.calculateShuoshuoHeightWithWidth(rowWidth, false);
+  data.unFoldShuoHeight = data.calculateShuoshuoHeightWithWidth(rowWidth, true);
+  data.replyHeight = data.calculateReplyHeightWithWidth(rowWidth);
+  data.favourHeight = data.calculateFavourHeightWithWidth(rowWidth);
   return data;
 }
 

@@ -33,6 +33,7 @@ class SignViewController : public BaseRootViewController {
   void textViewDidChange();
 
  protected:
+  void viewDidLayoutSubviews() override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:

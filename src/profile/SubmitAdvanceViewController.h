@@ -31,6 +31,7 @@ class SubmitAdvanceViewController : public BaseRootViewController {
   void commitBtnPressed();
 
  protected:
+  void viewDidLayoutSubviews() override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:

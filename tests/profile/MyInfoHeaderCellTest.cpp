@@ -96,7 +96,7 @@ TEST_F(MyInfoHeaderCellTest, FramesScaleWithTheScreen) {
     ui::Screen::setSize({c.width, 667});
     MyInfoHeaderCell cell;
     cell.setPersonalDic({{"sName", "张伟"}});
-    EXPECT_DOUBLE_EQ(MyInfoHeaderCell::cellHeight(), c.height);
+    EXPECT_DOUBLE_EQ(MyInfoHeaderCell::cellHeight(c.width), c.height);
     EXPECT_EQ(cell.settingBtn()->geometry(), c.setting);
     EXPECT_EQ(cell.iconButton()->geometry(), c.icon);
     EXPECT_EQ(cell.nameLabel()->geometry(), c.name);
@@ -109,7 +109,7 @@ TEST_F(MyInfoHeaderCellTest, FramesScaleWithTheScreen) {
 TEST_F(MyInfoHeaderCellTest, TapsReachTheDelegateOnlyWhenSet) {
   auto *cell = new MyInfoHeaderCell;
   cell->setParent(root->view());
-  cell->setGeometry(0, 0, 320, int(MyInfoHeaderCell::cellHeight()));
+  cell->setGeometry(0, 0, 320, int(MyInfoHeaderCell::cellHeight(320)));
   cell->setPersonalDic({{"qm", "诚信为本"}});
   cell->show();
   // Without a delegate the taps do nothing (and do not crash).

@@ -7,7 +7,7 @@
 
 #include "AlertView.h"
 #include "CreateGroupHeaderImgViewController.h"
-#include "FitScreen.h"
+#include "Screen.h"
 #include "GroupPageKit.h"
 #include "NavigationController.h"
 
@@ -27,13 +27,13 @@ void CreateGroupNameViewController::viewDidLoad() {
   groupNameTF_->installEventFilter(this);
   connect(groupNameTF_, &QLineEdit::returnPressed, this, [this]() { groupNameTF_->clearFocus(); });
   view()->installEventFilter(this);
-  layout();
 }
 
-void CreateGroupNameViewController::layout() {
+void CreateGroupNameViewController::viewDidLayoutSubviews() {
+  // The picture and the name's band scale with the page's own width.
   const int w = view()->width();
   const int picH = w * 726 / 894;
-  const int bandH = int(FitScreen::floatFromIphone5Float(40));
+  const int bandH = int(40 * ui::Screen::ratioFor(w));
   const int shift = shifted_ ? -kEditingShift : 0;
   imgView_->setGeometry(0, shift, w, picH);
   bgView_->setGeometry(0, shift + picH + 30, w, bandH);
@@ -43,7 +43,7 @@ void CreateGroupNameViewController::layout() {
 void CreateGroupNameViewController::setEditing(bool editing) {
   if (shifted_ == editing) return;
   shifted_ = editing;
-  layout();
+  viewDidLayoutSubviews();
 }
 
 bool CreateGroupNameViewController::eventFilter(QObject *watched, QEvent *event) {
@@ -52,7 +52,6 @@ bool CreateGroupNameViewController::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn) setEditing(true);
     if (event->type() == QEvent::FocusOut) setEditing(false);
   } else if (watched == view()) {
-    if (event->type() == QEvent::Resize) layout();
     // A tap anywhere on the page ends editing.
     if (event->type() == QEvent::MouseButtonPress && groupNameTF_) groupNameTF_->clearFocus();
   }

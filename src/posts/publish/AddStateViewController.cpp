@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+
+#include "PageScroll.h"
 #include <QScrollBar>
 #include <memory>
 
@@ -101,7 +103,11 @@ void AddStateViewController::viewDidLoad() {
 
 void AddStateViewController::viewWillAppear(bool animated) {
   ImageViewController::viewWillAppear(animated);
-  layoutForm();
+  viewDidLayoutSubviews();
+}
+
+void AddStateViewController::viewDidLayoutSubviews() {
+  if (formScroller_) PageScroll::placePageScroller(formScroller_, view()->rect(), layoutForm());
 }
 
 void AddStateViewController::buildForm() {
@@ -110,6 +116,9 @@ void AddStateViewController::buildForm() {
   QPalette pal = root->palette();
   pal.setColor(QPalette::Window, QColor(240, 240, 240));
   root->setPalette(pal);
+  formContent_ = new QWidget;
+  formScroller_ = PageScroll::createPageScroller(root, formContent_);
+  root = formContent_;
 
   textView_ = new QPlainTextEdit(root);
   textView_->setFrameShape(QFrame::NoFrame);
@@ -180,13 +189,15 @@ void AddStateViewController::buildForm() {
       "QPushButton:pressed { background: rgb(10,150,42); }"));
   connect(releaseButton_, &QPushButton::clicked, this, [this] { releaseButtonPressed(); });
 
+  // A touch on the form's background ends editing.
+  view()->installEventFilter(this);
   root->installEventFilter(this);
-  layoutForm();
+  viewDidLayoutSubviews();
   tableView_->reloadData();
 }
 
-void AddStateViewController::layoutForm() {
-  if (!textView_) return;
+int AddStateViewController::layoutForm() {
+  if (!textView_) return 0;
   const int W = qMax(320, view()->width());
   textView_->setGeometry(0, 0, W, 130);
   contentSum_->setGeometry(10, 132, W - 20, 20);
@@ -194,6 +205,7 @@ void AddStateViewController::layoutForm() {
   const int rows = numberOfRowsInSection(tableView_, 0);
   tableView_->setGeometry(0, 226, W, 15 + 44 * rows + 5);
   releaseButton_->setGeometry(20, tableView_->y() + tableView_->height() + 25, W - 40, 42);
+  return releaseButton_->geometry().bottom() + 1 + 20;
 }
 
 bool AddStateViewController::eventFilter(QObject *watched, QEvent *event) {
@@ -211,8 +223,7 @@ bool AddStateViewController::eventFilter(QObject *watched, QEvent *event) {
           return true;
       }
     }
-  } else if (watched == view()) {
-    if (event->type() == QEvent::Resize) layoutForm();
+  } else if (watched == view() || watched == formContent_) {
     // A touch on the page background ends editing.
     if (event->type() == QEvent::MouseButtonRelease) endEditing();
   }

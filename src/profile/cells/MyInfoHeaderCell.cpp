@@ -33,8 +33,6 @@ MyInfoHeaderCell *MyInfoHeaderCell::initWithStyle(CellStyle style, const QString
   return new MyInfoHeaderCell(style, reuseIdentifier);
 }
 
-double MyInfoHeaderCell::cellHeight() { return cellHeight(ui::Screen::width()); }
-
 double MyInfoHeaderCell::cellHeight(double width) {
   const double s = width / 320.0;
   return 80 * s + 84 + 15 + 14 * s + 5 + 10 * s + 10 + 25 * s + 40;
@@ -44,15 +42,14 @@ QAbstractButton *MyInfoHeaderCell::iconButton() const { return iconButton_; }
 QAbstractButton *MyInfoHeaderCell::settingBtn() const { return settingBtn_; }
 
 void MyInfoHeaderCell::addSubviews() {
-  const double s = PersonalCellKit::k();
+  // Sizes and fonts come with the frames (setFrames), for the header's width.
   QWidget *c = contentView();
   backImgView_ = new ui::ImageView(c);
   settingBtn_ = new PersonalCellKit::PictureButton(c);
   iconButton_ = new PersonalCellKit::RingedPictureButton(c);
-  iconButton_->setCornerRadius(40 * s);
-  nameLabel_ = myInfoHeaderLabel(c, 14 * s);
-  numberLabel_ = myInfoHeaderLabel(c, 12 * s);
-  signLabel_ = myInfoHeaderLabel(c, 10 * s);
+  nameLabel_ = myInfoHeaderLabel(c, 14);
+  numberLabel_ = myInfoHeaderLabel(c, 12);
+  signLabel_ = myInfoHeaderLabel(c, 10);
   signLabel_->setWordWrap(true);
   signLabel_->setAttribute(Qt::WA_TranslucentBackground);
   connect(settingBtn_, &QAbstractButton::clicked, this, [this] { settingBtnPressed(); });
@@ -62,8 +59,7 @@ void MyInfoHeaderCell::addSubviews() {
 
 void MyInfoHeaderCell::setPersonalDic(const QVariantMap &record) {
   personalDic_ = record;
-  // A cell not laid out yet takes the screen's width.
-  const double W = laidOutWidth_ > 0 ? laidOutWidth_ : ui::Screen::width();
+  const double W = PersonalCellKit::rowWidth(laidOutWidth_);
   const double s = W / 320.0;
   // Sized first: the pictures are drawn for the frames they get.
   backImgView_->resize(qRound(W), qRound(cellHeight(W)));
