@@ -40,6 +40,7 @@ AddMessageView *AddMessageView::initWithFrame(const QRect &frame, const QString 
 AddMessageView::AddMessageView(const QRect &frame, const QString &number, QWidget *parent)
     : QWidget(parent), numberStr_(number), yzmCode_(QStringLiteral("")), yzmBase64_(QStringLiteral("")) {
   setGeometry(frame);
+  OverlayViewKit::coverParent(this);
   countdown_ = OverlayViewKit::buttonCountdown(this, &getYZMButton_);
   awakeFromNib();
   show();
@@ -50,40 +51,65 @@ AddMessageView::~AddMessageView() = default;
 long AddMessageView::times() const { return countdown_->second(); }
 
 void AddMessageView::awakeFromNib() {
-  // The layout that an interface file would hold, built here.
+  // The layout that an interface file would hold, built here: one page of
+  // the strip a step.
   contentView_ = OverlayViewKit::addContentView(this);
-  const int w = width();
   exitButton_ = AccountFormKit::button(contentView_, QString::fromUtf8("返回"), QRect(8, 8, 60, 30));
-  exitToLoginButton_ = AccountFormKit::button(contentView_, QString::fromUtf8("去登录"), QRect(w - 68, 8, 60, 30));
+  exitToLoginButton_ = AccountFormKit::button(contentView_, QString::fromUtf8("去登录"), QRect());
   const char *captions[3] = {"1 验证手机", "2 填写身份", "3 上传证件"};
   for (int i = 0; i < 3; ++i) {
-    step_[i] = AccountFormKit::label(contentView_, QString::fromUtf8(captions[i]), QRect(i * w / 3, 44, w / 3, kCaptionHeight));
+    step_[i] = AccountFormKit::label(contentView_, QString::fromUtf8(captions[i]), QRect());
     step_[i]->setAlignment(Qt::AlignCenter);
   }
-  const int top = 44 + kCaptionHeight;
   scrollView_ = new PageStripView(contentView_);
-  scrollView_->setGeometry(0, top, w, height() - top);
-  QWidget *page = scrollView_->contentView();
-  telephoneNumber_ = AccountFormKit::label(page, QString(), QRect(40, 40, w - 80, 20), Qt::gray);
-  DXYZMText_ = AccountFormKit::field(page, QString::fromUtf8("输入验证码"), QRect(40, 80, w - 180, 30));
-  getYZMButton_ = AccountFormKit::button(page, QString::fromUtf8("获取验证码"), QRect(w - 130, 80, 100, 30));
-  YZButton_ = AccountFormKit::button(page, QString::fromUtf8("提交验证"), QRect(40, 130, w - 80, 40));
-  AccountFormKit::label(page, QString::fromUtf8("姓    名"), QRect(w + 40, 40, 60, 30));
-  nameText_ = AccountFormKit::field(page, QString::fromUtf8("请输入您的姓名"), QRect(w + 100, 40, w - 120, 30));
-  AccountFormKit::label(page, QString::fromUtf8("证件号"), QRect(w + 40, 80, 60, 30));
-  codeText_ = AccountFormKit::field(page, QString::fromUtf8("请输入您的身份证号"), QRect(w + 100, 80, w - 120, 30));
-  baseMsgButton_ = AccountFormKit::button(page, QString::fromUtf8("提交验证"), QRect(w + 40, 130, w - 80, 40));
-  takePhotoButton_ = AccountFormKit::button(page, QString::fromUtf8("拍照"), QRect(int(2.5 * w) - kPhotoSide / 2, 80, kPhotoSide, kPhotoSide));
-  submiteButton_ = AccountFormKit::button(page, QString::fromUtf8("识别"), QRect(2 * w + 40, 240, w - 80, 40));
+  for (int i = 0; i < 3; ++i) scrollView_->addPage();
+  QWidget *phone = scrollView_->page(0), *identity = scrollView_->page(1), *photo = scrollView_->page(2);
+  telephoneNumber_ = AccountFormKit::label(phone, QString(), QRect(), Qt::gray);
+  DXYZMText_ = AccountFormKit::field(phone, QString::fromUtf8("输入验证码"), QRect());
+  getYZMButton_ = AccountFormKit::button(phone, QString::fromUtf8("获取验证码"), QRect());
+  YZButton_ = AccountFormKit::button(phone, QString::fromUtf8("提交验证"), QRect());
+  AccountFormKit::label(identity, QString::fromUtf8("姓    名"), QRect(40, 40, 60, 30));
+  nameText_ = AccountFormKit::field(identity, QString::fromUtf8("请输入您的姓名"), QRect());
+  AccountFormKit::label(identity, QString::fromUtf8("证件号"), QRect(40, 80, 60, 30));
+  codeText_ = AccountFormKit::field(identity, QString::fromUtf8("请输入您的身份证号"), QRect());
+  baseMsgButton_ = AccountFormKit::button(identity, QString::fromUtf8("提交验证"), QRect());
+  takePhotoButton_ = AccountFormKit::button(photo, QString::fromUtf8("拍照"), QRect());
+  submiteButton_ = AccountFormKit::button(photo, QString::fromUtf8("识别"), QRect());
   connect(exitButton_, &QPushButton::clicked, this, [this] { EXIT(); });
   connect(exitToLoginButton_, &QPushButton::clicked, this, [this] { exittologin(); });
+  layoutParts();
   initializeInterface();
+}
+
+// The step captions share the width; each step is a page as wide as the
+// view now, and only the one shown is visible.
+void AddMessageView::layoutParts() {
+  if (!submiteButton_) return;
+  const int w = width();
+  contentView_->setGeometry(rect());
+  exitToLoginButton_->setGeometry(w - 68, 8, 60, 30);
+  for (int i = 0; i < 3; ++i) step_[i]->setGeometry(i * w / 3, 44, w / 3, kCaptionHeight);
+  const int top = 44 + kCaptionHeight;
+  scrollView_->setGeometry(0, top, w, height() - top);
+  telephoneNumber_->setGeometry(40, 40, w - 80, 20);
+  DXYZMText_->setGeometry(40, 80, w - 180, 30);
+  getYZMButton_->setGeometry(w - 130, 80, 100, 30);
+  YZButton_->setGeometry(40, 130, w - 80, 40);
+  nameText_->setGeometry(100, 40, w - 120, 30);
+  codeText_->setGeometry(100, 80, w - 120, 30);
+  baseMsgButton_->setGeometry(40, 130, w - 80, 40);
+  takePhotoButton_->setGeometry(int(0.5 * w) - kPhotoSide / 2, 80, kPhotoSide, kPhotoSide);
+  submiteButton_->setGeometry(40, 240, w - 80, 40);
+}
+
+void AddMessageView::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  layoutParts();
 }
 
 void AddMessageView::initializeInterface() {
   isTaken_ = false;
   telephoneNumber_->setText(numberStr_);
-  scrollView_->setContentSize(QSizeF(3.0 * width(), 0));
   scrollView_->setOnTap([this] { AccountFormKit::endEditing(this); });
   connect(YZButton_, &QPushButton::clicked, this, [this] { YZButtonPressed(); });
   connect(submiteButton_, &QPushButton::clicked, this, [this] { submitButtonPressed(); });
@@ -103,7 +129,7 @@ void AddMessageView::moveToPage(int page) {
   page_ = page;
   const QColor grey = QColor::fromRgbF(0.6, 0.6, 0.6);
   for (int i = 0; i < 3; ++i) setCaptionColor(step_[i], i == page ? QColor(Qt::black) : grey);
-  scrollView_->slideToOffsetX(double(page) * width(), AccountFormKit::kSlideSeconds, {});
+  scrollView_->slideToPage(page, AccountFormKit::kSlideSeconds, {});
 }
 
 void AddMessageView::jumpToSecondStep() {

@@ -71,8 +71,10 @@ class AddMessageView : public QWidget, public ImagePickerDelegate {
 
  protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
  private:
+  void layoutParts();
   AddMessageView(const QRect &frame, const QString &number, QWidget *parent);
   void awakeFromNib();
   void initializeInterface();

@@ -21,6 +21,7 @@ namespace {
 
 FindPassword::FindPassword(const QRect &frame, QWidget *parent) : QWidget(parent) {
   setGeometry(frame);
+  OverlayViewKit::coverParent(this);
   countdown_ = OverlayViewKit::buttonCountdown(this, &getYZM_);
   awakeFromNib();
   show();
@@ -31,31 +32,56 @@ FindPassword::~FindPassword() = default;
 long FindPassword::times() const { return countdown_->second(); }
 
 void FindPassword::awakeFromNib() {
-  // The layout that an interface file would hold, built here.
+  // The layout that an interface file would hold, built here: one page of
+  // the strip a step.
   contentView_ = OverlayViewKit::addContentView(this);
-  const int w = width();
   backButton_ = AccountFormKit::button(contentView_, QString::fromUtf8("返回"), QRect(8, 20, 60, 30));
   connect(backButton_, &QPushButton::clicked, this, [this] { backButtonPressed(); });
   scrollView_ = new PageStripView(contentView_);
-  scrollView_->setGeometry(0, 60, w, height() - 60);
-  QWidget *page = scrollView_->contentView();
-  phoneNumber_ = AccountFormKit::field(page, QString::fromUtf8("请输入手机号码"), QRect(40, 30, w - 80, 30));
-  getYZM_ = AccountFormKit::button(page, QString::fromUtf8("获取验证码"), QRect(w / 2 - 50, 75, 100, 30));
-  YZM_ = AccountFormKit::field(page, QString::fromUtf8("请输入手机验证码"), QRect(40, 120, w - 80, 30));
-  YZPhone_ = AccountFormKit::button(page, QString::fromUtf8("验证手机"), QRect(w / 2 - 50, 165, 100, 30));
-  nameLabel_ = AccountFormKit::label(page, QString::fromUtf8("张*"), QRect(w + 40, 30, w - 80, 30), Qt::darkGray);
-  codeLabel_ = AccountFormKit::label(page, QStringLiteral("1101**********0000"), QRect(w + 40, 75, w - 80, 30),
-                                     Qt::darkGray);
-  code_ = AccountFormKit::field(page, QString::fromUtf8("请输入证件号码"), QRect(w + 40, 120, w - 80, 30));
-  YZCode_ = AccountFormKit::button(page, QString::fromUtf8("验证"), QRect(w + w / 2 - 50, 165, 100, 30));
-  password_ = AccountFormKit::field(page, QString::fromUtf8("请输入六位以上新密码"), QRect(2 * w + 40, 30, w - 80, 30), true);
-  rePassword_ = AccountFormKit::field(page, QString::fromUtf8("请再次输入密码"), QRect(2 * w + 40, 75, w - 80, 30), true);
-  submitButton_ = AccountFormKit::button(page, QString::fromUtf8("确定"), QRect(2 * w + w / 2 - 50, 120, 100, 30));
+  for (int i = 0; i < 3; ++i) scrollView_->addPage();
+  QWidget *phone = scrollView_->page(0), *identity = scrollView_->page(1), *newPassword = scrollView_->page(2);
+  phoneNumber_ = AccountFormKit::field(phone, QString::fromUtf8("请输入手机号码"), QRect());
+  getYZM_ = AccountFormKit::button(phone, QString::fromUtf8("获取验证码"), QRect());
+  YZM_ = AccountFormKit::field(phone, QString::fromUtf8("请输入手机验证码"), QRect());
+  YZPhone_ = AccountFormKit::button(phone, QString::fromUtf8("验证手机"), QRect());
+  nameLabel_ = AccountFormKit::label(identity, QString::fromUtf8("张*"), QRect(), Qt::darkGray);
+  codeLabel_ = AccountFormKit::label(identity, QStringLiteral("1101**********0000"), QRect(), Qt::darkGray);
+  code_ = AccountFormKit::field(identity, QString::fromUtf8("请输入证件号码"), QRect());
+  YZCode_ = AccountFormKit::button(identity, QString::fromUtf8("验证"), QRect());
+  password_ = AccountFormKit::field(newPassword, QString::fromUtf8("请输入六位以上新密码"), QRect(), true);
+  rePassword_ = AccountFormKit::field(newPassword, QString::fromUtf8("请再次输入密码"), QRect(), true);
+  submitButton_ = AccountFormKit::button(newPassword, QString::fromUtf8("确定"), QRect());
+  layoutParts();
   initializeInterface();
 }
 
+// Each step is a page as wide as the view now; only the one shown is visible.
+void FindPassword::layoutParts() {
+  if (!submitButton_) return;
+  const int w = width();
+  contentView_->setGeometry(rect());
+  scrollView_->setGeometry(0, 60, w, height() - 60);
+  const QRect row(40, 0, w - 80, 30), small(w / 2 - 50, 0, 100, 30);
+  auto place = [](QWidget *part, const QRect &frame, int y) { part->setGeometry(frame.translated(0, y)); };
+  place(phoneNumber_, row, 30);
+  place(getYZM_, small, 75);
+  place(YZM_, row, 120);
+  place(YZPhone_, small, 165);
+  place(nameLabel_, row, 30);
+  place(codeLabel_, row, 75);
+  place(code_, row, 120);
+  place(YZCode_, small, 165);
+  place(password_, row, 30);
+  place(rePassword_, row, 75);
+  place(submitButton_, small, 120);
+}
+
+void FindPassword::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  layoutParts();
+}
+
 void FindPassword::initializeInterface() {
-  scrollView_->setContentSize(QSizeF(3.0 * width(), 0));
   for (QLineEdit *field : {YZM_, password_, rePassword_})
     connect(field, &QLineEdit::returnPressed, this, [this, field] { textFieldShouldReturn(field); });
   connect(getYZM_, &QPushButton::clicked, this, [this] { getYZMButtonPressed(); });
@@ -66,7 +92,7 @@ void FindPassword::initializeInterface() {
 
 void FindPassword::moveToPage(int page) {
   page_ = page;
-  scrollView_->slideToOffsetX(double(page) * width(), AccountFormKit::kSlideSeconds, {});
+  scrollView_->slideToPage(page, AccountFormKit::kSlideSeconds, {});
 }
 
 void FindPassword::changeTitlte() { countdown_->tick(); }

@@ -48,8 +48,10 @@ class FindPassword : public QWidget {
 
  protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
  private:
+  void layoutParts();
   void awakeFromNib();
   void initializeInterface();
   void lookUpRegisteredIdentity();

@@ -50,6 +50,7 @@ LoginView *LoginView::defaultLoginView() {
 
 LoginView::LoginView(const QRect &frame) : QWidget(nullptr) {
   setGeometry(frame);
+  OverlayViewKit::coverParent(this);
   awakeFromNib();
 }
 
@@ -63,18 +64,35 @@ ApiRequestHandle *LoginView::HTTPRequest() {
 void LoginView::awakeFromNib() {
   // The layout that an interface file would hold, built here.
   contentView_ = OverlayViewKit::addContentView(this);
-  const int w = width();
   AccountFormKit::label(contentView_, QString::fromUtf8("手机号"), QRect(30, 150, 60, 30));
   AccountFormKit::label(contentView_, QString::fromUtf8("密  码"), QRect(30, 200, 60, 30));
-  telephoneNumber_ = AccountFormKit::field(contentView_, QString::fromUtf8("请输入手机号"), QRect(90, 150, w - 105, 30));
-  password_ = AccountFormKit::field(contentView_, QString::fromUtf8("请输入密码"), QRect(90, 200, w - 105, 30), true);
-  loginButton_ = AccountFormKit::button(contentView_, QString::fromUtf8("登录"), QRect(w / 2 - 90, 255, 180, 36));
-  registButton_ = AccountFormKit::button(contentView_, QString::fromUtf8("注册"), QRect(w - 95, 310, 80, 30));
+  telephoneNumber_ = AccountFormKit::field(contentView_, QString::fromUtf8("请输入手机号"), QRect());
+  password_ = AccountFormKit::field(contentView_, QString::fromUtf8("请输入密码"), QRect(), true);
+  loginButton_ = AccountFormKit::button(contentView_, QString::fromUtf8("登录"), QRect());
+  registButton_ = AccountFormKit::button(contentView_, QString::fromUtf8("注册"), QRect());
   findButton_ = AccountFormKit::button(contentView_, QString::fromUtf8("找回密码"), QRect(15, 310, 80, 30));
   connect(registButton_, &QPushButton::clicked, this, [this] { registButtonPressed(); });
   connect(findButton_, &QPushButton::clicked, this, [this] { findPassword(); });
+  layoutParts();
   contentView_->show();
   initializeInterface();
+}
+
+// The fields span the view and the login button keeps to its middle, the
+// register button to its right edge, at the view's width now.
+void LoginView::layoutParts() {
+  if (!contentView_ || !findButton_) return;
+  const int w = width();
+  contentView_->setGeometry(rect());
+  telephoneNumber_->setGeometry(90, 150, w - 105, 30);
+  password_->setGeometry(90, 200, w - 105, 30);
+  loginButton_->setGeometry(w / 2 - 90, 255, 180, 36);
+  registButton_->setGeometry(w - 95, 310, 80, 30);
+}
+
+void LoginView::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  layoutParts();
 }
 
 void LoginView::initializeInterface() {
@@ -221,7 +239,7 @@ void LoginView::registButtonPressed() {
 void LoginView::findPassword() {
   setButtonsHidden(true);
   password_->clear();
-  new FindPassword(QRect(0, 0, int(ui::Screen::width()), int(ui::Screen::height())), this);
+  new FindPassword(rect(), this);
 }
 
 bool LoginView::textFieldShouldReturn(QLineEdit *field) {

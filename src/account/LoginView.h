@@ -56,9 +56,11 @@ class LoginView : public QWidget, public ImChatListener {
 
  protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
  private:
   explicit LoginView(const QRect &frame);
+  void layoutParts();
   void handleReply(const LoginService::Reply &reply);
   void fail(const QString &text);
   // Signs out of messaging again and lets the member retry.

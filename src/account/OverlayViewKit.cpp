@@ -1,5 +1,7 @@
 #include "OverlayViewKit.h"
 
+#include <QEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -8,6 +10,36 @@
 
 #include "NotificationCenter.h"
 #include "ViewController.h"
+
+namespace {
+// Watches the overlay for a new parent and the parent for its resizes.
+class ParentCover : public QObject {
+ public:
+  explicit ParentCover(QWidget *overlay) : QObject(overlay), overlay_(overlay) {
+    overlay->installEventFilter(this);
+    watch();
+  }
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched == overlay_ && event->type() == QEvent::ParentChange) watch();
+    else if (watched == parent_ && event->type() == QEvent::Resize) cover();
+    return false;
+  }
+
+ private:
+  void watch() {
+    if (parent_) parent_->removeEventFilter(this);
+    parent_ = overlay_->parentWidget();
+    if (!parent_) return;
+    parent_->installEventFilter(this);
+    cover();
+  }
+  void cover() {
+    if (parent_ && overlay_->geometry() != parent_->rect()) overlay_->setGeometry(parent_->rect());
+  }
+  QWidget *overlay_;
+  QPointer<QWidget> parent_;
+};
+}  // namespace
 
 const QString OverlayViewKit::kShowLoginButton = QStringLiteral("showLoginButton");
 const QString OverlayViewKit::kExitToLogin = QStringLiteral("exittologin");
@@ -36,6 +68,12 @@ void OverlayViewKit::setUserInteractionEnabled(QWidget *view, bool enabled) {
 
 bool OverlayViewKit::isUserInteractionEnabled(const QWidget *view) {
   return view && !view->testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void OverlayViewKit::coverParent(QWidget *overlay) {
+  static const QString kName = QStringLiteral("parentCover");
+  if (!overlay || overlay->findChild<QObject *>(kName, Qt::FindDirectChildrenOnly)) return;
+  (new ParentCover(overlay))->setObjectName(kName);
 }
 
 QWidget *OverlayViewKit::addContentView(QWidget *view) {

@@ -28,6 +28,9 @@ class OverlayViewKit {
   // one). Containers use setEnabled, which also covers their subviews.
   static void setUserInteractionEnabled(QWidget *view, bool enabled);
   static bool isUserInteractionEnabled(const QWidget *view);
+  // An overlay covers its parent: it takes the parent's size now and each
+  // time the parent (or a parent it is moved to) is resized.
+  static void coverParent(QWidget *overlay);
   // The white root of a view's layout, as large as the view.
   static QWidget *addContentView(QWidget *view);
   // The SMS-code count of an overlay's button: while it runs the button

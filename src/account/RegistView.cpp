@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -12,8 +13,8 @@
 #include "HostConfig.h"
 #include "NotificationCenter.h"
 #include "OverlayViewKit.h"
+#include "PageScroll.h"
 #include "RegistrationService.h"
-#include "Screen.h"
 #include "UIAlertViewShow.h"
 #include "ViewAnimator.h"
 
@@ -21,6 +22,8 @@ namespace {
 constexpr int kRegistViewKeyboardRoom = 100;
 constexpr double kRegistViewKeyboardSeconds = 0.25;
 constexpr double kRulesSlideSeconds = 0.5;
+// The form's height: the rules' text box ends 10 points above it.
+constexpr int kFormHeight = 455;
 const char *kRulesPath = "helper/index?t=MemberRegistrationRules";
 
 
@@ -35,6 +38,7 @@ QPushButton *systemButton(QWidget *parent, const QString &title, const QRect &fr
 RegistView::RegistView(const QRect &frame, QWidget *parent)
     : QWidget(parent), yzmCode_(QStringLiteral("")), yzmBase64_(QStringLiteral("")) {
   setGeometry(frame);
+  OverlayViewKit::coverParent(this);
   awakeFromNib();
   show();
 }
@@ -44,7 +48,6 @@ RegistView::~RegistView() = default;
 void RegistView::awakeFromNib() {
   // The layout that an interface file would hold, built here.
   contentView_ = OverlayViewKit::addContentView(this);
-  const int w = width();
   backButton_ = systemButton(contentView_, QString::fromUtf8("返回"), QRect(5, 20, 60, 30));
   const struct {
     const char *caption, *placeholder;
@@ -56,26 +59,60 @@ void RegistView::awakeFromNib() {
               {"验证码", "请输入图中验证码", 205, &YZM_}};
   for (const auto &row : rows) {
     AccountFormKit::label(contentView_, QString::fromUtf8(row.caption), QRect(15, row.y, 70, 35));
-    *row.field = AccountFormKit::field(contentView_, QString::fromUtf8(row.placeholder),
-                                       QRect(85, row.y, row.field == &YZM_ ? w - 200 : w - 100, 35),
+    *row.field = AccountFormKit::field(contentView_, QString::fromUtf8(row.placeholder), QRect(),
                                        row.field == &password_ || row.field == &repassword_);
   }
   YZMButton_ = new QPushButton(QString::fromUtf8("获取验证码"), contentView_);
-  YZMButton_->setGeometry(w - 105, 205, 90, 35);
   selectButton_ = new QPushButton(contentView_);
   selectButton_->setCheckable(true);
   selectButton_->setGeometry(15, 257, 20, 20);
   AccountFormKit::label(contentView_, QString::fromUtf8("我已阅读并同意"), QRect(42, 252, 110, 30));
   protocolButton_ = systemButton(contentView_, QString::fromUtf8("《会员注册规则》"), QRect(150, 252, 130, 30));
-  registButton_ = AccountFormKit::button(contentView_, QString::fromUtf8("注册"), QRect(15, 300, w - 30, 40));
+  registButton_ = AccountFormKit::button(contentView_, QString::fromUtf8("注册"), QRect());
   protocolBackGround_ = new QWidget(contentView_);
-  protocolBackGround_->setGeometry(15, 355, w - 30, 90);
   protocolText_ = new QTextEdit(protocolBackGround_);
   protocolText_->setReadOnly(true);
-  protocolText_->setGeometry(5, 5, w - 40, 80);
   protocolText_->setPlainText(QString::fromUtf8("注册即表示您同意会员注册规则；注册成功后请完成实名激活。"));
   connect(backButton_, &QPushButton::clicked, this, [this] { back(); });
+  // Taller than a small window: the form scrolls, on the view's own white.
+  setAutoFillBackground(true);
+  QPalette white = palette();
+  white.setColor(QPalette::Window, Qt::white);
+  setPalette(white);
+  formScroller_ = PageScroll::createPageScroller(this, contentView_);
+  layoutParts();
   initializeInterface();
+}
+
+// The fields and buttons span the view at its width now; the rules rest just
+// below the view, or fill it while shown.
+void RegistView::layoutParts() {
+  if (!contentView_ || !protocolText_) return;
+  const int w = width(), h = height();
+  PageScroll::placePageScroller(formScroller_, rect(), kFormHeight);
+  phoneNumber_->setGeometry(85, 70, w - 100, 35);
+  password_->setGeometry(85, 115, w - 100, 35);
+  repassword_->setGeometry(85, 160, w - 100, 35);
+  YZM_->setGeometry(85, 205, w - 200, 35);
+  YZMButton_->setGeometry(w - 105, 205, 90, 35);
+  registButton_->setGeometry(15, 300, w - 30, 40);
+  protocolBackGround_->setGeometry(15, 355, w - 30, 90);
+  protocolText_->setGeometry(5, 5, w - 40, 80);
+  if (!protocolWebView_) return;
+  if (slide_) {
+    // A resize in the middle of a slide ends it where it was going.
+    ui::ViewAnimator::cancel(slide_);
+    slide_ = 0;
+    protocolWebView_->setVisible(rulesShown_);
+  }
+  protocolWebView_->setGeometry(0, rulesShown_ ? 0 : h, w, h);
+  protocolBackButton_->setGeometry(5, h - 40, 60, 30);
+  protocolRfreshButton_->setGeometry(w - 65, h - 40, 60, 30);
+}
+
+void RegistView::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  layoutParts();
 }
 
 void RegistView::initializeInterface() {
@@ -99,18 +136,17 @@ void RegistView::initializeInterface() {
 
 ui::WebView *RegistView::protocolWebView() {
   if (protocolWebView_) return protocolWebView_;
-  const int W = int(ui::Screen::width());
-  const int H = int(ui::Screen::height());
   protocolWebView_ = new ui::WebView(this);
-  protocolWebView_->setGeometry(0, H, W, H);  // centre at (W/2, 1.5 H): below the visible area
   protocolWebView_->setDelegate(this);
   protocolWebView_->loadRequest(QUrl(HostConfig::apiHost() + QString::fromLatin1(kRulesPath)));
-  protocolBackButton_ = systemButton(protocolWebView_, QString::fromUtf8("返回"), QRect(5, H - 40, 60, 30));
+  protocolBackButton_ = systemButton(protocolWebView_, QString::fromUtf8("返回"), QRect());
   connect(protocolBackButton_, &QPushButton::clicked, this, [this] { protocolButtonPressed(); });
-  protocolRfreshButton_ = systemButton(protocolWebView_, QString::fromUtf8("刷新"), QRect(W - 65, H - 40, 60, 30));
+  protocolRfreshButton_ = systemButton(protocolWebView_, QString::fromUtf8("刷新"), QRect());
   protocolRfreshButton_->hide();
   connect(protocolRfreshButton_, &QPushButton::clicked, this, [this] { refresh_(); });
-  protocolWebView_->show();
+  // Out of sight until asked for: it loads meanwhile.
+  protocolWebView_->hide();
+  layoutParts();
   return protocolWebView_;
 }
 
@@ -122,14 +158,19 @@ void RegistView::refresh_() { protocolWebView()->reload(); }
 
 void RegistView::protocolButtonPressed() {
   ui::WebView *web = protocolWebView();
-  const int H = int(ui::Screen::height());
+  // Mid-slide taps do nothing.
+  if (slide_) return;
+  rulesShown_ = !rulesShown_;
   QRect target = web->geometry();
-  // Up when it rests below, down when it rests in view; mid-slide taps do nothing.
-  if (web->y() == H) target.moveTop(0);
-  else if (web->y() == 0) target.moveTop(H);
-  else return;
-  ui::ViewAnimator::cancel(slide_);
-  slide_ = ui::ViewAnimator::animateFrame(web, target, kRulesSlideSeconds);
+  target.moveTop(rulesShown_ ? 0 : height());
+  web->show();
+  web->raise();
+  const bool shown = rulesShown_;
+  QPointer<ui::WebView> slid(web);
+  slide_ = ui::ViewAnimator::animateFrame(web, target, kRulesSlideSeconds, [this, slid, shown] {
+    slide_ = 0;
+    if (slid && !shown) slid->hide();
+  });
 }
 
 void RegistView::selectButtonPressed() {

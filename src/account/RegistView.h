@@ -11,6 +11,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTextEdit;
 
 class RegistView : public QWidget, public ui::WebViewDelegate {
@@ -53,8 +54,10 @@ class RegistView : public QWidget, public ui::WebViewDelegate {
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
  private:
+  void layoutParts();
   void awakeFromNib();
   void initializeInterface();
   QString refusal() const;
@@ -63,6 +66,7 @@ class RegistView : public QWidget, public ui::WebViewDelegate {
   void moveBy(int dy);
 
   QWidget *contentView_ = nullptr;
+  QScrollArea *formScroller_ = nullptr;
   QPushButton *protocolButton_ = nullptr, *selectButton_ = nullptr, *YZMButton_ = nullptr;
   QPushButton *registButton_ = nullptr, *backButton_ = nullptr;
   QTextEdit *protocolText_ = nullptr;
@@ -76,6 +80,8 @@ class RegistView : public QWidget, public ui::WebViewDelegate {
   QString yzmCode_;
   QString yzmBase64_;
   quint64 slide_ = 0;
+  // The rules fill the view (or are sliding there).
+  bool rulesShown_ = false;
   int keyboardShift_ = 0;
   int restTop_ = 0;
 };

@@ -162,7 +162,9 @@ void ChatListViewController::isConnect(bool connected) {
 }
 
 void ChatListViewController::showLinkState() {
-  isConnect(chatService().state() != ImChatService::State::Reconnecting);
+  // Only a connected link hides it: signing in, reconnecting and signed out
+  // (the host refused the saved sign-in) all leave messages unsent.
+  isConnect(chatService().state() == ImChatService::State::LoggedIn);
 }
 
 void ChatListViewController::networkChanged(int state) { isConnect(state != 0); }

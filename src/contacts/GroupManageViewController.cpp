@@ -1,4 +1,5 @@
 #include "GroupManageViewController.h"
+#include "BlankText.h"
 
 #include <QRegion>
 
@@ -237,7 +238,7 @@ void GroupManageViewController::renameGroup() {
   if (!nameText_) return;
   nameText_->clearFocus();
   const QString name = nameText_->text();
-  if (name.isEmpty() || name == group_.title) return UIAlertViewShow::showAlertWithMessage(QStringLiteral("请输入新的群名"));
+  if (isBlankText(name) || name == group_.title) return UIAlertViewShow::showAlertWithMessage(QStringLiteral("请输入新的群名"));
   if (name.size() > kMaxNameLength) return UIAlertViewShow::showAlertWithMessage(QStringLiteral("请控制在10个字符内"));
   QPointer<GroupManageViewController> self(this);
   chat().renameGroup(groupId_, name, [self, name](const ImGroup &group, const ImError &error) {

@@ -38,6 +38,9 @@ class PageSweepFixture : public StandinAppFixture {
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(standin->httpPort());
     HostConfig::setImageHost(base + QString::fromStdString(Standin::imagePrefix()));
     HostConfig::setDatingHost(base + QString::fromStdString(Standin::datingPrefix()));
+    // The help page's host too: left at the build's address, its load fails
+    // whenever nothing listens there, at a moment the sweep cannot foresee.
+    HostConfig::setDownloadHost(base + QString::fromStdString(Standin::downloadPrefix()));
   }
   void TearDown() override {
     StandinAppFixture::TearDown();

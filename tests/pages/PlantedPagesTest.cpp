@@ -37,6 +37,18 @@ class PlantedPage : public ui::ViewController {
   int layouts_ = 0;
 };
 
+// A page that places nothing after it loads: its bar spans the window's
+// width at load and its button keeps to that width's right edge. The sweep
+// fails it whatever the page base does for pages without a layout.
+class UnplacedPage : public ui::ViewController {
+ public:
+  void viewDidLoad() override {
+    const int w = int(ui::Screen::width());
+    (new QPushButton(QStringLiteral("搜索"), view()))->setGeometry(0, 100, w, 40);
+    (new QPushButton(QStringLiteral("发布"), view()))->setGeometry(w - 70, 150, 60, 30);
+  }
+};
+
 class PlantedPagesTest : public PageSweepFixture {
  protected:
   void SetUp() override {
@@ -68,6 +80,14 @@ TEST_F(PlantedPagesTest, EachPlantedFaultFailsTheSweepAndTheSoundPagePasses) {
 
   const std::string tall = joined(findingsFor(PlantedPage::Fault::TallWithoutScrolling));
   EXPECT_NE(tall.find("opened at 320x480: QPushButton \"发布\""), std::string::npos) << tall;
+}
+
+TEST_F(PlantedPagesTest, APageThatPlacesNothingFailsTheSweep) {
+  const std::string unplaced = joined(sweepFindings("unplaced", [this] {
+    hubNav()->pushViewController(new UnplacedPage, false);
+    return pushedOnHub();
+  }));
+  EXPECT_NE(unplaced.find("resized from 375x667 to 320x480: QPushButton \"发布\""), std::string::npos) << unplaced;
 }
 
 }  // namespace

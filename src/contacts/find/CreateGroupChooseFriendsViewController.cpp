@@ -214,11 +214,15 @@ void CreateGroupChooseFriendsViewController::setEntryAt(const ui::IndexPath &pat
 
 void CreateGroupChooseFriendsViewController::requestGroupMembers() {
   ui::StatusHud::showBusyText(QStringLiteral("加载中..."));
-  if (group_.memberAccounts.isEmpty()) {
+  // The sender does not mention himself: his own account is no choice.
+  QStringList accounts = group_.memberAccounts;
+  for (const QString &own : {SessionStore::memberId(), Value::text(chat().currentLogin().value(QStringLiteral("username")))})
+    if (!own.isEmpty()) accounts.removeAll(own);
+  if (accounts.isEmpty()) {
     ui::StatusHud::hideStatus();
     return;
   }
-  const QVariantMap parameters{{QStringLiteral("ids"), group_.memberAccounts.join(QLatin1Char(','))},
+  const QVariantMap parameters{{QStringLiteral("ids"), accounts.join(QLatin1Char(','))},
                                {QStringLiteral("phone"), QStringLiteral("1")}};
   QPointer<CreateGroupChooseFriendsViewController> self(this);
   ApiHttpClient::sharedClient()->POST(

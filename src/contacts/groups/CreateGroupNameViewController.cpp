@@ -1,4 +1,5 @@
 #include "CreateGroupNameViewController.h"
+#include "BlankText.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -59,7 +60,7 @@ bool CreateGroupNameViewController::eventFilter(QObject *watched, QEvent *event)
 
 void CreateGroupNameViewController::nextStep() {
   const QString name = groupNameTF_ ? groupNameTF_->text() : QString();
-  if (name.isEmpty()) {
+  if (isBlankText(name)) {
     (new ui::AlertView(QString(), QStringLiteral("请输入群名称"), nullptr, QStringLiteral("确定")))->show();
     return;
   }

@@ -38,7 +38,7 @@ SendShuoShuoScrollCell::SendShuoShuoScrollCell(CellStyle style, const QString &r
     : ui::TableViewCell(style, reuseIdentifier, parent) {
   scrollView();
   addImgButton();
-  const int s = int(squareSide());
+  const int s = int(side());
   for (int i = 0; i < kPictureButtons; ++i) {
     QPushButton *b = squareButton(content_);
     b->setGeometry(10 + i * (s + 5), 10, s, s);
@@ -56,11 +56,13 @@ SendShuoShuoScrollCell::~SendShuoShuoScrollCell() {
   if (scrollView_) QScroller::ungrabGesture(scrollView_->viewport());
 }
 
-double SendShuoShuoScrollCell::squareSide() { return squareSide(ui::Screen::width()); }
-
 double SendShuoShuoScrollCell::cellHeight() { return cellHeight(ui::Screen::width()); }
 
 double SendShuoShuoScrollCell::squareSide(double tableWidth) { return tableWidth * 60.0 / 320.0; }
+
+// Squares sized for the row's width once it has one; a row not placed yet
+// takes the design width until it is.
+double SendShuoShuoScrollCell::side() const { return squareSide(width() > 0 ? width() : ui::Screen::kDesignWidth); }
 
 double SendShuoShuoScrollCell::cellHeight(double tableWidth) { return squareSide(tableWidth) + 20; }
 
@@ -73,7 +75,7 @@ void SendShuoShuoScrollCell::layoutSubviews() {
 
 void SendShuoShuoScrollCell::placeSquares() {
   // Squares sized for the row's width once it has one.
-  const int s = int(width() > 0 ? squareSide(width()) : squareSide());
+  const int s = int(side());
   for (int i = 0; i < pictures_.size(); ++i) {
     pictures_[i]->setGeometry(10 + i * (s + 5), 10, s, s);
     pictures_[i]->setIconSize(QSize(s, s));
@@ -91,9 +93,9 @@ void SendShuoShuoScrollCell::placeSquares() {
 
 QScrollArea *SendShuoShuoScrollCell::scrollView() {
   if (scrollView_) return scrollView_;
-  const int s = int(squareSide());
+  const int s = int(side());
   scrollView_ = new QScrollArea(contentView());
-  scrollView_->setGeometry(0, 0, int(ui::Screen::width()), s + 20);
+  scrollView_->setGeometry(0, 0, qMax(width(), int(ui::Screen::kDesignWidth)), s + 20);
   scrollView_->setFrameShape(QFrame::NoFrame);
   scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -108,7 +110,7 @@ QScrollArea *SendShuoShuoScrollCell::scrollView() {
 QPushButton *SendShuoShuoScrollCell::addImgButton() {
   if (addImgButton_) return addImgButton_;
   scrollView();
-  const int s = int(squareSide());
+  const int s = int(side());
   addImgButton_ = squareButton(content_);
   addImgButton_->setGeometry(10, 10, s, s);
   QImage img = ui::Image::named(QStringLiteral("addimg"), QSize(s, s));

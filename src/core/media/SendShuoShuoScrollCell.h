@@ -33,7 +33,6 @@ class SendShuoShuoScrollCell : public ui::TableViewCell {
   // forms that follow a resize give their table's width; without one the
   // window's width stands in.
   static double cellHeight();
-  static double squareSide();
   static double cellHeight(double tableWidth);
   static double squareSide(double tableWidth);
 
@@ -58,6 +57,7 @@ class SendShuoShuoScrollCell : public ui::TableViewCell {
   void layoutSubviews() override;
 
  private:
+  double side() const;
   void pictureTapped(int tag);
   void placeSquares();
   static void setBackground(QPushButton *button, const QImage &image);

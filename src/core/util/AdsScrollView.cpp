@@ -1,10 +1,10 @@
 #include "AdsScrollView.h"
 
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <cmath>
 
-#include "FitScreen.h"
 #include "ImageNamed.h"
 #include "ImageView.h"
 #include "PageControl.h"
@@ -28,7 +28,8 @@ AdsScrollView *AdsScrollView::initWithFrame(const QRect &frame, QWidget *parent)
   return new AdsScrollView(frame, parent);
 }
 
-int AdsScrollView::pageWidth() const { return qRound(ui::Screen::width()); }
+// A picture a page, as wide as the pager now.
+int AdsScrollView::pageWidth() const { return width(); }
 
 int AdsScrollView::contentOffsetX() const { return horizontalScrollBar()->value(); }
 
@@ -63,29 +64,24 @@ void AdsScrollView::setAdsUrlArray(const QStringList &urls) {
 
   adsUrlArray_ = urls;
   const int n = int(urls.size());
-  const int w = pageWidth();
-  const int h = height();
-  const int dotsHeight = qRound(FitScreen::flexibleFloat(20));
-  currentPage_ = n - 1;
-  content_->resize(w * n, h);
-  const QImage placeholder = ui::Image::named(QStringLiteral("xiangce"), QSize(w, h));
+  const QImage placeholder = ui::Image::named(QStringLiteral("xiangce"), size());
   for (int i = 0; i < n; ++i) {
     auto *view = new ui::ImageView(content_);
     view->setObjectName(QStringLiteral("tag%1").arg(kFirstTag + i));
     view->setProperty("tag", kFirstTag + i);
     view->setContentMode(ui::ImageView::ContentMode::ScaleToFill);
-    view->setGeometry(i * w, 0, w, h);
     view->show();
     RemoteImage::setImage(view, urls[i], placeholder);
     images_.append(view);
     auto *dots = new ui::PageControl(content_);
-    dots->setGeometry(i * w, h - dotsHeight, w, dotsHeight);
     dots->setNumberOfPages(n);
     dots->setCurrentPage(i);
     dots->show();
     dots->raise();
     dots_.append(dots);
   }
+  currentPage_ = n - 1;
+  placePages();
   if (n == 0) {
     currentPage_ = 0;
     setContentOffsetX(0);
@@ -93,6 +89,24 @@ void AdsScrollView::setAdsUrlArray(const QStringList &urls) {
   }
   timer_.start(kTurnSeconds, [this] { turn(); });
   turn();
+}
+
+void AdsScrollView::placePages() {
+  const int w = pageWidth(), h = height();
+  const int dotsHeight = qRound(20 * ui::Screen::ratioFor(w));
+  content_->resize(w * int(images_.size()), h);
+  for (int i = 0; i < images_.size(); ++i) {
+    images_[i]->setGeometry(i * w, 0, w, h);
+    dots_[i]->setGeometry(i * w, h - dotsHeight, w, dotsHeight);
+  }
+}
+
+// The pictures follow the pager's size; the one in view stays in view.
+void AdsScrollView::resizeEvent(QResizeEvent *event) {
+  QScrollArea::resizeEvent(event);
+  const int page = scrollAnimation_ ? currentPage_ : (event->oldSize().width() > 0 ? qRound(double(contentOffsetX()) / event->oldSize().width()) : currentPage_);
+  placePages();
+  if (!images_.isEmpty()) setContentOffsetX(qBound(0, page, int(images_.size()) - 1) * pageWidth());
 }
 
 void AdsScrollView::turn() {

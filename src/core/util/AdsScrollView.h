@@ -50,9 +50,11 @@ class AdsScrollView : public QScrollArea {
   void mousePressEvent(QMouseEvent *event) override;
   void mouseMoveEvent(QMouseEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
  private:
   void turn();
+  void placePages();
   int pageWidth() const;
 
   QStringList adsUrlArray_;

@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 
-#include "FitScreen.h"
 #include "Screen.h"
 
 CommitPickValueView::CommitPickValueView(const QRect &frame, QWidget *parent) : QWidget(parent) {
@@ -16,17 +15,19 @@ CommitPickValueView::CommitPickValueView(const QRect &frame, QWidget *parent) : 
   titleLabel();
   // The label lies over the confirm button's row; the button stays on top for touches.
   okButton_->raise();
+  layoutParts();
 }
 
 CommitPickValueView *CommitPickValueView::initWithFrame(const QRect &frame, QWidget *parent) {
   return new CommitPickValueView(frame, parent);
 }
 
-double CommitPickValueView::inputAccessoryViewHeight() { return FitScreen::flexibleFloat(30) + 20; }
+double CommitPickValueView::inputAccessoryViewHeight() { return inputAccessoryViewHeight(ui::Screen::width()); }
 
-QPushButton *CommitPickValueView::makeButton(const QString &title, const QRect &frame) {
+double CommitPickValueView::inputAccessoryViewHeight(double width) { return 30 * ui::Screen::ratioFor(width) + 20; }
+
+QPushButton *CommitPickValueView::makeButton(const QString &title) {
   auto *b = new QPushButton(title, this);
-  b->setGeometry(frame);
   b->setStyleSheet(QStringLiteral("QPushButton { color: rgb(85,85,85); border: 1px solid rgb(170,170,170);"
                                   " border-radius: 4px; background: white; }"
                                   "QPushButton:pressed { background: rgb(235,235,235); }"));
@@ -35,8 +36,7 @@ QPushButton *CommitPickValueView::makeButton(const QString &title, const QRect &
 
 QPushButton *CommitPickValueView::cancelButton() {
   if (!cancelButton_) {
-    const double s = FitScreen::ratio();
-    cancelButton_ = makeButton(QStringLiteral("取消"), QRect(10, 10, qRound(50 * s), qRound(30 * s)));
+    cancelButton_ = makeButton(QStringLiteral("取消"));
     connect(cancelButton_, &QPushButton::clicked, this, &CommitPickValueView::cancelButtonPressed);
   }
   return cancelButton_;
@@ -44,9 +44,7 @@ QPushButton *CommitPickValueView::cancelButton() {
 
 QPushButton *CommitPickValueView::okButton() {
   if (!okButton_) {
-    const double s = FitScreen::ratio();
-    const double w = ui::Screen::width();
-    okButton_ = makeButton(QStringLiteral("确定"), QRect(qRound(w - 10 - 50 * s), 10, qRound(50 * s), qRound(30 * s)));
+    okButton_ = makeButton(QStringLiteral("确定"));
     connect(okButton_, &QPushButton::clicked, this, &CommitPickValueView::okButtonPressed);
   }
   return okButton_;
@@ -54,27 +52,16 @@ QPushButton *CommitPickValueView::okButton() {
 
 QLabel *CommitPickValueView::titleLabel() {
   if (!titleLabel_) {
-    const double s = FitScreen::ratio();
-    const double w = ui::Screen::width();
-    QFont f = font();
-    f.setPixelSize(qMax(1, qRound(14 * s)));
-    // The label is as high as the font's point size.
-    const double p = f.pixelSize();
-    const double left = 10 + 50 * s;
     titleLabel_ = new QLabel(this);
-    titleLabel_->setFont(f);
     titleLabel_->setAlignment(Qt::AlignCenter);
     titleLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    titleLabel_->setGeometry(qRound(left), qRound(inputAccessoryViewHeight() / 2 - p / 2), qRound(w - left),
-                             qRound(p));
   }
   return titleLabel_;
 }
 
-// The buttons at the two ends, the title between them, sized for the bar's
-// width now.
-void CommitPickValueView::resizeEvent(QResizeEvent *event) {
-  QWidget::resizeEvent(event);
+// The buttons at the two ends, the title between them as high as its font,
+// sized for the bar's width now.
+void CommitPickValueView::layoutParts() {
   const double s = ui::Screen::ratioFor(width());
   const double w = width();
   if (cancelButton_) cancelButton_->setGeometry(10, 10, qRound(50 * s), qRound(30 * s));
@@ -85,8 +72,13 @@ void CommitPickValueView::resizeEvent(QResizeEvent *event) {
     titleLabel_->setFont(f);
     const double p = f.pixelSize();
     const double left = 10 + 50 * s;
-    titleLabel_->setGeometry(qRound(left), qRound((30 * s + 20) / 2 - p / 2), qRound(w - left), qRound(p));
+    titleLabel_->setGeometry(qRound(left), qRound(inputAccessoryViewHeight(w) / 2 - p / 2), qRound(w - left), qRound(p));
   }
+}
+
+void CommitPickValueView::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  layoutParts();
 }
 
 void CommitPickValueView::setTitleLabelString(const QString &title) {

@@ -19,8 +19,10 @@ class CommitPickValueView : public QWidget {
   explicit CommitPickValueView(const QRect &frame, QWidget *parent = nullptr);
   static CommitPickValueView *initWithFrame(const QRect &frame, QWidget *parent = nullptr);
 
-  // 30s + 20, the bar's height.
+  // 30s + 20, the bar's height, s the scale of the width it spans; without
+  // one, the window's width stands in.
   static double inputAccessoryViewHeight();
+  static double inputAccessoryViewHeight(double width);
 
   CommitPickValueViewDelegate *delegate() const { return delegate_; }
   void setDelegate(CommitPickValueViewDelegate *delegate) { delegate_ = delegate; }
@@ -37,7 +39,8 @@ class CommitPickValueView : public QWidget {
   void resizeEvent(QResizeEvent *event) override;
 
  private:
-  QPushButton *makeButton(const QString &title, const QRect &frame);
+  QPushButton *makeButton(const QString &title);
+  void layoutParts();
 
   CommitPickValueViewDelegate *delegate_ = nullptr;
   QPushButton *cancelButton_ = nullptr;

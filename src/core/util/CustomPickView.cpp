@@ -2,7 +2,7 @@
 
 
 CustomPickView::CustomPickView(const QRect &frame, QWidget *parent) : QWidget(parent) {
-  const int barHeight = qRound(CommitPickValueView::inputAccessoryViewHeight());
+  const int barHeight = qRound(CommitPickValueView::inputAccessoryViewHeight(frame.width()));
   bar_ = new CommitPickValueView(QRect(0, 0, frame.width(), barHeight), this);
   bar_->setDelegate(this);
   pickerView_ = new ui::PickerView(this);

@@ -1,6 +1,5 @@
 #include "RightNavTableCell.h"
 
-#include "FitScreen.h"
 #include "ImageNamed.h"
 #include "Screen.h"
 
@@ -11,10 +10,13 @@ RightNavTableCell::RightNavTableCell(QWidget *parent)
       iconImgView_(new ui::ImageView(contentView())),
       navTitleLabel_(new QLabel(contentView())) {
   navTitleLabel_->setAlignment(Qt::AlignCenter);
-  QFont f = navTitleLabel_->font();
-  f.setPixelSize(qMax(1, qRound(FitScreen::flexibleFloat(14))));
-  navTitleLabel_->setFont(f);
   initFrames();
+}
+
+void RightNavTableCell::setPageWidth(double width) {
+  if (width <= 0 || width == pageWidth_) return;
+  pageWidth_ = width;
+  setIconImgNameStr(iconName_);
 }
 
 void RightNavTableCell::setRightNavTitle(const QString &title) {
@@ -23,14 +25,18 @@ void RightNavTableCell::setRightNavTitle(const QString &title) {
 }
 
 void RightNavTableCell::setIconImgNameStr(const QString &name) {
-  const int side = qRound(FitScreen::flexibleFloat(18));
+  iconName_ = name;
+  const int side = qRound(18 * pageWidth_ / 320.0);
   iconImgView_->setImage(ui::Image::named(name, QSize(side, side)));
   initFrames();
 }
 
 void RightNavTableCell::initFrames() {
-  const double s = FitScreen::ratio();
-  const double w = ui::Screen::width();
+  const double s = pageWidth_ / 320.0;
+  const double w = pageWidth_;
+  QFont f = navTitleLabel_->font();
+  f.setPixelSize(qMax(1, qRound(14 * s)));
+  navTitleLabel_->setFont(f);
   iconImgView_->setGeometry(5, 10, qRound(18 * s), qRound(18 * s));
   navTitleLabel_->setGeometry(qRound(5 + 18 * s), qRound(10 + 2 * s), qRound(w / 4), qRound(14 * s));
 }

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "ImageView.h"
+#include "Screen.h"
 #include "TableViewCell.h"
 
 class RightNavTableCell : public ui::TableViewCell {
@@ -18,8 +19,12 @@ class RightNavTableCell : public ui::TableViewCell {
   // An empty or unknown name leaves the icon empty.
   void setIconImgNameStr(const QString &name);
   void initFrames();
+  // The width of the page the menu lies over: the icon, title and font scale with it.
+  void setPageWidth(double width);
 
  private:
   ui::ImageView *iconImgView_;
   QLabel *navTitleLabel_;
+  QString iconName_;
+  double pageWidth_ = ui::Screen::kDesignWidth;
 };

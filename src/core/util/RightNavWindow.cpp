@@ -42,7 +42,8 @@ RightNavigationTable *RightNavWindow::rightNavigationTable() {
 void RightNavWindow::placeTable() {
   if (!table_) return;
   const double w = width();
-  const double h = rightNavArr_.size() * RightNavigationTable::rowHeightForScreen();
+  table_->setPageWidth(w);
+  const double h = rightNavArr_.size() * RightNavigationTable::rowHeightFor(w);
   table_->setGeometry(qRound(3 * w / 5 + 20), 64, qRound(2 * w / 5 - 20), qRound(h));
 }
 

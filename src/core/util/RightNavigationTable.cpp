@@ -1,6 +1,5 @@
 #include "RightNavigationTable.h"
 
-#include "FitScreen.h"
 #include "RightNavTableCell.h"
 
 RightNavigationTable::RightNavigationTable(const QRect &frame, QWidget *parent) : ui::TableView(Style::Plain, parent) {
@@ -14,7 +13,13 @@ RightNavigationTable::RightNavigationTable(const QRect &frame, QWidget *parent) 
   setDelegate(this);
 }
 
-double RightNavigationTable::rowHeightForScreen() { return FitScreen::flexibleFloat(18) + 20; }
+double RightNavigationTable::rowHeightFor(double pageWidth) { return 18 * pageWidth / 320.0 + 20; }
+
+void RightNavigationTable::setPageWidth(double width) {
+  if (width <= 0 || width == pageWidth_) return;
+  pageWidth_ = width;
+  reloadData();
+}
 
 void RightNavigationTable::setDataSources(const QStringList &titles) {
   dataSources_ = titles;
@@ -30,6 +35,7 @@ ui::TableViewCell *RightNavigationTable::cellForRowAtIndexPath(ui::TableView *ta
   auto *cell =
       static_cast<RightNavTableCell *>(table->dequeueReusableCellWithIdentifier(RightNavTableCell::kReuseIdentifier));
   if (!cell) cell = new RightNavTableCell;
+  cell->setPageWidth(pageWidth_);
   cell->setRightNavTitle(dataSources_.value(path.row));
   // A shorter image list leaves the later rows without an icon.
   cell->setIconImgNameStr(imgArr_.value(path.row));

@@ -2,6 +2,7 @@
 // The list of the drop-down menu: one row per title, with its icon.
 #include <QStringList>
 
+#include "Screen.h"
 #include "TableView.h"
 
 class RightNavigationTableDelegate {
@@ -25,16 +26,20 @@ class RightNavigationTable : public ui::TableView, private ui::TableViewDataSour
   RightNavigationTableDelegate *RightNavigationDelegate() const { return delegate_; }
   void setRightNavigationDelegate(RightNavigationTableDelegate *delegate) { delegate_ = delegate; }
 
-  // 18s + 20.
-  static double rowHeightForScreen();
+  // 18s + 20, s the scale of the menu's page width (its window's).
+  static double rowHeightFor(double pageWidth);
+  // The width of the page the menu lies over: rows and icons scale with it.
+  double pageWidth() const { return pageWidth_; }
+  void setPageWidth(double width);
 
  private:
   int numberOfRowsInSection(ui::TableView *, int) override { return int(dataSources_.size()); }
   ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &path) override;
-  double heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override { return rowHeightForScreen(); }
+  double heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override { return rowHeightFor(pageWidth_); }
   void didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) override;
 
   QStringList dataSources_;
   QStringList imgArr_;
   RightNavigationTableDelegate *delegate_ = nullptr;
+  double pageWidth_ = ui::Screen::kDesignWidth;
 };

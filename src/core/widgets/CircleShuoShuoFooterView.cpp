@@ -1,6 +1,7 @@
 #include "CircleShuoShuoFooterView.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QIcon>
 #include <QPixmap>
 #include <QPushButton>
@@ -17,10 +18,11 @@ const QString CircleShuoShuoFooterView::kFirstHint = QStringLiteral("评论楼�
 const QString CircleShuoShuoFooterView::kEmptyHint = QStringLiteral("说点什么吧！");
 
 namespace circlefooter {
-double s() { return ui::Screen::ratio(); }
-QFont textFont() {
+// The scale of a bar as wide as `width`; one not placed yet takes the design width.
+double s(double width) { return ui::Screen::ratioFor(width > 0 ? width : ui::Screen::kDesignWidth); }
+QFont textFont(double width) {
   QFont f;
-  f.setPixelSize(qMax(1, qRound(14 * s())));
+  f.setPixelSize(qMax(1, qRound(14 * s(width))));
   return f;
 }
 }  // namespace circlefooter
@@ -33,7 +35,7 @@ CircleShuoShuoFooterView::CircleShuoShuoFooterView(const QRect &frame, QWidget *
 
   PLTF_ = new QTextEdit(this);
   PLTF_->setAcceptRichText(false);
-  PLTF_->setFont(circlefooter::textFont());
+  PLTF_->setFont(circlefooter::textFont(width()));
   PLTF_->setFrameShape(QFrame::NoFrame);
   PLTF_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   PLTF_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -103,23 +105,23 @@ bool CircleShuoShuoFooterView::holdLimit() {
 }
 
 double CircleShuoShuoFooterView::textWidth() const {
-  // The bar spans the page: its own width is the screen's on a phone.
-  const double W = width() > 0 ? width() : ui::Screen::width();
-  return W - emojiBtn_->geometry().right() - 1 - 10 - 40 * circlefooter::s() - 5;
+  // The bar spans the page.
+  const double W = width() > 0 ? width() : ui::Screen::kDesignWidth;
+  return W - emojiBtn_->geometry().right() - 1 - 10 - 40 * circlefooter::s(width()) - 5;
 }
 
 double CircleShuoShuoFooterView::lineHeight(int lines) const {
   QStringList m;
   for (int i = 0; i < lines; ++i) m << QStringLiteral("M");
   return Util::sizeWithString(m.join(QLatin1Char('\n')), QSizeF(textWidth(), std::numeric_limits<double>::max()),
-                              circlefooter::textFont())
+                              circlefooter::textFont(width()))
       .height();
 }
 
 double CircleShuoShuoFooterView::measuredTextHeight() const {
   const QString m = PLTF_->toPlainText() + (times_ == 0 ? QStringLiteral("M") : QStringLiteral("MM"));
   const double h =
-      Util::sizeWithString(m, QSizeF(textWidth(), std::numeric_limits<double>::max()), circlefooter::textFont()).height();
+      Util::sizeWithString(m, QSizeF(textWidth(), std::numeric_limits<double>::max()), circlefooter::textFont(width())).height();
   // A long text scrolls inside the bar; the page stays in sight above it.
   return qMin(h, lineHeight(kMaxLines));
 }
@@ -129,7 +131,7 @@ double CircleShuoShuoFooterView::fittedHeight() const {
 }
 
 void CircleShuoShuoFooterView::setFrames() {
-  const double s = circlefooter::s();
+  const double s = circlefooter::s(width());
   // No size: the bar as laid out offers no emoji toggle.
   emojiBtn_->setGeometry(0, 7, 0, 0);
   const int emojiRight = emojiBtn_->x() + emojiBtn_->width();
@@ -160,10 +162,10 @@ void CircleShuoShuoFooterView::textViewDidChange() {
   if (qFuzzyCompare(h + 1, textViewHeight_ + 1) || (times_ >= 2 && h > textViewHeight_)) return;
   ++times_;
   const QRect old = geometry();
-  setGeometry(QRectF(0, old.y() + textViewHeight_ - h, width() > 0 ? width() : ui::Screen::width(), h + 20).toRect());
+  setGeometry(QRectF(0, old.y() + textViewHeight_ - h, width() > 0 ? width() : ui::Screen::kDesignWidth, h + 20).toRect());
   textViewHeight_ = h;
   // Lay out at the new height; the measure keeps the count it grew with.
-  const double s = circlefooter::s();
+  const double s = circlefooter::s(width());
   const double w = textWidth();
   PLTF_->setGeometry(QRectF(emojiBtn_->x() + emojiBtn_->width() + 5, 5, w, h + 10).toRect());
   sendBtn_->setGeometry(QRectF(PLTF_->geometry().right() + 1 + 5, (h + 20) / 2 - (14 * s + 10) / 2, 40 * s, 14 * s + 10)
@@ -186,6 +188,14 @@ void CircleShuoShuoFooterView::sendBtnPressed() {
 
 void CircleShuoShuoFooterView::emojiBtnPressed() {
   if (delegate_) delegate_->emojiBtnPressed();
+}
+
+// A new width: the font and the parts follow it (a new height is the bar's own doing).
+void CircleShuoShuoFooterView::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  if (event->oldSize().width() == width()) return;
+  PLTF_->setFont(circlefooter::textFont(width()));
+  setFrames();
 }
 
 bool CircleShuoShuoFooterView::eventFilter(QObject *watched, QEvent *event) {

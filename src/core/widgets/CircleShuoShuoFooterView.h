@@ -84,6 +84,7 @@ class CircleShuoShuoFooterView : public QWidget {
 
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
  private:
   void setTextQuietly(const QString &text, bool grey);

@@ -122,11 +122,15 @@ void NavigationBar::restyle() {
 
 void NavigationBar::showItems(NavigationItem *top, NavigationItem *backItem, bool showBack) {
   top_ = top;
-  if (titleView_ && (!top || titleView_ != top->titleView())) titleView_->hide();
+  if (titleView_ && (!top || titleView_ != top->titleView())) {
+    titleView_->removeEventFilter(this);
+    titleView_->hide();
+  }
   titleView_ = top ? top->titleView() : nullptr;
   if (titleView_) {
     titleView_->setParent(this);
     titleView_->show();
+    titleView_->installEventFilter(this);
   }
   title_->setText(top ? top->title() : QString());
   title_->setVisible(!titleView_);
@@ -168,22 +172,35 @@ void NavigationBar::relayout() {
     if (!back_->isHidden()) from = std::max(from, back_->geometry().right() + 1 + kTitleGap);
     if (!left_->isHidden()) from = std::max(from, left_->geometry().right() + 1 + kTitleGap);
     if (!right_->isHidden()) to = std::min(to, right_->geometry().left() - kTitleGap);
-    // Its own width is kept the first time, as the bar narrows it.
+    // The width its page gives it is kept (the first, or one the page set
+    // since the bar last placed it), as the bar narrows it.
     const char *const key = "navigationBarTitleWidth";
-    if (!titleView_->property(key).isValid()) titleView_->setProperty(key, titleView_->width());
+    const char *const placed = "navigationBarPlacedWidth";
+    if (!titleView_->property(key).isValid() || titleView_->width() != titleView_->property(placed).toInt())
+      titleView_->setProperty(key, titleView_->width());
     const int wanted = titleView_->property(key).toInt();
     const int width = std::min(wanted, std::max(0, to - from));
     // Centred on the bar when there is room, else centred in the room.
     int x = (w - width) / 2;
     x = std::clamp(x, from, std::max(from, to - width));
     const int height = titleView_->height();
+    placingTitleView_ = true;
+    titleView_->setProperty(placed, width);
     titleView_->setGeometry(x, kStatusStrip + (h - height) / 2, width, height);
+    placingTitleView_ = false;
   }
   for (QPushButton *b : {back_, left_, right_}) b->raise();
   if (auto *hairline = findChild<ImageView *>(QString::fromLatin1(kNavigationBarHairlineName), Qt::FindDirectChildrenOnly)) {
     hairline->setGeometry(0, height() - 1, w, 1);
     hairline->raise();
   }
+}
+
+// A page that sizes its title view again (to its own width after a resize)
+// has it placed again between the buttons.
+bool NavigationBar::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == titleView_ && event->type() == QEvent::Resize && !placingTitleView_) relayout();
+  return QWidget::eventFilter(watched, event);
 }
 
 void NavigationBar::paintEvent(QPaintEvent *) {

@@ -50,6 +50,7 @@ class NavigationBar : public QWidget {
   void backTapped();
 
  protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
   void paintEvent(QPaintEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
 
@@ -65,6 +66,7 @@ class NavigationBar : public QWidget {
   QLabel *title_;
   QPushButton *back_, *left_, *right_;
   QPointer<QWidget> titleView_;
+  bool placingTitleView_ = false;
   QPointer<NavigationItem> top_;
 };
 

@@ -33,7 +33,7 @@ struct Columns : ui::PickerViewDataSource, ui::PickerViewDelegate {
 
 class ValuePickersTest : public PopupFixture {};
 
-TEST_F(ValuePickersTest, BarLayoutFollowsTheScreenWidth) {
+TEST_F(ValuePickersTest, BarLayoutFollowsItsOwnWidth) {
   const struct {
     double width;
     int height;
@@ -44,13 +44,19 @@ TEST_F(ValuePickersTest, BarLayoutFollowsTheScreenWidth) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.width);
-    ui::Screen::setSize({c.width, 667});
-    EXPECT_EQ(qRound(CommitPickValueView::inputAccessoryViewHeight()), c.height);
-    // The frame's own size does not move the parts.
-    CommitPickValueView bar(QRect(0, 0, 100, 200));
+    // The bar's own width places the parts, whatever the window's.
+    ui::Screen::setSize({690, 950});
+    EXPECT_EQ(qRound(CommitPickValueView::inputAccessoryViewHeight(c.width)), c.height);
+    CommitPickValueView bar(QRect(0, 0, int(c.width), c.height));
     EXPECT_EQ(bar.cancelButton()->geometry(), c.cancel);
     EXPECT_EQ(bar.okButton()->geometry(), c.ok);
     EXPECT_EQ(bar.titleLabel()->geometry(), c.title);
+    // Made narrow, then given the width once shown: the parts follow.
+    CommitPickValueView resized(QRect(0, 0, 100, c.height));
+    resized.show();
+    resized.resize(int(c.width), c.height);
+    EXPECT_EQ(resized.okButton()->geometry(), c.ok);
+    EXPECT_EQ(resized.titleLabel()->geometry(), c.title);
     EXPECT_EQ(bar.cancelButton()->text(), QStringLiteral("取消"));
     EXPECT_EQ(bar.okButton()->text(), QStringLiteral("确定"));
     EXPECT_TRUE(bar.titleLabel()->text().isEmpty());

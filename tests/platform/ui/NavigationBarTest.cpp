@@ -113,3 +113,34 @@ TEST_F(NavigationBarTest, TheSystemAddItemDrawsAPlusThatTapsAndShowsOnItsBar) {
   button->click();
   EXPECT_EQ(taps, 1);
 }
+
+// A page that sizes its title view from its own width after each resize has
+// it placed again between the bar's buttons: at 320 wide the field ends
+// before the menu button, at 690 it grows with the page.
+TEST_F(NavigationBarTest, ATitleViewResizedByItsPageStaysBetweenTheButtons) {
+  window->resize(375, 667);
+  auto *nav = new ui::NavigationController(new ui::ViewController);
+  window->setRootViewController(nav);
+  ui::NavigationBar *bar = nav->navigationBar();
+  auto *page = new ui::ViewController;
+  auto *field = new QWidget;
+  field->resize(375 - 44, 30);
+  page->navigationItem()->setTitleView(field);
+  page->navigationItem()->setRightBarButtonItem(
+      new ui::BarButtonItem(whiteMenuIcon(), ui::BarButtonItem::Style::Plain, [] {}));
+  nav->pushViewController(page, false);
+  QCoreApplication::processEvents();
+  for (const int width : {320, 690, 375}) {
+    SCOPED_TRACE(width);
+    window->resize(width, 667);
+    QCoreApplication::processEvents();
+    // As the page does in its layout: the field as wide as the page less 44.
+    field->resize(page->view()->width() - 44, 30);
+    QCoreApplication::processEvents();
+    const QRect menu = bar->rightButton()->geometry();
+    EXPECT_LE(field->geometry().right(), width - 1);
+    EXPECT_FALSE(field->geometry().intersects(menu));
+    EXPECT_FALSE(field->geometry().intersects(bar->backButton()->geometry()));
+    if (width == 690) EXPECT_GT(field->width(), 375 - 44);
+  }
+}
