@@ -73,8 +73,10 @@ class CircleShuoShuoFooterView : public QWidget {
   // grown) wrapped in the text view's width, at most kMaxLines lines.
   double measuredTextHeight() const;
   static constexpr int kMaxLines = 4;
-  // The bar's height for its text as it stands: at least one line.
+  // The bar's height for its text as it stands: at least one line. Its page
+  // gives the width it is about to give the bar (a resize measures first).
   double fittedHeight() const;
+  double fittedHeight(double barWidth) const;
   // The bar's width for the text view: W - emoji right - 10 - 40s - 5.
   double textWidth() const;
 
@@ -90,7 +92,9 @@ class CircleShuoShuoFooterView : public QWidget {
   void setTextQuietly(const QString &text, bool grey);
   // Cuts what a change put past maxLength; true when it cut.
   bool holdLimit();
-  double lineHeight(int lines) const;
+  double lineHeight(int lines, double barWidth) const;
+  double textWidthFor(double barWidth) const;
+  double measuredTextHeightFor(double barWidth) const;
 
   CircleShuoShuoFooterViewDelegate *delegate_ = nullptr;
   QTextEdit *PLTF_;
