@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "HostConfig.h"
+#include "ImSeedSession.h"
 #include "MediaInfo.h"
 #include "NavigationController.h"
 #include "Preferences.h"
@@ -52,6 +53,10 @@ struct PublishPhotosBenchWorld {
     host->start();
     HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(host->httpPort()));
     HostConfig::setImageHost(QStringLiteral("http://127.0.0.1:%1/img/").arg(host->httpPort()));
+    // The picture host takes uploads from a signed-in member only: a refused
+    // upload would end the sequence before all nine bodies went out.
+    Preferences::standard().setObject(QStringLiteral("token"),
+                                      imseed::mintToken(*host, QString::fromLatin1(imseed::kZhang.cruID)));
   }
   // Held here rather than as a static, so that main() stops the hosts while
   // the application (and its image plugins) still exists: an upload still
@@ -141,7 +146,11 @@ void BM_PickNinePhotosIntoThePublishForm(benchmark::State &state) {
     state.ResumeTiming();
 
     const double thumbsMs = round.pick();
-    if (!publishPhotosBenchThumbnailsShown(round.form)) state.SkipWithError("thumbnails never shown");
+    if (!publishPhotosBenchThumbnailsShown(round.form)) {
+      state.SkipWithError("thumbnails never shown");
+      PublishPhotosBenchRound::leave(screen.nav);
+      break;
+    }
 
     state.PauseTiming();
     QThreadPool::globalInstance()->waitForDone(30000);
@@ -170,7 +179,11 @@ void BM_SubmitRightAfterPickingNinePhotos(benchmark::State &state) {
     state.ResumeTiming();
 
     const double bodiesMs = round.upload();
-    if (round.form->uploadsSent() != kPhotos) state.SkipWithError("upload bodies never ready");
+    if (round.form->uploadsSent() != kPhotos) {
+      state.SkipWithError("upload bodies never ready");
+      PublishPhotosBenchRound::leave(screen.nav);
+      break;
+    }
 
     state.PauseTiming();
     PublishPhotosBenchRound::leave(screen.nav);
