@@ -115,7 +115,7 @@ EmojiKeyboard *SupplyDetailViewController::isEmojiView() {
 QRectF SupplyDetailViewController::chatViewFrameOverKeyboard(double keyboardHeight) {
   // A long text scrolls inside the bar, which stops at a few lines.
   const double W = view()->width(), H = view()->height();
-  const double h = std::max(supplydetail::barLineHeight(W) + 20, chatView_ ? chatView_->fittedHeight() : 0.0);
+  const double h = std::max(supplydetail::barLineHeight(W) + 20, chatView_ ? chatView_->fittedHeight(W) : 0.0);
   return {0, H - h - keyboardHeight, W, h};
 }
 

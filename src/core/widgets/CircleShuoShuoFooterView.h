@@ -71,12 +71,17 @@ class CircleShuoShuoFooterView : public QWidget {
 
   // The height of the text view's text (with a trailing "M", or "MM" once
   // grown) wrapped in the text view's width, at most kMaxLines lines.
+  // Each at the bar's width now, or at the width a page is about to give it
+  // (its font and parts scale with its width).
   double measuredTextHeight() const;
+  double measuredTextHeight(double barWidth) const;
   static constexpr int kMaxLines = 4;
   // The bar's height for its text as it stands: at least one line.
   double fittedHeight() const;
+  double fittedHeight(double barWidth) const;
   // The bar's width for the text view: W - emoji right - 10 - 40s - 5.
   double textWidth() const;
+  double textWidth(double barWidth) const;
 
  signals:
   // The bar grew or shrank with its text; its page lays itself out again.
@@ -91,6 +96,7 @@ class CircleShuoShuoFooterView : public QWidget {
   // Cuts what a change put past maxLength; true when it cut.
   bool holdLimit();
   double lineHeight(int lines) const;
+  double lineHeight(int lines, double barWidth) const;
 
   CircleShuoShuoFooterViewDelegate *delegate_ = nullptr;
   QTextEdit *PLTF_;
