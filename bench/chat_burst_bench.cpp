@@ -125,10 +125,13 @@ double burstResidentMegabytes() {
   return parts.size() > 1 ? parts[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
 }
 
+// Messages the app was told of, live or in an offline batch (those the host
+// held while the link was down come that way).
 struct BurstCounter : ImChatListener {
   int received = 0;
   bool offlineDone = false;
   void onMessageReceived(const ImMessagePtr &) override { ++received; }
+  void onOfflineMessagesReceived(const ImMessageList &messages) override { received += int(messages.size()); }
   void onOfflineMessagesDone() override { offlineDone = true; }
 };
 
@@ -210,6 +213,7 @@ BurstWorld &burstWorld(int peers) {
 }
 
 struct BurstRound {
+  std::string error;  // the round did not run: why
   double elapsed = 0, seconds = -1, blocked = 0, grown = 0, stalls = 0, receipts = 0;
   // The 99th percentile of the gaps: the cost of a turn, which a longer burst
   // does not raise, where its longest gap is the worst of more turns.
@@ -242,9 +246,23 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
   BurstCounter counter;
   client->chatService().attachListener(&counter);
   bool in = false;
-  client->chatService().signIn(me, QString::fromUtf8(BuildConfig::kImPassword),
-                               [&](const QVariantMap &, const ImError &) { in = true; });
-  benchSpin([&] { return in && counter.offlineDone; }, 20000);
+  ImError signInError;
+  client->chatService().signIn(me, QString::fromUtf8(BuildConfig::kImPassword), [&](const QVariantMap &, const ImError &e) {
+    in = true;
+    signInError = e;
+  });
+  benchSpin([&] { return (in && counter.offlineDone) || signInError.isError(); }, 20000);
+  // A burst into a member not yet signed in would come as one offline batch,
+  // which measures something else: the round stops.
+  if (!in || signInError.isError() || !counter.offlineDone) {
+    r.error = !in ? "round " + std::to_string(round) + ": no answer to the sign-in within 20 s"
+              : signInError.isError()
+                  ? "round " + std::to_string(round) + ": sign-in refused: " + signInError.description().toStdString()
+                  : "round " + std::to_string(round) + ": the offline batch did not end within 20 s";
+    client->chatService().detachListener(&counter);
+    client->chatService().signOut(false);
+    return r;
+  }
   benchSpin([] { return false; }, 200);
 
   std::unique_ptr<ui::Window> window;
@@ -314,6 +332,8 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
   tick.start();
   watch.start();
   const int thisRound = round;
+  // Only the burst counts, whatever the sign-in brought.
+  counter.received = 0;
   // The peers' process watches for confirmation and says it in one line.
   world.burst(me, n, thisRound);
   auto confirmed = [&world, thisRound] { return world.confirmedRound == thisRound; };
@@ -379,11 +399,21 @@ void BM_Burst(benchmark::State &state) {
   static bool appWarm = false;
   if (app && !appWarm) {
     appWarm = true;
-    state.counters["first_burst_blocked_ms"] = runBurstRound(world, n, peers, app, chatOpen).blocked;
+    const BurstRound first = runBurstRound(world, n, peers, app, chatOpen);
+    if (!first.error.empty()) {
+      appWarm = false;
+      state.SkipWithError(first.error.c_str());
+      return;
+    }
+    state.counters["first_burst_blocked_ms"] = first.blocked;
   }
   std::vector<double> seconds, blocked, gapP99, grown, allStalls, receiptCounts;
   for (auto _ : state) {
     const BurstRound r = runBurstRound(world, n, peers, app, chatOpen);
+    if (!r.error.empty()) {
+      state.SkipWithError(r.error.c_str());
+      break;
+    }
     state.SetIterationTime(r.elapsed);
     seconds.push_back(r.seconds);
     blocked.push_back(r.blocked);

@@ -182,8 +182,9 @@ void BM_NoticeHeightsOfAPage(benchmark::State &state) {
   LoadedPages pages(int(state.range(0)));
   NoticesViewController *page = pages.notices(int(state.range(0)));
   QVariantList ten = page->noticeArray().mid(0, 10);
+  const double width = page->noticeTable()->viewport()->width();
   for (auto _ : state)
-    for (const QVariant &v : ten) benchmark::DoNotOptimize(NoticePublishCell::heightForNotice(v.toMap(), 0));
+    for (const QVariant &v : ten) benchmark::DoNotOptimize(NoticePublishCell::heightForNotice(v.toMap(), 0, width));
   state.counters["notices"] = double(page->noticeArray().size());
 }
 

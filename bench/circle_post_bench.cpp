@@ -223,8 +223,8 @@ void BM_MeasureFloor(benchmark::State &state) {
   const QVariantMap floor = benchFloor(7).toVariantMap();
   const QVariantList replies = floor.value("zipl").toList();
   for (auto _ : state) {
-    double h = LouPLCell::heightForFloor(floor);
-    for (const QVariant &r : replies) h += CengPLCell::heightForReply(r.toMap(), "100264", "100007");
+    double h = LouPLCell::heightForFloor(floor, 375);
+    for (const QVariant &r : replies) h += CengPLCell::heightForReply(r.toMap(), "100264", "100007", 375);
     benchmark::DoNotOptimize(h);
   }
 }

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The map and the comment list as wide as the phone screen.
+constexpr double kMapWidth = 375;
+
 double peakMegabytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -48,7 +51,7 @@ void BM_MakePins(benchmark::State &state) {
   for (auto _ : state) {
     std::vector<std::unique_ptr<MapMarkerView>> views;
     views.reserve(posts.size());
-    for (const auto &m : posts) views.emplace_back(SupplyPinView::viewForMarker(m.get(), nullptr));
+    for (const auto &m : posts) views.emplace_back(SupplyPinView::viewForMarker(m.get(), nullptr, kMapWidth));
     benchmark::DoNotOptimize(views.back()->width());
   }
   state.counters["peak_MB"] = peakMegabytes();
@@ -58,17 +61,17 @@ void BM_OpenOneCallout(benchmark::State &state) {
   LoginManager::sharedManager()->setIsOver(true);
   const auto posts = benchPosts(int(state.range(0)));
   std::vector<std::unique_ptr<MapMarkerView>> views;
-  for (const auto &m : posts) views.emplace_back(SupplyPinView::viewForMarker(m.get(), nullptr));
+  for (const auto &m : posts) views.emplace_back(SupplyPinView::viewForMarker(m.get(), nullptr, kMapWidth));
   size_t i = 0;
   for (auto _ : state) {
     state.PauseTiming();
     // A fresh pin each round, so each round builds its callout.
     auto &slot = views[i++ % views.size()];
-    slot.reset(SupplyPinView::viewForMarker(posts[i % posts.size()].get(), nullptr));
+    slot.reset(SupplyPinView::viewForMarker(posts[i % posts.size()].get(), nullptr, kMapWidth));
     state.ResumeTiming();
     benchmark::DoNotOptimize(slot->calloutView()->height());
     state.PauseTiming();
-    slot.reset(SupplyPinView::viewForMarker(posts[i % posts.size()].get(), nullptr));
+    slot.reset(SupplyPinView::viewForMarker(posts[i % posts.size()].get(), nullptr, kMapWidth));
     state.ResumeTiming();
   }
   state.counters["peak_MB"] = peakMegabytes();
@@ -83,7 +86,7 @@ void BM_CommentHeights(benchmark::State &state) {
         {QStringLiteral("discussContent"), QStringLiteral("价格还能再优惠一些吗？我们要的量比较大。%1").arg(i)}};
   for (auto _ : state) {
     double total = 0;
-    for (const QVariantMap &c : comments) total += SupplyCommentCell::cellHeightWithDic(c);
+    for (const QVariantMap &c : comments) total += SupplyCommentCell::cellHeightWithDic(c, kMapWidth);
     benchmark::DoNotOptimize(total);
   }
   state.counters["peak_MB"] = peakMegabytes();

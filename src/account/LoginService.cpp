@@ -5,6 +5,7 @@
 #include "Dispatch.h"
 #include "ImClient.h"
 #include "JsonText.h"
+#include "LoginManager.h"
 #include "Preferences.h"
 #include "SecurityUtil.h"
 #include "SessionStore.h"
@@ -77,7 +78,7 @@ LoginService::Reply LoginService::readReply(const QVariant &reply) {
   const QVariantMap envelope = Value::isMap(reply) ? reply.toMap() : QVariantMap();
   // The handle passes an empty reply on a transport failure.
   if (envelope.isEmpty()) {
-    out.alertText = QStringLiteral("与服务器断开连接");
+    out.alertText = QString::fromUtf8(LoginManager::kHostUnreachableText);
     return out;
   }
   out.result = Value::longLongValue(envelope.value(QStringLiteral("Result")));

@@ -5,7 +5,6 @@
 
 #include "AvatarLookup.h"
 #include "Clock.h"
-#include "FitScreen.h"
 #include "ImageView.h"
 #include "NSStringNow.h"
 #include "Screen.h"
@@ -32,9 +31,7 @@ const char kChatListBadgeStyle[] = "background: red; color: white; border-radius
 
 ChatListCell::ChatListCell(const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(CellStyle::Default, reuseIdentifier, parent) {
-  const double screenWidth = ui::Screen::width();
   timeLabel_ = new QLabel(contentView());
-  timeLabel_->setGeometry(int(screenWidth - 90), 7, 80, 16);
   timeLabel_->setFont(chatListCellFont(timeLabel_->font(), 13));
   timeLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   timeLabel_->setStyleSheet(QStringLiteral("background: transparent; color: #888888;"));
@@ -46,7 +43,6 @@ ChatListCell::ChatListCell(const QString &reuseIdentifier, QWidget *parent)
   unreadLabel_->setStyleSheet(QString::fromLatin1(kChatListBadgeStyle));
 
   detailLabel_ = new QLabel(contentView());
-  detailLabel_->setGeometry(65, 30, int(FitScreen::floatFromIphone5Float(230)), 20);
   detailLabel_->setFont(chatListCellFont(detailLabel_->font(), 15));
   detailLabel_->setStyleSheet(QStringLiteral("background: transparent; color: #aaaaaa;"));
   detailLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -57,7 +53,6 @@ ChatListCell::ChatListCell(const QString &reuseIdentifier, QWidget *parent)
   textLabel()->setFont(chatListCellFont(textLabel()->font(), 16));
 
   lineView_ = new QWidget(contentView());
-  lineView_->setGeometry(0, 0, int(screenWidth), 1);
   lineView_->setStyleSheet(QStringLiteral("background: rgba(207,210,213,178);"));
 
   headerView_ = new ui::ImageView(contentView());
@@ -100,7 +95,12 @@ void ChatListCell::layoutSubviews() {
       UIImageViewHeadImage::imageWithUsername(headerView_, avatarId, placeholderImage_);
     shownAvatar_ = avatar;
   }
+  // The time at the row's right edge, the digest and the line as wide as
+  // the row is now (a row made at another width is reused here).
+  const int W = width();
   headerView_->setGeometry(10, 7, 50, 50);
+  timeLabel_->setGeometry(W - 90, 7, 80, 16);
+  detailLabel_->setGeometry(65, 30, int(230 * ui::Screen::ratioFor(W)), 20);
 
   if (askAgain || !shownName_ || *shownName_ != shownName) {
     if (nameAsGiven_)
@@ -133,8 +133,7 @@ void ChatListCell::layoutSubviews() {
     unreadLabel_->setText(QString::number(unreadCount_));
   }
 
-  const QRect line = lineView_->geometry();
-  lineView_->setGeometry(line.x(), contentView()->height() - 1, line.width(), line.height());
+  lineView_->setGeometry(0, contentView()->height() - 1, W, 1);
 }
 
 void ChatListCell::keepBadgeRed() {

@@ -110,8 +110,7 @@ void ChatListViewController::viewDidLoad() {
   slimeView_ = slime;
 
   setUpSearchController();
-  root->installEventFilter(this);
-  layoutViews();
+  viewDidLayoutSubviews();
   showLinkState();
 }
 
@@ -128,16 +127,11 @@ QWidget *ChatListViewController::makeNetworkStateView() {
   return state;
 }
 
-void ChatListViewController::layoutViews() {
-  if (!isViewLoaded()) return;
+void ChatListViewController::viewDidLayoutSubviews() {
+  // The search bar across the top, the list below it to the page's bottom.
   const int w = view()->width(), h = view()->height();
   if (searchBar_) searchBar_->setGeometry(0, 0, w, int(kSearchBarHeight));
   if (tableView_) tableView_->setGeometry(0, int(kSearchBarHeight), w, std::max(0, h - int(kSearchBarHeight)));
-}
-
-bool ChatListViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize) layoutViews();
-  return BaseRootViewController::eventFilter(watched, event);
 }
 
 void ChatListViewController::viewWillAppear(bool animated) {
@@ -168,7 +162,9 @@ void ChatListViewController::isConnect(bool connected) {
 }
 
 void ChatListViewController::showLinkState() {
-  isConnect(chatService().state() != ImChatService::State::Reconnecting);
+  // Only a connected link hides it: signing in, reconnecting and signed out
+  // (the host refused the saved sign-in) all leave messages unsent.
+  isConnect(chatService().state() == ImChatService::State::LoggedIn);
 }
 
 void ChatListViewController::networkChanged(int state) { isConnect(state != 0); }

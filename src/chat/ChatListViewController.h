@@ -88,6 +88,7 @@ class ChatListViewController : public BaseRootViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
 
   // ui::TableViewDataSource / ui::TableViewDelegate
   int numberOfRowsInSection(ui::TableView *tableView, int section) override;
@@ -166,9 +167,7 @@ class ChatListViewController : public BaseRootViewController,
   void finishOpening();
   // The row goes by its peer: rows re-sort while the sheet is up.
   void deleteConversationWithChatter(const QString &peer, bool deleteMessages);
-  void layoutViews();
   static QWidget *makeNetworkStateView();
-  bool eventFilter(QObject *watched, QEvent *event) override;
   // A clear command the messaging host stamped as sent by the peer it names, to this member.
   bool isTrustedDeleteCommand(const ImMessage &message) const;
   void handleCommand(const ImMessagePtr &message);

@@ -77,7 +77,7 @@ void ChatViewController::rebuildChatToolBar(const QString &justSent) {
   // What the member was typing stays in the new bar, its send button with it.
   bar->inputTextView()->setText(typed);
   bar->textViewDidChange(bar->inputTextView());
-  layoutViews();
+  viewDidLayoutSubviews();
 }
 
 void ChatViewController::getYHJFNumber() {

@@ -157,8 +157,7 @@ void ChatViewController::viewDidLoad() {
   setUpLongPress();
   slimeView();
   chatToolBar();
-  view()->installEventFilter(this);
-  layoutViews();
+  viewDidLayoutSubviews();
 
   restoreDraft();
   if (auto *more = qobject_cast<DXChatBarMoreView *>(chatToolBar()->moreView())) more->setDelegate(this);
@@ -256,8 +255,7 @@ DXMessageToolBar *ChatViewController::chatToolBar() {
 
 ChatInputTextView *ChatViewController::inputTextView() { return chatToolBar()->inputTextView(); }
 
-void ChatViewController::layoutViews() {
-  if (!isViewLoaded()) return;
+void ChatViewController::viewDidLayoutSubviews() {
   const int w = view()->width(), h = view()->height();
   // The bar keeps its height and its bottom edge on the view's bottom.
   const int barHeight = chatToolBar()->height();
@@ -286,7 +284,6 @@ void ChatViewController::didChangeFrameToHeight(double toHeight) {
 }
 
 bool ChatViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (event->type() == QEvent::Resize && watched == view()) layoutViews();
   // The type first: while the table is being destroyed its viewport still
   // sends events, and the table must not be reached then.
   if (event->type() == QEvent::MouseButtonPress && tableView_ && watched == tableView_->viewport()) keyBoardHidden();

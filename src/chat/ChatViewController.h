@@ -303,6 +303,7 @@ class ChatViewController : public ImageViewController,
   // ui::ViewController
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   void viewWillDisappear(bool animated) override;
   void viewDidDisappear(bool animated) override;
 
@@ -349,7 +350,6 @@ class ChatViewController : public ImageViewController,
   // The time of the newest time row left (after one was removed).
   void restoreChatTagDate();
   void scrollToRowAtTop(int row);
-  void layoutViews();
   std::shared_ptr<MessageModel> modelFor(const ImMessagePtr &message) const;
   // After rows were replaced: heights of rebuilt models are measured again.
   void forgetHeightsOfRebuilt(const QList<ChatRow> &before);

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "Application.h"
+#include "BlankText.h"
 #include "Button.h"
 #include "CameraOpener.h"
 #include "ChatInputTextView.h"
@@ -40,7 +41,7 @@ QVariantMap ChatViewController::sendExtras() const {
 // ---------------------------------------------------------------- text
 
 void ChatViewController::didSendText(const QString &text) {
-  if (!text.isEmpty()) sendTextMessage(text);
+  if (!isBlankText(text)) sendTextMessage(text);
 }
 
 ImMessagePtr ChatViewController::sendTextMessage(const QString &text) {
@@ -49,7 +50,7 @@ ImMessagePtr ChatViewController::sendTextMessage(const QString &text) {
     showHint(QStringLiteral("字太多啦"));
     return nullptr;
   }
-  if (text.isEmpty() || !conversation_) return nullptr;
+  if (isBlankText(text) || !conversation_) return nullptr;
   // Burn mode: at most kMaxUnopenedBurnTexts unopened marked texts; the one
   // reaching the limit, or one past it unmarked, ends the mode.
   QVariantMap extras = sendExtras();

@@ -36,7 +36,8 @@ void LocationViewController::viewDidLoad() {
   setTitle(QStringLiteral("位置信息"));
   QWidget *root = view();
   mapView_ = new MapView(root);
-  mapView_->setGeometry(root->rect());
+  // Placed now: the region shown is fitted to the map's shape.
+  viewDidLayoutSubviews();
   mapView_->setMapType(MapView::MapType::Standard);
   mapView_->setZoomEnabled(true);
   mapView_->setDelegate(this);
@@ -56,7 +57,10 @@ void LocationViewController::viewDidLoad() {
 void LocationViewController::viewWillAppear(bool animated) {
   BaseRootViewController::viewWillAppear(animated);
   if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
-  // The map fills the page once the page has its size.
+}
+
+void LocationViewController::viewDidLayoutSubviews() {
+  // The map fills the page at every size.
   if (mapView_ && mapView_->geometry() != view()->rect()) mapView_->setGeometry(view()->rect());
 }
 

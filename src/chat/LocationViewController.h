@@ -52,6 +52,7 @@ class LocationViewController : public BaseRootViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
 
  private:
   explicit LocationViewController(bool sendMode, QObject *parent = nullptr);

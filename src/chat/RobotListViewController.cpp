@@ -64,7 +64,6 @@ void RobotListViewController::viewDidLoad() {
   });
   table->setDataSource(this);
   table->setDelegate(this);
-  table->setGeometry(view()->rect());
   tableView_ = table;
 
   auto *slime = new SlimeRefreshView(table);
@@ -79,6 +78,11 @@ void RobotListViewController::viewDidLoad() {
   slimeView_ = slime;
 
   loadRobots();
+}
+
+void RobotListViewController::viewDidLayoutSubviews() {
+  // The list fills the page at every size.
+  if (tableView_) tableView_->setGeometry(view()->rect());
 }
 
 void RobotListViewController::loadRobots() {

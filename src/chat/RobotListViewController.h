@@ -34,6 +34,7 @@ class RobotListViewController : public ui::ViewController,
   static Dispatch::SerialQueue &releaseQueue();
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
 
   int numberOfRowsInSection(ui::TableView *tableView, int section) override;
   ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;

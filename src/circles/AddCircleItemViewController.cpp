@@ -1,4 +1,5 @@
 #include "AddCircleItemViewController.h"
+#include "BlankText.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -62,11 +63,10 @@ void AddCircleItemViewController::viewDidLoad() {
   tableView_->setTableFooterView(new QWidget);
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
-  root->installEventFilter(this);
-  layoutPage();
 }
 
-void AddCircleItemViewController::layoutPage() {
+// The field and its button across the top, the tags below, at the page's width.
+void AddCircleItemViewController::viewDidLayoutSubviews() {
   if (!tagText_) return;
   const int w = view()->width();
   tagText_->setGeometry(10, 10, w - 90, 34);
@@ -80,7 +80,6 @@ bool AddCircleItemViewController::eventFilter(QObject *watched, QEvent *event) {
     const int key = static_cast<QKeyEvent *>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) return textFieldShouldReturn();
   }
-  if (event->type() == QEvent::Resize && isViewLoaded() && watched == view()) layoutPage();
   return BaseRootViewController::eventFilter(watched, event);
 }
 
@@ -102,16 +101,16 @@ bool AddCircleItemViewController::judgeReplyItemsWithStr(const QString &str) con
 void AddCircleItemViewController::addButtonPressed() {
   endEditing();
   const QString t = tagText_ ? tagText_->text() : QString();
+  if (isBlankText(t)) {
+    showHint(QStringLiteral("请输入标签"));
+    return;
+  }
   if (t.contains(QLatin1Char(' ')) || t.contains(QLatin1Char('\n'))) {
     showHint(QStringLiteral("标签不能包含空格和换行符"));
     return;
   }
   if (t.length() > kMaxTagLength) {
     showHint(QStringLiteral("标签字数需要小于6"));
-    return;
-  }
-  if (t.isEmpty()) {
-    showHint(QStringLiteral("请输入标签"));
     return;
   }
   if (dataSource_.size() >= kMaxTags) {

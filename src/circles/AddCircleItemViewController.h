@@ -55,7 +55,7 @@ class AddCircleItemViewController : public BaseRootViewController,
   void scrollViewDidScroll(ui::TableView *tableView) override;
 
  protected:
-  void layoutPage();
+  void viewDidLayoutSubviews() override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:

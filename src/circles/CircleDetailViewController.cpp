@@ -15,7 +15,6 @@
 #include "NavigationItem.h"
 #include "PageOpener.h"
 #include "PersonTableViewCell.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "TabBar.h"
 #include "TabBarController.h"
@@ -34,6 +33,23 @@ const QString kCircleRemoveName = QStringLiteral("circleRemoveButton");
 bool circleDetailSucceeded(const QVariant &reply) {
   return Value::isMap(reply) && Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) >= 1;
 }
+
+// A member's row: the role and remove buttons stand at the row's own right
+// edge, also after a new width; a role shown only as a label sits 70 further
+// right.
+class CircleMemberCell : public PersonTableViewCell {
+ public:
+  using PersonTableViewCell::PersonTableViewCell;
+  static constexpr const char *kRoleOnly = "circleRoleOnly";
+  void layoutSubviews() override {
+    PersonTableViewCell::layoutSubviews();
+    const int w = width();
+    if (auto *role = contentView()->findChild<ui::Button *>(kCircleRoleName, Qt::FindDirectChildrenOnly))
+      role->setGeometry(w - 120 - 40 + (role->property(kRoleOnly).toBool() ? 70 : 0), 20 - 12, 80, 25);
+    if (auto *remove = contentView()->findChild<ui::Button *>(kCircleRemoveName, Qt::FindDirectChildrenOnly))
+      remove->setGeometry(w - 40 - 30, 20 - 12, 60, 25);
+  }
+};
 }  // namespace
 
 const QString CircleDetailViewController::kCellId = QStringLiteral("CircleDetailViewControllerCell");
@@ -69,7 +85,7 @@ void CircleDetailViewController::viewDidLoad() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(table);
   table->setTableFooterView(new QWidget);
-  table->registerCellFactory(kCellId, [] { return new PersonTableViewCell(ui::TableViewCell::CellStyle::Default, kCellId); });
+  table->registerCellFactory(kCellId, [] { return new CircleMemberCell(ui::TableViewCell::CellStyle::Default, kCellId); });
   table->setDataSource(this);
   table->setDelegate(this);
   tableView_ = table;
@@ -160,15 +176,13 @@ ui::TableViewCell *CircleDetailViewController::cellForRowAtIndexPath(ui::TableVi
         if (self) self->buttonPressed(b);
       });
   }
-  const double w = ui::Screen::width();
-  role->setGeometry(int(w - 120 - 40), 20 - 12, 80, 25);
+  role->setProperty(CircleMemberCell::kRoleOnly, false);
   role->setTitle(kCircleMakeManager, ui::Button::State::Normal);
   role->setTitle(kCircleDropManager, ui::Button::State::Selected);
   role->setSelected(false);
   role->setEnabled(true);
   role->setBackgroundColor(kCircleRoleBlue);
   role->setTag(row + kRoleTag);
-  remove->setGeometry(int(w - 40 - 30), 20 - 12, 60, 25);
   remove->setTag(row + kRemoveTag);
 
   const qint64 yl = Value::longLongValue(member.value(QStringLiteral("yl")));
@@ -177,7 +191,7 @@ ui::TableViewCell *CircleDetailViewController::cellForRowAtIndexPath(ui::TableVi
     role->setTitle(title, ui::Button::State::Normal);
     role->setTitle(title, ui::Button::State::Selected);
     role->setEnabled(false);
-    role->move(role->x() + 70, role->y());
+    role->setProperty(CircleMemberCell::kRoleOnly, true);
   };
   if (yl == 3) {
     roleOnly(QStringLiteral("创建者"));
@@ -191,6 +205,7 @@ ui::TableViewCell *CircleDetailViewController::cellForRowAtIndexPath(ui::TableVi
   }
   role->setVisible(yl == 3 || yl == 2 || can_);
   remove->setVisible(can_ && yl != 3);
+  static_cast<CircleMemberCell *>(cell)->layoutSubviews();
   return cell;
 }
 

@@ -25,7 +25,6 @@
 #include "PageScroll.h"
 #include "RemoteImage.h"
 #include "ReportRequest.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "StatusHud.h"
 #include "UIAlertControllerShow.h"
@@ -61,9 +60,8 @@ QLabel *cardLabel(QWidget *parent, const QString &text, double size, const QColo
   return l;
 }
 
-QWidget *cardGreyLine(QWidget *parent, int y, int w) {
+QWidget *cardGreyLine(QWidget *parent) {
   auto *line = new QWidget(parent);
-  line->setGeometry(10, y, w - 20, 1);
   line->setStyleSheet(QStringLiteral("background:rgb(220,220,220);"));
   return line;
 }
@@ -103,8 +101,8 @@ CircleDetailViewViewController *CircleDetailViewViewController::initWithCircleID
   return page;
 }
 
-QSizeF CircleDetailViewViewController::getLengthFromString(const QString &text, const QFont &font) {
-  return Util::sizeWithString(text, QSizeF(ui::Screen::width() - 20, ui::Screen::height() - 120), font);
+QSizeF CircleDetailViewViewController::getLengthFromString(const QString &text, const QFont &font, double width) {
+  return Util::sizeWithString(text, QSizeF(width - 20, QWIDGETSIZE_MAX), font);
 }
 
 void CircleDetailViewViewController::viewDidLoad() {
@@ -126,11 +124,9 @@ void CircleDetailViewViewController::viewDidLoad() {
   scrollView_->viewport()->setStyleSheet(QStringLiteral("background:rgba(230,230,230,178);"));
   PageScroll::dragScroll(scrollView_);
   scrollView_->show();
-  view()->installEventFilter(this);
 
   backgroundView();
   reportTable();
-  layoutPage();
   initData();
   // The decision on the member's request, or another member's joining, turns
   // the button and the counts without reopening the card.
@@ -212,111 +208,9 @@ QLabel *CircleDetailViewViewController::getAJianTou(QWidget *parent) {
 }
 
 void CircleDetailViewViewController::initUI() {
-  const int w = qRound(ui::Screen::width());
   setTitle(Value::text(info_.value(QStringLiteral("qName"))));
-  delete content_;
-  chips_.clear();
-  memberAvatars_.clear();
-  content_ = new QWidget;
-  content_->setAttribute(Qt::WA_StyledBackground);
-  content_->setStyleSheet(QStringLiteral("background:transparent;"));
-
-  // Header: picture, name, number, creation time between two thin lines.
-  auto *picture = new ui::ImageView(content_);
-  picture->setGeometry((w - 80) / 2, 15, 80, 80);
-  picture->setCornerRadius(6);
-  picture->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
-  // Without a picture path the placeholder alone: no request for "<null>" or the host's root.
-  const QString headerImg = Value::text(info_.value(QStringLiteral("HeaderImg")));
-  if (headerImg.isEmpty()) picture->setImage(ui::Image::named(QStringLiteral("morenqun")));
-  else
-    RemoteImage::setImage(picture, HostConfig::apiHost() + headerImg, ui::Image::named(QStringLiteral("morenqun")));
-  cardLabel(content_, Value::text(info_.value(QStringLiteral("qName"))), 16, Qt::black, Qt::AlignCenter)
-      ->setGeometry(10, 100, w - 20, 22);
-  const QString qzID = Value::text(info_.value(QStringLiteral("qzID")));
-  numberLabel_ = cardLabel(content_,
-                           qzID.isEmpty() ? QStringLiteral("圈子ID暂时木有") : QStringLiteral("圈子ID:%1").arg(qzID),
-                           14, kCardDarkGrey, Qt::AlignCenter);
-  numberLabel_->setGeometry(10, 124, w - 20, 20);
-  cardGreyLine(content_, 150, w);
-  cardLabel(content_, QStringLiteral("创建时间:%1").arg(Value::text(info_.value(QStringLiteral("createTime")))), 14,
-            kCardDarkGrey)
-      ->setGeometry(10, 156, w - 20, 20);
-  cardGreyLine(content_, 182, w);
-
-  // Tag chips, wrapped; a chip wider than the page is left out without a gap.
-  const QVariant bq = info_.value(QStringLiteral("bq"));
-  const QStringList tags = Value::isNull(bq) || Value::isMissing(bq) ? QStringList{QStringLiteral("无")}
-                                                                      : Value::str(bq).split(QLatin1Char(','));
-  const QFont chipFont = cardFont(12);
-  int x = 10, rowTop = 190;
-  for (const QString &tag : tags) {
-    const int width = int(getLengthFromString(tag, chipFont).width() + 15);
-    if (width > w - 20) continue;
-    if (x + width + 8 > w - 10) {
-      rowTop += 20;
-      x = 10;
-    }
-    QLabel *chip = getALabel();
-    chip->setText(tag);
-    chip->setGeometry(x, rowTop, width, 15);
-    chips_ << chip;
-    x += width + 8;
-  }
-  int y = rowTop + 15 + 10;
-
-  // Introduction.
-  const QString remark = Value::text(info_.value(QStringLiteral("remark")));
-  const int remarkHeight = qCeil(getLengthFromString(remark, cardFont(12)).height());
-  QWidget *intro = cardBlock(content_, QRect(0, y, w, remarkHeight + 50), this);
-  intro->setProperty(kCardBlockAction, 0);
-  cardLabel(intro, QStringLiteral("圈子介绍"), 15, Qt::black)->setGeometry(10, 8, w - 20, 22);
-  QLabel *remarkLabel = cardLabel(intro, remark, 12, CircleCellKit::lightGrey(), Qt::AlignLeft | Qt::AlignTop);
-  remarkLabel->setWordWrap(true);
-  remarkLabel->setGeometry(10, 36, w - 20, remarkHeight);
-  y += remarkHeight + 50 + 8;
-
-  // Creator.
-  creatorBlock_ = cardBlock(content_, QRect(0, y, w, 90), this);
-  creatorBlock_->setProperty(kCardBlockAction, 1);
-  cardLabel(creatorBlock_, QStringLiteral("创建者"), 15, Qt::black)->setGeometry(10, 5, 100, 22);
-  getAJianTou(creatorBlock_)->setGeometry(w - 25, 8, 15, 15);
-  cardMemberAvatar(creatorBlock_, QRect(10, 30, 40, 40), info_.value(QStringLiteral("cruid")));
-  cardLabel(creatorBlock_, Value::text(info_.value(QStringLiteral("yl6"))), 12, CircleCellKit::lightGrey(),
-            Qt::AlignCenter)
-      ->setGeometry(10, 71, 40, 16);
-  y += 90 + 8;
-
-  // Members: hidden and total counts, one row of avatars.
-  membersBlock_ = cardBlock(content_, QRect(0, y, w, 90), this);
-  membersBlock_->setProperty(kCardBlockAction, 2);
-  cardLabel(membersBlock_, QStringLiteral("圈子成员"), 15, Qt::black)->setGeometry(10, 5, 100, 22);
-  getAJianTou(membersBlock_)->setGeometry(w - 25, 8, 15, 15);
-  membersCountLabel_ = cardLabel(membersBlock_,
-                                 QStringLiteral("隐身(%1人) %2人")
-                                     .arg(Value::text(info_.value(QStringLiteral("yl7"))),
-                                          Value::text(info_.value(QStringLiteral("y")))),
-                                 10, CircleCellKit::lightGrey(), Qt::AlignRight | Qt::AlignVCenter);
-  membersCountLabel_->setGeometry(110, 5, w - 110 - 30, 22);
-  const QVariant list = JsonText::parseText(Value::text(info_.value(QStringLiteral("yl4"))));
-  const QVariantList members = Value::isList(list) ? list.toList() : QVariantList();
-  const qint64 me = Value::longLongValue(SessionStore::userInfoRecord().value(QStringLiteral("cruID")));
-  bool joined = false;
-  int ax = 10;
-  for (const QVariant &m : members) {
-    const QVariantMap member = m.toMap();
-    if (Value::isMap(m) && Value::longLongValue(member.value(QStringLiteral("cruid"))) == me) joined = true;
-    if (ax + 40 > w - 10) continue;  // the row is full; the list is still read for the viewer
-    memberAvatars_ << cardMemberAvatar(membersBlock_, QRect(ax, 30, 40, 40), member.value(QStringLiteral("cruid")));
-    cardLabel(membersBlock_, Value::text(member.value(QStringLiteral("yl4"))), 12, CircleCellKit::lightGrey(),
-              Qt::AlignCenter)
-        ->setGeometry(ax, 71, 40, 16);
-    ax += 45;
-  }
-  y += 90 + 8;
-  content_->resize(w, y);
-  scrollView_->setWidget(content_);
-  content_->show();
+  const bool joined = buildContent();
+  placeContent(view()->width());
 
   // The join bar stays on the page's bottom edge.
   delete joinBar_;
@@ -324,7 +218,6 @@ void CircleDetailViewViewController::initUI() {
   joinBar_->setAttribute(Qt::WA_StyledBackground);
   joinBar_->setStyleSheet(QStringLiteral("background:white;"));
   joinButton_ = new QPushButton(joinBar_);
-  joinButton_->setGeometry(15, 10, w - 30, 30);
   joinButton_->setFont(cardFont(15));
   QPointer<CircleDetailViewViewController> self(this);
   connect(joinButton_, &QPushButton::clicked, this, [self] {
@@ -333,8 +226,154 @@ void CircleDetailViewViewController::initUI() {
   selectedTitle_ = joined ? QStringLiteral("已加入") : QStringLiteral("已发送申请");
   setSelectedWithButton(joinButton_, joined);
   joinBar_->show();
-  layoutPage();
+  viewDidLayoutSubviews();
   report_.raise();
+}
+
+bool CircleDetailViewViewController::buildContent() {
+  delete content_;
+  chips_.clear();
+  allChips_.clear();
+  memberAvatars_.clear();
+  allAvatars_.clear();
+  content_ = new QWidget;
+  content_->setAttribute(Qt::WA_StyledBackground);
+  content_->setStyleSheet(QStringLiteral("background:transparent;"));
+
+  // Header: picture, name, number, creation time between two thin lines.
+  picture_ = new ui::ImageView(content_);
+  picture_->setCornerRadius(6);
+  picture_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
+  // Without a picture path the placeholder alone: no request for "<null>" or the host's root.
+  const QString headerImg = Value::text(info_.value(QStringLiteral("HeaderImg")));
+  if (headerImg.isEmpty()) picture_->setImage(ui::Image::named(QStringLiteral("morenqun")));
+  else
+    RemoteImage::setImage(picture_, HostConfig::apiHost() + headerImg, ui::Image::named(QStringLiteral("morenqun")));
+  nameLabel_ = cardLabel(content_, Value::text(info_.value(QStringLiteral("qName"))), 16, Qt::black, Qt::AlignCenter);
+  const QString qzID = Value::text(info_.value(QStringLiteral("qzID")));
+  numberLabel_ = cardLabel(content_,
+                           qzID.isEmpty() ? QStringLiteral("圈子ID暂时木有") : QStringLiteral("圈子ID:%1").arg(qzID),
+                           14, kCardDarkGrey, Qt::AlignCenter);
+  lines_ = {cardGreyLine(content_), cardGreyLine(content_)};
+  timeLabel_ = cardLabel(content_, QStringLiteral("创建时间:%1").arg(Value::text(info_.value(QStringLiteral("createTime")))),
+                         14, kCardDarkGrey);
+
+  // Tag chips, each measured as the page's width allows when placed.
+  const QVariant bq = info_.value(QStringLiteral("bq"));
+  const QStringList tags = Value::isNull(bq) || Value::isMissing(bq) ? QStringList{QStringLiteral("无")}
+                                                                      : Value::str(bq).split(QLatin1Char(','));
+  for (const QString &tag : tags) {
+    QLabel *chip = getALabel();
+    chip->setText(tag);
+    allChips_ << chip;
+  }
+
+  // Introduction.
+  const QString remark = Value::text(info_.value(QStringLiteral("remark")));
+  intro_ = cardBlock(content_, QRect(), this);
+  intro_->setProperty(kCardBlockAction, 0);
+  introTitle_ = cardLabel(intro_, QStringLiteral("圈子介绍"), 15, Qt::black);
+  remarkLabel_ = cardLabel(intro_, remark, 12, CircleCellKit::lightGrey(), Qt::AlignLeft | Qt::AlignTop);
+  remarkLabel_->setWordWrap(true);
+
+  // Creator.
+  creatorBlock_ = cardBlock(content_, QRect(), this);
+  creatorBlock_->setProperty(kCardBlockAction, 1);
+  cardLabel(creatorBlock_, QStringLiteral("创建者"), 15, Qt::black)->setGeometry(10, 5, 100, 22);
+  creatorArrow_ = getAJianTou(creatorBlock_);
+  cardMemberAvatar(creatorBlock_, QRect(10, 30, 40, 40), info_.value(QStringLiteral("cruid")));
+  cardLabel(creatorBlock_, Value::text(info_.value(QStringLiteral("yl6"))), 12, CircleCellKit::lightGrey(),
+            Qt::AlignCenter)
+      ->setGeometry(10, 71, 40, 16);
+
+  // Members: hidden and total counts, one row of avatars.
+  membersBlock_ = cardBlock(content_, QRect(), this);
+  membersBlock_->setProperty(kCardBlockAction, 2);
+  cardLabel(membersBlock_, QStringLiteral("圈子成员"), 15, Qt::black)->setGeometry(10, 5, 100, 22);
+  membersArrow_ = getAJianTou(membersBlock_);
+  membersCountLabel_ = cardLabel(membersBlock_,
+                                 QStringLiteral("隐身(%1人) %2人")
+                                     .arg(Value::text(info_.value(QStringLiteral("yl7"))),
+                                          Value::text(info_.value(QStringLiteral("y")))),
+                                 10, CircleCellKit::lightGrey(), Qt::AlignRight | Qt::AlignVCenter);
+  const QVariant list = JsonText::parseText(Value::text(info_.value(QStringLiteral("yl4"))));
+  const QVariantList members = Value::isList(list) ? list.toList() : QVariantList();
+  const qint64 me = Value::longLongValue(SessionStore::userInfoRecord().value(QStringLiteral("cruID")));
+  bool joined = false;
+  members_.clear();
+  for (const QVariant &m : members) {
+    if (!Value::isMap(m)) continue;
+    // The list is read whole for the viewer; the row shows those it has room for.
+    if (Value::longLongValue(m.toMap().value(QStringLiteral("cruid"))) == me) joined = true;
+    members_ << m.toMap();
+  }
+  scrollView_->setWidget(content_);
+  content_->show();
+  return joined;
+}
+
+// The blocks placed for the page's width `w`: what spans it, the chips
+// wrapped in it and the member avatars it has room for.
+void CircleDetailViewViewController::placeContent(int w) {
+  if (!content_) return;
+  picture_->setGeometry((w - 80) / 2, 15, 80, 80);
+  nameLabel_->setGeometry(10, 100, w - 20, 22);
+  numberLabel_->setGeometry(10, 124, w - 20, 20);
+  lines_.at(0)->setGeometry(10, 150, w - 20, 1);
+  timeLabel_->setGeometry(10, 156, w - 20, 20);
+  lines_.at(1)->setGeometry(10, 182, w - 20, 1);
+
+  // Tag chips, wrapped; a chip wider than the page is left out without a gap.
+  const QFont chipFont = cardFont(12);
+  chips_.clear();
+  int x = 10, rowTop = 190;
+  for (QLabel *chip : std::as_const(allChips_)) {
+    const int width = int(getLengthFromString(chip->text(), chipFont, w).width() + 15);
+    chip->setVisible(width <= w - 20);
+    if (width > w - 20) continue;
+    if (x + width + 8 > w - 10) {
+      rowTop += 20;
+      x = 10;
+    }
+    chip->setGeometry(x, rowTop, width, 15);
+    chips_ << chip;
+    x += width + 8;
+  }
+  int y = rowTop + 15 + 10;
+
+  const int remarkHeight = qCeil(getLengthFromString(remarkLabel_->text(), cardFont(12), w).height());
+  intro_->setGeometry(0, y, w, remarkHeight + 50);
+  introTitle_->setGeometry(10, 8, w - 20, 22);
+  remarkLabel_->setGeometry(10, 36, w - 20, remarkHeight);
+  y += remarkHeight + 50 + 8;
+
+  creatorBlock_->setGeometry(0, y, w, 90);
+  creatorArrow_->setGeometry(w - 25, 8, 15, 15);
+  y += 90 + 8;
+
+  membersBlock_->setGeometry(0, y, w, 90);
+  membersArrow_->setGeometry(w - 25, 8, 15, 15);
+  membersCountLabel_->setGeometry(110, 5, w - 110 - 30, 22);
+  // As many avatars as the row has room for; those made for a wider page wait hidden.
+  memberAvatars_.clear();
+  int ax = 10;
+  for (int i = 0; i < members_.size(); ++i, ax += 45) {
+    const bool room = ax + 40 <= w - 10;
+    if (!room && i >= allAvatars_.size()) break;
+    if (i >= allAvatars_.size()) {
+      const QVariantMap member = members_.at(i);
+      QLabel *avatar = cardMemberAvatar(membersBlock_, QRect(ax, 30, 40, 40), member.value(QStringLiteral("cruid")));
+      QLabel *name = cardLabel(membersBlock_, Value::text(member.value(QStringLiteral("yl4"))), 12,
+                               CircleCellKit::lightGrey(), Qt::AlignCenter);
+      name->setGeometry(ax, 71, 40, 16);
+      allAvatars_ << qMakePair(avatar, name);
+    }
+    allAvatars_.at(i).first->setVisible(room);
+    allAvatars_.at(i).second->setVisible(room);
+    if (room) memberAvatars_ << allAvatars_.at(i).first;
+  }
+  y += 90 + 8;
+  content_->resize(w, y);
 }
 
 void CircleDetailViewViewController::setSelectedWithButton(QPushButton *button, bool selected) {
@@ -348,7 +387,6 @@ void CircleDetailViewViewController::setSelectedWithButton(QPushButton *button, 
 // ---- layout ----
 
 bool CircleDetailViewViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == view() && event->type() == QEvent::Resize) layoutPage();
   // The blocks take the press, so that the release comes back to them.
   if (event->type() == QEvent::MouseButtonPress && watched != view() && watched->property(kCardBlockAction).isValid())
     return true;
@@ -366,11 +404,14 @@ bool CircleDetailViewViewController::eventFilter(QObject *watched, QEvent *event
   return BaseRootViewController::eventFilter(watched, event);
 }
 
-void CircleDetailViewViewController::layoutPage() {
-  if (!isViewLoaded()) return;
+void CircleDetailViewViewController::viewDidLayoutSubviews() {
+  // The card's blocks are built for the page's width: a new width builds
+  // them again from the circle's record; the join bar stays on the bottom.
   const int w = view()->width(), h = view()->height();
+  if (content_ && content_->width() != w) placeContent(w);
   if (scrollView_) scrollView_->setGeometry(0, 0, w, joinBar_ ? h - kJoinBarHeight : h);
   if (joinBar_) joinBar_->setGeometry(0, h - kJoinBarHeight, w, kJoinBarHeight);
+  if (joinButton_) joinButton_->setGeometry(15, 10, w - 30, 30);
   report_.layout();
 }
 
@@ -389,10 +430,13 @@ void CircleDetailViewViewController::joinCircleWithID(QPushButton *button) {
       {QStringLiteral("State"), QStringLiteral("1")},
       {QStringLiteral("tType"), QStringLiteral("1")},
   };
+  if (!joining_.begin()) return;
   QPointer<CircleDetailViewViewController> self(this);
   ApiHttpClient::sharedClient()->POST(HostConfig::apiHost() + QStringLiteral("API/JoinMyCircle"), params,
                                       [self](const QVariant &reply, const WebResponse &, const WebError &) {
-                                        if (self) self->handleJoin(reply);
+                                        if (!self) return;
+                                        self->joining_.end();
+                                        self->handleJoin(reply);
                                       });
 }
 

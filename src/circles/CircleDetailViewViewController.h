@@ -2,6 +2,8 @@
 // The circle card ("圈子详情"): one circle's public details for any member,
 // reached from the circle search. From it the member asks to join, reports
 // the circle, opens the creator's page or the circle's member statistics.
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -10,6 +12,7 @@
 #include <memory>
 
 #include "BaseRootViewController.h"
+#include "RequestGate.h"
 #include "CircleJoinNotice.h"
 #include "ReportSheet.h"
 #include "ReportTableView.h"
@@ -19,6 +22,9 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QWidget;
+namespace ui {
+class ImageView;
+}
 
 class CircleDetailViewViewController : public BaseRootViewController, public ReportTableViewDelegate {
   Q_OBJECT
@@ -61,8 +67,8 @@ class CircleDetailViewViewController : public BaseRootViewController, public Rep
   QWidget *membersBlock() const { return membersBlock_; }
   bool isReportShown() const { return report_.isShown(); }
 
-  // A text's size in a font within the screen width less 20 by its height less 120.
-  static QSizeF getLengthFromString(const QString &text, const QFont &font);
+  // A text's size in a font, wrapped within `width` less 20.
+  static QSizeF getLengthFromString(const QString &text, const QFont &font, double width);
   // Selected: light grey and not tappable; otherwise green and tappable.
   void setSelectedWithButton(QPushButton *button, bool selected);
 
@@ -75,7 +81,10 @@ class CircleDetailViewViewController : public BaseRootViewController, public Rep
   void handleDetail(const QVariant &reply);
   void handleJoin(const QVariant &reply);
   void leaveGoneCircle(const QString &message);
-  void layoutPage();
+  void viewDidLayoutSubviews() override;
+  // The card's blocks for the circle's record; true when the member is in the circle.
+  bool buildContent();
+  void placeContent(int w);
   QRect reportTableHiddenFrame();
   QRect reportTableShownFrame();
   void hideReportTable();
@@ -86,10 +95,19 @@ class CircleDetailViewViewController : public BaseRootViewController, public Rep
   QPointer<QWidget> content_;
   QPointer<QWidget> joinBar_;
   QPointer<QPushButton> joinButton_;
+  RequestGate joining_;
   QString selectedTitle_;
   ReportSheet report_;
-  QList<QLabel *> chips_;
-  QList<QLabel *> memberAvatars_;
+  QList<QLabel *> chips_;  // those shown
+  QList<QLabel *> allChips_;
+  QList<QLabel *> memberAvatars_;  // those shown
+  QList<QPair<QLabel *, QLabel *>> allAvatars_;  // made so far: avatar and name
+  QList<QVariantMap> members_;
+  QPointer<ui::ImageView> picture_;
+  QLabel *nameLabel_ = nullptr, *timeLabel_ = nullptr, *introTitle_ = nullptr, *remarkLabel_ = nullptr;
+  QList<QWidget *> lines_;
+  QWidget *intro_ = nullptr;
+  QLabel *creatorArrow_ = nullptr, *membersArrow_ = nullptr;
   QLabel *numberLabel_ = nullptr;
   QLabel *membersCountLabel_ = nullptr;
   QWidget *creatorBlock_ = nullptr;

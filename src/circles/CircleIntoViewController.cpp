@@ -16,7 +16,6 @@
 #include "NoticesViewController.h"
 #include "PicturesViewController.h"
 #include "PullRefresh.h"
-#include "Screen.h"
 #include "SeenPostCache.h"
 #include "SendShuoShuoViewController.h"
 #include "SessionStore.h"
@@ -278,8 +277,8 @@ ui::TableViewCell *CircleIntoViewController::cellForRowAtIndexPath(ui::TableView
   return cell;
 }
 
-double CircleIntoViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {
-  if (indexPath.section == 0) return ui::Screen::width() * 60 / 320 + 20;
+double CircleIntoViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
+  if (indexPath.section == 0) return IntoCircleHeaderCell::heightForWidth(tableView->viewport()->width());
   return indexPath.section == 1 ? 30 : 80;
 }
 

@@ -30,7 +30,6 @@ const std::array<QColor, 7> kAgeColours = {QColor(255, 195, 45), QColor(253, 156
                                            QColor(86, 120, 192), QColor(53, 152, 220), QColor(246, 69, 150),
                                            QColor(181, 181, 183)};
 
-QRect itemsScaled(double x, double y, double w, double h) { return FitScreen::frameFromIphone5Frame(QRectF(x, y, w, h)).toRect(); }
 
 QLabel *itemsLabel(QWidget *parent, const QRect &frame, const QString &text, double size, const QColor &color,
                    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
@@ -124,84 +123,134 @@ QLabel *CircleItemsViewController::getAJianTou(QWidget *parent) {
   return arrow;
 }
 
+void CircleItemsViewController::viewDidLayoutSubviews() {
+  // The panels are placed for the page's width, again for a new one.
+  if (!content_) return;
+  content_->setGeometry(view()->rect());
+  if (placedWidth_ != view()->width()) placePanels(view()->width());
+}
+
 void CircleItemsViewController::initUI() {
-  const int w = qRound(ui::Screen::width());
   delete content_;
   avatars_.clear();
+  avatarNames_.clear();
   ageShareLabels_.clear();
   ageBars_.clear();
+  ageNames_.clear();
+  ageBacks_.clear();
   content_ = new QWidget(view());
   content_->setGeometry(view()->rect());
 
   // Panel 1: the active members; a tap anywhere opens the whole list.
   membersPanel_ = new QPushButton(content_);
-  membersPanel_->setGeometry(QRectF(0, 10.5, w, 90).toRect());
   membersPanel_->setStyleSheet(QStringLiteral("QPushButton{background:white;border:none;}"));
   connect(membersPanel_, &QPushButton::clicked, this, &CircleItemsViewController::itemsPressed);
-  itemsLabel(membersPanel_, QRect(10, 10, w - 20, 15), QStringLiteral("活跃成员"), 14, Qt::black);
-  itemsLabel(membersPanel_, QRect(w - 60, 11, 40, 12), QStringLiteral("查看全部"), 10, CircleCellKit::lightGrey());
-  getAJianTou(membersPanel_)->setGeometry(w - 20, 12, 6, 10);
+  activeTitle_ = itemsLabel(membersPanel_, QRect(), QStringLiteral("活跃成员"), 14, Qt::black);
+  seeAll_ = itemsLabel(membersPanel_, QRect(), QStringLiteral("查看全部"), 10, CircleCellKit::lightGrey());
+  arrow_ = getAJianTou(membersPanel_);
   const QVariant people = info_.value(QStringLiteral("people"));
-  const QVariantList list = Value::isList(people) ? people.toList() : QVariantList();
-  for (int i = 0; i < list.size(); ++i) {
-    const int x = 10 + 45 * i;
-    if (x > w - 10) break;
-    const QVariantMap member = list.at(i).toMap();
-    auto *avatar = new CircleCellKit::RingedAvatar(membersPanel_);
-    avatar->setGeometry(x, 35, 40, 40);
-    avatar->setCornerRadius(20);
-    avatar->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
-    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    const QImage moren = ui::Image::named(QStringLiteral("moren"));
-    avatar->setImage(moren);
-    const QVariant head = member.value(QStringLiteral("HeadImg"));
-    if (!Value::isNull(head) && !Value::isMissing(head)) {
-      RemoteImage::setImage(avatar, HostConfig::apiHost() + Value::str(head), moren);
-      NSStringNow::saveUserImgURL(head, Value::str(member.value(QStringLiteral("cruid"))));
-    }
-    avatars_ << avatar;
-    itemsLabel(membersPanel_, QRect(x, 78, 40, 10), Value::text(member.value(QStringLiteral("yl4"))), 12,
-               CircleCellKit::lightGrey(), Qt::AlignCenter);
-  }
+  people_ = Value::isList(people) ? people.toList() : QVariantList();
 
   // Panel 2: the sex ratio.
   auto *sexes = new ui::ImageView(content_);
   sexes->setImage(ui::Image::named(QStringLiteral("nannv")));
   sexes->setContentMode(ui::ImageView::ContentMode::ScaleToFill);
-  sexes->setGeometry(QRectF(0, 115, w, FitScreen::floatFromIphone5Float(75)).toRect());
+  sexes_ = sexes;
   const QVariant count = info_.value(QStringLiteral("Count"));
-  menLabel_ = itemsLabel(sexes, itemsScaled(40, 42, 120, 15),
+  menLabel_ = itemsLabel(sexes_, QRect(),
                          QStringLiteral("%1    男%2人")
                              .arg(sexShare(info_.value(QStringLiteral("Nan")), count),
                                   Value::str(info_.value(QStringLiteral("Nan")))),
                          12, QColor(43, 131, 208));
-  womenLabel_ = itemsLabel(sexes, itemsScaled(215, 42, 120, 15),
+  womenLabel_ = itemsLabel(sexes_, QRect(),
                            QStringLiteral("%1    女%2人")
                                .arg(sexShare(info_.value(QStringLiteral("Nv")), count),
                                     Value::str(info_.value(QStringLiteral("Nv")))),
                            12, QColor(239, 38, 135));
 
   // Panel 3: the age groups; "未知" holds the members in none of the six.
-  const int y = int(115 + FitScreen::floatFromIphone5Float(75)) + 10;
-  QWidget *ages = itemsBlock(content_, QRect(0, y, w, 200), QStringLiteral("background:white;"));
-  itemsLabel(ages, QRect(10, 10, w - 20, 15), QStringLiteral("年龄"), 14, Qt::black);
-  QWidget *chart = itemsBlock(ages, itemsScaled(10, 25, 300, 135), QStringLiteral("background:rgba(230,230,230,230);"));
-  itemsBlock(chart, itemsScaled(23, 115, 254, 2), QStringLiteral("background:black;"));
+  ages_ = itemsBlock(content_, QRect(), QStringLiteral("background:white;"));
+  agesTitle_ = itemsLabel(ages_, QRect(), QStringLiteral("年龄"), 14, Qt::black);
+  chart_ = itemsBlock(ages_, QRect(), QStringLiteral("background:rgba(230,230,230,230);"));
+  axis_ = itemsBlock(chart_, QRect(), QStringLiteral("background:black;"));
+  shares_.clear();
   for (int i = 0; i < 7; ++i) {
-    const double x = 30 + 36 * i;
     const QVariant n = i < 6 ? info_.value(QLatin1String(kAgeKeys[size_t(i)])) : QVariant(unknownAgeCount(info_));
     const qint64 p = std::clamp<qint64>(ageShare(n, count), 0, 100);
+    shares_ << p;
     const QString colour = kAgeColours[size_t(i)].name();
-    itemsBlock(chart, itemsScaled(x, 15, 22, 100), QStringLiteral("background:rgba(217,217,217,217);"));
-    ageBars_ << itemsBlock(chart, itemsScaled(x, 115 - p, 22, p), QStringLiteral("background:%1;").arg(colour));
+    ageBacks_ << itemsBlock(chart_, QRect(), QStringLiteral("background:rgba(217,217,217,217);"));
+    ageBars_ << itemsBlock(chart_, QRect(), QStringLiteral("background:%1;").arg(colour));
     // Share and name as wide as their column, centred on it.
-    ageShareLabels_ << itemsLabel(chart, itemsScaled(x, 100 - p, 22, 10), QStringLiteral("%1%").arg(p),
-                                  FitScreen::floatFromIphone5Float(8), kAgeColours[size_t(i)], Qt::AlignCenter);
-    itemsLabel(chart, itemsScaled(x, 120, 22, 10), kAgeNames.at(i), FitScreen::floatFromIphone5Float(9), Qt::black,
-               Qt::AlignCenter);
+    ageShareLabels_ << itemsLabel(chart_, QRect(), QStringLiteral("%1%").arg(p), 8, kAgeColours[size_t(i)],
+                                  Qt::AlignCenter);
+    ageNames_ << itemsLabel(chart_, QRect(), kAgeNames.at(i), 9, Qt::black, Qt::AlignCenter);
   }
+  placePanels(view()->width());
   // Shown once whole: children made after their parent shows would stay hidden.
   content_->show();
+}
+
+// Every panel placed and scaled for the page's width `w`.
+void CircleItemsViewController::placePanels(int w) {
+  placedWidth_ = w;
+  const double s = ui::Screen::ratioFor(w);
+  // A designed frame scaled to the page's width.
+  const auto itemsScaled = [w](double x, double y, double fw, double fh) { return FitScreen::frameIn(w, x, y, fw, fh); };
+  membersPanel_->setGeometry(QRectF(0, 10.5, w, 90).toRect());
+  activeTitle_->setGeometry(10, 10, w - 20, 15);
+  seeAll_->setGeometry(w - 60, 11, 40, 12);
+  arrow_->setGeometry(w - 20, 12, 6, 10);
+  // As many avatars as the panel has room for; those made for a wider page wait hidden.
+  avatars_.clear();
+  for (int i = 0; i < people_.size(); ++i) {
+    const int x = 10 + 45 * i;
+    const bool room = x <= w - 10;
+    if (!room && i >= avatarNames_.size()) break;
+    if (i >= avatarNames_.size()) {
+      const QVariantMap member = people_.at(i).toMap();
+      auto *avatar = new CircleCellKit::RingedAvatar(membersPanel_);
+      avatar->setGeometry(x, 35, 40, 40);
+      avatar->setCornerRadius(20);
+      avatar->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
+      avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+      const QImage moren = ui::Image::named(QStringLiteral("moren"));
+      avatar->setImage(moren);
+      const QVariant head = member.value(QStringLiteral("HeadImg"));
+      if (!Value::isNull(head) && !Value::isMissing(head)) {
+        RemoteImage::setImage(avatar, HostConfig::apiHost() + Value::str(head), moren);
+        NSStringNow::saveUserImgURL(head, Value::str(member.value(QStringLiteral("cruid"))));
+      }
+      QLabel *name = itemsLabel(membersPanel_, QRect(x, 78, 40, 10), Value::text(member.value(QStringLiteral("yl4"))),
+                                12, CircleCellKit::lightGrey(), Qt::AlignCenter);
+      avatarNames_ << qMakePair(static_cast<QLabel *>(avatar), name);
+    }
+    avatarNames_.at(i).first->setVisible(room);
+    avatarNames_.at(i).second->setVisible(room);
+    if (room) avatars_ << avatarNames_.at(i).first;
+  }
+
+  sexes_->setGeometry(QRectF(0, 115, w, 75 * s).toRect());
+  menLabel_->setGeometry(itemsScaled(40, 42, 120, 15));
+  womenLabel_->setGeometry(itemsScaled(215, 42, 120, 15));
+
+  const int y = int(115 + 75 * s) + 10;
+  // At least 200 high, and as high as the scaled chart needs on a wide page.
+  const QRect chartFrame = itemsScaled(10, 25, 300, 135);
+  ages_->setGeometry(QRect(0, y, w, std::max(200, chartFrame.bottom() + 1 + 13)));
+  agesTitle_->setGeometry(10, 10, w - 20, 15);
+  chart_->setGeometry(chartFrame);
+  axis_->setGeometry(itemsScaled(23, 115, 254, 2));
+  for (int i = 0; i < 7; ++i) {
+    const double x = 30 + 36 * i;
+    const qint64 p = shares_.at(i);
+    ageBacks_.at(i)->setGeometry(itemsScaled(x, 15, 22, 100));
+    ageBars_.at(i)->setGeometry(itemsScaled(x, 115 - p, 22, p));
+    ageShareLabels_.at(i)->setFont(CircleCellKit::font(8 * s));
+    ageShareLabels_.at(i)->setGeometry(itemsScaled(x, 100 - p, 22, 10));
+    ageNames_.at(i)->setFont(CircleCellKit::font(9 * s));
+    ageNames_.at(i)->setGeometry(itemsScaled(x, 120, 22, 10));
+  }
 }
 
 void CircleItemsViewController::itemsPressed() {

@@ -4,6 +4,8 @@
 // request. It only reads; it is opened from the circle card and the
 // circle's information page.
 #include <QList>
+#include <QPair>
+#include <QVariantList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -28,6 +30,7 @@ class CircleItemsViewController : public BaseRootViewController {
   QStringList cruIDs() const { return cruIDs_; }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void initData();
   void initUI();
   void itemsPressed();
@@ -49,6 +52,7 @@ class CircleItemsViewController : public BaseRootViewController {
 
  private:
   QLabel *getAJianTou(QWidget *parent);
+  void placePanels(int w);
   void handleReply(const QVariant &reply);
 
   QString circleID_;
@@ -56,7 +60,16 @@ class CircleItemsViewController : public BaseRootViewController {
   QStringList cruIDs_;
   QPointer<QWidget> content_;
   QPushButton *membersPanel_ = nullptr;
-  QList<QLabel *> avatars_;
+  QList<QLabel *> avatars_;  // those shown
+  QList<QPair<QLabel *, QLabel *>> avatarNames_;  // made so far: avatar and name
+  QVariantList people_;
+  QList<qint64> shares_;
+  QList<QWidget *> ageBacks_;
+  QList<QLabel *> ageNames_;
+  QLabel *activeTitle_ = nullptr, *seeAll_ = nullptr, *arrow_ = nullptr, *agesTitle_ = nullptr;
+  QLabel *sexes_ = nullptr;
+  QWidget *ages_ = nullptr, *chart_ = nullptr, *axis_ = nullptr;
+  int placedWidth_ = -1;
   QLabel *menLabel_ = nullptr;
   QLabel *womenLabel_ = nullptr;
   QList<QLabel *> ageShareLabels_;

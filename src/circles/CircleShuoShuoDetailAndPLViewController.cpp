@@ -94,7 +94,6 @@ void CircleShuoShuoDetailAndPLViewController::addSubViews() {
   circleShuoShuoFooterView()->hide();
   reportTable();
   backgroundView();
-  view()->installEventFilter(this);
   layoutPage();
 }
 
@@ -134,7 +133,7 @@ CircleShuoShuoFooterView *CircleShuoShuoDetailAndPLViewController::circleShuoShu
     // The list ends above the bar at every height the bar takes.
     QObject::connect(circleShuoShuoFooterView_, &CircleShuoShuoFooterView::heightChanged, this, [this] { layoutPage(); });
     // At creation: its text measured in w - 20 - 40u, on the page's bottom.
-    const double u = kit::detailU(), w = ui::Screen::width();
+    const double w = view()->width(), u = ui::Screen::ratioFor(w);
     const double h = kit::textHeight(circleShuoShuoFooterView_->PLTF()->toPlainText(), 14 * u, w - 20 - 40 * u) + 20;
     circleShuoShuoFooterView_->setGeometry(QRectF(0, view()->height() - h, w, h).toRect());
     circleShuoShuoFooterView_->setFrames();
@@ -150,23 +149,38 @@ QRect CircleShuoShuoDetailAndPLViewController::reportTableHiddenFrame() { return
 
 QRect CircleShuoShuoDetailAndPLViewController::reportTableShownFrame() { return report_.shownFrame(); }
 
-QRect CircleShuoShuoDetailAndPLViewController::footerRestingFrame() {
+// One line of the bar's text in the page's width.
+static double footerLineHeight(double w) {
   namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
-  const double u = kit::detailU(), w = ui::Screen::width();
-  const double h = kit::textHeight(QStringLiteral("M"), 14 * u, w - 15 - 40 * u) + 20;
+  const double u = ui::Screen::ratioFor(w);
+  return kit::textHeight(QStringLiteral("M"), 14 * u, w - 15 - 40 * u);
+}
+
+QRect CircleShuoShuoDetailAndPLViewController::footerRestingFrame() {
+  const double w = view()->width();
+  const double h = footerLineHeight(w) + 20;
   return QRectF(0, view()->height() - h, w, h).toRect();
 }
 
-bool CircleShuoShuoDetailAndPLViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == view() && event->type() == QEvent::Resize) layoutPage();
-  return BaseRootViewController::eventFilter(watched, event);
+QRect CircleShuoShuoDetailAndPLViewController::footerRaisedFrame() {
+  const double w = view()->width();
+  // Editing has emptied the text by now: an empty text still takes a line,
+  // or the bar would clip its own text view. A long text scrolls inside the
+  // bar, which stops at a few lines.
+  const double h = std::max(footerLineHeight(w) + 20, circleShuoShuoFooterView()->fittedHeight());
+  return QRectF(0, view()->height() - keyboardHeight_ - h, w, h).toRect();
 }
 
-// The page's size is known once it stands in its navigation controller.
+void CircleShuoShuoDetailAndPLViewController::viewDidLayoutSubviews() { layoutPage(); }
+
+// From the page's own size: the bar on its bottom, or over the keyboard
+// while the member writes; the list above it.
 void CircleShuoShuoDetailAndPLViewController::layoutPage() {
   if (!isViewLoaded() || !circleShuoShuoFooterView_) return;
-  if (keyboardHeight_ == 0 && !circleShuoShuoFooterView_->PLTF()->hasFocus()) {
-    circleShuoShuoFooterView_->setGeometry(footerRestingFrame());
+  const bool writing = keyboardHeight_ != 0 || circleShuoShuoFooterView_->PLTF()->hasFocus();
+  const QRect bar = writing ? footerRaisedFrame() : footerRestingFrame();
+  if (circleShuoShuoFooterView_->geometry() != bar) {
+    circleShuoShuoFooterView_->setGeometry(bar);
     circleShuoShuoFooterView_->setFrames();
   }
   // The table fills the page above the bar, at rest or grown.
@@ -219,17 +233,10 @@ void CircleShuoShuoDetailAndPLViewController::registerForKeyboardNotifications()
 }
 
 void CircleShuoShuoDetailAndPLViewController::keyboardWasShown(const Notification &notification) {
-  namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
   const QRectF end = notification.userInfo.value(QStringLiteral("UIKeyboardFrameEndUserInfoKey")).toRectF();
   keyboardHeight_ = int(end.height());
   CircleShuoShuoFooterView *bar = circleShuoShuoFooterView();
-  const double u = kit::detailU(), w = ui::Screen::width();
-  // Editing has emptied the text by now: an empty text still takes a line,
-  // or the bar would clip its own text view.
-  const double line = kit::textHeight(QStringLiteral("M"), 14 * u, w - 15 - 40 * u);
-  // A long text scrolls inside the bar, which stops at a few lines.
-  const double h = std::max(line + 20, bar->fittedHeight());
-  bar->setGeometry(QRectF(0, view()->height() - keyboardHeight_ - h, w, h).toRect());
+  bar->setGeometry(footerRaisedFrame());
   bar->setFrames();
   bar->raise();
   layoutPage();

@@ -144,14 +144,18 @@ class CircleShuoShuoDetailAndPLViewController : public BaseRootViewController,
   QRect reportTableShownFrame();
   // The bar's frame resting on the page's bottom (one line of text).
   QRect footerRestingFrame();
+  // Its frame over the keyboard while the member writes.
+  QRect footerRaisedFrame();
   // How many times a row height was measured (rows are measured once).
   qint64 rowMeasurements() const { return rowMeasurements_; }
 
  protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
+  void viewDidLayoutSubviews() override;
 
  private:
+  // A floor's row heights in a table `width` wide.
   struct FloorHeights {
+    double width = 0;
     double floor = 0;
     QList<double> replies;
   };

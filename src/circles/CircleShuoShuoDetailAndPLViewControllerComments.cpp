@@ -1,5 +1,6 @@
 // The circle post page sending comments and replies, and deleting one's own.
 #include "CircleShuoShuoDetailAndPLViewController.h"
+#include "BlankText.h"
 #include "CircleShuoShuoDetailAndPLViewControllerKit.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ void CircleShuoShuoDetailAndPLViewController::sendPLToBuildOwnerWithString(const
 }
 
 void CircleShuoShuoDetailAndPLViewController::sendBtnPressedWithString(const QString &text) {
-  if (text.isEmpty() || text == kCommentHint) {
+  if (isBlankText(text) || text == kCommentHint) {
     showHint(kEmptyTextHint, float(-keyboardHeight_));
     return;
   }

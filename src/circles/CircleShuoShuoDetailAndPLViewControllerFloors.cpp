@@ -128,12 +128,13 @@ CircleShuoShuoDetailAndPLViewController::FloorHeights CircleShuoShuoDetailAndPLV
     const QVariantMap &floor) {
   namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
   FloorHeights h;
-  h.floor = LouPLCell::heightForFloor(floor);
+  h.width = shuoShuoTable()->viewport()->width();
+  h.floor = LouPLCell::heightForFloor(floor, h.width);
   ++rowMeasurements_;
   const QString owner = Value::text(floor.value(QStringLiteral("DiscussCRUID")));
   const QString author = fbzId();
   for (const QVariant &reply : kit::repliesOf(floor)) {
-    h.replies.append(CengPLCell::heightForReply(reply.toMap(), author, owner));
+    h.replies.append(CengPLCell::heightForReply(reply.toMap(), author, owner, h.width));
     ++rowMeasurements_;
   }
   return h;
@@ -213,11 +214,11 @@ ui::TableViewCell *CircleShuoShuoDetailAndPLViewController::cellForRowAtIndexPat
   return cell;
 }
 
-double CircleShuoShuoDetailAndPLViewController::heightForRowAtIndexPath(ui::TableView *,
+double CircleShuoShuoDetailAndPLViewController::heightForRowAtIndexPath(ui::TableView *tableView,
                                                                         const ui::IndexPath &indexPath) {
   namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
-  const double u = kit::detailU(), w = ui::Screen::width();
-  if (indexPath.section == 0) return ShuoShuoHeaderCell::heightForPost(sourceDataDic_);
+  const double w = tableView->viewport()->width(), u = ui::Screen::ratioFor(w);
+  if (indexPath.section == 0) return ShuoShuoHeaderCell::heightForPost(sourceDataDic_, w);
   if (indexPath.section == 1) return shuoShuoImgSizeArr_.value(indexPath.row).height() + 5;
   if (indexPath.section == 2) {
     const QVariant address = sourceDataDic_.value(QStringLiteral("Addresss"));
@@ -228,6 +229,8 @@ double CircleShuoShuoDetailAndPLViewController::heightForRowAtIndexPath(ui::Tabl
   if (isShowAllRow(indexPath)) return ShowAllCell::kHeight;
   const int i = indexPath.section - 3;
   if (i < 0 || i >= floorHeights_.size()) return 0;
+  // Measured when the floor came; again, once, for a new width of the list.
+  if (floorHeights_.at(i).width != w) floorHeights_[i] = measureFloor(PLMutableArray_.at(i).toMap());
   const FloorHeights &h = floorHeights_.at(i);
   return indexPath.row == 0 ? h.floor : h.replies.value(indexPath.row - 1);
 }

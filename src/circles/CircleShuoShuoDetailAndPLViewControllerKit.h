@@ -9,8 +9,6 @@
 #include "Util.h"
 
 namespace CircleShuoShuoDetailAndPLViewControllerKit {
-inline double detailU() { return ui::Screen::width() / 320; }
-
 inline double textHeight(const QVariant &text, double fontSize, double width) {
   return Util::sizeWithString(text, QSizeF(width, 1e7), CircleCellKit::font(fontSize)).height();
 }

@@ -1,4 +1,5 @@
 #include "CreateCircleViewController.h"
+#include "BlankText.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -15,7 +16,6 @@
 #include "BarButtonItem.h"
 #include "CircleCellKit.h"
 #include "Dispatch.h"
-#include "FitScreen.h"
 #include "HostConfig.h"
 #include "ImChatService.h"
 #include "ImClient.h"
@@ -108,9 +108,10 @@ void CreateCircleViewController::viewDidLoad() {
   // method, a paste); the prefill above is the host's and is left alone.
   connect(name_, &QLineEdit::textEdited, this, [this] { nameDidChange(); });
   connect(note_, &QPlainTextEdit::textChanged, this, [this] { noteDidChange(); });
-  view()->installEventFilter(this);
   layoutForm();
 }
+
+void CreateCircleViewController::viewDidLayoutSubviews() { layoutForm(); }
 
 void CreateCircleViewController::viewWillAppear(bool animated) {
   ImageViewController::viewWillAppear(animated);
@@ -127,7 +128,6 @@ void CreateCircleViewController::buildForm() {
   auto *layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  const int w = qRound(ui::Screen::width());
   const QColor grey(170, 170, 170);
   for (const QString &title : dataSources_) {
     auto *row = new ui::TableViewCell(ui::TableViewCell::CellStyle::Default, QStringLiteral("CreateCircleViewControllerCell"));
@@ -141,7 +141,6 @@ void CreateCircleViewController::buildForm() {
       name_->setPlaceholderText(kCreateRowName);
       name_->setFont(CircleCellKit::font(15));
       name_->setFrame(false);
-      name_->setGeometry(100, 7, w - 110, 30);
       name_->installEventFilter(this);
       nameObject_ = name_.data();
       connect(name_, &QLineEdit::returnPressed, this, [this] { endEditing(); });
@@ -153,11 +152,10 @@ void CreateCircleViewController::buildForm() {
       icon_ = button;
       QLabel *hint = CircleCellKit::label(content, 13, grey);
       hint->setText(QStringLiteral("点击选择头像上传(选填)"));
-      hint->setGeometry(145, 7, w - 155, 30);
+      iconHint_ = hint;
     } else if (title == kCreateRowFriends) {
       freinds_ = CircleCellKit::label(content, 14, grey);
       freinds_->setText(QStringLiteral("请选择好友"));
-      freinds_->setGeometry(100, 7, w - 110, 30);
       row->installEventFilter(this);
       friendsRowObject_ = row;
       freinds_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -167,7 +165,6 @@ void CreateCircleViewController::buildForm() {
       tags_->setFont(CircleCellKit::font(15));
       tags_->setFrame(false);
       tags_->setFocusPolicy(Qt::NoFocus);
-      tags_->setGeometry(100, 7, w - 110, 30);
       tags_->installEventFilter(this);
       tagsObject_ = tags_.data();
       cell_ = row;
@@ -175,13 +172,11 @@ void CreateCircleViewController::buildForm() {
       fontNum_ = CircleCellKit::label(content, 12, Qt::gray);
       fontNum_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       fontNum_->setText(kCreateFirstCount);
-      fontNum_->setGeometry(100, 2, w - 110, 16);
       note_ = new QPlainTextEdit(content);
       note_->setFont(CircleCellKit::font(15));
       note_->setFrameShape(QFrame::NoFrame);
       // A faint edge: white on the white row, the empty field would not show where to type.
       note_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid rgb(220,220,220); border-radius: 3px; }"));
-      note_->setGeometry(95, 20, w - 105, qRound(kNoteRowHeight) - 24);
       note_->installEventFilter(this);
       noteObject_ = note_.data();
       row->textLabel()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -194,8 +189,18 @@ void CreateCircleViewController::buildForm() {
   scroll_->setWidget(column);
 }
 
+// The rows span the page: what each holds beside its title runs to 10 points
+// from the page's right edge, the tag chips as many as fit its width.
 void CreateCircleViewController::layoutForm() {
+  const int w = view()->width();
   if (scroll_) scroll_->setGeometry(view()->rect());
+  if (name_) name_->setGeometry(100, 7, w - 110, 30);
+  if (iconHint_) iconHint_->setGeometry(145, 7, w - 155, 30);
+  if (freinds_) freinds_->setGeometry(100, 7, w - 110, 30);
+  if (tags_) tags_->setGeometry(100, 7, w - 110, 30);
+  if (fontNum_) fontNum_->setGeometry(100, 2, w - 110, 16);
+  if (note_) note_->setGeometry(95, 20, w - 105, qRound(kNoteRowHeight) - 24);
+  if (w != chipsWidth_) placeChips();
   for (const QPointer<ui::TableViewCell> &row : rows_) {
     if (!row) continue;
     // The title sits on the left of every row; the row's own widgets beside it.
@@ -206,7 +211,6 @@ void CreateCircleViewController::layoutForm() {
 
 bool CreateCircleViewController::eventFilter(QObject *watched, QEvent *event) {
   const QEvent::Type type = event->type();
-  if (type == QEvent::Resize && isViewLoaded() && watched == view()) layoutForm();
   // Only live widgets of their own class: a widget being destroyed still
   // reaches the filter (its focus going), and is left alone then.
   if (watched == tagsObject_ && (type == QEvent::MouseButtonPress || type == QEvent::FocusIn) &&
@@ -386,9 +390,16 @@ void CreateCircleViewController::didFinishEditWithString(const QString &string) 
   if (tags_) tags_->setPlaceholderText(QString());
   tagsStr_ = string;
   items_ = string.split(QLatin1Char(','));
-  if (!cell_) return;
-  int x = int(FitScreen::floatFromIphone5Float(100));
-  const double screen = ui::Screen::width();
+  placeChips();
+}
+
+void CreateCircleViewController::placeChips() {
+  for (const QPointer<QLabel> &l : itemLabels_) delete l.data();
+  itemLabels_.clear();
+  if (!cell_ || !isViewLoaded()) return;
+  const int screen = view()->width();
+  chipsWidth_ = screen;
+  int x = int(100 * ui::Screen::ratioFor(screen));
   for (const QString &tag : std::as_const(items_)) {
     QLabel *chip = getALabel();
     chip->setText(tag);
@@ -411,7 +422,7 @@ void CreateCircleViewController::didFinishEditWithString(const QString &string) 
 
 QString CreateCircleViewController::firstRefusal() const {
   const QString nameText = name_ ? name_->text() : QString();
-  if (nameText.isEmpty()) return QStringLiteral("请输入圈子名称");
+  if (isBlankText(nameText)) return QStringLiteral("请输入圈子名称");
   if (nameText.size() > kMaxName) return QStringLiteral("名称不得大于8个字符");
   if (note_ && note_->toPlainText().size() > kMaxNote) return QStringLiteral("圈子介绍不能超过100字");
   if (!isChangeOrCreate_ && array_.isEmpty()) return QStringLiteral("请至少选择一个好友");

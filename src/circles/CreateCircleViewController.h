@@ -82,6 +82,7 @@ class CreateCircleViewController : public ImageViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
 
   // Actions.
   void submite();
@@ -115,6 +116,8 @@ class CreateCircleViewController : public ImageViewController,
   void noteDidChange();
   void buildForm();
   void layoutForm();
+  // The tag chips in the tags row, as many as fit the page's width.
+  void placeChips();
   void endEditing();
   void enableDone(bool enabled);
   QWidget *hudView();
@@ -139,6 +142,8 @@ class CreateCircleViewController : public ImageViewController,
   QPointer<QLineEdit> tags_;
   QPointer<QPlainTextEdit> note_;
   QPointer<QLabel> fontNum_;
+  QPointer<QLabel> iconHint_;
+  int chipsWidth_ = -1;  // the page's width the chips were placed for
   QPointer<ui::TableViewCell> cell_;
   QPointer<ui::BarButtonItem> doneButton_;
   // The watched widgets as the event filter compares them: a widget being

@@ -12,15 +12,12 @@
 #include "NetWorkingManager.h"
 #include "NotificationCenter.h"
 #include "ReportRequest.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "StatusHud.h"
 #include "UIAlertControllerShow.h"
 #include "Value.h"
-#include "ViewAnimator.h"
 
 namespace {
-constexpr double kEditReportSlideSeconds = 0.5;
 const QString kEditYGSXXJL = QStringLiteral("YGSXXJL");
 const QString kEditDeleteOrExit = QStringLiteral("deleteGroupOrExitGroup");
 }  // namespace
@@ -97,30 +94,9 @@ void EditCircleViewController::selectedRow(int row) {
 
 // ---- report ----
 
-QRect EditCircleViewController::reportRestingFrame() {
-  const double w = ui::Screen::width(), s = w / 320;
-  const double h = 40 + 14 * s + 4 * (20 + 12 * s) + 40 * s;
-  return QRectF(10, isViewLoaded() ? view()->height() : ui::Screen::height(), w - 20, h).toRect();
-}
+void EditCircleViewController::showReport() { report_.show(); }
 
-void EditCircleViewController::showReport() {
-  if (!reportTable_ || !backgroundView_) return;
-  backgroundView_->setGeometry(view()->rect());
-  backgroundView_->show();
-  backgroundView_->raise();
-  reportTable_->raise();
-  reportShown_ = true;
-  QRect raised = reportRestingFrame();
-  // The page's view starts below the bar: the picker rests on its bottom.
-  raised.moveTop(view()->height() - raised.height());
-  ui::ViewAnimator::animateFrame(reportTable_, raised, kEditReportSlideSeconds);
-}
-
-void EditCircleViewController::hideReport() {
-  reportShown_ = false;
-  if (reportTable_) ui::ViewAnimator::animateFrame(reportTable_, reportRestingFrame(), kEditReportSlideSeconds);
-  if (backgroundView_) backgroundView_->hide();
-}
+void EditCircleViewController::hideReport() { report_.hide(); }
 
 void EditCircleViewController::cancelBtnPressed() { hideReport(); }
 

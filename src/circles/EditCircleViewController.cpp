@@ -11,7 +11,6 @@
 #include "ChatSendHelper.h"
 #include "CircleDetailViewController.h"
 #include "CreateCircleViewController.h"
-#include "FitScreen.h"
 #include "HostConfig.h"
 #include "ImChatService.h"
 #include "ImageNamed.h"
@@ -105,7 +104,8 @@ class EditCircleRowCell : public ui::TableViewCell {
 const QString EditCircleViewController::kCellId = QStringLiteral("editCircleCellid");
 const QString EditCircleViewController::kSearchCellId = QStringLiteral("allowSearchedCell");
 
-EditCircleViewController::EditCircleViewController(QObject *parent) : BaseRootViewController(parent) {
+EditCircleViewController::EditCircleViewController(QObject *parent) : BaseRootViewController(parent), report_(this, this) {
+  report_.setReasons(ReportRequest::reasons());
   setHidesBottomBarWhenPushed(true);
   setEdgesForExtendedLayout(EdgeBottom);
 }
@@ -199,10 +199,8 @@ void EditCircleViewController::readState() {
 }
 
 void EditCircleViewController::initUI() {
-  const int w = int(ui::Screen::width());
   if (!scrollView_) {
     auto *scroll = new QScrollArea(view());
-    scroll->setGeometry(view()->rect());
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -214,30 +212,31 @@ void EditCircleViewController::initUI() {
     PageScroll::dragScroll(scroll);
     scroll->show();
     scrollView_ = scroll;
-    // The view fills the page once it stands in its navigation controller.
-    view()->installEventFilter(this);
   }
-  QWidget *content = scrollView_->widget();
-  const int chipsTop = buildHeader(content);
-  const int end = buildSections(content, chipsTop);
-  content->resize(w, end);
-
-  if (!backgroundView_) {
-    backgroundView_ = BackGroundView::initWithFrame(view()->rect(), view());
-    backgroundView_->hide();
-  }
-  if (!reportTable_) {
-    reportShown_ = false;
-    reportTable_ = ReportTableView::initWithFrame(reportRestingFrame(), ui::TableView::Style::Plain, view());
-    reportTable_->setScrollEnabled(false);
-    reportTable_->setTitleString(QStringLiteral("选择举报类型"));
-    reportTable_->setBodyArray(ReportRequest::reasons());
-    reportTable_->setReportDelegate(this);
-    reportTable_->show();
-  }
+  buildContent();
+  report_.table();
+  report_.background();
+  viewDidLayoutSubviews();
   // The picker and its dimming view stay above the sections.
-  backgroundView_->raise();
-  reportTable_->raise();
+  report_.raise();
+}
+
+void EditCircleViewController::buildContent() {
+  QWidget *content = scrollView_->widget();
+  buildHeader(content);
+  buildSections(content);
+  placeContent(view()->width());
+}
+
+void EditCircleViewController::viewDidLayoutSubviews() {
+  // The sections are placed for the page's width, again for a new one; the
+  // report sheet rests below the page.
+  const int w = view()->width();
+  if (scrollView_) {
+    if (scrollView_->widget()->width() != w) placeContent(w);
+    scrollView_->setGeometry(view()->rect());
+  }
+  report_.layout();
 }
 
 QVariantList EditCircleViewController::members() {
@@ -262,134 +261,93 @@ QWidget *EditCircleViewController::keepOrRemake(QPointer<QWidget> &section, QStr
   return section;
 }
 
-bool EditCircleViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == view() && event->type() == QEvent::Resize) {
-    if (scrollView_) scrollView_->setGeometry(view()->rect());
-    if (backgroundView_) backgroundView_->setGeometry(view()->rect());
-    if (reportTable_ && !reportShown_) reportTable_->setGeometry(reportRestingFrame());
-  }
-  return BaseRootViewController::eventFilter(watched, event);
-}
-
 // Avatar, name, number, time and the tag chips, remade only when one of them
-// changed; answers the top of the last chip row.
-int EditCircleViewController::buildHeader(QWidget *content) {
-  const int w = int(ui::Screen::width());
+// changed.
+void EditCircleViewController::buildHeader(QWidget *content) {
   const QVariant qzID = info_.value(QStringLiteral("qzID"));
   const bool noNumber = Value::isNull(qzID) || Value::isMissing(qzID);
   const QVariant bq = info_.value(QStringLiteral("bq"));
   const bool noTags = Value::isNull(bq) || Value::isMissing(bq);
   const QString headerImg = Value::text(info_.value(QStringLiteral("HeaderImg")));
-  const QString key = QStringList{QString::number(w), HostConfig::apiHost(), headerImg,
+  const QString key = QStringList{HostConfig::apiHost(), headerImg,
                                   Value::text(info_.value(QStringLiteral("qName"))),
                                   noNumber ? QStringLiteral("\x01") : Value::str(qzID),
                                   Value::str(info_.value(QStringLiteral("createTime"))),
                                   noTags ? QStringLiteral("\x01") : Value::text(bq)}
                           .join(QChar(0x1f));
   QWidget *header = keepOrRemake(header_, headerKey_, key, content);
-  if (!header) return headerChipsTop_;
+  if (!header) return;
   header->setObjectName(QStringLiteral("editCircleHeader"));
 
   auto *avatar = new ui::ImageView(header);
-  avatar->setGeometry((w - 80) / 2, 10, 80, 80);
+  avatar->setObjectName(QStringLiteral("editCircleAvatar"));
   avatar->setCornerRadius(6);
   editCircleRemoteImage(avatar, headerImg, QStringLiteral("morenqun"), QSize(80, 80));
   editCircleLabel(header, Value::text(info_.value(QStringLiteral("qName"))), 16, Qt::black, Qt::AlignCenter)
-      ->setGeometry(0, 93, w, 20);
+      ->setObjectName(QStringLiteral("editCircleName"));
   const QString number = noNumber ? QStringLiteral("圈子ID暂时木有") : QStringLiteral("圈子ID:%1").arg(Value::str(qzID));
-  editCircleLabel(header, number, 14, Qt::darkGray, Qt::AlignCenter)->setGeometry(0, 116, w, 18);
-  auto line = [&](int y) {
+  editCircleLabel(header, number, 14, Qt::darkGray, Qt::AlignCenter)->setObjectName(QStringLiteral("editCircleNumber"));
+  for (const char *name : {"editCircleLine1", "editCircleLine2"}) {
     auto *l = new QWidget(header);
-    l->setGeometry(0, y, w, 1);
+    l->setObjectName(QLatin1String(name));
     editCircleFill(l, QColor(160, 160, 160, 128));
-  };
-  line(135);
+  }
   editCircleLabel(header, QStringLiteral("创建时间:%1").arg(Value::str(info_.value(QStringLiteral("createTime")))), 12,
                   Qt::darkGray, Qt::AlignCenter)
-      ->setGeometry(0, 137, w, 16);
-  line(155);
-
+      ->setObjectName(QStringLiteral("editCircleTime"));
   const QStringList tags = noTags ? QStringList{QStringLiteral("无")} : Value::text(bq).split(QLatin1Char(','));
-  int x = 10, y = kTagsTop;
   for (const QString &tag : tags) {
     QLabel *chip = getALabel();
     chip->setParent(header);
     chip->setText(tag);
-    const int width = int(NSStringNow::getLengthFromString(tag, chip->font()).width() + 15);
-    if (width > w - 20) {
-      delete chip;
-      continue;
-    }
-    if (x + width + 8 > w - 10) {
-      y += 20;
-      x = 10;
-    }
-    chip->setGeometry(x, y, width, 15);
-    x += width + 8;
   }
-  header->setGeometry(0, 0, w, y + 15);
   header->show();
-  headerChipsTop_ = y;
-  return y;
 }
 
 // Notices and album, introduction, creator, members, the rows and the footer;
-// a section is remade only when what it shows changed, and otherwise only
-// moved. Answers the content's height.
-int EditCircleViewController::buildSections(QWidget *content, int chipsTop) {
-  const int w = int(ui::Screen::width());
+// a section is remade only when what it shows changed.
+void EditCircleViewController::buildSections(QWidget *content) {
   QPointer<EditCircleViewController> self(this);
   // Notices and album.
-  const int noticesTop = chipsTop + 22;
-  const int noticesHeight = int(FitScreen::floatFromIphone5Float(55));
-  if (QWidget *notices = keepOrRemake(notices_, noticesKey_, QString::number(w), content)) {
+  if (QWidget *notices = keepOrRemake(notices_, noticesKey_, QStringLiteral("notices"), content)) {
     auto *gonggao = new ui::ImageView(notices);
-    gonggao->setGeometry(0, 0, w, noticesHeight);
+    gonggao->setObjectName(QStringLiteral("editCircleNoticesPicture"));
     gonggao->setContentMode(ui::ImageView::ContentMode::ScaleToFill);
-    gonggao->setImage(ui::Image::named(QStringLiteral("gonggao"), QSize(w, noticesHeight)));
     for (int tag : {kNoticesTag, kAlbumTag}) {
       auto *half = new QPushButton(notices);
       half->setFlat(true);
       half->setStyleSheet(QStringLiteral("background:transparent;border:none;"));
-      half->setGeometry(tag == kNoticesTag ? 0 : w / 2, 0, w / 2, noticesHeight);
       half->setProperty("tag", tag);
       connect(half, &QPushButton::clicked, this, [self, tag] {
         if (self) self->GongGaoButtonPressed(tag);
       });
     }
   }
-  notices_->setGeometry(0, noticesTop, w, noticesHeight);
   notices_->show();
 
   // Introduction.
-  const int introTop = noticesTop + noticesHeight + 10;
   const QString remark = Value::text(info_.value(QStringLiteral("remark")));
-  if (QWidget *intro = keepOrRemake(intro_, introKey_, QString::number(w) + QChar(0x1f) + remark, content)) {
+  if (QWidget *intro = keepOrRemake(intro_, introKey_, remark, content)) {
     editCircleFill(intro, Qt::white);
     QLabel *remarkLabel = editCircleLabel(intro, remark, 12, kEditLightGrey);
+    remarkLabel->setObjectName(QStringLiteral("editCircleRemark"));
     remarkLabel->setWordWrap(true);
-    const int remarkHeight = int(NSStringNow::getLengthFromString(remark, remarkLabel->font(), w - 20).height());
-    editCircleLabel(intro, QStringLiteral("圈子介绍"), 15, Qt::black)->setGeometry(10, 8, w - 20, 20);
-    remarkLabel->setGeometry(10, 35, w - 20, remarkHeight);
-    intro->resize(w, remarkHeight + 50);
+    editCircleLabel(intro, QStringLiteral("圈子介绍"), 15, Qt::black)->setObjectName(QStringLiteral("editCircleIntroTitle"));
     new ui::TapGestureRecognizer(intro, [self](ui::TapGestureRecognizer *) {
       if (self) self->GGPreseed();
     });
   }
-  intro_->move(0, introTop);
   intro_->show();
 
   // Creator.
   const QString creator = Value::str(info_.value(QStringLiteral("cruid")));
   const QString creatorName = Value::text(info_.value(QStringLiteral("yl6")));
-  if (QWidget *owner = keepOrRemake(owner_, ownerKey_, QStringList{QString::number(w), creator, creatorName}.join(QChar(0x1f)),
-                                    content)) {
+  if (QWidget *owner = keepOrRemake(owner_, ownerKey_, QStringList{creator, creatorName}.join(QChar(0x1f)), content)) {
     editCircleFill(owner, Qt::white);
-    owner->resize(w, 90);
     editCircleLabel(owner, QStringLiteral("创建者"), 15, Qt::black)->setGeometry(10, 5, 100, 20);
     QLabel *ownerArrow = getAJianTou();
     ownerArrow->setParent(owner);
-    ownerArrow->setGeometry(w - 25, 37, 15, 15);
+    ownerArrow->setObjectName(QStringLiteral("editCircleArrow"));
     ui::ImageView *ownerAvatar = editCircleRoundAvatar(owner, 10, 28);
     UIImageViewHeadImage::imageWithUsername(ownerAvatar, creator, ui::Image::named(QStringLiteral("moren")));
     editCircleLabel(owner, creatorName, 12, kEditLightGrey, Qt::AlignCenter)->setGeometry(0, 70, 60, 16);
@@ -397,47 +355,29 @@ int EditCircleViewController::buildSections(QWidget *content, int chipsTop) {
       if (self) self->ownerPreseed();
     });
   }
-  owner_->move(0, intro_->geometry().bottom() + 1 + 10);
   owner_->show();
 
-  // Members: only those the strip has room for count.
-  const QVariantList all = members();
-  QVariantList shown;
-  QStringList itemsKey{QString::number(w), HostConfig::apiHost(), Value::str(info_.value(QStringLiteral("y")))};
-  for (qsizetype i = 0; i < all.size() && 10 + 45 * int(i) + 40 <= w - 10; ++i) {
-    const QVariantMap member = all.at(i).toMap();
-    shown << member;
-    itemsKey << Value::text(member.value(QStringLiteral("yl4"))) << Value::text(member.value(QStringLiteral("yl5")));
-  }
-  if (QWidget *items = keepOrRemake(items_, itemsKey_, itemsKey.join(QChar(0x1f)), content)) {
+  // Members: their avatars are made as the strip has room for them.
+  members();
+  const QString itemsKey = QStringList{HostConfig::apiHost(), Value::str(info_.value(QStringLiteral("y"))), membersText_}
+                               .join(QChar(0x1f));
+  if (QWidget *items = keepOrRemake(items_, itemsKey_, itemsKey, content)) {
     editCircleFill(items, Qt::white);
-    items->resize(w, 90);
     editCircleLabel(items, QStringLiteral("圈子成员"), 15, Qt::black)->setGeometry(10, 5, 100, 20);
     editCircleLabel(items, QStringLiteral("%1人").arg(Value::str(info_.value(QStringLiteral("y")))), 10, kEditLightGrey,
                     Qt::AlignRight | Qt::AlignVCenter)
-        ->setGeometry(w - 130, 5, 100, 20);
+        ->setObjectName(QStringLiteral("editCircleCount"));
     QLabel *itemsArrow = getAJianTou();
     itemsArrow->setParent(items);
-    itemsArrow->setGeometry(w - 25, 37, 15, 15);
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-      const int x = 10 + 45 * int(i);
-      const QVariantMap member = shown.at(i).toMap();
-      ui::ImageView *avatar = editCircleRoundAvatar(items, x, 32);
-      avatar->setObjectName(kEditAvatarName);
-      editCircleRemoteImage(avatar, Value::text(member.value(QStringLiteral("yl5"))), QStringLiteral("moren"), QSize(40, 40));
-      editCircleLabel(items, Value::text(member.value(QStringLiteral("yl4"))), 12, kEditLightGrey, Qt::AlignCenter)
-          ->setGeometry(x, 73, 40, 15);
-    }
+    itemsArrow->setObjectName(QStringLiteral("editCircleArrow"));
     new ui::TapGestureRecognizer(items, [self](ui::TapGestureRecognizer *) {
       if (self) self->itemsPressed();
     });
   }
-  items_->move(0, owner_->geometry().bottom() + 1 + 10);
   items_->show();
 
   // The rows: as high as all of them, so the list never scrolls itself. The
   // list and the held identity row stay; a rebuild asks the question anew.
-  const int listTop = items_->geometry().bottom() + 1 + 10;
   if (!tableview_) {
     auto *table = new ui::TableView(ui::TableView::Style::Plain, content);
     table->setScrollEnabled(false);
@@ -446,26 +386,107 @@ int EditCircleViewController::buildSections(QWidget *content, int chipsTop) {
     tableview_ = table;
   }
   if (cell_) cell_->detailTextLabel()->setText(QStringLiteral("需要身份验证"));
-  tableview_->setGeometry(0, listTop, w, 40 * int(dataSource_.size()));
   tableview_->reloadData();
   tableview_->show();
 
   // Footer.
-  const int footerTop = listTop + 40 * int(dataSource_.size());
-  if (QWidget *footer = keepOrRemake(footer_, footerKey_, QString::number(w) + (isCreator() ? u'1' : u'0'), content)) {
+  if (QWidget *footer = keepOrRemake(footer_, footerKey_, QString(isCreator() ? u'1' : u'0'), content)) {
     editCircleFill(footer, Qt::white);
-    footer->resize(w, 50);
     auto *button = new QPushButton(isCreator() ? QStringLiteral("删除圈子") : QStringLiteral("退出圈子"), footer);
-    button->setGeometry(15, 10, w - 30, 30);
     button->setStyleSheet(QStringLiteral("QPushButton{background:rgb(226,77,83);color:white;border:none;border-radius:4px;}"));
     connect(button, &QPushButton::clicked, this, [self] {
       if (self) self->deleteButtonPressed();
     });
     footerButton_ = button;
   }
-  footer_->move(0, footerTop);
   footer_->show();
-  return footerTop + 110;
+}
+
+// Every section placed for the page's width `w`, one under the other.
+void EditCircleViewController::placeContent(int w) {
+  QWidget *content = scrollView_->widget();
+  // Header: what spans the page, and the chips wrapped in it (one wider
+  // than the page is left out without a gap).
+  const auto part = [](QWidget *section, const char *name) {
+    return section->findChild<QWidget *>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+  };
+  part(header_, "editCircleAvatar")->setGeometry((w - 80) / 2, 10, 80, 80);
+  part(header_, "editCircleName")->setGeometry(0, 93, w, 20);
+  part(header_, "editCircleNumber")->setGeometry(0, 116, w, 18);
+  part(header_, "editCircleLine1")->setGeometry(0, 135, w, 1);
+  part(header_, "editCircleTime")->setGeometry(0, 137, w, 16);
+  part(header_, "editCircleLine2")->setGeometry(0, 155, w, 1);
+  int x = 10, y = kTagsTop;
+  for (QLabel *chip : header_->findChildren<QLabel *>(kEditChipName, Qt::FindDirectChildrenOnly)) {
+    const int width = int(NSStringNow::getLengthFromString(chip->text(), chip->font(), w).width() + 15);
+    chip->setVisible(width <= w - 20);
+    if (width > w - 20) continue;
+    if (x + width + 8 > w - 10) {
+      y += 20;
+      x = 10;
+    }
+    chip->setGeometry(x, y, width, 15);
+    x += width + 8;
+  }
+  header_->setGeometry(0, 0, w, y + 15);
+  headerChipsTop_ = y;
+
+  // Notices and album.
+  const int noticesTop = y + 22;
+  const int noticesHeight = int(55 * ui::Screen::ratioFor(w));
+  notices_->setGeometry(0, noticesTop, w, noticesHeight);
+  auto *gonggao = static_cast<ui::ImageView *>(part(notices_, "editCircleNoticesPicture"));
+  if (gonggao->size() != QSize(w, noticesHeight))
+    gonggao->setImage(ui::Image::named(QStringLiteral("gonggao"), QSize(w, noticesHeight)));
+  gonggao->setGeometry(0, 0, w, noticesHeight);
+  for (QPushButton *half : notices_->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly))
+    half->setGeometry(half->property("tag").toInt() == kNoticesTag ? 0 : w / 2, 0, w / 2, noticesHeight);
+
+  // Introduction.
+  auto *remarkLabel = static_cast<QLabel *>(part(intro_, "editCircleRemark"));
+  const int remarkHeight = int(NSStringNow::getLengthFromString(remarkLabel->text(), remarkLabel->font(), w - 20).height());
+  part(intro_, "editCircleIntroTitle")->setGeometry(10, 8, w - 20, 20);
+  remarkLabel->setGeometry(10, 35, w - 20, remarkHeight);
+  intro_->setGeometry(0, noticesTop + noticesHeight + 10, w, remarkHeight + 50);
+
+  // Creator.
+  owner_->setGeometry(0, intro_->geometry().bottom() + 1 + 10, w, 90);
+  part(owner_, "editCircleArrow")->setGeometry(w - 25, 37, 15, 15);
+
+  // Members: as many as the strip has room for; those made for a wider page wait hidden.
+  items_->setGeometry(0, owner_->geometry().bottom() + 1 + 10, w, 90);
+  part(items_, "editCircleCount")->setGeometry(w - 130, 5, 100, 20);
+  part(items_, "editCircleArrow")->setGeometry(w - 25, 37, 15, 15);
+  const QVariantList all = members();
+  const QList<ui::ImageView *> made = items_->findChildren<ui::ImageView *>(kEditAvatarName, Qt::FindDirectChildrenOnly);
+  const QList<QLabel *> names = items_->findChildren<QLabel *>(QStringLiteral("editCircleMemberName"), Qt::FindDirectChildrenOnly);
+  for (qsizetype i = 0; i < all.size(); ++i) {
+    const int ax = 10 + 45 * int(i);
+    const bool room = ax + 40 <= w - 10;
+    if (!room && i >= made.size()) break;
+    if (i >= made.size()) {
+      const QVariantMap member = all.at(i).toMap();
+      ui::ImageView *avatar = editCircleRoundAvatar(items_, ax, 32);
+      avatar->setObjectName(kEditAvatarName);
+      editCircleRemoteImage(avatar, Value::text(member.value(QStringLiteral("yl5"))), QStringLiteral("moren"), QSize(40, 40));
+      QLabel *name = editCircleLabel(items_, Value::text(member.value(QStringLiteral("yl4"))), 12, kEditLightGrey, Qt::AlignCenter);
+      name->setObjectName(QStringLiteral("editCircleMemberName"));
+      name->setGeometry(ax, 73, 40, 15);
+      avatar->setVisible(room);
+      name->setVisible(room);
+      continue;
+    }
+    made.at(i)->setVisible(room);
+    if (i < names.size()) names.at(i)->setVisible(room);
+  }
+
+  // The rows, then the footer.
+  const int listTop = items_->geometry().bottom() + 1 + 10;
+  tableview_->setGeometry(0, listTop, w, 40 * int(dataSource_.size()));
+  const int footerTop = listTop + 40 * int(dataSource_.size());
+  footer_->setGeometry(0, footerTop, w, 50);
+  if (footerButton_) footerButton_->setGeometry(15, 10, w - 30, 30);
+  content->resize(w, footerTop + 110);
 }
 
 QLabel *EditCircleViewController::getALabel() {
@@ -495,8 +516,11 @@ QList<QLabel *> EditCircleViewController::tagChips() const {
 }
 
 QList<ui::ImageView *> EditCircleViewController::memberAvatars() const {
-  if (!items_) return {};
-  return items_->findChildren<ui::ImageView *>(kEditAvatarName, Qt::FindDirectChildrenOnly);
+  QList<ui::ImageView *> out;
+  if (!items_) return out;
+  for (ui::ImageView *a : items_->findChildren<ui::ImageView *>(kEditAvatarName, Qt::FindDirectChildrenOnly))
+    if (!a->isHidden()) out << a;
+  return out;
 }
 
 // ---- rows ----
@@ -557,7 +581,7 @@ void EditCircleViewController::didSelectRowAtIndexPath(ui::TableView *tableView,
   if (title == QStringLiteral("身份验证")) return askIdentity();
   if (title == QStringLiteral("搜索权限设置")) {
     if (!actionWindow_) {
-      actionWindow_ = ActionWindow::initWithFrame(ui::Screen::bounds().toRect());
+      actionWindow_ = ActionWindow::initWithFrame(view()->window()->rect());
       actionWindow_->setDelegate(this);
       actionWindow_->setTitleString(QStringLiteral("请选择被搜索权限"));
     }

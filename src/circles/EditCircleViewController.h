@@ -16,6 +16,7 @@
 #include "BackGroundView.h"
 #include "BarButtonItem.h"
 #include "BaseRootViewController.h"
+#include "ReportSheet.h"
 #include "ReportTableView.h"
 #include "TableView.h"
 
@@ -58,8 +59,8 @@ class EditCircleViewController : public BaseRootViewController,
   QScrollArea *scrollView() const { return scrollView_; }
   ui::TableView *tableview() const { return tableview_; }
   ui::TableViewCell *cell() const { return cell_; }
-  ReportTableView *reportTable() const { return reportTable_; }
-  BackGroundView *backgroundView() const { return backgroundView_; }
+  ReportTableView *reportTable() { return report_.table(); }
+  BackGroundView *backgroundView() { return report_.background(); }
   ActionWindow *actionWindow() const { return actionWindow_; }
   QPushButton *footerButton() const { return footerButton_; }
   ui::BarButtonItem *chatItem() const { return chatItem_; }
@@ -71,6 +72,7 @@ class EditCircleViewController : public BaseRootViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
 
   void initData();
   void initUI();
@@ -101,9 +103,6 @@ class EditCircleViewController : public BaseRootViewController,
   void requestReportCommitWithType(const QString &type);
   void deleteButtonPressed();
 
- protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
-
  private:
   int searchChoice() const;
   ImChatService &chat() const;
@@ -115,11 +114,13 @@ class EditCircleViewController : public BaseRootViewController,
   void askIdentity();
   void showReport();
   void hideReport();
-  QRect reportRestingFrame();
+  // The sections for the circle's record, placed for the page's width.
+  void buildContent();
+  void placeContent(int w);
   void dissolveAnswered(const QVariant &reply);
   void finishLeaving(const QString &hint, bool leftGroupFirst);
-  int buildHeader(QWidget *content);
-  int buildSections(QWidget *content, int top);
+  void buildHeader(QWidget *content);
+  void buildSections(QWidget *content);
   // The members of "yl4", read again only when its text changed.
   QVariantList members();
   // A new empty section in place of `section` when its key changed; null
@@ -146,11 +147,9 @@ class EditCircleViewController : public BaseRootViewController,
   bool membersRead_ = false;
   QPointer<ui::TableView> tableview_;
   QPointer<ui::TableViewCell> cell_;
-  QPointer<ReportTableView> reportTable_;
-  QPointer<BackGroundView> backgroundView_;
   QPointer<ActionWindow> actionWindow_;
   QPointer<QPushButton> footerButton_;
   QPointer<ui::BarButtonItem> chatItem_;
-  bool reportShown_ = false;
+  ReportSheet report_;
   ImChatService *chat_ = nullptr;
 };

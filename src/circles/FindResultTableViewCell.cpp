@@ -8,7 +8,6 @@
 #include "ImageNamed.h"
 #include "NSStringNow.h"
 #include "RemoteImage.h"
-#include "Screen.h"
 #include "Value.h"
 
 namespace {
@@ -26,8 +25,19 @@ FindResultTableViewCell::FindResultTableViewCell(CellStyle style, const QString 
   icon_->setImage(ui::Image::named(QStringLiteral("morenqun")));
   name_->setGeometry(60, 5, 200, 20);
   number_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  const double w = ui::Screen::width();
-  number_->setGeometry(qRound(w - 60 - 40), 15 - 10, 80, 20);
+}
+
+// The counts and the tag strip follow the row's own width.
+void FindResultTableViewCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  const int w = width();
+  number_->setGeometry(w - 60 - 40, 15 - 10, 80, 20);
+  if (subtitles_ && subtitles_->width() != w - 70) {
+    // 20 high as designed, plus the 5 points the chips reach below it (a
+    // phone draws past a view's edge; Qt clips).
+    subtitles_->setGeometry(60, 25, w - 70, 25);
+    placeChips();
+  }
 }
 
 FindResultTableViewCell *FindResultTableViewCell::initWithStyle(CellStyle style, const QString &reuseIdentifier) {
@@ -63,33 +73,15 @@ void FindResultTableViewCell::setData(const QVariantMap &circle) {
   const QString count = Value::isNull(posts) || Value::isMissing(posts) ? QStringLiteral("0") : Value::str(posts);
   number_->setText(QStringLiteral("%1人-%2条").arg(members, count));
 
-  const double w = ui::Screen::width();
   if (!subtitles_) {
     subtitles_ = new QWidget(contentView());
-    // 20 high as designed, plus the 5 points the chips reach below it (a
-    // phone draws past a view's edge; Qt clips).
-    subtitles_->setGeometry(60, 25, qRound(w - 70), 25);
+    subtitles_->setGeometry(60, 25, width() - 70, 25);
     subtitles_->show();
   }
-  for (QLabel *old : chips()) delete old;
-
   const QVariant bq = circle.value(QStringLiteral("bq"));
-  const QStringList tags = Value::isNull(bq) || Value::isMissing(bq) ? QStringList{QStringLiteral("无")}
-                                                                      : Value::str(bq).split(QLatin1Char(','));
-  const QFont chipFont = CircleCellKit::font(12);
-  double x = 0;
-  for (const QString &tag : tags) {
-    const int width = int(NSStringNow::getLengthFromString(tag, chipFont).width() + 15);
-    if (width > w - 20) continue;
-    if (x + width + 8 > w - 10) continue;
-    QLabel *chip = getALabel();
-    chip->setParent(subtitles_);
-    chip->setText(tag);
-    chip->setGeometry(qRound(x), 10, width, 15);
-    chip->setProperty(kFindChipTagProperty, kChipTag);
-    chip->show();
-    x += width + 8;
-  }
+  tags_ = Value::isNull(bq) || Value::isMissing(bq) ? QStringList{QStringLiteral("无")}
+                                                    : Value::str(bq).split(QLatin1Char(','));
+  placeChips();
 
   const QVariant header = circle.value(QStringLiteral("HeaderImg"));
   const QImage placeholder = ui::Image::named(QStringLiteral("morenqun"));
@@ -98,5 +90,26 @@ void FindResultTableViewCell::setData(const QVariantMap &circle) {
     icon_->setImage(placeholder);
   } else {
     RemoteImage::setImage(icon_, HostConfig::apiHost() + Value::str(header), placeholder);
+  }
+}
+
+void FindResultTableViewCell::placeChips() {
+  if (!subtitles_) return;
+  for (QLabel *old : chips()) delete old;
+  // A chip goes on while it ends inside the strip (10 points before the
+  // row's edge); one that does not fit is left out without a gap.
+  const int room = subtitles_->width(), rowWidth = width();
+  const QFont chipFont = CircleCellKit::font(12);
+  double x = 0;
+  for (const QString &tag : std::as_const(tags_)) {
+    const int chipWidth = int(NSStringNow::getLengthFromString(tag, chipFont, rowWidth).width() + 15);
+    if (x + chipWidth > room) continue;
+    QLabel *chip = getALabel();
+    chip->setParent(subtitles_);
+    chip->setText(tag);
+    chip->setGeometry(qRound(x), 10, chipWidth, 15);
+    chip->setProperty(kFindChipTagProperty, kChipTag);
+    chip->show();
+    x += chipWidth + 8;
   }
 }

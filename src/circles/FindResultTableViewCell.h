@@ -33,11 +33,16 @@ class FindResultTableViewCell : public ui::TableViewCell {
   QList<QLabel *> chips() const;
 
   QLabel *getALabel();
+  void layoutSubviews() override;
 
  private:
+  // The circle's tags as chips on one line, as many as fit the strip.
+  void placeChips();
+
   QVariantMap data_;
   ui::ImageView *icon_;
   QLabel *name_;
   QLabel *number_;
   QPointer<QWidget> subtitles_;
+  QStringList tags_;
 };

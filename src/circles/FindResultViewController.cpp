@@ -1,12 +1,15 @@
 #include "FindResultViewController.h"
 
-#include <QEvent>
+#include <utility>
 
 #include "AlertController.h"
+#include "ApiHttpClient.h"
 #include "ApiRequestHandle.h"
+#include "CircleJoinNotice.h"
+#include "HostConfig.h"
+#include "NotificationCenter.h"
 #include "FindResultTableViewCell.h"
 #include "NavigationController.h"
-#include "Screen.h"
 #include "CircleDetailViewViewController.h"
 #include "SessionStore.h"
 #include "TabBar.h"
@@ -27,6 +30,10 @@ FindResultViewController::FindResultViewController(QObject *parent) : BaseRootVi
   setEdgesForExtendedLayout(EdgeBottom);
 }
 
+FindResultViewController::~FindResultViewController() {
+  NotificationCenter::defaultCenter().removeObserver(this);
+}
+
 FindResultViewController *FindResultViewController::initWithData(const QVariantList &circles) {
   auto *page = new FindResultViewController;
   page->dataSource_ = circles;
@@ -37,7 +44,7 @@ void FindResultViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
   setTitle(QStringLiteral("查找"));
   view()->setStyleSheet(QStringLiteral("background:white;"));
-  search_ = new ui::SearchBar(QRect(0, 0, int(ui::Screen::width()), kSearchHeight), view());
+  search_ = new ui::SearchBar(QRect(0, 0, view()->width(), kSearchHeight), view());
   search_->setPlaceholder(QStringLiteral("输入关键字查找圈子"));
   search_->setDelegate(this);
   auto *table = new ui::TableView(ui::TableView::Style::Plain, view());
@@ -48,17 +55,17 @@ void FindResultViewController::viewDidLoad() {
   table->setDataSource(this);
   table->setDelegate(this);
   tableView_ = table;
-  view()->installEventFilter(this);
-  layoutPage();
-}
-
-bool FindResultViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == view() && event->type() == QEvent::Resize) layoutPage();
-  return BaseRootViewController::eventFilter(watched, event);
+  QPointer<FindResultViewController> self(this);
+  joinNotice_ = std::make_unique<CircleJoinNotice>([self](const QString &circleId) {
+    if (self) self->dropGoneCircles(circleId.isEmpty() ? QStringList() : QStringList{circleId});
+  });
+  NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("deleteGroupOrExitGroup"), [self](const Notification &) {
+    if (self) self->dropGoneCircles({});
+  });
 }
 
 // The list fills the page below the search field.
-void FindResultViewController::layoutPage() {
+void FindResultViewController::viewDidLayoutSubviews() {
   const int w = view()->width();
   if (search_) search_->setGeometry(0, 0, w, kSearchHeight);
   if (tableView_) tableView_->setGeometry(0, kSearchHeight, w, qMax(0, view()->height() - kSearchHeight));
@@ -67,6 +74,7 @@ void FindResultViewController::layoutPage() {
 void FindResultViewController::viewWillAppear(bool animated) {
   BaseRootViewController::viewWillAppear(animated);
   if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
+  if (!openedCircle_.isEmpty()) dropGoneCircles({std::exchange(openedCircle_, QString())});
 }
 
 void FindResultViewController::searchBarTextDidBeginEditing(ui::SearchBar *searchBar) {
@@ -140,6 +148,31 @@ ui::TableViewCell *FindResultViewController::cellForRowAtIndexPath(ui::TableView
 void FindResultViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
   tableView->deselectRowAtIndexPath(indexPath, false);
   if (indexPath.row < 0 || indexPath.row >= dataSource_.size()) return;
-  if (ui::NavigationController *nav = navigationController())
-    findResultOpenCard(nav, Value::str(dataSource_.at(indexPath.row).toMap().value(QStringLiteral("ID"))));
+  if (ui::NavigationController *nav = navigationController()) {
+    openedCircle_ = Value::str(dataSource_.at(indexPath.row).toMap().value(QStringLiteral("ID")));
+    findResultOpenCard(nav, openedCircle_);
+  }
+}
+
+void FindResultViewController::dropGoneCircles(const QStringList &ids) {
+  QStringList asked;
+  for (const QVariant &row : dataSource_) {
+    const QString id = Value::text(row.toMap().value(QStringLiteral("ID")));
+    if (!id.isEmpty() && (ids.isEmpty() || ids.contains(id)) && !asked.contains(id)) asked << id;
+  }
+  QPointer<FindResultViewController> self(this);
+  for (const QString &id : asked) {
+    ApiHttpClient::sharedClient()->POST(
+        HostConfig::apiHost() + QStringLiteral("API/GetMyCircleDetailsByID"), QVariantMap{{QStringLiteral("id"), id}},
+        [self, id](const QVariant &reply, const WebResponse &, const WebError &error) {
+          // Only the host's "no such circle" (0) drops it: no answer, or a
+          // refused session, leaves the row as it was.
+          if (!self || error.isError() || !Value::isMap(reply)) return;
+          const QVariantMap map = reply.toMap();
+          if (!map.contains(QStringLiteral("Result")) || Value::longLongValue(map.value(QStringLiteral("Result"))) != 0) return;
+          const qsizetype before = self->dataSource_.size();
+          self->dataSource_.removeIf([&](const QVariant &row) { return Value::text(row.toMap().value(QStringLiteral("ID"))) == id; });
+          if (self->dataSource_.size() != before && self->tableView_) self->tableView_->reloadData();
+        });
+  }
 }

@@ -1,13 +1,17 @@
 #pragma once
 // "查找": finds circles by name or by circle number. The member types a text,
 // chooses the kind of search in a sheet, and each search replaces the whole
-// list; a row opens the circle's card.
+// list; a row opens the circle's card. A circle dissolved meanwhile leaves
+// the list without a new search.
 #include <QPointer>
 #include <QVariantList>
+#include <memory>
 
 #include "BaseRootViewController.h"
 #include "SearchBar.h"
 #include "TableView.h"
+
+class CircleJoinNotice;
 
 class FindResultViewController : public BaseRootViewController,
                                  public ui::SearchBarDelegate,
@@ -19,6 +23,7 @@ class FindResultViewController : public BaseRootViewController,
   static constexpr int kSearchHeight = 40;
 
   explicit FindResultViewController(QObject *parent = nullptr);
+  ~FindResultViewController() override;
   // First results that no search has brought.
   static FindResultViewController *initWithData(const QVariantList &circles);
 
@@ -42,13 +47,20 @@ class FindResultViewController : public BaseRootViewController,
   double heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
   void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
 
+  // Asks the host for each listed circle of these ids (all listed ones for
+  // an empty list) and drops those it no longer has. A circle's dissolution
+  // reaches the page as the host's join notice (to its members and
+  // applicants), as this device's own dissolving or leaving, or as the card
+  // opened from the list finding it gone.
+  void dropGoneCircles(const QStringList &ids);
+
  protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
+  void viewDidLayoutSubviews() override;
 
  private:
-  void layoutPage();
-
   QVariantList dataSource_;
   QPointer<ui::TableView> tableView_;
   QPointer<ui::SearchBar> search_;
+  std::unique_ptr<CircleJoinNotice> joinNotice_;
+  QString openedCircle_;  // the card opened from the list, asked for again on coming back
 };

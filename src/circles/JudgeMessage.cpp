@@ -52,15 +52,12 @@ void JudgeMessage::viewDidLoad() {
   tableView_->setTableFooterView(new QWidget);
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
-  tableView_->setGeometry(view()->rect());
   tableView_->show();
-  view()->installEventFilter(this);
 }
 
 // The list fills the page at every size.
-bool JudgeMessage::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == view() && event->type() == QEvent::Resize && tableView_) tableView_->setGeometry(view()->rect());
-  return BaseRootViewController::eventFilter(watched, event);
+void JudgeMessage::viewDidLayoutSubviews() {
+  if (tableView_) tableView_->setGeometry(view()->rect());
 }
 
 int JudgeMessage::numberOfRowsInSection(ui::TableView *, int) { return int(data_.size()); }

@@ -41,7 +41,7 @@ class JudgeMessage : public BaseRootViewController, public ui::TableViewDataSour
   void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
 
  protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
+  void viewDidLayoutSubviews() override;
 
  private:
   ImChatService &chat() const;

@@ -16,7 +16,6 @@
 #include "NavigationItem.h"
 #include "NotificationCenter.h"
 #include "PageScroll.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "StatusHud.h"
 #include "TabBar.h"
@@ -84,14 +83,13 @@ void ManageCircleViewController::viewDidLoad() {
     if (self) self->initData();
   });
 
-  const double w = ui::Screen::width();
   auto *strip = new QWidget(view());
-  strip->setGeometry(0, kManageStripTop, qRound(w), 65);
+  strip_ = strip;
   strip->setAutoFillBackground(true);
   QPalette stripPal = strip->palette();
   stripPal.setColor(QPalette::Window, QColor::fromRgbF(0.95, 0.95, 0.95));
   strip->setPalette(stripPal);
-  const auto makeTab = [&](const QString &title, int x) {
+  const auto makeTab = [&](const QString &title) {
     auto *b = new QPushButton(title, strip);
     b->setFlat(true);
     b->setFont([] {
@@ -99,39 +97,34 @@ void ManageCircleViewController::viewDidLoad() {
       f.setPixelSize(20);
       return f;
     }());
-    b->setGeometry(x, 0, qRound(w / 2), 60);
     b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
     QObject::connect(b, &QPushButton::clicked, this, [self, b] {
       if (self) self->buttonAction(b);
     });
     return b;
   };
-  createButton_ = makeTab(kManageCreated, 0);
-  joinButton_ = makeTab(kManageJoined, qRound(w / 2));
+  createButton_ = makeTab(kManageCreated);
+  joinButton_ = makeTab(kManageJoined);
   line_ = new QWidget(strip);
-  line_->setGeometry(0, 60, qRound(w / 2), 2);
   line_->setAutoFillBackground(true);
   QPalette linePal = line_->palette();
   linePal.setColor(QPalette::Window, kManageBlue);
   line_->setPalette(linePal);
   colourTabs(true);
 
-  const int listsHeight = qMax(0, qRound(ui::Screen::height()) - kManageListsTop);
   auto *pages = new QWidget;
-  pages->resize(qRound(2 * w), listsHeight);
-  const auto makeTable = [&](int x) {
+  const auto makeTable = [&] {
     auto *table = new ui::TableView(ui::TableView::Style::Plain, pages);
-    table->setGeometry(x, 0, qRound(w), listsHeight);
     table->setRowHeight(60);
     table->setDataSource(this);
     table->setDelegate(this);
     table->setTableFooterView(new QWidget);
     return table;
   };
-  createTableView_ = makeTable(0);
-  joinTableView_ = makeTable(qRound(w));
+  createTableView_ = makeTable();
+  joinTableView_ = makeTable();
   // Only the tab buttons move the pager: it is never set up for swipes.
-  scrollView_ = PageScroll::createPager(view(), QRect(0, kManageListsTop, qRound(w), listsHeight), pages, Qt::white);
+  scrollView_ = PageScroll::createPager(view(), QRect(), pages, Qt::white);
 
   initData();
 }
@@ -139,6 +132,25 @@ void ManageCircleViewController::viewDidLoad() {
 void ManageCircleViewController::viewWillAppear(bool animated) {
   BaseRootViewController::viewWillAppear(animated);
   if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(true);
+}
+
+void ManageCircleViewController::viewDidLayoutSubviews() {
+  // The tab strip across the page under the navigation bar, each tab half
+  // of it; the two lists side by side on the pager below it, each as wide as
+  // the page, the one of the chosen tab in view.
+  const int W = view()->width(), H = view()->height();
+  const int listsHeight = qMax(0, H - kManageListsTop);
+  if (strip_) strip_->setGeometry(0, kManageStripTop, W, 65);
+  if (createButton_) createButton_->setGeometry(0, 0, W / 2, 60);
+  if (joinButton_) joinButton_->setGeometry(W / 2, 0, W / 2, 60);
+  if (line_) line_->setGeometry(joinedShown_ ? W / 2 : 0, 60, W / 2, 2);
+  if (createTableView_) createTableView_->setGeometry(0, 0, W, listsHeight);
+  if (joinTableView_) joinTableView_->setGeometry(W, 0, W, listsHeight);
+  if (scrollView_) {
+    if (QWidget *pages = scrollView_->widget()) pages->resize(2 * W, listsHeight);
+    scrollView_->setGeometry(0, kManageListsTop, W, listsHeight);
+    scrollView_->horizontalScrollBar()->setValue(joinedShown_ ? W : 0);
+  }
 }
 
 void ManageCircleViewController::colourTabs(bool createSelected) {
@@ -150,11 +162,12 @@ void ManageCircleViewController::buttonAction(QPushButton *button) {
   if (!button || !line_ || !scrollView_) return;
   const bool created = button->text() == kManageCreated;
   if (!created && button->text() != kManageJoined) return;
-  const double w = ui::Screen::width();
+  joinedShown_ = !created;
+  const int w = view()->width();
   const int fromX = line_->x();
-  const int toX = qRound((created ? w / 4 : 3 * w / 4) - line_->width() / 2.0);
+  const int toX = created ? 0 : w / 2;
   const int fromOffset = scrollView_->horizontalScrollBar()->value();
-  const int toOffset = created ? 0 : qRound(w);
+  const int toOffset = created ? 0 : w;
   QPointer<ManageCircleViewController> self(this);
   ui::ViewAnimator::animate(
       this, 0.4,
@@ -226,7 +239,7 @@ void ManageCircleViewController::didJudgeMessageWithInfos(const QVariantList &in
 RightNavWindow *ManageCircleViewController::rightNavWindow() {
   if (!rightNavWindow_) {
     // The page opens the entries by row; the window needs no controllers.
-    rightNavWindow_ = RightNavWindow::initWithFrame(ui::Screen::bounds().toRect(), imgArr_, titleArr_,
+    rightNavWindow_ = RightNavWindow::initWithFrame(view()->window()->rect(), imgArr_, titleArr_,
                                                     QList<ui::ViewController *>());
     rightNavWindow_->setDelegate(this);
   }

@@ -34,6 +34,7 @@ class ManageCircleViewController : public BaseRootViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
 
   // Asks for the three lists at once.
   void initData();
@@ -80,6 +81,7 @@ class ManageCircleViewController : public BaseRootViewController,
   QPointer<ui::TableView> createTableView_, joinTableView_;
   QPointer<QScrollArea> scrollView_;
   QPointer<QPushButton> createButton_, joinButton_;
-  QPointer<QWidget> line_;
+  QPointer<QWidget> line_, strip_;
+  bool joinedShown_ = false;  // the joined circles' list is the one in view
   std::unique_ptr<CircleJoinNotice> joinNotice_;
 };

@@ -44,9 +44,7 @@ void NoticesViewController::viewDidLoad() {
   noticeTable_->setTableFooterView(new QWidget);
   noticeTable_->setDataSource(this);
   noticeTable_->setDelegate(this);
-  noticeTable_->setGeometry(view()->rect());
   noticeTable_->show();
-  view()->installEventFilter(this);
   PullRefresh::addPullDown(noticeTable_, [self] {
     if (!self) return;
     self->indexPage_ = 1;
@@ -58,9 +56,8 @@ void NoticesViewController::viewDidLoad() {
   requestNoticeArrayIsLoadMore(false);
 }
 
-bool NoticesViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == view() && event->type() == QEvent::Resize && noticeTable_) noticeTable_->setGeometry(view()->rect());
-  return BaseRootViewController::eventFilter(watched, event);
+void NoticesViewController::viewDidLayoutSubviews() {
+  if (noticeTable_) noticeTable_->setGeometry(view()->rect());
 }
 
 void NoticesViewController::requestNoticeArrayIsLoadMore(bool loadMore) {
@@ -101,7 +98,8 @@ void NoticesViewController::handlePage(bool loadMore, const QVariant &reply, boo
 void NoticesViewController::appendNotices(const QVariantList &records) {
   for (const QVariant &v : records) {
     noticeArray_.append(v);
-    heights_.append(NoticePublishCell::heightForNotice(v.toMap(), 0));
+    const double w = noticeTable_->viewport()->width();
+    heights_.append({w, NoticePublishCell::heightForNotice(v.toMap(), 0, w)});
   }
 }
 
@@ -144,8 +142,13 @@ ui::TableViewCell *NoticesViewController::cellForRowAtIndexPath(ui::TableView *t
   return cell;
 }
 
-double NoticesViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {
-  return heights_.value(indexPath.row, 0);
+double NoticesViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
+  if (indexPath.row < 0 || indexPath.row >= heights_.size()) return 0;
+  // Measured when the notice came; again, once, for a new width of the list.
+  const double w = tableView->viewport()->width();
+  if (heights_.at(indexPath.row).first != w)
+    heights_[indexPath.row] = {w, NoticePublishCell::heightForNotice(noticeArray_.value(indexPath.row).toMap(), 0, w)};
+  return heights_.at(indexPath.row).second;
 }
 
 void NoticesViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
@@ -204,15 +207,11 @@ void NoticeDetailViewController::viewDidLoad() {
   noticeDetailTable_->setTableFooterView(new QWidget);
   noticeDetailTable_->setDataSource(this);
   noticeDetailTable_->setDelegate(this);
-  noticeDetailTable_->setGeometry(view()->rect());
   noticeDetailTable_->show();
-  view()->installEventFilter(this);
 }
 
-bool NoticeDetailViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == view() && event->type() == QEvent::Resize && noticeDetailTable_)
-    noticeDetailTable_->setGeometry(view()->rect());
-  return BaseRootViewController::eventFilter(watched, event);
+void NoticeDetailViewController::viewDidLayoutSubviews() {
+  if (noticeDetailTable_) noticeDetailTable_->setGeometry(view()->rect());
 }
 
 ui::TableViewCell *NoticeDetailViewController::cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &) {
@@ -224,8 +223,8 @@ ui::TableViewCell *NoticeDetailViewController::cellForRowAtIndexPath(ui::TableVi
   return cell;
 }
 
-double NoticeDetailViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) {
-  return NoticePublishCell::heightForNotice(noticeDetailDic_, 1);
+double NoticeDetailViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &) {
+  return NoticePublishCell::heightForNotice(noticeDetailDic_, 1, tableView->viewport()->width());
 }
 
 void NoticeDetailViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {

@@ -3,6 +3,7 @@
 // pull up for the next. The creator and managers (state 1 and 2) add notices
 // through the publish form and delete them by swiping a row.
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 
@@ -40,7 +41,7 @@ class NoticesViewController : public BaseRootViewController,
                           const ui::IndexPath &indexPath) override;
 
  protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
+  void viewDidLayoutSubviews() override;
 
  private:
   void handlePage(bool loadMore, const QVariant &reply, bool success);
@@ -51,7 +52,8 @@ class NoticesViewController : public BaseRootViewController,
   int state_ = 0;
   QVariantList noticeArray_;
   // Each row's height, measured once when its record arrives.
-  QList<double> heights_;
+  // Each row's height and the list's width it was measured for.
+  QList<QPair<double, double>> heights_;
   qint64 indexPage_ = 1;
   ui::TableView *noticeTable_ = nullptr;
 };
@@ -74,7 +76,7 @@ class NoticeDetailViewController : public BaseRootViewController,
   void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
 
  protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
+  void viewDidLayoutSubviews() override;
 
  private:
   QVariantMap noticeDetailDic_;

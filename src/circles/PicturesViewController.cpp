@@ -1,6 +1,6 @@
 #include "PicturesViewController.h"
 
-#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QtMath>
 #include <algorithm>
@@ -14,7 +14,6 @@
 #include "NavigationController.h"
 #include "PullRefresh.h"
 #include "RemoteImage.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "TabStrip.h"
 #include "Util.h"
@@ -28,7 +27,8 @@ const QString kAlbumPagePath = QStringLiteral("/API/GetMyCircleImages");
 constexpr int kAlbumStripHeight = 44;
 constexpr double kAlbumSpacing = 2.5;
 
-double albumItemSide() { return (ui::Screen::width() - 15) / 4; }
+// Four squares a line across the grid's own width.
+double albumItemSide(const ui::CollectionView *grid) { return (grid->viewport()->width() - 15) / 4.0; }
 }  // namespace
 
 PicturesViewController::PicturesViewController(QObject *parent) : BaseRootViewController(parent) {
@@ -84,18 +84,12 @@ void PicturesViewController::viewDidLoad() {
   noDataLabel_->setText(QStringLiteral("还没有相片，赶紧去上传吧"));
   noDataLabel_->show();
 
-  view()->installEventFilter(this);
-  layoutPage();
   requestPicturesIsLoadMore(false);
 }
 
-bool PicturesViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == view() && event->type() == QEvent::Resize) layoutPage();
-  return BaseRootViewController::eventFilter(watched, event);
-}
-
-// The view starts under the navigation bar: the strip at its top, the grid below.
-void PicturesViewController::layoutPage() {
+// The view starts under the navigation bar: the strip at its top, the grid
+// below (its squares follow its width).
+void PicturesViewController::viewDidLayoutSubviews() {
   const int w = view()->width(), h = view()->height();
   segmentControl_->setGeometry(0, 0, w, kAlbumStripHeight);
   picturesCollectionView_->setGeometry(0, kAlbumStripHeight, w, std::max(0, h - kAlbumStripHeight));
@@ -167,9 +161,16 @@ ui::CollectionViewCell *PicturesViewController::cellForItemAtIndexPath(ui::Colle
     old->deleteLater();
     old->hide();
   }
-  const double side = albumItemSide();
-  auto *picture = new ui::ImageView(cell->contentView());
+  const double side = albumItemSide(collectionView);
+  // The picture fills its square, also when a new width of the grid resizes it.
+  QWidget *content = cell->contentView();
+  if (!content->layout()) {
+    auto *fill = new QHBoxLayout(content);
+    fill->setContentsMargins(0, 0, 0, 0);
+  }
+  auto *picture = new ui::ImageView(content);
   picture->setGeometry(QRectF(0, 0, side, side).toRect());
+  content->layout()->addWidget(picture);
   picture->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
   const QUrl url = picturesMutableArr_.value(indexPath.section)
                        .toMap()
@@ -196,17 +197,24 @@ ui::CollectionReusableView *PicturesViewController::viewForSupplementaryElementO
   }
   header->setAttribute(Qt::WA_StyledBackground);
   header->setStyleSheet(QStringLiteral("background:rgb(235,235,235);"));
+  // The time runs across the header, also when a new width of the grid resizes it.
+  if (!header->layout()) {
+    auto *line = new QHBoxLayout(header);
+    line->setContentsMargins(15, 15, 0, 10);
+  }
   auto *label = new QLabel(header);
   label->setTextFormat(Qt::PlainText);
   label->setObjectName(QStringLiteral("createTime"));
-  label->setGeometry(15, 15, qRound(ui::Screen::width()), 20);
+  label->setGeometry(15, 15, collectionView->viewport()->width() - 15, 20);
+  header->layout()->addWidget(label);
   label->setText(Value::text(picturesMutableArr_.value(indexPath.section).toMap().value(QStringLiteral("createTime"))));
   label->show();
   return header;
 }
 
-QSizeF PicturesViewController::sizeForItemAtIndexPath(ui::CollectionView *, const ui::IndexPath &) {
-  return QSizeF(albumItemSide(), albumItemSide());
+QSizeF PicturesViewController::sizeForItemAtIndexPath(ui::CollectionView *collectionView, const ui::IndexPath &) {
+  const double side = albumItemSide(collectionView);
+  return QSizeF(side, side);
 }
 
 QMarginsF PicturesViewController::insetForSectionAtIndex(ui::CollectionView *, int) {

@@ -32,6 +32,7 @@ class PicturesViewController : public BaseRootViewController,
   ui::CollectionView *picturesCollectionView() const { return picturesCollectionView_; }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void requestPicturesIsLoadMore(bool loadMore);
   void segmentedControlChangedValue(TabStrip *strip);
 
@@ -49,12 +50,8 @@ class PicturesViewController : public BaseRootViewController,
   QSizeF referenceSizeForHeaderInSection(ui::CollectionView *collectionView, int section) override;
   void didSelectItemAtIndexPath(ui::CollectionView *collectionView, const ui::IndexPath &indexPath) override;
 
- protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
-
  private:
   void handlePage(bool loadMore, const QVariant &reply);
-  void layoutPage();
 
   QString circleId_;
   QString imageType_ = QStringLiteral("2");

@@ -1,4 +1,5 @@
 #include "SendShuoShuoViewController.h"
+#include "BlankText.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -69,14 +70,11 @@ void SendShuoShuoViewController::viewDidLoad() {
   table_->setTableFooterView(new QWidget);
   table_->setDataSource(this);
   table_->setDelegate(this);
-  table_->setGeometry(view()->rect());
-  view()->installEventFilter(this);
 }
 
-bool SendShuoShuoViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (event->type() == QEvent::Resize && isViewLoaded() && watched == view() && table_)
-    table_->setGeometry(view()->rect());
-  return ImageViewController::eventFilter(watched, event);
+// The form's list fills the page; its rows take their heights from its width.
+void SendShuoShuoViewController::viewDidLayoutSubviews() {
+  if (table_) table_->setGeometry(view()->rect());
 }
 
 void SendShuoShuoViewController::endEditing() {
@@ -92,15 +90,16 @@ int SendShuoShuoViewController::numberOfRowsInSection(ui::TableView *, int secti
   return type_ == 1 ? 2 : 3;
 }
 
-double SendShuoShuoViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {
+double SendShuoShuoViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
+  const double w = tableView->viewport()->width();
   if (indexPath.section == 0) {
-    if (indexPath.row == 0) return SendShuoShuoTitleCellTableViewCell::cellHeight();
-    if (indexPath.row == 1) return SendShuoShuoContentCell::cellHeight();
-    return SendShuoShuoScrollCell::cellHeight();
+    if (indexPath.row == 0) return SendShuoShuoTitleCellTableViewCell::cellHeight(w);
+    if (indexPath.row == 1) return SendShuoShuoContentCell::cellHeight(w);
+    return SendShuoShuoScrollCell::cellHeight(w);
   }
   if (indexPath.row == 0) return SendShuoShuoSepaCell::cellHeight();
-  if (indexPath.row == 1 && type_ != 1) return SendShuoShuoLocationCell::cellHeight();
-  return SendShuoShuoCell::cellHeight();
+  if (indexPath.row == 1 && type_ != 1) return SendShuoShuoLocationCell::cellHeight(w);
+  return SendShuoShuoCell::cellHeight(w);
 }
 
 ui::TableViewCell *SendShuoShuoViewController::cellForRowAtIndexPath(ui::TableView *tableView,
@@ -277,10 +276,10 @@ void SendShuoShuoViewController::showLocation() {
 
 QString SendShuoShuoViewController::firstRefusal() const {
   if (titleString_.size() > 20) return QStringLiteral("标题不能超过20字");
-  if (titleString_.isEmpty()) return QStringLiteral("请输入标题");
+  if (isBlankText(titleString_)) return QStringLiteral("请输入标题");
   if (publishEdgeIsSpace(titleString_)) return QStringLiteral("标题首尾不能为空格");
   if (contentString_.size() > 1500) return QStringLiteral("文字内容不能超过1500字");
-  if (contentString_.isEmpty()) return QStringLiteral("请输入内容");
+  if (isBlankText(contentString_)) return QStringLiteral("请输入内容");
   if (publishEdgeIsSpace(contentString_)) return QStringLiteral("文字内容首尾不能为空格");
   if (imagesArr_.isEmpty()) return QStringLiteral("请至少选择一张图");
   return {};

@@ -66,6 +66,7 @@ class SendShuoShuoViewController : public ImageViewController,
   ShowShowShow *viewer() const { return viewer_; }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
 
   // The check table of publishing: the first refusal, or "" when all pass.
   QString firstRefusal() const;
@@ -95,9 +96,6 @@ class SendShuoShuoViewController : public ImageViewController,
   double heightForFooterInSection(ui::TableView *, int) override { return 0; }
   void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
   void scrollViewDidScroll(ui::TableView *tableView) override;
-
- protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
   void endEditing();

@@ -1,4 +1,5 @@
 #include "GroupManageViewController.h"
+#include "BlankText.h"
 
 #include <QRegion>
 
@@ -20,7 +21,6 @@
 #include "NotificationCenter.h"
 #include "PageOpener.h"
 #include "ReportRequest.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "StatusHud.h"
 #include "TabBarController.h"
@@ -31,7 +31,6 @@
 #include "Value.h"
 #include "WebError.h"
 #include "WebResponse.h"
-#include "ViewAnimator.h"
 
 namespace {
 const QString kGroupMembersRow = QStringLiteral("查看群成员");
@@ -47,8 +46,9 @@ GroupManageViewController *GroupManageViewController::initWIthGroupID(const QStr
   return new GroupManageViewController(groupId);
 }
 
-GroupManageViewController::GroupManageViewController(const QString &groupId) : groupId_(groupId) {
+GroupManageViewController::GroupManageViewController(const QString &groupId) : groupId_(groupId), report_(this, this) {
   group_ = ImGroup::withId(groupId);
+  report_.setReasons(ReportRequest::reasons());
   setHidesBottomBarWhenPushed(true);
 }
 
@@ -79,6 +79,16 @@ void GroupManageViewController::viewDidLoad() {
   header->hide();
   connect(header, &QPushButton::clicked, this, [this]() { groupHeaderPressed(); });
   groupHeader_ = header;
+}
+
+void GroupManageViewController::viewDidLayoutSubviews() {
+  // The rows fill the page; made for another width, they are made again
+  // so that their controls sit at the new right edge.
+  if (tableView_) {
+    tableView_->setGeometry(view()->rect());
+    if (rowsWidth_ >= 0 && rowsWidth_ != tableView_->viewport()->width()) tableView_->reloadData();
+  }
+  report_.layout();
 }
 
 void GroupManageViewController::viewWillAppear(bool animated) {
@@ -125,13 +135,15 @@ int GroupManageViewController::numberOfRowsInSection(ui::TableView *, int) { ret
 
 double GroupManageViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) { return 60; }
 
-ui::TableViewCell *GroupManageViewController::cellForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {
+ui::TableViewCell *GroupManageViewController::cellForRowAtIndexPath(ui::TableView *tableView,
+                                                                   const ui::IndexPath &indexPath) {
   // A handful of rows, each with its own control: made fresh, never reused.
   auto *cell = new ui::TableViewCell(ui::TableViewCell::CellStyle::Default, QString());
   cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
   const QString title = dataSource_.value(indexPath.row);
   cell->textLabel()->setText(title);
-  const int w = int(ui::Screen::width());
+  const int w = tableView->viewport()->width();
+  rowsWidth_ = w;
   auto place = [cell](QWidget *control, const QRect &frame) {
     control->setParent(cell->contentView());
     control->setGeometry(frame);
@@ -226,7 +238,7 @@ void GroupManageViewController::renameGroup() {
   if (!nameText_) return;
   nameText_->clearFocus();
   const QString name = nameText_->text();
-  if (name.isEmpty() || name == group_.title) return UIAlertViewShow::showAlertWithMessage(QStringLiteral("请输入新的群名"));
+  if (isBlankText(name) || name == group_.title) return UIAlertViewShow::showAlertWithMessage(QStringLiteral("请输入新的群名"));
   if (name.size() > kMaxNameLength) return UIAlertViewShow::showAlertWithMessage(QStringLiteral("请控制在10个字符内"));
   QPointer<GroupManageViewController> self(this);
   chat().renameGroup(groupId_, name, [self, name](const ImGroup &group, const ImError &error) {
@@ -322,39 +334,11 @@ void GroupManageViewController::groupEnded(bool dissolved) {
 
 // ---- report ----
 
-QRect GroupManageViewController::reportFrame(bool shown) const {
-  const double h = ReportTableView::naturalHeight(int(ReportRequest::reasons().size()), ui::Screen::width());
-  const double y = shown ? ui::Screen::height() - h - 64 : ui::Screen::height();
-  return QRectF(10, y, ui::Screen::width() - 20, h).toRect();
-}
+ReportTableView *GroupManageViewController::reportTable() { return report_.table(); }
 
-ReportTableView *GroupManageViewController::reportTable() {
-  if (!reportTable_) {
-    backgroundView_ = BackGroundView::initWithFrame(view()->rect(), view());
-    backgroundView_->hide();
-    reportTable_ = ReportTableView::initWithFrame(reportFrame(false), ui::TableView::Style::Plain, view());
-    reportTable_->setScrollEnabled(false);
-    reportTable_->setTitleString(QStringLiteral("选择举报类型"));
-    reportTable_->setBodyArray(ReportRequest::reasons());
-    reportTable_->setReportDelegate(this);
-  }
-  return reportTable_;
-}
+void GroupManageViewController::reportPressed() { report_.show(); }
 
-void GroupManageViewController::reportPressed() {
-  ReportTableView *table = reportTable();
-  backgroundView_->setGeometry(view()->rect());
-  backgroundView_->show();
-  backgroundView_->raise();
-  table->show();
-  table->raise();
-  ui::ViewAnimator::animateFrame(table, reportFrame(true), kReportSlideSeconds);
-}
-
-void GroupManageViewController::closeReport() {
-  ui::ViewAnimator::animateFrame(reportTable(), reportFrame(false), kReportSlideSeconds);
-  if (backgroundView_) backgroundView_->hide();
-}
+void GroupManageViewController::closeReport() { report_.hide(); }
 
 void GroupManageViewController::cancelBtnPressed() { closeReport(); }
 

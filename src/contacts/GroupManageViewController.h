@@ -16,6 +16,7 @@
 #include "BackGroundView.h"
 #include "ImGroup.h"
 #include "ImageViewController.h"
+#include "ReportSheet.h"
 #include "ReportTableView.h"
 #include "ShowShowShow.h"
 #include "TableView.h"
@@ -53,6 +54,7 @@ class GroupManageViewController : public ImageViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
 
   // Row actions.
   void pushSwitchChanged(bool muted);
@@ -72,7 +74,6 @@ class GroupManageViewController : public ImageViewController,
   void okButtonPressedWithSelectedRow(int row) override;
 
   static constexpr int kMaxNameLength = 10;
-  static constexpr double kReportSlideSeconds = 0.5;
 
  private:
   explicit GroupManageViewController(const QString &groupId);
@@ -81,7 +82,6 @@ class GroupManageViewController : public ImageViewController,
   void showGroup(const ImGroup &group);
   void restoreHeader();
   void closeReport();
-  QRect reportFrame(bool shown) const;
   void groupEnded(bool dissolved);
   void openCircleMembers();
 
@@ -97,8 +97,9 @@ class GroupManageViewController : public ImageViewController,
   QPointer<ui::Switch> pushSwitch_;
   QPointer<QLineEdit> nameText_;
   QPointer<QPushButton> groupHeader_;
-  QPointer<ReportTableView> reportTable_;
-  QPointer<BackGroundView> backgroundView_;
+  ReportSheet report_;
+  // The width the rows were made for: their controls sit at its right edge.
+  int rowsWidth_ = -1;
   QPointer<ShowShowShow> viewer_;
   bool switching_ = false;
 };

@@ -14,7 +14,6 @@
 #include "NavigationController.h"
 #include "PageOpener.h"
 #include "PullRefresh.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "StatusHud.h"
 #include "TabStrip.h"
@@ -58,7 +57,6 @@ void MyAttentionViewController::viewDidLoad() {
   setTitle(QStringLiteral("关注者"));
   QWidget *root = view();
   root->setStyleSheet(QStringLiteral("background:white;"));
-  const int w = int(ui::Screen::width());
   auto *strip = new TabStrip({QStringLiteral("我关注的"), QStringLiteral("关注我的")}, root);
   strip->setSegmentEdgeInsets(10, 10);
   strip->setScrollEnabled(true);
@@ -66,7 +64,6 @@ void MyAttentionViewController::viewDidLoad() {
   strip->setSelectedTitleColor(QColor(0, 93, 180, 204));
   strip->setSelectionIndicatorColor(QColor(0, 93, 180, 204));
   strip->setSelectedSegmentIndex(0);
-  strip->setGeometry(0, 0, w, 44);
   QPointer<MyAttentionViewController> self(this);
   strip->setIndexChangeAction([self](TabStrip *s) {
     if (self) self->segmentedControlChangedValue(s->selectedSegmentIndex());
@@ -86,29 +83,21 @@ void MyAttentionViewController::viewDidLoad() {
   table->setTableFooterView(footer);
   table->setDataSource(this);
   table->setDelegate(this);
-  table->setGeometry(0, 44, w, std::max(0, root->height() - 44));
   tableView_ = table;
   PullRefresh::addPullDown(table, [self] {
     if (self) self->getData();
   });
-  root->installEventFilter(this);
 }
 
-void MyAttentionViewController::layoutPage() {
+void MyAttentionViewController::viewDidLayoutSubviews() {
+  // The strip across the top, the list below it to the page's bottom.
   const int w = view()->width();
   if (tableView_) tableView_->setGeometry(0, 44, w, std::max(0, view()->height() - 44));
   if (segmentControl_) segmentControl_->setGeometry(0, 0, w, 44);
 }
 
-// The window's size is the member's: the strip and the list follow it.
-bool MyAttentionViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize) layoutPage();
-  return BaseRootViewController::eventFilter(watched, event);
-}
-
 void MyAttentionViewController::viewWillAppear(bool animated) {
   BaseRootViewController::viewWillAppear(animated);
-  layoutPage();
   // Both lists load again at every visit.
   if (tableView_) {
     if (PullRefresh *pull = PullRefresh::of(tableView_)) {

@@ -24,6 +24,7 @@ class MyAttentionViewController : public BaseRootViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
 
   TabStrip *segmentControl() const { return segmentControl_; }
   ui::TableView *tableView() const { return tableView_; }
@@ -43,11 +44,7 @@ class MyAttentionViewController : public BaseRootViewController,
   double heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
   void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
 
- protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
-
  private:
-  void layoutPage();
   int selected() const;
   void showEmptyHint(int index);
   void followed(const QVariantMap &entry);

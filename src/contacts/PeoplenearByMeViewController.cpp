@@ -67,7 +67,6 @@ void PeoplenearByMeViewController::viewDidLoad() {
   table->setTableFooterView(footer);
   table->setDataSource(this);
   table->setDelegate(this);
-  table->setGeometry(root->rect());
   tableView_ = table;
   root->installEventFilter(this);
   PullRefresh::addPullDown(table, [self] {
@@ -80,6 +79,11 @@ void PeoplenearByMeViewController::viewDidLoad() {
   if (!LocationManager::locationServicesEnabled() || status != LocationManager::AuthorizationStatus::AuthorizedWhenInUse)
     locationManager_->requestWhenInUseAuthorization();
   if (LocationManager::locationServicesEnabled()) requestList();
+}
+
+void PeoplenearByMeViewController::viewDidLayoutSubviews() {
+  // The list fills the page at every size.
+  if (tableView_) tableView_->setGeometry(view()->rect());
 }
 
 void PeoplenearByMeViewController::viewWillAppear(bool animated) {

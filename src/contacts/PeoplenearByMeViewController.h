@@ -26,6 +26,7 @@ class PeoplenearByMeViewController : public BaseRootViewController,
   ~PeoplenearByMeViewController() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   // A fix still awaited is no longer asked for, and a late failure is not
   // announced: the page is not on screen.
   void viewWillDisappear(bool animated) override;

@@ -119,7 +119,7 @@ QString DatingDetailSecondTableViewCell::sexSignName(const QVariant &sex) {
 }
 
 void DatingDetailSecondTableViewCell::attentionButtonPressed() {
-  if (!attentionButton_) return;
+  if (!attentionButton_ || !following_.begin()) return;
   const bool nowFollowing = !attentionButton_->isSelected();
   attentionButton_->setSelected(nowFollowing);
   if (delegate_) delegate_->attentionButtonPressed();
@@ -127,6 +127,7 @@ void DatingDetailSecondTableViewCell::attentionButtonPressed() {
   const QString id = Value::text(data_.value(QStringLiteral("Id")));
   DatingReply::attention(SessionStore::memberId(), id, nowFollowing ? QStringLiteral("0") : QStringLiteral("2"),
                          [self, id, nowFollowing](const QVariant &reply, const WebResponse &, const WebError &error) {
+                           if (self) self->following_.end();
                            if (!error.isError() && DatingReply::attentionSucceeded(reply)) {
                              // The record follows the host, so a refilled row keeps the change.
                              if (!self || Value::text(self->data_.value(QStringLiteral("Id"))) != id) return;

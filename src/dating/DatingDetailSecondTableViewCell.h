@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include "RequestGate.h"
 #include "TableViewCell.h"
 
 class QTextEdit;
@@ -67,6 +68,7 @@ class DatingDetailSecondTableViewCell : public ui::TableViewCell {
   int type_ = 2;
   QVariantMap data_;
   DatingDetailSecondTableViewCellDelegate *delegate_ = nullptr;
+  RequestGate following_;
   ui::ImageView *userHeader_ = nullptr;
   QLabel *nameLabel_ = nullptr;
   QLabel *sexImg_ = nullptr;

@@ -1,6 +1,5 @@
 #include "DatingMyAttentionViewController.h"
 
-#include "Screen.h"
 #include "TabStrip.h"
 
 DatingMyAttentionViewController::DatingMyAttentionViewController(QObject *parent) : ui::ViewController(parent) {}
@@ -17,7 +16,6 @@ void DatingMyAttentionViewController::viewDidLoad() {
   segmentControl_ = new TabStrip({QStringLiteral("关注我的"), QStringLiteral("我关注的"), QStringLiteral("谁看过我"),
                                   QStringLiteral("我看过谁")},
                                  root);
-  segmentControl_->setGeometry(0, 64, int(ui::Screen::width()), 44);
   segmentControl_->setSegmentEdgeInsets(10, 10);
   segmentControl_->setScrollEnabled(true);
   segmentControl_->setSelectedSegmentIndex(0);
@@ -28,4 +26,9 @@ void DatingMyAttentionViewController::viewDidLoad() {
   f.setPixelSize(13);
   segmentControl_->setFont(f);
   segmentControl_->setIndexChangeAction([this](TabStrip *strip) { chosen_ = strip->selectedSegmentIndex(); });
+}
+
+void DatingMyAttentionViewController::viewDidLayoutSubviews() {
+  // The strip across the page under the navigation bar.
+  if (segmentControl_) segmentControl_->setGeometry(0, 64, view()->width(), 44);
 }

@@ -11,6 +11,7 @@ class DatingMyAttentionViewController : public ui::ViewController {
  public:
   explicit DatingMyAttentionViewController(QObject *parent = nullptr);
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
 
   TabStrip *segmentControl() const { return segmentControl_; }
   int chosenIndex() const { return chosen_; }

@@ -18,15 +18,21 @@ class DatingNoCaretStyle : public QProxyStyle {
 }  // namespace
 
 namespace datingeditor {
-double size14() { return 14 * ui::Screen::width() / 320; }
-QFont font14() {
+double size14(double width) { return 14 * ui::Screen::ratioFor(width); }
+QFont font14(double width) {
   QFont f;
-  f.setPixelSize(std::max(1, int(std::lround(size14()))));
+  f.setPixelSize(std::max(1, int(std::lround(size14(width)))));
   return f;
 }
 // The width of a caption in F14, for an unlimited width and the height p.
-double captionWidth(const QString &text) {
-  return Util::sizeWithString(text, QSizeF(std::numeric_limits<double>::max() / 4, size14()), font14()).width();
+double captionWidth(const QString &text, double width) {
+  return Util::sizeWithString(text, QSizeF(std::numeric_limits<double>::max() / 4, size14(width)), font14(width))
+      .width();
+}
+// Sets the font only when its size changed.
+void setFont14(QWidget *w, double width) {
+  const QFont f = font14(width);
+  if (w->font().pixelSize() != f.pixelSize()) w->setFont(f);
 }
 }  // namespace datingeditor
 
@@ -34,9 +40,7 @@ DatingMyInfoCell::DatingMyInfoCell(const QString &reuseIdentifier, QWidget *pare
     : ui::TableViewCell(CellStyle::Default, reuseIdentifier, parent) {
   titleLabel_ = new QLabel(contentView());
   titleLabel_->setTextFormat(Qt::PlainText);
-  titleLabel_->setFont(datingeditor::font14());
   detailLabel_ = new QLineEdit(contentView());
-  detailLabel_->setFont(datingeditor::font14());
   detailLabel_->setFrame(false);
   // Black text on the row, and no visible caret.
   QPalette pal = detailLabel_->palette();
@@ -48,14 +52,24 @@ DatingMyInfoCell::DatingMyInfoCell(const QString &reuseIdentifier, QWidget *pare
   detailLabel_->setStyle(style);
 }
 
-double DatingMyInfoCell::cellHeight() { return datingeditor::size14() + 20; }
+double DatingMyInfoCell::cellHeight(double width) { return datingeditor::size14(width) + 20; }
 
 void DatingMyInfoCell::setTitleString(const QString &title) {
   titleString_ = title;
-  const double w = datingeditor::captionWidth(title), p = datingeditor::size14(), W = ui::Screen::width();
+  titleLabel_->setText(title);
+  layoutSubviews();
+}
+
+void DatingMyInfoCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  // The caption as wide as its text, the value up to the row's right edge,
+  // both in the font of the row's own width.
+  const double W = width();
+  const double w = datingeditor::captionWidth(titleString_, W), p = datingeditor::size14(W);
+  datingeditor::setFont14(titleLabel_, W);
+  datingeditor::setFont14(detailLabel_, W);
   titleLabel_->setGeometry(QRectF(10, 10, std::ceil(w), p).toRect());
   detailLabel_->setGeometry(QRectF(w + 20, 10, W - (w + 10) - 20, p).toRect());
-  titleLabel_->setText(title);
 }
 
 void DatingMyInfoCell::setDetailString(const QString &detail) {
@@ -67,9 +81,7 @@ EditMyInfoHeightCell::EditMyInfoHeightCell(const QString &reuseIdentifier, QWidg
     : ui::TableViewCell(CellStyle::Default, reuseIdentifier, parent) {
   titleLabel_ = new QLabel(contentView());
   titleLabel_->setTextFormat(Qt::PlainText);
-  titleLabel_->setFont(datingeditor::font14());
   detailLabel_ = new QLineEdit(contentView());
-  detailLabel_->setFont(datingeditor::font14());
   detailLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   detailLabel_->setInputMethodHints(Qt::ImhDigitsOnly);
   detailLabel_->setStyleSheet(QStringLiteral("QLineEdit { color: black; border: 0.5px solid black; border-radius: 5px;"
@@ -77,18 +89,26 @@ EditMyInfoHeightCell::EditMyInfoHeightCell(const QString &reuseIdentifier, QWidg
   measureLabel_ = new QLabel(QStringLiteral("cm"), contentView());
 }
 
-double EditMyInfoHeightCell::cellHeight() { return datingeditor::size14() + 20; }
+double EditMyInfoHeightCell::cellHeight(double width) { return datingeditor::size14(width) + 20; }
 
 void EditMyInfoHeightCell::setTitleString(const QString &title) {
   titleString_ = title;
-  const double w = datingeditor::captionWidth(title), p = datingeditor::size14();
+  titleLabel_->setText(title);
+  layoutSubviews();
+}
+
+void EditMyInfoHeightCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  const double W = width();
+  const double w = datingeditor::captionWidth(titleString_, W), p = datingeditor::size14(W);
+  datingeditor::setFont14(titleLabel_, W);
+  datingeditor::setFont14(detailLabel_, W);
   // "180" only sizes the field.
-  const double v = datingeditor::captionWidth(QStringLiteral("180"));
+  const double v = datingeditor::captionWidth(QStringLiteral("180"), W);
   titleLabel_->setGeometry(QRectF(10, 10, std::ceil(w), p).toRect());
   const QRectF field(w + 20, 5, v + 20, p + 10);
   detailLabel_->setGeometry(field.toRect());
   measureLabel_->setGeometry(QRectF(field.right() + 10, 10, 50, p).toRect());
-  titleLabel_->setText(title);
 }
 
 void EditMyInfoHeightCell::setDetailString(const QString &detail) {

@@ -7,17 +7,20 @@
 
 #include "TableViewCell.h"
 
-// F14 of the editor: the system font at 14 × width / 320, and its size p.
+// F14 of the editor: the system font at 14 × width / 320 of a row `width`
+// points wide, and its size p.
 namespace datingeditor {
-QFont font14();
-double size14();
+QFont font14(double width);
+double size14(double width);
 }  // namespace datingeditor
 
 class DatingMyInfoCell : public ui::TableViewCell {
   Q_OBJECT
  public:
   explicit DatingMyInfoCell(const QString &reuseIdentifier = QString(), QWidget *parent = nullptr);
-  static double cellHeight();
+  // Its height in a list `width` points wide.
+  static double cellHeight(double width);
+  void layoutSubviews() override;
 
   QString titleString() const { return titleString_; }
   void setTitleString(const QString &title);
@@ -37,7 +40,9 @@ class EditMyInfoHeightCell : public ui::TableViewCell {
   Q_OBJECT
  public:
   explicit EditMyInfoHeightCell(const QString &reuseIdentifier = QString(), QWidget *parent = nullptr);
-  static double cellHeight();
+  // Its height in a list `width` points wide.
+  static double cellHeight(double width);
+  void layoutSubviews() override;
 
   QString titleString() const { return titleString_; }
   void setTitleString(const QString &title);

@@ -9,7 +9,6 @@
 #include "DatePicker.h"
 #include "DatingMyInfoCells.h"
 #include "LetterCommitCell.h"
-#include "Screen.h"
 
 namespace {
 constexpr int kDatingAddressPickerTag = 1000;
@@ -47,18 +46,21 @@ void EditMyInfoOrMyRequireViewController::viewDidLoad() {
                    QStringLiteral("婚姻状况:"), QStringLiteral("住房:")};
   }
   infoTable();
-  view()->installEventFilter(this);
 }
 
-bool EditMyInfoOrMyRequireViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == view() && event->type() == QEvent::Resize && infoTable_) infoTable_->setGeometry(view()->rect());
-  return BaseRootViewController::eventFilter(watched, event);
+void EditMyInfoOrMyRequireViewController::viewDidLayoutSubviews() {
+  // The list fills the page; the pickers, which no row shows, are as wide as it.
+  const QRect page = view()->rect();
+  if (infoTable_) infoTable_->setGeometry(page);
+  for (QWidget *picker : {static_cast<QWidget *>(datePicker_.data()), static_cast<QWidget *>(addressPicker_.data()),
+                          static_cast<QWidget *>(normalPicker_.data())})
+    if (picker) picker->resize(page.width(), 216);
+  if (commitPickValueView_) commitPickValueView_->resize(page.width(), 40);
 }
 
 ui::TableView *EditMyInfoOrMyRequireViewController::infoTable() {
   if (!infoTable_) {
     auto *table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(view()->rect());
     table->setAllowsSelection(false);
     table->setDataSource(this);
     table->setDelegate(this);
@@ -73,7 +75,7 @@ ui::TableView *EditMyInfoOrMyRequireViewController::infoTable() {
 ui::DatePicker *EditMyInfoOrMyRequireViewController::datePicker() {
   if (!datePicker_) {
     datePicker_ = new ui::DatePicker;
-    datePicker_->setGeometry(0, 0, int(ui::Screen::width()), 216);
+    datePicker_->setGeometry(0, 0, view()->width(), 216);
     datePicker_->setMaximumDate(QDateTime::fromMSecsSinceEpoch(qint64(Clock::instance().now() * 1000)).date());
   }
   return datePicker_;
@@ -82,7 +84,7 @@ ui::DatePicker *EditMyInfoOrMyRequireViewController::datePicker() {
 ui::PickerView *EditMyInfoOrMyRequireViewController::addressPicker() {
   if (!addressPicker_) {
     addressPicker_ = new ui::PickerView;
-    addressPicker_->setGeometry(0, 0, int(ui::Screen::width()), 216);
+    addressPicker_->setGeometry(0, 0, view()->width(), 216);
     addressPicker_->setProperty(kDatingPickerTag, kDatingAddressPickerTag);
     addressPicker_->setDataSource(this);
     addressPicker_->setDelegate(this);
@@ -93,7 +95,7 @@ ui::PickerView *EditMyInfoOrMyRequireViewController::addressPicker() {
 ui::PickerView *EditMyInfoOrMyRequireViewController::normalPicker() {
   if (!normalPicker_) {
     normalPicker_ = new ui::PickerView;
-    normalPicker_->setGeometry(0, 0, int(ui::Screen::width()), 216);
+    normalPicker_->setGeometry(0, 0, view()->width(), 216);
     normalPicker_->setProperty(kDatingPickerTag, kDatingNormalPickerTag);
     normalPicker_->setDataSource(this);
     normalPicker_->setDelegate(this);
@@ -102,7 +104,7 @@ ui::PickerView *EditMyInfoOrMyRequireViewController::normalPicker() {
 }
 
 CommitPickValueView *EditMyInfoOrMyRequireViewController::commitPickValueView() {
-  if (!commitPickValueView_) commitPickValueView_ = new CommitPickValueView(QRect(0, 0, int(ui::Screen::width()), 40));
+  if (!commitPickValueView_) commitPickValueView_ = new CommitPickValueView(QRect(0, 0, view()->width(), 40));
   return commitPickValueView_;
 }
 
@@ -126,9 +128,10 @@ int EditMyInfoOrMyRequireViewController::numberOfRowsInSection(ui::TableView *, 
   return section == 0 ? int(titleArray_.size()) : 1;
 }
 
-double EditMyInfoOrMyRequireViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {
+double EditMyInfoOrMyRequireViewController::heightForRowAtIndexPath(ui::TableView *tableView,
+                                                                   const ui::IndexPath &indexPath) {
   switch (indexPath.section) {
-    case 0: return DatingMyInfoCell::cellHeight();
+    case 0: return DatingMyInfoCell::cellHeight(tableView->viewport()->width());
     case 1: return MyFavourateCell::cellHeight();
     default: return LetterCommitCell::cellHeight();
   }

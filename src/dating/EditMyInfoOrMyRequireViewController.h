@@ -31,6 +31,7 @@ class EditMyInfoOrMyRequireViewController : public BaseRootViewController,
   void setType(int type) { type_ = type; }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
 
   ui::TableView *infoTable();
   QStringList titleArray() const { return titleArray_; }
@@ -53,9 +54,6 @@ class EditMyInfoOrMyRequireViewController : public BaseRootViewController,
   int numberOfComponentsInPickerView(ui::PickerView *picker) override;
   int numberOfRowsInComponent(ui::PickerView *picker, int component) override;
   QString titleForRow(ui::PickerView *picker, int row, int component) override;
-
- protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
   int type_ = 0;

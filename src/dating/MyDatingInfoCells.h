@@ -11,8 +11,10 @@ class MyDatingInfoHeaderCell : public ui::TableViewCell {
   Q_OBJECT
  public:
   explicit MyDatingInfoHeaderCell(const QString &reuseIdentifier = QString(), QWidget *parent = nullptr);
-  static double cellHeight();
+  // Its height in a list `width` points wide.
+  static double cellHeight(double width);
   QLabel *noticeLabel() const { return noticeLabel_; }
+  void layoutSubviews() override;
 
  private:
   QLabel *noticeLabel_;
@@ -24,7 +26,9 @@ class MyInfoDescribeMyselfCell : public ui::TableViewCell {
   static const QString kPlaceholder;  // "在这里介绍自己吧"
 
   explicit MyInfoDescribeMyselfCell(const QString &reuseIdentifier = QString(), QWidget *parent = nullptr);
-  static double cellHeight();
+  // Its height in a list `width` points wide.
+  static double cellHeight(double width);
+  void layoutSubviews() override;
 
   QLabel *titleLabel() const { return titleLabel_; }
   QTextEdit *describeMyselfTV() const { return describeMyselfTV_; }

@@ -42,19 +42,16 @@ void MyDatingInformationViewController::viewDidLoad() {
     bar->setTitleTextColor(Qt::black);
   }
   myInformationTable();
-  view()->installEventFilter(this);
 }
 
-bool MyDatingInformationViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == view() && event->type() == QEvent::Resize && myInformationTable_)
-    myInformationTable_->setGeometry(view()->rect());
-  return ImageViewController::eventFilter(watched, event);
+void MyDatingInformationViewController::viewDidLayoutSubviews() {
+  // The list fills the page at every size.
+  if (myInformationTable_) myInformationTable_->setGeometry(view()->rect());
 }
 
 ui::TableView *MyDatingInformationViewController::myInformationTable() {
   if (!myInformationTable_) {
     auto *table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(view()->rect());
     table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     table->setAllowsSelection(false);
     table->setDataSource(this);
@@ -181,11 +178,13 @@ void MyDatingInformationViewController::datingDetailLastTableViewCellEditAction(
 
 int MyDatingInformationViewController::numberOfRowsInSection(ui::TableView *, int) { return 5; }
 
-double MyDatingInformationViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {
+double MyDatingInformationViewController::heightForRowAtIndexPath(ui::TableView *tableView,
+                                                                 const ui::IndexPath &indexPath) {
+  const double width = tableView->viewport()->width();
   switch (indexPath.row) {
-    case 0: return MyDatingInfoHeaderCell::cellHeight();
-    case 1: return SendShuoShuoScrollCell::cellHeight();
-    case 2: return MyInfoDescribeMyselfCell::cellHeight();
+    case 0: return MyDatingInfoHeaderCell::cellHeight(width);
+    case 1: return SendShuoShuoScrollCell::cellHeight(width);
+    case 2: return MyInfoDescribeMyselfCell::cellHeight(width);
     default: return 150;
   }
 }

@@ -28,6 +28,7 @@ class MyDatingInformationViewController : public ImageViewController,
   explicit MyDatingInformationViewController(QObject *parent = nullptr);
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
 
   ui::TableView *myInformationTable();
   QList<QImage> imagesArr() const { return imagesArr_; }
@@ -58,9 +59,6 @@ class MyDatingInformationViewController : public ImageViewController,
   ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
   double heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
   void scrollViewDidScroll(ui::TableView *tableView) override;
-
- protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
   void endEditing();

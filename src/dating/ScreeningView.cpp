@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 
 #include "DatingHint.h"
 #include "Dispatch.h"
@@ -82,7 +83,12 @@ ScreeningView::ScreeningView(QWidget *parent) : QWidget(parent) {
   screeningDash(195, heightRow);
   height2_ = makeField(QRect(210, 20, 80, 30), heightRow);
   screeningLabel(QStringLiteral("cm"), QRect(290, 20, 30, 30), heightRow);
-  for (QLineEdit *f : {age1_, age2_, height1_, height2_}) f->setInputMethodHints(Qt::ImhDigitsOnly);
+  // Digits only, as the phone's number pad gives: a pasted word, an emoji or
+  // an input method's text is not taken.
+  for (QLineEdit *f : {age1_, age2_, height1_, height2_}) {
+    f->setInputMethodHints(Qt::ImhDigitsOnly);
+    f->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), f));
+  }
   QWidget *cityRow = rows_[2]->contentView();
   city1_ = makeField(QRect(80, 20, 100, 30), cityRow);
   screeningDash(185, cityRow);

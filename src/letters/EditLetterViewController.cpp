@@ -1,4 +1,5 @@
 #include "EditLetterViewController.h"
+#include "BlankText.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -349,11 +350,18 @@ void EditLetterViewController::okButtonPressedWithDateString(const QString &date
     for (int entry = 0; entry < values.size(); ++entry) {
       if (group == 3 && entry == 0) continue;
       if (group == 0 && entry == 1 && !Cruid_.isEmpty()) continue;
-      if (valueAt(group, entry).isEmpty()) return showHint(QStringLiteral("信息不完整哦!"));
+      // The picture entry holds " " for no picture; the texts must hold more than blanks.
+      const QString value = valueAt(group, entry);
+      if (group == 2 && entry == 1 ? value.isEmpty() : isBlankText(value)) return showHint(QStringLiteral("信息不完整哦!"));
     }
   }
   para_.insert(QStringLiteral("sendTime"), dateString);
   para_.insert(QStringLiteral("actionType"), LetterRecord::kActionSend);
+  // The letter goes out dated the day it is sent: the 日期 row and the record
+  // say the date the confirmation says, not the one picked before.
+  setValueAt(3, 2, dateString);
+  para_.insert(QStringLiteral("SignatureTime"), dateString);
+  if (tableView_) tableView_->reloadRowsAtIndexPaths({ui::IndexPath{3, 2}});
   sendTimeString_ = dateString;
   showSendConfirmation(dateString);
   slideDatePicker(false, kSlideSeconds);
@@ -386,11 +394,11 @@ QString EditLetterViewController::firstRefusal() const {
   if (wishes.size() > 20) return QStringLiteral("祝福语不能超过20个字");
   if (signature.size() > 10) return QStringLiteral("落款不能超过10个字");
   if (body.size() > kMaxBodyChars) return QStringLiteral("书信正文不能超过%1个字").arg(kMaxBodyChars);
-  if (subject.isEmpty()) return QStringLiteral("主题不能为空");
-  if (salutation.isEmpty()) return QStringLiteral("称呼不能为空");
-  if (greeting.isEmpty()) return QStringLiteral("问候语不能为空");
-  if (body.isEmpty()) return QStringLiteral("书信正文不能为空");
-  if (signature.isEmpty()) return QStringLiteral("落款不能为空");
+  if (isBlankText(subject)) return QStringLiteral("主题不能为空");
+  if (isBlankText(salutation)) return QStringLiteral("称呼不能为空");
+  if (isBlankText(greeting)) return QStringLiteral("问候语不能为空");
+  if (isBlankText(body)) return QStringLiteral("书信正文不能为空");
+  if (isBlankText(signature)) return QStringLiteral("落款不能为空");
   return QString();
 }
 

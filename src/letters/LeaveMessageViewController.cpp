@@ -100,10 +100,13 @@ void LeaveMessageViewController::viewDidLayoutSubviews() {
 }
 
 void LeaveMessageViewController::addPenPalButtonPressed() {
+  if (!asking_.begin()) return;
   if (actionBlock_) actionBlock_(1);
   QPointer<LeaveMessageViewController> self(this);
   PenPalRequests::sendAction(PenPalRequests::askParameters(data_), [self](bool ok) {
-    if (self) self->showHint(ok ? PenPalRequests::kAskSent : PenPalRequests::kAskFailed);
+    if (!self) return;
+    self->asking_.end();
+    self->showHint(ok ? PenPalRequests::kAskSent : PenPalRequests::kAskFailed);
   });
 }
 

@@ -11,6 +11,7 @@
 
 #include "ActionWindow.h"
 #include "BaseRootViewController.h"
+#include "RequestGate.h"
 
 class QLabel;
 class QTextEdit;
@@ -55,6 +56,7 @@ class LeaveMessageViewController : public BaseRootViewController, public ActionW
  private:
   QVariantMap data_;
   std::function<void(int)> actionBlock_;
+  RequestGate asking_;
   ui::ImageView *headView_ = nullptr, *localImg_ = nullptr;
   QLabel *nameLabel_ = nullptr, *timeLabel_ = nullptr, *addressLabel_ = nullptr, *titleLabel_ = nullptr;
   QTextEdit *detailLabel_ = nullptr;

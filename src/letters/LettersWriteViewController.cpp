@@ -1,4 +1,5 @@
 #include "LettersWriteViewController.h"
+#include "BlankText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -86,7 +87,7 @@ void LettersWriteViewController::tapped() {
 
 void LettersWriteViewController::commitButtonPressed() {
   tapped();
-  if (inputMessageArr_.value(0).isEmpty()) {
+  if (isBlankText(inputMessageArr_.value(0))) {
     showHint(QStringLiteral("请填写收件人姓名"));
     return;
   }

@@ -1,4 +1,5 @@
 #include "PublishMessageViewController.h"
+#include "BlankText.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -139,13 +140,15 @@ void PublishMessageViewController::getLocation() {
 void PublishMessageViewController::publish() {
   const QString title = titleView_->text();
   const QString text = detailView_->toPlainText();
-  if (title.isEmpty()) return showHint(QStringLiteral("请输入标题"));
+  if (isBlankText(title)) return showHint(QStringLiteral("请输入标题"));
   if (title.size() > kMaxTitle) return showHint(QStringLiteral("请输入30字以内的的标题"));
-  if (text.isEmpty()) return showHint(QStringLiteral("请输入留言内容"));
+  if (isBlankText(text)) return showHint(QStringLiteral("请输入留言内容"));
   if (text.size() > kMaxText) return showHint(QStringLiteral("交友宣言最多2000字"));
+  if (!publishing_.begin()) return;
   QPointer<PublishMessageViewController> self(this);
   PenPalRequests::publish(PenPalRequests::publishParameters(title, text, addressStr_), [self](bool ok) {
     if (!self) return;
+    self->publishing_.end();
     if (!ok) return self->showHint(PenPalRequests::kPublishFailed);
     if (self->actionBlock_) self->actionBlock_();
     self->showHint(PenPalRequests::kPublished);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "BaseRootViewController.h"
+#include "RequestGate.h"
 #include "HintTextView.h"
 #include "LocationManagerDelegate.h"
 
@@ -60,4 +61,5 @@ class PublishMessageViewController : public BaseRootViewController,
   QWidget *addressView_ = nullptr;
   QLabel *addressLabel_ = nullptr, *sumLabel_ = nullptr;
   QString addressStr_;
+  RequestGate publishing_;
 };

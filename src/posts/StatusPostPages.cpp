@@ -1,4 +1,5 @@
 #include "StatusPostPages.h"
+#include "BlankText.h"
 
 #include <QList>
 #include <QUrl>
@@ -229,13 +230,14 @@ void StatusPostPages::setBadges(YMTableViewCell *cell, const QStringList &badges
   }
 }
 
-YMTextData StatusPostPages::layout(const WFMessageBodyPtr &body, double width, double favourWidth) {
+YMTextData StatusPostPages::layout(const WFMessageBodyPtr &body, double rowWidth) {
   YMTextData data;
   data.setMessageBody(body);
-  data.shuoshuoHeight = data.calculateShuoshuoHeightWithWidth(width, false);
-  data.unFoldShuoHeight = data.calculateShuoshuoHeightWithWidth(width, true);
-  data.replyHeight = data.calculateReplyHeightWithWidth(width);
-  data.favourHeight = data.calculateFavourHeightWithWidth(favourWidth);
+  data.rowWidth = rowWidth;
+  data.shuoshuoHeight = data.calculateShuoshuoHeightWithWidth(rowWidth, false);
+  data.unFoldShuoHeight = data.calculateShuoshuoHeightWithWidth(rowWidth, true);
+  data.replyHeight = data.calculateReplyHeightWithWidth(rowWidth);
+  data.favourHeight = data.calculateFavourHeightWithWidth(rowWidth);
   return data;
 }
 
@@ -248,8 +250,7 @@ void StatusPostPages::relayoutReplies(YMTextData &row, double width) {
 }
 
 QString StatusPostPages::commentRefusal(const QString &text) {
-  // Only blanks (U+0020) count as empty: a line break is text.
-  if (std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char(' '); }))
+  if (isBlankText(text))
     return QStringLiteral("评论内容不能全为空格");
   if (text.size() > 120) return QStringLiteral("评论不能超过120字");
   return QString();

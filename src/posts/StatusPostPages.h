@@ -90,8 +90,8 @@ class StatusPostPages {
   // mark, medals) as picture names, and putting them on a row.
   static QStringList posterBadges(const QVariantMap &record);
   static void setBadges(YMTableViewCell *cell, const QStringList &badges);
-  // A post laid out at width, its like line at favourWidth (any thread).
-  static YMTextData layout(const WFMessageBodyPtr &body, double width, double favourWidth);
+  // A post laid out for a row rowWidth points wide (any thread).
+  static YMTextData layout(const WFMessageBodyPtr &body, double rowWidth);
   // The row takes its body again and its comments are measured anew.
   static void relayoutReplies(YMTextData &row, double width);
   // Why a comment cannot go (only blanks, over 120 characters); empty when it can.

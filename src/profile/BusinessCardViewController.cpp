@@ -4,7 +4,6 @@
 #include "HostConfig.h"
 #include "MyVelquorViewController.h"
 #include "NavigationController.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "StatusHud.h"
 #include "TabBar.h"
@@ -40,10 +39,14 @@ void BusinessCardViewController::viewDidLoad() {
   setTitle(QStringLiteral("商务名片"));
   setEdgesForExtendedLayout(EdgeNone);
   webVIew_ = new ui::WebView(view());
-  webVIew_->setGeometry(ui::Screen::bounds().toRect());
   webVIew_->setDelegate(this);
   webVIew_->loadRequest(cardUrl());
   webVIew_->show();
+}
+
+void BusinessCardViewController::viewDidLayoutSubviews() {
+  // The card fills the view, which starts below the bar.
+  if (webVIew_) webVIew_->setGeometry(view()->rect());
 }
 
 void BusinessCardViewController::viewWillAppear(bool animated) {

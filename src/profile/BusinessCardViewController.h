@@ -33,6 +33,9 @@ class BusinessCardViewController : public BaseRootViewController, public ui::Web
   void webViewDidFinishLoad(ui::WebView *webView) override;
   void didFailLoadWithError(ui::WebView *webView, const ui::WebViewError &error) override;
 
+ protected:
+  void viewDidLayoutSubviews() override;
+
  private:
   QString cruID_ = QStringLiteral("");
   QPointer<ui::WebView> webVIew_;

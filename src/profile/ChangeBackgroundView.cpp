@@ -21,7 +21,14 @@ QRect changeBackgroundFrame(double centreX, double centreY, double w, double h) 
 
 ChangeBackgroundView::ChangeBackgroundView(const QStringList &imageNames, QWidget *parent)
     : QWidget(parent), names_(imageNames) {
-  setGeometry(0, 0, qRound(ui::Screen::width()), qRound(ui::Screen::height()));
+  // Made outside a window: the screen's size until it is put in one.
+  if (parent) {
+    watchedParent_ = parent;
+    parent->installEventFilter(this);
+    setGeometry(parent->rect());
+  } else {
+    setGeometry(0, 0, qRound(ui::Screen::width()), qRound(ui::Screen::height()));
+  }
   initUI();
 }
 
@@ -30,7 +37,6 @@ ChangeBackgroundView *ChangeBackgroundView::initWithImageNames(const QStringList
 }
 
 void ChangeBackgroundView::initUI() {
-  const double w = ui::Screen::width(), h = ui::Screen::height();
   // The sheet's own colour: white 0.3 at alpha 0.6.
   setAutoFillBackground(true);
   QPalette palette = this->palette();
@@ -38,7 +44,6 @@ void ChangeBackgroundView::initUI() {
   setPalette(palette);
 
   cancelLabel_ = new QLabel(QStringLiteral("取消"), this);
-  cancelLabel_->setGeometry(changeBackgroundFrame(w / 2, h - 60, w - 20, 60));
   cancelLabel_->setAlignment(Qt::AlignCenter);
   cancelLabel_->setStyleSheet(
       QStringLiteral("background:white;border-radius:10px;color:rgb(12,176,50);font-size:20px;"));
@@ -46,11 +51,10 @@ void ChangeBackgroundView::initUI() {
   auto *panel = new QWidget(this);
   panel->setObjectName(QStringLiteral("panel"));
   panel->setAttribute(Qt::WA_StyledBackground);
-  panel->setGeometry(changeBackgroundFrame(w / 2, h - 130, w - 20, 60));
+  panel_ = panel;
   panel->setStyleSheet(QStringLiteral("#panel{background:white;border-radius:10px;}"));
 
   scrollView_ = new QScrollArea(this);
-  scrollView_->setGeometry(changeBackgroundFrame(w / 2, h - 130, w - 40, 60));
   scrollView_->setFrameShape(QFrame::NoFrame);
   scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -65,6 +69,34 @@ void ChangeBackgroundView::initUI() {
     buttons_ << button;
   }
   scrollView_->setWidget(content);
+  layoutParts();
+}
+
+void ChangeBackgroundView::layoutParts() {
+  const double w = width(), h = height();
+  cancelLabel_->setGeometry(changeBackgroundFrame(w / 2, h - 60, w - 20, 60));
+  panel_->setGeometry(changeBackgroundFrame(w / 2, h - 130, w - 20, 60));
+  scrollView_->setGeometry(changeBackgroundFrame(w / 2, h - 130, w - 40, 60));
+}
+
+void ChangeBackgroundView::resizeEvent(QResizeEvent *) { layoutParts(); }
+
+bool ChangeBackgroundView::event(QEvent *event) {
+  // Put in a window (or another view): it covers it, and follows its size.
+  if (event->type() == QEvent::ParentChange) {
+    if (watchedParent_) watchedParent_->removeEventFilter(this);
+    watchedParent_ = parentWidget();
+    if (watchedParent_) {
+      watchedParent_->installEventFilter(this);
+      setGeometry(watchedParent_->rect());
+    }
+  }
+  return QWidget::event(event);
+}
+
+bool ChangeBackgroundView::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == watchedParent_ && event->type() == QEvent::Resize) setGeometry(watchedParent_->rect());
+  return QWidget::eventFilter(watched, event);
 }
 
 QList<ui::Button *> ChangeBackgroundView::buttons() const {

@@ -24,7 +24,8 @@ class ChangeBackgroundViewDelegate {
 class ChangeBackgroundView : public QWidget {
   Q_OBJECT
  public:
-  // The sheet is the size of the screen; the caller adds it to the window.
+  // The sheet is the size of the screen until the caller adds it to the
+  // window; from then on it covers its parent, following its size.
   explicit ChangeBackgroundView(const QStringList &imageNames, QWidget *parent = nullptr);
   static ChangeBackgroundView *initWithImageNames(const QStringList &imageNames);
 
@@ -42,14 +43,21 @@ class ChangeBackgroundView : public QWidget {
  protected:
   void mousePressEvent(QMouseEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  bool event(QEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
   void initUI();
+  // Places the label, the panel and the strip from the sheet's own size.
+  void layoutParts();
   void removeFromSuperview();
 
   QStringList names_;
   ChangeBackgroundViewDelegate *delegate_ = nullptr;
   QPointer<QLabel> cancelLabel_;
   QPointer<QScrollArea> scrollView_;
+  QPointer<QWidget> panel_;
+  QPointer<QWidget> watchedParent_;
   QList<QPointer<ui::Button>> buttons_;
 };

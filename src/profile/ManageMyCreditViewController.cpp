@@ -4,13 +4,15 @@
 
 #include "MyVelquorViewController.h"
 #include "NavigationController.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "TabBar.h"
 #include "TabBarController.h"
 #include "Value.h"
 
-ManageMyCreditViewController::ManageMyCreditViewController(QObject *parent) : BaseRootViewController(parent) {}
+ManageMyCreditViewController::ManageMyCreditViewController(QObject *parent) : BaseRootViewController(parent) {
+  // The page starts below the navigation bar: its button lay under the bar.
+  setEdgesForExtendedLayout(EdgeNone);
+}
 
 void ManageMyCreditViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
@@ -19,9 +21,13 @@ void ManageMyCreditViewController::viewDidLoad() {
   auto *button = new QPushButton(QStringLiteral("我的Sundra信用"), view());
   button->setStyleSheet(QStringLiteral("QPushButton{background:#0cb032;color:white;border:none;border-radius:5px;"
                                        "font-size:16px;}QPushButton:pressed{background:#0a9429;}"));
-  button->setGeometry(20, 30, qRound(ui::Screen::width()) - 40, 44);
   connect(button, &QPushButton::clicked, this, [this] { buttonPressed(); });
   creditButton_ = button;
+}
+
+void ManageMyCreditViewController::viewDidLayoutSubviews() {
+  // Across the page's own width, 20 points in from each side.
+  if (creditButton_) creditButton_->setGeometry(20, 30, view()->width() - 40, 44);
 }
 
 void ManageMyCreditViewController::viewWillAppear(bool animated) {

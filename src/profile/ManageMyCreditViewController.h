@@ -18,6 +18,9 @@ class ManageMyCreditViewController : public BaseRootViewController {
   void buttonPressed();
   QAbstractButton *creditButton() const { return creditButton_; }
 
+ protected:
+  void viewDidLayoutSubviews() override;
+
  private:
   QPointer<QAbstractButton> creditButton_;
 };

@@ -1,4 +1,5 @@
 #include "MeService.h"
+#include "BlankText.h"
 
 #include "ApiHttpClient.h"
 #include "ApiRequestHandle.h"
@@ -18,11 +19,9 @@ MeService::Outcome MeService::readOutcome(const QVariant &reply, bool success, c
   return {false, message.isEmpty() ? refusedText : message};
 }
 
-bool MeService::isBlankFeedback(const QString &text) { return text.trimmed().isEmpty(); }
-
 MeService::SignatureCheck MeService::checkSignature(const QString &text) {
   if (text.size() > kSignatureLimit) return SignatureCheck::TooLong;
-  if (text.isEmpty()) return SignatureCheck::Empty;
+  if (isBlankText(text)) return SignatureCheck::Empty;
   return SignatureCheck::Ok;
 }
 
@@ -75,7 +74,7 @@ QString MeService::checkPasswords(const QString &oldPassword, const QString &new
 }
 
 void MeService::sendPasswordChange(const QString &oldPassword, const QString &newPassword,
-                                   const QString &confirmation, std::function<void(bool)> done) {
+                                   const QString &confirmation, std::function<void(const Outcome &)> done) {
   ApiHttpClient *client = ApiHttpClient::sharedClient();
   client->setValue(Value::str(Preferences::standard().objectForKey(SessionStore::kTempPhone)), QStringLiteral("phone"));
   client->setValue(SessionStore::memberId(), QStringLiteral("cuser"));
@@ -84,6 +83,10 @@ void MeService::sendPasswordChange(const QString &oldPassword, const QString &ne
                                {QStringLiteral("ConfirmPassword"), confirmation}};
   client->POST(HostConfig::apiHost() + QStringLiteral("Account/ChangePasswordAPP"), parameters,
                [done](const QVariant &reply, const WebResponse &, const WebError &error) {
-                 if (done) done(!error.isError() && Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) == 1);
+                 if (!done) return;
+                 const QString failed = QStringLiteral("修改失败");
+                 const Outcome outcome = readOutcome(reply, !error.isError(), failed);
+                 // Without the host's words it stays the one "修改失败".
+                 done(outcome.done || outcome.failure != kNetworkFailure ? outcome : Outcome{false, failed});
                });
 }

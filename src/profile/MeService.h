@@ -33,8 +33,6 @@ class MeService {
   static constexpr int kFeedbackLimit = 500;
   // The first 500 units, one fewer when the 500th would split a pair.
   static QString cutFeedback(const QString &text);
-  // Nothing but blanks is no feedback: the host refuses it.
-  static bool isBlankFeedback(const QString &text);
   // "/api/ViewData/Feedback_collection" {"content", "cruid", "name"} with
   // "请稍后..." and "提交成功".
   static void sendFeedback(ApiRequestHandle *handle, const QString &text, std::function<void(const Outcome &)> done);
@@ -53,9 +51,11 @@ class MeService {
   static QString checkPasswords(const QString &oldPassword, const QString &newPassword, const QString &confirmation);
   // Leaves "phone" and "cuser" on the shared client (later requests carry
   // them, as the host expects) and posts the three texts as typed to
-  // "%@Account/ChangePasswordAPP"; changed is true only for "Result" 1.
+  // "%@Account/ChangePasswordAPP"; done only for "Result" 1. A refusal
+  // carries the host's own words (a wrong old password says so), anything
+  // else "修改失败".
   static void sendPasswordChange(const QString &oldPassword, const QString &newPassword, const QString &confirmation,
-                                 std::function<void(bool changed)> done);
+                                 std::function<void(const Outcome &)> done);
 
  private:
   MeService() = delete;

@@ -10,7 +10,6 @@
 #include "BarButtonItem.h"
 #include "BusinessCardViewController.h"
 #include "ChatSendHelper.h"
-#include "FitScreen.h"
 #include "HostConfig.h"
 #include "ImChatService.h"
 #include "ImageNamed.h"
@@ -54,8 +53,8 @@ constexpr int kOlderAvatarSide = 100;
 
 QVariant olderOwnValue(const char *key) { return SessionStore::userInfoRecord().value(QString::fromLatin1(key)); }
 QString olderOwnMemberId() { return Value::text(olderOwnValue("cruID")); }
-// The layout is drawn for a 320-point screen.
-double olderScale() { return ui::Screen::width() / 320.0; }
+// The layout is drawn for a 320-point page, scaled with the page's width.
+double olderScale(double width) { return ui::Screen::ratioFor(width); }
 }  // namespace
 
 MyAndDetailViewController::MyAndDetailViewController(QObject *parent) : ImageViewController(parent) {
@@ -110,35 +109,26 @@ void MyAndDetailViewController::viewDidLoad() {
 
   // The page's layout: the background with the avatar and name over it, the
   // picture strip under it, the record's rows below.
-  const double k = olderScale();
-  const int w = qRound(ui::Screen::width());
-  const int backgroundHeight = qRound(170 * k);
   backgroundView_ = new ui::ImageView(view());
-  backgroundView_->setGeometry(0, 0, w, backgroundHeight);
+  backgroundView_->setGeometry(0, 0, view()->width(), qRound(170 * olderScale(view()->width())));
   backgroundView_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
   backgroundView_->installEventFilter(this);
   auto *avatar = new PersonalCellKit::RingedPictureButton(view());
-  avatar->setGeometry(w / 2 - kOlderAvatarSide / 2, qRound(70 * k) - kOlderAvatarSide / 2, kOlderAvatarSide,
-                      kOlderAvatarSide);
+  avatar->resize(kOlderAvatarSide, kOlderAvatarSide);
   headerView_ = avatar;
   connect(avatar, &QAbstractButton::clicked, this, [this] { headerViewButtonPressed(); });
   nameLabel_ = new QLabel(view());
   nameLabel_->setTextFormat(Qt::PlainText);
   nameLabel_->setAlignment(Qt::AlignCenter);
-  nameLabel_->setFont(PersonalCellKit::font(15 * k));
   scrollView_ = new QScrollArea(view());
-  scrollView_->setGeometry(0, backgroundHeight, w, kOlderStripHeight);
   scrollView_->setFrameShape(QFrame::NoFrame);
   scrollView_->setStyleSheet(QStringLiteral("QScrollArea { background: rgb(239,239,239); }"));
   stripContent_ = new QWidget;
   stripContent_->setObjectName(QStringLiteral("stripContent"));
-  stripContent_->resize(w, kOlderStripHeight);
+  stripContent_->resize(view()->width(), kOlderStripHeight);
   scrollView_->setWidget(stripContent_);
   tableView_ = new ui::TableView(ui::TableView::Style::Plain, view());
-  tableView_->setGeometry(0, backgroundHeight + kOlderStripHeight, w, 0);
-  // The rows fill what the page leaves below the strip, whatever its height.
-  view()->installEventFilter(this);
-  layoutTable();
+  layoutPage();
 
   initDataSource();
   initializeUserInterface();
@@ -199,9 +189,7 @@ void MyAndDetailViewController::initializeUserInterface() {
   nameLabel_->setStyleSheet(
       QStringLiteral("QLabel { background: rgb(12,176,50); color: white; border-radius: 7px; padding: 0 10px; }"));
   nameLabel_->adjustSize();
-  const int nameWidth = qMax(60, nameLabel_->width());
-  nameLabel_->setGeometry(qRound(ui::Screen::width() / 2 - nameWidth / 2.0), avatar->geometry().bottom() + 8, nameWidth,
-                          24);
+  layoutPage();
   nameLabel_->setHidden(nameLabel_->text().isEmpty());
 
   tableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::SingleLine);
@@ -307,8 +295,8 @@ int MyAndDetailViewController::numberOfSectionsInTableView(ui::TableView *) { re
 
 int MyAndDetailViewController::numberOfRowsInSection(ui::TableView *, int) { return int(tableViewDataSource_.size()); }
 
-double MyAndDetailViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) {
-  return FitScreen::floatFromIphone5Float(35);
+double MyAndDetailViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &) {
+  return 35 * olderScale(tableView->viewport()->width());
 }
 
 ui::TableViewCell *MyAndDetailViewController::cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &p) {
@@ -378,14 +366,28 @@ void MyAndDetailViewController::didUpdateLocations(LocationManager *, const QLis
 
 // ---- background ----
 
-void MyAndDetailViewController::layoutTable() {
+void MyAndDetailViewController::viewDidLayoutSubviews() { layoutPage(); }
+
+void MyAndDetailViewController::layoutPage() {
   if (!tableView_) return;
-  const int top = tableView_->y();
-  tableView_->resize(tableView_->width(), qMax(0, view()->height() - top));
+  const int w = view()->width();
+  const double k = olderScale(w);
+  const int backgroundHeight = qRound(170 * k);
+  backgroundView_->setGeometry(0, 0, w, backgroundHeight);
+  headerView_->move(w / 2 - kOlderAvatarSide / 2, qRound(70 * k) - kOlderAvatarSide / 2);
+  nameLabel_->setFont(PersonalCellKit::font(15 * k));
+  const int nameWidth = qMax(60, nameLabel_->sizeHint().width());
+  // 24 points high, taller when the scaled font needs it.
+  const int nameHeight = qMax(24, qRound(15 * k) + 6);
+  nameLabel_->setGeometry(qRound(w / 2.0 - nameWidth / 2.0), headerView_->geometry().bottom() + 8, nameWidth,
+                          nameHeight);
+  scrollView_->setGeometry(0, backgroundHeight, w, kOlderStripHeight);
+  // The rows fill what the page leaves below the strip, whatever its height.
+  const int top = backgroundHeight + kOlderStripHeight;
+  tableView_->setGeometry(0, top, w, qMax(0, view()->height() - top));
 }
 
 bool MyAndDetailViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize) layoutTable();
   // Only the live picture: one being destroyed is no image view any more.
   if (qobject_cast<ui::ImageView *>(watched) && watched == backgroundView_) {
     if (event->type() == QEvent::MouseButtonPress) {
@@ -405,9 +407,8 @@ bool MyAndDetailViewController::eventFilter(QObject *watched, QEvent *event) {
 void MyAndDetailViewController::openBackgroundChooser() {
   ChangeBackgroundView *sheet = ChangeBackgroundView::initWithImageNames(kBackgroundNames);
   sheet->setDelegate(this);
-  QWidget *window = view()->window();
-  sheet->setParent(window);
-  sheet->move(0, 0);
+  // Over the whole window, following its size.
+  sheet->setParent(view()->window());
   sheet->show();
   sheet->raise();
 }

@@ -101,10 +101,13 @@ class MyAndDetailViewController : public ImageViewController,
 
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  void viewDidLayoutSubviews() override;
 
  private:
   void locate();
-  void layoutTable();
+  // The parts from the page's width: the background 170/320 of it high with
+  // the avatar and name over it, the strip under it, the rows to the bottom.
+  void layoutPage();
   void rebuildStrip(const QVariantList &entries);
   QAbstractButton *addStripButton(const QString &imageName, int tag, int centreX);
 

@@ -12,7 +12,6 @@
 #include "BarButtonItem.h"
 #include "PageOpener.h"
 #include "Preferences.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "SubmitAdvanceViewController.h"
 #include "TabBar.h"
@@ -25,6 +24,20 @@ const QString MyDetailSettingViewController::kFailedHint = QStringLiteral("Êï∞Êç
 namespace {
 constexpr double kSettingRowHeight = 44;
 constexpr double kSettingSectionGap = 10;
+
+// A button row: its 200-point button in the middle of the row's own width,
+// placed again whenever the list gives the row another width.
+class SettingButtonCell : public ui::TableViewCell {
+ public:
+  using ui::TableViewCell::TableViewCell;
+  QPointer<QPushButton> button;
+
+ protected:
+  void layoutSubviews() override {
+    ui::TableViewCell::layoutSubviews();
+    if (button) button->setGeometry(width() / 2 - 100, 22 - 20, 200, 40);
+  }
+};
 }  // namespace
 
 MyDetailSettingViewController::MyDetailSettingViewController(QObject *parent) : BaseRootViewController(parent) {
@@ -98,7 +111,9 @@ double MyDetailSettingViewController::heightForRowAtIndexPath(ui::TableView *, c
 ui::TableViewCell *MyDetailSettingViewController::cellForRowAtIndexPath(ui::TableView *,
                                                                          const ui::IndexPath &indexPath) {
   const int section = indexPath.section;
-  auto *cell = new ui::TableViewCell(ui::TableViewCell::CellStyle::Default, QStringLiteral("wodecell"));
+  auto *cell = section <= NewMessageAlert
+                   ? new ui::TableViewCell(ui::TableViewCell::CellStyle::Default, QStringLiteral("wodecell"))
+                   : new SettingButtonCell(ui::TableViewCell::CellStyle::Default, QStringLiteral("wodecell"));
   cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
   QFont font = cell->textLabel()->font();
   font.setPixelSize(14);
@@ -112,8 +127,8 @@ ui::TableViewCell *MyDetailSettingViewController::cellForRowAtIndexPath(ui::Tabl
   }
   auto *button = new QPushButton(dataSource_.value(section), cell->contentView());
   button->setObjectName(QStringLiteral("settingButton%1").arg(section));
-  const double w = ui::Screen::width();
-  button->setGeometry(int(w / 2 - 100), 22 - 20, 200, 40);
+  static_cast<SettingButtonCell *>(cell)->button = button;
+  button->setGeometry(cell->width() / 2 - 100, 22 - 20, 200, 40);
   const QString colour = section == LogOff ? QStringLiteral("red") : QStringLiteral("rgb(0,122,255)");
   button->setStyleSheet(QStringLiteral("QPushButton{font-size:17px;color:%1;border:none;background:transparent;}"
                                        "QPushButton:disabled{color:gray;}")

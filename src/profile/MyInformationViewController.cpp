@@ -4,6 +4,7 @@
 
 #include "ApiHttpClient.h"
 #include "ApiRequestHandle.h"
+#include "AvatarLookup.h"
 #include "BusinessCardViewController.h"
 #include "HostConfig.h"
 #include "ImageView.h"
@@ -25,7 +26,7 @@
 #include "ProfileCompletionGate.h"
 #include "ProfilePageKit.h"
 #include "PullRefresh.h"
-#include "Screen.h"
+#include "RemoteImage.h"
 #include "SessionStore.h"
 #include "SignViewController.h"
 #include "TabBar.h"
@@ -134,14 +135,13 @@ QRect MyInformationViewController::infoTableFrame() {
   return QRect(0, top, header.width(), qMax(0, view()->height() - 1 - top));
 }
 
-// The window's size is the member's: both lists follow it, and their rows
-// are measured and filled again at a new width.
+// The window's size is the member's: both lists follow it, and at a new
+// width they measure their rows again, each row laying itself out for it.
+// Nothing is filled again: the avatar just uploaded stays as it shows.
 void MyInformationViewController::viewDidLayoutSubviews() {
   if (!personalHeaderTable_ || !personalTable_) return;
-  const int before = personalHeaderTable_->width();
   personalHeaderTable_->setGeometry(headerTableFrame());
   personalTable_->setGeometry(infoTableFrame());
-  if (personalHeaderTable_->width() != before) reloadTables();
 }
 
 ui::TableView *MyInformationViewController::personalHeaderTable() {
@@ -242,7 +242,8 @@ int MyInformationViewController::numberOfRowsInSection(ui::TableView *tableView,
 
 double MyInformationViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &p) {
   if (tableView == personalHeaderTable_) return MyInfoHeaderCell::cellHeight(tableView->width());
-  return p.section == 0 ? PersonalShuoShuoCell::cellHeight() : PersonalInformationCell::cellHeight();
+  const double width = tableView->viewport()->width();
+  return p.section == 0 ? PersonalShuoShuoCell::cellHeight(width) : PersonalInformationCell::cellHeight(width);
 }
 
 ui::TableViewCell *MyInformationViewController::cellForRowAtIndexPath(ui::TableView *tableView,
@@ -399,6 +400,10 @@ void MyInformationViewController::uploadAvatar(const QImage &picture) {
               const QString own = meOwnMemberId();
               NSStringNow::saveUserClearImgURL(data.value(QStringLiteral("BigImg")), own);
               NSStringNow::saveUserImgURL(data.value(QStringLiteral("filePath")), own);
+              // Answers asked before the change name the old picture: the
+              // header asks again the next time it is filled.
+              AvatarLookup::forgetAnswers();
+              RemoteImage::askAgain(AvatarLookup::pictureUrl(Value::str(data.value(QStringLiteral("filePath")))).toString());
               if (self)
                 if (MyInfoHeaderCell *cell = self->headerCell())
                   cell->iconButton()->setIcon(QIcon(QPixmap::fromImage(square)));

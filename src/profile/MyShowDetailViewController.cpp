@@ -4,7 +4,6 @@
 
 #include "ImageNamed.h"
 #include "ImageView.h"
-#include "Screen.h"
 #include "TabBar.h"
 #include "TabBarController.h"
 #include "Value.h"
@@ -58,6 +57,12 @@ void MyShowDetailViewController::viewWillDisappear(bool animated) {
   if (ui::TabBarController *tabs = tabBarController()) tabs->tabBar()->setHidden(false);
 }
 
+// The list fills the page (its layout); at a new width the medal rows count
+// again how many medals fit.
+void MyShowDetailViewController::viewDidLayoutSubviews() {
+  if (tableView_ && medalsWidth_ != 0 && tableView_->viewport()->width() != medalsWidth_) tableView_->reloadData();
+}
+
 int MyShowDetailViewController::medalsThatFit(qint64 count, int step, int rowWidth) {
   if (count <= 0 || rowWidth < kMedalLeft + kMedalSide) return 0;
   const qint64 fit = (rowWidth - kMedalLeft - kMedalSide) / step + 1;
@@ -87,7 +92,8 @@ ui::TableViewCell *MyShowDetailViewController::cellForRowAtIndexPath(ui::TableVi
   const bool gold = section == 3;
   const int step = gold ? kGoldStep : kSilverStep;
   const qint64 count = Value::longLongValue(info_.value(gold ? QStringLiteral("goldMedalNum") : QStringLiteral("silverMedalNum")));
-  const int rowWidth = tableView->viewport()->width() > 0 ? tableView->viewport()->width() : int(ui::Screen::width());
+  const int rowWidth = tableView->viewport()->width();
+  medalsWidth_ = rowWidth;
   const int n = medalsThatFit(count, step, rowWidth);
   if (n == 0) return cell;
   auto *holder = new QWidget(cell->contentView());

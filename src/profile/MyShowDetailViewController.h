@@ -42,7 +42,11 @@ class MyShowDetailViewController : public BaseRootViewController,
   int numberOfRowsInSection(ui::TableView *tableView, int section) override;
   ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
 
+ protected:
+  void viewDidLayoutSubviews() override;
+
  private:
+  int medalsWidth_ = 0;  // the row width the medals were counted for
   QVariantMap info_;
   QStringList dataSource_;
   QPointer<ui::TableView> tableView_;

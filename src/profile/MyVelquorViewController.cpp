@@ -7,7 +7,6 @@
 #include "NavigationController.h"
 #include "NetWorkingManager.h"
 #include "Preferences.h"
-#include "Screen.h"
 #include "StatusHud.h"
 #include "TabBar.h"
 #include "TabBarController.h"
@@ -35,12 +34,21 @@ MyVelquorViewController *MyVelquorViewController::initWithCUID(const QString &cu
 ui::WebView *MyVelquorViewController::webView() {
   if (!webView_) {
     webView_ = new ui::WebView(view());
-    webView_->setGeometry(0, 0, qRound(ui::Screen::width()), qRound(ui::Screen::height() - 20));
+    placeWebView();
     webView_->setDelegate(this);
     webView_->setUserInteractionEnabled(false);
   }
   return webView_;
 }
+
+// As high as the screen less its 20-point status strip, from the page's
+// own size: the view starts below the 64-point bar and the page's own part
+// ends 44 points lower than the view.
+void MyVelquorViewController::placeWebView() {
+  if (webView_) webView_->setGeometry(0, 0, view()->width(), view()->height() + 64 - 20);
+}
+
+void MyVelquorViewController::viewDidLayoutSubviews() { placeWebView(); }
 
 void MyVelquorViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();

@@ -33,9 +33,11 @@ class MyVelquorViewController : public BaseRootViewController, public ui::WebVie
   void didFailLoadWithError(ui::WebView *webView, const ui::WebViewError &error) override;
 
  protected:
+  void viewDidLayoutSubviews() override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
+  void placeWebView();
   // The web engine takes seconds to start the first time: the page shows
   // with its loading sign first, and the page is loaded once it has been
   // painted and has come into view.

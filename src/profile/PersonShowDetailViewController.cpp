@@ -22,7 +22,6 @@
 #include "ProfileCompletionGate.h"
 #include "ProfilePageKit.h"
 #include "ReportRequest.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "StatusHud.h"
 #include "TabBar.h"
@@ -200,11 +199,13 @@ int PersonShowDetailViewController::numberOfRowsInSection(ui::TableView *, int s
   return section == 0 ? 1 : section == 1 ? 2 : int(imgArr_.size());
 }
 
-double PersonShowDetailViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &p) {
-  if (p.section == 0) return PersonalHeaderCell::cellHeight();
-  if (p.row == 0) return PersonalHeaderViewCell::cellHeight();
-  if (p.section == 1) return PersonalShuoShuoCell::cellHeight();
-  return PersonalInformationCell::cellHeight();
+double PersonShowDetailViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &p) {
+  // For the list's own width: asked again when it changes.
+  const double w = tableView->viewport()->width();
+  if (p.section == 0) return PersonalHeaderCell::cellHeight(w);
+  if (p.row == 0) return PersonalHeaderViewCell::cellHeight(w);
+  if (p.section == 1) return PersonalShuoShuoCell::cellHeight(w);
+  return PersonalInformationCell::cellHeight(w);
 }
 
 ui::TableViewCell *PersonShowDetailViewController::cellForRowAtIndexPath(ui::TableView *tableView,
@@ -323,7 +324,7 @@ void PersonShowDetailViewController::rightItemPressed() {
   if (!rightNavWindow_ && !judgeIsMyself()) {
     const QStringList titles = isMyFriend() ? QStringList{QStringLiteral("删除好友"), QStringLiteral("举报此人")}
                                             : QStringList{QStringLiteral("添加好友"), QStringLiteral("举报此人")};
-    rightNavWindow_ = RightNavWindow::initWithFrame(ui::Screen::bounds().toRect(), {QString(), QString()}, titles, {});
+    rightNavWindow_ = RightNavWindow::initWithFrame(view()->window()->rect(), {QString(), QString()}, titles, {});
     rightNavWindow_->setDelegate(this);
   }
   if (rightNavWindow_) rightNavWindow_->show();
@@ -332,7 +333,7 @@ void PersonShowDetailViewController::rightItemPressed() {
 void PersonShowDetailViewController::rightNavigationTableSelectedRow(int row) {
   if (row == 1) {
     if (!reportWindow_) {
-      reportWindow_ = ActionWindow::initWithFrame(ui::Screen::bounds().toRect());
+      reportWindow_ = ActionWindow::initWithFrame(view()->window()->rect());
       reportWindow_->setDelegate(this);
       reportWindow_->setTitleString(QStringLiteral("请选择举报类型"));
       reportWindow_->setSelectedRow(100);

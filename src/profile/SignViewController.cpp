@@ -46,10 +46,7 @@ void SignViewController::setNavigation() {
 
 QPlainTextEdit *SignViewController::signTV() {
   if (!signTV_) {
-    const double s = ui::Screen::ratio();
-    const double w = ui::Screen::width();
     signTV_ = new QPlainTextEdit;
-    signTV_->setGeometry(5, 5, int(w - 10), int(100 * s));
     signTV_->setStyleSheet(QStringLiteral("QPlainTextEdit{border:1px solid rgb(200,200,200);border-radius:3px;}"));
     signTV_->setPlainText(signString_);
     connect(signTV_, &QPlainTextEdit::textChanged, this, [this] { textViewDidChange(); });
@@ -59,19 +56,23 @@ QPlainTextEdit *SignViewController::signTV() {
 
 QLabel *SignViewController::stringLenghtLabel() {
   if (!stringLenghtLabel_) {
-    const double s = ui::Screen::ratio();
-    const double w = ui::Screen::width();
     stringLenghtLabel_ = new QLabel;
     stringLenghtLabel_->setTextFormat(Qt::PlainText);
-    stringLenghtLabel_->setGeometry(int(w / 2 - 10), int(88 * s), int(w / 2), int(10 * s) + 2);
-    QFont font = stringLenghtLabel_->font();
-    font.setPixelSize(qMax(1, int(10 * s)));
-    stringLenghtLabel_->setFont(font);
     stringLenghtLabel_->setStyleSheet(QStringLiteral("color:gray;background:transparent;"));
     stringLenghtLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     stringLenghtLabel_->setText(signCounterText(signString_.size()));
   }
   return stringLenghtLabel_;
+}
+
+// From the page's own width: the field across it, the counter in its lower right corner.
+void SignViewController::viewDidLayoutSubviews() {
+  const double w = view()->width(), s = ui::Screen::ratioFor(w);
+  signTV()->setGeometry(5, 5, int(w - 10), int(100 * s));
+  stringLenghtLabel()->setGeometry(int(w / 2 - 10), int(88 * s), int(w / 2), int(10 * s) + 2);
+  QFont font = stringLenghtLabel()->font();
+  font.setPixelSize(qMax(1, int(10 * s)));
+  stringLenghtLabel()->setFont(font);
 }
 
 void SignViewController::textViewDidChange() { stringLenghtLabel()->setText(signCounterText(signTV()->toPlainText().size())); }
@@ -87,9 +88,11 @@ void SignViewController::rightItemPressed() {
 
 void SignViewController::requestUpdateSign() {
   const QString text = signTV()->toPlainText();
+  if (!sending_.begin()) return;
   QPointer<SignViewController> self(this);
   MeService::sendSignature(HTTPRequest(), text, [self, text](const MeService::Outcome &outcome) {
     if (!self) return;
+    self->sending_.end();
     if (!outcome.done) return self->showHint(outcome.failure);
     if (self->updateSignSuccessed_) self->updateSignSuccessed_(text);
     Dispatch::after(1.0, self, [self] {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "BaseRootViewController.h"
+#include "RequestGate.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -32,11 +33,13 @@ class SignViewController : public BaseRootViewController {
   void textViewDidChange();
 
  protected:
+  void viewDidLayoutSubviews() override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
   QString signString_;
   SignBlock updateSignSuccessed_;
+  RequestGate sending_;
   QPointer<QPlainTextEdit> signTV_;
   QPointer<QLabel> stringLenghtLabel_;
 };

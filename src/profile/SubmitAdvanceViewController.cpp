@@ -1,4 +1,5 @@
 #include "SubmitAdvanceViewController.h"
+#include "BlankText.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -9,7 +10,6 @@
 #include "Dispatch.h"
 #include "MeService.h"
 #include "NavigationController.h"
-#include "Screen.h"
 #include "TabBar.h"
 #include "TabBarController.h"
 
@@ -41,9 +41,7 @@ void SubmitAdvanceViewController::viewWillAppear(bool animated) {
 
 QPlainTextEdit *SubmitAdvanceViewController::textView() {
   if (!textView_) {
-    const double w = ui::Screen::width();
     textView_ = new QPlainTextEdit;
-    textView_->setGeometry(10, 10, int(w - 20), int(w * 200 / 320));
     textView_->installEventFilter(this);
     showPrompt();
     connect(textView_, &QPlainTextEdit::textChanged, this, [this] { textViewDidChange(); });
@@ -53,14 +51,8 @@ QPlainTextEdit *SubmitAdvanceViewController::textView() {
 
 QLabel *SubmitAdvanceViewController::sumLabel() {
   if (!sumLabel_) {
-    const double w = ui::Screen::width();
-    const QRect field = textView()->geometry();
     sumLabel_ = new QLabel;
     sumLabel_->setTextFormat(Qt::PlainText);
-    sumLabel_->setGeometry(0, field.bottom() + 1 + 5, int(w - 10), int(w * 12 / 320));
-    QFont font = sumLabel_->font();
-    font.setPixelSize(qMax(1, int(w * 10 / 320)));
-    sumLabel_->setFont(font);
     sumLabel_->setStyleSheet(QStringLiteral("color:gray;"));
     sumLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     sumLabel_->setText(feedbackCounterText(0));
@@ -70,15 +62,25 @@ QLabel *SubmitAdvanceViewController::sumLabel() {
 
 QPushButton *SubmitAdvanceViewController::commitBtn() {
   if (!commitBtn_) {
-    const double w = ui::Screen::width();
-    const QRect field = textView()->geometry();
     commitBtn_ = new QPushButton(QStringLiteral("提交"));
-    commitBtn_->setGeometry(40, field.bottom() + 1 + 50, int(w - 80), int(w * 35 / 320));
     commitBtn_->setStyleSheet(
         QStringLiteral("QPushButton{background:rgb(12,176,50);color:white;border:none;border-radius:5px;}"));
     connect(commitBtn_, &QPushButton::clicked, this, [this] { commitBtnPressed(); });
   }
   return commitBtn_;
+}
+
+// From the page's own width: the field, the counter under its right end and
+// the button below, scaled as designed for 320 points.
+void SubmitAdvanceViewController::viewDidLayoutSubviews() {
+  const double w = view()->width();
+  textView()->setGeometry(10, 10, int(w - 20), int(w * 200 / 320));
+  const QRect field = textView()->geometry();
+  sumLabel()->setGeometry(0, field.bottom() + 1 + 5, int(w - 10), int(w * 12 / 320));
+  QFont font = sumLabel()->font();
+  font.setPixelSize(qMax(1, int(w * 10 / 320)));
+  sumLabel()->setFont(font);
+  commitBtn()->setGeometry(40, field.bottom() + 1 + 50, int(w - 80), int(w * 35 / 320));
 }
 
 void SubmitAdvanceViewController::showPrompt() {
@@ -118,10 +120,12 @@ void SubmitAdvanceViewController::textViewDidEndEditing() {
 
 void SubmitAdvanceViewController::commitBtnPressed() {
   const QString text = textView()->toPlainText();
-  if (MeService::isBlankFeedback(text) || text == kPrompt) return showHint(QStringLiteral("说点什么吧!!!"), -250);
+  if (isBlankText(text) || text == kPrompt) return showHint(QStringLiteral("说点什么吧!!!"), -250);
+  if (!sending_.begin()) return;
   QPointer<SubmitAdvanceViewController> self(this);
   MeService::sendFeedback(HTTPRequest(), text, [self](const MeService::Outcome &outcome) {
     if (!self) return;
+    self->sending_.end();
     // The text stays on a failed send, so the member can try again; a
     // refusal says the host's own words, not a network failure.
     if (!outcome.done) return self->showHint(outcome.failure);

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "BaseRootViewController.h"
+#include "RequestGate.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -30,6 +31,7 @@ class SubmitAdvanceViewController : public BaseRootViewController {
   void commitBtnPressed();
 
  protected:
+  void viewDidLayoutSubviews() override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
@@ -38,4 +40,5 @@ class SubmitAdvanceViewController : public BaseRootViewController {
   QPointer<QLabel> sumLabel_;
   QPointer<QPushButton> commitBtn_;
   bool applyingLimit_ = false;
+  RequestGate sending_;
 };

@@ -1,7 +1,6 @@
 #include "VelquorViewController.h"
 
 #include "HostConfig.h"
-#include "Screen.h"
 #include "StatusHud.h"
 #include "UIAlertViewShow.h"
 
@@ -18,10 +17,14 @@ void VelquorViewController::viewDidLoad() {
   setEdgesForExtendedLayout(EdgeNone);
   pageUrl_ = QUrl(HostConfig::apiHost() + QString::fromLatin1(kPagePath));
   webView_ = new ui::WebView(view());
-  webView_->setGeometry(ui::Screen::bounds().toRect());
   webView_->setDelegate(this);
   webView_->loadRequest(pageUrl_);
   webView_->show();
+}
+
+void VelquorViewController::viewDidLayoutSubviews() {
+  // The page fills the view, which starts below the bar.
+  if (webView_) webView_->setGeometry(view()->rect());
 }
 
 void VelquorViewController::viewWillDisappear(bool animated) {

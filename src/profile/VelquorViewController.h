@@ -26,6 +26,9 @@ class VelquorViewController : public BaseRootViewController, public ui::WebViewD
   void webViewDidFinishLoad(ui::WebView *webView) override;
   void didFailLoadWithError(ui::WebView *webView, const ui::WebViewError &error) override;
 
+ protected:
+  void viewDidLayoutSubviews() override;
+
  private:
   QUrl pageUrl_;
   QPointer<ui::WebView> webView_;

@@ -21,6 +21,7 @@
 #include "ShowShowShow.h"
 #include "ViewAnimator.h"
 #include "WebError.h"
+#include "RequestGate.h"
 
 class WebRequest;
 
@@ -172,6 +173,8 @@ class PublishSupplyAndDemandViewController : public ImageViewController,
   // its index, and its requests (only these are cancelled on a failure).
   int uploadSequence_ = 0;
   bool overlayUp_ = false;
+  // From 发布 until the publish is answered or its uploads failed.
+  RequestGate publishing_;
   QStringList pendingPaths_;
   int pendingCount_ = 0;
   int uploadsSent_ = 0;

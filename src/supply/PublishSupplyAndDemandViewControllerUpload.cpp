@@ -1,5 +1,6 @@
 // The publish page sending: checking the form, uploading the pictures and publishing.
 #include "PublishSupplyAndDemandViewController.h"
+#include "BlankText.h"
 #include "PublishSupplyAndDemandViewControllerKit.h"
 
 #include <QPushButton>
@@ -28,10 +29,10 @@ QString PublishSupplyAndDemandViewController::firstRefusal() const {
   const QString content = detailtextView_->toPlainText();
   const QString phone = PublishSupplyForm::fieldText(phoneTextField_);
   if (!supplyButton_->isChecked() && !needButton_->isChecked()) return QString::fromUtf8("请选择准确的供需类别");
-  if (title.isEmpty()) return QString::fromUtf8("请输入标题");
+  if (isBlankText(title)) return QString::fromUtf8("请输入标题");
   if (title.size() >= 16) return QString::fromUtf8("标题请控制在15字以内");
   if (content.size() > 200) return QString::fromUtf8("内容请控制在200字以内");
-  if (content == PublishSupplyForm::kContentHint || content.isEmpty()) return QString::fromUtf8("请输入发布内容");
+  if (content == PublishSupplyForm::kContentHint || isBlankText(content)) return QString::fromUtf8("请输入发布内容");
   if (!NSStringNow::stringIsCanPublish(content) || !NSStringNow::stringIsCanPublish(title))
     return QString::fromUtf8("文字内容首尾不能为空格");
   if (!phone.isEmpty() && (phone.size() != 11 || !phone.startsWith(QLatin1Char('1'))))
@@ -47,6 +48,7 @@ void PublishSupplyAndDemandViewController::submiteButtonPressed() {
   hideKeyBoard();
   const QString refusal = firstRefusal();
   if (!refusal.isEmpty()) return showHint(refusal);
+  if (!publishing_.begin()) return;
   uploadMessages();
 }
 
@@ -200,6 +202,7 @@ void PublishSupplyAndDemandViewController::hideOverlay() {
   // Only the form's own overlay: a hint on the window stays.
   if (overlayUp_) ui::OverlayHud::dismiss();
   overlayUp_ = false;
+  publishing_.end();
 }
 
 void PublishSupplyAndDemandViewController::finishPublish(const QVariant &reply) {

@@ -1,5 +1,6 @@
 // The supply detail page actions: likes, dislikes, favourites and comments, reporting and contacting the poster.
 #include "SupplyDetailViewController.h"
+#include "BlankText.h"
 
 #include <QTextEdit>
 #include <algorithm>
@@ -184,7 +185,7 @@ void SupplyDetailViewController::collectBtnPressedWithID(const QString &) {
 void SupplyDetailViewController::sendPLToBuildOwnerWithString(const QString &text) { sendBtnPressedWithString(text); }
 
 void SupplyDetailViewController::sendBtnPressedWithString(const QString &text) {
-  if (text.isEmpty() || text == kReplyOwnerHint || text == CircleShuoShuoFooterView::kFirstHint) {
+  if (isBlankText(text) || text == kReplyOwnerHint || text == CircleShuoShuoFooterView::kFirstHint) {
     showHint(kEmptyTextHint, float(-keyboardHeight_));
   } else {
     chatView()->PLTF()->clearFocus();

@@ -46,6 +46,32 @@ class SilentSignInEndToEndTest : public StandinAppFixture {
     ShownAlerts::dismissAll();
     return alert;
   }
+
+  // The words of 消息's network header, empty while it is hidden (whether or
+  // not its tab shows now).
+  static QString headerText(ChatListViewController *list) {
+    QWidget *header = list->tableView()->tableHeaderView();
+    if (!header || !header->isVisibleTo(list->tableView())) return {};
+    QStringList texts;
+    for (QLabel *l : header->findChildren<QLabel *>())
+      if (!l->text().isEmpty()) texts << l->text();
+    return texts.join(' ');
+  }
+  ChatListViewController *chatList() {
+    delegate->tabBarVC()->tapTab(AppDelegate::NewsTab);
+    settle();
+    auto *list = qobject_cast<ChatListViewController *>(delegate->news()->viewControllers().value(0));
+    return list && list->isViewLoaded() ? list : nullptr;
+  }
+  // The login screen presented over the hub, filled in with the saved login.
+  void expectFilledLoginScreen() {
+    auto *login = qobject_cast<LoginViewController_ *>(presentedLogin());
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->numberText()->text(), QStringLiteral("13800138001"));
+    EXPECT_EQ(login->PWDText()->text(), QStringLiteral("zhangwei123"));
+    EXPECT_EQ(delegate->tabBarVC()->selectedIndex(), AppDelegate::FindTab);
+    EXPECT_FALSE(LoginManager::sharedManager()->isLogin());
+  }
 };
 
 TEST_F(SilentSignInEndToEndTest, SavedLoginSignsInAtStartAndOpensTheContactsTab) {
@@ -152,15 +178,7 @@ TEST_F(SilentSignInEndToEndTest, MessagingPortRefusingAtStartKeepsTheChatsAndCon
   auto *list = qobject_cast<ChatListViewController *>(delegate->news()->viewControllers().value(0));
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(list->isViewLoaded());
-  auto headerText = [&]() -> QString {
-    QWidget *header = list->tableView()->tableHeaderView();
-    if (!header || !header->isVisible()) return {};
-    QStringList texts;
-    for (QLabel *l : header->findChildren<QLabel *>())
-      if (!l->text().isEmpty()) texts << l->text();
-    return texts.join(' ');
-  };
-  EXPECT_EQ(headerText(), QStringLiteral("网络异常"));
+  EXPECT_EQ(headerText(list), QStringLiteral("网络异常"));
   ASSERT_TRUE(TestSupport::waitUntil([&] { return list->dataSource().size() == 1; }, 10000));
   EXPECT_EQ(list->dataSource().first()->peer(), QStringLiteral("1002417"));
   Screenshots::keep(delegate->window()->grab().toImage(), QStringLiteral("chat-list-connecting-offscreen.png"));
@@ -176,18 +194,91 @@ TEST_F(SilentSignInEndToEndTest, MessagingPortRefusingAtStartKeepsTheChatsAndCon
   settle();
   auto *chatPage = qobject_cast<ChatViewController *>(delegate->find()->topViewController());
   ASSERT_NE(chatPage, nullptr);
-  ASSERT_TRUE(TestSupport::waitUntil([&] { return chatPage->messages().size() == 1; }, 10000));
-  EXPECT_EQ(chatPage->messages().first()->firstBody().text, QStringLiteral("明天见"));
+  // (The process's data folder keeps the chat stores of earlier runs of this case.)
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return !chatPage->messages().isEmpty(); }, 10000));
+  EXPECT_EQ(chatPage->messages().last()->firstBody().text, QStringLiteral("明天见"));
 
   // The port answers: the next attempt signs in.
   ASSERT_TRUE(relay.open());
   clock->advance(ImChatService::kFirstRetrySeconds);
   ASSERT_TRUE(TestSupport::waitUntil([&] { return chat.state() == ImChatService::State::LoggedIn; }, 10000));
   settle();
-  EXPECT_EQ(headerText(), QString());
+  EXPECT_EQ(headerText(list), QString());
   auto *friends = qobject_cast<PersonsAndGroupViewController *>(delegate->person()->viewControllers().value(0));
   ASSERT_NE(friends, nullptr);
   // 张伟's seed friends come with the sign-in; the fixed rows come first.
   ASSERT_TRUE(TestSupport::waitUntil(
       [&] { return friends->dataSource().size() > PersonsAndGroupViewController::kFixedRows; }, 10000));
+}
+
+// The messaging port refuses as the app starts, so the member is let in;
+// meanwhile he logs off on another device, which ends his sessions. When the
+// port answers, the host refuses the saved sign-in: that is said as a refused
+// first sign-in is, by the login screen, filled in; 消息 keeps its "网络异常"
+// header, since nothing is connected.
+TEST_F(SilentSignInEndToEndTest, MessagingRefusingTheSavedSignInLaterBringsTheLoginScreen) {
+  saveLogin("100231", "13800138001", "zhangwei123");
+  ImChatService &chat = ImClient::shared().chatService();
+  TcpRelay relay(standin->wsPort());
+  SessionTestState::useMessagingPort(relay.port());
+  launch();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return logins > 0 || failures > 0; }, 10000));
+  EXPECT_EQ(failures, 0);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return chat.isReconnectScheduled(); }, 10000));
+  // The API side's reply has landed: the record the server sent.
+  ASSERT_TRUE(TestSupport::waitUntil(
+      [] { return SessionStore::userInfoRecord().value("sName").toString() == QStringLiteral("张伟"); }, 10000));
+  ChatListViewController *list = chatList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(headerText(list), QStringLiteral("网络异常"));
+
+  {
+    // His own log-off on another device ends every session of his.
+    ImClient other(QStringLiteral("otherDevice"));
+    other.setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(standin->wsPort())));
+    other.startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), QString::fromUtf8(BuildConfig::kImPushCert));
+    other.chatService().setSessionToken(imseed::apiToken(standin->httpPort(), imseed::kZhang));
+    bool in = false, out = false;
+    other.chatService().signIn("100231", QString::fromUtf8(BuildConfig::kImPassword),
+                               [&](const QVariantMap &, const ImError &e) { in = !e.isError(); });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return in; }, 10000));
+    other.chatService().signOutAsync(true, [&](const ImError &) { out = true; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return out; }, 10000));
+  }
+
+  ASSERT_TRUE(relay.open());
+  clock->advance(ImChatService::kFirstRetrySeconds);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return failures > 0; }, 10000));
+  settle();
+  EXPECT_EQ(failures, 1);
+  EXPECT_EQ(chat.state(), ImChatService::State::LoggedOut);
+  ASSERT_NO_FATAL_FAILURE(expectFilledLoginScreen());
+  EXPECT_EQ(headerText(list), QStringLiteral("网络异常"));
+}
+
+// The app starts while both hosts are down: it ends on the login screen,
+// filled in with the saved login, which says that the host cannot be reached
+// (the words of that screen's own failed login); nothing signs in behind it
+// once the hosts answer.
+TEST_F(SilentSignInEndToEndTest, AStartWhileTheHostsAreDownSaysSoOnTheLoginScreen) {
+  saveLogin("100231", "13800138001", "zhangwei123");
+  ImChatService &chat = ImClient::shared().chatService();
+  TcpRelay api(standin->httpPort()), messaging(standin->wsPort());
+  HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(api.port()));
+  SessionTestState::useMessagingPort(messaging.port());
+  launch();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return failures > 0; }, 10000));
+  settle();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return !ShownAlerts::messages().isEmpty(); }, 10000));
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"与服务器断开连接"});
+  ASSERT_NO_FATAL_FAILURE(expectFilledLoginScreen());
+  EXPECT_EQ(chat.state(), ImChatService::State::LoggedOut);
+
+  ASSERT_TRUE(api.open());
+  ASSERT_TRUE(messaging.open());
+  clock->advance(ImChatService::kLastRetrySeconds);
+  settle();
+  EXPECT_EQ(chat.state(), ImChatService::State::LoggedOut);
+  EXPECT_EQ(failures, 1);
+  ASSERT_NO_FATAL_FAILURE(expectFilledLoginScreen());
 }

@@ -1,7 +1,7 @@
 // The messages tab in the tab frame, end to end on the in-process stand-in:
 // Li's messages reach Zhang's list with the tab badge, the rows open their
 // chats with history and time rows, the group opens with its button, and the
-// mention chooser lists the group's members. The screens are kept when
+// mention chooser lists the group's members but the sender. The screens are kept when
 // UI_SCREENSHOT_DIR is set (chat-list, chat, chat-group, chat-mention-chooser).
 #include <QCoreApplication>
 
@@ -148,9 +148,9 @@ TEST_F(ChatScreensEndToEndTest, MessagesRaiseTheListAndOpenTheirChats) {
   QVariantList chosen;
   chooser->setAtSomebodyBlock([&](const QVariantList &l) { chosen = l; });
   nav->pushViewController(chooser, false);
-  ASSERT_TRUE(waitFor([&] { return chooser->offeredEntries().size() == 2; }));
-  // Sectioned by initials: 李娜 under "L" comes before 张伟 under "Z".
-  ASSERT_EQ(chooser->sectionHeadsKeys(), QStringList({"L", "Z"}));
+  // 张伟 himself, the sender, is no one he mentions: 李娜 alone, under "L".
+  ASSERT_TRUE(waitFor([&] { return chooser->offeredEntries().size() == 1; })) << chooser->offeredEntries().size() << " of " << fetched.memberAccounts.join(",").toStdString();
+  ASSERT_EQ(chooser->sectionHeadsKeys(), QStringList({"L"}));
   chooser->didSelectRowAtIndexPath(chooser->friendsTable(), ui::IndexPath::indexPathForRow(0, 0));
   QTest::qWait(300);
   Screenshots::keep(shot(), QStringLiteral("chat-mention-chooser.png"));

@@ -97,6 +97,33 @@ class ChatSendingEventsTest : public ChatScreenSuite {
 
 };
 
+// Blanks and line breaks are no text: 发送 sends no empty bubble to the
+// peer; a word between blanks goes as typed.
+TEST_F(ChatSendingEventsTest, BlankTextsSendNothing) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  settle(chat);
+  const qsizetype rows = chat->dataSource().size();
+  DXMessageToolBar *bar = chat->chatToolBar();
+  for (const QString &blank : {QStringLiteral("   "), QStringLiteral("\n \n"), QStringLiteral("\u3000\t")}) {
+    chat->inputTextView()->setText(blank);
+    bar->textViewDidChange(chat->inputTextView());  // as typing tells the bar
+    ASSERT_TRUE(bar->sendButton()->isVisibleTo(bar));
+    QTest::mouseClick(bar->sendButton(), Qt::LeftButton);
+    settle(chat);
+    EXPECT_EQ(chat->inputTextView()->text(), QString());
+  }
+  EXPECT_TRUE(outgoing(chat).isEmpty());
+  EXPECT_EQ(chat->dataSource().size(), rows);
+
+  chat->inputTextView()->setText(QStringLiteral(" 好 "));
+  bar->textViewDidChange(chat->inputTextView());
+  QTest::mouseClick(bar->sendButton(), Qt::LeftButton);
+  settle(chat);
+  const ImMessageList sent = outgoing(chat);
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent.first()->firstBody().text, QStringLiteral(" 好 "));
+}
+
 TEST_F(ChatSendingEventsTest, TextsUpToFifteenHundredUnitsGoOutAndLongerOnesAreRefused) {
   ChatViewController *chat = open(imseed::kLi.cruID);
   chat->didSendText(QString());

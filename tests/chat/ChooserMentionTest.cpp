@@ -11,6 +11,7 @@
 #include "NavigationController.h"
 #include "OverlayHud.h"
 #include "Preferences.h"
+#include "SessionStore.h"
 #include "StatusHud.h"
 #include "Window.h"
 
@@ -94,6 +95,24 @@ TEST_F(ChooserMentionTest, MembersAreOfferedAndTheChosenGoBack) {
   EXPECT_EQ(nav->viewControllers().size(), 2);
   clock->advance(0.06);
   EXPECT_EQ(nav->viewControllers().size(), 1);
+}
+
+// The sender is a member of his group too, but no one he would mention.
+TEST_F(ChooserMentionTest, TheSenderIsNotOffered) {
+  const QString token = imseed::apiToken(standin->httpPort(), imseed::kZhang);
+  ASSERT_FALSE(token.isEmpty());
+  ApiHttpClient::sharedClient()->setValue(token, QStringLiteral("token"));
+  Preferences::standard().setString(QStringLiteral("token"), token);
+  Preferences::standard().setObject(SessionStore::kUserInfo, QVariantMap{{"cruID", imseed::kZhang.cruID}});
+  QVariantList chosen;
+  int calls = 0;
+  auto *page = openChooser({imseed::kZhang.cruID, "1002417", "100264"}, &chosen, &calls);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->offeredEntries().isEmpty() && !ui::StatusHud::isVisible(); }, 5000));
+  QStringList names;
+  for (const QVariant &v : page->offeredEntries()) names << v.toMap().value("yl3").toString();
+  names.sort();
+  EXPECT_EQ(names, (QStringList{QStringLiteral("刘洋"), QStringLiteral("李娜")}));
+  Preferences::standard().removeObject(SessionStore::kUserInfo);
 }
 
 TEST_F(ChooserMentionTest, AFailedLookupLeavesTheOfferEmptyAndNothingChosenIsAnAnswerToo) {

@@ -32,7 +32,7 @@ class CircleAlbumTest : public CirclesFixture {
  protected:
   void SetUp() override {
     CirclesFixture::SetUp();
-    ui::Screen::setSize({320, 568});
+    window->resize(QSizeF(320, 568).toSize());
   }
   PicturesViewController *openAlbum() {
     auto *page = new PicturesViewController;

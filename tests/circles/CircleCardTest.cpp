@@ -212,6 +212,54 @@ TEST_F(CircleCardTest, JoinRepliesDecideHintAndButton) {
   }
 }
 
+// One join request a tap: the second click of a double click on 加入圈子
+// while the request is out sends nothing; the answer opens it again.
+TEST_F(CircleCardTest, ADoubleClickOnJoinSendsOneRequest) {
+  auto *page = openCard(cardRecord());
+  host.on(kCardJoinPath, {.body = envelope(5, QJsonValue::Null), .hold = true});
+  QTest::mouseClick(page->joinButton(), Qt::LeftButton);
+  QTest::mouseClick(page->joinButton(), Qt::LeftButton);
+  ASSERT_TRUE(host.waitForHeld(1));
+  settle();
+  EXPECT_EQ(requestsTo(kCardJoinPath).size(), 1);
+  host.release();
+  ASSERT_TRUE(waitFor(kCardJoinPath, 1));
+  EXPECT_EQ(page->joinButton()->text(), "加入圈子");
+  host.on(kCardJoinPath, {.body = envelope(5, QJsonValue::Null)});
+  QTest::mouseClick(page->joinButton(), Qt::LeftButton);
+  EXPECT_TRUE(waitFor(kCardJoinPath, 2));
+}
+
+// A wider window places the same blocks across it (more member avatars in
+// the row, the join button across the bar); a request already sent stays
+// sent, and back at 320 the card is as it was.
+TEST_F(CircleCardTest, BlocksFollowTheWindowAndTheJoinButtonKeepsItsState) {
+  auto *page = openCard(cardRecord());
+  host.on(kCardJoinPath, {.body = envelope(1, QJsonValue::Null)});
+  QTest::mouseClick(page->joinButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitFor(kCardJoinPath, 1));
+  ASSERT_EQ(page->joinButton()->text(), "已发送申请");
+  QWidget *creator = page->creatorBlock();
+  const QList<QLabel *> chips = page->chips();
+  const int avatarsAt320 = int(page->memberAvatars().size());
+  EXPECT_EQ(avatarsAt320, 6);
+  for (const int width : {690, 320}) {
+    SCOPED_TRACE(width);
+    window->resize(width, 950);
+    settle();
+    EXPECT_EQ(page->creatorBlock(), creator) << "placed again, not made again";
+    EXPECT_EQ(page->chips(), chips);
+    EXPECT_EQ(creator->width(), width);
+    EXPECT_EQ(page->membersBlock()->width(), width);
+    EXPECT_EQ(page->joinButton()->geometry(), QRect(15, 10, width - 30, 30));
+    EXPECT_EQ(page->joinButton()->text(), "已发送申请");
+    EXPECT_FALSE(page->joinButton()->isEnabled());
+    // 30 members: as many avatars as fit 45 apart from 10 to 10 before the edge.
+    EXPECT_EQ(page->memberAvatars().size(), (width - 10 - 40 - 10) / 45 + 1);
+    for (QLabel *a : page->memberAvatars()) EXPECT_LE(a->geometry().right(), width - 10);
+  }
+}
+
 TEST_F(CircleCardTest, TheReportPickerSendsTheCircleReport) {
   auto *page = openCard(cardRecord());
   EXPECT_EQ(page->bodyArray(), QStringList({"欺诈骗钱", "色情暴力", "广告骚扰", "其他"}));

@@ -152,7 +152,7 @@ TEST_F(CircleInfoPageTest, SearchDetailReadsTheSetting) {
 }
 
 TEST_F(CircleInfoPageTest, ChipsSkipATooWideTagAndWrap) {
-  ui::Screen::setSize({320, 568});
+  window->resize(QSizeF(320, 568).toSize());
   const QString wide(40, QChar(0x5bbd));
   EditCircleViewController *page =
       openPage(infoRecord(1, {{"bq", QStringLiteral("创业,%1,交流,互助合作,北京,诚信,读书会").arg(wide)}}));
@@ -175,7 +175,7 @@ TEST_F(CircleInfoPageTest, ChipsSkipATooWideTagAndWrap) {
 
 TEST_F(CircleInfoPageTest, MemberStripFitsTheScreenWidth) {
   for (const auto &[width, shown] : {std::pair{320, 6}, std::pair{375, 8}}) {
-    ui::Screen::setSize({double(width), 667});
+    window->resize(QSizeF(double(width), 667).toSize());
     QJsonObject record = infoRecord(1);
     record.insert("yl4", QString::fromUtf8(QJsonDocument(infoMembers(10, 1)).toJson(QJsonDocument::Compact)));
     EditCircleViewController *page = openPage(record);

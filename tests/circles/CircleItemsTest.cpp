@@ -39,7 +39,7 @@ class CircleItemsTest : public CirclesFixture {
  protected:
   void SetUp() override {
     CirclesFixture::SetUp();
-    ui::Screen::setSize({320, 568});
+    window->resize(QSizeF(320, 568).toSize());
   }
   CircleItemsViewController *openStats(const QJsonObject &data) {
     host.on(kStatsPath, {.body = envelope(1, data)});
@@ -153,6 +153,28 @@ TEST_F(CircleItemsTest, AFailedLoadAlertsAndGoesBack) {
   clock->advance(1);
   settle();
   EXPECT_NE(top(), page);
+}
+
+// A wider window scales the chart, which stays inside its white block, and
+// shows the avatars the panel has room for; a narrower one takes them back.
+TEST_F(CircleItemsTest, PanelsFollowTheWindowsWidth) {
+  CircleItemsViewController *page = openStats(statsRecord());
+  QWidget *chart = page->ageBars().first()->parentWidget();
+  QWidget *block = chart->parentWidget();
+  for (const QSize size : {QSize(690, 950), QSize(320, 568)}) {
+    SCOPED_TRACE(size.width());
+    window->resize(size);
+    settle();
+    const double s = size.width() / 320.0;
+    EXPECT_EQ(page->membersPanel()->width(), size.width());
+    EXPECT_EQ(block->width(), size.width());
+    EXPECT_EQ(chart->geometry(), QRectF(10 * s, 25 * s, 300 * s, 135 * s).toRect());
+    EXPECT_TRUE(QRect(QPoint(0, 0), block->size()).contains(chart->geometry()));
+    EXPECT_EQ(page->ageShareLabels().first()->font().pixelSize(), qRound(8 * s));
+    // Nine members: all nine at 690, seven at 320.
+    EXPECT_EQ(page->avatars().size(), size.width() == 690 ? 9 : 7);
+    for (QLabel *a : page->avatars()) EXPECT_TRUE(a->isVisible());
+  }
 }
 
 }  // namespace

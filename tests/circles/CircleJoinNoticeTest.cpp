@@ -13,6 +13,7 @@
 #include "CircleDetailViewViewController.h"
 #include "CircleItemsViewController.h"
 #include "CircleJoinNotice.h"
+#include "FindResultViewController.h"
 #include "ImHub.h"
 #include "CircleEndToEndFixture.h"
 #include "JudgeMessage.h"
@@ -189,6 +190,39 @@ TEST_F(CircleDissolvedCardTest, APageOpenedFromTheCardGoesWithTheCard) {
   EXPECT_TRUE(until([&] { return hubNav->topViewController() == beneath; }))
       << "on " << (hubNav->topViewController() ? hubNav->topViewController()->title().toStdString() : "nothing");
   EXPECT_FALSE(hubNav->viewControllers().contains(card.data()));
+}
+
+// 查找 lists 诚信圈·北京 for 刘洋, one of its members; 王芳 dissolves it on her
+// phone and it leaves his results without a new search, the others stay. A
+// suite of its own: a stand-in on which it was not dissolved yet.
+class FindDissolvedCircleTest : public CircleJoinNoticeTest {
+ protected:
+  static QStringList ids(const FindResultViewController *find) {
+    QStringList out;
+    for (const QVariant &v : find->dataSource()) out << Value::str(v.toMap().value("ID"));
+    return out;
+  }
+};
+
+TEST_F(FindDissolvedCircleTest, ADissolvedCircleLeavesTheResults) {
+  ImClient &liu = messaging(imseed::kLiu, &liuLog);
+  actAs(imseed::kLiu, liu);
+  auto *find = FindResultViewController::initWithData({});
+  hubNav->pushViewController(find, false);
+  find->loadViewIfNeeded();
+  find->requestCirclesWithPara({{"msg", "北京"}, {"cruid", imseed::kLiu.cruID}});
+  ASSERT_TRUE(until([&] { return ids(find).contains("301") && !ui::StatusHud::isVisible(); }));
+  QStringList others = ids(find);
+  others.removeAll("301");
+
+  ASSERT_EQ(post(imseed::kWang, "API/JieSanCircles", {{"mcid", "301"}, {"Cruid", imseed::kWang.cruID}})
+                .value("Result")
+                .toInt(),
+            1);
+  ASSERT_TRUE(until([&] { return !ids(find).contains("301"); })) << ids(find).join(',').toStdString();
+  EXPECT_EQ(ids(find), others);
+  EXPECT_EQ(find->tableView()->numberOfRowsInSection(0), others.size());
+  EXPECT_EQ(hubNav->topViewController(), find);
 }
 
 // 我的圈子 counts its reloads by the API host's own log of its first request.

@@ -37,7 +37,7 @@ class CircleNoticesTest : public CirclesFixture {
  protected:
   void SetUp() override {
     CirclesFixture::SetUp();
-    ui::Screen::setSize({320, 568});
+    window->resize(QSizeF(320, 568).toSize());
   }
   NoticesViewController *openNotices(int state) {
     auto *list = new NoticesViewController;
@@ -161,7 +161,7 @@ TEST_F(CircleNoticesTest, PinnedRowsAndOrdinaryRows) {
   EXPECT_EQ(row->cellKind(), 0);
   // Both follow the one height rule.
   EXPECT_DOUBLE_EQ(list->heightForRowAtIndexPath(list->noticeTable(), {0, 0}),
-                   NoticePublishCell::heightForNotice(list->noticeArray()[0].toMap(), 0));
+                   NoticePublishCell::heightForNotice(list->noticeArray()[0].toMap(), 0, list->noticeTable()->viewport()->width()));
   // A tap on the pinned row opens the whole notice.
   list->didSelectRowAtIndexPath(list->noticeTable(), {0, 0});
   auto *detail = qobject_cast<NoticeDetailViewController *>(hubNav->topViewController());
@@ -207,32 +207,36 @@ TEST_F(CircleNoticesTest, PicturesFitTheWidthAndOnlyTheFirstShows) {
   };
   for (const Case &c : cases) {
     NoticePublishCell cell("NOTICECELL");
+  cell.resize(320, 100);
+    cell.resize(320, 100);
     cell.setCellKind(0);
     const QVariantMap record = noticeRecord(1, c.field).toVariantMap();
     cell.setNoticeDic(record);
     EXPECT_EQ(cell.noticeImgSize(), c.size) << c.name;
     EXPECT_EQ(cell.noticeImgView()->size(), c.size.toSize()) << c.name;
     EXPECT_TRUE(cell.imgURL().toString().endsWith(c.field.section('#', 0, 0))) << c.name;
-    const double g = NoticePublishCell::contentHeight(record, 0);
-    EXPECT_DOUBLE_EQ(NoticePublishCell::heightForNotice(record, 0), 24 + g + c.size.height() + 65) << c.name;
+    const double g = NoticePublishCell::contentHeight(record, 0, 320);
+    EXPECT_DOUBLE_EQ(NoticePublishCell::heightForNotice(record, 0, 320), 24 + g + c.size.height() + 65) << c.name;
   }
   NoticePublishCell bare("NOTICECELL");
+  bare.resize(320, 100);
   bare.setNoticeDic(noticeRecord(2).toVariantMap());
   EXPECT_FALSE(bare.imgURL().isValid());
   EXPECT_FALSE(bare.noticeImgView()->isVisibleTo(&bare));
-  const double g = NoticePublishCell::contentHeight(noticeRecord(2).toVariantMap(), 0);
-  EXPECT_DOUBLE_EQ(NoticePublishCell::heightForNotice(noticeRecord(2).toVariantMap(), 0), 24 + g + 55);
+  const double g = NoticePublishCell::contentHeight(noticeRecord(2).toVariantMap(), 0, 320);
+  EXPECT_DOUBLE_EQ(NoticePublishCell::heightForNotice(noticeRecord(2).toVariantMap(), 0, 320), 24 + g + 55);
 }
 
 TEST_F(CircleNoticesTest, TenLinesAreCutInTheListAndWholeInTheDetail) {
   QStringList lines;
   for (int i = 0; i < 10; ++i) lines << QStringLiteral("第%1行").arg(i + 1);
   const QVariantMap record = noticeRecord(1, QJsonValue::Null, 1, lines.join('\n')).toVariantMap();
-  EXPECT_DOUBLE_EQ(NoticePublishCell::heightForNotice(record, 0), 24 + (36 + 10) + 55);
-  const double whole = NoticePublishCell::contentHeight(record, 1);
+  EXPECT_DOUBLE_EQ(NoticePublishCell::heightForNotice(record, 0, 320), 24 + (36 + 10) + 55);
+  const double whole = NoticePublishCell::contentHeight(record, 1, 320);
   EXPECT_GT(whole, 36 + 10);
-  EXPECT_DOUBLE_EQ(NoticePublishCell::heightForNotice(record, 1), 24 + whole + 55);
+  EXPECT_DOUBLE_EQ(NoticePublishCell::heightForNotice(record, 1, 320), 24 + whole + 55);
   NoticePublishCell detail("NOTICECELL");
+  detail.resize(320, 100);
   detail.setCellKind(1);
   detail.setNoticeDic(record);
   EXPECT_EQ(detail.noticeContentLabel()->height(), qRound(whole));

@@ -406,7 +406,9 @@ TEST_F(CirclePostDetailTest, AFailedSendKeepsTheTextAndTheStateAndFoldsNothing) 
 
 TEST_F(CirclePostDetailTest, AnEmptyTextOrTheStartingHintSendsNothing) {
   auto *page = openPost();
-  for (const QString &text : {QString(""), QStringLiteral("评论楼主")}) {
+  for (const QString &text : {QString(""), QStringLiteral("评论楼主"), QStringLiteral("  "), QStringLiteral("\n \n")}) {
+    clock->advance(3);  // the last hint gone
+    settle();
     page->sendBtnPressedWithString(text);
     settle();
     EXPECT_TRUE(hints().contains("说点什么吧!!!")) << text.toStdString();
@@ -416,10 +418,11 @@ TEST_F(CirclePostDetailTest, AnEmptyTextOrTheStartingHintSendsNothing) {
   QTest::mouseClick(page->circleShuoShuoFooterView()->sendBtn(), Qt::LeftButton);
   settle();
   EXPECT_TRUE(requestsTo(kPostCommentPath).isEmpty());
-  // Spaces are a comment.
+  // Blanks and line breaks are no comment; a word between them is.
   host.on(kPostCommentPath, {.body = envelope(0, QJsonValue::Null)});
-  page->sendBtnPressedWithString("  ");
+  page->sendBtnPressedWithString(" 好 ");
   EXPECT_TRUE(waitFor(kPostCommentPath, 1));
+  EXPECT_EQ(requestsTo(kPostCommentPath).first().form("discussContent"), " 好 ");
 }
 
 // ---- deleting ----
@@ -481,7 +484,7 @@ TEST_F(CirclePostDetailTest, ADeleteRemovesTheRowOnlyOnSuccess) {
   EXPECT_EQ(Value::text(page->PLMutableArray().last().toMap().value("ID")), "803");
   // The floors after it keep their rows and heights.
   EXPECT_EQ(page->heightForRowAtIndexPath(table(page), {4, 0}),
-            LouPLCell::heightForFloor(page->PLMutableArray().last().toMap()));
+            LouPLCell::heightForFloor(page->PLMutableArray().last().toMap(), table(page)->viewport()->width()));
 }
 
 // ---- likes and pinning ----
@@ -673,17 +676,19 @@ TEST_F(CirclePostDetailTest, RowHeightsFollowTheCellsAndAreMeasuredOnce) {
   ui::TableView *t = table(page);
   const QVariantMap post = page->sourceDataDic();
   const QVariantMap f0 = page->PLMutableArray().first().toMap();
-  const double u = ui::Screen::width() / 320, w = ui::Screen::width();
+  // Rows are measured for the list's width, which is the page's.
+  const double w = t->viewport()->width(), u = w / 320;
+  ASSERT_EQ(w, ui::Screen::width());
   QFont f12;
   f12.setPixelSize(qRound(12 * u));
   const double addr = Util::sizeWithString("位置未知", QSizeF(w - 35 - 32 * u, 1e7), f12).height();
-  EXPECT_DOUBLE_EQ(page->heightForRowAtIndexPath(t, {0, 0}), ShuoShuoHeaderCell::heightForPost(post));
+  EXPECT_DOUBLE_EQ(page->heightForRowAtIndexPath(t, {0, 0}), ShuoShuoHeaderCell::heightForPost(post, w));
   ASSERT_EQ(page->shuoShuoImgSizeArr().size(), 1);
   EXPECT_DOUBLE_EQ(page->heightForRowAtIndexPath(t, {1, 0}), page->shuoShuoImgSizeArr().first().height() + 5);
   EXPECT_DOUBLE_EQ(page->heightForRowAtIndexPath(t, {2, 0}), 12 * u + 30 + std::max(12 * u, addr));
-  EXPECT_DOUBLE_EQ(page->heightForRowAtIndexPath(t, {3, 0}), LouPLCell::heightForFloor(f0));
+  EXPECT_DOUBLE_EQ(page->heightForRowAtIndexPath(t, {3, 0}), LouPLCell::heightForFloor(f0, w));
   EXPECT_DOUBLE_EQ(page->heightForRowAtIndexPath(t, {3, 1}),
-                   CengPLCell::heightForReply(f0.value("zipl").toList().first().toMap(), "100264", "100275"));
+                   CengPLCell::heightForReply(f0.value("zipl").toList().first().toMap(), "100264", "100275", w));
   EXPECT_DOUBLE_EQ(page->heightForRowAtIndexPath(t, {3, 3}), 30);
 
   // 3 floors and 5 replies, each measured once however often the table asks.

@@ -209,9 +209,11 @@ TEST_F(CirclePublishFormTest, TheChecksRunInTheirOrderInBothModes) {
   };
   const Case cases[] = {
       {"no title", "", "正文", true, "请输入标题"},
+      {"blanks are no title", "   ", "正文", true, "请输入标题"},
       {"blank before the title", " 标题", "正文", true, "标题首尾不能为空格"},
       {"blank after the title", "标题 ", "正文", true, "标题首尾不能为空格"},
       {"no text", "标题", "", true, "请输入内容"},
+      {"blanks and line breaks are no text", "标题", " \n \n", true, "请输入内容"},
       {"blank before the text", "标题", " 正文", true, "文字内容首尾不能为空格"},
       {"blank after the text", "标题", "正文 ", true, "文字内容首尾不能为空格"},
       {"no title and no picture: the title first", "", "正文", false, "请输入标题"},

@@ -185,6 +185,8 @@ TEST_F(CreateCircleTest, TheChecksRunInTheirOrder) {
   };
   const Case cases[] = {
       {"no name", false, "", 0, true, "请输入圈子名称"},
+      {"blanks are no name", false, "   ", 0, true, "请输入圈子名称"},
+      {"a line break is no name", false, "\n", 0, true, "请输入圈子名称"},
       {"nine characters", false, "一二三四五六七八九", 0, true, "名称不得大于8个字符"},
       {"eight characters pass", false, "一二三四五六七八", 0, true, ""},
       {"101 of introduction", false, "读书会", 101, true, "圈子介绍不能超过100字"},

@@ -57,6 +57,8 @@ TEST_F(FindResultTableViewCellTest, FillsNameCountsChipsAndAvatar) {
   };
   for (const Case &c : cases) {
     FindResultTableViewCell cell(ui::TableViewCell::CellStyle::Default, "ManageCircleViewControllerCell2");
+  cell.resize(320, 60);
+    cell.resize(320, 60);
     cell.setData(c.circle);
     EXPECT_EQ(cell.name()->text(), c.circle.value("qName").toString()) << c.name;
     EXPECT_EQ(cell.number()->text(), c.counts) << c.name;
@@ -72,6 +74,7 @@ TEST_F(FindResultTableViewCellTest, FillsNameCountsChipsAndAvatar) {
 
 TEST_F(FindResultTableViewCellTest, AReusedRowDropsTheChipsOfItsEarlierCircle) {
   FindResultTableViewCell cell(ui::TableViewCell::CellStyle::Default, "ManageCircleViewControllerCell2");
+  cell.resize(320, 60);
   cell.setData({{"qName", "甲"}, {"bq", "一,二,三"}});
   QWidget *strip = cell.subtitles();
   ASSERT_NE(strip, nullptr);

@@ -240,7 +240,7 @@ TEST_F(ManageCircleTest, MenuRowsOpenTheirPages) {
 
 TEST_F(ManageCircleTest, TabsMoveThePagerAndItsColours) {
   answerAll(circlesBody({1}), circlesBody({2}));
-  ui::Screen::setSize({320, 568});
+  window->resize(QSizeF(320, 568).toSize());
   ManageCircleViewController *page = openPage();
   ASSERT_TRUE(loaded(1));
   QScrollArea *pager = page->scrollView();

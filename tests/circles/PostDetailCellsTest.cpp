@@ -66,6 +66,7 @@ TEST_F(PostDetailCellsTest, FloorRowShowsOneWriterMarkInAReusedRow) {
        true},
   };
   LouPLCell cell(ui::TableViewCell::CellStyle::Default, "LOUPLCELL");
+  cell.resize(int(W), 60);
   int floor = 1;
   for (const Case &c : cases) {
     cell.setFloor(floor);
@@ -89,9 +90,10 @@ TEST_F(PostDetailCellsTest, FloorRowShowsOneWriterMarkInAReusedRow) {
 TEST_F(PostDetailCellsTest, FloorHeightMatchesItsFormulaAndEndsWithTheRule) {
   for (const QString &text : {QString("好"), QString(90, QChar(0x8BC4)), QString()}) {
     const QVariantMap floor{{"DiscussCRUID", 8}, {"discussContent", text}, {"zipl", QVariantList{QVariantMap{}}}};
-    const double height = LouPLCell::heightForFloor(floor);
+    const double height = LouPLCell::heightForFloor(floor, W);
     EXPECT_DOUBLE_EQ(height, textHeight(text, W - 30 * s - 25) + 24 * s + 35);
     LouPLCell cell(ui::TableViewCell::CellStyle::Default, "LOUPLCELL");
+    cell.resize(int(W), 60);
     cell.setFBZId("7");
     cell.setPerPLDic(floor);
     // The rule is the row's last point (whole points: frames are rounded).
@@ -101,6 +103,7 @@ TEST_F(PostDetailCellsTest, FloorHeightMatchesItsFormulaAndEndsWithTheRule) {
 
 TEST_F(PostDetailCellsTest, FloorAvatarTapHandsOverTheWriterAsSent) {
   LouPLCell cell(ui::TableViewCell::CellStyle::Default, "LOUPLCELL");
+  cell.resize(int(W), 60);
   cell.resize(int(W), 100);
   cell.setPerPLDic({{"DiscussCRUID", "0012"}});
   QTest::mouseClick(cell.PLIconBtn(), Qt::LeftButton, {}, cell.PLIconBtn()->rect().center());  // no delegate
@@ -128,6 +131,7 @@ TEST_F(PostDetailCellsTest, ReplyLineFormatsMarksAndColours) {
       {"anyone else", 10, "张三：回复 李四：好的", {{0, 2, green}, {3, 2, AttLabel::greyColor()}}},
   };
   CengPLCell cell(ui::TableViewCell::CellStyle::Default, "CENGPLCELL");
+  cell.resize(int(W), 60);
   for (const Case &c : cases) {
     const QVariantMap reply{{"DiscussCRUID", c.writer},
                             {"DiscussCRUName", "张三"},
@@ -147,7 +151,7 @@ TEST_F(PostDetailCellsTest, ReplyLineFormatsMarksAndColours) {
     }
     const double h = textHeight(c.line, W - 30 * s - 25);
     EXPECT_EQ(cell.subPLAttLabel()->geometry(), QRectF(30 * s + 15, 10, W - 30 * s - 25, h).toRect()) << c.name;
-    EXPECT_DOUBLE_EQ(CengPLCell::heightForReply(reply, "7", owner), h + 20) << c.name;
+    EXPECT_DOUBLE_EQ(CengPLCell::heightForReply(reply, "7", owner, W), h + 20) << c.name;
   }
 }
 
@@ -157,7 +161,7 @@ TEST_F(PostDetailCellsTest, ReplyLineKeepsPercentSignsAndMeasuresTheComposedLine
   const QString line = CengPLCell::composeLine(reply, "7", "9");
   EXPECT_EQ(line, "%2：回复 %1：" + QString(120, QChar(0x5B57)));
   // A long line wraps: the row is taller than a single line's.
-  EXPECT_GT(CengPLCell::heightForReply(reply, "7", "9"), 2 * 12 * s + 20);
+  EXPECT_GT(CengPLCell::heightForReply(reply, "7", "9", W), 2 * 12 * s + 20);
 }
 
 TEST_F(PostDetailCellsTest, HeadShowsThePinControlOnlyToManagers) {
@@ -174,6 +178,7 @@ TEST_F(PostDetailCellsTest, HeadShowsThePinControlOnlyToManagers) {
       {false, true, false, "取消置顶", QColor(Qt::gray)},
   };
   ShuoShuoHeaderCell cell(ui::TableViewCell::CellStyle::Default, "SHUOSHUOHEADERCELL");
+  cell.resize(int(W), 60);
   for (const Case &c : cases) {
     cell.setIsManager(c.manager);
     cell.setIsAlreadyTopPost(c.pinned);
@@ -187,12 +192,13 @@ TEST_F(PostDetailCellsTest, HeadFillsAndEndsTwelvePointsAboveItsRow) {
   const QVariantMap post{{"fbz_ID", Value::null()}, {"fbz_Name", "王芳"}, {"Title", "标题"},
                          {"createTime", "2026-12-01 10:00:00"}, {"Content", QString(200, QChar(0x5E16))}};
   ShuoShuoHeaderCell cell(ui::TableViewCell::CellStyle::Default, "SHUOSHUOHEADERCELL");
+  cell.resize(int(W), 60);
   cell.setSourceDataDic(post);
   EXPECT_EQ(UIButtonBackGroundImage::usernameOf(cell.FBZIconButton()), "");
   EXPECT_EQ(cell.FBZNameLabel()->text(), "王芳");
   EXPECT_EQ(cell.titleLabel()->text(), "标题");
   EXPECT_EQ(cell.createTimeLabel()->text(), "2026-12-01 10:00:00");
-  const double height = ShuoShuoHeaderCell::heightForPost(post);
+  const double height = ShuoShuoHeaderCell::heightForPost(post, W);
   EXPECT_DOUBLE_EQ(height, textHeight(post.value("Content"), W - 20) + 56 * s + 60);
   const QRect text = cell.contentLabel()->geometry();
   EXPECT_NEAR(text.y() + text.height() + 12, height, 1.0);
@@ -229,6 +235,8 @@ TEST_F(PostDetailCellsTest, AvatarsShowTheirPlaceholder) {
 
 TEST_F(PostDetailCellsTest, ShowAllRow) {
   ShowAllCell cell(ui::TableViewCell::CellStyle::Default, "SHOWALLCELL");
+  cell.resize(int(W), 30);
+  cell.layoutSubviews();
   EXPECT_EQ(cell.showAllLabel()->text(), "显示更多");
   EXPECT_EQ(cell.showAllLabel()->geometry(), QRect(0, 5, int(W) - 10, 10));
   EXPECT_EQ(ShowAllCell::kHeight, 30);

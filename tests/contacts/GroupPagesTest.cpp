@@ -128,7 +128,8 @@ TEST_F(GroupPagesTest, SexSignsAndTheVerifiedMarkReadEachMembersOwnRecord) {
   chooser->setType(CreateGroupChooseFriendsViewController::Mention);
   chooser->setGroup(group);
   nav->pushViewController(chooser, false);
-  ASSERT_TRUE(waitFor([&] { return chooser->offeredEntries().size() == 4; }));
+  // The sender (张伟, signed in) is no one he mentions: the other three.
+  ASSERT_TRUE(waitFor([&] { return chooser->offeredEntries().size() == 3; }));
   settle();
   int seen = 0;
   for (int s = 0; s < chooser->friendsTable()->numberOfSections(); ++s)
@@ -139,11 +140,12 @@ TEST_F(GroupPagesTest, SexSignsAndTheVerifiedMarkReadEachMembersOwnRecord) {
         if (row->nameLabel()->text() != c.name) continue;
         SCOPED_TRACE(c.name.toStdString());
         ++seen;
+        EXPECT_NE(c.name, "张伟");
         EXPECT_EQ(row->maleOrFemale()->property("imageName").toString(), c.sex);
         EXPECT_EQ(row->trueNameImgView()->property("imageName").toString(), c.verified ? "shen" : "");
       }
     }
-  EXPECT_EQ(seen, 4);
+  EXPECT_EQ(seen, 3);
 }
 
 TEST_F(GroupPagesTest, MembersAndCirclesOnlyLook) {

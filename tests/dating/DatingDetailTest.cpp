@@ -204,6 +204,32 @@ TEST_F(DatingDetailTest, FollowFlipsAtOnceSendsItsTypeFlipsBackOnFailureAndKeeps
   }
 }
 
+// One follow a tap: the second click of a double click while the follow is
+// out does not unfollow; the answer opens the button again.
+TEST_F(DatingDetailTest, ADoubleClickOnFollowSendsOneRequest) {
+  host.on(kById, {.body = detailBody(profile(200105, {{"IsAttention", false}}))});
+  host.on(kAttention, {.body = R"({"success":true})", .hold = true});
+  DatingShowDetailViewController *page = openDetail(1, "200105");
+  auto *second = row<DatingDetailSecondTableViewCell>(page, 1);
+  ASSERT_NE(second, nullptr);
+  ui::Button *button = second->attentionButton();
+  QTest::mouseClick(button, Qt::LeftButton);
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_TRUE(host.waitForHeld(1));
+  settle();
+  EXPECT_EQ(requestsTo(kAttention).size(), 1);
+  EXPECT_TRUE(button->isSelected());
+  host.release();
+  ASSERT_TRUE(waitFor(kAttention, 1));
+  EXPECT_TRUE(button->isSelected());
+  EXPECT_TRUE(page->data().value("IsAttention").toBool());
+  host.on(kAttention, {.body = R"({"success":true})"});
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_TRUE(waitFor(kAttention, 2));
+  EXPECT_EQ(requestsTo(kAttention).last().form("type"), "2");
+  EXPECT_FALSE(button->isSelected());
+}
+
 TEST_F(DatingDetailTest, AFailedLoadClosesThePageWithItsHint) {
   struct Case {
     const char *name;

@@ -64,7 +64,7 @@ TEST_F(DatingEditorTest, CaptionsPerType) {
 TEST_F(DatingEditorTest, RowsAreLaidOutFromTheirCaptionsAndStartEmpty) {
   EditMyInfoOrMyRequireViewController *editor = openEditor(0);
   ui::TableView *table = editor->infoTable();
-  EXPECT_EQ(DatingMyInfoCell::cellHeight(), 34);
+  EXPECT_EQ(DatingMyInfoCell::cellHeight(320), 34);
   EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).height(), 34);
   auto *first = qobject_cast<DatingMyInfoCell *>(table->cellForRowAtIndexPath({0, 0}));
   ASSERT_NE(first, nullptr);

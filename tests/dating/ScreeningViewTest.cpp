@@ -1,5 +1,6 @@
 // The filter panel: its rows and button, the city before the province, the
 // pickers' rows per province, values kept, and 确定 telling the list.
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -152,6 +153,26 @@ TEST_F(ScreeningViewTest, AnEmptyProvinceListGivesNoRows) {
   clearHints();
   tapField(panel->city2());
   EXPECT_TRUE(hints().contains("请先选择省份"));
+}
+
+// The number fields take digits only, however the text comes: keys, a
+// paste, an input method's commit.
+TEST_F(ScreeningViewTest, NumberFieldsTakeDigitsOnly) {
+  for (QLineEdit *field : {panel->age1(), panel->age2(), panel->height1(), panel->height2()}) {
+    field->setFocus();
+    QTest::keyClicks(field, "2a5 ");
+    EXPECT_EQ(field->text(), "25");
+    field->insert(QStringLiteral("二十岁"));
+    field->insert(QStringLiteral("😀"));
+    field->insert(QStringLiteral("１"));  // a full-width digit
+    EXPECT_EQ(field->text(), "25");
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("三十😀"));
+    QCoreApplication::sendEvent(field, &commit);
+    EXPECT_EQ(field->text(), "25");
+    field->insert(QStringLiteral("3"));
+    EXPECT_EQ(field->text(), "253");
+  }
 }
 
 TEST_F(ScreeningViewTest, ValuesStayAndSubmitEndsEditingAndTellsTheList) {

@@ -8,6 +8,7 @@
 #include "LetterFixture.h"
 #include "LetterDatePickerView.h"
 #include "LettersShowDetailViewController.h"
+#include "LetterTypeCell.h"
 #include "NavigationItem.h"
 #include "MultiImagePicker.h"
 #include "TableView.h"
@@ -81,6 +82,11 @@ TEST_F(EditLetterTest, SaveChecksInTheirOrder) {
       {"empty greeting", {1, 3}, "", "问候语不能为空"},
       {"empty body", {2, 0}, "", "书信正文不能为空"},
       {"empty signature", {3, 1}, "", "落款不能为空"},
+      {"a blank subject", {1, 1}, "  ", "主题不能为空"},
+      {"a blank salutation", {1, 2}, "\u3000", "称呼不能为空"},
+      {"a blank greeting", {1, 3}, " \n", "问候语不能为空"},
+      {"a body of line breaks", {2, 0}, "\n\n\n", "书信正文不能为空"},
+      {"a blank signature", {3, 1}, "   ", "落款不能为空"},
       // The host's limit, in its words.
       {"body of 10000", {2, 0}, QString(10000, QChar(0x4E66)), ""},
       {"body of 10001", {2, 0}, QString(10001, QChar(0x4E66)), "书信正文不能超过10000个字"},
@@ -322,6 +328,47 @@ TEST_F(EditLetterTest, DeliveryDateStartsTheDayAfterTheLettersDate) {
   EXPECT_EQ(editor->datePickerView()->okButtonString(), " 确定 ");
   EXPECT_FALSE(editor->datePickerView()->cancelButton()->isVisible());
   EXPECT_TRUE(editor->isDatePickerUp());
+}
+
+// The 日期 row shows the date that goes with the letter, through the panel's
+// own buttons: the letter's date once picked, and the sending date once the
+// delivery is picked, which the confirmation shows and the send carries.
+TEST_F(EditLetterTest, TheDateRowShowsTheDateThatIsSent) {
+  openNewLetter();
+  fillValid();
+  // The rows show what was filled in, as typing leaves them, before the table scrolls.
+  editor->tableView()->reloadData();
+  settle();
+  auto row = [&] {
+    editor->tableView()->scrollToRowAtIndexPath({3, 2}, ui::TableView::ScrollPosition::Middle);
+    settle();
+    auto *cell = qobject_cast<LetterTypeCell *>(editor->tableView()->cellForRowAtIndexPath({3, 2}));
+    return cell && cell->isVisible() ? cell->typeString() : QStringLiteral("<no row>");
+  };
+  EXPECT_EQ(row(), editor->writeDate().toString("yyyy-MM-dd"));
+  editor->didSelectRowAtIndexPath(editor->tableView(), {3, 2});
+  settle();
+  editor->datePickerView()->datePicker()->setDate(QDate(2026, 3, 1));
+  QTest::mouseClick(editor->datePickerView()->okButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(row(), "2026-03-01");
+  saveReplies(42);
+  saveOnce(1);
+  EXPECT_EQ(lastAction().value("SignatureTime"), "2026-03-01");
+  EXPECT_EQ(row(), "2026-03-01");
+  ASSERT_TRUE(tapAlert("发送"));
+  settle();
+  editor->datePickerView()->datePicker()->setDate(QDate(2026, 3, 5));
+  QTest::mouseClick(editor->datePickerView()->okButton(), Qt::LeftButton);
+  settle();
+  ASSERT_FALSE(ui::AlertView::visibleAlerts().isEmpty());
+  EXPECT_EQ(ui::AlertView::visibleAlerts().last()->message(), "收件人:李娜\n收件人电话:139****5672\n发件日期:2026-03-05");
+  EXPECT_EQ(row(), "2026-03-05");
+  host.on(kActionPath, {.body = json({{"Result", 1}, {"Message", ""}, {"Tag", 42}})});
+  ASSERT_TRUE(tapAlert("发送"));
+  ASSERT_TRUE(waitFor(kActionPath, 2));
+  EXPECT_EQ(lastAction().value("sendTime"), "2026-03-05");
+  EXPECT_EQ(lastAction().value("SignatureTime"), "2026-03-05");
 }
 
 TEST_F(EditLetterTest, IncompleteInformationKeepsThePickerUp) {

@@ -40,6 +40,12 @@ TEST_F(LettersWriteTest, HintsInOrderThenTheEditorForANewLetter) {
   EXPECT_EQ(hints(), QStringList{"请填写收件人姓名"});
   clock->advance(3);
   pump();
+  // Blanks are no name.
+  write->inputMessageDidEditEndWithString(QStringLiteral("  "), {0, 0});
+  write->commitButtonPressed();
+  EXPECT_EQ(hints(), QStringList{"请填写收件人姓名"});
+  clock->advance(3);
+  pump();
   write->inputMessageDidEditEndWithString("李娜", {0, 0});
   write->inputMessageDidEditEndWithString("", {0, 1});
   write->commitButtonPressed();

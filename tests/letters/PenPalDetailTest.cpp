@@ -87,6 +87,23 @@ TEST_F(PenPalDetailTest, AskHintsAndParameters) {
   EXPECT_EQ(told, (QList<int>{1, 1, 1, 1}));
 }
 
+// One request a tap: a double click on 加为笔友 asks once; the answer opens it again.
+TEST_F(PenPalDetailTest, ADoubleClickAsksOnce) {
+  LeaveMessageViewController *page = open(declaration("1002417", "李娜"));
+  host.on(kAction, {.body = result(1), .hold = true});
+  QTest::mouseClick(page->addPenPalButton(), Qt::LeftButton);
+  QTest::mouseClick(page->addPenPalButton(), Qt::LeftButton);
+  ASSERT_TRUE(host.waitForHeld(1));
+  settle();
+  EXPECT_EQ(requestsTo(kAction).size(), 1);
+  host.release();
+  ASSERT_TRUE(waitFor(kAction, 1));
+  EXPECT_EQ(hints(), QStringList{"发送请求成功"});
+  host.on(kAction, {.body = result(1)});
+  QTest::mouseClick(page->addPenPalButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitFor(kAction, 2));
+}
+
 TEST_F(PenPalDetailTest, ReportNamesTheOwner) {
   LeaveMessageViewController *page = open(declaration("1002417", "李娜"));
   page->diandianButton()->click();

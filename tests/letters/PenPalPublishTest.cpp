@@ -2,7 +2,10 @@
 // parameters, the location lookups and both replies.
 #include <QLineEdit>
 
+#include "BarButtonItem.h"
 #include "LocationGeocoder.h"
+#include "NavigationItem.h"
+#include "PenPalRequests.h"
 #include "LocationManager.h"
 #include "PenPalFixture.h"
 #include "PublishMessageViewController.h"
@@ -69,7 +72,8 @@ TEST_F(PenPalPublishTest, ChecksInOrderAtTheirLimits) {
   const QString x2000(2000, QLatin1Char('x')), x2001(2001, QChar(0x4FE1));
   for (const Case &c : {Case{"", "正文", "请输入标题"}, Case{t31, "正文", "请输入30字以内的的标题"},
                         Case{t30, "", "请输入留言内容"}, Case{t30, x2001, "交友宣言最多2000字"},
-                        Case{"   ", "  ", ""}, Case{t30, x2000, ""}}) {
+                        Case{"   ", "正文", "请输入标题"}, Case{t30, " \n\t ", "请输入留言内容"},
+                        Case{" 标 ", " 文 ", ""}, Case{t30, x2000, ""}}) {
     SCOPED_TRACE(QStringLiteral("%1 %2/%3").arg(c.hint).arg(c.title.size()).arg(c.text.size()).toStdString());
     host.clearRequests();
     page->titleView()->setText(c.title);
@@ -90,6 +94,32 @@ TEST_F(PenPalPublishTest, ChecksInOrderAtTheirLimits) {
   // The counter follows the text in UTF-16 units.
   page->detailView()->setPlainText(QStringLiteral("写信😀"));
   EXPECT_EQ(page->sumLabel()->text(), "当前4字，最多2000字");
+}
+
+// One publish a tap: the second click of a double click on 发布 while the
+// publish is out sends nothing; the answer opens it again.
+TEST_F(PenPalPublishTest, ADoubleClickPublishesOnce) {
+  page->titleView()->setText(QStringLiteral("以笔会友"));
+  page->detailView()->setPlainText(QStringLiteral("想认识写信的朋友"));
+  host.on(kPublish, {.body = result(0), .hold = true});
+  ui::BarButtonItem *publish = page->navigationItem()->rightBarButtonItem();
+  ASSERT_NE(publish, nullptr);
+  EXPECT_EQ(publish->title(), "发布");
+  publish->trigger();
+  publish->trigger();
+  ASSERT_TRUE(host.waitForHeld(1));
+  settle();
+  EXPECT_EQ(requestsTo(kPublish).size(), 1);
+  host.release();
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    pump();
+    return hints().contains(PenPalRequests::kPublishFailed);
+  }));
+  host.on(kPublish, {.body = result(0)});
+  publish->trigger();
+  ASSERT_TRUE(waitFor(kPublish, 2));
+  settle();
+  EXPECT_EQ(requestsTo(kPublish).size(), 2);
 }
 
 TEST_F(PenPalPublishTest, SixteenParametersAndBothReplies) {

@@ -52,9 +52,11 @@ TEST_F(MyInfoHeaderCellTest, TextsFollowTheRecord) {
       {"before the first reply", {}, "", "ID:", none},
       {"full", {{"sName", "张伟"}, {"SUID", "8801"}, {"qm", "诚信为本"}}, "张伟", "ID:8801", "诚信为本"},
       {"null name and signature", {{"sName", null}, {"SUID", 8802}, {"qm", null}}, "未知", "ID:8802", none},
-      // Only a null or missing signature shows the prompt.
-      {"empty signature", {{"sName", "王"}, {"qm", ""}}, "王", "ID:", ""},
-      {"blank signature", {{"qm", "  "}}, "", "ID:", "  "},
+      // No signature shows the prompt, where the member taps to set one:
+      // null, missing, empty or nothing but blanks.
+      {"empty signature", {{"sName", "王"}, {"qm", ""}}, "王", "ID:", none},
+      {"blank signature", {{"qm", "  "}}, "", "ID:", none},
+      {"line breaks and a full-width blank", {{"qm", "\n\u3000"}}, "", "ID:", none},
       {"markup stays text", {{"sName", "<b>x</b>"}, {"qm", "<i>y</i>"}}, "<b>x</b>", "ID:", "<i>y</i>"},
   };
   for (const Case &c : cases) {
@@ -94,7 +96,7 @@ TEST_F(MyInfoHeaderCellTest, FramesScaleWithTheScreen) {
     ui::Screen::setSize({c.width, 667});
     MyInfoHeaderCell cell;
     cell.setPersonalDic({{"sName", "张伟"}});
-    EXPECT_DOUBLE_EQ(MyInfoHeaderCell::cellHeight(), c.height);
+    EXPECT_DOUBLE_EQ(MyInfoHeaderCell::cellHeight(c.width), c.height);
     EXPECT_EQ(cell.settingBtn()->geometry(), c.setting);
     EXPECT_EQ(cell.iconButton()->geometry(), c.icon);
     EXPECT_EQ(cell.nameLabel()->geometry(), c.name);
@@ -107,7 +109,7 @@ TEST_F(MyInfoHeaderCellTest, FramesScaleWithTheScreen) {
 TEST_F(MyInfoHeaderCellTest, TapsReachTheDelegateOnlyWhenSet) {
   auto *cell = new MyInfoHeaderCell;
   cell->setParent(root->view());
-  cell->setGeometry(0, 0, 320, int(MyInfoHeaderCell::cellHeight()));
+  cell->setGeometry(0, 0, 320, int(MyInfoHeaderCell::cellHeight(320)));
   cell->setPersonalDic({{"qm", "诚信为本"}});
   cell->show();
   // Without a delegate the taps do nothing (and do not crash).

@@ -132,7 +132,7 @@ TEST_F(PersonShowDetailTest, AFriendsPageShowsHisRecordAndAsksForHisPostsAsAFrie
   if (thumbs) {
     EXPECT_EQ(thumbs->shuoShuoArr().size(), 2);
     EXPECT_FALSE(thumbs->tileWithTag(100)->isHidden());
-    EXPECT_EQ(thumbs->moreTile()->geometry().x(), qRound(10 + 2 * (PersonalShuoShuoCell::tileSide() + 10)));
+    EXPECT_EQ(thumbs->moreTile()->geometry().x(), qRound(10 + 2 * (PersonalShuoShuoCell::tileSide(thumbs->width()) + 10)));
   }
 }
 

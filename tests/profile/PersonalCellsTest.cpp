@@ -160,7 +160,7 @@ TEST_F(PersonalCellsTest, HeaderFramesAt320And375Points) {
     ui::Screen::setSize({c.width, 667});
     PersonalHeaderCell cell;
     cell.setPersonalDic(personalCellsRecord({{"sName", "李娜"}, {"sex", 1}}));
-    EXPECT_EQ(qRound(PersonalHeaderCell::cellHeight()), c.height);
+    EXPECT_EQ(qRound(PersonalHeaderCell::cellHeight(c.width)), c.height);
     EXPECT_EQ(cell.headerView()->geometry(), QRect(0, 0, int(c.width), 20));
     EXPECT_EQ(cell.iconButton()->geometry(), c.icon);
     EXPECT_EQ(cell.nameLabel()->pos(), c.name);
@@ -289,8 +289,8 @@ TEST_F(PersonalCellsTest, ThumbnailTapsNameThePostAndItsVisibility) {
 }
 
 TEST_F(PersonalCellsTest, InformationAndTitleRowsAt320Points) {
-  EXPECT_EQ(qRound(PersonalHeaderViewCell::cellHeight()), 34);
-  EXPECT_EQ(qRound(PersonalInformationCell::cellHeight()), 40);
+  EXPECT_EQ(qRound(PersonalHeaderViewCell::cellHeight(320)), 34);
+  EXPECT_EQ(qRound(PersonalInformationCell::cellHeight(320)), 40);
   PersonalHeaderViewCell title;
   title.setHeaderLabelText("个人信息");
   EXPECT_EQ(title.headerLabel()->text(), "个人信息");

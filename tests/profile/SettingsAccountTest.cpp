@@ -1,6 +1,7 @@
 // The settings screen's password change and log-off: the checks in their
 // order, what travels (texts as typed, the "phone" and "cuser" headers),
-// one "修改失败" for any failure, and the order of the steps after a change
+// the host's words for a refusal that has them and "修改失败" for any other
+// failure, and the order of the steps after a change
 // or a log-off, with the saved credentials kept or emptied; the messaging
 // sign-out refused once, four times and five times.
 #include <gtest/gtest.h>
@@ -133,11 +134,14 @@ TEST_F(SettingsAccountTest, AnyFailureShowsOneAlertAndKeepsTheMemberSignedIn) {
   struct Case {
     const char *name;
     TestHost::Reply reply;
+    const char *said;
   };
   const Case cases[] = {
-      {"refused", {.body = R"({"Result":-4})"}},
-      {"dropped", {.body = R"({"Result":1})", .fault = TestHost::Reply::Fault::CloseAfterHeaders}},
-      {"no JSON", {.body = "oops", .contentType = "text/plain"}},
+      {"refused with the host's words", {.body = R"({"Result":-4,"Message":"原密码错误"})"}, "原密码错误"},
+      {"refused with blank words", {.body = R"({"Result":-4,"Message":"  "})"}, "修改失败"},
+      {"refused", {.body = R"({"Result":-4})"}, "修改失败"},
+      {"dropped", {.body = R"({"Result":1})", .fault = TestHost::Reply::Fault::CloseAfterHeaders}, "修改失败"},
+      {"no JSON", {.body = "oops", .contentType = "text/plain"}, "修改失败"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,7 +150,7 @@ TEST_F(SettingsAccountTest, AnyFailureShowsOneAlertAndKeepsTheMemberSignedIn) {
     typePasswords("zhangwei123", "abcdefg", "abcdefg");
     ASSERT_TRUE(waitFor([&] { return !ShownAlerts::messages().isEmpty(); }));
     settle();
-    EXPECT_EQ(ShownAlerts::messages(), QStringList{"修改失败"});
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{c.said});
     EXPECT_TRUE(steps.isEmpty());
     EXPECT_TRUE(client->chatService().isLoggedIn());
     ShownAlerts::dismissAll();

@@ -103,7 +103,8 @@ TEST_F(SettingsEndToEndTest, AWrongOldPasswordChangesNothing) {
   fields[1]->setText(QStringLiteral("xinmima2027"));
   fields[2]->setText(QStringLiteral("xinmima2027"));
   ASSERT_TRUE(alert->tapButton("修改"));
-  ASSERT_TRUE(waitFor([&] { return ShownAlerts::messages().contains("修改失败"); }));
+  ASSERT_TRUE(waitFor([&] { return !ShownAlerts::messages().isEmpty(); }));
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"原密码错误"});
   EXPECT_EQ(logOffs, 0);
   EXPECT_TRUE(tokenLive());
   EXPECT_TRUE(client->chatService().isLoggedIn());

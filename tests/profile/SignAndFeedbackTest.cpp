@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QInputMethodEvent>
+#include <QTest>
+#include <functional>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -61,7 +63,9 @@ TEST_F(SignViewTest, ChecksTheLengthBeforeSending) {
       {"33 and an emoji make 35", QString(33, QLatin1Char('a')) + kEmoji, QStringLiteral("个性签名最多34字")},
       {"32 and an emoji make 34", QString(32, QLatin1Char('a')) + kEmoji, {}},
       {"empty", QString(), QStringLiteral("个性签名不能为空")},
-      {"blanks only are text", QStringLiteral("   "), {}},
+      {"blanks only are no signature", QStringLiteral("   "), QStringLiteral("个性签名不能为空")},
+      {"line breaks and a full-width blank", QStringLiteral("\n\u3000\n"), QStringLiteral("个性签名不能为空")},
+      {"a word between blanks is text", QStringLiteral(" 诚 "), {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,6 +285,62 @@ TEST_F(FeedbackTest, AFailedSendKeepsTheFormAndItsText) {
     EXPECT_EQ(nav->topViewController(), page.data());
     EXPECT_EQ(page->textView()->toPlainText(), "留下的意见");
     EXPECT_FALSE(hints().contains("提交成功"));
+    clearHints();
+    nav->popToRootViewController(false);
+    settle();
+  }
+}
+
+// One request a tap: the second click of a double click (two clicks within
+// the double-click time) on a button whose request is still out sends
+// nothing; the answer opens it again, so a refused send can be tried again.
+class SendOnceTest : public ProfileFormsFixture {};
+
+TEST_F(SendOnceTest, ADoubleClickSendsOneRequest) {
+  storeRecord({{"cruID", "100231"}, {"sName", "张伟"}});
+  QPointer<SubmitAdvanceViewController> feedback;
+  QPointer<SignViewController> sign;
+  struct Case {
+    const char *name;
+    QString path;
+    std::function<void()> open, tap;
+  };
+  const Case cases[] = {
+      {"feedback 提交", "/api/ViewData/Feedback_collection",
+       [&] {
+         feedback = new SubmitAdvanceViewController;
+         push(feedback);
+         feedback->textViewDidBeginEditing();
+         feedback->textView()->setPlainText(QStringLiteral("希望加上夜间模式"));
+       },
+       [&] { QTest::mouseClick(feedback->commitBtn(), Qt::LeftButton); }},
+      {"signature 完成", "/API/UpdateUser_qm",
+       [&] {
+         sign = new SignViewController;
+         sign->setSignString(QStringLiteral("旧"));
+         push(sign);
+         sign->signTV()->setPlainText(QStringLiteral("新签名"));
+       },
+       [&] { sign->navigationItem()->rightBarButtonItem()->trigger(); }},
+  };
+  const std::string refused = R"({"Result":0,"Message":"请稍后再试"})";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    api.clearRequests();
+    api.on(c.path, {.body = refused, .hold = true});
+    c.open();
+    c.tap();
+    c.tap();
+    ASSERT_TRUE(api.waitForHeld(1));
+    settle();
+    EXPECT_EQ(api.requestCount(), 1);
+    api.release();
+    ASSERT_TRUE(waitFor([&] { return hints().contains("请稍后再试"); })) << hints().join('|').toStdString();
+    api.on(c.path, {.body = refused});
+    c.tap();
+    ASSERT_TRUE(api.waitForRequests(2));
+    settle();
+    EXPECT_EQ(api.requestCount(), 2);
     clearHints();
     nav->popToRootViewController(false);
     settle();

@@ -3,10 +3,12 @@
 # are started on; hosts on the same folder (however it is spelled) are used;
 # hosts on another folder, on another messaging port, or started by another
 # scripts/run, and any other program on the port, are refused with their
-# process id to stop.
-# Usage: standin-ports-check.sh SCRIPTS_STANDIN_PORTS STANDIN_BINARY
+# process id to stop; a program that answers as the hosts do but names a
+# process id that does not hold the port is named as another program, with
+# no command to stop anything.
+# Usage: standin-ports-check.sh SCRIPTS_STANDIN_PORTS STANDIN_BINARY FAKE_ABOUT_HOST
 set -uo pipefail
-probe=$1 standin=$2
+probe=$1 standin=$2 fake=$3
 tmp=$(mktemp -d)
 pids=()
 cleanup() {
@@ -71,6 +73,31 @@ probe "$a_http" "$c_ws" "$tmp/a"
 # The messaging port answers HTTP, but not as the stand-in.
 probe "$a_ws" "$c_ws" "$tmp/a"
 [ "$rc" != 0 ] && [[ $err == *"端口 $a_ws 已被其他程序占用"* ]] || fail "another program: rc=$rc out=$out err=$err"
+
+# A program that answers as the hosts do, naming a process id that is no
+# number, or the id of real hosts elsewhere (on the same folder and with the
+# right messaging port): it is no host of ours and nothing is to be killed.
+fake_case() {
+  local what=$1 body=$2 log port
+  log=$(mktemp -p "$tmp")
+  "$fake" "$body" >"$log" &
+  pids+=($!)
+  for _ in $(seq 1 200); do
+    port=$(head -n 1 "$log")
+    [ -n "$port" ] && break
+    sleep 0.05
+  done
+  [ -n "$port" ] || { fail "$what: the fake did not start"; return; }
+  probe "$port" "$a_ws" "$tmp/a"
+  [ "$rc" != 0 ] && [ -z "$out" ] && [[ $err == *"端口 $port 已被其他程序占用"* && $err != *kill* ]] ||
+    fail "$what: rc=$rc out=$out err=$err"
+}
+fake_case "a command for a process id" \
+  '{"standin":true,"data":"'"$tmp/a"'","httpPort":1,"wsPort":'"$a_ws"',"pid":"1; rm -rf ~"}'
+fake_case "another process's id" \
+  '{"standin":true,"data":"'"$tmp/a"'","httpPort":1,"wsPort":'"$a_ws"',"pid":'"$a_pid"'}'
+fake_case "another folder and another process's id" \
+  '{"standin":true,"data":"'"$tmp/elsewhere"'","httpPort":1,"wsPort":'"$a_ws"',"pid":'"$a_pid"'}'
 
 # Hosts a scripts/run started stop with it.
 mkdir -p "$tmp/other/scripts"

@@ -121,6 +121,9 @@ TEST_F(SupplyPublishTest, ChecksRefuseInTheirOrderWithTheirHints) {
        "内容请控制在200字以内"},
       {"hint content", [&](auto *f) { f->detailtextView()->setPlainText(hintText); }, "请输入发布内容"},
       {"blank content", [](auto *f) { f->detailtextView()->clear(); }, "请输入发布内容"},
+      {"content of blanks and line breaks", [](auto *f) { f->detailtextView()->setPlainText(QStringLiteral(" \n ")); },
+       "请输入发布内容"},
+      {"a title of blanks", [](auto *f) { f->titleTaextField()->setText(QStringLiteral("   ")); }, "请输入标题"},
       {"title leading space", [](auto *f) { f->titleTaextField()->setText(QStringLiteral(" 茶叶")); },
        "文字内容首尾不能为空格"},
       {"content trailing space", [](auto *f) { f->detailtextView()->setPlainText(QStringLiteral("茶叶 ")); },
@@ -312,6 +315,26 @@ TEST_F(SupplyPublishTest, WithoutPicturesPublishesAtOnceAndReportsThenPops) {
     return requestsTo(kReportPath).size() == 1;
   }));
   EXPECT_EQ(requestsTo(kReportPath).at(0).form("sType"), QStringLiteral("3"));
+}
+
+// One publish a tap: the second click of a double click on 发布 while the
+// publish is out sends nothing; its answer opens the button again.
+TEST_F(SupplyPublishTest, ADoubleClickPublishesOnce) {
+  host.on(kAddPath, {.body = json({{"Result", 0}, {"Message", "稍后再试"}}), .hold = true});
+  fillValid();
+  QTest::mouseClick(form->submiteButton(), Qt::LeftButton);
+  QTest::mouseClick(form->submiteButton(), Qt::LeftButton);
+  ASSERT_TRUE(host.waitForHeld(1));
+  settle();
+  EXPECT_EQ(requestsTo(kAddPath).size(), 1);
+  host.release();
+  ASSERT_TRUE(waitIdle());
+  EXPECT_TRUE(hints().contains(QStringLiteral("发布失败")));
+  host.on(kAddPath, {.body = json({{"Result", 0}, {"Message", "稍后再试"}})});
+  QTest::mouseClick(form->submiteButton(), Qt::LeftButton);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kAddPath).size() == 2; }));
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(requestsTo(kAddPath).size(), 2);
 }
 
 TEST_F(SupplyPublishTest, ThreePicturesUploadTogetherAndImgFollowsTheStrip) {

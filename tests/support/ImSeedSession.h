@@ -9,6 +9,7 @@
 #include <httplib.h>
 #include <string>
 
+#include "AccountRoutes.h"
 #include "Clock.h"
 #include "Standin.h"
 #include "StandinStore.h"
@@ -49,13 +50,7 @@ inline QString apiToken(quint16 httpPort, const Member &m) {
 // A live session of any member id, as the API host records a sign-in, for
 // tests whose API host is scripted but whose messaging host is the stand-in.
 inline QString mintToken(Standin &standin, const QString &cruID) {
-  const QString token = QUuid::createUuid().toString(QUuid::Id128) + QUuid::createUuid().toString(QUuid::Id128);
-  const QString key = QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
-  standin.store().update(QStringLiteral("sessions"), [&](QJsonObject &doc) {
-    doc.insert(key, QJsonObject{{"member", cruID}, {"lastUsed", qint64(Clock::instance().now())}});
-    return true;
-  });
-  return token;
+  return AccountRoutes::openSession(standin.store(), cruID);
 }
 
 }  // namespace imseed

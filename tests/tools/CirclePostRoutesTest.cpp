@@ -217,6 +217,17 @@ TEST_F(CirclePostRoutesTest, CommentsGoAtTheirWritersOrTheAuthorsHandsOnly) {
   EXPECT_TRUE(detail("3202", zhangToken, kZhang).value("Data").toObject().value("discuss").toArray().isEmpty());
 }
 
+// A comment on a circle post deleted meanwhile is told in the circles' own
+// words, not in the status posts' with whom the path is shared.
+TEST_F(CirclePostRoutesTest, ACommentOnADeletedPostIsToldThePostIsGone) {
+  ASSERT_EQ(post("API/DeleteSincerityRing", {{"ID", "3202"}}, zhangToken).value("Result").toInt(), 1);
+  for (const char *type : {"1", "2"}) {
+    const QJsonObject answer = comment(liToken, kLi, "3202", type, type[0] == '1' ? "" : "800001");
+    EXPECT_EQ(answer.value("Result").toInt(), -300) << type;
+    EXPECT_EQ(answer.value("Message").toString(), "帖子已被删除") << type;
+  }
+}
+
 TEST_F(CirclePostRoutesTest, OnlyManagersPinAndThePinToggles) {
   auto pin = [&](const std::string &token, const char *circle, const char *postId) {
     return post("/API/SettingsMyCircleTop", {{"mcid", circle}, {"srID", postId}}, token).value("Result").toInt();

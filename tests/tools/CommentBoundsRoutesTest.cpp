@@ -1,8 +1,9 @@
 // The bounds of the comments under a post, alike for status posts, circle
 // posts and supply posts: a member who may comment, friend of the author or
-// not, is held to his own share and rate on a post; the others' comments
-// together stop at the post's bound; and neither ever closes the post to its
-// author, nor one member's share to another.
+// not, is held to his own share and rate on a post (every write of the last
+// minute counts, deleted or not); the comments of members who are not the
+// author's friends together stop at the post's bound; and no crowd of them
+// ever closes the post to its author or his friends.
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -41,11 +42,12 @@ class CommentBoundsRoutesTest : public SignedInRoutes {
     SignedInRoutes::SetUp();
     tokens = {{kZhang, zhangToken}, {kLi, liToken}};
     for (const char *id : {kWang, kLiu}) tokens[id] = imseed::mintToken(*host, id).toStdString();
-    // Circle 301 holds 王芳 and 刘洋; its post 3023 is 刘洋's. 张伟 joins it.
+    // Circle 301 holds 王芳 and 刘洋; its post 3023 is 刘洋's. 张伟 and 李娜 join it.
     circlekit::ensureSeeded(host->store());
     editCircle([](QJsonObject &circle) {
       QJsonArray members = circle.value("members").toArray();
       members.append(QJsonObject{{"cruid", kZhang}, {"yl", 1}});
+      members.append(QJsonObject{{"cruid", kLi}, {"yl", 1}});
       circle.insert("members", members);
     });
   }
@@ -159,16 +161,18 @@ TEST_F(CommentBoundsRoutesTest, NoOneMemberClosesAPostToItsAuthorOrToTheOthers) 
     const char *what;
     std::function<QJsonObject(const char *member)> comment;
     std::function<void(const QStringList &writers, int count)> store;
-    const char *author, *other, *filler;
+    // `other` is the author's friend, `filler` and `stranger` are not.
+    const char *author, *other, *filler, *stranger;
   };
   const Route routes[] = {
-      // 张伟 is 李娜's friend, 王芳 is not: the post is public.
+      // 张伟 is 李娜's friend, 王芳 and 刘洋 are not: the post is public.
       {"a status post", [this](const char *m) { return statusComment(m); },
-       [this](const QStringList &w, int n) { storeStatusComments(w, n); }, kLi, kZhang, kWang},
+       [this](const QStringList &w, int n) { storeStatusComments(w, n); }, kLi, kZhang, kWang, kLiu},
+      // 王芳 is 刘洋's friend, 张伟 and 李娜 are not.
       {"a circle post", [this](const char *m) { return circleComment(m); },
-       [this](const QStringList &w, int n) { storeCircleComments(w, n); }, kLiu, kWang, kZhang},
+       [this](const QStringList &w, int n) { storeCircleComments(w, n); }, kLiu, kWang, kZhang, kLi},
       {"a supply post", [this](const char *m) { return supplyComment(m); },
-       [this](const QStringList &w, int n) { storeSupplyComments(w, n); }, kLi, kZhang, kWang},
+       [this](const QStringList &w, int n) { storeSupplyComments(w, n); }, kLi, kZhang, kWang, kLiu},
   };
   for (const Route &r : routes) {
     SCOPED_TRACE(r.what);
@@ -198,38 +202,90 @@ TEST_F(CommentBoundsRoutesTest, NoOneMemberClosesAPostToItsAuthorOrToTheOthers) 
     expectTaken(r.other);
     for (int i = 0; i < 3; ++i) expectTaken(r.author);
 
-    // The post's bound counts the others' comments (the filler's 100, the
-    // other member's 2, the seeds'), never the author's.
+    // The post's bound counts the comments of those who are not the author's
+    // friends (the filler's 100, the seeds'), never the author's or his
+    // friends': a crowd of new accounts fills it for strangers only.
     QStringList strangers;
     for (int i = 0; i < 20; ++i) strangers << QString::number(8000000 + i);
     r.store(strangers, kPerMember);
     clock->advance(61);
-    expectRefused(r.other, "评论已满");
+    expectRefused(r.stranger, "评论已满");
+    expectTaken(r.other);
+    expectTaken(r.author);
+    // A friend keeps his own share of the post, no more.
+    r.store({QString::fromLatin1(r.other)}, kPerMember - 3);
+    clock->advance(61);
+    expectRefused(r.other, "您的评论已达上限");
     expectTaken(r.author);
     clock->advance(61);
   }
 }
 
-// The post's bound is reached exactly: the last of the others' comments is
-// taken, the next refused whole; the author's own comments count for nothing.
-TEST_F(CommentBoundsRoutesTest, TheOthersCommentsStopAtThePostsBound) {
+// The rate counts every write of the last minute: writing and deleting each
+// comment does not pass it.
+TEST_F(CommentBoundsRoutesTest, DeletedCommentsStillCountAgainstTheRate) {
   using namespace commentbounds;
-  storeStatusComments({kLi}, 50);  // the author's
+  const auto deleteStatusOrCircle = [this](const char *member, const QJsonObject &answer) {
+    const QJsonValue id = answer.contains("Tag") ? answer.value("Tag") : answer.value("Data");
+    return post("API/DeleteSincerityRing_discuss", {{"id", id.toVariant().toString().toStdString()}}, tokens.at(member));
+  };
+  struct Route {
+    const char *what;
+    std::function<QJsonObject(const char *member)> comment;
+    std::function<QJsonObject(const char *member, const QJsonObject &answer)> remove;
+    const char *writer;
+  };
+  const Route routes[] = {
+      {"a status post", [this](const char *m) { return statusComment(m); }, deleteStatusOrCircle, kWang},
+      {"a circle post", [this](const char *m) { return circleComment(m); }, deleteStatusOrCircle, kZhang},
+      {"a supply post", [this](const char *m) { return supplyComment(m); },
+       [this](const char *m, const QJsonObject &answer) {
+         return post("api/ViewData/SupplyDemand_ActionData",
+                     {{"CRUID", m}, {"sdID", answer.value("Tag").toVariant().toString().toStdString()}, {"_requestType", "4"}},
+                     tokens.at(m));
+       },
+       kWang},
+  };
+  for (const Route &r : routes) {
+    SCOPED_TRACE(r.what);
+    for (int i = 0; i < kPerMinute; ++i) {
+      const QJsonObject taken = r.comment(r.writer);
+      ASSERT_EQ(taken.value("Result").toInt(), 1) << i;
+      ASSERT_EQ(r.remove(r.writer, taken).value("Result").toInt(), 1) << i;
+    }
+    const QJsonObject refused = r.comment(r.writer);
+    EXPECT_EQ(refused.value("Result").toInt(), 0);
+    EXPECT_EQ(refused.value("Message").toString(), "评论太频繁，请稍后再试");
+    clock->advance(61);
+    EXPECT_EQ(r.comment(r.writer).value("Result").toInt(), 1);
+  }
+}
+
+// The post's bound is reached exactly: the last of the strangers' comments is
+// taken, the next refused whole; the author's own comments and his friends'
+// count for nothing.
+TEST_F(CommentBoundsRoutesTest, TheStrangersCommentsStopAtThePostsBound) {
+  using namespace commentbounds;
+  storeStatusComments({kLi}, 50);     // the author's
+  storeStatusComments({kZhang}, 90);  // his friend's
   QStringList strangers;
   for (int i = 0; i < kPerPost / kPerMember - 1; ++i) strangers << QString::number(8000000 + i);
   storeStatusComments(strangers, kPerMember);
-  // The seed comments of post 50001 are the others' too: fill up to one short.
+  // The seed comments of post 50001 by others than 李娜 and 张伟 count too: fill up to one short.
   int others = 0;
   for (const QJsonValue &v : host->store().document(circlekit::kDocument).value("statusPosts").toArray())
     if (v.toObject().value("ID").toVariant().toString() == "50001")
-      for (const QJsonValue &c : v.toObject().value("comments").toArray())
-        others += c.toObject().value("DiscussCRUID").toVariant().toString() != kLi;
+      for (const QJsonValue &c : v.toObject().value("comments").toArray()) {
+        const QString writer = c.toObject().value("DiscussCRUID").toVariant().toString();
+        others += writer != kLi && writer != kZhang;
+      }
   ASSERT_LT(others, kPerPost);
   storeStatusComments({"8100000"}, kPerPost - 1 - others);
-  EXPECT_EQ(statusComment(kZhang).value("Result").toInt(), 1);
-  const QJsonObject refused = statusComment(kWang);
+  EXPECT_EQ(statusComment(kWang).value("Result").toInt(), 1);
+  const QJsonObject refused = statusComment(kLiu);
   EXPECT_EQ(refused.value("Result").toInt(), 0);
   EXPECT_EQ(refused.value("Message").toString(), "评论已满");
+  EXPECT_EQ(statusComment(kZhang).value("Result").toInt(), 1);
   EXPECT_EQ(statusComment(kLi).value("Result").toInt(), 1);
 }
 

@@ -309,6 +309,7 @@ TEST_F(HostConnections, ARequestMustBeWholeByItsDeadlineALargeBodyByItsRate) {
     const std::string png64 = TestImages::base64Lines(TestImages::pngOf(noise)).toStdString();
     ASSERT_GT(png64.size(), 8u * 1024 * 1024);
     auto c = client(60);
+    c.set_default_headers({{"token", standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123")}});
     auto res = c.Post(Standin::imagePrefix() + "home/Upload",
                       httplib::MultipartFormDataItems{{"imgs", png64, "", ""}, {"type", "6", "", ""}});
     ASSERT_TRUE(res) << httplib::to_string(res.error());
@@ -323,6 +324,7 @@ TEST_F(HostConnections, ARequestMustBeWholeByItsDeadlineALargeBodyByItsRate) {
         QUrl::toPercentEncoding(TestImages::base64Lines(TestImages::pngOf(QImage(30, 20, QImage::Format_RGB32))))
             .toStdString();
     auto c = client(60);
+    c.set_default_headers({{"token", standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123")}});
     auto res = c.Post(
         Standin::imagePrefix() + "home/Upload",
         httplib::ContentProviderWithoutLength([&](size_t offset, httplib::DataSink &sink) {

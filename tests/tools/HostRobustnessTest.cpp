@@ -21,6 +21,7 @@
 
 #include "Standin.h"
 #include "StandinPicture.h"
+#include "StandinToken.h"
 #include "TestImages.h"
 
 namespace {
@@ -35,6 +36,17 @@ class HostRobustness : public ::testing::Test {
     httplib::Client c("127.0.0.1", standin->httpPort());
     c.set_connection_timeout(timeoutSeconds, 0);
     c.set_read_timeout(timeoutSeconds, 0);
+    return c;
+  }
+  // A seed member's session, as the image host's uploads need one.
+  std::string uploaderToken() {
+    if (token.empty()) token = standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123");
+    EXPECT_FALSE(token.empty());
+    return token;
+  }
+  httplib::Client uploadClient() {
+    httplib::Client c = client();
+    c.set_default_headers({{"token", uploaderToken()}});
     return c;
   }
   static QJsonObject json(const httplib::Result &res) {
@@ -64,6 +76,7 @@ class HostRobustness : public ::testing::Test {
 
   QTemporaryDir dir;
   std::unique_ptr<Standin> standin;
+  std::string token;
 };
 
 const std::string kRobustnessPath = "/dating/Province/GetProvince";
@@ -221,7 +234,7 @@ TEST_F(HostRobustness, MultipartBodiesAreReadOnEveryStreamingRouteAndNoInnerDeta
        // Read properly: the fields arrived, so the answer is about the proof, not a missing member.
        [](const QJsonObject &o) { return o["Message"].toString() == QStringLiteral("无权修改"); }},
   };
-  auto c = client();
+  auto c = uploadClient();
   for (const RobustnessRoute &r : routes) {
     SCOPED_TRACE(r.name);
     auto res = c.Post(r.path, r.form(png64));
@@ -259,7 +272,7 @@ TEST_F(HostRobustness, PicturesLargerThanTheLimitAreRefusedBeforeDecoding) {
   QByteArray imgs;
   for (int i = 0; i < 20; ++i) imgs += (i ? "," : "") + TestImages::base64Lines(TestImages::pngOf(tooWide));
   ASSERT_LT(imgs.size(), 64 * 1024);
-  auto c = client();
+  auto c = uploadClient();
   auto res = c.Post(Standin::imagePrefix() + "home/Upload",
                     httplib::Params{{"imgs", imgs.toStdString()}, {"type", "6"}});
   ASSERT_TRUE(res);
@@ -269,11 +282,12 @@ TEST_F(HostRobustness, PicturesLargerThanTheLimitAreRefusedBeforeDecoding) {
 
 TEST_F(HostRobustness, ABodyDeclaredAboveTheCapIsRefusedUnread) {
   // Only the head is sent: the host must answer from the declared length.
+  const std::string session = uploaderToken();
   const int fd = idleConnection();
   ASSERT_GE(fd, 0);
   const std::string head = "POST " + Standin::imagePrefix() +
                            "home/Upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                           "Content-Length: 2000000000\r\n\r\nimgs=";
+                           "token: " + session + "\r\nContent-Length: 2000000000\r\n\r\nimgs=";
   ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), ssize_t(head.size()));
   timeval wait{10, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);

@@ -373,7 +373,7 @@ class LetterPictureRoutesTest : public LetterRoutesTest {
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     img.save(&buffer, "PNG");
-    const auto res = client().Post(Standin::imagePrefix() + "home/Upload",
+    const auto res = client().Post(Standin::imagePrefix() + "home/Upload", httplib::Headers{{"token", zhangToken}},
                                    httplib::Params{{"imgs", png.toBase64().toStdString()}, {"type", "7"}});
     EXPECT_TRUE(res && res->status == 200);
     if (!res) return {};

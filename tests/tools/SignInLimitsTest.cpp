@@ -1,5 +1,6 @@
 // The sign-in's limits: wrong passwords per phone, the life of a session
 // token, and the end of a member's sessions at the member's sign-out.
+#include <QCryptographicHash>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -162,13 +163,77 @@ TEST_F(SignInLimits, TheMembersSignOutEndsItsSessionsAndOnlyThat) {
 TEST_F(SignInLimits, RevokingOneMemberLeavesTheOthers) {
   QString mine;
   ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &mine), 1);
-  host->store().update("sessions", [](QJsonObject &doc) {
-    doc.insert("someone-elses-token-hash", QJsonObject{{"member", "100234"}, {"lastUsed", 1.7e9}});
-    return true;
-  });
+  const QString theirs = AccountRoutes::openSession(host->store(), "100234");
   AccountRoutes::revokeTokensOf(host->store(), "100231");
   EXPECT_EQ(AccountRoutes::memberForToken(host->store(), mine), "");
-  EXPECT_TRUE(host->store().document("sessions").contains("someone-elses-token-hash"));
+  EXPECT_EQ(AccountRoutes::memberForToken(host->store(), theirs), "100234");
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the API host takes the token, asked over the socket as the app asks.
+bool apiTakes(Standin &host, const QString &token) {
+  httplib::Client http("127.0.0.1", host.httpPort());
+  auto res = http.Post(Standin::apiPrefix() + "API/GetUsersInfoByCRUID", httplib::Headers{{"token", token.toStdString()}},
+                       httplib::Params{{"cruid", "100231"}});
+  EXPECT_TRUE(res);
+  return res && QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("Result").toInt() == 1;
+}
+
+// A member holds a few sessions: each sign-in beyond them ends his oldest,
+// whose token is refused from then on, also after a restart; the others, and
+// other members' sessions, stay.
+TEST_F(SignInLimits, ASignInBeyondAMembersSessionsEndsHisOldest) {
+  const QString other = AccountRoutes::openSession(host->store(), "100234");
+  QStringList tokens;
+  for (int i = 0; i < AccountRoutes::kSessionsPerMember + 2; ++i) {
+    QString token;
+    ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &token), 1);
+    tokens << token;
+    clock->advance(1);
+  }
+  const auto expectLive = [&](const char *when) {
+    for (qsizetype i = 0; i < tokens.size(); ++i)
+      EXPECT_EQ(apiTakes(*host, tokens[i]), i >= 2) << when << ": sign-in " << i;
+    EXPECT_EQ(AccountRoutes::memberForToken(host->store(), other), "100234") << when;
+  };
+  expectLive("running");
+  host.reset();
+  host = std::make_unique<Standin>(state.path());
+  ASSERT_TRUE(host->start());
+  expectLive("after a restart");
+  // The sign-in after the restart ends the oldest of those kept.
+  QString next;
+  ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &next), 1);
+  tokens << next;
+  for (qsizetype i = 0; i < tokens.size(); ++i) EXPECT_EQ(apiTakes(*host, tokens[i]), i >= 3) << "sign-in " << i;
+}
+
+// A folder of an older version kept every session at the top of the
+// document: its tokens still sign in, and a member's first sign-in keeps
+// only his newest few.
+TEST_F(SignInLimits, SessionsOfAnOlderFolderAreTakenOverAndBounded) {
+  QStringList old;
+  ASSERT_TRUE(host->store().update("sessions", [&](QJsonObject &doc) {
+    doc = QJsonObject();
+    for (int i = 0; i < 8; ++i) {
+      old << QStringLiteral("older-token-%1").arg(i);
+      const QByteArray hash = QCryptographicHash::hash(old.last().toUtf8(), QCryptographicHash::Sha256).toHex();
+      doc.insert(QString::fromLatin1(hash), QJsonObject{{"member", "100231"}, {"lastUsed", 1.7e9 - 100 + i}});
+    }
+    return true;
+  }));
+  host.reset();
+  host = std::make_unique<Standin>(state.path());
+  ASSERT_TRUE(host->start());
+  for (const QString &token : old) EXPECT_TRUE(apiTakes(*host, token)) << token.toStdString();
+  QString fresh;
+  ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &fresh), 1);
+  EXPECT_TRUE(apiTakes(*host, fresh));
+  for (qsizetype i = 0; i < old.size(); ++i)
+    EXPECT_EQ(apiTakes(*host, old[i]), i >= old.size() - (AccountRoutes::kSessionsPerMember - 1)) << i;
 }
 
 }  // namespace

@@ -165,3 +165,100 @@ TEST_F(StandinJournalStoreTest, AJournalOutgrowingItsDocumentIsFoldedIntoIt) {
 }
 
 }  // namespace
+
+// Each kind of document the host journals, grown and changed over many lines
+// as its routes change it, reads back exactly as written: keyed objects that
+// grow one key a line (sessions, letters, the supply posts' state), lists that
+// grow at either end (supply posts first, comments last), and changes inside
+// and between their elements.
+TEST_F(StandinJournalStoreTest, EachKindOfDocumentReadsBackAsWrittenOverManyLines) {
+  struct Kind {
+    const char *what;
+    std::function<void(QJsonObject &doc, int step)> change;
+  };
+  const QString bulk(1000, QChar('x'));
+  const std::vector<Kind> kinds{
+      {"sessions", [](QJsonObject &doc, int step) {
+         QJsonObject tokens = doc.value("tokens").toObject();
+         QJsonObject members = doc.value("members").toObject();
+         // Other members' sessions from before, so the document is journalled.
+         for (int i = 0; step == 0 && i < 600; ++i) {
+           const QString key = QStringLiteral("%1").arg(i, 64, 10, QChar('a'));
+           tokens.insert(key, QJsonObject{{"member", QString::number(300000 + i)}, {"lastUsed", 1.7e9}});
+           members.insert(QString::number(300000 + i), QJsonArray{key});
+         }
+         const QString member = QString::number(100000 + step % 97);
+         QJsonArray mine = members.value(member).toArray();
+         if (mine.size() >= 5) tokens.remove(mine.takeAt(0).toString());
+         const QString key = QString::number(step).repeated(4).left(64).leftJustified(64, 'f');
+         mine.append(key);
+         tokens.insert(key, QJsonObject{{"member", member}, {"lastUsed", 1.7e9 + step}});
+         members.insert(member, mine);
+         doc.insert("tokens", tokens);
+         doc.insert("members", members);
+       }},
+      {"letters", [&bulk](QJsonObject &doc, int step) {
+         QJsonObject items = doc.value("items").toObject();
+         const QString id = QString::number(step % 3 == 2 ? step - 1 : step);
+         if (step % 7 == 6) items.remove(QString::number(step - 3));
+         else items.insert(id, QJsonObject{{"ID", id}, {"content", bulk}, {"sState", step % 3 == 2 ? "4" : "1"}});
+         doc.insert("items", items);
+         doc.insert("next", step + 1);
+       }},
+      {"supply posts", [&bulk](QJsonObject &doc, int step) {
+         QJsonArray posts = doc.value("posts").toArray();
+         if (step % 5 == 4 && posts.size() > 2) posts.removeAt(2);
+         else posts.prepend(QJsonObject{{"ID", step}, {"Content", bulk}, {"Img", ""}});
+         if (step % 4 == 3) {
+           QJsonObject first = posts.at(0).toObject();
+           first.insert("yl7", QString::number(step));
+           posts.replace(0, first);
+         }
+         doc.insert("posts", posts);
+         doc.insert("nextId", step + 1);
+       }},
+      {"supply post state", [&bulk](QJsonObject &doc, int step) {
+         QJsonObject posts = doc.value("posts").toObject();
+         const QString post = QString::number(6000 + step % 11);
+         QJsonObject state = posts.value(post).toObject();
+         QJsonArray comments = state.value("comments").toArray();
+         if (step % 6 == 5 && !comments.isEmpty()) comments.removeAt(0);
+         else comments.append(QJsonObject{{"ID", step}, {"DiscussCRUID", "100231"}, {"text", bulk}});
+         QJsonArray likes = state.value("likes").toArray();
+         if (!likes.contains(QJsonObject{{"CRUID", QString::number(step % 13)}}))
+           likes.append(QJsonObject{{"CRUID", QString::number(step % 13)}});
+         state.insert("comments", comments);
+         state.insert("likes", likes);
+         posts.insert(post, state);
+         doc.insert("posts", posts);
+       }},
+      {"status posts", [&bulk](QJsonObject &doc, int step) {
+         QJsonArray list = doc.value("statusPosts").toArray();
+         if (list.isEmpty() || step % 50 == 0) list.prepend(QJsonObject{{"ID", 50000 + step}, {"comments", QJsonArray{}}});
+         const qsizetype at = step % list.size();
+         QJsonObject post = list.at(at).toObject();
+         QJsonArray comments = post.value("comments").toArray();
+         comments.append(QJsonObject{{"ID", 80000 + step}, {"discussContent", bulk}});
+         post.insert("comments", comments);
+         post.insert("yl0", QString::number(step));
+         list.replace(at, post);
+         doc.insert("statusPosts", list);
+       }},
+  };
+  for (const Kind &k : kinds) {
+    SCOPED_TRACE(k.what);
+    QTemporaryDir folder;
+    StandinStore store(folder.path());
+    int journalled = 0;  // read-backs that replayed a journal
+    for (int step = 0; step < 240; ++step) {
+      ASSERT_TRUE(store.update("kind", [&](QJsonObject &doc) {
+        k.change(doc, step);
+        return true;
+      })) << step;
+      if (step % 30 != 29) continue;
+      journalled += QFileInfo::exists(QDir(folder.path()).filePath("kind.journal"));
+      ASSERT_EQ(StandinStore(folder.path()).document("kind"), store.document("kind")) << step;
+    }
+    EXPECT_GE(journalled, 4);
+  }
+}

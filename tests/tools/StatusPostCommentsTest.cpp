@@ -1,11 +1,13 @@
 // A status post's comments as the host keeps them: a comment writes itself,
 // not the comments before it, whatever their number; a post takes comments up
-// to a bound and refuses the next whole; and a folder that kept them as one
+// to a bound (for the comments of others than the author and his friends)
+// and refuses the next whole; and a folder that kept them as one
 // JSON text still reads, and takes comments, as before.
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include "CircleKit.h"
+#include "ImSeedSession.h"
 #include "SignedInRoutes.h"
 #include "StandinStore.h"
 
@@ -13,12 +15,13 @@ namespace {
 
 class StatusPostCommentsTest : public SignedInRoutes {
  protected:
-  QJsonObject comment(const char *postId, const QString &text) {
+  QJsonObject comment(const char *postId, const QString &text) { return commentAs(kZhang, zhangToken, postId, text); }
+  QJsonObject commentAs(const char *member, const std::string &token, const char *postId, const QString &text) {
     return post("API/AddSincerityRing_discuss",
-                {{"srID", postId}, {"DiscussCRUID", kZhang}, {"DiscussCRUName", ""}, {"byDiscussCRUID", ""},
+                {{"srID", postId}, {"DiscussCRUID", member}, {"DiscussCRUName", ""}, {"byDiscussCRUID", ""},
                  {"byDiscussCRUName", ""}, {"DiscussType", "1"}, {"yl1", ""}, {"discussContent", text.toStdString()},
                  {"sState", "1"}},
-                zhangToken);
+                token);
   }
   QJsonArray shownComments(const char *postId) {
     const QJsonObject r =
@@ -75,15 +78,24 @@ TEST_F(StatusPostCommentsTest, ACommentWritesItselfNotTheCommentsBefore) {
   }
 }
 
+// The bound holds the comments of members who are not the author's friends:
+// 王芳 is not 李娜's (the author of 50001), 张伟 is.
 TEST_F(StatusPostCommentsTest, APostTakesCommentsUpToItsBoundAndRefusesTheNextWhole) {
+  const char *wang = "10025839";
+  const std::string wangToken = imseed::mintToken(*host, wang).toStdString();
   storeOldComments("50001", 1999);
-  EXPECT_EQ(comment("50001", "第两千条").value("Result").toInt(), 1);
-  const QJsonObject refused = comment("50001", "第两千零一条");
+  EXPECT_EQ(commentAs(wang, wangToken, "50001", "第两千条").value("Result").toInt(), 1);
+  const QJsonObject refused = commentAs(wang, wangToken, "50001", "第两千零一条");
   EXPECT_EQ(refused.value("Result").toInt(), 0);
   EXPECT_EQ(refused.value("Message").toString(), "评论已满");
-  const QJsonArray shown = shownComments("50001");
+  QJsonArray shown = shownComments("50001");
   ASSERT_EQ(shown.size(), 2000);
   EXPECT_EQ(shown.last().toObject().value("discussContent").toString(), "第两千条");
+  // The author's friend is held to his own share only.
+  EXPECT_EQ(comment("50001", "朋友的评论").value("Result").toInt(), 1);
+  shown = shownComments("50001");
+  ASSERT_EQ(shown.size(), 2001);
+  EXPECT_EQ(shown.last().toObject().value("discussContent").toString(), "朋友的评论");
   // Another post is not held by this one's bound.
   EXPECT_EQ(comment("50002", "别的动态").value("Result").toInt(), 1);
 }

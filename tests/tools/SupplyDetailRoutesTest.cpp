@@ -198,9 +198,9 @@ TEST_F(SupplyDetailRoutes, FlagsAreTheAskingMembersAndStateOutlivesARestart) {
   EXPECT_FALSE(supplypoststate::setLiked(store, "6000", {"100231", "张伟"}, true)) << "already liked";
   ASSERT_TRUE(supplypoststate::setDisliked(store, "6000", {"1002417", "李娜"}, true));
   ASSERT_TRUE(supplykit::setCollected(store, "1002417", "6000", true));
-  const qint64 comment = supplypoststate::addComment(store, "6000", {"1002417", "李娜"}, {}, "还有吗？");
+  const qint64 comment = supplypoststate::addComment(*host, "6000", {"1002417", "李娜"}, {}, "还有吗？");
   ASSERT_GT(comment, 0);
-  ASSERT_GT(supplypoststate::addComment(store, "6000", {"100264", "刘洋"}, {"1002417", "李娜"}, "有"), comment);
+  ASSERT_GT(supplypoststate::addComment(*host, "6000", {"100264", "刘洋"}, {"1002417", "李娜"}, "有"), comment);
   EXPECT_FALSE(supplypoststate::removeComment(store, "6000", QString::number(comment), "100231"))
       << "only the writer removes a comment";
 

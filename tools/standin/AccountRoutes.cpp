@@ -14,11 +14,13 @@
 #include "Standin.h"
 #include "StandinStore.h"
 #include <QCryptographicHash>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <httplib.h>
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -28,7 +30,12 @@ constexpr int kCutLength = 8;
 constexpr int kCutStarts = 13;
 constexpr qint64 kRandomTextBase = -6140372958800000000LL;
 static_assert(kRandomTextBase + qint64(std::numeric_limits<quint32>::max()) <= -1000000000000000000LL);
+// {"tokens": {token hash: {"member", "lastUsed"}}, "members": {member: [token
+// hashes, oldest first]}}: a session is found by its token, a member's by his
+// id, and neither walks the others'.
 const QString kSessions = QStringLiteral("sessions");
+const QString kTokens = QStringLiteral("tokens");
+const QString kMemberSessions = QStringLiteral("members");
 const QString kSignInFailures = QStringLiteral("sign_in_failures");
 // A token's last use is written at most this often, not at every request.
 constexpr qint64 kTokenUseGranularitySeconds = 3600;
@@ -66,6 +73,33 @@ bool sessionIsLive(const QJsonValue &entry, qint64 now) {
   const QJsonObject o = entry.toObject();
   return !o.value("member").toString().isEmpty() &&
          now - o.value("lastUsed").toInteger() < AccountRoutes::kTokenIdleSeconds;
+}
+
+// A folder of an older version kept every session at the top of the
+// document, one a sign-in without end: its live ones are taken over once,
+// each member's newest few.
+void shapeSessions(QJsonObject &doc, qint64 now) {
+  if (doc.contains(kTokens) || doc.isEmpty()) return;
+  QHash<QString, QList<QPair<qint64, QString>>> live;
+  for (auto it = doc.begin(); it != doc.end(); ++it)
+    if (sessionIsLive(it.value(), now))
+      live[it.value().toObject().value("member").toString()].append({it.value().toObject().value("lastUsed").toInteger(), it.key()});
+  QJsonObject tokens, members;
+  for (auto it = live.begin(); it != live.end(); ++it) {
+    std::sort(it->begin(), it->end());
+    QJsonArray kept;
+    for (qsizetype i = std::max<qsizetype>(0, it->size() - AccountRoutes::kSessionsPerMember); i < it->size(); ++i) {
+      kept.append(it->at(i).second);
+      tokens.insert(it->at(i).second, doc.value(it->at(i).second));
+    }
+    members.insert(it.key(), kept);
+  }
+  doc = QJsonObject{{kTokens, tokens}, {kMemberSessions, members}};
+}
+
+// The stored session of a token hash, in either shape of the document.
+QJsonValue sessionOf(const QJsonObject &doc, const QString &key) {
+  return doc.contains(kTokens) ? doc.value(kTokens).toObject().value(key) : doc.value(key);
 }
 
 // Wrong passwords of a phone still inside the window.
@@ -165,20 +199,11 @@ void handleLogin(Standin &standin, const httplib::Request &req, httplib::Respons
     return;
   }
 
-  const QString token = QString::fromLatin1(
-      QCryptographicHash::hash(QByteArray::number(random->generate64()) + QByteArray::number(random->generate64()),
-                               QCryptographicHash::Sha256)
-          .toHex());
-  const QString cruID = member.record.value("cruID").toString();
-  const qint64 now = accountNowSeconds();
-  standin.store().update(kSessions, [&](QJsonObject &doc) {
-    for (auto it = doc.begin(); it != doc.end();) {
-      if (sessionIsLive(it.value(), now)) ++it;
-      else it = doc.erase(it);
-    }
-    doc.insert(QString::fromLatin1(tokenHash(token)), QJsonObject{{"member", cruID}, {"lastUsed", now}});
-    return true;
-  });
+  const QString token = AccountRoutes::openSession(standin.store(), member.record.value("cruID").toString());
+  if (token.isEmpty()) {
+    res.status = 500;
+    return;
+  }
 
   res.set_header("cct", serverCct.toStdString());
   res.set_header("bt", std::to_string(serverBt));
@@ -188,9 +213,39 @@ void handleLogin(Standin &standin, const httplib::Request &req, httplib::Respons
 }
 }  // namespace
 
+QString AccountRoutes::openSession(StandinStore &store, const QString &cruID) {
+  auto *random = QRandomGenerator::system();
+  const QString token = QString::fromLatin1(
+      QCryptographicHash::hash(QByteArray::number(random->generate64()) + QByteArray::number(random->generate64()),
+                               QCryptographicHash::Sha256)
+          .toHex());
+  const QString key = QString::fromLatin1(tokenHash(token));
+  const qint64 now = accountNowSeconds();
+  const bool stored = store.update(kSessions, [&](QJsonObject &doc) {
+    shapeSessions(doc, now);
+    QJsonObject tokens = doc.value(kTokens).toObject();
+    QJsonObject members = doc.value(kMemberSessions).toObject();
+    // Only the member's own sessions are looked at: the void ones go, and
+    // the oldest beyond his share.
+    QJsonArray mine;
+    for (const QJsonValue &held : members.value(cruID).toArray()) {
+      if (sessionIsLive(tokens.value(held.toString()), now)) mine.append(held);
+      else tokens.remove(held.toString());
+    }
+    while (mine.size() >= kSessionsPerMember) tokens.remove(mine.takeAt(0).toString());
+    mine.append(key);
+    tokens.insert(key, QJsonObject{{"member", cruID}, {"lastUsed", now}});
+    members.insert(cruID, mine);
+    doc.insert(kTokens, tokens);
+    doc.insert(kMemberSessions, members);
+    return true;
+  });
+  return stored ? token : QString();
+}
+
 QString AccountRoutes::memberForToken(const StandinStore &store, const QString &token) {
   if (token.trimmed().isEmpty()) return {};
-  const QJsonValue entry = store.document(kSessions).value(QString::fromLatin1(tokenHash(token)));
+  const QJsonValue entry = sessionOf(store.document(kSessions), QString::fromLatin1(tokenHash(token)));
   return sessionIsLive(entry, accountNowSeconds()) ? entry.toObject().value("member").toString() : QString();
 }
 
@@ -199,12 +254,15 @@ QString AccountRoutes::memberForToken(StandinStore &store, const QString &token)
   if (member.isEmpty()) return member;
   const QString key = QString::fromLatin1(tokenHash(token));
   const qint64 now = accountNowSeconds();
-  if (now - store.document(kSessions).value(key).toObject().value("lastUsed").toInteger() >= kTokenUseGranularitySeconds) {
+  if (now - sessionOf(store.document(kSessions), key).toObject().value("lastUsed").toInteger() >= kTokenUseGranularitySeconds) {
     store.update(kSessions, [&](QJsonObject &doc) {
-      QJsonObject entry = doc.value(key).toObject();
+      shapeSessions(doc, now);
+      QJsonObject tokens = doc.value(kTokens).toObject();
+      QJsonObject entry = tokens.value(key).toObject();
       if (entry.isEmpty()) return false;  // revoked meanwhile
       entry.insert("lastUsed", now);
-      doc.insert(key, entry);
+      tokens.insert(key, entry);
+      doc.insert(kTokens, tokens);
       return true;
     });
   }
@@ -213,17 +271,16 @@ QString AccountRoutes::memberForToken(StandinStore &store, const QString &token)
 
 void AccountRoutes::revokeTokensOf(StandinStore &store, const QString &cruID) {
   if (cruID.isEmpty()) return;
+  const qint64 now = accountNowSeconds();
   store.update(kSessions, [&](QJsonObject &doc) {
-    bool changed = false;
-    for (auto it = doc.begin(); it != doc.end();) {
-      if (it.value().toObject().value("member").toString() == cruID) {
-        it = doc.erase(it);
-        changed = true;
-      } else {
-        ++it;
-      }
-    }
-    return changed;
+    shapeSessions(doc, now);
+    QJsonObject members = doc.value(kMemberSessions).toObject();
+    if (!members.contains(cruID)) return false;
+    QJsonObject tokens = doc.value(kTokens).toObject();
+    for (const QJsonValue &held : members.take(cruID).toArray()) tokens.remove(held.toString());
+    doc.insert(kTokens, tokens);
+    doc.insert(kMemberSessions, members);
+    return true;
   });
 }
 

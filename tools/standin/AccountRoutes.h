@@ -26,7 +26,14 @@ class AccountRoutes {
   static constexpr int kMaxWrongPasswords = 10;
   static constexpr qint64 kWrongPasswordWindowSeconds = 10 * 60;
 
+  // A member holds this many sessions at most: a sign-in beyond them ends
+  // his oldest one.
+  static constexpr int kSessionsPerMember = 5;
+
   static void registerRoutes(Standin &standin);
+  // Opens a session of the member, as a right password does, and answers
+  // its token (64 hex digits; only its SHA-256 is kept).
+  static QString openSession(StandinStore &store, const QString &cruID);
   // The member a live token handed out by the login belongs to; "" when
   // none, revoked or unused for too long. The first overload counts the
   // call as a use of the token.

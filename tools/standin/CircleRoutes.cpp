@@ -274,12 +274,10 @@ qint64 circleRoutesNextCommentId(Standin &standin) {
   return id;
 }
 
-// Every floor and reply of a post, by writer and time.
-QList<commentbounds::Written> circleRoutesWritten(const QJsonArray &floors) {
-  QList<commentbounds::Written> out;
-  const auto add = [&](const QJsonObject &c) {
-    out.append({circleRoutesText(c.value(QStringLiteral("DiscussCRUID"))), 0, c.value(QStringLiteral("createTime")).toString()});
-  };
+// The writer of every floor and reply of a post.
+QStringList circleRoutesWriters(const QJsonArray &floors) {
+  QStringList out;
+  const auto add = [&](const QJsonObject &c) { out.append(circleRoutesText(c.value(QStringLiteral("DiscussCRUID")))); };
   for (const QJsonValue &f : floors) {
     add(f.toObject());
     for (const QJsonValue &r : f.toObject().value(QStringLiteral("zipl")).toArray()) add(r.toObject());
@@ -292,9 +290,18 @@ QList<commentbounds::Written> circleRoutesWritten(const QJsonArray &floors) {
 // the answered reply. The answered member comes from the stored comment.
 void handleAddComment(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   // A status post's comment shares the path ("srID" where circles write "srId").
+  // A circle's form stays here also when its post is gone, so it hears the
+  // circles' own words for that.
   const QString circlePost = param(req, "srId").trimmed();
-  if (circlePost.isEmpty() || !circleRoutesWithPost(standin, circlePost, [](QJsonObject &, QJsonObject &) { return false; }))
-    return serveStatusComment(standin, req, res);
+  if (circlePost.isEmpty()) return serveStatusComment(standin, req, res);
+  // The author, for his friends' share of the bounds; a post that is gone
+  // is answered below once the store says so.
+  QString author;
+  const auto authorOf = [&](QJsonObject &, QJsonObject &post) {
+    author = circleRoutesText(post.value(QStringLiteral("fbz_ID")));
+    return false;
+  };
+  circleRoutesWithPost(standin, circlePost, authorOf);
   const QString member = circleRoutesActingAs(standin, req, res, "DiscussCRUID");
   if (member.isEmpty()) return;
   const QString type = param(req, "DiscussType").trimmed();
@@ -304,6 +311,8 @@ void handleAddComment(Standin &standin, const httplib::Request &req, httplib::Re
   const QString target = param(req, "yl1").trimmed();
   if (type == QStringLiteral("2") && target.isEmpty()) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
   if (text.size() > circlekit::kMaxComment) return reply(res, 0, QStringLiteral("评论不能超过1500字"), QJsonValue::Null);
+  // The author's friends are read before the store's lock is taken.
+  const commentbounds::Post bounded = commentbounds::postOf(standin, QStringLiteral("circle"), circlePost, author);
   const qint64 id = circleRoutesNextCommentId(standin);
   QJsonObject comment{{QStringLiteral("ID"), id},
                       {QStringLiteral("DiscussCRUID"), member},
@@ -314,14 +323,13 @@ void handleAddComment(Standin &standin, const httplib::Request &req, httplib::Re
   bool refused = false;
   QString bound;
   const bool found =
-      circleRoutesWithPost(standin, param(req, "srId").trimmed(), [&](QJsonObject &circle, QJsonObject &post) {
+      circleRoutesWithPost(standin, circlePost, [&](QJsonObject &circle, QJsonObject &post) {
         if (circlekit::roleOf(circle, member) < 1) {
           refused = true;
           return false;
         }
         QJsonArray floors = post.value(QStringLiteral("floors")).toArray();
-        bound = commentbounds::refusal(circleRoutesWritten(floors), member,
-                                       circleRoutesText(post.value(QStringLiteral("fbz_ID"))));
+        bound = commentbounds::refusal(standin, circleRoutesWriters(floors), member, bounded);
         if (!bound.isEmpty()) return false;
         if (type == QStringLiteral("1")) {
           comment.insert(QStringLiteral("byDiscussCRUID"), post.value(QStringLiteral("fbz_ID")));
@@ -355,6 +363,7 @@ void handleAddComment(Standin &standin, const httplib::Request &req, httplib::Re
         if (!placed) return false;
         post.insert(QStringLiteral("floors"), floors);
         post.insert(QStringLiteral("pl"), circleRoutesCount(post, "pl") + 1);
+        commentbounds::noteWrite(standin, member, bounded);
         return true;
       });
   if (!found) return reply(res, kPostGone, QStringLiteral("帖子已被删除"), QJsonValue::Null);

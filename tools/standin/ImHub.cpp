@@ -265,8 +265,8 @@ void ImHub::doLogin(QWebSocket *socket, const QJsonObject &frame) {
   for (const QString &c : hubStore_.contactsOf(account)) contacts.append(c);
   reply(socket, seq, {{"account", account}, {"loginTime", imHubNowMs()}, {"contacts", contacts}});
   if (robotGreetings_) greetFromRobots(account);
-  // Only a copy that keeps no chats of this account yet gets the kept
-  // greetings again: one whose member deleted the robot's chat does not.
+  // Only a copy that has not taken them yet gets the kept greetings again:
+  // one whose member deleted the robot's chat does not.
   sendQueue(socket, account, frame.value(QStringLiteral("freshStore")).toBool());
 }
 

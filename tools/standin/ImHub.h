@@ -188,7 +188,7 @@ class ImHub : public QObject {
   // A wrong sign-in of the socket: counted against it and its address; the
   // code to answer ("tooManyAttempts" once either is over its limit).
   QString signInFailed(QWebSocket *socket, const QString &code);
-  // freshStore: the signing-in copy keeps no chat store of the account yet.
+  // freshStore: no sign-in of the signing-in copy has taken the greetings yet.
   void sendQueue(QWebSocket *socket, const QString &account, bool freshStore);
   void deliver(const QList<ImHubStore::Queued> &items);
   void greetFromRobots(const QString &account);

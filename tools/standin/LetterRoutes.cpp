@@ -322,6 +322,7 @@ void handleAction(Standin &standin, const httplib::Request &req, httplib::Respon
     return true;
   });
   if (!done) return reply(res, 0, failure);
+  claimUploads(standin.store(), member, letter.value("Image").toString().split(QLatin1Char(',')));
   dropUnnamedUploads(standin.store(), replaced);
   replyJson(res, QJsonObject{{"Result", 1}, {"Message", ""}, {"Tag", stored.toLongLong()}});
 }

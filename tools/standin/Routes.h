@@ -38,6 +38,12 @@ bool makeSupplyPicture(StandinStore &store, const QString &fileName);
 // draft's replaced pictures once the change is stored. Any other entry, or one
 // still named, stays.
 void dropUnnamedUploads(StandinStore &store, const QStringList &entries);
+// The member's uploads these entries name are his no longer unnamed ones: a
+// record now names them, so they neither count against his bound nor go.
+void claimUploads(StandinStore &store, const QString &member, const QStringList &entries);
+// Removes the uploads no record named within an hour of their coming (by
+// the host's clock); at every upload, at start and every few minutes.
+void sweepUnnamedUploads(StandinStore &store);
 // Deletes the status post of that id for its author: 1 deleted, 0 refused
 // (another member's post), -1 no such status post.
 int deleteStatusPost(Standin &standin, const QString &member, const QString &postId);

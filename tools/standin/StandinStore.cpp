@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,7 +22,17 @@ namespace {
 // inserted ones follow), or neither to remove that key. Paths
 // hold keys (texts) and list steps ({"i": index, "id": the element's key});
 // older journals have bare indices there, and splices without "ids".
-void storeDiff(const QJsonValue &was, const QJsonValue &now, QJsonArray &path, QJsonArray &out);
+// The path being diffed, step by step. Each change gets an array of its own:
+// appending to and cutting one shared array would copy it, with every key it
+// ever held, at each change, so a diff of many keys would cost their square.
+using StoreSteps = QList<QJsonValue>;
+void storeDiff(const QJsonValue &was, const QJsonValue &now, StoreSteps &path, QJsonArray &out);
+
+QJsonArray storePathOf(const StoreSteps &path) {
+  QJsonArray out;
+  for (const QJsonValue &step : path) out.append(step);
+  return out;
+}
 
 // What names a list element apart from its place: the "ID" of a record, the
 // member id of a record that names one member and has no "ID" (a circle's
@@ -86,11 +97,11 @@ qsizetype storeFind(const QJsonArray &list, const QJsonValue &step, bool byPlace
   return found;
 }
 
-void storeSet(const QJsonArray &path, const QJsonValue &value, QJsonArray &out) {
-  out.append(QJsonObject{{"p", path}, {"v", value}});
+void storeSet(const StoreSteps &path, const QJsonValue &value, QJsonArray &out) {
+  out.append(QJsonObject{{"p", storePathOf(path)}, {"v", value}});
 }
 
-void storeDiffObjects(const QJsonObject &was, const QJsonObject &now, QJsonArray &path, QJsonArray &out) {
+void storeDiffObjects(const QJsonObject &was, const QJsonObject &now, StoreSteps &path, QJsonArray &out) {
   for (auto it = now.begin(); it != now.end(); ++it) {
     path.append(it.key());
     const auto old = was.constFind(it.key());
@@ -101,12 +112,12 @@ void storeDiffObjects(const QJsonObject &was, const QJsonObject &now, QJsonArray
   for (auto it = was.begin(); it != was.end(); ++it)
     if (!now.contains(it.key())) {
       path.append(it.key());
-      out.append(QJsonObject{{"p", path}});
+      out.append(QJsonObject{{"p", storePathOf(path)}});
       path.removeLast();
     }
 }
 
-void storeDiffArrays(const QJsonArray &was, const QJsonArray &now, QJsonArray &path, QJsonArray &out) {
+void storeDiffArrays(const QJsonArray &was, const QJsonArray &now, StoreSteps &path, QJsonArray &out) {
   const qsizetype nw = was.size(), nn = now.size();
   // Unchanged elements share their data, so these comparisons are cheap.
   qsizetype head = 0;
@@ -128,7 +139,7 @@ void storeDiffArrays(const QJsonArray &was, const QJsonArray &now, QJsonArray &p
   }
   QJsonArray inserted;
   for (qsizetype i = head; i < head + ins; ++i) inserted.append(now.at(i));
-  QJsonObject splice{{"p", path}, {"at", double(head)}, {"del", double(del)}, {"ins", inserted}};
+  QJsonObject splice{{"p", storePathOf(path)}, {"at", double(head)}, {"del", double(del)}, {"ins", inserted}};
   QJsonArray keys;
   for (qsizetype i = head; i < head + del; ++i) keys.append(storeKeyOf(was.at(i)));
   if (del > 0) splice.insert(QStringLiteral("ids"), keys);
@@ -137,81 +148,189 @@ void storeDiffArrays(const QJsonArray &was, const QJsonArray &now, QJsonArray &p
   out.append(splice);
 }
 
-void storeDiff(const QJsonValue &was, const QJsonValue &now, QJsonArray &path, QJsonArray &out) {
+void storeDiff(const QJsonValue &was, const QJsonValue &now, StoreSteps &path, QJsonArray &out) {
   if (was == now) return;
   if (was.isObject() && now.isObject()) return storeDiffObjects(was.toObject(), now.toObject(), path, out);
   if (was.isArray() && now.isArray()) return storeDiffArrays(was.toArray(), now.toArray(), path, out);
   storeSet(path, now, out);
 }
 
-// Applies one change below node; false when the path does not fit the
-// document. byPlace: every line before this one applied, so a bare index (of
-// an older journal) still names what it named when it was written.
-bool storeApply(QJsonValue &node, const QJsonArray &path, qsizetype i, const QJsonObject &change, bool byPlace) {
-  if (i == path.size()) {
-    if (change.contains(QStringLiteral("v"))) {
-      node = change.value(QStringLiteral("v"));
-      return true;
-    }
-    if (!node.isArray() || !change.contains(QStringLiteral("at"))) return false;
-    QJsonArray list = node.toArray();
-    qsizetype at = qsizetype(change.value(QStringLiteral("at")).toDouble(-1));
-    const qsizetype del = qsizetype(change.value(QStringLiteral("del")).toDouble(-1));
-    if (at < 0 || del < 0) return false;
-    const QJsonArray keys = change.value(QStringLiteral("ids")).toArray();
-    // An older line's removal without keys goes by place alone.
-    if (keys.size() != del && !byPlace) return false;
-    bool inPlace = at + del <= list.size();
-    for (qsizetype k = 0; inPlace && k < keys.size(); ++k) inPlace = storeKeyOf(list.at(at + k)) == keys.at(k);
-    if (inPlace) {
-      for (qsizetype k = 0; k < del; ++k) list.removeAt(at);
-    } else {
-      // The list is not as the line saw it (a line before it was lost):
-      // the removed elements are found by their keys, or the line does not apply.
-      if (keys.size() != del) return false;
-      for (const QJsonValue &key : keys) {
-        const qsizetype found = storeFind(list, QJsonObject{{"i", -1}, {"id", key}}, byPlace);
-        if (found < 0) return false;
-        list.removeAt(found);
-      }
-    }
-    const QJsonValue after = change.value(QStringLiteral("after"));
-    if (at > 0 && !after.isUndefined()) {
-      const qsizetype found = storeFind(list, QJsonObject{{"i", double(at - 1)}, {"id", after}}, byPlace);
-      if (found >= 0) at = found + 1;
-    }
-    at = std::min(at, list.size());
-    const QJsonArray ins = change.value(QStringLiteral("ins")).toArray();
-    for (qsizetype k = 0; k < ins.size(); ++k) list.insert(at + k, ins.at(k));
-    node = list;
-    return true;
-  }
-  const QJsonValue step = path.at(i);
-  const bool last = i + 1 == path.size();
-  const bool removal = last && !change.contains(QStringLiteral("v")) && !change.contains(QStringLiteral("at"));
-  if (step.isString() && node.isObject()) {
+// A path made concrete on the document as it stands: keys (texts) and list
+// indices (numbers).
+using StorePlace = QList<QJsonValue>;
+// What puts the document back as it was before one change.
+using StoreUndo = std::function<void(QJsonValue &root)>;
+
+// Runs fn on the value at place below node, changed where it stands: each
+// container on the way is taken out of its parent while it changes, so it is
+// held once and never copied. Replaying a journal thus costs the lines it
+// reads, not the size of the document at each line.
+bool storeAt(QJsonValue &node, const StorePlace &place, qsizetype i, const std::function<bool(QJsonValue &)> &fn) {
+  if (i == place.size()) return fn(node);
+  const QJsonValue &step = place.at(i);
+  if (step.isString()) {
     QJsonObject object = node.toObject();
-    if (removal) {
-      object.remove(step.toString());
-    } else {
-      QJsonValue child = object.value(step.toString());
-      if (!storeApply(child, path, i + 1, change, byPlace)) return false;
-      object.insert(step.toString(), child);
-    }
+    node = QJsonValue();
+    const QString key = step.toString();
+    QJsonValue child = object.value(key);
+    if (child.isObject() || child.isArray()) object.insert(key, QJsonValue());
+    const bool done = storeAt(child, place, i + 1, fn);
+    object.insert(key, child);  // an undefined child leaves the key out
     node = object;
-    return true;
+    return done;
   }
-  if ((step.isDouble() || step.isObject()) && node.isArray() && !removal) {
-    QJsonArray list = node.toArray();
-    const qsizetype index = storeFind(list, step, byPlace);
-    if (index < 0) return false;
-    QJsonValue child = list.at(index);
-    if (!storeApply(child, path, i + 1, change, byPlace)) return false;
-    list.replace(index, child);
+  QJsonArray list = node.toArray();
+  node = QJsonValue();
+  const qsizetype index = qsizetype(step.toDouble());
+  QJsonValue child = list.at(index);
+  list.replace(index, QJsonValue());
+  const bool done = storeAt(child, place, i + 1, fn);
+  list.replace(index, child);
+  node = list;
+  return done;
+}
+
+// The place a change's path names in the document as it stands, or false when
+// the path does not fit it. A removal's last step must be a key.
+bool storeResolve(const QJsonValue &root, const QJsonArray &path, bool removal, bool byPlace, StorePlace &place) {
+  QJsonValue node = root;
+  for (qsizetype i = 0; i < path.size(); ++i) {
+    const QJsonValue step = path.at(i);
+    const bool last = i + 1 == path.size();
+    if (step.isString() && node.isObject()) {
+      place.append(step);
+      if (!last) node = node.toObject().value(step.toString());
+      continue;
+    }
+    if ((step.isDouble() || step.isObject()) && node.isArray() && !(last && removal)) {
+      const QJsonArray list = node.toArray();
+      const qsizetype index = storeFind(list, step, byPlace);
+      if (index < 0) return false;
+      place.append(double(index));
+      if (!last) node = list.at(index);
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+// A splice of the list, in place; its undo in undo. False (the list as it
+// was) when it does not fit.
+bool storeSplice(QJsonValue &node, const QJsonObject &change, bool byPlace, std::function<void(QJsonArray &)> &undo) {
+  if (!node.isArray()) return false;
+  QJsonArray list = node.toArray();
+  node = QJsonValue();
+  const auto keep = [&](bool done) {
     node = list;
+    return done;
+  };
+  qsizetype at = qsizetype(change.value(QStringLiteral("at")).toDouble(-1));
+  const qsizetype del = qsizetype(change.value(QStringLiteral("del")).toDouble(-1));
+  if (at < 0 || del < 0) return keep(false);
+  const QJsonArray keys = change.value(QStringLiteral("ids")).toArray();
+  // An older line's removal without keys goes by place alone.
+  if (keys.size() != del && !byPlace) return keep(false);
+  bool inPlace = at + del <= list.size();
+  for (qsizetype k = 0; inPlace && k < keys.size(); ++k) inPlace = storeKeyOf(list.at(at + k)) == keys.at(k);
+  // The removed elements and where each was, in the order they went.
+  QList<QPair<qsizetype, QJsonValue>> removed;
+  const auto putBack = [](QJsonArray &l, const QList<QPair<qsizetype, QJsonValue>> &gone) {
+    for (qsizetype k = gone.size() - 1; k >= 0; --k) l.insert(gone.at(k).first, gone.at(k).second);
+  };
+  if (inPlace) {
+    for (qsizetype k = 0; k < del; ++k) removed.append({at, list.takeAt(at)});
+  } else {
+    // The list is not as the line saw it (a line before it was lost):
+    // the removed elements are found by their keys, or the line does not apply.
+    if (keys.size() != del) return keep(false);
+    for (const QJsonValue &key : keys) {
+      const qsizetype found = storeFind(list, QJsonObject{{"i", -1}, {"id", key}}, byPlace);
+      if (found < 0) {
+        putBack(list, removed);
+        return keep(false);
+      }
+      removed.append({found, list.takeAt(found)});
+    }
+  }
+  const QJsonValue after = change.value(QStringLiteral("after"));
+  if (at > 0 && !after.isUndefined()) {
+    const qsizetype found = storeFind(list, QJsonObject{{"i", double(at - 1)}, {"id", after}}, byPlace);
+    if (found >= 0) at = found + 1;
+  }
+  at = std::min(at, list.size());
+  const QJsonArray ins = change.value(QStringLiteral("ins")).toArray();
+  for (qsizetype k = 0; k < ins.size(); ++k) list.insert(at + k, ins.at(k));
+  const qsizetype inserted = ins.size();
+  undo = [at, inserted, removed, putBack](QJsonArray &l) {
+    for (qsizetype k = 0; k < inserted; ++k) l.removeAt(at);
+    putBack(l, removed);
+  };
+  return keep(true);
+}
+
+// Applies one change to root where it stands; false, with root as it was,
+// when the path does not fit the document. byPlace: every line before this
+// one applied, so a bare index (of an older journal) still names what it
+// named when it was written.
+bool storeApply(QJsonValue &root, const QJsonObject &change, bool byPlace, QList<StoreUndo> &undos) {
+  const QJsonArray path = change.value(QStringLiteral("p")).toArray();
+  const bool sets = change.contains(QStringLiteral("v")), splices = !sets && change.contains(QStringLiteral("at"));
+  StorePlace place;
+  if (!storeResolve(root, path, !sets && !splices, byPlace, place)) return false;
+  if (!sets && !splices && place.isEmpty()) return false;
+  if (splices) {
+    std::function<void(QJsonArray &)> undoSplice;
+    if (!storeAt(root, place, 0, [&](QJsonValue &node) { return storeSplice(node, change, byPlace, undoSplice); }))
+      return false;
+    undos.append([place, undoSplice](QJsonValue &r) {
+      storeAt(r, place, 0, [&](QJsonValue &node) {
+        QJsonArray list = node.toArray();
+        node = QJsonValue();
+        undoSplice(list);
+        node = list;
+        return true;
+      });
+    });
     return true;
   }
-  return false;
+  // A value set, or a key removed (left undefined).
+  QJsonValue old;
+  const QJsonValue now = sets ? change.value(QStringLiteral("v")) : QJsonValue(QJsonValue::Undefined);
+  storeAt(root, place, 0, [&](QJsonValue &node) {
+    old = node;
+    node = now;
+    return true;
+  });
+  undos.append([place, old](QJsonValue &r) {
+    storeAt(r, place, 0, [&](QJsonValue &node) {
+      node = old;
+      return true;
+    });
+  });
+  return true;
+}
+
+// Applies one journal line's changes to root where it stands: all of them,
+// or (false) none.
+bool storeApplyLine(QJsonValue &root, const QJsonArray &changes, bool byPlace) {
+  QList<StoreUndo> undos;
+  for (const QJsonValue &c : changes) {
+    if (storeApply(root, c.toObject(), byPlace, undos)) continue;
+    for (qsizetype k = undos.size() - 1; k >= 0; --k) undos.at(k)(root);
+    return false;
+  }
+  return true;
+}
+
+// Whether the line would apply, leaving root as it was.
+bool storeLineFits(QJsonValue &root, const QJsonArray &changes, bool byPlace) {
+  QList<StoreUndo> undos;
+  bool fits = true;
+  for (const QJsonValue &c : changes)
+    if (!(fits = storeApply(root, c.toObject(), byPlace, undos))) break;
+  for (qsizetype k = undos.size() - 1; k >= 0; --k) undos.at(k)(root);
+  return fits;
 }
 
 QByteArray storeHash(const QByteArray &bytes) {
@@ -312,29 +431,24 @@ QJsonObject StandinStore::loadLocked(const QString &name) const {
       bool damaged = kind == StoreHeader::Damaged;
       int unnamed = 0;  // older lines that name records by place only, after damage
       qint64 good = header.size();
+      // The document is held by root alone, so each line changes it where it stands.
       QJsonValue root(doc);
+      doc = QJsonObject();
       while (!journal.atEnd()) {
         const QByteArray line = journal.readLine();
         // A last line a kill cut short was never answered: it ends the journal.
         if (!line.endsWith('\n')) break;
         QJsonParseError err;
-        const QJsonDocument changes = QJsonDocument::fromJson(line, &err);
-        const auto applied = [&](QJsonValue &next, bool byPlace) {
-          bool fits = err.error == QJsonParseError::NoError && changes.isArray();
-          for (const QJsonValue &c : changes.array())
-            fits = fits && storeApply(next, c.toObject().value(QStringLiteral("p")).toArray(), 0, c.toObject(), byPlace);
-          return fits;
-        };
-        QJsonValue next = root;
+        const QJsonDocument parsed = QJsonDocument::fromJson(line, &err);
+        const bool reads = err.error == QJsonParseError::NoError && parsed.isArray();
+        const QJsonArray changes = parsed.array();
         // Any other line that does not read or fit is damage: the lines
         // after it still count where they fit.
-        if (!applied(next, !damaged)) {
-          QJsonValue scratch = root;
-          if (damaged && applied(scratch, true)) ++unnamed;
+        if (!reads || !storeApplyLine(root, changes, !damaged)) {
+          if (reads && damaged && storeLineFits(root, changes, true)) ++unnamed;
           damaged = true;
           continue;
         }
-        root = next;
         if (!damaged) good += line.size();
       }
       doc = root.toObject();
@@ -424,9 +538,15 @@ bool StandinStore::update(const QString &name, const std::function<bool(QJsonObj
   if (files.baseSize + files.journalSize < kJournalFrom || files.journalSize > files.baseSize) {
     stored = writeWholeLocked(name, doc);
   } else {
-    QJsonArray changes, path;
+    QJsonArray changes;
+    StoreSteps path;
     storeDiff(before, doc, path, changes);
-    stored = changes.isEmpty() || appendLocked(name, QJsonDocument(changes).toJson(QJsonDocument::Compact) + '\n');
+    const QByteArray line = changes.isEmpty() ? QByteArray() : QJsonDocument(changes).toJson(QJsonDocument::Compact) + '\n';
+    // A change that rewrites most of the document (an older shape taken
+    // over) is written whole: its line would cost as much and be read back
+    // at every start.
+    if (line.size() > files.baseSize / 2) stored = writeWholeLocked(name, doc);
+    else stored = line.isEmpty() || appendLocked(name, line);
   }
   if (!stored) {
     std::fprintf(stderr, "状态文件写入失败: %s\n", qPrintable(name));

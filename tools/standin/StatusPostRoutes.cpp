@@ -430,6 +430,12 @@ void handleStatusComment(Standin &standin, const httplib::Request &req, httplib:
   if (answered == postId) answered.clear();
   const QString name = statusMemberName(standin.store(), member);
   statusEnsureSeeded(standin.store());
+  // The author's friends are read before the store's lock is taken.
+  QString author;
+  for (const QJsonValue &v : standin.store().document(circlekit::kDocument).value(kStatusPosts).toArray())
+    if (!postId.isEmpty() && statusText(v.toObject().value(QStringLiteral("ID"))) == postId)
+      author = statusText(v.toObject().value(QStringLiteral("fbz_ID")));
+  const commentbounds::Post bounded = commentbounds::postOf(standin, QStringLiteral("status"), postId, author);
   enum { Missing, Unseen, NoParent, Bounded, Done } outcome = Missing;
   QString bound;
   qint64 newId = 0;
@@ -444,11 +450,9 @@ void handleStatusComment(Standin &standin, const httplib::Request &req, httplib:
       }
       QJsonArray comments = statusComments(post);
       // The detail page shows them all at once: a post's comments are bounded.
-      QList<commentbounds::Written> written;
-      for (const QJsonValue &c : comments)
-        written.append({statusText(c.toObject().value(QStringLiteral("DiscussCRUID"))), 0,
-                        c.toObject().value(QStringLiteral("Time")).toString()});
-      bound = commentbounds::refusal(written, member, statusText(post.value(QStringLiteral("fbz_ID"))));
+      QStringList writers;
+      for (const QJsonValue &c : comments) writers.append(statusText(c.toObject().value(QStringLiteral("DiscussCRUID"))));
+      bound = commentbounds::refusal(standin, writers, member, bounded);
       if (!bound.isEmpty()) {
         outcome = Bounded;
         return false;
@@ -482,6 +486,7 @@ void handleStatusComment(Standin &standin, const httplib::Request &req, httplib:
       statusKeepComments(post, comments);
       list.replace(i, post);
       doc.insert(kStatusPosts, list);
+      commentbounds::noteWrite(standin, member, bounded);
       outcome = Done;
       return true;
     }

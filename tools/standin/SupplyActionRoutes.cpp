@@ -48,7 +48,7 @@ QJsonObject actionCommentOf(StandinStore &store, const QString &postId, const QS
   return {};
 }
 
-void answerComment(StandinStore &store, const QString &postId, const supplypoststate::Member &me,
+void answerComment(Standin &standin, const QString &postId, const supplypoststate::Member &me,
                    const httplib::Request &req, httplib::Response &res) {
   const QString text = param(req, "DiscussContent");
   if (text.trimmed().isEmpty()) return reply(res, 0, QStringLiteral("评论内容不能为空"));
@@ -57,7 +57,7 @@ void answerComment(StandinStore &store, const QString &postId, const supplyposts
   const QString type = param(req, "DiscussType");
   if (type == "2") {
     // The answered member is the stored comment's writer, not what the form says.
-    const QJsonObject answered = actionCommentOf(store, postId, param(req, "psdsrID").trimmed());
+    const QJsonObject answered = actionCommentOf(standin.store(), postId, param(req, "psdsrID").trimmed());
     if (answered.isEmpty()) return reply(res, 0, QStringLiteral("该评论不存在或已删除"));
     to.id = answered.value(QStringLiteral("DiscussCRUID")).toVariant().toString();
     to.name = answered.value(QStringLiteral("DiscussCRUName")).toString();
@@ -65,7 +65,7 @@ void answerComment(StandinStore &store, const QString &postId, const supplyposts
     return reply(res, 0, QStringLiteral("评论类型无效"));
   }
   QString bound;
-  const qint64 id = supplypoststate::addComment(store, postId, me, to, text, &bound);
+  const qint64 id = supplypoststate::addComment(standin, postId, me, to, text, &bound);
   if (id < 0) return reply(res, 0, bound.isEmpty() ? QStringLiteral("评论失败") : bound);
   replyJson(res, QJsonObject{{"Result", 1}, {"Message", ""}, {"Data", ""}, {"Tag", id}});
 }
@@ -94,7 +94,7 @@ void handleAction(Standin &standin, const httplib::Request &req, httplib::Respon
   } else if (code == "2") {
     supplypoststate::setDisliked(store, id, me, false);
   } else if (code == "3") {
-    return answerComment(store, id, me, req, res);
+    return answerComment(standin, id, me, req, res);
   } else if (code == "5") {
     supplypoststate::setLiked(store, id, me, true);
     supplypoststate::setDisliked(store, id, me, false);

@@ -4,6 +4,7 @@
 
 #include "Clock.h"
 #include "CommentBounds.h"
+#include "Standin.h"
 #include "StandinStore.h"
 #include "SupplyKit.h"
 
@@ -155,22 +156,22 @@ bool setDisliked(StandinStore &store, const QString &postId, const Member &membe
   return postStateToggle(store, postId, kDislikes, member, disliked);
 }
 
-qint64 addComment(StandinStore &store, const QString &postId, const Member &writer, const Member &to,
+qint64 addComment(Standin &standin, const QString &postId, const Member &writer, const Member &to,
                   const QString &text, QString *refusal) {
   if (postId.isEmpty() || writer.id.isEmpty() || text.isEmpty()) return -1;
+  StandinStore &store = standin.store();
   ensureSeeded(store);
   const QString author = supplykit::storedPost(store, postId).value(QStringLiteral("CRUID")).toVariant().toString();
+  const commentbounds::Post bounded = commentbounds::postOf(standin, QStringLiteral("supply"), postId, author);
   qint64 id = -1;
   const double now = Clock::instance().now();
   const bool stored = store.update(kDocument, [&](QJsonObject &doc) {
     QJsonObject posts = doc.value(kPosts).toObject();
     QJsonObject state = postStateEntry(doc, postId);
     QJsonArray comments = state.value(kComments).toArray();
-    QList<commentbounds::Written> written;
-    for (const QJsonValue &c : comments)
-      written.append({c.toObject().value(QStringLiteral("DiscussCRUID")).toVariant().toString(),
-                      c.toObject().value(QStringLiteral("createdAt")).toDouble(), QString()});
-    const QString bound = commentbounds::refusal(written, writer.id, author);
+    QStringList writers;
+    for (const QJsonValue &c : comments) writers.append(c.toObject().value(QStringLiteral("DiscussCRUID")).toVariant().toString());
+    const QString bound = commentbounds::refusal(standin, writers, writer.id, bounded);
     if (!bound.isEmpty()) {
       if (refusal) *refusal = bound;
       return false;
@@ -181,6 +182,7 @@ qint64 addComment(StandinStore &store, const QString &postId, const Member &writ
     posts.insert(postId, state);
     doc.insert(kPosts, posts);
     doc.insert(kNextId, double(id + 1));
+    commentbounds::noteWrite(standin, writer.id, bounded);
     return true;
   });
   return stored ? id : -1;

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QString>
 
+class Standin;
 class StandinStore;
 
 namespace supplypoststate {
@@ -39,7 +40,7 @@ bool setDisliked(StandinStore &store, const QString &postId, const Member &membe
 // A comment on the post (empty `to`) or a reply to `to`; answers the new
 // comment's id, or -1 when nothing was stored. A comment beyond the bounds of
 // CommentBounds.h is refused, its reason in `refusal`.
-qint64 addComment(StandinStore &store, const QString &postId, const Member &writer, const Member &to,
+qint64 addComment(Standin &standin, const QString &postId, const Member &writer, const Member &to,
                   const QString &text, QString *refusal = nullptr);
 // Only the writer removes a comment; false when it is not theirs or gone.
 bool removeComment(StandinStore &store, const QString &postId, const QString &commentId, const QString &member);

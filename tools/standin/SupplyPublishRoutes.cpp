@@ -129,6 +129,7 @@ void handleAdd(Standin &standin, const httplib::Request &req, httplib::Response 
     doc.insert(QStringLiteral("posts"), posts);
     return true;
   });
+  claimUploads(standin.store(), member, img.split(QLatin1Char(',')));
   reply(res, 1, QStringLiteral("发布成功"), QString::number(newId));
 }
 

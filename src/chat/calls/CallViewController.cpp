@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "CallCenter.h"
+#include "Clock.h"
 #include "ImCallService.h"
 #include "ImChatService.h"
 #include "ImClient.h"
@@ -211,9 +212,15 @@ void CallViewController::buildViews() {
   for (QWidget *w : std::initializer_list<QWidget *>{_silenceButton, _silenceLabel, _speakerOutButton, _speakerOutLabel,
                                                      _rejectButton, _answerButton, _hangupButton})
     w->hide();  // each enters the band when its state comes
-  connect(_answerButton, &QPushButton::clicked, this, &CallViewController::answerAction);
+  connect(_answerButton, &QPushButton::clicked, this, [this] {
+    answeredAt_ = Clock::instance().now();
+    answerAction();
+  });
   connect(_rejectButton, &QPushButton::clicked, this, &CallViewController::rejectAction);
-  connect(_hangupButton, &QPushButton::clicked, this, &CallViewController::hangupAction);
+  connect(_hangupButton, &QPushButton::clicked, this, [this] {
+    if (Clock::instance().now() - answeredAt_ < QApplication::doubleClickInterval() / 1000.0) return;
+    hangupAction();
+  });
   // The toggles flip their own state in the actions, as the phone's buttons do.
   connect(_silenceButton, &QPushButton::clicked, this, [this](bool) {
     _silenceButton->setChecked(!_silenceButton->isChecked());

@@ -122,6 +122,9 @@ class CallViewController : public BaseRootViewController,
   bool _isIncoming = false;
   // The member answered, rejected or hung up on this screen.
   bool actedHere_ = false;
+  // When 接受 was clicked: 结束通话 comes up in its place, and the second
+  // click of a double click landing on it is no hang-up.
+  double answeredAt_ = -1e18;
   QString chatter_;
   int _timeLength = 0;
   RepeatingTimer _timeTimer;

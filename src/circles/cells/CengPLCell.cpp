@@ -7,15 +7,15 @@
 
 namespace {
 
-double cengScale() { return ui::Screen::width() / 320.0; }
-double cengLineWidth() { return ui::Screen::width() - 30 * cengScale() - 25; }
+// Sizes scale with the row's width; the line runs beside the floor's avatar column.
+double cengScale(double width) { return ui::Screen::ratioFor(width); }
+double cengLineWidth(double width) { return width - 30 * cengScale(width) - 25; }
 
 }  // namespace
 
 CengPLCell::CengPLCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(style, reuseIdentifier, parent), subPLAttLabel_(new AttLabel(contentView())) {
   setSelectionStyle(SelectionStyle::None);
-  subPLAttLabel_->setFont(CircleCellKit::font(12 * cengScale()));
   // A tap on the line is a tap on the row (the page answers the reply): the
   // rich-text label would otherwise keep it.
   subPLAttLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -44,22 +44,33 @@ QString CengPLCell::composeLine(const QVariantMap &reply, const QString &FBZId, 
   return format.arg(n, m, t);
 }
 
-double CengPLCell::heightForReply(const QVariantMap &reply, const QString &FBZId, const QString &cengOwnerId) {
-  return Util::sizeWithString(composeLine(reply, FBZId, cengOwnerId), QSizeF(cengLineWidth(), 1e7),
-                              CircleCellKit::font(12 * cengScale()))
+double CengPLCell::heightForReply(const QVariantMap &reply, const QString &FBZId, const QString &cengOwnerId,
+                                  double width) {
+  return Util::sizeWithString(composeLine(reply, FBZId, cengOwnerId), QSizeF(cengLineWidth(width), 1e7),
+                              CircleCellKit::font(12 * cengScale(width)))
              .height() +
          20;
 }
 
 void CengPLCell::setPerCengPLDic(const QVariantMap &reply) {
   perCengPLDic_ = reply;
+  showLine();
+}
+
+void CengPLCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  showLine();
+}
+
+void CengPLCell::showLine() {
   bool marked = false;
-  const QString line = composeLine(reply, FBZId_, CengOwnerId_, &marked);
-  const qint64 nameLength = Value::text(reply.value(QStringLiteral("DiscussCRUName"))).size();
-  const QFont font = CircleCellKit::font(12 * cengScale());
+  const QString line = composeLine(perCengPLDic_, FBZId_, CengOwnerId_, &marked);
+  const qint64 nameLength = Value::text(perCengPLDic_.value(QStringLiteral("DiscussCRUName"))).size();
+  const double W = width(), s = cengScale(W);
+  const QFont font = CircleCellKit::font(12 * s);
+  subPLAttLabel_->setFont(font);
   subPLAttLabel_->setAttString(line, font, CircleCellKit::green(), TextRange{0, nameLength}, CircleCellKit::green(),
                                marked ? QList<qint64>{nameLength} : QList<qint64>{});
-  const double s = cengScale();
-  const double h = Util::sizeWithString(line, QSizeF(cengLineWidth(), 1e7), font).height();
-  subPLAttLabel_->setGeometry(QRectF(30 * s + 15, 10, cengLineWidth(), h).toRect());
+  const double h = Util::sizeWithString(line, QSizeF(cengLineWidth(W), 1e7), font).height();
+  subPLAttLabel_->setGeometry(QRectF(30 * s + 15, 10, cengLineWidth(W), h).toRect());
 }

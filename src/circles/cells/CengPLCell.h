@@ -17,8 +17,10 @@ class CengPLCell : public ui::TableViewCell {
   // hasMark tells whether it carries one of the two.
   static QString composeLine(const QVariantMap &reply, const QString &FBZId, const QString &cengOwnerId,
                              bool *hasMark = nullptr);
-  // The row's height: the composed line's height + 20.
-  static double heightForReply(const QVariantMap &reply, const QString &FBZId, const QString &cengOwnerId);
+  // The row's height in a table `width` wide: the composed line's height + 20.
+  static double heightForReply(const QVariantMap &reply, const QString &FBZId, const QString &cengOwnerId,
+                               double width);
+  void layoutSubviews() override;
 
   QString FBZId() const { return FBZId_; }
   void setFBZId(const QString &id) { FBZId_ = id; }
@@ -30,6 +32,9 @@ class CengPLCell : public ui::TableViewCell {
   AttLabel *subPLAttLabel() const { return subPLAttLabel_; }
 
  private:
+  // The composed line in the font and width of the row as it is now.
+  void showLine();
+
   QString FBZId_;
   QString CengOwnerId_;
   QVariantMap perCengPLDic_;

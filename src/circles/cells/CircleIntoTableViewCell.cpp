@@ -5,17 +5,15 @@
 #include "CircleCellKit.h"
 #include "ImageNamed.h"
 #include "ImageView.h"
-#include "Screen.h"
 #include "SeenPostCache.h"
 #include "UIImageViewHeadImage.h"
 #include "Value.h"
 
 namespace {
-ui::ImageView *circlePostIcon(QWidget *parent, const QRect &frame, const QString &image) {
+ui::ImageView *circlePostIcon(QWidget *parent, const QSize &size, const QString &image) {
   auto *icon = new ui::ImageView(parent);
-  icon->setGeometry(frame);
   icon->setContentMode(ui::ImageView::ContentMode::ScaleAspectFit);
-  icon->setImage(ui::Image::named(image, frame.size() * 2));
+  icon->setImage(ui::Image::named(image, size * 2));
   return icon;
 }
 }  // namespace
@@ -31,7 +29,6 @@ CircleIntoTableViewCell::CircleIntoTableViewCell(CellStyle style, const QString 
       PLNum_(CircleCellKit::label(contentView(), 12, CircleCellKit::lightGrey())),
       DZNum_(CircleCellKit::label(contentView(), 12, CircleCellKit::lightGrey())) {
   setSelectionStyle(SelectionStyle::None);
-  const int W = qRound(ui::Screen::width());
   header_->setGeometry(5, 5, 50, 50);
   header_->setCornerRadius(25);
   header_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
@@ -41,13 +38,22 @@ CircleIntoTableViewCell::CircleIntoTableViewCell(CellStyle style, const QString 
   redPoint_->raise();
   name_->setGeometry(5, 60, 50, 10);
   name_->setAlignment(Qt::AlignCenter);
+  commentIcon_ = circlePostIcon(contentView(), QSize(19, 16), QStringLiteral("pinglun"));
+  likeIcon_ = circlePostIcon(contentView(), QSize(19, 16), QStringLiteral("dian"));
+}
+
+// The texts and the counts at the right follow the row's own width.
+void CircleIntoTableViewCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  const int W = width();
   title_->setGeometry(70, 5, W - 140, 20);
   time_->setGeometry(70, 35, W - 140, 20);
   detailLabel__->setGeometry(70, 55, W - 140, 20);
-  circlePostIcon(contentView(), QRect(W - 55, 16, 19, 16), QStringLiteral("pinglun"));
-  PLNum_->setGeometry(W - 28, 16, 30, 16);
-  circlePostIcon(contentView(), QRect(W - 55, 48, 19, 16), QStringLiteral("dian"));
-  DZNum_->setGeometry(W - 28, 48, 30, 16);
+  commentIcon_->setGeometry(W - 55, 16, 19, 16);
+  // The counts end at the row's edge.
+  PLNum_->setGeometry(W - 28, 16, 28, 16);
+  likeIcon_->setGeometry(W - 55, 48, 19, 16);
+  DZNum_->setGeometry(W - 28, 48, 28, 16);
 }
 
 CircleIntoTableViewCell *CircleIntoTableViewCell::initWithStyle(CellStyle style, const QString &reuseIdentifier) {

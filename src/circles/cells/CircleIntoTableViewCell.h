@@ -29,6 +29,9 @@ class CircleIntoTableViewCell : public ui::TableViewCell {
   QLabel *DZNum() const { return DZNum_; }
   QWidget *redPoint() const { return redPoint_; }
 
+ protected:
+  void layoutSubviews() override;
+
  private:
   QVariantMap data_;
   ui::ImageView *header_;
@@ -39,4 +42,5 @@ class CircleIntoTableViewCell : public ui::TableViewCell {
   QLabel *detailLabel__;
   QLabel *PLNum_;
   QLabel *DZNum_;
+  ui::ImageView *commentIcon_ = nullptr, *likeIcon_ = nullptr;
 };

@@ -3,7 +3,6 @@
 #include <QLabel>
 
 #include "CircleCellKit.h"
-#include "Screen.h"
 
 CircleIntoUpTableViewCell::CircleIntoUpTableViewCell(CellStyle style, const QString &reuseIdentifier,
                                                      QWidget *parent)
@@ -22,5 +21,5 @@ CircleIntoUpTableViewCell *CircleIntoUpTableViewCell::initWithStyle(CellStyle st
 void CircleIntoUpTableViewCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   upLabel_->setGeometry(10, 5, 60, 20);
-  titleLabel_->setGeometry(80, 5, qRound(ui::Screen::width() - 90), 20);
+  titleLabel_->setGeometry(80, 5, width() - 90, 20);
 }

@@ -9,51 +9,32 @@
 #include "CircleTagsString.h"
 #include "ImageNamed.h"
 #include "RemoteImage.h"
-#include "Screen.h"
 #include "Util.h"
 
 namespace {
-QPushButton *headerImageButton(QWidget *parent, const QRect &frame, const QString &image) {
+QPushButton *headerImageButton(QWidget *parent) {
   auto *b = new QPushButton(parent);
   b->setFlat(true);
   b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
+  return b;
+}
+void placeImageButton(QPushButton *b, const QRect &frame, const QString &image) {
+  if (b->size() != frame.size())
+    b->setIcon(QIcon(QPixmap::fromImage(ui::Image::named(image, frame.size() * 2))));
   b->setGeometry(frame);
   b->setIconSize(frame.size());
-  b->setIcon(QIcon(QPixmap::fromImage(ui::Image::named(image, frame.size() * 2))));
-  return b;
 }
 }  // namespace
 
 IntoCircleHeaderCell::IntoCircleHeaderCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(style, reuseIdentifier, parent) {
   setSelectionStyle(SelectionStyle::None);
-  const double W = ui::Screen::width();
-  const double u = W / 320;
-  const int side = qRound(60 * u);
   circleIconBtn_ = new CircleCellKit::RoundIconButton(contentView());
-  circleIconBtn_->setGeometry(10, 10, side, side);
-  const int right = 10 + side;
-  circleNameLabel_ = CircleCellKit::label(contentView(), 14 * u);
-  circleNameLabel_->setGeometry(right + 10, 10 - 2, qRound(W - right - 20), qRound(16 * u));
-
-  const QFont countFont = CircleCellKit::font(12 * u);
-  const double sampleWidth =
-      Util::sizeWithString(QStringLiteral("成员 %1").arg(QStringLiteral("123")), QSizeF(W, 1000), countFont).width();
-  const int countsTop = circleNameLabel_->geometry().bottom() + 1 + 5;
-  circleMemberLabel_ = new AttLabel(QRect(right + 10, countsTop, qCeil(sampleWidth), qRound(12 * u)), contentView());
-  const int memberRight = circleMemberLabel_->geometry().right() + 1;
-  shuoshuoSumLabel_ =
-      new AttLabel(QRect(memberRight + 10, countsTop, qRound(W - 10 - memberRight), qRound(12 * u)), contentView());
-  circleMemberLabel_->setFont(countFont);
-  shuoshuoSumLabel_->setFont(countFont);
-
-  const int buttonsTop = circleMemberLabel_->geometry().bottom() + 1 + 5;
-  const QSize buttonSize(qRound(80 * u), qRound(24 * u));
-  noticeButton_ = headerImageButton(contentView(), QRect(QPoint(right + 10, buttonsTop), buttonSize),
-                                    QStringLiteral("gonggao-1"));
-  picturesButton_ = headerImageButton(
-      contentView(), QRect(QPoint(noticeButton_->geometry().right() + 1 + 10, buttonsTop), buttonSize),
-      QStringLiteral("xiangce-1"));
+  circleNameLabel_ = CircleCellKit::label(contentView(), 14);
+  circleMemberLabel_ = new AttLabel(QRect(), contentView());
+  shuoshuoSumLabel_ = new AttLabel(QRect(), contentView());
+  noticeButton_ = headerImageButton(contentView());
+  picturesButton_ = headerImageButton(contentView());
   QObject::connect(noticeButton_, &QPushButton::clicked, this, [this] {
     if (delegate_) delegate_->noticeButtonPressedWithCircleId(circleId_);
   });
@@ -65,6 +46,36 @@ IntoCircleHeaderCell::IntoCircleHeaderCell(CellStyle style, const QString &reuse
   // its avatar and counts included, is the row's and opens the circle's page.
   for (QWidget *w : std::initializer_list<QWidget *>{circleIconBtn_, circleNameLabel_, circleMemberLabel_, shuoshuoSumLabel_})
     w->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+double IntoCircleHeaderCell::heightForWidth(double width) { return width * 60 / 320 + 20; }
+
+// Sizes and fonts scale with the row's own width (the designed sizes at 320).
+void IntoCircleHeaderCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  const double W = width();
+  const double u = W / 320;
+  const int side = qRound(60 * u);
+  circleIconBtn_->setGeometry(10, 10, side, side);
+  const int right = 10 + side;
+  circleNameLabel_->setFont(CircleCellKit::font(14 * u));
+  circleNameLabel_->setGeometry(right + 10, 10 - 2, qRound(W - right - 20), qRound(16 * u));
+
+  const QFont countFont = CircleCellKit::font(12 * u);
+  const double sampleWidth =
+      Util::sizeWithString(QStringLiteral("成员 %1").arg(QStringLiteral("123")), QSizeF(W, 1000), countFont).width();
+  const int countsTop = circleNameLabel_->geometry().bottom() + 1 + 5;
+  circleMemberLabel_->setGeometry(right + 10, countsTop, qCeil(sampleWidth), qRound(12 * u));
+  const int memberRight = circleMemberLabel_->geometry().right() + 1;
+  shuoshuoSumLabel_->setGeometry(memberRight + 10, countsTop, qRound(W - 10 - memberRight), qRound(12 * u));
+  showCounts();
+
+  const int buttonsTop = circleMemberLabel_->geometry().bottom() + 1 + 5;
+  const QSize buttonSize(qRound(80 * u), qRound(24 * u));
+  placeImageButton(noticeButton_, QRect(QPoint(right + 10, buttonsTop), buttonSize), QStringLiteral("gonggao-1"));
+  placeImageButton(picturesButton_,
+                   QRect(QPoint(noticeButton_->geometry().right() + 1 + 10, buttonsTop), buttonSize),
+                   QStringLiteral("xiangce-1"));
 }
 
 IntoCircleHeaderCell *IntoCircleHeaderCell::initWithStyle(CellStyle style, const QString &reuseIdentifier) {
@@ -83,8 +94,13 @@ void IntoCircleHeaderCell::setIntoCircleStr(const QString &tags) {
   const QUrl icon = CircleTagsString::avatarUrl(tags);
   circleIconStr_ = icon.toString();
   RemoteImage::setButtonBackground(circleIconBtn_, icon, ui::Image::named(QStringLiteral("morenqun")));
-  const double u = ui::Screen::width() / 320;
-  const QFont font = CircleCellKit::font(12 * u);
+  showCounts();
+}
+
+void IntoCircleHeaderCell::showCounts() {
+  const QFont font = CircleCellKit::font(12 * width() / 320);
+  circleMemberLabel_->setFont(font);
+  shuoshuoSumLabel_->setFont(font);
   // The number after the three-character prefix ("成员 ", "贴数 ") is green.
   circleMemberLabel_->setAttString(memberSum_, font, CircleCellKit::green(),
                                    TextRange{3, qMax<qint64>(0, memberSum_.size() - 3)});

@@ -23,6 +23,9 @@ class IntoCircleHeaderCell : public ui::TableViewCell {
  public:
   IntoCircleHeaderCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent = nullptr);
   static IntoCircleHeaderCell *initWithStyle(CellStyle style, const QString &reuseIdentifier);
+  // The row's height at a table's width.
+  static double heightForWidth(double width);
+  void layoutSubviews() override;
 
   QString circleId() const { return circleId_; }
   void setCircleId(const QString &circleId) { circleId_ = circleId; }
@@ -46,6 +49,8 @@ class IntoCircleHeaderCell : public ui::TableViewCell {
   QPushButton *picturesButton() const { return picturesButton_; }
 
  private:
+  void showCounts();
+
   QString circleId_, circleName_, intoCircleStr_;
   QString memberSum_, shuoShuoSum_, circleIconStr_;
   QAbstractButton *circleIconBtn_;

@@ -1,7 +1,6 @@
 #include "JudgeMessageTableViewCell.h"
 
 #include "ImageNamed.h"
-#include "Screen.h"
 #include "UIImageViewHeadImage.h"
 #include "Value.h"
 
@@ -10,14 +9,19 @@ JudgeMessageTableViewCell::JudgeMessageTableViewCell(const QString &reuseIdentif
       userHeader_(new CircleCellKit::RingedAvatar(contentView())),
       nameLabel_(CircleCellKit::label(contentView(), 15)),
       detailLabel_(CircleCellKit::label(contentView(), 13, CircleCellKit::lightGrey())) {
-  const int w = qRound(ui::Screen::width());
   userHeader_->setGeometry(10, 10, 40, 40);
   userHeader_->setCornerRadius(20);
   userHeader_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
-  nameLabel_->setGeometry(60, 8, w - 100, 22);
   detailLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  detailLabel_->setGeometry(60, 32, w - 100, 20);
   setSelectionStyle(SelectionStyle::None);
+}
+
+// The texts end 40 points before the row's own right edge.
+void JudgeMessageTableViewCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  const int w = width();
+  nameLabel_->setGeometry(60, 8, w - 100, 22);
+  detailLabel_->setGeometry(60, 32, w - 100, 20);
 }
 
 void JudgeMessageTableViewCell::setRequest(const QVariantMap &request) {

@@ -18,6 +18,8 @@ class JudgeMessageTableViewCell : public ui::TableViewCell {
   // A `CircleJoinRequest`.
   void setRequest(const QVariantMap &request);
 
+  void layoutSubviews() override;
+
  private:
   CircleCellKit::RingedAvatar *userHeader_;
   QLabel *nameLabel_;

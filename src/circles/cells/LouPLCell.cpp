@@ -10,7 +10,6 @@
 
 namespace {
 
-double louScale() { return ui::Screen::width() / 320.0; }
 
 QLabel *louRule(QWidget *parent) {
   auto *l = new QLabel(parent);
@@ -20,7 +19,6 @@ QLabel *louRule(QWidget *parent) {
 
 QLabel *louMark(QWidget *parent, const QString &text) {
   auto *l = new QLabel(text, parent);
-  l->setFont(CircleCellKit::font(12 * louScale()));
   l->setAlignment(Qt::AlignCenter);
   l->setStyleSheet(QStringLiteral("color: white; background: rgb(12,176,50); border-radius: 4px;"));
   return l;
@@ -37,17 +35,16 @@ double louLineWidth(const QString &text, double size) {
 LouPLCell::LouPLCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(style, reuseIdentifier, parent) {
   setSelectionStyle(SelectionStyle::None);
-  const double s = louScale();
   QWidget *c = contentView();
   lineLabel_ = louRule(c);
   // Paints the avatar it is given as its icon, as a circle.
   PLIconBtn_ = new CircleCellKit::RoundIconButton(c);
-  nameLabel_ = CircleCellKit::label(c, 12 * s);
+  nameLabel_ = CircleCellKit::label(c, 12);
   buildOwnerLabel_ = louMark(c, QStringLiteral("楼主"));
   floorOwnerLabel_ = louMark(c, QStringLiteral("层主"));
-  floorLabel_ = CircleCellKit::label(c, 12 * s, Qt::gray);
-  sendTimeLabel_ = CircleCellKit::label(c, 12 * s, Qt::gray);
-  contentLabel_ = CircleCellKit::label(c, 12 * s);
+  floorLabel_ = CircleCellKit::label(c, 12, Qt::gray);
+  sendTimeLabel_ = CircleCellKit::label(c, 12, Qt::gray);
+  contentLabel_ = CircleCellKit::label(c, 12);
   contentLabel_->setWordWrap(true);
   contentLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lineLabel1_ = louRule(c);
@@ -59,9 +56,9 @@ LouPLCell *LouPLCell::initWithStyle(CellStyle style, const QString &reuseIdentif
   return new LouPLCell(style, reuseIdentifier);
 }
 
-double LouPLCell::heightForFloor(const QVariantMap &floor) {
-  const double s = louScale();
-  const double w = ui::Screen::width() - 30 * s - 25;
+double LouPLCell::heightForFloor(const QVariantMap &floor, double width) {
+  const double s = ui::Screen::ratioFor(width);
+  const double w = width - 30 * s - 25;
   return Util::sizeWithString(floor.value(QStringLiteral("discussContent")), QSizeF(w, 1e7),
                               CircleCellKit::font(12 * s))
              .height() +
@@ -85,9 +82,18 @@ void LouPLCell::PLIconBtnPressed() {
   if (delegate_) delegate_->PLIconBtnPressedWithCruid(Value::str(perPLDic_.value(QStringLiteral("DiscussCRUID"))));
 }
 
+void LouPLCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  setFrames();
+}
+
+// Sizes and fonts scale with the row's own width.
 void LouPLCell::setFrames() {
-  const double s = louScale();
-  const double W = ui::Screen::width();
+  const double W = width();
+  const double s = ui::Screen::ratioFor(W);
+  const QFont font = CircleCellKit::font(12 * s);
+  for (QLabel *l : {nameLabel_, buildOwnerLabel_, floorOwnerLabel_, floorLabel_, sendTimeLabel_, contentLabel_})
+    l->setFont(font);
   const QRectF upper(10, 0, W - 10, 1);
   lineLabel_->setGeometry(upper.toRect());
   const QRectF avatar(10, upper.bottom() + 10, 30 * s, 30 * s);

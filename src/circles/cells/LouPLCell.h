@@ -22,8 +22,10 @@ class LouPLCell : public ui::TableViewCell {
   LouPLCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent = nullptr);
   static LouPLCell *initWithStyle(CellStyle style, const QString &reuseIdentifier);
 
-  // The row's height for a floor: its text's height + 24s + 35.
-  static double heightForFloor(const QVariantMap &floor);
+  // The row's height for a floor in a table `width` wide: its text's height
+  // + 24s + 35 (s the width / 320).
+  static double heightForFloor(const QVariantMap &floor, double width);
+  void layoutSubviews() override;
 
   qint64 floor() const { return floor_; }
   void setFloor(qint64 floor) { floor_ = floor; }

@@ -13,7 +13,8 @@
 #include "Value.h"
 
 namespace {
-double noticeS() { return ui::Screen::width() / 320; }
+// Sizes and fonts scale with the row's width.
+double noticeS(double width) { return ui::Screen::ratioFor(width); }
 
 QWidget *noticeBand(QWidget *parent) {
   auto *band = new QWidget(parent);
@@ -33,9 +34,9 @@ QSizeF firstPictureSize(const QVariantMap &notice) {
 
 NoticePublishCell::NoticePublishCell(const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(CellStyle::Default, reuseIdentifier, parent),
-      titleLabel_(CircleCellKit::label(contentView(), 14 * noticeS())),
-      publisherLabel_(CircleCellKit::label(contentView(), 10 * noticeS(), Qt::gray)),
-      publishTimeLabel_(CircleCellKit::label(contentView(), 10 * noticeS(), Qt::gray)),
+      titleLabel_(CircleCellKit::label(contentView(), 14)),
+      publisherLabel_(CircleCellKit::label(contentView(), 10, Qt::gray)),
+      publishTimeLabel_(CircleCellKit::label(contentView(), 10, Qt::gray)),
       lineLabel_(new QLabel(contentView())),
       noticeImgView_(new ui::ImageView(contentView())),
       noticeContentLabel_(new QLabel(contentView())),
@@ -46,11 +47,10 @@ NoticePublishCell::NoticePublishCell(const QString &reuseIdentifier, QWidget *pa
   noticeContentLabel_->setTextFormat(Qt::PlainText);
   noticeContentLabel_->setWordWrap(true);
   noticeContentLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  noticeContentLabel_->setFont(CircleCellKit::font(12 * noticeS()));
 }
 
-double NoticePublishCell::contentHeight(const QVariantMap &notice, int kind) {
-  const double s = noticeS(), w = ui::Screen::width();
+double NoticePublishCell::contentHeight(const QVariantMap &notice, int kind, double width) {
+  const double s = noticeS(width), w = width;
   double h = Util::sizeWithString(notice.value(QStringLiteral("Content")), QSizeF(w - 20, 1e7),
                                   CircleCellKit::font(12 * s))
                  .height();
@@ -58,9 +58,9 @@ double NoticePublishCell::contentHeight(const QVariantMap &notice, int kind) {
   return h;
 }
 
-double NoticePublishCell::heightForNotice(const QVariantMap &notice, int kind) {
-  const double s = noticeS();
-  const double g = contentHeight(notice, kind);
+double NoticePublishCell::heightForNotice(const QVariantMap &notice, int kind, double width) {
+  const double s = noticeS(width);
+  const double g = contentHeight(notice, kind, width);
   if (Util::getImageUrl(notice.value(QStringLiteral("yl1"))).isEmpty()) return 24 * s + g + 55;
   return 24 * s + g + firstPictureSize(notice).height() + 65;
 }
@@ -81,16 +81,24 @@ void NoticePublishCell::setNoticeDic(const QVariantMap &notice) {
     RemoteImage::cancel(noticeImgView_);
     noticeImgView_->setImage(QImage());
   }
-  const double s = noticeS();
-  publisherNameWidth_ = Util::sizeWithString(notice.value(QStringLiteral("PublisherName")), QSizeF(1e7, 10 * s),
-                                             CircleCellKit::font(10 * s))
-                            .width();
-  noticeContentHeight_ = contentHeight(notice, cellKind_);
+  setViewsFrame();
+}
+
+void NoticePublishCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
   setViewsFrame();
 }
 
 void NoticePublishCell::setViewsFrame() {
-  const double s = noticeS(), w = ui::Screen::width();
+  const double w = width(), s = noticeS(w);
+  titleLabel_->setFont(CircleCellKit::font(14 * s));
+  publisherLabel_->setFont(CircleCellKit::font(10 * s));
+  publishTimeLabel_->setFont(CircleCellKit::font(10 * s));
+  noticeContentLabel_->setFont(CircleCellKit::font(12 * s));
+  publisherNameWidth_ = Util::sizeWithString(noticeDic_.value(QStringLiteral("PublisherName")), QSizeF(1e7, 10 * s),
+                                             CircleCellKit::font(10 * s))
+                            .width();
+  noticeContentHeight_ = contentHeight(noticeDic_, cellKind_, w);
   double y = 10;
   titleLabel_->setGeometry(QRectF(10, y, w - 20, 14 * s).toRect());
   y += 14 * s + 5;
@@ -109,15 +117,18 @@ void NoticePublishCell::setViewsFrame() {
   }
   noticeContentLabel_->setGeometry(QRectF(10, y, w - 20, noticeContentHeight_).toRect());
   y += noticeContentHeight_ + 10;
-  cellFooterView_->setGeometry(QRectF(0, y, w, 10).toRect());
+  // The grey band closes the row: 10 high as designed, ending on the row's
+  // last line (rounding put its last line one past the row).
+  const int bandTop = qRound(y);
+  cellFooterView_->setGeometry(0, bandTop, qRound(w), std::clamp(height() - bandTop, 0, 10));
 }
 
 TopNoticePublishCell::TopNoticePublishCell(const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(CellStyle::Default, reuseIdentifier, parent),
-      statusLabel_(CircleCellKit::label(contentView(), 14 * noticeS(), CircleCellKit::green())),
-      noticeTitleLabel_(CircleCellKit::label(contentView(), 14 * noticeS())),
-      publisherLabel_(CircleCellKit::label(contentView(), 10 * noticeS(), Qt::gray)),
-      publishTimeLabel_(CircleCellKit::label(contentView(), 10 * noticeS(), Qt::gray)),
+      statusLabel_(CircleCellKit::label(contentView(), 14, CircleCellKit::green())),
+      noticeTitleLabel_(CircleCellKit::label(contentView(), 14)),
+      publisherLabel_(CircleCellKit::label(contentView(), 10, Qt::gray)),
+      publishTimeLabel_(CircleCellKit::label(contentView(), 10, Qt::gray)),
       cellFooterView_(noticeBand(contentView())) {
   statusLabel_->setText(QStringLiteral("[置顶]"));
 }
@@ -130,8 +141,17 @@ void TopNoticePublishCell::setTopNoticeDic(const QVariantMap &notice) {
   setViewsFrame();
 }
 
+void TopNoticePublishCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  setViewsFrame();
+}
+
 void TopNoticePublishCell::setViewsFrame() {
-  const double s = noticeS(), w = ui::Screen::width();
+  const double w = width(), s = noticeS(w);
+  statusLabel_->setFont(CircleCellKit::font(14 * s));
+  noticeTitleLabel_->setFont(CircleCellKit::font(14 * s));
+  publisherLabel_->setFont(CircleCellKit::font(10 * s));
+  publishTimeLabel_->setFont(CircleCellKit::font(10 * s));
   const double strip = 20 * s + 25;
   const double line = 14 * s + 4;
   // 28s as designed, or what "[置顶]" takes in this font (Qt measures CJK wider).

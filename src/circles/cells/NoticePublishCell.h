@@ -32,9 +32,10 @@ class NoticePublishCell : public ui::TableViewCell {
   double noticeContentHeight() const { return noticeContentHeight_; }
 
   // The text's height: in the list (kind 0) cut to 36s + 10.
-  static double contentHeight(const QVariantMap &notice, int kind);
+  static double contentHeight(const QVariantMap &notice, int kind, double width);
   // 24s + g + h + 65 with a picture, 24s + g + 55 without.
-  static double heightForNotice(const QVariantMap &notice, int kind);
+  static double heightForNotice(const QVariantMap &notice, int kind, double width);
+  void layoutSubviews() override;
 
  private:
   void setViewsFrame();
@@ -64,6 +65,7 @@ class TopNoticePublishCell : public ui::TableViewCell {
   QLabel *noticeTitleLabel() const { return noticeTitleLabel_; }
   QLabel *publisherLabel() const { return publisherLabel_; }
   QLabel *publishTimeLabel() const { return publishTimeLabel_; }
+  void layoutSubviews() override;
 
  private:
   void setViewsFrame();

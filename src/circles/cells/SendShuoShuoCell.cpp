@@ -3,14 +3,12 @@
 #include <QPushButton>
 
 #include "CircleCellKit.h"
-#include "FitScreen.h"
 #include "Screen.h"
 
 SendShuoShuoCell::SendShuoShuoCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(style, reuseIdentifier, parent), sendButton_(new QPushButton(contentView())) {
   setSelectionStyle(SelectionStyle::None);
   sendButton_->setText(QStringLiteral("立即发布"));
-  sendButton_->setFont(CircleCellKit::font(FitScreen::floatFromIphone5Float(15)));
   sendButton_->setStyleSheet(QStringLiteral(
       "QPushButton { color: white; background: rgb(12,176,50); border: none; border-radius: 5px; }"
       "QPushButton:pressed { background: rgb(8,140,40); }"));
@@ -20,11 +18,13 @@ SendShuoShuoCell::SendShuoShuoCell(CellStyle style, const QString &reuseIdentifi
   layoutSubviews();
 }
 
-double SendShuoShuoCell::cellHeight() { return FitScreen::floatFromIphone5Float(30) + 20; }
+double SendShuoShuoCell::cellHeight(double width) { return 30 * ui::Screen::ratioFor(width) + 20; }
 
 void SendShuoShuoCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  const int w = qRound(ui::Screen::width());
+  const int w = width();
+  const double s = ui::Screen::ratioFor(w);
   const int bw = w / 2;
-  sendButton_->setGeometry((w - bw) / 2, 10, bw, qRound(FitScreen::floatFromIphone5Float(30)));
+  sendButton_->setFont(CircleCellKit::font(15 * s));
+  sendButton_->setGeometry((w - bw) / 2, 10, bw, qRound(30 * s));
 }

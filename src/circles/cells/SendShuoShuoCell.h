@@ -15,7 +15,8 @@ class SendShuoShuoCell : public ui::TableViewCell {
  public:
   explicit SendShuoShuoCell(CellStyle style = CellStyle::Default, const QString &reuseIdentifier = QString(),
                             QWidget *parent = nullptr);
-  static double cellHeight();
+  // The row's height in a table `width` wide (sizes scale with it).
+  static double cellHeight(double width);
 
   QPushButton *sendButton() const { return sendButton_; }
   SendShuoShuoCellDelegate *delegate() const { return delegate_; }

@@ -5,7 +5,6 @@
 #include <QScopedValueRollback>
 
 #include "CircleCellKit.h"
-#include "FitScreen.h"
 #include "PublishTextCut.h"
 #include "Screen.h"
 #include "ViewController.h"
@@ -17,10 +16,9 @@ QString publishCountText(qsizetype n) { return QStringLiteral("当前%1字，最
 SendShuoShuoContentCell::SendShuoShuoContentCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(style, reuseIdentifier, parent),
       contentTV_(new QPlainTextEdit(contentView())),
-      textSumLabel_(CircleCellKit::label(contentView(), FitScreen::floatFromIphone5Float(10), Qt::gray)),
+      textSumLabel_(CircleCellKit::label(contentView(), 10, Qt::gray)),
       lineLabel_(new QWidget(contentView())) {
   setSelectionStyle(SelectionStyle::None);
-  contentTV_->setFont(CircleCellKit::font(FitScreen::floatFromIphone5Float(14)));
   contentTV_->setFrameShape(QFrame::NoFrame);
   contentTV_->installEventFilter(this);
   viewObject_ = contentTV_.data();
@@ -32,8 +30,9 @@ SendShuoShuoContentCell::SendShuoShuoContentCell(CellStyle style, const QString 
   layoutSubviews();
 }
 
-double SendShuoShuoContentCell::cellHeight() {
-  return FitScreen::floatFromIphone5Float(100) + 4 + FitScreen::floatFromIphone5Float(10);
+double SendShuoShuoContentCell::cellHeight(double width) {
+  const double s = ui::Screen::ratioFor(width);
+  return 100 * s + 4 + 10 * s;
 }
 
 void SendShuoShuoContentCell::setTextColor(const QColor &color) {
@@ -97,9 +96,12 @@ void SendShuoShuoContentCell::textViewDidEndEditing() {
 
 void SendShuoShuoContentCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  const int w = qRound(ui::Screen::width());
-  const int tvHeight = qRound(FitScreen::floatFromIphone5Float(100));
+  const int w = width();
+  const double s = ui::Screen::ratioFor(w);
+  const int tvHeight = qRound(100 * s);
+  contentTV_->setFont(CircleCellKit::font(14 * s));
+  textSumLabel_->setFont(CircleCellKit::font(10 * s));
   contentTV_->setGeometry(5, 0, w - 10, tvHeight);
-  textSumLabel_->setGeometry(10, tvHeight, w - 20, qRound(FitScreen::floatFromIphone5Float(10)) + 2);
-  lineLabel_->setGeometry(10, qRound(cellHeight()) - 1, w - 20, 1);
+  textSumLabel_->setGeometry(10, tvHeight, w - 20, qRound(10 * s) + 2);
+  lineLabel_->setGeometry(10, qRound(cellHeight(w)) - 1, w - 20, 1);
 }

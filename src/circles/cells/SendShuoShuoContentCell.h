@@ -18,7 +18,8 @@ class SendShuoShuoContentCell : public ui::TableViewCell {
 
   explicit SendShuoShuoContentCell(CellStyle style = CellStyle::Default, const QString &reuseIdentifier = QString(),
                                    QWidget *parent = nullptr);
-  static double cellHeight();
+  // The row's height in a table `width` wide (sizes scale with it).
+  static double cellHeight(double width);
 
   void setContentStringBlock(std::function<void(const QString &)> block) { contentStringBlock_ = std::move(block); }
   QPlainTextEdit *contentTV() const { return contentTV_; }

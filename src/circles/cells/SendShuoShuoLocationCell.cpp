@@ -1,12 +1,11 @@
 #include "SendShuoShuoLocationCell.h"
 
 #include "CircleCellKit.h"
-#include "FitScreen.h"
 #include "Screen.h"
 
 SendShuoShuoLocationCell::SendShuoShuoLocationCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(style, reuseIdentifier, parent),
-      titleLabel_(CircleCellKit::label(contentView(), FitScreen::floatFromIphone5Float(14))),
+      titleLabel_(CircleCellKit::label(contentView(), 14)),
       lineLabel_(new QWidget(contentView())) {
   setAccessoryType(AccessoryType::DisclosureIndicator);
   titleLabel_->setText(QStringLiteral("点击获取位置"));
@@ -14,14 +13,15 @@ SendShuoShuoLocationCell::SendShuoShuoLocationCell(CellStyle style, const QStrin
   layoutSubviews();
 }
 
-double SendShuoShuoLocationCell::cellHeight() { return FitScreen::floatFromIphone5Float(14) + 20; }
+double SendShuoShuoLocationCell::cellHeight(double width) { return 14 * ui::Screen::ratioFor(width) + 20; }
 
 void SendShuoShuoLocationCell::setTitleString(const QString &text) { titleLabel_->setText(text); }
 
 void SendShuoShuoLocationCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  const int w = qRound(ui::Screen::width());
-  const int h = qRound(cellHeight());
+  const int w = width();
+  const int h = qRound(cellHeight(w));
+  titleLabel_->setFont(CircleCellKit::font(14 * ui::Screen::ratioFor(w)));
   titleLabel_->setGeometry(10, 0, w - 50, h);
   lineLabel_->setGeometry(10, h - 1, w - 20, 1);
 }

@@ -8,7 +8,8 @@ class SendShuoShuoLocationCell : public ui::TableViewCell {
  public:
   explicit SendShuoShuoLocationCell(CellStyle style = CellStyle::Default, const QString &reuseIdentifier = QString(),
                                     QWidget *parent = nullptr);
-  static double cellHeight();
+  // The row's height in a table `width` wide (sizes scale with it).
+  static double cellHeight(double width);
 
   QLabel *titleLabel() const { return titleLabel_; }
   QWidget *lineLabel() const { return lineLabel_; }

@@ -4,7 +4,6 @@
 #include <QLineEdit>
 
 #include "CircleCellKit.h"
-#include "FitScreen.h"
 #include "PublishTextCut.h"
 #include "Screen.h"
 #include "ViewController.h"
@@ -12,12 +11,11 @@
 SendShuoShuoTitleCellTableViewCell::SendShuoShuoTitleCellTableViewCell(CellStyle style, const QString &reuseIdentifier,
                                                                        QWidget *parent)
     : ui::TableViewCell(style, reuseIdentifier, parent),
-      titleLabel_(CircleCellKit::label(contentView(), FitScreen::floatFromIphone5Float(14))),
+      titleLabel_(CircleCellKit::label(contentView(), 14)),
       titleTF_(new QLineEdit(contentView())),
       lineLabel_(new QWidget(contentView())) {
   setSelectionStyle(SelectionStyle::None);
   titleLabel_->setText(QStringLiteral("标题"));
-  titleTF_->setFont(CircleCellKit::font(FitScreen::floatFromIphone5Float(14)));
   titleTF_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   titleTF_->setFrame(false);
   titleTF_->setPlaceholderText(QStringLiteral("请输入帖子标题(20字以内)"));
@@ -27,7 +25,7 @@ SendShuoShuoTitleCellTableViewCell::SendShuoShuoTitleCellTableViewCell(CellStyle
   layoutSubviews();
 }
 
-double SendShuoShuoTitleCellTableViewCell::cellHeight() { return FitScreen::floatFromIphone5Float(14) + 20; }
+double SendShuoShuoTitleCellTableViewCell::cellHeight(double width) { return 14 * ui::Screen::ratioFor(width) + 20; }
 
 bool SendShuoShuoTitleCellTableViewCell::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() == QEvent::FocusOut && watched == fieldObject_ && qobject_cast<QLineEdit *>(watched))
@@ -48,8 +46,11 @@ void SendShuoShuoTitleCellTableViewCell::textFieldDidEndEditing() {
 
 void SendShuoShuoTitleCellTableViewCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  const int w = qRound(ui::Screen::width());
-  const int h = qRound(cellHeight());
+  const int w = width();
+  const int h = qRound(cellHeight(w));
+  const QFont font = CircleCellKit::font(14 * ui::Screen::ratioFor(w));
+  titleLabel_->setFont(font);
+  titleTF_->setFont(font);
   titleLabel_->setGeometry(10, 0, 50, h);
   titleTF_->setGeometry(60, 0, w - 70, h);
   lineLabel_->setGeometry(10, h - 1, w - 20, 1);

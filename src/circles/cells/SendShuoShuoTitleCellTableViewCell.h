@@ -16,7 +16,8 @@ class SendShuoShuoTitleCellTableViewCell : public ui::TableViewCell {
 
   explicit SendShuoShuoTitleCellTableViewCell(CellStyle style = CellStyle::Default,
                                               const QString &reuseIdentifier = QString(), QWidget *parent = nullptr);
-  static double cellHeight();
+  // The row's height in a table `width` wide (sizes scale with it).
+  static double cellHeight(double width);
 
   void setTitleStringBlock(std::function<void(const QString &)> block) { titleStringBlock_ = std::move(block); }
   QLabel *titleLabel() const { return titleLabel_; }

@@ -13,6 +13,7 @@ class ShowAllCell : public ui::TableViewCell {
   static ShowAllCell *initWithStyle(CellStyle style, const QString &reuseIdentifier);
 
   QLabel *showAllLabel() const { return label_; }
+  void layoutSubviews() override;
 
  private:
   QLabel *label_;

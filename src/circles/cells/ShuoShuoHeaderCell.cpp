@@ -8,7 +8,6 @@
 
 namespace {
 
-double headerScale() { return ui::Screen::width() / 320.0; }
 
 QLabel *headerRule(QWidget *parent) {
   auto *l = new QLabel(parent);
@@ -21,19 +20,17 @@ QLabel *headerRule(QWidget *parent) {
 ShuoShuoHeaderCell::ShuoShuoHeaderCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(style, reuseIdentifier, parent) {
   setSelectionStyle(SelectionStyle::None);
-  const double s = headerScale();
   QWidget *c = contentView();
   // Paints the avatar it is given as its icon, as a circle.
   FBZIconButton_ = new CircleCellKit::RoundIconButton(c);
-  FBZNameLabel_ = CircleCellKit::label(c, 14 * s);
+  FBZNameLabel_ = CircleCellKit::label(c, 14);
   topPostBtn_ = new ui::Button(c);
-  topPostBtn_->setFont(CircleCellKit::font(10 * s));
   topPostBtn_->setHidden(true);
   lineLabel_ = headerRule(c);
-  titleLabel_ = CircleCellKit::label(c, 16 * s);
-  createTimeLabel_ = CircleCellKit::label(c, 10 * s, Qt::gray);
+  titleLabel_ = CircleCellKit::label(c, 16);
+  createTimeLabel_ = CircleCellKit::label(c, 10, Qt::gray);
   lineLabel1_ = headerRule(c);
-  contentLabel_ = CircleCellKit::label(c, 12 * s);
+  contentLabel_ = CircleCellKit::label(c, 12);
   contentLabel_->setWordWrap(true);
   contentLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   connect(FBZIconButton_, &QAbstractButton::clicked, this, &ShuoShuoHeaderCell::FBZIconButtonPressed);
@@ -46,9 +43,9 @@ ShuoShuoHeaderCell *ShuoShuoHeaderCell::initWithStyle(CellStyle style, const QSt
   return new ShuoShuoHeaderCell(style, reuseIdentifier);
 }
 
-double ShuoShuoHeaderCell::heightForPost(const QVariantMap &post) {
-  const double s = headerScale();
-  const double w = ui::Screen::width();
+double ShuoShuoHeaderCell::heightForPost(const QVariantMap &post, double width) {
+  const double s = ui::Screen::ratioFor(width);
+  const double w = width;
   return Util::sizeWithString(post.value(QStringLiteral("Content")), QSizeF(w - 20, 1e7), CircleCellKit::font(12 * s))
              .height() +
          56 * s + 60;
@@ -85,12 +82,24 @@ void ShuoShuoHeaderCell::topPostButtonPressed() {
   if (delegate_) delegate_->topPostBtnPressed();
 }
 
+void ShuoShuoHeaderCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  setFrames();
+}
+
+// Sizes and fonts scale with the row's own width.
 void ShuoShuoHeaderCell::setFrames() {
-  const double s = headerScale();
-  const double W = ui::Screen::width();
+  const double W = width();
+  const double s = ui::Screen::ratioFor(W);
+  FBZNameLabel_->setFont(CircleCellKit::font(14 * s));
+  topPostBtn_->setFont(CircleCellKit::font(10 * s));
+  titleLabel_->setFont(CircleCellKit::font(16 * s));
+  createTimeLabel_->setFont(CircleCellKit::font(10 * s));
+  contentLabel_->setFont(CircleCellKit::font(12 * s));
   const QRectF avatar(10, 5, 30 * s, 30 * s);
   FBZIconButton_->setGeometry(avatar.toRect());
-  const QRectF name(avatar.right() + 10, 8 * s + 5, W - avatar.right(), 14 * s);
+  // The name ends 10 points before the row's right edge.
+  const QRectF name(avatar.right() + 10, 8 * s + 5, W - avatar.right() - 20, 14 * s);
   FBZNameLabel_->setGeometry(name.toRect());
   topPostBtn_->setGeometry(QRectF(W - 50 * s - 10, name.top() - 5.5 * s, 50 * s, 25 * s).toRect());
   const QRectF upper(0, avatar.bottom() + 5, W, 1);

@@ -21,8 +21,10 @@ class ShuoShuoHeaderCell : public ui::TableViewCell {
   ShuoShuoHeaderCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent = nullptr);
   static ShuoShuoHeaderCell *initWithStyle(CellStyle style, const QString &reuseIdentifier);
 
-  // The row's height for a post: its text's height + 56s + 60.
-  static double heightForPost(const QVariantMap &post);
+  // The row's height for a post in a table `width` wide: its text's height
+  // + 56s + 60 (s the width / 320).
+  static double heightForPost(const QVariantMap &post, double width);
+  void layoutSubviews() override;
 
   QVariantMap sourceDataDic() const { return sourceDataDic_; }
   void setSourceDataDic(const QVariantMap &post);

@@ -15,7 +15,6 @@
 #include "ImageView.h"
 #include "NavigationController.h"
 #include "RemoteImage.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "StatusHud.h"
 #include "UIAlertControllerShow.h"
@@ -59,13 +58,19 @@ QString AddGroupViewController::groupSubject() {
   return QStringLiteral("%1的群").arg(Value::text(SessionStore::userInfoRecord().value(QStringLiteral("yl3"))));
 }
 
+void AddGroupViewController::viewDidLayoutSubviews() {
+  // The list above; the chosen names and "确定" at the page's bottom.
+  const int w = view()->width(), h = view()->height();
+  tableView_->setGeometry(0, 0, w, std::max(0, h - 130));
+  friends_->setGeometry(10, std::max(0, h - 125), w - 20, 70);
+  submitButton_->setGeometry(10, std::max(0, h - 50), w - 20, 40);
+}
+
 void AddGroupViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
   setTitle(isAdd_ ? QStringLiteral("新增成员") : QStringLiteral("添加群组"));
   QWidget *root = view();
   root->setStyleSheet(QStringLiteral("background:white;"));
-  const int w = int(ui::Screen::width());
-  const int h = root->height() > 0 ? root->height() : int(ui::Screen::height()) - 64;
   auto *table = new ui::TableView(ui::TableView::Style::Plain, root);
   table->setBackgroundColor(Qt::white);
   table->setRowHeight(60);
@@ -75,15 +80,12 @@ void AddGroupViewController::viewDidLoad() {
   table->setTableFooterView(footer);
   table->setDataSource(this);
   table->setDelegate(this);
-  table->setGeometry(0, 0, w, std::max(0, h - 130));
   tableView_ = table;
   auto *text = new QPlainTextEdit(root);
   text->setReadOnly(true);
-  text->setGeometry(10, std::max(0, h - 125), w - 20, 70);
   friends_ = text;
   auto *submit = new QPushButton(QStringLiteral("确定"), root);
   submit->setStyleSheet(QStringLiteral("QPushButton{background:rgb(12,176,50); color:white; border:none; border-radius:5px;}"));
-  submit->setGeometry(10, std::max(0, h - 50), w - 20, 40);
   connect(submit, &QPushButton::clicked, this, [this] { addGroupButtonPressed(); });
   submitButton_ = submit;
 

@@ -49,6 +49,7 @@ class AddGroupViewController : public BaseRootViewController,
   static QString groupSubject();
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void viewWillDisappear(bool animated) override;
   void addGroupButtonPressed();
 

@@ -10,7 +10,6 @@
 #include "ImageView.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
-#include "Screen.h"
 #include "UIAlertControllerShow.h"
 #include "Value.h"
 
@@ -67,8 +66,6 @@ void ChoosePerosonSeeOrNoViewController::viewDidLoad() {
 
 void ChoosePerosonSeeOrNoViewController::build() {
   QWidget *root = view();
-  const int w = int(ui::Screen::width());
-  const int h = root->height() > 0 ? root->height() : int(ui::Screen::height()) - 64;
   auto *table = new ui::TableView(ui::TableView::Style::Plain, root);
   table->setBackgroundColor(Qt::white);
   table->setRowHeight(60);
@@ -78,7 +75,6 @@ void ChoosePerosonSeeOrNoViewController::build() {
   table->setTableFooterView(footer);
   table->setDataSource(this);
   table->setDelegate(this);
-  table->setGeometry(0, 0, w, std::max(0, h - 100));
   table->show();
   tableView_ = table;
   auto *label = new QLabel(root);
@@ -86,9 +82,16 @@ void ChoosePerosonSeeOrNoViewController::build() {
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setStyleSheet(QStringLiteral("padding:8px; color:#333333; font-size:14px;"));
-  label->setGeometry(0, std::max(0, h - 100), w, 100);
   label->show();
   friends_ = label;
+  viewDidLayoutSubviews();
+}
+
+void ChoosePerosonSeeOrNoViewController::viewDidLayoutSubviews() {
+  // The list above, the chosen names in a band 100 high at the page's bottom.
+  const int w = view()->width(), h = view()->height();
+  if (tableView_) tableView_->setGeometry(0, 0, w, std::max(0, h - 100));
+  if (friends_) friends_->setGeometry(0, std::max(0, h - 100), w, 100);
 }
 
 int ChoosePerosonSeeOrNoViewController::numberOfRowsInSection(ui::TableView *, int) { return int(dataSource_.size()); }

@@ -32,6 +32,7 @@ class ChoosePerosonSeeOrNoViewController : public BaseRootViewController,
   QLabel *friends() const { return friends_; }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void didChosedFreinds();
 
   // {image: yl2, name: yl3, cruID: "%@"} of a roster summary.

@@ -10,10 +10,6 @@
 #include "Util.h"
 #include "Value.h"
 
-namespace {
-double contactScale() { return ui::Screen::width() / 320.0; }
-}  // namespace
-
 ContactCell::ContactCell(const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(CellStyle::Default, reuseIdentifier, parent) {
   setSelectionStyle(SelectionStyle::None);
@@ -32,7 +28,7 @@ ContactCell::ContactCell(const QString &reuseIdentifier, QWidget *parent)
   connect(actionBtn_, &QPushButton::clicked, this, [this] { actionBtnPressed(); });
 }
 
-double ContactCell::cellHeight() { return ui::Screen::width() * 40 / 320 + 20; }
+double ContactCell::cellHeight(double width) { return 40 * ui::Screen::ratioFor(width) + 20; }
 
 void ContactCell::styleButton(bool active) {
   actionBtn_->setStyleSheet(
@@ -102,8 +98,9 @@ void ContactCell::actionBtnPressed() {
 
 void ContactCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  const double s = contactScale();
-  const int w = int(ui::Screen::width());
+  // Sizes and fonts scale with the row's own width.
+  const int w = width();
+  const double s = ui::Screen::ratioFor(w);
   const int icon = int(40 * s);
   iconImgView_->setGeometry(10, 10, icon, icon);
   iconImgView_->setCornerRadius(20 * s);

@@ -27,7 +27,8 @@ class ContactCell : public ui::TableViewCell {
   explicit ContactCell(const QString &reuseIdentifier = QStringLiteral("ContactCell"), QWidget *parent = nullptr);
 
   // Screen width × 40/320 + 20.
-  static double cellHeight();
+  // A row's height in a list `width` points wide.
+  static double cellHeight(double width);
 
   int type() const { return type_; }
   void setType(int type) { type_ = type; }

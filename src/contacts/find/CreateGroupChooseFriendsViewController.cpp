@@ -21,7 +21,6 @@
 #include "TableViewSectionIndex.h"
 #include "UIAlertControllerShow.h"
 #include "AlertView.h"
-#include "FitScreen.h"
 #include "HostConfig.h"
 #include "ImageNamed.h"
 #include "NavigationController.h"
@@ -39,7 +38,6 @@ namespace {
 QString chooserNameKey(int type) { return type == 4 ? QStringLiteral("yl3") : QStringLiteral("name"); }
 QString chooserImageKey(int type) { return type == 4 ? QStringLiteral("yl2") : QStringLiteral("image"); }
 QString chooserText(const QVariant &v) { return !v.isValid() || Value::isNull(v) ? QString() : Value::str(v); }
-double chooserScaled(double v) { return FitScreen::floatFromIphone5Float(v); }
 // No avatar path: the placeholder alone, nothing fetched.
 QUrl chooserAvatarUrl(const QString &path) { return path.isEmpty() ? QUrl() : Util::getPerImgUrl(path); }
 }  // namespace
@@ -68,25 +66,15 @@ ChooseFriendCell::ChooseFriendCell(const QString &reuseIdentifier)
 
 void ChooseFriendCell::setPerPersonDic(const QVariantMap &entry) {
   perPersonDic_ = entry;
-  const double s30 = chooserScaled(30);
-  selectImg_->setGeometry(10, int(chooserScaled(5) + 10), int(chooserScaled(20)), int(chooserScaled(20)));
   selectImg_->setPixmap(QPixmap::fromImage(ui::Image::named(
       Value::intValue(entry.value(QStringLiteral("isSelected"))) != 0 ? QStringLiteral("多选_选中")
                                                                       : QStringLiteral("多选_未选中"))));
-  iconImg_->setGeometry(selectImg_->geometry().right() + 11, 5, int(s30 + 10), int(s30 + 10));
-  iconImg_->setMask(QRegion(0, 0, int(s30 + 10), int(s30 + 10), QRegion::Ellipse));
   RemoteImage::setImage(iconImg_, chooserAvatarUrl(chooserText(entry.value(chooserImageKey(type_)))),
                         ui::Image::named(QStringLiteral("moren")));
-  nameLabel_->setGeometry(iconImg_->geometry().right() + 11, int(chooserScaled(8)), int(ui::Screen::width() / 2),
-                          int(chooserScaled(14)) + 4);
-  QFont f = nameLabel_->font();
-  f.setPixelSize(int(chooserScaled(14)));
-  nameLabel_->setFont(f);
   nameLabel_->setText(chooserText(entry.value(chooserNameKey(type_))));
   // Sex, credit, verified and medal, 15 square and 3 apart under the name,
   // each from the member's own record: no sex sign when it is unknown, no
   // verified mark without a verified identity.
-  const int iconY = nameLabel_->geometry().bottom() + 1 + 5;
   const QString icons[] = {
       FriendChoiceEntry::sexIcon(entry.value(QStringLiteral("yl4"))),
       Value::longLongValue(entry.value(QStringLiteral("yl6"))) >= 600 ? QStringLiteral("xinliang")
@@ -95,11 +83,34 @@ void ChooseFriendCell::setPerPersonDic(const QVariantMap &entry) {
       QStringLiteral("yinpai")};
   QLabel *views[] = {maleOrFemale_, xinyongWorth_, trueNameImgView_, isGoldenImgView_};
   for (int i = 0; i < 4; ++i) {
-    views[i]->setGeometry(nameLabel_->x() + i * 18, iconY, 15, 15);
     views[i]->setPixmap(icons[i].isEmpty() ? QPixmap() : QPixmap::fromImage(ui::Image::named(icons[i])));
     views[i]->setProperty("imageName", icons[i]);
   }
-  lineLabel_->setGeometry(20, int(s30 + 19), std::max(0, int(ui::Screen::width()) - 20), 1);
+  layoutSubviews();
+}
+
+double ChooseFriendCell::cellHeight(double width) { return 30 * ui::Screen::ratioFor(width) + 20; }
+
+void ChooseFriendCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  // Sizes scale with the row's own width, so a row made at another width
+  // and reused here is laid out, and its name's font set, for this one.
+  const int w = width();
+  const double r = ui::Screen::ratioFor(w);
+  const double s30 = 30 * r;
+  selectImg_->setGeometry(10, int(5 * r + 10), int(20 * r), int(20 * r));
+  iconImg_->setGeometry(selectImg_->geometry().right() + 11, 5, int(s30 + 10), int(s30 + 10));
+  iconImg_->setMask(QRegion(0, 0, int(s30 + 10), int(s30 + 10), QRegion::Ellipse));
+  nameLabel_->setGeometry(iconImg_->geometry().right() + 11, int(8 * r), w / 2, int(14 * r) + 4);
+  if (nameLabel_->font().pixelSize() != int(14 * r)) {
+    QFont f = nameLabel_->font();
+    f.setPixelSize(int(14 * r));
+    nameLabel_->setFont(f);
+  }
+  const int iconY = nameLabel_->geometry().bottom() + 1 + 5;
+  QLabel *views[] = {maleOrFemale_, xinyongWorth_, trueNameImgView_, isGoldenImgView_};
+  for (int i = 0; i < 4; ++i) views[i]->setGeometry(nameLabel_->x() + i * 18, iconY, 15, 15);
+  lineLabel_->setGeometry(20, int(s30 + 19), std::max(0, w - 20), 1);
 }
 
 // ---------------------------------------------------------------- page
@@ -127,15 +138,6 @@ void CreateGroupChooseFriendsViewController::viewDidLoad() {
   sectionIndex_ = new ui::TableViewSectionIndex(table);
   initScrollView();
   setFrames();
-  struct Relayout : QObject {
-    CreateGroupChooseFriendsViewController *page;
-    explicit Relayout(CreateGroupChooseFriendsViewController *p) : QObject(p), page(p) {}
-    bool eventFilter(QObject *, QEvent *e) override {
-      if (e->type() == QEvent::Resize) page->setFrames();
-      return false;
-    }
-  };
-  view()->installEventFilter(new Relayout(this));
   if (type_ == Mention)
     requestGroupMembers();
   else
@@ -212,11 +214,15 @@ void CreateGroupChooseFriendsViewController::setEntryAt(const ui::IndexPath &pat
 
 void CreateGroupChooseFriendsViewController::requestGroupMembers() {
   ui::StatusHud::showBusyText(QStringLiteral("加载中..."));
-  if (group_.memberAccounts.isEmpty()) {
+  // The sender does not mention himself: his own account is no choice.
+  QStringList accounts = group_.memberAccounts;
+  for (const QString &own : {SessionStore::memberId(), Value::text(chat().currentLogin().value(QStringLiteral("username")))})
+    if (!own.isEmpty()) accounts.removeAll(own);
+  if (accounts.isEmpty()) {
     ui::StatusHud::hideStatus();
     return;
   }
-  const QVariantMap parameters{{QStringLiteral("ids"), group_.memberAccounts.join(QLatin1Char(','))},
+  const QVariantMap parameters{{QStringLiteral("ids"), accounts.join(QLatin1Char(','))},
                                {QStringLiteral("phone"), QStringLiteral("1")}};
   QPointer<CreateGroupChooseFriendsViewController> self(this);
   ApiHttpClient::sharedClient()->POST(
@@ -264,15 +270,14 @@ void CreateGroupChooseFriendsViewController::initScrollView() {
     stripContent_ = content;
     friendsIconScroll_ = strip;
   }
-  for (QPushButton *b : stripContent_->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)) b->deleteLater();
-  const double s30 = chooserScaled(30);
+  for (QPushButton *b : stripContent_->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)) {
+    b->setProperty("tag", -1);
+    b->hide();
+    b->deleteLater();
+  }
   for (int j = 0; j < choosenFriendsArr_.size(); ++j) {
     auto *button = new QPushButton(stripContent_);
     button->setProperty("tag", 100 + j);
-    button->setGeometry(int(10 + j * (s30 + 10)), int(chooserScaled(5)), int(s30), int(s30));
-    // Round avatars: a style's radius does not clip the picture.
-    button->setMask(QRegion(0, 0, int(s30), int(s30), QRegion::Ellipse));
-    button->setStyleSheet(QStringLiteral("border-radius: %1px;").arg(int(chooserScaled(15))));
     RemoteImage::setButtonBackground(
         button, chooserAvatarUrl(chooserText(choosenFriendsArr_[j].toMap().value(chooserImageKey(type_)))),
         ui::Image::named(QStringLiteral("moren")));
@@ -281,12 +286,26 @@ void CreateGroupChooseFriendsViewController::initScrollView() {
   }
 }
 
+void CreateGroupChooseFriendsViewController::viewDidLayoutSubviews() { setFrames(); }
+
 void CreateGroupChooseFriendsViewController::setFrames() {
   if (!friendsTable_ || !friendsIconScroll_) return;
+  // The strip and its avatars scale with the page's own width.
   const int w = view()->width();
-  const double stripH = chooserScaled(40);
+  const double r = ui::Screen::ratioFor(w);
+  const double stripH = 40 * r;
   const int y = choosenFriendsArr_.isEmpty() ? -int(stripH) : 0;
-  const double s30 = chooserScaled(30);
+  const double s30 = 30 * r;
+  for (QPushButton *button : stripContent_->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)) {
+    const int j = button->property("tag").toInt() - 100;
+    if (j < 0) continue;
+    const QRect frame(int(10 + j * (s30 + 10)), int(5 * r), int(s30), int(s30));
+    if (button->geometry() == frame) continue;
+    button->setGeometry(frame);
+    // Round avatars: a style's radius does not clip the picture.
+    button->setMask(QRegion(0, 0, int(s30), int(s30), QRegion::Ellipse));
+    button->setStyleSheet(QStringLiteral("border-radius: %1px;").arg(int(15 * r)));
+  }
   // The strip is as wide as the page; its content as wide as the avatars need.
   const int contentW = int(std::max(double(w), choosenFriendsArr_.size() * (s30 + 10)));
   friendsIconScroll_->setGeometry(0, y, w, int(stripH));
@@ -332,8 +351,9 @@ ui::TableViewCell *CreateGroupChooseFriendsViewController::cellForRowAtIndexPath
   return cell;
 }
 
-double CreateGroupChooseFriendsViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) {
-  return chooserScaled(30) + 20;
+double CreateGroupChooseFriendsViewController::heightForRowAtIndexPath(ui::TableView *tableView,
+                                                                      const ui::IndexPath &) {
+  return ChooseFriendCell::cellHeight(tableView->viewport()->width());
 }
 
 void CreateGroupChooseFriendsViewController::didSelectRowAtIndexPath(ui::TableView *tableView,

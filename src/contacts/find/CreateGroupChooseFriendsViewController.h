@@ -39,6 +39,11 @@ class ChooseFriendCell : public ui::TableViewCell {
   QLabel *maleOrFemale() const { return maleOrFemale_; }
   QLabel *xinyongWorth() const { return xinyongWorth_; }
   QLabel *trueNameImgView() const { return trueNameImgView_; }
+  // A row's height in a list `width` points wide.
+  static double cellHeight(double width);
+
+ protected:
+  void layoutSubviews() override;
 
  private:
   int type_ = 0;
@@ -102,6 +107,7 @@ class CreateGroupChooseFriendsViewController : public BaseRootViewController,
   QWidget *friendsIconScroll() const { return friendsIconScroll_; }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   // Modes 0 to 3: the friends, from the contacts through the roster lookup.
   void requestFriendsList();
   // Mode 4: the group's members through the roster lookup.

@@ -52,7 +52,6 @@ void EMChooseViewController::viewDidLoad() {
   table->setTableFooterView(footer);
   table->setDataSource(this);
   table->setDelegate(this);
-  table->setGeometry(root->rect());
   table->registerCellFactory(QStringLiteral("Cell"),
                              [] { return new ui::TableViewCell(ui::TableViewCell::CellStyle::Subtitle, QStringLiteral("Cell")); });
   tableView_ = table;
@@ -60,6 +59,11 @@ void EMChooseViewController::viewDidLoad() {
   if (defaultEditing_) setMarking(true);
   if (viewDidLoadBlock) viewDidLoadBlock(this);
   loadDataSource();
+}
+
+void EMChooseViewController::viewDidLayoutSubviews() {
+  // The list fills the page at every size.
+  if (tableView_) tableView_->setGeometry(view()->rect());
 }
 
 void EMChooseViewController::setMarking(bool on) {

@@ -65,6 +65,7 @@ class EMChooseViewController : public ui::ViewController, public ui::TableViewDa
   int sectionForString(const QString &text) const;
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void loadDataSource();
   QList<QVariantList> sortRecords(const QVariantList &records);
   void chooseAction();

@@ -9,7 +9,6 @@
 #include "HostConfig.h"
 #include "ImChatService.h"
 #include "NavigationController.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "TableViewSectionIndex.h"
 #include "UIAlertViewShow.h"
@@ -71,11 +70,15 @@ void MyContactListViewController::viewDidLoad() {
   table->registerCellFactory(kContactCellId, [] { return new ContactCell(kContactCellId); });
   table->setDataSource(this);
   table->setDelegate(this);
-  table->setGeometry(0, 0, int(ui::Screen::width()), int(ui::Screen::height()) - 20);
   contactTable_ = table;
   sectionIndex_ = new ui::TableViewSectionIndex(table);
   loadPerson();
   requestFriendsList();
+}
+
+void MyContactListViewController::viewDidLayoutSubviews() {
+  // The list fills the page at every size.
+  if (contactTable_) contactTable_->setGeometry(view()->rect());
 }
 
 void MyContactListViewController::loadPerson() {
@@ -172,8 +175,8 @@ QString MyContactListViewController::titleForHeaderInSection(ui::TableView *, in
   return sectionHeadsKeys_.value(section);
 }
 
-double MyContactListViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) {
-  return ContactCell::cellHeight();
+double MyContactListViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &) {
+  return ContactCell::cellHeight(tableView->viewport()->width());
 }
 
 double MyContactListViewController::heightForHeaderInSection(ui::TableView *, int) { return 22; }

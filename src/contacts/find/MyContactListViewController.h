@@ -43,6 +43,7 @@ class MyContactListViewController : public BaseRootViewController,
   static QString invitationText();
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
 
   // What the page holds (tests, the benchmark).
   QList<PhoneContact> contactArr() const { return contactArr_; }

@@ -8,17 +8,13 @@
 #include "AlertController.h"
 #include "CameraOpener.h"
 #include "CreateGroupChooseFriendsViewController.h"
-#include "FitScreen.h"
 #include "GroupPageKit.h"
 #include "ImageNamed.h"
 #include "MediaInfo.h"
 #include "NSStringNow.h"
 #include "NavigationController.h"
+#include "Screen.h"
 #include "UIImageImageScaleSize.h"
-
-namespace {
-double headerImgScaled(double v) { return FitScreen::floatFromIphone5Float(v); }
-}  // namespace
 
 CreateGroupHeaderImgViewController::CreateGroupHeaderImgViewController(QObject *parent) : ImageViewController(parent) {
   setHidesBottomBarWhenPushed(true);
@@ -37,21 +33,13 @@ void CreateGroupHeaderImgViewController::viewDidLoad() {
   selectedBtn_->setStyleSheet(QStringLiteral("QPushButton { background: rgb(12,176,50); color: white; border: none;"
                                              " border-radius: 6px; }"));
   connect(selectedBtn_, &QPushButton::clicked, this, [this]() { selectedBtnPressed(); });
-  struct Relayout : QObject {
-    CreateGroupHeaderImgViewController *page;
-    explicit Relayout(CreateGroupHeaderImgViewController *p) : QObject(p), page(p) {}
-    bool eventFilter(QObject *, QEvent *e) override {
-      if (e->type() == QEvent::Resize) page->layout();
-      return false;
-    }
-  };
-  view()->installEventFilter(new Relayout(this));
-  layout();
 }
 
-void CreateGroupHeaderImgViewController::layout() {
+void CreateGroupHeaderImgViewController::viewDidLayoutSubviews() {
+  // Sizes scale with the page's own width.
   if (!imgView_) return;
   const int w = view()->width();
+  auto headerImgScaled = [w](double v) { return v * ui::Screen::ratioFor(w); };
   const int daH = w * 381 / 894;
   imgView_->setGeometry(0, 0, w, daH);
   imgView1_->setGeometry(40, daH, std::max(0, w - 80), int(headerImgScaled(115)));

@@ -21,6 +21,7 @@ class CreateGroupHeaderImgViewController : public ImageViewController, public Sh
   void setCreateQunSuccessedBlock(std::function<void(bool)> fn) { createQunSuccessedBlock_ = std::move(fn); }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   QImage groupIconImg() const { return groupIconImg_; }
   QLabel *groupIconImgView() const { return groupIconImgView_; }
   QPushButton *selectedBtn() const { return selectedBtn_; }
@@ -39,7 +40,6 @@ class CreateGroupHeaderImgViewController : public ImageViewController, public Sh
   static constexpr int kIconSide = 100;
 
  private:
-  void layout();
 
   QString groupNameStr_;
   std::function<void(bool)> createQunSuccessedBlock_;

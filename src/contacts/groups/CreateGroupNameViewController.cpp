@@ -1,4 +1,5 @@
 #include "CreateGroupNameViewController.h"
+#include "BlankText.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -6,7 +7,7 @@
 
 #include "AlertView.h"
 #include "CreateGroupHeaderImgViewController.h"
-#include "FitScreen.h"
+#include "Screen.h"
 #include "GroupPageKit.h"
 #include "NavigationController.h"
 
@@ -26,13 +27,13 @@ void CreateGroupNameViewController::viewDidLoad() {
   groupNameTF_->installEventFilter(this);
   connect(groupNameTF_, &QLineEdit::returnPressed, this, [this]() { groupNameTF_->clearFocus(); });
   view()->installEventFilter(this);
-  layout();
 }
 
-void CreateGroupNameViewController::layout() {
+void CreateGroupNameViewController::viewDidLayoutSubviews() {
+  // The picture and the name's band scale with the page's own width.
   const int w = view()->width();
   const int picH = w * 726 / 894;
-  const int bandH = int(FitScreen::floatFromIphone5Float(40));
+  const int bandH = int(40 * ui::Screen::ratioFor(w));
   const int shift = shifted_ ? -kEditingShift : 0;
   imgView_->setGeometry(0, shift, w, picH);
   bgView_->setGeometry(0, shift + picH + 30, w, bandH);
@@ -42,7 +43,7 @@ void CreateGroupNameViewController::layout() {
 void CreateGroupNameViewController::setEditing(bool editing) {
   if (shifted_ == editing) return;
   shifted_ = editing;
-  layout();
+  viewDidLayoutSubviews();
 }
 
 bool CreateGroupNameViewController::eventFilter(QObject *watched, QEvent *event) {
@@ -51,7 +52,6 @@ bool CreateGroupNameViewController::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn) setEditing(true);
     if (event->type() == QEvent::FocusOut) setEditing(false);
   } else if (watched == view()) {
-    if (event->type() == QEvent::Resize) layout();
     // A tap anywhere on the page ends editing.
     if (event->type() == QEvent::MouseButtonPress && groupNameTF_) groupNameTF_->clearFocus();
   }
@@ -60,7 +60,7 @@ bool CreateGroupNameViewController::eventFilter(QObject *watched, QEvent *event)
 
 void CreateGroupNameViewController::nextStep() {
   const QString name = groupNameTF_ ? groupNameTF_->text() : QString();
-  if (name.isEmpty()) {
+  if (isBlankText(name)) {
     (new ui::AlertView(QString(), QStringLiteral("请输入群名称"), nullptr, QStringLiteral("确定")))->show();
     return;
   }

@@ -18,6 +18,7 @@ class CreateGroupNameViewController : public BaseRootViewController {
   void setCreateQunSuccessedBlock(std::function<void(bool)> fn) { createQunSuccessedBlock_ = std::move(fn); }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   QLineEdit *groupNameTF() const { return groupNameTF_; }
   // "下一步".
   void nextStep();
@@ -29,7 +30,6 @@ class CreateGroupNameViewController : public BaseRootViewController {
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
-  void layout();
   void setEditing(bool editing);
 
   std::function<void(bool)> createQunSuccessedBlock_;

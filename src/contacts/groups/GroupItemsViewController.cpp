@@ -50,6 +50,11 @@ void GroupItemsViewController::setIsOwner(bool owner) {
     navigationItem()->setRightBarButtonItem(nullptr);
 }
 
+void GroupItemsViewController::viewDidLayoutSubviews() {
+  // The list fills the page at every size.
+  if (tableVIew_) tableVIew_->setGeometry(view()->rect());
+}
+
 void GroupItemsViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
   setEdgesForExtendedLayout(EdgeNone);

@@ -28,6 +28,7 @@ class GroupItemsViewController : public BaseRootViewController,
   void setChatService(ImChatService *chat) { chat_ = chat; }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void viewWillDisappear(bool animated) override;
   ui::TableView *tableVIew() const { return tableVIew_; }
   QVariantList dataSource() const { return dataSource_; }

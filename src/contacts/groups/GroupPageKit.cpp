@@ -11,22 +11,6 @@
 #include "ViewController.h"
 
 namespace GroupPageKit {
-namespace {
-// Keeps the table as large as the view it stands on.
-class GroupTableFollower : public QObject {
- public:
-  explicit GroupTableFollower(ui::TableView *table) : QObject(table), table_(table) {}
-  bool eventFilter(QObject *watched, QEvent *e) override {
-    if (e->type() == QEvent::Resize && table_)
-      if (auto *view = qobject_cast<QWidget *>(watched)) table_->setGeometry(view->rect());
-    return false;
-  }
-
- private:
-  QPointer<ui::TableView> table_;
-};
-}  // namespace
-
 ui::TableView *fillingTable(ui::ViewController *page, ui::TableViewDataSource *dataSource,
                             ui::TableViewDelegate *delegate) {
   QWidget *view = page->view();
@@ -35,8 +19,6 @@ ui::TableView *fillingTable(ui::ViewController *page, ui::TableViewDataSource *d
   table->setDelegate(delegate);
   table->setTableFooterView(new QWidget);
   table->setBackgroundColor(Qt::white);
-  table->setGeometry(view->rect());
-  view->installEventFilter(new GroupTableFollower(table));
   return table;
 }
 

@@ -17,7 +17,8 @@ class ViewController;
 
 namespace GroupPageKit {
 
-// A plain white table over the whole of the page's view, following its size.
+// A plain white table on the page's view; the page places it over the whole
+// of its view in viewDidLayoutSubviews.
 ui::TableView *fillingTable(ui::ViewController *page, ui::TableViewDataSource *dataSource,
                             ui::TableViewDelegate *delegate);
 

@@ -40,6 +40,11 @@ ImChatService &MYGroupViewController::chat() const { return chat_ ? *chat_ : Cha
 
 QString MYGroupViewController::ownId() const { return SessionStore::memberId(); }
 
+void MYGroupViewController::viewDidLayoutSubviews() {
+  // The list fills the page at every size.
+  if (tableView_) tableView_->setGeometry(view()->rect());
+}
+
 void MYGroupViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
   setEdgesForExtendedLayout(EdgeNone);
@@ -49,17 +54,7 @@ void MYGroupViewController::viewDidLoad() {
   table->setDataSource(this);
   table->setDelegate(this);
   table->setTableFooterView(new QWidget);
-  table->setGeometry(view()->rect());
   tableView_ = table;
-  struct Relayout : QObject {
-    MYGroupViewController *page;
-    explicit Relayout(MYGroupViewController *p) : QObject(p), page(p) {}
-    bool eventFilter(QObject *, QEvent *e) override {
-      if (e->type() == QEvent::Resize && page->tableView_) page->tableView_->setGeometry(page->view()->rect());
-      return false;
-    }
-  };
-  view()->installEventFilter(new Relayout(this));
   QPointer<MYGroupViewController> self(this);
   PullRefresh::addPullDown(table, [self]() {
     if (self) self->refresh();

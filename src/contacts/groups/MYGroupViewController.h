@@ -24,6 +24,7 @@ class MYGroupViewController : public BaseRootViewController,
   void setChatService(ImChatService *chat) { chat_ = chat; }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void viewWillAppear(bool animated) override;
 
   ui::TableView *tableView() const { return tableView_; }

@@ -4,7 +4,6 @@
 #include <QRegion>
 
 #include "ImageNamed.h"
-#include "Screen.h"
 
 MyGroupTableViewCell::MyGroupTableViewCell(const QString &reuseIdentifier)
     : ui::TableViewCell(CellStyle::Default, reuseIdentifier) {
@@ -31,9 +30,7 @@ MyGroupTableViewCell::MyGroupTableViewCell(const QString &reuseIdentifier)
 
 void MyGroupTableViewCell::setIsJoinQun(bool created) {
   isJoinQun_ = created;
-  const int w = int(ui::Screen::width());
-  isQZQImg_->setGeometry(w - 90, 10, 40, 40);
-  isJoinImg_->setGeometry(w - 50, 10, 40, 40);
+  placeParts();
   const QString name = created ? QStringLiteral("chuangqun") : QStringLiteral("jiaqun");
   isJoinImg_->setPixmap(QPixmap::fromImage(ui::Image::named(name)));
   isJoinImg_->setProperty("imageName", name);
@@ -42,7 +39,14 @@ void MyGroupTableViewCell::setIsJoinQun(bool created) {
 
 void MyGroupTableViewCell::resizeEvent(QResizeEvent *event) {
   ui::TableViewCell::resizeEvent(event);
+  placeParts();
+}
+
+void MyGroupTableViewCell::placeParts() {
+  // The marks at the row's right edge, the texts up to them.
   const int w = contentView()->width();
+  isQZQImg_->setGeometry(w - 90, 10, 40, 40);
+  isJoinImg_->setGeometry(w - 50, 10, 40, 40);
   nameLabel_->setGeometry(70, !address_->isHidden() ? 8 : 20, std::max(0, w - 70 - 100), 20);
   address_->setGeometry(70, 32, std::max(0, w - 70 - 100), 18);
 }

@@ -25,6 +25,7 @@ class MyGroupTableViewCell : public ui::TableViewCell {
   void resizeEvent(QResizeEvent *event) override;
 
  private:
+  void placeParts();
   QLabel *headerView_;
   QLabel *nameLabel_;
   QLabel *address_;

@@ -19,7 +19,6 @@
 #include "NetWorkingManager.h"
 #include "PageOpener.h"
 #include "RemoteImage.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "StatusHud.h"
 #include "UIAlertViewShow.h"
@@ -75,27 +74,21 @@ void AddPersonViewController::viewDidLoad() {
                                                                 this));
   QWidget *root = view();
   root->setStyleSheet(QStringLiteral("background:white;"));
-  const int w = int(ui::Screen::width());
-
   auto *number = new QLineEdit(root);
   number->setPlaceholderText(QStringLiteral("请输入手机号或身份证号"));
   number->setStyleSheet(QStringLiteral("border:1px solid #cccccc; border-radius:5px; padding:0 8px; font-size:15px;"));
-  number->setGeometry(15, 20, w - 30 - 80, 40);
   numberText_ = number;
   auto *sure = new QPushButton(QStringLiteral("查找"), root);
   sure->setStyleSheet(addPersonButtonStyle());
-  sure->setGeometry(w - 15 - 70, 20, 70, 40);
   sureButton_ = sure;
 
   auto *header = new QLabel(QStringLiteral("查找结果"), root);
   header->setStyleSheet(QStringLiteral("color:#666666; background:#f2f2f2; padding-left:15px; font-size:14px;"));
-  header->setGeometry(0, 80, w, 30);
   resultButton_ = header;
   auto *avatar = new ui::ImageView(root);
   avatar->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
   avatar->setCornerRadius(40);
   avatar->setStyleSheet(QStringLiteral("border:2px solid rgba(128,128,128,0.4); border-radius:40px;"));
-  avatar->setGeometry((w - 80) / 2, 125, 80, 80);
   avatar->setCursor(Qt::PointingHandCursor);
   avatar->installEventFilter(this);
   userHeader_ = avatar;
@@ -103,16 +96,13 @@ void AddPersonViewController::viewDidLoad() {
   name->setTextFormat(Qt::PlainText);
   name->setAlignment(Qt::AlignCenter);
   name->setStyleSheet(QStringLiteral("font-size:16px; color:#222222;"));
-  name->setGeometry(15, 212, w - 30, 24);
   userName_ = name;
   auto *greeting = new QLineEdit(root);
   greeting->setPlaceholderText(QStringLiteral("说点什么吧（不超过20字）"));
   greeting->setStyleSheet(QStringLiteral("border:1px solid #cccccc; border-radius:5px; padding:0 8px; font-size:14px;"));
-  greeting->setGeometry(15, 250, w - 30, 40);
   saySomething_ = greeting;
   auto *add = new QPushButton(QStringLiteral("发送好友申请"), root);
   add->setStyleSheet(addPersonButtonStyle());
-  add->setGeometry(15, 305, w - 30, 44);
   addButton_ = add;
 
   connect(sure, &QPushButton::clicked, this, [this] { sureButtonPressed(); });
@@ -120,6 +110,18 @@ void AddPersonViewController::viewDidLoad() {
   connect(number, &QLineEdit::returnPressed, this, [this] { sureButtonPressed(); });
   root->installEventFilter(this);
   hide();
+}
+
+void AddPersonViewController::viewDidLayoutSubviews() {
+  // The search row and the found member across the page's width.
+  const int w = view()->width();
+  numberText_->setGeometry(15, 20, w - 30 - 80, 40);
+  sureButton_->setGeometry(w - 15 - 70, 20, 70, 40);
+  resultButton_->setGeometry(0, 80, w, 30);
+  userHeader_->setGeometry((w - 80) / 2, 125, 80, 80);
+  userName_->setGeometry(15, 212, w - 30, 24);
+  saySomething_->setGeometry(15, 250, w - 30, 40);
+  addButton_->setGeometry(15, 305, w - 30, 44);
 }
 
 bool AddPersonViewController::isShowingResult() const { return addButton_ && !addButton_->isHidden(); }

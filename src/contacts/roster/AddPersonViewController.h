@@ -20,6 +20,7 @@ class AddPersonViewController : public BaseRootViewController {
   explicit AddPersonViewController(QObject *parent = nullptr);
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
 
   QLineEdit *numberText() const { return numberText_; }
   QPushButton *sureButton() const { return sureButton_; }

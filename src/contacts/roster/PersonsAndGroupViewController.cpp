@@ -111,22 +111,19 @@ void PersonsAndGroupViewController::viewDidLoad() {
     if (self) self->initializeDataSource();
   });
   root->installEventFilter(this);
-  layoutViews();
+  viewDidLayoutSubviews();
   table->reloadData();
 }
 
-void PersonsAndGroupViewController::layoutViews() {
-  if (!isViewLoaded()) return;
+void PersonsAndGroupViewController::viewDidLayoutSubviews() {
+  // The search bar across the top, the list below it to the page's bottom.
   const int w = view()->width(), h = view()->height();
   if (searchBar_) searchBar_->setGeometry(0, 0, w, kSearchBarHeight);
   if (tableView_) tableView_->setGeometry(0, kSearchBarHeight, w, std::max(0, h - kSearchBarHeight));
 }
 
 bool PersonsAndGroupViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (isViewLoaded() && watched == view()) {
-    if (event->type() == QEvent::Resize) layoutViews();
-    if (event->type() == QEvent::MouseButtonPress) endEditing();
-  }
+  if (isViewLoaded() && watched == view() && event->type() == QEvent::MouseButtonPress) endEditing();
   return BaseRootViewController::eventFilter(watched, event);
 }
 

@@ -68,6 +68,7 @@ class PersonsAndGroupViewController : public BaseRootViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   void viewWillDisappear(bool animated) override;
 
   // ui::TableViewDataSource / Delegate (the tab's table and the search results').
@@ -112,7 +113,6 @@ class PersonsAndGroupViewController : public BaseRootViewController,
   void deleteFriend(const QString &cruID, const QString &name);
   void removeFriendLocally(const QString &cruID);
   void reloadTables();
-  void layoutViews();
   void endEditing();
   void fillFriendCell(PersonTableViewCell *cell, int row);
   static void showCount(PersonTableViewCell *cell, qint64 n);

@@ -16,7 +16,6 @@
 #include "PageOpener.h"
 #include "PersonTableViewCell.h"
 #include "RemoteImage.h"
-#include "Screen.h"
 #include "TabBar.h"
 #include "TabBarController.h"
 #include "Value.h"
@@ -25,6 +24,8 @@ namespace {
 // The answer controls a row holds, found again when the row is filled anew.
 const char *const kNewFriendControl = "newFriendControl";
 const char *const kNewFriendCruID = "newFriendCruID";
+// How far a control's left edge lies from the row's right edge.
+const char *const kNewFriendRightInset = "newFriendRightInset";
 
 QPushButton *newFriendAnswerButton(const QString &title, const QColor &color, QWidget *parent) {
   auto *b = new QPushButton(title, parent);
@@ -36,6 +37,25 @@ QPushButton *newFriendAnswerButton(const QString &title, const QColor &color, QW
                        .arg(color.blue()));
   return b;
 }
+
+// Puts the answer controls at the row's right edge, as wide as it is now.
+void placeNewFriendControls(QWidget *contentView) {
+  const int w = contentView->width();
+  for (QObject *child : contentView->children())
+    if (child->property(kNewFriendControl).toBool())
+      if (auto *c = qobject_cast<QWidget *>(child)) c->move(w - child->property(kNewFriendRightInset).toInt(), c->y());
+}
+
+// A request's row: its controls follow the row's width when the list's
+// width changes, as the row's own parts do.
+class NewFriendCell final : public PersonTableViewCell {
+ public:
+  using PersonTableViewCell::PersonTableViewCell;
+  void layoutSubviews() override {
+    PersonTableViewCell::layoutSubviews();
+    placeNewFriendControls(contentView());
+  }
+};
 }  // namespace
 
 TheNewFreindsViewController::TheNewFreindsViewController(QObject *parent) : BaseRootViewController(parent) {
@@ -68,16 +88,20 @@ void TheNewFreindsViewController::viewDidLoad() {
   auto *table = new ui::TableView(ui::TableView::Style::Plain, root);
   table->setBackgroundColor(Qt::white);
   table->setRowHeight(PersonTableViewCell::kRowHeight);
-  table->registerCellFactory(kCellId, [] { return new PersonTableViewCell(ui::TableViewCell::CellStyle::Default, kCellId); });
+  table->registerCellFactory(kCellId, [] { return new NewFriendCell(ui::TableViewCell::CellStyle::Default, kCellId); });
   auto *footer = new QWidget;
   footer->resize(0, 0);
   table->setTableFooterView(footer);
   table->setDataSource(this);
   table->setDelegate(this);
-  table->setGeometry(root->rect());
   tableView_ = table;
   root->installEventFilter(this);
   table->reloadData();
+}
+
+void TheNewFreindsViewController::viewDidLayoutSubviews() {
+  // The list fills the page at every size.
+  if (tableView_) tableView_->setGeometry(view()->rect());
 }
 
 void TheNewFreindsViewController::viewWillDisappear(bool animated) {
@@ -123,7 +147,6 @@ void TheNewFreindsViewController::putControls(PersonTableViewCell *cell, const Q
     static_cast<QWidget *>(child)->hide();
     child->deleteLater();
   }
-  const int w = int(ui::Screen::width());
   const QString cruID = Value::text(entry.value(QStringLiteral("cruID")));
   const qint64 type = Value::longLongValue(entry.value(QStringLiteral("type")));
   if (type == 2) {
@@ -138,8 +161,11 @@ void TheNewFreindsViewController::putControls(PersonTableViewCell *cell, const Q
       b->show();
     }
     // Centred at (width - 35, 20) and (width - 95, 20).
-    refuse->setGeometry(w - 35 - 25, 20 - 12, 50, 25);
-    accept->setGeometry(w - 95 - 25, 20 - 12, 50, 25);
+    refuse->setGeometry(0, 20 - 12, 50, 25);
+    refuse->setProperty(kNewFriendRightInset, 35 + 25);
+    accept->setGeometry(0, 20 - 12, 50, 25);
+    accept->setProperty(kNewFriendRightInset, 95 + 25);
+    placeNewFriendControls(cell->contentView());
     return;
   }
   if (type != 1 && type != 0) return;
@@ -147,7 +173,9 @@ void TheNewFreindsViewController::putControls(PersonTableViewCell *cell, const Q
   label->setProperty(kNewFriendControl, true);
   label->setAlignment(Qt::AlignCenter);
   label->setStyleSheet(QStringLiteral("color:#aaaaaa; font-size:13px; background:transparent;"));
-  label->setGeometry(w - 70 - 30, 20 - 15, 60, 30);
+  label->setGeometry(0, 20 - 15, 60, 30);
+  label->setProperty(kNewFriendRightInset, 70 + 30);
+  placeNewFriendControls(cell->contentView());
   label->show();
 }
 

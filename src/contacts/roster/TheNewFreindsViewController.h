@@ -39,6 +39,7 @@ class TheNewFreindsViewController : public BaseRootViewController,
 
   void viewDidLoad() override;
   void viewWillDisappear(bool animated) override;
+  void viewDidLayoutSubviews() override;
 
   int numberOfRowsInSection(ui::TableView *tableView, int section) override;
   ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;

@@ -9,6 +9,7 @@
 #include "PushService.h"
 #include "SecurityUtil.h"
 #include "SessionStore.h"
+#include "UIAlertViewShow.h"
 #include "Util.h"
 #include "Value.h"
 #include <QPointer>
@@ -34,6 +35,7 @@ LoginManager::LoginManager() {
   isOver_ = SessionStore::profileFlag(SessionStore::memberId());
   canShowLoginViewControllerView_ = true;
   isShow_ = false;
+  chat().attachListener(this);
 }
 
 ApiRequestHandle *LoginManager::HTTPRequest() {
@@ -43,6 +45,7 @@ ApiRequestHandle *LoginManager::HTTPRequest() {
 
 void LoginManager::userLogin() {
   isLogin_ = false;
+  apiUnreachable_ = false;
   if (!SessionStore::hasUserInfoRecord()) return postFailLogin();
   const QVariantMap record = SessionStore::userInfoRecord();
 
@@ -97,19 +100,27 @@ void LoginManager::userLogin() {
 }
 
 void LoginManager::handleApiReply(const QVariant &reply, bool success) {
-  if (!success) return postFailLogin();
+  if (!success) {
+    // A start without a network ends on the login screen, filled in, which
+    // says why. A messaging side still trying to connect stops too, as its
+    // failed sign-in would: the member signs in again from that screen.
+    apiUnreachable_ = true;
+    if (chat().isLoggedIn() && chat().state() != ImChatService::State::LoggedIn) chat().signOut(false);
+    UIAlertViewShow::showAlertWithMessage(QString::fromUtf8(kHostUnreachableText));
+    return postFailLogin();
+  }
   const QVariantMap envelope = reply.toMap();
-  if (Value::intValue(envelope.value(QStringLiteral("Result"))) != 1) return failApiSide();
+  if (Value::intValue(envelope.value(QStringLiteral("Result"))) != 1) return signOutAndFail();
 
   const QVariantMap serverKey = Util::returnKeyAndIv();
-  if (serverKey.isEmpty()) return failApiSide();
+  if (serverKey.isEmpty()) return signOutAndFail();
   const std::optional<QString> text =
       SecurityUtil::decryptAESData(Value::str(envelope.value(QStringLiteral("Data"))),
                                    serverKey.value("key").toString(), serverKey.value("iv").toString());
-  if (!text) return failApiSide();
+  if (!text) return signOutAndFail();
   const QVariant parsed = JsonText::parseText(*text);
   // Nothing is stored from a record that cannot be read.
-  if (!Value::isMap(parsed) || parsed.toMap().isEmpty()) return failApiSide();
+  if (!Value::isMap(parsed) || parsed.toMap().isEmpty()) return signOutAndFail();
   const QVariantMap received = parsed.toMap();
 
   SessionStore::storePrivacyFlags(received);
@@ -122,15 +133,18 @@ void LoginManager::handleApiReply(const QVariant &reply, bool success) {
   SessionStore::setUserInfoRecord(copy);
 }
 
-void LoginManager::failApiSide() {
+void LoginManager::signOutAndFail() {
   chat().signOut(false);
   postFailLogin();
 }
 
+void LoginManager::onAccountRemoved() { signOutAndFail(); }
+
 void LoginManager::handleImSignIn(const QVariantMap &, const ImError &error) {
   if (error.isError()) {
     chat().signOut(false);
-    if (error.description() != kAlreadyLoggedIn) postFailLogin();
+    // After an unreachable API host the failure is told already.
+    if (error.description() != kAlreadyLoggedIn && !apiUnreachable_) postFailLogin();
     return;
   }
   const QVariantMap record = SessionStore::userInfoRecord();

@@ -2,6 +2,7 @@
 // Process-wide login state and the silent sign-in. The outcome of `userLogin`
 // is broadcast on the default notification centre as "login" or "failLogin",
 // with this object as the notification's object.
+#include "ImChatListener.h"
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -9,9 +10,13 @@
 class ApiRequestHandle;
 class ImError;
 
-class LoginManager : public QObject {
+class LoginManager : public QObject, public ImChatListener {
   Q_OBJECT
  public:
+  // What a login that found the API host unreachable says (the login screen's
+  // failed request and a start without a network alike).
+  static constexpr const char *kHostUnreachableText = "与服务器断开连接";
+
   // The one instance, created on the first call (main thread).
   static LoginManager *sharedManager();
 
@@ -43,6 +48,11 @@ class LoginManager : public QObject {
   // alerts, quiet mode when the stored "tongzhi" switch is on.
   static void applyMessagingPushOptions();
 
+  // The messaging host refused the saved sign-in at a later attempt (a start
+  // that found it unreachable let the member in): said as a refused first
+  // sign-in is, by "failLogin".
+  void onAccountRemoved() override;
+
  private:
   // Tests start each case from the stored state as a new process would, by
   // dropping the instance (tests/support/LoginManagerTestSeam.h).
@@ -52,9 +62,10 @@ class LoginManager : public QObject {
   LoginManager();
   void handleApiReply(const QVariant &reply, bool success);
   void handleImSignIn(const QVariantMap &info, const ImError &error);
-  // The API host refused or its reply cannot be read: the messaging side is
-  // signed out again (push token kept) and the failure posted.
-  void failApiSide();
+  // The API host refused or its reply cannot be read, or the messaging host
+  // refused the sign-in: the messaging side is signed out (push token kept)
+  // and the failure posted.
+  void signOutAndFail();
   void postLogin();
   void postFailLogin();
 
@@ -65,5 +76,6 @@ class LoginManager : public QObject {
   bool isAllowed2_ = false;
   QVariantList cityNames_;
   bool isShow_ = false;
+  bool apiUnreachable_ = false;  // the running silent sign-in's API request failed in transport
   ApiRequestHandle *httpRequest_ = nullptr;
 };

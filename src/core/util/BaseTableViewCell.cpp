@@ -1,5 +1,7 @@
 #include "BaseTableViewCell.h"
 
+#include <algorithm>
+
 #include <QMouseEvent>
 
 #include "Dispatch.h"
@@ -32,8 +34,10 @@ void BaseTableViewCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   imageView()->setGeometry(10, 8, 34, 34);
   imageView()->show();
+  // The text moves right of the picture and keeps its right edge in the row.
   const QRect text = textLabel()->geometry();
-  textLabel()->setGeometry(imageView()->geometry().right() + 1 + 10, text.y(), text.width(), text.height());
+  const int left = imageView()->geometry().right() + 1 + 10;
+  textLabel()->setGeometry(left, text.y(), std::max(0, text.right() + 1 - left), text.height());
   bottomLineView_->setGeometry(0, contentView()->height() - 1, contentView()->width(), 1);
   bottomLineView_->raise();
 }

@@ -19,9 +19,17 @@ std::shared_ptr<ImChatStore> ImChatService::store() const {
 
 QString ImChatService::ownAccount() const { return currentLogin().value(QStringLiteral("username")).toString(); }
 
-bool ImChatService::storeExists(const QString &account) const {
-  if (!imMessagingValidAccount(account)) return false;
-  return QDir(QDir(QDir(Preferences::dataDirectory()).filePath(storage_)).filePath(account)).exists();
+// Per account, as the app keeps a member's own flags ("<id>_isOver").
+static QString greetingKey(const QString &storage, const QString &account) {
+  return storage + QLatin1Char('.') + account + QStringLiteral("_greetingTaken");
+}
+
+bool ImChatService::greetingTaken(const QString &account) const {
+  return Preferences::standard().boolForKey(greetingKey(storage_, account));
+}
+
+void ImChatService::setGreetingTaken(const QString &account) {
+  if (!account.isEmpty()) Preferences::standard().setBool(greetingKey(storage_, account), true);
 }
 
 bool ImChatService::openStore(const QString &account) {
@@ -107,6 +115,10 @@ ImConversationPtr ImChatService::openConversation(const QString &peer, ImChatTyp
 bool ImChatService::removeConversation(const QString &peer, bool deleteMessages, bool appendToChat) {
   std::shared_ptr<ImChatStore> s = store();
   if (!s || !s->removeConversation(peer, deleteMessages)) return false;
+  // What the member deleted is not sent again when the link comes back, even
+  // where its messages stay in the history.
+  if (onOwnThread()) forgetUnansweredOf(peer);
+  else QMetaObject::invokeMethod(this, [this, peer]() { forgetUnansweredOf(peer); }, Qt::QueuedConnection);
   if (appendToChat) {
     QMutexLocker lock(&mutex_);
     conversations_.removeIf([&](const ImConversationPtr &c) { return c->peer() == peer; });
@@ -343,6 +355,18 @@ void ImChatService::forgetUnanswered(const QString &msgId) {
   }
 }
 
+void ImChatService::forgetUnansweredOf(const QString &peer) {
+  std::erase_if(unanswered_, [&](const Unanswered &u) { return u.message->chatPeer() == peer; });
+}
+
+bool ImChatService::isStillStored(const ImMessagePtr &m) const {
+  const std::shared_ptr<ImChatStore> s = store();
+  QMutexLocker l(&m->mutex_);
+  // Deleting a message (alone, with its chat's history or its conversation)
+  // cuts it from the store.
+  return s && m->store_.lock() == s;
+}
+
 void ImChatService::handleLateReply(qint64 seq, const QJsonObject &, const ImError &e) {
   for (auto it = unanswered_.begin(); it != unanswered_.end(); ++it) {
     if (it->seq != seq) continue;
@@ -367,8 +391,8 @@ void ImChatService::resendUnanswered() {
   waiting.swap(unanswered_);
   for (const Unanswered &u : waiting) {
     const ImMessagePtr m = u.message;
-    // Sent anew or settled meanwhile.
-    if (m->sendPhase() != ImSendState::Failed) continue;
+    // Sent anew or settled meanwhile, or deleted by the member.
+    if (m->sendPhase() != ImSendState::Failed || !isStillStored(m)) continue;
     auto seq = std::make_shared<qint64>(0);
     *seq = transport_->request(wireFrame(m), [this, m, seq](const QJsonObject &, const ImError &e) {
       if (!e.isError()) return settleDelivered(m);

@@ -389,6 +389,8 @@ void ImChatService::handleOffline(const QJsonObject &frame) {
   for (const QJsonObject &r : receipts) handleReceipt(r, &offlineReceipts_);
   acknowledge(qids);
   if (!frame.value(QStringLiteral("last")).toBool()) return;
+  // The whole batch is stored: the greetings it brought are this copy's.
+  if (std::exchange(askGreeting_, false)) setGreetingTaken(ownAccount());
   const ImMessageList messages = std::exchange(offlineMessages_, {});
   const ImMessageList commands = std::exchange(offlineCommands_, {});
   const QList<ImReadReceipt> read = std::exchange(offlineReceipts_, {});

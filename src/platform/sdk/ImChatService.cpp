@@ -125,7 +125,8 @@ void ImChatService::sendLogin(const QString &account, const QString &password,
   QJsonObject frame{{"op", "login"}, {"account", account}, {"password", password}, {"appKey", appKey_},
                     {"token", sessionToken_.isEmpty() ? Preferences::standard().stringForKey("token") : sessionToken_}};
   if (!pushToken_.isEmpty()) frame.insert(QStringLiteral("pushToken"), QString::fromLatin1(pushToken_.toHex()));
-  if (freshStore_) frame.insert(QStringLiteral("freshStore"), true);
+  // The host sends the account's kept greetings to a copy that asks.
+  if (askGreeting_) frame.insert(QStringLiteral("freshStore"), true);
   transport_->request(frame, std::move(done));
 }
 
@@ -143,7 +144,7 @@ void ImChatService::signIn(const QString &account, const QString &password, Logi
     return;
   }
   setState(State::SigningIn);
-  freshStore_ = !storeExists(account);
+  askGreeting_ = !greetingTaken(account);
   const quint64 attempt = ++session_;
   transport_->open([this, account, password, finish, attempt](const ImError &openError) {
     if (attempt != session_) return finish({}, ImError::make(ImError::ConnectionLost));
@@ -160,7 +161,7 @@ void ImChatService::signIn(const QString &account, const QString &password, Logi
       }
       password_ = password;
       retryDelay_ = kFirstRetrySeconds;
-      freshStore_ = false;
+      linkUpSince_ = Clock::instance().now();
       {
         QMutexLocker lock(&mutex_);
         state_ = State::LoggedIn;
@@ -212,7 +213,7 @@ void ImChatService::signInKeepingTrying(const QString &account, const QString &p
   retryDelay_ = kFirstRetrySeconds;
   Dispatch::cancel(retryTimer_);
   retryTimer_ = 0;
-  freshStore_ = !storeExists(account);
+  askGreeting_ = !greetingTaken(account);
   // What the store keeps shows while the host cannot be reached.
   openStore(account);
   attemptReconnect(completion ? completion : [](const QVariantMap &, const ImError &) {});
@@ -333,6 +334,9 @@ void ImChatService::releaseHeld() {
 void ImChatService::handleDropped() {
   if (onConnectionLost) onConnectionLost();
   if (state() != State::LoggedIn) return;
+  // Only a link that held a while earns the short wait again: a host that
+  // drops every link at once is asked ever more slowly.
+  if (Clock::instance().now() - linkUpSince_ >= kSteadyLinkSeconds) retryDelay_ = kFirstRetrySeconds;
   setState(State::Reconnecting);
   notify([](ImChatListener *l) { l->onReconnecting(); });
   scheduleReconnect();
@@ -403,8 +407,7 @@ void ImChatService::attemptReconnect(LoginCompletion first) {
                   notify([](ImChatListener *l) { l->onAccountRemoved(); });
                   return;
                 }
-                retryDelay_ = kFirstRetrySeconds;
-                freshStore_ = false;
+                linkUpSince_ = Clock::instance().now();
                 {
                   QMutexLocker lock(&mutex_);
                   state_ = State::LoggedIn;

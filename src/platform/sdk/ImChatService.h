@@ -200,6 +200,8 @@ class ImChatService : public QObject {
   // Back-off of reconnection attempts, doubling from the first to the last.
   static constexpr double kFirstRetrySeconds = 1.0;
   static constexpr double kLastRetrySeconds = 32.0;
+  // A link that stayed up this long starts the back-off again from the first wait.
+  static constexpr double kSteadyLinkSeconds = 60.0;
   // Live messages written in one transaction at most (a burst keeps the loop turning).
   static constexpr int kIncomingBatch = 100;
   // Received messages written in one transaction at most, on the receive queue.
@@ -243,8 +245,10 @@ class ImChatService : public QObject {
   // Messaging (ImChatMessaging.cpp) and attachments (ImChatAttachments.cpp).
   std::shared_ptr<ImChatStore> store() const;
   bool openStore(const QString &account);
-  // Whether this copy keeps a chat store of the account (made at its first sign-in).
-  bool storeExists(const QString &account) const;
+  // Whether a sign-in of this copy took the account's greetings (the robots'
+  // menus), kept per account in the preferences: until one did, each sign-in asks.
+  bool greetingTaken(const QString &account) const;
+  void setGreetingTaken(const QString &account);
   void closeStore();
   QString ownAccount() const;
   void startSend(const ImMessagePtr &m, ProgressCallback progress, SendCompletion completion);
@@ -255,6 +259,10 @@ class ImChatService : public QObject {
   void handleLateReply(qint64 seq, const QJsonObject &reply, const ImError &e);
   void resendUnanswered();
   void forgetUnanswered(const QString &msgId);
+  // Those of a conversation the member deleted.
+  void forgetUnansweredOf(const QString &peer);
+  // False once the member deleted it (it left the open store).
+  bool isStillStored(const ImMessagePtr &m) const;
   void settleDelivered(const ImMessagePtr &m);
   struct Unanswered {
     ImMessagePtr message;
@@ -345,12 +353,13 @@ class ImChatService : public QObject {
   QString password_;  // in memory for reconnection; saved only in the secure store
   qint64 loginTime_ = 0;
   quint64 session_ = 0;  // bumped when a sign-in starts or a session ends
-  // The sign-in under way is this copy's first of the account (the host sends
-  // such a copy what it keeps for every copy, the robots' greetings).
-  bool freshStore_ = false;
+  // The sign-in under way asks for the account's greetings (the host sends
+  // what it keeps for every copy); settled by the offline batch that follows.
+  bool askGreeting_ = false;
   bool localDataLoaded_ = false;
   QByteArray pushToken_;
   double retryDelay_ = kFirstRetrySeconds;
+  double linkUpSince_ = 0;  // clock time the link was last made
   Clock::TimerId retryTimer_ = 0;
   std::vector<ImChatListener *> listeners_;
   // Events waiting behind a burst's messages: an event, or a run of messages.

@@ -9,7 +9,6 @@
 #include "AddressOpener.h"
 #include "AlertController.h"
 #include "Dispatch.h"
-#include "FitScreen.h"
 #include "FollowedIdList.h"
 #include "HostConfig.h"
 #include "ILRegularExpressionManager.h"
@@ -72,7 +71,8 @@ YMTableViewCell::YMTableViewCell(CellStyle style, const QString &reuseIdentifier
     : ui::TableViewCell(style, reuseIdentifier, parent), outSideString_(outSideString) {
   setSelectionStyle(SelectionStyle::None);
   setBackgroundColor(Qt::transparent);
-  const int W = int(ui::Screen::width());
+  // Placed again for the row's layout width when the row is filled.
+  const int W = width();
   QWidget *content = contentView();
 
   userHeaderImage_ = new ui::ImageView(content);
@@ -133,9 +133,10 @@ YMTableViewCell::YMTableViewCell(CellStyle style, const QString &reuseIdentifier
   });
 }
 
-// The views that keep their distance to the right edge, at the screen's
-// width now: a cell made for another window width serves this one.
+// The views that keep their distance to the right edge, at the row's
+// width now: a cell made for another width serves this one.
 void YMTableViewCell::placeRightEdge(int W) {
+  rowWidth_ = W;
   userNameLbl_->setGeometry(90, 5, W - 120, 25);
   userIntroLbl_->setGeometry(90, 42, W - 120, 25);
   friendOrNotLabel_->setGeometry(W - 80, 5, 60, 25);
@@ -151,7 +152,7 @@ YMTableViewCell *YMTableViewCell::initWithStyle(CellStyle style, const QString &
 
 ui::Button *YMTableViewCell::attentionButton() {
   if (!attentionButton_) {
-    attentionButton_ = new ui::Button(QRect(int(ui::Screen::width()) - 75, 30, 52, 24), contentView());
+    attentionButton_ = new ui::Button(QRect(rowWidth_ - 75, 30, 52, 24), contentView());
     attentionButton_->setBackgroundImage(ui::Image::named(QStringLiteral("jiagz")), ui::Button::State::Normal, 0, 0);
     attentionButton_->setBackgroundImage(ui::Image::named(QStringLiteral("jiagzh")), ui::Button::State::Selected, 0, 0);
     attentionButton_->hide();
@@ -162,7 +163,7 @@ ui::Button *YMTableViewCell::attentionButton() {
 
 void YMTableViewCell::setOutSideStringForLabel(const QString &text) {
   if (text.isEmpty()) return;
-  const int W = int(ui::Screen::width());
+  const int W = rowWidth_;
   outSideLabel_->setText(text);
   const int y = replyBtn_->y() + 20;
   if (text.split(QLatin1Char('|')).size() == 3) {
@@ -235,10 +236,11 @@ void YMTableViewCell::moveEvent(QMoveEvent *event) {
 
 void YMTableViewCell::setYMViewWith(const YMTextData &data) {
   data_ = data;
-  const double W = ui::Screen::width();
+  // At the width the row was measured for: its list's.
+  const double W = data_.layoutWidth(), s = ui::Screen::ratioFor(W);
   placeRightEdge(int(W));
   const double G = YMTextData::marginUnit(W);
-  const double P = FitScreen::floatFromIphone5Float(80);
+  const double P = 80 * s;
   const WFMessageBodyPtr body = data_.messageBody();
   // A poster without an avatar has only the host's address here: nothing to fetch.
   const QUrl avatar(body ? body->posterImgstr : QString());
@@ -333,10 +335,10 @@ void YMTableViewCell::setYMViewWith(const YMTextData &data) {
   if (n > 0) {
     const double A = L > 0 ? L : -8;
     replyImageView_->setGeometry(
-        QRectF(G, Y - 2, W - G - FitScreen::floatFromIphone5Float(20), A + stacked - 3).toRect());
+        QRectF(G, Y - 2, W - G - 20 * s, A + stacked - 3).toRect());
     btnY = Y - 22;
   } else {
-    replyImageView_->setGeometry(QRectF(G, favourText_->y() - 3, W - G - FitScreen::floatFromIphone5Float(18), L).toRect());
+    replyImageView_->setGeometry(QRectF(G, favourText_->y() - 3, W - G - 18 * s, L).toRect());
     btnY = Y - 24;
   }
   replyImageView_->lower();

@@ -100,6 +100,8 @@ class YMTableViewCell : public ui::TableViewCell, public WFCoretextDelegate {
   void moveEvent(QMoveEvent *event) override;
 
  private:
+  // The width of the row the parts were last placed for.
+  int rowWidth_ = 0;
   void placeRightEdge(int W);
   void clearPostViews();
   void takeTap();

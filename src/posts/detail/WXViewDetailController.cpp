@@ -1,6 +1,5 @@
 #include "WXViewDetailController.h"
 
-#include "BackGroundView.h"
 #include "BarButtonItem.h"
 #include "Dispatch.h"
 #include "HostConfig.h"
@@ -44,8 +43,10 @@ bool onPost(const QVariantMap &record, const QString &postId) {
 const QString WXViewDetailController::kCommentPath = QStringLiteral("API/AddSincerityRing_discuss");
 const QString WXViewDetailController::kDeleteCommentPath = QStringLiteral("API/DeleteSincerityRing_discuss");
 
-WXViewDetailController::WXViewDetailController(QObject *parent) : BaseRootViewController(parent) {
+WXViewDetailController::WXViewDetailController(QObject *parent)
+    : BaseRootViewController(parent), report_(this, this) {
   setHidesBottomBarWhenPushed(true);
+  report_.setReasons(ReportRequest::reasons());
 }
 
 WXViewDetailController::~WXViewDetailController() {
@@ -62,7 +63,6 @@ WXViewDetailController *WXViewDetailController::initWithID(const QString &postId
   page->type_ = type;
   page->pl_ = pl;
   page->urlEnd_ = StatusPostRequests::kListPath;
-  page->bodyArray_ = ReportRequest::reasons();
   return page;
 }
 
@@ -91,9 +91,8 @@ void WXViewDetailController::viewDidLoad() {
   } else {
     initData();
   }
-  backgroundView_ = BackGroundView::initWithFrame(view()->rect(), view());
-  backgroundView_->hide();
-  reportTable();
+  report_.background();
+  report_.table();
 }
 
 void WXViewDetailController::viewWillAppear(bool animated) {
@@ -252,7 +251,7 @@ void WXViewDetailController::buildPost() {
 
 double WXViewDetailController::textWidth(double screenWidth) { return screenWidth - (screenWidth - 240) / 4 - 10; }
 
-void WXViewDetailController::loadTextData(bool keepFolds) {
+void WXViewDetailController::loadTextData(bool keepFolds, bool atOnce) {
   // Each layout gets bodies of its own: the worker cuts the like names of
   // the bodies it measures.
   QList<WFMessageBodyPtr> bodies;
@@ -260,37 +259,48 @@ void WXViewDetailController::loadTextData(bool keepFolds) {
   QList<bool> folds;
   if (keepFolds)
     for (const YMTextData &d : tableDataSource_) folds << d.foldOrNot;
+  // A newer layout makes an older one's result stale.
   const quint64 serial = ++layoutSerial_;
-  layoutPending_ = true;
-  const double w = textWidth(view()->width());
-  QPointer<WXViewDetailController> self(this);
-  Dispatch::globalAsync([self, bodies, serial, w, folds] {
+  const double w = view()->width();
+  auto measure = [bodies, w, folds] {
     QElapsedTimer timer;
     timer.start();
     QList<YMTextData> local;
-    for (const WFMessageBodyPtr &b : bodies) local << StatusPostPages::layout(b, w, w - 40);
+    for (const WFMessageBodyPtr &b : bodies) local << StatusPostPages::layout(b, w);
     for (qsizetype i = 0; i < folds.size() && i < local.size(); ++i) local[i].foldOrNot = folds[i];
     Log::line(QStringLiteral("cost time = %1").arg(timer.nsecsElapsed() / 1e9, 0, 'f', 6));
+    return local;
+  };
+  if (atOnce) return takeLayout(measure());
+  layoutPending_ = true;
+  QPointer<WXViewDetailController> self(this);
+  Dispatch::globalAsync([self, measure, serial] {
+    const QList<YMTextData> local = measure();
     Dispatch::mainAsync([self, local, serial] {
-      if (!self || serial != self->layoutSerial_) return;
-      self->layoutPending_ = false;
-      self->tableDataSource_ = local;
-      self->contentDataSource_.clear();
-      for (const YMTextData &d : local) self->contentDataSource_ << d.messageBody();
-      if (self->mainTable_) self->mainTable_->reloadData();
+      if (self && serial == self->layoutSerial_) self->takeLayout(local);
     });
   });
 }
 
+void WXViewDetailController::takeLayout(const QList<YMTextData> &local) {
+  layoutPending_ = false;
+  tableDataSource_ = local;
+  contentDataSource_.clear();
+  for (const YMTextData &d : local) contentDataSource_ << d.messageBody();
+  if (mainTable_) mainTable_->reloadData();
+}
+
 // The page follows the window: the post is measured again at a new width,
-// so what keeps to the row's right edge (删除, the "…" menu) stays in sight.
+// at once, so what keeps to the row's right edge (删除, the "…" menu) stays
+// in sight and no row shows laid out for the width before.
 void WXViewDetailController::viewDidLayoutSubviews() {
   const QRect bounds = view()->rect();
-  if (backgroundView_) backgroundView_->setGeometry(bounds);
+  report_.layout();
+  placeReplyView();
   if (!mainTable_) return;
   const int before = mainTable_->width();
   mainTable_->setGeometry(bounds);
-  if (mainTable_->width() != before && !contentDataSource_.isEmpty()) loadTextData(true);
+  if (mainTable_->width() != before && !contentDataSource_.isEmpty()) loadTextData(true, true);
 }
 
 ui::ViewController *WXViewDetailController::gatePresenter() { return StatusPostPages::gatePresenter(this); }

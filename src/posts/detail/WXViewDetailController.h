@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include "BaseRootViewController.h"
+#include "ReportSheet.h"
 #include "ReportTableView.h"
 #include "TableView.h"
 #include "WFMessageBody.h"
@@ -115,13 +116,14 @@ class WXViewDetailController : public BaseRootViewController,
   YMReplyInputView *replyView() const { return replyView_; }
   int replyIndex() const { return replyIndex_; }
   int selectedRow() const { return selectedRow_; }
-  ReportTableView *reportTable();
-  BackGroundView *backgroundView() const { return backgroundView_; }
+  // The report sheet ("选择举报类型"), hidden at rest below the page.
+  ReportTableView *reportTable() { return report_.table(); }
+  BackGroundView *backgroundView() { return report_.background(); }
   // True while a post request or a layout is under way.
   bool isBusy() const { return requestRunning_ || layoutPending_; }
-  // The report sheet's frames for the screen: at rest and shown.
-  static QRect reportRestFrame();
-  static QRect reportShownFrame();
+  // The report sheet's frames for the page's size: at rest and shown.
+  QRect reportRestFrame() const { return report_.restFrame(); }
+  QRect reportShownFrame() const { return report_.shownFrame(); }
 
  protected:
   void viewDidLayoutSubviews() override;
@@ -132,8 +134,11 @@ class WXViewDetailController : public BaseRootViewController,
   void handlePost(bool first, const QVariant &reply, bool ok);
   void buildPost();
   // Lays out the post on a worker thread for the page's width; the table
-  // takes it on the main thread. keepFolds: the rows keep their fold.
-  void loadTextData(bool keepFolds = false);
+  // takes it on the main thread. keepFolds: the rows keep their fold;
+  // atOnce: on the main thread now (a resize: the rows never show laid out
+  // for a width the page no longer has).
+  void loadTextData(bool keepFolds = false, bool atOnce = false);
+  void takeLayout(const QList<YMTextData> &local);
   void initTableview();
   bool isOwn(const QVariant &id) const;
   // The row takes its body again, its like line or comments measured anew.
@@ -143,6 +148,8 @@ class WXViewDetailController : public BaseRootViewController,
   void openBar(const QString &placeholder, int tag, const QString &text);
   void openDeleteSheet(int row, int index);
   void closeReport();
+  // The comment bar, when open, at the page's bottom across its width.
+  void placeReplyView();
   ui::ViewController *gatePresenter();
 
   QString postId_;
@@ -168,7 +175,5 @@ class WXViewDetailController : public BaseRootViewController,
   QPointer<ui::TableView> mainTable_;
   QPointer<YMReplyInputView> replyView_;
   QPointer<WFPopView> operationView_;
-  QPointer<ReportTableView> reportTable_;
-  QPointer<BackGroundView> backgroundView_;
-  QStringList bodyArray_;
+  ReportSheet report_;
 };

@@ -12,7 +12,6 @@
 #include "PageOpener.h"
 #include "ProfileCompletionGate.h"
 #include "ReportRequest.h"
-#include "Screen.h"
 #include "StatusHud.h"
 #include "StatusPostItem.h"
 #include "StatusPostPages.h"
@@ -22,10 +21,6 @@
 #include "ViewAnimator.h"
 #include "WFPopView.h"
 #include "YMButton.h"
-
-namespace {
-constexpr double kReportSlideSeconds = 0.5;
-}  // namespace
 
 // ---- the action bar, likes and dislikes ----
 
@@ -153,42 +148,12 @@ void WXViewDetailController::attentionButtonPressedWithIndex(int) {
 
 // ---- report ----
 
-QRect WXViewDetailController::reportRestFrame() {
-  const double w = ui::Screen::width();
-  const double h = ReportTableView::naturalHeight(ReportRequest::kReasonCount, ui::Screen::width());
-  return QRectF(10, ui::Screen::height(), w - 20, h).toRect();
-}
-
-QRect WXViewDetailController::reportShownFrame() {
-  const double w = ui::Screen::width();
-  const double h = ReportTableView::naturalHeight(ReportRequest::kReasonCount, ui::Screen::width());
-  return QRectF(10, ui::Screen::height() - h - 64, w - 20, h).toRect();
-}
-
-ReportTableView *WXViewDetailController::reportTable() {
-  if (!reportTable_) {
-    reportTable_ = ReportTableView::initWithFrame(reportRestFrame(), ui::TableView::Style::Plain, view());
-    reportTable_->setScrollEnabled(false);
-    reportTable_->setTitleString(QStringLiteral("选择举报类型"));
-    reportTable_->setBodyArray(bodyArray_);
-    reportTable_->setReportDelegate(this);
-  }
-  return reportTable_;
-}
-
 void WXViewDetailController::JBButtonPressed() {
-  if (!backgroundView_) return;
-  backgroundView_->show();
   if (QWidget *focus = view()->focusWidget()) focus->clearFocus();
-  backgroundView_->raise();
-  reportTable()->raise();
-  ui::ViewAnimator::animateFrame(reportTable(), reportShownFrame(), kReportSlideSeconds);
+  report_.show();
 }
 
-void WXViewDetailController::closeReport() {
-  if (reportTable_) ui::ViewAnimator::animateFrame(reportTable_, reportRestFrame(), kReportSlideSeconds);
-  if (backgroundView_) backgroundView_->hide();
-}
+void WXViewDetailController::closeReport() { report_.hide(); }
 
 void WXViewDetailController::cancelBtnPressed() { closeReport(); }
 

@@ -8,7 +8,6 @@
 #include "Log.h"
 #include "NetWorkingManager.h"
 #include "ProfileCompletionGate.h"
-#include "Screen.h"
 #include "StatusPostPages.h"
 #include "StatusPostRequests.h"
 #include "Value.h"
@@ -18,12 +17,16 @@
 // ---- comments ----
 
 void WXViewDetailController::openBar(const QString &placeholder, int tag, const QString &text) {
-  replyView_ = YMReplyInputView::initWithFrame(QRect(0, view()->height() - 44, int(ui::Screen::width()), 44), view());
+  replyView_ = YMReplyInputView::initWithFrame(QRect(0, view()->height() - 44, view()->width(), 44), view());
   replyView_->setDelegate(this);
   replyView_->setReplyTag(tag);
   if (!placeholder.isEmpty()) replyView_->setPlaceholder(placeholder);
   if (!text.isEmpty()) replyView_->setText(text);
   replyView_->show();
+}
+
+void WXViewDetailController::placeReplyView() {
+  if (replyView_) replyView_->fitPage(view()->size());
 }
 
 void WXViewDetailController::replyMessage() {

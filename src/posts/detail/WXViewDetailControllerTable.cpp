@@ -23,8 +23,7 @@ void WXViewDetailController::initTableview() {
       StatusPostPages::postTable(this, view()->rect(), this, this, [this] { tableviewRefeshData(); });
   table->show();
   mainTable_ = table;
-  if (backgroundView_) backgroundView_->raise();
-  if (reportTable_) reportTable_->raise();
+  report_.raise();
 }
 
 double WXViewDetailController::rowHeight(const YMTextData &d) {

@@ -1,4 +1,5 @@
 #include "WXViewController.h"
+#include "BlankText.h"
 #include "WXViewControllerKit.h"
 
 #include <QPainter>
@@ -17,7 +18,6 @@
 #include "OverlayHud.h"
 #include "OverlayHudAdd.h"
 #include "ProfileCompletionGate.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "StatusPostItem.h"
 #include "StatusPostPages.h"
@@ -104,7 +104,6 @@ void WXViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();
   keyWord_ = WXViewControllerKit::kFeedTimeOrder;
   view()->setStyleSheet(QStringLiteral("background: white;"));
-  view()->installEventFilter(this);
   QPointer<WXViewController> self(this);
   for (const char *name : {"didDeleteState", "addControllerDidSendSeccess", "shuoShuoActionChanged"})
     NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(name), [self](const Notification &) {
@@ -138,7 +137,7 @@ void WXViewController::viewDidLoad() {
     // As wide as the bar leaves between its buttons (the bar narrows it on a
     // narrow window); the title button stays in its middle.
     auto *titleBox = new FeedTitleBox;
-    titleBox->resize(qMax(160, int(ui::Screen::width()) - 2 * 54), 30);
+    titleBox->resize(qMax(160, view()->width() - 2 * 54), 30);
     selectedButton_ = new QPushButton(title(), titleBox);
     selectedButton_->setFlat(true);
     selectedButton_->setStyleSheet(
@@ -169,13 +168,8 @@ void WXViewController::viewDidLoad() {
   }
 }
 
-bool WXViewController::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == view() && event->type() == QEvent::Resize) layoutPage();
-  return BaseRootViewController::eventFilter(watched, event);
-}
-
-QRect WXViewController::searchFrame() const {
-  const double w = ui::Screen::width();
+QRect WXViewController::searchFrame() {
+  const double w = view()->width();
   return QRect(5, 2, int(w - 10), int(25 * w / 320));
 }
 
@@ -188,12 +182,16 @@ QRect WXViewController::tableFrame() {
 }
 
 // The window's size is the member's: the list fills the page at any size,
-// and rows measured for another width are measured again.
-void WXViewController::layoutPage() {
+// and rows measured for another width are measured again for the page's.
+void WXViewController::viewDidLayoutSubviews() {
   if (searchView_) searchView_->setGeometry(searchFrame());
   if (mainTable_) mainTable_->setGeometry(tableFrame());
-  if (!tableDataSource_.isEmpty() && layoutWidth_ != ui::Screen::width()) {
-    layoutWidth_ = ui::Screen::width();
+  if (selectMenuView_) selectMenuView_->setGeometry(view()->rect());
+  if (replyView_) replyView_->fitPage(view()->size());
+  const double w = view()->width();
+  if (!tableDataSource_.isEmpty() && layoutWidth_ != w) {
+    layoutWidth_ = w;
+    tableDataSource_.setRowWidth(w);
     tableDataSource_.measureAgain();
     if (mainTable_) mainTable_->reloadData();
   }
@@ -237,7 +235,7 @@ void WXViewController::searchBarPressed() {
 }
 
 void WXViewController::doneButtonPressedWithValue(const QString &text) {
-  if (text.isEmpty()) return showHint(QStringLiteral("请输入关键字"));
+  if (isBlankText(text)) return showHint(QStringLiteral("请输入关键字"));
   pageIndex_ = 1;
   requestDic_ = getPragma();
   requestDic_.insert(QStringLiteral("search"), text);
@@ -276,7 +274,7 @@ void WXViewController::closeMenu(std::function<void()> done) {
   }
   if (menu->tableView()) menu->tableView()->hide();
   QPointer<WXViewController> self(this);
-  ui::ViewAnimator::animateFrame(menu, QRect(0, 0, int(ui::Screen::width()), 0), 0.5, [self, menu, done] {
+  ui::ViewAnimator::animateFrame(menu, QRect(0, 0, view()->width(), 0), 0.5, [self, menu, done] {
     if (menu) menu->deleteLater();
     if (self && self->selectMenuView_ == menu) self->selectMenuView_ = nullptr;
     if (done) done();

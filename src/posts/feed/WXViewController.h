@@ -155,9 +155,8 @@ class WXViewController : public BaseRootViewController,
   // Lays out rows from `from` on and appends them; older rows keep theirs.
   void calculateHeight(const QList<WFMessageBodyPtr> &models);
   void initTableview();
-  bool eventFilter(QObject *watched, QEvent *event) override;
-  void layoutPage();
-  QRect searchFrame() const;
+  void viewDidLayoutSubviews() override;
+  QRect searchFrame();
   QRect tableFrame();
   void setTitleTouches(bool on);
   void closeMenu(std::function<void()> done);

@@ -16,7 +16,6 @@
 #include "PageOpener.h"
 #include "Pasteboard.h"
 #include "ProfileCompletionGate.h"
-#include "Screen.h"
 #include "StatusPostItem.h"
 #include "StatusPostPages.h"
 #include "StatusPostRequests.h"
@@ -38,7 +37,7 @@ void WXViewController::relayoutFavour(int row) {
   YMTextData &y = tableDataSource_[row];
   y.setMessageBody(y.messageBody());
   y.attributedDataFavour.clear();
-  const double w = ui::Screen::width();
+  const double w = y.layoutWidth();
   // The text folds again.
   y.shuoshuoHeight = y.calculateShuoshuoHeightWithWidth(w, false);
   y.unFoldShuoHeight = y.calculateShuoshuoHeightWithWidth(w, true);
@@ -219,7 +218,7 @@ void WXViewController::clickRichText(int row, int replyIndex) {
       YMTextData &y = self->tableDataSource_[row];
       if (line < 0 || line >= y.replyDataSource().size()) return;
       y.replyDataSource().removeAt(line);
-      StatusPostPages::relayoutReplies(y, ui::Screen::width());
+      StatusPostPages::relayoutReplies(y, y.layoutWidth());
       if (self->mainTable_) self->mainTable_->reloadData();
     }));
     presentViewController(sheet, true);
@@ -227,8 +226,7 @@ void WXViewController::clickRichText(int row, int replyIndex) {
   }
   if (replyView_) return;
   if (!ProfileCompletionGate::check(gatePresenter())) return;
-  const double w = ui::Screen::width();
-  replyView_ = YMReplyInputView::initWithFrame(QRect(0, view()->height() - 44, int(w), 44), view());
+  replyView_ = YMReplyInputView::initWithFrame(QRect(0, view()->height() - 44, view()->width(), 44), view());
   replyView_->setDelegate(this);
   replyView_->setReplyTag(row);
   replyView_->setPlaceholder(QStringLiteral("回复%1：").arg(replies.at(replyIndex).replyUser));
@@ -245,6 +243,6 @@ void WXViewController::YMReplyInputWithReply(const QString &replyText, int appen
   body.replyInfo = replyText;
   if (replyIndex_ >= 0 && replyIndex_ < y.replyDataSource().size()) body.repliedUser = y.replyDataSource().at(replyIndex_).replyUser;
   y.replyDataSource().append(body);
-  StatusPostPages::relayoutReplies(y, ui::Screen::width());
+  StatusPostPages::relayoutReplies(y, y.layoutWidth());
   if (mainTable_) mainTable_->reloadData();
 }

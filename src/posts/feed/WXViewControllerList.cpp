@@ -16,7 +16,6 @@
 #include "OverlayHud.h"
 #include "OverlayHudAdd.h"
 #include "PullRefresh.h"
-#include "Screen.h"
 #include "SessionStore.h"
 #include "StatusPostItem.h"
 #include "StatusPostPages.h"
@@ -202,11 +201,13 @@ void WXViewController::handleListFailure(ListMode mode, const QString &error) {
 }
 
 void WXViewController::calculateHeight(const QList<WFMessageBodyPtr> &models) {
-  const double w = ui::Screen::width();
+  // For the page's own width, which the list spans.
+  const double w = view()->width();
+  tableDataSource_.setRowWidth(w);
   // Rows measured before at another width are measured again with these.
   if (layoutWidth_ != w && !tableDataSource_.isEmpty()) tableDataSource_.measureAgain();
   layoutWidth_ = w;
-  for (const WFMessageBodyPtr &m : models) tableDataSource_.append(StatusPostPages::layout(m, w, w));
+  for (const WFMessageBodyPtr &m : models) tableDataSource_.append(StatusPostPages::layout(m, w));
   ui::OverlayHud::hideOn(view(), true);
   if (dataSource_.size() == tableDataSource_.size() && mainTable_) mainTable_->reloadData();
 }

@@ -1,7 +1,6 @@
 #include "StatusPostFeedStore.h"
 
 #include "JsonText.h"
-#include "Screen.h"
 #include "Value.h"
 
 // ---- Records ----
@@ -161,7 +160,8 @@ YMTextData &StatusPostLayouts::layout(qsizetype row) const {
   // As the page measured it when it arrived, with the fold the row has now.
   auto data = std::make_unique<YMTextData>();
   data->setMessageBody(bodies_ ? bodies_->at(row) : WFMessageBodyPtr());
-  const double w = ui::Screen::width();
+  data->rowWidth = rowWidth_;
+  const double w = data->layoutWidth();
   data->shuoshuoHeight = data->calculateShuoshuoHeightWithWidth(w, false);
   data->unFoldShuoHeight = data->calculateShuoshuoHeightWithWidth(w, true);
   data->replyHeight = data->calculateReplyHeightWithWidth(w);

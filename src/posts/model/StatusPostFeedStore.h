@@ -109,7 +109,10 @@ class StatusPostLayouts {
   void append(const YMTextData &data);
   void clear();
   void removeAt(qsizetype row);
-  // Every row measured again at the screen's width now, its fold kept.
+  // The width the rows are laid out for (the list's); 0: the screen's.
+  void setRowWidth(double width) { rowWidth_ = width; }
+  double rowWidth() const { return rowWidth_; }
+  // Every row measured again at the row width now, its fold kept.
   void measureAgain();
   qsizetype keptLayouts() const { return qsizetype(recent_.size()); }
 
@@ -127,4 +130,5 @@ class StatusPostLayouts {
   Height height_;
   mutable std::vector<Row> rows_;
   mutable QList<qsizetype> recent_;  // rows with a layout, the latest last
+  double rowWidth_ = 0;
 };

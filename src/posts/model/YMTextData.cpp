@@ -1,6 +1,5 @@
 #include "YMTextData.h"
 
-#include "FitScreen.h"
 #include "ILRegularExpressionManager.h"
 #include "NSStringNSString_ILExtension.h"
 #include "Screen.h"
@@ -38,6 +37,8 @@ QString YMTextData::removeEmotionTags(const QString &text) {
   return NSStringNSString_ILExtension::replaceCharactersAtIndexes(text, tags, QString());
 }
 
+double YMTextData::layoutWidth() const { return rowWidth > 0 ? rowWidth : ui::Screen::width(); }
+
 QString YMTextData::replyLine(const WFReplyBody &reply) {
   if (reply.repliedUser.isEmpty())
     return QStringLiteral("%1：%2").arg(reply.replyUser, reply.replyInfo);
@@ -60,7 +61,7 @@ double YMTextData::calculateShuoshuoHeightWithWidth(double, bool unFold) {
   if (showShuoShuo.isNull()) showShuoShuo = QStringLiteral("");
   completionShuoshuo = removeEmotionTags(showShuoShuo);
   matchString(completionShuoshuo, kMatchShuoshuo);
-  const double width = shuoshuoWidth(ui::Screen::width());
+  const double width = shuoshuoWidth(layoutWidth());
   // The folded and the unfolded height come from the same lines.
   if (completionShuoshuo != laidOutShuoshuo_ || width != laidOutWidth_) {
     laidOutLines_ = WFTextLayout(showShuoShuo, completionShuoshuo, attributedDataShuoshuo, width).lineCount();
@@ -76,7 +77,7 @@ double YMTextData::calculateReplyHeightWithWidth(double) {
   const QList<WFReplyBody> &replies = replyDataSource();
   // Names of comments added since the body was set.
   if (defineAttrData.size() != replies.size()) defineAttrData = findAttrWith(replies);
-  const double width = replyWidth(ui::Screen::width());
+  const double width = replyWidth(layoutWidth());
   double height = 0;
   replyLineHeights.clear();
   for (int i = 0; i < replies.size(); ++i) {
@@ -112,7 +113,7 @@ double YMTextData::calculateFavourHeightWithWidth(double) {
   if (names.isEmpty()) return 0;
   // Measured as drawn: the names with the text after them.
   return WFTextLayout::measureHeight(showFavour, completionFavour, attributedDataFavour,
-                                     favourWidth(ui::Screen::width()), false);
+                                     favourWidth(layoutWidth()), false);
 }
 
 void YMTextData::calculateShowImageHeight() {
@@ -120,7 +121,8 @@ void YMTextData::calculateShowImageHeight() {
     showImageArray.clear();
     return;
   }
-  const double side = FitScreen::floatFromIphone5Float(80);
+  // 80 points at 320, scaled with the row.
+  const double side = 80 * ui::Screen::ratioFor(layoutWidth());
   const qsizetype rows = (showImageArray.size() - 1) / 3 + 1;
   showImageHeight = (side + 10) * double(rows);
 }

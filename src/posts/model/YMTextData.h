@@ -3,8 +3,9 @@
 // gone, web links as "#网页链接"), their clickable ranges, the like line with
 // its names cut to 3 in the feed and 30 in the detail, one line per comment,
 // and the heights of every block, measured with the text view's layout so
-// that they agree with what the row draws. Computing is pure apart from the
-// screen width, so the detail page may run it on a worker thread.
+// that they agree with what the row draws, for the width of the row it is
+// laid out for. Computing is pure, so the detail page may run it on a
+// worker thread.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -51,8 +52,12 @@ class YMTextData {
   bool hasFavour = false;
   bool hasSteped = false;
   int showSate = 0;
+  // The width of the row it is laid out for (its list's); 0 until a page
+  // gives one, when the screen's is taken. The row draws at it too.
+  double rowWidth = 0;
+  double layoutWidth() const;
 
-  // The widths are not read: every width comes from the screen.
+  // The widths are not read: every width comes from the row's (layoutWidth).
   double calculateShuoshuoHeightWithWidth(double width, bool unFold);
   double calculateReplyHeightWithWidth(double width);
   double calculateFavourHeightWithWidth(double width);

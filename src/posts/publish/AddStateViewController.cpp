@@ -1,4 +1,5 @@
 #include "AddStateViewController.h"
+#include "BlankText.h"
 
 #include <QSignalBlocker>
 #include <QTextCursor>
@@ -9,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+
+#include "PageScroll.h"
 #include <QScrollBar>
 #include <memory>
 
@@ -100,7 +103,11 @@ void AddStateViewController::viewDidLoad() {
 
 void AddStateViewController::viewWillAppear(bool animated) {
   ImageViewController::viewWillAppear(animated);
-  layoutForm();
+  viewDidLayoutSubviews();
+}
+
+void AddStateViewController::viewDidLayoutSubviews() {
+  if (formScroller_) PageScroll::placePageScroller(formScroller_, view()->rect(), layoutForm());
 }
 
 void AddStateViewController::buildForm() {
@@ -109,6 +116,9 @@ void AddStateViewController::buildForm() {
   QPalette pal = root->palette();
   pal.setColor(QPalette::Window, QColor(240, 240, 240));
   root->setPalette(pal);
+  formContent_ = new QWidget;
+  formScroller_ = PageScroll::createPageScroller(root, formContent_);
+  root = formContent_;
 
   textView_ = new QPlainTextEdit(root);
   textView_->setFrameShape(QFrame::NoFrame);
@@ -179,13 +189,15 @@ void AddStateViewController::buildForm() {
       "QPushButton:pressed { background: rgb(10,150,42); }"));
   connect(releaseButton_, &QPushButton::clicked, this, [this] { releaseButtonPressed(); });
 
+  // A touch on the form's background ends editing.
+  view()->installEventFilter(this);
   root->installEventFilter(this);
-  layoutForm();
+  viewDidLayoutSubviews();
   tableView_->reloadData();
 }
 
-void AddStateViewController::layoutForm() {
-  if (!textView_) return;
+int AddStateViewController::layoutForm() {
+  if (!textView_) return 0;
   const int W = qMax(320, view()->width());
   textView_->setGeometry(0, 0, W, 130);
   contentSum_->setGeometry(10, 132, W - 20, 20);
@@ -193,6 +205,7 @@ void AddStateViewController::layoutForm() {
   const int rows = numberOfRowsInSection(tableView_, 0);
   tableView_->setGeometry(0, 226, W, 15 + 44 * rows + 5);
   releaseButton_->setGeometry(20, tableView_->y() + tableView_->height() + 25, W - 40, 42);
+  return releaseButton_->geometry().bottom() + 1 + 20;
 }
 
 bool AddStateViewController::eventFilter(QObject *watched, QEvent *event) {
@@ -210,8 +223,7 @@ bool AddStateViewController::eventFilter(QObject *watched, QEvent *event) {
           return true;
       }
     }
-  } else if (watched == view()) {
-    if (event->type() == QEvent::Resize) layoutForm();
+  } else if (watched == view() || watched == formContent_) {
     // A touch on the page background ends editing.
     if (event->type() == QEvent::MouseButtonRelease) endEditing();
   }
@@ -478,7 +490,7 @@ void AddStateViewController::setStripImages(const QList<QImage> &images) {
 
 QString AddStateViewController::firstTextRefusal() const {
   const QString text = showingHint_ ? kHint : textView_->toPlainText();
-  if (text.isEmpty() || text == kHint) return QStringLiteral("总要说点什么吧");
+  if (isBlankText(text) || text == kHint) return QStringLiteral("总要说点什么吧");
   if (text.startsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(' '))) return QStringLiteral("发布内容首尾不能为空格");
   if (text.size() > kMaxLength) return QStringLiteral("字数太多啦，目前最多300字哦");
   if (text.size() < kMinLength) return QStringLiteral("太少啦，多说点话吧");

@@ -130,11 +130,13 @@ class AddStateViewController : public ImageViewController,
 
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  void viewDidLayoutSubviews() override;
 
  private:
   explicit AddStateViewController(QObject *parent = nullptr);
   void buildForm();
-  void layoutForm();
+  // Places the form's parts for the page's width; answers the form's height.
+  int layoutForm();
   void showHintText(bool hint);
   void updateCounter();
   void endEditing();
@@ -149,6 +151,10 @@ class AddStateViewController : public ImageViewController,
   int publishType_ = 0;
   bool isAll_ = false;
   QString circleName_, circleID_;
+  // The form's parts sit on formContent_, which scrolls when the page is
+  // shorter than the form (320×480).
+  QPointer<QWidget> formContent_;
+  QPointer<QScrollArea> formScroller_;
   QPointer<QPlainTextEdit> textView_;
   QPointer<QLabel> contentSum_;
   QPointer<QScrollArea> scrollView_;

@@ -47,19 +47,15 @@ void WhoCanSeeViewController::viewDidLoad() {
   table->setDelegate(this);
   table->setTableFooterView(new QWidget);
   table->setBackgroundColor(QColor(240, 240, 240));
-  table->setGeometry(view()->rect());
   tableView_ = table;
-  struct Fill : QObject {
-    QPointer<ui::TableView> table;
-    Fill(QObject *owner, ui::TableView *t) : QObject(owner), table(t) {}
-    bool eventFilter(QObject *watched, QEvent *e) override {
-      if (e->type() == QEvent::Resize && table) table->setGeometry(static_cast<QWidget *>(watched)->rect());
-      return false;
-    }
-  };
-  view()->installEventFilter(new Fill(this, table));
+  viewDidLayoutSubviews();
   table->show();
   table->reloadData();
+}
+
+// The list fills the page at any size.
+void WhoCanSeeViewController::viewDidLayoutSubviews() {
+  if (tableView_) tableView_->setGeometry(view()->rect());
 }
 
 ui::TableViewCell *WhoCanSeeViewController::cellForRowAtIndexPath(ui::TableView *tableView,

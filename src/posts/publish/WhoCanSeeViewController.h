@@ -52,6 +52,9 @@ class WhoCanSeeViewController : public BaseRootViewController,
   void didSelectedSomeBuddys(const QVariantList &buddys) override;
   void didChsedPersons(const QVariantList &persons) { didSelectedSomeBuddys(persons); }
 
+ protected:
+  void viewDidLayoutSubviews() override;
+
  private:
   void pop();
   WhoCanSeeViewControllerDelegate *delegate_ = nullptr;

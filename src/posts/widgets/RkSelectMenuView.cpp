@@ -4,12 +4,11 @@
 
 #include "ImageNamed.h"
 #include "ImageView.h"
-#include "Screen.h"
 #include "TapGestureRecognizer.h"
 
 RkSelectMenuView::RkSelectMenuView(const QStringList &titles, const QString &keyWord, QWidget *parent)
     : QWidget(parent), dataSource_(titles), keyWord_(keyWord) {
-  setGeometry(ui::Screen::bounds().toRect());
+  if (parent) setGeometry(parent->rect());
   tableView();
   clearView();
 }
@@ -17,7 +16,7 @@ RkSelectMenuView::RkSelectMenuView(const QStringList &titles, const QString &key
 ui::TableView *RkSelectMenuView::tableView() {
   if (!tableView_) {
     tableView_ = new ui::TableView(ui::TableView::Style::Plain, this);
-    tableView_->setGeometry(0, 0, int(ui::Screen::width()), kRowHeight * int(dataSource_.size()));
+    tableView_->setGeometry(0, 0, width(), kRowHeight * int(dataSource_.size()));
     tableView_->setBackgroundColor(Qt::transparent);
     tableView_->setTableFooterView(new QWidget);
     tableView_->setDataSource(this);
@@ -31,7 +30,7 @@ QWidget *RkSelectMenuView::clearView() {
   if (!clearView_) {
     const int top = tableView()->y() + tableView()->height();
     clearView_ = new QWidget(this);
-    clearView_->setGeometry(0, top, int(ui::Screen::width()), qMax(0, int(ui::Screen::height()) - top));
+    clearView_->setGeometry(0, top, width(), qMax(0, height() - top));
     new ui::TapGestureRecognizer(clearView_, [this](ui::TapGestureRecognizer *) {
       if (delegate_) delegate_->celldidCancelSelect();
     });
@@ -46,8 +45,10 @@ ui::TableViewCell *RkSelectMenuView::cellForRowAtIndexPath(ui::TableView *tableV
     cell = new ui::TableViewCell(ui::TableViewCell::CellStyle::Default, identifier);
     auto *check = new ui::ImageView(ui::Image::named(QStringLiteral("gou"), QSize(12, 8)), cell->contentView());
     check->setObjectName(QStringLiteral("gou"));
-    check->setGeometry(int(ui::Screen::width()) - 40 - 6, 22 - 4, 12, 8);
   }
+  // 40 points in from the list's right edge, for the width it has now.
+  if (auto *check = cell->contentView()->findChild<ui::ImageView *>(QStringLiteral("gou")))
+    check->setGeometry(tableView->width() - 40 - 6, 22 - 4, 12, 8);
   const QString title = dataSource_.value(indexPath.row);
   const bool marked = title == keyWord_;
   cell->textLabel()->setText(title);
@@ -63,6 +64,14 @@ ui::TableViewCell *RkSelectMenuView::cellForRowAtIndexPath(ui::TableView *tableV
 void RkSelectMenuView::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
   tableView->deselectRowAtIndexPath(indexPath, false);
   if (delegate_) delegate_->cellDidSelectedWithIndex(indexPath.row, dataSource_.value(indexPath.row));
+}
+
+void RkSelectMenuView::resizeEvent(QResizeEvent *) {
+  const int before = tableView()->width();
+  tableView()->setGeometry(0, 0, width(), kRowHeight * int(dataSource_.size()));
+  const int top = tableView()->height();
+  clearView()->setGeometry(0, top, width(), qMax(0, height() - top));
+  if (tableView()->width() != before) tableView()->reloadData();
 }
 
 void RkSelectMenuView::paintEvent(QPaintEvent *) {

@@ -42,6 +42,8 @@ class RkSelectMenuView : public QWidget, public ui::TableViewDataSource, public 
 
  protected:
   void paintEvent(QPaintEvent *event) override;
+  // The list across the top of the menu's own width, the veil below it.
+  void resizeEvent(QResizeEvent *event) override;
 
  private:
   QStringList dataSource_;

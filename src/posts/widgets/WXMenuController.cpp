@@ -2,7 +2,6 @@
 
 #include <QPalette>
 
-#include "FitScreen.h"
 #include "ImageNamed.h"
 #include "Screen.h"
 #include "TabBar.h"
@@ -18,21 +17,33 @@ void WXMenuController::viewDidLoad() {
   view()->setAutoFillBackground(true);
   setTitle(QStringLiteral("实名动态"));
 
-  const int width = int(ui::Screen::width());
-  const int height = int(FitScreen::floatFromIphone5Float(150));
-  const int top = int(kButtonsTop);
-  PYButton_ = pictureButton(QStringLiteral("pengyou"), QRect(0, top, width, height));
-  XYButton_ = pictureButton(QStringLiteral("xinyong_"), QRect(0, top + height + int(kButtonGap), width, height));
+  PYButton_ = pictureButton(QStringLiteral("pengyou"));
+  XYButton_ = pictureButton(QStringLiteral("xinyong_"));
 }
 
-QPushButton *WXMenuController::pictureButton(const QString &image, const QRect &frame) {
-  auto *button = new QPushButton(view());
+// Both buttons span the page's width, each 150 points high at 320 (scaled
+// with the width), one under the other.
+void WXMenuController::viewDidLayoutSubviews() {
+  const int width = view()->width();
+  const int height = int(150 * ui::Screen::ratioFor(width));
+  const int top = int(kButtonsTop);
+  if (PYButton_) placeButton(PYButton_, QRect(0, top, width, height));
+  if (XYButton_) placeButton(XYButton_, QRect(0, top + height + int(kButtonGap), width, height));
+}
+
+void WXMenuController::placeButton(QPushButton *button, const QRect &frame) {
+  if (button->geometry() == frame) return;
   button->setGeometry(frame);
+  button->setIconSize(frame.size());
+  button->setIcon(QIcon(QPixmap::fromImage(ui::Image::named(button->objectName(), frame.size()))));
+}
+
+QPushButton *WXMenuController::pictureButton(const QString &image) {
+  auto *button = new QPushButton(view());
+  button->setObjectName(image);
   // The picture fills the whole button, as a background would.
   button->setFlat(true);
   button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
-  button->setIconSize(frame.size());
-  button->setIcon(QIcon(QPixmap::fromImage(ui::Image::named(image, frame.size()))));
   connect(button, &QPushButton::clicked, this, [this, button]() { buttonPressed(button); });
   button->show();
   return button;

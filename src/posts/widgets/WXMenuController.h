@@ -23,8 +23,13 @@ class WXMenuController : public BaseRootViewController {
   QPushButton *PYButton() const { return PYButton_; }
   QPushButton *XYButton() const { return XYButton_; }
 
+ protected:
+  void viewDidLayoutSubviews() override;
+
  private:
-  QPushButton *pictureButton(const QString &image, const QRect &frame);
+  QPushButton *pictureButton(const QString &image);
+  // The picture drawn for the button's frame.
+  static void placeButton(QPushButton *button, const QRect &frame);
 
   QPointer<QPushButton> PYButton_;
   QPointer<QPushButton> XYButton_;

@@ -13,7 +13,6 @@
 #include "NSStringHXReplyInputView.h"
 #include "NinePatch.h"
 #include "NotificationCenter.h"
-#include "Screen.h"
 #include "TapGestureRecognizer.h"
 #include "TextEditLimit.h"
 #include "UIAlertViewShow.h"
@@ -125,7 +124,7 @@ YMReplyInputView::YMReplyInputView(const QRect &frame, QWidget *aboveView, QWidg
   // The page's own style sheet ("background: white") would otherwise paint
   // under the veil and turn it flat grey: the page must show through.
   dim->setStyleSheet(QStringLiteral("background: transparent;"));
-  dim->setGeometry(0, 0, frame.width(), int(ui::Screen::height()));
+  dim->setGeometry(0, 0, frame.width(), aboveView ? aboveView->height() : frame.bottom() + 1);
   dim->hide();
   tapView_ = dim;
   new ui::TapGestureRecognizer(dim, [this](ui::TapGestureRecognizer *) { disappear(); });
@@ -206,8 +205,17 @@ void YMReplyInputView::fitText() { setHeightForText(text(), true); }
 
 void YMReplyInputView::updateHint() { lblPlaceholder_->setVisible(text().isEmpty()); }
 
+void YMReplyInputView::fitPage(const QSize &page) {
+  frame_ = QRect(0, page.height() - frame_.height(), page.width(), frame_.height());
+  if (tapView_) tapView_->setGeometry(0, 0, page.width(), page.height());
+  applyFrame();
+  textView_->setGeometry(5, int(topGap_), frame_.width() - 75, frame_.height() - 18);
+  layoutSubviews();
+}
+
+// From the bar's own width.
 void YMReplyInputView::layoutSubviews() {
-  const int w = int(ui::Screen::width());
+  const int w = width();
   const QRect tv = textView_->geometry();
   textView_->setGeometry(5, tv.y(), w - 75, tv.height());
   textViewBackgroundView_->setGeometry(textView_->geometry().adjusted(0, 0, 0, 3));
@@ -230,7 +238,7 @@ void YMReplyInputView::paintEvent(QPaintEvent *) {
 void YMReplyInputView::setHeightForText(const QString &text, bool animated) {
   const QFont font = textView_->font();
   const int oneLine = int(std::floor(NSStringHXReplyInputView::sizeForFont(text, font).height()));
-  const QSizeF bound(textView_->width() > 0 ? textView_->width() - 16 : ui::Screen::width() - 91, 170);
+  const QSizeF bound(textView_->width() > 0 ? textView_->width() - 16 : frame_.width() - 91, 170);
   const int textHeight =
       int(std::floor(NSStringHXReplyInputView::sizeForFont(text, font, bound, QTextOption::WrapAtWordBoundaryOrAnywhere).height()));
   const int newHeight = qMin(oneLine == textHeight ? inputHeightWithShadow_ : textHeight + 24, kMaxHeight);
@@ -240,7 +248,7 @@ void YMReplyInputView::setHeightForText(const QString &text, bool animated) {
   auto apply = [this](const QRect &f) {
     frame_ = f;
     applyFrame();
-    textView_->setGeometry(5, int(topGap_), int(ui::Screen::width()) - 75, f.height() - 18);
+    textView_->setGeometry(5, int(topGap_), f.width() - 75, f.height() - 18);
     layoutSubviews();
   };
   ui::ViewAnimator::cancel(growAnimation_);

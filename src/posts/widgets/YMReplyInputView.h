@@ -69,6 +69,9 @@ class YMReplyInputView : public QWidget {
   bool resignFirstResponder();
   // The bar's frame without the keyboard's lift.
   QRect restingFrame() const { return frame_; }
+  // The page the bar sits in is now `page` large: the bar spans its width at
+  // its bottom, as high as its text asks, and the veil covers the page.
+  void fitPage(const QSize &page);
 
   // Asked before a change of the text (from, to, inserted); false refuses it.
   bool shouldChangeText(int from, int to, const QString &inserted);

@@ -6,6 +6,7 @@
 #include "TapGestureRecognizer.h"
 #include "UIButtonBackGroundImage.h"
 #include "Value.h"
+#include "BlankText.h"
 
 const QString MyInfoHeaderCell::kNoSignature = QStringLiteral("还没有设置个性签名哦✏️");
 
@@ -32,8 +33,6 @@ MyInfoHeaderCell *MyInfoHeaderCell::initWithStyle(CellStyle style, const QString
   return new MyInfoHeaderCell(style, reuseIdentifier);
 }
 
-double MyInfoHeaderCell::cellHeight() { return cellHeight(ui::Screen::width()); }
-
 double MyInfoHeaderCell::cellHeight(double width) {
   const double s = width / 320.0;
   return 80 * s + 84 + 15 + 14 * s + 5 + 10 * s + 10 + 25 * s + 40;
@@ -43,15 +42,14 @@ QAbstractButton *MyInfoHeaderCell::iconButton() const { return iconButton_; }
 QAbstractButton *MyInfoHeaderCell::settingBtn() const { return settingBtn_; }
 
 void MyInfoHeaderCell::addSubviews() {
-  const double s = PersonalCellKit::k();
+  // Sizes and fonts come with the frames (setFrames), for the header's width.
   QWidget *c = contentView();
   backImgView_ = new ui::ImageView(c);
   settingBtn_ = new PersonalCellKit::PictureButton(c);
   iconButton_ = new PersonalCellKit::RingedPictureButton(c);
-  iconButton_->setCornerRadius(40 * s);
-  nameLabel_ = myInfoHeaderLabel(c, 14 * s);
-  numberLabel_ = myInfoHeaderLabel(c, 12 * s);
-  signLabel_ = myInfoHeaderLabel(c, 10 * s);
+  nameLabel_ = myInfoHeaderLabel(c, 14);
+  numberLabel_ = myInfoHeaderLabel(c, 12);
+  signLabel_ = myInfoHeaderLabel(c, 10);
   signLabel_->setWordWrap(true);
   signLabel_->setAttribute(Qt::WA_TranslucentBackground);
   connect(settingBtn_, &QAbstractButton::clicked, this, [this] { settingBtnPressed(); });
@@ -61,8 +59,7 @@ void MyInfoHeaderCell::addSubviews() {
 
 void MyInfoHeaderCell::setPersonalDic(const QVariantMap &record) {
   personalDic_ = record;
-  // A cell not laid out yet takes the screen's width.
-  const double W = laidOutWidth_ > 0 ? laidOutWidth_ : ui::Screen::width();
+  const double W = PersonalCellKit::rowWidth(laidOutWidth_);
   const double s = W / 320.0;
   // Sized first: the pictures are drawn for the frames they get.
   backImgView_->resize(qRound(W), qRound(cellHeight(W)));
@@ -78,7 +75,9 @@ void MyInfoHeaderCell::setPersonalDic(const QVariantMap &record) {
   nameLabel_->setText(Value::isNull(name) ? QStringLiteral("未知") : Value::text(name));
   numberLabel_->setText(QStringLiteral("ID:") + Value::text(record.value(QStringLiteral("SUID"))));
   const QVariant qm = record.value(QStringLiteral("qm"));
-  signLabel_->setText(Value::isNull(qm) || Value::isMissing(qm) ? kNoSignature : Value::text(qm));
+  // A blank signature is none: the prompt keeps the place to tap.
+  signLabel_->setText(Value::isNull(qm) || Value::isMissing(qm) || isBlankText(Value::text(qm)) ? kNoSignature
+                                                                                                 : Value::text(qm));
   setFrames(W);
 }
 

@@ -32,9 +32,8 @@ class MyInfoHeaderCell : public ui::TableViewCell {
   explicit MyInfoHeaderCell(CellStyle style = CellStyle::Default, const QString &reuseIdentifier = QString(),
                             QWidget *parent = nullptr);
   static MyInfoHeaderCell *initWithStyle(CellStyle style, const QString &reuseIdentifier);
-  // 129k + 154: 283 at 320 points; also the header table's height.
-  static double cellHeight();
-  // The same for a header `width` points wide.
+  // 129k + 154 for a header `width` points wide: 283 at 320 points; also
+  // the header table's height.
   static double cellHeight(double width);
 
   QVariantMap personalDic() const { return personalDic_; }

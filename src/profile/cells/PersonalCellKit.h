@@ -1,6 +1,6 @@
 #pragma once
-// What the member detail cells share: the 320-point scale, fonts in points,
-// and a picture button that fills itself with its picture (the avatar and
+// What the member detail cells share: the 320-point scale of a row's own
+// width, fonts in points, and a picture button that fills itself with its picture (the avatar and
 // the post tiles), round when asked.
 #include <QAbstractButton>
 #include <QFont>
@@ -13,7 +13,13 @@
 
 namespace PersonalCellKit {
 
-inline double k() { return ui::Screen::width() / 320.0; }
+// The scale of a row `width` points wide.
+inline double k(double width) { return ui::Screen::ratioFor(width); }
+
+// The width a row lays itself out at: the one its list gave it when it was
+// last laid out; a row not laid out yet (made outside a list) takes the
+// screen's until its list gives it one.
+inline double rowWidth(double laidOutWidth) { return laidOutWidth > 0 ? laidOutWidth : ui::Screen::width(); }
 
 inline QFont font(double points) {
   QFont f;

@@ -29,7 +29,6 @@ QLabel *personalHeaderLabel(QWidget *parent, double points, const QColor &color)
 PersonalHeaderCell::PersonalHeaderCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(style, reuseIdentifier, parent) {
   setSelectionStyle(SelectionStyle::None);
-  const double k = PersonalCellKit::k();
   QWidget *c = contentView();
   headerView_ = new QWidget(c);
   headerView_->setAutoFillBackground(true);
@@ -37,19 +36,17 @@ PersonalHeaderCell::PersonalHeaderCell(CellStyle style, const QString &reuseIden
   band.setColor(QPalette::Window, QColor(235, 235, 235));
   headerView_->setPalette(band);
   iconButton_ = new PersonalCellKit::PictureButton(c);
-  iconButton_->setCornerRadius(30 * k);
-  nameLabel_ = personalHeaderLabel(c, 14 * k, Qt::black);
-  numberLabel_ = personalHeaderLabel(c, 10 * k, QColor(170, 170, 170));
+  nameLabel_ = personalHeaderLabel(c, 14, Qt::black);
+  numberLabel_ = personalHeaderLabel(c, 10, QColor(170, 170, 170));
   genderImgView_ = new ui::ImageView(c);
   creditImgView_ = new ui::ImageView(c);
   tureNameImgView_ = new ui::ImageView(c);
   medalImgView_ = new ui::ImageView(c);
   chatButton_ = new ui::Button(c);
   chatButton_->setTitleColor(Qt::white);
-  chatButton_->setFont(PersonalCellKit::font(12 * k));
   chatButton_->setBackgroundColor(QColor(12, 176, 50));
   chatButton_->setCornerRadius(5);
-  signLabel_ = personalHeaderLabel(c, 10 * k, Qt::gray);
+  signLabel_ = personalHeaderLabel(c, 10, Qt::gray);
   signLabel_->setWordWrap(true);
   signLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   connect(iconButton_, &QAbstractButton::clicked, this, [this] { iconButtonPressed(); });
@@ -62,13 +59,14 @@ PersonalHeaderCell *PersonalHeaderCell::initWithStyle(CellStyle style, const QSt
   return new PersonalHeaderCell(style, reuseIdentifier);
 }
 
-double PersonalHeaderCell::cellHeight() { return 60 * PersonalCellKit::k() + 40; }
+double PersonalHeaderCell::cellHeight(double width) { return 60 * PersonalCellKit::k(width) + 40; }
 
 QAbstractButton *PersonalHeaderCell::iconButton() const { return iconButton_; }
 
 void PersonalHeaderCell::setPersonalDic(const QVariantMap &record) {
   personalDic_ = record;
-  const double k = PersonalCellKit::k();
+  const double k = PersonalCellKit::k(PersonalCellKit::rowWidth(laidOutWidth_));
+  // Sized first: the pictures are drawn for the frames they get.
   iconButton_->setGeometry(10, 30, qRound(60 * k), qRound(60 * k));
   // An empty path asks for no picture: the placeholder stays.
   const QString head = Value::text(record.value(QStringLiteral("yl2")));
@@ -101,10 +99,23 @@ void PersonalHeaderCell::setPersonalDic(const QVariantMap &record) {
   layoutHeader();
 }
 
+void PersonalHeaderCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  laidOutWidth_ = width();
+  layoutHeader();
+}
+
 void PersonalHeaderCell::layoutHeader() {
-  const double k = PersonalCellKit::k();
-  const double W = ui::Screen::width();
+  const double W = PersonalCellKit::rowWidth(laidOutWidth_);
+  const double k = PersonalCellKit::k(W);
   const double C = 12 * k;
+  // A reused row takes the sizes and fonts of its width, not of the one it was made at.
+  iconButton_->setCornerRadius(30 * k);
+  iconButton_->setGeometry(10, 30, qRound(60 * k), qRound(60 * k));
+  nameLabel_->setFont(PersonalCellKit::font(14 * k));
+  numberLabel_->setFont(PersonalCellKit::font(10 * k));
+  signLabel_->setFont(PersonalCellKit::font(10 * k));
+  chatButton_->setFont(PersonalCellKit::font(12 * k));
   headerView_->setGeometry(0, 0, qRound(W), 20);
   const QRect icon = iconButton_->geometry();
   const int iconRight = icon.x() + icon.width();

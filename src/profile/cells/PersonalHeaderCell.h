@@ -34,7 +34,8 @@ class PersonalHeaderCell : public ui::TableViewCell {
                               QWidget *parent = nullptr);
   static PersonalHeaderCell *initWithStyle(CellStyle style, const QString &reuseIdentifier);
   // 60k + 40: 100 at 320 points.
-  static double cellHeight();
+  // For a row `width` points wide.
+  static double cellHeight(double width);
 
   QVariantMap personalDic() const { return personalDic_; }
   // Fills and lays out the header.
@@ -65,8 +66,13 @@ class PersonalHeaderCell : public ui::TableViewCell {
   void iconButtonPressed();
   void chatButtonPressed();
 
+ protected:
+  void layoutSubviews() override;
+
  private:
+  // Places every part, fonts included, for the row's width.
   void layoutHeader();
+  double laidOutWidth_ = 0;
 
   QVariantMap personalDic_;
   bool isMyFriend_ = false;

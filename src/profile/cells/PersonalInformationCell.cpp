@@ -6,17 +6,23 @@ PersonalHeaderViewCell::PersonalHeaderViewCell(CellStyle style, const QString &r
     : ui::TableViewCell(style, reuseIdentifier, parent) {
   setSelectionStyle(SelectionStyle::None);
   setBackgroundColor(QColor(235, 235, 235));
-  const double k = PersonalCellKit::k();
   headerLabel_ = new QLabel(contentView());
   headerLabel_->setTextFormat(Qt::PlainText);
-  headerLabel_->setFont(PersonalCellKit::font(14 * k));
   QPalette pal = headerLabel_->palette();
   pal.setColor(QPalette::WindowText, QColor(122, 122, 122));
   headerLabel_->setPalette(pal);
-  headerLabel_->setGeometry(10, 10, qRound(ui::Screen::width() - 20), qRound(14 * k));
+  layoutSubviews();
 }
 
-double PersonalHeaderViewCell::cellHeight() { return 14 * PersonalCellKit::k() + 20; }
+double PersonalHeaderViewCell::cellHeight(double width) { return 14 * PersonalCellKit::k(width) + 20; }
+
+void PersonalHeaderViewCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  // From the row's own width, its font included.
+  const double W = width(), k = PersonalCellKit::k(W);
+  headerLabel_->setFont(PersonalCellKit::font(14 * k));
+  headerLabel_->setGeometry(10, 10, qRound(W - 20), qRound(14 * k));
+}
 
 void PersonalHeaderViewCell::setHeaderLabelText(const QString &text) { headerLabel_->setText(text); }
 
@@ -27,7 +33,6 @@ PersonalInformationCell::PersonalInformationCell(CellStyle style, const QString 
   img_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFit);
   detailLabel_ = new QLabel(contentView());
   detailLabel_->setTextFormat(Qt::PlainText);
-  detailLabel_->setFont(PersonalCellKit::font(12 * PersonalCellKit::k()));
   lineLabel_ = new QWidget(contentView());
   lineLabel_->setAutoFillBackground(true);
   QPalette pal = lineLabel_->palette();
@@ -36,18 +41,29 @@ PersonalInformationCell::PersonalInformationCell(CellStyle style, const QString 
   layoutRow();
 }
 
-double PersonalInformationCell::cellHeight() { return 30 * PersonalCellKit::k() + 10; }
+double PersonalInformationCell::cellHeight(double width) { return 30 * PersonalCellKit::k(width) + 10; }
+
+void PersonalInformationCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  laidOutWidth_ = width();
+  layoutRow();
+}
 
 void PersonalInformationCell::layoutRow() {
-  const double k = PersonalCellKit::k();
-  const double W = ui::Screen::width();
+  const double W = PersonalCellKit::rowWidth(laidOutWidth_);
+  const double k = PersonalCellKit::k(W);
+  // A reused row takes the font of its width, not of the one it was made at.
+  detailLabel_->setFont(PersonalCellKit::font(12 * k));
   const QRect icon = QRectF(5 * k + 5, 5 * k + 5, 20 * k, 20 * k).toRect();
   img_->setGeometry(icon);
   const int right = icon.x() + icon.width();
   const double h = 12 * k;
   // 260 points wide at 320: the row's width less the label's left edge and 20.
   detailLabel_->setGeometry(QRectF(right + 10, (30 * k + 10 - h) / 2, W - (right + 10) - 20, h).toRect());
-  lineLabel_->setGeometry(0, qRound(cellHeight()) - 1, qRound(W), 1);
+  // On the row's last line: the list may give the row a point less than the
+  // rounded height.
+  const int rowHeight = laidOutWidth_ > 0 ? qMin(qRound(cellHeight(W)), height()) : qRound(cellHeight(W));
+  lineLabel_->setGeometry(0, rowHeight - 1, qRound(W), 1);
 }
 
 void PersonalInformationCell::setImgString(const QString &name) {

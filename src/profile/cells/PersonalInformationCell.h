@@ -16,10 +16,13 @@ class PersonalHeaderViewCell : public ui::TableViewCell {
  public:
   explicit PersonalHeaderViewCell(CellStyle style = CellStyle::Default, const QString &reuseIdentifier = QString(),
                                   QWidget *parent = nullptr);
-  // 14k + 20: 34 at 320 points.
-  static double cellHeight();
+  // 14k + 20: 34 at 320 points, for a row `width` points wide.
+  static double cellHeight(double width);
   QLabel *headerLabel() const { return headerLabel_; }
   void setHeaderLabelText(const QString &text);
+
+ protected:
+  void layoutSubviews() override;
 
  private:
   QLabel *headerLabel_;
@@ -30,8 +33,8 @@ class PersonalInformationCell : public ui::TableViewCell {
  public:
   explicit PersonalInformationCell(CellStyle style = CellStyle::Default, const QString &reuseIdentifier = QString(),
                                    QWidget *parent = nullptr);
-  // 30k + 10: 40 at 320 points.
-  static double cellHeight();
+  // 30k + 10: 40 at 320 points, for a row `width` points wide.
+  static double cellHeight(double width);
 
   ui::ImageView *img() const { return img_; }
   QLabel *detailLabel() const { return detailLabel_; }
@@ -43,9 +46,14 @@ class PersonalInformationCell : public ui::TableViewCell {
   void setDetailColor(const QColor &color);
   void setShowAccessory(bool show);
 
+ protected:
+  void layoutSubviews() override;
+
  private:
+  // Places the parts, fonts included, for the row's width.
   void layoutRow();
 
+  double laidOutWidth_ = 0;
   QString imgString_;
   ui::ImageView *img_;
   QLabel *detailLabel_;

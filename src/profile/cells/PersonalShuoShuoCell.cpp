@@ -12,12 +12,10 @@ PersonalShuoShuoCell::PersonalShuoShuoCell(CellStyle style, const QString &reuse
                                            QWidget *parent)
     : ui::TableViewCell(style, reuseIdentifier, parent), withAddBtn_(isWithAddBtn) {
   setSelectionStyle(SelectionStyle::None);
-  const double W = ui::Screen::width();
   scrollView_ = new QScrollArea(contentView());
   scrollView_->setFrameShape(QFrame::NoFrame);
   scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scrollView_->setGeometry(0, 0, qRound(W), qRound(cellHeight()));
   content_ = new QWidget;
   content_->setAutoFillBackground(false);
   scrollView_->setWidget(content_);
@@ -27,7 +25,6 @@ PersonalShuoShuoCell::PersonalShuoShuoCell(CellStyle style, const QString &reuse
   for (int i = 0; i < count; ++i) {
     auto *tile = new PersonalCellKit::PictureButton(content_);
     tile->setTag(kFirstTag + i);
-    tile->setGeometry(slotFrame(i));
     tile->hide();
     const int tag = kFirstTag + i;
     connect(tile, &QAbstractButton::clicked, this, [this, tag] { tilePressed(tag); });
@@ -41,11 +38,13 @@ PersonalShuoShuoCell *PersonalShuoShuoCell::initWithStyle(CellStyle style, const
   return new PersonalShuoShuoCell(style, reuseIdentifier, isWithAddBtn);
 }
 
-double PersonalShuoShuoCell::cellHeight() { return 60 * PersonalCellKit::k() + 20; }
-double PersonalShuoShuoCell::tileSide() { return 60 * PersonalCellKit::k(); }
+double PersonalShuoShuoCell::cellHeight(double width) { return 60 * PersonalCellKit::k(width) + 20; }
+double PersonalShuoShuoCell::tileSide(double width) { return 60 * PersonalCellKit::k(width); }
+
+double PersonalShuoShuoCell::rowWidth() const { return PersonalCellKit::rowWidth(laidOutWidth_); }
 
 QRect PersonalShuoShuoCell::slotFrame(int slot) const {
-  const double S = tileSide();
+  const double S = tileSide(rowWidth());
   return QRectF(10 + slot * (S + 10), 10, S, S).toRect();
 }
 
@@ -63,15 +62,8 @@ void PersonalShuoShuoCell::setShuoShuoArr(const QVariantList &posts) {
   shuoShuoArr_ = posts;
   const int shown = qMin<qsizetype>(posts.size(), kThumbnails);
   const int first = withAddBtn_ ? 1 : 0;
-  // With more than ten posts the row ends with "more" after the tenth
-  // thumbnail instead of leaving empty slots before it.
-  const int moreSlot = first + shown;
-  const double S = tileSide();
-  content_->resize(qRound((S + 10) * (moreSlot + 1) + 10), qRound(cellHeight()));
-  if (QAbstractButton *add = addTile()) {
-    PersonalCellKit::setBackgroundNamed(add, QStringLiteral("jiahao"));
-    add->show();
-  }
+  if (QAbstractButton *add = addTile()) add->show();
+  placeTiles();
   const QImage placeholder = ui::Image::named(QStringLiteral("xiangce"), slotFrame(0).size() * 2);
   for (int i = 0; i < kThumbnails; ++i) {
     QAbstractButton *tile = tiles_[first + i];
@@ -85,17 +77,35 @@ void PersonalShuoShuoCell::setShuoShuoArr(const QVariantList &posts) {
     RemoteImage::setButtonBackground(tile, urls.isEmpty() ? QUrl() : urls.first(), placeholder);
     tile->show();
   }
-  QAbstractButton *more = moreTile();
-  more->setGeometry(slotFrame(moreSlot));
-  PersonalCellKit::setBackgroundNamed(more, QStringLiteral("more"));
-  more->show();
+  moreTile()->show();
   scrollView_->horizontalScrollBar()->setValue(0);
 }
 
-// The row spans the cell at any window width, not the screen's at creation.
+void PersonalShuoShuoCell::placeTiles() {
+  const double W = rowWidth(), S = tileSide(W);
+  const int first = withAddBtn_ ? 1 : 0;
+  const int shown = qMin<qsizetype>(shuoShuoArr_.size(), kThumbnails);
+  // With more than ten posts the row ends with "more" after the tenth
+  // thumbnail instead of leaving empty slots before it.
+  const int moreSlot = first + shown;
+  scrollView_->setGeometry(0, 0, qRound(W), qRound(cellHeight(W)));
+  content_->resize(qRound((S + 10) * (moreSlot + 1) + 10), qRound(cellHeight(W)));
+  for (int i = 0; i < tiles_.size() - 1; ++i) tiles_[i]->setGeometry(slotFrame(i));
+  moreTile()->setGeometry(slotFrame(moreSlot));
+  // The pictures of the app are drawn for the tiles' size.
+  if (QAbstractButton *add = addTile()) PersonalCellKit::setBackgroundNamed(add, QStringLiteral("jiahao"));
+  PersonalCellKit::setBackgroundNamed(moreTile(), QStringLiteral("more"));
+}
+
+// The row lays itself out for the width its list gives it, tiles included.
 void PersonalShuoShuoCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  scrollView_->setGeometry(0, 0, width(), qRound(cellHeight()));
+  if (laidOutWidth_ == width()) {
+    scrollView_->setGeometry(0, 0, width(), qRound(cellHeight(width())));
+    return;
+  }
+  laidOutWidth_ = width();
+  placeTiles();
 }
 
 void PersonalShuoShuoCell::tilePressed(int tag) {

@@ -26,10 +26,10 @@ class PersonalShuoShuoCell : public ui::TableViewCell {
 
   PersonalShuoShuoCell(CellStyle style, const QString &reuseIdentifier, bool isWithAddBtn, QWidget *parent = nullptr);
   static PersonalShuoShuoCell *initWithStyle(CellStyle style, const QString &reuseIdentifier, bool isWithAddBtn);
-  // 60k + 20: 80 at 320 points.
-  static double cellHeight();
+  // 60k + 20: 80 at 320 points, for a row `width` points wide.
+  static double cellHeight(double width);
   // The tile side S = 60k.
-  static double tileSide();
+  static double tileSide(double width);
 
   bool withAddBtn() const { return withAddBtn_; }
   bool withAddShuoShuoBtn() const { return withAddShuoShuoBtn_; }
@@ -55,8 +55,13 @@ class PersonalShuoShuoCell : public ui::TableViewCell {
   void layoutSubviews() override;
 
  private:
+  // The row's width: the one its list gave it (the screen's before).
+  double rowWidth() const;
   QRect slotFrame(int slot) const;
+  // Sizes the tiles, the strip and its content for the row's width.
+  void placeTiles();
 
+  double laidOutWidth_ = 0;
   bool withAddBtn_;
   bool withAddShuoShuoBtn_ = false;
   QVariantList shuoShuoArr_;

@@ -2,6 +2,7 @@
 // closing order, a cellular call, and whole calls with Li through the stand-in.
 #include "CallScreenFixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -162,6 +163,39 @@ TEST_F(CallScreen, IncomingCallIsAnsweredThenThePeerHangsUp) {
   // Under a second of talk the peer's hang-up reads as its reason; from a second on as "通话结束".
   clock->advance(1.0);
   li->callService().endCall(s.callId, ImCallEndReason::Hangup);
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(texts, QStringList{"通话结束"});
+}
+
+// 结束通话 comes up where 接受 was: the second click of a double click on
+// 接受 lands on it within the double-click time and is not a hang-up; a
+// click after that time hangs up.
+TEST_F(CallScreen, ADoubleClickOnAcceptAnswersAndDoesNotHangUp) {
+  CallPeerLog zhangCalls;
+  zhang->callService().attachListener(&zhangCalls);
+  const ImCallSession s = li->callService().startVoiceCall(imseed::kZhang.cruID, 50);
+  ASSERT_TRUE(waitFor([&] { return zhangCalls.last() == "5:0"; }));
+  zhang->callService().detachListener(&zhangCalls);
+  CallViewController *vc = open(zhangCalls.sessions.last(), true);
+  // The part of 接受 that 结束通话 covers once it shows.
+  QPushButton *answer = vc->answerButton();
+  ASSERT_TRUE(waitFor([&] { return answer->isVisible() && answer->width() == 100; }));
+  const QPoint at = answer->mapTo(vc->view(), QPoint(8, answer->height() / 2));
+  const double interval = QApplication::doubleClickInterval() / 1000.0;
+
+  QTest::mouseClick(answer, Qt::LeftButton, {}, answer->mapFrom(vc->view(), at));
+  ASSERT_TRUE(waitFor([&] { return vc->statusLabel()->text() == "语音通话连接成功"; }));
+  QWidget *under = vc->view()->childAt(at);
+  ASSERT_EQ(under, vc->hangupButton());
+  clock->advance(interval / 2);
+  QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(vc->view(), at));
+  // Not hung up: the call's clock runs on.
+  clock->advance(1.0);
+  EXPECT_EQ(vc->timeLabel()->text(), "00:1");
+  EXPECT_TRUE(vc->hangupButton()->isVisible());
+  EXPECT_TRUE(closeNotices.isEmpty());
+
+  QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(vc->view(), at));
   ASSERT_TRUE(closed());
   EXPECT_EQ(texts, QStringList{"通话结束"});
 }

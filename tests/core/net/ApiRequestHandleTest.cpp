@@ -219,12 +219,15 @@ TEST_F(ApiRequestHandleTest, UnsupportedMethodSendsNothingAndReportsFailure) {
 TEST_F(ApiRequestHandleTest, ImageHostTwinSendsToTheImageHostWithIdentity) {
   host.on("/img/home/Upload", {.body = R"({"Result":1})"});
   store("userInfo", QVariantMap{{"cruID", "u1"}});
+  store("token", "t-upload");
   PageResult r;
   ApiRequestHandle handle;
   handle.requestImgsUrlWithURL("home/Upload", {{"imgs", "iVBO+/9=="}}, 1, {}, {}, {}, page(r));
   ASSERT_TRUE(waitFor(r));
   const auto req = host.requests()[0];
   EXPECT_EQ(req.header("cu"), "u1");
+  // The image host takes uploads from a signed-in member only.
+  EXPECT_EQ(req.header("token"), "t-upload");
   EXPECT_EQ(req.form("imgs"), "iVBO+/9==");
 }
 

@@ -18,6 +18,7 @@
 #include "SeedData.h"
 #include "SessionStore.h"
 #include "SessionTestState.h"
+#include "ShownAlerts.h"
 #include "SharedClientReset.h"
 #include "ImSeedSession.h"
 #include "StandinSuite.h"
@@ -256,7 +257,9 @@ TEST_F(LoginManagerTest, AutomaticMessagingLoginPostsLoginSynchronously) {
   ASSERT_TRUE(host.waitForRequests(1));
 }
 
-TEST_F(LoginManagerTest, TransportFailureOnlyPostsFailLoginAndKeepsThePieces) {
+// The API host cannot be reached: "failLogin" brings the login screen, and
+// the member is told why, in the login screen's own words for it.
+TEST_F(LoginManagerTest, TransportFailurePostsFailLoginSaysSoAndKeepsThePieces) {
   useTestHostForApi();
   host.stop();
   chat().setAutoLoginEnabled(true);
@@ -264,6 +267,8 @@ TEST_F(LoginManagerTest, TransportFailureOnlyPostsFailLoginAndKeepsThePieces) {
   LoginManager::sharedManager()->userLogin();
   ASSERT_TRUE(wait([&] { return posted.size() == 2; }));
   EXPECT_EQ(posted, (QStringList{"login", "failLogin"}));
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"与服务器断开连接"});
+  ShownAlerts::dismissAll();
   EXPECT_EQ(stored("tempPhone"), QVariant(kPhone));
   for (const char *piece : {"cct", "bt", "at"}) EXPECT_TRUE(stored(piece).isValid()) << piece;
   EXPECT_EQ(SecureStore::secret("pw"), kPassword);
@@ -414,8 +419,18 @@ TEST_F(LoginManagerTest, NewMessageSwitchChoosesThePushQuietMode) {
 }
 
 // A messaging host that cannot be reached fails nothing: the member is in,
-// the service keeps trying as for a dropped link, and signs in once it answers.
-TEST_F(LoginManagerTest, UnreachableMessagingHostPostsLoginAndKeepsTrying) {
+// the service keeps trying as for a dropped link, and signs in once it
+// answers. If it then refuses the saved sign-in (the member's session ended
+// meanwhile), that is said as a refused first sign-in is: "failLogin", the
+// messaging side signed out.
+struct LaterAnswerCase {
+  const char *name;
+  bool sessionEnded;
+};
+
+class UnreachableAtStart : public LoginManagerTest, public ::testing::WithParamInterface<LaterAnswerCase> {};
+
+TEST_P(UnreachableAtStart, PostsLoginAndKeepsTryingUntilTheHostAnswers) {
   useTestHostForApi();
   scriptRawReply("{}", {}, /*hold=*/true);
   // A port that was just free refuses the connection.
@@ -434,12 +449,25 @@ TEST_F(LoginManagerTest, UnreachableMessagingHostPostsLoginAndKeepsTrying) {
   EXPECT_TRUE(chat().autoLoginEnabled());
   EXPECT_TRUE(chat().isLocalDataLoaded());
 
+  if (GetParam().sessionEnded) Preferences::standard().setObject("token", QStringLiteral("a-session-that-ended"));
   ImClient::shared().setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(standin->wsPort())));
   clock->advance(ImChatService::kFirstRetrySeconds);
+  if (GetParam().sessionEnded) {
+    ASSERT_TRUE(wait([&] { return posted.size() == 2; }));
+    EXPECT_EQ(posted, (QStringList{"login", "failLogin"}));
+    EXPECT_EQ(chat().state(), ImChatService::State::LoggedOut);
+    EXPECT_FALSE(chat().autoLoginEnabled());
+    EXPECT_FALSE(chat().isReconnectScheduled());
+    return;
+  }
   ASSERT_TRUE(wait([&] { return chat().state() == ImChatService::State::LoggedIn; }));
   EXPECT_EQ(chat().currentLogin().value("username").toString(), kMember);
   EXPECT_EQ(posted, QStringList{"login"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreachableAtStart,
+                         ::testing::Values(LaterAnswerCase{"SignsIn", false}, LaterAnswerCase{"Refuses", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct ImFailureCase {
   const char *name;

@@ -1,7 +1,9 @@
 // The messaging link when the network fails: a first sign-in whose host cannot
-// be reached keeps trying, and a message whose frame went unanswered gets the
-// send state of its delivery. The client reaches the host through a relay
-// that refuses, stalls or cuts the link on the test's word.
+// be reached keeps trying, a message whose frame went unanswered gets the
+// send state of its delivery (unless the member deleted it), the wait before
+// a retry grows while links keep dropping, and a copy that never connected
+// still gets the robot's greeting. The client reaches the host through a
+// relay that refuses, stalls or cuts the link on the test's word.
 #include "BuildConfig.h"
 #include "Clock.h"
 #include "ImChatListener.h"
@@ -29,6 +31,7 @@ struct LinkLog : ImChatListener {
   void onReconnecting() override { events << "reconnecting"; }
   void onReconnected() override { events << "reconnected"; }
   void onAccountRemoved() override { events << "removed"; }
+  void onOfflineMessagesDone() override { events << "offline:done"; }
   void onMessageSent(const ImMessagePtr &m, const ImError &e) override {
     events << "sent:" + m->msgId() + (e.isError() ? QStringLiteral(":failed") : QString());
   }
@@ -262,5 +265,141 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImUnansweredTest,
                            return std::string(info.param == TcpRelay::Stall::BothWays ? "hostNeverHadIt"
                                                                                       : "hostHadIt");
                          });
+
+// The frame of a message went out unanswered and the link dropped; the member
+// then deletes the message, or its conversation (with its history or only
+// from the list): when the link comes back it is not sent again, and the
+// peer never gets it. A message left alone is sent again.
+enum class Deleted { Nothing, TheMessage, TheConversation, TheListEntry };
+struct DeletedCase {
+  const char *name;
+  Deleted what;
+};
+
+class ImDeletedUnansweredTest : public ImLinkTest, public ::testing::WithParamInterface<DeletedCase> {};
+
+TEST_P(ImDeletedUnansweredTest, OnlyWhatTheMemberKeptGoesAgain) {
+  ASSERT_NO_FATAL_FAILURE(signInBoth());
+  ImChatService &chat = zhang->chatService();
+  const QString peer = QString::fromLatin1(imseed::kLi.cruID), me = QString::fromLatin1(imseed::kZhang.cruID);
+
+  relay->setStall(TcpRelay::Stall::BothWays);
+  const ImMessagePtr m = send(*zhang, peer, QStringLiteral("算了不说了"));
+  ASSERT_TRUE(wait([&] { return relay->heldTowardsHost() > 0; }));
+  relay->cutLinks();
+  ASSERT_TRUE(wait([&] { return zhangLog.has("sent:" + m->msgId() + ":failed") && zhangLog.has("reconnecting"); }));
+
+  switch (GetParam().what) {
+    case Deleted::Nothing: break;
+    case Deleted::TheMessage: {
+      // As the chat's long-press 删除 does.
+      ImConversationPtr c = chat.openConversation(peer, ImChatType::Chat);
+      ASSERT_NE(c, nullptr);
+      ASSERT_TRUE(c->deleteMessage(m->msgId()));
+      break;
+    }
+    // 消息's "删除消息列表和聊天记录" and "删除消息列表".
+    case Deleted::TheConversation: ASSERT_TRUE(chat.removeConversation(peer, true)); break;
+    case Deleted::TheListEntry: ASSERT_TRUE(chat.removeConversation(peer, false)); break;
+  }
+
+  relay->setStall(TcpRelay::Stall::None);
+  clock->advance(ImChatService::kFirstRetrySeconds);
+  ASSERT_TRUE(wait([&] { return zhangLog.has("reconnected"); }));
+  // Anything sent again goes ahead of a message sent after the reconnection,
+  // and its answer comes first.
+  const ImMessagePtr later = send(*zhang, peer, QStringLiteral("在吗"));
+  ASSERT_TRUE(wait([&] { return later->sendPhase() == ImSendState::Delivered; }));
+  ASSERT_TRUE(wait([&] { return storedTexts(*li, me).contains(QStringLiteral("在吗")); }));
+  const bool kept = GetParam().what == Deleted::Nothing;
+  EXPECT_EQ(storedTexts(*li, me),
+            kept ? QStringList({QStringLiteral("算了不说了"), QStringLiteral("在吗")}) : QStringList{"在吗"});
+  EXPECT_EQ(m->sendPhase(), kept ? ImSendState::Delivered : ImSendState::Failed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImDeletedUnansweredTest,
+                         ::testing::Values(DeletedCase{"kept", Deleted::Nothing},
+                                           DeletedCase{"messageDeleted", Deleted::TheMessage},
+                                           DeletedCase{"conversationDeleted", Deleted::TheConversation},
+                                           DeletedCase{"listEntryDeleted", Deleted::TheListEntry}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The host drops the link 0.3 s after each sign-in: each retry waits twice
+// as long as the one before, up to the longest wait; only a link that stayed
+// up a minute brings the first wait back.
+TEST_F(ImLinkTest, TheWaitBeforeARetryStartsAgainOnlyAfterALinkHeld) {
+  ASSERT_NO_FATAL_FAILURE(signInBoth());
+  ImChatService &chat = zhang->chatService();
+  const int linksBefore = relay->linksMade();
+  auto dropAndRetryAfter = [&](double seconds) {
+    relay->cutLinks();
+    ASSERT_TRUE(wait([&] { return chat.isReconnectScheduled(); }));
+    // Timers fire inside advance(): a retry due earlier would have started.
+    clock->advance(seconds - 0.05);
+    ASSERT_TRUE(chat.isReconnectScheduled()) << "retried before " << seconds << " s";
+    clock->advance(0.05);
+    EXPECT_FALSE(chat.isReconnectScheduled()) << "no retry after " << seconds << " s";
+    ASSERT_TRUE(wait([&] { return chat.state() == ImChatService::State::LoggedIn; }));
+  };
+  const double waits[] = {1, 2, 4, 8, 16, 32, 32};
+  for (const double seconds : waits) {
+    SCOPED_TRACE(seconds);
+    clock->advance(0.3);
+    ASSERT_NO_FATAL_FAILURE(dropAndRetryAfter(seconds));
+  }
+  EXPECT_EQ(relay->linksMade() - linksBefore, int(std::size(waits)));
+
+  clock->advance(ImChatService::kSteadyLinkSeconds);
+  ASSERT_NO_FATAL_FAILURE(dropAndRetryAfter(ImChatService::kFirstRetrySeconds));
+}
+
+// The robot's greeting reaches every copy of a member once. A copy started
+// while the host could not be reached (its chat store made, never connected)
+// and closed still gets it at its first sign-in that connects; its next
+// sign-in does not ask again, so a robot chat the member deleted stays gone.
+TEST_F(ImLinkTest, ACopyThatNeverConnectedGetsTheRobotsGreetingOnce) {
+  host->hub().setRobotGreetings(true);
+  const QString robot = QStringLiteral("robot_xiaocheng"), me = QString::fromLatin1(imseed::kZhang.cruID);
+  auto robotTexts = [&](ImClient &c) {
+    QStringList texts;
+    for (const ImConversationPtr &conversation : c.chatService().conversationList())
+      if (conversation->peer() == robot)
+        for (const ImMessagePtr &m : conversation->fetchStoredMessages()) texts << m->firstBody().text;
+    return texts;
+  };
+  {
+    // The member's first copy takes the greeting made for him and confirms it.
+    auto first = makeClient("devB", imseed::kZhang, false);
+    ASSERT_FALSE(signIn(*first, me).isError());
+    ASSERT_TRUE(wait([&] { return robotTexts(*first).size() == 1; }));
+    bool out = false;
+    first->chatService().signOutAsync(false, [&](const ImError &) { out = true; });
+    ASSERT_TRUE(wait([&] { return out; }));
+  }
+
+  zhang = makeClient("devA", imseed::kZhang, true);
+  ASSERT_FALSE(signIn(*zhang, me, true).isError());
+  ASSERT_EQ(zhang->chatService().state(), ImChatService::State::Reconnecting) << "the relay refuses";
+  zhang->appWillTerminate();
+  zhang.reset();
+
+  ASSERT_TRUE(relay->open());
+  for (const int start : {2, 3}) {
+    SCOPED_TRACE(start);
+    zhangLog.events.clear();
+    zhang = makeClient("devA", imseed::kZhang, true);
+    zhang->chatService().attachListener(&zhangLog);
+    ASSERT_FALSE(signIn(*zhang, me, true).isError());
+    ASSERT_TRUE(wait([&] { return zhangLog.has("offline:done"); }));
+    if (start == 2) {
+      EXPECT_EQ(robotTexts(*zhang), QStringList{"您好，请选择您要了解的内容"});
+      ASSERT_TRUE(zhang->chatService().removeConversation(robot, true));
+    } else {
+      EXPECT_EQ(robotTexts(*zhang), QStringList());
+    }
+    zhang->appWillTerminate();
+    zhang.reset();
+  }
+}
 
 }  // namespace

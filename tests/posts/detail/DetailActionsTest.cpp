@@ -198,6 +198,7 @@ TEST_F(DetailActionsTest, CommentChecksAndParameters) {
   };
   const QList<Case> cases{{"   ", "评论内容不能全为空格"},
                           {"", "评论内容不能全为空格"},
+                          {"\n \n", "评论内容不能全为空格"},
                           {QString(121, QChar(u'字')), "评论不能超过120字"},
                           {QString(120, QChar(u'字')), ""},
                           {" 好", ""}};
@@ -358,10 +359,13 @@ TEST_F(DetailActionsTest, ReportSendsTheReasonForThisPost) {
   EXPECT_FALSE(page->backgroundView()->isVisible());
 }
 
-TEST_F(DetailActionsTest, ReportPanelHeightFollowsTheScreen) {
-  ui::Screen::setSize(QSizeF(320, 568));
-  EXPECT_EQ(WXViewDetailController::reportRestFrame(), QRect(10, 568, 300, 226));
-  EXPECT_EQ(WXViewDetailController::reportShownFrame(), QRect(10, 568 - 226 - 64, 300, 226));
+// The panel is placed from the page's own size: below its bottom at rest,
+// against it when shown (the page starts under the 64-point bar).
+TEST_F(DetailActionsTest, ReportPanelFollowsThePagesSize) {
+  WXViewDetailController *page = openDetail(post("1002417"));
+  page->view()->resize(320, 568 - 64);
+  EXPECT_EQ(page->reportRestFrame(), QRect(10, 568 - 64, 300, 226));
+  EXPECT_EQ(page->reportShownFrame(), QRect(10, 568 - 226 - 64, 300, 226));
 }
 
 

@@ -233,8 +233,13 @@ TEST_F(FeedLoadTest, SearchAsksForTheKeywordFromPageOne) {
   ASSERT_NE(vc->searchView(), nullptr);
   EXPECT_EQ(vc->searchView()->searchValue()->placeholderText(), "请输入搜索内容");
   EXPECT_TRUE(requestsTo(kListPath).isEmpty());
-  vc->doneButtonPressedWithValue("");
-  EXPECT_TRUE(hints().contains("请输入关键字"));
+  for (const char *blank : {"", "  ", "\n"}) {
+    clock->advance(3);  // the last hint gone
+    settle();
+    ASSERT_FALSE(hints().contains("请输入关键字"));
+    vc->doneButtonPressedWithValue(QString::fromUtf8(blank));
+    EXPECT_TRUE(hints().contains("请输入关键字")) << '"' << blank << '"';
+  }
   EXPECT_TRUE(requestsTo(kListPath).isEmpty());
   // A post published, deleted or acted on elsewhere loads nothing before a search.
   for (const char *name : {"addControllerDidSendSeccess", "didDeleteState", "shuoShuoActionChanged"})

@@ -222,7 +222,9 @@ TEST_F(FeedRowsTest, CommentLinesAreEditedOnTheScreensCopyOnly) {
   vc->YMReplyInputWithReply(QString(121, QChar(u'字')), 0);
   EXPECT_TRUE(hints().contains("评论不能超过120字"));
   EXPECT_EQ(body->posterReplies.size(), 1);
-  vc->YMReplyInputWithReply(" \n", 0);
+  vc->YMReplyInputWithReply(" \n", 0);  // blanks and a line break: no comment either
+  EXPECT_EQ(body->posterReplies.size(), 1);
+  vc->YMReplyInputWithReply(" 好\n", 0);
   ASSERT_EQ(body->posterReplies.size(), 2);
   EXPECT_EQ(body->posterReplies.last().replyUser, "张伟");
   EXPECT_EQ(body->posterReplies.last().repliedUser, "赵六");

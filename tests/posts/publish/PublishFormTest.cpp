@@ -112,6 +112,8 @@ TEST_F(PublishFormTest, ChecksRunInOrderAndTheFirstFailureStopsThePost) {
   const std::vector<Case> cases{
       {"the hint", QString(), 1, "总要说点什么吧", true},
       {"empty", "", 1, "总要说点什么吧", true},
+      {"blanks", "     ", 1, "总要说点什么吧", true},
+      {"line breaks", "\n\n\n\n\n", 1, "总要说点什么吧", true},
       {"the hint typed", "说点什么吧...", 1, "总要说点什么吧", true},
       {"a leading space", " 今天天气不错", 1, "发布内容首尾不能为空格", true},
       {"a trailing space over 300", QString(301, 'a') + " ", 1, "发布内容首尾不能为空格", true},

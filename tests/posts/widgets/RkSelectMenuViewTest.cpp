@@ -25,6 +25,8 @@ class RkSelectMenuViewTest : public WindowFixture {
     auto *menu = RkSelectMenuView::initWithTitles(titles, keyWord);
     menu->setDelegate(&delegate);
     menu->setParent(root->view());
+    // Over the whole page, as the feed places it.
+    menu->setGeometry(root->view()->rect());
     menu->show();
     QCoreApplication::processEvents();
     return menu;

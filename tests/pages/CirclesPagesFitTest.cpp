@@ -1,0 +1,340 @@
+// Every circle page follows the window: 我的圈子 with its two lists, creating
+// a circle and its tag step, changing one, 查找 with its results, the circle
+// card (at rest and with its report sheet up), the join requests, a circle's
+// feed, its 圈子资料, members, member statistics, notices and a notice, the
+// album grid, publishing a post or a notice, and the post detail (at rest,
+// with its comment bar up and with "选择举报类型" up); each opened the way the
+// app opens it, at each size and resized between them.
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "AddCircleItemViewController.h"
+#include "CircleKit.h"
+#include "CircleDetailViewController.h"
+#include "CircleDetailViewViewController.h"
+#include "CircleIntoViewController.h"
+#include "CircleItemsViewController.h"
+#include "CircleShuoShuoDetailAndPLViewController.h"
+#include "CircleShuoShuoFooterView.h"
+#include "CreateCircleViewController.h"
+#include "EditCircleViewController.h"
+#include "FindAndNewViewController.h"
+#include "FindResultViewController.h"
+#include "JudgeMessage.h"
+#include "ManageCircleViewController.h"
+#include "NoticesViewController.h"
+#include "PageOpener.h"
+#include "PageSweepFixture.h"
+#include "PicturesViewController.h"
+#include "SearchBar.h"
+#include "SendShuoShuoViewController.h"
+#include "StandinStore.h"
+
+namespace {
+
+// The member's own circle on the stand-in, and one he may find and join.
+const QString kOwnCircle = QStringLiteral("302");
+
+class CirclesPagesFitTest : public PageSweepFixture {
+ protected:
+  void SetUp() override {
+    PageSweepFixture::SetUp();
+    signIn();
+  }
+
+  // 我的圈子, opened from the hub's entry, with its lists in.
+  ManageCircleViewController *openManage() {
+    auto *find = qobject_cast<FindAndNewViewController *>(hub());
+    if (!find) return nullptr;
+    find->otherButtonPressedWithTitle(QStringLiteral("我的圈子"));
+    auto *page = qobject_cast<ManageCircleViewController *>(pushedOnHub());
+    if (!page) return nullptr;
+    settleRequests();
+    TestSupport::waitUntil([&] { return page->createData().isValid() && page->joinData().isValid(); }, 10000);
+    settleRequests();
+    return page;
+  }
+  // What 我的圈子's menu row opens.
+  ui::ViewController *fromMenu(int row) {
+    ManageCircleViewController *manage = openManage();
+    if (!manage) return nullptr;
+    manage->rightNavigationTableSelectedRow(row);
+    ui::ViewController *page = pushedOnHub();
+    settleRequests();
+    return page == manage ? nullptr : page;
+  }
+  // The member's own circle's feed, from its row in 我的圈子.
+  CircleIntoViewController *openFeed() {
+    ManageCircleViewController *manage = openManage();
+    if (!manage || manage->createTableView()->numberOfRowsInSection(0) == 0) return nullptr;
+    manage->didSelectRowAtIndexPath(manage->createTableView(), {0, 0});
+    auto *feed = qobject_cast<CircleIntoViewController *>(pushedOnHub());
+    if (!feed) return nullptr;
+    settleRequests();
+    TestSupport::waitUntil([&] { return !feed->dataSource().isEmpty(); }, 10000);
+    settleRequests();
+    return feed;
+  }
+  // What the feed pushes when `act` runs on it.
+  ui::ViewController *fromFeed(const std::function<void(CircleIntoViewController *)> &act) {
+    CircleIntoViewController *feed = openFeed();
+    if (!feed) return nullptr;
+    act(feed);
+    ui::ViewController *page = pushedOnHub();
+    settleRequests();
+    return page == feed ? nullptr : page;
+  }
+  // 圈子资料, the feed header's tap.
+  EditCircleViewController *openInfo() {
+    return qobject_cast<EditCircleViewController *>(
+        fromFeed([](CircleIntoViewController *feed) { feed->didSelectRowAtIndexPath(feed->tableView(), {0, 0}); }));
+  }
+  // What a row of 圈子资料's list opens.
+  ui::ViewController *fromInfo(const QString &title) {
+    EditCircleViewController *info = openInfo();
+    if (!info) return nullptr;
+    const int row = int(info->dataSource().indexOf(title));
+    if (row < 0) return nullptr;
+    info->didSelectRowAtIndexPath(info->tableview(), {0, row});
+    ui::ViewController *page = pushedOnHub();
+    settleRequests();
+    return page == info ? nullptr : page;
+  }
+  // The post detail of the feed's post with comments.
+  CircleShuoShuoDetailAndPLViewController *openPost() {
+    givePostAFloor();
+    auto *post = qobject_cast<CircleShuoShuoDetailAndPLViewController *>(fromFeed([](CircleIntoViewController *feed) {
+      for (int row = 0; row < feed->dataSource().size(); ++row)
+        if (feed->dataSource().at(row).toMap().value(QStringLiteral("pl")).toInt() > 0)
+          return feed->didSelectRowAtIndexPath(feed->tableView(), {2, row});
+    }));
+    if (post) TestSupport::waitUntil([&] { return !post->PLMutableArray().isEmpty(); }, 10000);
+    settleRequests();
+    return post;
+  }
+  // 查找 with the circles named "北京" listed.
+  FindResultViewController *openSearch() {
+    auto *find = qobject_cast<FindResultViewController *>(fromMenu(1));
+    if (!find) return nullptr;
+    find->search()->setText(QStringLiteral("北京"));
+    find->actionSheetClickedButtonAtIndex(0);
+    settleRequests();
+    TestSupport::waitUntil([&] { return find->tableView()->numberOfRowsInSection(0) > 0; }, 10000);
+    settleRequests();
+    return find;
+  }
+  // The card of a circle the member is not in, from 查找's results.
+  CircleDetailViewViewController *openCard() {
+    FindResultViewController *find = openSearch();
+    if (!find) return nullptr;
+    for (int row = 0; row < find->tableView()->numberOfRowsInSection(0); ++row) {
+      find->didSelectRowAtIndexPath(find->tableView(), {0, row});
+      auto *card = qobject_cast<CircleDetailViewViewController *>(pushedOnHub());
+      settleRequests();
+      if (card && card->circleID() != kOwnCircle) return card;
+      if (card) {
+        hubNav()->popViewController(false);
+        settle();
+      }
+    }
+    return nullptr;
+  }
+  // A floor with two replies on the own circle's post 3202, so its detail
+  // shows floor and reply rows.
+  void givePostAFloor() {
+    const auto comment = [](int id, const char *who, const char *name, const char *to, const char *toName,
+                             const QString &text) {
+      return QJsonObject{{"ID", id},           {"DiscussCRUID", who},      {"DiscussCRUName", name},
+                         {"byDiscussCRUID", to}, {"byDiscussCRUName", toName}, {"discussContent", text},
+                         {"createTime", "2026-11-02 09:30:00"}};
+    };
+    circlekit::ensureSeeded(standin->store());
+    standin->store().update(QStringLiteral("circles"), [&](QJsonObject &doc) {
+      QJsonArray circles = doc.value(QStringLiteral("circles")).toArray();
+      for (int i = 0; i < circles.size(); ++i) {
+        QJsonObject circle = circles.at(i).toObject();
+        if (circle.value(QStringLiteral("ID")).toVariant().toString() != kOwnCircle) continue;
+        QJsonArray posts = circle.value(QStringLiteral("posts")).toArray();
+        for (int p = 0; p < posts.size(); ++p) {
+          QJsonObject post = posts.at(p).toObject();
+          if (post.value(QStringLiteral("ID")).toInt() != 3202) continue;
+          QJsonObject floor = comment(900001, "1002417", "李娜", "100231", "张伟",
+                                      QStringLiteral("海淀的孵化器政策怎么样？想了解一下入驻条件和租金。"));
+          floor.insert(QStringLiteral("zipl"),
+                       QJsonArray{comment(900002, "100231", "张伟", "1002417", "李娜", QStringLiteral("条件不难，租金有补贴。")),
+                                  comment(900003, "1002417", "李娜", "100231", "张伟", QStringLiteral("谢谢！"))});
+          post.insert(QStringLiteral("floors"), QJsonArray{floor});
+          post.insert(QStringLiteral("pl"), 3);
+          posts.replace(p, post);
+        }
+        circle.insert(QStringLiteral("posts"), posts);
+        circles.replace(i, circle);
+      }
+      doc.insert(QStringLiteral("circles"), circles);
+      return true;
+    });
+  }
+  // Pictures in two of the own circle's posts, so the album shows its grid.
+  void givePostsPictures() {
+    circlekit::ensureSeeded(standin->store());
+    standin->store().update(QStringLiteral("circles"), [](QJsonObject &doc) {
+      QJsonArray circles = doc.value(QStringLiteral("circles")).toArray();
+      bool changed = false;
+      for (int i = 0; i < circles.size(); ++i) {
+        QJsonObject circle = circles.at(i).toObject();
+        if (circle.value(QStringLiteral("ID")).toVariant().toString() != kOwnCircle) continue;
+        QJsonArray posts = circle.value(QStringLiteral("posts")).toArray();
+        for (int p = 0; p < posts.size() && p < 2; ++p) {
+          QJsonObject post = posts.at(p).toObject();
+          QStringList pictures;
+          for (int k = 0; k < 5; ++k) pictures << QStringLiteral("Upload/Circle/302.jpg#100#100");
+          post.insert(QStringLiteral("Imgs"), pictures.join(QLatin1Char(',')));
+          posts.replace(p, post);
+        }
+        circle.insert(QStringLiteral("posts"), posts);
+        circles.replace(i, circle);
+        changed = true;
+      }
+      doc.insert(QStringLiteral("circles"), circles);
+      return changed;
+    });
+  }
+  // Lets a panel's slide end.
+  void afterSlide() {
+    clock->advance(1);
+    settle();
+  }
+};
+
+TEST_F(CirclesPagesFitTest, MyCirclesItsMenuPagesAndTheCircleCard) {
+  sweep("circles-mine", [this] { return openManage(); });
+  sweep("circles-mine-joined", [this]() -> ui::ViewController * {
+    ManageCircleViewController *manage = openManage();
+    if (!manage) return nullptr;
+    manage->buttonAction(manage->joinButton());
+    afterSlide();
+    return manage;
+  });
+  sweep("circles-create", [this] { return fromMenu(0); });
+  sweep("circles-create-tags", [this]() -> ui::ViewController * {
+    auto *create = qobject_cast<CreateCircleViewController *>(fromMenu(0));
+    if (!create) return nullptr;
+    // The tags field opens the tag editor instead of taking the keyboard.
+    create->textFieldShouldBeginEditing(create->tags());
+    ui::ViewController *tags = pushedOnHub();
+    settleRequests();
+    return tags == create ? nullptr : tags;
+  });
+  sweep("circles-find", [this] { return openSearch(); });
+  sweep("circles-judge", [this] { return fromMenu(2); });
+  sweep("circles-card", [this] { return openCard(); });
+  sweep("circles-card-report", [this]() -> ui::ViewController * {
+    CircleDetailViewViewController *card = openCard();
+    if (!card) return nullptr;
+    card->barButtonItemPressed();
+    afterSlide();
+    return card;
+  });
+}
+
+TEST_F(CirclesPagesFitTest, TheFeedAndWhatItsHeaderOpens) {
+  sweep("circles-feed", [this] { return openFeed(); });
+  sweep("circles-feed-publish", [this] {
+    return fromFeed([](CircleIntoViewController *feed) { feed->addState(); });
+  });
+  sweep("circles-notices", [this] {
+    return fromFeed([](CircleIntoViewController *feed) { feed->noticeButtonPressedWithCircleId(feed->circleID()); });
+  });
+  sweep("circles-notice", [this]() -> ui::ViewController * {
+    auto *notices = qobject_cast<NoticesViewController *>(fromFeed(
+        [](CircleIntoViewController *feed) { feed->noticeButtonPressedWithCircleId(feed->circleID()); }));
+    if (!notices || notices->noticeTable()->numberOfRowsInSection(0) == 0) return nullptr;
+    notices->didSelectRowAtIndexPath(notices->noticeTable(), {0, 0});
+    ui::ViewController *notice = pushedOnHub();
+    settleRequests();
+    return notice == notices ? nullptr : notice;
+  });
+  sweep("circles-notice-publish", [this]() -> ui::ViewController * {
+    auto *notices = qobject_cast<NoticesViewController *>(fromFeed(
+        [](CircleIntoViewController *feed) { feed->noticeButtonPressedWithCircleId(feed->circleID()); }));
+    if (!notices) return nullptr;
+    notices->addNotice();
+    ui::ViewController *form = pushedOnHub();
+    settleRequests();
+    return form == notices ? nullptr : form;
+  });
+  sweep("circles-album", [this]() -> ui::ViewController * {
+    givePostsPictures();
+    auto *album = qobject_cast<PicturesViewController *>(fromFeed(
+        [](CircleIntoViewController *feed) { feed->picturesButtonPressedWithCircleId(feed->circleID()); }));
+    if (!album) return nullptr;
+    TestSupport::waitUntil([&] { return album->picturesCollectionView()->numberOfSections() > 0; }, 10000);
+    settleRequests();
+    return album->picturesCollectionView()->numberOfSections() > 0 ? album : nullptr;
+  });
+}
+
+TEST_F(CirclesPagesFitTest, TheCircleInfoItsMembersStatisticsAndChange) {
+  sweep("circles-info", [this] { return openInfo(); });
+  sweep("circles-members", [this] { return fromInfo(QStringLiteral("成员管理")); });
+  sweep("circles-change", [this] { return fromInfo(QStringLiteral("编辑资料")); });
+  sweep("circles-statistics", [this]() -> ui::ViewController * {
+    EditCircleViewController *info = openInfo();
+    if (!info) return nullptr;
+    info->itemsPressed();
+    ui::ViewController *page = pushedOnHub();
+    settleRequests();
+    return page == info ? nullptr : page;
+  });
+  sweep("circles-members-opened", [this]() -> ui::ViewController * {
+    // As the circle's group chat opens them, from the circle's record.
+    EditCircleViewController *info = openInfo();
+    if (!info) return nullptr;
+    const QVariantMap record = info->info();
+    backToHub();
+    if (!pages::push(hub(), pages::CircleMembers{.data = record, .canManage = true}, false)) return nullptr;
+    ui::ViewController *page = pushedOnHub();
+    settleRequests();
+    return page == hub() ? nullptr : page;
+  });
+}
+
+TEST_F(CirclesPagesFitTest, ThePostDetailWithItsCommentBarAndReportSheet) {
+  sweep("circles-post", [this] { return openPost(); });
+  sweep("circles-post-comment", [this]() -> ui::ViewController * {
+    CircleShuoShuoDetailAndPLViewController *post = openPost();
+    if (!post) return nullptr;
+    // A tap on a floor answers it: the bar takes the keyboard.
+    post->didSelectRowAtIndexPath(post->shuoShuoTable(), {post->shuoShuoTable()->numberOfSections() - 1, 0});
+    settle();
+    return post;
+  });
+  sweep("circles-post-report", [this]() -> ui::ViewController * {
+    CircleShuoShuoDetailAndPLViewController *post = openPost();
+    if (!post) return nullptr;
+    post->barButtonItemPressed();
+    afterSlide();
+    return post;
+  });
+  sweep("circles-post-opened", [this]() -> ui::ViewController * {
+    // As a group chat's circle post link opens it.
+    givePostAFloor();
+    if (!pages::push(hub(), pages::CirclePost{.circleId = kOwnCircle, .postId = QStringLiteral("3202")}, false))
+      return nullptr;
+    ui::ViewController *page = pushedOnHub();
+    settleRequests();
+    return page == hub() ? nullptr : page;
+  });
+  sweep("circles-into-opened", [this]() -> ui::ViewController * {
+    if (!pages::push(hub(),
+                     pages::CircleInto{.circle = {{QStringLiteral("ID"), kOwnCircle},
+                                                  {QStringLiteral("qName"), QStringLiteral("北京创业交流")}}},
+                     false))
+      return nullptr;
+    ui::ViewController *page = pushedOnHub();
+    settleRequests();
+    return page == hub() ? nullptr : page;
+  });
+}
+
+}  // namespace

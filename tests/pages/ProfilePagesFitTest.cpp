@@ -1,0 +1,184 @@
+// The member's own pages follow the window: the 个人 tab, its settings with
+// feedback, the signature editor, the business card, the own credit, the
+// member level and the older personal page; a member's detail page; and the hub's credit pages (credit
+// management, credit life, credit query). Each is opened the way the app
+// opens it, at each size and resized between them.
+#include <QPushButton>
+
+#include "FindAndNewViewController.h"
+#include "LoginManager.h"
+#include "MyAndDetailViewController.h"
+#include "MyDetailSettingViewController.h"
+#include "MyInfoHeaderCell.h"
+#include "MyInformationViewController.h"
+#include "PageOpener.h"
+#include "PageSweepFixture.h"
+#include "PersonalInformationCell.h"
+#include "PersonalShuoShuoCell.h"
+#include "RemoteImage.h"
+
+namespace {
+
+class ProfilePagesFitTest : public PageSweepFixture {
+ protected:
+  void SetUp() override {
+    PageSweepFixture::SetUp();
+    signIn();
+    // 张伟's profile is complete: the pages behind the completion check open.
+    LoginManager::sharedManager()->setIsOver(true);
+  }
+  FindAndNewViewController *hubPage() { return qobject_cast<FindAndNewViewController *>(hub()); }
+  ui::NavigationController *meNav() {
+    return qobject_cast<ui::NavigationController *>(delegate->tabBarVC()->viewControllers().value(AppDelegate::MyTab));
+  }
+  // The 个人 tab, shown as a tap on it shows it, its record and posts in.
+  MyInformationViewController *openMe() {
+    delegate->tabBarVC()->tapTab(AppDelegate::MyTab);
+    settleRequests();
+    return meNav() ? qobject_cast<MyInformationViewController *>(meNav()->viewControllers().value(0)) : nullptr;
+  }
+  // A page the 个人 tab opens (a tap on a row or a button of it).
+  Open fromMe(const std::function<void(MyInformationViewController *)> &act) {
+    return [this, act]() -> ui::ViewController * {
+      MyInformationViewController *me = openMe();
+      if (!me) return nullptr;
+      act(me);
+      settleRequests();
+      ui::ViewController *page = meNav()->topViewController();
+      return page == me ? nullptr : page;
+    };
+  }
+  // 设置, once the cache's size is on its button (counted on a worker).
+  MyDetailSettingViewController *openSettings() {
+    auto *settings = qobject_cast<MyDetailSettingViewController *>(
+        fromMe([](MyInformationViewController *me) { me->settingButtonPressed(); })());
+    if (!settings) return nullptr;
+    TestSupport::waitUntil([&] {
+      settle();
+      QPushButton *cache = settings->buttonInSection(MyDetailSettingViewController::ClearCache);
+      return cache && cache->isEnabled();
+    }, 10000);
+    return settings;
+  }
+  Open meRow(int row) {
+    return fromMe([row](MyInformationViewController *me) { me->didSelectRowAtIndexPath(me->personalTable(), ui::IndexPath{1, row}); });
+  }
+  // Back to the 个人 tab's first page, then to the hub.
+  Close closeMe() {
+    return [this](ui::ViewController *) {
+      for (ui::ViewController *vc = meNav()->topViewController(); vc && vc->presentedViewController();) {
+        vc->dismissViewController(false);
+        settle();
+      }
+      meNav()->popToRootViewController(false);
+      settle();
+      backToHub();
+    };
+  }
+  // A page the hub opens from one of its buttons, known by its tag.
+  Open fromHub(long tag) {
+    return [this, tag]() -> ui::ViewController * {
+      QPushButton button;
+      button.setProperty("tag", qlonglong(tag));
+      hubPage()->ButtonPressed(&button);
+      return pushedOnHub();
+    };
+  }
+};
+
+TEST_F(ProfilePagesFitTest, TheMeTabAndWhatItOpens) {
+  sweep("me", [this] { return openMe(); }, closeMe());
+  sweep("me-settings", [this] { return openSettings(); }, closeMe());
+  sweep("me-feedback", fromMe([this](MyInformationViewController *me) {
+          me->settingButtonPressed();
+          settle();
+          if (auto *settings = qobject_cast<MyDetailSettingViewController *>(meNav()->topViewController()))
+            settings->submitAdvance();
+        }),
+        closeMe());
+  sweep("me-signature", fromMe([](MyInformationViewController *me) { me->signTapped(); }), closeMe());
+  sweep("me-business-card", meRow(4), closeMe());
+  sweep("me-credit", meRow(5), closeMe());
+  sweep("me-level", meRow(6), closeMe());
+  // No screen opens the older personal page: pushed on the 个人 tab, as one of its pages.
+  sweep("older-personal-page", fromMe([](MyInformationViewController *me) {
+          me->navigationController()->pushViewController(new MyAndDetailViewController, false);
+        }),
+        closeMe());
+}
+
+TEST_F(ProfilePagesFitTest, AMembersDetailAndTheHubsCreditPages) {
+  sweep("member-detail", [this]() -> ui::ViewController * {
+    if (!pages::push(hub(), pages::MemberDetail{.cruid = "1002417"}, false)) return nullptr;
+    return pushedOnHub();
+  });
+  sweep("credit-manage", fromHub(FindAndNewViewController::kManageCreditTag));
+  sweep("credit-life", fromHub(FindAndNewViewController::kCreditLifeTag));
+  sweep("credit-query", fromHub(FindAndNewViewController::kCreditQueryTag));
+}
+
+// Settings after a round trip through the large size: every button row keeps
+// its button in the middle of the row, whole.
+TEST_F(ProfilePagesFitTest, SettingsButtonsStayCentredAfterARoundTrip) {
+  resizeTo(kPhone);
+  MyDetailSettingViewController *settings = openSettings();
+  ASSERT_TRUE(settings);
+  for (const QSize size : {kLarge, kSmall, kPhone}) {
+    resizeTo(size);
+    for (int section : {MyDetailSettingViewController::Feedback, MyDetailSettingViewController::LogOff}) {
+      settings->tableView()->scrollToRowAtIndexPath(ui::IndexPath{section, 0}, ui::TableView::ScrollPosition::Middle);
+      settle();
+      QPushButton *button = settings->buttonInSection(section);
+      ASSERT_TRUE(button) << section << " at " << sizeName(size);
+      const QWidget *row = button->parentWidget();
+      EXPECT_EQ(button->x() + button->width() / 2, row->width() / 2) << button->text().toStdString() << " at " << sizeName(size);
+      EXPECT_TRUE(row->rect().contains(button->geometry())) << button->text().toStdString() << " at " << sizeName(size);
+    }
+  }
+}
+
+// The 个人 tab keeps the avatar the member has just uploaded through a resize
+// and back, and its texts come back in the fonts they had at the phone size.
+TEST_F(ProfilePagesFitTest, MeKeepsTheNewAvatarAndItsFontsThroughAResize) {
+  resizeTo(kPhone);
+  MyInformationViewController *me = openMe();
+  ASSERT_TRUE(me);
+  auto fonts = [me] {
+    QStringList out;
+    MyInfoHeaderCell *header = me->headerCell();
+    for (const QLabel *l : {header->nameLabel(), header->numberLabel(), header->personalizedSignaturesLabel()})
+      out << QStringLiteral("%1:%2").arg(l->text()).arg(l->font().pixelSize());
+    for (PersonalInformationCell *row : me->personalTable()->findChildren<PersonalInformationCell *>())
+      if (row->isVisible())
+        out << QStringLiteral("%1:%2 %3").arg(row->detailLabel()->text()).arg(row->detailLabel()->font().pixelSize())
+                   .arg(row->detailLabel()->geometry().height());
+    out.sort();
+    return out;
+  };
+  const QStringList atPhone = fonts();
+  ASSERT_FALSE(atPhone.isEmpty());
+
+  QImage picture(400, 400, QImage::Format_RGB32);
+  picture.fill(QColor(200, 30, 30));
+  me->uploadAvatar(picture);
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    settle();
+    const QImage shown = me->headerCell()->iconButton()->icon().pixmap(QSize(8, 8)).toImage();
+    return !shown.isNull() && QColor(shown.pixel(4, 4)).red() > 180 && QColor(shown.pixel(4, 4)).green() < 60;
+  }, 10000)) << "the new avatar shows once the host took it";
+  settleRequests();
+  for (const QSize size : {kLarge, kSmall, kPhone}) {
+    resizeTo(size);
+    settleRequests();
+    // Whatever picture the header asked for has come.
+    TestSupport::waitUntil([] { return RemoteImage::pendingDownloads() == 0; }, 10000);
+    settle();
+    const QImage shown = me->headerCell()->iconButton()->icon().pixmap(QSize(8, 8)).toImage();
+    ASSERT_FALSE(shown.isNull()) << sizeName(size);
+    EXPECT_GT(QColor(shown.pixel(4, 4)).red(), 180) << "the new avatar stays at " << sizeName(size);
+    EXPECT_LT(QColor(shown.pixel(4, 4)).green(), 60) << "the new avatar stays at " << sizeName(size);
+  }
+  EXPECT_EQ(fonts(), atPhone);
+}
+
+}  // namespace
