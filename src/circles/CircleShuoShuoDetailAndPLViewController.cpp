@@ -167,7 +167,7 @@ QRect CircleShuoShuoDetailAndPLViewController::footerRaisedFrame() {
   // Editing has emptied the text by now: an empty text still takes a line,
   // or the bar would clip its own text view. A long text scrolls inside the
   // bar, which stops at a few lines.
-  const double h = std::max(footerLineHeight(w) + 20, circleShuoShuoFooterView()->fittedHeight());
+  const double h = std::max(footerLineHeight(w) + 20, circleShuoShuoFooterView()->fittedHeight(w));
   return QRectF(0, view()->height() - keyboardHeight_ - h, w, h).toRect();
 }
 
