@@ -1,13 +1,16 @@
 // Sign-ins on the stand-in host when sessions pile up: a member's sign-in
-// after one member signed in N times, and the first sign-in after a restart
-// of a folder whose sessions document carries N journalled lines (as an
-// older version left it: it kept every session, one line a sign-in), with
-// the host's start beside it and the process's peak resident memory.
+// after one member signed in N times, the first sign-in after a restart that
+// followed them, and the first sign-in on a folder whose sessions document
+// carries N journalled lines (as an older version left it: it kept every
+// session, one line a sign-in; taken over once), with the host's start beside
+// them and the process's peak resident memory.
 // Each sign-in is a real one over HTTP, the password hash included
 // (about 10 ms of it).
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -63,36 +66,18 @@ BENCHMARK(BM_SignInAfterManySignIns)
     ->Iterations(1)
     ->UseRealTime();
 
-// Argument: the journalled lines (none: no sessions at all), each a sign-in of 张伟 kept the older way
-// (every session at the top of the document, keyed by its token's hash), on
-// a document of as many of his sessions before them, a thousand at least:
-// the folder the older version left after twice as many sign-ins (its
-// journal is folded into the document once it outgrows it).
+// Argument: how many times 张伟 signed in before a restart (none: a folder
+// without sessions); the first and the next sign-in after it.
 void BM_FirstSignInAfterARestart(benchmark::State &state) {
-  const int lines = int(state.range(0));
+  const int count = int(state.range(0));
   for (auto _ : state) {
     QTemporaryDir dir;
     {
-      Standin seeding(dir.path());  // the seed members
-      if (!seeding.start(0, 0)) return state.SkipWithError("stand-in did not start");
-    }
-    if (lines > 0) {
-      StandinStore store(dir.path());
-      const qint64 now = qint64(Clock::instance().now());
-      const auto hashOf = [](const QString &token) {
-        return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
-      };
-      store.update(QStringLiteral("sessions"), [&](QJsonObject &doc) {
-        for (int i = 0; i < std::max(lines, 1000); ++i)
-          doc.insert(hashOf(QStringLiteral("before-%1").arg(i)), QJsonObject{{"member", "100231"}, {"lastUsed", now}});
-        return true;
-      });
-      for (int i = 0; i < lines; ++i)
-        store.update(QStringLiteral("sessions"), [&](QJsonObject &doc) {
-          doc.insert(hashOf(QStringLiteral("mine-%1").arg(i)), QJsonObject{{"member", "100231"}, {"lastUsed", now}});
-          return true;
-        });
-      if (!QFile::exists(dir.filePath(QStringLiteral("sessions.journal")))) return state.SkipWithError("no journal");
+      Standin before(dir.path());
+      if (!before.start(0, 0)) return state.SkipWithError("stand-in did not start");
+      for (int i = 0; i < count; ++i)
+        if (AccountRoutes::openSession(before.store(), QStringLiteral("100231")).isEmpty())
+          return state.SkipWithError("no session");
     }
     QElapsedTimer t;
     t.start();
@@ -107,8 +92,75 @@ void BM_FirstSignInAfterARestart(benchmark::State &state) {
     state.counters["peak_MB"] = benchPeakMegabytes();
   }
 }
-// None: a restart of a folder without sessions, on the same machine at the same time.
 BENCHMARK(BM_FirstSignInAfterARestart)
+    ->Arg(0)
+    ->Arg(benchSize(20000, 50))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// Argument: the journalled lines (none: no sessions at all), each a sign-in
+// of 张伟 kept the older way (every session at the top of the document, keyed
+// by its token's hash), on a document of as many of his sessions before them,
+// a thousand at least: the folder the older version left after twice as many
+// sign-ins (its journal is folded into the document once it outgrows it). The
+// lines are written here as the store writes them (a header naming the
+// document's hash, then one change a line): through the store each would
+// cost a diff of the whole document and a sync, minutes in all.
+void BM_FirstSignInOnAnOlderFolder(benchmark::State &state) {
+  const int lines = int(state.range(0));
+  const auto hashOf = [](const QByteArray &bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+  };
+  const auto sessionOf = [&](const QString &token) { return QString::fromLatin1(hashOf(token.toUtf8())); };
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    {
+      Standin seeding(dir.path());  // the seed members
+      if (!seeding.start(0, 0)) return state.SkipWithError("stand-in did not start");
+    }
+    const qint64 now = qint64(Clock::instance().now());
+    if (lines > 0) {
+      const int before = std::max(lines, 1000);
+      StandinStore(dir.path()).update(QStringLiteral("sessions"), [&](QJsonObject &doc) {
+        for (int i = 0; i < before; ++i)
+          doc.insert(sessionOf(QStringLiteral("before-%1").arg(i)),
+                     QJsonObject{{"member", "100231"}, {"lastUsed", now - before - lines + i}});
+        return true;
+      });
+      QFile document(dir.filePath(QStringLiteral("sessions.json")));
+      if (!document.open(QIODevice::ReadOnly)) return state.SkipWithError("no document");
+      const QByteArray base = hashOf(document.readAll());
+      QFile journal(dir.filePath(QStringLiteral("sessions.journal")));
+      if (!journal.open(QIODevice::WriteOnly)) return state.SkipWithError("no journal");
+      journal.write(QJsonDocument(QJsonObject{{"base", QString::fromLatin1(base)},
+                                              {"check", QString::fromLatin1(hashOf(base).left(16))}})
+                        .toJson(QJsonDocument::Compact) +
+                    '\n');
+      for (int i = 0; i < lines; ++i) {
+        const QJsonObject change{{"p", QJsonArray{sessionOf(QStringLiteral("mine-%1").arg(i))}},
+                                 {"v", QJsonObject{{"lastUsed", now - lines + i}, {"member", "100231"}}}};
+        journal.write(QJsonDocument(QJsonArray{change}).toJson(QJsonDocument::Compact) + '\n');
+      }
+    }
+    QElapsedTimer t;
+    t.start();
+    Standin standin(dir.path());
+    if (!standin.start(0, 0)) return state.SkipWithError("stand-in did not start");
+    state.counters["start_ms"] = double(t.nsecsElapsed()) / 1e6;
+    const double first = sessionsBenchSignIn(standin);
+    const double second = sessionsBenchSignIn(standin);
+    if (first < 0 || second < 0) return state.SkipWithError("sign-in refused");
+    // The newest session of the journal was read back and is kept.
+    if (lines > 0 && AccountRoutes::memberForToken(standin.store(), QStringLiteral("mine-%1").arg(lines - 1)) != "100231")
+      return state.SkipWithError("the journal was not read back");
+    state.counters["first_sign_in_ms"] = first;
+    state.counters["next_sign_in_ms"] = second;
+    state.counters["peak_MB"] = benchPeakMegabytes();
+  }
+}
+// None: a restart of a folder without sessions, on the same machine at the same time.
+BENCHMARK(BM_FirstSignInOnAnOlderFolder)
     ->Arg(0)
     ->Arg(benchSize(20000, 50))
     ->Unit(benchmark::kMillisecond)

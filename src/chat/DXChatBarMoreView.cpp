@@ -11,16 +11,15 @@ DXChatBarMoreView::DXChatBarMoreView(const QRect &frame, int type, bool isYHYF, 
   setupSubviewsForType(type);
 }
 
-ui::Button *DXChatBarMoreView::addButton(double x, double y, const QString &image, const QString &highlighted,
+ui::Button *DXChatBarMoreView::addButton(int column, double y, const QString &image, const QString &highlighted,
                                          const QString &text, int labelExtraWidth,
                                          void (DXChatBarMoreView::*action)()) {
-  auto *button = new ui::Button(QRectF(x, y, kButtonSize, kButtonSize).toRect(), this);
+  auto *button = new ui::Button(QRect(0, int(y), kButtonSize, kButtonSize), this);
   button->setImage(ui::Image::named(image));
   if (!highlighted.isEmpty()) button->setImage(ui::Image::named(highlighted), ui::Button::State::Highlighted);
   connect(button, &ui::Button::touchUpInside, this, [this, action] { (this->*action)(); });
   auto *label = new QLabel(text, this);
-  const int labelWidth = kButtonSize + labelExtraWidth;
-  label->setGeometry(QRectF(x + (kButtonSize - labelWidth) / 2.0, y + kButtonSize + 5, labelWidth, 10).toRect());
+  label->resize(kButtonSize + labelExtraWidth, 10);
   label->setAlignment(Qt::AlignCenter);
   QFont f = label->font();
   f.setPixelSize(12);
@@ -29,7 +28,28 @@ ui::Button *DXChatBarMoreView::addButton(double x, double y, const QString &imag
   label->setStyleSheet(QStringLiteral("QLabel { color: rgba(128,128,128,128); background: transparent; }"));
   buttons_ << button;
   labels_ << label;
+  columns_ << column;
+  placeButtons();
   return button;
+}
+
+void DXChatBarMoreView::placeButtons() {
+  // Four columns with equal gaps, as wide as the panel is now.
+  const double g = (width() - 4.0 * kButtonSize) / 5.0;
+  for (int i = 0; i < buttons_.size(); ++i) {
+    const double x = columns_[i] * g + (columns_[i] - 1) * kButtonSize;
+    ui::Button *button = buttons_[i];
+    button->move(QPointF(x, button->y()).toPoint());
+    QLabel *label = labels_[i];
+    label->setGeometry(QRectF(x + (kButtonSize - label->width()) / 2.0, button->y() + kButtonSize + 5, label->width(),
+                              10)
+                           .toRect());
+  }
+}
+
+void DXChatBarMoreView::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  placeButtons();
 }
 
 QLabel *DXChatBarMoreView::labelForButton(ui::Button *button) const {
@@ -38,26 +58,25 @@ QLabel *DXChatBarMoreView::labelForButton(ui::Button *button) const {
 }
 
 void DXChatBarMoreView::setupSubviewsForType(int type) {
-  const double g = (width() - 4.0 * kButtonSize) / 5.0;
-  photoButton_ = addButton(g, 10, QStringLiteral("chatBar_colorMore_photo"),
+  photoButton_ = addButton(1, 10, QStringLiteral("chatBar_colorMore_photo"),
                            QStringLiteral("chatBar_colorMore_photoSelected"), QStringLiteral("发送图片"), 0,
                            &DXChatBarMoreView::photoAction);
-  locationButton_ = addButton(2 * g + 50, 10, QStringLiteral("chatBar_colorMore_location"),
+  locationButton_ = addButton(2, 10, QStringLiteral("chatBar_colorMore_location"),
                               QStringLiteral("chatBar_colorMore_locationSelected"), QStringLiteral("发送位置"), 0,
                               &DXChatBarMoreView::locationAction);
-  takePicButton_ = addButton(3 * g + 100, 10, QStringLiteral("chatBar_colorMore_camera"),
+  takePicButton_ = addButton(3, 10, QStringLiteral("chatBar_colorMore_camera"),
                              QStringLiteral("chatBar_colorMore_cameraSelected"), QStringLiteral("照片/视频"), 0,
                              &DXChatBarMoreView::takePicAction);
   if (type == kChatOneToOne) {
-    audioCallButton_ = addButton(4 * g + 150, 10, QStringLiteral("chatBar_colorMore_audioCall"),
+    audioCallButton_ = addButton(4, 10, QStringLiteral("chatBar_colorMore_audioCall"),
                                  QStringLiteral("chatBar_colorMore_audioCallSelected"), QStringLiteral("语音通话"), 0,
                                  &DXChatBarMoreView::takeAudioCallAction);
-    videoCallButton_ = addButton(g, 80, QStringLiteral("chatBar_colorMore_videoCall"),
+    videoCallButton_ = addButton(1, 80, QStringLiteral("chatBar_colorMore_videoCall"),
                                  QStringLiteral("chatBar_colorMore_videoCallSelected"), QStringLiteral("视频通话"), 0,
                                  &DXChatBarMoreView::takeVideoCallAction);
-    YHJFButton_ = addButton(2 * g + 50, 80, QStringLiteral("yhjf"), QString(), QStringLiteral("阅后即焚"), 40,
+    YHJFButton_ = addButton(2, 80, QStringLiteral("yhjf"), QString(), QStringLiteral("阅后即焚"), 40,
                             &DXChatBarMoreView::YHJFAction);
-    addButton(3 * g + 100, 80, QStringLiteral("qingchu"), QString(), QStringLiteral("抹除消息"), 40,
+    addButton(3, 80, QStringLiteral("qingchu"), QString(), QStringLiteral("抹除消息"), 40,
               &DXChatBarMoreView::cleanAction);
     resize(width(), 150);
   } else if (type == kChatGroup) {

@@ -58,10 +58,16 @@ class DXChatBarMoreView : public QWidget {
   void YHJFAction();
   void cleanAction();
 
+ protected:
+  void resizeEvent(QResizeEvent *event) override;
+
  private:
   void setupSubviewsForType(int type);
-  ui::Button *addButton(double x, double y, const QString &image, const QString &highlighted, const QString &text,
+  // The button in column `column` (1 to 4) at `y`, its label under it.
+  ui::Button *addButton(int column, double y, const QString &image, const QString &highlighted, const QString &text,
                         int labelExtraWidth, void (DXChatBarMoreView::*action)());
+  // Puts each button in its column of the panel as wide as it is now.
+  void placeButtons();
 
   bool isYHJF_ = false;
   DXChatBarMoreViewDelegate *delegate_ = nullptr;
@@ -74,4 +80,5 @@ class DXChatBarMoreView : public QWidget {
   ui::Button *YHJFButton_ = nullptr;
   QList<ui::Button *> buttons_;
   QList<QLabel *> labels_;
+  QList<int> columns_;
 };

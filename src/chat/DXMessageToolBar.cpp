@@ -169,6 +169,9 @@ void DXMessageToolBar::layoutRow() {
   toolbarView_->resize(w, rowH);
   toolbarBackgroundImageView_->setGeometry(toolbarView_->rect());
   backgroundImageView_->setGeometry(rect());
+  // The panels under the row are as wide as the bar.
+  for (QWidget *panel : {moreView_.data(), static_cast<QWidget *>(emojiView_)})
+    if (panel && panel->width() != w) panel->resize(w, panel->height());
   if (activityButtomView_) activityButtomView_->move(0, rowH);
   if (!built_) return;
   const int buttonY = rowH - kToolBarBottomGap - kToolBarButtonSize;

@@ -177,6 +177,9 @@ void CircleShuoShuoDetailAndPLViewController::viewDidLayoutSubviews() { layoutPa
 // while the member writes; the list above it.
 void CircleShuoShuoDetailAndPLViewController::layoutPage() {
   if (!isViewLoaded() || !circleShuoShuoFooterView_) return;
+  // The bar measures its text in its own width: it takes the page's first.
+  if (circleShuoShuoFooterView_->width() != view()->width())
+    circleShuoShuoFooterView_->resize(view()->width(), circleShuoShuoFooterView_->height());
   const bool writing = keyboardHeight_ != 0 || circleShuoShuoFooterView_->PLTF()->hasFocus();
   const QRect bar = writing ? footerRaisedFrame() : footerRestingFrame();
   if (circleShuoShuoFooterView_->geometry() != bar) {

@@ -52,7 +52,13 @@ void CircleShuoShuoDetailAndPLViewController::requestSendPLToCircleShuoShuoWithP
         if (!self) return;
         if (self->circleShuoShuoFooterView_) self->circleShuoShuoFooterView_->sendBtn()->setEnabled(true);
         const QVariantMap r = reply.toMap();
-        if (Value::longLongValue(r.value(QStringLiteral("Result"))) != 1) return;
+        if (Value::longLongValue(r.value(QStringLiteral("Result"))) != 1) {
+          // The text stays for another try; a refusal says the host's words
+          // (a post deleted meanwhile: "帖子已被删除").
+          const QString why = Value::text(r.value(QStringLiteral("Message"))).trimmed();
+          if (!why.isEmpty()) self->showHint(why);
+          return;
+        }
         self->showHint(QStringLiteral("评论成功"));
         QTextEdit *input = self->circleShuoShuoFooterView()->PLTF();
         input->clearFocus();

@@ -31,6 +31,14 @@ const CardLine kPreferenceLines[9] = {
     {"兴趣标签", "DfSavour", CardMapping::Hobbies},
 };
 const QColor kCardLightGrey = QColor::fromRgbF(2.0 / 3, 2.0 / 3, 2.0 / 3);
+
+// Line i of a card in a row `w` wide (the card 10 narrower): two columns, the
+// right one ending at the card's right edge, the last line across both.
+QRectF cardLineFrame(int i, double w) {
+  const double y = 35 + 20 * (i / 2);
+  if (i == 8) return {10, y, 2 * (w / 2 - 10), 20};
+  return i % 2 == 0 ? QRectF(10, y, w / 2 - 10, 20) : QRectF(w / 2 + 10, y, w / 2 - 20, 20);
+}
 }  // namespace
 
 DataCardView::DataCardView(QWidget *parent) : QWidget(parent) {}
@@ -89,9 +97,7 @@ void DataCardView::buildContent() {
       }
       const QString caption = QString::fromUtf8(line.caption);
       const QString text = caption + QChar(0xFF1A) + shown;
-      QRectF frame((i % 2 == 0) ? 10 : w / 2 + 10, 35 + 20 * (i / 2), w / 2 - 10, 20);
-      if (i == 8) frame = QRectF(10, frame.y(), 2 * (w / 2 - 10), 20);
-      auto *label = new AttLabel(frame.toRect(), this);
+      auto *label = new AttLabel(cardLineFrame(i, w).toRect(), this);
       QFont f = label->font();
       f.setPixelSize(12);
       const qint64 black = caption.size() + 1;
@@ -124,9 +130,7 @@ void DataCardView::resizeEvent(QResizeEvent *) {
   const double w = width() + 10;
   if (titleLabel_) titleLabel_->setGeometry(QRectF(10, 0, w - 30, 30).toRect());
   for (int i = 0; i < lines_.size(); ++i) {
-    QRectF frame((i % 2 == 0) ? 10 : w / 2 + 10, 35 + 20 * (i / 2), w / 2 - 10, 20);
-    if (i == 8) frame = QRectF(10, frame.y(), 2 * (w / 2 - 10), 20);
-    lines_[i]->setGeometry(frame.toRect());
+    lines_[i]->setGeometry(cardLineFrame(i, w).toRect());
   }
   if (separator_) separator_->setGeometry(QRectF(10, 30, w - 30, 1).toRect());
   if (editButton_) editButton_->move(QPointF(w - 40, 5).toPoint());

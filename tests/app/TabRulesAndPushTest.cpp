@@ -95,13 +95,15 @@ TEST_F(PushRoutingTest, ChatPayloadsOpenTheMessagesTabAndTheGroupAtOnce) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
+    // The push service lives for the process: earlier cases' reports stay counted.
+    const int reported = PushService::shared().reportedNotificationCount();
     launch(launchWith(c.payload));
     EXPECT_EQ(delegate->tabBarVC()->selectedIndex(), AppDelegate::NewsTab);
     auto *chat = qobject_cast<ChatViewController *>(top(delegate->news()));
     ASSERT_NE(chat, nullptr);
     EXPECT_EQ(chat->chatter(), c.chatter);
     EXPECT_EQ(chat->conversationType(), ChatViewController::GroupChat);
-    EXPECT_EQ(PushService::shared().reportedNotificationCount(), 0);
+    EXPECT_EQ(PushService::shared().reportedNotificationCount(), reported);
     EXPECT_EQ(host.requestCount(), 0);
   }
 }

@@ -375,6 +375,19 @@ TEST_F(CirclePostDetailTest, TappedRowsChooseTheirTarget) {
   }
 }
 
+// A refused comment says the host's words and keeps the text.
+TEST_F(CirclePostDetailTest, ACommentOnADeletedPostSaysSo) {
+  auto *page = openPost();
+  CircleShuoShuoFooterView *bar = page->circleShuoShuoFooterView();
+  bar->PLTF()->setPlainText("还在吗");
+  host.on(kPostCommentPath, {.body = envelope(-300, QJsonValue::Null, {{"Message", "帖子已被删除"}})});
+  page->sendBtnPressedWithString(bar->PLTF()->toPlainText());
+  ASSERT_TRUE(waitFor(kPostCommentPath, 1));
+  EXPECT_TRUE(hints().contains("帖子已被删除")) << hints().join('|').toStdString();
+  EXPECT_EQ(bar->PLTF()->toPlainText(), "还在吗");
+  EXPECT_TRUE(bar->sendBtn()->isEnabled());
+}
+
 TEST_F(CirclePostDetailTest, AFailedSendKeepsTheTextAndTheStateAndFoldsNothing) {
   seenPost(5, 3);
   auto *page = openPost();

@@ -52,7 +52,9 @@ TEST_F(DataCardViewTest, BasicDataLinesInOrderWithCaptionsAndPlaces) {
     SCOPED_TRACE(i);
     AttLabel *line = c->lines()[i];
     EXPECT_EQ(line->attString(), expected[i]);
-    const QRect frame = i == 8 ? QRect(10, 115, 300, 20) : QRect(i % 2 ? 170 : 10, 35 + 20 * (i / 2), 150, 20);
+    // The right-hand column ends at the card's right edge, not 10 points past it.
+    const QRect frame =
+        i == 8 ? QRect(10, 115, 300, 20) : QRect(i % 2 ? 170 : 10, 35 + 20 * (i / 2), i % 2 ? 140 : 150, 20);
     EXPECT_EQ(line->geometry(), frame);
     EXPECT_EQ(line->font().pixelSize(), 12);
     // Caption and colon black, the value light grey.

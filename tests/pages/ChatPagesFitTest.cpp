@@ -1,5 +1,6 @@
 // The messaging pages follow the window: 消息 with its rows, a chat with a
-// member (text, position and picture messages in it) and a group chat, the
+// member (text, position and picture messages in it; its more and emoji
+// panels risen) and a group chat, the
 // group's settings with and without its report sheet, its member list, the
 // position page as the chat's more panel and a position message open it, the
 // video player over a chat, and the robot list with a robot chat; each opened
@@ -9,6 +10,8 @@
 #include "ChatListCell.h"
 #include "ChatListViewController.h"
 #include "ChatViewController.h"
+#include "Button.h"
+#include "DXMessageToolBar.h"
 #include "GroupManageViewController.h"
 #include "ImClient.h"
 #include "MessageModel.h"
@@ -70,6 +73,19 @@ TEST_F(ChatPagesFitTest, TheChatListAndChats) {
   sweepAll("chat-list", [this] { return chatList(); });
   sweepAll("chat-member", [this] { return memberChat(); });
   sweepAll("chat-group", [this] { return openChat(kOwnGroup, pages::Chat::kGroup, QStringLiteral("诚信商友会")); });
+  // The input bar with its more panel, then its emoji panel, risen.
+  for (const char *panel : {"more", "face"}) {
+    sweepAll(std::string("chat-") + panel, [this, panel]() -> ui::ViewController * {
+      ChatViewController *chat = memberChat();
+      if (!chat) return nullptr;
+      DXMessageToolBar *bar = chat->chatToolBar();
+      ui::Button *button = std::string(panel) == "more" ? bar->moreButton() : bar->faceButton();
+      QTest::mouseClick(button, Qt::LeftButton);
+      clock->advance(1);
+      settle();
+      return button->isSelected() ? chat : nullptr;
+    });
+  }
 }
 
 TEST_F(ChatPagesFitTest, GroupSettingsAndMembers) {

@@ -7,6 +7,7 @@
 // app opens it, at each size and resized between them.
 #include <QJsonArray>
 #include <QJsonObject>
+#include <functional>
 
 #include "AddCircleItemViewController.h"
 #include "CircleKit.h"
@@ -139,15 +140,9 @@ class CirclesPagesFitTest : public PageSweepFixture {
     }
     return nullptr;
   }
-  // A floor with two replies on the own circle's post 3202, so its detail
-  // shows floor and reply rows.
-  void givePostAFloor() {
-    const auto comment = [](int id, const char *who, const char *name, const char *to, const char *toName,
-                             const QString &text) {
-      return QJsonObject{{"ID", id},           {"DiscussCRUID", who},      {"DiscussCRUName", name},
-                         {"byDiscussCRUID", to}, {"byDiscussCRUName", toName}, {"discussContent", text},
-                         {"createTime", "2026-11-02 09:30:00"}};
-    };
+  // Changes the own circle's posts on the stand-in: `change` gets each post
+  // and its place in the feed.
+  void changeOwnPosts(const std::function<void(QJsonObject &, int)> &change) {
     circlekit::ensureSeeded(standin->store());
     standin->store().update(QStringLiteral("circles"), [&](QJsonObject &doc) {
       QJsonArray circles = doc.value(QStringLiteral("circles")).toArray();
@@ -157,14 +152,7 @@ class CirclesPagesFitTest : public PageSweepFixture {
         QJsonArray posts = circle.value(QStringLiteral("posts")).toArray();
         for (int p = 0; p < posts.size(); ++p) {
           QJsonObject post = posts.at(p).toObject();
-          if (post.value(QStringLiteral("ID")).toInt() != 3202) continue;
-          QJsonObject floor = comment(900001, "1002417", "李娜", "100231", "张伟",
-                                      QStringLiteral("海淀的孵化器政策怎么样？想了解一下入驻条件和租金。"));
-          floor.insert(QStringLiteral("zipl"),
-                       QJsonArray{comment(900002, "100231", "张伟", "1002417", "李娜", QStringLiteral("条件不难，租金有补贴。")),
-                                  comment(900003, "1002417", "李娜", "100231", "张伟", QStringLiteral("谢谢！"))});
-          post.insert(QStringLiteral("floors"), QJsonArray{floor});
-          post.insert(QStringLiteral("pl"), 3);
+          change(post, p);
           posts.replace(p, post);
         }
         circle.insert(QStringLiteral("posts"), posts);
@@ -174,29 +162,33 @@ class CirclesPagesFitTest : public PageSweepFixture {
       return true;
     });
   }
-  // Pictures in two of the own circle's posts, so the album shows its grid.
+  // A floor with two replies on the own circle's post 3202, so its detail
+  // shows floor and reply rows.
+  void givePostAFloor() {
+    const auto comment = [](int id, const char *who, const char *name, const char *to, const char *toName,
+                             const QString &text) {
+      return QJsonObject{{"ID", id},           {"DiscussCRUID", who},      {"DiscussCRUName", name},
+                         {"byDiscussCRUID", to}, {"byDiscussCRUName", toName}, {"discussContent", text},
+                         {"createTime", "2026-11-02 09:30:00"}};
+    };
+    changeOwnPosts([&](QJsonObject &post, int) {
+      if (post.value(QStringLiteral("ID")).toInt() != 3202) return;
+      QJsonObject floor = comment(900001, "1002417", "李娜", "100231", "张伟",
+                                  QStringLiteral("海淀的孵化器政策怎么样？想了解一下入驻条件和租金。"));
+      floor.insert(QStringLiteral("zipl"),
+                   QJsonArray{comment(900002, "100231", "张伟", "1002417", "李娜", QStringLiteral("条件不难，租金有补贴。")),
+                              comment(900003, "1002417", "李娜", "100231", "张伟", QStringLiteral("谢谢！"))});
+      post.insert(QStringLiteral("floors"), QJsonArray{floor});
+      post.insert(QStringLiteral("pl"), 3);
+    });
+  }
+  // Five pictures in each of the own circle's first two posts, so the album shows its grid.
   void givePostsPictures() {
-    circlekit::ensureSeeded(standin->store());
-    standin->store().update(QStringLiteral("circles"), [](QJsonObject &doc) {
-      QJsonArray circles = doc.value(QStringLiteral("circles")).toArray();
-      bool changed = false;
-      for (int i = 0; i < circles.size(); ++i) {
-        QJsonObject circle = circles.at(i).toObject();
-        if (circle.value(QStringLiteral("ID")).toVariant().toString() != kOwnCircle) continue;
-        QJsonArray posts = circle.value(QStringLiteral("posts")).toArray();
-        for (int p = 0; p < posts.size() && p < 2; ++p) {
-          QJsonObject post = posts.at(p).toObject();
-          QStringList pictures;
-          for (int k = 0; k < 5; ++k) pictures << QStringLiteral("Upload/Circle/302.jpg#100#100");
-          post.insert(QStringLiteral("Imgs"), pictures.join(QLatin1Char(',')));
-          posts.replace(p, post);
-        }
-        circle.insert(QStringLiteral("posts"), posts);
-        circles.replace(i, circle);
-        changed = true;
-      }
-      doc.insert(QStringLiteral("circles"), circles);
-      return changed;
+    changeOwnPosts([](QJsonObject &post, int place) {
+      if (place >= 2) return;
+      QStringList pictures;
+      for (int k = 0; k < 5; ++k) pictures << QStringLiteral("Upload/Circle/302.jpg#100#100");
+      post.insert(QStringLiteral("Imgs"), pictures.join(QLatin1Char(',')));
     });
   }
   // Lets a panel's slide end.

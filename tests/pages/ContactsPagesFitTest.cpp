@@ -125,6 +125,7 @@ TEST_F(ContactsPagesFitTest, NearbyAndFollowed) {
         find->otherButtonPressedWithTitle(QStringLiteral("附近圈友"));
     });
   });
+  LocationManager::useDeviceSource();
   sweepAll("contacts-followed", [this] { return tabRoot(AppDelegate::SupplyTab); });
 }
 

@@ -43,6 +43,7 @@ class DatingPagesFitTest : public SocialSweep {
 };
 
 TEST_F(DatingPagesFitTest, FollowOverviewInformationAndEditors) {
+  sweepAll("dating-own-card", [this] { return ownCard(); });
   sweepAll("dating-follow", [this]() -> ui::ViewController * {
     DatingShowDetailViewController *card = ownCard();
     if (!card) return nullptr;

@@ -141,7 +141,8 @@ TEST_F(MyInformationTest, SignatureTextsFollowTheReply) {
   };
   const Case cases[] = {
       {"text", R"("诚信")", "诚信", "诚信"},
-      {"empty", R"("")", "", ""},
+      // A blank signature reads as none.
+      {"empty", R"("")", MyInfoHeaderCell::kNoSignature, ""},
       {"null", "null", MyInfoHeaderCell::kNoSignature, ""},
       {"missing", nullptr, MyInfoHeaderCell::kNoSignature, ""},
   };

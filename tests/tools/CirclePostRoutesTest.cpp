@@ -226,6 +226,14 @@ TEST_F(CirclePostRoutesTest, ACommentOnADeletedPostIsToldThePostIsGone) {
     EXPECT_EQ(answer.value("Result").toInt(), -300) << type;
     EXPECT_EQ(answer.value("Message").toString(), "帖子已被删除") << type;
   }
+  // A circle's form that also names the post the status posts' way stays a
+  // circle comment: it used to fall through to "该动态已被删除或不再对你可见".
+  const QJsonObject both = post("API/AddSincerityRing_discuss",
+                                {{"srId", "3202"}, {"srID", "3202"}, {"DiscussCRUID", kLi}, {"DiscussType", "1"},
+                                 {"yl1", ""}, {"discussContent", "还在吗"}, {"sState", "1"}},
+                                liToken);
+  EXPECT_EQ(both.value("Result").toInt(), -300);
+  EXPECT_EQ(both.value("Message").toString(), "帖子已被删除");
 }
 
 TEST_F(CirclePostRoutesTest, OnlyManagersPinAndThePinToggles) {

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -158,8 +161,6 @@ void storeDiff(const QJsonValue &was, const QJsonValue &now, StoreSteps &path, Q
 // A path made concrete on the document as it stands: keys (texts) and list
 // indices (numbers).
 using StorePlace = QList<QJsonValue>;
-// What puts the document back as it was before one change.
-using StoreUndo = std::function<void(QJsonValue &root)>;
 
 // Runs fn on the value at place below node, changed where it stands: each
 // container on the way is taken out of its parent while it changes, so it is
@@ -190,11 +191,61 @@ bool storeAt(QJsonValue &node, const StorePlace &place, qsizetype i, const std::
   return done;
 }
 
+// A document while its journal is read back. An object reached from the top
+// by keys alone is taken apart into an ordered map of its members (once, when
+// a line first reaches it), so a key set or removed costs the log of their
+// number: a QJsonObject keeps its keys in one sorted list and moves all after
+// the place at each insertion, which over many lines of a large object (the
+// sessions, the letters, the supply posts' state) costs their square.
+// Anything below a list stays a QJsonValue, changed where it stands.
+struct StoreNode {
+  QJsonValue value;                                    // while whole
+  std::unique_ptr<std::map<QString, StoreNode>> keys;  // once taken apart
+};
+
+bool storeIsObject(const StoreNode &node) { return node.keys || node.value.isObject(); }
+
+void storeTakeApart(StoreNode &node) {
+  if (node.keys || !node.value.isObject()) return;
+  auto keys = std::make_unique<std::map<QString, StoreNode>>();
+  {
+    const QJsonObject object = node.value.toObject();
+    node.value = QJsonValue();
+    for (auto it = object.begin(); it != object.end(); ++it) (*keys)[it.key()].value = it.value();
+  }
+  node.keys = std::move(keys);
+}
+
+// The node's value put together again; its keys come in order, so each
+// lands at the end of the object.
+QJsonValue storePutTogether(StoreNode &node) {
+  if (!node.keys) return std::move(node.value);
+  QJsonObject object;
+  for (auto &[key, child] : *node.keys) {
+    const QJsonValue value = storePutTogether(child);
+    if (!value.isUndefined()) object.insert(key, value);
+  }
+  node.keys.reset();
+  return object;
+}
+
 // The place a change's path names in the document as it stands, or false when
-// the path does not fit it. A removal's last step must be a key.
-bool storeResolve(const QJsonValue &root, const QJsonArray &path, bool removal, bool byPlace, StorePlace &place) {
-  QJsonValue node = root;
-  for (qsizetype i = 0; i < path.size(); ++i) {
+// the path does not fit it. A removal's last step must be a key. The objects
+// on the way down from the top are taken apart.
+bool storeResolve(StoreNode &root, const QJsonArray &path, bool removal, bool byPlace, StorePlace &place) {
+  StoreNode *top = &root;
+  qsizetype i = 0;
+  for (; i < path.size() && path.at(i).isString() && storeIsObject(*top); ++i) {
+    storeTakeApart(*top);
+    place.append(path.at(i));
+    if (i + 1 == path.size()) return true;
+    const auto child = top->keys->find(path.at(i).toString());
+    if (child == top->keys->end()) return false;  // nothing below an absent key
+    top = &child->second;
+  }
+  if (top->keys) return i == path.size();  // a list step on an object
+  QJsonValue node = top->value;
+  for (; i < path.size(); ++i) {
     const QJsonValue step = path.at(i);
     const bool last = i + 1 == path.size();
     if (step.isString() && node.isObject()) {
@@ -215,6 +266,24 @@ bool storeResolve(const QJsonValue &root, const QJsonArray &path, bool removal, 
   return true;
 }
 
+// Runs fn on the value at place, changed where it stands: down the objects
+// taken apart by their keys, then below a whole value with storeAt. fn gets
+// the map holding the value and its key when the value's parent was taken
+// apart, or the value itself.
+using StoreKeyed = std::function<bool(std::map<QString, StoreNode> &parent, const QString &key)>;
+using StoreWhole = std::function<bool(QJsonValue &value)>;
+bool storeReach(StoreNode &root, const StorePlace &place, const StoreKeyed &keyed, const StoreWhole &whole) {
+  StoreNode *top = &root;
+  qsizetype k = 0;
+  while (top->keys && k < place.size()) {
+    const QString key = place.at(k).toString();
+    if (k + 1 == place.size()) return keyed(*top->keys, key);
+    top = &top->keys->at(key);
+    ++k;
+  }
+  if (top->keys) return false;  // the top of the document itself, taken apart: never a change's place
+  return storeAt(top->value, place, k, whole);
+}
 // A splice of the list, in place; its undo in undo. False (the list as it
 // was) when it does not fit.
 bool storeSplice(QJsonValue &node, const QJsonObject &change, bool byPlace, std::function<void(QJsonArray &)> &undo) {
@@ -273,48 +342,82 @@ bool storeSplice(QJsonValue &node, const QJsonObject &change, bool byPlace, std:
 // when the path does not fit the document. byPlace: every line before this
 // one applied, so a bare index (of an older journal) still names what it
 // named when it was written.
-bool storeApply(QJsonValue &root, const QJsonObject &change, bool byPlace, QList<StoreUndo> &undos) {
+bool storeApply(StoreNode &root, const QJsonObject &change, bool byPlace, QList<std::function<void(StoreNode &)>> &undos) {
   const QJsonArray path = change.value(QStringLiteral("p")).toArray();
   const bool sets = change.contains(QStringLiteral("v")), splices = !sets && change.contains(QStringLiteral("at"));
+  if (path.isEmpty()) {
+    // The whole document replaced.
+    if (!sets) return false;
+    auto old = std::make_shared<StoreNode>(std::move(root));
+    root = StoreNode{change.value(QStringLiteral("v")), nullptr};
+    undos.append([old](StoreNode &r) { r = std::move(*old); });
+    return true;
+  }
   StorePlace place;
   if (!storeResolve(root, path, !sets && !splices, byPlace, place)) return false;
-  if (!sets && !splices && place.isEmpty()) return false;
   if (splices) {
     std::function<void(QJsonArray &)> undoSplice;
-    if (!storeAt(root, place, 0, [&](QJsonValue &node) { return storeSplice(node, change, byPlace, undoSplice); }))
-      return false;
-    undos.append([place, undoSplice](QJsonValue &r) {
-      storeAt(r, place, 0, [&](QJsonValue &node) {
+    const auto splice = [&](QJsonValue &node) { return storeSplice(node, change, byPlace, undoSplice); };
+    const bool done = storeReach(
+        root, place,
+        [&](std::map<QString, StoreNode> &parent, const QString &key) {
+          const auto it = parent.find(key);
+          return it != parent.end() && !it->second.keys && splice(it->second.value);
+        },
+        splice);
+    if (!done) return false;
+    undos.append([place, undoSplice](StoreNode &r) {
+      const auto back = [&](QJsonValue &node) {
         QJsonArray list = node.toArray();
         node = QJsonValue();
         undoSplice(list);
         node = list;
         return true;
-      });
+      };
+      storeReach(r, place, [&](std::map<QString, StoreNode> &parent, const QString &key) { return back(parent.at(key).value); }, back);
     });
     return true;
   }
   // A value set, or a key removed (left undefined).
-  QJsonValue old;
   const QJsonValue now = sets ? change.value(QStringLiteral("v")) : QJsonValue(QJsonValue::Undefined);
-  storeAt(root, place, 0, [&](QJsonValue &node) {
-    old = node;
-    node = now;
-    return true;
-  });
-  undos.append([place, old](QJsonValue &r) {
-    storeAt(r, place, 0, [&](QJsonValue &node) {
-      node = old;
-      return true;
-    });
+  auto oldNode = std::make_shared<std::optional<StoreNode>>();
+  QJsonValue oldValue;
+  storeReach(
+      root, place,
+      [&](std::map<QString, StoreNode> &parent, const QString &key) {
+        const auto it = parent.find(key);
+        if (it != parent.end()) {
+          oldNode->emplace(std::move(it->second));
+          parent.erase(it);
+        }
+        if (!now.isUndefined()) parent[key].value = now;
+        return true;
+      },
+      [&](QJsonValue &node) {
+        oldValue = node;
+        node = now;
+        return true;
+      });
+  undos.append([place, oldNode, oldValue](StoreNode &r) {
+    storeReach(
+        r, place,
+        [&](std::map<QString, StoreNode> &parent, const QString &key) {
+          parent.erase(key);
+          if (oldNode->has_value()) parent.emplace(key, std::move(**oldNode));
+          return true;
+        },
+        [&](QJsonValue &node) {
+          node = oldValue;
+          return true;
+        });
   });
   return true;
 }
 
 // Applies one journal line's changes to root where it stands: all of them,
 // or (false) none.
-bool storeApplyLine(QJsonValue &root, const QJsonArray &changes, bool byPlace) {
-  QList<StoreUndo> undos;
+bool storeApplyLine(StoreNode &root, const QJsonArray &changes, bool byPlace) {
+  QList<std::function<void(StoreNode &)>> undos;
   for (const QJsonValue &c : changes) {
     if (storeApply(root, c.toObject(), byPlace, undos)) continue;
     for (qsizetype k = undos.size() - 1; k >= 0; --k) undos.at(k)(root);
@@ -324,8 +427,8 @@ bool storeApplyLine(QJsonValue &root, const QJsonArray &changes, bool byPlace) {
 }
 
 // Whether the line would apply, leaving root as it was.
-bool storeLineFits(QJsonValue &root, const QJsonArray &changes, bool byPlace) {
-  QList<StoreUndo> undos;
+bool storeLineFits(StoreNode &root, const QJsonArray &changes, bool byPlace) {
+  QList<std::function<void(StoreNode &)>> undos;
   bool fits = true;
   for (const QJsonValue &c : changes)
     if (!(fits = storeApply(root, c.toObject(), byPlace, undos))) break;
@@ -432,7 +535,7 @@ QJsonObject StandinStore::loadLocked(const QString &name) const {
       int unnamed = 0;  // older lines that name records by place only, after damage
       qint64 good = header.size();
       // The document is held by root alone, so each line changes it where it stands.
-      QJsonValue root(doc);
+      StoreNode root{QJsonValue(doc), nullptr};
       doc = QJsonObject();
       while (!journal.atEnd()) {
         const QByteArray line = journal.readLine();
@@ -451,7 +554,7 @@ QJsonObject StandinStore::loadLocked(const QString &name) const {
         }
         if (!damaged) good += line.size();
       }
-      doc = root.toObject();
+      doc = storePutTogether(root).toObject();
       journal.close();
       files.journalSize = good;
       if (damaged) {

@@ -104,29 +104,28 @@ bool CircleShuoShuoFooterView::holdLimit() {
   return true;
 }
 
-double CircleShuoShuoFooterView::textWidth() const { return textWidth(width()); }
+double CircleShuoShuoFooterView::textWidth() const { return textWidthFor(width()); }
 
-double CircleShuoShuoFooterView::textWidth(double barWidth) const {
+double CircleShuoShuoFooterView::textWidthFor(double barWidth) const {
   // The bar spans the page.
   const double W = barWidth > 0 ? barWidth : ui::Screen::kDesignWidth;
   return W - emojiBtn_->geometry().right() - 1 - 10 - 40 * circlefooter::s(barWidth) - 5;
 }
 
-double CircleShuoShuoFooterView::lineHeight(int lines) const { return lineHeight(lines, width()); }
-
 double CircleShuoShuoFooterView::lineHeight(int lines, double barWidth) const {
   QStringList m;
   for (int i = 0; i < lines; ++i) m << QStringLiteral("M");
-  return Util::sizeWithString(m.join(QLatin1Char('\n')), QSizeF(textWidth(barWidth), std::numeric_limits<double>::max()),
+  return Util::sizeWithString(m.join(QLatin1Char('\n')),
+                              QSizeF(textWidthFor(barWidth), std::numeric_limits<double>::max()),
                               circlefooter::textFont(barWidth))
       .height();
 }
 
-double CircleShuoShuoFooterView::measuredTextHeight() const { return measuredTextHeight(width()); }
+double CircleShuoShuoFooterView::measuredTextHeight() const { return measuredTextHeightFor(width()); }
 
-double CircleShuoShuoFooterView::measuredTextHeight(double barWidth) const {
+double CircleShuoShuoFooterView::measuredTextHeightFor(double barWidth) const {
   const QString m = PLTF_->toPlainText() + (times_ == 0 ? QStringLiteral("M") : QStringLiteral("MM"));
-  const double h = Util::sizeWithString(m, QSizeF(textWidth(barWidth), std::numeric_limits<double>::max()),
+  const double h = Util::sizeWithString(m, QSizeF(textWidthFor(barWidth), std::numeric_limits<double>::max()),
                                         circlefooter::textFont(barWidth))
                        .height();
   // A long text scrolls inside the bar; the page stays in sight above it.
@@ -136,7 +135,7 @@ double CircleShuoShuoFooterView::measuredTextHeight(double barWidth) const {
 double CircleShuoShuoFooterView::fittedHeight() const { return fittedHeight(width()); }
 
 double CircleShuoShuoFooterView::fittedHeight(double barWidth) const {
-  return qMax(lineHeight(1, barWidth), measuredTextHeight(barWidth)) + 20;
+  return qMax(lineHeight(1, barWidth), measuredTextHeightFor(barWidth)) + 20;
 }
 
 void CircleShuoShuoFooterView::setFrames() {

@@ -71,17 +71,14 @@ class CircleShuoShuoFooterView : public QWidget {
 
   // The height of the text view's text (with a trailing "M", or "MM" once
   // grown) wrapped in the text view's width, at most kMaxLines lines.
-  // Each at the bar's width now, or at the width a page is about to give it
-  // (its font and parts scale with its width).
   double measuredTextHeight() const;
-  double measuredTextHeight(double barWidth) const;
   static constexpr int kMaxLines = 4;
-  // The bar's height for its text as it stands: at least one line.
+  // The bar's height for its text as it stands: at least one line. Its page
+  // gives the width it is about to give the bar (a resize measures first).
   double fittedHeight() const;
   double fittedHeight(double barWidth) const;
   // The bar's width for the text view: W - emoji right - 10 - 40s - 5.
   double textWidth() const;
-  double textWidth(double barWidth) const;
 
  signals:
   // The bar grew or shrank with its text; its page lays itself out again.
@@ -95,8 +92,9 @@ class CircleShuoShuoFooterView : public QWidget {
   void setTextQuietly(const QString &text, bool grey);
   // Cuts what a change put past maxLength; true when it cut.
   bool holdLimit();
-  double lineHeight(int lines) const;
   double lineHeight(int lines, double barWidth) const;
+  double textWidthFor(double barWidth) const;
+  double measuredTextHeightFor(double barWidth) const;
 
   CircleShuoShuoFooterViewDelegate *delegate_ = nullptr;
   QTextEdit *PLTF_;
