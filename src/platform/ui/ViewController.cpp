@@ -35,7 +35,6 @@ struct ViewController::Impl {
   int pending = 0;  // 1 appearing, 2 disappearing
   bool pendingAnimated = false;
   QPointer<OverlayHud> hud;
-  QSize laidOutSize;  // the view's size when it was last laid out
 };
 
 namespace {
@@ -126,28 +125,11 @@ void ViewController::viewDidDisappear(bool) {}
 void ViewController::layoutView() {
   if (!d->view) return;
   viewDidLayoutSubviews();
-  if (d->laidOutSize.isValid()) d->laidOutSize = d->view->size();
 }
 
-// A page that places nothing itself: once it has shown, what spanned the
-// view's width keeps spanning it, and what reached down to its bottom keeps
-// reaching it (a tall part grows, a short one, such as a bar, moves with
-// the edge). Before, its container is still giving it its first size.
-void ViewController::viewDidLayoutSubviews() {
-  const QSize was = d->laidOutSize, now = d->view->size();
-  if (!was.isValid() || was == now) return;
-  for (QObject *o : d->view->children()) {
-    auto *w = qobject_cast<QWidget *>(o);
-    if (!w || w->isWindow()) continue;
-    QRect r = w->geometry();
-    if (r.x() == 0 && r.width() == was.width()) r.setWidth(now.width());
-    if (r.bottom() + 1 == was.height() && r.top() >= 0) {
-      if (r.height() * 2 >= was.height()) r.setBottom(now.height() - 1);
-      else r.moveBottom(now.height() - 1);
-    }
-    if (r != w->geometry()) w->setGeometry(r);
-  }
-}
+// Nothing to place by default: a page with parts of its own places them
+// in its override, from its view's size.
+void ViewController::viewDidLayoutSubviews() {}
 
 QString ViewController::title() const { return d->title; }
 void ViewController::setTitle(const QString &title) {
@@ -309,8 +291,6 @@ void ViewController::endAppearanceTransition() {
   const int p = d->pending;
   if (p == 0) return;
   d->pending = 0;
-  // The size the page first showed at is where following a resize starts.
-  if (p == 1 && d->view && !d->laidOutSize.isValid()) d->laidOutSize = d->view->size();
   if (p == 1)
     viewDidAppear(d->pendingAnimated);
   else

@@ -41,9 +41,9 @@ class ViewController : public QObject {
   virtual void viewDidDisappear(bool animated);
   // Places the page's parts from its view's current size (never from
   // ui::Screen): called once after viewDidLoad() and on every resize of the
-  // view. A page under another gets its resize when it shows again. By
-  // default, parts that spanned the view's width or reached its bottom
-  // follow those edges.
+  // view. A page under another gets its resize when it shows again. The
+  // default places nothing: a page without an override has no parts that
+  // depend on its size (none, or a Qt layout that follows the view).
   virtual void viewDidLayoutSubviews();
 
   QString title() const;
