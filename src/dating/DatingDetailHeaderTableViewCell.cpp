@@ -16,7 +16,8 @@ const QString DatingDetailHeaderTableViewCell::kIdentifier = QStringLiteral("Dat
 DatingDetailHeaderTableViewCell::DatingDetailHeaderTableViewCell(QWidget *parent)
     : ui::TableViewCell(CellStyle::Default, kIdentifier, parent) {
   setSelectionStyle(SelectionStyle::None);
-  const double w = ui::Screen::width();
+  // A first guess; layoutSubviews places the pager for the cell's own width.
+  const double w = ui::Screen::kDesignWidth;
   content_ = new QWidget;
   content_->resize(0, int(w * 0.8));
   scrollView_ = PageScroll::createPager(contentView(), QRectF(0, 0, w, w * 0.8).toRect(), content_);
@@ -35,7 +36,7 @@ QList<QLabel *> DatingDetailHeaderTableViewCell::pages() const {
 }
 
 void DatingDetailHeaderTableViewCell::setImgUrls(const QStringList &paths) {
-  const double w = ui::Screen::width();
+  const double w = width() > 0 ? width() : ui::Screen::kDesignWidth;
   const int height = int(w * 0.8);
   for (QLabel *old : pages()) {
     RemoteImage::release(old);

@@ -114,6 +114,8 @@ ui::TableViewCell *DatingShowDetailViewController::cellForRowAtIndexPath(ui::Tab
       auto *cell = static_cast<DatingDetailHeaderTableViewCell *>(
           tableView->dequeueReusableCellWithIdentifier(DatingDetailHeaderTableViewCell::kIdentifier));
       if (!cell) cell = new DatingDetailHeaderTableViewCell;
+      // The photos are asked for at the width the row shows them.
+      cell->resize(tableView->width(), int(heightForRowAtIndexPath(tableView, indexPath)));
       if (hasData_) cell->setImgUrls(DatingProfile::photoPaths(data_));
       return cell;
     }

@@ -9,7 +9,6 @@
 #include "ImageNamed.h"
 #include "ImageView.h"
 #include "RemoteImage.h"
-#include "Screen.h"
 #include "Value.h"
 
 const QString DatingZoneListCollectionViewCell::kIdentifier = QStringLiteral("DatingZoneListCollectionViewCell");
@@ -80,7 +79,7 @@ void DatingZoneListCollectionViewCell::prepareForReuse() {
 
 void DatingZoneListCollectionViewCell::setData(const QVariantMap &data) {
   data_ = data;
-  const double s = ui::Screen::width() / 320;
+  const double s = width() / 140.0;  // as the photo is laid out
   RemoteImage::setImage(img_, QUrl(DatingProfile::avatarUrl(data)), ui::Image::named(QStringLiteral("xiangce")),
                         QSizeF(140 * s, 168 * s).toSize() * 2);
   const QVariant savour = data.value(QStringLiteral("Savour"));

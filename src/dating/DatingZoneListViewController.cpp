@@ -188,6 +188,8 @@ ui::CollectionViewCell *DatingZoneListViewController::cellForItemAtIndexPath(ui:
                                                                             const ui::IndexPath &indexPath) {
   auto *cell = static_cast<DatingZoneListCollectionViewCell *>(
       collectionView->dequeueReusableCellWithReuseIdentifier(DatingZoneListCollectionViewCell::kIdentifier, indexPath));
+  // The photo is asked for at the size the cell will show it.
+  cell->resize(collectionView->collectionViewLayout().itemSize().toSize());
   cell->setData(dataSource_.value(indexPath.row).toMap());
   return cell;
 }

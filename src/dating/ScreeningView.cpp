@@ -45,8 +45,8 @@ ScreeningView::ScreeningView(QWidget *parent) : QWidget(parent) {
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
   setPalette(pal);
-  const double w = ui::Screen::width();
-  const double s = w / 320;
+  // Sized for a phone's width here; resizeEvent fits it to the panel's own.
+  const double w = ui::Screen::kDesignWidth;
 
   // The input view shared by the two city fields: the bar, then the wheel.
   const int bar = int(CommitPickValueView::inputAccessoryViewHeight());
@@ -106,10 +106,6 @@ ScreeningView::ScreeningView(QWidget *parent) : QWidget(parent) {
   tableView_->setDelegate(this);
 
   submitButton_ = new QPushButton(QStringLiteral("确定"), this);
-  submitButton_->resize(QSizeF(250 * s, 40 * s).toSize());
-  submitButton_->setStyleSheet(QStringLiteral("QPushButton { background: rgb(255,64,129); color: white; border: none;"
-                                              " border-radius: %1px; }")
-                                   .arg(qRound(5 * s)));
   connect(submitButton_, &QPushButton::clicked, this, [this] { submitButtonPressed(); });
 }
 
@@ -121,6 +117,7 @@ ScreeningView::~ScreeningView() {
 ScreeningView *ScreeningView::initWithFrame(const QRect &frame, QWidget *parent) {
   auto *view = new ScreeningView(parent);
   view->setGeometry(frame);
+  view->place();  // a hidden panel hears of its size only when it shows
   return view;
 }
 
@@ -133,8 +130,20 @@ QLineEdit *ScreeningView::makeField(const QRect &frame, QWidget *parent) {
   return field;
 }
 
-void ScreeningView::resizeEvent(QResizeEvent *) {
+// The panel spans its page: the button and the city wheel follow its width.
+void ScreeningView::resizeEvent(QResizeEvent *) { place(); }
+
+void ScreeningView::place() {
+  const double s = ui::Screen::ratioFor(width());
+  const int bar = int(CommitPickValueView::inputAccessoryViewHeight());
+  keyboardView_->resize(width(), bar + 200);
+  commitPickValueView_->setGeometry(0, 0, width(), bar);
+  pickerView_->setGeometry(0, bar, width(), 200);
   tableView_->setGeometry(0, 0, width(), 210);
+  submitButton_->resize(QSizeF(250 * s, 40 * s).toSize());
+  submitButton_->setStyleSheet(QStringLiteral("QPushButton { background: rgb(255,64,129); color: white; border: none;"
+                                              " border-radius: %1px; }")
+                                   .arg(qRound(5 * s)));
   submitButton_->move(QPointF(width() / 2.0 - submitButton_->width() / 2.0, 230 - submitButton_->height() / 2.0)
                           .toPoint());
 }

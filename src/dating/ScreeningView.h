@@ -81,6 +81,8 @@ class ScreeningView : public QWidget,
   void resizeEvent(QResizeEvent *event) override;
 
  private:
+  // The parts that follow the panel's width.
+  void place();
   QLineEdit *makeField(const QRect &frame, QWidget *parent);
 
   ScreeningViewDelegate *delegate_ = nullptr;

@@ -7,6 +7,8 @@
 #include "DatingZoneListViewController.h"
 #include "MyDatingInformationViewController.h"
 #include "PageOpener.h"
+#include "Screen.h"
+#include "ScreeningView.h"
 #include "SocialSweep.h"
 
 namespace {
@@ -29,6 +31,16 @@ class DatingPagesFitTest : public SocialSweep {
     if (!card) return nullptr;
     card->editButtonPressed();
     return qobject_cast<MyDatingInformationViewController *>(pushedOnHub());
+  }
+  // The zone, from the hub, with its filter panel opened.
+  DatingZoneListViewController *zoneFilter() {
+    pages::push(hub(), pages::DatingZone{}, false);
+    auto *zone = qobject_cast<DatingZoneListViewController *>(pushedOnHub());
+    if (!zone) return nullptr;
+    settleRequests();
+    zone->screeningButtonCLicked();
+    settle();
+    return zone;
   }
   // An editor through the information page's card actions, its only opener
   // (the cards stay blank, so no member reaches it yet): 0 基本资料, 1 择偶意向.
@@ -54,6 +66,33 @@ TEST_F(DatingPagesFitTest, FollowOverviewInformationAndEditors) {
   sweepAll("dating-information", [this] { return ownInformation(); });
   sweepAll("dating-edit-basics", [this] { return editor(0); });
   sweepAll("dating-edit-wishes", [this] { return editor(1); });
+}
+
+TEST_F(DatingPagesFitTest, TheZoneFilterPanel) {
+  sweepAll("dating-zone-filter", [this] { return zoneFilter(); });
+}
+
+// The sweep sees the panel's button in reach at any size; its size and the
+// city wheel's width must also follow the panel, as the page resizes it.
+TEST_F(DatingPagesFitTest, TheOpenFilterPanelFollowsItsWidth) {
+  resizeTo(kPhone);
+  DatingZoneListViewController *zone = zoneFilter();
+  ASSERT_NE(zone, nullptr);
+  ScreeningView *panel = zone->screeningView();
+  ASSERT_TRUE(panel->isVisible());
+  // At the phone size the button keeps the size it always had.
+  EXPECT_EQ(panel->submitButton()->size(), QSizeF(250 * 375 / 320.0, 40 * 375 / 320.0).toSize());
+  for (const QSize stop : {kSmall, kLarge, kPhone}) {
+    resizeTo(stop);
+    SCOPED_TRACE(sizeName(stop));
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->width(), stop.width());
+    const double s = ui::Screen::ratioFor(panel->width());
+    EXPECT_EQ(panel->submitButton()->size(), QSizeF(250 * s, 40 * s).toSize());
+    EXPECT_EQ(panel->keyboardView()->width(), panel->width());
+    EXPECT_EQ(panel->pickerView()->width(), panel->width());
+  }
+  closeAll();
 }
 
 }  // namespace
