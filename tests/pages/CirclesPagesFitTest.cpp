@@ -23,6 +23,7 @@
 #include "FindResultViewController.h"
 #include "JudgeMessage.h"
 #include "ManageCircleViewController.h"
+#include "PopupFit.h"
 #include "NoticesViewController.h"
 #include "PageOpener.h"
 #include "PageSweepFixture.h"
@@ -227,6 +228,39 @@ TEST_F(CirclesPagesFitTest, MyCirclesItsMenuPagesAndTheCircleCard) {
     afterSlide();
     return card;
   });
+}
+
+// The menus over the whole window stay over it while they are open.
+TEST_F(CirclesPagesFitTest, OpenMenuAndActionSheetFollowTheWindow) {
+  const auto resize = [this](QSize s) {
+    resizeTo(s);
+    afterSlide();
+  };
+  resizeTo(kPhone);
+  ManageCircleViewController *manage = openManage();
+  ASSERT_NE(manage, nullptr);
+  manage->rightNavItemPressed();
+  settle();
+  RightNavWindow *menu = manage->rightNavWindow();
+  for (const std::string &f : popupfit::sweep(menu, menu->rightNavigationTable(), delegate->window(),
+                                              popupfit::Edge::TopRight, resize))
+    ADD_FAILURE() << "我的圈子's menu, " << f;
+  menu->closePopup();
+  backToHub();
+
+  EditCircleViewController *info = openInfo();
+  ASSERT_NE(info, nullptr);
+  const int row = int(info->dataSource().indexOf(QStringLiteral("搜索权限设置")));
+  ASSERT_GE(row, 0);
+  info->didSelectRowAtIndexPath(info->tableview(), {0, row});
+  afterSlide();
+  ASSERT_NE(info->actionWindow(), nullptr);
+  for (const std::string &f : popupfit::sweep(info->actionWindow(), info->actionWindow()->table(), delegate->window(),
+                                              popupfit::Edge::Bottom, resize))
+    ADD_FAILURE() << "圈子资料's 搜索权限设置 sheet, " << f;
+  info->actionWindow()->cancelBtnPressed();
+  afterSlide();
+  backToHub();
 }
 
 TEST_F(CirclesPagesFitTest, TheFeedAndWhatItsHeaderOpens) {

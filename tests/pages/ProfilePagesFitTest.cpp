@@ -13,7 +13,9 @@
 #include "MyInformationViewController.h"
 #include "PageOpener.h"
 #include "PageSweepFixture.h"
+#include "PersonShowDetailViewController.h"
 #include "PersonalInformationCell.h"
+#include "PopupFit.h"
 #include "PersonalShuoShuoCell.h"
 #include "RemoteImage.h"
 
@@ -115,6 +117,40 @@ TEST_F(ProfilePagesFitTest, AMembersDetailAndTheHubsCreditPages) {
   sweep("credit-manage", fromHub(FindAndNewViewController::kManageCreditTag));
   sweep("credit-life", fromHub(FindAndNewViewController::kCreditLifeTag));
   sweep("credit-query", fromHub(FindAndNewViewController::kCreditQueryTag));
+}
+
+// The member detail's "…" menu and its report list stay over the window
+// while they are open.
+TEST_F(ProfilePagesFitTest, AMembersMenuAndReportListFollowTheWindow) {
+  const auto resize = [this](QSize s) {
+    resizeTo(s);
+    clock->advance(1);
+    settle();
+  };
+  resizeTo(kPhone);
+  ASSERT_TRUE(pages::push(hub(), pages::MemberDetail{.cruid = "1002417"}, false));
+  auto *detail = qobject_cast<PersonShowDetailViewController *>(pushedOnHub());
+  ASSERT_NE(detail, nullptr);
+  settleRequests();
+  detail->rightItemPressed();
+  settle();
+  RightNavWindow *menu = detail->rightNavWindow();
+  ASSERT_NE(menu, nullptr);
+  for (const std::string &f : popupfit::sweep(menu, menu->rightNavigationTable(), delegate->window(),
+                                              popupfit::Edge::TopRight, resize))
+    ADD_FAILURE() << "the menu, " << f;
+  // 举报此人 closes the menu and slides the report list up.
+  menu->rightNavigationTableSelectedRow(1);
+  clock->advance(1);
+  settle();
+  ASSERT_NE(detail->reportWindow(), nullptr);
+  for (const std::string &f : popupfit::sweep(detail->reportWindow(), detail->reportWindow()->table(),
+                                              delegate->window(), popupfit::Edge::Bottom, resize))
+    ADD_FAILURE() << "the report list, " << f;
+  detail->reportWindow()->cancelBtnPressed();
+  clock->advance(1);
+  settle();
+  backToHub();
 }
 
 // Settings after a round trip through the large size: every button row keeps
