@@ -75,7 +75,8 @@ QString DataCardView::hobbyListText(const QVariant &value) {
 }
 
 void DataCardView::buildContent() {
-  const double w = ui::Screen::width();
+  // A first guess at the row's width; resizeEvent places the parts for the card's own.
+  const double w = ui::Screen::kDesignWidth;
   if (type_ != 0 && type_ != 1) {
     // Neither half: the bordered card with its separator only.
   } else {
