@@ -15,6 +15,7 @@
 #include "NavigationController.h"
 #include "OperationQueue.h"
 #include "PageFit.h"
+#include "StatusHud.h"
 #include "Screen.h"
 #include "Screenshots.h"
 #include "StandinAppFixture.h"
@@ -57,6 +58,11 @@ class PageSweepFixture : public StandinAppFixture {
   }
   // Lets the page's requests come back and their answers land.
   void settleRequests() {
+    TestSupport::waitUntil([] { return ApiHttpClient::sharedClient()->operationQueue()->operationCount() == 0; },
+                           10000);
+    // A page loading over the messaging link (a friend chooser's roster) shows
+    // its busy sign until what it loads has landed.
+    TestSupport::waitUntil([] { return !ui::StatusHud::isVisible(); }, 10000);
     TestSupport::waitUntil([] { return ApiHttpClient::sharedClient()->operationQueue()->operationCount() == 0; },
                            10000);
     for (int i = 0; i < 4; ++i) {
