@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "CreateGroupChooseFriendsViewController.h"
 #include "HostConfig.h"
 #include "PageOpener.h"
 #include "PageSweepFixture.h"
@@ -155,7 +156,14 @@ class OpenerPagesFit : public PageSweepFixture {
         return presentedOnHub(pages::make(args));
       } else {
         if (!pages::push(hub(), args, false)) return nullptr;
-        return pushedOnHub();
+        ui::ViewController *page = pushedOnHub();
+        // A friend chooser's offer comes over the messaging link and then the
+        // roster request: the page is loaded once its letters index stands.
+        if constexpr (std::is_same_v<Kind, pages::FriendChooser>)
+          if (auto *chooser = qobject_cast<CreateGroupChooseFriendsViewController *>(page))
+            TestSupport::waitUntil(
+                [chooser] { return chooser->sectionIndex() && !chooser->sectionIndex()->isHidden(); }, 10000);
+        return page;
       }
     };
   }
