@@ -103,9 +103,17 @@ TEST_F(ProfilePagesFitTest, TheMeTabAndWhatItOpens) {
   sweep("me-credit", meRow(5), closeMe());
   sweep("me-level", meRow(6), closeMe());
   // No screen opens the older personal page: pushed on the 个人 tab, as one of its pages.
-  sweep("older-personal-page", fromMe([](MyInformationViewController *me) {
-          me->navigationController()->pushViewController(new MyAndDetailViewController, false);
-        }),
+  // Its picture strip comes over the messaging link and then a request of its
+  // own: the page is loaded once the friends' pictures stand in it.
+  sweep("older-personal-page",
+        [this, open = fromMe([](MyInformationViewController *me) {
+           me->navigationController()->pushViewController(new MyAndDetailViewController, false);
+         })]() -> ui::ViewController * {
+          auto *page = qobject_cast<MyAndDetailViewController *>(open());
+          if (page) TestSupport::waitUntil([page] { return !page->scrollViewDataSource().isEmpty(); }, 10000);
+          settle();
+          return page;
+        },
         closeMe());
 }
 
