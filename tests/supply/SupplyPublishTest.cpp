@@ -370,14 +370,58 @@ TEST_F(SupplyPublishTest, ThreePicturesUploadTogetherAndImgFollowsTheStrip) {
               ShownAlerts::messages().contains(QStringLiteral("稍后再试")));
   EXPECT_FALSE(form->isOverlayUp());
   EXPECT_EQ(hubNav->topViewController(), form.data());
-  // Submitting again with the same pictures uploads nothing.
+  // Submitting again uploads the same pictures again: the host lets a
+  // refused post's uploads go.
+  host.on(kUploadPath, {.body = json({{"Result", 1}, {"path", "uploads/d.jpg#40#30,"}})});
   form->submiteButtonPressed();
   ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kAddPath).size() == 2; }));
-  EXPECT_EQ(requestsTo(kUploadPath).size(), 3);
-  EXPECT_EQ(requestsTo(kAddPath).at(1).form("Img"), expected.join(','));
+  EXPECT_EQ(requestsTo(kUploadPath).size(), 6);
+  EXPECT_EQ(requestsTo(kAddPath).at(1).form("Img"), QStringList(3, QStringLiteral("uploads/d.jpg#40#30,")).join(','));
   // New pictures drop the stored paths: everything uploads again.
   addPictures({picture(300)});
   EXPECT_TRUE(form->imgPaths().isEmpty());
+}
+
+// Upload names serve one publish: after any publish that did not go
+// through (refused, refused for a word, no answer) the next one uploads its
+// pictures again and names only the new uploads.
+TEST_F(SupplyPublishTest, EveryPublishThatFailsUploadsItsPicturesAgainNextTime) {
+  struct Case {
+    const char *name;
+    TestHost::Reply reply;
+    const char *hint;
+  };
+  const Case cases[] = {
+      {"refused", {.body = json({{"Result", 0}, {"Message", "图片已过期，请重新上传"}})}, "发布失败"},
+      {"sensitive", {.body = json({{"Result", -23}, {"Message", "包含敏感词汇"}})}, "标题或内容或关键字包含敏感词汇，发布失败"},
+      {"no reply", {.fault = TestHost::Reply::Fault::CloseAfterHeaders}, "网络故障"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    hubNav->popToRootViewController(false);
+    for (int i = 0; i < 3; ++i) settle();
+    ShownAlerts::dismissAll();
+    openForm();
+    fillValid();
+    addPictures({picture(0), picture(120)});
+    host.on(kUploadPath, {.body = json({{"Result", 1}, {"path", "uploads/first.jpg#40#30,"}})});
+    host.on(kAddPath, c.reply);
+    const int uploads = int(requestsTo(kUploadPath).size()), adds = int(requestsTo(kAddPath).size());
+    form->submiteButtonPressed();
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+      pump();
+      return hints().contains(QString::fromUtf8(c.hint));
+    }, 15000)) << hints().join('|').toStdString();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(requestsTo(kUploadPath).size(), uploads + 2);
+    host.on(kUploadPath, {.body = json({{"Result", 1}, {"path", "uploads/again.jpg#40#30,"}})});
+    host.on(kAddPath, {.body = json({{"Result", 1}})});
+    form->submiteButtonPressed();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kAddPath).size() == adds + 2; }));
+    EXPECT_EQ(requestsTo(kUploadPath).size(), uploads + 4);
+    EXPECT_EQ(requestsTo(kAddPath).at(adds + 1).form("Img"), QStringLiteral("uploads/again.jpg#40#30,,uploads/again.jpg#40#30,"));
+    ASSERT_TRUE(waitIdle());
+  }
 }
 
 TEST_F(SupplyPublishTest, OneFailedUploadPublishesNothingAndLeavesOtherRequestsAlone) {
