@@ -239,7 +239,7 @@ TEST_F(SupplyPublishEndToEndTest, APostPublishedAgainHoursAfterARefusalShowsTheM
   }, 15000)) << "waited for 发布成功 and the form to close; hints: " << hints().join('|').toStdString()
              << " alerts: " << ShownAlerts::messages().join('|').toStdString();
   ASSERT_TRUE(waitIdle());
-  EXPECT_EQ(newestPostsPictures(), QStringList({"red", "blue"}));
+  EXPECT_EQ(newestPostsPictures().join(QLatin1Char(',')).toStdString(), "red,blue");
 }
 
 }  // namespace
