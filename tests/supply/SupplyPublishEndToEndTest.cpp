@@ -63,7 +63,8 @@ class SupplyPublishEndToEndTest : public SupplyStandinFixture {
     return out;
   }
 
-  // The form as 张伟 opens it, filled in with a tall red and a wide blue picture.
+  // The form as 张伟 opens it, filled in with a tall red and a wide blue
+  // picture: the stored sizes tell them apart.
   PublishSupplyAndDemandViewController *openFilledForm(const QString &title) {
     auto *form = PublishSupplyAndDemandViewController::initWithData({QVariantMap{{"id", "5"}, {"name", "餐饮食品"}}});
     hubNav->pushViewController(form, false);
@@ -115,22 +116,7 @@ class SupplyPublishEndToEndTest : public SupplyStandinFixture {
 
 TEST_F(SupplyPublishEndToEndTest, AMemberPublishesWithTwoPictures) {
   signIn("13800138001", "zhangwei123");
-  QPointer<PublishSupplyAndDemandViewController> form = PublishSupplyAndDemandViewController::initWithData(
-      {QVariantMap{{"id", "5"}, {"name", "餐饮食品"}}});
-  hubNav->pushViewController(form, false);
-  form->loadViewIfNeeded();
-  settle();
-  form->needButton()->click();
-  form->titleTaextField()->setText(QStringLiteral("求购有机大米"));
-  form->detailtextView()->setPlainText(QStringLiteral("长期求购东北有机大米，量大从优。"));
-  form->didSelectRow(form->picker(), 0, 0);
-  form->didChooseAddress(QStringLiteral("北京市"), QStringLiteral("北京市东城区东长安街"), 39.9087, 116.3975);
-  form->didFinishEditWithString(QStringLiteral("大米,有机"));
-  // A tall and a wide picture: the stored sizes tell them apart.
-  QImage tall(30, 60, QImage::Format_RGB32), wide(80, 40, QImage::Format_RGB32);
-  tall.fill(Qt::red);
-  wide.fill(Qt::blue);
-  form->didFinishSelectedImages({MediaInfo::infoForCameraImage(tall), MediaInfo::infoForCameraImage(wide)});
+  QPointer<PublishSupplyAndDemandViewController> form = openFilledForm(QStringLiteral("求购有机大米"));
   LocationManager::simulatePosition(39.9087, 116.3975);
   form->submiteButtonPressed();
   ASSERT_TRUE(TestSupport::waitUntil([&] {

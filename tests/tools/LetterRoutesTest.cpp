@@ -16,6 +16,7 @@
 #include "SecurityUtil.h"
 #include "SignedInRoutes.h"
 #include "StandinStore.h"
+#include "StandinUpload.h"
 
 namespace {
 
@@ -53,24 +54,7 @@ class LetterRoutesTest : public SignedInRoutes {
   static constexpr const char *kPath = "api/ViewData/c_CorrespondenceAction";
   QJsonObject letters() { return host->store().document("letters").value("items").toObject(); }
   // An upload as the editor makes it: the entry "uploads/<name>.jpg#w#h".
-  std::string upload() {
-    QImage img(30, 20, QImage::Format_RGB32);
-    img.fill(qRgb(40, 90, 200));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    const auto res = client().Post(Standin::imagePrefix() + "home/Upload", httplib::Headers{{"token", zhangToken}},
-                                   httplib::Params{{"imgs", png.toBase64().toStdString()}, {"type", "7"}});
-    EXPECT_TRUE(res && res->status == 200);
-    if (!res) return {};
-    return QJsonDocument::fromJson(QByteArray::fromStdString(res->body))
-        .object()
-        .value("path")
-        .toString()
-        .section(QLatin1Char(','), 0, 0)
-        .toStdString();
-  }
+  std::string upload() { return standinupload::entry(host->httpPort(), zhangToken); }
 };
 
 TEST_F(LetterRoutesTest, DraftChangedThenSentUnderBothPaths) {

@@ -21,6 +21,7 @@
 #include "StandinToken.h"
 #include "StandinSeed.h"
 #include "StandinStore.h"
+#include "StandinUpload.h"
 #include "SupplyKit.h"
 
 namespace {
@@ -74,20 +75,7 @@ class SupplyPublishRoutes : public ::testing::Test {
   // A picture uploaded to the image host as the app does; its entry without
   // the size ("uploads/<id>.jpg").
   std::string uploaded() {
-    QImage img(64, 48, QImage::Format_RGB32);
-    img.fill(qRgb(180, 60, 40));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    httplib::Client http("127.0.0.1", host->httpPort());
-    auto res = http.Post(Standin::imagePrefix() + "home/Upload", httplib::Headers{{"token", zhang}},
-                         httplib::Params{{"imgs", png.toBase64().toStdString()}, {"type", "6"}});
-    EXPECT_TRUE(res && res->status == 200);
-    if (!res) return {};
-    const QString path = QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("path").toString();
-    EXPECT_FALSE(path.isEmpty()) << res->body;
-    return path.section('#', 0, 0).toStdString();
+    return QString::fromStdString(standinupload::entry(host->httpPort(), zhang, {64, 48})).section('#', 0, 0).toStdString();
   }
 
   QJsonObject publish(const httplib::Params &form, const std::string &token) {

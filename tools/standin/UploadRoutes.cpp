@@ -4,7 +4,6 @@
 // letter's "Image", a supply post's "Img"); until then it is one of the
 // member's unnamed uploads (UnnamedUploads.h), bounded and swept.
 #include "AccountRoutes.h"
-#include "Clock.h"
 #include "FormBody.h"
 #include "PrivateFiles.h"
 #include "RouteKit.h"
@@ -17,14 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
-#include <QUrlQuery>
-#include <QSet>
 #include <QTimer>
-#include <QUuid>
 #include <httplib.h>
 
 namespace {
