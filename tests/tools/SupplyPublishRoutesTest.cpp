@@ -194,3 +194,30 @@ TEST_F(SupplyPublishRoutes, RefusesSensitiveWordsBadFieldsAndOtherMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A post the store cannot write is not published, and says so; its picture
+// waits, unnamed, for the next try, which goes through once the store can
+// write again.
+TEST_F(SupplyPublishRoutes, APostTheStoreCannotWriteIsNotPublished) {
+  const httplib::Params form = validForm();
+  const qsizetype before = storedPosts().size();
+  // Folders where the supply document and its journal are written.
+  for (const char *name : {"supply.json", "supply.journal"}) {
+    const QString path = QDir(state.path()).filePath(name);
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path));
+  }
+  const QJsonObject refused = publish(form, zhang);
+  EXPECT_EQ(refused.value("Result").toInt(), 0);
+  EXPECT_EQ(refused.value("Message").toString(), "发布失败，请稍后再试");
+  EXPECT_EQ(storedPosts().size(), before);
+  for (const char *name : {"supply.json", "supply.journal"})
+    ASSERT_TRUE(QDir(QDir(state.path()).filePath(name)).removeRecursively());
+  const QJsonObject taken = publish(form, zhang);
+  EXPECT_EQ(taken.value("Result").toInt(), 1) << taken.value("Message").toString().toStdString();
+  EXPECT_EQ(storedPosts().size(), before + 1);
+}
+
+}  // namespace

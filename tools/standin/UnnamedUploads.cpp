@@ -101,9 +101,7 @@ bool namedByMember(const StandinStore &store, const QString &member, const QStri
     add(post.toObject(), "Img");
   return std::all_of(ids.begin(), ids.end(), [&](const QString &id) { return named.contains(id); });
 }
-}  // namespace
 
-namespace {
 std::mutex boundsMutex;
 Bounds &boundsInForce() {
   static Bounds inForce;
@@ -138,7 +136,7 @@ std::optional<QStringList> reserve(StandinStore &store, const QString &member, c
   for (qsizetype i = 0; i < bytes.size(); ++i) ids << QUuid::createUuid().toString(QUuid::Id128);
   const double now = Clock::instance().now();
   QList<Held> gone;
-  store.update(kUnnamed, [&](QJsonObject &doc) {
+  const bool stored = store.update(kUnnamed, [&](QJsonObject &doc) {
     gone.clear();
     QList<Held> all;
     for (auto m = doc.begin(); m != doc.end(); ++m) {
@@ -179,6 +177,8 @@ std::optional<QStringList> reserve(StandinStore &store, const QString &member, c
     doc.insert(member, held);
     return true;
   });
+  // Not written: nothing went, and the writer finds its ids not reserved.
+  if (!stored) return ids;
   // A record never names an unnamed upload: claiming takes it out first.
   for (const Held &h : gone) removeFiles(store, h.id);
   return ids;
