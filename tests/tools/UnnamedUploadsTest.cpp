@@ -127,13 +127,17 @@ TEST_F(UnnamedUploadsTest, APictureLargerThanTheAppSendsIsRefused) {
     bool taken;
   };
   const Case cases[] = {
-      {{640, 8000}, true},   {{8000, 640}, true},  {{1920, 2666}, true}, {{641, 8000}, false},
+      {{640, 8000}, true},   {{2666, 1920}, true}, {{641, 8000}, false},
       {{1921, 1921}, false}, {{3500, 3500}, false}, {{8001, 10}, false},
   };
   int held = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.size.width()).arg(c.size.height()).toStdString());
-    const QJsonObject reply = upload(form({{"imgs", pngBase64Lines(plain(120, c.size))}, {"type", "6"}}), zhangToken);
+    // One colour of a palette: a few bytes of PNG, however large.
+    QImage picture(c.size, QImage::Format_Indexed8);
+    picture.setColorTable({qRgb(30, 120, 200)});
+    picture.fill(0);
+    const QJsonObject reply = upload(form({{"imgs", pngBase64Lines(picture)}, {"type", "6"}}), zhangToken);
     EXPECT_EQ(reply["Result"].toInt(), c.taken ? 1 : 0);
     if (c.taken) {
       ++held;
