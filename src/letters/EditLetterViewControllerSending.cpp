@@ -78,11 +78,8 @@ void EditLetterViewController::okButtonPressedWithDateString(const QString &date
   }
   para_.insert(QStringLiteral("sendTime"), dateString);
   para_.insert(QStringLiteral("actionType"), LetterRecord::kActionSend);
-  // The letter goes out dated the day it is sent: the 日期 row and the record
-  // say the date the confirmation says, not the one picked before.
-  setValueAt(3, 2, dateString);
-  para_.insert(QStringLiteral("SignatureTime"), dateString);
-  if (tableView_) tableView_->reloadRowsAtIndexPaths({ui::IndexPath{3, 2}});
+  // The delivery date travels beside the letter's own date ("SignatureTime",
+  // the 日期 row), which stays as written.
   sendTimeString_ = dateString;
   showSendConfirmation(dateString);
   slideDatePicker(false, kSlideSeconds);
