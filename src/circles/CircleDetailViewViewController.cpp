@@ -430,7 +430,7 @@ void CircleDetailViewViewController::joinCircleWithID(QPushButton *button) {
       {QStringLiteral("State"), QStringLiteral("1")},
       {QStringLiteral("tType"), QStringLiteral("1")},
   };
-  if (!joining_.begin()) return;
+  if (!joining_.begin(Value::text(info_.value(QStringLiteral("ID"))))) return;
   QPointer<CircleDetailViewViewController> self(this);
   ApiHttpClient::sharedClient()->POST(HostConfig::apiHost() + QStringLiteral("API/JoinMyCircle"), params,
                                       [self](const QVariant &reply, const WebResponse &, const WebError &) {
@@ -448,6 +448,7 @@ void CircleDetailViewViewController::handleJoin(const QVariant &reply) {
   }
   const qint64 result = Value::longLongValue(reply.toMap().value(QStringLiteral("Result")));
   if (result == 1) {
+    joining_.end(true);
     showHint(QStringLiteral("已发送请求"));
     setSelectedWithButton(joinButton_, true);
   } else if (result == kJoinLimitResult) {
