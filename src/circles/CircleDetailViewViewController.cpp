@@ -12,6 +12,7 @@
 #include "ApiHttpClient.h"
 #include "BackGroundView.h"
 #include "BarButtonItem.h"
+#include "BlankText.h"
 #include "CircleCellKit.h"
 #include "CircleItemsViewController.h"
 #include "CirclePageLoad.h"
@@ -268,8 +269,9 @@ bool CircleDetailViewViewController::buildContent() {
     allChips_ << chip;
   }
 
-  // Introduction.
-  const QString remark = Value::text(info_.value(QStringLiteral("remark")));
+  // Introduction; one of blanks (an older copy sent them as typed) is none.
+  QString remark = Value::text(info_.value(QStringLiteral("remark")));
+  if (isBlankText(remark)) remark.clear();
   intro_ = cardBlock(content_, QRect(), this);
   intro_->setProperty(kCardBlockAction, 0);
   introTitle_ = cardLabel(intro_, QStringLiteral("圈子介绍"), 15, Qt::black);

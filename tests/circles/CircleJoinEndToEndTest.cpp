@@ -146,14 +146,14 @@ TEST_F(CircleJoinEndToEndTest, AMemberFindsAsksIsAllowedAndReadsTheCreatorsNotic
   Screenshots::keep(window->grab().toImage(), "circle-card.png");
   // A double click, the host answering before the second click lands: one request.
   ASSERT_TRUE(waitIdle());
-  std::optional<StandinRequestLog> log(std::in_place, *standin);
+  std::optional<StandinRequestLog> log(std::in_place);
   bool hinted = false;
   doubleClickAnsweredBetween([&] { QTest::mouseClick(card->joinButton(), Qt::LeftButton); },
                              [&] {
                                hinted = hinted || hints().contains("已发送请求");
                                return !card->joinButton()->isEnabled();
                              });
-  EXPECT_EQ(log->count("JoinMyCircle"), 1);
+  EXPECT_EQ(log->countOnce("JoinMyCircle"), 1);
   log.reset();
   EXPECT_EQ(card->joinButton()->text(), "已发送申请");
   EXPECT_TRUE(hinted);

@@ -53,6 +53,17 @@ class DatingEndToEndTest : public StandinWindowFixture {
     ASSERT_TRUE(waitIdle());
   }
   bool waitIdle() { return StandinWindowFixture::waitIdle(kWaitMs); }
+  // The dating list as the zones page opens it, loaded; null when it did not open.
+  DatingZoneListViewController *openList() {
+    auto *zones = new ZoneMainViewController;
+    hubNav->pushViewController(zones, false);
+    zones->loadViewIfNeeded();
+    QTest::mouseClick(zones->datingZoneButton(), Qt::LeftButton);
+    settle();
+    auto *list = qobject_cast<DatingZoneListViewController *>(hubNav->topViewController());
+    EXPECT_TRUE(waitIdle());
+    return list;
+  }
   DatingShowDetailViewController *openItem(DatingZoneListViewController *list, int item) {
     ui::CollectionView *grid = list->collectionView();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->frameForItemAtIndexPath({0, item}).center());
@@ -67,14 +78,8 @@ class DatingEndToEndTest : public StandinWindowFixture {
 
 TEST_F(DatingEndToEndTest, RecommendedProfileFollowedAndSeenFollowedAgain) {
   signIn("13800138001", "zhangwei123");
-  auto *zones = new ZoneMainViewController;
-  hubNav->pushViewController(zones, false);
-  zones->loadViewIfNeeded();
-  QTest::mouseClick(zones->datingZoneButton(), Qt::LeftButton);
-  settle();
-  auto *list = qobject_cast<DatingZoneListViewController *>(hubNav->topViewController());
+  DatingZoneListViewController *list = openList();
   ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(waitIdle());
   EXPECT_EQ(list->dataSource().size(), 10);
 
   QTest::mouseClick(list->menuView()->recommendedButton(), Qt::LeftButton);
@@ -210,14 +215,8 @@ namespace {
 // lands: one change, so the member is still following.
 TEST_F(DatingEndToEndTest, ADoubleClickOnFollowLeavesTheProfileFollowed) {
   signIn("13800138001", "zhangwei123");
-  auto *zones = new ZoneMainViewController;
-  hubNav->pushViewController(zones, false);
-  zones->loadViewIfNeeded();
-  QTest::mouseClick(zones->datingZoneButton(), Qt::LeftButton);
-  settle();
-  auto *list = qobject_cast<DatingZoneListViewController *>(hubNav->topViewController());
+  DatingZoneListViewController *list = openList();
   ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(waitIdle());
   DatingShowDetailViewController *detail = openItem(list, 3);
   ASSERT_NE(detail, nullptr);
   ASSERT_TRUE(detail->hasData());

@@ -64,14 +64,14 @@ TEST_F(SendOnceEndToEndTest, ADoubleClickOnTheSignaturesDoneChangesItOnce) {
     return MeRoutes::recordOf(std::as_const(standin->store()), "100231").value("qm").toString();
   };
   ASSERT_TRUE(waitIdle());
-  StandinRequestLog log(*standin);
+  StandinRequestLog log;
   doubleClickAnsweredBetween(
       [&] {
         if (page) page->navigationItem()->rightBarButtonItem()->trigger();
       },
       [&] { return !told.isEmpty(); });
   EXPECT_EQ(storedSignature(), "Honest trade");
-  EXPECT_EQ(log.count("UpdateUser_qm"), 1) << "one change for one double click";
+  EXPECT_EQ(log.countOnce("UpdateUser_qm"), 1) << "one change for one double click";
   EXPECT_EQ(told, QStringList{"Honest trade"}) << "the opener heard of one";
 }
 
