@@ -61,6 +61,7 @@ class StandinConnections {
   static size_t connectionsForDescriptorLimit(size_t workers);
 
  private:
+  using SteadyClock = std::chrono::steady_clock;
   enum class Phase { Head, Body, Ready, Reply };
   struct Share;
   struct Conn;
@@ -75,6 +76,10 @@ class StandinConnections {
     bool keep = false;
     size_t served = 0;
   };
+
+  static void closeConnection(int fd);
+  // A connection that never said a word is reset, not closed in turn.
+  static void resetConnection(int fd);
 
   void wakeWatcher();
   void watch();
