@@ -85,13 +85,13 @@ void StandinConnections::acceptSome() {
       }
       return;
     }
-    std::string address = StandinAddress::text(addr);
-    if (address.empty()) {
+    std::string block = StandinAddress::block(addr);
+    if (block.empty()) {
       resetConnection(fd);
       continue;
     }
-    auto [it, made] = shares_.try_emplace(address);
-    if (made) it->second.address = std::move(address);
+    auto [it, made] = shares_.try_emplace(block);
+    if (made) it->second.block = std::move(block);
     park(it->second, fd, {}, 0);
   }
 }
@@ -168,6 +168,7 @@ uint64_t StandinConnections::hold(Share &share, int fd, std::string in, size_t s
   c.share = &share;
   c.in = std::move(in);
   c.served = served;
+  c.since = c.lastMoved = SteadyClock::now();
   c.place = share.conns.insert(share.conns.end(), id);
   account(share, 1, 0);
   return id;
@@ -194,7 +195,7 @@ void StandinConnections::parkReturned(Returned returned) {
   c.phase = Phase::Reply;
   c.out = std::move(returned.reply);
   c.closeAfterReply = !returned.keep;
-  setDeadline(c, SteadyClock::now() + allowance(c.out.size()));
+  setDeadline(c, progressDeadline(c));
   if (!setInterest(c, EPOLLOUT)) return;
   setWeight(c, c.in.size() + c.out.size());
   enforce(share);
@@ -203,7 +204,8 @@ void StandinConnections::parkReturned(Returned returned) {
 // The connection waits for its next request, whose first bytes may be held.
 void StandinConnections::startWaiting(Conn &c) {
   c.phase = Phase::Head;
-  c.since = SteadyClock::now();
+  c.since = c.lastMoved = SteadyClock::now();
+  c.moved = c.in.size();
   c.heard = !c.in.empty();
   c.scanned = c.headEnd = c.end = c.chunkAt = 0;
   c.chunked = c.headOnly = false;
@@ -219,6 +221,7 @@ void StandinConnections::startWaiting(Conn &c) {
 
 void StandinConnections::speak(uint64_t id) {
   Conn &c = conns_.at(id);
+  const size_t before = c.outAt;
   while (c.outAt < c.out.size()) {
     const ssize_t n = ::send(c.fd, c.out.data() + c.outAt, c.out.size() - c.outAt, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
@@ -227,6 +230,11 @@ void StandinConnections::speak(uint64_t id) {
     c.outAt += size_t(n);
   }
   if (c.outAt < c.out.size()) {
+    if (c.outAt > before) {
+      c.moved += c.outAt - before;
+      c.lastMoved = SteadyClock::now();
+      setDeadline(c, progressDeadline(c));
+    }
     setWeight(c, c.in.size() + c.out.size() - c.outAt);
     return;
   }
@@ -267,7 +275,7 @@ void StandinConnections::dispatch() {
     ++share.busy;
     ++busy_;
     workers_.enqueue([this, handoff] { serveOn(*handoff); });
-    if (share.readyCount > 0 && share.busy < limits_.workersPerAddress) {
+    if (share.readyCount > 0 && share.busy < limits_.workersPerBlock) {
       runnable_.push_back(&share);
       share.queued = true;
     }

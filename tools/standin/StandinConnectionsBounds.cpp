@@ -1,5 +1,6 @@
 // What the watcher holds: deadlines, the bounds on connections and bytes, and
-// who gives way when one is passed.
+// who gives way when one is passed: the connection that has moved least for
+// its age.
 #include "StandinConnections.h"
 
 #include <algorithm>
@@ -14,6 +15,12 @@
 namespace {
 // Never more connections held than this, whatever the descriptor limit.
 constexpr size_t kMostConnections = 16384;
+// A connection counts as having moved this much when its wait starts, so one
+// that opened a moment ago is not taken for silent before it could say a
+// word; after a second or two, one that said nothing ranks below any that moves.
+constexpr double kOpeningCredit = 1024;
+// How long a ranking of who gives way serves before it is made again.
+constexpr std::chrono::milliseconds kRankingLife{250};
 
 constexpr const char *kTooSlow = "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
 constexpr const char *kGaveWay =
@@ -58,20 +65,85 @@ void StandinConnections::drop(uint64_t id, const char *reply) {
   settle(share);
 }
 
-// The oldest connection of the address gives way; one in the middle of a
-// request is told so.
-void StandinConnections::evictOldest(Share &share) {
-  const Conn &c = conns_.at(share.conns.front());
-  const bool midRequest = c.phase != Phase::Reply && c.heard;
-  drop(c.id, midRequest ? kGaveWay : nullptr);
-}
-
 void StandinConnections::enforce(Share &share) {
   // The share is erased only once settled (settleAll), so it outlives these.
-  while (share.connections > limits_.connectionsPerAddress) evictOldest(share);
-  while (share.bytes > limits_.bytesPerAddress) evictOldest(share);
-  while (heldConnections_ > maxConnections_) evictOldest(*byConnections_.rbegin()->second);
-  while (heldBytes_ > limits_.bytes) evictOldest(*byBytes_.rbegin()->second);
+  while (share.connections > limits_.connectionsPerBlock && giveWay(&share, false)) {
+  }
+  while (share.bytes > limits_.bytesPerBlock && giveWay(&share, true)) {
+  }
+  while (heldConnections_ > maxConnections_ && giveWay(nullptr, false)) {
+  }
+  while (heldBytes_ > limits_.bytes && giveWay(nullptr, true)) {
+  }
+}
+
+// One in the middle of a request is told so.
+bool StandinConnections::giveWay(Share *share, bool holdingBytes) {
+  Ranking &ranking = share ? (holdingBytes ? share->bytesByPace : share->byPace)
+                           : (holdingBytes ? bytesByPace_ : byPace_);
+  const uint64_t id = leastMoving(ranking, share, holdingBytes);
+  if (id == 0) return false;
+  const Conn &c = conns_.at(id);
+  const bool midRequest = c.phase != Phase::Reply && c.heard;
+  drop(id, midRequest ? kGaveWay : nullptr);
+  return true;
+}
+
+// The ranking serves while it is young and still names connections as they
+// stood; a connection that moved since it was made is passed over (it is
+// ranked again at the next making), and a new one is not in it (it is the
+// youngest).
+uint64_t StandinConnections::leastMoving(Ranking &ranking, Share *share, bool holdingBytes) {
+  const SteadyClock::time_point now = SteadyClock::now();
+  bool made = false;
+  if (now - ranking.madeAt > kRankingLife) {
+    rank(ranking, share, holdingBytes, now);
+    made = true;
+  }
+  for (;;) {
+    while (ranking.next < ranking.order.size()) {
+      const Ranked &r = ranking.order[ranking.next++];
+      auto it = conns_.find(r.id);
+      if (it == conns_.end()) continue;
+      const Conn &c = it->second;
+      if (c.moved == r.moved && c.since == r.since && c.phase == r.phase && (!holdingBytes || c.weight > 0))
+        return r.id;
+    }
+    if (made) return 0;
+    rank(ranking, share, holdingBytes, now);
+    made = true;
+  }
+}
+
+void StandinConnections::rank(Ranking &ranking, Share *share, bool holdingBytes, SteadyClock::time_point now) {
+  std::vector<std::pair<double, Ranked>> paced;
+  auto add = [&](const Conn &c) {
+    if (!holdingBytes || c.weight > 0) paced.push_back({pace(c, now), Ranked{c.id, c.moved, c.since, c.phase}});
+  };
+  if (share) {
+    for (uint64_t id : share->conns) add(conns_.at(id));
+  } else {
+    for (const auto &[id, c] : conns_) add(c);
+  }
+  // The slowest first; of equal ones, the one waiting longest.
+  std::sort(paced.begin(), paced.end(), [](const auto &a, const auto &b) {
+    if (a.first != b.first) return a.first < b.first;
+    if (a.second.since != b.second.since) return a.second.since < b.second.since;
+    return a.second.id < b.second.id;
+  });
+  ranking.order.clear();
+  ranking.order.reserve(paced.size());
+  for (const auto &p : paced) ranking.order.push_back(p.second);
+  ranking.next = 0;
+  ranking.madeAt = now;
+}
+
+// Bytes a second since the wait's start; a whole request waiting for a
+// worker is not held against its peer for the wait.
+double StandinConnections::pace(const Conn &c, SteadyClock::time_point now) const {
+  const SteadyClock::time_point until = c.phase == Phase::Ready ? c.wholeAt : now;
+  const double seconds = std::max(std::chrono::duration<double>(until - c.since).count(), 0.001);
+  return (double(c.moved) + kOpeningCredit) / seconds;
 }
 
 // Closes what outlived its deadline; returns how long the watcher may sleep.
@@ -88,9 +160,10 @@ int StandinConnections::expire() {
   return int(std::chrono::ceil<std::chrono::milliseconds>(next - now).count());
 }
 
-std::chrono::milliseconds StandinConnections::allowance(size_t bytes) const {
-  const size_t rate = std::max<size_t>(limits_.minBytesPerSecond, 1);
-  return limits_.whole + std::chrono::milliseconds(bytes / rate * 1000 + bytes % rate * 1000 / rate);
+StandinConnections::SteadyClock::time_point StandinConnections::progressDeadline(const Conn &c) const {
+  const size_t floor = std::max<size_t>(limits_.floorBytesPerSecond, 1);
+  const auto earned = std::chrono::milliseconds(c.moved / floor * 1000 + c.moved % floor * 1000 / floor);
+  return std::min(c.lastMoved + limits_.stall, c.since + limits_.grace + earned);
 }
 
 void StandinConnections::setDeadline(Conn &c, SteadyClock::time_point at) {
@@ -126,27 +199,19 @@ void StandinConnections::setWeight(Conn &c, size_t bytes) {
 }
 
 void StandinConnections::account(Share &share, long connections, long bytes) {
-  if (connections) {
-    if (share.connections) byConnections_.erase({share.connections, &share});
-    share.connections = size_t(long(share.connections) + connections);
-    heldConnections_ = size_t(long(heldConnections_) + connections);
-    if (share.connections) byConnections_.emplace(share.connections, &share);
-  }
-  if (bytes) {
-    if (share.bytes) byBytes_.erase({share.bytes, &share});
-    share.bytes = size_t(long(share.bytes) + bytes);
-    heldBytes_ = size_t(long(heldBytes_) + bytes);
-    if (share.bytes) byBytes_.emplace(share.bytes, &share);
-  }
+  share.connections = size_t(long(share.connections) + connections);
+  heldConnections_ = size_t(long(heldConnections_) + connections);
+  share.bytes = size_t(long(share.bytes) + bytes);
+  heldBytes_ = size_t(long(heldBytes_) + bytes);
 }
 
 void StandinConnections::settle(Share &share) {
-  if (share.connections == 0 && share.busy == 0 && !share.queued) unsettled_.push_back(share.address);
+  if (share.connections == 0 && share.busy == 0 && !share.queued) unsettled_.push_back(share.block);
 }
 
 void StandinConnections::settleAll() {
-  for (const std::string &address : unsettled_) {
-    auto it = shares_.find(address);
+  for (const std::string &block : unsettled_) {
+    auto it = shares_.find(block);
     if (it == shares_.end()) continue;
     const Share &share = it->second;
     if (share.connections == 0 && share.busy == 0 && !share.queued) shares_.erase(it);

@@ -1,12 +1,12 @@
 #pragma once
-// The watcher's records of an address and of a connection it holds, shared
+// The watcher's records of an address block and of a connection it holds, shared
 // by the files that make up the HTTP host's connections.
 #include <unistd.h>
 
 #include "StandinConnections.h"
 
 struct StandinConnections::Share {
-  std::string address;
+  std::string block;
   size_t connections = 0;
   size_t bytes = 0;
   size_t busy = 0;             // its requests on workers
@@ -14,6 +14,8 @@ struct StandinConnections::Share {
   std::deque<uint64_t> ready;  // its whole requests waiting for a worker, in order (some gone)
   size_t readyCount = 0;
   bool queued = false;  // in runnable_
+  Ranking byPace;       // its connections, when it passed its bound
+  Ranking bytesByPace;  // those holding bytes
 };
 
 struct StandinConnections::Conn {
@@ -37,7 +39,12 @@ struct StandinConnections::Conn {
   size_t served = 0;
   bool heard = false;
   uint32_t events = 0;
+  // The wait's start, then its request's first byte; for a reply not taken
+  // at once, when it was ready. What moved since: bytes read, or taken.
   SteadyClock::time_point since;
+  size_t moved = 0;
+  SteadyClock::time_point lastMoved;
+  SteadyClock::time_point wholeAt;  // Ready: since when
   SteadyClock::time_point deadline;
   bool hasDeadline = false;
   size_t weight = 0;

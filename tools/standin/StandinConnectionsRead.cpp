@@ -35,13 +35,22 @@ void StandinConnections::hear(uint64_t id) {
   if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return drop(id, nullptr);
   if (n < 0) return;
   c.in.append(readBuffer_, size_t(n));
+  c.moved += size_t(n);
+  c.lastMoved = SteadyClock::now();
   if (!c.heard) {
+    // The head is due from the wait's start; the request's pace counts from its first byte.
     c.heard = true;
     setDeadline(c, c.since + limits_.head);
+    c.since = c.lastMoved;
+    c.moved = c.in.size();
   }
   setWeight(c, c.in.size());
   enforce(*c.share);
-  if (conns_.count(id)) advance(conns_.at(id));
+  auto it = conns_.find(id);
+  if (it == conns_.end()) return;
+  advance(it->second);
+  it = conns_.find(id);
+  if (it != conns_.end() && it->second.phase == Phase::Body) setDeadline(it->second, progressDeadline(it->second));
 }
 
 void StandinConnections::advance(Conn &c) {
@@ -61,7 +70,6 @@ bool StandinConnections::headIsIn(Conn &c, size_t headEnd) {
   StandinHeadFacts facts = StandinHeadFacts::read(c.in, headEnd);
   c.phase = Phase::Body;
   c.headEnd = headEnd;
-  uint64_t declared = 0;
   // A route that answers such a request from its head alone does so now,
   // before a byte of the body is waited for; the connection then closes.
   if (facts.body != StandinHeadFacts::Body::None && headCheck_) {
@@ -84,7 +92,6 @@ bool StandinConnections::headIsIn(Conn &c, size_t headEnd) {
         c.headOnly = true;
         c.end = headEnd;
       } else {
-        declared = facts.length;
         c.end = headEnd + size_t(facts.length);
       }
       break;
@@ -107,7 +114,7 @@ bool StandinConnections::headIsIn(Conn &c, size_t headEnd) {
     if (c.chunked) c.chunkAt -= removed;
     setWeight(c, c.in.size());
   }
-  setDeadline(c, c.since + allowance(c.headEnd + declared));
+  setDeadline(c, progressDeadline(c));
   return true;
 }
 
@@ -116,7 +123,9 @@ bool StandinConnections::answerAndClose(Conn &c, std::string answer) {
   c.out = std::move(answer);
   c.outAt = 0;
   c.closeAfterReply = true;
-  setDeadline(c, SteadyClock::now() + allowance(c.out.size()));
+  c.since = c.lastMoved = SteadyClock::now();
+  c.moved = 0;
+  setDeadline(c, progressDeadline(c));
   if (!setInterest(c, EPOLLOUT)) return false;
   setWeight(c, c.out.size());
   return false;
@@ -148,7 +157,6 @@ void StandinConnections::bodyAdvance(Conn &c) {
         c.bodyBytes += length;
         c.chunkLeft = length;
         c.chunk = Conn::Chunk::Data;
-        setDeadline(c, c.since + allowance(c.chunkAt + length));
         break;
       }
       case Conn::Chunk::Data: {
@@ -177,12 +185,13 @@ void StandinConnections::bodyAdvance(Conn &c) {
 
 void StandinConnections::requestIsWhole(Conn &c) {
   c.phase = Phase::Ready;
+  c.wholeAt = SteadyClock::now();
   clearDeadline(c);
   setInterest(c, 0);
   Share &share = *c.share;
   share.ready.push_back(c.id);
   ++share.readyCount;
-  if (!share.queued && share.busy < limits_.workersPerAddress) {
+  if (!share.queued && share.busy < limits_.workersPerBlock) {
     runnable_.push_back(&share);
     share.queued = true;
   }

@@ -1,0 +1,112 @@
+// The HTTP host's deadlines against links as slow as a phone's: a body goes
+// on while it moves at a few KB/s, whatever its length, and ends once it
+// stalls or trickles. The host's own deadlines run 20 times faster here: its
+// stall and grace are a twentieth of its defaults and its floor 20 times
+// higher, and every link is 20 times faster than the one it stands for.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HostConnectionsFixture.h"
+#include "Standin.h"
+#include "StandinToken.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr int kFaster = 20;
+
+class HostSlowLinks : public HostConnectionsFixture {
+ protected:
+  void SetUp() override {
+    StandinLimits limits;  // the host's own, scaled
+    limits.stall /= kFaster;
+    limits.grace /= kFaster;
+    limits.floorBytesPerSecond *= kFaster;
+    start(limits);
+    token = standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123");
+    ASSERT_FALSE(token.empty());
+  }
+
+  std::string token;
+};
+
+// A 1.6 MB picture over a link of 16 KB/s takes 100 s, and nine sent
+// together over 128 KB/s (the supply form sends its pictures together) take
+// 115 s: each is kept. Before, a request had 10 s and a second more per
+// 256 KB declared (16.3 s for such a picture), and each was answered 408.
+TEST_F(HostSlowLinks, PicturesOverASlowPhoneLinkAreKept) {
+  const std::string field = pictureField(1600 * 1024);
+  struct Case {
+    const char *name;
+    int pictures;
+    size_t link;  // bytes a second, as the phone's link carries them
+  };
+  for (const Case &c : {Case{"one at 16 KB/s", 1, 16 * 1024}, Case{"nine sharing 128 KB/s", 9, 128 * 1024}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> fds;
+    std::vector<std::string> requests;
+    for (int i = 0; i < c.pictures; ++i) {
+      const int fd = connectFrom("127.0.0.1");
+      ASSERT_GE(fd, 0) << std::strerror(errno);
+      fds.push_back(fd);
+      requests.push_back(uploadRequest(token, field));
+    }
+    const std::vector<HostConnectionsAnswer> answers = sendPaced(fds, requests, c.link * kFaster);
+    for (size_t i = 0; i < answers.size(); ++i)
+      EXPECT_TRUE(uploadKept(answers[i])) << "picture " << i << ": " << answers[i].bytes.substr(0, 300);
+  }
+}
+
+// A body that trickles a byte every 3 s, however steadily, is answered 408
+// once it falls behind the floor (30 s in); one that came fast and then
+// stopped is answered 408 once it has been still for the stall (30 s), long
+// before its bytes would fall behind the floor. Each is closed.
+TEST_F(HostSlowLinks, ABodyThatTricklesOrStallsEnds) {
+  StandinLimits defaults;
+  struct Case {
+    const char *name;
+    size_t declared;
+    size_t sentAtOnce;
+    milliseconds byteEvery;  // afterwards; 0: nothing more
+    milliseconds endsBefore;
+  };
+  const Case cases[] = {
+      // Ends at the grace, 1.5 s here; before, it had 10 s.
+      {"a byte every 3 s", 1000, 10, milliseconds(3000) / kFaster, defaults.grace * 4 / kFaster},
+      // Behind the floor only after 1.5 s + 800 KB at 80 KB/s, 11.5 s here.
+      {"800 KB, then still", 1600 * 1024, 800 * 1024, milliseconds(0), defaults.stall * 4 / kFaster},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = connectFrom("127.0.0.2");
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(sendAll(fd, hostConnectionsBodyStart(c.declared, c.sentAtOnce)));
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+      while (!done && c.byteEvery.count() > 0) {
+        ::send(fd, "A", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        for (auto waited = milliseconds(0); waited < c.byteEvery && !done; waited += milliseconds(10))
+          std::this_thread::sleep_for(milliseconds(10));
+      }
+    });
+    const HostConnectionsAnswer answer = hostConnectionsReadToEnd(fd, seconds(30));
+    const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - began);
+    done = true;
+    trickle.join();
+    EXPECT_TRUE(answer.closed);
+    EXPECT_EQ(answer.bytes.substr(0, 12), "HTTP/1.1 408") << answer.bytes;
+    EXPECT_LT(took, c.endsBefore);
+  }
+}
+
+}  // namespace
