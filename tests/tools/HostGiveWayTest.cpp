@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <httplib.h>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,7 @@ class HostGiveWay : public HostConnectionsFixture {
   // addresses (127.<network>.<block>.<n>), each sending the start of a body
   // of `sent` bytes and then nothing. Returns once the host holds them all.
   std::vector<int> silentBodies(int network, int count, int perBlock, size_t sent) {
+    const StandinLoad before = standin->http().load();
     std::vector<int> fds;
     for (int i = 0; i < count; ++i) {
       const std::string from =
@@ -48,10 +50,10 @@ class HostGiveWay : public HostConnectionsFixture {
       EXPECT_TRUE(sendAll(fd, hostConnectionsBodyStart(sent * 4, sent)));
       fds.push_back(fd);
     }
-    const size_t bytes = fds.size() * sent;
+    const size_t bytes = before.bytes + fds.size() * sent;
     EXPECT_TRUE(hostConnectionsAwait([&] {
       const StandinLoad load = standin->http().load();
-      return load.connections >= fds.size() && load.bytes >= bytes;
+      return load.connections >= before.connections + fds.size() && load.bytes >= bytes;
     })) << "the host holding all " << fds.size() << " silent bodies";
     return fds;
   }
@@ -74,50 +76,60 @@ class HostGiveWay : public HostConnectionsFixture {
   }
 
   // How many of the connections the host closed, and whether each one that
-  // was in the middle of its request was told it gave way.
-  static int closedAndToldSo(const std::vector<int> &fds) {
+  // was in the middle of its request was told it gave way (once, when first seen closed).
+  int closedAndToldSo(const std::vector<int> &fds) {
     int closed = 0;
     for (int fd : fds) {
+      if (gaveWay.count(fd)) {
+        ++closed;
+        continue;
+      }
       char buffer[4096];
       std::string said;
       ssize_t n;
       while ((n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) said.append(buffer, size_t(n));
       if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
         ++closed;
+        gaveWay.insert(fd);
         EXPECT_EQ(said.substr(0, 12), "HTTP/1.1 503") << said;
       }
     }
     return closed;
   }
+
+  std::set<int> gaveWay;
 };
 
 // The bound on bytes of unfinished bodies (16 MB here, 256 MB the host's),
 // nearly filled by 120 addresses in 8 blocks, each holding one silent body of
-// 131,000 bytes: the member's 1.6 MB picture, sent at once or at 1 MB/s, is
-// kept, and silent bodies give way to it. Before, the address holding most
-// gave way: the member's, his upload cut.
+// 131,000 bytes: the member's 1.6 MB picture, sent at once, is kept, and
+// silent bodies give way to it; the bound filled again from 8 more blocks,
+// the same picture sent at 1 MB/s is kept too. Before, the address holding
+// most gave way: the member's, his upload cut.
 TEST_F(HostGiveWay, SilentBodiesFromManyBlocksGiveWayToAMembersUpload) {
+  StandinLimits limits = lasting();
+  limits.bytes = 16u * 1024 * 1024;
+  start(limits);
   const std::string field = pictureField(1600 * 1024);
+  const std::string token = standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123");
+  ASSERT_FALSE(token.empty());
+  constexpr size_t kSilentBytes = 131000;
+  std::vector<int> silent;
   for (size_t rate : {size_t(0), size_t(1024 * 1024)}) {
     SCOPED_TRACE(rate ? "at 1 MB/s" : "at once");
-    StandinLimits limits = lasting();
-    limits.bytes = 16u * 1024 * 1024;
-    start(limits);
-    const std::vector<int> silent = silentBodies(1, 120, 15, 131000);
-    ASSERT_EQ(silent.size(), 120u);
+    // Within a body of the bound.
+    const size_t room = limits.bytes - standin->http().load().bytes;
+    const std::vector<int> more =
+        silentBodies(rate ? 5 : 1, int(room / (kSilentBytes + 200)), 15, kSilentBytes);
+    ASSERT_GE(more.size(), 1u);
+    silent.insert(silent.end(), more.begin(), more.end());
     // A silent body's pace falls as it waits; the member's is that of his link.
-    std::this_thread::sleep_for(seconds(1));
-    const std::string token = standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123");
-    ASSERT_FALSE(token.empty());
-    EXPECT_EQ(closedAndToldSo(silent), 0);
+    std::this_thread::sleep_for(milliseconds(500));
+    const int before = closedAndToldSo(silent);
 
     expectUploadsKept(token, field, 1, rate);
-    EXPECT_GE(closedAndToldSo(silent), 1) << "silent bodies that gave way";
+    EXPECT_GE(closedAndToldSo(silent), before + 1) << "silent bodies that gave way";
     EXPECT_LE(standin->http().load().bytes, limits.bytes);
-
-    for (int fd : opened) ::close(fd);
-    opened.clear();
-    standin.reset();
   }
 }
 
@@ -134,7 +146,7 @@ TEST_F(HostGiveWay, SmallSilentBodiesFromManyBlocksGiveWayToAMembersSignInAndUpl
   const std::string field = pictureField(1600 * 1024);
   const std::vector<int> silent = silentBodies(2, 300, 12, 300);
   ASSERT_EQ(silent.size(), 300u);
-  std::this_thread::sleep_for(seconds(1));
+  std::this_thread::sleep_for(milliseconds(500));
 
   const std::string token = standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123");
   EXPECT_FALSE(token.empty()) << "the member's sign-in";

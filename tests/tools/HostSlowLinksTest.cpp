@@ -43,26 +43,34 @@ class HostSlowLinks : public HostConnectionsFixture {
 // together over 128 KB/s (the supply form sends its pictures together) take
 // 115 s: each is kept. Before, a request had 10 s and a second more per
 // 256 KB declared (16.3 s for such a picture), and each was answered 408.
+// The two links are two members', side by side.
 TEST_F(HostSlowLinks, PicturesOverASlowPhoneLinkAreKept) {
   const std::string field = pictureField(1600 * 1024);
-  struct Case {
+  struct Link {
     const char *name;
     int pictures;
-    size_t link;  // bytes a second, as the phone's link carries them
-  };
-  for (const Case &c : {Case{"one at 16 KB/s", 1, 16 * 1024}, Case{"nine sharing 128 KB/s", 9, 128 * 1024}}) {
-    SCOPED_TRACE(c.name);
+    size_t rate;  // bytes a second, as the phone's link carries them
     std::vector<int> fds;
     std::vector<std::string> requests;
-    for (int i = 0; i < c.pictures; ++i) {
+    std::vector<HostConnectionsAnswer> answers;
+  };
+  Link links[] = {{"one at 16 KB/s", 1, 16 * 1024, {}, {}, {}}, {"nine sharing 128 KB/s", 9, 128 * 1024, {}, {}, {}}};
+  for (Link &link : links) {
+    for (int i = 0; i < link.pictures; ++i) {
       const int fd = connectFrom("127.0.0.1");
       ASSERT_GE(fd, 0) << std::strerror(errno);
-      fds.push_back(fd);
-      requests.push_back(uploadRequest(token, field));
+      link.fds.push_back(fd);
+      link.requests.push_back(uploadRequest(token, field));
     }
-    const std::vector<HostConnectionsAnswer> answers = sendPaced(fds, requests, c.link * kFaster);
-    for (size_t i = 0; i < answers.size(); ++i)
-      EXPECT_TRUE(uploadKept(answers[i])) << "picture " << i << ": " << answers[i].bytes.substr(0, 300);
+  }
+  std::vector<std::thread> senders;
+  for (Link &link : links)
+    senders.emplace_back([&link] { link.answers = sendPaced(link.fds, link.requests, link.rate * kFaster); });
+  for (std::thread &sender : senders) sender.join();
+  for (const Link &link : links) {
+    SCOPED_TRACE(link.name);
+    for (size_t i = 0; i < link.answers.size(); ++i)
+      EXPECT_TRUE(uploadKept(link.answers[i])) << "picture " << i << ": " << link.answers[i].bytes.substr(0, 300);
   }
 }
 
