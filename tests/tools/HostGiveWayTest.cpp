@@ -19,6 +19,7 @@
 
 #include "HostConnectionsFixture.h"
 #include "Standin.h"
+#include "StandinAddress.h"
 #include "StandinToken.h"
 
 namespace {
@@ -143,7 +144,8 @@ TEST_F(HostGiveWay, SmallSilentBodiesFromManyBlocksGiveWayToAMembersSignInAndUpl
   StandinLimits limits = lasting();
   limits.connections = 300;
   start(limits);
-  const std::string field = pictureField(1600 * 1024);
+  // Who gives way is settled as each connection comes; small pictures keep the test short.
+  const std::string field = pictureField(400 * 1024);
   const std::vector<int> silent = silentBodies(2, 300, 12, 300);
   ASSERT_EQ(silent.size(), 300u);
   std::this_thread::sleep_for(milliseconds(500));
@@ -187,7 +189,9 @@ TEST_F(HostGiveWay, TheLongestSilentGivesWayBeforeAMoverWhateverItsBlockHolds) {
   });
   auto res = client().Post(kHostConnectionsPath, httplib::Params{});
   EXPECT_TRUE(res) << httplib::to_string(res.error());
-  if (res) EXPECT_EQ(res->status, 200);
+  if (res) {
+    EXPECT_EQ(res->status, 200);
+  }
   // The first idle one is closed; it is a lasting state, as nothing else passes the bound.
   EXPECT_TRUE(hostConnectionsAwait([&] { return hostConnectionsClosed(idle.front()); }, seconds(20)));
   done = true;
@@ -225,6 +229,35 @@ TEST_F(HostGiveWay, TheAddressesOfOneBlockShareItsBound) {
   ASSERT_TRUE(hostConnectionsAwait([&] { return standin->http().load().connections == 12; }, seconds(20)));
   EXPECT_EQ(closedAmong(crowded, 0, 4), 4);
   EXPECT_EQ(closedAmong(other, 0, 4), 0);
+}
+
+// The block an address shares its bounds with: an IPv4 /24, an IPv6 /64, an
+// IPv4 address mapped into IPv6 as the IPv4 address it is.
+TEST(StandinAddressBlock, IsTheSlash24OrTheSlash64) {
+  struct Case {
+    int family;
+    const char *address;
+    const char *block;
+  };
+  const Case cases[] = {
+      {AF_INET, "192.0.2.77", "192.0.2.0/24"},
+      {AF_INET, "127.1.3.254", "127.1.3.0/24"},
+      {AF_INET6, "::ffff:192.0.2.77", "192.0.2.0/24"},
+      {AF_INET6, "2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+      {AF_INET6, "2001:db8:1:2::9", "2001:db8:1:2::/64"},
+      {AF_INET6, "::1", "::/64"},
+  };
+  for (const Case &c : cases) {
+    sockaddr_storage addr{};
+    addr.ss_family = sa_family_t(c.family);
+    void *at = c.family == AF_INET ? static_cast<void *>(&reinterpret_cast<sockaddr_in *>(&addr)->sin_addr)
+                                   : static_cast<void *>(&reinterpret_cast<sockaddr_in6 *>(&addr)->sin6_addr);
+    ASSERT_EQ(::inet_pton(c.family, c.address, at), 1) << c.address;
+    EXPECT_EQ(StandinAddress::block(addr), c.block) << c.address;
+  }
+  sockaddr_storage local{};
+  local.ss_family = AF_UNIX;
+  EXPECT_EQ(StandinAddress::block(local), "");
 }
 
 }  // namespace

@@ -8,13 +8,16 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "HostConnectionsFixture.h"
 #include "Standin.h"
+#include "StandinConnections.h"
 #include "StandinToken.h"
 
 namespace {
@@ -115,6 +118,76 @@ TEST_F(HostSlowLinks, ABodyThatTricklesOrStallsEnds) {
     EXPECT_EQ(answer.bytes.substr(0, 12), "HTTP/1.1 408") << answer.bytes;
     EXPECT_LT(took, c.endsBefore);
   }
+}
+
+// A connection is judged by what its peer sent, not by how late the watcher
+// came to it: a head check held the watcher past a body's stall (0.5 s
+// here), while the rest of the body arrived; the body is read and answered,
+// where before it was answered 408 unread.
+TEST(HostWatcherLate, BytesWaitingWhenADeadlinePassesCountFirst) {
+  StandinLimits limits;
+  limits.stall = milliseconds(500);
+  limits.grace = seconds(60);
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof at;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(listener, 16), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&at), &len), 0);
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false, restSent = false;
+  auto serve = [](httplib::Stream &stream, bool, bool &) {
+    const std::string ok = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+    stream.write(ok.data(), ok.size());
+    return false;
+  };
+  auto check = [&](const std::string &, const std::string &path,
+                   const httplib::Headers &) -> std::optional<std::string> {
+    if (path != "/hold") return std::nullopt;
+    std::unique_lock<std::mutex> lock(mutex);
+    held = true;
+    changed.notify_all();
+    changed.wait_for(lock, seconds(20), [&] { return restSent; });
+    lock.unlock();
+    std::this_thread::sleep_for(limits.stall * 3);  // past the body's stall, the watcher held
+    return "HTTP/1.1 403 Forbidden\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+  };
+  auto host = std::make_unique<StandinConnections>(limits, serve, check, listener);
+  auto connectToHost = [&] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    return ::connect(fd, reinterpret_cast<sockaddr *>(&at), sizeof at) == 0 ? fd : -1;
+  };
+
+  const int body = connectToHost();
+  ASSERT_GE(body, 0);
+  const std::string start = "POST /a HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10\r\n\r\nhello";
+  ASSERT_EQ(::send(body, start.data(), start.size(), MSG_NOSIGNAL), ssize_t(start.size()));
+  ASSERT_TRUE(hostConnectionsAwait([&] { return host->load().bytes >= start.size(); })) << "the body's start read";
+  const int holder = connectToHost();
+  ASSERT_GE(holder, 0);
+  const std::string hold = "POST /hold HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\n";
+  ASSERT_EQ(::send(holder, hold.data(), hold.size(), MSG_NOSIGNAL), ssize_t(hold.size()));
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, seconds(20), [&] { return held; })) << "the watcher in the head check";
+  }
+  ASSERT_EQ(::send(body, "world", 5, MSG_NOSIGNAL), 5);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    restSent = true;
+    changed.notify_all();
+  }
+  const HostConnectionsAnswer answer = hostConnectionsReadToEnd(body);
+  EXPECT_EQ(answer.bytes.substr(0, 12), "HTTP/1.1 200") << answer.bytes;
+  EXPECT_EQ(hostConnectionsReadToEnd(holder).bytes.substr(0, 12), "HTTP/1.1 403");
+  ::close(body);
+  ::close(holder);
+  host.reset();
+  ::close(listener);
 }
 
 }  // namespace

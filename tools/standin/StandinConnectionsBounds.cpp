@@ -4,6 +4,7 @@
 #include "StandinConnections.h"
 
 #include <algorithm>
+#include <set>
 #include <cstring>
 #include <sys/epoll.h>
 #include <sys/resource.h>
@@ -147,10 +148,19 @@ double StandinConnections::pace(const Conn &c, SteadyClock::time_point now) cons
 }
 
 // Closes what outlived its deadline; returns how long the watcher may sleep.
+// A connection is judged by what its peer did, not by how late the watcher
+// came: bytes already waiting on it (or room it made for a reply) count first.
 int StandinConnections::expire() {
   const SteadyClock::time_point now = SteadyClock::now();
+  std::set<uint64_t> tried;
   while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
-    const Conn &c = conns_.at(deadlines_.begin()->second);
+    const uint64_t id = deadlines_.begin()->second;
+    if (tried.insert(id).second) {
+      if (conns_.at(id).phase == Phase::Reply) speak(id);
+      else hear(id);
+      continue;
+    }
+    const Conn &c = conns_.at(id);
     const bool midRequest = c.phase == Phase::Body || (c.phase == Phase::Head && c.heard);
     drop(c.id, midRequest ? kTooSlow : nullptr);
   }
