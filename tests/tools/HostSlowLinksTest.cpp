@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,11 +36,7 @@ class HostSlowLinks : public HostConnectionsFixture {
     limits.grace /= kFaster;
     limits.floorBytesPerSecond *= kFaster;
     start(limits);
-    token = standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123");
-    ASSERT_FALSE(token.empty());
   }
-
-  std::string token;
 };
 
 // A 1.6 MB picture over a link of 16 KB/s takes 100 s, and nine sent
@@ -48,6 +45,8 @@ class HostSlowLinks : public HostConnectionsFixture {
 // 256 KB declared (16.3 s for such a picture), and each was answered 408.
 // The two links are two members', side by side.
 TEST_F(HostSlowLinks, PicturesOverASlowPhoneLinkAreKept) {
+  const std::string token = standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123");
+  ASSERT_FALSE(token.empty());
   const std::string field = pictureField(1600 * 1024);
   struct Link {
     const char *name;
@@ -96,27 +95,45 @@ TEST_F(HostSlowLinks, ABodyThatTricklesOrStallsEnds) {
       // Behind the floor only after 1.5 s + 800 KB at 80 KB/s, 11.5 s here.
       {"800 KB, then still", 1600 * 1024, 800 * 1024, milliseconds(0), defaults.stall * 4 / kFaster},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
+  // Side by side, each on its own connection.
+  struct Outcome {
+    HostConnectionsAnswer answer;
+    milliseconds took{0};
+  };
+  Outcome outcomes[std::size(cases)];
+  std::vector<int> fds;
+  for (size_t i = 0; i < std::size(cases); ++i) {
     const int fd = connectFrom("127.0.0.2");
     ASSERT_GE(fd, 0) << std::strerror(errno);
-    const auto began = std::chrono::steady_clock::now();
-    ASSERT_TRUE(sendAll(fd, hostConnectionsBodyStart(c.declared, c.sentAtOnce)));
-    std::atomic<bool> done{false};
-    std::thread trickle([&] {
-      while (!done && c.byteEvery.count() > 0) {
-        ::send(fd, "A", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-        for (auto waited = milliseconds(0); waited < c.byteEvery && !done; waited += milliseconds(10))
-          std::this_thread::sleep_for(milliseconds(10));
-      }
+    fds.push_back(fd);
+  }
+  std::vector<std::thread> peers;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    peers.emplace_back([&, i] {
+      const Case &c = cases[i];
+      const int fd = fds[i];
+      const auto began = std::chrono::steady_clock::now();
+      if (!sendAll(fd, hostConnectionsBodyStart(c.declared, c.sentAtOnce))) return;
+      std::atomic<bool> done{false};
+      std::thread trickle([&] {
+        while (!done && c.byteEvery.count() > 0) {
+          ::send(fd, "A", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+          for (auto waited = milliseconds(0); waited < c.byteEvery && !done; waited += milliseconds(10))
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+      });
+      outcomes[i].answer = hostConnectionsReadToEnd(fd, seconds(30));
+      outcomes[i].took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - began);
+      done = true;
+      trickle.join();
     });
-    const HostConnectionsAnswer answer = hostConnectionsReadToEnd(fd, seconds(30));
-    const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - began);
-    done = true;
-    trickle.join();
-    EXPECT_TRUE(answer.closed);
-    EXPECT_EQ(answer.bytes.substr(0, 12), "HTTP/1.1 408") << answer.bytes;
-    EXPECT_LT(took, c.endsBefore);
+  }
+  for (std::thread &peer : peers) peer.join();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_TRUE(outcomes[i].answer.closed);
+    EXPECT_EQ(outcomes[i].answer.bytes.substr(0, 12), "HTTP/1.1 408") << outcomes[i].answer.bytes;
+    EXPECT_LT(outcomes[i].took, cases[i].endsBefore);
   }
 }
 
