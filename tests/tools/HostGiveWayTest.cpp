@@ -134,6 +134,30 @@ TEST_F(HostGiveWay, SilentBodiesFromManyBlocksGiveWayToAMembersUpload) {
   }
 }
 
+// A body sent at once and then held is silent, however fast it came: 15
+// such bodies of 131,000 bytes, still for 2.5 s, fill the bound on bytes
+// (2 MB here) but a little, and the member's picture over a phone's link of
+// 16 KB/s passes it at once. His upload is kept and silent bodies give way.
+// Before, a body was judged by its bytes over its whole age (52 KB/s for
+// these as his upload began), and his upload was cut.
+TEST_F(HostGiveWay, ABodyHeldAfterABurstGivesWayToAMemberOnASlowLink) {
+  StandinLimits limits = lasting();
+  limits.bytes = 2000000;
+  start(limits);
+  const std::string field = pictureField(100 * 1024);
+  const std::string token = standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123");
+  ASSERT_FALSE(token.empty());
+  const std::vector<int> silent = silentBodies(6, 15, 15, 131000);
+  ASSERT_EQ(silent.size(), 15u);
+  ASSERT_GT(limits.bytes, standin->http().load().bytes);
+  ASSERT_LT(limits.bytes - standin->http().load().bytes, 40000u) << "the room the bodies leave";
+  std::this_thread::sleep_for(milliseconds(2500));
+
+  expectUploadsKept(token, field, 1, 16 * 1024);
+  EXPECT_GE(closedAndToldSo(silent), 1) << "silent bodies that gave way";
+  EXPECT_LE(standin->http().load().bytes, limits.bytes);
+}
+
 // The bound on connections (300 here, most of the descriptors the host's),
 // filled by 300 addresses in 25 blocks, each holding one silent body of 300
 // bytes: the member signs in and sends nine pictures together at 1 MB/s each,

@@ -20,6 +20,10 @@ constexpr size_t kMostConnections = 16384;
 // that opened a moment ago is not taken for silent before it could say a
 // word; after a second or two, one that said nothing ranks below any that moves.
 constexpr double kOpeningCredit = 1024;
+// A connection that has moved nothing for this long is silent, however fast
+// it came before: a body sent at once and then held gives way before a slow
+// link that still moves. As long as a new connection has for its first byte.
+constexpr std::chrono::milliseconds kSilentAfter{2000};
 // How long a ranking of who gives way serves before it is made again.
 constexpr std::chrono::milliseconds kRankingLife{250};
 
@@ -117,24 +121,36 @@ uint64_t StandinConnections::leastMoving(Ranking &ranking, Share *share, bool ho
 }
 
 void StandinConnections::rank(Ranking &ranking, Share *share, bool holdingBytes, SteadyClock::time_point now) {
-  std::vector<std::pair<double, Ranked>> paced;
+  // The silent first, the longest silent first; then the slowest.
+  struct Key {
+    bool silent;
+    double order;  // when it last moved, or its pace
+    Ranked ranked;
+  };
+  std::vector<Key> paced;
   auto add = [&](const Conn &c) {
-    if (!holdingBytes || c.weight > 0) paced.push_back({pace(c, now), Ranked{c.id, c.moved, c.since, c.phase}});
+    if (holdingBytes && c.weight == 0) return;
+    const SteadyClock::time_point until = c.phase == Phase::Ready ? c.wholeAt : now;
+    const bool silent = until - c.lastMoved >= kSilentAfter;
+    const double order =
+        silent ? std::chrono::duration<double>(c.lastMoved.time_since_epoch()).count() : pace(c, now);
+    paced.push_back({silent, order, Ranked{c.id, c.moved, c.since, c.phase}});
   };
   if (share) {
     for (uint64_t id : share->conns) add(conns_.at(id));
   } else {
     for (const auto &[id, c] : conns_) add(c);
   }
-  // The slowest first; of equal ones, the one waiting longest.
-  std::sort(paced.begin(), paced.end(), [](const auto &a, const auto &b) {
-    if (a.first != b.first) return a.first < b.first;
-    if (a.second.since != b.second.since) return a.second.since < b.second.since;
-    return a.second.id < b.second.id;
+  // Of equal ones, the one waiting longest.
+  std::sort(paced.begin(), paced.end(), [](const Key &a, const Key &b) {
+    if (a.silent != b.silent) return a.silent;
+    if (a.order != b.order) return a.order < b.order;
+    if (a.ranked.since != b.ranked.since) return a.ranked.since < b.ranked.since;
+    return a.ranked.id < b.ranked.id;
   });
   ranking.order.clear();
   ranking.order.reserve(paced.size());
-  for (const auto &p : paced) ranking.order.push_back(p.second);
+  for (const Key &k : paced) ranking.order.push_back(k.ranked);
   ranking.next = 0;
   ranking.madeAt = now;
 }
