@@ -183,6 +183,10 @@ void PublishSupplyAndDemandViewController::sendPublishRequest() {
       {QStringLiteral("yl7"), QStringLiteral("0")},
       {QStringLiteral("dataPublishAddress"), addressTextField_->text()},
   };
+  // Upload names serve this one publish: a refused or failed one leaves
+  // pictures the host may let go (a refused post's at once, any other's
+  // within the hour), so the next publish uploads them again.
+  imgPaths_.clear();
   QPointer<PublishSupplyAndDemandViewController> self(this);
   NetWorkingManager::postWithURLString(
       HostConfig::apiHost() + QStringLiteral("api/ViewData/SupplyDemand_Add"), parameters,

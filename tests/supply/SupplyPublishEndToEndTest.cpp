@@ -22,6 +22,7 @@
 #include "MYPointAnnotation.h"
 #include "MediaInfo.h"
 #include "NavigationController.h"
+#include "OverlayHud.h"
 #include "OperationQueue.h"
 #include "PublishSupplyAndDemandViewController.h"
 #include "RemoteImage.h"
@@ -38,6 +39,7 @@
 #include "SupplysAndDemandsViewController.h"
 #include "TabBarController.h"
 #include "TestSupport.h"
+#include "UnnamedUploads.h"
 #include "Value.h"
 #include "WebRequest.h"
 #include "Window.h"
@@ -55,6 +57,53 @@ class SupplyPublishEndToEndTest : public SupplyStandinFixture {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
+  QStringList hints() const {
+    QStringList out;
+    for (ui::OverlayHud *h : ui::OverlayHud::hudsIn(window.get())) out << h->caption();
+    return out;
+  }
+
+  // The form as 张伟 opens it, filled in with a tall red and a wide blue
+  // picture: the stored sizes tell them apart.
+  PublishSupplyAndDemandViewController *openFilledForm(const QString &title) {
+    auto *form = PublishSupplyAndDemandViewController::initWithData({QVariantMap{{"id", "5"}, {"name", "餐饮食品"}}});
+    hubNav->pushViewController(form, false);
+    form->loadViewIfNeeded();
+    settle();
+    form->needButton()->click();
+    form->titleTaextField()->setText(title);
+    form->detailtextView()->setPlainText(QStringLiteral("长期求购东北有机大米，量大从优。"));
+    form->didSelectRow(form->picker(), 0, 0);
+    form->didChooseAddress(QStringLiteral("北京市"), QStringLiteral("北京市东城区东长安街"), 39.9087, 116.3975);
+    form->didFinishEditWithString(QStringLiteral("大米,有机"));
+    QImage tall(30, 60, QImage::Format_RGB32), wide(80, 40, QImage::Format_RGB32);
+    tall.fill(Qt::red);
+    wide.fill(Qt::blue);
+    form->didFinishSelectedImages({MediaInfo::infoForCameraImage(tall), MediaInfo::infoForCameraImage(wide)});
+    return form;
+  }
+
+  // The two pictures the newest post's page shows, by hue: "red", "blue" or "other".
+  QStringList newestPostsPictures() {
+    const QJsonObject post =
+        standin->store().document(supplykit::kSupplyDocument).value("posts").toArray().at(0).toObject();
+    auto *detail = new SupplyDetailViewController;
+    detail->setSupplyDic(post.toVariantMap());
+    hubNav->pushViewController(detail, false);
+    detail->loadViewIfNeeded();
+    if (!waitIdle()) return {"the post's page did not load"};
+    auto *cell = qobject_cast<SupplyImgsCell *>(detail->supplyDetailTabel()->cellForRowAtIndexPath({0, 1}));
+    if (!cell) return {"no picture row"};
+    // Without moving the clock: a download outrun by it would time out. A
+    // picture that is neither red nor blue is there once no download is left.
+    TestSupport::waitUntil([&] {
+      pump();
+      return RemoteImage::pendingDownloads() == 0 && hueAtCentre(cell->button(0)->backgroundImage()) != "other" &&
+             hueAtCentre(cell->button(1)->backgroundImage()) != "other";
+    });
+    return {hueAtCentre(cell->button(0)->backgroundImage()), hueAtCentre(cell->button(1)->backgroundImage())};
+  }
+
   // Red above the others, or blue above the others, at a picture's centre.
   static QString hueAtCentre(const QImage &img) {
     if (img.isNull()) return "none";
@@ -67,22 +116,7 @@ class SupplyPublishEndToEndTest : public SupplyStandinFixture {
 
 TEST_F(SupplyPublishEndToEndTest, AMemberPublishesWithTwoPictures) {
   signIn("13800138001", "zhangwei123");
-  QPointer<PublishSupplyAndDemandViewController> form = PublishSupplyAndDemandViewController::initWithData(
-      {QVariantMap{{"id", "5"}, {"name", "餐饮食品"}}});
-  hubNav->pushViewController(form, false);
-  form->loadViewIfNeeded();
-  settle();
-  form->needButton()->click();
-  form->titleTaextField()->setText(QStringLiteral("求购有机大米"));
-  form->detailtextView()->setPlainText(QStringLiteral("长期求购东北有机大米，量大从优。"));
-  form->didSelectRow(form->picker(), 0, 0);
-  form->didChooseAddress(QStringLiteral("北京市"), QStringLiteral("北京市东城区东长安街"), 39.9087, 116.3975);
-  form->didFinishEditWithString(QStringLiteral("大米,有机"));
-  // A tall and a wide picture: the stored sizes tell them apart.
-  QImage tall(30, 60, QImage::Format_RGB32), wide(80, 40, QImage::Format_RGB32);
-  tall.fill(Qt::red);
-  wide.fill(Qt::blue);
-  form->didFinishSelectedImages({MediaInfo::infoForCameraImage(tall), MediaInfo::infoForCameraImage(wide)});
+  QPointer<PublishSupplyAndDemandViewController> form = openFilledForm(QStringLiteral("求购有机大米"));
   LocationManager::simulatePosition(39.9087, 116.3975);
   form->submiteButtonPressed();
   ASSERT_TRUE(TestSupport::waitUntil([&] {
@@ -157,6 +191,41 @@ TEST_F(SupplyPublishEndToEndTest, AMemberPublishesWithTwoPictures) {
       << hueAtCentre(cell->button(1)->backgroundImage()).toStdString();
   EXPECT_EQ(hueAtCentre(cell->button(0)->backgroundImage()), "red");
   EXPECT_EQ(hueAtCentre(cell->button(1)->backgroundImage()), "blue");
+}
+
+}  // namespace
+
+namespace {
+
+// A post refused for a word, published again two hours on without it (the
+// host's sweep ran meanwhile): the form uploads its pictures again, and the
+// post shows the member's own pictures.
+TEST_F(SupplyPublishEndToEndTest, APostPublishedAgainHoursAfterARefusalShowsTheMembersPictures) {
+  signIn("13800138001", "zhangwei123");
+  QPointer<PublishSupplyAndDemandViewController> form = openFilledForm(QStringLiteral("代开发票"));
+  LocationManager::simulatePosition(39.9087, 116.3975);
+  form->submiteButton()->click();
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
+    pump();
+    return hints().contains(QStringLiteral("标题或内容或关键字包含敏感词汇，发布失败"));
+  }, 15000)) << hints().join('|').toStdString();
+  ASSERT_TRUE(waitIdle());
+  ASSERT_EQ(hubNav->topViewController(), form.data());
+
+  clock->advance(2 * 3600);
+  unnameduploads::sweep(standin->store());
+  for (int i = 0; i < 3; ++i) settle();  // the refusal's hint runs out
+  form->titleTaextField()->setText(QStringLiteral("求购有机大米"));
+  form->submiteButton()->click();
+  bool published = false;
+  EXPECT_TRUE(TestSupport::waitUntil([&] {
+    pump();
+    published = published || hints().contains(QStringLiteral("发布成功"));
+    return published && hubNav->topViewController() != form.data();
+  }, 15000)) << "waited for 发布成功 and the form to close; hints: " << hints().join('|').toStdString()
+             << " alerts: " << ShownAlerts::messages().join('|').toStdString();
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(newestPostsPictures().join(QLatin1Char(',')).toStdString(), "red,blue");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The bounds of the comments under a post, alike for status posts, circle
 // posts and supply posts: a member who may comment, friend of the author or
-// not, is held to his own share and rate on a post (every write of the last
-// minute counts, deleted or not); the comments of members who are not the
+// not, is held to his own share on a post and to his own rate over all posts
+// (every write of the last minute counts, deleted or not); the comments of members who are not the
 // author's friends together stop at the post's bound; and no crowd of them
 // ever closes the post to its author or his friends.
 #include <QDir>
@@ -287,6 +287,53 @@ TEST_F(CommentBoundsRoutesTest, TheStrangersCommentsStopAtThePostsBound) {
   EXPECT_EQ(refused.value("Message").toString(), "评论已满");
   EXPECT_EQ(statusComment(kZhang).value("Result").toInt(), 1);
   EXPECT_EQ(statusComment(kLi).value("Result").toInt(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The rate is the member's over every post: writing and deleting in turn
+// over several posts, of every kind, passes it no more than on one.
+TEST_F(CommentBoundsRoutesTest, TheRateCountsAMembersWritesOnAllPostsTogether) {
+  using namespace commentbounds;
+  const auto deleteStatusOrCircle = [this](const QJsonObject &answer) {
+    const QJsonValue id = answer.contains("Tag") ? answer.value("Tag") : answer.value("Data");
+    return post("API/DeleteSincerityRing_discuss", {{"id", id.toVariant().toString().toStdString()}}, tokens.at(kWang));
+  };
+  struct Route {
+    const char *what;
+    std::function<QJsonObject()> comment;
+    std::function<QJsonObject(const QJsonObject &answer)> remove;
+  };
+  // 王芳 may comment on all three: 李娜's status and supply posts, 刘洋's circle post.
+  const Route routes[] = {
+      {"a status post", [this] { return statusComment(kWang); }, deleteStatusOrCircle},
+      {"a circle post", [this] { return circleComment(kWang); }, deleteStatusOrCircle},
+      {"a supply post", [this] { return supplyComment(kWang); },
+       [this](const QJsonObject &answer) {
+         return post("api/ViewData/SupplyDemand_ActionData",
+                     {{"CRUID", kWang}, {"sdID", answer.value("Tag").toVariant().toString().toStdString()}, {"_requestType", "4"}},
+                     tokens.at(kWang));
+       }},
+  };
+  for (int i = 0; i < kPerMinute; ++i) {
+    const Route &r = routes[i % std::size(routes)];
+    SCOPED_TRACE(r.what);
+    const QJsonObject taken = r.comment();
+    ASSERT_EQ(taken.value("Result").toInt(), 1) << i;
+    ASSERT_EQ(r.remove(taken).value("Result").toInt(), 1) << i;
+  }
+  for (const Route &r : routes) {
+    SCOPED_TRACE(r.what);
+    const QJsonObject refused = r.comment();
+    EXPECT_EQ(refused.value("Result").toInt(), 0);
+    EXPECT_EQ(refused.value("Message").toString(), "评论太频繁，请稍后再试");
+  }
+  // Another member's minute is his own.
+  EXPECT_EQ(statusComment(kZhang).value("Result").toInt(), 1);
+  clock->advance(61);
+  for (const Route &r : routes) EXPECT_EQ(r.comment().value("Result").toInt(), 1) << r.what;
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 #include <QImage>
 #include <QJsonArray>
 #include <algorithm>
+#include <functional>
 #include <QJsonObject>
 
 #include "Clock.h"
 #include "SecurityUtil.h"
 #include "SignedInRoutes.h"
 #include "StandinStore.h"
+#include "StandinUpload.h"
 
 namespace {
 
@@ -51,6 +53,8 @@ class LetterRoutesTest : public SignedInRoutes {
  protected:
   static constexpr const char *kPath = "api/ViewData/c_CorrespondenceAction";
   QJsonObject letters() { return host->store().document("letters").value("items").toObject(); }
+  // An upload as the editor makes it: the entry "uploads/<name>.jpg#w#h".
+  std::string upload() { return standinupload::entry(host->httpPort(), zhangToken); }
 };
 
 TEST_F(LetterRoutesTest, DraftChangedThenSentUnderBothPaths) {
@@ -280,7 +284,7 @@ TEST_F(LetterRoutesTest, RefusalsNameTheFaultAndTheBodyLimitIsTheEditors) {
       {"a number with a comma", "AddresseePhone", "15,12345678", 0, "收信人手机号无效"},
       {"a picture path up a folder", "Image", "uploads/..", 0, "书信图片无效"},
       {"a picture path of dots", "Image", "uploads/....jpg#1#1", 0, "书信图片无效"},
-      {"an upload as the image host names it", "Image", "uploads/0123456789abcdefABCDEF0123456789.jpg#40#30", 1, ""},
+      {"an upload as the image host names it", "Image", upload(), 1, ""},
   };
   for (const Case &c : cases) {
     httplib::Params form = letter(kZhang, "1");
@@ -297,25 +301,27 @@ TEST_F(LetterRoutesTest, RefusalsNameTheFaultAndTheBodyLimitIsTheEditors) {
 TEST_F(LetterRoutesTest, AFinalLineBreakIsNoPartOfASoundField) {
   struct Field {
     const char *key;
-    std::string sound;
+    std::function<std::string()> sound;
     const char *message;
   };
-  const Field fields[] = {{"Image", "uploads/0123456789abcdefABCDEF0123456789.jpg#40#30", "书信图片无效"},
-                          {"Coding", kCoding, "书信内容无效"},
-                          {"k", "3", "书信内容无效"},
-                          {"AddresseePhone", "13912345672", "收信人手机号无效"},
-                          {"AddresseeCRUID", "1002417", "书信信息无效"}};
+  // A refused letter lets its uploads go: each try has a fresh one.
+  const auto constant = [](const char *v) { return [v] { return std::string(v); }; };
+  const Field fields[] = {{"Image", [this] { return upload(); }, "书信图片无效"},
+                          {"Coding", constant(kCoding), "书信内容无效"},
+                          {"k", constant("3"), "书信内容无效"},
+                          {"AddresseePhone", constant("13912345672"), "收信人手机号无效"},
+                          {"AddresseeCRUID", constant("1002417"), "书信信息无效"}};
   for (const Field &f : fields) {
     for (const char *end : {"\n", "\r\n", " "}) {
       SCOPED_TRACE(f.key + QByteArray(end).toPercentEncoding().toStdString());
       httplib::Params form = letter(kZhang, "1");
-      set(form, f.key, f.sound + end);
+      set(form, f.key, f.sound() + end);
       const QJsonObject answer = post(kPath, form, zhangToken);
       EXPECT_EQ(answer.value("Result").toInt(), 0);
       EXPECT_EQ(answer.value("Message").toString(), QString::fromUtf8(f.message));
     }
     httplib::Params form = letter(kZhang, "1");
-    set(form, f.key, f.sound);
+    set(form, f.key, f.sound());
     EXPECT_EQ(post(kPath, form, zhangToken).value("Result").toInt(), 1) << f.key;
   }
   EXPECT_EQ(letters().size(), qsizetype(std::size(fields)));
@@ -365,25 +371,6 @@ namespace {
 // letter still names stays, and a change the store does not take keeps them.
 class LetterPictureRoutesTest : public LetterRoutesTest {
  protected:
-  // An upload as the editor makes it: the entry "uploads/<name>.jpg#w#h".
-  std::string upload() {
-    QImage img(30, 20, QImage::Format_RGB32);
-    img.fill(qRgb(40, 90, 200));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    const auto res = client().Post(Standin::imagePrefix() + "home/Upload", httplib::Headers{{"token", zhangToken}},
-                                   httplib::Params{{"imgs", png.toBase64().toStdString()}, {"type", "7"}});
-    EXPECT_TRUE(res && res->status == 200);
-    if (!res) return {};
-    return QJsonDocument::fromJson(QByteArray::fromStdString(res->body))
-        .object()
-        .value("path")
-        .toString()
-        .section(QLatin1Char(','), 0, 0)
-        .toStdString();
-  }
   int served(const std::string &entry) {
     const auto res = client().Get(Standin::imagePrefix() + entry.substr(0, entry.find('#')));
     return res ? res->status : -1;

@@ -2,7 +2,9 @@
 // publishes into the list, with a new id, their avatar and the time; words of
 // the sensitive list are refused with -23, bad fields with 0 and a message,
 // and another member's "CRUID" with -44. Posts outlive a restart.
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "Clock.h"
@@ -18,6 +21,7 @@
 #include "StandinToken.h"
 #include "StandinSeed.h"
 #include "StandinStore.h"
+#include "StandinUpload.h"
 #include "SupplyKit.h"
 
 namespace {
@@ -59,12 +63,19 @@ class SupplyPublishRoutes : public ::testing::Test {
     return standinlogin::sessionToken(host->httpPort(), phone, password);
   }
 
-  static httplib::Params validForm() {
+  // A form every check passes, naming a picture 张伟 uploads for it.
+  httplib::Params validForm() {
     return {{"CRUID", "100231"}, {"yl2", "13912345678"}, {"Title", "供应红茶"}, {"sy_dq", "杭州市"},
             {"yl1", "2"}, {"yl3", "张伟"}, {"yl5", "5"}, {"Content", "正山小种，欢迎联系。"},
             {"dataPublishPoint", "120.500000,30.250000"}, {"lng", "120.500000"}, {"lat", "30.250000"},
-            {"keyword", "红茶,礼盒"}, {"dataSource", "IOS"}, {"Img", "uploads/0123456789abcdef0123456789abcdef.jpg#64#48,"},
+            {"keyword", "红茶,礼盒"}, {"dataSource", "IOS"}, {"Img", uploaded() + "#64#48,"},
             {"yl7", "0"}, {"dataPublishAddress", "西湖区文三路"}};
+  }
+
+  // A picture uploaded to the image host as the app does; its entry without
+  // the size ("uploads/<id>.jpg").
+  std::string uploaded() {
+    return QString::fromStdString(standinupload::entry(host->httpPort(), zhang, {64, 48})).section('#', 0, 0).toStdString();
   }
 
   QJsonObject publish(const httplib::Params &form, const std::string &token) {
@@ -110,40 +121,42 @@ TEST_F(SupplyPublishRoutes, StoresTheMembersPostWithANewIdAndKeepsIt) {
 // letters or digits, ".jpg" and "#width#height" or nothing; no dots of a
 // path, no second size, nothing after the end, in any entry of the list.
 TEST_F(SupplyPublishRoutes, PictureEntriesAreOnlyThoseTheImageHostHandsOut) {
-  const std::string upload = "uploads/0123456789abcdefABCDEF0123456789.jpg";
   struct Case {
     const char *name;
-    std::string img;
+    // The field, of two fresh uploads' entries.
+    std::function<std::string(const std::string &u, const std::string &v)> img;
     int result;
   };
+  using S = const std::string &;
   const Case cases[] = {
-      {"a folder up", "uploads/..", 0},
-      {"this folder", "uploads/.", 0},
-      {"a folder up with a size", "uploads/..#1#1", 0},
-      {"a short name", "uploads/a", 0},
-      {"a name with a final line break", "uploads/a\n", 0},
-      {"an upload with a final line break", upload + "#64#48\n", 0},
-      {"an upload with a final carriage return", upload + "#64#48\r\n,", 0},
-      {"an upload with a final blank", upload + "#64#48 ", 0},
-      {"an upload with two sizes", upload + "#64#48#1#1", 0},
-      {"another file type", "uploads/0123456789abcdefABCDEF0123456789.png#64#48", 0},
-      {"a sound entry, then a bad one", upload + "#64#48,uploads/..", 0},
-      {"an upload with its size", upload + "#64#48,", 1},
-      {"an upload without a size", upload, 1},
-      {"two uploads", upload + "#64#48," + upload + "#32#24,", 1},
+      {"a folder up", [](S, S) { return "uploads/.."; }, 0},
+      {"this folder", [](S, S) { return "uploads/."; }, 0},
+      {"a folder up with a size", [](S, S) { return "uploads/..#1#1"; }, 0},
+      {"a short name", [](S, S) { return "uploads/a"; }, 0},
+      {"a name with a final line break", [](S, S) { return "uploads/a\n"; }, 0},
+      {"an upload with a final line break", [](S u, S) { return u + "#64#48\n"; }, 0},
+      {"an upload with a final carriage return", [](S u, S) { return u + "#64#48\r\n,"; }, 0},
+      {"an upload with a final blank", [](S u, S) { return u + "#64#48 "; }, 0},
+      {"an upload with two sizes", [](S u, S) { return u + "#64#48#1#1"; }, 0},
+      {"another file type", [](S u, S) { return u.substr(0, u.size() - 4) + ".png#64#48"; }, 0},
+      {"a sound entry, then a bad one", [](S u, S) { return u + "#64#48,uploads/.."; }, 0},
+      {"an upload with its size", [](S u, S) { return u + "#64#48,"; }, 1},
+      {"an upload without a size", [](S u, S) { return u; }, 1},
+      {"two uploads", [](S u, S v) { return u + "#64#48," + v + "#32#24,"; }, 1},
   };
   qsizetype stored = storedPosts().size();
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     httplib::Params form = validForm();
+    const std::string img = c.img(uploaded(), uploaded());
     form.erase("Img");
-    form.emplace("Img", c.img);
+    form.emplace("Img", img);
     const QJsonObject r = publish(form, zhang);
     EXPECT_EQ(r.value("Result").toInt(), c.result);
     if (c.result == 0) EXPECT_EQ(r.value("Message").toString(), "图片无效");
     if (c.result == 1) ++stored;
     ASSERT_EQ(storedPosts().size(), stored);
-    if (c.result == 1) EXPECT_EQ(storedPosts().at(0).toObject().value("Img").toString().toStdString(), c.img);
+    if (c.result == 1) EXPECT_EQ(storedPosts().at(0).toObject().value("Img").toString().toStdString(), img);
   }
 }
 
@@ -178,6 +191,33 @@ TEST_F(SupplyPublishRoutes, RefusesSensitiveWordsBadFieldsAndOtherMembers) {
   }
   EXPECT_EQ(publish(validForm(), "no-such-token").value("Result").toInt(), -44);
   EXPECT_EQ(storedPosts().size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A post the store cannot write is not published, and says so; its picture
+// waits, unnamed, for the next try, which goes through once the store can
+// write again.
+TEST_F(SupplyPublishRoutes, APostTheStoreCannotWriteIsNotPublished) {
+  const httplib::Params form = validForm();
+  const qsizetype before = storedPosts().size();
+  // Folders where the supply document and its journal are written.
+  for (const char *name : {"supply.json", "supply.journal"}) {
+    const QString path = QDir(state.path()).filePath(name);
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path));
+  }
+  const QJsonObject refused = publish(form, zhang);
+  EXPECT_EQ(refused.value("Result").toInt(), 0);
+  EXPECT_EQ(refused.value("Message").toString(), "发布失败，请稍后再试");
+  EXPECT_EQ(storedPosts().size(), before);
+  for (const char *name : {"supply.json", "supply.journal"})
+    ASSERT_TRUE(QDir(QDir(state.path()).filePath(name)).removeRecursively());
+  const QJsonObject taken = publish(form, zhang);
+  EXPECT_EQ(taken.value("Result").toInt(), 1) << taken.value("Message").toString().toStdString();
+  EXPECT_EQ(storedPosts().size(), before + 1);
 }
 
 }  // namespace

@@ -16,66 +16,7 @@
 #include "SupplyKit.h"
 #include "UnservedRequests.h"
 #include "TestImages.h"
-
-namespace {
-constexpr const char *kUploadLetterCoding = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF";
-
-// A letter body coded as the app codes it (start 3 of kUploadLetterCoding).
-std::string uploadLetterBody(const QString &body) {
-  const QString key = QString::fromLatin1(kUploadLetterCoding).mid(3, 16);
-  QString iv;
-  for (auto it = key.crbegin(); it != key.crend(); ++it) iv.append(*it);
-  return SecurityUtil::encryptAESData(body, key, iv).value().toStdString();
-}
-
-QByteArray pngBase64Lines(const QImage &img) { return TestImages::base64Lines(TestImages::pngOf(img)); }
-
-std::string form(const QList<QPair<QString, QByteArray>> &fields) {
-  QByteArray body;
-  for (const auto &[k, v] : fields) {
-    body += '&' + k.toUtf8().toPercentEncoding() + '=' + v.toPercentEncoding();
-  }
-  return body.mid(1).toStdString();
-}
-
-class UploadRoutesTest : public SignedInRoutes {
- protected:
-  void SetUp() override {
-    clock = std::make_shared<VirtualClock>(double(QDateTime::currentSecsSinceEpoch()));
-    Clock::install(clock);
-    SignedInRoutes::SetUp();
-  }
-  void TearDown() override {
-    host.reset();
-    Clock::install(nullptr);
-  }
-  // An upload as the app sends it, with the member's session (none when empty).
-  QJsonObject upload(const std::string &body, const std::string &token) {
-    httplib::Headers headers;
-    if (!token.empty()) headers.emplace("token", token);
-    auto res = client().Post(Standin::imagePrefix() + "home/Upload", headers, body, "application/x-www-form-urlencoded");
-    EXPECT_TRUE(res);
-    if (!res) return {};
-    return QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object();
-  }
-  // One small picture; its entry "uploads/<id>.jpg#w#h".
-  QString uploadOne(const std::string &token) {
-    QImage img(30, 20, QImage::Format_RGB32);
-    img.fill(qRgb(40, 90, 200));
-    const QJsonObject reply = upload(form({{"imgs", pngBase64Lines(img)}, {"type", "7"}}), token);
-    EXPECT_EQ(reply["Result"].toInt(), 1) << QJsonDocument(reply).toJson().toStdString();
-    return reply["path"].toString().section(',', 0, 0);
-  }
-  int served(const QString &entry) {
-    auto res = client().Get(Standin::imagePrefix() + entry.section('#', 0, 0).toStdString());
-    return res ? res->status : -1;
-  }
-  QStringList uploadFiles() const {
-    return QDir(QDir(state.path()).filePath("uploads")).entryList(QDir::Files | QDir::NoDotAndDotDot);
-  }
-  std::shared_ptr<VirtualClock> clock;
-};
-}  // namespace
+#include "UploadRoutesFixture.h"
 
 TEST_F(UploadRoutesTest, StoresPicturesAndServesThemWithLargeVersions) {
   // Noise does not compress, so the form body is far above 8 KB.
@@ -203,31 +144,43 @@ TEST_F(UploadRoutesTest, UnnamedUploadsGoAfterAnHourAndNamedOnesStay) {
   EXPECT_EQ(served(last), 404);
 }
 
-// A member holds a bounded number of unnamed uploads: beyond it he is
-// refused until a record names some of them or they go; another member is
-// not held back by him.
-TEST_F(UploadRoutesTest, AMembersUnnamedUploadsAreBounded) {
+// A member holds a bounded number of unnamed uploads: beyond it his oldest
+// give way, never his newest, another member's, or one a record names.
+TEST_F(UploadRoutesTest, AMembersUnnamedUploadsAreBoundedAndHisOldestGiveWay) {
   QImage img(30, 20, QImage::Format_RGB32);
   img.fill(Qt::green);
   const QByteArray one = pngBase64Lines(img);
   QByteArray ten;
   for (int i = 0; i < 10; ++i) ten += (i ? "," : "") + one;
+  const QString others = uploadOne(liToken);
   QStringList entries;
   for (int i = 0; i < 5; ++i) {
+    clock->advance(1);
     const QJsonObject reply = upload(form({{"imgs", ten}, {"type", "6"}}), zhangToken);
     ASSERT_EQ(reply["Result"].toInt(), 1) << i;
     entries << reply["path"].toString().split(',', Qt::SkipEmptyParts);
   }
   ASSERT_EQ(entries.size(), 50);
-  const QJsonObject refused = upload(form({{"imgs", one}, {"type", "6"}}), zhangToken);
-  EXPECT_EQ(refused["Result"].toInt(), 0);
-  EXPECT_EQ(refused["Message"].toString(), QStringLiteral("未使用的图片过多，请稍后再试"));
-  EXPECT_EQ(uploadFiles().size(), 100) << "the refused picture wrote nothing";
-  EXPECT_FALSE(uploadOne(liToken).isEmpty());
-  // A letter draft that names two of them makes room for two.
+  clock->advance(1);
+  const QJsonObject more = upload(form({{"imgs", one + "," + one}, {"type", "6"}}), zhangToken);
+  ASSERT_EQ(more["Result"].toInt(), 1) << QJsonDocument(more).toJson().toStdString();
+  // Two of the first ten went; which two of them is the host's choice.
+  int firstGone = 0;
+  for (int i = 0; i < 10; ++i) firstGone += served(entries[i]) == 404;
+  EXPECT_EQ(firstGone, 2);
+  for (int i = 10; i < 50; ++i) EXPECT_EQ(served(entries[i]), 200) << i;
+  EXPECT_EQ(served(others), 200);
+  EXPECT_EQ(uploadFiles().size(), 2 * (50 + 1)) << "the picture and its large version of each held one";
+
+  // A letter draft that names two of them takes them out of the bound: the
+  // next two uploads push out two others of the first ten, never those.
+  QStringList kept;
+  for (int i = 0; i < 10 && kept.size() < 2; ++i)
+    if (served(entries[i]) == 200) kept << entries[i];
+  ASSERT_EQ(kept.size(), 2);
   httplib::Params draft{{"AddresseeCRUID", kLi},   {"AddresseeName", "李娜"}, {"AddresseePhone", "13912345672"},
                         {"Blessing", "好"},         {"CRUID", kZhang},         {"Greetings", "好"},
-                        {"ID", ""},                {"Image", (entries[0] + "," + entries[1]).toStdString()},
+                        {"ID", ""},                {"Image", (kept[0] + "," + kept[1]).toStdString()},
                         {"RecoveryCoding", ""},    {"SecurityRules", ""},     {"Signature", "我"},
                         {"SignatureTime", "2026-12-14"}, {"Title", "问候"},   {"actionType", "1"},
                         {"content", uploadLetterBody("见字如面。")},           {"formName", ""},          {"invoke", "你好"},
@@ -235,11 +188,22 @@ TEST_F(UploadRoutesTest, AMembersUnnamedUploadsAreBounded) {
                         {"sendTime", ""},          {"tType", "5"},            {"Coding", kUploadLetterCoding}};
   const QJsonObject saved = post("api/ViewData/c_CorrespondenceAction", draft, zhangToken);
   ASSERT_EQ(saved["Result"].toInt(), 1) << QJsonDocument(saved).toJson().toStdString();
-  EXPECT_EQ(upload(form({{"imgs", one + "," + one}, {"type", "6"}}), zhangToken)["Result"].toInt(), 1);
-  EXPECT_EQ(upload(form({{"imgs", one}, {"type", "6"}}), zhangToken)["Result"].toInt(), 0);
-  // An hour on, the unnamed ones are gone and so is the bound's hold.
+  clock->advance(1);
+  EXPECT_EQ(upload(form({{"imgs", one + "," + one + "," + one + "," + one}, {"type", "6"}}), zhangToken)["Result"].toInt(), 1);
+  EXPECT_EQ(served(kept[0]), 200);
+  EXPECT_EQ(served(kept[1]), 200);
+  int stillFirst = 0;
+  for (int i = 0; i < 10; ++i) stillFirst += served(entries[i]) == 200;
+  EXPECT_EQ(stillFirst, 6) << "the two named ones and four held";
+  // More than a member may ever hold at once is refused whole.
+  QByteArray fiftyOne = ten + "," + ten + "," + ten + "," + ten + "," + ten + "," + one;
+  const QJsonObject whole = upload(form({{"imgs", fiftyOne}, {"type", "6"}}), zhangToken);
+  EXPECT_EQ(whole["Result"].toInt(), 0);
+  EXPECT_EQ(whole["Message"].toString(), QStringLiteral("图片过大"));
+  EXPECT_EQ(served(entries[49]), 200) << "a refused upload lets nothing go";
+  // An hour on, the unnamed ones are gone; the named ones stay.
   clock->advance(3601);
   EXPECT_EQ(upload(form({{"imgs", ten}, {"type", "6"}}), zhangToken)["Result"].toInt(), 1);
-  EXPECT_EQ(served(entries[0]), 200);
-  EXPECT_EQ(served(entries[2]), 404);
+  EXPECT_EQ(served(kept[0]), 200);
+  EXPECT_EQ(served(entries[20]), 404);
 }

@@ -20,7 +20,7 @@ namespace {
 const QString kStampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 constexpr double kMinute = 60;
 
-// The comment writes of the last minute, by member and post, kept in memory
+// The comment writes of the last minute, by member, kept in memory
 // (a restart takes longer than the window). A deleted comment's write stays
 // counted, so writing and deleting does not pass the rate. Writes leave in
 // the order they came, so no expiry walks the others.
@@ -76,7 +76,6 @@ class RecentWrites {
   std::deque<std::pair<double, QString>> order_;
 };
 
-QString writeKey(const QString &member, const Post &post) { return post.key + QLatin1Char('\n') + member; }
 }  // namespace
 
 Post postOf(Standin &standin, const QString &kind, const QString &id, const QString &author) {
@@ -94,7 +93,7 @@ QString refusal(Standin &standin, const QStringList &writers, const QString &mem
   }
   if (member == post.author) return own >= kPerPost ? QStringLiteral("评论已满") : QString();
   if (own >= kPerMember) return QStringLiteral("您的评论已达上限");
-  if (RecentWrites::of(standin).count(writeKey(member, post), Clock::instance().now()) >= kPerMinute)
+  if (RecentWrites::of(standin).count(member, Clock::instance().now()) >= kPerMinute)
     return QStringLiteral("评论太频繁，请稍后再试");
   // The author's friends have their own share only; the others share the post's.
   if (!post.friends.contains(member) && strangers >= kPerPost) return QStringLiteral("评论已满");
@@ -103,7 +102,7 @@ QString refusal(Standin &standin, const QStringList &writers, const QString &mem
 
 void noteWrite(Standin &standin, const QString &member, const Post &post) {
   if (member == post.author) return;
-  RecentWrites::of(standin).note(writeKey(member, post), Clock::instance().now());
+  RecentWrites::of(standin).note(member, Clock::instance().now());
 }
 
 QString stampNow() { return Clock::instance().currentDateTime().toString(kStampFormat); }

@@ -2,8 +2,9 @@
 // What the comments under one post may take from each member, for status
 // posts, circle posts and supply posts alike, so that no crowd of members can
 // close a post to its author and his friends: a member keeps at most
-// kPerMember comments on a post and writes at most kPerMinute there a minute
-// (every write counts, deleted since or not), and the comments of members who
+// kPerMember comments on a post and writes at most kPerMinute a minute on
+// all posts together (every write counts, deleted since or not, so writing
+// and deleting over many posts does not pass it), and the comments of members who
 // are neither the author nor his friends stop together at kPerPost, which
 // bounds a post's memory. The author's friends are held to their own
 // kPerMember only, and the author's own comments count against nothing but
@@ -33,7 +34,7 @@ Post postOf(Standin &standin, const QString &kind, const QString &id, const QStr
 
 // Why `member` may not add a comment to `post` whose stored comments were
 // written by `writers` (one entry a comment), in the host's words; empty when
-// he may. Reads the member's writes of the last minute on that post.
+// he may. Reads the member's writes of the last minute on any post.
 QString refusal(Standin &standin, const QStringList &writers, const QString &member, const Post &post);
 
 // Records a comment written now (call once it is stored, under the same lock

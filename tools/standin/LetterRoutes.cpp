@@ -32,6 +32,7 @@
 #include "Standin.h"
 #include "StatusPostStore.h"
 #include "StandinStore.h"
+#include "UnnamedUploads.h"
 #include "WholeText.h"
 
 namespace letterroutes {
@@ -220,7 +221,7 @@ void handleBoxAction(Standin &standin, const QString &member, const QString &act
     return true;
   });
   if (!done) return reply(res, 0, QStringLiteral("书信不存在"));
-  dropUnnamedUploads(standin.store(), pictures);
+  unnameduploads::dropUnnamed(standin.store(), pictures);
   reply(res, 1, QString());
 }
 
@@ -267,13 +268,20 @@ void handleAction(Standin &standin, const httplib::Request &req, httplib::Respon
   if (!member.isEmpty() && (action == "3" || action == "4")) return handleBoxAction(standin, member, action, req, res);
   if (member.isEmpty() || param(req, "CRUID") != member)
     return reply(res, -44, QStringLiteral("登录已失效，请重新登录"));
-  if (action != "1" && action != "2" && action != "5") return reply(res, 0, QStringLiteral("不支持的操作"));
+  const QStringList pictures = param(req, "Image").split(QLatin1Char(','));
+  // A refused letter's new uploads go at once: the editor uploads its
+  // pictures again at the next try. Those a draft names stay.
+  const auto refuse = [&](const QString &words) {
+    unnameduploads::release(standin.store(), member, pictures);
+    reply(res, 0, words);
+  };
+  if (action != "1" && action != "2" && action != "5") return refuse(QStringLiteral("不支持的操作"));
 
   QString refusal;
   QJsonObject letter = readLetter(req, &refusal);
-  if (letter.isEmpty()) return reply(res, 0, refusal);
+  if (letter.isEmpty()) return refuse(refusal);
   const QString sendTime = param(req, "sendTime");
-  if (action == "5" ? !isDate(sendTime) : !sendTime.isEmpty()) return reply(res, 0, QStringLiteral("送达日期无效"));
+  if (action == "5" ? !isDate(sendTime) : !sendTime.isEmpty()) return refuse(QStringLiteral("送达日期无效"));
   letter.insert("CRUID", member);
   // The sender's name is his record's, whatever the form says.
   letter.insert("formName", statuspoststore::memberName(standin, member));
@@ -281,19 +289,34 @@ void handleAction(Standin &standin, const httplib::Request &req, httplib::Respon
   letter.insert("sState", action == "5" ? QStringLiteral("4") : QStringLiteral("1"));
 
   const QString id = param(req, "ID");
+  // A change of a draft names the draft's own pictures again, taken as held
+  // without a look through his other letters; any other picture must be the
+  // member's upload, still held.
+  QStringList heldByDraft;
+  if (action != "1" && !id.isEmpty()) {
+    const QJsonObject old = standin.store().document(kLetters).value("items").toObject().value(id).toObject();
+    if (old.value("CRUID").toString() == member) heldByDraft = old.value("Image").toString().split(QLatin1Char(','));
+  }
+  const std::optional<unnameduploads::Claimed> claimed =
+      unnameduploads::claim(standin.store(), member, pictures, heldByDraft);
+  if (!claimed) return refuse(QString::fromUtf8(unnameduploads::kNotHeld));
+
   const QString now = Clock::instance().currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   QString stored;
   QString failure = QStringLiteral("书信不存在");
+  bool refused = false;  // by a rule, not for a write that failed
   QStringList replaced;  // the draft's pictures the change leaves out
   const QString phone = memberPhone(standin.store(), member);
+  const auto refuseWith = [&](const QString &words) {
+    failure = words;
+    refused = true;
+    return false;
+  };
   const bool done = standin.store().update(kLetters, [&](QJsonObject &doc) {
     QJsonObject items = doc.value("items").toObject();
     QJsonObject counts = doc.value("counts").toObject();
     if (action == "1") {
-      if (counts.value(member).toInt() >= kMaxLettersPerMember) {
-        failure = QStringLiteral("草稿过多");
-        return false;
-      }
+      if (counts.value(member).toInt() >= kMaxLettersPerMember) return refuseWith(QStringLiteral("草稿过多"));
       const qint64 next = qint64(doc.value("next").toDouble(1));
       stored = QString::number(next);
       letter.insert("SenderPhone", phone);
@@ -305,10 +328,14 @@ void handleAction(Standin &standin, const httplib::Request &req, httplib::Respon
       const QJsonObject old = items.value(id).toObject();
       if (id.isEmpty() || old.isEmpty() || old.value("CRUID").toString() != member ||
           old.value("sState").toString() != QLatin1String("1"))
-        return false;
+        return refuseWith(failure);
       stored = id;
+      const QStringList before = old.value("Image").toString().split(QLatin1Char(','));
+      // The draft changed meanwhile and no longer names what it was taken to.
+      for (const QString &entry : heldByDraft)
+        if (!before.contains(entry)) return refuseWith(QString::fromUtf8(unnameduploads::kNotHeld));
       const QStringList kept = letter.value("Image").toString().split(QLatin1Char(','));
-      for (const QString &entry : old.value("Image").toString().split(QLatin1Char(',')))
+      for (const QString &entry : before)
         if (!kept.contains(entry)) replaced << entry;
       letter.insert("SenderPhone", old.value("SenderPhone"));
       letter.insert("CreateTime", old.value("CreateTime"));
@@ -321,9 +348,14 @@ void handleAction(Standin &standin, const httplib::Request &req, httplib::Respon
     doc.insert("counts", counts);
     return true;
   });
-  if (!done) return reply(res, 0, failure);
-  claimUploads(standin.store(), member, letter.value("Image").toString().split(QLatin1Char(',')));
-  dropUnnamedUploads(standin.store(), replaced);
+  if (!done) {
+    // A refused letter's uploads go; a letter that could not be written
+    // gives them back for the next try.
+    if (refused) unnameduploads::dropUnnamed(standin.store(), claimed->entries);
+    else unnameduploads::unclaim(standin.store(), member, *claimed);
+    return reply(res, 0, failure);
+  }
+  unnameduploads::dropUnnamed(standin.store(), replaced);
   replyJson(res, QJsonObject{{"Result", 1}, {"Message", ""}, {"Tag", stored.toLongLong()}});
 }
 

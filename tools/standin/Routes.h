@@ -29,21 +29,10 @@ void registerSupplyMemberRoutes(Standin &standin);
 void registerLetterRoutes(Standin &standin);
 void registerPenPalRoutes(Standin &standin);
 // Draws a seed post's picture ("<id>.jpg" or "<id>_da.jpg") into the uploads
-// folder when a stored post names it; false otherwise.
+// folder when the seed data and a stored post name it; false otherwise.
 class StandinStore;
 class QString;
 bool makeSupplyPicture(StandinStore &store, const QString &fileName);
-// Removes the image host's files of these picture entries ("uploads/<name>.jpg"
-// and "#width#height") that no letter and no supply post names any more: a
-// draft's replaced pictures once the change is stored. Any other entry, or one
-// still named, stays.
-void dropUnnamedUploads(StandinStore &store, const QStringList &entries);
-// The member's uploads these entries name are his no longer unnamed ones: a
-// record now names them, so they neither count against his bound nor go.
-void claimUploads(StandinStore &store, const QString &member, const QStringList &entries);
-// Removes the uploads no record named within an hour of their coming (by
-// the host's clock); at every upload, at start and every few minutes.
-void sweepUnnamedUploads(StandinStore &store);
 // Deletes the status post of that id for its author: 1 deleted, 0 refused
 // (another member's post), -1 no such status post.
 int deleteStatusPost(Standin &standin, const QString &member, const QString &postId);

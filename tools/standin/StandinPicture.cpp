@@ -2,10 +2,11 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <algorithm>
 
 namespace StandinPicture {
 
-Outcome decode(const QByteArray &bytes, const char *format, QImage *out) {
+Outcome decode(const QByteArray &bytes, const char *format, QImage *out, const Bounds &bounds) {
   QBuffer buffer;
   buffer.setData(bytes);
   if (!buffer.open(QIODevice::ReadOnly)) return Outcome::NotAPicture;
@@ -15,7 +16,10 @@ Outcome decode(const QByteArray &bytes, const char *format, QImage *out) {
   // A picture that does not say its size up front cannot be bounded.
   const QSize declared = reader.size();
   if (!declared.isValid() || declared.isEmpty()) return Outcome::NotAPicture;
-  if (declared.width() > kMaxSide || declared.height() > kMaxSide) return Outcome::TooLarge;
+  const int longSide = std::max(declared.width(), declared.height());
+  const int shortSide = std::min(declared.width(), declared.height());
+  if (longSide > bounds.longSide || shortSide > bounds.shortSide || qint64(longSide) * shortSide > bounds.area)
+    return Outcome::TooLarge;
   QImage image;
   if (!reader.read(&image) || image.isNull()) return Outcome::NotAPicture;
   *out = image;

@@ -1,7 +1,8 @@
 // "api/ViewData/SupplyDemand_Add": the member of the session token publishes
 // a supply or demand post into the "supply" document. A title, content or
 // keyword list holding a word of fixtures/sensitive-words.txt is refused
-// with -23; any other refusal is 0 with a message.
+// with -23; any other refusal is 0 with a message. Its pictures ("Img") are
+// the member's uploads still held by the image host.
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -17,6 +18,7 @@
 #include "Standin.h"
 #include "StandinStore.h"
 #include "SupplyKit.h"
+#include "UnnamedUploads.h"
 
 namespace supplypublishroutes {
 
@@ -74,30 +76,40 @@ void handleAdd(Standin &standin, const httplib::Request &req, httplib::Response 
   const QString title = param(req, "Title"), content = param(req, "Content"), keyword = param(req, "keyword");
   const QString kind = param(req, "yl1"), phone = param(req, "yl2"), category = param(req, "yl5");
   const QString address = param(req, "dataPublishAddress"), img = param(req, "Img");
+  const QStringList pictures = img.split(QLatin1Char(','));
+  // A refused post's uploads go at once: the app uploads its pictures again
+  // for the next try.
+  const auto refuse = [&](int result, const QString &words) {
+    unnameduploads::release(standin.store(), member, pictures);
+    reply(res, result, words);
+  };
   bool latOk = false, lngOk = false;
   const double lat = param(req, "lat").toDouble(&latOk), lng = param(req, "lng").toDouble(&lngOk);
-  if (kind != "1" && kind != "2") return reply(res, 0, QStringLiteral("请选择供需类别"));
+  if (kind != "1" && kind != "2") return refuse(0, QStringLiteral("请选择供需类别"));
   // Beyond its limit a text is refused, never cut, with the limit named.
-  if (title.trimmed().isEmpty()) return reply(res, 0, QStringLiteral("标题无效"));
-  if (title.size() > kMaxTitle) return reply(res, 0, QStringLiteral("标题请控制在15字以内"));
-  if (content.trimmed().isEmpty()) return reply(res, 0, QStringLiteral("内容无效"));
-  if (content.size() > kMaxContent) return reply(res, 0, QStringLiteral("内容请控制在200字以内"));
-  if (keyword.trimmed().isEmpty()) return reply(res, 0, QStringLiteral("关键字无效"));
-  if (keyword.size() > kMaxKeywords) return reply(res, 0, QStringLiteral("关键字不能超过200字"));
-  if (!latOk || !lngOk || std::fabs(lat) > 90 || std::fabs(lng) > 180) return reply(res, 0, QStringLiteral("位置无效"));
-  if (address.isEmpty()) return reply(res, 0, QStringLiteral("地址无效"));
-  if (address.size() > kMaxAddress) return reply(res, 0, QStringLiteral("地址不能超过200字"));
-  if (param(req, "sy_dq").size() > kMaxRegion) return reply(res, 0, QStringLiteral("地区不能超过50字"));
-  if (param(req, "dataSource").size() > kMaxSource) return reply(res, 0, QStringLiteral("来源不能超过10字"));
+  if (title.trimmed().isEmpty()) return refuse(0, QStringLiteral("标题无效"));
+  if (title.size() > kMaxTitle) return refuse(0, QStringLiteral("标题请控制在15字以内"));
+  if (content.trimmed().isEmpty()) return refuse(0, QStringLiteral("内容无效"));
+  if (content.size() > kMaxContent) return refuse(0, QStringLiteral("内容请控制在200字以内"));
+  if (keyword.trimmed().isEmpty()) return refuse(0, QStringLiteral("关键字无效"));
+  if (keyword.size() > kMaxKeywords) return refuse(0, QStringLiteral("关键字不能超过200字"));
+  if (!latOk || !lngOk || std::fabs(lat) > 90 || std::fabs(lng) > 180) return refuse(0, QStringLiteral("位置无效"));
+  if (address.isEmpty()) return refuse(0, QStringLiteral("地址无效"));
+  if (address.size() > kMaxAddress) return refuse(0, QStringLiteral("地址不能超过200字"));
+  if (param(req, "sy_dq").size() > kMaxRegion) return refuse(0, QStringLiteral("地区不能超过50字"));
+  if (param(req, "dataSource").size() > kMaxSource) return refuse(0, QStringLiteral("来源不能超过10字"));
   if (!phone.isEmpty() && (phone.size() != 11 || !phone.startsWith(QLatin1Char('1'))))
-    return reply(res, 0, QStringLiteral("手机号无效"));
-  if (!validImgList(img)) return reply(res, 0, QStringLiteral("图片无效"));
+    return refuse(0, QStringLiteral("手机号无效"));
+  if (!validImgList(img)) return refuse(0, QStringLiteral("图片无效"));
   if (holdsSensitiveWord({title, content, keyword}))
-    return reply(res, -23, QStringLiteral("包含敏感词汇"));
+    return refuse(-23, QStringLiteral("包含敏感词汇"));
+  // Each picture must be the member's own upload, still held.
+  const std::optional<unnameduploads::Claimed> claimed = unnameduploads::claim(standin.store(), member, pictures);
+  if (!claimed) return refuse(0, QString::fromUtf8(unnameduploads::kNotHeld));
 
   const QJsonObject record = recordOf(standin.store(), member);
   qint64 newId = 0;
-  standin.store().update(supplykit::kSupplyDocument, [&](QJsonObject &doc) {
+  const bool stored = standin.store().update(supplykit::kSupplyDocument, [&](QJsonObject &doc) {
     QJsonArray posts = doc.value(QStringLiteral("posts")).toArray();
     qint64 maxId = 0;
     for (const QJsonValue &v : posts) maxId = std::max(maxId, v.toObject().value(QStringLiteral("ID")).toVariant().toLongLong());
@@ -129,7 +141,11 @@ void handleAdd(Standin &standin, const httplib::Request &req, httplib::Response 
     doc.insert(QStringLiteral("posts"), posts);
     return true;
   });
-  claimUploads(standin.store(), member, img.split(QLatin1Char(',')));
+  // Not written: nothing is published, and the pictures wait for the next try.
+  if (!stored) {
+    unnameduploads::unclaim(standin.store(), member, *claimed);
+    return reply(res, 0, QStringLiteral("发布失败，请稍后再试"));
+  }
   reply(res, 1, QStringLiteral("发布成功"), QString::number(newId));
 }
 

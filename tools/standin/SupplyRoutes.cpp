@@ -75,15 +75,36 @@ bool drawSupplyPicture(const QString &path, const QString &name, int w, int h) {
   return true;
 }
 
-// Draws the picture fileName ("<32 letters>.jpg" or its "_da.jpg") when a
-// stored post names it; the image host asks when it misses one.
-bool makeNamedPicture(StandinStore &store, const QString &fileName) {
+const QRegularExpression &pictureEntry() {
   static const QRegularExpression entry =
       wholeTextPattern(QStringLiteral("uploads/([A-Za-z0-9]{32})\\.jpg#(\\d{1,4})#(\\d{1,4})"));
+  return entry;
+}
+
+// The seed posts' picture names, kept in the document beside them: the
+// image host draws these and no others.
+const QString kSeedPictures = QStringLiteral("seedPictures");
+
+QJsonObject seedPictureNames(const QJsonArray &posts) {
+  QJsonObject names;
+  for (const QJsonValue &v : posts)
+    for (const QString &piece : v.toObject().value(QStringLiteral("Img")).toString().split(QLatin1Char(',')))
+      if (const QRegularExpressionMatch m = pictureEntry().match(piece.trimmed()); m.hasMatch())
+        names.insert(m.captured(1), true);
+  return names;
+}
+
+// Draws the picture fileName ("<32 letters>.jpg" or its "_da.jpg") when a
+// stored seed post names it; the image host asks when it misses one. A
+// member's upload is never drawn: one the host no longer holds is not found.
+bool makeNamedPicture(StandinStore &store, const QString &fileName) {
+  const QRegularExpression &entry = pictureEntry();
   static const QRegularExpression wanted = wholeTextPattern(QStringLiteral("([A-Za-z0-9]{32})(?:_da)?\\.jpg"));
   const QRegularExpressionMatch w = wanted.match(fileName);
   if (!w.hasMatch()) return false;
-  for (const QJsonValue &v : store.document(kSupply).value(QStringLiteral("posts")).toArray()) {
+  const QJsonObject doc = store.document(kSupply);
+  if (!doc.value(kSeedPictures).toObject().contains(w.captured(1))) return false;
+  for (const QJsonValue &v : doc.value(QStringLiteral("posts")).toArray()) {
     for (const QString &piece : v.toObject().value(QStringLiteral("Img")).toString().split(QLatin1Char(','))) {
       const QRegularExpressionMatch m = entry.match(piece.trimmed());
       if (!m.hasMatch() || m.captured(1) != w.captured(1)) continue;
@@ -99,8 +120,17 @@ bool makeNamedPicture(StandinStore &store, const QString &fileName) {
 // from now. The pictures the posts name are drawn when first asked for:
 // drawing some 600 of them at every fresh start would hold the host up.
 void seedSupply(StandinStore &store) {
-  if (store.document(kSupply).contains(QStringLiteral("posts"))) return;
+  const QJsonObject before = store.document(kSupply);
+  if (before.contains(kSeedPictures)) return;
   const QJsonArray fixture = supplykit::fixturePosts();
+  // A folder seeded before the names were kept: its seed posts are the fixture's.
+  if (before.contains(QStringLiteral("posts"))) {
+    store.update(kSupply, [&](QJsonObject &doc) {
+      doc.insert(kSeedPictures, seedPictureNames(fixture));
+      return true;
+    });
+    return;
+  }
   const qint64 now = qint64(Clock::instance().now());
   QJsonArray posts;
   for (const QJsonValue &v : fixture) {
@@ -112,6 +142,7 @@ void seedSupply(StandinStore &store) {
   }
   store.update(kSupply, [&](QJsonObject &doc) {
     doc.insert(QStringLiteral("posts"), posts);
+    doc.insert(kSeedPictures, seedPictureNames(posts));
     return true;
   });
 }

@@ -1,0 +1,85 @@
+#pragma once
+// The image host's uploads that no record names yet ("unnamed_uploads"
+// document, by member: {upload id: {"at": seconds it came, "bytes": what its
+// files hold on disk}}). A record that names an upload (a letter's "Image",
+// a supply post's "Img") claims it; one no record claims within an hour of
+// its coming goes with its large version. They are bounded by count and
+// bytes for each member and by bytes in all; beyond a bound the oldest give
+// way (the member's own for his bounds), so a member's abandoned uploads
+// never keep him from uploading again.
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class StandinStore;
+
+namespace unnameduploads {
+
+constexpr double kKeepSeconds = 3600;
+
+struct Bounds {
+  int perMember = 50;
+  qint64 bytesPerMember = 64ll * 1024 * 1024;
+  qint64 bytesInAll = 512ll * 1024 * 1024;
+};
+// The bounds in force, for every host of the process: the defaults above
+// unless set (the tests make them smaller).
+Bounds bounds();
+void setBounds(const Bounds &bounds);
+
+// Refusal of a record that names an upload the host does not hold for the
+// member (swept, never his, never made).
+inline const char *const kNotHeld = "图片已过期，请重新上传";
+
+// The upload id of an entry as the image host hands them out
+// ("uploads/<32 letters or digits>.jpg", "#w#h" or not); "" for any other.
+QString idOf(const QString &entry);
+
+// What an upload of a JPEG of that many bytes holds on disk: the picture and
+// its large version, each in whole 4 KB blocks.
+qint64 diskBytes(qint64 jpegBytes);
+
+// Reserves room for the member's new uploads of these sizes (diskBytes each)
+// and answers their ids, making room by letting the oldest go; none when they
+// could never fit (more than a member may hold at all).
+std::optional<QStringList> reserve(StandinStore &store, const QString &member, const QList<qint64> &bytes);
+
+// Whether all these ids are still the member's reserved uploads: a writer
+// whose reservation was taken back meanwhile removes what it wrote.
+bool stillReserved(const StandinStore &store, const QString &member, const QStringList &ids);
+
+// The uploads a record claimed, as they were held: given back when the
+// record could not be written.
+struct Claimed {
+  QStringList entries;
+  QJsonObject held;
+};
+
+// Claims the uploads the entries name for a record of the member about to be
+// stored: each must be his unnamed upload with its file in place, or one a
+// record of his names already (`heldAlready`, those of the record being
+// changed, are taken as his without a look). None, and nothing claimed, when
+// one is not held for him: swept, another member's, never made.
+std::optional<Claimed> claim(StandinStore &store, const QString &member, const QStringList &entries,
+                             const QStringList &heldAlready = {});
+
+// Gives claimed uploads back as they were, unnamed: the record was not written.
+void unclaim(StandinStore &store, const QString &member, const Claimed &claimed);
+
+// The member's unnamed uploads these entries name go now, files and all: the
+// uploads of a publish the host refused.
+void release(StandinStore &store, const QString &member, const QStringList &entries);
+
+// Removes the files of these entries that no letter and no supply post names
+// (a draft's replaced pictures once the change is stored, those a deleted
+// draft named, the uploads claimed for a record that was then not stored).
+void dropUnnamed(StandinStore &store, const QStringList &entries);
+
+// Removes the uploads no record named within an hour of their coming, by the
+// host's clock; one stamped later than now (the clock set back since) counts
+// from now. At every upload, at start and every few minutes.
+void sweep(StandinStore &store);
+
+}  // namespace unnameduploads
