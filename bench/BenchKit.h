@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
+#include <QSize>
+#include <QWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "BenchRun.h"
 #include "BenchSmoke.h"
@@ -179,6 +182,45 @@ std::function<void()> benchPaint(ScrollingView *view) {
 }
 // A turn of the event loop.
 inline void benchEvents() { QCoreApplication::processEvents(); }
+
+// Drags a window's corner from `from` to `to` and back, `steps` moves each
+// way, as a window manager reports a drag: every step resizes the window,
+// turns the event loop and paints the window at once, and its wall time is
+// one sample. Each iteration is one drag there and back; it reports the
+// slowest step, the median and how many steps took over 33 ms (two frames).
+// Between iterations the window rests at `from` untimed, its idle work done.
+inline void benchResizeDrag(benchmark::State &state, QWidget *window, QSize from, QSize to, int steps) {
+  std::vector<double> ms;
+  const auto sizeAt = [&](int i) {
+    return QSize(from.width() + (to.width() - from.width()) * i / steps,
+                 from.height() + (to.height() - from.height()) * i / steps);
+  };
+  window->resize(from);
+  benchSettle(200);
+  for (auto _ : state) {
+    QElapsedTimer drag;
+    drag.start();
+    for (int i = 1; i <= 2 * steps; ++i) {
+      QElapsedTimer t;
+      t.start();
+      window->resize(sizeAt(i <= steps ? i : 2 * steps - i));
+      QCoreApplication::processEvents();
+      window->repaint();
+      ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    state.SetIterationTime(double(drag.nsecsElapsed()) / 1e9);
+    state.PauseTiming();
+    benchSettle(300);
+    state.ResumeTiming();
+  }
+  std::sort(ms.begin(), ms.end());
+  if (ms.empty()) return;
+  state.counters["step_min_ms"] = ms.front();
+  state.counters["step_median_ms"] = ms[ms.size() / 2];
+  state.counters["step_max_ms"] = ms.back();
+  state.counters["steps_over_33ms"] = double(ms.end() - std::upper_bound(ms.begin(), ms.end(), 33.0));
+  state.counters["steps"] = double(ms.size());
+}
 
 // A photo-like picture of a camera's size (a tenth of each side in the smoke
 // run): smooth gradients with grain, so that scaling and encoding do the work
