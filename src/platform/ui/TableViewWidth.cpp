@@ -14,7 +14,7 @@ namespace ui {
 
 namespace {
 // A slice leaves most of a frame to the events that wait.
-constexpr size_t kSliceRows = 48;
+constexpr size_t kSliceRows = 512;
 constexpr qint64 kSliceNs = 4'000'000;
 }  // namespace
 
