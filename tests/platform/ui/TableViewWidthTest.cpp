@@ -26,6 +26,8 @@ class TableViewWidthTest : public TableFixture {
       return wrappedHeight(idOf(p.row), table->viewport()->width());
     };
     makeTable();
+    // The phone's width to start from.
+    table->setGeometry(0, 0, 375, kHeight);
     table->reloadData();
   }
   // The row's data: its position unless rows moved.
@@ -140,14 +142,14 @@ TEST_F(TableViewWidthTest, RowChangesWhileRowsWaitKeepTheRightRowsWaiting) {
 // A scroll to a row while the others wait puts it where asked.
 TEST_F(TableViewWidthTest, AScrollToARowWhileRowsWaitPutsItWhereAsked) {
   makeWrappedTable(3000);
-  table->setGeometry(0, 0, 320, kHeight);
+  table->setGeometry(0, 0, 600, kHeight);
   ASSERT_GT(table->rowsToMeasure(), 0);
   table->scrollToRowAtIndexPath({0, 2999}, ui::TableView::ScrollPosition::Bottom);
   const QRect last = table->rectForRowAtIndexPath({0, 2999});
-  EXPECT_DOUBLE_EQ(table->geometry().rowHeight({0, 2999}), wrappedHeight(2999, 320));
+  EXPECT_DOUBLE_EQ(table->geometry().rowHeight({0, 2999}), wrappedHeight(2999, 600));
   EXPECT_NEAR(last.bottom() + 1 - table->contentOffset().y(), table->viewport()->height(), 1);
   waitForMeasured();
-  expectRowsAsBuiltAt(320);
+  expectRowsAsBuiltAt(600);
   const QRect after = table->rectForRowAtIndexPath({0, 2999});
   EXPECT_NEAR(after.bottom() + 1 - table->contentOffset().y(), table->viewport()->height(), 1)
       << "the last row left the bottom once the rows above it were measured";
