@@ -126,33 +126,36 @@ TEST_F(TableViewWidthTest, RowChangesWhileRowsWaitKeepTheRightRowsWaiting) {
   table->setContentOffset(QPoint(0, table->rectForRowAtIndexPath({0, 1000}).top()));
   table->setGeometry(0, 0, 690, kHeight);
   ASSERT_GT(table->rowsToMeasure(), 0);
-  // A row in front of every other and one far above gone: heights at the new
+  // A row in front of every other and one far below gone: heights at the new
   // width once idle, each row's its own.
   ids.insert(ids.begin(), 7001);
   source.rows = {2001};
   table->insertRowsAtIndexPaths({{0, 0}});
-  ids.erase(ids.begin() + 500);
+  ids.erase(ids.begin() + 1800);
   source.rows = {2000};
-  table->deleteRowsAtIndexPaths({{0, 500}});
+  table->deleteRowsAtIndexPaths({{0, 1800}});
   table->reloadRowsAtIndexPaths({{0, 1500}});
   waitForMeasured();
   expectRowsAsBuiltAt(690);
 }
 
-// A scroll to a row while the others wait puts it where asked.
+// A scroll to a row while the others wait puts it where asked, and it stays
+// there while the rest are measured.
 TEST_F(TableViewWidthTest, AScrollToARowWhileRowsWaitPutsItWhereAsked) {
   makeWrappedTable(3000);
   table->setGeometry(0, 0, 600, kHeight);
   ASSERT_GT(table->rowsToMeasure(), 0);
-  table->scrollToRowAtIndexPath({0, 2999}, ui::TableView::ScrollPosition::Bottom);
-  const QRect last = table->rectForRowAtIndexPath({0, 2999});
-  EXPECT_DOUBLE_EQ(table->geometry().rowHeight({0, 2999}), wrappedHeight(2999, 600));
-  EXPECT_NEAR(last.bottom() + 1 - table->contentOffset().y(), table->viewport()->height(), 1);
+  const ui::IndexPath target{0, 2500};
+  const auto offCentre = [&] {
+    const QRect r = table->rectForRowAtIndexPath(target);
+    return r.top() + r.height() / 2 - table->contentOffset().y() - table->viewport()->height() / 2;
+  };
+  table->scrollToRowAtIndexPath(target, ui::TableView::ScrollPosition::Middle);
+  EXPECT_DOUBLE_EQ(table->geometry().rowHeight(target), wrappedHeight(2500, 600));
+  EXPECT_NEAR(offCentre(), 0, 1) << "the row is not in the middle";
   waitForMeasured();
   expectRowsAsBuiltAt(600);
-  const QRect after = table->rectForRowAtIndexPath({0, 2999});
-  EXPECT_NEAR(after.bottom() + 1 - table->contentOffset().y(), table->viewport()->height(), 1)
-      << "the last row left the bottom once the rows above it were measured";
+  EXPECT_NEAR(offCentre(), 0, 1) << "the row left the middle once the rows above it were measured";
 }
 
 }  // namespace
