@@ -124,8 +124,8 @@ void TableView::remeasureForWidth() {
       [&old, scale](const IndexPath &p) { return old.rowHeight(p) * scale; });
   keepAnchor(anchor);
   const IndexPath from = anchor.path.isValid() ? anchor.path : layout_.firstRowBelow(verticalScrollBar()->value());
-  // A screen above the rows in sight and one below them.
-  if (from.isValid()) measureAround(from, viewportHeight(), 2.0 * viewportHeight());
+  // Half a screen above the rows in sight and half a screen below them.
+  if (from.isValid()) measureAround(from, 0.5 * viewportHeight(), 1.5 * viewportHeight());
   keepAnchor(anchor);
   queueMeasureSlice();
 }
