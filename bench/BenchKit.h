@@ -11,16 +11,21 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
+#include <QSize>
+#include <QWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "BenchRun.h"
 #include "BenchSmoke.h"
@@ -179,6 +184,59 @@ std::function<void()> benchPaint(ScrollingView *view) {
 }
 // A turn of the event loop.
 inline void benchEvents() { QCoreApplication::processEvents(); }
+
+// Drags a window's corner from `from` to `to` and back, `steps` moves each
+// way, as a window manager reports a drag: every step resizes the window,
+// turns the event loop and paints the window at once, and its wall time is
+// one sample. Each iteration is one drag there and back; it reports the
+// slowest step, the median and how many steps took over 33 ms (two frames),
+// in wall time and in the main thread's CPU time ("cpu_"), which a loaded
+// machine does not stretch. Between iterations the window rests at `from`
+// untimed, its idle work done.
+inline double benchThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+inline void benchStepFigures(benchmark::State &state, const char *prefix, std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  if (ms.empty()) return;
+  const std::string p(prefix);
+  state.counters[p + "step_min_ms"] = ms.front();
+  state.counters[p + "step_median_ms"] = ms[ms.size() / 2];
+  state.counters[p + "step_max_ms"] = ms.back();
+  state.counters[p + "steps_over_33ms"] = double(ms.end() - std::upper_bound(ms.begin(), ms.end(), 33.0));
+}
+inline void benchResizeDrag(benchmark::State &state, QWidget *window, QSize from, QSize to, int steps) {
+  std::vector<double> ms, cpu;
+  const auto sizeAt = [&](int i) {
+    return QSize(from.width() + (to.width() - from.width()) * i / steps,
+                 from.height() + (to.height() - from.height()) * i / steps);
+  };
+  window->resize(from);
+  benchSettle(200);
+  for (auto _ : state) {
+    QElapsedTimer drag;
+    drag.start();
+    for (int i = 1; i <= 2 * steps; ++i) {
+      QElapsedTimer t;
+      t.start();
+      const double cpuStart = benchThreadCpuMs();
+      window->resize(sizeAt(i <= steps ? i : 2 * steps - i));
+      QCoreApplication::processEvents();
+      window->repaint();
+      ms.push_back(double(t.nsecsElapsed()) / 1e6);
+      cpu.push_back(benchThreadCpuMs() - cpuStart);
+    }
+    state.SetIterationTime(double(drag.nsecsElapsed()) / 1e9);
+    state.PauseTiming();
+    benchSettle(300);
+    state.ResumeTiming();
+  }
+  state.counters["steps"] = double(ms.size());
+  benchStepFigures(state, "", ms);
+  benchStepFigures(state, "cpu_", cpu);
+}
 
 // A photo-like picture of a camera's size (a tenth of each side in the smoke
 // run): smooth gradients with grain, so that scaling and encoding do the work

@@ -5,8 +5,9 @@
 // loaded, scrolling a screen and adding an incoming message each fit a
 // 16.7 ms frame, and resident memory stays under 80 MB, the chat's own share
 // under 20 MB with one model a message; a full reloadData is reported. 1,000 conversations (1,002 with the two chats) refresh
-// within 16.7 ms;
-// the requests one refresh and one scrolled screen send are counted.
+// within 16.7 ms; a
+// drag of the window's corner with all 10,000 loaded costs under 33 ms a
+// step; the requests one refresh and one scrolled screen send are counted.
 #include <benchmark/benchmark.h>
 
 #include "BenchKit.h"
@@ -192,6 +193,19 @@ struct LoadedChat {
   }
 };
 
+// With all 10,000 loaded, the member drags the window's corner from
+// 320 x 480 to 690 x 950 and back; every step must fit two frames (33 ms).
+void BM_ChatResizeDrag(benchmark::State &state) {
+  ChatBenchWorld::get();
+  LoadedChat loaded;
+  if (loaded.chat->messages().size() != 10000) {
+    state.SkipWithError("the chat did not load its 10,000 messages");
+    return;
+  }
+  benchResizeDrag(state, &loaded.screen.window, QSize(320, 480), QSize(690, 950), benchSize(10, 2));
+  state.counters["messages"] = double(loaded.chat->messages().size());
+}
+
 void BM_ScrollLoadedChat(benchmark::State &state) {
   ChatBenchWorld &world = ChatBenchWorld::get();
   LoadedChat loaded;
@@ -314,6 +328,7 @@ void BM_MemoryOfTenThousand(benchmark::State &state) {
 }  // namespace
 
 BENCHMARK(BM_MemoryOfTenThousand)->Iterations(benchIterations(1))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatResizeDrag)->UseManualTime()->Iterations(benchIterations(3))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenChat)->Arg(100)->Arg(10000)->Arg(benchSize(100000, 100))->UseManualTime()->Iterations(benchIterations(20))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollLoadedChat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IncomingIntoLoadedChat)->UseManualTime()->Iterations(benchIterations(50))->Unit(benchmark::kMillisecond);

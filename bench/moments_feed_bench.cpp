@@ -8,7 +8,9 @@
 // paging reply of 20 posts at 10,000 loaded must be handled within a frame:
 // "app_ms" is the page's own part, "transport_ms" a bare request of the same
 // page through the same client. The pages come from a local host here, which
-// answers uncompressed JSON as the stand-in does.
+// answers uncompressed JSON as the stand-in does. A drag of the window's
+// corner (320 x 480 to 690 x 950 and back) over 100, 1,000 and 10,000 loaded
+// posts must cost under two frames (33 ms) a step.
 //
 // Every case starts in the same state: the pictures of earlier cases gone
 // from memory and on their way no longer. Over the same rows, each case
@@ -295,6 +297,22 @@ void BM_MomentsPagingReply(benchmark::State &state) {
   state.counters["peak_MB"] = momentsPeakMegabytes();
 }
 
+// The member drags the window's corner from 320 x 480 to 690 x 950 and back
+// over 圈友动态 with every post loaded; every step must fit two frames (33 ms).
+void BM_MomentsResizeDrag(benchmark::State &state) {
+  LoadedMoments &feed = momentsKeptFeed(int(state.range(0)));
+  if (!feed.page || feed.page->postCount() < state.range(0)) {
+    state.SkipWithError("the feed did not load every post");
+    return;
+  }
+  const QSize rest = feed.window.size();
+  benchResizeDrag(state, &feed.window, QSize(320, 480), QSize(690, 950), benchSize(10, 2));
+  state.counters["posts"] = double(feed.page->postCount());
+  feed.window.resize(rest);
+  momentsSettle(300);
+  momentsPicturesIn();
+}
+
 const int kMomentsLarge = benchSize(10000, 60);
 
 }  // namespace
@@ -307,6 +325,13 @@ BENCHMARK(BM_MomentsScrollOneScreen)
     ->Iterations(benchIterations(100))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MomentsScrollOneScreen)->Args({100, 1})->Args({kMomentsLarge, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MomentsResizeDrag)
+    ->Arg(100)
+    ->Arg(benchSize(1000, 30))
+    ->Arg(kMomentsLarge)
+    ->UseManualTime()
+    ->Iterations(benchIterations(3))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MomentsPagingReply)->Arg(100)->Arg(kMomentsLarge)->Unit(benchmark::kMillisecond)->Iterations(benchSmoke() ? 2 : 20);
 
 int main(int argc, char **argv) {

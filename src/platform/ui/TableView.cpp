@@ -198,6 +198,7 @@ std::vector<int> TableView::askRowCounts() {
 
 void TableView::rebuildGeometry() {
   geometryValid_ = true;
+  dropPending();
   laidOutWidth_ = viewport()->width();
   layout_.rebuild(
       tableHeaderView_ ? tableHeaderView_->height() : 0, tableFooterView_ ? tableFooterView_->height() : 0,
@@ -235,6 +236,7 @@ bool TableView::changeRowsOnly(const QList<IndexPath> &paths, RowChange change) 
   for (int s = 0; s < sections; ++s) {
     const std::vector<int> &r = rows[size_t(s)];
     if (r.empty()) continue;
+    shiftPending(s, r, change);
     if (change == RowChange::Insert) layout_.insertRows(s, r, rowHeight);
     else if (change == RowChange::Delete) layout_.removeRows(s, r);
     else layout_.reloadRows(s, r, rowHeight);
@@ -302,14 +304,25 @@ void TableView::place(TableViewCell *cell, const IndexPath &path) {
 void TableView::layoutVisible() {
   if (laying_) return;
   laying_ = true;
-  if (!geometryValid_ || laidOutWidth_ != viewport()->width()) rebuildGeometry();
-  const double top = verticalScrollBar()->value();
-  const double bottom = top + viewportHeight();
-
+  if (!geometryValid_) rebuildGeometry();
+  else if (laidOutWidth_ != viewport()->width()) remeasureForWidth();
+  double top = 0, bottom = 0;
   std::vector<IndexPath> needed;
-  if (viewportHeight() > 0) {
+  const auto inSight = [&] {
+    top = verticalScrollBar()->value();
+    bottom = top + viewportHeight();
+    needed.clear();
+    if (viewportHeight() <= 0) return;
     for (IndexPath p = layout_.firstRowBelow(top); p.isValid() && layout_.rowTop(p) < bottom; p = layout_.next(p))
       needed.push_back(p);
+  };
+  inSight();
+  // Rows still at a scaled height are measured before they show; the rows
+  // they then bring into sight too.
+  for (int pass = 0; pass < 8 && pendingCount_ > 0 && std::any_of(needed.begin(), needed.end(), [this](const IndexPath &p) { return isPending(p); }); ++pass) {
+    measureRows(needed);
+    updateScrollRange();
+    inSight();
   }
   for (auto it = visible_.begin(); it != visible_.end();) {
     if (std::binary_search(needed.begin(), needed.end(), it->first)) {

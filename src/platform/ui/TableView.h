@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QPointer>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "IndexPath.h"
@@ -137,6 +138,14 @@ class TableView : public QAbstractScrollArea {
   double contentHeight() const { return layout_.contentHeight(); }
   const TableViewLayout &geometry() const { return layout_; }
 
+  // At a new width every row's height is asked again. A table of more rows
+  // than this asks at once the rows in sight and a screen around them, and
+  // the rest a slice at a time when idle, their heights meanwhile the old
+  // ones scaled by the widths; the first row in sight stays where it was.
+  static constexpr int kRowsMeasuredAtOnce = 64;
+  // Rows whose heights are still scaled from another width.
+  qsizetype rowsToMeasure() const { return pendingCount_; }
+
   // What is on screen.
   TableViewCell *cellForRowAtIndexPath(const IndexPath &path) const;
   IndexPath indexPathForCell(const TableViewCell *cell) const;
@@ -192,11 +201,35 @@ class TableView : public QAbstractScrollArea {
   double heightOfFooter(int section);
   std::vector<int> askRowCounts();
   void rebuildGeometry();
+  // The width changed since the heights were asked (TableViewWidth.cpp).
+  void remeasureForWidth();
+  // Where the first row in sight is: the row and how far into it the top lies.
+  struct Anchor {
+    IndexPath path;
+    double fraction = 0;
+  };
+  Anchor topAnchor() const;
+  void keepAnchor(const Anchor &anchor);
+  bool isPending(const IndexPath &path) const;
+  using AskedHeights = std::vector<std::pair<IndexPath, double>>;
+  // The row's height: asked (and noted in `asked`) while it is a scaled one.
+  double askIfPending(const IndexPath &path, AskedHeights &asked);
+  // Puts the heights asked into the geometry.
+  void applyAsked(AskedHeights &asked);
+  // Asks the heights of the rows named that are still scaled ones.
+  void measureRows(const std::vector<IndexPath> &paths);
+  // The rows from `above` pixels over the top of `path` to `below` pixels
+  // under it, measured.
+  void measureAround(const IndexPath &path, double above, double below);
+  void queueMeasureSlice();
+  void measureSlice();
+  void dropPending();
   enum class RowChange { Insert, Delete, Reload };
   // Brings the geometry up to a row change, asking only the rows it names;
   // a full rebuild when the source's counts say more changed than that.
   void applyRowChange(const QList<IndexPath> &paths, RowChange change);
   bool changeRowsOnly(const QList<IndexPath> &paths, RowChange change);
+  void shiftPending(int section, const std::vector<int> &rows, RowChange change);
   void updateScrollRange();
   void layoutVisible();
   // Puts view in slot (header or footer); false when it is already there.
@@ -234,6 +267,11 @@ class TableView : public QAbstractScrollArea {
   // The viewport width the row heights were asked at: heights that scale
   // with the width are asked again when it changes.
   int laidOutWidth_ = -1;
+  // Per section, 1 for a row whose height is a scaled one.
+  std::vector<std::vector<char>> pending_;
+  qsizetype pendingCount_ = 0;
+  IndexPath measureCursor_;
+  bool sliceQueued_ = false;
   VisibleCells<TableViewCell> visible_;
   ReusePool<TableViewCell> cellPool_;
   QString aheadIdentifier_;

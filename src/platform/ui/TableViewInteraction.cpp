@@ -26,6 +26,8 @@ void TableView::scrollToRowAtIndexPath(const IndexPath &path, ScrollPosition pos
   if (!geometryValid_) layoutVisible();
   if (TabBar::heightCovering(this) != bottomInset_) updateScrollRange();
   if (!layout_.contains(path)) return;  // a row that does not exist scrolls nowhere
+  // The row and the screens around it at their heights, not scaled ones.
+  if (pendingCount_ > 0) measureAround(path, viewportHeight(), viewportHeight());
   const QRect r = rectForRowAtIndexPath(path);
   // Rows end above a tab bar lying over the table.
   const int vh = std::max(1, viewportHeight() - bottomInset_);
@@ -113,6 +115,9 @@ void TableView::cancelTouch() { drag_.cancel(); }
 
 void TableView::resizeEvent(QResizeEvent *event) {
   QAbstractScrollArea::resizeEvent(event);
+  // A new width measures the rows again first, from the scroll position as
+  // it was: the range set for the new height alone could cut it.
+  if (geometryValid_ && laidOutWidth_ != viewport()->width()) layoutVisible();
   updateScrollRange();
   layoutVisible();
 }

@@ -1,4 +1,5 @@
 #include "Window.h"
+#include <QEvent>
 #include <QSet>
 #include "Keyboard.h"
 #include "Application.h"

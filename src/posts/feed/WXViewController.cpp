@@ -182,19 +182,21 @@ QRect WXViewController::tableFrame() {
 }
 
 // The window's size is the member's: the list fills the page at any size,
-// and rows measured for another width are measured again for the page's.
+// and rows measured for another width are measured again for the page's:
+// the list asks the rows in sight at once and the rest when idle.
 void WXViewController::viewDidLayoutSubviews() {
+  const double w = view()->width();
+  const bool newWidth = !tableDataSource_.isEmpty() && layoutWidth_ != w;
+  if (newWidth) {
+    layoutWidth_ = w;
+    tableDataSource_.setRowWidth(w);
+  }
   if (searchView_) searchView_->setGeometry(searchFrame());
   if (mainTable_) mainTable_->setGeometry(tableFrame());
   if (selectMenuView_) selectMenuView_->setGeometry(view()->rect());
   if (replyView_) replyView_->fitPage(view()->size());
-  const double w = view()->width();
-  if (!tableDataSource_.isEmpty() && layoutWidth_ != w) {
-    layoutWidth_ = w;
-    tableDataSource_.setRowWidth(w);
-    tableDataSource_.measureAgain();
-    if (mainTable_) mainTable_->reloadData();
-  }
+  // The cells in sight still show the rows as laid out for the old width.
+  if (newWidth && mainTable_) mainTable_->reloadRowsAtIndexPaths(mainTable_->indexPathsForVisibleRows());
 }
 
 void WXViewController::viewWillAppear(bool animated) {

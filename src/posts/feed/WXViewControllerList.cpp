@@ -203,9 +203,8 @@ void WXViewController::handleListFailure(ListMode mode, const QString &error) {
 void WXViewController::calculateHeight(const QList<WFMessageBodyPtr> &models) {
   // For the page's own width, which the list spans.
   const double w = view()->width();
+  // Rows measured before at another width are measured again when the list asks them.
   tableDataSource_.setRowWidth(w);
-  // Rows measured before at another width are measured again with these.
-  if (layoutWidth_ != w && !tableDataSource_.isEmpty()) tableDataSource_.measureAgain();
   layoutWidth_ = w;
   for (const WFMessageBodyPtr &m : models) tableDataSource_.append(StatusPostPages::layout(m, w));
   ui::OverlayHud::hideOn(view(), true);

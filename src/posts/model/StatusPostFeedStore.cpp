@@ -1,5 +1,7 @@
 #include "StatusPostFeedStore.h"
 
+#include <algorithm>
+
 #include "JsonText.h"
 #include "Value.h"
 
@@ -14,7 +16,18 @@ StatusPostRecords::Row StatusPostRecords::rowOf(const QVariant &record) {
   return row;
 }
 
-QVariant StatusPostRecords::at(qsizetype row) const { return JsonText::parseText(rows_.at(size_t(row)).json); }
+QVariant StatusPostRecords::at(qsizetype row) const {
+  for (auto it = maps_.begin(); it != maps_.end(); ++it) {
+    if (it->first != row) continue;
+    if (it + 1 != maps_.end()) std::rotate(it, it + 1, maps_.end());
+    return maps_.back().second;
+  }
+  ++textReads_;
+  QVariant record = JsonText::parseText(rows_.at(size_t(row)).json);
+  if (maps_.size() >= size_t(kKeptMaps)) maps_.erase(maps_.begin());
+  maps_.emplace_back(row, record);
+  return record;
+}
 
 QVariant StatusPostRecords::value(qsizetype row) const {
   if (row < 0 || row >= size()) return {};
@@ -24,6 +37,7 @@ QVariant StatusPostRecords::value(qsizetype row) const {
 void StatusPostRecords::set(qsizetype row, const QVariant &record) {
   if (row < 0 || row >= size()) return;
   rows_[size_t(row)] = rowOf(record);
+  std::erase_if(maps_, [row](const auto &m) { return m.first == row; });
 }
 
 void StatusPostRecords::append(const QVariantList &records) {
@@ -32,13 +46,17 @@ void StatusPostRecords::append(const QVariantList &records) {
 }
 
 StatusPostRecords &StatusPostRecords::operator=(const QVariantList &records) {
-  rows_.clear();
+  clear();
   append(records);
   return *this;
 }
 
 void StatusPostRecords::removeAt(qsizetype row) {
-  if (row >= 0 && row < size()) rows_.erase(rows_.begin() + row);
+  if (row < 0 || row >= size()) return;
+  rows_.erase(rows_.begin() + row);
+  std::erase_if(maps_, [row](const auto &m) { return m.first == row; });
+  for (auto &m : maps_)
+    if (m.first > row) --m.first;
 }
 
 QString StatusPostRecords::idAt(qsizetype row) const {
@@ -69,36 +87,40 @@ qsizetype StatusPostRecords::heldBytes() const {
 
 WFMessageBodyPtr StatusPostBodies::at(qsizetype row) const {
   if (row < 0 || row >= size()) return {};
-  WFMessageBodyPtr &body = bodies_[size_t(row)];
-  if (!body && records_ && maker_) body = maker_(records_->value(row).toMap());
-  return body;
+  Slot &slot = slots_[size_t(row)];
+  if (!slot.body && records_ && maker_) {
+    slot.body = maker_(records_->value(row).toMap());
+    // Its strings and lists are shared with the model until the page changes it.
+    if (slot.body) slot.made = std::make_shared<const WFMessageBody>(*slot.body);
+  }
+  return slot.body;
 }
 
 void StatusPostBodies::append(const QList<WFMessageBodyPtr> &models) {
-  bodies_.resize(bodies_.size() + size_t(models.size()));
+  slots_.resize(slots_.size() + size_t(models.size()));
 }
 
 StatusPostBodies &StatusPostBodies::operator=(const QList<WFMessageBodyPtr> &models) {
-  bodies_.clear();
+  slots_.clear();
   append(models);
   return *this;
 }
 
 void StatusPostBodies::removeAt(qsizetype row) {
-  if (row >= 0 && row < size()) bodies_.erase(bodies_.begin() + row);
+  if (row >= 0 && row < size()) slots_.erase(slots_.begin() + row);
 }
 
 void StatusPostBodies::releaseIfUnchanged(qsizetype row) {
-  if (row < 0 || row >= size() || !maker_ || !records_) return;
-  WFMessageBodyPtr &body = bodies_[size_t(row)];
-  if (!body) return;
-  const WFMessageBodyPtr fresh = maker_(records_->value(row).toMap());
-  if (fresh && *fresh == *body) body.reset();
+  if (row < 0 || row >= size()) return;
+  Slot &slot = slots_[size_t(row)];
+  if (!slot.body || !slot.made || !(*slot.made == *slot.body)) return;
+  slot.body.reset();
+  slot.made.reset();
 }
 
 qsizetype StatusPostBodies::heldModels() const {
   qsizetype n = 0;
-  for (const WFMessageBodyPtr &b : bodies_) n += b ? 1 : 0;
+  for (const Slot &s : slots_) n += s.body ? 1 : 0;
   return n;
 }
 
@@ -106,13 +128,33 @@ qsizetype StatusPostBodies::heldModels() const {
 
 void StatusPostLayouts::keepFigures(Row &row, const YMTextData &data) const {
   row.height = height_(data);
+  row.width = data.rowWidth;
   row.fold = data.foldOrNot;
 }
 
 double StatusPostLayouts::height(qsizetype row) const {
   if (row < 0 || row >= size()) return 0;
+  Row &r = rows_[size_t(row)];
+  if (r.layout) return height_(*r.layout);
+  if (r.width != rowWidth_) {
+    const bool held = bodies_ && bodies_->isHeld(row);
+    keepFigures(r, *laidOut(row, r.fold));
+    // Made from its record for this measure alone.
+    if (!held && bodies_) bodies_->releaseIfUnchanged(row);
+  }
+  return r.height;
+}
+
+bool StatusPostLayouts::isMeasured(qsizetype row) const {
+  if (row < 0 || row >= size()) return false;
   const Row &r = rows_[size_t(row)];
-  return r.layout ? height_(*r.layout) : r.height;
+  return r.layout ? r.layout->rowWidth == rowWidth_ : r.width == rowWidth_;
+}
+
+void StatusPostLayouts::setRowWidth(double width) {
+  if (width == rowWidth_) return;
+  rowWidth_ = width;
+  while (!recent_.isEmpty()) letGo(recent_.takeFirst());
 }
 
 void StatusPostLayouts::append(const YMTextData &data) {
@@ -134,11 +176,6 @@ void StatusPostLayouts::removeAt(qsizetype row) {
     if (r > row) --r;
 }
 
-void StatusPostLayouts::measureAgain() {
-  while (!recent_.isEmpty()) letGo(recent_.takeFirst());
-  for (qsizetype row = 0; row < size(); ++row) keepFigures(rows_[size_t(row)], layout(row));
-}
-
 void StatusPostLayouts::letGo(qsizetype row) const {
   Row &r = rows_[size_t(row)];
   if (!r.layout) return;
@@ -157,7 +194,14 @@ YMTextData &StatusPostLayouts::layout(qsizetype row) const {
     }
     return *r.layout;
   }
-  // As the page measured it when it arrived, with the fold the row has now.
+  r.layout = laidOut(row, r.fold);
+  recent_.append(row);
+  while (recent_.size() > kKeptLayouts) letGo(recent_.takeFirst());
+  return *r.layout;
+}
+
+// As the page measured it when it arrived, with the fold the row has now.
+std::unique_ptr<YMTextData> StatusPostLayouts::laidOut(qsizetype row, bool fold) const {
   auto data = std::make_unique<YMTextData>();
   data->setMessageBody(bodies_ ? bodies_->at(row) : WFMessageBodyPtr());
   data->rowWidth = rowWidth_;
@@ -166,9 +210,6 @@ YMTextData &StatusPostLayouts::layout(qsizetype row) const {
   data->unFoldShuoHeight = data->calculateShuoshuoHeightWithWidth(w, true);
   data->replyHeight = data->calculateReplyHeightWithWidth(w);
   data->favourHeight = data->calculateFavourHeightWithWidth(w);
-  data->foldOrNot = r.fold;
-  r.layout = std::move(data);
-  recent_.append(row);
-  while (recent_.size() > kKeptLayouts) letGo(recent_.takeFirst());
-  return *r.layout;
+  data->foldOrNot = fold;
+  return data;
 }

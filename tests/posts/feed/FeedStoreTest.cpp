@@ -86,4 +86,106 @@ TEST(StatusPostRecordsTest, RecordsReadBackAsSetAndIdsFollowTheRows) {
   EXPECT_EQ(records.toList().at(1).toMap().value("yl0").toString(), "[]");
 }
 
+// A row near the screen reads its record's text once, however often its
+// model, cell and actions ask for it; a changed or removed row is read anew.
+TEST(StatusPostRecordsTest, ARecordIsReadFromItsTextOnceWhileNearTheScreen) {
+  StatusPostRecords records;
+  QVariantList list;
+  for (int id = 1; id <= 3; ++id) list << QVariantMap{{"ID", id}, {"Content", QStringLiteral("第%1条").arg(id)}};
+  records = list;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(records.at(1).toMap().value("Content").toString(), "第2条");
+  EXPECT_EQ(records.textReads(), 1);
+  records[1] = QVariantMap{{"ID", 2}, {"Content", "改过"}};
+  EXPECT_EQ(records.at(1).toMap().value("Content").toString(), "改过");
+  EXPECT_EQ(records.at(2).toMap().value("Content").toString(), "第3条");
+  records.removeAt(0);
+  // Rows below a removed one move up with what was read of them.
+  EXPECT_EQ(records.at(0).toMap().value("Content").toString(), "改过");
+  EXPECT_EQ(records.at(1).toMap().value("Content").toString(), "第3条");
+  EXPECT_EQ(records.textReads(), 3);
+  EXPECT_TRUE(records.value(2).isNull());
+  // The maps kept stay bounded in a long feed.
+  QVariantList many;
+  for (int id = 1; id <= 200; ++id) many << QVariantMap{{"ID", id}};
+  records = many;
+  for (int row = 0; row < 200; ++row) records.at(row);
+  EXPECT_EQ(records.keptMaps(), StatusPostRecords::kKeptMaps);
+}
+
+// A model is let go when it is as its record made it, without making it
+// again to compare; a changed one is kept.
+TEST(StatusPostBodiesTest, AModelIsComparedWithTheCopyKeptWhenItWasMade) {
+  StatusPostRecords records;
+  records = QVariantList{QVariantMap{{"ID", 1}, {"Content", "一"}}, QVariantMap{{"ID", 2}, {"Content", "二"}}};
+  int made = 0;
+  StatusPostBodies bodies(&records, [&made](const QVariantMap &record) {
+    ++made;
+    auto body = std::make_shared<WFMessageBody>();
+    body->posterContent = record.value("Content").toString();
+    return body;
+  });
+  bodies = QList<WFMessageBodyPtr>{nullptr, nullptr};
+  bodies.at(0);
+  bodies.at(1)->posterFavour << QStringLiteral("赵六");
+  ASSERT_EQ(made, 2);
+  bodies.releaseIfUnchanged(0);
+  bodies.releaseIfUnchanged(1);
+  EXPECT_EQ(made, 2) << "a model was made again to compare it";
+  EXPECT_FALSE(bodies.isHeld(0));
+  ASSERT_TRUE(bodies.isHeld(1));
+  EXPECT_EQ(bodies.at(1)->posterFavour, QStringList{"赵六"});
+  EXPECT_EQ(bodies.at(0)->posterContent, "一");
+  EXPECT_EQ(made, 3);
+}
+
+// A new width leaves the rows' figures until each is asked; a row asked is
+// measured at the new width with its fold, and the model made for it goes.
+TEST(StatusPostLayoutsTest, ANewWidthMeasuresARowWhenItIsAsked) {
+  StatusPostRecords records;
+  QVariantList list;
+  for (int id = 1; id <= 4; ++id) list << QVariantMap{{"ID", id}, {"Content", QStringLiteral("很长的动态文字。").repeated(10 * id)}};
+  records = list;
+  StatusPostBodies bodies(&records, [](const QVariantMap &record) {
+    auto body = std::make_shared<WFMessageBody>();
+    body->posterContent = record.value("Content").toString();
+    return body;
+  });
+  bodies = QList<WFMessageBodyPtr>{nullptr, nullptr, nullptr, nullptr};
+  int heights = 0;
+  StatusPostLayouts layouts(&bodies, [&heights](const YMTextData &d) {
+    ++heights;
+    return (d.foldOrNot ? d.shuoshuoHeight : d.unFoldShuoHeight) + d.rowWidth;
+  });
+  const auto laidOutAt = [&](int row, double width, bool fold) {
+    auto body = std::make_shared<WFMessageBody>();
+    body->posterContent = records.at(row).toMap().value("Content").toString();
+    YMTextData d;
+    d.setMessageBody(body);
+    d.rowWidth = width;
+    return (fold ? d.calculateShuoshuoHeightWithWidth(width, false) : d.calculateShuoshuoHeightWithWidth(width, true)) + width;
+  };
+  layouts.setRowWidth(375);
+  for (int row = 0; row < 4; ++row) {
+    YMTextData d;
+    d.setMessageBody(bodies.at(row));
+    d.rowWidth = 375;
+    d.shuoshuoHeight = d.calculateShuoshuoHeightWithWidth(375, false);
+    d.unFoldShuoHeight = d.calculateShuoshuoHeightWithWidth(375, true);
+    d.foldOrNot = row != 3;
+    layouts.append(d);
+    bodies.releaseIfUnchanged(row);
+  }
+  ASSERT_EQ(bodies.heldModels(), 0);
+  layouts.setRowWidth(690);
+  heights = 0;
+  for (int row = 0; row < 4; ++row) EXPECT_FALSE(layouts.isMeasured(row)) << row;
+  EXPECT_EQ(heights, 0) << "rows were measured before they were asked";
+  EXPECT_DOUBLE_EQ(layouts.height(3), laidOutAt(3, 690, false));
+  EXPECT_TRUE(layouts.isMeasured(3));
+  EXPECT_FALSE(layouts.isMeasured(2));
+  EXPECT_EQ(bodies.heldModels(), 0) << "the model made to measure a row was kept";
+  for (int row = 0; row < 3; ++row) EXPECT_DOUBLE_EQ(layouts.height(row), laidOutAt(row, 690, true)) << row;
+  EXPECT_EQ(layouts.keptLayouts(), 0);
+}
+
 }  // namespace

@@ -1,0 +1,161 @@
+// A table at a new width: the rows in sight take their heights at once, the
+// rest when idle; once idle every row lies where a table built at that width
+// puts it, and the first row in sight stays where it was.
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <cmath>
+
+#include "TableFixture.h"
+
+namespace {
+
+// Rows of wrapped text: the lines a row takes at a width, so heights do not
+// scale with it (a scaled estimate is always wrong somewhere).
+double wrappedHeight(int row, int width) {
+  const int chars = 10 + (row * 37) % 120;
+  const int perLine = std::max(1, (width - 20) / 14);
+  return 12.0 + 18.0 * ((chars + perLine - 1) / perLine);
+}
+
+class TableViewWidthTest : public TableFixture {
+ protected:
+  void makeWrappedTable(int rows) {
+    source.rows = {rows};
+    source.height = [this](const ui::IndexPath &p) {
+      ++asked;
+      return wrappedHeight(idOf(p.row), table->viewport()->width());
+    };
+    makeTable();
+    // The phone's width to start from.
+    table->setGeometry(0, 0, 375, kHeight);
+    table->reloadData();
+  }
+  // The row's data: its position unless rows moved.
+  int idOf(int row) const { return ids.empty() ? row : ids[size_t(row)]; }
+  // Turns the event loop until no row is left at a scaled height.
+  void waitForMeasured() {
+    QElapsedTimer t;
+    t.start();
+    while (table->rowsToMeasure() > 0 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(table->rowsToMeasure(), 0) << "rows still at scaled heights after 10 s of idle";
+  }
+  // Every row where a table built at `width` puts it.
+  void expectRowsAsBuiltAt(int width) {
+    const int rows = source.rows[0];
+    double top = 0;
+    int wrong = 0;
+    for (int row = 0; row < rows; ++row) {
+      const QRect r = table->rectForRowAtIndexPath({0, row});
+      const double h = wrappedHeight(idOf(row), width);
+      if (r.top() != int(std::floor(top)) || r.height() != int(std::floor(top + h)) - int(std::floor(top))) ++wrong;
+      top += h;
+    }
+    EXPECT_EQ(wrong, 0) << "rows not where a table built at " << width << " puts them";
+    EXPECT_DOUBLE_EQ(table->contentHeight(), top);
+  }
+  int asked = 0;
+  std::vector<int> ids;
+};
+
+struct WidthCase {
+  const char *name;
+  int rows;
+  int firstRow;      // the row scrolled to the top (-1: the list at its top)
+  int into;          // pixels of it above the top
+  int width;         // the new width
+  bool measuredAtOnce;
+};
+
+class TableViewWidthCases : public TableViewWidthTest, public ::testing::WithParamInterface<WidthCase> {};
+
+TEST_P(TableViewWidthCases, RowsInSightAtOnceTheRestWhenIdleAndTheTopRowStays) {
+  const WidthCase c = GetParam();
+  makeWrappedTable(c.rows);
+  if (c.firstRow >= 0) {
+    table->setContentOffset(QPoint(0, table->rectForRowAtIndexPath({0, c.firstRow}).top() + c.into));
+    ASSERT_EQ(table->indexPathsForVisibleRows().value(0), (ui::IndexPath{0, c.firstRow}));
+  }
+  const ui::IndexPath top = table->indexPathsForVisibleRows().value(0);
+  const double fraction = double(table->contentOffset().y() - table->rectForRowAtIndexPath(top).top()) /
+                          table->rectForRowAtIndexPath(top).height();
+
+  asked = 0;
+  table->setGeometry(0, 0, c.width, kHeight);
+  if (c.measuredAtOnce) {
+    EXPECT_EQ(table->rowsToMeasure(), 0);
+  } else {
+    EXPECT_LT(asked, c.rows / 4) << "a new width asked the heights of rows far from sight at once";
+    EXPECT_GT(table->rowsToMeasure(), 0);
+  }
+  // What the member sees is right at once: the rows in sight at their heights, as wide as the list.
+  for (const ui::IndexPath &p : table->indexPathsForVisibleRows()) {
+    EXPECT_DOUBLE_EQ(table->geometry().rowHeight(p), wrappedHeight(p.row, c.width)) << p.row;
+    EXPECT_EQ(table->cellForRowAtIndexPath(p)->width(), c.width) << p.row;
+  }
+  const auto expectTopRowKept = [&](const char *when) {
+    ASSERT_FALSE(table->indexPathsForVisibleRows().isEmpty());
+    EXPECT_EQ(table->indexPathsForVisibleRows().value(0), top) << when;
+    const QRect r = table->rectForRowAtIndexPath(top);
+    EXPECT_NEAR(table->contentOffset().y(), r.top() + fraction * r.height(), 1.0) << when;
+  };
+  expectTopRowKept("at once");
+
+  waitForMeasured();
+  expectRowsAsBuiltAt(c.width);
+  expectTopRowKept("once idle");
+  for (const ui::IndexPath &p : table->indexPathsForVisibleRows())
+    EXPECT_EQ(table->cellForRowAtIndexPath(p)->geometry().top(),
+              table->rectForRowAtIndexPath(p).top() - table->contentOffset().y())
+        << p.row;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, TableViewWidthCases,
+    ::testing::Values(WidthCase{"WiderInTheMiddle", 3000, 1500, 7, 690, false},
+                      WidthCase{"NarrowerInTheMiddle", 3000, 1500, 7, 320, false},
+                      WidthCase{"WiderAtTheTop", 3000, -1, 0, 690, false},
+                      WidthCase{"NarrowerNearTheEnd", 3000, 2980, 3, 320, false},
+                      WidthCase{"AShortListAtOnce", 40, 10, 5, 690, true}),
+    [](const ::testing::TestParamInfo<WidthCase> &info) { return std::string(info.param.name); });
+
+// Rows added and taken away while the rest still wait for their heights
+// keep the right ones waiting.
+TEST_F(TableViewWidthTest, RowChangesWhileRowsWaitKeepTheRightRowsWaiting) {
+  for (int id = 0; id < 2000; ++id) ids.push_back(id);
+  makeWrappedTable(2000);
+  table->setContentOffset(QPoint(0, table->rectForRowAtIndexPath({0, 1000}).top()));
+  table->setGeometry(0, 0, 690, kHeight);
+  ASSERT_GT(table->rowsToMeasure(), 0);
+  // A row in front of every other and one far below gone: heights at the new
+  // width once idle, each row's its own.
+  ids.insert(ids.begin(), 7001);
+  source.rows = {2001};
+  table->insertRowsAtIndexPaths({{0, 0}});
+  ids.erase(ids.begin() + 1800);
+  source.rows = {2000};
+  table->deleteRowsAtIndexPaths({{0, 1800}});
+  table->reloadRowsAtIndexPaths({{0, 1500}});
+  waitForMeasured();
+  expectRowsAsBuiltAt(690);
+}
+
+// A scroll to a row while the others wait puts it where asked, and it stays
+// there while the rest are measured.
+TEST_F(TableViewWidthTest, AScrollToARowWhileRowsWaitPutsItWhereAsked) {
+  makeWrappedTable(3000);
+  table->setGeometry(0, 0, 600, kHeight);
+  ASSERT_GT(table->rowsToMeasure(), 0);
+  const ui::IndexPath target{0, 2500};
+  const auto offCentre = [&] {
+    const QRect r = table->rectForRowAtIndexPath(target);
+    return r.top() + r.height() / 2 - table->contentOffset().y() - table->viewport()->height() / 2;
+  };
+  table->scrollToRowAtIndexPath(target, ui::TableView::ScrollPosition::Middle);
+  EXPECT_DOUBLE_EQ(table->geometry().rowHeight(target), wrappedHeight(2500, 600));
+  EXPECT_NEAR(offCentre(), 0, 1) << "the row is not in the middle";
+  waitForMeasured();
+  expectRowsAsBuiltAt(600);
+  EXPECT_NEAR(offCentre(), 0, 1) << "the row left the middle once the rows above it were measured";
+}
+
+}  // namespace

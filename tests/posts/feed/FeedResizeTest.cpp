@@ -1,0 +1,136 @@
+// A long 圈友动态 resized by the member: the rows in sight show the new width
+// at once, the first of them stays where it was, and once idle every row has
+// the height it has on the same feed opened at that size, with what the
+// member changed on a row (an unfolded text, a comment) kept.
+#include <QElapsedTimer>
+
+#include "FeedFixture.h"
+#include "StatusPostFeedStore.h"
+#include "WXViewController.h"
+#include "YMTableViewCell.h"
+
+namespace {
+
+using feedtest::envelope;
+
+const QString kResizeListPath = QStringLiteral("/api/ViewData/GetSincerityRings_All");
+
+std::string resizeFeedPage(int posts) {
+  QJsonArray data;
+  for (int id = posts; id >= 1; --id) {
+    // Texts of many lengths, every third long enough to fold; some liked.
+    const QString text = id % 3 ? QStringLiteral("第%1条：诚信经营。").arg(id).repeated(1 + id % 7)
+                                : QStringLiteral("很长的动态文字。").repeated(40);
+    data.append(QJsonObject{{"ID", id},
+                            {"Content", text},
+                            {"Imgs", id % 2 ? "a.jpg,b.jpg,c.jpg,d.jpg," : ""},
+                            {"fbz_ID", "1002417"},
+                            {"fbz_Name", "李娜"},
+                            {"Time", "2026-12-13 09:10"},
+                            {"qxState", 1},
+                            {"yl0", id % 4 ? "[]" : R"([{"CRUID":"7","CRUName":"赵六"},{"CRUID":"8","CRUName":"孙七"}])"},
+                            {"yl9", "[]"},
+                            {"yl13", "[]"},
+                            {"Despise", 0},
+                            {"HeadImg", QJsonValue::Null}});
+  }
+  return envelope(1, data);
+}
+
+class FeedResizeTest : public FeedFixture {
+ protected:
+  static constexpr int kPosts = 150;
+  WXViewController *openFeed(int request) {
+    WXViewController *vc = open(WXViewController::initWithWXControllerType(WXViewController::kCircleFriendsFeed, ""));
+    if (!waitFor(kResizeListPath, request) || vc->postCount() != kPosts || !vc->mainTable()) return nullptr;
+    return vc;
+  }
+  void resizeWindow(QSize size) {
+    window->resize(size);
+    QCoreApplication::processEvents();
+  }
+  // Turns the event loop until the list has asked every row's height.
+  ::testing::AssertionResult measured(ui::TableView *table) {
+    QElapsedTimer t;
+    t.start();
+    while (table->rowsToMeasure() > 0 && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (table->rowsToMeasure() == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << table->rowsToMeasure() << " rows still unmeasured after 20 s of idle";
+  }
+  static void unfoldFirstRow(WXViewController *vc) {
+    YMTextData unfolded = vc->tableDataSource().at(0);
+    unfolded.foldOrNot = false;
+    vc->changeFoldState(unfolded, 0);
+  }
+};
+
+TEST_F(FeedResizeTest, RowsTakeTheHeightsOfTheFeedOpenedAtThatSize) {
+  host.on(kResizeListPath, {.body = resizeFeedPage(kPosts)});
+  window->resize(375, 667);
+  WXViewController *resized = openFeed(1);
+  ASSERT_TRUE(resized);
+  ui::TableView *table = resized->mainTable();
+  ASSERT_FALSE(resized->tableDataSource().at(0).islessLimit);
+  unfoldFirstRow(resized);
+  resized->YMReplyInputWithReply(QStringLiteral("写得好"), 1);
+  settle();
+
+  int request = 1;
+  for (const QSize size : {QSize(690, 950), QSize(320, 480)}) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    // Row 40 at the top, 10 pixels of it above.
+    table->setContentOffset(QPoint(0, table->rectForRowAtIndexPath({0, 40}).top() + 10));
+    settle();
+    ASSERT_EQ(table->indexPathsForVisibleRows().value(0), (ui::IndexPath{0, 40}));
+    const double fraction = 10.0 / table->rectForRowAtIndexPath({0, 40}).height();
+
+    resizeWindow(size);
+    const int w = table->viewport()->width();
+    ASSERT_EQ(w, size.width());
+    // Rows far from sight wait; those in sight show the new width at once.
+    EXPECT_FALSE(resized->tableDataSource().isMeasured(kPosts - 1)) << "every row was measured in the resize";
+    ASSERT_FALSE(table->visibleCells().isEmpty());
+    for (ui::TableViewCell *c : table->visibleCells()) {
+      const auto *cell = static_cast<YMTableViewCell *>(c);
+      EXPECT_EQ(cell->width(), w);
+      EXPECT_EQ(cell->ymData().layoutWidth(), w) << "a row in sight still laid out for the old width";
+    }
+    const auto topRowStays = [&](const char *when) {
+      EXPECT_EQ(table->indexPathsForVisibleRows().value(0), (ui::IndexPath{0, 40})) << when;
+      const QRect r = table->rectForRowAtIndexPath({0, 40});
+      EXPECT_NEAR(table->contentOffset().y(), r.top() + fraction * r.height(), 1.0) << when;
+    };
+    topRowStays("at once");
+
+    ASSERT_TRUE(measured(table));
+    topRowStays("once idle");
+    // Models made to measure rows went again; the changed ones stayed.
+    EXPECT_LE(resized->contentDataSource().heldModels(), StatusPostLayouts::kKeptLayouts + 2);
+    EXPECT_FALSE(resized->tableDataSource().at(0).foldOrNot);
+    ASSERT_EQ(resized->tableDataSource().at(1).messageBody()->posterReplies.size(), 1);
+
+    // The same feed opened at this size, with the same changes.
+    WXViewController *opened = openFeed(++request);
+    ASSERT_TRUE(opened);
+    unfoldFirstRow(opened);
+    opened->YMReplyInputWithReply(QStringLiteral("写得好"), 1);
+    settle();
+    ui::TableView *openedTable = opened->mainTable();
+    ASSERT_TRUE(measured(openedTable));
+    int wrong = 0;
+    for (int row = 0; row < kPosts; ++row) {
+      const double h = resized->heightForRowAtIndexPath(table, {0, row});
+      if (h != opened->heightForRowAtIndexPath(openedTable, {0, row}) ||
+          table->rectForRowAtIndexPath({0, row}) != openedTable->rectForRowAtIndexPath({0, row})) {
+        ++wrong;
+        ADD_FAILURE() << "row " << row << ": " << h << " resized, "
+                      << opened->heightForRowAtIndexPath(openedTable, {0, row}) << " opened at this size";
+      }
+      if (wrong > 5) break;
+    }
+    hubNav->popViewController(false);
+    settle();
+  }
+}
+
+}  // namespace
