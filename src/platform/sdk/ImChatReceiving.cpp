@@ -65,7 +65,8 @@ void ImChatService::handleIncoming(const QJsonObject &frame) {
   if (incoming_.size() >= kIncomingBatch) return flushIncoming();
   if (incomingPosted_) return;
   incomingPosted_ = true;
-  QMetaObject::invokeMethod(this, [this]() { flushIncoming(); }, Qt::QueuedConnection);
+  // Through the main queue: what arrived counts as under way until written and told.
+  Dispatch::mainAsync(this, [this]() { flushIncoming(); });
 }
 
 // What a written batch tells, in order: runs of new messages, each command
@@ -282,7 +283,7 @@ void ImChatService::flushReceipts() {
   // unless the host took it. The store is read behind the receipt writes
   // given before, so each of them is sent once, by this flush or by its own.
   receiptsQueued_.clear();
-  receiptsInFlight_.clear();
+  receiptsUnderWay_.clear();
   const quint64 round = ++receiptRound_;
   std::shared_ptr<ImChatStore> s = store();
   if (!s) return;
@@ -313,15 +314,15 @@ void ImChatService::sendReceipts(const QStringList &ids) {
                           if (!self) {
                             if (!keep) s->removePendingReceipts(sent);
                           } else if (keep) {
-                            for (const QString &id : sent) self->receiptsInFlight_.remove(id);
+                            for (const QString &id : sent) self->receiptsUnderWay_.remove(id);
                           } else {
                             self->forgetReceipts(s, sent, round);
                           }
                         });
   };
   for (const QString &id : ids) {
-    if (receiptsInFlight_.contains(id)) continue;  // sent, not yet out of the store
-    receiptsInFlight_.insert(id);
+    if (receiptsUnderWay_.contains(id)) continue;  // sent, not yet out of the store
+    receiptsUnderWay_.insert(id);
     batch << id;
     if (batch.size() == kReceiptBatch) send();
   }
@@ -336,7 +337,7 @@ void ImChatService::forgetReceipts(const std::shared_ptr<ImChatStore> &s, const 
     s->removePendingReceipts(ids);
     Dispatch::mainAsync(this, [this, ids, round]() {
       if (round != receiptRound_) return;  // a sign-in's flush owns them now
-      for (const QString &id : ids) receiptsInFlight_.remove(id);
+      for (const QString &id : ids) receiptsUnderWay_.remove(id);
     });
   });
 }
