@@ -283,7 +283,7 @@ void ImChatService::flushReceipts() {
   // unless the host took it. The store is read behind the receipt writes
   // given before, so each of them is sent once, by this flush or by its own.
   receiptsQueued_.clear();
-  receiptsUnderWay_.clear();
+  receiptsInFlight_.clear();
   const quint64 round = ++receiptRound_;
   std::shared_ptr<ImChatStore> s = store();
   if (!s) return;
@@ -314,15 +314,15 @@ void ImChatService::sendReceipts(const QStringList &ids) {
                           if (!self) {
                             if (!keep) s->removePendingReceipts(sent);
                           } else if (keep) {
-                            for (const QString &id : sent) self->receiptsUnderWay_.remove(id);
+                            for (const QString &id : sent) self->receiptsInFlight_.remove(id);
                           } else {
                             self->forgetReceipts(s, sent, round);
                           }
                         });
   };
   for (const QString &id : ids) {
-    if (receiptsUnderWay_.contains(id)) continue;  // sent, not yet out of the store
-    receiptsUnderWay_.insert(id);
+    if (receiptsInFlight_.contains(id)) continue;  // sent, not yet out of the store
+    receiptsInFlight_.insert(id);
     batch << id;
     if (batch.size() == kReceiptBatch) send();
   }
@@ -337,7 +337,7 @@ void ImChatService::forgetReceipts(const std::shared_ptr<ImChatStore> &s, const 
     s->removePendingReceipts(ids);
     Dispatch::mainAsync(this, [this, ids, round]() {
       if (round != receiptRound_) return;  // a sign-in's flush owns them now
-      for (const QString &id : ids) receiptsUnderWay_.remove(id);
+      for (const QString &id : ids) receiptsInFlight_.remove(id);
     });
   });
 }
