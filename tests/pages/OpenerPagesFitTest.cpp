@@ -166,20 +166,24 @@ class OpenerPagesFit : public PageSweepFixture {
   }
   // What a page of the kind shows at every stop once it has landed.
   template <class Kind>
-  Shows shows(const Kind &args) {
+  Expect expect(const Kind &args) {
     if constexpr (std::is_same_v<Kind, pages::FriendChooser>) {
       // The offer comes over the messaging link and then the roster request.
-      return [](ui::ViewController *page) -> std::string {
-        auto *chooser = qobject_cast<CreateGroupChooseFriendsViewController *>(page);
-        return chooser && chooser->sectionIndex() && chooser->sectionIndex()->isVisible() ? "" : "no letters index";
-      };
+      return {.shows = [](ui::ViewController *page) -> std::string {
+                auto *chooser = qobject_cast<CreateGroupChooseFriendsViewController *>(page);
+                return chooser && chooser->sectionIndex() && chooser->sectionIndex()->isVisible() ? ""
+                                                                                                  : "no letters index";
+              }};
     } else if constexpr (std::is_same_v<Kind, pages::StatusDetail>) {
       const QString text = args.postId == kOwnPost ? kOwnPostText : kFriendsPostText;
-      return [text](ui::ViewController *page) -> std::string {
-        for (const WFTextView *v : page->view()->findChildren<WFTextView *>())
-          if (v->isVisible() && v->oldString().contains(text)) return "";
-        return "the post's text does not show";
-      };
+      return {.shows = [text](ui::ViewController *page) -> std::string {
+                for (const WFTextView *v : page->view()->findChildren<WFTextView *>())
+                  if (v->isVisible() && v->oldString().contains(text)) return "";
+                return "the post's text does not show";
+              }};
+    } else if constexpr (std::is_same_v<Kind, pages::StatusFeed>) {
+      // The stand-in has no posts for 张伟's followed feed: it says so and shows no list.
+      return {.barsOnly = args.type == pages::StatusFeed::kFollowedFeed};
     } else {
       return {};
     }
@@ -214,7 +218,7 @@ TYPED_TEST_SUITE(OpenerPagesFitTest, AsTestTypes<pages::Kinds>::type, KindName);
 TYPED_TEST(OpenerPagesFitTest, SweptFromTheHub) {
   const auto all = this->cases(static_cast<TypeParam *>(nullptr));
   ASSERT_FALSE(all.empty());
-  for (const auto &[name, args] : all) this->sweep(name, this->opener(args), {}, this->shows(args));
+  for (const auto &[name, args] : all) this->sweep(name, this->opener(args), {}, this->expect(args));
 }
 
 // Each tab's first page as a tap on the tab bar shows it.

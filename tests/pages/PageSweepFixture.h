@@ -23,6 +23,18 @@
 #include "TestSupport.h"
 #include "Window.h"
 
+// What a sweep expects its page to show at every stop. By default
+// something besides its bars.
+struct SweepExpect {
+  // What the page shows: "" when it does.
+  using Shows = std::function<std::string(ui::ViewController *)>;
+  // Nothing besides its bars: a shell page, or a list the stand-in's member
+  // has nothing in, which the page leaves out while it is empty.
+  bool barsOnly = false;
+  // What else it shows.
+  Shows shows;
+};
+
 class PageSweepFixture : public StandinAppFixture {
  protected:
   static inline const QSize kPhone{375, 667};
@@ -33,8 +45,8 @@ class PageSweepFixture : public StandinAppFixture {
   using Open = std::function<ui::ViewController *()>;
   // Takes it away again (by default: back to the hub's first page).
   using Close = std::function<void(ui::ViewController *)>;
-  // What the page must show at every stop besides: "" when it does.
-  using Shows = std::function<std::string(ui::ViewController *)>;
+  using Shows = SweepExpect::Shows;
+  using Expect = SweepExpect;
 
   void SetUp() override {
     StandinAppFixture::SetUp();
@@ -104,9 +116,10 @@ class PageSweepFixture : public StandinAppFixture {
 
   // The findings of one stop, each prefixed by where it was found.
   static void checkAt(ui::ViewController *page, const std::string &where, std::vector<std::string> &findings,
-                      const Shows &shows) {
-    for (const std::string &f : {pagefit::showsSomething(page), pagefit::controlsReachable(page),
-                                 pagefit::rowsFit(page), shows ? shows(page) : std::string()})
+                      const Expect &expect) {
+    for (const std::string &f : {expect.barsOnly ? std::string() : pagefit::showsSomething(page),
+                                 pagefit::controlsReachable(page), pagefit::rowsFit(page),
+                                 expect.shows ? expect.shows(page) : std::string()})
       if (!f.empty()) findings.push_back(where + ": " + f);
   }
   void keepShot(const std::string &name, QSize size) {
@@ -119,7 +132,7 @@ class PageSweepFixture : public StandinAppFixture {
 
   // The whole sweep of one page: what is wrong with it, empty when nothing.
   std::vector<std::string> sweepFindings(const std::string &name, const Open &open, const Close &close = {},
-                                         const Shows &shows = {}) {
+                                         const Expect &expect = {}) {
     std::vector<std::string> findings;
     const Close shut = close ? close : Close([this](ui::ViewController *) { backToHub(); });
     for (const QSize start : {kSmall, kLarge, kPhone}) {
@@ -136,7 +149,7 @@ class PageSweepFixture : public StandinAppFixture {
         return findings;
       }
       keepShot(name, start);
-      checkAt(page, "opened at " + sizeName(start), findings, shows);
+      checkAt(page, "opened at " + sizeName(start), findings, expect);
       if (start == kPhone) {
         const pagefit::Hidden hidden = pagefit::hiddenParts(page);
         const pagefit::Layout atLoad = pagefit::layoutOf(page);
@@ -147,7 +160,7 @@ class PageSweepFixture : public StandinAppFixture {
             return findings;
           }
           const std::string where = "resized from " + sizeName(kPhone) + " to " + sizeName(stop);
-          checkAt(page, where, findings, shows);
+          checkAt(page, where, findings, expect);
           if (std::string f = pagefit::stillHidden(hidden); !f.empty()) findings.push_back(where + ": " + f);
         }
         keepShot(name + "-round-trip", kPhone);
@@ -160,7 +173,7 @@ class PageSweepFixture : public StandinAppFixture {
     return findings;
   }
   // Sweeps the page and reports each finding as a failure.
-  void sweep(const std::string &name, const Open &open, const Close &close = {}, const Shows &shows = {}) {
-    for (const std::string &f : sweepFindings(name, open, close, shows)) ADD_FAILURE() << name << ", " << f;
+  void sweep(const std::string &name, const Open &open, const Close &close = {}, const Expect &expect = {}) {
+    for (const std::string &f : sweepFindings(name, open, close, expect)) ADD_FAILURE() << name << ", " << f;
   }
 };

@@ -108,10 +108,10 @@ TEST_F(ProfilePagesFitTest, TheMeTabAndWhatItOpens) {
   sweep("older-personal-page", fromMe([](MyInformationViewController *me) {
           me->navigationController()->pushViewController(new MyAndDetailViewController, false);
         }),
-        closeMe(), [](ui::ViewController *page) -> std::string {
+        closeMe(), {.shows = [](ui::ViewController *page) -> std::string {
           auto *own = qobject_cast<MyAndDetailViewController *>(page);
           return own && !own->scrollViewDataSource().isEmpty() ? "" : "no friends' pictures in its strip";
-        });
+        }});
 }
 
 TEST_F(ProfilePagesFitTest, AMembersDetailAndTheHubsCreditPages) {
@@ -123,15 +123,14 @@ TEST_F(ProfilePagesFitTest, AMembersDetailAndTheHubsCreditPages) {
         if (!pages::push(hub(), pages::MemberDetail{.cruid = "1002417"}, false)) return nullptr;
         return pushedOnHub();
       },
-      {},
-      [](ui::ViewController *page) -> std::string {
+      {}, {.shows = [](ui::ViewController *page) -> std::string {
         auto *detail = qobject_cast<PersonShowDetailViewController *>(page);
         if (!detail) return "not her detail page";
         if (detail->detailMutArr().size() <= 1) return "no record rows";
         return detail->shuoShuoArr().isEmpty() ? "no posts in her strip" : "";
-      });
+      }});
   sweep("credit-manage", fromHub(FindAndNewViewController::kManageCreditTag));
-  sweep("credit-life", fromHub(FindAndNewViewController::kCreditLifeTag));
+  sweep("credit-life", fromHub(FindAndNewViewController::kCreditLifeTag), {}, {.barsOnly = true});  // a title page
   sweep("credit-query", fromHub(FindAndNewViewController::kCreditQueryTag));
 }
 

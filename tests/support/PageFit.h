@@ -373,16 +373,17 @@ inline std::string sameLayout(const Layout &before, const Layout &after) {
 }
 
 // The page shows something besides its bars: a text, a picture, a control,
-// a row of a list, or a part drawn its own way (a web page, a map, a post's
-// text). A page measured before what it shows has landed shows nothing.
+// a list (an empty one too: a member may have none), or a part drawn its own
+// way (a web page, a map, a post's text). A page measured before what it
+// shows has landed often shows nothing yet.
 inline bool showsContent(const QWidget *w) {
   if (auto *l = qobject_cast<const QLabel *>(w)) {
     const QPixmap p = l->pixmap();
     return !l->text().trimmed().isEmpty() || !p.isNull();
   }
   if (isControl(w)) return true;
+  if (qobject_cast<const ui::TableView *>(w) || qobject_cast<const ui::CollectionView *>(w)) return true;
   if (qobject_cast<const QScrollBar *>(w) || qobject_cast<const QAbstractScrollArea *>(w)) return false;
-  if (qobject_cast<const ui::TableViewCell *>(w) || qobject_cast<const ui::CollectionViewCell *>(w)) return true;
   // A widget of a class of its own draws something; plain containers do not.
   const QMetaObject *m = w->metaObject();
   return m != &QWidget::staticMetaObject && m != &QFrame::staticMetaObject && m != &QStackedWidget::staticMetaObject;
