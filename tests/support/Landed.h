@@ -17,9 +17,10 @@ namespace landed {
 inline constexpr int kQuietTurns = 5;
 
 // "" once everything landed; else what was still under way when
-// `timeoutMs` of real time had passed. By default as long as a web page
-// takes on two busy cores, where Chromium shares them with the app.
-inline std::string waitUntilLanded(int timeoutMs = 30000) {
+// `timeoutMs` of real time had passed. By default well past what a web page
+// takes on two busy cores, where Chromium shares them with the app (some
+// tens of seconds at worst).
+inline std::string waitUntilLanded(int timeoutMs = 60000) {
   QElapsedTimer t;
   t.start();
   int quiet = 0;
