@@ -45,7 +45,6 @@ class PageSweepFixture : public StandinAppFixture {
   using Open = std::function<ui::ViewController *()>;
   // Takes it away again (by default: back to the hub's first page).
   using Close = std::function<void(ui::ViewController *)>;
-  using Shows = SweepExpect::Shows;
   using Expect = SweepExpect;
 
   void SetUp() override {
