@@ -4,17 +4,20 @@
 // opened at 375×667 to 320×480, to 690×950 and back, checking at each stop
 // that the page shows something, that the member reaches every control
 // (tests/support/PageFit.h), that what was hidden at load stays hidden, that
-// every row fits its list, and that back at 375×667 every part is as it was
-// at load. A page counts as loaded once all it asked for has landed
-// (tests/support/Landed.h).
+// every row fits its list, that at 320×480 and 690×950 it lays out as the
+// page opened at that size (tests/support/OpenedOrResized.h), and that back
+// at 375×667 every part is as it was at load. A page counts as loaded once
+// all it asked for has landed (tests/support/Landed.h).
 #include <QSize>
 #include <QTest>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Landed.h"
 #include "NavigationController.h"
+#include "OpenedOrResized.h"
 #include "PageFit.h"
 #include "Screen.h"
 #include "Screenshots.h"
@@ -134,6 +137,7 @@ class PageSweepFixture : public StandinAppFixture {
                                          const Expect &expect = {}) {
     std::vector<std::string> findings;
     const Close shut = close ? close : Close([this](ui::ViewController *) { backToHub(); });
+    std::map<int, pagefit::Copy> opened;  // by width, as opened at that size
     for (const QSize start : {kSmall, kLarge, kPhone}) {
       resizeTo(start);
       QPointer<ui::ViewController> page = open();
@@ -149,6 +153,7 @@ class PageSweepFixture : public StandinAppFixture {
       }
       keepShot(name, start);
       checkAt(page, "opened at " + sizeName(start), findings, expect);
+      if (start != kPhone) opened[start.width()] = pagefit::copyOf(page);
       if (start == kPhone) {
         const pagefit::Hidden hidden = pagefit::hiddenParts(page);
         const pagefit::Layout atLoad = pagefit::layoutOf(page);
@@ -161,6 +166,9 @@ class PageSweepFixture : public StandinAppFixture {
           const std::string where = "resized from " + sizeName(kPhone) + " to " + sizeName(stop);
           checkAt(page, where, findings, expect);
           if (std::string f = pagefit::stillHidden(hidden); !f.empty()) findings.push_back(where + ": " + f);
+          if (auto at = opened.find(stop.width()); at != opened.end())
+            if (std::string f = pagefit::sameAsOpened(at->second, pagefit::copyOf(page)); !f.empty())
+              findings.push_back(where + ", unlike the page opened at " + sizeName(stop) + ": " + f);
         }
         keepShot(name + "-round-trip", kPhone);
         if (std::string f = pagefit::sameLayout(atLoad, pagefit::layoutOf(page)); !f.empty())

@@ -4,38 +4,59 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
+#include <algorithm>
 #include <new>
 
 #include "Dispatch.h"
 #include "ImChatService.h"
 #include "ImClient.h"
 #include "LiveText.h"
+#include "NavigationItem.h"
 #include "PageSweepFixture.h"
 
 namespace {
 
-// A page with a button at its right edge, a sheet hidden until asked for and
-// a clock that runs down a second at every layout (a video's time left).
-// The faults: the button placed once from the window's width when the page
-// loads; the sheet shown by a resize; the button below a short window; the
-// clock left unmarked, so its words count as part of the layout.
+// A page with a button at its right edge, a centred button, a title view in
+// its bar as wide as the bar, a sheet hidden until asked for and a clock that
+// runs down a second at every layout (a video's time left). The faults: the
+// first button placed once from the window's width when the page loads; the
+// centred one centred once then; the title view sized once then; the sheet
+// shown by a resize; the button below a short window; the clock left
+// unmarked, so its words count as part of the layout.
 class PlantedPage : public ui::ViewController {
  public:
-  enum class Fault { None, PlacedOnceFromTheWindow, HiddenSheetShownOnResize, TallWithoutScrolling, UnmarkedClock };
+  enum class Fault {
+    None,
+    PlacedOnceFromTheWindow,
+    CentredOnceFromTheWindow,
+    TitleViewSizedOnce,
+    HiddenSheetShownOnResize,
+    TallWithoutScrolling,
+    UnmarkedClock
+  };
   explicit PlantedPage(Fault fault) : fault_(fault) {}
 
   void viewDidLoad() override {
     button_ = new QPushButton(QStringLiteral("发布"), view());
+    login_ = new QPushButton(QStringLiteral("登录"), view());
     sheet_ = new QPushButton(QStringLiteral("举报"), view());
     sheet_->hide();
     clock_ = new QLabel(view());
     if (fault_ != Fault::UnmarkedClock) ui::markLiveText(clock_);
-    if (fault_ == Fault::PlacedOnceFromTheWindow)
-      button_->setGeometry(int(ui::Screen::width()) - 70, 100, 60, 30);
+    const int w = int(ui::Screen::width());
+    if (fault_ == Fault::PlacedOnceFromTheWindow) button_->setGeometry(w - 70, 100, 60, 30);
+    if (fault_ == Fault::CentredOnceFromTheWindow) login_->setGeometry((w - 100) / 2, 200, 100, 40);
+    titleView_ = new QWidget;
+    titleView_->resize(w - 108, 30);
+    search_ = new QPushButton(QStringLiteral("搜索"), titleView_);
+    navigationItem()->setTitleView(titleView_);
   }
   void viewDidLayoutSubviews() override {
     const int w = view()->width(), h = view()->height();
     if (fault_ != Fault::PlacedOnceFromTheWindow) button_->setGeometry(w - 70, 100, 60, 30);
+    if (fault_ != Fault::CentredOnceFromTheWindow) login_->setGeometry((w - 100) / 2, 200, 100, 40);
+    if (fault_ != Fault::TitleViewSizedOnce) titleView_->resize(w - 108, 30);
+    search_->setGeometry(titleView_->width() - 30, 4, 22, 22);
     sheet_->setGeometry(0, h - 40, w, 40);
     clock_->setText(QStringLiteral("-0:%1").arg(--secondsLeft_, 2, 10, QLatin1Char('0')));
     clock_->setGeometry(10, 140, 60, 20);
@@ -47,6 +68,9 @@ class PlantedPage : public ui::ViewController {
  private:
   Fault fault_;
   QPushButton *button_ = nullptr;
+  QPushButton *login_ = nullptr;
+  QPointer<QWidget> titleView_;  // the bar's
+  QPushButton *search_ = nullptr;
   QPushButton *sheet_ = nullptr;
   QLabel *clock_ = nullptr;
   int secondsLeft_ = 60;
@@ -165,6 +189,29 @@ TEST_F(PlantedPagesTest, EachPlantedFaultFailsTheSweepAndTheSoundPagePasses) {
   const std::string clock = joined(findingsFor(PlantedPage::Fault::UnmarkedClock));
   EXPECT_NE(clock.find("after the round trip: QLabel \"-0:"), std::string::npos) << clock;
   EXPECT_NE(clock.find("became QLabel \"-0:"), std::string::npos) << clock;
+}
+
+// Placed once from the window when the page opens and never again: inside
+// the window at every size, as it was back at 375x667, so only the page
+// opened at a size shows where it should be.
+TEST_F(PlantedPagesTest, APartPlacedOnceAtLoadDiffersFromThePageOpenedAtTheSize) {
+  struct Case {
+    PlantedPage::Fault fault;
+    std::string kind, part;  // as a finding names them
+  };
+  for (const Case &c : {Case{PlantedPage::Fault::CentredOnceFromTheWindow, ": QPushButton font", "QPushButton \"登录\""},
+                        Case{PlantedPage::Fault::TitleViewSizedOnce, ": bar: QPushButton font", "QPushButton \"搜索\""}}) {
+    const std::vector<std::string> findings = findingsFor(c.fault);
+    SCOPED_TRACE(c.part + "\n" + joined(findings));
+    for (const std::string size : {"320x480", "690x950"}) {
+      const std::string where = "resized from 375x667 to " + size + ", unlike the page opened at " + size + c.kind;
+      EXPECT_TRUE(std::any_of(findings.begin(), findings.end(), [&](const std::string &f) {
+        return f.rfind(where, 0) == 0 && f.find(c.part + " (") != std::string::npos;
+      })) << size;
+    }
+    // Nothing but the comparison with the page opened at the size sees it.
+    for (const std::string &f : findings) EXPECT_NE(f.find("unlike the page opened at"), std::string::npos) << f;
+  }
 }
 
 TEST_F(PlantedPagesTest, APageIsMeasuredOnceWhatItLoadsHasLanded) {
