@@ -1,4 +1,5 @@
 #include "AccountFormKit.h"
+#include "LiveText.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -91,6 +92,7 @@ std::unique_ptr<SmsCountdown> AccountFormKit::smsButtonCountdown(QObject *owner,
         if (!b) return;
         b->setEnabled(false);
         setButtonBackground(b, lightGrey());
+        ui::markLiveText(b);
         b->setText(QStringLiteral("%1秒后点击").arg(second));
       },
       [button] {

@@ -1,4 +1,5 @@
 #include "OverlayViewKit.h"
+#include "LiveText.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -92,6 +93,7 @@ std::unique_ptr<SmsCountdown> OverlayViewKit::buttonCountdown(QWidget *owner, QP
       [button](long second) {
         setUserInteractionEnabled(*button, false);
         AccountFormKit::setButtonBackground(*button, AccountFormKit::lightGrey());
+        ui::markLiveText(*button);
         (*button)->setText(QStringLiteral("%1秒后点击").arg(second));
       },
       [button] {

@@ -1,4 +1,5 @@
 #include "EMChatBaseBubbleView.h"
+#include "LiveText.h"
 #include <QHash>
 #include <QPointer>
 
@@ -214,6 +215,7 @@ void EMChatBaseBubbleView::setModel(const MessageModelPtr &model) {
     const QString stored = BurnCountdown::storedValue(model_->messageId());
     const bool fresh = stored.isNull() || BurnCountdown::integerValue(stored) < 0;
     numberLabel_->setText(BurnCountdown::startValue(model_->messageId()));
+    ui::markLiveText(numberLabel_);  // counts down to the message's burning
     burnCounters().insert(model_->messageId(), this);
     startCountdown(fresh);
   } else {

@@ -187,7 +187,10 @@ void FindAndNewViewController::viewWillAppear(bool animated) {
           self->i_->setGeometry(self->designFrame(108, -30 + 40 * t, 104, 34));
         },
         [self] {
-          if (self) self->bannersSliding_ = false;
+          if (!self) return;
+          self->bannersSliding_ = false;
+          // A page shown after the window changed size was laid out during the drop.
+          self->placeBanners(self->bannersShown_ ? 1 : 0, self->bannersShown_ ? 1 : 0);
         });
   }
   lllllll();

@@ -64,14 +64,10 @@ SupplyPinView::SupplyPinView(MapPointMarker *marker, const QVariantMap &post, Su
       text_(labelText(post)),
       pictureName_(imageName(post)),
       u_(ui::Screen::ratioFor(mapWidth)) {
-  const double u = u_;
-  const QSizeF measured = Util::sizeWithString(text_, QSizeF(1e9, 10 * u), SupplyViewKit::font(10 * u));
-  const int w = qCeil(measured.width()), h = qCeil(measured.height());
   // Drops the default pin (and its offset); the pin paints itself, centred
   // on the coordinate.
   setImage(QImage());
-  resize(w + 10, h + 15);
-  labelFrame_ = QRectF(2.5, 2.5, w + 5, h + 5);
+  fitLabel();
 
   // The profile state of now decides the callout, as if it were made now.
   const bool complete = SupplyViewKit::profileComplete();
@@ -87,6 +83,21 @@ SupplyPinView::SupplyPinView(MapPointMarker *marker, const QVariantMap &post, Su
     view->setDelegate(delegate);
     return new MapCalloutView(view);
   });
+}
+
+void SupplyPinView::fitLabel() {
+  const double u = u_;
+  const QSizeF measured = Util::sizeWithString(text_, QSizeF(1e9, 10 * u), SupplyViewKit::font(10 * u));
+  const int w = qCeil(measured.width()), h = qCeil(measured.height());
+  resize(w + 10, h + 15);
+  labelFrame_ = QRectF(2.5, 2.5, w + 5, h + 5);
+}
+
+void SupplyPinView::setMapWidth(double mapWidth) {
+  const double u = ui::Screen::ratioFor(mapWidth);
+  if (u == u_) return;
+  u_ = u;
+  fitLabel();
 }
 
 QImage SupplyPinView::stretchedImage() const {

@@ -42,11 +42,15 @@ class SupplyPinView : public MapMarkerView {
   QString pictureName() const { return pictureName_; }
   // The picture stretched to the pin's size, as painted.
   QImage stretchedImage() const;
+  // Sizes the label for a map now `mapWidth` points wide; the map places
+  // the pin again when it lays its markers out.
+  void setMapWidth(double mapWidth);
 
  protected:
   void paintEvent(QPaintEvent *event) override;
 
  private:
+  void fitLabel();
   QString text_;
   QRectF labelFrame_;
   QString pictureName_;

@@ -123,6 +123,8 @@ void SupplysAndDemandsViewController::addSubviews() {
 }
 
 void SupplysAndDemandsViewController::viewDidLayoutSubviews() {
+  // The bar centres its title view but leaves its width to the page.
+  if (searchView_) searchView_->resize(searchWidth(), searchView_->height());
   if (!sectionView_) return;
   // Everything from the page's own size. The page starts under the 64-point
   // navigation bar, so the map's designed height (screen height less 64) is
@@ -130,7 +132,12 @@ void SupplysAndDemandsViewController::viewDidLayoutSubviews() {
   const double W = view()->width(), pageH = view()->height(), u = ui::Screen::ratioFor(W);
   sectionView_->setGeometry(QRectF(0, 0, W, 30 * u).toRect());
   const double top = sectionView_->geometry().bottom() + 1;
-  if (mapView_) mapView_->setGeometry(QRectF(0, 30 * u, W, pageH).toRect());
+  if (mapView_) {
+    // The pins' labels are sized for the map's width; the map then places them anew.
+    for (const auto &pin : mapAnnotations_)
+      if (auto *v = qobject_cast<SupplyPinView *>(mapView_->viewForMarker(pin.get()))) v->setMapWidth(W);
+    mapView_->setGeometry(QRectF(0, 30 * u, W, pageH).toRect());
+  }
   supplyAndDemandTable()->setGeometry(QRectF(0, top, W, pageH - top).toRect());
   if (checkWayTable_ && checkWayTable_->isVisible()) placeOptionList();
   report_.layout();
@@ -152,7 +159,7 @@ GeoMapView *SupplysAndDemandsViewController::mapView() const { return mapView_; 
 
 SearchView *SupplysAndDemandsViewController::searchView() {
   if (!searchView_) {
-    searchView_ = SearchView::initWithFrame(QRect(0, 8, view()->width() - 50, 28), QStringLiteral("搜索点什么吧"));
+    searchView_ = SearchView::initWithFrame(QRect(0, 8, searchWidth(), 28), QStringLiteral("搜索点什么吧"));
     searchView_->setDelegate(this);
   }
   return searchView_;

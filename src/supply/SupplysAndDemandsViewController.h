@@ -165,6 +165,8 @@ class SupplysAndDemandsViewController : public BaseRootViewController,
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
+  // The search field's width in the bar, from the page's.
+  int searchWidth() { return view()->width() - 50; }
   void setUpMap();
   void setUpNavigation();
   void setUpState();

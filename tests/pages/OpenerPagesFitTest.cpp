@@ -13,12 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "ApiHttpClient.h"
 #include "CreateGroupChooseFriendsViewController.h"
 #include "HostConfig.h"
 #include "PageOpener.h"
 #include "PageSweepFixture.h"
 #include "TabBar.h"
 #include "Value.h"
+#include "WFTextView.h"
 
 // A namespace of its own: the test programs are built in unity batches.
 namespace opener_pages_fit {
@@ -33,6 +35,8 @@ const QString kOtherCircle = QStringLiteral("301");
 const QString kOtherCirclePost = QStringLiteral("3023");
 const QString kFriendsPost = QStringLiteral("50001");
 const QString kOwnPost = QStringLiteral("50004");
+const QString kFriendsPostText = QStringLiteral("今天去了趟郊区，空气真好。周末一起爬山吗？");
+const QString kOwnPostText = QStringLiteral("刚完善了个人资料，信用分涨了不少");
 
 template <class Kind>
 using Cases = std::vector<std::pair<std::string, Kind>>;
@@ -156,16 +160,33 @@ class OpenerPagesFit : public PageSweepFixture {
         return presentedOnHub(pages::make(args));
       } else {
         if (!pages::push(hub(), args, false)) return nullptr;
-        ui::ViewController *page = pushedOnHub();
-        // A friend chooser's offer comes over the messaging link and then the
-        // roster request: the page is loaded once its letters index stands.
-        if constexpr (std::is_same_v<Kind, pages::FriendChooser>)
-          if (auto *chooser = qobject_cast<CreateGroupChooseFriendsViewController *>(page))
-            TestSupport::waitUntil(
-                [chooser] { return chooser->sectionIndex() && !chooser->sectionIndex()->isHidden(); }, 10000);
-        return page;
+        return pushedOnHub();
       }
     };
+  }
+  // What a page of the kind shows at every stop once it has landed.
+  template <class Kind>
+  Expect expect(const Kind &args) {
+    if constexpr (std::is_same_v<Kind, pages::FriendChooser>) {
+      // The offer comes over the messaging link and then the roster request.
+      return {.shows = [](ui::ViewController *page) -> std::string {
+                auto *chooser = qobject_cast<CreateGroupChooseFriendsViewController *>(page);
+                return chooser && chooser->sectionIndex() && chooser->sectionIndex()->isVisible() ? ""
+                                                                                                  : "no letters index";
+              }};
+    } else if constexpr (std::is_same_v<Kind, pages::StatusDetail>) {
+      const QString text = args.postId == kOwnPost ? kOwnPostText : kFriendsPostText;
+      return {.shows = [text](ui::ViewController *page) -> std::string {
+                for (const WFTextView *v : page->view()->findChildren<WFTextView *>())
+                  if (v->isVisible() && v->oldString().contains(text)) return "";
+                return "the post's text does not show";
+              }};
+    } else if constexpr (std::is_same_v<Kind, pages::StatusFeed>) {
+      // The stand-in has no posts for 张伟's followed feed: it says so and shows no list.
+      return {.barsOnly = args.type == pages::StatusFeed::kFollowedFeed};
+    } else {
+      return {};
+    }
   }
 };
 
@@ -197,7 +218,7 @@ TYPED_TEST_SUITE(OpenerPagesFitTest, AsTestTypes<pages::Kinds>::type, KindName);
 TYPED_TEST(OpenerPagesFitTest, SweptFromTheHub) {
   const auto all = this->cases(static_cast<TypeParam *>(nullptr));
   ASSERT_FALSE(all.empty());
-  for (const auto &[name, args] : all) this->sweep(name, this->opener(args));
+  for (const auto &[name, args] : all) this->sweep(name, this->opener(args), {}, this->expect(args));
 }
 
 // Each tab's first page as a tap on the tab bar shows it.

@@ -137,15 +137,17 @@ TEST_F(OverlayPagesFitTest, OnlyTheCurrentStepShowsAtEverySize) {
 }
 
 TEST_F(OverlayPagesFitTest, ShellPagesNothingElseOpens) {
+  // Pages of nothing but their bars (the notice over the first is swept by itself).
+  const Expect shell{.barsOnly = true};
   const Close close = [this](ui::ViewController *page) { closeWithNotice(page); };
-  sweep("certification", pushed<CertificationViewController>(), close);
+  sweep("certification", pushed<CertificationViewController>(), close, shell);
   sweep("certification-notice", [this]() -> ui::ViewController * {
     ui::ViewController *page = pushed<CertificationViewController>()();
     return page ? page->presentedViewController() : nullptr;
   }, [this](ui::ViewController *) { closeWithNotice(hubNav()->topViewController()); });
-  sweep("help-others", pushed<HelpOthersViewController>());
-  sweep("letters-received", pushed<LettersReceivedViewController>());
-  sweep("letters-draft", pushed<LettersDraftViewController>());
+  sweep("help-others", pushed<HelpOthersViewController>(), {}, shell);
+  sweep("letters-received", pushed<LettersReceivedViewController>(), {}, shell);
+  sweep("letters-draft", pushed<LettersDraftViewController>(), {}, shell);
 }
 
 }  // namespace overlay_pages_fit

@@ -2,26 +2,41 @@
 // The signed-in app on the in-process stand-in, and a sweep that opens a page
 // as the app opens it at 320×480, 375×667 and 690×950, then resizes the one
 // opened at 375×667 to 320×480, to 690×950 and back, checking at each stop
-// that the member reaches every control (tests/support/PageFit.h), that what
-// was hidden at load stays hidden, that every row fits its list, and that
-// back at 375×667 every part is as it was at load.
+// that the page shows something, that the member reaches every control
+// (tests/support/PageFit.h), that what was hidden at load stays hidden, that
+// every row fits its list, that at 320×480 and 690×950 it lays out as the
+// page opened at that size (tests/support/OpenedOrResized.h), and that back
+// at 375×667 every part is as it was at load. A page counts as loaded once
+// all it asked for has landed (tests/support/Landed.h).
 #include <QSize>
 #include <QTest>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "ApiHttpClient.h"
+#include "Landed.h"
 #include "NavigationController.h"
-#include "OperationQueue.h"
+#include "OpenedOrResized.h"
 #include "PageFit.h"
-#include "StatusHud.h"
 #include "Screen.h"
 #include "Screenshots.h"
 #include "StandinAppFixture.h"
 #include "TabBarController.h"
 #include "TestSupport.h"
 #include "Window.h"
+
+// What a sweep expects its page to show at every stop. By default
+// something besides its bars.
+struct SweepExpect {
+  // What the page shows: "" when it does.
+  using Shows = std::function<std::string(ui::ViewController *)>;
+  // Nothing besides its bars: a shell page, or a list the stand-in's member
+  // has nothing in, which the page leaves out while it is empty.
+  bool barsOnly = false;
+  // What else it shows.
+  Shows shows;
+};
 
 class PageSweepFixture : public StandinAppFixture {
  protected:
@@ -33,6 +48,7 @@ class PageSweepFixture : public StandinAppFixture {
   using Open = std::function<ui::ViewController *()>;
   // Takes it away again (by default: back to the hub's first page).
   using Close = std::function<void(ui::ViewController *)>;
+  using Expect = SweepExpect;
 
   void SetUp() override {
     StandinAppFixture::SetUp();
@@ -54,21 +70,19 @@ class PageSweepFixture : public StandinAppFixture {
     launch();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return logins > 0 || failures > 0; }, 10000));
     ASSERT_EQ(failures, 0);
-    settleRequests();
+    ASSERT_EQ(settleRequests(), "") << "after signing in";
   }
-  // Lets the page's requests come back and their answers land.
-  void settleRequests() {
-    TestSupport::waitUntil([] { return ApiHttpClient::sharedClient()->operationQueue()->operationCount() == 0; },
-                           10000);
-    // A page loading over the messaging link (a friend chooser's roster) shows
-    // its busy sign until what it loads has landed.
-    TestSupport::waitUntil([] { return !ui::StatusHud::isVisible(); }, 10000);
-    TestSupport::waitUntil([] { return ApiHttpClient::sharedClient()->operationQueue()->operationCount() == 0; },
-                           10000);
+  // Lets what the page asked for land, then the clock run past what the
+  // answers set going (a hint fading, a short delay) and that land too.
+  // "" when it did; else what was still under way.
+  std::string settleRequests() {
+    std::string late = landed::waitUntilLanded();
     for (int i = 0; i < 4; ++i) {
       clock->advance(0.5);
       settle();
     }
+    if (late.empty()) late = landed::waitUntilLanded();
+    return late;
   }
   void resizeTo(QSize size) {
     delegate->window()->resize(size);
@@ -103,8 +117,11 @@ class PageSweepFixture : public StandinAppFixture {
   }
 
   // The findings of one stop, each prefixed by where it was found.
-  static void checkAt(ui::ViewController *page, const std::string &where, std::vector<std::string> &findings) {
-    for (const std::string &f : {pagefit::controlsReachable(page), pagefit::rowsFit(page)})
+  static void checkAt(ui::ViewController *page, const std::string &where, std::vector<std::string> &findings,
+                      const Expect &expect) {
+    for (const std::string &f : {expect.barsOnly ? std::string() : pagefit::showsSomething(page),
+                                 pagefit::controlsReachable(page), pagefit::rowsFit(page),
+                                 expect.shows ? expect.shows(page) : std::string()})
       if (!f.empty()) findings.push_back(where + ": " + f);
   }
   void keepShot(const std::string &name, QSize size) {
@@ -116,9 +133,11 @@ class PageSweepFixture : public StandinAppFixture {
   }
 
   // The whole sweep of one page: what is wrong with it, empty when nothing.
-  std::vector<std::string> sweepFindings(const std::string &name, const Open &open, const Close &close = {}) {
+  std::vector<std::string> sweepFindings(const std::string &name, const Open &open, const Close &close = {},
+                                         const Expect &expect = {}) {
     std::vector<std::string> findings;
     const Close shut = close ? close : Close([this](ui::ViewController *) { backToHub(); });
+    std::map<int, pagefit::Copy> opened;  // by width, as opened at that size
     for (const QSize start : {kSmall, kLarge, kPhone}) {
       resizeTo(start);
       QPointer<ui::ViewController> page = open();
@@ -126,13 +145,15 @@ class PageSweepFixture : public StandinAppFixture {
         findings.push_back("did not open at " + sizeName(start));
         return findings;
       }
-      settleRequests();
+      if (std::string late = settleRequests(); !late.empty())
+        findings.push_back("opened at " + sizeName(start) + ": " + late);
       if (!page) {
         findings.push_back("closed by itself at " + sizeName(start));
         return findings;
       }
       keepShot(name, start);
-      checkAt(page, "opened at " + sizeName(start), findings);
+      checkAt(page, "opened at " + sizeName(start), findings, expect);
+      if (start != kPhone) opened[start.width()] = pagefit::copyOf(page);
       if (start == kPhone) {
         const pagefit::Hidden hidden = pagefit::hiddenParts(page);
         const pagefit::Layout atLoad = pagefit::layoutOf(page);
@@ -143,8 +164,11 @@ class PageSweepFixture : public StandinAppFixture {
             return findings;
           }
           const std::string where = "resized from " + sizeName(kPhone) + " to " + sizeName(stop);
-          checkAt(page, where, findings);
+          checkAt(page, where, findings, expect);
           if (std::string f = pagefit::stillHidden(hidden); !f.empty()) findings.push_back(where + ": " + f);
+          if (auto at = opened.find(stop.width()); at != opened.end())
+            if (std::string f = pagefit::sameAsOpened(at->second, pagefit::copyOf(page)); !f.empty())
+              findings.push_back(where + ", unlike the page opened at " + sizeName(stop) + ": " + f);
         }
         keepShot(name + "-round-trip", kPhone);
         if (std::string f = pagefit::sameLayout(atLoad, pagefit::layoutOf(page)); !f.empty())
@@ -156,7 +180,7 @@ class PageSweepFixture : public StandinAppFixture {
     return findings;
   }
   // Sweeps the page and reports each finding as a failure.
-  void sweep(const std::string &name, const Open &open, const Close &close = {}) {
-    for (const std::string &f : sweepFindings(name, open, close)) ADD_FAILURE() << name << ", " << f;
+  void sweep(const std::string &name, const Open &open, const Close &close = {}, const Expect &expect = {}) {
+    for (const std::string &f : sweepFindings(name, open, close, expect)) ADD_FAILURE() << name << ", " << f;
   }
 };

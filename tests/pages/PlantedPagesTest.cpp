@@ -1,30 +1,65 @@
 // The sweep itself: pages with a fault planted in them fail it, each for the
-// fault it has, and the same page laid out from its own size passes.
+// fault it has, and the same page laid out from its own size passes; sound
+// pages that load late, rebuild their parts or run a clock pass it too.
+#include <QLabel>
 #include <QPushButton>
+#include <QThread>
+#include <algorithm>
+#include <new>
 
+#include "Dispatch.h"
+#include "ImChatService.h"
+#include "ImClient.h"
+#include "LiveText.h"
+#include "NavigationItem.h"
 #include "PageSweepFixture.h"
 
 namespace {
 
-// A page with a button at its right edge and a sheet hidden until asked for.
-// `fromLoad` places the button once from the window's width when the page
-// loads; otherwise it follows its own width.
+// A page with a button at its right edge, a centred button, a title view in
+// its bar as wide as the bar, a sheet hidden until asked for and a clock that
+// runs down a second at every layout (a video's time left). The faults: the
+// first button placed once from the window's width when the page loads; the
+// centred one centred once then; the title view sized once then; the sheet
+// shown by a resize; the button below a short window; the clock left
+// unmarked, so its words count as part of the layout.
 class PlantedPage : public ui::ViewController {
  public:
-  enum class Fault { None, PlacedOnceFromTheWindow, HiddenSheetShownOnResize, TallWithoutScrolling };
+  enum class Fault {
+    None,
+    PlacedOnceFromTheWindow,
+    CentredOnceFromTheWindow,
+    TitleViewSizedOnce,
+    HiddenSheetShownOnResize,
+    TallWithoutScrolling,
+    UnmarkedClock
+  };
   explicit PlantedPage(Fault fault) : fault_(fault) {}
 
   void viewDidLoad() override {
     button_ = new QPushButton(QStringLiteral("发布"), view());
+    login_ = new QPushButton(QStringLiteral("登录"), view());
     sheet_ = new QPushButton(QStringLiteral("举报"), view());
     sheet_->hide();
-    if (fault_ == Fault::PlacedOnceFromTheWindow)
-      button_->setGeometry(int(ui::Screen::width()) - 70, 100, 60, 30);
+    clock_ = new QLabel(view());
+    if (fault_ != Fault::UnmarkedClock) ui::markLiveText(clock_);
+    const int w = int(ui::Screen::width());
+    if (fault_ == Fault::PlacedOnceFromTheWindow) button_->setGeometry(w - 70, 100, 60, 30);
+    if (fault_ == Fault::CentredOnceFromTheWindow) login_->setGeometry((w - 100) / 2, 200, 100, 40);
+    titleView_ = new QWidget;
+    titleView_->resize(w - 108, 30);
+    search_ = new QPushButton(QStringLiteral("搜索"), titleView_);
+    navigationItem()->setTitleView(titleView_);
   }
   void viewDidLayoutSubviews() override {
     const int w = view()->width(), h = view()->height();
     if (fault_ != Fault::PlacedOnceFromTheWindow) button_->setGeometry(w - 70, 100, 60, 30);
+    if (fault_ != Fault::CentredOnceFromTheWindow) login_->setGeometry((w - 100) / 2, 200, 100, 40);
+    if (fault_ != Fault::TitleViewSizedOnce) titleView_->resize(w - 108, 30);
+    search_->setGeometry(titleView_->width() - 30, 4, 22, 22);
     sheet_->setGeometry(0, h - 40, w, 40);
+    clock_->setText(QStringLiteral("-0:%1").arg(--secondsLeft_, 2, 10, QLatin1Char('0')));
+    clock_->setGeometry(10, 140, 60, 20);
     if (fault_ == Fault::HiddenSheetShownOnResize && ++layouts_ > 2) sheet_->show();
     // Designed for a tall phone: at 480 points high the button is below.
     if (fault_ == Fault::TallWithoutScrolling) button_->move(w - 70, 560);
@@ -33,8 +68,78 @@ class PlantedPage : public ui::ViewController {
  private:
   Fault fault_;
   QPushButton *button_ = nullptr;
+  QPushButton *login_ = nullptr;
+  QPointer<QWidget> titleView_;  // the bar's
+  QPushButton *search_ = nullptr;
   QPushButton *sheet_ = nullptr;
+  QLabel *clock_ = nullptr;
+  int secondsLeft_ = 60;
   int layouts_ = 0;
+};
+
+// What a late page shows: the member's friends, asked for over the
+// messaging link and then counted on the pool, slowly, before they show.
+class LatePage : public ui::ViewController {
+ public:
+  void viewDidLoad() override {
+    QPointer<LatePage> self(this);
+    ImClient::shared().chatService().fetchContactsAsync([self](const ImContactList &contacts, const ImError &) {
+      if (!self) return;
+      Dispatch::globalAsync([self, n = contacts.size()] {
+        QThread::msleep(300);
+        Dispatch::mainAsync([self, n] {
+          if (self) self->showFriends(n);
+        });
+      });
+    });
+  }
+  void viewDidLayoutSubviews() override {
+    if (friends_) friends_->setGeometry(10, 100, view()->width() - 20, 30);
+  }
+
+ private:
+  void showFriends(qsizetype n) {
+    friends_ = new QLabel(QStringLiteral("%1位好友").arg(n), view());
+    viewDidLayoutSubviews();
+    friends_->show();
+  }
+  QLabel *friends_ = nullptr;
+};
+
+// Tags as chips, made anew whenever the width changes, as a tag row does.
+// The chips live in storage of the page's own, each time in the other order
+// of slots: a chip made anew takes the memory another chip had, as the
+// allocator may hand it out, and is still the same chip in the same place.
+class ChipsPage : public ui::ViewController {
+ public:
+  ~ChipsPage() override { clear(); }
+  void viewDidLayoutSubviews() override {
+    if (view()->width() == width_) return;
+    width_ = view()->width();
+    clear();
+    flipped_ = !flipped_;
+    const QString tags[kChips] = {QStringLiteral("创业"), QStringLiteral("交流"), QStringLiteral("北京")};
+    for (int i = 0; i < kChips; ++i) {
+      chips_[i] = ::new (slots_[flipped_ ? kChips - 1 - i : i]) Chip(tags[i], view());
+      chips_[i]->setGeometry(20 + 70 * i, 100, 60, 30);
+      chips_[i]->show();
+    }
+  }
+
+ private:
+  // Deleted by its parent or here, it gives no memory back: the slot is the page's.
+  struct Chip : QLabel {
+    using QLabel::QLabel;
+    static void operator delete(void *) {}
+  };
+  static constexpr int kChips = 3;
+  void clear() {
+    for (QPointer<Chip> &c : chips_) delete c.data();
+  }
+  alignas(Chip) unsigned char slots_[kChips][sizeof(Chip)];
+  QPointer<Chip> chips_[kChips];
+  int width_ = -1;
+  bool flipped_ = false;
 };
 
 // A page that places nothing after it loads: its bar spans the window's
@@ -80,6 +185,54 @@ TEST_F(PlantedPagesTest, EachPlantedFaultFailsTheSweepAndTheSoundPagePasses) {
 
   const std::string tall = joined(findingsFor(PlantedPage::Fault::TallWithoutScrolling));
   EXPECT_NE(tall.find("opened at 320x480: QPushButton \"发布\""), std::string::npos) << tall;
+
+  const std::string clock = joined(findingsFor(PlantedPage::Fault::UnmarkedClock));
+  EXPECT_NE(clock.find("after the round trip: QLabel \"-0:"), std::string::npos) << clock;
+  EXPECT_NE(clock.find("became QLabel \"-0:"), std::string::npos) << clock;
+}
+
+// Placed once from the window when the page opens and never again: inside
+// the window at every size, as it was back at 375x667, so only the page
+// opened at a size shows where it should be.
+TEST_F(PlantedPagesTest, APartPlacedOnceAtLoadDiffersFromThePageOpenedAtTheSize) {
+  struct Case {
+    PlantedPage::Fault fault;
+    std::string kind, part;  // as a finding names them
+  };
+  for (const Case &c : {Case{PlantedPage::Fault::CentredOnceFromTheWindow, ": QPushButton font", "QPushButton \"登录\""},
+                        Case{PlantedPage::Fault::TitleViewSizedOnce, ": bar: QPushButton font", "QPushButton \"搜索\""}}) {
+    const std::vector<std::string> findings = findingsFor(c.fault);
+    SCOPED_TRACE(c.part + "\n" + joined(findings));
+    for (const std::string size : {"320x480", "690x950"}) {
+      const std::string where = "resized from 375x667 to " + size + ", unlike the page opened at " + size + c.kind;
+      EXPECT_TRUE(std::any_of(findings.begin(), findings.end(), [&](const std::string &f) {
+        return f.rfind(where, 0) == 0 && f.find(c.part + " (") != std::string::npos;
+      })) << size;
+    }
+    // Nothing but the comparison with the page opened at the size sees it.
+    for (const std::string &f : findings) EXPECT_NE(f.find("unlike the page opened at"), std::string::npos) << f;
+  }
+}
+
+TEST_F(PlantedPagesTest, APageIsMeasuredOnceWhatItLoadsHasLanded) {
+  EXPECT_EQ(joined(sweepFindings("late", [this] {
+              hubNav()->pushViewController(new LatePage, false);
+              return pushedOnHub();
+            })),
+            "");
+}
+
+TEST_F(PlantedPagesTest, PartsMadeAnewAreComparedWithThoseTheyReplaced) {
+  EXPECT_EQ(joined(sweepFindings("chips", [this] {
+              hubNav()->pushViewController(new ChipsPage, false);
+              return pushedOnHub();
+            })),
+            "");
+}
+
+TEST_F(PlantedPagesTest, AWaitForWhatNeverLandsSaysWhatItWaitedFor) {
+  UnderWay::Hold loading(UnderWay::Kind::Web);
+  EXPECT_EQ(landed::waitUntilLanded(200), "still under way after 200 ms: Web 1");
 }
 
 TEST_F(PlantedPagesTest, APageThatPlacesNothingFailsTheSweep) {

@@ -104,26 +104,33 @@ TEST_F(ProfilePagesFitTest, TheMeTabAndWhatItOpens) {
   sweep("me-level", meRow(6), closeMe());
   // No screen opens the older personal page: pushed on the 个人 tab, as one of its pages.
   // Its picture strip comes over the messaging link and then a request of its
-  // own: the page is loaded once the friends' pictures stand in it.
-  sweep("older-personal-page",
-        [this, open = fromMe([](MyInformationViewController *me) {
-           me->navigationController()->pushViewController(new MyAndDetailViewController, false);
-         })]() -> ui::ViewController * {
-          auto *page = qobject_cast<MyAndDetailViewController *>(open());
-          if (page) TestSupport::waitUntil([page] { return !page->scrollViewDataSource().isEmpty(); }, 10000);
-          settle();
-          return page;
-        },
-        closeMe());
+  // own: it stands at every stop once the page has landed.
+  sweep("older-personal-page", fromMe([](MyInformationViewController *me) {
+          me->navigationController()->pushViewController(new MyAndDetailViewController, false);
+        }),
+        closeMe(), {.shows = [](ui::ViewController *page) -> std::string {
+          auto *own = qobject_cast<MyAndDetailViewController *>(page);
+          return own && !own->scrollViewDataSource().isEmpty() ? "" : "no friends' pictures in its strip";
+        }});
 }
 
 TEST_F(ProfilePagesFitTest, AMembersDetailAndTheHubsCreditPages) {
-  sweep("member-detail", [this]() -> ui::ViewController * {
-    if (!pages::push(hub(), pages::MemberDetail{.cruid = "1002417"}, false)) return nullptr;
-    return pushedOnHub();
-  });
+  // Her record and her posts' strip (her friends over the messaging link,
+  // then the posts) stand at every stop.
+  sweep(
+      "member-detail",
+      [this]() -> ui::ViewController * {
+        if (!pages::push(hub(), pages::MemberDetail{.cruid = "1002417"}, false)) return nullptr;
+        return pushedOnHub();
+      },
+      {}, {.shows = [](ui::ViewController *page) -> std::string {
+        auto *detail = qobject_cast<PersonShowDetailViewController *>(page);
+        if (!detail) return "not her detail page";
+        if (detail->detailMutArr().size() <= 1) return "no record rows";
+        return detail->shuoShuoArr().isEmpty() ? "no posts in her strip" : "";
+      }});
   sweep("credit-manage", fromHub(FindAndNewViewController::kManageCreditTag));
-  sweep("credit-life", fromHub(FindAndNewViewController::kCreditLifeTag));
+  sweep("credit-life", fromHub(FindAndNewViewController::kCreditLifeTag), {}, {.barsOnly = true});  // a title page
   sweep("credit-query", fromHub(FindAndNewViewController::kCreditQueryTag));
 }
 

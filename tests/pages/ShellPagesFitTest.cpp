@@ -135,10 +135,14 @@ TEST_F(ShellPagesFitTest, CameraAlbumAndPreview) {
 }
 
 TEST_F(ShellPagesFitTest, MapAddressPicker) {
-  sweep("map-address", [this] {
-    hubNav()->pushViewController(new SelectedMyAddressViewController, false);
-    return pushedOnHub();
-  });
+  // The map joins the page with the first location fix, which nothing gives here.
+  sweep(
+      "map-address",
+      [this] {
+        hubNav()->pushViewController(new SelectedMyAddressViewController, false);
+        return pushedOnHub();
+      },
+      {}, {.barsOnly = true});
 }
 
 TEST_F(ShellPagesFitTest, CallPages) {

@@ -171,7 +171,8 @@ TEST_F(SupplyPagesFitTest, ThePublishFormAndItsRules) {
 TEST_F(SupplyPagesFitTest, TheMembersOwnPushedAndFavouritePosts) {
   sweep("supply-mine", fromMenu(1));
   sweep("supply-mine-demand", fromMenu(2));
-  sweep("supply-pushed", fromMenu(3));
+  // The stand-in pushes 张伟 nothing: the list stays out.
+  sweep("supply-pushed", fromMenu(3), {}, {.barsOnly = true});
   sweep("supply-favourites", fromMenu(4));
 }
 

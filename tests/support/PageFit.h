@@ -4,7 +4,8 @@
 // above its tab bar) or inside a part that scrolls to it; what was hidden
 // when the page loaded stays hidden; every row of a list fits the list's
 // width and holds its parts inside it; and back at the size it loaded at,
-// every part is where, and as large and in the font, it was then.
+// every part is where, and as large and in the font, it was then (a part
+// whose text runs by itself, ui::markLiveText, by its place and font only).
 // Header only: each check answers "" when all is well, else what is wrong.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QString>
 #include <QStringList>
 #include <QTextEdit>
@@ -30,6 +32,7 @@
 #include "CollectionView.h"
 #include "CollectionViewCell.h"
 #include "GeoMapView.h"
+#include "LiveText.h"
 #include "NavigationBar.h"
 #include "NavigationController.h"
 #include "TabBar.h"
@@ -270,15 +273,27 @@ inline std::string rowsFit(ui::ViewController *page) {
 
 // Where each part of the page is, how large and in what font: outside the
 // lists, each part by itself; inside them, the parts of each shown row in
-// order. The contents a scroll area moves keep only their size.
+// order. The contents a scroll area moves keep only their size. A part is
+// known by the widget it is for as long as that widget lives: a widget made
+// since may have the address of one deleted meanwhile.
 struct Layout {
-  QHash<const QWidget *, QString> parts;
+  struct Part {
+    QPointer<QWidget> widget;
+    QPointer<QWidget> holder;  // its parent
+    QString text;
+  };
+  QHash<const QWidget *, Part> parts;
   QHash<QString, QStringList> rows;
 };
+// A part is named by its words unless they run by themselves.
+inline QString partName(const QWidget *w) {
+  if (!ui::hasLiveText(w)) return nameOf(w);
+  return QStringLiteral("%1 \"%2\" (live)").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+}
 inline QString partText(const QWidget *w, bool withPos) {
   const QFont f = w->font();
   return QStringLiteral("%1 %2 font %3/%4")
-      .arg(nameOf(w), withPos ? rectText(w->geometry()) : QStringLiteral("%1x%2").arg(w->width()).arg(w->height()))
+      .arg(partName(w), withPos ? rectText(w->geometry()) : QStringLiteral("%1x%2").arg(w->width()).arg(w->height()))
       .arg(f.pointSizeF())
       .arg(f.pixelSize());
 }
@@ -295,7 +310,7 @@ inline Layout layoutOf(ui::ViewController *page) {
   for (QWidget *w : root->findChildren<QWidget *>()) {
     if (!w->isVisible() || insideListRows(w, root)) continue;
     const QAbstractScrollArea *moved = areaOfViewport(w->parentWidget());
-    l.parts.insert(w, partText(w, !moved));
+    l.parts.insert(w, Layout::Part{w, w->parentWidget(), partText(w, !moved)});
   }
   for (ui::TableView *t : root->findChildren<ui::TableView *>()) {
     if (!t->isVisible()) continue;
@@ -313,31 +328,75 @@ inline Layout layoutOf(ui::ViewController *page) {
   }
   return l;
 }
+// What differs between two lists of parts, taken as sets; "" when nothing.
+inline QString setDifference(QStringList was, QStringList is) {
+  was.sort();
+  is.sort();
+  if (was == is) return {};
+  QStringList gone, came;
+  for (const QString &p : was)
+    if (!is.contains(p)) gone << p;
+  for (const QString &p : is)
+    if (!was.contains(p)) came << p;
+  return QStringLiteral("%1 became %2").arg(gone.join(QStringLiteral(", ")), came.join(QStringLiteral(", ")));
+}
 // What differs between a layout and the one taken at the same size before:
-// only parts and rows present in both count.
+// only parts and rows present in both count. Parts a page made anew (its
+// old ones deleted) are compared, as a set, with those their holder had.
 inline std::string sameLayout(const Layout &before, const Layout &after) {
   QStringList wrong;
+  QHash<const QWidget *, QStringList> rebuiltWas, rebuiltIs;
   for (auto it = before.parts.begin(); it != before.parts.end(); ++it) {
+    if (!it->widget) {
+      if (it->holder) rebuiltWas[it->holder.data()] << it->text;
+      continue;
+    }
     auto now = after.parts.find(it.key());
-    if (now != after.parts.end() && *now != *it) wrong << QStringLiteral("%1 became %2").arg(*it, *now);
+    if (now != after.parts.end() && now->text != it->text) wrong << QStringLiteral("%1 became %2").arg(it->text, now->text);
   }
+  for (auto it = after.parts.begin(); it != after.parts.end(); ++it) {
+    auto was = before.parts.find(it.key());
+    const bool same = was != before.parts.end() && was->widget;
+    if (!same && it->holder && rebuiltWas.contains(it->holder.data())) rebuiltIs[it->holder.data()] << it->text;
+  }
+  for (auto it = rebuiltIs.begin(); it != rebuiltIs.end(); ++it)
+    if (const QString d = setDifference(rebuiltWas.value(it.key()), *it); !d.isEmpty())
+      wrong << QStringLiteral("parts made anew in %1: %2").arg(nameOf(it.key()), d);
   for (auto it = before.rows.begin(); it != before.rows.end(); ++it) {
     auto now = after.rows.find(it.key());
     if (now == after.rows.end()) continue;
     // A reused row may have made its parts in another order: compare them as sets.
-    QStringList was = *it, is = *now;
-    was.sort();
-    is.sort();
-    if (was == is) continue;
-    QStringList gone, came;
-    for (const QString &p : was)
-      if (!is.contains(p)) gone << p;
-    for (const QString &p : is)
-      if (!was.contains(p)) came << p;
-    wrong << QStringLiteral("row %1: %2 became %3")
-                 .arg(it.key(), gone.join(QStringLiteral(", ")), came.join(QStringLiteral(", ")));
+    if (const QString d = setDifference(*it, *now); !d.isEmpty())
+      wrong << QStringLiteral("row %1: %2").arg(it.key(), d);
   }
   return wrong.join(QStringLiteral("; ")).toStdString();
+}
+
+// The page shows something besides its bars: a text, a picture, a control,
+// a list (an empty one too: a member may have none), or a part drawn its own
+// way (a web page, a map, a post's text). A page measured before what it
+// shows has landed often shows nothing yet.
+inline bool showsContent(const QWidget *w) {
+  if (auto *l = qobject_cast<const QLabel *>(w)) {
+    const QPixmap p = l->pixmap();
+    return !l->text().trimmed().isEmpty() || !p.isNull();
+  }
+  if (isControl(w)) return true;
+  if (qobject_cast<const ui::TableView *>(w) || qobject_cast<const ui::CollectionView *>(w)) return true;
+  if (qobject_cast<const QScrollBar *>(w) || qobject_cast<const QAbstractScrollArea *>(w)) return false;
+  // A widget of a class of its own draws something; plain containers do not.
+  const QMetaObject *m = w->metaObject();
+  return m != &QWidget::staticMetaObject && m != &QFrame::staticMetaObject && m != &QStackedWidget::staticMetaObject;
+}
+inline std::string showsSomething(ui::ViewController *page) {
+  QWidget *root = page->view();
+  const QRect area = shownArea(page);
+  for (QWidget *w : root->findChildren<QWidget *>()) {
+    if (!w->isVisible() || w->width() <= 0 || w->height() <= 0 || !showsContent(w)) continue;
+    const QRect r(w->mapTo(root->window(), QPoint(0, 0)), w->size());
+    if (r.intersects(area)) return {};
+  }
+  return "shows nothing besides its bars";
 }
 
 }  // namespace pagefit

@@ -1,4 +1,5 @@
 #include "CallViewController.h"
+#include "LiveText.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -189,6 +190,7 @@ void CallViewController::buildViews() {
   _topView->setStyleSheet(QStringLiteral("background: transparent;"));
   statusLabel_ = callViewFile::makeCallLabel(_topView, 15);
   _timeLabel = callViewFile::makeCallLabel(_topView, 12);
+  ui::markLiveText(_timeLabel);  // the call's running clock
   // Round and smooth: the picture clipped by an antialiased circle (a mask
   // would cut it to a jagged polygon), the ring painted over its edge.
   _headerImageView = new ui::ImageView(_topView);

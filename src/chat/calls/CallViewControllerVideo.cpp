@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 
 #include "CallFrameConverter.h"
+#include "LiveText.h"
 #include "CallViewController.h"
 #include "ImCallService.h"
 #include "ImVideoView.h"
@@ -72,6 +73,7 @@ void CallViewController::_initializeCamera() {
     for (int col = 0; col < 2; ++col) {
       auto *l = new QLabel(_propertyView);
       l->setStyleSheet(QStringLiteral("background: transparent; color: red;"));
+      ui::markLiveText(l);  // the link's live measures
       *cells[row][col] = l;
     }
   _propertyView->setVisible(isShowCallInfo());

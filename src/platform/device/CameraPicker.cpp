@@ -1,4 +1,5 @@
 #include "CameraPicker.h"
+#include "LiveText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -138,6 +139,7 @@ void CameraPicker::viewDidLoad() {
   });
   mode_ = modeButton;
   recordingTime_ = new QLabel(v);
+  ui::markLiveText(recordingTime_);  // it runs while a video records
   recordingTime_->setAlignment(Qt::AlignCenter);
   recordingTime_->setStyleSheet(QStringLiteral("QLabel{color:white;font-size:16px;background:rgba(0,0,0,120);}"));
   showCaptureMode();

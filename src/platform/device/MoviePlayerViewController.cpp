@@ -1,4 +1,5 @@
 #include "MoviePlayerViewController.h"
+#include "LiveText.h"
 
 #include <QDeadlineTimer>
 #include <QHBoxLayout>
@@ -90,7 +91,10 @@ void MoviePlayerController::buildView() {
   elapsed_ = new QLabel(moviePlayerTime(0), top);
   remaining_ = new QLabel(QStringLiteral("-") + moviePlayerTime(0), top);
   bar_ = new QSlider(Qt::Horizontal, top);
-  for (QLabel *l : {elapsed_, remaining_}) l->setStyleSheet(QStringLiteral("color:white;font-size:12px;"));
+  for (QLabel *l : {elapsed_, remaining_}) {
+    l->setStyleSheet(QStringLiteral("color:white;font-size:12px;"));
+    ui::markLiveText(l);  // they follow the playing position
+  }
   connect(bar_, &QSlider::sliderMoved, this, [this](int ms) {
     if (player_) player_->setPosition(ms);
   });

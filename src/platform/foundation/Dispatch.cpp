@@ -1,4 +1,5 @@
 #include "Dispatch.h"
+#include "UnderWay.h"
 #include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
@@ -16,8 +17,12 @@
 
 namespace Dispatch {
 
+// Each job counts as work under way until it has run (UnderWay): what it
+// posts or starts is counted before it ends.
 void mainAsync(std::function<void()> fn) {
-  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [fn = std::move(fn), hold = UnderWay::Hold(UnderWay::Kind::Work)]() { fn(); },
+      Qt::QueuedConnection);
 }
 
 void mainAsync(QObject *guard, std::function<void()> fn) {
@@ -28,7 +33,7 @@ void mainAsync(QObject *guard, std::function<void()> fn) {
 }
 
 void globalAsync(std::function<void()> fn) {
-  QThreadPool::globalInstance()->start([fn = std::move(fn)]() {
+  QThreadPool::globalInstance()->start([fn = std::move(fn), hold = UnderWay::Hold(UnderWay::Kind::Work)]() {
     setBackgroundPriority();
     fn();
   });
@@ -90,7 +95,7 @@ SerialQueue::~SerialQueue() { drain(); }
 void SerialQueue::async(std::function<void()> fn) {
   std::shared_ptr<Impl> impl = d;
   QMutexLocker lock(&impl->mutex);
-  impl->jobs.push_back(std::move(fn));
+  impl->jobs.push_back([fn = std::move(fn), hold = UnderWay::Hold(UnderWay::Kind::Work)]() { fn(); });
   if (impl->running) return;
   impl->running = true;
   QThreadPool::globalInstance()->start([impl]() {

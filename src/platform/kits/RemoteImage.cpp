@@ -13,6 +13,7 @@
 #include "Dispatch.h"
 #include "ImageDiskCache.h"
 #include "ImageView.h"
+#include "UnderWay.h"
 #include "WebRequest.h"
 #include "WebResponse.h"
 
@@ -30,8 +31,15 @@ struct Waiter {
   RemoteImage::Completion done;
 };
 
-QHash<QString, QList<Waiter>> &pending() {
-  static QHash<QString, QList<Waiter>> downloads;
+// One picture being read, fetched or decoded, and the views waiting for it;
+// under way (UnderWay) until they were given it.
+struct Loading {
+  QList<Waiter> waiters;
+  UnderWay::Hold hold{UnderWay::Kind::Picture};
+};
+
+QHash<QString, Loading> &pending() {
+  static QHash<QString, Loading> downloads;
   return downloads;
 }
 
@@ -48,7 +56,8 @@ bool stillWants(const QPointer<QObject> &target, const QString &key) {
 // pendingKey is the URL's key, or its key at one decoded size. Returns the
 // views that still wanted the picture.
 QList<Waiter> finish(const QString &pendingKey, const QImage &image) {
-  const QList<Waiter> waiters = pending().take(pendingKey);
+  const Loading loading = pending().take(pendingKey);
+  const QList<Waiter> &waiters = loading.waiters;
   QList<Waiter> wanting;
   for (const Waiter &w : waiters) {
     const bool wanted = stillWants(w.target, w.url);
@@ -88,9 +97,15 @@ struct Showing {
   QSize cover;
 };
 
+// A kept picture being checked, and the views shown it meanwhile.
+struct Checking {
+  QList<Showing> views;
+  UnderWay::Hold hold{UnderWay::Kind::Picture};
+};
+
 struct Checks {
-  QHash<QString, double> checkedAt;           // key -> app clock time
-  QHash<QString, QList<Showing>> underway;    // key -> views shown it meanwhile
+  QHash<QString, double> checkedAt;  // key -> app clock time
+  QHash<QString, Checking> underway;  // key -> the check under way
 };
 
 Checks &checks() {
@@ -105,7 +120,8 @@ void loadInto(QObject *target, const QUrl &url, const QImage &placeholder, const
 
 // The views shown the old picture get the new one, where they still want it.
 void showChanged(const QUrl &url, const QString &key) {
-  const QList<Showing> views = checks().underway.take(key);
+  const Checking checking = checks().underway.take(key);
+  const QList<Showing> &views = checking.views;
   for (const Showing &v : views)
     if (stillWants(v.target, key))
       loadInto(v.target, url, v.target->property(kShownProperty).value<QImage>(), v.apply, {}, v.cover);
@@ -114,7 +130,7 @@ void showChanged(const QUrl &url, const QString &key) {
 void checkWithHost(const QUrl &url, const QString &key, QObject *target, const Apply &apply, const QSize &cover) {
   Checks &c = checks();
   const bool started = c.underway.contains(key);
-  c.underway[key].append(Showing{target, apply, cover});
+  c.underway[key].views.append(Showing{target, apply, cover});
   if (started) return;
   const auto it = c.checkedAt.constFind(key);
   if (it != c.checkedAt.constEnd() && Clock::instance().now() - it.value() < kCheckedForSeconds) {
@@ -199,7 +215,7 @@ void loadInto(QObject *target, const QUrl &url, const QImage &placeholder, const
     return;
   }
   const bool started = pending().contains(pendingKey);
-  pending()[pendingKey].append(Waiter{target, key, apply, std::move(done)});
+  pending()[pendingKey].waiters.append(Waiter{target, key, apply, std::move(done)});
   if (started) return;
   auto onDisk = [url, key, pendingKey, cover](const QImage &image) {
     if (image.isNull()) return download(url, key, pendingKey, cover);

@@ -144,6 +144,7 @@ QNetworkAccessManager *WebRequest::sharedManager() {
 void WebRequest::start(QNetworkAccessManager *manager) {
   if (started_ || finished_) return;
   started_ = true;
+  underWay_ = UnderWay::Hold(UnderWay::Kind::Http);
   if (!manager) manager = sharedManager();
 
   const bool queryMethod = method_ == Get || method_ == Delete || method_ == Head;
@@ -269,6 +270,8 @@ void WebRequest::complete(const QVariant &reply, const WebResponse &response, co
   progress_ = nullptr;
   if (completion) completion(reply, response, error);
   emit done();
+  // Ends after the completion: what it started is under way already.
+  underWay_.reset();
   deleteLater();
 }
 
@@ -283,5 +286,6 @@ void WebRequest::cancel() {
   completion_ = nullptr;
   progress_ = nullptr;
   emit done();
+  underWay_.reset();
   deleteLater();
 }

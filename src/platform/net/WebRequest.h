@@ -12,10 +12,12 @@
 // QByteArray. A transport failure, the time-out and a status above 299 are
 // errors. The completion runs once on the main thread; a cancelled request
 // never calls it. The request deletes itself after completion or cancel, so
-// hold it in a QPointer.
+// hold it in a QPointer. From its start until its completion has run (or it
+// was cancelled) it counts as under way (UnderWay, Http).
 #include "WebError.h"
 #include "WebResponse.h"
 #include "Dispatch.h"
+#include "UnderWay.h"
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
@@ -107,6 +109,7 @@ class WebRequest : public QObject {
   QNetworkReply *reply_ = nullptr;
   QSaveFile *saveFile_ = nullptr;
   Clock::TimerId timer_ = 0;
+  UnderWay::Hold underWay_;
   bool started_ = false;
   bool cancelled_ = false;
   bool finished_ = false;

@@ -5,6 +5,7 @@
 #include "Dispatch.h"
 #include "ImChatListener.h"
 #include "ImChatService.h"
+#include "UnderWay.h"
 #include "ImChatStore.h"
 #include "ImTransport.h"
 #include "ImVideoThumbnail.h"
@@ -180,7 +181,8 @@ void ImChatService::uploadFile(const QString &path, std::function<void(const QSt
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
     request.setTransferTimeout(60000);
     QNetworkReply *r = net_->post(request, file.get());
-    connect(r, &QNetworkReply::finished, this, [r, file, done]() {
+    // Under way until the reply goes with its connection (UnderWay).
+    connect(r, &QNetworkReply::finished, this, [r, file, done, hold = UnderWay::Hold(UnderWay::Kind::Messaging)]() {
       r->deleteLater();
       const QString url = QJsonDocument::fromJson(r->readAll()).object().value(QStringLiteral("url")).toString();
       if (r->error() != QNetworkReply::NoError || !imAttachmentWebUrl(url)) {
@@ -274,7 +276,7 @@ void ImChatService::download(const ImMessagePtr &m, bool thumbnail, ProgressCall
     if (progress) progress(p);
     notify([m, p](ImChatListener *l) { l->onAttachmentProgress(m, p); });
   });
-  connect(r, &QNetworkReply::finished, this, [r, target, finish]() {
+  connect(r, &QNetworkReply::finished, this, [r, target, finish, hold = UnderWay::Hold(UnderWay::Kind::Messaging)]() {
     r->deleteLater();
     if (r->error() != QNetworkReply::NoError) return finish({}, ImError::make(ImError::TransferFailed));
     if (!PrivateFiles::writeAtomically(target, r->readAll())) return finish({}, ImError::make(ImError::StoreFailed));

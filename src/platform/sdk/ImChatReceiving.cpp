@@ -65,7 +65,8 @@ void ImChatService::handleIncoming(const QJsonObject &frame) {
   if (incoming_.size() >= kIncomingBatch) return flushIncoming();
   if (incomingPosted_) return;
   incomingPosted_ = true;
-  QMetaObject::invokeMethod(this, [this]() { flushIncoming(); }, Qt::QueuedConnection);
+  // Through the main queue: what arrived counts as under way until written and told.
+  Dispatch::mainAsync(this, [this]() { flushIncoming(); });
 }
 
 // What a written batch tells, in order: runs of new messages, each command

@@ -57,6 +57,7 @@ class ImTransportLink : public QObject {
       QJsonObject frame = imTransportDecode(text);
       if (frame.isEmpty()) return;
       batch_.push_back(std::move(frame));
+      arrived_.add(UnderWay::Kind::Messaging, 1);
       if (int(batch_.size()) >= ImTransport::kLinkBatch) return flush();
       if (flushPosted_) return;
       flushPosted_ = true;
@@ -80,6 +81,7 @@ class ImTransportLink : public QObject {
   // Closes without telling the transport, which has let go of this connection.
   void drop() {
     batch_.clear();
+    arrived_.reset();
     connected_ = false;
     if (!socket_) return;
     QWebSocket *s = std::exchange(socket_, nullptr);
@@ -97,7 +99,9 @@ class ImTransportLink : public QObject {
     flushPosted_ = false;
     if (batch_.empty()) return;
     const quint64 link = id_;
-    post([link, frames = std::exchange(batch_, {})](ImTransport *t) mutable { t->linkFrames(link, std::move(frames)); });
+    post([link, frames = std::exchange(batch_, {}), arrived = std::exchange(arrived_, {})](ImTransport *t) mutable {
+      t->linkFrames(link, std::move(frames), std::move(arrived));
+    });
   }
   void ended() {
     flush();  // what came before the close goes first
@@ -114,6 +118,7 @@ class ImTransportLink : public QObject {
   quint64 id_ = 0;
   bool connected_ = false;
   std::vector<QJsonObject> batch_;
+  UnderWay::Hold arrived_;  // one a frame of batch_
   bool flushPosted_ = false;
 };
 
@@ -156,6 +161,7 @@ void ImTransport::open(OpenCallback callback) {
   }
   openCallbacks_.push_back(std::move(callback));
   if (openCallbacks_.size() > 1) return;  // already opening
+  opening_ = UnderWay::Hold(UnderWay::Kind::Messaging);
 
   dropSocket();
   const quint64 id = linkId_ = ++lastLinkId_;
@@ -175,9 +181,10 @@ void ImTransport::linkOpened(quint64 link) {
   finishOpen(ImError());
 }
 
-void ImTransport::linkFrames(quint64 link, std::vector<QJsonObject> frames) {
+void ImTransport::linkFrames(quint64 link, std::vector<QJsonObject> frames, UnderWay::Hold arrived) {
   if (link != linkId_) return;  // a connection let go of: not confirmed, the host sends them again
   for (QJsonObject &f : frames) inbox_.push_back(std::move(f));
+  inboxHeld_.add(UnderWay::Kind::Messaging, arrived.weight());
   if (inboxPosted_) return;
   inboxPosted_ = true;
   QMetaObject::invokeMethod(this, [this]() { drainInbox(kSliceMs); }, Qt::QueuedConnection);
@@ -196,6 +203,8 @@ void ImTransport::finishOpen(const ImError &error) {
   openTimer_ = 0;
   auto callbacks = std::move(openCallbacks_);
   openCallbacks_.clear();
+  // Ends once the callbacks ran (one of them may open again: that counts anew).
+  UnderWay::Hold opened = std::move(opening_);
   for (auto &cb : callbacks) {
     if (cb) cb(error);
   }
@@ -217,7 +226,9 @@ void ImTransport::handleDisconnected() {
 
 qint64 ImTransport::request(QJsonObject frame, ReplyCallback callback) {
   if (!isOpen()) {
-    Dispatch::mainAsync(this, [callback]() { callback({}, ImError::make(ImError::ConnectionLost)); });
+    Dispatch::mainAsync(this, [callback, hold = UnderWay::Hold(UnderWay::Kind::Messaging)]() {
+      callback({}, ImError::make(ImError::ConnectionLost));
+    });
     return 0;
   }
   const qint64 seq = nextSeq_++;
@@ -228,6 +239,7 @@ qint64 ImTransport::request(QJsonObject frame, ReplyCallback callback) {
     auto it = pending_.find(seq);
     if (it == pending_.end()) return;
     ReplyCallback cb = std::move(it->callback);
+    UnderWay::Hold answered = std::move(it->underWay);
     pending_.erase(it);
     // A slow link may still carry the answer: it is told as a late reply.
     timedOut_.insert(seq);
@@ -257,6 +269,7 @@ void ImTransport::drainInbox(qint64 budgetMs) {
     const QJsonObject frame = std::move(inbox_.front());
     inbox_.pop_front();
     handleFrame(frame);
+    inboxHeld_.release(1);
     if (budgetMs >= 0 && slice.elapsed() >= budgetMs && !inbox_.empty() && !inboxPosted_) {
       inboxPosted_ = true;
       QMetaObject::invokeMethod(this, [this]() { drainInbox(kSliceMs); }, Qt::QueuedConnection);
@@ -310,6 +323,7 @@ void ImTransport::failPending(const ImError &error) {
 void ImTransport::dropSocket() {
   connected_ = false;
   inbox_.clear();  // not confirmed: the host sends them again
+  inboxHeld_.reset();
   // Replies come only on the connection that carried the request.
   timedOut_.clear();
   timedOutOrder_.clear();

@@ -4,8 +4,11 @@
 // The socket lives on a thread of its own (ImTransportLink), which reads the
 // frames and decodes their JSON; this object, its callbacks and its timers
 // stay on the thread that made it and get the decoded frames in batches.
+// Under way (UnderWay, Messaging): an opening, a request until its callback
+// ran, and a frame from its arrival on the link until it was handled.
 #include "Clock.h"
 #include "ImError.h"
+#include "UnderWay.h"
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -71,13 +74,14 @@ class ImTransport : public QObject {
   struct Pending {
     ReplyCallback callback;
     Clock::TimerId timer = 0;
+    UnderWay::Hold underWay{UnderWay::Kind::Messaging};
   };
   // Decodes a text frame as the link does, then handles it.
   void handleText(const QString &text);
   void handleFrame(const QJsonObject &frame);
   // From the link, for the connection `link` (older ones are ignored).
   void linkOpened(quint64 link);
-  void linkFrames(quint64 link, std::vector<QJsonObject> frames);
+  void linkFrames(quint64 link, std::vector<QJsonObject> frames, UnderWay::Hold arrived);
   void linkBinary(quint64 link, const QByteArray &bytes);
   void linkClosed(quint64 link);
   // Runs fn on the link's thread, in order with what was asked before.
@@ -98,12 +102,14 @@ class ImTransport : public QObject {
   quint64 lastLinkId_ = 0;
   bool connected_ = false;
   std::vector<OpenCallback> openCallbacks_;
+  UnderWay::Hold opening_;
   Clock::TimerId openTimer_ = 0;
   QHash<qint64, Pending> pending_;
   // Timed-out requests whose replies may still come, oldest first.
   QSet<qint64> timedOut_;
   std::deque<qint64> timedOutOrder_;
   std::deque<QJsonObject> inbox_;  // frames received, not yet handled
+  UnderWay::Hold inboxHeld_;       // one a frame of inbox_
   bool inboxPosted_ = false;
   qint64 nextSeq_ = 1;
 };

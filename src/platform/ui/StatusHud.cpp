@@ -15,7 +15,11 @@ namespace {
 // spinner and the text in the middle.
 class StatusHudView : public QWidget {
  public:
-  explicit StatusHudView(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_NoSystemBackground); }
+  explicit StatusHudView(QWidget *parent) : QWidget(parent) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    // It covers the window at every size the window takes while it shows.
+    parent->installEventFilter(this);
+  }
 
   void setText(const QString &t) {
     text_ = t;
@@ -34,6 +38,10 @@ class StatusHudView : public QWidget {
   void stop() { spin_.stop(); }
 
  protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+  }
   void mousePressEvent(QMouseEvent *e) override { e->accept(); }
   void mouseReleaseEvent(QMouseEvent *e) override { e->accept(); }
   void paintEvent(QPaintEvent *) override {

@@ -54,6 +54,7 @@ void WebView::loadRequest(const QUrl &url) {
   requestUrl_ = url;
   requestMethod_ = QByteArrayLiteral("GET");
   requestBody_.clear();
+  loadAsked();
   if (engine_) return engine_->load(url);
   failWithoutEngine(url);
 }
@@ -62,6 +63,7 @@ void WebView::loadPostRequest(const QUrl &url, const QByteArray &body) {
   requestUrl_ = url;
   requestMethod_ = QByteArrayLiteral("POST");
   requestBody_ = body;
+  loadAsked();
   if (engine_) return engine_->post(url, body);
   failWithoutEngine(url);
 }
@@ -85,13 +87,27 @@ void WebView::failWithoutEngine(const QUrl &url) {
 }
 
 void WebView::reload() {
-  if (engine_) engine_->reload();
-  else if (requestUrl_.isValid() && requestMethod_ == "POST") loadPostRequest(requestUrl_, requestBody_);
+  if (engine_) {
+    // With nothing loaded before the engine does nothing.
+    if (requestUrl_.isValid() || !engine_->url().isEmpty()) loadAsked();
+    return engine_->reload();
+  }
+  if (requestUrl_.isValid() && requestMethod_ == "POST") loadPostRequest(requestUrl_, requestBody_);
   else if (requestUrl_.isValid()) loadRequest(requestUrl_);
+}
+
+void WebView::loadAsked() {
+  loadAsked_ = true;
+  if (!loadUnderWay_.weight()) loadUnderWay_ = UnderWay::Hold(UnderWay::Kind::Web);
 }
 
 void WebView::stopLoading() {
   if (engine_) engine_->stop();
+  // A load stopped before it started is not reported: it is no longer asked for.
+  if (!loading_) {
+    loadAsked_ = false;
+    loadUnderWay_.reset();
+  }
 }
 
 QUrl WebView::url() const { return engine_ ? engine_->url() : QUrl(); }
@@ -191,9 +207,12 @@ void WebView::updatePageWindow() {
 }
 
 void WebView::onLoad(WebEngineBackend::LoadStatus status, const WebViewError &error) {
+  const QPointer<WebView> self(this);  // a delegate may let the view go
   switch (status) {
     case WebEngineBackend::LoadStatus::Started:
       loading_ = true;
+      loadAsked_ = false;
+      if (!loadUnderWay_.weight()) loadUnderWay_ = UnderWay::Hold(UnderWay::Kind::Web);
       if (delegate_) delegate_->webViewDidStartLoad(this);
       break;
     case WebEngineBackend::LoadStatus::Succeeded:
@@ -205,6 +224,8 @@ void WebView::onLoad(WebEngineBackend::LoadStatus status, const WebViewError &er
       if (delegate_) delegate_->didFailLoadWithError(this, error);
       break;
   }
+  // The end of a load replaced by one asked for since leaves that one under way.
+  if (self && !loading_ && !loadAsked_) loadUnderWay_.reset();
 }
 
 }  // namespace ui

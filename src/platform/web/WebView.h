@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "UnderWay.h"
 #include "WebEngineBackend.h"
 
 namespace ui {
@@ -79,6 +80,7 @@ class WebView : public QWidget {
 
  private:
   void onLoad(WebEngineBackend::LoadStatus status, const WebViewError &error);
+  void loadAsked();
   // Without the engine no page can show: the load fails, as a phone's would.
   void failWithoutEngine(const QUrl &url);
   void schedulePageWindowUpdate();
@@ -97,6 +99,8 @@ class WebView : public QWidget {
   QByteArray requestMethod_ = QByteArrayLiteral("GET");
   QByteArray requestBody_;
   bool loading_ = false;
+  bool loadAsked_ = false;  // asked for, not started yet
+  UnderWay::Hold loadUnderWay_;
   bool userInteractionEnabled_ = true;
 };
 

@@ -65,6 +65,10 @@ class FeedTitleBox : public QWidget {
  protected:
   void resizeEvent(QResizeEvent *) override { place(); }
 };
+
+// As wide as the bar leaves between its buttons (the bar narrows it on a
+// narrow window); the title button stays in its middle.
+int feedTitleWidth(int pageWidth) { return qMax(160, pageWidth - 2 * 54); }
 }  // namespace
 
 
@@ -134,10 +138,8 @@ void WXViewController::viewDidLoad() {
     initData();
   }
   if (type_ == kCircleFriendsFeed) {
-    // As wide as the bar leaves between its buttons (the bar narrows it on a
-    // narrow window); the title button stays in its middle.
     auto *titleBox = new FeedTitleBox;
-    titleBox->resize(qMax(160, view()->width() - 2 * 54), 30);
+    titleBox->resize(feedTitleWidth(view()->width()), 30);
     selectedButton_ = new QPushButton(title(), titleBox);
     selectedButton_->setFlat(true);
     selectedButton_->setStyleSheet(
@@ -185,6 +187,9 @@ QRect WXViewController::tableFrame() {
 // and rows measured for another width are measured again for the page's:
 // the list asks the rows in sight at once and the rest when idle.
 void WXViewController::viewDidLayoutSubviews() {
+  // The bar centres its title view but leaves its width to the page.
+  if (QWidget *titleBox = type_ == kCircleFriendsFeed ? navigationItem()->titleView() : nullptr)
+    titleBox->resize(feedTitleWidth(view()->width()), titleBox->height());
   const double w = view()->width();
   const bool newWidth = !tableDataSource_.isEmpty() && layoutWidth_ != w;
   if (newWidth) {

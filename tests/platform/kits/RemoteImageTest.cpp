@@ -12,6 +12,7 @@
 #include "Clock.h"
 #include "ImageDiskCache.h"
 #include "ImageView.h"
+#include "UnderWay.h"
 #include "RemoteImage.h"
 #include "TestHost.h"
 #include "TestSupport.h"
@@ -118,6 +119,35 @@ TEST_F(RemoteImageTest, ViewKeepsItsNewestUrl) {
   host.release();
   ASSERT_TRUE(settled());
   EXPECT_TRUE(sameImage(view.image(), placeholder));
+}
+
+// A picture is under way (UnderWay) from the ask until its views show it,
+// fetched or read from disk, and so is the check of a kept copy with its
+// host: once nothing is under way, every view shows its picture.
+TEST_F(RemoteImageTest, APictureIsUnderWayUntilItsViewsShowIt) {
+  ASSERT_TRUE(TestSupport::waitUntil([] { return UnderWay::total() == 0; })) << UnderWay::describe().toStdString();
+  const auto pictures = [] { return UnderWay::count(UnderWay::Kind::Picture); };
+  host.on("/img/slow.png", {.body = png(red), .contentType = "image/png", .hold = true});
+  const QString url = host.url("img/slow.png");
+  ui::ImageView view;
+  RemoteImage::setImage(&view, url, placeholder);
+  EXPECT_EQ(pictures(), 1);
+  ASSERT_TRUE(host.waitForHeld(1));
+  host.release();
+  ASSERT_TRUE(TestSupport::waitUntil([] { return UnderWay::total() == 0; })) << UnderWay::describe().toStdString();
+  EXPECT_TRUE(sameImage(view.image(), red));
+
+  ImageDiskCache::shared().clearMemory();
+  RemoteImage::askAgain(url);
+  ui::ImageView again;
+  RemoteImage::setImage(&again, url, placeholder);
+  EXPECT_EQ(pictures(), 1) << "read from disk";
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return sameImage(again.image(), red); }));
+  ASSERT_TRUE(host.waitForHeld(1));
+  EXPECT_EQ(pictures(), 1) << "the kept copy checked with its host";
+  host.release();
+  ASSERT_TRUE(TestSupport::waitUntil([] { return UnderWay::total() == 0; })) << UnderWay::describe().toStdString();
+  EXPECT_EQ(host.requestCount(), 2);
 }
 
 TEST_F(RemoteImageTest, OneDownloadServesEveryViewAskingAtOnce) {

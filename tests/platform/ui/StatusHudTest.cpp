@@ -54,3 +54,24 @@ TEST_F(StatusHudTest, StateIsKeptWithoutWindowAndTextFollowsLastShow) {
   ui::StatusHud::setBackgroundColor(half);
   EXPECT_EQ(ui::StatusHud::backgroundColor(), half);
 }
+
+// The HUD covers its window at the window's size of now: a mask shown at
+// 375x667 swallows a tap past that size once the window has grown, and
+// covers no more than the window once it has shrunk.
+TEST_F(StatusHudTest, TheHudFollowsItsWindowsSize) {
+  auto *corner = new QPushButton(QStringLiteral("发送"), root->view());
+  corner->show();
+  int clicks = 0;
+  QObject::connect(corner, &QPushButton::clicked, [&] { ++clicks; });
+  ui::StatusHud::showBusyTextPassThrough(QStringLiteral("加载中…"), false);
+  for (const QSize size : {QSize(690, 950), QSize(320, 480)}) {
+    window->resize(size);
+    QCoreApplication::processEvents();
+    corner->setGeometry(size.width() - 80, size.height() - 40, 70, 30);
+    QWidget *hud = window->childAt(QPoint(size.width() - 5, size.height() - 5));
+    ASSERT_NE(hud, nullptr) << size.width();
+    EXPECT_EQ(hud->geometry(), window->rect()) << size.width();
+    clickWindowAt(corner->geometry().center());
+    EXPECT_EQ(clicks, 0) << "the mask at " << size.width() << "x" << size.height();
+  }
+}

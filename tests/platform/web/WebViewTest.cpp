@@ -7,6 +7,7 @@
 
 #include "TestHost.h"
 #include "TestSupport.h"
+#include "UnderWay.h"
 #include "WebView.h"
 
 namespace {
@@ -16,14 +17,21 @@ const bool kEnvironmentReady = (ui::WebView::prepareEnvironment(), true);
 // The first load starts Chromium, which takes a while on a cold machine.
 constexpr int kLoadMs = 20000;
 
+int webLoadsUnderWay() { return UnderWay::count(UnderWay::Kind::Web); }
+
 struct Recorder : ui::WebViewDelegate {
   QStringList events;
   ui::WebViewError lastError;
+  QList<int> underWayAtEnd;  // web loads under way as each end was told
   void webViewDidStartLoad(ui::WebView *) override { events << "start"; }
-  void webViewDidFinishLoad(ui::WebView *) override { events << "finish"; }
+  void webViewDidFinishLoad(ui::WebView *) override {
+    events << "finish";
+    underWayAtEnd << webLoadsUnderWay();
+  }
   void didFailLoadWithError(ui::WebView *, const ui::WebViewError &e) override {
     events << "fail";
     lastError = e;
+    underWayAtEnd << webLoadsUnderWay();
   }
   int ended() const { return events.count("finish") + events.count("fail"); }
 };
@@ -153,6 +161,29 @@ TEST_F(WebViewTest, FollowingALinkInsideThePageReportsItsOwnLoad) {
   EXPECT_EQ(rec.events, QStringList({"start", "finish", "start", "finish"}));
   EXPECT_EQ(view->url(), QUrl(host.url("second")));
   EXPECT_TRUE(text().contains("第二页"));
+}
+
+// A load is under way (UnderWay) from when it is asked for, or from its start
+// when a link in the page began it, until its delegate heard how it ended.
+TEST_F(WebViewTest, ALoadIsUnderWayUntilItsDelegateHeardHowItEnded) {
+  ASSERT_TRUE(TestSupport::waitUntil([] { return webLoadsUnderWay() == 0; }, kLoadMs));
+  view->loadRequest(QUrl(host.url("page")));
+  EXPECT_EQ(webLoadsUnderWay(), 1);
+  ASSERT_TRUE(waitEnded(1));
+  EXPECT_EQ(webLoadsUnderWay(), 0);
+  view->runJavaScript("document.getElementById('next').click();");
+  ASSERT_TRUE(waitEnded(2));
+  EXPECT_EQ(webLoadsUnderWay(), 0);
+  const QString address = host.url("page");
+  host.stop();
+  view->loadRequest(QUrl(address));
+  ASSERT_TRUE(waitEnded(3));
+  EXPECT_EQ(rec.events, QStringList({"start", "finish", "start", "finish", "start", "fail"}));
+  EXPECT_EQ(rec.underWayAtEnd, QList<int>({1, 1, 1}));
+  EXPECT_EQ(webLoadsUnderWay(), 0);
+  view->loadRequest(QUrl(address));
+  view.reset();
+  EXPECT_EQ(webLoadsUnderWay(), 0) << "a view that goes ends its load";
 }
 
 TEST_F(WebViewTest, ADestroyedViewReportsNothingMore) {
