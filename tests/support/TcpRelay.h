@@ -32,6 +32,8 @@ class TcpRelay : public QObject {
   int linksMade() const { return linksMade_; }
   // Bytes the client sent that a stall holds.
   qint64 heldTowardsHost() const;
+  // Bytes of the host's that a stall holds.
+  qint64 heldTowardsClient() const;
 
  private:
   struct Link {

@@ -369,6 +369,7 @@ bool ImChatStore::remove(const QString &peer, const QString &id) {
     touch(peer);
     if (ImMessagePtr m = live_.take(id).lock()) m->store_.reset();
     unreadChanged();
+    if (onMessagesRemoved) onMessagesRemoved(peer);
   }
   return removed;
 }
@@ -392,5 +393,6 @@ bool ImChatStore::removeAll(const QString &peer) {
   touch(peer);
   detachLivePeer(peer);
   unreadChanged();
+  if (onMessagesRemoved) onMessagesRemoved(peer);
   return true;
 }
