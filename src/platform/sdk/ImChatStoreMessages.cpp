@@ -46,7 +46,16 @@ bool ImChatStore::insert(const ImMessagePtr &m, bool *fresh) {
   bool added = false;
   if (!writeMessage(m, &added)) return false;
   if (fresh) *fresh = added;
-  if (!added) return true;
+  if (!added) {
+    // The row is this message's (sent again under its id by another copy of
+    // it): the copy written is the one a deletion cuts off.
+    QMutexLocker ml(&m->mutex_);
+    if (m->store_.lock().get() != this) {
+      m->store_ = weak_from_this();
+      live_.insert(m->id_, m);
+    }
+    return true;
+  }
   live_.insert(m->msgId(), m);
   conversation(m->chatPeer(), m->chatType(), true);
   if (!m->read()) unreadChanged();

@@ -228,6 +228,8 @@ class ImUnansweredTest : public ImLinkTest {
     EXPECT_TRUE(wait([&] { return zhangLog.has("sent:" + m->msgId() + ":failed") && zhangLog.has("reconnecting"); }))
         << "the failed outcome and the link dropped";
     EXPECT_EQ(m->sendPhase(), ImSendState::Failed);
+    // What the network held goes with the link.
+    EXPECT_TRUE(wait([&] { return relay->linksOpen() == 0; })) << "the link let go of";
     return m;
   }
   // The network carries again; the next link is made after the first wait.
