@@ -216,6 +216,7 @@ struct ImChatService::OutgoingSend {
   quint64 session = 0;
   bool ready = false;  // prepared and uploaded: its frame may go
   bool ended = false;  // failed, or its frame went
+  bool command = false;  // kept apart from the chat messages, never deleted by the member
 };
 
 void ImChatService::startSend(const ImMessagePtr &m, ProgressCallback progress, SendCompletion completion) {
@@ -286,6 +287,7 @@ void ImChatService::startSend(const ImMessagePtr &m, ProgressCallback progress, 
   slot->message = m;
   slot->finish = finish;
   slot->session = session_;
+  slot->command = command;
   const QString peer = m->chatPeer();
   outgoing_[peer].push_back(slot);
   // A failure ends the send at once and lets the messages behind it go. A
@@ -301,7 +303,7 @@ void ImChatService::startSend(const ImMessagePtr &m, ProgressCallback progress, 
     if (slot->ended) return;
     if (slot->session != session_) return fail(ImError::make(ImError::ConnectionLost));
     if (prepared.isError()) return fail(prepared);
-    if (!isStillStored(m)) return fail(ImError::make(ImError::MessageDeleted));
+    if (!slot->command && !isStillStored(m)) return fail(ImError::make(ImError::MessageDeleted));
     uploadAttachments(m, [this, slot, peer, fail, progress](const ImError &e) {
       if (slot->ended) return;
       if (slot->session != session_) return fail(ImError::make(ImError::ConnectionLost));
@@ -325,7 +327,7 @@ void ImChatService::deliverInOrder(const QString &peer) {
     const std::shared_ptr<OutgoingSend> slot = it->front();
     // One the member deleted goes no further, prepared or not, and holds up
     // nothing behind it.
-    const bool deleted = !slot->ended && !isStillStored(slot->message);
+    const bool deleted = !slot->ended && !slot->command && !isStillStored(slot->message);
     if (!slot->ended && !slot->ready && !deleted) return;
     it->pop_front();
     if (slot->ended) continue;
