@@ -27,9 +27,11 @@ class CircleJoinNotice : public ImChatListener {
 
   void onCommandMessageReceived(const ImMessagePtr &message) override;
   void onOfflineCommandMessagesReceived(const ImMessageList &messages) override;
+  // A change told on this device (its own dissolving or leaving), taken
+  // together with the host's notices of the same moment.
+  void note(const QString &circleId);
 
  private:
-  void note(const QString &circleId);
   void fire();
   std::function<void(const QString &)> onNotice_;
   std::optional<QString> pending_;  // an empty id stands for "any circle"

@@ -167,12 +167,14 @@ void EditCircleViewController::dissolveAnswered(const QVariant &reply) {
 void EditCircleViewController::finishLeaving(const QString &hint, bool leftGroupFirst) {
   showHint(hint);
   NotificationCenter &center = NotificationCenter::defaultCenter();
+  // Named, so a list of circles asks the host about this one only.
+  const QVariantMap which{{QStringLiteral("circleID"), circleID_}};
   if (leftGroupFirst) {
-    center.postNotificationName(kEditDeleteOrExit);
+    center.postNotificationName(kEditDeleteOrExit, nullptr, which);
     center.postNotificationName(kEditYGSXXJL);
   } else {
     center.postNotificationName(kEditYGSXXJL);
-    center.postNotificationName(kEditDeleteOrExit);
+    center.postNotificationName(kEditDeleteOrExit, nullptr, which);
   }
   ui::NavigationController *nav = navigationController();
   if (!nav) return;

@@ -59,8 +59,10 @@ void FindResultViewController::viewDidLoad() {
   joinNotice_ = std::make_unique<CircleJoinNotice>([self](const QString &circleId) {
     if (self) self->dropGoneCircles(circleId.isEmpty() ? QStringList() : QStringList{circleId});
   });
-  NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("deleteGroupOrExitGroup"), [self](const Notification &) {
-    if (self) self->dropGoneCircles({});
+  // This device's own dissolving or leaving waits with the host's notices of
+  // the same moment (its own among them) for one round.
+  NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("deleteGroupOrExitGroup"), [self](const Notification &n) {
+    if (self && self->joinNotice_) self->joinNotice_->note(Value::text(n.userInfo.value(QStringLiteral("circleID"))));
   });
 }
 

@@ -50,8 +50,9 @@ class FindResultViewController : public BaseRootViewController,
   // Asks the host for each listed circle of these ids (all listed ones for
   // an empty list) and drops those it no longer has. A circle's dissolution
   // reaches the page as the host's join notice (to its members and
-  // applicants), as this device's own dissolving or leaving, or as the card
-  // opened from the list finding it gone.
+  // applicants), as this device's own dissolving or leaving (naming the
+  // circle; the chat groups' pages name none), or as the card opened from
+  // the list finding it gone. The notices of one moment make one round.
   void dropGoneCircles(const QStringList &ids);
 
  protected:

@@ -12,6 +12,7 @@
 #include "CircleEndToEndFixture.h"
 #include "CreateGroupChooseFriendsViewController.h"
 #include "EditCircleViewController.h"
+#include "FindResultTableViewCell.h"
 #include "FindResultViewController.h"
 #include "ManageCircleViewController.h"
 #include "Screenshots.h"
@@ -241,6 +242,41 @@ TEST_F(CircleRunEndToEndTest, TheCreatorInvitesFriendsWhoThenFindTheCircleUnderJ
   EXPECT_TRUE(joinedCircles().contains("301"));
   actAs(imseed::kLiu, liu);
   EXPECT_TRUE(joinedCircles().contains("301"));
+}
+
+// A host of its own: 张伟 dissolves his circle here. With 查找's list open
+// under him, his dissolving and the host's notice of it (he is a member) come
+// in one moment and make one question, about that circle alone, which then
+// leaves the list; the other circle stays without being asked about.
+class CircleFindListEndToEndTest : public CircleRunEndToEndTest {};
+
+TEST_F(CircleFindListEndToEndTest, DissolvingACircleAsksTheFindListAboutItOnce) {
+  ImClient &zhang = messaging(imseed::kZhang);
+  actAs(imseed::kZhang, zhang);
+  auto *find = FindResultViewController::initWithData(
+      {QVariantMap{{"ID", "301"}, {"qName", "诚信圈·北京"}}, QVariantMap{{"ID", "302"}, {"qName", "北京创业交流"}}});
+  hubNav->pushViewController(find, false);
+  find->loadViewIfNeeded();
+  EditCircleViewController *info = openInfo("302", kStartupGroup, 5);
+
+  StandinRequestLog log;
+  info->deleteButtonPressed();
+  ASSERT_TRUE(confirm("确定删除圈子  '北京创业交流' 吗？ "));
+  ASSERT_TRUE(until([&] { return hubNav->topViewController() == find; }));
+  EXPECT_TRUE(hints().contains("删除成功"));
+  auto listed = [&] {
+    QStringList ids;
+    for (const QVariant &row : find->dataSource()) ids << row.toMap().value("ID").toString();
+    return ids;
+  };
+  ASSERT_TRUE(until([&] { return listed() == QStringList{"301"}; })) << "the dissolved circle left the list";
+  // Well past the moment the notices were taken together in.
+  for (int i = 0; i < 10; ++i) settle();
+  EXPECT_EQ(log.countOnce("API/GetMyCircleDetailsByID"), 1);
+  ASSERT_EQ(find->tableView()->numberOfRowsInSection(0), 1);
+  auto *row = static_cast<FindResultTableViewCell *>(find->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 0}));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->name()->text(), "诚信圈·北京");
 }
 
 }  // namespace

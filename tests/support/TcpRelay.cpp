@@ -40,6 +40,12 @@ qint64 TcpRelay::heldTowardsHost() const {
   return n;
 }
 
+qint64 TcpRelay::heldTowardsClient() const {
+  qint64 n = 0;
+  for (const auto &l : links_) n += l->toClient.size();
+  return n;
+}
+
 void TcpRelay::setStall(Stall stall) {
   stall_ = stall;
   for (const auto &l : links_) flush(*l);

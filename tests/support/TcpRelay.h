@@ -28,10 +28,13 @@ class TcpRelay : public QObject {
   enum class Stall { None, ToClient, BothWays };
   // Held bytes go on, in order, once the stall ends.
   void setStall(Stall stall);
-  // Links made so far.
+  // Links made so far, and those still carried.
   int linksMade() const { return linksMade_; }
+  int linksOpen() const { return int(links_.size()); }
   // Bytes the client sent that a stall holds.
   qint64 heldTowardsHost() const;
+  // Bytes of the host's that a stall holds.
+  qint64 heldTowardsClient() const;
 
  private:
   struct Link {

@@ -44,6 +44,10 @@ bool ImChatService::openStore(const QString &account) {
   const int failed = s->failInterrupted();
   if (failed > 0) Log::line(QStringLiteral("messaging: %1 interrupted sends marked failed").arg(failed));
   s->onUnreadChanged = [this]() { unreadChanged(); };
+  // A deleted message still being prepared stops holding up those behind it.
+  s->onMessagesRemoved = [this](const QString &peer) {
+    QMetaObject::invokeMethod(this, [this, peer]() { deliverInOrder(peer); }, Qt::QueuedConnection);
+  };
   QMutexLocker lock(&mutex_);
   store_ = s;
   conversations_ = s->conversations();
@@ -67,7 +71,10 @@ void ImChatService::closeStore() {
     groups_.clear();
     robots_.clear();
   }
-  if (old) old->onUnreadChanged = nullptr;
+  if (old) {
+    old->onUnreadChanged = nullptr;
+    old->onMessagesRemoved = nullptr;
+  }
   receiving_ = 0;
   held_.clear();
   incoming_.clear();
@@ -209,6 +216,7 @@ struct ImChatService::OutgoingSend {
   quint64 session = 0;
   bool ready = false;  // prepared and uploaded: its frame may go
   bool ended = false;  // failed, or its frame went
+  bool command = false;  // kept apart from the chat messages, never deleted by the member
 };
 
 void ImChatService::startSend(const ImMessagePtr &m, ProgressCallback progress, SendCompletion completion) {
@@ -227,11 +235,14 @@ void ImChatService::startSend(const ImMessagePtr &m, ProgressCallback progress, 
   const bool command = m->firstBody().bodyKind == ImBodyType::Command;
   SendCompletion finish = [this, completion, command](const ImMessagePtr &msg, const ImError &e) {
     msg->setSendPhase(e.isError() ? ImSendState::Failed : ImSendState::Delivered);
-    if (auto s = store(); !command && s && !s->update(msg)) Log::line(QStringLiteral("messaging: send state not stored"));
+    // A message the member deleted meanwhile has no row left to write to.
+    if (auto s = store(); !command && s && isStillStored(msg) && !s->update(msg))
+      Log::line(QStringLiteral("messaging: send state not stored"));
     if (completion) completion(msg, e);
     notify([msg, e](ImChatListener *l) { l->onMessageSent(msg, e); });
     if (e.isError() && !imMessagingTransportError(e) && e.code() != ImError::NotLoggedIn &&
-        e.code() != ImError::StoreFailed && e.code() != ImError::TransferFailed && e.code() != ImError::InvalidArgument) {
+        e.code() != ImError::StoreFailed && e.code() != ImError::TransferFailed &&
+        e.code() != ImError::InvalidArgument && e.code() != ImError::MessageDeleted) {
       const QString id = msg->msgId(), peer = msg->chatPeer();
       notify([id, peer, e](ImChatListener *l) { l->onSendRefused(id, peer, e); });
     }
@@ -276,19 +287,25 @@ void ImChatService::startSend(const ImMessagePtr &m, ProgressCallback progress, 
   slot->message = m;
   slot->finish = finish;
   slot->session = session_;
+  slot->command = command;
   const QString peer = m->chatPeer();
   outgoing_[peer].push_back(slot);
-  // A failure ends the send at once and lets the messages behind it go.
+  // A failure ends the send at once and lets the messages behind it go. A
+  // send the member's deletion ended has been told already.
   auto fail = [this, slot, peer](const ImError &e) {
+    if (slot->ended) return;
     slot->ended = true;
     slot->finish(slot->message, e);
     deliverInOrder(peer);
   };
   if (progress) progress(0);
   prepareAttachmentsAsync(m, [this, m, slot, peer, fail, progress](const ImError &prepared) {
+    if (slot->ended) return;
     if (slot->session != session_) return fail(ImError::make(ImError::ConnectionLost));
     if (prepared.isError()) return fail(prepared);
+    if (!slot->command && !isStillStored(m)) return fail(ImError::make(ImError::MessageDeleted));
     uploadAttachments(m, [this, slot, peer, fail, progress](const ImError &e) {
+      if (slot->ended) return;
       if (slot->session != session_) return fail(ImError::make(ImError::ConnectionLost));
       if (e.isError()) return fail(e);
       if (progress) progress(1);
@@ -308,10 +325,17 @@ void ImChatService::deliverInOrder(const QString &peer) {
       return;
     }
     const std::shared_ptr<OutgoingSend> slot = it->front();
-    if (!slot->ended && !slot->ready) return;
+    // One the member deleted goes no further, prepared or not, and holds up
+    // nothing behind it.
+    const bool deleted = !slot->ended && !slot->command && !isStillStored(slot->message);
+    if (!slot->ended && !slot->ready && !deleted) return;
     it->pop_front();
     if (slot->ended) continue;
     slot->ended = true;
+    if (deleted) {
+      slot->finish(slot->message, ImError::make(ImError::MessageDeleted));
+      continue;
+    }
     if (slot->session != session_) {
       slot->finish(slot->message, ImError::make(ImError::ConnectionLost));
       continue;
@@ -338,7 +362,16 @@ void ImChatService::sendFrame(const ImMessagePtr &m, SendCompletion finish) {
         m->firstBody().bodyKind != ImBodyType::Command)
       keepUnanswered(m, *seq);
     finish(m, e);
+    if (e.code() == ImError::Timeout) dropStalledLink();
   });
+}
+
+void ImChatService::dropStalledLink() {
+  // The link may still hold the frame unsent (a network gone under an open
+  // socket) and pass it on when it carries again, after the member saw it
+  // failed and maybe deleted it. It is dropped with what it holds; the next
+  // link sends again what the member kept, under its id.
+  transport_->abortLink();
 }
 
 void ImChatService::keepUnanswered(const ImMessagePtr &m, qint64 seq) {
@@ -397,6 +430,7 @@ void ImChatService::resendUnanswered() {
     *seq = transport_->request(wireFrame(m), [this, m, seq](const QJsonObject &, const ImError &e) {
       if (!e.isError()) return settleDelivered(m);
       if (*seq != 0 && (e.code() == ImError::Timeout || e.code() == ImError::ConnectionLost)) keepUnanswered(m, *seq);
+      if (e.code() == ImError::Timeout) dropStalledLink();
     });
   }
 }

@@ -3,6 +3,7 @@
 #include "ImBusyTrace.h"
 #include "ImChatListener.h"
 #include "ImChatMessagingChecks.h"
+#include "ImChatStore.h"
 #include "ImSignOutRefusal.h"
 #include "ImTransport.h"
 #include "Log.h"
@@ -52,6 +53,11 @@ ImChatService::~ImChatService() {
   *liveEpoch_ = ++receiveEpoch_;
   receiveQueue_.drain();
   Dispatch::cancel(retryTimer_);
+  // The store may outlive this service (its conversations hold it).
+  if (std::shared_ptr<ImChatStore> s = store()) {
+    s->onUnreadChanged = nullptr;
+    s->onMessagesRemoved = nullptr;
+  }
   for (ImChatListener *l : listeners_) {
     auto &s = l->services_;
     s.erase(std::remove(s.begin(), s.end(), this), s.end());

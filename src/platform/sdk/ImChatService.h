@@ -253,6 +253,8 @@ class ImChatService : public QObject {
   QString ownAccount() const;
   void startSend(const ImMessagePtr &m, ProgressCallback progress, SendCompletion completion);
   void sendFrame(const ImMessagePtr &m, SendCompletion finish);
+  // After a message frame timed out: ends the link with what it still holds.
+  void dropStalledLink();
   // Unanswered frames (kUnansweredKept): kept, settled by a late reply, sent
   // again under their ids once signed in again, forgotten when sent anew.
   void keepUnanswered(const ImMessagePtr &m, qint64 seq);

@@ -122,6 +122,9 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
 
   // Called (on the calling thread) after unread counts may have changed.
   std::function<void()> onUnreadChanged;
+  // Called (on the calling thread) after the member deleted messages of a
+  // conversation: one of them may be on its way out.
+  std::function<void(const QString &peer)> onMessagesRemoved;
 
   // Every write that can change what a conversation's row shows (its latest
   // message, its unread count, its being there) moves the change version;

@@ -69,6 +69,7 @@ bool ImChatStore::removeConversation(const QString &peer, bool deleteMessages) {
   touch(peer);
   if (deleteMessages) detachLivePeer(peer);
   unreadChanged();
+  if (deleteMessages && onMessagesRemoved) onMessagesRemoved(peer);
   return true;
 }
 

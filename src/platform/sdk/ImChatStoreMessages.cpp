@@ -46,7 +46,16 @@ bool ImChatStore::insert(const ImMessagePtr &m, bool *fresh) {
   bool added = false;
   if (!writeMessage(m, &added)) return false;
   if (fresh) *fresh = added;
-  if (!added) return true;
+  if (!added) {
+    // The row is this message's (sent again under its id by another copy of
+    // it): the copy written is the one a deletion cuts off.
+    QMutexLocker ml(&m->mutex_);
+    if (m->store_.lock().get() != this) {
+      m->store_ = weak_from_this();
+      live_.insert(m->id_, m);
+    }
+    return true;
+  }
   live_.insert(m->msgId(), m);
   conversation(m->chatPeer(), m->chatType(), true);
   if (!m->read()) unreadChanged();
@@ -369,6 +378,7 @@ bool ImChatStore::remove(const QString &peer, const QString &id) {
     touch(peer);
     if (ImMessagePtr m = live_.take(id).lock()) m->store_.reset();
     unreadChanged();
+    if (onMessagesRemoved) onMessagesRemoved(peer);
   }
   return removed;
 }
@@ -392,5 +402,6 @@ bool ImChatStore::removeAll(const QString &peer) {
   touch(peer);
   detachLivePeer(peer);
   unreadChanged();
+  if (onMessagesRemoved) onMessagesRemoved(peer);
   return true;
 }

@@ -33,6 +33,7 @@ ImError ImError::make(Code code) {
     case GroupFull: e.description_ = QStringLiteral("群成员已满"); break;
     case OwnerCannotLeave: e.description_ = QStringLiteral("群主不能退出群组"); break;
     case WrongThread: e.description_ = QStringLiteral("不能在主线程等待服务器"); break;
+    case MessageDeleted: e.description_ = QStringLiteral("消息已删除"); break;
   }
   return e;
 }

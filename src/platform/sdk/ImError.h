@@ -33,6 +33,7 @@ class ImError {
     GroupFull,         // more members than the group was made for
     OwnerCannotLeave,  // the owner dissolves the group instead
     WrongThread,       // a blocking call made on the service's own thread
+    MessageDeleted,    // deleted by the member before its frame went
   };
   // Number of a sensitive-word refusal; screens compare errorNumber with it.
   static constexpr int kSensitiveWordsNumber = 1014;

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QThread>
 #include <QWebSocket>
+#include <sys/socket.h>
 #include <utility>
 
 namespace {
@@ -77,6 +78,23 @@ class ImTransportLink : public QObject {
   }
   void sendBinary(const QByteArray &bytes) {
     if (socket_ && connected_) socket_->sendBinaryMessage(bytes);
+  }
+  // Ends the connection without its close handshake: neither the socket nor
+  // the system sends on what they still hold (the peer gets a reset).
+  void abort() {
+    batch_.clear();
+    connected_ = false;
+    if (!socket_) return;
+    QWebSocket *s = std::exchange(socket_, nullptr);
+    s->disconnect(this);
+    // A zero linger makes the close drop the system's unsent bytes.
+    for (QAbstractSocket *tcp : s->findChildren<QAbstractSocket *>()) {
+      const qintptr fd = tcp->socketDescriptor();
+      const linger none{1, 0};
+      if (fd >= 0) ::setsockopt(int(fd), SOL_SOCKET, SO_LINGER, &none, sizeof none);
+    }
+    s->abort();
+    s->deleteLater();
   }
   // Closes without telling the transport, which has let go of this connection.
   void drop() {
@@ -330,6 +348,12 @@ void ImTransport::dropSocket() {
   if (!linkId_) return;
   linkId_ = 0;
   toLink([](ImTransportLink *link) { link->drop(); });
+}
+
+void ImTransport::abortLink() {
+  if (!connected_ || !linkId_) return;
+  toLink([](ImTransportLink *link) { link->abort(); });
+  handleDisconnected();
 }
 
 void ImTransport::close() {

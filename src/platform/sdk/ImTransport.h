@@ -47,6 +47,10 @@ class ImTransport : public QObject {
   // Closes without reporting a drop; pending requests fail with ConnectionLost.
   // Frames already handed over have been written when it returns.
   void close();
+  // Ends the open connection at once, as a drop: what it still holds unsent
+  // is thrown away, not sent on; pending requests fail with ConnectionLost
+  // and onDropped is told.
+  void abortLink();
 
   // Frames other than replies.
   std::function<void(const QJsonObject &event)> onEvent;

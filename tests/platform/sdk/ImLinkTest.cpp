@@ -14,6 +14,7 @@
 #include "Standin.h"
 #include "TcpRelay.h"
 #include <QCoreApplication>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -205,89 +206,93 @@ INSTANTIATE_TEST_SUITE_P(
                         ImChatService::State::LoggedOut}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// The network stops carrying while a message goes out; the request times out
-// (the red mark), then the link carries again: the host's late answer marks
-// the message delivered, in the store too.
-TEST_F(ImLinkTest, ALateAnswerMarksTheMessageDelivered) {
+// How a message's frame goes unanswered: the link is cut, or the network
+// stops carrying (the relay holds the bytes) until the request times out
+// (the red mark). A link that timed out a message is dropped at once with
+// what it holds, as a cut one is.
+enum class Unanswered { Cut, TimedOut };
+
+class ImUnansweredTest : public ImLinkTest {
+ protected:
+  // Sends a text while the relay stalls and waits for its failed outcome.
+  ImMessagePtr sendUnanswered(const QString &text, TcpRelay::Stall stall, Unanswered how) {
+    relay->setStall(stall);
+    const ImMessagePtr m = send(*zhang, imseed::kLi.cruID, text);
+    // The frame is out: with the host, or held on its way there.
+    if (stall == TcpRelay::Stall::ToClient)
+      EXPECT_TRUE(wait([&] { return storedTexts(*li, imseed::kZhang.cruID).size() == 1; })) << "the host's copy";
+    else EXPECT_TRUE(wait([&] { return relay->heldTowardsHost() > 0; })) << "the frame held by the relay";
+    EXPECT_EQ(m->sendPhase(), ImSendState::Sending);
+    if (how == Unanswered::Cut) relay->cutLinks();
+    else clock->advance(15);  // the transport's time-out
+    EXPECT_TRUE(wait([&] { return zhangLog.has("sent:" + m->msgId() + ":failed") && zhangLog.has("reconnecting"); }))
+        << "the failed outcome and the link dropped";
+    EXPECT_EQ(m->sendPhase(), ImSendState::Failed);
+    // What the network held goes with the link.
+    EXPECT_TRUE(wait([&] { return relay->linksOpen() == 0; })) << "the link let go of";
+    return m;
+  }
+  // The network carries again; the next link is made after the first wait.
+  void carryAgain() {
+    relay->setStall(TcpRelay::Stall::None);
+    clock->advance(ImChatService::kFirstRetrySeconds);
+    ASSERT_TRUE(wait([&] { return zhangLog.has("reconnected"); })) << "the next link";
+  }
+};
+
+// The frame goes again under its id on the next link, and the receiver has
+// it once, whether the host had it already or not.
+struct UnansweredCase {
+  const char *name;
+  TcpRelay::Stall stall;
+  Unanswered how;
+};
+
+class ImUnansweredAgainTest : public ImUnansweredTest, public ::testing::WithParamInterface<UnansweredCase> {};
+
+TEST_P(ImUnansweredAgainTest, TheFrameGoesAgainOnTheNextLink) {
   ASSERT_NO_FATAL_FAILURE(signInBoth());
-
-  relay->setStall(TcpRelay::Stall::BothWays);
-  const ImMessagePtr m = send(*zhang, imseed::kLi.cruID, QStringLiteral("路上堵车"));
-  ASSERT_EQ(m->sendPhase(), ImSendState::Sending);
-  clock->advance(15);  // the transport's time-out
-  ASSERT_TRUE(wait([&] { return zhangLog.has("sent:" + m->msgId() + ":failed"); }));
-  EXPECT_EQ(m->sendPhase(), ImSendState::Failed);
-  EXPECT_TRUE(storedTexts(*li, imseed::kZhang.cruID).isEmpty());
-
-  relay->setStall(TcpRelay::Stall::None);
-  ASSERT_TRUE(wait([&] { return storedTexts(*li, imseed::kZhang.cruID) == QStringList{"路上堵车"}; }));
+  const ImMessagePtr m = sendUnanswered(QStringLiteral("到了吗"), GetParam().stall, GetParam().how);
+  ASSERT_NO_FATAL_FAILURE(carryAgain());
   ASSERT_TRUE(wait([&] { return zhangLog.has("sent:" + m->msgId()); }));
   EXPECT_EQ(m->sendPhase(), ImSendState::Delivered);
   const ImMessagePtr kept = stored(*zhang, imseed::kLi.cruID, m->msgId());
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->sendPhase(), ImSendState::Delivered);
+  // A message sent after it arrives after it: nothing else came between.
+  const ImMessagePtr later = send(*zhang, imseed::kLi.cruID, QStringLiteral("在吗"));
+  ASSERT_TRUE(wait([&] { return storedTexts(*li, imseed::kZhang.cruID).contains(QStringLiteral("在吗")); }));
+  EXPECT_EQ(storedTexts(*li, imseed::kZhang.cruID), QStringList({QStringLiteral("到了吗"), QStringLiteral("在吗")}));
 }
 
-// The link is cut while a message's frame is unanswered: the frame goes again
-// under its id on the next link, and the receiver has it once, whether the
-// host had it already or not.
-class ImUnansweredTest : public ImLinkTest, public ::testing::WithParamInterface<TcpRelay::Stall> {};
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImUnansweredAgainTest,
+    ::testing::Values(UnansweredCase{"hostNeverHadItCut", TcpRelay::Stall::BothWays, Unanswered::Cut},
+                      UnansweredCase{"hostHadItCut", TcpRelay::Stall::ToClient, Unanswered::Cut},
+                      UnansweredCase{"hostNeverHadItTimedOut", TcpRelay::Stall::BothWays, Unanswered::TimedOut},
+                      UnansweredCase{"hostHadItTimedOut", TcpRelay::Stall::ToClient, Unanswered::TimedOut}),
+    [](const auto &info) { return std::string(info.param.name); });
 
-TEST_P(ImUnansweredTest, TheFrameGoesAgainOnTheNextLink) {
-  ASSERT_NO_FATAL_FAILURE(signInBoth());
-
-  relay->setStall(GetParam());
-  const ImMessagePtr m = send(*zhang, imseed::kLi.cruID, QStringLiteral("到了吗"));
-  const bool hostHasIt = GetParam() == TcpRelay::Stall::ToClient;
-  // The frame is out: with the host, or held on its way there.
-  if (hostHasIt) ASSERT_TRUE(wait([&] { return storedTexts(*li, imseed::kZhang.cruID).size() == 1; }));
-  else ASSERT_TRUE(wait([&] { return relay->heldTowardsHost() > 0; }));
-  relay->cutLinks();
-  ASSERT_TRUE(wait([&] { return zhangLog.has("sent:" + m->msgId() + ":failed") && zhangLog.has("reconnecting"); }));
-  EXPECT_EQ(m->sendPhase(), ImSendState::Failed);
-
-  relay->setStall(TcpRelay::Stall::None);
-  clock->advance(ImChatService::kFirstRetrySeconds);
-  ASSERT_TRUE(wait([&] { return zhangLog.has("reconnected"); }));
-  ASSERT_TRUE(wait([&] { return zhangLog.has("sent:" + m->msgId()); }));
-  EXPECT_EQ(m->sendPhase(), ImSendState::Delivered);
-  const ImMessagePtr kept = stored(*zhang, imseed::kLi.cruID, m->msgId());
-  ASSERT_NE(kept, nullptr);
-  EXPECT_EQ(kept->sendPhase(), ImSendState::Delivered);
-  ASSERT_TRUE(wait([&] { return storedTexts(*li, imseed::kZhang.cruID).size() == 1; }));
-  QTest::qWait(100);
-  EXPECT_EQ(storedTexts(*li, imseed::kZhang.cruID), QStringList{"到了吗"});
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ImUnansweredTest,
-                         ::testing::Values(TcpRelay::Stall::BothWays, TcpRelay::Stall::ToClient),
-                         [](const auto &info) {
-                           return std::string(info.param == TcpRelay::Stall::BothWays ? "hostNeverHadIt"
-                                                                                      : "hostHadIt");
-                         });
-
-// The frame of a message went out unanswered and the link dropped; the member
-// then deletes the message, or its conversation (with its history or only
-// from the list): when the link comes back it is not sent again, and the
-// peer never gets it. A message left alone is sent again.
+// The frame of a message went out unanswered (the link cut, or timed out
+// while the network held the frame); the member then deletes the message, or
+// its conversation (with its history or only from the list): when the
+// network carries again it is not sent again, and the peer never gets it. A
+// message left alone is sent again.
 enum class Deleted { Nothing, TheMessage, TheConversation, TheListEntry };
 struct DeletedCase {
   const char *name;
   Deleted what;
+  Unanswered how;
 };
 
-class ImDeletedUnansweredTest : public ImLinkTest, public ::testing::WithParamInterface<DeletedCase> {};
+class ImDeletedUnansweredTest : public ImUnansweredTest, public ::testing::WithParamInterface<DeletedCase> {};
 
 TEST_P(ImDeletedUnansweredTest, OnlyWhatTheMemberKeptGoesAgain) {
   ASSERT_NO_FATAL_FAILURE(signInBoth());
   ImChatService &chat = zhang->chatService();
   const QString peer = QString::fromLatin1(imseed::kLi.cruID), me = QString::fromLatin1(imseed::kZhang.cruID);
-
-  relay->setStall(TcpRelay::Stall::BothWays);
-  const ImMessagePtr m = send(*zhang, peer, QStringLiteral("算了不说了"));
-  ASSERT_TRUE(wait([&] { return relay->heldTowardsHost() > 0; }));
-  relay->cutLinks();
-  ASSERT_TRUE(wait([&] { return zhangLog.has("sent:" + m->msgId() + ":failed") && zhangLog.has("reconnecting"); }));
+  const ImMessagePtr m = sendUnanswered(QStringLiteral("算了不说了"), TcpRelay::Stall::BothWays, GetParam().how);
+  ASSERT_FALSE(HasFailure());
 
   switch (GetParam().what) {
     case Deleted::Nothing: break;
@@ -303,9 +308,7 @@ TEST_P(ImDeletedUnansweredTest, OnlyWhatTheMemberKeptGoesAgain) {
     case Deleted::TheListEntry: ASSERT_TRUE(chat.removeConversation(peer, false)); break;
   }
 
-  relay->setStall(TcpRelay::Stall::None);
-  clock->advance(ImChatService::kFirstRetrySeconds);
-  ASSERT_TRUE(wait([&] { return zhangLog.has("reconnected"); }));
+  ASSERT_NO_FATAL_FAILURE(carryAgain());
   // Anything sent again goes ahead of a message sent after the reconnection,
   // and its answer comes first.
   const ImMessagePtr later = send(*zhang, peer, QStringLiteral("在吗"));
@@ -318,11 +321,92 @@ TEST_P(ImDeletedUnansweredTest, OnlyWhatTheMemberKeptGoesAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ImDeletedUnansweredTest,
-                         ::testing::Values(DeletedCase{"kept", Deleted::Nothing},
-                                           DeletedCase{"messageDeleted", Deleted::TheMessage},
-                                           DeletedCase{"conversationDeleted", Deleted::TheConversation},
-                                           DeletedCase{"listEntryDeleted", Deleted::TheListEntry}),
+                         ::testing::Values(DeletedCase{"keptCut", Deleted::Nothing, Unanswered::Cut},
+                                           DeletedCase{"messageDeletedCut", Deleted::TheMessage, Unanswered::Cut},
+                                           DeletedCase{"conversationDeletedCut", Deleted::TheConversation, Unanswered::Cut},
+                                           DeletedCase{"listEntryDeletedCut", Deleted::TheListEntry, Unanswered::Cut},
+                                           DeletedCase{"keptTimedOut", Deleted::Nothing, Unanswered::TimedOut},
+                                           DeletedCase{"messageDeletedTimedOut", Deleted::TheMessage, Unanswered::TimedOut},
+                                           DeletedCase{"conversationDeletedTimedOut", Deleted::TheConversation,
+                                                       Unanswered::TimedOut}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A picture deleted while it is still being prepared (its upload unanswered
+// while the network holds the host's answers) is never sent, and the text
+// sent after it goes at once instead of waiting behind it.
+TEST_F(ImUnansweredTest, APictureDeletedWhileBeingPreparedIsNotSentNorHoldsUpTheText) {
+  ASSERT_NO_FATAL_FAILURE(signInBoth());
+  const QString peer = QString::fromLatin1(imseed::kLi.cruID), me = QString::fromLatin1(imseed::kZhang.cruID);
+  relay->setStall(TcpRelay::Stall::ToClient);
+  QImage picture(64, 48, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  const ImMessagePtr pic =
+      ImMessage::create(peer, {ImMessageBody::createWithImage(ImImageContent::fromImage(picture, "image"))});
+  zhang->chatService().sendMessageAsync(pic);
+  const ImMessagePtr text = send(*zhang, peer, QStringLiteral("图不发了"));
+  ImConversationPtr c = zhang->chatService().openConversation(peer, ImChatType::Chat);
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(c->deleteMessage(pic->msgId()));
+  ASSERT_TRUE(wait([&] { return storedTexts(*li, me) == QStringList{"图不发了"}; })) << "the text, with the upload held";
+
+  relay->setStall(TcpRelay::Stall::None);
+  ASSERT_TRUE(wait([&] { return text->sendPhase() == ImSendState::Delivered; }));
+  ASSERT_TRUE(wait([&] { return zhangLog.has("sent:" + pic->msgId() + ":failed"); })) << "the picture's end";
+  const ImMessagePtr later = send(*zhang, peer, QStringLiteral("在吗"));
+  ASSERT_TRUE(wait([&] { return storedTexts(*li, me).contains(QStringLiteral("在吗")); }));
+  EXPECT_EQ(storedTexts(*li, me), QStringList({QStringLiteral("图不发了"), QStringLiteral("在吗")}));
+  EXPECT_EQ(stored(*zhang, peer, pic->msgId()), nullptr);
+}
+
+// The copy is closed while sends are under way: a text whose frame the host
+// took but whose answer the network holds, a picture whose upload is held
+// with a text queued behind it, and a picture the member deleted while it was
+// being prepared. Nothing is said about a send state left unwritten, and at
+// the next start each message the member kept reads sent or failed.
+TEST_F(ImUnansweredTest, AfterAClosingWithSendsUnderWayEachKeptMessageIsSentOrFailed) {
+  ASSERT_NO_FATAL_FAILURE(signInBoth());
+  const QString peer = QString::fromLatin1(imseed::kLi.cruID), me = QString::fromLatin1(imseed::kZhang.cruID);
+  relay->setStall(TcpRelay::Stall::ToClient);
+  auto picture = [&](Qt::GlobalColor colour) {
+    QImage img(32, 24, QImage::Format_RGB32);
+    img.fill(colour);
+    const ImMessagePtr m =
+        ImMessage::create(peer, {ImMessageBody::createWithImage(ImImageContent::fromImage(img, "image"))});
+    zhang->chatService().sendMessageAsync(m);
+    return m;
+  };
+  const ImMessagePtr answered = send(*zhang, peer, QStringLiteral("收到请回"));
+  ASSERT_TRUE(wait([&] { return storedTexts(*li, me) == QStringList{"收到请回"}; })) << "the host took the text";
+  ASSERT_TRUE(wait([&] { return relay->heldTowardsClient() > 0; })) << "its answer held";
+  const qint64 answerHeld = relay->heldTowardsClient();
+  const ImMessagePtr deleted = picture(Qt::red);
+  const ImMessagePtr kept = picture(Qt::darkBlue);
+  const ImMessagePtr behind = send(*zhang, peer, QStringLiteral("看图"));
+  ImConversationPtr c = zhang->chatService().openConversation(peer, ImChatType::Chat);
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(c->deleteMessage(deleted->msgId()));
+  // The pictures are coded one after the other: an upload answered means the
+  // first picture's coding is over.
+  ASSERT_TRUE(wait([&] { return relay->heldTowardsClient() > answerHeld; })) << "an upload's answer held";
+
+  testing::internal::CaptureStderr();
+  zhang->appWillTerminate();  // as the app's quitting does
+  zhang.reset();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("send state not stored"), std::string::npos) << said;
+
+  relay->setStall(TcpRelay::Stall::None);
+  zhang = makeClient("devA", imseed::kZhang, true);
+  ASSERT_FALSE(signIn(*zhang, me).isError());
+  EXPECT_EQ(stored(*zhang, peer, deleted->msgId()), nullptr);
+  for (const ImMessagePtr &m : {answered, kept, behind}) {
+    SCOPED_TRACE(m->firstBody().text.toStdString());
+    const ImMessagePtr again = stored(*zhang, peer, m->msgId());
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->sendPhase() == ImSendState::Delivered || again->sendPhase() == ImSendState::Failed)
+        << int(again->sendPhase());
+  }
+}
 
 // The host drops the link 0.3 s after each sign-in: each retry waits twice
 // as long as the one before, up to the longest wait; only a link that stayed
