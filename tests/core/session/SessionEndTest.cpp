@@ -175,6 +175,7 @@ TEST_F(SessionEndTest, AMinusFortyFourThatIsNoEndOfTheSessionTellsNothing) {
                           ApiRequestHandle::POST, {}, {}, {}, [&](const QVariant &r, bool) { reply = r; });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return reply.isValid(); }));
     EXPECT_EQ(reply.toMap().value("Result").toInt(), -44);
+    EXPECT_EQ(endsTold(), 0);
   }
   {
     SCOPED_TRACE("a token replaced since the request left");
@@ -182,6 +183,7 @@ TEST_F(SessionEndTest, AMinusFortyFourThatIsNoEndOfTheSessionTellsNothing) {
     send("request handle");
     Preferences::standard().setObject(QStringLiteral("token"), imseed::apiToken(standin->httpPort(), imseed::kZhang));
     ASSERT_TRUE(allAnswered(1));
+    EXPECT_EQ(endsTold(), 0);
   }
   {
     SCOPED_TRACE("nobody in");
@@ -189,6 +191,7 @@ TEST_F(SessionEndTest, AMinusFortyFourThatIsNoEndOfTheSessionTellsNothing) {
     endSessions();
     send("one-shot POST");
     ASSERT_TRUE(allAnswered(2));
+    EXPECT_EQ(endsTold(), 0);
   }
   {
     SCOPED_TRACE("a silent sign-in deciding");
@@ -211,8 +214,8 @@ TEST_F(SessionEndTest, AMinusFortyFourThatIsNoEndOfTheSessionTellsNothing) {
         QVariantMap{{"cruid", kMember}}, [this](const QVariant &, const WebResponse &, const WebError &) { ++answered; });
     ASSERT_TRUE(allAnswered(3));
     TestSupport::resetSharedClient();
+    EXPECT_EQ(endsTold(), 0);
   }
-  EXPECT_EQ(endsTold(), 0) << posted.join(",").toStdString();
 }
 
 // The messaging host refuses the session when a dropped link signs in again:
