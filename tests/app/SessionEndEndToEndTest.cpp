@@ -135,9 +135,11 @@ TEST_P(SessionEndEndToEndTest, TheEndOfTheSessionBringsTheLoginScreenWithTheWord
     delegate->tabBarVC()->tapTab(AppDelegate::MyTab);
   } else {
     // The link drops and is made again: the messaging host refuses the session.
+    // (A window that comes to the front tries at once; else the wait runs out.)
     relay.cutLinks();
-    ASSERT_TRUE(TestSupport::waitUntil([] { return chat().state() == ImChatService::State::Reconnecting; }, 10000));
-    clock->advance(ImChatService::kFirstRetrySeconds);
+    ASSERT_TRUE(TestSupport::waitUntil([] { return chat().state() != ImChatService::State::LoggedIn; }, 10000))
+        << "the link did not drop";
+    clock->advance(ImChatService::kLastRetrySeconds);
   }
   ASSERT_NO_FATAL_FAILURE(expectAskedToSignInAgain(kEndedText));
   EXPECT_EQ(failures, 0);

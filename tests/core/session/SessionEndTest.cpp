@@ -227,9 +227,9 @@ TEST_F(SessionEndTest, TheMessagingHostRefusingTheSessionOnAReconnectionEndsIt) 
   signedIn();
   endSessions();
   relay.cutLinks();
-  ASSERT_TRUE(TestSupport::waitUntil([] { return chat().state() == ImChatService::State::Reconnecting; }))
+  ASSERT_TRUE(TestSupport::waitUntil([] { return chat().state() != ImChatService::State::LoggedIn; }))
       << "the link did not drop";
-  clock->advance(ImChatService::kFirstRetrySeconds);
+  clock->advance(ImChatService::kLastRetrySeconds);
   ASSERT_TRUE(TestSupport::waitUntil([&] { return endsTold() > 0; })) << "the refusal was not told";
   QCoreApplication::processEvents();
   EXPECT_EQ(endsTold(), 1);
