@@ -166,7 +166,12 @@ void LoginManager::onAccountRemoved() {
 }
 
 void LoginManager::onLoginCompleted(const QVariantMap &, const ImError &error) {
+  // Only an answer that leaves the service signed in or out is the automatic
+  // sign-in's (a word of an earlier sign-in may still be on its way).
   if (!awaitingAutoSignIn_) return;
+  const ImChatService::State state = chat().state();
+  if (!error.isError() && state == ImChatService::State::LoggedIn) awaitingAutoSignIn_ = false;
+  if (!error.isError() || state != ImChatService::State::LoggedOut) return;
   awaitingAutoSignIn_ = false;
   if (error.code() == ImError::Unauthorized && isLogin_) messagingRefusedAtStart();
 }

@@ -24,6 +24,7 @@
 #include "NetWorkingManager.h"
 #include "NotificationCenter.h"
 #include "Preferences.h"
+#include "SecureStore.h"
 #include "SessionStore.h"
 #include "SessionTestState.h"
 #include "SharedClientReset.h"
@@ -234,6 +235,46 @@ TEST_F(SessionEndTest, TheMessagingHostRefusingTheSessionOnAReconnectionEndsIt) 
   QCoreApplication::processEvents();
   EXPECT_EQ(endsTold(), 1);
   EXPECT_EQ(chat().state(), ImChatService::State::LoggedOut);
+}
+
+// The launch's automatic messaging sign-in is refused, the session it holds
+// having ended (the password was changed on another copy): heard while the
+// API host is still deciding, and the API host's refusal then says its own
+// words, once.
+TEST_F(SessionEndTest, TheLaunchsAutomaticSignInRefusedIsHeardBeforeTheApiHostAnswers) {
+  // The last run: signed in, automatic messaging sign-in on, as it leaves it.
+  signedIn();
+  chat().setAutoLoginEnabled(true);
+  const QString password = SecureStore::secret(QStringLiteral("im.password"));
+  ASSERT_FALSE(password.isEmpty());
+  chat().signOut(false);
+  Preferences::standard().setBool(QStringLiteral("im.autoLogin"), true);
+  SecureStore::setSecret(QStringLiteral("im.password"), password);
+  Preferences::standard().setObject(SessionStore::kTempPhone, kPhone);
+  SessionStore::setSavedCredentials(kPhone, kPassword);
+  endSessions();
+  TestHost api;
+  TestHost::Reply refusal;
+  refusal.body = R"({"Result":-7,"Data":"","Message":""})";
+  refusal.hold = true;
+  api.on("/Account/App_Login1", refusal);
+  HostConfig::setApiHost(api.baseUrl());
+
+  LoginManagerTestSeam::reset();
+  posted.clear();
+  ImClient::shared().appDidFinishLaunching({});
+  LoginManager::sharedManager()->userLogin();
+  ASSERT_TRUE(api.waitForRequests(1));
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return posted.contains("failLogin"); })) << "the refusal was not heard";
+  EXPECT_EQ(posted, (QStringList{"login", "failLogin"}));
+  EXPECT_EQ(chat().state(), ImChatService::State::LoggedOut);
+  EXPECT_TRUE(ShownAlerts::messages().isEmpty()) << "said before the API host answered";
+
+  api.release();
+  ASSERT_TRUE(TestSupport::waitUntil([] { return !ShownAlerts::messages().isEmpty(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{QStringLiteral("用户不存在或密码错误！请重试")});
+  TestSupport::resetSharedClient();
 }
 
 // Each start sends the token this copy holds with its sign-in, so the host
