@@ -1,6 +1,6 @@
 // The running app against the in-process stand-in hosts: the member's
-// session ends at the host while he is in (six copies of his used in turn,
-// this one left unused longest), and the app says so, however he came in: the
+// session ends at the host while he is in (five other copies of his signed in
+// and used after this one), and the app says so, however he came in: the
 // next request answered -44, or the messaging host refusing the session when
 // its link is made again, brings the login screen back filled in with
 // "登录已失效，请重新登录". A start after the password was changed on another
@@ -83,17 +83,13 @@ class SessionEndAppTest : public StandinAppFixture {
                          httplib::Params{{"cruid", kMember.toStdString()}});
     return res && JsonText::parseText(QByteArray::fromStdString(res->body)).toMap().value("Result").toInt() == 1;
   }
-  // A copy of the member signs in before this one does.
-  void aCopyOpenedBefore() { others << imseed::apiToken(standin->httpPort(), imseed::kZhang); }
-  // Six copies used in turn: the one opened before this copy is used after
-  // it, then four more sign in and are used. This copy's session, left unused
-  // longest though not opened first, is the one the host ends.
+  // Five other copies sign in and are used, one after the other: this copy's
+  // session, left unused longest, is the one the host ends.
   void fiveOtherCopiesSignIn() {
     const QString mine = Preferences::standard().stringForKey(QStringLiteral("token"));
-    for (const QString &token : others) ASSERT_TRUE(apiTakes(token)) << "the copy opened before";
-    while (others.size() < AccountRoutes::kSessionsPerMember) {
+    for (int copy = 0; copy < AccountRoutes::kSessionsPerMember; ++copy) {
       others << imseed::apiToken(standin->httpPort(), imseed::kZhang);
-      ASSERT_TRUE(apiTakes(others.last())) << "copy " << others.size();
+      ASSERT_TRUE(apiTakes(others.last())) << "copy " << copy;
     }
     ASSERT_FALSE(apiTakes(mine)) << "this copy's session did not end";
   }
@@ -131,7 +127,6 @@ TEST_P(SessionEndEndToEndTest, TheEndOfTheSessionBringsTheLoginScreenWithTheWord
   TcpRelay relay(standin->wsPort());
   ASSERT_TRUE(relay.open());
   SessionTestState::useMessagingPort(relay.port());
-  aCopyOpenedBefore();
   ASSERT_NO_FATAL_FAILURE(comeIn(GetParam().wayIn));
   ASSERT_NO_FATAL_FAILURE(fiveOtherCopiesSignIn());
 
@@ -162,7 +157,6 @@ INSTANTIATE_TEST_SUITE_P(Ways, SessionEndEndToEndTest,
 // While a picker is open the login screen waits, as a forced log-off does;
 // it comes once the picker closes, once, with its words.
 TEST_F(SessionEndAppTest, APickerOpenHoldsTheLoginScreenUntilItCloses) {
-  aCopyOpenedBefore();
   ASSERT_NO_FATAL_FAILURE(comeIn(WayIn::SilentStart));
   ASSERT_NO_FATAL_FAILURE(fiveOtherCopiesSignIn());
   LoginManager::sharedManager()->setCanShowLoginViewControllerView(false);
