@@ -6,6 +6,7 @@
 #include "ImClient.h"
 #include "JsonText.h"
 #include "LoginManager.h"
+#include "LoginRefusals.h"
 #include "Preferences.h"
 #include "SecurityUtil.h"
 #include "SessionStore.h"
@@ -13,20 +14,6 @@
 #include "Value.h"
 
 namespace {
-// Reply codes other than 1: the alert, and the profile-completion step they open (-1: none).
-struct Failure {
-  qint64 code;
-  const char *text;
-  int step;
-};
-constexpr Failure kFailures[] = {{-44, "非法登录", -1},
-                                 {-9, "用户未激活！请激活", 0},
-                                 {-8, "用户资料不完善！请完善", 0},
-                                 {-7, "用户不存在或密码错误！请重试", -1},
-                                 {-16, "用户身份信息未验证！请验证", 1},
-                                 {-17, "用户身份信息未验证！请验证", 1},
-                                 {-1, "空参数", -1}};
-
 QVariantMap decodeRecord(const QVariantMap &envelope) {
   const QVariantMap serverKey = Util::returnKeyAndIv();
   if (serverKey.isEmpty()) return {};
@@ -88,12 +75,8 @@ LoginService::Reply LoginService::readReply(const QVariant &reply) {
     return out;
   }
   out.kind = Reply::Kind::Refused;
-  out.alertText = QStringLiteral("未知错误");
-  for (const Failure &f : kFailures) {
-    if (f.code != out.result) continue;
-    out.alertText = QString::fromUtf8(f.text);
-    out.profileStep = f.step;
-  }
+  out.alertText = LoginRefusals::text(out.result);
+  if (const LoginRefusals::Refusal *r = LoginRefusals::find(out.result)) out.profileStep = r->profileStep;
   return out;
 }
 

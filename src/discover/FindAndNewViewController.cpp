@@ -74,8 +74,11 @@ QLabel *imageLabel(const char *name, QWidget *parent) {
 FindAndNewViewController::FindAndNewViewController(QObject *parent)
     : BaseRootViewController(parent), reporter_(LocationReporter::shared()) {
   setEdgesForExtendedLayout(EdgeBottom);
-  NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("login"),
-                                                  [this](const Notification &) { userDidLoginSeccessed(); });
+  NotificationCenter &center = NotificationCenter::defaultCenter();
+  center.addObserver(this, QStringLiteral("login"), [this](const Notification &) { userDidLoginSeccessed(); });
+  // However the member came in (a silent start or the login screen).
+  center.addObserver(this, QString::fromUtf8(LoginManager::kSessionEndedNotice),
+                     [this](const Notification &) { onSessionEnded(); });
 }
 
 FindAndNewViewController::~FindAndNewViewController() = default;
@@ -309,31 +312,36 @@ void FindAndNewViewController::userDidLogOff() {
 void FindAndNewViewController::onLoggedInElsewhere() {
   // One forced log-off at a time: a second report while polling joins the first.
   if (forcedLogOffPending_) return;
-  forcedLogOff(0);
+  forcedLogOff(QStringLiteral("您的帐号在其他地方登录,您已被强制下线!"), 0);
 }
 
-void FindAndNewViewController::forcedLogOff(int signOutRetries) {
+void FindAndNewViewController::onSessionEnded() {
+  if (forcedLogOffPending_) return;
+  forcedLogOff(QString::fromUtf8(LoginManager::kSessionEndedText), 0);
+}
+
+void FindAndNewViewController::forcedLogOff(const QString &words, int signOutRetries) {
   LoginManager *login = LoginManager::sharedManager();
   forcedLogOffPending_ = false;
   if (!login->isLogin()) return;
   if (!login->canShowLoginViewControllerView()) {
     // A camera, album picker or photo browser is open: ask again later.
     forcedLogOffPending_ = true;
-    Dispatch::after(kForcedLogOffPollSeconds, this, [this]() { forcedLogOff(0); });
+    Dispatch::after(kForcedLogOffPollSeconds, this, [this, words]() { forcedLogOff(words, 0); });
     return;
   }
   const ImError error = ImClient::shared().chatService().signOut(false);
   if (error.isError() && signOutRetries < kMaxSignOutRetries) {
-    forcedLogOff(signOutRetries + 1);
+    forcedLogOff(words, signOutRetries + 1);
     return;
   }
-  finishForcedLogOff();
+  finishForcedLogOff(words);
 }
 
-void FindAndNewViewController::finishForcedLogOff() {
+void FindAndNewViewController::finishForcedLogOff(const QString &words) {
   AppDelegateAccess *app = AppDelegateAccess::current();
   if (app && app->window()) app->window()->makeKeyAndVisible();
-  UIAlertViewShow::showAlertWithMessage(QStringLiteral("您的帐号在其他地方登录,您已被强制下线!"));
+  UIAlertViewShow::showAlertWithMessage(words);
   ui::NavigationController *nav = navigationController();
   if (nav) nav->popToRootViewController(true);
   if (app && app->tabBarVC()) app->tabBarVC()->setSelectedIndex(kHubTab);

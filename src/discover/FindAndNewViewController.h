@@ -52,6 +52,9 @@ class FindAndNewViewController : public BaseRootViewController,
 
   // The account signed in on another device.
   void onLoggedInElsewhere() override;
+  // The host ended the member's session (LoginManager's "sessionEnded"):
+  // logged off as on another device's sign-in, in the words for it.
+  void onSessionEnded();
 
   void otherButtonPressedWithTitle(const QString &title) override;
   void centerButtonPressed(QAbstractButton *button) override;
@@ -88,8 +91,9 @@ class FindAndNewViewController : public BaseRootViewController,
   void useLightStatusBar();
   void reportLoginPosition();
   void bindPushAlias();
-  void forcedLogOff(int signOutRetries);
-  void finishForcedLogOff();
+  // Off to the login screen, which comes up filled in under the alert `words`.
+  void forcedLogOff(const QString &words, int signOutRetries);
+  void finishForcedLogOff(const QString &words);
   void loadProvinces();
   void buildPage();
   void viewDidLayoutSubviews() override;

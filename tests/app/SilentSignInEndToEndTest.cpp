@@ -213,9 +213,9 @@ TEST_F(SilentSignInEndToEndTest, MessagingPortRefusingAtStartKeepsTheChatsAndCon
 
 // The messaging port refuses as the app starts, so the member is let in;
 // meanwhile he logs off on another device, which ends his sessions. When the
-// port answers, the host refuses the saved sign-in: that is said as a refused
-// first sign-in is, by the login screen, filled in; 消息 keeps its "网络异常"
-// header, since nothing is connected.
+// port answers, the host refuses the saved sign-in: the member's session has
+// ended, and the login screen comes back filled in, saying so; 消息 keeps its
+// "网络异常" header, since nothing is connected.
 TEST_F(SilentSignInEndToEndTest, MessagingRefusingTheSavedSignInLaterBringsTheLoginScreen) {
   saveLogin("100231", "13800138001", "zhangwei123");
   ImChatService &chat = ImClient::shared().chatService();
@@ -248,9 +248,9 @@ TEST_F(SilentSignInEndToEndTest, MessagingRefusingTheSavedSignInLaterBringsTheLo
 
   ASSERT_TRUE(relay.open());
   clock->advance(ImChatService::kFirstRetrySeconds);
-  ASSERT_TRUE(TestSupport::waitUntil([&] { return failures > 0; }, 10000));
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return presentedLogin() != nullptr; }, 10000));
   settle();
-  EXPECT_EQ(failures, 1);
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{"登录已失效，请重新登录"});
   EXPECT_EQ(chat.state(), ImChatService::State::LoggedOut);
   ASSERT_NO_FATAL_FAILURE(expectFilledLoginScreen());
   EXPECT_EQ(headerText(list), QStringLiteral("网络异常"));

@@ -75,6 +75,8 @@ class HubHostFixture : public ::testing::Test {
     window = std::make_unique<ui::Window>();
   }
   void TearDown() override {
+    // A refused silent sign-in says the host's words: its alert stays with its case.
+    for (auto *a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(-1, false);
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ImClient::shared().chatService().signOut(false);

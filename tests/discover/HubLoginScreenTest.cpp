@@ -54,6 +54,11 @@ TEST_F(HubLoginScreenTest, FailedSilentSignInBringsUpTheLoginScreen) {
   ASSERT_TRUE(host.waitForRequests(1));
   ASSERT_TRUE(TestSupport::waitUntil([&] { return loginScreen() != nullptr; }));
   EXPECT_FALSE(LoginManager::sharedManager()->isLogin());
+  // The screen says the host's answer in its own words, once.
+  ASSERT_TRUE(TestSupport::waitUntil([] { return !ui::AlertView::visibleAlerts().isEmpty(); }));
+  QStringList alerts;
+  for (ui::AlertView *a : ui::AlertView::visibleAlerts()) alerts << a->message();
+  EXPECT_EQ(alerts, QStringList{QStringLiteral("用户不存在或密码错误！请重试")});
   // Both sides of the sign-in fail; the second "failLogin" does not stack a second screen.
   LoginViewController_ *first = loginScreen();
   NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("failLogin"));

@@ -31,9 +31,11 @@ TEST_F(HubSessionDriverTest, FirstShowSignsInSilentlyOnlyWithASavedLogin) {
     EXPECT_EQ(loginScreen() != nullptr, !c.saved);
     if (c.saved) {
       ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo("/Account/App_Login1").size() > before; }));
-      // The refused sign-in ends on the login screen, logged out.
-      ASSERT_TRUE(TestSupport::waitUntil([&] { return loginScreen() != nullptr; }));
+      // The refused sign-in ends on the login screen, logged out, in the host's words.
+      ASSERT_TRUE(TestSupport::waitUntil([&] { return loginScreen() != nullptr && !alertTexts().isEmpty(); }));
       EXPECT_FALSE(LoginManager::sharedManager()->isLogin());
+      EXPECT_EQ(alertTexts(), QStringList{QStringLiteral("用户不存在或密码错误！请重试")});
+      for (auto *a : ui::AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
     }
     advance(3);  // the hint goes
     // Coming back to the tab does not start the session again.

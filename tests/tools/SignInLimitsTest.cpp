@@ -45,15 +45,17 @@ class SignInLimits : public ::testing::Test {
     Clock::install(nullptr);
   }
 
-  // The "Result" of a well-coded login, and the token of a good one.
-  int login(const QString &phone, const QString &password, QString *token = nullptr) {
+  // The "Result" of a well-coded login, and the token of a good one. The app
+  // sends the token it holds ("token" header) with it, a blank when none.
+  int login(const QString &phone, const QString &password, QString *token = nullptr, const QString &held = " ") {
     const int bt = 3;
     httplib::Client http("127.0.0.1", host->httpPort());
     const httplib::Headers headers{{"pu", phone.toStdString()},
                                    {"cct", kCct.toStdString()},
                                    {"bt", std::to_string(bt)},
                                    {"at", std::to_string(bt + 8)},
-                                   {"pl", std::to_string(password.size())}};
+                                   {"pl", std::to_string(password.size())},
+                                   {"token", held.toStdString()}};
     auto res = http.Post("/Account/App_Login1", headers,
                          httplib::Params{{"UserName", phone.toStdString()},
                                          {"Password", codedPassword(phone, password, bt)->toStdString()},
@@ -104,8 +106,9 @@ TEST_F(SignInLimits, TokensUnusedForThirtyDaysAreVoidAndUseKeepsThemAlive) {
   EXPECT_EQ(AccountRoutes::memberForToken(host->store(), alive), "");
 }
 
-// Signs in to the messaging host and out again as the app's log-off does.
-void messagingSignInAndOut(quint16 port, const QString &account, const QString &token, bool unbindPush) {
+// Signs in to the messaging host and out again as the app's log-off does;
+// whether the host took the sign-in.
+bool messagingSignInAndOut(quint16 port, const QString &account, const QString &token, bool unbindPush) {
   QWebSocket socket;
   QList<QJsonObject> frames;
   QObject::connect(&socket, &QWebSocket::textMessageReceived,
@@ -132,7 +135,8 @@ void messagingSignInAndOut(quint16 port, const QString &account, const QString &
   QTimer::singleShot(5000, &opening, &QEventLoop::quit);
   socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
   opening.exec();
-  ASSERT_EQ(socket.state(), QAbstractSocket::ConnectedState);
+  EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState) << "no messaging link";
+  if (socket.state() != QAbstractSocket::ConnectedState) return false;
   socket.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{{"op", "login"},
                                                                      {"seq", 1},
                                                                      {"account", account},
@@ -141,19 +145,24 @@ void messagingSignInAndOut(quint16 port, const QString &account, const QString &
                                                                      {"token", token}})
                                                .toJson(QJsonDocument::Compact)));
   const QJsonObject login = replyTo(1);
-  ASSERT_TRUE(login.value("ok").toBool()) << QJsonDocument(login).toJson().toStdString();
+  EXPECT_FALSE(login.isEmpty()) << "no answer to the messaging sign-in";
+  if (!login.value("ok").toBool()) {
+    EXPECT_EQ(login.value("code").toString(), "badToken") << QJsonDocument(login).toJson().toStdString();
+    return false;
+  }
   socket.sendTextMessage(QString::fromUtf8(
       QJsonDocument(QJsonObject{{"op", "logout"}, {"seq", 2}, {"unbindPush", unbindPush}}).toJson(QJsonDocument::Compact)));
   EXPECT_TRUE(replyTo(2).value("ok").toBool());
+  return true;
 }
 
 TEST_F(SignInLimits, TheMembersSignOutEndsItsSessionsAndOnlyThat) {
   QString token;
   ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &token), 1);
   // A sign-out that keeps the push binding (a failed or forced sign-in) is no log-off.
-  messagingSignInAndOut(host->wsPort(), "100231", token, false);
+  ASSERT_TRUE(messagingSignInAndOut(host->wsPort(), "100231", token, false));
   EXPECT_EQ(AccountRoutes::memberForToken(host->store(), token), "100231");
-  messagingSignInAndOut(host->wsPort(), "100231", token, true);
+  ASSERT_TRUE(messagingSignInAndOut(host->wsPort(), "100231", token, true));
   EXPECT_EQ(AccountRoutes::memberForToken(host->store(), token), "");
   // A new sign-in gets a working token again.
   ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &token), 1);
@@ -209,6 +218,91 @@ TEST_F(SignInLimits, ASignInBeyondAMembersSessionsEndsHisOldest) {
   ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &next), 1);
   tokens << next;
   for (qsizetype i = 0; i < tokens.size(); ++i) EXPECT_EQ(apiTakes(*host, tokens[i]), i >= 3) << "sign-in " << i;
+}
+
+// A copy that starts again presents the token it held: its sign-in replaces
+// that session instead of adding one, so one copy's restarts never end the
+// member's session on another copy. The replaced token still answers for
+// the grace (what the copy sent before it had the new one), then no more.
+TEST_F(SignInLimits, ACopysRestartsReplaceItsOwnSessionAndLeaveTheOthers) {
+  QString copyA;
+  ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &copyA), 1);
+  QString copyB;
+  ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &copyB), 1);
+  QStringList replaced;
+  for (int start = 0; start < 20; ++start) {
+    QString next;
+    ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &next, copyB), 1) << "start " << start;
+    ASSERT_NE(next, copyB);
+    EXPECT_TRUE(apiTakes(*host, copyB)) << "the replaced token within its grace, start " << start;
+    replaced << copyB;
+    copyB = next;
+    // Copy B signs in to messaging with its new token, as each start does.
+    EXPECT_TRUE(messagingSignInAndOut(host->wsPort(), "100231", copyB, false)) << "start " << start;
+    clock->advance(AccountRoutes::kReplacedSessionGraceSeconds + 1);
+    EXPECT_FALSE(apiTakes(*host, replaced.last())) << "the replaced token after its grace, start " << start;
+  }
+  EXPECT_TRUE(apiTakes(*host, copyA)) << "copy A's session ended by copy B's restarts";
+  EXPECT_TRUE(messagingSignInAndOut(host->wsPort(), "100231", copyA, false)) << "copy A refused by messaging";
+  EXPECT_TRUE(apiTakes(*host, copyB));
+  for (const QString &token : replaced) EXPECT_FALSE(apiTakes(*host, token));
+}
+
+// A token names a session only for its own member: a sign-in that presents
+// another member's token, or one that is no session, replaces nothing.
+TEST_F(SignInLimits, ASignInReplacesOnlyASessionOfItsOwnMember) {
+  const QString theirs = AccountRoutes::openSession(host->store(), "100234");
+  QString mine;
+  ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &mine, theirs), 1);
+  clock->advance(AccountRoutes::kReplacedSessionGraceSeconds + 1);
+  EXPECT_EQ(AccountRoutes::memberForToken(host->store(), theirs), "100234");
+  QString again;
+  ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &again, QStringLiteral("not-a-session")), 1);
+  clock->advance(AccountRoutes::kReplacedSessionGraceSeconds + 1);
+  EXPECT_TRUE(apiTakes(*host, mine));
+  EXPECT_TRUE(apiTakes(*host, again));
+}
+
+// Six copies of one member used in turn: the sixth copy's sign-in ends the
+// session left unused longest, whether its last use was a request or a
+// messaging sign-in; the others stay. Uses within one second are told apart
+// while the host runs; across a restart, uses further apart than the
+// written step keep their order.
+TEST_F(SignInLimits, BeyondTheShareTheSessionUnusedLongestEnds) {
+  struct Case {
+    const char *name;
+    QList<int> turn;  // copies in the order they are used; the first ends
+    double spacing;   // seconds between uses
+    bool restart;     // the host restarts before the sixth copy signs in
+  };
+  const Case cases[] = {{"uses in one second", {2, 4, 0, 3, 1}, 0, false},
+                        {"uses a step apart, then a restart", {3, 0, 4, 1, 2}, AccountRoutes::kUseWrittenEverySeconds + 1, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    AccountRoutes::revokeTokensOf(host->store(), "100231");
+    QStringList copies;
+    for (int i = 0; i < AccountRoutes::kSessionsPerMember; ++i) {
+      QString token;
+      ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &token), 1);
+      copies << token;
+    }
+    for (int copy : c.turn) {
+      clock->advance(c.spacing);
+      // Copy 3 is used only by signing in to messaging.
+      if (copy == 3) EXPECT_TRUE(messagingSignInAndOut(host->wsPort(), "100231", copies[copy], false));
+      else EXPECT_TRUE(apiTakes(*host, copies[copy]));
+    }
+    if (c.restart) {
+      host.reset();
+      host = std::make_unique<Standin>(state.path());
+      ASSERT_TRUE(host->start());
+    }
+    QString sixth;
+    ASSERT_EQ(login(kLimitsPhone, kLimitsPassword, &sixth), 1);
+    for (int i = 0; i < copies.size(); ++i) EXPECT_EQ(apiTakes(*host, copies[i]), i != c.turn.first()) << "copy " << i;
+    EXPECT_FALSE(messagingSignInAndOut(host->wsPort(), "100231", copies[c.turn.first()], false));
+    EXPECT_TRUE(apiTakes(*host, sixth));
+  }
 }
 
 // A folder of an older version kept every session at the top of the

@@ -13,16 +13,12 @@
 #include "SmsCodeBook.h"
 #include "Standin.h"
 #include "StandinStore.h"
-#include <QCryptographicHash>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <httplib.h>
-#include <algorithm>
 #include <limits>
-#include <utility>
 
 namespace {
 constexpr int kPhoneLength = 11;
@@ -30,15 +26,7 @@ constexpr int kCutLength = 8;
 constexpr int kCutStarts = 13;
 constexpr qint64 kRandomTextBase = -6140372958800000000LL;
 static_assert(kRandomTextBase + qint64(std::numeric_limits<quint32>::max()) <= -1000000000000000000LL);
-// {"tokens": {token hash: {"member", "lastUsed"}}, "members": {member: [token
-// hashes, oldest first]}}: a session is found by its token, a member's by his
-// id, and neither walks the others'.
-const QString kSessions = QStringLiteral("sessions");
-const QString kTokens = QStringLiteral("tokens");
-const QString kMemberSessions = QStringLiteral("members");
 const QString kSignInFailures = QStringLiteral("sign_in_failures");
-// A token's last use is written at most this often, not at every request.
-constexpr qint64 kTokenUseGranularitySeconds = 3600;
 // Identity given but the card photo not yet accepted.
 constexpr int kIdentityAwaitingPhoto = -17;
 
@@ -63,44 +51,7 @@ qint64 decimal(const QString &text) {
   return ok && v >= 0 && text == QString::number(v) ? v : -1;
 }
 
-QByteArray tokenHash(const QString &token) {
-  return QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex();
-}
-
 qint64 accountNowSeconds() { return qint64(Clock::instance().now()); }
-
-bool sessionIsLive(const QJsonValue &entry, qint64 now) {
-  const QJsonObject o = entry.toObject();
-  return !o.value("member").toString().isEmpty() &&
-         now - o.value("lastUsed").toInteger() < AccountRoutes::kTokenIdleSeconds;
-}
-
-// A folder of an older version kept every session at the top of the
-// document, one a sign-in without end: its live ones are taken over once,
-// each member's newest few.
-void shapeSessions(QJsonObject &doc, qint64 now) {
-  if (doc.contains(kTokens) || doc.isEmpty()) return;
-  QHash<QString, QList<QPair<qint64, QString>>> live;
-  for (auto it = doc.begin(); it != doc.end(); ++it)
-    if (sessionIsLive(it.value(), now))
-      live[it.value().toObject().value("member").toString()].append({it.value().toObject().value("lastUsed").toInteger(), it.key()});
-  QJsonObject tokens, members;
-  for (auto it = live.begin(); it != live.end(); ++it) {
-    std::sort(it->begin(), it->end());
-    QJsonArray kept;
-    for (qsizetype i = std::max<qsizetype>(0, it->size() - AccountRoutes::kSessionsPerMember); i < it->size(); ++i) {
-      kept.append(it->at(i).second);
-      tokens.insert(it->at(i).second, doc.value(it->at(i).second));
-    }
-    members.insert(it.key(), kept);
-  }
-  doc = QJsonObject{{kTokens, tokens}, {kMemberSessions, members}};
-}
-
-// The stored session of a token hash, in either shape of the document.
-QJsonValue sessionOf(const QJsonObject &doc, const QString &key) {
-  return doc.contains(kTokens) ? doc.value(kTokens).toObject().value(key) : doc.value(key);
-}
 
 // Wrong passwords of a phone still inside the window.
 QJsonArray recentFailures(const QJsonObject &doc, const QString &phone, qint64 now) {
@@ -199,7 +150,10 @@ void handleLogin(Standin &standin, const httplib::Request &req, httplib::Respons
     return;
   }
 
-  const QString token = AccountRoutes::openSession(standin.store(), member.record.value("cruID").toString());
+  // The copy's own earlier session, named by the token it sends with every
+  // request, is replaced rather than joined by this one.
+  const QString token = AccountRoutes::openSession(standin.store(), member.record.value("cruID").toString(),
+                                                   header(req, "token").trimmed());
   if (token.isEmpty()) {
     res.status = 500;
     return;
@@ -212,77 +166,6 @@ void handleLogin(Standin &standin, const httplib::Request &req, httplib::Respons
   reply(res, AccountRoutes::Ok, QString(), *data);
 }
 }  // namespace
-
-QString AccountRoutes::openSession(StandinStore &store, const QString &cruID) {
-  auto *random = QRandomGenerator::system();
-  const QString token = QString::fromLatin1(
-      QCryptographicHash::hash(QByteArray::number(random->generate64()) + QByteArray::number(random->generate64()),
-                               QCryptographicHash::Sha256)
-          .toHex());
-  const QString key = QString::fromLatin1(tokenHash(token));
-  const qint64 now = accountNowSeconds();
-  const bool stored = store.update(kSessions, [&](QJsonObject &doc) {
-    shapeSessions(doc, now);
-    QJsonObject tokens = doc.value(kTokens).toObject();
-    QJsonObject members = doc.value(kMemberSessions).toObject();
-    // Only the member's own sessions are looked at: the void ones go, and
-    // the oldest beyond his share.
-    QJsonArray mine;
-    for (const QJsonValue &held : members.value(cruID).toArray()) {
-      if (sessionIsLive(tokens.value(held.toString()), now)) mine.append(held);
-      else tokens.remove(held.toString());
-    }
-    while (mine.size() >= kSessionsPerMember) tokens.remove(mine.takeAt(0).toString());
-    mine.append(key);
-    tokens.insert(key, QJsonObject{{"member", cruID}, {"lastUsed", now}});
-    members.insert(cruID, mine);
-    doc.insert(kTokens, tokens);
-    doc.insert(kMemberSessions, members);
-    return true;
-  });
-  return stored ? token : QString();
-}
-
-QString AccountRoutes::memberForToken(const StandinStore &store, const QString &token) {
-  if (token.trimmed().isEmpty()) return {};
-  const QJsonValue entry = sessionOf(store.document(kSessions), QString::fromLatin1(tokenHash(token)));
-  return sessionIsLive(entry, accountNowSeconds()) ? entry.toObject().value("member").toString() : QString();
-}
-
-QString AccountRoutes::memberForToken(StandinStore &store, const QString &token) {
-  const QString member = memberForToken(std::as_const(store), token);
-  if (member.isEmpty()) return member;
-  const QString key = QString::fromLatin1(tokenHash(token));
-  const qint64 now = accountNowSeconds();
-  if (now - sessionOf(store.document(kSessions), key).toObject().value("lastUsed").toInteger() >= kTokenUseGranularitySeconds) {
-    store.update(kSessions, [&](QJsonObject &doc) {
-      shapeSessions(doc, now);
-      QJsonObject tokens = doc.value(kTokens).toObject();
-      QJsonObject entry = tokens.value(key).toObject();
-      if (entry.isEmpty()) return false;  // revoked meanwhile
-      entry.insert("lastUsed", now);
-      tokens.insert(key, entry);
-      doc.insert(kTokens, tokens);
-      return true;
-    });
-  }
-  return member;
-}
-
-void AccountRoutes::revokeTokensOf(StandinStore &store, const QString &cruID) {
-  if (cruID.isEmpty()) return;
-  const qint64 now = accountNowSeconds();
-  store.update(kSessions, [&](QJsonObject &doc) {
-    shapeSessions(doc, now);
-    QJsonObject members = doc.value(kMemberSessions).toObject();
-    if (!members.contains(cruID)) return false;
-    QJsonObject tokens = doc.value(kTokens).toObject();
-    for (const QJsonValue &held : members.take(cruID).toArray()) tokens.remove(held.toString());
-    doc.insert(kTokens, tokens);
-    doc.insert(kMemberSessions, members);
-    return true;
-  });
-}
 
 void AccountRoutes::registerRoutes(Standin &standin) {
   SeedData::seed(standin.store(), standin.accounts());

@@ -12,7 +12,10 @@
 #include <QJsonObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <typeindex>
+#include <unordered_map>
 
 class StandinStore {
  public:
@@ -29,6 +32,17 @@ class StandinStore {
   // Bytes written to the data folder since this store began (files and
   // journal lines alike).
   qint64 bytesWritten() const;
+
+  // An object of the hosts' own kept beside the documents, in memory only, for
+  // the life of this store; made at first use. What it holds a restart loses
+  // (a session's uses since the last one written). Safe from any thread.
+  template <typename T>
+  T &companion() {
+    std::lock_guard<std::mutex> lock(companionMutex_);
+    std::shared_ptr<void> &slot = companions_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T *>(slot.get());
+  }
 
  private:
   struct Files {
@@ -47,4 +61,6 @@ class StandinStore {
   mutable QHash<QString, QJsonObject> cache_;
   mutable QHash<QString, Files> files_;
   qint64 written_ = 0;
+  std::mutex companionMutex_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> companions_;
 };

@@ -1,6 +1,7 @@
 #include "ApiHttpClient.h"
 #include "OperationQueue.h"
 #include "Preferences.h"
+#include "SessionReplyWatch.h"
 #include "Value.h"
 #include <mutex>
 
@@ -72,7 +73,14 @@ WebRequest *ApiHttpClient::queueRequest(const QString &address, int method, cons
     for (auto it = baseParameters_.begin(); it != baseParameters_.end(); ++it) merged.insert(it.key(), it.value());
     params = merged;
   }
-  WebRequest *request = WebRequest::create(fullAddress, method, params, savePath, std::move(progress), std::move(completion));
+  // The answer is looked at for the session's end after the caller had it.
+  Completion watched = [fullAddress, sentToken = valueForHTTPHeaderField(QStringLiteral("token")),
+                        completion = std::move(completion)](const QVariant &reply, const WebResponse &response,
+                                                             const WebError &error) {
+    if (completion) completion(reply, response, error);
+    if (!error) SessionReplyWatch::noteReply(fullAddress, sentToken, reply);
+  };
+  WebRequest *request = WebRequest::create(fullAddress, method, params, savePath, std::move(progress), std::move(watched));
   return queueRequest(request);
 }
 

@@ -3,6 +3,7 @@
 #include "IdentityHeaders.h"
 #include "JsonText.h"
 #include "Preferences.h"
+#include "SessionReplyWatch.h"
 #include "WebRequest.h"
 
 QByteArray NetWorkingManager::dataForDictionary(const QVariantMap &dictionary) {
@@ -30,14 +31,23 @@ void NetWorkingManager::handleReply(const QByteArray &body, const WebResponse &r
 
 void NetWorkingManager::postWithURLString(const QString &address, const QVariantMap &dictionary,
                                           SuccessBlock success, FailedBlock failed, NotJson notJson) {
+  const QList<IdentityHeaders::Field> identity = IdentityHeaders::compute(IdentityHeaders::Way::OneShot);
+  QString sentToken;
+  for (const IdentityHeaders::Field &f : identity)
+    if (f.name == QLatin1String("token")) sentToken = f.value.toString();
+  // The answer is looked at for the session's end after the caller had it.
+  SuccessBlock watched = [success, address, sentToken](const QVariant &reply) {
+    if (success) success(reply);
+    SessionReplyWatch::noteReply(address, sentToken, reply);
+  };
   WebRequest *request = WebRequest::create(
       address, WebRequest::Post, dataForDictionary(dictionary), QString(), nullptr,
-      [success, failed, notJson](const QVariant &reply, const WebResponse &response, const WebError &error) {
-        handleReply(reply.toByteArray(), response, error, success, failed, notJson);
+      [watched, failed, notJson](const QVariant &reply, const WebResponse &response, const WebError &error) {
+        handleReply(reply.toByteArray(), response, error, watched, failed, notJson);
       });
   request->setRawReply(true);
   // Secrets among these go on this request only and are never logged.
-  for (const IdentityHeaders::Field &f : IdentityHeaders::compute(IdentityHeaders::Way::OneShot)) {
+  for (const IdentityHeaders::Field &f : identity) {
     if (f.value.isValid()) request->putHeader(f.name, f.value.toString());
   }
   request->putHeader(QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded"));

@@ -4,10 +4,12 @@
 #include "ImChatService.h"
 #include "ImClient.h"
 #include "JsonText.h"
+#include "LoginRefusals.h"
 #include "NotificationCenter.h"
 #include "Preferences.h"
 #include "PushService.h"
 #include "SecurityUtil.h"
+#include "SessionReplyWatch.h"
 #include "SessionStore.h"
 #include "UIAlertViewShow.h"
 #include "Util.h"
@@ -36,6 +38,9 @@ LoginManager::LoginManager() {
   canShowLoginViewControllerView_ = true;
   isShow_ = false;
   chat().attachListener(this);
+  SessionReplyWatch::setListener([] {
+    if (instance_) instance_->sessionEnded();
+  });
 }
 
 ApiRequestHandle *LoginManager::HTTPRequest() {
@@ -46,6 +51,7 @@ ApiRequestHandle *LoginManager::HTTPRequest() {
 void LoginManager::userLogin() {
   isLogin_ = false;
   apiUnreachable_ = false;
+  apiPending_ = apiAccepted_ = messagingRefused_ = startFailureSaid_ = awaitingAutoSignIn_ = false;
   if (!SessionStore::hasUserInfoRecord()) return postFailLogin();
   const QVariantMap record = SessionStore::userInfoRecord();
 
@@ -77,6 +83,7 @@ void LoginManager::userLogin() {
   prefs.synchronize();
 
   QPointer<LoginManager> self(this);
+  apiPending_ = true;
   HTTPRequest()->requestWithURL(
       QStringLiteral("Account/App_Login1"),
       {{"UserName", phone}, {"Password", *coded}, {"RememberMe", QStringLiteral("false")}}, ApiRequestHandle::POST,
@@ -85,6 +92,9 @@ void LoginManager::userLogin() {
       });
 
   if (chat().autoLoginEnabled()) {
+    // The launch's automatic messaging sign-in may not have answered yet.
+    const ImChatService::State state = chat().state();
+    awaitingAutoSignIn_ = state == ImChatService::State::Reconnecting || state == ImChatService::State::SigningIn;
     isLogin_ = true;
     postLogin();
     chat().loadLocalData();
@@ -100,17 +110,24 @@ void LoginManager::userLogin() {
 }
 
 void LoginManager::handleApiReply(const QVariant &reply, bool success) {
+  apiPending_ = false;
   if (!success) {
     // A start without a network ends on the login screen, filled in, which
     // says why. A messaging side still trying to connect stops too, as its
     // failed sign-in would: the member signs in again from that screen.
     apiUnreachable_ = true;
     if (chat().isLoggedIn() && chat().state() != ImChatService::State::LoggedIn) chat().signOut(false);
-    UIAlertViewShow::showAlertWithMessage(QString::fromUtf8(kHostUnreachableText));
+    sayStartFailure(QString::fromUtf8(kHostUnreachableText));
     return postFailLogin();
   }
   const QVariantMap envelope = reply.toMap();
-  if (Value::intValue(envelope.value(QStringLiteral("Result"))) != 1) return signOutAndFail();
+  const int result = Value::intValue(envelope.value(QStringLiteral("Result")));
+  if (result != 1) {
+    // The login screen's own words for the host's code (a password changed
+    // on another copy: "用户不存在或密码错误！请重试").
+    sayStartFailure(LoginRefusals::text(result));
+    return signOutAndFail();
+  }
 
   const QVariantMap serverKey = Util::returnKeyAndIv();
   if (serverKey.isEmpty()) return signOutAndFail();
@@ -131,6 +148,10 @@ void LoginManager::handleApiReply(const QVariant &reply, bool success) {
   if (!copy.contains(QStringLiteral("cruID")) || memberId.isEmpty()) memberId = SessionStore::memberId();
   SessionStore::setProfileFlag(memberId, isOver_);
   SessionStore::setUserInfoRecord(copy);
+  apiAccepted_ = true;
+  // The password still holds, but the session the messaging host was asked
+  // with had ended: the member signs in again.
+  if (messagingRefused_) sayStartFailure(QString::fromUtf8(kSessionEndedText));
 }
 
 void LoginManager::signOutAndFail() {
@@ -138,9 +159,47 @@ void LoginManager::signOutAndFail() {
   postFailLogin();
 }
 
-void LoginManager::onAccountRemoved() { signOutAndFail(); }
+void LoginManager::onAccountRemoved() {
+  if (apiPending_) return messagingRefusedAtStart();
+  if (!isLogin_) return signOutAndFail();
+  sessionEnded();
+}
+
+void LoginManager::onLoginCompleted(const QVariantMap &, const ImError &error) {
+  // Only an answer that leaves the service signed in or out is the automatic
+  // sign-in's (a word of an earlier sign-in may still be on its way).
+  if (!awaitingAutoSignIn_) return;
+  const ImChatService::State state = chat().state();
+  if (!error.isError() && state == ImChatService::State::LoggedIn) awaitingAutoSignIn_ = false;
+  if (!error.isError() || state != ImChatService::State::LoggedOut) return;
+  awaitingAutoSignIn_ = false;
+  if (error.code() == ImError::Unauthorized && isLogin_) messagingRefusedAtStart();
+}
+
+void LoginManager::messagingRefusedAtStart() {
+  messagingRefused_ = true;
+  signOutAndFail();
+  // Said now when the API host took the password already; else when it answers.
+  if (apiAccepted_) sayStartFailure(QString::fromUtf8(kSessionEndedText));
+}
+
+void LoginManager::sessionEnded() {
+  // A silent sign-in on its way decides by itself; a member who is not in
+  // has no session to lose; a run of answers is told once.
+  if (apiPending_ || !isLogin_ || sessionEndTold_) return;
+  sessionEndTold_ = true;
+  chat().signOut(false);
+  NotificationCenter::defaultCenter().postNotificationName(QString::fromUtf8(kSessionEndedNotice), this);
+}
+
+void LoginManager::sayStartFailure(const QString &text) {
+  if (startFailureSaid_) return;
+  startFailureSaid_ = true;
+  UIAlertViewShow::showAlertWithMessage(text);
+}
 
 void LoginManager::handleImSignIn(const QVariantMap &, const ImError &error) {
+  if (error.isError() && error.code() == ImError::Unauthorized && !apiUnreachable_) return messagingRefusedAtStart();
   if (error.isError()) {
     chat().signOut(false);
     // After an unreachable API host the failure is told already.

@@ -1,7 +1,9 @@
 #pragma once
 // Process-wide login state and the silent sign-in. The outcome of `userLogin`
 // is broadcast on the default notification centre as "login" or "failLogin",
-// with this object as the notification's object.
+// with this object as the notification's object. The end of a signed-in
+// member's session (a request answered -44, the messaging host refusing the
+// session) is broadcast as "sessionEnded", once for a run of them.
 #include "ImChatListener.h"
 #include <QObject>
 #include <QString>
@@ -16,12 +18,18 @@ class LoginManager : public QObject, public ImChatListener {
   // What a login that found the API host unreachable says (the login screen's
   // failed request and a start without a network alike).
   static constexpr const char *kHostUnreachableText = "与服务器断开连接";
+  // What the member is told when his session has ended.
+  static constexpr const char *kSessionEndedText = "登录已失效，请重新登录";
+  static constexpr const char *kSessionEndedNotice = "sessionEnded";
 
   // The one instance, created on the first call (main thread).
   static LoginManager *sharedManager();
 
   bool isLogin() const { return isLogin_; }
-  void setIsLogin(bool v) { isLogin_ = v; }
+  void setIsLogin(bool v) {
+    isLogin_ = v;
+    if (v) sessionEndTold_ = false;
+  }
   bool isOver() const { return isOver_; }
   void setIsOver(bool v) { isOver_ = v; }
   bool canShowLoginViewControllerView() const { return canShowLoginViewControllerView_; }
@@ -49,9 +57,13 @@ class LoginManager : public QObject, public ImChatListener {
   static void applyMessagingPushOptions();
 
   // The messaging host refused the saved sign-in at a later attempt (a start
-  // that found it unreachable let the member in): said as a refused first
-  // sign-in is, by "failLogin".
+  // that found it unreachable let the member in, or a dropped link): during
+  // the silent sign-in said as a refused first sign-in is, by "failLogin";
+  // once the member is in, it is the end of his session.
   void onAccountRemoved() override;
+  // Only the automatic messaging sign-in of the launch is looked at: its
+  // refusal of the session is said as the silent sign-in's own would be.
+  void onLoginCompleted(const QVariantMap &loginInfo, const ImError &error) override;
 
  private:
   // Tests start each case from the stored state as a new process would, by
@@ -68,6 +80,13 @@ class LoginManager : public QObject, public ImChatListener {
   void signOutAndFail();
   void postLogin();
   void postFailLogin();
+  // The messaging host refused the session of the silent sign-in.
+  void messagingRefusedAtStart();
+  // A signed-in member's session ended: told once, unless a silent sign-in
+  // on its way will decide.
+  void sessionEnded();
+  // The alert of a failed silent sign-in, shown once a start.
+  void sayStartFailure(const QString &text);
 
   bool isLogin_ = false;
   bool isOver_ = false;
@@ -77,5 +96,11 @@ class LoginManager : public QObject, public ImChatListener {
   QVariantList cityNames_;
   bool isShow_ = false;
   bool apiUnreachable_ = false;  // the running silent sign-in's API request failed in transport
+  bool apiPending_ = false;      // the silent sign-in's API request is on its way
+  bool apiAccepted_ = false;     // ... and was answered with the member's record
+  bool messagingRefused_ = false;  // the messaging host refused the session of the silent sign-in
+  bool startFailureSaid_ = false;
+  bool awaitingAutoSignIn_ = false;  // the launch's automatic messaging sign-in has not answered
+  bool sessionEndTold_ = false;      // since the member last came in
   ApiRequestHandle *httpRequest_ = nullptr;
 };

@@ -63,6 +63,8 @@ class LoginManagerTest : public StandinSuite {
     NotificationCenter::defaultCenter().removeObserver(&observer);
     chat().signOut(false);
     chat().setAutoLoginEnabled(false);
+    // A refused start says why; a case's alert stays with it.
+    ShownAlerts::dismissAll();
     SessionTestState::end();
     host.stop();
   }

@@ -1,0 +1,201 @@
+// The running app against the in-process stand-in hosts: the member's
+// session ends at the host while he is in (five other copies of his signed in
+// and used after this one), and the app says so, however he came in: the
+// next request answered -44, or the messaging host refusing the session when
+// its link is made again, brings the login screen back filled in with
+// "登录已失效，请重新登录". A start after the password was changed on another
+// copy says the login screen's own words for the host's answer.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <httplib.h>
+
+#include "AccountRoutes.h"
+#include "ApiHttpClient.h"
+#include "FindAndNewViewController.h"
+#include "ImChatService.h"
+#include "ImClient.h"
+#include "JsonText.h"
+#include "LoginViewController_.h"
+#include "OperationQueue.h"
+#include "ShownAlerts.h"
+#include "StandinAppFixture.h"
+#include "TabBarController.h"
+#include "TcpRelay.h"
+#include "TestSupport.h"
+
+namespace session_end_app {
+namespace {
+
+const QString kEndedText = QStringLiteral("登录已失效，请重新登录");
+const QString kMember = QStringLiteral("100231");
+const QString kPhone = QStringLiteral("13800138001");
+const QString kPassword = QStringLiteral("zhangwei123");
+
+ImChatService &chat() { return ImClient::shared().chatService(); }
+
+enum class WayIn { SilentStart, LoginScreen };
+enum class Heard { Request, Messaging };
+
+struct Case {
+  const char *name;
+  WayIn wayIn;
+  Heard heard;
+};
+
+class SessionEndAppTest : public StandinAppFixture {
+ protected:
+  LoginViewController_ *loginScreen() const { return qobject_cast<LoginViewController_ *>(presentedLogin()); }
+
+  // In by the way asked, the API host's answer landed and nothing left on its way.
+  void comeIn(WayIn way) {
+    if (way == WayIn::SilentStart) {
+      saveLogin(kMember, QStringLiteral("旧名字"), kPhone, kPassword);
+      launch();
+    } else {
+      launch();
+      LoginViewController_ *screen = loginScreen();
+      ASSERT_NE(screen, nullptr) << "no login screen on a first start";
+      QTest::keyClicks(screen->numberText(), kPhone);
+      QTest::keyClicks(screen->PWDText(), kPassword);
+      QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
+    }
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return logins > 0 || failures > 0; }, 10000));
+    ASSERT_EQ(failures, 0);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+          return SessionStore::userInfoRecord().value("sName").toString() == QStringLiteral("张伟") &&
+                 chat().state() == ImChatService::State::LoggedIn && loginScreen() == nullptr && requestsIdle();
+        },
+        10000))
+        << "not in";
+    ASSERT_TRUE(LoginManager::sharedManager()->isLogin());
+    ASSERT_TRUE(ShownAlerts::messages().isEmpty()) << ShownAlerts::messages().join(",").toStdString();
+  }
+  static bool requestsIdle() {
+    settle();
+    return ApiHttpClient::sharedClient()->operationQueue()->operationCount() == 0;
+  }
+  // Whether the API host takes the token, asked as a page asks.
+  bool apiTakes(const QString &token) const {
+    httplib::Client http("127.0.0.1", standin->httpPort());
+    auto res = http.Post(Standin::apiPrefix() + "API/GetUsersInfoByCRUID", httplib::Headers{{"token", token.toStdString()}},
+                         httplib::Params{{"cruid", kMember.toStdString()}});
+    return res && JsonText::parseText(QByteArray::fromStdString(res->body)).toMap().value("Result").toInt() == 1;
+  }
+  // Five other copies sign in and are used, one after the other: this copy's
+  // session, left unused longest, is the one the host ends.
+  void fiveOtherCopiesSignIn() {
+    const QString mine = Preferences::standard().stringForKey(QStringLiteral("token"));
+    for (int copy = 0; copy < AccountRoutes::kSessionsPerMember; ++copy) {
+      others << imseed::apiToken(standin->httpPort(), imseed::kZhang);
+      ASSERT_TRUE(apiTakes(others.last())) << "copy " << copy;
+    }
+    ASSERT_FALSE(apiTakes(mine)) << "this copy's session did not end";
+  }
+  // The member at the login screen, filled in, told once why, messaging out.
+  void expectAskedToSignInAgain(const QString &words) {
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !ShownAlerts::messages().isEmpty() && loginScreen(); }, 10000))
+        << "no word and login screen";
+    settle();
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{words});
+    LoginViewController_ *screen = loginScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->numberText()->text(), kPhone);
+    EXPECT_EQ(screen->PWDText()->text(), kPassword);
+    EXPECT_EQ(delegate->tabBarVC()->selectedIndex(), int(AppDelegate::FindTab));
+    EXPECT_FALSE(LoginManager::sharedManager()->isLogin());
+    EXPECT_EQ(chat().state(), ImChatService::State::LoggedOut);
+  }
+  // Back in from the login screen as it stands.
+  void signInAgain() {
+    ShownAlerts::tapFirstButtons();
+    const int before = logins;
+    QTest::mouseClick(loginScreen()->loginButton(), Qt::LeftButton);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return logins > before && loginScreen() == nullptr; }, 10000));
+    EXPECT_TRUE(ShownAlerts::messages().isEmpty()) << ShownAlerts::messages().join(",").toStdString();
+    EXPECT_TRUE(LoginManager::sharedManager()->isLogin());
+    EXPECT_TRUE(apiTakes(Preferences::standard().stringForKey(QStringLiteral("token"))));
+  }
+
+  QStringList others;
+};
+
+class SessionEndEndToEndTest : public SessionEndAppTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(SessionEndEndToEndTest, TheEndOfTheSessionBringsTheLoginScreenWithTheWords) {
+  TcpRelay relay(standin->wsPort());
+  ASSERT_TRUE(relay.open());
+  SessionTestState::useMessagingPort(relay.port());
+  ASSERT_NO_FATAL_FAILURE(comeIn(GetParam().wayIn));
+  ASSERT_NO_FATAL_FAILURE(fiveOtherCopiesSignIn());
+
+  if (GetParam().heard == Heard::Request) {
+    // 我 loads the member's page with two requests, both answered -44.
+    delegate->tabBarVC()->tapTab(AppDelegate::MyTab);
+  } else {
+    // The link drops and is made again: the messaging host refuses the session.
+    // (A window that comes to the front tries at once; else the wait runs out.)
+    relay.cutLinks();
+    ASSERT_TRUE(TestSupport::waitUntil([] { return chat().state() != ImChatService::State::LoggedIn; }, 10000))
+        << "the link did not drop";
+    clock->advance(ImChatService::kLastRetrySeconds);
+  }
+  ASSERT_NO_FATAL_FAILURE(expectAskedToSignInAgain(kEndedText));
+  EXPECT_EQ(failures, 0);
+  for (const QString &token : others) EXPECT_TRUE(apiTakes(token)) << "another copy was signed out";
+  ASSERT_NO_FATAL_FAILURE(signInAgain());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SessionEndEndToEndTest,
+                         ::testing::Values(Case{"SilentStartThenARequest", WayIn::SilentStart, Heard::Request},
+                                           Case{"LoginScreenThenARequest", WayIn::LoginScreen, Heard::Request},
+                                           Case{"SilentStartThenMessaging", WayIn::SilentStart, Heard::Messaging},
+                                           Case{"LoginScreenThenMessaging", WayIn::LoginScreen, Heard::Messaging}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// While a picker is open the login screen waits, as a forced log-off does;
+// it comes once the picker closes, once, with its words.
+TEST_F(SessionEndAppTest, APickerOpenHoldsTheLoginScreenUntilItCloses) {
+  ASSERT_NO_FATAL_FAILURE(comeIn(WayIn::SilentStart));
+  ASSERT_NO_FATAL_FAILURE(fiveOtherCopiesSignIn());
+  LoginManager::sharedManager()->setCanShowLoginViewControllerView(false);
+  delegate->tabBarVC()->tapTab(AppDelegate::MyTab);
+  ASSERT_TRUE(TestSupport::waitUntil([] { return !chat().isLoggedIn(); }, 10000)) << "messaging not signed out";
+  for (int i = 0; i < 6; ++i) {
+    clock->advance(FindAndNewViewController::kForcedLogOffPollSeconds);
+    settle();
+  }
+  EXPECT_TRUE(ShownAlerts::messages().isEmpty());
+  EXPECT_EQ(loginScreen(), nullptr);
+
+  LoginManager::sharedManager()->setCanShowLoginViewControllerView(true);
+  clock->advance(FindAndNewViewController::kForcedLogOffPollSeconds);
+  ASSERT_NO_FATAL_FAILURE(expectAskedToSignInAgain(kEndedText));
+}
+
+// The password was changed on another copy, which ends every session of the
+// member: the next start of this one shows the login screen, filled in with
+// the saved login, and the login screen's own words for the host's answer.
+TEST_F(SessionEndAppTest, AStartAfterThePasswordChangedElsewhereSaysTheHostsWords) {
+  saveLogin(kMember, QStringLiteral("张伟"), kPhone, kPassword);
+  const QString elsewhere = imseed::apiToken(standin->httpPort(), imseed::kZhang);
+  httplib::Client http("127.0.0.1", standin->httpPort());
+  const auto changed = http.Post(Standin::apiPrefix() + "Account/ChangePasswordAPP",
+                                 httplib::Headers{{"token", elsewhere.toStdString()},
+                                                  {"phone", kPhone.toStdString()},
+                                                  {"cuser", kMember.toStdString()}},
+                                 httplib::Params{{"OldPassword", kPassword.toStdString()},
+                                                 {"NewPassword", "changed2026"},
+                                                 {"ConfirmPassword", "changed2026"}});
+  ASSERT_TRUE(changed);
+  ASSERT_EQ(JsonText::parseText(QByteArray::fromStdString(changed->body)).toMap().value("Result").toInt(), 1)
+      << changed->body;
+
+  launch();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return failures > 0; }, 10000));
+  ASSERT_NO_FATAL_FAILURE(expectAskedToSignInAgain(QStringLiteral("用户不存在或密码错误！请重试")));
+}
+
+}  // namespace
+}  // namespace session_end_app

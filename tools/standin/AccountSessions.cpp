@@ -1,0 +1,218 @@
+// Sessions of the API host: what a sign-in hands out and every route checks.
+// {"tokens": {token hash: {"member", "lastUsed", "endsAt" once replaced}},
+//  "members": {member: [token hashes, oldest first]}}: a session is found by
+// its token, a member's by his id, and neither walks the others'.
+#include "AccountRoutes.h"
+#include "Clock.h"
+#include "StandinStore.h"
+#include <QCryptographicHash>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+namespace {
+const QString kSessions = QStringLiteral("sessions");
+const QString kTokens = QStringLiteral("tokens");
+const QString kMemberSessions = QStringLiteral("members");
+const QString kMember = QStringLiteral("member");
+const QString kLastUsed = QStringLiteral("lastUsed");
+const QString kEndsAt = QStringLiteral("endsAt");
+
+// Every use of a session since the host started, in memory: the order in
+// which a member's sessions were last used, exact while the host runs. The
+// document keeps each session's last use only to kUseWrittenEverySeconds, so
+// a request does not write; after a restart that coarser time orders them.
+struct SessionUses {
+  struct Use {
+    qint64 ms = 0;
+    quint64 order = 0;  // of uses within one millisecond (a held clock)
+    bool operator<(const Use &o) const { return ms != o.ms ? ms < o.ms : order < o.order; }
+  };
+  std::mutex mutex;
+  QHash<QString, Use> byKey;
+  quint64 counter = 0;
+
+  void note(const QString &key, qint64 ms) {
+    std::lock_guard<std::mutex> lock(mutex);
+    byKey.insert(key, Use{ms, ++counter});
+  }
+  // The last use of a session: the one seen here, else the written one.
+  Use last(const QString &key, qint64 writtenSeconds) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return byKey.value(key, Use{writtenSeconds * 1000, 0});
+  }
+  void forget(const QString &key) {
+    std::lock_guard<std::mutex> lock(mutex);
+    byKey.remove(key);
+  }
+};
+
+SessionUses &usesOf(StandinStore &store) { return store.companion<SessionUses>(); }
+
+QString keyOf(const QString &token) {
+  return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+double nowExact() { return Clock::instance().now(); }
+qint64 nowSeconds() { return qint64(nowExact()); }
+
+bool sessionIsLive(const QJsonValue &entry, qint64 now) {
+  const QJsonObject o = entry.toObject();
+  if (o.value(kMember).toString().isEmpty()) return false;
+  if (o.contains(kEndsAt) && now >= o.value(kEndsAt).toInteger()) return false;
+  return now - o.value(kLastUsed).toInteger() < AccountRoutes::kTokenIdleSeconds;
+}
+
+// A folder of an older version kept every session at the top of the
+// document, one a sign-in without end: its live ones are taken over once,
+// each member's newest few.
+void shapeSessions(QJsonObject &doc, qint64 now) {
+  if (doc.contains(kTokens) || doc.isEmpty()) return;
+  QHash<QString, QList<QPair<qint64, QString>>> live;
+  for (auto it = doc.begin(); it != doc.end(); ++it)
+    if (sessionIsLive(it.value(), now))
+      live[it.value().toObject().value(kMember).toString()].append({it.value().toObject().value(kLastUsed).toInteger(), it.key()});
+  QJsonObject tokens, members;
+  for (auto it = live.begin(); it != live.end(); ++it) {
+    std::sort(it->begin(), it->end());
+    QJsonArray kept;
+    for (qsizetype i = std::max<qsizetype>(0, it->size() - AccountRoutes::kSessionsPerMember); i < it->size(); ++i) {
+      kept.append(it->at(i).second);
+      tokens.insert(it->at(i).second, doc.value(it->at(i).second));
+    }
+    members.insert(it.key(), kept);
+  }
+  doc = QJsonObject{{kTokens, tokens}, {kMemberSessions, members}};
+}
+
+// The stored session of a token hash, in either shape of the document.
+QJsonValue sessionOf(const QJsonObject &doc, const QString &key) {
+  return doc.contains(kTokens) ? doc.value(kTokens).toObject().value(key) : doc.value(key);
+}
+
+// The member's sessions that still count against his share (not replaced),
+// in the order they were opened.
+QStringList countedSessions(const QJsonArray &mine, const QJsonObject &tokens) {
+  QStringList out;
+  for (const QJsonValue &held : mine)
+    if (!tokens.value(held.toString()).toObject().contains(kEndsAt)) out << held.toString();
+  return out;
+}
+}  // namespace
+
+QString AccountRoutes::openSession(StandinStore &store, const QString &cruID, const QString &previousToken) {
+  auto *random = QRandomGenerator::system();
+  const QString token = QString::fromLatin1(
+      QCryptographicHash::hash(QByteArray::number(random->generate64()) + QByteArray::number(random->generate64()),
+                               QCryptographicHash::Sha256)
+          .toHex());
+  const QString key = keyOf(token);
+  const QString previous = previousToken.trimmed().isEmpty() ? QString() : keyOf(previousToken.trimmed());
+  const double exact = nowExact();
+  const qint64 now = qint64(exact);
+  SessionUses &uses = usesOf(store);
+  const bool stored = store.update(kSessions, [&](QJsonObject &doc) {
+    shapeSessions(doc, now);
+    QJsonObject tokens = doc.value(kTokens).toObject();
+    QJsonObject members = doc.value(kMemberSessions).toObject();
+    // Only the member's own sessions are looked at: the void ones go, the
+    // copy's earlier one is replaced (a token found in his list only, so
+    // nobody ends another member's session by naming it), and beyond his
+    // share the one used least recently ends.
+    QJsonArray mine;
+    for (const QJsonValue &held : members.value(cruID).toArray()) {
+      const QString heldKey = held.toString();
+      QJsonObject entry = tokens.value(heldKey).toObject();
+      if (!sessionIsLive(entry, now)) {
+        tokens.remove(heldKey);
+        uses.forget(heldKey);
+        continue;
+      }
+      if (heldKey == previous && !entry.contains(kEndsAt)) {
+        entry.insert(kEndsAt, now + kReplacedSessionGraceSeconds);
+        tokens.insert(heldKey, entry);
+        uses.forget(heldKey);
+      }
+      mine.append(held);
+    }
+    QStringList counted = countedSessions(mine, tokens);
+    while (counted.size() >= kSessionsPerMember) {
+      const auto lastUse = [&](const QString &k) {
+        return uses.last(k, tokens.value(k).toObject().value(kLastUsed).toInteger());
+      };
+      // The first opened among equals, as written times after a restart can be.
+      const QString ending = *std::min_element(counted.cbegin(), counted.cend(), [&](const QString &a, const QString &b) {
+        return lastUse(a) < lastUse(b);
+      });
+      counted.removeOne(ending);
+      tokens.remove(ending);
+      uses.forget(ending);
+      for (qsizetype i = 0; i < mine.size(); ++i)
+        if (mine.at(i).toString() == ending) mine.removeAt(i--);
+    }
+    mine.append(key);
+    tokens.insert(key, QJsonObject{{kMember, cruID}, {kLastUsed, now}});
+    members.insert(cruID, mine);
+    doc.insert(kTokens, tokens);
+    doc.insert(kMemberSessions, members);
+    return true;
+  });
+  if (!stored) return QString();
+  uses.note(key, qint64(exact * 1000));
+  return token;
+}
+
+QString AccountRoutes::memberForToken(const StandinStore &store, const QString &token) {
+  if (token.trimmed().isEmpty()) return {};
+  const QJsonValue entry = sessionOf(store.document(kSessions), keyOf(token));
+  return sessionIsLive(entry, nowSeconds()) ? entry.toObject().value(kMember).toString() : QString();
+}
+
+QString AccountRoutes::memberForToken(StandinStore &store, const QString &token) {
+  if (token.trimmed().isEmpty()) return {};
+  const QString key = keyOf(token);
+  const double exact = nowExact();
+  const qint64 now = qint64(exact);
+  const QJsonObject entry = sessionOf(store.document(kSessions), key).toObject();
+  if (!sessionIsLive(entry, now)) return {};
+  const QString member = entry.value(kMember).toString();
+  // A replaced session answers through its grace but is used no more.
+  if (entry.contains(kEndsAt)) return member;
+  usesOf(store).note(key, qint64(exact * 1000));
+  if (now - entry.value(kLastUsed).toInteger() >= kUseWrittenEverySeconds) {
+    store.update(kSessions, [&](QJsonObject &doc) {
+      shapeSessions(doc, now);
+      QJsonObject tokens = doc.value(kTokens).toObject();
+      QJsonObject stored = tokens.value(key).toObject();
+      if (stored.isEmpty() || stored.contains(kEndsAt)) return false;  // ended or replaced meanwhile
+      stored.insert(kLastUsed, now);
+      tokens.insert(key, stored);
+      doc.insert(kTokens, tokens);
+      return true;
+    });
+  }
+  return member;
+}
+
+void AccountRoutes::revokeTokensOf(StandinStore &store, const QString &cruID) {
+  if (cruID.isEmpty()) return;
+  const qint64 now = nowSeconds();
+  SessionUses &uses = usesOf(store);
+  store.update(kSessions, [&](QJsonObject &doc) {
+    shapeSessions(doc, now);
+    QJsonObject members = doc.value(kMemberSessions).toObject();
+    if (!members.contains(cruID)) return false;
+    QJsonObject tokens = doc.value(kTokens).toObject();
+    for (const QJsonValue &held : members.take(cruID).toArray()) {
+      tokens.remove(held.toString());
+      uses.forget(held.toString());
+    }
+    doc.insert(kTokens, tokens);
+    doc.insert(kMemberSessions, members);
+    return true;
+  });
+}
