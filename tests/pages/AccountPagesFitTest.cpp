@@ -10,6 +10,7 @@
 #include "PageSweepFixture.h"
 #include "ProtocolViewController.h"
 #include "RegistViewController.h"
+#include "TextFit.h"
 
 namespace {
 
@@ -77,6 +78,45 @@ TEST_F(AccountPagesFitTest, LoginReachesRegistrationAndRecoveryAt320x480) {
     EXPECT_TRUE(qobject_cast<FindPassWordViewController *>(page->presentedViewController()));
     backToHub();
   }
+}
+
+// Registration's texts grow with its frames: each reads whole, and the
+// agreement reads as one line beside its box, "我已阅读并同意" just before the
+// "《会员注册规则》" link, opened at a size or resized to it.
+TEST_F(AccountPagesFitTest, RegistrationTextsGrowWithTheirFrames) {
+  const auto check = [](RegistViewController *page, const std::string &where) {
+    SCOPED_TRACE(where);
+    QLabel *agree = page->agreeLabel();
+    for (QLabel *label : page->rowLabels()) EXPECT_EQ(textfit::clippedOrOutside(label), "");
+    EXPECT_EQ(textfit::clippedOrOutside(agree), "");
+    const QFontMetrics metrics = agree->fontMetrics();
+    const int textEnd = agree->x() + agree->contentsRect().left() + metrics.horizontalAdvance(agree->text());
+    const int gap = page->seeRulesButton()->x() - textEnd;
+    EXPECT_GE(gap, 0) << "the label runs into the link";
+    EXPECT_LT(gap, metrics.horizontalAdvance(QStringLiteral("我"))) << "the label stands apart from its link";
+    // Its box grows with the page; the label's text grows with it.
+    EXPECT_GE(metrics.height() * 2, page->rulesTickBox()->height()) << "a small label beside a large box";
+  };
+  const auto open = [this] {
+    auto *page = qobject_cast<RegistViewController *>(fromLogin(&LoginViewController_::registButton)());
+    EXPECT_NE(page, nullptr);
+    return page;
+  };
+  for (const QSize start : {kSmall, kLarge}) {
+    resizeTo(start);
+    RegistViewController *page = open();
+    ASSERT_NE(page, nullptr);
+    check(page, "opened at " + sizeName(start));
+    backToHub();
+  }
+  resizeTo(kPhone);
+  RegistViewController *page = open();
+  ASSERT_NE(page, nullptr);
+  for (const QSize stop : {kSmall, kLarge}) {
+    resizeTo(stop);
+    check(page, "resized to " + sizeName(stop));
+  }
+  backToHub();
 }
 
 TEST_F(AccountPagesFitTest, ProfileCompletionSteps) {

@@ -18,6 +18,7 @@
 #include "PopupFit.h"
 #include "PersonalShuoShuoCell.h"
 #include "RemoteImage.h"
+#include "TextFit.h"
 
 namespace {
 
@@ -125,6 +126,46 @@ TEST_F(ProfilePagesFitTest, AMembersDetailAndTheHubsCreditPages) {
   sweep("credit-manage", fromHub(FindAndNewViewController::kManageCreditTag));
   sweep("credit-life", fromHub(FindAndNewViewController::kCreditLifeTag));
   sweep("credit-query", fromHub(FindAndNewViewController::kCreditQueryTag));
+}
+
+// A member's ID beside the name grows with the page's width, and its frame
+// with it: read whole on a friend's detail and on the member's own, opened at
+// each size or resized to it.
+TEST_F(ProfilePagesFitTest, AMembersIdShowsWholeAtEverySize) {
+  const auto idLabel = [this](const char *where) -> QLabel * {
+    ui::ViewController *page = hubNav()->topViewController();
+    for (PersonalHeaderCell *header : page->view()->findChildren<PersonalHeaderCell *>())
+      if (header->isVisible()) return header->numberLabel();
+    ADD_FAILURE() << "no header shows " << where;
+    return nullptr;
+  };
+  const auto check = [&](const char *cruid, const std::string &where) {
+    SCOPED_TRACE(std::string(cruid) + " " + where);
+    QLabel *id = idLabel(where.c_str());
+    if (!id) return;
+    EXPECT_TRUE(id->text().startsWith(QStringLiteral("ID:")) && id->text().size() > 3) << id->text().toStdString();
+    EXPECT_EQ(textfit::clippedOrOutside(id), "");
+  };
+  const auto open = [this](const char *cruid) {
+    ASSERT_TRUE(pages::push(hub(), pages::MemberDetail{.cruid = QString::fromLatin1(cruid)}, false));
+    ASSERT_NE(qobject_cast<PersonShowDetailViewController *>(pushedOnHub()), nullptr);
+    settleRequests();
+  };
+  for (const char *cruid : {"1002417", "100231"}) {
+    for (const QSize start : {kSmall, kLarge}) {
+      resizeTo(start);
+      open(cruid);
+      check(cruid, "opened at " + sizeName(start));
+      backToHub();
+    }
+    resizeTo(kPhone);
+    open(cruid);
+    for (const QSize stop : {kLarge, kSmall}) {
+      resizeTo(stop);
+      check(cruid, "resized to " + sizeName(stop));
+    }
+    backToHub();
+  }
 }
 
 // The member detail's "…" menu and its report list stay over the window
