@@ -1,6 +1,7 @@
 // The account pages follow the window: the login as the hub presents it when
 // the sign-in fails, registration and recovery from the login's buttons, each
 // step of profile completion, the rules and help pages, and face search.
+#include "AtEachSize.h"
 #include "AddMessage_1ViewController.h"
 #include "FaceRecognitionViewController.h"
 #include "FindAndNewViewController.h"
@@ -97,26 +98,10 @@ TEST_F(AccountPagesFitTest, RegistrationTextsGrowWithTheirFrames) {
     // Its box grows with the page; the label's text grows with it.
     EXPECT_GE(metrics.height() * 2, page->rulesTickBox()->height()) << "a small label beside a large box";
   };
-  const auto open = [this] {
-    auto *page = qobject_cast<RegistViewController *>(fromLogin(&LoginViewController_::registButton)());
-    EXPECT_NE(page, nullptr);
-    return page;
-  };
-  for (const QSize start : {kSmall, kLarge}) {
-    resizeTo(start);
-    RegistViewController *page = open();
-    ASSERT_NE(page, nullptr);
-    check(page, "opened at " + sizeName(start));
-    backToHub();
-  }
-  resizeTo(kPhone);
-  RegistViewController *page = open();
-  ASSERT_NE(page, nullptr);
-  for (const QSize stop : {kSmall, kLarge}) {
-    resizeTo(stop);
-    check(page, "resized to " + sizeName(stop));
-  }
-  backToHub();
+  ateachsize::openedAndResized(
+      [this](QSize s) { resizeTo(s); },
+      [this] { return qobject_cast<RegistViewController *>(fromLogin(&LoginViewController_::registButton)()); },
+      [this] { backToHub(); }, check);
 }
 
 TEST_F(AccountPagesFitTest, ProfileCompletionSteps) {

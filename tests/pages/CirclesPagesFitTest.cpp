@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <functional>
 
+#include "AtEachSize.h"
 #include "AddCircleItemViewController.h"
 #include "CircleKit.h"
 #include "CircleDetailViewController.h"
@@ -374,19 +375,9 @@ TEST_F(CirclesPagesFitTest, ThePublishFormsTitleReadsWhole) {
     }
     EXPECT_EQ(rows, 1);
   };
-  const auto open = [this] { return fromFeed([](CircleIntoViewController *feed) { feed->addState(); }); };
-  for (const QSize start : {kSmall, kLarge}) {
-    resizeTo(start);
-    check(open(), "opened at " + sizeName(start));
-    backToHub();
-  }
-  resizeTo(kPhone);
-  ui::ViewController *page = open();
-  for (const QSize stop : {kLarge, kSmall}) {
-    resizeTo(stop);
-    check(page, "resized to " + sizeName(stop));
-  }
-  backToHub();
+  ateachsize::openedAndResized(
+      [this](QSize s) { resizeTo(s); }, [this] { return fromFeed([](CircleIntoViewController *feed) { feed->addState(); }); },
+      [this] { backToHub(); }, check);
 }
 
 // A post's picture is as wide as the page allows, in its own shape, and no
@@ -413,18 +404,7 @@ TEST_F(CirclesPagesFitTest, APostsPictureFitsThePage) {
     EXPECT_NEAR(picture.height(), picture.width() * 480.0 / 640.0, 1.5) << "in the picture's shape";
     EXPECT_LE(picture.right(), window->width() - 1);
   };
-  for (const QSize start : {kSmall, kLarge}) {
-    resizeTo(start);
-    check(openPost(), "opened at " + sizeName(start));
-    backToHub();
-  }
-  resizeTo(kPhone);
-  CircleShuoShuoDetailAndPLViewController *post = openPost();
-  for (const QSize stop : {kSmall, kLarge, kPhone}) {
-    resizeTo(stop);
-    check(post, "resized to " + sizeName(stop));
-  }
-  backToHub();
+  ateachsize::openedAndResized([this](QSize s) { resizeTo(s); }, [this] { return openPost(); }, [this] { backToHub(); }, check);
 }
 
 TEST_F(CirclesPagesFitTest, TheCircleInfoItsMembersStatisticsAndChange) {

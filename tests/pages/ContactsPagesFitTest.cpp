@@ -4,6 +4,7 @@
 // choosers (picking friends, @ in a group, a visibility list), 附近的人 from
 // the hub and the followed members' tab; each opened the way the app opens
 // it, at each size and resized between them.
+#include "AtEachSize.h"
 #include "AddPersonViewController.h"
 #include "ChoosePerosonSeeOrNoViewController.h"
 #include "CreateGroupChooseFriendsViewController.h"
@@ -116,18 +117,7 @@ TEST_F(ContactsPagesFitTest, ANewFriendsLongMessageEndsInAnEllipsis) {
     }
     EXPECT_EQ(rows, 2);
   };
-  for (const QSize start : {kSmall, kLarge}) {
-    resizeTo(start);
-    check(fromPersons(1), "opened at " + sizeName(start));
-    closeAll();
-  }
-  resizeTo(kPhone);
-  ui::ViewController *page = fromPersons(1);
-  for (const QSize stop : {kSmall, kLarge}) {
-    resizeTo(stop);
-    check(page, "resized to " + sizeName(stop));
-  }
-  closeAll();
+  ateachsize::openedAndResized([this](QSize s) { resizeTo(s); }, [this] { return fromPersons(1); }, [this] { closeAll(); }, check);
 }
 
 TEST_F(ContactsPagesFitTest, GroupsAndTheStepsOfANewGroup) {

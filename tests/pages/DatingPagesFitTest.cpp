@@ -5,6 +5,7 @@
 // resized between them.
 #include <QLineEdit>
 
+#include "AtEachSize.h"
 #include "DatingShowDetailViewController.h"
 #include "DatingZoneListViewController.h"
 #include "MyDatingInformationViewController.h"
@@ -113,21 +114,13 @@ TEST_F(DatingPagesFitTest, TheFilterButtonStaysClearOfItsFields) {
       EXPECT_TRUE(panel->rect().contains(f)) << overpagefit::rectName(f);
     }
   };
-  for (const QSize start : {kSmall, kLarge}) {
-    resizeTo(start);
-    DatingZoneListViewController *zone = zoneFilter();
-    ASSERT_NE(zone, nullptr);
-    check(zone->screeningView(), "opened at " + sizeName(start));
-    closeAll();
-  }
-  resizeTo(kPhone);
-  DatingZoneListViewController *zone = zoneFilter();
-  ASSERT_NE(zone, nullptr);
-  for (const QSize stop : {kSmall, kLarge}) {
-    resizeTo(stop);
-    check(zone->screeningView(), "resized to " + sizeName(stop));
-  }
-  closeAll();
+  ateachsize::openedAndResized(
+      [this](QSize s) { resizeTo(s); },
+      [this]() -> ScreeningView * {
+        DatingZoneListViewController *zone = zoneFilter();
+        return zone ? zone->screeningView() : nullptr;
+      },
+      [this] { closeAll(); }, check);
 }
 
 // The city wheel stands in the keyboard's place while a city field is

@@ -4,6 +4,7 @@
 // date panel up), the pen-pal page with its board and pen friends, a
 // declaration, publishing one and the new pen-pal requests; each opened the
 // way the app opens it, at each size and resized between them.
+#include "AtEachSize.h"
 #include "FindAndNewViewController.h"
 #include "EditLetterViewController.h"
 #include "LeaveMessageCell.h"
@@ -175,18 +176,7 @@ TEST_F(LettersPagesFitTest, TheBoardsTitlesGrowWithTheirTexts) {
     }
     EXPECT_GT(rows, 0);
   };
-  for (const QSize start : {kSmall, kLarge}) {
-    resizeTo(start);
-    check(openPenPals(), "opened at " + sizeName(start));
-    backToHub();
-  }
-  resizeTo(kPhone);
-  PencilFriendViewController *page = openPenPals();
-  for (const QSize stop : {kLarge, kSmall}) {
-    resizeTo(stop);
-    check(page, "resized to " + sizeName(stop));
-  }
-  backToHub();
+  ateachsize::openedAndResized([this](QSize s) { resizeTo(s); }, [this] { return openPenPals(); }, [this] { backToHub(); }, check);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // opens it, at each size and resized between them.
 #include <QPushButton>
 
+#include "AtEachSize.h"
 #include "FindAndNewViewController.h"
 #include "LoginManager.h"
 #include "MyAndDetailViewController.h"
@@ -132,39 +133,24 @@ TEST_F(ProfilePagesFitTest, AMembersDetailAndTheHubsCreditPages) {
 // with it: read whole on a friend's detail and on the member's own, opened at
 // each size or resized to it.
 TEST_F(ProfilePagesFitTest, AMembersIdShowsWholeAtEverySize) {
-  const auto idLabel = [this](const char *where) -> QLabel * {
-    ui::ViewController *page = hubNav()->topViewController();
-    for (PersonalHeaderCell *header : page->view()->findChildren<PersonalHeaderCell *>())
-      if (header->isVisible()) return header->numberLabel();
-    ADD_FAILURE() << "no header shows " << where;
-    return nullptr;
-  };
-  const auto check = [&](const char *cruid, const std::string &where) {
-    SCOPED_TRACE(std::string(cruid) + " " + where);
-    QLabel *id = idLabel(where.c_str());
-    if (!id) return;
-    EXPECT_TRUE(id->text().startsWith(QStringLiteral("ID:")) && id->text().size() > 3) << id->text().toStdString();
-    EXPECT_EQ(textfit::clippedOrOutside(id), "");
-  };
-  const auto open = [this](const char *cruid) {
-    ASSERT_TRUE(pages::push(hub(), pages::MemberDetail{.cruid = QString::fromLatin1(cruid)}, false));
-    ASSERT_NE(qobject_cast<PersonShowDetailViewController *>(pushedOnHub()), nullptr);
-    settleRequests();
-  };
   for (const char *cruid : {"1002417", "100231"}) {
-    for (const QSize start : {kSmall, kLarge}) {
-      resizeTo(start);
-      open(cruid);
-      check(cruid, "opened at " + sizeName(start));
-      backToHub();
-    }
-    resizeTo(kPhone);
-    open(cruid);
-    for (const QSize stop : {kLarge, kSmall}) {
-      resizeTo(stop);
-      check(cruid, "resized to " + sizeName(stop));
-    }
-    backToHub();
+    SCOPED_TRACE(cruid);
+    const auto open = [this, cruid]() -> PersonShowDetailViewController * {
+      if (!pages::push(hub(), pages::MemberDetail{.cruid = QString::fromLatin1(cruid)}, false)) return nullptr;
+      auto *page = qobject_cast<PersonShowDetailViewController *>(pushedOnHub());
+      settleRequests();
+      return page;
+    };
+    const auto check = [](PersonShowDetailViewController *page, const std::string &where) {
+      SCOPED_TRACE(where);
+      QLabel *id = nullptr;
+      for (PersonalHeaderCell *header : page->view()->findChildren<PersonalHeaderCell *>())
+        if (header->isVisible()) id = header->numberLabel();
+      ASSERT_NE(id, nullptr) << "no header shows";
+      EXPECT_TRUE(id->text().startsWith(QStringLiteral("ID:")) && id->text().size() > 3) << id->text().toStdString();
+      EXPECT_EQ(textfit::clippedOrOutside(id), "");
+    };
+    ateachsize::openedAndResized([this](QSize s) { resizeTo(s); }, open, [this] { backToHub(); }, check);
   }
 }
 
