@@ -192,6 +192,8 @@ TEST_F(SupplyPagesFitTest, TheCategoryWheelFollowsTheWindow) {
     clock->advance(PublishSupplyAndDemandViewController::kCategoryLiftSeconds + 0.1);
     settle();
     EXPECT_EQ(overpagefit::onBottomEdge(form->typeInputView(), window), "");
+    // The form, lifted for the wheel, keeps the window's width.
+    EXPECT_EQ(form->view()->width(), window->width());
     EXPECT_EQ(overpagefit::turnOneRowDown(wheel, window), "");
     QPushButton *ok = form->confirmTypeButton();
     const QPoint at = ok->mapTo(window, ok->rect().center());
