@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 
 namespace {
@@ -65,6 +66,22 @@ QLineEdit *AccountFormKit::field(QWidget *parent, const QString &placeholder, co
   f->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #c8c8c8; border-radius: 5px; padding: 0 6px;"
                                   " background: white; font-size: 15px; }"));
   return f;
+}
+
+void AccountFormKit::setFontSize(QWidget *control, double pixels) {
+  if (!control) return;
+  const int size = qMax(1, qRound(pixels));
+  static const QRegularExpression sheetSize(QStringLiteral("font-size:\\s*\\d+px"));
+  QString sheet = control->styleSheet();
+  if (sheet.contains(sheetSize)) {
+    sheet.replace(sheetSize, QStringLiteral("font-size: %1px").arg(size));
+    // A new sheet polishes the control again: only when it changes.
+    if (sheet != control->styleSheet()) control->setStyleSheet(sheet);
+    return;
+  }
+  QFont font = control->font();
+  font.setPixelSize(size);
+  control->setFont(font);
 }
 
 QLabel *AccountFormKit::label(QWidget *parent, const QString &text, const QRect &frame, const QColor &color) {

@@ -42,6 +42,9 @@ class AccountFormKit {
   static QLineEdit *field(QWidget *parent, const QString &placeholder, const QRect &frame, bool secure = false);
   // A label in the system font of size 16.
   static QLabel *label(QWidget *parent, const QString &text, const QRect &frame, const QColor &color = Qt::black);
+  // The text's size in pixels, for a control whose style sheet sets one or
+  // for its font; a page calls it as its width changes.
+  static void setFontSize(QWidget *control, double pixels);
   // Ends editing inside `view`: the keyboard goes away.
   static void endEditing(QWidget *view);
   // The countdown of the full screens' SMS-code button: disabled, grey and

@@ -36,12 +36,17 @@ QPushButton *textButton(QWidget *parent, const QString &title, const QRect &fram
   return b;
 }
 
+// The box ticked or not, its tick sized for the page's width.
 void paintTickBox(QPushButton *box) {
   const bool on = box->property(kSelected).toBool();
+  const double s = box->parentWidget() ? ui::Screen::ratioFor(box->parentWidget()->width()) : 1.0;
   box->setText(on ? QStringLiteral("✓") : QString());
-  box->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 3px; background: %2;"
-                                    " color: white; font-size: 14px; padding: 0; }")
-                         .arg(AccountFormKit::green().name(), on ? AccountFormKit::green().name() : QStringLiteral("white")));
+  const QString sheet = QStringLiteral("QPushButton { border: 1px solid %1; border-radius: %3px; background: %2;"
+                                       " color: white; font-size: %4px; padding: 0; }")
+                            .arg(AccountFormKit::green().name(), on ? AccountFormKit::green().name() : QStringLiteral("white"))
+                            .arg(qRound(3 * s))
+                            .arg(qMax(1, qRound(14 * s)));
+  if (box->styleSheet() != sheet) box->setStyleSheet(sheet);
 }
 
 bool isPasswordLength(const QString &pwd) { return pwd.size() >= kMinPassword && pwd.size() <= kMaxPassword; }
@@ -112,23 +117,34 @@ void RegistViewController::viewDidLayoutSubviews() {
   if (!registButton_) return;
   const double W = view()->width();
   auto frame = [W](double x, double y, double w, double h) { return FitScreen::frameIn(W, x, y, w, h); };
+  // The texts grow with their frames.
+  const double s = ui::Screen::ratioFor(W);
   title_->setGeometry(frame(0, 25, 320, 30));
   QFont titleFont = title_->font();
-  titleFont.setPixelSize(int(18 * ui::Screen::ratioFor(W)));
+  titleFont.setPixelSize(int(18 * s));
   title_->setFont(titleFont);
   backButton_->setGeometry(frame(5, 25, 60, 30));
+  AccountFormKit::setFontSize(backButton_, 14 * s);
   const QPointer<QLineEdit> fields[] = {numberText_, PWDText_, RePWDText_, YZMText_};
   for (int i = 0; i < 4; ++i) {
     const double y = 80 + 50 * i;
     rowLabels_[i]->setGeometry(frame(15, y, 70, 35));
-    if (fields[i]) fields[i]->setGeometry(frame(85, y, i == 3 ? 120 : 220, 35));
+    AccountFormKit::setFontSize(rowLabels_[i], 16 * s);
+    if (!fields[i]) continue;
+    fields[i]->setGeometry(frame(85, y, i == 3 ? 120 : 220, 35));
+    AccountFormKit::setFontSize(fields[i], 15 * s);
   }
   getYZMButton_->setGeometry(frame(215, 230, 90, 35));
+  AccountFormKit::setFontSize(getYZMButton_, 13 * s);
   showCaptcha();
   rulesTickBox_->setGeometry(frame(15, 289, 20, 20));
-  agreeLabel_->setGeometry(frame(42, 284, 100, 30));
+  paintTickBox(rulesTickBox_);
+  agreeLabel_->setGeometry(frame(42, 284, 86, 30));
+  AccountFormKit::setFontSize(agreeLabel_, 12 * s);
   seeRulesButton_->setGeometry(frame(128, 284, 150, 30));
+  AccountFormKit::setFontSize(seeRulesButton_, 14 * s);
   registButton_->setGeometry(frame(15, 335, 290, 40));
+  AccountFormKit::setFontSize(registButton_, 15 * s);
 }
 
 void RegistViewController::viewDidLoad() {

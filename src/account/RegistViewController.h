@@ -39,6 +39,8 @@ class RegistViewController : public ui::ViewController {
   QPushButton *rulesTickBox() const { return rulesTickBox_; }
   QPushButton *seeRulesButton() const { return seeRulesButton_; }
   QPushButton *backButton() const { return backButton_; }
+  QLabel *agreeLabel() const { return agreeLabel_; }
+  const QList<QLabel *> &rowLabels() const { return rowLabels_; }
 
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;

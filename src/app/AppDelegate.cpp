@@ -136,6 +136,8 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(const QVariantMap &la
 
 ui::Window *AppDelegate::makeWindow() {
   auto *w = new ui::Window;
+  // The pages are laid out for a phone of 320×480 points and up.
+  w->setMinimumSize(kMinimumWindowSize);
   w->resize(ui::Screen::size().toSize());
   QPalette pal = w->palette();
   pal.setColor(QPalette::Window, Qt::white);

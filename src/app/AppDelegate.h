@@ -4,6 +4,7 @@
 // the life-cycle events and the push token.
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QVariantMap>
 #include <functional>
 
@@ -31,6 +32,8 @@ class AppDelegate : public QObject,
   static constexpr double kLaunchHoldSeconds = 1.0;
   // Push types badge, sound and alert.
   static constexpr int kPushTypes = 7;
+  // The smallest window: the size the pages are laid out for.
+  static constexpr QSize kMinimumWindowSize{320, 480};
 
   explicit AppDelegate(QObject *parent = nullptr);
   ~AppDelegate() override;

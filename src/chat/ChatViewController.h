@@ -31,6 +31,7 @@
 
 class ImChatService;
 class ChatInputTextView;
+class EMChatViewCell;
 struct Notification;
 namespace Dispatch {
 class SerialQueue;
@@ -338,6 +339,8 @@ class ChatViewController : public ImageViewController,
 
  private:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  // The long-press menu goes with its message as rows are filled again.
+  void menuFollowsMessage(EMChatViewCell *cell, const QString &messageId);
   ImChatService &chatService() const;
   void setupBarButtonItem();
   void restoreDraft();

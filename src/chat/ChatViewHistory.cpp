@@ -266,6 +266,7 @@ ui::TableViewCell *ChatViewController::cellForRowAtIndexPath(ui::TableView *tabl
     cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
     cell->setDelegate(this);
     cell->setMessageModel(row.model);
+    menuFollowsMessage(cell, row.model->messageId());
     return cell;
   }
   auto *cell = qobject_cast<EMChatViewCell *>(table->dequeueReusableCellWithIdentifier(identifier));
@@ -275,6 +276,7 @@ ui::TableViewCell *ChatViewController::cellForRowAtIndexPath(ui::TableView *tabl
     cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
   }
   cell->setMessageModel(row.model);
+  menuFollowsMessage(cell, row.model->messageId());
   return cell;
 }
 

@@ -378,12 +378,31 @@ void ChatViewController::handleLongPress(ui::LongPressGestureRecognizer *recogni
   ui::MenuController &menu = ui::MenuController::sharedMenuController();
   menu.setMenuItems(items);
   QWidget *bubble = cell ? cell->bubbleView() : nullptr;
-  if (bubble && bubble->parentWidget())
-    menu.setTargetRect(bubble->geometry(), bubble->parentWidget());
+  // In the bubble's own frame, so the menu moves with the bubble.
+  if (bubble)
+    menu.setTargetRect(bubble->rect(), bubble);
   else
     menu.setTargetRect(tableView_->rectForRowAtIndexPath(path).translated(-tableView_->contentOffset()),
                        tableView_->viewport());
   menu.setMenuVisible(true, true);
+}
+
+// Older history above, a new width: the rows are filled again and a bubble
+// may now show another message. The menu goes to its own message's bubble, or
+// away from a bubble that shows another one (gone unless its message's row
+// is filled in the same turn).
+void ChatViewController::menuFollowsMessage(EMChatViewCell *cell, const QString &messageId) {
+  ui::MenuController &menu = ui::MenuController::sharedMenuController();
+  QWidget *bubble = cell ? cell->bubbleView() : nullptr;
+  if (!bubble || !menu.isMenuVisible() || longPressMessageId_.isEmpty()) return;
+  QWidget *target = menu.targetView();
+  // Only a menu this screen showed.
+  if (target && (!tableView_ || !tableView_->isAncestorOf(target))) return;
+  if (messageId == longPressMessageId_) {
+    if (target != bubble) menu.setTargetRect(bubble->rect(), bubble);
+  } else if (target == bubble) {
+    menu.setTargetRect(QRect(), nullptr);
+  }
 }
 
 namespace {

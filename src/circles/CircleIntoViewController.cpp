@@ -278,8 +278,9 @@ ui::TableViewCell *CircleIntoViewController::cellForRowAtIndexPath(ui::TableView
 }
 
 double CircleIntoViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
-  if (indexPath.section == 0) return IntoCircleHeaderCell::heightForWidth(tableView->viewport()->width());
-  return indexPath.section == 1 ? 30 : 80;
+  const double w = tableView->viewport()->width();
+  if (indexPath.section == 0) return IntoCircleHeaderCell::heightForWidth(w);
+  return indexPath.section == 1 ? CircleIntoUpTableViewCell::cellHeight(w) : CircleIntoTableViewCell::cellHeight(w);
 }
 
 double CircleIntoViewController::heightForHeaderInSection(ui::TableView *, int) {

@@ -74,6 +74,7 @@ void CircleShuoShuoDetailAndPLViewController::initNormalData() {
   floorHeights_.clear();
   shuoShuoImgUrlArr_.clear();
   shuoShuoImgSizeArr_.clear();
+  imgSizesWidth_ = -1;
   isYesOrNo_ = false;
   isAlreadyTopPost_ = false;
   pageIndex_ = 1;

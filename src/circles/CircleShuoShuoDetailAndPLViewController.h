@@ -165,6 +165,8 @@ class CircleShuoShuoDetailAndPLViewController : public BaseRootViewController,
   void setNavigation();
   void appendFloors(const QVariantList &discuss);
   FloorHeights measureFloor(const QVariantMap &floor);
+  // The pictures' sizes for a list this wide, taken again when it changes.
+  const QList<QSizeF> &pictureSizes(double width);
   void handleSent(const QVariantMap &reply, const QVariantMap &para, const QString &text);
   void deleteComment(const QString &commentId);
   void removeComment(const QString &commentId);
@@ -186,6 +188,8 @@ class CircleShuoShuoDetailAndPLViewController : public BaseRootViewController,
   QList<FloorHeights> floorHeights_;
   QList<QUrl> shuoShuoImgUrlArr_;
   QList<QSizeF> shuoShuoImgSizeArr_;
+  // The list width the pictures' sizes were taken for.
+  double imgSizesWidth_ = -1;
   bool isYesOrNo_ = false;
   bool isAlreadyTopPost_ = false;
   qint64 pageIndex_ = 1;

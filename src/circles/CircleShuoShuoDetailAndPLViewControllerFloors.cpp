@@ -67,7 +67,8 @@ void CircleShuoShuoDetailAndPLViewController::handleLoad(const QVariant &reply) 
     if (!PLMutableArray_.isEmpty()) ++pageIndex_;
     const QVariant imgs = sourceDataDic_.value(QStringLiteral("Imgs"));
     shuoShuoImgUrlArr_ = Util::getImageUrl(imgs);
-    shuoShuoImgSizeArr_ = Util::getImageSize(imgs);
+    imgSizesWidth_ = -1;
+    pictureSizes(shuoShuoTable()->viewport()->width());
     // The like state goes in before the rows are filled, so the middle row
     // shows it at once.
     isYesOrNo_ = Value::boolValue(sourceDataDic_.value(QStringLiteral("IsCurrentZan")));
@@ -140,6 +141,16 @@ CircleShuoShuoDetailAndPLViewController::FloorHeights CircleShuoShuoDetailAndPLV
   return h;
 }
 
+// At most as wide as the list, less its margins: a picture taken at one
+// width is never cut at a narrower one.
+const QList<QSizeF> &CircleShuoShuoDetailAndPLViewController::pictureSizes(double width) {
+  if (width != imgSizesWidth_) {
+    imgSizesWidth_ = width;
+    shuoShuoImgSizeArr_ = Util::getImageSize(sourceDataDic_.value(QStringLiteral("Imgs")), width);
+  }
+  return shuoShuoImgSizeArr_;
+}
+
 // ---- table ----
 
 int CircleShuoShuoDetailAndPLViewController::numberOfSectionsInTableView(ui::TableView *) {
@@ -180,7 +191,7 @@ ui::TableViewCell *CircleShuoShuoDetailAndPLViewController::cellForRowAtIndexPat
     auto *cell = static_cast<ShuoShuoImgsCell *>(tableView->dequeueReusableCellWithIdentifier(kImgCellId));
     if (!cell) cell = ShuoShuoImgsCell::initWithStyle(Style::Default, kImgCellId);
     cell->setImgUrl(shuoShuoImgUrlArr_.value(indexPath.row));
-    cell->setImgSize(shuoShuoImgSizeArr_.value(indexPath.row));
+    cell->setImgSize(pictureSizes(tableView->viewport()->width()).value(indexPath.row));
     return cell;
   }
   if (indexPath.section == 2) {
@@ -219,7 +230,7 @@ double CircleShuoShuoDetailAndPLViewController::heightForRowAtIndexPath(ui::Tabl
   namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
   const double w = tableView->viewport()->width(), u = ui::Screen::ratioFor(w);
   if (indexPath.section == 0) return ShuoShuoHeaderCell::heightForPost(sourceDataDic_, w);
-  if (indexPath.section == 1) return shuoShuoImgSizeArr_.value(indexPath.row).height() + 5;
+  if (indexPath.section == 1) return pictureSizes(w).value(indexPath.row).height() + 5;
   if (indexPath.section == 2) {
     const QVariant address = sourceDataDic_.value(QStringLiteral("Addresss"));
     const QVariant shown =

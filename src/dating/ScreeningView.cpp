@@ -23,16 +23,30 @@ const QColor kScreeningPink(255, 64, 129);
 
 QString screeningRowIdentifier(int row) { return QStringLiteral("ScreeningViewRow%1").arg(row); }
 
+QFont screeningFont(double s) {
+  QFont font;
+  font.setPixelSize(qMax(1, qRound(14 * s)));
+  return font;
+}
+
+// The frame a row's part has on a panel 320 points wide; the panel scales it.
+const char *const kScreeningDesignFrame = "screeningDesignFrame";
+
+template <typename W>
+W *screeningDesigned(W *part, const QRect &frame) {
+  part->setProperty(kScreeningDesignFrame, frame);
+  part->setGeometry(frame);
+  return part;
+}
+
 QLabel *screeningLabel(const QString &text, const QRect &frame, QWidget *parent) {
-  auto *label = new QLabel(text, parent);
-  label->setGeometry(frame);
+  auto *label = screeningDesigned(new QLabel(text, parent), frame);
   label->setAlignment(Qt::AlignCenter);
   return label;
 }
 
 void screeningDash(int x, QWidget *parent) {
-  auto *dash = new QWidget(parent);
-  dash->setGeometry(x, 35, 10, 1);
+  auto *dash = screeningDesigned(new QWidget(parent), QRect(x, 35, 10, 1));
   dash->setAutoFillBackground(true);
   QPalette pal = dash->palette();
   pal.setColor(QPalette::Window, Qt::darkGray);
@@ -122,15 +136,15 @@ ScreeningView *ScreeningView::initWithFrame(const QRect &frame, QWidget *parent)
 }
 
 QLineEdit *ScreeningView::makeField(const QRect &frame, QWidget *parent) {
-  auto *field = new QLineEdit(parent);
-  field->setGeometry(frame);
+  auto *field = screeningDesigned(new QLineEdit(parent), frame);
   field->setAlignment(Qt::AlignCenter);
   field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgb(200,200,200); border-radius: 5px;"
                                       " background: white; }"));
   return field;
 }
 
-// The panel spans its page: the button and the city wheel follow its width.
+// The panel spans its page: its rows, the button and the city wheel follow
+// its width, the rows' texts and fields scaled as the button is.
 void ScreeningView::resizeEvent(QResizeEvent *) { place(); }
 
 void ScreeningView::place() {
@@ -139,12 +153,24 @@ void ScreeningView::place() {
   keyboardView_->resize(width(), bar + 200);
   commitPickValueView_->setGeometry(0, 0, width(), bar);
   pickerView_->setGeometry(0, bar, width(), 200);
-  tableView_->setGeometry(0, 0, width(), 210);
+  for (ui::TableViewCell *row : rows_) {
+    for (QWidget *part : row->contentView()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+      const QRect d = part->property(kScreeningDesignFrame).toRect();
+      if (d.isNull()) continue;
+      // A dash stays a line one point high.
+      const double h = d.height() == 1 ? 1 : d.height() * s;
+      part->setGeometry(QRectF(d.x() * s, d.y() * s, d.width() * s, h).toRect());
+      part->setFont(screeningFont(s));
+    }
+  }
+  // The list asks its rows' heights again at its new width.
+  tableView_->setGeometry(0, 0, width(), qRound(3 * rowHeight()));
+  submitButton_->setFont(screeningFont(s));
   submitButton_->resize(QSizeF(250 * s, 40 * s).toSize());
   submitButton_->setStyleSheet(QStringLiteral("QPushButton { background: rgb(255,64,129); color: white; border: none;"
                                               " border-radius: %1px; }")
                                    .arg(qRound(5 * s)));
-  submitButton_->move(QPointF(width() / 2.0 - submitButton_->width() / 2.0, 230 - submitButton_->height() / 2.0)
+  submitButton_->move(QPointF(width() / 2.0 - submitButton_->width() / 2.0, 230 * s - submitButton_->height() / 2.0)
                           .toPoint());
 }
 
@@ -230,7 +256,9 @@ void ScreeningView::submitButtonPressed() {
 
 int ScreeningView::numberOfRowsInSection(ui::TableView *, int) { return 3; }
 
-double ScreeningView::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) { return 70; }
+double ScreeningView::rowHeight() const { return 70 * ui::Screen::ratioFor(width()); }
+
+double ScreeningView::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) { return rowHeight(); }
 
 ui::TableViewCell *ScreeningView::cellForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
   const int r = std::clamp(indexPath.row, 0, 2);

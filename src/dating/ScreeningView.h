@@ -83,6 +83,7 @@ class ScreeningView : public QWidget,
  private:
   // The parts that follow the panel's width.
   void place();
+  double rowHeight() const;
   QLineEdit *makeField(const QRect &frame, QWidget *parent);
 
   ScreeningViewDelegate *delegate_ = nullptr;

@@ -157,13 +157,15 @@ void FindAndNewViewController::viewDidLayoutSubviews() {
   // A slide under way places them at its next step.
   if (!bannersSliding_) placeBanners(bannersShown_ ? 1 : 0, bannersShown_ ? 1 : 0);
   // The ring fills the width as designed, or less where the view is short:
-  // it stays clear of the tab bar over the page's bottom.
+  // it stays clear of the title above it and of the tab bar over the page's
+  // bottom.
   const double r = ratio();
   const double margin = 10 * r;
   const int covered = (edgesForExtendedLayout() & EdgeBottom) ? ui::TabBar::kHeight : 0;
   const double visible = bounds.height() - covered;
-  const double side = std::max(0.0, std::min(300 * r, visible - 2 * margin));
-  const double centreY = std::clamp((114 + 150) * r, side / 2 + margin, std::max(side / 2 + margin, visible - side / 2 - margin));
+  const double top = (10 + 34) * r + margin;  // below the title at rest
+  const double side = std::max(0.0, std::min(300 * r, visible - top - margin));
+  const double centreY = std::clamp((114 + 150) * r, top + side / 2, std::max(top + side / 2, visible - side / 2 - margin));
   circle_->setFrame(QRectF(bounds.width() / 2.0 - side / 2, centreY - side / 2, side, side));
 }
 

@@ -23,6 +23,9 @@ double declarationTextHeight(const QVariantMap &d, double W) {
       .height();
 }
 
+// The title's frame: 19 points on a 320-point row, for its 17-point font.
+double titleHeight(double s) { return 19 * s; }
+
 QString countOrZero(const QVariant &v) { return Value::isNull(v) || Value::isMissing(v) ? QStringLiteral("0") : Value::str(v); }
 }  // namespace
 
@@ -70,10 +73,12 @@ void LeaveMessageCell::setDetailDic(const QVariantMap &detailDic) {
 void LeaveMessageCell::setFrames() {
   // From the row's own width, fonts included.
   const double W = width(), s = ui::Screen::ratioFor(W);
-  const double f12 = 12 * s, f14 = 14 * s, f10 = 10 * s;
+  const double f12 = 12 * s, f10 = 10 * s;
   for (QLabel *label : {nameLabel_, timeLabel_, addressLabel_, detailLabel_})
     label->setFont(penpallook::systemFont(f12));
   otherMessageLabel_->setFont(penpallook::systemFont(f10));
+  // The title stays above its text in size at every width.
+  titleLabel_->setFont(penpallook::systemFont(17 * s));
   const QString place = addressLabel_->text();
   const double g = Util::sizeWithString(place, QSizeF(std::numeric_limits<double>::max(), f12),
                                         penpallook::systemFont(f12))
@@ -92,7 +97,7 @@ void LeaveMessageCell::setFrames() {
   if (place.isEmpty()) localImg_->setGeometry(QRect());
   else localImg_->setGeometry(QRectF(placeFrame.left() - 8 * s - 5, placeFrame.top(), 8 * s, f12).toRect());
   localImg_->setVisible(!place.isEmpty());
-  const QRectF title(10, avatar.bottom() + 10, W - 20, f14 + 5);
+  const QRectF title(10, avatar.bottom() + 10, W - 20, titleHeight(s));
   titleLabel_->setGeometry(title.toRect());
   const QRectF text(10, title.bottom() + 10, W - 20, D);
   detailLabel_->setGeometry(text.toRect());
@@ -109,8 +114,8 @@ void LeaveMessageCell::layoutSubviews() {
 
 double LeaveMessageCell::cellHeightWithDetailDic(const QVariantMap &detailDic, double width) {
   const double s = ui::Screen::ratioFor(width);
-  const double f12 = 12 * s, f14 = 14 * s, f10 = 10 * s;
+  const double f12 = 12 * s, f10 = 10 * s;
   const double T = declarationTextHeight(detailDic, width);
   const double h = T < 3 * f12 ? T : 3 * f12 + 10;
-  return h + 40 * s + 50 + f14 + f10;
+  return h + 40 * s + 45 + titleHeight(s) + f10;
 }

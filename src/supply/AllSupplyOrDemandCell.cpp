@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ElidedLabel.h"
 #include "Screen.h"
 #include "SupplyDemandPost.h"
 #include "SupplyViewKit.h"
@@ -10,7 +11,7 @@
 
 namespace {
 QLabel *makeCellLabel(QWidget *parent, const QColor &colour) {
-  auto *label = new SupplyElidedLabel(parent);
+  auto *label = new ui::ElidedLabel(parent);
   QPalette pal = label->palette();
   pal.setColor(QPalette::WindowText, colour);
   label->setPalette(pal);

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "ElidedLabel.h"
 #include "ImageNamed.h"
 #include "ImageView.h"
 #include "Screen.h"
@@ -10,7 +11,7 @@
 
 namespace SupplyOrDemandCellLook {
 QLabel *textLabel(QWidget *parent, bool grey) {
-  auto *label = new SupplyElidedLabel(parent);
+  auto *label = new ui::ElidedLabel(parent);
   label->setTextFormat(Qt::PlainText);
   if (grey) {
     QPalette pal = label->palette();

@@ -1,36 +1,12 @@
 #include "SupplyViewKit.h"
 
 #include <QLabel>
-#include <QPainter>
-#include <QStyle>
-#include <algorithm>
 
 #include "ImageNamed.h"
 #include "ImageView.h"
 #include "LoginManager.h"
 #include "SessionStore.h"
 #include "Value.h"
-
-SupplyElidedLabel::SupplyElidedLabel(QWidget *parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
-
-int SupplyElidedLabel::visibleWidth() const {
-  int w = contentsRect().width();
-  // A label reaching past its row's edge shows only up to that edge.
-  if (const QWidget *p = parentWidget()) w = std::min(w, p->width() - x() - contentsRect().left());
-  return std::max(0, w);
-}
-
-QString SupplyElidedLabel::shownText() const {
-  return fontMetrics().elidedText(text(), Qt::ElideRight, visibleWidth());
-}
-
-void SupplyElidedLabel::paintEvent(QPaintEvent *event) {
-  if (wordWrap()) return QLabel::paintEvent(event);
-  QPainter p(this);
-  QRect r = contentsRect();
-  r.setWidth(visibleWidth());
-  style()->drawItemText(&p, r, int(alignment()), palette(), isEnabled(), shownText(), foregroundRole());
-}
 
 namespace SupplyViewKit {
 

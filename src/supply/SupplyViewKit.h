@@ -9,23 +9,6 @@
 
 class QWidget;
 
-// A one-line label of a list row: a text too long for the row ends in "…"
-// within what shows of the label, instead of being cut mid-character.
-// text() stays the whole text.
-class SupplyElidedLabel : public QLabel {
-  Q_OBJECT
- public:
-  explicit SupplyElidedLabel(QWidget *parent = nullptr);
-  // The text as drawn.
-  QString shownText() const;
-
- protected:
-  void paintEvent(QPaintEvent *event) override;
-
- private:
-  int visibleWidth() const;
-};
-
 namespace ui {
 class ImageView;
 }

@@ -107,6 +107,50 @@ TEST_F(ChatMenuTest, ItemsFollowTheMessageKind) {
   EXPECT_FALSE(menu().isMenuVisible());
 }
 
+// As the window is resized the menu stays with its bubble, or goes when the
+// bubble no longer shows; it never stands where no bubble is. Its items still
+// act on the message pressed.
+TEST_F(ChatMenuTest, TheMenuFollowsItsBubbleThroughAResize) {
+  const Thread th = seed();
+  ChatViewController *chat = open(imseed::kLi.cruID, ChatViewController::Chat, false);
+  const int row = rowOf(chat, th.secondOfTwo->msgId());
+  ASSERT_TRUE(holdRow(chat, row));
+  ASSERT_TRUE(menu().isMenuVisible());
+  // Once it went it stays away.
+  bool open = true;
+  for (const QSize size : {QSize(690, 950), QSize(320, 480), QSize(375, 667)}) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    window->resize(size);
+    settle(chat);
+    // Where the bubble shows in the window, inside the list.
+    QRect shown;
+    ui::TableView *table = chat->tableView();
+    auto *cell = qobject_cast<EMChatViewCell *>(table->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(row, 0)));
+    if (cell && cell->isVisible() && cell->bubbleView()->isVisible()) {
+      const QWidget *bubble = cell->bubbleView();
+      shown = QRect(bubble->mapTo(window.get(), QPoint(0, 0)), bubble->size()) &
+              QRect(table->viewport()->mapTo(window.get(), QPoint(0, 0)), table->viewport()->size());
+    }
+    // Six short messages fit the large window whole.
+    if (size.height() > 667) ASSERT_FALSE(shown.isEmpty()) << "the bubble shows";
+    if (shown.isEmpty() || !open) {
+      EXPECT_FALSE(menu().isMenuVisible()) << "a menu pointing at a bubble out of sight";
+      open = false;
+      continue;
+    }
+    ASSERT_TRUE(menu().isMenuVisible());
+    const QRect bar = menu().menuView()->geometry();
+    EXPECT_TRUE(window->rect().contains(bar)) << bar.x() << "," << bar.y() << " " << bar.width() << "x" << bar.height();
+    EXPECT_TRUE(bar.bottom() + 1 == shown.top() || bar.top() == shown.bottom() + 1)
+        << bar.y() << " " << bar.height() << " " << shown.y() << " " << shown.height();
+    EXPECT_TRUE(bar.left() < shown.right() && shown.left() < bar.right()) << "the bar stands over the bubble";
+  }
+  if (!menu().isMenuVisible()) ASSERT_TRUE(holdRow(chat, row));
+  ui::Pasteboard::general().setString(QStringLiteral("旧"));
+  ASSERT_TRUE(menu().tapItem(QStringLiteral("复制")));
+  EXPECT_EQ(ui::Pasteboard::general().string(), QStringLiteral("两条中的第二条"));
+}
+
 TEST_F(ChatMenuTest, HoldingALinkShowsTheMenuWithoutOpeningTheLink) {
   const Thread th = seed();
   ChatViewController *chat = open(imseed::kLi.cruID, ChatViewController::Chat, false);
@@ -187,12 +231,22 @@ TEST_F(ChatMenuTest, DeleteActsOnThePressedMessageEvenAfterOlderHistoryCameIn) {
   for (int i = 0; i < ChatViewController::kPageSize + 5; ++i)
     all << local(peer, text(QStringLiteral("第%1条").arg(i)), t + qint64(i) * 120000);
   ChatViewController *chat = open(peer, ChatViewController::Chat, false);
-  const ImMessagePtr pressed = all.last();
-  ASSERT_TRUE(holdRow(chat, rowOf(chat, pressed->msgId())));
+  // The first message of the page shown: the older page comes in above it and
+  // the list keeps it in sight, its row moved down; the menu stays with it (a
+  // menu whose message scrolled out of sight goes away).
+  const ImMessagePtr pressed = all[5];
+  const int rowBefore = rowOf(chat, pressed->msgId());
+  ASSERT_TRUE(holdRow(chat, rowBefore));
   ASSERT_TRUE(menu().isMenuVisible());
   chat->onRefreshStart(chat->slimeView());
   settle(chat);
   ASSERT_EQ(chat->messages().size(), all.size());
+  const int rowAfter = rowOf(chat, pressed->msgId());
+  ASSERT_GT(rowAfter, rowBefore);
+  auto *cell = qobject_cast<EMChatViewCell *>(chat->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(rowAfter, 0)));
+  ASSERT_NE(cell, nullptr);
+  ASSERT_TRUE(menu().isMenuVisible());
+  EXPECT_EQ(menu().targetView(), cell->bubbleView()) << "the menu points at the pressed message";
   ASSERT_TRUE(menu().tapItem(QStringLiteral("删除")));
   EXPECT_EQ(rowOf(chat, pressed->msgId()), -1);
   EXPECT_EQ(chat->messages().size(), all.size() - 1);

@@ -227,6 +227,26 @@ TEST_F(CircleNoticesTest, PicturesFitTheWidthAndOnlyTheFirstShows) {
   EXPECT_DOUBLE_EQ(NoticePublishCell::heightForNotice(noticeRecord(2).toVariantMap(), 0, 320), 24 + g + 55);
 }
 
+// A row filled at one width and laid out at another sizes its picture for
+// the width it has, as its height is asked for it.
+TEST_F(CircleNoticesTest, APictureFollowsItsRowsWidth) {
+  const QVariantMap record = noticeRecord(1, "Upload/b.jpg#1000#500").toVariantMap();
+  NoticePublishCell cell("NOTICECELL");
+  cell.resize(375, 100);
+  cell.setCellKind(0);
+  cell.setNoticeDic(record);
+  for (const int width : {320, 690, 375}) {
+    cell.resize(width, int(NoticePublishCell::heightForNotice(record, 0, width)));
+    cell.layoutIfNeeded();
+    const QSize picture = cell.noticeImgView()->size();
+    EXPECT_EQ(picture.width(), width - 20) << width;
+    EXPECT_NEAR(picture.height(), (width - 20) / 2.0, 1) << width;
+    EXPECT_LE(cell.noticeImgView()->geometry().right(), width - 1) << width;
+    const double g = NoticePublishCell::contentHeight(record, 0, width);
+    EXPECT_DOUBLE_EQ(NoticePublishCell::heightForNotice(record, 0, width), 24 * width / 320.0 + g + (width - 20) / 2.0 + 65);
+  }
+}
+
 TEST_F(CircleNoticesTest, TenLinesAreCutInTheListAndWholeInTheDetail) {
   QStringList lines;
   for (int i = 0; i < 10; ++i) lines << QStringLiteral("第%1行").arg(i + 1);

@@ -121,7 +121,9 @@ TEST_F(PenPalBoardTest, CellTextsAndIcons) {
 TEST_F(PenPalBoardTest, RowHeightAt320And375Points) {
   const QString longText = QString(400, QChar(0x5199));
   for (double width : {320.0, 375.0}) {
-    const double s = width / 320, f12 = 12 * s, f14 = 14 * s, f10 = 10 * s;
+    const double s = width / 320, f12 = 12 * s, f10 = 10 * s;
+    // The title's frame, 19 points at 320, grows with its 17-point font.
+    const double title = 19 * s;
     QFont font;
     font.setPixelSize(qRound(12 * s));
     for (const QString &text : {QString(), QStringLiteral("一行"), longText}) {
@@ -130,7 +132,7 @@ TEST_F(PenPalBoardTest, RowHeightAt320And375Points) {
       d["DatingDeclaration"] = text;
       const double T = Util::sizeWithString(text, QSizeF(width - 20, 1e9), font).height();
       const double h = T < 3 * f12 ? T : 3 * f12 + 10;
-      EXPECT_DOUBLE_EQ(LeaveMessageCell::cellHeightWithDetailDic(record(d), width), h + 40 * s + 50 + f14 + f10);
+      EXPECT_DOUBLE_EQ(LeaveMessageCell::cellHeightWithDetailDic(record(d), width), h + 40 * s + 45 + title + f10);
       if (text.isEmpty()) EXPECT_DOUBLE_EQ(h, 0);
       if (text == longText) EXPECT_DOUBLE_EQ(h, 3 * f12 + 10);
     }

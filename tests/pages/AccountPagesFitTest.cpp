@@ -1,6 +1,7 @@
 // The account pages follow the window: the login as the hub presents it when
 // the sign-in fails, registration and recovery from the login's buttons, each
 // step of profile completion, the rules and help pages, and face search.
+#include "AtEachSize.h"
 #include "AddMessage_1ViewController.h"
 #include "FaceRecognitionViewController.h"
 #include "FindAndNewViewController.h"
@@ -10,6 +11,7 @@
 #include "PageSweepFixture.h"
 #include "ProtocolViewController.h"
 #include "RegistViewController.h"
+#include "TextFit.h"
 
 namespace {
 
@@ -77,6 +79,29 @@ TEST_F(AccountPagesFitTest, LoginReachesRegistrationAndRecoveryAt320x480) {
     EXPECT_TRUE(qobject_cast<FindPassWordViewController *>(page->presentedViewController()));
     backToHub();
   }
+}
+
+// Registration's texts grow with its frames: each reads whole, and the
+// agreement reads as one line beside its box, "我已阅读并同意" just before the
+// "《会员注册规则》" link, opened at a size or resized to it.
+TEST_F(AccountPagesFitTest, RegistrationTextsGrowWithTheirFrames) {
+  const auto check = [](RegistViewController *page, const std::string &where) {
+    SCOPED_TRACE(where);
+    QLabel *agree = page->agreeLabel();
+    for (QLabel *label : page->rowLabels()) EXPECT_EQ(textfit::clippedOrOutside(label), "");
+    EXPECT_EQ(textfit::clippedOrOutside(agree), "");
+    const QFontMetrics metrics = agree->fontMetrics();
+    const int textEnd = agree->x() + agree->contentsRect().left() + metrics.horizontalAdvance(agree->text());
+    const int gap = page->seeRulesButton()->x() - textEnd;
+    EXPECT_GE(gap, 0) << "the label runs into the link";
+    EXPECT_LT(gap, metrics.horizontalAdvance(QStringLiteral("我"))) << "the label stands apart from its link";
+    // Its box grows with the page; the label's text grows with it.
+    EXPECT_GE(metrics.height() * 2, page->rulesTickBox()->height()) << "a small label beside a large box";
+  };
+  ateachsize::openedAndResized(
+      [this](QSize s) { resizeTo(s); },
+      [this] { return qobject_cast<RegistViewController *>(fromLogin(&LoginViewController_::registButton)()); },
+      [this] { backToHub(); }, check);
 }
 
 TEST_F(AccountPagesFitTest, ProfileCompletionSteps) {

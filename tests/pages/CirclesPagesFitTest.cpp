@@ -9,10 +9,13 @@
 #include <QJsonObject>
 #include <functional>
 
+#include "AtEachSize.h"
 #include "AddCircleItemViewController.h"
 #include "CircleKit.h"
 #include "CircleDetailViewController.h"
 #include "CircleDetailViewViewController.h"
+#include "CircleIntoTableViewCell.h"
+#include "CircleIntoUpTableViewCell.h"
 #include "CircleIntoViewController.h"
 #include "CircleItemsViewController.h"
 #include "CircleShuoShuoDetailAndPLViewController.h"
@@ -21,6 +24,7 @@
 #include "EditCircleViewController.h"
 #include "FindAndNewViewController.h"
 #include "FindResultViewController.h"
+#include "IntoCircleHeaderCell.h"
 #include "JudgeMessage.h"
 #include "ManageCircleViewController.h"
 #include "PopupFit.h"
@@ -29,8 +33,11 @@
 #include "PageSweepFixture.h"
 #include "PicturesViewController.h"
 #include "SearchBar.h"
+#include "SendShuoShuoTitleCellTableViewCell.h"
 #include "SendShuoShuoViewController.h"
+#include "ShuoShuoImgsCell.h"
 #include "StandinStore.h"
+#include "TextFit.h"
 
 namespace {
 
@@ -298,6 +305,106 @@ TEST_F(CirclesPagesFitTest, TheFeedAndWhatItsHeaderOpens) {
     settleRequests();
     return album->picturesCollectionView()->numberOfSections() > 0 ? album : nullptr;
   });
+}
+
+// A circle's feed scales as one page: its posts and pinned rows grow with
+// the width as its header does, against the feed opened at 320 points.
+TEST_F(CirclesPagesFitTest, AFeedsRowsGrowWithItsHeader) {
+  // What grows: the header's name, each post's avatar, title, time and counts,
+  // the pinned row's title; by row text.
+  const auto sizes = [](CircleIntoViewController *feed) {
+    QMap<QString, double> out;
+    for (IntoCircleHeaderCell *h : feed->tableView()->findChildren<IntoCircleHeaderCell *>())
+      if (h->isVisible()) out.insert(QStringLiteral("header name"), h->circleNameLabel()->font().pixelSize());
+    for (CircleIntoTableViewCell *row : feed->tableView()->findChildren<CircleIntoTableViewCell *>()) {
+      if (!row->isVisible()) continue;
+      const QString t = row->title()->text();
+      out.insert(t + QStringLiteral(" avatar"), row->header()->width());
+      out.insert(t + QStringLiteral(" title"), row->title()->font().pixelSize());
+      out.insert(t + QStringLiteral(" time"), row->time()->font().pixelSize());
+      out.insert(t + QStringLiteral(" count"), row->PLNum()->font().pixelSize());
+      out.insert(t + QStringLiteral(" row"), row->height());
+    }
+    for (CircleIntoUpTableViewCell *row : feed->tableView()->findChildren<CircleIntoUpTableViewCell *>())
+      if (row->isVisible()) out.insert(row->titleLabel()->text() + QStringLiteral(" pinned"), row->titleLabel()->font().pixelSize());
+    return out;
+  };
+  resizeTo(kSmall);
+  CircleIntoViewController *feed = openFeed();
+  ASSERT_NE(feed, nullptr);
+  const QMap<QString, double> at320 = sizes(feed);
+  ASSERT_GE(at320.size(), 6) << "the header and a post";
+  ASSERT_TRUE(at320.contains(QStringLiteral("header name")));
+  backToHub();
+  const auto check = [&](CircleIntoViewController *page, const std::string &where) {
+    SCOPED_TRACE(where);
+    const double r = page->view()->width() / 320.0;
+    const QMap<QString, double> now = sizes(page);
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+      if (!at320.contains(it.key())) continue;
+      EXPECT_NEAR(it.value(), at320.value(it.key()) * r, 1.5) << it.key().toStdString();
+    }
+  };
+  resizeTo(kLarge);
+  feed = openFeed();
+  ASSERT_NE(feed, nullptr);
+  check(feed, "opened at " + sizeName(kLarge));
+  backToHub();
+  resizeTo(kPhone);
+  feed = openFeed();
+  ASSERT_NE(feed, nullptr);
+  for (const QSize stop : {kLarge, kSmall}) {
+    resizeTo(stop);
+    check(feed, "resized to " + sizeName(stop));
+  }
+  backToHub();
+}
+
+// 发布帖子's "标题" reads whole beside its field at every size.
+TEST_F(CirclesPagesFitTest, ThePublishFormsTitleReadsWhole) {
+  const auto check = [](ui::ViewController *page, const std::string &where) {
+    SCOPED_TRACE(where);
+    ASSERT_NE(page, nullptr);
+    int rows = 0;
+    for (SendShuoShuoTitleCellTableViewCell *row : page->view()->findChildren<SendShuoShuoTitleCellTableViewCell *>()) {
+      if (!row->isVisible()) continue;
+      ++rows;
+      EXPECT_EQ(row->titleLabel()->text(), QStringLiteral("标题"));
+      EXPECT_EQ(textfit::clippedOrOutside(row->titleLabel()), "");
+      EXPECT_FALSE(row->titleLabel()->geometry().intersects(row->titleTF()->geometry())) << "the field covers it";
+    }
+    EXPECT_EQ(rows, 1);
+  };
+  ateachsize::openedAndResized(
+      [this](QSize s) { resizeTo(s); }, [this] { return fromFeed([](CircleIntoViewController *feed) { feed->addState(); }); },
+      [this] { backToHub(); }, check);
+}
+
+// A post's picture is as wide as the page allows, in its own shape, and no
+// wider: opened at a size or resized to it.
+TEST_F(CirclesPagesFitTest, APostsPictureFitsThePage) {
+  changeOwnPosts([](QJsonObject &post, int) {
+    if (post.value(QStringLiteral("ID")).toInt() == 3202) post.insert(QStringLiteral("Imgs"), "Upload/Circle/302.jpg#640#480");
+  });
+  const auto check = [this](CircleShuoShuoDetailAndPLViewController *post, const std::string &where) {
+    SCOPED_TRACE(where);
+    ASSERT_NE(post, nullptr);
+    ui::TableView *table = post->shuoShuoTable();
+    table->scrollToRowAtIndexPath(ui::IndexPath{1, 0}, ui::TableView::ScrollPosition::Top, false);
+    settle();
+    ShuoShuoImgsCell *row = nullptr;
+    for (ShuoShuoImgsCell *c : table->findChildren<ShuoShuoImgsCell *>())
+      if (c->isVisible()) row = c;
+    ASSERT_NE(row, nullptr);
+    const QWidget *window = delegate->window();
+    const QRect picture(row->imgView()->mapTo(window, QPoint(0, 0)), row->imgView()->size());
+    const int room = table->viewport()->width() - 20;
+    EXPECT_EQ(picture.x(), table->viewport()->mapTo(window, QPoint(0, 0)).x() + 10);
+    EXPECT_EQ(picture.width(), std::min(640, room)) << "at most the page's width less its margins";
+    EXPECT_NEAR(picture.height(), picture.width() * 480.0 / 640.0, 1.5) << "in the picture's shape";
+    EXPECT_LE(picture.right(), window->width() - 1);
+  };
+  ateachsize::openedAndResized([this](QSize s) { resizeTo(s); }, [this] { return openPost(); }, [this] { backToHub(); }, check);
 }
 
 TEST_F(CirclesPagesFitTest, TheCircleInfoItsMembersStatisticsAndChange) {

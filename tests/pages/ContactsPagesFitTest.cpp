@@ -4,18 +4,22 @@
 // choosers (picking friends, @ in a group, a visibility list), 附近的人 from
 // the hub and the followed members' tab; each opened the way the app opens
 // it, at each size and resized between them.
+#include "AtEachSize.h"
 #include "AddPersonViewController.h"
 #include "ChoosePerosonSeeOrNoViewController.h"
 #include "CreateGroupChooseFriendsViewController.h"
 #include "CreateGroupNameViewController.h"
+#include "ElidedLabel.h"
 #include "FindAndNewViewController.h"
 #include "LocationManager.h"
 #include "LoginManager.h"
 #include "MYGroupViewController.h"
 #include "NewFriendEntry.h"
 #include "PageOpener.h"
+#include "PersonTableViewCell.h"
 #include "PersonsAndGroupViewController.h"
 #include "SocialSweep.h"
+#include "TheNewFreindsViewController.h"
 
 namespace {
 
@@ -81,6 +85,39 @@ TEST_F(ContactsPagesFitTest, PersonsFindAndNewFriends) {
   NewFriendEntry::store({NewFriendEntry::make("10025839", {{"yl3", "王芳"}}, "2", "你好，我是王芳，想加你为好友"),
                          NewFriendEntry::make("100264", {{"yl3", "刘洋"}}, "2", "")});
   sweepAll("contacts-new-friends", [this] { return fromPersons(1); });
+}
+
+// A request's message longer than its row ends in "…" within the row, at
+// every size, and a short one shows whole.
+TEST_F(ContactsPagesFitTest, ANewFriendsLongMessageEndsInAnEllipsis) {
+  const QString longMessage =
+      QStringLiteral("你好，我是王芳，在北京做进出口贸易，上次在诚信圈的活动上见过面，聊过跨境物流和报关的事，"
+                     "一直想再请教，想加你为好友，方便以后多多交流");
+  const QString shortMessage = QStringLiteral("你好");
+  NewFriendEntry::store({NewFriendEntry::make("10025839", {{"yl3", "王芳"}}, "2", longMessage),
+                         NewFriendEntry::make("100264", {{"yl3", "刘洋"}}, "1", shortMessage)});
+  const auto check = [&](ui::ViewController *page, const std::string &where) {
+    SCOPED_TRACE(where);
+    auto *list = qobject_cast<TheNewFreindsViewController *>(page);
+    ASSERT_NE(list, nullptr);
+    int rows = 0;
+    for (PersonTableViewCell *row : list->tableView()->findChildren<PersonTableViewCell *>()) {
+      if (!row->isVisible()) continue;
+      auto *message = qobject_cast<ui::ElidedLabel *>(row->detail());
+      ASSERT_NE(message, nullptr);
+      ++rows;
+      const QString shown = message->shownText();
+      EXPECT_LE(message->fontMetrics().horizontalAdvance(shown), message->contentsRect().width());
+      if (message->text() == longMessage) {
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(longMessage.startsWith(shown.chopped(1))) << shown.toStdString();
+      } else {
+        EXPECT_EQ(shown, shortMessage);
+      }
+    }
+    EXPECT_EQ(rows, 2);
+  };
+  ateachsize::openedAndResized([this](QSize s) { resizeTo(s); }, [this] { return fromPersons(1); }, [this] { closeAll(); }, check);
 }
 
 TEST_F(ContactsPagesFitTest, GroupsAndTheStepsOfANewGroup) {

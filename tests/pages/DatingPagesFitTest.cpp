@@ -3,9 +3,13 @@
 // (基本资料 and 择偶意向); each opened the way the app opens it — the zone from
 // the hub, "我" on the zone, then the card's items — at each size and
 // resized between them.
+#include <QLineEdit>
+
+#include "AtEachSize.h"
 #include "DatingShowDetailViewController.h"
 #include "DatingZoneListViewController.h"
 #include "MyDatingInformationViewController.h"
+#include "OverPageFit.h"
 #include "PageOpener.h"
 #include "Screen.h"
 #include "ScreeningView.h"
@@ -92,6 +96,57 @@ TEST_F(DatingPagesFitTest, TheOpenFilterPanelFollowsItsWidth) {
     EXPECT_EQ(panel->keyboardView()->width(), panel->width());
     EXPECT_EQ(panel->pickerView()->width(), panel->width());
   }
+  closeAll();
+}
+
+// The filter's rows grow with the panel as its 确定 does: the button stays
+// below every field, opened at a size or resized to it.
+TEST_F(DatingPagesFitTest, TheFilterButtonStaysClearOfItsFields) {
+  const auto check = [](ScreeningView *panel, const std::string &where) {
+    SCOPED_TRACE(where);
+    ASSERT_TRUE(panel->isVisible());
+    const QRect button = panel->submitButton()->geometry();
+    for (QLineEdit *field : {panel->age1(), panel->age2(), panel->height1(), panel->height2(), panel->city1(),
+                             panel->city2()}) {
+      const QRect f(field->mapTo(panel, QPoint(0, 0)), field->size());
+      EXPECT_FALSE(button.intersects(f)) << "确定 " << overpagefit::rectName(button) << " covers a field at "
+                                         << overpagefit::rectName(f);
+      EXPECT_TRUE(panel->rect().contains(f)) << overpagefit::rectName(f);
+    }
+  };
+  ateachsize::openedAndResized(
+      [this](QSize s) { resizeTo(s); },
+      [this]() -> ScreeningView * {
+        DatingZoneListViewController *zone = zoneFilter();
+        return zone ? zone->screeningView() : nullptr;
+      },
+      [this] { closeAll(); }, check);
+}
+
+// The city wheel stands in the keyboard's place while a city field is
+// edited: on the window's bottom edge, whole, as the window is resized under
+// it, and a province turned to there is the field's.
+TEST_F(DatingPagesFitTest, TheCityWheelFollowsTheWindow) {
+  resizeTo(kPhone);
+  DatingZoneListViewController *zone = zoneFilter();
+  ASSERT_NE(zone, nullptr);
+  ScreeningView *panel = zone->screeningView();
+  QTest::mouseClick(panel->city1(), Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(panel->city1()->hasFocus());
+  ASSERT_GT(panel->pickerView()->numberOfRowsInComponent(0), 3) << "the provinces have come";
+  QWidget *window = delegate->window();
+  for (const QSize stop : {kSmall, kLarge, kPhone}) {
+    SCOPED_TRACE(sizeName(stop));
+    resizeTo(stop);
+    EXPECT_EQ(overpagefit::onBottomEdge(panel->keyboardView(), window), "");
+    EXPECT_EQ(overpagefit::turnOneRowDown(panel->pickerView(), window), "");
+    EXPECT_EQ(panel->city1()->text(),
+              panel->pickerView()->titleForRow(panel->pickerView()->selectedRowInComponent(0), 0));
+  }
+  panel->okButtonPressed();
+  settle();
+  EXPECT_FALSE(panel->keyboardView()->isVisible());
   closeAll();
 }
 

@@ -4,8 +4,10 @@
 // date panel up), the pen-pal page with its board and pen friends, a
 // declaration, publishing one and the new pen-pal requests; each opened the
 // way the app opens it, at each size and resized between them.
+#include "AtEachSize.h"
 #include "FindAndNewViewController.h"
 #include "EditLetterViewController.h"
+#include "LeaveMessageCell.h"
 #include "LeaveMessageViewController.h"
 #include "LetterDatePickerView.h"
 #include "LettersSentViewController.h"
@@ -15,6 +17,7 @@
 #include "PageSweepFixture.h"
 #include "PencilFriendViewController.h"
 #include "TabStrip.h"
+#include "TextFit.h"
 
 namespace {
 
@@ -151,6 +154,29 @@ TEST_F(LettersPagesFitTest, PenPalsBoardFriendsDeclarationsAndRequests) {
     settleRequests();
     return requests == page ? nullptr : requests;
   });
+}
+
+// The board's titles grow with the width as the texts under them do: larger
+// than their text at every size, whole in their frames.
+TEST_F(LettersPagesFitTest, TheBoardsTitlesGrowWithTheirTexts) {
+  const auto check = [this](PencilFriendViewController *page, const std::string &where) {
+    SCOPED_TRACE(where);
+    ASSERT_NE(page, nullptr);
+    TestSupport::waitUntil([&] { return !page->leaveMessagesArr().isEmpty(); }, 10000);
+    settle();
+    int rows = 0;
+    for (LeaveMessageCell *row : page->view()->findChildren<LeaveMessageCell *>()) {
+      if (!row->isVisible()) continue;
+      ++rows;
+      QLabel *title = row->titleLabel();
+      SCOPED_TRACE(title->text().toStdString());
+      EXPECT_GT(title->font().pixelSize(), row->detailLabel()->font().pixelSize()) << "a title smaller than its text";
+      EXPECT_GE(title->height(), title->font().pixelSize()) << "a title taller than its frame";
+      EXPECT_EQ(textfit::clipped(title), "");
+    }
+    EXPECT_GT(rows, 0);
+  };
+  ateachsize::openedAndResized([this](QSize s) { resizeTo(s); }, [this] { return openPenPals(); }, [this] { backToHub(); }, check);
 }
 
 }  // namespace

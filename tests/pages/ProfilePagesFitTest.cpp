@@ -5,6 +5,7 @@
 // opens it, at each size and resized between them.
 #include <QPushButton>
 
+#include "AtEachSize.h"
 #include "FindAndNewViewController.h"
 #include "LoginManager.h"
 #include "MyAndDetailViewController.h"
@@ -18,6 +19,7 @@
 #include "PopupFit.h"
 #include "PersonalShuoShuoCell.h"
 #include "RemoteImage.h"
+#include "TextFit.h"
 
 namespace {
 
@@ -132,6 +134,31 @@ TEST_F(ProfilePagesFitTest, AMembersDetailAndTheHubsCreditPages) {
   sweep("credit-manage", fromHub(FindAndNewViewController::kManageCreditTag));
   sweep("credit-life", fromHub(FindAndNewViewController::kCreditLifeTag), {}, {.barsOnly = true});  // a title page
   sweep("credit-query", fromHub(FindAndNewViewController::kCreditQueryTag));
+}
+
+// A member's ID beside the name grows with the page's width, and its frame
+// with it: read whole on a friend's detail and on the member's own, opened at
+// each size or resized to it.
+TEST_F(ProfilePagesFitTest, AMembersIdShowsWholeAtEverySize) {
+  for (const char *cruid : {"1002417", "100231"}) {
+    SCOPED_TRACE(cruid);
+    const auto open = [this, cruid]() -> PersonShowDetailViewController * {
+      if (!pages::push(hub(), pages::MemberDetail{.cruid = QString::fromLatin1(cruid)}, false)) return nullptr;
+      auto *page = qobject_cast<PersonShowDetailViewController *>(pushedOnHub());
+      settleRequests();
+      return page;
+    };
+    const auto check = [](PersonShowDetailViewController *page, const std::string &where) {
+      SCOPED_TRACE(where);
+      QLabel *id = nullptr;
+      for (PersonalHeaderCell *header : page->view()->findChildren<PersonalHeaderCell *>())
+        if (header->isVisible()) id = header->numberLabel();
+      ASSERT_NE(id, nullptr) << "no header shows";
+      EXPECT_TRUE(id->text().startsWith(QStringLiteral("ID:")) && id->text().size() > 3) << id->text().toStdString();
+      EXPECT_EQ(textfit::clippedOrOutside(id), "");
+    };
+    ateachsize::openedAndResized([this](QSize s) { resizeTo(s); }, open, [this] { backToHub(); }, check);
+  }
 }
 
 // The member detail's "…" menu and its report list stay over the window

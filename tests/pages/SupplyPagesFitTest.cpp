@@ -4,11 +4,15 @@
 // its rules, the post's place, the member's own, pushed and favourite
 // posts; each opened the way the app opens it, at each size and resized
 // between them.
+#include <QTextEdit>
+
 #include "CircleShuoShuoFooterView.h"
+#include "EmojiKeyboard.h"
 #include "GeoLocator.h"
 #include "LocationManager.h"
 #include "MyCollectViewController.h"
 #include "MyPublishedViewController.h"
+#include "OverPageFit.h"
 #include "PageOpener.h"
 #include "PageSweepFixture.h"
 #include "PublishSupplyAndDemandViewController.h"
@@ -166,6 +170,80 @@ TEST_F(SupplyPagesFitTest, ThePublishFormAndItsRules) {
     form->showrule();
     return pushedOnHub();
   });
+}
+
+// The category wheel stands in the keyboard's place: on the window's bottom
+// edge, whole, however the window is resized under it, and a category turned
+// to and confirmed there becomes the post's.
+TEST_F(SupplyPagesFitTest, TheCategoryWheelFollowsTheWindow) {
+  resizeTo(kPhone);
+  auto *form = qobject_cast<PublishSupplyAndDemandViewController *>(fromMenu(0)());
+  ASSERT_NE(form, nullptr);
+  QWidget *window = delegate->window();
+  ui::PickerView *wheel = form->picker();
+  for (const QSize stop : {kSmall, kLarge, kPhone}) {
+    SCOPED_TRACE(sizeName(stop));
+    // The member taps the category field (again after each confirmation).
+    QTest::mouseClick(form->typeTextField(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(form->typeTextField()->hasFocus());
+    resizeTo(stop);
+    // The form's lift for the wheel has ended.
+    clock->advance(PublishSupplyAndDemandViewController::kCategoryLiftSeconds + 0.1);
+    settle();
+    EXPECT_EQ(overpagefit::onBottomEdge(form->typeInputView(), window), "");
+    // The form, lifted for the wheel, keeps the window's width.
+    EXPECT_EQ(form->view()->width(), window->width());
+    EXPECT_EQ(overpagefit::turnOneRowDown(wheel, window), "");
+    QPushButton *ok = form->confirmTypeButton();
+    const QPoint at = ok->mapTo(window, ok->rect().center());
+    ASSERT_EQ(window->childAt(at), ok) << "确定 is not where the window shows it";
+    const QString shown = form->titleForRow(wheel, wheel->selectedRowInComponent(0), 0);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(form->typeTextField()->text(), shown);
+    EXPECT_FALSE(form->typeInputView()->isVisible());
+  }
+  backToHub();
+}
+
+// The emoji keys stand in the keyboard's place and the comment bar just above
+// them, both following the window; a key tapped where it shows types its face.
+TEST_F(SupplyPagesFitTest, TheEmojiKeysAndTheCommentBarFollowTheWindow) {
+  resizeTo(kPhone);
+  SupplyDetailViewController *detail = openDetailWithComments();
+  ASSERT_NE(detail, nullptr);
+  // "评论" in the action row, then the emoji keys (the bar shows no button
+  // for them: its page's call).
+  detail->actionButtonPressedWithTag(2);
+  settle();
+  detail->emojiBtnPressed();
+  settle();
+  ASSERT_TRUE(detail->showEmojiKeyboard());
+  QWidget *window = delegate->window();
+  EmojiKeyboard *keys = detail->isEmojiView();
+  QTextEdit *input = detail->chatView()->PLTF();
+  for (const QSize stop : {kSmall, kLarge, kPhone}) {
+    SCOPED_TRACE(sizeName(stop));
+    resizeTo(stop);
+    EXPECT_EQ(overpagefit::onBottomEdge(keys, window), "");
+    const QRect bar(detail->chatView()->mapTo(window, QPoint(0, 0)), detail->chatView()->size());
+    EXPECT_EQ(bar.bottom() + 1, keys->mapTo(window, QPoint(0, 0)).y()) << "the bar stands on the keys";
+    EXPECT_EQ(bar.width(), window->width());
+    QAbstractButton *key = keys->keyForEmoji(0);
+    ASSERT_NE(key, nullptr);
+    const QPoint at = key->mapTo(window, key->rect().center());
+    ASSERT_EQ(window->childAt(at), key) << "the first key is not where the window shows it";
+    input->clear();
+    QTest::mouseClick(key, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(input->toPlainText(), keys->emoji().value(0));
+    EXPECT_TRUE(input->hasFocus()) << "a key tapped took the focus from the comment";
+  }
+  input->clear();
+  input->clearFocus();
+  settle();
+  backToHub();
 }
 
 TEST_F(SupplyPagesFitTest, TheMembersOwnPushedAndFavouritePosts) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "AllSupplyOrDemandCell.h"
+#include "ElidedLabel.h"
 #include "ImageView.h"
 #include "Screen.h"
 #include "SupplyFixture.h"
@@ -93,7 +94,7 @@ TEST_F(SupplyOrDemandCellTest, LongTextsEndInAnEllipsisWithinTheRow) {
   const QList<QLabel *> labels{own.titleLabel(), own.contentLabel(), home.titleLabel(), home.contentLabel()};
   for (QLabel *label : labels) {
     SCOPED_TRACE(label->text().toStdString());
-    auto *elided = qobject_cast<SupplyElidedLabel *>(label);
+    auto *elided = qobject_cast<ui::ElidedLabel *>(label);
     ASSERT_NE(elided, nullptr);
     EXPECT_TRUE(elided->shownText().endsWith(QChar(0x2026))) << elided->shownText().toStdString();
     EXPECT_LE(label->x() + label->fontMetrics().horizontalAdvance(elided->shownText()), int(ui::Screen::width()));
@@ -101,7 +102,7 @@ TEST_F(SupplyOrDemandCellTest, LongTextsEndInAnEllipsisWithinTheRow) {
   EXPECT_EQ(own.contentLabel()->text(), longContent) << "the whole text is kept";
   // A text that fits is drawn whole.
   own.setSupplyOrDemandDic({{QStringLiteral("Title"), QStringLiteral("求购叉车")}});
-  EXPECT_EQ(qobject_cast<SupplyElidedLabel *>(own.titleLabel())->shownText(), QStringLiteral("求购叉车"));
+  EXPECT_EQ(qobject_cast<ui::ElidedLabel *>(own.titleLabel())->shownText(), QStringLiteral("求购叉车"));
 }
 
 // A home row made at one width and reused at another lays itself out as a

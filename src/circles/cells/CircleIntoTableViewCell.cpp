@@ -5,6 +5,7 @@
 #include "CircleCellKit.h"
 #include "ImageNamed.h"
 #include "ImageView.h"
+#include "Screen.h"
 #include "SeenPostCache.h"
 #include "UIImageViewHeadImage.h"
 #include "Value.h"
@@ -29,31 +30,42 @@ CircleIntoTableViewCell::CircleIntoTableViewCell(CellStyle style, const QString 
       PLNum_(CircleCellKit::label(contentView(), 12, CircleCellKit::lightGrey())),
       DZNum_(CircleCellKit::label(contentView(), 12, CircleCellKit::lightGrey())) {
   setSelectionStyle(SelectionStyle::None);
-  header_->setGeometry(5, 5, 50, 50);
-  header_->setCornerRadius(25);
   header_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
   header_->setImage(ui::Image::named(QStringLiteral("moren")));
-  redPoint_->setGeometry(15 - 3, 5 - 3, 6, 6);
-  redPoint_->setStyleSheet(QStringLiteral("background:red;border-radius:3px;"));
   redPoint_->raise();
-  name_->setGeometry(5, 60, 50, 10);
   name_->setAlignment(Qt::AlignCenter);
   commentIcon_ = circlePostIcon(contentView(), QSize(19, 16), QStringLiteral("pinglun"));
   likeIcon_ = circlePostIcon(contentView(), QSize(19, 16), QStringLiteral("dian"));
+  layoutSubviews();
 }
 
-// The texts and the counts at the right follow the row's own width.
+double CircleIntoTableViewCell::cellHeight(double width) { return 80 * ui::Screen::ratioFor(width); }
+
+// Designed for a row 320 points wide: every part and font scales with the
+// row's own width, as the feed's header does.
 void CircleIntoTableViewCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  const int W = width();
-  title_->setGeometry(70, 5, W - 140, 20);
-  time_->setGeometry(70, 35, W - 140, 20);
-  detailLabel__->setGeometry(70, 55, W - 140, 20);
-  commentIcon_->setGeometry(W - 55, 16, 19, 16);
+  const double W = width(), s = ui::Screen::ratioFor(W);
+  const auto frame = [s](double x, double y, double w, double h) { return QRectF(x * s, y * s, w * s, h * s).toRect(); };
+  header_->setGeometry(frame(5, 5, 50, 50));
+  header_->setCornerRadius(25 * s);
+  redPoint_->setGeometry(frame(15 - 3, 5 - 3, 6, 6));
+  redPoint_->setStyleSheet(QStringLiteral("background:red;border-radius:%1px;").arg(redPoint_->width() / 2));
+  name_->setGeometry(frame(5, 60, 50, 10));
+  name_->setFont(CircleCellKit::font(13 * s));
+  title_->setFont(CircleCellKit::font(17 * s));
+  time_->setFont(CircleCellKit::font(14 * s));
+  detailLabel__->setFont(CircleCellKit::font(14 * s));
+  for (QLabel *count : {PLNum_, DZNum_}) count->setFont(CircleCellKit::font(12 * s));
+  const double textWidth = W / s - 140;
+  title_->setGeometry(frame(70, 5, textWidth, 20));
+  time_->setGeometry(frame(70, 35, textWidth, 20));
+  detailLabel__->setGeometry(frame(70, 55, textWidth, 20));
   // The counts end at the row's edge.
-  PLNum_->setGeometry(W - 28, 16, 28, 16);
-  likeIcon_->setGeometry(W - 55, 48, 19, 16);
-  DZNum_->setGeometry(W - 28, 48, 28, 16);
+  commentIcon_->setGeometry(frame(W / s - 55, 16, 19, 16));
+  PLNum_->setGeometry(frame(W / s - 28, 16, 28, 16));
+  likeIcon_->setGeometry(frame(W / s - 55, 48, 19, 16));
+  DZNum_->setGeometry(frame(W / s - 28, 48, 28, 16));
 }
 
 CircleIntoTableViewCell *CircleIntoTableViewCell::initWithStyle(CellStyle style, const QString &reuseIdentifier) {

@@ -16,6 +16,8 @@ class CircleIntoTableViewCell : public ui::TableViewCell {
  public:
   CircleIntoTableViewCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent = nullptr);
   static CircleIntoTableViewCell *initWithStyle(CellStyle style, const QString &reuseIdentifier);
+  // The row's height in a list `width` wide.
+  static double cellHeight(double width);
 
   QVariantMap data() const { return data_; }
   void setData(const QVariantMap &post);

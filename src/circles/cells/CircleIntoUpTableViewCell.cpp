@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "CircleCellKit.h"
+#include "Screen.h"
 
 CircleIntoUpTableViewCell::CircleIntoUpTableViewCell(CellStyle style, const QString &reuseIdentifier,
                                                      QWidget *parent)
@@ -18,8 +19,14 @@ CircleIntoUpTableViewCell *CircleIntoUpTableViewCell::initWithStyle(CellStyle st
   return new CircleIntoUpTableViewCell(style, reuseIdentifier);
 }
 
+double CircleIntoUpTableViewCell::cellHeight(double width) { return 30 * ui::Screen::ratioFor(width); }
+
+// Scaled with the row's own width, as the feed's posts and header are.
 void CircleIntoUpTableViewCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  upLabel_->setGeometry(10, 5, 60, 20);
-  titleLabel_->setGeometry(80, 5, width() - 90, 20);
+  const double W = width(), s = ui::Screen::ratioFor(W);
+  upLabel_->setFont(CircleCellKit::font(13 * s));
+  titleLabel_->setFont(CircleCellKit::font(14 * s));
+  upLabel_->setGeometry(QRectF(10 * s, 5 * s, 60 * s, 20 * s).toRect());
+  titleLabel_->setGeometry(QRectF(80 * s, 5 * s, W - 90 * s, 20 * s).toRect());
 }

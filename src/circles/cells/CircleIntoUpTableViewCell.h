@@ -9,6 +9,8 @@ class CircleIntoUpTableViewCell : public ui::TableViewCell {
  public:
   CircleIntoUpTableViewCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent = nullptr);
   static CircleIntoUpTableViewCell *initWithStyle(CellStyle style, const QString &reuseIdentifier);
+  // The row's height in a list `width` wide.
+  static double cellHeight(double width);
 
   QLabel *upLabel() const { return upLabel_; }
   QLabel *titleLabel() const { return titleLabel_; }

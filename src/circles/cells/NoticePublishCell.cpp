@@ -23,11 +23,12 @@ QWidget *noticeBand(QWidget *parent) {
   return band;
 }
 
-// The first picture's display size; empty when the field names none.
-QSizeF firstPictureSize(const QVariantMap &notice) {
+// The first picture's display size in a row `width` wide; empty when the
+// field names none.
+QSizeF firstPictureSize(const QVariantMap &notice, double width) {
   const QVariant field = notice.value(QStringLiteral("yl1"));
   if (Util::getImageUrl(field).isEmpty()) return {};
-  const QList<QSizeF> sizes = Util::getImageSize(field);
+  const QList<QSizeF> sizes = Util::getImageSize(field, width);
   return sizes.isEmpty() ? QSizeF(0, 0) : sizes.first();
 }
 }  // namespace
@@ -62,7 +63,7 @@ double NoticePublishCell::heightForNotice(const QVariantMap &notice, int kind, d
   const double s = noticeS(width);
   const double g = contentHeight(notice, kind, width);
   if (Util::getImageUrl(notice.value(QStringLiteral("yl1"))).isEmpty()) return 24 * s + g + 55;
-  return 24 * s + g + firstPictureSize(notice).height() + 65;
+  return 24 * s + g + firstPictureSize(notice, width).height() + 65;
 }
 
 void NoticePublishCell::setNoticeDic(const QVariantMap &notice) {
@@ -70,7 +71,6 @@ void NoticePublishCell::setNoticeDic(const QVariantMap &notice) {
   const QVariant field = notice.value(QStringLiteral("yl1"));
   imageUrls_ = Util::getImageUrl(field);
   imgURL_ = imageUrls_.isEmpty() ? QUrl() : imageUrls_.first();
-  noticeImgSize_ = imageUrls_.isEmpty() ? QSizeF() : firstPictureSize(notice);
   titleLabel_->setText(Value::text(notice.value(QStringLiteral("Title"))));
   publisherLabel_->setText(Value::text(notice.value(QStringLiteral("PublisherName"))));
   publishTimeLabel_->setText(Value::text(notice.value(QStringLiteral("PublisherTime"))));
@@ -108,6 +108,8 @@ void NoticePublishCell::setViewsFrame() {
   y += 10 * s + 10;
   lineLabel_->setGeometry(QRectF(10, y, w - 20, 1).toRect());
   y += 1 + 10;
+  // The picture is sized for the row's width each time it is laid out.
+  noticeImgSize_ = imageUrls_.isEmpty() ? QSizeF() : firstPictureSize(noticeDic_, w);
   if (imgURL_.isValid()) {
     noticeImgView_->setGeometry(QRectF(QPointF(10, y), noticeImgSize_).toRect());
     noticeImgView_->show();

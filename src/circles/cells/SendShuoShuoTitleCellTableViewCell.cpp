@@ -48,10 +48,13 @@ void SendShuoShuoTitleCellTableViewCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   const int w = width();
   const int h = qRound(cellHeight(w));
-  const QFont font = CircleCellKit::font(14 * ui::Screen::ratioFor(w));
+  const double s = ui::Screen::ratioFor(w);
+  const QFont font = CircleCellKit::font(14 * s);
   titleLabel_->setFont(font);
   titleTF_->setFont(font);
-  titleLabel_->setGeometry(10, 0, 50, h);
-  titleTF_->setGeometry(60, 0, w - 70, h);
+  // "标题" in a frame that grows with its font.
+  const int label = qRound(50 * s);
+  titleLabel_->setGeometry(10, 0, label, h);
+  titleTF_->setGeometry(10 + label, 0, w - 20 - label, h);
   lineLabel_->setGeometry(10, h - 1, w - 20, 1);
 }

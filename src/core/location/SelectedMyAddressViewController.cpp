@@ -138,12 +138,15 @@ void SelectedMyAddressViewController::viewDidLayoutSubviews() { placeParts(); }
 void SelectedMyAddressViewController::placeParts() {
   if (!isViewLoaded()) return;
   const int w = view()->width(), h = view()->height();
+  // The address strip grows with the mark in it: 40 points on a 320-point page.
+  const int strip = qRound(40 * w / 320.0);
   if (searchView_) searchView_->resize(w - 44, 30);
-  if (mapView_) mapView_->setGeometry(0, 0, w, h - 40);
-  if (reverseGeoView_) reverseGeoView_->setGeometry(0, h - 40, w, 40);
+  if (mapView_) mapView_->setGeometry(0, 0, w, h - strip);
+  if (reverseGeoView_) reverseGeoView_->setGeometry(0, h - strip, w, strip);
   const int s = markSide(w);
-  if (locationImg_) locationImg_->setGeometry(10, 10, s, s);
-  if (locationLabel_) locationLabel_->setGeometry(s + 20, 10, w - 20 - s, s);
+  const int top = (strip - s) / 2;
+  if (locationImg_) locationImg_->setGeometry(10, top, s, s);
+  if (locationLabel_) locationLabel_->setGeometry(s + 20, top, w - 20 - s, s);
   // The keyboard is measured on the window, which also holds the navigation bar.
   if (suggestTable_)
     suggestTable_->setGeometry(suggestionsShown_ ? QRect(0, 0, w, int(h + ui::NavigationController::kBarHeight - keyboardHeight_ - 36))

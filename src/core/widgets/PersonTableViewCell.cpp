@@ -1,5 +1,6 @@
 #include "PersonTableViewCell.h"
 
+#include "ElidedLabel.h"
 #include "ImageView.h"
 
 #include <algorithm>
@@ -24,8 +25,8 @@ PersonTableViewCell::PersonTableViewCell(CellStyle style, const QString &reuseId
     b = new ui::ImageView(content);
     b->setContentMode(ui::ImageView::ContentMode::ScaleAspectFit);
   }
-  detail_ = new QLabel(content);
-  detail_->setTextFormat(Qt::PlainText);
+  // A long message ends in "…" within the row.
+  detail_ = new ui::ElidedLabel(content);
   detail_->setStyleSheet(QStringLiteral("color:#888888; font-size:13px; background:transparent;"));
 
   numberLabel_ = new QLabel(content);

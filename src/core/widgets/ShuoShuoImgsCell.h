@@ -17,7 +17,9 @@ class ShuoShuoImgsCell : public ui::TableViewCell {
   void setImgUrl(const QUrl &url);
   // The picture at (10, 0) in this size.
   void setImgSize(const QSizeF &size);
+  void layoutSubviews() override;
 
  private:
   ui::ImageView *imgView_;
+  QSizeF imgSize_;
 };

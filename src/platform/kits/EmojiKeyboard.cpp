@@ -33,6 +33,9 @@ EmojiKeyboard::EmojiKeyboard(const QRect &frame, const QStringList &leading, QWi
     if (!emoji_.contains(e)) emoji_ << e;
 
   scroll_ = new QScrollArea(this);
+  // A tap on a key lands on the scroll area when no key takes the focus: it
+  // must not take it either, or the input loses it and the keys go away.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

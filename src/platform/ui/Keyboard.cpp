@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include "NotificationCenter.h"
+#include "PlacementWatch.h"
 #include "Screen.h"
 
 namespace ui {
@@ -29,19 +30,54 @@ QWidget *keyboardInputViewOf(const QWidget *input) {
   return keyboardInputViews().value(input).data();
 }
 
+void keyboardSetGeometry(QWidget *view, QWidget *top, const QRectF &frame) {
+  QWidget *parent = view->parentWidget();
+  const QPoint origin = parent ? parent->mapFrom(top, frame.topLeft().toPoint()) : frame.topLeft().toPoint();
+  view->setGeometry(QRect(origin, frame.size().toSize()));
+}
+
+void keyboardPost(const char *will, const char *did, const QRectF &begin, const QRectF &end);
+
+// The view on screen stands at the bottom of its window at every size the
+// window is given, as wide as the window, at the height its page gives it.
+void keyboardFollow();
+PlacementWatch &keyboardWindowWatch() {
+  static auto *watch = new PlacementWatch(&keyboardFollow, qApp);
+  return *watch;
+}
+
+void keyboardFollow() {
+  QWidget *view = keyboardShownView;
+  QWidget *top = view ? view->window() : nullptr;
+  if (!view || !top || !keyboardVisible || top->isHidden() || view->isHidden()) return;
+  const double h = view->height();
+  // The window's own size: the screen takes it only once the window has
+  // handled its resize, after this.
+  const QRectF before = keyboardShownFrame;
+  keyboardShownFrame = QRectF(0, top->height() - h, top->width(), h);
+  keyboardSetGeometry(view, top, keyboardShownFrame);
+  // A view of a new height is a keyboard of another height, told as a phone
+  // tells it.
+  if (before.height() != h)
+    keyboardPost("UIKeyboardWillShowNotification", "UIKeyboardDidShowNotification", before, keyboardShownFrame);
+}
+
 // Puts the input's own view where the keyboard stands, on the input's window.
 void keyboardPlaceInputView(QWidget *input, const QRectF &frame) {
   QWidget *view = keyboardInputViewOf(input);
   if (keyboardShownView && keyboardShownView != view) keyboardShownView->hide();
   keyboardShownView = view;
-  if (!view) return;
+  if (!view) {
+    keyboardWindowWatch().stop();
+    return;
+  }
   QWidget *top = input->window();
   if (view->window() != top) view->setParent(top);
-  QWidget *parent = view->parentWidget();
-  const QPoint origin = parent ? parent->mapFrom(top, frame.topLeft().toPoint()) : frame.topLeft().toPoint();
-  view->setGeometry(QRect(origin, frame.size().toSize()));
+  keyboardSetGeometry(view, top, frame);
   view->show();
   view->raise();
+  keyboardWindowWatch().watch(top, false);
+  keyboardWindowWatch().watchAlso(view);
 }
 
 bool keyboardTakesText(const QWidget *w) {
@@ -81,6 +117,7 @@ void keyboardFocusChanged(QWidget *, QWidget *now) {
     // After the notifications: observers may size the view as they lay out.
     keyboardPlaceInputView(now, frame);
   } else {
+    keyboardWindowWatch().stop();
     if (keyboardShownView) keyboardShownView->hide();
     keyboardShownView = nullptr;
     const QRectF hidden(0, Screen::height(), Screen::width(), before.height());

@@ -7,6 +7,9 @@
 #include <QPainterPath>
 #include <QPushButton>
 
+#include "Dispatch.h"
+#include "PlacementWatch.h"
+
 namespace ui {
 
 namespace {
@@ -54,6 +57,11 @@ void MenuController::setMenuItems(const QList<MenuItem> &items) { items_ = items
 void MenuController::setTargetRect(const QRect &rect, QWidget *inView) {
   targetRect_ = rect;
   targetView_ = inView;
+  // A menu on show goes to its new target.
+  if (!menu_ || !watch_) return;
+  if (inView) watch_->watch(inView, true);
+  else watch_->stop();
+  follow();
 }
 
 bool MenuController::isMenuVisible() const { return menu_ && menu_->isVisible(); }
@@ -67,6 +75,7 @@ QStringList MenuController::visibleTitles() const {
 
 void MenuController::setMenuVisible(bool visible, bool) {
   if (!visible) {
+    if (watch_) watch_->stop();
     if (menu_) {
       menu_->hide();
       menu_->deleteLater();
@@ -84,13 +93,11 @@ void MenuController::setMenuVisible(bool visible, bool) {
 void MenuController::build() {
   QWidget *window = targetView_->window();
   shownItems_ = items_;
-  const QRect target(targetView_->mapTo(window, targetRect_.topLeft()), targetRect_.size());
   auto *bar = new MenuControllerBar(window, true, 0);
   auto *row = new QHBoxLayout(bar);
   row->setSpacing(0);
   QFont font = bar->font();
   font.setPixelSize(14);
-  int width = 0;
   for (int i = 0; i < shownItems_.size(); ++i) {
     auto *button = new QPushButton(shownItems_[i].title(), bar);
     button->setFont(font);
@@ -102,8 +109,40 @@ void MenuController::build() {
     const QString title = shownItems_[i].title();
     connect(button, &QPushButton::clicked, this, [this, title] { tapItem(title); });
     row->addWidget(button);
-    width += button->sizeHint().width();
   }
+  menu_ = bar;
+  if (!place()) {
+    setMenuVisible(false, false);
+    return;
+  }
+  bar->show();
+  bar->raise();
+  QCoreApplication::instance()->installEventFilter(this);
+  // The target's page is laid out again when the window is resized, and a
+  // list moves its rows as it scrolls: the menu goes with the target.
+  if (!watch_) watch_ = new PlacementWatch([this] { follow(); }, this);
+  watch_->watch(targetView_, true);
+}
+
+// Where the target shows inside its window: its rectangle cut by every view
+// above it; empty when any of them is hidden.
+QRect MenuController::shownTarget() const {
+  if (!targetView_ || !targetView_->isVisibleTo(targetView_->window())) return {};
+  QWidget *window = targetView_->window();
+  QRect shown(targetView_->mapTo(window, targetRect_.topLeft()), targetRect_.size());
+  for (QWidget *w = targetView_; w && w != window; w = w->parentWidget())
+    shown &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+  return shown & window->rect();
+}
+
+bool MenuController::place() {
+  QWidget *bar = menu_;
+  const QRect target = shownTarget();
+  if (!bar || target.isEmpty()) return false;
+  QWidget *window = targetView_->window();
+  auto *row = static_cast<QHBoxLayout *>(bar->layout());
+  int width = 0;
+  for (QPushButton *button : bar->findChildren<QPushButton *>()) width += button->sizeHint().width();
   const int height = kItemHeight + kArrowHeight;
   // Above the target when it fits below the window's top, else below it.
   const bool above = target.top() - height >= 0;
@@ -115,11 +154,21 @@ void MenuController::build() {
   x = qBound(4, x, qMax(4, window->width() - width - 4));
   const int y = above ? target.top() - height : qMin(target.bottom() + 1, window->height() - height);
   bar->setGeometry(x, y, width, height);
-  bar->setArrow(above, qBound(kArrowHeight + 4, target.center().x() - x, qMax(kArrowHeight + 4, width - kArrowHeight - 4)));
-  bar->show();
-  bar->raise();
-  menu_ = bar;
-  QCoreApplication::instance()->installEventFilter(this);
+  static_cast<MenuControllerBar *>(bar)->setArrow(
+      above, qBound(kArrowHeight + 4, target.center().x() - x, qMax(kArrowHeight + 4, width - kArrowHeight - 4)));
+  return true;
+}
+
+// Placed again where the target now shows, or put away when it shows no
+// more once the current event is over: a list filling its rows again hides a
+// row for a moment, or gives the menu the row's new target.
+void MenuController::follow() {
+  if (!menu_ || place() || checkPending_) return;
+  checkPending_ = true;
+  Dispatch::mainAsync(this, [this] {
+    checkPending_ = false;
+    if (menu_ && !place()) setMenuVisible(false, false);
+  });
 }
 
 bool MenuController::tapItem(const QString &title) {

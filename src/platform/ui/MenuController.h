@@ -2,7 +2,8 @@
 // The shared edit menu: a small dark bar of items ("复制", "删除" ...)
 // pointing at a rectangle of a view, above it when there is room, else
 // below. A tap on an item hides the menu and runs the item's action; a press
-// anywhere else hides it.
+// anywhere else hides it. It follows the rectangle as the view moves (a
+// window resize, a scroll) and goes away once none of it shows.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -12,6 +13,8 @@
 #include <functional>
 
 namespace ui {
+
+class PlacementWatch;
 
 class MenuItem {
  public:
@@ -35,8 +38,10 @@ class MenuController : public QObject {
   QList<MenuItem> menuItems() const { return items_; }
   // Takes effect at the next show; an empty list shows nothing.
   void setMenuItems(const QList<MenuItem> &items);
-  // rect is in inView's coordinates.
+  // rect is in inView's coordinates, and moves with inView. Given while the
+  // menu shows, the menu goes to it (and away if it does not show).
   void setTargetRect(const QRect &rect, QWidget *inView);
+  QWidget *targetView() const { return targetView_; }
   bool isMenuVisible() const;
   void setMenuVisible(bool visible, bool animated);
   // The bar on show, or null.
@@ -52,12 +57,17 @@ class MenuController : public QObject {
  private:
   MenuController() = default;
   void build();
+  bool place();
+  void follow();
+  QRect shownTarget() const;
 
   QList<MenuItem> items_;
   QList<MenuItem> shownItems_;
   QRect targetRect_;
   QPointer<QWidget> targetView_;
   QPointer<QWidget> menu_;
+  PlacementWatch *watch_ = nullptr;
+  bool checkPending_ = false;
 };
 
 }  // namespace ui

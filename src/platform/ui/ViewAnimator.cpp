@@ -137,9 +137,14 @@ void ViewLift::move(QWidget *view, int dy, double seconds) {
     restingKnown_ = true;
   }
   lift_ += dy;
-  QRect target = view->geometry();
-  target.moveTop(restingY_ + lift_);
-  ViewAnimator::animateFrame(view, target, seconds);
+  // Only the top moves: the view keeps the size its page gives it meanwhile,
+  // so a window resized while the view is lifted is not undone by the lift.
+  ViewAnimator::cancel(run_);
+  const int from = view->y(), to = restingY_ + lift_;
+  QPointer<QWidget> v(view);
+  run_ = ViewAnimator::animate(view, seconds, [v, from, to](double t) {
+    if (v) v->move(v->x(), int(std::lround(from + (to - from) * ease(t))));
+  });
 }
 
 }  // namespace ui

@@ -41,6 +41,7 @@ class ViewLift {
   int lift_ = 0;
   int restingY_ = 0;
   bool restingKnown_ = false;
+  quint64 run_ = 0;
 };
 
 }  // namespace ui

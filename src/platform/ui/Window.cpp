@@ -1,6 +1,8 @@
 #include "Window.h"
+
 #include <QEvent>
 #include <QSet>
+
 #include "Keyboard.h"
 #include "Application.h"
 #include "PlainTextLabels.h"

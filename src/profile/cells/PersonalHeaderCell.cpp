@@ -122,7 +122,9 @@ void PersonalHeaderCell::layoutHeader() {
   const double nameWidth = Util::sizeWithString(nameLabel_->text(), QSizeF(1e6, 14 * k), nameLabel_->font()).width();
   nameLabel_->setGeometry(iconRight + 10, icon.y() + 5, qCeil(nameWidth), qRound(14 * k));
   const QRect name = nameLabel_->geometry();
-  numberLabel_->setGeometry(name.x() + name.width() + 5, name.y() + qRound(2 * k), 100, qRound(10 * k));
+  // As wide as the ID in its font, which grows with the row.
+  const double idWidth = Util::sizeWithString(numberLabel_->text(), QSizeF(1e6, 10 * k), numberLabel_->font()).width();
+  numberLabel_->setGeometry(name.x() + name.width() + 5, name.y() + qRound(2 * k), qCeil(idWidth), qRound(10 * k));
   const int badgeTop = name.y() + name.height() + 5;
   const int c = qRound(C);
   genderImgView_->setGeometry(name.x(), badgeTop, c, c);

@@ -125,9 +125,11 @@ TEST_F(AddressPickerTest, FirstFixShowsTheMapAndReportsTheCurrentPlaceOnce) {
   GeoMapView *map = page->mapView();
   EXPECT_TRUE(map->isVisible());
   EXPECT_TRUE(page->reverseGeoView()->isVisible());
-  EXPECT_EQ(map->geometry(), QRect(0, 0, 375, 667 - 40 - 64));
-  EXPECT_EQ(page->reverseGeoView()->geometry(), QRect(0, 667 - 40 - 64, 375, 40));
-  EXPECT_EQ(page->locationLabel()->geometry(), QRect(23 + 20, 10, 375 - 20 - 23, 23));
+  // The strip under the map: 40 points on a 320-point page, its mark and
+  // address in its middle.
+  EXPECT_EQ(map->geometry(), QRect(0, 0, 375, 667 - 47 - 64));
+  EXPECT_EQ(page->reverseGeoView()->geometry(), QRect(0, 667 - 47 - 64, 375, 47));
+  EXPECT_EQ(page->locationLabel()->geometry(), QRect(23 + 20, 12, 375 - 20 - 23, 23));
   EXPECT_TRUE(frameOf(page->suggestTable()).isEmpty());
   EXPECT_EQ(page->region().span, (CoordinateSpan{0.01, 0.01}));
   EXPECT_EQ(map->selectedMarker(), page->annotation());
@@ -348,6 +350,32 @@ TEST_F(AddressPickerTest, ScreenShowsTheMapWithTheMarkerAndTheAddressBar) {
     for (int x = textRect.left(); x <= textRect.right(); ++x) ink += qGray(img.pixel(x, y)) < 128;
   EXPECT_GT(ink, 50);
   Screenshots::keep(img, QStringLiteral("map-address-picker.png"));
+}
+
+// The pin and the address stand whole in the strip under the map, the page
+// opened at a size or resized to it.
+TEST_F(AddressPickerTest, ThePinStandsWholeInItsStripAtEverySize) {
+  const auto check = [this](const std::string &where) {
+    SCOPED_TRACE(where);
+    const QRect strip = page->reverseGeoView()->rect();
+    ASSERT_TRUE(page->reverseGeoView()->isVisible());
+    EXPECT_TRUE(page->view()->rect().contains(page->reverseGeoView()->geometry()));
+    for (QWidget *part : {static_cast<QWidget *>(page->locationImg()), static_cast<QWidget *>(page->locationLabel())}) {
+      EXPECT_TRUE(part->isVisible());
+      EXPECT_TRUE(strip.contains(part->geometry()))
+          << part->geometry().y() << "+" << part->geometry().height() << " in a strip " << strip.height() << " high";
+    }
+    // The map ends where the strip begins.
+    EXPECT_EQ(page->mapView()->geometry().bottom() + 1, page->reverseGeoView()->y());
+  };
+  window->resize(690, 950);
+  open();
+  check("opened at 690x950");
+  for (const QSize size : {QSize(320, 480), QSize(690, 950), QSize(375, 667)}) {
+    window->resize(size);
+    settle();
+    check(QStringLiteral("resized to %1x%2").arg(size.width()).arg(size.height()).toStdString());
+  }
 }
 
 TEST(AddressPickerText, NamesAMunicipalityOnce) {

@@ -1,0 +1,40 @@
+#pragma once
+// A check of what a member sees on a page at 320×480 and 690×950: on the page
+// opened at each size, then on the page opened at 375×667 and resized to each
+// and back.
+#include <gtest/gtest.h>
+#include <QSize>
+#include <functional>
+#include <string>
+
+namespace ateachsize {
+
+inline std::string sizeName(QSize s) { return std::to_string(s.width()) + "x" + std::to_string(s.height()); }
+
+// open() answers the page (null when it did not open); check(page, where)
+// checks it; close() takes it away again.
+template <typename Open, typename Check>
+void openedAndResized(const std::function<void(QSize)> &resizeTo, const Open &open, const std::function<void()> &close,
+                      const Check &check) {
+  const QSize small(320, 480), large(690, 950), phone(375, 667);
+  for (const QSize start : {small, large}) {
+    resizeTo(start);
+    if (auto *page = open()) check(page, "opened at " + sizeName(start));
+    else ADD_FAILURE() << "did not open at " << sizeName(start);
+    close();
+  }
+  resizeTo(phone);
+  auto *page = open();
+  if (!page) {
+    ADD_FAILURE() << "did not open at " << sizeName(phone);
+    close();
+    return;
+  }
+  for (const QSize stop : {small, large, phone}) {
+    resizeTo(stop);
+    check(page, "resized to " + sizeName(stop));
+  }
+  close();
+}
+
+}  // namespace ateachsize
