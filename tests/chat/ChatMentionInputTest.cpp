@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QPushButton>
 #include <QTest>
 
@@ -16,7 +17,9 @@
 #include "CreateGroupChooseFriendsViewController.h"
 #include "DXMessageToolBar.h"
 #include "HostConfig.h"
+#include "ImClient.h"
 #include "NavigationBar.h"
+#include "Preferences.h"
 #include "StatusHud.h"
 #include "TableView.h"
 
@@ -26,14 +29,30 @@ class ChatMentionInputTest : public ChatScreenSuite {
  protected:
   void SetUp() override {
     ChatScreenSuite::SetUp();
-    // The chooser looks the group's members up at the API host.
+    // The chooser looks the group's members up at the API host, whose
+    // sessions age on its real clock.
+    clock->setNow(double(QDateTime::currentSecsSinceEpoch()));
     HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
     const QString token = imseed::apiToken(standin->httpPort(), imseed::kZhang);
     ASSERT_FALSE(token.isEmpty());
     ApiHttpClient::sharedClient()->setValue(token, QStringLiteral("token"));
+    Preferences::standard().setString(QStringLiteral("token"), token);
+    // The chooser takes the group's members from the app's own client, as
+    // the app has it signed in with its groups fetched.
+    ImClient &app = ImClient::shared();
+    app.setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(standin->wsPort())));
+    app.startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
+    app.chatService().setSessionToken(imseed::apiToken(standin->httpPort(), imseed::kZhang));
+    signIn(app, imseed::kZhang.cruID);
+    bool fetched = false;
+    app.chatService().fetchMyGroupsAsync([&](const ImGroupList &, const ImError &) { fetched = true; });
+    ASSERT_TRUE(waitFor([&] { return fetched; }));
+    ChatSendHelper::setChatService(&app.chatService());
   }
   void TearDown() override {
+    ImClient::shared().chatService().signOut(false);
     ApiHttpClient::sharedClient()->setValue(QVariant(), QStringLiteral("token"));
+    Preferences::standard().removeObject(QStringLiteral("token"));
     HostConfig::reset();
     ui::StatusHud::hideStatus();
     ChatScreenSuite::TearDown();
@@ -50,16 +69,18 @@ class ChatMentionInputTest : public ChatScreenSuite {
     });
   }
   static ui::IndexPath rowNamed(CreateGroupChooseFriendsViewController *chooser, const QString &name) {
-    ui::TableView *table = chooser->friendsTable();
-    for (int s = 0; s < table->numberOfSections(); ++s)
-      for (int r = 0; r < table->numberOfRowsInSection(s); ++r)
-        if (chooser->entryAt({s, r}).value("yl3").toString() == name) return {s, r};
+    const QVariantList sections = chooser->friendsListArr();
+    for (int s = 0; s < sections.size(); ++s) {
+      const QVariantList rows = sections.at(s).toList();
+      for (int r = 0; r < rows.size(); ++r)
+        if (rows.at(r).toMap().value("yl3").toString() == name) return {s, r};
+    }
     return {-1, -1};
   }
 };
 
 TEST_F(ChatMentionInputTest, AfterTheChooserTheMembersKeysAndPasteGoOnInTheInput) {
-  zhang->chatService().removeConversation(kSharedGroup, true);
+  ImClient::shared().chatService().removeConversation(kSharedGroup, true);
   auto *chat = ChatViewController::initWithChatter(kSharedGroup, ChatViewController::GroupChat, {});
   nav->pushViewController(chat, false);
   ChatInputTextView *input = chat->inputTextView();
@@ -67,11 +88,13 @@ TEST_F(ChatMentionInputTest, AfterTheChooserTheMembersKeysAndPasteGoOnInTheInput
   ASSERT_TRUE(passTime([&] { return input->hasFocus(); })) << "the input never took the focus";
   press('h');
   press('i');
+  press(' ');  // after a letter "@" would be an address's
   press('@');
   auto *chooser = qobject_cast<CreateGroupChooseFriendsViewController *>(nav->topViewController());
-  ASSERT_NE(chooser, nullptr) << "\"@\" opened no chooser";
+  ASSERT_NE(chooser, nullptr) << "\"@\" opened no chooser; the input holds " << input->text().toStdString();
   ASSERT_TRUE(passTime([&] { return rowNamed(chooser, QStringLiteral("李娜")).row >= 0 && !ui::StatusHud::isVisible(); }))
-      << "李娜 was never offered";
+      << "李娜 was never offered; members " << chooser->group().memberAccounts.join(',').toStdString() << ", offered "
+      << chooser->offeredEntries().size() << (ui::StatusHud::isVisible() ? ", still loading" : "");
   const ui::IndexPath li = rowNamed(chooser, QStringLiteral("李娜"));
   ui::TableView *table = chooser->friendsTable();
   QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
@@ -82,13 +105,13 @@ TEST_F(ChatMentionInputTest, AfterTheChooserTheMembersKeysAndPasteGoOnInTheInput
   QTest::mouseClick(done, Qt::LeftButton);
   ASSERT_TRUE(passTime([&] { return nav->topViewController() == chat && chat->view()->isVisible(); }))
       << "the chooser stayed";
-  EXPECT_EQ(input->text(), QStringLiteral("hi@李娜 "));
+  EXPECT_EQ(input->text(), QStringLiteral("hi @李娜 "));
 
   press('o');
   press('k');
   QGuiApplication::clipboard()->setText(QStringLiteral("!"));
   press('v', Qt::ControlModifier);
-  EXPECT_EQ(input->text(), QStringLiteral("hi@李娜 ok!")) << "the keys after 完成 went elsewhere";
+  EXPECT_EQ(input->text(), QStringLiteral("hi @李娜 ok!")) << "the keys after 完成 went elsewhere";
   EXPECT_TRUE(input->hasFocus());
 
   DXMessageToolBar *bar = chat->chatToolBar();
@@ -101,7 +124,7 @@ TEST_F(ChatMentionInputTest, AfterTheChooserTheMembersKeysAndPasteGoOnInTheInput
       if (m->isOutgoing()) sent = m;
     return sent != nullptr;
   })) << "nothing was sent";
-  EXPECT_EQ(sent->firstBody().text, QStringLiteral("hi@李娜 ok!"));
+  EXPECT_EQ(sent->firstBody().text, QStringLiteral("hi @李娜 ok!"));
   EXPECT_EQ(input->text(), QString());
 }
 
