@@ -309,6 +309,13 @@ void ChatViewController::viewWillAppear(bool animated) {
   setIsInvisible(false);
 }
 
+void ChatViewController::viewDidAppear(bool animated) {
+  ImageViewController::viewDidAppear(animated);
+  if (!inputFocusOnReturn_) return;
+  inputFocusOnReturn_ = false;
+  chatToolBar()->inputTextView()->becomeFirstResponder();
+}
+
 void ChatViewController::viewWillDisappear(bool animated) {
   ImageViewController::viewWillDisappear(animated);
   setNavigationBarColor(kChatBarGreen);

@@ -304,6 +304,7 @@ class ChatViewController : public ImageViewController,
   // ui::ViewController
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
   void viewDidLayoutSubviews() override;
   void viewWillDisappear(bool animated) override;
   void viewDidDisappear(bool animated) override;
@@ -364,6 +365,8 @@ class ChatViewController : public ImageViewController,
   ImMessageList arrived_;  // received, not yet taken
   bool arrivedPosted_ = false;
   bool isScrollToBottom_ = true;
+  // The mention chooser put names into the input: typing goes on there once back.
+  bool inputFocusOnReturn_ = false;
   bool isYHJF_ = false;
   qint64 YHJFTimes_ = 0;
   // Own burn messages sent uncounted, and those whose opening was taken off.

@@ -74,7 +74,9 @@ void ChatViewController::should_AT_SomeBody() {
   pages::FriendChooser args{.type = pages::FriendChooser::kMention, .groupId = chatter_};
   QPointer<ChatViewController> self(this);
   args.atSomebodyBlock = [self](const QVariantList &chosen) {
-    if (!self || chosen.isEmpty()) return;
+    if (!self) return;
+    self->inputFocusOnReturn_ = true;
+    if (chosen.isEmpty()) return;
     QString mention;
     for (const QVariant &record : chosen)
       mention += QStringLiteral("@%1 ").arg(Value::text(record.toMap().value(QStringLiteral("yl3"))));

@@ -136,7 +136,7 @@ void CircleIntoViewController::handleFirstPage(const QVariant &reply) {
   const QVariantMap map = reply.toMap();
   if (Value::longLongValue(map.value(QStringLiteral("Result"))) < 1) {
     PullRefresh::endPullDown(tableView_);
-    return failAndClose();
+    return failAndClose(map);
   }
   const QString tags = Value::text(map.value(QStringLiteral("Tags")));
   managers_ = CircleTagsString::managers(tags);
@@ -193,7 +193,7 @@ void CircleIntoViewController::handleNextPage(const QVariant &reply) {
   PullRefresh::endPullUp(tableView_);
   if (Value::longLongValue(map.value(QStringLiteral("Result"))) < 1) {
     --pageIndex_;
-    return failAndClose();
+    return failAndClose(map);
   }
   const QVariantList posts = intoRecords(map.value(QStringLiteral("Data")));
   if (posts.isEmpty()) {
@@ -205,9 +205,16 @@ void CircleIntoViewController::handleNextPage(const QVariant &reply) {
   showEmptyFeed();
 }
 
-void CircleIntoViewController::failAndClose() {
+void CircleIntoViewController::failAndClose(const QVariantMap &reply) {
+  // The host's own words when it gives them (a dissolved circle: "该圈子不存在或已解散"),
+  // and none of the posts it no longer stands for under the alert.
+  const QString refusal = Value::text(reply.value(QStringLiteral("Message"))).trimmed();
+  upDataSource_.clear();
+  dataSource_.clear();
+  if (tableView_) tableView_->reloadData();
   QPointer<CircleIntoViewController> self(this);
-  auto *alert = new ui::AlertView(QStringLiteral("温馨提示"), QStringLiteral("数据获取失败，返回重试"), nullptr,
+  auto *alert = new ui::AlertView(QStringLiteral("温馨提示"),
+                                  refusal.isEmpty() ? QStringLiteral("数据获取失败，返回重试") : refusal, nullptr,
                                   QStringLiteral("好的"));
   alert->setClickedHandler([self](int) {
     if (!self) return;

@@ -71,7 +71,8 @@ class CircleIntoViewController : public BaseRootViewController,
   void loadPinned(std::function<void()> next);
   void handleFirstPage(const QVariant &reply);
   void handleNextPage(const QVariant &reply);
-  void failAndClose();
+  // The host's refusal said in an alert, the page emptied; 好的 closes it.
+  void failAndClose(const QVariantMap &reply);
   // The lasting sign of a feed without posts, in the table's footer: the
   // hint goes after two seconds and left a blank page.
   void showEmptyFeed();

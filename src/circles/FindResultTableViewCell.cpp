@@ -78,9 +78,10 @@ void FindResultTableViewCell::setData(const QVariantMap &circle) {
     subtitles_->setGeometry(60, 25, width() - 70, 25);
     subtitles_->show();
   }
+  // A circle made without tags comes as "": no empty chip, "无" as for null.
   const QVariant bq = circle.value(QStringLiteral("bq"));
-  tags_ = Value::isNull(bq) || Value::isMissing(bq) ? QStringList{QStringLiteral("无")}
-                                                    : Value::str(bq).split(QLatin1Char(','));
+  tags_ = Value::isNull(bq) || Value::isMissing(bq) ? QStringList() : Value::str(bq).split(QLatin1Char(','), Qt::SkipEmptyParts);
+  if (tags_.isEmpty()) tags_ << QStringLiteral("无");
   placeChips();
 
   const QVariant header = circle.value(QStringLiteral("HeaderImg"));

@@ -16,6 +16,7 @@
 #include "RemoteImage.h"
 #include "SessionStore.h"
 #include "TabStrip.h"
+#include "UIAlertControllerShow.h"
 #include "Util.h"
 #include "Value.h"
 
@@ -116,8 +117,12 @@ void PicturesViewController::requestPicturesIsLoadMore(bool loadMore) {
 }
 
 void PicturesViewController::handlePage(bool loadMore, const QVariant &reply) {
-  // Anything but a "Result" of 1 changes nothing, the pull indicator included.
-  if (!Value::isMap(reply) || Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) != 1) return;
+  if (!Value::isMap(reply)) return;
+  const qint64 result = Value::longLongValue(reply.toMap().value(QStringLiteral("Result")));
+  const QString refusal = Value::text(reply.toMap().value(QStringLiteral("Message"))).trimmed();
+  if (result < 1 && !refusal.isEmpty()) return leaveRefused(refusal);
+  // Anything else but a "Result" of 1 changes nothing, the pull indicator included.
+  if (result != 1) return;
   const QVariant data = reply.toMap().value(QStringLiteral("Data"));
   picturesArray_ = Value::isList(data) ? data.toList() : QVariantList();
   if (loadMore) {
@@ -142,6 +147,24 @@ void PicturesViewController::handlePage(bool loadMore, const QVariant &reply) {
   }
   noDataLabel_->setVisible(picturesMutableArr_.isEmpty());
   picturesCollectionView_->reloadData();
+}
+
+// The host refuses the circle (dissolved: "该圈子不存在或已解散"): its words, no
+// pictures it no longer stands for, and back on 好的.
+void PicturesViewController::leaveRefused(const QString &refusal) {
+  PullRefresh::endPullDown(picturesCollectionView_);
+  PullRefresh::endPullUp(picturesCollectionView_);
+  picturesArray_.clear();
+  picturesMutableArr_.clear();
+  noDataLabel_->hide();
+  picturesCollectionView_->reloadData();
+  if (refusalShown_) return;
+  refusalShown_ = true;
+  QPointer<PicturesViewController> self(this);
+  UIAlertControllerShow::showWithMessage(refusal, this, [self] {
+    ui::NavigationController *nav = self ? self->navigationController() : nullptr;
+    if (nav && nav->topViewController() == self) nav->popViewController(true);
+  });
 }
 
 int PicturesViewController::numberOfSectionsInCollectionView(ui::CollectionView *) {

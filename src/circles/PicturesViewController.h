@@ -52,6 +52,7 @@ class PicturesViewController : public BaseRootViewController,
 
  private:
   void handlePage(bool loadMore, const QVariant &reply);
+  void leaveRefused(const QString &refusal);
 
   QString circleId_;
   QString imageType_ = QStringLiteral("2");
@@ -61,4 +62,5 @@ class PicturesViewController : public BaseRootViewController,
   TabStrip *segmentControl_ = nullptr;
   QLabel *noDataLabel_ = nullptr;
   ui::CollectionView *picturesCollectionView_ = nullptr;
+  bool refusalShown_ = false;
 };

@@ -3,6 +3,7 @@
 // failures changing nothing and a tap opening the post without its circle.
 #include <QLabel>
 
+#include "AlertController.h"
 #include "CircleShuoShuoDetailAndPLViewController.h"
 #include "CirclesFixture.h"
 #include "PicturesViewController.h"
@@ -169,6 +170,32 @@ TEST_F(CircleAlbumTest, APictureOpensItsPostWithoutTheCircle) {
   EXPECT_EQ(detail->shuoShuoId(), "7");
   EXPECT_EQ(detail->circleId(), "");
   EXPECT_FALSE(detail->isManager());
+}
+
+// The circle dissolved while its album is open: the next page is refused
+// with the host's words, which the album says over an empty grid (not the
+// pictures of posts that are gone, nor the invitation to upload), and 好的
+// leaves it.
+TEST_F(CircleAlbumTest, ACircleTheHostRefusesIsSaidOverAnEmptyGridAndLeft) {
+  host.onSequence(kAlbumImagesPath, {{.body = albumBody({albumPost(1, 2), albumPost(2, 1)})},
+                                     {.body = R"({"Result":0,"Message":"该圈子不存在或已解散","Data":[]})"}});
+  auto *beneath = new ui::ViewController;
+  open(beneath);
+  PicturesViewController *page = openAlbum();
+  ASSERT_TRUE(waitFor(kAlbumImagesPath, 1));
+  ASSERT_EQ(page->picturesCollectionView()->numberOfSections(), 2);
+  pull(page, false);
+  ASSERT_TRUE(waitFor(kAlbumImagesPath, 2));
+  ASSERT_EQ(ui::AlertController::visibleAlertControllers().size(), 1);
+  ui::AlertController *alert = ui::AlertController::visibleAlertControllers().first();
+  EXPECT_EQ(alert->message(), "该圈子不存在或已解散");
+  EXPECT_EQ(page->picturesCollectionView()->numberOfSections(), 0);
+  EXPECT_FALSE(page->noDataLabel()->isVisible());
+  EXPECT_FALSE(PullRefresh::isPullingDown(page->picturesCollectionView()));
+  EXPECT_EQ(top(), page);
+  ASSERT_TRUE(alert->tapButton("好的"));
+  settle();
+  EXPECT_EQ(top(), beneath);
 }
 
 }  // namespace

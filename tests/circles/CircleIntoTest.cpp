@@ -190,20 +190,27 @@ TEST_F(CircleIntoTest, NextPagesMoveOnAndFailuresTakeThePageBack) {
   EXPECT_EQ(idsOf(page->dataSource()), QList<int>{6});
 }
 
+// The host's own words when it gives them (a dissolved circle), the failure's
+// otherwise; no post of the circle stays under the alert.
 TEST_F(CircleIntoTest, ARefusedPageClosesThePageAfterItsAlert) {
+  const QString failed = QStringLiteral("数据获取失败，返回重试");
+  const QString gone = QStringLiteral("该圈子不存在或已解散");
   struct Case {
     const char *name;
     bool nextPage;
     TestHost::Reply reply;
+    QString said;
   };
   const Case cases[] = {
-      {"first page refused", false, {.body = R"({"Result":0,"Message":"no"})"}},
-      {"first page not JSON", false, {.body = "<html>", .contentType = "text/html"}},
-      {"next page refused", true, {.body = R"({"Result":-3})"}},
+      {"first page refused without words", false, {.body = R"({"Result":0,"Message":""})"}, failed},
+      {"first page of a dissolved circle", false, {.body = R"({"Result":0,"Message":"该圈子不存在或已解散"})"}, gone},
+      {"first page not JSON", false, {.body = "<html>", .contentType = "text/html"}, failed},
+      {"next page refused", true, {.body = R"({"Result":-3})"}, failed},
+      {"next page of a dissolved circle", true, {.body = R"({"Result":0,"Message":"该圈子不存在或已解散"})"}, gone},
   };
   for (const Case &c : cases) {
     host.clearRequests();
-    host.on(kPinnedPath, {.body = pinnedBody({})});
+    host.on(kPinnedPath, {.body = pinnedBody(c.nextPage ? QList<int>{7} : QList<int>{})});
     if (c.nextPage)
       host.onSequence(kFeedPath, {{.body = feedPage({2, 1})}, c.reply});
     else
@@ -211,11 +218,15 @@ TEST_F(CircleIntoTest, ARefusedPageClosesThePageAfterItsAlert) {
     CircleIntoViewController *page = openCircle();
     ASSERT_TRUE(waitFor(kFeedPath, 1)) << c.name;
     if (c.nextPage) {
+      ASSERT_EQ(page->tableView()->numberOfRowsInSection(2), 2) << c.name;
       pull(page, false);
       ASSERT_TRUE(waitFor(kFeedPath, 2)) << c.name;
       EXPECT_EQ(page->pageIndex(), 1) << c.name;
     }
-    EXPECT_EQ(ShownAlerts::messages(), QStringList{"数据获取失败，返回重试"}) << c.name;
+    EXPECT_EQ(ShownAlerts::messages(), QStringList{c.said}) << c.name;
+    EXPECT_EQ(page->tableView()->numberOfRowsInSection(1), 0) << c.name << ": pinned posts under the alert";
+    EXPECT_EQ(page->tableView()->numberOfRowsInSection(2), 0) << c.name << ": posts under the alert";
+    EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 1) << c.name << ": the header stays";
     EXPECT_EQ(top(), page) << c.name;
     ShownAlerts::tapFirstButtons();
     settle();

@@ -49,6 +49,8 @@ TEST_F(FindResultTableViewCellTest, FillsNameCountsChipsAndAvatar) {
                  {"HeaderImg", Value::null()}},
        "0人-0条", {"无"}, ""},
       {"missing keys", {{"qName", "空圈"}}, "0人-0条", {"无"}, ""},
+      // Made without tags: no empty chip.
+      {"empty tags", {{"qName", "空圈"}, {"bq", ""}}, "0人-0条", {"无"}, ""},
       // A circle made without a picture: the host's root is never asked for.
       {"empty picture path", {{"qName", "新圈"}, {"HeaderImg", ""}}, "0人-0条", {"无"}, ""},
       {"a middle chip past the room left", {{"qName", "x"}, {"bq", "诚信," + wide + ",北京"}}, "0人-0条",

@@ -2,6 +2,7 @@
 // retry alerts (two failed loads in a row, then quiet; reset by a success),
 // the menu button placed after the pending-requests reply whatever it was,
 // the menu's pages, the tabs, and reloads on "YGSXXJL" even while covered.
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -105,6 +106,43 @@ TEST_F(ManageCircleTest, ALoadAsksForTheThreeListsAndFillsBothTables) {
   ASSERT_NE(circle, nullptr);
   EXPECT_EQ(circle->circleID(), "5");
   EXPECT_EQ(circle->circle().value("qName").toString(), "圈子5");
+}
+
+// A circle made without tags comes back with "bq" empty: its row shows "无",
+// as for none at all, never an empty chip.
+TEST_F(ManageCircleTest, RowsShowTheirTagsAndNoEmptyChip) {
+  struct Row {
+    const char *name;
+    QJsonValue bq;
+    QStringList chips;
+  };
+  const Row rows[] = {
+      {"tags", "诚信,北京", {"诚信", "北京"}},
+      {"no tags", "", {"无"}},
+      {"null", QJsonValue::Null, {"无"}},
+      {"an empty tag between two", "诚信,,北京", {"诚信", "北京"}},
+  };
+  QJsonArray created;
+  for (const Row &r : rows) {
+    QJsonObject circle = circleRecord(int(created.size()) + 1, QString::fromUtf8(r.name));
+    circle.insert("bq", r.bq);
+    created.append(circle);
+  }
+  answerAll(envelope(1, created), circlesBody({}));
+  ManageCircleViewController *page = openPage();
+  ASSERT_TRUE(loaded(1));
+  ASSERT_EQ(page->createTableView()->numberOfRowsInSection(0), int(std::size(rows)));
+  for (int i = 0; i < int(std::size(rows)); ++i) {
+    auto *cell = qobject_cast<FindResultTableViewCell *>(page->createTableView()->cellForRowAtIndexPath({0, i}));
+    ASSERT_NE(cell, nullptr) << rows[i].name;
+    EXPECT_EQ(cell->name()->text(), QString::fromUtf8(rows[i].name));
+    QStringList shown;
+    for (QLabel *chip : cell->chips()) {
+      EXPECT_TRUE(chip->isVisibleTo(page->view())) << rows[i].name;
+      shown << chip->text();
+    }
+    EXPECT_EQ(shown, rows[i].chips) << rows[i].name;
+  }
 }
 
 TEST_F(ManageCircleTest, RetryAlertsComeTwiceInARowThenStayQuietUntilASuccess) {

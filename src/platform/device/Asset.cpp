@@ -43,9 +43,16 @@ QImage Asset::thumbnail(const QSize &size) const {
     QImageReader reader(path_);
     reader.setAutoTransform(true);
     const QSize full = reader.size();
+    // A 1-bit palette loses its colours when scaled as it is (it comes out
+    // black and white): it is decoded whole, a byte a pixel, and scaled then.
+    const bool onePalette =
+        reader.imageFormat() == QImage::Format_Mono || reader.imageFormat() == QImage::Format_MonoLSB;
     // Decode at the thumbnail size straight away: large photos stay cheap.
-    if (full.isValid() && !full.isEmpty()) reader.setScaledSize(full.scaled(size, Qt::KeepAspectRatioByExpanding));
+    if (!onePalette && full.isValid() && !full.isEmpty())
+      reader.setScaledSize(full.scaled(size, Qt::KeepAspectRatioByExpanding));
     QImage img = reader.read();
+    if (img.format() == QImage::Format_Mono || img.format() == QImage::Format_MonoLSB)
+      img.convertTo(QImage::Format_Indexed8);
     if (!img.isNull()) {
       img = img.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
       out = img.copy((img.width() - size.width()) / 2, (img.height() - size.height()) / 2, size.width(),

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QImageReader>
 #include <QTest>
 
 #include "AlertView.h"
@@ -280,4 +282,50 @@ TEST_F(ImagePickingTest, AlbumListDrawsItsRowAndTheGridItsPictures) {
   const QPoint thumbCentre = gridRow->thumbnailAt(0)->mapTo(window.get(), gridRow->thumbnailAt(0)->rect().center());
   QWidget *atThumb = window->childAt(thumbCentre);
   EXPECT_TRUE(atThumb == gridRow->thumbnailAt(0) || gridRow->thumbnailAt(0)->isAncestorOf(atThumb));
+}
+
+// A palette picture of one bit a pixel (red left, blue right) shows in its
+// colours in the grid, as the preview shows it, not in black and white.
+TEST_F(ImagePickingTest, AOneBitPalettePictureKeepsItsColoursInTheGrid) {
+  QImage palette(400, 300, QImage::Format_Mono);
+  palette.setColorTable({qRgb(200, 30, 30), qRgb(30, 30, 200)});
+  palette.fill(0);
+  for (int y = 0; y < palette.height(); ++y)
+    for (int x = palette.width() / 2; x < palette.width(); ++x) palette.setPixel(x, y, 1);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(palette.save(&buffer, "PNG"));
+  lib.addFile("palette.png", png, 1);
+  ASSERT_EQ(QImageReader(lib.path() + "/palette.png").imageFormat(), QImage::Format_Mono) << "not a 1-bit picture";
+
+  page->showImageControlWith(9);
+  clock->advance(1.0);
+  QCoreApplication::processEvents();
+  ui::TableView *albums = page->multiImagePicker()->tableView();
+  ASSERT_EQ(albums->visibleCells().size(), 1);
+  clickOn(albums->visibleCells().first());
+  clock->advance(1.0);
+  QCoreApplication::processEvents();
+  auto *grid = qobject_cast<AssetCollectionViewController *>(pickerNav()->topViewController());
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->tableView()->visibleCells().size(), 1);
+  QAbstractButton *thumb = static_cast<PickerAssetCell *>(grid->tableView()->visibleCells().first())->thumbnailAt(0);
+  ASSERT_TRUE(thumb && thumb->isVisible());
+  const QImage shown = thumb->grab().toImage();
+  const int h = shown.height() / 2;
+  struct Spot {
+    const char *name;
+    QPoint at;
+    QColor colour;
+  };
+  const Spot spots[] = {{"left", {shown.width() / 4, h}, QColor(200, 30, 30)},
+                        {"right", {shown.width() * 3 / 4, h}, QColor(30, 30, 200)}};
+  for (const Spot &s : spots) {
+    const QColor got = shown.pixelColor(s.at);
+    EXPECT_LE(std::abs(got.red() - s.colour.red()) + std::abs(got.green() - s.colour.green()) +
+                  std::abs(got.blue() - s.colour.blue()),
+              30)
+        << s.name << " half shows " << got.name().toStdString();
+  }
 }
