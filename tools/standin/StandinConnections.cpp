@@ -1,4 +1,5 @@
 #include "StandinConnections.h"
+#include "StandinHttpHead.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -98,7 +99,7 @@ struct StandinHeadFacts {
   bool expectContinue = false;
   std::vector<std::pair<size_t, size_t>> expectLines;  // [begin, end) of each "Expect" line
   std::string method;
-  std::string path;  // as sent, without the query
+  std::string path;  // as the library routes it: decoded, without the query
   httplib::Headers headers;
 };
 
@@ -107,14 +108,7 @@ StandinHeadFacts readHeadFacts(const std::string &in, size_t headEnd) {
   httplib::Headers &headers = facts.headers;
   size_t at = in.find('\n');
   if (at == std::string::npos || at + 1 >= headEnd) return facts;
-  const std::string line = in.substr(0, at);
-  const size_t space = line.find(' ');
-  if (space != std::string::npos) {
-    facts.method = line.substr(0, space);
-    const size_t target = space + 1;
-    const size_t end = line.find_first_of(" ?", target);
-    facts.path = line.substr(target, (end == std::string::npos ? line.size() : end) - target);
-  }
+  standinhttphead::readRequestLine(in.substr(0, at), &facts.method, &facts.path);
   ++at;
   while (at < headEnd) {
     const size_t nl = in.find('\n', at);

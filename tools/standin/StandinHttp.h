@@ -5,6 +5,7 @@
 // HTTP library's own form limit. The server itself is reached only through
 // this class: a route cannot register around it by mistake. A plain handler
 // never sees a field that is not UTF-8: the request is refused ("参数错误").
+// A route that needs a session refuses a request without one from its head.
 #include <functional>
 #include <httplib.h>
 #include <memory>
@@ -37,6 +38,21 @@ class StandinHttp : private httplib::Server {
   void PostHeadCheck(const std::string &pattern, HeadCheck check);
   static std::string refusal(int status, const std::string &contentType, const std::string &body);
 
+  // How a route answers a request without a live session.
+  using Refusal = void (*)(httplib::Response &res);
+  // Whether the "token" header, as sent, names a live session, as the routes
+  // read it; set before the host serves, asked on its own thread, quick and
+  // never waiting.
+  void setSessionCheck(std::function<bool(const std::string &token)> live) { sessionLive_ = std::move(live); }
+  // The whole answer the host gives a request from its head alone, if any:
+  // a head check's, or, for a route registered with a Refusal, that
+  // refusal when the head carries no live session. `path` as the library
+  // routes it (decoded, without the query).
+  std::optional<std::string> answerFromHead(const std::string &method, const std::string &path,
+                                            const httplib::Headers &headers) const;
+  // Every route with a body, as registered: method and pattern (tests).
+  std::vector<std::pair<std::string, std::string>> routes() const;
+
   using httplib::Server::Get;
   using httplib::Server::Options;
   using httplib::Server::set_logger;
@@ -44,6 +60,10 @@ class StandinHttp : private httplib::Server {
 
   StandinHttp &Post(const std::string &pattern, Handler handler);
   StandinHttp &Post(const std::string &pattern, HandlerWithContentReader handler);
+  // A route only a signed-in member may use (see answerFromHead): its
+  // handler still checks the session, and answers its absence the same way.
+  StandinHttp &Post(const std::string &pattern, Refusal withoutSession, Handler handler);
+  StandinHttp &Post(const std::string &pattern, Refusal withoutSession, HandlerWithContentReader handler);
   StandinHttp &Put(const std::string &pattern, Handler handler);
   StandinHttp &Put(const std::string &pattern, HandlerWithContentReader handler);
   StandinHttp &Patch(const std::string &pattern, Handler handler);
@@ -59,8 +79,19 @@ class StandinHttp : private httplib::Server {
   bool serve(int backlog);
   void stopServing();
 
+  // Routes in the order the library tries them, with the answer to a
+  // request without a session of those that need one.
+  struct Route {
+    std::string method, pattern;
+    std::regex match;
+    std::optional<std::string> withoutSession;
+  };
+  void addRoute(const std::string &method, const std::string &pattern, Refusal withoutSession = nullptr);
+
   const StandinLimits limits_;
   std::vector<std::pair<std::regex, HeadCheck>> headChecks_;
+  std::vector<Route> routes_;
+  std::function<bool(const std::string &)> sessionLive_;
   std::unique_ptr<StandinConnections> connections_;
 
   // The host sets the server up, binds, serves and stops it.

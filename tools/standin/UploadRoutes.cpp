@@ -95,10 +95,10 @@ void handleUpload(Standin &standin, const httplib::Request &req, httplib::Respon
                   const httplib::ContentReader &reader) {
   const QJsonObject failed{{"Result", 0}, {"Message", QStringLiteral("上传失败")}};
   const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
-  if (member.isEmpty()) return replyJson(res, {{"Result", -44}, {"Message", QStringLiteral("登录已失效，请重新登录")}});
+  if (member.isEmpty()) return sessionExpiredBare(res);
   sweepUnnamedUploads(standin.store());
   FormBody::Form form;
-  switch (FormBody::read(req, reader, kMaxUploadBytes, &form)) {
+  switch (FormBody::read(req, reader, kMaxUploadBytes, &form, member)) {
     case FormBody::Outcome::Ok: break;
     case FormBody::Outcome::TooLarge: return replyJson(res, {{"Result", 0}, {"Message", QStringLiteral("图片过大")}});
     case FormBody::Outcome::Malformed: return replyJson(res, failed);
@@ -207,7 +207,7 @@ void registerUploadRoutes(Standin &standin) {
   QObject::connect(sweep, &QTimer::timeout, &standin, [&standin] { sweepUnnamedUploads(standin.store()); });
   sweep->start(kSweepEveryMs);
   // The letter page sends "/home/Upload".
-  postBothSpellings(standin.http(), prefix, "home/Upload",
+  postBothSpellings(standin.http(), prefix, "home/Upload", sessionExpiredBare,
                     [&standin](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
                       handleUpload(standin, req, res, reader);
                     });
