@@ -37,23 +37,26 @@ std::vector<Id> admitted(ImHubGate &gate, Id id, const std::string &from, int ms
   return evicted;
 }
 
-// A client spread over the member's own block makes him no holder of more:
-// the address holding most gives way, its quietest first, and the member's
-// own connection, signing in or signed in, stays whatever comes after it.
+// Within a block the address holding most gives way, its quietest first; a
+// newcomer from that address is refused instead, however many come; and the
+// member's own connection stays whatever comes after it.
 TEST(ImHubGate, TheAddressHoldingMostOfABlockGivesWayQuietestFirst) {
   ImHubGate gate(gateBounds(1000, 4));
   admitted(gate, 1, "127.0.0.2", 0);
   admitted(gate, 2, "127.0.0.2", 1);
   admitted(gate, 3, "127.0.0.2", 2);
-  admitted(gate, 4, "127.0.0.1", 3);  // the member, not yet signed in
-  // 1 speaks again (a late handshake): 2 is now the quietest.
-  gate.heard(1, at(4));
-  EXPECT_EQ(admitted(gate, 5, "127.0.0.2", 5), std::vector<Id>{2});
-  EXPECT_EQ(admitted(gate, 6, "127.0.0.2", 6), std::vector<Id>{3});
-  EXPECT_EQ(admitted(gate, 7, "127.0.0.2", 7), std::vector<Id>{1});
-  for (Id id = 8; id < 40; ++id) EXPECT_EQ(admitted(gate, id, "127.0.0.2", int(id)), std::vector<Id>{id - 3});
+  admitted(gate, 4, "127.0.0.1", 3);  // the member
+  for (Id id = 5; id < 30; ++id) {
+    std::vector<Id> evicted;
+    EXPECT_FALSE(gate.admit(id, "127.0.0.2", at(int(id)), &evicted)) << id;
+    EXPECT_TRUE(evicted.empty()) << id;
+  }
   gate.signedIn(4);
-  for (Id id = 40; id < 60; ++id) EXPECT_EQ(admitted(gate, id, "127.0.0.2", int(id)), std::vector<Id>{id - 3});
+  gate.heard(1, at(40));  // a late handshake: 2 is now the quietest
+  EXPECT_EQ(admitted(gate, 31, "127.0.0.3", 41), std::vector<Id>{2});
+  EXPECT_EQ(admitted(gate, 32, "127.0.0.4", 42), std::vector<Id>{3});
+  EXPECT_EQ(admitted(gate, 33, "127.0.0.5", 43), std::vector<Id>{1});
+  EXPECT_EQ(admitted(gate, 34, "127.0.0.6", 44), std::vector<Id>{31});
   EXPECT_EQ(gate.size(), 4u);
   // Another block is no part of it.
   EXPECT_TRUE(admitted(gate, 100, "127.0.1.2", 100).empty());
@@ -124,6 +127,10 @@ TEST(ImHubGate, AtTheTotalBoundTheBlockHoldingMostGivesWay) {
   admitted(gate, 6, "10.0.3.1", 5);
   gate.signedIn(2);
   EXPECT_EQ(admitted(gate, 7, "10.0.4.1", 6), std::vector<Id>{3});
+  // A newcomer from the block that would give way is refused.
+  std::vector<Id> evicted;
+  EXPECT_FALSE(gate.admit(70, "10.0.2.77", at(6), &evicted));
+  EXPECT_TRUE(evicted.empty());
   EXPECT_EQ(admitted(gate, 8, "10.0.5.1", 7), std::vector<Id>{4});
   // Every block holds one now: the quietest of them goes.
   gate.heard(1, at(9));

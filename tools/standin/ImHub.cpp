@@ -42,11 +42,8 @@ bool ImHub::isValidId(const QString &id) {
 ImHub::ImHub(ImAccountBook &accounts, StandinStore &store, QObject *parent)
     : QObject(parent), accounts_(accounts), store_(store), hubStore_(store.dataDir()),
       server_(new QWebSocketServer(QStringLiteral("standin"), QWebSocketServer::NonSecureMode, this)),
-      tcp_(new QTcpServer(this)) {
+      tcp_(makeListener()) {
   connect(server_, &QWebSocketServer::newConnection, this, &ImHub::accept);
-  connect(tcp_, &QTcpServer::newConnection, this, [this]() {
-    while (QTcpSocket *s = tcp_->nextPendingConnection()) takeIn(s);
-  });
   // Qt stops taking connections for good after any failed accept but a
   // passing one, among them a process out of descriptors: try again shortly,
   // so the messaging host comes back once descriptors are free.

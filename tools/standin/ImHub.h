@@ -245,7 +245,10 @@ class ImHub : public QObject {
     QWebSocket *socket = nullptr;
     Endpoint peer;
   };
-  void takeIn(QTcpSocket *tcp);
+  // Connections are taken in from the listening socket's descriptors: one
+  // the gate refuses is closed before Qt makes anything of it.
+  QTcpServer *makeListener();
+  void takeIn(qintptr descriptor);
   void handshakeGone(quint64 id);
   void closeConnection(quint64 id);
   quint64 connectionOf(QWebSocket *socket) const;

@@ -10,15 +10,42 @@
 #include <QWebSocketServer>
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
+// The listening socket, handing each connection's descriptor to the host.
+class ImHubListener : public QTcpServer {
+ public:
+  ImHubListener(QObject *parent, std::function<void(qintptr)> take) : QTcpServer(parent), take_(std::move(take)) {}
+
+ protected:
+  void incomingConnection(qintptr descriptor) override { take_(descriptor); }
+
+ private:
+  std::function<void(qintptr)> take_;
+};
+
 // Connections the kernel keeps waiting for the host (Qt asks for 50): under
 // a flood of connections a member's waits a moment instead of being dropped
 // and sent again a second later.
 constexpr int kImHubListenBacklog = 4096;
 
 ImHubGate::Time imHubNow() { return std::chrono::steady_clock::now(); }
+
+// A refused connection is reset, not closed in turn: under a flood the host
+// spends least on each and keeps no closing state.
+void imHubReset(qintptr descriptor) {
+  const linger now{1, 0};
+  ::setsockopt(int(descriptor), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  ::close(int(descriptor));
+}
 }  // namespace
+
+QTcpServer *ImHub::makeListener() {
+  return new ImHubListener(this, [this](qintptr descriptor) { takeIn(descriptor); });
+}
 
 bool ImHub::listen(quint16 port) {
   tcp_->setListenBacklogSize(kImHubListenBacklog);
@@ -43,15 +70,22 @@ void ImHub::dropAll() {
   }
 }
 
-void ImHub::takeIn(QTcpSocket *tcp) {
+void ImHub::takeIn(qintptr descriptor) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&address), &length) != 0)
+    return imHubReset(descriptor);
   const quint64 id = ++lastConnection_;
   std::vector<quint64> evicted;
-  const bool admitted = gate_.admit(id, tcp->peerAddress().toString().toStdString(), imHubNow(), &evicted);
+  const QHostAddress from(reinterpret_cast<const sockaddr *>(&address));
+  const bool admitted = gate_.admit(id, from.toString().toStdString(), imHubNow(), &evicted);
   for (quint64 gone : evicted) closeConnection(gone);
-  if (!admitted) {
-    tcp->abort();
-    tcp->deleteLater();
-    return;
+  if (!admitted) return imHubReset(descriptor);
+  auto *tcp = new QTcpSocket(tcp_);
+  if (!tcp->setSocketDescriptor(descriptor)) {
+    delete tcp;
+    gate_.closed(id);
+    return imHubReset(descriptor);
   }
   // An event pushed to an idle client must not wait for its acknowledgement
   // of the previous frame (small writes would otherwise be held back, tens

@@ -48,14 +48,17 @@ bool ImHubGate::admit(Id id, const std::string &address, Time now, std::vector<I
     auto it = blocks_.find(block);
     return it == blocks_.end() ? size_t(0) : it->second.all;
   };
+  // A newcomer from the holder that would give way is itself refused: it
+  // costs the host nothing to hold, and the holder keeps what it has until
+  // its time is up.
   while (heldInBlock() >= bounds_.perBlock) {
     const std::optional<Id> v = victim(block);
-    if (!v) return false;
+    if (!v || conns_.at(*v).address == address) return false;
     evict->push_back(*v);
     forget(*v);
   }
   while (conns_.size() >= bounds_.total) {
-    if (blockOrder_.empty()) return false;
+    if (blockOrder_.empty() || std::get<2>(*blockOrder_.begin()) == block) return false;
     const std::optional<Id> v = victim(std::get<2>(*blockOrder_.begin()));
     if (!v) return false;
     evict->push_back(*v);

@@ -4,9 +4,10 @@
 // time is closed. When a newcomer finds a bound reached, a connection that
 // has not signed in gives way: in the block holding most of them, from its
 // address holding most, the one heard from least recently (a member's
-// connection, which signs in as soon as it is open, is the last of them). A
-// signed-in connection never gives way: with nothing else to close, the
-// newcomer is refused. No call walks every connection.
+// connection, which signs in as soon as it is open, is the last of them);
+// a newcomer from that very address (or, at the bound in all, that block)
+// is refused instead. A signed-in connection never gives way: with nothing
+// else to close, the newcomer is refused. No call walks every connection.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
