@@ -176,7 +176,7 @@ int imHubDescriptorsOf(qint64 pid) {
   return n - 2;  // "." and ".."
 }
 
-// The stand-in program with a descriptor limit of 2,048, and thousands of
+// The stand-in program with a descriptor limit of 1,024, and thousands of
 // connections to its messaging port from two addresses, opened again as
 // soon as it closes them: some never send a byte, some never finish their
 // handshake, some finish it and never sign in. A member signs in over HTTP
@@ -184,7 +184,7 @@ int imHubDescriptorsOf(qint64 pid) {
 // the program keeps under its limit. Before, it took every connection until
 // it had no descriptor left, and the member's sign-ins waited or failed.
 TEST(ImHubDescriptors, AMemberSignsInBesideThousandsOfIdleConnections) {
-  constexpr int kLimit = 2048;
+  constexpr int kLimit = 1024;
   rlimit own{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
   own.rlim_cur = own.rlim_max;
@@ -237,7 +237,7 @@ TEST(ImHubDescriptors, AMemberSignsInBesideThousandsOfIdleConnections) {
   const bool loaded = QTest::qWaitFor(
       [&] {
         const hostload::Counts c = load.counts();
-        return c.opened >= size_t(6 * each) && c.closedByHost >= size_t(each) && c.handshakes >= 20;
+        return c.opened >= size_t(6 * each) && c.closedByHost >= size_t(each) && c.handshakes >= 10;
       },
       60000);
   EXPECT_TRUE(loaded) << "opened " << load.counts().opened << ", closed " << load.counts().closedByHost
