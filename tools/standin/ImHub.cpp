@@ -14,7 +14,6 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QUuid>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
@@ -28,8 +27,6 @@ QString imHubRandomName() {
   return out;
 }
 qint64 imHubNowMs() { return QDateTime::currentMSecsSinceEpoch(); }
-// After a failed accept (no descriptor left), the wait before the next try.
-constexpr int kImHubAcceptRetryMs = 200;
 
 QString imHubSocketKey(const QWebSocket *socket) { return QString::number(quintptr(socket), 16); }
 }  // namespace
@@ -42,16 +39,8 @@ bool ImHub::isValidId(const QString &id) {
 ImHub::ImHub(ImAccountBook &accounts, StandinStore &store, QObject *parent)
     : QObject(parent), accounts_(accounts), store_(store), hubStore_(store.dataDir()),
       server_(new QWebSocketServer(QStringLiteral("standin"), QWebSocketServer::NonSecureMode, this)),
-      tcp_(makeListener()) {
+      listener_(makeListener()) {
   connect(server_, &QWebSocketServer::newConnection, this, &ImHub::accept);
-  // Qt stops taking connections for good after any failed accept but a
-  // passing one, among them a process out of descriptors: try again shortly,
-  // so the messaging host comes back once descriptors are free.
-  connect(tcp_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
-    QTimer::singleShot(kImHubAcceptRetryMs, tcp_, [tcp = tcp_] {
-      if (tcp->isListening()) tcp->resumeAccepting();
-    });
-  });
   // The gate's time to sign in covers the handshake too.
   server_->setHandshakeTimeout(-1);
   deadline_ = new QTimer(this);

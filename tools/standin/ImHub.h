@@ -28,7 +28,7 @@ class ImAccountBook;
 class StandinStore;
 class QWebSocket;
 class QWebSocketServer;
-class QTcpServer;
+class ImHubListener;
 class QTcpSocket;
 class QTimer;
 
@@ -245,10 +245,11 @@ class ImHub : public QObject {
     QWebSocket *socket = nullptr;
     Endpoint peer;
   };
-  // Connections are taken in from the listening socket's descriptors: one
-  // the gate refuses is closed before Qt makes anything of it.
-  QTcpServer *makeListener();
-  void takeIn(qintptr descriptor);
+  // Connections are taken in from the listening socket's descriptors (the
+  // peer's address as text): one the gate refuses is closed before Qt makes
+  // anything of it.
+  ImHubListener *makeListener();
+  void takeIn(int descriptor, const std::string &peer);
   void handshakeGone(quint64 id);
   void closeConnection(quint64 id);
   quint64 connectionOf(QWebSocket *socket) const;
@@ -264,7 +265,7 @@ class ImHub : public QObject {
   StandinStore &store_;
   ImHubStore hubStore_;
   QWebSocketServer *server_;
-  QTcpServer *tcp_;
+  ImHubListener *listener_;
   quint16 httpPort_ = 0;
   QHash<QWebSocket *, QString> sessions_;  // socket -> signed-in account ("" before sign-in)
   mutable std::mutex onlineMutex_;

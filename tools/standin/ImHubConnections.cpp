@@ -3,7 +3,7 @@
 // block and closes those that do not sign in in time; Qt makes the WebSocket
 // handshake, after which the host reads the frames itself (ImHubFrames.cpp).
 #include "ImHub.h"
-#include <QTcpServer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
@@ -11,51 +11,114 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-// The listening socket, handing each connection's descriptor to the host.
-class ImHubListener : public QTcpServer {
- public:
-  ImHubListener(QObject *parent, std::function<void(qintptr)> take) : QTcpServer(parent), take_(std::move(take)) {}
-
- protected:
-  void incomingConnection(qintptr descriptor) override { take_(descriptor); }
-
- private:
-  std::function<void(qintptr)> take_;
-};
-
 // Connections the kernel keeps waiting for the host (Qt asks for 50): under
 // a flood of connections a member's waits a moment instead of being dropped
 // and sent again a second later.
 constexpr int kImHubListenBacklog = 4096;
+// Connections taken in at one turn of the Qt thread.
+constexpr int kImHubAcceptsPerTurn = 64;
+// After a failed accept (no descriptor left), the wait before the next try.
+constexpr int kImHubAcceptRetryMs = 200;
 
 ImHubGate::Time imHubNow() { return std::chrono::steady_clock::now(); }
 
 // A refused connection is reset, not closed in turn: under a flood the host
 // spends least on each and keeps no closing state.
-void imHubReset(qintptr descriptor) {
+void imHubReset(int descriptor) {
   const linger now{1, 0};
-  ::setsockopt(int(descriptor), SOL_SOCKET, SO_LINGER, &now, sizeof now);
-  ::close(int(descriptor));
+  ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  ::close(descriptor);
 }
 }  // namespace
 
-QTcpServer *ImHub::makeListener() {
-  return new ImHubListener(this, [this](qintptr descriptor) { takeIn(descriptor); });
+// The listening socket, on the Qt thread. It takes in a few connections a
+// turn, handing each one's descriptor to the host, so that under a flood of
+// them the connections held are heard between the turns (Qt's own server
+// takes in all that wait before anything else is heard). With no descriptor
+// left it tries again shortly, where Qt's would stop for good.
+class ImHubListener : public QObject {
+ public:
+  using Take = std::function<void(int descriptor, const std::string &peer)>;
+  ImHubListener(QObject *parent, Take take) : QObject(parent), take_(std::move(take)) {}
+  ~ImHubListener() override { close(); }
+
+  bool listen(quint16 port) {
+    close();
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(fd_, kImHubListenBacklog) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+      close();
+      return false;
+    }
+    port_ = ntohs(address.sin_port);
+    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &ImHubListener::takeSome);
+    return true;
+  }
+  void close() {
+    delete notifier_;
+    notifier_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    port_ = 0;
+  }
+  quint16 port() const { return port_; }
+
+ private:
+  void takeSome() {
+    for (int i = 0; i < kImHubAcceptsPerTurn; ++i) {
+      sockaddr_in peer{};
+      socklen_t length = sizeof peer;
+      const int fd = ::accept4(fd_, reinterpret_cast<sockaddr *>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd >= 0) {
+        char text[INET_ADDRSTRLEN] = "";
+        ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+        take_(fd, text);
+        if (!notifier_) return;  // closed meanwhile
+        continue;
+      }
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        notifier_->setEnabled(false);
+        QTimer::singleShot(kImHubAcceptRetryMs, this, [this] {
+          if (notifier_) notifier_->setEnabled(true);
+        });
+      }
+      return;
+    }
+  }
+
+  Take take_;
+  int fd_ = -1;
+  quint16 port_ = 0;
+  QSocketNotifier *notifier_ = nullptr;
+};
+
+ImHubListener *ImHub::makeListener() {
+  return new ImHubListener(this, [this](int descriptor, const std::string &peer) { takeIn(descriptor, peer); });
 }
 
-bool ImHub::listen(quint16 port) {
-  tcp_->setListenBacklogSize(kImHubListenBacklog);
-  return tcp_->listen(QHostAddress::LocalHost, port);
-}
+bool ImHub::listen(quint16 port) { return listener_->listen(port); }
 
-quint16 ImHub::port() const { return tcp_->serverPort(); }
+quint16 ImHub::port() const { return listener_->port(); }
 
 void ImHub::close() {
-  tcp_->close();
+  listener_->close();
   dropAll();
 }
 
@@ -70,18 +133,13 @@ void ImHub::dropAll() {
   }
 }
 
-void ImHub::takeIn(qintptr descriptor) {
-  sockaddr_storage address{};
-  socklen_t length = sizeof address;
-  if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&address), &length) != 0)
-    return imHubReset(descriptor);
+void ImHub::takeIn(int descriptor, const std::string &peer) {
   const quint64 id = ++lastConnection_;
   std::vector<quint64> evicted;
-  const QHostAddress from(reinterpret_cast<const sockaddr *>(&address));
-  const bool admitted = gate_.admit(id, from.toString().toStdString(), imHubNow(), &evicted);
+  const bool admitted = gate_.admit(id, peer, imHubNow(), &evicted);
   for (quint64 gone : evicted) closeConnection(gone);
   if (!admitted) return imHubReset(descriptor);
-  auto *tcp = new QTcpSocket(tcp_);
+  auto *tcp = new QTcpSocket(listener_);
   if (!tcp->setSocketDescriptor(descriptor)) {
     delete tcp;
     gate_.closed(id);
@@ -91,9 +149,9 @@ void ImHub::takeIn(qintptr descriptor) {
   // of the previous frame (small writes would otherwise be held back, tens
   // of milliseconds each).
   tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-  const Endpoint peer{tcp->peerAddress(), tcp->peerPort()};
-  held_.insert(id, Held{tcp, nullptr, peer});
-  handshaking_.insert(peer, id);
+  const Endpoint end{tcp->peerAddress(), tcp->peerPort()};
+  held_.insert(id, Held{tcp, nullptr, end});
+  handshaking_.insert(end, id);
   connect(tcp, &QIODevice::readyRead, this, [this, id] { gate_.heard(id, imHubNow()); });
   connect(tcp, &QAbstractSocket::disconnected, this, [this, id] { handshakeGone(id); });
   server_->handleConnection(tcp);
