@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -216,7 +217,8 @@ TEST_F(HostSessionRoutes, TheHeadIsMatchedAgainstTheDecodedPath) {
 // slots for seconds (the avatar route read its form before the session;
 // face search needs none), and the member's uploads waited for them (about
 // 20 s, then 503). Now the avatar route refuses them from the head, and the
-// forms without a session share one slot, so the member's are answered at once.
+// forms without a session share one slot, so the member's are answered
+// within a second of what an upload takes with nobody else sending.
 TEST_F(HostSessionRoutes, StrangersLargeFormsNeverHoldUpAMembersUploads) {
   std::string fields;
   fields.reserve(15000000);
@@ -225,6 +227,22 @@ TEST_F(HostSessionRoutes, StrangersLargeFormsNeverHoldUpAMembersUploads) {
   picture.fill(qRgb(200, 120, 40));
   const std::string upload =
       "imgs=" + QByteArray(TestImages::pngOf(picture).toBase64()).toPercentEncoding().toStdString() + "&type=7";
+  // An upload's time, answered as stored.
+  const auto timedUpload = [&]() -> milliseconds {
+    const auto start = std::chrono::steady_clock::now();
+    auto res = client().Post(Standin::imagePrefix() + "home/Upload", httplib::Headers{{"token", zhangToken}}, upload,
+                             "application/x-www-form-urlencoded");
+    const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_TRUE(res) << httplib::to_string(res.error());
+    if (res)
+      EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("Result").toInt(), 1)
+          << res->status << " " << res->body;
+    return took;
+  };
+  // What an upload takes on this machine now, with nobody else sending: the
+  // senders may add nothing to it that a member would notice.
+  milliseconds alone{0};
+  for (int i = 0; i < 3; ++i) alone = std::max(alone, timedUpload());
   for (const char *route : {"/api/ViewData/UpdateUser", "/API/FaceShiBie1"}) {
     SCOPED_TRACE(route);
     std::atomic<bool> stop{false};
@@ -262,14 +280,8 @@ TEST_F(HostSessionRoutes, StrangersLargeFormsNeverHoldUpAMembersUploads) {
     while (delivered < 8 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(10));
     EXPECT_EQ(delivered, 8) << "each sender's form was sent once";
     for (int i = 0; i < 5; ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      auto res = client().Post(Standin::imagePrefix() + "home/Upload", httplib::Headers{{"token", zhangToken}}, upload,
-                               "application/x-www-form-urlencoded");
-      const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
-      ASSERT_TRUE(res) << httplib::to_string(res.error());
-      EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("Result").toInt(), 1)
-          << res->status << " " << res->body;
-      EXPECT_LT(took.count(), 1000) << "upload " << i;
+      const milliseconds took = timedUpload();
+      EXPECT_LT(took.count(), alone.count() + 1000) << "upload " << i << "; alone " << alone.count() << " ms";
     }
     stop = true;
     for (std::thread &t : senders) t.join();

@@ -9,6 +9,10 @@
 #include <unistd.h>
 
 namespace {
+// Tokens whose answer is kept, and how long a live one is taken as live.
+constexpr size_t kSessionMemoSize = 4096;
+constexpr std::chrono::seconds kSessionMemoLive{1};
+
 // A field that is not UTF-8 is refused as other bad input is, before the
 // route sees it: nothing is ever stored with its bytes replaced.
 httplib::Server::HandlerWithContentReader standinHttpReading(httplib::Server::Handler handler) {
@@ -72,10 +76,28 @@ std::optional<std::string> StandinHttp::answerFromHead(const std::string &method
   for (const Route &route : routes_) {
     if (route.method != method || !std::regex_match(path, route.match)) continue;
     if (!route.withoutSession) return std::nullopt;
-    if (sessionLive_ && sessionLive_(head.get_header_value("token"))) return std::nullopt;
+    if (sessionIsLive(head.get_header_value("token"))) return std::nullopt;
     return route.withoutSession;
   }
   return std::nullopt;
+}
+
+bool StandinHttp::sessionIsLive(const std::string &token) const {
+  if (!sessionLive_) return false;
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard<std::mutex> lock(memoMutex_);
+    auto it = memo_.find(token);
+    if (it != memo_.end() && (!it->second.live || now < it->second.until)) return it->second.live;
+  }
+  const bool live = sessionLive_(token);
+  std::lock_guard<std::mutex> lock(memoMutex_);
+  while (memo_.size() >= kSessionMemoSize && !memoOrder_.empty()) {
+    memo_.erase(memoOrder_.front());
+    memoOrder_.pop_front();
+  }
+  if (memo_.insert_or_assign(token, Memo{live, now + kSessionMemoLive}).second) memoOrder_.push_back(token);
+  return live;
 }
 
 std::vector<std::pair<std::string, std::string>> StandinHttp::routes() const {

@@ -6,8 +6,12 @@
 // this class: a route cannot register around it by mistake. A plain handler
 // never sees a field that is not UTF-8: the request is refused ("参数错误").
 // A route that needs a session refuses a request without one from its head.
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <httplib.h>
+#include <mutex>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -92,6 +96,18 @@ class StandinHttp : private httplib::Server {
   std::vector<std::pair<std::regex, HeadCheck>> headChecks_;
   std::vector<Route> routes_;
   std::function<bool(const std::string &)> sessionLive_;
+  // The store is asked once a token a while, not at every head: its lock
+  // is held across disk writes, and the host's own thread must not wait
+  // for them. A live token is taken as live for a second (the route checks
+  // it again); one found dead stays dead, as no token comes back to life.
+  bool sessionIsLive(const std::string &token) const;
+  struct Memo {
+    bool live = false;
+    std::chrono::steady_clock::time_point until;
+  };
+  mutable std::mutex memoMutex_;
+  mutable std::unordered_map<std::string, Memo> memo_;
+  mutable std::deque<std::string> memoOrder_;
   std::unique_ptr<StandinConnections> connections_;
 
   // The host sets the server up, binds, serves and stops it.
