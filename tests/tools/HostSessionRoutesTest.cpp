@@ -9,20 +9,24 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <arpa/inet.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <cstring>
 #include <map>
-#include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "FormBody.h"
+#include "HostProbe.h"
 #include "SignedInRoutes.h"
 #include "TestImages.h"
 
@@ -54,21 +58,7 @@ SessionRoutesAnswer sessionRoutesParse(const std::string &bytes) {
 
 // A connection from a loopback address (127.0.0.1 when none); -1 on failure.
 int sessionRoutesConnect(quint16 port, const char *from = "127.0.0.1") {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in own{};
-  own.sin_family = AF_INET;
-  ::inet_pton(AF_INET, from, &own.sin_addr);
-  sockaddr_in host{};
-  host.sin_family = AF_INET;
-  host.sin_port = htons(port);
-  host.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr *>(&own), sizeof own) != 0 ||
-      ::connect(fd, reinterpret_cast<sockaddr *>(&host), sizeof host) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  return hostprobe::connectFrom(port, from, 30000);
 }
 
 bool sessionRoutesSend(int fd, const std::string &bytes) {
@@ -212,13 +202,12 @@ TEST_F(HostSessionRoutes, TheHeadIsMatchedAgainstTheDecodedPath) {
 }
 
 // Eight senders, each from an address block of its own, send forms of five
-// million empty fields (15 MB) without a session, over and over, while a
-// member uploads pictures. Before, each form held one of the host's two form
-// slots for seconds (the avatar route read its form before the session;
-// face search needs none), and the member's uploads waited for them (about
-// 20 s, then 503). Now the avatar route refuses them from the head, and the
-// forms without a session share one slot, so the member's are answered
-// within a second of what an upload takes with nobody else sending.
+// million empty fields (15 MB) without a session to the avatar route, over
+// and over, while a member uploads pictures. Before, the route read each form
+// before the session, holding one of the host's two form slots for seconds,
+// and the member's uploads waited for them (4 to 11 s, or 20 s and 503). Now
+// the route refuses them from the head, and the member's uploads are answered
+// within a second of what one takes with nobody else sending.
 TEST_F(HostSessionRoutes, StrangersLargeFormsNeverHoldUpAMembersUploads) {
   std::string fields;
   fields.reserve(15000000);
@@ -243,8 +232,8 @@ TEST_F(HostSessionRoutes, StrangersLargeFormsNeverHoldUpAMembersUploads) {
   // senders may add nothing to it that a member would notice.
   milliseconds alone{0};
   for (int i = 0; i < 3; ++i) alone = std::max(alone, timedUpload());
-  for (const char *route : {"/api/ViewData/UpdateUser", "/API/FaceShiBie1"}) {
-    SCOPED_TRACE(route);
+  {
+    const char *route = "/api/ViewData/UpdateUser";
     std::atomic<bool> stop{false};
     std::atomic<int> delivered{0};
     std::vector<std::thread> senders;
@@ -286,6 +275,75 @@ TEST_F(HostSessionRoutes, StrangersLargeFormsNeverHoldUpAMembersUploads) {
     stop = true;
     for (std::thread &t : senders) t.join();
   }
+}
+
+// Large forms are read one at a time a holder, and those without a session
+// (on routes that need none, face search and the ID photo) share one turn:
+// with a stranger's form being read from each of two blocks, a member's is
+// read at once; a member's second form waits for his first, while another
+// member's does not. Before, two forms of any holders took both turns and
+// everyone else waited (20 s, then 503). Readers that hold their turn until
+// let go stand for forms that take long to read.
+TEST(HostFormSlots, OneTurnAHolderAndStrangersShareOne) {
+  struct Held {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, letGo = false;
+  };
+  std::vector<std::unique_ptr<Held>> helds;
+  std::vector<std::future<FormBody::Outcome>> reads;
+  // A read of a small form for `member` ("": none) from `from`; with `hold`,
+  // its reader holds the turn until let go.
+  const auto read = [&](const std::string &from, const QString &member, bool hold) -> Held * {
+    helds.push_back(std::make_unique<Held>());
+    Held *h = helds.back().get();
+    if (!hold) h->letGo = true;
+    reads.push_back(std::async(std::launch::async, [from, member, h] {
+      httplib::Request req;
+      req.remote_addr = from;
+      req.headers.emplace("Content-Type", "application/x-www-form-urlencoded");
+      const httplib::ContentReader reader(
+          [h](httplib::ContentReceiver receive) {
+            std::unique_lock<std::mutex> lock(h->mutex);
+            h->entered = true;
+            h->changed.notify_all();
+            h->changed.wait(lock, [h] { return h->letGo; });
+            return receive("a=1", 3);
+          },
+          [](httplib::MultipartContentHeader, httplib::ContentReceiver) { return false; });
+      FormBody::Form form;
+      return FormBody::read(req, reader, 1024, &form, member);
+    }));
+    return h;
+  };
+  const auto entered = [](Held *h, milliseconds within) {
+    std::unique_lock<std::mutex> lock(h->mutex);
+    return h->changed.wait_for(lock, within, [h] { return h->entered; });
+  };
+  const auto letGo = [](Held *h) {
+    std::lock_guard<std::mutex> lock(h->mutex);
+    h->letGo = true;
+    h->changed.notify_all();
+  };
+  // A turn that is not given stays not given: a while shows it.
+  const milliseconds aWhile(300), long_(30000);
+
+  Held *strangerA = read("10.1.1.1", QString(), true);
+  EXPECT_TRUE(entered(strangerA, long_));
+  Held *strangerB = read("10.2.2.2", QString(), true);
+  Held *member = read("127.0.0.1", QStringLiteral("100231"), true);
+  EXPECT_TRUE(entered(member, long_)) << "a member's form waited for strangers'";
+  EXPECT_FALSE(entered(strangerB, aWhile)) << "two strangers' forms were read at once";
+  Held *again = read("127.0.0.1", QStringLiteral("100231"), false);
+  Held *other = read("127.0.0.1", QStringLiteral("1002417"), true);
+  EXPECT_TRUE(entered(other, long_)) << "another member's form waited";
+  EXPECT_FALSE(entered(again, aWhile)) << "one member's two forms were read at once";
+  letGo(member);
+  EXPECT_TRUE(entered(again, long_));
+  letGo(strangerA);
+  EXPECT_TRUE(entered(strangerB, long_));
+  for (const auto &h : helds) letGo(h.get());
+  for (auto &r : reads) EXPECT_EQ(r.get(), FormBody::Outcome::Ok);
 }
 
 }  // namespace
