@@ -28,6 +28,7 @@
 #include "FormBody.h"
 #include "HostProbe.h"
 #include "SignedInRoutes.h"
+#include "StandinHttp.h"
 #include "TestImages.h"
 
 namespace {
@@ -344,6 +345,44 @@ TEST(HostFormSlots, OneTurnAHolderAndStrangersShareOne) {
   EXPECT_TRUE(entered(strangerB, long_));
   for (const auto &h : helds) letGo(h.get());
   for (auto &r : reads) EXPECT_EQ(r.get(), FormBody::Outcome::Ok);
+}
+
+// A head finds the route the library would serve it with: the first
+// registered of its method whose pattern matches, whether the pattern is
+// plain text or more, so a refusal registered behind another route never
+// answers that route's requests, and one in front of it always does.
+TEST(HostHeadRoutes, TheFirstMatchingRouteInTheLibrarysOrderDecides) {
+  const StandinHttp::Refusal refuse = [](httplib::Response &res) { res.set_content("refused", "text/plain"); };
+  const auto served = [](const httplib::Request &, httplib::Response &) {};
+  StandinHttp http;
+  http.Post(R"(/a/(\w+))", served);
+  http.Post("/a/b", refuse, served);
+  http.Post("/c/d", refuse, served);
+  http.Post(R"(/c/(\w+))", served);
+  http.Post("/e/f", served);
+  http.Post("/e/f", refuse, served);
+  http.Post("/g.h", refuse, served);
+  http.Put("/c/d", served);
+  struct Case {
+    const char *method, *path;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"POST", "/a/b", false},   // a pattern in front
+      {"POST", "/a/x", false},
+      {"POST", "/c/d", true},    // plain, in front of a pattern
+      {"POST", "/c/x", false},
+      {"POST", "/e/f", false},   // the same path twice: the first
+      {"POST", "/g.h", true},
+      {"POST", "/gxh", true},    // "." is any character, as the library reads it
+      {"POST", "/a/b/", false},  // no route
+      {"PUT", "/c/d", false},    // another method's
+  };
+  for (const Case &c : cases) {
+    const std::optional<std::string> answer = http.answerFromHead(c.method, c.path, {});
+    EXPECT_EQ(answer.has_value(), c.refused) << c.method << " " << c.path;
+    if (answer) EXPECT_NE(answer->find("\r\n\r\nrefused"), std::string::npos) << *answer;
+  }
 }
 
 }  // namespace

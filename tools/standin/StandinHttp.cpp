@@ -72,14 +72,20 @@ std::optional<std::string> StandinHttp::answerFromHead(const std::string &method
     for (const auto &[pattern, headCheck] : headChecks_)
       if (std::regex_match(head.path, head.matches, pattern)) return headCheck(head);
   }
+  const Route *route = routeOf(method, path);
+  if (!route || !route->withoutSession || sessionIsLive(head.get_header_value("token"))) return std::nullopt;
+  return route->withoutSession;
+}
+
+const StandinHttp::Route *StandinHttp::routeOf(const std::string &method, const std::string &path) const {
   // The route the library picks: the first of the method whose pattern matches.
-  for (const Route &route : routes_) {
-    if (route.method != method || !std::regex_match(path, route.match)) continue;
-    if (!route.withoutSession) return std::nullopt;
-    if (sessionIsLive(head.get_header_value("token"))) return std::nullopt;
-    return route.withoutSession;
+  size_t first = routes_.size();
+  if (auto it = plainRoutes_.find(method + ' ' + path); it != plainRoutes_.end()) first = it->second;
+  for (size_t i : patternRoutes_) {
+    if (i >= first) break;
+    if (routes_[i].method == method && std::regex_match(path, routes_[i].match)) first = i;
   }
-  return std::nullopt;
+  return first < routes_.size() ? &routes_[first] : nullptr;
 }
 
 bool StandinHttp::sessionIsLive(const std::string &token) const {
@@ -113,6 +119,11 @@ void StandinHttp::addRoute(const std::string &method, const std::string &pattern
     withoutSession(res);
     route.withoutSession = refusal(res.status == -1 ? 200 : res.status, res.get_header_value("Content-Type"), res.body);
   }
+  // Plain text: no character a regular expression reads otherwise.
+  if (pattern.find_first_of(".[]{}()*+?|^$\\") == std::string::npos)
+    plainRoutes_.try_emplace(method + ' ' + pattern, routes_.size());
+  else
+    patternRoutes_.push_back(routes_.size());
   routes_.push_back(std::move(route));
 }
 

@@ -84,17 +84,22 @@ class StandinHttp : private httplib::Server {
   void stopServing();
 
   // Routes in the order the library tries them, with the answer to a
-  // request without a session of those that need one.
+  // request without a session of those that need one. The host's own thread
+  // finds a head's route among them: a pattern of plain text by a lookup,
+  // and only those with more are matched as the library matches them.
   struct Route {
     std::string method, pattern;
     std::regex match;
     std::optional<std::string> withoutSession;
   };
   void addRoute(const std::string &method, const std::string &pattern, Refusal withoutSession = nullptr);
+  const Route *routeOf(const std::string &method, const std::string &path) const;
 
   const StandinLimits limits_;
   std::vector<std::pair<std::regex, HeadCheck>> headChecks_;
   std::vector<Route> routes_;
+  std::unordered_map<std::string, size_t> plainRoutes_;  // "METHOD path": the first such route
+  std::vector<size_t> patternRoutes_;
   std::function<bool(const std::string &)> sessionLive_;
   // The store is asked once a token a while, not at every head: its lock
   // is held across disk writes, and the host's own thread must not wait
