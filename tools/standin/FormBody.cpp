@@ -1,6 +1,6 @@
 #include "FormBody.h"
 
-#include "AddressBlock.h"
+#include "StandinAddress.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -56,7 +56,7 @@ class LargeBodySlot {
  public:
   LargeBodySlot(const httplib::Request &req, const QString &member)
       : member_(!member.isEmpty()),
-        holder_(member_ ? "member " + member.toStdString() : "block " + addressblock::of(req.remote_addr)),
+        holder_(member_ ? "member " + member.toStdString() : "block " + StandinAddress::block(req.remote_addr)),
         held_(largeBodySlots().take(holder_, member_)) {}
   ~LargeBodySlot() {
     if (held_) largeBodySlots().give(holder_, member_);

@@ -1,6 +1,6 @@
 #include "ImHubGate.h"
 
-#include "AddressBlock.h"
+#include "StandinAddress.h"
 #include "StandinConnections.h"
 #include "StandinLimits.h"
 
@@ -43,7 +43,7 @@ ImHubGate::Bounds ImHubGate::boundsFor(const StandinLimits &limits) {
 }
 
 bool ImHubGate::admit(Id id, const std::string &address, Time now, std::vector<Id> *evict) {
-  const std::string block = addressblock::of(address);
+  const std::string block = StandinAddress::block(address);
   const auto heldInBlock = [&] {
     auto it = blocks_.find(block);
     return it == blocks_.end() ? size_t(0) : it->second.all;

@@ -1,6 +1,6 @@
 #pragma once
 // Which connections the messaging host holds. They are bounded in all and
-// per address block (AddressBlock.h); one that has not signed in within its
+// per address block (StandinAddress.h); one that has not signed in within its
 // time is closed. When a newcomer finds a bound reached, a connection that
 // has not signed in gives way: in the block holding most of them, from its
 // address holding most, the one heard from least recently (a member's
