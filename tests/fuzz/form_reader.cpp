@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return true;
       });
   FormBody::Form form;
-  const FormBody::Outcome outcome = FormBody::read(req, reader, cap, &form);
+  const FormBody::Outcome outcome = FormBody::read(req, reader, cap, &form, QString());
   // A field that is not UTF-8 is the one malformed form a whole read gives.
   FUZZ_CHECK(outcome == FormBody::Outcome::Ok || outcome == FormBody::Outcome::TooLarge ||
              (outcome == FormBody::Outcome::Malformed && !form.utf8));

@@ -278,7 +278,9 @@ TEST(StandinAddressBlock, IsTheSlash24OrTheSlash64) {
                                    : static_cast<void *>(&reinterpret_cast<sockaddr_in6 *>(&addr)->sin6_addr);
     ASSERT_EQ(::inet_pton(c.family, c.address, at), 1) << c.address;
     EXPECT_EQ(StandinAddress::block(addr), c.block) << c.address;
+    EXPECT_EQ(StandinAddress::block(std::string(c.address)), c.block) << c.address;
   }
+  EXPECT_EQ(StandinAddress::block(std::string("no address")), "no address");
   sockaddr_storage local{};
   local.ss_family = AF_UNIX;
   EXPECT_EQ(StandinAddress::block(local), "");

@@ -109,9 +109,9 @@ void handlePeopleDetails(Standin &standin, const httplib::Request &req, httplib:
 void registerCircleAlbumRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
   auto &http = standin.http();
-  postBothSpellings(http, prefix, "API/GetMyCircleImages", [&standin](const httplib::Request &req, httplib::Response &res) {
+  postBothSpellings(http, prefix, "API/GetMyCircleImages", albumRefuse, [&standin](const httplib::Request &req, httplib::Response &res) {
     handleAlbumPage(standin, req, res);
   });
-  postBothSpellings(http, prefix, "API/GetMyCirclePeopleDetails",
+  postBothSpellings(http, prefix, "API/GetMyCirclePeopleDetails", albumRefuse,
                     [&standin](const httplib::Request &req, httplib::Response &res) { handlePeopleDetails(standin, req, res); });
 }

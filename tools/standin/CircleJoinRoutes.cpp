@@ -224,8 +224,8 @@ void registerCircleJoinRoutes(Standin &standin) {
   registerCircleAlbumRoutes(standin);
   const std::string prefix = Standin::apiPrefix();
   auto &http = standin.http();
-  postBothSpellings(http, prefix, "API/GetMyCircleDetailsByID",
+  postBothSpellings(http, prefix, "API/GetMyCircleDetailsByID", joinRefuse,
                     [&standin](const httplib::Request &req, httplib::Response &res) { handleCircleDetails(standin, req, res); });
-  postBothSpellings(http, prefix, "API/JoinMyCircle",
+  postBothSpellings(http, prefix, "API/JoinMyCircle", joinRefuse,
                     [&standin](const httplib::Request &req, httplib::Response &res) { handleJoin(standin, req, res); });
 }

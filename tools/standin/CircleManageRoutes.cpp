@@ -353,7 +353,7 @@ void registerCircleManageRoutes(Standin &standin) {
   };
   for (const auto &route : routes) {
     const Handler handler = route.second;  // a copy: lambdas take no structured binding
-    postBothSpellings(http, prefix, route.first,
+    postBothSpellings(http, prefix, route.first, circleManageRefuse,
                       [&standin, handler](const httplib::Request &req, httplib::Response &res) { handler(standin, req, res); });
   }
 }

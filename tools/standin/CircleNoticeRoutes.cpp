@@ -82,8 +82,8 @@ void handleNoticeDelete(Standin &standin, const httplib::Request &req, httplib::
 void registerCircleNoticeRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
   auto &http = standin.http();
-  postBothSpellings(http, prefix, "API/GetMyCircleNotices",
+  postBothSpellings(http, prefix, "API/GetMyCircleNotices", noticeRefuse,
                     [&standin](const httplib::Request &req, httplib::Response &res) { handleNoticePage(standin, req, res); });
-  postBothSpellings(http, prefix, "API/MyCircleNoticeDelete",
+  postBothSpellings(http, prefix, "API/MyCircleNoticeDelete", noticeRefuse,
                     [&standin](const httplib::Request &req, httplib::Response &res) { handleNoticeDelete(standin, req, res); });
 }

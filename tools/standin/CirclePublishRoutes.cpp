@@ -66,8 +66,8 @@ void publishRefuseSession(httplib::Response &res) {
 
 // Reads the form; false (answered) when it cannot be read.
 bool publishReadForm(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader,
-              FormBody::Form *form) {
-  switch (FormBody::read(req, reader, kPublishFormBytes, form)) {
+                     const QString &member, FormBody::Form *form) {
+  switch (FormBody::read(req, reader, kPublishFormBytes, form, member)) {
     case FormBody::Outcome::Ok: return true;
     case FormBody::Outcome::TooLarge: reply(res, 0, QStringLiteral("图片过大"), QJsonValue::Null); return false;
     case FormBody::Outcome::Malformed: reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null); return false;
@@ -128,10 +128,11 @@ qint64 publishLargestPostId(const QJsonArray &circles) {
 
 void handlePublishPost(Standin &standin, const httplib::Request &req, httplib::Response &res,
                    const httplib::ContentReader &reader) {
-  FormBody::Form form;
-  if (!publishReadForm(req, res, reader, &form)) return;
   const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
-  if (member.isEmpty() || form.text(QStringLiteral("fbz_ID")).trimmed() != member) return publishRefuseSession(res);
+  if (member.isEmpty()) return publishRefuseSession(res);
+  FormBody::Form form;
+  if (!publishReadForm(req, res, reader, member, &form)) return;
+  if (form.text(QStringLiteral("fbz_ID")).trimmed() != member) return publishRefuseSession(res);
   const QString circleId = form.text(QStringLiteral("yl2")).trimmed();
   const QString title = form.text(QStringLiteral("Title"));
   if (title.trimmed().isEmpty() || form.text(QStringLiteral("Content")).trimmed().isEmpty())
@@ -187,11 +188,11 @@ void handlePublishPost(Standin &standin, const httplib::Request &req, httplib::R
 
 void handlePublishNotice(Standin &standin, const httplib::Request &req, httplib::Response &res,
                      const httplib::ContentReader &reader) {
-  FormBody::Form form;
-  if (!publishReadForm(req, res, reader, &form)) return;
   const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
-  if (member.isEmpty() || form.text(QStringLiteral("PublisherCRUID")).trimmed() != member)
-    return publishRefuseSession(res);
+  if (member.isEmpty()) return publishRefuseSession(res);
+  FormBody::Form form;
+  if (!publishReadForm(req, res, reader, member, &form)) return;
+  if (form.text(QStringLiteral("PublisherCRUID")).trimmed() != member) return publishRefuseSession(res);
   const QString circleId = form.text(QStringLiteral("cID")).trimmed();
   const QString title = form.text(QStringLiteral("Title"));
   if (title.trimmed().isEmpty() || form.text(QStringLiteral("Content")).trimmed().isEmpty())
@@ -269,10 +270,11 @@ std::optional<QString> publishStoreHead(Standin &standin, qint64 circleId, const
 
 void handleMakeCircle(Standin &standin, const httplib::Request &req, httplib::Response &res,
                      const httplib::ContentReader &reader) {
-  FormBody::Form form;
-  if (!publishReadForm(req, res, reader, &form)) return;
   const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
-  if (member.isEmpty() || form.text(QStringLiteral("cruid")).trimmed() != member) return publishRefuseSession(res);
+  if (member.isEmpty()) return publishRefuseSession(res);
+  FormBody::Form form;
+  if (!publishReadForm(req, res, reader, member, &form)) return;
+  if (form.text(QStringLiteral("cruid")).trimmed() != member) return publishRefuseSession(res);
   const QString name = form.text(QStringLiteral("qName"));
   if (name.trimmed().isEmpty()) return reply(res, 0, QStringLiteral("请输入圈子名称"), QJsonValue::Null);
   if (name.size() > kPublishMaxName) return reply(res, -2, QStringLiteral("圈子名称不能超过8个字"), QJsonValue::Null);
@@ -357,10 +359,11 @@ void handleMakeCircle(Standin &standin, const httplib::Request &req, httplib::Re
 
 void handleChangeCircle(Standin &standin, const httplib::Request &req, httplib::Response &res,
                         const httplib::ContentReader &reader) {
-  FormBody::Form form;
-  if (!publishReadForm(req, res, reader, &form)) return;
   const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
-  if (member.isEmpty() || form.text(QStringLiteral("cruid")).trimmed() != member) return publishRefuseSession(res);
+  if (member.isEmpty()) return publishRefuseSession(res);
+  FormBody::Form form;
+  if (!publishReadForm(req, res, reader, member, &form)) return;
+  if (form.text(QStringLiteral("cruid")).trimmed() != member) return publishRefuseSession(res);
   const QString circleId = form.text(QStringLiteral("ID")).trimmed();
   const QString name = form.text(QStringLiteral("qName"));
   if (name.trimmed().isEmpty()) return reply(res, 0, QStringLiteral("请输入圈子名称"), QJsonValue::Null);
@@ -428,7 +431,7 @@ void publishServePicture(const QString &dir, const httplib::Request &req, httpli
 using PublishFormHandler = void (*)(Standin &, const httplib::Request &, httplib::Response &, const httplib::ContentReader &);
 
 void publishServePost(Standin &standin, const std::string &path, PublishFormHandler handler) {
-  postBothSpellings(standin.http(), Standin::apiPrefix(), path,
+  postBothSpellings(standin.http(), Standin::apiPrefix(), path, publishRefuseSession,
                     [&standin, handler](const httplib::Request &req, httplib::Response &res,
                                         const httplib::ContentReader &reader) { handler(standin, req, res, reader); });
 }

@@ -476,36 +476,36 @@ void handleCirclePicture(Standin &standin, const httplib::Request &req, httplib:
 void registerCircleRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
   auto &http = standin.http();
-  http.Post(prefix + "API/GetMyCircle", [&standin](const httplib::Request &req, httplib::Response &res) {
+  http.Post(prefix + "API/GetMyCircle", circleRoutesRefuse, [&standin](const httplib::Request &req, httplib::Response &res) {
     handleCircleList(standin, req, res, true);
   });
-  http.Post(prefix + "API/GetMyAddsCircle", [&standin](const httplib::Request &req, httplib::Response &res) {
+  http.Post(prefix + "API/GetMyAddsCircle", circleRoutesRefuse, [&standin](const httplib::Request &req, httplib::Response &res) {
     handleCircleList(standin, req, res, false);
   });
-  http.Post(prefix + "API/GetJoinMyCircle", [&standin](const httplib::Request &req, httplib::Response &res) {
+  http.Post(prefix + "API/GetJoinMyCircle", circleRoutesRefuse, [&standin](const httplib::Request &req, httplib::Response &res) {
     handleJoinRequests(standin, req, res);
   });
-  http.Post(prefix + "API/GetMyCircleTopDataByID", [&standin](const httplib::Request &req, httplib::Response &res) {
+  http.Post(prefix + "API/GetMyCircleTopDataByID", circleRoutesRefuse, [&standin](const httplib::Request &req, httplib::Response &res) {
     handlePinnedPosts(standin, req, res);
   });
-  http.Post(prefix + "API/DeleteSincerityRing", [&standin](const httplib::Request &req, httplib::Response &res) {
+  http.Post(prefix + "API/DeleteSincerityRing", circleRoutesRefuse, [&standin](const httplib::Request &req, httplib::Response &res) {
     handleDeletePost(standin, req, res);
   });
-  http.Post(prefix + "API/GetSincerityRingByID", [&standin](const httplib::Request &req, httplib::Response &res) {
+  http.Post(prefix + "API/GetSincerityRingByID", circleRoutesRefuse, [&standin](const httplib::Request &req, httplib::Response &res) {
     handlePostDetail(standin, req, res);
   });
-  postBothSpellings(http, prefix, "API/GetSincerityRingByID_GetPages",
+  postBothSpellings(http, prefix, "API/GetSincerityRingByID_GetPages", circleRoutesRefuse,
                     [&standin](const httplib::Request &req, httplib::Response &res) { handlePostFloorPage(standin, req, res); });
-  postBothSpellings(http, prefix, "API/AddSincerityRingZan",
+  postBothSpellings(http, prefix, "API/AddSincerityRingZan", circleRoutesRefuse,
                     [&standin](const httplib::Request &req, httplib::Response &res) { handleLike(standin, req, res, true); });
-  postBothSpellings(http, prefix, "API/DeleteSincerityRingZan",
+  postBothSpellings(http, prefix, "API/DeleteSincerityRingZan", circleRoutesRefuse,
                     [&standin](const httplib::Request &req, httplib::Response &res) { handleLike(standin, req, res, false); });
-  http.Post(prefix + "API/AddSincerityRing_discuss", [&standin](const httplib::Request &req, httplib::Response &res) {
+  http.Post(prefix + "API/AddSincerityRing_discuss", circleRoutesRefuse, [&standin](const httplib::Request &req, httplib::Response &res) {
     handleAddComment(standin, req, res);
   });
-  postBothSpellings(http, prefix, "API/DeleteSincerityRing_discuss",
+  postBothSpellings(http, prefix, "API/DeleteSincerityRing_discuss", circleRoutesRefuse,
                     [&standin](const httplib::Request &req, httplib::Response &res) { handleDeleteComment(standin, req, res); });
-  postBothSpellings(http, prefix, "API/SettingsMyCircleTop",
+  postBothSpellings(http, prefix, "API/SettingsMyCircleTop", circleRoutesRefuse,
                     [&standin](const httplib::Request &req, httplib::Response &res) { handleTogglePin(standin, req, res); });
   http.Get(prefix + R"(Upload/Circle/([0-9]{1,12})\.jpg)",
            [&standin](const httplib::Request &req, httplib::Response &res) { handleCirclePicture(standin, req, res); });

@@ -42,7 +42,7 @@ void handleCircleTitles(Standin &standin, const httplib::Request &req, httplib::
 }  // namespace
 
 void registerCircleTitlesRoutes(Standin &standin) {
-  standin.http().Post(Standin::apiPrefix() + "API/GetMyCircleTitles",
+  standin.http().Post(Standin::apiPrefix() + "API/GetMyCircleTitles", sessionExpiredNull,
                       [&standin](const httplib::Request &req, httplib::Response &res) {
                         handleCircleTitles(standin, req, res);
                       });

@@ -102,6 +102,9 @@ void datingReply(httplib::Response &res, int success, const QString &message, co
   replyJson(res, QJsonObject{{"success", success}, {"message", message}, {"data", data}});
 }
 
+// The dating host's own answer to a request without a live session.
+void datingRefuseSession(httplib::Response &res) { datingReply(res, 0, QStringLiteral("登录已失效，请重新登录")); }
+
 // A count of 0 to limit written as plain decimal digits; -1 otherwise.
 int datingCount(const QString &text, int limit) {
   if (text.isEmpty() || text.size() > 6) return -1;
@@ -165,7 +168,7 @@ void datingInsertSex(const QJsonObject &record, QJsonObject &profile) {
 
 void handleSearchById(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   const QString member = datingActingMember(standin, req);
-  if (member.isEmpty()) return datingReply(res, 0, QStringLiteral("登录已失效，请重新登录"));
+  if (member.isEmpty()) return datingRefuseSession(res);
   const QString id = param(req, "id");
   const QJsonObject profile = datingProfileById(id);
   if (profile.isEmpty() && id == member) {
@@ -193,7 +196,7 @@ void handleSearchById(Standin &standin, const httplib::Request &req, httplib::Re
 
 void handleAttention(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   const QString member = datingActingMember(standin, req);
-  if (member.isEmpty()) return datingReply(res, 0, QStringLiteral("登录已失效，请重新登录"));
+  if (member.isEmpty()) return datingRefuseSession(res);
   const QString type = param(req, "type");
   const QJsonObject profile = datingProfileById(param(req, "id"));
   if (profile.isEmpty() || (type != QLatin1String("0") && type != QLatin1String("2")))
@@ -275,15 +278,15 @@ void registerDatingRoutes(Standin &standin) {
                      [&standin](const httplib::Request &req, httplib::Response &res) {
                        handleSearchById(standin, req, res);
                      });
-  standin.http().Post(prefix + "api/Marriage/Attention",
+  standin.http().Post(prefix + "api/Marriage/Attention", datingRefuseSession,
                       [&standin](const httplib::Request &req, httplib::Response &res) {
                         handleAttention(standin, req, res);
                       });
   // "完善资料" saves by a POST to the API host's bare base address; it carries
   // nothing, so nothing is stored. A live session is told it went through.
-  standin.http().Post(Standin::apiPrefix(), [&standin](const httplib::Request &req, httplib::Response &res) {
+  standin.http().Post(Standin::apiPrefix(), sessionExpired, [&standin](const httplib::Request &req, httplib::Response &res) {
     const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
-    if (member.isEmpty()) return reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"));
+    if (member.isEmpty()) return sessionExpired(res);
     reply(res, 1, QString());
   });
   standin.http().Get(Standin::apiPrefix() + R"(Upload/Dating/([0-9]{1,16})\.jpg)",

@@ -67,7 +67,7 @@ QJsonArray faceSearchMembers(const StandinStore &store) {
 void handleFaceSearch(Standin &standin, const httplib::Request &req, const httplib::ContentReader &reader,
                       httplib::Response &res) {
   FormBody::Form form;
-  switch (FormBody::read(req, reader, kMaxBodyBytes, &form)) {
+  switch (FormBody::read(req, reader, kMaxBodyBytes, &form, QString())) {
     case FormBody::Outcome::Ok: break;
     case FormBody::Outcome::TooLarge:
       return replyJson(res, QJsonObject{{"Result", kNotAPicture}, {"Message", QStringLiteral("图片过大")}});

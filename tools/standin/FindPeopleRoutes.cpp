@@ -251,7 +251,7 @@ void handleSecurity(Standin &standin, const httplib::Request &req, httplib::Resp
 void registerFindPeopleRoutes(Standin &standin) {
   const auto route = [&standin](const char *path, void (*handler)(Standin &, const httplib::Request &,
                                                                   httplib::Response &)) {
-    standin.http().Post(Standin::apiPrefix() + path,
+    standin.http().Post(Standin::apiPrefix() + path, findpeopleroutes::replyExpired,
                         [&standin, handler](const httplib::Request &req, httplib::Response &res) {
                           handler(standin, req, res);
                         });

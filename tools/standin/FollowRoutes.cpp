@@ -54,6 +54,6 @@ void handleFollow(Standin &standin, const httplib::Request &req, httplib::Respon
 }  // namespace
 
 void registerFollowRoutes(Standin &standin) {
-  standin.http().Post(Standin::apiPrefix() + "API/ActioncloselyUser",
+  standin.http().Post(Standin::apiPrefix() + "API/ActioncloselyUser", sessionExpired,
                       [&standin](const httplib::Request &req, httplib::Response &res) { handleFollow(standin, req, res); });
 }

@@ -1,33 +1,74 @@
 #include "FormBody.h"
 
+#include "StandinAddress.h"
+
 #include <chrono>
-#include <semaphore>
+#include <condition_variable>
+#include <mutex>
+#include <unordered_set>
 #include <utility>
 
 namespace FormBody {
 namespace {
 // Large bodies read at once; each may hold its cap and the pictures decoded
-// from it, so the memory of the host stays bounded under many uploads.
-constexpr std::ptrdiff_t kLargeBodySlots = 2;
+// from it, so the memory of the host stays bounded under many uploads. One
+// holder reads one at a time, and those without a session share one, so
+// members always have the others.
+constexpr size_t kLargeBodySlots = 3;
+constexpr size_t kSlotsWithoutSession = 1;
 constexpr std::chrono::seconds kLargeBodyWait{20};
 
-std::counting_semaphore<kLargeBodySlots> &largeBodySlots() {
-  static std::counting_semaphore<kLargeBodySlots> openSlots(kLargeBodySlots);
-  return openSlots;
+class LargeBodySlots {
+ public:
+  bool take(const std::string &holder, bool member) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const bool free = freed_.wait_for(lock, kLargeBodyWait, [&] {
+      return !holders_.count(holder) && holders_.size() < kLargeBodySlots &&
+             (member || withoutSession_ < kSlotsWithoutSession);
+    });
+    if (!free) return false;
+    holders_.insert(holder);
+    if (!member) ++withoutSession_;
+    return true;
+  }
+  void give(const std::string &holder, bool member) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      holders_.erase(holder);
+      if (!member) --withoutSession_;
+    }
+    freed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  std::unordered_set<std::string> holders_;
+  size_t withoutSession_ = 0;
+};
+
+LargeBodySlots &largeBodySlots() {
+  static LargeBodySlots shared;
+  return shared;
 }
 
 class LargeBodySlot {
  public:
-  LargeBodySlot() : held_(largeBodySlots().try_acquire_for(kLargeBodyWait)) {}
+  LargeBodySlot(const httplib::Request &req, const QString &member)
+      : member_(!member.isEmpty()),
+        holder_(member_ ? "member " + member.toStdString() : "block " + StandinAddress::block(req.remote_addr)),
+        held_(largeBodySlots().take(holder_, member_)) {}
   ~LargeBodySlot() {
-    if (held_) largeBodySlots().release();
+    if (held_) largeBodySlots().give(holder_, member_);
   }
   LargeBodySlot(const LargeBodySlot &) = delete;
   LargeBodySlot &operator=(const LargeBodySlot &) = delete;
   bool held() const { return held_; }
 
  private:
-  bool held_;
+  const bool member_;
+  const std::string holder_;
+  const bool held_;
 };
 
 QByteArray formDecoded(QByteArray raw) {
@@ -87,7 +128,8 @@ Outcome readUrlEncoded(const httplib::ContentReader &reader, size_t maxBytes, Fo
 }
 }  // namespace
 
-Outcome read(const httplib::Request &req, const httplib::ContentReader &reader, size_t maxBytes, Form *out) {
+Outcome read(const httplib::Request &req, const httplib::ContentReader &reader, size_t maxBytes, Form *out,
+             const QString &member) {
   out->values.clear();
   if (req.has_header("Content-Length")) {
     // Refused before a byte is read; the reader checks the real length too.
@@ -99,7 +141,7 @@ Outcome read(const httplib::Request &req, const httplib::ContentReader &reader, 
     }
     if (length > maxBytes) return Outcome::TooLarge;
   }
-  const LargeBodySlot slot;
+  const LargeBodySlot slot(req, member);
   if (!slot.held()) return Outcome::Busy;
   // The plain reader cannot take a multipart body; each needs its own way in.
   const Outcome outcome =

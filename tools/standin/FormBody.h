@@ -30,9 +30,13 @@ enum class Outcome {
   Busy,       // too many large bodies are being read; try again later
 };
 
-// Reads the body of req through reader into *out. At most a few large
-// bodies are read at the same time; the others wait their turn for a while.
-Outcome read(const httplib::Request &req, const httplib::ContentReader &reader, size_t maxBytes, Form *out);
+// Reads the body of req through reader into *out, for `member` (the
+// request's signed-in member; "" on a route that needs no session, whose
+// bodies are held by the address block they came from). At most a few large
+// bodies are read at the same time, one a holder and a bounded share of them
+// by holders without a session; the others wait their turn for a while.
+Outcome read(const httplib::Request &req, const httplib::ContentReader &reader, size_t maxBytes, Form *out,
+             const QString &member);
 
 // Whether the bytes are well-formed UTF-8: no stray or cut sequence, no
 // overlong form, no surrogate, nothing above U+10FFFF.

@@ -45,15 +45,15 @@ constexpr size_t kGroupPictureFormBytes = 8u * 1024 * 1024;
 
 void handleSetGroupPicture(Standin &standin, const httplib::Request &req, httplib::Response &res,
                            const httplib::ContentReader &reader) {
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty()) return groupRoutesRefuseSession(res);
   FormBody::Form form;
-  switch (FormBody::read(req, reader, kGroupPictureFormBytes, &form)) {
+  switch (FormBody::read(req, reader, kGroupPictureFormBytes, &form, member)) {
     case FormBody::Outcome::Ok: break;
     case FormBody::Outcome::TooLarge: return reply(res, 0, QStringLiteral("图片过大"), QJsonValue::Null);
     case FormBody::Outcome::Malformed: return reply(res, 0, QStringLiteral("上传失败"), QJsonValue::Null);
     case FormBody::Outcome::Busy: return FormBody::answerFailure(res, FormBody::Outcome::Busy);
   }
-  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
-  if (member.isEmpty()) return groupRoutesRefuseSession(res);
   // The creation step sends "qunId", the settings page "qunID".
   QString groupId = form.text(QStringLiteral("qunId")).trimmed();
   if (groupId.isEmpty()) groupId = form.text(QStringLiteral("qunID")).trimmed();
@@ -130,10 +130,10 @@ QString grouproutes::pictureFile(Standin &standin, const QString &groupId) {
 
 void registerGroupRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
-  postBothSpellings(standin.http(), prefix, "API/SettingQunHeaderImg",
+  postBothSpellings(standin.http(), prefix, "API/SettingQunHeaderImg", groupRoutesRefuseSession,
                     [&standin](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
                       handleSetGroupPicture(standin, req, res, reader);
                     });
-  postBothSpellings(standin.http(), prefix, "API/AddMyCirclePerson",
+  postBothSpellings(standin.http(), prefix, "API/AddMyCirclePerson", groupRoutesRefuseSession,
                     [&standin](const httplib::Request &req, httplib::Response &res) { handleAddCirclePerson(standin, req, res); });
 }

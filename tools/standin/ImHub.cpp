@@ -14,7 +14,6 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QUuid>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
@@ -28,8 +27,6 @@ QString imHubRandomName() {
   return out;
 }
 qint64 imHubNowMs() { return QDateTime::currentMSecsSinceEpoch(); }
-// After a failed accept (no descriptor left), the wait before the next try.
-constexpr int kImHubAcceptRetryMs = 200;
 
 QString imHubSocketKey(const QWebSocket *socket) { return QString::number(quintptr(socket), 16); }
 }  // namespace
@@ -42,26 +39,13 @@ bool ImHub::isValidId(const QString &id) {
 ImHub::ImHub(ImAccountBook &accounts, StandinStore &store, QObject *parent)
     : QObject(parent), accounts_(accounts), store_(store), hubStore_(store.dataDir()),
       server_(new QWebSocketServer(QStringLiteral("standin"), QWebSocketServer::NonSecureMode, this)),
-      tcp_(new QTcpServer(this)) {
+      listener_(makeListener()) {
   connect(server_, &QWebSocketServer::newConnection, this, &ImHub::accept);
-  // Connections are taken here first: an event pushed to an idle client must
-  // not wait for its acknowledgement of the previous frame (small writes
-  // would otherwise be held back, tens of milliseconds each).
-  connect(tcp_, &QTcpServer::newConnection, this, [this]() {
-    while (QTcpSocket *s = tcp_->nextPendingConnection()) {
-      s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-      handshaking_.append(s);
-      server_->handleConnection(s);
-    }
-  });
-  // Qt stops taking connections for good after any failed accept but a
-  // passing one, among them a process out of descriptors: try again shortly,
-  // so the messaging host comes back once descriptors are free.
-  connect(tcp_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
-    QTimer::singleShot(kImHubAcceptRetryMs, tcp_, [tcp = tcp_] {
-      if (tcp->isListening()) tcp->resumeAccepting();
-    });
-  });
+  // The gate's time to sign in covers the handshake too.
+  server_->setHandshakeTimeout(-1);
+  deadline_ = new QTimer(this);
+  deadline_->setSingleShot(true);
+  connect(deadline_, &QTimer::timeout, this, &ImHub::closeOverdue);
   // Attachments are the members' alone: a 0700 folder of 0600 files; what a
   // killed upload left half written goes at the start.
   PrivateFiles::makePrivateDir(fileDirectory());
@@ -97,24 +81,6 @@ void ImHub::loadFixtures() {
   }
 }
 
-bool ImHub::listen(quint16 port) { return tcp_->listen(QHostAddress::LocalHost, port); }
-
-quint16 ImHub::port() const { return tcp_->serverPort(); }
-
-void ImHub::close() {
-  tcp_->close();
-  dropAll();
-}
-
-void ImHub::dropAll() {
-  const auto sockets = sessions_.keys();
-  for (QWebSocket *s : sockets) {
-    handleClosed(s);
-    s->abort();
-    s->deleteLater();
-  }
-}
-
 bool ImHub::isOnline(const QString &account) const {
   std::lock_guard<std::mutex> lock(onlineMutex_);
   return online_.value(account) > 0;
@@ -129,22 +95,12 @@ void ImHub::setAccount(QWebSocket *socket, const QString &account) {
   if (!account.isEmpty()) ++online_[account];
 }
 
-void ImHub::accept() {
-  while (QWebSocket *s = server_->nextPendingConnection()) {
-    s->setParent(this);
-    s->setMaxAllowedIncomingMessageSize(kMaxFrameBytes);
-    s->setMaxAllowedIncomingFrameSize(kMaxFrameBytes);
-    sessions_.insert(s, QString());
-    connect(s, &QWebSocket::disconnected, this, [this, s]() {
-      handleClosed(s);
-      s->deleteLater();
-    });
-    takeReading(s);
-  }
-}
-
 void ImHub::handleClosed(QWebSocket *socket) {
   if (!sessions_.contains(socket)) return;
+  if (const quint64 id = connectionOf(socket)) {
+    held_.remove(id);
+    gate_.closed(id);
+  }
   readers_.remove(socket);
   socketFailures_.forget(imHubSocketKey(socket));
   endCallsOf(socket, 6);
@@ -261,6 +217,7 @@ void ImHub::doLogin(QWebSocket *socket, const QJsonObject &frame) {
   }
   kick(account);  // the newest sign-in wins
   setAccount(socket, account);
+  gate_.signedIn(connectionOf(socket));
   QJsonArray contacts;
   for (const QString &c : hubStore_.contactsOf(account)) contacts.append(c);
   reply(socket, seq, {{"account", account}, {"loginTime", imHubNowMs()}, {"contacts", contacts}});
@@ -315,6 +272,9 @@ void ImHub::doLogout(QWebSocket *socket, const QJsonObject &frame) {
   const QString account = sessions_.value(socket);
   endCallsOf(socket, 6);
   setAccount(socket, QString());
+  // Still open, it has its time to sign in again, as a new one.
+  gate_.signedOut(connectionOf(socket), std::chrono::steady_clock::now());
+  armDeadline();
   if (signedOut_ && !account.isEmpty() && frame.value(QStringLiteral("unbindPush")).toBool()) signedOut_(account);
   reply(socket, frame.value(QStringLiteral("seq")));
 }

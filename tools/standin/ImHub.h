@@ -5,6 +5,7 @@
 // groups live in SQLite in the data folder (ImHubStore), attachments beside it.
 #include <atomic>
 #include <QHash>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -16,7 +17,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
+#include "ImHubGate.h"
 #include "ImHubStore.h"
 #include "SeedData.h"
 #include "SignInFailures.h"
@@ -25,8 +28,9 @@ class ImAccountBook;
 class StandinStore;
 class QWebSocket;
 class QWebSocketServer;
-class QTcpServer;
+class ImHubListener;
 class QTcpSocket;
+class QTimer;
 
 class ImHub : public QObject {
  public:
@@ -36,6 +40,11 @@ class ImHub : public QObject {
   bool listen(quint16 port);
   void close();
   quint16 port() const;
+  // The bounds on the connections held (ImHubGate), set before listen().
+  void setConnectionBounds(const ImHubGate::Bounds &bounds) { gate_.setBounds(bounds); }
+  // Connections held now, and those of them not signed in (tests).
+  size_t heldConnections() const { return gate_.size(); }
+  size_t connectionsNotSignedIn() const { return gate_.waiting(); }
   // The HTTP host that takes uploads and serves the files.
   void setHttpPort(quint16 port) { httpPort_ = port; }
 
@@ -217,6 +226,7 @@ class ImHub : public QObject {
   // QWebSocket, which takes unmasked ones from clients.
   struct Reader {
     QTcpSocket *tcp = nullptr;
+    quint64 id = 0;        // the connection's in the gate
     QByteArray message{};  // a fragmented message so far
     int opcode = 0;      // its kind, 0 when none is open
     bool closed = false;
@@ -225,13 +235,37 @@ class ImHub : public QObject {
   void readFrames(QWebSocket *socket);
   void refuseFrames(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why);
   QHash<QWebSocket *, Reader> readers_;
-  QList<QPointer<QTcpSocket>> handshaking_;  // taken, not yet upgraded
+
+  // Connections held (ImHubConnections.cpp), by their id in the gate: taken
+  // in, then upgraded to a WebSocket; those not yet upgraded are found by
+  // their peer's end.
+  using Endpoint = std::pair<QHostAddress, quint16>;
+  struct Held {
+    QPointer<QTcpSocket> tcp;
+    QWebSocket *socket = nullptr;
+    Endpoint peer;
+  };
+  // Connections are taken in from the listening socket's descriptors (the
+  // peer's address as text): one the gate refuses is closed before Qt makes
+  // anything of it.
+  ImHubListener *makeListener();
+  void takeIn(int descriptor, const std::string &peer);
+  void handshakeGone(quint64 id);
+  void closeConnection(quint64 id);
+  quint64 connectionOf(QWebSocket *socket) const;
+  void armDeadline();
+  void closeOverdue();
+  ImHubGate gate_;
+  QHash<quint64, Held> held_;
+  QHash<Endpoint, quint64> handshaking_;
+  quint64 lastConnection_ = 0;
+  QTimer *deadline_ = nullptr;
 
   ImAccountBook &accounts_;
   StandinStore &store_;
   ImHubStore hubStore_;
   QWebSocketServer *server_;
-  QTcpServer *tcp_;
+  ImHubListener *listener_;
   quint16 httpPort_ = 0;
   QHash<QWebSocket *, QString> sessions_;  // socket -> signed-in account ("" before sign-in)
   mutable std::mutex onlineMutex_;

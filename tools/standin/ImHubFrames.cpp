@@ -12,34 +12,6 @@ namespace {
 constexpr int kOpContinuation = 0x0, kOpText = 0x1, kOpBinary = 0x2, kOpClose = 0x8, kOpPing = 0x9, kOpPong = 0xA;
 }  // namespace
 
-void ImHub::takeReading(QWebSocket *socket) {
-  // The connection the socket was upgraded from: taken by tcp_ and known by
-  // its two ends.
-  QTcpSocket *tcp = nullptr;
-  for (auto it = handshaking_.begin(); it != handshaking_.end();) {
-    if (!*it) {
-      it = handshaking_.erase(it);
-      continue;
-    }
-    if ((*it)->peerPort() == socket->peerPort() && (*it)->localPort() == socket->localPort() &&
-        (*it)->peerAddress() == socket->peerAddress()) {
-      tcp = *it;
-      handshaking_.erase(it);
-      break;
-    }
-    ++it;
-  }
-  if (!tcp) {
-    socket->abort();
-    return;
-  }
-  // QWebSocket reads no more; whatever comes next is checked here first.
-  QObject::disconnect(tcp, &QIODevice::readyRead, nullptr, nullptr);
-  readers_.insert(socket, Reader{tcp});
-  connect(tcp, &QIODevice::readyRead, this, [this, socket]() { readFrames(socket); });
-  readFrames(socket);
-}
-
 void ImHub::refuseFrames(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why) {
   auto it = readers_.find(socket);
   if (it == readers_.end() || it->closed) return;

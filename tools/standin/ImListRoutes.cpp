@@ -63,6 +63,6 @@ void handleImList(Standin &standin, const httplib::Request &req, httplib::Respon
 }  // namespace
 
 void registerImListRoutes(Standin &standin) {
-  standin.http().Post(Standin::apiPrefix() + "mobile/InstantMessaging/GetImListByIMIDStr",
+  standin.http().Post(Standin::apiPrefix() + "mobile/InstantMessaging/GetImListByIMIDStr", sessionExpiredBare,
                       [&standin](const httplib::Request &req, httplib::Response &res) { handleImList(standin, req, res); });
 }

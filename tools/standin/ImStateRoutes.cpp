@@ -43,7 +43,7 @@ void handle(Standin &standin, const httplib::Request &req, httplib::Response &re
 }  // namespace imstateroutes
 
 void registerImStateRoutes(Standin &standin) {
-  standin.http().Post(Standin::apiPrefix() + "mobile/InstantMessaging/UpdateIMStates",
+  standin.http().Post(Standin::apiPrefix() + "mobile/InstantMessaging/UpdateIMStates", sessionExpired,
                       [&standin](const httplib::Request &req, httplib::Response &res) {
                         imstateroutes::handle(standin, req, res);
                       });

@@ -465,9 +465,9 @@ void registerLetterRoutes(Standin &standin) {
   const auto handler = [&standin](const httplib::Request &req, httplib::Response &res) {
     letterroutes::handleAction(standin, req, res);
   };
-  postBothSpellings(standin.http(), Standin::apiPrefix(), "api/ViewData/c_CorrespondenceAction", handler);
+  postBothSpellings(standin.http(), Standin::apiPrefix(), "api/ViewData/c_CorrespondenceAction", sessionExpired, handler);
   const auto list = [&standin](const httplib::Request &req, httplib::Response &res) {
     letterroutes::handleList(standin, req, res);
   };
-  postBothSpellings(standin.http(), Standin::apiPrefix(), "api/ViewData/Get_c_CorrespondenceAction", list);
+  postBothSpellings(standin.http(), Standin::apiPrefix(), "api/ViewData/Get_c_CorrespondenceAction", sessionExpired, list);
 }

@@ -47,11 +47,10 @@ void meServePost(Standin &standin, const std::string &path,
                void (*handler)(Standin &, const QString &, const httplib::Request &, httplib::Response &)) {
   auto route = [&standin, handler](const httplib::Request &req, httplib::Response &res) {
     const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
-    if (member.isEmpty())
-      return reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
+    if (member.isEmpty()) return sessionExpiredNull(res);
     handler(standin, member, req, res);
   };
-  postBothSpellings(standin.http(), Standin::apiPrefix(), path, route);
+  postBothSpellings(standin.http(), Standin::apiPrefix(), path, sessionExpiredNull, route);
 }
 
 void handleMeSignature(Standin &standin, const QString &member, const httplib::Request &req, httplib::Response &res) {
@@ -122,8 +121,8 @@ std::optional<std::pair<QString, QString>> meStoreAvatar(Standin &standin, const
 
 // Reads a form that may be large; false when the answer has been given.
 bool meReadForm(const httplib::Request &req, const httplib::ContentReader &reader, size_t cap, httplib::Response &res,
-                FormBody::Form *form) {
-  switch (FormBody::read(req, reader, cap, form)) {
+                const QString &member, FormBody::Form *form) {
+  switch (FormBody::read(req, reader, cap, form, member)) {
     case FormBody::Outcome::Ok: return true;
     case FormBody::Outcome::TooLarge:
     case FormBody::Outcome::Malformed: reply(res, -10, QStringLiteral("头像上传失败"), QJsonValue::Null); return false;
@@ -134,11 +133,11 @@ bool meReadForm(const httplib::Request &req, const httplib::ContentReader &reade
 
 void handleMeAvatar(Standin &standin, const httplib::Request &req, httplib::Response &res,
                   const httplib::ContentReader &reader) {
-  FormBody::Form form;
-  if (!meReadForm(req, reader, kMeMaxAvatarBytes, res, &form)) return;
+  // The session first: the form is read for a member only.
   const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
-  if (member.isEmpty())
-    return reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
+  if (member.isEmpty()) return sessionExpiredNull(res);
+  FormBody::Form form;
+  if (!meReadForm(req, reader, kMeMaxAvatarBytes, res, member, &form)) return;
   const QJsonObject record = MeRoutes::recordOf(standin.store(), member);
   if (record.isEmpty() || form.text("SUID").trimmed() != record.value("SUID").toVariant().toString())
     return reply(res, -1, QStringLiteral("无权修改"), QJsonValue::Null);
@@ -150,11 +149,10 @@ void handleMeAvatar(Standin &standin, const httplib::Request &req, httplib::Resp
 // The older page's avatar: the member is named by "user".
 void handleMeOlderAvatar(Standin &standin, const httplib::Request &req, httplib::Response &res,
                          const httplib::ContentReader &reader) {
-  FormBody::Form form;
-  if (!meReadForm(req, reader, kMeMaxAvatarBytes, res, &form)) return;
   const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
-  if (member.isEmpty())
-    return reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
+  if (member.isEmpty()) return sessionExpiredNull(res);
+  FormBody::Form form;
+  if (!meReadForm(req, reader, kMeMaxAvatarBytes, res, member, &form)) return;
   if (form.text("user").trimmed() != member) return reply(res, -1, QStringLiteral("无权修改"), QJsonValue::Null);
   const auto stored = meStoreAvatar(standin, member, form.bytes("base64"));
   if (!stored) return reply(res, -10, QStringLiteral("头像上传失败"), QJsonValue::Null);
@@ -167,16 +165,15 @@ constexpr int kMePyqPageSize = 10;
 
 void handleMePyqImages(Standin &standin, const httplib::Request &req, httplib::Response &res,
                        const httplib::ContentReader &reader) {
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty()) return sessionExpiredNull(res);
   FormBody::Form form;
-  switch (FormBody::read(req, reader, kMePyqFormBytes, &form)) {
+  switch (FormBody::read(req, reader, kMePyqFormBytes, &form, member)) {
     case FormBody::Outcome::Ok: break;
     case FormBody::Outcome::TooLarge:
     case FormBody::Outcome::Malformed: return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
     case FormBody::Outcome::Busy: return FormBody::answerFailure(res, FormBody::Outcome::Busy);
   }
-  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
-  if (member.isEmpty())
-    return reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
   if (form.text("id").trimmed() != member) return reply(res, -1, QStringLiteral("无权查看"), QJsonValue::Null);
   QSet<QString> authors;
   for (const QString &id : form.text("ids").split(QLatin1Char(',')))
@@ -248,7 +245,7 @@ void registerMeRoutes(Standin &standin) {
     standin.accounts().registerAccount(MeRoutes::kServiceAccount,
                                        QUuid::createUuid().toString(QUuid::WithoutBraces) + QUuid::createUuid().toString());
   meServePost(standin, "API/UpdateUser_qm", handleMeSignature);
-  postBothSpellings(standin.http(), Standin::apiPrefix(), "api/ViewData/UpdateUser",
+  postBothSpellings(standin.http(), Standin::apiPrefix(), "api/ViewData/UpdateUser", sessionExpiredNull,
                     [&standin](const httplib::Request &req, httplib::Response &res,
                                const httplib::ContentReader &reader) { handleMeAvatar(standin, req, res, reader); });
   standin.http().Get(Standin::apiPrefix() + R"(Upload/Avatar/([0-9]{1,32})(_big)?\.jpg)",
@@ -256,10 +253,10 @@ void registerMeRoutes(Standin &standin) {
                        serveMeAvatarPicture(standin, req, res);
                      });
   meServePost(standin, "api/ViewData/Feedback_collection", handleMeFeedback);
-  standin.http().Post(Standin::apiPrefix() + "API/GetPYQ_Imgs",
+  standin.http().Post(Standin::apiPrefix() + "API/GetPYQ_Imgs", sessionExpiredNull,
                       [&standin](const httplib::Request &req, httplib::Response &res,
                                  const httplib::ContentReader &reader) { handleMePyqImages(standin, req, res, reader); });
-  standin.http().Post(Standin::apiPrefix() + "mobile/Home/UpdateUser",
+  standin.http().Post(Standin::apiPrefix() + "mobile/Home/UpdateUser", sessionExpiredNull,
                       [&standin](const httplib::Request &req, httplib::Response &res,
                                  const httplib::ContentReader &reader) { handleMeOlderAvatar(standin, req, res, reader); });
 }

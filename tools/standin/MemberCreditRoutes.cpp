@@ -127,7 +127,7 @@ void handleBusinessCard(Standin &standin, const httplib::Request &req, httplib::
 
 void registerMemberCreditRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
-  standin.http().Post(prefix + "API/CheckIsUserVelquor", [&standin](const httplib::Request &req, httplib::Response &res) {
+  standin.http().Post(prefix + "API/CheckIsUserVelquor", sessionExpiredNull, [&standin](const httplib::Request &req, httplib::Response &res) {
     handleCheckVelquor(standin, req, res);
   });
   standin.http().Post(prefix + "Public/AppYBP", [&standin](const httplib::Request &req, httplib::Response &res) {

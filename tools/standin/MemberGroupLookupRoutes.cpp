@@ -161,10 +161,10 @@ void handleMemberPicture(Standin &standin, const httplib::Request &req, httplib:
 
 void registerMemberGroupLookupRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
-  standin.http().Post(prefix + "API/GetUsersInfoByCRUID", [&standin](const httplib::Request &req, httplib::Response &res) {
+  standin.http().Post(prefix + "API/GetUsersInfoByCRUID", lookupRefuseSession, [&standin](const httplib::Request &req, httplib::Response &res) {
     handleMemberInfo(standin, req, res);
   });
-  standin.http().Post(prefix + "API/GetQunListByIds", [&standin](const httplib::Request &req, httplib::Response &res) {
+  standin.http().Post(prefix + "API/GetQunListByIds", lookupRefuseSession, [&standin](const httplib::Request &req, httplib::Response &res) {
     handleGroupList(standin, req, res);
   });
   standin.http().Get(prefix + R"(Upload/app_QTX/([0-9]{1,32})\.jpg)", [&standin](const httplib::Request &req, httplib::Response &res) {

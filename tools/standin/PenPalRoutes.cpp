@@ -243,8 +243,10 @@ void handleAction(Standin &standin, const httplib::Request &req, httplib::Respon
 
 void handlePublish(Standin &standin, const httplib::Request &req, const httplib::ContentReader &reader,
                    httplib::Response &res) {
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty()) return sessionExpired(res);
   FormBody::Form form;
-  const FormBody::Outcome read = FormBody::read(req, reader, kMaxPublishBytes, &form);
+  const FormBody::Outcome read = FormBody::read(req, reader, kMaxPublishBytes, &form, member);
   if (read == FormBody::Outcome::Busy) return FormBody::answerFailure(res, read);
   if (read != FormBody::Outcome::Ok) return reply(res, -1, QStringLiteral("交友宣言无效"));
   // A field of the body, or of the query when the body lacks it.
@@ -252,8 +254,7 @@ void handlePublish(Standin &standin, const httplib::Request &req, const httplib:
     const QString key = QString::fromLatin1(name);
     return form.values.contains(key) ? form.text(key) : param(req, name);
   };
-  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
-  if (member.isEmpty() || field("CRUID") != member) return reply(res, -44, QStringLiteral("登录已失效，请重新登录"));
+  if (field("CRUID") != member) return sessionExpired(res);
   const QString title = field("Title"), text = field("DatingDeclaration");
   const QString address = field("LastAddress");
   if (title.isEmpty() || text.isEmpty()) return reply(res, -1, QStringLiteral("交友宣言无效"));
@@ -349,13 +350,13 @@ void registerPenPalRoutes(Standin &standin) {
   penpalroutes::seed(standin.store());
   const auto on = [&standin](const char *path, void (*handler)(Standin &, const httplib::Request &, httplib::Response &)) {
     const auto h = [&standin, handler](const httplib::Request &req, httplib::Response &res) { handler(standin, req, res); };
-    postBothSpellings(standin.http(), Standin::apiPrefix(), path, h);
+    postBothSpellings(standin.http(), Standin::apiPrefix(), path, sessionExpired, h);
   };
   on("api/ViewData/GetPenPalList", penpalroutes::handleList);
   on("api/ViewData/ActionAddFriend", penpalroutes::handleAction);
   on("api/ViewData/GetAddFriend", penpalroutes::handleRequests);
   // Publishing carries the long text: its body is read with a cap of its own.
-  postBothSpellings(standin.http(), Standin::apiPrefix(), "api/ViewData/UpdatePenPal",
+  postBothSpellings(standin.http(), Standin::apiPrefix(), "api/ViewData/UpdatePenPal", sessionExpired,
                     [&standin](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
                       penpalroutes::handlePublish(standin, req, reader, res);
                     });

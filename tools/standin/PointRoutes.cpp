@@ -67,6 +67,6 @@ void handlePoint(Standin &standin, const httplib::Request &req, httplib::Respons
 }  // namespace
 
 void registerPointRoutes(Standin &standin) {
-  standin.http().Post(Standin::apiPrefix() + "API/RefrshUserPoint",
+  standin.http().Post(Standin::apiPrefix() + "API/RefrshUserPoint", sessionExpired,
                       [&standin](const httplib::Request &req, httplib::Response &res) { handlePoint(standin, req, res); });
 }

@@ -145,7 +145,7 @@ void handleIdentity(Standin &standin, const httplib::Request &req, httplib::Resp
 void handlePhoto(Standin &standin, const httplib::Request &req, httplib::Response &res,
                  const httplib::ContentReader &reader) {
   FormBody::Form form;
-  switch (FormBody::read(req, reader, kMaxPhotoBytes, &form)) {
+  switch (FormBody::read(req, reader, kMaxPhotoBytes, &form, QString())) {
     case FormBody::Outcome::Ok: break;
     case FormBody::Outcome::TooLarge: return reply(res, 0, QStringLiteral("图片过大"));
     case FormBody::Outcome::Malformed: return reply(res, 0, QStringLiteral("身份证识别失败"));

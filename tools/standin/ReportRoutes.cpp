@@ -59,5 +59,5 @@ void registerReportRoutes(Standin &standin) {
   auto handler = [&standin](const httplib::Request &req, httplib::Response &res) {
     reportroutes::handle(standin, req, res);
   };
-  postBothSpellings(standin.http(), Standin::apiPrefix(), "API/ReportInfo", handler);
+  postBothSpellings(standin.http(), Standin::apiPrefix(), "API/ReportInfo", sessionExpired, handler);
 }

@@ -35,6 +35,14 @@ void postBothSpellings(StandinHttp &http, const std::string &prefix, const std::
   http.Post(prefix + path, handler);
   http.Post(prefix + "/" + path, handler);
 }
+// The same for a route only a signed-in member may use: without a live
+// session it answers `withoutSession`, from the request's head.
+template <class Handler>
+void postBothSpellings(StandinHttp &http, const std::string &prefix, const std::string &path,
+                       StandinHttp::Refusal withoutSession, const Handler &handler) {
+  http.Post(prefix + path, withoutSession, handler);
+  http.Post(prefix + "/" + path, withoutSession, handler);
+}
 
 inline void replyJson(httplib::Response &res, const QJsonObject &o) {
   res.set_content(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), "application/json; charset=utf-8");
@@ -42,6 +50,16 @@ inline void replyJson(httplib::Response &res, const QJsonObject &o) {
 // The envelope {"Result", "Message", "Data"}.
 inline void reply(httplib::Response &res, int result, const QString &message, const QJsonValue &data = QString()) {
   replyJson(res, QJsonObject{{"Result", result}, {"Message", message}, {"Data", data}});
+}
+// The answers of routes that need a session to a request without a live one
+// ("Result" -44, AccountRoutes::IllegalLogin): with "Data" "", with "Data"
+// null, and without "Data". A route passes its own to StandinHttp::Post too.
+inline void sessionExpired(httplib::Response &res) { reply(res, -44, QStringLiteral("登录已失效，请重新登录")); }
+inline void sessionExpiredNull(httplib::Response &res) {
+  reply(res, -44, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
+}
+inline void sessionExpiredBare(httplib::Response &res) {
+  replyJson(res, QJsonObject{{"Result", -44}, {"Message", QStringLiteral("登录已失效，请重新登录")}});
 }
 // The account endpoints that answer a bare integer.
 inline void bareInteger(httplib::Response &res, int value) { res.set_content(std::to_string(value), "application/json"); }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <httplib.h>
 #include <memory>
+#include <utility>
 
 namespace {
 // Pending connections the kernel keeps for the host (the library asks for 5;
@@ -64,8 +65,12 @@ quint16 Standin::wsPort() const { return hub_->port(); }
 
 bool Standin::start(quint16 httpPort, quint16 wsPort) {
   if (running_) return true;
+  hub_->setConnectionBounds(ImHubGate::boundsFor(limits_));
   if (!hub_->listen(wsPort)) return false;
   http_ = std::make_unique<StandinHttp>(limits_);
+  http_->setSessionCheck([store = store_.get()](const std::string &token) {
+    return !AccountRoutes::memberForToken(std::as_const(*store), QString::fromStdString(token).trimmed()).isEmpty();
+  });
   httplib::Server &server = http_->server();
   tuneHttpServer(server, limits_);
   registerAllRoutes(*this);

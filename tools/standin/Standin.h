@@ -25,7 +25,7 @@ class Standin : public QObject {
   quint16 httpPort() const { return httpPort_; }
   quint16 wsPort() const;
 
-  // Deadlines and bounds of the HTTP host's connections, taken at start().
+  // Deadlines and bounds of the hosts' connections, taken at start().
   StandinLimits &connectionLimits() { return limits_; }
 
   StandinHttp &http() { return *http_; }

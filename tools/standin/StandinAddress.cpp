@@ -54,4 +54,15 @@ std::string block(const sockaddr_storage &addr) {
   return std::string(host) + "/24";
 }
 
+std::string block(const std::string &address) {
+  sockaddr_storage addr{};
+  if (::inet_pton(AF_INET, address.c_str(), &reinterpret_cast<sockaddr_in *>(&addr)->sin_addr) == 1)
+    addr.ss_family = AF_INET;
+  else if (::inet_pton(AF_INET6, address.c_str(), &reinterpret_cast<sockaddr_in6 *>(&addr)->sin6_addr) == 1)
+    addr.ss_family = AF_INET6;
+  else
+    return address;
+  return block(addr);
+}
+
 }  // namespace StandinAddress

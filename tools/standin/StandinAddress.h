@@ -14,5 +14,7 @@ std::string of(int fd, bool peer, int *port = nullptr);
 // "192.0.2.0/24", "2001:db8:1:2::/64" (an IPv4 address mapped into IPv6 as
 // IPv4); empty for another family.
 std::string block(const sockaddr_storage &addr);
+// The same from an address's text; what is no address is a block of its own.
+std::string block(const std::string &address);
 
 }  // namespace StandinAddress

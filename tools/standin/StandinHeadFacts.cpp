@@ -1,4 +1,5 @@
 #include "StandinHeadFacts.h"
+#include "StandinHttpHead.h"
 
 #include <strings.h>
 
@@ -13,14 +14,7 @@ StandinHeadFacts StandinHeadFacts::read(const std::string &in, size_t headEnd) {
   httplib::Headers &headers = facts.headers;
   size_t at = in.find('\n');
   if (at == std::string::npos || at + 1 >= headEnd) return facts;
-  const std::string line = in.substr(0, at);
-  const size_t space = line.find(' ');
-  if (space != std::string::npos) {
-    facts.method = line.substr(0, space);
-    const size_t target = space + 1;
-    const size_t end = line.find_first_of(" ?", target);
-    facts.path = line.substr(target, (end == std::string::npos ? line.size() : end) - target);
-  }
+  standinhttphead::readRequestLine(in.substr(0, at), &facts.method, &facts.path);
   ++at;
   while (at < headEnd) {
     const size_t nl = in.find('\n', at);

@@ -18,7 +18,7 @@ struct StandinHeadFacts {
   bool expectContinue = false;
   std::vector<std::pair<size_t, size_t>> expectLines;  // [begin, end) of each "Expect" line
   std::string method;
-  std::string path;  // as sent, without the query
+  std::string path;  // as the library routes it: decoded, without the query
   httplib::Headers headers;
 
   // Where the library stops reading a head: at a line that is "\r\n" alone.

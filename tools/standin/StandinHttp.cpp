@@ -9,6 +9,10 @@
 #include <unistd.h>
 
 namespace {
+// Tokens whose answer is kept, and how long a live one is taken as live.
+constexpr size_t kSessionMemoSize = 4096;
+constexpr std::chrono::seconds kSessionMemoLive{1};
+
 // A field that is not UTF-8 is refused as other bad input is, before the
 // route sees it: nothing is ever stored with its bytes replaced.
 httplib::Server::HandlerWithContentReader standinHttpReading(httplib::Server::Handler handler) {
@@ -43,22 +47,10 @@ bool StandinHttp::serve(int backlog) {
   const socket_t sock = svr_sock_;
   // Listening again on the bound socket deepens its queue.
   if (sock == INVALID_SOCKET || ::listen(sock, backlog) != 0) return false;
-  StandinConnections::HeadCheck check;
-  if (!headChecks_.empty()) {
-    check = [this](const std::string &method, const std::string &path,
-                   const httplib::Headers &headers) -> std::optional<std::string> {
-      if (method != "POST") return std::nullopt;
-      for (const auto &[pattern, headCheck] : headChecks_) {
-        httplib::Request head;
-        if (!std::regex_match(path, head.matches, pattern)) continue;
-        head.method = method;
-        head.path = path;
-        head.headers = headers;
-        return headCheck(head);
-      }
-      return std::nullopt;
-    };
-  }
+  StandinConnections::HeadCheck check = [this](const std::string &method, const std::string &path,
+                                               const httplib::Headers &headers) {
+    return answerFromHead(method, path, headers);
+  };
   connections_ = std::make_unique<StandinConnections>(
       limits_,
       [this](httplib::Stream &strm, bool close, bool &closed) { return process_request(strm, close, closed, nullptr); },
@@ -70,8 +62,74 @@ void StandinHttp::PostHeadCheck(const std::string &pattern, HeadCheck check) {
   headChecks_.emplace_back(std::regex(pattern), std::move(check));
 }
 
+std::optional<std::string> StandinHttp::answerFromHead(const std::string &method, const std::string &path,
+                                                       const httplib::Headers &headers) const {
+  httplib::Request head;
+  head.method = method;
+  head.path = path;
+  head.headers = headers;
+  if (method == "POST") {
+    for (const auto &[pattern, headCheck] : headChecks_)
+      if (std::regex_match(head.path, head.matches, pattern)) return headCheck(head);
+  }
+  const Route *route = routeOf(method, path);
+  if (!route || !route->withoutSession || sessionIsLive(head.get_header_value("token"))) return std::nullopt;
+  return route->withoutSession;
+}
+
+const StandinHttp::Route *StandinHttp::routeOf(const std::string &method, const std::string &path) const {
+  // The route the library picks: the first of the method whose pattern matches.
+  size_t first = routes_.size();
+  if (auto it = plainRoutes_.find(method + ' ' + path); it != plainRoutes_.end()) first = it->second;
+  for (size_t i : patternRoutes_) {
+    if (i >= first) break;
+    if (routes_[i].method == method && std::regex_match(path, routes_[i].match)) first = i;
+  }
+  return first < routes_.size() ? &routes_[first] : nullptr;
+}
+
+bool StandinHttp::sessionIsLive(const std::string &token) const {
+  if (!sessionLive_) return false;
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard<std::mutex> lock(memoMutex_);
+    auto it = memo_.find(token);
+    if (it != memo_.end() && (!it->second.live || now < it->second.until)) return it->second.live;
+  }
+  const bool live = sessionLive_(token);
+  std::lock_guard<std::mutex> lock(memoMutex_);
+  while (memo_.size() >= kSessionMemoSize && !memoOrder_.empty()) {
+    memo_.erase(memoOrder_.front());
+    memoOrder_.pop_front();
+  }
+  if (memo_.insert_or_assign(token, Memo{live, now + kSessionMemoLive}).second) memoOrder_.push_back(token);
+  return live;
+}
+
+std::vector<std::pair<std::string, std::string>> StandinHttp::routes() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const Route &route : routes_) out.emplace_back(route.method, route.pattern);
+  return out;
+}
+
+void StandinHttp::addRoute(const std::string &method, const std::string &pattern, Refusal withoutSession) {
+  Route route{method, pattern, std::regex(pattern), std::nullopt};
+  if (withoutSession) {
+    httplib::Response res;
+    withoutSession(res);
+    route.withoutSession = refusal(res.status == -1 ? 200 : res.status, res.get_header_value("Content-Type"), res.body);
+  }
+  // Plain text: no character a regular expression reads otherwise.
+  if (pattern.find_first_of(".[]{}()*+?|^$\\") == std::string::npos)
+    plainRoutes_.try_emplace(method + ' ' + pattern, routes_.size());
+  else
+    patternRoutes_.push_back(routes_.size());
+  routes_.push_back(std::move(route));
+}
+
 std::string StandinHttp::refusal(int status, const std::string &contentType, const std::string &body) {
-  const char *reason = status == 400   ? "Bad Request"
+  const char *reason = status == 200   ? "OK"
+                       : status == 400 ? "Bad Request"
                        : status == 403 ? "Forbidden"
                        : status == 404 ? "Not Found"
                        : status == 413 ? "Payload Too Large"
@@ -91,34 +149,48 @@ void StandinHttp::stopServing() {
 StandinLoad StandinHttp::load() const { return connections_ ? connections_->load() : StandinLoad{}; }
 
 StandinHttp &StandinHttp::Post(const std::string &pattern, Handler handler) {
+  return Post(pattern, nullptr, std::move(handler));
+}
+StandinHttp &StandinHttp::Post(const std::string &pattern, HandlerWithContentReader handler) {
+  return Post(pattern, nullptr, std::move(handler));
+}
+StandinHttp &StandinHttp::Post(const std::string &pattern, Refusal withoutSession, Handler handler) {
+  addRoute("POST", pattern, withoutSession);
   httplib::Server::Post(pattern, withoutBodyAtOnce(standinHttpReading(std::move(handler))));
   return *this;
 }
-StandinHttp &StandinHttp::Post(const std::string &pattern, HandlerWithContentReader handler) {
+StandinHttp &StandinHttp::Post(const std::string &pattern, Refusal withoutSession, HandlerWithContentReader handler) {
+  addRoute("POST", pattern, withoutSession);
   httplib::Server::Post(pattern, withoutBodyAtOnce(std::move(handler)));
   return *this;
 }
 StandinHttp &StandinHttp::Put(const std::string &pattern, Handler handler) {
+  addRoute("PUT", pattern);
   httplib::Server::Put(pattern, withoutBodyAtOnce(standinHttpReading(std::move(handler))));
   return *this;
 }
 StandinHttp &StandinHttp::Put(const std::string &pattern, HandlerWithContentReader handler) {
+  addRoute("PUT", pattern);
   httplib::Server::Put(pattern, withoutBodyAtOnce(std::move(handler)));
   return *this;
 }
 StandinHttp &StandinHttp::Patch(const std::string &pattern, Handler handler) {
+  addRoute("PATCH", pattern);
   httplib::Server::Patch(pattern, withoutBodyAtOnce(standinHttpReading(std::move(handler))));
   return *this;
 }
 StandinHttp &StandinHttp::Patch(const std::string &pattern, HandlerWithContentReader handler) {
+  addRoute("PATCH", pattern);
   httplib::Server::Patch(pattern, withoutBodyAtOnce(std::move(handler)));
   return *this;
 }
 StandinHttp &StandinHttp::Delete(const std::string &pattern, Handler handler) {
+  addRoute("DELETE", pattern);
   httplib::Server::Delete(pattern, withoutBodyAtOnce(standinHttpReading(std::move(handler))));
   return *this;
 }
 StandinHttp &StandinHttp::Delete(const std::string &pattern, HandlerWithContentReader handler) {
+  addRoute("DELETE", pattern);
   httplib::Server::Delete(pattern, withoutBodyAtOnce(std::move(handler)));
   return *this;
 }

@@ -5,8 +5,13 @@
 // HTTP library's own form limit. The server itself is reached only through
 // this class: a route cannot register around it by mistake. A plain handler
 // never sees a field that is not UTF-8: the request is refused ("参数错误").
+// A route that needs a session refuses a request without one from its head.
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <httplib.h>
+#include <mutex>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -37,6 +42,21 @@ class StandinHttp : private httplib::Server {
   void PostHeadCheck(const std::string &pattern, HeadCheck check);
   static std::string refusal(int status, const std::string &contentType, const std::string &body);
 
+  // How a route answers a request without a live session.
+  using Refusal = void (*)(httplib::Response &res);
+  // Whether the "token" header, as sent, names a live session, as the routes
+  // read it; set before the host serves, asked on its own thread, quick and
+  // never waiting.
+  void setSessionCheck(std::function<bool(const std::string &token)> live) { sessionLive_ = std::move(live); }
+  // The whole answer the host gives a request from its head alone, if any:
+  // a head check's, or, for a route registered with a Refusal, that
+  // refusal when the head carries no live session. `path` as the library
+  // routes it (decoded, without the query).
+  std::optional<std::string> answerFromHead(const std::string &method, const std::string &path,
+                                            const httplib::Headers &headers) const;
+  // Every route with a body, as registered: method and pattern (tests).
+  std::vector<std::pair<std::string, std::string>> routes() const;
+
   using httplib::Server::Get;
   using httplib::Server::Options;
   using httplib::Server::set_logger;
@@ -44,6 +64,10 @@ class StandinHttp : private httplib::Server {
 
   StandinHttp &Post(const std::string &pattern, Handler handler);
   StandinHttp &Post(const std::string &pattern, HandlerWithContentReader handler);
+  // A route only a signed-in member may use (see answerFromHead): its
+  // handler still checks the session, and answers its absence the same way.
+  StandinHttp &Post(const std::string &pattern, Refusal withoutSession, Handler handler);
+  StandinHttp &Post(const std::string &pattern, Refusal withoutSession, HandlerWithContentReader handler);
   StandinHttp &Put(const std::string &pattern, Handler handler);
   StandinHttp &Put(const std::string &pattern, HandlerWithContentReader handler);
   StandinHttp &Patch(const std::string &pattern, Handler handler);
@@ -59,8 +83,36 @@ class StandinHttp : private httplib::Server {
   bool serve(int backlog);
   void stopServing();
 
+  // Routes in the order the library tries them, with the answer to a
+  // request without a session of those that need one. The host's own thread
+  // finds a head's route among them: a pattern of plain text by a lookup,
+  // and only those with more are matched as the library matches them.
+  struct Route {
+    std::string method, pattern;
+    std::regex match;
+    std::optional<std::string> withoutSession;
+  };
+  void addRoute(const std::string &method, const std::string &pattern, Refusal withoutSession = nullptr);
+  const Route *routeOf(const std::string &method, const std::string &path) const;
+
   const StandinLimits limits_;
   std::vector<std::pair<std::regex, HeadCheck>> headChecks_;
+  std::vector<Route> routes_;
+  std::unordered_map<std::string, size_t> plainRoutes_;  // "METHOD path": the first such route
+  std::vector<size_t> patternRoutes_;
+  std::function<bool(const std::string &)> sessionLive_;
+  // The store is asked once a token a while, not at every head: its lock
+  // is held across disk writes, and the host's own thread must not wait
+  // for them. A live token is taken as live for a second (the route checks
+  // it again); one found dead stays dead, as no token comes back to life.
+  bool sessionIsLive(const std::string &token) const;
+  struct Memo {
+    bool live = false;
+    std::chrono::steady_clock::time_point until;
+  };
+  mutable std::mutex memoMutex_;
+  mutable std::unordered_map<std::string, Memo> memo_;
+  mutable std::deque<std::string> memoOrder_;
   std::unique_ptr<StandinConnections> connections_;
 
   // The host sets the server up, binds, serves and stops it.

@@ -1,5 +1,6 @@
 #pragma once
-// Deadlines and bounds of the HTTP host's connections (StandinConnections).
+// Deadlines and bounds of the HTTP host's connections (StandinConnections)
+// and of the messaging host's (ImHubGate).
 // The defaults are the host's; a test shortens a deadline or narrows a bound
 // to reach the state it checks quickly.
 #include <chrono>
@@ -34,6 +35,13 @@ struct StandinLimits {
   // Bytes of requests not yet whole and of replies not yet taken.
   size_t bytes = 256u * 1024 * 1024;
   size_t bytesPerBlock = 96u * 1024 * 1024;
+
+  // The messaging host's connections (ImHubGate): in all (0: half the
+  // descriptors the HTTP host leaves at its bounds), per address block (0: a
+  // quarter of those), and how long one stays open without signing in.
+  size_t messagingConnections = 0;
+  size_t messagingConnectionsPerBlock = 0;
+  std::chrono::milliseconds messagingSignIn{10000};
 };
 
 // What the HTTP host holds now (StandinConnections), for tests and figures.

@@ -662,11 +662,11 @@ void serveStatusLike(Standin &standin, const httplib::Request &req, httplib::Res
 void registerStatusPostRoutes(Standin &standin) {
   const std::string prefix = Standin::apiPrefix();
   PrivateFiles::removeStaleTemporariesIn(statuspoststore::pictureDir(standin));
-  standin.http().Post(prefix + "api/ViewData/GetSincerityRings_All",
+  standin.http().Post(prefix + "api/ViewData/GetSincerityRings_All", sessionExpiredNull,
                       [&standin](const httplib::Request &req, httplib::Response &res) { handleStatusList(standin, req, res); });
   // Likes, unlikes and comments: the circle routes serve those paths and hand
   // status posts on (serveStatusLike, serveStatusComment, deleteStatusComment).
-  standin.http().Post(prefix + "api/ViewData/DespiseAction",
+  standin.http().Post(prefix + "api/ViewData/DespiseAction", sessionExpiredNull,
                       [&standin](const httplib::Request &req, httplib::Response &res) { handleStatusDespise(standin, req, res); });
   standin.http().Get(prefix + R"(Upload/Moments/([0-9]{1,12}_[0-9])(_da)?\.jpg)",
                      [&standin](const httplib::Request &req, httplib::Response &res) { handleStatusPicture(standin, req, res); });

@@ -98,16 +98,16 @@ bool statusPublishWriteJpeg(const QImage &img, const QString &path) {
 
 void handleStatusPublish(Standin &standin, const httplib::Request &req, httplib::Response &res,
                          const httplib::ContentReader &reader) {
+  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
+  if (member.isEmpty()) return sessionExpiredNull(res);
   FormBody::Form form;
-  switch (FormBody::read(req, reader, kStatusPublishBytes, &form)) {
+  switch (FormBody::read(req, reader, kStatusPublishBytes, &form, member)) {
     case FormBody::Outcome::Ok: break;
     case FormBody::Outcome::TooLarge: return reply(res, -23, QStringLiteral("图片过大"), QJsonValue::Null);
     case FormBody::Outcome::Malformed: return reply(res, 0, QStringLiteral("发布失败"), QJsonValue::Null);
     case FormBody::Outcome::Busy: return FormBody::answerFailure(res, FormBody::Outcome::Busy);
   }
-  const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
-  if (member.isEmpty() || form.text(QStringLiteral("fbz_ID")).trimmed() != member)
-    return reply(res, AccountRoutes::IllegalLogin, QStringLiteral("登录已失效，请重新登录"), QJsonValue::Null);
+  if (form.text(QStringLiteral("fbz_ID")).trimmed() != member) return sessionExpiredNull(res);
 
   const QString content = form.text(QStringLiteral("Content"));
   StatusPublishRefusal refusal = statusPublishCheckText(content);
@@ -168,7 +168,7 @@ void handleStatusPublish(Standin &standin, const httplib::Request &req, httplib:
 }  // namespace
 
 void registerStatusPublishRoutes(Standin &standin) {
-  standin.http().Post(Standin::apiPrefix() + "API/AddSincerityring2",
+  standin.http().Post(Standin::apiPrefix() + "API/AddSincerityring2", sessionExpiredNull,
                       [&standin](const httplib::Request &req, httplib::Response &res,
                                  const httplib::ContentReader &reader) { handleStatusPublish(standin, req, res, reader); });
 }

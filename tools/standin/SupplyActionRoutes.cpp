@@ -115,5 +115,5 @@ void registerSupplyActionRoutes(Standin &standin) {
   auto action = [&standin](const httplib::Request &req, httplib::Response &res) {
     supplyactionroutes::handleAction(standin, req, res);
   };
-  postBothSpellings(standin.http(), prefix, "api/ViewData/SupplyDemand_ActionData", action);
+  postBothSpellings(standin.http(), prefix, "api/ViewData/SupplyDemand_ActionData", sessionExpired, action);
 }

@@ -166,7 +166,7 @@ void registerSupplyMemberRoutes(Standin &standin) {
   auto bind = [&standin](void (*handler)(Standin &, const httplib::Request &, httplib::Response &)) {
     return [&standin, handler](const httplib::Request &req, httplib::Response &res) { handler(standin, req, res); };
   };
-  postBothSpellings(standin.http(), prefix, "API/GetMyGongandXu", bind(&supplymemberroutes::handleMyPosts));
-  postBothSpellings(standin.http(), prefix, "API/ActionGongXu", bind(&supplymemberroutes::handleAction));
-  postBothSpellings(standin.http(), prefix, "API/GetDataByTUIJian", bind(&supplymemberroutes::handlePushed));
+  postBothSpellings(standin.http(), prefix, "API/GetMyGongandXu", supplymemberroutes::replyExpired, bind(&supplymemberroutes::handleMyPosts));
+  postBothSpellings(standin.http(), prefix, "API/ActionGongXu", supplymemberroutes::replyExpired, bind(&supplymemberroutes::handleAction));
+  postBothSpellings(standin.http(), prefix, "API/GetDataByTUIJian", supplymemberroutes::replyExpired, bind(&supplymemberroutes::handlePushed));
 }

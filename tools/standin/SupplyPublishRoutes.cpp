@@ -156,5 +156,5 @@ void registerSupplyPublishRoutes(Standin &standin) {
   auto add = [&standin](const httplib::Request &req, httplib::Response &res) {
     supplypublishroutes::handleAdd(standin, req, res);
   };
-  postBothSpellings(standin.http(), prefix, "api/ViewData/SupplyDemand_Add", add);
+  postBothSpellings(standin.http(), prefix, "api/ViewData/SupplyDemand_Add", sessionExpired, add);
 }

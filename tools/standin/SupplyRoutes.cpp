@@ -289,6 +289,6 @@ void registerSupplyRoutes(Standin &standin) {
     supplyroutes::handleCategories(standin, req, res);
   };
   // The home sends the list's path with a leading "/", the detail and the favourites without.
-  postBothSpellings(standin.http(), prefix, "api/ViewData/Get_SupplyDemand", list);
-  postBothSpellings(standin.http(), prefix, "API/GetSupplyDemandDataType", categories);
+  postBothSpellings(standin.http(), prefix, "api/ViewData/Get_SupplyDemand", sessionExpired, list);
+  postBothSpellings(standin.http(), prefix, "API/GetSupplyDemandDataType", sessionExpired, categories);
 }

@@ -52,10 +52,10 @@ void handleUpload(Standin &standin, const httplib::Request &req, httplib::Respon
   const QJsonObject failed{{"Result", 0}, {"Message", QStringLiteral("上传失败")}};
   const QJsonObject tooLarge{{"Result", 0}, {"Message", QStringLiteral("图片过大")}};
   const QString member = AccountRoutes::memberForToken(standin.store(), header(req, "token").trimmed());
-  if (member.isEmpty()) return replyJson(res, {{"Result", -44}, {"Message", QStringLiteral("登录已失效，请重新登录")}});
+  if (member.isEmpty()) return sessionExpiredBare(res);
   unnameduploads::sweep(standin.store());
   FormBody::Form form;
-  switch (FormBody::read(req, reader, kMaxUploadBytes, &form)) {
+  switch (FormBody::read(req, reader, kMaxUploadBytes, &form, member)) {
     case FormBody::Outcome::Ok: break;
     case FormBody::Outcome::TooLarge: return replyJson(res, tooLarge);
     case FormBody::Outcome::Malformed: return replyJson(res, failed);
@@ -127,7 +127,7 @@ void registerUploadRoutes(Standin &standin) {
   QObject::connect(sweep, &QTimer::timeout, &standin, [&standin] { unnameduploads::sweep(standin.store()); });
   sweep->start(kSweepEveryMs);
   // The letter page sends "/home/Upload".
-  postBothSpellings(standin.http(), prefix, "home/Upload",
+  postBothSpellings(standin.http(), prefix, "home/Upload", sessionExpiredBare,
                     [&standin](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
                       handleUpload(standin, req, res, reader);
                     });

@@ -1,0 +1,272 @@
+// The messaging host's connections: those that do not sign in in time are
+// closed, idle ones give way to a member in his own address block, and under
+// thousands of idle connections from two addresses the stand-in program
+// keeps within its descriptors while a member signs in over HTTP and over
+// messaging at once. The clients here are plain blocking sockets, run off the
+// Qt thread that serves the in-process host.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <dirent.h>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "HostLoad.h"
+#include "HostProbe.h"
+#include "ImHub.h"
+#include "SignedInRoutes.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using SteadyClock = std::chrono::steady_clock;
+
+// Runs `work` on a thread of its own while the Qt thread serves the host.
+void imHubOffThread(const std::function<void()> &work) {
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    work();
+    done = true;
+  });
+  const bool ended = QTest::qWaitFor([&] { return done.load(); }, 120000);
+  if (!ended) ADD_FAILURE() << "the clients did not end within two minutes";
+  t.join();
+}
+
+// Whether the host has closed the connection, waiting up to `limit` for it.
+bool imHubClosed(int fd, milliseconds limit) {
+  timeval wait{time_t(limit.count() / 1000), suseconds_t(limit.count() % 1000 * 1000)};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n > 0) continue;
+    return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  }
+}
+
+// The host's reply to request `seq`, past the events it sends meanwhile.
+QJsonObject imHubReplyTo(int fd, int seq) {
+  while (const std::optional<std::string> text = hostprobe::readText(fd)) {
+    const QJsonObject frame = QJsonDocument::fromJson(QByteArray::fromStdString(*text)).object();
+    if (frame.value("op") == "reply" && frame.value("seq").toInt() == seq) return frame;
+  }
+  return {};
+}
+
+bool imHubPings(int fd, int seq) {
+  const std::string ping = R"({"op":"ping","seq":)" + std::to_string(seq) + "}";
+  return hostprobe::sendText(fd, ping) && imHubReplyTo(fd, seq).value("ok").toBool();
+}
+
+class ImHubConnections : public SignedInRoutes {
+ protected:
+  void TearDown() override {
+    for (int fd : opened) ::close(fd);
+  }
+  void restart(const StandinLimits &limits) {
+    host->stop();
+    host->connectionLimits() = limits;
+    ASSERT_TRUE(host->start());
+  }
+  // A connection to the messaging host, closed at the end; -1 on failure.
+  int open(const char *from) {
+    const int fd = hostprobe::connectFrom(host->wsPort(), from, 30000);
+    if (fd >= 0) opened.push_back(fd);
+    return fd;
+  }
+  std::vector<int> opened;
+};
+
+// Every shape of a connection that has not signed in is closed once its time
+// is up: one that never sends a byte, a handshake that never ends, one that
+// finished it, one whose sign-in failed, and a member who signed out; the
+// member who signed in stays and is answered. Before, only the first two went
+// (Qt's own handshake time); the others were kept for good.
+TEST_F(ImHubConnections, ConnectionsThatDoNotSignInInTimeAreClosed) {
+  StandinLimits limits;
+  limits.messagingSignIn = milliseconds(500);
+  restart(limits);
+  std::vector<std::pair<const char *, int>> notSignedIn;
+  int member = -1;
+  imHubOffThread([&] {
+    notSignedIn.emplace_back("silent", open("127.0.0.2"));
+    const int half = open("127.0.0.2");
+    ::send(half, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n", 33, MSG_NOSIGNAL);
+    notSignedIn.emplace_back("half a handshake", half);
+    const int idle = open("127.0.0.3");
+    EXPECT_TRUE(hostprobe::handshake(idle));
+    notSignedIn.emplace_back("handshake only", idle);
+    const int wrong = open("127.0.0.3");
+    EXPECT_TRUE(hostprobe::handshake(wrong));
+    EXPECT_FALSE(hostprobe::signIn(wrong, kZhang, "0123456789abcdef"));
+    notSignedIn.emplace_back("failed sign-in", wrong);
+    const int leaver = open("127.0.0.1");
+    EXPECT_TRUE(hostprobe::handshake(leaver) && hostprobe::signIn(leaver, kLi, liToken));
+    EXPECT_TRUE(hostprobe::sendText(leaver, R"({"op":"logout","seq":2})"));
+    EXPECT_TRUE(imHubReplyTo(leaver, 2).value("ok").toBool());
+    notSignedIn.emplace_back("signed out", leaver);
+    member = open("127.0.0.1");
+    EXPECT_TRUE(hostprobe::handshake(member) && hostprobe::signIn(member, kZhang, zhangToken));
+    for (const auto &[name, fd] : notSignedIn) {
+      ASSERT_GE(fd, 0) << name;
+      EXPECT_TRUE(imHubClosed(fd, seconds(30))) << name << " was still open after 30 s";
+    }
+    EXPECT_TRUE(imHubPings(member, 3)) << "the member's own connection";
+  });
+  EXPECT_EQ(host->hub().heldConnections(), 1u);
+  EXPECT_EQ(host->hub().connectionsNotSignedIn(), 0u);
+
+}
+
+// Idle connections from another address of the member's own block fill its
+// share: more from that address are refused at once, and the member's
+// connection takes the place of the quietest of them, signs in and stays
+// signed in as more come. Before, every one was kept, without a bound.
+TEST_F(ImHubConnections, IdleConnectionsInAMembersBlockGiveWayToHisSignIn) {
+  StandinLimits limits;
+  limits.messagingConnections = 200;
+  limits.messagingConnectionsPerBlock = 20;
+  restart(limits);
+  std::vector<int> idle;
+  imHubOffThread([&] {
+    for (int i = 0; i < 20; ++i) {
+      idle.push_back(open("127.0.0.2"));
+      ASSERT_TRUE(hostprobe::handshake(idle.back())) << "idle " << i;
+    }
+    const auto refused = [&](const char *when) {
+      for (int i = 0; i < 10; ++i) {
+        const int fd = open("127.0.0.2");
+        EXPECT_FALSE(fd >= 0 && hostprobe::handshake(fd)) << when << " " << i;
+      }
+    };
+    refused("before the member");
+    const int member = open("127.0.0.1");
+    ASSERT_TRUE(hostprobe::handshake(member));
+    EXPECT_TRUE(hostprobe::signIn(member, kZhang, zhangToken));
+    refused("after the member");
+    EXPECT_TRUE(imHubClosed(idle[0], seconds(30))) << "the quietest";
+    for (size_t i = 1; i < idle.size(); ++i) EXPECT_FALSE(imHubClosed(idle[i], milliseconds(1))) << "idle " << i;
+    EXPECT_TRUE(imHubPings(member, 2));
+  });
+  EXPECT_EQ(host->hub().heldConnections(), 20u);
+}
+
+// Open descriptors of a process.
+int imHubDescriptorsOf(qint64 pid) {
+  DIR *dir = ::opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+  if (!dir) return -1;
+  int n = 0;
+  while (::readdir(dir)) ++n;
+  ::closedir(dir);
+  return n - 2;  // "." and ".."
+}
+
+// The stand-in program with a descriptor limit of 1,024, and thousands of
+// connections to its messaging port from two addresses, opened again as
+// soon as it closes them: some never send a byte, some never finish their
+// handshake, some finish it and never sign in. A member signs in over HTTP
+// and over messaging, again and again, each answered within a second, and
+// the program keeps under its limit. Before, it took every connection until
+// it had no descriptor left, and the member's sign-ins waited or failed.
+TEST(ImHubDescriptors, AMemberSignsInBesideThousandsOfIdleConnections) {
+  constexpr int kLimit = 1024;
+  rlimit own{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+  own.rlim_cur = own.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &own);
+  // 6 × each connections from here, beside what the process holds already.
+  const int each = int(std::min<rlim_t>(400, (own.rlim_cur > 700 ? own.rlim_cur - 500 : 0) / 6));
+  ASSERT_GE(each, 150) << "this process may open too few descriptors";
+
+  QTemporaryDir data;
+  QProcess standin;
+  const QString log = data.filePath("standin.log");
+  standin.setStandardOutputFile(log);
+  standin.setStandardErrorFile(log);
+  standin.setChildProcessModifier([] {
+    const rlimit limit{kLimit, kLimit};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  });
+  standin.start(QStringLiteral(STANDIN_PATH), {"--data", data.filePath("state"), "--http-port", "0", "--ws-port", "0"});
+  ASSERT_TRUE(standin.waitForStarted(30000));
+  static const QRegularExpression started(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/\\s+ws://127\\.0\\.0\\.1:(\\d+)/"));
+  QRegularExpressionMatch ports;
+  const auto until = SteadyClock::now() + seconds(60);
+  while (!ports.hasMatch() && SteadyClock::now() < until && standin.state() == QProcess::Running) {
+    QFile f(log);
+    if (f.open(QIODevice::ReadOnly)) ports = started.match(QString::fromUtf8(f.readAll()));
+    if (!ports.hasMatch()) std::this_thread::sleep_for(milliseconds(20));
+  }
+  ASSERT_TRUE(ports.hasMatch()) << "the stand-in did not start";
+  const quint16 httpPort = quint16(ports.captured(1).toUInt());
+  const quint16 wsPort = quint16(ports.captured(2).toUInt());
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> mostDescriptors{0};
+  std::thread watch([&] {
+    while (!stop) {
+      mostDescriptors = std::max(mostDescriptors.load(), imHubDescriptorsOf(standin.processId()));
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+  });
+  hostload::Load load(httpPort, wsPort, seconds(1), milliseconds(200));
+  for (int i = 0; i < each; ++i) {
+    for (const char *from : {"127.0.0.2", "127.0.1.2"}) {
+      load.add(hostload::Kind::WsSilent, from, 1);
+      load.add(hostload::Kind::WsHalf, from, 1);
+      load.add(hostload::Kind::WsIdle, from, 1);
+    }
+  }
+  std::thread attack([&] { load.run(stop); });
+  // Every connection has been tried once, and the host is turning them away.
+  const bool loaded = QTest::qWaitFor(
+      [&] {
+        const hostload::Counts c = load.counts();
+        return c.opened >= size_t(6 * each) && c.closedByHost >= size_t(each) && c.handshakes >= 10;
+      },
+      60000);
+  EXPECT_TRUE(loaded) << "opened " << load.counts().opened << ", closed " << load.counts().closedByHost
+                      << ", handshakes " << load.counts().handshakes;
+
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    auto start = SteadyClock::now();
+    const std::string token = standinlogin::sessionToken(httpPort, "13800138001", "zhangwei123");
+    const auto httpTook = std::chrono::duration_cast<milliseconds>(SteadyClock::now() - start);
+    EXPECT_FALSE(token.empty()) << "the HTTP sign-in";
+    EXPECT_LT(httpTook.count(), 1000) << "the HTTP sign-in";
+    start = SteadyClock::now();
+    const int fd = hostprobe::connectFrom(wsPort, "127.0.0.1", 5000);
+    const bool signedIn = fd >= 0 && hostprobe::handshake(fd) && hostprobe::signIn(fd, "100231", token);
+    const auto imTook = std::chrono::duration_cast<milliseconds>(SteadyClock::now() - start);
+    if (fd >= 0) ::close(fd);
+    EXPECT_TRUE(signedIn) << "the messaging sign-in";
+    EXPECT_LT(imTook.count(), 1000) << "the messaging sign-in";
+    std::this_thread::sleep_for(milliseconds(300));
+  }
+  const hostload::Counts c = load.counts();
+  stop = true;
+  attack.join();
+  watch.join();
+  EXPECT_GT(mostDescriptors.load(), 0);
+  EXPECT_LT(mostDescriptors.load(), kLimit) << "open " << c.open[size_t(hostload::Kind::WsIdle)] << " idle handshakes";
+  standin.terminate();
+  EXPECT_TRUE(standin.waitForFinished(30000));
+}
+
+}  // namespace

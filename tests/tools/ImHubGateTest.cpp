@@ -1,0 +1,196 @@
+// Which of the messaging host's connections give way when a bound is reached,
+// and which are closed for not signing in in time (ImHubGate, without
+// sockets: the host's own tests are in ImHubConnectionsTest.cpp).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+#include <sys/resource.h>
+
+#include "ImHubGate.h"
+#include "StandinConnections.h"
+#include "StandinLimits.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using Id = ImHubGate::Id;
+
+const ImHubGate::Time kGateStart{};
+
+ImHubGate::Time at(int ms) { return kGateStart + milliseconds(ms); }
+
+ImHubGate::Bounds gateBounds(size_t total, size_t perBlock, milliseconds signIn = seconds(10)) {
+  ImHubGate::Bounds b;
+  b.total = total;
+  b.perBlock = perBlock;
+  b.signIn = signIn;
+  return b;
+}
+
+// Admits and answers what gave way for it (the test fails if it is refused).
+std::vector<Id> admitted(ImHubGate &gate, Id id, const std::string &from, int ms) {
+  std::vector<Id> evicted;
+  EXPECT_TRUE(gate.admit(id, from, at(ms), &evicted)) << "connection " << id << " from " << from;
+  return evicted;
+}
+
+// Within a block the address holding most gives way, its quietest first; a
+// newcomer from that address is refused instead, however many come; and the
+// member's own connection stays whatever comes after it.
+TEST(ImHubGate, TheAddressHoldingMostOfABlockGivesWayQuietestFirst) {
+  ImHubGate gate(gateBounds(1000, 4));
+  admitted(gate, 1, "127.0.0.2", 0);
+  admitted(gate, 2, "127.0.0.2", 1);
+  admitted(gate, 3, "127.0.0.2", 2);
+  admitted(gate, 4, "127.0.0.1", 3);  // the member
+  for (Id id = 5; id < 30; ++id) {
+    std::vector<Id> evicted;
+    EXPECT_FALSE(gate.admit(id, "127.0.0.2", at(int(id)), &evicted)) << id;
+    EXPECT_TRUE(evicted.empty()) << id;
+  }
+  gate.signedIn(4);
+  gate.heard(1, at(40));  // a late handshake: 2 is now the quietest
+  EXPECT_EQ(admitted(gate, 31, "127.0.0.3", 41), std::vector<Id>{2});
+  EXPECT_EQ(admitted(gate, 32, "127.0.0.4", 42), std::vector<Id>{3});
+  EXPECT_EQ(admitted(gate, 33, "127.0.0.5", 43), std::vector<Id>{1});
+  EXPECT_EQ(admitted(gate, 34, "127.0.0.6", 44), std::vector<Id>{31});
+  EXPECT_EQ(gate.size(), 4u);
+  // Another block is no part of it.
+  EXPECT_TRUE(admitted(gate, 100, "127.0.1.2", 100).empty());
+  EXPECT_TRUE(admitted(gate, 101, "10.0.0.7", 101).empty());
+}
+
+// One connection from each of many addresses of a block: the one heard from
+// least recently gives way, never the member who has just spoken.
+TEST(ImHubGate, AmongEqualAddressesTheLeastRecentlyHeardGivesWay) {
+  ImHubGate gate(gateBounds(1000, 8));
+  for (Id id = 1; id <= 7; ++id) admitted(gate, id, "127.0.0." + std::to_string(10 + id), int(id));
+  admitted(gate, 8, "127.0.0.1", 8);
+  gate.heard(3, at(20));
+  gate.heard(8, at(21));  // the member's handshake
+  std::vector<Id> gone;
+  for (Id id = 9; id <= 15; ++id) {
+    const std::vector<Id> evicted = admitted(gate, id, "127.0.0." + std::to_string(100 + id), int(30 + id));
+    ASSERT_EQ(evicted.size(), 1u);
+    gone.push_back(evicted.front());
+  }
+  // By when each was last heard, whatever its address: the member last.
+  EXPECT_EQ(gone, (std::vector<Id>{1, 2, 4, 5, 6, 7, 3}));
+}
+
+// IPv6 addresses count per /64; an IPv4 address written as IPv6 in its IPv4 block.
+TEST(ImHubGate, BlocksAreIpv4Slash24AndIpv6Slash64) {
+  ImHubGate gate(gateBounds(1000, 2));
+  admitted(gate, 1, "2001:db8:1:2::1", 0);
+  admitted(gate, 2, "2001:db8:1:2:ffff::9", 1);
+  EXPECT_EQ(admitted(gate, 3, "2001:db8:1:2:1:2:3:4", 2), std::vector<Id>{1});
+  EXPECT_TRUE(admitted(gate, 4, "2001:db8:1:3::1", 3).empty());
+  admitted(gate, 5, "192.168.7.1", 4);
+  admitted(gate, 6, "::ffff:192.168.7.200", 5);
+  EXPECT_EQ(admitted(gate, 7, "192.168.7.9", 6), std::vector<Id>{5});
+  EXPECT_TRUE(admitted(gate, 8, "192.168.8.1", 7).empty());
+}
+
+// A signed-in connection never gives way: a newcomer that finds only signed-in
+// ones at a bound is refused, and the bound holds.
+TEST(ImHubGate, SignedInConnectionsNeverGiveWay) {
+  ImHubGate gate(gateBounds(3, 2));
+  admitted(gate, 1, "127.0.0.1", 0);
+  admitted(gate, 2, "127.0.0.3", 1);
+  gate.signedIn(1);
+  gate.signedIn(2);
+  std::vector<Id> evicted;
+  EXPECT_FALSE(gate.admit(3, "127.0.0.9", at(2), &evicted));
+  EXPECT_TRUE(evicted.empty());
+  admitted(gate, 4, "10.1.1.1", 3);
+  gate.signedIn(4);
+  EXPECT_FALSE(gate.admit(5, "10.2.2.2", at(4), &evicted));
+  EXPECT_TRUE(evicted.empty());
+  EXPECT_EQ(gate.size(), 3u);
+  // A member who signs out is one not signed in again.
+  gate.signedOut(4, at(5));
+  EXPECT_EQ(admitted(gate, 6, "10.2.2.2", 6), std::vector<Id>{4});
+}
+
+// At the bound in all, the block holding most connections not signed in
+// gives way; the others keep theirs.
+TEST(ImHubGate, AtTheTotalBoundTheBlockHoldingMostGivesWay) {
+  ImHubGate gate(gateBounds(6, 6));
+  admitted(gate, 1, "10.0.1.1", 0);
+  admitted(gate, 2, "10.0.2.1", 1);
+  admitted(gate, 3, "10.0.2.2", 2);
+  admitted(gate, 4, "10.0.2.3", 3);
+  admitted(gate, 5, "10.0.2.4", 4);
+  admitted(gate, 6, "10.0.3.1", 5);
+  gate.signedIn(2);
+  EXPECT_EQ(admitted(gate, 7, "10.0.4.1", 6), std::vector<Id>{3});
+  // A newcomer from the block that would give way is refused.
+  std::vector<Id> evicted;
+  EXPECT_FALSE(gate.admit(70, "10.0.2.77", at(6), &evicted));
+  EXPECT_TRUE(evicted.empty());
+  EXPECT_EQ(admitted(gate, 8, "10.0.5.1", 7), std::vector<Id>{4});
+  // Every block holds one now: the quietest of them goes.
+  gate.heard(1, at(9));
+  EXPECT_EQ(admitted(gate, 9, "10.0.6.1", 10), std::vector<Id>{5});
+  EXPECT_EQ(admitted(gate, 10, "10.0.7.1", 11), std::vector<Id>{6});
+  EXPECT_EQ(gate.size(), 6u);
+  EXPECT_EQ(gate.waiting(), 5u);
+}
+
+// A connection that has not signed in within its time is due, in the order
+// they came; signing in takes it off, signing out puts it back with a new time.
+TEST(ImHubGate, ConnectionsNotSignedInAreDueAfterTheirTime) {
+  ImHubGate gate(gateBounds(100, 100, milliseconds(500)));
+  admitted(gate, 1, "127.0.0.2", 0);
+  admitted(gate, 2, "127.0.0.2", 100);
+  admitted(gate, 3, "127.0.0.1", 200);
+  admitted(gate, 4, "127.0.0.1", 300);
+  gate.signedIn(3);
+  gate.heard(2, at(400));  // speaking buys no time
+  ASSERT_TRUE(gate.nextDeadline());
+  EXPECT_EQ(*gate.nextDeadline(), at(500));
+  EXPECT_TRUE(gate.overdue(at(499)).empty());
+  EXPECT_EQ(gate.overdue(at(650)), (std::vector<Id>{1, 2}));
+  gate.signedOut(3, at(700));
+  EXPECT_EQ(gate.overdue(at(900)), std::vector<Id>{4});
+  EXPECT_TRUE(gate.overdue(at(1199)).empty());
+  EXPECT_EQ(gate.overdue(at(1200)), std::vector<Id>{3});
+  EXPECT_EQ(gate.size(), 0u);
+  EXPECT_FALSE(gate.nextDeadline());
+}
+
+// The bounds the host runs with leave descriptors over: the HTTP host's
+// connections and workers and the messaging host's together stay well under
+// the process's limit, whatever the limit.
+TEST(ImHubGate, TheBoundsLeaveDescriptorsOver) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  for (rlim_t descriptors : {rlim_t(1024), rlim_t(4096), rlim_t(20000)}) {
+    if (descriptors > saved.rlim_max) continue;
+    rlimit low = saved;
+    low.rlim_cur = descriptors;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const StandinLimits limits;
+    const ImHubGate::Bounds bounds = ImHubGate::boundsFor(limits);
+    const size_t http = StandinConnections::connectionsForDescriptorLimit(limits.workers) + limits.workers;
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    SCOPED_TRACE(descriptors);
+    EXPECT_GE(bounds.total, 16u);
+    EXPECT_LT(http + bounds.total, size_t(descriptors) * 95 / 100);
+    EXPECT_GT(bounds.perBlock, 0u);
+    EXPECT_LT(bounds.perBlock, bounds.total);
+  }
+  StandinLimits set;
+  set.messagingConnections = 40;
+  set.messagingConnectionsPerBlock = 7;
+  set.messagingSignIn = milliseconds(250);
+  const ImHubGate::Bounds bounds = ImHubGate::boundsFor(set);
+  EXPECT_EQ(bounds.total, 40u);
+  EXPECT_EQ(bounds.perBlock, 7u);
+  EXPECT_EQ(bounds.signIn, milliseconds(250));
+}
+
+}  // namespace
