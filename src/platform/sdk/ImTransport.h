@@ -6,6 +6,7 @@
 // stay on the thread that made it and get the decoded frames in batches.
 #include "Clock.h"
 #include "ImError.h"
+#include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -103,7 +104,13 @@ class ImTransport : public QObject {
   // Timed-out requests whose replies may still come, oldest first.
   QSet<qint64> timedOut_;
   std::deque<qint64> timedOutOrder_;
-  std::deque<QJsonObject> inbox_;  // frames received, not yet handled
+  // A frame received and not yet handled: JSON, or the bytes of a binary one.
+  struct Inbound {
+    QJsonObject frame;
+    QByteArray bytes;
+    bool binary = false;
+  };
+  std::deque<Inbound> inbox_;  // in the order the link got them
   bool inboxPosted_ = false;
   qint64 nextSeq_ = 1;
 };
