@@ -27,7 +27,8 @@ constexpr int kLoadMs = 15000;
 // Waits until the page's text holds `needle`, asking for it again while it
 // does not. The text comes back asynchronously: the answer is kept by
 // whoever is still there when it comes.
-inline ::testing::AssertionResult pageTextHolds(ui::WebView *view, const QString &needle, int timeoutMs = kLoadMs) {
+inline ::testing::AssertionResult pageTextHolds(ui::WebView *view, const QString &needle, int timeoutMs = kLoadMs,
+                                                QString *text = nullptr) {
   struct Asked {
     bool pending = false;
     QString text;
@@ -50,6 +51,7 @@ inline ::testing::AssertionResult pageTextHolds(ui::WebView *view, const QString
   if (!alive)
     return ::testing::AssertionFailure() << "the web view was deleted before its page held \"" << needle.toStdString()
                                          << "\"";
+  if (text) *text = asked->text;
   if (holds) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "the page did not hold \"" << needle.toStdString() << "\" within "
                                        << timeoutMs << " ms (" << (view->isLoading() ? "still loading" : "not loading")
