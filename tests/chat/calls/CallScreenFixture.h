@@ -112,6 +112,15 @@ class CallScreenSuite : public ImMessagingSuite {
     zhang->callService().detachListener(&zhangCalls);
     return zhangCalls.sessions.value(zhangCalls.sessions.size() - 1);
   }
+  // The camera's clock runs a frame at a time, each taken before the next
+  // comes (a burst would find the queue busy and drop the late ones).
+  void runCamera(CallViewController *vc, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      const int before = vc->captureSession()->framesDelivered();
+      clock->advance(1.0 / 15);
+      waitFor([&] { return vc->captureSession()->framesDelivered() > before; });
+    }
+  }
   QStringList hints() const {
     QStringList out;
     for (ui::OverlayHud *h : ui::OverlayHud::hudsIn(window.get()))

@@ -84,11 +84,10 @@ TEST_F(CallShots, VideoCallShowsImclientsFramesAndTheOwnPreview) {
   CallViewController *vc = open(s, false);
   ASSERT_TRUE(waitFor([&] { return vc->statusLabel()->text() == "视频通话连接成功"; }));
   // Frames both ways: imclient's test frames here, the synthetic camera there.
-  for (int i = 0; i < 12; ++i) {
-    clock->advance(1.0 / 15);
-    QTest::qWait(30);
-  }
-  ASSERT_TRUE(waitFor([&] { return vc->remoteView()->framesShown() >= 5 && vc->framesPushed() >= 3; }));
+  ASSERT_NE(vc->captureSession(), nullptr);
+  runCamera(vc, 12);
+  ASSERT_TRUE(waitFor([&] { return vc->remoteView()->framesShown() >= 5 && vc->framesPushed() >= 3; }))
+      << vc->remoteView()->framesShown() << " frames shown, " << vc->framesPushed() << " pushed";
   EXPECT_EQ(vc->remoteView()->lastFrame().size(), QSize(288, 352));
   EXPECT_FALSE(vc->captureSession()->lastPreviewImage().isNull());
   flush();
