@@ -153,7 +153,7 @@ TEST_F(ContactsTabTest, OnlyAListReplacesTheFriends) {
     tab->getFriendsList();
     // Checked once the reply has been handled, not merely asked for.
     ASSERT_TRUE(waitFor([&] { return api.requestCount() > before && TestSupport::networkIdle(); }))
-        << "the roster's reply was not handled";
+        << "the roster's reply was not handled; waiting: " << TestSupport::requestsInFlight();
     settle();
     EXPECT_EQ(tab->dataSource(), rows);
     EXPECT_EQ(Preferences::standard().objectForKey("selectFreinds"), cached);

@@ -348,7 +348,8 @@ TEST_F(NearbyTest, AMemberWhoHidesLeavesTheOthersList) {
   ASSERT_TRUE(waitFor([&] { return sunPage->dataSource().size() == 2; }));
   sunPage->dealYS();
   // Her switch is answered (and so stored on the host) before 张伟 asks.
-  ASSERT_TRUE(waitFor([] { return TestSupport::networkIdle(); })) << "the switch's reply was not handled";
+  ASSERT_TRUE(waitFor([] { return TestSupport::networkIdle(); }))
+      << "the switch's reply was not handled; waiting: " << TestSupport::requestsInFlight();
   settle();
   EXPECT_FALSE(hints().contains("设置失败，请重试"));
   nav->popViewController(false);

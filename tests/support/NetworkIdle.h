@@ -4,6 +4,8 @@
 // for a request to reach its host waits for this before it checks what the
 // reply does (the request is recorded before the reply goes out).
 #include <QNetworkReply>
+#include <QStringList>
+#include <string>
 
 #include "ApiHttpClient.h"
 #include "OperationQueue.h"
@@ -15,5 +17,14 @@ inline bool networkIdle() {
   for (QNetworkReply *r : WebRequest::sharedManager()->findChildren<QNetworkReply *>())
     if (!r->isFinished()) return false;
   return true;
+}
+// What still waits for its reply, for a failure's message.
+inline std::string requestsInFlight() {
+  QStringList out;
+  if (const int ops = ApiHttpClient::sharedClient()->operationQueue()->operationCount())
+    out << QStringLiteral("%1 operations of the API client").arg(ops);
+  for (QNetworkReply *r : WebRequest::sharedManager()->findChildren<QNetworkReply *>())
+    if (!r->isFinished()) out << r->url().toString();
+  return (out.isEmpty() ? QStringLiteral("nothing") : out.join(QStringLiteral(", "))).toStdString();
 }
 }  // namespace TestSupport

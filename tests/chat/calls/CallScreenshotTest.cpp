@@ -40,6 +40,12 @@ class CallShots : public CallScreenSuite {
     if (tool.state() != QProcess::NotRunning && !tool.waitForFinished(5000)) tool.kill();
     CallScreenSuite::TearDown();
   }
+  // The tool reads its commands beside its link: a mode holds once it says so.
+  bool toolInMode(const QString &mode) {
+    for (const QJsonObject &o : lines)
+      if (o.value("event") == "calls" && o.value("mode") == mode) return true;
+    return false;
+  }
   bool toolSaw(int phase) {
     for (const QJsonObject &o : lines)
       if (o.value("event") == "call" && o.value("phase").toInt(-1) == phase) return true;
@@ -78,6 +84,7 @@ TEST_F(CallShots, VoiceCallToImclientRingsConnectsAndCounts) {
 TEST_F(CallShots, VideoCallShowsImclientsFramesAndTheOwnPreview) {
   CameraPicker::setPictureSource(TestSupport::sourceRoot() + "/resources/samples/camera-sample.png");
   tool.write("calls answer\n");
+  ASSERT_TRUE(waitFor([&] { return toolInMode("answer"); })) << "imclient did not take the answer mode";
   ImError e;
   const ImCallSession s = zhang->callService().startVideoCall(imseed::kLi.cruID, 50, &e);
   ASSERT_FALSE(e.isError());
