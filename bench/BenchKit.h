@@ -22,6 +22,7 @@
 #include <optional>
 #include <thread>
 
+#include "BenchRun.h"
 #include "BenchSmoke.h"
 #include "MallocArenas.h"
 #include "Preferences.h"
@@ -51,12 +52,9 @@ inline int benchMain(int argc, char **argv, const BenchStart &start) {
   std::optional<QTemporaryDir> data;
   if (start.dataFolder) Preferences::setDataDirectory(data.emplace().path());
   if (start.ready) start.ready();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int status = benchRunAll(argc, argv);
   if (start.done) start.done();
-  return 0;
+  return status;
 }
 inline int benchMain(int argc, char **argv, const std::function<void()> &ready = {},
                      const std::function<void()> &done = {}) {

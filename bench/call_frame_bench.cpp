@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "BenchRun.h"
 #include "CallFrameConverter.h"
 
 namespace {
@@ -42,4 +43,4 @@ void BM_ConvertAndTurn(benchmark::State &state) {
 }  // namespace
 
 BENCHMARK(BM_ConvertAndTurn)->Args({352, 288})->Args({1280, 720})->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return benchRunAll(argc, argv); }

@@ -459,8 +459,5 @@ int main(int argc, char **argv) {
   // The allocator as the app sets it: the memory figure is the app's.
   MallocArenas::limit();
   BurstApp app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchRunAll(argc, argv);
 }

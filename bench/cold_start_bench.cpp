@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "BenchRun.h"
 #include "AppDelegate.h"
 #include "Preferences.h"
 
@@ -32,4 +33,4 @@ static void BM_ColdStartToTabFrame(benchmark::State &state) {
 }
 BENCHMARK(BM_ColdStartToTabFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return benchRunAll(argc, argv); }

@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <cmath>
 #include <sys/resource.h>
+#include "BenchRun.h"
 #include "EMVoiceConverter.h"
 
 namespace {
@@ -70,4 +71,4 @@ BENCHMARK(BM_DecodeMinuteToWav)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return benchRunAll(argc, argv); }

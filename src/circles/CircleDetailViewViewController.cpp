@@ -12,6 +12,7 @@
 #include "ApiHttpClient.h"
 #include "BackGroundView.h"
 #include "BarButtonItem.h"
+#include "BlankText.h"
 #include "CircleCellKit.h"
 #include "CircleItemsViewController.h"
 #include "CirclePageLoad.h"
@@ -268,8 +269,9 @@ bool CircleDetailViewViewController::buildContent() {
     allChips_ << chip;
   }
 
-  // Introduction.
-  const QString remark = Value::text(info_.value(QStringLiteral("remark")));
+  // Introduction; one of blanks (an older copy sent them as typed) is none.
+  QString remark = Value::text(info_.value(QStringLiteral("remark")));
+  if (isBlankText(remark)) remark.clear();
   intro_ = cardBlock(content_, QRect(), this);
   intro_->setProperty(kCardBlockAction, 0);
   introTitle_ = cardLabel(intro_, QStringLiteral("圈子介绍"), 15, Qt::black);
@@ -430,7 +432,7 @@ void CircleDetailViewViewController::joinCircleWithID(QPushButton *button) {
       {QStringLiteral("State"), QStringLiteral("1")},
       {QStringLiteral("tType"), QStringLiteral("1")},
   };
-  if (!joining_.begin()) return;
+  if (!joining_.begin(Value::text(info_.value(QStringLiteral("ID"))))) return;
   QPointer<CircleDetailViewViewController> self(this);
   ApiHttpClient::sharedClient()->POST(HostConfig::apiHost() + QStringLiteral("API/JoinMyCircle"), params,
                                       [self](const QVariant &reply, const WebResponse &, const WebError &) {
@@ -448,6 +450,7 @@ void CircleDetailViewViewController::handleJoin(const QVariant &reply) {
   }
   const qint64 result = Value::longLongValue(reply.toMap().value(QStringLiteral("Result")));
   if (result == 1) {
+    joining_.end(true);
     showHint(QStringLiteral("已发送请求"));
     setSelectedWithButton(joinButton_, true);
   } else if (result == kJoinLimitResult) {

@@ -53,6 +53,10 @@ const QString kCreateFirstCount = QStringLiteral("当前0字,最多300字");
 
 QString createLiveCount(qsizetype n) { return QStringLiteral("当前%1个字,最多300字").arg(n); }
 
+// An introduction of nothing but blanks is none: the card would show an
+// empty block of its lines.
+QString createIntroduction(const QString &typed) { return isBlankText(typed) ? QString("") : typed; }
+
 QString createRegistrationHint(qint64 result) {
   switch (result) {
     case -2: return QStringLiteral("圈子名称的长度不能大于8个字符");
@@ -530,7 +534,7 @@ void CreateCircleViewController::createCircleWithGroupId(const QString &groupId)
       {QStringLiteral("yl3"), invitees.join(QLatin1Char(','))},
       {QStringLiteral("yl6"), groupId},
       {QStringLiteral("bq"), tagsStr_},
-      {QStringLiteral("remark"), note_->toPlainText()},
+      {QStringLiteral("remark"), createIntroduction(note_->toPlainText())},
       {QStringLiteral("HeaderImg"), head},
       {QStringLiteral("yl2"), Value::str(prefs.objectForKey(QStringLiteral("province"))) + QLatin1Char(',') +
                                   Value::str(prefs.objectForKey(QStringLiteral("city")))},
@@ -569,7 +573,7 @@ void CreateCircleViewController::sendChange() {
       {QStringLiteral("Code"), Value::str(me.value(QStringLiteral("sCode")))},
       {QStringLiteral("cruid"), Value::str(me.value(QStringLiteral("cruID")))},
       {QStringLiteral("bq"), tagsStr_},
-      {QStringLiteral("remark"), note_->toPlainText()},
+      {QStringLiteral("remark"), createIntroduction(note_->toPlainText())},
       {QStringLiteral("HeaderImg"), i_.isNull() ? QString("") : NSStringNow::imageStringFromImages({i_})},
       {QStringLiteral("ID"), Value::str(info_.value(QStringLiteral("ID")))},
   };

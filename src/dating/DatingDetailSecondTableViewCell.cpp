@@ -119,12 +119,12 @@ QString DatingDetailSecondTableViewCell::sexSignName(const QVariant &sex) {
 }
 
 void DatingDetailSecondTableViewCell::attentionButtonPressed() {
-  if (!attentionButton_ || !following_.begin()) return;
+  const QString id = Value::text(data_.value(QStringLiteral("Id")));
+  if (!attentionButton_ || !following_.begin(QStringLiteral("datingFollow:") + id)) return;
   const bool nowFollowing = !attentionButton_->isSelected();
   attentionButton_->setSelected(nowFollowing);
   if (delegate_) delegate_->attentionButtonPressed();
   QPointer<DatingDetailSecondTableViewCell> self(this);
-  const QString id = Value::text(data_.value(QStringLiteral("Id")));
   DatingReply::attention(SessionStore::memberId(), id, nowFollowing ? QStringLiteral("0") : QStringLiteral("2"),
                          [self, id, nowFollowing](const QVariant &reply, const WebResponse &, const WebError &error) {
                            if (self) self->following_.end();

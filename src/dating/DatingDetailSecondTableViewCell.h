@@ -68,7 +68,7 @@ class DatingDetailSecondTableViewCell : public ui::TableViewCell {
   int type_ = 2;
   QVariantMap data_;
   DatingDetailSecondTableViewCellDelegate *delegate_ = nullptr;
-  RequestGate following_;
+  RequestGate following_{RequestGate::Kind::Toggle};
   ui::ImageView *userHeader_ = nullptr;
   QLabel *nameLabel_ = nullptr;
   QLabel *sexImg_ = nullptr;

@@ -105,7 +105,7 @@ void LeaveMessageViewController::addPenPalButtonPressed() {
   QPointer<LeaveMessageViewController> self(this);
   PenPalRequests::sendAction(PenPalRequests::askParameters(data_), [self](bool ok) {
     if (!self) return;
-    self->asking_.end();
+    self->asking_.end(ok);
     self->showHint(ok ? PenPalRequests::kAskSent : PenPalRequests::kAskFailed);
   });
 }

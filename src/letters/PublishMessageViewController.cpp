@@ -144,11 +144,11 @@ void PublishMessageViewController::publish() {
   if (title.size() > kMaxTitle) return showHint(QStringLiteral("请输入30字以内的的标题"));
   if (isBlankText(text)) return showHint(QStringLiteral("请输入留言内容"));
   if (text.size() > kMaxText) return showHint(QStringLiteral("交友宣言最多2000字"));
-  if (!publishing_.begin()) return;
+  if (!publishing_.begin(QStringList{title, text, addressStr_}.join(QChar(0x1f)))) return;
   QPointer<PublishMessageViewController> self(this);
   PenPalRequests::publish(PenPalRequests::publishParameters(title, text, addressStr_), [self](bool ok) {
     if (!self) return;
-    self->publishing_.end();
+    self->publishing_.end(ok);
     if (!ok) return self->showHint(PenPalRequests::kPublishFailed);
     if (self->actionBlock_) self->actionBlock_();
     self->showHint(PenPalRequests::kPublished);

@@ -88,11 +88,11 @@ void SignViewController::rightItemPressed() {
 
 void SignViewController::requestUpdateSign() {
   const QString text = signTV()->toPlainText();
-  if (!sending_.begin()) return;
+  if (!sending_.begin(text)) return;
   QPointer<SignViewController> self(this);
   MeService::sendSignature(HTTPRequest(), text, [self, text](const MeService::Outcome &outcome) {
     if (!self) return;
-    self->sending_.end();
+    self->sending_.end(outcome.done);
     if (!outcome.done) return self->showHint(outcome.failure);
     if (self->updateSignSuccessed_) self->updateSignSuccessed_(text);
     Dispatch::after(1.0, self, [self] {

@@ -121,11 +121,11 @@ void SubmitAdvanceViewController::textViewDidEndEditing() {
 void SubmitAdvanceViewController::commitBtnPressed() {
   const QString text = textView()->toPlainText();
   if (isBlankText(text) || text == kPrompt) return showHint(QStringLiteral("说点什么吧!!!"), -250);
-  if (!sending_.begin()) return;
+  if (!sending_.begin(text)) return;
   QPointer<SubmitAdvanceViewController> self(this);
   MeService::sendFeedback(HTTPRequest(), text, [self](const MeService::Outcome &outcome) {
     if (!self) return;
-    self->sending_.end();
+    self->sending_.end(outcome.done);
     // The text stays on a failed send, so the member can try again; a
     // refusal says the host's own words, not a network failure.
     if (!outcome.done) return self->showHint(outcome.failure);

@@ -209,6 +209,8 @@ void PublishSupplyAndDemandViewController::finishPublish(const QVariant &reply) 
   const QVariantMap map = reply.toMap();
   const qint64 result = Value::longLongValue(map.value(QStringLiteral("Result")));
   if (result >= 1) {
+    // Published: the button sends nothing more while the page goes.
+    publishing_.end(true);
     showHint(QString::fromUtf8("发布成功"));
     // The app's one reporter: a reporter per post would each repeat for the
     // rest of the session.

@@ -128,6 +128,23 @@ TEST_F(CircleCardTest, NullsShowTheirPlaceholders) {
   EXPECT_TRUE(openCard(record)->memberAvatars().isEmpty());
 }
 
+// An introduction of blanks, as an older copy stored it, takes the room of
+// none: the blocks below it stand where they stand without one.
+TEST_F(CircleCardTest, AnIntroductionOfBlanksShowsAsNone) {
+  auto creatorTop = [&](const QString &remark) {
+    QJsonObject record = cardRecord();
+    record.insert("remark", remark);
+    host.clearRequests();
+    const int top = openCard(record)->creatorBlock()->y();
+    hubNav->popToRootViewController(false);
+    settle();
+    return top;
+  };
+  const int none = creatorTop("");
+  EXPECT_EQ(creatorTop(" \n\n\n\u3000\n "), none);
+  EXPECT_GT(creatorTop("创业者的圈子"), none);
+}
+
 // A missing value never shows as "(null)" or "<null>", and a missing picture
 // path asks the host for nothing.
 TEST_F(CircleCardTest, MissingValuesShowNoNullTextAndAskNoPicture) {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <optional>
 
 #include "BarButtonItem.h"
 #include "CircleDetailViewViewController.h"
@@ -38,6 +39,7 @@
 #include "SendShuoShuoTitleCellTableViewCell.h"
 #include "SendShuoShuoViewController.h"
 #include "ShowShowShow.h"
+#include "StandinRequestLog.h"
 #include "StandinStore.h"
 #include "Value.h"
 
@@ -142,10 +144,19 @@ TEST_F(CircleJoinEndToEndTest, AMemberFindsAsksIsAllowedAndReadsTheCreatorsNotic
   EXPECT_EQ(card->title(), "北京创业交流");
   EXPECT_EQ(card->joinButton()->text(), "加入圈子");
   Screenshots::keep(window->grab().toImage(), "circle-card.png");
-  QTest::mouseClick(card->joinButton(), Qt::LeftButton);
-  ASSERT_TRUE(until([&] { return !card->joinButton()->isEnabled(); }));
+  // A double click, the host answering before the second click lands: one request.
+  ASSERT_TRUE(waitIdle());
+  std::optional<StandinRequestLog> log(std::in_place);
+  bool hinted = false;
+  doubleClickAnsweredBetween([&] { QTest::mouseClick(card->joinButton(), Qt::LeftButton); },
+                             [&] {
+                               hinted = hinted || hints().contains("已发送请求");
+                               return !card->joinButton()->isEnabled();
+                             });
+  EXPECT_EQ(log->countOnce("JoinMyCircle"), 1);
+  log.reset();
   EXPECT_EQ(card->joinButton()->text(), "已发送申请");
-  EXPECT_TRUE(hints().contains("已发送请求"));
+  EXPECT_TRUE(hinted);
   hubNav->popToRootViewController(false);
   clock->advance(5);
 

@@ -6,11 +6,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <httplib.h>
 
 #include "CircleEndToEndFixture.h"
+#include "CircleDetailViewViewController.h"
 #include "CircleKit.h"
 #include "CircleIntoViewController.h"
 #include "CreateCircleViewController.h"
@@ -193,4 +196,49 @@ TEST_F(CirclePublishEndToEndTest, ANewCirclesFeedSaysItHasNoPostsYet) {
   EXPECT_TRUE(circle->emptyFeedLabel()->isVisible());
   EXPECT_EQ(circle->emptyFeedLabel()->text(), "没有数据");
   Screenshots::keep(window->grab().toImage(), "circle-new-feed-empty.png");
+}
+
+// An introduction of nothing but spaces and line breaks is none: the host
+// keeps an empty one, and the card shows the 圈子介绍 block exactly as for a
+// circle made without one, not a block of blank lines.
+TEST_F(CirclePublishEndToEndTest, AnIntroductionOfBlanksIsKeptAsNone) {
+  signInWithMessaging(imseed::kZhang);
+  auto make = [&](const QString &name, const QString &introduction) {
+    auto *create = new CreateCircleViewController;
+    create->setIsChangeOrCreate(false);
+    hubNav->pushViewController(create, false);
+    create->loadViewIfNeeded();
+    create->name()->setText(name);
+    create->note()->setFocus();
+    create->note()->setPlainText(introduction);
+    create->didSelectedSomeBuddys({QVariantMap{{"cruID", "1002417"}, {"name", QStringLiteral("李娜")}}});
+    create->submite();
+    EXPECT_TRUE(until([&] { return hubNav->viewControllers().size() == 1; })) << "the form did not close";
+    return storedCircle(name);
+  };
+  // The card's introduction block: its text and its height.
+  auto introOnCard = [&](const QJsonObject &circle) -> QPair<QString, int> {
+    auto *card = CircleDetailViewViewController::initWithCircleID(circle.value("ID").toVariant().toString());
+    hubNav->pushViewController(card, false);
+    EXPECT_TRUE(until([&] { return card->title() == circle.value("qName").toString() && !ui::StatusHud::isVisible(); }))
+        << "the card did not load";
+    QPair<QString, int> shown{"<no block>", -1};
+    for (QLabel *title : card->scrollView()->widget()->findChildren<QLabel *>()) {
+      if (title->text() != QStringLiteral("圈子介绍")) continue;
+      for (QLabel *text : title->parentWidget()->findChildren<QLabel *>())
+        if (text != title) shown = {text->text(), title->parentWidget()->height()};
+    }
+    hubNav->popToRootViewController(false);
+    settle();
+    return shown;
+  };
+  const QJsonObject blank = make(QStringLiteral("留白圈"), QStringLiteral("  \n\n\n\u3000\n  "));
+  ASSERT_FALSE(blank.isEmpty());
+  EXPECT_EQ(blank.value("remark").toString(), "");
+  const QJsonObject none = make(QStringLiteral("无介绍圈"), QString());
+  ASSERT_FALSE(none.isEmpty());
+  const QPair<QString, int> shown = introOnCard(blank);
+  EXPECT_EQ(shown.first, "");
+  EXPECT_EQ(shown.second, introOnCard(none).second);
+  EXPECT_GT(shown.second, 0);
 }

@@ -437,6 +437,29 @@ TEST_F(CreateCircleTest, ARefusedChangeSaysSoAndNothingElse) {
   EXPECT_EQ(nav->topViewController(), page);
 }
 
+// A changed introduction of nothing but blanks goes as none; one with a word
+// between blanks goes as typed.
+TEST_F(CreateCircleTest, AChangedIntroductionOfBlanksGoesAsNone) {
+  for (const QString &p : {kCreateChangePath, "/" + kCreateChangePath}) host.on(p, {.body = R"({"Result":0})"});
+  const struct {
+    QString typed, sent;
+  } cases[] = {{" \n\n\u3000\t", ""}, {" 读书 \n", " 读书 \n"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    host.clearRequests();
+    CreateCircleViewController *page = openChange("", {{"ID", 44}, {"qName", "读书会"}, {"remark", "旧介绍"}});
+    page->note()->setFocus();
+    page->note()->setPlainText(c.typed);
+    page->submite();
+    ASSERT_TRUE(until([&] { return page->doneButton()->isEnabled() && !requestsTo(kCreateChangePath).isEmpty(); }));
+    EXPECT_TRUE(requestsTo(kCreateChangePath)[0].hasForm("remark"));
+    EXPECT_EQ(requestsTo(kCreateChangePath)[0].form("remark"), c.sent);
+    nav->popViewController(false);
+    clock->advance(3);
+    settle();
+  }
+}
+
 TEST_F(CreateCircleTest, TypingLimitsOfTheNameAndTheIntroduction) {
   CreateCircleViewController *page = openChange("", {{"ID", 1}, {"qName", "一二三四五六七八"}});
   window->activateWindow();

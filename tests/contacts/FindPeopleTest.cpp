@@ -3,7 +3,9 @@
 // a letter; the add-friend page's search by phone or ID-card number, the
 // reply per search kind, the messaging account registration and the checks
 // before a request; and, end to end, one seed member asking another.
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QLineEdit>
@@ -523,6 +525,35 @@ TEST_F(FindPeopleTest, FoundByPhoneOnTheStandinAndAskedEndToEnd) {
   again->numberText()->setText("13700000009");
   again->sureButtonPressed();
   ASSERT_TRUE(waitFor([&] { return alertViewWith("没有找到该用户") != nullptr; }));
+}
+
+// A number copied from a message or a note often brings its line break or
+// blanks along: pasted into 查找's field, it still finds the member.
+TEST_F(FindPeopleTest, APastedNumberWithBlanksAroundItIsFound) {
+  signInAsSun(true);
+  auto *page = new AddPersonViewController;
+  nav->pushViewController(page, false);
+  page->view();
+  settle();
+  const char *pasted[] = {"13600136002\n", "13600136002\r\n", " 13600136002\t", "110102199308081631\n"};
+  for (const char *text : pasted) {
+    SCOPED_TRACE(QString::fromLatin1(text).toUtf8().toPercentEncoding().toStdString());
+    for (ui::AlertView *a : ui::AlertView::visibleAlerts()) a->deleteLater();
+    settle(2);
+    page->numberText()->clear();
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
+    page->numberText()->setFocus();
+    QTest::keySequence(page->numberText(), QKeySequence::Paste);
+    ASSERT_TRUE(page->numberText()->text().contains(QStringLiteral("13600136002")) ||
+                page->numberText()->text().contains(QStringLiteral("110102199308081631")))
+        << "pasted: " << page->numberText()->text().toStdString();
+    QTest::mouseClick(page->sureButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return page->isShowingResult() || !ui::AlertView::visibleAlerts().isEmpty(); }))
+        << "neither the member nor an alert showed";
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty()) << ui::AlertView::visibleAlerts().value(0)->message().toStdString();
+    EXPECT_EQ(page->userName()->text(), "曾小明");
+    EXPECT_EQ(page->cruID(), "100302");
+  }
 }
 
 TEST_F(FindPeopleTest, SeedMembersAreFoundByTheIdNumbersTheDocsGive) {

@@ -2,8 +2,12 @@
 // member in the signed-in member's own store; answers on "新的朋友"; the
 // notices of answers to the member's own requests; and, end to end, one
 // member asking another who accepts on the page.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
+
+#include "AddPersonViewController.h"
 
 #include "ContactsFixture.h"
 #include "NetworkIdle.h"
@@ -294,4 +298,60 @@ TEST_F(NewFriendsTest, OneMemberAsksAnotherWhoAcceptsOnTheNewFriendsPage) {
   }));
   EXPECT_TRUE(li.chatService().contactList().contains(ImContact{"100300"}));
   EXPECT_TRUE(sun.chatService().contactList().contains(ImContact{"1002417"}));
+}
+
+// A greeting of nothing but blanks says nothing. Sent from 添加好友 it goes as
+// none and the host keeps none; one of blanks from an older copy reads as
+// none too. The row under the name says "什么也没说", never an empty line.
+TEST_F(NewFriendsTest, AGreetingOfBlanksReadsAsNone) {
+  ImClient &li = signedIn(imseed::kLi);
+  ImClient &zhang = signedIn(imseed::kZhang);
+  actAs(imseed::kLi, li);
+  Preferences::standard().setObject("userInfo", QVariantMap{{"cruID", "1002417"}, {"sName", "李娜"}});
+  auto *add = new AddPersonViewController;
+  nav->pushViewController(add, false);
+  add->view();
+  settle();
+  add->numberText()->setText(QStringLiteral("13600136000"));
+  QTest::mouseClick(add->sureButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return add->isShowingResult(); })) << "孙丽 was not found by her phone";
+  EXPECT_EQ(add->userName()->text(), "孙丽");
+  QGuiApplication::clipboard()->setText(QStringLiteral("  \n\u3000 "));
+  add->saySomething()->setFocus();
+  QTest::keySequence(add->saySomething(), QKeySequence::Paste);
+  ASSERT_FALSE(add->saySomething()->text().isEmpty());
+  QTest::mouseClick(add->addButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return hints().contains("发送成功，请耐心等待对方回应"); })) << hints().join('|').toStdString();
+  using Request = QPair<QString, QString>;
+  EXPECT_EQ(standin->hub().hubStore().requestsFor("100300"), QList<Request>({{"1002417", ""}}));
+
+  // An older copy sends its blanks as they were typed; the host keeps them.
+  bool asked = false;
+  zhang.chatService().requestContact("100300", " \n ", [&](const ImError &e) { asked = !e.isError(); });
+  ASSERT_TRUE(waitFor([&] { return asked; }));
+  EXPECT_EQ(standin->hub().hubStore().requestsFor("100300"), QList<Request>({{"1002417", ""}, {"100231", " \n "}}));
+
+  // 孙丽 signs in: the waiting requests come with her sign-in.
+  auto own = std::make_unique<ImClient>(QStringLiteral("msgBlankGreeting"));
+  own->setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(standin->wsPort())));
+  own->startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
+  own->chatService().setSessionToken(imseed::apiToken(standin->httpPort(), contactsseed::kSun));
+  ImClient &sun = *own;
+  clients.push_back(std::move(own));
+  actAs(contactsseed::kSun, sun);
+  auto *sunTab = new PersonsAndGroupViewController;
+  nav->pushViewController(sunTab, false);
+  signIn(sun, QString::fromLatin1(contactsseed::kSun.cruID));
+  ASSERT_TRUE(waitFor([&] { return items.person->badgeValue() == "2"; })) << "both requests were not counted";
+  sunTab->didSelectRowAtIndexPath(sunTab->tableView(), {0, 1});
+  auto *page = qobject_cast<TheNewFreindsViewController *>(nav->topViewController());
+  ASSERT_TRUE(page);
+  QStringList rows;
+  for (int r = 0; r < page->tableView()->numberOfRowsInSection(0); ++r) {
+    auto *cell = static_cast<PersonTableViewCell *>(page->tableView()->cellForRowAtIndexPath({0, r}));
+    ASSERT_TRUE(cell);
+    rows << cell->nameLabel()->text() + ":" + cell->detail()->text();
+  }
+  rows.sort();
+  EXPECT_EQ(rows, QStringList({"张伟:什么也没说", "李娜:什么也没说"}));
 }

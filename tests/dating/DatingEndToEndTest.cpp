@@ -2,6 +2,8 @@
 // the zones page opens the list, 推荐 and a pull down load the recommended
 // profiles, a profile is followed, and reopened it shows as followed.
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 
@@ -21,6 +23,7 @@
 #include "PullRefresh.h"
 #include "RoundImageButton.h"
 #include "Screenshots.h"
+#include "StandinStore.h"
 #include "StandinWindowFixture.h"
 #include "TestSupport.h"
 #include "Value.h"
@@ -50,6 +53,17 @@ class DatingEndToEndTest : public StandinWindowFixture {
     ASSERT_TRUE(waitIdle());
   }
   bool waitIdle() { return StandinWindowFixture::waitIdle(kWaitMs); }
+  // The dating list as the zones page opens it, loaded; null when it did not open.
+  DatingZoneListViewController *openList() {
+    auto *zones = new ZoneMainViewController;
+    hubNav->pushViewController(zones, false);
+    zones->loadViewIfNeeded();
+    QTest::mouseClick(zones->datingZoneButton(), Qt::LeftButton);
+    settle();
+    auto *list = qobject_cast<DatingZoneListViewController *>(hubNav->topViewController());
+    EXPECT_TRUE(waitIdle());
+    return list;
+  }
   DatingShowDetailViewController *openItem(DatingZoneListViewController *list, int item) {
     ui::CollectionView *grid = list->collectionView();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->frameForItemAtIndexPath({0, item}).center());
@@ -64,14 +78,8 @@ class DatingEndToEndTest : public StandinWindowFixture {
 
 TEST_F(DatingEndToEndTest, RecommendedProfileFollowedAndSeenFollowedAgain) {
   signIn("13800138001", "zhangwei123");
-  auto *zones = new ZoneMainViewController;
-  hubNav->pushViewController(zones, false);
-  zones->loadViewIfNeeded();
-  QTest::mouseClick(zones->datingZoneButton(), Qt::LeftButton);
-  settle();
-  auto *list = qobject_cast<DatingZoneListViewController *>(hubNav->topViewController());
+  DatingZoneListViewController *list = openList();
   ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(waitIdle());
   EXPECT_EQ(list->dataSource().size(), 10);
 
   QTest::mouseClick(list->menuView()->recommendedButton(), Qt::LeftButton);
@@ -197,6 +205,41 @@ TEST_F(DatingEndToEndTest, ANewMembersEmptyProfileShowsHisOwnSexAndNoMarriageSta
     settle();
     ASSERT_TRUE(waitIdle());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A double click on 关注 against a host that answers before the second click
+// lands: one change, so the member is still following.
+TEST_F(DatingEndToEndTest, ADoubleClickOnFollowLeavesTheProfileFollowed) {
+  signIn("13800138001", "zhangwei123");
+  DatingZoneListViewController *list = openList();
+  ASSERT_NE(list, nullptr);
+  DatingShowDetailViewController *detail = openItem(list, 3);
+  ASSERT_NE(detail, nullptr);
+  ASSERT_TRUE(detail->hasData());
+  const QString id = detail->cruid();
+  // The row as it stands when the member clicks: a change may refill it.
+  auto button = [&] {
+    auto *row = qobject_cast<DatingDetailSecondTableViewCell *>(detail->tableView()->cellForRowAtIndexPath({0, 1}));
+    return row ? row->attentionButton() : nullptr;
+  };
+  auto followed = [&] {
+    const QJsonArray ids =
+        std::as_const(standin->store()).document(QStringLiteral("datingAttention")).value("100231").toArray();
+    for (const QJsonValue &v : ids)
+      if (v.toVariant().toString() == id) return true;
+    return false;
+  };
+  ASSERT_NE(button(), nullptr);
+  ASSERT_FALSE(button()->isSelected());
+  ASSERT_FALSE(followed());
+  doubleClickAnsweredBetween([&] { QTest::mouseClick(button(), Qt::LeftButton); }, followed, kWaitMs);
+  EXPECT_TRUE(followed()) << "still following on the host";
+  ASSERT_NE(button(), nullptr);
+  EXPECT_TRUE(button()->isSelected()) << "and the button says so";
 }
 
 }  // namespace

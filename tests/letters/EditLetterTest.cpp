@@ -330,10 +330,11 @@ TEST_F(EditLetterTest, DeliveryDateStartsTheDayAfterTheLettersDate) {
   EXPECT_TRUE(editor->isDatePickerUp());
 }
 
-// The 日期 row shows the date that goes with the letter, through the panel's
-// own buttons: the letter's date once picked, and the sending date once the
-// delivery is picked, which the confirmation shows and the send carries.
-TEST_F(EditLetterTest, TheDateRowShowsTheDateThatIsSent) {
+// Two dates, through the panel's own buttons: the 日期 row is the letter's
+// date ("SignatureTime"), the delivery picked after "发送" is "sendTime" and the
+// confirmation's "发件日期". Picking the delivery leaves the letter's date as
+// written, also for a save after the confirmation's "取消".
+TEST_F(EditLetterTest, TheLettersDateStaysBesideItsDeliveryDate) {
   openNewLetter();
   fillValid();
   // The rows show what was filled in, as typing leaves them, before the table scrolls.
@@ -354,21 +355,35 @@ TEST_F(EditLetterTest, TheDateRowShowsTheDateThatIsSent) {
   EXPECT_EQ(row(), "2026-03-01");
   saveReplies(42);
   saveOnce(1);
-  EXPECT_EQ(lastAction().value("SignatureTime"), "2026-03-01");
-  EXPECT_EQ(row(), "2026-03-01");
-  ASSERT_TRUE(tapAlert("发送"));
-  settle();
-  editor->datePickerView()->datePicker()->setDate(QDate(2026, 3, 5));
-  QTest::mouseClick(editor->datePickerView()->okButton(), Qt::LeftButton);
-  settle();
+  EXPECT_EQ(lastAction().value("SignatureTime").toString(), "2026-03-01");
+  EXPECT_EQ(lastAction().value("sendTime").toString(), "");
+
+  // Picking a delivery date and taking the confirmation back.
+  auto pickDelivery = [&](const QDate &date) {
+    EXPECT_TRUE(tapAlert("发送"));
+    settle();
+    editor->datePickerView()->datePicker()->setDate(date);
+    QTest::mouseClick(editor->datePickerView()->okButton(), Qt::LeftButton);
+    settle();
+  };
+  pickDelivery(QDate(2026, 3, 5));
   ASSERT_FALSE(ui::AlertView::visibleAlerts().isEmpty());
   EXPECT_EQ(ui::AlertView::visibleAlerts().last()->message(), "收件人:李娜\n收件人电话:139****5672\n发件日期:2026-03-05");
-  EXPECT_EQ(row(), "2026-03-05");
-  host.on(kActionPath, {.body = json({{"Result", 1}, {"Message", ""}, {"Tag", 42}})});
+  EXPECT_EQ(row(), "2026-03-01");
+  ASSERT_TRUE(tapAlert("取消"));
+  settle();
+  EXPECT_EQ(row(), "2026-03-01");
+  saveOnce(2);
+  EXPECT_EQ(lastAction().value("SignatureTime").toString(), "2026-03-01");
+  EXPECT_EQ(lastAction().value("sendTime").toString(), "");
+  EXPECT_EQ(editor->datePickerView()->datePicker()->minimumDate(), QDate(2026, 3, 2));
+
+  pickDelivery(QDate(2026, 3, 5));
   ASSERT_TRUE(tapAlert("发送"));
-  ASSERT_TRUE(waitFor(kActionPath, 2));
-  EXPECT_EQ(lastAction().value("sendTime"), "2026-03-05");
-  EXPECT_EQ(lastAction().value("SignatureTime"), "2026-03-05");
+  ASSERT_TRUE(waitFor(kActionPath, 3));
+  EXPECT_EQ(lastAction().value("actionType").toString(), "5");
+  EXPECT_EQ(lastAction().value("SignatureTime").toString(), "2026-03-01");
+  EXPECT_EQ(lastAction().value("sendTime").toString(), "2026-03-05");
 }
 
 TEST_F(EditLetterTest, IncompleteInformationKeepsThePickerUp) {

@@ -57,9 +57,7 @@ TEST_F(PenPalDetailTest, ToolbarByOwnerAndFriendship) {
 
 TEST_F(PenPalDetailTest, AskHintsAndParameters) {
   QJsonObject d = declaration("1002417", "李娜");
-  LeaveMessageViewController *page = open(d);
   QList<int> told;
-  page->setActionBlock([&](int what) { told << what; });
   struct Case {
     const char *name;
     TestHost::Reply reply;
@@ -70,6 +68,9 @@ TEST_F(PenPalDetailTest, AskHintsAndParameters) {
                         Case{"refused", {.body = result(0)}, "请求失败，请重试"},
                         Case{"server error", {.status = 502, .body = ""}, "请求失败，请重试"}}) {
     SCOPED_TRACE(c.name);
+    // Each on the page opened afresh: an ask the host took is not sent again from that page.
+    LeaveMessageViewController *page = open(d);
+    page->setActionBlock([&](int what) { told << what; });
     host.on(kAction, c.reply);
     host.clearRequests();
     page->addPenPalButton()->click();
@@ -87,10 +88,11 @@ TEST_F(PenPalDetailTest, AskHintsAndParameters) {
   EXPECT_EQ(told, (QList<int>{1, 1, 1, 1}));
 }
 
-// One request a tap: a double click on 加为笔友 asks once; the answer opens it again.
+// One request a tap: a double click on 加为笔友 asks once; a refusal opens it
+// again, and an ask the host took is not sent again from the page.
 TEST_F(PenPalDetailTest, ADoubleClickAsksOnce) {
   LeaveMessageViewController *page = open(declaration("1002417", "李娜"));
-  host.on(kAction, {.body = result(1), .hold = true});
+  host.on(kAction, {.body = result(0), .hold = true});
   QTest::mouseClick(page->addPenPalButton(), Qt::LeftButton);
   QTest::mouseClick(page->addPenPalButton(), Qt::LeftButton);
   ASSERT_TRUE(host.waitForHeld(1));
@@ -98,10 +100,17 @@ TEST_F(PenPalDetailTest, ADoubleClickAsksOnce) {
   EXPECT_EQ(requestsTo(kAction).size(), 1);
   host.release();
   ASSERT_TRUE(waitFor(kAction, 1));
-  EXPECT_EQ(hints(), QStringList{"发送请求成功"});
+  EXPECT_EQ(hints(), QStringList{"请求失败，请重试"});
+  clock->advance(3);
+  pump();
   host.on(kAction, {.body = result(1)});
   QTest::mouseClick(page->addPenPalButton(), Qt::LeftButton);
   ASSERT_TRUE(waitFor(kAction, 2));
+  EXPECT_EQ(hints(), QStringList{"发送请求成功"});
+  QTest::mouseClick(page->addPenPalButton(), Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(waitFor(kAction, 2));
+  EXPECT_EQ(requestsTo(kAction).size(), 2);
 }
 
 TEST_F(PenPalDetailTest, ReportNamesTheOwner) {

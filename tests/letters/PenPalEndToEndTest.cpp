@@ -3,9 +3,11 @@
 // and accepts; 李娜 writes to her from the pen-friend row; 孙丽's letters home
 // shows the red dot.
 #include <QJsonObject>
+#include <QPointer>
 #include <optional>
 
 #include "ApiRequestHandle.h"
+#include "BarButtonItem.h"
 #include "Button.h"
 #include "DatePicker.h"
 #include "EditLetterViewController.h"
@@ -14,9 +16,12 @@
 #include "LetterDatePickerView.h"
 #include "LetterFixture.h"
 #include "LoginService.h"
+#include "NavigationItem.h"
+#include "PenPalRequests.h"
 #include "PencilFriendViewController.h"
 #include "PublishMessageViewController.h"
 #include "Screenshots.h"
+#include "StandinRequestLog.h"
 #include "StandinStore.h"
 #include "StandinWindowFixture.h"
 #include "TabStrip.h"
@@ -270,3 +275,49 @@ TEST_F(PenPalEndToEndTest, LongestDeclarationArrivesWhole) {
   EXPECT_EQ(kept.value("Title").toString(), QStringLiteral("见字如面"));
 }
 }  // namespace
+
+// One request a tap, against a host that answers before the second click of
+// a double click lands: 发布 publishes the declaration once, and 加为笔友
+// asks once (the declaration page stays, its button shut for that ask).
+TEST_F(PenPalEndToEndTest, ADoubleClickPublishesOnceAndAsksOnce) {
+  const QString sunli = QStringLiteral("100300");
+  signIn("13600136000", "sunli2026");
+  PencilFriendViewController *page = openPenPals();
+  page->rightItemPressed();
+  QPointer<PublishMessageViewController> publish = qobject_cast<PublishMessageViewController *>(nav->topViewController());
+  ASSERT_NE(publish, nullptr);
+  publish->loadViewIfNeeded();
+  publish->titleView()->setText(QStringLiteral("以信会友"));
+  publish->detailView()->setPlainText(QStringLiteral("喜欢写信的朋友请来信。"));
+  ASSERT_TRUE(waitIdle());
+  auto log = std::make_unique<StandinRequestLog>();
+  doubleClickAnsweredBetween(
+      [&] {
+        if (publish) publish->navigationItem()->rightBarButtonItem()->trigger();
+      },
+      [&] { return log->count(PenPalRequests::kPublishPath) >= 1; });
+  ASSERT_TRUE(until([&] { return nav->topViewController() == page && rowOf(page->leaveMessagesArr(), sunli) == 0; }));
+  EXPECT_EQ(log->countOnce(PenPalRequests::kPublishPath), 1) << "one publish for one double click";
+  log.reset();
+  clock->advance(3);
+
+  signIn("13800138001", "zhangwei123");
+  page = openPenPals();
+  const int row = rowOf(page->leaveMessagesArr(), sunli);
+  ASSERT_GE(row, 0);
+  page->tableViewDidSelectedRowAtIndexPath({0, row});
+  auto *declaration = qobject_cast<LeaveMessageViewController *>(nav->topViewController());
+  ASSERT_NE(declaration, nullptr);
+  declaration->loadViewIfNeeded();
+  ASSERT_TRUE(waitIdle());
+  log = std::make_unique<StandinRequestLog>();
+  doubleClickAnsweredBetween([&] { QTest::mouseClick(declaration->addPenPalButton(), Qt::LeftButton); },
+                             [&] { return hints().contains(PenPalRequests::kAskSent); });
+  EXPECT_EQ(log->countOnce(PenPalRequests::kActionPath), 1) << "one ask for one double click";
+  // Asked: the page stays, and its button asks no more.
+  clock->advance(5);
+  QTest::mouseClick(declaration->addPenPalButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(nav->topViewController(), declaration);
+  EXPECT_EQ(log->countOnce(PenPalRequests::kActionPath), 1);
+}

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Standin.h"
+#include "StandinRequestLog.h"
 
 class StandinSuite : public ::testing::Test {
  protected:
@@ -17,6 +18,8 @@ class StandinSuite : public ::testing::Test {
     owned_ = std::make_unique<Standin>(state_->path());
     standin = owned_.get();
     ASSERT_TRUE(standin->start()) << "the stand-in did not start";
+    // Before any client knows the port, so no worker is on a request.
+    StandinRequestLog::attach(*standin);
   }
   static void TearDownTestSuite() {
     standin = nullptr;

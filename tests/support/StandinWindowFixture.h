@@ -135,6 +135,22 @@ class StandinWindowFixture : public StandinSuite {
     settle();
     return idle;
   }
+  // A double click against a host that answers at once: the first click's
+  // request answered and its reply handled (`answered` reads the lasting
+  // state it leaves, on the host or the page), then the second click 120 ms
+  // later on the app's clock, and whatever that one sent answered too.
+  void doubleClickAnsweredBetween(const std::function<void()> &click, const std::function<bool()> &answered,
+                                  int waitMs = 5000) {
+    click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return answered() && requestsIdle(); }, waitMs))
+        << "the first click's answer did not come";
+    clock->advance(0.12);
+    click();
+    // A send the click posts for later starts within the settle.
+    settle();
+    ASSERT_TRUE(waitIdle(waitMs)) << "the second click's request was not answered";
+  }
+
   // No request queued on the shared client and none to the stand-in unfinished.
   static bool requestsIdle() {
     if (ApiHttpClient::sharedClient()->operationQueue()->operationCount() > 0) return false;

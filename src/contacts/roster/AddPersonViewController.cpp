@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "BarButtonItem.h"
+#include "BlankText.h"
 #include "ChatSendHelper.h"
 #include "HostConfig.h"
 #include "ImChatService.h"
@@ -150,7 +151,8 @@ void AddPersonViewController::rightItemPressed() {
 void AddPersonViewController::sureButtonPressed() {
   if (QWidget *focus = view()->focusWidget()) focus->clearFocus();
   hide();
-  const QString text = numberText_ ? numberText_->text() : QString();
+  // A pasted number often brings a line break or blanks along.
+  const QString text = numberText_ ? numberText_->text().trimmed() : QString();
   QVariantMap params;
   bool phoneSearch = false;
   if (Manager::validateMobile(text)) {
@@ -248,8 +250,10 @@ void AddPersonViewController::addButtonPressed() {
   if (QWidget *focus = view()->focusWidget()) focus->clearFocus();
   if (cruID_.isEmpty()) return showHint(QStringLiteral("发送好友申请失败,请稍后重试"));
   if (cruID_ == SessionStore::memberId()) return showHint(QStringLiteral("不能添加自己为好友"));
-  const QString greeting = saySomething_->text();
+  QString greeting = saySomething_->text();
   if (greeting.size() > kMaxGreetingLength) return showHint(QStringLiteral("字数不要超过20字噢"));
+  // Blanks say nothing: the request goes without a greeting.
+  if (isBlankText(greeting)) greeting.clear();
   addButton_->setEnabled(false);
   const QString target = cruID_;
   QPointer<AddPersonViewController> self(this);

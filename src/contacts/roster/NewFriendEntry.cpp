@@ -1,5 +1,6 @@
 #include "NewFriendEntry.h"
 
+#include "BlankText.h"
 #include "Preferences.h"
 #include "SessionStore.h"
 #include "Value.h"
@@ -29,7 +30,7 @@ QVariantMap NewFriendEntry::make(const QString &cruID, const QVariantMap &record
 }
 
 QString NewFriendEntry::requestMessage(const QString &message) {
-  if (message.isEmpty() || message == QLatin1String("!lunaro!")) return QStringLiteral("什么也没说");
+  if (isBlankText(message) || message == QLatin1String("!lunaro!")) return QStringLiteral("什么也没说");
   return message;
 }
 

@@ -65,10 +65,17 @@ Clock &Clock::instance() {
   return *c;
 }
 
+namespace {
+std::atomic<quint64> clockGeneration{0};
+}  // namespace
+
 void Clock::install(std::shared_ptr<Clock> clock) {
   std::lock_guard<std::mutex> lock(slotMutex());
   slot() = clock ? std::move(clock) : std::make_shared<RealClock>();
+  ++clockGeneration;
 }
+
+quint64 Clock::generation() { return clockGeneration.load(); }
 
 // ---- RealClock ----
 struct RealClock::Impl {

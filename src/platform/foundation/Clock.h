@@ -25,6 +25,8 @@ class Clock {
   static Clock &instance();
   // Installs a clock for the process (tests); nullptr restores the real clock.
   static void install(std::shared_ptr<Clock> clock);
+  // Changes with every install: times read from one clock say nothing on the next.
+  static quint64 generation();
 };
 
 class RealClock : public Clock {

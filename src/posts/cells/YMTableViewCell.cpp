@@ -442,6 +442,7 @@ void YMTableViewCell::attentionButtonPressed() {
   const int row = stamp_;
   if (delegate_ && delegate_->respondsToAttentionButtonPressedWithIndex()) delegate_->attentionButtonPressedWithIndex(row);
   if (!LoginManager::sharedManager()->isOver() || !attentionButton_ || poster.isEmpty()) return;
+  if (!following_.begin(QStringLiteral("follow:") + poster)) return;
   // The button shows the change only while this cell still holds that post.
   auto showsPoster = [](YMTableViewCell *cell, const QString &id) {
     const WFMessageBodyPtr b = cell->data_.messageBody();
@@ -451,6 +452,7 @@ void YMTableViewCell::attentionButtonPressed() {
   QPointer<YMTableViewCell> self(this);
   FollowedIdList::sendFollow(poster, follow, [self, poster, follow, row, showsPoster](bool ok) {
     if (!self) return;
+    self->following_.end(ok);
     if (!ok && self->attentionButton_ && showsPoster(self, poster)) self->attentionButton_->setSelected(!follow);
     if (ok && self->delegate_) self->delegate_->attentionChangedWithIndex(row, poster);
   });

@@ -12,6 +12,7 @@
 
 #include "Button.h"
 #include "ImageView.h"
+#include "RequestGate.h"
 #include "TableViewCell.h"
 #include "WFTextView.h"
 #include "YMButton.h"
@@ -107,6 +108,7 @@ class YMTableViewCell : public ui::TableViewCell, public WFCoretextDelegate {
   void takeTap();
 
   cellDelegate *delegate_ = nullptr;
+  RequestGate following_{RequestGate::Kind::Toggle};
   int stamp_ = 0;
   bool tapTaken_ = false;
   QString outSideString_;

@@ -9,6 +9,7 @@
 #include "AddressOpener.h"
 #include "AlertController.h"
 #include "FitScreen.h"
+#include "Clock.h"
 #include "FollowedIdList.h"
 #include "HostConfig.h"
 #include "LoginManager.h"
@@ -69,6 +70,7 @@ class YMTableViewCellTest : public ::testing::Test {
     LoginManagerTestSeam::reset();
     Preferences::standard().clear();
     ui::Screen::reset();
+    Clock::install(nullptr);
   }
 
   // A row laid out as the feed lays it out.
@@ -320,6 +322,8 @@ TEST_F(YMTableViewCellTest, FollowButtonSendsTheRequestOnlyWithACompleteProfile)
   QTest::qWait(50);
   EXPECT_TRUE(host.requests().isEmpty());
 
+  auto clock = std::make_shared<VirtualClock>();
+  Clock::install(clock);
   LoginManager::sharedManager()->setIsOver(true);
   host.on(path, {.body = R"({"Result":1,"Message":"","Data":null})"});
   cell.attentionButtonPressed();
@@ -327,14 +331,20 @@ TEST_F(YMTableViewCellTest, FollowButtonSendsTheRequestOnlyWithACompleteProfile)
   ASSERT_TRUE(TestSupport::waitUntil([] { return FollowedIdList::contains("1002417"); }));
   EXPECT_EQ(host.requests().last().form("type"), "1");
   EXPECT_EQ(host.requests().last().form("b_cruid"), "1002417");
+  // The second click of a double click, answered or not, takes nothing back.
+  clock->advance(0.12);
+  cell.attentionButtonPressed();
+  EXPECT_TRUE(follow->isSelected());
 
-  // A refused unfollow puts the button back.
+  // A refused unfollow, a second later, puts the button back.
+  clock->advance(1);
   host.on(path, {.body = R"({"Result":0,"Message":"","Data":null})"});
   cell.attentionButtonPressed();
   EXPECT_FALSE(follow->isSelected());
   ASSERT_TRUE(TestSupport::waitUntil([&] { return follow->isSelected(); }));
   EXPECT_EQ(host.requests().last().form("type"), "2");
   EXPECT_TRUE(FollowedIdList::contains("1002417"));
+  EXPECT_EQ(host.requests().size(), 2) << "the follow and the later unfollow, nothing between";
 }
 
 }  // namespace ymcell

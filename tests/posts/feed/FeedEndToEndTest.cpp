@@ -2,6 +2,8 @@
 // 圈友动态, refreshes and sees the host's count; 李娜 sees the same count.
 // 李娜 then follows 刘洋 from a row and reads 我的关注: his public post is
 // there, his friends-only post is not (she is not his friend).
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 
 #include "AlertController.h"
@@ -16,13 +18,16 @@
 #include "SessionStore.h"
 #include "SessionTestState.h"
 #include "ShownAlerts.h"
+#include "StandinStore.h"
 #include "StandinWindowFixture.h"
 #include "StatusHud.h"
 #include "StatusPostItem.h"
+#include "TableView.h"
 #include "TabBarController.h"
 #include "TestSupport.h"
 #include "Value.h"
 #include "WXViewController.h"
+#include "YMTableViewCell.h"
 #include "Window.h"
 
 namespace feedendtoend {
@@ -107,6 +112,40 @@ TEST_F(FeedEndToEndTest, ALikeReachesTheHostAndAFriendsOnlyPostStaysWithFriends)
   li->cellDidSelectedWithIndex(2, QStringLiteral("我的关注"));
   ASSERT_TRUE(until([&] { return li->ViewControllerType() == WXViewController::kFollowedFeed && !li->isLoading(); }));
   EXPECT_EQ(ids(li), QList<int>{50008});
+}
+
+}  // namespace feedendtoend
+
+namespace feedendtoend {
+
+// A double click on a row's 关注 against a host that answers before the
+// second click lands: one change, so the member is still following, on the
+// host and on the row, whichever cell the refilled table gives the row.
+TEST_F(FeedEndToEndTest, ADoubleClickOnFollowLeavesThePosterFollowed) {
+  signIn(imseed::kZhang);
+  WXViewController *zhang = openFeed(WXViewController::kCircleFriendsFeed);
+  const int row = rowOf(zhang, 50008);
+  ASSERT_GE(row, 0) << "刘洋's public post is in the feed";
+  auto button = [&]() -> ui::Button * {
+    zhang->mainTable()->scrollToRowAtIndexPath({0, row}, ui::TableView::ScrollPosition::Middle);
+    auto *cell = qobject_cast<YMTableViewCell *>(zhang->mainTable()->cellForRowAtIndexPath({0, row}));
+    return cell ? cell->attentionButton() : nullptr;
+  };
+  auto followed = [&] {
+    return std::as_const(standin->store())
+        .document(QStringLiteral("follows"))
+        .value(imseed::kZhang.cruID)
+        .toArray()
+        .contains(QJsonValue(QString::fromLatin1(imseed::kLiu.cruID)));
+  };
+  ASSERT_NE(button(), nullptr);
+  ASSERT_FALSE(button()->isSelected());
+  ASSERT_FALSE(followed());
+  doubleClickAnsweredBetween([&] { QTest::mouseClick(button(), Qt::LeftButton); }, followed);
+  EXPECT_TRUE(followed()) << "still following on the host";
+  EXPECT_TRUE(FollowedIdList::contains(imseed::kLiu.cruID));
+  ASSERT_NE(button(), nullptr);
+  EXPECT_TRUE(button()->isSelected()) << "and the row says so";
 }
 
 }  // namespace feedendtoend

@@ -1,0 +1,66 @@
+#pragma once
+// The paths of the HTTP requests the suite's stand-in answered while a case
+// records them, for a case that counts what a page sent:
+//
+//   StandinRequestLog log;   // records from here
+//   ...
+//   EXPECT_EQ(log.countOnce("JoinMyCircle"), 1);
+//
+// The suite attaches it as its stand-in starts, before any client knows the
+// port: the host calls it from its workers. A stand-in started again within a
+// case logs nothing. Header only: the executables that use it link the stand-in.
+#include <QString>
+#include <QStringList>
+#include <httplib.h>
+#include <mutex>
+
+#include "Standin.h"
+#include "TestSupport.h"
+
+class StandinRequestLog {
+ public:
+  static void attach(Standin &standin) {
+    standin.http().set_logger([](const httplib::Request &req, const httplib::Response &) {
+      State &s = state();
+      std::lock_guard<std::mutex> lock(s.mutex);
+      if (s.recording) s.paths << QString::fromStdString(req.path);
+    });
+  }
+
+  StandinRequestLog() { record(true); }
+  ~StandinRequestLog() { record(false); }
+  StandinRequestLog(const StandinRequestLog &) = delete;
+  StandinRequestLog &operator=(const StandinRequestLog &) = delete;
+
+  // How many answered requests had a path ending in `ending`.
+  int count(const QString &ending) const {
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    int n = 0;
+    for (const QString &p : s.paths) n += p.endsWith(ending) ? 1 : 0;
+    return n;
+  }
+  // The same once at least `least` of them are in: the host logs a request
+  // just after its answer went out, so the page may have the answer first.
+  int countOnce(const QString &ending, int least = 1) const {
+    TestSupport::waitUntil([&] { return count(ending) >= least; });
+    return count(ending);
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    bool recording = false;
+    QStringList paths;
+  };
+  static State &state() {
+    static State s;
+    return s;
+  }
+  static void record(bool on) {
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.recording = on;
+    s.paths.clear();
+  }
+};
