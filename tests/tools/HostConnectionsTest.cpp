@@ -1,9 +1,10 @@
 // The stand-in's HTTP host against peers that send or read slowly, or hold
 // many connections, from several addresses of the loopback network (one
 // client may use as many as it likes). A member's requests from 127.0.0.1
-// are answered beside them; requests have deadlines, and what the host holds
-// is bounded, the address holding most giving way first.
-// Everything runs on the loopback network and ends by itself.
+// are answered beside them; what the host holds is bounded, the longest
+// silent giving way first (who gives way: HostGiveWayTest; deadlines of slow
+// links: HostSlowLinksTest). Everything runs on the loopback network and ends
+// by itself.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -33,6 +34,7 @@
 #include <tuple>
 #include <vector>
 
+#include "HostConnectionsFixture.h"
 #include "Standin.h"
 #include "StandinToken.h"
 #include "TestImages.h"
@@ -42,122 +44,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-const std::string kHostConnectionsPath = "/dating/Province/GetProvince";
-
-// A request whose head is whole and whose body has only begun.
-std::string hostConnectionsBodyStart(size_t declared, size_t sent) {
-  return "POST " + kHostConnectionsPath +
-         " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-         std::to_string(declared) + "\r\n\r\nname=" + std::string(sent > 5 ? sent - 5 : 0, 'A');
-}
-
-// Waits for a lasting state, as long as a loaded machine may take to reach it.
-bool hostConnectionsAwait(const std::function<bool()> &holds, seconds limit = seconds(60)) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!holds()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  return true;
-}
-
-struct HostConnectionsAnswer {
-  std::string bytes;
-  bool closed = false;  // by the host, not timed out here
-};
-
-// What the host says until it closes the connection (or `limit` passes).
-HostConnectionsAnswer hostConnectionsReadToEnd(int fd, seconds limit = seconds(20)) {
-  timeval wait{time_t(limit.count()), 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  HostConnectionsAnswer answer;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) answer.bytes.append(buffer, size_t(n));
-  // A reset when the host closed with bytes it did not read still left.
-  answer.closed = n == 0 || errno == ECONNRESET;
-  return answer;
-}
-
-// Whether the host has closed the connection, without waiting (what it said
-// before is read and dropped).
-bool hostConnectionsClosed(int fd) {
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n > 0) continue;
-    return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
-  }
-}
-
-class HostConnections : public ::testing::Test {
- protected:
-  void TearDown() override {
-    for (int fd : opened) ::close(fd);
-  }
-
-  void start(const StandinLimits &limits = {}) {
-    standin = std::make_unique<Standin>(dir.path());
-    standin->connectionLimits() = limits;
-    ASSERT_TRUE(standin->start(0, 0));
-  }
-
-  // A connection from the given loopback address; closed at the end.
-  int connectFrom(const char *from) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
-    opened.push_back(fd);
-    sockaddr_in own{};
-    own.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from, &own.sin_addr);
-    sockaddr_in host{};
-    host.sin_family = AF_INET;
-    host.sin_port = htons(standin->httpPort());
-    host.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&own), sizeof own) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr *>(&host), sizeof host) != 0)
-      return -1;
-    return fd;
-  }
-
-  static bool sendAll(int fd, const std::string &bytes) {
-    size_t at = 0;
-    while (at < bytes.size()) {
-      const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      at += size_t(n);
-    }
-    return true;
-  }
-
-  httplib::Client client(int timeoutSeconds = 5) const {
-    httplib::Client c("127.0.0.1", standin->httpPort());
-    c.set_connection_timeout(timeoutSeconds, 0);
-    c.set_read_timeout(timeoutSeconds, 0);
-    c.set_write_timeout(timeoutSeconds, 0);
-    return c;
-  }
-
-  // A member's API request, sign-in and picture, from 127.0.0.1, each
-  // answered within the client's time-out (the host's own limit for a reply).
-  void expectAMembersRequestsAnswered() {
-    auto api = client();
-    auto province = api.Post(kHostConnectionsPath, httplib::Params{});
-    ASSERT_TRUE(province) << httplib::to_string(province.error());
-    EXPECT_EQ(province->status, 200);
-    EXPECT_FALSE(standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123").empty());
-    auto picture = client().Get(Standin::apiPrefix() + "Upload/Circle/301.jpg");
-    ASSERT_TRUE(picture) << httplib::to_string(picture.error());
-    EXPECT_EQ(picture->status, 200);
-    EXPECT_EQ(picture->get_header_value("Content-Type"), "image/jpeg");
-  }
-
-  static std::string address(int n) { return "127.0.0." + std::to_string(n); }
-
-  QTemporaryDir dir;
-  std::unique_ptr<Standin> standin;
-  std::vector<int> opened;
-};
+class HostConnections : public HostConnectionsFixture {};
 
 // Requests whose head is whole and whose body comes a byte at a time, more
 // of them than the host has workers, from a few addresses: 4 × 64 and 19 × 20
@@ -165,7 +52,7 @@ class HostConnections : public ::testing::Test {
 // bodies are gathered without a worker, so the member is answered beside them.
 TEST_F(HostConnections, SlowBodiesFromSeveralAddressesLeaveAMembersRequestsAnswered) {
   StandinLimits limits;
-  limits.whole = seconds(120);  // the bodies stay for the whole test
+  limits.stall = limits.grace = seconds(120);  // the bodies stay for the whole test
   start(limits);
   struct Case {
     int addresses;
@@ -219,11 +106,12 @@ TEST_F(HostConnections, ConnectionsAreTakenInWhileEveryWorkerIsBusy) {
   });
   const std::string held =
       "POST " + kHostConnectionsPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Hold: 1\r\nContent-Length: 0\r\n\r\n";
-  const size_t addresses = limits.workers / limits.workersPerAddress;
+  // One block (an IPv4 /24) holds its share of the workers.
+  const size_t blocks = limits.workers / limits.workersPerBlock;
   std::vector<int> holders;
-  for (size_t a = 0; a < addresses; ++a) {
-    for (size_t i = 0; i < limits.workersPerAddress; ++i) {
-      const int fd = connectFrom(address(int(2 + a)).c_str());
+  for (size_t b = 0; b < blocks; ++b) {
+    for (size_t i = 0; i < limits.workersPerBlock; ++i) {
+      const int fd = connectFrom(("127.0." + std::to_string(2 + b) + "." + std::to_string(1 + i)).c_str());
       ASSERT_GE(fd, 0) << std::strerror(errno);
       ASSERT_TRUE(sendAll(fd, held));
       holders.push_back(fd);
@@ -269,35 +157,14 @@ TEST_F(HostConnections, ConnectionsAreTakenInWhileEveryWorkerIsBusy) {
   EXPECT_TRUE(hostConnectionsAwait([&] { return standin->http().load().busy == 0; }));
 }
 
-// A whole request has a deadline (shortened here), and a large body more
-// time by its length: a body trickled a byte at a time is answered 408 once
-// the deadline passes, however steadily it comes (before, only a pause
-// between two bytes ended it), while a picture of megabytes, a chunked body,
-// pipelined requests and a client that waits for "100 Continue" all go through.
-TEST_F(HostConnections, ARequestMustBeWholeByItsDeadlineALargeBodyByItsRate) {
+// Every shape of request the library reads goes through the watcher whole:
+// a picture of megabytes, a chunked body, pipelined requests and a client
+// that waits for "100 Continue"; a chunk above the cap is answered 413.
+TEST_F(HostConnections, EveryShapeOfRequestGoesThroughWhole) {
   StandinLimits limits;
-  limits.whole = milliseconds(1500);
   limits.maxBodyBytes = 16 * 1024 * 1024;
   start(limits);
 
-  {
-    SCOPED_TRACE("a trickled body");
-    const int fd = connectFrom("127.0.0.2");
-    ASSERT_GE(fd, 0);
-    ASSERT_TRUE(sendAll(fd, hostConnectionsBodyStart(1000, 10)));
-    std::atomic<bool> done{false};
-    std::thread trickle([&] {
-      while (!done) {
-        ::send(fd, "A", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-        for (int i = 0; i < 10 && !done; ++i) std::this_thread::sleep_for(milliseconds(10));
-      }
-    });
-    const HostConnectionsAnswer answer = hostConnectionsReadToEnd(fd);
-    done = true;
-    trickle.join();
-    EXPECT_TRUE(answer.closed);
-    EXPECT_EQ(answer.bytes.substr(0, 12), "HTTP/1.1 408") << answer.bytes;
-  }
   {
     SCOPED_TRACE("a picture of megabytes, as the app uploads it");
     QImage noise(1700, 1700, QImage::Format_RGB32);
@@ -387,112 +254,44 @@ TEST_F(HostConnections, ARequestMustBeWholeByItsDeadlineALargeBodyByItsRate) {
   }
 }
 
-// The connections held are bounded in all, not only per address: 16
-// addresses × 8 idle connections against a bound of 64 (shortened here; the
-// host's own is most of its descriptors). The addresses holding most give
-// way first, so each keeps an equal share, and a member's request from an
-// address of his own is answered.
-TEST_F(HostConnections, ManyAddressesShareTheBoundOnConnections) {
+// The connections held are bounded in all, not only per block: 16 blocks
+// × 8 idle connections against a bound of 64 (shortened here; the host's
+// own is most of its descriptors). The longest silent give way first,
+// whatever their block holds: the 64 opened first, never those opened
+// later; and a member's request from an address of his own is answered.
+// Before, the blocks holding most gave way, each keeping 4.
+TEST_F(HostConnections, TheBoundOnConnectionsFallsOnTheLongestSilent) {
   StandinLimits limits;
   limits.connections = 64;
   limits.keepAlive = limits.head = seconds(120);  // idle connections stay for the whole test
   start(limits);
-  constexpr int kAddresses = 16;
+  constexpr int kBlocks = 16;
   constexpr int kEach = 8;
-  std::vector<std::vector<int>> idle(kAddresses);
-  for (int a = 0; a < kAddresses; ++a) {
+  std::vector<int> idle;  // in the order they were opened
+  for (int b = 0; b < kBlocks; ++b) {
     for (int i = 0; i < kEach; ++i) {
-      const int fd = connectFrom(address(2 + a).c_str());
+      const int fd = connectFrom(("127.0." + std::to_string(2 + b) + "." + std::to_string(1 + i)).c_str());
       ASSERT_GE(fd, 0) << std::strerror(errno);
-      idle[size_t(a)].push_back(fd);
+      idle.push_back(fd);
     }
   }
-  auto closedCount = [&](const std::vector<int> &fds) {
+  auto closedAmong = [&](size_t from, size_t to) {
     int n = 0;
-    for (int fd : fds) n += hostConnectionsClosed(fd) ? 1 : 0;
-    return n;
-  };
-  auto closedInAll = [&] {
-    int n = 0;
-    for (const auto &fds : idle) n += closedCount(fds);
+    for (size_t i = from; i < to; ++i) n += hostConnectionsClosed(idle[i]) ? 1 : 0;
     return n;
   };
   // Before, the host kept all 128.
-  ASSERT_TRUE(hostConnectionsAwait([&] { return closedInAll() == kAddresses * kEach - 64; }, seconds(20)))
-      << closedInAll() << " closed";
+  ASSERT_TRUE(hostConnectionsAwait([&] { return closedAmong(0, idle.size()) == kBlocks * kEach - 64; }, seconds(20)))
+      << closedAmong(0, idle.size()) << " closed";
+  EXPECT_EQ(closedAmong(0, 64), 64);
+  EXPECT_EQ(closedAmong(64, idle.size()), 0);
   EXPECT_EQ(standin->http().load().connections, 64u);
-  for (int a = 0; a < kAddresses; ++a) EXPECT_EQ(closedCount(idle[size_t(a)]), kEach / 2) << address(2 + a);
 
   auto member = client();
   auto res = member.Post(kHostConnectionsPath, httplib::Params{});
   ASSERT_TRUE(res) << httplib::to_string(res.error());
   EXPECT_EQ(res->status, 200);
   EXPECT_LE(standin->http().load().connections, 64u);
-}
-
-// When a bound is passed, the address holding most gives way, its oldest
-// connection first, not the newcomer from an address holding little: for
-// connections, an address with 30 against one with 10; for bytes of bodies
-// not yet whole, one with 900 KB against one with 50 KB.
-TEST_F(HostConnections, TheAddressHoldingMostGivesWayFirst) {
-  struct Case {
-    const char *name;
-    size_t connections;
-    size_t bytes;
-    int heavy;            // connections from 127.0.0.2
-    int light;            // from 127.0.0.3
-    size_t heavyStarted;  // bytes of body each sends (0: an idle connection)
-    size_t lightStarted;
-    size_t memberBody;
-    std::string heavyFirstAnswer;
-  };
-  const Case cases[] = {
-      {"connections", 40, 256u * 1024 * 1024, 30, 10, 0, 0, 10, ""},
-      {"bytes", 1024, 1024 * 1024, 3, 1, 300 * 1024, 50 * 1024, 200 * 1024, "HTTP/1.1 503"},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    StandinLimits limits;
-    limits.connections = c.connections;
-    limits.bytes = c.bytes;
-    limits.keepAlive = limits.head = limits.whole = seconds(120);
-    start(limits);
-    std::vector<int> heavy, light;
-    size_t started = 0;
-    for (auto [from, count, bytes, fds] : {std::tuple{"127.0.0.2", c.heavy, c.heavyStarted, &heavy},
-                                           std::tuple{"127.0.0.3", c.light, c.lightStarted, &light}}) {
-      for (int i = 0; i < count; ++i) {
-        const int fd = connectFrom(from);
-        ASSERT_GE(fd, 0) << std::strerror(errno);
-        if (bytes) ASSERT_TRUE(sendAll(fd, hostConnectionsBodyStart(400 * 1024, bytes)));
-        started += bytes;
-        fds->push_back(fd);
-      }
-      // Each is held in the order it came.
-      ASSERT_TRUE(hostConnectionsAwait([&] {
-        const StandinLoad load = standin->http().load();
-        return load.connections == heavy.size() + light.size() && load.bytes >= started;
-      }));
-    }
-
-    std::string body(c.memberBody, 'x');
-    body.replace(0, 5, "name=");
-    auto member = client();
-    auto res = member.Post(kHostConnectionsPath, body, "application/x-www-form-urlencoded");
-    ASSERT_TRUE(res) << httplib::to_string(res.error());
-    EXPECT_EQ(res->status, 200);
-
-    // Before, nobody gave way. The heavy address's first is closed, and only it.
-    const HostConnectionsAnswer first = hostConnectionsReadToEnd(heavy.front(), seconds(20));
-    EXPECT_TRUE(first.closed);
-    EXPECT_EQ(first.bytes.substr(0, c.heavyFirstAnswer.size()), c.heavyFirstAnswer) << first.bytes;
-    for (size_t i = 1; i < heavy.size(); ++i) EXPECT_FALSE(hostConnectionsClosed(heavy[i])) << "heavy " << i;
-    for (size_t i = 0; i < light.size(); ++i) EXPECT_FALSE(hostConnectionsClosed(light[i])) << "light " << i;
-
-    for (int fd : opened) ::close(fd);
-    opened.clear();
-    standin.reset();
-  }
 }
 
 // The messaging host has a listening socket of its own. Once the process

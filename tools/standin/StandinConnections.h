@@ -3,12 +3,14 @@
 // One thread (the watcher) reads every request, head and body, and writes
 // every reply the peer does not take at once; a worker gets only a whole
 // request and never waits on a peer, so peers that send or read slowly, or
-// not at all, hold no worker. Deadlines and bounds: StandinLimits. A request
-// must be whole by its deadline (408); the connections held and the bytes of
-// requests and replies held are bounded per address and in all, and when a
-// bound is passed the address holding most gives way first, its oldest
-// connection closing. The watcher also takes in new connections from the
-// listening socket, so that needs no worker either.
+// not at all, hold no worker. Deadlines and bounds: StandinLimits. A body,
+// and a reply not taken at once, go on while bytes move (408 after a stall,
+// or once they fall behind a floor a slow phone link meets). The connections
+// and the bytes held are bounded per address block (IPv4 /24, IPv6 /64) and
+// in all; when a bound is passed, the connection that has moved least for
+// its age gives way first: the silent, then the slowest in bytes a second,
+// never one moving faster while a slower one is held. The watcher also takes
+// in new connections from the listening socket, so that needs no worker.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -61,7 +63,22 @@ class StandinConnections {
   static size_t connectionsForDescriptorLimit(size_t workers);
 
  private:
+  using SteadyClock = std::chrono::steady_clock;
   enum class Phase { Head, Body, Ready, Reply };
+  // A connection as it stood when ranked; one that moved since is ranked again.
+  struct Ranked {
+    uint64_t id = 0;
+    size_t moved = 0;
+    SteadyClock::time_point since;
+    Phase phase = Phase::Head;
+  };
+  // Who gives way next, least moving first; made again when old or used up,
+  // so that no eviction looks at every connection.
+  struct Ranking {
+    std::vector<Ranked> order;
+    size_t next = 0;
+    SteadyClock::time_point madeAt;
+  };
   struct Share;
   struct Conn;
   struct Handoff;
@@ -75,6 +92,10 @@ class StandinConnections {
     bool keep = false;
     size_t served = 0;
   };
+
+  static void closeConnection(int fd);
+  // A connection that never said a word is reset, not closed in turn.
+  static void resetConnection(int fd);
 
   void wakeWatcher();
   void watch();
@@ -94,19 +115,26 @@ class StandinConnections {
   void bodyAdvance(Conn &c);
   void requestIsWhole(Conn &c);
   void drop(uint64_t id, const char *reply);
-  void evictOldest(Share &share);
   void enforce(Share &share);
+  // The connection that has moved least for its age, of the block or of all
+  // (share null), among those holding bytes when `holdingBytes`, gives way;
+  // false when there is none.
+  bool giveWay(Share *share, bool holdingBytes);
+  uint64_t leastMoving(Ranking &ranking, Share *share, bool holdingBytes);
+  void rank(Ranking &ranking, Share *share, bool holdingBytes, SteadyClock::time_point now);
+  double pace(const Conn &c, SteadyClock::time_point now) const;
   void dispatch();
   void serveOn(Handoff &handoff);
   int expire();
 
-  std::chrono::milliseconds allowance(size_t bytes) const;
+  // A body's or an unfinished reply's deadline, from what has moved.
+  SteadyClock::time_point progressDeadline(const Conn &c) const;
   void setDeadline(Conn &c, std::chrono::steady_clock::time_point at);
   void clearDeadline(Conn &c);
   bool setInterest(Conn &c, uint32_t events);
   void setWeight(Conn &c, size_t bytes);
   void account(Share &share, long connections, long bytes);
-  // An address that holds nothing is forgotten, at the end of the turn.
+  // A block that holds nothing is forgotten, at the end of the turn.
   void settle(Share &share);
   void settleAll();
 
@@ -133,12 +161,11 @@ class StandinConnections {
   uint64_t lastId_ = 1;  // 0 and 1 name the wake-up and the listening socket
   std::chrono::steady_clock::time_point acceptPausedUntil_;
   std::unordered_map<uint64_t, Conn> conns_;
-  std::unordered_map<std::string, Share> shares_;
-  // Addresses by what they hold; the last holds most.
-  std::set<std::pair<size_t, Share *>> byConnections_;
-  std::set<std::pair<size_t, Share *>> byBytes_;
+  std::unordered_map<std::string, Share> shares_;  // by block
+  Ranking byPace_;       // every connection held
+  Ranking bytesByPace_;  // those holding bytes
   std::set<std::pair<std::chrono::steady_clock::time_point, uint64_t>> deadlines_;
-  // Addresses with whole requests and a worker of their share free, in turn.
+  // Blocks with whole requests and a worker of their share free, in turn.
   std::deque<Share *> runnable_;
   std::vector<std::string> unsettled_;
   char readBuffer_[64 * 1024];

@@ -10,25 +10,30 @@ struct StandinLimits {
   // connection's too), its whole head within head.
   std::chrono::milliseconds keepAlive{2000};
   std::chrono::milliseconds head{4000};
-  // The whole request, head and body, within whole of the wait's start, and a
-  // second more for every minBytesPerSecond it declares; the same for a
-  // reply the peer does not take at once, from when it is ready.
-  std::chrono::milliseconds whole{10000};
-  size_t minBytesPerSecond = 256 * 1024;
+  // A request's body, and a reply the peer does not take at once, go on
+  // while bytes move: they end when none has moved for stall, or when fewer
+  // have moved since the wait's start than floorBytesPerSecond for every
+  // second past the first grace. A phone on a slow link (16 KB/s, or nine
+  // pictures sharing 128 KB/s) passes; a byte every few seconds does not.
+  std::chrono::milliseconds stall{30000};
+  std::chrono::milliseconds grace{30000};
+  size_t floorBytesPerSecond = 4 * 1024;
   size_t requestsPerConnection = 100;
   // No route takes more (the uploads' cap); a body declared longer reaches
   // the route without its bytes, one found longer is refused (413).
   size_t maxBodyBytes = 64u * 1024 * 1024;
-  // Worker threads, and how many of them the requests of one address hold.
+  // Worker threads, and how many of them the requests of one address block
+  // hold. A block is an IPv4 /24 or an IPv6 /64: one client holds the
+  // addresses of a block as easily as one of them.
   size_t workers = 256;
-  size_t workersPerAddress = 64;
-  // Connections held without a worker, in all and per address; 0 in all: a
+  size_t workersPerBlock = 64;
+  // Connections held without a worker, in all and per block; 0 in all: a
   // share of the process's descriptor limit (StandinConnections).
   size_t connections = 0;
-  size_t connectionsPerAddress = 1024;
+  size_t connectionsPerBlock = 1024;
   // Bytes of requests not yet whole and of replies not yet taken.
   size_t bytes = 256u * 1024 * 1024;
-  size_t bytesPerAddress = 96u * 1024 * 1024;
+  size_t bytesPerBlock = 96u * 1024 * 1024;
 };
 
 // What the HTTP host holds now (StandinConnections), for tests and figures.

@@ -1,0 +1,287 @@
+// Who gives way when the HTTP host's bounds are reached: the connection that
+// has moved least for its age, whatever its address or its block holds. A
+// client holds silent requests from many address blocks (127.1.x.y, 127.2.x.y:
+// the whole of 127.0.0.0/8 reaches the host) while a member from 127.0.0.1
+// signs in and uploads; his requests are answered and the silent give way.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <httplib.h>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HostConnectionsFixture.h"
+#include "Standin.h"
+#include "StandinAddress.h"
+#include "StandinToken.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+class HostGiveWay : public HostConnectionsFixture {
+ protected:
+  // Nothing expires while a test runs: only the bounds close connections.
+  static StandinLimits lasting() {
+    StandinLimits limits;
+    limits.keepAlive = limits.head = limits.stall = limits.grace = seconds(120);
+    return limits;
+  }
+
+  // `count` connections, one an address, spread over blocks of `perBlock`
+  // addresses (127.<network>.<block>.<n>), each sending the start of a body
+  // of `sent` bytes and then nothing. Returns once the host holds them all.
+  std::vector<int> silentBodies(int network, int count, int perBlock, size_t sent) {
+    const StandinLoad before = standin->http().load();
+    std::vector<int> fds;
+    for (int i = 0; i < count; ++i) {
+      const std::string from =
+          "127." + std::to_string(network) + "." + std::to_string(i / perBlock) + "." + std::to_string(1 + i % perBlock);
+      const int fd = connectFrom(from.c_str());
+      EXPECT_GE(fd, 0) << from << ": " << std::strerror(errno);
+      if (fd < 0) return fds;
+      EXPECT_TRUE(sendAll(fd, hostConnectionsBodyStart(sent * 4, sent)));
+      fds.push_back(fd);
+    }
+    const size_t bytes = before.bytes + fds.size() * sent;
+    EXPECT_TRUE(hostConnectionsAwait([&] {
+      const StandinLoad load = standin->http().load();
+      return load.connections >= before.connections + fds.size() && load.bytes >= bytes;
+    })) << "the host holding all " << fds.size() << " silent bodies";
+    return fds;
+  }
+
+  // The uploads of the member's picture, from 127.0.0.1, sent together at
+  // `bytesPerSecond` shared (0: as fast as the host takes them).
+  void expectUploadsKept(const std::string &token, const std::string &field, int count, size_t bytesPerSecond) {
+    std::vector<int> fds;
+    std::vector<std::string> requests;
+    for (int i = 0; i < count; ++i) {
+      const int fd = connectFrom("127.0.0.1");
+      ASSERT_GE(fd, 0) << std::strerror(errno);
+      fds.push_back(fd);
+      requests.push_back(uploadRequest(token, field));
+    }
+    const std::vector<HostConnectionsAnswer> answers =
+        sendPaced(fds, requests, bytesPerSecond ? bytesPerSecond : 1024u * 1024 * 1024);
+    for (int i = 0; i < count; ++i)
+      EXPECT_TRUE(uploadKept(answers[size_t(i)])) << "upload " << i << ": " << answers[size_t(i)].bytes.substr(0, 300);
+  }
+
+  // How many of the connections the host closed, and whether each one that
+  // was in the middle of its request was told it gave way (once, when first seen closed).
+  int closedAndToldSo(const std::vector<int> &fds) {
+    int closed = 0;
+    for (int fd : fds) {
+      if (gaveWay.count(fd)) {
+        ++closed;
+        continue;
+      }
+      char buffer[4096];
+      std::string said;
+      ssize_t n;
+      while ((n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) said.append(buffer, size_t(n));
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        ++closed;
+        gaveWay.insert(fd);
+        EXPECT_EQ(said.substr(0, 12), "HTTP/1.1 503") << said;
+      }
+    }
+    return closed;
+  }
+
+  std::set<int> gaveWay;
+};
+
+// The bound on bytes of unfinished bodies (16 MB here, 256 MB the host's),
+// nearly filled by 120 addresses in 8 blocks, each holding one silent body of
+// 131,000 bytes: the member's 1.6 MB picture, sent at once, is kept, and
+// silent bodies give way to it; the bound filled again from 8 more blocks,
+// the same picture sent at 1 MB/s is kept too. Before, the address holding
+// most gave way: the member's, his upload cut.
+TEST_F(HostGiveWay, SilentBodiesFromManyBlocksGiveWayToAMembersUpload) {
+  StandinLimits limits = lasting();
+  limits.bytes = 16u * 1024 * 1024;
+  start(limits);
+  const std::string field = pictureField(1600 * 1024);
+  const std::string token = standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123");
+  ASSERT_FALSE(token.empty());
+  constexpr size_t kSilentBytes = 131000;
+  std::vector<int> silent;
+  for (size_t rate : {size_t(0), size_t(1024 * 1024)}) {
+    SCOPED_TRACE(rate ? "at 1 MB/s" : "at once");
+    // Within a body of the bound.
+    const size_t room = limits.bytes - standin->http().load().bytes;
+    const std::vector<int> more =
+        silentBodies(rate ? 5 : 1, int(room / (kSilentBytes + 200)), 15, kSilentBytes);
+    ASSERT_GE(more.size(), 1u);
+    silent.insert(silent.end(), more.begin(), more.end());
+    // A silent body's pace falls as it waits; the member's is that of his link.
+    std::this_thread::sleep_for(milliseconds(500));
+    const int before = closedAndToldSo(silent);
+
+    expectUploadsKept(token, field, 1, rate);
+    EXPECT_GE(closedAndToldSo(silent), before + 1) << "silent bodies that gave way";
+    EXPECT_LE(standin->http().load().bytes, limits.bytes);
+  }
+}
+
+// A body sent at once and then held is silent, however fast it came: 15
+// such bodies of 131,000 bytes, still for 2.5 s, fill the bound on bytes
+// (2 MB here) but a little, and the member's picture over a phone's link of
+// 16 KB/s passes it at once. His upload is kept and silent bodies give way.
+// Before, a body was judged by its bytes over its whole age (52 KB/s for
+// these as his upload began), and his upload was cut.
+TEST_F(HostGiveWay, ABodyHeldAfterABurstGivesWayToAMemberOnASlowLink) {
+  StandinLimits limits = lasting();
+  limits.bytes = 2000000;
+  start(limits);
+  const std::string field = pictureField(100 * 1024);
+  const std::string token = standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123");
+  ASSERT_FALSE(token.empty());
+  const std::vector<int> silent = silentBodies(6, 15, 15, 131000);
+  ASSERT_EQ(silent.size(), 15u);
+  ASSERT_GT(limits.bytes, standin->http().load().bytes);
+  ASSERT_LT(limits.bytes - standin->http().load().bytes, 40000u) << "the room the bodies leave";
+  std::this_thread::sleep_for(milliseconds(2500));
+
+  expectUploadsKept(token, field, 1, 16 * 1024);
+  EXPECT_GE(closedAndToldSo(silent), 1) << "silent bodies that gave way";
+  EXPECT_LE(standin->http().load().bytes, limits.bytes);
+}
+
+// The bound on connections (300 here, most of the descriptors the host's),
+// filled by 300 addresses in 25 blocks, each holding one silent body of 300
+// bytes: the member signs in and sends nine pictures together at 1 MB/s each,
+// and is answered every time; silent bodies give way, one for each of his
+// connections. Before, the address holding most gave way: the member's, as
+// soon as he held two.
+TEST_F(HostGiveWay, SmallSilentBodiesFromManyBlocksGiveWayToAMembersSignInAndUploads) {
+  StandinLimits limits = lasting();
+  limits.connections = 300;
+  start(limits);
+  // Who gives way is settled as each connection comes; small pictures keep the test short.
+  const std::string field = pictureField(400 * 1024);
+  const std::vector<int> silent = silentBodies(2, 300, 12, 300);
+  ASSERT_EQ(silent.size(), 300u);
+  std::this_thread::sleep_for(milliseconds(500));
+
+  const std::string token = standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123");
+  EXPECT_FALSE(token.empty()) << "the member's sign-in";
+  expectUploadsKept(token, field, 9, 9u * 1024 * 1024);
+  EXPECT_GE(closedAndToldSo(silent), 9) << "silent bodies that gave way";
+  EXPECT_LE(standin->http().load().connections, limits.connections);
+}
+
+// Among connections held, the one that has said nothing for longest gives
+// way before one that moves, even where the mover's address holds most: 10
+// idle connections from one block opened first, 30 trickling bodies from one
+// address of another, and the member's request passes the bound of 40: the
+// first idle one is reset, nothing else closes. Before, the address holding
+// most (the tricklers') gave way.
+TEST_F(HostGiveWay, TheLongestSilentGivesWayBeforeAMoverWhateverItsBlockHolds) {
+  StandinLimits limits = lasting();
+  limits.connections = 40;
+  start(limits);
+  std::vector<int> idle, trickling;
+  for (int i = 0; i < 10; ++i) {
+    const int fd = connectFrom(("127.3.0." + std::to_string(1 + i)).c_str());
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    idle.push_back(fd);
+  }
+  for (int i = 0; i < 30; ++i) {
+    const int fd = connectFrom("127.3.1.1");
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    ASSERT_TRUE(sendAll(fd, hostConnectionsBodyStart(100000, 10)));
+    trickling.push_back(fd);
+  }
+  ASSERT_TRUE(hostConnectionsAwait([&] { return standin->http().load().connections == 40; }));
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    while (!done) {
+      for (int fd : trickling) ::send(fd, "A", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      for (int i = 0; i < 5 && !done; ++i) std::this_thread::sleep_for(milliseconds(10));
+    }
+  });
+  auto res = client().Post(kHostConnectionsPath, httplib::Params{});
+  EXPECT_TRUE(res) << httplib::to_string(res.error());
+  if (res) {
+    EXPECT_EQ(res->status, 200);
+  }
+  // The first idle one is closed; it is a lasting state, as nothing else passes the bound.
+  EXPECT_TRUE(hostConnectionsAwait([&] { return hostConnectionsClosed(idle.front()); }, seconds(20)));
+  done = true;
+  trickle.join();
+  for (size_t i = 1; i < idle.size(); ++i) EXPECT_FALSE(hostConnectionsClosed(idle[i])) << "idle " << i;
+  for (size_t i = 0; i < trickling.size(); ++i) EXPECT_FALSE(hostConnectionsClosed(trickling[i])) << "trickling " << i;
+}
+
+// The shares count per block of addresses (an IPv4 /24), not per address:
+// 12 idle connections from 12 addresses of one block against a bound of 8 a
+// block leave 8, the first 4 closed, while 4 from another block all stay.
+// Before, each address held 1 of its own 8, and all 16 stayed.
+TEST_F(HostGiveWay, TheAddressesOfOneBlockShareItsBound) {
+  StandinLimits limits = lasting();
+  limits.connectionsPerBlock = 8;
+  start(limits);
+  std::vector<int> crowded, other;
+  for (int i = 0; i < 12; ++i) {
+    const int fd = connectFrom(("127.4.0." + std::to_string(1 + i)).c_str());
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    crowded.push_back(fd);
+  }
+  for (int i = 0; i < 4; ++i) {
+    const int fd = connectFrom(("127.4.1." + std::to_string(1 + i)).c_str());
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    other.push_back(fd);
+  }
+  auto closedAmong = [](const std::vector<int> &fds, size_t from, size_t to) {
+    int n = 0;
+    for (size_t i = from; i < to; ++i) n += hostConnectionsClosed(fds[i]) ? 1 : 0;
+    return n;
+  };
+  ASSERT_TRUE(hostConnectionsAwait([&] { return closedAmong(crowded, 0, 12) == 4; }, seconds(20)))
+      << closedAmong(crowded, 0, 12) << " of the crowded block's closed";
+  ASSERT_TRUE(hostConnectionsAwait([&] { return standin->http().load().connections == 12; }, seconds(20)));
+  EXPECT_EQ(closedAmong(crowded, 0, 4), 4);
+  EXPECT_EQ(closedAmong(other, 0, 4), 0);
+}
+
+// The block an address shares its bounds with: an IPv4 /24, an IPv6 /64, an
+// IPv4 address mapped into IPv6 as the IPv4 address it is.
+TEST(StandinAddressBlock, IsTheSlash24OrTheSlash64) {
+  struct Case {
+    int family;
+    const char *address;
+    const char *block;
+  };
+  const Case cases[] = {
+      {AF_INET, "192.0.2.77", "192.0.2.0/24"},
+      {AF_INET, "127.1.3.254", "127.1.3.0/24"},
+      {AF_INET6, "::ffff:192.0.2.77", "192.0.2.0/24"},
+      {AF_INET6, "2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+      {AF_INET6, "2001:db8:1:2::9", "2001:db8:1:2::/64"},
+      {AF_INET6, "::1", "::/64"},
+  };
+  for (const Case &c : cases) {
+    sockaddr_storage addr{};
+    addr.ss_family = sa_family_t(c.family);
+    void *at = c.family == AF_INET ? static_cast<void *>(&reinterpret_cast<sockaddr_in *>(&addr)->sin_addr)
+                                   : static_cast<void *>(&reinterpret_cast<sockaddr_in6 *>(&addr)->sin6_addr);
+    ASSERT_EQ(::inet_pton(c.family, c.address, at), 1) << c.address;
+    EXPECT_EQ(StandinAddress::block(addr), c.block) << c.address;
+  }
+  sockaddr_storage local{};
+  local.ss_family = AF_UNIX;
+  EXPECT_EQ(StandinAddress::block(local), "");
+}
+
+}  // namespace
