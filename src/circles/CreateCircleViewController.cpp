@@ -76,7 +76,7 @@ CreateCircleViewController::~CreateCircleViewController() = default;
 QList<QLabel *> CreateCircleViewController::itemLabels() const {
   QList<QLabel *> out;
   for (const QPointer<QLabel> &l : itemLabels_)
-    if (l) out << l.data();
+    if (l && !l->isHidden()) out << l.data();
   return out;
 }
 
@@ -398,25 +398,32 @@ void CreateCircleViewController::didFinishEditWithString(const QString &string) 
 }
 
 void CreateCircleViewController::placeChips() {
-  for (const QPointer<QLabel> &l : itemLabels_) delete l.data();
-  itemLabels_.clear();
   if (!cell_ || !isViewLoaded()) return;
+  // One chip a tag, made once for the tags: a new width only moves them and
+  // hides the ones that no longer fit, so the row keeps its own chips.
+  bool made = itemLabels_.size() == items_.size();
+  for (const QPointer<QLabel> &l : std::as_const(itemLabels_)) made = made && l;
+  if (!made) {
+    for (const QPointer<QLabel> &l : std::as_const(itemLabels_)) delete l.data();
+    itemLabels_.clear();
+    for (const QString &tag : std::as_const(items_)) {
+      QLabel *chip = getALabel();
+      chip->setText(tag);
+      chip->setParent(cell_->contentView());
+      chip->setAttribute(Qt::WA_TransparentForMouseEvents);
+      itemLabels_ << chip;
+    }
+  }
   const int screen = view()->width();
   chipsWidth_ = screen;
   int x = int(100 * ui::Screen::ratioFor(screen));
-  for (const QString &tag : std::as_const(items_)) {
-    QLabel *chip = getALabel();
-    chip->setText(tag);
-    const int width = chip->fontMetrics().horizontalAdvance(tag) + 15;
-    itemLabels_ << chip;
+  for (const QPointer<QLabel> &chip : std::as_const(itemLabels_)) {
+    const int width = chip->fontMetrics().horizontalAdvance(chip->text()) + 15;
     if (x + width > screen - 10) {
-      delete chip;
-      itemLabels_.removeLast();
+      chip->hide();
       continue;
     }
-    chip->setParent(cell_->contentView());
     chip->setGeometry(x, 7, width, 30);
-    chip->setAttribute(Qt::WA_TransparentForMouseEvents);
     chip->show();
     x += width + 5;
   }

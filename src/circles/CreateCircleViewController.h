@@ -74,6 +74,7 @@ class CreateCircleViewController : public ImageViewController,
   QImage i() const { return i_; }
   QVariantList array() const { return array_; }
   QStringList items() const { return items_; }
+  // The chips shown, in the tags' order (those too wide for the page left out).
   QList<QLabel *> itemLabels() const;
   QString tagsStr() const { return tagsStr_; }
   ui::BarButtonItem *doneButton() const { return doneButton_; }

@@ -5,6 +5,7 @@
 // outcomes with the group's new name.
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -435,6 +436,45 @@ TEST_F(CreateCircleTest, ARefusedChangeSaysSoAndNothingElse) {
   settle();
   EXPECT_EQ(standin->hub().hubStore().group(made.group.groupId)->title, QStringLiteral("留名"));
   EXPECT_EQ(nav->topViewController(), page);
+}
+
+// The tag chips follow the page's width, as many as fit in their order, and
+// stay the page's own chips: back at its width the page shows the very chips
+// it showed there before, where they stood.
+TEST_F(CreateCircleTest, TagChipsFollowTheWidthAndStayTheSameChips) {
+  window->resize(QSize(375, 667));
+  CreateCircleViewController *page =
+      openChange("", {{"ID", 45}, {"qName", "读书会"}, {"bq", "创业,交流,互助合作,北京诚信"}});
+  const QList<QLabel *> atLoad = page->itemLabels();
+  QList<QPointer<QLabel>> held;
+  QList<QRect> where;
+  for (QLabel *chip : atLoad) held << chip, where << chip->geometry();
+  ASSERT_EQ(held.size(), 4);
+
+  const struct {
+    int width;
+    QStringList shown;
+  } stops[] = {{320, {"创业", "交流", "互助合作"}}, {414, {"创业", "交流", "互助合作", "北京诚信"}},
+               {375, {"创业", "交流", "互助合作", "北京诚信"}}};
+  for (const auto &s : stops) {
+    SCOPED_TRACE(s.width);
+    window->resize(QSize(s.width, 667));
+    settle();
+    QStringList texts;
+    int right = int(100 * s.width / 320.0) - 5;
+    for (QLabel *chip : page->itemLabels()) {
+      texts << chip->text();
+      EXPECT_GE(chip->x(), right + 5) << chip->text().toStdString() << " starts after the one before it";
+      EXPECT_LE(chip->geometry().right(), s.width - 10) << chip->text().toStdString();
+      right = chip->geometry().right();
+    }
+    EXPECT_EQ(texts, s.shown);
+  }
+  for (int i = 0; i < held.size(); ++i) {
+    ASSERT_FALSE(held[i].isNull()) << "chip " << i << " was made anew";
+    EXPECT_EQ(page->itemLabels().value(i), held[i].data());
+    EXPECT_EQ(held[i]->geometry(), where[i]) << held[i]->text().toStdString();
+  }
 }
 
 // A changed introduction of nothing but blanks goes as none; one with a word

@@ -9,6 +9,7 @@
 #include "ContactsFixture.h"
 #include "ImageNamed.h"
 #include "ImageView.h"
+#include "NetworkIdle.h"
 #include "NotificationCenter.h"
 #include "PersonTableViewCell.h"
 #include "PersonsAndGroupViewController.h"
@@ -150,7 +151,9 @@ TEST_F(ContactsTabTest, OnlyAListReplacesTheFriends) {
     api.on("/mobile/InstantMessaging/GetImListByIMIDStr", c.reply);
     const int before = api.requestCount();
     tab->getFriendsList();
-    ASSERT_TRUE(waitFor([&] { return api.requestCount() > before; }));
+    // Checked once the reply has been handled, not merely asked for.
+    ASSERT_TRUE(waitFor([&] { return api.requestCount() > before && TestSupport::networkIdle(); }))
+        << "the roster's reply was not handled; waiting: " << TestSupport::requestsInFlight();
     settle();
     EXPECT_EQ(tab->dataSource(), rows);
     EXPECT_EQ(Preferences::standard().objectForKey("selectFreinds"), cached);

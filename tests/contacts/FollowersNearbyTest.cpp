@@ -19,6 +19,7 @@
 #include "LocationManager.h"
 #include "MyAttentionViewController.h"
 #include "MyGroupTableViewCell.h"
+#include "NetworkIdle.h"
 #include "OperationQueue.h"
 #include "PeoplenearByMeViewController.h"
 #include "PersonShowDetailViewController.h"
@@ -346,7 +347,10 @@ TEST_F(NearbyTest, AMemberWhoHidesLeavesTheOthersList) {
   PeoplenearByMeViewController *sunPage = openNearby();
   ASSERT_TRUE(waitFor([&] { return sunPage->dataSource().size() == 2; }));
   sunPage->dealYS();
-  settle(40);
+  // Her switch is answered (and so stored on the host) before 张伟 asks.
+  ASSERT_TRUE(waitFor([] { return TestSupport::networkIdle(); }))
+      << "the switch's reply was not handled; waiting: " << TestSupport::requestsInFlight();
+  settle();
   EXPECT_FALSE(hints().contains("设置失败，请重试"));
   nav->popViewController(false);
 

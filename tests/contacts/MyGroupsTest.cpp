@@ -8,6 +8,7 @@
 #include "ContactsFixture.h"
 #include "MYGroupViewController.h"
 #include "MyGroupTableViewCell.h"
+#include "NetworkIdle.h"
 #include "NotificationCenter.h"
 #include "PullRefresh.h"
 #include "StatusHud.h"
@@ -168,6 +169,8 @@ TEST_F(MyGroupsTest, AGroupLeftWhileItsRecordsAreAskedForDoesNotComeBackWithThem
   alertWith("确定退出先退的群?")->tapButton(QStringLiteral("好的"));
   ASSERT_TRUE(waitFor([&] { return alertWith("退出成功") != nullptr; }));
   api.release();  // the records asked for before the leave arrive now
+  ASSERT_TRUE(waitFor([] { return TestSupport::networkIdle(); }))
+      << "the records' reply was not handled; waiting: " << TestSupport::requestsInFlight();
   settle();
   EXPECT_FALSE(names(page).contains("先退的群"));
   for (const QVariant &row : page->dataSource()) EXPECT_NE(row.toMap().value("qName").toString(), "先退的群");

@@ -10,11 +10,13 @@
 #include "AddPersonViewController.h"
 
 #include "ContactsFixture.h"
+#include "NetworkIdle.h"
 #include "NewFriendEntry.h"
 #include "PersonTableViewCell.h"
 #include "PersonsAndGroupViewController.h"
 #include "TabBarItem.h"
 #include "TabItemsDelegate.h"
+#include "TestSupport.h"
 #include "TableView.h"
 #include "TheNewFreindsViewController.h"
 #include "Value.h"
@@ -88,7 +90,11 @@ TEST_F(NewFriendsTest, RequestsAreLookedUpKeptOncePerMemberAndCounted) {
     api.on("/API/GetUsersInfoByCRUID", c.lookup);
     api.clearRequests();
     tab.onContactRequest(c.account, c.message);
-    if (c.lookedUp) ASSERT_TRUE(waitFor([&] { return api.requestCount() == 1; }));
+    // The lookup reached the host; what its reply does shows once it is handled.
+    if (c.lookedUp)
+      ASSERT_TRUE(waitFor([&] { return api.requestCount() == 1 && TestSupport::networkIdle(); }))
+          << "the lookup's reply was not handled (" << api.requestCount()
+          << " requests; waiting: " << TestSupport::requestsInFlight() << ")";
     settle();
     if (c.lookedUp) EXPECT_EQ(api.requests()[0].form("cruid"), c.account);
     else EXPECT_EQ(api.requestCount(), 0);
@@ -108,6 +114,10 @@ TEST_F(NewFriendsTest, RequestsAreLookedUpKeptOncePerMemberAndCounted) {
   tab.caculateNumber();
   EXPECT_EQ(items.person->badgeValue(), "");
 }
+
+// Two lookups, the second after the host's own event has crossed the
+// messaging link: a few hops, each slow beside busy loops.
+constexpr int kTwoLookupsMs = 10000;
 
 TEST_F(NewFriendsTest, ALookupWithoutAMemberRecordRefusesTheRequestOnTheHost) {
   ImClient &sun = signedIn(contactsseed::kSun);
@@ -132,7 +142,10 @@ TEST_F(NewFriendsTest, ALookupWithoutAMemberRecordRefusesTheRequestOnTheHost) {
     EXPECT_TRUE(waitFor([&] { return rejected; }));
     // The tab hears the host's own event too and looks the member up a second
     // time: that answer must be in before the next request, or it refuses it.
-    ASSERT_TRUE(waitFor([&] { return api.requestCount() == 2; }));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return api.requestCount() == 2 && TestSupport::networkIdle(); }, kTwoLookupsMs))
+        << "the second lookup's reply was not handled (" << api.requestCount()
+        << " requests; waiting: " << TestSupport::requestsInFlight() << ")";
     settle();
     li.chatService().detachListener(&watch);
     EXPECT_TRUE(NewFriendEntry::stored().isEmpty());
@@ -144,7 +157,10 @@ TEST_F(NewFriendsTest, ALookupWithoutAMemberRecordRefusesTheRequestOnTheHost) {
   api.on("/API/GetUsersInfoByCRUID", {.body = "<html>502</html>", .contentType = "text/html"});
   api.clearRequests();
   tab.onContactRequest("1002417", "hi");
-  ASSERT_TRUE(waitFor([&] { return api.requestCount() == 2; }));
+  ASSERT_TRUE(TestSupport::waitUntil(
+      [&] { return api.requestCount() == 2 && TestSupport::networkIdle(); }, kTwoLookupsMs))
+      << "the lookups' replies were not handled (" << api.requestCount()
+      << " requests; waiting: " << TestSupport::requestsInFlight() << ")";
   settle(40);
   EXPECT_TRUE(NewFriendEntry::stored().isEmpty());
   EXPECT_EQ(standin->hub().answerContactRequest("100300", "1002417", false), QString());

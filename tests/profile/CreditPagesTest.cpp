@@ -90,31 +90,27 @@ class CreditWebPagesTest : public UiFixture {
     HostConfig::reset();
     UiFixture::TearDown();
   }
-  // Pushes the page and waits for its load to end.
-  void openAndWait(ui::ViewController *page) {
-    nav->pushViewController(page, false);
-    page->loadViewIfNeeded();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return host.requestCount() >= 1 || !alertMessage().isEmpty(); }, 30000));
-    ASSERT_TRUE(TestSupport::waitUntil([] { return !ui::StatusHud::isVisible(); }, 30000));
-  }
-  QString alertMessage() {
-    auto *a = qobject_cast<ui::AlertController *>(nav->topViewController()
-                                                      ? nav->topViewController()->presentedViewController()
-                                                      : nullptr);
-    if (!a) a = qobject_cast<ui::AlertController *>(nav->presentedViewController());
-    return a ? a->message() : QString();
-  }
   // The request to this path (the engine also asks for the host's icon).
-  TestHost::Request waitForRequestTo(const QString &path) {
-    TestHost::Request r;
-    TestSupport::waitUntil(
+  ::testing::AssertionResult requestTo(const QString &path, TestHost::Request *out) {
+    const bool came = TestSupport::waitUntil(
         [&] {
           for (const TestHost::Request &q : host.requests())
-            if (q.path == path) r = q;
-          return !r.path.isEmpty();
+            if (q.path == path) *out = q;
+          return !out->path.isEmpty();
         },
-        30000);
-    return r;
+        webready::kLoadMs);
+    if (came) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no request to " << path.toStdString() << " reached the host within "
+                                         << webready::kLoadMs << " ms (" << host.requestCount() << " others did)";
+  }
+  // The page's load has ended: its text shows, and the busy sign went with
+  // the load's own end (it is up from the load's start, or from the push).
+  ::testing::AssertionResult loadEnded(ui::WebView *view, const QString &text) {
+    if (::testing::AssertionResult shown = webready::pageTextHolds(view, text); !shown) return shown;
+    if (TestSupport::waitUntil([] { return !ui::StatusHud::isVisible(); }, webready::kLoadMs))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the busy sign \"" << ui::StatusHud::statusText().toStdString()
+                                         << "\" was still up " << webready::kLoadMs << " ms after the page showed";
   }
   ui::AlertController *alert() {
     for (ui::ViewController *vc : nav->viewControllers())
@@ -148,8 +144,9 @@ TEST_F(CreditWebPagesTest, CreditDataIsAPostOfTheCreditIdWithoutIdentityHeaders)
     EXPECT_EQ(ui::StatusHud::statusText(), "正在加载...");
     EXPECT_FALSE(page->webView()->isUserInteractionEnabled());
     EXPECT_EQ(page->webView()->geometry(), QRect(0, 0, 375, 667 - 20));
-    const TestHost::Request r = waitForRequestTo("/Public/AppYBP");
-    ASSERT_TRUE(TestSupport::waitUntil([] { return !ui::StatusHud::isVisible(); }, 30000));
+    TestHost::Request r;
+    ASSERT_TRUE(requestTo("/Public/AppYBP", &r));
+    ASSERT_TRUE(loadEnded(page->webView(), "信用数据"));
     EXPECT_EQ(r.method, "POST");
     EXPECT_EQ(r.path, "/Public/AppYBP");
     EXPECT_EQ(r.body, c.body);
@@ -168,8 +165,9 @@ TEST_F(CreditWebPagesTest, CreditDataCarriesTheSessionInItsBody) {
   auto *page = MyVelquorViewController::initWithCUID(QStringLiteral("8801"));
   nav->pushViewController(page, false);
   page->loadViewIfNeeded();
-  const TestHost::Request r = waitForRequestTo("/Public/AppYBP");
-  ASSERT_TRUE(TestSupport::waitUntil([] { return !ui::StatusHud::isVisible(); }, 30000));
+  TestHost::Request r;
+  ASSERT_TRUE(requestTo("/Public/AppYBP", &r));
+  ASSERT_TRUE(loadEnded(page->webView(), "信用数据"));
   EXPECT_EQ(r.form("id"), "8801");
   EXPECT_EQ(r.form("token"), "tok-100231");
   EXPECT_FALSE(r.hasHeader("token"));
@@ -198,11 +196,12 @@ TEST_F(CreditWebPagesTest, BusinessCardAsksForTheOwnOrAnotherMembersCard) {
     nav->pushViewController(page, false);
     page->loadViewIfNeeded();
     EXPECT_EQ(page->title(), "商务名片");
-    const TestHost::Request r = waitForRequestTo("/Public/BusinessCard");
+    TestHost::Request r;
+    ASSERT_TRUE(requestTo("/Public/BusinessCard", &r));
     EXPECT_EQ(r.method, "GET");
     EXPECT_EQ(r.query, c.query);
     EXPECT_FALSE(r.hasHeader("token"));
-    ASSERT_TRUE(TestSupport::waitUntil([] { return !ui::StatusHud::isVisible(); }, 30000));
+    ASSERT_TRUE(loadEnded(page->webVIew(), "商务名片"));
     EXPECT_EQ(alert(), nullptr);
     nav->popViewController(false);
   }
@@ -223,12 +222,14 @@ TEST_F(CreditWebPagesTest, AFailedLoadAlertsAndItsButtonClosesThePage) {
     ui::ViewController *page = c.make();
     nav->pushViewController(page, false);
     page->loadViewIfNeeded();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return alert() != nullptr; }, 30000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return alert() != nullptr; }, webready::kLoadMs))
+        << "no alert for the refused load within " << webready::kLoadMs << " ms";
     EXPECT_FALSE(ui::StatusHud::isVisible());
     EXPECT_EQ(alert()->message(), "加载失败，请稍后再试");
     EXPECT_EQ(nav->topViewController(), page);
     ASSERT_TRUE(alert()->tapButton("好的"));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return nav->viewControllers().size() == 1; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return nav->viewControllers().size() == 1; }))
+        << "the page stayed after the alert's button";
   }
 }
 
@@ -241,6 +242,8 @@ TEST_F(CreditWebPagesTest, CreditManagementOpensTheOwnCreditData) {
   auto *credit = qobject_cast<MyVelquorViewController *>(nav->topViewController());
   ASSERT_NE(credit, nullptr);
   EXPECT_EQ(credit->CUID(), "C-100231");
-  EXPECT_EQ(waitForRequestTo("/Public/AppYBP").form("id"), "C-100231");
-  ASSERT_TRUE(TestSupport::waitUntil([] { return !ui::StatusHud::isVisible(); }, 30000));
+  TestHost::Request r;
+  ASSERT_TRUE(requestTo("/Public/AppYBP", &r));
+  EXPECT_EQ(r.form("id"), "C-100231");
+  ASSERT_TRUE(loadEnded(credit->webView(), "信用数据"));
 }

@@ -49,22 +49,6 @@ class MemberDetailEndToEndTest : public ContactsSuite {
     ASSERT_NE(cell, nullptr);
     QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
   }
-  // The page's text once it holds `needle` (asked again until then).
-  static QString pageTextWith(ui::WebView *view, const QString &needle) {
-    QString text;
-    TestSupport::waitUntil(
-        [&] {
-          bool got = false;
-          view->pageText([&](const QString &t) {
-            text = t;
-            got = true;
-          });
-          TestSupport::waitUntil([&] { return got; }, 5000);
-          return text.contains(needle);
-        },
-        30000);
-    return text;
-  }
   static bool pageLoaded() {
     return !ui::StatusHud::isVisible() && ui::AlertController::visibleAlertControllers().isEmpty();
   }
@@ -84,10 +68,10 @@ TEST_F(MemberDetailEndToEndTest, AFriendsCardAndCreditOpenAndDeletingHimEndsTheP
   tapRow(page, 5);
   auto *card = qobject_cast<BusinessCardViewController *>(nav->topViewController());
   ASSERT_NE(card, nullptr);
-  QString text = pageTextWith(card->webVIew(), "会员名片");
-  EXPECT_TRUE(text.contains("会员名片")) << text.toStdString();
-  EXPECT_TRUE(text.contains("上海市"));
-  ASSERT_TRUE(TestSupport::waitUntil([] { return pageLoaded(); }, 10000));
+  ASSERT_TRUE(webready::pageTextHolds(card->webVIew(), "会员名片"));
+  EXPECT_TRUE(webready::pageTextHolds(card->webVIew(), "上海市"));
+  ASSERT_TRUE(TestSupport::waitUntil([] { return pageLoaded(); }, webready::kLoadMs))
+      << "the card's busy sign or an alert stayed: " << ui::StatusHud::statusText().toStdString();
   nav->popViewController(false);
 
   tapRow(page, 6);
@@ -95,9 +79,9 @@ TEST_F(MemberDetailEndToEndTest, AFriendsCardAndCreditOpenAndDeletingHimEndsTheP
   auto *credit = qobject_cast<MyVelquorViewController *>(nav->topViewController());
   ASSERT_NE(credit, nullptr);
   EXPECT_EQ(credit->CUID(), "C1002417");
-  text = pageTextWith(credit->webView(), "Sundra信用");
-  EXPECT_TRUE(text.contains("李娜的Sundra信用")) << text.toStdString();
-  ASSERT_TRUE(TestSupport::waitUntil([] { return pageLoaded(); }, 10000));
+  ASSERT_TRUE(webready::pageTextHolds(credit->webView(), "李娜的Sundra信用"));
+  ASSERT_TRUE(TestSupport::waitUntil([] { return pageLoaded(); }, webready::kLoadMs))
+      << "the credit page's busy sign or an alert stayed: " << ui::StatusHud::statusText().toStdString();
   nav->popViewController(false);
 
   page->rightItemPressed();

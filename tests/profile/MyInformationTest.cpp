@@ -17,7 +17,7 @@
 #include "MyVelquorViewController.h"
 #include "TabBar.h"
 #include "TabBarController.h"
-#include "WebView.h"
+#include "WebReady.h"
 #include "NSStringNow.h"
 #include "NotificationCenter.h"
 #include "PersonalInformationCell.h"
@@ -79,6 +79,9 @@ class MyInformationTest : public ProfileFormsFixture {
 TEST_F(MyInformationTest, HeaderAndRowsBeforeAndAfterTheMemberReply) {
   api.on("/API/GetUsersInfoByCRUID", {.body = meReplyJson(kMeRecord), .hold = true});
   openPage();
+  // Held at the host, so the release below lets it go (one that comes after
+  // a release stays held).
+  ASSERT_TRUE(api.waitForHeld(1)) << "the member's record was not asked for";
   settle(20);
   MyInfoHeaderCell *header = page->headerCell();
   ASSERT_NE(header, nullptr);
@@ -222,8 +225,12 @@ TEST_F(MyInformationTest, TheOwnCreditPageOpensOverAHiddenTabBarAndShows) {
   settle();
   EXPECT_EQ(credit->CUID(), "C-100231");
   EXPECT_FALSE(tabs->tabBar()->isVisible()) << "no bar lies over the page";
-  ASSERT_TRUE(waitFor([&] { return credit->webView()->pageWindow() && credit->webView()->pageWindow()->isVisible(); }))
-      << "the loaded page shows";
+  // A web page's load: bounded as the web tests' loads are.
+  ASSERT_TRUE(webready::pageTextHolds(credit->webView(), "张伟的Sundra信用"));
+  ASSERT_TRUE(TestSupport::waitUntil(
+      [&] { return credit->webView()->pageWindow() && credit->webView()->pageWindow()->isVisible(); }, webready::kLoadMs))
+      << "the loaded page did not show within " << webready::kLoadMs << " ms; busy sign: \""
+      << ui::StatusHud::statusText().toStdString() << "\"";
 
   meNav->popViewController(false);
   settle();

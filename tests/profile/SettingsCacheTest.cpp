@@ -114,12 +114,14 @@ TEST_F(SettingsCacheTest, ClearingKeepsMessagesStoresThemNotDownloadedAndSparesO
   ASSERT_TRUE(QFile::link(outsideFolder, QDir(media).filePath("out")));
   ASSERT_TRUE(writeBytes(QDir(ChatMediaCache::chatBufferFolder()).filePath("rec.amr"), 100));
   ASSERT_TRUE(QFile::link(bufferLinkTarget, QDir(ChatMediaCache::chatBufferFolder()).filePath("l.amr")));
-  const QList<ImMessagePtr> messages = {store(ImBodyType::Voice, voice, 100), store(ImBodyType::Video, video, 100),
+  // Recorded lengths that make the title more than nothing until the clearing ends.
+  const QList<ImMessagePtr> messages = {store(ImBodyType::Voice, voice, 524288), store(ImBodyType::Video, video, 524288),
                                         store(ImBodyType::Voice, outsideFile, 100),
                                         store(ImBodyType::Voice, link, 100),
                                         store(ImBodyType::Video, throughFolderLink, 100)};
   open();
   ASSERT_TRUE(waitFor([&] { return cacheTitle().startsWith("清除缓存("); }));
+  ASSERT_NE(cacheTitle().toStdString(), "清除缓存(0.00M)") << "the files are counted before the clearing";
   button(Section::ClearCache)->click();
   settle();
   ui::AlertController *ask =
@@ -127,7 +129,9 @@ TEST_F(SettingsCacheTest, ClearingKeepsMessagesStoresThemNotDownloadedAndSparesO
   ASSERT_NE(ask, nullptr);
   ASSERT_TRUE(ask->tapButton("好的"));
   settle();
-  ASSERT_TRUE(waitFor([&] { return cacheTitle() == "清除缓存(0.00M)"; })) << cacheTitle().toStdString();
+  ASSERT_TRUE(waitFor([&] { return cacheTitle() == "清除缓存(0.00M)" && !shownHints().contains("清除中..."); }))
+      << "waited for the clearing to end and its count to say nothing is left; the title says "
+      << cacheTitle().toStdString();
   EXPECT_FALSE(QFile::exists(voice));
   EXPECT_FALSE(QFile::exists(video));
   EXPECT_FALSE(QFileInfo::exists(ChatMediaCache::chatBufferFolder()));

@@ -155,7 +155,10 @@ TEST(ImClientTool, TakesCallsAsToldAndSendsToneAndTestFrames) {
   tool.write("calls silent\n");
   ASSERT_TRUE(QTest::qWaitFor([&] { return modeSaid("silent") == 1; }, 5000));
   me.callService().startVoiceCall("1002417", 50);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return count("call", 5) == 2; }, 5000));
+  // Both phones ring (the caller hears it over its own link), and stay so
+  // past the tool's answering delay.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return count("call", 5) == 2 && heard.events.last() == "5:0"; }, 5000))
+      << heard.events.join(',').toStdString();
   QTest::qWait(400);
   EXPECT_EQ(heard.events.last(), "5:0");
   me.callService().endCall(me.callService().currentSession().callId, ImCallEndReason::Hangup);

@@ -201,7 +201,7 @@ void ImTransport::linkOpened(quint64 link) {
 
 void ImTransport::linkFrames(quint64 link, std::vector<QJsonObject> frames, UnderWay::Hold arrived) {
   if (link != linkId_) return;  // a connection let go of: not confirmed, the host sends them again
-  for (QJsonObject &f : frames) inbox_.push_back(std::move(f));
+  for (QJsonObject &f : frames) inbox_.push_back(Inbound{std::move(f), {}, false});
   inboxHeld_.add(UnderWay::Kind::Messaging, arrived.weight());
   if (inboxPosted_) return;
   inboxPosted_ = true;
@@ -209,7 +209,14 @@ void ImTransport::linkFrames(quint64 link, std::vector<QJsonObject> frames, Unde
 }
 
 void ImTransport::linkBinary(quint64 link, const QByteArray &bytes) {
-  if (link == linkId_ && connected_ && onBinary) onBinary(bytes);
+  if (link != linkId_ || !connected_) return;
+  // Behind the frames that came before it and still wait: a call's
+  // "accepted" comes just ahead of the call's first media.
+  if (!inbox_.empty()) {
+    inbox_.push_back(Inbound{{}, bytes, true});
+    return;
+  }
+  if (onBinary) onBinary(bytes);
 }
 
 void ImTransport::linkClosed(quint64 link) {
@@ -284,10 +291,14 @@ void ImTransport::drainInbox(qint64 budgetMs) {
   QElapsedTimer slice;
   slice.start();
   while (!inbox_.empty()) {
-    const QJsonObject frame = std::move(inbox_.front());
+    const Inbound in = std::move(inbox_.front());
     inbox_.pop_front();
-    handleFrame(frame);
-    inboxHeld_.release(1);
+    if (!in.binary) {
+      handleFrame(in.frame);
+      inboxHeld_.release(1);  // binary frames are not counted in it
+    } else if (connected_ && onBinary) {
+      onBinary(in.bytes);
+    }
     if (budgetMs >= 0 && slice.elapsed() >= budgetMs && !inbox_.empty() && !inboxPosted_) {
       inboxPosted_ = true;
       QMetaObject::invokeMethod(this, [this]() { drainInbox(kSliceMs); }, Qt::QueuedConnection);

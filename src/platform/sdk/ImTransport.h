@@ -9,6 +9,7 @@
 #include "Clock.h"
 #include "ImError.h"
 #include "UnderWay.h"
+#include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -112,8 +113,14 @@ class ImTransport : public QObject {
   // Timed-out requests whose replies may still come, oldest first.
   QSet<qint64> timedOut_;
   std::deque<qint64> timedOutOrder_;
-  std::deque<QJsonObject> inbox_;  // frames received, not yet handled
-  UnderWay::Hold inboxHeld_;       // one a frame of inbox_
+  // A frame received and not yet handled: JSON, or the bytes of a binary one.
+  struct Inbound {
+    QJsonObject frame;
+    QByteArray bytes;
+    bool binary = false;
+  };
+  std::deque<Inbound> inbox_;  // in the order the link got them
+  UnderWay::Hold inboxHeld_;    // one a JSON frame of inbox_
   bool inboxPosted_ = false;
   qint64 nextSeq_ = 1;
 };

@@ -36,6 +36,9 @@ class WebEngineBackend {
   virtual QUrl url() const = 0;
   virtual void toPlainText(std::function<void(const QString &)> done) const = 0;
   virtual void runJavaScript(const QString &script) = 0;
+  // Whether the engine runs the page as a shown one while its widget is
+  // hidden: a hidden page's process is put behind every other.
+  virtual void setPageShown(bool shown) = 0;
 
   // A new engine view in parent, reporting every load; null when the module
   // cannot be loaded.

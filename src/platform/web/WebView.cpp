@@ -188,10 +188,14 @@ void WebView::updatePageWindow() {
   // page's last frame moves with it more smoothly than a window would.
   const bool sliding = area.width() < qMin(width(), top->width());
   if (!onScreen || covered || sliding || area.isEmpty()) {
-    if (!pageWindow_->isVisible()) return;
-    if (onScreen) lastFrame_ = engine_->widget()->grab();
-    pageWindow_->hide();
-    update();
+    if (pageWindow_->isVisible()) {
+      if (onScreen) lastFrame_ = engine_->widget()->grab();
+      pageWindow_->hide();
+      update();
+    }
+    // Under a busy sign or an alert, or sliding, the page is still on the
+    // member's screen: it goes on loading and running as a shown page.
+    engine_->setPageShown(onScreen);
     return;
   }
   const QPoint at = top == this ? QPoint() : mapTo(top, QPoint());

@@ -18,15 +18,6 @@ class CallOpening : public CallScreenSuite {
     CallScreenSuite::TearDown();
   }
   static QVariantMap request(int type) { return {{"chatter", imseed::kLi.cruID}, {"type", type}}; }
-  // Li calls Zhang; Zhang's phone rings with this session.
-  ImCallSession ringFromLi(int kind, CallPeerLog &zhangCalls) {
-    zhang->callService().attachListener(&zhangCalls);
-    if (kind == ImCallType::Video) li->callService().startVideoCall(imseed::kZhang.cruID, 50);
-    else li->callService().startVoiceCall(imseed::kZhang.cruID, 50);
-    EXPECT_TRUE(waitFor([&] { return zhangCalls.last() == "5:0"; }));
-    zhang->callService().detachListener(&zhangCalls);
-    return zhangCalls.sessions.value(zhangCalls.sessions.size() - 1);
-  }
 };
 
 TEST_F(CallOpening, RefusedMicrophoneOrCameraPlacesNoCall) {
@@ -85,8 +76,7 @@ TEST_F(CallOpening, IncomingCallIsRefusedIgnoredOrShown) {
   for (const Case &c : refusals) {
     Preferences::standard().setBool("isShowPicker", c.picker);
     CameraPicker::setCameraAvailableOverride(c.camera);
-    CallPeerLog zhangCalls;
-    const ImCallSession s = ringFromLi(c.kind, zhangCalls);
+    const ImCallSession s = ringFromLi(c.kind);
     EXPECT_EQ(CallOpener::takeIncomingCall(s, root, c.canRecord, c.appActive), nullptr) << c.name;
     // Li hears the hang-up reason the refusal ends with.
     ASSERT_TRUE(waitFor([&] { return liCalls.last() == "0:3"; })) << c.name;
@@ -97,8 +87,7 @@ TEST_F(CallOpening, IncomingCallIsRefusedIgnoredOrShown) {
 
   // A call screen already up: the ring is ignored and goes on.
   LoginManager::sharedManager()->setIsShow(true);
-  CallPeerLog zhangCalls;
-  ImCallSession s = ringFromLi(ImCallType::Voice, zhangCalls);
+  ImCallSession s = ringFromLi(ImCallType::Voice);
   EXPECT_EQ(CallOpener::takeIncomingCall(s, root, true, true), nullptr);
   QTest::qWait(50);
   EXPECT_EQ(liCalls.last(), "5:0");
@@ -107,8 +96,7 @@ TEST_F(CallOpening, IncomingCallIsRefusedIgnoredOrShown) {
   LoginManager::sharedManager()->setIsShow(false);
 
   // Otherwise the screen opens for the callee.
-  CallPeerLog again;
-  s = ringFromLi(ImCallType::Video, again);
+  s = ringFromLi(ImCallType::Video);
   CallViewController *vc = CallOpener::takeIncomingCall(s, root, true, true);
   ASSERT_NE(vc, nullptr);
   screen = vc;

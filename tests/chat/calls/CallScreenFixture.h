@@ -78,15 +78,48 @@ class CallScreenSuite : public ImMessagingSuite {
     screen->loadViewIfNeeded();
     return screen;
   }
-  // Zhang calls Li and the screen opens; Li's phone rings.
+  // Zhang calls Li and the screen opens; Li's phone rings and Zhang's own
+  // service reports the ringing. The host tells each side over its own link,
+  // in no set order, so each side is waited for.
   CallViewController *callOut(int kind) {
+    liCalls = CallPeerLog();
+    CallPeerLog zhangCalls;
+    zhang->callService().attachListener(&zhangCalls);
     ImError e;
     const ImCallSession s = kind == ImCallType::Video ? zhang->callService().startVideoCall(imseed::kLi.cruID, 50, &e)
                                                       : zhang->callService().startVoiceCall(imseed::kLi.cruID, 50, &e);
     EXPECT_FALSE(e.isError());
     open(s, false);
-    EXPECT_TRUE(waitFor([&] { return liCalls.last() == "5:0"; }));
+    EXPECT_TRUE(waitFor([&] { return liCalls.last() == "5:0"; })) << "Li's phone did not ring: " << liCalls.last().toStdString();
+    // The screen listens to the same reports as this log, in the same round.
+    EXPECT_TRUE(waitFor([&] { return zhangCalls.last() == "5:0"; }))
+        << "Zhang's service did not report the ringing: " << zhangCalls.last().toStdString();
+    zhang->callService().detachListener(&zhangCalls);
     return screen;
+  }
+  // Li calls Zhang; answers Zhang's session once both phones ring (a refusal
+  // by Zhang's side may follow on Li's at once).
+  ImCallSession ringFromLi(int kind) {
+    liCalls = CallPeerLog();
+    CallPeerLog zhangCalls;
+    zhang->callService().attachListener(&zhangCalls);
+    if (kind == ImCallType::Video) li->callService().startVideoCall(imseed::kZhang.cruID, 50);
+    else li->callService().startVoiceCall(imseed::kZhang.cruID, 50);
+    EXPECT_TRUE(waitFor([&] { return zhangCalls.events.contains("5:0"); }))
+        << "Zhang's phone did not ring: " << zhangCalls.events.join(',').toStdString();
+    EXPECT_TRUE(waitFor([&] { return liCalls.events.contains("5:0"); }))
+        << "Li's service did not report the ringing: " << liCalls.events.join(',').toStdString();
+    zhang->callService().detachListener(&zhangCalls);
+    return zhangCalls.sessions.value(zhangCalls.sessions.size() - 1);
+  }
+  // The camera's clock runs a frame at a time, each taken before the next
+  // comes (a burst would find the queue busy and drop the late ones).
+  void runCamera(CallViewController *vc, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      const int before = vc->captureSession()->framesDelivered();
+      clock->advance(1.0 / 15);
+      waitFor([&] { return vc->captureSession()->framesDelivered() > before; });
+    }
   }
   QStringList hints() const {
     QStringList out;

@@ -40,6 +40,12 @@ class CallShots : public CallScreenSuite {
     if (tool.state() != QProcess::NotRunning && !tool.waitForFinished(5000)) tool.kill();
     CallScreenSuite::TearDown();
   }
+  // The tool reads its commands beside its link: a mode holds once it says so.
+  bool toolInMode(const QString &mode) {
+    for (const QJsonObject &o : lines)
+      if (o.value("event") == "calls" && o.value("mode") == mode) return true;
+    return false;
+  }
   bool toolSaw(int phase) {
     for (const QJsonObject &o : lines)
       if (o.value("event") == "call" && o.value("phase").toInt(-1) == phase) return true;
@@ -78,17 +84,17 @@ TEST_F(CallShots, VoiceCallToImclientRingsConnectsAndCounts) {
 TEST_F(CallShots, VideoCallShowsImclientsFramesAndTheOwnPreview) {
   CameraPicker::setPictureSource(TestSupport::sourceRoot() + "/resources/samples/camera-sample.png");
   tool.write("calls answer\n");
+  ASSERT_TRUE(waitFor([&] { return toolInMode("answer"); })) << "imclient did not take the answer mode";
   ImError e;
   const ImCallSession s = zhang->callService().startVideoCall(imseed::kLi.cruID, 50, &e);
   ASSERT_FALSE(e.isError());
   CallViewController *vc = open(s, false);
   ASSERT_TRUE(waitFor([&] { return vc->statusLabel()->text() == "视频通话连接成功"; }));
   // Frames both ways: imclient's test frames here, the synthetic camera there.
-  for (int i = 0; i < 12; ++i) {
-    clock->advance(1.0 / 15);
-    QTest::qWait(30);
-  }
-  ASSERT_TRUE(waitFor([&] { return vc->remoteView()->framesShown() >= 5 && vc->framesPushed() >= 3; }));
+  ASSERT_NE(vc->captureSession(), nullptr);
+  runCamera(vc, 12);
+  ASSERT_TRUE(waitFor([&] { return vc->remoteView()->framesShown() >= 5 && vc->framesPushed() >= 3; }))
+      << vc->remoteView()->framesShown() << " frames shown, " << vc->framesPushed() << " pushed";
   EXPECT_EQ(vc->remoteView()->lastFrame().size(), QSize(288, 352));
   EXPECT_FALSE(vc->captureSession()->lastPreviewImage().isNull());
   flush();

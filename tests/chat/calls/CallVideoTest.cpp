@@ -56,15 +56,6 @@ class CallVideo : public CallScreenSuite {
     s.live->phase = phase;
     return s;
   }
-  // The camera's clock runs a frame at a time, each taken before the next
-  // comes (a burst would find the queue busy and drop the late ones).
-  void runCamera(CallViewController *vc, int frames) {
-    for (int i = 0; i < frames; ++i) {
-      const int before = vc->captureSession()->framesDelivered();
-      clock->advance(1.0 / 15);
-      waitFor([&] { return vc->captureSession()->framesDelivered() > before; });
-    }
-  }
 };
 
 TEST(CallFrames, PlanarConversionAndQuarterTurn) {

@@ -86,7 +86,8 @@ TEST_F(CallsWithoutFocus, TheCallersListLeavesItsOwnRingingVideoCallAlone) {
 
   ASSERT_FALSE(li->callService().answerCall(liCalls.sessions.last().callId).isError());
   ASSERT_TRUE(waitFor([&] { return vc->statusLabel()->text() == "视频通话连接成功"; }));
-  EXPECT_EQ(liCalls.last(), "6:0");
+  // Li hears the answer over her own link, before or after Zhang.
+  EXPECT_TRUE(waitFor([&] { return liCalls.last() == "6:0"; })) << liCalls.events.join(',').toStdString();
   hangUp(vc);
 }
 

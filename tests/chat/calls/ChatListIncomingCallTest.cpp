@@ -40,12 +40,7 @@ class ChatListIncomingCall : public CallScreenSuite {
   }
   // Li calls Zhang and waits until Zhang's list has handled the ring.
   void ringFromLi(int kind) {
-    CallPeerLog zhangCalls;
-    zhang->callService().attachListener(&zhangCalls);
-    if (kind == ImCallType::Video) li->callService().startVideoCall(imseed::kZhang.cruID, 50);
-    else li->callService().startVoiceCall(imseed::kZhang.cruID, 50);
-    EXPECT_TRUE(waitFor([&] { return zhangCalls.last() == "5:0"; }));
-    zhang->callService().detachListener(&zhangCalls);
+    CallScreenSuite::ringFromLi(kind);
     flush();
   }
   CallViewController *presentedCall() const {
@@ -135,7 +130,11 @@ TEST_F(ChatListIncomingCall, ACallFromThePeerRingsOnTheCallScreenAndConnectsWhen
   Screenshots::keep(window->grab().toImage(), QStringLiteral("call-incoming-offscreen.png"));
   vc->answerAction();
   ASSERT_TRUE(waitFor([&] { return liCalls.last() == "6:0"; })) << "Li hears the answer";
-  EXPECT_EQ(zhang->callService().currentSession().callPhase, ImCallStatus::Accepted);
+  // Zhang's own side hears it over his own link.
+  EXPECT_TRUE(waitFor([&] { return zhang->callService().currentSession().callPhase == ImCallStatus::Accepted; }))
+      << "Zhang's call is at phase " << zhang->callService().currentSession().callPhase;
+  EXPECT_TRUE(waitFor([&] { return vc->statusLabel()->text() == QStringLiteral("语音通话连接成功"); }))
+      << vc->statusLabel()->text().toStdString();
   vc->hangupAction();
   ASSERT_TRUE(waitFor([&] { return liCalls.last().startsWith("0:"); }));
   ASSERT_TRUE(closed());

@@ -148,7 +148,9 @@ TEST_F(ImCall, EveryWayACallEndsReachesBothSidesWithItsReason) {
 
   // Nobody answers in 50 seconds.
   ImCallSession s = a.callService().startVoiceCall(imseed::kLi.cruID, 50);
-  ASSERT_TRUE(waitFor([&] { return bLog->last() == "5:0"; }));
+  // Each side hears the ringing over its own link, in no set order.
+  ASSERT_TRUE(waitFor([&] { return bLog->last() == "5:0" && aLog->last() == "5:0"; }))
+      << aLog->last().toStdString() << " " << bLog->last().toStdString();
   clock->advance(49.9);
   EXPECT_EQ(aLog->last(), "5:0");
   clock->advance(0.2);

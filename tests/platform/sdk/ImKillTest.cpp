@@ -180,7 +180,12 @@ TEST(ImHostRestart, MessagesAcrossARestartOfTheHostArriveOnceEach) {
     for (const ImMessagePtr &m : log.received + log.offline) ids << m->msgId();
     return ids;
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return arrived().size() >= 20; }, 5000));
+  // The receiver's copies and the sender's answers come over two links.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (const ImMessagePtr &m : all)
+      if (m->sendPhase() == ImSendState::Sending) return false;
+    return arrived().size() >= 20;
+  }, 5000)) << arrived().size() << " arrived";
   QTest::qWait(100);
   QStringList expected;
   for (const ImMessagePtr &m : all) {

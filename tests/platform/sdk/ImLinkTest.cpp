@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <memory>
+#include <optional>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -68,16 +70,15 @@ class ImLinkTest : public ::testing::Test {
   }
   static ImError signIn(ImClient &c, const QString &account, bool keepTrying = false,
                         const QString &password = kPassword) {
-    ImError result;
-    bool done = false;
-    auto completion = [&](const QVariantMap &, const ImError &e) {
-      result = e;
-      done = true;
-    };
+    // Held by the completion too: one that comes after the wait gave up must
+    // not write into a finished call.
+    auto outcome = std::make_shared<std::optional<ImError>>();
+    auto completion = [outcome](const QVariantMap &, const ImError &e) { *outcome = e; };
     if (keepTrying) c.chatService().signInKeepingTrying(account, password, completion);
     else c.chatService().signIn(account, password, completion);
-    EXPECT_TRUE(wait([&] { return done; }));
-    return result;
+    EXPECT_TRUE(wait([&] { return outcome->has_value(); })) << "waited for " << account.toStdString()
+                                                             << "'s sign-in to be answered";
+    return outcome->value_or(ImError::make(ImError::Timeout));
   }
   static bool wait(const std::function<bool()> &pred) { return QTest::qWaitFor(pred, 5000); }
   static ImMessagePtr send(ImClient &from, const QString &to, const QString &text) {

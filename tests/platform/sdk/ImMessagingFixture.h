@@ -5,6 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 #include "BuildConfig.h"
 #include "Clock.h"
@@ -93,14 +94,14 @@ class ImMessagingSuite : public StandinSuite {
   }
  public:
   static void signIn(ImClient &c, const QString &account) {
-    bool done = false;
-    ImError error;
-    c.chatService().signIn(account, QString::fromUtf8(BuildConfig::kImPassword), [&](const QVariantMap &, const ImError &e) {
-      error = e;
-      done = true;
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
-    EXPECT_FALSE(error.isError()) << error.description().toStdString();
+    // Held by the completion too: one that comes after the wait gave up
+    // (when the client goes) must not write into a finished call.
+    auto outcome = std::make_shared<std::optional<ImError>>();
+    c.chatService().signIn(account, QString::fromUtf8(BuildConfig::kImPassword),
+                           [outcome](const QVariantMap &, const ImError &e) { *outcome = e; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->has_value(); }, 5000))
+        << "waited for " << account.toStdString() << "'s sign-in to be answered";
+    EXPECT_FALSE((*outcome)->isError()) << (*outcome)->description().toStdString();
   }
  protected:
   static bool waitFor(const std::function<bool()> &pred) { return QTest::qWaitFor(pred, 5000); }

@@ -151,6 +151,8 @@ TEST_F(ImMessaging, AResendOfADeliveredIdIsAcknowledgedNeverDeliveredTwice) {
   signedIn(imseed::kLi, &bLog);
   ImMessagePtr m = sendAndWait(a, "1002417", ImMessageBody::createWith(ImTextContent::create("只一次")));
   ASSERT_EQ(m->sendPhase(), ImSendState::Delivered);
+  // The first copy reaches Li over her own link, maybe after Zhang's answer.
+  ASSERT_TRUE(waitFor([&] { return bLog->has("received:" + m->msgId()); }));
   m->setSendPhase(ImSendState::Failed);
   bool done = false;
   a.chatService().resendMessageAsync(m, {}, [&](const ImMessagePtr &, const ImError &e) {

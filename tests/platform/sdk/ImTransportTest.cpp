@@ -115,4 +115,35 @@ TEST(ImTransportClose, FramesSentJustBeforeTheEndReachTheHost) {
   }
 }
 
+// Text and binary frames are handled in the order the host sent them: a
+// call's "accepted" comes just ahead of the call's first media, which the
+// callee drops until it has handled it.
+TEST(ImTransportOrder, BinaryFramesKeepTheirPlaceAmongTextFrames) {
+  QWebSocketServer server("mixed", QWebSocketServer::NonSecureMode);
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  constexpr int kPairs = 50;
+  QObject::connect(&server, &QWebSocketServer::newConnection, [&] {
+    QWebSocket *s = server.nextPendingConnection();
+    QObject::connect(s, &QWebSocket::textMessageReceived, [s](const QString &) {
+      for (int i = 0; i < kPairs; ++i) {
+        s->sendTextMessage(QStringLiteral(R"({"op":"event","n":%1})").arg(i));
+        s->sendBinaryMessage(QByteArray::number(i));
+      }
+    });
+  });
+  ImTransport transport;
+  transport.setAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server.serverPort())));
+  QStringList heard;
+  transport.onEvent = [&](const QJsonObject &e) { heard << QStringLiteral("text %1").arg(e.value("n").toInt()); };
+  transport.onBinary = [&](const QByteArray &b) { heard << QStringLiteral("binary %1").arg(QString::fromLatin1(b)); };
+  bool opened = false;
+  transport.open([&](const ImError &e) { opened = !e.isError(); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 5000));
+  transport.request({{"op", "go"}}, [](const QJsonObject &, const ImError &) {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heard.size() == 2 * kPairs; }, 5000)) << heard.size() << " frames handled";
+  QStringList sent;
+  for (int i = 0; i < kPairs; ++i) sent << QStringLiteral("text %1").arg(i) << QStringLiteral("binary %1").arg(i);
+  EXPECT_EQ(heard.join(", ").toStdString(), sent.join(", ").toStdString());
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
@@ -18,6 +19,12 @@ constexpr int kPageMs = 20000;
 
 const char *kWindowPage = "<!DOCTYPE html><html><head><meta charset='utf-8'></head>"
                           "<body style='background:#2a8'><p>信用查询</p></body></html>";
+
+// Each probe() writes its number and the page's visibility as the page sees it.
+const char *kProbePage = "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body><p id='v'>-</p><script>"
+                         "var n = 0; function probe() { n++; "
+                         "document.getElementById('v').textContent = 'probe' + n + ':' + document.visibilityState; }"
+                         "</script></body></html>";
 
 struct FinishRecorder : ui::WebViewDelegate {
   int finished = 0;
@@ -94,11 +101,20 @@ class PageWindowTest : public ::testing::Test {
   bool pageAside() {
     return TestSupport::waitUntil([&] { return !view->pageWindow()->isVisible(); });
   }
+  // Runs the probe page's next probe and answers what it wrote.
+  std::string probe(ui::WebView *page) {
+    const int n = ++probes[page];
+    page->runJavaScript(QStringLiteral("probe()"));
+    QString text;
+    EXPECT_TRUE(webready::pageTextHolds(page, QStringLiteral("probe%1:").arg(n), kPageMs, &text));
+    return text.trimmed().toStdString();
+  }
 
   TestHost host;
   FinishRecorder rec;
   std::unique_ptr<QWidget> top;
   QPointer<ui::WebView> view;
+  QHash<ui::WebView *, int> probes;
 };
 
 TEST_F(PageWindowTest, FollowsTheAppWindowAndTheView) {
@@ -169,6 +185,53 @@ TEST_F(PageWindowTest, StepsAsideForWhatLiesOverTheViewAndShowsThePagesLastFrame
   bar->show();
   TestSupport::waitUntil([] { return false; }, 100);
   EXPECT_TRUE(pageOverView());
+}
+
+// Under what lies over the view (the busy sign of its own load) and while it
+// slides, the page is still on the member's screen: it runs as a shown page.
+// The engine puts a hidden page's process behind every other, and beside busy
+// processes its load then crawls. A hidden view hides the page.
+TEST_F(PageWindowTest, ThePageRunsAsShownUnderWhatLiesOverItAndHidesWithTheView) {
+  host.on("/probe", {.body = kProbePage, .contentType = "text/html; charset=utf-8"});
+  view->loadRequest(QUrl(host.url("probe")));
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return rec.finished + rec.failed > 1; }, kPageMs));
+  ASSERT_TRUE(pageOverView());
+  EXPECT_EQ(probe(view), "probe1:visible");
+
+  auto *hud = new QWidget(top.get());
+  hud->setGeometry(100, 200, 120, 80);
+  hud->show();
+  ASSERT_TRUE(pageAside());
+  EXPECT_EQ(probe(view), "probe2:visible") << "covered";
+  delete hud;
+  ASSERT_TRUE(pageOverView());
+  view->move(160, 64);
+  ASSERT_TRUE(pageAside());
+  EXPECT_EQ(probe(view), "probe3:visible") << "sliding";
+  view->move(0, 64);
+  ASSERT_TRUE(pageOverView());
+  view->hide();
+  ASSERT_TRUE(pageAside());
+  EXPECT_EQ(probe(view), "probe4:hidden") << "the view hidden";
+  view->show();
+  ASSERT_TRUE(pageOverView());
+  EXPECT_EQ(probe(view), "probe5:visible");
+
+  // A page covered before its window ever showed (the busy sign goes up as
+  // the page is pushed) loads and runs as a shown page too.
+  FinishRecorder second;
+  auto *covered = new ui::WebView(top.get());
+  covered->setGeometry(0, 64, 320, 496);
+  covered->setDelegate(&second);
+  covered->show();
+  auto *sign = new QWidget(top.get());
+  sign->setGeometry(100, 200, 120, 80);
+  sign->show();
+  covered->loadRequest(QUrl(host.url("probe")));
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return second.finished + second.failed > 0; }, kPageMs));
+  EXPECT_FALSE(covered->pageWindow()->isVisible());
+  EXPECT_EQ(probe(covered), "probe1:visible");
+  covered->setDelegate(nullptr);
 }
 
 TEST_F(PageWindowTest, SlidingOutOfTheWindowShowsTheLastFrameUntilItRests) {

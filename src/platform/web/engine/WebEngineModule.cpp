@@ -63,6 +63,9 @@ class QtWebEngineBackend : public ui::WebEngineBackend {
     view_->page()->toPlainText([done = std::move(done)](const QString &text) { done(text); });
   }
   void runJavaScript(const QString &script) override { view_->page()->runJavaScript(script); }
+  void setPageShown(bool shown) override {
+    if (view_->page()->isVisible() != shown) view_->page()->setVisible(shown);
+  }
 
  private:
   void onLoadingChanged(const QWebEngineLoadingInfo &info) {
