@@ -12,6 +12,14 @@ namespace {
 
 class ImHostLimits : public ImMessagingSuite {
  protected:
+  void SetUp() override {
+    ImMessagingSuite::SetUp();
+    // A stranger here sends hundreds of wrong sign-ins on one socket, which
+    // on a loaded machine outlasts the host's time to sign in.
+    ImHubGate::Bounds bounds;
+    bounds.signIn = std::chrono::minutes(10);
+    standin->hub().setConnectionBounds(bounds);
+  }
   QString token(const imseed::Member &m) { return imseed::apiToken(standin->httpPort(), m); }
   // Receipt frames queued for an account (offline) at the host.
   int queuedReceipts(const QString &account) {

@@ -23,10 +23,11 @@ class RawPeer {
     frame.insert("seq", seq);
     socket_.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
     QJsonObject reply;
+    // A socket the host closed answers nothing more: no use waiting.
     QTest::qWaitFor([&] {
       for (const QJsonObject &f : frames)
         if (f.value("op") == "reply" && f.value("seq").toInt() == seq) reply = f;
-      return !reply.isEmpty();
+      return !reply.isEmpty() || socket_.state() != QAbstractSocket::ConnectedState;
     }, 5000);
     return reply;
   }
