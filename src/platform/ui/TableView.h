@@ -209,7 +209,9 @@ class TableView : public QAbstractScrollArea {
     double fraction = 0;
   };
   Anchor topAnchor() const;
+  // Scrolls the anchor's row back to where it was; held while rows wait.
   void keepAnchor(const Anchor &anchor);
+  void releaseAnchor();
   bool isPending(const IndexPath &path) const;
   using AskedHeights = std::vector<std::pair<IndexPath, double>>;
   // The row's height: asked (and noted in `asked`) while it is a scaled one.
@@ -272,6 +274,9 @@ class TableView : public QAbstractScrollArea {
   qsizetype pendingCount_ = 0;
   IndexPath measureCursor_;
   bool sliceQueued_ = false;
+  // The top row's anchor while rows wait, and the offset it was kept at.
+  Anchor heldAnchor_;
+  int heldAt_ = -1;
   VisibleCells<TableViewCell> visible_;
   ReusePool<TableViewCell> cellPool_;
   QString aheadIdentifier_;

@@ -1,8 +1,17 @@
 #include "TableViewLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
+
+namespace {
+// Heights are kept on a 1/64 px grid: sums of them are exact, so a row's top
+// is the same whatever order its neighbours' heights came in (a row measured
+// again, a width measured in slices), and one drawn at a whole pixel stays
+// there.
+double onGrid(double h) { return h > 0 ? std::round(h * 64) / 64 : 0.0; }
+}  // namespace
 
 int TableViewLayout::Section::rowAt(double y) const {
   if (rows <= 0) return -1;
@@ -26,7 +35,7 @@ void TableViewLayout::fillRows(Section &s, int rows, const std::function<double(
   if (s.rows <= 0) return;
   double sum = 0;
   for (int row = 0; row < s.rows; ++row) {
-    const double h = heightOf(row);
+    const double h = onGrid(heightOf(row));
     if (row == 0) s.uniform = h;
     if (s.offsets.empty() && h != s.uniform) {
       // Heights vary from here on: keep the tops of every row.
@@ -50,7 +59,7 @@ TableViewLayout::Section edgesOf(const TableViewLayout::Section &s) {
 }  // namespace
 
 void TableViewLayout::fillSection(Section &s, int section, const RowHeight &rowHeight) {
-  fillRows(s, s.rows, [&](int row) { return std::max(0.0, rowHeight(IndexPath{section, row})); });
+  fillRows(s, s.rows, [&](int row) { return rowHeight(IndexPath{section, row}); });
 }
 
 void TableViewLayout::insertRows(int section, const std::vector<int> &rows, const RowHeight &rowHeight) {
@@ -58,7 +67,7 @@ void TableViewLayout::insertRows(int section, const std::vector<int> &rows, cons
   Section &s = sections_[size_t(section)];
   std::vector<double> fresh;
   fresh.reserve(rows.size());
-  for (int row : rows) fresh.push_back(std::max(0.0, rowHeight(IndexPath{section, row})));
+  for (int row : rows) fresh.push_back(onGrid(rowHeight(IndexPath{section, row})));
   const double uniform = s.rows > 0 ? s.uniform : fresh.front();
   if (s.offsets.empty() && std::all_of(fresh.begin(), fresh.end(), [&](double h) { return h == uniform; })) {
     // Still one height: only the count changes.
@@ -101,7 +110,7 @@ void TableViewLayout::reloadRows(int section, const std::vector<int> &rows, cons
   Section &s = sections_[size_t(section)];
   std::vector<double> fresh;
   fresh.reserve(rows.size());
-  for (int row : rows) fresh.push_back(std::max(0.0, rowHeight(IndexPath{section, row})));
+  for (int row : rows) fresh.push_back(onGrid(rowHeight(IndexPath{section, row})));
   size_t same = 0;
   for (size_t i = 0; i < rows.size(); ++i) same += fresh[i] == s.rowHeight(rows[i]);
   if (same == rows.size()) return;  // nothing moved
@@ -117,11 +126,11 @@ void TableViewLayout::reloadRows(int section, const std::vector<int> &rows, cons
 
 void TableViewLayout::refreshEdges(double tableHeaderHeight, double tableFooterHeight,
                                    const SectionHeight &headerHeight, const SectionHeight &footerHeight) {
-  tableHeader_ = std::max(0.0, tableHeaderHeight);
-  tableFooter_ = std::max(0.0, tableFooterHeight);
+  tableHeader_ = onGrid(tableHeaderHeight);
+  tableFooter_ = onGrid(tableFooterHeight);
   for (size_t i = 0; i < sections_.size(); ++i) {
-    sections_[i].header = std::max(0.0, headerHeight(int(i)));
-    sections_[i].footer = std::max(0.0, footerHeight(int(i)));
+    sections_[i].header = onGrid(headerHeight(int(i)));
+    sections_[i].footer = onGrid(footerHeight(int(i)));
   }
   restack(0);
 }
@@ -137,14 +146,14 @@ void TableViewLayout::restack(int from) {
 void TableViewLayout::rebuild(double tableHeaderHeight, double tableFooterHeight, const std::vector<int> &rowCounts,
                               const SectionHeight &headerHeight, const SectionHeight &footerHeight,
                               const RowHeight &rowHeight) {
-  tableHeader_ = std::max(0.0, tableHeaderHeight);
-  tableFooter_ = std::max(0.0, tableFooterHeight);
+  tableHeader_ = onGrid(tableHeaderHeight);
+  tableFooter_ = onGrid(tableFooterHeight);
   sections_.assign(rowCounts.size(), Section{});
   for (size_t i = 0; i < rowCounts.size(); ++i) {
     Section &s = sections_[i];
     s.rows = std::max(0, rowCounts[i]);
-    s.header = std::max(0.0, headerHeight(int(i)));
-    s.footer = std::max(0.0, footerHeight(int(i)));
+    s.header = onGrid(headerHeight(int(i)));
+    s.footer = onGrid(footerHeight(int(i)));
     fillSection(s, int(i), rowHeight);
   }
   restack(0);
@@ -154,18 +163,18 @@ void TableViewLayout::rebuildSection(int section, int rows, double header, doubl
   if (section < 0 || section >= numberOfSections()) return;
   Section &s = sections_[size_t(section)];
   s.rows = std::max(0, rows);
-  s.header = std::max(0.0, header);
-  s.footer = std::max(0.0, footer);
+  s.header = onGrid(header);
+  s.footer = onGrid(footer);
   fillSection(s, section, rowHeight);
   restack(section);
 }
 
 void TableViewLayout::setTableHeaderHeight(double height) {
-  tableHeader_ = std::max(0.0, height);
+  tableHeader_ = onGrid(height);
   if (!sections_.empty()) restack(0);
 }
 
-void TableViewLayout::setTableFooterHeight(double height) { tableFooter_ = std::max(0.0, height); }
+void TableViewLayout::setTableFooterHeight(double height) { tableFooter_ = onGrid(height); }
 
 int TableViewLayout::numberOfRows(int section) const {
   return section >= 0 && section < numberOfSections() ? sections_[size_t(section)].rows : 0;

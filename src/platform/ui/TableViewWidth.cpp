@@ -18,21 +18,34 @@ constexpr size_t kSliceRows = 512;
 constexpr qint64 kSliceNs = 4'000'000;
 }  // namespace
 
+// The anchor is taken on the rows as drawn (whole pixels), so that what the
+// member sees of the row stays the same share of it.
 TableView::Anchor TableView::topAnchor() const {
-  const double top = verticalScrollBar()->value();
+  const int top = verticalScrollBar()->value();
+  // The anchor held through the idle slices while nobody scrolled: taking it
+  // again from a rounded offset at every slice would let the row creep.
+  if (pendingCount_ > 0 && heldAnchor_.path.isValid() && top == heldAt_) return heldAnchor_;
   // A list at its top stays at its top.
   if (top <= 0) return {};
   const IndexPath path = layout_.firstRowBelow(top);
   if (!path.isValid()) return {};
-  const double h = layout_.rowHeight(path);
-  return {path, h > 0 ? (top - layout_.rowTop(path)) / h : 0};
+  const QRect r = rectForRowAtIndexPath(path);
+  return {path, r.height() > 0 ? double(top - r.top()) / r.height() : 0};
 }
 
 void TableView::keepAnchor(const Anchor &anchor) {
   updateScrollRange();
   if (!anchor.path.isValid() || !layout_.contains(anchor.path)) return;
-  const double y = layout_.rowTop(anchor.path) + anchor.fraction * layout_.rowHeight(anchor.path);
-  verticalScrollBar()->setValue(int(std::lround(y)));
+  const QRect r = rectForRowAtIndexPath(anchor.path);
+  verticalScrollBar()->setValue(int(std::lround(r.top() + anchor.fraction * r.height())));
+  if (pendingCount_ == 0) return releaseAnchor();
+  heldAnchor_ = anchor;
+  heldAt_ = verticalScrollBar()->value();
+}
+
+void TableView::releaseAnchor() {
+  heldAnchor_ = {};
+  heldAt_ = -1;
 }
 
 bool TableView::isPending(const IndexPath &path) const {
@@ -45,6 +58,7 @@ void TableView::dropPending() {
   pending_.clear();
   pendingCount_ = 0;
   measureCursor_ = {};
+  releaseAnchor();
 }
 
 double TableView::askIfPending(const IndexPath &path, AskedHeights &asked) {
@@ -167,6 +181,8 @@ void TableView::measureSlice() {
 void TableView::shiftPending(int section, const std::vector<int> &rows, RowChange change) {
   if (pendingCount_ == 0 || section < 0 || size_t(section) >= pending_.size()) return;
   std::vector<char> &v = pending_[size_t(section)];
+  // Rows moved: the held anchor may name another row now.
+  if (change != RowChange::Reload) releaseAnchor();
   if (change == RowChange::Insert) {
     for (int r : rows) v.insert(v.begin() + std::min<long>(r, long(v.size())), 0);
     return;

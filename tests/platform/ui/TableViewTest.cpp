@@ -437,6 +437,14 @@ TEST_F(TableViewTest, RowChangesGiveTheGeometryOfARebuild) {
       {"sections", {{44, 44, 44}, {30, 40}, {}, {50}}, Insert, {{1, 1}, {2, 0}, {3, 1}},
        {{44, 44, 44}, {30, 45, 40}, {25}, {50, 50}}},
       {"sections delete", {{44, 44, 44}, {30, 40}, {50}}, Delete, {{0, 0}, {1, 1}}, {{44, 44}, {30}, {50}}},
+      // Heights between pixels, as a font's lines give: each row's top is
+      // the one a rebuild gives, to the last bit, whatever came first.
+      {"fractional, one reloaded", {{33.3, 47.7, 21.1, 19.9, 55.55, 0.1, 7.3}}, Reload, {{0, 1}},
+       {{33.3, 48.1, 21.1, 19.9, 55.55, 0.1, 7.3}}},
+      {"fractional, one taken away", {{33.3, 47.7, 21.1, 19.9, 55.55, 0.1, 7.3}}, Delete, {{0, 0}},
+       {{47.7, 21.1, 19.9, 55.55, 0.1, 7.3}}},
+      {"fractional, one added", {{33.3, 47.7, 21.1, 19.9, 55.55, 0.1, 7.3}}, Insert, {{0, 0}},
+       {{12.7, 33.3, 47.7, 21.1, 19.9, 55.55, 0.1, 7.3}}},
       {"caller changed more than it named", {{44, 44}}, Insert, {{0, 0}}, {{60, 44, 44, 70}}},
       {"caller added a section", {{44, 44}}, Insert, {{0, 2}}, {{44, 44, 44}, {30}}},
   };

@@ -10,11 +10,12 @@
 namespace {
 
 // Rows of wrapped text: the lines a row takes at a width, so heights do not
-// scale with it (a scaled estimate is always wrong somewhere).
+// scale with it (a scaled estimate is always wrong somewhere). Lines of a
+// fractional height, as a font's are, so that rows lie between pixels.
 double wrappedHeight(int row, int width) {
   const int chars = 10 + (row * 37) % 120;
   const int perLine = std::max(1, (width - 20) / 14);
-  return 12.0 + 18.0 * ((chars + perLine - 1) / perLine);
+  return 12.25 + 17.625 * ((chars + perLine - 1) / perLine);
 }
 
 class TableViewWidthTest : public TableFixture {
@@ -95,8 +96,9 @@ TEST_P(TableViewWidthCases, RowsInSightAtOnceTheRestWhenIdleAndTheTopRowStays) {
   const auto expectTopRowKept = [&](const char *when) {
     ASSERT_FALSE(table->indexPathsForVisibleRows().isEmpty());
     EXPECT_EQ(table->indexPathsForVisibleRows().value(0), top) << when;
+    // The same share of the row as drawn above the top, to the nearest pixel.
     const QRect r = table->rectForRowAtIndexPath(top);
-    EXPECT_NEAR(table->contentOffset().y(), r.top() + fraction * r.height(), 1.0) << when;
+    EXPECT_NEAR(table->contentOffset().y(), r.top() + fraction * r.height(), 0.5) << when;
   };
   expectTopRowKept("at once");
 
@@ -115,6 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WidthCase{"NarrowerInTheMiddle", 3000, 1500, 7, 320, false},
                       WidthCase{"WiderAtTheTop", 3000, -1, 0, 690, false},
                       WidthCase{"NarrowerNearTheEnd", 3000, 2980, 3, 320, false},
+                      // Dozens of idle turns above the top row before it is reached.
+                      WidthCase{"WiderDeepInALongList", 40000, 30000, 11, 690, false},
                       WidthCase{"AShortListAtOnce", 40, 10, 5, 690, true}),
     [](const ::testing::TestParamInfo<WidthCase> &info) { return std::string(info.param.name); });
 
