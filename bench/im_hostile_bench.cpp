@@ -3,10 +3,14 @@
 // the work of one wrong sign-in on the host's failure tables when a
 // stranger's sockets have filled them;
 // the app's CPU and memory for one message's receipt repeated by its host;
-// and how many of a member's forged host commands reach the app it names.
+// how many of a member's forged host commands reach the app it names;
+// and a member's messaging sign-in at a full port: its bound in all filled
+// with signed-in links of script-made accounts, or his own address's share
+// filled with handshakes that never sign in, opened again as soon as closed.
 // Counters: rss_grown_mb (resident memory after less before, after
 // malloc_trim), client_cpu_s (the process's CPU less the scripted host's
-// thread), reached (commands the app was told of).
+// thread), reached (commands the app was told of), member_in (of his
+// sign-ins), member_ms_median / member_ms_max (connection to sign-in reply).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -19,14 +23,24 @@
 #include <QThread>
 #include <QWebSocket>
 #include <QWebSocketServer>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <ctime>
+#include <functional>
+#include <thread>
+#include <vector>
 #include <malloc.h>
 #include <memory>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "BenchKit.h"
+#include "AccountRoutes.h"
 #include "BuildConfig.h"
+#include "HostLoad.h"
+#include "HostProbe.h"
+#include "ImAccountBook.h"
 #include "ImChatListener.h"
 #include "ImChatService.h"
 #include "ImClient.h"
@@ -250,11 +264,94 @@ void BM_ForgedHostCommands(benchmark::State &state) {
   }
 }
 
+// A member's five messaging sign-ins at a full port, timed from his
+// connection to the sign-in's answer, on a thread of its own while the host
+// is served here. Argument 0: the bound in all (2,468, the share of a block
+// 617, as the program runs under 20,000 descriptors) filled with signed-in
+// links of script-made accounts from four blocks, the member from a fifth.
+// Argument 1: 700 finished handshakes that never sign in from the member's
+// own address, each opened again as soon as the host closes it.
+void BM_SignInAtAFullPort(benchmark::State &state) {
+  const bool ownAddress = state.range(0) != 0;
+  const int total = benchSize(2468, 16), share = std::max(total / 4, 1);
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &files);
+  const auto offThread = [](const std::function<void()> &work) {
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+      work();
+      done = true;
+    });
+    benchSpin([&] { return done.load(); }, 1800000);
+    t.join();
+  };
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    Standin host(dir.path());
+    host.connectionLimits().messagingConnections = size_t(total);
+    host.connectionLimits().messagingConnectionsPerBlock = size_t(share);
+    host.start();
+    const std::string token = imseed::apiToken(host.httpPort(), imseed::kZhang).toStdString();
+    std::vector<int> held;
+    std::atomic<bool> stop{false};
+    std::unique_ptr<hostload::Load> flood;
+    std::thread flooding;
+    if (!ownAddress) {
+      std::vector<std::pair<std::string, std::string>> accounts;
+      for (int i = 0; i < total; ++i) {
+        const QString id = QStringLiteral("9%1").arg(i, 6, 10, QLatin1Char('0'));
+        host.accounts().registerAccount(id, QString::fromUtf8(BuildConfig::kImPassword));
+        accounts.emplace_back(id.toStdString(), AccountRoutes::openSession(host.store(), id).toStdString());
+      }
+      offThread([&] {
+        for (int i = 0; i < total; ++i) {
+          const std::string from = "127.0." + std::to_string(1 + i / share) + "." + std::to_string(2 + i % 250);
+          const int fd = hostprobe::connectFrom(host.wsPort(), from, 30000);
+          if (fd < 0) continue;
+          held.push_back(fd);
+          hostprobe::handshake(fd) && hostprobe::signIn(fd, accounts[size_t(i)].first, accounts[size_t(i)].second);
+        }
+      });
+    } else {
+      flood = std::make_unique<hostload::Load>(host.httpPort(), host.wsPort(), std::chrono::seconds(1),
+                                               std::chrono::milliseconds(0));
+      flood->add(hostload::Kind::WsIdle, "127.0.0.1", benchSize(700, 24));
+      flooding = std::thread([&] { flood->run(stop); });
+      benchSpin([&] { return host.hub().connectionsNotSignedIn() + 1 >= size_t(share) &&
+                             flood->counts().closedByHost >= size_t(share); }, 60000);
+    }
+    state.counters["held"] = double(host.hub().heldConnections());
+    std::vector<double> took;
+    int in = 0;
+    offThread([&] {
+      for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const int fd = hostprobe::connectFrom(host.wsPort(), ownAddress ? "127.0.0.1" : "127.0.9.1", 30000);
+        const bool signedIn = fd >= 0 && hostprobe::handshake(fd) && hostprobe::signIn(fd, "100231", token);
+        took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        in += signedIn;
+        if (fd >= 0) ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+    });
+    std::sort(took.begin(), took.end());
+    state.counters["member_in"] = in;
+    state.counters["member_ms_median"] = took[took.size() / 2];
+    state.counters["member_ms_max"] = took.back();
+    stop = true;
+    if (flooding.joinable()) flooding.join();
+    for (int fd : held) ::close(fd);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_HostWrongSignIns)->Arg(benchSize(1000000, 200))->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WrongSignInFullTables)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppRepeatedReceipt)->Arg(benchSize(200000, 100))->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SignInAtAFullPort)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForgedHostCommands)->Arg(benchSize(2000, 20))->Arg(benchSize(10000, 50))->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) { return benchMain(argc, argv, BenchStart{.widgets = false, .dataFolder = true}); }

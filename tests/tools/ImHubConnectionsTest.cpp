@@ -7,9 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -24,10 +21,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "AccountRoutes.h"
+#include "BuildConfig.h"
 #include "HostLoad.h"
 #include "HostProbe.h"
+#include "ImAccountBook.h"
 #include "ImHub.h"
 #include "SignedInRoutes.h"
+#include "StandinProgram.h"
 
 namespace {
 
@@ -47,15 +48,21 @@ void imHubOffThread(const std::function<void()> &work) {
   t.join();
 }
 
-// Whether the host has closed the connection, waiting up to `limit` for it.
+// Whether the host has closed the connection, waiting up to `limit` for it
+// (the connection's own wait for a read is put back after).
 bool imHubClosed(int fd, milliseconds limit) {
+  timeval before{};
+  socklen_t size = sizeof before;
+  ::getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &before, &size);
   timeval wait{time_t(limit.count() / 1000), suseconds_t(limit.count() % 1000 * 1000)};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n > 0) continue;
-    return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    const bool closed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &before, sizeof before);
+    return closed;
   }
 }
 
@@ -88,6 +95,12 @@ class ImHubConnections : public SignedInRoutes {
     const int fd = hostprobe::connectFrom(host->wsPort(), from, 30000);
     if (fd >= 0) opened.push_back(fd);
     return fd;
+  }
+  // A messaging account made by a script, with a live API session; its token.
+  std::string madeAccount(const QString &id) {
+    EXPECT_EQ(host->accounts().registerAccount(id, QString::fromUtf8(BuildConfig::kImPassword)),
+              ImAccountBook::Result::Ok);
+    return AccountRoutes::openSession(host->store(), id).toStdString();
   }
   std::vector<int> opened;
 };
@@ -134,9 +147,9 @@ TEST_F(ImHubConnections, ConnectionsThatDoNotSignInInTimeAreClosed) {
 }
 
 // Idle connections from another address of the member's own block fill its
-// share: more from that address are refused at once, and the member's
-// connection takes the place of the quietest of them, signs in and stays
-// signed in as more come. Before, every one was kept, without a bound.
+// share: each newcomer from that address takes the place of its oldest, the
+// member's connection takes the place of the oldest of them, signs in and
+// stays signed in as more come. Before, every one was kept, without a bound.
 TEST_F(ImHubConnections, IdleConnectionsInAMembersBlockGiveWayToHisSignIn) {
   StandinLimits limits;
   limits.messagingConnections = 200;
@@ -144,26 +157,113 @@ TEST_F(ImHubConnections, IdleConnectionsInAMembersBlockGiveWayToHisSignIn) {
   restart(limits);
   std::vector<int> idle;
   imHubOffThread([&] {
-    for (int i = 0; i < 20; ++i) {
-      idle.push_back(open("127.0.0.2"));
-      ASSERT_TRUE(hostprobe::handshake(idle.back())) << "idle " << i;
-    }
-    const auto refused = [&](const char *when) {
-      for (int i = 0; i < 10; ++i) {
-        const int fd = open("127.0.0.2");
-        EXPECT_FALSE(fd >= 0 && hostprobe::handshake(fd)) << when << " " << i;
+    const auto more = [&](int n) {
+      for (int i = 0; i < n; ++i) {
+        idle.push_back(open("127.0.0.2"));
+        ASSERT_TRUE(hostprobe::handshake(idle.back())) << "idle " << idle.size() - 1;
       }
     };
-    refused("before the member");
+    more(30);
+    for (size_t i = 0; i < idle.size(); ++i) EXPECT_EQ(imHubClosed(idle[i], milliseconds(i < 10 ? 30000 : 1)), i < 10) << i;
     const int member = open("127.0.0.1");
     ASSERT_TRUE(hostprobe::handshake(member));
     EXPECT_TRUE(hostprobe::signIn(member, kZhang, zhangToken));
-    refused("after the member");
-    EXPECT_TRUE(imHubClosed(idle[0], seconds(30))) << "the quietest";
-    for (size_t i = 1; i < idle.size(); ++i) EXPECT_FALSE(imHubClosed(idle[i], milliseconds(1))) << "idle " << i;
+    EXPECT_TRUE(imHubClosed(idle[10], seconds(30))) << "the oldest";
+    more(25);
     EXPECT_TRUE(imHubPings(member, 2));
+    for (size_t i = 0; i < idle.size(); ++i) EXPECT_EQ(imHubClosed(idle[i], milliseconds(i < 36 ? 30000 : 1)), i < 36) << i;
   });
   EXPECT_EQ(host->hub().heldConnections(), 20u);
+}
+
+// Signed-in links of script-made accounts fill the bound in all, three from
+// one block and one from another. A member from a third block signs in: a
+// link of the block holding most gives way (its quietest), and the other
+// block's link stays; that block, come again, is refused while it still
+// holds most; a member from a fourth block gets in the same way. Before,
+// signed-in links never gave way and every newcomer was refused.
+TEST_F(ImHubConnections, AtTheBoundInAllTheBlockHoldingMostGivesWaySignedInOrNot) {
+  StandinLimits limits;
+  limits.messagingConnections = 4;
+  limits.messagingConnectionsPerBlock = 3;
+  restart(limits);
+  const std::vector<std::pair<QString, const char *>> fill = {
+      {"900001", "127.0.1.2"}, {"900002", "127.0.1.3"}, {"900003", "127.0.1.4"}, {"900004", "127.0.2.2"}};
+  std::vector<std::string> tokens;
+  for (const auto &[id, from] : fill) tokens.push_back(madeAccount(id));
+  imHubOffThread([&] {
+    std::vector<int> links;
+    for (size_t i = 0; i < fill.size(); ++i) {
+      links.push_back(open(fill[i].second));
+      ASSERT_TRUE(hostprobe::handshake(links[i]) && hostprobe::signIn(links[i], fill[i].first.toStdString(), tokens[i]))
+          << fill[i].first.toStdString();
+    }
+    const int member = open("127.0.3.1");
+    ASSERT_TRUE(hostprobe::handshake(member)) << "the member's connection";
+    EXPECT_TRUE(hostprobe::signIn(member, kZhang, zhangToken));
+    EXPECT_TRUE(imHubClosed(links[0], seconds(30))) << "the quietest link of the block holding most";
+    EXPECT_TRUE(imHubPings(member, 2));
+    for (size_t i = 1; i < links.size(); ++i) EXPECT_FALSE(imHubClosed(links[i], milliseconds(1))) << i;
+
+    const int again = open("127.0.1.2");
+    EXPECT_FALSE(again >= 0 && hostprobe::handshake(again)) << "its block still holds most";
+
+    const int second = open("127.0.4.1");
+    ASSERT_TRUE(hostprobe::handshake(second)) << "the second member's connection";
+    EXPECT_TRUE(hostprobe::signIn(second, kLi, liToken));
+    EXPECT_TRUE(imHubClosed(links[1], seconds(30)));
+    EXPECT_TRUE(imHubPings(second, 2));
+    EXPECT_TRUE(imHubPings(member, 3));
+    EXPECT_TRUE(imHubPings(links[3], 2)) << "the block holding less";
+  });
+  EXPECT_EQ(host->hub().heldConnections(), 4u);
+}
+
+// The share of the member's block (617, as the program runs under 20,000
+// descriptors) taken by finished handshakes that never sign in, 700 of them
+// from the member's own address (one NAT address is many people's), each
+// opened again as soon as the host closes it. The oldest of them gives way to
+// each newcomer, so the member's sign-ins from that address get in, 5 of 5,
+// and his link signed in before the flood stays. Before, a newcomer from the
+// address holding most of the block was refused at once, the member with it.
+TEST_F(ImHubConnections, AMembersSignInGetsInBesideAFloodFromHisOwnAddress) {
+  constexpr int kShare = 617, kFlood = 700;
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  files.rlim_cur = files.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &files);
+  ASSERT_GE(files.rlim_cur, rlim_t(2 * kFlood + 500)) << "this process may open too few descriptors";
+  StandinLimits limits;
+  limits.messagingConnections = 4 * kShare;
+  limits.messagingConnectionsPerBlock = kShare;
+  restart(limits);
+  int first = -1;
+  imHubOffThread([&] {
+    first = open("127.0.0.1");
+    ASSERT_TRUE(hostprobe::handshake(first) && hostprobe::signIn(first, kZhang, zhangToken));
+  });
+  hostload::Load load(host->httpPort(), host->wsPort(), seconds(1), milliseconds(0));
+  load.add(hostload::Kind::WsIdle, "127.0.0.1", kFlood);
+  std::atomic<bool> stop{false};
+  std::thread flood([&] { load.run(stop); });
+  // The share is full of them and the host closes them as more come.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return host->hub().connectionsNotSignedIn() + 1 >= size_t(kShare) && load.counts().closedByHost >= size_t(kFlood);
+      },
+      60000))
+      << "held " << host->hub().connectionsNotSignedIn() << ", closed " << load.counts().closedByHost;
+  int in = 0;
+  imHubOffThread([&] {
+    for (int i = 0; i < 5; ++i) {
+      const int fd = open("127.0.0.1");
+      in += fd >= 0 && hostprobe::handshake(fd) && hostprobe::signIn(fd, kLi, liToken) && imHubPings(fd, 2);
+    }
+    EXPECT_TRUE(imHubPings(first, 2)) << "his link signed in before the flood";
+  });
+  EXPECT_EQ(in, 5);
+  stop = true;
+  flood.join();
 }
 
 // Open descriptors of a process.
@@ -194,33 +294,19 @@ TEST(ImHubDescriptors, AMemberSignsInBesideThousandsOfIdleConnections) {
   ASSERT_GE(each, 150) << "this process may open too few descriptors";
 
   QTemporaryDir data;
-  QProcess standin;
-  const QString log = data.filePath("standin.log");
-  standin.setStandardOutputFile(log);
-  standin.setStandardErrorFile(log);
-  standin.setChildProcessModifier([] {
+  StandinProgram standin;
+  ASSERT_TRUE(standin.start(data.filePath("state"), data.filePath("standin.log"), [] {
     const rlimit limit{kLimit, kLimit};
     ::setrlimit(RLIMIT_NOFILE, &limit);
-  });
-  standin.start(QStringLiteral(STANDIN_PATH), {"--data", data.filePath("state"), "--http-port", "0", "--ws-port", "0"});
-  ASSERT_TRUE(standin.waitForStarted(30000));
-  static const QRegularExpression started(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/\\s+ws://127\\.0\\.0\\.1:(\\d+)/"));
-  QRegularExpressionMatch ports;
-  const auto until = SteadyClock::now() + seconds(60);
-  while (!ports.hasMatch() && SteadyClock::now() < until && standin.state() == QProcess::Running) {
-    QFile f(log);
-    if (f.open(QIODevice::ReadOnly)) ports = started.match(QString::fromUtf8(f.readAll()));
-    if (!ports.hasMatch()) std::this_thread::sleep_for(milliseconds(20));
-  }
-  ASSERT_TRUE(ports.hasMatch()) << "the stand-in did not start";
-  const quint16 httpPort = quint16(ports.captured(1).toUInt());
-  const quint16 wsPort = quint16(ports.captured(2).toUInt());
+  })) << "the stand-in did not start";
+  const quint16 httpPort = standin.httpPort();
+  const quint16 wsPort = standin.wsPort();
 
   std::atomic<bool> stop{false};
   std::atomic<int> mostDescriptors{0};
   std::thread watch([&] {
     while (!stop) {
-      mostDescriptors = std::max(mostDescriptors.load(), imHubDescriptorsOf(standin.processId()));
+      mostDescriptors = std::max(mostDescriptors.load(), imHubDescriptorsOf(standin.pid()));
       std::this_thread::sleep_for(milliseconds(20));
     }
   });
@@ -265,8 +351,7 @@ TEST(ImHubDescriptors, AMemberSignsInBesideThousandsOfIdleConnections) {
   watch.join();
   EXPECT_GT(mostDescriptors.load(), 0);
   EXPECT_LT(mostDescriptors.load(), kLimit) << "open " << c.open[size_t(hostload::Kind::WsIdle)] << " idle handshakes";
-  standin.terminate();
-  EXPECT_TRUE(standin.waitForFinished(30000));
+  EXPECT_TRUE(standin.stop());
 }
 
 }  // namespace

@@ -37,39 +37,42 @@ std::vector<Id> admitted(ImHubGate &gate, Id id, const std::string &from, int ms
   return evicted;
 }
 
-// Within a block the address holding most gives way, its quietest first; a
-// newcomer from that address is refused instead, however many come; and the
-// member's own connection stays whatever comes after it.
-TEST(ImHubGate, TheAddressHoldingMostOfABlockGivesWayQuietestFirst) {
+// Within a block the address holding most gives way, its oldest first; a
+// newcomer from that very address takes the place of its oldest (the host
+// cannot tell a member behind it from a flood), however many come; and a
+// member of another address stays whatever comes after him.
+TEST(ImHubGate, TheAddressHoldingMostOfABlockGivesWayOldestFirst) {
   ImHubGate gate(gateBounds(1000, 4));
   admitted(gate, 1, "127.0.0.2", 0);
   admitted(gate, 2, "127.0.0.2", 1);
   admitted(gate, 3, "127.0.0.2", 2);
   admitted(gate, 4, "127.0.0.1", 3);  // the member
+  gate.heard(1, at(3));               // speaking buys no place
+  std::vector<Id> gone;
   for (Id id = 5; id < 30; ++id) {
-    std::vector<Id> evicted;
-    EXPECT_FALSE(gate.admit(id, "127.0.0.2", at(int(id)), &evicted)) << id;
-    EXPECT_TRUE(evicted.empty()) << id;
+    const std::vector<Id> evicted = admitted(gate, id, "127.0.0.2", int(id));
+    ASSERT_EQ(evicted.size(), 1u) << id;
+    gone.push_back(evicted.front());
   }
+  std::vector<Id> expected{1, 2, 3};
+  for (Id id = 5; id < 27; ++id) expected.push_back(id);
+  EXPECT_EQ(gone, expected);
   gate.signedIn(4);
-  gate.heard(1, at(40));  // a late handshake: 2 is now the quietest
-  EXPECT_EQ(admitted(gate, 31, "127.0.0.3", 41), std::vector<Id>{2});
-  EXPECT_EQ(admitted(gate, 32, "127.0.0.4", 42), std::vector<Id>{3});
-  EXPECT_EQ(admitted(gate, 33, "127.0.0.5", 43), std::vector<Id>{1});
-  EXPECT_EQ(admitted(gate, 34, "127.0.0.6", 44), std::vector<Id>{31});
+  EXPECT_EQ(admitted(gate, 31, "127.0.0.3", 41), std::vector<Id>{27});
+  EXPECT_EQ(admitted(gate, 32, "127.0.0.4", 42), std::vector<Id>{28});
   EXPECT_EQ(gate.size(), 4u);
   // Another block is no part of it.
   EXPECT_TRUE(admitted(gate, 100, "127.0.1.2", 100).empty());
   EXPECT_TRUE(admitted(gate, 101, "10.0.0.7", 101).empty());
 }
 
-// One connection from each of many addresses of a block: the one heard from
-// least recently gives way, never the member who has just spoken.
-TEST(ImHubGate, AmongEqualAddressesTheLeastRecentlyHeardGivesWay) {
+// One connection from each of many addresses of a block: the oldest gives
+// way, whoever spoke last; the member who came last stays.
+TEST(ImHubGate, AmongEqualAddressesTheOldestGivesWay) {
   ImHubGate gate(gateBounds(1000, 8));
   for (Id id = 1; id <= 7; ++id) admitted(gate, id, "127.0.0." + std::to_string(10 + id), int(id));
   admitted(gate, 8, "127.0.0.1", 8);
-  gate.heard(3, at(20));
+  gate.heard(1, at(20));
   gate.heard(8, at(21));  // the member's handshake
   std::vector<Id> gone;
   for (Id id = 9; id <= 15; ++id) {
@@ -77,8 +80,7 @@ TEST(ImHubGate, AmongEqualAddressesTheLeastRecentlyHeardGivesWay) {
     ASSERT_EQ(evicted.size(), 1u);
     gone.push_back(evicted.front());
   }
-  // By when each was last heard, whatever its address: the member last.
-  EXPECT_EQ(gone, (std::vector<Id>{1, 2, 4, 5, 6, 7, 3}));
+  EXPECT_EQ(gone, (std::vector<Id>{1, 2, 3, 4, 5, 6, 7}));
 }
 
 // IPv6 addresses count per /64; an IPv4 address written as IPv6 in its IPv4 block.
@@ -94,30 +96,29 @@ TEST(ImHubGate, BlocksAreIpv4Slash24AndIpv6Slash64) {
   EXPECT_TRUE(admitted(gate, 8, "192.168.8.1", 7).empty());
 }
 
-// A signed-in connection never gives way: a newcomer that finds only signed-in
-// ones at a bound is refused, and the bound holds.
-TEST(ImHubGate, SignedInConnectionsNeverGiveWay) {
-  ImHubGate gate(gateBounds(3, 2));
+// At its block's bound a signed-in connection never gives way: a newcomer
+// of a block whose every connection is signed in is refused.
+TEST(ImHubGate, AtABlocksBoundSignedInConnectionsStay) {
+  ImHubGate gate(gateBounds(100, 2));
   admitted(gate, 1, "127.0.0.1", 0);
   admitted(gate, 2, "127.0.0.3", 1);
   gate.signedIn(1);
   gate.signedIn(2);
   std::vector<Id> evicted;
   EXPECT_FALSE(gate.admit(3, "127.0.0.9", at(2), &evicted));
+  EXPECT_FALSE(gate.admit(4, "127.0.0.1", at(3), &evicted));
   EXPECT_TRUE(evicted.empty());
-  admitted(gate, 4, "10.1.1.1", 3);
-  gate.signedIn(4);
-  EXPECT_FALSE(gate.admit(5, "10.2.2.2", at(4), &evicted));
-  EXPECT_TRUE(evicted.empty());
-  EXPECT_EQ(gate.size(), 3u);
   // A member who signs out is one not signed in again.
-  gate.signedOut(4, at(5));
-  EXPECT_EQ(admitted(gate, 6, "10.2.2.2", 6), std::vector<Id>{4});
+  gate.signedOut(2, at(5));
+  EXPECT_EQ(admitted(gate, 5, "127.0.0.9", 6), std::vector<Id>{2});
 }
 
-// At the bound in all, the block holding most connections not signed in
-// gives way; the others keep theirs.
-TEST(ImHubGate, AtTheTotalBoundTheBlockHoldingMostGivesWay) {
+// At the bound in all the block holding most gives way, signed-in or not:
+// those not signed in first (of its address holding most, the oldest), then
+// its signed-in connection heard from least recently, the latter only where
+// its going leaves the blocks more even; a newcomer whose own block holds as
+// much takes the place of its block's oldest not signed in, or is refused.
+TEST(ImHubGate, AtTheBoundInAllTheBlockHoldingMostGivesWay) {
   ImHubGate gate(gateBounds(6, 6));
   admitted(gate, 1, "10.0.1.1", 0);
   admitted(gate, 2, "10.0.2.1", 1);
@@ -126,18 +127,25 @@ TEST(ImHubGate, AtTheTotalBoundTheBlockHoldingMostGivesWay) {
   admitted(gate, 5, "10.0.2.4", 4);
   admitted(gate, 6, "10.0.3.1", 5);
   gate.signedIn(2);
-  EXPECT_EQ(admitted(gate, 7, "10.0.4.1", 6), std::vector<Id>{3});
-  // A newcomer from the block that would give way is refused.
+  gate.signedIn(3);
+  EXPECT_EQ(admitted(gate, 7, "10.0.4.1", 6), std::vector<Id>{4});
+  EXPECT_EQ(admitted(gate, 8, "10.0.5.1", 7), std::vector<Id>{5});
+  // 10.0.2 holds two, both signed in; the others one each.
+  gate.heard(2, at(8));  // 3 is now its quietest
+  EXPECT_EQ(admitted(gate, 9, "10.0.6.1", 9), std::vector<Id>{3});
+  // Every block holds one: a signed-in connection's going would only swap
+  // one block for another, so those not signed in go, oldest first.
+  EXPECT_EQ(admitted(gate, 10, "10.0.7.1", 10), std::vector<Id>{1});
+  EXPECT_EQ(admitted(gate, 11, "10.0.8.1", 11), std::vector<Id>{6});
+  for (Id id : {7, 8, 9, 10, 11}) gate.signedIn(id);
   std::vector<Id> evicted;
-  EXPECT_FALSE(gate.admit(70, "10.0.2.77", at(6), &evicted));
+  EXPECT_FALSE(gate.admit(12, "10.0.9.1", at(12), &evicted));
   EXPECT_TRUE(evicted.empty());
-  EXPECT_EQ(admitted(gate, 8, "10.0.5.1", 7), std::vector<Id>{4});
-  // Every block holds one now: the quietest of them goes.
-  gate.heard(1, at(9));
-  EXPECT_EQ(admitted(gate, 9, "10.0.6.1", 10), std::vector<Id>{5});
-  EXPECT_EQ(admitted(gate, 10, "10.0.7.1", 11), std::vector<Id>{6});
+  // A newcomer of a block holding most takes its own block's oldest not signed in.
+  gate.signedOut(10, at(13));
+  EXPECT_EQ(admitted(gate, 13, "10.0.7.2", 14), std::vector<Id>{10});
   EXPECT_EQ(gate.size(), 6u);
-  EXPECT_EQ(gate.waiting(), 5u);
+  EXPECT_EQ(gate.waiting(), 1u);
 }
 
 // A connection that has not signed in within its time is due, in the order

@@ -358,6 +358,10 @@ void ImHub::doMessage(QWebSocket *socket, const QJsonObject &frame) {
   // written out in full); what could not travel in an offline frame is refused.
   if (QJsonDocument(delivery).toJson(QJsonDocument::Compact).size() > kMaxDeliveredBytes)
     return fail(socket, seq, "tooLarge");
+  // A frame read from a link its sender has reset or closed is one he gave
+  // up on and may have deleted since: it is dropped unanswered and the link
+  // let go of; he sends again, under its id, what he kept.
+  if (!canAnswer(socket)) return closeConnection(connectionOf(socket));
   bool duplicate = false;
   if (!hubStore_.storeMessage(from, id, to, type, items, &duplicate)) return fail(socket, seq, "serverError");
   reply(socket, seq, {{"id", id}, {"time", time}, {"delivered", !duplicate && std::any_of(items.begin(), items.end(), [this](const ImHubStore::Queued &q) { return isOnline(q.account); })}});

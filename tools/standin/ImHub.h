@@ -234,6 +234,10 @@ class ImHub : public QObject {
   void takeReading(QWebSocket *socket);
   void readFrames(QWebSocket *socket);
   void refuseFrames(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why);
+  // Whether the link a frame came on can still carry its answer: its peer
+  // has neither reset it nor closed its side (a frame read after either is
+  // one its sender gave up on).
+  bool canAnswer(QWebSocket *socket) const;
   QHash<QWebSocket *, Reader> readers_;
 
   // Connections held (ImHubConnections.cpp), by their id in the gate: taken

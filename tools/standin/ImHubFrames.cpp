@@ -7,10 +7,25 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <QtEndian>
+#include <poll.h>
 
 namespace {
 constexpr int kOpContinuation = 0x0, kOpText = 0x1, kOpBinary = 0x2, kOpClose = 0x8, kOpPing = 0x9, kOpPong = 0xA;
 }  // namespace
+
+bool ImHub::canAnswer(QWebSocket *socket) const {
+  auto it = readers_.constFind(socket);
+  if (it == readers_.constEnd() || it->closed || !it->tcp || it->tcp->state() != QAbstractSocket::ConnectedState)
+    return false;
+  const qintptr fd = it->tcp->socketDescriptor();
+  if (fd < 0) return false;
+  // The system hands over what it holds before it reports a reset or the
+  // peer's end: asked without waiting and without taking the error, so Qt
+  // still sees it.
+  pollfd link{int(fd), POLLRDHUP, 0};
+  if (::poll(&link, 1, 0) < 0) return true;  // cannot tell: as before
+  return !(link.revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL));
+}
 
 void ImHub::refuseFrames(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why) {
   auto it = readers_.find(socket);

@@ -1,0 +1,202 @@
+// A message frame the messaging host held unread while its sender gave up on
+// the link: the stand-in program is stopped (SIGSTOP) with two of a member's
+// messages in its receive buffer, his app times them out and resets the link,
+// he deletes one, the host goes on and he reconnects. The system hands the
+// host what it holds before it reports the reset, so the host reads both
+// frames from a link nobody can answer on; it must act on neither, and the
+// app sends again, under its id, the one the member kept.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <unistd.h>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "BuildConfig.h"
+#include "Clock.h"
+#include "ImChatListener.h"
+#include "ImChatService.h"
+#include "ImClient.h"
+#include "ImConversation.h"
+#include "ImSeedSession.h"
+#include "StandinProgram.h"
+
+namespace {
+
+const QString kDeadLinkPassword = QString::fromUtf8(BuildConfig::kImPassword);
+
+// The host's end of a connection to its port, as the system lists it.
+struct HostEnd {
+  unsigned long inode = 0;
+  qint64 unread = 0;  // bytes the host has not read yet
+};
+
+// The established connections whose host end is on `port` (IPv4; the
+// messaging host listens on 127.0.0.1).
+std::vector<HostEnd> hostEndsOn(quint16 port) {
+  std::vector<HostEnd> out;
+  QFile f(QStringLiteral("/proc/net/tcp"));
+  if (!f.open(QIODevice::ReadOnly)) return out;
+  f.readLine();  // the column names
+  while (!f.atEnd()) {
+    const QList<QByteArray> cols = f.readLine().simplified().split(' ');
+    if (cols.size() < 10 || cols[3] != "01") continue;  // 01: established
+    const QList<QByteArray> local = cols[1].split(':');
+    if (local.size() != 2 || local[1].toUInt(nullptr, 16) != port) continue;
+    const QList<QByteArray> queues = cols[4].split(':');
+    if (queues.size() != 2) continue;
+    out.push_back({cols[9].toULong(), queues[1].toLongLong(nullptr, 16)});
+  }
+  return out;
+}
+
+qint64 unreadOn(quint16 port) {
+  qint64 n = 0;
+  for (const HostEnd &e : hostEndsOn(port)) n += e.unread;
+  return n;
+}
+
+// Whether a process holds the socket `inode` open.
+bool holdsSocket(qint64 pid, unsigned long inode) {
+  const std::string want = "socket:[" + std::to_string(inode) + "]";
+  const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+  for (const QString &name : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+    char target[64] = {};
+    const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(name)).constData(), target, sizeof target - 1);
+    if (n > 0 && want == std::string(target, size_t(n))) return true;
+  }
+  return false;
+}
+
+// 'T' once a process is stopped.
+char processState(qint64 pid) {
+  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray stat = f.readAll();
+  const qsizetype end = stat.lastIndexOf(')');
+  return end < 0 || end + 2 >= stat.size() ? 0 : stat[end + 2];
+}
+
+struct DeadLinkLog : ImChatListener {
+  QStringList events;
+  std::vector<QString> received;  // ids, as told
+  bool has(const QString &e) const { return events.contains(e); }
+  void onReconnecting() override { events << "reconnecting"; }
+  void onReconnected() override { events << "reconnected"; }
+  void onMessageSent(const ImMessagePtr &m, const ImError &e) override {
+    events << "sent:" + m->msgId() + (e.isError() ? QStringLiteral(":failed") : QString());
+  }
+  void onMessageReceived(const ImMessagePtr &m) override { received.push_back(m->msgId()); }
+  void onOfflineMessagesReceived(const ImMessageList &l) override {
+    for (const ImMessagePtr &m : l) received.push_back(m->msgId());
+  }
+  int timesReceived(const QString &id) const { return int(std::count(received.begin(), received.end(), id)); }
+};
+
+class ImHubDeadLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock = std::make_shared<VirtualClock>();
+    Clock::install(clock);
+    ASSERT_TRUE(host.start(data.filePath("state"), data.filePath("standin.log"))) << "the stand-in did not start";
+  }
+  void TearDown() override {
+    ::kill(pid_t(host.pid()), SIGCONT);
+    zhang.reset();
+    li.reset();
+    Clock::install(nullptr);
+  }
+  std::unique_ptr<ImClient> client(const QString &device, const imseed::Member &m, ImChatListener *log) {
+    auto c = std::make_unique<ImClient>(device);
+    c->setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(host.wsPort())));
+    c->startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
+    c->chatService().setSessionToken(imseed::apiToken(host.httpPort(), m));
+    c->chatService().attachListener(log);
+    auto outcome = std::make_shared<std::optional<ImError>>();
+    c->chatService().signIn(QString::fromLatin1(m.cruID), kDeadLinkPassword,
+                            [outcome](const QVariantMap &, const ImError &e) { *outcome = e; });
+    EXPECT_TRUE(wait([&] { return outcome->has_value(); })) << m.cruID << "'s sign-in";
+    EXPECT_FALSE(outcome->value_or(ImError::make(ImError::Timeout)).isError()) << m.cruID << "'s sign-in";
+    return c;
+  }
+  static bool wait(const std::function<bool()> &pred) { return QTest::qWaitFor(pred, 30000); }
+  static ImMessagePtr send(ImClient &from, const QString &to, const QString &text) {
+    ImMessagePtr m = ImMessage::create(to, {ImMessageBody::createWith(ImTextContent::create(text))});
+    from.chatService().sendMessageAsync(m);
+    return m;
+  }
+  static QStringList storedTexts(ImClient &c, const QString &peer) {
+    QStringList texts;
+    if (ImConversationPtr chat = c.chatService().openConversation(peer, ImChatType::Chat))
+      for (const ImMessagePtr &m : chat->fetchStoredMessages()) texts << m->firstBody().text;
+    return texts;
+  }
+
+  QTemporaryDir data;
+  StandinProgram host;
+  std::shared_ptr<VirtualClock> clock;
+  std::unique_ptr<ImClient> zhang, li;
+  DeadLinkLog zhangLog, liLog;
+};
+
+TEST_F(ImHubDeadLink, AMessageReadFromALinkItsSenderResetIsDroppedAndOnlyTheKeptOneComesAgain) {
+  const QString me = QString::fromLatin1(imseed::kZhang.cruID), peer = QString::fromLatin1(imseed::kLi.cruID);
+  li = client(QStringLiteral("deadLinkPeer"), imseed::kLi, &liLog);
+  zhang = client(QStringLiteral("deadLinkSender"), imseed::kZhang, &zhangLog);
+  ASSERT_FALSE(HasFailure());
+  const pid_t pid = pid_t(host.pid());
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(wait([&] { return processState(pid) == 'T'; })) << "the host stopped";
+
+  // Both frames reach the host's receive buffer, one after the other.
+  const ImMessagePtr kept = send(*zhang, peer, QStringLiteral("这条留着"));
+  ASSERT_TRUE(wait([&] { return unreadOn(host.wsPort()) > 0; })) << "the first frame held by the host";
+  const qint64 first = unreadOn(host.wsPort());
+  const ImMessagePtr deleted = send(*zhang, peer, QStringLiteral("这条删掉"));
+  ASSERT_TRUE(wait([&] { return unreadOn(host.wsPort()) > first; })) << "the second frame held by the host";
+  unsigned long senderLink = 0;
+  for (const HostEnd &e : hostEndsOn(host.wsPort()))
+    if (e.unread > 0) senderLink = e.inode;
+  ASSERT_NE(senderLink, 0u);
+
+  // Unanswered, both read failed ("!") and the app resets the link.
+  clock->advance(15);
+  ASSERT_TRUE(wait([&] {
+    return zhangLog.has("sent:" + kept->msgId() + ":failed") && zhangLog.has("sent:" + deleted->msgId() + ":failed") &&
+           zhangLog.has("reconnecting");
+  })) << "both failed and the link dropped";
+  // The reset reached the host's end: it is no longer an established connection.
+  ASSERT_TRUE(wait([&] {
+    for (const HostEnd &e : hostEndsOn(host.wsPort()))
+      if (e.inode == senderLink) return false;
+    return true;
+  })) << "the host's end reset";
+  ImConversationPtr chat = zhang->chatService().openConversation(peer, ImChatType::Chat);
+  ASSERT_NE(chat, nullptr);
+  ASSERT_TRUE(chat->deleteMessage(deleted->msgId()));
+
+  // The host goes on and reads what it held until it lets go of that link.
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  ASSERT_TRUE(wait([&] { return !holdsSocket(pid, senderLink); })) << "the host let go of the dead link";
+
+  // The next link sends again what the member kept, and then a new text.
+  clock->advance(ImChatService::kFirstRetrySeconds);
+  ASSERT_TRUE(wait([&] { return zhangLog.has("reconnected"); })) << "the next link";
+  ASSERT_TRUE(wait([&] { return kept->sendPhase() == ImSendState::Delivered; })) << "the kept one sent again";
+  const ImMessagePtr later = send(*zhang, peer, QStringLiteral("在吗"));
+  ASSERT_TRUE(wait([&] { return storedTexts(*li, me).contains(QStringLiteral("在吗")); }));
+
+  EXPECT_EQ(storedTexts(*li, me), QStringList({QStringLiteral("这条留着"), QStringLiteral("在吗")}));
+  EXPECT_EQ(liLog.timesReceived(kept->msgId()), 1);
+  EXPECT_EQ(liLog.timesReceived(deleted->msgId()), 0);
+  EXPECT_EQ(deleted->sendPhase(), ImSendState::Failed);
+}
+
+}  // namespace
