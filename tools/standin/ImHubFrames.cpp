@@ -10,6 +10,9 @@
 #include <poll.h>
 
 namespace {
+#ifndef POLLRDHUP
+#define POLLRDHUP 0  // where the system has none, a reset still reads as POLLHUP or POLLERR
+#endif
 constexpr int kOpContinuation = 0x0, kOpText = 0x1, kOpBinary = 0x2, kOpClose = 0x8, kOpPing = 0x9, kOpPong = 0xA;
 }  // namespace
 
