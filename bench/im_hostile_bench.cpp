@@ -273,7 +273,8 @@ void BM_ForgedHostCommands(benchmark::State &state) {
 // own address, each opened again as soon as the host closes it.
 void BM_SignInAtAFullPort(benchmark::State &state) {
   const bool ownAddress = state.range(0) != 0;
-  const int total = benchSize(2468, 16), share = std::max(total / 4, 1);
+  // The smoke run keeps the flood's shape (700 against a share of 617).
+  const int total = benchSize(2468, ownAddress ? 400 : 16), share = std::max(total / 4, 1);
   rlimit files{};
   ::getrlimit(RLIMIT_NOFILE, &files);
   files.rlim_cur = files.rlim_max;
@@ -317,7 +318,7 @@ void BM_SignInAtAFullPort(benchmark::State &state) {
     } else {
       flood = std::make_unique<hostload::Load>(host.httpPort(), host.wsPort(), std::chrono::seconds(1),
                                                std::chrono::milliseconds(0));
-      flood->add(hostload::Kind::WsIdle, "127.0.0.1", benchSize(700, 24));
+      flood->add(hostload::Kind::WsIdle, "127.0.0.1", benchSize(700, 113));
       flooding = std::thread([&] { flood->run(stop); });
       benchSpin([&] { return host.hub().connectionsNotSignedIn() + 1 >= size_t(share) &&
                              flood->counts().closedByHost >= size_t(share); }, 60000);

@@ -147,13 +147,15 @@ TEST_F(ImHubConnections, ConnectionsThatDoNotSignInInTimeAreClosed) {
 }
 
 // Idle connections from another address of the member's own block fill its
-// share: each newcomer from that address takes the place of its oldest, the
-// member's connection takes the place of the oldest of them, signs in and
-// stays signed in as more come. Before, every one was kept, without a bound.
+// share: each newcomer from that address takes the place of its oldest once
+// that one has kept it a while, the member's connection takes the place of
+// the oldest of them at once, signs in and stays signed in as more come.
+// Before, every one was kept, without a bound.
 TEST_F(ImHubConnections, IdleConnectionsInAMembersBlockGiveWayToHisSignIn) {
   StandinLimits limits;
   limits.messagingConnections = 200;
   limits.messagingConnectionsPerBlock = 20;
+  limits.messagingPlaceKept = milliseconds(200);
   restart(limits);
   std::vector<int> idle;
   imHubOffThread([&] {
@@ -222,10 +224,11 @@ TEST_F(ImHubConnections, AtTheBoundInAllTheBlockHoldingMostGivesWaySignedInOrNot
 // The share of the member's block (617, as the program runs under 20,000
 // descriptors) taken by finished handshakes that never sign in, 700 of them
 // from the member's own address (one NAT address is many people's), each
-// opened again as soon as the host closes it. The oldest of them gives way to
-// each newcomer, so the member's sign-ins from that address get in, 5 of 5,
-// and his link signed in before the flood stays. Before, a newcomer from the
-// address holding most of the block was refused at once, the member with it.
+// opened again as soon as the host closes it. Each newcomer waits its turn
+// behind the others of the address and then takes the place of its oldest,
+// so the member's sign-ins from that address get in, 5 of 5, and his link
+// signed in before the flood stays. Before, a newcomer from the address
+// holding most of the block was refused at once, the member with it.
 TEST_F(ImHubConnections, AMembersSignInGetsInBesideAFloodFromHisOwnAddress) {
   constexpr int kShare = 617, kFlood = 700;
   rlimit files{};
@@ -246,13 +249,16 @@ TEST_F(ImHubConnections, AMembersSignInGetsInBesideAFloodFromHisOwnAddress) {
   load.add(hostload::Kind::WsIdle, "127.0.0.1", kFlood);
   std::atomic<bool> stop{false};
   std::thread flood([&] { load.run(stop); });
-  // The share is full of them and the host closes them as more come.
+  // The share is full of them, more wait their turn, and the host closes
+  // them as those get in.
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
-        return host->hub().connectionsNotSignedIn() + 1 >= size_t(kShare) && load.counts().closedByHost >= size_t(kFlood);
+        return host->hub().connectionsNotSignedIn() + 1 >= size_t(kShare) && host->hub().connectionsParked() > 0 &&
+               load.counts().closedByHost >= size_t(kFlood);
       },
       60000))
-      << "held " << host->hub().connectionsNotSignedIn() << ", closed " << load.counts().closedByHost;
+      << "held " << host->hub().connectionsNotSignedIn() << ", waiting " << host->hub().connectionsParked()
+      << ", closed " << load.counts().closedByHost;
   int in = 0;
   imHubOffThread([&] {
     for (int i = 0; i < 5; ++i) {

@@ -22,19 +22,46 @@ const ImHubGate::Time kGateStart{};
 
 ImHubGate::Time at(int ms) { return kGateStart + milliseconds(ms); }
 
-ImHubGate::Bounds gateBounds(size_t total, size_t perBlock, milliseconds signIn = seconds(10)) {
+// Without a time a connection keeps its place, unless one is given.
+ImHubGate::Bounds gateBounds(size_t total, size_t perBlock, milliseconds signIn = seconds(10),
+                             milliseconds placeKept = milliseconds(0)) {
   ImHubGate::Bounds b;
   b.total = total;
   b.perBlock = perBlock;
   b.signIn = signIn;
+  b.placeKept = placeKept;
   return b;
 }
 
-// Admits and answers what gave way for it (the test fails if it is refused).
+using Admission = ImHubGate::Admission;
+
+Admission admission(ImHubGate &gate, Id id, const std::string &from, int ms, std::vector<Id> *evicted = nullptr) {
+  std::vector<Id> gone;
+  const Admission a = gate.admit(id, from, at(ms), &gone);
+  if (evicted) *evicted = gone;
+  return a;
+}
+
+// Admits and answers what gave way for it (the test fails if it is not let in).
 std::vector<Id> admitted(ImHubGate &gate, Id id, const std::string &from, int ms) {
   std::vector<Id> evicted;
-  EXPECT_TRUE(gate.admit(id, from, at(ms), &evicted)) << "connection " << id << " from " << from;
+  EXPECT_EQ(admission(gate, id, from, ms, &evicted), Admission::In) << "connection " << id << " from " << from;
   return evicted;
+}
+
+// What takeParked does at `ms`: let in, gave way, out of time.
+struct ParkedTurn {
+  std::vector<Id> in, evicted, expired;
+  bool operator==(const ParkedTurn &) const = default;
+};
+ParkedTurn parkedAt(ImHubGate &gate, int ms) {
+  ParkedTurn t;
+  gate.takeParked(at(ms), &t.in, &t.evicted, &t.expired);
+  return t;
+}
+void PrintTo(const ParkedTurn &t, std::ostream *os) {
+  *os << "in " << ::testing::PrintToString(t.in) << ", evicted " << ::testing::PrintToString(t.evicted)
+      << ", expired " << ::testing::PrintToString(t.expired);
 }
 
 // Within a block the address holding most gives way, its oldest first; a
@@ -105,8 +132,8 @@ TEST(ImHubGate, AtABlocksBoundSignedInConnectionsStay) {
   gate.signedIn(1);
   gate.signedIn(2);
   std::vector<Id> evicted;
-  EXPECT_FALSE(gate.admit(3, "127.0.0.9", at(2), &evicted));
-  EXPECT_FALSE(gate.admit(4, "127.0.0.1", at(3), &evicted));
+  EXPECT_EQ(gate.admit(3, "127.0.0.9", at(2), &evicted), Admission::Refused);
+  EXPECT_EQ(gate.admit(4, "127.0.0.1", at(3), &evicted), Admission::Refused);
   EXPECT_TRUE(evicted.empty());
   // A member who signs out is one not signed in again.
   gate.signedOut(2, at(5));
@@ -139,13 +166,61 @@ TEST(ImHubGate, AtTheBoundInAllTheBlockHoldingMostGivesWay) {
   EXPECT_EQ(admitted(gate, 11, "10.0.8.1", 11), std::vector<Id>{6});
   for (Id id : {7, 8, 9, 10, 11}) gate.signedIn(id);
   std::vector<Id> evicted;
-  EXPECT_FALSE(gate.admit(12, "10.0.9.1", at(12), &evicted));
+  EXPECT_EQ(gate.admit(12, "10.0.9.1", at(12), &evicted), Admission::Refused);
   EXPECT_TRUE(evicted.empty());
   // A newcomer of a block holding most takes its own block's oldest not signed in.
   gate.signedOut(10, at(13));
   EXPECT_EQ(admitted(gate, 13, "10.0.7.2", 14), std::vector<Id>{10});
   EXPECT_EQ(gate.size(), 6u);
   EXPECT_EQ(gate.waiting(), 1u);
+}
+
+// A newcomer whose own address would give way waits its turn, parked, until
+// that address's oldest has kept its place long enough; those of the address
+// get in in the order they came, a newcomer of another address at once. The
+// parked of a block are bounded (beyond, a newcomer is refused), wait at
+// most the time to sign in, and get in at once when room comes.
+TEST(ImHubGate, ANewcomerWaitsUntilItsOwnAddresssOldestKeptItsPlace) {
+  ImHubGate gate(gateBounds(1000, 4, seconds(10), milliseconds(1000)));
+  admitted(gate, 1, "127.0.0.2", 0);
+  admitted(gate, 2, "127.0.0.2", 1);
+  admitted(gate, 3, "127.0.0.2", 2);
+  admitted(gate, 4, "127.0.0.1", 3);  // the member
+  std::vector<Id> evicted;
+  EXPECT_EQ(admission(gate, 5, "127.0.0.2", 10, &evicted), Admission::Parked);
+  EXPECT_EQ(admission(gate, 6, "127.0.0.2", 11, &evicted), Admission::Parked);
+  EXPECT_TRUE(evicted.empty());
+  EXPECT_EQ(admitted(gate, 7, "127.0.0.3", 12), std::vector<Id>{1});
+  EXPECT_EQ(gate.parked(), 2u);
+  ASSERT_TRUE(gate.nextParked());
+  EXPECT_LE(*gate.nextParked(), at(1001));  // by when 2 has kept its place
+  EXPECT_EQ(parkedAt(gate, 1000), ParkedTurn{});
+  EXPECT_EQ(parkedAt(gate, 1001), (ParkedTurn{{5}, {2}, {}}));
+  EXPECT_EQ(parkedAt(gate, 1002), (ParkedTurn{{6}, {3}, {}}));
+  EXPECT_EQ(gate.size(), 4u);
+  EXPECT_FALSE(gate.nextParked());
+
+  // At most half the block's share waits.
+  EXPECT_EQ(admission(gate, 8, "127.0.0.2", 1003), Admission::Parked);
+  EXPECT_EQ(admission(gate, 9, "127.0.0.2", 1004), Admission::Parked);
+  EXPECT_EQ(admission(gate, 10, "127.0.0.2", 1005), Admission::Refused);
+  // The first waited its longest; the next gets in.
+  EXPECT_EQ(parkedAt(gate, 11003), (ParkedTurn{{9}, {5}, {8}}));
+
+  // An oldest that kept its place long since gives way at once.
+  EXPECT_EQ(admitted(gate, 11, "127.0.0.2", 11004), std::vector<Id>{6});
+  // A connection that goes makes room: the one waiting gets in at once.
+  EXPECT_EQ(admission(gate, 12, "127.0.0.2", 11005), Admission::Parked);
+  gate.closed(4);
+  ASSERT_TRUE(gate.nextParked());
+  EXPECT_LE(*gate.nextParked(), at(11006));
+  EXPECT_EQ(parkedAt(gate, 11006), (ParkedTurn{{12}, {}, {}}));
+  // One that goes while it waits is forgotten.
+  EXPECT_EQ(admission(gate, 13, "127.0.0.2", 11007), Admission::Parked);
+  gate.closed(13);
+  EXPECT_EQ(gate.parked(), 0u);
+  EXPECT_FALSE(gate.nextParked());
+  EXPECT_EQ(gate.size(), 4u);
 }
 
 // A connection that has not signed in within its time is due, in the order

@@ -46,6 +46,9 @@ ImHub::ImHub(ImAccountBook &accounts, StandinStore &store, QObject *parent)
   deadline_ = new QTimer(this);
   deadline_->setSingleShot(true);
   connect(deadline_, &QTimer::timeout, this, &ImHub::closeOverdue);
+  parkedTimer_ = new QTimer(this);
+  parkedTimer_->setSingleShot(true);
+  connect(parkedTimer_, &QTimer::timeout, this, &ImHub::takeParked);
   // Attachments are the members' alone: a 0700 folder of 0600 files; what a
   // killed upload left half written goes at the start.
   PrivateFiles::makePrivateDir(fileDirectory());
@@ -99,7 +102,7 @@ void ImHub::handleClosed(QWebSocket *socket) {
   if (!sessions_.contains(socket)) return;
   if (const quint64 id = connectionOf(socket)) {
     held_.remove(id);
-    gate_.closed(id);
+    letGo(id);
   }
   readers_.remove(socket);
   socketFailures_.forget(imHubSocketKey(socket));

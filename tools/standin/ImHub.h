@@ -45,6 +45,8 @@ class ImHub : public QObject {
   // Connections held now, and those of them not signed in (tests).
   size_t heldConnections() const { return gate_.size(); }
   size_t connectionsNotSignedIn() const { return gate_.waiting(); }
+  // Connections waiting their turn, unread, behind their address's (tests).
+  size_t connectionsParked() const { return gate_.parked(); }
   // The HTTP host that takes uploads and serves the files.
   void setHttpPort(quint16 port) { httpPort_ = port; }
 
@@ -254,6 +256,13 @@ class ImHub : public QObject {
   // anything of it.
   ImHubListener *makeListener();
   void takeIn(int descriptor, const std::string &peer);
+  // Makes a socket of a connection the gate let in.
+  void hold(quint64 id, int descriptor);
+  // Those parked whose turn came are let in (ImHubGate::takeParked).
+  void takeParked();
+  void armParked();
+  // Tells the gate a connection is gone.
+  void letGo(quint64 id);
   void handshakeGone(quint64 id);
   void closeConnection(quint64 id);
   quint64 connectionOf(QWebSocket *socket) const;
@@ -264,6 +273,8 @@ class ImHub : public QObject {
   QHash<Endpoint, quint64> handshaking_;
   quint64 lastConnection_ = 0;
   QTimer *deadline_ = nullptr;
+  QHash<quint64, int> parked_;  // connections waiting their turn: their descriptors
+  QTimer *parkedTimer_ = nullptr;
 
   ImAccountBook &accounts_;
   StandinStore &store_;

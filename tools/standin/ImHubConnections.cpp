@@ -123,6 +123,11 @@ void ImHub::close() {
 }
 
 void ImHub::dropAll() {
+  for (auto it = parked_.cbegin(); it != parked_.cend(); ++it) {
+    gate_.closed(it.key());
+    imHubReset(it.value());
+  }
+  parked_.clear();
   const QList<quint64> ids = held_.keys();
   for (quint64 id : ids) closeConnection(id);
   const auto sockets = sessions_.keys();
@@ -136,13 +141,25 @@ void ImHub::dropAll() {
 void ImHub::takeIn(int descriptor, const std::string &peer) {
   const quint64 id = ++lastConnection_;
   std::vector<quint64> evicted;
-  const bool admitted = gate_.admit(id, peer, imHubNow(), &evicted);
+  const ImHubGate::Admission admission = gate_.admit(id, peer, imHubNow(), &evicted);
   for (quint64 gone : evicted) closeConnection(gone);
-  if (!admitted) return imHubReset(descriptor);
+  switch (admission) {
+    case ImHubGate::Admission::Refused: return imHubReset(descriptor);
+    // Its own address's oldest keeps its place a while yet: it waits its
+    // turn unread, costing a descriptor and nothing else.
+    case ImHubGate::Admission::Parked:
+      parked_.insert(id, descriptor);
+      return armParked();
+    case ImHubGate::Admission::In: break;
+  }
+  hold(id, descriptor);
+}
+
+void ImHub::hold(quint64 id, int descriptor) {
   auto *tcp = new QTcpSocket(listener_);
   if (!tcp->setSocketDescriptor(descriptor)) {
     delete tcp;
-    gate_.closed(id);
+    letGo(id);
     return imHubReset(descriptor);
   }
   // An event pushed to an idle client must not wait for its acknowledgement
@@ -156,6 +173,27 @@ void ImHub::takeIn(int descriptor, const std::string &peer) {
   connect(tcp, &QAbstractSocket::disconnected, this, [this, id] { handshakeGone(id); });
   server_->handleConnection(tcp);
   armDeadline();
+}
+
+void ImHub::takeParked() {
+  std::vector<quint64> in, evicted, expired;
+  gate_.takeParked(imHubNow(), &in, &evicted, &expired);
+  for (quint64 gone : evicted) closeConnection(gone);
+  for (quint64 id : expired) imHubReset(parked_.take(id));
+  for (quint64 id : in) hold(id, parked_.take(id));
+  armParked();
+}
+
+void ImHub::armParked() {
+  const std::optional<ImHubGate::Time> next = gate_.nextParked();
+  if (!next) return parkedTimer_->stop();
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - imHubNow());
+  parkedTimer_->start(int(std::clamp<qint64>(wait.count(), 0, 24 * 3600 * 1000)));
+}
+
+void ImHub::letGo(quint64 id) {
+  gate_.closed(id);
+  armParked();  // room may have come for those waiting their turn
 }
 
 void ImHub::accept() {
@@ -203,12 +241,12 @@ void ImHub::handshakeGone(quint64 id) {
   if (it == held_.end() || it->socket) return;
   handshaking_.remove(it->peer);
   held_.erase(it);
-  gate_.closed(id);
+  letGo(id);
 }
 
 void ImHub::closeConnection(quint64 id) {
   const Held held = held_.take(id);
-  gate_.closed(id);
+  letGo(id);
   if (held.socket) {
     handleClosed(held.socket);
     held.socket->abort();
@@ -233,4 +271,5 @@ void ImHub::armDeadline() {
 void ImHub::closeOverdue() {
   for (quint64 id : gate_.overdue(imHubNow())) closeConnection(id);
   armDeadline();
+  armParked();
 }

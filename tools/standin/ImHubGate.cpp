@@ -20,6 +20,7 @@ ImHubGate::ImHubGate(Bounds bounds) : bounds_(bounds) {}
 ImHubGate::Bounds ImHubGate::boundsFor(const StandinLimits &limits) {
   Bounds bounds;
   bounds.signIn = limits.messagingSignIn;
+  bounds.placeKept = limits.messagingPlaceKept;
   bounds.total = limits.messagingConnections;
   if (bounds.total == 0) {
     rlimit limit{};
@@ -45,35 +46,139 @@ size_t ImHubGate::heldIn(const std::string &block) const {
   return it == blocks_.end() ? 0 : it->second.all;
 }
 
-bool ImHubGate::admit(Id id, const std::string &address, Time now, std::vector<Id> *evict) {
+ImHubGate::Admission ImHubGate::admit(Id id, const std::string &address, Time now, std::vector<Id> *evict) {
   const std::string block = StandinAddress::block(address);
-  const auto giveWay = [&](Id v) {
-    evict->push_back(v);
-    forget(v);
+  // Behind those of its address already waiting their turn.
+  if (parkedAt_.count(address)) return park(id, block, address, now);
+  switch (place(id, block, address, now, evict)) {
+    case Placing::In: return Admission::In;
+    case Placing::Wait: return park(id, block, address, now);
+    case Placing::No: break;
+  }
+  return Admission::Refused;
+}
+
+ImHubGate::Placing ImHubGate::place(Id id, const std::string &block, const std::string &address, Time now,
+                                    std::vector<Id> *evict) {
+  // The one to give way, unless it is of the newcomer's own address and has
+  // not kept its place long enough: the host cannot tell a member from a
+  // flood behind one address, and each gets that long to sign in.
+  const auto giveWay = [&](std::optional<Id> v) {
+    if (!v) return Placing::No;
+    const Conn &c = conns_.at(*v);
+    if (!c.signedIn && c.address == address && now - c.admitted < bounds_.placeKept) return Placing::Wait;
+    evict->push_back(*v);
+    forget(*v);
+    return Placing::In;
   };
-  // At its block's share, the newcomer's own address gives way too: the host
-  // cannot tell a member from a flood behind one address, and the newest is
-  // the last to go.
-  while (heldIn(block) >= bounds_.perBlock) {
-    const std::optional<Id> v = waitingVictim(block);
-    if (!v) return false;  // every one of the block signed in
-    giveWay(*v);
-  }
-  while (conns_.size() >= bounds_.total) {
-    const std::optional<Id> v = victimInAll(block);
-    if (!v) return false;
-    giveWay(*v);
-  }
+  while (heldIn(block) >= bounds_.perBlock)
+    if (const Placing p = giveWay(waitingVictim(block)); p != Placing::In) return p;
+  while (conns_.size() >= bounds_.total)
+    if (const Placing p = giveWay(victimInAll(block)); p != Placing::In) return p;
   Conn &c = conns_[id];
   c.block = block;
   c.address = address;
-  c.heard = now;
+  c.admitted = c.heard = now;
   c.deadline = now + bounds_.signIn;
   unkey(block);
   ++blocks_[block].all;
   joinWaiting(id, c);
   rekey(block);
-  return true;
+  return Placing::In;
+}
+
+ImHubGate::Admission ImHubGate::park(Id id, const std::string &block, const std::string &address, Time now) {
+  Block &b = blocks_[block];  // a block holding only parked connections is kept too
+  const size_t inBlock = std::max<size_t>(bounds_.perBlock / 2, 1), inAll = std::max<size_t>(bounds_.total / 4, 1);
+  if (b.parked >= inBlock || parked_.size() >= inAll) {
+    if (b.all == 0 && b.parked == 0) blocks_.erase(block);
+    return Admission::Refused;
+  }
+  parked_[id] = ParkedConn{block, address, now};
+  std::set<Id> &queue = parkedAt_[address];
+  queue.insert(id);
+  ++b.parked;
+  b.parkedAddresses.insert(address);
+  if (queue.size() == 1) schedule(address, parkedTurn(address, now));
+  return Admission::Parked;
+}
+
+void ImHubGate::unpark(Id id) {
+  auto it = parked_.find(id);
+  if (it == parked_.end()) return;
+  const ParkedConn p = std::move(it->second);
+  parked_.erase(it);
+  auto q = parkedAt_.find(p.address);
+  q->second.erase(id);
+  Block &b = blocks_.at(p.block);
+  --b.parked;
+  if (q->second.empty()) {
+    parkedAt_.erase(q);
+    b.parkedAddresses.erase(p.address);
+    if (auto t = turnOf_.find(p.address); t != turnOf_.end()) {
+      turns_.erase({t->second, p.address});
+      turnOf_.erase(t);
+    }
+  }
+  if (b.all == 0 && b.parked == 0) blocks_.erase(p.block);
+}
+
+ImHubGate::Time ImHubGate::parkedTurn(const std::string &address, Time now) const {
+  const ParkedConn &first = parked_.at(*parkedAt_.at(address).begin());
+  Time turn = first.since + bounds_.signIn;  // its wait runs out
+  const Address *own = nullptr;
+  if (auto b = blocks_.find(first.block); b != blocks_.end())
+    if (auto a = b->second.addresses.find(address); a != b->second.addresses.end()) own = &a->second;
+  // When its own oldest has kept its place long enough; with none of its own
+  // to give way (room, or another's), at once.
+  if (own) turn = std::min(turn, conns_.at(*own->waiting.begin()).admitted + bounds_.placeKept);
+  else turn = now;
+  return std::max(turn, now);
+}
+
+void ImHubGate::schedule(const std::string &address, Time at) {
+  if (auto t = turnOf_.find(address); t != turnOf_.end()) turns_.erase({t->second, address});
+  turnOf_[address] = at;
+  turns_.emplace(at, address);
+}
+
+void ImHubGate::takeParked(Time now, std::vector<Id> *in, std::vector<Id> *evict, std::vector<Id> *expired) {
+  while (!turns_.empty() && turns_.begin()->first <= now) {
+    const std::string address = turns_.begin()->second;
+    turns_.erase(turns_.begin());
+    turnOf_.erase(address);
+    std::optional<Time> next;
+    // The first of the address in turn, while they get in.
+    while (parkedAt_.count(address)) {
+      const Id id = *parkedAt_.at(address).begin();
+      const ParkedConn p = parked_.at(id);
+      if (now >= p.since + bounds_.signIn) {
+        unpark(id);
+        expired->push_back(id);
+        continue;
+      }
+      const Placing r = place(id, p.block, address, now, evict);
+      if (r == Placing::In) {
+        unpark(id);
+        in->push_back(id);
+        continue;
+      }
+      next = r == Placing::Wait ? parkedTurn(address, now) : std::min(p.since + bounds_.signIn, now + bounds_.placeKept);
+      break;
+    }
+    if (next) schedule(address, std::max(*next, now + std::chrono::milliseconds(1)));
+  }
+}
+
+std::optional<ImHubGate::Time> ImHubGate::nextParked() const {
+  if (turns_.empty()) return std::nullopt;
+  return turns_.begin()->first;
+}
+
+void ImHubGate::roomIn(const std::string &block) {
+  auto b = blocks_.find(block);
+  if (b == blocks_.end() || b->second.parkedAddresses.empty() || b->second.all >= bounds_.perBlock) return;
+  for (const std::string &address : b->second.parkedAddresses) schedule(address, Time{});
 }
 
 std::optional<ImHubGate::Id> ImHubGate::victimInAll(const std::string &block) const {
@@ -121,19 +226,29 @@ void ImHubGate::signedOut(Id id, Time now) {
   unkey(c.block);
   blocks_.at(c.block).signedQuiet.erase({c.heard, id});
   c.signedIn = false;
-  c.heard = now;
+  c.admitted = c.heard = now;
   c.deadline = now + bounds_.signIn;
   joinWaiting(id, c);
   rekey(c.block);
 }
 
-void ImHubGate::closed(Id id) { forget(id); }
+void ImHubGate::closed(Id id) {
+  if (parked_.count(id)) return unpark(id);
+  auto it = conns_.find(id);
+  if (it == conns_.end()) return;
+  const std::string block = it->second.block;
+  forget(id);
+  roomIn(block);
+}
 
 std::vector<ImHubGate::Id> ImHubGate::overdue(Time now) {
   std::vector<Id> out;
   while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
-    out.push_back(deadlines_.begin()->second);
-    forget(out.back());
+    const Id id = deadlines_.begin()->second;
+    const std::string block = conns_.at(id).block;
+    out.push_back(id);
+    forget(id);
+    roomIn(block);
   }
   return out;
 }
@@ -158,7 +273,7 @@ void ImHubGate::rekey(const std::string &block) {
   auto it = blocks_.find(block);
   if (it == blocks_.end()) return;
   if (it->second.all == 0) {
-    blocks_.erase(it);
+    if (it->second.parked == 0) blocks_.erase(it);
     return;
   }
   blockOrder_.insert(keyOf(block, it->second));

@@ -3,16 +3,20 @@
 // per address block (StandinAddress.h); one that has not signed in within its
 // time is closed. When a newcomer finds a bound reached, someone gives way:
 // - at its block's bound, a connection of the block not signed in: of the
-//   address holding most of them, the oldest, the newcomer's own address
-//   included (one NAT address is many people's: a member behind it gets in
-//   beside a flood from it, which pays an accept a connection);
+//   address holding most of them, the oldest. The newcomer's own address
+//   gives way too (one NAT address is many people's: a member behind it gets
+//   in beside a flood from it), once its oldest has kept its place a while
+//   (placeKept): until then the newcomer waits its turn, parked, behind the
+//   others of its address, so a flood renews no faster than that and each
+//   newcomer it lets in has that long to sign in;
 // - at the bound in all, the block holding most, signed-in or not (those
 //   not signed in first, then the signed-in one heard from least recently),
 //   when it holds more than the newcomer's; a signed-in connection only where
 //   that leaves the blocks more even. Else one of the newcomer's own block
 //   not signed in gives way, and with none the newcomer is refused.
-// A member whose block holds little is never the one cut. No call walks
-// every connection.
+// A member whose block holds little is never the one cut. Those parked are
+// bounded per block and in all (beyond, a newcomer is refused) and wait at
+// most the time to sign in. No call walks every connection.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +38,9 @@ class ImHubGate {
     size_t total = 1024;
     size_t perBlock = 256;
     std::chrono::milliseconds signIn{10000};
+    // How long a connection not signed in keeps its place before a newcomer
+    // of its own address takes it.
+    std::chrono::milliseconds placeKept{1000};
   };
   // The bounds the host runs with: what the limits set, else a share of the
   // descriptors that the HTTP host leaves at its own bound.
@@ -44,27 +51,37 @@ class ImHubGate {
   void setBounds(Bounds bounds) { bounds_ = bounds; }
   const Bounds &bounds() const { return bounds_; }
 
+  enum class Admission { In, Parked, Refused };
   // A connection taken in from `address` (ids rise with each: the lower, the
-  // older). False: it is refused and must be closed; *evict gets those that
-  // give way for it, already forgotten here.
-  bool admit(Id id, const std::string &address, Time now, std::vector<Id> *evict);
+  // older). Refused: it must be closed. Parked: it waits its turn, to be let
+  // in by takeParked. *evict gets those that give way for it, already
+  // forgotten here.
+  Admission admit(Id id, const std::string &address, Time now, std::vector<Id> *evict);
+  // Parked connections whose turn has come: *in are held now, *expired
+  // waited their longest and are forgotten; *evict gave way for them.
+  void takeParked(Time now, std::vector<Id> *in, std::vector<Id> *evict, std::vector<Id> *expired);
+  // When takeParked has something to do, if ever.
+  std::optional<Time> nextParked() const;
   // Bytes came on a connection.
   void heard(Id id, Time now);
   void signedIn(Id id);
   // Signed out and still open: its time to sign in starts again.
   void signedOut(Id id, Time now);
+  // Gone, held or parked.
   void closed(Id id);
   // Connections not signed in whose time has passed, forgotten here.
   std::vector<Id> overdue(Time now);
   std::optional<Time> nextDeadline() const;
 
   size_t size() const { return conns_.size(); }
-  size_t waiting() const { return deadlines_.size(); }  // not signed in
+  size_t waiting() const { return deadlines_.size(); }  // held, not signed in
+  size_t parked() const { return parked_.size(); }
 
  private:
   struct Conn {
     std::string block, address;
     bool signedIn = false;
+    Time admitted{};
     Time heard{};
     Time deadline{};
   };
@@ -81,11 +98,27 @@ class ImHubGate {
     std::unordered_map<std::string, Address> addresses;  // those with any waiting
     std::set<AddressKey> order;
     std::set<std::pair<Time, Id>> signedQuiet;  // signed in, least recently heard first
+    size_t parked = 0;
+    std::set<std::string> parkedAddresses;
   };
   // Blocks ordered to give way at the bound in all: most connections first,
   // then most of them not signed in, then the one whose oldest came first.
   using BlockKey = std::tuple<long, long, Id, std::string>;  // (-all, -waiting, oldest waiting, block)
   static BlockKey keyOf(const std::string &name, const Block &b);
+
+  struct ParkedConn {
+    std::string block, address;
+    Time since{};
+  };
+  enum class Placing { In, Wait, No };
+  // Makes room for the connection and holds it; Wait: the one to give way is
+  // of its own address and has not kept its place long enough.
+  Placing place(Id id, const std::string &block, const std::string &address, Time now, std::vector<Id> *evict);
+  Admission park(Id id, const std::string &block, const std::string &address, Time now);
+  void unpark(Id id);
+  // When the first parked of an address may be looked at again.
+  Time parkedTurn(const std::string &address, Time now) const;
+  void schedule(const std::string &address, Time at);
 
   size_t heldIn(const std::string &block) const;
   // Around a change of a block's counts: its key out, then in again.
@@ -97,10 +130,16 @@ class ImHubGate {
   std::optional<Id> waitingVictim(const std::string &block) const;
   std::optional<Id> victimInAll(const std::string &block) const;
   void forget(Id id);
+  // Room came in the block (a connection left): its parked are looked at.
+  void roomIn(const std::string &block);
 
   Bounds bounds_;
   std::unordered_map<Id, Conn> conns_;
   std::unordered_map<std::string, Block> blocks_;
   std::set<BlockKey> blockOrder_;
   std::set<std::pair<Time, Id>> deadlines_;
+  std::unordered_map<Id, ParkedConn> parked_;
+  std::unordered_map<std::string, std::set<Id>> parkedAt_;  // by address, in the order they came
+  std::unordered_map<std::string, Time> turnOf_;           // an address's key in turns_
+  std::set<std::pair<Time, std::string>> turns_;
 };

@@ -38,10 +38,13 @@ struct StandinLimits {
 
   // The messaging host's connections (ImHubGate): in all (0: half the
   // descriptors the HTTP host leaves at its bounds), per address block (0: a
-  // quarter of those), and how long one stays open without signing in.
+  // quarter of those), how long one stays open without signing in, and how
+  // long one not signed in keeps its place before a newcomer of its own
+  // address takes it.
   size_t messagingConnections = 0;
   size_t messagingConnectionsPerBlock = 0;
   std::chrono::milliseconds messagingSignIn{10000};
+  std::chrono::milliseconds messagingPlaceKept{1000};
 };
 
 // What the HTTP host holds now (StandinConnections), for tests and figures.
