@@ -1,6 +1,7 @@
 // The messaging host's connections from their intake to their close: each is
 // let in by the gate (ImHubGate), which bounds them in all and per address
-// block and closes those that do not sign in in time; Qt makes the WebSocket
+// block, has some wait their turn unread, and closes those that do not sign
+// in in time; Qt makes the WebSocket
 // handshake, after which the host reads the frames itself (ImHubFrames.cpp).
 #include "ImHub.h"
 #include <QSocketNotifier>
