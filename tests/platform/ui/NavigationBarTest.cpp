@@ -1,6 +1,7 @@
 // The navigation bar's items as a member sees them: a wide title view (a
-// search field) leaves the back and menu buttons uncovered and tappable, and
-// every item shows on its bar's colour, whatever tint a page set.
+// search field) leaves the back and menu buttons uncovered and tappable,
+// every item shows on its bar's colour, whatever tint a page set, and a
+// button's words read whole beside the title or end in "…".
 #include <QPainter>
 #include <QPixmap>
 
