@@ -23,6 +23,7 @@
 #include "Clock.h"
 #include "ImChatListener.h"
 #include "ImChatService.h"
+#include "ImChatTexts.h"
 #include "ImClient.h"
 #include "ImConversation.h"
 #include "ImSeedSession.h"
@@ -127,17 +128,6 @@ class ImHubDeadLink : public ::testing::Test {
     return c;
   }
   static bool wait(const std::function<bool()> &pred) { return QTest::qWaitFor(pred, 30000); }
-  static ImMessagePtr send(ImClient &from, const QString &to, const QString &text) {
-    ImMessagePtr m = ImMessage::create(to, {ImMessageBody::createWith(ImTextContent::create(text))});
-    from.chatService().sendMessageAsync(m);
-    return m;
-  }
-  static QStringList storedTexts(ImClient &c, const QString &peer) {
-    QStringList texts;
-    if (ImConversationPtr chat = c.chatService().openConversation(peer, ImChatType::Chat))
-      for (const ImMessagePtr &m : chat->fetchStoredMessages()) texts << m->firstBody().text;
-    return texts;
-  }
 
   QTemporaryDir data;
   StandinProgram host;
@@ -156,10 +146,10 @@ TEST_F(ImHubDeadLink, AMessageReadFromALinkItsSenderResetIsDroppedAndOnlyTheKept
   ASSERT_TRUE(wait([&] { return processState(pid) == 'T'; })) << "the host stopped";
 
   // Both frames reach the host's receive buffer, one after the other.
-  const ImMessagePtr kept = send(*zhang, peer, QStringLiteral("这条留着"));
+  const ImMessagePtr kept = imtexts::send(*zhang, peer, QStringLiteral("这条留着"));
   ASSERT_TRUE(wait([&] { return unreadOn(host.wsPort()) > 0; })) << "the first frame held by the host";
   const qint64 first = unreadOn(host.wsPort());
-  const ImMessagePtr deleted = send(*zhang, peer, QStringLiteral("这条删掉"));
+  const ImMessagePtr deleted = imtexts::send(*zhang, peer, QStringLiteral("这条删掉"));
   ASSERT_TRUE(wait([&] { return unreadOn(host.wsPort()) > first; })) << "the second frame held by the host";
   unsigned long senderLink = 0;
   for (const HostEnd &e : hostEndsOn(host.wsPort()))
@@ -190,10 +180,10 @@ TEST_F(ImHubDeadLink, AMessageReadFromALinkItsSenderResetIsDroppedAndOnlyTheKept
   clock->advance(ImChatService::kFirstRetrySeconds);
   ASSERT_TRUE(wait([&] { return zhangLog.has("reconnected"); })) << "the next link";
   ASSERT_TRUE(wait([&] { return kept->sendPhase() == ImSendState::Delivered; })) << "the kept one sent again";
-  const ImMessagePtr later = send(*zhang, peer, QStringLiteral("在吗"));
-  ASSERT_TRUE(wait([&] { return storedTexts(*li, me).contains(QStringLiteral("在吗")); }));
+  imtexts::send(*zhang, peer, QStringLiteral("在吗"));
+  ASSERT_TRUE(wait([&] { return imtexts::stored(*li, me).contains(QStringLiteral("在吗")); }));
 
-  EXPECT_EQ(storedTexts(*li, me), QStringList({QStringLiteral("这条留着"), QStringLiteral("在吗")}));
+  EXPECT_EQ(imtexts::stored(*li, me), QStringList({QStringLiteral("这条留着"), QStringLiteral("在吗")}));
   EXPECT_EQ(liLog.timesReceived(kept->msgId()), 1);
   EXPECT_EQ(liLog.timesReceived(deleted->msgId()), 0);
   EXPECT_EQ(deleted->sendPhase(), ImSendState::Failed);

@@ -8,6 +8,7 @@
 #include "Clock.h"
 #include "ImChatListener.h"
 #include "ImChatService.h"
+#include "ImChatTexts.h"
 #include "ImClient.h"
 #include "ImSeedSession.h"
 #include "ImTransport.h"
@@ -82,17 +83,9 @@ class ImLinkTest : public ::testing::Test {
   }
   static bool wait(const std::function<bool()> &pred) { return QTest::qWaitFor(pred, 5000); }
   static ImMessagePtr send(ImClient &from, const QString &to, const QString &text) {
-    ImMessagePtr m = ImMessage::create(to, {ImMessageBody::createWith(ImTextContent::create(text))});
-    from.chatService().sendMessageAsync(m);
-    return m;
+    return imtexts::send(from, to, text);
   }
-  // The texts a client's store keeps of its chat with a peer, oldest first.
-  static QStringList storedTexts(ImClient &c, const QString &peer) {
-    QStringList texts;
-    if (ImConversationPtr chat = c.chatService().openConversation(peer, ImChatType::Chat))
-      for (const ImMessagePtr &m : chat->fetchStoredMessages()) texts << m->firstBody().text;
-    return texts;
-  }
+  static QStringList storedTexts(ImClient &c, const QString &peer) { return imtexts::stored(c, peer); }
   static ImMessagePtr stored(ImClient &c, const QString &peer, const QString &id) {
     if (ImConversationPtr chat = c.chatService().openConversation(peer, ImChatType::Chat))
       for (const ImMessagePtr &m : chat->fetchStoredMessages())
