@@ -201,8 +201,17 @@ class TableView : public QAbstractScrollArea {
   double heightOfFooter(int section);
   std::vector<int> askRowCounts();
   void rebuildGeometry();
-  // The width changed since the heights were asked (TableViewWidth.cpp).
-  void remeasureForWidth();
+  // Every row's height asked again, the first row in sight kept where it
+  // was: at once for a short list, else the rows in sight and around them
+  // now and the rest when idle, their old heights (scaled to a new width)
+  // standing in meanwhile (TableViewWidth.cpp).
+  void remeasureRows();
+  // The geometry asked again of the source: while rows wait for their
+  // heights or the width changed, as remeasureRows(); otherwise every row now.
+  void rebuildInPlace();
+  // The last row and a screen of rows above it measured: the end of the
+  // list is where its last row ends, not where the estimates put it.
+  void measureEnd();
   // Where the first row in sight is: the row and how far into it the top lies.
   struct Anchor {
     IndexPath path;
