@@ -142,6 +142,7 @@ class TableView : public QAbstractScrollArea {
   // than this asks at once the rows in sight and a screen around them, and
   // the rest a slice at a time when idle, their heights meanwhile the old
   // ones scaled by the widths; the first row in sight stays where it was.
+  // A reload while rows wait goes on the same way.
   static constexpr int kRowsMeasuredAtOnce = 64;
   // Rows whose heights are still scaled from another width.
   qsizetype rowsToMeasure() const { return pendingCount_; }
