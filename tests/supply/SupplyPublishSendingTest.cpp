@@ -127,7 +127,7 @@ TEST_F(SupplyPublishTest, ThreePicturesUploadTogetherAndImgFollowsTheStrip) {
   form->submiteButtonPressed();
   ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kAddPath).size() == 2; }));
   EXPECT_EQ(requestsTo(kUploadPath).size(), 3);
-  EXPECT_EQ(requestsTo(kAddPath).at(1).form("Img"), expected.join(','));
+  EXPECT_EQ(requestsTo(kAddPath).at(1).form("Img").toStdString(), expected.join(',').toStdString());
   ASSERT_TRUE(waitIdle());
   // New pictures drop the stored paths: everything uploads again.
   addPictures({picture(300)});
@@ -175,7 +175,7 @@ TEST_F(SupplyPublishTest, AFailedPublishNamesItsUploadsAgainUnlessTheHostLostThe
     ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kAddPath).size() == adds + 2; }));
     const char *const named = c.uploadsAgain ? "uploads/again.jpg#40#30," : "uploads/first.jpg#40#30,";
     EXPECT_EQ(requestsTo(kUploadPath).size(), uploads + (c.uploadsAgain ? 4 : 2));
-    EXPECT_EQ(requestsTo(kAddPath).at(adds + 1).form("Img"), QStringList(2, QString::fromLatin1(named)).join(','));
+    EXPECT_EQ(requestsTo(kAddPath).at(adds + 1).form("Img").toStdString(), QStringList(2, QString::fromLatin1(named)).join(',').toStdString());
     ASSERT_TRUE(waitIdle());
   }
 }

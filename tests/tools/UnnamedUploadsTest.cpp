@@ -228,8 +228,8 @@ TEST_F(UnnamedUploadsTest, APublishNamingPicturesTheHostDoesNotHoldIsRefused) {
       const QJsonObject refused = asLetter ? draft(pictures) : publish(pictures);
       EXPECT_EQ(refused["Result"].toInt(), 0) << asLetter;
       EXPECT_EQ(refused["Message"].toString(), QStringLiteral("图片已过期，请重新上传")) << asLetter;
-      // His own upload named beside them went with the refusal.
-      if (pictures.size() == 2) EXPECT_EQ(served(pictures[0]), 404);
+      // His own upload named beside them stays his for the next try.
+      if (pictures.size() == 2) EXPECT_EQ(served(pictures[0]), 200);
     }
   }
   EXPECT_EQ(zhangsPosts(), 0);

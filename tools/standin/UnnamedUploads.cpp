@@ -21,6 +21,7 @@ namespace unnameduploads {
 namespace {
 const QString kUnnamed = QStringLiteral("unnamed_uploads");
 constexpr qint64 kBlock = 4096;
+constexpr double kLetGoEverySeconds = 60;
 
 QString folderOf(const StandinStore &store) { return QDir(store.dataDir()).filePath(QStringLiteral("uploads")); }
 
@@ -39,7 +40,7 @@ HeldUpload heldOf(const StandinStore &store, const QString &member, const QStrin
   }
   const QDir dir(folderOf(store));
   const qint64 bytes = diskBytes(QFileInfo(dir.filePath(id + QStringLiteral(".jpg"))).size());
-  return {member, id, value.toDouble(), bytes, true};
+  return {member, id, value.toDouble(), bytes};
 }
 
 QJsonObject entryOf(double at, qint64 bytes) {
@@ -296,8 +297,11 @@ void sweep(StandinStore &store) {
     LockedIndex index(store);
     // Both ends of the uploads by age: what came an hour ago or more, and
     // what is stamped later than now (the clock was set back since it came:
-    // it is fresh, and its hour counts from now).
-    expired = index->cameBy(now - kKeepSeconds);
+    // it is fresh, and its hour counts from now). Uploads go at most once a
+    // minute, as each time costs a look through the records that may name
+    // them.
+    const std::optional<double> last = index->lastLetGo;
+    if (!last || now < *last || now - *last >= kLetGoEverySeconds) expired = index->cameBy(now - kKeepSeconds);
     const QList<HeldUpload> ahead = index->cameAfter(now);
     if (expired.isEmpty() && ahead.isEmpty()) return;
     const bool stored = store.update(kUnnamed, [&](QJsonObject &all) {
@@ -314,16 +318,16 @@ void sweep(StandinStore &store) {
     for (HeldUpload h : ahead) {
       index->take(h.member, h.id);
       h.at = now;
-      h.bare = false;
       index->add(h);
     }
+    if (!expired.isEmpty()) index->lastLetGo = now;
   }
-  // An older host's entry that a record names keeps its files (it claimed
-  // after storing the record); this host's are claimed before.
-  const bool anyBare = std::any_of(expired.begin(), expired.end(), [](const HeldUpload &h) { return h.bare; });
-  const QSet<QString> named = anyBare ? namedUploads(store) : QSet<QString>();
+  if (expired.isEmpty()) return;
+  // A record that names an upload keeps it, whether or not it was claimed
+  // (an older host claimed after storing the record).
+  const QSet<QString> named = namedUploads(store);
   for (const HeldUpload &h : expired)
-    if (!h.bare || !named.contains(h.id)) removeFiles(store, h.id);
+    if (!named.contains(h.id)) removeFiles(store, h.id);
 }
 
 }  // namespace unnameduploads

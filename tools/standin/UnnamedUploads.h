@@ -85,7 +85,8 @@ void dropUnnamed(StandinStore &store, const QStringList &entries);
 // Removes the uploads no record named within an hour of their coming, by the
 // host's clock; one stamped later than now (the clock set back since) counts
 // from now. At every upload, at start and every few minutes; it looks only at
-// what goes.
+// what goes, and lets uploads go at most once a minute (each time it reads the
+// records that may name them).
 void sweep(StandinStore &store);
 
 }  // namespace unnameduploads

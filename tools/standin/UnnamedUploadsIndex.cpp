@@ -22,8 +22,9 @@ void UploadIndex::add(const HeldUpload &upload) {
   const std::optional<Rank> before = rankHeld(upload.member);
   Holder &holder = members_[upload.member];
   holder.bytes += upload.bytes;
-  holder.byAge.emplace(std::make_pair(upload.at, upload.id), upload);
-  holder.atOf.insert(upload.id, upload.at);
+  const Age age{upload.at, ++added_};
+  holder.byAge.emplace(age, upload);
+  holder.ageOf.insert(upload.id, age);
   byTime_.emplace(upload.at, upload.member, upload.id);
   total_ += upload.bytes;
   rerank(upload.member, before);
@@ -31,14 +32,13 @@ void UploadIndex::add(const HeldUpload &upload) {
 
 std::optional<HeldUpload> UploadIndex::take(const QString &member, const QString &id) {
   const auto holder = members_.find(member);
-  if (holder == members_.end() || !holder->atOf.contains(id)) return std::nullopt;
+  if (holder == members_.end() || !holder->ageOf.contains(id)) return std::nullopt;
   const std::optional<Rank> before = rankHeld(member);
-  const double at = holder->atOf.take(id);
-  const auto node = holder->byAge.find({at, id});
+  const auto node = holder->byAge.find(holder->ageOf.take(id));
   HeldUpload upload = node->second;
   holder->byAge.erase(node);
   holder->bytes -= upload.bytes;
-  byTime_.erase({at, member, id});
+  byTime_.erase({upload.at, member, id});
   total_ -= upload.bytes;
   rerank(member, before);
   return upload;
@@ -46,7 +46,7 @@ std::optional<HeldUpload> UploadIndex::take(const QString &member, const QString
 
 bool UploadIndex::holds(const QString &member, const QString &id) const {
   const auto holder = members_.constFind(member);
-  return holder != members_.constEnd() && holder->atOf.contains(id);
+  return holder != members_.constEnd() && holder->ageOf.contains(id);
 }
 
 qint64 UploadIndex::bytesOf(const QString &member) const {
@@ -78,7 +78,8 @@ QString UploadIndex::highestBut(const QString &except) const {
 }
 
 const HeldUpload &UploadIndex::entryOf(const std::tuple<double, QString, QString> &timed) const {
-  return members_.constFind(std::get<1>(timed))->byAge.at({std::get<0>(timed), std::get<2>(timed)});
+  const Holder &holder = *members_.constFind(std::get<1>(timed));
+  return holder.byAge.at(holder.ageOf.value(std::get<2>(timed)));
 }
 
 QList<HeldUpload> UploadIndex::cameBy(double until) const {

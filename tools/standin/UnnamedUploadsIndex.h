@@ -20,9 +20,6 @@ struct HeldUpload {
   QString id;
   double at = 0;
   qint64 bytes = 0;
-  // An older host's entry (the bare time): a record may name it without
-  // having claimed it.
-  bool bare = false;
 };
 
 class UploadIndex {
@@ -34,6 +31,8 @@ class UploadIndex {
   // Held around every change of the document and of the index.
   std::mutex mutex;
   bool loaded = false;
+  // When the sweep last let uploads go (host clock); none yet.
+  std::optional<double> lastLetGo;
 
   void add(const HeldUpload &upload);
   // The upload taken out; none when the member holds no such upload.
@@ -55,10 +54,14 @@ class UploadIndex {
   QList<HeldUpload> cameAfter(double after) const;
 
  private:
+  // By age: the time it came, then the order it was added in (uploads of
+  // one instant go in the order they came, so one still being written is
+  // never the oldest of its member's).
+  using Age = std::pair<double, quint64>;
   struct Holder {
     qint64 bytes = 0;
-    std::map<std::pair<double, QString>, HeldUpload> byAge;
-    QHash<QString, double> atOf;  // by id
+    std::map<Age, HeldUpload> byAge;
+    QHash<QString, Age> ageOf;  // by id
   };
   std::optional<Rank> rankHeld(const QString &member) const;
   // Puts the member's rank in order again after a change (before: his rank
@@ -70,6 +73,7 @@ class UploadIndex {
   std::set<Rank> ranks_;
   std::set<std::tuple<double, QString, QString>> byTime_;  // (at, member, id)
   qint64 total_ = 0;
+  quint64 added_ = 0;
 };
 
 }  // namespace unnameduploads
