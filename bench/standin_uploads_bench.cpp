@@ -250,22 +250,24 @@ void BM_PostBesideAFloodOfAccounts(benchmark::State &state) {
       accounts.push_back(standinlogin::sessionToken(host.standin.httpPort(),
                                                     QStringLiteral("137000000%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(),
                                                     "flood12345"));
-    const qint64 total = unnameduploads::bounds().bytesInAll;
+    // What one of the flood's pictures holds on disk, as the host counts it:
+    // the total is full once that many are taken.
+    if (host.send(flood, accounts[0]).value("Result").toInt() != 1) return state.SkipWithError("flood refused");
+    const qint64 one = unnameduploads::diskBytes((uploadsOnDisk(host.dir.path()) - host.seedBytes) / 2);
+    const qint64 toFill = unnameduploads::bounds().bytesInAll / one;
     std::atomic<bool> stop{false};
-    std::atomic<qint64> sent{0};
+    std::atomic<qint64> sent{0}, taken{1};
     std::vector<std::thread> streams;
     QElapsedTimer clock;
     clock.start();
     for (int s = 0; s < 4; ++s)
       streams.emplace_back([&, s] {
         for (int k = s; !stop; k += 4) {
-          host.send(flood, accounts[size_t(k % 10)]);
+          taken += host.send(flood, accounts[size_t(k % 10)]).value("Result").toInt() == 1;
           sent += qint64(flood.size());
         }
       });
-    // Filled: the total, less a picture's room, is on disk.
-    while (!stop && uploadsOnDisk(host.dir.path()) - host.seedBytes < total - total / 50 && clock.elapsed() < 600000)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (taken < toFill && clock.elapsed() < 600000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const double filled = double(clock.elapsed()) / 1000;
     QStringList nine;
     for (const QByteArray &png : photos) {
@@ -286,6 +288,8 @@ void BM_PostBesideAFloodOfAccounts(benchmark::State &state) {
     stop = true;
     for (std::thread &t : streams) t.join();
     state.counters["fill_s"] = filled;
+    state.counters["flood_taken"] = double(taken.load());
+    state.counters["flood_on_disk_MB_each"] = megabytes(one);
     state.counters["flood_request_MBps"] = megabytes(sent.load()) / flooded;
     state.counters["first_gone_s"] = firstGone;
     state.counters["uploaded"] = nine.size();
