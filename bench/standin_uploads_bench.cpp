@@ -70,6 +70,19 @@ QByteArray noiseRowsPng(int width, int height, quint32 seed) {
   return png;
 }
 
+// Nine photo-like pictures of the size the app sends (640 wide), as PNG.
+QList<QByteArray> ninePhotos() {
+  QList<QByteArray> pictures;
+  for (int i = 0; i < 9; ++i) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    benchPhoto(i, 640, 853).save(&buffer, "PNG");
+    pictures << png;
+  }
+  return pictures;
+}
+
 struct Host {
   QTemporaryDir dir;
   Standin standin{dir.path()};
@@ -176,15 +189,7 @@ BENCHMARK(BM_ManyUnnamedUploadsOfOneMember)->Arg(50)->Unit(benchmark::kMilliseco
 // Five nine-picture posts refused for a word, then the post without it: its
 // nine uploads and its publish are answered, and what is left on disk.
 void BM_PublishAfterFiveRefusedPosts(benchmark::State &state) {
-  // Photo-like pictures of the size the app sends (640 wide).
-  QList<QByteArray> pictures;
-  for (int i = 0; i < 9; ++i) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    benchPhoto(i, 640, 853).save(&buffer, "PNG");
-    pictures << png;
-  }
+  const QList<QByteArray> pictures = ninePhotos();
   for (auto _ : state) {
     Host host;
     if (!host.start()) return state.SkipWithError("stand-in did not start");
@@ -225,14 +230,7 @@ void BM_PostBesideAFloodOfAccounts(benchmark::State &state) {
   const int wait = benchSize(int(state.range(0)), 2);
   const QByteArray rows = noiseRowsPng(benchSize(640, 64), benchSize(8000, 800), 3);
   const std::string flood = Host::formOf(rows);
-  QList<QByteArray> photos;
-  for (int i = 0; i < 9; ++i) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    benchPhoto(i, 640, 853).save(&buffer, "PNG");
-    photos << png;
-  }
+  const QList<QByteArray> photos = ninePhotos();
   QJsonArray members{QJsonObject{{"phone", "13800138001"}, {"password", "zhangwei123"},
                                  {"record", QJsonObject{{"cruID", "100231"}, {"yl3", "张伟"}, {"sName", "张伟"}, {"isOver", 1}}}}};
   for (int i = 0; i < 10; ++i)

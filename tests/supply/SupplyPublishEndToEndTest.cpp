@@ -85,6 +85,41 @@ class SupplyPublishEndToEndTest : public SupplyStandinFixture {
     return form;
   }
 
+  // 张伟's filled form sent with a title the host refuses for a word: the
+  // form, still open with the refusal's hint shown; null (with the test
+  // failed) otherwise.
+  PublishSupplyAndDemandViewController *refusedForAWord() {
+    signIn("13800138001", "zhangwei123");
+    if (HasFatalFailure()) return nullptr;
+    QPointer<PublishSupplyAndDemandViewController> form = openFilledForm(QStringLiteral("代开发票"));
+    LocationManager::simulatePosition(39.9087, 116.3975);
+    QTest::mouseClick(form->submiteButton(), Qt::LeftButton);
+    const bool refused = TestSupport::waitUntil([&] {
+      pump();
+      return hints().contains(QStringLiteral("标题或内容或关键字包含敏感词汇，发布失败"));
+    }, 15000);
+    if (!refused || !waitIdle() || hubNav->topViewController() != form.data()) {
+      ADD_FAILURE() << "not refused for the word; hints: " << hints().join('|').toStdString();
+      return nullptr;
+    }
+    return form;
+  }
+
+  // Clicks 发布 and waits for "发布成功" and the form to close.
+  bool publishes(QPointer<PublishSupplyAndDemandViewController> form) {
+    QTest::mouseClick(form->submiteButton(), Qt::LeftButton);
+    bool published = false;
+    const bool closed = TestSupport::waitUntil([&] {
+      pump();
+      published = published || hints().contains(QStringLiteral("发布成功"));
+      return published && hubNav->topViewController() != form.data();
+    }, 15000);
+    if (!closed)
+      ADD_FAILURE() << "waited for 发布成功 and the form to close; hints: " << hints().join('|').toStdString()
+                    << " alerts: " << ShownAlerts::messages().join('|').toStdString();
+    return closed && waitIdle();
+  }
+
   // The two pictures the newest post's page shows, by hue: "red", "blue" or "other".
   QStringList newestPostsPictures() {
     const QJsonObject post =
@@ -202,31 +237,15 @@ namespace {
 // A post refused for a word, published without it: 发布 names the pictures
 // uploaded for the refused try and uploads nothing, and the post shows them.
 TEST_F(SupplyPublishEndToEndTest, APostPublishedAfterARefusalNamesTheSameUploads) {
-  signIn("13800138001", "zhangwei123");
-  QPointer<PublishSupplyAndDemandViewController> form = openFilledForm(QStringLiteral("代开发票"));
-  LocationManager::simulatePosition(39.9087, 116.3975);
-  QTest::mouseClick(form->submiteButton(), Qt::LeftButton);
-  ASSERT_TRUE(TestSupport::waitUntil([&] {
-    pump();
-    return hints().contains(QStringLiteral("标题或内容或关键字包含敏感词汇，发布失败"));
-  }, 15000)) << hints().join('|').toStdString();
-  ASSERT_TRUE(waitIdle());
-  ASSERT_EQ(hubNav->topViewController(), form.data());
+  QPointer<PublishSupplyAndDemandViewController> form = refusedForAWord();
+  ASSERT_NE(form.data(), nullptr);
   const QStringList uploaded = form->imgPaths();
   ASSERT_EQ(uploaded.size(), 2);
 
   StandinRequestLog log;
   for (int i = 0; i < 3; ++i) settle();  // the refusal's hint runs out
   form->titleTaextField()->setText(QStringLiteral("求购有机大米"));
-  QTest::mouseClick(form->submiteButton(), Qt::LeftButton);
-  bool published = false;
-  ASSERT_TRUE(TestSupport::waitUntil([&] {
-    pump();
-    published = published || hints().contains(QStringLiteral("发布成功"));
-    return published && hubNav->topViewController() != form.data();
-  }, 15000)) << "hints: " << hints().join('|').toStdString()
-             << " alerts: " << ShownAlerts::messages().join('|').toStdString();
-  ASSERT_TRUE(waitIdle());
+  ASSERT_TRUE(publishes(form));
   EXPECT_EQ(log.countOnce("SupplyDemand_Add"), 1);
   EXPECT_EQ(log.count("home/Upload"), 0);
   const QJsonObject post =
@@ -240,17 +259,8 @@ TEST_F(SupplyPublishEndToEndTest, APostPublishedAfterARefusalNamesTheSameUploads
 // and the next 发布 uploads them again; the post shows the member's own
 // pictures.
 TEST_F(SupplyPublishEndToEndTest, APostPublishedAgainHoursAfterARefusalShowsTheMembersPictures) {
-  signIn("13800138001", "zhangwei123");
-  QPointer<PublishSupplyAndDemandViewController> form = openFilledForm(QStringLiteral("代开发票"));
-  LocationManager::simulatePosition(39.9087, 116.3975);
-  QTest::mouseClick(form->submiteButton(), Qt::LeftButton);
-  ASSERT_TRUE(TestSupport::waitUntil([&] {
-    pump();
-    return hints().contains(QStringLiteral("标题或内容或关键字包含敏感词汇，发布失败"));
-  }, 15000)) << hints().join('|').toStdString();
-  ASSERT_TRUE(waitIdle());
-  ASSERT_EQ(hubNav->topViewController(), form.data());
-
+  QPointer<PublishSupplyAndDemandViewController> form = refusedForAWord();
+  ASSERT_NE(form.data(), nullptr);
   clock->advance(2 * 3600);
   unnameduploads::sweep(standin->store());
   for (int i = 0; i < 3; ++i) settle();  // the refusal's hint runs out
@@ -271,15 +281,7 @@ TEST_F(SupplyPublishEndToEndTest, APostPublishedAgainHoursAfterARefusalShowsTheM
   ShownAlerts::tapFirstButtons();  // 好的
   for (int i = 0; i < 3; ++i) settle();
   StandinRequestLog log;
-  QTest::mouseClick(form->submiteButton(), Qt::LeftButton);
-  bool published = false;
-  EXPECT_TRUE(TestSupport::waitUntil([&] {
-    pump();
-    published = published || hints().contains(QStringLiteral("发布成功"));
-    return published && hubNav->topViewController() != form.data();
-  }, 15000)) << "waited for 发布成功 and the form to close; hints: " << hints().join('|').toStdString()
-             << " alerts: " << ShownAlerts::messages().join('|').toStdString();
-  ASSERT_TRUE(waitIdle());
+  ASSERT_TRUE(publishes(form));
   EXPECT_EQ(log.countOnce("home/Upload", 2), 2);
   EXPECT_EQ(newestPostsPictures().join(QLatin1Char(',')).toStdString(), "red,blue");
 }
