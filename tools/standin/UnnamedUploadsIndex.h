@@ -40,7 +40,6 @@ class UploadIndex {
   bool holds(const QString &member, const QString &id) const;
 
   qint64 total() const { return total_; }
-  int holders() const { return int(members_.size()); }
   qint64 bytesOf(const QString &member) const;
   int countOf(const QString &member) const;
   // His oldest upload; none when he holds nothing.
