@@ -34,7 +34,8 @@ enum class Outcome {
 // request's signed-in member; "" on a route that needs no session, whose
 // bodies are held by the address block they came from). At most a few large
 // bodies are read at the same time, one a holder and a bounded share of them
-// by holders without a session; the others wait their turn for a while.
+// by holders without a session; the others wait their turn for a while, and
+// a freed turn goes to the holder whose last turn is oldest.
 Outcome read(const httplib::Request &req, const httplib::ContentReader &reader, size_t maxBytes, Form *out,
              const QString &member);
 
