@@ -32,6 +32,7 @@
 #include "SignedInRoutes.h"
 #include "StandinHttp.h"
 #include "TestImages.h"
+#include "UnservedRequests.h"
 
 namespace {
 
@@ -202,6 +203,59 @@ TEST_F(HostSessionRoutes, TheHeadIsMatchedAgainstTheDecodedPath) {
     EXPECT_EQ(a.status, cases[i].status) << cases[i].requestLine << ": " << a.bytes;
     EXPECT_NE(a.body.find(cases[i].inBody), std::string::npos) << cases[i].requestLine << ": " << a.bytes;
   }
+}
+
+// A target with a fragment is refused from its head (400), and so is a
+// request line the library refuses; a path nobody serves is answered 404
+// from its head, and still said and recorded as such. With 1 MB declared and
+// never sent, each answer comes and the connection closes. Before, "…#x" was
+// served as the path before the "#" and an unknown path answered 404, each
+// after its whole body: here, nothing before the body stalled (30 s). A
+// "%23" in a path is no fragment; it names no route.
+TEST_F(HostSessionRoutes, AFragmentOrAPathNobodyServesIsAnsweredFromTheHead) {
+  const std::string api = Standin::apiPrefix(), image = Standin::imagePrefix(), dating = Standin::datingPrefix();
+  struct Case {
+    std::string requestLine;
+    int status;
+    std::string unserved;  // what the host records as not served, if anything
+  };
+  const std::vector<Case> cases = {
+      {"POST " + api + "api/ViewData/UpdateUser#x HTTP/1.1", 400, ""},
+      {"POST " + api + "api/ViewData/UpdateUser?token=x#y HTTP/1.1", 400, ""},
+      {"POST " + image + "home/Upload#x HTTP/1.1", 400, ""},
+      {"POST " + dating + "api/Marriage/Attention#x HTTP/1.1", 400, ""},
+      {"POST " + api + "API/AddSincerityring2#x HTTP/1.1", 400, ""},
+      {"POST " + api + "API/AddSincerityring1#x HTTP/1.1", 400, ""},
+      {"POST " + api + "api/ViewData/UpdateUser HTTP/2.0", 400, ""},
+      {"BREW " + api + "api/ViewData/UpdateUser HTTP/1.1", 400, ""},
+      {"POST " + api + "API/NoSuchRoute HTTP/1.1", 404, "POST " + api + "API/NoSuchRoute"},
+      {"POST /404 HTTP/1.1", 404, "POST /404"},
+      {"POST " + api + "api/ViewData/UpdateUser%23x HTTP/1.1", 404, "POST " + api + "api/ViewData/UpdateUser#x"},
+      {"PUT " + api + "api/ViewData/UpdateUser HTTP/1.1", 404, "PUT " + api + "api/ViewData/UpdateUser"},
+      {"PATCH /x HTTP/1.1", 404, "PATCH /x"},
+      {"DELETE /x HTTP/1.1", 404, "DELETE /x"},
+      {"GET " + api + "API/NoSuchPage HTTP/1.1", 404, "GET " + api + "API/NoSuchPage"},
+  };
+  UnservedRequests::take();
+  std::vector<int> fds;
+  for (const Case &c : cases) {
+    const int fd = sessionRoutesConnect(host->httpPort());
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    fds.push_back(fd);
+    ASSERT_TRUE(sessionRoutesSend(fd, sessionRoutesUnfinished(c.requestLine, 1000000)));
+  }
+  std::vector<std::string> unserved;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const SessionRoutesAnswer a = sessionRoutesParse(sessionRoutesReadToEnd(fds[i]));
+    ::close(fds[i]);
+    EXPECT_EQ(a.status, cases[i].status) << cases[i].requestLine << ": " << a.bytes;
+    if (cases[i].status == 404) EXPECT_EQ(a.body, "not served") << cases[i].requestLine;
+    if (!cases[i].unserved.empty()) unserved.push_back(cases[i].unserved);
+  }
+  std::vector<std::string> recorded = UnservedRequests::take();
+  std::sort(recorded.begin(), recorded.end());
+  std::sort(unserved.begin(), unserved.end());
+  EXPECT_EQ(recorded, unserved);
 }
 
 // Eight senders, each from an address block of its own, send forms of five

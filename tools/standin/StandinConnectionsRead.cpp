@@ -70,6 +70,12 @@ bool StandinConnections::headIsIn(Conn &c, size_t headEnd) {
   StandinHeadFacts facts = StandinHeadFacts::read(c.in, headEnd);
   c.phase = Phase::Body;
   c.headEnd = headEnd;
+  // A request line refused (StandinHttpHead) is answered now, body or not,
+  // and the connection closes: its body is never waited for.
+  if (facts.method.empty()) {
+    c.in.clear();
+    return answerAndClose(c, kMalformed);
+  }
   // A route that answers such a request from its head alone does so now,
   // before a byte of the body is waited for; the connection then closes.
   if (facts.body != StandinHeadFacts::Body::None && headCheck_) {
