@@ -1,9 +1,8 @@
 // Routes that need a member's session refuse a request without a live one
 // from its head, before a byte of its body is waited for, with the answer the
 // route itself gives; the host matches a head against the path as the routes
-// see it (decoded); and large forms are read one at a time a holder, the
-// strangers' one turn going round the blocks waiting, so strangers' forms
-// never hold up a member's upload nor another block's face search.
+// see it (decoded); and strangers' large forms never hold up a member's
+// upload (how large forms take turns: HostFormSlotsTest).
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -14,11 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <future>
 #include <memory>
-#include <mutex>
 #include <cstring>
 #include <map>
 #include <string>
@@ -27,7 +22,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "FormBody.h"
 #include "HostProbe.h"
 #include "SignedInRoutes.h"
 #include "StandinHttp.h"
@@ -332,203 +326,6 @@ TEST_F(HostSessionRoutes, StrangersLargeFormsNeverHoldUpAMembersUploads) {
     stop = true;
     for (std::thread &t : senders) t.join();
   }
-}
-
-// Twelve senders from one block send forms of two million empty fields
-// (6 MB) without a session to face search, over and over, while someone from
-// another block searches by face, four times in turn: each search gets the
-// answer it gets with nobody else sending, and is read before the flood's
-// forms that wait: while it is on its way, at most the form being read, one
-// that ended as it came and one whose answer was still on its way are
-// counted. Before, whichever waiting form woke first took the strangers' turn,
-// and a search waited behind 3 to 36 of the flood's forms (with 15 MB forms,
-// answered 503 after 20 s in 3 of 4 tries).
-TEST_F(HostSessionRoutes, AFloodOfFormsFromOneBlockLeavesAnotherBlocksFaceSearchAnswered) {
-  const std::string route = Standin::apiPrefix() + "API/FaceShiBie1";
-  const auto exchangeFrom = [&](const char *from, const std::string &body) {
-    const int fd = sessionRoutesConnect(host->httpPort(), from);
-    if (fd < 0) return SessionRoutesAnswer{};
-    sessionRoutesSend(fd, "POST " + route +
-                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                              "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-    const SessionRoutesAnswer answer = sessionRoutesParse(sessionRoutesReadToEnd(fd));
-    ::close(fd);
-    return answer;
-  };
-  QImage picture(60, 40, QImage::Format_RGB32);
-  picture.fill(qRgb(40, 120, 200));
-  const std::string search =
-      "img=" + QByteArray(TestImages::pngOf(picture).toBase64()).toPercentEncoding().toStdString();
-  const SessionRoutesAnswer alone = exchangeFrom("127.0.41.1", search);
-  ASSERT_EQ(alone.status, 200) << alone.bytes;
-
-  std::string fields;
-  fields.reserve(6000000);
-  for (int i = 0; i < 2000000; ++i) fields += "a=&";
-  std::atomic<bool> stop{false};
-  std::atomic<int> read{0};  // flood forms the route answered ("没有图片")
-  std::vector<std::thread> senders;
-  for (int i = 0; i < 12; ++i) {
-    senders.emplace_back([&, i] {
-      const std::string from = "127.0.40." + std::to_string(1 + i);
-      while (!stop) {
-        const SessionRoutesAnswer a = exchangeFrom(from.c_str(), fields);
-        if (a.status == 200 &&
-            QJsonDocument::fromJson(QByteArray::fromStdString(a.body)).object().value("Result").toInt() == -201)
-          ++read;
-        std::this_thread::sleep_for(milliseconds(20));
-      }
-    });
-  }
-  ASSERT_TRUE([&] {
-    const auto until = std::chrono::steady_clock::now() + seconds(60);
-    while (read < 1 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(10));
-    return read >= 1;
-  }()) << "the flood's forms being read";
-
-  // Each of several searches, one after another.
-  std::vector<SessionRoutesAnswer> during;
-  std::vector<int> readMeanwhile;
-  for (int i = 0; i < 4; ++i) {
-    const int before = read;
-    during.push_back(exchangeFrom("127.0.41.1", search));
-    readMeanwhile.push_back(read - before);
-  }
-  stop = true;
-  for (std::thread &t : senders) t.join();
-  for (size_t i = 0; i < during.size(); ++i) {
-    SCOPED_TRACE("search " + std::to_string(i));
-    EXPECT_EQ(during[i].status, alone.status) << during[i].bytes;
-    EXPECT_EQ(during[i].body, alone.body);
-    EXPECT_LE(readMeanwhile[i], 3) << "the flood's forms read while the search was on its way";
-  }
-}
-
-// Reads of large forms through FormBody::read, each from an address and for
-// a member ("": none) of its own; a held one keeps its turn until let go,
-// standing for a form that takes long to read.
-class HostFormSlots : public ::testing::Test {
- protected:
-  struct Held {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false, letGo = false;
-  };
-
-  void TearDown() override {
-    for (const auto &h : helds) letGo(h.get());
-    for (auto &r : reads)
-      if (r.valid()) r.wait();
-  }
-
-  Held *read(const std::string &from, const QString &member, bool hold) {
-    helds.push_back(std::make_unique<Held>());
-    Held *h = helds.back().get();
-    if (!hold) h->letGo = true;
-    reads.push_back(std::async(std::launch::async, [from, member, h] {
-      httplib::Request req;
-      req.remote_addr = from;
-      req.headers.emplace("Content-Type", "application/x-www-form-urlencoded");
-      const httplib::ContentReader reader(
-          [h](httplib::ContentReceiver receive) {
-            std::unique_lock<std::mutex> lock(h->mutex);
-            h->entered = true;
-            h->changed.notify_all();
-            h->changed.wait(lock, [h] { return h->letGo; });
-            return receive("a=1", 3);
-          },
-          [](httplib::MultipartContentHeader, httplib::ContentReceiver) { return false; });
-      FormBody::Form form;
-      return FormBody::read(req, reader, 1024, &form, member);
-    }));
-    return h;
-  }
-  static bool entered(Held *h, milliseconds within) {
-    std::unique_lock<std::mutex> lock(h->mutex);
-    return h->changed.wait_for(lock, within, [h] { return h->entered; });
-  }
-  static bool entered(Held *h) {
-    std::lock_guard<std::mutex> lock(h->mutex);
-    return h->entered;
-  }
-  static void letGo(Held *h) {
-    std::lock_guard<std::mutex> lock(h->mutex);
-    h->letGo = true;
-    h->changed.notify_all();
-  }
-  // Waits for a lasting state, as long as a loaded machine may take.
-  bool awaitThat(const std::function<bool()> &holds) const {
-    const auto until = std::chrono::steady_clock::now() + long_;
-    while (!holds()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::sleep_for(milliseconds(10));
-    }
-    return true;
-  }
-  void expectAllReadWhole() {
-    for (const auto &h : helds) letGo(h.get());
-    for (auto &r : reads) EXPECT_EQ(r.get(), FormBody::Outcome::Ok);
-  }
-
-  // A turn that is not given stays not given: a while shows it.
-  const milliseconds aWhile{300}, long_{30000};
-  std::vector<std::unique_ptr<Held>> helds;
-  std::vector<std::future<FormBody::Outcome>> reads;
-};
-
-// Large forms are read one at a time a holder, and those without a session
-// (on routes that need none, face search and the ID photo) share one turn:
-// with a stranger's form being read from each of two blocks, a member's is
-// read at once; a member's second form waits for his first, while another
-// member's does not. Before, two forms of any holders took both turns and
-// everyone else waited (20 s, then 503).
-TEST_F(HostFormSlots, OneTurnAHolderAndStrangersShareOne) {
-  Held *strangerA = read("10.1.1.1", QString(), true);
-  EXPECT_TRUE(entered(strangerA, long_));
-  Held *strangerB = read("10.2.2.2", QString(), true);
-  Held *member = read("127.0.0.1", QStringLiteral("100231"), true);
-  EXPECT_TRUE(entered(member, long_)) << "a member's form waited for strangers'";
-  EXPECT_FALSE(entered(strangerB, aWhile)) << "two strangers' forms were read at once";
-  Held *again = read("127.0.0.1", QStringLiteral("100231"), false);
-  Held *other = read("127.0.0.1", QStringLiteral("1002417"), true);
-  EXPECT_TRUE(entered(other, long_)) << "another member's form waited";
-  EXPECT_FALSE(entered(again, aWhile)) << "one member's two forms were read at once";
-  letGo(member);
-  EXPECT_TRUE(entered(again, long_));
-  letGo(strangerA);
-  EXPECT_TRUE(entered(strangerB, long_));
-  expectAllReadWhole();
-}
-
-// The strangers' turn goes round the blocks waiting for it: 12 forms from one
-// block wait behind the one of theirs being read, then a face search from a
-// second block and one from a third come. As turns free, the second block's
-// is read next, then the third's, and only then the first block's next form.
-// Before, whichever waiter woke first took the turn: mostly the flood's, and
-// the searches waited 20 s and were refused (503).
-TEST_F(HostFormSlots, TheStrangersTurnGoesRoundTheBlocksWaiting) {
-  std::vector<Held *> flood;
-  for (int i = 0; i < 12; ++i) flood.push_back(read("10.1.1." + std::to_string(1 + i), QString(), true));
-  const auto floodEntered = [&] {
-    return std::count_if(flood.begin(), flood.end(), [](Held *h) { return entered(h); });
-  };
-  ASSERT_TRUE(awaitThat([&] { return floodEntered() == 1; }));
-  std::this_thread::sleep_for(aWhile);  // the flood's others waiting first
-  Held *first = *std::find_if(flood.begin(), flood.end(), [](Held *h) { return entered(h); });
-  Held *second = read("10.2.2.2", QString(), true);
-  std::this_thread::sleep_for(aWhile);
-  Held *third = read("10.3.3.3", QString(), true);
-  EXPECT_FALSE(entered(second, aWhile)) << "two strangers' forms were read at once";
-
-  letGo(first);
-  EXPECT_TRUE(entered(second, long_)) << "the second block's search waited behind the flood";
-  EXPECT_EQ(floodEntered(), 1);
-  letGo(second);
-  EXPECT_TRUE(entered(third, long_)) << "the third block's search waited behind the flood";
-  EXPECT_EQ(floodEntered(), 1);
-  letGo(third);
-  EXPECT_TRUE(awaitThat([&] { return floodEntered() == 2; })) << "the flood's next form";
-  expectAllReadWhole();
 }
 
 // A head finds the route the library would serve it with: the first

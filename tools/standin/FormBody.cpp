@@ -2,6 +2,7 @@
 
 #include "StandinAddress.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -22,6 +23,10 @@ namespace {
 constexpr size_t kLargeBodySlots = 3;
 constexpr size_t kSlotsWithoutSession = 1;
 constexpr std::chrono::seconds kLargeBodyWait{20};
+// No form of the app has more than a few dozen fields. One of millions of
+// empty fields (15 MB) held a turn for seconds while it was split, and its
+// table of fields grew with it; counted first, it gives the turn back at once.
+constexpr size_t kMostFields = 1000;
 
 class LargeBodySlots {
  public:
@@ -139,8 +144,10 @@ Outcome readMultipart(const httplib::ContentReader &reader, size_t maxBytes, For
   QString current;
   QHash<QString, QByteArray> values;
   bool utf8 = true;
+  size_t parts = 0;
   const bool ok = reader(
       [&](const httplib::MultipartFormData &part) {
+        if (++parts > kMostFields) return false;
         utf8 = utf8 && isUtf8(part.name.data(), part.name.size());
         current = QString::fromUtf8(part.name.data(), qsizetype(part.name.size()));
         values.insert(current, QByteArray());
@@ -177,7 +184,7 @@ Outcome readUrlEncoded(const httplib::ContentReader &reader, size_t maxBytes, Fo
     return true;
   });
   if (tooLarge) return Outcome::TooLarge;
-  if (!ok) return Outcome::Malformed;
+  if (!ok || size_t(std::count(body.begin(), body.end(), '&')) >= kMostFields) return Outcome::Malformed;
   *out = parseUrlEncoded(body);
   return Outcome::Ok;
 }

@@ -26,7 +26,8 @@ struct Form {
 enum class Outcome {
   Ok,
   TooLarge,   // longer than the cap
-  Malformed,  // a multipart body without boundary or with broken parts, or a field that is not UTF-8
+  Malformed,  // a multipart body without boundary or with broken parts, a field that is not UTF-8, or
+              // more than a thousand fields
   Busy,       // too many large bodies are being read; try again later
 };
 
