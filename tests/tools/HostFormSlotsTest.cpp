@@ -179,7 +179,8 @@ TEST(HostFormFields, AFormOfMoreThanAThousandFieldsIsRefusedUnsplit) {
     SCOPED_TRACE(std::string(c.multipart ? "multipart, " : "url-encoded, ") + std::to_string(c.fields) + " fields");
     httplib::Request req;
     req.remote_addr = "10.9.9.9";
-    req.headers.emplace("Content-Type", c.multipart ? "multipart/form-data; boundary=x" : "application/x-www-form-urlencoded");
+    req.headers.emplace("Content-Type",
+                        c.multipart ? "multipart/form-data; boundary=x" : "application/x-www-form-urlencoded");
     std::string body;
     for (int i = 0; i < c.fields; ++i) body += (i ? "&f" : "f") + std::to_string(i) + "=1";
     const httplib::ContentReader reader(

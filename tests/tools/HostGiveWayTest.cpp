@@ -37,6 +37,15 @@ class HostGiveWay : public HostConnectionsFixture {
     return limits;
   }
 
+  // The host with nothing expiring and its bound on bytes narrowed to
+  // `bytes`; the member's session token (empty when he could not sign in).
+  std::string startHoldingAtMost(size_t bytes) {
+    StandinLimits limits = lasting();
+    limits.bytes = bytes;
+    start(limits);
+    return standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123");
+  }
+
   // `count` connections, one an address, spread over blocks of `perBlock`
   // addresses (127.<network>.<block>.<n>), each sending the start of a body
   // of `sent` bytes and then nothing. Returns once the host holds them all.
@@ -105,15 +114,13 @@ class HostGiveWay : public HostConnectionsFixture {
   // trickled bodies give way. `network` and `perBlock` place the bodies as
   // silentBodies does.
   void expectAMembersPictureKeptBesideBurstsThenTrickles(int network, int perBlock) {
-    StandinLimits limits = lasting();
-    limits.bytes = 2000000;
-    start(limits);
-    const std::string field = pictureField(100 * 1024);
-    const std::string token = standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123");
+    const size_t bound = 2000000;
+    const std::string token = startHoldingAtMost(bound);
     ASSERT_FALSE(token.empty());
+    const std::string field = pictureField(100 * 1024);
     const std::vector<int> bursts = silentBodies(network, 15, perBlock, 131000);
     ASSERT_EQ(bursts.size(), 15u);
-    ASSERT_LT(limits.bytes - standin->http().load().bytes, 40000u) << "the room the bodies leave";
+    ASSERT_LT(bound - standin->http().load().bytes, 40000u) << "the room the bodies leave";
     std::atomic<bool> done{false};
     std::thread trickle([&] {
       while (!done) {
@@ -126,7 +133,7 @@ class HostGiveWay : public HostConnectionsFixture {
     done = true;
     trickle.join();
     EXPECT_GE(closedAndToldSo(bursts), 1) << "trickled bodies that gave way";
-    EXPECT_LE(standin->http().load().bytes, limits.bytes);
+    EXPECT_LE(standin->http().load().bytes, bound);
   }
 
   std::set<int> gaveWay;
@@ -139,18 +146,16 @@ class HostGiveWay : public HostConnectionsFixture {
 // the same picture sent at 1 MB/s is kept too. Before, the address holding
 // most gave way: the member's, his upload cut.
 TEST_F(HostGiveWay, SilentBodiesFromManyBlocksGiveWayToAMembersUpload) {
-  StandinLimits limits = lasting();
-  limits.bytes = 16u * 1024 * 1024;
-  start(limits);
-  const std::string field = pictureField(1600 * 1024);
-  const std::string token = standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123");
+  const size_t bound = 16u * 1024 * 1024;
+  const std::string token = startHoldingAtMost(bound);
   ASSERT_FALSE(token.empty());
+  const std::string field = pictureField(1600 * 1024);
   constexpr size_t kSilentBytes = 131000;
   std::vector<int> silent;
   for (size_t rate : {size_t(0), size_t(1024 * 1024)}) {
     SCOPED_TRACE(rate ? "at 1 MB/s" : "at once");
     // Within a body of the bound.
-    const size_t room = limits.bytes - standin->http().load().bytes;
+    const size_t room = bound - standin->http().load().bytes;
     const std::vector<int> more =
         silentBodies(rate ? 5 : 1, int(room / (kSilentBytes + 200)), 15, kSilentBytes);
     ASSERT_GE(more.size(), 1u);
@@ -161,7 +166,7 @@ TEST_F(HostGiveWay, SilentBodiesFromManyBlocksGiveWayToAMembersUpload) {
 
     expectUploadsKept(token, field, 1, rate);
     EXPECT_GE(closedAndToldSo(silent), before + 1) << "silent bodies that gave way";
-    EXPECT_LE(standin->http().load().bytes, limits.bytes);
+    EXPECT_LE(standin->http().load().bytes, bound);
   }
 }
 
@@ -172,21 +177,19 @@ TEST_F(HostGiveWay, SilentBodiesFromManyBlocksGiveWayToAMembersUpload) {
 // Before, a body was judged by its bytes over its whole age (52 KB/s for
 // these as his upload began), and his upload was cut.
 TEST_F(HostGiveWay, ABodyHeldAfterABurstGivesWayToAMemberOnASlowLink) {
-  StandinLimits limits = lasting();
-  limits.bytes = 2000000;
-  start(limits);
-  const std::string field = pictureField(100 * 1024);
-  const std::string token = standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123");
+  const size_t bound = 2000000;
+  const std::string token = startHoldingAtMost(bound);
   ASSERT_FALSE(token.empty());
+  const std::string field = pictureField(100 * 1024);
   const std::vector<int> silent = silentBodies(6, 15, 15, 131000);
   ASSERT_EQ(silent.size(), 15u);
-  ASSERT_GT(limits.bytes, standin->http().load().bytes);
-  ASSERT_LT(limits.bytes - standin->http().load().bytes, 40000u) << "the room the bodies leave";
+  ASSERT_GT(bound, standin->http().load().bytes);
+  ASSERT_LT(bound - standin->http().load().bytes, 40000u) << "the room the bodies leave";
   std::this_thread::sleep_for(milliseconds(2500));
 
   expectUploadsKept(token, field, 1, 16 * 1024);
   EXPECT_GE(closedAndToldSo(silent), 1) << "silent bodies that gave way";
-  EXPECT_LE(standin->http().load().bytes, limits.bytes);
+  EXPECT_LE(standin->http().load().bytes, bound);
 }
 
 // Bodies that stream without end from 8 blocks, 4 connections each at
@@ -196,12 +199,10 @@ TEST_F(HostGiveWay, ABodyHeldAfterABurstGivesWayToAMemberOnASlowLink) {
 // streams of the blocks holding most give way, told so. Before, the slowest
 // connection gave way whatever its block held: his, answered 503.
 TEST_F(HostGiveWay, StreamsFromManyBlocksGiveWayToAMemberOnASlowLink) {
-  StandinLimits limits = lasting();
-  limits.bytes = 3u * 1024 * 1024;
-  start(limits);
-  const std::string field = pictureField(100 * 1024);
-  const std::string token = standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123");
+  const size_t bound = 3u * 1024 * 1024;
+  const std::string token = startHoldingAtMost(bound);
   ASSERT_FALSE(token.empty());
+  const std::string field = pictureField(100 * 1024);
   std::vector<int> streams;
   for (int b = 0; b < 8; ++b) {
     for (int i = 0; i < 4; ++i) {
@@ -233,14 +234,14 @@ TEST_F(HostGiveWay, StreamsFromManyBlocksGiveWayToAMemberOnASlowLink) {
       std::this_thread::sleep_for(milliseconds(5));
     }
   });
-  EXPECT_TRUE(hostConnectionsAwait([&] { return standin->http().load().bytes + 64 * 1024 >= limits.bytes; }))
+  EXPECT_TRUE(hostConnectionsAwait([&] { return standin->http().load().bytes + 64 * 1024 >= bound; }))
       << "the streams filling the bound";
 
   expectUploadsKept(token, field, 1, 16 * 1024);
   done = true;
   streaming.join();
   EXPECT_GE(closedAndToldSo(streams), 1) << "streams that gave way";
-  EXPECT_LE(standin->http().load().bytes, limits.bytes);
+  EXPECT_LE(standin->http().load().bytes, bound);
 }
 
 // Right after bodies from three blocks of their own came at once (each ranked

@@ -111,6 +111,24 @@ class HostSessionRoutes : public SignedInRoutes {
     return a;
   }
 
+  // Each request line with a head declaring 1 MB, of which a few bytes are
+  // sent and never the rest, all at once; the answers, in order.
+  std::vector<SessionRoutesAnswer> answersToUnfinished(const std::vector<std::string> &requestLines) {
+    std::vector<int> fds;
+    for (const std::string &line : requestLines) {
+      const int fd = sessionRoutesConnect(host->httpPort());
+      EXPECT_GE(fd, 0) << std::strerror(errno);
+      if (fd >= 0) EXPECT_TRUE(sessionRoutesSend(fd, sessionRoutesUnfinished(line, 1000000))) << line;
+      fds.push_back(fd);
+    }
+    std::vector<SessionRoutesAnswer> answers;
+    for (int fd : fds) {
+      answers.push_back(fd >= 0 ? sessionRoutesParse(sessionRoutesReadToEnd(fd)) : SessionRoutesAnswer{});
+      if (fd >= 0) ::close(fd);
+    }
+    return answers;
+  }
+
   // The route's answer to a missing session: the words the app shows for it
   // (with "Result" -44 on the API host, "success" 0 on the dating host).
   static bool sessionExpired(const SessionRoutesAnswer &a) {
@@ -147,16 +165,11 @@ TEST_F(HostSessionRoutes, EveryRouteThatNeedsASessionRefusesWithoutOneFromItsHea
   EXPECT_GE(needing.size(), 60u);
 
   // Over the socket, all at once: the answer comes while the body is missing.
-  std::vector<int> fds;
-  for (const Needing &n : needing) {
-    const int fd = sessionRoutesConnect(host->httpPort());
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    fds.push_back(fd);
-    ASSERT_TRUE(sessionRoutesSend(fd, sessionRoutesUnfinished("POST " + n.path + " HTTP/1.1", 1000000)));
-  }
+  std::vector<std::string> lines;
+  for (const Needing &n : needing) lines.push_back("POST " + n.path + " HTTP/1.1");
+  const std::vector<SessionRoutesAnswer> heads = answersToUnfinished(lines);
   for (size_t i = 0; i < needing.size(); ++i) {
-    const SessionRoutesAnswer head = sessionRoutesParse(sessionRoutesReadToEnd(fds[i]));
-    ::close(fds[i]);
+    const SessionRoutesAnswer &head = heads[i];
     EXPECT_EQ(head.status, needing[i].own.status) << needing[i].path << ": " << head.bytes;
     EXPECT_EQ(head.contentType, needing[i].own.contentType) << needing[i].path;
     EXPECT_EQ(head.body, needing[i].own.body) << needing[i].path;
@@ -184,16 +197,11 @@ TEST_F(HostSessionRoutes, TheHeadIsMatchedAgainstTheDecodedPath) {
       {"POST //api%2FViewData/UpdateUser?token=x HTTP/1.1", 200, "-44"},
       {"POST /img/home/%55pload HTTP/1.1", 200, "-44"},
   };
-  std::vector<int> fds;
-  for (const Case &c : cases) {
-    const int fd = sessionRoutesConnect(host->httpPort());
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    fds.push_back(fd);
-    ASSERT_TRUE(sessionRoutesSend(fd, sessionRoutesUnfinished(c.requestLine, 1000000)));
-  }
+  std::vector<std::string> lines;
+  for (const Case &c : cases) lines.push_back(c.requestLine);
+  const std::vector<SessionRoutesAnswer> answers = answersToUnfinished(lines);
   for (size_t i = 0; i < cases.size(); ++i) {
-    const SessionRoutesAnswer a = sessionRoutesParse(sessionRoutesReadToEnd(fds[i]));
-    ::close(fds[i]);
+    const SessionRoutesAnswer &a = answers[i];
     EXPECT_EQ(a.status, cases[i].status) << cases[i].requestLine << ": " << a.bytes;
     EXPECT_NE(a.body.find(cases[i].inBody), std::string::npos) << cases[i].requestLine << ": " << a.bytes;
   }
@@ -231,17 +239,12 @@ TEST_F(HostSessionRoutes, AFragmentOrAPathNobodyServesIsAnsweredFromTheHead) {
       {"GET " + api + "API/NoSuchPage HTTP/1.1", 404, "GET " + api + "API/NoSuchPage"},
   };
   UnservedRequests::take();
-  std::vector<int> fds;
-  for (const Case &c : cases) {
-    const int fd = sessionRoutesConnect(host->httpPort());
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    fds.push_back(fd);
-    ASSERT_TRUE(sessionRoutesSend(fd, sessionRoutesUnfinished(c.requestLine, 1000000)));
-  }
+  std::vector<std::string> lines;
+  for (const Case &c : cases) lines.push_back(c.requestLine);
+  const std::vector<SessionRoutesAnswer> answers = answersToUnfinished(lines);
   std::vector<std::string> unserved;
   for (size_t i = 0; i < cases.size(); ++i) {
-    const SessionRoutesAnswer a = sessionRoutesParse(sessionRoutesReadToEnd(fds[i]));
-    ::close(fds[i]);
+    const SessionRoutesAnswer &a = answers[i];
     EXPECT_EQ(a.status, cases[i].status) << cases[i].requestLine << ": " << a.bytes;
     if (cases[i].status == 404) EXPECT_EQ(a.body, "not served") << cases[i].requestLine;
     if (!cases[i].unserved.empty()) unserved.push_back(cases[i].unserved);

@@ -169,7 +169,8 @@ double StandinConnections::pace(const Conn &c, SteadyClock::time_point now) cons
   using Seconds = std::chrono::duration<double>;
   if (c.phase == Phase::Ready)
     return (double(c.moved) + kOpeningCredit) / std::max(Seconds(c.wholeAt - c.since).count(), 0.001);
-  const double seconds = std::max(Seconds(now - c.since - Conn::kFirstMoment).count(), Seconds(Conn::kFirstMoment).count());
+  const double seconds =
+      std::max(Seconds(now - c.since - Conn::kFirstMoment).count(), Seconds(Conn::kFirstMoment).count());
   return (double(c.moved - c.opening) + kOpeningCredit) / seconds;
 }
 

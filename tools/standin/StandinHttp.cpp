@@ -157,7 +157,8 @@ void StandinHttp::stopServing() {
 StandinLoad StandinHttp::load() const { return connections_ ? connections_->load() : StandinLoad{}; }
 
 void StandinHttp::serveFromHead(const std::string &pattern, Handler answer) {
-  for (const char *method : {"GET", "OPTIONS", "POST", "PUT", "PATCH", "DELETE"}) addRoute(method, pattern, nullptr, answer);
+  for (const char *method : {"GET", "OPTIONS", "POST", "PUT", "PATCH", "DELETE"})
+    addRoute(method, pattern, nullptr, answer);
   httplib::Server::Get(pattern, answer);
   httplib::Server::Options(pattern, answer);
   // A request without a body still reaches the library, which reads none.
