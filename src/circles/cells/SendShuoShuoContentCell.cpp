@@ -31,7 +31,7 @@ SendShuoShuoContentCell::SendShuoShuoContentCell(CellStyle style, const QString 
 }
 
 double SendShuoShuoContentCell::cellHeight(double width) {
-  const double s = ui::Screen::ratioFor(width);
+  const double s = ui::Screen::scaledFor(width);
   return 100 * s + 4 + 10 * s;
 }
 
@@ -97,7 +97,7 @@ void SendShuoShuoContentCell::textViewDidEndEditing() {
 void SendShuoShuoContentCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   const int w = width();
-  const double s = ui::Screen::ratioFor(w);
+  const double s = ui::Screen::scaledFor(w);
   const int tvHeight = qRound(100 * s);
   contentTV_->setFont(CircleCellKit::font(14 * s));
   textSumLabel_->setFont(CircleCellKit::font(10 * s));

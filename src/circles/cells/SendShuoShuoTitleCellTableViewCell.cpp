@@ -25,7 +25,7 @@ SendShuoShuoTitleCellTableViewCell::SendShuoShuoTitleCellTableViewCell(CellStyle
   layoutSubviews();
 }
 
-double SendShuoShuoTitleCellTableViewCell::cellHeight(double width) { return 14 * ui::Screen::ratioFor(width) + 20; }
+double SendShuoShuoTitleCellTableViewCell::cellHeight(double width) { return 14 * ui::Screen::scaledFor(width) + 20; }
 
 bool SendShuoShuoTitleCellTableViewCell::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() == QEvent::FocusOut && watched == fieldObject_ && qobject_cast<QLineEdit *>(watched))
@@ -48,7 +48,7 @@ void SendShuoShuoTitleCellTableViewCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   const int w = width();
   const int h = qRound(cellHeight(w));
-  const double s = ui::Screen::ratioFor(w);
+  const double s = ui::Screen::scaledFor(w);
   const QFont font = CircleCellKit::font(14 * s);
   titleLabel_->setFont(font);
   titleTF_->setFont(font);

@@ -39,7 +39,7 @@ void CreateGroupHeaderImgViewController::viewDidLayoutSubviews() {
   // Sizes scale with the page's own width.
   if (!imgView_) return;
   const int w = view()->width();
-  auto headerImgScaled = [w](double v) { return v * ui::Screen::ratioFor(w); };
+  auto headerImgScaled = [w](double v) { return v * ui::Screen::scaledFor(w); };
   const int daH = w * 381 / 894;
   imgView_->setGeometry(0, 0, w, daH);
   imgView1_->setGeometry(40, daH, std::max(0, w - 80), int(headerImgScaled(115)));

@@ -33,7 +33,7 @@ void CreateGroupNameViewController::viewDidLayoutSubviews() {
   // The picture and the name's band scale with the page's own width.
   const int w = view()->width();
   const int picH = w * 726 / 894;
-  const int bandH = int(40 * ui::Screen::ratioFor(w));
+  const int bandH = int(40 * ui::Screen::scaledFor(w));
   const int shift = shifted_ ? -kEditingShift : 0;
   imgView_->setGeometry(0, shift, w, picH);
   bgView_->setGeometry(0, shift + picH + 30, w, bandH);

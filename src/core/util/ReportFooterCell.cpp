@@ -34,7 +34,7 @@ ReportFooterCell::ReportFooterCell(QWidget *parent)
 void ReportFooterCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   const double page = ReportTableView::pageWidthFor(width());
-  const double r = ui::Screen::ratioFor(page);
+  const double r = ui::Screen::scaledFor(page);
   const int w = qRound(page / 2 - 10), h = qRound(40 * r);
   cancelBtn_->setGeometry(0, 0, w, h);
   okButton_->setGeometry(width() - w, 0, w, h);
