@@ -43,7 +43,7 @@ void SupplyHeaderCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   // From the row's own width, at the height the list gives it for that width.
   const double w = width(), u = ui::Screen::scaledFor(w);
-  const double h = cellHeight(w);
+  const double h = height() > 0 ? height() : cellHeight(w);
   const int side = qRound(60 * u);
   iconBtn_->setGeometry(10, 10, side, side);
   iconBtn_->setCornerRadius(30 * u);

@@ -327,7 +327,7 @@ TEST_F(CirclesPagesFitTest, AFeedsRowsAreAsDesignedAtThePhoneSizesAndGrowTogethe
       if (!row->isVisible()) continue;
       ++posts;
       SCOPED_TRACE(row->title()->text().toStdString());
-      EXPECT_EQ(row->height(), qRound(80 * g));
+      EXPECT_NEAR(row->height(), 80 * g, 1.0);  // the list's rows start on whole pixels
       EXPECT_EQ(row->name()->font().pixelSize(), qRound(13 * g));
       EXPECT_EQ(row->name()->geometry(), QRectF(5 * g, 60 * g, 50 * g, std::max(10 * g, double(line(row->name())))).toRect());
       EXPECT_EQ(row->detailLabel_()->font().pixelSize(), qRound(14 * g));
@@ -339,14 +339,14 @@ TEST_F(CirclesPagesFitTest, AFeedsRowsAreAsDesignedAtThePhoneSizesAndGrowTogethe
     }
     for (CircleIntoUpTableViewCell *row : feed->tableView()->findChildren<CircleIntoUpTableViewCell *>()) {
       if (!row->isVisible()) continue;
-      EXPECT_EQ(row->height(), qRound(30 * g));
+      EXPECT_NEAR(row->height(), 30 * g, 1.0);
       EXPECT_EQ(row->titleLabel()->font().pixelSize(), qRound(14 * g));
     }
     for (IntoCircleHeaderCell *h : feed->tableView()->findChildren<IntoCircleHeaderCell *>()) {
       if (!h->isVisible()) continue;
       ++headers;
       EXPECT_EQ(h->circleNameLabel()->font().pixelSize(), qRound(14 * k));
-      EXPECT_EQ(h->height(), qRound(60 * k + 20));
+      EXPECT_NEAR(h->height(), 60 * k + 20, 1.0);
     }
     EXPECT_GE(posts, 3);
     EXPECT_EQ(headers, 1);
@@ -360,9 +360,10 @@ TEST_F(CirclesPagesFitTest, AFeedsRowsAreAsDesignedAtThePhoneSizesAndGrowTogethe
 // row ends in "…".
 TEST_F(CirclesPagesFitTest, NoPostsNameOrTextIsCutInsideACharacter) {
   changeOwnPosts([](QJsonObject &post, int place) {
-    if (place == 0)
-      post.insert(QStringLiteral("Content"),
-                  QStringLiteral("回复大家的问题：创业园的入驻条件、租金补贴和申请流程都已经整理好了，欢迎来信咨询。"));
+    if (place > 1) return;
+    post.insert(QStringLiteral("fbz_Name"), QStringLiteral("王芳"));
+    post.insert(QStringLiteral("Content"),
+                QStringLiteral("回复大家的问题：创业园的入驻条件、租金补贴和申请流程都已经整理好了，欢迎来信咨询。"));
   });
   for (const QSize size : {kSmall, kPhone, kLarge}) {
     SCOPED_TRACE(sizeName(size));

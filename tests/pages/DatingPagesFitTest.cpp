@@ -93,7 +93,7 @@ TEST_F(DatingPagesFitTest, TheFilterPanelIsAsDesignedAtThePhoneSizesAndGrowsAsOn
     int rows = 0;
     for (ui::TableViewCell *row : panel->tableView()->visibleCells()) {
       ++rows;
-      EXPECT_EQ(row->height(), qRound(70 * g));
+      EXPECT_NEAR(row->height(), 70 * g, 1.0);  // the list's rows start on whole pixels
     }
     EXPECT_EQ(rows, 3);
     EXPECT_EQ(panel->age1()->geometry(), frame(80, 20, 60, 30));

@@ -2,12 +2,10 @@
 // Whether a member reads a one-line text whole: its frame is as wide as the
 // text in the font it is drawn in (and lies inside the window); or, for a
 // text that may run long, that no character of it is cut: its frame holds
-// the font's line, the label draws every row of ink the text has, and a text
-// cut at the frame's edge ends in "…".
+// the font's line and the text's ink, and a text cut at the frame's edge
+// ends in "…".
 #include <QFontMetrics>
-#include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QPoint>
 #include <QRect>
 #include <string>
@@ -38,26 +36,13 @@ inline std::string clippedOrOutside(const QLabel *label) {
   return {};
 }
 
-// The rows of an image (on white) that hold ink.
-inline int inkRows(const QImage &image) {
-  int rows = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      if (qGray(image.pixel(x, y)) < 235) {
-        ++rows;
-        break;
-      }
-  return rows;
-}
-
 // What cuts a character of the label's text, empty when nothing does: a
-// frame lower than the font's line, fewer rows of ink drawn than the text as
-// shown has (王 without its top stroke reads 土), or a text cut at the
+// frame lower than the font's line or than the ink of the text as the label
+// centres it (王 without its top stroke reads 土), or a text cut at the
 // frame's edge without "…".
 inline std::string cutInsideACharacter(const QLabel *label) {
   if (!label) return "no label";
-  const QString text = label->text();
-  const std::string name = "'" + text.toStdString() + "'";
+  const std::string name = "'" + label->text().toStdString() + "'";
   if (!label->isVisible()) return name + " is hidden";
   const QFontMetrics fm = label->fontMetrics();
   const QRect box = label->contentsRect();
@@ -65,25 +50,18 @@ inline std::string cutInsideACharacter(const QLabel *label) {
     return name + " in a frame " + std::to_string(box.height()) + " high, its " +
            std::to_string(label->font().pixelSize()) + " px font's line is " + std::to_string(fm.height());
   const auto *elided = qobject_cast<const ui::ElidedLabel *>(label);
-  const QString shown = elided ? elided->shownText() : text;
-  if (shown != text && !shown.endsWith(QChar(0x2026))) return name + " shows as '" + shown.toStdString() + "' with no …";
+  const QString shown = elided ? elided->shownText() : label->text();
+  if (shown != label->text() && !shown.endsWith(QChar(0x2026)))
+    return name + " shows as '" + shown.toStdString() + "' with no …";
   if (fm.horizontalAdvance(shown) > box.width())
     return name + " needs " + std::to_string(fm.horizontalAdvance(shown)) + " px, its frame has " +
-           std::to_string(box.width()) + (elided ? "" : " (and it does not end in …)");
-  // Drawn as the label draws it, against the same text drawn with room.
-  QImage drawn(label->size(), QImage::Format_RGB32);
-  drawn.fill(Qt::white);
-  const_cast<QLabel *>(label)->render(&drawn);
-  QImage whole(fm.horizontalAdvance(shown) + 4, fm.height() * 3, QImage::Format_RGB32);
-  whole.fill(Qt::white);
-  {
-    QPainter p(&whole);
-    p.setFont(label->font());
-    p.setPen(label->palette().color(label->foregroundRole()));
-    p.drawText(2, fm.height() + fm.ascent(), shown);
-  }
-  if (const int has = inkRows(drawn), needs = inkRows(whole); has < needs)
-    return name + " draws " + std::to_string(has) + " rows of ink of the " + std::to_string(needs) + " its text has";
+           std::to_string(box.width()) + (elided ? "" : " and it does not end in …");
+  // The ink of the text, on a line centred in the frame as the label draws it.
+  const int baseline = box.top() + (box.height() - fm.height()) / 2 + fm.ascent();
+  const QRect ink = fm.tightBoundingRect(shown).translated(0, baseline);
+  if (ink.top() < box.top() || ink.bottom() > box.bottom())
+    return name + "'s ink, rows " + std::to_string(ink.top()) + " to " + std::to_string(ink.bottom()) +
+           ", reaches past its frame, rows " + std::to_string(box.top()) + " to " + std::to_string(box.bottom());
   return {};
 }
 

@@ -103,5 +103,6 @@ void SendShuoShuoContentCell::layoutSubviews() {
   textSumLabel_->setFont(CircleCellKit::font(10 * s));
   contentTV_->setGeometry(5, 0, w - 10, tvHeight);
   textSumLabel_->setGeometry(10, tvHeight, w - 20, qRound(10 * s) + 2);
-  lineLabel_->setGeometry(10, qRound(cellHeight(w)) - 1, w - 20, 1);
+  // On the last line of the row the list gave (its edges fall on whole pixels).
+  lineLabel_->setGeometry(10, (height() > 0 ? height() : qRound(cellHeight(w))) - 1, w - 20, 1);
 }

@@ -47,7 +47,8 @@ void SendShuoShuoTitleCellTableViewCell::textFieldDidEndEditing() {
 void SendShuoShuoTitleCellTableViewCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   const int w = width();
-  const int h = qRound(cellHeight(w));
+  // As high as the row the list gave (its edges fall on whole pixels).
+  const int h = height() > 0 ? height() : qRound(cellHeight(w));
   const double s = ui::Screen::scaledFor(w);
   const QFont font = CircleCellKit::font(14 * s);
   titleLabel_->setFont(font);
