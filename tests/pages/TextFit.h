@@ -1,9 +1,9 @@
 #pragma once
 // Whether a member reads a one-line text whole: its frame is as wide as the
-// text in the font it is drawn in (and lies inside the window); or, for a
-// text that may run long, that no character of it is cut: its frame holds
-// the font's line and the text's ink, and a text cut at the frame's edge
-// ends in "…".
+// text in the font it is drawn in and as high as a line of it (and lies
+// inside the window); or, for a text that may run long, that no character of
+// it is cut: its frame holds the font's line and the text's ink, and a text
+// cut at the frame's edge ends in "…".
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPoint>
@@ -36,6 +36,18 @@ inline std::string clippedOrOutside(const QLabel *label) {
   return {};
 }
 
+// What makes the label's frame lower than a line of its font (which cuts
+// the top or foot of its characters), empty when nothing does.
+inline std::string lowerThanItsLine(const QLabel *label) {
+  if (!label) return "no label";
+  const int line = label->fontMetrics().height();
+  const int has = label->contentsRect().height();
+  if (has < line)
+    return "'" + label->text().toStdString() + "' has " + std::to_string(has) + " px for a line of " +
+           std::to_string(line) + " px of its " + std::to_string(label->font().pixelSize()) + " px font";
+  return {};
+}
+
 // What cuts a character of the label's text, empty when nothing does: a
 // frame lower than the font's line or than the ink of the text as the label
 // centres it (王 without its top stroke reads 土), or a text cut at the
@@ -44,11 +56,9 @@ inline std::string cutInsideACharacter(const QLabel *label) {
   if (!label) return "no label";
   const std::string name = "'" + label->text().toStdString() + "'";
   if (!label->isVisible()) return name + " is hidden";
+  if (std::string f = lowerThanItsLine(label); !f.empty()) return f;
   const QFontMetrics fm = label->fontMetrics();
   const QRect box = label->contentsRect();
-  if (box.height() < fm.height())
-    return name + " in a frame " + std::to_string(box.height()) + " high, its " +
-           std::to_string(label->font().pixelSize()) + " px font's line is " + std::to_string(fm.height());
   const auto *elided = qobject_cast<const ui::ElidedLabel *>(label);
   const QString shown = elided ? elided->shownText() : label->text();
   if (shown != label->text() && !shown.endsWith(QChar(0x2026)))
