@@ -1,7 +1,5 @@
 #include "MyInfoHeaderCell.h"
 
-#include <algorithm>
-
 #include "ImageView.h"
 #include "PersonalCellKit.h"
 #include "Screen.h"
@@ -96,9 +94,7 @@ void MyInfoHeaderCell::setFrames(double W) {
   nameLabel_->setFont(PersonalCellKit::font(14 * s));
   numberLabel_->setFont(PersonalCellKit::font(12 * s));
   signLabel_->setFont(PersonalCellKit::font(10 * s));
-  // As high as the row the list gave (its edges fall on whole pixels).
-  const int rowHigh = height() > 0 ? std::min(qRound(cellHeight(W)), height()) : qRound(cellHeight(W));
-  backImgView_->setGeometry(0, 0, qRound(W), rowHigh);
+  backImgView_->setGeometry(0, 0, qRound(W), qRound(cellHeight(W)));
   settingBtn_->setGeometry(qRound(W - 20 * s - 10), 25, qRound(20 * s), qRound(20 * s));
   iconButton_->setGeometry(qRound(W / 2 - 40 * s), 84, qRound(80 * s), qRound(80 * s));
   const int avatarBottom = 84 + iconButton_->height();

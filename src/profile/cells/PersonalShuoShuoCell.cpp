@@ -1,7 +1,5 @@
 #include "PersonalShuoShuoCell.h"
 
-#include <algorithm>
-
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -90,10 +88,8 @@ void PersonalShuoShuoCell::placeTiles() {
   // With more than ten posts the row ends with "more" after the tenth
   // thumbnail instead of leaving empty slots before it.
   const int moreSlot = first + shown;
-  // As high as the row the list gave (its edges fall on whole pixels).
-  const int rowHigh = height() > 0 ? std::min(qRound(cellHeight(W)), height()) : qRound(cellHeight(W));
-  scrollView_->setGeometry(0, 0, qRound(W), rowHigh);
-  content_->resize(qRound((S + 10) * (moreSlot + 1) + 10), rowHigh);
+  scrollView_->setGeometry(0, 0, qRound(W), qRound(cellHeight(W)));
+  content_->resize(qRound((S + 10) * (moreSlot + 1) + 10), qRound(cellHeight(W)));
   for (int i = 0; i < tiles_.size() - 1; ++i) tiles_[i]->setGeometry(slotFrame(i));
   moreTile()->setGeometry(slotFrame(moreSlot));
   // The pictures of the app are drawn for the tiles' size.
@@ -105,8 +101,7 @@ void PersonalShuoShuoCell::placeTiles() {
 void PersonalShuoShuoCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   if (laidOutWidth_ == width()) {
-    const int rowHigh = qRound(cellHeight(width()));
-    scrollView_->setGeometry(0, 0, width(), height() > 0 ? std::min(rowHigh, height()) : rowHigh);
+    scrollView_->setGeometry(0, 0, width(), qRound(cellHeight(width())));
     return;
   }
   laidOutWidth_ = width();
