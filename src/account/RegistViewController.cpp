@@ -8,7 +8,6 @@
 
 #include "AccountFormKit.h"
 #include "Application.h"
-#include "FitScreen.h"
 #include "Manager.h"
 #include "NotificationCenter.h"
 #include "ProtocolViewController.h"
@@ -36,16 +35,18 @@ QPushButton *textButton(QWidget *parent, const QString &title, const QRect &fram
   return b;
 }
 
-// The box ticked or not, its tick sized for the page's width.
+// The box ticked or not: its corner scaled as its frame is, its tick in
+// points, both grown above the phone sizes.
 void paintTickBox(QPushButton *box) {
   const bool on = box->property(kSelected).toBool();
-  const double s = box->parentWidget() ? ui::Screen::ratioFor(box->parentWidget()->width()) : 1.0;
+  const double pageWidth = box->parentWidget() ? box->parentWidget()->width() : ui::Screen::kDesignWidth;
+  const double k = ui::Screen::scaledFor(pageWidth), g = ui::Screen::pointsFor(pageWidth);
   box->setText(on ? QStringLiteral("✓") : QString());
   const QString sheet = QStringLiteral("QPushButton { border: 1px solid %1; border-radius: %3px; background: %2;"
                                        " color: white; font-size: %4px; padding: 0; }")
                             .arg(AccountFormKit::green().name(), on ? AccountFormKit::green().name() : QStringLiteral("white"))
-                            .arg(qRound(3 * s))
-                            .arg(qMax(1, qRound(14 * s)));
+                            .arg(qRound(3 * k))
+                            .arg(qMax(1, qRound(14 * g)));
   if (box->styleSheet() != sheet) box->setStyleSheet(sheet);
 }
 
@@ -111,40 +112,47 @@ void RegistViewController::buildLayout() {
   connect(backButton_, &QPushButton::clicked, this, [this] { backButtonPressed(); });
 }
 
-// The design scales with the page's width now; the form is short enough to
-// fit the smallest window at any width.
+// The frames scale with the page's width and the texts are in points: at
+// the phone sizes the form is as designed; above them both grow by the
+// growth, which the window's height bounds, so 注册 stays in the window. The
+// form keeps to the middle of a wide page, its title and 返回 to the page's
+// top.
 void RegistViewController::viewDidLayoutSubviews() {
   if (!registButton_) return;
-  const double W = view()->width();
-  auto frame = [W](double x, double y, double w, double h) { return FitScreen::frameIn(W, x, y, w, h); };
-  // The texts grow with their frames.
-  const double s = ui::Screen::ratioFor(W);
-  title_->setGeometry(frame(0, 25, 320, 30));
+  const double W = view()->width(), k = ui::Screen::scaledFor(W), g = ui::Screen::pointsFor(W);
+  const double left = (W - ui::Screen::kDesignWidth * k) / 2;
+  auto frame = [left, k](double x, double y, double w, double h) {
+    return QRectF(left + x * k, y * k, w * k, h * k).toRect();
+  };
+  title_->setGeometry(QRectF(0, 25 * k, W, 30 * k).toRect());
   QFont titleFont = title_->font();
-  titleFont.setPixelSize(int(18 * s));
+  titleFont.setPixelSize(qRound(18 * g));
   title_->setFont(titleFont);
-  backButton_->setGeometry(frame(5, 25, 60, 30));
-  AccountFormKit::setFontSize(backButton_, 14 * s);
+  backButton_->setGeometry(QRectF(5 * k, 25 * k, 60 * k, 30 * k).toRect());
+  AccountFormKit::setFontSize(backButton_, 14 * g);
   const QPointer<QLineEdit> fields[] = {numberText_, PWDText_, RePWDText_, YZMText_};
   for (int i = 0; i < 4; ++i) {
     const double y = 80 + 50 * i;
     rowLabels_[i]->setGeometry(frame(15, y, 70, 35));
-    AccountFormKit::setFontSize(rowLabels_[i], 16 * s);
+    AccountFormKit::setFontSize(rowLabels_[i], 16 * g);
     if (!fields[i]) continue;
     fields[i]->setGeometry(frame(85, y, i == 3 ? 120 : 220, 35));
-    AccountFormKit::setFontSize(fields[i], 15 * s);
+    AccountFormKit::setFontSize(fields[i], 15 * g);
   }
   getYZMButton_->setGeometry(frame(215, 230, 90, 35));
-  AccountFormKit::setFontSize(getYZMButton_, 13 * s);
+  AccountFormKit::setFontSize(getYZMButton_, 13 * g);
   showCaptcha();
   rulesTickBox_->setGeometry(frame(15, 289, 20, 20));
   paintTickBox(rulesTickBox_);
-  agreeLabel_->setGeometry(frame(42, 284, 86, 30));
-  AccountFormKit::setFontSize(agreeLabel_, 12 * s);
-  seeRulesButton_->setGeometry(frame(128, 284, 150, 30));
-  AccountFormKit::setFontSize(seeRulesButton_, 14 * s);
+  // The agreement reads as one line: the link starts where its words end.
+  AccountFormKit::setFontSize(agreeLabel_, 12 * g);
+  const QRect agree = frame(42, 284, 86, 30);
+  agreeLabel_->setGeometry(agree.x(), agree.y(), agreeLabel_->fontMetrics().horizontalAdvance(agreeLabel_->text()) + 1,
+                           agree.height());
+  seeRulesButton_->setGeometry(agreeLabel_->geometry().right() + 1, agree.y(), qRound(150 * k), agree.height());
+  AccountFormKit::setFontSize(seeRulesButton_, 14 * g);
   registButton_->setGeometry(frame(15, 335, 290, 40));
-  AccountFormKit::setFontSize(registButton_, 15 * s);
+  AccountFormKit::setFontSize(registButton_, 15 * g);
 }
 
 void RegistViewController::viewDidLoad() {

@@ -40,6 +40,7 @@ class RegistViewController : public ui::ViewController {
   QPushButton *seeRulesButton() const { return seeRulesButton_; }
   QPushButton *backButton() const { return backButton_; }
   QLabel *agreeLabel() const { return agreeLabel_; }
+  QLabel *titleLabel() const { return title_; }
   const QList<QLabel *> &rowLabels() const { return rowLabels_; }
 
   void viewDidLoad() override;

@@ -100,7 +100,7 @@ void ChatListCell::layoutSubviews() {
   const int W = width();
   headerView_->setGeometry(10, 7, 50, 50);
   timeLabel_->setGeometry(W - 90, 7, 80, 16);
-  detailLabel_->setGeometry(65, 30, int(230 * ui::Screen::ratioFor(W)), 20);
+  detailLabel_->setGeometry(65, 30, int(230 * ui::Screen::scaledFor(W)), 20);
 
   if (askAgain || !shownName_ || *shownName_ != shownName) {
     if (nameAsGiven_)

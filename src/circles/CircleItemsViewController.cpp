@@ -194,9 +194,9 @@ void CircleItemsViewController::initUI() {
 // Every panel placed and scaled for the page's width `w`.
 void CircleItemsViewController::placePanels(int w) {
   placedWidth_ = w;
-  const double s = ui::Screen::ratioFor(w);
+  const double s = ui::Screen::scaledFor(w);
   // A designed frame scaled to the page's width.
-  const auto itemsScaled = [w](double x, double y, double fw, double fh) { return FitScreen::frameIn(w, x, y, fw, fh); };
+  const auto itemsScaled = [w](double x, double y, double fw, double fh) { return FitScreen::scaledFrameIn(w, x, y, fw, fh); };
   membersPanel_->setGeometry(QRectF(0, 10.5, w, 90).toRect());
   activeTitle_->setGeometry(10, 10, w - 20, 15);
   seeAll_->setGeometry(w - 60, 11, 40, 12);

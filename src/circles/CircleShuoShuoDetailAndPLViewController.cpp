@@ -134,7 +134,7 @@ CircleShuoShuoFooterView *CircleShuoShuoDetailAndPLViewController::circleShuoShu
     // The list ends above the bar at every height the bar takes.
     QObject::connect(circleShuoShuoFooterView_, &CircleShuoShuoFooterView::heightChanged, this, [this] { layoutPage(); });
     // At creation: its text measured in w - 20 - 40u, on the page's bottom.
-    const double w = view()->width(), u = ui::Screen::ratioFor(w);
+    const double w = view()->width(), u = ui::Screen::scaledFor(w);
     const double h = kit::textHeight(circleShuoShuoFooterView_->PLTF()->toPlainText(), 14 * u, w - 20 - 40 * u) + 20;
     circleShuoShuoFooterView_->setGeometry(QRectF(0, view()->height() - h, w, h).toRect());
     circleShuoShuoFooterView_->setFrames();
@@ -153,7 +153,7 @@ QRect CircleShuoShuoDetailAndPLViewController::reportTableShownFrame() { return 
 // One line of the bar's text in the page's width.
 static double footerLineHeight(double w) {
   namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
-  const double u = ui::Screen::ratioFor(w);
+  const double u = ui::Screen::scaledFor(w);
   return kit::textHeight(QStringLiteral("M"), 14 * u, w - 15 - 40 * u);
 }
 

@@ -228,7 +228,7 @@ ui::TableViewCell *CircleShuoShuoDetailAndPLViewController::cellForRowAtIndexPat
 double CircleShuoShuoDetailAndPLViewController::heightForRowAtIndexPath(ui::TableView *tableView,
                                                                         const ui::IndexPath &indexPath) {
   namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
-  const double w = tableView->viewport()->width(), u = ui::Screen::ratioFor(w);
+  const double w = tableView->viewport()->width(), u = ui::Screen::scaledFor(w);
   if (indexPath.section == 0) return ShuoShuoHeaderCell::heightForPost(sourceDataDic_, w);
   if (indexPath.section == 1) return pictureSizes(w).value(indexPath.row).height() + 5;
   if (indexPath.section == 2) {

@@ -416,7 +416,7 @@ void CreateCircleViewController::placeChips() {
   }
   const int screen = view()->width();
   chipsWidth_ = screen;
-  int x = int(100 * ui::Screen::ratioFor(screen));
+  int x = int(100 * ui::Screen::scaledFor(screen));
   for (const QPointer<QLabel> &chip : std::as_const(itemLabels_)) {
     const int width = chip->fontMetrics().horizontalAdvance(chip->text()) + 15;
     if (x + width > screen - 10) {

@@ -433,7 +433,7 @@ void EditCircleViewController::placeContent(int w) {
 
   // Notices and album.
   const int noticesTop = y + 22;
-  const int noticesHeight = int(55 * ui::Screen::ratioFor(w));
+  const int noticesHeight = int(55 * ui::Screen::scaledFor(w));
   notices_->setGeometry(0, noticesTop, w, noticesHeight);
   auto *gonggao = static_cast<ui::ImageView *>(part(notices_, "editCircleNoticesPicture"));
   if (gonggao->size() != QSize(w, noticesHeight))

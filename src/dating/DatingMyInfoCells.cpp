@@ -18,7 +18,7 @@ class DatingNoCaretStyle : public QProxyStyle {
 }  // namespace
 
 namespace datingeditor {
-double size14(double width) { return 14 * ui::Screen::ratioFor(width); }
+double size14(double width) { return 14 * ui::Screen::scaledFor(width); }
 QFont font14(double width) {
   QFont f;
   f.setPixelSize(std::max(1, int(std::lround(size14(width)))));

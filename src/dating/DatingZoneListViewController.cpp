@@ -95,7 +95,7 @@ QRect DatingZoneListViewController::gridFrame() {
 
 // Two profiles a row, designed for a grid 320 points wide.
 void DatingZoneListViewController::placeItems(ui::CollectionView *grid) {
-  const double s = grid->width() / ui::Screen::kDesignWidth;
+  const double s = ui::Screen::scaledFor(grid->width());
   const QSizeF item(140 * s, 210 * s);
   if (grid->collectionViewLayout().itemSize() == item) return;
   grid->collectionViewLayout().setItemSize(item);

@@ -13,7 +13,7 @@ const QString MyInfoDescribeMyselfCell::kPlaceholder = QStringLiteral("在这里
 namespace {
 // F12 of the page: the system font at 12 × width / 320 of the row's own
 // width, and its size p.
-double datingInfoSize12(double width) { return 12 * ui::Screen::ratioFor(width); }
+double datingInfoSize12(double width) { return 12 * ui::Screen::scaledFor(width); }
 QFont datingInfoFont12(double width) {
   QFont f;
   f.setPixelSize(std::max(1, int(std::lround(datingInfoSize12(width)))));
@@ -70,7 +70,7 @@ MyInfoDescribeMyselfCell::MyInfoDescribeMyselfCell(const QString &reuseIdentifie
   describeMyselfTV_->installEventFilter(this);
 }
 
-double MyInfoDescribeMyselfCell::cellHeight(double width) { return 60 * ui::Screen::ratioFor(width) + 20; }
+double MyInfoDescribeMyselfCell::cellHeight(double width) { return 60 * ui::Screen::scaledFor(width) + 20; }
 
 void MyInfoDescribeMyselfCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
@@ -83,7 +83,7 @@ void MyInfoDescribeMyselfCell::layoutSubviews() {
       Util::sizeWithString(titleLabel_->text(), QSizeF(std::numeric_limits<double>::max() / 4, p), font).width();
   titleLabel_->setGeometry(QRectF(10, 10, std::ceil(w), p).toRect());
   const double edge = 10 + std::ceil(w);
-  describeMyselfTV_->setGeometry(QRectF(edge, 10, W - edge - 10, 60 * ui::Screen::ratioFor(W)).toRect());
+  describeMyselfTV_->setGeometry(QRectF(edge, 10, W - edge - 10, 60 * ui::Screen::scaledFor(W)).toRect());
 }
 
 bool MyInfoDescribeMyselfCell::eventFilter(QObject *watched, QEvent *event) {

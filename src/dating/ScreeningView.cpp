@@ -23,13 +23,14 @@ const QColor kScreeningPink(255, 64, 129);
 
 QString screeningRowIdentifier(int row) { return QStringLiteral("ScreeningViewRow%1").arg(row); }
 
-QFont screeningFont(double s) {
+QFont screeningFont(double g) {
   QFont font;
-  font.setPixelSize(qMax(1, qRound(14 * s)));
+  font.setPixelSize(qMax(1, qRound(14 * g)));
   return font;
 }
 
-// The frame a row's part has on a panel 320 points wide; the panel scales it.
+// The frame a row's part has in points at the phone sizes; the panel grows it
+// above them.
 const char *const kScreeningDesignFrame = "screeningDesignFrame";
 
 template <typename W>
@@ -143,34 +144,37 @@ QLineEdit *ScreeningView::makeField(const QRect &frame, QWidget *parent) {
   return field;
 }
 
-// The panel spans its page: its rows, the button and the city wheel follow
-// its width, the rows' texts and fields scaled as the button is.
+// The panel spans its page. Its rows and their parts are in points at the
+// phone sizes, the button scaled with the width, and above the phone sizes
+// all grow by one growth, which the window's height bounds: the city row
+// stays above the wheel that rises for it.
 void ScreeningView::resizeEvent(QResizeEvent *) { place(); }
 
 void ScreeningView::place() {
-  const double s = ui::Screen::ratioFor(width());
+  const double g = ui::Screen::pointsFor(width()), k = ui::Screen::scaledFor(width());
   const int bar = int(CommitPickValueView::inputAccessoryViewHeight());
   keyboardView_->resize(width(), bar + 200);
   commitPickValueView_->setGeometry(0, 0, width(), bar);
   pickerView_->setGeometry(0, bar, width(), 200);
+  const QFont font = screeningFont(g);
   for (ui::TableViewCell *row : rows_) {
     for (QWidget *part : row->contentView()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
       const QRect d = part->property(kScreeningDesignFrame).toRect();
       if (d.isNull()) continue;
-      // A dash stays a line one point high.
-      const double h = d.height() == 1 ? 1 : d.height() * s;
-      part->setGeometry(QRectF(d.x() * s, d.y() * s, d.width() * s, h).toRect());
-      part->setFont(screeningFont(s));
+      part->setFont(font);
+      // A dash stays a line one point high; a text's frame holds its line.
+      const double h = d.height() == 1 ? 1 : ui::Screen::atLeastLine(d.height() * g, font);
+      part->setGeometry(QRectF(d.x() * g, d.y() * g, d.width() * g, h).toRect());
     }
   }
   // The list asks its rows' heights again at its new width.
   tableView_->setGeometry(0, 0, width(), qRound(3 * rowHeight()));
-  submitButton_->setFont(screeningFont(s));
-  submitButton_->resize(QSizeF(250 * s, 40 * s).toSize());
+  submitButton_->setFont(font);
+  submitButton_->resize(QSizeF(250 * k, ui::Screen::atLeastLine(40 * k, font)).toSize());
   submitButton_->setStyleSheet(QStringLiteral("QPushButton { background: rgb(255,64,129); color: white; border: none;"
                                               " border-radius: %1px; }")
-                                   .arg(qRound(5 * s)));
-  submitButton_->move(QPointF(width() / 2.0 - submitButton_->width() / 2.0, 230 * s - submitButton_->height() / 2.0)
+                                   .arg(qRound(5 * k)));
+  submitButton_->move(QPointF(width() / 2.0 - submitButton_->width() / 2.0, 230 * g - submitButton_->height() / 2.0)
                           .toPoint());
 }
 
@@ -256,7 +260,7 @@ void ScreeningView::submitButtonPressed() {
 
 int ScreeningView::numberOfRowsInSection(ui::TableView *, int) { return 3; }
 
-double ScreeningView::rowHeight() const { return 70 * ui::Screen::ratioFor(width()); }
+double ScreeningView::rowHeight() const { return 70 * ui::Screen::pointsFor(width()); }
 
 double ScreeningView::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) { return rowHeight(); }
 

@@ -133,12 +133,14 @@ void FindAndNewViewController::buildPage() {
                                  ui::Image::named(QStringLiteral("xinzi")));
 }
 
-// The page's designed sizes are for a view 320 points wide.
-double FindAndNewViewController::ratio() { return view()->width() / ui::Screen::kDesignWidth; }
+// The page's designed sizes are for a view 320 points wide, scaled with its
+// width and grown above the phone sizes within the window's height.
+double FindAndNewViewController::ratio() { return ui::Screen::scaledFor(view()->width()); }
 
+// A designed frame, the design kept to the middle of a wider page.
 QRect FindAndNewViewController::designFrame(double x, double y, double w, double h) {
-  const double r = ratio();
-  return QRectF(x * r, y * r, w * r, h * r).toRect();
+  const double r = ratio(), left = (view()->width() - ui::Screen::kDesignWidth * r) / 2;
+  return QRectF(left + x * r, y * r, w * r, h * r).toRect();
 }
 
 // The banners slide in from the sides (slide 0 to 1) and on out the other

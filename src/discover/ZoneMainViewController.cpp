@@ -54,14 +54,16 @@ void ZoneMainViewController::viewDidLoad() {
   }
 }
 
-// Designed for a view 320 points wide; the entries spread with its width.
+// Designed for a view 320 points wide, scaled with its width and grown
+// above the phone sizes within the window's height; on a wider page the
+// entries keep to its middle.
 void ZoneMainViewController::viewDidLayoutSubviews() {
   if (!buttons_[0]) return;
-  const double r = view()->width() / ui::Screen::kDesignWidth;
+  const double W = view()->width(), r = ui::Screen::scaledFor(W), left = (W - ui::Screen::kDesignWidth * r) / 2;
   for (int i = 0; i < 3; ++i) {
-    const double x = kEntries[i].x;
-    buttons_[i]->setGeometry(QRectF(x * r, 84 * r, 64 * r, 64 * r).toRect());
-    labels_[i]->setGeometry(QRectF(x * r, 148 * r, 64 * r, 20 * r).toRect());
+    const double x = left + kEntries[i].x * r;
+    buttons_[i]->setGeometry(QRectF(x, 84 * r, 64 * r, 64 * r).toRect());
+    labels_[i]->setGeometry(QRectF(x, 148 * r, 64 * r, 20 * r).toRect());
   }
 }
 

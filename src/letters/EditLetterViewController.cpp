@@ -8,6 +8,7 @@
 #include "LetterRecord.h"
 #include "LetterTypeCell.h"
 #include "NotificationCenter.h"
+#include "Screen.h"
 #include "Util.h"
 #include "Value.h"
 #include "ViewAnimator.h"
@@ -293,10 +294,10 @@ void EditLetterViewController::keyboardWasShown(const QVariantMap &info) {
   const double common = LetterCommonCell::cellHeight(w);
   double y = 64;
   if (index_.section == 2 && h == 568) {
-    y = -(80 * w / 320) - 2 * common;
+    y = -(80 * ui::Screen::scaledFor(w)) - 2 * common;
   } else if (index_.section == 3) {
     const double k = h == 568 ? 100 : 50;
-    y = -(k * w / 320) - index_.row * common - SendShuoShuoScrollCell::cellHeight(w) - 2 * common;
+    y = -(k * ui::Screen::scaledFor(w)) - index_.row * common - SendShuoShuoScrollCell::cellHeight(w) - 2 * common;
   } else {
     return;
   }

@@ -3,12 +3,13 @@
 #include <QEvent>
 #include <QValidator>
 
+#include "Screen.h"
 #include "Util.h"
 
 namespace {
 
 // The rows' text size for a row `width` points wide.
-double letterCommonPoint(double width) { return width * 14 / 320; }
+double letterCommonPoint(double width) { return 14 * ui::Screen::scaledFor(width); }
 
 // Refuses a whole change (typed or pasted) that would leave the field longer
 // than the cell allows; a paste is never cut to fit.
@@ -74,12 +75,12 @@ void LetterCommonCell::layoutSubviews() {
   titleLabel_->setFont(rowFont());
   inputTF_->setFont(rowFont());
   QFont small = actionButton_->font();
-  small.setPixelSize(qMax(1, qRound(w * 10 / 320)));
+  small.setPixelSize(qMax(1, qRound(10 * ui::Screen::scaledFor(w))));
   actionButton_->setFont(small);
   const QSizeF size = Util::sizeWithString(titleString_, QSizeF(1e6, 1e6), titleLabel_->font());
   titleLabel_->setGeometry(10, 10, qCeil(size.width()) + 10, qRound(point + 1));
   const int left = titleLabel_->geometry().right() + 1;
-  const double buttonWidth = w * 60 / 320;
+  const double buttonWidth = 60 * ui::Screen::scaledFor(w);
   double fieldWidth = w - left - 10;
   if (isShowButton_) fieldWidth -= buttonWidth;
   inputTF_->setGeometry(left, 10, qMax(0, qRound(fieldWidth)), qRound(point + 1));

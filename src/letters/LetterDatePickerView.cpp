@@ -8,7 +8,7 @@
 
 namespace {
 // The button bar over the wheel, for a panel `width` points wide.
-double letterPickerBar(double width) { return 25 * ui::Screen::ratioFor(width) + 10; }
+double letterPickerBar(double width) { return 25 * ui::Screen::scaledFor(width) + 10; }
 constexpr int kLetterWheelHeight = 236;
 }  // namespace
 
@@ -79,16 +79,16 @@ void LetterDatePickerView::resizeEvent(QResizeEvent *event) {
   const double w = width();
   const double bar = letterPickerBar(w);
   QFont f = font();
-  f.setPixelSize(qMax(1, qRound(w * 14 / 320)));
+  f.setPixelSize(qMax(1, qRound(14 * ui::Screen::scaledFor(w))));
   for (QWidget *part : {static_cast<QWidget *>(titleLabel_), static_cast<QWidget *>(cancelButton_),
                         static_cast<QWidget *>(okButton_)})
     part->setFont(f);
-  const int buttonW = qRound(w * 50 / 320), buttonH = qRound(w * 25 / 320);
+  const int buttonW = qRound(50 * ui::Screen::scaledFor(w)), buttonH = qRound(25 * ui::Screen::scaledFor(w));
   lineLabel_->setGeometry(0, 0, width(), 1);
   cancelButton_->setGeometry(10, 5, buttonW, buttonH);
-  okButton_->setGeometry(qRound(w - 10 - w * 50 / 320), 5, buttonW, buttonH);
+  okButton_->setGeometry(qRound(w - 10 - 50 * ui::Screen::scaledFor(w)), 5, buttonW, buttonH);
   const int left = 10 + buttonW;
-  const int titleH = qRound(w * 14 / 320);
+  const int titleH = qRound(14 * ui::Screen::scaledFor(w));
   titleLabel_->setGeometry(left, qRound((bar - titleH) / 2), qRound(w - 2 * left), titleH);
   lineLabel1_->setGeometry(0, qRound(bar - 0.5), width(), 1);
   datePicker_->setGeometry(0, qRound(bar), width(), kLetterWheelHeight);

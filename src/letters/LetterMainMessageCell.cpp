@@ -6,6 +6,7 @@
 #include <QTextBlockFormat>
 #include <QTextCursor>
 
+#include "Screen.h"
 
 LetterMainMessageCell::LetterMainMessageCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(style, reuseIdentifier, parent),
@@ -19,11 +20,11 @@ LetterMainMessageCell::LetterMainMessageCell(CellStyle style, const QString &reu
   showText(QString(), Qt::gray);
 }
 
-double LetterMainMessageCell::cellHeight(double width) { return width * 120 / 320; }
+double LetterMainMessageCell::cellHeight(double width) { return 120 * ui::Screen::scaledFor(width); }
 
 QTextBlockFormat LetterMainMessageCell::paragraphFormat(const QFont &font, double width) {
   QTextBlockFormat block;
-  block.setTextIndent(width * 24 / 320);
+  block.setTextIndent(24 * ui::Screen::scaledFor(width));
   block.setAlignment(Qt::AlignJustify);
   if (QFontMetricsF(font).lineSpacing() > kMaxLineHeight)
     block.setLineHeight(kMaxLineHeight, QTextBlockFormat::FixedHeight);
@@ -93,7 +94,7 @@ void LetterMainMessageCell::layoutSubviews() {
   if (w != textWidth_) {
     textWidth_ = w;
     QFont f = letterMainMessageTV_->font();
-    f.setPixelSize(qMax(1, qRound(w * 12 / 320)));
+    f.setPixelSize(qMax(1, qRound(12 * ui::Screen::scaledFor(w))));
     letterMainMessageTV_->setFont(f);
     letterMainMessageTV_->document()->setDefaultFont(f);
     // The text again in the new size, in the colour it has.

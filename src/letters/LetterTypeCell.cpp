@@ -1,10 +1,11 @@
 #include "LetterTypeCell.h"
 
+#include "Screen.h"
 #include "Util.h"
 
 namespace {
 // The row's text size for a row `width` points wide.
-double letterTypePoint(double width) { return width * 14 / 320; }
+double letterTypePoint(double width) { return 14 * ui::Screen::scaledFor(width); }
 }  // namespace
 
 LetterTypeCell::LetterTypeCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent)

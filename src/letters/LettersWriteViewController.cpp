@@ -11,6 +11,7 @@
 #include "EditLetterViewController.h"
 #include "NavigationController.h"
 #include "PageOpener.h"
+#include "Screen.h"
 #include "TapGestureRecognizer.h"
 #include "WholeText.h"
 
@@ -140,7 +141,7 @@ double LettersWriteViewController::heightForRowAtIndexPath(ui::TableView *tableV
 }
 
 double LettersWriteViewController::heightForHeaderInSection(ui::TableView *tableView, int) {
-  return tableView->viewport()->width() * 30 / 320;
+  return 30 * ui::Screen::scaledFor(tableView->viewport()->width());
 }
 
 namespace {
@@ -156,7 +157,7 @@ class LettersWriteSectionHeader : public QWidget {
  protected:
   void resizeEvent(QResizeEvent *) override {
     const int W = width();
-    const int h = int(W * 14 / 320.0);
+    const int h = int(14 * ui::Screen::scaledFor(W));
     label_->setGeometry(10, (height() - h) / 2, W - 20, h);
   }
 
@@ -168,7 +169,7 @@ class LettersWriteSectionHeader : public QWidget {
 QWidget *LettersWriteViewController::viewForHeaderInSection(ui::TableView *tableView, int section) {
   const int W = tableView->viewport()->width();
   auto *header = new LettersWriteSectionHeader(headerArray_.value(section));
-  header->resize(W, int(W * 30 / 320.0));
+  header->resize(W, int(30 * ui::Screen::scaledFor(W)));
   return header;
 }
 

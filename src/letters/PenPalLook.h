@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "ElidedLabel.h"
+
 namespace penpallook {
 
 inline QFont systemFont(double points) {
@@ -19,9 +21,9 @@ inline QFont systemFont(double points) {
   return f;
 }
 
+// A text that does not fit its frame ends in "…".
 inline QLabel *label(QWidget *parent, double points, const QColor &color) {
-  auto *l = new QLabel(parent);
-  l->setTextFormat(Qt::PlainText);
+  auto *l = new ui::ElidedLabel(parent);
   l->setFont(systemFont(points));
   // A style sheet, not the palette: a row's own style would override a palette colour.
   l->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(color.name()));

@@ -12,7 +12,7 @@
 #include "Util.h"
 #include "Value.h"
 
-double PencilFriendCell::cellHeight(double width) { return 40 * ui::Screen::ratioFor(width) + 20; }
+double PencilFriendCell::cellHeight(double width) { return 40 * ui::Screen::scaledFor(width) + 20; }
 
 PencilFriendCell::PencilFriendCell(CellStyle style, const QString &reuseIdentifier)
     : ui::TableViewCell(style, reuseIdentifier) {
@@ -43,7 +43,7 @@ void PencilFriendCell::setPersonDic(const QVariantMap &personDic) {
 void PencilFriendCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   // From the row's own width, fonts included.
-  const double W = width(), s = ui::Screen::ratioFor(W);
+  const double W = width(), s = ui::Screen::scaledFor(W);
   const double f = 14 * s, g = (40 * s - 2 * f) / 3;
   nameLabel_->setFont(penpallook::systemFont(f));
   addressLabel_->setFont(penpallook::systemFont(f));
@@ -77,7 +77,7 @@ NewPencilFriendsCell::NewPencilFriendsCell(CellStyle style, const QString &reuse
 void NewPencilFriendsCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   // From the row's own width, fonts and the badge's corners included.
-  const double W = width(), s = ui::Screen::ratioFor(W), f = 14 * s;
+  const double W = width(), s = ui::Screen::scaledFor(W), f = 14 * s;
   const QRectF icon(10, 10, 40 * s, 40 * s);
   imgView_->setGeometry(icon.toRect());
   titleLabel_->setFont(penpallook::systemFont(f));
@@ -108,7 +108,7 @@ void NewPencilFriendsCell::setBadgeValue(const QString &badgeValue) {
 
 void NewPencilFriendsCell::placeBadge() {
   // Centred on the title's right edge, its top 5 points (scaled) above the title's.
-  const double s = ui::Screen::ratioFor(width());
+  const double s = ui::Screen::scaledFor(width());
   const double w = Util::sizeWithString(badgeLabel_->text(), QSizeF(std::numeric_limits<double>::max(), 10 * s),
                                         badgeLabel_->font())
                        .width();

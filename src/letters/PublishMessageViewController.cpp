@@ -17,6 +17,7 @@
 #include "NavigationItem.h"
 #include "PenPalLook.h"
 #include "PenPalRequests.h"
+#include "Screen.h"
 #include "UIAlertViewShow.h"
 
 namespace {
@@ -84,7 +85,7 @@ void PublishMessageViewController::viewDidLayoutSubviews() {
   // From the page's own size: the text a quarter of the screen high (the
   // page plus the 64-point bar above it), the counter over its lower edge,
   // the place below it.
-  const double W = view()->width(), H = view()->height() + 64, s = W / 320;
+  const double W = view()->width(), H = view()->height() + 64, s = ui::Screen::scaledFor(W);
   titleView_->setGeometry(QRectF(10, 5, W - 20, 36).toRect());
   detailView_->setGeometry(QRectF(10, 46, W - 20, H * 0.25).toRect());
   const QRect text = detailView_->geometry();

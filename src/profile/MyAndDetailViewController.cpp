@@ -54,7 +54,7 @@ constexpr int kOlderAvatarSide = 100;
 QVariant olderOwnValue(const char *key) { return SessionStore::userInfoRecord().value(QString::fromLatin1(key)); }
 QString olderOwnMemberId() { return Value::text(olderOwnValue("cruID")); }
 // The layout is drawn for a 320-point page, scaled with the page's width.
-double olderScale(double width) { return ui::Screen::ratioFor(width); }
+double olderScale(double width) { return ui::Screen::scaledFor(width); }
 }  // namespace
 
 MyAndDetailViewController::MyAndDetailViewController(QObject *parent) : ImageViewController(parent) {

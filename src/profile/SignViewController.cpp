@@ -67,7 +67,7 @@ QLabel *SignViewController::stringLenghtLabel() {
 
 // From the page's own width: the field across it, the counter in its lower right corner.
 void SignViewController::viewDidLayoutSubviews() {
-  const double w = view()->width(), s = ui::Screen::ratioFor(w);
+  const double w = view()->width(), s = ui::Screen::scaledFor(w);
   signTV()->setGeometry(5, 5, int(w - 10), int(100 * s));
   stringLenghtLabel()->setGeometry(int(w / 2 - 10), int(88 * s), int(w / 2), int(10 * s) + 2);
   QFont font = stringLenghtLabel()->font();

@@ -1,4 +1,5 @@
 #include "SubmitAdvanceViewController.h"
+
 #include "BlankText.h"
 
 #include <QEvent>
@@ -10,6 +11,7 @@
 #include "Dispatch.h"
 #include "MeService.h"
 #include "NavigationController.h"
+#include "Screen.h"
 #include "TabBar.h"
 #include "TabBarController.h"
 
@@ -71,16 +73,18 @@ QPushButton *SubmitAdvanceViewController::commitBtn() {
 }
 
 // From the page's own width: the field, the counter under its right end and
-// the button below, scaled as designed for 320 points.
+// the button below, their heights and the counter's font scaled as designed
+// for 320 points (grown above the phone sizes within the window's height, so
+// 提交 stays in the window), the gaps in points.
 void SubmitAdvanceViewController::viewDidLayoutSubviews() {
-  const double w = view()->width();
-  textView()->setGeometry(10, 10, int(w - 20), int(w * 200 / 320));
+  const double w = view()->width(), k = ui::Screen::scaledFor(w);
+  textView()->setGeometry(10, 10, int(w - 20), int(200 * k));
   const QRect field = textView()->geometry();
-  sumLabel()->setGeometry(0, field.bottom() + 1 + 5, int(w - 10), int(w * 12 / 320));
   QFont font = sumLabel()->font();
-  font.setPixelSize(qMax(1, int(w * 10 / 320)));
+  font.setPixelSize(qMax(1, int(10 * k)));
   sumLabel()->setFont(font);
-  commitBtn()->setGeometry(40, field.bottom() + 1 + 50, int(w - 80), int(w * 35 / 320));
+  sumLabel()->setGeometry(0, field.bottom() + 1 + 5, int(w - 10), int(ui::Screen::atLeastLine(12 * k, font)));
+  commitBtn()->setGeometry(40, field.bottom() + 1 + 50, int(w - 80), int(ui::Screen::atLeastLine(35 * k, commitBtn()->font())));
 }
 
 void SubmitAdvanceViewController::showPrompt() {

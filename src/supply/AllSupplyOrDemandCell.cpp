@@ -34,7 +34,7 @@ void SupplyAvatarButton::paintEvent(QPaintEvent *) {
 
 const QString AllSupplyOrDemandCell::kReuseIdentifier = QStringLiteral("supplyAndDemandCell");
 
-double AllSupplyOrDemandCell::cellHeight(double width) { return 36 * ui::Screen::ratioFor(width) + 30; }
+double AllSupplyOrDemandCell::cellHeight(double width) { return 36 * ui::Screen::scaledFor(width) + 30; }
 
 AllSupplyOrDemandCell::AllSupplyOrDemandCell(const QString &reuseIdentifier, QWidget *parent)
     : ui::TableViewCell(CellStyle::Default, reuseIdentifier, parent) {
@@ -76,7 +76,7 @@ void AllSupplyOrDemandCell::layoutSubviews() {
   // Sizes and fonts from the row's own width: a reused row takes the width
   // of the list it is in now.
   const double W = width();
-  const double u = ui::Screen::ratioFor(W);
+  const double u = ui::Screen::scaledFor(W);
   auto setFontSize = [](QLabel *label, double size) {
     QFont f = label->font();
     f.setPixelSize(qMax(1, int(size)));

@@ -19,7 +19,7 @@ void CheckWayCell::setPageWidth(double width) {
 void CheckWayCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   // The row is a quarter of the page wide; its text is sized for the page.
-  const double u = ui::Screen::ratioFor(pageWidth_);
+  const double u = ui::Screen::scaledFor(pageWidth_);
   textLabel1_->setGeometry(0, 10, width(), int(14 * u));
   QFont f = textLabel1_->font();
   f.setPixelSize(qMax(1, int(14 * u)));

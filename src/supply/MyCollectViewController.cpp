@@ -28,7 +28,7 @@ MyCollectViewController::MyCollectViewController(QObject *parent) : BaseRootView
   setHidesBottomBarWhenPushed(true);
 }
 
-double MyCollectViewController::rowHeight(double width) { return 30 + 36 * ui::Screen::ratioFor(width); }
+double MyCollectViewController::rowHeight(double width) { return 30 + 36 * ui::Screen::scaledFor(width); }
 
 void MyCollectViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();

@@ -24,7 +24,7 @@ MyPublishedViewController::~MyPublishedViewController() {
   delete showPushWindow_.data();
 }
 
-double MyPublishedViewController::rowHeight(double width) { return 30 + 36 * ui::Screen::ratioFor(width); }
+double MyPublishedViewController::rowHeight(double width) { return 30 + 36 * ui::Screen::scaledFor(width); }
 
 void MyPublishedViewController::viewDidLoad() {
   BaseRootViewController::viewDidLoad();

@@ -82,7 +82,7 @@ void PublishSupplyAndDemandViewController::placeChips() {
   // In order from the field's left while they fit the page's width less 20;
   // one that does not fit is in no widget (its keyword is still sent).
   const int pageWidth = view()->width();
-  int x = int(5 * ui::Screen::ratioFor(pageWidth));
+  int x = int(5 * ui::Screen::scaledFor(pageWidth));
   for (const QPointer<QLabel> &chip : itemLabels_) {
     if (!chip) continue;
     const int width = int(NSStringNow::getLengthFromString(chip->text(), chip->font()).width() + 15);

@@ -46,7 +46,7 @@ void RuleViewController::viewDidLayoutSubviews() {
 QRect RuleViewController::webFrame(const QSize &page) {
   // Scaled like the other pages, but never wider or taller than the page:
   // a wider view cut every line of the rules at the right.
-  const double r = ui::Screen::ratioFor(page.width());
+  const double r = ui::Screen::scaledFor(page.width());
   const QRectF scaled(0, 0, page.width() * r, kDesignHeight * r);
   return scaled.intersected(QRectF(QPointF(0, 0), QSizeF(page))).toRect();
 }

@@ -23,7 +23,7 @@ void SectionView::resizeEvent(QResizeEvent *) { layoutButtons(); }
 
 void SectionView::layoutButtons() {
   // A quarter of the bar each, as high and in a font as the bar's width makes them.
-  const double u = ui::Screen::ratioFor(width());
+  const double u = ui::Screen::scaledFor(width());
   const double w = width() / 4.0;
   const int h = int(30 * u);
   for (int i = 0; i < buttons_.size(); ++i) {

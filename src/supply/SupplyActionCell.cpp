@@ -17,12 +17,12 @@ SupplyActionCell::SupplyActionCell(CellStyle style, const QString &reuseIdentifi
   setActionStatusArr({QString(), QString(), QString()});
 }
 
-double SupplyActionCell::cellHeight(double width) { return 15 * ui::Screen::ratioFor(width) + 20; }
+double SupplyActionCell::cellHeight(double width) { return 15 * ui::Screen::scaledFor(width) + 20; }
 
 void SupplyActionCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   // Three buttons spread over the row's width, sized for it.
-  const double w = width(), u = ui::Screen::ratioFor(w);
+  const double w = width(), u = ui::Screen::scaledFor(w);
   for (int i = 0; i < views_.size(); ++i) {
     const double x = 10 + i * ((w - 20 - 180 * u) / 2 + 60 * u);
     views_[i]->setGeometry(qRound(x), 10, qRound(60 * u), qRound(15 * u));

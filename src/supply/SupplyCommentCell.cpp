@@ -32,7 +32,7 @@ QString SupplyCommentCell::textForComment(const QVariantMap &comment) {
 }
 
 double SupplyCommentCell::cellHeightWithDic(const QVariantMap &comment, double width) {
-  const double u = ui::Screen::ratioFor(width);
+  const double u = ui::Screen::scaledFor(width);
   const QSizeF size = Util::sizeWithString(textForComment(comment),
                                            QSizeF(width - 40, std::numeric_limits<double>::max()),
                                            SupplyViewKit::font(10 * u));
@@ -57,5 +57,5 @@ void SupplyCommentCell::layoutSubviews() {
   const QString answered = SupplyCommentCellText::answeredName(comment);
   QList<std::pair<TextRange, QColor>> colours{{TextRange{0, writer.size()}, SupplyViewKit::nameBlue()}};
   if (!answered.isEmpty()) colours.append({TextRange{writer.size() + 2, answered.size()}, SupplyViewKit::nameBlue()});
-  PLLabel_->setColouredString(textForComment(comment), SupplyViewKit::font(10 * ui::Screen::ratioFor(w)), colours);
+  PLLabel_->setColouredString(textForComment(comment), SupplyViewKit::font(10 * ui::Screen::scaledFor(w)), colours);
 }

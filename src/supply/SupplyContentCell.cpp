@@ -23,7 +23,7 @@ SupplyContentCell::SupplyContentCell(CellStyle style, const QString &reuseIdenti
 }
 
 double SupplyContentCell::cellHeightWithDetailString(const QString &text, double width) {
-  const double u = ui::Screen::ratioFor(width);
+  const double u = ui::Screen::scaledFor(width);
   const QSizeF size = Util::sizeWithString(
       text, QSizeF(width - 60 * u - 20, std::numeric_limits<double>::max()), SupplyViewKit::font(12 * u));
   return size.height() + 20;
@@ -44,7 +44,7 @@ void SupplyContentCell::setDetailString(const QString &text) {
 void SupplyContentCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   // The title at the left, the text in what the row's width leaves beside it.
-  const double w = width(), u = ui::Screen::ratioFor(w);
+  const double w = width(), u = ui::Screen::scaledFor(w);
   titleLabel_->setFont(SupplyViewKit::font(12 * u));
   titleLabel_->setGeometry(10, 10, qRound(60 * u), qRound(12 * u));
   contentLabel_->setFont(SupplyViewKit::font(12 * u));

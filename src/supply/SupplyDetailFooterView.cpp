@@ -76,7 +76,7 @@ void SupplyDetailFooterView::resizeEvent(QResizeEvent *) { layoutParts(); }
 void SupplyDetailFooterView::layoutParts() {
   // The blue two fifths with the name and phone, the green rest with the
   // three buttons, all from the bar's own size.
-  const double w = width(), u = ui::Screen::ratioFor(w);
+  const double w = width(), u = ui::Screen::scaledFor(w);
   const int h = height();
   const int phoneWidth = qRound(2 * w / 5);
   phoneView_->setGeometry(0, 0, phoneWidth, h);

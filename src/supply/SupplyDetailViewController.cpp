@@ -40,7 +40,7 @@ constexpr int kBarBottom = 64;
 
 // The height of one line of the bar's text on a page W wide.
 double barLineHeight(double W) {
-  const double u = ui::Screen::ratioFor(W);
+  const double u = ui::Screen::scaledFor(W);
   return Util::sizeWithString(QStringLiteral("lanzhoushaobing"),
                               QSizeF(W - 10 - 40 * u - 5, std::numeric_limits<double>::max()),
                               SupplyViewKit::font(14 * u))
@@ -121,7 +121,7 @@ QRectF SupplyDetailViewController::chatViewFrameOverKeyboard(double keyboardHeig
 
 QRectF SupplyDetailViewController::chatViewRestingFrame() {
   const double W = view()->width();
-  return {0, double(view()->height()), W, 40 * ui::Screen::ratioFor(W)};
+  return {0, double(view()->height()), W, 40 * ui::Screen::scaledFor(W)};
 }
 
 void SupplyDetailViewController::focusCommentBar() {
@@ -171,7 +171,7 @@ void SupplyDetailViewController::viewDidLayoutSubviews() {
 
 void SupplyDetailViewController::layoutSubviewsOnScreen() {
   // From the page's own size; the page lies under the navigation bar.
-  const double W = view()->width(), H = view()->height(), u = ui::Screen::ratioFor(W);
+  const double W = view()->width(), H = view()->height(), u = ui::Screen::scaledFor(W);
   QRectF tableFrame(0, supplydetail::kBarBottom, W, H - supplydetail::kBarBottom - 40 * u);
   supplyDetailFooterView()->setGeometry(QRectF(0, tableFrame.bottom(), W, 40 * u).toRect());
   // A keyboard of no height (a desktop's) still has the bar up, at the bottom.

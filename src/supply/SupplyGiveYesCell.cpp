@@ -14,12 +14,12 @@ SupplyGiveYesCell::SupplyGiveYesCell(CellStyle style, const QString &reuseIdenti
   yesLabel_->setWordWrap(false);
 }
 
-double SupplyGiveYesCell::cellHeight(double width) { return 10 * ui::Screen::ratioFor(width) + 12; }
+double SupplyGiveYesCell::cellHeight(double width) { return 10 * ui::Screen::scaledFor(width) + 12; }
 
 void SupplyGiveYesCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   // A pale band across the row with the thumb and the names, sized for its width.
-  const double w = width(), u = ui::Screen::ratioFor(w);
+  const double w = width(), u = ui::Screen::scaledFor(w);
   backgroundView1_->setGeometry(10, 1, qRound(w - 20), qRound(cellHeight(w) - 2));
   const int side = qRound(10 * u);
   yesImg_->setGeometry(0, 5, side, side);
@@ -47,5 +47,5 @@ void SupplyGiveYesCell::applyText() {
     names += name;
   }
   const QString tail = likers.size() > 3 ? QStringLiteral("等觉得很赞") : QStringLiteral("觉得很赞");
-  yesLabel_->setColouredString(names + tail, SupplyViewKit::font(10 * ui::Screen::ratioFor(width())), colours);
+  yesLabel_->setColouredString(names + tail, SupplyViewKit::font(10 * ui::Screen::scaledFor(width())), colours);
 }

@@ -42,8 +42,8 @@ SupplyHeaderCell::SupplyHeaderCell(CellStyle style, const QString &reuseIdentifi
 void SupplyHeaderCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   // From the row's own width, at the height the list gives it for that width.
-  const double w = width(), u = ui::Screen::ratioFor(w);
-  const double h = cellHeight(w);
+  const double w = width(), u = ui::Screen::scaledFor(w);
+  const double h = height() > 0 ? height() : cellHeight(w);
   const int side = qRound(60 * u);
   iconBtn_->setGeometry(10, 10, side, side);
   iconBtn_->setCornerRadius(30 * u);
@@ -64,7 +64,7 @@ void SupplyHeaderCell::layoutSubviews() {
   lineLabel_->setGeometry(0, qRound(h - 1), qRound(w), 1);
 }
 
-double SupplyHeaderCell::cellHeight(double width) { return 60 * ui::Screen::ratioFor(width) + 20; }
+double SupplyHeaderCell::cellHeight(double width) { return 60 * ui::Screen::scaledFor(width) + 20; }
 
 void SupplyHeaderCell::setSupplyDic(const QVariantMap &dic) {
   supplyDic_ = dic;

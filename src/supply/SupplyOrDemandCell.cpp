@@ -38,7 +38,7 @@ void SupplyOrDemandCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   // From the row's own width, fonts included: a reused row follows its list.
   const double w = width();
-  const double u = ui::Screen::ratioFor(w);
+  const double u = ui::Screen::scaledFor(w);
   publisherLabel_->setFont(SupplyViewKit::font(10 * u));
   titleLabel_->setFont(SupplyViewKit::font(14 * u));
   publishTimeLabel_->setFont(SupplyViewKit::font(10 * u));

@@ -63,7 +63,7 @@ SupplyPinView::SupplyPinView(MapPointMarker *marker, const QVariantMap &post, Su
     : MapMarkerView(marker, QString::fromLatin1(kReuseIdentifier), parent),
       text_(labelText(post)),
       pictureName_(imageName(post)),
-      u_(ui::Screen::ratioFor(mapWidth)) {
+      u_(ui::Screen::scaledFor(mapWidth)) {
   // Drops the default pin (and its offset); the pin paints itself, centred
   // on the coordinate.
   setImage(QImage());
@@ -94,7 +94,7 @@ void SupplyPinView::fitLabel() {
 }
 
 void SupplyPinView::setMapWidth(double mapWidth) {
-  const double u = ui::Screen::ratioFor(mapWidth);
+  const double u = ui::Screen::scaledFor(mapWidth);
   if (u == u_) return;
   u_ = u;
   fitLabel();

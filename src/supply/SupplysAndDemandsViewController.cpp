@@ -129,7 +129,7 @@ void SupplysAndDemandsViewController::viewDidLayoutSubviews() {
   // Everything from the page's own size. The page starts under the 64-point
   // navigation bar, so the map's designed height (screen height less 64) is
   // the page's height.
-  const double W = view()->width(), pageH = view()->height(), u = ui::Screen::ratioFor(W);
+  const double W = view()->width(), pageH = view()->height(), u = ui::Screen::scaledFor(W);
   sectionView_->setGeometry(QRectF(0, 0, W, 30 * u).toRect());
   const double top = sectionView_->geometry().bottom() + 1;
   if (mapView_) {
@@ -145,7 +145,7 @@ void SupplysAndDemandsViewController::viewDidLayoutSubviews() {
 
 void SupplysAndDemandsViewController::placeOptionList() {
   if (selectedSection_ < 0 || selectedSection_ >= sectionArray_.size()) return;
-  const double W = view()->width(), u = ui::Screen::ratioFor(W);
+  const double W = view()->width(), u = ui::Screen::scaledFor(W);
   const double rows = sectionArray_.at(selectedSection_).size();
   checkWayTable()->setGeometry(
       QRectF(selectedSection_ * W / 4, sectionView()->geometry().bottom() + 1, W / 4, rows * (14 * u + 20)).toRect());
@@ -419,7 +419,7 @@ ui::TableViewCell *SupplysAndDemandsViewController::cellForRowAtIndexPath(ui::Ta
 }
 
 double SupplysAndDemandsViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) {
-  return 14 * ui::Screen::ratioFor(view()->width()) + 20;
+  return 14 * ui::Screen::scaledFor(view()->width()) + 20;
 }
 
 void SupplysAndDemandsViewController::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {

@@ -3,6 +3,7 @@
 // again, on the page shown and on pages under another or on another tab.
 #include <QTest>
 
+#include "ExpectedGrowth.h"
 #include "ApiHttpClient.h"
 #include "Button.h"
 #include "ChatListViewController.h"
@@ -40,6 +41,10 @@
 namespace {
 
 const QSize kSizes[] = {QSize(320, 480), QSize(690, 950), QSize(375, 667)};
+
+// A size the design scales with the width, per point, in a window this size
+// (as wide as the page).
+double scaledAt(QSize window) { return expectedgrowth::scaled(window.width(), window.height()); }
 
 std::string sizeName(QSize s) { return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()).toStdString(); }
 
@@ -161,8 +166,10 @@ TEST_F(PagesFollowResizeTest, ZonesDatingGridAndCardKeepTheirPartsInSight) {
     const QRect area = visibleArea(zones);
     EXPECT_EQ(inside(zones->datingZoneButton(), area, "婚恋专区"), "");
     EXPECT_EQ(inside(zones->datingZoneLabel(), area, "婚恋专区 caption"), "");
-    // Designed at x 130 of 320 points: the entries spread with the width.
-    EXPECT_NEAR(inWindow(zones->supplyZoneButton()).x(), 130.0 * size.width() / 320, 1.0);
+    // Designed at x 130 of 320 points, scaled with the width (grown within
+    // the window's height above 375), the design in the page's middle.
+    const double k = scaledAt(size);
+    EXPECT_NEAR(inWindow(zones->supplyZoneButton()).x(), (size.width() - 320 * k) / 2 + 130 * k, 1.0);
   }
 
   resizeTo(QSize(375, 667));
@@ -182,7 +189,7 @@ TEST_F(PagesFollowResizeTest, ZonesDatingGridAndCardKeepTheirPartsInSight) {
     const QRect second = grid->frameForItemAtIndexPath({0, 1});
     EXPECT_EQ(first.top(), second.top()) << "the second profile shares the first one's row";
     EXPECT_LE(second.right(), grid->viewport()->width());
-    EXPECT_NEAR(first.width(), 140.0 * size.width() / 320, 1.0);
+    EXPECT_NEAR(first.width(), 140.0 * scaledAt(size), 1.0);
   }
 
   resizeTo(QSize(375, 667));

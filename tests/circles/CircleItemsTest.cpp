@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "ExpectedGrowth.h"
 #include "AlertController.h"
 #include "CircleItemsViewController.h"
 #include "CirclesFixture.h"
@@ -165,7 +166,7 @@ TEST_F(CircleItemsTest, PanelsFollowTheWindowsWidth) {
     SCOPED_TRACE(size.width());
     window->resize(size);
     settle();
-    const double s = size.width() / 320.0;
+    const double s = expectedgrowth::scaled(size.width(), size.height());
     EXPECT_EQ(page->membersPanel()->width(), size.width());
     EXPECT_EQ(block->width(), size.width());
     EXPECT_EQ(chart->geometry(), QRectF(10 * s, 25 * s, 300 * s, 135 * s).toRect());

@@ -5,6 +5,8 @@
 #include <QFontMetricsF>
 #include <QLabel>
 
+#include "ExpectedGrowth.h"
+#include "Screen.h"
 #include "BarButtonItem.h"
 #include "CirclesFixture.h"
 #include "NavigationItem.h"
@@ -243,7 +245,7 @@ TEST_F(CircleNoticesTest, APictureFollowsItsRowsWidth) {
     EXPECT_NEAR(picture.height(), (width - 20) / 2.0, 1) << width;
     EXPECT_LE(cell.noticeImgView()->geometry().right(), width - 1) << width;
     const double g = NoticePublishCell::contentHeight(record, 0, width);
-    EXPECT_DOUBLE_EQ(NoticePublishCell::heightForNotice(record, 0, width), 24 * width / 320.0 + g + (width - 20) / 2.0 + 65);
+    EXPECT_DOUBLE_EQ(NoticePublishCell::heightForNotice(record, 0, width), 24 * expectedgrowth::scaled(width, ui::Screen::height()) + g + (width - 20) / 2.0 + 65);
   }
 }
 

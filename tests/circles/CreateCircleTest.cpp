@@ -12,6 +12,7 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include "ExpectedGrowth.h"
 #include "AlertController.h"
 #include "ApiHttpClient.h"
 #include "BarButtonItem.h"
@@ -461,7 +462,7 @@ TEST_F(CreateCircleTest, TagChipsFollowTheWidthAndStayTheSameChips) {
     window->resize(QSize(s.width, 667));
     settle();
     QStringList texts;
-    int right = int(100 * s.width / 320.0) - 5;
+    int right = int(100 * expectedgrowth::scaled(s.width, 667)) - 5;
     for (QLabel *chip : page->itemLabels()) {
       texts << chip->text();
       EXPECT_GE(chip->x(), right + 5) << chip->text().toStdString() << " starts after the one before it";

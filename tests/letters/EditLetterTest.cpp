@@ -2,6 +2,7 @@
 // order, the type codes, a second save that changes the stored draft, the
 // picture limits and uploads, failures that hand the page back, the
 // delivery date and its confirmation, and the return to the letters home.
+#include "ExpectedGrowth.h"
 #include "BarButtonItem.h"
 #include "DatePicker.h"
 #include "LetterContentCoding.h"
@@ -496,7 +497,9 @@ TEST_F(EditLetterTest, TheDatePanelRestsHiddenAndRisesToTheBottomAtEverySize) {
     settle();
     ASSERT_TRUE(panel->isVisible());
     const QSize page = editor->view()->size();
-    const int h = qRound(25 * page.width() / 320.0 + 10 + 236);
+    // The bar 25 points scaled with the width (grown above 375 within the
+    // window's height) + 10, over the 236-point wheel.
+    const int h = qRound(25 * expectedgrowth::scaled(page.width(), size.height()) + 10 + 236);
     EXPECT_EQ(panel->geometry(), QRect(0, page.height() - h, page.width(), h));
     const QRect ok(panel->okButton()->mapTo(window.get(), QPoint(0, 0)), panel->okButton()->size());
     EXPECT_TRUE(window->rect().contains(ok));

@@ -1,6 +1,7 @@
 // The declaration board and its rows: which row can be swiped, deleting the
 // own declaration, the row's texts and icons, its height at 320 and 375
 // points, and the search key reaching the page.
+#include <QFontMetrics>
 #include <QJsonArray>
 
 #include "Button.h"
@@ -122,8 +123,10 @@ TEST_F(PenPalBoardTest, RowHeightAt320And375Points) {
   const QString longText = QString(400, QChar(0x5199));
   for (double width : {320.0, 375.0}) {
     const double s = width / 320, f12 = 12 * s, f10 = 10 * s;
-    // The title's frame, 19 points at 320, grows with its 17-point font.
-    const double title = 19 * s;
+    // The title's frame, f14 + 5, holds the line of its 17-point font.
+    QFont titleFont;
+    titleFont.setPixelSize(17);
+    const double title = std::max(14 * s + 5, double(QFontMetrics(titleFont).height()));
     QFont font;
     font.setPixelSize(qRound(12 * s));
     for (const QString &text : {QString(), QStringLiteral("一行"), longText}) {

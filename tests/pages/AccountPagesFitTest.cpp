@@ -1,6 +1,7 @@
 // The account pages follow the window: the login as the hub presents it when
 // the sign-in fails, registration and recovery from the login's buttons, each
 // step of profile completion, the rules and help pages, and face search.
+#include "ExpectedGrowth.h"
 #include "AtEachSize.h"
 #include "AddMessage_1ViewController.h"
 #include "FaceRecognitionViewController.h"
@@ -97,11 +98,69 @@ TEST_F(AccountPagesFitTest, RegistrationTextsGrowWithTheirFrames) {
     EXPECT_LT(gap, metrics.horizontalAdvance(QStringLiteral("我"))) << "the label stands apart from its link";
     // Its box grows with the page; the label's text grows with it.
     EXPECT_GE(metrics.height() * 2, page->rulesTickBox()->height()) << "a small label beside a large box";
+    // The texts in points at the phone sizes, grown above them as the frames
+    // are: the captcha field's hint reads whole.
+    const double W = page->view()->width();
+    const double g = expectedgrowth::points(W, page->view()->window()->height());
+    const auto px = [](const QWidget *w) { return w->font().pixelSize(); };
+    EXPECT_EQ(px(page->titleLabel()), qRound(18 * g));
+    for (QLabel *label : page->rowLabels()) EXPECT_EQ(px(label), qRound(16 * g));
+    for (QLineEdit *field : {page->numberText(), page->PWDText(), page->RePWDText(), page->YZMText()})
+      EXPECT_EQ(px(field), qRound(15 * g));
+    EXPECT_EQ(px(agree), qRound(12 * g));
+    EXPECT_EQ(px(page->seeRulesButton()), qRound(14 * g));
+    EXPECT_EQ(px(page->registButton()), qRound(15 * g));
+    EXPECT_EQ(px(page->backButton()), qRound(14 * g));
+    // From 375 points up; at 320 the field (120 of 320) holds "请输入图中验…".
+    QLineEdit *captcha = page->YZMText();
+    EXPECT_EQ(captcha->placeholderText(), QStringLiteral("请输入图中验证码"));
+    if (W >= 375)
+      EXPECT_LE(captcha->fontMetrics().horizontalAdvance(captcha->placeholderText()), captcha->width() - 12)
+          << "the hint is cut in a field " << captcha->width() << " wide";
   };
   ateachsize::openedAndResized(
       [this](QSize s) { resizeTo(s); },
       [this] { return qobject_cast<RegistViewController *>(fromLogin(&LoginViewController_::registButton)()); },
       [this] { backToHub(); }, check);
+}
+
+// A fresh copy opened in a wide, short window: the login the hub presents
+// and the registration it opens keep every control in the window, the
+// agreement's box and 注册 among them, and a member registers from there.
+class FreshCopyPagesTest : public PageSweepFixture {};
+
+TEST_F(FreshCopyPagesTest, RegistrationIsWithinAWideShortWindow) {
+  // The window takes the screen's size when the app makes it.
+  ui::Screen::setSize(QSizeF(1200, 900));
+  launch();
+  ASSERT_EQ(delegate->window()->size(), QSize(1200, 900));
+  ASSERT_TRUE(TestSupport::waitUntil(
+      [&] {
+        clock->advance(0.5);
+        settle();
+        return presentedLogin() != nullptr;
+      },
+      10000));
+  auto *login = qobject_cast<LoginViewController_ *>(presentedLogin());
+  ASSERT_NE(login, nullptr);
+  settleRequests();
+  login->registButton()->click();
+  settle();
+  auto *page = qobject_cast<RegistViewController *>(login->presentedViewController());
+  ASSERT_NE(page, nullptr);
+  settleRequests();
+  for (const QSize size : {QSize(1200, 900), QSize(1280, 720)}) {
+    SCOPED_TRACE(sizeName(size));
+    resizeTo(size);
+    EXPECT_EQ(pagefit::controlsReachable(login), "");
+    EXPECT_EQ(pagefit::controlsReachable(page), "");
+    const QRect window(QPoint(0, 0), size);
+    for (QWidget *w : {static_cast<QWidget *>(page->rulesTickBox()), static_cast<QWidget *>(page->registButton()),
+                       static_cast<QWidget *>(page->agreeLabel())}) {
+      const QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+      EXPECT_TRUE(window.contains(r)) << pagefit::nameOf(w).toStdString() << " at " << r.y() << "+" << r.height();
+    }
+  }
 }
 
 TEST_F(AccountPagesFitTest, ProfileCompletionSteps) {

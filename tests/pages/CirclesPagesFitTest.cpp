@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <functional>
 
+#include "ExpectedGrowth.h"
 #include "AtEachSize.h"
 #include "AddCircleItemViewController.h"
 #include "CircleKit.h"
@@ -307,57 +308,78 @@ TEST_F(CirclesPagesFitTest, TheFeedAndWhatItsHeaderOpens) {
   });
 }
 
-// A circle's feed scales as one page: its posts and pinned rows grow with
-// the width as its header does, against the feed opened at 320 points.
-TEST_F(CirclesPagesFitTest, AFeedsRowsGrowWithItsHeader) {
-  // What grows: the header's name, each post's avatar, title, time and counts,
-  // the pinned row's title; by row text.
-  const auto sizes = [](CircleIntoViewController *feed) {
-    QMap<QString, double> out;
-    for (IntoCircleHeaderCell *h : feed->tableView()->findChildren<IntoCircleHeaderCell *>())
-      if (h->isVisible()) out.insert(QStringLiteral("header name"), h->circleNameLabel()->font().pixelSize());
+// A circle's feed at the phone sizes is what its design draws: the posts in
+// points (a row 80 high, the author's name at (5, 60) 50 wide in 13, the
+// text at (70, 55) W − 140 wide in 14), the pinned rows in points, the
+// header scaled with the width. Above the phone sizes the posts and the
+// header grow by one growth, bounded by the window's height. Each text's
+// frame holds its font's line.
+TEST_F(CirclesPagesFitTest, AFeedsRowsAreAsDesignedAtThePhoneSizesAndGrowTogetherAboveThem) {
+  const auto check = [this](CircleIntoViewController *feed, const std::string &where) {
+    SCOPED_TRACE(where);
+    ASSERT_NE(feed, nullptr);
+    const double W = feed->tableView()->viewport()->width();
+    const double H = delegate->window()->height();
+    const double g = expectedgrowth::points(W, H), k = expectedgrowth::scaled(W, H);
+    const auto line = [](const QLabel *l) { return l->fontMetrics().height(); };
+    int posts = 0, headers = 0;
     for (CircleIntoTableViewCell *row : feed->tableView()->findChildren<CircleIntoTableViewCell *>()) {
       if (!row->isVisible()) continue;
-      const QString t = row->title()->text();
-      out.insert(t + QStringLiteral(" avatar"), row->header()->width());
-      out.insert(t + QStringLiteral(" title"), row->title()->font().pixelSize());
-      out.insert(t + QStringLiteral(" time"), row->time()->font().pixelSize());
-      out.insert(t + QStringLiteral(" count"), row->PLNum()->font().pixelSize());
-      out.insert(t + QStringLiteral(" row"), row->height());
+      ++posts;
+      SCOPED_TRACE(row->title()->text().toStdString());
+      EXPECT_NEAR(row->height(), 80 * g, 1.0);  // the list's rows start on whole pixels
+      EXPECT_EQ(row->name()->font().pixelSize(), qRound(13 * g));
+      EXPECT_EQ(row->name()->geometry(), QRectF(5 * g, 60 * g, 50 * g, std::max(10 * g, double(line(row->name())))).toRect());
+      EXPECT_EQ(row->detailLabel_()->font().pixelSize(), qRound(14 * g));
+      EXPECT_EQ(row->detailLabel_()->geometry(),
+                QRectF(70 * g, 55 * g, W - 140 * g, std::max(20 * g, double(line(row->detailLabel_())))).toRect());
+      EXPECT_EQ(row->time()->font().pixelSize(), qRound(14 * g));
+      EXPECT_EQ(row->PLNum()->font().pixelSize(), qRound(12 * g));
+      EXPECT_EQ(row->header()->geometry(), QRectF(5 * g, 5 * g, 50 * g, 50 * g).toRect());
     }
-    for (CircleIntoUpTableViewCell *row : feed->tableView()->findChildren<CircleIntoUpTableViewCell *>())
-      if (row->isVisible()) out.insert(row->titleLabel()->text() + QStringLiteral(" pinned"), row->titleLabel()->font().pixelSize());
-    return out;
-  };
-  resizeTo(kSmall);
-  CircleIntoViewController *feed = openFeed();
-  ASSERT_NE(feed, nullptr);
-  const QMap<QString, double> at320 = sizes(feed);
-  ASSERT_GE(at320.size(), 6) << "the header and a post";
-  ASSERT_TRUE(at320.contains(QStringLiteral("header name")));
-  backToHub();
-  const auto check = [&](CircleIntoViewController *page, const std::string &where) {
-    SCOPED_TRACE(where);
-    const double r = page->view()->width() / 320.0;
-    const QMap<QString, double> now = sizes(page);
-    for (auto it = now.cbegin(); it != now.cend(); ++it) {
-      if (!at320.contains(it.key())) continue;
-      EXPECT_NEAR(it.value(), at320.value(it.key()) * r, 1.5) << it.key().toStdString();
+    for (CircleIntoUpTableViewCell *row : feed->tableView()->findChildren<CircleIntoUpTableViewCell *>()) {
+      if (!row->isVisible()) continue;
+      EXPECT_NEAR(row->height(), 30 * g, 1.0);
+      EXPECT_EQ(row->titleLabel()->font().pixelSize(), qRound(14 * g));
     }
+    for (IntoCircleHeaderCell *h : feed->tableView()->findChildren<IntoCircleHeaderCell *>()) {
+      if (!h->isVisible()) continue;
+      ++headers;
+      EXPECT_EQ(h->circleNameLabel()->font().pixelSize(), qRound(14 * k));
+      EXPECT_NEAR(h->height(), 60 * k + 20, 1.0);
+    }
+    EXPECT_GE(posts, 3);
+    EXPECT_EQ(headers, 1);
   };
-  resizeTo(kLarge);
-  feed = openFeed();
-  ASSERT_NE(feed, nullptr);
-  check(feed, "opened at " + sizeName(kLarge));
-  backToHub();
-  resizeTo(kPhone);
-  feed = openFeed();
-  ASSERT_NE(feed, nullptr);
-  for (const QSize stop : {kLarge, kSmall}) {
-    resizeTo(stop);
-    check(feed, "resized to " + sizeName(stop));
+  ateachsize::openedAndResized([this](QSize s) { resizeTo(s); }, [this] { return openFeed(); }, [this] { backToHub(); },
+                               check);
+}
+
+// No post's author or text is cut inside a character, at the phone sizes or
+// above them: 王芳 keeps the top stroke of 王, and a text too long for its
+// row ends in "…".
+TEST_F(CirclesPagesFitTest, NoPostsNameOrTextIsCutInsideACharacter) {
+  changeOwnPosts([](QJsonObject &post, int place) {
+    if (place > 1) return;
+    post.insert(QStringLiteral("fbz_Name"), QStringLiteral("王芳"));
+    post.insert(QStringLiteral("Content"),
+                QStringLiteral("回复大家的问题：创业园的入驻条件、租金补贴和申请流程都已经整理好了，欢迎来信咨询。"));
+  });
+  for (const QSize size : {kSmall, kPhone, kLarge}) {
+    SCOPED_TRACE(sizeName(size));
+    resizeTo(size);
+    CircleIntoViewController *feed = openFeed();
+    ASSERT_NE(feed, nullptr);
+    int names = 0;
+    for (CircleIntoTableViewCell *row : feed->tableView()->findChildren<CircleIntoTableViewCell *>()) {
+      if (!row->isVisible()) continue;
+      names += row->name()->text() == QStringLiteral("王芳");
+      EXPECT_EQ(textfit::cutInsideACharacter(row->name()), "");
+      EXPECT_EQ(textfit::cutInsideACharacter(row->detailLabel_()), "");
+    }
+    EXPECT_GE(names, 1) << "a post of 王芳's on screen";
+    backToHub();
   }
-  backToHub();
 }
 
 // 发布帖子's "标题" reads whole beside its field at every size.

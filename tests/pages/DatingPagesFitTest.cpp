@@ -5,13 +5,13 @@
 // resized between them.
 #include <QLineEdit>
 
+#include "ExpectedGrowth.h"
 #include "AtEachSize.h"
 #include "DatingShowDetailViewController.h"
 #include "DatingZoneListViewController.h"
 #include "MyDatingInformationViewController.h"
 #include "OverPageFit.h"
 #include "PageOpener.h"
-#include "Screen.h"
 #include "ScreeningView.h"
 #include "SocialSweep.h"
 
@@ -76,27 +76,69 @@ TEST_F(DatingPagesFitTest, TheZoneFilterPanel) {
   sweepAll("dating-zone-filter", [this] { return zoneFilter(); });
 }
 
-// The sweep sees the panel's button in reach at any size; its size and the
-// city wheel's width must also follow the panel, as the page resizes it.
-TEST_F(DatingPagesFitTest, TheOpenFilterPanelFollowsItsWidth) {
-  resizeTo(kPhone);
-  DatingZoneListViewController *zone = zoneFilter();
-  ASSERT_NE(zone, nullptr);
-  ScreeningView *panel = zone->screeningView();
-  ASSERT_TRUE(panel->isVisible());
-  // At the phone size the button keeps the size it always had.
-  EXPECT_EQ(panel->submitButton()->size(), QSizeF(250 * 375 / 320.0, 40 * 375 / 320.0).toSize());
-  for (const QSize stop : {kSmall, kLarge, kPhone}) {
-    resizeTo(stop);
-    SCOPED_TRACE(sizeName(stop));
+// At the phone sizes the panel is what its design draws: rows of 70 with
+// their titles and fields in points (年龄's at (80, 20) and (160, 20), 60 × 30),
+// 确定 250 × 40 scaled with the width and centred 230 below the panel's top.
+// Above them the rows and the button grow by one growth, bounded by the
+// window's height; the city wheel spans the panel's width.
+TEST_F(DatingPagesFitTest, TheFilterPanelIsAsDesignedAtThePhoneSizesAndGrowsAsOne) {
+  const auto check = [this](ScreeningView *panel, const std::string &where) {
+    SCOPED_TRACE(where);
     ASSERT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->width(), stop.width());
-    const double s = ui::Screen::ratioFor(panel->width());
-    EXPECT_EQ(panel->submitButton()->size(), QSizeF(250 * s, 40 * s).toSize());
+    const double W = panel->width();
+    EXPECT_EQ(W, delegate->window()->width());
+    const double H = delegate->window()->height();
+    const double g = expectedgrowth::points(W, H), k = expectedgrowth::scaled(W, H);
+    const auto frame = [g](double x, double y, double w, double h) { return QRectF(x * g, y * g, w * g, h * g).toRect(); };
+    int rows = 0;
+    for (ui::TableViewCell *row : panel->tableView()->visibleCells()) {
+      ++rows;
+      EXPECT_NEAR(row->height(), 70 * g, 1.0);  // the list's rows start on whole pixels
+    }
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(panel->age1()->geometry(), frame(80, 20, 60, 30));
+    EXPECT_EQ(panel->age2()->geometry(), frame(160, 20, 60, 30));
+    EXPECT_EQ(panel->height2()->geometry(), frame(210, 20, 80, 30));
+    EXPECT_EQ(panel->city1()->geometry(), frame(80, 20, 100, 30));
+    EXPECT_EQ(panel->age1()->font().pixelSize(), qRound(14 * g));
+    EXPECT_EQ(panel->submitButton()->size(), QSizeF(250 * k, 40 * k).toSize());
+    EXPECT_NEAR(panel->submitButton()->geometry().center().y(), 230 * g, 1.0);
+    EXPECT_NEAR(panel->submitButton()->geometry().center().x(), W / 2, 1.0);
     EXPECT_EQ(panel->keyboardView()->width(), panel->width());
     EXPECT_EQ(panel->pickerView()->width(), panel->width());
+  };
+  ateachsize::openedAndResized(
+      [this](QSize s) { resizeTo(s); },
+      [this]() -> ScreeningView * {
+        DatingZoneListViewController *zone = zoneFilter();
+        return zone ? zone->screeningView() : nullptr;
+      },
+      [this] { closeAll(); }, check);
+}
+
+// In a wide, short window the city wheel rises under the city row, not over
+// it: the member sees the province he turns to beside the wheel.
+TEST_F(DatingPagesFitTest, TheCityRowStaysAboveItsWheelInAWideWindow) {
+  for (const QSize size : {QSize(1200, 900), QSize(1280, 720)}) {
+    SCOPED_TRACE(sizeName(size));
+    resizeTo(size);
+    DatingZoneListViewController *zone = zoneFilter();
+    ASSERT_NE(zone, nullptr);
+    ScreeningView *panel = zone->screeningView();
+    QTest::mouseClick(panel->city1(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(panel->city1()->hasFocus());
+    QWidget *window = delegate->window();
+    ASSERT_EQ(overpagefit::onBottomEdge(panel->keyboardView(), window), "");
+    const int wheelTop = panel->keyboardView()->mapTo(window, QPoint(0, 0)).y();
+    for (QLineEdit *field : {panel->city1(), panel->city2()}) {
+      const QRect f(field->mapTo(window, QPoint(0, 0)), field->size());
+      EXPECT_LT(f.bottom(), wheelTop) << "a city field " << overpagefit::rectName(f) << " under the wheel at " << wheelTop;
+    }
+    panel->okButtonPressed();
+    settle();
+    closeAll();
   }
-  closeAll();
 }
 
 // The filter's rows grow with the panel as its 确定 does: the button stays

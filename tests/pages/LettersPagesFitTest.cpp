@@ -4,6 +4,7 @@
 // date panel up), the pen-pal page with its board and pen friends, a
 // declaration, publishing one and the new pen-pal requests; each opened the
 // way the app opens it, at each size and resized between them.
+#include "ExpectedGrowth.h"
 #include "AtEachSize.h"
 #include "FindAndNewViewController.h"
 #include "EditLetterViewController.h"
@@ -156,8 +157,9 @@ TEST_F(LettersPagesFitTest, PenPalsBoardFriendsDeclarationsAndRequests) {
   });
 }
 
-// The board's titles grow with the width as the texts under them do: larger
-// than their text at every size, whole in their frames.
+// The board's titles are in the label's default font of 17 points at the
+// phone sizes, grown above them as the texts under them are: larger than
+// their text at every size, whole in frames of f14 + 5 that hold their line.
 TEST_F(LettersPagesFitTest, TheBoardsTitlesGrowWithTheirTexts) {
   const auto check = [this](PencilFriendViewController *page, const std::string &where) {
     SCOPED_TRACE(where);
@@ -170,9 +172,14 @@ TEST_F(LettersPagesFitTest, TheBoardsTitlesGrowWithTheirTexts) {
       ++rows;
       QLabel *title = row->titleLabel();
       SCOPED_TRACE(title->text().toStdString());
+      const double W = row->width();
+      const double H = delegate->window()->height();
+      const double g = expectedgrowth::points(W, H), k = expectedgrowth::scaled(W, H);
+      EXPECT_EQ(title->font().pixelSize(), qRound(17 * g));
+      EXPECT_EQ(title->height(), qRound(std::max(14 * k + 5, double(title->fontMetrics().height()))));
       EXPECT_GT(title->font().pixelSize(), row->detailLabel()->font().pixelSize()) << "a title smaller than its text";
-      EXPECT_GE(title->height(), title->font().pixelSize()) << "a title taller than its frame";
       EXPECT_EQ(textfit::clipped(title), "");
+      EXPECT_EQ(textfit::cutInsideACharacter(title), "");
     }
     EXPECT_GT(rows, 0);
   };

@@ -1,11 +1,12 @@
 #pragma once
 // The signed-in app on the in-process stand-in, and a sweep that opens a page
-// as the app opens it at 320×480, 375×667 and 690×950, then resizes the one
-// opened at 375×667 to 320×480, to 690×950 and back, checking at each stop
+// as the app opens it at 320×480, 375×667, 690×950 and in a wide, short
+// window (1200×900), then resizes the one opened at 375×667 to 320×480, to
+// 690×950, to 1200×900 and 1280×720 and back, checking at each stop
 // that the page shows something, that the member reaches every control
 // (tests/support/PageFit.h), that what was hidden at load stays hidden, that
-// every row fits its list, that at 320×480 and 690×950 it lays out as the
-// page opened at that size (tests/support/OpenedOrResized.h), and that back
+// every row fits its list, that at 320×480, 690×950 and 1200×900 it lays out
+// as the page opened at that size (tests/support/OpenedOrResized.h), that back
 // at 375×667 every part is as it was at load, and that no opening is made
 // under an alert the one before left. A page counts as loaded once all it
 // asked for has landed (tests/support/Landed.h).
@@ -47,6 +48,9 @@ class PageSweepFixture : public StandinAppFixture {
   static inline const QSize kPhone{375, 667};
   static inline const QSize kSmall{320, 480};
   static inline const QSize kLarge{690, 950};
+  // Wider than tall: a page grows no further than the window's height allows.
+  static inline const QSize kWide{1200, 900};
+  static inline const QSize kWideShort{1280, 720};
 
   // Opens a page the way the app does and answers the page the member sees.
   using Open = std::function<ui::ViewController *()>;
@@ -159,7 +163,7 @@ class PageSweepFixture : public StandinAppFixture {
     std::vector<std::string> findings;
     const Close shut = close ? close : Close([this](ui::ViewController *) { backToHub(); });
     std::map<int, pagefit::Copy> opened;  // by width, as opened at that size
-    for (const QSize start : {kSmall, kLarge, kPhone}) {
+    for (const QSize start : {kSmall, kLarge, kWide, kPhone}) {
       resizeTo(start);
       const AlertsShown before = alertsShown();
       QPointer<ui::ViewController> page = open();
@@ -181,7 +185,7 @@ class PageSweepFixture : public StandinAppFixture {
       if (start == kPhone) {
         const pagefit::Hidden hidden = pagefit::hiddenParts(page);
         const pagefit::Layout atLoad = pagefit::layoutOf(page);
-        for (const QSize stop : {kSmall, kLarge, kPhone}) {
+        for (const QSize stop : {kSmall, kLarge, kWide, kWideShort, kPhone}) {
           resizeTo(stop);
           if (!page) {
             findings.push_back("closed by a resize to " + sizeName(stop));

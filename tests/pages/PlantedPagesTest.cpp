@@ -21,8 +21,9 @@ namespace {
 // runs down a second at every layout (a video's time left). The faults: the
 // first button placed once from the window's width when the page loads; the
 // centred one centred once then; the title view sized once then; the sheet
-// shown by a resize; the button below a short window; the clock left
-// unmarked, so its words count as part of the layout.
+// shown by a resize; the button below a short window; the button placed
+// down the page by the width alone, which a wide, short window puts below its
+// edge; the clock left unmarked, so its words count as part of the layout.
 class PlantedPage : public ui::ViewController {
  public:
   enum class Fault {
@@ -32,6 +33,7 @@ class PlantedPage : public ui::ViewController {
     TitleViewSizedOnce,
     HiddenSheetShownOnResize,
     TallWithoutScrolling,
+    GrownFromTheWidthAlone,
     UnmarkedClock
   };
   explicit PlantedPage(Fault fault) : fault_(fault) {}
@@ -63,6 +65,8 @@ class PlantedPage : public ui::ViewController {
     if (fault_ == Fault::HiddenSheetShownOnResize && ++layouts_ > 2) sheet_->show();
     // Designed for a tall phone: at 480 points high the button is below.
     if (fault_ == Fault::TallWithoutScrolling) button_->move(w - 70, 560);
+    // Designed 380 points down a 320-point page and scaled by the width only.
+    if (fault_ == Fault::GrownFromTheWidthAlone) button_->move(w - 70, 380 * w / 320);
   }
 
  private:
@@ -185,6 +189,11 @@ TEST_F(PlantedPagesTest, EachPlantedFaultFailsTheSweepAndTheSoundPagePasses) {
 
   const std::string tall = joined(findingsFor(PlantedPage::Fault::TallWithoutScrolling));
   EXPECT_NE(tall.find("opened at 320x480: QPushButton \"发布\""), std::string::npos) << tall;
+
+  const std::string wide = joined(findingsFor(PlantedPage::Fault::GrownFromTheWidthAlone));
+  EXPECT_NE(wide.find("opened at 1200x900: QPushButton \"发布\""), std::string::npos) << wide;
+  EXPECT_NE(wide.find("resized from 375x667 to 1280x720: QPushButton \"发布\""), std::string::npos) << wide;
+  EXPECT_EQ(wide.find("320x480"), std::string::npos) << wide;
 
   const std::string clock = joined(findingsFor(PlantedPage::Fault::UnmarkedClock));
   EXPECT_NE(clock.find("after the round trip: QLabel \"-0:"), std::string::npos) << clock;

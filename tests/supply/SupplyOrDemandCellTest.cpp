@@ -3,6 +3,7 @@
 // avatar asked for the poster.
 #include <QLabel>
 
+#include "ExpectedGrowth.h"
 #include "AllSupplyOrDemandCell.h"
 #include "ElidedLabel.h"
 #include "ImageView.h"
@@ -54,7 +55,7 @@ TEST_F(SupplyOrDemandCellTest, LayoutFollowsTheRowsWidth) {
   cell.setSupplyOrDemandDic({{QStringLiteral("CRUID"), 1002500}, {QStringLiteral("Title"), QStringLiteral("t")}});
   for (double width : {320.0, 414.0, 375.0, 690.0}) {
     SCOPED_TRACE(width);
-    const double u = width / 320, s = 24 * u + 15;
+    const double u = expectedgrowth::scaled(width, ui::Screen::height()), s = 24 * u + 15;
     cell.resize(int(width), qRound(30 + 36 * u));
     cell.layoutIfNeeded();
     const QRect icon = cell.iconImg()->geometry();
@@ -134,8 +135,9 @@ TEST_F(SupplyOrDemandCellTest, AHomeRowReusedAtAnotherWidthIsLaidOutForIt) {
     SCOPED_TRACE(width);
     AllSupplyOrDemandCell fresh;
     EXPECT_EQ(layoutAt(reused, width), layoutAt(fresh, width));
-    EXPECT_EQ(reused.titleLabel()->font().pixelSize(), int(14 * width / 320.0));
-    EXPECT_EQ(reused.iconButton()->width(), qRound(24 * width / 320.0 + 15));
+    const double u = expectedgrowth::scaled(width, ui::Screen::height());
+    EXPECT_EQ(reused.titleLabel()->font().pixelSize(), int(14 * u));
+    EXPECT_EQ(reused.iconButton()->width(), qRound(24 * u + 15));
     for (QWidget *w : reused.contentView()->findChildren<QWidget *>())
       if (!w->isHidden() && !w->size().isEmpty())
         EXPECT_TRUE(reused.rect().contains(QRect(w->mapTo(&reused, QPoint(0, 0)), w->size())))

@@ -8,7 +8,7 @@
 namespace {
 
 // Sizes scale with the row's width; the line runs beside the floor's avatar column.
-double cengScale(double width) { return ui::Screen::ratioFor(width); }
+double cengScale(double width) { return ui::Screen::scaledFor(width); }
 double cengLineWidth(double width) { return width - 30 * cengScale(width) - 25; }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ElidedLabel.h"
+
 namespace CircleCellKit {
 
 QFont font(double size) {
@@ -12,8 +14,7 @@ QFont font(double size) {
 }
 
 QLabel *label(QWidget *parent, double size, const QColor &color) {
-  auto *l = new QLabel(parent);
-  l->setTextFormat(Qt::PlainText);
+  auto *l = new ui::ElidedLabel(parent);
   l->setFont(font(size));
   // A style sheet, not the palette: the pages' styled containers reset it.
   l->setStyleSheet(QStringLiteral("color: rgba(%1,%2,%3,%4); background: transparent;")

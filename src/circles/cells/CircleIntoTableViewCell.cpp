@@ -39,33 +39,33 @@ CircleIntoTableViewCell::CircleIntoTableViewCell(CellStyle style, const QString 
   layoutSubviews();
 }
 
-double CircleIntoTableViewCell::cellHeight(double width) { return 80 * ui::Screen::ratioFor(width); }
+double CircleIntoTableViewCell::cellHeight(double width) { return 80 * ui::Screen::pointsFor(width); }
 
-// Designed for a row 320 points wide: every part and font scales with the
-// row's own width, as the feed's header does.
+// In points at the phone sizes, grown as a whole above them; the texts and
+// the counts keep to the row's own right edge. Each text's frame holds its
+// font's line, and a long name or text ends in "…".
 void CircleIntoTableViewCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  const double W = width(), s = ui::Screen::ratioFor(W);
-  const auto frame = [s](double x, double y, double w, double h) { return QRectF(x * s, y * s, w * s, h * s).toRect(); };
+  const double W = width(), g = ui::Screen::pointsFor(W);
+  const auto frame = [g](double x, double y, double w, double h) { return QRectF(x * g, y * g, w * g, h * g).toRect(); };
+  const auto text = [g](QLabel *label, double size, double x, double y, double w, double h) {
+    label->setFont(CircleCellKit::font(size * g));
+    label->setGeometry(QRectF(x * g, y * g, w * g, ui::Screen::atLeastLine(h * g, label->font())).toRect());
+  };
   header_->setGeometry(frame(5, 5, 50, 50));
-  header_->setCornerRadius(25 * s);
+  header_->setCornerRadius(25 * g);
   redPoint_->setGeometry(frame(15 - 3, 5 - 3, 6, 6));
   redPoint_->setStyleSheet(QStringLiteral("background:red;border-radius:%1px;").arg(redPoint_->width() / 2));
-  name_->setGeometry(frame(5, 60, 50, 10));
-  name_->setFont(CircleCellKit::font(13 * s));
-  title_->setFont(CircleCellKit::font(17 * s));
-  time_->setFont(CircleCellKit::font(14 * s));
-  detailLabel__->setFont(CircleCellKit::font(14 * s));
-  for (QLabel *count : {PLNum_, DZNum_}) count->setFont(CircleCellKit::font(12 * s));
-  const double textWidth = W / s - 140;
-  title_->setGeometry(frame(70, 5, textWidth, 20));
-  time_->setGeometry(frame(70, 35, textWidth, 20));
-  detailLabel__->setGeometry(frame(70, 55, textWidth, 20));
+  const double textWidth = W / g - 140;
+  text(name_, 13, 5, 60, 50, 10);
+  text(title_, 17, 70, 5, textWidth, 20);
+  text(time_, 14, 70, 35, textWidth, 20);
+  text(detailLabel__, 14, 70, 55, textWidth, 20);
+  commentIcon_->setGeometry(frame(W / g - 55, 16, 19, 16));
+  likeIcon_->setGeometry(frame(W / g - 55, 48, 19, 16));
   // The counts end at the row's edge.
-  commentIcon_->setGeometry(frame(W / s - 55, 16, 19, 16));
-  PLNum_->setGeometry(frame(W / s - 28, 16, 28, 16));
-  likeIcon_->setGeometry(frame(W / s - 55, 48, 19, 16));
-  DZNum_->setGeometry(frame(W / s - 28, 48, 28, 16));
+  text(PLNum_, 12, W / g - 28, 16, 28, 16);
+  text(DZNum_, 12, W / g - 28, 48, 28, 16);
 }
 
 CircleIntoTableViewCell *CircleIntoTableViewCell::initWithStyle(CellStyle style, const QString &reuseIdentifier) {

@@ -19,14 +19,15 @@ CircleIntoUpTableViewCell *CircleIntoUpTableViewCell::initWithStyle(CellStyle st
   return new CircleIntoUpTableViewCell(style, reuseIdentifier);
 }
 
-double CircleIntoUpTableViewCell::cellHeight(double width) { return 30 * ui::Screen::ratioFor(width); }
+double CircleIntoUpTableViewCell::cellHeight(double width) { return 30 * ui::Screen::pointsFor(width); }
 
-// Scaled with the row's own width, as the feed's posts and header are.
+// In points at the phone sizes, grown as the feed's posts are above them.
 void CircleIntoUpTableViewCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  const double W = width(), s = ui::Screen::ratioFor(W);
-  upLabel_->setFont(CircleCellKit::font(13 * s));
-  titleLabel_->setFont(CircleCellKit::font(14 * s));
-  upLabel_->setGeometry(QRectF(10 * s, 5 * s, 60 * s, 20 * s).toRect());
-  titleLabel_->setGeometry(QRectF(80 * s, 5 * s, W - 90 * s, 20 * s).toRect());
+  const double W = width(), g = ui::Screen::pointsFor(W);
+  upLabel_->setFont(CircleCellKit::font(13 * g));
+  titleLabel_->setFont(CircleCellKit::font(14 * g));
+  upLabel_->setGeometry(QRectF(10 * g, 5 * g, 60 * g, ui::Screen::atLeastLine(20 * g, upLabel_->font())).toRect());
+  titleLabel_->setGeometry(
+      QRectF(80 * g, 5 * g, W - 90 * g, ui::Screen::atLeastLine(20 * g, titleLabel_->font())).toRect());
 }

@@ -9,6 +9,7 @@
 #include "CircleTagsString.h"
 #include "ImageNamed.h"
 #include "RemoteImage.h"
+#include "Screen.h"
 #include "Util.h"
 
 namespace {
@@ -48,26 +49,29 @@ IntoCircleHeaderCell::IntoCircleHeaderCell(CellStyle style, const QString &reuse
     w->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-double IntoCircleHeaderCell::heightForWidth(double width) { return width * 60 / 320 + 20; }
+double IntoCircleHeaderCell::heightForWidth(double width) { return 60 * ui::Screen::scaledFor(width) + 20; }
 
-// Sizes and fonts scale with the row's own width (the designed sizes at 320).
+// Sizes and fonts scale with the row's own width (the designed sizes at
+// 320); each text's frame holds its font's line.
 void IntoCircleHeaderCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   const double W = width();
-  const double u = W / 320;
+  const double u = ui::Screen::scaledFor(W);
   const int side = qRound(60 * u);
   circleIconBtn_->setGeometry(10, 10, side, side);
   const int right = 10 + side;
   circleNameLabel_->setFont(CircleCellKit::font(14 * u));
-  circleNameLabel_->setGeometry(right + 10, 10 - 2, qRound(W - right - 20), qRound(16 * u));
+  circleNameLabel_->setGeometry(right + 10, 10 - 2, qRound(W - right - 20),
+                                qRound(ui::Screen::atLeastLine(16 * u, circleNameLabel_->font())));
 
   const QFont countFont = CircleCellKit::font(12 * u);
   const double sampleWidth =
       Util::sizeWithString(QStringLiteral("成员 %1").arg(QStringLiteral("123")), QSizeF(W, 1000), countFont).width();
   const int countsTop = circleNameLabel_->geometry().bottom() + 1 + 5;
-  circleMemberLabel_->setGeometry(right + 10, countsTop, qCeil(sampleWidth), qRound(12 * u));
+  const int countsHigh = qRound(ui::Screen::atLeastLine(12 * u, countFont));
+  circleMemberLabel_->setGeometry(right + 10, countsTop, qCeil(sampleWidth), countsHigh);
   const int memberRight = circleMemberLabel_->geometry().right() + 1;
-  shuoshuoSumLabel_->setGeometry(memberRight + 10, countsTop, qRound(W - 10 - memberRight), qRound(12 * u));
+  shuoshuoSumLabel_->setGeometry(memberRight + 10, countsTop, qRound(W - 10 - memberRight), countsHigh);
   showCounts();
 
   const int buttonsTop = circleMemberLabel_->geometry().bottom() + 1 + 5;
@@ -98,7 +102,7 @@ void IntoCircleHeaderCell::setIntoCircleStr(const QString &tags) {
 }
 
 void IntoCircleHeaderCell::showCounts() {
-  const QFont font = CircleCellKit::font(12 * width() / 320);
+  const QFont font = CircleCellKit::font(12 * ui::Screen::scaledFor(width()));
   circleMemberLabel_->setFont(font);
   shuoshuoSumLabel_->setFont(font);
   // The number after the three-character prefix ("成员 ", "贴数 ") is green.

@@ -57,7 +57,7 @@ LouPLCell *LouPLCell::initWithStyle(CellStyle style, const QString &reuseIdentif
 }
 
 double LouPLCell::heightForFloor(const QVariantMap &floor, double width) {
-  const double s = ui::Screen::ratioFor(width);
+  const double s = ui::Screen::scaledFor(width);
   const double w = width - 30 * s - 25;
   return Util::sizeWithString(floor.value(QStringLiteral("discussContent")), QSizeF(w, 1e7),
                               CircleCellKit::font(12 * s))
@@ -90,7 +90,7 @@ void LouPLCell::layoutSubviews() {
 // Sizes and fonts scale with the row's own width.
 void LouPLCell::setFrames() {
   const double W = width();
-  const double s = ui::Screen::ratioFor(W);
+  const double s = ui::Screen::scaledFor(W);
   const QFont font = CircleCellKit::font(12 * s);
   for (QLabel *l : {nameLabel_, buildOwnerLabel_, floorOwnerLabel_, floorLabel_, sendTimeLabel_, contentLabel_})
     l->setFont(font);

@@ -14,7 +14,7 @@
 
 namespace {
 // Sizes and fonts scale with the row's width.
-double noticeS(double width) { return ui::Screen::ratioFor(width); }
+double noticeS(double width) { return ui::Screen::scaledFor(width); }
 
 QWidget *noticeBand(QWidget *parent) {
   auto *band = new QWidget(parent);

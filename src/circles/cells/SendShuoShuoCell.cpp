@@ -18,12 +18,12 @@ SendShuoShuoCell::SendShuoShuoCell(CellStyle style, const QString &reuseIdentifi
   layoutSubviews();
 }
 
-double SendShuoShuoCell::cellHeight(double width) { return 30 * ui::Screen::ratioFor(width) + 20; }
+double SendShuoShuoCell::cellHeight(double width) { return 30 * ui::Screen::scaledFor(width) + 20; }
 
 void SendShuoShuoCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   const int w = width();
-  const double s = ui::Screen::ratioFor(w);
+  const double s = ui::Screen::scaledFor(w);
   const int bw = w / 2;
   sendButton_->setFont(CircleCellKit::font(15 * s));
   sendButton_->setGeometry((w - bw) / 2, 10, bw, qRound(30 * s));

@@ -31,7 +31,7 @@ SendShuoShuoContentCell::SendShuoShuoContentCell(CellStyle style, const QString 
 }
 
 double SendShuoShuoContentCell::cellHeight(double width) {
-  const double s = ui::Screen::ratioFor(width);
+  const double s = ui::Screen::scaledFor(width);
   return 100 * s + 4 + 10 * s;
 }
 
@@ -97,11 +97,12 @@ void SendShuoShuoContentCell::textViewDidEndEditing() {
 void SendShuoShuoContentCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   const int w = width();
-  const double s = ui::Screen::ratioFor(w);
+  const double s = ui::Screen::scaledFor(w);
   const int tvHeight = qRound(100 * s);
   contentTV_->setFont(CircleCellKit::font(14 * s));
   textSumLabel_->setFont(CircleCellKit::font(10 * s));
   contentTV_->setGeometry(5, 0, w - 10, tvHeight);
   textSumLabel_->setGeometry(10, tvHeight, w - 20, qRound(10 * s) + 2);
-  lineLabel_->setGeometry(10, qRound(cellHeight(w)) - 1, w - 20, 1);
+  // On the last line of the row the list gave (its edges fall on whole pixels).
+  lineLabel_->setGeometry(10, (height() > 0 ? height() : qRound(cellHeight(w))) - 1, w - 20, 1);
 }

@@ -13,7 +13,7 @@ SendShuoShuoLocationCell::SendShuoShuoLocationCell(CellStyle style, const QStrin
   layoutSubviews();
 }
 
-double SendShuoShuoLocationCell::cellHeight(double width) { return 14 * ui::Screen::ratioFor(width) + 20; }
+double SendShuoShuoLocationCell::cellHeight(double width) { return 14 * ui::Screen::scaledFor(width) + 20; }
 
 void SendShuoShuoLocationCell::setTitleString(const QString &text) { titleLabel_->setText(text); }
 
@@ -21,7 +21,7 @@ void SendShuoShuoLocationCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   const int w = width();
   const int h = qRound(cellHeight(w));
-  titleLabel_->setFont(CircleCellKit::font(14 * ui::Screen::ratioFor(w)));
+  titleLabel_->setFont(CircleCellKit::font(14 * ui::Screen::scaledFor(w)));
   titleLabel_->setGeometry(10, 0, w - 50, h);
   lineLabel_->setGeometry(10, h - 1, w - 20, 1);
 }

@@ -25,7 +25,7 @@ SendShuoShuoTitleCellTableViewCell::SendShuoShuoTitleCellTableViewCell(CellStyle
   layoutSubviews();
 }
 
-double SendShuoShuoTitleCellTableViewCell::cellHeight(double width) { return 14 * ui::Screen::ratioFor(width) + 20; }
+double SendShuoShuoTitleCellTableViewCell::cellHeight(double width) { return 14 * ui::Screen::scaledFor(width) + 20; }
 
 bool SendShuoShuoTitleCellTableViewCell::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() == QEvent::FocusOut && watched == fieldObject_ && qobject_cast<QLineEdit *>(watched))
@@ -47,8 +47,9 @@ void SendShuoShuoTitleCellTableViewCell::textFieldDidEndEditing() {
 void SendShuoShuoTitleCellTableViewCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   const int w = width();
-  const int h = qRound(cellHeight(w));
-  const double s = ui::Screen::ratioFor(w);
+  // As high as the row the list gave (its edges fall on whole pixels).
+  const int h = height() > 0 ? height() : qRound(cellHeight(w));
+  const double s = ui::Screen::scaledFor(w);
   const QFont font = CircleCellKit::font(14 * s);
   titleLabel_->setFont(font);
   titleTF_->setFont(font);

@@ -44,7 +44,7 @@ ShuoShuoHeaderCell *ShuoShuoHeaderCell::initWithStyle(CellStyle style, const QSt
 }
 
 double ShuoShuoHeaderCell::heightForPost(const QVariantMap &post, double width) {
-  const double s = ui::Screen::ratioFor(width);
+  const double s = ui::Screen::scaledFor(width);
   const double w = width;
   return Util::sizeWithString(post.value(QStringLiteral("Content")), QSizeF(w - 20, 1e7), CircleCellKit::font(12 * s))
              .height() +
@@ -90,7 +90,7 @@ void ShuoShuoHeaderCell::layoutSubviews() {
 // Sizes and fonts scale with the row's own width.
 void ShuoShuoHeaderCell::setFrames() {
   const double W = width();
-  const double s = ui::Screen::ratioFor(W);
+  const double s = ui::Screen::scaledFor(W);
   FBZNameLabel_->setFont(CircleCellKit::font(14 * s));
   topPostBtn_->setFont(CircleCellKit::font(10 * s));
   titleLabel_->setFont(CircleCellKit::font(16 * s));

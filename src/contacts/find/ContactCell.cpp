@@ -28,7 +28,7 @@ ContactCell::ContactCell(const QString &reuseIdentifier, QWidget *parent)
   connect(actionBtn_, &QPushButton::clicked, this, [this] { actionBtnPressed(); });
 }
 
-double ContactCell::cellHeight(double width) { return 40 * ui::Screen::ratioFor(width) + 20; }
+double ContactCell::cellHeight(double width) { return 40 * ui::Screen::scaledFor(width) + 20; }
 
 void ContactCell::styleButton(bool active) {
   actionBtn_->setStyleSheet(
@@ -100,7 +100,7 @@ void ContactCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   // Sizes and fonts scale with the row's own width.
   const int w = width();
-  const double s = ui::Screen::ratioFor(w);
+  const double s = ui::Screen::scaledFor(w);
   const int icon = int(40 * s);
   iconImgView_->setGeometry(10, 10, icon, icon);
   iconImgView_->setCornerRadius(20 * s);

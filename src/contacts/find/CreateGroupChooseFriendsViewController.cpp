@@ -89,14 +89,14 @@ void ChooseFriendCell::setPerPersonDic(const QVariantMap &entry) {
   layoutSubviews();
 }
 
-double ChooseFriendCell::cellHeight(double width) { return 30 * ui::Screen::ratioFor(width) + 20; }
+double ChooseFriendCell::cellHeight(double width) { return 30 * ui::Screen::scaledFor(width) + 20; }
 
 void ChooseFriendCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   // Sizes scale with the row's own width, so a row made at another width
   // and reused here is laid out, and its name's font set, for this one.
   const int w = width();
-  const double r = ui::Screen::ratioFor(w);
+  const double r = ui::Screen::scaledFor(w);
   const double s30 = 30 * r;
   selectImg_->setGeometry(10, int(5 * r + 10), int(20 * r), int(20 * r));
   iconImg_->setGeometry(selectImg_->geometry().right() + 11, 5, int(s30 + 10), int(s30 + 10));
@@ -292,7 +292,7 @@ void CreateGroupChooseFriendsViewController::setFrames() {
   if (!friendsTable_ || !friendsIconScroll_) return;
   // The strip and its avatars scale with the page's own width.
   const int w = view()->width();
-  const double r = ui::Screen::ratioFor(w);
+  const double r = ui::Screen::scaledFor(w);
   const double stripH = 40 * r;
   const int y = choosenFriendsArr_.isEmpty() ? -int(stripH) : 0;
   const double s30 = 30 * r;

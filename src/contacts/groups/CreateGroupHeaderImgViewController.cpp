@@ -36,12 +36,14 @@ void CreateGroupHeaderImgViewController::viewDidLoad() {
 }
 
 void CreateGroupHeaderImgViewController::viewDidLayoutSubviews() {
-  // Sizes scale with the page's own width.
+  // Sizes scale with the page's own width and grow above the phone sizes
+  // within the window's height: on a wider page the top picture, in its own
+  // shape, keeps to its middle, so 上传头像 stays in the window.
   if (!imgView_) return;
   const int w = view()->width();
-  auto headerImgScaled = [w](double v) { return v * ui::Screen::ratioFor(w); };
-  const int daH = w * 381 / 894;
-  imgView_->setGeometry(0, 0, w, daH);
+  auto headerImgScaled = [w](double v) { return v * ui::Screen::scaledFor(w); };
+  const int daW = std::min(w, qRound(headerImgScaled(ui::Screen::kDesignWidth))), daH = daW * 381 / 894;
+  imgView_->setGeometry((w - daW) / 2, 0, daW, daH);
   imgView1_->setGeometry(40, daH, std::max(0, w - 80), int(headerImgScaled(115)));
   const int side = int(headerImgScaled(60));
   groupIconImgView_->setGeometry((imgView1_->width() - side) / 2, (imgView1_->height() - side) / 2, side, side);

@@ -30,13 +30,17 @@ void CreateGroupNameViewController::viewDidLoad() {
 }
 
 void CreateGroupNameViewController::viewDidLayoutSubviews() {
-  // The picture and the name's band scale with the page's own width.
+  // The picture (the page's width at the phone sizes, in its own shape) and
+  // the name's band scale with the page's own width, and grow above the phone
+  // sizes within the window's height: on a wider page the picture keeps to
+  // its middle, so the band stays in the window.
   const int w = view()->width();
-  const int picH = w * 726 / 894;
-  const int bandH = int(40 * ui::Screen::ratioFor(w));
+  const double k = ui::Screen::scaledFor(w), g = ui::Screen::pointsFor(w);
+  const int picW = std::min(w, qRound(ui::Screen::kDesignWidth * k)), picH = picW * 726 / 894;
+  const int bandH = int(40 * k);
   const int shift = shifted_ ? -kEditingShift : 0;
-  imgView_->setGeometry(0, shift, w, picH);
-  bgView_->setGeometry(0, shift + picH + 30, w, bandH);
+  imgView_->setGeometry((w - picW) / 2, shift, picW, picH);
+  bgView_->setGeometry(0, shift + picH + qRound(30 * g), w, bandH);
   groupNameTF_->setGeometry(10, 0, std::max(0, w - 20), bandH);
 }
 

@@ -10,12 +10,14 @@
 #include "NavigationItem.h"
 #include "PlaceSuggester.h"
 #include "Preferences.h"
+#include "Screen.h"
 
 namespace {
 const QString kSuggestCell = QStringLiteral("SUGGESTCELL");
 constexpr double kSpan = 0.01;
-// The side of the location mark, designed 20 points on a 320-point page.
-int markSide(int pageWidth) { return int(pageWidth * 20.0 / 320.0); }
+// The side of the location mark, designed 20 points on a 320-point page and
+// scaled with the page's width.
+int markSide(int pageWidth) { return int(20 * ui::Screen::scaledFor(pageWidth)); }
 }  // namespace
 
 SelectedMyAddressViewController::SelectedMyAddressViewController(QObject *parent) : ui::ViewController(parent) {}
@@ -138,15 +140,18 @@ void SelectedMyAddressViewController::viewDidLayoutSubviews() { placeParts(); }
 void SelectedMyAddressViewController::placeParts() {
   if (!isViewLoaded()) return;
   const int w = view()->width(), h = view()->height();
-  // The address strip grows with the mark in it: 40 points on a 320-point page.
-  const int strip = qRound(40 * w / 320.0);
+  // The address strip is 40 points, grown above the phone sizes as the mark
+  // in it is.
+  const double g = ui::Screen::pointsFor(w);
+  const int strip = qRound(40 * g);
   if (searchView_) searchView_->resize(w - 44, 30);
   if (mapView_) mapView_->setGeometry(0, 0, w, h - strip);
   if (reverseGeoView_) reverseGeoView_->setGeometry(0, h - strip, w, strip);
   const int s = markSide(w);
-  const int top = (strip - s) / 2;
+  const int top = qRound(10 * g);
   if (locationImg_) locationImg_->setGeometry(10, top, s, s);
-  if (locationLabel_) locationLabel_->setGeometry(s + 20, top, w - 20 - s, s);
+  if (locationLabel_)
+    locationLabel_->setGeometry(s + 20, top, w - 20 - s, qMin(strip - top, int(ui::Screen::atLeastLine(s, locationLabel_->font()))));
   // The keyboard is measured on the window, which also holds the navigation bar.
   if (suggestTable_)
     suggestTable_->setGeometry(suggestionsShown_ ? QRect(0, 0, w, int(h + ui::NavigationController::kBarHeight - keyboardHeight_ - 36))

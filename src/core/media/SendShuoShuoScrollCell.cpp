@@ -58,7 +58,7 @@ SendShuoShuoScrollCell::~SendShuoShuoScrollCell() {
 
 double SendShuoShuoScrollCell::cellHeight() { return cellHeight(ui::Screen::width()); }
 
-double SendShuoShuoScrollCell::squareSide(double tableWidth) { return tableWidth * 60.0 / 320.0; }
+double SendShuoShuoScrollCell::squareSide(double tableWidth) { return 60.0 * ui::Screen::scaledFor(tableWidth); }
 
 // Squares sized for the row's width once it has one; a row not placed yet
 // takes the design width until it is.

@@ -93,7 +93,7 @@ void AdsScrollView::setAdsUrlArray(const QStringList &urls) {
 
 void AdsScrollView::placePages() {
   const int w = pageWidth(), h = height();
-  const int dotsHeight = qRound(20 * ui::Screen::ratioFor(w));
+  const int dotsHeight = qRound(20 * ui::Screen::scaledFor(w));
   content_->resize(w * int(images_.size()), h);
   for (int i = 0; i < images_.size(); ++i) {
     images_[i]->setGeometry(i * w, 0, w, h);

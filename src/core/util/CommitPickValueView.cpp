@@ -24,7 +24,7 @@ CommitPickValueView *CommitPickValueView::initWithFrame(const QRect &frame, QWid
 
 double CommitPickValueView::inputAccessoryViewHeight() { return inputAccessoryViewHeight(ui::Screen::width()); }
 
-double CommitPickValueView::inputAccessoryViewHeight(double width) { return 30 * ui::Screen::ratioFor(width) + 20; }
+double CommitPickValueView::inputAccessoryViewHeight(double width) { return 30 * ui::Screen::scaledFor(width) + 20; }
 
 QPushButton *CommitPickValueView::makeButton(const QString &title) {
   auto *b = new QPushButton(title, this);
@@ -62,7 +62,7 @@ QLabel *CommitPickValueView::titleLabel() {
 // The buttons at the two ends, the title between them as high as its font,
 // sized for the bar's width now.
 void CommitPickValueView::layoutParts() {
-  const double s = ui::Screen::ratioFor(width());
+  const double s = ui::Screen::scaledFor(width());
   const double w = width();
   if (cancelButton_) cancelButton_->setGeometry(10, 10, qRound(50 * s), qRound(30 * s));
   if (okButton_) okButton_->setGeometry(qRound(w - 10 - 50 * s), 10, qRound(50 * s), qRound(30 * s));

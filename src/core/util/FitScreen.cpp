@@ -17,3 +17,17 @@ QRectF FitScreen::frameFromIphone5Frame(const QRectF &r) {
 }
 
 double FitScreen::massFromIpone5Mass(double x) { return x / ratio() / ratio(); }
+
+namespace {
+QRect fitScreenFrameBy(double f, double x, double y, double w, double h) {
+  return QRectF(x * f, y * f, w * f, h * f).toRect();
+}
+}  // namespace
+
+QRect FitScreen::pointsFrameIn(double width, double x, double y, double w, double h) {
+  return fitScreenFrameBy(ui::Screen::pointsFor(width), x, y, w, h);
+}
+
+QRect FitScreen::scaledFrameIn(double width, double x, double y, double w, double h) {
+  return fitScreenFrameBy(ui::Screen::scaledFor(width), x, y, w, h);
+}

@@ -1,6 +1,8 @@
 #pragma once
 // Design values for a 320-point-wide screen, scaled by screen width / 320.
-// Heights and positions use the same width factor.
+// Heights and positions use the same width factor. Pages lay out from their
+// own width with pointsFrameIn and scaledFrameIn, which grow by the app's one
+// rule (ui::Screen::pointsFor, ui::Screen::scaledFor).
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
@@ -20,10 +22,9 @@ class FitScreen {
     return frameFromIphone5Frame(QRectF(x, y, w, h)).toRect();
   }
   static double massFromIpone5Mass(double x);
-  // A design frame scaled for a page or part laid out `width` points wide
-  // (its own width, so it follows a resize), rounded to whole pixels.
-  static QRect frameIn(double width, double x, double y, double w, double h) {
-    const double r = width / 320.0;
-    return QRectF(x * r, y * r, w * r, h * r).toRect();
-  }
+  // A design frame for a page or part laid out `width` points wide (its own
+  // width, so it follows a resize), rounded to whole pixels: given in points
+  // (ui::Screen::pointsFor), or scaled with the width (ui::Screen::scaledFor).
+  static QRect pointsFrameIn(double width, double x, double y, double w, double h);
+  static QRect scaledFrameIn(double width, double x, double y, double w, double h);
 };

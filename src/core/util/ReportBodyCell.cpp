@@ -17,7 +17,7 @@ ReportBodyCell::ReportBodyCell(QWidget *parent)
 void ReportBodyCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   const double w = ReportTableView::pageWidthFor(width());
-  const double s = ui::Screen::ratioFor(w);
+  const double s = ui::Screen::scaledFor(w);
   bodyLabel_->setGeometry(10, 10, qRound(w - 40), qRound(13 * s));
   QFont f = bodyLabel_->font();
   f.setPixelSize(qMax(1, qRound(13 * s)));

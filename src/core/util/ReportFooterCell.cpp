@@ -1,5 +1,7 @@
 #include "ReportFooterCell.h"
 
+#include <algorithm>
+
 #include "ReportTableView.h"
 #include "Screen.h"
 
@@ -34,8 +36,9 @@ ReportFooterCell::ReportFooterCell(QWidget *parent)
 void ReportFooterCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   const double page = ReportTableView::pageWidthFor(width());
-  const double r = ui::Screen::ratioFor(page);
-  const int w = qRound(page / 2 - 10), h = qRound(40 * r);
+  const double r = ui::Screen::scaledFor(page);
+  // As high as the row the list gave (its edges fall on whole pixels).
+  const int w = qRound(page / 2 - 10), h = height() > 0 ? std::min(qRound(40 * r), height()) : qRound(40 * r);
   cancelBtn_->setGeometry(0, 0, w, h);
   okButton_->setGeometry(width() - w, 0, w, h);
   for (QPushButton *b : {cancelBtn_, okButton_}) {

@@ -13,7 +13,7 @@ ReportHeaderCell::ReportHeaderCell(QWidget *parent)
 
 void ReportHeaderCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  const double s = ui::Screen::ratioFor(ReportTableView::pageWidthFor(width()));
+  const double s = ui::Screen::scaledFor(ReportTableView::pageWidthFor(width()));
   titleLabel_->setGeometry(0, 20, width(), qRound(14 * s));
   QFont f = titleLabel_->font();
   f.setPixelSize(qMax(1, qRound(14 * s)));

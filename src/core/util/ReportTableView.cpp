@@ -29,9 +29,9 @@ ReportTableView *ReportTableView::initWithFrame(const QRect &frame, Style style,
 
 void ReportTableView::setSelectedArray(const QStringList &) { reloadData(); }
 
-double ReportTableView::headerRowHeight(double pageWidth) { return 14 * ui::Screen::ratioFor(pageWidth) + 40; }
-double ReportTableView::bodyRowHeight(double pageWidth) { return 13 * ui::Screen::ratioFor(pageWidth) + 20; }
-double ReportTableView::footerRowHeight(double pageWidth) { return 40 * ui::Screen::ratioFor(pageWidth); }
+double ReportTableView::headerRowHeight(double pageWidth) { return 14 * ui::Screen::scaledFor(pageWidth) + 40; }
+double ReportTableView::bodyRowHeight(double pageWidth) { return 13 * ui::Screen::scaledFor(pageWidth) + 20; }
+double ReportTableView::footerRowHeight(double pageWidth) { return 40 * ui::Screen::scaledFor(pageWidth); }
 double ReportTableView::naturalHeight(int rows, double pageWidth) {
   return headerRowHeight(pageWidth) + qMax(0, rows) * bodyRowHeight(pageWidth) + footerRowHeight(pageWidth);
 }

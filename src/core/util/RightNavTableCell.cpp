@@ -26,13 +26,13 @@ void RightNavTableCell::setRightNavTitle(const QString &title) {
 
 void RightNavTableCell::setIconImgNameStr(const QString &name) {
   iconName_ = name;
-  const int side = qRound(18 * pageWidth_ / 320.0);
+  const int side = qRound(18 * ui::Screen::scaledFor(pageWidth_));
   iconImgView_->setImage(ui::Image::named(name, QSize(side, side)));
   initFrames();
 }
 
 void RightNavTableCell::initFrames() {
-  const double s = pageWidth_ / 320.0;
+  const double s = ui::Screen::scaledFor(pageWidth_);
   const double w = pageWidth_;
   QFont f = navTitleLabel_->font();
   f.setPixelSize(qMax(1, qRound(14 * s)));

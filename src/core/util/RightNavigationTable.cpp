@@ -1,6 +1,7 @@
 #include "RightNavigationTable.h"
 
 #include "RightNavTableCell.h"
+#include "Screen.h"
 
 RightNavigationTable::RightNavigationTable(const QRect &frame, QWidget *parent) : ui::TableView(Style::Plain, parent) {
   setGeometry(frame);
@@ -13,7 +14,7 @@ RightNavigationTable::RightNavigationTable(const QRect &frame, QWidget *parent) 
   setDelegate(this);
 }
 
-double RightNavigationTable::rowHeightFor(double pageWidth) { return 18 * pageWidth / 320.0 + 20; }
+double RightNavigationTable::rowHeightFor(double pageWidth) { return 18 * ui::Screen::scaledFor(pageWidth) + 20; }
 
 void RightNavigationTable::setPageWidth(double width) {
   if (width <= 0 || width == pageWidth_) return;

@@ -19,7 +19,7 @@ const QString CircleShuoShuoFooterView::kEmptyHint = QStringLiteral("说点什�
 
 namespace circlefooter {
 // The scale of a bar as wide as `width`; one not placed yet takes the design width.
-double s(double width) { return ui::Screen::ratioFor(width > 0 ? width : ui::Screen::kDesignWidth); }
+double s(double width) { return ui::Screen::scaledFor(width > 0 ? width : ui::Screen::kDesignWidth); }
 QFont textFont(double width) {
   QFont f;
   f.setPixelSize(qMax(1, qRound(14 * s(width))));

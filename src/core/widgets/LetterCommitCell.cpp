@@ -15,14 +15,14 @@ LetterCommitCell::LetterCommitCell(CellStyle style, const QString &reuseIdentifi
 }
 
 double LetterCommitCell::cellHeight() { return cellHeight(ui::Screen::width()); }
-double LetterCommitCell::cellHeight(double tableWidth) { return tableWidth * 35 / 320; }
+double LetterCommitCell::cellHeight(double tableWidth) { return 35 * ui::Screen::scaledFor(tableWidth); }
 
 // The button spans the row but for 20 points each side, its font scaled
 // with the row's width.
 void LetterCommitCell::resizeEvent(QResizeEvent *event) {
   ui::TableViewCell::resizeEvent(event);
   QFont f = commitButton_->font();
-  f.setPixelSize(qMax(1, qRound(width() * 14.0 / 320)));
+  f.setPixelSize(qMax(1, qRound(14.0 * ui::Screen::scaledFor(width()))));
   commitButton_->setFont(f);
   commitButton_->setGeometry(20, 0, width() - 40, height());
 }

@@ -96,7 +96,7 @@ void ShuoShuoMiddleCell::layoutSubviews() {
 // Laid out for the row's width now, the design's sizes and fonts scaled with it.
 void ShuoShuoMiddleCell::setFrames() {
   const double W = width();
-  const double s = ui::Screen::ratioFor(W);
+  const double s = ui::Screen::scaledFor(W);
   for (QLabel *label : {comeFromTitleLabel_, comeFromLabel_, addressLabel_, readCountLabel_}) label->setFont(middleFont(12 * s));
   const double addressWidth = W - 20 - 10 - 12 * s - 20 * s - 5;
   const double h = Util::sizeWithString(addressStr_, QSizeF(addressWidth, 1e7), middleFont(12 * s)).height();

@@ -1,5 +1,8 @@
 #include "Screen.h"
 
+#include <QFontMetrics>
+#include <algorithm>
+
 namespace ui {
 namespace {
 QSizeF &current() {
@@ -13,6 +16,19 @@ double Screen::height() { return current().height(); }
 QSizeF Screen::size() { return current(); }
 QRectF Screen::bounds() { return QRectF(QPointF(0, 0), current()); }
 double Screen::ratio() { return width() / kDesignWidth; }
+
+double Screen::growth(double width, double windowHeight) {
+  if (width <= kDefaultWidth) return 1.0;
+  return std::max(1.0, std::min(width / kDefaultWidth, windowHeight / kDefaultHeight));
+}
+
+double Screen::scaledFor(double width) {
+  return std::min(width, kDefaultWidth) / kDesignWidth * pointsFor(width);
+}
+
+int Screen::lineHeight(const QFont &font) { return QFontMetrics(font).height(); }
+
+double Screen::atLeastLine(double height, const QFont &font) { return std::max(height, double(lineHeight(font))); }
 
 void Screen::setSize(const QSizeF &points) {
   // A zero or negative width would turn every scaled size into nonsense.

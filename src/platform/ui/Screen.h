@@ -1,8 +1,14 @@
 #pragma once
-// The main screen in points. Layouts are designed for a 320-point-wide
-// screen and scaled by width / 320; the app window is phone-sized.
+// The main screen in points, and the one rule by which pages grow with it.
+// Layouts are designed for a 320-point-wide screen: a size the design gives
+// in points stays in points at the phone sizes (320 and 375 wide), a size it
+// scales with the width ("x × W / 320", u, k or s in the designs) scales up
+// to 375. Above 375 wide both grow by one growth, bounded by the window's
+// height as well as its width (docs/ARCHITECTURE.md, "Growth").
 #include <QRectF>
 #include <QSizeF>
+
+class QFont;
 
 namespace ui {
 
@@ -16,12 +22,25 @@ class Screen {
   static double height();
   static QSizeF size();
   static QRectF bounds();
-  // width / 320: the factor of every designed size.
+  // width / 320, the screen's own factor (unbounded, as FitScreen's).
   static double ratio();
   static double scaled(double designValue) { return designValue * ratio(); }
-  // The factor for a part laid out in `width` points: pages and cells scale
-  // from their own width, so they follow the window when it is resized.
-  static double ratioFor(double width) { return width / kDesignWidth; }
+
+  // The growth of a part laid out `width` points wide in a window
+  // `windowHeight` high: 1 up to 375 wide; above, width / 375 but no more
+  // than windowHeight / 667; never below 1.
+  static double growth(double width, double windowHeight);
+  // The factor of a size the design gives in points, for a part laid out
+  // `width` wide (a page or a row, from its own width, so that it follows a
+  // resize) in the window as it is now: the growth.
+  static double pointsFor(double width) { return growth(width, height()); }
+  // The factor of a size the design scales with the width: width / 320 up to
+  // 375 wide, above that the factor at 375 times the growth.
+  static double scaledFor(double width);
+  // A frame's height for a text in `font`: at least the font's line, so that
+  // no stroke of a character is cut off at its top or bottom.
+  static int lineHeight(const QFont &font);
+  static double atLeastLine(double height, const QFont &font);
 
   // Tests and the desktop shell choose the simulated phone.
   static void setSize(const QSizeF &points);

@@ -311,7 +311,9 @@ OverlayHud *putUpHint(const QString &text) {
   hud->setMode(OverlayHud::Mode::Text);
   hud->setCaption(text);
   hud->setEdgeMargin(10.0f);
-  hud->setVerticalOffset(static_cast<float>(Screen::scaled(200.0)));
+  // 200 points below the middle on a 320-point screen, scaled with the
+  // window's width and grown within its height, so it stays in the window.
+  hud->setVerticalOffset(static_cast<float>(200.0 * Screen::scaledFor(w->width())));
   hud->setRemoveOnHide(true);
   hud->hideAfter(2.0, true);
   return hud;

@@ -237,7 +237,7 @@ void YMTableViewCell::moveEvent(QMoveEvent *event) {
 void YMTableViewCell::setYMViewWith(const YMTextData &data) {
   data_ = data;
   // At the width the row was measured for: its list's.
-  const double W = data_.layoutWidth(), s = ui::Screen::ratioFor(W);
+  const double W = data_.layoutWidth(), s = ui::Screen::scaledFor(W);
   placeRightEdge(int(W));
   const double G = YMTextData::marginUnit(W);
   const double P = 80 * s;

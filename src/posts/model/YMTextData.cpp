@@ -122,7 +122,7 @@ void YMTextData::calculateShowImageHeight() {
     return;
   }
   // 80 points at 320, scaled with the row.
-  const double side = 80 * ui::Screen::ratioFor(layoutWidth());
+  const double side = 80 * ui::Screen::scaledFor(layoutWidth());
   const qsizetype rows = (showImageArray.size() - 1) / 3 + 1;
   showImageHeight = (side + 10) * double(rows);
 }

@@ -25,7 +25,7 @@ void WXMenuController::viewDidLoad() {
 // with the width), one under the other.
 void WXMenuController::viewDidLayoutSubviews() {
   const int width = view()->width();
-  const int height = int(150 * ui::Screen::ratioFor(width));
+  const int height = int(150 * ui::Screen::scaledFor(width));
   const int top = int(kButtonsTop);
   if (PYButton_) placeButton(PYButton_, QRect(0, top, width, height));
   if (XYButton_) placeButton(XYButton_, QRect(0, top + height + int(kButtonGap), width, height));

@@ -2,6 +2,7 @@
 
 #include "ImageView.h"
 #include "PersonalCellKit.h"
+#include "Screen.h"
 #include "SessionStore.h"
 #include "TapGestureRecognizer.h"
 #include "UIButtonBackGroundImage.h"
@@ -34,7 +35,7 @@ MyInfoHeaderCell *MyInfoHeaderCell::initWithStyle(CellStyle style, const QString
 }
 
 double MyInfoHeaderCell::cellHeight(double width) {
-  const double s = width / 320.0;
+  const double s = ui::Screen::scaledFor(width);
   return 80 * s + 84 + 15 + 14 * s + 5 + 10 * s + 10 + 25 * s + 40;
 }
 
@@ -60,7 +61,7 @@ void MyInfoHeaderCell::addSubviews() {
 void MyInfoHeaderCell::setPersonalDic(const QVariantMap &record) {
   personalDic_ = record;
   const double W = PersonalCellKit::rowWidth(laidOutWidth_);
-  const double s = W / 320.0;
+  const double s = ui::Screen::scaledFor(W);
   // Sized first: the pictures are drawn for the frames they get.
   backImgView_->resize(qRound(W), qRound(cellHeight(W)));
   settingBtn_->resize(qRound(20 * s), qRound(20 * s));
@@ -88,7 +89,7 @@ void MyInfoHeaderCell::layoutSubviews() {
 }
 
 void MyInfoHeaderCell::setFrames(double W) {
-  const double s = W / 320.0;
+  const double s = ui::Screen::scaledFor(W);
   iconButton_->setCornerRadius(40 * s);
   nameLabel_->setFont(PersonalCellKit::font(14 * s));
   numberLabel_->setFont(PersonalCellKit::font(12 * s));

@@ -14,7 +14,7 @@
 namespace PersonalCellKit {
 
 // The scale of a row `width` points wide.
-inline double k(double width) { return ui::Screen::ratioFor(width); }
+inline double k(double width) { return ui::Screen::scaledFor(width); }
 
 // The width a row lays itself out at: the one its list gave it when it was
 // last laid out; a row not laid out yet (made outside a list) takes the

@@ -125,11 +125,13 @@ TEST_F(AddressPickerTest, FirstFixShowsTheMapAndReportsTheCurrentPlaceOnce) {
   GeoMapView *map = page->mapView();
   EXPECT_TRUE(map->isVisible());
   EXPECT_TRUE(page->reverseGeoView()->isVisible());
-  // The strip under the map: 40 points on a 320-point page, its mark and
-  // address in its middle.
-  EXPECT_EQ(map->geometry(), QRect(0, 0, 375, 667 - 47 - 64));
-  EXPECT_EQ(page->reverseGeoView()->geometry(), QRect(0, 667 - 47 - 64, 375, 47));
-  EXPECT_EQ(page->locationLabel()->geometry(), QRect(23 + 20, 12, 375 - 20 - 23, 23));
+  // As designed at the phone's size: the map H − 40 − 64 high, the strip
+  // under it 40 points high, its mark W × 20 / 320 at (10, 10) and the
+  // address beside it.
+  EXPECT_EQ(map->geometry(), QRect(0, 0, 375, 667 - 40 - 64));
+  EXPECT_EQ(page->reverseGeoView()->geometry(), QRect(0, 667 - 40 - 64, 375, 40));
+  EXPECT_EQ(page->locationImg()->geometry(), QRect(10, 10, 23, 23));
+  EXPECT_EQ(page->locationLabel()->geometry(), QRect(23 + 20, 10, 375 - 20 - 23, 23));
   EXPECT_TRUE(frameOf(page->suggestTable()).isEmpty());
   EXPECT_EQ(page->region().span, (CoordinateSpan{0.01, 0.01}));
   EXPECT_EQ(map->selectedMarker(), page->annotation());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <QColor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include "FitScreen.h"
@@ -24,6 +26,55 @@ TEST_F(ScreenScalingTest, ScalesEveryAxisByWidthOn375Points) {
   EXPECT_EQ(FitScreen::frameFromIphone5Frame({10, 20, 100, 50}), QRectF(11.71875, 23.4375, 117.1875, 58.59375));
   EXPECT_EQ(FitScreen::sizeFromIphone5Size({320, 568}), QSizeF(375, 665.625));
   EXPECT_NEAR(FitScreen::massFromIpone5Mass(1), 1 / (375.0 / 320) / (375.0 / 320), 1e-12);
+}
+
+// One growth for every page: none at the phone sizes, then the width over
+// 375 bounded by the window's height over 667, never below 1. A size in
+// points grows by it; a size scaled with the width scales up to 375 and then
+// grows by it too.
+TEST_F(ScreenScalingTest, PagesGrowOnlyAboveThePhoneSizesAndWithinTheWindowsHeight) {
+  struct Case {
+    QSizeF window;
+    double width;  // of the part laid out
+    double points, scaled;
+  };
+  const double at375 = 375.0 / 320;
+  const Case cases[] = {
+      {{320, 480}, 320, 1, 1},
+      {{375, 667}, 375, 1, at375},
+      {{375, 480}, 375, 1, at375},            // a short phone: nothing shrinks
+      {{375, 667}, 300, 1, 300.0 / 320},       // a part narrower than the page
+      {{690, 950}, 690, 950.0 / 667, at375 * 950.0 / 667},
+      {{690, 2000}, 690, 690.0 / 375, 690.0 / 320},  // tall: the width alone
+      {{1200, 900}, 1200, 900.0 / 667, at375 * 900.0 / 667},
+      {{1280, 720}, 1280, 720.0 / 667, at375 * 720.0 / 667},
+      {{1200, 600}, 1200, 1, at375},          // shorter than a phone: no growth
+      {{1200, 900}, 375, 1, at375},           // a phone-wide part in a wide window
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " wide in " << c.window.width() << "x" << c.window.height());
+    ui::Screen::setSize(c.window);
+    EXPECT_NEAR(ui::Screen::pointsFor(c.width), c.points, 1e-12);
+    EXPECT_NEAR(ui::Screen::scaledFor(c.width), c.scaled, 1e-12);
+    EXPECT_EQ(FitScreen::pointsFrameIn(c.width, 80, 20, 60, 30),
+              QRectF(80 * c.points, 20 * c.points, 60 * c.points, 30 * c.points).toRect());
+    EXPECT_EQ(FitScreen::scaledFrameIn(c.width, 80, 20, 60, 30),
+              QRectF(80 * c.scaled, 20 * c.scaled, 60 * c.scaled, 30 * c.scaled).toRect());
+  }
+  // The screen's own factor (FitScreen's) stays the width over 320.
+  ui::Screen::setSize({1200, 900});
+  EXPECT_DOUBLE_EQ(FitScreen::ratio(), 1200.0 / 320);
+}
+
+// A text's frame is never lower than its font's line.
+TEST_F(ScreenScalingTest, AFrameHoldsItsFontsLine) {
+  QFont font;
+  font.setPixelSize(15);
+  const int line = QFontMetrics(font).height();
+  EXPECT_GT(line, 15);
+  EXPECT_EQ(ui::Screen::lineHeight(font), line);
+  EXPECT_EQ(ui::Screen::atLeastLine(10, font), line);
+  EXPECT_EQ(ui::Screen::atLeastLine(line + 5.5, font), line + 5.5);
 }
 
 // Left half red, right half blue (or top/bottom for a portrait picture).

@@ -104,18 +104,23 @@ TEST_F(HintTest, ExtraOffsetMovesHintFromPlainPosition) {
   }
 }
 
+// 200 points below the middle on a 320-point screen, scaled with the width
+// up to 375 and grown above it no further than the window's height allows:
+// in a wide, short window the hint stays in it.
 TEST_F(HintTest, HintOffsetScalesWithScreenWidth) {
   struct Case {
-    double width;
+    double width, height;
     double below;
   };
-  for (const Case c : {Case{320, 200.0}, Case{375, 234.375}, Case{414, 258.75}}) {
-    ui::Screen::setWidth(c.width);
-    window->resize(qRound(c.width), window->height());
+  for (const Case c : {Case{320, 480, 200.0}, Case{375, 667, 234.375}, Case{414, 667, 234.375},
+                       Case{414, 900, 258.75}, Case{1200, 900, 234.375 * 900 / 667}}) {
+    ui::Screen::setSize(QSizeF(c.width, c.height));
+    window->resize(qRound(c.width), qRound(c.height));
     root->showHint(QStringLiteral("宽度"));
     OverlayHud *hud = OverlayHud::topHudIn(window.get());
-    EXPECT_FLOAT_EQ(hud->verticalOffset(), static_cast<float>(c.below)) << c.width;
-    EXPECT_NEAR(centreBelowWindowCentre(hud), c.below, 1e-4) << c.width;
+    EXPECT_FLOAT_EQ(hud->verticalOffset(), static_cast<float>(c.below)) << c.width << "x" << c.height;
+    EXPECT_NEAR(centreBelowWindowCentre(hud), c.below, 1e-4) << c.width << "x" << c.height;
+    EXPECT_LT(hud->bezelRect().bottom(), c.height) << c.width << "x" << c.height;
   }
 }
 
