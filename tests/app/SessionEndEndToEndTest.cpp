@@ -1,10 +1,11 @@
 // The running app against the in-process stand-in hosts: the member's
 // session ends at the host while he is in (five other copies of his signed in
 // and used after this one), and the app says so, however he came in: the
-// next request answered -44, or the messaging host refusing the session when
-// its link is made again, brings the login screen back filled in with
-// "登录已失效，请重新登录". A start after the password was changed on another
-// copy says the login screen's own words for the host's answer.
+// next request answered -44, the messaging host refusing the session when
+// its link is made again, or closing the link of a session that ended (a
+// password changed on another copy), brings the login screen back filled in
+// with "登录已失效，请重新登录". A start after the password was changed on
+// another copy says the login screen's own words for the host's answer.
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -107,6 +108,21 @@ class SessionEndAppTest : public StandinAppFixture {
     EXPECT_FALSE(LoginManager::sharedManager()->isLogin());
     EXPECT_EQ(chat().state(), ImChatService::State::LoggedOut);
   }
+  // 修改密码 on another copy of the member, which ends every session of his.
+  void changePasswordElsewhere() {
+    const QString elsewhere = imseed::apiToken(standin->httpPort(), imseed::kZhang);
+    httplib::Client http("127.0.0.1", standin->httpPort());
+    const auto changed = http.Post(Standin::apiPrefix() + "Account/ChangePasswordAPP",
+                                   httplib::Headers{{"token", elsewhere.toStdString()},
+                                                    {"phone", kPhone.toStdString()},
+                                                    {"cuser", kMember.toStdString()}},
+                                   httplib::Params{{"OldPassword", kPassword.toStdString()},
+                                                   {"NewPassword", "changed2026"},
+                                                   {"ConfirmPassword", "changed2026"}});
+    ASSERT_TRUE(changed);
+    ASSERT_EQ(JsonText::parseText(QByteArray::fromStdString(changed->body)).toMap().value("Result").toInt(), 1)
+        << changed->body;
+  }
   // Back in from the login screen as it stands.
   void signInAgain() {
     ShownAlerts::tapFirstButtons();
@@ -179,22 +195,21 @@ TEST_F(SessionEndAppTest, APickerOpenHoldsTheLoginScreenUntilItCloses) {
 // the saved login, and the login screen's own words for the host's answer.
 TEST_F(SessionEndAppTest, AStartAfterThePasswordChangedElsewhereSaysTheHostsWords) {
   saveLogin(kMember, QStringLiteral("张伟"), kPhone, kPassword);
-  const QString elsewhere = imseed::apiToken(standin->httpPort(), imseed::kZhang);
-  httplib::Client http("127.0.0.1", standin->httpPort());
-  const auto changed = http.Post(Standin::apiPrefix() + "Account/ChangePasswordAPP",
-                                 httplib::Headers{{"token", elsewhere.toStdString()},
-                                                  {"phone", kPhone.toStdString()},
-                                                  {"cuser", kMember.toStdString()}},
-                                 httplib::Params{{"OldPassword", kPassword.toStdString()},
-                                                 {"NewPassword", "changed2026"},
-                                                 {"ConfirmPassword", "changed2026"}});
-  ASSERT_TRUE(changed);
-  ASSERT_EQ(JsonText::parseText(QByteArray::fromStdString(changed->body)).toMap().value("Result").toInt(), 1)
-      << changed->body;
+  ASSERT_NO_FATAL_FAILURE(changePasswordElsewhere());
 
   launch();
   ASSERT_TRUE(TestSupport::waitUntil([&] { return failures > 0; }, 10000));
   ASSERT_NO_FATAL_FAILURE(expectAskedToSignInAgain(QStringLiteral("用户不存在或密码错误！请重试")));
+}
+
+// The password changed on another copy while this one is in, idle: the
+// host closes its messaging link, and the app, without a request of its own
+// or a wait, brings the login screen with the words.
+TEST_F(SessionEndAppTest, APasswordChangedOnAnotherCopyBringsTheLoginScreenAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(comeIn(WayIn::LoginScreen));
+  ASSERT_NO_FATAL_FAILURE(changePasswordElsewhere());
+  ASSERT_NO_FATAL_FAILURE(expectAskedToSignInAgain(kEndedText));
+  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace

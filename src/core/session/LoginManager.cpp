@@ -186,7 +186,7 @@ void LoginManager::messagingRefusedAtStart() {
 void LoginManager::sessionEnded() {
   // A silent sign-in on its way decides by itself; a member who is not in
   // has no session to lose; a run of answers is told once.
-  if (apiPending_ || !isLogin_ || sessionEndTold_) return;
+  if (apiPending_ || !isLogin_ || sessionEndTold_ || endingOwnSession_) return;
   sessionEndTold_ = true;
   chat().signOut(false);
   NotificationCenter::defaultCenter().postNotificationName(QString::fromUtf8(kSessionEndedNotice), this);

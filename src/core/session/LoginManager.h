@@ -28,8 +28,12 @@ class LoginManager : public QObject, public ImChatListener {
   bool isLogin() const { return isLogin_; }
   void setIsLogin(bool v) {
     isLogin_ = v;
-    if (v) sessionEndTold_ = false;
+    if (v) sessionEndTold_ = endingOwnSession_ = false;
   }
+  // This copy is ending its own session (its password change is on its way):
+  // the page that asked says what follows, so an end of the session heard
+  // meanwhile (its messaging link closed, a request answered -44) is not told.
+  void setEndingOwnSession(bool v) { endingOwnSession_ = v; }
   bool isOver() const { return isOver_; }
   void setIsOver(bool v) { isOver_ = v; }
   bool canShowLoginViewControllerView() const { return canShowLoginViewControllerView_; }
@@ -102,5 +106,6 @@ class LoginManager : public QObject, public ImChatListener {
   bool startFailureSaid_ = false;
   bool awaitingAutoSignIn_ = false;  // the launch's automatic messaging sign-in has not answered
   bool sessionEndTold_ = false;      // since the member last came in
+  bool endingOwnSession_ = false;
   ApiRequestHandle *httpRequest_ = nullptr;
 };
