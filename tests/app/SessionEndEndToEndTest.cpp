@@ -23,6 +23,7 @@
 #include "StandinAppFixture.h"
 #include "TabBarController.h"
 #include "TcpRelay.h"
+#include "NetworkIdle.h"
 #include "TestSupport.h"
 
 namespace session_end_app {
@@ -73,9 +74,11 @@ class SessionEndAppTest : public StandinAppFixture {
     ASSERT_TRUE(LoginManager::sharedManager()->isLogin());
     ASSERT_TRUE(ShownAlerts::messages().isEmpty()) << ShownAlerts::messages().join(",").toStdString();
   }
+  // No request of any kind waits for its answer (the name look-ups the
+  // lists send after a sign-in are standalone POSTs).
   static bool requestsIdle() {
     settle();
-    return ApiHttpClient::sharedClient()->operationQueue()->operationCount() == 0;
+    return TestSupport::networkIdle();
   }
   // Whether the API host takes the token, asked as a page asks.
   bool apiTakes(const QString &token) const {

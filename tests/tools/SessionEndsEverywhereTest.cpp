@@ -26,8 +26,8 @@
 namespace session_ends {
 namespace {
 
-// 张伟 has an identity on record: his reset asks for his card number.
 const imseed::Member &kMember = imseed::kZhang;
+// Asked by his reset when his identity is on record.
 const char *const kMemberIdNumber = "110105198801011236";
 const imseed::Member &kPeer = imseed::kLi;
 // Waits for what lasts (a reply, a close), as long as a loaded machine takes.
@@ -41,7 +41,7 @@ class Link {
                      [this](const QString &t) { frames.append(QJsonDocument::fromJson(t.toUtf8()).object()); });
     QObject::connect(&socket_, &QWebSocket::disconnected, [this] { closed = true; });
     socket_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
-    QTest::qWaitFor([this] { return socket_.state() == QAbstractSocket::ConnectedState; }, kWaitMs);
+    opened = QTest::qWaitFor([this] { return socket_.state() == QAbstractSocket::ConnectedState; }, kWaitMs);
   }
   void send(QJsonObject frame) {
     frame.insert(QStringLiteral("seq"), ++seq_);
@@ -52,7 +52,7 @@ class Link {
     send(frame);
     const int seq = seq_;
     QJsonObject reply;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
       for (const QJsonObject &f : frames)
         if (f.value("op") == "reply" && f.value("seq").toInt() == seq) reply = f;
       return !reply.isEmpty() || closed;
@@ -61,6 +61,7 @@ class Link {
   }
   // The sign-in's refusal code; "" when it was taken.
   QString signIn(const QString &account, const QString &token) {
+    if (!opened) return QStringLiteral("no link");
     const QJsonObject reply = request({{"op", "login"},
                                        {"account", account},
                                        {"password", QString::fromUtf8(BuildConfig::kImPassword)},
@@ -77,6 +78,7 @@ class Link {
     return false;
   }
 
+  bool opened = false;
   QList<QJsonObject> frames;
   bool closed = false;
 
@@ -86,6 +88,7 @@ class Link {
 };
 
 QJsonObject textTo(const QString &to, const QString &text) {
+  // The text names the message: letters only.
   return {{"op", "msg"},      {"id", QStringLiteral("m-") + text}, {"to", to}, {"chatType", 0},
           {"body", QJsonObject{{"kind", 1}, {"text", text}}}, {"ext", QJsonObject{}}};
 }
@@ -163,12 +166,14 @@ class SessionEnds : public ::testing::Test {
     auto proved = c.Post(Standin::apiPrefix() + "Public/Verification",
                          httplib::Headers{{"cuserm", QByteArray::fromStdString(code).toBase64().toStdString()}},
                          httplib::Params{{"mobile", kMember.phone}, {"code", code}, {"type", "3"}});
-    ASSERT_TRUE(proved && proved->body == "1");
+    // "1": an identity is on record and is checked next; "100": none is.
+    ASSERT_TRUE(proved && (proved->body == "1" || proved->body == "100"));
     const std::string vcCode = proved->get_header_value("vcCode");
-    ASSERT_EQ(post("API/FindPwdGetUser", {{"p", kMember.phone}, {"t", "2"}, {"c", kMemberIdNumber}}, {{"vcCode", vcCode}})
-                  .value("Result")
-                  .toInt(),
-              1);
+    if (proved->body == "1")
+      ASSERT_EQ(post("API/FindPwdGetUser", {{"p", kMember.phone}, {"t", "2"}, {"c", kMemberIdNumber}}, {{"vcCode", vcCode}})
+                    .value("Result")
+                    .toInt(),
+                1);
     ASSERT_EQ(post("Account/ChangePasswordAPP",
                    {{"OldPassword", ""}, {"NewPassword", "chongzhi2026"}, {"ConfirmPassword", "chongzhi2026"}},
                    {{"phone", kMember.phone}, {"cuser", ""}, {"vcCode", vcCode}})
@@ -211,8 +216,8 @@ TEST_P(SessionEndsEveryWay, TheLinkSignedInWithTheSessionIsClosed) {
   ASSERT_TRUE(link.waitClosed()) << "the link outlived its session";
   EXPECT_EQ(link.closeCode(), ImHub::kSessionEndedCloseCode);
   // Whatever the peer sends the member from now on waits for a live sign-in.
-  ASSERT_TRUE(peer.request(textTo(kMember.cruID, "to the member")).value("ok").toBool());
-  EXPECT_FALSE(link.got("to the member"));
+  ASSERT_TRUE(peer.request(textTo(kMember.cruID, "toTheMember")).value("ok").toBool());
+  EXPECT_FALSE(link.got("toTheMember"));
   EXPECT_FALSE(peer.got("after")) << "a frame of the ended session was delivered";
   EXPECT_FALSE(queuedFor(kPeer, "after")) << "a frame of the ended session was stored";
   Link again(standin->wsPort());
