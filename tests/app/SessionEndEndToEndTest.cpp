@@ -12,18 +12,24 @@
 #include <httplib.h>
 
 #include "AccountRoutes.h"
+#include "AlertController.h"
 #include "ApiHttpClient.h"
 #include "FindAndNewViewController.h"
+#include "HostConfig.h"
 #include "ImChatService.h"
 #include "ImClient.h"
 #include "JsonText.h"
 #include "LoginViewController_.h"
+#include "MyDetailSettingViewController.h"
+#include "MyInformationViewController.h"
+#include "NavigationController.h"
+#include "NetworkIdle.h"
 #include "OperationQueue.h"
 #include "ShownAlerts.h"
 #include "StandinAppFixture.h"
 #include "TabBarController.h"
+#include "TableView.h"
 #include "TcpRelay.h"
-#include "NetworkIdle.h"
 #include "TestSupport.h"
 
 namespace session_end_app {
@@ -213,6 +219,53 @@ TEST_F(SessionEndAppTest, APasswordChangedOnAnotherCopyBringsTheLoginScreenAtOnc
   ASSERT_NO_FATAL_FAILURE(changePasswordElsewhere());
   ASSERT_NO_FATAL_FAILURE(expectAskedToSignInAgain(kEndedText));
   EXPECT_EQ(failures, 0);
+}
+
+// The member changes his password in this copy's settings, which ends every
+// session of his, this copy's too: the page says so, once. The end the hosts
+// tell meanwhile (the link closed, its sign-in again refused) says nothing,
+// though the page's answer is held until the messaging side has heard it.
+TEST_F(SessionEndAppTest, APasswordChangedInThisCopysSettingsIsSaidByThePageAlone) {
+  ASSERT_NO_FATAL_FAILURE(comeIn(WayIn::LoginScreen));
+  TcpRelay api(standin->httpPort());
+  ASSERT_TRUE(api.open());
+  HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(api.port()));
+  delegate->tabBarVC()->tapTab(AppDelegate::MyTab);
+  settle();
+  auto *me = qobject_cast<MyInformationViewController *>(delegate->my()->topViewController());
+  ASSERT_NE(me, nullptr);
+  me->settingButtonPressed();
+  settle();
+  auto *settings = qobject_cast<MyDetailSettingViewController *>(delegate->my()->topViewController());
+  ASSERT_NE(settings, nullptr);
+  const int change = MyDetailSettingViewController::ChangePassword;
+  settings->tableView()->scrollToRowAtIndexPath({change, 0}, ui::TableView::ScrollPosition::Middle);
+  settle();
+  ASSERT_NE(settings->buttonInSection(change), nullptr);
+  settings->buttonInSection(change)->click();
+  settle();
+  ui::AlertController *alert = nullptr;
+  for (ui::AlertController *a : ui::AlertController::visibleAlertControllers())
+    if (a->title() == QStringLiteral("修改密码")) alert = a;
+  ASSERT_NE(alert, nullptr);
+  const QList<QLineEdit *> fields = alert->textFields();
+  ASSERT_EQ(fields.size(), 3);
+  fields[0]->setText(kPassword);
+  fields[1]->setText(QStringLiteral("xinmima2026"));
+  fields[2]->setText(QStringLiteral("xinmima2026"));
+
+  api.setStall(TcpRelay::Stall::ToClient);
+  ASSERT_TRUE(alert->tapButton(QStringLiteral("修改")));
+  ASSERT_TRUE(TestSupport::waitUntil([] { return chat().state() == ImChatService::State::LoggedOut; }, 10000))
+      << "the messaging side did not hear the end of the session";
+  settle();
+  EXPECT_TRUE(ShownAlerts::messages().isEmpty()) << ShownAlerts::messages().join(",").toStdString();
+
+  api.setStall(TcpRelay::Stall::None);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return !ShownAlerts::messages().isEmpty() && loginScreen(); }, 10000));
+  settle();
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{QStringLiteral("修改密码成功,请重新登录")});
+  EXPECT_EQ(loginScreen()->PWDText()->text(), QStringLiteral("xinmima2026"));
 }
 
 }  // namespace
