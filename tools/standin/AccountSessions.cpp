@@ -237,6 +237,8 @@ QString AccountRoutes::memberForToken(StandinStore &store, const QString &token)
     QJsonObject tokens = doc.value(kTokens).toObject();
     QJsonObject stored = tokens.value(key).toObject();
     if (stored.isEmpty() || stored.contains(kEndsAt)) return false;  // ended or replaced meanwhile
+    const bool stale = now - stored.value(kLastUsed).toInteger() >= kUseWrittenEverySeconds;
+    if (!stored.contains(kReplaces) && !stale) return false;  // another use got here first
     const QString old = stored.take(kReplaces).toString();
     if (!old.isEmpty() && tokens.value(old).toObject().contains(kEndsAt)) {
       tokens.remove(old);
@@ -246,7 +248,7 @@ QString AccountRoutes::memberForToken(StandinStore &store, const QString &token)
       doc.insert(kMemberSessions, members);
       ends.append({old, now});
     }
-    if (now - stored.value(kLastUsed).toInteger() >= kUseWrittenEverySeconds) stored.insert(kLastUsed, now);
+    if (stale) stored.insert(kLastUsed, now);
     tokens.insert(key, stored);
     doc.insert(kTokens, tokens);
     return true;
