@@ -1,6 +1,7 @@
 #include "MyInformationViewController.h"
 
 #include <QEvent>
+#include <cmath>
 
 #include "ApiHttpClient.h"
 #include "ApiRequestHandle.h"
@@ -241,9 +242,11 @@ int MyInformationViewController::numberOfRowsInSection(ui::TableView *tableView,
 }
 
 double MyInformationViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &p) {
-  if (tableView == personalHeaderTable_) return MyInfoHeaderCell::cellHeight(tableView->width());
+  // Rows in whole pixels, as the parts that fill them (and the header's
+  // list) are: a list draws a row with a fraction as a pixel less.
+  if (tableView == personalHeaderTable_) return std::round(MyInfoHeaderCell::cellHeight(tableView->width()));
   const double width = tableView->viewport()->width();
-  return p.section == 0 ? PersonalShuoShuoCell::cellHeight(width) : PersonalInformationCell::cellHeight(width);
+  return std::round(p.section == 0 ? PersonalShuoShuoCell::cellHeight(width) : PersonalInformationCell::cellHeight(width));
 }
 
 ui::TableViewCell *MyInformationViewController::cellForRowAtIndexPath(ui::TableView *tableView,

@@ -1,6 +1,7 @@
 #include "PersonShowDetailViewController.h"
 
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "ApiHttpClient.h"
 #include "ApiRequestHandle.h"
@@ -200,12 +201,15 @@ int PersonShowDetailViewController::numberOfRowsInSection(ui::TableView *, int s
 }
 
 double PersonShowDetailViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &p) {
-  // For the list's own width: asked again when it changes.
+  // For the list's own width: asked again when it changes. In whole pixels,
+  // as the parts that fill the rows are: a list draws a row with a fraction
+  // as a pixel less.
   const double w = tableView->viewport()->width();
-  if (p.section == 0) return PersonalHeaderCell::cellHeight(w);
-  if (p.row == 0) return PersonalHeaderViewCell::cellHeight(w);
-  if (p.section == 1) return PersonalShuoShuoCell::cellHeight(w);
-  return PersonalInformationCell::cellHeight(w);
+  const double h = p.section == 0   ? PersonalHeaderCell::cellHeight(w)
+                   : p.row == 0     ? PersonalHeaderViewCell::cellHeight(w)
+                   : p.section == 1 ? PersonalShuoShuoCell::cellHeight(w)
+                                    : PersonalInformationCell::cellHeight(w);
+  return std::round(h);
 }
 
 ui::TableViewCell *PersonShowDetailViewController::cellForRowAtIndexPath(ui::TableView *tableView,

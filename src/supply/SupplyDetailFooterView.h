@@ -1,8 +1,9 @@
 #pragma once
 // The contact bar at the bottom of a post's page: the poster's name and
-// phone on blue, call / SMS / chat buttons on green. It refuses a call or
-// SMS to a post without a phone and a chat with oneself; before the post is
-// loaded its buttons do nothing.
+// phone on blue, call / SMS / chat buttons on green, each its picture above
+// its caption (致电, 短信, 在线). It refuses a call or SMS to a post without a
+// phone and a chat with oneself; before the post is loaded its buttons do
+// nothing.
 #include <QVariantMap>
 #include <QWidget>
 
@@ -39,6 +40,8 @@ class SupplyDetailFooterView : public QWidget {
   SupplyPictureButton *makePhoneBtn() const { return makePhoneBtn_; }
   SupplyPictureButton *messageBtn() const { return messageBtn_; }
   SupplyPictureButton *chatBtn() const { return chatBtn_; }
+  // The caption inside each button, under its picture.
+  QLabel *captionOf(const SupplyPictureButton *button) const;
 
   void makePhoneBtnPressed();
   void messageBtnPressed();
@@ -62,4 +65,7 @@ class SupplyDetailFooterView : public QWidget {
   SupplyPictureButton *makePhoneBtn_;
   SupplyPictureButton *messageBtn_;
   SupplyPictureButton *chatBtn_;
+  QLabel *makePhoneCaption_;
+  QLabel *messageCaption_;
+  QLabel *chatCaption_;
 };

@@ -16,19 +16,24 @@ void SupplyPictureButton::setBackgroundNamed(const QString &name) {
   // A download still under way must not land over the named picture.
   RemoteImage::cancel(this);
   backgroundName_ = name;
-  const QImage image = ui::Image::named(name, size());
+  const QImage image = ui::Image::named(name, pictureRect().size());
   setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
   update();
 }
 
 void SupplyPictureButton::setBackgroundURL(const QUrl &url, const QString &placeholder) {
   backgroundName_ = placeholder;
-  RemoteImage::setButtonBackground(this, url, ui::Image::named(placeholder, size()));
+  RemoteImage::setButtonBackground(this, url, ui::Image::named(placeholder, pictureRect().size()));
 }
 
 QImage SupplyPictureButton::backgroundImage() const {
   const QIcon i = icon();
-  return i.isNull() ? QImage() : i.pixmap(size()).toImage();
+  return i.isNull() ? QImage() : i.pixmap(pictureRect().size()).toImage();
+}
+
+void SupplyPictureButton::setPictureRect(const QRect &rect) {
+  pictureRect_ = rect;
+  update();
 }
 
 void SupplyPictureButton::setBackgroundColor(const QColor &color) {
@@ -62,7 +67,7 @@ void SupplyPictureButton::paintEvent(QPaintEvent *) {
   p.setClipPath(clip);
   if (background_.alpha() > 0) p.fillRect(r, background_);
   const QIcon i = icon();
-  if (!i.isNull()) p.drawPixmap(rect(), i.pixmap(size()));
+  if (!i.isNull()) p.drawPixmap(pictureRect(), i.pixmap(pictureRect().size()));
   if (isDown()) p.fillRect(r, QColor(0, 0, 0, 50));  // pressed look
   if (!text().isEmpty()) {
     p.setPen(titleColor_);

@@ -1,9 +1,10 @@
 #pragma once
 // The custom buttons of the supply views: a background picture filling the
-// button (by name, or from an address through RemoteImage), a background
-// colour, rounded corners with an optional border, and a centred title.
+// button or a part of it (by name, or from an address through RemoteImage), a
+// background colour, rounded corners with an optional border, and a centred title.
 #include <QColor>
 #include <QPushButton>
+#include <QRect>
 #include <QString>
 #include <QUrl>
 
@@ -18,6 +19,10 @@ class SupplyPictureButton : public QPushButton {
   void setBackgroundURL(const QUrl &url, const QString &placeholder);
   QString backgroundName() const { return backgroundName_; }
   QImage backgroundImage() const;
+  // Where the picture is drawn, in the button's points: all of it unless set
+  // (a picture above a caption). Set it before the picture.
+  QRect pictureRect() const { return pictureRect_.isEmpty() ? rect() : pictureRect_; }
+  void setPictureRect(const QRect &rect);
 
   QColor backgroundColor() const { return background_; }
   void setBackgroundColor(const QColor &color);
@@ -34,6 +39,7 @@ class SupplyPictureButton : public QPushButton {
 
  private:
   QString backgroundName_;
+  QRect pictureRect_;
   QColor background_ = Qt::transparent;
   QColor titleColor_ = Qt::black;
   double radius_ = 0;

@@ -6,6 +6,7 @@
 // it, at each size and resized between them.
 #include "AtEachSize.h"
 #include "AddPersonViewController.h"
+#include "BarItemFit.h"
 #include "ChoosePerosonSeeOrNoViewController.h"
 #include "CreateGroupChooseFriendsViewController.h"
 #include "CreateGroupNameViewController.h"
@@ -14,6 +15,7 @@
 #include "LocationManager.h"
 #include "LoginManager.h"
 #include "MYGroupViewController.h"
+#include "NavigationBar.h"
 #include "NewFriendEntry.h"
 #include "PageOpener.h"
 #include "PersonTableViewCell.h"
@@ -118,6 +120,24 @@ TEST_F(ContactsPagesFitTest, ANewFriendsLongMessageEndsInAnEllipsis) {
     EXPECT_EQ(rows, 2);
   };
   ateachsize::openedAndResized([this](QSize s) { resizeTo(s); }, [this] { return fromPersons(1); }, [this] { closeAll(); }, check);
+}
+
+// 添加好友's "匹配通讯录" reads whole in the navigation bar, clear of the
+// page's title, at every size (at 320 wide its button was cut at a quarter
+// of the bar, 匹 reading as 兀).
+TEST_F(ContactsPagesFitTest, AddFriendsAddressBookItemReadsWhole) {
+  const auto check = [](ui::ViewController *page, const std::string &where) {
+    SCOPED_TRACE(where);
+    ui::NavigationBar *bar = page->navigationController()->navigationBar();
+    EXPECT_EQ(bar->titleText(), QStringLiteral("添加好友"));
+    QPushButton *item = bar->rightButton();
+    EXPECT_EQ(baritemfit::cut(item, QStringLiteral("匹配通讯录")), "");
+    EXPECT_EQ(item->text(), QStringLiteral("匹配通讯录")) << "a bar this wide has room for it whole";
+    EXPECT_EQ(baritemfit::overTitle(bar, item), "");
+    EXPECT_LE(item->geometry().right(), bar->width() - 1);
+  };
+  ateachsize::openedAndResized([this](QSize s) { resizeTo(s); }, [this] { return findPage(); }, [this] { closeAll(); },
+                               check);
 }
 
 TEST_F(ContactsPagesFitTest, GroupsAndTheStepsOfANewGroup) {

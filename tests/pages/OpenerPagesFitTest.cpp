@@ -2,7 +2,9 @@
 // (pushed through pages::push, profile completion presented), with the
 // stand-in's members, groups, circles and posts; and every tab of the tab
 // frame, reached through the tab bar. One test a page kind: a kind added to
-// pages::Kinds without its cases here does not compile.
+// pages::Kinds without its cases here does not compile. The supply zone,
+// opened without a position, shows its alert at every stop; the member
+// closes it before the next opening.
 #include <cxxabi.h>
 
 #include <QToolButton>
@@ -13,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "AlertView.h"
 #include "ApiHttpClient.h"
 #include "CreateGroupChooseFriendsViewController.h"
 #include "HostConfig.h"
@@ -37,6 +40,8 @@ const QString kFriendsPost = QStringLiteral("50001");
 const QString kOwnPost = QStringLiteral("50004");
 const QString kFriendsPostText = QStringLiteral("今天去了趟郊区，空气真好。周末一起爬山吗？");
 const QString kOwnPostText = QStringLiteral("刚完善了个人资料，信用分涨了不少");
+// What the supply zone says when the app has no position.
+const QString kNoPositionAlert = QStringLiteral("温馨提示 / 定位服务未打开");
 
 template <class Kind>
 using Cases = std::vector<std::pair<std::string, Kind>>;
@@ -184,6 +189,28 @@ class OpenerPagesFit : public PageSweepFixture {
     } else if constexpr (std::is_same_v<Kind, pages::StatusFeed>) {
       // The stand-in has no posts for 张伟's followed feed: it says so and shows no list.
       return {.barsOnly = args.type == pages::StatusFeed::kFollowedFeed};
+    } else if constexpr (std::is_same_v<Kind, pages::SupplyZone>) {
+      // Opened without a position, it says so in the one alert over it.
+      return {.shows = [](ui::ViewController *) -> std::string {
+        QStringList shown;
+        for (const ui::AlertView *a : ui::AlertView::visibleAlerts()) shown << a->title() + " / " + a->message();
+        return shown == QStringList{kNoPositionAlert} ? "" : "alerts: " + shown.join(QStringLiteral(", ")).toStdString();
+      }};
+    } else {
+      return {};
+    }
+  }
+  // How the member leaves a page of the kind: the supply zone's alert is
+  // closed with its 好的 first.
+  template <class Kind>
+  Close close(const Kind &) {
+    if constexpr (std::is_same_v<Kind, pages::SupplyZone>) {
+      return [this](ui::ViewController *) {
+        for (ui::AlertView *a : ui::AlertView::visibleAlerts())
+          if (a->title() + " / " + a->message() == kNoPositionAlert) a->tapButton(QStringLiteral("好的"));
+        settle();
+        backToHub();
+      };
     } else {
       return {};
     }
@@ -218,7 +245,7 @@ TYPED_TEST_SUITE(OpenerPagesFitTest, AsTestTypes<pages::Kinds>::type, KindName);
 TYPED_TEST(OpenerPagesFitTest, SweptFromTheHub) {
   const auto all = this->cases(static_cast<TypeParam *>(nullptr));
   ASSERT_FALSE(all.empty());
-  for (const auto &[name, args] : all) this->sweep(name, this->opener(args), {}, this->expect(args));
+  for (const auto &[name, args] : all) this->sweep(name, this->opener(args), this->close(args), this->expect(args));
 }
 
 // Each tab's first page as a tap on the tab bar shows it.

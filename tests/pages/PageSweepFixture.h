@@ -6,15 +6,19 @@
 // (tests/support/PageFit.h), that what was hidden at load stays hidden, that
 // every row fits its list, that at 320×480 and 690×950 it lays out as the
 // page opened at that size (tests/support/OpenedOrResized.h), and that back
-// at 375×667 every part is as it was at load. A page counts as loaded once
-// all it asked for has landed (tests/support/Landed.h).
+// at 375×667 every part is as it was at load, and that no opening is made
+// under an alert the one before left. A page counts as loaded once all it
+// asked for has landed (tests/support/Landed.h).
+#include <QPointer>
 #include <QSize>
+#include <QStringList>
 #include <QTest>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "AlertView.h"
 #include "Landed.h"
 #include "NavigationController.h"
 #include "OpenedOrResized.h"
@@ -112,6 +116,23 @@ class PageSweepFixture : public StandinAppFixture {
     settle();
   }
 
+  // The alerts on the window: an opening is measured, and its shot taken,
+  // under none that an earlier opening left (its close takes them away, as
+  // the member would).
+  using AlertsShown = QList<QPointer<ui::AlertView>>;
+  static AlertsShown alertsShown() {
+    AlertsShown shown;
+    for (ui::AlertView *a : ui::AlertView::visibleAlerts()) shown << a;
+    return shown;
+  }
+  static std::string stillShown(const AlertsShown &before) {
+    QStringList left;
+    for (const QPointer<ui::AlertView> &a : before)
+      if (a && a->isVisible()) left << QStringLiteral("«%1 / %2»").arg(a->title(), a->message());
+    return left.isEmpty() ? std::string()
+                          : "under alerts an earlier opening left: " + left.join(QStringLiteral(", ")).toStdString();
+  }
+
   static std::string sizeName(QSize s) {
     return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()).toStdString();
   }
@@ -140,6 +161,7 @@ class PageSweepFixture : public StandinAppFixture {
     std::map<int, pagefit::Copy> opened;  // by width, as opened at that size
     for (const QSize start : {kSmall, kLarge, kPhone}) {
       resizeTo(start);
+      const AlertsShown before = alertsShown();
       QPointer<ui::ViewController> page = open();
       if (!page) {
         findings.push_back("did not open at " + sizeName(start));
@@ -151,6 +173,8 @@ class PageSweepFixture : public StandinAppFixture {
         findings.push_back("closed by itself at " + sizeName(start));
         return findings;
       }
+      if (std::string f = stillShown(before); !f.empty())
+        findings.push_back("opened at " + sizeName(start) + " " + f);
       keepShot(name, start);
       checkAt(page, "opened at " + sizeName(start), findings, expect);
       if (start != kPhone) opened[start.width()] = pagefit::copyOf(page);

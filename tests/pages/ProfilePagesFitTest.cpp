@@ -136,6 +136,34 @@ TEST_F(ProfilePagesFitTest, AMembersDetailAndTheHubsCreditPages) {
   sweep("credit-query", fromHub(FindAndNewViewController::kCreditQueryTag));
 }
 
+// The 个人 tab and a member's detail page (the same rows) in wide windows,
+// where the rows' heights in points have fractions: every part of every row,
+// the header's picture too, lies inside its row, and the 个人 header's row is
+// as high as its list.
+TEST_F(ProfilePagesFitTest, TheMeTabAndAMembersDetailFitTheirRowsInWideWindows) {
+  const QSize sizes[] = {QSize(1200, 900), QSize(1280, 720), QSize(800, 1000), QSize(900, 700)};
+  for (const QSize size : sizes) {
+    SCOPED_TRACE(sizeName(size));
+    resizeTo(size);
+    MyInformationViewController *me = openMe();
+    ASSERT_TRUE(me);
+    EXPECT_EQ(pagefit::rowsFit(me), "");
+    MyInfoHeaderCell *header = me->headerCell();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->height(), me->personalHeaderTable()->viewport()->height());
+  }
+  backToHub();
+  for (const QSize size : sizes) {
+    SCOPED_TRACE(sizeName(size));
+    resizeTo(size);
+    ASSERT_TRUE(pages::push(hub(), pages::MemberDetail{.cruid = "1002417"}, false));
+    ui::ViewController *detail = pushedOnHub();
+    settleRequests();
+    EXPECT_EQ(pagefit::rowsFit(detail), "");
+    backToHub();
+  }
+}
+
 // A member's ID beside the name grows with the page's width, and its frame
 // with it: read whole on a friend's detail and on the member's own, opened at
 // each size or resized to it.

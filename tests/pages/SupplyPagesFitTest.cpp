@@ -4,9 +4,12 @@
 // its rules, the post's place, the member's own, pushed and favourite
 // posts; each opened the way the app opens it, at each size and resized
 // between them.
+#include <QAbstractButton>
 #include <QTextEdit>
+#include <algorithm>
 
 #include "CircleShuoShuoFooterView.h"
+#include "ElidedLabel.h"
 #include "EmojiKeyboard.h"
 #include "GeoLocator.h"
 #include "LocationManager.h"
@@ -20,9 +23,12 @@
 #include "ReportTableView.h"
 #include "RuleViewController.h"
 #include "SectionView.h"
+#include "SupplyDetailFooterView.h"
 #include "SupplyDetailViewController.h"
 #include "SupplyOrDemandAddressViewController.h"
+#include "SupplyViewKit.h"
 #include "SupplysAndDemandsViewController.h"
+#include "TextFit.h"
 
 namespace {
 
@@ -244,6 +250,79 @@ TEST_F(SupplyPagesFitTest, TheEmojiKeysAndTheCommentBarFollowTheWindow) {
   input->clearFocus();
   settle();
   backToHub();
+}
+
+// The contact bar's texts at the phone sizes, on the page opened at each and
+// resized between them: each caption reads whole (a line of its font high,
+// as wide as its words, inside its button, which takes a tap on it) and its
+// picture shows above it, drawing nothing where the caption stands; the
+// poster's name and phone read whole too, or the name ends in "…".
+TEST_F(SupplyPagesFitTest, TheContactBarsTextsReadWholeAndItsCaptionsUnderTheirPictures) {
+  const auto check = [](SupplyDetailViewController *detail, const std::string &where) {
+    SCOPED_TRACE(where);
+    SupplyDetailFooterView *footer = detail->supplyDetailFooterView();
+    QLabel *bar = footer->actionView();
+    const QList<QLabel *> labels = footer->findChildren<QLabel *>();
+    for (const QString &words : {QStringLiteral("致电"), QStringLiteral("短信"), QStringLiteral("在线")}) {
+      SCOPED_TRACE(words.toStdString());
+      const auto at = std::find_if(labels.begin(), labels.end(), [&](QLabel *l) { return l->text() == words; });
+      ASSERT_NE(at, labels.end()) << "no caption";
+      QLabel *caption = *at;
+      EXPECT_EQ(textfit::clippedOrOutside(caption), "");
+      EXPECT_EQ(textfit::lowerThanItsLine(caption), "");
+      // As small as the page's smallest texts (the counts, 10 points), no smaller.
+      EXPECT_GE(caption->font().pixelSize(), 10);
+      auto *button = qobject_cast<QAbstractButton *>(caption->parentWidget());
+      ASSERT_NE(button, nullptr) << "the caption is not in its button";
+      EXPECT_TRUE(button->rect().contains(caption->geometry()));
+      EXPECT_TRUE(caption->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a tap on the caption misses its button";
+      // What the picture draws, the caption hidden: nothing but the bar's
+      // green where the caption stands, its shape above it.
+      const auto inkIn = [bar](const QRect &r) {
+        const QImage shot = bar->grab(r).toImage();
+        int ink = 0;
+        for (int y = 0; y < shot.height(); ++y)
+          for (int x = 0; x < shot.width(); ++x) ink += shot.pixelColor(x, y) != SupplyViewKit::green();
+        return ink;
+      };
+      const QRect captionInBar(caption->mapTo(bar, QPoint(0, 0)), caption->size());
+      const QRect buttonInBar(button->mapTo(bar, QPoint(0, 0)), button->size());
+      caption->hide();
+      EXPECT_EQ(inkIn(captionInBar), 0) << "its picture is drawn under the caption";
+      EXPECT_GT(inkIn(buttonInBar.adjusted(0, 0, 0, -(buttonInBar.bottom() - captionInBar.top() + 1))), 20)
+          << "no picture above the caption";
+      caption->show();
+    }
+    // The poster's name and phone beside them, each a line of its font high:
+    // the phone whole, a name too long for its frame ending in "…".
+    for (QLabel *l : {footer->nameLabel(), footer->phoneLabel()}) {
+      EXPECT_EQ(textfit::clippedOrOutside(l), "");
+      EXPECT_EQ(textfit::lowerThanItsLine(l), "");
+    }
+    const QVariantMap record = detail->supplyDetailDic();
+    QVariantMap longName = record;
+    longName.insert(QStringLiteral("yl3"), QStringLiteral("北京诚信通进出口贸易有限公司朝阳分公司"));
+    detail->setSupplyDetailDic(longName);
+    auto *name = qobject_cast<ui::ElidedLabel *>(footer->nameLabel());
+    EXPECT_NE(name, nullptr) << "a long name is cut at its frame's edge";
+    if (name) {
+      EXPECT_TRUE(name->shownText().endsWith(QChar(0x2026))) << name->shownText().toStdString();
+      EXPECT_LE(name->fontMetrics().horizontalAdvance(name->shownText()), name->contentsRect().width());
+    }
+    detail->setSupplyDetailDic(record);
+  };
+  for (const QSize start : {kSmall, kPhone}) {
+    resizeTo(start);
+    SupplyDetailViewController *detail = openDetailWithComments();
+    ASSERT_NE(detail, nullptr) << sizeName(start);
+    check(detail, "opened at " + sizeName(start));
+    if (start == kPhone)
+      for (const QSize stop : {kSmall, kPhone}) {
+        resizeTo(stop);
+        check(detail, "resized to " + sizeName(stop));
+      }
+    backToHub();
+  }
 }
 
 TEST_F(SupplyPagesFitTest, TheMembersOwnPushedAndFavouritePosts) {

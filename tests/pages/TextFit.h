@@ -1,6 +1,7 @@
 #pragma once
 // Whether a member reads a one-line text whole: its frame is as wide as the
-// text in the font it is drawn in (and lies inside the window).
+// text in the font it is drawn in and as high as a line of it (and lies
+// inside the window).
 #include <QLabel>
 #include <QPoint>
 #include <QRect>
@@ -27,6 +28,18 @@ inline std::string clippedOrOutside(const QLabel *label) {
   const QWidget *window = label->window();
   const QRect inWindow(label->mapTo(window, QPoint(0, 0)), label->size());
   if (!window->rect().contains(inWindow)) return "'" + label->text().toStdString() + "' reaches outside the window";
+  return {};
+}
+
+// What makes the label's frame lower than a line of its font (which cuts
+// the top or foot of its characters), empty when nothing does.
+inline std::string lowerThanItsLine(const QLabel *label) {
+  if (!label) return "no label";
+  const int line = label->fontMetrics().height();
+  const int has = label->contentsRect().height();
+  if (has < line)
+    return "'" + label->text().toStdString() + "' has " + std::to_string(has) + " px for a line of " +
+           std::to_string(line) + " px of its " + std::to_string(label->font().pixelSize()) + " px font";
   return {};
 }
 

@@ -15,6 +15,8 @@ constexpr int kStatusStrip = 20;
 constexpr int kEdgeMargin = 8;
 constexpr int kTitleGap = 6;
 constexpr const char *kNavigationBarHairlineName = "navigationBarHairline";
+// A bar button's whole text, which its frame may show cut.
+constexpr const char *kWholeTextName = "barItemWholeText";
 // Below this contrast ratio a bar item would vanish into its bar.
 constexpr double kLeastContrast = 2.0;
 
@@ -66,6 +68,7 @@ void NavigationBar::fillButton(QPushButton *b, BarButtonItem *item) {
     return;
   }
   b->setText(item->title());
+  b->setProperty(kWholeTextName, item->title());
   b->setProperty("barItemImage", QVariant::fromValue(item->image()));
   b->setIcon(tintedIcon(item->image(), effectiveTintColor(), b->iconSize(), devicePixelRatioF()));
   b->setEnabled(item->isEnabled());
@@ -142,6 +145,7 @@ void NavigationBar::showItems(NavigationItem *top, NavigationItem *backItem, boo
     const QString text = item ? item->title() : (backItem ? backItem->title() : QString());
     // The arrow stays even when the back item's title is empty.
     back_->setText(QStringLiteral("\u2039 ") + text);
+    back_->setProperty(kWholeTextName, back_->text());
     connect(back_, &QPushButton::clicked, this, &NavigationBar::backTapped, Qt::UniqueConnection);
   }
   back_->setVisible(back);
@@ -159,9 +163,22 @@ void NavigationBar::relayout() {
   const int h = height() - kStatusStrip;
   const int w = width();
   title_->setGeometry(w / 4, kStatusStrip, w / 2, h);
-  // Buttons take what their content needs, at most a quarter of the bar.
-  const int most = std::max(0, w / 4 - kEdgeMargin);
-  auto widthOf = [&](QPushButton *b) { return std::clamp(b->sizeHint().width(), std::min(44, most), most); };
+  // Buttons take what their content needs: up to a quarter of the bar, or
+  // to the title's words where they leave more. A text still longer ends in "…".
+  int most = std::max(0, w / 4 - kEdgeMargin);
+  if (!titleView_) {
+    const int words = title_->text().isEmpty() ? 0 : title_->fontMetrics().horizontalAdvance(title_->text());
+    most = std::max(most, (w - words) / 2 - kTitleGap - kEdgeMargin);
+  }
+  auto widthOf = [&](QPushButton *b) {
+    const QString whole = b->property(kWholeTextName).toString();
+    b->setText(whole);
+    const int needs = b->sizeHint().width();
+    if (needs > most && !whole.isEmpty())
+      b->setText(b->fontMetrics().elidedText(whole, Qt::ElideRight,
+                                             most - (needs - b->fontMetrics().horizontalAdvance(whole))));
+    return std::clamp(needs, std::min(44, most), most);
+  };
   back_->setGeometry(kEdgeMargin, kStatusStrip, widthOf(back_), h);
   left_->setGeometry(kEdgeMargin, kStatusStrip, widthOf(left_), h);
   const int rightWidth = widthOf(right_);

@@ -1,10 +1,12 @@
 // The navigation bar's items as a member sees them: a wide title view (a
-// search field) leaves the back and menu buttons uncovered and tappable, and
-// every item shows on its bar's colour, whatever tint a page set.
+// search field) leaves the back and menu buttons uncovered and tappable,
+// every item shows on its bar's colour, whatever tint a page set, and a
+// button's words read whole beside the title or end in "…".
 #include <QPainter>
 #include <QPixmap>
 
 #include "BarButtonItem.h"
+#include "BarItemFit.h"
 #include "NavigationBar.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
@@ -142,5 +144,52 @@ TEST_F(NavigationBarTest, ATitleViewResizedByItsPageStaysBetweenTheButtons) {
     EXPECT_FALSE(field->geometry().intersects(menu));
     EXPECT_FALSE(field->geometry().intersects(bar->backButton()->geometry()));
     if (width == 690) EXPECT_GT(field->width(), 375 - 44);
+  }
+}
+
+// A bar button takes the room the title's words leave it: its words read
+// whole where they fit there and end in "…" within the button where they do
+// not; the button never lies over the title.
+TEST_F(NavigationBarTest, ButtonWordsReadWholeBesideTheTitleOrEndInAnEllipsis) {
+  struct Case {
+    int width;
+    QString backTitle;  // the page below's title, on the back button; empty: none
+    QString title, right;
+    bool rightWhole;
+  };
+  const Case cases[] = {
+      {320, {}, QStringLiteral("添加好友"), QStringLiteral("匹配通讯录"), true},
+      {375, {}, QStringLiteral("添加好友"), QStringLiteral("匹配通讯录"), true},
+      {320, QStringLiteral("好友录"), QStringLiteral("添加好友"), QStringLiteral("匹配通讯录"), true},
+      {320, {}, QStringLiteral("我的好友申请列表"), QStringLiteral("匹配手机通讯录"), false},
+      {320, QStringLiteral("我的全部好友和群组"), QStringLiteral("添加"), QStringLiteral("匹配手机通讯录里的好友"), false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.width);
+    SCOPED_TRACE(c.right.toStdString());
+    window->resize(c.width, 480);
+    auto *below = new ui::ViewController;
+    below->setTitle(c.backTitle);
+    auto *nav = new ui::NavigationController(below);
+    window->setRootViewController(nav);
+    auto *page = new ui::ViewController;
+    page->setTitle(c.title);
+    page->navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(c.right, ui::BarButtonItem::Style::Plain, [] {}));
+    if (c.backTitle.isEmpty()) page->navigationItem()->setHidesBackButton(true);
+    nav->pushViewController(page, false);
+    QCoreApplication::processEvents();
+    ui::NavigationBar *bar = nav->navigationBar();
+    ASSERT_EQ(bar->width(), c.width);
+    QPushButton *right = bar->rightButton();
+    EXPECT_EQ(baritemfit::cut(right, c.right), "");
+    EXPECT_EQ(baritemfit::overTitle(bar, right), "");
+    if (c.rightWhole) EXPECT_EQ(right->text(), c.right);
+    else EXPECT_TRUE(right->text().endsWith(QChar(0x2026))) << right->text().toStdString();
+    if (!c.backTitle.isEmpty()) {
+      QPushButton *back = bar->backButton();
+      EXPECT_EQ(baritemfit::cut(back, QStringLiteral("\u2039 ") + c.backTitle), "");
+      EXPECT_EQ(baritemfit::overTitle(bar, back), "");
+      EXPECT_FALSE(back->geometry().intersects(right->geometry()));
+    }
   }
 }
