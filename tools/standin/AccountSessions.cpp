@@ -27,22 +27,27 @@ const QString kEndsAt = QStringLiteral("endsAt");
 const QString kReplaces = QStringLiteral("replaces");
 
 // Every use of a session since the host started, in memory: the order in
-// which a member's sessions were last used, exact while the host runs. The
+// which a member's sessions were last used, exact while the host runs, by a
+// count of uses, so a clock set back or held orders nothing wrong. The
 // document keeps each session's last use only to kUseWrittenEverySeconds, so
-// a request does not write; after a restart that coarser time orders them.
+// a request does not write; after a restart that coarser time orders the
+// sessions not used since, all of them before any that was.
 struct SessionUses {
   struct Use {
-    qint64 ms = 0;
-    quint64 order = 0;  // of uses within one millisecond (a held clock)
-    bool operator<(const Use &o) const { return ms != o.ms ? ms < o.ms : order < o.order; }
+    qint64 writtenMs = 0;
+    quint64 order = 0;  // of the uses since the start; 0 for none
+    bool operator<(const Use &o) const {
+      if ((order == 0) != (o.order == 0)) return order == 0;
+      return order != 0 ? order < o.order : writtenMs < o.writtenMs;
+    }
   };
   std::mutex mutex;
   QHash<QString, Use> byKey;
   quint64 counter = 0;
 
-  void note(const QString &key, qint64 ms) {
+  void note(const QString &key) {
     std::lock_guard<std::mutex> lock(mutex);
-    byKey.insert(key, Use{ms, ++counter});
+    byKey.insert(key, Use{0, ++counter});
   }
   // The last use of a session: the one seen here, else the written one.
   Use last(const QString &key, qint64 writtenSeconds) {
@@ -61,8 +66,7 @@ QString keyOf(const QString &token) {
   return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-double nowExact() { return Clock::instance().now(); }
-qint64 nowSeconds() { return qint64(nowExact()); }
+qint64 nowSeconds() { return qint64(Clock::instance().now()); }
 
 bool sessionIsLive(const QJsonValue &entry, qint64 now) {
   const QJsonObject o = entry.toObject();
@@ -136,8 +140,7 @@ QString AccountRoutes::openSession(StandinStore &store, const QString &cruID, co
           .toHex());
   const QString key = keyOf(token);
   const QString previous = previousToken.trimmed().isEmpty() ? QString() : keyOf(previousToken.trimmed());
-  const double exact = nowExact();
-  const qint64 now = qint64(exact);
+  const qint64 now = nowSeconds();
   SessionUses &uses = usesOf(store);
   QList<QPair<QString, qint64>> ends;
   const bool stored = store.update(kSessions, [&](QJsonObject &doc) {
@@ -204,7 +207,7 @@ QString AccountRoutes::openSession(StandinStore &store, const QString &cruID, co
     return true;
   });
   if (!stored) return QString();
-  uses.note(key, qint64(exact * 1000));
+  uses.note(key);
   watchOf(store).tell(ends);
   return token;
 }
@@ -218,15 +221,14 @@ QString AccountRoutes::memberForToken(const StandinStore &store, const QString &
 QString AccountRoutes::memberForToken(StandinStore &store, const QString &token) {
   if (token.trimmed().isEmpty()) return {};
   const QString key = keyOf(token);
-  const double exact = nowExact();
-  const qint64 now = qint64(exact);
+  const qint64 now = nowSeconds();
   const QJsonObject entry = sessionOf(store.document(kSessions), key).toObject();
   if (!sessionIsLive(entry, now)) return {};
   const QString member = entry.value(kMember).toString();
   // A replaced session answers through its grace but is used no more.
   if (entry.contains(kEndsAt)) return member;
   SessionUses &uses = usesOf(store);
-  uses.note(key, qint64(exact * 1000));
+  uses.note(key);
   // The first use of a session ends the one it replaced: what that one had
   // under way was sent before this.
   if (!entry.contains(kReplaces) && now - entry.value(kLastUsed).toInteger() < kUseWrittenEverySeconds) return member;
