@@ -10,7 +10,12 @@
 // page through the same client. The pages come from a local host here, which
 // answers uncompressed JSON as the stand-in does. A drag of the window's
 // corner (320 x 480 to 690 x 950 and back) over 100, 1,000 and 10,000 loaded
-// posts must cost under two frames (33 ms) a step.
+// posts must cost under two frames (33 ms) a step. Right after a resize to
+// 690 x 950, while the rows out of sight still wait for their heights, at
+// 1,000 and 10,000 posts: a drag (each 20-pixel move under 33 ms, the post
+// under the finger kept), back from a post (its main-thread time under
+// 33 ms, the post in sight kept) and the next page (the turn that takes it in
+// under 33 ms of main-thread time, the post in sight kept).
 //
 // Every case starts in the same state: the pictures of earlier cases gone
 // from memory and on their way no longer. Over the same rows, each case
@@ -34,11 +39,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <httplib.h>
@@ -313,7 +320,174 @@ void BM_MomentsResizeDrag(benchmark::State &state) {
   momentsPicturesIn();
 }
 
+// The feed at 375 x 667 with its middle post (or `row`) at the top, 10
+// pixels of it above, then taken to 690 x 950 in one step: the rows out of
+// sight wait for their heights. Untimed.
+void momentsWidenAt(LoadedMoments &feed, int row) {
+  feed.window.resize(375, 667);
+  momentsSettle(100);
+  ui::TableView *table = feed.page->mainTable();
+  table->setContentOffset(QPoint(0, table->rectForRowAtIndexPath({0, row}).top() + 10));
+  momentsPicturesIn();
+  feed.window.resize(690, 950);
+  QCoreApplication::processEvents();
+}
+
+// Back at 375 x 667 with every row measured, untimed.
+void momentsRest(LoadedMoments &feed) {
+  feed.window.resize(375, 667);
+  benchSpin([&] { return feed.page->mainTable()->rowsToMeasure() == 0; }, 120000);
+  momentsSettle(100);
+  momentsPicturesIn();
+}
+
+// The post whose row lies at a viewport point, and how far into it.
+std::pair<QString, int> momentsPostAt(WXViewController *page, QPoint at) {
+  ui::TableView *table = page->mainTable();
+  const int y = at.y() + table->contentOffset().y();
+  const ui::IndexPath row = table->indexPathForRowAtPoint(QPoint(at.x(), y));
+  return {page->records().idAt(row.row), y - table->rectForRowAtIndexPath(row).top()};
+}
+
+// The first post in sight and where its row's top is on screen.
+std::pair<QString, int> momentsTopPost(WXViewController *page) {
+  ui::TableView *table = page->mainTable();
+  const ui::IndexPath first = table->indexPathsForVisibleRows().value(0);
+  return {page->records().idAt(first.row), table->rectForRowAtIndexPath(first).top() - table->contentOffset().y()};
+}
+
+bool momentsSamePlace(const std::pair<QString, int> &a, const std::pair<QString, int> &b) {
+  return a.first == b.first && std::abs(a.second - b.second) <= 1;
+}
+
+// A finger pressed at once after the resize and dragged down 20 pixels a
+// move, a turn of the event loop after each (the idle work goes on between),
+// 30 moves; a move is timed with its paint. Then the idle work ends and one
+// more move: "kept" is 1 when the post under the finger stayed under it.
+void BM_MomentsDragWhileMeasuring(benchmark::State &state) {
+  LoadedMoments &feed = momentsKeptFeed(int(state.range(0)));
+  WXViewController *page = feed.page;
+  std::vector<double> ms, cpu;
+  int kept = 0, runs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    momentsWidenAt(feed, int(page->postCount() / 2));
+    QWidget *viewport = page->mainTable()->viewport();
+    const QPoint press(2, viewport->height() / 2);
+    const auto held = momentsPostAt(page, press);
+    const auto send = [&](QEvent::Type type, QPoint at) {
+      QMouseEvent e(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(viewport, &e);
+    };
+    send(QEvent::MouseButtonPress, press);
+    state.ResumeTiming();
+    int travel = 0;
+    for (int move = 0; move < 30; ++move) {
+      travel += 20;
+      QElapsedTimer t;
+      t.start();
+      const double cpuStart = benchThreadCpuMs();
+      send(QEvent::MouseMove, press + QPoint(0, travel));
+      feed.window.repaint();
+      ms.push_back(double(t.nsecsElapsed()) / 1e6);
+      cpu.push_back(benchThreadCpuMs() - cpuStart);
+      QCoreApplication::processEvents();
+    }
+    state.PauseTiming();
+    benchSpin([&] { return page->mainTable()->rowsToMeasure() == 0; }, 120000);
+    travel += 10;
+    send(QEvent::MouseMove, press + QPoint(0, travel));
+    kept += momentsSamePlace(held, momentsPostAt(page, press + QPoint(0, travel))) ? 1 : 0;
+    ++runs;
+    send(QEvent::MouseButtonRelease, press + QPoint(0, travel));
+    momentsRest(feed);
+    state.ResumeTiming();
+  }
+  benchStepFigures(state, "", ms);
+  benchStepFigures(state, "cpu_", cpu);
+  state.counters["kept"] = double(kept) / std::max(1, runs);
+  state.counters["posts"] = double(page->postCount());
+}
+
+// A post pushed over the feed right after the resize, then back: the back
+// (the pop, a turn of the event loop and a paint) is timed, in wall and in
+// main-thread CPU time; "kept" is 1 when the feed shows the post it showed.
+void BM_MomentsBackAfterResize(benchmark::State &state) {
+  LoadedMoments &feed = momentsKeptFeed(int(state.range(0)));
+  WXViewController *page = feed.page;
+  ui::NavigationController *nav = page->navigationController();
+  std::vector<double> ms, cpu;
+  int kept = 0, runs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    momentsWidenAt(feed, int(page->postCount() / 2));
+    const auto left = momentsTopPost(page);
+    nav->pushViewController(new ui::ViewController, false);
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    QElapsedTimer t;
+    t.start();
+    const double cpuStart = benchThreadCpuMs();
+    nav->popViewController(false);
+    QCoreApplication::processEvents();
+    feed.window.repaint();
+    ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    cpu.push_back(benchThreadCpuMs() - cpuStart);
+    state.PauseTiming();
+    benchSpin([&] { return page->mainTable()->rowsToMeasure() == 0; }, 120000);
+    kept += momentsSamePlace(left, momentsTopPost(page)) ? 1 : 0;
+    ++runs;
+    momentsRest(feed);
+    state.ResumeTiming();
+  }
+  benchStepFigures(state, "", ms);
+  benchStepFigures(state, "cpu_", cpu);
+  state.counters["kept"] = double(kept) / std::max(1, runs);
+  state.counters["posts"] = double(page->postCount());
+}
+
+// The next page asked right after the resize, with row 40 at the top: the
+// turn of the event loop in which the page's 20 posts land is timed, in wall
+// and in main-thread CPU time (the wait for the host is not); "kept" is 1
+// when the post in sight stayed where it was.
+void BM_MomentsPageAfterResize(benchmark::State &state) {
+  LoadedMoments feed(int(state.range(0)));
+  WXViewController *page = feed.page;
+  std::vector<double> ms, cpu;
+  int kept = 0, runs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    momentsWidenAt(feed, 40);
+    const auto before = momentsTopPost(page);
+    const qsizetype posts = page->postCount();
+    page->tableViewLoadMoreData();
+    state.ResumeTiming();
+    while (page->isLoading() || page->postCount() == posts) {
+      QElapsedTimer t;
+      t.start();
+      const double cpuStart = benchThreadCpuMs();
+      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+      if (page->postCount() != posts) {
+        feed.window.repaint();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        cpu.push_back(benchThreadCpuMs() - cpuStart);
+      }
+    }
+    state.PauseTiming();
+    kept += momentsSamePlace(before, momentsTopPost(page)) ? 1 : 0;
+    ++runs;
+    momentsRest(feed);
+    state.ResumeTiming();
+  }
+  benchStepFigures(state, "", ms);
+  benchStepFigures(state, "cpu_", cpu);
+  state.counters["kept"] = double(kept) / std::max(1, runs);
+  state.counters["posts"] = double(page->postCount());
+}
+
 const int kMomentsLarge = benchSize(10000, 60);
+const int kMomentsMiddle = benchSize(1000, 30);
 
 }  // namespace
 
@@ -327,10 +501,25 @@ BENCHMARK(BM_MomentsScrollOneScreen)
 BENCHMARK(BM_MomentsScrollOneScreen)->Args({100, 1})->Args({kMomentsLarge, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MomentsResizeDrag)
     ->Arg(100)
-    ->Arg(benchSize(1000, 30))
+    ->Arg(kMomentsMiddle)
     ->Arg(kMomentsLarge)
     ->UseManualTime()
     ->Iterations(benchIterations(3))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MomentsDragWhileMeasuring)
+    ->Arg(kMomentsMiddle)
+    ->Arg(kMomentsLarge)
+    ->Iterations(benchIterations(3))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MomentsBackAfterResize)
+    ->Arg(kMomentsMiddle)
+    ->Arg(kMomentsLarge)
+    ->Iterations(benchIterations(10))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MomentsPageAfterResize)
+    ->Arg(kMomentsMiddle)
+    ->Arg(kMomentsLarge)
+    ->Iterations(benchIterations(10))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MomentsPagingReply)->Arg(100)->Arg(kMomentsLarge)->Unit(benchmark::kMillisecond)->Iterations(benchSmoke() ? 2 : 20);
 

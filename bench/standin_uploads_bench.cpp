@@ -1,23 +1,30 @@
 // What the image host holds for one member's uploads, over real HTTP on the
 // in-process stand-in: one picture far larger than the app sends (noise, so
 // nothing compresses it), a member's many unnamed uploads of the largest
-// picture the host takes, and a nine-picture supply post published after
-// five refused ones. Each reports the host's answer, the bytes left on disk
-// and the time taken.
+// picture the host takes, a nine-picture supply post published after five
+// refused ones, and one published a while after its uploads beside a flood
+// of accounts filling the host's total. Each reports the host's answer, the
+// bytes left on disk and the time taken.
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <httplib.h>
+#include <thread>
+#include <vector>
 
 #include "BenchKit.h"
 #include "Standin.h"
 #include "StandinToken.h"
+#include "UnnamedUploads.h"
 
 namespace {
 
@@ -49,13 +56,55 @@ qint64 uploadsOnDisk(const QString &dataDir) {
   return total;
 }
 
+// One row of noise repeated down the picture: PNG keeps it small (each row
+// is the one above), JPEG cannot.
+QByteArray noiseRowsPng(int width, int height, quint32 seed) {
+  QImage img(width, height, QImage::Format_RGB32);
+  auto *first = reinterpret_cast<QRgb *>(img.scanLine(0));
+  for (int x = 0; x < width; ++x) first[x] = 0xff000000u | ((seed = seed * 1664525u + 1013904223u) >> 8);
+  for (int y = 1; y < height; ++y) std::memcpy(img.scanLine(y), first, size_t(img.bytesPerLine()));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  img.save(&buffer, "PNG");
+  return png;
+}
+
+// Nine photo-like pictures of the size the app sends (640 wide), as PNG.
+QList<QByteArray> ninePhotos() {
+  QList<QByteArray> pictures;
+  for (int i = 0; i < 9; ++i) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    benchPhoto(i, 640, 853).save(&buffer, "PNG");
+    pictures << png;
+  }
+  return pictures;
+}
+
 struct Host {
   QTemporaryDir dir;
   Standin standin{dir.path()};
   std::string token;
   qint64 seedBytes = 0;  // the seed letters' pictures, drawn at start
-  bool start() {
-    if (!standin.start(0, 0)) return false;
+  // Started on the seed data, or with these members only (张伟 among them).
+  bool start(const QJsonArray &members = {}) {
+    QTemporaryDir fixtures;
+    const QByteArray saved = qgetenv("STANDIN_FIXTURES");
+    if (!members.isEmpty()) {
+      QFile f(QDir(fixtures.path()).filePath(QStringLiteral("members.json")));
+      if (!f.open(QIODevice::WriteOnly)) return false;
+      f.write(QJsonDocument(members).toJson());
+      f.close();
+      qputenv("STANDIN_FIXTURES", QFile::encodeName(fixtures.path()));
+    }
+    const bool started = standin.start(0, 0);
+    if (!members.isEmpty()) {
+      if (saved.isEmpty()) qunsetenv("STANDIN_FIXTURES");
+      else qputenv("STANDIN_FIXTURES", saved);
+    }
+    if (!started) return false;
     seedBytes = uploadsOnDisk(dir.path());
     token = standinlogin::sessionToken(standin.httpPort(), "13800138001", "zhangwei123");
     return !token.empty();
@@ -73,10 +122,14 @@ struct Host {
   static std::string formOf(const QByteArray &png) {
     return ("imgs=" + png.toBase64().toPercentEncoding() + "&type=6").toStdString();
   }
-  QJsonObject send(const std::string &form) const {
-    auto res = client().Post(Standin::imagePrefix() + "home/Upload", httplib::Headers{{"token", token}}, form,
-                             "application/x-www-form-urlencoded");
+  QJsonObject send(const std::string &form, const std::string &as = {}) const {
+    auto res = client().Post(Standin::imagePrefix() + "home/Upload", httplib::Headers{{"token", as.empty() ? token : as}},
+                             form, "application/x-www-form-urlencoded");
     return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object() : QJsonObject();
+  }
+  bool held(const QString &entry) const {
+    auto res = client().Get(Standin::imagePrefix() + entry.section('#', 0, 0).toStdString());
+    return res && res->status == 200;
   }
   QJsonObject publish(const QString &title, const QStringList &pictures) const {
     const httplib::Params form{{"CRUID", "100231"}, {"yl2", "13912345678"}, {"Title", title.toStdString()},
@@ -136,15 +189,7 @@ BENCHMARK(BM_ManyUnnamedUploadsOfOneMember)->Arg(50)->Unit(benchmark::kMilliseco
 // Five nine-picture posts refused for a word, then the post without it: its
 // nine uploads and its publish are answered, and what is left on disk.
 void BM_PublishAfterFiveRefusedPosts(benchmark::State &state) {
-  // Photo-like pictures of the size the app sends (640 wide).
-  QList<QByteArray> pictures;
-  for (int i = 0; i < 9; ++i) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    benchPhoto(i, 640, 853).save(&buffer, "PNG");
-    pictures << png;
-  }
+  const QList<QByteArray> pictures = ninePhotos();
   for (auto _ : state) {
     Host host;
     if (!host.start()) return state.SkipWithError("stand-in did not start");
@@ -172,6 +217,87 @@ void BM_PublishAfterFiveRefusedPosts(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_PublishAfterFiveRefusedPosts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Ten accounts made for it (a script makes them in a second; each would
+// need a phone and an identity) flood the image host on four streams, as
+// fast as it takes them, with pictures of one noise row repeated (640 by
+// 8,000: 0.1 MB a request, 3.3 MB on disk with the large version), while
+// 张伟 uploads nine photo-like pictures and publishes them the argument's
+// seconds later. Reported: the seconds the flood took to fill the host's
+// total, when the first of his pictures was gone (-1: none was), how many
+// the host still held at the publish and whether it took the post.
+void BM_PostBesideAFloodOfAccounts(benchmark::State &state) {
+  const int wait = benchSize(int(state.range(0)), 2);
+  const QByteArray rows = noiseRowsPng(benchSize(640, 64), benchSize(8000, 800), 3);
+  const std::string flood = Host::formOf(rows);
+  const QList<QByteArray> photos = ninePhotos();
+  QJsonArray members{QJsonObject{{"phone", "13800138001"}, {"password", "zhangwei123"},
+                                 {"record", QJsonObject{{"cruID", "100231"}, {"yl3", "张伟"}, {"sName", "张伟"}, {"isOver", 1}}}}};
+  for (int i = 0; i < 10; ++i)
+    members.append(QJsonObject{{"phone", QStringLiteral("137000000%1").arg(i, 2, 10, QLatin1Char('0'))},
+                               {"password", "flood12345"},
+                               {"record", QJsonObject{{"cruID", QString::number(3000001 + i)}, {"isOver", 1}}}});
+  // The smoke run's small pictures fill a small total.
+  const unnameduploads::Bounds bounds = unnameduploads::bounds();
+  if (benchSmoke()) unnameduploads::setBounds({50, 1 << 20, 3 << 20});
+  for (auto _ : state) {
+    Host host;
+    if (!host.start(members)) return state.SkipWithError("stand-in did not start");
+    std::vector<std::string> accounts;
+    for (int i = 0; i < 10; ++i)
+      accounts.push_back(standinlogin::sessionToken(host.standin.httpPort(),
+                                                    QStringLiteral("137000000%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(),
+                                                    "flood12345"));
+    // What one of the flood's pictures holds on disk, as the host counts it:
+    // the total is full once that many are taken.
+    if (host.send(flood, accounts[0]).value("Result").toInt() != 1) return state.SkipWithError("flood refused");
+    const qint64 one = unnameduploads::diskBytes((uploadsOnDisk(host.dir.path()) - host.seedBytes) / 2);
+    const qint64 toFill = unnameduploads::bounds().bytesInAll / one;
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> sent{0}, taken{1};
+    std::vector<std::thread> streams;
+    QElapsedTimer clock;
+    clock.start();
+    for (int s = 0; s < 4; ++s)
+      streams.emplace_back([&, s] {
+        for (int k = s; !stop; k += 4) {
+          taken += host.send(flood, accounts[size_t(k % 10)]).value("Result").toInt() == 1;
+          sent += qint64(flood.size());
+        }
+      });
+    while (taken < toFill && clock.elapsed() < 600000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double filled = double(clock.elapsed()) / 1000;
+    QStringList nine;
+    for (const QByteArray &png : photos) {
+      const QJsonObject reply = host.upload(png);
+      if (reply.value("Result").toInt() == 1) nine << reply.value("path").toString().section(',', 0, 0);
+    }
+    QElapsedTimer since;
+    since.start();
+    double firstGone = -1;
+    while (since.elapsed() < qint64(wait) * 1000) {
+      if (firstGone < 0 && !std::all_of(nine.begin(), nine.end(), [&](const QString &e) { return host.held(e); }))
+        firstGone = double(since.elapsed()) / 1000;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    const int kept = int(std::count_if(nine.begin(), nine.end(), [&](const QString &e) { return host.held(e); }));
+    const QJsonObject reply = host.publish(QStringLiteral("供应红茶"), nine);
+    const double flooded = double(clock.elapsed()) / 1000;
+    stop = true;
+    for (std::thread &t : streams) t.join();
+    state.counters["fill_s"] = filled;
+    state.counters["flood_taken"] = double(taken.load());
+    state.counters["flood_on_disk_MB_each"] = megabytes(one);
+    state.counters["flood_request_MBps"] = megabytes(sent.load()) / flooded;
+    state.counters["first_gone_s"] = firstGone;
+    state.counters["uploaded"] = nine.size();
+    state.counters["kept_at_publish"] = kept;
+    state.counters["post_taken"] = reply.value("Result").toInt() == 1;
+    state.SetLabel(reply.value("Message").toString().toStdString());
+  }
+  unnameduploads::setBounds(bounds);
+}
+BENCHMARK(BM_PostBesideAFloodOfAccounts)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -22,6 +22,9 @@
 
 namespace PublishSupplyForm {
 QString fieldText(const QLineEdit *field) { return field ? field->text() : QString(); }
+// The host's refusal of a post naming pictures it no longer holds for the
+// member (swept after their hour, or never his).
+const QString kPicturesGone = QString::fromUtf8("图片已过期，请重新上传");
 }  // namespace PublishSupplyForm
 
 QString PublishSupplyAndDemandViewController::firstRefusal() const {
@@ -183,10 +186,6 @@ void PublishSupplyAndDemandViewController::sendPublishRequest() {
       {QStringLiteral("yl7"), QStringLiteral("0")},
       {QStringLiteral("dataPublishAddress"), addressTextField_->text()},
   };
-  // Upload names serve this one publish: a refused or failed one leaves
-  // pictures the host may let go (a refused post's at once, any other's
-  // within the hour), so the next publish uploads them again.
-  imgPaths_.clear();
   QPointer<PublishSupplyAndDemandViewController> self(this);
   NetWorkingManager::postWithURLString(
       HostConfig::apiHost() + QStringLiteral("api/ViewData/SupplyDemand_Add"), parameters,
@@ -222,10 +221,14 @@ void PublishSupplyAndDemandViewController::finishPublish(const QVariant &reply) 
     if (ui::NavigationController *nav = navigationController()) nav->popViewController(true);
     return;
   }
+  // A refused post's pictures stay the member's on the host until its sweep,
+  // so the next 发布 names the same paths; only when the host says they are
+  // gone does it upload them again.
   if (result == -23) return showHint(QString::fromUtf8("标题或内容或关键字包含敏感词汇，发布失败"));
   showHint(QString::fromUtf8("发布失败"));
   // A reply without "Message" (a body that was no JSON) gives an empty alert.
   const QVariant message = map.value(QStringLiteral("Message"));
+  if (Value::isString(message) && message.toString().trimmed() == PublishSupplyForm::kPicturesGone) dropStoredPaths();
   UIAlertViewShow::showAlertWithMessage(Value::isMissing(message) || Value::isNull(message) ? QString()
                                                                                             : Value::str(message));
 }

@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <memory>
 
 #include "AlertController.h"
@@ -29,6 +30,7 @@
 #include "SessionStore.h"
 #include "SessionTestState.h"
 #include "ShownAlerts.h"
+#include "StandinRequestLog.h"
 #include "StandinStore.h"
 #include "SupplyStandinFixture.h"
 #include "StatusHud.h"
@@ -81,6 +83,41 @@ class SupplyPublishEndToEndTest : public SupplyStandinFixture {
     wide.fill(Qt::blue);
     form->didFinishSelectedImages({MediaInfo::infoForCameraImage(tall), MediaInfo::infoForCameraImage(wide)});
     return form;
+  }
+
+  // 张伟's filled form sent with a title the host refuses for a word: the
+  // form, still open with the refusal's hint shown; null (with the test
+  // failed) otherwise.
+  PublishSupplyAndDemandViewController *refusedForAWord() {
+    signIn("13800138001", "zhangwei123");
+    if (HasFatalFailure()) return nullptr;
+    QPointer<PublishSupplyAndDemandViewController> form = openFilledForm(QStringLiteral("代开发票"));
+    LocationManager::simulatePosition(39.9087, 116.3975);
+    QTest::mouseClick(form->submiteButton(), Qt::LeftButton);
+    const bool refused = TestSupport::waitUntil([&] {
+      pump();
+      return hints().contains(QStringLiteral("标题或内容或关键字包含敏感词汇，发布失败"));
+    }, 15000);
+    if (!refused || !waitIdle() || hubNav->topViewController() != form.data()) {
+      ADD_FAILURE() << "not refused for the word; hints: " << hints().join('|').toStdString();
+      return nullptr;
+    }
+    return form;
+  }
+
+  // Clicks 发布 and waits for "发布成功" and the form to close.
+  bool publishes(QPointer<PublishSupplyAndDemandViewController> form) {
+    QTest::mouseClick(form->submiteButton(), Qt::LeftButton);
+    bool published = false;
+    const bool closed = TestSupport::waitUntil([&] {
+      pump();
+      published = published || hints().contains(QStringLiteral("发布成功"));
+      return published && hubNav->topViewController() != form.data();
+    }, 15000);
+    if (!closed)
+      ADD_FAILURE() << "waited for 发布成功 and the form to close; hints: " << hints().join('|').toStdString()
+                    << " alerts: " << ShownAlerts::messages().join('|').toStdString();
+    return closed && waitIdle();
   }
 
   // The two pictures the newest post's page shows, by hue: "red", "blue" or "other".
@@ -197,34 +234,55 @@ TEST_F(SupplyPublishEndToEndTest, AMemberPublishesWithTwoPictures) {
 
 namespace {
 
-// A post refused for a word, published again two hours on without it (the
-// host's sweep ran meanwhile): the form uploads its pictures again, and the
-// post shows the member's own pictures.
-TEST_F(SupplyPublishEndToEndTest, APostPublishedAgainHoursAfterARefusalShowsTheMembersPictures) {
-  signIn("13800138001", "zhangwei123");
-  QPointer<PublishSupplyAndDemandViewController> form = openFilledForm(QStringLiteral("代开发票"));
-  LocationManager::simulatePosition(39.9087, 116.3975);
-  form->submiteButton()->click();
-  ASSERT_TRUE(TestSupport::waitUntil([&] {
-    pump();
-    return hints().contains(QStringLiteral("标题或内容或关键字包含敏感词汇，发布失败"));
-  }, 15000)) << hints().join('|').toStdString();
-  ASSERT_TRUE(waitIdle());
-  ASSERT_EQ(hubNav->topViewController(), form.data());
+// A post refused for a word, published without it: 发布 names the pictures
+// uploaded for the refused try and uploads nothing, and the post shows them.
+TEST_F(SupplyPublishEndToEndTest, APostPublishedAfterARefusalNamesTheSameUploads) {
+  QPointer<PublishSupplyAndDemandViewController> form = refusedForAWord();
+  ASSERT_NE(form.data(), nullptr);
+  const QStringList uploaded = form->imgPaths();
+  ASSERT_EQ(uploaded.size(), 2);
 
+  StandinRequestLog log;
+  for (int i = 0; i < 3; ++i) settle();  // the refusal's hint runs out
+  form->titleTaextField()->setText(QStringLiteral("求购有机大米"));
+  ASSERT_TRUE(publishes(form));
+  EXPECT_EQ(log.countOnce("SupplyDemand_Add"), 1);
+  EXPECT_EQ(log.count("home/Upload"), 0);
+  const QJsonObject post =
+      standin->store().document(supplykit::kSupplyDocument).value("posts").toArray().at(0).toObject();
+  EXPECT_EQ(post.value("Img").toString(), uploaded.join(','));
+  EXPECT_EQ(newestPostsPictures().join(QLatin1Char(',')).toStdString(), "red,blue");
+}
+
+// A post refused for a word, published again two hours on without it (the
+// host's sweep ran meanwhile): the host answers that the pictures are gone,
+// and the next 发布 uploads them again; the post shows the member's own
+// pictures.
+TEST_F(SupplyPublishEndToEndTest, APostPublishedAgainHoursAfterARefusalShowsTheMembersPictures) {
+  QPointer<PublishSupplyAndDemandViewController> form = refusedForAWord();
+  ASSERT_NE(form.data(), nullptr);
   clock->advance(2 * 3600);
   unnameduploads::sweep(standin->store());
   for (int i = 0; i < 3; ++i) settle();  // the refusal's hint runs out
   form->titleTaextField()->setText(QStringLiteral("求购有机大米"));
-  form->submiteButton()->click();
-  bool published = false;
-  EXPECT_TRUE(TestSupport::waitUntil([&] {
-    pump();
-    published = published || hints().contains(QStringLiteral("发布成功"));
-    return published && hubNav->topViewController() != form.data();
-  }, 15000)) << "waited for 发布成功 and the form to close; hints: " << hints().join('|').toStdString()
-             << " alerts: " << ShownAlerts::messages().join('|').toStdString();
-  ASSERT_TRUE(waitIdle());
+  {
+    StandinRequestLog log;
+    QTest::mouseClick(form->submiteButton(), Qt::LeftButton);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+      pump();
+      return ShownAlerts::messages().contains(QStringLiteral("图片已过期，请重新上传"));
+    }, 15000)) << "hints: " << hints().join('|').toStdString()
+               << " alerts: " << ShownAlerts::messages().join('|').toStdString();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(hints().contains(QStringLiteral("发布失败")));
+    EXPECT_EQ(log.count("home/Upload"), 0) << "the refused try's paths were named again";
+    EXPECT_EQ(hubNav->topViewController(), form.data());
+  }
+  ShownAlerts::tapFirstButtons();  // 好的
+  for (int i = 0; i < 3; ++i) settle();
+  StandinRequestLog log;
+  ASSERT_TRUE(publishes(form));
+  EXPECT_EQ(log.countOnce("home/Upload", 2), 2);
   EXPECT_EQ(newestPostsPictures().join(QLatin1Char(',')).toStdString(), "red,blue");
 }
 

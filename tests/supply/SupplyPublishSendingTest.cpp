@@ -121,31 +121,35 @@ TEST_F(SupplyPublishTest, ThreePicturesUploadTogetherAndImgFollowsTheStrip) {
               ShownAlerts::messages().contains(QStringLiteral("稍后再试")));
   EXPECT_FALSE(form->isOverlayUp());
   EXPECT_EQ(hubNav->topViewController(), form.data());
-  // Submitting again uploads the same pictures again: the host lets a
-  // refused post's uploads go.
+  // Submitting again publishes with the same paths and uploads nothing: the
+  // host keeps a refused post's uploads for the member.
   host.on(kUploadPath, {.body = json({{"Result", 1}, {"path", "uploads/d.jpg#40#30,"}})});
   form->submiteButtonPressed();
   ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kAddPath).size() == 2; }));
-  EXPECT_EQ(requestsTo(kUploadPath).size(), 6);
-  EXPECT_EQ(requestsTo(kAddPath).at(1).form("Img"), QStringList(3, QStringLiteral("uploads/d.jpg#40#30,")).join(','));
+  EXPECT_EQ(requestsTo(kUploadPath).size(), 3);
+  EXPECT_EQ(requestsTo(kAddPath).at(1).form("Img").toStdString(), expected.join(',').toStdString());
+  ASSERT_TRUE(waitIdle());
   // New pictures drop the stored paths: everything uploads again.
   addPictures({picture(300)});
   EXPECT_TRUE(form->imgPaths().isEmpty());
 }
 
-// Upload names serve one publish: after any publish that did not go
-// through (refused, refused for a word, no answer) the next one uploads its
-// pictures again and names only the new uploads.
-TEST_F(SupplyPublishTest, EveryPublishThatFailsUploadsItsPicturesAgainNextTime) {
+// After a publish that did not go through, the next one names the same
+// uploads without sending them again (the host keeps a refused post's
+// pictures for the member until its sweep), unless the host answered that
+// it no longer holds them: then the pictures upload again.
+TEST_F(SupplyPublishTest, AFailedPublishNamesItsUploadsAgainUnlessTheHostLostThem) {
   struct Case {
     const char *name;
     TestHost::Reply reply;
     const char *hint;
+    bool uploadsAgain;
   };
   const Case cases[] = {
-      {"refused", {.body = json({{"Result", 0}, {"Message", "图片已过期，请重新上传"}})}, "发布失败"},
-      {"sensitive", {.body = json({{"Result", -23}, {"Message", "包含敏感词汇"}})}, "标题或内容或关键字包含敏感词汇，发布失败"},
-      {"no reply", {.fault = TestHost::Reply::Fault::CloseAfterHeaders}, "网络故障"},
+      {"pictures gone", {.body = json({{"Result", 0}, {"Message", "图片已过期，请重新上传"}})}, "发布失败", true},
+      {"sensitive", {.body = json({{"Result", -23}, {"Message", "包含敏感词汇"}})}, "标题或内容或关键字包含敏感词汇，发布失败", false},
+      {"refused", {.body = json({{"Result", 0}, {"Message", "地址无效"}})}, "发布失败", false},
+      {"no reply", {.fault = TestHost::Reply::Fault::CloseAfterHeaders}, "网络故障", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,8 +173,9 @@ TEST_F(SupplyPublishTest, EveryPublishThatFailsUploadsItsPicturesAgainNextTime) 
     host.on(kAddPath, {.body = json({{"Result", 1}})});
     form->submiteButtonPressed();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kAddPath).size() == adds + 2; }));
-    EXPECT_EQ(requestsTo(kUploadPath).size(), uploads + 4);
-    EXPECT_EQ(requestsTo(kAddPath).at(adds + 1).form("Img"), QStringLiteral("uploads/again.jpg#40#30,,uploads/again.jpg#40#30,"));
+    const char *const named = c.uploadsAgain ? "uploads/again.jpg#40#30," : "uploads/first.jpg#40#30,";
+    EXPECT_EQ(requestsTo(kUploadPath).size(), uploads + (c.uploadsAgain ? 4 : 2));
+    EXPECT_EQ(requestsTo(kAddPath).at(adds + 1).form("Img").toStdString(), QStringList(2, QString::fromLatin1(named)).join(',').toStdString());
     ASSERT_TRUE(waitIdle());
   }
 }

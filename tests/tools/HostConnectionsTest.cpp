@@ -1,8 +1,8 @@
 // The stand-in's HTTP host against peers that send or read slowly, or hold
 // many connections, from several addresses of the loopback network (one
 // client may use as many as it likes). A member's requests from 127.0.0.1
-// are answered beside them; what the host holds is bounded, the longest
-// silent giving way first (who gives way: HostGiveWayTest; deadlines of slow
+// are answered beside them; what the host holds is bounded, the blocks
+// holding most giving way (who gives way: HostGiveWayTest; deadlines of slow
 // links: HostSlowLinksTest). Everything runs on the loopback network and ends
 // by itself.
 #include <gtest/gtest.h>
@@ -256,11 +256,12 @@ TEST_F(HostConnections, EveryShapeOfRequestGoesThroughWhole) {
 
 // The connections held are bounded in all, not only per block: 16 blocks
 // × 8 idle connections against a bound of 64 (shortened here; the host's
-// own is most of its descriptors). The longest silent give way first,
-// whatever their block holds: the 64 opened first, never those opened
-// later; and a member's request from an address of his own is answered.
-// Before, the blocks holding most gave way, each keeping 4.
-TEST_F(HostConnections, TheBoundOnConnectionsFallsOnTheLongestSilent) {
+// own is most of its descriptors). The blocks holding most give way, each
+// its longest silent first, so each block keeps its share, 4, the last it
+// opened; and a member's request from an address of his own is answered.
+// Before, the longest silent gave way whatever their block held: the 64
+// opened first, the first 8 blocks losing all they held.
+TEST_F(HostConnections, TheBoundOnConnectionsFallsOnTheBlocksHoldingMost) {
   StandinLimits limits;
   limits.connections = 64;
   limits.keepAlive = limits.head = seconds(120);  // idle connections stay for the whole test
@@ -283,8 +284,10 @@ TEST_F(HostConnections, TheBoundOnConnectionsFallsOnTheLongestSilent) {
   // Before, the host kept all 128.
   ASSERT_TRUE(hostConnectionsAwait([&] { return closedAmong(0, idle.size()) == kBlocks * kEach - 64; }, seconds(20)))
       << closedAmong(0, idle.size()) << " closed";
-  EXPECT_EQ(closedAmong(0, 64), 64);
-  EXPECT_EQ(closedAmong(64, idle.size()), 0);
+  for (int b = 0; b < kBlocks; ++b) {
+    EXPECT_EQ(closedAmong(size_t(b * kEach), size_t(b * kEach + kEach / 2)), kEach / 2) << "block " << b;
+    EXPECT_EQ(closedAmong(size_t(b * kEach + kEach / 2), size_t(b * kEach + kEach)), 0) << "block " << b;
+  }
   EXPECT_EQ(standin->http().load().connections, 64u);
 
   auto member = client();

@@ -1,8 +1,9 @@
-// Who gives way when the HTTP host's bounds are reached: the connection that
-// has moved least for its age, whatever its address or its block holds. A
-// client holds silent requests from many address blocks (127.1.x.y, 127.2.x.y:
-// the whole of 127.0.0.0/8 reaches the host) while a member from 127.0.0.1
-// signs in and uploads; his requests are answered and the silent give way.
+// Who gives way when the HTTP host's bounds are reached: at a bound in all,
+// the block holding most; in a block, the connection that has moved least for
+// its age. A client holds silent, trickling or streaming requests from many
+// address blocks (127.1.x.y, 127.2.x.y: the whole of 127.0.0.0/8 reaches the
+// host) while a member from 127.0.0.1 signs in and uploads; his requests are
+// answered and the others give way.
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
@@ -34,6 +35,15 @@ class HostGiveWay : public HostConnectionsFixture {
     StandinLimits limits;
     limits.keepAlive = limits.head = limits.stall = limits.grace = seconds(120);
     return limits;
+  }
+
+  // The host with nothing expiring and its bound on bytes narrowed to
+  // `bytes`; the member's session token (empty when he could not sign in).
+  std::string startHoldingAtMost(size_t bytes) {
+    StandinLimits limits = lasting();
+    limits.bytes = bytes;
+    start(limits);
+    return standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123");
   }
 
   // `count` connections, one an address, spread over blocks of `perBlock`
@@ -98,6 +108,34 @@ class HostGiveWay : public HostConnectionsFixture {
     return closed;
   }
 
+  // Bodies sent at once and then trickled, a byte every half second (never
+  // silent), fill the bound on bytes (2 MB here) but a little; right after,
+  // the member's picture over a 16 KB/s link passes it and is kept, and
+  // trickled bodies give way. `network` and `perBlock` place the bodies as
+  // silentBodies does.
+  void expectAMembersPictureKeptBesideBurstsThenTrickles(int network, int perBlock) {
+    const size_t bound = 2000000;
+    const std::string token = startHoldingAtMost(bound);
+    ASSERT_FALSE(token.empty());
+    const std::string field = pictureField(100 * 1024);
+    const std::vector<int> bursts = silentBodies(network, 15, perBlock, 131000);
+    ASSERT_EQ(bursts.size(), 15u);
+    ASSERT_LT(bound - standin->http().load().bytes, 40000u) << "the room the bodies leave";
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+      while (!done) {
+        for (int fd : bursts) ::send(fd, "A", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        for (int i = 0; i < 50 && !done; ++i) std::this_thread::sleep_for(milliseconds(10));
+      }
+    });
+
+    expectUploadsKept(token, field, 1, 16 * 1024);
+    done = true;
+    trickle.join();
+    EXPECT_GE(closedAndToldSo(bursts), 1) << "trickled bodies that gave way";
+    EXPECT_LE(standin->http().load().bytes, bound);
+  }
+
   std::set<int> gaveWay;
 };
 
@@ -108,18 +146,16 @@ class HostGiveWay : public HostConnectionsFixture {
 // the same picture sent at 1 MB/s is kept too. Before, the address holding
 // most gave way: the member's, his upload cut.
 TEST_F(HostGiveWay, SilentBodiesFromManyBlocksGiveWayToAMembersUpload) {
-  StandinLimits limits = lasting();
-  limits.bytes = 16u * 1024 * 1024;
-  start(limits);
-  const std::string field = pictureField(1600 * 1024);
-  const std::string token = standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123");
+  const size_t bound = 16u * 1024 * 1024;
+  const std::string token = startHoldingAtMost(bound);
   ASSERT_FALSE(token.empty());
+  const std::string field = pictureField(1600 * 1024);
   constexpr size_t kSilentBytes = 131000;
   std::vector<int> silent;
   for (size_t rate : {size_t(0), size_t(1024 * 1024)}) {
     SCOPED_TRACE(rate ? "at 1 MB/s" : "at once");
     // Within a body of the bound.
-    const size_t room = limits.bytes - standin->http().load().bytes;
+    const size_t room = bound - standin->http().load().bytes;
     const std::vector<int> more =
         silentBodies(rate ? 5 : 1, int(room / (kSilentBytes + 200)), 15, kSilentBytes);
     ASSERT_GE(more.size(), 1u);
@@ -130,7 +166,7 @@ TEST_F(HostGiveWay, SilentBodiesFromManyBlocksGiveWayToAMembersUpload) {
 
     expectUploadsKept(token, field, 1, rate);
     EXPECT_GE(closedAndToldSo(silent), before + 1) << "silent bodies that gave way";
-    EXPECT_LE(standin->http().load().bytes, limits.bytes);
+    EXPECT_LE(standin->http().load().bytes, bound);
   }
 }
 
@@ -141,21 +177,87 @@ TEST_F(HostGiveWay, SilentBodiesFromManyBlocksGiveWayToAMembersUpload) {
 // Before, a body was judged by its bytes over its whole age (52 KB/s for
 // these as his upload began), and his upload was cut.
 TEST_F(HostGiveWay, ABodyHeldAfterABurstGivesWayToAMemberOnASlowLink) {
-  StandinLimits limits = lasting();
-  limits.bytes = 2000000;
-  start(limits);
-  const std::string field = pictureField(100 * 1024);
-  const std::string token = standinlogin::sessionToken(standin->httpPort(), "13800138001", "zhangwei123");
+  const size_t bound = 2000000;
+  const std::string token = startHoldingAtMost(bound);
   ASSERT_FALSE(token.empty());
+  const std::string field = pictureField(100 * 1024);
   const std::vector<int> silent = silentBodies(6, 15, 15, 131000);
   ASSERT_EQ(silent.size(), 15u);
-  ASSERT_GT(limits.bytes, standin->http().load().bytes);
-  ASSERT_LT(limits.bytes - standin->http().load().bytes, 40000u) << "the room the bodies leave";
+  ASSERT_GT(bound, standin->http().load().bytes);
+  ASSERT_LT(bound - standin->http().load().bytes, 40000u) << "the room the bodies leave";
   std::this_thread::sleep_for(milliseconds(2500));
 
   expectUploadsKept(token, field, 1, 16 * 1024);
   EXPECT_GE(closedAndToldSo(silent), 1) << "silent bodies that gave way";
-  EXPECT_LE(standin->http().load().bytes, limits.bytes);
+  EXPECT_LE(standin->http().load().bytes, bound);
+}
+
+// Bodies that stream without end from 8 blocks, 4 connections each at
+// 24 KB/s (768 KB/s in all, each declaring 60 MB), reach the bound on bytes
+// (3 MB here, 256 MB the host's) and go on: the member's picture over a
+// 16 KB/s link, from a block holding far less than its share, is kept, and
+// streams of the blocks holding most give way, told so. Before, the slowest
+// connection gave way whatever its block held: his, answered 503.
+TEST_F(HostGiveWay, StreamsFromManyBlocksGiveWayToAMemberOnASlowLink) {
+  const size_t bound = 3u * 1024 * 1024;
+  const std::string token = startHoldingAtMost(bound);
+  ASSERT_FALSE(token.empty());
+  const std::string field = pictureField(100 * 1024);
+  std::vector<int> streams;
+  for (int b = 0; b < 8; ++b) {
+    for (int i = 0; i < 4; ++i) {
+      const int fd = connectFrom(("127.7." + std::to_string(b) + "." + std::to_string(1 + i)).c_str());
+      ASSERT_GE(fd, 0) << std::strerror(errno);
+      ASSERT_TRUE(sendAll(fd, hostConnectionsBodyStart(60u * 1024 * 1024, 5)));
+      streams.push_back(fd);
+    }
+  }
+  std::atomic<bool> done{false};
+  std::thread streaming([&] {
+    // Each at its rate; a late turn is made up at once, as a link's buffer would.
+    constexpr double kRate = 24 * 1024;
+    const std::string bytes(64 * 1024, 'A');
+    std::vector<size_t> sent(streams.size(), 0);
+    std::vector<bool> closed(streams.size(), false);
+    const auto begin = std::chrono::steady_clock::now();
+    while (!done) {
+      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+      for (size_t i = 0; i < streams.size(); ++i) {
+        while (!closed[i] && sent[i] < size_t(kRate * elapsed)) {
+          const size_t due = std::min(bytes.size(), size_t(kRate * elapsed) - sent[i]);
+          const ssize_t n = ::send(streams[i], bytes.data(), due, MSG_NOSIGNAL | MSG_DONTWAIT);
+          if (n > 0) sent[i] += size_t(n);
+          else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+          else closed[i] = true;  // by the host
+        }
+      }
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+  });
+  EXPECT_TRUE(hostConnectionsAwait([&] { return standin->http().load().bytes + 64 * 1024 >= bound; }))
+      << "the streams filling the bound";
+
+  expectUploadsKept(token, field, 1, 16 * 1024);
+  done = true;
+  streaming.join();
+  EXPECT_GE(closedAndToldSo(streams), 1) << "streams that gave way";
+  EXPECT_LE(standin->http().load().bytes, bound);
+}
+
+// Right after bodies from three blocks of their own came at once (each ranked
+// by its burst as fast as 500 KB/s) and then trickle, the member's picture on
+// a slow link is kept: the blocks holding most give way. Before, his upload
+// was the slowest connection held, and it was cut.
+TEST_F(HostGiveWay, BurstsThenTricklesFromOtherBlocksGiveWayToAMemberOnASlowLink) {
+  expectAMembersPictureKeptBesideBurstsThenTrickles(8, 5);
+}
+
+// The same bodies from the member's own block (one address many share), which
+// thus holds most: in it, a body is ranked by what it moved after its first
+// moment, its trickle, and gives way before the member moving at 16 KB/s.
+// Before, the young bursts ranked as fast and his upload was cut.
+TEST_F(HostGiveWay, InOneBlockABurstThenATrickleRanksByItsTrickle) {
+  expectAMembersPictureKeptBesideBurstsThenTrickles(0, 15);
 }
 
 // The bound on connections (300 here, most of the descriptors the host's),
@@ -181,47 +283,70 @@ TEST_F(HostGiveWay, SmallSilentBodiesFromManyBlocksGiveWayToAMembersSignInAndUpl
   EXPECT_LE(standin->http().load().connections, limits.connections);
 }
 
-// Among connections held, the one that has said nothing for longest gives
-// way before one that moves, even where the mover's address holds most: 10
-// idle connections from one block opened first, 30 trickling bodies from one
-// address of another, and the member's request passes the bound of 40: the
-// first idle one is reset, nothing else closes. Before, the address holding
-// most (the tricklers') gave way.
-TEST_F(HostGiveWay, TheLongestSilentGivesWayBeforeAMoverWhateverItsBlockHolds) {
-  StandinLimits limits = lasting();
-  limits.connections = 40;
-  start(limits);
-  std::vector<int> idle, trickling;
-  for (int i = 0; i < 10; ++i) {
-    const int fd = connectFrom(("127.3.0." + std::to_string(1 + i)).c_str());
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    idle.push_back(fd);
-  }
-  for (int i = 0; i < 30; ++i) {
-    const int fd = connectFrom("127.3.1.1");
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    ASSERT_TRUE(sendAll(fd, hostConnectionsBodyStart(100000, 10)));
-    trickling.push_back(fd);
-  }
-  ASSERT_TRUE(hostConnectionsAwait([&] { return standin->http().load().connections == 40; }));
-  std::atomic<bool> done{false};
-  std::thread trickle([&] {
-    while (!done) {
-      for (int fd : trickling) ::send(fd, "A", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-      for (int i = 0; i < 5 && !done; ++i) std::this_thread::sleep_for(milliseconds(10));
+// At the bound on connections (40 here) the block holding most gives way,
+// and in it the one that has said nothing for longest before any that moves:
+// 10 idle connections opened first and 30 trickling bodies from one address,
+// and the member's request passes the bound. With the idle ones in a block of
+// their own (under its share), a trickling body gives way, told so, and no
+// idle one closes; with them in the tricklers' block, the first idle one is
+// reset and nothing else closes. Before, the longest silent gave way whatever
+// its block held: an idle one in both.
+TEST_F(HostGiveWay, TheBlockHoldingMostGivesWayItsLongestSilentFirst) {
+  struct Case {
+    const char *name;
+    const char *idleBlock;  // the first three parts of the idle ones' addresses
+    bool idleGivesWay;
+  };
+  const Case cases[] = {
+      {"idle ones in a block of their own", "127.3.0.", false},
+      {"idle ones in the tricklers' block", "127.3.1.", true},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    StandinLimits limits = lasting();
+    limits.connections = 40;
+    start(limits);
+    std::vector<int> idle, trickling;
+    for (int i = 0; i < 10; ++i) {
+      const int fd = connectFrom((k.idleBlock + std::to_string(2 + i)).c_str());
+      ASSERT_GE(fd, 0) << std::strerror(errno);
+      idle.push_back(fd);
     }
-  });
-  auto res = client().Post(kHostConnectionsPath, httplib::Params{});
-  EXPECT_TRUE(res) << httplib::to_string(res.error());
-  if (res) {
-    EXPECT_EQ(res->status, 200);
+    for (int i = 0; i < 30; ++i) {
+      const int fd = connectFrom("127.3.1.1");
+      ASSERT_GE(fd, 0) << std::strerror(errno);
+      ASSERT_TRUE(sendAll(fd, hostConnectionsBodyStart(100000, 10)));
+      trickling.push_back(fd);
+    }
+    ASSERT_TRUE(hostConnectionsAwait([&] { return standin->http().load().connections == 40; }));
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+      while (!done) {
+        for (int fd : trickling) ::send(fd, "A", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        for (int i = 0; i < 5 && !done; ++i) std::this_thread::sleep_for(milliseconds(10));
+      }
+    });
+    auto res = client().Post(kHostConnectionsPath, httplib::Params{});
+    EXPECT_TRUE(res) << httplib::to_string(res.error());
+    if (res) {
+      EXPECT_EQ(res->status, 200);
+    }
+    // One is closed; it is a lasting state, as nothing else passes the bound.
+    int closedIdle = 0;
+    EXPECT_TRUE(hostConnectionsAwait(
+        [&] { return (k.idleGivesWay ? hostConnectionsClosed(idle.front()) : closedAndToldSo(trickling) >= 1); },
+        seconds(20)));
+    done = true;
+    trickle.join();
+    for (size_t i = 0; i < idle.size(); ++i) closedIdle += hostConnectionsClosed(idle[i]) ? 1 : 0;
+    EXPECT_EQ(closedIdle, k.idleGivesWay ? 1 : 0);
+    EXPECT_EQ(closedAndToldSo(trickling), k.idleGivesWay ? 0 : 1);
+    for (int fd : idle) ::close(fd);
+    for (int fd : trickling) ::close(fd);
+    opened.clear();
+    gaveWay.clear();
+    standin.reset();
   }
-  // The first idle one is closed; it is a lasting state, as nothing else passes the bound.
-  EXPECT_TRUE(hostConnectionsAwait([&] { return hostConnectionsClosed(idle.front()); }, seconds(20)));
-  done = true;
-  trickle.join();
-  for (size_t i = 1; i < idle.size(); ++i) EXPECT_FALSE(hostConnectionsClosed(idle[i])) << "idle " << i;
-  for (size_t i = 0; i < trickling.size(); ++i) EXPECT_FALSE(hostConnectionsClosed(trickling[i])) << "trickling " << i;
 }
 
 // The shares count per block of addresses (an IPv4 /24), not per address:

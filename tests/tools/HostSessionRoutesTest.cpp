@@ -1,8 +1,8 @@
 // Routes that need a member's session refuse a request without a live one
 // from its head, before a byte of its body is waited for, with the answer the
 // route itself gives; the host matches a head against the path as the routes
-// see it (decoded); and large forms are read one at a time a holder, so
-// strangers' forms never hold up a member's upload.
+// see it (decoded); and strangers' large forms never hold up a member's
+// upload (how large forms take turns: HostFormSlotsTest).
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -13,10 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <future>
 #include <memory>
-#include <mutex>
 #include <cstring>
 #include <map>
 #include <string>
@@ -25,11 +22,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "FormBody.h"
 #include "HostProbe.h"
 #include "SignedInRoutes.h"
 #include "StandinHttp.h"
 #include "TestImages.h"
+#include "UnservedRequests.h"
 
 namespace {
 
@@ -114,6 +111,24 @@ class HostSessionRoutes : public SignedInRoutes {
     return a;
   }
 
+  // Each request line with a head declaring 1 MB, of which a few bytes are
+  // sent and never the rest, all at once; the answers, in order.
+  std::vector<SessionRoutesAnswer> answersToUnfinished(const std::vector<std::string> &requestLines) {
+    std::vector<int> fds;
+    for (const std::string &line : requestLines) {
+      const int fd = sessionRoutesConnect(host->httpPort());
+      EXPECT_GE(fd, 0) << std::strerror(errno);
+      if (fd >= 0) EXPECT_TRUE(sessionRoutesSend(fd, sessionRoutesUnfinished(line, 1000000))) << line;
+      fds.push_back(fd);
+    }
+    std::vector<SessionRoutesAnswer> answers;
+    for (int fd : fds) {
+      answers.push_back(fd >= 0 ? sessionRoutesParse(sessionRoutesReadToEnd(fd)) : SessionRoutesAnswer{});
+      if (fd >= 0) ::close(fd);
+    }
+    return answers;
+  }
+
   // The route's answer to a missing session: the words the app shows for it
   // (with "Result" -44 on the API host, "success" 0 on the dating host).
   static bool sessionExpired(const SessionRoutesAnswer &a) {
@@ -150,16 +165,11 @@ TEST_F(HostSessionRoutes, EveryRouteThatNeedsASessionRefusesWithoutOneFromItsHea
   EXPECT_GE(needing.size(), 60u);
 
   // Over the socket, all at once: the answer comes while the body is missing.
-  std::vector<int> fds;
-  for (const Needing &n : needing) {
-    const int fd = sessionRoutesConnect(host->httpPort());
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    fds.push_back(fd);
-    ASSERT_TRUE(sessionRoutesSend(fd, sessionRoutesUnfinished("POST " + n.path + " HTTP/1.1", 1000000)));
-  }
+  std::vector<std::string> lines;
+  for (const Needing &n : needing) lines.push_back("POST " + n.path + " HTTP/1.1");
+  const std::vector<SessionRoutesAnswer> heads = answersToUnfinished(lines);
   for (size_t i = 0; i < needing.size(); ++i) {
-    const SessionRoutesAnswer head = sessionRoutesParse(sessionRoutesReadToEnd(fds[i]));
-    ::close(fds[i]);
+    const SessionRoutesAnswer &head = heads[i];
     EXPECT_EQ(head.status, needing[i].own.status) << needing[i].path << ": " << head.bytes;
     EXPECT_EQ(head.contentType, needing[i].own.contentType) << needing[i].path;
     EXPECT_EQ(head.body, needing[i].own.body) << needing[i].path;
@@ -187,19 +197,62 @@ TEST_F(HostSessionRoutes, TheHeadIsMatchedAgainstTheDecodedPath) {
       {"POST //api%2FViewData/UpdateUser?token=x HTTP/1.1", 200, "-44"},
       {"POST /img/home/%55pload HTTP/1.1", 200, "-44"},
   };
-  std::vector<int> fds;
-  for (const Case &c : cases) {
-    const int fd = sessionRoutesConnect(host->httpPort());
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    fds.push_back(fd);
-    ASSERT_TRUE(sessionRoutesSend(fd, sessionRoutesUnfinished(c.requestLine, 1000000)));
-  }
+  std::vector<std::string> lines;
+  for (const Case &c : cases) lines.push_back(c.requestLine);
+  const std::vector<SessionRoutesAnswer> answers = answersToUnfinished(lines);
   for (size_t i = 0; i < cases.size(); ++i) {
-    const SessionRoutesAnswer a = sessionRoutesParse(sessionRoutesReadToEnd(fds[i]));
-    ::close(fds[i]);
+    const SessionRoutesAnswer &a = answers[i];
     EXPECT_EQ(a.status, cases[i].status) << cases[i].requestLine << ": " << a.bytes;
     EXPECT_NE(a.body.find(cases[i].inBody), std::string::npos) << cases[i].requestLine << ": " << a.bytes;
   }
+}
+
+// A target with a fragment is refused from its head (400), and so is a
+// request line the library refuses; a path nobody serves is answered 404
+// from its head, and still said and recorded as such. With 1 MB declared and
+// never sent, each answer comes and the connection closes. Before, "…#x" was
+// served as the path before the "#" and an unknown path answered 404, each
+// after its whole body: here, nothing before the body stalled (30 s). A
+// "%23" in a path is no fragment; it names no route.
+TEST_F(HostSessionRoutes, AFragmentOrAPathNobodyServesIsAnsweredFromTheHead) {
+  const std::string api = Standin::apiPrefix(), image = Standin::imagePrefix(), dating = Standin::datingPrefix();
+  struct Case {
+    std::string requestLine;
+    int status;
+    std::string unserved;  // what the host records as not served, if anything
+  };
+  const std::vector<Case> cases = {
+      {"POST " + api + "api/ViewData/UpdateUser#x HTTP/1.1", 400, ""},
+      {"POST " + api + "api/ViewData/UpdateUser?token=x#y HTTP/1.1", 400, ""},
+      {"POST " + image + "home/Upload#x HTTP/1.1", 400, ""},
+      {"POST " + dating + "api/Marriage/Attention#x HTTP/1.1", 400, ""},
+      {"POST " + api + "API/AddSincerityring2#x HTTP/1.1", 400, ""},
+      {"POST " + api + "API/AddSincerityring1#x HTTP/1.1", 400, ""},
+      {"POST " + api + "api/ViewData/UpdateUser HTTP/2.0", 400, ""},
+      {"BREW " + api + "api/ViewData/UpdateUser HTTP/1.1", 400, ""},
+      {"POST " + api + "API/NoSuchRoute HTTP/1.1", 404, "POST " + api + "API/NoSuchRoute"},
+      {"POST /404 HTTP/1.1", 404, "POST /404"},
+      {"POST " + api + "api/ViewData/UpdateUser%23x HTTP/1.1", 404, "POST " + api + "api/ViewData/UpdateUser#x"},
+      {"PUT " + api + "api/ViewData/UpdateUser HTTP/1.1", 404, "PUT " + api + "api/ViewData/UpdateUser"},
+      {"PATCH /x HTTP/1.1", 404, "PATCH /x"},
+      {"DELETE /x HTTP/1.1", 404, "DELETE /x"},
+      {"GET " + api + "API/NoSuchPage HTTP/1.1", 404, "GET " + api + "API/NoSuchPage"},
+  };
+  UnservedRequests::take();
+  std::vector<std::string> lines;
+  for (const Case &c : cases) lines.push_back(c.requestLine);
+  const std::vector<SessionRoutesAnswer> answers = answersToUnfinished(lines);
+  std::vector<std::string> unserved;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const SessionRoutesAnswer &a = answers[i];
+    EXPECT_EQ(a.status, cases[i].status) << cases[i].requestLine << ": " << a.bytes;
+    if (cases[i].status == 404) EXPECT_EQ(a.body, "not served") << cases[i].requestLine;
+    if (!cases[i].unserved.empty()) unserved.push_back(cases[i].unserved);
+  }
+  std::vector<std::string> recorded = UnservedRequests::take();
+  std::sort(recorded.begin(), recorded.end());
+  std::sort(unserved.begin(), unserved.end());
+  EXPECT_EQ(recorded, unserved);
 }
 
 // Eight senders, each from an address block of its own, send forms of five
@@ -276,75 +329,6 @@ TEST_F(HostSessionRoutes, StrangersLargeFormsNeverHoldUpAMembersUploads) {
     stop = true;
     for (std::thread &t : senders) t.join();
   }
-}
-
-// Large forms are read one at a time a holder, and those without a session
-// (on routes that need none, face search and the ID photo) share one turn:
-// with a stranger's form being read from each of two blocks, a member's is
-// read at once; a member's second form waits for his first, while another
-// member's does not. Before, two forms of any holders took both turns and
-// everyone else waited (20 s, then 503). Readers that hold their turn until
-// let go stand for forms that take long to read.
-TEST(HostFormSlots, OneTurnAHolderAndStrangersShareOne) {
-  struct Held {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false, letGo = false;
-  };
-  std::vector<std::unique_ptr<Held>> helds;
-  std::vector<std::future<FormBody::Outcome>> reads;
-  // A read of a small form for `member` ("": none) from `from`; with `hold`,
-  // its reader holds the turn until let go.
-  const auto read = [&](const std::string &from, const QString &member, bool hold) -> Held * {
-    helds.push_back(std::make_unique<Held>());
-    Held *h = helds.back().get();
-    if (!hold) h->letGo = true;
-    reads.push_back(std::async(std::launch::async, [from, member, h] {
-      httplib::Request req;
-      req.remote_addr = from;
-      req.headers.emplace("Content-Type", "application/x-www-form-urlencoded");
-      const httplib::ContentReader reader(
-          [h](httplib::ContentReceiver receive) {
-            std::unique_lock<std::mutex> lock(h->mutex);
-            h->entered = true;
-            h->changed.notify_all();
-            h->changed.wait(lock, [h] { return h->letGo; });
-            return receive("a=1", 3);
-          },
-          [](httplib::MultipartContentHeader, httplib::ContentReceiver) { return false; });
-      FormBody::Form form;
-      return FormBody::read(req, reader, 1024, &form, member);
-    }));
-    return h;
-  };
-  const auto entered = [](Held *h, milliseconds within) {
-    std::unique_lock<std::mutex> lock(h->mutex);
-    return h->changed.wait_for(lock, within, [h] { return h->entered; });
-  };
-  const auto letGo = [](Held *h) {
-    std::lock_guard<std::mutex> lock(h->mutex);
-    h->letGo = true;
-    h->changed.notify_all();
-  };
-  // A turn that is not given stays not given: a while shows it.
-  const milliseconds aWhile(300), long_(30000);
-
-  Held *strangerA = read("10.1.1.1", QString(), true);
-  EXPECT_TRUE(entered(strangerA, long_));
-  Held *strangerB = read("10.2.2.2", QString(), true);
-  Held *member = read("127.0.0.1", QStringLiteral("100231"), true);
-  EXPECT_TRUE(entered(member, long_)) << "a member's form waited for strangers'";
-  EXPECT_FALSE(entered(strangerB, aWhile)) << "two strangers' forms were read at once";
-  Held *again = read("127.0.0.1", QStringLiteral("100231"), false);
-  Held *other = read("127.0.0.1", QStringLiteral("1002417"), true);
-  EXPECT_TRUE(entered(other, long_)) << "another member's form waited";
-  EXPECT_FALSE(entered(again, aWhile)) << "one member's two forms were read at once";
-  letGo(member);
-  EXPECT_TRUE(entered(again, long_));
-  letGo(strangerA);
-  EXPECT_TRUE(entered(strangerB, long_));
-  for (const auto &h : helds) letGo(h.get());
-  for (auto &r : reads) EXPECT_EQ(r.get(), FormBody::Outcome::Ok);
 }
 
 // A head finds the route the library would serve it with: the first

@@ -304,7 +304,7 @@ TEST_F(LetterRoutesTest, AFinalLineBreakIsNoPartOfASoundField) {
     std::function<std::string()> sound;
     const char *message;
   };
-  // A refused letter lets its uploads go: each try has a fresh one.
+  // Each try names a fresh upload of its own.
   const auto constant = [](const char *v) { return [v] { return std::string(v); }; };
   const Field fields[] = {{"Image", [this] { return upload(); }, "书信图片无效"},
                           {"Coding", constant(kCoding), "书信内容无效"},

@@ -22,6 +22,16 @@ class SignedInRoutes : public ::testing::Test {
   static constexpr const char *kLi = "1002417";
 
   void SetUp() override {
+    host = StandinSeed::start(fixtures, state.path(), seededMembers());
+    ASSERT_TRUE(host);
+    zhangToken = signIn("13800138001", "zhangwei123");
+    liToken = signIn("13912345672", "lina888888");
+    ASSERT_FALSE(zhangToken.empty());
+    ASSERT_FALSE(liToken.empty());
+  }
+
+  // 张伟 and 李娜; a suite that needs more members adds them.
+  virtual QJsonArray seededMembers() const {
     QJsonArray members;
     members.append(QJsonObject{{"phone", "13800138001"},
                                {"password", "zhangwei123"},
@@ -32,12 +42,7 @@ class SignedInRoutes : public ::testing::Test {
                                {"password", "lina888888"},
                                {"record", QJsonObject{{"cruID", kLi}, {"yl3", "<b>李娜</b>"}, {"isOver", 1},
                                                       {"currentIntegral", 860}}}});
-    host = StandinSeed::start(fixtures, state.path(), members);
-    ASSERT_TRUE(host);
-    zhangToken = signIn("13800138001", "zhangwei123");
-    liToken = signIn("13912345672", "lina888888");
-    ASSERT_FALSE(zhangToken.empty());
-    ASSERT_FALSE(liToken.empty());
+    return members;
   }
 
   // A sign-in as the app codes it; the session token it hands out.

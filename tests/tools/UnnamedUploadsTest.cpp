@@ -1,6 +1,6 @@
 // What the image host holds for whom: unnamed uploads bounded by bytes for
 // each member and in all, pictures larger than the app sends refused, a
-// refused publish's uploads let go so the next one can upload again, a
+// refused publish's uploads kept for the member's next try, a
 // publish that names pictures the host does not hold for the member refused,
 // and the hour of an unnamed upload counted from when it came even when the
 // clock is set back.
@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QPainter>
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 #include "StandinStore.h"
 #include "SupplyKit.h"
@@ -85,7 +89,8 @@ class UnnamedUploadsTest : public UploadRoutesTest {
 };
 
 // Bytes bound a member's unnamed uploads and all of them together: his own
-// oldest make room for him, and anyone's oldest for the host's bound.
+// oldest make room for him, and the oldest of whoever holds most for the
+// host's bound.
 TEST_F(UnnamedUploadsTest, UnnamedUploadsAreBoundedByBytesForEachMemberAndInAll) {
   // A small picture holds one block for the picture and one for its large version.
   const qint64 one = unnameduploads::diskBytes(1);
@@ -101,7 +106,8 @@ TEST_F(UnnamedUploadsTest, UnnamedUploadsAreBoundedByBytesForEachMemberAndInAll)
     clock->advance(1);
     li << uploadOne(liToken, plain(200 + 10 * i));
   }
-  // Six held would pass the host's five: the oldest of all, 张伟's, went.
+  // Six held would pass the host's five: of the two holding most, the one
+  // holding longer gives way, 张伟 his oldest.
   EXPECT_EQ(served(zhang[1]), 404);
   for (const QString &e : QStringList{zhang[2], zhang[3], li[0], li[1], li[2]}) EXPECT_EQ(served(e), 200) << e.toStdString();
   EXPECT_LE(uploadBytesOnDisk(), 5 * one);
@@ -149,36 +155,49 @@ TEST_F(UnnamedUploadsTest, APictureLargerThanTheAppSendsIsRefused) {
   }
 }
 
-// Five nine-picture posts refused for a word, then the same post without it:
-// each refusal lets its uploads go at once, and the next post uploads its
-// pictures again and shows them, the member's own. A refused letter's
-// uploads go the same way.
+// A refused publish leaves its uploads the member's: the same pictures,
+// named again without the word, are taken and shown. Refused posts that each
+// uploaded anew never keep him from uploading and publishing: his own oldest
+// give way at his bounds. A refused letter's uploads stay his the same way,
+// and those no record names go with the hour.
 TEST_F(UnnamedUploadsTest, RefusedPublishesNeverKeepAMemberFromPublishing) {
-  for (int round = 0; round < 5; ++round) {
+  QList<QStringList> rounds;
+  for (int round = 0; round < 6; ++round) {
     SCOPED_TRACE(round);
+    clock->advance(1);
     QStringList nine;
     for (int i = 0; i < 9; ++i) nine << uploadOne(zhangToken, plain(15 + 30 * i));
     ASSERT_EQ(nine.size(), 9);
     const QJsonObject refused = publish(nine, "代开发票");
     EXPECT_EQ(refused["Result"].toInt(), -23);
     EXPECT_EQ(refused["Message"].toString(), QStringLiteral("包含敏感词汇"));
-    for (const QString &e : nine) EXPECT_EQ(served(e), 404) << e.toStdString();
+    for (const QString &e : nine) EXPECT_EQ(served(e), 200) << e.toStdString();
+    rounds << nine;
   }
-  QStringList nine;
-  for (int i = 0; i < 9; ++i) nine << uploadOne(zhangToken, plain(15 + 30 * i));
-  const QJsonObject taken = publish(nine);
+  // Six rounds of nine pass the 50 a member holds: his four oldest went.
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(served(rounds[0][i]), i < 4 ? 404 : 200) << i;
+
+  const QJsonObject taken = publish(rounds.last());
   ASSERT_EQ(taken["Result"].toInt(), 1) << QJsonDocument(taken).toJson().toStdString();
   EXPECT_EQ(taken["Message"].toString(), QStringLiteral("发布成功"));
   const QJsonObject stored = host->store().document(supplykit::kSupplyDocument).value("posts").toArray().at(0).toObject();
-  EXPECT_EQ(stored.value("Img").toString(), nine.join(','));
-  for (int i = 0; i < 9; ++i) EXPECT_NEAR(servedHue(nine[i]), 15 + 30 * i, 3) << i;
+  EXPECT_EQ(stored.value("Img").toString(), rounds.last().join(','));
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(servedHue(rounds.last()[i]), 15 + 30 * i, 3) << i;
 
-  const QStringList two{uploadOne(zhangToken), uploadOne(zhangToken)};
+  const QStringList two{uploadOne(zhangToken, plain(100)), uploadOne(zhangToken, plain(300))};
   const QJsonObject letter = draft(two, "9");
   EXPECT_EQ(letter["Result"].toInt(), 0);
   EXPECT_EQ(letter["Message"].toString(), QStringLiteral("书信信息无效"));
-  for (const QString &e : two) EXPECT_EQ(served(e), 404) << e.toStdString();
-  EXPECT_EQ(uploadFiles().size(), 2 * 9) << "the post's pictures only";
+  for (const QString &e : two) EXPECT_EQ(served(e), 200) << e.toStdString();
+  const QJsonObject saved = draft(two);
+  ASSERT_EQ(saved["Result"].toInt(), 1) << QJsonDocument(saved).toJson().toStdString();
+
+  clock->advance(3601);
+  const QString lis = uploadOne(liToken);  // sweeps
+  for (int round = 0; round < 5; ++round) EXPECT_EQ(served(rounds[round][8]), 404) << round;
+  EXPECT_NEAR(servedHue(rounds.last()[0]), 15, 3);
+  EXPECT_NEAR(servedHue(two[1]), 300, 3);
+  EXPECT_EQ(uploadFiles().size(), 2 * (9 + 2 + 1)) << "the post's, the letter's and 李娜's newest";
 }
 
 // A post or letter may name only the member's own uploads the host still
@@ -209,8 +228,8 @@ TEST_F(UnnamedUploadsTest, APublishNamingPicturesTheHostDoesNotHoldIsRefused) {
       const QJsonObject refused = asLetter ? draft(pictures) : publish(pictures);
       EXPECT_EQ(refused["Result"].toInt(), 0) << asLetter;
       EXPECT_EQ(refused["Message"].toString(), QStringLiteral("图片已过期，请重新上传")) << asLetter;
-      // His own upload named beside them went with the refusal.
-      if (pictures.size() == 2) EXPECT_EQ(served(pictures[0]), 404);
+      // His own upload named beside them stays his for the next try.
+      if (pictures.size() == 2) EXPECT_EQ(served(pictures[0]), 200);
     }
   }
   EXPECT_EQ(zhangsPosts(), 0);
@@ -255,6 +274,88 @@ TEST_F(UnnamedUploadsTest, AnUploadStampedLaterThanNowIsFresh) {
   uploadOne(liToken);
   EXPECT_EQ(served(unnamed), 404);
   EXPECT_EQ(served(named), 200);
+}
+
+// The image host beside a flood of accounts made for it (each would need a
+// phone and an identity, so a handful is cheap).
+class UnnamedUploadSharesTest : public UnnamedUploadsTest {
+ protected:
+  static constexpr int kFloodAccounts = 8;
+  static QString floodPhone(int i) { return QStringLiteral("137000000%1").arg(i, 2, 10, QLatin1Char('0')); }
+
+  QJsonArray seededMembers() const override {
+    QJsonArray members = UnnamedUploadsTest::seededMembers();
+    for (int i = 0; i < kFloodAccounts; ++i)
+      members.append(QJsonObject{{"phone", floodPhone(i)},
+                                 {"password", "flood12345"},
+                                 {"record", QJsonObject{{"cruID", QString::number(3000001 + i)}, {"yl3", "账号"}, {"isOver", 1}}}});
+    return members;
+  }
+
+  // One row of noise repeated down a tall picture: a few KB of PNG, as
+  // every row but the first is the one above it, and far more as a JPEG.
+  static QImage noiseRows() {
+    QImage img(160, 2000, QImage::Format_RGB32);
+    quint32 seed = 5;
+    auto *first = reinterpret_cast<QRgb *>(img.scanLine(0));
+    for (int x = 0; x < img.width(); ++x) first[x] = 0xff000000u | ((seed = seed * 1664525u + 1013904223u) >> 8);
+    for (int y = 1; y < img.height(); ++y) std::memcpy(img.scanLine(y), first, size_t(img.bytesPerLine()));
+    return img;
+  }
+};
+
+// The flood's accounts upload such pictures on four streams, turning the
+// host's total over many times, while 张伟 uploads nine pictures and
+// publishes them a minute later, and 李娜 leaves one upload unnamed. At the
+// total the accounts holding most give way, each above its share: his post
+// is taken with his own pictures, and her upload stays until its hour is over.
+TEST_F(UnnamedUploadSharesTest, AMembersUploadsOutlastAFloodOfManyAccounts) {
+  std::vector<std::string> flooders;
+  for (int i = 0; i < kFloodAccounts; ++i) {
+    flooders.push_back(signIn(floodPhone(i).toLatin1().constData(), "flood12345"));
+    ASSERT_FALSE(flooders.back().empty()) << i;
+  }
+  const std::string body = form({{"imgs", pngBase64Lines(noiseRows())}, {"type", "6"}});
+  ASSERT_EQ(upload(body, flooders[0])["Result"].toInt(), 1);
+  const qint64 jpeg = uploadBytesOnDisk() / 2;
+  ASSERT_GT(jpeg, qint64(10 * body.size())) << "small as a request, large on disk";
+  // Three accounts fill the total; the eight of them, many times over.
+  const qint64 one = unnameduploads::diskBytes(jpeg);
+  unnameduploads::setBounds({50, 8 * one, 24 * one});
+
+  std::atomic<int> taken{0};
+  const auto flood = [&](int each) {
+    std::vector<std::thread> streams;
+    for (int s = 0; s < 4; ++s)
+      streams.emplace_back([&, s] {
+        for (int k = 0; k < each; ++k) taken += upload(body, flooders[size_t(2 * s + k % 2)])["Result"].toInt() == 1;
+      });
+    for (std::thread &t : streams) t.join();
+  };
+  flood(12);
+  const QString lis = uploadOne(liToken, plain(200));
+  QStringList nine;
+  {
+    std::thread beside([&] { flood(12); });
+    for (int i = 0; i < 9; ++i) nine << uploadOne(zhangToken, plain(15 + 30 * i));
+    beside.join();
+  }
+  // A minute of the flood, the clock moved between its rounds.
+  for (int step = 0; step < 6; ++step) {
+    clock->advance(10);
+    flood(12);
+  }
+  EXPECT_EQ(taken.load(), 8 * 48) << "every upload of the flood is taken, its own oldest giving way";
+  EXPECT_LE(uploadBytesOnDisk(), 24 * one);
+
+  const QJsonObject published = publish(nine);
+  ASSERT_EQ(published["Result"].toInt(), 1) << QJsonDocument(published).toJson().toStdString();
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(servedHue(nine[i]), 15 + 30 * i, 3) << i;
+  EXPECT_NEAR(servedHue(lis), 200, 3);
+  clock->advance(3600);
+  uploadOne(zhangToken);  // sweeps
+  EXPECT_EQ(served(lis), 404);
+  EXPECT_NEAR(servedHue(nine[0]), 15, 3);
 }
 
 }  // namespace

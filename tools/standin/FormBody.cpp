@@ -2,10 +2,13 @@
 
 #include "StandinAddress.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <list>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 
 namespace FormBody {
@@ -13,38 +16,95 @@ namespace {
 // Large bodies read at once; each may hold its cap and the pictures decoded
 // from it, so the memory of the host stays bounded under many uploads. One
 // holder reads one at a time, and those without a session share one, so
-// members always have the others.
+// members always have the others. A turn that frees goes to the holder
+// waiting whose last turn is oldest (one that had none first): a block that
+// sends form after form waits behind every other block waiting, so another
+// block's face search is read next, not after the flood's forms.
 constexpr size_t kLargeBodySlots = 3;
 constexpr size_t kSlotsWithoutSession = 1;
 constexpr std::chrono::seconds kLargeBodyWait{20};
+// No form of the app has more than a few dozen fields. One of millions of
+// empty fields (15 MB) held a turn for seconds while it was split, and its
+// table of fields grew with it; counted first, it gives the turn back at once.
+constexpr size_t kMostFields = 1000;
 
 class LargeBodySlots {
  public:
   bool take(const std::string &holder, bool member) {
     std::unique_lock<std::mutex> lock(mutex_);
-    const bool free = freed_.wait_for(lock, kLargeBodyWait, [&] {
-      return !holders_.count(holder) && holders_.size() < kLargeBodySlots &&
-             (member || withoutSession_ < kSlotsWithoutSession);
-    });
-    if (!free) return false;
-    holders_.insert(holder);
-    if (!member) ++withoutSession_;
-    return true;
+    Waiter self{holder, member};
+    const auto place = waiting_.insert(waiting_.end(), &self);
+    ++holders_[holder].waiting;
+    grant();
+    if (freed_.wait_for(lock, kLargeBodyWait, [&] { return self.granted; })) return true;
+    waiting_.erase(place);
+    --holders_[holder].waiting;
+    forget(holder);
+    return false;
   }
   void give(const std::string &holder, bool member) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      holders_.erase(holder);
-      if (!member) --withoutSession_;
+      holders_[holder].reading = false;
+      --reading_;
+      if (!member) --readingWithoutSession_;
+      forget(holder);
+      grant();
     }
-    freed_.notify_all();
   }
 
  private:
+  struct Waiter {
+    std::string holder;
+    bool member = false;
+    bool granted = false;
+  };
+  struct Holder {
+    uint64_t lastTurn = 0;  // 0: none yet
+    size_t waiting = 0;
+    bool reading = false;
+  };
+
+  // Gives the free turns out and wakes those granted.
+  void grant() {
+    while (reading_ < kLargeBodySlots) {
+      auto next = waiting_.end();
+      uint64_t nextTurn = 0;
+      for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+        const Holder &h = holders_.at((*it)->holder);
+        if (h.reading || (!(*it)->member && readingWithoutSession_ >= kSlotsWithoutSession)) continue;
+        // Of equal ones, the first to come: the list is in the order they came.
+        if (next == waiting_.end() || h.lastTurn < nextTurn) {
+          next = it;
+          nextTurn = h.lastTurn;
+        }
+      }
+      if (next == waiting_.end()) return;
+      Waiter &w = **next;
+      Holder &h = holders_.at(w.holder);
+      w.granted = true;
+      h.reading = true;
+      --h.waiting;
+      h.lastTurn = ++turns_;
+      ++reading_;
+      if (!w.member) ++readingWithoutSession_;
+      waiting_.erase(next);
+      freed_.notify_all();
+    }
+  }
+  // A holder neither reading nor waiting is kept no longer.
+  void forget(const std::string &holder) {
+    auto it = holders_.find(holder);
+    if (it != holders_.end() && !it->second.reading && it->second.waiting == 0) holders_.erase(it);
+  }
+
   std::mutex mutex_;
   std::condition_variable freed_;
-  std::unordered_set<std::string> holders_;
-  size_t withoutSession_ = 0;
+  std::list<Waiter *> waiting_;  // in the order they came; at most one a worker
+  std::unordered_map<std::string, Holder> holders_;
+  uint64_t turns_ = 0;
+  size_t reading_ = 0;
+  size_t readingWithoutSession_ = 0;
 };
 
 LargeBodySlots &largeBodySlots() {
@@ -84,8 +144,10 @@ Outcome readMultipart(const httplib::ContentReader &reader, size_t maxBytes, For
   QString current;
   QHash<QString, QByteArray> values;
   bool utf8 = true;
+  size_t parts = 0;
   const bool ok = reader(
       [&](const httplib::MultipartFormData &part) {
+        if (++parts > kMostFields) return false;
         utf8 = utf8 && isUtf8(part.name.data(), part.name.size());
         current = QString::fromUtf8(part.name.data(), qsizetype(part.name.size()));
         values.insert(current, QByteArray());
@@ -122,7 +184,7 @@ Outcome readUrlEncoded(const httplib::ContentReader &reader, size_t maxBytes, Fo
     return true;
   });
   if (tooLarge) return Outcome::TooLarge;
-  if (!ok) return Outcome::Malformed;
+  if (!ok || size_t(std::count(body.begin(), body.end(), '&')) >= kMostFields) return Outcome::Malformed;
   *out = parseUrlEncoded(body);
   return Outcome::Ok;
 }

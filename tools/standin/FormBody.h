@@ -26,7 +26,8 @@ struct Form {
 enum class Outcome {
   Ok,
   TooLarge,   // longer than the cap
-  Malformed,  // a multipart body without boundary or with broken parts, or a field that is not UTF-8
+  Malformed,  // a multipart body without boundary or with broken parts, a field that is not UTF-8, or
+              // more than a thousand fields
   Busy,       // too many large bodies are being read; try again later
 };
 
@@ -34,7 +35,8 @@ enum class Outcome {
 // request's signed-in member; "" on a route that needs no session, whose
 // bodies are held by the address block they came from). At most a few large
 // bodies are read at the same time, one a holder and a bounded share of them
-// by holders without a session; the others wait their turn for a while.
+// by holders without a session; the others wait their turn for a while, and
+// a freed turn goes to the holder whose last turn is oldest.
 Outcome read(const httplib::Request &req, const httplib::ContentReader &reader, size_t maxBytes, Form *out,
              const QString &member);
 

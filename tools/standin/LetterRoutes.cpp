@@ -269,12 +269,9 @@ void handleAction(Standin &standin, const httplib::Request &req, httplib::Respon
   if (member.isEmpty() || param(req, "CRUID") != member)
     return reply(res, -44, QStringLiteral("登录已失效，请重新登录"));
   const QStringList pictures = param(req, "Image").split(QLatin1Char(','));
-  // A refused letter's new uploads go at once: the editor uploads its
-  // pictures again at the next try. Those a draft names stay.
-  const auto refuse = [&](const QString &words) {
-    unnameduploads::release(standin.store(), member, pictures);
-    reply(res, 0, words);
-  };
+  // A refused letter's uploads stay the member's until the sweep, for his
+  // next try to name again.
+  const auto refuse = [&](const QString &words) { reply(res, 0, words); };
   if (action != "1" && action != "2" && action != "5") return refuse(QStringLiteral("不支持的操作"));
 
   QString refusal;
@@ -304,12 +301,10 @@ void handleAction(Standin &standin, const httplib::Request &req, httplib::Respon
   const QString now = Clock::instance().currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   QString stored;
   QString failure = QStringLiteral("书信不存在");
-  bool refused = false;  // by a rule, not for a write that failed
   QStringList replaced;  // the draft's pictures the change leaves out
   const QString phone = memberPhone(standin.store(), member);
   const auto refuseWith = [&](const QString &words) {
     failure = words;
-    refused = true;
     return false;
   };
   const bool done = standin.store().update(kLetters, [&](QJsonObject &doc) {
@@ -349,10 +344,8 @@ void handleAction(Standin &standin, const httplib::Request &req, httplib::Respon
     return true;
   });
   if (!done) {
-    // A refused letter's uploads go; a letter that could not be written
-    // gives them back for the next try.
-    if (refused) unnameduploads::dropUnnamed(standin.store(), claimed->entries);
-    else unnameduploads::unclaim(standin.store(), member, *claimed);
+    // Refused or not written: the uploads are given back for the next try.
+    unnameduploads::unclaim(standin.store(), member, *claimed);
     return reply(res, 0, failure);
   }
   unnameduploads::dropUnnamed(standin.store(), replaced);

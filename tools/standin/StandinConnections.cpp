@@ -91,7 +91,10 @@ void StandinConnections::acceptSome() {
       continue;
     }
     auto [it, made] = shares_.try_emplace(block);
-    if (made) it->second.block = std::move(block);
+    if (made) {
+      it->second.block = std::move(block);
+      it->second.seq = ++lastShare_;
+    }
     park(it->second, fd, {}, 0);
   }
 }
@@ -146,6 +149,8 @@ void StandinConnections::watch() {
   for (auto &[id, c] : conns_) ::close(c.fd);
   conns_.clear();
   runnable_.clear();
+  byConnections_.clear();
+  byBytes_.clear();
   shares_.clear();
 }
 
@@ -205,7 +210,7 @@ void StandinConnections::parkReturned(Returned returned) {
 void StandinConnections::startWaiting(Conn &c) {
   c.phase = Phase::Head;
   c.since = c.lastMoved = SteadyClock::now();
-  c.moved = c.in.size();
+  c.moved = c.opening = c.in.size();
   c.heard = !c.in.empty();
   c.scanned = c.headEnd = c.end = c.chunkAt = 0;
   c.chunked = c.headOnly = false;
@@ -231,8 +236,7 @@ void StandinConnections::speak(uint64_t id) {
   }
   if (c.outAt < c.out.size()) {
     if (c.outAt > before) {
-      c.moved += c.outAt - before;
-      c.lastMoved = SteadyClock::now();
+      movedNow(c, c.outAt - before, SteadyClock::now());
       setDeadline(c, progressDeadline(c));
     }
     setWeight(c, c.in.size() + c.out.size() - c.outAt);

@@ -7,10 +7,12 @@
 // and a reply not taken at once, go on while bytes move (408 after a stall,
 // or once they fall behind a floor a slow phone link meets). The connections
 // and the bytes held are bounded per address block (IPv4 /24, IPv6 /64) and
-// in all; when a bound is passed, the connection that has moved least for
-// its age gives way first: the silent, then the slowest in bytes a second,
-// never one moving faster while a slower one is held. The watcher also takes
-// in new connections from the listening socket, so that needs no worker.
+// in all. When a block's bound is passed, its connection that has moved least
+// for its age gives way: the silent, then the slowest in bytes a second. When
+// a bound in all is passed, the block holding most gives way the same way, so
+// a block holding less than its share is never cut while another holds more.
+// The watcher also takes in new connections from the listening socket, so
+// that needs no worker.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -81,6 +83,15 @@ class StandinConnections {
   };
   struct Share;
   struct Conn;
+  // Blocks in the order they give way at a bound in all: holding most first,
+  // of equal ones the one taken in first. Kept as they change, so no choice
+  // looks at every block.
+  struct Holding {
+    size_t held = 0;
+    uint64_t seq = 0;
+    Share *share = nullptr;
+    bool operator<(const Holding &o) const { return held != o.held ? held > o.held : seq < o.seq; }
+  };
   struct Handoff;
   // A connection a worker hands back: its reply not yet taken, and the bytes
   // of the next request already read.
@@ -116,13 +127,16 @@ class StandinConnections {
   void requestIsWhole(Conn &c);
   void drop(uint64_t id, const char *reply);
   void enforce(Share &share);
-  // The connection that has moved least for its age, of the block or of all
-  // (share null), among those holding bytes when `holdingBytes`, gives way;
-  // false when there is none.
-  bool giveWay(Share *share, bool holdingBytes);
-  uint64_t leastMoving(Ranking &ranking, Share *share, bool holdingBytes);
-  void rank(Ranking &ranking, Share *share, bool holdingBytes, SteadyClock::time_point now);
+  // The block's connection that has moved least for its age, among those
+  // holding bytes when `holdingBytes`, gives way; false when there is none.
+  bool giveWay(Share &share, bool holdingBytes);
+  // The same in the block holding most (of connections, or of bytes).
+  bool giveWayInAll(bool holdingBytes);
+  uint64_t leastMoving(Ranking &ranking, Share &share, bool holdingBytes);
+  void rank(Ranking &ranking, Share &share, bool holdingBytes, SteadyClock::time_point now);
   double pace(const Conn &c, SteadyClock::time_point now) const;
+  // Counts bytes read or taken now.
+  void movedNow(Conn &c, size_t bytes, SteadyClock::time_point now);
   void dispatch();
   void serveOn(Handoff &handoff);
   int expire();
@@ -162,8 +176,9 @@ class StandinConnections {
   std::chrono::steady_clock::time_point acceptPausedUntil_;
   std::unordered_map<uint64_t, Conn> conns_;
   std::unordered_map<std::string, Share> shares_;  // by block
-  Ranking byPace_;       // every connection held
-  Ranking bytesByPace_;  // those holding bytes
+  uint64_t lastShare_ = 0;
+  std::set<Holding> byConnections_;  // the blocks holding connections
+  std::set<Holding> byBytes_;        // the blocks holding bytes
   std::set<std::pair<std::chrono::steady_clock::time_point, uint64_t>> deadlines_;
   // Blocks with whole requests and a worker of their share free, in turn.
   std::deque<Share *> runnable_;

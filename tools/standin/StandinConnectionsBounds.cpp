@@ -1,6 +1,7 @@
 // What the watcher holds: deadlines, the bounds on connections and bytes, and
-// who gives way when one is passed: the connection that has moved least for
-// its age.
+// who gives way when one is passed: in the block that passed its own bound,
+// or at a bound in all in the block holding most, the connection that has
+// moved least for its age.
 #include "StandinConnections.h"
 
 #include <algorithm>
@@ -16,9 +17,10 @@
 namespace {
 // Never more connections held than this, whatever the descriptor limit.
 constexpr size_t kMostConnections = 16384;
-// A connection counts as having moved this much when its wait starts, so one
-// that opened a moment ago is not taken for silent before it could say a
-// word; after a second or two, one that said nothing ranks below any that moves.
+// A connection counts as having moved this much beside what it moved after
+// its first moment, so one that opened a moment ago ranks as moving at 4 KB/s
+// (the floor a phone's link meets) until it has shown its pace; after a second
+// or two, one that said nothing ranks below any that moves.
 constexpr double kOpeningCredit = 1024;
 // A connection that has moved nothing for this long is silent, however fast
 // it came before: a body sent at once and then held gives way before a slow
@@ -71,21 +73,29 @@ void StandinConnections::drop(uint64_t id, const char *reply) {
 }
 
 void StandinConnections::enforce(Share &share) {
-  // The share is erased only once settled (settleAll), so it outlives these.
-  while (share.connections > limits_.connectionsPerBlock && giveWay(&share, false)) {
+  // A share is erased only once settled (settleAll), so it outlives these.
+  while (share.connections > limits_.connectionsPerBlock && giveWay(share, false)) {
   }
-  while (share.bytes > limits_.bytesPerBlock && giveWay(&share, true)) {
+  while (share.bytes > limits_.bytesPerBlock && giveWay(share, true)) {
   }
-  while (heldConnections_ > maxConnections_ && giveWay(nullptr, false)) {
+  while (heldConnections_ > maxConnections_ && giveWayInAll(false)) {
   }
-  while (heldBytes_ > limits_.bytes && giveWay(nullptr, true)) {
+  while (heldBytes_ > limits_.bytes && giveWayInAll(true)) {
   }
 }
 
+// At a bound in all the block holding most gives way: at or above its share
+// (the bound over the blocks holding), as no block holds more. A block that
+// holds less, a member's on a slow link among them, is never cut while
+// another holds more, however its connections move.
+bool StandinConnections::giveWayInAll(bool holdingBytes) {
+  const std::set<Holding> &order = holdingBytes ? byBytes_ : byConnections_;
+  return !order.empty() && giveWay(*order.begin()->share, holdingBytes);
+}
+
 // One in the middle of a request is told so.
-bool StandinConnections::giveWay(Share *share, bool holdingBytes) {
-  Ranking &ranking = share ? (holdingBytes ? share->bytesByPace : share->byPace)
-                           : (holdingBytes ? bytesByPace_ : byPace_);
+bool StandinConnections::giveWay(Share &share, bool holdingBytes) {
+  Ranking &ranking = holdingBytes ? share.bytesByPace : share.byPace;
   const uint64_t id = leastMoving(ranking, share, holdingBytes);
   if (id == 0) return false;
   const Conn &c = conns_.at(id);
@@ -98,7 +108,7 @@ bool StandinConnections::giveWay(Share *share, bool holdingBytes) {
 // stood; a connection that moved since it was made is passed over (it is
 // ranked again at the next making), and a new one is not in it (it is the
 // youngest).
-uint64_t StandinConnections::leastMoving(Ranking &ranking, Share *share, bool holdingBytes) {
+uint64_t StandinConnections::leastMoving(Ranking &ranking, Share &share, bool holdingBytes) {
   const SteadyClock::time_point now = SteadyClock::now();
   bool made = false;
   if (now - ranking.madeAt > kRankingLife) {
@@ -120,7 +130,7 @@ uint64_t StandinConnections::leastMoving(Ranking &ranking, Share *share, bool ho
   }
 }
 
-void StandinConnections::rank(Ranking &ranking, Share *share, bool holdingBytes, SteadyClock::time_point now) {
+void StandinConnections::rank(Ranking &ranking, Share &share, bool holdingBytes, SteadyClock::time_point now) {
   // The silent first, the longest silent first; then the slowest.
   struct Key {
     bool silent;
@@ -136,11 +146,7 @@ void StandinConnections::rank(Ranking &ranking, Share *share, bool holdingBytes,
         silent ? std::chrono::duration<double>(c.lastMoved.time_since_epoch()).count() : pace(c, now);
     paced.push_back({silent, order, Ranked{c.id, c.moved, c.since, c.phase}});
   };
-  if (share) {
-    for (uint64_t id : share->conns) add(conns_.at(id));
-  } else {
-    for (const auto &[id, c] : conns_) add(c);
-  }
+  for (uint64_t id : share.conns) add(conns_.at(id));
   // Of equal ones, the one waiting longest.
   std::sort(paced.begin(), paced.end(), [](const Key &a, const Key &b) {
     if (a.silent != b.silent) return a.silent;
@@ -155,12 +161,23 @@ void StandinConnections::rank(Ranking &ranking, Share *share, bool holdingBytes,
   ranking.madeAt = now;
 }
 
-// Bytes a second since the wait's start; a whole request waiting for a
-// worker is not held against its peer for the wait.
+// Bytes a second over the request's life after its first moment: what came
+// in that moment is what the peer had queued, not its link's pace, so a body
+// sent at once and then trickled ranks by its trickle, however young. A whole
+// request waiting for a worker is not held against its peer for the wait.
 double StandinConnections::pace(const Conn &c, SteadyClock::time_point now) const {
-  const SteadyClock::time_point until = c.phase == Phase::Ready ? c.wholeAt : now;
-  const double seconds = std::max(std::chrono::duration<double>(until - c.since).count(), 0.001);
-  return (double(c.moved) + kOpeningCredit) / seconds;
+  using Seconds = std::chrono::duration<double>;
+  if (c.phase == Phase::Ready)
+    return (double(c.moved) + kOpeningCredit) / std::max(Seconds(c.wholeAt - c.since).count(), 0.001);
+  const double seconds =
+      std::max(Seconds(now - c.since - Conn::kFirstMoment).count(), Seconds(Conn::kFirstMoment).count());
+  return (double(c.moved - c.opening) + kOpeningCredit) / seconds;
+}
+
+void StandinConnections::movedNow(Conn &c, size_t bytes, SteadyClock::time_point now) {
+  c.moved += bytes;
+  c.lastMoved = now;
+  if (now - c.since < Conn::kFirstMoment) c.opening = c.moved;
 }
 
 // Closes what outlived its deadline; returns how long the watcher may sleep.
@@ -225,9 +242,15 @@ void StandinConnections::setWeight(Conn &c, size_t bytes) {
 }
 
 void StandinConnections::account(Share &share, long connections, long bytes) {
-  share.connections = size_t(long(share.connections) + connections);
+  const auto reorder = [&share](std::set<Holding> &order, size_t &held, long change) {
+    if (change == 0) return;
+    if (held) order.erase({held, share.seq, &share});
+    held = size_t(long(held) + change);
+    if (held) order.insert({held, share.seq, &share});
+  };
+  reorder(byConnections_, share.connections, connections);
   heldConnections_ = size_t(long(heldConnections_) + connections);
-  share.bytes = size_t(long(share.bytes) + bytes);
+  reorder(byBytes_, share.bytes, bytes);
   heldBytes_ = size_t(long(heldBytes_) + bytes);
 }
 

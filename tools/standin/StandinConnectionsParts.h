@@ -7,6 +7,7 @@
 
 struct StandinConnections::Share {
   std::string block;
+  uint64_t seq = 0;  // when it was taken in, among the blocks held
   size_t connections = 0;
   size_t bytes = 0;
   size_t busy = 0;             // its requests on workers
@@ -14,11 +15,15 @@ struct StandinConnections::Share {
   std::deque<uint64_t> ready;  // its whole requests waiting for a worker, in order (some gone)
   size_t readyCount = 0;
   bool queued = false;  // in runnable_
-  Ranking byPace;       // its connections, when it passed its bound
+  Ranking byPace;       // its connections, when a bound was passed
   Ranking bytesByPace;  // those holding bytes
 };
 
 struct StandinConnections::Conn {
+  // How long after its request's first byte (or its reply's being ready) the
+  // bytes that move are what was queued at once, not the peer's pace.
+  static constexpr std::chrono::milliseconds kFirstMoment{250};
+
   uint64_t id = 0;
   int fd = -1;
   Share *share = nullptr;
@@ -40,9 +45,12 @@ struct StandinConnections::Conn {
   bool heard = false;
   uint32_t events = 0;
   // The wait's start, then its request's first byte; for a reply not taken
-  // at once, when it was ready. What moved since: bytes read, or taken.
+  // at once, when it was ready. What moved since: bytes read, or taken; of
+  // them, those of its first moment (what its peer had queued, or what the
+  // host's own buffers took of a reply at once).
   SteadyClock::time_point since;
   size_t moved = 0;
+  size_t opening = 0;
   SteadyClock::time_point lastMoved;
   SteadyClock::time_point wholeAt;  // Ready: since when
   SteadyClock::time_point deadline;

@@ -34,16 +34,16 @@ void StandinConnections::hear(uint64_t id) {
   while (n < 0 && errno == EINTR);
   if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return drop(id, nullptr);
   if (n < 0) return;
+  const SteadyClock::time_point now = SteadyClock::now();
   c.in.append(readBuffer_, size_t(n));
-  c.moved += size_t(n);
-  c.lastMoved = SteadyClock::now();
   if (!c.heard) {
     // The head is due from the wait's start; the request's pace counts from its first byte.
     c.heard = true;
     setDeadline(c, c.since + limits_.head);
-    c.since = c.lastMoved;
-    c.moved = c.in.size();
+    c.since = now;
+    c.moved = c.in.size() - size_t(n);
   }
+  movedNow(c, size_t(n), now);
   setWeight(c, c.in.size());
   enforce(*c.share);
   auto it = conns_.find(id);
@@ -70,6 +70,12 @@ bool StandinConnections::headIsIn(Conn &c, size_t headEnd) {
   StandinHeadFacts facts = StandinHeadFacts::read(c.in, headEnd);
   c.phase = Phase::Body;
   c.headEnd = headEnd;
+  // A request line refused (StandinHttpHead) is answered now, body or not,
+  // and the connection closes: its body is never waited for.
+  if (facts.method.empty()) {
+    c.in.clear();
+    return answerAndClose(c, kMalformed);
+  }
   // A route that answers such a request from its head alone does so now,
   // before a byte of the body is waited for; the connection then closes.
   if (facts.body != StandinHeadFacts::Body::None && headCheck_) {
@@ -124,7 +130,7 @@ bool StandinConnections::answerAndClose(Conn &c, std::string answer) {
   c.outAt = 0;
   c.closeAfterReply = true;
   c.since = c.lastMoved = SteadyClock::now();
-  c.moved = 0;
+  c.moved = c.opening = 0;
   setDeadline(c, progressDeadline(c));
   if (!setInterest(c, EPOLLOUT)) return false;
   setWeight(c, c.out.size());

@@ -72,8 +72,15 @@ std::optional<std::string> StandinHttp::answerFromHead(const std::string &method
     for (const auto &[pattern, headCheck] : headChecks_)
       if (std::regex_match(head.path, head.matches, pattern)) return headCheck(head);
   }
-  const Route *route = routeOf(method, path);
-  if (!route || !route->withoutSession || sessionIsLive(head.get_header_value("token"))) return std::nullopt;
+  // The library serves a HEAD request with the GET routes.
+  const Route *route = routeOf(method == "HEAD" ? "GET" : method, path);
+  if (!route) return std::nullopt;
+  if (route->fromHead) {
+    httplib::Response res;
+    route->fromHead(head, res);
+    return refusal(res.status == -1 ? 200 : res.status, res.get_header_value("Content-Type"), res.body);
+  }
+  if (!route->withoutSession || sessionIsLive(head.get_header_value("token"))) return std::nullopt;
   return route->withoutSession;
 }
 
@@ -112,8 +119,9 @@ std::vector<std::pair<std::string, std::string>> StandinHttp::routes() const {
   return out;
 }
 
-void StandinHttp::addRoute(const std::string &method, const std::string &pattern, Refusal withoutSession) {
-  Route route{method, pattern, std::regex(pattern), std::nullopt};
+void StandinHttp::addRoute(const std::string &method, const std::string &pattern, Refusal withoutSession,
+                           Handler fromHead) {
+  Route route{method, pattern, std::regex(pattern), std::nullopt, std::move(fromHead)};
   if (withoutSession) {
     httplib::Response res;
     withoutSession(res);
@@ -148,6 +156,28 @@ void StandinHttp::stopServing() {
 
 StandinLoad StandinHttp::load() const { return connections_ ? connections_->load() : StandinLoad{}; }
 
+void StandinHttp::serveFromHead(const std::string &pattern, Handler answer) {
+  for (const char *method : {"GET", "OPTIONS", "POST", "PUT", "PATCH", "DELETE"})
+    addRoute(method, pattern, nullptr, answer);
+  httplib::Server::Get(pattern, answer);
+  httplib::Server::Options(pattern, answer);
+  // A request without a body still reaches the library, which reads none.
+  httplib::Server::Post(pattern, withoutBodyAtOnce(standinHttpReading(answer)));
+  httplib::Server::Put(pattern, withoutBodyAtOnce(standinHttpReading(answer)));
+  httplib::Server::Patch(pattern, withoutBodyAtOnce(standinHttpReading(answer)));
+  httplib::Server::Delete(pattern, withoutBodyAtOnce(standinHttpReading(answer)));
+}
+
+StandinHttp &StandinHttp::Get(const std::string &pattern, Handler handler) {
+  addRoute("GET", pattern);
+  httplib::Server::Get(pattern, std::move(handler));
+  return *this;
+}
+StandinHttp &StandinHttp::Options(const std::string &pattern, Handler handler) {
+  addRoute("OPTIONS", pattern);
+  httplib::Server::Options(pattern, std::move(handler));
+  return *this;
+}
 StandinHttp &StandinHttp::Post(const std::string &pattern, Handler handler) {
   return Post(pattern, nullptr, std::move(handler));
 }

@@ -5,7 +5,8 @@
 // HTTP library's own form limit. The server itself is reached only through
 // this class: a route cannot register around it by mistake. A plain handler
 // never sees a field that is not UTF-8: the request is refused ("参数错误").
-// A route that needs a session refuses a request without one from its head.
+// A route that needs a session refuses a request without one from its head,
+// and the last routes (paths nobody serves) answer every request from it.
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -49,19 +50,25 @@ class StandinHttp : private httplib::Server {
   // never waiting.
   void setSessionCheck(std::function<bool(const std::string &token)> live) { sessionLive_ = std::move(live); }
   // The whole answer the host gives a request from its head alone, if any:
-  // a head check's, or, for a route registered with a Refusal, that
-  // refusal when the head carries no live session. `path` as the library
-  // routes it (decoded, without the query).
+  // a head check's, for a route registered with a Refusal that refusal when
+  // the head carries no live session, or the answer of a route served from
+  // the head. `path` as the library routes it (decoded, without the query).
   std::optional<std::string> answerFromHead(const std::string &method, const std::string &path,
                                             const httplib::Headers &headers) const;
-  // Every route with a body, as registered: method and pattern (tests).
+  // Every route, as registered: method and pattern (tests).
   std::vector<std::pair<std::string, std::string>> routes() const;
 
-  using httplib::Server::Get;
-  using httplib::Server::Options;
+  // Routes of every method at `pattern` that need nothing of a body: a
+  // request with one is answered by `answer` from its head (which it is
+  // given), and its body is never waited for. The last routes, for the paths
+  // nobody serves, are these.
+  void serveFromHead(const std::string &pattern, Handler answer);
+
   using httplib::Server::set_logger;
   using httplib::Server::set_post_routing_handler;
 
+  StandinHttp &Get(const std::string &pattern, Handler handler);
+  StandinHttp &Options(const std::string &pattern, Handler handler);
   StandinHttp &Post(const std::string &pattern, Handler handler);
   StandinHttp &Post(const std::string &pattern, HandlerWithContentReader handler);
   // A route only a signed-in member may use (see answerFromHead): its
@@ -84,15 +91,18 @@ class StandinHttp : private httplib::Server {
   void stopServing();
 
   // Routes in the order the library tries them, with the answer to a
-  // request without a session of those that need one. The host's own thread
-  // finds a head's route among them: a pattern of plain text by a lookup,
-  // and only those with more are matched as the library matches them.
+  // request without a session of those that need one, and the handler of
+  // those served from the head. The host's own thread finds a head's route
+  // among them: a pattern of plain text by a lookup, and only those with
+  // more are matched as the library matches them.
   struct Route {
     std::string method, pattern;
     std::regex match;
     std::optional<std::string> withoutSession;
+    Handler fromHead;
   };
-  void addRoute(const std::string &method, const std::string &pattern, Refusal withoutSession = nullptr);
+  void addRoute(const std::string &method, const std::string &pattern, Refusal withoutSession = nullptr,
+                Handler fromHead = nullptr);
   const Route *routeOf(const std::string &method, const std::string &path) const;
 
   const StandinLimits limits_;

@@ -2,7 +2,8 @@
 // a supply or demand post into the "supply" document. A title, content or
 // keyword list holding a word of fixtures/sensitive-words.txt is refused
 // with -23; any other refusal is 0 with a message. Its pictures ("Img") are
-// the member's uploads still held by the image host.
+// the member's uploads still held by the image host; a refusal leaves them
+// held for his next try.
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -77,12 +78,9 @@ void handleAdd(Standin &standin, const httplib::Request &req, httplib::Response 
   const QString kind = param(req, "yl1"), phone = param(req, "yl2"), category = param(req, "yl5");
   const QString address = param(req, "dataPublishAddress"), img = param(req, "Img");
   const QStringList pictures = img.split(QLatin1Char(','));
-  // A refused post's uploads go at once: the app uploads its pictures again
-  // for the next try.
-  const auto refuse = [&](int result, const QString &words) {
-    unnameduploads::release(standin.store(), member, pictures);
-    reply(res, result, words);
-  };
+  // A refused post's uploads stay the member's until the sweep: the form
+  // names them again at its next try.
+  const auto refuse = [&](int result, const QString &words) { reply(res, result, words); };
   bool latOk = false, lngOk = false;
   const double lat = param(req, "lat").toDouble(&latOk), lng = param(req, "lng").toDouble(&lngOk);
   if (kind != "1" && kind != "2") return refuse(0, QStringLiteral("请选择供需类别"));

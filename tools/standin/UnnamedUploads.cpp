@@ -14,12 +14,14 @@
 #include "Clock.h"
 #include "StandinStore.h"
 #include "SupplyKit.h"
+#include "UnnamedUploadsIndex.h"
 
 namespace unnameduploads {
 
 namespace {
 const QString kUnnamed = QStringLiteral("unnamed_uploads");
 constexpr qint64 kBlock = 4096;
+constexpr double kLetGoEverySeconds = 60;
 
 QString folderOf(const StandinStore &store) { return QDir(store.dataDir()).filePath(QStringLiteral("uploads")); }
 
@@ -29,16 +31,9 @@ void removeFiles(const StandinStore &store, const QString &id) {
   QFile::remove(dir.filePath(id + QStringLiteral("_da.jpg")));
 }
 
-struct Held {
-  QString member;
-  QString id;
-  double at = 0;
-  qint64 bytes = 0;
-};
-
 // An entry as stored; one of an older host is the bare time, its size read
 // from its files.
-Held heldOf(const StandinStore &store, const QString &member, const QString &id, const QJsonValue &value) {
+HeldUpload heldOf(const StandinStore &store, const QString &member, const QString &id, const QJsonValue &value) {
   if (value.isObject()) {
     const QJsonObject o = value.toObject();
     return {member, id, o.value(QStringLiteral("at")).toDouble(), qint64(o.value(QStringLiteral("bytes")).toDouble())};
@@ -53,12 +48,15 @@ QJsonObject entryOf(double at, qint64 bytes) {
 }
 
 // Takes these uploads out of the document, members left without any too.
-void takeOut(QJsonObject &doc, const QList<Held> &gone) {
-  for (const Held &h : gone) {
-    QJsonObject mine = doc.value(h.member).toObject();
-    mine.remove(h.id);
-    if (mine.isEmpty()) doc.remove(h.member);
-    else doc.insert(h.member, mine);
+void takeOut(QJsonObject &doc, const QList<HeldUpload> &gone) {
+  QHash<QString, QJsonObject> changed;
+  for (const HeldUpload &h : gone) {
+    if (!changed.contains(h.member)) changed.insert(h.member, doc.value(h.member).toObject());
+    changed[h.member].remove(h.id);
+  }
+  for (auto it = changed.begin(); it != changed.end(); ++it) {
+    if (it.value().isEmpty()) doc.remove(it.key());
+    else doc.insert(it.key(), it.value());
   }
 }
 
@@ -102,6 +100,26 @@ bool namedByMember(const StandinStore &store, const QString &member, const QStri
   return std::all_of(ids.begin(), ids.end(), [&](const QString &id) { return named.contains(id); });
 }
 
+// The store's index of its unnamed uploads, locked, and read from the
+// document at its first use.
+class LockedIndex {
+ public:
+  explicit LockedIndex(StandinStore &store) : index_(store.companion<UploadIndex>()), lock_(index_.mutex) {
+    if (index_.loaded) return;
+    const QJsonObject doc = store.document(kUnnamed);
+    for (auto m = doc.begin(); m != doc.end(); ++m) {
+      const QJsonObject held = m.value().toObject();
+      for (auto u = held.begin(); u != held.end(); ++u) index_.add(heldOf(store, m.key(), u.key(), u.value()));
+    }
+    index_.loaded = true;
+  }
+  UploadIndex *operator->() { return &index_; }
+
+ private:
+  UploadIndex &index_;
+  std::lock_guard<std::mutex> lock_;
+};
+
 std::mutex boundsMutex;
 Bounds &boundsInForce() {
   static Bounds inForce;
@@ -135,52 +153,48 @@ std::optional<QStringList> reserve(StandinStore &store, const QString &member, c
   QStringList ids;
   for (qsizetype i = 0; i < bytes.size(); ++i) ids << QUuid::createUuid().toString(QUuid::Id128);
   const double now = Clock::instance().now();
-  QList<Held> gone;
-  const bool stored = store.update(kUnnamed, [&](QJsonObject &doc) {
-    gone.clear();
-    QList<Held> all;
-    for (auto m = doc.begin(); m != doc.end(); ++m) {
-      const QJsonObject held = m.value().toObject();
-      for (auto u = held.begin(); u != held.end(); ++u) all << heldOf(store, m.key(), u.key(), u.value());
+  QList<HeldUpload> gone;
+  {
+    LockedIndex index(store);
+    // What goes leaves the index now and comes back if nothing is stored.
+    const auto undo = [&] {
+      for (const HeldUpload &h : gone) index->add(h);
+    };
+    // The member's own oldest make room for his own bounds.
+    while (index->countOf(member) + bytes.size() > bound.perMember || index->bytesOf(member) + need > bound.bytesPerMember)
+      gone << *index->take(member, index->oldestOf(member)->id);
+    // At the host's bound whoever holds the most gives way, his oldest first
+    // (of two holding alike, the one holding longer). The uploader counts
+    // with what he brings. Beyond the bound the most is above the share (the
+    // bound over the members holding), so one under his share never gives
+    // way: a stranger's many accounts push out only their own.
+    while (index->total() + need > bound.bytesInAll) {
+      const QString other = index->highestBut(member);
+      const bool his = other.isEmpty() || index->rankOf(other, 0, now) < index->rankOf(member, need, now);
+      const std::optional<HeldUpload> oldest = index->oldestOf(his ? member : other);
+      // Only what he brings is left above his share: it does not fit.
+      if (!oldest) {
+        undo();
+        return std::nullopt;
+      }
+      gone << *index->take(oldest->member, oldest->id);
     }
-    std::sort(all.begin(), all.end(), [](const Held &a, const Held &b) { return a.at != b.at ? a.at < b.at : a.id < b.id; });
-    qint64 total = 0, mine = 0;
-    qsizetype count = 0;
-    for (const Held &h : all) {
-      total += h.bytes;
-      if (h.member != member) continue;
-      mine += h.bytes;
-      ++count;
+    const bool stored = store.update(kUnnamed, [&](QJsonObject &doc) {
+      takeOut(doc, gone);
+      QJsonObject held = doc.value(member).toObject();
+      for (qsizetype i = 0; i < ids.size(); ++i) held.insert(ids.at(i), entryOf(now, bytes.at(i)));
+      doc.insert(member, held);
+      return true;
+    });
+    // Not written: nothing went, and the writer finds its ids not reserved.
+    if (!stored) {
+      undo();
+      return ids;
     }
-    // The member's own oldest make room for his bounds, then anyone's oldest
-    // for the host's: whoever has held an upload unnamed longest.
-    QSet<QString> going;
-    for (const Held &h : all) {
-      if (count + bytes.size() <= bound.perMember && mine + need <= bound.bytesPerMember) break;
-      if (h.member != member) continue;
-      gone << h;
-      going.insert(h.id);
-      --count;
-      mine -= h.bytes;
-      total -= h.bytes;
-    }
-    for (const Held &h : all) {
-      if (total + need <= bound.bytesInAll) break;
-      if (going.contains(h.id)) continue;
-      gone << h;
-      going.insert(h.id);
-      total -= h.bytes;
-    }
-    takeOut(doc, gone);
-    QJsonObject held = doc.value(member).toObject();
-    for (qsizetype i = 0; i < ids.size(); ++i) held.insert(ids.at(i), entryOf(now, bytes.at(i)));
-    doc.insert(member, held);
-    return true;
-  });
-  // Not written: nothing went, and the writer finds its ids not reserved.
-  if (!stored) return ids;
+    for (qsizetype i = 0; i < ids.size(); ++i) index->add({member, ids.at(i), now, bytes.at(i)});
+  }
   // A record never names an unnamed upload: claiming takes it out first.
-  for (const Held &h : gone) removeFiles(store, h.id);
+  for (const HeldUpload &h : gone) removeFiles(store, h.id);
   return ids;
 }
 
@@ -204,13 +218,13 @@ std::optional<Claimed> claim(StandinStore &store, const QString &member, const Q
   for (const QString &id : wanted)
     if (!QFile::exists(dir.filePath(id + QStringLiteral(".jpg")))) return std::nullopt;
   if (wanted.isEmpty()) return Claimed{};
+  LockedIndex index(store);
   // Those another record of his names already stay as they are; the rest are
   // taken out whole or not at all, so the sweep never removes one a record is
   // about to name.
-  const QJsonObject unnamed = store.document(kUnnamed).value(member).toObject();
   QStringList others;
   for (const QString &id : wanted)
-    if (!unnamed.contains(id)) others << id;
+    if (!index->holds(member, id)) others << id;
   if (!others.isEmpty() && !namedByMember(store, member, others)) return std::nullopt;
   wanted.removeIf([&](const QString &id) { return others.contains(id); });
   Claimed claimed;
@@ -227,35 +241,44 @@ std::optional<Claimed> claim(StandinStore &store, const QString &member, const Q
     return true;
   });
   if (!taken) return std::nullopt;
-  for (const QString &id : wanted) claimed.entries << QStringLiteral("uploads/%1.jpg").arg(id);
+  for (const QString &id : wanted) {
+    index->take(member, id);
+    claimed.entries << QStringLiteral("uploads/%1.jpg").arg(id);
+  }
   return claimed;
 }
 
 void unclaim(StandinStore &store, const QString &member, const Claimed &claimed) {
   if (claimed.held.isEmpty()) return;
-  store.update(kUnnamed, [&](QJsonObject &doc) {
+  LockedIndex index(store);
+  const bool stored = store.update(kUnnamed, [&](QJsonObject &doc) {
     QJsonObject mine = doc.value(member).toObject();
     for (auto it = claimed.held.begin(); it != claimed.held.end(); ++it) mine.insert(it.key(), it.value());
     doc.insert(member, mine);
     return true;
   });
+  if (!stored) return;
+  for (auto it = claimed.held.begin(); it != claimed.held.end(); ++it)
+    index->add(heldOf(store, member, it.key(), it.value()));
 }
 
 void release(StandinStore &store, const QString &member, const QStringList &entries) {
   const QStringList ids = idsOf(entries);
   if (ids.isEmpty()) return;
-  const QJsonObject before = store.document(kUnnamed).value(member).toObject();
-  if (std::none_of(ids.begin(), ids.end(), [&](const QString &id) { return before.contains(id); })) return;
-  QList<Held> gone;
-  store.update(kUnnamed, [&](QJsonObject &doc) {
-    gone.clear();
-    const QJsonObject mine = doc.value(member).toObject();
+  QList<HeldUpload> gone;
+  {
+    LockedIndex index(store);
     for (const QString &id : ids)
-      if (mine.contains(id)) gone << Held{member, id, 0, 0};
-    takeOut(doc, gone);
-    return !gone.isEmpty();
-  });
-  for (const Held &h : gone) removeFiles(store, h.id);
+      if (index->holds(member, id)) gone << HeldUpload{member, id};
+    if (gone.isEmpty()) return;
+    if (!store.update(kUnnamed, [&](QJsonObject &doc) {
+          takeOut(doc, gone);
+          return true;
+        }))
+      return;
+    for (const HeldUpload &h : gone) index->take(member, h.id);
+  }
+  for (const HeldUpload &h : gone) removeFiles(store, h.id);
 }
 
 void dropUnnamed(StandinStore &store, const QStringList &entries) {
@@ -269,38 +292,41 @@ void dropUnnamed(StandinStore &store, const QStringList &entries) {
 
 void sweep(StandinStore &store) {
   const double now = Clock::instance().now();
-  QList<Held> expired, ahead;
-  const QJsonObject doc = store.document(kUnnamed);
-  for (auto m = doc.begin(); m != doc.end(); ++m) {
-    const QJsonObject held = m.value().toObject();
-    for (auto u = held.begin(); u != held.end(); ++u) {
-      const Held h = heldOf(store, m.key(), u.key(), u.value());
-      if (h.at > now) ahead << h;
-      else if (now - h.at >= kKeepSeconds) expired << h;
+  QList<HeldUpload> expired;
+  {
+    LockedIndex index(store);
+    // Both ends of the uploads by age: what came an hour ago or more, and
+    // what is stamped later than now (the clock was set back since it came:
+    // it is fresh, and its hour counts from now). Uploads go at most once a
+    // minute, as each time costs a look through the records that may name
+    // them.
+    const std::optional<double> last = index->lastLetGo;
+    if (!last || now < *last || now - *last >= kLetGoEverySeconds) expired = index->cameBy(now - kKeepSeconds);
+    const QList<HeldUpload> ahead = index->cameAfter(now);
+    if (expired.isEmpty() && ahead.isEmpty()) return;
+    const bool stored = store.update(kUnnamed, [&](QJsonObject &all) {
+      takeOut(all, expired);
+      for (const HeldUpload &h : ahead) {
+        QJsonObject mine = all.value(h.member).toObject();
+        mine.insert(h.id, entryOf(now, h.bytes));
+        all.insert(h.member, mine);
+      }
+      return true;
+    });
+    if (!stored) return;
+    for (const HeldUpload &h : expired) index->take(h.member, h.id);
+    for (HeldUpload h : ahead) {
+      index->take(h.member, h.id);
+      h.at = now;
+      index->add(h);
     }
+    if (!expired.isEmpty()) index->lastLetGo = now;
   }
-  if (expired.isEmpty() && ahead.isEmpty()) return;
-  QList<Held> gone;
-  store.update(kUnnamed, [&](QJsonObject &all) {
-    gone.clear();
-    for (const Held &h : expired)
-      if (all.value(h.member).toObject().contains(h.id)) gone << h;
-    takeOut(all, gone);
-    // Stamped later than now: the clock was set back since it came. It is
-    // fresh, and its hour counts from now.
-    for (const Held &h : ahead) {
-      QJsonObject mine = all.value(h.member).toObject();
-      if (!mine.contains(h.id)) continue;
-      mine.insert(h.id, entryOf(now, h.bytes));
-      all.insert(h.member, mine);
-    }
-    return true;
-  });
-  if (gone.isEmpty()) return;
+  if (expired.isEmpty()) return;
   // A record that names an upload keeps it, whether or not it was claimed
   // (an older host claimed after storing the record).
   const QSet<QString> named = namedUploads(store);
-  for (const Held &h : gone)
+  for (const HeldUpload &h : expired)
     if (!named.contains(h.id)) removeFiles(store, h.id);
 }
 

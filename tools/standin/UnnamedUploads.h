@@ -3,10 +3,12 @@
 // document, by member: {upload id: {"at": seconds it came, "bytes": what its
 // files hold on disk}}). A record that names an upload (a letter's "Image",
 // a supply post's "Img") claims it; one no record claims within an hour of
-// its coming goes with its large version. They are bounded by count and
-// bytes for each member and by bytes in all; beyond a bound the oldest give
-// way (the member's own for his bounds), so a member's abandoned uploads
-// never keep him from uploading again.
+// its coming goes with its large version. A refused record leaves them the
+// member's, so his next try names them again. They are bounded by count and
+// bytes for each member, where his own oldest give way, and by bytes in all,
+// where whoever holds the most gives way: a member who holds less than his
+// share keeps his until the hour is over, however many accounts upload
+// beside him.
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -41,9 +43,12 @@ QString idOf(const QString &entry);
 // its large version, each in whole 4 KB blocks.
 qint64 diskBytes(qint64 jpegBytes);
 
-// Reserves room for the member's new uploads of these sizes (diskBytes each)
-// and answers their ids, making room by letting the oldest go; none when they
-// could never fit (more than a member may hold at all).
+// Reserves room for the member's new uploads of these sizes (diskBytes each,
+// counted before a file is written) and answers their ids, making room by
+// letting go first his own oldest (for his bounds), then the oldest of
+// whoever holds the most (for the host's); none when they could never fit
+// (more than a member may hold at all, or more than his share while he holds
+// nothing older to let go).
 std::optional<QStringList> reserve(StandinStore &store, const QString &member, const QList<qint64> &bytes);
 
 // Whether all these ids are still the member's reserved uploads: a writer
@@ -68,8 +73,8 @@ std::optional<Claimed> claim(StandinStore &store, const QString &member, const Q
 // Gives claimed uploads back as they were, unnamed: the record was not written.
 void unclaim(StandinStore &store, const QString &member, const Claimed &claimed);
 
-// The member's unnamed uploads these entries name go now, files and all: the
-// uploads of a publish the host refused.
+// The member's unnamed uploads these entries name go now, files and all: an
+// upload whose files could not be written.
 void release(StandinStore &store, const QString &member, const QStringList &entries);
 
 // Removes the files of these entries that no letter and no supply post names
@@ -79,7 +84,9 @@ void dropUnnamed(StandinStore &store, const QStringList &entries);
 
 // Removes the uploads no record named within an hour of their coming, by the
 // host's clock; one stamped later than now (the clock set back since) counts
-// from now. At every upload, at start and every few minutes.
+// from now. At every upload, at start and every few minutes; it looks only at
+// what goes, and lets uploads go at most once a minute (each time it reads the
+// records that may name them).
 void sweep(StandinStore &store);
 
 }  // namespace unnameduploads

@@ -20,13 +20,5 @@ void answer(const httplib::Request &req, httplib::Response &res) {
 
 }  // namespace unservedpaths
 
-void registerUnservedPaths(Standin &standin) {
-  const std::string any = ".*";
-  auto &http = standin.http();
-  http.Get(any, unservedpaths::answer);
-  http.Post(any, unservedpaths::answer);
-  http.Put(any, unservedpaths::answer);
-  http.Patch(any, unservedpaths::answer);
-  http.Delete(any, unservedpaths::answer);
-  http.Options(any, unservedpaths::answer);
-}
+// Answered from the head: a body sent to a path nobody serves is never waited for.
+void registerUnservedPaths(Standin &standin) { standin.http().serveFromHead(".*", unservedpaths::answer); }

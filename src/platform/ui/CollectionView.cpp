@@ -330,6 +330,7 @@ ScrollDrag::Hooks CollectionView::dragHooks() {
             if (CollectionViewCell *cell = cellForItemAtIndexPath(path)) cell->setHighlighted(on);
           },
           [this](int y) { setContentOffset(QPoint(0, y)); },
+          [this] { return contentOffset().y(); },
           [this] {
             if (delegate_) delegate_->scrollViewDidScroll(this);
           },
@@ -342,7 +343,7 @@ void CollectionView::mousePressEvent(QMouseEvent *event) {
   if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
   event->accept();
   const QPoint pos = event->position().toPoint();
-  drag_.press(pos, contentOffset().y(), indexPathForItemAtPoint(pos + contentOffset()), true);
+  drag_.press(pos, indexPathForItemAtPoint(pos + contentOffset()), true);
 }
 
 void CollectionView::mouseMoveEvent(QMouseEvent *event) {

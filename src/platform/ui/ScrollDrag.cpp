@@ -2,11 +2,11 @@
 
 namespace ui {
 
-void ScrollDrag::press(const QPoint &pos, int offset, const IndexPath &path, bool highlight) {
+void ScrollDrag::press(const QPoint &pos, const IndexPath &path, bool highlight) {
   pressing_ = true;
   dragging_ = false;
   pressPos_ = pos;
-  pressOffset_ = offset;
+  lastPos_ = pos;
   pressed_ = path;
   if (highlight) hooks_.highlight(pressed_, true);
 }
@@ -19,8 +19,14 @@ void ScrollDrag::beginDrag() {
 void ScrollDrag::unhighlight() { hooks_.highlight(pressed_, false); }
 
 void ScrollDrag::follow(const QPoint &pos, bool scrollEnabled) {
-  if (!dragging_ || !scrollEnabled) return;
-  const int wanted = pressOffset_ - travel(pos).y();
+  if (!dragging_) return;
+  const int dy = pos.y() - lastPos_.y();
+  lastPos_ = pos;
+  if (!scrollEnabled) return;
+  // Pulled past the top, the content stands at 0 and the pull is the drag's.
+  const int now = hooks_.offset();
+  const int from = pull_ > 0 && now <= 0 ? -int(pull_) : now;
+  const int wanted = from - dy;
   const double pull = wanted < 0 ? -wanted : 0;
   hooks_.scrollTo(wanted);
   if (pull != pull_) {

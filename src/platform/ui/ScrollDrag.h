@@ -4,6 +4,9 @@
 // tap), the drag that moves the content with the finger, how far it pulls
 // past the top, and the letting go. The view decides when a move becomes a
 // drag and what a tap does; the hooks reach its cells and its delegate.
+// A drag moves the content by the finger's travel since its last move, from
+// where the content stands: the view may move it meanwhile (rows above the
+// top measured at last), and the row under the finger stays under it.
 #include <QPoint>
 #include <functional>
 #include <utility>
@@ -20,13 +23,14 @@ class ScrollDrag {
   struct Hooks {
     std::function<void(const IndexPath &, bool)> highlight;  // the pressed item's cell, if on screen
     std::function<void(int)> scrollTo;                       // content offset y
+    std::function<int()> offset;                             // the content offset y now
     std::function<void()> didScroll;                         // the pull changed
     std::function<void()> didEndDragging;
   };
   explicit ScrollDrag(Hooks hooks) : hooks_(std::move(hooks)) {}
 
-  // A press at pos (viewport coordinates) on path, with the content at offset.
-  void press(const QPoint &pos, int offset, const IndexPath &path, bool highlight);
+  // A press at pos (viewport coordinates) on path.
+  void press(const QPoint &pos, const IndexPath &path, bool highlight);
   bool pressing() const { return pressing_; }
   bool dragging() const { return dragging_; }
   const IndexPath &pressed() const { return pressed_; }
@@ -48,7 +52,8 @@ class ScrollDrag {
  private:
   Hooks hooks_;
   QPoint pressPos_;
-  int pressOffset_ = 0;
+  // Where the finger was at the last move the content followed.
+  QPoint lastPos_;
   IndexPath pressed_;
   bool pressing_ = false;
   bool dragging_ = false;

@@ -208,8 +208,13 @@ void TableView::rebuildGeometry() {
 }
 
 void TableView::applyRowChange(const QList<IndexPath> &paths, RowChange change) {
+  // While rows wait, the first row in sight stays where it is (moved with the rows).
+  const bool waiting = pendingCount_ > 0;
+  Anchor anchor = waiting ? topAnchor() : Anchor{};
+  if (change != RowChange::Reload) anchor.path = shifted(anchor.path, paths, change == RowChange::Insert ? +1 : -1);
   if (changeRowsOnly(paths, change)) updateScrollRange();
-  else rebuildGeometry();
+  else rebuildInPlace();
+  if (waiting) keepAnchor(anchor);
 }
 
 bool TableView::changeRowsOnly(const QList<IndexPath> &paths, RowChange change) {
@@ -305,7 +310,7 @@ void TableView::layoutVisible() {
   if (laying_) return;
   laying_ = true;
   if (!geometryValid_) rebuildGeometry();
-  else if (laidOutWidth_ != viewport()->width()) remeasureForWidth();
+  else if (laidOutWidth_ != viewport()->width()) remeasureRows();
   double top = 0, bottom = 0;
   std::vector<IndexPath> needed;
   const auto inSight = [&] {
@@ -317,6 +322,17 @@ void TableView::layoutVisible() {
       needed.push_back(p);
   };
   inSight();
+  // Within a screen of the end, the last screen's rows are measured before
+  // they come into sight, so that the end does not move under the member;
+  // a list scrolled to its end stays at its end.
+  if (pendingCount_ > 0 && viewportHeight() > 0 && bottom + viewportHeight() >= layout_.contentHeight()) {
+    QScrollBar *bar = verticalScrollBar();
+    const bool atEnd = bar->value() > 0 && bar->value() >= bar->maximum();
+    measureEnd();
+    updateScrollRange();
+    if (atEnd) bar->setValue(bar->maximum());
+    inSight();
+  }
   // Rows still at a scaled height are measured before they show; the rows
   // they then bring into sight too.
   for (int pass = 0; pass < 8 && pendingCount_ > 0 && std::any_of(needed.begin(), needed.end(), [this](const IndexPath &p) { return isPending(p); }); ++pass) {
@@ -418,7 +434,7 @@ void TableView::reloadData() {
   dropSupplementary();
   selected_ = {};
   swipeDelete_ = {};
-  rebuildGeometry();
+  rebuildInPlace();
   layoutVisible();
 }
 
@@ -449,7 +465,7 @@ void TableView::reloadSections(const QList<int> &sections, RowAnimation) {
       else if (sup.view) sup.view->hide();
     }
   }
-  rebuildGeometry();
+  rebuildInPlace();
   layoutVisible();
 }
 

@@ -142,6 +142,7 @@ class TableView : public QAbstractScrollArea {
   // than this asks at once the rows in sight and a screen around them, and
   // the rest a slice at a time when idle, their heights meanwhile the old
   // ones scaled by the widths; the first row in sight stays where it was.
+  // A reload while rows wait goes on the same way.
   static constexpr int kRowsMeasuredAtOnce = 64;
   // Rows whose heights are still scaled from another width.
   qsizetype rowsToMeasure() const { return pendingCount_; }
@@ -201,8 +202,17 @@ class TableView : public QAbstractScrollArea {
   double heightOfFooter(int section);
   std::vector<int> askRowCounts();
   void rebuildGeometry();
-  // The width changed since the heights were asked (TableViewWidth.cpp).
-  void remeasureForWidth();
+  // Every row's height asked again, the first row in sight kept where it
+  // was: at once for a short list, else the rows in sight and around them
+  // now and the rest when idle, their old heights (scaled to a new width)
+  // standing in meanwhile (TableViewWidth.cpp).
+  void remeasureRows();
+  // The geometry asked again of the source: while rows wait for their
+  // heights or the width changed, as remeasureRows(); otherwise every row now.
+  void rebuildInPlace();
+  // The last row and a screen of rows above it measured: the end of the
+  // list is where its last row ends, not where the estimates put it.
+  void measureEnd();
   // Where the first row in sight is: the row and how far into it the top lies.
   struct Anchor {
     IndexPath path;

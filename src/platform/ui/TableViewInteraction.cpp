@@ -18,7 +18,15 @@ QPoint TableView::contentOffset() const { return QPoint(0, verticalScrollBar()->
 
 void TableView::setContentOffset(const QPoint &offset, bool) {
   if (!geometryValid_) layoutVisible();
-  verticalScrollBar()->setValue(offset.y());  // clamped to the content by the bar
+  int y = offset.y();
+  // The end (or past it) as the estimates put it is the end of the last row
+  // as measured.
+  if (pendingCount_ > 0 && y >= verticalScrollBar()->maximum()) {
+    measureEnd();
+    updateScrollRange();
+    y = std::max(y, verticalScrollBar()->maximum());
+  }
+  verticalScrollBar()->setValue(y);  // clamped to the content by the bar
   layoutVisible();
 }
 
@@ -157,6 +165,7 @@ ScrollDrag::Hooks TableView::dragHooks() {
             if (TableViewCell *cell = cellForRowAtIndexPath(path)) cell->setHighlighted(on);
           },
           [this](int y) { setContentOffset(QPoint(0, y)); },
+          [this] { return contentOffset().y(); },
           [this] {
             if (delegate_) delegate_->scrollViewDidScroll(this);
           },
@@ -173,11 +182,11 @@ void TableView::mousePressEvent(QMouseEvent *event) {
   const QPoint pos = event->position().toPoint();
   if (swipeDelete_.isValid()) {
     // A touch anywhere but on the delete button closes it and does nothing else.
-    drag_.press(pos, contentOffset().y(), {}, false);
+    drag_.press(pos, {}, false);
     showDeleteConfirmationForRowAtIndexPath({});
     return;
   }
-  drag_.press(pos, contentOffset().y(), indexPathForRowAtPoint(pos + contentOffset()), allowsSelection_ && !editing_);
+  drag_.press(pos, indexPathForRowAtPoint(pos + contentOffset()), allowsSelection_ && !editing_);
 }
 
 void TableView::mouseMoveEvent(QMouseEvent *event) {

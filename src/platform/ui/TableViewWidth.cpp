@@ -110,17 +110,13 @@ void TableView::measureAround(const IndexPath &path, double above, double below)
   applyAsked(asked);
 }
 
-void TableView::remeasureForWidth() {
+void TableView::remeasureRows() {
   const int oldWidth = laidOutWidth_;
   const Anchor anchor = topAnchor();
   const std::vector<int> counts = askRowCounts();
-  bool sameRows = int(counts.size()) == layout_.numberOfSections();
   qsizetype rows = 0;
-  for (size_t s = 0; s < counts.size(); ++s) {
-    rows += counts[s];
-    sameRows = sameRows && counts[s] == layout_.numberOfRows(int(s));
-  }
-  if (rows <= kRowsMeasuredAtOnce || !sameRows || oldWidth <= 0) {
+  for (int n : counts) rows += n;
+  if (rows <= kRowsMeasuredAtOnce || oldWidth <= 0 || !geometryValid_) {
     rebuildGeometry();
     keepAnchor(anchor);
     return;
@@ -132,16 +128,36 @@ void TableView::remeasureForWidth() {
   for (size_t s = 0; s < counts.size(); ++s) pending_[s].assign(size_t(counts[s]), 1);
   pendingCount_ = rows;
   measureCursor_ = {};
+  // A row the old geometry lacks (the source has more now) starts at its section's mean.
+  const auto estimate = [&old, this](const IndexPath &p) {
+    if (old.contains(p)) return old.rowHeight(p);
+    const int n = old.numberOfRows(p.section);
+    return n > 0 ? old.section(p.section).rowsHeight() / n : rowHeight_;
+  };
   layout_.rebuild(
       tableHeaderView_ ? tableHeaderView_->height() : 0, tableFooterView_ ? tableFooterView_->height() : 0, counts,
       [this](int s) { return heightOfHeader(s); }, [this](int s) { return heightOfFooter(s); },
-      [&old, scale](const IndexPath &p) { return old.rowHeight(p) * scale; });
+      [&estimate, scale](const IndexPath &p) { return estimate(p) * scale; });
   keepAnchor(anchor);
-  const IndexPath from = anchor.path.isValid() ? anchor.path : layout_.firstRowBelow(verticalScrollBar()->value());
+  const IndexPath from = layout_.contains(anchor.path) ? anchor.path : layout_.firstRowBelow(verticalScrollBar()->value());
   // Half a screen above the rows in sight and half a screen below them.
   if (from.isValid()) measureAround(from, 0.5 * viewportHeight(), 1.5 * viewportHeight());
   keepAnchor(anchor);
   queueMeasureSlice();
+}
+
+void TableView::rebuildInPlace() {
+  if (geometryValid_ && (pendingCount_ > 0 || laidOutWidth_ != viewport()->width())) remeasureRows();
+  else rebuildGeometry();
+}
+
+void TableView::measureEnd() {
+  for (int s = layout_.numberOfSections() - 1; s >= 0; --s) {
+    if (layout_.numberOfRows(s) == 0) continue;
+    // The last row and a screen of rows above it.
+    measureAround(IndexPath{s, layout_.numberOfRows(s) - 1}, viewportHeight(), 1);
+    return;
+  }
 }
 
 void TableView::queueMeasureSlice() {
@@ -181,8 +197,10 @@ void TableView::measureSlice() {
 void TableView::shiftPending(int section, const std::vector<int> &rows, RowChange change) {
   if (pendingCount_ == 0 || section < 0 || size_t(section) >= pending_.size()) return;
   std::vector<char> &v = pending_[size_t(section)];
-  // Rows moved: the held anchor may name another row now.
-  if (change != RowChange::Reload) releaseAnchor();
+  // Rows moved at or above the held anchor: it may name another row now.
+  if (change != RowChange::Reload && heldAnchor_.path.isValid() &&
+      (section < heldAnchor_.path.section || (section == heldAnchor_.path.section && rows.front() <= heldAnchor_.path.row)))
+    releaseAnchor();
   if (change == RowChange::Insert) {
     for (int r : rows) v.insert(v.begin() + std::min<long>(r, long(v.size())), 0);
     return;

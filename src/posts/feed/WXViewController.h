@@ -44,6 +44,9 @@ class WXViewController : public BaseRootViewController,
   static constexpr int kFollowedFeed = 3;
   static constexpr int kSearchFeed = 4;
   static constexpr int kFollowedMemberFeed = 5;
+  // Rows this far beyond those on screen take their heights from full
+  // layouts: with the rows on screen they stay within the layouts kept.
+  static constexpr int kRowsNearSight = 8;
   static inline const QString &kListPath = StatusPostRequests::kListPath;
 
   static WXViewController *initWithWXControllerType(int type, const QString &cruid);

@@ -203,12 +203,23 @@ void WXViewController::handleListFailure(ListMode mode, const QString &error) {
 void WXViewController::calculateHeight(const QList<WFMessageBodyPtr> &models) {
   // For the page's own width, which the list spans.
   const double w = view()->width();
+  const bool sameWidth = tableDataSource_.rowWidth() == w;
   // Rows measured before at another width are measured again when the list asks them.
   tableDataSource_.setRowWidth(w);
   layoutWidth_ = w;
+  const int from = int(tableDataSource_.size());
   for (const WFMessageBodyPtr &m : models) tableDataSource_.append(StatusPostPages::layout(m, w));
   ui::OverlayHud::hideOn(view(), true);
-  if (dataSource_.size() == tableDataSource_.size() && mainTable_) mainTable_->reloadData();
+  if (dataSource_.size() != tableDataSource_.size() || !mainTable_) return;
+  // A page appended: only its rows are asked; rows still waiting for their
+  // heights at a new width keep waiting.
+  if (from > 0 && sameWidth && mainTable_->numberOfRowsInSection(0) == from) {
+    QList<ui::IndexPath> added;
+    for (int row = from; row < tableDataSource_.size(); ++row) added << ui::IndexPath{0, row};
+    mainTable_->insertRowsAtIndexPaths(added);
+    return;
+  }
+  mainTable_->reloadData();
 }
 
 void WXViewController::initTableview() {

@@ -99,9 +99,17 @@ ui::TableViewCell *WXViewController::cellForRowAtIndexPath(ui::TableView *tableV
   return cell;
 }
 
-double WXViewController::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath) {
-  if (indexPath.row < 0 || indexPath.row >= tableDataSource_.size()) return 0;
-  return tableDataSource_.height(indexPath.row);
+double WXViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
+  const int row = indexPath.row;
+  if (row < 0 || row >= tableDataSource_.size()) return 0;
+  // A row on screen or beside the rows there is about to show: its height
+  // comes from the full layout its cell then takes (kept with the last rows
+  // shown), so that at a new width it is laid out once, not once for its
+  // height and again for its cell. A row far from sight is measured and let go.
+  const QList<ui::IndexPath> shown = tableView ? tableView->indexPathsForVisibleRows() : QList<ui::IndexPath>();
+  if (!shown.isEmpty() && row >= shown.first().row - kRowsNearSight && row <= shown.last().row + kRowsNearSight)
+    return rowHeight(tableDataSource_.at(row));
+  return tableDataSource_.height(row);
 }
 
 void WXViewController::pushDetail(int row, int type, bool pl) {

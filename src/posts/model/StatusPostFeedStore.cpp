@@ -202,6 +202,7 @@ YMTextData &StatusPostLayouts::layout(qsizetype row) const {
 
 // As the page measured it when it arrived, with the fold the row has now.
 std::unique_ptr<YMTextData> StatusPostLayouts::laidOut(qsizetype row, bool fold) const {
+  ++layoutsMade_;
   auto data = std::make_unique<YMTextData>();
   data->setMessageBody(bodies_ ? bodies_->at(row) : WFMessageBodyPtr());
   data->rowWidth = rowWidth_;

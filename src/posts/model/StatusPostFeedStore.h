@@ -137,6 +137,8 @@ class StatusPostLayouts {
   void setRowWidth(double width);
   double rowWidth() const { return rowWidth_; }
   qsizetype keptLayouts() const { return qsizetype(recent_.size()); }
+  // How often a row was laid out from its model (for the tests).
+  qint64 layoutsMade() const { return layoutsMade_; }
 
  private:
   struct Row {
@@ -155,4 +157,5 @@ class StatusPostLayouts {
   mutable std::vector<Row> rows_;
   mutable QList<qsizetype> recent_;  // rows with a layout, the latest last
   double rowWidth_ = 0;
+  mutable qint64 layoutsMade_ = 0;
 };

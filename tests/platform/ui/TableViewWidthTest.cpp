@@ -3,6 +3,7 @@
 // puts it, and the first row in sight stays where it was.
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QTest>
 #include <cmath>
 
 #include "TableFixture.h"
@@ -53,6 +54,17 @@ class TableViewWidthTest : public TableFixture {
     }
     EXPECT_EQ(wrong, 0) << "rows not where a table built at " << width << " puts them";
     EXPECT_DOUBLE_EQ(table->contentHeight(), top);
+  }
+  // The row under a point of the viewport and how far into it the point lies.
+  std::pair<ui::IndexPath, int> under(QPoint at) const {
+    const int y = at.y() + table->contentOffset().y();
+    const ui::IndexPath path = table->indexPathForRowAtPoint(QPoint(at.x(), y));
+    return {path, y - table->rectForRowAtIndexPath(path).top()};
+  }
+  // How far the last row's end lies above the viewport's bottom (negative: cut).
+  int lastRowGap() const {
+    const QRect last = table->rectForRowAtIndexPath({0, source.rows[0] - 1});
+    return table->viewport()->height() - (last.top() + last.height() - table->contentOffset().y());
   }
   int asked = 0;
   std::vector<int> ids;
@@ -160,6 +172,128 @@ TEST_F(TableViewWidthTest, AScrollToARowWhileRowsWaitPutsItWhereAsked) {
   waitForMeasured();
   expectRowsAsBuiltAt(600);
   EXPECT_NEAR(offCentre(), 0, 1) << "the row left the middle once the rows above it were measured";
+}
+
+// A drag that starts while rows wait moves the list by the finger's travel:
+// the row under the finger stays under it while the rows above are measured
+// and the list is moved to keep the top row in place, and after.
+TEST_F(TableViewWidthTest, ADragWhileRowsWaitKeepsTheRowUnderTheFinger) {
+  makeWrappedTable(3000);
+  table->setContentOffset(QPoint(0, table->rectForRowAtIndexPath({0, 1500}).top()));
+  table->setGeometry(0, 0, 690, kHeight);
+  ASSERT_GT(table->rowsToMeasure(), 0);
+  const QPoint press(100, 200);
+  const auto held = under(press);
+  QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, windowPoint(press));
+  const auto expectHeld = [&](int travel, const char *when) {
+    const auto now = under(press + QPoint(0, travel));
+    EXPECT_EQ(now.first, held.first) << when;
+    EXPECT_NEAR(now.second, held.second, 1) << when;
+  };
+  QTest::mouseMove(window->windowHandle(), windowPoint(press + QPoint(0, 20)));
+  expectHeld(20, "at once");
+  waitForMeasured();
+  expectHeld(20, "once idle");
+  QTest::mouseMove(window->windowHandle(), windowPoint(press + QPoint(0, 30)));
+  expectHeld(30, "moved on once idle");
+  QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, windowPoint(press + QPoint(0, 30)));
+  expectHeld(30, "let go");
+}
+
+// A reload while rows wait asks the rows in sight and keeps the first of them
+// where it was; the rest wait on, and once idle every row lies where a table
+// built at that width puts it.
+TEST_F(TableViewWidthTest, AReloadWhileRowsWaitKeepsTheTopRowAndAsksOnlyWhatItShows) {
+  makeWrappedTable(3000);
+  table->setContentOffset(QPoint(0, table->rectForRowAtIndexPath({0, 1500}).top() + 9));
+  table->setGeometry(0, 0, 690, kHeight);
+  ASSERT_GT(table->rowsToMeasure(), 0);
+  const ui::IndexPath top = table->indexPathsForVisibleRows().value(0);
+  const int onScreen = table->rectForRowAtIndexPath(top).top() - table->contentOffset().y();
+  const auto expectTopRowKept = [&](const char *when) {
+    EXPECT_EQ(table->indexPathsForVisibleRows().value(0), top) << when;
+    EXPECT_NEAR(table->rectForRowAtIndexPath(top).top() - table->contentOffset().y(), onScreen, 1) << when;
+  };
+  asked = 0;
+  table->reloadData();
+  EXPECT_LT(asked, 3000 / 4) << "a reload asked the heights of rows far from sight at once";
+  EXPECT_GT(table->rowsToMeasure(), 0);
+  expectTopRowKept("at once");
+  for (const ui::IndexPath &p : table->indexPathsForVisibleRows())
+    EXPECT_DOUBLE_EQ(table->geometry().rowHeight(p), wrappedHeight(p.row, 690)) << p.row;
+  waitForMeasured();
+  expectRowsAsBuiltAt(690);
+  expectTopRowKept("once idle");
+}
+
+// The end of the list while rows wait is the end of its last row as
+// measured: rows narrowed grow (wrapped text), more than their scaled
+// estimates say.
+struct EndCase {
+  const char *name;
+  std::function<void(ui::TableView *)> toEnd;
+};
+
+void PrintTo(const EndCase &c, std::ostream *os) { *os << c.name; }
+
+class TableViewEndCases : public TableViewWidthTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(TableViewEndCases, TheEndIsTheEndOfTheLastRowAsMeasured) {
+  makeWrappedTable(3000);
+  table->setContentOffset(QPoint(0, table->rectForRowAtIndexPath({0, 1500}).top()));
+  table->setGeometry(0, 0, 320, kHeight);
+  ASSERT_GT(table->rowsToMeasure(), 0);
+  GetParam().toEnd(table);
+  EXPECT_NEAR(lastRowGap(), 0, 1) << "at once";
+  waitForMeasured();
+  EXPECT_NEAR(lastRowGap(), 0, 1) << "once idle";
+  expectRowsAsBuiltAt(320);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, TableViewEndCases,
+    ::testing::Values(
+        EndCase{"OffsetAtTheEnd",
+                [](ui::TableView *t) {
+                  t->setContentOffset(QPoint(0, int(std::ceil(t->contentHeight())) - t->viewport()->height()));
+                }},
+        EndCase{"OffsetPastTheEnd", [](ui::TableView *t) { t->setContentOffset(QPoint(0, 10000000)); }},
+        EndCase{"BarAtItsEnd", [](ui::TableView *t) { t->verticalScrollBar()->setValue(t->verticalScrollBar()->maximum()); }}),
+    [](const ::testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
+
+// The top row's share of it as drawn is held through the idle turns, not
+// taken again from the rounded offset at each: rows measured above it move
+// its top between pixels, so that its drawn height flips between 86 and 87
+// pixels, and a share taken again at 86 (43 of 86, a half) comes back at 87
+// as 44 pixels where 43 were.
+TEST_F(TableViewWidthTest, TheTopRowsShareIsHeldThroughTheIdleTurns) {
+  constexpr int kTop = 1500;
+  source.rows = {3000};
+  // A fraction of a pixel above every row.
+  source.headerHeight = [](int) { return 0.75; };
+  source.height = [this](const ui::IndexPath &p) {
+    if (p.row == kTop) return 86.5;
+    if (table->viewport()->width() == 375) return 75.0;
+    // 138 is 75 scaled to 690: every row a pixel more, the first half a
+    // pixel more again and row 1300 half a pixel less, so that the rows above
+    // the top move it by whole pixels once all are measured and by a half
+    // while the first slice (at most 512 rows) has passed row 0 but not 1300.
+    return 139.0 + (p.row == 0 ? 0.5 : p.row == 1300 ? -0.5 : 0.0);
+  };
+  makeTable();
+  table->setGeometry(0, 0, 375, kHeight);
+  table->reloadData();
+  const auto share = [&] {
+    const QRect r = table->rectForRowAtIndexPath({0, kTop});
+    return std::pair<int, int>(table->contentOffset().y() - r.top(), r.height());
+  };
+  table->setContentOffset(QPoint(0, table->rectForRowAtIndexPath({0, kTop}).top() + 43));
+  ASSERT_EQ(share(), (std::pair<int, int>(43, 87)));
+  table->setGeometry(0, 0, 690, kHeight);
+  ASSERT_GT(table->rowsToMeasure(), 0);
+  EXPECT_EQ(share(), (std::pair<int, int>(43, 87))) << "at once";
+  waitForMeasured();
+  EXPECT_EQ(share(), (std::pair<int, int>(43, 87))) << "once idle";
 }
 
 }  // namespace

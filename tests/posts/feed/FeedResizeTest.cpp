@@ -133,4 +133,34 @@ TEST_F(FeedResizeTest, RowsTakeTheHeightsOfTheFeedOpenedAtThatSize) {
   }
 }
 
+// A row is laid out once at each width: a row in sight takes its height
+// from the layout its cell then shows, not from one made for its height
+// alone and let go.
+TEST_F(FeedResizeTest, EachRowIsLaidOutOnceAtEachWidth) {
+  host.on(kResizeListPath, {.body = resizeFeedPage(kPosts)});
+  window->resize(375, 667);
+  WXViewController *vc = openFeed(1);
+  ASSERT_TRUE(vc);
+  ui::TableView *table = vc->mainTable();
+  table->setContentOffset(QPoint(0, table->rectForRowAtIndexPath({0, 40}).top() + 10));
+  settle();
+  const StatusPostLayouts &layouts = vc->tableDataSource();
+  const auto measuredRows = [&] {
+    int n = 0;
+    for (int row = 0; row < kPosts; ++row) n += layouts.isMeasured(row) ? 1 : 0;
+    return n;
+  };
+  for (const QSize size : {QSize(690, 950), QSize(320, 480), QSize(375, 667)}) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    const qint64 made = layouts.layoutsMade();
+    resizeWindow(size);
+    ASSERT_FALSE(table->visibleCells().isEmpty());
+    for (ui::TableViewCell *c : table->visibleCells())
+      ASSERT_EQ(static_cast<YMTableViewCell *>(c)->ymData().layoutWidth(), size.width());
+    EXPECT_EQ(layouts.layoutsMade() - made, measuredRows()) << "a row was laid out twice at the new width";
+    ASSERT_TRUE(measured(table));
+    EXPECT_EQ(layouts.layoutsMade() - made, kPosts) << "once idle";
+  }
+}
+
 }  // namespace
