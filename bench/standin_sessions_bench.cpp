@@ -3,7 +3,11 @@
 // followed them, and the first sign-in on a folder whose sessions document
 // carries N journalled lines (as an older version left it: it kept every
 // session, one line a sign-in; taken over once), with the host's start beside
-// them and the process's peak resident memory.
+// them and the process's peak resident memory; and another member's sign-in
+// beside one account signing in over and over on four threads, each sign-in
+// presenting the token before it (a chain of replaced sessions) or none
+// (plain), where the claim is that the chain costs no more than plain ones:
+// within 1.5 times.
 // Each sign-in is a real one over HTTP, the password hash included
 // (about 10 ms of it).
 #include <QCryptographicHash>
@@ -14,13 +18,18 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "AccountRoutes.h"
 #include "BenchKit.h"
 #include "Clock.h"
 #include "Standin.h"
+#include "StandinLogin.h"
 #include "StandinStore.h"
 #include "StandinToken.h"
 
@@ -166,6 +175,88 @@ BENCHMARK(BM_FirstSignInOnAnOlderFolder)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+
+// A real sign-in of 张伟 presenting `held` (the token the copy holds, or a
+// blank for none); the new token, empty when refused.
+QString sessionsBenchSignInHolding(quint16 port, const QString &held) {
+  const int bt = 3;
+  const auto coded = standinlogin::codedPassword(QStringLiteral("13800138001"), QStringLiteral("zhangwei123"), bt);
+  if (!coded) return {};
+  httplib::Client http("127.0.0.1", port);
+  http.set_read_timeout(60, 0);
+  auto res = http.Post(Standin::apiPrefix() + "Account/App_Login1",
+                       httplib::Headers{{"pu", "13800138001"},
+                                        {"cct", standinlogin::kCct.toStdString()},
+                                        {"bt", std::to_string(bt)},
+                                        {"at", std::to_string(bt + 8)},
+                                        {"pl", std::to_string(std::strlen("zhangwei123"))},
+                                        {"token", held.isEmpty() ? std::string(" ") : held.toStdString()}},
+                       httplib::Params{{"UserName", "13800138001"}, {"Password", coded->toStdString()}});
+  return res && res->has_header("Token") ? QString::fromStdString(res->get_header_value("Token")) : QString();
+}
+
+// Argument: 1 for a chain (each of 张伟's sign-ins presents the token before
+// it, on four threads), 0 for plain sign-ins on as many threads. After the
+// first `warm` of them, 20 sign-ins of 李娜 are timed while they go on; then
+// how many of 张伟's tokens are still live.
+void BM_SignInBesideAChain(benchmark::State &state) {
+  const bool chain = state.range(0) == 1;
+  const int threads = 4;
+  const int warm = benchSize(2000, 20);
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    Standin standin(dir.path());
+    if (!standin.start(0, 0)) return state.SkipWithError("stand-in did not start");
+    const quint16 port = standin.httpPort();
+    std::atomic<bool> stop{false};
+    std::atomic<int> done{0}, refused{0};
+    std::mutex tokensMutex;
+    QStringList tokens;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+      workers.emplace_back([&] {
+        QString held;
+        while (!stop) {
+          const QString token = sessionsBenchSignInHolding(port, chain ? held : QString());
+          if (token.isEmpty()) {
+            ++refused;
+            continue;
+          }
+          held = token;
+          ++done;
+          std::lock_guard<std::mutex> lock(tokensMutex);
+          tokens << token;
+        }
+      });
+    while (done < warm && refused < warm) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::vector<double> ms;
+    for (int i = 0; i < 20; ++i) {
+      QElapsedTimer t;
+      t.start();
+      if (standinlogin::sessionToken(port, "13912345672", "lina888888").empty()) {
+        stop = true;
+        for (std::thread &w : workers) w.join();
+        return state.SkipWithError("李娜's sign-in refused");
+      }
+      ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    stop = true;
+    for (std::thread &w : workers) w.join();
+    if (refused > 0) return state.SkipWithError("a sign-in of the chain was refused");
+    int live = 0;
+    for (const QString &token : tokens)
+      live += !AccountRoutes::memberForToken(std::as_const(standin.store()), token).isEmpty();
+    std::sort(ms.begin(), ms.end());
+    state.counters["min_ms"] = ms.front();
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["max_ms"] = ms.back();
+    state.counters["sign_ins"] = done.load();
+    state.counters["live_sessions"] = live;
+    state.counters["peak_MB"] = benchPeakMegabytes();
+  }
+}
+// Plain sign-ins first, then the chain, on the same machine at the same time.
+BENCHMARK(BM_SignInBesideAChain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -51,9 +51,15 @@ void MyDetailSettingViewController::changePassword() {
     const QString failed = MeService::checkPasswords(texts->value(0), texts->value(1), texts->value(2));
     if (!failed.isNull()) return UIAlertViewShow::showAlertWithMessage(failed);
     const QString renewed = texts->value(1);
+    // The change ends every session of the member, this copy's too: this
+    // page says so, not the end of the session the host tells meanwhile.
+    LoginManager::sharedManager()->setEndingOwnSession(true);
     MeService::sendPasswordChange(texts->value(0), texts->value(1), texts->value(2),
                                   [self, renewed](const MeService::Outcome &outcome) {
-      if (!outcome.done) return UIAlertViewShow::showAlertWithMessage(outcome.failure);
+      if (!outcome.done) {
+        LoginManager::sharedManager()->setEndingOwnSession(false);
+        return UIAlertViewShow::showAlertWithMessage(outcome.failure);
+      }
       // The saved password is the new one: the login screen fills it in next.
       QString phone = Value::text(SessionStore::savedCredentials().value(QStringLiteral("username")));
       if (phone.isEmpty()) phone = Value::text(Preferences::standard().objectForKey(SessionStore::kTempPhone));

@@ -1,26 +1,34 @@
 // The running app against the in-process stand-in hosts: the member's
 // session ends at the host while he is in (five other copies of his signed in
 // and used after this one), and the app says so, however he came in: the
-// next request answered -44, or the messaging host refusing the session when
-// its link is made again, brings the login screen back filled in with
-// "登录已失效，请重新登录". A start after the password was changed on another
-// copy says the login screen's own words for the host's answer.
+// next request answered -44, the messaging host refusing the session when
+// its link is made again, or closing the link of a session that ended (a
+// password changed on another copy), brings the login screen back filled in
+// with "登录已失效，请重新登录". A start after the password was changed on
+// another copy says the login screen's own words for the host's answer.
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <httplib.h>
 
 #include "AccountRoutes.h"
+#include "AlertController.h"
 #include "ApiHttpClient.h"
 #include "FindAndNewViewController.h"
+#include "HostConfig.h"
 #include "ImChatService.h"
 #include "ImClient.h"
 #include "JsonText.h"
 #include "LoginViewController_.h"
+#include "MyDetailSettingViewController.h"
+#include "MyInformationViewController.h"
+#include "NavigationController.h"
+#include "NetworkIdle.h"
 #include "OperationQueue.h"
 #include "ShownAlerts.h"
 #include "StandinAppFixture.h"
 #include "TabBarController.h"
+#include "TableView.h"
 #include "TcpRelay.h"
 #include "TestSupport.h"
 
@@ -72,9 +80,11 @@ class SessionEndAppTest : public StandinAppFixture {
     ASSERT_TRUE(LoginManager::sharedManager()->isLogin());
     ASSERT_TRUE(ShownAlerts::messages().isEmpty()) << ShownAlerts::messages().join(",").toStdString();
   }
+  // No request of any kind waits for its answer (the name look-ups the
+  // lists send after a sign-in are standalone POSTs).
   static bool requestsIdle() {
     settle();
-    return ApiHttpClient::sharedClient()->operationQueue()->operationCount() == 0;
+    return TestSupport::networkIdle();
   }
   // Whether the API host takes the token, asked as a page asks.
   bool apiTakes(const QString &token) const {
@@ -106,6 +116,21 @@ class SessionEndAppTest : public StandinAppFixture {
     EXPECT_EQ(delegate->tabBarVC()->selectedIndex(), int(AppDelegate::FindTab));
     EXPECT_FALSE(LoginManager::sharedManager()->isLogin());
     EXPECT_EQ(chat().state(), ImChatService::State::LoggedOut);
+  }
+  // 修改密码 on another copy of the member, which ends every session of his.
+  void changePasswordElsewhere() {
+    const QString elsewhere = imseed::apiToken(standin->httpPort(), imseed::kZhang);
+    httplib::Client http("127.0.0.1", standin->httpPort());
+    const auto changed = http.Post(Standin::apiPrefix() + "Account/ChangePasswordAPP",
+                                   httplib::Headers{{"token", elsewhere.toStdString()},
+                                                    {"phone", kPhone.toStdString()},
+                                                    {"cuser", kMember.toStdString()}},
+                                   httplib::Params{{"OldPassword", kPassword.toStdString()},
+                                                   {"NewPassword", "changed2026"},
+                                                   {"ConfirmPassword", "changed2026"}});
+    ASSERT_TRUE(changed);
+    ASSERT_EQ(JsonText::parseText(QByteArray::fromStdString(changed->body)).toMap().value("Result").toInt(), 1)
+        << changed->body;
   }
   // Back in from the login screen as it stands.
   void signInAgain() {
@@ -179,22 +204,68 @@ TEST_F(SessionEndAppTest, APickerOpenHoldsTheLoginScreenUntilItCloses) {
 // the saved login, and the login screen's own words for the host's answer.
 TEST_F(SessionEndAppTest, AStartAfterThePasswordChangedElsewhereSaysTheHostsWords) {
   saveLogin(kMember, QStringLiteral("张伟"), kPhone, kPassword);
-  const QString elsewhere = imseed::apiToken(standin->httpPort(), imseed::kZhang);
-  httplib::Client http("127.0.0.1", standin->httpPort());
-  const auto changed = http.Post(Standin::apiPrefix() + "Account/ChangePasswordAPP",
-                                 httplib::Headers{{"token", elsewhere.toStdString()},
-                                                  {"phone", kPhone.toStdString()},
-                                                  {"cuser", kMember.toStdString()}},
-                                 httplib::Params{{"OldPassword", kPassword.toStdString()},
-                                                 {"NewPassword", "changed2026"},
-                                                 {"ConfirmPassword", "changed2026"}});
-  ASSERT_TRUE(changed);
-  ASSERT_EQ(JsonText::parseText(QByteArray::fromStdString(changed->body)).toMap().value("Result").toInt(), 1)
-      << changed->body;
+  ASSERT_NO_FATAL_FAILURE(changePasswordElsewhere());
 
   launch();
   ASSERT_TRUE(TestSupport::waitUntil([&] { return failures > 0; }, 10000));
   ASSERT_NO_FATAL_FAILURE(expectAskedToSignInAgain(QStringLiteral("用户不存在或密码错误！请重试")));
+}
+
+// The password changed on another copy while this one is in, idle: the
+// host closes its messaging link, and the app, without a request of its own
+// or a wait, brings the login screen with the words.
+TEST_F(SessionEndAppTest, APasswordChangedOnAnotherCopyBringsTheLoginScreenAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(comeIn(WayIn::LoginScreen));
+  ASSERT_NO_FATAL_FAILURE(changePasswordElsewhere());
+  ASSERT_NO_FATAL_FAILURE(expectAskedToSignInAgain(kEndedText));
+  EXPECT_EQ(failures, 0);
+}
+
+// The member changes his password in this copy's settings, which ends every
+// session of his, this copy's too: the page says so, once. The end the hosts
+// tell meanwhile (the link closed, its sign-in again refused) says nothing,
+// though the page's answer is held until the messaging side has heard it.
+TEST_F(SessionEndAppTest, APasswordChangedInThisCopysSettingsIsSaidByThePageAlone) {
+  ASSERT_NO_FATAL_FAILURE(comeIn(WayIn::LoginScreen));
+  TcpRelay api(standin->httpPort());
+  ASSERT_TRUE(api.open());
+  HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(api.port()));
+  delegate->tabBarVC()->tapTab(AppDelegate::MyTab);
+  settle();
+  auto *me = qobject_cast<MyInformationViewController *>(delegate->my()->topViewController());
+  ASSERT_NE(me, nullptr);
+  me->settingButtonPressed();
+  settle();
+  auto *settings = qobject_cast<MyDetailSettingViewController *>(delegate->my()->topViewController());
+  ASSERT_NE(settings, nullptr);
+  const int change = MyDetailSettingViewController::ChangePassword;
+  settings->tableView()->scrollToRowAtIndexPath({change, 0}, ui::TableView::ScrollPosition::Middle);
+  settle();
+  ASSERT_NE(settings->buttonInSection(change), nullptr);
+  settings->buttonInSection(change)->click();
+  settle();
+  ui::AlertController *alert = nullptr;
+  for (ui::AlertController *a : ui::AlertController::visibleAlertControllers())
+    if (a->title() == QStringLiteral("修改密码")) alert = a;
+  ASSERT_NE(alert, nullptr);
+  const QList<QLineEdit *> fields = alert->textFields();
+  ASSERT_EQ(fields.size(), 3);
+  fields[0]->setText(kPassword);
+  fields[1]->setText(QStringLiteral("xinmima2026"));
+  fields[2]->setText(QStringLiteral("xinmima2026"));
+
+  api.setStall(TcpRelay::Stall::ToClient);
+  ASSERT_TRUE(alert->tapButton(QStringLiteral("修改")));
+  ASSERT_TRUE(TestSupport::waitUntil([] { return chat().state() == ImChatService::State::LoggedOut; }, 10000))
+      << "the messaging side did not hear the end of the session";
+  settle();
+  EXPECT_TRUE(ShownAlerts::messages().isEmpty()) << ShownAlerts::messages().join(",").toStdString();
+
+  api.setStall(TcpRelay::Stall::None);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return !ShownAlerts::messages().isEmpty() && loginScreen(); }, 10000));
+  settle();
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{QStringLiteral("修改密码成功,请重新登录")});
+  EXPECT_EQ(loginScreen()->PWDText()->text(), QStringLiteral("xinmima2026"));
 }
 
 }  // namespace

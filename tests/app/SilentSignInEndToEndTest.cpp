@@ -212,7 +212,8 @@ TEST_F(SilentSignInEndToEndTest, MessagingPortRefusingAtStartKeepsTheChatsAndCon
 }
 
 // The messaging port refuses as the app starts, so the member is let in;
-// meanwhile he logs off on another device, which ends his sessions. When the
+// meanwhile his password is changed on another device, which ends his
+// sessions. When the
 // port answers, the host refuses the saved sign-in: the member's session has
 // ended, and the login screen comes back filled in, saying so; 消息 keeps its
 // "网络异常" header, since nothing is connected.
@@ -233,17 +234,18 @@ TEST_F(SilentSignInEndToEndTest, MessagingRefusingTheSavedSignInLaterBringsTheLo
   EXPECT_EQ(headerText(list), QStringLiteral("网络异常"));
 
   {
-    // His own log-off on another device ends every session of his.
-    ImClient other(QStringLiteral("otherDevice"));
-    other.setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(standin->wsPort())));
-    other.startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), QString::fromUtf8(BuildConfig::kImPushCert));
-    other.chatService().setSessionToken(imseed::apiToken(standin->httpPort(), imseed::kZhang));
-    bool in = false, out = false;
-    other.chatService().signIn("100231", QString::fromUtf8(BuildConfig::kImPassword),
-                               [&](const QVariantMap &, const ImError &e) { in = !e.isError(); });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return in; }, 10000));
-    other.chatService().signOutAsync(true, [&](const ImError &) { out = true; });
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return out; }, 10000));
+    // His password changed on another device ends every session of his (a
+    // log-off there would end that device's session only).
+    const QString elsewhere = imseed::apiToken(standin->httpPort(), imseed::kZhang);
+    httplib::Client http("127.0.0.1", standin->httpPort());
+    const auto changed = http.Post(Standin::apiPrefix() + "Account/ChangePasswordAPP",
+                                   httplib::Headers{{"token", elsewhere.toStdString()},
+                                                    {"phone", "13800138001"},
+                                                    {"cuser", "100231"}},
+                                   httplib::Params{{"OldPassword", "zhangwei123"},
+                                                   {"NewPassword", "changed2026"},
+                                                   {"ConfirmPassword", "changed2026"}});
+    ASSERT_TRUE(changed && changed->body.find("\"Result\":1") != std::string::npos);
   }
 
   ASSERT_TRUE(relay.open());

@@ -68,7 +68,7 @@ class ContactsSuite : public ImMessagingSuite {
     ChatSendHelper::setChatService(&client.chatService());
     Preferences::standard().setObject(QStringLiteral("userInfo"),
                                       QVariantMap{{"cruID", QString::fromLatin1(m.cruID)}, {"yl3", QString()}});
-    Preferences::standard().setObject(QStringLiteral("token"), imseed::apiToken(standin->httpPort(), m));
+    Preferences::standard().setObject(QStringLiteral("token"), sessionOf(m));
     if (standinApi) HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(standin->httpPort()));
     else HostConfig::setApiHost(api.baseUrl());
   }

@@ -2,6 +2,7 @@
 // The API host's sign-in: "Account/App_Login1" with the session coding.
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 class Standin;
 class StandinStore;
@@ -26,11 +27,13 @@ class AccountRoutes {
   static constexpr int kMaxWrongPasswords = 10;
   static constexpr qint64 kWrongPasswordWindowSeconds = 10 * 60;
 
-  // A member holds this many sessions at most: a sign-in beyond them ends
-  // the one he used least recently.
+  // A member holds this many live sessions at most, replaced ones included: a
+  // sign-in beyond them ends a replaced one first, else the one he used least
+  // recently.
   static constexpr int kSessionsPerMember = 5;
-  // A session that a sign-in of the same copy replaced still answers this
-  // long, for what the copy sent with it before it had the new token.
+  // A session that a sign-in of the same copy replaced still answers what the
+  // copy sent with it before it had the new token: until the new session's
+  // first use, or this long at most.
   static constexpr qint64 kReplacedSessionGraceSeconds = 120;
   // A session's last use is kept in memory at every use and written to the
   // "sessions" document at most this often.
@@ -40,14 +43,37 @@ class AccountRoutes {
   // Opens a session of the member, as a right password does, and answers
   // its token (64 hex digits; only its SHA-256 is kept). previousToken is the
   // token the signing-in copy holds: a live session of the same member under
-  // it is replaced (it ends after the grace and counts against his share no
-  // more); any other token changes nothing.
+  // it is replaced (it ends at the new session's first use or after the
+  // grace); any other token changes nothing.
   static QString openSession(StandinStore &store, const QString &cruID, const QString &previousToken = QString());
   // The member a live token handed out by the login belongs to; "" when
-  // none, revoked, replaced more than the grace ago or unused for too long.
-  // The first overload counts the call as a use of the session.
+  // none, ended, replaced more than the grace ago or unused for too long.
+  // The first overload counts the call as a use of the session (the first
+  // use of a new session ends the one it replaced).
   static QString memberForToken(StandinStore &store, const QString &token);
   static QString memberForToken(const StandinStore &store, const QString &token);
-  // Voids every token of the member (the member signed out).
+
+  // A session as a messaging link holds it: its member and the name the host
+  // keeps it under (the token's SHA-256), both empty for none.
+  struct Session {
+    QString member;
+    QString key;
+  };
+  // The session a messaging sign-in presents: live and not replaced (a
+  // replaced one serves only what was under way). Counts as a use.
+  static Session sessionForSignIn(StandinStore &store, const QString &token);
+  // When the session named by key is over unless it is used again before
+  // (seconds of the clock: its grace's end once replaced, else a token's idle
+  // limit); 0 when it is over now.
+  static qint64 sessionEndsBy(const StandinStore &store, const QString &key);
+  // Ends one session (its copy signed out).
+  static void endSession(StandinStore &store, const QString &key);
+  // Ends every session of the member (a password change, either way).
   static void revokeTokensOf(StandinStore &store, const QString &cruID);
+  // Told of every session that ends, or is replaced and will end at `at` at
+  // the latest (seconds of the clock; `at` is now for an end), on the thread
+  // that ended it, after the change is stored. One watcher a store; an empty
+  // one stops it.
+  using SessionEndWatcher = std::function<void(const QString &key, qint64 at)>;
+  static void watchSessionEnds(StandinStore &store, SessionEndWatcher watcher);
 };

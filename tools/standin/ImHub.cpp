@@ -105,6 +105,7 @@ void ImHub::handleClosed(QWebSocket *socket) {
     letGo(id);
   }
   readers_.remove(socket);
+  releaseSession(socket);
   socketFailures_.forget(imHubSocketKey(socket));
   endCallsOf(socket, 6);
   setAccount(socket, QString());
@@ -129,6 +130,7 @@ void ImHub::fail(QWebSocket *socket, const QJsonValue &seq, const QString &code)
 }
 
 void ImHub::handleText(QWebSocket *socket, const QString &text) {
+  if (sessionGone(socket)) return;
   QJsonParseError err;
   const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
   if (err.error != QJsonParseError::NoError || !doc.isObject()) return fail(socket, QJsonValue(), "badRequest");
@@ -181,7 +183,7 @@ QString ImHub::signInFailed(QWebSocket *socket, const QString &code) {
   return over ? QStringLiteral("tooManyAttempts") : code;
 }
 
-QString ImHub::checkSignIn(QWebSocket *socket, const QString &account, const QJsonObject &frame) {
+QString ImHub::checkSignIn(QWebSocket *socket, const QString &account, const QJsonObject &frame, QString *sessionKey) {
   if (frame.value(QStringLiteral("appKey")).toString().isEmpty() || !ImAccountBook::isValidAccount(account))
     return QStringLiteral("badRequest");
   const double now = Clock::instance().now();
@@ -190,8 +192,11 @@ QString ImHub::checkSignIn(QWebSocket *socket, const QString &account, const QJs
   // Everyone shares the messaging password; only the member's own live session
   // proves who is asking, and it always does, whatever others tried in his
   // name. Anything else counts against the socket and address that sent it.
-  const QString member = AccountRoutes::memberForToken(store_, frame.value(QStringLiteral("token")).toString());
-  if (member.isEmpty() || member != account) return signInFailed(socket, QStringLiteral("badToken"));
+  // A replaced session serves only what was under way: no new sign-in.
+  const AccountRoutes::Session session =
+      AccountRoutes::sessionForSignIn(store_, frame.value(QStringLiteral("token")).toString());
+  if (session.member.isEmpty() || session.member != account) return signInFailed(socket, QStringLiteral("badToken"));
+  if (sessionKey) *sessionKey = session.key;
   return {};
 }
 
@@ -211,7 +216,9 @@ void ImHub::doLogin(QWebSocket *socket, const QJsonObject &frame) {
   const QJsonValue seq = frame.value(QStringLiteral("seq"));
   const QString account = frame.value(QStringLiteral("account")).toString();
   if (!sessions_.value(socket).isEmpty()) return fail(socket, seq, "alreadyLoggedIn");
-  if (const QString refused = checkSignIn(socket, account, frame); !refused.isEmpty()) return fail(socket, seq, refused);
+  QString sessionKey;
+  if (const QString refused = checkSignIn(socket, account, frame, &sessionKey); !refused.isEmpty())
+    return fail(socket, seq, refused);
   switch (accounts_.verify(account, frame.value(QStringLiteral("password")).toString())) {
     case ImAccountBook::Result::Ok: break;
     case ImAccountBook::Result::NoAccount: return fail(socket, seq, "noAccount");
@@ -220,6 +227,8 @@ void ImHub::doLogin(QWebSocket *socket, const QJsonObject &frame) {
   }
   kick(account);  // the newest sign-in wins
   setAccount(socket, account);
+  // The link lasts no longer than the session it signed in with.
+  holdSession(socket, sessionKey);
   gate_.signedIn(connectionOf(socket));
   QJsonArray contacts;
   for (const QString &c : hubStore_.contactsOf(account)) contacts.append(c);
@@ -273,12 +282,15 @@ void ImHub::deliver(const QList<ImHubStore::Queued> &items) {
 
 void ImHub::doLogout(QWebSocket *socket, const QJsonObject &frame) {
   const QString account = sessions_.value(socket);
+  const QString sessionKey = releaseSession(socket);
   endCallsOf(socket, 6);
   setAccount(socket, QString());
   // Still open, it has its time to sign in again, as a new one.
   gate_.signedOut(connectionOf(socket), std::chrono::steady_clock::now());
   armDeadline();
-  if (signedOut_ && !account.isEmpty() && frame.value(QStringLiteral("unbindPush")).toBool()) signedOut_(account);
+  // The member's log-off ends this copy's session, never his other copies'.
+  if (signedOut_ && !account.isEmpty() && frame.value(QStringLiteral("unbindPush")).toBool())
+    signedOut_(account, sessionKey);
   reply(socket, frame.value(QStringLiteral("seq")));
 }
 

@@ -59,8 +59,20 @@ class ImHub : public QObject {
   void dropAll();
 
   // Qt thread: told the account of a member who signed out on purpose (a
-  // "logout" that also unbinds push; the forced and failed sign-ins keep it).
-  void setSignedOutHandler(std::function<void(const QString &account)> handler) { signedOut_ = std::move(handler); }
+  // "logout" that also unbinds push; the forced and failed sign-ins keep it)
+  // and the session his link had signed in with (AccountRoutes::Session::key).
+  void setSignedOutHandler(std::function<void(const QString &account, const QString &sessionKey)> handler) {
+    signedOut_ = std::move(handler);
+  }
+
+  // Any thread: the API session named by key ended, or is replaced and ends
+  // at `at` at the latest (seconds of the clock). The links signed in with it
+  // are closed once it is over (ImHubSessions.cpp).
+  void sessionMayEnd(const QString &key, qint64 at);
+  // The close code of a link whose session ended: the client signs in again
+  // at once, with the session it holds now, and hears `badToken` when its
+  // member's session is over.
+  static constexpr int kSessionEndedCloseCode = 4001;
 
   // Each robot sends its menu once to every account at its first sign-in, so
   // that every member has the robot's conversation (the stand-in program
@@ -194,8 +206,22 @@ class ImHub : public QObject {
   QString inviteesProblem(const QStringList &accounts) const;
   void doRobots(QWebSocket *socket, const QJsonObject &frame);
   void setAccount(QWebSocket *socket, const QString &account);
-  // Refusal code when the account may not sign in now, else empty.
-  QString checkSignIn(QWebSocket *socket, const QString &account, const QJsonObject &frame);
+  // Refusal code when the account may not sign in now, else empty; the
+  // session key of the token it signed in with into *sessionKey.
+  QString checkSignIn(QWebSocket *socket, const QString &account, const QJsonObject &frame,
+                      QString *sessionKey = nullptr);
+  // Links and the sessions they signed in with (ImHubSessions.cpp).
+  void holdSession(QWebSocket *socket, const QString &key);
+  QString releaseSession(QWebSocket *socket);
+  void checkSession(const QString &key);
+  void scheduleSessionCheck(const QString &key, qint64 at);
+  // True (and the link closed) when the socket's session has ended: what it
+  // sent is not acted on.
+  bool sessionGone(QWebSocket *socket);
+  void endLink(QWebSocket *socket);
+  QHash<QWebSocket *, QString> linkSessions_;        // signed-in socket -> session key
+  QMultiHash<QString, QWebSocket *> sessionLinks_;  // session key -> its signed-in sockets
+  QHash<QString, std::pair<qint64, quint64>> sessionChecks_;  // key -> (when, timer)
   // A wrong sign-in of the socket: counted against it and its address; the
   // code to answer ("tooManyAttempts" once either is over its limit).
   QString signInFailed(QWebSocket *socket, const QString &code);
@@ -285,7 +311,7 @@ class ImHub : public QObject {
   QHash<QWebSocket *, QString> sessions_;  // socket -> signed-in account ("" before sign-in)
   mutable std::mutex onlineMutex_;
   QHash<QString, int> online_;  // account -> number of signed-in sockets
-  std::function<void(const QString &)> signedOut_;
+  std::function<void(const QString &, const QString &)> signedOut_;
   SignInFailures socketFailures_{kMaxFailedSignIns, kFailedSignInWindowSeconds, kMaxFailureKeys};
   SignInFailures sourceFailures_{kMaxFailedSignInsPerSource, kFailedSignInWindowSeconds, kMaxFailureKeys};
   QStringList sensitiveWords_;

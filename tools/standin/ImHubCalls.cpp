@@ -100,6 +100,7 @@ void ImHub::endCallsOf(QWebSocket *socket, int reason) {
 }
 
 void ImHub::handleMedia(QWebSocket *socket, const QByteArray &bytes) {
+  if (sessionGone(socket)) return;
   // Kind, id length, id: enough to find the call; the rest is the parties' matter.
   const int n = bytes.size() >= 2 ? quint8(bytes[1]) : 0;
   const QString callId = (n >= 1 && n <= 64 && bytes.size() >= 2 + n) ? QString::fromLatin1(bytes.constData() + 2, n) : QString();

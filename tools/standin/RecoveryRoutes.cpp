@@ -1,8 +1,9 @@
 // Password recovery on the API host. The "vcCode" token of a recovery
 // verification is bound to the phone it proved; the look-up, the identity
 // check and the password change all act on that phone only. The identity
-// step cannot be skipped when the member has one on record. Passwords are
-// stored as salted hashes and never logged.
+// step cannot be skipped when the member has one on record. A new password,
+// reset or changed, ends every session of the member. Passwords are stored as
+// salted hashes and never logged.
 #include <QJsonDocument>
 #include "RouteKit.h"
 #include <QJsonObject>
@@ -13,6 +14,7 @@
 #include "PasswordHash.h"
 #include "ProfileRoutes.h"
 #include "Routes.h"
+#include "SeedData.h"
 #include "SmsCodeBook.h"
 #include "Standin.h"
 #include "StandinStore.h"
@@ -110,6 +112,11 @@ void handleChangePassword(Standin &standin, const httplib::Request &req, httplib
   if (!stored) return reply(res, 0, QStringLiteral("修改失败"));
   // One change a proof.
   book.dropToken(tokenValue);
+  // A member resets his password when someone else may hold it: every
+  // session of his ends, as a change in settings ends them.
+  SeedData::Member member;
+  if (SeedData::findByPhone(standin.store(), phone, &member))
+    AccountRoutes::revokeTokensOf(standin.store(), member.record.value(QStringLiteral("cruID")).toString());
   reply(res, 1, QStringLiteral("修改成功"));
 }
 }  // namespace

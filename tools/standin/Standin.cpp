@@ -46,13 +46,19 @@ Standin::Standin(const QString &dataDir, QObject *parent)
       store_(std::make_unique<StandinStore>(dataDir)),
       accounts_(std::make_unique<ImAccountBook>(*store_)),
       hub_(new ImHub(*accounts_, *store_, this)) {
-  // A member's sign-out ends the member's API sessions too.
-  hub_->setSignedOutHandler([store = store_.get()](const QString &account) {
-    AccountRoutes::revokeTokensOf(*store, account);
+  // A member's log-off ends the API session his link signed in with (that
+  // copy's), never his other copies'.
+  hub_->setSignedOutHandler([store = store_.get()](const QString &, const QString &sessionKey) {
+    AccountRoutes::endSession(*store, sessionKey);
   });
+  // A session that ends closes the messaging links signed in with it.
+  AccountRoutes::watchSessionEnds(*store_, [hub = hub_](const QString &key, qint64 at) { hub->sessionMayEnd(key, at); });
 }
 
-Standin::~Standin() { stop(); }
+Standin::~Standin() {
+  stop();
+  AccountRoutes::watchSessionEnds(*store_, nullptr);
+}
 
 std::string Standin::apiPrefix() { return pathOf(BuildConfig::kApiHost); }
 std::string Standin::imagePrefix() { return pathOf(BuildConfig::kImageHost); }

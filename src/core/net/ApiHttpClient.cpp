@@ -34,8 +34,6 @@ WebRequest *ApiHttpClient::POST(const QString &address, const QVariant &paramete
 
 WebRequest *ApiHttpClient::POST(const QString &address, const QVariant &parameters, Progress progress,
                                 Completion completion) {
-  const QVariant token = Preferences::standard().objectForKey(QStringLiteral("token"));
-  setValue(token.isValid() ? Value::str(token) : QStringLiteral(" "), QStringLiteral("token"));
   return queueRequest(address, WebRequest::Post, parameters, QString(), std::move(progress), std::move(completion));
 }
 
@@ -62,6 +60,10 @@ WebRequest *ApiHttpClient::HEAD(const QString &address, const QVariant &paramete
 
 WebRequest *ApiHttpClient::queueRequest(const QString &address, int method, const QVariant &parameters,
                                         const QString &savePath, Progress progress, Completion completion) {
+  // The session the app holds now: a sign-in since the header was last set
+  // replaced the one it named, which ends at the new one's first use.
+  const QVariant token = Preferences::standard().objectForKey(QStringLiteral("token"));
+  setValue(token.isValid() ? Value::str(token) : QStringLiteral(" "), QStringLiteral("token"));
   const QString fullAddress = basePath_ + address;
   QVariant params;
   const bool bodyMethod = method == WebRequest::Post || method == WebRequest::Put;

@@ -24,8 +24,8 @@ class ApiHttpClient : public QObject {
   ApiHttpClient();
   ~ApiHttpClient() override;
 
-  // Sets "token" from the stored token (a single blank when none), then
-  // queues a POST.
+  // Each sets "token" from the stored token (a single blank when none), then
+  // queues its request.
   WebRequest *POST(const QString &address, const QVariant &parameters, Completion completion);
   WebRequest *POST(const QString &address, const QVariant &parameters, Progress progress, Completion completion);
   WebRequest *GET(const QString &address, const QVariant &parameters, Completion completion);

@@ -52,6 +52,7 @@ void LoginManager::userLogin() {
   isLogin_ = false;
   apiUnreachable_ = false;
   apiPending_ = apiAccepted_ = messagingRefused_ = startFailureSaid_ = awaitingAutoSignIn_ = false;
+  messagingAwaitsSession_ = false;
   if (!SessionStore::hasUserInfoRecord()) return postFailLogin();
   const QVariantMap record = SessionStore::userInfoRecord();
 
@@ -100,12 +101,17 @@ void LoginManager::userLogin() {
     chat().loadLocalData();
     return;
   }
+  signInToMessaging(Value::str(record.value(QStringLiteral("cruID"))));
+}
+
+void LoginManager::signInToMessaging(const QString &account) {
   // A messaging host that cannot be reached is tried again as a dropped link
-  // is; the member is in meanwhile, with the chats the device keeps.
-  chat().signInKeepingTrying(Value::str(record.value(QStringLiteral("cruID"))),
-                             QString::fromUtf8(BuildConfig::kImPassword),
+  // is; the member is in meanwhile, with the chats the device keeps. The
+  // launch's automatic sign-in has its outcome judged by onLoginCompleted.
+  QPointer<LoginManager> self(this);
+  chat().signInKeepingTrying(account, QString::fromUtf8(BuildConfig::kImPassword),
                              [self](const QVariantMap &info, const ImError &error) {
-                               if (self) self->handleImSignIn(info, error);
+                               if (self && !self->awaitingAutoSignIn_) self->handleImSignIn(info, error);
                              });
 }
 
@@ -149,6 +155,12 @@ void LoginManager::handleApiReply(const QVariant &reply, bool success) {
   SessionStore::setProfileFlag(memberId, isOver_);
   SessionStore::setUserInfoRecord(copy);
   apiAccepted_ = true;
+  // The session the messaging sign-in presented was the one this sign-in
+  // replaced: it goes again with the new one.
+  if (messagingAwaitsSession_) {
+    messagingAwaitsSession_ = false;
+    return signInToMessaging(memberId);
+  }
   // The password still holds, but the session the messaging host was asked
   // with had ended: the member signs in again.
   if (messagingRefused_) sayStartFailure(QString::fromUtf8(kSessionEndedText));
@@ -173,7 +185,21 @@ void LoginManager::onLoginCompleted(const QVariantMap &, const ImError &error) {
   if (!error.isError() && state == ImChatService::State::LoggedIn) awaitingAutoSignIn_ = false;
   if (!error.isError() || state != ImChatService::State::LoggedOut) return;
   awaitingAutoSignIn_ = false;
-  if (error.code() == ImError::Unauthorized && isLogin_) messagingRefusedAtStart();
+  if (error.code() == ImError::Unauthorized && isLogin_) {
+    awaitingAutoSignIn_ = apiPending_;  // the sign-in that goes again is judged here too
+    messagingRefused();
+  }
+}
+
+void LoginManager::messagingRefused() {
+  // Refused for the session this copy held when it started, which the API
+  // sign-in on its way replaces (a replaced session takes no new messaging
+  // sign-in): nothing is said, the messaging sign-in goes again with the new one.
+  if (apiPending_) {
+    messagingAwaitsSession_ = true;
+    return;
+  }
+  messagingRefusedAtStart();
 }
 
 void LoginManager::messagingRefusedAtStart() {
@@ -186,7 +212,7 @@ void LoginManager::messagingRefusedAtStart() {
 void LoginManager::sessionEnded() {
   // A silent sign-in on its way decides by itself; a member who is not in
   // has no session to lose; a run of answers is told once.
-  if (apiPending_ || !isLogin_ || sessionEndTold_) return;
+  if (apiPending_ || !isLogin_ || sessionEndTold_ || endingOwnSession_) return;
   sessionEndTold_ = true;
   chat().signOut(false);
   NotificationCenter::defaultCenter().postNotificationName(QString::fromUtf8(kSessionEndedNotice), this);
@@ -199,7 +225,7 @@ void LoginManager::sayStartFailure(const QString &text) {
 }
 
 void LoginManager::handleImSignIn(const QVariantMap &, const ImError &error) {
-  if (error.isError() && error.code() == ImError::Unauthorized && !apiUnreachable_) return messagingRefusedAtStart();
+  if (error.isError() && error.code() == ImError::Unauthorized && !apiUnreachable_) return messagingRefused();
   if (error.isError()) {
     chat().signOut(false);
     // After an unreachable API host the failure is told already.

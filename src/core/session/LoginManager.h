@@ -28,8 +28,12 @@ class LoginManager : public QObject, public ImChatListener {
   bool isLogin() const { return isLogin_; }
   void setIsLogin(bool v) {
     isLogin_ = v;
-    if (v) sessionEndTold_ = false;
+    if (v) sessionEndTold_ = endingOwnSession_ = false;
   }
+  // This copy is ending its own session (its password change is on its way):
+  // the page that asked says what follows, so an end of the session heard
+  // meanwhile (its messaging link closed, a request answered -44) is not told.
+  void setEndingOwnSession(bool v) { endingOwnSession_ = v; }
   bool isOver() const { return isOver_; }
   void setIsOver(bool v) { isOver_ = v; }
   bool canShowLoginViewControllerView() const { return canShowLoginViewControllerView_; }
@@ -80,7 +84,12 @@ class LoginManager : public QObject, public ImChatListener {
   void signOutAndFail();
   void postLogin();
   void postFailLogin();
-  // The messaging host refused the session of the silent sign-in.
+  // The silent sign-in's messaging side, with the session the copy holds now.
+  void signInToMessaging(const QString &account);
+  // The messaging host refused the session of the silent sign-in: said, or,
+  // while the API sign-in that replaces that session is on its way, asked
+  // again once it has answered.
+  void messagingRefused();
   void messagingRefusedAtStart();
   // A signed-in member's session ended: told once, unless a silent sign-in
   // on its way will decide.
@@ -99,8 +108,10 @@ class LoginManager : public QObject, public ImChatListener {
   bool apiPending_ = false;      // the silent sign-in's API request is on its way
   bool apiAccepted_ = false;     // ... and was answered with the member's record
   bool messagingRefused_ = false;  // the messaging host refused the session of the silent sign-in
+  bool messagingAwaitsSession_ = false;  // ... while the API sign-in was on its way: asked again after it
   bool startFailureSaid_ = false;
   bool awaitingAutoSignIn_ = false;  // the launch's automatic messaging sign-in has not answered
   bool sessionEndTold_ = false;      // since the member last came in
+  bool endingOwnSession_ = false;
   ApiRequestHandle *httpRequest_ = nullptr;
 };

@@ -126,14 +126,25 @@ void ImChatService::registerAccount(const QString &account, const QString &passw
   });
 }
 
+QString ImChatService::currentToken() const {
+  return sessionToken_.isEmpty() ? Preferences::standard().stringForKey("token") : sessionToken_;
+}
+
 void ImChatService::sendLogin(const QString &account, const QString &password,
                               std::function<void(const QJsonObject &, const ImError &)> done) {
-  QJsonObject frame{{"op", "login"}, {"account", account}, {"password", password}, {"appKey", appKey_},
-                    {"token", sessionToken_.isEmpty() ? Preferences::standard().stringForKey("token") : sessionToken_}};
+  const QString token = currentToken();
+  QJsonObject frame{{"op", "login"}, {"account", account}, {"password", password}, {"appKey", appKey_}, {"token", token}};
   if (!pushToken_.isEmpty()) frame.insert(QStringLiteral("pushToken"), QString::fromLatin1(pushToken_.toHex()));
   // The host sends the account's kept greetings to a copy that asks.
   if (askGreeting_) frame.insert(QStringLiteral("freshStore"), true);
-  transport_->request(frame, std::move(done));
+  transport_->request(frame, [this, account, password, token, done = std::move(done)](const QJsonObject &reply,
+                                                                                      const ImError &e) {
+    // Refused for a session this copy has replaced since it sent (its API
+    // sign-in answered meanwhile): asked again with the one it holds now.
+    if (e.code() == ImError::Unauthorized && currentToken() != token && transport_->isOpen())
+      return sendLogin(account, password, done);
+    done(reply, e);
+  });
 }
 
 void ImChatService::signIn(const QString &account, const QString &password, LoginCompletion completion) {
@@ -345,6 +356,16 @@ void ImChatService::handleDropped() {
   if (Clock::instance().now() - linkUpSince_ >= kSteadyLinkSeconds) retryDelay_ = kFirstRetrySeconds;
   setState(State::Reconnecting);
   notify([](ImChatListener *l) { l->onReconnecting(); });
+  // The host ended the session the link signed in with: asked again at once,
+  // it takes the session the app holds now or says the member's is over. Only
+  // a link that ended so after no other drop skips the wait.
+  if (transport_->lastCloseCode() == kSessionEndedCloseCode && retryDelay_ == kFirstRetrySeconds) {
+    retryDelay_ = std::min(retryDelay_ * 2, kLastRetrySeconds);
+    Dispatch::cancel(retryTimer_);
+    retryTimer_ = 0;
+    Dispatch::mainAsync(this, [this]() { attemptReconnect(); });
+    return;
+  }
   scheduleReconnect();
 }
 

@@ -202,6 +202,10 @@ class ImChatService : public QObject {
   static constexpr double kLastRetrySeconds = 32.0;
   // A link that stayed up this long starts the back-off again from the first wait.
   static constexpr double kSteadyLinkSeconds = 60.0;
+  // The host's close of a link whose session ended (a password change, a
+  // log-off, a newer sign-in of this copy): the link is made again at once,
+  // with the session the app holds now, and the host's answer decides.
+  static constexpr int kSessionEndedCloseCode = 4001;
   // Live messages written in one transaction at most (a burst keeps the loop turning).
   static constexpr int kIncomingBatch = 100;
   // Received messages written in one transaction at most, on the receive queue.
@@ -222,6 +226,8 @@ class ImChatService : public QObject {
  private:
   bool onOwnThread() const;
   void setState(State s, const QString &account = QString());
+  // The token a sign-in presents: the one set, else the app's "token".
+  QString currentToken() const;
   void sendLogin(const QString &account, const QString &password,
                  std::function<void(const QJsonObject &, const ImError &)> done);
   void handleEvent(const QJsonObject &event);

@@ -126,9 +126,10 @@ class ImTransportLink : public QObject {
     const quint64 link = id_;
     connected_ = false;
     QWebSocket *s = std::exchange(socket_, nullptr);
+    const int code = int(s->closeCode());
     s->disconnect(this);
     s->deleteLater();
-    post([link](ImTransport *t) { t->linkClosed(link); });
+    post([link, code](ImTransport *t) { t->linkClosed(link, code); });
   }
 
   ImTransport *owner_;  // only posted to; it stops this thread before it ends
@@ -219,8 +220,10 @@ void ImTransport::linkBinary(quint64 link, const QByteArray &bytes) {
   if (onBinary) onBinary(bytes);
 }
 
-void ImTransport::linkClosed(quint64 link) {
-  if (link == linkId_) handleDisconnected();
+void ImTransport::linkClosed(quint64 link, int closeCode) {
+  if (link != linkId_) return;
+  closeCode_ = closeCode;
+  handleDisconnected();
 }
 
 void ImTransport::finishOpen(const ImError &error) {
@@ -363,6 +366,7 @@ void ImTransport::dropSocket() {
 
 void ImTransport::abortLink() {
   if (!connected_ || !linkId_) return;
+  closeCode_ = QWebSocketProtocol::CloseCodeAbnormalDisconnection;
   toLink([](ImTransportLink *link) { link->abort(); });
   handleDisconnected();
 }

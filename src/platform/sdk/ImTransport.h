@@ -59,6 +59,9 @@ class ImTransport : public QObject {
   std::function<void(const QByteArray &bytes)> onBinary;
   // The open connection ended without close().
   std::function<void()> onDropped;
+  // The close code the host ended the last dropped connection with (1006
+  // when it broke without one), as onDropped reads it.
+  int lastCloseCode() const { return closeCode_; }
   // The reply to a request that had timed out (its callback ran with
   // Timeout): the host took it after all. Kept for the newest
   // kLateRepliesKept timed-out requests of the open connection.
@@ -88,7 +91,7 @@ class ImTransport : public QObject {
   void linkOpened(quint64 link);
   void linkFrames(quint64 link, std::vector<QJsonObject> frames, UnderWay::Hold arrived);
   void linkBinary(quint64 link, const QByteArray &bytes);
-  void linkClosed(quint64 link);
+  void linkClosed(quint64 link, int closeCode);
   // Runs fn on the link's thread, in order with what was asked before.
   void toLink(std::function<void(ImTransportLink *)> fn);
   // Reads queued frames for budgetMs (all of them when negative), then yields.
@@ -106,6 +109,7 @@ class ImTransport : public QObject {
   quint64 linkId_ = 0;         // the connection in use; 0: none
   quint64 lastLinkId_ = 0;
   bool connected_ = false;
+  int closeCode_ = 1006;
   std::vector<OpenCallback> openCallbacks_;
   UnderWay::Hold opening_;
   Clock::TimerId openTimer_ = 0;

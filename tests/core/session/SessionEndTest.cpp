@@ -238,10 +238,12 @@ TEST_F(SessionEndTest, TheMessagingHostRefusingTheSessionOnAReconnectionEndsIt) 
 }
 
 // The launch's automatic messaging sign-in is refused, the session it holds
-// having ended (the password was changed on another copy): heard while the
-// API host is still deciding, and the API host's refusal then says its own
-// words, once.
-TEST_F(SessionEndTest, TheLaunchsAutomaticSignInRefusedIsHeardBeforeTheApiHostAnswers) {
+// having ended (the password was changed on another copy), while the API
+// host is still deciding. A refusal then may as well mean that this start's
+// own API sign-in replaced that session (a replaced session takes no new
+// messaging sign-in), so the start waits for the API host: its refusal then
+// says its own words, once.
+TEST_F(SessionEndTest, TheLaunchsAutomaticSignInRefusedWaitsForTheApiHostsAnswer) {
   // The last run: signed in, automatic messaging sign-in on, as it leaves it.
   signedIn();
   chat().setAutoLoginEnabled(true);
@@ -265,14 +267,17 @@ TEST_F(SessionEndTest, TheLaunchsAutomaticSignInRefusedIsHeardBeforeTheApiHostAn
   ImClient::shared().appDidFinishLaunching({});
   LoginManager::sharedManager()->userLogin();
   ASSERT_TRUE(api.waitForRequests(1));
-  ASSERT_TRUE(TestSupport::waitUntil([&] { return posted.contains("failLogin"); })) << "the refusal was not heard";
-  EXPECT_EQ(posted, (QStringList{"login", "failLogin"}));
-  EXPECT_EQ(chat().state(), ImChatService::State::LoggedOut);
+  ASSERT_TRUE(TestSupport::waitUntil([] { return chat().state() == ImChatService::State::LoggedOut; }))
+      << "the refusal was not heard";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(posted, QStringList{"login"}) << "decided before the API host answered";
   EXPECT_TRUE(ShownAlerts::messages().isEmpty()) << "said before the API host answered";
 
   api.release();
-  ASSERT_TRUE(TestSupport::waitUntil([] { return !ShownAlerts::messages().isEmpty(); }));
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return !ShownAlerts::messages().isEmpty() && posted.contains("failLogin"); }));
   QCoreApplication::processEvents();
+  EXPECT_EQ(posted, (QStringList{"login", "failLogin"}));
+  EXPECT_EQ(chat().state(), ImChatService::State::LoggedOut);
   EXPECT_EQ(ShownAlerts::messages(), QStringList{QStringLiteral("用户不存在或密码错误！请重试")});
   TestSupport::resetSharedClient();
 }

@@ -2,6 +2,8 @@
 // Two or more messaging clients signed in as seed members against the suite's
 // in-process stand-in, on the virtual clock, each with a store of its own.
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QHash>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -69,10 +71,14 @@ struct ImEventLog : ImChatListener {
 class ImMessagingSuite : public StandinSuite {
  protected:
   void SetUp() override {
-    clock = std::make_shared<VirtualClock>();
+    // Today: the sessions the suite signs in with are the host's, which a
+    // jump of the clock past a token's idle month would end (and close
+    // their links).
+    clock = std::make_shared<VirtualClock>(double(QDateTime::currentSecsSinceEpoch()));
     Clock::install(clock);
   }
   void TearDown() override {
+    sessions.clear();
     clients.clear();
     logs.clear();
     Clock::install(nullptr);
@@ -84,7 +90,9 @@ class ImMessagingSuite : public StandinSuite {
     auto c = std::make_unique<ImClient>(QStringLiteral("msg%1").arg(++counter));
     c->setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(standin->wsPort())));
     c->startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
-    c->chatService().setSessionToken(imseed::apiToken(standin->httpPort(), m));
+    const QString token = imseed::apiToken(standin->httpPort(), m);
+    sessions.insert(QString::fromLatin1(m.cruID), token);
+    c->chatService().setSessionToken(token);
     logs.push_back(std::make_unique<ImEventLog>());
     c->chatService().attachListener(logs.back().get());
     if (log) *log = logs.back().get();
@@ -92,6 +100,14 @@ class ImMessagingSuite : public StandinSuite {
     clients.push_back(std::move(c));
     return *clients.back();
   }
+  // The API session m's last client signed in with, as one copy of the app
+  // holds one; a new one when no client of m signed in.
+  QString sessionOf(const imseed::Member &m) {
+    const QString held = sessions.value(QString::fromLatin1(m.cruID));
+    return held.isEmpty() ? imseed::apiToken(standin->httpPort(), m) : held;
+  }
+  QHash<QString, QString> sessions;
+
  public:
   static void signIn(ImClient &c, const QString &account) {
     // Held by the completion too: one that comes after the wait gave up

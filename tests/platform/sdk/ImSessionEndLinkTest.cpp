@@ -1,0 +1,125 @@
+// The messaging client when the API session its link signed in with ends:
+// the host closes the link with the session-ended code and the client signs
+// in again at once (no wait of the clock), with the session the app holds
+// now; and a sign-in refused for a session the app replaced while it was on
+// its way goes again with the new one.
+#include "AccountRoutes.h"
+#include "BuildConfig.h"
+#include "Clock.h"
+#include "ImChatListener.h"
+#include "ImChatService.h"
+#include "ImClient.h"
+#include "ImSeedSession.h"
+#include "Standin.h"
+#include "TcpRelay.h"
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QString kSessionEndPassword = QString::fromUtf8(BuildConfig::kImPassword);
+
+struct SessionEndLog : ImChatListener {
+  QStringList events;
+  void onReconnecting() override { events << "reconnecting"; }
+  void onReconnected() override { events << "reconnected"; }
+  void onAccountRemoved() override { events << "removed"; }
+};
+
+class ImSessionEndLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int cases = 0;
+    caseNumber = ++cases;
+    clock = std::make_shared<VirtualClock>();
+    Clock::install(clock);
+    host = std::make_unique<Standin>(dir.path());
+    ASSERT_TRUE(host->start());
+    relay = std::make_unique<TcpRelay>(host->wsPort());
+    ASSERT_TRUE(relay->open());
+    zhang = std::make_unique<ImClient>(QStringLiteral("sessionEnd") + QString::number(caseNumber));
+    zhang->setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(relay->port())));
+    zhang->startWithKey(QString::fromUtf8(BuildConfig::kImAppKey), "pro");
+    zhang->chatService().attachListener(&log);
+    token = imseed::apiToken(host->httpPort(), imseed::kZhang);
+    zhang->chatService().setSessionToken(token);
+  }
+  void TearDown() override {
+    zhang.reset();
+    relay.reset();
+    host.reset();
+    Clock::install(nullptr);
+  }
+  ImError signIn() {
+    auto outcome = std::make_shared<std::optional<ImError>>();
+    zhang->chatService().signIn(imseed::kZhang.cruID, kSessionEndPassword,
+                                [outcome](const QVariantMap &, const ImError &e) { *outcome = e; });
+    EXPECT_TRUE(wait([&] { return outcome->has_value(); })) << "the sign-in was not answered";
+    return outcome->value_or(ImError::make(ImError::Timeout));
+  }
+  // The copy signs in to the API host again, presenting the session it held.
+  QString replaceSession() {
+    return AccountRoutes::openSession(host->store(), QString::fromLatin1(imseed::kZhang.cruID), token);
+  }
+  static bool wait(const std::function<bool()> &pred) { return QTest::qWaitFor(pred, 10000); }
+
+  int caseNumber = 0;
+  QTemporaryDir dir;
+  std::shared_ptr<VirtualClock> clock;
+  std::unique_ptr<Standin> host;
+  std::unique_ptr<TcpRelay> relay;
+  std::unique_ptr<ImClient> zhang;
+  SessionEndLog log;
+  QString token;
+};
+
+// The copy signed in anew: its old session ends at the new one's first use,
+// and the link is back at once on the new one, without a word to the member.
+TEST_F(ImSessionEndLinkTest, ALinkOfAReplacedSessionComesBackAtOnceOnTheNewOne) {
+  ASSERT_FALSE(signIn().isError());
+  const QString renewed = replaceSession();
+  zhang->chatService().setSessionToken(renewed);
+  ASSERT_EQ(AccountRoutes::memberForToken(host->store(), renewed), imseed::kZhang.cruID);  // its first use
+  ASSERT_TRUE(wait([&] { return log.events.contains("reconnected"); })) << log.events.join(",").toStdString();
+  EXPECT_EQ(zhang->chatService().state(), ImChatService::State::LoggedIn);
+  EXPECT_FALSE(log.events.contains("removed"));
+  EXPECT_EQ(relay->linksMade(), 2);
+}
+
+// The member's sessions ended (his password changed elsewhere): the link's
+// end is heard at once as the refused sign-in it leads to.
+TEST_F(ImSessionEndLinkTest, ALinkOfAnEndedSessionEndsTheSignInAtOnce) {
+  ASSERT_FALSE(signIn().isError());
+  AccountRoutes::revokeTokensOf(host->store(), QString::fromLatin1(imseed::kZhang.cruID));
+  ASSERT_TRUE(wait([&] { return log.events.contains("removed"); })) << log.events.join(",").toStdString();
+  EXPECT_EQ(zhang->chatService().state(), ImChatService::State::LoggedOut);
+}
+
+// The messaging sign-in went with the session the copy held while its API
+// sign-in replaced it; the refusal comes after the app has the new session,
+// and the sign-in goes again with it.
+TEST_F(ImSessionEndLinkTest, ASignInRefusedForASessionReplacedMeanwhileGoesAgainWithTheNewOne) {
+  // The link is made first (as the app's sign-in registers before it signs in).
+  bool registered = false;
+  zhang->chatService().registerAccount(imseed::kZhang.cruID, kSessionEndPassword,
+                                       [&](const QString &, const QString &, const ImError &) { registered = true; });
+  ASSERT_TRUE(wait([&] { return registered; }));
+  const QString renewed = replaceSession();
+  relay->setStall(TcpRelay::Stall::ToClient);
+  auto outcome = std::make_shared<std::optional<ImError>>();
+  zhang->chatService().signIn(imseed::kZhang.cruID, kSessionEndPassword,
+                              [outcome](const QVariantMap &, const ImError &e) { *outcome = e; });
+  // The refusal of the replaced session is on its way back when the app
+  // takes the new one.
+  ASSERT_TRUE(wait([&] { return relay->heldTowardsClient() > 0; }));
+  zhang->chatService().setSessionToken(renewed);
+  relay->setStall(TcpRelay::Stall::None);
+  ASSERT_TRUE(wait([&] { return outcome->has_value(); }));
+  EXPECT_FALSE(outcome->value().isError()) << outcome->value().description().toStdString();
+  EXPECT_EQ(zhang->chatService().state(), ImChatService::State::LoggedIn);
+}
+
+}  // namespace
