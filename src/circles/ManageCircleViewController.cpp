@@ -16,6 +16,7 @@
 #include "NavigationItem.h"
 #include "NotificationCenter.h"
 #include "PageScroll.h"
+#include "Screen.h"
 #include "SessionStore.h"
 #include "StatusHud.h"
 #include "TabBar.h"
@@ -31,7 +32,9 @@ const QString kManageJoined = QStringLiteral("我加入的");
 const QColor kManageBlue(1, 96, 200);
 const QColor kManageGrey(128, 128, 128);
 constexpr int kManageStripTop = 64;
-constexpr int kManageListsTop = 130;
+// The strip's parts in points, from the top of the strip.
+constexpr double kManageStripHeight = 65, kManageTabHeight = 60, kManageTabFont = 20, kManageBarHeight = 2,
+                 kManageListsBelow = 66;
 
 void manageRetryAlert(const QString &message, const QPointer<ManageCircleViewController> &page) {
   // Released by the platform once the member closes it.
@@ -92,11 +95,6 @@ void ManageCircleViewController::viewDidLoad() {
   const auto makeTab = [&](const QString &title) {
     auto *b = new QPushButton(title, strip);
     b->setFlat(true);
-    b->setFont([] {
-      QFont f;
-      f.setPixelSize(20);
-      return f;
-    }());
     b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
     QObject::connect(b, &QPushButton::clicked, this, [self, b] {
       if (self) self->buttonAction(b);
@@ -137,18 +135,26 @@ void ManageCircleViewController::viewWillAppear(bool animated) {
 void ManageCircleViewController::viewDidLayoutSubviews() {
   // The tab strip across the page under the navigation bar, each tab half
   // of it; the two lists side by side on the pager below it, each as wide as
-  // the page, the one of the chosen tab in view.
+  // the page, the one of the chosen tab in view. The strip grows with the
+  // page as its menu does, titles included.
   const int W = view()->width(), H = view()->height();
-  const int listsHeight = qMax(0, H - kManageListsTop);
-  if (strip_) strip_->setGeometry(0, kManageStripTop, W, 65);
-  if (createButton_) createButton_->setGeometry(0, 0, W / 2, 60);
-  if (joinButton_) joinButton_->setGeometry(W / 2, 0, W / 2, 60);
-  if (line_) line_->setGeometry(joinedShown_ ? W / 2 : 0, 60, W / 2, 2);
+  const double g = ui::Screen::pointsFor(W);
+  QFont tabFont = createButton_ ? createButton_->font() : QFont();
+  tabFont.setPixelSize(qMax(1, qRound(kManageTabFont * g)));
+  const int tabH = qRound(ui::Screen::atLeastLine(kManageTabHeight * g, tabFont));
+  const int listsTop = kManageStripTop + qRound(kManageListsBelow * g);
+  const int listsHeight = qMax(0, H - listsTop);
+  if (strip_) strip_->setGeometry(0, kManageStripTop, W, qRound(kManageStripHeight * g));
+  for (QPushButton *tab : {createButton_.data(), joinButton_.data()})
+    if (tab) tab->setFont(tabFont);
+  if (createButton_) createButton_->setGeometry(0, 0, W / 2, tabH);
+  if (joinButton_) joinButton_->setGeometry(W / 2, 0, W / 2, tabH);
+  if (line_) line_->setGeometry(joinedShown_ ? W / 2 : 0, tabH, W / 2, qMax(1, qRound(kManageBarHeight * g)));
   if (createTableView_) createTableView_->setGeometry(0, 0, W, listsHeight);
   if (joinTableView_) joinTableView_->setGeometry(W, 0, W, listsHeight);
   if (scrollView_) {
     if (QWidget *pages = scrollView_->widget()) pages->resize(2 * W, listsHeight);
-    scrollView_->setGeometry(0, kManageListsTop, W, listsHeight);
+    scrollView_->setGeometry(0, listsTop, W, listsHeight);
     scrollView_->horizontalScrollBar()->setValue(joinedShown_ ? W : 0);
   }
 }

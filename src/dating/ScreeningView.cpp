@@ -153,9 +153,10 @@ void ScreeningView::resizeEvent(QResizeEvent *) { place(); }
 void ScreeningView::place() {
   const double g = ui::Screen::pointsFor(width()), k = ui::Screen::scaledFor(width());
   const int bar = int(CommitPickValueView::inputAccessoryViewHeight());
-  keyboardView_->resize(width(), bar + 200);
+  const int wheel = qRound(200 * g);
+  keyboardView_->resize(width(), bar + wheel);
   commitPickValueView_->setGeometry(0, 0, width(), bar);
-  pickerView_->setGeometry(0, bar, width(), 200);
+  pickerView_->setGeometry(0, bar, width(), wheel);
   const QFont font = screeningFont(g);
   for (ui::TableViewCell *row : rows_) {
     for (QWidget *part : row->contentView()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {

@@ -9,7 +9,8 @@
 namespace {
 // The button bar over the wheel, for a panel `width` points wide.
 double letterPickerBar(double width) { return 25 * ui::Screen::scaledFor(width) + 10; }
-constexpr int kLetterWheelHeight = 236;
+// The wheel below it, in points: it grows with the bar above the phone sizes.
+double letterWheel(double width) { return 236 * ui::Screen::pointsFor(width); }
 }  // namespace
 
 LetterDatePickerView::LetterDatePickerView(const QRect &frame, QWidget *parent)
@@ -42,7 +43,7 @@ LetterDatePickerView *LetterDatePickerView::initWithFrame(const QRect &frame, QW
   return new LetterDatePickerView(frame, parent);
 }
 
-double LetterDatePickerView::cellHeight(double width) { return letterPickerBar(width) + kLetterWheelHeight; }
+double LetterDatePickerView::cellHeight(double width) { return letterPickerBar(width) + letterWheel(width); }
 
 void LetterDatePickerView::setOkButtonString(const QString &text) {
   okButtonString_ = text;
@@ -91,5 +92,5 @@ void LetterDatePickerView::resizeEvent(QResizeEvent *event) {
   const int titleH = qRound(14 * ui::Screen::scaledFor(w));
   titleLabel_->setGeometry(left, qRound((bar - titleH) / 2), qRound(w - 2 * left), titleH);
   lineLabel1_->setGeometry(0, qRound(bar - 0.5), width(), 1);
-  datePicker_->setGeometry(0, qRound(bar), width(), kLetterWheelHeight);
+  datePicker_->setGeometry(0, qRound(bar), width(), qRound(letterWheel(w)));
 }

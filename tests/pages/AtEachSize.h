@@ -6,6 +6,7 @@
 #include <QSize>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ateachsize {
 
@@ -34,6 +35,34 @@ void openedAndResized(const std::function<void(QSize)> &resizeTo, const Open &op
     resizeTo(stop);
     check(page, "resized to " + sizeName(stop));
   }
+  close();
+}
+
+// The same at each of `sizes`: opened at each, then opened at 375×667 and
+// resized to each in turn and back.
+template <typename Open, typename Check>
+void openedAndResizedAt(const std::vector<QSize> &sizes, const std::function<void(QSize)> &resizeTo, const Open &open,
+                        const std::function<void()> &close, const Check &check) {
+  const QSize phone(375, 667);
+  for (const QSize start : sizes) {
+    resizeTo(start);
+    if (auto *page = open()) check(page, "opened at " + sizeName(start));
+    else ADD_FAILURE() << "did not open at " << sizeName(start);
+    close();
+  }
+  resizeTo(phone);
+  auto *page = open();
+  if (!page) {
+    ADD_FAILURE() << "did not open at " << sizeName(phone);
+    close();
+    return;
+  }
+  for (const QSize stop : sizes) {
+    resizeTo(stop);
+    check(page, "resized to " + sizeName(stop));
+  }
+  resizeTo(phone);
+  check(page, "resized back to " + sizeName(phone));
   close();
 }
 

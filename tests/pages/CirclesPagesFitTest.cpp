@@ -271,6 +271,35 @@ TEST_F(CirclesPagesFitTest, OpenMenuAndActionSheetFollowTheWindow) {
   backToHub();
 }
 
+// 我的圈子's tab strip grows with the page as its ≡ menu does: in points at
+// the phone sizes (65 high, titles 60 high in 20 px, the lists from y 130),
+// above them by the one growth, the menu's rows and the titles alike.
+TEST_F(CirclesPagesFitTest, MyCirclesTabsGrowWithItsMenu) {
+  const auto check = [this](ManageCircleViewController *manage, const std::string &where) {
+    SCOPED_TRACE(where);
+    const double W = manage->view()->width(), H = delegate->window()->height();
+    const double g = expectedgrowth::points(W, H), k = expectedgrowth::scaled(W, H);
+    for (QPushButton *tab : {manage->createButton(), manage->joinButton()}) {
+      SCOPED_TRACE(tab->text().toStdString());
+      EXPECT_EQ(tab->font().pixelSize(), qRound(20 * g));
+      EXPECT_EQ(tab->height(), qRound(60 * g));
+      EXPECT_EQ(tab->parentWidget()->height(), qRound(65 * g));
+      EXPECT_EQ(tab->parentWidget()->y(), 64);
+    }
+    EXPECT_EQ(manage->createTableView()->mapTo(manage->view(), QPoint()).y(), 64 + qRound(66 * g));
+    // The menu beside them: its rows scaled with the width, as designed.
+    manage->rightNavItemPressed();
+    settle();
+    RightNavWindow *menu = manage->rightNavWindow();
+    ui::TableView *rows = menu->rightNavigationTable();
+    EXPECT_NEAR(rows->height(), 3 * (18 * k + 20), 1.0);
+    menu->closePopup();
+    settle();
+  };
+  ateachsize::openedAndResizedAt({kSmall, kLarge, kWide}, [this](QSize s) { resizeTo(s); },
+                                 [this] { return openManage(); }, [this] { backToHub(); }, check);
+}
+
 TEST_F(CirclesPagesFitTest, TheFeedAndWhatItsHeaderOpens) {
   sweep("circles-feed", [this] { return openFeed(); });
   sweep("circles-feed-publish", [this] {

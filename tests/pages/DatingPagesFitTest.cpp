@@ -3,10 +3,14 @@
 // (基本资料 and 择偶意向); each opened the way the app opens it — the zone from
 // the hub, "我" on the zone, then the card's items — at each size and
 // resized between them.
+#include <QApplication>
+#include <QFontInfo>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "ExpectedGrowth.h"
 #include "AtEachSize.h"
+#include "CommitPickValueView.h"
 #include "DatingShowDetailViewController.h"
 #include "DatingZoneListViewController.h"
 #include "MyDatingInformationViewController.h"
@@ -106,6 +110,14 @@ TEST_F(DatingPagesFitTest, TheFilterPanelIsAsDesignedAtThePhoneSizesAndGrowsAsOn
     EXPECT_NEAR(panel->submitButton()->geometry().center().x(), W / 2, 1.0);
     EXPECT_EQ(panel->keyboardView()->width(), panel->width());
     EXPECT_EQ(panel->pickerView()->width(), panel->width());
+    // The wheel's 取消 and 确定: boxes scaled with the width, their words in
+    // the platform's size at the phone sizes, both growing together above.
+    const int words = QFontInfo(QApplication::font()).pixelSize();
+    for (QPushButton *b : {panel->commitPickValueView()->cancelButton(), panel->commitPickValueView()->okButton()}) {
+      SCOPED_TRACE(b->text().toStdString());
+      EXPECT_EQ(b->size(), QSize(qRound(50 * k), qRound(30 * k)));
+      EXPECT_EQ(b->font().pixelSize(), qRound(words * g));
+    }
   };
   ateachsize::openedAndResized(
       [this](QSize s) { resizeTo(s); },

@@ -7,6 +7,7 @@
 #include "ExpectedGrowth.h"
 #include "AtEachSize.h"
 #include "FindAndNewViewController.h"
+#include "DatePicker.h"
 #include "EditLetterViewController.h"
 #include "LeaveMessageCell.h"
 #include "LeaveMessageViewController.h"
@@ -115,6 +116,40 @@ TEST_F(LettersPagesFitTest, TheEditorAndTheReaderWithTheirDatePanels) {
     afterSlide();
     return reader;
   });
+}
+
+// The letter's date panel grows as one: its wheel and the wheel's rows in
+// points, its 取消 and 确定 scaled with the width, the phone sizes as drawn and
+// both grown by one growth above them; the whole wheel lies in the window.
+TEST_F(LettersPagesFitTest, TheDatePanelsWheelGrowsWithItsButtons) {
+  const auto check = [this](EditLetterViewController *editor, const std::string &where) {
+    SCOPED_TRACE(where);
+    LetterDatePickerView *panel = editor->datePickerView();
+    ASSERT_TRUE(panel->isVisible());
+    const double W = panel->width(), H = delegate->window()->height();
+    EXPECT_EQ(W, editor->view()->width());
+    const double g = expectedgrowth::points(W, H), k = expectedgrowth::scaled(W, H);
+    for (QPushButton *b : {panel->cancelButton(), panel->okButton()}) {
+      SCOPED_TRACE(b->text().toStdString());
+      EXPECT_EQ(b->size(), QSize(qRound(50 * k), qRound(25 * k)));
+      EXPECT_EQ(b->font().pixelSize(), qRound(14 * k));
+    }
+    ui::DatePicker *wheel = panel->datePicker();
+    EXPECT_EQ(wheel->height(), qRound(236 * g));
+    EXPECT_EQ(wheel->rowHeight(), qRound(36 * g));
+    const QRect inWindow(wheel->mapTo(delegate->window(), QPoint()), wheel->size());
+    EXPECT_TRUE(delegate->window()->rect().contains(inWindow)) << "the wheel reaches out of the window";
+  };
+  ateachsize::openedAndResizedAt(
+      {kSmall, kLarge, kWide}, [this](QSize s) { resizeTo(s); },
+      [this]() -> EditLetterViewController * {
+        EditLetterViewController *editor = openEditor();
+        if (!editor) return nullptr;
+        editor->didSelectRowAtIndexPath(editor->tableView(), {3, 2});
+        afterSlide();
+        return editor;
+      },
+      [this] { backToHub(); }, check);
 }
 
 TEST_F(LettersPagesFitTest, PenPalsBoardFriendsDeclarationsAndRequests) {

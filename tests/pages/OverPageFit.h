@@ -35,7 +35,7 @@ inline std::string turnOneRowDown(ui::PickerView *picker, QWidget *window) {
   const int before = picker->selectedRowInComponent(0);
   if (before < 0 || before + 1 >= picker->numberOfRowsInComponent(0)) return "the wheel has no row below its band";
   const QPoint inPicker(picker->rectForComponent(0).center().x(),
-                        picker->selectionBand().center().y() + ui::PickerView::kRowHeight);
+                        picker->selectionBand().center().y() + picker->rowHeight());
   const QPoint inWindow = picker->mapTo(window, inPicker);
   if (!window->rect().contains(inWindow)) return "the row below the band lies outside the window";
   QWidget *hit = window->childAt(inWindow);

@@ -1,5 +1,7 @@
 #include "CommitPickValueView.h"
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QFontMetricsF>
 
 #include "Screen.h"
@@ -66,6 +68,14 @@ void CommitPickValueView::layoutParts() {
   const double w = width();
   if (cancelButton_) cancelButton_->setGeometry(10, 10, qRound(50 * s), qRound(30 * s));
   if (okButton_) okButton_->setGeometry(qRound(w - 10 - 50 * s), 10, qRound(50 * s), qRound(30 * s));
+  // The buttons' words keep the platform's size at the phone sizes and grow
+  // above them with their boxes.
+  for (QPushButton *b : {cancelButton_, okButton_}) {
+    if (!b) continue;
+    QFont f = b->font();
+    f.setPixelSize(qMax(1, qRound(QFontInfo(QApplication::font()).pixelSize() * ui::Screen::pointsFor(w))));
+    b->setFont(f);
+  }
   if (titleLabel_) {
     QFont f = titleLabel_->font();
     f.setPixelSize(qMax(1, qRound(14 * s)));

@@ -5,6 +5,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "Screen.h"
+
 namespace ui {
 
 PickerView::PickerView(QWidget *parent) : QWidget(parent) {
@@ -72,7 +74,12 @@ QRect PickerView::rectForComponent(int component) const {
   return {component * w, 0, component == n - 1 ? width() - component * w : w, height()};
 }
 
-QRect PickerView::selectionBand() const { return {0, height() / 2 - kRowHeight / 2, width(), kRowHeight}; }
+int PickerView::rowHeight() const { return qRound(kRowHeight * Screen::pointsFor(width())); }
+
+QRect PickerView::selectionBand() const {
+  const int row = rowHeight();
+  return {0, height() / 2 - row / 2, width(), row};
+}
 
 int PickerView::componentAt(const QPoint &pos) const {
   for (int i = 0; i < columns_.size(); ++i)
@@ -97,20 +104,21 @@ void PickerView::paintEvent(QPaintEvent *) {
   p.setPen(QColor(200, 199, 204));
   p.drawLine(band.topLeft(), band.topRight());
   p.drawLine(band.bottomLeft(), band.bottomRight());
+  const int rowH = rowHeight();
   QFont f = font();
-  f.setPixelSize(18);
+  f.setPixelSize(qMax(1, qRound(kRowFont * Screen::pointsFor(width()))));
   p.setFont(f);
   for (int c = 0; c < columns_.size(); ++c) {
     const QRect col = rectForComponent(c);
     const int sel = columns_[c].selected;
     if (sel < 0) continue;
-    const int reach = height() / kRowHeight / 2 + 1;
+    const int reach = height() / rowH / 2 + 1;
     for (int r = std::max(0, sel - reach); r <= std::min(columns_[c].rows - 1, sel + reach); ++r) {
-      const int y = band.top() + (r - sel) * kRowHeight;
+      const int y = band.top() + (r - sel) * rowH;
       // Rows fade with their distance from the band, as on a wheel.
       const int distance = std::abs(r - sel);
       p.setPen(distance == 0 ? QColor(0, 0, 0) : QColor(0, 0, 0, std::max(40, 170 - 40 * distance)));
-      p.drawText(QRect(col.x(), y, col.width(), kRowHeight), Qt::AlignCenter, titleForRow(r, c));
+      p.drawText(QRect(col.x(), y, col.width(), rowH), Qt::AlignCenter, titleForRow(r, c));
     }
   }
 }
@@ -125,7 +133,7 @@ void PickerView::mousePressEvent(QMouseEvent *event) {
 void PickerView::mouseMoveEvent(QMouseEvent *event) {
   if (pressComponent_ < 0) return;
   // Dragging up by one row height turns the column one row on.
-  const int rows = (pressPos_.y() - event->position().toPoint().y()) / kRowHeight;
+  const int rows = (pressPos_.y() - event->position().toPoint().y()) / rowHeight();
   if (rows != dragRows_) {
     turn(pressComponent_, selectedRowInComponent(pressComponent_) + rows - dragRows_);
     dragRows_ = rows;
@@ -138,7 +146,8 @@ void PickerView::mouseReleaseEvent(QMouseEvent *event) {
   if (component < 0 || dragRows_ != 0) return;
   // A tap on a row above or below the band turns that row into the band.
   const int offset = event->position().toPoint().y() - selectionBand().top();
-  const int rows = offset < 0 ? -((-offset + kRowHeight - 1) / kRowHeight) : offset / kRowHeight;
+  const int row = rowHeight();
+  const int rows = offset < 0 ? -((-offset + row - 1) / row) : offset / row;
   if (rows != 0) turn(component, selectedRowInComponent(component) + rows);
 }
 

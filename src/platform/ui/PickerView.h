@@ -28,7 +28,11 @@ class PickerViewDelegate {
 class PickerView : public QWidget {
   Q_OBJECT
  public:
+  // A row's height and its words' size at the phone sizes, in points: above
+  // them both grow with the wheel's width, as the page around it does.
   static constexpr int kRowHeight = 36;
+  static constexpr int kRowFont = 18;
+  int rowHeight() const;
 
   explicit PickerView(QWidget *parent = nullptr);
 
