@@ -1,9 +1,11 @@
 #include "DXChatBarMoreView.h"
 
 #include <QLabel>
+#include <algorithm>
 
 #include "Button.h"
 #include "ImageNamed.h"
+#include "Screen.h"
 
 DXChatBarMoreView::DXChatBarMoreView(const QRect &frame, int type, bool isYHYF, QWidget *parent)
     : QWidget(parent), isYHJF_(isYHYF) {
@@ -19,7 +21,7 @@ ui::Button *DXChatBarMoreView::addButton(int column, double y, const QString &im
   if (!highlighted.isEmpty()) button->setImage(ui::Image::named(highlighted), ui::Button::State::Highlighted);
   connect(button, &ui::Button::touchUpInside, this, [this, action] { (this->*action)(); });
   auto *label = new QLabel(text, this);
-  label->resize(kButtonSize + labelExtraWidth, 10);
+  label->resize(kButtonSize + labelExtraWidth, kLabelHeight);
   label->setAlignment(Qt::AlignCenter);
   QFont f = label->font();
   f.setPixelSize(12);
@@ -28,6 +30,7 @@ ui::Button *DXChatBarMoreView::addButton(int column, double y, const QString &im
   label->setStyleSheet(QStringLiteral("QLabel { color: rgba(128,128,128,128); background: transparent; }"));
   buttons_ << button;
   labels_ << label;
+  designWidths_ << kButtonSize + labelExtraWidth;
   columns_ << column;
   placeButtons();
   return button;
@@ -40,9 +43,12 @@ void DXChatBarMoreView::placeButtons() {
     const double x = columns_[i] * g + (columns_[i] - 1) * kButtonSize;
     ui::Button *button = buttons_[i];
     button->move(QPointF(x, button->y()).toPoint());
+    // The caption's 10-point frame centred 5 below the button, as tall as a
+    // line of its font and as wide as its words, so no stroke is cut.
     QLabel *label = labels_[i];
-    label->setGeometry(QRectF(x + (kButtonSize - label->width()) / 2.0, button->y() + kButtonSize + 5, label->width(),
-                              10)
+    const double w = std::max(double(designWidths_[i]), double(label->fontMetrics().horizontalAdvance(label->text())));
+    const double h = ui::Screen::atLeastLine(kLabelHeight, label->font());
+    label->setGeometry(QRectF(x + (kButtonSize - w) / 2.0, button->y() + kButtonSize + 5 + (kLabelHeight - h) / 2, w, h)
                            .toRect());
   }
 }

@@ -30,6 +30,7 @@ class DXChatBarMoreView : public QWidget {
   static constexpr int kChatOneToOne = 0;
   static constexpr int kChatGroup = 1;
   static constexpr int kButtonSize = 50;
+  static constexpr int kLabelHeight = 10;
 
   // initWithFrame:type:withIsYHYF:
   DXChatBarMoreView(const QRect &frame, int type, bool isYHYF, QWidget *parent = nullptr);
@@ -81,4 +82,6 @@ class DXChatBarMoreView : public QWidget {
   QList<ui::Button *> buttons_;
   QList<QLabel *> labels_;
   QList<int> columns_;
+  // Each caption's width as designed; its words may need more.
+  QList<int> designWidths_;
 };

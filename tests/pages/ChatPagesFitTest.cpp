@@ -7,6 +7,7 @@
 // the way the app opens it, at each size and resized between them.
 #include <QImage>
 
+#include "AtEachSize.h"
 #include "ChatListCell.h"
 #include "ChatListViewController.h"
 #include "ChatViewController.h"
@@ -19,6 +20,7 @@
 #include "PageOpener.h"
 #include "RobotListViewController.h"
 #include "SocialSweep.h"
+#include "TextFit.h"
 
 namespace {
 
@@ -60,6 +62,17 @@ class ChatPagesFitTest : public SocialSweep {
     settleRequests();
     return page;
   }
+  // The member chat with its more panel (or its emoji panel) risen by a tap.
+  ChatViewController *chatWithPanel(bool more) {
+    ChatViewController *chat = memberChat();
+    if (!chat) return nullptr;
+    DXMessageToolBar *bar = chat->chatToolBar();
+    ui::Button *button = more ? bar->moreButton() : bar->faceButton();
+    QTest::mouseClick(button, Qt::LeftButton);
+    clock->advance(1);
+    settle();
+    return button->isSelected() ? chat : nullptr;
+  }
   RobotListViewController *robotList() {
     hubNav()->pushViewController(new RobotListViewController, false);
     auto *page = qobject_cast<RobotListViewController *>(pushedOnHub());
@@ -75,16 +88,7 @@ TEST_F(ChatPagesFitTest, TheChatListAndChats) {
   sweepAll("chat-group", [this] { return openChat(kOwnGroup, pages::Chat::kGroup, QStringLiteral("诚信商友会")); });
   // The input bar with its more panel, then its emoji panel, risen.
   for (const char *panel : {"more", "face"}) {
-    sweepAll(std::string("chat-") + panel, [this, panel]() -> ui::ViewController * {
-      ChatViewController *chat = memberChat();
-      if (!chat) return nullptr;
-      DXMessageToolBar *bar = chat->chatToolBar();
-      ui::Button *button = std::string(panel) == "more" ? bar->moreButton() : bar->faceButton();
-      QTest::mouseClick(button, Qt::LeftButton);
-      clock->advance(1);
-      settle();
-      return button->isSelected() ? chat : nullptr;
-    });
+    sweepAll(std::string("chat-") + panel, [this, panel] { return chatWithPanel(std::string(panel) == "more"); });
   }
 }
 
@@ -147,6 +151,26 @@ TEST_F(ChatPagesFitTest, RobotListAndRobotChat) {
     ui::ViewController *chat = pushedOnHub();
     return chat == list ? nullptr : chat;
   });
+}
+
+// The more panel's captions read whole at every size: each as high as a
+// line of its font and as wide as its words («照片/视频» needs more
+// than its picture's 50).
+TEST_F(ChatPagesFitTest, TheMorePanelsCaptionsReadWhole) {
+  const auto check = [](ChatViewController *chat, const std::string &where) {
+    SCOPED_TRACE(where);
+    QWidget *panel = chat->chatToolBar()->moreView();
+    ASSERT_TRUE(panel && panel->isVisible());
+    int captions = 0;
+    for (QLabel *caption : panel->findChildren<QLabel *>()) {
+      ++captions;
+      EXPECT_EQ(textfit::cutInsideACharacter(caption), "");
+      EXPECT_EQ(textfit::clippedOrOutside(caption), "");
+    }
+    EXPECT_EQ(captions, 7);
+  };
+  ateachsize::openedAndResizedAt({kSmall, kLarge, kWide}, [this](QSize s) { resizeTo(s); },
+                                 [this] { return chatWithPanel(true); }, [this] { closeAll(); }, check);
 }
 
 // 消息's rows follow a resize made while another tab shows: back on 消息
