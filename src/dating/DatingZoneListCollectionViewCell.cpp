@@ -6,16 +6,19 @@
 
 #include "Button.h"
 #include "DatingReply.h"
+#include "ElidedLabel.h"
 #include "ImageNamed.h"
 #include "ImageView.h"
 #include "RemoteImage.h"
+#include "Screen.h"
 #include "Value.h"
 
 const QString DatingZoneListCollectionViewCell::kIdentifier = QStringLiteral("DatingZoneListCollectionViewCell");
 
 namespace {
 QLabel *datingCellLabel(QWidget *parent, int pixelSize) {
-  auto *label = new QLabel(parent);
+  // A hobby or a province too long for its place ends in "…".
+  auto *label = new ui::ElidedLabel(parent);
   label->setTextFormat(Qt::PlainText);
   QFont f = label->font();
   f.setPixelSize(pixelSize);
@@ -25,6 +28,12 @@ QLabel *datingCellLabel(QWidget *parent, int pixelSize) {
   label->setPalette(pal);
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;
+}
+// A caption on its designed frame, as tall as a line of its font and centred
+// where the frame is, so that no stroke is cut at its top or foot.
+void placeCaption(QLabel *label, const QRectF &design) {
+  const double h = ui::Screen::atLeastLine(design.height(), label->font());
+  label->setGeometry(QRectF(design.x(), design.center().y() - h / 2, design.width(), h).toRect());
 }
 }  // namespace
 
@@ -60,9 +69,9 @@ void DatingZoneListCollectionViewCell::resizeEvent(QResizeEvent *event) {
   DZButton_->move(QPointF(photo.right() - 20, 0).toPoint());
   const double labelsY = photo.bottom() + 5;
   const int xs[3] = {10, 50, 90};
-  for (int i = 0; i < 3; ++i) labels_[i]->setGeometry(QRectF(xs[i], labelsY, 30, 10).toRect());
-  ageLabel_->setGeometry(QRectF(10, h - 17, 30, 10).toRect());
-  addressLabel_->setGeometry(QRectF(45, h - 17, 40, 10).toRect());
+  for (int i = 0; i < 3; ++i) placeCaption(labels_[i], QRectF(xs[i], labelsY, 30, 10));
+  placeCaption(ageLabel_, QRectF(10, h - 17, 30, 10));
+  placeCaption(addressLabel_, QRectF(45, h - 17, 40, 10));
   chatButton_->setGeometry(QRectF(w - 50, h - 23, 45, 20).toRect());
 }
 

@@ -12,12 +12,14 @@
 #include "AtEachSize.h"
 #include "CommitPickValueView.h"
 #include "DatingShowDetailViewController.h"
+#include "DatingZoneListCollectionViewCell.h"
 #include "DatingZoneListViewController.h"
 #include "MyDatingInformationViewController.h"
 #include "OverPageFit.h"
 #include "PageOpener.h"
 #include "ScreeningView.h"
 #include "SocialSweep.h"
+#include "TextFit.h"
 
 namespace {
 
@@ -74,6 +76,32 @@ TEST_F(DatingPagesFitTest, FollowOverviewInformationAndEditors) {
   sweepAll("dating-information", [this] { return ownInformation(); });
   sweepAll("dating-edit-basics", [this] { return editor(0); });
   sweepAll("dating-edit-wishes", [this] { return editor(1); });
+}
+
+// The zone grid's captions (hobbies, age, province) read whole: each frame
+// holds a line of its font, and a word too long for its place ends in "…".
+TEST_F(DatingPagesFitTest, TheGridsCaptionsAreNotCutInsideACharacter) {
+  const auto check = [](DatingZoneListViewController *zone, const std::string &where) {
+    SCOPED_TRACE(where);
+    int captions = 0;
+    for (auto *cell : zone->collectionView()->findChildren<DatingZoneListCollectionViewCell *>()) {
+      if (!cell->isVisible()) continue;
+      for (QLabel *caption : {cell->label1(), cell->label2(), cell->label3(), cell->ageLabel(), cell->addressLabel()}) {
+        if (caption->text().isEmpty()) continue;
+        ++captions;
+        EXPECT_EQ(textfit::cutInsideACharacter(caption), "");
+      }
+    }
+    EXPECT_GT(captions, 5);
+  };
+  ateachsize::openedAndResizedAt({kSmall, kLarge, kWide}, [this](QSize s) { resizeTo(s); },
+                                 [this]() -> DatingZoneListViewController * {
+                                   pages::push(hub(), pages::DatingZone{}, false);
+                                   auto *zone = qobject_cast<DatingZoneListViewController *>(pushedOnHub());
+                                   if (zone) settleRequests();
+                                   return zone;
+                                 },
+                                 [this] { closeAll(); }, check);
 }
 
 TEST_F(DatingPagesFitTest, TheZoneFilterPanel) {
