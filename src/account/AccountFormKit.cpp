@@ -1,4 +1,5 @@
 #include "AccountFormKit.h"
+#include "ElidedLabel.h"
 #include "LiveText.h"
 
 #include <QApplication>
@@ -85,7 +86,9 @@ void AccountFormKit::setFontSize(QWidget *control, double pixels) {
 }
 
 QLabel *AccountFormKit::label(QWidget *parent, const QString &text, const QRect &frame, const QColor &color) {
-  auto *l = new QLabel(text, parent);
+  // A caption its frame cannot hold ends in "…" rather than in a cut stroke.
+  auto *l = new ui::ElidedLabel(parent);
+  l->setText(text);
   l->setGeometry(frame);
   QFont font = l->font();
   font.setPixelSize(16);

@@ -1,7 +1,6 @@
 #include "DXChatBarMoreView.h"
 
 #include <QLabel>
-#include <algorithm>
 
 #include "Button.h"
 #include "ImageNamed.h"
@@ -43,13 +42,12 @@ void DXChatBarMoreView::placeButtons() {
     const double x = columns_[i] * g + (columns_[i] - 1) * kButtonSize;
     ui::Button *button = buttons_[i];
     button->move(QPointF(x, button->y()).toPoint());
-    // The caption's 10-point frame centred 5 below the button, as tall as a
-    // line of its font and as wide as its words, so no stroke is cut.
+    // The caption centred 5 below the button, as tall as a line of its font
+    // and as wide as its words, so no stroke is cut.
     QLabel *label = labels_[i];
-    const double w = std::max(double(designWidths_[i]), double(label->fontMetrics().horizontalAdvance(label->text())));
-    const double h = ui::Screen::atLeastLine(kLabelHeight, label->font());
-    label->setGeometry(QRectF(x + (kButtonSize - w) / 2.0, button->y() + kButtonSize + 5 + (kLabelHeight - h) / 2, w, h)
-                           .toRect());
+    const QRectF design(x + (kButtonSize - designWidths_[i]) / 2.0, button->y() + kButtonSize + 5, designWidths_[i],
+                        kLabelHeight);
+    label->setGeometry(ui::Screen::captionFrame(design, label->font(), label->text()).toRect());
   }
 }
 

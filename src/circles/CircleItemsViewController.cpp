@@ -246,10 +246,13 @@ void CircleItemsViewController::placePanels(int w) {
     const qint64 p = shares_.at(i);
     ageBacks_.at(i)->setGeometry(itemsScaled(x, 15, 22, 100));
     ageBars_.at(i)->setGeometry(itemsScaled(x, 115 - p, 22, p));
-    ageShareLabels_.at(i)->setFont(CircleCellKit::font(8 * s));
-    ageShareLabels_.at(i)->setGeometry(itemsScaled(x, 100 - p, 22, 10));
-    ageNames_.at(i)->setFont(CircleCellKit::font(9 * s));
-    ageNames_.at(i)->setGeometry(itemsScaled(x, 120, 22, 10));
+    // A share («100%») or an age wider or taller than its bar's frame takes
+    // what it needs about the frame's centre.
+    QLabel *share = ageShareLabels_.at(i), *name = ageNames_.at(i);
+    share->setFont(CircleCellKit::font(8 * s));
+    share->setGeometry(ui::Screen::captionFrame(itemsScaled(x, 100 - p, 22, 10), share->font(), share->text()).toRect());
+    name->setFont(CircleCellKit::font(9 * s));
+    name->setGeometry(ui::Screen::captionFrame(itemsScaled(x, 120, 22, 10), name->font(), name->text()).toRect());
   }
 }
 

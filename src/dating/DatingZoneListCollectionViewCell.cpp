@@ -29,12 +29,6 @@ QLabel *datingCellLabel(QWidget *parent, int pixelSize) {
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;
 }
-// A caption on its designed frame, as tall as a line of its font and centred
-// where the frame is, so that no stroke is cut at its top or foot.
-void placeCaption(QLabel *label, const QRectF &design) {
-  const double h = ui::Screen::atLeastLine(design.height(), label->font());
-  label->setGeometry(QRectF(design.x(), design.center().y() - h / 2, design.width(), h).toRect());
-}
 }  // namespace
 
 DatingZoneListCollectionViewCell::DatingZoneListCollectionViewCell(QWidget *parent)
@@ -61,7 +55,7 @@ DatingZoneListCollectionViewCell::DatingZoneListCollectionViewCell(QWidget *pare
 
 void DatingZoneListCollectionViewCell::resizeEvent(QResizeEvent *event) {
   ui::CollectionViewCell::resizeEvent(event);
-  // The cell is designed 140 points wide.
+  // The cell is designed 140 points wide; a caption's frame holds its line.
   const double s = width() / 140.0;
   const double w = width(), h = height();
   const QRectF photo(0, 0, 140 * s, 168 * s);
@@ -69,9 +63,9 @@ void DatingZoneListCollectionViewCell::resizeEvent(QResizeEvent *event) {
   DZButton_->move(QPointF(photo.right() - 20, 0).toPoint());
   const double labelsY = photo.bottom() + 5;
   const int xs[3] = {10, 50, 90};
-  for (int i = 0; i < 3; ++i) placeCaption(labels_[i], QRectF(xs[i], labelsY, 30, 10));
-  placeCaption(ageLabel_, QRectF(10, h - 17, 30, 10));
-  placeCaption(addressLabel_, QRectF(45, h - 17, 40, 10));
+  for (int i = 0; i < 3; ++i) labels_[i]->setGeometry(ui::Screen::captionFrame(QRectF(xs[i], labelsY, 30, 10), labels_[i]->font()).toRect());
+  ageLabel_->setGeometry(ui::Screen::captionFrame(QRectF(10, h - 17, 30, 10), ageLabel_->font()).toRect());
+  addressLabel_->setGeometry(ui::Screen::captionFrame(QRectF(45, h - 17, 40, 10), addressLabel_->font()).toRect());
   chatButton_->setGeometry(QRectF(w - 50, h - 23, 45, 20).toRect());
 }
 

@@ -64,6 +64,15 @@ class CirclesPagesFitTest : public PageSweepFixture {
     settleRequests();
     return page;
   }
+  // The member statistics, from 圈子资料's entry.
+  CircleItemsViewController *openStatistics() {
+    EditCircleViewController *info = openInfo();
+    if (!info) return nullptr;
+    info->itemsPressed();
+    auto *page = qobject_cast<CircleItemsViewController *>(pushedOnHub());
+    settleRequests();
+    return page;
+  }
   // What 我的圈子's menu row opens.
   ui::ViewController *fromMenu(int row) {
     ManageCircleViewController *manage = openManage();
@@ -462,14 +471,7 @@ TEST_F(CirclesPagesFitTest, TheCircleInfoItsMembersStatisticsAndChange) {
   sweep("circles-info", [this] { return openInfo(); });
   sweep("circles-members", [this] { return fromInfo(QStringLiteral("成员管理")); });
   sweep("circles-change", [this] { return fromInfo(QStringLiteral("编辑资料")); });
-  sweep("circles-statistics", [this]() -> ui::ViewController * {
-    EditCircleViewController *info = openInfo();
-    if (!info) return nullptr;
-    info->itemsPressed();
-    ui::ViewController *page = pushedOnHub();
-    settleRequests();
-    return page == info ? nullptr : page;
-  });
+  sweep("circles-statistics", [this] { return openStatistics(); });
   sweep("circles-members-opened", [this]() -> ui::ViewController * {
     // As the circle's group chat opens them, from the circle's record.
     EditCircleViewController *info = openInfo();
@@ -481,6 +483,22 @@ TEST_F(CirclesPagesFitTest, TheCircleInfoItsMembersStatisticsAndChange) {
     settleRequests();
     return page == hub() ? nullptr : page;
   });
+}
+
+// The age chart's shares and ages read whole over their bars at every size:
+// a frame a line of its font high and as wide as «100%» needs.
+TEST_F(CirclesPagesFitTest, TheStatisticsSharesAndAgesReadWhole) {
+  const auto check = [](CircleItemsViewController *page, const std::string &where) {
+    SCOPED_TRACE(where);
+    QList<QLabel *> captions = page->ageShareLabels();
+    ASSERT_EQ(captions.size(), 7);
+    for (QLabel *l : page->view()->findChildren<QLabel *>())
+      if (CircleItemsViewController::kAgeNames.contains(l->text())) captions << l;
+    EXPECT_EQ(captions.size(), 14);
+    for (QLabel *caption : captions) EXPECT_EQ(textfit::cutInsideACharacter(caption), "");
+  };
+  ateachsize::openedAndResizedAt({kSmall, kLarge, kWide}, [this](QSize s) { resizeTo(s); },
+                                 [this] { return openStatistics(); }, [this] { backToHub(); }, check);
 }
 
 TEST_F(CirclesPagesFitTest, ThePostDetailWithItsCommentBarAndReportSheet) {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "AddMessageView.h"
+#include "AtEachSize.h"
 #include "BaseViewController.h"
 #include "CertificationViewController.h"
 #include "FindPassword.h"
@@ -14,6 +15,7 @@
 #include "LoginView.h"
 #include "PageSweepFixture.h"
 #include "RegistView.h"
+#include "TextFit.h"
 
 namespace overlay_pages_fit {
 
@@ -93,6 +95,25 @@ TEST_F(OverlayPagesFitTest, LoginRegistrationRecoveryAndProfileSteps) {
   sweep("overlay-recovery", fromLogin<FindPassword>(&LoginView::findButton));
   sweep("overlay-profile-step1", profileStep(false));
   sweep("overlay-profile-step2", profileStep(true));
+}
+
+// The registration form's captions read whole or end in "…" at every size:
+// «我已阅读并同意» needs 112 px of its 16-px font where the form gives 110.
+TEST_F(OverlayPagesFitTest, TheRegistrationCaptionsAreNotCutInsideACharacter) {
+  const auto check = [](ui::ViewController *host, const std::string &where) {
+    SCOPED_TRACE(where);
+    auto *form = host->view()->findChild<RegistView *>();
+    ASSERT_NE(form, nullptr);
+    QStringList seen;
+    for (QLabel *caption : form->findChildren<QLabel *>()) {
+      if (!caption->isVisible() || caption->text().isEmpty()) continue;
+      seen << caption->text();
+      EXPECT_EQ(textfit::cutInsideACharacter(caption), "");
+    }
+    EXPECT_TRUE(seen.contains(QStringLiteral("我已阅读并同意")));
+  };
+  ateachsize::openedAndResizedAt({kSmall, kLarge, kWide}, [this](QSize s) { resizeTo(s); },
+                                 fromLogin<RegistView>(&LoginView::registButton), [this] { backToHub(); }, check);
 }
 
 // The login's buttons stay in reach, and a step of profile completion or

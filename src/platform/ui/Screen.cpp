@@ -1,6 +1,7 @@
 #include "Screen.h"
 
 #include <QFontMetrics>
+#include <QString>
 #include <algorithm>
 
 namespace ui {
@@ -29,6 +30,13 @@ double Screen::scaledFor(double width) {
 int Screen::lineHeight(const QFont &font) { return QFontMetrics(font).height(); }
 
 double Screen::atLeastLine(double height, const QFont &font) { return std::max(height, double(lineHeight(font))); }
+
+QRectF Screen::captionFrame(const QRectF &design, const QFont &font, const QString &words) {
+  const double w = words.isEmpty() ? design.width()
+                                   : std::max(design.width(), double(QFontMetrics(font).horizontalAdvance(words)));
+  const double h = atLeastLine(design.height(), font);
+  return QRectF(design.center().x() - w / 2, design.center().y() - h / 2, w, h);
+}
 
 void Screen::setSize(const QSizeF &points) {
   // A zero or negative width would turn every scaled size into nonsense.

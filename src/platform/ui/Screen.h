@@ -9,6 +9,7 @@
 #include <QSizeF>
 
 class QFont;
+class QString;
 
 namespace ui {
 
@@ -41,6 +42,9 @@ class Screen {
   // no stroke of a character is cut off at its top or bottom.
   static int lineHeight(const QFont &font);
   static double atLeastLine(double height, const QFont &font);
+  // A caption's frame: the designed one grown about its centre to a line of
+  // `font` high and, given the words, to their width, so none is cut.
+  static QRectF captionFrame(const QRectF &design, const QFont &font, const QString &words = QString());
 
   // Tests and the desktop shell choose the simulated phone.
   static void setSize(const QSizeF &points);
