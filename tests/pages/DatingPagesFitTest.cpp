@@ -138,14 +138,6 @@ TEST_F(DatingPagesFitTest, TheFilterPanelIsAsDesignedAtThePhoneSizesAndGrowsAsOn
     EXPECT_NEAR(panel->submitButton()->geometry().center().x(), W / 2, 1.0);
     EXPECT_EQ(panel->keyboardView()->width(), panel->width());
     EXPECT_EQ(panel->pickerView()->width(), panel->width());
-    // The wheel's 取消 and 确定: boxes scaled with the width, their words in
-    // the platform's size at the phone sizes, both growing together above.
-    const int words = QFontInfo(QApplication::font()).pixelSize();
-    for (QPushButton *b : {panel->commitPickValueView()->cancelButton(), panel->commitPickValueView()->okButton()}) {
-      SCOPED_TRACE(b->text().toStdString());
-      EXPECT_EQ(b->size(), QSize(qRound(50 * k), qRound(30 * k)));
-      EXPECT_EQ(b->font().pixelSize(), qRound(words * g));
-    }
   };
   ateachsize::openedAndResized(
       [this](QSize s) { resizeTo(s); },
@@ -201,6 +193,37 @@ TEST_F(DatingPagesFitTest, TheFilterButtonStaysClearOfItsFields) {
       [this]() -> ScreeningView * {
         DatingZoneListViewController *zone = zoneFilter();
         return zone ? zone->screeningView() : nullptr;
+      },
+      [this] { closeAll(); }, check);
+}
+
+// The city wheel and its bar grow as one: 取消 and 确定 are boxes scaled
+// with the width, their words in the platform's size at the phone sizes; the
+// wheel 200 high with rows of 36, in points; above 375 all grow by one growth.
+TEST_F(DatingPagesFitTest, TheCityWheelsBarAndRowsGrowTogether) {
+  const auto check = [this](ScreeningView *panel, const std::string &where) {
+    SCOPED_TRACE(where);
+    ASSERT_TRUE(panel->pickerView()->isVisible());
+    const double W = panel->width(), H = delegate->window()->height();
+    const double g = expectedgrowth::points(W, H), k = expectedgrowth::scaled(W, H);
+    const int words = QFontInfo(QApplication::font()).pixelSize();
+    for (QPushButton *b : {panel->commitPickValueView()->cancelButton(), panel->commitPickValueView()->okButton()}) {
+      SCOPED_TRACE(b->text().toStdString());
+      EXPECT_EQ(b->size(), QSize(qRound(50 * k), qRound(30 * k)));
+      EXPECT_EQ(b->font().pixelSize(), qRound(words * g));
+    }
+    EXPECT_EQ(panel->pickerView()->height(), qRound(200 * g));
+    EXPECT_EQ(panel->pickerView()->rowHeight(), qRound(36 * g));
+    EXPECT_EQ(overpagefit::onBottomEdge(panel->keyboardView(), delegate->window()), "");
+  };
+  ateachsize::openedAndResizedAt(
+      {kSmall, kLarge, kWide}, [this](QSize s) { resizeTo(s); },
+      [this]() -> ScreeningView * {
+        DatingZoneListViewController *zone = zoneFilter();
+        if (!zone) return nullptr;
+        QTest::mouseClick(zone->screeningView()->city1(), Qt::LeftButton);
+        settle();
+        return zone->screeningView()->city1()->hasFocus() ? zone->screeningView() : nullptr;
       },
       [this] { closeAll(); }, check);
 }
