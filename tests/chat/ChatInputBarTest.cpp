@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
+#include <algorithm>
 
 #include "Button.h"
 #include "ChatInputTextView.h"
@@ -666,10 +667,13 @@ TEST_F(ChatInputBarTest, MorePanelLayoutByWidthAndKind) {
     for (ui::Button *b : panel.buttons()) {
       QLabel *label = panel.labelForButton(b);
       ASSERT_NE(label, nullptr);
-      EXPECT_EQ(label->y(), b->geometry().bottom() + 1 + 5);
-      EXPECT_EQ(label->geometry().center().x(), b->geometry().center().x());
+      // Designed 10 high, 5 below the button: a line of its font about
+      // that frame's middle, as wide as designed or as its words need.
+      EXPECT_NEAR(QRectF(label->geometry()).center().y(), b->geometry().bottom() + 1 + 5 + 5, 1.0);
+      EXPECT_GE(label->height(), label->fontMetrics().height());
+      EXPECT_NEAR(QRectF(label->geometry()).center().x(), QRectF(b->geometry()).center().x(), 1.0);
       const bool wide = label->text() == "阅后即焚" || label->text() == "抹除消息";
-      EXPECT_EQ(label->width(), wide ? 90 : 50);
+      EXPECT_EQ(label->width(), std::max(wide ? 90 : 50, label->fontMetrics().horizontalAdvance(label->text())));
     }
     if (c.type == DXChatBarMoreView::kChatOneToOne) {
       EXPECT_EQ(panel.videoCallButton()->pos(), QPoint(c.firstRowX[0], 80));

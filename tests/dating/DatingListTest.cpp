@@ -2,6 +2,7 @@
 // appending and emptying, the cells (reused ones included), the filter panel
 // in the grid's place, opening profiles and the bar theme on the way in and out.
 #include <QLineEdit>
+#include <algorithm>
 #include <QPushButton>
 
 #include "Application.h"
@@ -230,9 +231,15 @@ TEST_F(DatingListTest, CellsShowHobbiesAgeAndPlaceAlsoWhenReused) {
   }
   EXPECT_EQ(cell->img()->geometry(), QRect(0, 0, 140, 168));
   EXPECT_EQ(cell->DZButton()->geometry(), QRect(120, 0, 20, 20));
-  EXPECT_EQ(cell->label2()->geometry(), QRect(50, 173, 30, 10));
-  EXPECT_EQ(cell->ageLabel()->geometry(), QRect(10, 193, 30, 10));
-  EXPECT_EQ(cell->addressLabel()->geometry(), QRect(45, 193, 40, 10));
+  // The captions' designed frames, each grown about its centre to a line of
+  // its font, so that no stroke is cut at the top or foot.
+  const auto caption = [](const QLabel *l, const QRectF &design) {
+    const double h = std::max(design.height(), double(l->fontMetrics().height()));
+    return QRectF(design.x(), design.center().y() - h / 2, design.width(), h).toRect();
+  };
+  EXPECT_EQ(cell->label2()->geometry(), caption(cell->label2(), QRectF(50, 173, 30, 10)));
+  EXPECT_EQ(cell->ageLabel()->geometry(), caption(cell->ageLabel(), QRectF(10, 193, 30, 10)));
+  EXPECT_EQ(cell->addressLabel()->geometry(), caption(cell->addressLabel(), QRectF(45, 193, 40, 10)));
   EXPECT_EQ(cell->chatButton()->geometry(), QRect(90, 187, 45, 20));
   EXPECT_EQ(cell->chatButton()->text(), "打招呼");
   // The greet and like buttons open nothing.

@@ -498,8 +498,9 @@ TEST_F(EditLetterTest, TheDatePanelRestsHiddenAndRisesToTheBottomAtEverySize) {
     ASSERT_TRUE(panel->isVisible());
     const QSize page = editor->view()->size();
     // The bar 25 points scaled with the width (grown above 375 within the
-    // window's height) + 10, over the 236-point wheel.
-    const int h = qRound(25 * expectedgrowth::scaled(page.width(), size.height()) + 10 + 236);
+    // window's height) + 10, over the 236-point wheel grown alike.
+    const int h = qRound(25 * expectedgrowth::scaled(page.width(), size.height()) + 10) +
+                  qRound(236 * expectedgrowth::points(page.width(), size.height()));
     EXPECT_EQ(panel->geometry(), QRect(0, page.height() - h, page.width(), h));
     const QRect ok(panel->okButton()->mapTo(window.get(), QPoint(0, 0)), panel->okButton()->size());
     EXPECT_TRUE(window->rect().contains(ok));
