@@ -98,7 +98,8 @@ TEST_F(OverlayPagesFitTest, LoginRegistrationRecoveryAndProfileSteps) {
 }
 
 // The registration form's captions read whole or end in "…" at every size:
-// «我已阅读并同意» needs 112 px of its 16-px font where the form gives 110.
+// «我已阅读并同意» needs 112 px of its 16-px font where the form gives 110,
+// and takes them before the link's words.
 TEST_F(OverlayPagesFitTest, TheRegistrationCaptionsAreNotCutInsideACharacter) {
   const auto check = [](ui::ViewController *host, const std::string &where) {
     SCOPED_TRACE(where);
@@ -109,6 +110,8 @@ TEST_F(OverlayPagesFitTest, TheRegistrationCaptionsAreNotCutInsideACharacter) {
       if (!caption->isVisible() || caption->text().isEmpty()) continue;
       seen << caption->text();
       EXPECT_EQ(textfit::cutInsideACharacter(caption), "");
+      // The agreement reads whole, clear of the link's words.
+      if (caption->text() == QStringLiteral("我已阅读并同意")) EXPECT_EQ(textfit::clipped(caption), "");
     }
     EXPECT_TRUE(seen.contains(QStringLiteral("我已阅读并同意")));
   };
