@@ -12,34 +12,10 @@ namespace ateachsize {
 
 inline std::string sizeName(QSize s) { return std::to_string(s.width()) + "x" + std::to_string(s.height()); }
 
-// open() answers the page (null when it did not open); check(page, where)
-// checks it; close() takes it away again.
-template <typename Open, typename Check>
-void openedAndResized(const std::function<void(QSize)> &resizeTo, const Open &open, const std::function<void()> &close,
-                      const Check &check) {
-  const QSize small(320, 480), large(690, 950), phone(375, 667);
-  for (const QSize start : {small, large}) {
-    resizeTo(start);
-    if (auto *page = open()) check(page, "opened at " + sizeName(start));
-    else ADD_FAILURE() << "did not open at " << sizeName(start);
-    close();
-  }
-  resizeTo(phone);
-  auto *page = open();
-  if (!page) {
-    ADD_FAILURE() << "did not open at " << sizeName(phone);
-    close();
-    return;
-  }
-  for (const QSize stop : {small, large, phone}) {
-    resizeTo(stop);
-    check(page, "resized to " + sizeName(stop));
-  }
-  close();
-}
-
-// The same at each of `sizes`: opened at each, then opened at 375×667 and
-// resized to each in turn and back.
+// The check at each of `sizes`: on the page opened at each, then on the page
+// opened at 375×667 and resized to each in turn and back. open() answers the
+// page (null when it did not open); check(page, where) checks it; close()
+// takes it away again.
 template <typename Open, typename Check>
 void openedAndResizedAt(const std::vector<QSize> &sizes, const std::function<void(QSize)> &resizeTo, const Open &open,
                         const std::function<void()> &close, const Check &check) {
@@ -64,6 +40,13 @@ void openedAndResizedAt(const std::vector<QSize> &sizes, const std::function<voi
   resizeTo(phone);
   check(page, "resized back to " + sizeName(phone));
   close();
+}
+
+// At 320×480 and 690×950.
+template <typename Open, typename Check>
+void openedAndResized(const std::function<void(QSize)> &resizeTo, const Open &open, const std::function<void()> &close,
+                      const Check &check) {
+  openedAndResizedAt({QSize(320, 480), QSize(690, 950)}, resizeTo, open, close, check);
 }
 
 }  // namespace ateachsize

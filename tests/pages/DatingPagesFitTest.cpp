@@ -52,6 +52,10 @@ class DatingPagesFitTest : public SocialSweep {
     settle();
     return zone;
   }
+  ScreeningView *filterPanel() {
+    DatingZoneListViewController *zone = zoneFilter();
+    return zone ? zone->screeningView() : nullptr;
+  }
   // An editor through the information page's card actions, its only opener
   // (the cards stay blank, so no member reaches it yet): 0 基本资料, 1 择偶意向.
   ui::ViewController *editor(int type) {
@@ -141,11 +145,7 @@ TEST_F(DatingPagesFitTest, TheFilterPanelIsAsDesignedAtThePhoneSizesAndGrowsAsOn
   };
   ateachsize::openedAndResized(
       [this](QSize s) { resizeTo(s); },
-      [this]() -> ScreeningView * {
-        DatingZoneListViewController *zone = zoneFilter();
-        return zone ? zone->screeningView() : nullptr;
-      },
-      [this] { closeAll(); }, check);
+      [this] { return filterPanel(); }, [this] { closeAll(); }, check);
 }
 
 // In a wide, short window the city wheel rises under the city row, not over
@@ -190,11 +190,7 @@ TEST_F(DatingPagesFitTest, TheFilterButtonStaysClearOfItsFields) {
   };
   ateachsize::openedAndResized(
       [this](QSize s) { resizeTo(s); },
-      [this]() -> ScreeningView * {
-        DatingZoneListViewController *zone = zoneFilter();
-        return zone ? zone->screeningView() : nullptr;
-      },
-      [this] { closeAll(); }, check);
+      [this] { return filterPanel(); }, [this] { closeAll(); }, check);
 }
 
 // The city wheel and its bar grow as one: 取消 and 确定 are boxes scaled
@@ -219,11 +215,11 @@ TEST_F(DatingPagesFitTest, TheCityWheelsBarAndRowsGrowTogether) {
   ateachsize::openedAndResizedAt(
       {kSmall, kLarge, kWide}, [this](QSize s) { resizeTo(s); },
       [this]() -> ScreeningView * {
-        DatingZoneListViewController *zone = zoneFilter();
-        if (!zone) return nullptr;
-        QTest::mouseClick(zone->screeningView()->city1(), Qt::LeftButton);
+        ScreeningView *panel = filterPanel();
+        if (!panel) return nullptr;
+        QTest::mouseClick(panel->city1(), Qt::LeftButton);
         settle();
-        return zone->screeningView()->city1()->hasFocus() ? zone->screeningView() : nullptr;
+        return panel->city1()->hasFocus() ? panel : nullptr;
       },
       [this] { closeAll(); }, check);
 }
