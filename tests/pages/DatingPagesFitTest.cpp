@@ -46,6 +46,17 @@ class DatingPagesFitTest : public SocialSweep {
     settle();
     return zone;
   }
+  // The filter panel opened at each size and resized to others, checked each time.
+  template <typename Check>
+  void filterOpenedAndResized(const Check &check) {
+    ateachsize::openedAndResized(
+        [this](QSize s) { resizeTo(s); },
+        [this]() -> ScreeningView * {
+          DatingZoneListViewController *zone = zoneFilter();
+          return zone ? zone->screeningView() : nullptr;
+        },
+        [this] { closeAll(); }, check);
+  }
   // An editor through the information page's card actions, its only opener
   // (the cards stay blank, so no member reaches it yet): 0 基本资料, 1 择偶意向.
   ui::ViewController *editor(int type) {
@@ -107,13 +118,7 @@ TEST_F(DatingPagesFitTest, TheFilterPanelIsAsDesignedAtThePhoneSizesAndGrowsAsOn
     EXPECT_EQ(panel->keyboardView()->width(), panel->width());
     EXPECT_EQ(panel->pickerView()->width(), panel->width());
   };
-  ateachsize::openedAndResized(
-      [this](QSize s) { resizeTo(s); },
-      [this]() -> ScreeningView * {
-        DatingZoneListViewController *zone = zoneFilter();
-        return zone ? zone->screeningView() : nullptr;
-      },
-      [this] { closeAll(); }, check);
+  filterOpenedAndResized(check);
 }
 
 // In a wide, short window the city wheel rises under the city row, not over
@@ -156,13 +161,7 @@ TEST_F(DatingPagesFitTest, TheFilterButtonStaysClearOfItsFields) {
       EXPECT_TRUE(panel->rect().contains(f)) << overpagefit::rectName(f);
     }
   };
-  ateachsize::openedAndResized(
-      [this](QSize s) { resizeTo(s); },
-      [this]() -> ScreeningView * {
-        DatingZoneListViewController *zone = zoneFilter();
-        return zone ? zone->screeningView() : nullptr;
-      },
-      [this] { closeAll(); }, check);
+  filterOpenedAndResized(check);
 }
 
 // The city wheel stands in the keyboard's place while a city field is
