@@ -164,7 +164,16 @@ TEST_P(SessionEndEndToEndTest, TheEndOfTheSessionBringsTheLoginScreenWithTheWord
     relay.cutLinks();
     ASSERT_TRUE(TestSupport::waitUntil([] { return chat().state() != ImChatService::State::LoggedIn; }, 10000))
         << "the link did not drop";
-    clock->advance(ImChatService::kLastRetrySeconds);
+    // The host closed the ended session's link itself before the cut, and the
+    // attempt made at once may fail on the cut after this line: the clock
+    // moves on whenever a retry waits for it, until the host's refusal lands.
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+          if (chat().isReconnectScheduled()) clock->advance(ImChatService::kLastRetrySeconds);
+          return loginScreen() != nullptr;
+        },
+        10000))
+        << "the messaging host's refusal brought no login screen";
   }
   ASSERT_NO_FATAL_FAILURE(expectAskedToSignInAgain(kEndedText));
   EXPECT_EQ(failures, 0);

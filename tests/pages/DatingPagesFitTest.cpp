@@ -56,6 +56,12 @@ class DatingPagesFitTest : public SocialSweep {
     DatingZoneListViewController *zone = zoneFilter();
     return zone ? zone->screeningView() : nullptr;
   }
+  // The filter panel opened at each size and resized to others, checked each time.
+  template <typename Check>
+  void filterOpenedAndResized(const Check &check) {
+    ateachsize::openedAndResized(
+        [this](QSize s) { resizeTo(s); }, [this] { return filterPanel(); }, [this] { closeAll(); }, check);
+  }
   // An editor through the information page's card actions, its only opener
   // (the cards stay blank, so no member reaches it yet): 0 基本资料, 1 择偶意向.
   ui::ViewController *editor(int type) {
@@ -143,9 +149,7 @@ TEST_F(DatingPagesFitTest, TheFilterPanelIsAsDesignedAtThePhoneSizesAndGrowsAsOn
     EXPECT_EQ(panel->keyboardView()->width(), panel->width());
     EXPECT_EQ(panel->pickerView()->width(), panel->width());
   };
-  ateachsize::openedAndResized(
-      [this](QSize s) { resizeTo(s); },
-      [this] { return filterPanel(); }, [this] { closeAll(); }, check);
+  filterOpenedAndResized(check);
 }
 
 // In a wide, short window the city wheel rises under the city row, not over
@@ -188,9 +192,7 @@ TEST_F(DatingPagesFitTest, TheFilterButtonStaysClearOfItsFields) {
       EXPECT_TRUE(panel->rect().contains(f)) << overpagefit::rectName(f);
     }
   };
-  ateachsize::openedAndResized(
-      [this](QSize s) { resizeTo(s); },
-      [this] { return filterPanel(); }, [this] { closeAll(); }, check);
+  filterOpenedAndResized(check);
 }
 
 // The city wheel and its bar grow as one: 取消 and 确定 are boxes scaled

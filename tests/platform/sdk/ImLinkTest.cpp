@@ -10,6 +10,7 @@
 #include "ImChatService.h"
 #include "ImChatTexts.h"
 #include "ImClient.h"
+#include "ImRelayedHost.h"
 #include "ImSeedSession.h"
 #include "ImTransport.h"
 #include "Standin.h"
@@ -41,24 +42,12 @@ struct LinkLog : ImChatListener {
   }
 };
 
-class ImLinkTest : public ::testing::Test {
+class ImLinkTest : public ImRelayedHost {
  protected:
-  void SetUp() override {
-    static int cases = 0;
-    caseNumber = ++cases;
-    clock = std::make_shared<VirtualClock>();
-    Clock::install(clock);
-    host = std::make_unique<Standin>(dir.path());
-    ASSERT_TRUE(host->start());
-    relay = std::make_unique<TcpRelay>(host->wsPort());
-    ASSERT_NE(relay->port(), 0);
-  }
   void TearDown() override {
     zhang.reset();
     li.reset();
-    relay.reset();
-    host.reset();
-    Clock::install(nullptr);
+    ImRelayedHost::TearDown();
   }
   // 张伟's client reaches the host through the relay, 李娜's directly. A name
   // of this test case (its saved sign-in and chat stores) is its device.
@@ -103,11 +92,6 @@ class ImLinkTest : public ::testing::Test {
     ASSERT_FALSE(signIn(*li, imseed::kLi.cruID).isError());
   }
 
-  int caseNumber = 0;
-  QTemporaryDir dir;
-  std::shared_ptr<VirtualClock> clock;
-  std::unique_ptr<Standin> host;
-  std::unique_ptr<TcpRelay> relay;
   std::unique_ptr<ImClient> zhang, li;
   LinkLog zhangLog;
 };

@@ -9,6 +9,7 @@
 #include "ImChatListener.h"
 #include "ImChatService.h"
 #include "ImClient.h"
+#include "ImRelayedHost.h"
 #include "ImSeedSession.h"
 #include "Standin.h"
 #include "TcpRelay.h"
@@ -29,16 +30,10 @@ struct SessionEndLog : ImChatListener {
   void onAccountRemoved() override { events << "removed"; }
 };
 
-class ImSessionEndLinkTest : public ::testing::Test {
+class ImSessionEndLinkTest : public ImRelayedHost {
  protected:
   void SetUp() override {
-    static int cases = 0;
-    caseNumber = ++cases;
-    clock = std::make_shared<VirtualClock>();
-    Clock::install(clock);
-    host = std::make_unique<Standin>(dir.path());
-    ASSERT_TRUE(host->start());
-    relay = std::make_unique<TcpRelay>(host->wsPort());
+    ASSERT_NO_FATAL_FAILURE(ImRelayedHost::SetUp());
     ASSERT_TRUE(relay->open());
     zhang = std::make_unique<ImClient>(QStringLiteral("sessionEnd") + QString::number(caseNumber));
     zhang->setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(relay->port())));
@@ -49,9 +44,7 @@ class ImSessionEndLinkTest : public ::testing::Test {
   }
   void TearDown() override {
     zhang.reset();
-    relay.reset();
-    host.reset();
-    Clock::install(nullptr);
+    ImRelayedHost::TearDown();
   }
   ImError signIn() {
     auto outcome = std::make_shared<std::optional<ImError>>();
@@ -66,11 +59,6 @@ class ImSessionEndLinkTest : public ::testing::Test {
   }
   static bool wait(const std::function<bool()> &pred) { return QTest::qWaitFor(pred, 10000); }
 
-  int caseNumber = 0;
-  QTemporaryDir dir;
-  std::shared_ptr<VirtualClock> clock;
-  std::unique_ptr<Standin> host;
-  std::unique_ptr<TcpRelay> relay;
   std::unique_ptr<ImClient> zhang;
   SessionEndLog log;
   QString token;
