@@ -62,11 +62,14 @@ class FeedResizeTest : public FeedFixture {
     unfolded.foldOrNot = false;
     vc->changeFoldState(unfolded, 0);
   }
+  void expectRowsAsOpenedAfterResizes(QSize start, const std::vector<QSize> &sizes);
 };
 
-TEST_F(FeedResizeTest, RowsTakeTheHeightsOfTheFeedOpenedAtThatSize) {
+// The feed opened at `start`, its first row unfolded and the second given a
+// comment, then resized to each of `sizes` in turn.
+void FeedResizeTest::expectRowsAsOpenedAfterResizes(QSize start, const std::vector<QSize> &sizes) {
   host.on(kResizeListPath, {.body = resizeFeedPage(kPosts)});
-  window->resize(375, 667);
+  window->resize(start);
   WXViewController *resized = openFeed(1);
   ASSERT_TRUE(resized);
   ui::TableView *table = resized->mainTable();
@@ -76,7 +79,7 @@ TEST_F(FeedResizeTest, RowsTakeTheHeightsOfTheFeedOpenedAtThatSize) {
   settle();
 
   int request = 1;
-  for (const QSize size : {QSize(690, 950), QSize(320, 480)}) {
+  for (const QSize size : sizes) {
     SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
     // Row 40 at the top, 10 pixels of it above.
     table->setContentOffset(QPoint(0, table->rectForRowAtIndexPath({0, 40}).top() + 10));
@@ -87,7 +90,7 @@ TEST_F(FeedResizeTest, RowsTakeTheHeightsOfTheFeedOpenedAtThatSize) {
     resizeWindow(size);
     const int w = table->viewport()->width();
     ASSERT_EQ(w, size.width());
-    // Rows far from sight wait; those in sight show the new width at once.
+    // Rows far from sight wait; those in sight show the new size at once.
     EXPECT_FALSE(resized->tableDataSource().isMeasured(kPosts - 1)) << "every row was measured in the resize";
     ASSERT_FALSE(table->visibleCells().isEmpty());
     for (ui::TableViewCell *c : table->visibleCells()) {
@@ -131,6 +134,16 @@ TEST_F(FeedResizeTest, RowsTakeTheHeightsOfTheFeedOpenedAtThatSize) {
     hubNav->popViewController(false);
     settle();
   }
+}
+
+TEST_F(FeedResizeTest, RowsTakeTheHeightsOfTheFeedOpenedAtThatSize) {
+  expectRowsAsOpenedAfterResizes({375, 667}, {{690, 950}, {320, 480}});
+}
+
+// A wide window made shorter grows its rows less (their growth is bounded by
+// the window's height), with no change of width.
+TEST_F(FeedResizeTest, AWideWindowMadeShorterGivesTheHeightsOfTheFeedOpenedAtThatSize) {
+  expectRowsAsOpenedAfterResizes({1200, 900}, {{1200, 720}, {1280, 720}});
 }
 
 // A row is laid out once at each width: a row in sight takes its height
