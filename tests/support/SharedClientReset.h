@@ -2,9 +2,12 @@
 // The shared API client keeps headers and its time-out for the whole
 // process; tests start each case from a clean one. Header only: the test
 // executables that use it link the request layer themselves.
+#include <QNetworkAccessManager>
 #include <QVariant>
 
 #include "ApiHttpClient.h"
+#include "OperationQueue.h"
+#include "WebRequest.h"
 
 namespace TestSupport {
 
@@ -15,6 +18,17 @@ inline void resetSharedClient() {
   c->cancelAllRequests();
   for (const auto &h : c->HTTPHeaderFields()) c->setValue(QVariant(), h.first);
   c->setTimeoutInterval(0);
+}
+
+// The client's idle connections closed. A test host that stops waits for
+// every connection it accepted to send a request or to reach its keep-alive
+// time (5 s): a spare connection the client opened for requests that another
+// one served would hold the case that long.
+inline void closeIdleConnections() {
+  for (QNetworkAccessManager *m :
+       ApiHttpClient::sharedClient()->operationQueue()->findChildren<QNetworkAccessManager *>())
+    m->clearConnectionCache();
+  WebRequest::sharedManager()->clearConnectionCache();
 }
 
 }  // namespace TestSupport
