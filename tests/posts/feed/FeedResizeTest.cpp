@@ -2,8 +2,6 @@
 // at once, the first of them stays where it was, and once idle every row has
 // the height it has on the same feed opened at that size, with what the
 // member changed on a row (an unfolded text, a comment) kept.
-#include <QElapsedTimer>
-
 #include "FeedFixture.h"
 #include "StatusPostFeedStore.h"
 #include "WXViewController.h"
@@ -11,31 +9,7 @@
 
 namespace {
 
-using feedtest::envelope;
-
 const QString kResizeListPath = QStringLiteral("/api/ViewData/GetSincerityRings_All");
-
-std::string resizeFeedPage(int posts) {
-  QJsonArray data;
-  for (int id = posts; id >= 1; --id) {
-    // Texts of many lengths, every third long enough to fold; some liked.
-    const QString text = id % 3 ? QStringLiteral("第%1条：诚信经营。").arg(id).repeated(1 + id % 7)
-                                : QStringLiteral("很长的动态文字。").repeated(40);
-    data.append(QJsonObject{{"ID", id},
-                            {"Content", text},
-                            {"Imgs", id % 2 ? "a.jpg,b.jpg,c.jpg,d.jpg," : ""},
-                            {"fbz_ID", "1002417"},
-                            {"fbz_Name", "李娜"},
-                            {"Time", "2026-12-13 09:10"},
-                            {"qxState", 1},
-                            {"yl0", id % 4 ? "[]" : R"([{"CRUID":"7","CRUName":"赵六"},{"CRUID":"8","CRUName":"孙七"}])"},
-                            {"yl9", "[]"},
-                            {"yl13", "[]"},
-                            {"Despise", 0},
-                            {"HeadImg", QJsonValue::Null}});
-  }
-  return envelope(1, data);
-}
 
 class FeedResizeTest : public FeedFixture {
  protected:
@@ -49,14 +23,6 @@ class FeedResizeTest : public FeedFixture {
     window->resize(size);
     QCoreApplication::processEvents();
   }
-  // Turns the event loop until the list has asked every row's height.
-  ::testing::AssertionResult measured(ui::TableView *table) {
-    QElapsedTimer t;
-    t.start();
-    while (table->rowsToMeasure() > 0 && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (table->rowsToMeasure() == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << table->rowsToMeasure() << " rows still unmeasured after 20 s of idle";
-  }
   static void unfoldFirstRow(WXViewController *vc) {
     YMTextData unfolded = vc->tableDataSource().at(0);
     unfolded.foldOrNot = false;
@@ -68,7 +34,7 @@ class FeedResizeTest : public FeedFixture {
 // The feed opened at `start`, its first row unfolded and the second given a
 // comment, then resized to each of `sizes` in turn.
 void FeedResizeTest::expectRowsAsOpenedAfterResizes(QSize start, const std::vector<QSize> &sizes) {
-  host.on(kResizeListPath, {.body = resizeFeedPage(kPosts)});
+  host.on(kResizeListPath, {.body = feedtest::longFeedPage(kPosts, kPosts, true)});
   window->resize(start);
   WXViewController *resized = openFeed(1);
   ASSERT_TRUE(resized);
@@ -105,7 +71,7 @@ void FeedResizeTest::expectRowsAsOpenedAfterResizes(QSize start, const std::vect
     };
     topRowStays("at once");
 
-    ASSERT_TRUE(measured(table));
+    ASSERT_TRUE(feedtest::allRowsMeasured(table));
     topRowStays("once idle");
     // Models made to measure rows went again; the changed ones stayed.
     EXPECT_LE(resized->contentDataSource().heldModels(), StatusPostLayouts::kKeptLayouts + 2);
@@ -119,7 +85,7 @@ void FeedResizeTest::expectRowsAsOpenedAfterResizes(QSize start, const std::vect
     opened->YMReplyInputWithReply(QStringLiteral("写得好"), 1);
     settle();
     ui::TableView *openedTable = opened->mainTable();
-    ASSERT_TRUE(measured(openedTable));
+    ASSERT_TRUE(feedtest::allRowsMeasured(openedTable));
     int wrong = 0;
     for (int row = 0; row < kPosts; ++row) {
       const double h = resized->heightForRowAtIndexPath(table, {0, row});
@@ -150,7 +116,7 @@ TEST_F(FeedResizeTest, AWideWindowMadeShorterGivesTheHeightsOfTheFeedOpenedAtTha
 // from the layout its cell then shows, not from one made for its height
 // alone and let go.
 TEST_F(FeedResizeTest, EachRowIsLaidOutOnceAtEachWidth) {
-  host.on(kResizeListPath, {.body = resizeFeedPage(kPosts)});
+  host.on(kResizeListPath, {.body = feedtest::longFeedPage(kPosts, kPosts, true)});
   window->resize(375, 667);
   WXViewController *vc = openFeed(1);
   ASSERT_TRUE(vc);
@@ -171,7 +137,7 @@ TEST_F(FeedResizeTest, EachRowIsLaidOutOnceAtEachWidth) {
     for (ui::TableViewCell *c : table->visibleCells())
       ASSERT_EQ(static_cast<YMTableViewCell *>(c)->ymData().layoutWidth(), size.width());
     EXPECT_EQ(layouts.layoutsMade() - made, measuredRows()) << "a row was laid out twice at the new width";
-    ASSERT_TRUE(measured(table));
+    ASSERT_TRUE(feedtest::allRowsMeasured(table));
     EXPECT_EQ(layouts.layoutsMade() - made, kPosts) << "once idle";
   }
 }
