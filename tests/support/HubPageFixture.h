@@ -81,7 +81,7 @@ class HubPageFixture : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     TestSupport::resetSharedClient();
     // Before the host stops (it is a member, gone after this).
-    TestSupport::closeIdleConnections();
+    TestSupport::closeClientConnections();
     HostConfig::reset();
     LoginManagerTestSeam::reset();
     Preferences::standard().clear();
