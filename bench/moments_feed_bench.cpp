@@ -333,10 +333,15 @@ void momentsWidenAt(LoadedMoments &feed, int row) {
   QCoreApplication::processEvents();
 }
 
+// The idle work left to end, untimed.
+void momentsMeasured(WXViewController *page) {
+  benchSpin([page] { return page->mainTable()->rowsToMeasure() == 0; }, 120000);
+}
+
 // Back at 375 x 667 with every row measured, untimed.
 void momentsRest(LoadedMoments &feed) {
   feed.window.resize(375, 667);
-  benchSpin([&] { return feed.page->mainTable()->rowsToMeasure() == 0; }, 120000);
+  momentsMeasured(feed.page);
   momentsSettle(100);
   momentsPicturesIn();
 }
@@ -360,6 +365,34 @@ bool momentsSamePlace(const std::pair<QString, int> &a, const std::pair<QString,
   return a.first == b.first && std::abs(a.second - b.second) <= 1;
 }
 
+// The steps a case over a feed just resized times, in wall and in
+// main-thread CPU time, and in how many of its runs the post in sight stayed.
+struct MomentsSteps {
+  std::vector<double> ms, cpu;
+  int kept = 0, runs = 0;
+  QElapsedTimer wall;
+  double cpuStart = 0;
+
+  void start() {
+    wall.start();
+    cpuStart = benchThreadCpuMs();
+  }
+  void stop() {
+    ms.push_back(double(wall.nsecsElapsed()) / 1e6);
+    cpu.push_back(benchThreadCpuMs() - cpuStart);
+  }
+  void ran(bool samePlace) {
+    kept += samePlace ? 1 : 0;
+    ++runs;
+  }
+  void report(benchmark::State &state, WXViewController *page) const {
+    benchStepFigures(state, "", ms);
+    benchStepFigures(state, "cpu_", cpu);
+    state.counters["kept"] = double(kept) / std::max(1, runs);
+    state.counters["posts"] = double(page->postCount());
+  }
+};
+
 // A finger pressed at once after the resize and dragged down 20 pixels a
 // move, a turn of the event loop after each (the idle work goes on between),
 // 30 moves; a move is timed with its paint. Then the idle work ends and one
@@ -367,8 +400,7 @@ bool momentsSamePlace(const std::pair<QString, int> &a, const std::pair<QString,
 void BM_MomentsDragWhileMeasuring(benchmark::State &state) {
   LoadedMoments &feed = momentsKeptFeed(int(state.range(0)));
   WXViewController *page = feed.page;
-  std::vector<double> ms, cpu;
-  int kept = 0, runs = 0;
+  MomentsSteps steps;
   for (auto _ : state) {
     state.PauseTiming();
     momentsWidenAt(feed, int(page->postCount() / 2));
@@ -385,29 +417,22 @@ void BM_MomentsDragWhileMeasuring(benchmark::State &state) {
     int travel = 0;
     for (int move = 0; move < 30; ++move) {
       travel += 20;
-      QElapsedTimer t;
-      t.start();
-      const double cpuStart = benchThreadCpuMs();
+      steps.start();
       send(QEvent::MouseMove, press + QPoint(0, travel));
       feed.window.repaint();
-      ms.push_back(double(t.nsecsElapsed()) / 1e6);
-      cpu.push_back(benchThreadCpuMs() - cpuStart);
+      steps.stop();
       QCoreApplication::processEvents();
     }
     state.PauseTiming();
-    benchSpin([&] { return page->mainTable()->rowsToMeasure() == 0; }, 120000);
+    momentsMeasured(page);
     travel += 10;
     send(QEvent::MouseMove, press + QPoint(0, travel));
-    kept += momentsSamePlace(held, momentsPostAt(page, press + QPoint(0, travel))) ? 1 : 0;
-    ++runs;
+    steps.ran(momentsSamePlace(held, momentsPostAt(page, press + QPoint(0, travel))));
     send(QEvent::MouseButtonRelease, press + QPoint(0, travel));
     momentsRest(feed);
     state.ResumeTiming();
   }
-  benchStepFigures(state, "", ms);
-  benchStepFigures(state, "cpu_", cpu);
-  state.counters["kept"] = double(kept) / std::max(1, runs);
-  state.counters["posts"] = double(page->postCount());
+  steps.report(state, page);
 }
 
 // A post pushed over the feed right after the resize, then back: the back
@@ -417,8 +442,7 @@ void BM_MomentsBackAfterResize(benchmark::State &state) {
   LoadedMoments &feed = momentsKeptFeed(int(state.range(0)));
   WXViewController *page = feed.page;
   ui::NavigationController *nav = page->navigationController();
-  std::vector<double> ms, cpu;
-  int kept = 0, runs = 0;
+  MomentsSteps steps;
   for (auto _ : state) {
     state.PauseTiming();
     momentsWidenAt(feed, int(page->postCount() / 2));
@@ -426,25 +450,18 @@ void BM_MomentsBackAfterResize(benchmark::State &state) {
     nav->pushViewController(new ui::ViewController, false);
     QCoreApplication::processEvents();
     state.ResumeTiming();
-    QElapsedTimer t;
-    t.start();
-    const double cpuStart = benchThreadCpuMs();
+    steps.start();
     nav->popViewController(false);
     QCoreApplication::processEvents();
     feed.window.repaint();
-    ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    cpu.push_back(benchThreadCpuMs() - cpuStart);
+    steps.stop();
     state.PauseTiming();
-    benchSpin([&] { return page->mainTable()->rowsToMeasure() == 0; }, 120000);
-    kept += momentsSamePlace(left, momentsTopPost(page)) ? 1 : 0;
-    ++runs;
+    momentsMeasured(page);
+    steps.ran(momentsSamePlace(left, momentsTopPost(page)));
     momentsRest(feed);
     state.ResumeTiming();
   }
-  benchStepFigures(state, "", ms);
-  benchStepFigures(state, "cpu_", cpu);
-  state.counters["kept"] = double(kept) / std::max(1, runs);
-  state.counters["posts"] = double(page->postCount());
+  steps.report(state, page);
 }
 
 // The next page asked right after the resize, with row 40 at the top: the
@@ -454,8 +471,7 @@ void BM_MomentsBackAfterResize(benchmark::State &state) {
 void BM_MomentsPageAfterResize(benchmark::State &state) {
   LoadedMoments feed(int(state.range(0)));
   WXViewController *page = feed.page;
-  std::vector<double> ms, cpu;
-  int kept = 0, runs = 0;
+  MomentsSteps steps;
   for (auto _ : state) {
     state.PauseTiming();
     momentsWidenAt(feed, 40);
@@ -464,26 +480,19 @@ void BM_MomentsPageAfterResize(benchmark::State &state) {
     page->tableViewLoadMoreData();
     state.ResumeTiming();
     while (page->isLoading() || page->postCount() == posts) {
-      QElapsedTimer t;
-      t.start();
-      const double cpuStart = benchThreadCpuMs();
+      steps.start();
       QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
       if (page->postCount() != posts) {
         feed.window.repaint();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-        cpu.push_back(benchThreadCpuMs() - cpuStart);
+        steps.stop();
       }
     }
     state.PauseTiming();
-    kept += momentsSamePlace(before, momentsTopPost(page)) ? 1 : 0;
-    ++runs;
+    steps.ran(momentsSamePlace(before, momentsTopPost(page)));
     momentsRest(feed);
     state.ResumeTiming();
   }
-  benchStepFigures(state, "", ms);
-  benchStepFigures(state, "cpu_", cpu);
-  state.counters["kept"] = double(kept) / std::max(1, runs);
-  state.counters["posts"] = double(page->postCount());
+  steps.report(state, page);
 }
 
 const int kMomentsLarge = benchSize(10000, 60);

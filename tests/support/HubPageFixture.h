@@ -80,6 +80,8 @@ class HubPageFixture : public ::testing::Test {
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     TestSupport::resetSharedClient();
+    // Before the host stops (it is a member, gone after this).
+    TestSupport::closeClientConnections();
     HostConfig::reset();
     LoginManagerTestSeam::reset();
     Preferences::standard().clear();

@@ -141,6 +141,12 @@ TestHost::TestHost() : d(std::make_shared<Impl>()) {
   d->server.Options(".*", handler);
   // One request per connection: stopping then never waits on an idle keep-alive.
   d->server.set_keep_alive_max_count(1);
+  // A connection the client opened and then left idle (a spare one, its
+  // request served by another) holds a worker until its keep-alive time
+  // (5 s) runs out. The app's two network managers open up to six a host
+  // each: with the library's eight workers, a few spares kept the next
+  // request waiting that long.
+  d->server.new_task_queue = [] { return new httplib::ThreadPool(32); };
   d->port = d->server.bind_to_any_port("127.0.0.1");
   d->thread = std::thread([impl] { impl->server.listen_after_bind(); });
   // stop() only reaches a running server: wait for the loop to start.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Dispatch.h"
+#include "Screen.h"
 #include "TabBar.h"
 
 namespace ui {
@@ -200,6 +201,7 @@ void TableView::rebuildGeometry() {
   geometryValid_ = true;
   dropPending();
   laidOutWidth_ = viewport()->width();
+  laidOutGrowth_ = Screen::pointsFor(laidOutWidth_);
   layout_.rebuild(
       tableHeaderView_ ? tableHeaderView_->height() : 0, tableFooterView_ ? tableFooterView_->height() : 0,
       askRowCounts(), [this](int s) { return heightOfHeader(s); }, [this](int s) { return heightOfFooter(s); },
@@ -310,7 +312,7 @@ void TableView::layoutVisible() {
   if (laying_) return;
   laying_ = true;
   if (!geometryValid_) rebuildGeometry();
-  else if (laidOutWidth_ != viewport()->width()) remeasureRows();
+  else if (laidOutForAnotherSize()) remeasureRows();
   double top = 0, bottom = 0;
   std::vector<IndexPath> needed;
   const auto inSight = [&] {

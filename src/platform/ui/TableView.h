@@ -138,11 +138,13 @@ class TableView : public QAbstractScrollArea {
   double contentHeight() const { return layout_.contentHeight(); }
   const TableViewLayout &geometry() const { return layout_; }
 
-  // At a new width every row's height is asked again. A table of more rows
-  // than this asks at once the rows in sight and a screen around them, and
-  // the rest a slice at a time when idle, their heights meanwhile the old
-  // ones scaled by the widths; the first row in sight stays where it was.
-  // A reload while rows wait goes on the same way.
+  // At a new width, or a new growth at the same width (a window made shorter
+  // or taller: Screen::growth), every row's height is asked again. A table
+  // of more rows than this asks at once the rows in sight and a screen around
+  // them, and the rest a slice at a time when idle, their heights meanwhile
+  // the old ones scaled by the widths (by the growths at the same width); the
+  // first row in sight stays where it was. A reload while rows wait goes on
+  // the same way.
   static constexpr int kRowsMeasuredAtOnce = 64;
   // Rows whose heights are still scaled from another width.
   qsizetype rowsToMeasure() const { return pendingCount_; }
@@ -202,6 +204,8 @@ class TableView : public QAbstractScrollArea {
   double heightOfFooter(int section);
   std::vector<int> askRowCounts();
   void rebuildGeometry();
+  // The rows were asked their heights at another width or growth.
+  bool laidOutForAnotherSize() const;
   // Every row's height asked again, the first row in sight kept where it
   // was: at once for a short list, else the rows in sight and around them
   // now and the rest when idle, their old heights (scaled to a new width)
@@ -279,6 +283,9 @@ class TableView : public QAbstractScrollArea {
   // The viewport width the row heights were asked at: heights that scale
   // with the width are asked again when it changes.
   int laidOutWidth_ = -1;
+  // The growth at that width when they were asked: a window made shorter or
+  // taller alone changes it.
+  double laidOutGrowth_ = 0;
   // Per section, 1 for a row whose height is a scaled one.
   std::vector<std::vector<char>> pending_;
   qsizetype pendingCount_ = 0;

@@ -123,9 +123,9 @@ void TableView::cancelTouch() { drag_.cancel(); }
 
 void TableView::resizeEvent(QResizeEvent *event) {
   QAbstractScrollArea::resizeEvent(event);
-  // A new width measures the rows again first, from the scroll position as
-  // it was: the range set for the new height alone could cut it.
-  if (geometryValid_ && laidOutWidth_ != viewport()->width()) layoutVisible();
+  // A new width or growth measures the rows again first, from the scroll
+  // position as it was: the range set for the new height alone could cut it.
+  if (geometryValid_ && laidOutForAnotherSize()) layoutVisible();
   updateScrollRange();
   layoutVisible();
 }

@@ -1,6 +1,6 @@
-// A table's rows at a new width: the rows in sight are asked their heights
-// at once, the rest a slice at a time when idle, so that a drag of the
-// window's corner over a long list costs what a screen of rows costs.
+// A table's rows at a new width or growth: the rows in sight are asked their
+// heights at once, the rest a slice at a time when idle, so that a drag of
+// the window's corner over a long list costs what a screen of rows costs.
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTimer>
@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Screen.h"
 #include "TableView.h"
 
 namespace ui {
@@ -110,8 +111,14 @@ void TableView::measureAround(const IndexPath &path, double above, double below)
   applyAsked(asked);
 }
 
+bool TableView::laidOutForAnotherSize() const {
+  const int width = viewport()->width();
+  return laidOutWidth_ != width || laidOutGrowth_ != Screen::pointsFor(width);
+}
+
 void TableView::remeasureRows() {
   const int oldWidth = laidOutWidth_;
+  const double oldGrowth = laidOutGrowth_;
   const Anchor anchor = topAnchor();
   const std::vector<int> counts = askRowCounts();
   qsizetype rows = 0;
@@ -122,7 +129,11 @@ void TableView::remeasureRows() {
     return;
   }
   laidOutWidth_ = viewport()->width();
-  const double scale = double(laidOutWidth_) / double(oldWidth);
+  laidOutGrowth_ = Screen::pointsFor(laidOutWidth_);
+  // Rows scale with the width; at the same width, with the growth.
+  const double scale = laidOutWidth_ != oldWidth ? double(laidOutWidth_) / double(oldWidth)
+                       : oldGrowth > 0                ? laidOutGrowth_ / oldGrowth
+                                                      : 1.0;
   const TableViewLayout old = layout_;
   pending_.assign(counts.size(), {});
   for (size_t s = 0; s < counts.size(); ++s) pending_[s].assign(size_t(counts[s]), 1);
@@ -147,7 +158,7 @@ void TableView::remeasureRows() {
 }
 
 void TableView::rebuildInPlace() {
-  if (geometryValid_ && (pendingCount_ > 0 || laidOutWidth_ != viewport()->width())) remeasureRows();
+  if (geometryValid_ && (pendingCount_ > 0 || laidOutForAnotherSize())) remeasureRows();
   else rebuildGeometry();
 }
 

@@ -190,17 +190,13 @@ void WXViewController::viewDidLayoutSubviews() {
   // The bar centres its title view but leaves its width to the page.
   if (QWidget *titleBox = type_ == kCircleFriendsFeed ? navigationItem()->titleView() : nullptr)
     titleBox->resize(feedTitleWidth(view()->width()), titleBox->height());
-  const double w = view()->width();
-  const bool newWidth = !tableDataSource_.isEmpty() && layoutWidth_ != w;
-  if (newWidth) {
-    layoutWidth_ = w;
-    tableDataSource_.setRowWidth(w);
-  }
+  // A new width, or a new growth at the same width (a window made shorter or taller).
+  const bool newWidth = !tableDataSource_.isEmpty() && tableDataSource_.setRowWidth(view()->width());
   if (searchView_) searchView_->setGeometry(searchFrame());
   if (mainTable_) mainTable_->setGeometry(tableFrame());
   if (selectMenuView_) selectMenuView_->setGeometry(view()->rect());
   if (replyView_) replyView_->fitPage(view()->size());
-  // The cells in sight still show the rows as laid out for the old width.
+  // The cells in sight still show the rows as laid out for the old size.
   if (newWidth && mainTable_) mainTable_->reloadRowsAtIndexPaths(mainTable_->indexPathsForVisibleRows());
 }
 

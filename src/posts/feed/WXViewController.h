@@ -184,8 +184,6 @@ class WXViewController : public BaseRootViewController,
   StatusPostRecords dataSource_;
   StatusPostBodies contentDataSource_;
   StatusPostLayouts tableDataSource_;
-  // The screen width the rows were measured at.
-  double layoutWidth_ = 0;
   int selectedRow_ = -1;
   int replyIndex_ = -1;
   QHash<QString, QString> lastFaver_;

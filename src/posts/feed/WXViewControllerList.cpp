@@ -203,10 +203,8 @@ void WXViewController::handleListFailure(ListMode mode, const QString &error) {
 void WXViewController::calculateHeight(const QList<WFMessageBodyPtr> &models) {
   // For the page's own width, which the list spans.
   const double w = view()->width();
-  const bool sameWidth = tableDataSource_.rowWidth() == w;
-  // Rows measured before at another width are measured again when the list asks them.
-  tableDataSource_.setRowWidth(w);
-  layoutWidth_ = w;
+  // Rows measured before at another width or growth are measured again when the list asks them.
+  const bool sameWidth = !tableDataSource_.setRowWidth(w);
   const int from = int(tableDataSource_.size());
   for (const WFMessageBodyPtr &m : models) tableDataSource_.append(StatusPostPages::layout(m, w));
   ui::OverlayHud::hideOn(view(), true);

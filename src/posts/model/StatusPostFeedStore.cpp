@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "JsonText.h"
+#include "Screen.h"
 #include "Value.h"
 
 // ---- Records ----
@@ -129,6 +130,8 @@ qsizetype StatusPostBodies::heldModels() const {
 void StatusPostLayouts::keepFigures(Row &row, const YMTextData &data) const {
   row.height = height_(data);
   row.width = data.rowWidth;
+  // Every layout kept was made at the store's growth (a new one lets them go).
+  row.growth = rowGrowth_;
   row.fold = data.foldOrNot;
 }
 
@@ -136,7 +139,7 @@ double StatusPostLayouts::height(qsizetype row) const {
   if (row < 0 || row >= size()) return 0;
   Row &r = rows_[size_t(row)];
   if (r.layout) return height_(*r.layout);
-  if (r.width != rowWidth_) {
+  if (r.width != rowWidth_ || r.growth != rowGrowth_) {
     const bool held = bodies_ && bodies_->isHeld(row);
     keepFigures(r, *laidOut(row, r.fold));
     // Made from its record for this measure alone.
@@ -148,13 +151,17 @@ double StatusPostLayouts::height(qsizetype row) const {
 bool StatusPostLayouts::isMeasured(qsizetype row) const {
   if (row < 0 || row >= size()) return false;
   const Row &r = rows_[size_t(row)];
-  return r.layout ? r.layout->rowWidth == rowWidth_ : r.width == rowWidth_;
+  return r.layout ? r.layout->rowWidth == rowWidth_ : r.width == rowWidth_ && r.growth == rowGrowth_;
 }
 
-void StatusPostLayouts::setRowWidth(double width) {
-  if (width == rowWidth_) return;
-  rowWidth_ = width;
+bool StatusPostLayouts::setRowWidth(double width) {
+  const double growth = ui::Screen::pointsFor(width > 0 ? width : ui::Screen::width());
+  if (width == rowWidth_ && growth == rowGrowth_) return false;
+  // The layouts let go keep the figures of the size they were made at.
   while (!recent_.isEmpty()) letGo(recent_.takeFirst());
+  rowWidth_ = width;
+  rowGrowth_ = growth;
+  return true;
 }
 
 void StatusPostLayouts::append(const YMTextData &data) {

@@ -111,8 +111,9 @@ class StatusPostBodies {
 };
 
 // Per row the heights and fold state; full layouts for the last rows asked for.
-// A new row width leaves every row's figures for the old one until its height
-// is asked (by the list: the rows in sight at once, the rest when idle).
+// A new row width or growth leaves every row's figures for the old one until
+// its height is asked (by the list: the rows in sight at once, the rest when
+// idle).
 class StatusPostLayouts {
  public:
   static constexpr int kKeptLayouts = 32;
@@ -127,14 +128,15 @@ class StatusPostLayouts {
   // The row's height from its kept figures; a row measured for another width
   // is measured again first (its model made for that and let go again).
   double height(qsizetype row) const;
-  // Whether the row's figures are for the row width now.
+  // Whether the row's figures are for the row width and growth now.
   bool isMeasured(qsizetype row) const;
   void append(const YMTextData &data);
   void clear();
   void removeAt(qsizetype row);
-  // The width the rows are laid out for (the list's); 0: the screen's. The
-  // full layouts made for another width are let go.
-  void setRowWidth(double width);
+  // The width the rows are laid out for (the list's); 0: the screen's. Its
+  // growth is the one the window gives it now (Screen::pointsFor). The full
+  // layouts made for another width or growth are let go; true when they were.
+  bool setRowWidth(double width);
   double rowWidth() const { return rowWidth_; }
   qsizetype keptLayouts() const { return qsizetype(recent_.size()); }
   // How often a row was laid out from its model (for the tests).
@@ -144,6 +146,7 @@ class StatusPostLayouts {
   struct Row {
     double height = 0;  // as the layout gave it, its fold included
     double width = 0;   // the row width it was measured for
+    double growth = 0;  // and the growth
     bool fold = true;
     std::unique_ptr<YMTextData> layout;
   };
@@ -157,5 +160,6 @@ class StatusPostLayouts {
   mutable std::vector<Row> rows_;
   mutable QList<qsizetype> recent_;  // rows with a layout, the latest last
   double rowWidth_ = 0;
+  double rowGrowth_ = 1;
   mutable qint64 layoutsMade_ = 0;
 };

@@ -42,13 +42,13 @@ class TableViewWidthTest : public TableFixture {
     ASSERT_EQ(table->rowsToMeasure(), 0) << "rows still at scaled heights after 10 s of idle";
   }
   // Every row where a table built at `width` puts it.
-  void expectRowsAsBuiltAt(int width) {
+  void expectRowsAsBuiltAt(int width, double (*heightAt)(int row, int width) = wrappedHeight) {
     const int rows = source.rows[0];
     double top = 0;
     int wrong = 0;
     for (int row = 0; row < rows; ++row) {
       const QRect r = table->rectForRowAtIndexPath({0, row});
-      const double h = wrappedHeight(idOf(row), width);
+      const double h = heightAt(idOf(row), width);
       if (r.top() != int(std::floor(top)) || r.height() != int(std::floor(top + h)) - int(std::floor(top))) ++wrong;
       top += h;
     }
@@ -133,6 +133,82 @@ INSTANTIATE_TEST_SUITE_P(
                       WidthCase{"WiderDeepInALongList", 40000, 30000, 11, 690, false},
                       WidthCase{"AShortListAtOnce", 40, 10, 5, 690, true}),
     [](const ::testing::TestParamInfo<WidthCase> &info) { return std::string(info.param.name); });
+
+// Rows whose fonts and gaps grow with the page: taller lines and fewer
+// characters a line as they grow. The growth is bounded by the window's
+// height, so a window made shorter or taller alone changes it.
+double grownHeight(int row, int width) {
+  const double g = ui::Screen::pointsFor(width);
+  const int chars = 10 + (row * 37) % 120;
+  const int perLine = std::max(1, int((width - 20) / (14 * g)));
+  // On the 1/64-pixel grid the geometry keeps heights on.
+  return std::round(64 * (12.25 * g + 17.625 * g * ((chars + perLine - 1) / perLine))) / 64;
+}
+
+struct GrowthCase {
+  const char *name;
+  int rows;
+  QSize from, to;  // the window's sizes, which the table fills
+};
+
+void PrintTo(const GrowthCase &c, std::ostream *os) { *os << c.name; }
+
+class TableViewGrowthCases : public TableViewWidthTest, public ::testing::WithParamInterface<GrowthCase> {};
+
+// A new growth is met as a new width is: the rows in sight at once, the rest
+// when idle, the first row in sight kept; once idle every row lies where a
+// table built at the new size puts it.
+TEST_P(TableViewGrowthCases, RowsFollowTheGrowthAsTheyFollowTheWidth) {
+  const GrowthCase c = GetParam();
+  const auto fill = [&](QSize size) {
+    window->resize(size);
+    table->setGeometry(0, 0, size.width(), size.height());
+  };
+  source.rows = {c.rows};
+  source.height = [this](const ui::IndexPath &p) { return grownHeight(p.row, table->viewport()->width()); };
+  makeTable();
+  fill(c.from);
+  table->reloadData();
+  ASSERT_EQ(ui::Screen::size(), QSizeF(c.from));
+  table->setContentOffset(QPoint(0, table->rectForRowAtIndexPath({0, c.rows / 2}).top() + 7));
+  const ui::IndexPath top = table->indexPathsForVisibleRows().value(0);
+  ASSERT_EQ(top, (ui::IndexPath{0, c.rows / 2}));
+  const double fraction = 7.0 / table->rectForRowAtIndexPath(top).height();
+  const double growthBefore = ui::Screen::pointsFor(c.from.width());
+
+  asked = 0;
+  source.height = [this](const ui::IndexPath &p) {
+    ++asked;
+    return grownHeight(p.row, table->viewport()->width());
+  };
+  fill(c.to);
+  ASSERT_EQ(ui::Screen::size(), QSizeF(c.to));
+  ASSERT_NE(growthBefore, ui::Screen::pointsFor(c.to.width())) << "the case changes no growth";
+  if (c.rows > ui::TableView::kRowsMeasuredAtOnce) {
+    EXPECT_LT(asked, c.rows / 4) << "a new growth asked the heights of rows far from sight at once";
+    EXPECT_GT(table->rowsToMeasure(), 0);
+  }
+  ASSERT_FALSE(table->indexPathsForVisibleRows().isEmpty());
+  for (const ui::IndexPath &p : table->indexPathsForVisibleRows())
+    EXPECT_DOUBLE_EQ(table->geometry().rowHeight(p), grownHeight(p.row, c.to.width())) << p.row;
+  const auto expectTopRowKept = [&](const char *when) {
+    EXPECT_EQ(table->indexPathsForVisibleRows().value(0), top) << when;
+    const QRect r = table->rectForRowAtIndexPath(top);
+    EXPECT_NEAR(table->contentOffset().y(), r.top() + fraction * r.height(), 1.0) << when;
+  };
+  expectTopRowKept("at once");
+  waitForMeasured();
+  expectRowsAsBuiltAt(c.to.width(), grownHeight);
+  expectTopRowKept("once idle");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Growths, TableViewGrowthCases,
+    ::testing::Values(GrowthCase{"ShorterWindow", 3000, {1200, 900}, {1200, 720}},
+                      GrowthCase{"TallerWindow", 3000, {1200, 720}, {1200, 900}},
+                      GrowthCase{"ShorterAndWider", 3000, {1200, 900}, {1280, 720}},
+                      GrowthCase{"AShortListAtOnce", 40, {1200, 900}, {1200, 720}}),
+    [](const ::testing::TestParamInfo<GrowthCase> &info) { return std::string(info.param.name); });
 
 // Rows added and taken away while the rest still wait for their heights
 // keep the right ones waiting.

@@ -2,8 +2,6 @@
 // at once, the first of them stays where it was, and once idle every row has
 // the height it has on the same feed opened at that size, with what the
 // member changed on a row (an unfolded text, a comment) kept.
-#include <QElapsedTimer>
-
 #include "FeedFixture.h"
 #include "StatusPostFeedStore.h"
 #include "WXViewController.h"
@@ -11,31 +9,7 @@
 
 namespace {
 
-using feedtest::envelope;
-
 const QString kResizeListPath = QStringLiteral("/api/ViewData/GetSincerityRings_All");
-
-std::string resizeFeedPage(int posts) {
-  QJsonArray data;
-  for (int id = posts; id >= 1; --id) {
-    // Texts of many lengths, every third long enough to fold; some liked.
-    const QString text = id % 3 ? QStringLiteral("第%1条：诚信经营。").arg(id).repeated(1 + id % 7)
-                                : QStringLiteral("很长的动态文字。").repeated(40);
-    data.append(QJsonObject{{"ID", id},
-                            {"Content", text},
-                            {"Imgs", id % 2 ? "a.jpg,b.jpg,c.jpg,d.jpg," : ""},
-                            {"fbz_ID", "1002417"},
-                            {"fbz_Name", "李娜"},
-                            {"Time", "2026-12-13 09:10"},
-                            {"qxState", 1},
-                            {"yl0", id % 4 ? "[]" : R"([{"CRUID":"7","CRUName":"赵六"},{"CRUID":"8","CRUName":"孙七"}])"},
-                            {"yl9", "[]"},
-                            {"yl13", "[]"},
-                            {"Despise", 0},
-                            {"HeadImg", QJsonValue::Null}});
-  }
-  return envelope(1, data);
-}
 
 class FeedResizeTest : public FeedFixture {
  protected:
@@ -49,24 +23,19 @@ class FeedResizeTest : public FeedFixture {
     window->resize(size);
     QCoreApplication::processEvents();
   }
-  // Turns the event loop until the list has asked every row's height.
-  ::testing::AssertionResult measured(ui::TableView *table) {
-    QElapsedTimer t;
-    t.start();
-    while (table->rowsToMeasure() > 0 && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (table->rowsToMeasure() == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << table->rowsToMeasure() << " rows still unmeasured after 20 s of idle";
-  }
   static void unfoldFirstRow(WXViewController *vc) {
     YMTextData unfolded = vc->tableDataSource().at(0);
     unfolded.foldOrNot = false;
     vc->changeFoldState(unfolded, 0);
   }
+  void expectRowsAsOpenedAfterResizes(QSize start, const std::vector<QSize> &sizes);
 };
 
-TEST_F(FeedResizeTest, RowsTakeTheHeightsOfTheFeedOpenedAtThatSize) {
-  host.on(kResizeListPath, {.body = resizeFeedPage(kPosts)});
-  window->resize(375, 667);
+// The feed opened at `start`, its first row unfolded and the second given a
+// comment, then resized to each of `sizes` in turn.
+void FeedResizeTest::expectRowsAsOpenedAfterResizes(QSize start, const std::vector<QSize> &sizes) {
+  host.on(kResizeListPath, {.body = feedtest::longFeedPage(kPosts, kPosts, true)});
+  window->resize(start);
   WXViewController *resized = openFeed(1);
   ASSERT_TRUE(resized);
   ui::TableView *table = resized->mainTable();
@@ -76,7 +45,7 @@ TEST_F(FeedResizeTest, RowsTakeTheHeightsOfTheFeedOpenedAtThatSize) {
   settle();
 
   int request = 1;
-  for (const QSize size : {QSize(690, 950), QSize(320, 480)}) {
+  for (const QSize size : sizes) {
     SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
     // Row 40 at the top, 10 pixels of it above.
     table->setContentOffset(QPoint(0, table->rectForRowAtIndexPath({0, 40}).top() + 10));
@@ -87,7 +56,7 @@ TEST_F(FeedResizeTest, RowsTakeTheHeightsOfTheFeedOpenedAtThatSize) {
     resizeWindow(size);
     const int w = table->viewport()->width();
     ASSERT_EQ(w, size.width());
-    // Rows far from sight wait; those in sight show the new width at once.
+    // Rows far from sight wait; those in sight show the new size at once.
     EXPECT_FALSE(resized->tableDataSource().isMeasured(kPosts - 1)) << "every row was measured in the resize";
     ASSERT_FALSE(table->visibleCells().isEmpty());
     for (ui::TableViewCell *c : table->visibleCells()) {
@@ -102,7 +71,7 @@ TEST_F(FeedResizeTest, RowsTakeTheHeightsOfTheFeedOpenedAtThatSize) {
     };
     topRowStays("at once");
 
-    ASSERT_TRUE(measured(table));
+    ASSERT_TRUE(feedtest::allRowsMeasured(table));
     topRowStays("once idle");
     // Models made to measure rows went again; the changed ones stayed.
     EXPECT_LE(resized->contentDataSource().heldModels(), StatusPostLayouts::kKeptLayouts + 2);
@@ -116,7 +85,7 @@ TEST_F(FeedResizeTest, RowsTakeTheHeightsOfTheFeedOpenedAtThatSize) {
     opened->YMReplyInputWithReply(QStringLiteral("写得好"), 1);
     settle();
     ui::TableView *openedTable = opened->mainTable();
-    ASSERT_TRUE(measured(openedTable));
+    ASSERT_TRUE(feedtest::allRowsMeasured(openedTable));
     int wrong = 0;
     for (int row = 0; row < kPosts; ++row) {
       const double h = resized->heightForRowAtIndexPath(table, {0, row});
@@ -133,11 +102,21 @@ TEST_F(FeedResizeTest, RowsTakeTheHeightsOfTheFeedOpenedAtThatSize) {
   }
 }
 
+TEST_F(FeedResizeTest, RowsTakeTheHeightsOfTheFeedOpenedAtThatSize) {
+  expectRowsAsOpenedAfterResizes({375, 667}, {{690, 950}, {320, 480}});
+}
+
+// A wide window made shorter grows its rows less (their growth is bounded by
+// the window's height), with no change of width.
+TEST_F(FeedResizeTest, AWideWindowMadeShorterGivesTheHeightsOfTheFeedOpenedAtThatSize) {
+  expectRowsAsOpenedAfterResizes({1200, 900}, {{1200, 720}, {1280, 720}});
+}
+
 // A row is laid out once at each width: a row in sight takes its height
 // from the layout its cell then shows, not from one made for its height
 // alone and let go.
 TEST_F(FeedResizeTest, EachRowIsLaidOutOnceAtEachWidth) {
-  host.on(kResizeListPath, {.body = resizeFeedPage(kPosts)});
+  host.on(kResizeListPath, {.body = feedtest::longFeedPage(kPosts, kPosts, true)});
   window->resize(375, 667);
   WXViewController *vc = openFeed(1);
   ASSERT_TRUE(vc);
@@ -158,7 +137,7 @@ TEST_F(FeedResizeTest, EachRowIsLaidOutOnceAtEachWidth) {
     for (ui::TableViewCell *c : table->visibleCells())
       ASSERT_EQ(static_cast<YMTableViewCell *>(c)->ymData().layoutWidth(), size.width());
     EXPECT_EQ(layouts.layoutsMade() - made, measuredRows()) << "a row was laid out twice at the new width";
-    ASSERT_TRUE(measured(table));
+    ASSERT_TRUE(feedtest::allRowsMeasured(table));
     EXPECT_EQ(layouts.layoutsMade() - made, kPosts) << "once idle";
   }
 }

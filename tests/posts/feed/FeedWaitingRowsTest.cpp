@@ -2,7 +2,6 @@
 // their heights: a drag keeps the post under the finger, back from a post
 // returns to the post the member left, and the next page adds its rows
 // without measuring the waiting ones; the first post in sight stays.
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
 
@@ -14,32 +13,7 @@
 
 namespace {
 
-using feedtest::envelope;
-
 const QString kWaitingListPath = QStringLiteral("/api/ViewData/GetSincerityRings_All");
-
-// Posts `first` down to `first - count + 1`: texts of many lengths, every
-// third long enough to fold, half with pictures.
-std::string waitingFeedPage(int first, int count) {
-  QJsonArray data;
-  for (int id = first; id > first - count; --id) {
-    const QString text = id % 3 ? QStringLiteral("第%1条：诚信经营。").arg(id).repeated(1 + id % 7)
-                                : QStringLiteral("很长的动态文字。").repeated(40);
-    data.append(QJsonObject{{"ID", id},
-                            {"Content", text},
-                            {"Imgs", id % 2 ? "a.jpg,b.jpg,c.jpg,d.jpg," : ""},
-                            {"fbz_ID", "1002417"},
-                            {"fbz_Name", "李娜"},
-                            {"Time", "2026-12-13 09:10"},
-                            {"qxState", 1},
-                            {"yl0", "[]"},
-                            {"yl9", "[]"},
-                            {"yl13", "[]"},
-                            {"Despise", 0},
-                            {"HeadImg", QJsonValue::Null}});
-  }
-  return envelope(1, data);
-}
 
 class FeedWaitingRowsTest : public FeedFixture {
  protected:
@@ -79,13 +53,6 @@ class FeedWaitingRowsTest : public FeedFixture {
     return ::testing::AssertionFailure() << "post " << now.post.toStdString() << " at " << now.top << " in sight, not post "
                                          << was.post.toStdString() << " at " << was.top;
   }
-  ::testing::AssertionResult measured(ui::TableView *table) {
-    QElapsedTimer t;
-    t.start();
-    while (table->rowsToMeasure() > 0 && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (table->rowsToMeasure() == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << table->rowsToMeasure() << " rows still unmeasured after 30 s of idle";
-  }
   // Rows well above `row` (beyond the half screen measured with the rows in
   // sight) still wait: the idle work, which runs from the first row down,
   // has not reached it.
@@ -95,7 +62,7 @@ class FeedWaitingRowsTest : public FeedFixture {
 // The finger pressed at once after the resize and moved 20 pixels, the idle
 // work left to end, then 10 more: the post under the finger stays under it.
 TEST_F(FeedWaitingRowsTest, ADragStartedWhileRowsWaitKeepsThePostUnderTheFinger) {
-  host.on(kWaitingListPath, {.body = waitingFeedPage(kPosts, kPosts)});
+  host.on(kWaitingListPath, {.body = feedtest::longFeedPage(kPosts, kPosts)});
   WXViewController *vc = openFeedAt(kMiddle);
   ASSERT_TRUE(vc);
   ui::TableView *table = vc->mainTable();
@@ -113,7 +80,7 @@ TEST_F(FeedWaitingRowsTest, ADragStartedWhileRowsWaitKeepsThePostUnderTheFinger)
   QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at(0));
   QTest::mouseMove(window->windowHandle(), at(20));
   EXPECT_TRUE(samePlace(held, under(20))) << "at once";
-  ASSERT_TRUE(measured(table));
+  ASSERT_TRUE(feedtest::allRowsMeasured(table));
   EXPECT_TRUE(samePlace(held, under(20))) << "once idle";
   QTest::mouseMove(window->windowHandle(), at(30));
   EXPECT_TRUE(samePlace(held, under(30))) << "moved on once idle";
@@ -127,13 +94,13 @@ class FeedBackCases : public FeedWaitingRowsTest, public ::testing::WithParamInt
 TEST_P(FeedBackCases, BackFromAPostReturnsToThePostLeft) {
   const bool idleFirst = GetParam();
   // The post opened asks its record again; the answer is held, as a slow host's.
-  host.onSequence(kWaitingListPath, {{.body = waitingFeedPage(kPosts, kPosts)}, {.hold = true}});
+  host.onSequence(kWaitingListPath, {{.body = feedtest::longFeedPage(kPosts, kPosts)}, {.hold = true}});
   LoginManager::sharedManager()->setIsOver(true);
   WXViewController *vc = openFeedAt(kMiddle);
   ASSERT_TRUE(vc);
   ui::TableView *table = vc->mainTable();
   widen();
-  if (idleFirst) ASSERT_TRUE(measured(table));
+  if (idleFirst) ASSERT_TRUE(feedtest::allRowsMeasured(table));
   const Place left = placeOf(vc);
   const ui::IndexPath first = table->indexPathsForVisibleRows().value(0);
   const QRect row = table->rectForRowAtIndexPath(first).translated(0, -table->contentOffset().y());
@@ -145,7 +112,7 @@ TEST_P(FeedBackCases, BackFromAPostReturnsToThePostLeft) {
   ASSERT_EQ(top(), vc);
   EXPECT_TRUE(samePlace(left, placeOf(vc))) << "at once";
   if (!idleFirst) EXPECT_GT(table->rowsToMeasure(), 0) << "the back measured every row at once";
-  ASSERT_TRUE(measured(table));
+  ASSERT_TRUE(feedtest::allRowsMeasured(table));
   EXPECT_TRUE(samePlace(left, placeOf(vc))) << "once idle";
 }
 
@@ -157,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Idle, FeedBackCases, ::testing::Values(false, true),
 // The next page lands right after a resize: its rows are added and measured,
 // the rows that wait keep waiting, and the first post in sight stays.
 TEST_F(FeedWaitingRowsTest, TheNextPageAfterAResizeLeavesTheWaitingRowsWaiting) {
-  host.onSequence(kWaitingListPath, {{.body = waitingFeedPage(kPosts, kPosts)},
-                                     {.body = waitingFeedPage(kPosts + 1000, 20), .hold = true}});
+  host.onSequence(kWaitingListPath, {{.body = feedtest::longFeedPage(kPosts, kPosts)},
+                                     {.body = feedtest::longFeedPage(kPosts + 1000, 20), .hold = true}});
   WXViewController *vc = openFeedAt(40);
   ASSERT_TRUE(vc);
   ui::TableView *table = vc->mainTable();
@@ -184,7 +151,7 @@ TEST_F(FeedWaitingRowsTest, TheNextPageAfterAResizeLeavesTheWaitingRowsWaiting) 
     EXPECT_NEAR(table->geometry().rowHeight({0, row}), vc->heightForRowAtIndexPath(table, {0, row}), 1.0 / 64) << row;
   }
   EXPECT_TRUE(samePlace(before, placeOf(vc))) << "at once";
-  ASSERT_TRUE(measured(table));
+  ASSERT_TRUE(feedtest::allRowsMeasured(table));
   EXPECT_TRUE(samePlace(before, placeOf(vc))) << "once idle";
 }
 
