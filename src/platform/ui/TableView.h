@@ -146,7 +146,7 @@ class TableView : public QAbstractScrollArea {
   // first row in sight stays where it was. A reload while rows wait goes on
   // the same way.
   static constexpr int kRowsMeasuredAtOnce = 64;
-  // Rows whose heights are still scaled from another width.
+  // Rows whose heights are still scaled from another width or growth.
   qsizetype rowsToMeasure() const { return pendingCount_; }
 
   // What is on screen.
