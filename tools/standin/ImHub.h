@@ -258,9 +258,13 @@ class ImHub : public QObject {
     QByteArray message{};  // a fragmented message so far
     int opcode = 0;      // its kind, 0 when none is open
     bool closed = false;
+    bool more = false;   // a further share of its frames is posted
   };
   void takeReading(QWebSocket *socket);
-  void readFrames(QWebSocket *socket);
+  // The buffered whole frames: a share a turn, or all of them with `whole`.
+  void readFrames(QWebSocket *socket, bool whole = false);
+  // The connection's next share of frames, at a later turn.
+  void readLater(QWebSocket *socket);
   void refuseFrames(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why);
   // Whether the link a frame came on can still carry its answer: its peer
   // has neither reset it nor closed its side (a frame read after either is

@@ -204,6 +204,8 @@ void ImHub::accept() {
     s->setMaxAllowedIncomingFrameSize(kMaxFrameBytes);
     sessions_.insert(s, QString());
     connect(s, &QWebSocket::disconnected, this, [this, s]() {
+      // What it sent before it closed is read first: shares of it may wait.
+      readFrames(s, true);
       handleClosed(s);
       s->deleteLater();
     });

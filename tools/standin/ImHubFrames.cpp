@@ -14,6 +14,10 @@ namespace {
 #define POLLRDHUP 0  // where the system has none, a reset still reads as POLLHUP or POLLERR
 #endif
 constexpr int kOpContinuation = 0x0, kOpText = 0x1, kOpBinary = 0x2, kOpClose = 0x8, kOpPing = 0x9, kOpPong = 0xA;
+// Messages one connection has handled at a turn of the host's loop: what it
+// sent at once waits for the next turn, so the others' frames, the timers
+// and the writes out go on between (a burst of thousands held all of them).
+constexpr int kMessagesPerTurn = 32;
 }  // namespace
 
 bool ImHub::canAnswer(QWebSocket *socket) const {
@@ -38,13 +42,14 @@ void ImHub::refuseFrames(QWebSocket *socket, QWebSocketProtocol::CloseCode code,
   socket->close(code, why);
 }
 
-void ImHub::readFrames(QWebSocket *socket) {
-  for (;;) {
+void ImHub::readFrames(QWebSocket *socket, bool whole) {
+  for (int handled = 0;;) {
     auto it = readers_.find(socket);
     if (it == readers_.end() || it->closed) return;
     QTcpSocket *tcp = it->tcp;
     const qint64 available = tcp->bytesAvailable();
     if (available < 2) return;
+    if (!whole && handled == kMessagesPerTurn) return readLater(socket);
     const QByteArray head = tcp->peek(14);
     const auto b0 = quint8(head[0]), b1 = quint8(head[1]);
     const bool fin = b0 & 0x80;
@@ -98,6 +103,7 @@ void ImHub::readFrames(QWebSocket *socket) {
     const int kind = it->opcode;
     const QByteArray message = std::exchange(it->message, QByteArray());
     it->opcode = 0;
+    ++handled;
     if (kind == kOpText) {
       QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
       const QString text = utf8(message);
@@ -107,4 +113,17 @@ void ImHub::readFrames(QWebSocket *socket) {
       handleMedia(socket, message);
     }
   }
+}
+
+void ImHub::readLater(QWebSocket *socket) {
+  auto it = readers_.find(socket);
+  if (it == readers_.end() || it->more) return;
+  it->more = true;
+  // The bytes are in the socket's buffer already: no readyRead comes for them.
+  QMetaObject::invokeMethod(this, [this, socket]() {
+    auto it = readers_.find(socket);
+    if (it == readers_.end()) return;
+    it->more = false;
+    readFrames(socket);
+  }, Qt::QueuedConnection);
 }
