@@ -2,13 +2,19 @@
 // sent at once is handled a part a turn, so another link's frames, sent at
 // the same moment, are handled between those parts. Before, the host handled
 // every frame one link had buffered before it heard anyone else: a burst from
-// many senders held its thread for seconds, each link's batch whole.
+// many senders held its thread for seconds, each link's batch whole. What a
+// link sent before it closed is still all handled.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -96,6 +102,44 @@ TEST_F(ImHubTurns, TwoLinksSendingAtOnceAreHandledInTurns) {
   EXPECT_EQ(next.value(QString::fromLatin1(kLi)), kEach);
   // Neither link's 300 went in one go.
   EXPECT_LT(longestRun, kEach) << "the texts of one link handled " << longestRun << " in a row";
+}
+
+// Li's link sends 500 pings, then the acknowledgement of the three texts
+// queued for him, and closes its side, all before the host takes a turn: the
+// host reads the rest of what it sent before it lets the link go, so the three
+// are confirmed and not sent again.
+TEST_F(ImHubTurns, WhatALinkSentBeforeItClosedIsAllHandled) {
+  int zhang = -1, li = -1;
+  imHubTurnsOffThread([&] {
+    zhang = open();
+    ASSERT_TRUE(hostprobe::handshake(zhang) && hostprobe::signIn(zhang, kZhang, zhangToken));
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(hostprobe::sendText(zhang, imHubTurnsText(2 + i, kLi, i)));
+      bool answered = false;
+      while (!answered) {
+        const std::optional<std::string> text = hostprobe::readText(zhang);
+        ASSERT_TRUE(text.has_value()) << "the reply to text " << i;
+        const QJsonObject frame = QJsonDocument::fromJson(QByteArray::fromStdString(*text)).object();
+        answered = frame.value("op") == "reply" && frame.value("seq").toInt() == 2 + i;
+      }
+    }
+    li = open();
+    ASSERT_TRUE(hostprobe::handshake(li) && hostprobe::signIn(li, kLi, liToken));
+  });
+  ASSERT_FALSE(HasFailure());
+  const QString me = QString::fromLatin1(kLi);
+  QJsonArray qids;
+  for (const ImHubStore::Queued &q : host->hub().hubStore().queued(me)) qids.append(q.qid);
+  ASSERT_EQ(qids.size(), 3);
+
+  for (int i = 0; i < 500; ++i)
+    ASSERT_TRUE(hostprobe::sendText(li, R"({"op":"ping","seq":)" + std::to_string(10 + i) + "}"));
+  const QJsonObject ack{{"op", "ack"}, {"seq", 600}, {"qids", qids}};
+  ASSERT_TRUE(hostprobe::sendText(li, QJsonDocument(ack).toJson(QJsonDocument::Compact).toStdString()));
+  ASSERT_EQ(::shutdown(li, SHUT_WR), 0);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host->hub().heldConnections() == 1; }, 60000)) << "Li's link let go";
+  EXPECT_EQ(host->hub().hubStore().queuedCount(me), 0) << "the acknowledged texts are still queued";
 }
 
 }  // namespace
