@@ -609,6 +609,21 @@ TEST_F(ImChatStoreTest, AnOutsideReaderOpeningAndClosingTheFileTakesNoMessage) {
   EXPECT_EQ(peek(), written) << "every message is in the file after the store closed";
 }
 
+namespace {
+// Once the log worker has made a pass and gone quiet (no pass for 200 ms):
+// its passes so far.
+int imStoreTestWorkerQuiet(const ImChatStore &store) {
+  int seen = 0;
+  for (int i = 0; i < 100; ++i) {
+    QThread::msleep(200);
+    const int now = store.checkpointsDone();
+    if (now > 0 && now == seen) break;
+    seen = now;
+  }
+  return seen;
+}
+}  // namespace
+
 // The worker that folds the log back never takes the write lock: at its low
 // priority beside busy cores it could be held off the processor with the lock
 // taken, and the writer's batches then failed as locked (a burst's messages
@@ -629,15 +644,7 @@ TEST_F(ImChatStoreTest, TheLogWorkerCommitsNothing) {
   ASSERT_TRUE(store->insertAll(imStoreTestBatch("p", 0, 6000), &fresh));
   const int written = commitsSeen();
   EXPECT_NE(written, before) << "the writer's commit is seen";
-  // The worker has made a pass and gone quiet (no pass for 200 ms).
-  int seen = 0;
-  for (int i = 0; i < 100; ++i) {
-    QThread::msleep(200);
-    const int now = store->checkpointsDone();
-    if (now > 0 && now == seen) break;
-    seen = now;
-  }
-  EXPECT_GT(seen, 0);
+  EXPECT_GT(imStoreTestWorkerQuiet(*store), 0);
   EXPECT_EQ(commitsSeen(), written) << "the worker committed";
   sqlite3_close(outside);
 }
@@ -656,15 +663,7 @@ TEST_F(ImChatStoreTest, TheLogStartsOverOnceTheWorkerHasCaughtUp) {
   }
   const int burst = store->logPages();
   EXPECT_GT(burst, ImChatStore::kCheckpointPages);
-  // The worker has made a pass and gone quiet (no pass for 200 ms).
-  int seen = 0;
-  for (int i = 0; i < 100; ++i) {
-    QThread::msleep(200);
-    const int now = store->checkpointsDone();
-    if (now > 0 && now == seen) break;
-    seen = now;
-  }
-  EXPECT_GT(seen, 0);
+  EXPECT_GT(imStoreTestWorkerQuiet(*store), 0);
   ImMessageList fresh;
   ASSERT_TRUE(store->insertAll(imStoreTestBatch("p", written, 10), &fresh));
   EXPECT_LT(store->logPages(), 200) << "the log kept growing from " << burst;
