@@ -204,8 +204,6 @@ void ImHub::accept() {
     s->setMaxAllowedIncomingFrameSize(kMaxFrameBytes);
     sessions_.insert(s, QString());
     connect(s, &QWebSocket::disconnected, this, [this, s]() {
-      // What it sent before it closed is read first: shares of it may wait.
-      readFrames(s);
       handleClosed(s);
       s->deleteLater();
     });
@@ -228,9 +226,9 @@ void ImHub::takeReading(QWebSocket *socket) {
   readers_.insert(socket, Reader{tcp, id});
   connect(tcp, &QIODevice::readyRead, this, [this, socket, id]() {
     gate_.heard(id, imHubNow());
-    queueReading(socket);
+    readFrames(socket);
   });
-  queueReading(socket);
+  readFrames(socket);
 }
 
 quint64 ImHub::connectionOf(QWebSocket *socket) const {
