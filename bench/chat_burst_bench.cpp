@@ -129,7 +129,9 @@ double burstResidentMegabytes() {
 // held while the link was down come that way).
 struct BurstCounter : ImChatListener {
   int received = 0;
+  int drops = 0;  // the link lost and taken up again
   bool offlineDone = false;
+  void onReconnecting() override { ++drops; }
   void onMessageReceived(const ImMessagePtr &) override { ++received; }
   void onOfflineMessagesReceived(const ImMessageList &messages) override { received += int(messages.size()); }
   void onOfflineMessagesDone() override { offlineDone = true; }
@@ -182,12 +184,13 @@ class BurstWorld : public QObject {
   void burst(const QString &to, int n, int round) { ask(QStringLiteral("burst %1 %2 %3").arg(to).arg(n).arg(round)); }
   struct Count {
     int replies = -1, queued = -1, receipts = -1;
+    double hostBlockedMs = -1;
   };
   Count count(const QString &account) {
     ask(QStringLiteral("count %1").arg(account));
     const QStringList w = awaitLine(QStringLiteral("count"), 10000).split(QLatin1Char(' '));
-    if (w.size() != 4) return {};
-    return {w[1].toInt(), w[2].toInt(), w[3].toInt()};
+    if (w.size() != 5) return {};
+    return {w[1].toInt(), w[2].toInt(), w[3].toInt(), w[4].toDouble()};
   }
 
  private:
@@ -215,6 +218,7 @@ BurstWorld &burstWorld(int peers) {
 struct BurstRound {
   std::string error;  // the round did not run: why
   double elapsed = 0, seconds = -1, blocked = 0, grown = 0, stalls = 0, receipts = 0;
+  double hostBlocked = 0, linkDrops = 0;
   // The 99th percentile of the gaps: the cost of a turn, which a longer burst
   // does not raise, where its longest gap is the worst of more turns.
   double gapP99 = 0;
@@ -334,6 +338,7 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
   const int thisRound = round;
   // Only the burst counts, whatever the sign-in brought.
   counter.received = 0;
+  counter.drops = 0;
   // The peers' process watches for confirmation and says it in one line.
   world.burst(me, n, thisRound);
   auto confirmed = [&world, thisRound] { return world.confirmedRound == thisRound; };
@@ -341,11 +346,15 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
   benchSpin([&] { return counter.received >= n && confirmed(); }, limitMs);
   const double elapsed = t.nsecsElapsed() / 1e9;
   const bool done = counter.received >= n && confirmed();
-  if (!done) {
-    const BurstWorld::Count left = world.count(me);
-    fprintf(stderr, "round %d unfinished: received %d of %d, sender replies %d, queued at the host %d, state %d\n",
-            thisRound, counter.received, n, left.replies, left.queued, int(client->chatService().state()));
-  }
+  const BurstWorld::Count after = world.count(me);
+  r.hostBlocked = after.hostBlockedMs;
+  r.linkDrops = counter.drops;
+  if (!done)
+    fprintf(stderr,
+            "round %d unfinished: received %d of %d, sender replies %d, queued at the host %d, state %d, link drops %d, "
+            "host blocked %.0f ms\n",
+            thisRound, counter.received, n, after.replies, after.queued, int(client->chatService().state()), counter.drops,
+            after.hostBlockedMs);
   watch.stop();
   traceApp->tracing = false;
   ImBusyTrace::traced = false;
@@ -361,10 +370,12 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
   peak = std::max(peak, burstResidentMegabytes());
   if (chatOpen) {
     // Every shown message's receipt, once: a bounded wait after the burst.
+    // The open chat is the first sender's, who sent every peers-th message.
+    const int shown = (n + peers - 1) / peers;
     QElapsedTimer waited;
     waited.start();
     int receipts = 0;
-    while ((receipts = world.count(me).receipts) < n && waited.elapsed() < 60000) benchSettle(50);
+    while ((receipts = world.count(me).receipts) < shown && waited.elapsed() < 60000) benchSettle(50);
     r.receipts = receipts;
   }
   r.seconds = done ? elapsed : -1;
@@ -407,7 +418,7 @@ void BM_Burst(benchmark::State &state) {
     }
     state.counters["first_burst_blocked_ms"] = first.blocked;
   }
-  std::vector<double> seconds, blocked, gapP99, grown, allStalls, receiptCounts;
+  std::vector<double> seconds, blocked, gapP99, grown, allStalls, receiptCounts, hostBlocked, linkDrops;
   for (auto _ : state) {
     const BurstRound r = runBurstRound(world, n, peers, app, chatOpen);
     if (!r.error.empty()) {
@@ -420,6 +431,8 @@ void BM_Burst(benchmark::State &state) {
     gapP99.push_back(r.gapP99);
     grown.push_back(r.grown);
     allStalls.push_back(r.stalls);
+    hostBlocked.push_back(r.hostBlocked);
+    linkDrops.push_back(r.linkDrops);
     if (chatOpen) receiptCounts.push_back(r.receipts);
   }
   auto stats = [&](std::vector<double> v, const char *name) {
@@ -430,10 +443,13 @@ void BM_Burst(benchmark::State &state) {
     state.counters[std::string(name) + "_max"] = v.back();
   };
   stats(seconds, "s");
+  state.counters["completed"] = double(std::count_if(seconds.begin(), seconds.end(), [](double v) { return v >= 0; }));
   stats(blocked, "blocked_ms");
   stats(gapP99, "gap_p99_ms");
   stats(grown, "grown_MB");
   stats(allStalls, "stalls20");
+  stats(hostBlocked, "host_blocked_ms");
+  stats(linkDrops, "link_drops");
   if (chatOpen) stats(receiptCounts, "receipts");
 }
 
@@ -449,6 +465,7 @@ void burstCases(benchmark::internal::Benchmark *b) {
       for (const int peers : {1, 200})
         if (n != 4000 || peers == 1) b->ArgsProduct({{n}, {peers}, {0, 1}});
     b->ArgsProduct({{200, 1000, 20000}, {1}, {2}});
+    b->Args({20000, 200, 2});
   }
   b->UseManualTime()->Iterations(benchIterations(5))->Unit(benchmark::kSecond);
 }

@@ -8,7 +8,9 @@
 //   burst TO N ROUND        confirmed ROUND           N texts shared out over the senders,
 //                                                     answered when all are stored and TO
 //                                                     has acknowledged all (none queued)
-//   count TO                count REPLIES QUEUED RECEIPTS
+//   count TO                count REPLIES QUEUED RECEIPTS HOST_BLOCKED_MS
+//                                                     (the longest the hosts' thread went
+//                                                     unturned since the last burst began)
 // End of input ends it.
 //
 // Where it runs (BURST_HOST_CORES, as the benchmark passes it on): by default
@@ -21,6 +23,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +31,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWebSocket>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <iostream>
@@ -174,6 +178,19 @@ int main(int argc, char **argv) {
     answer(QStringLiteral("confirmed %1").arg(burstRound));
   });
 
+  // The hosts' thread turning: a 2 ms timer's longest gap, a burst's from its start.
+  QElapsedTimer sinceTurn;
+  double hostBlockedMs = 0;
+  QTimer turns;
+  turns.setTimerType(Qt::PreciseTimer);
+  turns.setInterval(2);
+  QObject::connect(&turns, &QTimer::timeout, [&] {
+    hostBlockedMs = std::max(hostBlockedMs, sinceTurn.nsecsElapsed() / 1e6);
+    sinceTurn.restart();
+  });
+  sinceTurn.start();
+  turns.start();
+
   auto command = [&](const QString &line) {
     const QStringList w = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (w.value(0) == QLatin1String("token") && w.size() == 2) {
@@ -184,15 +201,18 @@ int main(int argc, char **argv) {
       burstRound = w[3].toInt();
       senders->replies = 0;
       senders->receipts = 0;
+      hostBlockedMs = 0;
+      sinceTurn.restart();
       QMetaObject::invokeMethod(senders, [senders, to = burstTo, n = burstN, round = burstRound] {
         senders->burst(to, n, round);
       });
       confirm.start();
     } else if (w.value(0) == QLatin1String("count") && w.size() == 2) {
-      answer(QStringLiteral("count %1 %2 %3")
+      answer(QStringLiteral("count %1 %2 %3 %4")
                  .arg(senders->replies.load())
                  .arg(host.hub().hubStore().queuedCount(w[1]))
-                 .arg(senders->receipts.load()));
+                 .arg(senders->receipts.load())
+                 .arg(std::max(hostBlockedMs, sinceTurn.nsecsElapsed() / 1e6), 0, 'f', 1));
     } else {
       std::fprintf(stderr, "burst peers: unknown command \"%s\"\n", qPrintable(line));
     }

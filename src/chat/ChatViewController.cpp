@@ -340,10 +340,12 @@ void ChatViewController::setIsInvisible(bool invisible) {
 
 void ChatViewController::_markAllMessageAsRead(bool read) {
   if (!conversation_) return;
-  for (const ImMessagePtr &m : conversation_->fetchStoredMessagesWithRead(!read)) {
-    if (ChatMessageExt::isBurnAfterReading(m)) continue;
-    conversation_->markRead(m, read);
-  }
+  // One store write for all: an offline batch into the open chat leaves
+  // thousands, and a write each held the window for seconds.
+  ImMessageList due;
+  for (const ImMessagePtr &m : conversation_->fetchStoredMessagesWithRead(!read))
+    if (!ChatMessageExt::isBurnAfterReading(m)) due << m;
+  conversation_->markRead(due, read);
 }
 
 // ---------------------------------------------------------------- navigation

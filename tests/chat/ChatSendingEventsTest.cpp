@@ -317,6 +317,23 @@ TEST_F(ChatSendingEventsTest, GroupMessagesAndBurnMessagesAreNeverAcknowledgedIn
   EXPECT_FALSE(here->read());
 }
 
+// What came while the chat was covered (or in an offline batch, thousands
+// at once) is marked read in one store write, not one a message.
+TEST_F(ChatSendingEventsTest, AllUnreadAreMarkedReadInOneStoreWrite) {
+  ChatViewController *chat = open(imseed::kLi.cruID);
+  chat->setIsInvisible(true);
+  ImMessageList sent;
+  for (int i = 0; i < 12; ++i)
+    sent << sendAndWait(*li, imseed::kZhang.cruID, ImMessageBody::createWith(ImTextContent::create(QStringLiteral("第%1条").arg(i))));
+  ASSERT_TRUE(waitFor([&] { return chat->conversation()->fetchStoredMessagesWithRead(false).size() == sent.size(); }));
+  settle(chat);
+  const quint64 before = zhang->chatService().changeVersion();
+  chat->_markAllMessageAsRead(true);
+  EXPECT_TRUE(chat->conversation()->fetchStoredMessagesWithRead(false).isEmpty());
+  EXPECT_EQ(chat->conversation()->fetchStoredMessagesWithRead(true).size(), sent.size());
+  EXPECT_EQ(zhang->chatService().changeVersion() - before, 1u) << "store writes for " << sent.size() << " marks";
+}
+
 TEST_F(ChatSendingEventsTest, AlbumPicturesGoOutInOrderOnlyWhenConfirmed) {
   ChatViewController *chat = open(imseed::kLi.cruID);
   QVariantList picked;

@@ -2,11 +2,16 @@
 // closed, idle ones give way to a member in his own address block, and under
 // thousands of idle connections from two addresses the stand-in program
 // keeps within its descriptors while a member signs in over HTTP and over
-// messaging at once. The clients here are plain blocking sockets, run off the
-// Qt thread that serves the in-process host.
+// messaging at once; links that send at once are read in turns, and what one
+// sent before it closed is all read. The clients here are plain blocking
+// sockets, run off the Qt thread that serves the in-process host (or from it,
+// while it does not turn).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -27,6 +32,7 @@
 #include "HostProbe.h"
 #include "ImAccountBook.h"
 #include "ImHub.h"
+#include "ImHubStore.h"
 #include "SignedInRoutes.h"
 #include "StandinProgram.h"
 
@@ -77,6 +83,12 @@ QJsonObject imHubReplyTo(int fd, int seq) {
 bool imHubPings(int fd, int seq) {
   const std::string ping = R"({"op":"ping","seq":)" + std::to_string(seq) + "}";
   return hostprobe::sendText(fd, ping) && imHubReplyTo(fd, seq).value("ok").toBool();
+}
+
+// A text to `to`, as the app sends it.
+std::string imHubTurnsText(int seq, const std::string &to, int n) {
+  return R"({"op":"msg","seq":)" + std::to_string(seq) + R"(,"id":"turns-)" + std::to_string(seq) + R"(","to":")" +
+         to + R"(","chatType":0,"body":{"kind":1,"text":"第)" + std::to_string(n) + R"(条"}})";
 }
 
 class ImHubConnections : public SignedInRoutes {
@@ -351,6 +363,82 @@ TEST(ImHubDescriptors, AMemberSignsInBesideThousandsOfIdleConnections) {
   EXPECT_GT(mostDescriptors.load(), 0);
   EXPECT_LT(mostDescriptors.load(), kLimit) << "open " << c.open[size_t(hostload::Kind::WsIdle)] << " idle handshakes";
   EXPECT_TRUE(standin.stop());
+}
+
+// Two members each send 300 texts to a third who is away, all of them in the
+// system's buffers before the host takes a turn. The away member's queue is
+// the order the host handled them in: the two links' texts take turns in it,
+// each link's in the order it sent them.
+TEST_F(ImHubConnections, TwoLinksSendingAtOnceAreHandledInTurns) {
+  const QString away = QStringLiteral("1005001");
+  madeAccount(away);
+  int zhang = -1, li = -1;
+  imHubOffThread([&] {
+    zhang = open("127.0.0.1");
+    li = open("127.0.0.1");
+    EXPECT_TRUE(hostprobe::handshake(zhang) && hostprobe::signIn(zhang, kZhang, zhangToken));
+    EXPECT_TRUE(hostprobe::handshake(li) && hostprobe::signIn(li, kLi, liToken));
+  });
+  ASSERT_FALSE(HasFailure());
+
+  // Written while the host's thread is here: it reads none of it meanwhile.
+  constexpr int kEach = 300;
+  for (int i = 0; i < kEach; ++i) {
+    ASSERT_TRUE(hostprobe::sendText(zhang, imHubTurnsText(100 + i, away.toStdString(), i)));
+    ASSERT_TRUE(hostprobe::sendText(li, imHubTurnsText(1000 + i, away.toStdString(), i)));
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host->hub().hubStore().queuedCount(away) == 2 * kEach; }, 60000))
+      << "stored: " << host->hub().hubStore().queuedCount(away);
+
+  const QList<ImHubStore::Queued> queue = host->hub().hubStore().queued(away);
+  ASSERT_EQ(queue.size(), 2 * kEach);
+  QStringList order;  // the senders, one a message, as handled
+  QHash<QString, int> next;
+  int longestRun = 0, run = 0;
+  for (const ImHubStore::Queued &q : queue) {
+    const QString from = q.frame.value(QStringLiteral("from")).toString();
+    const QString text = q.frame.value(QStringLiteral("body")).toObject().value(QStringLiteral("text")).toString();
+    EXPECT_EQ(text, QStringLiteral("第%1条").arg(next[from]++)) << qPrintable(from);
+    run = !order.isEmpty() && order.last() == from ? run + 1 : 1;
+    longestRun = std::max(longestRun, run);
+    order << from;
+  }
+  EXPECT_EQ(next.value(QString::fromLatin1(kZhang)), kEach);
+  EXPECT_EQ(next.value(QString::fromLatin1(kLi)), kEach);
+  // Neither link's 300 went in one go.
+  EXPECT_LT(longestRun, kEach) << "the texts of one link handled " << longestRun << " in a row";
+}
+
+// Li's link sends 500 pings, then the acknowledgement of the three texts
+// queued for him, and closes its side, all before the host takes a turn: the
+// host reads the rest of what it sent before it lets the link go, so the three
+// are confirmed and not sent again.
+TEST_F(ImHubConnections, WhatALinkSentBeforeItClosedIsAllHandled) {
+  int zhang = -1, li = -1;
+  imHubOffThread([&] {
+    zhang = open("127.0.0.1");
+    ASSERT_TRUE(hostprobe::handshake(zhang) && hostprobe::signIn(zhang, kZhang, zhangToken));
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(hostprobe::sendText(zhang, imHubTurnsText(2 + i, kLi, i)));
+      ASSERT_TRUE(imHubReplyTo(zhang, 2 + i).value("ok").toBool()) << "text " << i;
+    }
+    li = open("127.0.0.1");
+    ASSERT_TRUE(hostprobe::handshake(li) && hostprobe::signIn(li, kLi, liToken));
+  });
+  ASSERT_FALSE(HasFailure());
+  const QString me = QString::fromLatin1(kLi);
+  QJsonArray qids;
+  for (const ImHubStore::Queued &q : host->hub().hubStore().queued(me)) qids.append(q.qid);
+  ASSERT_EQ(qids.size(), 3);
+
+  for (int i = 0; i < 500; ++i)
+    ASSERT_TRUE(hostprobe::sendText(li, R"({"op":"ping","seq":)" + std::to_string(10 + i) + "}"));
+  const QJsonObject ack{{"op", "ack"}, {"seq", 600}, {"qids", qids}};
+  ASSERT_TRUE(hostprobe::sendText(li, QJsonDocument(ack).toJson(QJsonDocument::Compact).toStdString()));
+  ASSERT_EQ(::shutdown(li, SHUT_WR), 0);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host->hub().heldConnections() == 1; }, 60000)) << "Li's link let go";
+  EXPECT_EQ(host->hub().hubStore().queuedCount(me), 0) << "the acknowledged texts are still queued";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // same account ends the older sockets with "kicked". Messages, queues and
 // groups live in SQLite in the data folder (ImHubStore), attachments beside it.
 #include <atomic>
+#include <deque>
 #include <QHash>
 #include <QHostAddress>
 #include <QJsonObject>
@@ -258,15 +259,23 @@ class ImHub : public QObject {
     QByteArray message{};  // a fragmented message so far
     int opcode = 0;      // its kind, 0 when none is open
     bool closed = false;
+    bool queued = false;  // in readQueue_
   };
   void takeReading(QWebSocket *socket);
-  void readFrames(QWebSocket *socket);
+  // The connection's buffered whole frames, at most `most` messages of them
+  // (all when negative); how many messages it handled.
+  int readFrames(QWebSocket *socket, int most = -1);
+  // Its frames are read at the next turns, a share a turn behind the others'.
+  void queueReading(QWebSocket *socket);
+  void readSome();
   void refuseFrames(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why);
   // Whether the link a frame came on can still carry its answer: its peer
   // has neither reset it nor closed its side (a frame read after either is
   // one its sender gave up on).
   bool canAnswer(QWebSocket *socket) const;
   QHash<QWebSocket *, Reader> readers_;
+  std::deque<QWebSocket *> readQueue_;  // links with frames to read, in turn
+  bool readPosted_ = false;
 
   // Connections held (ImHubConnections.cpp), by their id in the gate: taken
   // in, then upgraded to a WebSocket; those not yet upgraded are found by

@@ -204,6 +204,8 @@ void ImHub::accept() {
     s->setMaxAllowedIncomingFrameSize(kMaxFrameBytes);
     sessions_.insert(s, QString());
     connect(s, &QWebSocket::disconnected, this, [this, s]() {
+      // What it sent before it closed is read first: shares of it may wait.
+      readFrames(s);
       handleClosed(s);
       s->deleteLater();
     });
@@ -226,9 +228,9 @@ void ImHub::takeReading(QWebSocket *socket) {
   readers_.insert(socket, Reader{tcp, id});
   connect(tcp, &QIODevice::readyRead, this, [this, socket, id]() {
     gate_.heard(id, imHubNow());
-    readFrames(socket);
+    queueReading(socket);
   });
-  readFrames(socket);
+  queueReading(socket);
 }
 
 quint64 ImHub::connectionOf(QWebSocket *socket) const {

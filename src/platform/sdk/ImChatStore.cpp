@@ -192,26 +192,13 @@ void ImChatStore::runCheckpointer() {
     const int rc = sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY)
       Log::line(QStringLiteral("chat store: checkpoint failed: ") + QString::fromUtf8(sqlite3_errstr(rc)));
-    // All copied: a write starts the log over, else commits arriving faster
-    // than a pass only ever append. A page-1 rewrite of the same value is the
-    // smallest write; skipped (never waited for) while the store writes.
-    if (rc == SQLITE_OK && logPages > 0 && copied == logPages) restartLog();
+    // All copied: the writer's next transaction starts the log over. This
+    // worker writes nothing itself: at its low priority, beside busy cores, it
+    // could be held off the processor with the write lock taken, and the
+    // writer's batches then failed as locked (never confirmed, never told).
     l.lock();
     ++checkpointsDone_;
   }
-}
-
-void ImChatStore::restartLog() {
-  if (sqlite3_exec(checkpointDb_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
-  int version = 0;
-  {
-    ImStoreStatement q(checkpointDb_, "PRAGMA user_version");
-    if (q && sqlite3_step(q.st) == SQLITE_ROW) version = sqlite3_column_int(q.st, 0);
-  }
-  const QByteArray same = "PRAGMA user_version=" + QByteArray::number(version);
-  if (sqlite3_exec(checkpointDb_, same.constData(), nullptr, nullptr, nullptr) != SQLITE_OK ||
-      sqlite3_exec(checkpointDb_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-    sqlite3_exec(checkpointDb_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void ImChatStore::stopCheckpointer() {

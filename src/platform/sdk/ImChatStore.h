@@ -161,7 +161,6 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   void startCheckpointer();
   void requestCheckpoint();
   void runCheckpointer();
-  void restartLog();
   void stopCheckpointer();
   // Called with the mutex held. While a batch is written the touched peers
   // wait in deferred_ and change together with their summaries after it.

@@ -609,6 +609,46 @@ TEST_F(ImChatStoreTest, AnOutsideReaderOpeningAndClosingTheFileTakesNoMessage) {
   EXPECT_EQ(peek(), written) << "every message is in the file after the store closed";
 }
 
+namespace {
+// Once the log worker has made a pass and gone quiet (no pass for 200 ms):
+// its passes so far.
+int imStoreTestWorkerQuiet(const ImChatStore &store) {
+  int seen = 0;
+  for (int i = 0; i < 100; ++i) {
+    QThread::msleep(200);
+    const int now = store.checkpointsDone();
+    if (now > 0 && now == seen) break;
+    seen = now;
+  }
+  return seen;
+}
+}  // namespace
+
+// The worker that folds the log back never takes the write lock: at its low
+// priority beside busy cores it could be held off the processor with the lock
+// taken, and the writer's batches then failed as locked (a burst's messages
+// neither confirmed nor told). Another connection sees no commit of the
+// worker's after a burst, while the worker makes its passes.
+TEST_F(ImChatStoreTest, TheLogWorkerCommitsNothing) {
+  sqlite3 *outside = nullptr;
+  ASSERT_EQ(sqlite3_open(QDir(dir.filePath("acc")).filePath("chat.sqlite").toUtf8().constData(), &outside), SQLITE_OK);
+  const auto commitsSeen = [outside] {
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(outside, "PRAGMA data_version", -1, &st, nullptr);
+    const int v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    return v;
+  };
+  const int before = commitsSeen();
+  ImMessageList fresh;
+  ASSERT_TRUE(store->insertAll(imStoreTestBatch("p", 0, 6000), &fresh));
+  const int written = commitsSeen();
+  EXPECT_NE(written, before) << "the writer's commit is seen";
+  EXPECT_GT(imStoreTestWorkerQuiet(*store), 0);
+  EXPECT_EQ(commitsSeen(), written) << "the worker committed";
+  sqlite3_close(outside);
+}
+
 // With the writer's own automatic checkpoint off, the log must still be
 // folded back and started over, or it grows with every message: once the
 // worker has caught up with a burst, the next write starts a short log.
@@ -623,15 +663,7 @@ TEST_F(ImChatStoreTest, TheLogStartsOverOnceTheWorkerHasCaughtUp) {
   }
   const int burst = store->logPages();
   EXPECT_GT(burst, ImChatStore::kCheckpointPages);
-  // The worker has made a pass and gone quiet (no pass for 200 ms).
-  int seen = 0;
-  for (int i = 0; i < 100; ++i) {
-    QThread::msleep(200);
-    const int now = store->checkpointsDone();
-    if (now > 0 && now == seen) break;
-    seen = now;
-  }
-  EXPECT_GT(seen, 0);
+  EXPECT_GT(imStoreTestWorkerQuiet(*store), 0);
   ImMessageList fresh;
   ASSERT_TRUE(store->insertAll(imStoreTestBatch("p", written, 10), &fresh));
   EXPECT_LT(store->logPages(), 200) << "the log kept growing from " << burst;
