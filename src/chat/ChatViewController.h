@@ -142,6 +142,8 @@ class ChatViewController : public ImageViewController,
   // Appends messages in order: their rows are made off this thread and go
   // into the table together, with one scroll to the bottom.
   void addMessages(const ImMessageList &messages);
+  // Rows of messages the last reloaded page did not bring (main thread).
+  QList<ChatRow> rowsNotReloaded(const QList<ChatRow> &rows) const;
   // Rebuilds the message's row; reveal also scrolls the row into view (an
   // opened burn-after-reading message grows and must not hide under the bar).
   void reloadTableViewDataWithMessage(const ImMessagePtr &message, bool reveal = false);
@@ -377,6 +379,9 @@ class ChatViewController : public ImageViewController,
   bool isKicked_ = false;
   QString chatter_;
   QList<ChatRow> dataSource_;
+  // The messages of the last reloaded page: one stored before that page was
+  // read and added after it was shown already has its row.
+  QSet<QString> reloadedIds_;
   ChatViewControllerDelegate *delelgate_ = nullptr;
   ImConversationPtr conversation_;
   QString circleID_;

@@ -104,6 +104,9 @@ void ChatViewController::applyPage(const ImMessageList &page, const QList<ChatRo
     messages_ = page;
     dataSource_ = rows;
     forgetHeightsOfRebuilt(before);
+    reloadedIds_.clear();
+    reloadedIds_.reserve(page.size());
+    for (const ImMessagePtr &m : page) reloadedIds_.insert(m->msgId());
   } else {
     messages_ = page + messages_;
     // The seam never shows the same time twice: the older page keeps its row.
@@ -152,12 +155,20 @@ void ChatViewController::addMessage(const ImMessagePtr &message) {
   addMessages({message});
 }
 
-void ChatViewController::addMessages(const ImMessageList &messages) {
-  if (messages.isEmpty() || !messageQueue_) return;
+void ChatViewController::addMessages(const ImMessageList &arrived) {
+  if (!messageQueue_) return;
+  // A reload shown since they were stored brought them already; one still
+  // on its way is checked once its rows come (rowsNotReloaded).
+  ImMessageList messages;
+  for (const ImMessagePtr &m : arrived)
+    if (m && !reloadedIds_.contains(m->msgId())) messages << m;
+  if (messages.isEmpty()) return;
   messages_ += messages;
   messageQueue_->async([this, messages]() {
-    const QList<ChatRow> rows = formatMessages(messages);
-    Dispatch::mainAsync(this, [this, rows]() {
+    const QList<ChatRow> formatted = formatMessages(messages);
+    Dispatch::mainAsync(this, [this, formatted]() {
+      const QList<ChatRow> rows = rowsNotReloaded(formatted);
+      if (rows.isEmpty()) return;
       // Only the new rows are filled: the rows on screen keep their cells and
       // pictures (a batch of album pictures would refill every one of them
       // for each picture added).
@@ -171,6 +182,19 @@ void ChatViewController::addMessages(const ImMessageList &messages) {
                                             ui::TableView::ScrollPosition::Bottom, true);
     });
   });
+}
+
+QList<ChatRow> ChatViewController::rowsNotReloaded(const QList<ChatRow> &rows) const {
+  if (reloadedIds_.isEmpty()) return rows;
+  QList<ChatRow> out;
+  out.reserve(rows.size());
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    // A time row goes with the message below it.
+    const ChatRow &row = rows[i].isTime() && i + 1 < rows.size() ? rows[i + 1] : rows[i];
+    if (row.model && reloadedIds_.contains(row.model->messageId())) continue;
+    out << rows[i];
+  }
+  return out;
 }
 
 void ChatViewController::reloadTableViewDataWithMessage(const ImMessagePtr &message, bool reveal) {

@@ -6,6 +6,7 @@
 #include "ChatListCell.h"
 #include "ChatListScreenFixture.h"
 #include "ChatViewController.h"
+#include "Clock.h"
 #include "HostConfig.h"
 #include "TabBarItem.h"
 
@@ -197,4 +198,35 @@ TEST_F(ChatBurstTest, AnOpenChatShowsABurstOnceInOrderReadWithOneReceiptEach) {
   EXPECT_EQ(liLog->receipts.size(), n);
   for (const QString &id : sent) EXPECT_EQ(liLog->events.count("receipt:" + id), 1) << id.toStdString();
   EXPECT_EQ(zhang->chatService().openConversation(QString::fromLatin1(imseed::kLi.cruID), ImChatType::Chat)->unreadTotal(), 0);
+}
+
+// A message stored before the open chat reads its page and told to the chat
+// after: whether the page shows before the telling or after it, the message
+// has one row.
+TEST_F(ChatBurstTest, AMessageStoredBeforeThePageAndToldAfterHasOneRow) {
+  for (const bool pageShownFirst : {false, true}) {
+    SCOPED_TRACE(pageShownFirst);
+    const QString peer = QStringLiteral("77%1").arg(pageShownFirst ? 5001 : 5000);
+    const qint64 now = qint64(Clock::instance().now() * 1000.0);
+    const ImMessagePtr first = arrive(peer, QStringLiteral("先到"), now - 1000);
+    auto *chat = ChatViewController::initWithChatter(peer, 0, {});
+    nav->pushViewController(chat, false);
+    auto rowsOf = [&](const ImMessagePtr &m) {
+      int n = 0;
+      for (const ChatRow &row : chat->dataSource()) n += row.model && row.model->messageId() == m->msgId();
+      return n;
+    };
+    if (pageShownFirst) ASSERT_TRUE(QTest::qWaitFor([&] { return rowsOf(first) == 1; }, 5000));
+    chat->onMessageReceived(first);
+    // A later one told after it: once its row shows, the first's has come too.
+    const ImMessagePtr later = arrive(peer, QStringLiteral("后到"), now);
+    chat->onMessageReceived(later);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowsOf(later) == 1; }, 5000));
+    chat->waitForMessageQueue();
+    EXPECT_EQ(rowsOf(first), 1);
+    EXPECT_EQ(rowsOf(later), 1);
+    EXPECT_EQ(chat->tableView()->numberOfRowsInSection(0), chat->dataSource().size());
+    nav->popViewController(false);
+    QCoreApplication::processEvents();
+  }
 }
