@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchKit.h"
+#include "BenchLoopGaps.h"
 #include "BenchSmoke.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -94,24 +95,16 @@ void BM_SendFifteenAlbumPictures(benchmark::State &state) {
     QCoreApplication::processEvents();
     state.ResumeTiming();
 
-    QElapsedTimer gap, total;
-    double stallMs = 0;
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-      stallMs = std::max(stallMs, gap.nsecsElapsed() / 1e6);
-      gap.restart();
-    });
+    QElapsedTimer total;
+    BenchLoopGaps gaps(1, Qt::CoarseTimer);
     total.start();
-    gap.start();
-    tick.start();
+    gaps.start();
     chat->yesButtonPressedWithImages(pictures);
-    stallMs = std::max(stallMs, gap.nsecsElapsed() / 1e6);
-    gap.restart();
+    gaps.mark();
     sendPicturesBenchSpin([&] { return sendPicturesBenchRows(chat) == 15; });
     chat->tableView()->viewport()->repaint();
     const double rowsMs = total.nsecsElapsed() / 1e6;
-    worstStallMs = std::max(worstStallMs, stallMs);
+    worstStallMs = std::max(worstStallMs, gaps.longestMs());
     worstRowsMs = std::max(worstRowsMs, rowsMs);
 
     state.PauseTiming();
@@ -121,9 +114,9 @@ void BM_SendFifteenAlbumPictures(benchmark::State &state) {
         if (m->sendPhase() == ImSendState::Sending || m->sendPhase() == ImSendState::Pending) return false;
       return true;
     });
-    tick.stop();
+    gaps.stop();
     worstSentMs = std::max(worstSentMs, total.nsecsElapsed() / 1e6);
-    worstSendingStallMs = std::max(worstSendingStallMs, stallMs);
+    worstSendingStallMs = std::max(worstSendingStallMs, gaps.longestMs());
     nav->popToRootViewController(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     state.ResumeTiming();

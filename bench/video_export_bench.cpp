@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchKit.h"
+#include "BenchLoopGaps.h"
 #include "BenchSmoke.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -53,19 +54,11 @@ ExportBenchSource &exportBenchSource(int kind) {
 // export running: what the machine itself costs, to read the figure below.
 double exportBenchIdleStallMs(int ms) {
   QEventLoop loop;
-  QElapsedTimer sinceTick;
-  double stall = 0;
-  QTimer ticker;
-  ticker.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    stall = std::max(stall, sinceTick.nsecsElapsed() / 1e6);
-    sinceTick.restart();
-  });
+  BenchLoopGaps gaps(1);
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  sinceTick.start();
-  ticker.start(1);
+  gaps.start();
   loop.exec();
-  return stall;
+  return gaps.longestMs();
 }
 
 void BM_ExportThirtySecondVideoOffMainThread(benchmark::State &state) {
@@ -77,26 +70,18 @@ void BM_ExportThirtySecondVideoOffMainThread(benchmark::State &state) {
   double longestStallMs = 0, slowestMs = 0;
   for (auto _ : state) {
     QEventLoop loop;
-    QElapsedTimer sinceTick;
-    double stall = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-      stall = std::max(stall, sinceTick.nsecsElapsed() / 1e6);
-      sinceTick.restart();
-    });
+    BenchLoopGaps gaps(1);
     QString output;
     QElapsedTimer timer;
     timer.start();
-    sinceTick.start();
-    ticker.start(1);
+    gaps.start();
     VideoExportSession::exportAsynchronously(source.path, &loop, [&](const QString &out) {
       output = out;
       loop.quit();
     });
     loop.exec();
     const double ms = timer.nsecsElapsed() / 1e6;
-    ticker.stop();
+    gaps.stop();
     if (output.isEmpty()) {
       state.SkipWithError("the export failed");
       break;
@@ -104,7 +89,7 @@ void BM_ExportThirtySecondVideoOffMainThread(benchmark::State &state) {
     QFile::remove(output);
     state.SetIterationTime(ms / 1000.0);
     slowestMs = std::max(slowestMs, ms);
-    longestStallMs = std::max(longestStallMs, stall);
+    longestStallMs = std::max(longestStallMs, gaps.longestMs());
   }
   state.counters["video_s"] = kExportBenchSeconds;
   state.counters["source_MB"] = double(QFile(source.path).size()) / (1024.0 * 1024.0);

@@ -23,7 +23,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,13 +30,13 @@
 #include <QThread>
 #include <QTimer>
 #include <QWebSocket>
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <thread>
 
+#include "BenchLoopGaps.h"
 #include "BuildConfig.h"
 #include "ImHub.h"
 #include "ImHubStore.h"
@@ -179,17 +178,8 @@ int main(int argc, char **argv) {
   });
 
   // The hosts' thread turning: a 2 ms timer's longest gap, a burst's from its start.
-  QElapsedTimer sinceTurn;
-  double hostBlockedMs = 0;
-  QTimer turns;
-  turns.setTimerType(Qt::PreciseTimer);
-  turns.setInterval(2);
-  QObject::connect(&turns, &QTimer::timeout, [&] {
-    hostBlockedMs = std::max(hostBlockedMs, sinceTurn.nsecsElapsed() / 1e6);
-    sinceTurn.restart();
-  });
-  sinceTurn.start();
-  turns.start();
+  BenchLoopGaps hostTurns(2);
+  hostTurns.start();
 
   auto command = [&](const QString &line) {
     const QStringList w = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -201,8 +191,7 @@ int main(int argc, char **argv) {
       burstRound = w[3].toInt();
       senders->replies = 0;
       senders->receipts = 0;
-      hostBlockedMs = 0;
-      sinceTurn.restart();
+      hostTurns.reset();
       QMetaObject::invokeMethod(senders, [senders, to = burstTo, n = burstN, round = burstRound] {
         senders->burst(to, n, round);
       });
@@ -212,7 +201,7 @@ int main(int argc, char **argv) {
                  .arg(senders->replies.load())
                  .arg(host.hub().hubStore().queuedCount(w[1]))
                  .arg(senders->receipts.load())
-                 .arg(std::max(hostBlockedMs, sinceTurn.nsecsElapsed() / 1e6), 0, 'f', 1));
+                 .arg(hostTurns.longestSoFarMs(), 0, 'f', 1));
     } else {
       std::fprintf(stderr, "burst peers: unknown command \"%s\"\n", qPrintable(line));
     }

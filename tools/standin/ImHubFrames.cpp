@@ -152,4 +152,3 @@ int ImHub::readFrames(QWebSocket *socket, int most) {
     }
   }
 }
-
