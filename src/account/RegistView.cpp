@@ -70,7 +70,7 @@ void RegistView::awakeFromNib() {
   // Its words need 112 of 16 px: it takes them about its frame, up to where
   // the link's centred words begin.
   QLabel *agree = AccountFormKit::label(contentView_, QString::fromUtf8("我已阅读并同意"), QRect(42, 252, 110, 30));
-  agree->setGeometry(ui::Screen::captionFrame(agree->geometry(), agree->font(), agree->text()).toRect());
+  agree->setGeometry(ui::Screen::captionFrame(agree->geometry(), agree).toRect());
   protocolButton_ = systemButton(contentView_, QString::fromUtf8("《会员注册规则》"), QRect(150, 252, 130, 30));
   registButton_ = AccountFormKit::button(contentView_, QString::fromUtf8("注册"), QRect());
   protocolBackGround_ = new QWidget(contentView_);

@@ -47,7 +47,7 @@ void DXChatBarMoreView::placeButtons() {
     QLabel *label = labels_[i];
     const QRectF design(x + (kButtonSize - designWidths_[i]) / 2.0, button->y() + kButtonSize + 5, designWidths_[i],
                         kLabelHeight);
-    label->setGeometry(ui::Screen::captionFrame(design, label->font(), label->text()).toRect());
+    label->setGeometry(ui::Screen::captionFrame(design, label).toRect());
   }
 }
 

@@ -250,10 +250,9 @@ void CircleItemsViewController::placePanels(int w) {
     // what it needs about the frame's centre.
     QLabel *share = ageShareLabels_.at(i), *name = ageNames_.at(i);
     share->setFont(CircleCellKit::font(8 * s));
-    share->setGeometry(
-        ui::Screen::captionFrame(itemsScaled(x, 100 - p, 22, 10), share->font(), share->text()).toRect());
+    share->setGeometry(ui::Screen::captionFrame(itemsScaled(x, 100 - p, 22, 10), share).toRect());
     name->setFont(CircleCellKit::font(9 * s));
-    name->setGeometry(ui::Screen::captionFrame(itemsScaled(x, 120, 22, 10), name->font(), name->text()).toRect());
+    name->setGeometry(ui::Screen::captionFrame(itemsScaled(x, 120, 22, 10), name).toRect());
   }
 }
 

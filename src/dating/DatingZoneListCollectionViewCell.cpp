@@ -64,9 +64,9 @@ void DatingZoneListCollectionViewCell::resizeEvent(QResizeEvent *event) {
   const double labelsY = photo.bottom() + 5;
   const int xs[3] = {10, 50, 90};
   for (int i = 0; i < 3; ++i)
-    labels_[i]->setGeometry(ui::Screen::captionFrame(QRectF(xs[i], labelsY, 30, 10), labels_[i]->font()).toRect());
-  ageLabel_->setGeometry(ui::Screen::captionFrame(QRectF(10, h - 17, 30, 10), ageLabel_->font()).toRect());
-  addressLabel_->setGeometry(ui::Screen::captionFrame(QRectF(45, h - 17, 40, 10), addressLabel_->font()).toRect());
+    labels_[i]->setGeometry(ui::Screen::captionFrame(QRectF(xs[i], labelsY, 30, 10), labels_[i], false).toRect());
+  ageLabel_->setGeometry(ui::Screen::captionFrame(QRectF(10, h - 17, 30, 10), ageLabel_, false).toRect());
+  addressLabel_->setGeometry(ui::Screen::captionFrame(QRectF(45, h - 17, 40, 10), addressLabel_, false).toRect());
   chatButton_->setGeometry(QRectF(w - 50, h - 23, 45, 20).toRect());
 }
 

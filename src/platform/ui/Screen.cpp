@@ -1,6 +1,7 @@
 #include "Screen.h"
 
 #include <QFontMetrics>
+#include <QLabel>
 #include <QString>
 #include <algorithm>
 
@@ -36,6 +37,11 @@ QRectF Screen::captionFrame(const QRectF &design, const QFont &font, const QStri
                                    : std::max(design.width(), double(QFontMetrics(font).horizontalAdvance(words)));
   const double h = atLeastLine(design.height(), font);
   return QRectF(design.center().x() - w / 2, design.center().y() - h / 2, w, h);
+}
+
+QRectF Screen::captionFrame(const QRectF &design, QLabel *label, bool fitWords) {
+  label->ensurePolished();
+  return captionFrame(design, label->font(), fitWords ? label->text() : QString());
 }
 
 void Screen::setSize(const QSizeF &points) {

@@ -9,6 +9,7 @@
 #include <QSizeF>
 
 class QFont;
+class QLabel;
 class QString;
 
 namespace ui {
@@ -45,6 +46,10 @@ class Screen {
   // A caption's frame: the designed one grown about its centre to a line of
   // `font` high and, given the words, to their width, so none is cut.
   static QRectF captionFrame(const QRectF &design, const QFont &font, const QString &words = QString());
+  // The same for a label, in the font it shows and, with `fitWords`, for its
+  // words. The label is polished first: until then, under a style sheet, its
+  // font is not yet the one it will show.
+  static QRectF captionFrame(const QRectF &design, QLabel *label, bool fitWords = true);
 
   // Tests and the desktop shell choose the simulated phone.
   static void setSize(const QSizeF &points);
