@@ -37,12 +37,20 @@ class ForcedLogOffEndToEndTest : public StandinAppFixture {
     ASSERT_TRUE(chat().isLoggedIn());
     ASSERT_EQ(presentedLogin(), nullptr);
   }
-  // The stand-in's control: the account signs in on a second device.
+  // The stand-in's control: the account signs in on a second device, again
+  // until the app hears it. At launch the app signs in to messaging twice
+  // (the saved token's link ends at the new API session's first use, and the
+  // app signs in again at once); a sign-in elsewhere between the two reaches
+  // no link, and the app's own sign-in after it is then the newest.
   void kick(const QString &member) {
     httplib::Client admin("127.0.0.1", standin->httpPort());
-    const auto res = admin.Post(("/standin/kick?user=" + member).toStdString());
-    ASSERT_TRUE(res);
-    ASSERT_EQ(res->status, 200) << res->body;
+    for (int i = 0; i < 10; ++i) {
+      const auto res = admin.Post(("/standin/kick?user=" + member).toStdString());
+      ASSERT_TRUE(res);
+      ASSERT_EQ(res->status, 200) << res->body;
+      if (TestSupport::waitUntil([] { return !chat().isLoggedIn(); }, 1000)) return;
+    }
+    FAIL() << "the app never heard the sign-in on a second device";
   }
   static QStringList alertMessages() {
     QStringList out;
@@ -106,7 +114,6 @@ TEST_F(ForcedLogOffEndToEndTest, WithAPickerOpenNothingHappensUntilItCloses) {
   // An album picker is open.
   LoginManager::sharedManager()->setCanShowLoginViewControllerView(false);
   kick(kMember);
-  ASSERT_TRUE(TestSupport::waitUntil([] { return !chat().isLoggedIn(); }, 10000));
   for (int i = 0; i < 6; ++i) advance(FindAndNewViewController::kForcedLogOffPollSeconds);
   EXPECT_FALSE(alertMessages().contains(kForcedText));
   EXPECT_EQ(loginScreen(), nullptr);
@@ -134,7 +141,6 @@ TEST_F(ForcedLogOffEndToEndTest, AHubThatOnlyRanUserDidLoginDoesNotHearTheSecond
   ASSERT_TRUE(TestSupport::waitUntil([&] { return signedIn; }, 10000));
 
   kick(kMember);
-  ASSERT_TRUE(TestSupport::waitUntil([] { return !chat().isLoggedIn(); }, 10000));
   advance(FindAndNewViewController::kForcedLogOffPollSeconds);
   EXPECT_FALSE(alertMessages().contains(kForcedText));
   EXPECT_EQ(loginScreen(), nullptr);
