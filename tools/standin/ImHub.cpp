@@ -115,6 +115,7 @@ void ImHub::handleClosed(QWebSocket *socket) {
 
 void ImHub::send(QWebSocket *socket, const QJsonObject &frame) {
   socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+  checkUnsent(socket);
 }
 
 void ImHub::reply(QWebSocket *socket, const QJsonValue &seq, const QJsonObject &fields) {
@@ -256,6 +257,7 @@ void ImHub::sendQueue(QWebSocket *socket, const QString &account, bool freshStor
     if (!queuedFrom.contains(from))
       all.append({account, QJsonObject{{"op", "contactRequest"}, {"from", from}, {"message", message}}, 0});
   if (freshStore) addKeptGreetings(account, all);
+  const qint64 unsentBefore = unsentBytes(socket);
   QByteArray items;
   int count = 0;
   auto flush = [&](bool last) {
@@ -272,6 +274,7 @@ void ImHub::sendQueue(QWebSocket *socket, const QString &account, bool freshStor
     ++count;
   }
   flush(true);
+  queueWritten(socket, unsentBefore);
 }
 
 void ImHub::deliver(const QList<ImHubStore::Queued> &items) {
