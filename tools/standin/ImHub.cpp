@@ -19,6 +19,7 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <cmath>
+#include <vector>
 
 namespace {
 QString imHubRandomName() {
@@ -227,10 +228,16 @@ void ImHub::doLogin(QWebSocket *socket, const QJsonObject &frame) {
     default: return fail(socket, seq, "badRequest");
   }
   kick(account);  // the newest sign-in wins
+  // One waiting apart, beyond the bound in all, gets in only where another
+  // gives way; else it goes as a refused connection does, without a word.
+  std::vector<quint64> evicted;
+  const quint64 connection = connectionOf(socket);
+  const bool in = gate_.signedIn(connection, &evicted);
+  for (quint64 gone : evicted) closeConnection(gone);
+  if (!in) return closeConnection(connection);
   setAccount(socket, account);
   // The link lasts no longer than the session it signed in with.
   holdSession(socket, sessionKey);
-  gate_.signedIn(connectionOf(socket));
   QJsonArray contacts;
   for (const QString &c : hubStore_.contactsOf(account)) contacts.append(c);
   reply(socket, seq, {{"account", account}, {"loginTime", imHubNowMs()}, {"contacts", contacts}});

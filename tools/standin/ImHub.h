@@ -48,6 +48,8 @@ class ImHub : public QObject {
   size_t connectionsNotSignedIn() const { return gate_.waiting(); }
   // Connections waiting their turn, unread, behind their address's (tests).
   size_t connectionsParked() const { return gate_.parked(); }
+  // Bytes of the account's links taken in and not yet read (tests).
+  qint64 unreadBytes(const QString &account) const;
   // The HTTP host that takes uploads and serves the files.
   void setHttpPort(quint16 port) { httpPort_ = port; }
 

@@ -197,6 +197,13 @@ bool ImHub::unsentAbove(QWebSocket *socket, qint64 bytes) const {
   return it != readers_.constEnd() && unsentBytes(socket) - it->queuedOut > bytes;
 }
 
+qint64 ImHub::unreadBytes(const QString &account) const {
+  qint64 bytes = 0;
+  for (auto it = readers_.constBegin(); it != readers_.constEnd(); ++it)
+    if (it->tcp && sessions_.value(it.key()) == account) bytes += it->tcp->bytesAvailable();
+  return bytes;
+}
+
 qint64 ImHub::unsentBytes(QWebSocket *socket) const {
   auto it = readers_.constFind(socket);
   return it == readers_.constEnd() || !it->tcp ? 0 : it->tcp->bytesToWrite();
