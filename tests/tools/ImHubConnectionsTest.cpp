@@ -237,6 +237,56 @@ TEST_F(ImHubConnections, AtTheBoundInAllASignInTakesThePlaceOfTheBlockHoldingMos
   EXPECT_EQ(host->hub().heldConnections(), 4u);
 }
 
+// Members of one block signed in and quiet (a carrier NAT, an office), and a
+// stranger's finished handshakes over twelve other blocks, more than the
+// bound in all leaves room for, each opened again as soon as the host closes
+// it: the handshakes give way to each other, the members' links stay open
+// and answered, and a member of that block signs in again, 5 of 5. Before,
+// the members' block, the one holding most, gave way with its quietest
+// links, and the member's sign-in was reset.
+TEST_F(ImHubConnections, AStrangersHandshakesCloseNoMembersLink) {
+  StandinLimits limits;
+  limits.messagingConnections = 40;
+  limits.messagingConnectionsPerBlock = 30;
+  restart(limits);
+  constexpr int kMembers = 12;
+  std::vector<std::pair<std::string, std::string>> members;  // account, token
+  for (int i = 0; i < kMembers; ++i) {
+    const QString id = QStringLiteral("9001%1").arg(i, 2, 10, QLatin1Char('0'));
+    members.emplace_back(id.toStdString(), madeAccount(id));
+  }
+  std::vector<int> links;
+  imHubOffThread([&] {
+    for (int i = 0; i < kMembers; ++i) {
+      links.push_back(open(("127.0.0." + std::to_string(2 + i)).c_str()));
+      ASSERT_TRUE(hostprobe::handshake(links.back()) &&
+                  hostprobe::signIn(links.back(), members[size_t(i)].first, members[size_t(i)].second))
+          << "member " << i;
+    }
+  });
+  ASSERT_FALSE(HasFailure());
+  hostload::Load load(host->httpPort(), host->wsPort(), seconds(1), milliseconds(0));
+  for (int i = 0; i < 60; ++i)
+    load.add(hostload::Kind::WsIdle, "127.0." + std::to_string(1 + i % 12) + "." + std::to_string(1 + i / 12), 1);
+  std::atomic<bool> stop{false};
+  std::thread flood([&] { load.run(stop); });
+  // The bound in all is full, and the host closes handshakes as others come.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return host->hub().heldConnections() >= 40 && load.counts().closedByHost >= 100; }, 60000))
+      << "held " << host->hub().heldConnections() << ", closed " << load.counts().closedByHost;
+  int in = 0;
+  imHubOffThread([&] {
+    for (int i = 0; i < 5; ++i) {
+      const int fd = open("127.0.0.1");
+      in += fd >= 0 && hostprobe::handshake(fd) && hostprobe::signIn(fd, kZhang, zhangToken) && imHubPings(fd, 2);
+    }
+    for (size_t i = 0; i < links.size(); ++i) EXPECT_TRUE(imHubPings(links[i], 2)) << "member " << i;
+  });
+  EXPECT_EQ(in, 5) << "张伟's sign-ins from the members' block";
+  stop = true;
+  flood.join();
+}
+
 // The share of the member's block (617, as the program runs under 20,000
 // descriptors) taken by finished handshakes that never sign in, 700 of them
 // from the member's own address (one NAT address is many people's), each
