@@ -501,13 +501,14 @@ TEST_F(ImHubConnections, EveryFrameALinkSendsTakesItsTurn) {
     const int seqs = 10000 * ++round;  // the texts' ids, new in each round
     madeAccount(away);
     int member = -1, other = -1;
+    bool signedIn = false;
     imHubOffThread([&] {
       member = open("127.0.0.1");
       other = open("127.0.0.2");
-      EXPECT_TRUE(hostprobe::handshake(member) && hostprobe::signIn(member, kLi, liToken));
-      EXPECT_TRUE(hostprobe::handshake(other) && hostprobe::signIn(other, busy, busyToken));
+      signedIn = hostprobe::handshake(member) && hostprobe::signIn(member, kLi, liToken) &&
+                 hostprobe::handshake(other) && hostprobe::signIn(other, busy, busyToken);
     });
-    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(signedIn);
     // Written while the host's thread is here: it reads none of it meanwhile.
     constexpr int kEach = 50;
     for (int i = 0; i < kEach; ++i) {
