@@ -55,16 +55,6 @@ std::string accountsName(long long index) {
   return name.toStdString();
 }
 
-std::string accountsPhoto() {
-  QImage picture(120, 80, QImage::Format_RGB32);
-  picture.fill(qRgb(90, 140, 200));
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  picture.save(&buffer, "PNG");
-  return png.toBase64().toStdString();
-}
-
 // Registers the phone; true when the host answered.
 bool accountsRegister(std::uint16_t port, const std::string &phone, const std::string &password) {
   const std::string api = Standin::apiPrefix();
@@ -92,11 +82,21 @@ bool accountsComplete(std::uint16_t port, const std::string &phone, long long in
   const httplib::Params identity{{"userName", phone}, {"Phone", phone}, {"code", accountsIdNumber(index)},
                                  {"sfzName", accountsName(index)}, {"regSourche", "iOS"}};
   if (accountsResult(accountsClient(port, 10).Post(api + "API/PerfectPersonData", identity)) != 1) return false;
-  const httplib::Params photo{{"userName", phone}, {"Phone", phone}, {"sfzIMG", accountsPhoto()}};
+  const httplib::Params photo{{"userName", phone}, {"Phone", phone}, {"sfzIMG", plainPicture().toBase64().toStdString()}};
   return accountsResult(accountsClient(port, 10).Post(api + "API/PerfectPersonDataImg", photo)) == 1;
 }
 
 }  // namespace
+
+QByteArray plainPicture() {
+  QImage picture(60, 40, QImage::Format_RGB32);
+  picture.fill(qRgb(200, 120, 40));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  return png;
+}
 
 std::optional<Account> signIn(std::uint16_t port, const std::string &phone, const std::string &password,
                               int timeoutSeconds) {

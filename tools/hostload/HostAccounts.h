@@ -3,6 +3,7 @@
 // HTTP as the app signs in (Account/App_Login1), and new accounts registered
 // the way a new member registers (captcha, SMS code, identity, photo), each
 // signed in for its session token (tools/hostload).
+#include <QByteArray>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,5 +24,9 @@ std::optional<Account> signIn(std::uint16_t port, const std::string &phone, cons
 // registered and completed unless it was already (a data folder used before),
 // then signed in. Those that could not be made are left out.
 std::vector<Account> make(std::uint16_t port, int count, long long firstPhone);
+
+// A small plain picture, PNG: an ID photo here, a letter's picture in
+// tools/hostload.
+QByteArray plainPicture();
 
 }  // namespace hostaccounts

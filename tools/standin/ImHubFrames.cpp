@@ -19,9 +19,9 @@ namespace {
 #define POLLRDHUP 0  // where the system has none, a reset still reads as POLLHUP or POLLERR
 #endif
 constexpr int kOpContinuation = 0x0, kOpText = 0x1, kOpBinary = 0x2, kOpClose = 0x8, kOpPing = 0x9, kOpPong = 0xA;
-// A link the host stops writing to for unread replies is closed with what it
-// holds; a peer that reads nothing never takes the close either.
-constexpr int kImHubUnreadCloseMs = 2000;
+// A link closed for unread replies takes what it holds and the close; one
+// that takes nothing of it for this long is reset.
+constexpr int kImHubUnreadStallMs = 2000;
 }  // namespace
 
 // What a link reads at a turn of the host's loop, and all links at one turn:
@@ -230,6 +230,15 @@ void ImHub::closeUnread(QWebSocket *socket) {
   if (!sessions_.contains(socket)) return;
   handleClosed(socket);
   connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-  QTimer::singleShot(kImHubUnreadCloseMs, socket, [socket]() { socket->abort(); });
   socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("replies not read"));
+  if (socket->state() == QAbstractSocket::UnconnectedState) return;
+  // A peer that takes nothing of what is left never takes the close either:
+  // it is reset once a while passes without its taking any.
+  auto *stall = new QTimer(socket);
+  connect(stall, &QTimer::timeout, socket, [socket, left = socket->bytesToWrite()]() mutable {
+    const qint64 now = socket->bytesToWrite();
+    if (now > 0 && now >= left) return socket->abort();
+    left = now;
+  });
+  stall->start(kImHubUnreadStallMs);
 }
