@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <dirent.h>
 #include <functional>
 #include <optional>
@@ -70,6 +71,35 @@ bool imHubClosed(int fd, milliseconds limit) {
     const bool closed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &before, sizeof before);
     return closed;
+  }
+}
+
+// The code of the host's close, past every frame before it; -1 when the
+// connection ends without one.
+int imHubCloseCode(int fd) {
+  const auto take = [fd](char *into, size_t size) {
+    for (size_t at = 0; at < size;) {
+      const ssize_t n = ::recv(fd, into + at, size - at, 0);
+      if (n <= 0) return false;
+      at += size_t(n);
+    }
+    return true;
+  };
+  std::string payload;
+  for (;;) {
+    unsigned char head[2];
+    if (!take(reinterpret_cast<char *>(head), 2)) return -1;
+    std::uint64_t length = head[1] & 0x7F;
+    if (length >= 126) {
+      unsigned char more[8];
+      const size_t n = length == 126 ? 2 : 8;
+      if (!take(reinterpret_cast<char *>(more), n)) return -1;
+      length = 0;
+      for (size_t i = 0; i < n; ++i) length = length << 8 | more[i];
+    }
+    payload.resize(size_t(length));
+    if (length && !take(payload.data(), payload.size())) return -1;
+    if ((head[0] & 0x0F) == 0x8) return payload.size() >= 2 ? quint8(payload[0]) << 8 | quint8(payload[1]) : -1;
   }
 }
 
@@ -533,7 +563,8 @@ TEST_F(ImHubConnections, EveryFrameALinkSendsTakesItsTurn) {
 // Li sends 300 texts of 60 KB to a member whose link reads nothing. Li's
 // link is read no further ahead than its bound; the member's link, once it
 // holds more than its bound of what it did not read, is closed while the
-// others go on (Li's and 张伟's links are answered), and his texts all wait
+// others go on (Li's and 张伟's links are answered); read at last, it ends
+// with the close (1008) after all it held. His texts all wait
 // for him: signed in again, he gets every one in his sign-in's batches,
 // however much they hold. Before, the host took in all Li sent before it
 // read it, and held everything written to the member's link, however much.
@@ -583,7 +614,7 @@ TEST_F(ImHubConnections, ALinksUnreadBytesAndRepliesAreBounded) {
 
   int received = 0;
   imHubOffThread([&] {
-    EXPECT_TRUE(imHubClosed(deafLink, seconds(30))) << "the link that read nothing";
+    EXPECT_EQ(imHubCloseCode(deafLink), 1008) << "the link that read nothing, once it reads";
     EXPECT_TRUE(imHubPings(zhang, 2)) << "张伟's link";
     const int again = open("127.0.0.5");
     ASSERT_TRUE(hostprobe::handshake(again) && hostprobe::signIn(again, deaf.toStdString(), deafToken));
