@@ -90,7 +90,7 @@ ImHub::GroupOutcome ImHub::changeGroupBy(const QString &actor, const QString &gr
 }
 
 ImHub::GroupOutcome ImHub::renameGroupBy(const QString &actor, const QString &groupId, const QString &title,
-                                  const QString &opId) {
+                                         const QString &opId) {
   if (const QString refusal = imHubGroupTitleRefusal(title); !refusal.isEmpty()) return {refusal, {}};
   return changeGroupBy(actor, groupId, [&](SeedData::Group &g, QList<ImHubStore::Queued> &items, bool &) {
     if (g.owner != actor) return QStringLiteral("notOwner");
@@ -103,7 +103,7 @@ ImHub::GroupOutcome ImHub::renameGroupBy(const QString &actor, const QString &gr
 }
 
 ImHub::GroupOutcome ImHub::addMembers(const QString &actor, const QString &groupId, const QStringList &accounts,
-                                  const QString &opId) {
+                                      const QString &opId) {
   if (accounts.isEmpty()) return {QStringLiteral("badRequest"), {}};
   if (const QString p = inviteesProblem(accounts); !p.isEmpty()) return {p, {}};
   const int limit = hubStore_.maxMembers(groupId);
@@ -131,7 +131,7 @@ ImHub::GroupOutcome ImHub::addMembers(const QString &actor, const QString &group
 }
 
 ImHub::GroupOutcome ImHub::removeMembers(const QString &actor, const QString &groupId, const QStringList &accounts,
-                                  const QString &opId) {
+                                         const QString &opId) {
   if (accounts.isEmpty()) return {QStringLiteral("badRequest"), {}};
   return changeGroupBy(actor, groupId, [&](SeedData::Group &g, QList<ImHubStore::Queued> &items, bool &) {
     if (g.owner != actor) return QStringLiteral("notOwner");
