@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPushButton>
 #include <functional>
 
 #include "ExpectedGrowth.h"
@@ -27,6 +28,7 @@
 #include "EditCircleViewController.h"
 #include "FindAndNewViewController.h"
 #include "FindResultViewController.h"
+#include "ImageView.h"
 #include "IntoCircleHeaderCell.h"
 #include "JudgeMessage.h"
 #include "ManageCircleViewController.h"
@@ -501,6 +503,38 @@ TEST_F(CirclesPagesFitTest, TheStatisticsSharesAndAgesReadWhole) {
   };
   ateachsize::openedAndResizedAt({kSmall, kLarge, kWide}, [this](QSize s) { resizeTo(s); },
                                  [this] { return openStatistics(); }, [this] { backToHub(); }, check);
+}
+
+// 圈子资料's notices and album picture keeps its own shape at every size
+// (320 × 55 scaled: across the row at the phone sizes, in its middle wider),
+// and each half of it, a sign with its words, lies in its own button.
+TEST_F(CirclesPagesFitTest, TheNoticesAndAlbumPictureKeepsItsShape) {
+  const auto check = [](EditCircleViewController *info, const std::string &where) {
+    SCOPED_TRACE(where);
+    auto *picture = info->view()->findChild<ui::ImageView *>(QStringLiteral("editCircleNoticesPicture"));
+    ASSERT_TRUE(picture);
+    QWidget *row = picture->parentWidget();
+    const double s = expectedgrowth::scaled(row->width(), info->view()->window()->height());
+    const QRect drawn = picture->geometry();
+    EXPECT_NEAR(drawn.width(), 320 * s, 1) << "the picture " << drawn.width() << " × " << drawn.height();
+    EXPECT_NEAR(drawn.height(), 55 * s, 1) << "the picture " << drawn.width() << " × " << drawn.height();
+    EXPECT_NEAR(drawn.center().x(), row->width() / 2.0, 1);
+    const QSize image = picture->image().size();
+    EXPECT_NEAR(image.width(), 320 * s, 1) << "drawn from " << image.width() << " × " << image.height();
+    EXPECT_NEAR(image.height(), 55 * s, 1) << "drawn from " << image.width() << " × " << image.height();
+    for (QPushButton *half : row->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly)) {
+      const bool notices = half->property("tag").toInt() == EditCircleViewController::kNoticesTag;
+      const QRect own = notices ? QRect(drawn.left(), drawn.top(), drawn.width() / 2, drawn.height())
+                                : QRect(drawn.left() + drawn.width() / 2, drawn.top(), drawn.width() - drawn.width() / 2,
+                                        drawn.height());
+      // Within a pixel: an odd width leaves the middle between two.
+      EXPECT_TRUE(half->geometry().adjusted(-1, 0, 1, 0).contains(own))
+          << (notices ? "圈子公告" : "圈子相册") << "'s half of the picture x " << own.left() << " to " << own.right()
+          << ", its button x " << half->x() << " to " << half->geometry().right();
+    }
+  };
+  ateachsize::openedAndResizedAt({kSmall, kPhone, kLarge, kWide, kWideShort}, [this](QSize s) { resizeTo(s); },
+                                 [this] { return openInfo(); }, [this] { backToHub(); }, check);
 }
 
 // The sex shares stand each in its own card of the stretched picture, at
