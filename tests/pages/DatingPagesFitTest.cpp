@@ -26,12 +26,17 @@ namespace {
 
 class DatingPagesFitTest : public SocialSweep {
  protected:
-  // The member's own card, from the zone's "我".
-  DatingShowDetailViewController *ownCard() {
+  // The zone from the hub, its first page in.
+  DatingZoneListViewController *openZone() {
     pages::push(hub(), pages::DatingZone{}, false);
     auto *zone = qobject_cast<DatingZoneListViewController *>(pushedOnHub());
+    if (zone) settleRequests();
+    return zone;
+  }
+  // The member's own card, from the zone's "我".
+  DatingShowDetailViewController *ownCard() {
+    DatingZoneListViewController *zone = openZone();
     if (!zone) return nullptr;
-    settleRequests();
     zone->showMeDetail();
     auto *card = qobject_cast<DatingShowDetailViewController *>(pushedOnHub());
     settleRequests();
@@ -45,10 +50,8 @@ class DatingPagesFitTest : public SocialSweep {
   }
   // The zone, from the hub, with its filter panel opened.
   DatingZoneListViewController *zoneFilter() {
-    pages::push(hub(), pages::DatingZone{}, false);
-    auto *zone = qobject_cast<DatingZoneListViewController *>(pushedOnHub());
+    DatingZoneListViewController *zone = openZone();
     if (!zone) return nullptr;
-    settleRequests();
     zone->screeningButtonCLicked();
     settle();
     return zone;
@@ -106,12 +109,7 @@ TEST_F(DatingPagesFitTest, TheGridsCaptionsAreNotCutInsideACharacter) {
     EXPECT_GT(captions, 5);
   };
   ateachsize::openedAndResizedAt({kSmall, kLarge, kWide}, [this](QSize s) { resizeTo(s); },
-                                 [this]() -> DatingZoneListViewController * {
-                                   pages::push(hub(), pages::DatingZone{}, false);
-                                   auto *zone = qobject_cast<DatingZoneListViewController *>(pushedOnHub());
-                                   if (zone) settleRequests();
-                                   return zone;
-                                 },
+                                 [this] { return openZone(); },
                                  [this] { closeAll(); }, check);
 }
 
@@ -132,12 +130,7 @@ TEST_F(DatingPagesFitTest, TheGridsLastRowStaysOnItsColumns) {
     for (int i = perRow; i < count; ++i) EXPECT_EQ(frame(i).left(), frame(i % perRow).left()) << "profile " << i;
   };
   ateachsize::openedAndResizedAt({kSmall, kLarge, kWide, kWideShort}, [this](QSize s) { resizeTo(s); },
-                                 [this]() -> DatingZoneListViewController * {
-                                   pages::push(hub(), pages::DatingZone{}, false);
-                                   auto *zone = qobject_cast<DatingZoneListViewController *>(pushedOnHub());
-                                   if (zone) settleRequests();
-                                   return zone;
-                                 },
+                                 [this] { return openZone(); },
                                  [this] { closeAll(); }, check);
   EXPECT_GT(shortRows, 0) << "no size left a last row of two or more profiles short";
 }

@@ -356,7 +356,7 @@ TEST_F(TableViewTest, TheDeleteButtonCarriesTheRowsOwnTitleAndFitsIt) {
   };
   const Case cases[] = {{1, "删除"}, {2, "删除好友"}, {1, "删除"}};
   for (const Case &c : cases) {
-    source.deleteTitle = [&c](const ui::IndexPath &p) { return p.row == 2 ? QStringLiteral("删除好友") : QStringLiteral("删除"); };
+    source.deleteTitle = [](const ui::IndexPath &p) { return p.row == 2 ? QStringLiteral("删除好友") : QStringLiteral("删除"); };
     table->showDeleteConfirmationForRowAtIndexPath({0, c.row});
     auto *button = qobject_cast<QPushButton *>(table->cellForRowAtIndexPath({0, c.row})->deleteConfirmationButton());
     ASSERT_NE(button, nullptr);
