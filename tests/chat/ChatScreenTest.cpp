@@ -173,8 +173,9 @@ TEST_F(ChatScreenTest, TheWheelAtTheTopLoadsTheOlderPageOnceKeepingTheRowInSight
   };
   // Where the row of a message lies in the list's view.
   const auto shownAt = [chat, table](const QString &text) {
-    for (int row = 0; row < chat->dataSource().size(); ++row) {
-      const ChatRow &r = chat->dataSource()[row];
+    const QList<ChatRow> rows = chat->dataSource();
+    for (int row = 0; row < rows.size(); ++row) {
+      const ChatRow &r = rows[row];
       if (!r.isTime() && r.model->message->firstBody().text == text)
         return table->rectForRowAtIndexPath(ui::IndexPath::indexPathForRow(row, 0)).top() - table->contentOffset().y();
     }
