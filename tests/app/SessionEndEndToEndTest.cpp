@@ -61,18 +61,22 @@ class SessionEndAppTest : public StandinAppFixture {
  protected:
   LoginViewController_ *loginScreen() const { return qobject_cast<LoginViewController_ *>(presentedLogin()); }
 
+  // A first start, and the member's login typed on the login screen it shows.
+  void launchAndLogIn() {
+    launch();
+    LoginViewController_ *screen = loginScreen();
+    ASSERT_NE(screen, nullptr) << "no login screen on a first start";
+    QTest::keyClicks(screen->numberText(), kPhone);
+    QTest::keyClicks(screen->PWDText(), kPassword);
+    QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
+  }
   // In by the way asked, the API host's answer landed and nothing left on its way.
   void comeIn(WayIn way) {
     if (way == WayIn::SilentStart) {
       saveLogin(kMember, QStringLiteral("旧名字"), kPhone, kPassword);
       launch();
     } else {
-      launch();
-      LoginViewController_ *screen = loginScreen();
-      ASSERT_NE(screen, nullptr) << "no login screen on a first start";
-      QTest::keyClicks(screen->numberText(), kPhone);
-      QTest::keyClicks(screen->PWDText(), kPassword);
-      QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
+      ASSERT_NO_FATAL_FAILURE(launchAndLogIn());
     }
     ASSERT_TRUE(TestSupport::waitUntil([&] { return logins > 0 || failures > 0; }, 10000));
     ASSERT_EQ(failures, 0);
@@ -138,8 +142,8 @@ class SessionEndAppTest : public StandinAppFixture {
     ASSERT_EQ(JsonText::parseText(QByteArray::fromStdString(changed->body)).toMap().value("Result").toInt(), 1)
         << changed->body;
   }
-  // 退出登录 on the settings page, reached from 我 as the member reaches it.
-  void logOffInSettings() {
+  // A button of the settings page, reached from 我 as the member reaches it, clicked.
+  void clickInSettings(int section) {
     delegate->tabBarVC()->tapTab(AppDelegate::MyTab);
     settle();
     auto *me = qobject_cast<MyInformationViewController *>(delegate->my()->topViewController());
@@ -148,12 +152,15 @@ class SessionEndAppTest : public StandinAppFixture {
     settle();
     auto *settings = qobject_cast<MyDetailSettingViewController *>(delegate->my()->topViewController());
     ASSERT_NE(settings, nullptr);
-    const int logOff = MyDetailSettingViewController::LogOff;
-    settings->tableView()->scrollToRowAtIndexPath({logOff, 0}, ui::TableView::ScrollPosition::Middle);
+    settings->tableView()->scrollToRowAtIndexPath({section, 0}, ui::TableView::ScrollPosition::Middle);
     settle();
-    ASSERT_NE(settings->buttonInSection(logOff), nullptr);
-    settings->buttonInSection(logOff)->click();
+    ASSERT_NE(settings->buttonInSection(section), nullptr);
+    settings->buttonInSection(section)->click();
     settle();
+  }
+  // 退出登录 on the settings page, confirmed.
+  void logOffInSettings() {
+    ASSERT_NO_FATAL_FAILURE(clickInSettings(MyDetailSettingViewController::LogOff));
     ui::AlertController *ask = nullptr;
     for (ui::AlertController *a : ui::AlertController::visibleAlertControllers())
       if (a->message() == QStringLiteral("是否退出当前登录帐号？")) ask = a;
@@ -272,20 +279,7 @@ TEST_F(SessionEndAppTest, APasswordChangedInThisCopysSettingsIsSaidByThePageAlon
   TcpRelay api(standin->httpPort());
   ASSERT_TRUE(api.open());
   HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(api.port()));
-  delegate->tabBarVC()->tapTab(AppDelegate::MyTab);
-  settle();
-  auto *me = qobject_cast<MyInformationViewController *>(delegate->my()->topViewController());
-  ASSERT_NE(me, nullptr);
-  me->settingButtonPressed();
-  settle();
-  auto *settings = qobject_cast<MyDetailSettingViewController *>(delegate->my()->topViewController());
-  ASSERT_NE(settings, nullptr);
-  const int change = MyDetailSettingViewController::ChangePassword;
-  settings->tableView()->scrollToRowAtIndexPath({change, 0}, ui::TableView::ScrollPosition::Middle);
-  settle();
-  ASSERT_NE(settings->buttonInSection(change), nullptr);
-  settings->buttonInSection(change)->click();
-  settle();
+  ASSERT_NO_FATAL_FAILURE(clickInSettings(MyDetailSettingViewController::ChangePassword));
   ui::AlertController *alert = nullptr;
   for (ui::AlertController *a : ui::AlertController::visibleAlertControllers())
     if (a->title() == QStringLiteral("修改密码")) alert = a;
@@ -397,12 +391,8 @@ TEST_F(SessionEndAppTest, ALoginRefusedForTheMessagingHostAloneLeavesNoSession) 
   TcpRelay closed(standin->wsPort());  // never opened: its port refuses
   SessionTestState::useMessagingPort(closed.port());
   const QString otherCopy = imseed::apiToken(standin->httpPort(), imseed::kZhang);
-  launch();
+  ASSERT_NO_FATAL_FAILURE(launchAndLogIn());
   LoginViewController_ *screen = loginScreen();
-  ASSERT_NE(screen, nullptr) << "no login screen on a first start";
-  QTest::keyClicks(screen->numberText(), kPhone);
-  QTest::keyClicks(screen->PWDText(), kPassword);
-  QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
   ASSERT_TRUE(TestSupport::waitUntil([] { return !ShownAlerts::messages().isEmpty(); }, 10000));
   EXPECT_EQ(ShownAlerts::messages(), QStringList{QStringLiteral("登录失败")});
   const QString taken = Preferences::standard().stringForKey(QStringLiteral("token"));
