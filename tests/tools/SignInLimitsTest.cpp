@@ -125,7 +125,7 @@ TEST_F(SignInLimits, GuessesSentTogetherFromOneBlockGetNoMoreThanItsShare) {
 // password included; the waits hold no worker, and the right password still
 // gets in. Once the window has passed nothing waits.
 TEST_F(SignInLimits, GuessesFromManyBlocksMakeEachAttemptForThePhoneWait) {
-  using Clock = std::chrono::steady_clock;
+  using Steady = std::chrono::steady_clock;
   struct Sent {
     std::string from;
     QString password;
@@ -137,9 +137,9 @@ TEST_F(SignInLimits, GuessesFromManyBlocksMakeEachAttemptForThePhoneWait) {
     std::vector<std::thread> threads;
     for (Sent &s : batch)
       threads.emplace_back([&, sent = &s] {
-        const auto start = Clock::now();
+        const auto start = Steady::now();
         sent->result = loginFrom(host->httpPort(), sent->from.c_str(), kLimitsPhone, sent->password).result;
-        sent->seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        sent->seconds = std::chrono::duration<double>(Steady::now() - start).count();
       });
     for (std::thread &t : threads) t.join();
   };
