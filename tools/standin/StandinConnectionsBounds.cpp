@@ -187,12 +187,14 @@ void StandinConnections::movedNow(Conn &c, size_t bytes, SteadyClock::time_point
 int StandinConnections::expire() {
   const SteadyClock::time_point now = SteadyClock::now();
   std::set<uint64_t> tried;
+  bool released = false;
   while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
     const uint64_t id = deadlines_.begin()->second;
     if (Conn &held = conns_.at(id); held.phase == Phase::Held) {
-      // Its wait is over: it goes to a worker again.
+      // Its wait is over: it goes to a worker again, at this turn.
       held.lastMoved = now;
       requestIsWhole(held);
+      released = true;
       continue;
     }
     if (tried.insert(id).second) {
@@ -204,6 +206,8 @@ int StandinConnections::expire() {
     const bool midRequest = c.phase == Phase::Body || (c.phase == Phase::Head && c.heard);
     drop(c.id, midRequest ? kTooSlow : nullptr);
   }
+  // The turn that follows hands what was released to a worker.
+  if (released) return 0;
   auto next = now + std::chrono::seconds(1);
   if (!deadlines_.empty()) next = std::min(next, deadlines_.begin()->first);
   if (acceptPausedUntil_ != SteadyClock::time_point()) next = std::min(next, acceptPausedUntil_);
