@@ -125,6 +125,7 @@ void LoginManager::handleApiReply(const QVariant &reply, bool success) {
   if (endSessionOnAnswer_) {
     // Given up while this was on its way: the session it brings ends now.
     endSessionOnAnswer_ = false;
+    apiSessionOpened_ = false;
     if (opened) sendApiSessionEnd();
   }
   if (abandonOnAnswer_) {
