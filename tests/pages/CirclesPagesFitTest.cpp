@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <functional>
+#include <utility>
 
 #include "ExpectedGrowth.h"
 #include "AtEachSize.h"
@@ -33,6 +34,7 @@
 #include "PageOpener.h"
 #include "PageSweepFixture.h"
 #include "PicturesViewController.h"
+#include "RightNavTableCell.h"
 #include "SearchBar.h"
 #include "SendShuoShuoTitleCellTableViewCell.h"
 #include "SendShuoShuoViewController.h"
@@ -307,6 +309,36 @@ TEST_F(CirclesPagesFitTest, MyCirclesTabsGrowWithItsMenu) {
   };
   ateachsize::openedAndResizedAt({kSmall, kLarge, kWide}, [this](QSize s) { resizeTo(s); },
                                  [this] { return openManage(); }, [this] { backToHub(); }, check);
+}
+
+// The ≡ menu left open while the window is made shorter or taller alone: its
+// rows' titles and icons take the growth the new height gives, as in the menu
+// opened at that size (18 k + 20 high rows, 14 k titles, 18 k icons).
+TEST_F(CirclesPagesFitTest, AnOpenMenuFollowsAWindowMadeShorterOrTaller) {
+  for (const auto &[from, to] : {std::pair{kWide, kWideShorter}, std::pair{kWideShorter, kWide}}) {
+    SCOPED_TRACE(sizeName(from) + " to " + sizeName(to));
+    resizeTo(from);
+    ManageCircleViewController *manage = openManage();
+    ASSERT_NE(manage, nullptr);
+    manage->rightNavItemPressed();
+    settle();
+    RightNavWindow *menu = manage->rightNavWindow();
+    resizeTo(to);
+    afterSlide();
+    const double k = expectedgrowth::scaled(to.width(), to.height());
+    const QList<ui::TableViewCell *> rows = menu->rightNavigationTable()->visibleCells();
+    EXPECT_EQ(rows.size(), 3);
+    for (ui::TableViewCell *row : rows) {
+      auto *cell = qobject_cast<RightNavTableCell *>(row);
+      ASSERT_NE(cell, nullptr);
+      SCOPED_TRACE(cell->navTitleLabel()->text().toStdString());
+      EXPECT_NEAR(cell->height(), 18 * k + 20, 1.0);
+      EXPECT_EQ(cell->navTitleLabel()->font().pixelSize(), qRound(14 * k));
+      EXPECT_EQ(cell->iconImgView()->size(), QSize(qRound(18 * k), qRound(18 * k)));
+    }
+    menu->closePopup();
+    backToHub();
+  }
 }
 
 TEST_F(CirclesPagesFitTest, TheFeedAndWhatItsHeaderOpens) {
