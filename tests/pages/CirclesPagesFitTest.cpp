@@ -5,6 +5,8 @@
 // album grid, publishing a post or a notice, and the post detail (at rest,
 // with its comment bar up and with "选择举报类型" up); each opened the way the
 // app opens it, at each size and resized between them.
+#include <QApplication>
+#include <QFont>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <functional>
@@ -13,6 +15,7 @@
 #include "ExpectedGrowth.h"
 #include "AtEachSize.h"
 #include "AddCircleItemViewController.h"
+#include "AppFont.h"
 #include "CircleKit.h"
 #include "CircleDetailViewController.h"
 #include "CircleDetailViewViewController.h"
@@ -24,10 +27,12 @@
 #include "CircleShuoShuoFooterView.h"
 #include "CreateCircleViewController.h"
 #include "EditCircleViewController.h"
+#include "ElidedLabel.h"
 #include "FindAndNewViewController.h"
 #include "FindResultViewController.h"
 #include "IntoCircleHeaderCell.h"
 #include "JudgeMessage.h"
+#include "LouPLCell.h"
 #include "ManageCircleViewController.h"
 #include "PopupFit.h"
 #include "NoticesViewController.h"
@@ -497,6 +502,34 @@ TEST_F(CirclesPagesFitTest, APostsPictureFitsThePage) {
     EXPECT_LE(picture.right(), window->width() - 1);
   };
   ateachsize::openedAndResized([this](QSize s) { resizeTo(s); }, [this] { return openPost(); }, [this] { backToHub(); }, check);
+}
+
+// A floor's number («1楼») reads whole in the app's own font at every size,
+// opened there or resized to it: its frame, measured for its words, holds
+// them in the font the label draws them in.
+TEST_F(CirclesPagesFitTest, AFloorsNumberReadsWholeInTheAppsFont) {
+  // The app's font for this test alone.
+  struct InTheAppsFont {
+    QFont before = QApplication::font();
+    InTheAppsFont() { AppFont::apply(); }
+    ~InTheAppsFont() { QApplication::setFont(before); }
+  } font;
+  const auto check = [](CircleShuoShuoDetailAndPLViewController *post, const std::string &where) {
+    SCOPED_TRACE(where);
+    ASSERT_NE(post, nullptr);
+    int floors = 0;
+    for (LouPLCell *cell : post->shuoShuoTable()->findChildren<LouPLCell *>()) {
+      if (!cell->isVisible()) continue;
+      ++floors;
+      auto *number = qobject_cast<ui::ElidedLabel *>(cell->floorLabel());
+      ASSERT_NE(number, nullptr);
+      EXPECT_EQ(number->shownText().toStdString(), number->text().toStdString()) << "in a frame " << number->width() << " wide, "
+                                                     << number->font().pixelSize() << " px font";
+    }
+    EXPECT_GT(floors, 0) << "no floor in sight";
+  };
+  ateachsize::openedAndResizedAt({QSize(414, 736), kLarge, kWide, kWideShort}, [this](QSize s) { resizeTo(s); },
+                                 [this] { return openPost(); }, [this] { backToHub(); }, check);
 }
 
 TEST_F(CirclesPagesFitTest, TheCircleInfoItsMembersStatisticsAndChange) {
