@@ -5,13 +5,20 @@
 // album grid, publishing a post or a notice, and the post detail (at rest,
 // with its comment bar up and with "选择举报类型" up); each opened the way the
 // app opens it, at each size and resized between them.
+#include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
 #include <functional>
+#include <utility>
 
 #include "ExpectedGrowth.h"
 #include "AtEachSize.h"
 #include "AddCircleItemViewController.h"
+#include "AppFont.h"
 #include "CircleKit.h"
 #include "CircleDetailViewController.h"
 #include "CircleDetailViewViewController.h"
@@ -23,16 +30,20 @@
 #include "CircleShuoShuoFooterView.h"
 #include "CreateCircleViewController.h"
 #include "EditCircleViewController.h"
+#include "ElidedLabel.h"
 #include "FindAndNewViewController.h"
 #include "FindResultViewController.h"
+#include "ImageView.h"
 #include "IntoCircleHeaderCell.h"
 #include "JudgeMessage.h"
+#include "LouPLCell.h"
 #include "ManageCircleViewController.h"
 #include "PopupFit.h"
 #include "NoticesViewController.h"
 #include "PageOpener.h"
 #include "PageSweepFixture.h"
 #include "PicturesViewController.h"
+#include "RightNavTableCell.h"
 #include "SearchBar.h"
 #include "SendShuoShuoTitleCellTableViewCell.h"
 #include "SendShuoShuoViewController.h"
@@ -309,6 +320,36 @@ TEST_F(CirclesPagesFitTest, MyCirclesTabsGrowWithItsMenu) {
                                  [this] { return openManage(); }, [this] { backToHub(); }, check);
 }
 
+// The ≡ menu left open while the window is made shorter or taller alone: its
+// rows' titles and icons take the growth the new height gives, as in the menu
+// opened at that size (18 k + 20 high rows, 14 k titles, 18 k icons).
+TEST_F(CirclesPagesFitTest, AnOpenMenuFollowsAWindowMadeShorterOrTaller) {
+  for (const auto &[from, to] : {std::pair{kWide, kWideShorter}, std::pair{kWideShorter, kWide}}) {
+    SCOPED_TRACE(sizeName(from) + " to " + sizeName(to));
+    resizeTo(from);
+    ManageCircleViewController *manage = openManage();
+    ASSERT_NE(manage, nullptr);
+    manage->rightNavItemPressed();
+    settle();
+    RightNavWindow *menu = manage->rightNavWindow();
+    resizeTo(to);
+    afterSlide();
+    const double k = expectedgrowth::scaled(to.width(), to.height());
+    const QList<ui::TableViewCell *> rows = menu->rightNavigationTable()->visibleCells();
+    EXPECT_EQ(rows.size(), 3);
+    for (ui::TableViewCell *row : rows) {
+      auto *cell = qobject_cast<RightNavTableCell *>(row);
+      ASSERT_NE(cell, nullptr);
+      SCOPED_TRACE(cell->navTitleLabel()->text().toStdString());
+      EXPECT_NEAR(cell->height(), 18 * k + 20, 1.0);
+      EXPECT_EQ(cell->navTitleLabel()->font().pixelSize(), qRound(14 * k));
+      EXPECT_EQ(cell->iconImgView()->size(), QSize(qRound(18 * k), qRound(18 * k)));
+    }
+    menu->closePopup();
+    backToHub();
+  }
+}
+
 TEST_F(CirclesPagesFitTest, TheFeedAndWhatItsHeaderOpens) {
   sweep("circles-feed", [this] { return openFeed(); });
   sweep("circles-feed-publish", [this] {
@@ -467,6 +508,34 @@ TEST_F(CirclesPagesFitTest, APostsPictureFitsThePage) {
   ateachsize::openedAndResized([this](QSize s) { resizeTo(s); }, [this] { return openPost(); }, [this] { backToHub(); }, check);
 }
 
+// A floor's number («1楼») reads whole in the app's own font at every size,
+// opened there or resized to it: its frame, measured for its words, holds
+// them in the font the label draws them in.
+TEST_F(CirclesPagesFitTest, AFloorsNumberReadsWholeInTheAppsFont) {
+  // The app's font for this test alone.
+  struct InTheAppsFont {
+    QFont before = QApplication::font();
+    InTheAppsFont() { AppFont::apply(); }
+    ~InTheAppsFont() { QApplication::setFont(before); }
+  } font;
+  const auto check = [](CircleShuoShuoDetailAndPLViewController *post, const std::string &where) {
+    SCOPED_TRACE(where);
+    ASSERT_NE(post, nullptr);
+    int floors = 0;
+    for (LouPLCell *cell : post->shuoShuoTable()->findChildren<LouPLCell *>()) {
+      if (!cell->isVisible()) continue;
+      ++floors;
+      auto *number = qobject_cast<ui::ElidedLabel *>(cell->floorLabel());
+      ASSERT_NE(number, nullptr);
+      EXPECT_EQ(number->shownText().toStdString(), number->text().toStdString()) << "in a frame " << number->width() << " wide, "
+                                                     << number->font().pixelSize() << " px font";
+    }
+    EXPECT_GT(floors, 0) << "no floor in sight";
+  };
+  ateachsize::openedAndResizedAt({QSize(414, 736), kLarge, kWide, kWideShort}, [this](QSize s) { resizeTo(s); },
+                                 [this] { return openPost(); }, [this] { backToHub(); }, check);
+}
+
 TEST_F(CirclesPagesFitTest, TheCircleInfoItsMembersStatisticsAndChange) {
   sweep("circles-info", [this] { return openInfo(); });
   sweep("circles-members", [this] { return fromInfo(QStringLiteral("成员管理")); });
@@ -498,6 +567,73 @@ TEST_F(CirclesPagesFitTest, TheStatisticsSharesAndAgesReadWhole) {
     for (QLabel *caption : captions) EXPECT_EQ(textfit::cutInsideACharacter(caption), "");
   };
   ateachsize::openedAndResizedAt({kSmall, kLarge, kWide}, [this](QSize s) { resizeTo(s); },
+                                 [this] { return openStatistics(); }, [this] { backToHub(); }, check);
+}
+
+// 圈子资料's notices and album picture keeps its own shape at every size
+// (320 × 55 scaled: across the row at the phone sizes, in its middle wider),
+// and each half of it, a sign with its words, lies in its own button.
+TEST_F(CirclesPagesFitTest, TheNoticesAndAlbumPictureKeepsItsShape) {
+  const auto check = [](EditCircleViewController *info, const std::string &where) {
+    SCOPED_TRACE(where);
+    auto *picture = info->view()->findChild<ui::ImageView *>(QStringLiteral("editCircleNoticesPicture"));
+    ASSERT_TRUE(picture);
+    QWidget *row = picture->parentWidget();
+    const double s = expectedgrowth::scaled(row->width(), info->view()->window()->height());
+    const QRect drawn = picture->geometry();
+    EXPECT_NEAR(drawn.width(), 320 * s, 1) << "the picture " << drawn.width() << " × " << drawn.height();
+    EXPECT_NEAR(drawn.height(), 55 * s, 1) << "the picture " << drawn.width() << " × " << drawn.height();
+    EXPECT_NEAR(drawn.center().x(), row->width() / 2.0, 1);
+    const QSize image = picture->image().size();
+    EXPECT_NEAR(image.width(), 320 * s, 1) << "drawn from " << image.width() << " × " << image.height();
+    EXPECT_NEAR(image.height(), 55 * s, 1) << "drawn from " << image.width() << " × " << image.height();
+    for (QPushButton *half : row->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly)) {
+      const bool notices = half->property("tag").toInt() == EditCircleViewController::kNoticesTag;
+      const QRect own = notices ? QRect(drawn.left(), drawn.top(), drawn.width() / 2, drawn.height())
+                                : QRect(drawn.left() + drawn.width() / 2, drawn.top(), drawn.width() - drawn.width() / 2,
+                                        drawn.height());
+      // Within a pixel: an odd width leaves the middle between two.
+      EXPECT_TRUE(half->geometry().adjusted(-1, 0, 1, 0).contains(own))
+          << (notices ? "圈子公告" : "圈子相册") << "'s half of the picture x " << own.left() << " to " << own.right()
+          << ", its button x " << half->x() << " to " << half->geometry().right();
+    }
+  };
+  ateachsize::openedAndResizedAt({kSmall, kPhone, kLarge, kWide, kWideShort}, [this](QSize s) { resizeTo(s); },
+                                 [this] { return openInfo(); }, [this] { backToHub(); }, check);
+}
+
+// The sex shares stand each in its own card of the stretched picture, at
+// every size: the picture's cards are drawn at (10, 10, 145, 55) and
+// (165, 10, 145, 55) of its 320 × 75, and stretch with it.
+TEST_F(CirclesPagesFitTest, TheSexSharesStandInTheirOwnCards) {
+  const auto check = [](CircleItemsViewController *page, const std::string &where) {
+    SCOPED_TRACE(where);
+    QLabel *men = page->menLabel(), *women = page->womenLabel();
+    ASSERT_TRUE(men && women);
+    QWidget *picture = men->parentWidget();
+    ASSERT_EQ(women->parentWidget(), picture);
+    const double across = picture->width() / 320.0, down = picture->height() / 75.0;
+    const auto card = [&](double x) { return QRectF(x * across, 10 * down, 145 * across, 55 * down); };
+    struct Share {
+      QLabel *label;
+      QRectF card;
+      QChar sex;
+    };
+    for (const Share &share : {Share{men, card(10), u'男'}, Share{women, card(165), u'女'}}) {
+      ASSERT_TRUE(share.label->text().contains(share.sex)) << share.label->text().toStdString();
+      // The words as the label draws them: from its left, on a line in its middle.
+      const QFontMetrics fm = share.label->fontMetrics();
+      const QRect box = share.label->geometry();
+      const QRectF words(box.left(), box.top() + (box.height() - fm.height()) / 2.0,
+                         fm.horizontalAdvance(share.label->text()), fm.height());
+      EXPECT_TRUE(share.card.contains(words))
+          << "'" << share.label->text().toStdString() << "' at x " << words.left() << " to " << words.right()
+          << ", y " << words.top() << " to " << words.bottom() << "; its card x " << share.card.left() << " to "
+          << share.card.right() << ", y " << share.card.top() << " to " << share.card.bottom() << " of a picture "
+          << picture->width() << " wide";
+    }
+  };
+  ateachsize::openedAndResizedAt({kSmall, kPhone, kLarge, kWide, kWideShort}, [this](QSize s) { resizeTo(s); },
                                  [this] { return openStatistics(); }, [this] { backToHub(); }, check);
 }
 

@@ -5,8 +5,10 @@
 #include <QScrollBar>
 #include <QTest>
 #include <memory>
+#include <string>
 
 #include "CollectionView.h"
+#include "Screen.h"
 #include "UiFixture.h"
 
 namespace {
@@ -60,6 +62,36 @@ class CollectionViewTest : public UiFixture {
   std::unique_ptr<ui::CollectionView> grid;
 };
 
+// Items 100 × 40 points, grown with the window: a window made shorter or
+// taller alone changes the growth of the grid's width.
+struct GrownGrid : GridSource {
+  QSizeF sizeForItemAtIndexPath(ui::CollectionView *cv, const ui::IndexPath &) override {
+    const double g = ui::Screen::pointsFor(cv->viewport()->width());
+    return QSizeF(100 * g, 40 * g);
+  }
+};
+
+// The items are sized again at a new growth, as at a new width.
+TEST_F(CollectionViewTest, ItemsFollowTheGrowthAsTheyFollowTheWidth) {
+  GrownGrid grown;
+  grid->setDataSource(&grown);
+  grid->setDelegate(&grown);
+  grid->reloadData();
+  for (const QSize size : {QSize(1200, 900), QSize(1200, 600), QSize(1200, 900)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    window->resize(size);
+    grid->setGeometry(QRect(QPoint(0, 0), size));
+    const double g = ui::Screen::pointsFor(1200);
+    const QRect first = grid->frameForItemAtIndexPath({0, 0});
+    EXPECT_NEAR(first.width(), 100 * g, 1.0);
+    EXPECT_NEAR(first.height(), 40 * g, 1.0);
+    const ui::CollectionViewCell *shown = grid->cellForItemAtIndexPath({0, 0});
+    EXPECT_TRUE(shown && shown->geometry().size() == first.size()) << "the item shown is not at its frame";
+  }
+  grid->setDataSource(&source);
+  grid->setDelegate(&source);
+}
+
 TEST_F(CollectionViewTest, FlowLayoutFillsRowsInsideTheInsets) {
   // 290 points between the insets: two 140-point items, the room left between them.
   EXPECT_EQ(grid->frameForItemAtIndexPath({0, 0}), QRect(15, 10, 140, 210));
@@ -76,6 +108,26 @@ TEST_F(CollectionViewTest, FlowLayoutFillsRowsInsideTheInsets) {
   EXPECT_EQ(grid->indexPathForItemAtPoint({200, 500}), ui::IndexPath{}) << "right of a lone item";
   EXPECT_EQ(grid->indexPathForItemAtPoint({20, 500}), (ui::IndexPath{2, 0}));
   EXPECT_EQ(grid->indexPathForItemAtPoint({160, 100}), ui::IndexPath{}) << "the gap between items is no item";
+}
+
+// A full row spreads over the width; a shorter last row keeps the columns
+// of the rows above instead of spreading its few items across it.
+TEST_F(CollectionViewTest, AShortLastRowStaysOnTheColumnsAbove) {
+  struct Case {
+    int width, count;
+  };
+  for (const Case c : {Case{1280, 10}, Case{690, 11}, Case{480, 7}, Case{690, 8}}) {
+    SCOPED_TRACE(std::to_string(c.count) + " items in " + std::to_string(c.width));
+    grid->resize(c.width, 480);
+    source.counts = {c.count};
+    grid->reloadData();
+    const auto frame = [&](int i) { return grid->frameForItemAtIndexPath({0, i}); };
+    int perRow = 1;
+    while (perRow < c.count && frame(perRow).top() == frame(0).top()) ++perRow;
+    ASSERT_GT(perRow, 1);
+    EXPECT_NEAR(frame(perRow - 1).right() + 1, c.width - 15, 1) << "a full row reaches the right inset";
+    for (int i = perRow; i < c.count; ++i) EXPECT_EQ(frame(i).left(), frame(i % perRow).left()) << "item " << i;
+  }
 }
 
 TEST_F(CollectionViewTest, DelegateSizesAndSpacingWinOverTheLayouts) {
