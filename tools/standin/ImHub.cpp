@@ -5,6 +5,7 @@
 #include "MeRoutes.h"
 #include "PrivateFiles.h"
 #include "StandinStore.h"
+#include "UnnamedUploads.h"
 #include "WholeText.h"
 #include <QSet>
 #include <QDateTime>
@@ -29,6 +30,19 @@ QString imHubRandomName() {
 qint64 imHubNowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
 QString imHubSocketKey(const QWebSocket *socket) { return QString::number(quintptr(socket), 16); }
+
+// The names of the files a message body's attachment fields point at, under
+// the host's files address `prefix` (bodyProblem has checked them).
+QStringList imHubAttachmentNames(const QJsonObject &body, const QString &prefix) {
+  const int kind = body.value(QStringLiteral("kind")).toInt();
+  if (kind != 2 && kind != 3 && kind != 5 && kind != 6) return {};
+  QStringList names;
+  for (const char *key : {"url", "thumbUrl"}) {
+    const QString url = body.value(QLatin1String(key)).toString();
+    if (url.startsWith(prefix) && url.size() > prefix.size()) names << url.mid(prefix.size());
+  }
+  return names;
+}
 }  // namespace
 
 bool ImHub::isValidId(const QString &id) {
@@ -377,8 +391,16 @@ void ImHub::doMessage(QWebSocket *socket, const QJsonObject &frame) {
   // up on and may have deleted since: it is dropped unanswered and the link
   // let go of; he sends again, under its id, what he kept.
   if (!canAnswer(socket)) return closeConnection(connectionOf(socket));
+  // Its attachments are the sender's unnamed uploads until it is stored (or
+  // named already, by a message he sent before): it names them now.
+  const std::optional<unnameduploads::Claimed> claimed =
+      unnameduploads::claimAttachments(store_, from, imHubAttachmentNames(body.toObject(), fileUrl(QString())));
+  if (!claimed) return fail(socket, seq, "badRequest");
   bool duplicate = false;
-  if (!hubStore_.storeMessage(from, id, to, type, items, &duplicate)) return fail(socket, seq, "serverError");
+  if (!hubStore_.storeMessage(from, id, to, type, items, &duplicate)) {
+    unnameduploads::unclaim(store_, from, *claimed);
+    return fail(socket, seq, "serverError");
+  }
   reply(socket, seq, {{"id", id}, {"time", time}, {"delivered", !duplicate && std::any_of(items.begin(), items.end(), [this](const ImHubStore::Queued &q) { return isOnline(q.account); })}});
   if (duplicate) return;  // acknowledged again, never delivered twice
   deliver(items);
@@ -473,34 +495,79 @@ void ImHub::doUpload(QWebSocket *socket, const QJsonObject &frame) {
   const QJsonValue bytes = frame.value(QStringLiteral("bytes"));
   if (!bytes.isDouble() || bytes.toDouble() < 0) return fail(socket, seq, "badRequest");
   if (bytes.toDouble() > double(kMaxUploadBytes)) return fail(socket, seq, "tooLarge");
+  const double now = Clock::instance().now();
+  dropOldTickets(now);
+  // The room is judged and held now, as the image host's uploads are,
+  // before a byte is sent: the account's own oldest, or the biggest
+  // holder's, give way for it.
+  const QString account = sessions_.value(socket);
+  const std::optional<QStringList> names = unnameduploads::reserve(
+      store_, account, {unnameduploads::fileBytes(bytes.toInteger())}, unnameduploads::Place::Attachments);
+  if (!names) return fail(socket, seq, "tooLarge");
   const QString ticket = imHubRandomName();
+  const QString session = linkSessions_.value(socket);
   {
     std::lock_guard<std::mutex> lock(ticketMutex_);
-    const double now = Clock::instance().now();
-    tickets_.removeIf([now](const auto &it) { return it.value().expires < now; });
-    tickets_.insert(ticket, {sessions_.value(socket), bytes.toInteger(), now + 600});
+    tickets_.insert(ticket, {account, session, names->first(), bytes.toInteger(), now + kTicketSeconds});
+    ticketsByEnd_.emplace(now + kTicketSeconds, ticket);
+    sessionTickets_.insert(session, ticket);
   }
   reply(socket, seq, {{"uploadUrl", QStringLiteral("http://127.0.0.1:%1/im/upload/%2").arg(httpPort_).arg(ticket)}});
 }
 
+void ImHub::forgetTicket(const QString &ticket) {
+  const Ticket t = tickets_.take(ticket);
+  ticketsByEnd_.erase({t.expires, ticket});
+  sessionTickets_.remove(t.session, ticket);
+}
+
+void ImHub::expireTicket(const QString &ticket, double at) {
+  const auto it = tickets_.find(ticket);
+  if (it == tickets_.end() || it->expires <= at) return;
+  ticketsByEnd_.erase({it->expires, ticket});
+  it->expires = at;
+  ticketsByEnd_.emplace(at, ticket);
+}
+
+void ImHub::dropOldTickets(double now) {
+  QList<Ticket> old;
+  {
+    std::lock_guard<std::mutex> lock(ticketMutex_);
+    while (!ticketsByEnd_.empty() && ticketsByEnd_.begin()->first <= now) {
+      const QString ticket = ticketsByEnd_.begin()->second;
+      old << tickets_.value(ticket);
+      forgetTicket(ticket);
+    }
+  }
+  for (const Ticket &t : old) unnameduploads::releaseAttachments(store_, t.account, {t.name});
+}
+
 std::optional<ImHub::Ticket> ImHub::takeTicket(const QString &ticket) {
-  std::lock_guard<std::mutex> lock(ticketMutex_);
-  auto it = tickets_.find(ticket);
-  if (it == tickets_.end()) return std::nullopt;
-  const Ticket t = it.value();
-  tickets_.erase(it);
-  if (t.expires < Clock::instance().now()) return std::nullopt;
-  return t;
+  Ticket t;
+  {
+    std::lock_guard<std::mutex> lock(ticketMutex_);
+    auto it = tickets_.constFind(ticket);
+    if (it == tickets_.constEnd()) return std::nullopt;
+    t = it.value();
+    forgetTicket(ticket);
+  }
+  // The session is asked again here: one ended where nobody told the host
+  // (a token's idle month) ends its tickets too.
+  if (Clock::instance().now() < t.expires && AccountRoutes::sessionEndsBy(store_, t.session) > 0 &&
+      unnameduploads::stillReserved(store_, t.account, {t.name}))
+    return t;
+  unnameduploads::releaseAttachments(store_, t.account, {t.name});
+  return std::nullopt;
 }
 
 std::optional<ImHub::Ticket> ImHub::ticket(const QString &ticket) const {
   std::lock_guard<std::mutex> lock(ticketMutex_);
   auto it = tickets_.constFind(ticket);
-  if (it == tickets_.constEnd() || it.value().expires < Clock::instance().now()) return std::nullopt;
+  if (it == tickets_.constEnd() || Clock::instance().now() >= it.value().expires) return std::nullopt;
   return it.value();
 }
 
-QString ImHub::fileDirectory() const { return QDir(store_.dataDir()).filePath(QStringLiteral("im-files")); }
+QString ImHub::fileDirectory() const { return unnameduploads::attachmentFolder(store_); }
 
 QString ImHub::fileUrl(const QString &name) const {
   return QStringLiteral("http://127.0.0.1:%1/im/files/").arg(httpPort_) + name;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "ImHubGate.h"
@@ -132,16 +133,24 @@ class ImHub : public QObject {
   // A message or call id a client makes: 1 to 64 letters, digits, "_" or "-".
   static bool isValidId(const QString &id);
 
-  // Uploads (any thread): the account a ticket was given to and its byte
-  // limit; the ticket is used up.
+  // Uploads (any thread): the account a ticket was given to, the session
+  // it was asked with, the name its file takes (one of the account's
+  // unnamed uploads, reserved with the ticket: UnnamedUploads.h) and its byte
+  // limit. A ticket serves until it expires, which is at the latest when its
+  // session ends (sessionMayEnd), while its room is still reserved; taking it
+  // uses it up (one that no longer serves gives its room back).
   struct Ticket {
     QString account;
+    QString session;
+    QString name;
     qint64 bytes = 0;
     double expires = 0;
   };
   std::optional<Ticket> takeTicket(const QString &ticket);
-  // The live ticket, left in place (an upload's head is checked with it).
+  // The ticket while it has not expired, left in place (an upload's head is
+  // checked with it: it looks at nothing but the tickets).
   std::optional<Ticket> ticket(const QString &ticket) const;
+  static constexpr double kTicketSeconds = 600;
   QString fileDirectory() const;
   QString fileUrl(const QString &name) const;
 
@@ -326,8 +335,15 @@ class ImHub : public QObject {
   QStringList sensitiveWords_;
   QHash<QString, Robot> robots_;
   std::atomic<bool> robotGreetings_{false};
+  // Takes out the tickets past their time (their room given back).
+  void dropOldTickets(double now);
+  // Under ticketMutex_.
+  void expireTicket(const QString &ticket, double at);
+  void forgetTicket(const QString &ticket);
   mutable std::mutex ticketMutex_;
   QHash<QString, Ticket> tickets_;
+  std::set<std::pair<double, QString>> ticketsByEnd_;
+  QMultiHash<QString, QString> sessionTickets_;  // session key -> its tickets
   QHash<QString, Call> calls_;  // by call id
   qint64 relayedMedia_ = 0;
   qint64 refusedMedia_ = 0;

@@ -20,15 +20,20 @@ namespace unnameduploads {
 
 namespace {
 const QString kUnnamed = QStringLiteral("unnamed_uploads");
+const QString kAttachmentFolder = QStringLiteral("im-files");
 constexpr qint64 kBlock = 4096;
 constexpr double kLetGoEverySeconds = 60;
 
 QString folderOf(const StandinStore &store) { return QDir(store.dataDir()).filePath(QStringLiteral("uploads")); }
 
-void removeFiles(const StandinStore &store, const QString &id) {
+void removeFiles(const StandinStore &store, const HeldUpload &upload) {
+  if (upload.place == Place::Attachments) {
+    QFile::remove(QDir(attachmentFolder(store)).filePath(upload.id));
+    return;
+  }
   const QDir dir(folderOf(store));
-  QFile::remove(dir.filePath(id + QStringLiteral(".jpg")));
-  QFile::remove(dir.filePath(id + QStringLiteral("_da.jpg")));
+  QFile::remove(dir.filePath(upload.id + QStringLiteral(".jpg")));
+  QFile::remove(dir.filePath(upload.id + QStringLiteral("_da.jpg")));
 }
 
 // An entry as stored; one of an older host is the bare time, its size read
@@ -36,16 +41,24 @@ void removeFiles(const StandinStore &store, const QString &id) {
 HeldUpload heldOf(const StandinStore &store, const QString &member, const QString &id, const QJsonValue &value) {
   if (value.isObject()) {
     const QJsonObject o = value.toObject();
-    return {member, id, o.value(QStringLiteral("at")).toDouble(), qint64(o.value(QStringLiteral("bytes")).toDouble())};
+    const Place place =
+        o.value(QStringLiteral("folder")).toString() == kAttachmentFolder ? Place::Attachments : Place::Pictures;
+    return {member, id, o.value(QStringLiteral("at")).toDouble(), qint64(o.value(QStringLiteral("bytes")).toDouble()),
+            place};
   }
   const QDir dir(folderOf(store));
   const qint64 bytes = diskBytes(QFileInfo(dir.filePath(id + QStringLiteral(".jpg"))).size());
   return {member, id, value.toDouble(), bytes};
 }
 
-QJsonObject entryOf(double at, qint64 bytes) {
-  return QJsonObject{{QStringLiteral("at"), at}, {QStringLiteral("bytes"), double(bytes)}};
+QJsonObject entryOf(double at, qint64 bytes, Place place) {
+  QJsonObject entry{{QStringLiteral("at"), at}, {QStringLiteral("bytes"), double(bytes)}};
+  if (place == Place::Attachments) entry.insert(QStringLiteral("folder"), kAttachmentFolder);
+  return entry;
 }
+
+// The member's unnamed uploads of these ids go now, files and all.
+void releaseIds(StandinStore &store, const QString &member, const QStringList &ids);
 
 // Takes these uploads out of the document, members left without any too.
 void takeOut(QJsonObject &doc, const QList<HeldUpload> &gone) {
@@ -142,15 +155,21 @@ QString idOf(const QString &entry) {
   return made.match(entry.trimmed()).captured(1);
 }
 
-qint64 diskBytes(qint64 jpegBytes) { return 2 * ((std::max<qint64>(jpegBytes, 1) + kBlock - 1) / kBlock) * kBlock; }
+qint64 fileBytes(qint64 bytes) { return (std::max<qint64>(bytes, 1) + kBlock - 1) / kBlock * kBlock; }
 
-std::optional<QStringList> reserve(StandinStore &store, const QString &member, const QList<qint64> &bytes) {
+qint64 diskBytes(qint64 jpegBytes) { return 2 * fileBytes(jpegBytes); }
+
+QString attachmentFolder(const StandinStore &store) { return QDir(store.dataDir()).filePath(kAttachmentFolder); }
+
+std::optional<QStringList> reserve(StandinStore &store, const QString &member, const QList<qint64> &bytes,
+                                   Place place) {
   const Bounds bound = bounds();
   qint64 need = 0;
   for (qint64 b : bytes) need += b;
   if (bytes.isEmpty() || bytes.size() > bound.perMember || need > bound.bytesPerMember || need > bound.bytesInAll)
     return std::nullopt;
   QStringList ids;
+  // 32 hex digits: a name either host takes.
   for (qsizetype i = 0; i < bytes.size(); ++i) ids << QUuid::createUuid().toString(QUuid::Id128);
   const double now = Clock::instance().now();
   QList<HeldUpload> gone;
@@ -163,14 +182,20 @@ std::optional<QStringList> reserve(StandinStore &store, const QString &member, c
     // The member's own oldest make room for his own bounds.
     while (index->countOf(member) + bytes.size() > bound.perMember || index->bytesOf(member) + need > bound.bytesPerMember)
       gone << *index->take(member, index->oldestOf(member)->id);
-    // At the host's bound whoever holds the most gives way, his oldest first
-    // (of two holding alike, the one holding longer). The uploader counts
-    // with what he brings. Beyond the bound the most is above the share (the
-    // bound over the members holding), so one under his share never gives
-    // way: a stranger's many accounts push out only their own.
+    // At the host's bound, of those holding uploads beyond their floor, the
+    // one holding the most gives way, his oldest first (of two holding alike,
+    // the one holding longer). The uploader counts with what he brings. So a
+    // member's floor is his however many accounts hold their share beside
+    // him: they pay for it, the biggest first. Only when every upload held is
+    // in its member's floor do the floors pay, the biggest holder's first.
+    const int coming = int(bytes.size());
     while (index->total() + need > bound.bytesInAll) {
-      const QString other = index->highestBut(member);
-      const bool his = other.isEmpty() || index->rankOf(other, 0, now) < index->rankOf(member, need, now);
+      const bool mine = index->beyondFloor(member, coming, now);
+      QString other = index->highestBeyondFloorBut(member, now);
+      const bool floorsPay = other.isEmpty() && !mine;
+      if (floorsPay) other = index->highestBut(member);
+      const bool his = (mine || floorsPay) &&
+                       (other.isEmpty() || index->rankOf(other, 0, now) < index->rankOf(member, need, now));
       const std::optional<HeldUpload> oldest = index->oldestOf(his ? member : other);
       // Only what he brings is left above his share: it does not fit.
       if (!oldest) {
@@ -182,7 +207,7 @@ std::optional<QStringList> reserve(StandinStore &store, const QString &member, c
     const bool stored = store.update(kUnnamed, [&](QJsonObject &doc) {
       takeOut(doc, gone);
       QJsonObject held = doc.value(member).toObject();
-      for (qsizetype i = 0; i < ids.size(); ++i) held.insert(ids.at(i), entryOf(now, bytes.at(i)));
+      for (qsizetype i = 0; i < ids.size(); ++i) held.insert(ids.at(i), entryOf(now, bytes.at(i), place));
       doc.insert(member, held);
       return true;
     });
@@ -191,10 +216,11 @@ std::optional<QStringList> reserve(StandinStore &store, const QString &member, c
       undo();
       return ids;
     }
-    for (qsizetype i = 0; i < ids.size(); ++i) index->add({member, ids.at(i), now, bytes.at(i)});
+    for (qsizetype i = 0; i < ids.size(); ++i) index->add({member, ids.at(i), now, bytes.at(i), place});
+    // Gone before another record can name it: an attachment no member holds
+    // counts as named once its file is there.
+    for (const HeldUpload &h : gone) removeFiles(store, h);
   }
-  // A record never names an unnamed upload: claiming takes it out first.
-  for (const HeldUpload &h : gone) removeFiles(store, h.id);
   return ids;
 }
 
@@ -248,6 +274,36 @@ std::optional<Claimed> claim(StandinStore &store, const QString &member, const Q
   return claimed;
 }
 
+std::optional<Claimed> claimAttachments(StandinStore &store, const QString &member, const QStringList &names) {
+  QStringList wanted = names;
+  wanted.removeDuplicates();
+  if (wanted.isEmpty()) return Claimed{};
+  const QDir dir(attachmentFolder(store));
+  LockedIndex index(store);
+  // Under the lock: the file of one let go meanwhile is gone with it.
+  QStringList mine;
+  for (const QString &name : wanted) {
+    if (!QFile::exists(dir.filePath(name))) return std::nullopt;
+    const std::optional<QString> holder = index->holderOf(name);
+    if (holder && *holder != member) return std::nullopt;
+    if (holder) mine << name;
+  }
+  Claimed claimed;
+  if (mine.isEmpty()) return claimed;
+  const bool taken = store.update(kUnnamed, [&](QJsonObject &doc) {
+    QJsonObject held = doc.value(member).toObject();
+    claimed.held = QJsonObject();
+    for (const QString &name : mine) claimed.held.insert(name, held.take(name));
+    if (held.isEmpty()) doc.remove(member);
+    else doc.insert(member, held);
+    return true;
+  });
+  if (!taken) return std::nullopt;
+  for (const QString &name : mine) index->take(member, name);
+  claimed.entries = mine;
+  return claimed;
+}
+
 void unclaim(StandinStore &store, const QString &member, const Claimed &claimed) {
   if (claimed.held.isEmpty()) return;
   LockedIndex index(store);
@@ -263,23 +319,29 @@ void unclaim(StandinStore &store, const QString &member, const Claimed &claimed)
 }
 
 void release(StandinStore &store, const QString &member, const QStringList &entries) {
-  const QStringList ids = idsOf(entries);
-  if (ids.isEmpty()) return;
-  QList<HeldUpload> gone;
-  {
-    LockedIndex index(store);
-    for (const QString &id : ids)
-      if (index->holds(member, id)) gone << HeldUpload{member, id};
-    if (gone.isEmpty()) return;
-    if (!store.update(kUnnamed, [&](QJsonObject &doc) {
-          takeOut(doc, gone);
-          return true;
-        }))
-      return;
-    for (const HeldUpload &h : gone) index->take(member, h.id);
-  }
-  for (const HeldUpload &h : gone) removeFiles(store, h.id);
+  releaseIds(store, member, idsOf(entries));
 }
+
+void releaseAttachments(StandinStore &store, const QString &member, const QStringList &names) {
+  releaseIds(store, member, names);
+}
+
+namespace {
+void releaseIds(StandinStore &store, const QString &member, const QStringList &ids) {
+  if (ids.isEmpty()) return;
+  LockedIndex index(store);
+  QList<HeldUpload> gone;
+  for (const QString &id : ids)
+    if (index->holds(member, id)) gone << HeldUpload{member, id};
+  if (gone.isEmpty()) return;
+  if (!store.update(kUnnamed, [&](QJsonObject &doc) {
+        takeOut(doc, gone);
+        return true;
+      }))
+    return;
+  for (const HeldUpload &h : gone) removeFiles(store, *index->take(member, h.id));
+}
+}  // namespace
 
 void dropUnnamed(StandinStore &store, const QStringList &entries) {
   // Only a name this host hands out, inside its own folder.
@@ -287,7 +349,7 @@ void dropUnnamed(StandinStore &store, const QStringList &entries) {
   if (ids.isEmpty()) return;
   const QSet<QString> named = namedUploads(store);
   for (const QString &id : ids)
-    if (!named.contains(id)) removeFiles(store, id);
+    if (!named.contains(id)) removeFiles(store, HeldUpload{QString(), id});
 }
 
 void sweep(StandinStore &store) {
@@ -308,7 +370,7 @@ void sweep(StandinStore &store) {
       takeOut(all, expired);
       for (const HeldUpload &h : ahead) {
         QJsonObject mine = all.value(h.member).toObject();
-        mine.insert(h.id, entryOf(now, h.bytes));
+        mine.insert(h.id, entryOf(now, h.bytes, h.place));
         all.insert(h.member, mine);
       }
       return true;
@@ -321,13 +383,18 @@ void sweep(StandinStore &store) {
       index->add(h);
     }
     if (!expired.isEmpty()) index->lastLetGo = now;
+    // An attachment goes before another message can name it; a message
+    // claims its attachments before it is stored.
+    for (const HeldUpload &h : expired)
+      if (h.place == Place::Attachments) removeFiles(store, h);
   }
+  expired.removeIf([](const HeldUpload &h) { return h.place == Place::Attachments; });
   if (expired.isEmpty()) return;
-  // A record that names an upload keeps it, whether or not it was claimed
+  // A record that names a picture keeps it, whether or not it was claimed
   // (an older host claimed after storing the record).
   const QSet<QString> named = namedUploads(store);
   for (const HeldUpload &h : expired)
-    if (!named.contains(h.id)) removeFiles(store, h.id);
+    if (!named.contains(h.id)) removeFiles(store, h);
 }
 
 }  // namespace unnameduploads
