@@ -375,13 +375,13 @@ TEST_F(UnnamedUploadSharesTest, AMembersNinePicturesOutlastManyAccountsLevelling
     ASSERT_FALSE(accounts.back().empty()) << i;
   }
   const qint64 small = unnameduploads::diskBytes(1);
-  // Noise does not shrink: about 10 KB as a JPEG.
+  // Noise does not shrink (over 12 KB as a JPEG); its middle is of the hue.
   const auto photo = [](int hue) {
-    QImage img(70, 70, QImage::Format_RGB32);
+    QImage img(128, 128, QImage::Format_RGB32);
     quint32 seed = quint32(hue + 1);
     for (int y = 0; y < img.height(); ++y)
-      for (int x = 0; x < img.width(); ++x)
-        img.setPixelColor(x, y, QColor::fromHsv(hue, 100 + int((seed = seed * 1664525u + 1013904223u) >> 25), 200));
+      for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+    QPainter(&img).fillRect(44, 44, 40, 40, QColor::fromHsv(hue, 220, 220));
     return img;
   };
   const QString probe = uploadOne(liToken, photo(0));

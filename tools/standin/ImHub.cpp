@@ -391,16 +391,15 @@ void ImHub::doMessage(QWebSocket *socket, const QJsonObject &frame) {
   // up on and may have deleted since: it is dropped unanswered and the link
   // let go of; he sends again, under its id, what he kept.
   if (!canAnswer(socket)) return closeConnection(connectionOf(socket));
-  // Its attachments are the sender's unnamed uploads until it is stored (or
-  // named already, by a message he sent before): it names them now.
-  const std::optional<unnameduploads::Claimed> claimed =
-      unnameduploads::claimAttachments(store_, from, imHubAttachmentNames(body.toObject(), fileUrl(QString())));
-  if (!claimed) return fail(socket, seq, "badRequest");
+  // Its attachments are kept for good from now (until now they were its
+  // sender's unnamed uploads, swept after their hour); one swept meanwhile
+  // is refused as one that never was.
+  QStringList files;
+  for (const QString &name : imHubAttachmentNames(body.toObject(), fileUrl(QString())))
+    files << QDir(fileDirectory()).filePath(name);
+  if (!hubStore_.nameFiles(files)) return fail(socket, seq, "badRequest");
   bool duplicate = false;
-  if (!hubStore_.storeMessage(from, id, to, type, items, &duplicate)) {
-    unnameduploads::unclaim(store_, from, *claimed);
-    return fail(socket, seq, "serverError");
-  }
+  if (!hubStore_.storeMessage(from, id, to, type, items, &duplicate)) return fail(socket, seq, "serverError");
   reply(socket, seq, {{"id", id}, {"time", time}, {"delivered", !duplicate && std::any_of(items.begin(), items.end(), [this](const ImHubStore::Queued &q) { return isOnline(q.account); })}});
   if (duplicate) return;  // acknowledged again, never delivered twice
   deliver(items);
@@ -496,21 +495,19 @@ void ImHub::doUpload(QWebSocket *socket, const QJsonObject &frame) {
   if (!bytes.isDouble() || bytes.toDouble() < 0) return fail(socket, seq, "badRequest");
   if (bytes.toDouble() > double(kMaxUploadBytes)) return fail(socket, seq, "tooLarge");
   const double now = Clock::instance().now();
-  dropOldTickets(now);
-  // The room is judged and held now, as the image host's uploads are,
-  // before a byte is sent: the account's own oldest, or the biggest
-  // holder's, give way for it.
   const QString account = sessions_.value(socket);
-  const std::optional<QStringList> names = unnameduploads::reserve(
-      store_, account, {unnameduploads::fileBytes(bytes.toInteger())}, unnameduploads::Place::Attachments);
-  if (!names) return fail(socket, seq, "tooLarge");
   const QString ticket = imHubRandomName();
-  const QString session = linkSessions_.value(socket);
   {
     std::lock_guard<std::mutex> lock(ticketMutex_);
-    tickets_.insert(ticket, {account, session, names->first(), bytes.toInteger(), now + kTicketSeconds});
+    dropOldTickets(now);
+    tickets_.insert(ticket, {account, linkSessions_.value(socket), bytes.toInteger(), now + kTicketSeconds});
     ticketsByEnd_.emplace(now + kTicketSeconds, ticket);
-    sessionTickets_.insert(session, ticket);
+    sessionTickets_.insert(linkSessions_.value(socket), ticket);
+    // An account holds as many tickets as unnamed uploads, his oldest
+    // giving way; the room each takes is judged when its bytes come.
+    std::set<std::pair<double, QString>> &his = accountTickets_[account];
+    his.emplace(now + kTicketSeconds, ticket);
+    if (his.size() > size_t(unnameduploads::bounds().perMember)) forgetTicket(his.begin()->second);
   }
   reply(socket, seq, {{"uploadUrl", QStringLiteral("http://127.0.0.1:%1/im/upload/%2").arg(httpPort_).arg(ticket)}});
 }
@@ -519,27 +516,25 @@ void ImHub::forgetTicket(const QString &ticket) {
   const Ticket t = tickets_.take(ticket);
   ticketsByEnd_.erase({t.expires, ticket});
   sessionTickets_.remove(t.session, ticket);
+  const auto his = accountTickets_.find(t.account);
+  if (his == accountTickets_.end()) return;
+  his->erase({t.expires, ticket});
+  if (his->empty()) accountTickets_.erase(his);
 }
 
 void ImHub::expireTicket(const QString &ticket, double at) {
   const auto it = tickets_.find(ticket);
   if (it == tickets_.end() || it->expires <= at) return;
   ticketsByEnd_.erase({it->expires, ticket});
-  it->expires = at;
   ticketsByEnd_.emplace(at, ticket);
+  std::set<std::pair<double, QString>> &his = accountTickets_[it->account];
+  his.erase({it->expires, ticket});
+  his.emplace(at, ticket);
+  it->expires = at;
 }
 
 void ImHub::dropOldTickets(double now) {
-  QList<Ticket> old;
-  {
-    std::lock_guard<std::mutex> lock(ticketMutex_);
-    while (!ticketsByEnd_.empty() && ticketsByEnd_.begin()->first <= now) {
-      const QString ticket = ticketsByEnd_.begin()->second;
-      old << tickets_.value(ticket);
-      forgetTicket(ticket);
-    }
-  }
-  for (const Ticket &t : old) unnameduploads::releaseAttachments(store_, t.account, {t.name});
+  while (!ticketsByEnd_.empty() && ticketsByEnd_.begin()->first <= now) forgetTicket(ticketsByEnd_.begin()->second);
 }
 
 std::optional<ImHub::Ticket> ImHub::takeTicket(const QString &ticket) {
@@ -551,13 +546,10 @@ std::optional<ImHub::Ticket> ImHub::takeTicket(const QString &ticket) {
     t = it.value();
     forgetTicket(ticket);
   }
-  // The session is asked again here: one ended where nobody told the host
-  // (a token's idle month) ends its tickets too.
-  if (Clock::instance().now() < t.expires && AccountRoutes::sessionEndsBy(store_, t.session) > 0 &&
-      unnameduploads::stillReserved(store_, t.account, {t.name}))
-    return t;
-  unnameduploads::releaseAttachments(store_, t.account, {t.name});
-  return std::nullopt;
+  // The session is asked again here: one that ended where nobody told the
+  // host (a token's idle month) ends its tickets too.
+  if (Clock::instance().now() >= t.expires || AccountRoutes::sessionEndsBy(store_, t.session) <= 0) return std::nullopt;
+  return t;
 }
 
 std::optional<ImHub::Ticket> ImHub::ticket(const QString &ticket) const {

@@ -133,22 +133,21 @@ class ImHub : public QObject {
   // A message or call id a client makes: 1 to 64 letters, digits, "_" or "-".
   static bool isValidId(const QString &id);
 
-  // Uploads (any thread): the account a ticket was given to, the session
-  // it was asked with, the name its file takes (one of the account's
-  // unnamed uploads, reserved with the ticket: UnnamedUploads.h) and its byte
-  // limit. A ticket serves until it expires, which is at the latest when its
-  // session ends (sessionMayEnd), while its room is still reserved; taking it
-  // uses it up (one that no longer serves gives its room back).
+  // Uploads (any thread): the account a ticket was given to, the session it
+  // was asked with and its byte limit. A ticket serves until it expires, at
+  // the latest when its session ends (sessionMayEnd); taking it uses it up.
+  // What the upload stores is one of the account's unnamed uploads until a
+  // message names it, bounded and swept as the image host's are
+  // (UnnamedUploads.h).
   struct Ticket {
     QString account;
     QString session;
-    QString name;
     qint64 bytes = 0;
     double expires = 0;
   };
   std::optional<Ticket> takeTicket(const QString &ticket);
-  // The ticket while it has not expired, left in place (an upload's head is
-  // checked with it: it looks at nothing but the tickets).
+  // The ticket while it serves, left in place (an upload's head is checked
+  // with it: it looks at nothing but the tickets).
   std::optional<Ticket> ticket(const QString &ticket) const;
   static constexpr double kTicketSeconds = 600;
   QString fileDirectory() const;
@@ -335,15 +334,16 @@ class ImHub : public QObject {
   QStringList sensitiveWords_;
   QHash<QString, Robot> robots_;
   std::atomic<bool> robotGreetings_{false};
-  // Takes out the tickets past their time (their room given back).
+  // Under ticketMutex_: the tickets past their time go; one changes its time;
+  // one goes.
   void dropOldTickets(double now);
-  // Under ticketMutex_.
   void expireTicket(const QString &ticket, double at);
   void forgetTicket(const QString &ticket);
   mutable std::mutex ticketMutex_;
   QHash<QString, Ticket> tickets_;
   std::set<std::pair<double, QString>> ticketsByEnd_;
-  QMultiHash<QString, QString> sessionTickets_;  // session key -> its tickets
+  QMultiHash<QString, QString> sessionTickets_;               // session key -> its tickets
+  QHash<QString, std::set<std::pair<double, QString>>> accountTickets_;  // by expiry
   QHash<QString, Call> calls_;  // by call id
   qint64 relayedMedia_ = 0;
   qint64 refusedMedia_ = 0;

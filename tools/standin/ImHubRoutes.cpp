@@ -97,18 +97,17 @@ void registerImRoutes(Standin &standin) {
     unnameduploads::sweep(store);
     const std::optional<ImHub::Ticket> ticket = hub->takeTicket(QString::fromStdString(req.matches[1]));
     if (!ticket) return imRoutesRefuseUnread(res, 403, "no such ticket");
-    // The room the ticket holds goes back unless the file is kept.
-    const auto giveBack = [&] { unnameduploads::releaseAttachments(store, ticket->account, {ticket->name}); };
     const qint64 cap = std::min(ticket->bytes, ImHub::kMaxUploadBytes);
-    if (imRoutesDeclaredLength(req) > cap) {
-      giveBack();
-      return imRoutesRefuseUnread(res, 413, "larger than announced");
-    }
-    if (req.is_multipart_form_data()) {
-      giveBack();
-      return imRoutesRefuseUnread(res, 415, "the bytes themselves, please");
-    }
-    const QString name = ticket->name;
+    if (imRoutesDeclaredLength(req) > cap) return imRoutesRefuseUnread(res, 413, "larger than announced");
+    if (req.is_multipart_form_data()) return imRoutesRefuseUnread(res, 415, "the bytes themselves, please");
+    // Its room is judged and held before a byte is written, as the image
+    // host's uploads are: the account's own oldest, or those of whoever holds
+    // most, give way. It is one of his unnamed uploads until a message names it.
+    const std::optional<QStringList> names = unnameduploads::reserve(
+        store, ticket->account, {unnameduploads::fileBytes(cap)}, unnameduploads::Place::Attachments);
+    if (!names) return imRoutesRefuseUnread(res, 413, "more than a member may hold");
+    const auto giveBack = [&] { unnameduploads::releaseAttachments(store, ticket->account, *names); };
+    const QString name = names->first();
     const QString path = QDir(hub->fileDirectory()).filePath(name);
     PrivateFiles::PendingFile file(path);
     bool tooLarge = false;

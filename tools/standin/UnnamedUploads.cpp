@@ -26,9 +26,20 @@ constexpr double kLetGoEverySeconds = 60;
 
 QString folderOf(const StandinStore &store) { return QDir(store.dataDir()).filePath(QStringLiteral("uploads")); }
 
-void removeFiles(const StandinStore &store, const HeldUpload &upload) {
+// The messaging host's remover, held while it runs: the host does not go
+// while its store is asked.
+struct AttachmentRemover {
+  std::mutex mutex;
+  RemoveAttachment remove;
+};
+
+void removeFiles(StandinStore &store, const HeldUpload &upload) {
   if (upload.place == Place::Attachments) {
-    QFile::remove(QDir(attachmentFolder(store)).filePath(upload.id));
+    const QString path = QDir(attachmentFolder(store)).filePath(upload.id);
+    AttachmentRemover &remover = store.companion<AttachmentRemover>();
+    std::lock_guard<std::mutex> lock(remover.mutex);
+    if (remover.remove) remover.remove(path);
+    else QFile::remove(path);
     return;
   }
   const QDir dir(folderOf(store));
@@ -161,6 +172,12 @@ qint64 diskBytes(qint64 jpegBytes) { return 2 * fileBytes(jpegBytes); }
 
 QString attachmentFolder(const StandinStore &store) { return QDir(store.dataDir()).filePath(kAttachmentFolder); }
 
+void setAttachmentRemover(StandinStore &store, RemoveAttachment remove) {
+  AttachmentRemover &remover = store.companion<AttachmentRemover>();
+  std::lock_guard<std::mutex> lock(remover.mutex);
+  remover.remove = std::move(remove);
+}
+
 std::optional<QStringList> reserve(StandinStore &store, const QString &member, const QList<qint64> &bytes,
                                    Place place) {
   const Bounds bound = bounds();
@@ -217,10 +234,10 @@ std::optional<QStringList> reserve(StandinStore &store, const QString &member, c
       return ids;
     }
     for (qsizetype i = 0; i < ids.size(); ++i) index->add({member, ids.at(i), now, bytes.at(i), place});
-    // Gone before another record can name it: an attachment no member holds
-    // counts as named once its file is there.
-    for (const HeldUpload &h : gone) removeFiles(store, h);
   }
+  // A record never names an unnamed picture: claiming takes it out first. A
+  // message naming an attachment keeps it: the messaging host says so.
+  for (const HeldUpload &h : gone) removeFiles(store, h);
   return ids;
 }
 
@@ -274,36 +291,6 @@ std::optional<Claimed> claim(StandinStore &store, const QString &member, const Q
   return claimed;
 }
 
-std::optional<Claimed> claimAttachments(StandinStore &store, const QString &member, const QStringList &names) {
-  QStringList wanted = names;
-  wanted.removeDuplicates();
-  if (wanted.isEmpty()) return Claimed{};
-  const QDir dir(attachmentFolder(store));
-  LockedIndex index(store);
-  // Under the lock: the file of one let go meanwhile is gone with it.
-  QStringList mine;
-  for (const QString &name : wanted) {
-    if (!QFile::exists(dir.filePath(name))) return std::nullopt;
-    const std::optional<QString> holder = index->holderOf(name);
-    if (holder && *holder != member) return std::nullopt;
-    if (holder) mine << name;
-  }
-  Claimed claimed;
-  if (mine.isEmpty()) return claimed;
-  const bool taken = store.update(kUnnamed, [&](QJsonObject &doc) {
-    QJsonObject held = doc.value(member).toObject();
-    claimed.held = QJsonObject();
-    for (const QString &name : mine) claimed.held.insert(name, held.take(name));
-    if (held.isEmpty()) doc.remove(member);
-    else doc.insert(member, held);
-    return true;
-  });
-  if (!taken) return std::nullopt;
-  for (const QString &name : mine) index->take(member, name);
-  claimed.entries = mine;
-  return claimed;
-}
-
 void unclaim(StandinStore &store, const QString &member, const Claimed &claimed) {
   if (claimed.held.isEmpty()) return;
   LockedIndex index(store);
@@ -329,17 +316,20 @@ void releaseAttachments(StandinStore &store, const QString &member, const QStrin
 namespace {
 void releaseIds(StandinStore &store, const QString &member, const QStringList &ids) {
   if (ids.isEmpty()) return;
-  LockedIndex index(store);
   QList<HeldUpload> gone;
-  for (const QString &id : ids)
-    if (index->holds(member, id)) gone << HeldUpload{member, id};
-  if (gone.isEmpty()) return;
-  if (!store.update(kUnnamed, [&](QJsonObject &doc) {
-        takeOut(doc, gone);
-        return true;
-      }))
-    return;
-  for (const HeldUpload &h : gone) removeFiles(store, *index->take(member, h.id));
+  {
+    LockedIndex index(store);
+    for (const QString &id : ids)
+      if (index->holds(member, id)) gone << HeldUpload{member, id};
+    if (gone.isEmpty()) return;
+    if (!store.update(kUnnamed, [&](QJsonObject &doc) {
+          takeOut(doc, gone);
+          return true;
+        }))
+      return;
+    for (HeldUpload &h : gone) h = *index->take(member, h.id);
+  }
+  for (const HeldUpload &h : gone) removeFiles(store, h);
 }
 }  // namespace
 
@@ -383,11 +373,10 @@ void sweep(StandinStore &store) {
       index->add(h);
     }
     if (!expired.isEmpty()) index->lastLetGo = now;
-    // An attachment goes before another message can name it; a message
-    // claims its attachments before it is stored.
-    for (const HeldUpload &h : expired)
-      if (h.place == Place::Attachments) removeFiles(store, h);
   }
+  // The messaging host keeps an attachment a message names.
+  for (const HeldUpload &h : expired)
+    if (h.place == Place::Attachments) removeFiles(store, h);
   expired.removeIf([](const HeldUpload &h) { return h.place == Place::Attachments; });
   if (expired.isEmpty()) return;
   // A record that names a picture keeps it, whether or not it was claimed

@@ -2,11 +2,12 @@
 // The uploads that no record names yet, of the image host and of the
 // messaging host alike ("unnamed_uploads" document, by member: {upload id:
 // {"at": seconds it came, "bytes": what its files hold on disk, "folder":
-// "im-files" for a messaging attachment}}). A record that names an upload (a
-// letter's "Image", a supply post's "Img", a chat message's "url" or
-// "thumbUrl") claims it; one no record claims within an hour of its coming
-// goes with its files. A refused record leaves them the member's, so his next
-// try names them again. They are bounded by count and bytes for each member,
+// "im-files" for a messaging attachment}}). A record that names a picture (a
+// letter's "Image", a supply post's "Img") claims it; a chat message that
+// names an attachment ("url", "thumbUrl") keeps it for good at the messaging
+// host, which is asked before an attachment's file goes. One nothing names
+// within an hour of its coming goes with its files. A refused record leaves
+// them the member's, so his next try names them again. They are bounded by count and bytes for each member,
 // where his own oldest give way, and by bytes in all, where of those holding
 // uploads beyond their floor (a member's newest nine, for ten minutes) the one
 // holding the most gives way: a member's floor stays his however many
@@ -16,6 +17,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "UnnamedUploadsIndex.h"
@@ -53,6 +55,12 @@ qint64 diskBytes(qint64 jpegBytes);
 // The messaging host's folder of attachments.
 QString attachmentFolder(const StandinStore &store);
 
+// Removes an attachment's file (its path) unless a message names it; false
+// when one does, and the file stays. The messaging host sets it for its
+// store; without one, an attachment's file is removed.
+using RemoveAttachment = std::function<bool(const QString &path)>;
+void setAttachmentRemover(StandinStore &store, RemoveAttachment remove);
+
 // Reserves room for the member's new uploads of these sizes (what they will
 // hold on disk, counted before a file is written) and answers their ids (32
 // hex digits, the files' names), making room by letting go first his own
@@ -82,12 +90,6 @@ struct Claimed {
 // one is not held for him: swept, another member's, never made.
 std::optional<Claimed> claim(StandinStore &store, const QString &member, const QStringList &entries,
                              const QStringList &heldAlready = {});
-
-// The same for a chat message of the member that names these attachments
-// (file names in the attachment folder): his unnamed ones are claimed, those
-// no member holds unnamed are named already (or older than these bounds).
-// None, and nothing claimed, when one is another member's or not there.
-std::optional<Claimed> claimAttachments(StandinStore &store, const QString &member, const QStringList &names);
 
 // Gives claimed uploads back as they were, unnamed: the record was not written.
 void unclaim(StandinStore &store, const QString &member, const Claimed &claimed);

@@ -51,7 +51,6 @@ void UploadIndex::add(const HeldUpload &upload) {
   const Age age{upload.at, ++added_};
   holder.byAge.emplace(age, upload);
   holder.ageOf.insert(upload.id, age);
-  holders_.insert(upload.id, upload.member);
   byTime_.emplace(upload.at, upload.member, upload.id);
   total_ += upload.bytes;
   rerank(upload.member, before);
@@ -65,7 +64,6 @@ std::optional<HeldUpload> UploadIndex::take(const QString &member, const QString
   HeldUpload upload = node->second;
   holder->byAge.erase(node);
   holder->bytes -= upload.bytes;
-  holders_.remove(id);
   byTime_.erase({upload.at, member, id});
   total_ -= upload.bytes;
   rerank(member, before);
@@ -75,12 +73,6 @@ std::optional<HeldUpload> UploadIndex::take(const QString &member, const QString
 bool UploadIndex::holds(const QString &member, const QString &id) const {
   const auto holder = members_.constFind(member);
   return holder != members_.constEnd() && holder->ageOf.contains(id);
-}
-
-std::optional<QString> UploadIndex::holderOf(const QString &id) const {
-  const auto it = holders_.constFind(id);
-  if (it == holders_.constEnd()) return std::nullopt;
-  return it.value();
 }
 
 qint64 UploadIndex::bytesOf(const QString &member) const {

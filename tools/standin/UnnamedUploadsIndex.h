@@ -49,8 +49,6 @@ class UploadIndex {
   // The upload taken out; none when the member holds no such upload.
   std::optional<HeldUpload> take(const QString &member, const QString &id);
   bool holds(const QString &member, const QString &id) const;
-  // The member holding the upload; none when nobody does.
-  std::optional<QString> holderOf(const QString &id) const;
 
   qint64 total() const { return total_; }
   qint64 bytesOf(const QString &member) const;
@@ -92,7 +90,6 @@ class UploadIndex {
   const HeldUpload &entryOf(const std::tuple<double, QString, QString> &timed) const;
 
   QHash<QString, Holder> members_;
-  QHash<QString, QString> holders_;  // upload id -> member
   std::set<Rank> ranks_;
   // Those holding more than a floor's count, or whose oldest was past the
   // floor's time when last looked at; and the others, by their oldest

@@ -1,8 +1,9 @@
-// The messaging host's attachment uploads keep the image host's bounds: a
-// ticket holds its room from the moment it is given, so one account's tickets
-// hold no more than its share while another member's voice message and
-// picture go through; a ticket ends with the session that asked it; an
-// attachment no message names within an hour is swept.
+// The messaging host's attachment uploads keep the image host's bounds: an
+// account holds a bounded number of tickets and what they store is judged
+// before it is written, so one account's tickets hold no more than its share
+// while another member's voice message and picture go through; a ticket ends
+// with the session that asked it; an attachment no message names within an
+// hour is swept.
 #include "AccountRoutes.h"
 #include "ImHub.h"
 #include "ImMessagingFixture.h"
@@ -62,10 +63,10 @@ QString imUploadBoundsFile(const QTemporaryDir &dir, const QString &name, const 
   return f.fileName();
 }
 
-// 王芳's script asks 300 tickets of 64 KB at once and then uploads to each,
-// as the account did (3,000 MB before): the host holds 1 MB of
-// unnamed uploads here, and his own oldest give way, so what his tickets
-// stored stays within it. Beside him, 张伟's voice message and picture reach
+// 王芳's script asks 120 tickets of 64 KB at once and then uploads to each,
+// as an account did to store 3,000 MB: he holds 50 tickets at most (the
+// oldest give way), the host holds 1 MB of unnamed uploads here, and his own
+// oldest give way, so what his tickets stored stays within it. Beside him, 张伟's voice message and picture reach
 // 李娜 whole, and he still uploads afterwards within the same bound.
 TEST_F(ImUploadBounds, OneAccountsTicketsHoldNoMoreThanItsShareWhileAMembersVoiceAndPictureGoThrough) {
   constexpr qint64 kTotal = 1024 * 1024;
@@ -76,8 +77,8 @@ TEST_F(ImUploadBounds, OneAccountsTicketsHoldNoMoreThanItsShareWhileAMembersVoic
                   .toBool());
   const QByteArray chunk(64 * 1024, 'x');
   QStringList tickets;
-  for (int i = 0; i < 300; ++i) tickets << ticketOn(script, chunk.size());
-  ASSERT_EQ(tickets.count(QString()), 0) << "every ticket is given, its room taken from his own oldest";
+  for (int i = 0; i < 120; ++i) tickets << ticketOn(script, chunk.size());
+  ASSERT_EQ(tickets.count(QString()), 0) << "every ticket is given, his oldest ones going";
   QStringList stored;
   int refused = 0;
   for (const QString &t : tickets) {
@@ -85,8 +86,8 @@ TEST_F(ImUploadBounds, OneAccountsTicketsHoldNoMoreThanItsShareWhileAMembersVoic
     if (status == 200) stored << name;
     else refused += status == 403;
   }
-  EXPECT_EQ(stored.size() + refused, 300);
-  EXPECT_GE(stored.size(), 1);
+  EXPECT_EQ(refused, 120 - unnameduploads::bounds().perMember);
+  EXPECT_EQ(stored.size(), unnameduploads::bounds().perMember);
   EXPECT_LE(bytesOnDisk(stored), kTotal) << stored.size() << " uploads kept";
 
   QTemporaryDir files;
