@@ -3,7 +3,8 @@
 // nothing compresses it), a member's many unnamed uploads of the largest
 // picture the host takes, a nine-picture supply post published after five
 // refused ones, and one published a while after its uploads beside a flood
-// of accounts filling the host's total. Each reports the host's answer, the
+// of accounts filling the host's total, or beside many accounts levelling
+// every share below a post's worth. Each reports the host's answer, the
 // bytes left on disk and the time taken.
 #include <QBuffer>
 #include <QDir>
@@ -298,6 +299,73 @@ void BM_PostBesideAFloodOfAccounts(benchmark::State &state) {
   unnameduploads::setBounds(bounds);
 }
 BENCHMARK(BM_PostBesideAFloodOfAccounts)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The argument's count of accounts made for it (130: a script made that many
+// in 14 s) each hold about 5 MB of small noise pictures (160 by 160, 0.13 MB
+// on disk with the large version), uploaded round the accounts on four
+// streams as fast as the host takes them, so every share of the host's total
+// is levelled below what 张伟's nine photo-like pictures hold (640 by 853,
+// about 6 MB); he uploads them once the total is full and publishes them 10 s
+// later, the accounts going on. Reported: the seconds the accounts took to
+// fill the total, how many of his nine the host still held at the publish,
+// whether it took the post, and the bytes held in all.
+void BM_PostBesideManyAccountsLevellingEveryShare(benchmark::State &state) {
+  const int count = benchSize(int(state.range(0)), 13);
+  const std::string small = Host::formOf(noisePng(benchSize(160, 40), benchSize(160, 40), 5));
+  const QList<QByteArray> photos = ninePhotos();
+  QJsonArray members{QJsonObject{{"phone", "13800138001"}, {"password", "zhangwei123"},
+                                 {"record", QJsonObject{{"cruID", "100231"}, {"yl3", "张伟"}, {"sName", "张伟"}, {"isOver", 1}}}}};
+  const auto phoneOf = [](int i) { return QStringLiteral("13700000%1").arg(i, 3, 10, QLatin1Char('0')); };
+  for (int i = 0; i < count; ++i)
+    members.append(QJsonObject{{"phone", phoneOf(i)},
+                               {"password", "flood12345"},
+                               {"record", QJsonObject{{"cruID", QString::number(3000001 + i)}, {"isOver", 1}}}});
+  // The smoke run's small pictures fill a small total.
+  const unnameduploads::Bounds bounds = unnameduploads::bounds();
+  if (benchSmoke()) unnameduploads::setBounds({50, 8 << 20, 8 << 20});
+  for (auto _ : state) {
+    Host host;
+    if (!host.start(members)) return state.SkipWithError("stand-in did not start");
+    std::vector<std::string> accounts;
+    for (int i = 0; i < count; ++i)
+      accounts.push_back(standinlogin::sessionToken(host.standin.httpPort(), phoneOf(i).toLatin1().constData(), "flood12345"));
+    if (host.send(small, accounts[0]).value("Result").toInt() != 1) return state.SkipWithError("upload refused");
+    const qint64 one = unnameduploads::diskBytes((uploadsOnDisk(host.dir.path()) - host.seedBytes) / 2);
+    const qint64 toFill = unnameduploads::bounds().bytesInAll / one;
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> taken{1};
+    std::vector<std::thread> streams;
+    QElapsedTimer clock;
+    clock.start();
+    for (int s = 0; s < 4; ++s)
+      streams.emplace_back([&, s] {
+        for (int k = s; !stop; k += 4) taken += host.send(small, accounts[size_t(k % count)]).value("Result").toInt() == 1;
+      });
+    while (taken < toFill && clock.elapsed() < 900000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double filled = double(clock.elapsed()) / 1000;
+    QStringList nine;
+    for (const QByteArray &png : photos) {
+      const QJsonObject reply = host.upload(png);
+      if (reply.value("Result").toInt() == 1) nine << reply.value("path").toString().section(',', 0, 0);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(benchSize(10, 2)));
+    const int kept = int(std::count_if(nine.begin(), nine.end(), [&](const QString &e) { return host.held(e); }));
+    const QJsonObject reply = host.publish(QStringLiteral("供应红茶"), nine);
+    stop = true;
+    for (std::thread &t : streams) t.join();
+    state.counters["accounts"] = count;
+    state.counters["fill_s"] = filled;
+    state.counters["account_upload_MB"] = megabytes(one);
+    state.counters["share_MB"] = megabytes(unnameduploads::bounds().bytesInAll / (count + 1));
+    state.counters["uploaded"] = nine.size();
+    state.counters["kept_at_publish"] = kept;
+    state.counters["post_taken"] = reply.value("Result").toInt() == 1;
+    state.counters["on_disk_MB"] = host.uploadedMegabytes();
+    state.SetLabel(reply.value("Message").toString().toStdString());
+  }
+  unnameduploads::setBounds(bounds);
+}
+BENCHMARK(BM_PostBesideManyAccountsLevellingEveryShare)->Arg(130)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
