@@ -301,18 +301,19 @@ void BM_PostBesideAFloodOfAccounts(benchmark::State &state) {
 BENCHMARK(BM_PostBesideAFloodOfAccounts)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The argument's count of accounts made for it (130: a script made that many
-// in 14 s) each hold about 5 MB of small noise pictures (160 by 160, 0.13 MB
-// on disk with the large version), uploaded round the accounts on four
+// in 14 s) each hold about 5 MB of small noise pictures (230 by 230, 0.1 MB
+// on disk with the large version, 50 an account at most), uploaded round the accounts on four
 // streams as fast as the host takes them, so every share of the host's total
-// is levelled below what 张伟's nine photo-like pictures hold (640 by 853,
-// about 6 MB); he uploads them once the total is full and publishes them 10 s
-// later, the accounts going on. Reported: the seconds the accounts took to
+// is levelled below what 张伟's nine pictures hold (noise of 640 by 600, about
+// 6 MB on disk, as nine camera photos hold); he uploads them once the total is
+// full and publishes them 10 s later, the accounts going on. Reported: the seconds the accounts took to
 // fill the total, how many of his nine the host still held at the publish,
 // whether it took the post, and the bytes held in all.
 void BM_PostBesideManyAccountsLevellingEveryShare(benchmark::State &state) {
   const int count = benchSize(int(state.range(0)), 13);
-  const std::string small = Host::formOf(noisePng(benchSize(160, 40), benchSize(160, 40), 5));
-  const QList<QByteArray> photos = ninePhotos();
+  const std::string small = Host::formOf(noisePng(benchSize(230, 40), benchSize(230, 40), 5));
+  QList<QByteArray> photos;
+  for (int i = 0; i < 9; ++i) photos << noisePng(640, benchSize(600, 100), quint32(11 + i));
   QJsonArray members{QJsonObject{{"phone", "13800138001"}, {"password", "zhangwei123"},
                                  {"record", QJsonObject{{"cruID", "100231"}, {"yl3", "张伟"}, {"sName", "张伟"}, {"isOver", 1}}}}};
   const auto phoneOf = [](int i) { return QStringLiteral("13700000%1").arg(i, 3, 10, QLatin1Char('0')); };
@@ -344,9 +345,13 @@ void BM_PostBesideManyAccountsLevellingEveryShare(benchmark::State &state) {
     while (taken < toFill && clock.elapsed() < 900000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const double filled = double(clock.elapsed()) / 1000;
     QStringList nine;
+    qint64 ninth = 0;
     for (const QByteArray &png : photos) {
       const QJsonObject reply = host.upload(png);
-      if (reply.value("Result").toInt() == 1) nine << reply.value("path").toString().section(',', 0, 0);
+      if (reply.value("Result").toInt() != 1) continue;
+      nine << reply.value("path").toString().section(',', 0, 0);
+      ninth += unnameduploads::diskBytes(
+          QFileInfo(QDir(host.dir.path()).filePath(nine.last().section('#', 0, 0))).size());
     }
     std::this_thread::sleep_for(std::chrono::seconds(benchSize(10, 2)));
     const int kept = int(std::count_if(nine.begin(), nine.end(), [&](const QString &e) { return host.held(e); }));
@@ -358,6 +363,7 @@ void BM_PostBesideManyAccountsLevellingEveryShare(benchmark::State &state) {
     state.counters["account_upload_MB"] = megabytes(one);
     state.counters["share_MB"] = megabytes(unnameduploads::bounds().bytesInAll / (count + 1));
     state.counters["uploaded"] = nine.size();
+    state.counters["nine_on_disk_MB"] = megabytes(ninth);
     state.counters["kept_at_publish"] = kept;
     state.counters["post_taken"] = reply.value("Result").toInt() == 1;
     state.counters["on_disk_MB"] = host.uploadedMegabytes();
