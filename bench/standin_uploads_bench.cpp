@@ -84,6 +84,20 @@ QList<QByteArray> ninePhotos() {
   return pictures;
 }
 
+// The accounts a script made for a flood (each would need a phone and an
+// identity), beside 张伟: the members fixture, and the accounts' sessions.
+QString floodPhone(int i) { return QStringLiteral("13700000%1").arg(i, 3, 10, QLatin1Char('0')); }
+
+QJsonArray floodMembers(int count) {
+  QJsonArray members{QJsonObject{{"phone", "13800138001"}, {"password", "zhangwei123"},
+                                 {"record", QJsonObject{{"cruID", "100231"}, {"yl3", "张伟"}, {"sName", "张伟"}, {"isOver", 1}}}}};
+  for (int i = 0; i < count; ++i)
+    members.append(QJsonObject{{"phone", floodPhone(i)},
+                               {"password", "flood12345"},
+                               {"record", QJsonObject{{"cruID", QString::number(3000001 + i)}, {"isOver", 1}}}});
+  return members;
+}
+
 struct Host {
   QTemporaryDir dir;
   Standin standin{dir.path()};
@@ -109,6 +123,13 @@ struct Host {
     seedBytes = uploadsOnDisk(dir.path());
     token = standinlogin::sessionToken(standin.httpPort(), "13800138001", "zhangwei123");
     return !token.empty();
+  }
+  // The sessions of the first `count` flood accounts.
+  std::vector<std::string> floodSessions(int count) const {
+    std::vector<std::string> sessions;
+    for (int i = 0; i < count; ++i)
+      sessions.push_back(standinlogin::sessionToken(standin.httpPort(), floodPhone(i).toLatin1().constData(), "flood12345"));
+    return sessions;
   }
   // Megabytes of uploads on disk, the seed's pictures aside.
   double uploadedMegabytes() const { return megabytes(uploadsOnDisk(dir.path()) - seedBytes); }
@@ -232,23 +253,14 @@ void BM_PostBesideAFloodOfAccounts(benchmark::State &state) {
   const QByteArray rows = noiseRowsPng(benchSize(640, 64), benchSize(8000, 800), 3);
   const std::string flood = Host::formOf(rows);
   const QList<QByteArray> photos = ninePhotos();
-  QJsonArray members{QJsonObject{{"phone", "13800138001"}, {"password", "zhangwei123"},
-                                 {"record", QJsonObject{{"cruID", "100231"}, {"yl3", "张伟"}, {"sName", "张伟"}, {"isOver", 1}}}}};
-  for (int i = 0; i < 10; ++i)
-    members.append(QJsonObject{{"phone", QStringLiteral("137000000%1").arg(i, 2, 10, QLatin1Char('0'))},
-                               {"password", "flood12345"},
-                               {"record", QJsonObject{{"cruID", QString::number(3000001 + i)}, {"isOver", 1}}}});
+  const QJsonArray members = floodMembers(10);
   // The smoke run's small pictures fill a small total.
   const unnameduploads::Bounds bounds = unnameduploads::bounds();
   if (benchSmoke()) unnameduploads::setBounds({50, 1 << 20, 3 << 20});
   for (auto _ : state) {
     Host host;
     if (!host.start(members)) return state.SkipWithError("stand-in did not start");
-    std::vector<std::string> accounts;
-    for (int i = 0; i < 10; ++i)
-      accounts.push_back(standinlogin::sessionToken(host.standin.httpPort(),
-                                                    QStringLiteral("137000000%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(),
-                                                    "flood12345"));
+    const std::vector<std::string> accounts = host.floodSessions(10);
     // What one of the flood's pictures holds on disk, as the host counts it:
     // the total is full once that many are taken.
     if (host.send(flood, accounts[0]).value("Result").toInt() != 1) return state.SkipWithError("flood refused");
@@ -314,22 +326,14 @@ void BM_PostBesideManyAccountsLevellingEveryShare(benchmark::State &state) {
   const std::string small = Host::formOf(noisePng(benchSize(230, 40), benchSize(230, 40), 5));
   QList<QByteArray> photos;
   for (int i = 0; i < 9; ++i) photos << noisePng(640, benchSize(600, 100), quint32(11 + i));
-  QJsonArray members{QJsonObject{{"phone", "13800138001"}, {"password", "zhangwei123"},
-                                 {"record", QJsonObject{{"cruID", "100231"}, {"yl3", "张伟"}, {"sName", "张伟"}, {"isOver", 1}}}}};
-  const auto phoneOf = [](int i) { return QStringLiteral("13700000%1").arg(i, 3, 10, QLatin1Char('0')); };
-  for (int i = 0; i < count; ++i)
-    members.append(QJsonObject{{"phone", phoneOf(i)},
-                               {"password", "flood12345"},
-                               {"record", QJsonObject{{"cruID", QString::number(3000001 + i)}, {"isOver", 1}}}});
+  const QJsonArray members = floodMembers(count);
   // The smoke run's small pictures fill a small total.
   const unnameduploads::Bounds bounds = unnameduploads::bounds();
   if (benchSmoke()) unnameduploads::setBounds({50, 8 << 20, 8 << 20});
   for (auto _ : state) {
     Host host;
     if (!host.start(members)) return state.SkipWithError("stand-in did not start");
-    std::vector<std::string> accounts;
-    for (int i = 0; i < count; ++i)
-      accounts.push_back(standinlogin::sessionToken(host.standin.httpPort(), phoneOf(i).toLatin1().constData(), "flood12345"));
+    const std::vector<std::string> accounts = host.floodSessions(count);
     if (host.send(small, accounts[0]).value("Result").toInt() != 1) return state.SkipWithError("upload refused");
     const qint64 one = unnameduploads::diskBytes((uploadsOnDisk(host.dir.path()) - host.seedBytes) / 2);
     const qint64 toFill = unnameduploads::bounds().bytesInAll / one;

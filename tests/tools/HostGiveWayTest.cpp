@@ -8,6 +8,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -183,6 +184,28 @@ class HostGiveWay : public HostConnectionsFixture {
     }
   }
 
+  // Bodies streamed from each address at `rate` as streamBodies sends them
+  // fill the bound on bytes (3 MB here) and go on: the member's picture over a
+  // 16 KB/s link from 127.0.0.1 is kept, and streams give way, told so.
+  void expectAMembersPictureKeptBesideStreams(const std::vector<std::string> &from, double rate, bool reopen) {
+    const size_t bound = 3u * 1024 * 1024;
+    const std::string token = startHoldingAtMost(bound);
+    ASSERT_FALSE(token.empty());
+    const std::string field = pictureField(100 * 1024);
+    std::atomic<bool> done{false};
+    std::vector<int> cut;
+    std::thread streaming([&] { streamBodies(from, rate, reopen, done, &cut); });
+    const size_t near = std::max<size_t>(64 * 1024, size_t(rate));
+    EXPECT_TRUE(hostConnectionsAwait([&] { return standin->http().load().bytes + near >= bound; }))
+        << "the streams filling the bound";
+
+    expectUploadsKept(token, field, 1, 16 * 1024);
+    done = true;
+    streaming.join();
+    EXPECT_GE(closedAndToldSo(cut), 1) << "streams that gave way";
+    EXPECT_LE(standin->http().load().bytes, bound);
+  }
+
   std::set<int> gaveWay;
 };
 
@@ -246,49 +269,20 @@ TEST_F(HostGiveWay, ABodyHeldAfterABurstGivesWayToAMemberOnASlowLink) {
 // streams of the blocks holding most give way, told so. Before, the slowest
 // connection gave way whatever its block held: his, answered 503.
 TEST_F(HostGiveWay, StreamsFromManyBlocksGiveWayToAMemberOnASlowLink) {
-  const size_t bound = 3u * 1024 * 1024;
-  const std::string token = startHoldingAtMost(bound);
-  ASSERT_FALSE(token.empty());
-  const std::string field = pictureField(100 * 1024);
   std::vector<std::string> from;
   for (int b = 0; b < 8; ++b)
     for (int i = 0; i < 4; ++i) from.push_back("127.7." + std::to_string(b) + "." + std::to_string(1 + i));
-  std::atomic<bool> done{false};
-  std::vector<int> cut;
-  std::thread streaming([&] { streamBodies(from, 24 * 1024, false, done, &cut); });
-  EXPECT_TRUE(hostConnectionsAwait([&] { return standin->http().load().bytes + 64 * 1024 >= bound; }))
-      << "the streams filling the bound";
-
-  expectUploadsKept(token, field, 1, 16 * 1024);
-  done = true;
-  streaming.join();
-  EXPECT_GE(closedAndToldSo(cut), 1) << "streams that gave way";
-  EXPECT_LE(standin->http().load().bytes, bound);
+  expectAMembersPictureKeptBesideStreams(from, 24 * 1024, false);
 }
 
 // Four streams from other addresses of the member's own block (127.0.0.2 to
-// .5: one carrier's NAT), each a body of 60 MB at 256 KB/s, opened again as
-// the host closes it, fill the bound on bytes (3 MB here) and go on: the
-// member's picture from his own address over a 16 KB/s link is kept, and the
-// streams give way, told so, as each of their addresses holds more than his.
-// Before, the slowest connection of the block gave way from whatever
-// address: his, answered 503.
+// .5: one carrier's NAT), each at 256 KB/s and opened again as the host
+// closes it, fill the bound the same way: his picture from his own address is
+// kept, and the streams give way, told so, as each of their addresses holds
+// more than his. Before, the slowest connection of the block gave way from
+// whatever address: his, answered 503.
 TEST_F(HostGiveWay, ASlowMemberAtHisOwnAddressInsideAFastBlockKeepsHisUpload) {
-  const size_t bound = 3u * 1024 * 1024;
-  const std::string token = startHoldingAtMost(bound);
-  ASSERT_FALSE(token.empty());
-  const std::string field = pictureField(100 * 1024);
-  std::atomic<bool> done{false};
-  std::vector<int> cut;
-  std::thread streaming([&] { streamBodies({address(2), address(3), address(4), address(5)}, 256 * 1024, true, done, &cut); });
-  EXPECT_TRUE(hostConnectionsAwait([&] { return standin->http().load().bytes + 256 * 1024 >= bound; }))
-      << "the streams filling the bound";
-
-  expectUploadsKept(token, field, 1, 16 * 1024);
-  done = true;
-  streaming.join();
-  EXPECT_GE(closedAndToldSo(cut), 1) << "streams that gave way";
-  EXPECT_LE(standin->http().load().bytes, bound);
+  expectAMembersPictureKeptBesideStreams({address(2), address(3), address(4), address(5)}, 256 * 1024, true);
 }
 
 // Right after bodies from three blocks of their own came at once (each ranked
