@@ -397,7 +397,8 @@ void ImHub::doMessage(QWebSocket *socket, const QJsonObject &frame) {
   QStringList files;
   for (const QString &name : imHubAttachmentNames(body.toObject(), fileUrl(QString())))
     files << QDir(fileDirectory()).filePath(name);
-  if (!hubStore_.nameFiles(files)) return fail(socket, seq, "badRequest");
+  if (const int named = hubStore_.nameFiles(files); named <= 0)
+    return fail(socket, seq, named == 0 ? "badRequest" : "serverError");
   bool duplicate = false;
   if (!hubStore_.storeMessage(from, id, to, type, items, &duplicate)) return fail(socket, seq, "serverError");
   reply(socket, seq, {{"id", id}, {"time", time}, {"delivered", !duplicate && std::any_of(items.begin(), items.end(), [this](const ImHubStore::Queued &q) { return isOnline(q.account); })}});
@@ -512,7 +513,7 @@ void ImHub::doUpload(QWebSocket *socket, const QJsonObject &frame) {
   reply(socket, seq, {{"uploadUrl", QStringLiteral("http://127.0.0.1:%1/im/upload/%2").arg(httpPort_).arg(ticket)}});
 }
 
-void ImHub::forgetTicket(const QString &ticket) {
+void ImHub::forgetTicket(QString ticket) {
   const Ticket t = tickets_.take(ticket);
   ticketsByEnd_.erase({t.expires, ticket});
   sessionTickets_.remove(t.session, ticket);

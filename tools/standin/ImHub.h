@@ -335,10 +335,11 @@ class ImHub : public QObject {
   QHash<QString, Robot> robots_;
   std::atomic<bool> robotGreetings_{false};
   // Under ticketMutex_: the tickets past their time go; one changes its time;
-  // one goes.
+  // one goes (taken by value: a caller may name it by a key of the sets it
+  // leaves).
   void dropOldTickets(double now);
   void expireTicket(const QString &ticket, double at);
-  void forgetTicket(const QString &ticket);
+  void forgetTicket(QString ticket);
   mutable std::mutex ticketMutex_;
   QHash<QString, Ticket> tickets_;
   std::set<std::pair<double, QString>> ticketsByEnd_;

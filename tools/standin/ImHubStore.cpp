@@ -146,20 +146,20 @@ bool ImHubStore::storeMessage(const QString &sender, const QString &id, const QS
   return true;
 }
 
-bool ImHubStore::nameFiles(const QStringList &paths) {
-  if (paths.isEmpty()) return true;
+int ImHubStore::nameFiles(const QStringList &paths) {
+  if (paths.isEmpty()) return 1;
   std::lock_guard<std::mutex> lock(mutex_);
   // Looked at under the lock: a file let go meanwhile is gone already.
   for (const QString &path : paths)
-    if (!QFileInfo::exists(path)) return false;
-  if (!exec("BEGIN IMMEDIATE")) return false;
+    if (!QFileInfo::exists(path)) return 0;
+  if (!exec("BEGIN IMMEDIATE")) return -1;
   for (const QString &path : paths) {
     if (!ImHubStatement(db_, "INSERT OR IGNORE INTO namedFiles(name) VALUES(?)").text(1, QFileInfo(path).fileName()).done()) {
       exec("ROLLBACK");
-      return false;
+      return -1;
     }
   }
-  return exec("COMMIT");
+  return exec("COMMIT") ? 1 : -1;
 }
 
 bool ImHubStore::removeUnnamedFile(const QString &path) {

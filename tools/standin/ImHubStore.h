@@ -37,9 +37,9 @@ class ImHubStore {
                     QList<Queued> &items, bool *duplicate);
   bool enqueue(QList<Queued> &items);
   // A message about to be stored names these attachment files (their
-  // paths): true when every one is there, each then kept for good; false,
-  // and none named, when one is gone.
-  bool nameFiles(const QStringList &paths);
+  // paths), each then kept for good: 1 named, 0 none named as one is gone,
+  // -1 not stored.
+  int nameFiles(const QStringList &paths);
   // Removes an attachment file unless a message names it; false when one
   // does (the file stays). A message naming it meanwhile waits for this.
   bool removeUnnamedFile(const QString &path);
