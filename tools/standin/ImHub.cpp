@@ -394,11 +394,13 @@ void ImHub::doMessage(QWebSocket *socket, const QJsonObject &frame) {
   // Its attachments are kept for good from now (until now they were its
   // sender's unnamed uploads, swept after their hour); one swept meanwhile
   // is refused as one that never was.
+  const QStringList names = imHubAttachmentNames(body.toObject(), fileUrl(QString()));
   QStringList files;
-  for (const QString &name : imHubAttachmentNames(body.toObject(), fileUrl(QString())))
-    files << QDir(fileDirectory()).filePath(name);
+  for (const QString &name : names) files << QDir(fileDirectory()).filePath(name);
   if (const int named = hubStore_.nameFiles(files); named <= 0)
     return fail(socket, seq, named == 0 ? "badRequest" : "serverError");
+  if (!names.isEmpty())
+    namings_.async([store = &store_, from, names] { unnameduploads::forgetNamedAttachments(*store, from, names); });
   bool duplicate = false;
   if (!hubStore_.storeMessage(from, id, to, type, items, &duplicate)) return fail(socket, seq, "serverError");
   reply(socket, seq, {{"id", id}, {"time", time}, {"delivered", !duplicate && std::any_of(items.begin(), items.end(), [this](const ImHubStore::Queued &q) { return isOnline(q.account); })}});

@@ -21,6 +21,7 @@
 #include <set>
 #include <utility>
 
+#include "Dispatch.h"
 #include "ImHubGate.h"
 #include "ImHubStore.h"
 #include "SeedData.h"
@@ -345,6 +346,9 @@ class ImHub : public QObject {
   std::set<std::pair<double, QString>> ticketsByEnd_;
   QMultiHash<QString, QString> sessionTickets_;               // session key -> its tickets
   QHash<QString, std::set<std::pair<double, QString>>> accountTickets_;  // by expiry
+  // Attachments a message named leave their sender's unnamed uploads here,
+  // off the messaging thread (each is a write of the uploads' document).
+  Dispatch::SerialQueue namings_{QStringLiteral("im-namings")};
   QHash<QString, Call> calls_;  // by call id
   qint64 relayedMedia_ = 0;
   qint64 refusedMedia_ = 0;

@@ -68,8 +68,9 @@ QJsonObject entryOf(double at, qint64 bytes, Place place) {
   return entry;
 }
 
-// The member's unnamed uploads of these ids go now, files and all.
-void releaseIds(StandinStore &store, const QString &member, const QStringList &ids);
+// The member's unnamed uploads of these ids leave, their files with them
+// unless `keepFiles`.
+void releaseIds(StandinStore &store, const QString &member, const QStringList &ids, bool keepFiles = false);
 
 // Takes these uploads out of the document, members left without any too.
 void takeOut(QJsonObject &doc, const QList<HeldUpload> &gone) {
@@ -313,8 +314,12 @@ void releaseAttachments(StandinStore &store, const QString &member, const QStrin
   releaseIds(store, member, names);
 }
 
+void forgetNamedAttachments(StandinStore &store, const QString &member, const QStringList &names) {
+  releaseIds(store, member, names, true);
+}
+
 namespace {
-void releaseIds(StandinStore &store, const QString &member, const QStringList &ids) {
+void releaseIds(StandinStore &store, const QString &member, const QStringList &ids, bool keepFiles) {
   if (ids.isEmpty()) return;
   QList<HeldUpload> gone;
   {
@@ -329,6 +334,7 @@ void releaseIds(StandinStore &store, const QString &member, const QStringList &i
       return;
     for (HeldUpload &h : gone) h = *index->take(member, h.id);
   }
+  if (keepFiles) return;
   for (const HeldUpload &h : gone) removeFiles(store, h);
 }
 }  // namespace

@@ -99,6 +99,9 @@ void unclaim(StandinStore &store, const QString &member, const Claimed &claimed)
 void release(StandinStore &store, const QString &member, const QStringList &entries);
 // The same for the member's reserved attachments of these names.
 void releaseAttachments(StandinStore &store, const QString &member, const QStringList &names);
+// The member's attachments of these names that a message named leave his
+// unnamed uploads, their files kept: what a message names holds no room.
+void forgetNamedAttachments(StandinStore &store, const QString &member, const QStringList &names);
 
 // Removes the files of these entries that no letter and no supply post names
 // (a draft's replaced pictures once the change is stored, those a deleted

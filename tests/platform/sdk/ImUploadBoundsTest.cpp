@@ -1,9 +1,9 @@
 // The messaging host's attachment uploads keep the image host's bounds: an
 // account holds a bounded number of tickets and what they store is judged
 // before it is written, so one account's tickets hold no more than its share
-// while another member's voice message and picture go through; a ticket ends
-// with the session that asked it; an attachment no message names within an
-// hour is swept.
+// while another member's voice message and picture go through; what a
+// message names holds no room; a ticket ends with the session that asked it;
+// an attachment no message names within an hour is swept.
 #include "AccountRoutes.h"
 #include "ImHub.h"
 #include "ImMessagingFixture.h"
@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 #include <httplib.h>
 
@@ -170,6 +171,34 @@ TEST_F(ImUploadBounds, ATicketIsRefusedOnceItsSessionHasEnded) {
     EXPECT_EQ(status, c.serves ? 200 : 403);
     EXPECT_EQ(name.isEmpty(), !c.serves);
   }
+}
+
+// What a message names holds no room: 王芳's unnamed file of 128 KB came
+// eleven minutes ago (past her floor) and the host holds 192 KB of unnamed
+// uploads here; 张伟 sends three files of 64 KB, each named by a message
+// before the next, and each leaves his unnamed uploads, so hers is kept.
+// Counted as his until someone looked, his named ones made hers give way.
+TEST_F(ImUploadBounds, AttachmentsAMessageNamesHoldNoRoom) {
+  unnameduploads::setBounds({50, 3 * 64 * 1024, 3 * 64 * 1024});
+  RawPeer wang(standin->wsPort());
+  ASSERT_TRUE(wang.login(imseed::kWang.cruID, kImPw, imseed::apiToken(standin->httpPort(), imseed::kWang)).value("ok").toBool());
+  RawPeer zhang(standin->wsPort());
+  ASSERT_TRUE(zhang.login(imseed::kZhang.cruID, kImPw, imseed::apiToken(standin->httpPort(), imseed::kZhang)).value("ok").toBool());
+  // What earlier cases left unnamed is swept at her upload.
+  clock->advance(2 * 3600);
+  const QString hers = upload(ticketOn(wang, 128 * 1024), QByteArray(128 * 1024, 'w')).second;
+  ASSERT_FALSE(hers.isEmpty());
+  clock->advance(11 * 60);
+  const QString member = QString::fromLatin1(imseed::kZhang.cruID);
+  for (int i = 0; i < 3; ++i) {
+    const QString his = upload(ticketOn(zhang, 64 * 1024), QByteArray(64 * 1024, 'z')).second;
+    ASSERT_FALSE(his.isEmpty()) << i;
+    EXPECT_TRUE(zhang.request(fileMessage(QStringLiteral("named-%1").arg(i), imseed::kLi.cruID, his)).value("ok").toBool());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      return !standin->store().document("unnamed_uploads").value(member).toObject().contains(his);
+    })) << "his file " << i << " left his unnamed uploads";
+  }
+  EXPECT_EQ(served(hers), 200);
 }
 
 // 李娜 uploads two files and names one in a message: an hour later (by the
