@@ -20,7 +20,6 @@
 #include <unistd.h>
 
 #include "HostProbe.h"
-#include "SecurityUtil.h"
 #include "Standin.h"
 #include <httplib.h>
 
@@ -126,27 +125,6 @@ std::vector<Outcome> together(std::uint16_t port, const std::string &token, cons
     outcomes.push_back(u.outcome);
   }
   return outcomes;
-}
-
-std::string apiToken(std::uint16_t port, const QString &phone, const QString &password, int timeoutSeconds) {
-  // The password coded as the app codes it, with a key cut from the phone
-  // and the random text sent beside it.
-  const QString cct = QStringLiteral("-5278394017612345678");
-  const int bt = 3;
-  const QString key = phone.mid(4, 4) + cct.mid(bt, 8) + phone.mid(7, 4);
-  QString iv = key;
-  std::reverse(iv.begin(), iv.end());
-  const std::string coded = SecurityUtil::encryptAESData(phone + password, key, iv).value_or(QString()).toStdString();
-  httplib::Client client("127.0.0.1", port);
-  client.set_connection_timeout(timeoutSeconds, 0);
-  client.set_read_timeout(timeoutSeconds, 0);
-  client.set_write_timeout(timeoutSeconds, 0);
-  const httplib::Headers headers{{"pu", phone.toStdString()}, {"cct", cct.toStdString()},
-                                 {"bt", std::to_string(bt)}, {"at", std::to_string(bt + 8)},
-                                 {"pl", std::to_string(password.size())}};
-  auto res = client.Post(Standin::apiPrefix() + "Account/App_Login1", headers,
-                         httplib::Params{{"UserName", phone.toStdString()}, {"Password", coded}});
-  return res && res->status == 200 ? res->get_header_value("Token") : std::string();
 }
 
 int messagingLink(std::uint16_t wsPort, const std::string &account, const std::string &token, int timeoutSeconds) {

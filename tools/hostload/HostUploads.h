@@ -4,7 +4,6 @@
 // one account's script of messaging upload tickets, and a member's
 // attachments sent beside it (tools/hostload).
 #include <cstddef>
-#include <QString>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,10 +24,6 @@ struct Outcome {
 // each was answered, and when.
 std::vector<Outcome> together(std::uint16_t port, const std::string &token, const std::string &field, int count,
                               size_t bytesPerSecond, int timeoutSeconds);
-
-// The member's API session, signed in with his phone and password as the
-// app signs in ("Token"); "" when refused.
-std::string apiToken(std::uint16_t port, const QString &phone, const QString &password, int timeoutSeconds);
 
 // A messaging link from 127.0.0.1 signed in as the account; -1 when refused.
 int messagingLink(std::uint16_t wsPort, const std::string &account, const std::string &token, int timeoutSeconds);
