@@ -1,13 +1,12 @@
 // The thin entry: the application object, the Chinese UI font, the delegate.
 #include <QApplication>
-#include <QFont>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDatabase>
 
 #include <cstdio>
 
 #include "AppDelegate.h"
+#include "AppFont.h"
 #include "MallocArenas.h"
 #include "Preferences.h"
 #include "RunSettings.h"
@@ -40,13 +39,7 @@ int main(int argc, char **argv) {
     title += QStringLiteral(" — ") + QFileInfo(QDir::cleanPath(data)).fileName();
   }
   QApplication::setApplicationDisplayName(title);
-  // Same CJK font on every machine, so text measures the same everywhere.
-  const QString cjk = QStringLiteral("WenQuanYi Micro Hei");
-  if (QFontDatabase::families().contains(cjk)) {
-    QFont font(cjk);
-    font.setPixelSize(14);
-    QApplication::setFont(font);
-  }
+  AppFont::apply();
   StartupReport::mark("fonts");
   for (const QString &problem : RunSettings::apply(QProcessEnvironment::systemEnvironment()))
     std::fprintf(stderr, "%s\n", qPrintable(problem));

@@ -124,10 +124,10 @@ QLabel *CircleItemsViewController::getAJianTou(QWidget *parent) {
 }
 
 void CircleItemsViewController::viewDidLayoutSubviews() {
-  // The panels are placed for the page's width, again for a new one.
+  // The panels are placed for the page's width, again for a new width or growth.
   if (!content_) return;
   content_->setGeometry(view()->rect());
-  if (placedWidth_ != view()->width()) placePanels(view()->width());
+  if (placed_ != ui::LaidOutSize::at(view()->width())) placePanels(view()->width());
 }
 
 void CircleItemsViewController::initUI() {
@@ -193,7 +193,7 @@ void CircleItemsViewController::initUI() {
 
 // Every panel placed and scaled for the page's width `w`.
 void CircleItemsViewController::placePanels(int w) {
-  placedWidth_ = w;
+  placed_ = ui::LaidOutSize::at(w);
   const double s = ui::Screen::scaledFor(w);
   // A designed frame scaled to the page's width.
   const auto itemsScaled = [w](double x, double y, double fw, double fh) { return FitScreen::scaledFrameIn(w, x, y, fw, fh); };

@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include "BaseRootViewController.h"
+#include "Screen.h"
 
 class QLabel;
 class QPushButton;
@@ -69,7 +70,7 @@ class CircleItemsViewController : public BaseRootViewController {
   QLabel *activeTitle_ = nullptr, *seeAll_ = nullptr, *arrow_ = nullptr, *agesTitle_ = nullptr;
   QLabel *sexes_ = nullptr;
   QWidget *ages_ = nullptr, *chart_ = nullptr, *axis_ = nullptr;
-  int placedWidth_ = -1;
+  ui::LaidOutSize placed_;  // the width and growth the panels were placed for
   QLabel *menLabel_ = nullptr;
   QLabel *womenLabel_ = nullptr;
   QList<QLabel *> ageShareLabels_;

@@ -20,6 +20,7 @@
 #include "LouPLCell.h"
 #include "ReportSheet.h"
 #include "ReportTableView.h"
+#include "Screen.h"
 #include "ShuoShuoHeaderCell.h"
 #include "ShuoShuoMiddleCell.h"
 #include "TableView.h"
@@ -155,7 +156,7 @@ class CircleShuoShuoDetailAndPLViewController : public BaseRootViewController,
  private:
   // A floor's row heights in a table `width` wide.
   struct FloorHeights {
-    double width = 0;
+    ui::LaidOutSize size;  // the list's width and growth they were measured at
     double floor = 0;
     QList<double> replies;
   };

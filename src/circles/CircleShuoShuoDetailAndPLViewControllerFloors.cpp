@@ -129,13 +129,13 @@ CircleShuoShuoDetailAndPLViewController::FloorHeights CircleShuoShuoDetailAndPLV
     const QVariantMap &floor) {
   namespace kit = CircleShuoShuoDetailAndPLViewControllerKit;
   FloorHeights h;
-  h.width = shuoShuoTable()->viewport()->width();
-  h.floor = LouPLCell::heightForFloor(floor, h.width);
+  h.size = ui::LaidOutSize::at(shuoShuoTable()->viewport()->width());
+  h.floor = LouPLCell::heightForFloor(floor, h.size.width);
   ++rowMeasurements_;
   const QString owner = Value::text(floor.value(QStringLiteral("DiscussCRUID")));
   const QString author = fbzId();
   for (const QVariant &reply : kit::repliesOf(floor)) {
-    h.replies.append(CengPLCell::heightForReply(reply.toMap(), author, owner, h.width));
+    h.replies.append(CengPLCell::heightForReply(reply.toMap(), author, owner, h.size.width));
     ++rowMeasurements_;
   }
   return h;
@@ -240,8 +240,8 @@ double CircleShuoShuoDetailAndPLViewController::heightForRowAtIndexPath(ui::Tabl
   if (isShowAllRow(indexPath)) return ShowAllCell::kHeight;
   const int i = indexPath.section - 3;
   if (i < 0 || i >= floorHeights_.size()) return 0;
-  // Measured when the floor came; again, once, for a new width of the list.
-  if (floorHeights_.at(i).width != w) floorHeights_[i] = measureFloor(PLMutableArray_.at(i).toMap());
+  // Measured when the floor came; again, once, for a new width or growth of the list.
+  if (floorHeights_.at(i).size != ui::LaidOutSize::at(w)) floorHeights_[i] = measureFloor(PLMutableArray_.at(i).toMap());
   const FloorHeights &h = floorHeights_.at(i);
   return indexPath.row == 0 ? h.floor : h.replies.value(indexPath.row - 1);
 }

@@ -204,7 +204,7 @@ void CreateCircleViewController::layoutForm() {
   if (tags_) tags_->setGeometry(100, 7, w - 110, 30);
   if (fontNum_) fontNum_->setGeometry(100, 2, w - 110, 16);
   if (note_) note_->setGeometry(95, 20, w - 105, qRound(kNoteRowHeight) - 24);
-  if (w != chipsWidth_) placeChips();
+  if (chipsFor_ != ui::LaidOutSize::at(w)) placeChips();
   for (const QPointer<ui::TableViewCell> &row : rows_) {
     if (!row) continue;
     // The title sits on the left of every row; the row's own widgets beside it.
@@ -415,7 +415,7 @@ void CreateCircleViewController::placeChips() {
     }
   }
   const int screen = view()->width();
-  chipsWidth_ = screen;
+  chipsFor_ = ui::LaidOutSize::at(screen);
   int x = int(100 * ui::Screen::scaledFor(screen));
   for (const QPointer<QLabel> &chip : std::as_const(itemLabels_)) {
     const int width = chip->fontMetrics().horizontalAdvance(chip->text()) + 15;

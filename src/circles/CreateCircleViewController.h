@@ -24,6 +24,7 @@
 class ImError;
 struct ImGroup;
 #include "BarButtonItem.h"
+#include "Screen.h"
 #include "TableViewCell.h"
 
 // Told when a circle was created or changed, so the opener reloads its lists.
@@ -144,7 +145,7 @@ class CreateCircleViewController : public ImageViewController,
   QPointer<QPlainTextEdit> note_;
   QPointer<QLabel> fontNum_;
   QPointer<QLabel> iconHint_;
-  int chipsWidth_ = -1;  // the page's width the chips were placed for
+  ui::LaidOutSize chipsFor_;  // the page's width and growth the chips were placed for
   QPointer<ui::TableViewCell> cell_;
   QPointer<ui::BarButtonItem> doneButton_;
   // The watched widgets as the event filter compares them: a widget being

@@ -230,11 +230,11 @@ void EditCircleViewController::buildContent() {
 }
 
 void EditCircleViewController::viewDidLayoutSubviews() {
-  // The sections are placed for the page's width, again for a new one; the
-  // report sheet rests below the page.
+  // The sections are placed for the page's width, again for a new width or
+  // growth; the report sheet rests below the page.
   const int w = view()->width();
   if (scrollView_) {
-    if (scrollView_->widget()->width() != w) placeContent(w);
+    if (contentFor_ != ui::LaidOutSize::at(w)) placeContent(w);
     scrollView_->setGeometry(view()->rect());
   }
   report_.layout();
@@ -406,6 +406,7 @@ void EditCircleViewController::buildSections(QWidget *content) {
 
 // Every section placed for the page's width `w`, one under the other.
 void EditCircleViewController::placeContent(int w) {
+  contentFor_ = ui::LaidOutSize::at(w);
   QWidget *content = scrollView_->widget();
   // Header: what spans the page, and the chips wrapped in it (one wider
   // than the page is left out without a gap).

@@ -18,6 +18,7 @@
 #include "BaseRootViewController.h"
 #include "ReportSheet.h"
 #include "ReportTableView.h"
+#include "Screen.h"
 #include "TableView.h"
 
 class ImChatService;
@@ -138,6 +139,7 @@ class EditCircleViewController : public BaseRootViewController,
   // The search permission chosen on this page, until the next rebuild.
   int chosenSearch_ = -1;
   QPointer<QScrollArea> scrollView_;
+  ui::LaidOutSize contentFor_;  // the page's width and growth the sections were placed for
   // The sections of the scroll view and what each was made from.
   QPointer<QWidget> header_, notices_, intro_, owner_, items_, footer_;
   QString headerKey_, noticesKey_, introKey_, ownerKey_, itemsKey_, footerKey_;

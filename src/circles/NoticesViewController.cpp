@@ -99,7 +99,7 @@ void NoticesViewController::appendNotices(const QVariantList &records) {
   for (const QVariant &v : records) {
     noticeArray_.append(v);
     const double w = noticeTable_->viewport()->width();
-    heights_.append({w, NoticePublishCell::heightForNotice(v.toMap(), 0, w)});
+    heights_.append({ui::LaidOutSize::at(w), NoticePublishCell::heightForNotice(v.toMap(), 0, w)});
   }
 }
 
@@ -144,10 +144,10 @@ ui::TableViewCell *NoticesViewController::cellForRowAtIndexPath(ui::TableView *t
 
 double NoticesViewController::heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) {
   if (indexPath.row < 0 || indexPath.row >= heights_.size()) return 0;
-  // Measured when the notice came; again, once, for a new width of the list.
+  // Measured when the notice came; again, once, for a new width or growth of the list.
   const double w = tableView->viewport()->width();
-  if (heights_.at(indexPath.row).first != w)
-    heights_[indexPath.row] = {w, NoticePublishCell::heightForNotice(noticeArray_.value(indexPath.row).toMap(), 0, w)};
+  if (const ui::LaidOutSize now = ui::LaidOutSize::at(w); heights_.at(indexPath.row).first != now)
+    heights_[indexPath.row] = {now, NoticePublishCell::heightForNotice(noticeArray_.value(indexPath.row).toMap(), 0, w)};
   return heights_.at(indexPath.row).second;
 }
 

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include "BaseRootViewController.h"
+#include "Screen.h"
 #include "TableView.h"
 
 class NoticesViewController : public BaseRootViewController,
@@ -51,9 +52,9 @@ class NoticesViewController : public BaseRootViewController,
   QString circleId_;
   int state_ = 0;
   QVariantList noticeArray_;
-  // Each row's height, measured once when its record arrives.
-  // Each row's height and the list's width it was measured for.
-  QList<QPair<double, double>> heights_;
+  // Each row's height, measured once when its record arrives, and the
+  // list's width and growth it was measured for.
+  QList<QPair<ui::LaidOutSize, double>> heights_;
   qint64 indexPage_ = 1;
   ui::TableView *noticeTable_ = nullptr;
 };

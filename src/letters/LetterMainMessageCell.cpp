@@ -91,8 +91,7 @@ void LetterMainMessageCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   // The body across the row's width, in a text size and indent for it.
   const double w = width();
-  if (w != textWidth_) {
-    textWidth_ = w;
+  if (textFor_.update(w)) {
     QFont f = letterMainMessageTV_->font();
     f.setPixelSize(qMax(1, qRound(12 * ui::Screen::scaledFor(w))));
     letterMainMessageTV_->setFont(f);

@@ -8,6 +8,7 @@
 #include <QTextEdit>
 
 #include "IndexPath.h"
+#include "Screen.h"
 #include "TableViewCell.h"
 
 class QLabel;
@@ -57,7 +58,7 @@ class LetterMainMessageCell : public ui::TableViewCell {
   QLabel *lineLabel_;
   QString placeholderString_;
   bool showingHint_ = false;
-  double textWidth_ = -1;  // the row width the text's size and indent are for
+  ui::LaidOutSize textFor_;  // the row width and growth the text's size and indent are for
   ui::IndexPath index_;
   LetterMainMessageCellDelegate *delegate_ = nullptr;
 };

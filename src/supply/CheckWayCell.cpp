@@ -11,15 +11,14 @@ CheckWayCell::CheckWayCell(const QString &reuseIdentifier, QWidget *parent)
 }
 
 void CheckWayCell::setPageWidth(double width) {
-  if (pageWidth_ == width) return;
-  pageWidth_ = width;
+  if (!page_.update(width)) return;
   setNeedsLayout();
 }
 
 void CheckWayCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   // The row is a quarter of the page wide; its text is sized for the page.
-  const double u = ui::Screen::scaledFor(pageWidth_);
+  const double u = ui::Screen::scaledFor(page_.width);
   textLabel1_->setGeometry(0, 10, width(), int(14 * u));
   QFont f = textLabel1_->font();
   f.setPixelSize(qMax(1, int(14 * u)));

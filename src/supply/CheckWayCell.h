@@ -3,6 +3,7 @@
 // that is chosen now, black otherwise.
 #include <QLabel>
 
+#include "Screen.h"
 #include "TableViewCell.h"
 
 class CheckWayCell : public ui::TableViewCell {
@@ -22,6 +23,6 @@ class CheckWayCell : public ui::TableViewCell {
 
  private:
   QLabel *textLabel1_;
-  double pageWidth_ = 0;
+  ui::LaidOutSize page_{0, 1};  // the page's width and growth, none until it gives one
   bool highLight_ = false;
 };

@@ -14,6 +14,7 @@
 #include "BaseRootViewController.h"
 #include "CircleShuoShuoFooterView.h"
 #include "EmojiKeyboard.h"
+#include "Screen.h"
 #include "SupplyActionCell.h"
 #include "SupplyDetailFooterView.h"
 #include "SupplyHeaderCell.h"
@@ -181,5 +182,5 @@ class SupplyDetailViewController : public BaseRootViewController,
   int flagRequestsOut_ = 0;
   // Comment row heights by the row's text.
   QHash<QString, double> commentHeights_;
-  double commentHeightsWidth_ = -1;  // the width commentHeights_ were measured at
+  ui::LaidOutSize commentHeightsFor_;  // the size commentHeights_ were measured at
 };

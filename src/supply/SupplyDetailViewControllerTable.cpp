@@ -104,11 +104,9 @@ double SupplyDetailViewController::heightForRowAtIndexPath(ui::TableView *tableV
       return SupplyContentCell::cellHeightWithDetailString(supplyDetailDetailArr_.value(indexPath.row), w);
     case 2: return indexPath.row == 0 ? SupplyActionCell::cellHeight(w) : SupplyGiveYesCell::cellHeight(w);
     case 3: {
-      // Every action reloads the table: a long thread is measured once for each width.
-      if (commentHeightsWidth_ != w) {
-        commentHeights_.clear();
-        commentHeightsWidth_ = w;
-      }
+      // Every action reloads the table: a long thread is measured once for
+      // each width and growth (the comments' font grows with the window).
+      if (commentHeightsFor_.update(w)) commentHeights_.clear();
       const QVariantMap comment = PLMutableArr_.value(indexPath.row).toMap();
       const QString key = SupplyCommentCell::textForComment(comment);
       auto it = commentHeights_.constFind(key);

@@ -3,12 +3,14 @@
 // face panel's answers and hold-to-talk; screenshots of each state.
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 
 #include "Button.h"
 #include "ChatInputTextView.h"
@@ -668,12 +670,14 @@ TEST_F(ChatInputBarTest, MorePanelLayoutByWidthAndKind) {
       QLabel *label = panel.labelForButton(b);
       ASSERT_NE(label, nullptr);
       // Designed 10 high, 5 below the button: a line of its font about
-      // that frame's middle, as wide as designed or as its words need.
+      // that frame's middle, as wide as designed or as its words need (in
+      // whole pixels, rounded up).
       EXPECT_NEAR(QRectF(label->geometry()).center().y(), b->geometry().bottom() + 1 + 5 + 5, 1.0);
       EXPECT_GE(label->height(), label->fontMetrics().height());
       EXPECT_NEAR(QRectF(label->geometry()).center().x(), QRectF(b->geometry()).center().x(), 1.0);
       const bool wide = label->text() == "阅后即焚" || label->text() == "抹除消息";
-      EXPECT_EQ(label->width(), std::max(wide ? 90 : 50, label->fontMetrics().horizontalAdvance(label->text())));
+      EXPECT_EQ(label->width(),
+                std::max(wide ? 90 : 50, int(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(label->text())))));
     }
     if (c.type == DXChatBarMoreView::kChatOneToOne) {
       EXPECT_EQ(panel.videoCallButton()->pos(), QPoint(c.firstRowX[0], 80));

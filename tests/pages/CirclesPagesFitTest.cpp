@@ -5,16 +5,20 @@
 // album grid, publishing a post or a notice, and the post detail (at rest,
 // with its comment bar up and with "选择举报类型" up); each opened the way the
 // app opens it, at each size and resized between them.
+#include <QApplication>
+#include <QFont>
 #include <QFontMetrics>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <functional>
+#include <utility>
 
 #include "ExpectedGrowth.h"
 #include "AtEachSize.h"
 #include "AddCircleItemViewController.h"
+#include "AppFont.h"
 #include "CircleKit.h"
 #include "CircleDetailViewController.h"
 #include "CircleDetailViewViewController.h"
@@ -26,17 +30,20 @@
 #include "CircleShuoShuoFooterView.h"
 #include "CreateCircleViewController.h"
 #include "EditCircleViewController.h"
+#include "ElidedLabel.h"
 #include "FindAndNewViewController.h"
 #include "FindResultViewController.h"
 #include "ImageView.h"
 #include "IntoCircleHeaderCell.h"
 #include "JudgeMessage.h"
+#include "LouPLCell.h"
 #include "ManageCircleViewController.h"
 #include "PopupFit.h"
 #include "NoticesViewController.h"
 #include "PageOpener.h"
 #include "PageSweepFixture.h"
 #include "PicturesViewController.h"
+#include "RightNavTableCell.h"
 #include "SearchBar.h"
 #include "SendShuoShuoTitleCellTableViewCell.h"
 #include "SendShuoShuoViewController.h"
@@ -313,6 +320,36 @@ TEST_F(CirclesPagesFitTest, MyCirclesTabsGrowWithItsMenu) {
                                  [this] { return openManage(); }, [this] { backToHub(); }, check);
 }
 
+// The ≡ menu left open while the window is made shorter or taller alone: its
+// rows' titles and icons take the growth the new height gives, as in the menu
+// opened at that size (18 k + 20 high rows, 14 k titles, 18 k icons).
+TEST_F(CirclesPagesFitTest, AnOpenMenuFollowsAWindowMadeShorterOrTaller) {
+  for (const auto &[from, to] : {std::pair{kWide, kWideShorter}, std::pair{kWideShorter, kWide}}) {
+    SCOPED_TRACE(sizeName(from) + " to " + sizeName(to));
+    resizeTo(from);
+    ManageCircleViewController *manage = openManage();
+    ASSERT_NE(manage, nullptr);
+    manage->rightNavItemPressed();
+    settle();
+    RightNavWindow *menu = manage->rightNavWindow();
+    resizeTo(to);
+    afterSlide();
+    const double k = expectedgrowth::scaled(to.width(), to.height());
+    const QList<ui::TableViewCell *> rows = menu->rightNavigationTable()->visibleCells();
+    EXPECT_EQ(rows.size(), 3);
+    for (ui::TableViewCell *row : rows) {
+      auto *cell = qobject_cast<RightNavTableCell *>(row);
+      ASSERT_NE(cell, nullptr);
+      SCOPED_TRACE(cell->navTitleLabel()->text().toStdString());
+      EXPECT_NEAR(cell->height(), 18 * k + 20, 1.0);
+      EXPECT_EQ(cell->navTitleLabel()->font().pixelSize(), qRound(14 * k));
+      EXPECT_EQ(cell->iconImgView()->size(), QSize(qRound(18 * k), qRound(18 * k)));
+    }
+    menu->closePopup();
+    backToHub();
+  }
+}
+
 TEST_F(CirclesPagesFitTest, TheFeedAndWhatItsHeaderOpens) {
   sweep("circles-feed", [this] { return openFeed(); });
   sweep("circles-feed-publish", [this] {
@@ -469,6 +506,34 @@ TEST_F(CirclesPagesFitTest, APostsPictureFitsThePage) {
     EXPECT_LE(picture.right(), window->width() - 1);
   };
   ateachsize::openedAndResized([this](QSize s) { resizeTo(s); }, [this] { return openPost(); }, [this] { backToHub(); }, check);
+}
+
+// A floor's number («1楼») reads whole in the app's own font at every size,
+// opened there or resized to it: its frame, measured for its words, holds
+// them in the font the label draws them in.
+TEST_F(CirclesPagesFitTest, AFloorsNumberReadsWholeInTheAppsFont) {
+  // The app's font for this test alone.
+  struct InTheAppsFont {
+    QFont before = QApplication::font();
+    InTheAppsFont() { AppFont::apply(); }
+    ~InTheAppsFont() { QApplication::setFont(before); }
+  } font;
+  const auto check = [](CircleShuoShuoDetailAndPLViewController *post, const std::string &where) {
+    SCOPED_TRACE(where);
+    ASSERT_NE(post, nullptr);
+    int floors = 0;
+    for (LouPLCell *cell : post->shuoShuoTable()->findChildren<LouPLCell *>()) {
+      if (!cell->isVisible()) continue;
+      ++floors;
+      auto *number = qobject_cast<ui::ElidedLabel *>(cell->floorLabel());
+      ASSERT_NE(number, nullptr);
+      EXPECT_EQ(number->shownText().toStdString(), number->text().toStdString()) << "in a frame " << number->width() << " wide, "
+                                                     << number->font().pixelSize() << " px font";
+    }
+    EXPECT_GT(floors, 0) << "no floor in sight";
+  };
+  ateachsize::openedAndResizedAt({QSize(414, 736), kLarge, kWide, kWideShort}, [this](QSize s) { resizeTo(s); },
+                                 [this] { return openPost(); }, [this] { backToHub(); }, check);
 }
 
 TEST_F(CirclesPagesFitTest, TheCircleInfoItsMembersStatisticsAndChange) {

@@ -1,21 +1,25 @@
 #pragma once
 // The signed-in app on the in-process stand-in, and a sweep that opens a page
-// as the app opens it at 320×480, 375×667, 690×950 and in a wide, short
-// window (1200×900), then resizes the one opened at 375×667 to 320×480, to
-// 690×950, to 1200×900 and 1280×720 and back, checking at each stop
-// that the page shows something, that the member reaches every control
-// (tests/support/PageFit.h), that what was hidden at load stays hidden, that
-// every row fits its list, that at 320×480, 690×950 and 1200×900 it lays out
-// as the page opened at that size (tests/support/OpenedOrResized.h), that back
-// at 375×667 every part is as it was at load, and that no opening is made
-// under an alert the one before left. A page counts as loaded once all it
-// asked for has landed (tests/support/Landed.h).
+// as the app opens it at 320×480, 375×667, 690×700, 690×950 and in wide,
+// short windows (1200×600, 1200×900), then resizes the one opened at 375×667
+// to 320×480, to 690×950, to 1200×900 and 1280×720 and back, and each one
+// opened 690 or 1200 wide to the other height and back (the height alone
+// changes the growth there), checking at each stop that the page shows
+// something, that the member reaches every control (tests/support/PageFit.h),
+// that no eliding label ends in "…" words its frame holds, that what was
+// hidden at load stays hidden, that every row fits its list, that wherever it
+// was opened too it lays out as the page opened at that size
+// (tests/support/OpenedOrResized.h), that back at 375×667 every part is as it
+// was at load, and that no opening is made under an alert the one before
+// left. A page counts as loaded once all it asked for has landed
+// (tests/support/Landed.h).
 #include <QPointer>
 #include <QSize>
 #include <QStringList>
 #include <QTest>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +55,10 @@ class PageSweepFixture : public StandinAppFixture {
   // Wider than tall: a page grows no further than the window's height allows.
   static inline const QSize kWide{1200, 900};
   static inline const QSize kWideShort{1280, 720};
+  // The same widths in shorter windows: the growth is the height's there
+  // (1200×600: 1; 690×700: 1.05, against 1.35 and 1.42 at 900 and 950 high).
+  static inline const QSize kLargeShort{690, 700};
+  static inline const QSize kWideShorter{1200, 600};
 
   // Opens a page the way the app does and answers the page the member sees.
   using Open = std::function<ui::ViewController *()>;
@@ -146,7 +154,7 @@ class PageSweepFixture : public StandinAppFixture {
                       const Expect &expect) {
     for (const std::string &f : {expect.barsOnly ? std::string() : pagefit::showsSomething(page),
                                  pagefit::controlsReachable(page), pagefit::rowsFit(page),
-                                 expect.shows ? expect.shows(page) : std::string()})
+                                 pagefit::elidedThoughItFits(page), expect.shows ? expect.shows(page) : std::string()})
       if (!f.empty()) findings.push_back(where + ": " + f);
   }
   void keepShot(const std::string &name, QSize size) {
@@ -162,8 +170,35 @@ class PageSweepFixture : public StandinAppFixture {
                                          const Expect &expect = {}) {
     std::vector<std::string> findings;
     const Close shut = close ? close : Close([this](ui::ViewController *) { backToHub(); });
-    std::map<int, pagefit::Copy> opened;  // by width, as opened at that size
-    for (const QSize start : {kSmall, kLarge, kWide, kPhone}) {
+    std::map<std::string, pagefit::Copy> opened;  // by size, as opened at that size
+    // The page as resized to a size, compared once every opening is made.
+    struct Resized {
+      std::string where, size;
+      pagefit::Copy copy;
+    };
+    std::vector<Resized> resized;
+    // Resized to `stop`, the page is checked there; false when the resize closed it.
+    const auto resizedTo = [&](const QPointer<ui::ViewController> &page, QSize from, QSize stop) {
+      resizeTo(stop);
+      if (!page) {
+        findings.push_back("closed by a resize to " + sizeName(stop));
+        return false;
+      }
+      const std::string where = "resized from " + sizeName(from) + " to " + sizeName(stop);
+      checkAt(page, where, findings, expect);
+      if (stop != kPhone && stop != kWideShort) resized.push_back({where, sizeName(stop), pagefit::copyOf(page)});
+      return true;
+    };
+    // The same width in a shorter or a taller window: the growth follows the
+    // height there, and a page must follow it as it follows a new width.
+    const auto otherHeight = [](QSize s) -> std::optional<QSize> {
+      if (s == kLarge) return kLargeShort;
+      if (s == kLargeShort) return kLarge;
+      if (s == kWide) return kWideShorter;
+      if (s == kWideShorter) return kWide;
+      return std::nullopt;
+    };
+    for (const QSize start : {kSmall, kLargeShort, kLarge, kWideShorter, kWide, kPhone}) {
       resizeTo(start);
       const AlertsShown before = alertsShown();
       QPointer<ui::ViewController> page = open();
@@ -181,22 +216,16 @@ class PageSweepFixture : public StandinAppFixture {
         findings.push_back("opened at " + sizeName(start) + " " + f);
       keepShot(name, start);
       checkAt(page, "opened at " + sizeName(start), findings, expect);
-      if (start != kPhone) opened[start.width()] = pagefit::copyOf(page);
+      if (start != kPhone) opened[sizeName(start)] = pagefit::copyOf(page);
+      if (const std::optional<QSize> other = otherHeight(start))
+        if (!resizedTo(page, start, *other) || !resizedTo(page, *other, start)) return findings;
       if (start == kPhone) {
         const pagefit::Hidden hidden = pagefit::hiddenParts(page);
         const pagefit::Layout atLoad = pagefit::layoutOf(page);
         for (const QSize stop : {kSmall, kLarge, kWide, kWideShort, kPhone}) {
-          resizeTo(stop);
-          if (!page) {
-            findings.push_back("closed by a resize to " + sizeName(stop));
-            return findings;
-          }
-          const std::string where = "resized from " + sizeName(kPhone) + " to " + sizeName(stop);
-          checkAt(page, where, findings, expect);
-          if (std::string f = pagefit::stillHidden(hidden); !f.empty()) findings.push_back(where + ": " + f);
-          if (auto at = opened.find(stop.width()); at != opened.end())
-            if (std::string f = pagefit::sameAsOpened(at->second, pagefit::copyOf(page)); !f.empty())
-              findings.push_back(where + ", unlike the page opened at " + sizeName(stop) + ": " + f);
+          if (!resizedTo(page, kPhone, stop)) return findings;
+          if (std::string f = pagefit::stillHidden(hidden); !f.empty())
+            findings.push_back("resized from " + sizeName(kPhone) + " to " + sizeName(stop) + ": " + f);
         }
         keepShot(name + "-round-trip", kPhone);
         if (std::string f = pagefit::sameLayout(atLoad, pagefit::layoutOf(page)); !f.empty())
@@ -205,6 +234,9 @@ class PageSweepFixture : public StandinAppFixture {
       shut(page);
       settle();
     }
+    for (const Resized &r : resized)
+      if (std::string f = pagefit::sameAsOpened(opened.at(r.size), r.copy); !f.empty())
+        findings.push_back(r.where + ", unlike the page opened at " + r.size + ": " + f);
     return findings;
   }
   // Sweeps the page and reports each finding as a failure.

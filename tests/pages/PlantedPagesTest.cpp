@@ -1,6 +1,7 @@
 // The sweep itself: pages with a fault planted in them fail it, each for the
 // fault it has, and the same page laid out from its own size passes; sound
 // pages that load late, rebuild their parts or run a clock pass it too.
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
@@ -13,6 +14,8 @@
 #include "LiveText.h"
 #include "NavigationItem.h"
 #include "PageSweepFixture.h"
+#include "Screen.h"
+#include "TableView.h"
 
 namespace {
 
@@ -158,6 +161,56 @@ class UnplacedPage : public ui::ViewController {
   }
 };
 
+// A list whose rows grow with the page (a line of a 14-point font, 30
+// points high), their heights kept once measured, as a page keeps its
+// comments' heights. The fault: the heights kept for the width alone, so a
+// window made shorter or taller leaves the rows at the old growth while their
+// cells draw at the new one.
+class RowCachePage : public ui::ViewController, ui::TableViewDataSource, ui::TableViewDelegate {
+ public:
+  explicit RowCachePage(bool keptForTheWidthAlone) : byWidthAlone_(keptForTheWidthAlone) {}
+
+  void viewDidLoad() override {
+    table_ = new ui::TableView(view());
+    table_->setDataSource(this);
+    table_->setDelegate(this);
+  }
+  void viewDidLayoutSubviews() override { table_->setGeometry(view()->rect()); }
+  int numberOfRowsInSection(ui::TableView *, int) override { return 3; }
+  ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *t, const ui::IndexPath &p) override {
+    auto *cell = static_cast<Row *>(t->dequeueReusableCellWithIdentifier(QStringLiteral("row")));
+    if (!cell) cell = new Row;
+    cell->words->setText(QStringLiteral("第%1条评论").arg(p.row + 1));
+    return cell;
+  }
+  double heightForRowAtIndexPath(ui::TableView *t, const ui::IndexPath &p) override {
+    const ui::LaidOutSize now = ui::LaidOutSize::at(t->viewport()->width());
+    if (byWidthAlone_ ? now.width != heightsFor_.width : now != heightsFor_) {
+      heights_.clear();
+      heightsFor_ = now;
+    }
+    if (!heights_.contains(p.row)) heights_.insert(p.row, 30 * now.growth);
+    return heights_.value(p.row);
+  }
+
+ private:
+  struct Row : ui::TableViewCell {
+    Row() : ui::TableViewCell(CellStyle::Default, QStringLiteral("row")), words(new QLabel(contentView())) {}
+    void layoutSubviews() override {
+      ui::TableViewCell::layoutSubviews();
+      QFont f = words->font();
+      f.setPixelSize(qRound(14 * ui::Screen::pointsFor(width())));
+      words->setFont(f);
+      words->setGeometry(10, 0, width() - 20, height());
+    }
+    QLabel *words;
+  };
+  bool byWidthAlone_;
+  ui::TableView *table_ = nullptr;
+  QHash<int, double> heights_;
+  ui::LaidOutSize heightsFor_;
+};
+
 class PlantedPagesTest : public PageSweepFixture {
  protected:
   void SetUp() override {
@@ -221,6 +274,28 @@ TEST_F(PlantedPagesTest, APartPlacedOnceAtLoadDiffersFromThePageOpenedAtTheSize)
     // Nothing but the comparison with the page opened at the size sees it.
     for (const std::string &f : findings) EXPECT_NE(f.find("unlike the page opened at"), std::string::npos) << f;
   }
+}
+
+// Row heights kept for the width alone pass every width change and fail
+// each height-only one at a wide width, where the growth follows the height.
+TEST_F(PlantedPagesTest, RowHeightsKeptForTheWidthAloneFailAWindowMadeShorterOrTaller) {
+  const auto findings = [this](bool byWidthAlone) {
+    return sweepFindings("row-cache", [this, byWidthAlone] {
+      hubNav()->pushViewController(new RowCachePage(byWidthAlone), false);
+      return pushedOnHub();
+    });
+  };
+  EXPECT_EQ(joined(findings(false)), "");
+  const std::vector<std::string> kept = findings(true);
+  SCOPED_TRACE(joined(kept));
+  for (const std::string step : {"690x950 to 690x700, unlike the page opened at 690x700",
+                                 "690x700 to 690x950, unlike the page opened at 690x950",
+                                 "1200x900 to 1200x600, unlike the page opened at 1200x600",
+                                 "1200x600 to 1200x900, unlike the page opened at 1200x900"})
+    EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const std::string &f) {
+      return f.rfind("resized from " + step + ": row ", 0) == 0 && f.find("第1条评论") != std::string::npos;
+    })) << step;
+  for (const std::string &f : kept) EXPECT_EQ(f.find("375x667"), std::string::npos) << f;
 }
 
 TEST_F(PlantedPagesTest, APageIsMeasuredOnceWhatItLoadsHasLanded) {

@@ -31,6 +31,7 @@
 
 #include "CollectionView.h"
 #include "CollectionViewCell.h"
+#include "ElidedLabel.h"
 #include "GeoMapView.h"
 #include "LiveText.h"
 #include "NavigationBar.h"
@@ -268,6 +269,33 @@ inline std::string rowsFit(ui::ViewController *page) {
       if (const QString why = rowHolds(c, item); !why.isEmpty()) wrong << why;
     }
   }
+  return wrong.join(QStringLiteral("; ")).toStdString();
+}
+
+// Every shown eliding label whose text its frame holds, in the font it is
+// drawn in (as far as its holder shows the frame), shows the text whole: a
+// frame measured for its words must not end them in "…".
+inline std::string elidedThoughItFits(ui::ViewController *page) {
+  QList<QWidget *> tops{page->view()};
+  if (ui::NavigationController *nav = page->navigationController(); nav && nav->topViewController() == page)
+    if (QWidget *bar = nav->navigationBar(); bar && bar->isVisible()) tops << bar;
+  QStringList wrong;
+  for (QWidget *top : tops)
+    for (const ui::ElidedLabel *l : top->findChildren<ui::ElidedLabel *>()) {
+      if (!l->isVisible() || l->wordWrap() || l->text().isEmpty()) continue;
+      const QString shown = l->shownText();
+      if (shown == l->text()) continue;
+      int has = l->contentsRect().width();
+      if (const QWidget *holder = l->parentWidget())
+        has = std::min(has, holder->width() - l->x() - l->contentsRect().left());
+      const int needs = l->fontMetrics().horizontalAdvance(l->text());
+      if (needs <= has)
+        wrong << QStringLiteral("%1 %2 shows \"%3\" though its words need %4 px of the %5 its frame has (%6 px font)")
+                     .arg(nameOf(l), rectText(l->geometry()), shown)
+                     .arg(needs)
+                     .arg(has)
+                     .arg(l->font().pixelSize());
+    }
   return wrong.join(QStringLiteral("; ")).toStdString();
 }
 

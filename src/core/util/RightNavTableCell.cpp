@@ -14,8 +14,7 @@ RightNavTableCell::RightNavTableCell(QWidget *parent)
 }
 
 void RightNavTableCell::setPageWidth(double width) {
-  if (width <= 0 || width == pageWidth_) return;
-  pageWidth_ = width;
+  if (width <= 0 || !page_.update(width)) return;
   setIconImgNameStr(iconName_);
 }
 
@@ -26,14 +25,14 @@ void RightNavTableCell::setRightNavTitle(const QString &title) {
 
 void RightNavTableCell::setIconImgNameStr(const QString &name) {
   iconName_ = name;
-  const int side = qRound(18 * ui::Screen::scaledFor(pageWidth_));
+  const int side = qRound(18 * ui::Screen::scaledFor(page_.width));
   iconImgView_->setImage(ui::Image::named(name, QSize(side, side)));
   initFrames();
 }
 
 void RightNavTableCell::initFrames() {
-  const double s = ui::Screen::scaledFor(pageWidth_);
-  const double w = pageWidth_;
+  const double s = ui::Screen::scaledFor(page_.width);
+  const double w = page_.width;
   QFont f = navTitleLabel_->font();
   f.setPixelSize(qMax(1, qRound(14 * s)));
   navTitleLabel_->setFont(f);

@@ -26,5 +26,5 @@ class RightNavTableCell : public ui::TableViewCell {
   ui::ImageView *iconImgView_;
   QLabel *navTitleLabel_;
   QString iconName_;
-  double pageWidth_ = ui::Screen::kDesignWidth;
+  ui::LaidOutSize page_{ui::Screen::kDesignWidth, 1};  // the page's width and growth
 };

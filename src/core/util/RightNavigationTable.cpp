@@ -17,8 +17,7 @@ RightNavigationTable::RightNavigationTable(const QRect &frame, QWidget *parent) 
 double RightNavigationTable::rowHeightFor(double pageWidth) { return 18 * ui::Screen::scaledFor(pageWidth) + 20; }
 
 void RightNavigationTable::setPageWidth(double width) {
-  if (width <= 0 || width == pageWidth_) return;
-  pageWidth_ = width;
+  if (width <= 0 || !page_.update(width)) return;
   reloadData();
 }
 
@@ -36,7 +35,7 @@ ui::TableViewCell *RightNavigationTable::cellForRowAtIndexPath(ui::TableView *ta
   auto *cell =
       static_cast<RightNavTableCell *>(table->dequeueReusableCellWithIdentifier(RightNavTableCell::kReuseIdentifier));
   if (!cell) cell = new RightNavTableCell;
-  cell->setPageWidth(pageWidth_);
+  cell->setPageWidth(page_.width);
   cell->setRightNavTitle(dataSources_.value(path.row));
   // A shorter image list leaves the later rows without an icon.
   cell->setIconImgNameStr(imgArr_.value(path.row));

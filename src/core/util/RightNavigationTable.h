@@ -29,17 +29,17 @@ class RightNavigationTable : public ui::TableView, private ui::TableViewDataSour
   // 18s + 20, s the scale of the menu's page width (its window's).
   static double rowHeightFor(double pageWidth);
   // The width of the page the menu lies over: rows and icons scale with it.
-  double pageWidth() const { return pageWidth_; }
+  double pageWidth() const { return page_.width; }
   void setPageWidth(double width);
 
  private:
   int numberOfRowsInSection(ui::TableView *, int) override { return int(dataSources_.size()); }
   ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &path) override;
-  double heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override { return rowHeightFor(pageWidth_); }
+  double heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &) override { return rowHeightFor(page_.width); }
   void didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &path) override;
 
   QStringList dataSources_;
   QStringList imgArr_;
   RightNavigationTableDelegate *delegate_ = nullptr;
-  double pageWidth_ = ui::Screen::kDesignWidth;
+  ui::LaidOutSize page_{ui::Screen::kDesignWidth, 1};  // the page's width and growth
 };

@@ -11,6 +11,8 @@
 #include <QRandomGenerator>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -151,5 +153,7 @@ QSizeF Util::sizeWithString(const QVariant &text, const QSizeF &size, const QFon
     height += line.height();
   }
   layout.endLayout();
-  return QSizeF(std::min(width, size.width()), height);
+  // In whole pixels, rounded up: a frame of this size holds the text as it is
+  // drawn (a fraction of a pixel short, an eliding label shows only "…").
+  return QSizeF(std::min(std::ceil(width), size.width()), std::ceil(height));
 }

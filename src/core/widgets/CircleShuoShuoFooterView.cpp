@@ -35,6 +35,7 @@ CircleShuoShuoFooterView::CircleShuoShuoFooterView(const QRect &frame, QWidget *
 
   PLTF_ = new QTextEdit(this);
   PLTF_->setAcceptRichText(false);
+  laidOut_.update(width());
   PLTF_->setFont(circlefooter::textFont(width()));
   PLTF_->setFrameShape(QFrame::NoFrame);
   PLTF_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -198,10 +199,11 @@ void CircleShuoShuoFooterView::emojiBtnPressed() {
   if (delegate_) delegate_->emojiBtnPressed();
 }
 
-// A new width: the font and the parts follow it (a new height is the bar's own doing).
+// A new width or growth: the font and the parts follow it (a new height at
+// the same growth is the bar's own doing).
 void CircleShuoShuoFooterView::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
-  if (event->oldSize().width() == width()) return;
+  if (!laidOut_.update(width())) return;
   PLTF_->setFont(circlefooter::textFont(width()));
   setFrames();
 }

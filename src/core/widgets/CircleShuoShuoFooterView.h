@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "Screen.h"
+
 class QPushButton;
 class QTextEdit;
 
@@ -108,6 +110,8 @@ class CircleShuoShuoFooterView : public QWidget {
   int maxLength_ = 0;
   QString tooLongHint_;
   double textViewHeight_ = 0;
+  // The width and growth the font and parts were set for.
+  ui::LaidOutSize laidOut_;
   bool settingText_ = false;
   bool showingHint_ = false;
 };

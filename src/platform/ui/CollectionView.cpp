@@ -88,14 +88,14 @@ void CollectionView::enqueueHeader(CollectionReusableView *header) { headerPool_
 
 void CollectionView::prepareLayout() {
   layoutValid_ = true;
-  laidOutWidth_ = viewport()->width();
+  laidOut_ = LaidOutSize::at(viewport()->width());
   std::vector<int> counts;
   if (dataSource_) {
     const int sections = std::max(0, dataSource_->numberOfSectionsInCollectionView(this));
     for (int s = 0; s < sections; ++s) counts.push_back(std::max(0, dataSource_->numberOfItemsInSection(this, s)));
   }
   layout_.prepare(
-      laidOutWidth_, counts,
+      laidOut_.width, counts,
       [this](const IndexPath &p) {
         const QSizeF size = delegate_ ? delegate_->sizeForItemAtIndexPath(this, p) : QSizeF(-1, -1);
         return size.width() < 0 || size.height() < 0 ? layout_.itemSize() : size;
@@ -152,7 +152,7 @@ CollectionViewCell *CollectionView::makeCell(const IndexPath &path) {
 void CollectionView::layoutVisible() {
   if (laying_) return;
   laying_ = true;
-  if (!layoutValid_ || laidOutWidth_ != viewport()->width()) prepareLayout();
+  if (!layoutValid_ || laidOut_ != LaidOutSize::at(viewport()->width())) prepareLayout();
   const int offset = verticalScrollBar()->value();
   std::vector<IndexPath> needed;
   if (viewport()->height() > 0) needed = layout_.itemsInBand(offset, offset + viewport()->height());

@@ -17,6 +17,7 @@
 #include "CollectionViewFlowLayout.h"
 #include "IndexPath.h"
 #include "ReusePool.h"
+#include "Screen.h"
 #include "ScrollDrag.h"
 #include "VisibleCells.h"
 
@@ -155,7 +156,9 @@ class CollectionView : public QAbstractScrollArea {
   CollectionViewDelegate *delegate_ = nullptr;
   CollectionViewFlowLayout layout_;
   bool layoutValid_ = false;
-  double laidOutWidth_ = -1;
+  // The width and growth the items were sized at: a window made shorter or
+  // taller alone sizes them again, as a new width does.
+  LaidOutSize laidOut_;
   QColor background_;
   VisibleCells<CollectionViewCell> visible_;
   ReusePool<CollectionViewCell> cellPool_;

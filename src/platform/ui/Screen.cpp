@@ -1,9 +1,11 @@
 #include "Screen.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QString>
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 namespace {
@@ -33,8 +35,9 @@ int Screen::lineHeight(const QFont &font) { return QFontMetrics(font).height(); 
 double Screen::atLeastLine(double height, const QFont &font) { return std::max(height, double(lineHeight(font))); }
 
 QRectF Screen::captionFrame(const QRectF &design, const QFont &font, const QString &words) {
+  // The words' width in whole pixels, rounded up, so that the frame holds them as drawn.
   const double w = words.isEmpty() ? design.width()
-                                   : std::max(design.width(), double(QFontMetrics(font).horizontalAdvance(words)));
+                                   : std::max(design.width(), std::ceil(QFontMetricsF(font).horizontalAdvance(words)));
   const double h = atLeastLine(design.height(), font);
   return QRectF(design.center().x() - w / 2, design.center().y() - h / 2, w, h);
 }

@@ -60,4 +60,23 @@ class Screen {
   Screen() = delete;
 };
 
+// The size a part was laid out or measured at: its width and the growth at
+// that width. A part that lays out or measures once per size keeps the one it
+// used and does it again when the size now differs: a window made taller or
+// shorter alone changes the growth as a new width does.
+struct LaidOutSize {
+  double width = -1;
+  double growth = 0;
+  // The size now of a part laid out `width` wide.
+  static LaidOutSize at(double width) { return {width, Screen::pointsFor(width)}; }
+  bool operator==(const LaidOutSize &) const = default;
+  // Takes the size now at `width`; true when it differs from the one before.
+  bool update(double width) {
+    const LaidOutSize now = at(width);
+    if (now == *this) return false;
+    *this = now;
+    return true;
+  }
+};
+
 }  // namespace ui

@@ -152,7 +152,8 @@ void TableViewCell::setNeedsLayout() {
 }
 
 void TableViewCell::layoutIfNeeded() {
-  if (!needsLayout_ && laidOutSize_ == size()) return;
+  const bool otherGrowth = laidOutAt_.update(width());
+  if (!needsLayout_ && laidOutSize_ == size() && !otherGrowth) return;
   needsLayout_ = false;
   laidOutSize_ = size();
   layoutSubviews();

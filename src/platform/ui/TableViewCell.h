@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "Screen.h"
+
 namespace ui {
 
 class ImageView;
@@ -94,7 +96,11 @@ class TableViewCell : public QWidget {
   bool separatorShown_ = false;
   QColor separatorColor_;
   int separatorInset_ = 15;
+  // The size and growth the cell was laid out at: a window made shorter or
+  // taller alone changes the growth, and lays the cell out again as a new
+  // size does.
   QSize laidOutSize_;
+  LaidOutSize laidOutAt_;
   bool needsLayout_ = true;
   bool layoutQueued_ = false;
 };

@@ -262,6 +262,7 @@ void WXViewDetailController::loadTextData(bool keepFolds, bool atOnce) {
   // A newer layout makes an older one's result stale.
   const quint64 serial = ++layoutSerial_;
   const double w = view()->width();
+  textsFor_ = ui::LaidOutSize::at(w);
   auto measure = [bodies, w, folds] {
     QElapsedTimer timer;
     timer.start();
@@ -290,17 +291,16 @@ void WXViewDetailController::takeLayout(const QList<YMTextData> &local) {
   if (mainTable_) mainTable_->reloadData();
 }
 
-// The page follows the window: the post is measured again at a new width,
-// at once, so what keeps to the row's right edge (删除, the "…" menu) stays
-// in sight and no row shows laid out for the width before.
+// The page follows the window: the post is measured again at a new width or
+// growth, at once, so what keeps to the row's right edge (删除, the "…" menu)
+// stays in sight and no row shows laid out for the size before.
 void WXViewDetailController::viewDidLayoutSubviews() {
   const QRect bounds = view()->rect();
   report_.layout();
   placeReplyView();
   if (!mainTable_) return;
-  const int before = mainTable_->width();
   mainTable_->setGeometry(bounds);
-  if (mainTable_->width() != before && !contentDataSource_.isEmpty()) loadTextData(true, true);
+  if (textsFor_ != ui::LaidOutSize::at(view()->width()) && !contentDataSource_.isEmpty()) loadTextData(true, true);
 }
 
 ui::ViewController *WXViewDetailController::gatePresenter() { return StatusPostPages::gatePresenter(this); }

@@ -12,6 +12,7 @@
 #include "BaseRootViewController.h"
 #include "ReportSheet.h"
 #include "ReportTableView.h"
+#include "Screen.h"
 #include "TableView.h"
 #include "WFMessageBody.h"
 #include "YMReplyInputView.h"
@@ -172,6 +173,8 @@ class WXViewDetailController : public BaseRootViewController,
   bool layoutPending_ = false;
   quint64 requestSerial_ = 0;
   quint64 layoutSerial_ = 0;
+  // The page's width and growth the texts were last laid out for.
+  ui::LaidOutSize textsFor_;
   QPointer<ui::TableView> mainTable_;
   QPointer<YMReplyInputView> replyView_;
   QPointer<WFPopView> operationView_;

@@ -82,7 +82,8 @@ class YMTextData {
   // with the replacements; a number inside a replaced link goes with it.
   TextLinkEntries shiftedMobileEntries(const QString &beforeLinks, const TextLinkEntries &links) const;
 
-  // The post text's lines at its width, kept for the second height.
+  // The post text's lines at its width, kept for the second height. The
+  // text's font does not grow, so the width alone decides them.
   QString laidOutShuoshuo_;
   double laidOutWidth_ = -1;
   int laidOutLines_ = 0;

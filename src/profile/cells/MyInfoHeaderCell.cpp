@@ -60,7 +60,7 @@ void MyInfoHeaderCell::addSubviews() {
 
 void MyInfoHeaderCell::setPersonalDic(const QVariantMap &record) {
   personalDic_ = record;
-  const double W = PersonalCellKit::rowWidth(laidOutWidth_);
+  const double W = PersonalCellKit::rowWidth(laidOut_.width);
   const double s = ui::Screen::scaledFor(W);
   // Sized first: the pictures are drawn for the frames they get.
   backImgView_->resize(qRound(W), qRound(cellHeight(W)));
@@ -84,8 +84,8 @@ void MyInfoHeaderCell::setPersonalDic(const QVariantMap &record) {
 
 void MyInfoHeaderCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  laidOutWidth_ = width();
-  setFrames(laidOutWidth_);
+  laidOut_ = ui::LaidOutSize::at(width());
+  setFrames(laidOut_.width);
 }
 
 void MyInfoHeaderCell::setFrames(double W) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVariantMap>
 
+#include "Screen.h"
 #include "TableViewCell.h"
 
 class QAbstractButton;
@@ -63,7 +64,8 @@ class MyInfoHeaderCell : public ui::TableViewCell {
   void setFrames(double W);
 
   QVariantMap personalDic_;
-  double laidOutWidth_ = 0;
+  // The width and growth the row was last laid out at.
+  ui::LaidOutSize laidOut_;
   MyInfoHeaderCellDelegate *delegate_ = nullptr;
   ui::ImageView *backImgView_ = nullptr;
   PersonalCellKit::PictureButton *settingBtn_ = nullptr;

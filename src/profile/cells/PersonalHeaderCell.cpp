@@ -65,7 +65,7 @@ QAbstractButton *PersonalHeaderCell::iconButton() const { return iconButton_; }
 
 void PersonalHeaderCell::setPersonalDic(const QVariantMap &record) {
   personalDic_ = record;
-  const double k = PersonalCellKit::k(PersonalCellKit::rowWidth(laidOutWidth_));
+  const double k = PersonalCellKit::k(PersonalCellKit::rowWidth(laidOut_.width));
   // Sized first: the pictures are drawn for the frames they get.
   iconButton_->setGeometry(10, 30, qRound(60 * k), qRound(60 * k));
   // An empty path asks for no picture: the placeholder stays.
@@ -101,12 +101,12 @@ void PersonalHeaderCell::setPersonalDic(const QVariantMap &record) {
 
 void PersonalHeaderCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  laidOutWidth_ = width();
+  laidOut_ = ui::LaidOutSize::at(width());
   layoutHeader();
 }
 
 void PersonalHeaderCell::layoutHeader() {
-  const double W = PersonalCellKit::rowWidth(laidOutWidth_);
+  const double W = PersonalCellKit::rowWidth(laidOut_.width);
   const double k = PersonalCellKit::k(W);
   const double C = 12 * k;
   // A reused row takes the sizes and fonts of its width, not of the one it was made at.

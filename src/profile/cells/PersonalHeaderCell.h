@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include "Screen.h"
 #include "TableViewCell.h"
 
 namespace ui {
@@ -72,7 +73,8 @@ class PersonalHeaderCell : public ui::TableViewCell {
  private:
   // Places every part, fonts included, for the row's width.
   void layoutHeader();
-  double laidOutWidth_ = 0;
+  // The width and growth the row was last laid out at.
+  ui::LaidOutSize laidOut_;
 
   QVariantMap personalDic_;
   bool isMyFriend_ = false;

@@ -45,12 +45,12 @@ double PersonalInformationCell::cellHeight(double width) { return 30 * PersonalC
 
 void PersonalInformationCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  laidOutWidth_ = width();
+  laidOut_ = ui::LaidOutSize::at(width());
   layoutRow();
 }
 
 void PersonalInformationCell::layoutRow() {
-  const double W = PersonalCellKit::rowWidth(laidOutWidth_);
+  const double W = PersonalCellKit::rowWidth(laidOut_.width);
   const double k = PersonalCellKit::k(W);
   // A reused row takes the font of its width, not of the one it was made at.
   detailLabel_->setFont(PersonalCellKit::font(12 * k));
@@ -62,7 +62,7 @@ void PersonalInformationCell::layoutRow() {
   detailLabel_->setGeometry(QRectF(right + 10, (30 * k + 10 - h) / 2, W - (right + 10) - 20, h).toRect());
   // On the row's last line: the list may give the row a point less than the
   // rounded height.
-  const int rowHeight = laidOutWidth_ > 0 ? qMin(qRound(cellHeight(W)), height()) : qRound(cellHeight(W));
+  const int rowHeight = laidOut_.width > 0 ? qMin(qRound(cellHeight(W)), height()) : qRound(cellHeight(W));
   lineLabel_->setGeometry(0, rowHeight - 1, qRound(W), 1);
 }
 

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QLabel>
 
+#include "Screen.h"
 #include "TableViewCell.h"
 
 namespace ui {
@@ -53,7 +54,8 @@ class PersonalInformationCell : public ui::TableViewCell {
   // Places the parts, fonts included, for the row's width.
   void layoutRow();
 
-  double laidOutWidth_ = 0;
+  // The width and growth the row was last laid out at.
+  ui::LaidOutSize laidOut_;
   QString imgString_;
   ui::ImageView *img_;
   QLabel *detailLabel_;

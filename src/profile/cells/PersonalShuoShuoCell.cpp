@@ -41,7 +41,7 @@ PersonalShuoShuoCell *PersonalShuoShuoCell::initWithStyle(CellStyle style, const
 double PersonalShuoShuoCell::cellHeight(double width) { return 60 * PersonalCellKit::k(width) + 20; }
 double PersonalShuoShuoCell::tileSide(double width) { return 60 * PersonalCellKit::k(width); }
 
-double PersonalShuoShuoCell::rowWidth() const { return PersonalCellKit::rowWidth(laidOutWidth_); }
+double PersonalShuoShuoCell::rowWidth() const { return PersonalCellKit::rowWidth(laidOut_.width); }
 
 QRect PersonalShuoShuoCell::slotFrame(int slot) const {
   const double S = tileSide(rowWidth());
@@ -97,14 +97,14 @@ void PersonalShuoShuoCell::placeTiles() {
   PersonalCellKit::setBackgroundNamed(moreTile(), QStringLiteral("more"));
 }
 
-// The row lays itself out for the width its list gives it, tiles included.
+// The row lays itself out for the width its list gives it and the growth
+// the window gives that width, tiles included.
 void PersonalShuoShuoCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  if (laidOutWidth_ == width()) {
+  if (!laidOut_.update(width())) {
     scrollView_->setGeometry(0, 0, width(), qRound(cellHeight(width())));
     return;
   }
-  laidOutWidth_ = width();
   placeTiles();
 }
 

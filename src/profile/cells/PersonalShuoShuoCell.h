@@ -5,6 +5,7 @@
 #include <QList>
 #include <QVariantList>
 
+#include "Screen.h"
 #include "TableViewCell.h"
 
 class QAbstractButton;
@@ -61,7 +62,8 @@ class PersonalShuoShuoCell : public ui::TableViewCell {
   // Sizes the tiles, the strip and its content for the row's width.
   void placeTiles();
 
-  double laidOutWidth_ = 0;
+  // The width and growth the row was last laid out at.
+  ui::LaidOutSize laidOut_;
   bool withAddBtn_;
   bool withAddShuoShuoBtn_ = false;
   QVariantList shuoShuoArr_;

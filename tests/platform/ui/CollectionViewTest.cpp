@@ -5,8 +5,10 @@
 #include <QScrollBar>
 #include <QTest>
 #include <memory>
+#include <string>
 
 #include "CollectionView.h"
+#include "Screen.h"
 #include "UiFixture.h"
 
 namespace {
@@ -59,6 +61,36 @@ class CollectionViewTest : public UiFixture {
   GridSource source;
   std::unique_ptr<ui::CollectionView> grid;
 };
+
+// Items 100 × 40 points, grown with the window: a window made shorter or
+// taller alone changes the growth of the grid's width.
+struct GrownGrid : GridSource {
+  QSizeF sizeForItemAtIndexPath(ui::CollectionView *cv, const ui::IndexPath &) override {
+    const double g = ui::Screen::pointsFor(cv->viewport()->width());
+    return QSizeF(100 * g, 40 * g);
+  }
+};
+
+// The items are sized again at a new growth, as at a new width.
+TEST_F(CollectionViewTest, ItemsFollowTheGrowthAsTheyFollowTheWidth) {
+  GrownGrid grown;
+  grid->setDataSource(&grown);
+  grid->setDelegate(&grown);
+  grid->reloadData();
+  for (const QSize size : {QSize(1200, 900), QSize(1200, 600), QSize(1200, 900)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    window->resize(size);
+    grid->setGeometry(QRect(QPoint(0, 0), size));
+    const double g = ui::Screen::pointsFor(1200);
+    const QRect first = grid->frameForItemAtIndexPath({0, 0});
+    EXPECT_NEAR(first.width(), 100 * g, 1.0);
+    EXPECT_NEAR(first.height(), 40 * g, 1.0);
+    const ui::CollectionViewCell *shown = grid->cellForItemAtIndexPath({0, 0});
+    EXPECT_TRUE(shown && shown->geometry().size() == first.size()) << "the item shown is not at its frame";
+  }
+  grid->setDataSource(&source);
+  grid->setDelegate(&source);
+}
 
 TEST_F(CollectionViewTest, FlowLayoutFillsRowsInsideTheInsets) {
   // 290 points between the insets: two 140-point items, the room left between them.

@@ -5,6 +5,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "TableFixture.h"
 
@@ -209,6 +211,46 @@ INSTANTIATE_TEST_SUITE_P(
                       GrowthCase{"ShorterAndWider", 3000, {1200, 900}, {1280, 720}},
                       GrowthCase{"AShortListAtOnce", 40, {1200, 900}, {1200, 720}}),
     [](const ::testing::TestParamInfo<GrowthCase> &info) { return std::string(info.param.name); });
+
+// Rows of one height (44 points, not grown) whose cells place their parts
+// from the growth, as a chat list's row places its preview.
+struct GrowthRow : ui::TableViewCell {
+  GrowthRow() : ui::TableViewCell(CellStyle::Default, QStringLiteral("Grown")) {}
+  void layoutSubviews() override {
+    ui::TableViewCell::layoutSubviews();
+    laidOutAt = ui::Screen::pointsFor(width());
+  }
+  double laidOutAt = 0;
+};
+struct GrowthRows : ScriptedTable {
+  ui::TableViewCell *cellForRowAtIndexPath(ui::TableView *table, const ui::IndexPath &) override {
+    ui::TableViewCell *cell = table->dequeueReusableCellWithIdentifier(QStringLiteral("Grown"));
+    return cell ? cell : new GrowthRow;
+  }
+};
+
+// A row whose size stays is laid out again when the window made shorter or
+// taller alone changes the growth, as it is at a new width.
+TEST_F(TableViewWidthTest, ARowOfTheSameSizeIsLaidOutAgainAtANewGrowth) {
+  GrowthRows rows;
+  rows.rows = {5};
+  // Gone before its rows' source.
+  const std::unique_ptr<ui::TableView> owned(table = new ui::TableView(ui::TableView::Style::Plain, root->view()));
+  table->setDataSource(&rows);
+  table->setDelegate(&rows);
+  table->show();
+  for (const QSize size : {QSize(1200, 900), QSize(1200, 600), QSize(1200, 900)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    window->resize(size);
+    table->setGeometry(QRect(QPoint(0, 0), size));
+    if (table->visibleCells().isEmpty()) table->reloadData();
+    ASSERT_EQ(table->visibleCells().size(), 5);
+    for (ui::TableViewCell *cell : table->visibleCells()) {
+      EXPECT_EQ(cell->height(), 44);
+      EXPECT_DOUBLE_EQ(static_cast<GrowthRow *>(cell)->laidOutAt, ui::Screen::pointsFor(1200));
+    }
+  }
+}
 
 // Rows added and taken away while the rest still wait for their heights
 // keep the right ones waiting.

@@ -1,0 +1,8 @@
+#pragma once
+// The app's Chinese UI font: the same on every machine, so a text measures
+// the same everywhere. Left as it is where that font is not installed.
+namespace AppFont {
+
+void apply();
+
+}  // namespace AppFont
