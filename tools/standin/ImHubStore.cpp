@@ -3,6 +3,7 @@
 #include "PrivateFiles.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <cstdio>
@@ -26,7 +27,9 @@ const char *const kImHubSchema =
     "CREATE TABLE IF NOT EXISTS robotGreetingFrames(robot TEXT NOT NULL, account TEXT NOT NULL,"
     " frame TEXT NOT NULL, PRIMARY KEY(robot, account));"
     // One-to-one messages their recipient said he read.
-    "CREATE TABLE IF NOT EXISTS receipts(sender TEXT NOT NULL, id TEXT NOT NULL, PRIMARY KEY(sender, id));";
+    "CREATE TABLE IF NOT EXISTS receipts(sender TEXT NOT NULL, id TEXT NOT NULL, PRIMARY KEY(sender, id));"
+    // Attachment files a message named, by file name.
+    "CREATE TABLE IF NOT EXISTS namedFiles(name TEXT PRIMARY KEY);";
 
 struct ImHubStatement {
   sqlite3_stmt *st = nullptr;
@@ -140,6 +143,31 @@ bool ImHubStore::storeMessage(const QString &sender, const QString &id, const QS
     exec("ROLLBACK");
     return false;
   }
+  return true;
+}
+
+int ImHubStore::nameFiles(const QStringList &paths) {
+  if (paths.isEmpty()) return 1;
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Looked at under the lock: a file let go meanwhile is gone already.
+  for (const QString &path : paths)
+    if (!QFileInfo::exists(path)) return 0;
+  if (!exec("BEGIN IMMEDIATE")) return -1;
+  for (const QString &path : paths) {
+    if (!ImHubStatement(db_, "INSERT OR IGNORE INTO namedFiles(name) VALUES(?)").text(1, QFileInfo(path).fileName()).done()) {
+      exec("ROLLBACK");
+      return -1;
+    }
+  }
+  return exec("COMMIT") ? 1 : -1;
+}
+
+bool ImHubStore::removeUnnamedFile(const QString &path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImHubStatement named(db_, "SELECT 1 FROM namedFiles WHERE name=?");
+  // Kept when the store cannot say.
+  if (!named.st || named.text(1, QFileInfo(path).fileName()).row()) return false;
+  QFile::remove(path);
   return true;
 }
 

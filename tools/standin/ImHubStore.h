@@ -2,8 +2,8 @@
 // What the messaging host keeps in SQLite in its data folder (im.sqlite):
 // the ids of stored messages (a resend is known), each account's queue of
 // frames until the account confirms them, the groups and who muted which,
-// the contact pairs and the contact requests waiting for an answer.
-// Any thread.
+// the contact pairs and the contact requests waiting for an answer, and the
+// attachment files a message names. Any thread.
 #include <QPair>
 #include <QJsonObject>
 #include <QList>
@@ -36,6 +36,13 @@ class ImHubStore {
   bool storeMessage(const QString &sender, const QString &id, const QString &recipient, int chatType,
                     QList<Queued> &items, bool *duplicate);
   bool enqueue(QList<Queued> &items);
+  // A message about to be stored names these attachment files (their
+  // paths), each then kept for good: 1 named, 0 none named as one is gone,
+  // -1 not stored.
+  int nameFiles(const QStringList &paths);
+  // Removes an attachment file unless a message names it; false when one
+  // does (the file stays). A message naming it meanwhile waits for this.
+  bool removeUnnamedFile(const QString &path);
   QList<Queued> queued(const QString &account, int limit = -1);
   int queuedCount(const QString &account);
   bool confirm(const QString &account, const QList<qint64> &qids);
