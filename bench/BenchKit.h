@@ -40,8 +40,8 @@ struct BenchStart {
   bool widgets = true;        // false: a QCoreApplication (no screens)
   bool dataFolder = false;    // a fresh preferences folder for the run
   bool appAllocator = false;  // the allocator limited as the app limits it, so memory figures are the app's
-  std::function<void()> ready;  // after the application, before the benchmarks (data, hosts)
-  std::function<void()> done;   // after them, while the application still stands
+  std::function<void()> ready = {};  // after the application, before the benchmarks (data, hosts)
+  std::function<void()> done = {};   // after them, while the application still stands
 };
 
 // The program: the application, then `ready`, the benchmarks, then `done`.
@@ -101,7 +101,7 @@ class BenchHttpHost {
 // between events: a loop that polls would keep one of the two measured cores
 // from the app's own threads (decoding, storing). A 1 ms timer wakes it to
 // look at done(), which other threads may set. True when done.
-inline bool benchSpin(const std::function<bool()> &done, int ms) {
+[[nodiscard]] inline bool benchSpin(const std::function<bool()> &done, int ms) {
   QElapsedTimer t;
   t.start();
   QTimer look;
@@ -149,8 +149,8 @@ inline void benchReportAppPart(benchmark::State &state, qint64 timedNs, double t
 struct BenchScroll {
   int step = 0;  // 0: the whole screen at once
   int span = 0;  // 0: the whole content
-  std::function<void()> frame;
-  std::function<void()> between;
+  std::function<void()> frame = {};
+  std::function<void()> between = {};
 };
 
 // Scrolls a ui::TableView or ui::CollectionView a screen an iteration, the

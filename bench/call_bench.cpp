@@ -29,7 +29,7 @@
 
 namespace {
 
-bool callBenchSpin(const std::function<bool()> &done, int ms = 10000) { return benchSpin(done, ms); }
+[[nodiscard]] bool callBenchSpin(const std::function<bool()> &done, int ms = 10000) { return benchSpin(done, ms); }
 
 struct PhaseLog : ImCallListener {
   int phase = -1;

@@ -100,7 +100,7 @@ class AlbumBenchHost {
   int port_ = 0;
 };
 
-bool albumSpin(const std::function<bool()> &done, int ms = 30000) { return benchSpin(done, ms); }
+[[nodiscard]] bool albumSpin(const std::function<bool()> &done, int ms = 30000) { return benchSpin(done, ms); }
 
 // The page pushed in a phone-sized window with every page loaded.
 struct LoadedPages {

@@ -107,7 +107,7 @@ struct PostBenchSession {
   }
 };
 
-bool spinUntil(const std::function<bool()> &done, int ms = 20000) { return benchSpin(done, ms); }
+[[nodiscard]] bool spinUntil(const std::function<bool()> &done, int ms = 20000) { return benchSpin(done, ms); }
 
 // The detail pushed in a phone-sized window with all its floors loaded.
 struct LoadedPost {

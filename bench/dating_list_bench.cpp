@@ -93,7 +93,7 @@ struct DatingBenchPage {
     list->loadViewIfNeeded();
   }
   // Until the list's reply is shown (bounded).
-  bool waitForProfiles(int n) {
+  [[nodiscard]] bool waitForProfiles(int n) {
     return benchSpin([this, n] { return list->dataSource().size() >= n; }, 5000);
   }
   ui::Window window;

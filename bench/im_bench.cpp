@@ -48,7 +48,7 @@ void BM_StoredPage(benchmark::State &state) {
   }
 }
 
-bool spinUntil(const std::function<bool()> &done, int ms = 10000) { return benchSpin(done, ms); }
+[[nodiscard]] bool spinUntil(const std::function<bool()> &done, int ms = 10000) { return benchSpin(done, ms); }
 
 struct Counter : ImChatListener {
   int received = 0;

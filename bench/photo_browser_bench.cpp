@@ -55,7 +55,7 @@ long browserBenchPeakKb() {
   return usage.ru_maxrss;
 }
 
-bool browserBenchWaitFor(const std::function<bool()> &done, int timeoutMs) { return benchSpin(done, timeoutMs); }
+[[nodiscard]] bool browserBenchWaitFor(const std::function<bool()> &done, int timeoutMs) { return benchSpin(done, timeoutMs); }
 
 // Resident memory now (not the peak, which the setup's encoding sets).
 double browserBenchRssMb() {

@@ -27,7 +27,7 @@
 
 namespace {
 
-bool spinUntil(const std::function<bool()> &done, int ms = 20000) { return benchSpin(done, ms); }
+[[nodiscard]] bool spinUntil(const std::function<bool()> &done, int ms = 20000) { return benchSpin(done, ms); }
 
 // One signed-in member whose chat store holds `messages` messages, every
 // fifth a voice or video message with a file of its own.

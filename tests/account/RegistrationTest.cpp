@@ -89,19 +89,19 @@ class RegistrationTest : public UiFixture {
       if (r.path == path) out << r;
     return out;
   }
-  bool waitForRegistration(int n = 1) {
+  [[nodiscard]] bool waitForRegistration(int n = 1) {
     return TestSupport::waitUntil([&] { return requestsTo("/Account/RegisterMobile").size() >= n; });
   }
   QString hintText() const {
     ui::OverlayHud *hud = ui::OverlayHud::topHudIn(window.get());
     return hud && hud->isVisible() ? hud->caption() : QString();
   }
-  static bool waitForAlert() {
+  [[nodiscard]] static bool waitForAlert() {
     return TestSupport::waitUntil([] { return !ui::AlertView::visibleAlerts().isEmpty(); });
   }
   // Sends one more request and waits for it: a reply released before it has
   // been handled by the time it arrives.
-  bool waitOneRoundTrip() {
+  [[nodiscard]] bool waitOneRoundTrip() {
     ApiHttpClient::sharedClient()->POST(host.url("API/Other"), QVariantMap{}, [](auto &&...) {});
     return TestSupport::waitUntil([&] { return !requestsTo("/API/Other").isEmpty(); });
   }

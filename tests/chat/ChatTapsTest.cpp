@@ -86,7 +86,7 @@ class ChatTapsTest : public ChatTapsSuite {
     return b;
   }
   // Whether Li got Zhang's receipt for a message, after a round trip.
-  bool liGotReceiptFor(const QString &id) {
+  [[nodiscard]] bool liGotReceiptFor(const QString &id) {
     const ImMessagePtr probe = sendAndWait(*zhang, imseed::kLi.cruID, text("探针"));
     EXPECT_TRUE(waitFor([&] {
       for (const ImMessagePtr &m : liLog->received)

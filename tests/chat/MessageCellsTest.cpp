@@ -19,7 +19,8 @@
 #include "Util.h"
 #include "WindowFixture.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace message_cells_test {
 
 MessageModelPtr cellTestModel(int type, bool own, const QVariantMap &extras = {}, bool read = true,
                               int chatType = 0) {
@@ -51,8 +52,6 @@ struct CellDeleteSpy : EMChatViewCellDelegate {
   QList<MessageModelPtr> removed;
 };
 
-}  // namespace
-
 class MessageCellsTest : public WindowFixture {
  protected:
   void SetUp() override {
@@ -79,7 +78,7 @@ class MessageCellsTest : public WindowFixture {
   void tapBubble(EMChatBaseBubbleView *bubble, QPoint at) { clickWindowAt(bubble->mapTo(window.get(), at)); }
   void shoot(const QString &name) { Screenshots::keep(window->grab().toImage(), QStringLiteral("chat-cell-%1.png").arg(name)); }
   // The countdown's ticks pass through its queue and back to the main queue.
-  static bool badgeReads(EMChatBaseBubbleView *b, const QString &text) {
+  [[nodiscard]] static bool badgeReads(EMChatBaseBubbleView *b, const QString &text) {
     return QTest::qWaitFor([&] { return b->numberLabel()->text() == text; }, 2000);
   }
 
@@ -647,3 +646,5 @@ TEST_F(MessageCellsTest, ImageChoiceBySide) {
     delete cell;
   }
 }
+
+}  // namespace message_cells_test

@@ -200,7 +200,7 @@ class LetterFixture : public ::testing::Test {
     return true;
   }
   // Waits (bounded, real time) until n requests reached `path` and every reply was handled.
-  bool waitFor(const QString &path, int n) {
+  [[nodiscard]] bool waitFor(const QString &path, int n) {
     if (!TestSupport::waitUntil([&] {
           pump();
           return requestsTo(path).size() >= n;

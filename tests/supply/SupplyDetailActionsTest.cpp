@@ -85,7 +85,7 @@ class SupplyDetailActionsTest : public SupplyHomeFixture {
     for (const TestHost::Request &r : requestsTo(kActionsActionPath)) out << r.form("_requestType");
     return out;
   }
-  bool waitFor(const QString &path, int n) {
+  [[nodiscard]] bool waitFor(const QString &path, int n) {
     if (!TestSupport::waitUntil([&] { return requestsTo(path).size() >= n; })) return false;
     const bool idle = TestSupport::waitUntil([] { return networkIdle(); });
     settle();

@@ -106,7 +106,7 @@ class SupplyPublishEndToEndTest : public SupplyStandinFixture {
   }
 
   // Clicks 发布 and waits for "发布成功" and the form to close.
-  bool publishes(QPointer<PublishSupplyAndDemandViewController> form) {
+  [[nodiscard]] bool publishes(QPointer<PublishSupplyAndDemandViewController> form) {
     QTest::mouseClick(form->submiteButton(), Qt::LeftButton);
     bool published = false;
     const bool closed = TestSupport::waitUntil([&] {

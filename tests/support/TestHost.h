@@ -83,11 +83,11 @@ class TestHost {
   int requestCount() const;
   void clearRequests();
   // Spins the Qt event loop until `n` requests have arrived (bounded).
-  bool waitForRequests(int n, int timeoutMs = 5000) const;
+  [[nodiscard]] bool waitForRequests(int n, int timeoutMs = 5000) const;
 
   // Spins the Qt event loop until `n` replies are held (bounded). Wait for
   // this before release(): a request that comes after it stays held.
-  bool waitForHeld(int n, int timeoutMs = 5000) const;
+  [[nodiscard]] bool waitForHeld(int n, int timeoutMs = 5000) const;
   int heldCount() const;
   // Lets every held reply go out now.
   void release();

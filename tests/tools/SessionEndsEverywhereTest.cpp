@@ -70,7 +70,7 @@ class Link {
     if (reply.isEmpty()) return QStringLiteral("no answer");
     return reply.value("ok").toBool() ? QString() : reply.value("code").toString();
   }
-  bool waitClosed() { return QTest::qWaitFor([this] { return closed; }, kWaitMs); }
+  [[nodiscard]] bool waitClosed() { return QTest::qWaitFor([this] { return closed; }, kWaitMs); }
   int closeCode() const { return int(socket_.closeCode()); }
   bool got(const QString &text) const {
     for (const QJsonObject &f : frames)

@@ -127,7 +127,7 @@ class CallScreenSuite : public ImMessagingSuite {
       if (h->isVisible()) out << h->caption();
     return out;
   }
-  bool closed() { return waitFor([&] { return !closeNotices.isEmpty(); }); }
+  [[nodiscard]] bool closed() { return waitFor([&] { return !closeNotices.isEmpty(); }); }
   static void flush() { QTest::qWait(20); }
 
   std::unique_ptr<ui::Window> window;

@@ -18,7 +18,7 @@ ApiHttpClient::Completion capture(Result &r) {
   };
 }
 
-bool done(const Result &r) { return TestSupport::waitUntil([&] { return r.called; }); }
+[[nodiscard]] bool done(const Result &r) { return TestSupport::waitUntil([&] { return r.called; }); }
 
 using ApiHttpClientTest = CoreNetTest;
 

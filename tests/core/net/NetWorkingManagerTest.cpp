@@ -26,7 +26,7 @@ void post(OneShot &o, const QString &address, const QVariantMap &params) {
       });
 }
 
-bool waitFor(const OneShot &o) { return TestSupport::waitUntil([&] { return o.successes + o.failures > 0; }); }
+[[nodiscard]] bool waitFor(const OneShot &o) { return TestSupport::waitUntil([&] { return o.successes + o.failures > 0; }); }
 
 struct BodyCase {
   const char *name;

@@ -31,7 +31,7 @@ class AvatarLookupSharingTest : public NameAvatarFixture {
     image.fill(Qt::yellow);
     return image;
   }
-  bool waitForLookups(int n) {
+  [[nodiscard]] bool waitForLookups(int n) {
     return TestSupport::waitUntil([&] { return lookups() >= n; });
   }
   int lookups(const char *path = "/API/GetUsersInfoByCRUID") const {

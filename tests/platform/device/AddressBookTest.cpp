@@ -21,7 +21,8 @@
 #include "ViewController.h"
 #include "Window.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace address_book_test {
 class AddressBookTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,7 +47,6 @@ class AddressBookTest : public ::testing::Test {
   QTemporaryDir dir;
   QString oldDir;
 };
-}  // namespace
 
 TEST_F(AddressBookTest, CardsAreReadInOrderWithFoldedLinesEscapesAndEveryNumber) {
   const QList<AddressBook::Person> people = AddressBook::parseVCards(QStringLiteral(
@@ -124,12 +124,10 @@ TEST_F(AddressBookTest, ThePromptAsksOnceKeepsTheAnswerAndAnswersOffTheMainThrea
   }
 }
 
-namespace {
 struct ComposerResults : SmsComposerDelegate {
   QList<Result> results;
   void messageComposeViewControllerDidFinishWithResult(SmsComposer *, Result r) override { results << r; }
 };
-}  // namespace
 
 TEST_F(AddressBookTest, AComposedMessageReachesTheOutboxOnlyWhenSent) {
   ComposerResults delegate;
@@ -169,3 +167,5 @@ TEST_F(AddressBookTest, AComposedMessageReachesTheOutboxOnlyWhenSent) {
   composer.send();
   EXPECT_EQ(delegate.results.last(), SmsComposer::Result::Failed);
 }
+
+}  // namespace address_book_test

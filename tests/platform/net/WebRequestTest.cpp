@@ -28,7 +28,7 @@ WebRequest *send(Outcome &out, const QString &address, int method, const QVarian
                             });
 }
 
-bool finish(Outcome &out) { return TestSupport::waitUntil([&] { return out.called; }); }
+[[nodiscard]] bool finish(Outcome &out) { return TestSupport::waitUntil([&] { return out.called; }); }
 
 using WebRequestTest = NetTest;
 

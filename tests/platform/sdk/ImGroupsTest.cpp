@@ -48,7 +48,7 @@ QStringList idsAndTitles(const ImGroupList &groups) {
   return out;
 }
 
-bool signIn(ImChatService &chat, const QString &account, const QString &token = QString()) {
+[[nodiscard]] bool signIn(ImChatService &chat, const QString &account, const QString &token = QString()) {
   chat.setSessionToken(token);
   bool done = false, ok = false;
   chat.signIn(account, kImGroupsPassword, [&](const QVariantMap &, const ImError &e) {

@@ -19,7 +19,7 @@
 namespace {
 
 // Waits with the event loop running: the in-process host serves the child meanwhile.
-bool killChildFinished(QProcess &child) {
+[[nodiscard]] bool killChildFinished(QProcess &child) {
   return QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 20000);
 }
 

@@ -49,7 +49,7 @@ class WebViewTest : public ::testing::Test {
     view->resize(320, 480);
     view->setDelegate(&rec);
   }
-  bool waitEnded(int n) { return TestSupport::waitUntil([&] { return rec.ended() >= n; }, kLoadMs); }
+  [[nodiscard]] bool waitEnded(int n) { return TestSupport::waitUntil([&] { return rec.ended() >= n; }, kLoadMs); }
   QString text() {
     QString out;
     bool got = false;

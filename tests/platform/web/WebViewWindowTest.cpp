@@ -13,7 +13,8 @@
 #include "TestSupport.h"
 #include "WebReady.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace web_view_window_test {
 
 constexpr int kPageMs = 20000;
 
@@ -69,8 +70,6 @@ TEST(WebViewWindow, TheFirstPageKeepsTheShownWindowItsPlaceAndSize) {
   view->setDelegate(nullptr);
 }
 
-}  // namespace
-
 // The page's own window over the view: it follows the app's window, steps
 // aside for what lies over the view or slides it, and goes with the view.
 class PageWindowTest : public ::testing::Test {
@@ -94,11 +93,11 @@ class PageWindowTest : public ::testing::Test {
     if (view) view->setDelegate(nullptr);
   }
   QRect viewOnScreen() const { return QRect(view->mapToGlobal(QPoint(0, 0)), view->size()); }
-  bool pageOverView() {
+  [[nodiscard]] bool pageOverView() {
     return TestSupport::waitUntil(
         [&] { return view->pageWindow()->isVisible() && view->pageWindow()->geometry() == viewOnScreen(); });
   }
-  bool pageAside() {
+  [[nodiscard]] bool pageAside() {
     return TestSupport::waitUntil([&] { return !view->pageWindow()->isVisible(); });
   }
   // Runs the probe page's next probe and answers what it wrote.
@@ -248,3 +247,5 @@ TEST_F(PageWindowTest, GoesWithTheView) {
   delete view;
   EXPECT_TRUE(page.isNull());
 }
+
+}  // namespace web_view_window_test
