@@ -37,7 +37,7 @@ std::optional<Fetched> fetchGroups(ImChatService &chat) {
   chat.fetchMyGroupsAsync([&](const ImGroupList &groups, const ImError &e) {
     out = Fetched{groups, e, QThread::currentThread() == QCoreApplication::instance()->thread()};
   });
-  QTest::qWaitFor([&] { return out.has_value(); }, 5000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return out.has_value(); }, 5000)) << "the groups fetched";
   return out;
 }
 
@@ -55,8 +55,8 @@ QStringList idsAndTitles(const ImGroupList &groups) {
     ok = !e.isError();
     done = true;
   });
-  QTest::qWaitFor([&] { return done; }, 5000);
-  return ok;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000)) << "an answer to the sign-in of " << account.toStdString();
+  return done && ok;
 }
 
 std::unique_ptr<ImClient> makeClient(const QString &url) {

@@ -4,6 +4,7 @@
 #include "ImHub.h"
 #include "ImMessagingFixture.h"
 #include "Preferences.h"
+#include "TestSupport.h"
 #include <QDir>
 #include <QTimer>
 #include <atomic>
@@ -100,9 +101,11 @@ TEST_F(ImReceiptWrite, AHeldStoreKeepsTheMainThreadTurningAndHoldsTheReceiptsBac
   ticker.start();
   b->chatService().sendReadReceipts(got);
   for (const ImMessagePtr &m : got) EXPECT_TRUE(m->readReceiptSent());
-  QTest::qWaitFor([&] { return turns >= 20 || !held; }, 5000);
+  // Not ASSERT: the holder must be let go and joined whatever came.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return turns >= 20 || !held; }, 5000))
+      << "twenty turns of the main thread, or the store let go";
   const int turnsWhileHeld = held ? turns : 0;
-  QTest::qWait(50);
+  TestSupport::pauseThenCheckNothing(50);
   const bool stillHeld = held;
   const qsizetype sentWhileHeld = aLog->receipts.size();
   letGo = true;
