@@ -28,8 +28,6 @@
 
 namespace {
 
-void profileBenchSpin(const std::function<bool()> &done, int ms = 10000) { benchSpin(done, ms); }
-
 // One stand-in and one member signed in per friend count.
 struct ProfileBenchWorld {
   QTemporaryDir dir;
@@ -56,8 +54,8 @@ struct ProfileBenchWorld {
     bool in = false;
     client->chatService().signIn(QStringLiteral("100231"), QString::fromUtf8(BuildConfig::kImPassword),
                                  [&](const QVariantMap &, const ImError &) { in = true; });
-    profileBenchSpin([&] { return in; });
-    profileBenchSpin([&] { return client->chatService().contactList().size() == friends; });
+    benchAwait([&] { return in; }, 10000, "the sign-in's answer");
+    benchAwait([&] { return client->chatService().contactList().size() == friends; }, 10000, "every friend listed");
     ChatSendHelper::setChatService(&client->chatService());
   }
 
@@ -94,7 +92,8 @@ void BM_HeaderReload(benchmark::State &state) {
   auto *page = PersonShowDetailViewController::initWithUserCRUID(world.lastFriend);
   window.setRootViewController(new ui::NavigationController(page));
   window.makeKeyAndVisible();
-  profileBenchSpin([&] { return page->detailMutArr().size() > 1; }, 5000);
+  if (!benchSpin([&] { return page->detailMutArr().size() > 1; }, 5000))
+    return state.SkipWithError("the page's details did not come");
   for (auto _ : state) {
     page->personalTable()->reloadData();
     QCoreApplication::sendPostedEvents();

@@ -396,7 +396,7 @@ TEST_P(InFlight, OnlyTheLatestRequestOfAStillOpenScreenIsAnswered) {
   } else {
     // A closed screen or a cancelled request calls no completion.
     ASSERT_TRUE(waitOneRoundTrip());
-    QTest::qWait(0);
+    TestSupport::pauseThenCheckNothing(0);
     EXPECT_TRUE(ShownAlerts::messages().isEmpty());
   }
   EXPECT_EQ(requestsTo("/Account/RegisterMobile").size(), 1);

@@ -284,7 +284,10 @@ TEST_F(ChatTapsTest, AnnouncementOpensThePostAsManagerOnlyForTagsBeforeTheHash) 
     ASSERT_TRUE(waitFor([&] { return !ui::StatusHud::isVisible(); }));
     QCoreApplication::processEvents();
     // The page is pushed after the answer that hid the HUD: under load it may take a turn more.
-    if (c.opens) waitFor([&] { return qobject_cast<CircleShuoShuoDetailAndPLViewController *>(nav->topViewController()); });
+    if (c.opens) {
+      ASSERT_TRUE(waitFor([&] { return qobject_cast<CircleShuoShuoDetailAndPLViewController *>(nav->topViewController()); }))
+          << "the post's page pushed";
+    }
     auto *page = qobject_cast<CircleShuoShuoDetailAndPLViewController *>(nav->topViewController());
     if (c.opens) {
       ASSERT_NE(page, nullptr);

@@ -16,6 +16,7 @@
 #include "RemoteImage.h"
 #include "ResponderRouter.h"
 #include "Screenshots.h"
+#include "TestSupport.h"
 #include "Util.h"
 #include "WindowFixture.h"
 
@@ -466,7 +467,7 @@ TEST_F(MessageCellsTest, BurnCountdown) {
     again->setDelegate(&spy);
     EXPECT_EQ(again->bubbleView()->numberLabel()->text(), c.first);
     if (c.waitsASecond) {
-      QTest::qWait(50);  // long enough for an immediate tick to come through
+      TestSupport::pauseThenCheckNothing(50);  // long enough for an immediate tick to come through
       EXPECT_EQ(again->bubbleView()->numberLabel()->text(), c.first) << c.stored.toStdString();
       clock->advance(1);
     }
@@ -481,7 +482,7 @@ TEST_F(MessageCellsTest, BurnCountdown) {
     Preferences::standard().setString(m->messageId(), QStringLiteral("7"));
     for (int i = 0; i < 3; ++i) {
       auto *reloaded = showCell(m, 10);
-      QTest::qWait(50);
+      TestSupport::pauseThenCheckNothing(50);
       EXPECT_EQ(reloaded->bubbleView()->numberLabel()->text(), QStringLiteral("7"));
       delete reloaded;
     }
@@ -502,7 +503,7 @@ TEST_F(MessageCellsTest, BurnCountdown) {
     old->setDelegate(&spy);
     clock->advance(1);
     ASSERT_TRUE(badgeReads(shown->bubbleView(), QStringLiteral("1")));
-    QTest::qWait(50);
+    TestSupport::pauseThenCheckNothing(50);
     EXPECT_EQ(Preferences::standard().stringForKey(m->messageId()), QStringLiteral("1")) << "one tick, not two";
     EXPECT_FALSE(old->bubbleView()->countdownRunning());
     clock->advance(1);
@@ -510,7 +511,7 @@ TEST_F(MessageCellsTest, BurnCountdown) {
     ASSERT_EQ(spy.removed.size(), 1);
     BurnCountdown::forget(m->messageId());  // what the chat does with the removal
     clock->advance(2);
-    QTest::qWait(50);
+    TestSupport::pauseThenCheckNothing(50);
     EXPECT_FALSE(Preferences::standard().objectForKey(m->messageId()).isValid());
     delete old;
     delete shown;

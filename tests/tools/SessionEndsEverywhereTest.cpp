@@ -52,11 +52,11 @@ class Link {
     send(frame);
     const int seq = seq_;
     QJsonObject reply;
-    (void)QTest::qWaitFor([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
       for (const QJsonObject &f : frames)
         if (f.value("op") == "reply" && f.value("seq").toInt() == seq) reply = f;
       return !reply.isEmpty() || closed;
-    }, kWaitMs);
+    }, kWaitMs)) << "the reply to " << frame.value("op").toString().toStdString() << ", or the link's end";
     return reply;
   }
   // The sign-in's refusal code; "" when it was taken.

@@ -18,6 +18,7 @@
 #include "AlertController.h"
 #include "Preferences.h"
 #include "SmsComposer.h"
+#include "TestSupport.h"
 #include "ViewController.h"
 #include "Window.h"
 
@@ -112,7 +113,7 @@ TEST_F(AddressBookTest, ThePromptAsksOnceKeepsTheAnswerAndAnswersOffTheMainThrea
     EXPECT_FALSE(onMain);
     EXPECT_EQ(AddressBook::authorizationStatus(), c.kept);
     // Decided: no second prompt, the same answer.
-    QTest::qWait(50);
+    TestSupport::pauseThenCheckNothing(50);
     const int shown = int(ui::AlertController::visibleAlertControllers().size());
     AddressBook::requestAccess(page, [&](bool yes) {
       granted = yes;

@@ -54,7 +54,7 @@ class WebViewTest : public ::testing::Test {
     QString out;
     bool got = false;
     view->pageText([&](const QString &t) { out = t; got = true; });
-    TestSupport::waitUntil([&] { return got; }, kLoadMs);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return got; }, kLoadMs)) << "the page's text";
     return out;
   }
 
