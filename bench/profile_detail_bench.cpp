@@ -39,9 +39,12 @@ struct ProfileBenchWorld {
     Preferences::setDataDirectory(dir.filePath("prefs"));
     host = std::make_unique<Standin>(dir.filePath("standin"));
     host->start();
+    // Made-up friends, and last a seed member whose record the host has (the
+    // page's rows come from it).
     QStringList ids;
-    for (int i = 0; i < friends; ++i) ids << QString::number(2000000 + i);
-    lastFriend = ids.last();
+    for (int i = 0; i < friends - 1; ++i) ids << QString::number(2000000 + i);
+    lastFriend = QString::fromLatin1(imseed::kLi.cruID);
+    ids << lastFriend;
     host->hub().hubStore().replaceContacts({{QStringLiteral("100231"), ids}});
     HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(host->httpPort()));
     client = std::make_unique<ImClient>(QStringLiteral("profilebench%1").arg(friends));
