@@ -30,12 +30,12 @@ class TestHost {
   // What the host answers on a path.
   struct Reply {
     int status = 200;
-    std::string body;
+    std::string body = {};
     // As the stand-in answers: with the charset, which the host library does
     // not compress (a bare "application/json" it compresses with brotli at
     // its slowest setting when the client accepts it).
     std::string contentType = "application/json; charset=utf-8";
-    std::vector<std::pair<std::string, std::string>> headers;
+    std::vector<std::pair<std::string, std::string>> headers = {};
     // Real-time delay before answering, in milliseconds; keep it short.
     int delayMs = 0;
     // Answer only when release() or stop() is called (for time-out tests on
