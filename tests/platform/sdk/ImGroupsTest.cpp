@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           QJsonObject{{"groupId", ""}}, QJsonObject{{"groupId", "88"}, {"title", 5}},
                                           QJsonObject{{"groupId", "99"}, {"title", "好友群"}}}}},
                    ImError::None,
-                   {{"88", ""}, {"99", "好友群"}}}),
+                   {{"88", "", {}, {}}, {"99", "好友群", {}, {}}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
