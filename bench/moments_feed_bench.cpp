@@ -18,7 +18,8 @@
 // under 33 ms of main-thread time, the post in sight kept).
 //
 // Every case starts in the same state: the pictures of earlier cases gone
-// from memory and on their way no longer. Over the same rows, each case
+// from memory and on their way no longer, its feed's window the key one and
+// the screen that window's size. Over the same rows, each case
 // first scrolls its rows once untimed, so that both sizes scroll rows whose
 // pictures are in memory, and every timed screen lets whatever it asked for
 // land before the next, untimed; "others_ms" is the CPU the other threads
@@ -63,6 +64,7 @@
 #include "Preferences.h"
 #include "PullRefresh.h"
 #include "RemoteImage.h"
+#include "Screen.h"
 #include "SessionStore.h"
 #include "TableView.h"
 #include "WXViewController.h"
@@ -198,10 +200,15 @@ struct LoadedMoments {
     pictureMegabytes = double(ImageDiskCache::shared().memoryCost()) / (1024.0 * 1024.0);
     pageMegabytes = momentsHeapMegabytes() - heapBefore - pictureMegabytes;
   }
-  // This feed's host and data folder for what the app asks next.
+  // This feed's host, data folder and window for what the app asks next.
+  // Its window is the screen again: a case's own feed, made key and then
+  // gone, left no key window and the screen at its last size, so this
+  // window's resizes no longer reached the rows' width and growth.
   void enter() {
     Preferences::setDataDirectory(dir.path());
     HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(host.port()));
+    window.makeKeyWindow();
+    ui::Screen::setSize(QSizeF(window.size()));
   }
 };
 
