@@ -14,11 +14,14 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <dirent.h>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -68,6 +71,35 @@ bool imHubClosed(int fd, milliseconds limit) {
     const bool closed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &before, sizeof before);
     return closed;
+  }
+}
+
+// The code of the host's close, past every frame before it; -1 when the
+// connection ends without one.
+int imHubCloseCode(int fd) {
+  const auto take = [fd](char *into, size_t size) {
+    for (size_t at = 0; at < size;) {
+      const ssize_t n = ::recv(fd, into + at, size - at, 0);
+      if (n <= 0) return false;
+      at += size_t(n);
+    }
+    return true;
+  };
+  std::string payload;
+  for (;;) {
+    unsigned char head[2];
+    if (!take(reinterpret_cast<char *>(head), 2)) return -1;
+    std::uint64_t length = head[1] & 0x7F;
+    if (length >= 126) {
+      unsigned char more[8];
+      const size_t n = length == 126 ? 2 : 8;
+      if (!take(reinterpret_cast<char *>(more), n)) return -1;
+      length = 0;
+      for (size_t i = 0; i < n; ++i) length = length << 8 | more[i];
+    }
+    payload.resize(size_t(length));
+    if (length && !take(payload.data(), payload.size())) return -1;
+    if ((head[0] & 0x0F) == 0x8) return payload.size() >= 2 ? quint8(payload[0]) << 8 | quint8(payload[1]) : -1;
   }
 }
 
@@ -190,12 +222,13 @@ TEST_F(ImHubConnections, IdleConnectionsInAMembersBlockGiveWayToHisSignIn) {
 }
 
 // Signed-in links of script-made accounts fill the bound in all, three from
-// one block and one from another. A member from a third block signs in: a
-// link of the block holding most gives way (its quietest), and the other
-// block's link stays; that block, come again, is refused while it still
-// holds most; a member from a fourth block gets in the same way. Before,
+// one block and one from another. A member from a third block waits apart
+// for his sign-in, and then a link of the block holding most gives way (its
+// quietest); the other block's link stays. An account of that block signing
+// in again is refused while it still holds most, closed without a word; a
+// member from a fourth block gets in as the first did. Before issue 93,
 // signed-in links never gave way and every newcomer was refused.
-TEST_F(ImHubConnections, AtTheBoundInAllTheBlockHoldingMostGivesWaySignedInOrNot) {
+TEST_F(ImHubConnections, AtTheBoundInAllASignInTakesThePlaceOfTheBlockHoldingMost) {
   StandinLimits limits;
   limits.messagingConnections = 4;
   limits.messagingConnectionsPerBlock = 3;
@@ -219,7 +252,9 @@ TEST_F(ImHubConnections, AtTheBoundInAllTheBlockHoldingMostGivesWaySignedInOrNot
     for (size_t i = 1; i < links.size(); ++i) EXPECT_FALSE(imHubClosed(links[i], milliseconds(1))) << i;
 
     const int again = open("127.0.1.2");
-    EXPECT_FALSE(again >= 0 && hostprobe::handshake(again)) << "its block still holds most";
+    ASSERT_TRUE(again >= 0 && hostprobe::handshake(again)) << "it waits apart for its sign-in";
+    EXPECT_FALSE(hostprobe::signIn(again, fill[0].first.toStdString(), tokens[0])) << "its block still holds most";
+    EXPECT_TRUE(imHubClosed(again, seconds(30)));
 
     const int second = open("127.0.4.1");
     ASSERT_TRUE(hostprobe::handshake(second)) << "the second member's connection";
@@ -230,6 +265,56 @@ TEST_F(ImHubConnections, AtTheBoundInAllTheBlockHoldingMostGivesWaySignedInOrNot
     EXPECT_TRUE(imHubPings(links[3], 2)) << "the block holding less";
   });
   EXPECT_EQ(host->hub().heldConnections(), 4u);
+}
+
+// Members of one block signed in and quiet (a carrier NAT, an office), and a
+// stranger's finished handshakes over twelve other blocks, more than the
+// bound in all leaves room for, each opened again as soon as the host closes
+// it: the handshakes give way to each other, the members' links stay open
+// and answered, and a member of that block signs in again, 5 of 5. Before,
+// the members' block, the one holding most, gave way with its quietest
+// links, and the member's sign-in was reset.
+TEST_F(ImHubConnections, AStrangersHandshakesCloseNoMembersLink) {
+  StandinLimits limits;
+  limits.messagingConnections = 40;
+  limits.messagingConnectionsPerBlock = 30;
+  restart(limits);
+  constexpr int kMembers = 12;
+  std::vector<std::pair<std::string, std::string>> members;  // account, token
+  for (int i = 0; i < kMembers; ++i) {
+    const QString id = QStringLiteral("9001%1").arg(i, 2, 10, QLatin1Char('0'));
+    members.emplace_back(id.toStdString(), madeAccount(id));
+  }
+  std::vector<int> links;
+  imHubOffThread([&] {
+    for (int i = 0; i < kMembers; ++i) {
+      links.push_back(open(("127.0.0." + std::to_string(2 + i)).c_str()));
+      ASSERT_TRUE(hostprobe::handshake(links.back()) &&
+                  hostprobe::signIn(links.back(), members[size_t(i)].first, members[size_t(i)].second))
+          << "member " << i;
+    }
+  });
+  ASSERT_FALSE(HasFailure());
+  hostload::Load load(host->httpPort(), host->wsPort(), seconds(1), milliseconds(0));
+  for (int i = 0; i < 60; ++i)
+    load.add(hostload::Kind::WsIdle, "127.0." + std::to_string(1 + i % 12) + "." + std::to_string(1 + i / 12), 1);
+  std::atomic<bool> stop{false};
+  std::thread flood([&] { load.run(stop); });
+  // The bound in all is full, and the host closes handshakes as others come.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return host->hub().heldConnections() >= 40 && load.counts().closedByHost >= 100; }, 60000))
+      << "held " << host->hub().heldConnections() << ", closed " << load.counts().closedByHost;
+  int in = 0;
+  imHubOffThread([&] {
+    for (int i = 0; i < 5; ++i) {
+      const int fd = open("127.0.0.1");
+      in += fd >= 0 && hostprobe::handshake(fd) && hostprobe::signIn(fd, kZhang, zhangToken) && imHubPings(fd, 2);
+    }
+    for (size_t i = 0; i < links.size(); ++i) EXPECT_TRUE(imHubPings(links[i], 2)) << "member " << i;
+  });
+  EXPECT_EQ(in, 5) << "张伟's sign-ins from the members' block";
+  stop = true;
+  flood.join();
 }
 
 // The share of the member's block (617, as the program runs under 20,000
@@ -407,6 +492,151 @@ TEST_F(ImHubConnections, TwoLinksSendingAtOnceAreHandledInTurns) {
   EXPECT_EQ(next.value(QString::fromLatin1(kLi)), kEach);
   // Neither link's 300 went in one go.
   EXPECT_LT(longestRun, kEach) << "the texts of one link handled " << longestRun << " in a row";
+}
+
+// A member's 50 texts beside a link whose 50 texts each come with 100 more
+// frames (pings, pongs, or the text cut into 101 pieces), all in the
+// system's buffers before the host takes a turn. Every frame counts toward
+// its link's turn, so the member's texts are all handled while the other
+// link has handled only a few of its own. Before, those frames were read
+// without counting: each of the other link's turns took 8 of its texts and
+// every frame between them, and its texts came 8 for 8 with the member's.
+TEST_F(ImHubConnections, EveryFrameALinkSendsTakesItsTurn) {
+  const std::string busy = "1005002";
+  const std::string busyToken = madeAccount(QString::fromStdString(busy));
+  const auto withFrames = [](int opcode) {
+    return [opcode](const std::string &text) {
+      std::string frames;
+      for (int i = 0; i < 100; ++i) frames += hostprobe::frame(opcode, "");
+      return frames + hostprobe::frame(0x1, text);
+    };
+  };
+  struct Case {
+    const char *name;
+    std::function<std::string(const std::string &text)> send;
+  };
+  const Case cases[] = {
+      {"pings", withFrames(0x9)},
+      {"pongs", withFrames(0xA)},
+      {"pieces", [](const std::string &text) {
+         std::string frames = hostprobe::frame(0x1, text.substr(0, 1), false);
+         for (size_t i = 1; i < 100; ++i) frames += hostprobe::frame(0x0, text.substr(i, 1), false);
+         return frames + hostprobe::frame(0x0, text.substr(100));
+       }},
+  };
+  int round = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString away = QStringLiteral("10051%1").arg(round);
+    const int seqs = 10000 * ++round;  // the texts' ids, new in each round
+    madeAccount(away);
+    int member = -1, other = -1;
+    bool signedIn = false;
+    imHubOffThread([&] {
+      member = open("127.0.0.1");
+      other = open("127.0.0.2");
+      signedIn = hostprobe::handshake(member) && hostprobe::signIn(member, kLi, liToken) &&
+                 hostprobe::handshake(other) && hostprobe::signIn(other, busy, busyToken);
+    });
+    ASSERT_TRUE(signedIn);
+    // Written while the host's thread is here: it reads none of it meanwhile.
+    constexpr int kEach = 50;
+    for (int i = 0; i < kEach; ++i) {
+      const std::string text = imHubTurnsText(seqs + i, away.toStdString(), i);
+      ASSERT_GT(text.size(), 100u);
+      const std::string frames = c.send(text);
+      ASSERT_EQ(::send(other, frames.data(), frames.size(), MSG_NOSIGNAL), ssize_t(frames.size()));
+      ASSERT_TRUE(hostprobe::sendText(member, imHubTurnsText(seqs + 1000 + i, away.toStdString(), i)));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->hub().hubStore().queuedCount(away) == 2 * kEach; }, 60000))
+        << "stored: " << host->hub().hubStore().queuedCount(away);
+    int memberTexts = 0, otherTexts = 0;
+    for (const ImHubStore::Queued &q : host->hub().hubStore().queued(away)) {
+      if (q.frame.value(QStringLiteral("from")).toString() == QLatin1String(kLi)) ++memberTexts;
+      else ++otherTexts;
+      if (memberTexts == kEach) break;
+    }
+    EXPECT_LT(otherTexts, 8) << "the other link's texts handled before the member's last";
+  }
+}
+
+// Li sends 300 texts of 60 KB to a member whose link reads nothing. Li's
+// link is read no further ahead than its bound; the member's link, once it
+// holds more than its bound of what it did not read, is closed while the
+// others go on (Li's and 张伟's links are answered); read at last, it ends
+// with the close (1008) after all it held. His texts all wait
+// for him: signed in again, he gets every one in his sign-in's batches,
+// however much they hold. Before, the host took in all Li sent before it
+// read it, and held everything written to the member's link, however much.
+TEST_F(ImHubConnections, ALinksUnreadBytesAndRepliesAreBounded) {
+  const QString deaf = QStringLiteral("1005003");
+  const std::string deafToken = madeAccount(deaf);
+  int deafLink = -1, zhang = -1;
+  imHubOffThread([&] {
+    deafLink = open("127.0.0.5");
+    // What the system takes for it stays small.
+    const int small = 16 * 1024;
+    ::setsockopt(deafLink, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    EXPECT_TRUE(hostprobe::handshake(deafLink) && hostprobe::signIn(deafLink, deaf.toStdString(), deafToken));
+    zhang = open("127.0.0.1");
+    EXPECT_TRUE(hostprobe::handshake(zhang) && hostprobe::signIn(zhang, kZhang, zhangToken));
+  });
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(host->hub().isOnline(deaf));
+
+  constexpr int kTexts = 300;
+  const std::string longText(60000, 'a');
+  std::atomic<bool> sent{false};
+  qint64 mostUnread = 0;
+  std::thread li([&] {
+    const int fd = open("127.0.0.1");
+    EXPECT_TRUE(hostprobe::handshake(fd) && hostprobe::signIn(fd, kLi, liToken));
+    for (int i = 0; i < kTexts; ++i) {
+      const std::string text = R"({"op":"msg","seq":)" + std::to_string(2 + i) + R"(,"id":"long-)" +
+                               std::to_string(i) + R"(","to":")" + deaf.toStdString() +
+                               R"(","chatType":0,"body":{"kind":1,"text":")" + longText + R"("}})";
+      if (!hostprobe::sendText(fd, text)) break;
+    }
+    EXPECT_TRUE(imHubReplyTo(fd, 1 + kTexts).value("ok").toBool()) << "Li's last text";
+    EXPECT_TRUE(imHubPings(fd, 2 + kTexts)) << "Li's link";
+    sent = true;
+  });
+  const bool done = QTest::qWaitFor(
+      [&] {
+        mostUnread = std::max(mostUnread, host->hub().unreadBytes(QString::fromLatin1(kLi)));
+        return sent && !host->hub().isOnline(deaf);
+      },
+      120000);
+  li.join();
+  ASSERT_TRUE(done) << "Li's texts sent: " << sent << ", the member's link still held: " << host->hub().isOnline(deaf);
+  EXPECT_LE(mostUnread, ImHub::kReadAheadBytes) << "of Li's link, taken in and not read";
+  EXPECT_EQ(host->hub().hubStore().queuedCount(deaf), kTexts);
+
+  int received = 0;
+  imHubOffThread([&] {
+    EXPECT_EQ(imHubCloseCode(deafLink), 1008) << "the link that read nothing, once it reads";
+    EXPECT_TRUE(imHubPings(zhang, 2)) << "张伟's link";
+    const int again = open("127.0.0.5");
+    ASSERT_TRUE(hostprobe::handshake(again) && hostprobe::signIn(again, deaf.toStdString(), deafToken));
+    // The app confirms each batch as it comes.
+    for (int seq = 10; const std::optional<std::string> text = hostprobe::readText(again);) {
+      const QJsonObject frame = QJsonDocument::fromJson(QByteArray::fromStdString(*text)).object();
+      if (frame.value("op") != "offline") continue;
+      QJsonArray qids;
+      for (const QJsonValue &item : frame.value("items").toArray()) {
+        received += item.toObject().value("from") == QLatin1String(kLi);
+        qids.append(item.toObject().value("qid"));
+      }
+      const QJsonObject ack{{"op", "ack"}, {"seq", ++seq}, {"qids", qids}};
+      ASSERT_TRUE(hostprobe::sendText(again, QJsonDocument(ack).toJson(QJsonDocument::Compact).toStdString()));
+      if (frame.value("last").toBool()) {
+        EXPECT_TRUE(imHubReplyTo(again, seq).value("ok").toBool()) << "the last batch's confirmation";
+        break;
+      }
+    }
+  });
+  EXPECT_EQ(received, kTexts);
+  EXPECT_EQ(host->hub().hubStore().queuedCount(deaf), 0);
 }
 
 // Li's link sends 500 pings, then the acknowledgement of the three texts

@@ -59,6 +59,13 @@ ParkedTurn parkedAt(ImHubGate &gate, int ms) {
   gate.takeParked(at(ms), &t.in, &t.evicted, &t.expired);
   return t;
 }
+// Signs the connection in: it is in, and nobody gave way for it.
+void signIn(ImHubGate &gate, Id id) {
+  std::vector<Id> evicted;
+  EXPECT_TRUE(gate.signedIn(id, &evicted)) << "connection " << id;
+  EXPECT_TRUE(evicted.empty()) << "connection " << id;
+}
+
 void PrintTo(const ParkedTurn &t, std::ostream *os) {
   *os << "in " << ::testing::PrintToString(t.in) << ", evicted " << ::testing::PrintToString(t.evicted)
       << ", expired " << ::testing::PrintToString(t.expired);
@@ -84,7 +91,7 @@ TEST(ImHubGate, TheAddressHoldingMostOfABlockGivesWayOldestFirst) {
   std::vector<Id> expected{1, 2, 3};
   for (Id id = 5; id < 27; ++id) expected.push_back(id);
   EXPECT_EQ(gone, expected);
-  gate.signedIn(4);
+  signIn(gate, 4);
   EXPECT_EQ(admitted(gate, 31, "127.0.0.3", 41), std::vector<Id>{27});
   EXPECT_EQ(admitted(gate, 32, "127.0.0.4", 42), std::vector<Id>{28});
   EXPECT_EQ(gate.size(), 4u);
@@ -129,8 +136,8 @@ TEST(ImHubGate, AtABlocksBoundSignedInConnectionsStay) {
   ImHubGate gate(gateBounds(100, 2));
   admitted(gate, 1, "127.0.0.1", 0);
   admitted(gate, 2, "127.0.0.3", 1);
-  gate.signedIn(1);
-  gate.signedIn(2);
+  signIn(gate, 1);
+  signIn(gate, 2);
   std::vector<Id> evicted;
   EXPECT_EQ(gate.admit(3, "127.0.0.9", at(2), &evicted), Admission::Refused);
   EXPECT_EQ(gate.admit(4, "127.0.0.1", at(3), &evicted), Admission::Refused);
@@ -140,39 +147,90 @@ TEST(ImHubGate, AtABlocksBoundSignedInConnectionsStay) {
   EXPECT_EQ(admitted(gate, 5, "127.0.0.9", 6), std::vector<Id>{2});
 }
 
-// At the bound in all the block holding most gives way, signed-in or not:
-// those not signed in first (of its address holding most, the oldest), then
-// its signed-in connection heard from least recently, the latter only where
-// its going leaves the blocks more even; a newcomer whose own block holds as
-// much takes the place of its block's oldest not signed in, or is refused.
-TEST(ImHubGate, AtTheBoundInAllTheBlockHoldingMostGivesWay) {
-  ImHubGate gate(gateBounds(6, 6));
-  admitted(gate, 1, "10.0.1.1", 0);
-  admitted(gate, 2, "10.0.2.1", 1);
-  admitted(gate, 3, "10.0.2.2", 2);
-  admitted(gate, 4, "10.0.2.3", 3);
-  admitted(gate, 5, "10.0.2.4", 4);
-  admitted(gate, 6, "10.0.3.1", 5);
-  gate.signedIn(2);
-  gate.signedIn(3);
-  EXPECT_EQ(admitted(gate, 7, "10.0.4.1", 6), std::vector<Id>{4});
-  EXPECT_EQ(admitted(gate, 8, "10.0.5.1", 7), std::vector<Id>{5});
-  // 10.0.2 holds two, both signed in; the others one each.
-  gate.heard(2, at(8));  // 3 is now its quietest
-  EXPECT_EQ(admitted(gate, 9, "10.0.6.1", 9), std::vector<Id>{3});
-  // Every block holds one: a signed-in connection's going would only swap
-  // one block for another, so those not signed in go, oldest first.
-  EXPECT_EQ(admitted(gate, 10, "10.0.7.1", 10), std::vector<Id>{1});
-  EXPECT_EQ(admitted(gate, 11, "10.0.8.1", 11), std::vector<Id>{6});
-  for (Id id : {7, 8, 9, 10, 11}) gate.signedIn(id);
+// At the bound in all a connection not signed in gives way, from the block
+// holding most of them (of its address holding most, the oldest), wherever
+// it is, the newcomer's own block included; a block holding more in all,
+// signed-in links, gives none of them.
+TEST(ImHubGate, AtTheBoundInAllTheBlockHoldingMostNotSignedInGivesWay) {
+  ImHubGate gate(gateBounds(8, 8));
+  for (Id id = 1; id <= 4; ++id) admitted(gate, id, "10.0.1." + std::to_string(id), int(id));
+  for (Id id = 1; id <= 4; ++id) signIn(gate, id);
+  admitted(gate, 5, "10.0.1.9", 5);
+  admitted(gate, 6, "10.0.2.1", 6);
+  admitted(gate, 7, "10.0.2.1", 7);
+  admitted(gate, 8, "10.0.2.2", 8);
+  EXPECT_EQ(admitted(gate, 9, "10.0.3.1", 9), std::vector<Id>{6});
+  EXPECT_EQ(admitted(gate, 10, "10.0.1.20", 10), std::vector<Id>{7});
+  // 10.0.1 holds two not signed in now, the others one each.
+  EXPECT_EQ(admitted(gate, 11, "10.0.4.1", 11), std::vector<Id>{5});
+  EXPECT_EQ(admitted(gate, 12, "10.0.1.21", 12), std::vector<Id>{8});
+  EXPECT_EQ(gate.size(), 8u);
+  EXPECT_EQ(gate.waiting(), 4u);
+}
+
+// Members of one block signed in, quiet (a carrier NAT, an office); a
+// stranger's handshakes over twelve other blocks, renewed as they give way,
+// fill the bound in all: they give way to each other, never a member's
+// link, and a member of that block gets in beside them. Before, the
+// members' block, the one holding most, gave way with its quietest link.
+TEST(ImHubGate, ASignedInLinkNeverGivesWayToAHandshake) {
+  ImHubGate gate(gateBounds(30, 30));
+  for (Id id = 1; id <= 10; ++id) admitted(gate, id, "10.0.0." + std::to_string(id), int(id));
+  for (Id id = 1; id <= 10; ++id) signIn(gate, id);
+  for (Id id = 11; id < 300; ++id) {
+    const std::vector<Id> evicted =
+        admitted(gate, id, "10.0." + std::to_string(1 + id % 12) + "." + std::to_string(id % 7), int(id));
+    for (Id gone : evicted) ASSERT_GT(gone, 10u) << "a member's link gave way to connection " << id;
+  }
+  EXPECT_EQ(gate.size(), 30u);
+  EXPECT_EQ(gate.waiting(), 20u);
+  const std::vector<Id> evicted = admitted(gate, 300, "10.0.0.99", 300);
+  ASSERT_EQ(evicted.size(), 1u);
+  EXPECT_GT(evicted.front(), 10u);
+  signIn(gate, 300);
+  EXPECT_EQ(gate.waiting(), 19u);
+}
+
+// With every connection held signed in, a newcomer waits apart, beyond the
+// bound, for its sign-in: a bounded number of them, each briefly, and beyond
+// that it is refused. A sign-in from apart takes the place of the quietest
+// link of the block holding most signed-in links, where that block holds
+// more than its share of the bound and two more than the newcomer's own;
+// otherwise it is refused.
+TEST(ImHubGate, WithNobodyToGiveWayANewcomerWaitsApartForItsSignIn) {
+  ImHubGate::Bounds bounds = gateBounds(4, 4);
+  bounds.apart = 2;
+  bounds.apartWait = milliseconds(500);
+  ImHubGate gate(bounds);
+  for (Id id = 1; id <= 3; ++id) admitted(gate, id, "10.0.1." + std::to_string(id), int(id));
+  admitted(gate, 4, "10.0.2.1", 4);
+  for (Id id = 1; id <= 4; ++id) signIn(gate, id);
+  EXPECT_TRUE(admitted(gate, 5, "10.0.3.1", 10).empty());
+  EXPECT_TRUE(admitted(gate, 6, "10.0.1.9", 11).empty());
+  EXPECT_EQ(gate.apart(), 2u);
+  EXPECT_EQ(gate.waiting(), 2u);
+  EXPECT_EQ(admission(gate, 7, "10.0.4.1", 12), Admission::Refused);
+
+  // 10.0.1 holds 3, above its share (4 over three blocks) and two more than 10.0.3.
+  gate.heard(1, at(20));
   std::vector<Id> evicted;
-  EXPECT_EQ(gate.admit(12, "10.0.9.1", at(12), &evicted), Admission::Refused);
+  EXPECT_TRUE(gate.signedIn(5, &evicted));
+  EXPECT_EQ(evicted, std::vector<Id>{2});
+  // Now 10.0.1 holds 2, the others one each: no block holds two more than it.
+  evicted.clear();
+  EXPECT_FALSE(gate.signedIn(6, &evicted));
   EXPECT_TRUE(evicted.empty());
-  // A newcomer of a block holding most takes its own block's oldest not signed in.
-  gate.signedOut(10, at(13));
-  EXPECT_EQ(admitted(gate, 13, "10.0.7.2", 14), std::vector<Id>{10});
-  EXPECT_EQ(gate.size(), 6u);
-  EXPECT_EQ(gate.waiting(), 1u);
+  EXPECT_EQ(gate.apart(), 0u);
+  EXPECT_EQ(gate.size(), 4u);
+
+  // One that does not sign in within its wait is due.
+  EXPECT_TRUE(admitted(gate, 8, "10.0.5.1", 30).empty());
+  EXPECT_TRUE(gate.overdue(at(529)).empty());
+  EXPECT_EQ(gate.overdue(at(530)), std::vector<Id>{8});
+  // A member who signs out is one not signed in: he gives way, not apart.
+  gate.signedOut(4, at(40));
+  EXPECT_EQ(admitted(gate, 9, "10.0.6.1", 41), std::vector<Id>{4});
+  EXPECT_EQ(gate.apart(), 0u);
 }
 
 // A newcomer whose own address would give way waits its turn, parked, until
@@ -231,7 +289,7 @@ TEST(ImHubGate, ConnectionsNotSignedInAreDueAfterTheirTime) {
   admitted(gate, 2, "127.0.0.2", 100);
   admitted(gate, 3, "127.0.0.1", 200);
   admitted(gate, 4, "127.0.0.1", 300);
-  gate.signedIn(3);
+  signIn(gate, 3);
   gate.heard(2, at(400));  // speaking buys no time
   ASSERT_TRUE(gate.nextDeadline());
   EXPECT_EQ(*gate.nextDeadline(), at(500));

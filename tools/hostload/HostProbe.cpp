@@ -68,24 +68,31 @@ bool handshake(int fd) {
   return answer.rfind("HTTP/1.1 101", 0) == 0;
 }
 
-bool sendText(int fd, const std::string &text) {
+std::string frame(int opcode, const std::string &payload, bool fin) {
   static thread_local std::mt19937 random{std::random_device{}()};
-  std::string frame(1, char(0x81));
-  if (text.size() < 126) {
-    frame += char(0x80 | text.size());
+  std::string out(1, char((fin ? 0x80 : 0) | opcode));
+  if (payload.size() < 126) {
+    out += char(0x80 | payload.size());
+  } else if (payload.size() < 65536) {
+    out += char(0x80 | 126);
+    out += char((payload.size() >> 8) & 0xFF);
+    out += char(payload.size() & 0xFF);
   } else {
-    frame += char(0x80 | 126);
-    frame += char((text.size() >> 8) & 0xFF);
-    frame += char(text.size() & 0xFF);
+    out += char(0x80 | 127);
+    for (int shift = 56; shift >= 0; shift -= 8) out += char((std::uint64_t(payload.size()) >> shift) & 0xFF);
   }
   char mask[4];
   for (char &m : mask) m = char(random());
-  frame.append(mask, 4);
-  for (size_t i = 0; i < text.size(); ++i) frame += char(text[i] ^ mask[i % 4]);
-  return text.size() < 65536 && sendAll(fd, frame);
+  out.append(mask, 4);
+  for (size_t i = 0; i < payload.size(); ++i) out += char(payload[i] ^ mask[i % 4]);
+  return out;
 }
 
+bool sendText(int fd, const std::string &text) { return text.size() < 65536 && sendAll(fd, frame(0x1, text)); }
+
 std::optional<std::string> readText(int fd) {
+  std::string message;  // a text cut into frames so far
+  bool text = false;
   for (;;) {
     unsigned char head[2];
     if (!readExactly(fd, reinterpret_cast<char *>(head), 2)) return std::nullopt;
@@ -101,8 +108,15 @@ std::optional<std::string> readText(int fd) {
     std::string payload(size_t(length), '\0');
     if (length && !readExactly(fd, payload.data(), payload.size())) return std::nullopt;
     const int opcode = head[0] & 0x0F;
+    const bool fin = head[0] & 0x80;
     if (opcode == 0x8) return std::nullopt;  // closed
-    if (opcode == 0x1) return payload;
+    if (opcode >= 0x8) continue;             // pings and pongs
+    if (opcode != 0x0) {
+      text = opcode == 0x1;
+      message.clear();
+    }
+    message += payload;
+    if (fin && text) return message;
   }
 }
 

@@ -14,6 +14,9 @@ namespace hostprobe {
 int connectFrom(std::uint16_t port, const std::string &from, int timeoutMs);
 // The WebSocket handshake on an open connection; true once answered 101.
 bool handshake(int fd);
+// One frame of the opcode (0x0 continuation, 0x1 text, 0x9 ping, 0xA pong
+// ...), masked as a client sends it; the last of its message unless not `fin`.
+std::string frame(int opcode, const std::string &payload, bool fin = true);
 // One text message, masked as a client sends it.
 bool sendText(int fd, const std::string &text);
 // The next text message the host sends; none when the connection ends or the

@@ -19,6 +19,7 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <cmath>
+#include <vector>
 
 namespace {
 QString imHubRandomName() {
@@ -115,6 +116,7 @@ void ImHub::handleClosed(QWebSocket *socket) {
 
 void ImHub::send(QWebSocket *socket, const QJsonObject &frame) {
   socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+  checkUnsent(socket);
 }
 
 void ImHub::reply(QWebSocket *socket, const QJsonValue &seq, const QJsonObject &fields) {
@@ -226,10 +228,16 @@ void ImHub::doLogin(QWebSocket *socket, const QJsonObject &frame) {
     default: return fail(socket, seq, "badRequest");
   }
   kick(account);  // the newest sign-in wins
+  // One waiting apart, beyond the bound in all, gets in only where another
+  // gives way; else it goes as a refused connection does, without a word.
+  std::vector<quint64> evicted;
+  const quint64 connection = connectionOf(socket);
+  const bool in = gate_.signedIn(connection, &evicted);
+  for (quint64 gone : evicted) closeConnection(gone);
+  if (!in) return closeConnection(connection);
   setAccount(socket, account);
   // The link lasts no longer than the session it signed in with.
   holdSession(socket, sessionKey);
-  gate_.signedIn(connectionOf(socket));
   QJsonArray contacts;
   for (const QString &c : hubStore_.contactsOf(account)) contacts.append(c);
   reply(socket, seq, {{"account", account}, {"loginTime", imHubNowMs()}, {"contacts", contacts}});
@@ -256,6 +264,7 @@ void ImHub::sendQueue(QWebSocket *socket, const QString &account, bool freshStor
     if (!queuedFrom.contains(from))
       all.append({account, QJsonObject{{"op", "contactRequest"}, {"from", from}, {"message", message}}, 0});
   if (freshStore) addKeptGreetings(account, all);
+  const qint64 unsentBefore = unsentBytes(socket);
   QByteArray items;
   int count = 0;
   auto flush = [&](bool last) {
@@ -272,6 +281,7 @@ void ImHub::sendQueue(QWebSocket *socket, const QString &account, bool freshStor
     ++count;
   }
   flush(true);
+  queueWritten(socket, unsentBefore);
 }
 
 void ImHub::deliver(const QList<ImHubStore::Queued> &items) {

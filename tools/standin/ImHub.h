@@ -48,6 +48,8 @@ class ImHub : public QObject {
   size_t connectionsNotSignedIn() const { return gate_.waiting(); }
   // Connections waiting their turn, unread, behind their address's (tests).
   size_t connectionsParked() const { return gate_.parked(); }
+  // Bytes of the account's links taken in and not yet read (tests).
+  qint64 unreadBytes(const QString &account) const;
   // The HTTP host that takes uploads and serves the files.
   void setHttpPort(quint16 port) { httpPort_ = port; }
 
@@ -171,6 +173,14 @@ class ImHub : public QObject {
   // Longest message frame as delivered (with its group fields and qid), so
   // that one alone always fits in an offline frame.
   static constexpr qint64 kMaxDeliveredBytes = kMaxFrameBytes + 16 * 1024;
+  // Bytes a link may leave unread of what the host wrote to it (replies,
+  // pongs, events; its sign-in's queue aside): beyond, it is closed with
+  // 1008 and signs in again for what is queued. Media frames of a call are
+  // dropped once its peer is behind by a quarter of it.
+  static constexpr qint64 kMaxUnsentBytes = kMaxDeliveredBytes + 64 * 1024;
+  // Bytes of a link the host takes in ahead of reading them, unless one
+  // frame is longer: the rest waits in the system, and its sender with it.
+  static constexpr qint64 kReadAheadBytes = 64 * 1024;
 
  private:
   struct Robot {
@@ -259,22 +269,51 @@ class ImHub : public QObject {
     QByteArray message{};  // a fragmented message so far
     int opcode = 0;      // its kind, 0 when none is open
     bool closed = false;
-    bool queued = false;  // in readQueue_
+    bool queued = false;  // in freshReads_ or busyReads_
+    qint64 queuedOut = 0;  // of the bytes it holds unsent, those of its sign-in's queue
   };
+  // What a link may read at a turn of the loop, and all links together:
+  // message frames, other frames (control frames, fragments that do not end
+  // a message) and bytes. The frame that takes the bytes below zero is read
+  // whole.
+  struct Allowance {
+    int messages;
+    int others;
+    qint64 bytes;
+    bool spent() const { return messages <= 0 || others <= 0 || bytes <= 0; }
+  };
+  // A link's at a turn and all links' (ImHubFrames.cpp).
+  static const Allowance kLinkTurn, kLoopTurn;
   void takeReading(QWebSocket *socket);
-  // The connection's buffered whole frames, at most `most` messages of them
-  // (all when negative); how many messages it handled.
-  int readFrames(QWebSocket *socket, int most = -1);
-  // Its frames are read at the next turns, a share a turn behind the others'.
-  void queueReading(QWebSocket *socket);
+  // The connection's buffered whole frames, within *left when given (all of
+  // them without); true when it stopped for *left, with more perhaps waiting.
+  bool readFrames(QWebSocket *socket, Allowance *left = nullptr);
+  // Its frames are read at the next turns: ahead when it had read all it
+  // sent (heard after a quiet spell), behind the busy ones when it used its
+  // whole share.
+  void queueReading(QWebSocket *socket, bool busy = false);
   void readSome();
   void refuseFrames(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why);
   // Whether the link a frame came on can still carry its answer: its peer
   // has neither reset it nor closed its side (a frame read after either is
   // one its sender gave up on).
   bool canAnswer(QWebSocket *socket) const;
+  // After a write to the link: one holding more than kMaxUnsentBytes unsent
+  // (its sign-in's queue aside) reads nothing more and is closed at the next
+  // turn.
+  void checkUnsent(QWebSocket *socket);
+  // Whether the link has fallen behind what is written to it by more than
+  // `bytes` (its sign-in's queue aside).
+  bool unsentAbove(QWebSocket *socket, qint64 bytes) const;
+  // What the link holds unsent.
+  qint64 unsentBytes(QWebSocket *socket) const;
+  // Its sign-in's queue was written, when it held `before` unsent: the
+  // queue's frames do not count against the bound.
+  void queueWritten(QWebSocket *socket, qint64 before);
+  void closeUnread(QWebSocket *socket);
   QHash<QWebSocket *, Reader> readers_;
-  std::deque<QWebSocket *> readQueue_;  // links with frames to read, in turn
+  std::deque<QWebSocket *> freshReads_;  // links heard after reading all they had, in turn
+  std::deque<QWebSocket *> busyReads_;   // links that used their whole share, in turn
   bool readPosted_ = false;
 
   // Connections held (ImHubConnections.cpp), by their id in the gate: taken

@@ -109,6 +109,9 @@ void ImHub::handleMedia(QWebSocket *socket, const QByteArray &bytes) {
     ++refusedMedia_;
     return;
   }
+  QWebSocket *peer = socket == it->callerSocket ? it->calleeSocket : it->callerSocket;
+  // A peer behind takes a later picture instead: his link is not closed for a call.
+  if (unsentAbove(peer, kMaxUnsentBytes / 4)) return;
   ++relayedMedia_;
-  (socket == it->callerSocket ? it->calleeSocket : it->callerSocket)->sendBinaryMessage(bytes);
+  peer->sendBinaryMessage(bytes);
 }

@@ -226,9 +226,15 @@ void ImHub::takeReading(QWebSocket *socket) {
   // QWebSocket reads no more; whatever comes next is checked here first.
   QObject::disconnect(tcp, &QIODevice::readyRead, nullptr, nullptr);
   readers_.insert(socket, Reader{tcp, id});
+  // What it sends beyond waits in the system until the host reads it.
+  tcp->setReadBufferSize(kReadAheadBytes);
   connect(tcp, &QIODevice::readyRead, this, [this, socket, id]() {
     gate_.heard(id, imHubNow());
     queueReading(socket);
+  });
+  connect(tcp, &QIODevice::bytesWritten, this, [this, socket](qint64 bytes) {
+    auto it = readers_.find(socket);
+    if (it != readers_.end()) it->queuedOut = std::max<qint64>(it->queuedOut - bytes, 0);
   });
   queueReading(socket);
 }

@@ -3,12 +3,15 @@
 // standard (RFC 6455, 5.1) has a server close such a connection. QWebSocket
 // still makes the handshake and writes every outgoing frame.
 #include "ImHub.h"
+#include <QPointer>
 #include <QStringDecoder>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QWebSocket>
 #include <QtEndian>
 #include <poll.h>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -16,13 +19,20 @@ namespace {
 #define POLLRDHUP 0  // where the system has none, a reset still reads as POLLHUP or POLLERR
 #endif
 constexpr int kOpContinuation = 0x0, kOpText = 0x1, kOpBinary = 0x2, kOpClose = 0x8, kOpPing = 0x9, kOpPong = 0xA;
-// Messages handled at a turn of the host's loop, and of them from one
-// connection: what the links sent at once waits for the next turns, taking
-// turns link by link, so the timers and the writes out go on between (a burst
-// of thousands from 200 links held all of them for seconds).
-constexpr int kMessagesPerTurn = 32;
-constexpr int kMessagesPerLinkTurn = 8;
+// A link closed for unread replies takes what it holds and the close; one
+// that takes nothing of it for this long is reset.
+constexpr int kImHubUnreadStallMs = 2000;
 }  // namespace
+
+// What a link reads at a turn of the host's loop, and all links at one turn:
+// what they sent at once waits for the next turns, taking turns link by link,
+// so the timers and the writes out go on between (a burst of thousands from
+// 200 links held all of them for seconds). Every frame counts: a link that
+// sends pings or pieces of a message uses its turn as one that sends
+// messages does (uncounted, one link's pings held every member's messages
+// for seconds).
+const ImHub::Allowance ImHub::kLinkTurn{8, 32, 64 * 1024};
+const ImHub::Allowance ImHub::kLoopTurn{32, 256, 256 * 1024};
 
 bool ImHub::canAnswer(QWebSocket *socket) const {
   auto it = readers_.constFind(socket);
@@ -46,11 +56,11 @@ void ImHub::refuseFrames(QWebSocket *socket, QWebSocketProtocol::CloseCode code,
   socket->close(code, why);
 }
 
-void ImHub::queueReading(QWebSocket *socket) {
+void ImHub::queueReading(QWebSocket *socket, bool busy) {
   auto it = readers_.find(socket);
   if (it == readers_.end() || it->queued) return;
   it->queued = true;
-  readQueue_.push_back(socket);
+  (busy ? busyReads_ : freshReads_).push_back(socket);
   if (std::exchange(readPosted_, true)) return;
   // The bytes are in the socket's buffer already: no readyRead comes for them.
   QMetaObject::invokeMethod(this, [this]() { readSome(); }, Qt::QueuedConnection);
@@ -58,34 +68,51 @@ void ImHub::queueReading(QWebSocket *socket) {
 
 void ImHub::readSome() {
   readPosted_ = false;
-  int budget = kMessagesPerTurn;
-  while (budget > 0 && !readQueue_.empty()) {
-    QWebSocket *socket = readQueue_.front();
-    readQueue_.pop_front();
+  Allowance loop = kLoopTurn;
+  bool tookFresh = false;
+  while (!loop.spent() && (!freshReads_.empty() || !busyReads_.empty())) {
+    // A link heard after a quiet spell (a member's message) is read at the
+    // next turn, whatever the number of busy ones; the two take turns, so
+    // neither kind waits on the other.
+    const bool fresh = !freshReads_.empty() && (busyReads_.empty() || !tookFresh);
+    std::deque<QWebSocket *> &queue = fresh ? freshReads_ : busyReads_;
+    tookFresh = fresh;
+    QWebSocket *socket = queue.front();
+    queue.pop_front();
     auto it = readers_.find(socket);
     if (it == readers_.end()) continue;
     it->queued = false;
-    const int share = std::min(budget, kMessagesPerLinkTurn);
-    const int handled = readFrames(socket, share);
-    budget -= handled;
-    if (handled == share) queueReading(socket);  // more may wait: behind the others
+    const Allowance share{std::min(loop.messages, kLinkTurn.messages), std::min(loop.others, kLinkTurn.others),
+                          std::min(loop.bytes, kLinkTurn.bytes)};
+    Allowance left = share;
+    const bool spent = readFrames(socket, &left);
+    loop.messages -= share.messages - left.messages;
+    loop.others -= share.others - left.others;
+    loop.bytes -= share.bytes - left.bytes;
+    if (spent) queueReading(socket, true);  // more may wait: behind the others
   }
-  if (readQueue_.empty() || std::exchange(readPosted_, true)) return;
+  if ((freshReads_.empty() && busyReads_.empty()) || std::exchange(readPosted_, true)) return;
   QMetaObject::invokeMethod(this, [this]() { readSome(); }, Qt::QueuedConnection);
 }
 
-int ImHub::readFrames(QWebSocket *socket, int most) {
-  int handled = 0;
+bool ImHub::readFrames(QWebSocket *socket, Allowance *left) {
+  // One pong for the pings of a turn, the latest's (RFC 6455, 5.5.3).
+  std::optional<QByteArray> ping;
+  bool spent = false;
   const auto refuse = [&](QWebSocketProtocol::CloseCode code, const QString &why) {
     refuseFrames(socket, code, why);
-    return handled;
+    return false;
   };
   for (;;) {
     auto it = readers_.find(socket);
-    if (it == readers_.end() || it->closed) return handled;
+    if (it == readers_.end() || it->closed) break;
     QTcpSocket *tcp = it->tcp;
     const qint64 available = tcp->bytesAvailable();
-    if (available < 2 || handled == most) return handled;
+    if (available < 2) break;
+    if (left && left->spent()) {
+      spent = true;
+      break;
+    }
     const QByteArray head = tcp->peek(14);
     const auto b0 = quint8(head[0]), b1 = quint8(head[1]);
     const bool fin = b0 & 0x80;
@@ -95,11 +122,11 @@ int ImHub::readFrames(QWebSocket *socket, int most) {
     quint64 length = b1 & 0x7F;
     int headLength = 2;
     if (length == 126) {
-      if (head.size() < 4) return handled;
+      if (head.size() < 4) break;
       length = qFromBigEndian<quint16>(head.constData() + 2);
       headLength = 4;
     } else if (length == 127) {
-      if (head.size() < 10) return handled;
+      if (head.size() < 10) break;
       length = qFromBigEndian<quint64>(head.constData() + 2);
       headLength = 10;
     }
@@ -112,20 +139,27 @@ int ImHub::readFrames(QWebSocket *socket, int most) {
     if (opcode >= 0xB) return refuse(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("reserved opcode"));
     if (length > quint64(kMaxFrameBytes) || quint64(it->message.size()) + length > quint64(kMaxFrameBytes))
       return refuse(QWebSocketProtocol::CloseCodeTooMuchData, QStringLiteral("message too large"));
-    if (available < headLength + qint64(length)) return handled;  // the rest of the frame is on its way
+    const qint64 size = headLength + qint64(length);
+    if (available < size) {
+      // The rest is on its way: room is made for it, and for no more.
+      tcp->setReadBufferSize(std::max(kReadAheadBytes, size));
+      break;
+    }
 
-    const QByteArray frame = tcp->read(headLength + qint64(length));
+    const QByteArray frame = tcp->read(size);
+    if (tcp->readBufferSize() > kReadAheadBytes) tcp->setReadBufferSize(kReadAheadBytes);
     const char *mask = frame.constData() + headLength - 4;
     QByteArray payload = frame.mid(headLength);
     for (qsizetype i = 0; i < payload.size(); ++i) payload[i] = char(payload[i] ^ mask[i % 4]);
+    if (left) {
+      left->bytes -= size;
+      if (control || !fin) --left->others;
+      else --left->messages;
+    }
 
     if (control) {
       if (opcode == kOpClose) return refuse(QWebSocketProtocol::CloseCodeNormal, QString());
-      if (opcode == kOpPing) {
-        QByteArray pong;
-        pong.append(char(0x80 | kOpPong)).append(char(payload.size())).append(payload);
-        tcp->write(pong);
-      }
+      if (opcode == kOpPing) ping = payload;
       continue;  // a pong needs nothing
     }
     if (opcode == kOpContinuation) {
@@ -141,7 +175,6 @@ int ImHub::readFrames(QWebSocket *socket, int most) {
     const int kind = it->opcode;
     const QByteArray message = std::exchange(it->message, QByteArray());
     it->opcode = 0;
-    ++handled;
     if (kind == kOpText) {
       QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
       const QString text = utf8(message);
@@ -151,4 +184,61 @@ int ImHub::readFrames(QWebSocket *socket, int most) {
       handleMedia(socket, message);
     }
   }
+  auto it = readers_.find(socket);
+  if (ping && it != readers_.end() && !it->closed) {
+    it->tcp->write(QByteArray(1, char(0x80 | kOpPong)).append(char(ping->size())).append(*ping));
+    checkUnsent(socket);
+  }
+  return spent;
+}
+
+bool ImHub::unsentAbove(QWebSocket *socket, qint64 bytes) const {
+  auto it = readers_.constFind(socket);
+  return it != readers_.constEnd() && unsentBytes(socket) - it->queuedOut > bytes;
+}
+
+qint64 ImHub::unreadBytes(const QString &account) const {
+  qint64 bytes = 0;
+  for (auto it = readers_.constBegin(); it != readers_.constEnd(); ++it)
+    if (it->tcp && sessions_.value(it.key()) == account) bytes += it->tcp->bytesAvailable();
+  return bytes;
+}
+
+qint64 ImHub::unsentBytes(QWebSocket *socket) const {
+  auto it = readers_.constFind(socket);
+  return it == readers_.constEnd() || !it->tcp ? 0 : it->tcp->bytesToWrite();
+}
+
+void ImHub::queueWritten(QWebSocket *socket, qint64 before) {
+  auto it = readers_.find(socket);
+  if (it != readers_.end()) it->queuedOut += std::max<qint64>(unsentBytes(socket) - before, 0);
+}
+
+void ImHub::checkUnsent(QWebSocket *socket) {
+  auto it = readers_.find(socket);
+  if (it == readers_.end() || it->closed || !unsentAbove(socket, kMaxUnsentBytes)) return;
+  // Nothing more is read or written; what it holds stays in order before
+  // the close. Closed at the next turn: a write can come from inside a walk
+  // over the links.
+  it->closed = true;
+  it->tcp->disconnect(this);
+  QMetaObject::invokeMethod(
+      this, [this, link = QPointer<QWebSocket>(socket)]() { if (link) closeUnread(link); }, Qt::QueuedConnection);
+}
+
+void ImHub::closeUnread(QWebSocket *socket) {
+  if (!sessions_.contains(socket)) return;
+  handleClosed(socket);
+  connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+  socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("replies not read"));
+  if (socket->state() == QAbstractSocket::UnconnectedState) return;
+  // A peer that takes nothing of what is left never takes the close either:
+  // it is reset once a while passes without its taking any.
+  auto *stall = new QTimer(socket);
+  connect(stall, &QTimer::timeout, socket, [socket, left = socket->bytesToWrite()]() mutable {
+    const qint64 now = socket->bytesToWrite();
+    if (now > 0 && now >= left) return socket->abort();
+    left = now;
+  });
+  stall->start(kImHubUnreadStallMs);
 }

@@ -41,6 +41,10 @@ ImHubGate::Bounds ImHubGate::boundsFor(const StandinLimits &limits) {
   return bounds;
 }
 
+size_t ImHubGate::apartBound() const {
+  return bounds_.apart ? bounds_.apart : std::max<size_t>(bounds_.total / 16, 1);
+}
+
 size_t ImHubGate::heldIn(const std::string &block) const {
   auto it = blocks_.find(block);
   return it == blocks_.end() ? 0 : it->second.all;
@@ -51,7 +55,8 @@ ImHubGate::Admission ImHubGate::admit(Id id, const std::string &address, Time no
   // Behind those of its address already waiting their turn.
   if (parkedAt_.count(address)) return park(id, block, address, now);
   switch (place(id, block, address, now, evict)) {
-    case Placing::In: return Admission::In;
+    case Placing::In:
+    case Placing::Apart: return Admission::In;
     case Placing::Wait: return park(id, block, address, now);
     case Placing::No: break;
   }
@@ -73,12 +78,26 @@ ImHubGate::Placing ImHubGate::place(Id id, const std::string &block, const std::
   };
   while (heldIn(block) >= bounds_.perBlock)
     if (const Placing p = giveWay(waitingVictim(block)); p != Placing::In) return p;
-  while (conns_.size() >= bounds_.total)
-    if (const Placing p = giveWay(victimInAll(block)); p != Placing::In) return p;
+  bool apart = false;
+  while (!apart && held() >= bounds_.total) {
+    const std::optional<Id> victim = victimInAll();
+    // Every one held is signed in: none of them gives way to a handshake.
+    if (!victim && apart_ >= apartBound()) return Placing::No;
+    apart = !victim;
+    if (victim)
+      if (const Placing p = giveWay(victim); p != Placing::In) return p;
+  }
   Conn &c = conns_[id];
   c.block = block;
   c.address = address;
   c.admitted = c.heard = now;
+  if (apart) {
+    c.apart = true;
+    ++apart_;
+    c.deadline = now + std::min(bounds_.apartWait, bounds_.signIn);
+    deadlines_.emplace(c.deadline, id);
+    return Placing::Apart;
+  }
   c.deadline = now + bounds_.signIn;
   unkey(block);
   ++blocks_[block].all;
@@ -158,7 +177,7 @@ void ImHubGate::takeParked(Time now, std::vector<Id> *in, std::vector<Id> *evict
         continue;
       }
       const Placing r = place(id, p.block, address, now, evict);
-      if (r == Placing::In) {
+      if (r == Placing::In || r == Placing::Apart) {
         unpark(id);
         in->push_back(id);
         continue;
@@ -181,19 +200,42 @@ void ImHubGate::roomIn(const std::string &block) {
   for (const std::string &address : b->second.parkedAddresses) schedule(address, Time{});
 }
 
-std::optional<ImHubGate::Id> ImHubGate::victimInAll(const std::string &block) const {
-  if (!blockOrder_.empty()) {
-    const std::string &most = std::get<3>(*blockOrder_.begin());
-    const size_t mine = heldIn(block);
-    const Block &b = blocks_.at(most);
-    if (most != block && b.all > mine) {
-      if (!b.waiting.empty()) return waitingVictim(most);
-      // A signed-in link goes only where that leaves the blocks more even:
-      // two blocks never take turns closing each other's members.
-      if (b.all >= mine + 2) return b.signedQuiet.begin()->second;
-    }
+std::optional<ImHubGate::Id> ImHubGate::victimInAll() const {
+  if (waitingOrder_.empty()) return std::nullopt;
+  return waitingVictim(std::get<2>(*waitingOrder_.begin()));
+}
+
+std::optional<ImHubGate::Id> ImHubGate::signedVictim(const std::string &block) const {
+  if (signedOrder_.empty()) return std::nullopt;
+  const auto &[most, name] = *signedOrder_.begin();
+  const size_t count = size_t(-most);
+  const auto own = blocks_.find(block);
+  const size_t mine = own == blocks_.end() ? 0 : own->second.signedQuiet.size();
+  const size_t share = bounds_.total / (signedOrder_.size() + (mine == 0 ? 1 : 0));
+  if (name == block || count <= share || count < mine + 2) return std::nullopt;
+  return blocks_.at(name).signedQuiet.begin()->second;
+}
+
+void ImHubGate::evictOne(Id id, std::vector<Id> *evict) {
+  evict->push_back(id);
+  forget(id);
+}
+
+bool ImHubGate::roomForSignIn(const Conn &c, std::vector<Id> *evict) {
+  // A sign-in takes the place of a connection not signed in, of its own
+  // block at the block's bound, of any block at the bound in all.
+  while (heldIn(c.block) >= bounds_.perBlock) {
+    const std::optional<Id> victim = waitingVictim(c.block);
+    if (!victim) return false;
+    evictOne(*victim, evict);
   }
-  return waitingVictim(block);
+  while (held() >= bounds_.total) {
+    std::optional<Id> victim = victimInAll();
+    if (!victim) victim = signedVictim(c.block);
+    if (!victim) return false;
+    evictOne(*victim, evict);
+  }
+  return true;
 }
 
 void ImHubGate::heard(Id id, Time now) {
@@ -208,15 +250,30 @@ void ImHubGate::heard(Id id, Time now) {
   c.heard = now;
 }
 
-void ImHubGate::signedIn(Id id) {
+bool ImHubGate::signedIn(Id id, std::vector<Id> *evict) {
   auto it = conns_.find(id);
-  if (it == conns_.end() || it->second.signedIn) return;
-  Conn &c = it->second;
-  unkey(c.block);
-  leaveWaiting(id, c);
+  if (it == conns_.end()) return false;
+  if (it->second.signedIn) return true;
+  if (it->second.apart) {
+    if (!roomForSignIn(it->second, evict)) {
+      forget(id);
+      return false;
+    }
+    Conn &c = conns_.at(id);
+    deadlines_.erase({c.deadline, id});
+    c.apart = false;
+    --apart_;
+    unkey(c.block);
+    ++blocks_[c.block].all;
+  } else {
+    unkey(it->second.block);
+    leaveWaiting(id, it->second);
+  }
+  Conn &c = conns_.at(id);
   c.signedIn = true;
   blocks_.at(c.block).signedQuiet.emplace(c.heard, id);
   rekey(c.block);
+  return true;
 }
 
 void ImHubGate::signedOut(Id id, Time now) {
@@ -260,23 +317,24 @@ std::optional<ImHubGate::Time> ImHubGate::nextDeadline() const {
 
 // Each ordered set is keyed by what a change moves: the old key goes out
 // before it, the new one comes in after.
-ImHubGate::BlockKey ImHubGate::keyOf(const std::string &name, const Block &b) {
-  return {-long(b.all), -long(b.waiting.size()), b.waiting.empty() ? ~Id(0) : *b.waiting.begin(), name};
-}
-
 void ImHubGate::unkey(const std::string &block) {
   auto it = blocks_.find(block);
-  if (it != blocks_.end()) blockOrder_.erase(keyOf(block, it->second));
+  if (it == blocks_.end()) return;
+  const Block &b = it->second;
+  if (!b.waiting.empty()) waitingOrder_.erase({-long(b.waiting.size()), *b.waiting.begin(), block});
+  if (!b.signedQuiet.empty()) signedOrder_.erase({-long(b.signedQuiet.size()), block});
 }
 
 void ImHubGate::rekey(const std::string &block) {
   auto it = blocks_.find(block);
   if (it == blocks_.end()) return;
-  if (it->second.all == 0) {
-    if (it->second.parked == 0) blocks_.erase(it);
+  const Block &b = it->second;
+  if (b.all == 0) {
+    if (b.parked == 0) blocks_.erase(it);
     return;
   }
-  blockOrder_.insert(keyOf(block, it->second));
+  if (!b.waiting.empty()) waitingOrder_.emplace(-long(b.waiting.size()), *b.waiting.begin(), block);
+  if (!b.signedQuiet.empty()) signedOrder_.emplace(-long(b.signedQuiet.size()), block);
 }
 
 void ImHubGate::joinWaiting(Id id, const Conn &c) {
@@ -313,6 +371,11 @@ void ImHubGate::forget(Id id) {
   if (it == conns_.end()) return;
   const Conn c = std::move(it->second);
   conns_.erase(it);
+  if (c.apart) {
+    deadlines_.erase({c.deadline, id});
+    --apart_;
+    return;
+  }
   unkey(c.block);
   Block &b = blocks_.at(c.block);
   if (c.signedIn) b.signedQuiet.erase({c.heard, id});

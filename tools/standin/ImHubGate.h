@@ -1,22 +1,30 @@
 #pragma once
 // Which connections the messaging host holds. They are bounded in all and
 // per address block (StandinAddress.h); one that has not signed in within its
-// time is closed. When a newcomer finds a bound reached, someone gives way:
-// - at its block's bound, a connection of the block not signed in: of the
-//   address holding most of them, the oldest. The newcomer's own address
-//   gives way too (one NAT address is many people's: a member behind it gets
-//   in beside a flood from it), once its oldest has kept its place a while
-//   (placeKept): until then the newcomer waits its turn, parked, behind the
-//   others of its address, so a flood renews no faster than that and each
-//   newcomer it lets in has that long to sign in;
-// - at the bound in all, the block holding most, signed-in or not (those
-//   not signed in first, then the signed-in one heard from least recently),
-//   when it holds more than the newcomer's; a signed-in connection only where
-//   that leaves the blocks more even. Else one of the newcomer's own block
-//   not signed in gives way, and with none the newcomer is refused.
-// A member whose block holds little is never the one cut. Those parked are
-// bounded per block and in all (beyond, a newcomer is refused) and wait at
-// most the time to sign in. No call walks every connection.
+// time is closed. A signed-in link never gives way to a connection that has
+// not signed in. When a newcomer finds a bound reached:
+// - at its block's bound, a connection of the block not signed in gives way:
+//   of the address holding most of them, the oldest. The newcomer's own
+//   address gives way too (one NAT address is many people's: a member behind
+//   it gets in beside a flood from it), once its oldest has kept its place a
+//   while (placeKept): until then the newcomer waits its turn, parked, behind
+//   the others of its address, so a flood renews no faster than that and
+//   each newcomer it lets in has that long to sign in. A block whose every
+//   connection is signed in takes no newcomer at its bound;
+// - at the bound in all, a connection not signed in gives way, from the
+//   block holding most of them, wherever it is (the newcomer's own address
+//   waiting its turn as above). With none held anywhere the newcomer waits
+//   apart, beyond the bound, a bounded number of them and briefly, for its
+//   sign-in; with no room apart it is refused.
+// A sign-in from apart takes the place of a connection not signed in, or
+// else of the quietest signed-in link of the block holding most signed-in
+// links, where that block holds more than its share of the bound (the bound
+// over the blocks holding signed-in links) and two more than the newcomer's
+// own (two blocks never take turns closing each other's members); else it
+// is refused. A member whose block holds little is never the one cut.
+// Those parked are bounded per block and in all (beyond, a newcomer is
+// refused) and wait at most the time to sign in. No call walks every
+// connection.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +49,11 @@ class ImHubGate {
     // How long a connection not signed in keeps its place before a newcomer
     // of its own address takes it.
     std::chrono::milliseconds placeKept{1000};
+    // Connections waiting apart for their sign-in (0: a sixteenth of the
+    // bound in all, at least one), and how long one waits at most (never
+    // longer than the time to sign in).
+    size_t apart = 0;
+    std::chrono::milliseconds apartWait{3000};
   };
   // The bounds the host runs with: what the limits set, else a share of the
   // descriptors that the HTTP host leaves at its own bound.
@@ -53,9 +66,9 @@ class ImHubGate {
 
   enum class Admission { In, Parked, Refused };
   // A connection taken in from `address` (ids rise with each: the lower, the
-  // older). Refused: it must be closed. Parked: it waits its turn, to be let
-  // in by takeParked. *evict gets those that give way for it, already
-  // forgotten here.
+  // older). In: held (perhaps apart, until its sign-in). Refused: it must be
+  // closed. Parked: it waits its turn, to be let in by takeParked. *evict
+  // gets those that give way for it, already forgotten here.
   Admission admit(Id id, const std::string &address, Time now, std::vector<Id> *evict);
   // Parked connections whose turn has come: *in are held now, *expired
   // waited their longest and are forgotten; *evict gave way for them.
@@ -64,7 +77,9 @@ class ImHubGate {
   std::optional<Time> nextParked() const;
   // Bytes came on a connection.
   void heard(Id id, Time now);
-  void signedIn(Id id);
+  // Its sign-in was taken: false when it waits apart and nobody may give way
+  // for it (it must be closed, and is forgotten here); *evict as for admit.
+  bool signedIn(Id id, std::vector<Id> *evict);
   // Signed out and still open: its time to sign in starts again.
   void signedOut(Id id, Time now);
   // Gone, held or parked.
@@ -74,13 +89,15 @@ class ImHubGate {
   std::optional<Time> nextDeadline() const;
 
   size_t size() const { return conns_.size(); }
-  size_t waiting() const { return deadlines_.size(); }  // held, not signed in
+  size_t waiting() const { return deadlines_.size(); }  // held, not signed in (apart too)
   size_t parked() const { return parked_.size(); }
+  size_t apart() const { return apart_; }
 
  private:
   struct Conn {
     std::string block, address;
     bool signedIn = false;
+    bool apart = false;  // beyond the bound in all, in no block's counts
     Time admitted{};
     Time heard{};
     Time deadline{};
@@ -101,16 +118,18 @@ class ImHubGate {
     size_t parked = 0;
     std::set<std::string> parkedAddresses;
   };
-  // Blocks ordered to give way at the bound in all: most connections first,
-  // then most of them not signed in, then the one whose oldest came first.
-  using BlockKey = std::tuple<long, long, Id, std::string>;  // (-all, -waiting, oldest waiting, block)
-  static BlockKey keyOf(const std::string &name, const Block &b);
+  // Blocks ordered to give way at the bound in all: for a newcomer, those
+  // holding connections not signed in, most first, then the one whose oldest
+  // came first; for a sign-in from apart, those holding signed-in links,
+  // most first.
+  using WaitingKey = std::tuple<long, Id, std::string>;  // (-waiting, oldest waiting, block)
+  using SignedKey = std::pair<long, std::string>;         // (-signed in, block)
 
   struct ParkedConn {
     std::string block, address;
     Time since{};
   };
-  enum class Placing { In, Wait, No };
+  enum class Placing { In, Apart, Wait, No };
   // Makes room for the connection and holds it; Wait: the one to give way is
   // of its own address and has not kept its place long enough.
   Placing place(Id id, const std::string &block, const std::string &address, Time now, std::vector<Id> *evict);
@@ -121,6 +140,8 @@ class ImHubGate {
   void schedule(const std::string &address, Time at);
 
   size_t heldIn(const std::string &block) const;
+  size_t held() const { return conns_.size() - apart_; }  // within the bound in all
+  size_t apartBound() const;
   // Around a change of a block's counts: its key out, then in again.
   void unkey(const std::string &block);
   void rekey(const std::string &block);
@@ -128,7 +149,13 @@ class ImHubGate {
   void leaveWaiting(Id id, const Conn &c);
   // The oldest not signed in of the block's address holding most of them.
   std::optional<Id> waitingVictim(const std::string &block) const;
-  std::optional<Id> victimInAll(const std::string &block) const;
+  // Of the block holding most not signed in.
+  std::optional<Id> victimInAll() const;
+  // The signed-in link that gives way to a sign-in from the block.
+  std::optional<Id> signedVictim(const std::string &block) const;
+  // Makes room for a sign-in from apart; false when nobody may give way.
+  bool roomForSignIn(const Conn &c, std::vector<Id> *evict);
+  void evictOne(Id id, std::vector<Id> *evict);
   void forget(Id id);
   // Room came in the block (a connection left): its parked are looked at.
   void roomIn(const std::string &block);
@@ -136,7 +163,9 @@ class ImHubGate {
   Bounds bounds_;
   std::unordered_map<Id, Conn> conns_;
   std::unordered_map<std::string, Block> blocks_;
-  std::set<BlockKey> blockOrder_;
+  std::set<WaitingKey> waitingOrder_;
+  std::set<SignedKey> signedOrder_;
+  size_t apart_ = 0;
   std::set<std::pair<Time, Id>> deadlines_;
   std::unordered_map<Id, ParkedConn> parked_;
   std::unordered_map<std::string, std::set<Id>> parkedAt_;  // by address, in the order they came
