@@ -7,7 +7,8 @@
 // beside one account signing in over and over on four threads, each sign-in
 // presenting the token before it (a chain of replaced sessions) or none
 // (plain), where the claim is that the chain costs no more than plain ones:
-// within 1.5 times.
+// within 1.5 times; and a member's sign-in after guesses for his phone from
+// many blocks, against the wait they earn.
 // Each sign-in is a real one over HTTP, the password hash included
 // (about 10 ms of it).
 #include <QCryptographicHash>
@@ -257,6 +258,51 @@ void BM_SignInBesideAChain(benchmark::State &state) {
 }
 // Plain sign-ins first, then the chain, on the same machine at the same time.
 BENCHMARK(BM_SignInBesideAChain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Argument: how many wrong passwords for 张伟's phone came first, each from a
+// block of its own, all at once. Then his right password from yet another
+// block is timed: the host holds it the wait those guesses earn (none for one
+// block's share, 0.25 s for each beyond it, at most 4 s) without a worker,
+// and serves it at once when the wait is over; `over_ms` is the time beyond
+// the wait (the watcher that slept through a wait's end added up to a second).
+void BM_SignInAfterGuessesFromManyBlocks(benchmark::State &state) {
+  const int guesses = int(state.range(0));
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    Standin standin(dir.path());
+    if (!standin.start(0, 0)) return state.SkipWithError("stand-in did not start");
+    std::vector<std::thread> senders;
+    std::atomic<int> refused{0};
+    for (int i = 0; i < guesses; ++i)
+      senders.emplace_back([&, i] {
+        const std::string from = "127." + std::to_string(1 + i / 250) + "." + std::to_string(i % 250) + ".9";
+        refused += standinlogin::loginFrom(standin.httpPort(), from.c_str(), QStringLiteral("13800138001"),
+                                           QStringLiteral("guess%1").arg(i))
+                       .result == -7;
+      });
+    for (std::thread &t : senders) t.join();
+    if (refused != guesses) return state.SkipWithError("a guess was not refused");
+    const double waitMs = double(AccountRoutes::signInWait(guesses).count());
+    QElapsedTimer t;
+    t.start();
+    const standinlogin::LoginAnswer member =
+        standinlogin::loginFrom(standin.httpPort(), "127.200.0.9", QStringLiteral("13800138001"), QStringLiteral("zhangwei123"));
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (member.result != 1) return state.SkipWithError("the member's right password was refused");
+    state.counters["wait_ms"] = waitMs;
+    state.counters["answered_ms"] = ms;
+    state.counters["over_ms"] = ms - waitMs;
+    state.counters["held"] = double(standin.http().load().heldByRoutes);
+  }
+}
+BENCHMARK(BM_SignInAfterGuessesFromManyBlocks)
+    ->Arg(benchSize(10, 10))
+    ->Arg(benchSize(14, 14))
+    ->Arg(benchSize(26, 12))
+    ->Arg(benchSize(500, 13))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 

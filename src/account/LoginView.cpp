@@ -156,7 +156,9 @@ void LoginView::handleReply(const LoginService::Reply &reply) {
   }
   ui::StatusHud::hideStatus();
   if (reply.kind == Kind::SignedIn) return checkHXYesOrNo(reply.record);
-  // Data that does not decode to a record: the member may try again.
+  // Data that does not decode to a record: the member may try again, and the
+  // session the host handed out with it ends.
+  LoginManager::sharedManager()->endApiSession();
   setEnabled(true);
 }
 
@@ -172,6 +174,8 @@ void LoginView::checkHXYesOrNo(const QVariantMap &record) {
 
 void LoginView::failMessaging(const ImError &error) {
   chat().signOut(false);
+  // The member is not in: the session the API host handed out ends.
+  LoginManager::sharedManager()->endApiSession();
   fail(LoginService::messagingFailureText(error, QString::fromUtf8("登录失败，请重试")));
 }
 

@@ -176,8 +176,10 @@ void LoginViewController_::handleReply(const LoginService::Reply &reply) {
     if (reply.profileStep >= 0) presentProfileCompletion(reply.profileStep, sentPhone_, sentPassword_);
     return;
   }
-  // Data that does not decode to a record: the screen simply stays.
+  // Data that does not decode to a record: the screen simply stays, and the
+  // session the host handed out with it ends.
   if (reply.kind == Kind::SignedIn) loginHXWithState(reply.record);
+  else LoginManager::sharedManager()->endApiSession();
 }
 
 void LoginViewController_::loginHXWithState(const QVariantMap &record) {
@@ -200,6 +202,8 @@ void LoginViewController_::handleSignIn(const QVariantMap &loginInfo, const ImEr
                                         const QVariantMap &record) {
   const bool signedIn = (!error.isError() && !loginInfo.isEmpty()) || error.description() == kAlreadyLoggedIn;
   if (!signedIn) {
+    // The member is not in: the session the API host handed out ends.
+    LoginManager::sharedManager()->endApiSession();
     UIAlertViewShow::showAlertWithMessage(LoginService::messagingFailureText(error, QStringLiteral("登录失败")));
     hideHud();
     return;

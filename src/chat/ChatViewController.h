@@ -317,6 +317,8 @@ class ChatViewController : public ImageViewController,
   double heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
   void scrollViewDidScroll(ui::TableView *tableView) override;
   void scrollViewDidEndDragging(ui::TableView *tableView) override;
+  // The wheel at the top loads the next older page, as the pull does.
+  void scrollViewDidWheelToTop(ui::TableView *tableView) override;
 
   // SlimeRefreshListener: the next older page.
   void onRefreshStart(SlimeRefreshView *view) override;
@@ -379,6 +381,8 @@ class ChatViewController : public ImageViewController,
   bool isKicked_ = false;
   QString chatter_;
   QList<ChatRow> dataSource_;
+  // An older page is being read: another pull or wheel at the top asks none.
+  bool olderPageComing_ = false;
   // The messages of the last reloaded page: one stored before that page was
   // read and added after it was shown already has its row.
   QSet<QString> reloadedIds_;

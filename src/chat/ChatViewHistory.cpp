@@ -85,9 +85,13 @@ void ChatViewController::loadMoreMessagesFrom(qint64 timeMs, int count, bool app
   // valid inside the job; the main-thread part is dropped once it is gone.
   // A reload keeps the models of messages that did not change.
   const ShownModels shown = append ? ShownModels() : shownModels();
+  if (append) olderPageComing_ = true;
   messageQueue_->async([this, self, conversation, timeMs, count, append, shown]() {
     ImMessageList page = conversation->fetchStoredPage(timeMs, count);
-    if (page.isEmpty()) return;
+    if (page.isEmpty()) {
+      if (append) Dispatch::mainAsync(this, [this]() { olderPageComing_ = false; });
+      return;
+    }
     const QList<ChatRow> rows = formatMessages(page, shown);
     // A kept model goes on with its own message, equal to the stored one.
     int i = 0;
@@ -99,6 +103,18 @@ void ChatViewController::loadMoreMessagesFrom(qint64 timeMs, int count, bool app
 
 void ChatViewController::applyPage(const ImMessageList &page, const QList<ChatRow> &rows, bool append) {
   int oldCount = 0;
+  // An older page keeps the first row in sight where it is: its index now,
+  // and how far above the list's top edge its top lies.
+  int keptRow = -1, keptTop = 0;
+  if (append) {
+    olderPageComing_ = false;
+    const int offset = tableView()->contentOffset().y();
+    const ui::IndexPath inSight = tableView()->indexPathForRowAtPoint(QPoint(0, offset));
+    if (inSight.isValid()) {
+      keptRow = inSight.row;
+      keptTop = tableView()->rectForRowAtIndexPath(inSight).top() - offset;
+    }
+  }
   if (!append) {
     const QList<ChatRow> before = dataSource_;
     messages_ = page;
@@ -115,6 +131,9 @@ void ChatViewController::applyPage(const ImMessageList &page, const QList<ChatRo
       for (int i = rows.size() - 1; i >= 0; --i) {
         if (rows[i].isTime() && rows[i].timeText == top) {
           dataSource_.removeFirst();
+          // The time row in sight went: the row under it is kept in place.
+          if (keptRow == 0) keptTop += tableView()->rectForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 0)).height();
+          else if (keptRow > 0) --keptRow;
           break;
         }
       }
@@ -125,7 +144,14 @@ void ChatViewController::applyPage(const ImMessageList &page, const QList<ChatRo
     chatTagDate_ = NSDateCategory::dateWithTimeIntervalInMilliSecondSince1970(double(messages_.last()->timeMs()));
   }
   tableView()->reloadData();
-  scrollToRowAtTop(int(dataSource_.size()) - oldCount - 1);
+  if (keptRow >= 0 && keptRow < oldCount) {
+    const int row = int(rows.size()) + keptRow;
+    scrollToRowAtTop(row);
+    tableView()->setContentOffset(
+        QPoint(0, tableView()->rectForRowAtIndexPath(ui::IndexPath::indexPathForRow(row, 0)).top() - keptTop));
+  } else {
+    scrollToRowAtTop(int(dataSource_.size()) - oldCount - 1);
+  }
   // Read before a receipt removed one of them (a reload at reconnect).
   dropOpenedOwnBurn(page);
   ackLoaded(page);
@@ -140,13 +166,19 @@ void ChatViewController::scrollToRowAtTop(int row) {
 }
 
 void ChatViewController::onRefreshStart(SlimeRefreshView *view) {
-  {
-    QMutexLocker lock(&tagMutex_);
-    chatTagDate_ = QDateTime();
+  // One older page at a time: a second one asked before the first came
+  // would be the same page again.
+  if (!olderPageComing_) {
+    {
+      QMutexLocker lock(&tagMutex_);
+      chatTagDate_ = QDateTime();
+    }
+    if (!messages_.isEmpty()) loadMoreMessagesFrom(messages_.first()->timeMs(), kPageSize, true);
   }
-  if (!messages_.isEmpty()) loadMoreMessagesFrom(messages_.first()->timeMs(), kPageSize, true);
   if (view) view->finishRefresh();
 }
+
+void ChatViewController::scrollViewDidWheelToTop(ui::TableView *) { slimeView()->beginRefresh(); }
 
 void ChatViewController::addMessage(const ImMessagePtr &message) {
   if (!message || !messageQueue_) return;

@@ -231,8 +231,15 @@ void CircleItemsViewController::placePanels(int w) {
   }
 
   sexes_->setGeometry(QRectF(0, 115, w, 75 * s).toRect());
-  menLabel_->setGeometry(itemsScaled(40, 42, 120, 15));
-  womenLabel_->setGeometry(itemsScaled(215, 42, 120, 15));
+  // The picture stretches across the page while its height grows less: each
+  // share stands where the design puts it on the picture as drawn, the men's
+  // in the left card, the women's in the right.
+  const double across = w / 320.0, down = sexes_->height() / 75.0;
+  const auto onPicture = [across, down](double x, double y, double fw, double fh) {
+    return QRectF(x * across, y * down, fw * across, fh * down).toRect();
+  };
+  menLabel_->setGeometry(onPicture(40, 42, 120, 15));
+  womenLabel_->setGeometry(onPicture(215, 42, 120, 15));
 
   const int y = int(115 + 75 * s) + 10;
   // At least 200 high, and as high as the scaled chart needs on a wide page.

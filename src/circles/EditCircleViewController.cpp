@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QtMath>
+#include <algorithm>
 
 #include "ApiRequestHandle.h"
 #include "BackGroundView.h"
@@ -310,6 +311,7 @@ void EditCircleViewController::buildSections(QWidget *content) {
   QPointer<EditCircleViewController> self(this);
   // Notices and album.
   if (QWidget *notices = keepOrRemake(notices_, noticesKey_, QStringLiteral("notices"), content)) {
+    editCircleFill(notices, Qt::white);
     auto *gonggao = new ui::ImageView(notices);
     gonggao->setObjectName(QStringLiteral("editCircleNoticesPicture"));
     gonggao->setContentMode(ui::ImageView::ContentMode::ScaleToFill);
@@ -433,14 +435,18 @@ void EditCircleViewController::placeContent(int w) {
 
   // Notices and album.
   const int noticesTop = y + 22;
-  const int noticesHeight = int(55 * ui::Screen::scaledFor(w));
+  const double noticesScale = ui::Screen::scaledFor(w);
+  const int noticesHeight = int(55 * noticesScale);
   notices_->setGeometry(0, noticesTop, w, noticesHeight);
+  // The picture (both buttons' signs and words) keeps its own shape: across
+  // the row at the phone sizes, in its middle on a wider page.
+  const QSize picture(std::min(w, qRound(320 * noticesScale)), noticesHeight);
   auto *gonggao = static_cast<ui::ImageView *>(part(notices_, "editCircleNoticesPicture"));
-  if (gonggao->size() != QSize(w, noticesHeight))
-    gonggao->setImage(ui::Image::named(QStringLiteral("gonggao"), QSize(w, noticesHeight)));
-  gonggao->setGeometry(0, 0, w, noticesHeight);
+  if (gonggao->size() != picture) gonggao->setImage(ui::Image::named(QStringLiteral("gonggao"), picture));
+  gonggao->setGeometry(QRect(QPoint((w - picture.width()) / 2, 0), picture));
   for (QPushButton *half : notices_->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly))
-    half->setGeometry(half->property("tag").toInt() == kNoticesTag ? 0 : w / 2, 0, w / 2, noticesHeight);
+    half->setGeometry(half->property("tag").toInt() == kNoticesTag ? QRect(0, 0, w / 2, noticesHeight)
+                                                                   : QRect(w / 2, 0, w - w / 2, noticesHeight));
 
   // Introduction.
   auto *remarkLabel = static_cast<QLabel *>(part(intro_, "editCircleRemark"));

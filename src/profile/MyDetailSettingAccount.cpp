@@ -116,6 +116,8 @@ void MyDetailSettingViewController::logOffAction() {
         self->flag_ = 0;
         return UIAlertViewShow::showAlertWithMessage(settingSignOutFailedText(error));
       }
+      // Ended at the API host too, whether or not the messaging link carried the log-off.
+      LoginManager::sharedManager()->endApiSession();
       ui::NavigationController *nav = self->navigationController();
       if (ui::TabBarController *tabs = self->tabBarController()) tabs->setSelectedIndex(2);
       SessionStore::clearSavedCredentials();

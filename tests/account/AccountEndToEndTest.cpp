@@ -1,7 +1,8 @@
 // The whole account flow against the in-process stand-in hosts, through the
 // screens a member taps: register from the login screen, complete the
 // profile in its three steps, log in, log off, then start again and be
-// signed in silently from the saved login.
+// signed in silently from the saved login; and the login screen's words when
+// strangers guessed the member's password.
 #include <gtest/gtest.h>
 #include "AccountTestKit.h"
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <vector>
 
 #include "AddMessage_1ViewController.h"
 #include "AlertController.h"
@@ -36,6 +38,7 @@
 #include "SharedClientReset.h"
 #include "ShownAlerts.h"
 #include "Standin.h"
+#include "StandinLogin.h"
 #include "TestSupport.h"
 #include "Value.h"
 #include "Window.h"
@@ -264,6 +267,56 @@ TEST_F(AccountEndToEndTest, RecoveryCodeForAnUnknownNumberSaysItIsNotRegistered)
     EXPECT_EQ(ShownAlerts::messages(), c.alerts);
     ShownAlerts::dismissAll();
     login->dismissViewController(false);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Strangers guessed a member's password before he opens the login screen.
+// From another block than his they change nothing for him; where his own
+// block (his carrier's, his office's) did the guessing he reads the login
+// screen's words for a refusal; where many blocks guessed, his login waits
+// its turn at the host and then goes through.
+TEST_F(AccountEndToEndTest, StrangersGuessesLeaveTheLoginScreenRight) {
+  struct Guesses {
+    const char *from;
+    int count;
+  };
+  struct Case {
+    const char *name;
+    const char *phone, *password;
+    std::vector<Guesses> guesses;
+    const char *alert;  // "" for signed in
+    bool waited;
+  };
+  const Case cases[] = {
+      {"another block guessed", "13800138001", "zhangwei123", {{"127.0.1.9", 10}}, "", false},
+      {"his own block guessed", "13912345672", "lina888888", {{"127.0.0.2", 10}}, "用户不存在或密码错误！请重试", false},
+      {"many blocks guessed", "15012345673", "wangfang66", {{"127.0.2.9", 10}, {"127.0.3.9", 2}}, "", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Guesses &g : c.guesses)
+      for (int i = 0; i < g.count; ++i)
+        ASSERT_EQ(standinlogin::loginFrom(standin->httpPort(), g.from, QString::fromLatin1(c.phone),
+                                          QStringLiteral("guess%1").arg(i))
+                      .result,
+                  -7);
+    const size_t heldBefore = standin->http().load().heldByRoutes;
+    posted.clear();
+    LoginViewController_ *login = presentLoginScreen();
+    type(login->numberText(), QString::fromLatin1(c.phone));
+    type(login->PWDText(), QString::fromLatin1(c.password));
+    tap(login->loginButton());
+    ASSERT_TRUE(wait([&] { return posted.contains(QStringLiteral("login")) || !ShownAlerts::messages().isEmpty(); }));
+    const QString alert = QString::fromUtf8(c.alert);
+    EXPECT_EQ(ShownAlerts::messages(), alert.isEmpty() ? QStringList() : QStringList{alert});
+    EXPECT_EQ(posted.contains(QStringLiteral("login")), alert.isEmpty());
+    EXPECT_EQ(standin->http().load().heldByRoutes - heldBefore, c.waited ? 1u : 0u);
+    ShownAlerts::dismissAll();
+    chat().signOut(false);
   }
 }
 

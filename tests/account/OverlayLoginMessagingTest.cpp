@@ -130,6 +130,7 @@ class OverlayLoginMessagingTest : public ProfileRecoveryFixture {
     const QString data = *SecurityUtil::encryptAESData(QString::fromUtf8(JsonText::toJson(record)), key, Util::reversed(key));
     // The session the messaging host asks for, as the real API host would hand it out.
     const QString token = imseed::mintToken(im->host, record.value("cruID").toString());
+    handedOut = token;
     host.on("/Account/App_Login1", {.body = JsonText::toJson(QVariantMap{{"Result", 1}, {"Data", data}}).toStdString(),
                                     .headers = {{"cct", serverCct.toStdString()}, {"bt", "5"}, {"pl", "11"}, {"Token", token.toStdString()}}});
   }
@@ -147,7 +148,16 @@ class OverlayLoginMessagingTest : public ProfileRecoveryFixture {
     return out;
   }
 
+  // The session tokens the view ended at the API host.
+  QStringList endedSessions() const {
+    QStringList out;
+    for (const auto &r : host.requests())
+      if (r.path == "/Account/App_Logout") out << r.header("token");
+    return out;
+  }
+
   QPointer<LoginView> view;
+  QString handedOut;  // the token of the last scripted record
   QObject observer;
   int logins = 0;
   bool loginHadObject = true;
@@ -228,6 +238,9 @@ TEST_F(OverlayLoginMessagingTest, AFailedGroupFetchSignsOutAndLetsTheMemberRetry
   EXPECT_TRUE(view->isEnabled());
   EXPECT_FALSE(view->isHidden());
   EXPECT_FALSE(ui::StatusHud::isVisible());
+  // The member is not in: the session the API host handed out ends there.
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return !endedSessions().isEmpty(); }));
+  EXPECT_EQ(endedSessions(), QStringList{handedOut});
 }
 
 TEST_F(OverlayLoginMessagingTest, OnlyHXstateZeroRegistersTheMessagingAccountFirst) {

@@ -5,7 +5,11 @@
 // its link is made again, or closing the link of a session that ended (a
 // password changed on another copy), brings the login screen back filled in
 // with "登录已失效，请重新登录". A start after the password was changed on
-// another copy says the login screen's own words for the host's answer.
+// another copy says the login screen's own words for the host's answer. A
+// session this copy ends (its log-off, a login it gives up because only the
+// messaging host is out of reach) ends at the host whatever the messaging
+// link does, and the member's other copies stay in.
+#include <QCryptographicHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -14,6 +18,7 @@
 #include "AccountRoutes.h"
 #include "AlertController.h"
 #include "ApiHttpClient.h"
+#include "BuildConfig.h"
 #include "FindAndNewViewController.h"
 #include "HostConfig.h"
 #include "ImChatService.h"
@@ -25,6 +30,7 @@
 #include "NavigationController.h"
 #include "NetworkIdle.h"
 #include "OperationQueue.h"
+#include "SecureStore.h"
 #include "ShownAlerts.h"
 #include "StandinAppFixture.h"
 #include "TabBarController.h"
@@ -55,18 +61,22 @@ class SessionEndAppTest : public StandinAppFixture {
  protected:
   LoginViewController_ *loginScreen() const { return qobject_cast<LoginViewController_ *>(presentedLogin()); }
 
+  // A first start, and the member's login typed on the login screen it shows.
+  void launchAndLogIn() {
+    launch();
+    LoginViewController_ *screen = loginScreen();
+    ASSERT_NE(screen, nullptr) << "no login screen on a first start";
+    QTest::keyClicks(screen->numberText(), kPhone);
+    QTest::keyClicks(screen->PWDText(), kPassword);
+    QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
+  }
   // In by the way asked, the API host's answer landed and nothing left on its way.
   void comeIn(WayIn way) {
     if (way == WayIn::SilentStart) {
       saveLogin(kMember, QStringLiteral("旧名字"), kPhone, kPassword);
       launch();
     } else {
-      launch();
-      LoginViewController_ *screen = loginScreen();
-      ASSERT_NE(screen, nullptr) << "no login screen on a first start";
-      QTest::keyClicks(screen->numberText(), kPhone);
-      QTest::keyClicks(screen->PWDText(), kPassword);
-      QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
+      ASSERT_NO_FATAL_FAILURE(launchAndLogIn());
     }
     ASSERT_TRUE(TestSupport::waitUntil([&] { return logins > 0 || failures > 0; }, 10000));
     ASSERT_EQ(failures, 0);
@@ -131,6 +141,36 @@ class SessionEndAppTest : public StandinAppFixture {
     ASSERT_TRUE(changed);
     ASSERT_EQ(JsonText::parseText(QByteArray::fromStdString(changed->body)).toMap().value("Result").toInt(), 1)
         << changed->body;
+  }
+  // A button of the settings page, reached from 我 as the member reaches it, clicked.
+  void clickInSettings(int section) {
+    delegate->tabBarVC()->tapTab(AppDelegate::MyTab);
+    settle();
+    auto *me = qobject_cast<MyInformationViewController *>(delegate->my()->topViewController());
+    ASSERT_NE(me, nullptr);
+    me->settingButtonPressed();
+    settle();
+    auto *settings = qobject_cast<MyDetailSettingViewController *>(delegate->my()->topViewController());
+    ASSERT_NE(settings, nullptr);
+    settings->tableView()->scrollToRowAtIndexPath({section, 0}, ui::TableView::ScrollPosition::Middle);
+    settle();
+    ASSERT_NE(settings->buttonInSection(section), nullptr);
+    settings->buttonInSection(section)->click();
+    settle();
+  }
+  // 退出登录 on the settings page, confirmed.
+  void logOffInSettings() {
+    ASSERT_NO_FATAL_FAILURE(clickInSettings(MyDetailSettingViewController::LogOff));
+    ui::AlertController *ask = nullptr;
+    for (ui::AlertController *a : ui::AlertController::visibleAlertControllers())
+      if (a->message() == QStringLiteral("是否退出当前登录帐号？")) ask = a;
+    ASSERT_NE(ask, nullptr) << "no question before the log-off";
+    ASSERT_TRUE(ask->tapButton(QStringLiteral("好的")));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return loginScreen() != nullptr; }, 10000)) << "no login screen after the log-off";
+  }
+  // The session of a token ends: the API host refuses it from now on.
+  bool waitSessionEnded(const QString &token) const {
+    return TestSupport::waitUntil([&] { return !apiTakes(token); }, 10000);
   }
   // Back in from the login screen as it stands.
   void signInAgain() {
@@ -239,20 +279,7 @@ TEST_F(SessionEndAppTest, APasswordChangedInThisCopysSettingsIsSaidByThePageAlon
   TcpRelay api(standin->httpPort());
   ASSERT_TRUE(api.open());
   HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(api.port()));
-  delegate->tabBarVC()->tapTab(AppDelegate::MyTab);
-  settle();
-  auto *me = qobject_cast<MyInformationViewController *>(delegate->my()->topViewController());
-  ASSERT_NE(me, nullptr);
-  me->settingButtonPressed();
-  settle();
-  auto *settings = qobject_cast<MyDetailSettingViewController *>(delegate->my()->topViewController());
-  ASSERT_NE(settings, nullptr);
-  const int change = MyDetailSettingViewController::ChangePassword;
-  settings->tableView()->scrollToRowAtIndexPath({change, 0}, ui::TableView::ScrollPosition::Middle);
-  settle();
-  ASSERT_NE(settings->buttonInSection(change), nullptr);
-  settings->buttonInSection(change)->click();
-  settle();
+  ASSERT_NO_FATAL_FAILURE(clickInSettings(MyDetailSettingViewController::ChangePassword));
   ui::AlertController *alert = nullptr;
   for (ui::AlertController *a : ui::AlertController::visibleAlertControllers())
     if (a->title() == QStringLiteral("修改密码")) alert = a;
@@ -275,6 +302,105 @@ TEST_F(SessionEndAppTest, APasswordChangedInThisCopysSettingsIsSaidByThePageAlon
   settle();
   EXPECT_EQ(ShownAlerts::messages(), QStringList{QStringLiteral("修改密码成功,请重新登录")});
   EXPECT_EQ(loginScreen()->PWDText()->text(), QStringLiteral("xinmima2026"));
+}
+
+// 退出登录 while the messaging port refuses (the link is down and cannot be
+// made again): the session of this copy ends at the API host all the same,
+// and stays ended when the port answers again; another copy stays in.
+TEST_F(SessionEndAppTest, ALogOffWithTheMessagingPortRefusingEndsTheSessionAtTheHost) {
+  TcpRelay relay(standin->wsPort());
+  ASSERT_TRUE(relay.open());
+  SessionTestState::useMessagingPort(relay.port());
+  ASSERT_NO_FATAL_FAILURE(comeIn(WayIn::LoginScreen));
+  const QString mine = Preferences::standard().stringForKey(QStringLiteral("token"));
+  const QString otherCopy = imseed::apiToken(standin->httpPort(), imseed::kZhang);
+  relay.refuse();
+  relay.cutLinks();
+  ASSERT_TRUE(TestSupport::waitUntil([] { return chat().state() != ImChatService::State::LoggedIn; }, 10000))
+      << "the link did not drop";
+
+  ASSERT_NO_FATAL_FAILURE(logOffInSettings());
+  EXPECT_TRUE(waitSessionEnded(mine)) << "the signed-out copy's session is still live at the host";
+  EXPECT_TRUE(apiTakes(otherCopy)) << "another copy was signed out";
+  EXPECT_TRUE(ShownAlerts::messages().isEmpty()) << ShownAlerts::messages().join(",").toStdString();
+
+  ASSERT_TRUE(relay.open());
+  clock->advance(ImChatService::kLastRetrySeconds);
+  settle();
+  EXPECT_EQ(chat().state(), ImChatService::State::LoggedOut);
+  EXPECT_FALSE(apiTakes(mine));
+}
+
+// A start with the launch's automatic messaging sign-in on: it presents the
+// session the copy held, which the API sign-in on its way has replaced, and
+// is refused; the second follows the API host's answer. 退出登录 between the
+// two ends both sessions of the copy at the host, the one it held and the one
+// the answer brings, and no messaging sign-in follows.
+TEST_F(SessionEndAppTest, ALogOffBetweenTheLaunchsTwoMessagingSignInsEndsTheSessionAtTheHost) {
+  saveLogin(kMember, QStringLiteral("张伟"), kPhone, kPassword);
+  Preferences::standard().setString(QStringLiteral("im.lastAccount"), kMember);
+  SecureStore::setSecret(QStringLiteral("im.password"), QString::fromUtf8(BuildConfig::kImPassword));
+  Preferences::standard().setBool(QStringLiteral("im.autoLogin"), true);
+  const QString held = Preferences::standard().stringForKey(QStringLiteral("token"));
+  const QString otherCopy = imseed::apiToken(standin->httpPort(), imseed::kZhang);
+  TcpRelay api(standin->httpPort());
+  ASSERT_TRUE(api.open());
+  HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(api.port()));
+  TcpRelay messaging(standin->wsPort());
+  ASSERT_TRUE(messaging.open());
+  SessionTestState::useMessagingPort(messaging.port());
+  api.setStall(TcpRelay::Stall::ToClient);
+  messaging.setStall(TcpRelay::Stall::BothWays);
+
+  launch();
+  // The API host has taken the sign-in (its answer held): the session the copy held is replaced.
+  const QString heldKey =
+      QString::fromLatin1(QCryptographicHash::hash(held.toUtf8(), QCryptographicHash::Sha256).toHex());
+  ASSERT_TRUE(TestSupport::waitUntil(
+      [&] {
+        return AccountRoutes::sessionEndsBy(std::as_const(standin->store()), heldKey) <=
+               qint64(clock->now()) + AccountRoutes::kReplacedSessionGraceSeconds;
+      },
+      10000))
+      << "the API sign-in did not reach the host";
+  messaging.setStall(TcpRelay::Stall::None);
+  ASSERT_TRUE(TestSupport::waitUntil([] { return chat().state() == ImChatService::State::LoggedOut; }, 10000))
+      << "the first messaging sign-in was not refused";
+  ASSERT_TRUE(LoginManager::sharedManager()->isLogin());
+
+  ASSERT_NO_FATAL_FAILURE(logOffInSettings());
+  api.setStall(TcpRelay::Stall::None);
+  ASSERT_TRUE(TestSupport::waitUntil(
+      [&] { return Preferences::standard().stringForKey(QStringLiteral("token")) != held; }, 10000))
+      << "the API host's answer did not land";
+  const QString answered = Preferences::standard().stringForKey(QStringLiteral("token"));
+  EXPECT_TRUE(waitSessionEnded(answered)) << "the session the answer brought is still live";
+  EXPECT_TRUE(waitSessionEnded(held)) << "the session the copy held is still live";
+  EXPECT_TRUE(apiTakes(otherCopy)) << "another copy was signed out";
+  ASSERT_TRUE(TestSupport::waitUntil([] { return requestsIdle(); }, 10000)) << TestSupport::requestsInFlight();
+  EXPECT_EQ(chat().state(), ImChatService::State::LoggedOut) << "signed in to messaging after the log-off";
+  EXPECT_NE(loginScreen(), nullptr);
+  EXPECT_FALSE(LoginManager::sharedManager()->isLogin());
+  EXPECT_TRUE(ShownAlerts::messages().isEmpty()) << ShownAlerts::messages().join(",").toStdString();
+}
+
+// The login screen's sign-in, taken by the API host, fails because the
+// messaging port refuses: "登录失败", and the session the API host handed out
+// for it ends; another copy stays in.
+TEST_F(SessionEndAppTest, ALoginRefusedForTheMessagingHostAloneLeavesNoSession) {
+  TcpRelay closed(standin->wsPort());  // never opened: its port refuses
+  SessionTestState::useMessagingPort(closed.port());
+  const QString otherCopy = imseed::apiToken(standin->httpPort(), imseed::kZhang);
+  ASSERT_NO_FATAL_FAILURE(launchAndLogIn());
+  LoginViewController_ *screen = loginScreen();
+  ASSERT_TRUE(TestSupport::waitUntil([] { return !ShownAlerts::messages().isEmpty(); }, 10000));
+  EXPECT_EQ(ShownAlerts::messages(), QStringList{QStringLiteral("登录失败")});
+  const QString taken = Preferences::standard().stringForKey(QStringLiteral("token"));
+  ASSERT_FALSE(taken.isEmpty()) << "the API host did not take the sign-in";
+  EXPECT_TRUE(waitSessionEnded(taken)) << "the given-up login's session is still live";
+  EXPECT_TRUE(apiTakes(otherCopy)) << "another copy was signed out";
+  EXPECT_EQ(loginScreen(), screen);
+  EXPECT_FALSE(LoginManager::sharedManager()->isLogin());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "ChatMessageExt.h"
 #include "Clock.h"
@@ -21,6 +22,7 @@
 #include "BarButtonItem.h"
 #include "NotificationCenter.h"
 #include "OverlayHud.h"
+#include "PageOpener.h"
 #include "PersonShowDetailViewController.h"
 #include "Preferences.h"
 #include "Screen.h"
@@ -127,13 +129,15 @@ TEST_F(ChatScreenTest, FirstPageIsTheNewestTwentyAndOlderPagesKeepTheTopRow) {
   const QRect last = chat->tableView()->rectForRowAtIndexPath(ui::IndexPath::indexPathForRow(39, 0));
   EXPECT_GE(chat->tableView()->contentOffset().y() + chat->tableView()->viewport()->height(), last.bottom());
 
+  // A pull starts at the top.
+  chat->tableView()->setContentOffset(QPoint(0, 0));
   chat->onRefreshStart(chat->slimeView());
   settle(chat);
   ASSERT_EQ(chat->messages().size(), 40);
   EXPECT_EQ(chat->messages().first()->firstBody().text, QStringLiteral("5"));
   ASSERT_EQ(chat->dataSource().size(), 80);
-  // The row just above the one that was on top sits at the top now.
-  const QRect kept = chat->tableView()->rectForRowAtIndexPath(ui::IndexPath::indexPathForRow(39, 0));
+  // The row that was at the top stays at the top, the older page above it.
+  const QRect kept = chat->tableView()->rectForRowAtIndexPath(ui::IndexPath::indexPathForRow(40, 0));
   EXPECT_EQ(chat->tableView()->contentOffset().y(), kept.top());
   EXPECT_EQ(chat->dataSource()[40].timeText.isEmpty(), false);
   EXPECT_EQ(chat->dataSource()[41].model->message->firstBody().text, QStringLiteral("25"));
@@ -143,6 +147,72 @@ TEST_F(ChatScreenTest, FirstPageIsTheNewestTwentyAndOlderPagesKeepTheTopRow) {
   settle(chat);
   EXPECT_EQ(chat->dataSource().size(), 81);
   EXPECT_EQ(chat->messages().last(), next);
+}
+
+// A reopened chat shows its newest page; the wheel up to the first row loads
+// the older page as the pull does, once per arrival at the top, and the row
+// that was in sight stays where it was. Ticks at the top while the page is
+// read (the page comes only when the event loop turns) load nothing more,
+// nor does a tick down and up again before it came.
+TEST_F(ChatScreenTest, TheWheelAtTheTopLoadsTheOlderPageOnceKeepingTheRowInSight) {
+  clearConversation(imseed::kLi.cruID);
+  QList<qint64> times;
+  for (int i = 0; i < 45; ++i) times << t0 + qint64(i) * 120000;  // a time row each
+  store(imseed::kLi.cruID, times);
+  auto *chat = qobject_cast<ChatViewController *>(pages::make(pages::Chat{imseed::kLi.cruID}));
+  ASSERT_NE(chat, nullptr);
+  nav->pushViewController(chat, false);
+  settle(chat);
+  ASSERT_EQ(chat->messages().size(), 20);
+  ui::TableView *table = chat->tableView();
+  const auto wheel = [table](int dy) {
+    const QPoint inside = table->viewport()->rect().center();
+    QWheelEvent event(inside, table->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, dy), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(table->viewport(), &event);
+  };
+  // Where the row of a message lies in the list's view.
+  const auto shownAt = [chat, table](const QString &text) {
+    const QList<ChatRow> rows = chat->dataSource();
+    for (int row = 0; row < rows.size(); ++row) {
+      const ChatRow &r = rows[row];
+      if (!r.isTime() && r.model->message->firstBody().text == text)
+        return table->rectForRowAtIndexPath(ui::IndexPath::indexPathForRow(row, 0)).top() - table->contentOffset().y();
+    }
+    return -1000000;
+  };
+  // Up to the first row, tick by tick: nothing older comes on the way.
+  const auto wheelToTheTop = [&](int loaded) {
+    for (int ticks = 0; table->contentOffset().y() > 0 && ticks < 200; ++ticks) {
+      settle(chat);
+      ASSERT_EQ(chat->messages().size(), loaded) << "before the top, at " << table->contentOffset().y();
+      wheel(120);
+    }
+    ASSERT_EQ(table->contentOffset().y(), 0);
+  };
+  ASSERT_GT(table->contentOffset().y(), 0) << "the chat opens at its newest message";
+  wheelToTheTop(20);
+  const int firstShownAt = shownAt(QStringLiteral("25"));
+  ASSERT_GE(firstShownAt, 0);
+  wheel(120);
+  wheel(120);
+  wheel(-120);
+  wheel(120);
+  ASSERT_EQ(table->contentOffset().y(), 0);
+  settle(chat);
+  ASSERT_EQ(chat->messages().size(), 40) << "one older page";
+  EXPECT_EQ(chat->messages().first()->firstBody().text, QStringLiteral("5"));
+  EXPECT_EQ(shownAt(QStringLiteral("25")), firstShownAt) << "the row in sight stays where it was";
+  EXPECT_EQ(table->rectForRowAtIndexPath(ui::IndexPath::indexPathForRow(40, 0)).top(), table->contentOffset().y())
+      << "its time row still at the top";
+
+  // The next arrival at the top brings the next page, the last five.
+  wheelToTheTop(40);
+  const int fifthShownAt = shownAt(QStringLiteral("5"));
+  settle(chat);
+  ASSERT_EQ(chat->messages().size(), 45);
+  EXPECT_EQ(chat->messages().first()->firstBody().text, QStringLiteral("0"));
+  EXPECT_EQ(shownAt(QStringLiteral("5")), fifthShownAt);
 }
 
 TEST_F(ChatScreenTest, TheSeamShowsOneTimeRowForTheSameMinute) {
@@ -157,6 +227,9 @@ TEST_F(ChatScreenTest, TheSeamShowsOneTimeRowForTheSameMinute) {
   ASSERT_EQ(chat->dataSource().size(), 21);
   ASSERT_TRUE(chat->dataSource().first().isTime());
   const QString onScreen = chat->dataSource().first().timeText;
+  ui::TableView *table = chat->tableView();
+  table->setContentOffset(QPoint(0, 0));
+  const int firstAt = table->rectForRowAtIndexPath(ui::IndexPath::indexPathForRow(1, 0)).top();
   chat->onRefreshStart(chat->slimeView());
   settle(chat);
   const QStringList shape = rowShape(chat->dataSource());
@@ -164,6 +237,9 @@ TEST_F(ChatScreenTest, TheSeamShowsOneTimeRowForTheSameMinute) {
   EXPECT_EQ(shape.mid(0, 3), (QStringList{"T", "0", "1"}));
   EXPECT_EQ(shape.count("T"), 1);
   EXPECT_EQ(chat->dataSource().first().timeText, onScreen);
+  // The time row in sight went with the seam: the message under it stays put.
+  EXPECT_EQ(table->rectForRowAtIndexPath(ui::IndexPath::indexPathForRow(2, 0)).top() - table->contentOffset().y(),
+            firstAt);
 }
 
 TEST_F(ChatScreenTest, RowRebuildsOnlyForItsOwnConversation) {

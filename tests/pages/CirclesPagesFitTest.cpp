@@ -5,8 +5,11 @@
 // album grid, publishing a post or a notice, and the post detail (at rest,
 // with its comment bar up and with "选择举报类型" up); each opened the way the
 // app opens it, at each size and resized between them.
+#include <QFontMetrics>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
 #include <functional>
 
 #include "ExpectedGrowth.h"
@@ -25,6 +28,7 @@
 #include "EditCircleViewController.h"
 #include "FindAndNewViewController.h"
 #include "FindResultViewController.h"
+#include "ImageView.h"
 #include "IntoCircleHeaderCell.h"
 #include "JudgeMessage.h"
 #include "ManageCircleViewController.h"
@@ -501,6 +505,73 @@ TEST_F(CirclesPagesFitTest, TheStatisticsSharesAndAgesReadWhole) {
     for (QLabel *caption : captions) EXPECT_EQ(textfit::cutInsideACharacter(caption), "");
   };
   ateachsize::openedAndResizedAt({kSmall, kLarge, kWide}, [this](QSize s) { resizeTo(s); },
+                                 [this] { return openStatistics(); }, [this] { backToHub(); }, check);
+}
+
+// 圈子资料's notices and album picture keeps its own shape at every size
+// (320 × 55 scaled: across the row at the phone sizes, in its middle wider),
+// and each half of it, a sign with its words, lies in its own button.
+TEST_F(CirclesPagesFitTest, TheNoticesAndAlbumPictureKeepsItsShape) {
+  const auto check = [](EditCircleViewController *info, const std::string &where) {
+    SCOPED_TRACE(where);
+    auto *picture = info->view()->findChild<ui::ImageView *>(QStringLiteral("editCircleNoticesPicture"));
+    ASSERT_TRUE(picture);
+    QWidget *row = picture->parentWidget();
+    const double s = expectedgrowth::scaled(row->width(), info->view()->window()->height());
+    const QRect drawn = picture->geometry();
+    EXPECT_NEAR(drawn.width(), 320 * s, 1) << "the picture " << drawn.width() << " × " << drawn.height();
+    EXPECT_NEAR(drawn.height(), 55 * s, 1) << "the picture " << drawn.width() << " × " << drawn.height();
+    EXPECT_NEAR(drawn.center().x(), row->width() / 2.0, 1);
+    const QSize image = picture->image().size();
+    EXPECT_NEAR(image.width(), 320 * s, 1) << "drawn from " << image.width() << " × " << image.height();
+    EXPECT_NEAR(image.height(), 55 * s, 1) << "drawn from " << image.width() << " × " << image.height();
+    for (QPushButton *half : row->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly)) {
+      const bool notices = half->property("tag").toInt() == EditCircleViewController::kNoticesTag;
+      const QRect own = notices ? QRect(drawn.left(), drawn.top(), drawn.width() / 2, drawn.height())
+                                : QRect(drawn.left() + drawn.width() / 2, drawn.top(), drawn.width() - drawn.width() / 2,
+                                        drawn.height());
+      // Within a pixel: an odd width leaves the middle between two.
+      EXPECT_TRUE(half->geometry().adjusted(-1, 0, 1, 0).contains(own))
+          << (notices ? "圈子公告" : "圈子相册") << "'s half of the picture x " << own.left() << " to " << own.right()
+          << ", its button x " << half->x() << " to " << half->geometry().right();
+    }
+  };
+  ateachsize::openedAndResizedAt({kSmall, kPhone, kLarge, kWide, kWideShort}, [this](QSize s) { resizeTo(s); },
+                                 [this] { return openInfo(); }, [this] { backToHub(); }, check);
+}
+
+// The sex shares stand each in its own card of the stretched picture, at
+// every size: the picture's cards are drawn at (10, 10, 145, 55) and
+// (165, 10, 145, 55) of its 320 × 75, and stretch with it.
+TEST_F(CirclesPagesFitTest, TheSexSharesStandInTheirOwnCards) {
+  const auto check = [](CircleItemsViewController *page, const std::string &where) {
+    SCOPED_TRACE(where);
+    QLabel *men = page->menLabel(), *women = page->womenLabel();
+    ASSERT_TRUE(men && women);
+    QWidget *picture = men->parentWidget();
+    ASSERT_EQ(women->parentWidget(), picture);
+    const double across = picture->width() / 320.0, down = picture->height() / 75.0;
+    const auto card = [&](double x) { return QRectF(x * across, 10 * down, 145 * across, 55 * down); };
+    struct Share {
+      QLabel *label;
+      QRectF card;
+      QChar sex;
+    };
+    for (const Share &share : {Share{men, card(10), u'男'}, Share{women, card(165), u'女'}}) {
+      ASSERT_TRUE(share.label->text().contains(share.sex)) << share.label->text().toStdString();
+      // The words as the label draws them: from its left, on a line in its middle.
+      const QFontMetrics fm = share.label->fontMetrics();
+      const QRect box = share.label->geometry();
+      const QRectF words(box.left(), box.top() + (box.height() - fm.height()) / 2.0,
+                         fm.horizontalAdvance(share.label->text()), fm.height());
+      EXPECT_TRUE(share.card.contains(words))
+          << "'" << share.label->text().toStdString() << "' at x " << words.left() << " to " << words.right()
+          << ", y " << words.top() << " to " << words.bottom() << "; its card x " << share.card.left() << " to "
+          << share.card.right() << ", y " << share.card.top() << " to " << share.card.bottom() << " of a picture "
+          << picture->width() << " wide";
+    }
+  };
+  ateachsize::openedAndResizedAt({kSmall, kPhone, kLarge, kWide, kWideShort}, [this](QSize s) { resizeTo(s); },
                                  [this] { return openStatistics(); }, [this] { backToHub(); }, check);
 }
 

@@ -10,6 +10,7 @@
 
 #include "ExpectedGrowth.h"
 #include "AtEachSize.h"
+#include "CollectionView.h"
 #include "CommitPickValueView.h"
 #include "DatingShowDetailViewController.h"
 #include "DatingZoneListCollectionViewCell.h"
@@ -25,12 +26,17 @@ namespace {
 
 class DatingPagesFitTest : public SocialSweep {
  protected:
-  // The member's own card, from the zone's "我".
-  DatingShowDetailViewController *ownCard() {
+  // The zone from the hub, its first page in.
+  DatingZoneListViewController *openZone() {
     pages::push(hub(), pages::DatingZone{}, false);
     auto *zone = qobject_cast<DatingZoneListViewController *>(pushedOnHub());
+    if (zone) settleRequests();
+    return zone;
+  }
+  // The member's own card, from the zone's "我".
+  DatingShowDetailViewController *ownCard() {
+    DatingZoneListViewController *zone = openZone();
     if (!zone) return nullptr;
-    settleRequests();
     zone->showMeDetail();
     auto *card = qobject_cast<DatingShowDetailViewController *>(pushedOnHub());
     settleRequests();
@@ -44,10 +50,8 @@ class DatingPagesFitTest : public SocialSweep {
   }
   // The zone, from the hub, with its filter panel opened.
   DatingZoneListViewController *zoneFilter() {
-    pages::push(hub(), pages::DatingZone{}, false);
-    auto *zone = qobject_cast<DatingZoneListViewController *>(pushedOnHub());
+    DatingZoneListViewController *zone = openZone();
     if (!zone) return nullptr;
-    settleRequests();
     zone->screeningButtonCLicked();
     settle();
     return zone;
@@ -105,13 +109,30 @@ TEST_F(DatingPagesFitTest, TheGridsCaptionsAreNotCutInsideACharacter) {
     EXPECT_GT(captions, 5);
   };
   ateachsize::openedAndResizedAt({kSmall, kLarge, kWide}, [this](QSize s) { resizeTo(s); },
-                                 [this]() -> DatingZoneListViewController * {
-                                   pages::push(hub(), pages::DatingZone{}, false);
-                                   auto *zone = qobject_cast<DatingZoneListViewController *>(pushedOnHub());
-                                   if (zone) settleRequests();
-                                   return zone;
-                                 },
+                                 [this] { return openZone(); },
                                  [this] { closeAll(); }, check);
+}
+
+// The zone grid keeps its columns: a last row of fewer profiles stands under
+// the first ones of the rows above, never spread across the width.
+TEST_F(DatingPagesFitTest, TheGridsLastRowStaysOnItsColumns) {
+  int shortRows = 0;
+  const auto check = [&shortRows](DatingZoneListViewController *zone, const std::string &where) {
+    SCOPED_TRACE(where);
+    ui::CollectionView *grid = zone->collectionView();
+    const int count = grid->numberOfItemsInSection(0);
+    ASSERT_GT(count, 2);
+    const auto frame = [grid](int i) { return grid->frameForItemAtIndexPath({0, i}); };
+    int perRow = 1;
+    while (perRow < count && frame(perRow).top() == frame(0).top()) ++perRow;
+    ASSERT_GT(perRow, 1);
+    if (count % perRow > 1) ++shortRows;
+    for (int i = perRow; i < count; ++i) EXPECT_EQ(frame(i).left(), frame(i % perRow).left()) << "profile " << i;
+  };
+  ateachsize::openedAndResizedAt({kSmall, kLarge, kWide, kWideShort}, [this](QSize s) { resizeTo(s); },
+                                 [this] { return openZone(); },
+                                 [this] { closeAll(); }, check);
+  EXPECT_GT(shortRows, 0) << "no size left a last row of two or more profiles short";
 }
 
 TEST_F(DatingPagesFitTest, TheZoneFilterPanel) {

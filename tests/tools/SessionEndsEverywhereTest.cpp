@@ -1,8 +1,9 @@
 // A session that ends ends everywhere it is held: a messaging link lasts no
 // longer than the API session it signed in with, whichever way that session
-// ends; a log-off ends the session of the copy that signs out, never the
-// member's others; a replaced session serves only what was under way and
-// counts against the member's share.
+// ends; a log-off, on the messaging link or at the API host, ends the
+// session of the copy that signs out, never the member's others; a replaced
+// session serves only what was under way and counts against the member's
+// share.
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -137,6 +138,10 @@ class SessionEnds : public ::testing::Test {
                .value("Result")
                .toInt() == 1;
   }
+  // 退出登录 at the API host: its "Result".
+  int signOut(const QString &token) {
+    return post("Account/App_Logout", {}, {{"token", token.toStdString()}}).value("Result").toInt();
+  }
   bool queuedFor(const imseed::Member &m, const QString &text) {
     for (const ImHubStore::Queued &q : standin->hub().hubStore().queued(QString::fromLatin1(m.cruID)))
       if (q.frame.value("body").toObject().value("text").toString() == text) return true;
@@ -244,6 +249,10 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"ReplacedAndTheNewSessionUsed", [](SessionEnds &s, const QString &token) {
                   ASSERT_TRUE(s.apiTakes(s.signIn(kMember, token)));
                 }, false},
+        // The copy signed out at the API host (its link is still up here).
+        EndCase{"SignedOutAtTheApiHost", [](SessionEnds &s, const QString &token) {
+                  ASSERT_EQ(s.signOut(token), 1);
+                }, false},
         // Used least recently of six: the link's sign-in was its last use.
         EndCase{"EndedBeyondTheShare", [](SessionEnds &s, const QString &) {
                   for (int i = 1; i < AccountRoutes::kSessionsPerMember; ++i) ASSERT_TRUE(s.apiTakes(s.signIn(kMember)));
@@ -264,6 +273,26 @@ TEST_F(SessionEnds, ALogOffEndsOnlyTheSessionOfTheCopyThatSignsOut) {
   EXPECT_TRUE(apiTakes(mine)) << "another copy's session ended with the log-off";
   Link own(standin->wsPort());
   EXPECT_EQ(own.signIn(kMember.cruID, mine), "");
+}
+
+// A copy signs out at the API host whatever its messaging link does (it has
+// none here): its session ends, and the one its last sign-in replaced, still
+// in its grace; never another copy's. Asked again, or for a token that is no
+// session, it answers the same and ends nothing more.
+TEST_F(SessionEnds, ASignOutAtTheApiHostEndsTheCopysSessionsOnly) {
+  const QString otherCopy = signIn(kMember);
+  const QString before = signIn(kMember);
+  const QString copy = signIn(kMember, before);
+  EXPECT_EQ(signOut(copy), 1);
+  EXPECT_FALSE(apiTakes(copy));
+  EXPECT_FALSE(apiTakes(before)) << "the session the copy's sign-in replaced outlived its sign-out";
+  Link link(standin->wsPort());
+  EXPECT_EQ(link.signIn(kMember.cruID, copy), "badToken");
+  EXPECT_EQ(signOut(copy), 1);
+  EXPECT_EQ(signOut(QStringLiteral("not-a-session")), 1);
+  EXPECT_EQ(signOut(QString()), 1);
+  EXPECT_TRUE(apiTakes(otherCopy)) << "another copy's session ended";
+  EXPECT_EQ(link.signIn(kMember.cruID, otherCopy), "");
 }
 
 // A copy that signs in over and over, each time presenting the token it was

@@ -1,5 +1,6 @@
-// The sign-in's limits: wrong passwords per phone, the life of a session
-// token, and the end of a member's sessions at the member's sign-out.
+// The sign-in's limits: wrong passwords by where they came from and the wait
+// that guesses from many blocks put on a phone, the life of a session token,
+// and the end of a member's sessions at the member's sign-out.
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -8,12 +9,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebSocket>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <thread>
+#include <vector>
 
 #include "AccountRoutes.h"
 #include "BuildConfig.h"
 #include "Clock.h"
+#include "HostConnectionsFixture.h"
 #include "Standin.h"
 #include "StandinLogin.h"
 #include "StandinSeed.h"
@@ -71,22 +77,120 @@ class SignInLimits : public ::testing::Test {
   std::unique_ptr<Standin> host;
 };
 
-TEST_F(SignInLimits, TenWrongPasswordsShutThePhoneUntilTheWindowHasPassed) {
+// Wrong passwords count where they came from: ten for a phone from one block
+// refuse that block, right password or not, until the window has passed,
+// while the member signs in from his own block at once (no attempt held).
+TEST_F(SignInLimits, TenWrongPasswordsRefuseOnlyTheBlockTheyCameFrom) {
+  const char *const guessing = "127.0.0.1";  // the block of login()
   for (int i = 0; i < AccountRoutes::kMaxWrongPasswords - 1; ++i) EXPECT_EQ(login(kLimitsPhone, "guess" + QString::number(i)), -7);
-  // Nine wrong ones leave the right password working, and it clears the count.
+  // Nine wrong ones leave the right password working, and it clears the block's count.
   EXPECT_EQ(login(kLimitsPhone, kLimitsPassword), 1);
   for (int i = 0; i < AccountRoutes::kMaxWrongPasswords; ++i) EXPECT_EQ(login(kLimitsPhone, "guess" + QString::number(i)), -7);
-  EXPECT_EQ(login(kLimitsPhone, kLimitsPassword), -7) << "the right password must not get through a shut phone";
-  // Another phone is not affected.
+  EXPECT_EQ(loginFrom(host->httpPort(), guessing, kLimitsPhone, kLimitsPassword).result, -7)
+      << "the right password must not get through the guessing block";
+  EXPECT_EQ(loginFrom(host->httpPort(), "127.0.0.77", kLimitsPhone, kLimitsPassword).result, -7)
+      << "another address of the guessing block";
+  const size_t heldBefore = host->http().load().heldByRoutes;
+  const LoginAnswer member = loginFrom(host->httpPort(), "127.0.1.1", kLimitsPhone, kLimitsPassword);
+  EXPECT_EQ(member.result, 1) << "the member refused for a stranger's guesses";
+  EXPECT_EQ(AccountRoutes::memberForToken(host->store(), member.token), "100231");
+  EXPECT_EQ(host->http().load().heldByRoutes, heldBefore) << "one block's guesses made the member wait";
+  // Another phone from the guessing block is not affected.
   EXPECT_EQ(login("13900000004", "pass000004"), -16);
   clock->advance(AccountRoutes::kWrongPasswordWindowSeconds - 60);
   EXPECT_EQ(login(kLimitsPhone, kLimitsPassword), -7);
-  // A restart keeps the count.
-  host->stop();
-  ASSERT_TRUE(host->start());
-  EXPECT_EQ(login(kLimitsPhone, kLimitsPassword), -7);
   clock->advance(61);
   EXPECT_EQ(login(kLimitsPhone, kLimitsPassword), 1);
+}
+
+// Wrong passwords sent together from one block count as many as come, not
+// as many as were checked before the first was counted.
+TEST_F(SignInLimits, GuessesSentTogetherFromOneBlockGetNoMoreThanItsShare) {
+  std::vector<std::thread> guesses;
+  std::atomic<int> refused{0};
+  for (int i = 0; i < 3 * AccountRoutes::kMaxWrongPasswords; ++i)
+    guesses.emplace_back([&, i] {
+      refused += loginFrom(host->httpPort(), "127.0.2.1", kLimitsPhone, "together" + QString::number(i)).result == -7;
+    });
+  for (std::thread &t : guesses) t.join();
+  EXPECT_EQ(refused, 3 * AccountRoutes::kMaxWrongPasswords);
+  // Had more than the block's share been checked, the phone's attempts would wait now.
+  const size_t heldBefore = host->http().load().heldByRoutes;
+  EXPECT_EQ(loginFrom(host->httpPort(), "127.0.3.1", kLimitsPhone, kLimitsPassword).result, 1);
+  EXPECT_EQ(host->http().load().heldByRoutes, heldBefore);
+}
+
+// Guesses for one phone from many blocks make every further attempt for it
+// wait, a little more for each, a few seconds at most, the member's right
+// password included; the waits hold no worker, and the right password still
+// gets in. Once the window has passed nothing waits.
+TEST_F(SignInLimits, GuessesFromManyBlocksMakeEachAttemptForThePhoneWait) {
+  using Steady = std::chrono::steady_clock;
+  struct Sent {
+    std::string from;
+    QString password;
+    int result = 0;
+    double seconds = 0;
+  };
+  // Sends all at once, each from its own block, and waits for every answer.
+  const auto together = [&](std::vector<Sent> &batch) {
+    std::vector<std::thread> threads;
+    for (Sent &s : batch)
+      threads.emplace_back([&, sent = &s] {
+        const auto start = Steady::now();
+        sent->result = loginFrom(host->httpPort(), sent->from.c_str(), kLimitsPhone, sent->password).result;
+        sent->seconds = std::chrono::duration<double>(Steady::now() - start).count();
+      });
+    for (std::thread &t : threads) t.join();
+  };
+  int block = 10;
+  const auto guessesFromNewBlocks = [&](int count, const QString &last = QString()) {
+    std::vector<Sent> batch;
+    for (int i = 0; i < count; ++i)
+      batch.push_back({"127.0." + std::to_string(++block) + ".9", i + 1 == count && !last.isNull() ? last : "wrong" + QString::number(block)});
+    return batch;
+  };
+  const auto held = [&] { return host->http().load().heldByRoutes; };
+
+  // One block's share from ten blocks: none waits.
+  std::vector<Sent> first = guessesFromNewBlocks(AccountRoutes::kMaxWrongPasswords);
+  together(first);
+  for (const Sent &s : first) EXPECT_EQ(s.result, -7) << s.from;
+  EXPECT_EQ(held(), 0u);
+
+  // One more, from another block, is the first beyond it; from then on each
+  // attempt waits before it is checked, a step for each one beyond.
+  std::vector<Sent> eleventh = guessesFromNewBlocks(1);
+  together(eleventh);
+  EXPECT_EQ(eleventh.front().result, -7);
+  EXPECT_EQ(held(), 0u);
+  std::vector<Sent> second = guessesFromNewBlocks(int(AccountRoutes::kMostSignInWait / AccountRoutes::kSignInWaitStep) - 1);
+  together(second);
+  for (const Sent &s : second) {
+    EXPECT_EQ(s.result, -7) << s.from;
+    EXPECT_GE(s.seconds, std::chrono::duration<double>(AccountRoutes::kSignInWaitStep).count()) << s.from;
+  }
+  EXPECT_EQ(held(), second.size());
+
+  // Now the most: the member's right password among strangers' guesses waits
+  // as long, with no worker held meanwhile, and gets in.
+  std::vector<Sent> third = guessesFromNewBlocks(8, kLimitsPassword);
+  std::thread sending([&] { together(third); });
+  const bool heldWithoutWorkers = hostConnectionsAwait([&] {
+    const StandinLoad load = host->http().load();
+    return load.heldByRoutes == second.size() + third.size() && load.busy == 0 && load.connections >= third.size();
+  }, std::chrono::seconds(3));
+  sending.join();
+  EXPECT_TRUE(heldWithoutWorkers) << "the waiting attempts held workers";
+  for (const Sent &s : third) {
+    EXPECT_EQ(s.result, s.password == kLimitsPassword ? 1 : -7) << s.from;
+    EXPECT_GE(s.seconds, std::chrono::duration<double>(AccountRoutes::kMostSignInWait).count()) << s.from;
+  }
+
+  clock->advance(AccountRoutes::kWrongPasswordWindowSeconds);
+  const size_t before = held();
+  EXPECT_EQ(loginFrom(host->httpPort(), "127.0.200.1", kLimitsPhone, kLimitsPassword).result, 1);
+  EXPECT_EQ(held(), before) << "an attempt waited after the window";
 }
 
 TEST_F(SignInLimits, TokensUnusedForThirtyDaysAreVoidAndUseKeepsThemAlive) {

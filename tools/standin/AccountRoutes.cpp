@@ -10,15 +10,19 @@
 #include "Routes.h"
 #include "SecurityUtil.h"
 #include "SeedData.h"
+#include "SignInFailures.h"
 #include "SmsCodeBook.h"
 #include "Standin.h"
+#include "StandinAddress.h"
+#include "StandinHttp.h"
 #include "StandinStore.h"
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <httplib.h>
 #include <limits>
+#include <mutex>
 
 namespace {
 constexpr int kPhoneLength = 11;
@@ -26,7 +30,8 @@ constexpr int kCutLength = 8;
 constexpr int kCutStarts = 13;
 constexpr qint64 kRandomTextBase = -6140372958800000000LL;
 static_assert(kRandomTextBase + qint64(std::numeric_limits<quint32>::max()) <= -1000000000000000000LL);
-const QString kSignInFailures = QStringLiteral("sign_in_failures");
+// Where an older version kept wrong passwords, by phone.
+const QString kOlderSignInFailures = QStringLiteral("sign_in_failures");
 // Identity given but the card photo not yet accepted.
 constexpr int kIdentityAwaitingPhoto = -17;
 
@@ -51,43 +56,43 @@ qint64 decimal(const QString &text) {
   return ok && v >= 0 && text == QString::number(v) ? v : -1;
 }
 
-qint64 accountNowSeconds() { return qint64(Clock::instance().now()); }
+// Wrong passwords of the sign-in, in memory: by address block and phone
+// (what refuses a block), and by phone from every block (what slows every
+// attempt for it). Both tables are bounded and forget on their own.
+struct AccountPasswordGuesses {
+  static constexpr int kKeys = 16384;
+  std::mutex mutex;
+  SignInFailures byBlock{AccountRoutes::kMaxWrongPasswords, double(AccountRoutes::kWrongPasswordWindowSeconds), kKeys};
+  SignInFailures byPhone{AccountRoutes::kMaxWrongPasswords +
+                             int(AccountRoutes::kMostSignInWait / AccountRoutes::kSignInWaitStep),
+                         double(AccountRoutes::kWrongPasswordWindowSeconds), kKeys};
 
-// Wrong passwords of a phone still inside the window.
-QJsonArray recentFailures(const QJsonObject &doc, const QString &phone, qint64 now) {
-  QJsonArray kept;
-  for (const QJsonValue &t : doc.value(phone).toArray())
-    if (now - t.toInteger() < AccountRoutes::kWrongPasswordWindowSeconds) kept.append(t);
-  return kept;
-}
+  static QString blockKey(const QString &block, const QString &phone) { return block + QLatin1Char(' ') + phone; }
 
-bool signInLocked(const StandinStore &store, const QString &phone) {
-  return recentFailures(store.document(kSignInFailures), phone, accountNowSeconds()).size() >=
-         AccountRoutes::kMaxWrongPasswords;
-}
-
-void countWrongPassword(StandinStore &store, const QString &phone) {
-  const qint64 now = accountNowSeconds();
-  store.update(kSignInFailures, [&](QJsonObject &doc) {
-    // Phones whose failures have all aged out are forgotten.
-    for (auto it = doc.begin(); it != doc.end();) {
-      if (recentFailures(doc, it.key(), now).isEmpty()) it = doc.erase(it);
-      else ++it;
-    }
-    QJsonArray failures = recentFailures(doc, phone, now);
-    failures.append(now);
-    doc.insert(phone, failures);
+  std::chrono::milliseconds waitFor(const QString &phone, double now) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return AccountRoutes::signInWait(byPhone.recent(phone, now));
+  }
+  // The attempt counts as wrong until it proves right, so a block's parallel
+  // guesses get no more than its share; false when its share is used up.
+  bool take(const QString &block, const QString &phone, double now) {
+    std::lock_guard<std::mutex> lock(mutex);
+    const QString key = blockKey(block, phone);
+    if (byBlock.locked(key, now)) return false;
+    byBlock.record(key, now);
     return true;
-  });
-}
-
-void forgetWrongPasswords(StandinStore &store, const QString &phone) {
-  if (!store.document(kSignInFailures).contains(phone)) return;
-  store.update(kSignInFailures, [&](QJsonObject &doc) {
-    doc.remove(phone);
-    return true;
-  });
-}
+  }
+  void wrong(const QString &block, const QString &phone, double now) {
+    std::lock_guard<std::mutex> lock(mutex);
+    byPhone.record(phone, now, block);
+  }
+  // The block proved the password: what it got wrong before counts no more.
+  void right(const QString &block, const QString &phone) {
+    std::lock_guard<std::mutex> lock(mutex);
+    byBlock.forget(blockKey(block, phone));
+    byPhone.forgetFrom(phone, block);
+  }
+};
 
 // The coded password, checked against the identity headers; the plain
 // password, or nothing when the pieces do not fit together.
@@ -112,21 +117,31 @@ void handleLogin(Standin &standin, const httplib::Request &req, httplib::Respons
   const QString coded = QString::fromStdString(req.get_param_value("Password"));
   if (userName.isEmpty() || coded.isEmpty()) return reply(res, AccountRoutes::EmptyParameter, "空参数");
 
+  AccountPasswordGuesses &guesses = standin.store().companion<AccountPasswordGuesses>();
+  const double now = Clock::instance().now();
+  // Guesses for the phone from many blocks make every attempt for it wait
+  // first, the member's too, a few seconds at most; no worker waits.
+  if (!StandinHttp::servingAgain()) {
+    const std::chrono::milliseconds wait = guesses.waitFor(userName, now);
+    if (wait.count() > 0) return StandinHttp::serveAgainAfter(wait);
+  }
+
   const std::optional<QString> password = decodePassword(req, userName, coded);
   if (!password) return reply(res, AccountRoutes::IllegalLogin, "非法登录");
 
   SeedData::Member member;
   if (!SeedData::findByPhone(standin.store(), userName, &member))
     return reply(res, AccountRoutes::NoSuchMemberOrWrongPassword, "用户不存在或密码错误");
-  // A phone that had too many wrong passwords lately is not even checked, so
-  // guessing on cannot find the password.
-  if (signInLocked(standin.store(), userName))
+  // A block that guessed this phone too often is not even checked, so
+  // guessing on cannot find the password; the phone's other blocks are.
+  const QString block = QString::fromStdString(StandinAddress::block(req.remote_addr));
+  if (!guesses.take(block, userName, now))
     return reply(res, AccountRoutes::NoSuchMemberOrWrongPassword, "用户不存在或密码错误");
   if (!PasswordHash::verify(member.passwordHash, *password)) {
-    countWrongPassword(standin.store(), userName);
+    guesses.wrong(block, userName, now);
     return reply(res, AccountRoutes::NoSuchMemberOrWrongPassword, "用户不存在或密码错误");
   }
-  forgetWrongPasswords(standin.store(), userName);
+  guesses.right(block, userName);
   switch (member.status) {
     case SeedData::Status::Unactivated: return reply(res, AccountRoutes::Unactivated, "用户未激活");
     case SeedData::Status::Incomplete: return reply(res, AccountRoutes::Incomplete, "用户资料不完善");
@@ -167,10 +182,29 @@ void handleLogin(Standin &standin, const httplib::Request &req, httplib::Respons
 }
 }  // namespace
 
+std::chrono::milliseconds AccountRoutes::signInWait(int wrongPasswords) {
+  if (wrongPasswords <= kMaxWrongPasswords) return std::chrono::milliseconds(0);
+  return std::min(kMostSignInWait, kSignInWaitStep * (wrongPasswords - kMaxWrongPasswords));
+}
+
 void AccountRoutes::registerRoutes(Standin &standin) {
   SeedData::seed(standin.store(), standin.accounts());
+  // Wrong passwords are counted in memory now; no phone is kept on disk.
+  if (!standin.store().document(kOlderSignInFailures).isEmpty())
+    standin.store().update(kOlderSignInFailures, [](QJsonObject &doc) {
+      doc = QJsonObject();
+      return true;
+    });
   standin.http().Post(Standin::apiPrefix() + "Account/App_Login1",
                       [&standin](const httplib::Request &req, httplib::Response &res) { handleLogin(standin, req, res); });
+  // A copy's sign-out: the session its "token" names ends here, whatever its
+  // messaging link does; the member's other copies keep theirs. Answered 1
+  // whether or not the token was still a session: none is under it now.
+  standin.http().Post(Standin::apiPrefix() + "Account/App_Logout",
+                      [&standin](const httplib::Request &req, httplib::Response &res) {
+                        AccountRoutes::endSessionOfToken(standin.store(), header(req, "token").trimmed());
+                        reply(res, AccountRoutes::Ok, QString());
+                      });
 }
 
 void registerAccountRoutes(Standin &standin) { AccountRoutes::registerRoutes(standin); }

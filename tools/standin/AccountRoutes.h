@@ -2,6 +2,7 @@
 // The API host's sign-in: "Account/App_Login1" with the session coding.
 #include <QString>
 #include <QtGlobal>
+#include <chrono>
 #include <functional>
 
 class Standin;
@@ -22,10 +23,21 @@ class AccountRoutes {
 
   // A token unused this long is void.
   static constexpr qint64 kTokenIdleSeconds = 30LL * 24 * 3600;
-  // This many wrong passwords for one phone within the window shut the
-  // phone's sign-in (answered -7) until the window has passed.
+  // Wrong passwords count where they come from: this many for one phone from
+  // one address block (IPv4 /24, IPv6 /64) within the window refuse that
+  // block's further attempts for the phone (answered -7, unchecked) until the
+  // window has passed. Other blocks, the member's own, are not refused.
   static constexpr int kMaxWrongPasswords = 10;
   static constexpr qint64 kWrongPasswordWindowSeconds = 10 * 60;
+  // Beyond kMaxWrongPasswords for a phone from all blocks together within the
+  // window, each further attempt for the phone waits before it is checked:
+  // this long for each wrong password beyond them, at most kMostSignInWait.
+  // The request waits without a worker.
+  static constexpr std::chrono::milliseconds kSignInWaitStep{250};
+  static constexpr std::chrono::milliseconds kMostSignInWait{4000};
+  // How long an attempt for a phone with this many wrong passwords within the
+  // window waits.
+  static std::chrono::milliseconds signInWait(int wrongPasswords);
 
   // A member holds this many live sessions at most, replaced ones included: a
   // sign-in beyond them ends a replaced one first, else the one he used least
@@ -66,8 +78,11 @@ class AccountRoutes {
   // (seconds of the clock: its grace's end once replaced, else a token's idle
   // limit); 0 when it is over now.
   static qint64 sessionEndsBy(const StandinStore &store, const QString &key);
-  // Ends one session (its copy signed out).
+  // Ends one session (its copy signed out), and the one it replaced if that
+  // one still serves its grace: both were the copy's.
   static void endSession(StandinStore &store, const QString &key);
+  // The same for the session a token names; nothing for one that is none.
+  static void endSessionOfToken(StandinStore &store, const QString &token);
   // Ends every session of the member (a password change, either way).
   static void revokeTokensOf(StandinStore &store, const QString &cruID);
   // Told of every session that ends, or is replaced and will end at `at` at

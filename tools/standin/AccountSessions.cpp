@@ -280,21 +280,34 @@ qint64 AccountRoutes::sessionEndsBy(const StandinStore &store, const QString &ke
 void AccountRoutes::endSession(StandinStore &store, const QString &key) {
   if (key.isEmpty()) return;
   const qint64 now = nowSeconds();
-  bool ended = false;
+  QList<QPair<QString, qint64>> ends;
   store.update(kSessions, [&](QJsonObject &doc) {
+    ends.clear();
     shapeSessions(doc, now);
     QJsonObject tokens = doc.value(kTokens).toObject();
-    const QString member = tokens.value(key).toObject().value(kMember).toString();
-    if (member.isEmpty()) return ended = false;
-    tokens.remove(key);
+    const QJsonObject entry = tokens.value(key).toObject();
+    const QString member = entry.value(kMember).toString();
+    if (member.isEmpty()) return false;
     QJsonObject members = doc.value(kMemberSessions).toObject();
-    dropFromMember(members, member, key);
+    QStringList ending{key};
+    // What it replaced is over at its first use anyway; unused, it ends now.
+    const QString replaced = entry.value(kReplaces).toString();
+    if (!replaced.isEmpty() && tokens.value(replaced).toObject().value(kMember).toString() == member) ending << replaced;
+    for (const QString &k : ending) {
+      tokens.remove(k);
+      dropFromMember(members, member, k);
+      ends.append({k, now});
+    }
     doc.insert(kTokens, tokens);
     doc.insert(kMemberSessions, members);
-    return ended = true;
+    return true;
   });
-  usesOf(store).forget(key);
-  if (ended) watchOf(store).tell({{key, now}});
+  for (const auto &end : std::as_const(ends)) usesOf(store).forget(end.first);
+  watchOf(store).tell(ends);
+}
+
+void AccountRoutes::endSessionOfToken(StandinStore &store, const QString &token) {
+  if (!token.trimmed().isEmpty()) endSession(store, keyOf(token.trimmed()));
 }
 
 void AccountRoutes::revokeTokensOf(StandinStore &store, const QString &cruID) {

@@ -22,24 +22,31 @@ void SignInFailures::sweep(double now) {
   while (!order_.empty()) {
     ++visited_;
     const auto it = keys_.find(order_.front());
-    if (now - it->times.last() < window_) break;
+    if (now - it->times.last().at < window_) break;
     remove(it);
   }
 }
 
-bool SignInFailures::locked(const QString &key, double now) {
+int SignInFailures::recent(const QString &key, double now) {
   sweep(now);
   const auto it = keys_.find(key);
-  if (it == keys_.end()) return false;
-  it->times.removeIf([&](double t) { return now - t >= window_; });
+  if (it == keys_.end()) return 0;
+  it->times.removeIf([&](const Failure &f) { return now - f.at >= window_; });
   if (it->times.isEmpty()) {
     remove(it);
-    return false;
+    return 0;
   }
-  return it->times.size() >= limit_;
+  return int(it->times.size());
 }
 
-void SignInFailures::record(const QString &key, double now) {
+void SignInFailures::forgetFrom(const QString &key, const QString &from) {
+  const auto it = keys_.find(key);
+  if (it == keys_.end()) return;
+  it->times.removeIf([&](const Failure &f) { return f.from == from; });
+  if (it->times.isEmpty()) remove(it);
+}
+
+void SignInFailures::record(const QString &key, double now, const QString &from) {
   sweep(now);
   auto it = keys_.find(key);
   if (it == keys_.end()) {
@@ -52,8 +59,8 @@ void SignInFailures::record(const QString &key, double now) {
   } else {
     order_.splice(order_.end(), order_, it->order);
   }
-  QList<double> &times = it->times;
-  times.append(now);
+  QList<Failure> &times = it->times;
+  times.append({now, from});
   // Only whether `limit` fall within the window counts: older ones say nothing more.
   if (times.size() > limit_) times.remove(0, times.size() - limit_);
 }

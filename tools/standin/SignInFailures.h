@@ -1,6 +1,7 @@
 #pragma once
-// Wrong sign-ins by where they came from (a socket, an address), never by the
-// account they named: a stranger's guesses slow down only himself. Each key
+// Wrong sign-ins by where they came from (a socket, an address, a block with
+// the phone it named), never by the account alone: a stranger's guesses slow
+// down only himself. Each key
 // keeps at most `limit` times; times older than the window go on their own
 // (a sweep at most every tenth of the window, whatever the size), and the
 // table holds at most `maxKeys` keys, the one whose last failure is oldest
@@ -17,9 +18,15 @@ class SignInFailures {
   SignInFailures(int limit, double windowSeconds, int maxKeys);
 
   // `limit` failures of the key within the window.
-  bool locked(const QString &key, double now);
-  void record(const QString &key, double now);
+  bool locked(const QString &key, double now) { return recent(key, now) >= limit_; }
+  // The key's failures within the window (`limit` at most: older ones are
+  // not kept).
+  int recent(const QString &key, double now);
+  // `from` names where the failure came from, for forgetFrom.
+  void record(const QString &key, double now, const QString &from = QString());
   void forget(const QString &key);
+  // Forgets the key's failures that came from `from`.
+  void forgetFrom(const QString &key, const QString &from);
   // Drops what the window has left behind (at most every tenth of it).
   void expire(double now) { sweep(now); }
   int size() const { return int(keys_.size()); }
@@ -27,8 +34,12 @@ class SignInFailures {
   qint64 visited() const { return visited_; }
 
  private:
+  struct Failure {
+    double at = 0;
+    QString from;
+  };
   struct Entry {
-    QList<double> times;
+    QList<Failure> times;
     std::list<QString>::iterator order;
   };
   void sweep(double now);

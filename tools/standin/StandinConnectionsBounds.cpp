@@ -140,7 +140,8 @@ void StandinConnections::rank(Ranking &ranking, Share &share, bool holdingBytes,
   std::vector<Key> paced;
   auto add = [&](const Conn &c) {
     if (holdingBytes && c.weight == 0) return;
-    const SteadyClock::time_point until = c.phase == Phase::Ready ? c.wholeAt : now;
+    const bool whole = c.phase == Phase::Ready || c.phase == Phase::Held;
+    const SteadyClock::time_point until = whole ? c.wholeAt : now;
     const bool silent = until - c.lastMoved >= kSilentAfter;
     const double order =
         silent ? std::chrono::duration<double>(c.lastMoved.time_since_epoch()).count() : pace(c, now);
@@ -167,7 +168,7 @@ void StandinConnections::rank(Ranking &ranking, Share &share, bool holdingBytes,
 // request waiting for a worker is not held against its peer for the wait.
 double StandinConnections::pace(const Conn &c, SteadyClock::time_point now) const {
   using Seconds = std::chrono::duration<double>;
-  if (c.phase == Phase::Ready)
+  if (c.phase == Phase::Ready || c.phase == Phase::Held)
     return (double(c.moved) + kOpeningCredit) / std::max(Seconds(c.wholeAt - c.since).count(), 0.001);
   const double seconds =
       std::max(Seconds(now - c.since - Conn::kFirstMoment).count(), Seconds(Conn::kFirstMoment).count());
@@ -186,8 +187,16 @@ void StandinConnections::movedNow(Conn &c, size_t bytes, SteadyClock::time_point
 int StandinConnections::expire() {
   const SteadyClock::time_point now = SteadyClock::now();
   std::set<uint64_t> tried;
+  bool released = false;
   while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
     const uint64_t id = deadlines_.begin()->second;
+    if (Conn &held = conns_.at(id); held.phase == Phase::Held) {
+      // Its wait is over: it goes to a worker again, at this turn.
+      held.lastMoved = now;
+      requestIsWhole(held);
+      released = true;
+      continue;
+    }
     if (tried.insert(id).second) {
       if (conns_.at(id).phase == Phase::Reply) speak(id);
       else hear(id);
@@ -197,6 +206,8 @@ int StandinConnections::expire() {
     const bool midRequest = c.phase == Phase::Body || (c.phase == Phase::Head && c.heard);
     drop(c.id, midRequest ? kTooSlow : nullptr);
   }
+  // The turn that follows hands what was released to a worker.
+  if (released) return 0;
   auto next = now + std::chrono::seconds(1);
   if (!deadlines_.empty()) next = std::min(next, deadlines_.begin()->first);
   if (acceptPausedUntil_ != SteadyClock::time_point()) next = std::min(next, acceptPausedUntil_);

@@ -1,6 +1,8 @@
 #include "LoginManager.h"
+#include "ApiHttpClient.h"
 #include "ApiRequestHandle.h"
 #include "BuildConfig.h"
+#include "HostConfig.h"
 #include "ImChatService.h"
 #include "ImClient.h"
 #include "JsonText.h"
@@ -51,7 +53,8 @@ ApiRequestHandle *LoginManager::HTTPRequest() {
 void LoginManager::userLogin() {
   isLogin_ = false;
   apiUnreachable_ = false;
-  apiPending_ = apiAccepted_ = messagingRefused_ = startFailureSaid_ = awaitingAutoSignIn_ = false;
+  apiPending_ = apiAccepted_ = apiSessionOpened_ = messagingRefused_ = startFailureSaid_ = awaitingAutoSignIn_ = false;
+  endSessionOnAnswer_ = abandonOnAnswer_ = false;
   messagingAwaitsSession_ = false;
   if (!SessionStore::hasUserInfoRecord()) return postFailLogin();
   const QVariantMap record = SessionStore::userInfoRecord();
@@ -117,6 +120,18 @@ void LoginManager::signInToMessaging(const QString &account) {
 
 void LoginManager::handleApiReply(const QVariant &reply, bool success) {
   apiPending_ = false;
+  const bool opened = success && Value::intValue(reply.toMap().value(QStringLiteral("Result"))) == 1;
+  apiSessionOpened_ = opened;
+  if (endSessionOnAnswer_) {
+    // Given up while this was on its way: the session it brings ends now.
+    endSessionOnAnswer_ = false;
+    apiSessionOpened_ = false;
+    if (opened) sendApiSessionEnd();
+  }
+  if (abandonOnAnswer_) {
+    abandonOnAnswer_ = false;
+    return;
+  }
   if (!success) {
     // A start without a network ends on the login screen, filled in, which
     // says why. A messaging side still trying to connect stops too, as its
@@ -253,4 +268,22 @@ void LoginManager::applyMessagingPushOptions() {
 
 void LoginManager::postLogin() { NotificationCenter::defaultCenter().postNotificationName(kLogin, this); }
 
-void LoginManager::postFailLogin() { NotificationCenter::defaultCenter().postNotificationName(kFailLogin, this); }
+void LoginManager::postFailLogin() {
+  if (apiPending_) endSessionOnAnswer_ = true;
+  else if (apiSessionOpened_) sendApiSessionEnd();
+  apiSessionOpened_ = false;
+  NotificationCenter::defaultCenter().postNotificationName(kFailLogin, this);
+}
+
+void LoginManager::endApiSession() {
+  sendApiSessionEnd();
+  messagingAwaitsSession_ = false;
+  apiSessionOpened_ = false;
+  if (apiPending_) endSessionOnAnswer_ = abandonOnAnswer_ = true;
+}
+
+void LoginManager::sendApiSessionEnd() {
+  // The token the copy holds goes with it, as with every request.
+  ApiHttpClient::sharedClient()->POST(HostConfig::apiHost() + QStringLiteral("Account/App_Logout"), QVariantMap(),
+                                      [](const QVariant &, const WebResponse &, const WebError &) {});
+}

@@ -56,6 +56,13 @@ class LoginManager : public QObject, public ImChatListener {
   // keeps trying (ImChatService::signInKeepingTrying).
   void userLogin();
 
+  // This copy's session ends at the API host, whatever the messaging link
+  // does: the member signed out, or a login screen gave up a sign-in the API
+  // host took. The session the copy holds ends now; while the silent
+  // sign-in's request is on its way, the session its answer brings ends too,
+  // and that sign-in goes no further.
+  void endApiSession();
+
   // Messaging push options from the stored member: nickname "sName", summary
   // alerts, quiet mode when the stored "tongzhi" switch is on.
   static void applyMessagingPushOptions();
@@ -83,7 +90,10 @@ class LoginManager : public QObject, public ImChatListener {
   // and the failure posted.
   void signOutAndFail();
   void postLogin();
+  // The silent sign-in failed: said by "failLogin", and a session the API
+  // host handed it ends (once its answer is in, when still on its way).
   void postFailLogin();
+  static void sendApiSessionEnd();
   // The silent sign-in's messaging side, with the session the copy holds now.
   void signInToMessaging(const QString &account);
   // The messaging host refused the session of the silent sign-in: said, or,
@@ -107,6 +117,9 @@ class LoginManager : public QObject, public ImChatListener {
   bool apiUnreachable_ = false;  // the running silent sign-in's API request failed in transport
   bool apiPending_ = false;      // the silent sign-in's API request is on its way
   bool apiAccepted_ = false;     // ... and was answered with the member's record
+  bool apiSessionOpened_ = false;  // ... or at least with a session
+  bool endSessionOnAnswer_ = false;  // the session the answer brings ends at once
+  bool abandonOnAnswer_ = false;     // ... and the sign-in goes no further (the member signed out)
   bool messagingRefused_ = false;  // the messaging host refused the session of the silent sign-in
   bool messagingAwaitsSession_ = false;  // ... while the API sign-in was on its way: asked again after it
   bool startFailureSaid_ = false;

@@ -38,6 +38,11 @@ void SlimeRefreshView::onDragEnd() {
     place();
     return;
   }
+  beginRefresh();
+}
+
+void SlimeRefreshView::beginRefresh() {
+  if (!table_ || refreshing_) return;
   refreshing_ = true;
   place();
   if (listener_) listener_->onRefreshStart(this);

@@ -41,6 +41,9 @@ class SlimeRefreshView : public QWidget {
   void onScroll();
   // The member let go of the table.
   void onDragEnd();
+  // Starts a refresh as a pull let go past the trigger does (the wheel at
+  // the table's top); nothing while one runs.
+  void beginRefresh();
   // Ends a refresh; the drop goes away.
   void finishRefresh();
   bool isRefreshing() const { return refreshing_; }

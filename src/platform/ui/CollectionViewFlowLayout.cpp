@@ -27,6 +27,9 @@ void CollectionViewFlowLayout::prepare(double width, const std::vector<int> &ite
     const int count = itemCounts[size_t(s)];
     int i = 0;
     bool firstLine = true;
+    // The row above: how many items it took and the gap between them.
+    std::size_t aboveCount = 0;
+    double aboveGap = 0;
     while (i < count) {
       // Take as many items as fit; every row takes at least one.
       std::vector<QSizeF> row;
@@ -42,7 +45,12 @@ void CollectionViewFlowLayout::prepare(double width, const std::vector<int> &ite
       if (!firstLine) y += m.lineSpacing;
       firstLine = false;
       const double spread = spreadsRows_ ? std::max(0.0, available - used) : 0.0;
-      const double gap = row.size() > 1 ? m.interitemSpacing + spread / double(row.size() - 1) : 0;
+      double gap = row.size() > 1 ? m.interitemSpacing + spread / double(row.size() - 1) : 0;
+      // A shorter row (the last) stays on the columns of the row above
+      // rather than spreading its few items across the width.
+      if (row.size() > 1 && row.size() < aboveCount && aboveGap < gap) gap = aboveGap;
+      aboveCount = row.size();
+      aboveGap = gap;
       double x = left, rowHeight = 0;
       Line line{y, y, int(frames_.size()), int(row.size())};
       for (const QSizeF &sz : row) {

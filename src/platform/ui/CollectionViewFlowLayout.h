@@ -2,7 +2,9 @@
 // The flow layout of a ui::CollectionView: items fill rows from the left, in
 // order, inside each section's insets; a row takes as many items as fit with
 // the minimum spacing between them, and spreads the room left over evenly
-// between them (a row of one item stays at the left inset; see spreadsRows). Rows are spaced
+// between them (a row of one item stays at the left inset, and a row shorter
+// than the one above, the last, keeps that row's spacing, so it stays on its
+// columns; see spreadsRows). Rows are spaced
 // by the minimum line spacing. A section may open with a header across the
 // whole width, above its top inset. Frames are kept in content points.
 #include <QMarginsF>

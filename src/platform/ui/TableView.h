@@ -66,6 +66,10 @@ class TableViewDelegate {
   // The member let go of a drag (pullDistance() still tells how far past
   // the top it was pulled).
   virtual void scrollViewDidEndDragging(TableView *tableView) {}
+  // The mouse wheel brought the list to its top, or turned up there: once
+  // each time it arrives, ticks at the top after that say nothing until the
+  // list has left its top (the desktop's way past the first row).
+  virtual void scrollViewDidWheelToTop(TableView *tableView) {}
 };
 
 class TableView : public QAbstractScrollArea {
@@ -308,6 +312,8 @@ class TableView : public QAbstractScrollArea {
   int bottomInset_ = 0;
 
   bool scrollEnabled_ = true;
+  // The wheel's arrival at the top was told; until the list leaves it.
+  bool wheeledToTop_ = false;
   bool allowsSelection_ = true;
   IndexPath selected_;
   bool editing_ = false;

@@ -1,6 +1,7 @@
 // ui::TableView: scrolling, selection, editing and touch handling.
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -142,6 +143,7 @@ void TableView::moveEvent(QMoveEvent *event) {
 }
 
 void TableView::scrollContentsBy(int, int) {
+  if (contentOffset().y() > 0) wheeledToTop_ = false;
   layoutVisible();
   if (delegate_) delegate_->scrollViewDidScroll(this);
 }
@@ -157,7 +159,14 @@ bool TableView::viewportEvent(QEvent *event) {
   if ((event->type() == QEvent::Wheel || event->type() == QEvent::MouseButtonPress) &&
       TabBar::heightCovering(this) != bottomInset_)
     updateScrollRange();
-  return QAbstractScrollArea::viewportEvent(event);
+  if (event->type() != QEvent::Wheel) return QAbstractScrollArea::viewportEvent(event);
+  const bool up = static_cast<QWheelEvent *>(event)->angleDelta().y() > 0;
+  const bool handled = QAbstractScrollArea::viewportEvent(event);
+  if (up && contentOffset().y() <= 0 && !wheeledToTop_) {
+    wheeledToTop_ = true;
+    if (delegate_) delegate_->scrollViewDidWheelToTop(this);
+  }
+  return handled;
 }
 
 ScrollDrag::Hooks TableView::dragHooks() {

@@ -10,6 +10,7 @@
 #include "JsonText.h"
 #include "LoginManager.h"
 #include "LoginManagerTestSeam.h"
+#include "NetworkIdle.h"
 #include "NotificationCenter.h"
 #include "Preferences.h"
 #include "PushService.h"
@@ -280,6 +281,7 @@ TEST_F(LoginManagerTest, TransportFailurePostsFailLoginSaysSoAndKeepsThePieces) 
 struct RefusedCase {
   const char *name;
   std::function<void(LoginManagerTest &)> script;
+  bool sessionHandedOut;  // "Result" 1: the host opened a session for it
 };
 
 class ApiRefusal : public LoginManagerTest, public ::testing::WithParamInterface<RefusedCase> {
@@ -309,6 +311,13 @@ TEST_P(ApiRefusal, SignsTheMessagingSideOutAndStoresNothing) {
   EXPECT_EQ(stored("100231_isOver"), QVariant(QString("1")));
   EXPECT_EQ(stored("tongzhi"), QVariant(QString("1")));
   EXPECT_FALSE(stored("shibie").isValid());
+  // A session the host handed out for the sign-in given up ends there, under
+  // the token the copy holds now.
+  ASSERT_TRUE(wait([] { return TestSupport::networkIdle(); }));
+  QStringList ends;
+  for (const TestHost::Request &r : host.requests())
+    if (r.path == "/Account/App_Logout") ends << r.header("token");
+  EXPECT_EQ(ends, GetParam().sessionHandedOut ? QStringList{stored("token").toString()} : QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -316,34 +325,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{"WrongPassword", [](LoginManagerTest &t) {
                       static_cast<ApiRefusal &>(t).scriptRawReply(R"({"Result":-7,"Data":"","Message":""})", {}, true);
-                    }},
+                    }, false},
         RefusedCase{"ResultZero", [](LoginManagerTest &t) {
                       static_cast<ApiRefusal &>(t).scriptRawReply(R"({"Result":0})", {}, true);
-                    }},
+                    }, false},
         RefusedCase{"ReplyNotAnObject", [](LoginManagerTest &t) {
                       static_cast<ApiRefusal &>(t).scriptRawReply(R"([1])", {}, true);
-                    }},
+                    }, false},
         RefusedCase{"DataNotBase64", [](LoginManagerTest &t) {
                       static_cast<ApiRefusal &>(t).scriptRawReply(R"({"Result":1,"Data":"%%%"})",
                                                                   {{"cct", "-6140372958812345678"}, {"bt", "3"}}, true);
-                    }},
+                    }, true},
         RefusedCase{"DataCodedWithAnotherKey", [](LoginManagerTest &t) {
                       const QString key = Util::sessionKey(kPhone, "-6140372958812345678", 2);
                       const QString data = *SecurityUtil::encryptAESData(R"({"cruID":"1"})", key, Util::reversed(key));
                       static_cast<ApiRefusal &>(t).scriptRawReply(
                           QString(R"({"Result":1,"Data":"%1"})").arg(data),
                           {{"cct", "-6140372958812345678"}, {"bt", "3"}}, true);
-                    }},
+                    }, true},
         RefusedCase{"NoServerPieces", [](LoginManagerTest &t) {
                       static_cast<ApiRefusal &>(t).scriptRawReply(R"({"Result":1,"Data":"AAAA"})", {}, true);
-                    }},
+                    }, true},
         RefusedCase{"DataIsAList", [](LoginManagerTest &t) {
                       static_cast<ApiRefusal &>(t).scriptCodedReply(QVariantList{1, 2}, true);
-                    }},
+                    }, true},
         // A record without keys cannot sign anybody in.
         RefusedCase{"DataIsEmptyRecord", [](LoginManagerTest &t) {
                       static_cast<ApiRefusal &>(t).scriptCodedReply(QVariantMap(), true);
-                    }}),
+                    }, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LoginManagerTest, CodedRecordIsStoredWithTopLevelNullsEmptiedAndFlagsUnderTheNewMember) {

@@ -78,6 +78,26 @@ TEST_F(CollectionViewTest, FlowLayoutFillsRowsInsideTheInsets) {
   EXPECT_EQ(grid->indexPathForItemAtPoint({160, 100}), ui::IndexPath{}) << "the gap between items is no item";
 }
 
+// A full row spreads over the width; a shorter last row keeps the columns
+// of the rows above instead of spreading its few items across it.
+TEST_F(CollectionViewTest, AShortLastRowStaysOnTheColumnsAbove) {
+  struct Case {
+    int width, count;
+  };
+  for (const Case c : {Case{1280, 10}, Case{690, 11}, Case{480, 7}, Case{690, 8}}) {
+    SCOPED_TRACE(std::to_string(c.count) + " items in " + std::to_string(c.width));
+    grid->resize(c.width, 480);
+    source.counts = {c.count};
+    grid->reloadData();
+    const auto frame = [&](int i) { return grid->frameForItemAtIndexPath({0, i}); };
+    int perRow = 1;
+    while (perRow < c.count && frame(perRow).top() == frame(0).top()) ++perRow;
+    ASSERT_GT(perRow, 1);
+    EXPECT_NEAR(frame(perRow - 1).right() + 1, c.width - 15, 1) << "a full row reaches the right inset";
+    for (int i = perRow; i < c.count; ++i) EXPECT_EQ(frame(i).left(), frame(i % perRow).left()) << "item " << i;
+  }
+}
+
 TEST_F(CollectionViewTest, DelegateSizesAndSpacingWinOverTheLayouts) {
   source.delegateSizes = true;
   grid->collectionViewLayout().setMinimumInteritemSpacing(5);

@@ -20,6 +20,7 @@ class ScriptedTable : public ui::TableViewDataSource, public ui::TableViewDelega
   int created = 0;
   std::vector<ui::IndexPath> selected, deselected, committed;
   std::map<int, int> headersAsked;
+  int wheeledToTop = 0;
 
   int numberOfSectionsInTableView(ui::TableView *) override { return int(rows.size()); }
   int numberOfRowsInSection(ui::TableView *, int section) override { return rows[size_t(section)]; }
@@ -56,6 +57,7 @@ class ScriptedTable : public ui::TableViewDataSource, public ui::TableViewDelega
   }
   void didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &p) override { selected.push_back(p); }
   void didDeselectRowAtIndexPath(ui::TableView *, const ui::IndexPath &p) override { deselected.push_back(p); }
+  void scrollViewDidWheelToTop(ui::TableView *) override { ++wheeledToTop; }
 };
 
 class TableFixture : public UiFixture {

@@ -232,6 +232,46 @@ TEST_F(TableViewTest, TapSelectsTheRowUnderTheFingerAndDragScrolls) {
   EXPECT_GT(table->contentOffset().y(), 220);
 }
 
+// The wheel's arrival at the top is told once: not on the way up, not for
+// more ticks at the top, again after the list left its top; a list that fits
+// arrives with its first tick up.
+TEST_F(TableViewTest, TheWheelTellsItsArrivalAtTheTopOnce) {
+  const auto wheel = [this](int dy) {
+    const QPoint inside = table->viewport()->rect().center();
+    QWheelEvent event(inside, table->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, dy), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(table->viewport(), &event);
+  };
+  source.rows = {3};
+  makeTable();
+  table->reloadData();
+  wheel(120);
+  EXPECT_EQ(source.wheeledToTop, 1) << "a list that fits";
+  wheel(120);
+  wheel(-120);
+  EXPECT_EQ(source.wheeledToTop, 1) << "more ticks on a list that never left its top";
+
+  source.rows = {30};
+  table->reloadData();
+  table->setContentOffset(QPoint(0, 200));
+  int ticks = 0;
+  while (table->contentOffset().y() > 0 && ticks++ < 50) {
+    EXPECT_EQ(source.wheeledToTop, 1) << "on the way up, at " << table->contentOffset().y();
+    wheel(120);
+  }
+  ASSERT_EQ(table->contentOffset().y(), 0);
+  EXPECT_EQ(source.wheeledToTop, 2) << "arrived at the top";
+  wheel(120);
+  wheel(120);
+  EXPECT_EQ(source.wheeledToTop, 2) << "ticks at the top after the arrival";
+  wheel(-120);
+  ASSERT_GT(table->contentOffset().y(), 0);
+  wheel(120);
+  EXPECT_EQ(source.wheeledToTop, 3) << "back at the top after leaving it";
+  wheel(-120);
+  EXPECT_EQ(source.wheeledToTop, 3) << "a tick down says nothing";
+}
+
 TEST_F(TableViewTest, SwipeShowsDeleteAndItsButtonCommitsThatRow) {
   source.rows = {10};
   source.editable = [](const ui::IndexPath &p) { return p.row != 0; };
@@ -316,7 +356,7 @@ TEST_F(TableViewTest, TheDeleteButtonCarriesTheRowsOwnTitleAndFitsIt) {
   };
   const Case cases[] = {{1, "删除"}, {2, "删除好友"}, {1, "删除"}};
   for (const Case &c : cases) {
-    source.deleteTitle = [&c](const ui::IndexPath &p) { return p.row == 2 ? QStringLiteral("删除好友") : QStringLiteral("删除"); };
+    source.deleteTitle = [](const ui::IndexPath &p) { return p.row == 2 ? QStringLiteral("删除好友") : QStringLiteral("删除"); };
     table->showDeleteConfirmationForRowAtIndexPath({0, c.row});
     auto *button = qobject_cast<QPushButton *>(table->cellForRowAtIndexPath({0, c.row})->deleteConfirmationButton());
     ASSERT_NE(button, nullptr);
