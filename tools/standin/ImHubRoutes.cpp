@@ -182,8 +182,8 @@ void registerImRoutes(Standin &standin) {
 
   // A seed member asks another to be a contact, or answers a request sent to
   // him, as his own app would: "user" acts, "to" / "from" is the other member.
-  auto contactControl = [hub](const httplib::Request &req, httplib::Response &res, const char *otherField,
-                              const std::function<QString(const QString &, const QString &)> &act) {
+  auto contactControl = [](const httplib::Request &req, httplib::Response &res, const char *otherField,
+                           const std::function<QString(const QString &, const QString &)> &act) {
     const QString user = imRoutesParam(req, "user");
     const QString other = imRoutesParam(req, otherField);
     if (!ImAccountBook::isValidAccount(user) || !ImAccountBook::isValidAccount(other))

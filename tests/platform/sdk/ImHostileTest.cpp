@@ -5,6 +5,7 @@
 #include "ImHub.h"
 #include "ImMessagingFixture.h"
 #include "ImRawPeer.h"
+#include "TestSupport.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -226,7 +227,7 @@ TEST_F(ImHostHostile, AReceiptForSomeoneElsesMessageOrAnotherQueueIsRefused) {
   for (const auto &q : standin->hub().hubStore().queued("1002417")) all.append(q.qid);
   EXPECT_TRUE(outsider.request({{"op", "ack"}, {"qids", all}}).value("ok").toBool());
   EXPECT_EQ(standin->hub().hubStore().queuedCount("1002417"), queued);
-  QTest::qWait(50);
+  TestSupport::pauseThenCheckNothing(50);
   EXPECT_FALSE(aLog->has("receipt:" + m->msgId()));
 }
 
@@ -361,10 +362,10 @@ TEST_F(ImHostHostile, AFrameAgainstTheWebSocketRulesClosesTheConnection) {
     ASSERT_TRUE(got.startsWith("HTTP/1.1 101")) << got.toStdString();
     got.clear();
     tcp.write(c.frames);
-    QTest::qWaitFor([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
       got += tcp.readAll();
       return got.contains("\"reply\"") || tcp.state() != QAbstractSocket::ConnectedState;
-    }, 3000);
+    }, 3000)) << "a reply or the connection's end";
     got += tcp.readAll();
     EXPECT_EQ(got.contains("\"reply\""), c.answered) << got.toStdString();
     if (!c.answered) {
@@ -413,11 +414,11 @@ TEST(ImContactRequests, AWaitingRequestComesWithEverySignIn) {
   ASSERT_TRUE(second.request({{"op", "contactReject"}, {"account", "1002417"}, {"reason", "1"}}).value("ok").toBool());
   RawPeer third(host.wsPort());
   ASSERT_TRUE(third.login("10025839", kImPw, wang).value("ok").toBool());
-  QTest::qWaitFor([&] {
+  ASSERT_TRUE(QTest::qWaitFor([&] {
     for (const QJsonObject &f : third.frames)
       if (f.value("op") == "offline" && f.value("last").toBool()) return true;
     return false;
-  }, 5000);
+  }, 5000)) << "the third sign-in's last offline frame";
   EXPECT_TRUE(requestsIn(third.frames).isEmpty());
 }
 
