@@ -40,8 +40,8 @@ struct BenchStart {
   bool widgets = true;        // false: a QCoreApplication (no screens)
   bool dataFolder = false;    // a fresh preferences folder for the run
   bool appAllocator = false;  // the allocator limited as the app limits it, so memory figures are the app's
-  std::function<void()> ready;  // after the application, before the benchmarks (data, hosts)
-  std::function<void()> done;   // after them, while the application still stands
+  std::function<void()> ready = {};  // after the application, before the benchmarks (data, hosts)
+  std::function<void()> done = {};   // after them, while the application still stands
 };
 
 // The program: the application, then `ready`, the benchmarks, then `done`.
@@ -100,19 +100,34 @@ class BenchHttpHost {
 // Turns the event loop until `done` or `ms` milliseconds have passed, asleep
 // between events: a loop that polls would keep one of the two measured cores
 // from the app's own threads (decoding, storing). A 1 ms timer wakes it to
-// look at done(), which other threads may set. True when done.
-inline bool benchSpin(const std::function<bool()> &done, int ms) {
+// look at done(), which other threads may set.
+inline void benchTurnEvents(const std::function<bool()> &done, int ms) {
   QElapsedTimer t;
   t.start();
   QTimer look;
   look.setTimerType(Qt::PreciseTimer);
   look.start(1);
   while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+// The same; true when done came.
+[[nodiscard]] inline bool benchSpin(const std::function<bool()> &done, int ms) {
+  benchTurnEvents(done, ms);
   return done();
+}
+// Ends the program with status 1 after saying what it waited for in vain:
+// a figure taken without it would be a wrong figure, not a slow one.
+[[noreturn]] inline void benchGaveUp(const char *what) {
+  std::fprintf(stderr, "gave up waiting for %s\n", what);
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+// A wait the program cannot go on without (benchGaveUp when it does not come).
+inline void benchAwait(const std::function<bool()> &done, int ms, const char *what) {
+  if (!benchSpin(done, ms)) benchGaveUp(what);
 }
 // Lets the event loop run for `ms` milliseconds, asleep between events.
 inline void benchSettle(int ms) {
-  benchSpin([] { return false; }, ms);
+  benchTurnEvents([] { return false; }, ms);
 }
 
 // The part of a screen's opening that is transport: the mean milliseconds
@@ -126,7 +141,7 @@ inline double benchTransportMs(const std::function<void(const std::function<void
     t.start();
     bool done = false;
     send([&done] { done = true; });
-    benchSpin([&done] { return done; }, 5000);
+    benchAwait([&done] { return done; }, 5000, "a bare request's reply");
     total += double(t.nsecsElapsed()) / 1e6;
   }
   return total / times;
@@ -149,8 +164,8 @@ inline void benchReportAppPart(benchmark::State &state, qint64 timedNs, double t
 struct BenchScroll {
   int step = 0;  // 0: the whole screen at once
   int span = 0;  // 0: the whole content
-  std::function<void()> frame;
-  std::function<void()> between;
+  std::function<void()> frame = {};
+  std::function<void()> between = {};
 };
 
 // Scrolls a ui::TableView or ui::CollectionView a screen an iteration, the

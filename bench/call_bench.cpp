@@ -29,8 +29,6 @@
 
 namespace {
 
-bool callBenchSpin(const std::function<bool()> &done, int ms = 10000) { return benchSpin(done, ms); }
-
 struct PhaseLog : ImCallListener {
   int phase = -1;
   QString callId;
@@ -48,7 +46,7 @@ std::unique_ptr<ImClient> callBenchClient(Standin &host, const QString &name, co
   c->callService().attachListener(log);
   bool in = false;
   c->chatService().signIn(m.cruID, QString::fromUtf8(BuildConfig::kImPassword), [&](const QVariantMap &, const ImError &) { in = true; });
-  callBenchSpin([&] { return in; });
+  benchAwait([&] { return in; }, 10000, "a sign-in's answer");
   return c;
 }
 
@@ -89,9 +87,9 @@ void BM_VideoCallLoopback(benchmark::State &state) {
     auto a = callBenchClient(host, "benchCallA", imseed::kZhang, &aLog);
     auto b = callBenchClient(host, "benchCallB", imseed::kLi, &bLog);
     a->callService().startVideoCall(imseed::kLi.cruID, 50);
-    callBenchSpin([&] { return bLog.phase == 5; });
+    benchAwait([&] { return bLog.phase == 5; }, 10000, "the call ringing at the callee");
     b->callService().answerCall(bLog.callId);
-    callBenchSpin([&] { return aLog.phase == 6 && bLog.phase == 6; });
+    benchAwait([&] { return aLog.phase == 6 && bLog.phase == 6; }, 10000, "the call answered at both ends");
     ImVideoView aView, bView;
     a->callService().currentSession().setRemoteVideoView(&aView);
     b->callService().currentSession().setRemoteVideoView(&bView);
@@ -116,7 +114,7 @@ void BM_VideoCallLoopback(benchmark::State &state) {
     const double elapsed = clock.nsecsElapsed() / 1e9;
     const ImCallService::Counters ca = a->callService().counters(), cb = b->callService().counters();
     a->callService().endCall(aLog.callId, 3);
-    callBenchSpin([&] { return bLog.phase == 0; });
+    benchAwait([&] { return bLog.phase == 0; }, 10000, "the call's end at the callee");
     state.SetIterationTime(elapsed);
     std::sort(delays.begin(), delays.end());
     if (!delays.empty()) {

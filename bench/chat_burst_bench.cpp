@@ -198,7 +198,7 @@ class BurstWorld : public QObject {
     proc_.write((command + QLatin1Char('\n')).toUtf8());
   }
   QString awaitLine(const QString &word, int ms) {
-    benchSpin([&] { return !lines_.isEmpty() || proc_.state() == QProcess::NotRunning; }, ms);
+    if (!benchSpin([&] { return !lines_.isEmpty() || proc_.state() == QProcess::NotRunning; }, ms)) return {};
     const QString line = lines_.isEmpty() ? QString() : lines_.takeFirst();
     return line.section(QLatin1Char(' '), 0, 0) == word ? line : QString();
   }
@@ -245,7 +245,10 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
     NetWorkingManager::postWithURLString(
         HostConfig::apiHost() + QStringLiteral("API/GetUsersInfoByCRUID"), QVariantMap{{"cruid", me}},
         [&answered](const QVariant &) { answered = true; }, [&answered](const WebError &) { answered = true; });
-    benchSpin([&answered] { return answered; }, 10000);
+    if (!benchSpin([&answered] { return answered; }, 10000)) {
+      r.error = "round " + std::to_string(round) + ": no answer from the API host within 10 s";
+      return r;
+    }
   }
   BurstCounter counter;
   client->chatService().attachListener(&counter);
@@ -255,10 +258,10 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
     in = true;
     signInError = e;
   });
-  benchSpin([&] { return (in && counter.offlineDone) || signInError.isError(); }, 20000);
   // A burst into a member not yet signed in would come as one offline batch,
   // which measures something else: the round stops.
-  if (!in || signInError.isError() || !counter.offlineDone) {
+  if (!benchSpin([&] { return (in && counter.offlineDone) || signInError.isError(); }, 20000) ||
+      signInError.isError()) {
     r.error = !in ? "round " + std::to_string(round) + ": no answer to the sign-in within 20 s"
               : signInError.isError()
                   ? "round " + std::to_string(round) + ": sign-in refused: " + signInError.description().toStdString()
@@ -267,7 +270,7 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
     client->chatService().signOut(false);
     return r;
   }
-  benchSpin([] { return false; }, 200);
+  benchSettle(200);
 
   std::unique_ptr<ui::Window> window;
   if (app) {
@@ -283,7 +286,7 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
       auto *chat = ChatViewController::initWithChatter(QStringLiteral("7000000"), 0, {});
       list->navigationController()->pushViewController(chat, false);
     }
-    benchSpin([] { return false; }, 300);
+    benchSettle(300);
   }
 
   std::vector<float> gaps;  // made before the memory is read
@@ -343,9 +346,8 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
   world.burst(me, n, thisRound);
   auto confirmed = [&world, thisRound] { return world.confirmedRound == thisRound; };
   const int limitMs = qEnvironmentVariableIsSet("BURST_LIMIT_MS") ? qEnvironmentVariableIntValue("BURST_LIMIT_MS") : 600000;
-  benchSpin([&] { return counter.received >= n && confirmed(); }, limitMs);
+  const bool done = benchSpin([&] { return counter.received >= n && confirmed(); }, limitMs);
   const double elapsed = t.nsecsElapsed() / 1e9;
-  const bool done = counter.received >= n && confirmed();
   const BurstWorld::Count after = world.count(me);
   r.hostBlocked = after.hostBlockedMs;
   r.linkDrops = counter.drops;
@@ -393,7 +395,7 @@ BurstRound runBurstRound(BurstWorld &world, int n, int peers, bool app, bool cha
   client->chatService().detachListener(&counter);
   client->chatService().signOut(false);
   client.reset();
-  benchSpin([] { return false; }, 200);
+  benchSettle(200);
   return r;
 }
 

@@ -39,8 +39,6 @@ const int kPictureTapMessages = benchSize(10000, 400);
 constexpr int kPictureTapEvery = 20;  // 500 pictures
 const QString kPictureTapPeer = QStringLiteral("1002417");
 
-void pictureTapSpin(const std::function<bool()> &done, int ms = 20000) { benchSpin(done, ms); }
-
 struct PictureTapWorld {
   QTemporaryDir dir;
   std::unique_ptr<Standin> host;
@@ -68,7 +66,7 @@ struct PictureTapWorld {
     bool in = false;
     client->chatService().signIn(QStringLiteral("100231"), QString::fromUtf8(BuildConfig::kImPassword),
                                  [&](const QVariantMap &, const ImError &) { in = true; });
-    pictureTapSpin([&] { return in; });
+    benchAwait([&] { return in; }, 20000, "the sign-in's answer");
     ChatSendHelper::setChatService(&client->chatService());
   }
 
@@ -155,7 +153,7 @@ struct PictureTapScreen {
     window.makeKeyAndVisible();
     chat = ChatViewController::initWithChatter(kPictureTapPeer, 0, {});
     nav->pushViewController(chat, false);
-    pictureTapSpin([&] { return !chat->dataSource().isEmpty(); });
+    benchAwait([&] { return !chat->dataSource().isEmpty(); }, 20000, "the chat's messages");
     for (int i = 0; i < 3; ++i) {
       chat->waitForMessageQueue();
       QCoreApplication::processEvents();
@@ -198,7 +196,8 @@ void BM_TapPictureInTenThousand(benchmark::State &state) {
     screen.chat->routerEventWithName(QString::fromLatin1(kRouterEventImageBubbleTapEventName),
                                      {{QStringLiteral("message"), QVariant::fromValue(screen.tapped)}});
     PhotoViewer *browser = reader.photoBrowser();
-    pictureTapSpin([&] { return pictureTapShown(browserNav, browser); });
+    if (!benchSpin([&] { return pictureTapShown(browserNav, browser); }, 20000))
+      return state.SkipWithError("the browser did not show the tapped picture");
     state.SetIterationTime(t.nsecsElapsed() / 1e9);
     pages = int(reader.photos().size());
     closeBrowser(browserNav);
@@ -231,7 +230,8 @@ void BM_BrowserOnly(benchmark::State &state) {
     QElapsedTimer t;
     t.start();
     reader.showBrowserWithImages(items, index);
-    pictureTapSpin([&] { return pictureTapShown(browserNav, reader.photoBrowser()); });
+    if (!benchSpin([&] { return pictureTapShown(browserNav, reader.photoBrowser()); }, 20000))
+      return state.SkipWithError("the browser did not show its picture");
     state.SetIterationTime(t.nsecsElapsed() / 1e9);
     closeBrowser(browserNav);
   }

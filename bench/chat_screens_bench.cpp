@@ -58,7 +58,6 @@ double chatBenchPeakMegabytes() {
   return usage.ru_maxrss / 1024.0;
 }
 
-void chatBenchSpin(const std::function<bool()> &done, int ms = 20000) { benchSpin(done, ms); }
 
 // One stand-in, one signed-in member whose store holds the conversations
 // the cases ask for, made once for the whole run.
@@ -94,7 +93,7 @@ struct ChatBenchWorld {
     bool in = false;
     client->chatService().signIn(QStringLiteral("100231"), QString::fromUtf8(BuildConfig::kImPassword),
                                  [&](const QVariantMap &, const ImError &) { in = true; });
-    chatBenchSpin([&] { return in; });
+    benchAwait([&] { return in; }, 20000, "the sign-in's answer");
     ChatSendHelper::setChatService(&client->chatService());
   }
 
@@ -151,7 +150,8 @@ void BM_OpenChat(benchmark::State &state) {
     QElapsedTimer t;
     t.start();
     screen.nav->pushViewController(chat, false);
-    chatBenchSpin([&] { return !chat->dataSource().isEmpty(); });
+    if (!benchSpin([&] { return !chat->dataSource().isEmpty(); }, 20000))
+      return state.SkipWithError("the chat showed no message");
     chat->tableView()->viewport()->repaint();
     state.SetIterationTime(t.nsecsElapsed() / 1e9);
     ms.push_back(t.nsecsElapsed() / 1e6);
@@ -184,7 +184,7 @@ struct LoadedChat {
     afterOpen = chatBenchResidentMegabytes();
     const qint64 modelsBefore = MessageModelManager::modelsMade();
     chat->loadMoreMessagesFrom(4102444800000, 10000, false);
-    chatBenchSpin([&] { return chat->messages().size() == 10000; });
+    benchAwait([&] { return chat->messages().size() == 10000; }, 20000, "the chat's 10,000 messages");
     chatBenchSettle(chat);
     chat->tableView()->viewport()->repaint();
     // Untrimmed: what the allocator keeps counts too.
@@ -211,10 +211,10 @@ void BM_ScrollLoadedChat(benchmark::State &state) {
   LoadedChat loaded;
   ui::TableView *table = loaded.chat->tableView();
   // The first screen's lookups answered, the ids of the chat are known.
-  chatBenchSpin([] { return false; }, 500);
+  benchSettle(500);
   const int beforeScroll = world.httpRequests;
   benchScroll(state, table, {.frame = benchPaint(table)});
-  chatBenchSpin([] { return false; }, 500);
+  benchSettle(500);
   state.counters["http_per_scrolled_screen"] =
       double(world.httpRequests - beforeScroll) / std::max<double>(1, double(state.iterations()));
   state.counters["rows"] = double(loaded.chat->dataSource().size());
@@ -245,7 +245,8 @@ void BM_IncomingIntoLoadedChat(benchmark::State &state) {
     QElapsedTimer t;
     t.start();
     loaded.chat->addMessage(m);
-    chatBenchSpin([&] { return loaded.chat->dataSource().size() > before; });
+    if (!benchSpin([&] { return loaded.chat->dataSource().size() > before; }, 20000))
+      return state.SkipWithError("the new message made no row");
     loaded.chat->tableView()->viewport()->repaint();
     state.SetIterationTime(t.nsecsElapsed() / 1e9);
   }
@@ -285,16 +286,16 @@ void BM_ListRefresh(benchmark::State &state) {
     state.counters["refresh_ms_max"] = ms.back();
   }
   // What one refresh and one scrolled screen send, replies let in.
-  chatBenchSpin([] { return false; }, 500);
+  benchSettle(500);
   const int beforeRefresh = world.httpRequests;
   list->refreshDataSource();
   list->tableView()->viewport()->repaint();
-  chatBenchSpin([] { return false; }, 1000);
+  benchSettle(1000);
   state.counters["http_per_refresh"] = world.httpRequests - beforeRefresh;
   const int beforeScroll = world.httpRequests;
   list->tableView()->setContentOffset(QPoint(0, list->tableView()->viewport()->height()));
   list->tableView()->viewport()->repaint();
-  chatBenchSpin([] { return false; }, 1000);
+  benchSettle(1000);
   state.counters["http_per_scrolled_screen"] = world.httpRequests - beforeScroll;
 }
 

@@ -30,8 +30,6 @@
 
 namespace {
 
-void sendPicturesBenchSpin(const std::function<bool()> &done, int ms = 30000) { benchSpin(done, ms); }
-
 struct SendPicturesBenchWorld {
   QTemporaryDir dir;
   std::unique_ptr<Standin> host;
@@ -52,7 +50,7 @@ struct SendPicturesBenchWorld {
     bool in = false;
     client->chatService().signIn(imseed::kZhang.cruID, QString::fromUtf8(BuildConfig::kImPassword),
                                  [&](const QVariantMap &, const ImError &) { in = true; });
-    sendPicturesBenchSpin([&] { return in; });
+    benchAwait([&] { return in; }, 30000, "the sign-in's answer");
     ChatSendHelper::setChatService(&client->chatService());
     // A signed-in app has read its secure store long before a chat sends
     // pictures (every request's identity headers read it); left cold, the
@@ -101,7 +99,8 @@ void BM_SendFifteenAlbumPictures(benchmark::State &state) {
     gaps.start();
     chat->yesButtonPressedWithImages(pictures);
     gaps.mark();
-    sendPicturesBenchSpin([&] { return sendPicturesBenchRows(chat) == 15; });
+    if (!benchSpin([&] { return sendPicturesBenchRows(chat) == 15; }, 30000))
+      return state.SkipWithError("the pictures' rows did not show");
     chat->tableView()->viewport()->repaint();
     const double rowsMs = total.nsecsElapsed() / 1e6;
     worstStallMs = std::max(worstStallMs, gaps.longestMs());
@@ -109,11 +108,11 @@ void BM_SendFifteenAlbumPictures(benchmark::State &state) {
 
     state.PauseTiming();
     // Let the uploads end before the next round.
-    sendPicturesBenchSpin([&] {
+    benchAwait([&] {
       for (const ImMessagePtr &m : chat->messages())
         if (m->sendPhase() == ImSendState::Sending || m->sendPhase() == ImSendState::Pending) return false;
       return true;
-    });
+    }, 30000, "every picture sent");
     gaps.stop();
     worstSentMs = std::max(worstSentMs, total.nsecsElapsed() / 1e6);
     worstSendingStallMs = std::max(worstSendingStallMs, gaps.longestMs());

@@ -100,8 +100,6 @@ class AlbumBenchHost {
   int port_ = 0;
 };
 
-bool albumSpin(const std::function<bool()> &done, int ms = 30000) { return benchSpin(done, ms); }
-
 // The page pushed in a phone-sized window with every page loaded.
 struct LoadedPages {
   QTemporaryDir dir;
@@ -126,12 +124,12 @@ struct LoadedPages {
     auto *page = new PicturesViewController;
     page->setCircleId("302");
     nav->pushViewController(page, false);
-    albumSpin([&] { return !page->picturesMutableArr().isEmpty(); });
+    benchAwait([&] { return !page->picturesMutableArr().isEmpty(); }, 30000, "the album's first page");
     while (page->picturesMutableArr().size() < posts) {
       const qsizetype had = page->picturesMutableArr().size();
       PullRefresh::endPullUp(page->picturesCollectionView());
       page->requestPicturesIsLoadMore(true);
-      if (!albumSpin([&] { return page->picturesMutableArr().size() > had; })) break;
+      benchAwait([&] { return page->picturesMutableArr().size() > had; }, 30000, "the album's next page");
     }
     heapMegabytes = albumHeapMegabytes() - before;
     return page;
@@ -141,12 +139,12 @@ struct LoadedPages {
     auto *page = new NoticesViewController;
     page->setCircleId("302");
     nav->pushViewController(page, false);
-    albumSpin([&] { return !page->noticeArray().isEmpty(); });
+    benchAwait([&] { return !page->noticeArray().isEmpty(); }, 30000, "the notices' first page");
     while (page->noticeArray().size() < count) {
       const qsizetype had = page->noticeArray().size();
       PullRefresh::endPullUp(page->noticeTable());
       page->requestNoticeArrayIsLoadMore(true);
-      if (!albumSpin([&] { return page->noticeArray().size() > had; })) break;
+      benchAwait([&] { return page->noticeArray().size() > had; }, 30000, "the notices' next page");
     }
     return page;
   }

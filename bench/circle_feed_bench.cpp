@@ -123,7 +123,7 @@ struct LoadedFeed {
     window.makeKeyAndVisible();
     page = CircleIntoViewController::initWIthCircle({{"ID", 301}, {"qName", "诚信圈"}});
     nav->pushViewController(page, false);
-    benchSpin([this, posts] { return !page || page->dataSource().size() >= posts; }, 20000);
+    benchAwait([this, posts] { return page && page->dataSource().size() >= posts; }, 20000, "the circle's posts");
     settleFor(300);  // the avatars of the first screen land
     ui::StatusHud::hideStatus();
     pageMegabytes = feedHeapMegabytes() - heapBefore;

@@ -88,7 +88,7 @@ class BenchHost {
   std::atomic<int> size_{500};
 };
 
-bool pumpUntil(const std::function<bool()> &done) { return benchSpin(done, 5000); }
+[[nodiscard]] bool pumpUntil(const std::function<bool()> &done) { return benchSpin(done, 5000); }
 
 double residentMegabytes() {
   malloc_trim(0);

@@ -107,8 +107,6 @@ struct PostBenchSession {
   }
 };
 
-bool spinUntil(const std::function<bool()> &done, int ms = 20000) { return benchSpin(done, ms); }
-
 // The detail pushed in a phone-sized window with all its floors loaded.
 struct LoadedPost {
   PostBenchHost host;
@@ -127,7 +125,7 @@ struct LoadedPost {
     while (page && page->PLMutableArray().size() < floors) {
       const qsizetype before = page->PLMutableArray().size();
       page->requestMorePLByIndexPage();
-      if (!spinUntil([&] { return page->PLMutableArray().size() > before; })) break;
+      benchAwait([&] { return page->PLMutableArray().size() > before; }, 20000, "the post's next floors");
     }
     ui::StatusHud::hideStatus();
     pageMegabytes = postHeapMegabytes() - heapBefore;
@@ -137,7 +135,7 @@ struct LoadedPost {
     auto *p = new CircleShuoShuoDetailAndPLViewController;
     p->setShuoShuoId("3023");
     nav->pushViewController(p, false);
-    spinUntil([&] { return !p->PLMutableArray().isEmpty(); });
+    benchAwait([&] { return !p->PLMutableArray().isEmpty(); }, 20000, "the post's floors");
     return p;
   }
 };

@@ -66,7 +66,7 @@ struct CreditPageWorld {
     tabs->setSelectedIndex(1);
     window->setRootViewController(tabs);
     window->makeKeyAndVisible();
-    benchSpin([&] { return !me->detailMutArr().isEmpty(); }, 10000);
+    benchAwait([&] { return !me->detailMutArr().isEmpty(); }, 10000, "the member's own page");
   }
   static std::unique_ptr<CreditPageWorld> &slot() {
     static std::unique_ptr<CreditPageWorld> world;
@@ -93,20 +93,23 @@ void BM_CreditPageTapToFirstPaint(benchmark::State &state) {
     t.start();
     world.me->didSelectRowAtIndexPath(world.me->personalTable(), {1, 5});
     double pushedMs = -1;
-    benchSpin([&] {
+    const bool painted = benchSpin([&] {
       if (pushedMs < 0 && qobject_cast<MyVelquorViewController *>(world.meNav->topViewController()))
         pushedMs = double(t.nsecsElapsed()) / 1e6;
       return watch.painted;
     }, 30000);
     const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (!painted) {
+      state.SkipWithError("the credit page never painted");
+      break;
+    }
     pushed.push_back(pushedMs);
-    if (!watch.painted) state.SkipWithError("the credit page never painted");
     state.SetIterationTime(ms / 1000.0);
     times.push_back(ms);
     // Untimed: the page loads, then goes, as the member's back tap takes it.
-    benchSpin([] { return !ui::StatusHud::isVisible(); }, 30000);
+    benchAwait([] { return !ui::StatusHud::isVisible(); }, 30000, "the credit page loaded");
     world.meNav->popToRootViewController(false);
-    benchSpin([] { return false; }, 200);
+    benchSettle(200);
   }
   qApp->removeEventFilter(&watch);
   if (times.empty()) return;

@@ -74,11 +74,13 @@ bool networkBusy() {
   return RemoteImage::pendingDownloads() > 0;
 }
 
+// Between rounds: the network left idle, or `limitMs` turned (what is still
+// under way then is the next round's).
 void settleNetwork(int limitMs = 2000) {
   QElapsedTimer t;
   t.start();
   QCoreApplication::processEvents();
-  benchSpin([] { return !networkBusy(); }, int(limitMs - t.elapsed()));
+  benchTurnEvents([] { return !networkBusy(); }, int(limitMs - t.elapsed()));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -93,7 +95,7 @@ struct DatingBenchPage {
     list->loadViewIfNeeded();
   }
   // Until the list's reply is shown (bounded).
-  bool waitForProfiles(int n) {
+  [[nodiscard]] bool waitForProfiles(int n) {
     return benchSpin([this, n] { return list->dataSource().size() >= n; }, 5000);
   }
   ui::Window window;
@@ -211,7 +213,7 @@ int main(int argc, char **argv) {
       // Fills the image cache once, so the toolkit's start-up is not counted.
       gProfiles = 40;
       DatingBenchPage warm;
-      warm.waitForProfiles(40);
+      if (!warm.waitForProfiles(40)) benchGaveUp("the warm-up's 40 profiles");
       for (int top = 0; top < int(warm.list->collectionView()->contentHeight()); top += 400) {
         warm.list->collectionView()->setContentOffset(QPoint(0, top));
         settleNetwork();

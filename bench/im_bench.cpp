@@ -48,8 +48,6 @@ void BM_StoredPage(benchmark::State &state) {
   }
 }
 
-bool spinUntil(const std::function<bool()> &done, int ms = 10000) { return benchSpin(done, ms); }
-
 struct Counter : ImChatListener {
   int received = 0;
   bool offlineDone = false;
@@ -65,7 +63,7 @@ std::unique_ptr<ImClient> signedInClient(Standin &host, const QString &name, con
   if (listener) c->chatService().attachListener(listener);
   bool in = false;
   c->chatService().signIn(m.cruID, QString::fromUtf8(BuildConfig::kImPassword), [&](const QVariantMap &, const ImError &) { in = true; });
-  spinUntil([&] { return in; });
+  benchAwait([&] { return in; }, 10000, "a sign-in's answer");
   return c;
 }
 
@@ -94,10 +92,10 @@ void BM_OfflineAtSignIn(benchmark::State &state) {
     QElapsedTimer t;
     t.start();
     c->chatService().signIn("1002417", QString::fromUtf8(BuildConfig::kImPassword));
-    spinUntil([&] { return counter.offlineDone; });
+    benchAwait([&] { return counter.offlineDone; }, 10000, "the offline batch's end");
     state.SetIterationTime(t.nsecsElapsed() / 1e9);
     state.PauseTiming();
-    spinUntil([&] { return host.hub().hubStore().queuedCount("1002417") == 0; });
+    benchAwait([&] { return host.hub().hubStore().queuedCount("1002417") == 0; }, 10000, "the host's queue emptied");
     c.reset();
     state.ResumeTiming();
   }
@@ -110,7 +108,7 @@ void BM_TextRoundTrip(benchmark::State &state) {
   Counter heard;
   auto a = signedInClient(host, "benchA", imseed::kZhang, nullptr);
   auto b = signedInClient(host, "benchB", imseed::kLi, &heard);
-  spinUntil([&] { return heard.offlineDone; });
+  benchAwait([&] { return heard.offlineDone; }, 10000, "the offline batch's end");
   std::vector<double> ms, acked;
   for (auto _ : state) {
     const int before = heard.received;
@@ -119,7 +117,7 @@ void BM_TextRoundTrip(benchmark::State &state) {
     a->chatService().sendMessageAsync(
         ImMessage::create("1002417", {ImMessageBody::createWith(ImTextContent::create(QStringLiteral("你好")))}), {},
         [&](const ImMessagePtr &, const ImError &) { acked.push_back(t.nsecsElapsed() / 1e6); });
-    spinUntil([&] { return heard.received > before; });
+    benchAwait([&] { return heard.received > before; }, 10000, "the text at the other end");
     const double elapsed = t.nsecsElapsed() / 1e6;
     ms.push_back(elapsed);
     state.SetIterationTime(elapsed / 1000);

@@ -82,7 +82,7 @@ struct HostileSocket {
       if (t.contains(QLatin1String("\"reply\""))) ++replies;
     });
     socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
-    benchSpin([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+    benchAwait([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000, "a link to the messaging port");
   }
   QWebSocket socket;
   qint64 replies = 0;
@@ -104,7 +104,7 @@ void BM_HostWrongSignIns(benchmark::State &state) {
       for (qint64 i = 0; i < kWindow && sent < n; ++i, ++sent)
         stranger.socket.sendTextMessage(hostileJson({{"op", "login"}, {"seq", double(sent)}, {"account", QStringLiteral("g%1").arg(sent)},
                                                      {"password", "x"}, {"appKey", "a#b"}, {"token", "made-up"}}));
-      benchSpin([&] { return stranger.replies >= sent; }, 120000);
+      benchAwait([&] { return stranger.replies >= sent; }, 120000, "the host's replies to the sign-ins sent");
     }
     state.SetIterationTime(double(took.elapsed()) / 1000.0);
     state.counters["answered"] = double(stranger.replies);
@@ -199,7 +199,7 @@ void BM_AppRepeatedReceipt(benchmark::State &state) {
   for (auto _ : state) {
     ReceiptHost host;
     host.start();
-    benchSpin([&] { return host.port != 0; }, 5000);
+    benchAwait([&] { return host.port != 0; }, 5000, "the receipt host's port");
     HostileCount told;
     auto client = std::make_unique<ImClient>(QStringLiteral("receipts%1").arg(++run));
     client->setHostAddress(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(host.port.load())));
@@ -207,16 +207,16 @@ void BM_AppRepeatedReceipt(benchmark::State &state) {
     client->chatService().attachListener(&told);
     bool in = false;
     client->chatService().signIn("100231", QString::fromUtf8(BuildConfig::kImPassword), [&](const QVariantMap &, const ImError &) { in = true; });
-    benchSpin([&] { return in; }, 5000);
+    benchAwait([&] { return in; }, 5000, "the sign-in's answer");
     ImMessagePtr m = ImMessage::create("1002417", {ImMessageBody::createWith(ImTextContent::create("读了吗"))});
     client->chatService().sendMessageAsync(m);
-    benchSpin([&] { return m->sendPhase() == ImSendState::Delivered; }, 5000);
+    benchAwait([&] { return m->sendPhase() == ImSendState::Delivered; }, 5000, "the message delivered");
     const double rss = hostileRssMb();
     const double cpu = hostileProcessCpu();
     QElapsedTimer took;
     took.start();
     host.repeat(n);
-    benchSpin([&] { return host.pushed && host.acked >= n; }, 600000);
+    benchAwait([&] { return host.pushed && host.acked >= n; }, 600000, "every repeated receipt acknowledged");
     state.SetIterationTime(double(took.elapsed()) / 1000.0);
     state.counters["client_cpu_s"] = hostileProcessCpu() - cpu - host.hostCpu;
     state.counters["rss_grown_mb"] = hostileRssMb() - rss;
@@ -244,21 +244,22 @@ void BM_ForgedHostCommands(benchmark::State &state) {
     zhang->chatService().attachListener(&told);
     bool in = false;
     zhang->chatService().signIn("100231", QString::fromUtf8(BuildConfig::kImPassword), [&](const QVariantMap &, const ImError &) { in = true; });
-    benchSpin([&] { return in; }, 5000);
+    benchAwait([&] { return in; }, 5000, "the sign-in's answer");
     HostileSocket li(host.wsPort());
     li.socket.sendTextMessage(hostileJson({{"op", "login"}, {"seq", -1}, {"account", "1002417"}, {"password", QString::fromUtf8(BuildConfig::kImPassword)},
                                            {"appKey", "a#b"}, {"token", imseed::apiToken(host.httpPort(), imseed::kLi)}}));
-    benchSpin([&] { return li.replies >= 1; }, 5000);
+    benchAwait([&] { return li.replies >= 1; }, 5000, "the second member's sign-in answered");
     QElapsedTimer took;
     took.start();
     for (qint64 i = 0; i < n; ++i)
       li.socket.sendTextMessage(hostileJson({{"op", "msg"}, {"seq", double(i)}, {"id", QStringLiteral("forged-%1").arg(i)}, {"to", "100231"},
                                              {"chatType", 0}, {"body", QJsonObject{{"kind", 7}, {"action", "circle join changed"}}},
                                              {"ext", QJsonObject{{"circleID", "302"}}}}));
-    benchSpin([&] { return li.replies >= n + 1; }, 600000);
+    benchAwait([&] { return li.replies >= n + 1; }, 600000, "the host's replies to every command");
     state.SetIterationTime(double(took.elapsed()) / 1000.0);
-    // Whatever was let through has reached the app by now.
-    benchSpin([&] { return told.commands >= n; }, 2000);
+    // Whatever was let through has reached the app within two seconds (every
+    // one let through ends the pause at once).
+    benchTurnEvents([&] { return told.commands >= n; }, 2000);
     state.counters["reached"] = told.commands;
     zhang.reset();
   }
@@ -285,7 +286,7 @@ void BM_SignInAtAFullPort(benchmark::State &state) {
       work();
       done = true;
     });
-    benchSpin([&] { return done.load(); }, 1800000);
+    benchAwait([&] { return done.load(); }, 1800000, "the work off the main thread");
     t.join();
   };
   for (auto _ : state) {
@@ -320,8 +321,8 @@ void BM_SignInAtAFullPort(benchmark::State &state) {
                                                std::chrono::milliseconds(0));
       flood->add(hostload::Kind::WsIdle, "127.0.0.1", benchSize(700, 113));
       flooding = std::thread([&] { flood->run(stop); });
-      benchSpin([&] { return host.hub().connectionsNotSignedIn() + 1 >= size_t(share) &&
-                             flood->counts().closedByHost >= size_t(share); }, 60000);
+      benchAwait([&] { return host.hub().connectionsNotSignedIn() + 1 >= size_t(share) &&
+                              flood->counts().closedByHost >= size_t(share); }, 60000, "the flood holding the member's share");
     }
     state.counters["held"] = double(host.hub().heldConnections());
     std::vector<double> took;

@@ -126,7 +126,7 @@ struct OpenedBox {
     box = new LettersSentViewController;
     box->setType(1);
     nav->pushViewController(box, false);
-    benchSpin([this, letters] { return !box || box->dataSource().size() >= letters; }, 20000);
+    benchAwait([this, letters] { return box && box->dataSource().size() >= letters; }, 20000, "the box's letters");
     ui::StatusHud::hideStatus();
   }
 };
@@ -158,7 +158,8 @@ void BM_LetterBoxOpen(benchmark::State &state) {
     QElapsedTimer t;
     t.start();
     opened.box->requestDataIsLoadMore(false);
-    benchSpin([] { return ApiHttpClient::sharedClient()->operationQueue()->operationCount() == 0; }, 5000);
+    if (!benchSpin([] { return ApiHttpClient::sharedClient()->operationQueue()->operationCount() == 0; }, 5000))
+      return state.SkipWithError("the box's page was not answered");
     table->viewport()->repaint();
     benchmark::DoNotOptimize(table->visibleCells().size());
     ns += t.nsecsElapsed();

@@ -46,8 +46,9 @@ double letterUploadBenchResidentMb() {
 
 // Turns the event loop until `done`; `busy` polls it without sleeping (as the
 // benchmark once did, a core kept busy against the workers), otherwise the
-// main thread sleeps until the workers post back, as an idle app does.
-void letterUploadBenchSpin(const std::function<bool()> &done, int ms = 60000, bool busy = false) {
+// main thread sleeps until the workers post back, as an idle app does. True
+// when done came.
+[[nodiscard]] bool letterUploadBenchSpin(const std::function<bool()> &done, int ms = 60000, bool busy = false) {
   QElapsedTimer t;
   t.start();
   QTimer tick;
@@ -61,6 +62,7 @@ void letterUploadBenchSpin(const std::function<bool()> &done, int ms = 60000, bo
       loop.exec();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+  return done();
 }
 
 // The editor's own path: pictures handed over by the picker, "确认" in the
@@ -85,10 +87,11 @@ void BM_LetterEditor_NinePhotos(benchmark::State &state) {
     QElapsedTimer clock;
     clock.start();
     editor->pictureViewer()->yesButtonPressed();
-    letterUploadBenchSpin([&] { return editor->preparedUploadCount() == kLetterPhotos; }, 60000, busy);
+    if (!letterUploadBenchSpin([&] { return editor->preparedUploadCount() == kLetterPhotos; }, 60000, busy))
+      return state.SkipWithError("the uploads were not all prepared");
     readyMs = clock.nsecsElapsed() / 1e6;
     state.PauseTiming();
-    letterUploadBenchSpin([] { return false; }, 50);
+    benchSettle(50);
     heldMb = letterUploadBenchResidentMb() - before;
     delete editor.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

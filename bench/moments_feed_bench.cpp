@@ -44,7 +44,6 @@
 #include <QTemporaryDir>
 #include <QDir>
 #include <QFile>
-#include <QTimer>
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -98,12 +97,7 @@ double momentsOtherThreadsMs() {
 // network, disk or memory), then once more for their paint. Waits without
 // spinning: the decodes need the second core.
 void momentsPicturesIn() {
-  QTimer wake;
-  wake.start(20);
-  QElapsedTimer t;
-  t.start();
-  while (RemoteImage::pendingDownloads() > 0 && t.elapsed() < 20000)
-    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  benchAwait([] { return RemoteImage::pendingDownloads() == 0; }, 20000, "the pictures downloaded");
   QApplication::processEvents();
 }
 
@@ -197,7 +191,8 @@ struct LoadedMoments {
     window.makeKeyAndVisible();
     page = WXViewController::initWithWXControllerType(WXViewController::kCircleFriendsFeed, "");
     nav->pushViewController(page, false);
-    benchSpin([this, posts] { return !page || (page->postCount() >= posts && !page->isLoading()); }, 120000);
+    benchAwait([this, posts] { return page && page->postCount() >= posts && !page->isLoading(); }, 120000,
+               "the feed's posts");
     momentsSettle(300);
     momentsPicturesIn();
     // The decoded pictures are the shared cache's, bounded by its own limit
@@ -342,7 +337,7 @@ void momentsWidenAt(LoadedMoments &feed, int row) {
 
 // The idle work left to end, untimed.
 void momentsMeasured(WXViewController *page) {
-  benchSpin([page] { return page->mainTable()->rowsToMeasure() == 0; }, 120000);
+  benchAwait([page] { return page->mainTable()->rowsToMeasure() == 0; }, 120000, "every row measured");
 }
 
 // Back at 375 x 667 with every row measured, untimed.

@@ -55,7 +55,7 @@ long browserBenchPeakKb() {
   return usage.ru_maxrss;
 }
 
-bool browserBenchWaitFor(const std::function<bool()> &done, int timeoutMs) { return benchSpin(done, timeoutMs); }
+[[nodiscard]] bool browserBenchWaitFor(const std::function<bool()> &done, int timeoutMs) { return benchSpin(done, timeoutMs); }
 
 // Resident memory now (not the peak, which the setup's encoding sets).
 double browserBenchRssMb() {
@@ -103,7 +103,8 @@ void BM_FirstPageOfTwelveLargeJpegs(benchmark::State &state) {
     state.SetIterationTime(ms / 1000.0);
     for (int i = 1; i < kBrowserBenchPhotos; ++i) {
       viewer.showNextPhoto();
-      browserBenchWaitFor([&] { return !viewer.currentImage().isNull(); }, 10000);
+      if (!browserBenchWaitFor([&] { return !viewer.currentImage().isNull(); }, 10000))
+        return state.SkipWithError("a later page never showed its picture");
       mostLoaded = std::max(mostLoaded, browserBenchLoadedPages(viewer));
       mostRssMb = std::max(mostRssMb, browserBenchRssMb());
     }

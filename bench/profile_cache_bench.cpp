@@ -27,8 +27,6 @@
 
 namespace {
 
-bool spinUntil(const std::function<bool()> &done, int ms = 20000) { return benchSpin(done, ms); }
-
 // One signed-in member whose chat store holds `messages` messages, every
 // fifth a voice or video message with a file of its own.
 struct CacheWorld {
@@ -47,7 +45,7 @@ struct CacheWorld {
     bool in = false;
     client->chatService().signIn(imseed::kZhang.cruID, QString::fromUtf8(BuildConfig::kImPassword),
                                  [&](const QVariantMap &, const ImError &) { in = true; });
-    spinUntil([&] { return in; });
+    benchAwait([&] { return in; }, 20000, "the sign-in's answer");
     const QStringList peers = {"1002417", "10025839", "100264", "100300"};
     for (int i = 0; i < messages; ++i) {
       ImMessageBody body;

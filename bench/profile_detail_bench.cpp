@@ -28,8 +28,6 @@
 
 namespace {
 
-void profileBenchSpin(const std::function<bool()> &done, int ms = 10000) { benchSpin(done, ms); }
-
 // One stand-in and one member signed in per friend count.
 struct ProfileBenchWorld {
   QTemporaryDir dir;
@@ -41,9 +39,12 @@ struct ProfileBenchWorld {
     Preferences::setDataDirectory(dir.filePath("prefs"));
     host = std::make_unique<Standin>(dir.filePath("standin"));
     host->start();
+    // Made-up friends, and last a seed member whose record the host has (the
+    // page's rows come from it).
     QStringList ids;
-    for (int i = 0; i < friends; ++i) ids << QString::number(2000000 + i);
-    lastFriend = ids.last();
+    for (int i = 0; i < friends - 1; ++i) ids << QString::number(2000000 + i);
+    lastFriend = QString::fromLatin1(imseed::kLi.cruID);
+    ids << lastFriend;
     host->hub().hubStore().replaceContacts({{QStringLiteral("100231"), ids}});
     HostConfig::setApiHost(QStringLiteral("http://127.0.0.1:%1/").arg(host->httpPort()));
     client = std::make_unique<ImClient>(QStringLiteral("profilebench%1").arg(friends));
@@ -56,8 +57,8 @@ struct ProfileBenchWorld {
     bool in = false;
     client->chatService().signIn(QStringLiteral("100231"), QString::fromUtf8(BuildConfig::kImPassword),
                                  [&](const QVariantMap &, const ImError &) { in = true; });
-    profileBenchSpin([&] { return in; });
-    profileBenchSpin([&] { return client->chatService().contactList().size() == friends; });
+    benchAwait([&] { return in; }, 10000, "the sign-in's answer");
+    benchAwait([&] { return client->chatService().contactList().size() == friends; }, 10000, "every friend listed");
     ChatSendHelper::setChatService(&client->chatService());
   }
 
@@ -94,7 +95,8 @@ void BM_HeaderReload(benchmark::State &state) {
   auto *page = PersonShowDetailViewController::initWithUserCRUID(world.lastFriend);
   window.setRootViewController(new ui::NavigationController(page));
   window.makeKeyAndVisible();
-  profileBenchSpin([&] { return page->detailMutArr().size() > 1; }, 5000);
+  if (!benchSpin([&] { return page->detailMutArr().size() > 1; }, 5000))
+    return state.SkipWithError("the page's details did not come");
   for (auto _ : state) {
     page->personalTable()->reloadData();
     QCoreApplication::sendPostedEvents();

@@ -3,7 +3,8 @@
 // nothing compresses it), a member's many unnamed uploads of the largest
 // picture the host takes, a nine-picture supply post published after five
 // refused ones, and one published a while after its uploads beside a flood
-// of accounts filling the host's total. Each reports the host's answer, the
+// of accounts filling the host's total, or beside many accounts levelling
+// every share below a post's worth. Each reports the host's answer, the
 // bytes left on disk and the time taken.
 #include <QBuffer>
 #include <QDir>
@@ -83,6 +84,20 @@ QList<QByteArray> ninePhotos() {
   return pictures;
 }
 
+// The accounts a script made for a flood (each would need a phone and an
+// identity), beside 张伟: the members fixture, and the accounts' sessions.
+QString floodPhone(int i) { return QStringLiteral("13700000%1").arg(i, 3, 10, QLatin1Char('0')); }
+
+QJsonArray floodMembers(int count) {
+  QJsonArray members{QJsonObject{{"phone", "13800138001"}, {"password", "zhangwei123"},
+                                 {"record", QJsonObject{{"cruID", "100231"}, {"yl3", "张伟"}, {"sName", "张伟"}, {"isOver", 1}}}}};
+  for (int i = 0; i < count; ++i)
+    members.append(QJsonObject{{"phone", floodPhone(i)},
+                               {"password", "flood12345"},
+                               {"record", QJsonObject{{"cruID", QString::number(3000001 + i)}, {"isOver", 1}}}});
+  return members;
+}
+
 struct Host {
   QTemporaryDir dir;
   Standin standin{dir.path()};
@@ -108,6 +123,13 @@ struct Host {
     seedBytes = uploadsOnDisk(dir.path());
     token = standinlogin::sessionToken(standin.httpPort(), "13800138001", "zhangwei123");
     return !token.empty();
+  }
+  // The sessions of the first `count` flood accounts.
+  std::vector<std::string> floodSessions(int count) const {
+    std::vector<std::string> sessions;
+    for (int i = 0; i < count; ++i)
+      sessions.push_back(standinlogin::sessionToken(standin.httpPort(), floodPhone(i).toLatin1().constData(), "flood12345"));
+    return sessions;
   }
   // Megabytes of uploads on disk, the seed's pictures aside.
   double uploadedMegabytes() const { return megabytes(uploadsOnDisk(dir.path()) - seedBytes); }
@@ -231,23 +253,14 @@ void BM_PostBesideAFloodOfAccounts(benchmark::State &state) {
   const QByteArray rows = noiseRowsPng(benchSize(640, 64), benchSize(8000, 800), 3);
   const std::string flood = Host::formOf(rows);
   const QList<QByteArray> photos = ninePhotos();
-  QJsonArray members{QJsonObject{{"phone", "13800138001"}, {"password", "zhangwei123"},
-                                 {"record", QJsonObject{{"cruID", "100231"}, {"yl3", "张伟"}, {"sName", "张伟"}, {"isOver", 1}}}}};
-  for (int i = 0; i < 10; ++i)
-    members.append(QJsonObject{{"phone", QStringLiteral("137000000%1").arg(i, 2, 10, QLatin1Char('0'))},
-                               {"password", "flood12345"},
-                               {"record", QJsonObject{{"cruID", QString::number(3000001 + i)}, {"isOver", 1}}}});
+  const QJsonArray members = floodMembers(10);
   // The smoke run's small pictures fill a small total.
   const unnameduploads::Bounds bounds = unnameduploads::bounds();
   if (benchSmoke()) unnameduploads::setBounds({50, 1 << 20, 3 << 20});
   for (auto _ : state) {
     Host host;
     if (!host.start(members)) return state.SkipWithError("stand-in did not start");
-    std::vector<std::string> accounts;
-    for (int i = 0; i < 10; ++i)
-      accounts.push_back(standinlogin::sessionToken(host.standin.httpPort(),
-                                                    QStringLiteral("137000000%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(),
-                                                    "flood12345"));
+    const std::vector<std::string> accounts = host.floodSessions(10);
     // What one of the flood's pictures holds on disk, as the host counts it:
     // the total is full once that many are taken.
     if (host.send(flood, accounts[0]).value("Result").toInt() != 1) return state.SkipWithError("flood refused");
@@ -298,6 +311,71 @@ void BM_PostBesideAFloodOfAccounts(benchmark::State &state) {
   unnameduploads::setBounds(bounds);
 }
 BENCHMARK(BM_PostBesideAFloodOfAccounts)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The argument's count of accounts made for it (130: a script made that many
+// in 14 s) each hold about 5 MB of small noise pictures (230 by 230, 0.1 MB
+// on disk with the large version, 50 an account at most), uploaded round the accounts on four
+// streams as fast as the host takes them, so every share of the host's total
+// is levelled below what 张伟's nine pictures hold (noise of 640 by 600, about
+// 6 MB on disk, as nine camera photos hold); he uploads them once the total is
+// full and publishes them 10 s later, the accounts going on. Reported: the seconds the accounts took to
+// fill the total, how many of his nine the host still held at the publish,
+// whether it took the post, and the bytes held in all.
+void BM_PostBesideManyAccountsLevellingEveryShare(benchmark::State &state) {
+  const int count = benchSize(int(state.range(0)), 13);
+  const std::string small = Host::formOf(noisePng(benchSize(230, 40), benchSize(230, 40), 5));
+  QList<QByteArray> photos;
+  for (int i = 0; i < 9; ++i) photos << noisePng(640, benchSize(600, 100), quint32(11 + i));
+  const QJsonArray members = floodMembers(count);
+  // The smoke run's small pictures fill a small total.
+  const unnameduploads::Bounds bounds = unnameduploads::bounds();
+  if (benchSmoke()) unnameduploads::setBounds({50, 8 << 20, 8 << 20});
+  for (auto _ : state) {
+    Host host;
+    if (!host.start(members)) return state.SkipWithError("stand-in did not start");
+    const std::vector<std::string> accounts = host.floodSessions(count);
+    if (host.send(small, accounts[0]).value("Result").toInt() != 1) return state.SkipWithError("upload refused");
+    const qint64 one = unnameduploads::diskBytes((uploadsOnDisk(host.dir.path()) - host.seedBytes) / 2);
+    const qint64 toFill = unnameduploads::bounds().bytesInAll / one;
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> taken{1};
+    std::vector<std::thread> streams;
+    QElapsedTimer clock;
+    clock.start();
+    for (int s = 0; s < 4; ++s)
+      streams.emplace_back([&, s] {
+        for (int k = s; !stop; k += 4) taken += host.send(small, accounts[size_t(k % count)]).value("Result").toInt() == 1;
+      });
+    while (taken < toFill && clock.elapsed() < 900000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double filled = double(clock.elapsed()) / 1000;
+    QStringList nine;
+    qint64 ninth = 0;
+    for (const QByteArray &png : photos) {
+      const QJsonObject reply = host.upload(png);
+      if (reply.value("Result").toInt() != 1) continue;
+      nine << reply.value("path").toString().section(',', 0, 0);
+      ninth += unnameduploads::diskBytes(
+          QFileInfo(QDir(host.dir.path()).filePath(nine.last().section('#', 0, 0))).size());
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(benchSize(10, 2)));
+    const int kept = int(std::count_if(nine.begin(), nine.end(), [&](const QString &e) { return host.held(e); }));
+    const QJsonObject reply = host.publish(QStringLiteral("供应红茶"), nine);
+    stop = true;
+    for (std::thread &t : streams) t.join();
+    state.counters["accounts"] = count;
+    state.counters["fill_s"] = filled;
+    state.counters["account_upload_MB"] = megabytes(one);
+    state.counters["share_MB"] = megabytes(unnameduploads::bounds().bytesInAll / (count + 1));
+    state.counters["uploaded"] = nine.size();
+    state.counters["nine_on_disk_MB"] = megabytes(ninth);
+    state.counters["kept_at_publish"] = kept;
+    state.counters["post_taken"] = reply.value("Result").toInt() == 1;
+    state.counters["on_disk_MB"] = host.uploadedMegabytes();
+    state.SetLabel(reply.value("Message").toString().toStdString());
+  }
+  unnameduploads::setBounds(bounds);
+}
+BENCHMARK(BM_PostBesideManyAccountsLevellingEveryShare)->Arg(130)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -78,7 +78,7 @@ void settleNetwork() {
     return false;
   };
   QCoreApplication::processEvents();
-  benchSpin([&busy] { return !busy(); }, int(500 - t.elapsed()));
+  benchTurnEvents([&busy] { return !busy(); }, int(500 - t.elapsed()));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -14,6 +14,7 @@
 #include <QThreadPool>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 #include "HostConfig.h"
@@ -28,8 +29,6 @@
 namespace {
 
 constexpr int kPhotos = 9;
-
-void publishPhotosBenchSpin(const std::function<bool()> &done, int ms = 30000) { benchSpin(done, ms); }
 
 // Resident memory in megabytes, after handing freed heap back to the system
 // so that only what is still held counts.
@@ -88,37 +87,43 @@ struct PublishPhotosBenchRound {
     form = PublishSupplyAndDemandViewController::initWithData({QVariantMap{{"id", "5"}, {"name", "餐饮食品"}}});
     nav->pushViewController(form, false);
     form->loadViewIfNeeded();
-    publishPhotosBenchSpin([] { return false; }, 50);
+    benchSettle(50);
   }
   void makePhotos() {
     for (int i = 0; i < kPhotos; ++i) picked << MediaInfo::infoForCameraImage(benchPhoto(i, 4000, 3000));
   }
   // As the picker hands its result over: kept on the page, then the hook.
-  // Returns the milliseconds until all nine thumbnails are drawn.
-  double pick() {
+  // Returns the milliseconds until all nine thumbnails are drawn; none when
+  // they were not.
+  [[nodiscard]] std::optional<double> pick() {
     QElapsedTimer clock;
     clock.start();
     form->setSelectedImages(picked);
     picked.clear();
     form->didFinishSelectedImages(form->selectedImages());
-    publishPhotosBenchSpin([&] { return publishPhotosBenchThumbnailsShown(form); });
+    if (!benchSpin([&] { return publishPhotosBenchThumbnailsShown(form); }, 30000)) return std::nullopt;
     form->imgScrollView()->repaint();
     return clock.nsecsElapsed() / 1e6;
   }
-  // Milliseconds from the submit's upload step until all nine bodies are sent.
-  double upload() {
+  // Milliseconds from the submit's upload step until all nine bodies are
+  // sent; none when they were not.
+  [[nodiscard]] std::optional<double> upload() {
     QElapsedTimer clock;
     clock.start();
     form->uploadImgsWithArray(form->thumbnailImages());
-    publishPhotosBenchSpin([&] { return form->uploadsSent() == kPhotos; });
+    if (!benchSpin([&] { return form->uploadsSent() == kPhotos; }, 30000)) return std::nullopt;
     return clock.nsecsElapsed() / 1e6;
+  }
+  // The pictures' work on the pool ended.
+  static void poolDone() {
+    if (!QThreadPool::globalInstance()->waitForDone(30000)) benchGaveUp("the pictures' work on the thread pool");
   }
   static void leave(ui::NavigationController *nav) {
     // Leaving the form cancels its uploads.
     nav->popToRootViewController(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QThreadPool::globalInstance()->waitForDone(30000);
-    publishPhotosBenchSpin([] { return false; }, 200);
+    poolDone();
+    benchSettle(200);
   }
 };
 
@@ -145,21 +150,21 @@ void BM_PickNinePhotosIntoThePublishForm(benchmark::State &state) {
     round.makePhotos();
     state.ResumeTiming();
 
-    const double thumbsMs = round.pick();
-    if (!publishPhotosBenchThumbnailsShown(round.form)) {
+    const std::optional<double> thumbsMs = round.pick();
+    if (!thumbsMs) {
       state.SkipWithError("thumbnails never shown");
       PublishPhotosBenchRound::leave(screen.nav);
       break;
     }
 
     state.PauseTiming();
-    QThreadPool::globalInstance()->waitForDone(30000);
-    publishPhotosBenchSpin([] { return false; }, 50);
+    PublishPhotosBenchRound::poolDone();
+    benchSettle(50);
     const double extraMb = publishPhotosBenchResidentMb() - emptyMb;
     PublishPhotosBenchRound::leave(screen.nav);
     state.ResumeTiming();
 
-    worstThumbsMs = std::max(worstThumbsMs, thumbsMs);
+    worstThumbsMs = std::max(worstThumbsMs, *thumbsMs);
     worstExtraMb = std::max(worstExtraMb, extraMb);
   }
   state.counters["thumbnails_shown_ms_worst"] = worstThumbsMs;
@@ -175,11 +180,15 @@ void BM_SubmitRightAfterPickingNinePhotos(benchmark::State &state) {
     state.PauseTiming();
     PublishPhotosBenchRound round(screen.nav);
     round.makePhotos();
-    round.pick();
+    if (!round.pick()) {
+      state.SkipWithError("thumbnails never shown");
+      PublishPhotosBenchRound::leave(screen.nav);
+      break;
+    }
     state.ResumeTiming();
 
-    const double bodiesMs = round.upload();
-    if (round.form->uploadsSent() != kPhotos) {
+    const std::optional<double> bodiesMs = round.upload();
+    if (!bodiesMs) {
       state.SkipWithError("upload bodies never ready");
       PublishPhotosBenchRound::leave(screen.nav);
       break;
@@ -188,7 +197,7 @@ void BM_SubmitRightAfterPickingNinePhotos(benchmark::State &state) {
     state.PauseTiming();
     PublishPhotosBenchRound::leave(screen.nav);
     state.ResumeTiming();
-    worstBodiesMs = std::max(worstBodiesMs, bodiesMs);
+    worstBodiesMs = std::max(worstBodiesMs, *bodiesMs);
   }
   state.counters["upload_bodies_ms_worst"] = worstBodiesMs;
 }

@@ -21,7 +21,7 @@ class YMTableViewCell;
 class YMTextData;
 class cellDelegate;
 namespace ui {
-class IndexPath;
+struct IndexPath;
 class TableView;
 class TableViewDataSource;
 class TableViewDelegate;

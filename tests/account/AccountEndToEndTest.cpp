@@ -87,7 +87,7 @@ class AccountEndToEndTest : public ::testing::Test {
     SessionTestState::end();
     standin->stop();
   }
-  static bool wait(const std::function<bool()> &pred) { return TestSupport::waitUntil(pred, 10000); }
+  [[nodiscard]] static bool wait(const std::function<bool()> &pred) { return TestSupport::waitUntil(pred, 10000); }
   static void type(QLineEdit *field, const QString &text) {
     field->clear();
     // Key events carry Latin keys only; Chinese arrives as the input method commits it.

@@ -135,7 +135,7 @@ class OverlayLoginMessagingTest : public ProfileRecoveryFixture {
                                     .headers = {{"cct", serverCct.toStdString()}, {"bt", "5"}, {"pl", "11"}, {"Token", token.toStdString()}}});
   }
   // Signs in through the view; true once it has closed or shown an alert.
-  bool signIn() {
+  [[nodiscard]] bool signIn() {
     type(view->telephoneNumber(), kOverlayLoginMessagingPhone);
     type(view->password(), kOverlayLoginMessagingPassword);
     click(view->loginButton());

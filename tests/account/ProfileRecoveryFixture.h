@@ -50,7 +50,7 @@ class ProfileRecoveryFixture : public UiFixture {
   }
   // Waits (bounded, real time) until the host has seen n requests and their
   // replies have been handled.
-  bool waitForRequests(int n) {
+  [[nodiscard]] bool waitForRequests(int n) {
     return host.waitForRequests(n) && TestSupport::waitUntil([] { return networkIdle(); });
   }
   // No request of the shared client or standalone POST is still waiting.

@@ -89,19 +89,19 @@ class RegistrationTest : public UiFixture {
       if (r.path == path) out << r;
     return out;
   }
-  bool waitForRegistration(int n = 1) {
+  [[nodiscard]] bool waitForRegistration(int n = 1) {
     return TestSupport::waitUntil([&] { return requestsTo("/Account/RegisterMobile").size() >= n; });
   }
   QString hintText() const {
     ui::OverlayHud *hud = ui::OverlayHud::topHudIn(window.get());
     return hud && hud->isVisible() ? hud->caption() : QString();
   }
-  static bool waitForAlert() {
+  [[nodiscard]] static bool waitForAlert() {
     return TestSupport::waitUntil([] { return !ui::AlertView::visibleAlerts().isEmpty(); });
   }
   // Sends one more request and waits for it: a reply released before it has
   // been handled by the time it arrives.
-  bool waitOneRoundTrip() {
+  [[nodiscard]] bool waitOneRoundTrip() {
     ApiHttpClient::sharedClient()->POST(host.url("API/Other"), QVariantMap{}, [](auto &&...) {});
     return TestSupport::waitUntil([&] { return !requestsTo("/API/Other").isEmpty(); });
   }
@@ -396,7 +396,7 @@ TEST_P(InFlight, OnlyTheLatestRequestOfAStillOpenScreenIsAnswered) {
   } else {
     // A closed screen or a cancelled request calls no completion.
     ASSERT_TRUE(waitOneRoundTrip());
-    QTest::qWait(0);
+    TestSupport::pauseThenCheckNothing(0);
     EXPECT_TRUE(ShownAlerts::messages().isEmpty());
   }
   EXPECT_EQ(requestsTo("/Account/RegisterMobile").size(), 1);

@@ -50,8 +50,8 @@ class RulesPagesTest : public UiFixture {
   }
   static bool busy() { return ui::StatusHud::isVisible() && ui::StatusHud::statusText() == "稍等..."; }
   // A load has ended when the busy HUD is gone again.
-  static bool waitIdle() { return TestSupport::waitUntil([] { return !busy(); }, kLoadMs); }
-  bool waitRequests(int n) const { return host.waitForRequests(n, kLoadMs); }
+  [[nodiscard]] static bool waitIdle() { return TestSupport::waitUntil([] { return !busy(); }, kLoadMs); }
+  [[nodiscard]] bool waitRequests(int n) const { return host.waitForRequests(n, kLoadMs); }
   bool pathRequested(const QString &path) const {
     for (const auto &r : host.requests())
       if (r.path == path) return true;

@@ -88,7 +88,9 @@ class PagesFollowResizeTest : public StandinAppFixture {
   }
   // Lets the page's requests come back and their answers land.
   void settleRequests() {
-    TestSupport::waitUntil([] { return ApiHttpClient::sharedClient()->operationQueue()->operationCount() == 0; }, 10000);
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [] { return ApiHttpClient::sharedClient()->operationQueue()->operationCount() == 0; }, 10000))
+        << "the page's requests answered";
     for (int i = 0; i < 5; ++i) {
       clock->advance(0.5);
       settle();
@@ -230,13 +232,12 @@ TEST_F(PagesFollowResizeTest, OwnPostDetailKeepsDeleteAndMenuInSight) {
   // Until the feed's answer has landed: its request may start only after a
   // first wait on an empty queue has already returned.
   int row = -1;
-  TestSupport::waitUntil([&] {
+  ASSERT_TRUE(TestSupport::waitUntil([&] {
     settleRequests();
     for (int i = 0; i < feed->dataSource().size(); ++i)
       if (feed->dataSource().at(i).toMap().value("ID").toInt() == 50004) row = i;
     return row >= 0;
-  }, 10000);
-  ASSERT_GE(row, 0) << "张伟's own post is in the feed";
+  }, 10000)) << "张伟's own post is in the feed";
   feed->didSelectRowAtIndexPath(feed->mainTable(), {0, row});
   settle();
   auto *page = qobject_cast<WXViewDetailController *>(hubNav()->topViewController());

@@ -48,10 +48,10 @@ TEST(ProgramLibraries, AStartLoadsNoFfmpegOpensslWebEngineNorMultimedia) {
   app.waitForFinished(5000);
 
   ASSERT_TRUE(libraries.join(QLatin1Char(' ')).contains(QStringLiteral("libQt6Widgets.so"))) << libraries.join(' ').toStdString();
-  for (const QString &lazy : {"libavcodec", "libavformat", "libswscale", "libswresample", "libcreditcircle_ffmpeg",
-                              "libcrypto.so", "libcreditcircle_crypto",
-                              "libQt6WebEngineCore", "libcreditcircle_webengine",
-                              "libQt6Multimedia", "libcreditcircle_multimedia", "libpulse", "libsndfile"}) {
+  for (const char *lazy : {"libavcodec", "libavformat", "libswscale", "libswresample", "libcreditcircle_ffmpeg",
+                           "libcrypto.so", "libcreditcircle_crypto",
+                           "libQt6WebEngineCore", "libcreditcircle_webengine",
+                           "libQt6Multimedia", "libcreditcircle_multimedia", "libpulse", "libsndfile"}) {
     for (const QString &name : libraries) EXPECT_FALSE(name.startsWith(lazy)) << name.toStdString();
   }
 }

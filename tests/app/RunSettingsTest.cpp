@@ -162,7 +162,7 @@ TEST_F(RunSettingsTest, AFixedPositionIsWhatTheLocationServiceReports) {
     const char *name;
     QString position;
     bool located;
-    double latitude, longitude;
+    double latitude = 0, longitude = 0;
   };
   const Case cases[] = {
       {"Tiananmen", QStringLiteral("39.908700,116.397500"), true, 39.9087, 116.3975},

@@ -41,7 +41,8 @@ class SilentSignInEndToEndTest : public StandinAppFixture {
     login->numberText()->setText(phone);
     login->PWDText()->setText(password);
     QTest::mouseClick(login->loginButton(), Qt::LeftButton);
-    TestSupport::waitUntil([] { return !ShownAlerts::messages().isEmpty(); }, 10000);
+    EXPECT_TRUE(TestSupport::waitUntil([] { return !ShownAlerts::messages().isEmpty(); }, 10000))
+        << "an alert after signing in as " << phone.toStdString();
     const QString alert = ShownAlerts::messages().value(0);
     ShownAlerts::dismissAll();
     return alert;

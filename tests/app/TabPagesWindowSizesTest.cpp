@@ -28,7 +28,9 @@ class TabPagesWindowSizesTest : public StandinAppFixture {
   }
   // Lets the page's requests come back and their answers land.
   void settleRequests() {
-    TestSupport::waitUntil([] { return ApiHttpClient::sharedClient()->operationQueue()->operationCount() == 0; }, 5000);
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [] { return ApiHttpClient::sharedClient()->operationQueue()->operationCount() == 0; }, 5000))
+        << "the page's requests answered";
     for (int i = 0; i < 5; ++i) {
       clock->advance(0.5);
       settle();

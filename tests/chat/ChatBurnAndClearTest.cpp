@@ -28,6 +28,7 @@
 #include "Screen.h"
 #include "TableView.h"
 #include "TableViewCell.h"
+#include "TestSupport.h"
 #include "TestVideos.h"
 #include "Window.h"
 
@@ -123,11 +124,11 @@ class ChatBurnAndClearTest : public ChatMessagingSuite {
   }
   ImMessagePtr received(ImEventLog *log, const QString &id) {
     ImMessagePtr got;
-    waitFor([&] {
+    EXPECT_TRUE(waitFor([&] {
       for (const ImMessagePtr &m : log->received)
         if (m->msgId() == id) got = m;
       return got != nullptr;
-    });
+    })) << "message " << id.toStdString() << " received";
     return got;
   }
   static int receiptsFor(ImEventLog *log, const QString &id) {
@@ -374,7 +375,7 @@ TEST_F(ChatBurnAndClearTest, OpeningSendsOneReceiptEvenWhileTheChatIsCoveredAndT
   chat->chatYHJFCellPressed(sharedHere);
   settle(chat);
   ASSERT_TRUE(waitFor([&] { return receiptsFor(liLog, shared->msgId()) >= 1; }));
-  QTest::qWait(50);
+  TestSupport::pauseThenCheckNothing(50);
   EXPECT_EQ(receiptsFor(liLog, shared->msgId()), 1);
   EXPECT_EQ(receiptsFor(liLog, plain->msgId()), 0);
   EXPECT_TRUE(rowMessage(chat, shared->msgId())->read());
@@ -410,7 +411,7 @@ TEST_F(ChatBurnAndClearTest, OpeningSendsOneReceiptEvenWhileTheChatIsCoveredAndT
   EXPECT_FALSE(stored(withWang, alone->msgId()));
   // The receipt crosses the host to Wang's client: it arrives, once.
   EXPECT_TRUE(waitFor([&] { return receiptsFor(logs.back().get(), alone->msgId()) >= 1; }));
-  QTest::qWait(50);
+  TestSupport::pauseThenCheckNothing(50);
   EXPECT_EQ(receiptsFor(logs.back().get(), alone->msgId()), 1);
 }
 

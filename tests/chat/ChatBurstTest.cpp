@@ -9,6 +9,7 @@
 #include "Clock.h"
 #include "HostConfig.h"
 #include "TabBarItem.h"
+#include "TestSupport.h"
 
 namespace {
 ImMessageBody chatBurstText(const QString &t) { return ImMessageBody::createWith(ImTextContent::create(t)); }
@@ -190,7 +191,7 @@ TEST_F(ChatBurstTest, AnOpenChatShowsABurstOnceInOrderReadWithOneReceiptEach) {
   };
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown().size() == n + 1; }, 20000)) << shown().size();
   ASSERT_TRUE(QTest::qWaitFor([&] { return liLog->receipts.size() >= n; }, 20000)) << liLog->receipts.size();
-  QTest::qWait(300);  // a second copy of any would have come with the rest
+  TestSupport::pauseThenCheckNothing(300);  // a second copy of any would have come with the rest
   QStringList fromLi = shown();
   fromLi.removeIf([&](const QString &id) { return !sent.contains(id); });
   EXPECT_EQ(fromLi, sent);

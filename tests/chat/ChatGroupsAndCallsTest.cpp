@@ -24,6 +24,7 @@
 #include "Screen.h"
 #include "ShownAlerts.h"
 #include "Standin.h"
+#include "TestSupport.h"
 #include "Window.h"
 
 namespace {
@@ -237,7 +238,7 @@ TEST_F(ChatGroupsAndCallsTest, RefusedMicrophoneOrCameraShowsTheHintAndPlacesNoC
     EXPECT_FALSE(chat->isInvisible());
     ShownAlerts::dismissAll();
   }
-  QTest::qWait(50);
+  TestSupport::pauseThenCheckNothing(50);
   EXPECT_TRUE(liCalls.events.isEmpty());
   EXPECT_EQ(storedCount(QStringLiteral("开始语音通话")) + storedCount(QStringLiteral("开始视频通话")), 0);
 }
@@ -259,7 +260,7 @@ TEST_F(ChatGroupsAndCallsTest, TwoChatsAliveMakeOneCallAndEachTextIsStoredOnce) 
   EXPECT_TRUE(top->isInvisible());
   EXPECT_TRUE(LoginManager::sharedManager()->isShow());
   ASSERT_TRUE(waitFor([&] { return liCalls.last() == QStringLiteral("5:0"); }));
-  QTest::qWait(50);
+  TestSupport::pauseThenCheckNothing(50);
   EXPECT_EQ(liCalls.events, QStringList{"5:0"});
 
   // The start text: stored once, shown by both chats with Li, not by Wang's.
@@ -295,7 +296,7 @@ TEST_F(ChatGroupsAndCallsTest, AVideoCallFromTheChatStartsWithItsTextAndARequest
   NotificationCenter::defaultCenter().postNotificationName(
       QStringLiteral("callOutWithChatter"), QVariant(QVariantMap{{"chatter", imseed::kLi.cruID}, {"type", 1}}));
   EXPECT_EQ(chat->presentedViewController(), nullptr);
-  QTest::qWait(50);
+  TestSupport::pauseThenCheckNothing(50);
   EXPECT_TRUE(liCalls.events.isEmpty());
   NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("callControllerClose"));
 

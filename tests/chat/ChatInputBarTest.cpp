@@ -29,7 +29,8 @@
 #include "TestSupport.h"
 #include "WindowFixture.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace chat_input_bar_test {
 
 // Records every message of the bar in order.
 struct ToolBarSpy : DXMessageToolBarDelegate {
@@ -56,8 +57,6 @@ struct ToolBarSpy : DXMessageToolBarDelegate {
   bool takesTexts = true;
   bool overlayTimerAtCancel = false, overlayTimerAtFinish = false;
 };
-
-}  // namespace
 
 class ChatInputBarTest : public WindowFixture {
  protected:
@@ -527,7 +526,6 @@ TEST_F(ChatInputBarTest, FacePanelAnswersAppendDeleteAndSend) {
   EXPECT_EQ(spy.sent.size(), 1) << "nothing to send";
 }
 
-namespace {
 // The chat screen's part in a recording: it shows the overlay on its own view.
 struct OverlayPlacingSpy : ToolBarSpy {
   QWidget *screen = nullptr;
@@ -542,7 +540,6 @@ void holdToTalkMouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButtons 
   QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, held, Qt::NoModifier);
   QApplication::sendEvent(w, &e);
 }
-}  // namespace
 
 TEST_F(ChatInputBarTest, HoldToTalkEventsInTheirOrder) {
   OverlayPlacingSpy placing;
@@ -629,7 +626,6 @@ TEST_F(ChatInputBarTest, RecordOverlayLevelPictures) {
   EXPECT_EQ(overlay.textLabel()->text(), DXRecordView::kReleaseText) << "texts stay after the finger lifts";
 }
 
-namespace {
 struct MorePanelSpy : DXChatBarMoreViewDelegate {
   void moreViewPhotoAction(DXChatBarMoreView *) override { log << "photo"; }
   void moreViewLocationAction(DXChatBarMoreView *) override { log << "location"; }
@@ -640,7 +636,6 @@ struct MorePanelSpy : DXChatBarMoreViewDelegate {
   void moreViewCleanAction(DXChatBarMoreView *) override { log << "clean"; }
   QStringList log;
 };
-}  // namespace
 
 TEST_F(ChatInputBarTest, MorePanelLayoutByWidthAndKind) {
   struct Case {
@@ -826,3 +821,5 @@ TEST_F(ChatInputBarTest, TheBarOwnsTheMorePanelItIsGiven) {
   EXPECT_EQ(bar->activityButtomView(), nullptr);
   EXPECT_EQ(bar->height(), 46);
 }
+
+}  // namespace chat_input_bar_test

@@ -338,7 +338,7 @@ class ChatListSearchTest : public ChatListAlertsTest {
     group(QStringLiteral("1445330000009"), {});
     list->refreshDataSource();
     window->activateWindow();
-    QTest::qWaitForWindowActive(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get())) << "the window active";
   }
   void TearDown() override {
     RealtimeSearchUtil::currentUtil()->setSearchThreadHook({});

@@ -26,6 +26,7 @@
 #include "StatusHud.h"
 #include "TabBarItem.h"
 #include "TabItemsDelegate.h"
+#include "TestSupport.h"
 #include "Window.h"
 
 namespace {
@@ -232,7 +233,7 @@ TEST_F(ChatListTest, ABurstOfEventsRefreshesTheRowsOnce) {
     ASSERT_TRUE(zhang->chatService().insertLocalMessage(m));
     fresh << m;
   }
-  QTest::qWait(50);  // the store's own unread notice has come and gone
+  TestSupport::pauseThenCheckNothing(50);  // the store's own unread notice has come and gone
   const int before = list->refreshCount();
   for (const ImMessagePtr &m : fresh) list->onMessageReceived(m);
   list->onUnreadCountChanged();
@@ -550,7 +551,7 @@ TEST_F(ChatListTest, ARobotsRowShowsTheRobotsName) {
     return shownName(rowOf(robot)) == QStringLiteral("诚信小助手");
   }));
   // A lookup answering later for the id never blanks it.
-  QTest::qWait(200);
+  TestSupport::pauseThenCheckNothing(200);
   EXPECT_EQ(shownName(rowOf(robot)), QStringLiteral("诚信小助手"));
   ASSERT_TRUE(waitFor([&] { return shownName(rowOf(imseed::kLi.cruID)) == QStringLiteral("李娜"); }));
 }

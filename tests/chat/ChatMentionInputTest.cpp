@@ -62,7 +62,7 @@ class ChatMentionInputTest : public ChatScreenSuite {
     QTest::keyClick(window->windowHandle(), key, modifiers);
     QCoreApplication::processEvents();
   }
-  bool passTime(const std::function<bool()> &done) {
+  [[nodiscard]] bool passTime(const std::function<bool()> &done) {
     return waitFor([&] {
       clock->advance(0.05);
       return done();

@@ -22,7 +22,8 @@
 #include "TabBarItem.h"
 #include "Window.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace chat_screens_end_to_end_test {
 class ChatEndToEndTabs : public AppDelegateAccess {
  public:
   ui::TabBarItem *newsItem() const override { return news; }
@@ -31,7 +32,6 @@ class ChatEndToEndTabs : public AppDelegateAccess {
   ui::TabBarController *tabBarVC() const override { return nullptr; }
   ui::TabBarItem *news = nullptr;
 };
-}  // namespace
 
 class ChatScreensEndToEndTest : public ChatMessagingSuite {
  protected:
@@ -158,3 +158,5 @@ TEST_F(ChatScreensEndToEndTest, MessagesRaiseTheListAndOpenTheirChats) {
   ASSERT_EQ(chosen.size(), 1);
   EXPECT_EQ(chosen.first().toMap().value("yl3").toString(), QStringLiteral("李娜"));
 }
+
+}  // namespace chat_screens_end_to_end_test

@@ -31,6 +31,7 @@
 #include "Preferences.h"
 #include "Screen.h"
 #include "ShowShowShow.h"
+#include "TestSupport.h"
 #include "TestVideos.h"
 #include "voice/VoiceTestFiles.h"
 #include "Window.h"
@@ -76,11 +77,11 @@ class ChatSendingEventsTest : public ChatScreenSuite {
   // Li's copy of a message, once it arrived.
   ImMessagePtr atLi(const QString &id) {
     ImMessagePtr got;
-    waitFor([&] {
+    EXPECT_TRUE(waitFor([&] {
       for (const ImMessagePtr &m : liLog->received)
         if (m->msgId() == id) got = m;
       return got != nullptr;
-    });
+    })) << "message " << id.toStdString() << " at Li";
     return got;
   }
   static const ChatRow *rowOf(ChatViewController *chat, const QString &id, int *index = nullptr) {
@@ -677,7 +678,7 @@ TEST_F(ChatSendingEventsTest, AVoiceThatCannotBeConvertedShowsTheConversionFailu
   EXPECT_FALSE(chat->chatToolBar()->recordButton()->isEnabled());
   clock->advance(1.1);
   EXPECT_TRUE(chat->chatToolBar()->recordButton()->isEnabled());
-  QTest::qWait(100);
+  TestSupport::pauseThenCheckNothing(100);
   settle(chat);
   EXPECT_TRUE(outgoing(chat).isEmpty());
   EXPECT_TRUE(chat->conversation()->fetchStoredMessages().isEmpty());
@@ -698,7 +699,7 @@ TEST_F(ChatSendingEventsTest, AScreenClosedWhileItsRecordingEndsIsLeftAlone) {
     nav->popViewController(false);
     delete chat;
     ASSERT_TRUE(waitFor([] { return !EMCDDeviceManager::sharedInstance().isRecording(); }));
-    QTest::qWait(100);
+    TestSupport::pauseThenCheckNothing(100);
     QCoreApplication::processEvents();
   }
   ImConversationPtr c = zhang->chatService().openConversation(imseed::kLi.cruID, ImChatType::Chat);

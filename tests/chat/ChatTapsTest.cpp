@@ -86,7 +86,7 @@ class ChatTapsTest : public ChatTapsSuite {
     return b;
   }
   // Whether Li got Zhang's receipt for a message, after a round trip.
-  bool liGotReceiptFor(const QString &id) {
+  [[nodiscard]] bool liGotReceiptFor(const QString &id) {
     const ImMessagePtr probe = sendAndWait(*zhang, imseed::kLi.cruID, text("探针"));
     EXPECT_TRUE(waitFor([&] {
       for (const ImMessagePtr &m : liLog->received)
@@ -284,7 +284,10 @@ TEST_F(ChatTapsTest, AnnouncementOpensThePostAsManagerOnlyForTagsBeforeTheHash) 
     ASSERT_TRUE(waitFor([&] { return !ui::StatusHud::isVisible(); }));
     QCoreApplication::processEvents();
     // The page is pushed after the answer that hid the HUD: under load it may take a turn more.
-    if (c.opens) waitFor([&] { return qobject_cast<CircleShuoShuoDetailAndPLViewController *>(nav->topViewController()); });
+    if (c.opens) {
+      ASSERT_TRUE(waitFor([&] { return qobject_cast<CircleShuoShuoDetailAndPLViewController *>(nav->topViewController()); }))
+          << "the post's page pushed";
+    }
     auto *page = qobject_cast<CircleShuoShuoDetailAndPLViewController *>(nav->topViewController());
     if (c.opens) {
       ASSERT_NE(page, nullptr);

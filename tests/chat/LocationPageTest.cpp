@@ -58,7 +58,7 @@ QString locationPlaceNameAt(const GeoCoordinate &c) {
                                     if (!places.isEmpty()) name = places.first().name;
                                     done = true;
                                   });
-  TestSupport::waitUntil([&] { return done; }, 2000);
+  EXPECT_TRUE(TestSupport::waitUntil([&] { return done; }, 2000)) << "the geocoder's answer";
   return name;
 }
 

@@ -16,10 +16,12 @@
 #include "RemoteImage.h"
 #include "ResponderRouter.h"
 #include "Screenshots.h"
+#include "TestSupport.h"
 #include "Util.h"
 #include "WindowFixture.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace message_cells_test {
 
 MessageModelPtr cellTestModel(int type, bool own, const QVariantMap &extras = {}, bool read = true,
                               int chatType = 0) {
@@ -51,8 +53,6 @@ struct CellDeleteSpy : EMChatViewCellDelegate {
   QList<MessageModelPtr> removed;
 };
 
-}  // namespace
-
 class MessageCellsTest : public WindowFixture {
  protected:
   void SetUp() override {
@@ -79,7 +79,7 @@ class MessageCellsTest : public WindowFixture {
   void tapBubble(EMChatBaseBubbleView *bubble, QPoint at) { clickWindowAt(bubble->mapTo(window.get(), at)); }
   void shoot(const QString &name) { Screenshots::keep(window->grab().toImage(), QStringLiteral("chat-cell-%1.png").arg(name)); }
   // The countdown's ticks pass through its queue and back to the main queue.
-  static bool badgeReads(EMChatBaseBubbleView *b, const QString &text) {
+  [[nodiscard]] static bool badgeReads(EMChatBaseBubbleView *b, const QString &text) {
     return QTest::qWaitFor([&] { return b->numberLabel()->text() == text; }, 2000);
   }
 
@@ -467,7 +467,7 @@ TEST_F(MessageCellsTest, BurnCountdown) {
     again->setDelegate(&spy);
     EXPECT_EQ(again->bubbleView()->numberLabel()->text(), c.first);
     if (c.waitsASecond) {
-      QTest::qWait(50);  // long enough for an immediate tick to come through
+      TestSupport::pauseThenCheckNothing(50);  // long enough for an immediate tick to come through
       EXPECT_EQ(again->bubbleView()->numberLabel()->text(), c.first) << c.stored.toStdString();
       clock->advance(1);
     }
@@ -482,7 +482,7 @@ TEST_F(MessageCellsTest, BurnCountdown) {
     Preferences::standard().setString(m->messageId(), QStringLiteral("7"));
     for (int i = 0; i < 3; ++i) {
       auto *reloaded = showCell(m, 10);
-      QTest::qWait(50);
+      TestSupport::pauseThenCheckNothing(50);
       EXPECT_EQ(reloaded->bubbleView()->numberLabel()->text(), QStringLiteral("7"));
       delete reloaded;
     }
@@ -503,7 +503,7 @@ TEST_F(MessageCellsTest, BurnCountdown) {
     old->setDelegate(&spy);
     clock->advance(1);
     ASSERT_TRUE(badgeReads(shown->bubbleView(), QStringLiteral("1")));
-    QTest::qWait(50);
+    TestSupport::pauseThenCheckNothing(50);
     EXPECT_EQ(Preferences::standard().stringForKey(m->messageId()), QStringLiteral("1")) << "one tick, not two";
     EXPECT_FALSE(old->bubbleView()->countdownRunning());
     clock->advance(1);
@@ -511,7 +511,7 @@ TEST_F(MessageCellsTest, BurnCountdown) {
     ASSERT_EQ(spy.removed.size(), 1);
     BurnCountdown::forget(m->messageId());  // what the chat does with the removal
     clock->advance(2);
-    QTest::qWait(50);
+    TestSupport::pauseThenCheckNothing(50);
     EXPECT_FALSE(Preferences::standard().objectForKey(m->messageId()).isValid());
     delete old;
     delete shown;
@@ -647,3 +647,5 @@ TEST_F(MessageCellsTest, ImageChoiceBySide) {
     delete cell;
   }
 }
+
+}  // namespace message_cells_test

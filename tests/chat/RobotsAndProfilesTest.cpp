@@ -6,6 +6,7 @@
 #include "ImClient.h"
 #include "Preferences.h"
 #include "RobotManager.h"
+#include "TestSupport.h"
 #include "UserProfileManager.h"
 
 namespace {
@@ -124,7 +125,7 @@ TEST_F(RobotManagerStandinTest, AnEmptyServiceListIsAskedForAndItsAnswerFillsThe
   wang.chatService().signOutAsync(false, [&](const ImError &) { out = true; });
   ASSERT_TRUE(waitFor([&] { return out; }));
   EXPECT_FALSE(robots.isRobotWithUsername("robot_xiaocheng"));
-  QTest::qWait(20);
+  TestSupport::pauseThenCheckNothing(20);
   QCoreApplication::processEvents();
   EXPECT_TRUE(robots.robotSource().isEmpty());
 

@@ -493,8 +493,8 @@ TEST_F(CircleInfoPageTest, DissolvingAndLeaving) {
     const TestHost::Request r = requestsTo(kDissolvePath).first();
     EXPECT_EQ(r.form("mcid"), "302") << c.name;
     EXPECT_EQ(r.form("Cruid"), circlestest::kMe) << c.name;
-    TestSupport::waitUntil([&] { return hints().contains(c.hint); });
-    EXPECT_TRUE(hints().contains(c.hint)) << c.name << ": " << hints().join("|").toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return hints().contains(c.hint); }))
+        << c.name << ": " << hints().join("|").toStdString();
     EXPECT_EQ(notes, c.notes) << c.name;
     EXPECT_EQ(top() == second, c.popped) << c.name;
     hubNav->popToRootViewController(false);

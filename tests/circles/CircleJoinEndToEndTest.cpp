@@ -31,6 +31,7 @@
 #include "NoticePublishCell.h"
 #include "NoticesViewController.h"
 #include "PicturesViewController.h"
+#include "RemoteImage.h"
 #include "RightNavWindow.h"
 #include "Screenshots.h"
 #include "SearchBar.h"
@@ -299,10 +300,10 @@ TEST_F(CircleJoinEndToEndTest, AMemberFindsAsksIsAllowedAndReadsTheCreatorsNotic
   ASSERT_TRUE(until([&] { return album->picturesMutableArr().size() == 1; }));
   EXPECT_EQ(album->picturesCollectionView()->numberOfItemsInSection(0), 2);
   EXPECT_FALSE(album->noDataLabel()->isVisible());
-  TestSupport::waitUntil([&] {  // the pictures arrive
+  EXPECT_TRUE(TestSupport::waitUntil([&] {
     clock->advance(0.1);
-    return false;
-  }, 1500);
+    return RemoteImage::pendingDownloads() == 0;
+  })) << "the album's pictures downloaded";
   Screenshots::keep(window->grab().toImage(), "circle-album.png");
 
   // The statistics: two members now.

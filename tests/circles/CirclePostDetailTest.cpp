@@ -23,7 +23,8 @@
 #include "Util.h"
 #include "Value.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace circle_post_detail_test {
 
 using circlestest::envelope;
 using circlestest::kMe;
@@ -711,8 +712,6 @@ TEST_F(CirclePostDetailTest, RowHeightsFollowTheCellsAndAreMeasuredOnce) {
   EXPECT_EQ(page->rowMeasurements(), 8);
 }
 
-}  // namespace
-
 // A new floor lands at the end of a long list: the list scrolls it into view
 // above the comment bar.
 TEST_F(CirclePostDetailTest, ANewFloorIsScrolledIntoViewAboveTheBar) {
@@ -732,3 +731,5 @@ TEST_F(CirclePostDetailTest, ANewFloorIsScrolledIntoViewAboveTheBar) {
   EXPECT_LE(row.bottom(), t->viewport()->height()) << "the new floor is not under the bar";
   EXPECT_LE(t->y() + t->height(), page->circleShuoShuoFooterView()->y());
 }
+
+}  // namespace circle_post_detail_test

@@ -28,7 +28,8 @@
 #include "UIImageImageScaleSize.h"
 #include "Value.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace circle_publish_end_to_end_test {
 struct PublishE2eReceivedLog : ImChatListener {
   ImMessageList received;
   void onMessageReceived(const ImMessagePtr &m) override { received << m; }
@@ -41,7 +42,6 @@ QImage publishE2ePhoto(QColor c, int w, int h) {
     for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb((c.red() + x) % 256, (c.green() + y) % 256, c.blue()));
   return img;
 }
-}  // namespace
 
 class CirclePublishEndToEndTest : public CircleEndToEndSuite {
  protected:
@@ -242,3 +242,5 @@ TEST_F(CirclePublishEndToEndTest, AnIntroductionOfBlanksIsKeptAsNone) {
   EXPECT_EQ(shown.second, introOnCard(none).second);
   EXPECT_GT(shown.second, 0);
 }
+
+}  // namespace circle_publish_end_to_end_test

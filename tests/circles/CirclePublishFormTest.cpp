@@ -26,7 +26,8 @@
 
 using namespace circlestest;
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace circle_publish_form_test {
 const QString kFormPostPath = QStringLiteral("/API/AddSincerityring1");
 const QString kFormNoticePath = QStringLiteral("/API/MyCircleNoticeAdd");
 const QString kFormReportPath = QStringLiteral("/API/RefrshUserPoint");
@@ -43,7 +44,6 @@ struct FormSentLog : ImChatListener {
   ImMessageList sent;
   void onMessageSent(const ImMessagePtr &m, const ImError &) override { sent << m; }
 };
-}  // namespace
 
 class CirclePublishFormTest : public CirclesFixture {
  protected:
@@ -471,3 +471,5 @@ TEST_F(CirclePublishFormTest, LocatingShowsThePlaceOrTheRetryText) {
   EXPECT_EQ(parameters.value("yl9").toString(), city);
   EXPECT_EQ(parameters.value("yl8").toString(), area);
 }
+
+}  // namespace circle_publish_form_test

@@ -25,7 +25,7 @@ const QString kStartupGroup = QStringLiteral("1445330000002");  // circle 302, å
 
 class CircleRunEndToEndTest : public CircleEndToEndSuite {
  protected:
-  bool confirm(const QString &message) {
+  [[nodiscard]] bool confirm(const QString &message) {
     if (!until([] { return !ui::AlertController::visibleAlertControllers().isEmpty(); })) return false;
     ui::AlertController *alert = ui::AlertController::visibleAlertControllers().last();
     EXPECT_EQ(alert->message(), message);

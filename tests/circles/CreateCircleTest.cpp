@@ -39,7 +39,8 @@
 #include "Value.h"
 #include "Window.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace create_circle_test {
 const QString kCreateRegisterPath = QStringLiteral("/API/AddMyCircle");
 const QString kCreateUploadPath = QStringLiteral("/API/SettingQunHeaderImg");
 // The page writes it with a leading "/" after the host's address.
@@ -87,7 +88,6 @@ QImage createAvatar() {
   img.fill(QColor(200, 80, 40));
   return img;
 }
-}  // namespace
 
 class CreateCircleTest : public StandinSuite {
  protected:
@@ -143,7 +143,7 @@ class CreateCircleTest : public StandinSuite {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  bool until(const std::function<bool()> &done) {
+  [[nodiscard]] bool until(const std::function<bool()> &done) {
     return TestSupport::waitUntil([&] {
       settle();
       return done();
@@ -566,3 +566,5 @@ TEST_F(CreateCircleTest, TypingLimitsHoldForInputMethodsAndPastes) {
   EXPECT_EQ(page->fontNum()->text(), QStringLiteral("当前299个字,最多300字"));
   EXPECT_TRUE(hints().contains(QStringLiteral("字数不能超过300")));
 }
+
+}  // namespace create_circle_test

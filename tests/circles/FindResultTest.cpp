@@ -106,7 +106,7 @@ TEST_F(FindResultTest, CancelFailureAndEmptyResults) {
     host.on(kSearchCirclesPath, {.body = body});
     search(page, "失败", "按圈子名称搜索");
     ASSERT_TRUE(waitFor(kSearchCirclesPath, ++sent));
-    TestSupport::waitUntil([] { return !ShownAlerts::messages().isEmpty(); });
+    ASSERT_TRUE(TestSupport::waitUntil([] { return !ShownAlerts::messages().isEmpty(); })) << "the failed search's alert";
     EXPECT_EQ(ShownAlerts::messages(), QStringList{"搜索失败，请重试"});
     ShownAlerts::tapFirstButtons();
     EXPECT_EQ(ids(page->dataSource()), (QList<int>{301, 302}));

@@ -282,13 +282,13 @@ TEST_F(JudgeMessageTest, TwoDecisionsOnOneRowActOnce) {
   ASSERT_TRUE(waitFor([&] { return !remaining.calls.isEmpty(); }));
   clock->advance(0.5);
   QCoreApplication::processEvents();
-  QTest::qWait(200);
+  TestSupport::pauseThenCheckNothing(200);
   QCoreApplication::processEvents();
   EXPECT_EQ(remaining.calls.size(), 1);
   ASSERT_EQ(page->data().size(), 1);
   EXPECT_EQ(page->data().first().toMap().value("ID").toInt(), 2) << "the other request stays";
   ASSERT_TRUE(waitFor([&] { return !liLog->commands.isEmpty(); }));
-  QTest::qWait(200);
+  TestSupport::pauseThenCheckNothing(200);
   EXPECT_EQ(liLog->commands.size(), 1);
 }
 

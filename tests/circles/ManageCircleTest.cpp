@@ -53,7 +53,7 @@ class ManageCircleTest : public CirclesFixture {
   }
   ManageCircleViewController *openPage() { return open(new ManageCircleViewController); }
   // Waits for load n (counted from 1) to be answered and handled.
-  bool loaded(int n) { return waitFor(kCreatedPath, n) && waitFor(kJoinedPath, n) && waitFor(kJudgePath, n); }
+  [[nodiscard]] bool loaded(int n) { return waitFor(kCreatedPath, n) && waitFor(kJoinedPath, n) && waitFor(kJudgePath, n); }
   static QList<int> ids(const QVariant &list) {
     QList<int> out;
     for (const QVariant &v : list.toList()) out << v.toMap().value("ID").toInt();

@@ -28,7 +28,6 @@ QStringList tabIds(const QVariantList &rows, const char *key, int from) {
   for (int i = from; i < rows.size(); ++i) out << Value::text(rows[i].toMap().value(QLatin1String(key)));
   return out;
 }
-std::string tabJson(const QString &text) { return text.toStdString(); }
 }  // namespace
 
 class ContactsTabTest : public ContactsSuite {
@@ -44,7 +43,7 @@ class ContactsTabTest : public ContactsSuite {
     nav->pushViewController(tab, false);
     return tab;
   }
-  bool loaded(int friends) {
+  [[nodiscard]] bool loaded(int friends) {
     return waitFor([&] { return tab->dataSource().size() == PersonsAndGroupViewController::kFixedRows + friends; });
   }
   PersonTableViewCell *friendCell(int row) {

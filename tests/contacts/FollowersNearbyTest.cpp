@@ -419,7 +419,7 @@ TEST_F(NearbyTest, ClickingAPersonOpensHisPage) {
   clock->advance(3);
   settle();
   window->activateWindow();
-  QTest::qWaitForWindowActive(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get())) << "the window active";
   MyGroupTableViewCell *row = nearbyCell(page, 0);
   ASSERT_TRUE(row);
   const QPoint at = row->mapTo(window.get(), row->rect().center());

@@ -52,7 +52,7 @@ class DatingEndToEndTest : public StandinWindowFixture {
                                         [](const QVariant &, const WebResponse &, const WebError &) {});
     ASSERT_TRUE(waitIdle());
   }
-  bool waitIdle() { return StandinWindowFixture::waitIdle(kWaitMs); }
+  [[nodiscard]] bool waitIdle() { return StandinWindowFixture::waitIdle(kWaitMs); }
   // The dating list as the zones page opens it, loaded; null when it did not open.
   DatingZoneListViewController *openList() {
     auto *zones = new ZoneMainViewController;

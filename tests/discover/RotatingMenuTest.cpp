@@ -22,7 +22,8 @@
 #include "RoundImageButton.h"
 #include "Screen.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace rotating_menu_test {
 const QStringList kImages = {"shuxin", "quanzi", "renlian", "fujin", "haoyou", "quanyou"};
 const QStringList kTitles = {"书信往来", "我的圈子", "人脸识别", "附近圈友", "好友动态", "圈友动态"};
 
@@ -353,8 +354,6 @@ TEST_F(RotatingMenuTest, DrawsTheRingOnAWhiteDisc) {
   menu->setParent(nullptr);
 }
 
-}  // namespace
-
 // The disc's shadow fades out inside the view: the view's bottom and right
 // edges never cut it flat.
 TEST_F(RotatingMenuTest, TheDiscsShadowIsRoundAtTheBottom) {
@@ -368,3 +367,5 @@ TEST_F(RotatingMenuTest, TheDiscsShadowIsRoundAtTheBottom) {
   for (int y = 0; y < image.height(); ++y) strongest = std::max(strongest, qAlpha(image.pixel(image.width() - 1, y)));
   EXPECT_LT(strongest, 64) << "the edge cuts the shadow";
 }
+
+}  // namespace rotating_menu_test

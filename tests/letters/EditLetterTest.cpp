@@ -14,7 +14,8 @@
 #include "MultiImagePicker.h"
 #include "TableView.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace edit_letter_test {
 using namespace lettertest;
 
 class EditLetterTest : public LetterFixture {
@@ -479,8 +480,6 @@ TEST_F(EditLetterTest, ASentLetterReturnsToTheLettersHomeHalfASecondLater) {
   EXPECT_EQ(nav->topViewController(), home);
 }
 
-}  // namespace
-
 // The date panel rests hidden below the page at every window size (a resize
 // brings none of it into sight), rises to the page's bottom across its whole
 // width when the date row is tapped, and is hidden again once it slid out.
@@ -510,3 +509,5 @@ TEST_F(EditLetterTest, TheDatePanelRestsHiddenAndRisesToTheBottomAtEverySize) {
     EXPECT_TRUE(panel->isHidden());
   }
 }
+
+}  // namespace edit_letter_test

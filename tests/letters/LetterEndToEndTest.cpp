@@ -22,7 +22,8 @@
 #include "LetterRecord.h"
 #include "TableView.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace letter_end_to_end_test {
 using namespace lettertest;
 
 class LetterEndToEndTest : public StandinWindowFixture {
@@ -62,7 +63,7 @@ class LetterEndToEndTest : public StandinWindowFixture {
     return items;
   }
 
-  bool waitForLetter(const std::function<bool(const QJsonObject &)> &done) {
+  [[nodiscard]] bool waitForLetter(const std::function<bool(const QJsonObject &)> &done) {
     return TestSupport::waitUntil([&] {
       LetterFixture::pump();
       const QJsonObject items = written();
@@ -165,8 +166,6 @@ TEST_F(LetterEndToEndTest, ALetterWithTwoPicturesSavedTwiceThenSent) {
   EXPECT_EQ(nav->topViewController(), home);
 }
 
-}  // namespace
-
 // 张伟 writes to 李娜's phone only; 李娜's home shows the dot, her inbox the
 // letter, and opening it marks it read on the host.
 TEST_F(LetterEndToEndTest, ALetterToAPhoneReachesTheInboxAndIsReadThere) {
@@ -259,3 +258,5 @@ TEST_F(LetterEndToEndTest, ALetterToAPhoneReachesTheInboxAndIsReadThere) {
   EXPECT_EQ(his->unReadDataSource().first().toMap().value("ID").toString(), answerSaved->tag);
   EXPECT_EQ(his->unReadDataSource().first().toMap().value("formName").toString(), "李娜");
 }
+
+}  // namespace letter_end_to_end_test

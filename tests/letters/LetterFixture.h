@@ -83,10 +83,10 @@ class LetterFixture : public ::testing::Test {
     nav->pushViewController(home, false);
     // The home asks once for unread letters; tests count their own requests.
     home->loadViewIfNeeded();
-    TestSupport::waitUntil([&] {
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
       pump();
       return host.requestCount() > 0 && networkIdle();
-    });
+    })) << "the home's ask for unread letters answered";
     pump();
     host.clearRequests();
   }
@@ -200,7 +200,7 @@ class LetterFixture : public ::testing::Test {
     return true;
   }
   // Waits (bounded, real time) until n requests reached `path` and every reply was handled.
-  bool waitFor(const QString &path, int n) {
+  [[nodiscard]] bool waitFor(const QString &path, int n) {
     if (!TestSupport::waitUntil([&] {
           pump();
           return requestsTo(path).size() >= n;

@@ -28,7 +28,8 @@
 #include "TheNewPenPalTableViewCell.h"
 #include "TheNewPenPalsViewController.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace pen_pal_end_to_end_test {
 using namespace lettertest;
 
 class PenPalEndToEndTest : public StandinWindowFixture {
@@ -60,7 +61,7 @@ class PenPalEndToEndTest : public StandinWindowFixture {
     QTest::mouseClick(strip, Qt::LeftButton, {}, strip->segmentRect(1).center().toPoint());
     EXPECT_TRUE(until([&] { return !page->myPencilFriendsArr().isEmpty() || !page->badgeValue().isEmpty(); }));
   }
-  static bool until(const std::function<bool()> &done) {
+  [[nodiscard]] static bool until(const std::function<bool()> &done) {
     return TestSupport::waitUntil([&] {
       LetterFixture::pump();
       return done();
@@ -274,7 +275,6 @@ TEST_F(PenPalEndToEndTest, LongestDeclarationArrivesWhole) {
   EXPECT_EQ(kept.value("DatingDeclaration").toString(), text);
   EXPECT_EQ(kept.value("Title").toString(), QStringLiteral("见字如面"));
 }
-}  // namespace
 
 // One request a tap, against a host that answers before the second click of
 // a double click lands: 发布 publishes the declaration once, and 加为笔友
@@ -321,3 +321,5 @@ TEST_F(PenPalEndToEndTest, ADoubleClickPublishesOnceAndAsksOnce) {
   EXPECT_EQ(nav->topViewController(), declaration);
   EXPECT_EQ(log->countOnce(PenPalRequests::kActionPath), 1);
 }
+
+}  // namespace pen_pal_end_to_end_test

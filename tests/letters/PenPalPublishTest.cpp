@@ -51,7 +51,7 @@ class PenPalPublishTest : public PenPalFixture {
                                       if (!p.isEmpty()) place = p.first().administrativeArea + p.first().locality;
                                       done = true;
                                     });
-    TestSupport::waitUntil([&] { return done; }, 3000);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return done; }, 3000)) << "the geocoder's answer";
     return place;
   }
 

@@ -51,7 +51,9 @@ TEST_F(AccountPagesFitTest, LoginRegistrationAndRecovery) {
   // Once its captcha has come: the picture takes the button's title away.
   sweep("registration", [this]() -> ui::ViewController * {
     auto *page = qobject_cast<RegistViewController *>(fromLogin(&LoginViewController_::registButton)());
-    if (page) TestSupport::waitUntil([page] { return page->getYZMButton()->text().isEmpty(); }, 10000);
+    if (page)
+      EXPECT_TRUE(TestSupport::waitUntil([page] { return page->getYZMButton()->text().isEmpty(); }, 10000))
+          << "the registration's captcha";
     return page;
   });
   sweep("recovery", fromLogin(&LoginViewController_::findPassWordButton));

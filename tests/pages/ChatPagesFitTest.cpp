@@ -58,7 +58,7 @@ class ChatPagesFitTest : public SocialSweep {
     if (!chat) return nullptr;
     chat->manageGroup();
     auto *page = qobject_cast<GroupManageViewController *>(pushedOnHub());
-    if (page) TestSupport::waitUntil([page] { return !page->dataSource().isEmpty(); }, 10000);
+    if (page) EXPECT_TRUE(TestSupport::waitUntil([page] { return !page->dataSource().isEmpty(); }, 10000)) << "the group's members";
     settleRequests();
     return page;
   }
@@ -76,7 +76,7 @@ class ChatPagesFitTest : public SocialSweep {
   RobotListViewController *robotList() {
     hubNav()->pushViewController(new RobotListViewController, false);
     auto *page = qobject_cast<RobotListViewController *>(pushedOnHub());
-    if (page) TestSupport::waitUntil([page] { return !page->dataSource().empty(); }, 10000);
+    if (page) EXPECT_TRUE(TestSupport::waitUntil([page] { return !page->dataSource().empty(); }, 10000)) << "the robots";
     settleRequests();
     return page;
   }

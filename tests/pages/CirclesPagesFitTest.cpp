@@ -71,7 +71,8 @@ class CirclesPagesFitTest : public PageSweepFixture {
     auto *page = qobject_cast<ManageCircleViewController *>(pushedOnHub());
     if (!page) return nullptr;
     settleRequests();
-    TestSupport::waitUntil([&] { return page->createData().isValid() && page->joinData().isValid(); }, 10000);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return page->createData().isValid() && page->joinData().isValid(); }, 10000))
+        << "the circles made and joined";
     settleRequests();
     return page;
   }
@@ -101,7 +102,7 @@ class CirclesPagesFitTest : public PageSweepFixture {
     auto *feed = qobject_cast<CircleIntoViewController *>(pushedOnHub());
     if (!feed) return nullptr;
     settleRequests();
-    TestSupport::waitUntil([&] { return !feed->dataSource().isEmpty(); }, 10000);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !feed->dataSource().isEmpty(); }, 10000)) << "the circle's posts";
     settleRequests();
     return feed;
   }
@@ -138,7 +139,7 @@ class CirclesPagesFitTest : public PageSweepFixture {
         if (feed->dataSource().at(row).toMap().value(QStringLiteral("pl")).toInt() > 0)
           return feed->didSelectRowAtIndexPath(feed->tableView(), {2, row});
     }));
-    if (post) TestSupport::waitUntil([&] { return !post->PLMutableArray().isEmpty(); }, 10000);
+    if (post) EXPECT_TRUE(TestSupport::waitUntil([&] { return !post->PLMutableArray().isEmpty(); }, 10000)) << "the post's floors";
     settleRequests();
     return post;
   }
@@ -149,7 +150,8 @@ class CirclesPagesFitTest : public PageSweepFixture {
     find->search()->setText(QStringLiteral("北京"));
     find->actionSheetClickedButtonAtIndex(0);
     settleRequests();
-    TestSupport::waitUntil([&] { return find->tableView()->numberOfRowsInSection(0) > 0; }, 10000);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return find->tableView()->numberOfRowsInSection(0) > 0; }, 10000))
+        << "the circles found";
     settleRequests();
     return find;
   }
@@ -381,7 +383,8 @@ TEST_F(CirclesPagesFitTest, TheFeedAndWhatItsHeaderOpens) {
     auto *album = qobject_cast<PicturesViewController *>(fromFeed(
         [](CircleIntoViewController *feed) { feed->picturesButtonPressedWithCircleId(feed->circleID()); }));
     if (!album) return nullptr;
-    TestSupport::waitUntil([&] { return album->picturesCollectionView()->numberOfSections() > 0; }, 10000);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return album->picturesCollectionView()->numberOfSections() > 0; }, 10000))
+        << "the album's pictures";
     settleRequests();
     return album->picturesCollectionView()->numberOfSections() > 0 ? album : nullptr;
   });

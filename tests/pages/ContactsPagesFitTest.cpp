@@ -57,7 +57,8 @@ class ContactsPagesFitTest : public SocialSweep {
     auto *page = qobject_cast<CreateGroupChooseFriendsViewController *>(
         pushedFromHub([&] { pages::push(hub(), args, false); }));
     if (!page) return nullptr;
-    TestSupport::waitUntil([page] { return page->friendsTable()->numberOfSections() > 0; }, 10000);
+    EXPECT_TRUE(TestSupport::waitUntil([page] { return page->friendsTable()->numberOfSections() > 0; }, 10000))
+        << "the friends to choose from";
     settleRequests();
     return page->friendsTable()->numberOfSections() > 0 ? page : nullptr;
   }
@@ -72,7 +73,7 @@ TEST_F(ContactsPagesFitTest, PersonsFindAndNewFriends) {
     if (!page) return nullptr;
     page->numberText()->setText(QStringLiteral("13912345672"));
     page->sureButtonPressed();
-    TestSupport::waitUntil([page] { return page->isShowingResult(); }, 10000);
+    EXPECT_TRUE(TestSupport::waitUntil([page] { return page->isShowingResult(); }, 10000)) << "the number's result";
     settleRequests();
     return page->isShowingResult() ? page : nullptr;
   });
@@ -166,7 +167,7 @@ TEST_F(ContactsPagesFitTest, FriendChoosers) {
     auto *page = qobject_cast<ChoosePerosonSeeOrNoViewController *>(
         pushedFromHub([this] { pages::push(hub(), pages::PersonPicker{}, false); }));
     if (!page) return nullptr;
-    TestSupport::waitUntil([page] { return page->tableView() != nullptr; }, 10000);
+    EXPECT_TRUE(TestSupport::waitUntil([page] { return page->tableView() != nullptr; }, 10000)) << "the picker's list";
     settleRequests();
     return page->tableView() ? page : nullptr;
   });

@@ -58,7 +58,8 @@ class LettersPagesFitTest : public PageSweepFixture {
     auto *box = qobject_cast<LettersSentViewController *>(fromHome({0, 1}));
     if (!box) return nullptr;
     pickSecondTab(box->segmentControl());
-    TestSupport::waitUntil([&] { return box->tableView()->numberOfRowsInSection(0) > 0; }, 10000);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return box->tableView()->numberOfRowsInSection(0) > 0; }, 10000))
+        << "the box's letters";
     if (box->tableView()->numberOfRowsInSection(0) == 0) return nullptr;
     box->didSelectRowAtIndexPath(box->tableView(), {0, 0});
     auto *reader = qobject_cast<LettersShowDetailViewController *>(pushedOnHub());
@@ -162,7 +163,7 @@ TEST_F(LettersPagesFitTest, PenPalsBoardFriendsDeclarationsAndRequests) {
   sweep("letters-declaration", [this]() -> ui::ViewController * {
     PencilFriendViewController *page = openPenPals();
     if (!page) return nullptr;
-    TestSupport::waitUntil([&] { return !page->leaveMessagesArr().isEmpty(); }, 10000);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !page->leaveMessagesArr().isEmpty(); }, 10000)) << "the declarations";
     // Another member's declaration: the toolbar with its three actions shows.
     int row = -1;
     for (int i = 0; i < page->leaveMessagesArr().size() && row < 0; ++i)
@@ -199,7 +200,7 @@ TEST_F(LettersPagesFitTest, TheBoardsTitlesGrowWithTheirTexts) {
   const auto check = [this](PencilFriendViewController *page, const std::string &where) {
     SCOPED_TRACE(where);
     ASSERT_NE(page, nullptr);
-    TestSupport::waitUntil([&] { return !page->leaveMessagesArr().isEmpty(); }, 10000);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !page->leaveMessagesArr().isEmpty(); }, 10000)) << "the declarations";
     settle();
     int rows = 0;
     for (LeaveMessageCell *row : page->view()->findChildren<LeaveMessageCell *>()) {

@@ -61,7 +61,7 @@ class OpenerPagesFit : public PageSweepFixture {
                                         [data](const QVariant &reply, const WebResponse &, const WebError &) {
                                           *data = reply.toMap().value(QStringLiteral("Data")).toMap();
                                         });
-    TestSupport::waitUntil([data] { return data->has_value(); }, 10000);
+    EXPECT_TRUE(TestSupport::waitUntil([data] { return data->has_value(); }, 10000)) << "circle " << id.toStdString() << "'s record";
     return data->value_or(QVariantMap{});
   }
 

@@ -89,7 +89,9 @@ TEST_F(OverlayPagesFitTest, LoginRegistrationRecoveryAndProfileSteps) {
   sweep("overlay-registration", [this]() -> ui::ViewController * {
     ui::ViewController *host = fromLogin<RegistView>(&LoginView::registButton)();
     auto *form = host ? host->view()->findChild<RegistView *>() : nullptr;
-    if (form) TestSupport::waitUntil([form] { return form->YZMButton()->text().isEmpty(); }, 10000);
+    if (form)
+      EXPECT_TRUE(TestSupport::waitUntil([form] { return form->YZMButton()->text().isEmpty(); }, 10000))
+          << "the registration's captcha";
     return host;
   });
   sweep("overlay-recovery", fromLogin<FindPassword>(&LoginView::findButton));

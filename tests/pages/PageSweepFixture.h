@@ -44,7 +44,7 @@ struct SweepExpect {
   // has nothing in, which the page leaves out while it is empty.
   bool barsOnly = false;
   // What else it shows.
-  Shows shows;
+  Shows shows = {};
 };
 
 class PageSweepFixture : public StandinAppFixture {

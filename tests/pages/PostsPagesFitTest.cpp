@@ -34,10 +34,10 @@ class PostsPagesFitTest : public PageSweepFixture {
     hubPage()->otherButtonPressedWithTitle(title);
     auto *feed = qobject_cast<WXViewController *>(pushedOnHub());
     if (!feed) return nullptr;
-    TestSupport::waitUntil([&] {
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
       settleRequests();
       return !feed->dataSource().isEmpty();
-    }, 10000);
+    }, 10000)) << "the feed's posts";
     settleRequests();
     return feed;
   }
@@ -52,10 +52,10 @@ class PostsPagesFitTest : public PageSweepFixture {
       feed->didSelectRowAtIndexPath(feed->mainTable(), {0, row});
       auto *page = qobject_cast<WXViewDetailController *>(pushedOnHub());
       if (!page) return nullptr;
-      TestSupport::waitUntil([&] {
+      EXPECT_TRUE(TestSupport::waitUntil([&] {
         settleRequests();
         return page->mainTable() && !page->isBusy();
-      }, 10000);
+      }, 10000)) << "the post's detail";
       return page;
     }
     return nullptr;

@@ -57,11 +57,11 @@ class ProfilePagesFitTest : public PageSweepFixture {
     auto *settings = qobject_cast<MyDetailSettingViewController *>(
         fromMe([](MyInformationViewController *me) { me->settingButtonPressed(); })());
     if (!settings) return nullptr;
-    TestSupport::waitUntil([&] {
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
       settle();
       QPushButton *cache = settings->buttonInSection(MyDetailSettingViewController::ClearCache);
       return cache && cache->isEnabled();
-    }, 10000);
+    }, 10000)) << "the cache's size";
     return settings;
   }
   Open meRow(int row) {
@@ -277,7 +277,8 @@ TEST_F(ProfilePagesFitTest, MeKeepsTheNewAvatarAndItsFontsThroughAResize) {
     resizeTo(size);
     settleRequests();
     // Whatever picture the header asked for has come.
-    TestSupport::waitUntil([] { return RemoteImage::pendingDownloads() == 0; }, 10000);
+    EXPECT_TRUE(TestSupport::waitUntil([] { return RemoteImage::pendingDownloads() == 0; }, 10000))
+        << "the header's picture";
     settle();
     const QImage shown = me->headerCell()->iconButton()->icon().pixmap(QSize(8, 8)).toImage();
     ASSERT_FALSE(shown.isNull()) << sizeName(size);

@@ -54,7 +54,7 @@ class SupplyPagesFitTest : public PageSweepFixture {
     auto *home = qobject_cast<SupplysAndDemandsViewController *>(pushedOnHub());
     if (!home) return nullptr;
     settleRequests();
-    TestSupport::waitUntil([&] { return !home->supplyOrDemandArr().isEmpty(); }, 10000);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !home->supplyOrDemandArr().isEmpty(); }, 10000)) << "the home's posts";
     settleRequests();
     return home;
   }
@@ -88,7 +88,8 @@ class SupplyPagesFitTest : public PageSweepFixture {
       if (!home) return nullptr;
       home->rightNavigationTableSelectedRow(row);
       settleRequests();
-      TestSupport::waitUntil([&] { return hubNav()->topViewController() != home; }, 10000);
+      EXPECT_TRUE(TestSupport::waitUntil([&] { return hubNav()->topViewController() != home; }, 10000))
+          << "the page of menu row " << row;
       ui::ViewController *page = pushedOnHub();
       settleRequests();
       return page == home ? nullptr : page;

@@ -299,7 +299,7 @@ TEST_F(MyInformationTest, AvatarUploadAnswers) {
     NSStringNow::saveUserImgURL(QString(), "100231");
     api.clearRequests();
     // The address carries a doubled slash; the transport may send it folded.
-    for (const QString &path : {"//api/ViewData/UpdateUser", "/api/ViewData/UpdateUser"}) api.on(path, {.body = c.body});
+    for (const char *path : {"//api/ViewData/UpdateUser", "/api/ViewData/UpdateUser"}) api.on(path, {.body = c.body});
     page->uploadAvatar(picture);
     EXPECT_EQ(ui::OverlayHud::topHudIn(window.get()) ? ui::OverlayHud::topHudIn(window.get())->caption() : QString(),
               "头像正在识别中...");
@@ -370,7 +370,7 @@ TEST_F(MyInformationTest, FindsTheOnePointHairlineDepthFirst) {
 }
 
 TEST_F(MyInformationTest, APickedPictureIsPreviewedAndOnlyAConfirmedOneIsSent) {
-  for (const QString &path : {"//api/ViewData/UpdateUser", "/api/ViewData/UpdateUser"})
+  for (const char *path : {"//api/ViewData/UpdateUser", "/api/ViewData/UpdateUser"})
     api.on(path, {.body = R"({"Result":-10})"});
   openPage();
   settle();

@@ -52,7 +52,7 @@ class ProfileFormsFixture : public WindowFixture {
   }
   // Lets the hints of earlier steps run out.
   void clearHints() { clock->advance(3); }
-  bool waitFor(const std::function<bool()> &pred) { return TestSupport::waitUntil(pred); }
+  [[nodiscard]] bool waitFor(const std::function<bool()> &pred) { return TestSupport::waitUntil(pred); }
   static void settle(int rounds = 10) {
     for (int i = 0; i < rounds; ++i) {
       QCoreApplication::processEvents();

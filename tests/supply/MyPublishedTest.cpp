@@ -208,9 +208,8 @@ TEST_F(MyPublishedTest, ThePostWindowOnAnOwnPost) {
   EXPECT_TRUE(view.isOwnPost());
   EXPECT_EQ(view.connectButton(), nullptr);
   EXPECT_EQ(view.reportButton(), nullptr);
-    const char *button;  // a caption, or "avatar" for the poster's picture
   struct Forward {
-    const char *button;
+    const char *button;  // a caption, or "avatar" for the poster's picture
     std::function<bool(ui::ViewController *)> opened;
   };
   const Forward forwards[] = {

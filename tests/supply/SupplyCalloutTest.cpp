@@ -20,7 +20,8 @@
 #include "Util.h"
 #include "Value.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace supply_callout_test {
 
 struct CalloutSpy : SupplyAndNeedPaoPaoViewDelegate {
   void imgButtonPressedWithData(const QVariantMap &p) override { note(QStringLiteral("avatar"), p); }
@@ -67,8 +68,6 @@ QString calloutPictures(int n) {
   for (int i = 0; i < n; ++i) entries << QStringLiteral("sd/c%1.jpg#640#480").arg(i);
   return entries.join(u',');
 }
-
-}  // namespace
 
 class SupplyCalloutTest : public SupplyFixture {
  protected:
@@ -327,3 +326,5 @@ TEST_F(SupplyCalloutTest, PinCalloutFollowsTheProfile) {
   EXPECT_EQ(open->calloutView()->size(), callout->size());
   EXPECT_EQ(open->calloutView()->contentView(), callout);  // made once
 }
+
+}  // namespace supply_callout_test

@@ -85,7 +85,7 @@ class SupplyDetailActionsTest : public SupplyHomeFixture {
     for (const TestHost::Request &r : requestsTo(kActionsActionPath)) out << r.form("_requestType");
     return out;
   }
-  bool waitFor(const QString &path, int n) {
+  [[nodiscard]] bool waitFor(const QString &path, int n) {
     if (!TestSupport::waitUntil([&] { return requestsTo(path).size() >= n; })) return false;
     const bool idle = TestSupport::waitUntil([] { return networkIdle(); });
     settle();
@@ -188,7 +188,7 @@ TEST_F(SupplyDetailActionsTest, FavouriteFlipsItsFlagOnlyAndAQuickSecondTapSends
   detail->collectBtnPressedWithID("7");
   detail->actionButtonPressedWithTag(0);
   detail->actionButtonPressedWithTag(1);
-  QTest::qWait(50);
+  TestSupport::pauseThenCheckNothing(50);
   EXPECT_EQ(codesSent(), QStringList{"7"});
   EXPECT_EQ(detail->flagRequestsOut(), 1);
   host.on(kActionsActionPath, {.body = actionsOk()});
@@ -214,7 +214,7 @@ TEST_F(SupplyDetailActionsTest, FavouriteFlipsItsFlagOnlyAndAQuickSecondTapSends
   detail->actionButtonPressedWithTag(0);
   ASSERT_TRUE(TestSupport::waitUntil([&] { return codesSent().size() == 2; }));
   detail->actionButtonPressedWithTag(0);
-  QTest::qWait(50);
+  TestSupport::pauseThenCheckNothing(50);
   EXPECT_EQ(codesSent().size(), 2);
   host.on(kActionsActionPath, {.body = actionsOk()});
   host.release();
@@ -402,7 +402,7 @@ TEST_F(SupplyDetailActionsTest, OnlyOwnCommentsCanBeSwipedAwayAndTheDeleteRemove
 
   // Another member's comment is never sent for deletion.
   detail->commitEditingStyle(table, ui::TableViewCell::EditingStyle::Delete, {3, 1});
-  QTest::qWait(50);
+  TestSupport::pauseThenCheckNothing(50);
   EXPECT_EQ(codesSent().size(), 1);
 }
 

@@ -22,7 +22,8 @@
 #include "Util.h"
 #include "Value.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace supply_detail_cells_test {
 
 struct DetailCellsSpy : SupplyHeaderCellDelegate,
                         SupplyImgCellDelegate,
@@ -49,8 +50,6 @@ QString detailCellsPictureField(int n) {
 QVariantMap detailCellsLiker(const QString &name) {
   return {{QStringLiteral("CRUID"), QStringLiteral("1002500")}, {QStringLiteral("CRUName"), name}};
 }
-
-}  // namespace
 
 class SupplyDetailCellsTest : public SupplyFixture {
  protected:
@@ -407,3 +406,5 @@ TEST_F(SupplyDetailCellsTest, FooterRefusesAChatWithOneselfByIdText) {
   clickOn(footer->chatBtn());
   EXPECT_EQ(spy.calls, QStringList{QStringLiteral("chat:01002417:王明")});
 }
+
+}  // namespace supply_detail_cells_test

@@ -81,28 +81,27 @@ TEST_F(SupplyDetailEndToEndTest, ASeedMemberOpensAPostWithPicturesLikersAndRepli
   EXPECT_EQ(Value::str(reply.value("byDiscussCRUName")),
             Value::str(detail->PLMutableArr().value(0).toMap().value("DiscussCRUName")));
   EXPECT_TRUE(SupplyCommentCell::textForComment(reply).contains("回复"));
-  // Let the pictures arrive before the page is kept.
-  TestSupport::waitUntil([] { return RemoteImage::pendingDownloads() == 0; }, 3000);
+  EXPECT_TRUE(TestSupport::waitUntil([] { return RemoteImage::pendingDownloads() == 0; }))
+      << "the pictures downloaded before the page is kept";
   settle();
   Screenshots::keep(window->grab().toImage(), "supply-detail.png");
 
   // Answering another member's comment on the emoji keyboard.
   window->activateWindow();
   QApplication::setActiveWindow(window.get());
-  if (QTest::qWaitForWindowActive(window.get())) {
-    int others = 0;  // the first comment not 张伟's own
-    while (Value::str(detail->PLMutableArr().value(others).toMap().value("DiscussCRUID")) == "100231") ++others;
-    ASSERT_LT(others, detail->PLMutableArr().size());
-    detail->didSelectRowAtIndexPath(table, {3, others});
-    detail->emojiBtnPressed();
-    detail->onEmojiPicked(QString::fromUtf8("\xF0\x9F\x98\x80"));
-    settle();
-    EXPECT_EQ(detail->sendType(), 1);
-    EXPECT_TRUE(detail->isEmojiView()->isVisible());
-    Screenshots::keep(window->grab().toImage(), "supply-detail-comment.png");
-    detail->chatView()->PLTF()->clearFocus();
-    settle();
-  }
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get())) << "the window active";
+  int others = 0;  // the first comment not 张伟's own
+  while (Value::str(detail->PLMutableArr().value(others).toMap().value("DiscussCRUID")) == "100231") ++others;
+  ASSERT_LT(others, detail->PLMutableArr().size());
+  detail->didSelectRowAtIndexPath(table, {3, others});
+  detail->emojiBtnPressed();
+  detail->onEmojiPicked(QString::fromUtf8("\xF0\x9F\x98\x80"));
+  settle();
+  EXPECT_EQ(detail->sendType(), 1);
+  EXPECT_TRUE(detail->isEmojiView()->isVisible());
+  Screenshots::keep(window->grab().toImage(), "supply-detail-comment.png");
+  detail->chatView()->PLTF()->clearFocus();
+  settle();
 
   detail->didSelectRowAtIndexPath(table, {1, 1});
   settle();

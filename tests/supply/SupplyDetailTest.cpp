@@ -87,7 +87,7 @@ class SupplyDetailTest : public SupplyHomeFixture {
     settle();
     return detail;
   }
-  bool waitForDetailReply(int n) {
+  [[nodiscard]] bool waitForDetailReply(int n) {
     if (!TestSupport::waitUntil([&] { return detailRequests().size() >= n; })) return false;
     const bool idle = TestSupport::waitUntil([] { return networkIdle(); });
     settle();

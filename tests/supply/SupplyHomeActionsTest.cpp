@@ -20,7 +20,8 @@
 #include "SupplyOrDemandAddressViewController.h"
 #include "Value.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace supply_home_actions_test {
 using supplytest::kListPath;
 using supplytest::page;
 
@@ -377,8 +378,6 @@ TEST_F(SupplyActionsTest, RowsShowEmptyTextsForMissingOrNullFields) {
   EXPECT_EQ(home->mapAnnotations().size(), 1);
 }
 
-}  // namespace
-
 // The post window covers the app window as it is: opened after a resize and
 // while the window is resized under it, with its post in the middle.
 TEST_F(SupplyActionsTest, ThePostWindowCoversTheWindowAsItIsNow) {
@@ -397,3 +396,5 @@ TEST_F(SupplyActionsTest, ThePostWindowCoversTheWindowAsItIsNow) {
     EXPECT_LE((w->popView1()->geometry().center() - w->rect().center()).manhattanLength(), 2);
   }
 }
+
+}  // namespace supply_home_actions_test

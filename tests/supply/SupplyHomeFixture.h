@@ -142,7 +142,7 @@ class SupplyHomeFixture : public ::testing::Test {
 
   // Waits (bounded, real time) for list request n, counted from 1, and until
   // every reply has been handled.
-  bool waitForListReply(int n) {
+  [[nodiscard]] bool waitForListReply(int n) {
     if (!TestSupport::waitUntil([&] { return listRequests().size() >= n; })) return false;
     const bool idle = TestSupport::waitUntil([] { return networkIdle(); });
     settle();

@@ -43,11 +43,11 @@ class SupplyMapEndToEndTest : public SupplyStandinFixture {
 
   // Until every picture download started so far has ended.
   void waitForPictures() {
-    TestSupport::waitUntil([] {
+    EXPECT_TRUE(TestSupport::waitUntil([] {
       for (QNetworkReply *r : WebRequest::sharedManager()->findChildren<QNetworkReply *>())
         if (!r->isFinished()) return false;
       return true;
-    });
+    })) << "every picture download ended";
     settle();
   }
 

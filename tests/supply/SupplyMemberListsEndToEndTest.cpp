@@ -64,7 +64,7 @@ class SupplyMemberListsEndToEndTest : public SupplyStandinFixture {
 
   void back() {
     hubNav->popViewController(false);
-    waitIdle();
+    EXPECT_TRUE(waitIdle()) << "the requests of the page below answered";
   }
 
   QImage grab() const { return window->grab().toImage(); }
@@ -148,7 +148,7 @@ TEST_F(SupplyMemberListsEndToEndTest, PushedPostsAreOthersNearTheLastPosition) {
   for (const QVariant &v : pushed->supplyOrDemandArr())
     EXPECT_NE(Value::str(v.toMap().value("CRUID")), "100231");
   pushed->supplyOrDemandCellPressedWithRow(0);
-  waitIdle();
+  EXPECT_TRUE(waitIdle()) << "the pressed post's requests answered";
   Screenshots::keep(grab(), "supply-pushed.png");
   back();
 }

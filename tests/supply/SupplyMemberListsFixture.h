@@ -52,7 +52,7 @@ class SupplyMemberListsFixture : public SupplyHomeFixture {
 
   // Waits (bounded, real time) for request n to path, counted from 1, and
   // until every reply has been handled.
-  bool waitFor(const QString &path, int n) {
+  [[nodiscard]] bool waitFor(const QString &path, int n) {
     if (!TestSupport::waitUntil([&] { return requestsTo(path).size() >= n; })) return false;
     const bool idle = TestSupport::waitUntil([] { return networkIdle(); });
     settle();

@@ -106,7 +106,7 @@ class SupplyPublishEndToEndTest : public SupplyStandinFixture {
   }
 
   // Clicks 发布 and waits for "发布成功" and the form to close.
-  bool publishes(QPointer<PublishSupplyAndDemandViewController> form) {
+  [[nodiscard]] bool publishes(QPointer<PublishSupplyAndDemandViewController> form) {
     QTest::mouseClick(form->submiteButton(), Qt::LeftButton);
     bool published = false;
     const bool closed = TestSupport::waitUntil([&] {
@@ -133,11 +133,11 @@ class SupplyPublishEndToEndTest : public SupplyStandinFixture {
     if (!cell) return {"no picture row"};
     // Without moving the clock: a download outrun by it would time out. A
     // picture that is neither red nor blue is there once no download is left.
-    TestSupport::waitUntil([&] {
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
       pump();
       return RemoteImage::pendingDownloads() == 0 && hueAtCentre(cell->button(0)->backgroundImage()) != "other" &&
              hueAtCentre(cell->button(1)->backgroundImage()) != "other";
-    });
+    })) << "both pictures shown";
     return {hueAtCentre(cell->button(0)->backgroundImage()), hueAtCentre(cell->button(1)->backgroundImage())};
   }
 

@@ -74,7 +74,7 @@ class SupplyPublishTest : public SupplyHomeFixture {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
-  bool waitIdle() {
+  [[nodiscard]] bool waitIdle() {
     const bool idle = TestSupport::waitUntil([] { return networkIdle(); });
     settle();
     return idle;

@@ -364,7 +364,7 @@ TEST_F(SupplyPublishTest, EachUploadCarriesItsWholeThumbnailWhenEverItsTextIsMad
     }
     addPictures(pictures);
     if (c.textsReadyFirst) {
-      QThreadPool::globalInstance()->waitForDone(5000);
+      ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000)) << "the pictures' texts made";
       pump();
     }
     form->submiteButtonPressed();
@@ -394,7 +394,7 @@ TEST_F(SupplyPublishTest, LeavingTheFormWhileTextsAreMadeSendsNothing) {
   hubNav->popToRootViewController(false);
   // Gone before any text comes back from the pool.
   delete form.data();
-  QThreadPool::globalInstance()->waitForDone(5000);
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000)) << "the pictures' work on the pool ended";
   ASSERT_TRUE(waitIdle());
   EXPECT_TRUE(requestsTo(kUploadPath).isEmpty());
   EXPECT_TRUE(requestsTo(kAddPath).isEmpty());

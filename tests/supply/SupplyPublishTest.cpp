@@ -93,7 +93,7 @@ TEST_F(SupplyPublishTest, ChecksRefuseInTheirOrderWithTheirHints) {
     } else {
       EXPECT_TRUE(TestSupport::waitUntil([&] { return requestsTo(kAddPath).size() == before + 1; }));
     }
-    waitIdle();
+    EXPECT_TRUE(waitIdle()) << "the form's requests answered";
     for (ui::AlertController *a : ui::AlertController::visibleAlertControllers()) a->dismissViewController(false);
     ShownAlerts::dismissAll();
   }

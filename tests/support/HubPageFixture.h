@@ -133,7 +133,7 @@ class HubPageFixture : public ::testing::Test {
 
   // Waits for request n to path, counted from 1, and until this case's host
   // has answered everything; bounded generously, for a loaded machine.
-  bool waitFor(const QString &path, int n) {
+  [[nodiscard]] bool waitFor(const QString &path, int n) {
     if (!TestSupport::waitUntil([&] { return requestsTo(path).size() >= n; }, kWaitMs)) return false;
     const bool idle = TestSupport::waitUntil([this] { return hostIdle(); }, kWaitMs);
     settle();

@@ -28,7 +28,7 @@ class RawHttpCapture {
 
   QString baseUrl() const;  // "http://127.0.0.1:<port>/"
   QList<Request> requests() const;
-  bool waitForRequests(int n, int timeoutMs = 5000) const;
+  [[nodiscard]] bool waitForRequests(int n, int timeoutMs = 5000) const;
 
  private:
   struct Impl;

@@ -16,6 +16,7 @@
 
 #include "Standin.h"
 #include "TestSupport.h"
+#include <gtest/gtest.h>
 
 class StandinRequestLog {
  public:
@@ -43,7 +44,8 @@ class StandinRequestLog {
   // The same once at least `least` of them are in: the host logs a request
   // just after its answer went out, so the page may have the answer first.
   int countOnce(const QString &ending, int least = 1) const {
-    TestSupport::waitUntil([&] { return count(ending) >= least; });
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return count(ending) >= least; }))
+        << "at least " << least << " requests to " << ending.toStdString() << " logged";
     return count(ending);
   }
 

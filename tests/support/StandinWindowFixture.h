@@ -108,7 +108,7 @@ class StandinWindowFixture : public StandinSuite {
   // most ten times real time, so a slow messaging answer on a busy machine
   // does not meet its time-out within one wait, and only while no request
   // to the stand-in is on its way, so no reply, however slow, meets its own.
-  bool until(const std::function<bool()> &done) {
+  [[nodiscard]] bool until(const std::function<bool()> &done) {
     QElapsedTimer paced;
     paced.start();
     return TestSupport::waitUntil([&] {
@@ -130,7 +130,7 @@ class StandinWindowFixture : public StandinSuite {
   // sent so far and its reply was handled, then settles. Pictures an earlier
   // case asked of a host of its own, gone now, do not count: they may never
   // finish (another program's server can take that port).
-  bool waitIdle(int waitMs = 5000) {
+  [[nodiscard]] bool waitIdle(int waitMs = 5000) {
     const bool idle = TestSupport::waitUntil([] { return requestsIdle(); }, waitMs);
     settle();
     return idle;

@@ -30,12 +30,12 @@ class TestHost {
   // What the host answers on a path.
   struct Reply {
     int status = 200;
-    std::string body;
+    std::string body = {};
     // As the stand-in answers: with the charset, which the host library does
     // not compress (a bare "application/json" it compresses with brotli at
     // its slowest setting when the client accepts it).
     std::string contentType = "application/json; charset=utf-8";
-    std::vector<std::pair<std::string, std::string>> headers;
+    std::vector<std::pair<std::string, std::string>> headers = {};
     // Real-time delay before answering, in milliseconds; keep it short.
     int delayMs = 0;
     // Answer only when release() or stop() is called (for time-out tests on
@@ -83,11 +83,11 @@ class TestHost {
   int requestCount() const;
   void clearRequests();
   // Spins the Qt event loop until `n` requests have arrived (bounded).
-  bool waitForRequests(int n, int timeoutMs = 5000) const;
+  [[nodiscard]] bool waitForRequests(int n, int timeoutMs = 5000) const;
 
   // Spins the Qt event loop until `n` replies are held (bounded). Wait for
   // this before release(): a request that comes after it stays held.
-  bool waitForHeld(int n, int timeoutMs = 5000) const;
+  [[nodiscard]] bool waitForHeld(int n, int timeoutMs = 5000) const;
   int heldCount() const;
   // Lets every held reply go out now.
   void release();

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTest>
 #include <QThread>
 
 namespace TestSupport {
@@ -16,6 +17,8 @@ bool waitUntil(const std::function<bool()> &pred, int timeoutMs) {
   }
   return true;
 }
+
+void pauseThenCheckNothing(int ms) { QTest::qWait(ms); }
 }  // namespace TestSupport
 
 // Named by the build: __FILE__ is relative to the source root there.

@@ -37,7 +37,7 @@ class CircleJoinRoutesTest : public SignedInRoutes {
 };
 
 TEST_F(CircleJoinRoutesTest, TheCardAnswersAnySignedInMember) {
-  for (const std::string &path : {"API/GetMyCircleDetailsByID", "/API/GetMyCircleDetailsByID"}) {
+  for (const char *path : {"API/GetMyCircleDetailsByID", "/API/GetMyCircleDetailsByID"}) {
     const QJsonObject got = post(path, {{"id", "302"}}, liToken);
     ASSERT_EQ(got.value("Result").toInt(), 1) << path;
     const QJsonObject card = got.value("Data").toObject();

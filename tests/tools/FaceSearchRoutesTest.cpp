@@ -14,7 +14,8 @@
 #include "StandinSeed.h"
 #include "TestImages.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace face_search_routes_test {
 using TestImages::base64Lines;
 using TestImages::pngOf;
 
@@ -48,7 +49,6 @@ class FaceSearchRoutesTest : public ::testing::Test {
   std::unique_ptr<Standin> standin;
   std::unique_ptr<httplib::Client> client;
 };
-}  // namespace
 
 TEST_F(FaceSearchRoutesTest, APictureFindsTheMembersWhoAllowItInIdOrder) {
   const QByteArray field = base64Lines(pngOf(noise(120, 90)));
@@ -115,3 +115,5 @@ TEST(FaceSearchRoutesEmptyTest, NobodyWhoAllowsItMeansNotFound) {
   EXPECT_EQ(reply["Result"].toInt(), 0);
   EXPECT_FALSE(reply.contains("Data"));
 }
+
+}  // namespace face_search_routes_test

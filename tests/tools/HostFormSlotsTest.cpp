@@ -71,7 +71,7 @@ class HostFormSlots : public ::testing::Test {
     }));
     return h;
   }
-  static bool entered(Held *h, milliseconds within) {
+  [[nodiscard]] static bool entered(Held *h, milliseconds within) {
     std::unique_lock<std::mutex> lock(h->mutex);
     return h->changed.wait_for(lock, within, [h] { return h->entered; });
   }

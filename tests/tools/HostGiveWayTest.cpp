@@ -1,6 +1,6 @@
 // Who gives way when the HTTP host's bounds are reached: at a bound in all,
 // the block holding most; in a block, the connection that has moved least for
-// its age. A client holds silent, trickling or streaming requests from many
+// its age (at the bound on bytes, of the address holding most). A client holds silent, trickling or streaming requests from many
 // address blocks (127.1.x.y, 127.2.x.y: the whole of 127.0.0.0/8 reaches the
 // host) while a member from 127.0.0.1 signs in and uploads; his requests are
 // answered and the others give way.
@@ -8,6 +8,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -136,6 +137,75 @@ class HostGiveWay : public HostConnectionsFixture {
     EXPECT_LE(standin->http().load().bytes, bound);
   }
 
+  // A body of 60 MB from each address, streamed at `rate` bytes a second each
+  // (a late turn made up at once, as a link's buffer would) until `done`. One
+  // the host closes takes no more, and with `reopen` its address opens
+  // another. The streams the host closed are in `cut` once it returns.
+  void streamBodies(const std::vector<std::string> &from, double rate, bool reopen, const std::atomic<bool> &done,
+                    std::vector<int> *cut) {
+    struct Stream {
+      std::string from;
+      int fd = -1;
+      size_t sent = 0;
+      std::chrono::steady_clock::time_point began;
+    };
+    const auto open = [&](Stream &s) {
+      s.fd = connectFrom(s.from.c_str());
+      EXPECT_GE(s.fd, 0) << s.from << ": " << std::strerror(errno);
+      EXPECT_TRUE(s.fd >= 0 && sendAll(s.fd, hostConnectionsBodyStart(60u * 1024 * 1024, 5)));
+      s.sent = 0;
+      s.began = std::chrono::steady_clock::now();
+    };
+    std::vector<Stream> streams(from.size());
+    for (size_t i = 0; i < from.size(); ++i) {
+      streams[i].from = from[i];
+      open(streams[i]);
+    }
+    const std::string bytes(64 * 1024, 'A');
+    while (!done) {
+      for (Stream &s : streams) {
+        if (s.fd < 0) continue;
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.began).count();
+        while (s.sent < size_t(rate * elapsed)) {
+          const size_t due = std::min(bytes.size(), size_t(rate * elapsed) - s.sent);
+          const ssize_t n = ::send(s.fd, bytes.data(), due, MSG_NOSIGNAL | MSG_DONTWAIT);
+          if (n > 0) {
+            s.sent += size_t(n);
+            continue;
+          }
+          if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+          cut->push_back(s.fd);  // closed by the host
+          s.fd = -1;
+          if (reopen) open(s);
+          break;
+        }
+      }
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+  }
+
+  // Bodies streamed from each address at `rate` as streamBodies sends them
+  // fill the bound on bytes (3 MB here) and go on: the member's picture over a
+  // 16 KB/s link from 127.0.0.1 is kept, and streams give way, told so.
+  void expectAMembersPictureKeptBesideStreams(const std::vector<std::string> &from, double rate, bool reopen) {
+    const size_t bound = 3u * 1024 * 1024;
+    const std::string token = startHoldingAtMost(bound);
+    ASSERT_FALSE(token.empty());
+    const std::string field = pictureField(100 * 1024);
+    std::atomic<bool> done{false};
+    std::vector<int> cut;
+    std::thread streaming([&] { streamBodies(from, rate, reopen, done, &cut); });
+    const size_t near = std::max<size_t>(64 * 1024, size_t(rate));
+    EXPECT_TRUE(hostConnectionsAwait([&] { return standin->http().load().bytes + near >= bound; }))
+        << "the streams filling the bound";
+
+    expectUploadsKept(token, field, 1, 16 * 1024);
+    done = true;
+    streaming.join();
+    EXPECT_GE(closedAndToldSo(cut), 1) << "streams that gave way";
+    EXPECT_LE(standin->http().load().bytes, bound);
+  }
+
   std::set<int> gaveWay;
 };
 
@@ -199,49 +269,20 @@ TEST_F(HostGiveWay, ABodyHeldAfterABurstGivesWayToAMemberOnASlowLink) {
 // streams of the blocks holding most give way, told so. Before, the slowest
 // connection gave way whatever its block held: his, answered 503.
 TEST_F(HostGiveWay, StreamsFromManyBlocksGiveWayToAMemberOnASlowLink) {
-  const size_t bound = 3u * 1024 * 1024;
-  const std::string token = startHoldingAtMost(bound);
-  ASSERT_FALSE(token.empty());
-  const std::string field = pictureField(100 * 1024);
-  std::vector<int> streams;
-  for (int b = 0; b < 8; ++b) {
-    for (int i = 0; i < 4; ++i) {
-      const int fd = connectFrom(("127.7." + std::to_string(b) + "." + std::to_string(1 + i)).c_str());
-      ASSERT_GE(fd, 0) << std::strerror(errno);
-      ASSERT_TRUE(sendAll(fd, hostConnectionsBodyStart(60u * 1024 * 1024, 5)));
-      streams.push_back(fd);
-    }
-  }
-  std::atomic<bool> done{false};
-  std::thread streaming([&] {
-    // Each at its rate; a late turn is made up at once, as a link's buffer would.
-    constexpr double kRate = 24 * 1024;
-    const std::string bytes(64 * 1024, 'A');
-    std::vector<size_t> sent(streams.size(), 0);
-    std::vector<bool> closed(streams.size(), false);
-    const auto begin = std::chrono::steady_clock::now();
-    while (!done) {
-      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-      for (size_t i = 0; i < streams.size(); ++i) {
-        while (!closed[i] && sent[i] < size_t(kRate * elapsed)) {
-          const size_t due = std::min(bytes.size(), size_t(kRate * elapsed) - sent[i]);
-          const ssize_t n = ::send(streams[i], bytes.data(), due, MSG_NOSIGNAL | MSG_DONTWAIT);
-          if (n > 0) sent[i] += size_t(n);
-          else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-          else closed[i] = true;  // by the host
-        }
-      }
-      std::this_thread::sleep_for(milliseconds(5));
-    }
-  });
-  EXPECT_TRUE(hostConnectionsAwait([&] { return standin->http().load().bytes + 64 * 1024 >= bound; }))
-      << "the streams filling the bound";
+  std::vector<std::string> from;
+  for (int b = 0; b < 8; ++b)
+    for (int i = 0; i < 4; ++i) from.push_back("127.7." + std::to_string(b) + "." + std::to_string(1 + i));
+  expectAMembersPictureKeptBesideStreams(from, 24 * 1024, false);
+}
 
-  expectUploadsKept(token, field, 1, 16 * 1024);
-  done = true;
-  streaming.join();
-  EXPECT_GE(closedAndToldSo(streams), 1) << "streams that gave way";
-  EXPECT_LE(standin->http().load().bytes, bound);
+// Four streams from other addresses of the member's own block (127.0.0.2 to
+// .5: one carrier's NAT), each at 256 KB/s and opened again as the host
+// closes it, fill the bound the same way: his picture from his own address is
+// kept, and the streams give way, told so, as each of their addresses holds
+// more than his. Before, the slowest connection of the block gave way from
+// whatever address: his, answered 503.
+TEST_F(HostGiveWay, ASlowMemberAtHisOwnAddressInsideAFastBlockKeepsHisUpload) {
+  expectAMembersPictureKeptBesideStreams({address(2), address(3), address(4), address(5)}, 256 * 1024, true);
 }
 
 // Right after bodies from three blocks of their own came at once (each ranked

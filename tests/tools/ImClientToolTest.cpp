@@ -9,6 +9,7 @@
 #include "ImClient.h"
 #include "ImSeedSession.h"
 #include "Standin.h"
+#include "TestSupport.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -159,7 +160,7 @@ TEST(ImClientTool, TakesCallsAsToldAndSendsToneAndTestFrames) {
   // past the tool's answering delay.
   ASSERT_TRUE(QTest::qWaitFor([&] { return count("call", 5) == 2 && heard.events.last() == "5:0"; }, 5000))
       << heard.events.join(',').toStdString();
-  QTest::qWait(400);
+  TestSupport::pauseThenCheckNothing(400);
   EXPECT_EQ(heard.events.last(), "5:0");
   me.callService().endCall(me.callService().currentSession().callId, ImCallEndReason::Hangup);
   ASSERT_TRUE(QTest::qWaitFor([&] { return count("call", 0) == 2; }, 5000));

@@ -76,7 +76,7 @@ class ImHubDeadLink : public ::testing::Test {
     EXPECT_FALSE(outcome->value_or(ImError::make(ImError::Timeout)).isError()) << m.cruID << "'s sign-in";
     return c;
   }
-  static bool wait(const std::function<bool()> &pred) { return QTest::qWaitFor(pred, 30000); }
+  [[nodiscard]] static bool wait(const std::function<bool()> &pred) { return QTest::qWaitFor(pred, 30000); }
 
   QTemporaryDir data;
   StandinProgram host;

@@ -18,7 +18,8 @@
 #include "StandinStore.h"
 #include "StandinUpload.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace letter_routes_test {
 
 constexpr const char *kCoding = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF";
 
@@ -265,8 +266,6 @@ TEST_F(LetterBoxRoutesTest, ALetterWaitsForItsDeliveryDate) {
   Clock::install(nullptr);
 }
 
-}  // namespace
-
 // What the editor shows for a refused save is the host's message: each names
 // what is wrong. The body limit is the editor's (10000 characters).
 TEST_F(LetterRoutesTest, RefusalsNameTheFaultAndTheBodyLimitIsTheEditors) {
@@ -364,8 +363,6 @@ TEST_F(LetterBoxRoutesTest, DeliverNowBringsWaitingLettersToTheInbox) {
   EXPECT_EQ(deliver({}), 0);
 }
 
-namespace {
-
 // A draft's pictures are the image host's uploads: those a change leaves out
 // go once the change is stored, and a deleted draft's with it; one another
 // letter still names stays, and a change the store does not take keeps them.
@@ -428,4 +425,4 @@ TEST_F(LetterPictureRoutesTest, AChangeTheStoreDoesNotTakeKeepsTheDraftsPictures
   EXPECT_EQ(served(second), 200);
 }
 
-}  // namespace
+}  // namespace letter_routes_test

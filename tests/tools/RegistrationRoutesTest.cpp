@@ -35,8 +35,8 @@ struct RegistrationForm {
   std::optional<std::string> userName = "13711112222";
   std::optional<std::string> password = "secret123";
   std::optional<std::string> confirm = "secret123";
-  std::optional<std::string> code;     // the typed captcha; the issued code when unset
-  std::optional<std::string> cuser;    // the header; the issued one when unset
+  std::optional<std::string> code = {};   // the typed captcha; the issued code when unset
+  std::optional<std::string> cuser = {};  // the header; the issued one when unset
   bool sendCuser = true;
 };
 

@@ -53,11 +53,11 @@ class Link {
     send(frame);
     const int seq = seq_;
     QJsonObject reply;
-    (void)QTest::qWaitFor([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
       for (const QJsonObject &f : frames)
         if (f.value("op") == "reply" && f.value("seq").toInt() == seq) reply = f;
       return !reply.isEmpty() || closed;
-    }, kWaitMs);
+    }, kWaitMs)) << "the reply to " << frame.value("op").toString().toStdString() << ", or the link's end";
     return reply;
   }
   // The sign-in's refusal code; "" when it was taken.
@@ -71,7 +71,7 @@ class Link {
     if (reply.isEmpty()) return QStringLiteral("no answer");
     return reply.value("ok").toBool() ? QString() : reply.value("code").toString();
   }
-  bool waitClosed() { return QTest::qWaitFor([this] { return closed; }, kWaitMs); }
+  [[nodiscard]] bool waitClosed() { return QTest::qWaitFor([this] { return closed; }, kWaitMs); }
   int closeCode() const { return int(socket_.closeCode()); }
   bool got(const QString &text) const {
     for (const QJsonObject &f : frames)

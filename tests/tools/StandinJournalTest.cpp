@@ -11,7 +11,8 @@
 #include "SignedInRoutes.h"
 #include "StandinStore.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace standin_journal_test {
 
 ino_t journalTestInode(const QString &path) {
   struct stat st{};
@@ -164,8 +165,6 @@ TEST_F(StandinJournalStoreTest, AJournalOutgrowingItsDocumentIsFoldedIntoIt) {
   EXPECT_EQ(reread(), store.document("family"));
 }
 
-}  // namespace
-
 // Each kind of document the host journals, grown and changed over many lines
 // as its routes change it, reads back exactly as written: keyed objects that
 // grow one key a line (sessions, letters, the supply posts' state), lists that
@@ -262,3 +261,5 @@ TEST_F(StandinJournalStoreTest, EachKindOfDocumentReadsBackAsWrittenOverManyLine
     EXPECT_GE(journalled, 4);
   }
 }
+
+}  // namespace standin_journal_test

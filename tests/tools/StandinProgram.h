@@ -42,7 +42,7 @@ class StandinProgram {
     return true;
   }
   // Ends it as a person's Ctrl-C does; true once it has ended.
-  bool stop() {
+  [[nodiscard]] bool stop() {
     process_.terminate();
     return process_.waitForFinished(30000);
   }

@@ -29,7 +29,8 @@ class WsPeer {
     });
     QObject::connect(&socket_, &QWebSocket::disconnected, [this] { closed = true; });
     socket_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
-    opened = QTest::qWaitFor([this] { return socket_.state() == QAbstractSocket::ConnectedState; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return socket_.state() == QAbstractSocket::ConnectedState; }, 5000))
+        << "a link to the messaging port " << port;
   }
   void sendRaw(const QString &text) { socket_.sendTextMessage(text); }
   QJsonObject request(QJsonObject frame) {
@@ -37,7 +38,7 @@ class WsPeer {
     frame.insert("seq", seq);
     sendRaw(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
     QJsonObject reply;
-    QTest::qWaitFor([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
       for (const QJsonObject &f : frames) {
         if (f.value("op") == "reply" && f.value("seq").toInt() == seq) {
           reply = f;
@@ -45,12 +46,12 @@ class WsPeer {
         }
       }
       return false;
-    }, 5000);
+    }, 5000)) << "the reply to " << frame.value("op").toString().toStdString();
     return reply;
   }
   QJsonObject waitFor(const QString &op) {
     QJsonObject found;
-    QTest::qWaitFor([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
       for (const QJsonObject &f : frames) {
         if (f.value("op") == op) {
           found = f;
@@ -58,7 +59,7 @@ class WsPeer {
         }
       }
       return false;
-    }, 5000);
+    }, 5000)) << "a frame " << op.toStdString();
     return found;
   }
   QJsonObject login(const QString &account, const QString &password, const QString &token = QString(),
@@ -75,7 +76,7 @@ class WsPeer {
         if (f.value("op") == "offline" && f.value("last").toBool()) return true;
       return false;
     }, 5000);
-    EXPECT_TRUE(last);
+    EXPECT_TRUE(last) << "the offline batch's last frame";
     for (const QJsonObject &f : frames)
       if (f.value("op") == "offline")
         for (const QJsonValue &v : f.value("items").toArray()) items.append(v.toObject());
@@ -83,7 +84,6 @@ class WsPeer {
   }
 
   QList<QJsonObject> frames;
-  bool opened = false;
   bool closed = false;
 
  private:
@@ -350,7 +350,7 @@ class StandinFrames : public StandinMessaging, public ::testing::WithParamInterf
 TEST_P(StandinFrames, MalformedFramesAreRefusedAndTheSocketStaysUsable) {
   WsPeer peer(host->wsPort());
   peer.sendRaw(GetParam().text);
-  QTest::qWaitFor([&] { return !peer.frames.isEmpty(); }, 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !peer.frames.isEmpty(); }, 5000)) << "the refusal";
   ASSERT_EQ(peer.frames.size(), 1);
   EXPECT_FALSE(peer.frames.first().value("ok").toBool(true));
   EXPECT_EQ(peer.frames.first().value("code").toString(), GetParam().code);

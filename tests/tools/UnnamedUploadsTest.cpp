@@ -6,6 +6,7 @@
 // clock is set back.
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QPainter>
 #include <atomic>
@@ -280,7 +281,7 @@ TEST_F(UnnamedUploadsTest, AnUploadStampedLaterThanNowIsFresh) {
 // phone and an identity, so a handful is cheap).
 class UnnamedUploadSharesTest : public UnnamedUploadsTest {
  protected:
-  static constexpr int kFloodAccounts = 8;
+  static constexpr int kFloodAccounts = 16;
   static QString floodPhone(int i) { return QStringLiteral("137000000%1").arg(i, 2, 10, QLatin1Char('0')); }
 
   QJsonArray seededMembers() const override {
@@ -334,6 +335,7 @@ TEST_F(UnnamedUploadSharesTest, AMembersUploadsOutlastAFloodOfManyAccounts) {
   };
   flood(12);
   const QString lis = uploadOne(liToken, plain(200));
+  // Eight of them flood here.
   QStringList nine;
   {
     std::thread beside([&] { flood(12); });
@@ -356,6 +358,70 @@ TEST_F(UnnamedUploadSharesTest, AMembersUploadsOutlastAFloodOfManyAccounts) {
   uploadOne(zhangToken);  // sweeps
   EXPECT_EQ(served(lis), 404);
   EXPECT_NEAR(servedHue(nine[0]), 15, 3);
+}
+
+// The shape of 130 accounts each holding about 5 MB of small pictures
+// (every share levelled to 4 MB, below the 6 MB of a member's nine photos),
+// scaled: 16 accounts upload small pictures on four streams, turning over a
+// total of 20 each, while 张伟 uploads nine pictures, each as large as three of
+// theirs, and publishes them 10 s later. His newest nine are his floor: the
+// accounts holding most beyond theirs give way, and his post is taken.
+// Before, he held the most, his own oldest gave way at every upload of
+// theirs, and his post was refused "图片已过期，请重新上传".
+TEST_F(UnnamedUploadSharesTest, AMembersNinePicturesOutlastManyAccountsLevellingEveryShare) {
+  std::vector<std::string> accounts;
+  for (int i = 0; i < kFloodAccounts; ++i) {
+    accounts.push_back(signIn(floodPhone(i).toLatin1().constData(), "flood12345"));
+    ASSERT_FALSE(accounts.back().empty()) << i;
+  }
+  const qint64 small = unnameduploads::diskBytes(1);
+  // Noise does not shrink (over 12 KB as a JPEG); its middle is of the hue.
+  const auto photo = [](int hue) {
+    QImage img(128, 128, QImage::Format_RGB32);
+    quint32 seed = quint32(hue + 1);
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+    QPainter(&img).fillRect(44, 44, 40, 40, QColor::fromHsv(hue, 220, 220));
+    return img;
+  };
+  const QString probe = uploadOne(liToken, photo(0));
+  const qint64 one = unnameduploads::diskBytes(
+      QFileInfo(QDir(QDir(state.path()).filePath("uploads")).filePath(probe.section('#', 0, 0).mid(8))).size());
+  ASSERT_GE(one, 3 * small) << "his pictures each hold three of theirs";
+  const qint64 total = kFloodAccounts * 20 * small;
+  ASSERT_GT(9 * one, total / (kFloodAccounts + 1)) << "his nine hold more than the share";
+  unnameduploads::setBounds({50, total, total});
+
+  std::atomic<int> taken{0};
+  const auto flood = [&](int each) {
+    std::vector<std::thread> streams;
+    for (int s = 0; s < 4; ++s)
+      streams.emplace_back([&, s] {
+        for (int k = 0; k < each; ++k)
+          taken += upload(form({{"imgs", pngBase64Lines(plain(k))}, {"type", "6"}}),
+                          accounts[size_t((4 * k + s) % kFloodAccounts)])["Result"]
+                       .toInt() == 1;
+      });
+    for (std::thread &t : streams) t.join();
+  };
+  flood(kFloodAccounts * 6);
+  QStringList nine;
+  {
+    std::thread beside([&] { flood(kFloodAccounts * 2); });
+    for (int i = 0; i < 9; ++i) nine << uploadOne(zhangToken, photo(15 + 30 * i));
+    beside.join();
+  }
+  for (int step = 0; step < 2; ++step) {
+    clock->advance(5);
+    flood(kFloodAccounts * 2);
+  }
+  EXPECT_EQ(taken.load(), 4 * kFloodAccounts * 12) << "every upload of theirs is taken";
+  EXPECT_LE(uploadBytesOnDisk(), total);
+
+  const QJsonObject published = publish(nine);
+  ASSERT_EQ(published["Result"].toInt(), 1) << QJsonDocument(published).toJson().toStdString();
+  EXPECT_EQ(published["Message"].toString(), QStringLiteral("发布成功"));
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(servedHue(nine[i]), 15 + 30 * i, 8) << i;
 }
 
 }  // namespace

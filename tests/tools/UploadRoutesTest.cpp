@@ -77,7 +77,7 @@ TEST_F(UploadRoutesTest, AnUploadNeedsASession) {
   QImage img(30, 20, QImage::Format_RGB32);
   img.fill(Qt::red);
   const std::string body = form({{"imgs", pngBase64Lines(img)}, {"type", "6"}});
-  for (const std::string token : {std::string(), std::string("0123456789abcdef0123456789abcdef"), std::string(" ")}) {
+  for (const std::string &token : {std::string(), std::string("0123456789abcdef0123456789abcdef"), std::string(" ")}) {
     const QJsonObject reply = upload(body, token);
     EXPECT_EQ(reply["Result"].toInt(), -44) << token;
     EXPECT_FALSE(reply.contains("path")) << token;

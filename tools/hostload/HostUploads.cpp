@@ -13,12 +13,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
+#include "HostProbe.h"
 #include "Standin.h"
+#include <httplib.h>
 
 namespace hostuploads {
 
@@ -124,5 +127,96 @@ std::vector<Outcome> together(std::uint16_t port, const std::string &token, cons
   return outcomes;
 }
 
+int messagingLink(std::uint16_t wsPort, const std::string &account, const std::string &token, int timeoutSeconds) {
+  const int fd = hostprobe::connectFrom(wsPort, "127.0.0.1", timeoutSeconds * 1000);
+  if (fd < 0) return -1;
+  if (hostprobe::handshake(fd) && hostprobe::signIn(fd, account, token)) return fd;
+  ::close(fd);
+  return -1;
+}
+
+namespace {
+
+int ticketSeq = 100;
+
+// The reply to the frame sent with `seq`; empty when none came.
+QJsonObject replyOn(int link, int seq) {
+  while (const std::optional<std::string> text = hostprobe::readText(link)) {
+    const QJsonObject frame = QJsonDocument::fromJson(QByteArray::fromStdString(*text)).object();
+    if (frame.value("op") == "reply" && frame.value("seq").toInt() == seq) return frame;
+  }
+  return {};
+}
+
+QJsonObject requestOn(int link, QJsonObject frame) {
+  const int seq = ++ticketSeq;
+  frame.insert("seq", seq);
+  if (!hostprobe::sendText(link, QJsonDocument(frame).toJson(QJsonDocument::Compact).toStdString())) return {};
+  return replyOn(link, seq);
+}
+
+// The path of a ticket's upload URL.
+std::string ticketPath(const QJsonObject &reply) {
+  const std::string url = reply.value("uploadUrl").toString().toStdString();
+  const size_t at = url.find("/im/upload/");
+  return at == std::string::npos ? std::string() : url.substr(at);
+}
+
+httplib::Client filesClient(std::uint16_t port, int timeoutSeconds) {
+  httplib::Client client("127.0.0.1", port);
+  client.set_connection_timeout(timeoutSeconds, 0);
+  client.set_read_timeout(timeoutSeconds, 0);
+  client.set_write_timeout(timeoutSeconds, 0);
+  return client;
+}
+
+}  // namespace
+
+TicketFlood ticketFlood(std::uint16_t port, int link, int count, size_t bytes, int timeoutSeconds) {
+  TicketFlood flood;
+  auto start = Clock::now();
+  const int first = ticketSeq + 1;
+  for (int i = 0; i < count; ++i) {
+    const QJsonObject frame{{"op", "upload"}, {"seq", ++ticketSeq}, {"bytes", double(bytes)}};
+    if (!hostprobe::sendText(link, QJsonDocument(frame).toJson(QJsonDocument::Compact).toStdString())) break;
+  }
+  std::vector<std::string> paths;
+  for (int seq = first; seq <= ticketSeq; ++seq) {
+    const std::string path = ticketPath(replyOn(link, seq));
+    if (!path.empty()) paths.push_back(path);
+  }
+  flood.given = int(paths.size());
+  flood.askSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const std::string body(bytes, 'x');
+  start = Clock::now();
+  for (const std::string &path : paths) {
+    auto res = filesClient(port, timeoutSeconds).Post(path, body, "application/octet-stream");
+    flood.stored += res && res->status == 200 ? 1 : 0;
+  }
+  flood.uploadSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return flood;
+}
+
+Outcome attachment(std::uint16_t port, int link, const std::string &to, size_t bytes, int kind, int timeoutSeconds) {
+  const auto start = Clock::now();
+  const auto after = [&](const std::string &what) {
+    return Outcome{what, std::chrono::duration<double>(Clock::now() - start).count()};
+  };
+  const std::string path = ticketPath(requestOn(link, {{"op", "upload"}, {"bytes", double(bytes)}}));
+  if (path.empty()) return after("no ticket");
+  auto res = filesClient(port, timeoutSeconds).Post(path, std::string(bytes, 'v'), "application/octet-stream");
+  if (!res || res->status != 200) return after(res ? "upload " + std::to_string(res->status) : "upload unanswered");
+  const QString url = QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("url").toString();
+  QJsonObject body{{"kind", kind}, {"url", url}, {"bytes", double(bytes)}};
+  if (kind == 5) body.insert("duration", 6);
+  const QJsonObject reply = requestOn(link, {{"op", "msg"},
+                                           {"id", QStringLiteral("hostload-%1").arg(ticketSeq)},
+                                           {"to", QString::fromStdString(to)},
+                                           {"chatType", 0},
+                                           {"body", body},
+                                           {"ext", QJsonObject{}}});
+  if (!reply.value("ok").toBool()) return after("message refused (" + reply.value("code").toString().toStdString() + ")");
+  return after("kept");
+}
 
 }  // namespace hostuploads

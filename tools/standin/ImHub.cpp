@@ -5,6 +5,7 @@
 #include "MeRoutes.h"
 #include "PrivateFiles.h"
 #include "StandinStore.h"
+#include "UnnamedUploads.h"
 #include "WholeText.h"
 #include <QSet>
 #include <QDateTime>
@@ -30,6 +31,19 @@ QString imHubRandomName() {
 qint64 imHubNowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
 QString imHubSocketKey(const QWebSocket *socket) { return QString::number(quintptr(socket), 16); }
+
+// The names of the files a message body's attachment fields point at, under
+// the host's files address `prefix` (bodyProblem has checked them).
+QStringList imHubAttachmentNames(const QJsonObject &body, const QString &prefix) {
+  const int kind = body.value(QStringLiteral("kind")).toInt();
+  if (kind != 2 && kind != 3 && kind != 5 && kind != 6) return {};
+  QStringList names;
+  for (const char *key : {"url", "thumbUrl"}) {
+    const QString url = body.value(QLatin1String(key)).toString();
+    if (url.startsWith(prefix) && url.size() > prefix.size()) names << url.mid(prefix.size());
+  }
+  return names;
+}
 }  // namespace
 
 bool ImHub::isValidId(const QString &id) {
@@ -392,6 +406,16 @@ void ImHub::doMessage(QWebSocket *socket, const QJsonObject &frame) {
   // written out in full); what could not travel in an offline frame is refused.
   if (QJsonDocument(delivery).toJson(QJsonDocument::Compact).size() > kMaxDeliveredBytes)
     return fail(socket, seq, "tooLarge");
+  // Its attachments are kept for good from now (until now they were its
+  // sender's unnamed uploads, swept after their hour); one swept meanwhile
+  // is refused as one that never was.
+  const QStringList names = imHubAttachmentNames(body.toObject(), fileUrl(QString()));
+  QStringList files;
+  for (const QString &name : names) files << QDir(fileDirectory()).filePath(name);
+  if (const int named = hubStore_.nameFiles(files); named <= 0)
+    return fail(socket, seq, named == 0 ? "badRequest" : "serverError");
+  if (!names.isEmpty())
+    namings_.async([store = &store_, from, names] { unnameduploads::forgetNamedAttachments(*store, from, names); });
   bool duplicate = false;
   if (!hubStore_.storeMessage(from, id, to, type, items, &duplicate)) return fail(socket, seq, "serverError");
   reply(socket, seq, {{"id", id}, {"time", time}, {"delivered", !duplicate && std::any_of(items.begin(), items.end(), [this](const ImHubStore::Queued &q) { return isOnline(q.account); })}});
@@ -488,34 +512,72 @@ void ImHub::doUpload(QWebSocket *socket, const QJsonObject &frame) {
   const QJsonValue bytes = frame.value(QStringLiteral("bytes"));
   if (!bytes.isDouble() || bytes.toDouble() < 0) return fail(socket, seq, "badRequest");
   if (bytes.toDouble() > double(kMaxUploadBytes)) return fail(socket, seq, "tooLarge");
+  const double now = Clock::instance().now();
+  const QString account = sessions_.value(socket);
   const QString ticket = imHubRandomName();
   {
     std::lock_guard<std::mutex> lock(ticketMutex_);
-    const double now = Clock::instance().now();
-    tickets_.removeIf([now](const auto &it) { return it.value().expires < now; });
-    tickets_.insert(ticket, {sessions_.value(socket), bytes.toInteger(), now + 600});
+    dropOldTickets(now);
+    tickets_.insert(ticket, {account, linkSessions_.value(socket), bytes.toInteger(), now + kTicketSeconds});
+    ticketsByEnd_.emplace(now + kTicketSeconds, ticket);
+    sessionTickets_.insert(linkSessions_.value(socket), ticket);
+    // An account holds as many tickets as unnamed uploads, his oldest
+    // giving way; the room each takes is judged when its bytes come.
+    std::set<std::pair<double, QString>> &his = accountTickets_[account];
+    his.emplace(now + kTicketSeconds, ticket);
+    if (his.size() > size_t(unnameduploads::bounds().perMember)) forgetTicket(his.begin()->second);
   }
   reply(socket, seq, {{"uploadUrl", QStringLiteral("http://127.0.0.1:%1/im/upload/%2").arg(httpPort_).arg(ticket)}});
 }
 
+void ImHub::forgetTicket(QString ticket) {
+  const Ticket t = tickets_.take(ticket);
+  ticketsByEnd_.erase({t.expires, ticket});
+  sessionTickets_.remove(t.session, ticket);
+  const auto his = accountTickets_.find(t.account);
+  if (his == accountTickets_.end()) return;
+  his->erase({t.expires, ticket});
+  if (his->empty()) accountTickets_.erase(his);
+}
+
+void ImHub::expireTicket(const QString &ticket, double at) {
+  const auto it = tickets_.find(ticket);
+  if (it == tickets_.end() || it->expires <= at) return;
+  ticketsByEnd_.erase({it->expires, ticket});
+  ticketsByEnd_.emplace(at, ticket);
+  std::set<std::pair<double, QString>> &his = accountTickets_[it->account];
+  his.erase({it->expires, ticket});
+  his.emplace(at, ticket);
+  it->expires = at;
+}
+
+void ImHub::dropOldTickets(double now) {
+  while (!ticketsByEnd_.empty() && ticketsByEnd_.begin()->first <= now) forgetTicket(ticketsByEnd_.begin()->second);
+}
+
 std::optional<ImHub::Ticket> ImHub::takeTicket(const QString &ticket) {
-  std::lock_guard<std::mutex> lock(ticketMutex_);
-  auto it = tickets_.find(ticket);
-  if (it == tickets_.end()) return std::nullopt;
-  const Ticket t = it.value();
-  tickets_.erase(it);
-  if (t.expires < Clock::instance().now()) return std::nullopt;
+  Ticket t;
+  {
+    std::lock_guard<std::mutex> lock(ticketMutex_);
+    auto it = tickets_.constFind(ticket);
+    if (it == tickets_.constEnd()) return std::nullopt;
+    t = it.value();
+    forgetTicket(ticket);
+  }
+  // The session is asked again here: one that ended where nobody told the
+  // host (a token's idle month) ends its tickets too.
+  if (Clock::instance().now() >= t.expires || AccountRoutes::sessionEndsBy(store_, t.session) <= 0) return std::nullopt;
   return t;
 }
 
 std::optional<ImHub::Ticket> ImHub::ticket(const QString &ticket) const {
   std::lock_guard<std::mutex> lock(ticketMutex_);
   auto it = tickets_.constFind(ticket);
-  if (it == tickets_.constEnd() || it.value().expires < Clock::instance().now()) return std::nullopt;
+  if (it == tickets_.constEnd() || Clock::instance().now() >= it.value().expires) return std::nullopt;
   return it.value();
 }
 
-QString ImHub::fileDirectory() const { return QDir(store_.dataDir()).filePath(QStringLiteral("im-files")); }
+QString ImHub::fileDirectory() const { return unnameduploads::attachmentFolder(store_); }
 
 QString ImHub::fileUrl(const QString &name) const {
   return QStringLiteral("http://127.0.0.1:%1/im/files/").arg(httpPort_) + name;

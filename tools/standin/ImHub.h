@@ -18,8 +18,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 
+#include "Dispatch.h"
 #include "ImHubGate.h"
 #include "ImHubStore.h"
 #include "SeedData.h"
@@ -142,16 +144,23 @@ class ImHub : public QObject {
   // A message or call id a client makes: 1 to 64 letters, digits, "_" or "-".
   static bool isValidId(const QString &id);
 
-  // Uploads (any thread): the account a ticket was given to and its byte
-  // limit; the ticket is used up.
+  // Uploads (any thread): the account a ticket was given to, the session it
+  // was asked with and its byte limit. A ticket serves until it expires, at
+  // the latest when its session ends (sessionMayEnd); taking it uses it up.
+  // What the upload stores is one of the account's unnamed uploads until a
+  // message names it, bounded and swept as the image host's are
+  // (UnnamedUploads.h).
   struct Ticket {
     QString account;
+    QString session;
     qint64 bytes = 0;
     double expires = 0;
   };
   std::optional<Ticket> takeTicket(const QString &ticket);
-  // The live ticket, left in place (an upload's head is checked with it).
+  // The ticket while it serves, left in place (an upload's head is checked
+  // with it: it looks at nothing but the tickets).
   std::optional<Ticket> ticket(const QString &ticket) const;
+  static constexpr double kTicketSeconds = 600;
   QString fileDirectory() const;
   QString fileUrl(const QString &name) const;
 
@@ -382,8 +391,20 @@ class ImHub : public QObject {
   QStringList sensitiveWords_;
   QHash<QString, Robot> robots_;
   std::atomic<bool> robotGreetings_{false};
+  // Under ticketMutex_: the tickets past their time go; one changes its time;
+  // one goes (taken by value: a caller may name it by a key of the sets it
+  // leaves).
+  void dropOldTickets(double now);
+  void expireTicket(const QString &ticket, double at);
+  void forgetTicket(QString ticket);
   mutable std::mutex ticketMutex_;
   QHash<QString, Ticket> tickets_;
+  std::set<std::pair<double, QString>> ticketsByEnd_;
+  QMultiHash<QString, QString> sessionTickets_;               // session key -> its tickets
+  QHash<QString, std::set<std::pair<double, QString>>> accountTickets_;  // by expiry
+  // Attachments a message named leave their sender's unnamed uploads here,
+  // off the messaging thread (each is a write of the uploads' document).
+  Dispatch::SerialQueue namings_{QStringLiteral("im-namings")};
   QHash<QString, Call> calls_;  // by call id
   qint64 relayedMedia_ = 0;
   qint64 refusedMedia_ = 0;

@@ -121,6 +121,7 @@ quint16 ImHub::port() const { return listener_->port(); }
 void ImHub::close() {
   listener_->close();
   dropAll();
+  namings_.drain();
 }
 
 void ImHub::dropAll() {

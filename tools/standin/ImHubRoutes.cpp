@@ -1,16 +1,19 @@
 // HTTP side of the messaging host: attachment uploads (with a ticket asked on
-// the socket) and downloads under unguessable names, and the 127.0.0.1
-// controls a developer uses to change groups as an owner would.
+// the socket; each is one of the member's unnamed uploads until a message
+// names it, bounded and swept as the image host's are: UnnamedUploads.h) and
+// downloads under unguessable names, and the 127.0.0.1 controls a developer
+// uses to change groups as an owner would.
 #include "ImAccountBook.h"
 #include "ImHub.h"
 #include "PrivateFiles.h"
 #include "Routes.h"
 #include "Standin.h"
+#include "StandinStore.h"
+#include "UnnamedUploads.h"
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <httplib.h>
 #include <functional>
@@ -24,12 +27,6 @@ void imRoutesJson(httplib::Response &res, int status, const QJsonObject &body) {
 
 QString imRoutesParam(const httplib::Request &req, const char *name) {
   return QString::fromStdString(req.get_param_value(name)).trimmed();
-}
-
-QString imRoutesNewName() {
-  QString out;
-  for (int i = 0; i < 4; ++i) out += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
-  return out;
 }
 
 // The body's length as the request declares it; -1 when it does not.
@@ -93,15 +90,26 @@ void registerImRoutes(Standin &standin) {
   });
   // The ticket and the size it announced are checked before a byte of the
   // body is read; the body then goes straight to a file, never held whole.
-  standin.http().Post(R"(/im/upload/([0-9a-f]{32}))", [hub](const httplib::Request &req, httplib::Response &res,
-                                                            const httplib::ContentReader &reader) {
+  standin.http().Post(R"(/im/upload/([0-9a-f]{32}))", [hub, &standin](const httplib::Request &req,
+                                                                      httplib::Response &res,
+                                                                      const httplib::ContentReader &reader) {
+    StandinStore &store = standin.store();
+    unnameduploads::sweep(store);
     const std::optional<ImHub::Ticket> ticket = hub->takeTicket(QString::fromStdString(req.matches[1]));
     if (!ticket) return imRoutesRefuseUnread(res, 403, "no such ticket");
     const qint64 cap = std::min(ticket->bytes, ImHub::kMaxUploadBytes);
     if (imRoutesDeclaredLength(req) > cap) return imRoutesRefuseUnread(res, 413, "larger than announced");
     if (req.is_multipart_form_data()) return imRoutesRefuseUnread(res, 415, "the bytes themselves, please");
-    const QString name = imRoutesNewName();
-    PrivateFiles::PendingFile file(QDir(hub->fileDirectory()).filePath(name));
+    // Its room is judged and held before a byte is written, as the image
+    // host's uploads are: the account's own oldest, or those of whoever holds
+    // most, give way. It is one of his unnamed uploads until a message names it.
+    const std::optional<QStringList> names = unnameduploads::reserve(
+        store, ticket->account, {unnameduploads::fileBytes(cap)}, unnameduploads::Place::Attachments);
+    if (!names) return imRoutesRefuseUnread(res, 413, "more than a member may hold");
+    const auto giveBack = [&] { unnameduploads::releaseAttachments(store, ticket->account, *names); };
+    const QString name = names->first();
+    const QString path = QDir(hub->fileDirectory()).filePath(name);
+    PrivateFiles::PendingFile file(path);
     bool tooLarge = false;
     const bool read = reader([&](const char *data, size_t len) {
       if (qint64(len) > cap - file.size()) {
@@ -110,9 +118,24 @@ void registerImRoutes(Standin &standin) {
       }
       return file.write(data, qint64(len));
     });
-    if (tooLarge) return imRoutesRefuseUnread(res, 413, "larger than announced");
-    if (!read) return imRoutesJson(res, 400, {{"ok", false}, {"error", "body not read"}});
-    if (!file.commit()) return imRoutesJson(res, 500, {{"ok", false}, {"error", "not stored"}});
+    if (tooLarge) {
+      giveBack();
+      return imRoutesRefuseUnread(res, 413, "larger than announced");
+    }
+    if (!read) {
+      giveBack();
+      return imRoutesJson(res, 400, {{"ok", false}, {"error", "body not read"}});
+    }
+    if (!file.commit()) {
+      giveBack();
+      return imRoutesJson(res, 500, {{"ok", false}, {"error", "not stored"}});
+    }
+    // Room made for another upload meanwhile may have taken this one back;
+    // its file then goes here, as nobody else removes it.
+    if (!unnameduploads::stillReserved(store, ticket->account, {name})) {
+      QFile::remove(path);
+      return imRoutesJson(res, 507, {{"ok", false}, {"error", "no room"}});
+    }
     imRoutesJson(res, 200, {{"ok", true}, {"url", hub->fileUrl(name)}});
   });
   standin.http().Get(R"(/im/files/([0-9a-f]{32}))", [hub](const httplib::Request &req, httplib::Response &res) {
@@ -159,8 +182,8 @@ void registerImRoutes(Standin &standin) {
 
   // A seed member asks another to be a contact, or answers a request sent to
   // him, as his own app would: "user" acts, "to" / "from" is the other member.
-  auto contactControl = [hub](const httplib::Request &req, httplib::Response &res, const char *otherField,
-                              const std::function<QString(const QString &, const QString &)> &act) {
+  auto contactControl = [](const httplib::Request &req, httplib::Response &res, const char *otherField,
+                           const std::function<QString(const QString &, const QString &)> &act) {
     const QString user = imRoutesParam(req, "user");
     const QString other = imRoutesParam(req, otherField);
     if (!ImAccountBook::isValidAccount(user) || !ImAccountBook::isValidAccount(other))

@@ -2,7 +2,8 @@
 // when that session ends (a password change, a sign-out, the least recently
 // used one ended beyond the share, a replaced one at its end) the link is
 // closed with kSessionEndedCloseCode, and a frame that comes from it after
-// the end is not acted on. The sessions tell their ends (AccountRoutes::
+// the end is not acted on, and an upload ticket asked on it serves no more.
+// The sessions tell their ends (AccountRoutes::
 // watchSessionEnds); a replaced one is checked again when its grace is over,
 // and every link's session when a token's idle limit comes.
 #include "AccountRoutes.h"
@@ -19,6 +20,12 @@ constexpr qint64 kLongestSessionWaitSeconds = 24 * 3600;
 }  // namespace
 
 void ImHub::sessionMayEnd(const QString &key, qint64 at) {
+  // Its upload tickets end with it, at once: a ticket asked before a
+  // password change uploads nothing after it.
+  {
+    std::lock_guard<std::mutex> lock(ticketMutex_);
+    for (const QString &ticket : sessionTickets_.values(key)) expireTicket(ticket, double(at));
+  }
   QMetaObject::invokeMethod(this, [this, key, at]() { scheduleSessionCheck(key, at); }, Qt::QueuedConnection);
 }
 

@@ -3,6 +3,7 @@
 #include "PrivateFiles.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <cstdio>
@@ -31,7 +32,9 @@ const char *const kImHubSchema =
     "CREATE TABLE IF NOT EXISTS ops(account TEXT NOT NULL, opId TEXT NOT NULL, answer TEXT NOT NULL, at REAL NOT NULL,"
     " PRIMARY KEY(account, opId));"
     "CREATE INDEX IF NOT EXISTS ops_at ON ops(at);"
-    "CREATE INDEX IF NOT EXISTS ops_account ON ops(account, at);";
+    "CREATE INDEX IF NOT EXISTS ops_account ON ops(account, at);"
+    // Attachment files a message named, by file name.
+    "CREATE TABLE IF NOT EXISTS namedFiles(name TEXT PRIMARY KEY);";
 
 struct ImHubStatement {
   sqlite3_stmt *st = nullptr;
@@ -173,6 +176,31 @@ bool ImHubStore::keepDone(const Done &done) {
       .text(1, done.account)
       .integer(2, kOpsKept)
       .done();
+}
+
+int ImHubStore::nameFiles(const QStringList &paths) {
+  if (paths.isEmpty()) return 1;
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Looked at under the lock: a file let go meanwhile is gone already.
+  for (const QString &path : paths)
+    if (!QFileInfo::exists(path)) return 0;
+  if (!exec("BEGIN IMMEDIATE")) return -1;
+  for (const QString &path : paths) {
+    if (!ImHubStatement(db_, "INSERT OR IGNORE INTO namedFiles(name) VALUES(?)").text(1, QFileInfo(path).fileName()).done()) {
+      exec("ROLLBACK");
+      return -1;
+    }
+  }
+  return exec("COMMIT") ? 1 : -1;
+}
+
+bool ImHubStore::removeUnnamedFile(const QString &path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImHubStatement named(db_, "SELECT 1 FROM namedFiles WHERE name=?");
+  // Kept when the store cannot say.
+  if (!named.st || named.text(1, QFileInfo(path).fileName()).row()) return false;
+  QFile::remove(path);
+  return true;
 }
 
 bool ImHubStore::enqueue(QList<Queued> &items) {

@@ -4,7 +4,7 @@
 // frames until the account confirms them, the groups and who muted which,
 // the contact pairs and the contact requests waiting for an answer, and the
 // group and contact operations done under their clients' ids (a repeat is
-// answered as the first was).
+// answered as the first was), and the attachment files a message names.
 // Any thread.
 #include <QPair>
 #include <QJsonObject>
@@ -53,6 +53,13 @@ class ImHubStore {
   // The answer a member was given for the operation under this id, while kept.
   std::optional<QJsonObject> opAnswer(const QString &account, const QString &opId, double now);
   bool enqueue(QList<Queued> &items);
+  // A message about to be stored names these attachment files (their
+  // paths), each then kept for good: 1 named, 0 none named as one is gone,
+  // -1 not stored.
+  int nameFiles(const QStringList &paths);
+  // Removes an attachment file unless a message names it; false when one
+  // does (the file stays). A message naming it meanwhile waits for this.
+  bool removeUnnamedFile(const QString &path);
   QList<Queued> queued(const QString &account, int limit = -1);
   int queuedCount(const QString &account);
   bool confirm(const QString &account, const QList<qint64> &qids);

@@ -5,6 +5,7 @@
 #include "ImHub.h"
 #include "Routes.h"
 #include "StandinStore.h"
+#include "UnnamedUploads.h"
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
@@ -53,11 +54,16 @@ Standin::Standin(const QString &dataDir, QObject *parent)
   });
   // A session that ends closes the messaging links signed in with it.
   AccountRoutes::watchSessionEnds(*store_, [hub = hub_](const QString &key, qint64 at) { hub->sessionMayEnd(key, at); });
+  // The unnamed uploads' bounds and sweep let an attachment go only when no
+  // message names it.
+  unnameduploads::setAttachmentRemover(
+      *store_, [hub = hub_](const QString &path) { return hub->hubStore().removeUnnamedFile(path); });
 }
 
 Standin::~Standin() {
   stop();
   AccountRoutes::watchSessionEnds(*store_, nullptr);
+  unnameduploads::setAttachmentRemover(*store_, nullptr);
 }
 
 std::string Standin::apiPrefix() { return pathOf(BuildConfig::kApiHost); }

@@ -99,6 +99,7 @@ void StandinConnections::acceptSome() {
       return;
     }
     std::string block = StandinAddress::block(addr);
+    std::string address = StandinAddress::text(addr);
     if (block.empty()) {
       resetConnection(fd);
       continue;
@@ -108,7 +109,7 @@ void StandinConnections::acceptSome() {
       it->second.block = std::move(block);
       it->second.seq = ++lastShare_;
     }
-    park(it->second, fd, {}, 0);
+    park(it->second, address, fd, {}, 0);
   }
 }
 
@@ -178,22 +179,27 @@ bool StandinConnections::takeInbox() {
   return true;
 }
 
-uint64_t StandinConnections::hold(Share &share, int fd, std::string in, size_t served) {
+uint64_t StandinConnections::hold(Share &share, const std::string &address, int fd, std::string in,
+                                  size_t served) {
   const uint64_t id = ++lastId_;
   Conn &c = conns_[id];
   c.id = id;
   c.fd = fd;
   c.share = &share;
+  c.address = address;
   c.in = std::move(in);
   c.served = served;
   c.since = c.lastMoved = SteadyClock::now();
   c.place = share.conns.insert(share.conns.end(), id);
+  auto [at, made] = share.addresses.try_emplace(address);
+  if (made) at->second.seq = ++share.lastAddress;
+  c.addressPlace = at->second.conns.insert(at->second.conns.end(), id);
   account(share, 1, 0);
   return id;
 }
 
-void StandinConnections::park(Share &share, int fd, std::string in, size_t served) {
-  const uint64_t id = hold(share, fd, std::move(in), served);
+void StandinConnections::park(Share &share, const std::string &address, int fd, std::string in, size_t served) {
+  const uint64_t id = hold(share, address, fd, std::move(in), served);
   startWaiting(conns_.at(id));
 }
 
@@ -208,8 +214,9 @@ void StandinConnections::parkReturned(Returned returned) {
   settle(share);
   if (returned.fd < 0) return;
   if (returned.hold.count() > 0) return holdRequest(share, std::move(returned));
-  if (returned.reply.empty()) return park(share, returned.fd, std::move(returned.rest), returned.served);
-  const uint64_t id = hold(share, returned.fd, std::move(returned.rest), returned.served);
+  if (returned.reply.empty())
+    return park(share, returned.address, returned.fd, std::move(returned.rest), returned.served);
+  const uint64_t id = hold(share, returned.address, returned.fd, std::move(returned.rest), returned.served);
   Conn &c = conns_.at(id);
   c.phase = Phase::Reply;
   c.out = std::move(returned.reply);
@@ -224,7 +231,8 @@ void StandinConnections::parkReturned(Returned returned) {
 void StandinConnections::holdRequest(Share &share, Returned returned) {
   ++loadHeldByRoutes_;
   const size_t end = returned.request.size();
-  const uint64_t id = hold(share, returned.fd, std::move(returned.request) + returned.rest, returned.served);
+  const uint64_t id =
+      hold(share, returned.address, returned.fd, std::move(returned.request) + returned.rest, returned.served);
   Conn &c = conns_.at(id);
   c.phase = Phase::Held;
   c.end = end;
@@ -298,6 +306,7 @@ void StandinConnections::dispatch() {
     --share.readyCount;
     auto handoff = std::make_shared<Handoff>();
     handoff->share = &share;
+    handoff->address = c->address;
     handoff->fd = c->fd;
     handoff->served = c->served;
     handoff->headOnly = c->headOnly;
@@ -305,8 +314,7 @@ void StandinConnections::dispatch() {
     if (!c->headOnly && c->in.size() > c->end) handoff->rest = c->in.substr(c->end);
     c->in.resize(c->end);
     handoff->request = std::move(c->in);
-    share.conns.erase(c->place);
-    account(share, -1, -long(c->weight));
+    forget(*c);
     const uint64_t id = c->id;
     conns_.erase(id);
     ++share.busy;
@@ -322,6 +330,7 @@ void StandinConnections::dispatch() {
 void StandinConnections::serveOn(Handoff &handoff) {
   Returned back;
   back.share = handoff.share;
+  back.address = handoff.address;
   back.fd = handoff.fd;
   handoff.fd = -1;
   back.served = handoff.served + 1;

@@ -7,10 +7,13 @@
 // and a reply not taken at once, go on while bytes move (408 after a stall,
 // or once they fall behind a floor a slow phone link meets). The connections
 // and the bytes held are bounded per address block (IPv4 /24, IPv6 /64) and
-// in all. When a block's bound is passed, its connection that has moved least
-// for its age gives way: the silent, then the slowest in bytes a second. When
-// a bound in all is passed, the block holding most gives way the same way, so
-// a block holding less than its share is never cut while another holds more.
+// in all. When a block's bound on connections is passed, its connection that
+// has moved least for its age gives way: the silent, then the slowest in bytes
+// a second; at its bound on bytes, the same among those of its address holding
+// most, so a member at his own address keeps his upload beside a flood from
+// other addresses of his block (one carrier's NAT). When a bound in all is
+// passed, the block holding most gives way the same way, so a block holding
+// less than its share is never cut while another holds more.
 // The watcher also takes in new connections from the listening socket, so
 // that needs no worker.
 #include <atomic>
@@ -91,6 +94,7 @@ class StandinConnections {
     SteadyClock::time_point madeAt;
   };
   struct Share;
+  struct Address;
   struct Conn;
   // Blocks in the order they give way at a bound in all: holding most first,
   // of equal ones the one taken in first. Kept as they change, so no choice
@@ -107,6 +111,7 @@ class StandinConnections {
   // after `hold`.
   struct Returned {
     Share *share = nullptr;
+    std::string address;
     int fd = -1;
     std::string rest;
     std::string reply;
@@ -126,8 +131,8 @@ class StandinConnections {
   void acceptSome();
   void resumeAccepting();
   bool takeInbox();
-  uint64_t hold(Share &share, int fd, std::string in, size_t served);
-  void park(Share &share, int fd, std::string in, size_t served);
+  uint64_t hold(Share &share, const std::string &address, int fd, std::string in, size_t served);
+  void park(Share &share, const std::string &address, int fd, std::string in, size_t served);
   void parkReturned(Returned returned);
   void holdRequest(Share &share, Returned returned);
   void startWaiting(Conn &c);
@@ -141,13 +146,14 @@ class StandinConnections {
   void requestIsWhole(Conn &c);
   void drop(uint64_t id, const char *reply);
   void enforce(Share &share);
-  // The block's connection that has moved least for its age, among those
-  // holding bytes when `holdingBytes`, gives way; false when there is none.
+  // The block's connection that has moved least for its age gives way; when
+  // `holdingBytes`, the one of its address holding most bytes, among those
+  // holding bytes. False when there is none.
   bool giveWay(Share &share, bool holdingBytes);
   // The same in the block holding most (of connections, or of bytes).
   bool giveWayInAll(bool holdingBytes);
-  uint64_t leastMoving(Ranking &ranking, Share &share, bool holdingBytes);
-  void rank(Ranking &ranking, Share &share, bool holdingBytes, SteadyClock::time_point now);
+  uint64_t leastMoving(Ranking &ranking, const std::list<uint64_t> &conns, bool holdingBytes);
+  void rank(Ranking &ranking, const std::list<uint64_t> &conns, bool holdingBytes, SteadyClock::time_point now);
   double pace(const Conn &c, SteadyClock::time_point now) const;
   // Counts bytes read or taken now.
   void movedNow(Conn &c, size_t bytes, SteadyClock::time_point now);
@@ -162,6 +168,8 @@ class StandinConnections {
   bool setInterest(Conn &c, uint32_t events);
   void setWeight(Conn &c, size_t bytes);
   void account(Share &share, long connections, long bytes);
+  // The connection leaves the host's books (closed, or handed to a worker).
+  void forget(Conn &c);
   // A block that holds nothing is forgotten, at the end of the turn.
   void settle(Share &share);
   void settleAll();

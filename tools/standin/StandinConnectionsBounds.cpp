@@ -1,7 +1,7 @@
 // What the watcher holds: deadlines, the bounds on connections and bytes, and
 // who gives way when one is passed: in the block that passed its own bound,
 // or at a bound in all in the block holding most, the connection that has
-// moved least for its age.
+// moved least for its age (for bytes, of the block's address holding most).
 #include "StandinConnections.h"
 
 #include <algorithm>
@@ -66,8 +66,7 @@ void StandinConnections::drop(uint64_t id, const char *reply) {
   else closeConnection(c.fd);
   Share &share = *c.share;
   if (c.phase == Phase::Ready) --share.readyCount;
-  share.conns.erase(c.place);
-  account(share, -1, -long(c.weight));
+  forget(c);
   conns_.erase(it);
   settle(share);
 }
@@ -93,10 +92,18 @@ bool StandinConnections::giveWayInAll(bool holdingBytes) {
   return !order.empty() && giveWay(*order.begin()->share, holdingBytes);
 }
 
-// One in the middle of a request is told so.
+// One in the middle of a request is told so. For bytes, an address holding
+// more than the others of its block gives way first, as one client holds many
+// connections from one address as easily as from many: a slow member at his
+// own address is not cut while a fast one beside him holds more.
 bool StandinConnections::giveWay(Share &share, bool holdingBytes) {
-  Ranking &ranking = holdingBytes ? share.bytesByPace : share.byPace;
-  const uint64_t id = leastMoving(ranking, share, holdingBytes);
+  uint64_t id = 0;
+  if (!holdingBytes) {
+    id = leastMoving(share.byPace, share.conns, false);
+  } else if (!share.byAddressBytes.empty()) {
+    Address &most = share.addresses.at(share.byAddressBytes.begin()->address);
+    id = leastMoving(most.bytesByPace, most.conns, true);
+  }
   if (id == 0) return false;
   const Conn &c = conns_.at(id);
   const bool midRequest = c.phase != Phase::Reply && c.heard;
@@ -108,11 +115,11 @@ bool StandinConnections::giveWay(Share &share, bool holdingBytes) {
 // stood; a connection that moved since it was made is passed over (it is
 // ranked again at the next making), and a new one is not in it (it is the
 // youngest).
-uint64_t StandinConnections::leastMoving(Ranking &ranking, Share &share, bool holdingBytes) {
+uint64_t StandinConnections::leastMoving(Ranking &ranking, const std::list<uint64_t> &conns, bool holdingBytes) {
   const SteadyClock::time_point now = SteadyClock::now();
   bool made = false;
   if (now - ranking.madeAt > kRankingLife) {
-    rank(ranking, share, holdingBytes, now);
+    rank(ranking, conns, holdingBytes, now);
     made = true;
   }
   for (;;) {
@@ -125,12 +132,13 @@ uint64_t StandinConnections::leastMoving(Ranking &ranking, Share &share, bool ho
         return r.id;
     }
     if (made) return 0;
-    rank(ranking, share, holdingBytes, now);
+    rank(ranking, conns, holdingBytes, now);
     made = true;
   }
 }
 
-void StandinConnections::rank(Ranking &ranking, Share &share, bool holdingBytes, SteadyClock::time_point now) {
+void StandinConnections::rank(Ranking &ranking, const std::list<uint64_t> &conns, bool holdingBytes,
+                              SteadyClock::time_point now) {
   // The silent first, the longest silent first; then the slowest.
   struct Key {
     bool silent;
@@ -147,7 +155,7 @@ void StandinConnections::rank(Ranking &ranking, Share &share, bool holdingBytes,
         silent ? std::chrono::duration<double>(c.lastMoved.time_since_epoch()).count() : pace(c, now);
     paced.push_back({silent, order, Ranked{c.id, c.moved, c.since, c.phase}});
   };
-  for (uint64_t id : share.conns) add(conns_.at(id));
+  for (uint64_t id : conns) add(conns_.at(id));
   // Of equal ones, the one waiting longest.
   std::sort(paced.begin(), paced.end(), [](const Key &a, const Key &b) {
     if (a.silent != b.silent) return a.silent;
@@ -248,8 +256,23 @@ bool StandinConnections::setInterest(Conn &c, uint32_t events) {
 
 void StandinConnections::setWeight(Conn &c, size_t bytes) {
   if (bytes == c.weight) return;
-  account(*c.share, 0, long(bytes) - long(c.weight));
+  Share &share = *c.share;
+  Address &address = share.addresses.at(c.address);
+  if (address.bytes) share.byAddressBytes.erase({address.bytes, address.seq, c.address});
+  address.bytes = address.bytes - c.weight + bytes;
+  if (address.bytes) share.byAddressBytes.insert({address.bytes, address.seq, c.address});
+  account(share, 0, long(bytes) - long(c.weight));
   c.weight = bytes;
+}
+
+void StandinConnections::forget(Conn &c) {
+  setWeight(c, 0);
+  Share &share = *c.share;
+  share.conns.erase(c.place);
+  auto address = share.addresses.find(c.address);
+  address->second.conns.erase(c.addressPlace);
+  if (address->second.conns.empty()) share.addresses.erase(address);
+  account(share, -1, 0);
 }
 
 void StandinConnections::account(Share &share, long connections, long bytes) {

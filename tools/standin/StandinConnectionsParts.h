@@ -5,7 +5,26 @@
 
 #include "StandinConnections.h"
 
+// An address of a block and its connections held, for the bound on bytes.
+struct StandinConnections::Address {
+  size_t bytes = 0;
+  uint64_t seq = 0;           // when it was taken in, among the block's
+  std::list<uint64_t> conns;  // its connections held
+  Ranking bytesByPace;        // those holding bytes, when the block's bound was passed
+};
+
 struct StandinConnections::Share {
+  // Addresses in the order they give way at the bound on bytes: holding most
+  // first, of equal ones the one taken in first.
+  struct AddressHolding {
+    size_t bytes = 0;
+    uint64_t seq = 0;
+    std::string address;
+    bool operator<(const AddressHolding &o) const {
+      return bytes != o.bytes ? bytes > o.bytes : seq != o.seq ? seq < o.seq : address < o.address;
+    }
+  };
+
   std::string block;
   uint64_t seq = 0;  // when it was taken in, among the blocks held
   size_t connections = 0;
@@ -15,8 +34,10 @@ struct StandinConnections::Share {
   std::deque<uint64_t> ready;  // its whole requests waiting for a worker, in order (some gone)
   size_t readyCount = 0;
   bool queued = false;  // in runnable_
-  Ranking byPace;       // its connections, when a bound was passed
-  Ranking bytesByPace;  // those holding bytes
+  Ranking byPace;  // its connections, when a bound was passed
+  std::unordered_map<std::string, Address> addresses;  // those holding connections
+  std::set<AddressHolding> byAddressBytes;              // those holding bytes
+  uint64_t lastAddress = 0;
 };
 
 struct StandinConnections::Conn {
@@ -27,6 +48,7 @@ struct StandinConnections::Conn {
   uint64_t id = 0;
   int fd = -1;
   Share *share = nullptr;
+  std::string address;
   Phase phase = Phase::Head;
   std::string in;  // the request as read, and any bytes past it
   size_t scanned = 0;
@@ -58,6 +80,7 @@ struct StandinConnections::Conn {
   bool hasDeadline = false;
   size_t weight = 0;
   std::list<uint64_t>::iterator place;
+  std::list<uint64_t>::iterator addressPlace;
 };
 
 // A whole request on its way to a worker; closed if no worker ever takes it.
@@ -66,6 +89,7 @@ struct StandinConnections::Handoff {
     if (fd >= 0) ::close(fd);
   }
   Share *share = nullptr;
+  std::string address;
   int fd = -1;
   std::string request;
   std::string rest;

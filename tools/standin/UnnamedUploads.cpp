@@ -20,15 +20,31 @@ namespace unnameduploads {
 
 namespace {
 const QString kUnnamed = QStringLiteral("unnamed_uploads");
+const QString kAttachmentFolder = QStringLiteral("im-files");
 constexpr qint64 kBlock = 4096;
 constexpr double kLetGoEverySeconds = 60;
 
 QString folderOf(const StandinStore &store) { return QDir(store.dataDir()).filePath(QStringLiteral("uploads")); }
 
-void removeFiles(const StandinStore &store, const QString &id) {
+// The messaging host's remover, held while it runs: the host does not go
+// while its store is asked.
+struct AttachmentRemover {
+  std::mutex mutex;
+  RemoveAttachment remove;
+};
+
+void removeFiles(StandinStore &store, const HeldUpload &upload) {
+  if (upload.place == Place::Attachments) {
+    const QString path = QDir(attachmentFolder(store)).filePath(upload.id);
+    AttachmentRemover &remover = store.companion<AttachmentRemover>();
+    std::lock_guard<std::mutex> lock(remover.mutex);
+    if (remover.remove) remover.remove(path);
+    else QFile::remove(path);
+    return;
+  }
   const QDir dir(folderOf(store));
-  QFile::remove(dir.filePath(id + QStringLiteral(".jpg")));
-  QFile::remove(dir.filePath(id + QStringLiteral("_da.jpg")));
+  QFile::remove(dir.filePath(upload.id + QStringLiteral(".jpg")));
+  QFile::remove(dir.filePath(upload.id + QStringLiteral("_da.jpg")));
 }
 
 // An entry as stored; one of an older host is the bare time, its size read
@@ -36,16 +52,25 @@ void removeFiles(const StandinStore &store, const QString &id) {
 HeldUpload heldOf(const StandinStore &store, const QString &member, const QString &id, const QJsonValue &value) {
   if (value.isObject()) {
     const QJsonObject o = value.toObject();
-    return {member, id, o.value(QStringLiteral("at")).toDouble(), qint64(o.value(QStringLiteral("bytes")).toDouble())};
+    const Place place =
+        o.value(QStringLiteral("folder")).toString() == kAttachmentFolder ? Place::Attachments : Place::Pictures;
+    return {member, id, o.value(QStringLiteral("at")).toDouble(), qint64(o.value(QStringLiteral("bytes")).toDouble()),
+            place};
   }
   const QDir dir(folderOf(store));
   const qint64 bytes = diskBytes(QFileInfo(dir.filePath(id + QStringLiteral(".jpg"))).size());
   return {member, id, value.toDouble(), bytes};
 }
 
-QJsonObject entryOf(double at, qint64 bytes) {
-  return QJsonObject{{QStringLiteral("at"), at}, {QStringLiteral("bytes"), double(bytes)}};
+QJsonObject entryOf(double at, qint64 bytes, Place place) {
+  QJsonObject entry{{QStringLiteral("at"), at}, {QStringLiteral("bytes"), double(bytes)}};
+  if (place == Place::Attachments) entry.insert(QStringLiteral("folder"), kAttachmentFolder);
+  return entry;
 }
+
+// The member's unnamed uploads of these ids leave, their files with them
+// unless `keepFiles`.
+void releaseIds(StandinStore &store, const QString &member, const QStringList &ids, bool keepFiles = false);
 
 // Takes these uploads out of the document, members left without any too.
 void takeOut(QJsonObject &doc, const QList<HeldUpload> &gone) {
@@ -142,15 +167,27 @@ QString idOf(const QString &entry) {
   return made.match(entry.trimmed()).captured(1);
 }
 
-qint64 diskBytes(qint64 jpegBytes) { return 2 * ((std::max<qint64>(jpegBytes, 1) + kBlock - 1) / kBlock) * kBlock; }
+qint64 fileBytes(qint64 bytes) { return (std::max<qint64>(bytes, 1) + kBlock - 1) / kBlock * kBlock; }
 
-std::optional<QStringList> reserve(StandinStore &store, const QString &member, const QList<qint64> &bytes) {
+qint64 diskBytes(qint64 jpegBytes) { return 2 * fileBytes(jpegBytes); }
+
+QString attachmentFolder(const StandinStore &store) { return QDir(store.dataDir()).filePath(kAttachmentFolder); }
+
+void setAttachmentRemover(StandinStore &store, RemoveAttachment remove) {
+  AttachmentRemover &remover = store.companion<AttachmentRemover>();
+  std::lock_guard<std::mutex> lock(remover.mutex);
+  remover.remove = std::move(remove);
+}
+
+std::optional<QStringList> reserve(StandinStore &store, const QString &member, const QList<qint64> &bytes,
+                                   Place place) {
   const Bounds bound = bounds();
   qint64 need = 0;
   for (qint64 b : bytes) need += b;
   if (bytes.isEmpty() || bytes.size() > bound.perMember || need > bound.bytesPerMember || need > bound.bytesInAll)
     return std::nullopt;
   QStringList ids;
+  // 32 hex digits: a name either host takes.
   for (qsizetype i = 0; i < bytes.size(); ++i) ids << QUuid::createUuid().toString(QUuid::Id128);
   const double now = Clock::instance().now();
   QList<HeldUpload> gone;
@@ -163,14 +200,20 @@ std::optional<QStringList> reserve(StandinStore &store, const QString &member, c
     // The member's own oldest make room for his own bounds.
     while (index->countOf(member) + bytes.size() > bound.perMember || index->bytesOf(member) + need > bound.bytesPerMember)
       gone << *index->take(member, index->oldestOf(member)->id);
-    // At the host's bound whoever holds the most gives way, his oldest first
-    // (of two holding alike, the one holding longer). The uploader counts
-    // with what he brings. Beyond the bound the most is above the share (the
-    // bound over the members holding), so one under his share never gives
-    // way: a stranger's many accounts push out only their own.
+    // At the host's bound, of those holding uploads beyond their floor, the
+    // one holding the most gives way, his oldest first (of two holding alike,
+    // the one holding longer). The uploader counts with what he brings. So a
+    // member's floor is his however many accounts hold their share beside
+    // him: they pay for it, the biggest first. Only when every upload held is
+    // in its member's floor do the floors pay, the biggest holder's first.
+    const int coming = int(bytes.size());
     while (index->total() + need > bound.bytesInAll) {
-      const QString other = index->highestBut(member);
-      const bool his = other.isEmpty() || index->rankOf(other, 0, now) < index->rankOf(member, need, now);
+      const bool mine = index->beyondFloor(member, coming, now);
+      QString other = index->highestBeyondFloorBut(member, now);
+      const bool floorsPay = other.isEmpty() && !mine;
+      if (floorsPay) other = index->highestBut(member);
+      const bool his = (mine || floorsPay) &&
+                       (other.isEmpty() || index->rankOf(other, 0, now) < index->rankOf(member, need, now));
       const std::optional<HeldUpload> oldest = index->oldestOf(his ? member : other);
       // Only what he brings is left above his share: it does not fit.
       if (!oldest) {
@@ -182,7 +225,7 @@ std::optional<QStringList> reserve(StandinStore &store, const QString &member, c
     const bool stored = store.update(kUnnamed, [&](QJsonObject &doc) {
       takeOut(doc, gone);
       QJsonObject held = doc.value(member).toObject();
-      for (qsizetype i = 0; i < ids.size(); ++i) held.insert(ids.at(i), entryOf(now, bytes.at(i)));
+      for (qsizetype i = 0; i < ids.size(); ++i) held.insert(ids.at(i), entryOf(now, bytes.at(i), place));
       doc.insert(member, held);
       return true;
     });
@@ -191,10 +234,11 @@ std::optional<QStringList> reserve(StandinStore &store, const QString &member, c
       undo();
       return ids;
     }
-    for (qsizetype i = 0; i < ids.size(); ++i) index->add({member, ids.at(i), now, bytes.at(i)});
+    for (qsizetype i = 0; i < ids.size(); ++i) index->add({member, ids.at(i), now, bytes.at(i), place});
   }
-  // A record never names an unnamed upload: claiming takes it out first.
-  for (const HeldUpload &h : gone) removeFiles(store, h.id);
+  // A record never names an unnamed picture: claiming takes it out first. A
+  // message naming an attachment keeps it: the messaging host says so.
+  for (const HeldUpload &h : gone) removeFiles(store, h);
   return ids;
 }
 
@@ -263,7 +307,19 @@ void unclaim(StandinStore &store, const QString &member, const Claimed &claimed)
 }
 
 void release(StandinStore &store, const QString &member, const QStringList &entries) {
-  const QStringList ids = idsOf(entries);
+  releaseIds(store, member, idsOf(entries));
+}
+
+void releaseAttachments(StandinStore &store, const QString &member, const QStringList &names) {
+  releaseIds(store, member, names);
+}
+
+void forgetNamedAttachments(StandinStore &store, const QString &member, const QStringList &names) {
+  releaseIds(store, member, names, true);
+}
+
+namespace {
+void releaseIds(StandinStore &store, const QString &member, const QStringList &ids, bool keepFiles) {
   if (ids.isEmpty()) return;
   QList<HeldUpload> gone;
   {
@@ -276,10 +332,12 @@ void release(StandinStore &store, const QString &member, const QStringList &entr
           return true;
         }))
       return;
-    for (const HeldUpload &h : gone) index->take(member, h.id);
+    for (HeldUpload &h : gone) h = *index->take(member, h.id);
   }
-  for (const HeldUpload &h : gone) removeFiles(store, h.id);
+  if (keepFiles) return;
+  for (const HeldUpload &h : gone) removeFiles(store, h);
 }
+}  // namespace
 
 void dropUnnamed(StandinStore &store, const QStringList &entries) {
   // Only a name this host hands out, inside its own folder.
@@ -287,7 +345,7 @@ void dropUnnamed(StandinStore &store, const QStringList &entries) {
   if (ids.isEmpty()) return;
   const QSet<QString> named = namedUploads(store);
   for (const QString &id : ids)
-    if (!named.contains(id)) removeFiles(store, id);
+    if (!named.contains(id)) removeFiles(store, HeldUpload{QString(), id});
 }
 
 void sweep(StandinStore &store) {
@@ -308,7 +366,7 @@ void sweep(StandinStore &store) {
       takeOut(all, expired);
       for (const HeldUpload &h : ahead) {
         QJsonObject mine = all.value(h.member).toObject();
-        mine.insert(h.id, entryOf(now, h.bytes));
+        mine.insert(h.id, entryOf(now, h.bytes, h.place));
         all.insert(h.member, mine);
       }
       return true;
@@ -322,12 +380,16 @@ void sweep(StandinStore &store) {
     }
     if (!expired.isEmpty()) index->lastLetGo = now;
   }
+  // The messaging host keeps an attachment a message names.
+  for (const HeldUpload &h : expired)
+    if (h.place == Place::Attachments) removeFiles(store, h);
+  expired.removeIf([](const HeldUpload &h) { return h.place == Place::Attachments; });
   if (expired.isEmpty()) return;
-  // A record that names an upload keeps it, whether or not it was claimed
+  // A record that names a picture keeps it, whether or not it was claimed
   // (an older host claimed after storing the record).
   const QSet<QString> named = namedUploads(store);
   for (const HeldUpload &h : expired)
-    if (!named.contains(h.id)) removeFiles(store, h.id);
+    if (!named.contains(h.id)) removeFiles(store, h);
 }
 
 }  // namespace unnameduploads

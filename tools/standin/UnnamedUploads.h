@@ -1,19 +1,26 @@
 #pragma once
-// The image host's uploads that no record names yet ("unnamed_uploads"
-// document, by member: {upload id: {"at": seconds it came, "bytes": what its
-// files hold on disk}}). A record that names an upload (a letter's "Image",
-// a supply post's "Img") claims it; one no record claims within an hour of
-// its coming goes with its large version. A refused record leaves them the
-// member's, so his next try names them again. They are bounded by count and
-// bytes for each member, where his own oldest give way, and by bytes in all,
-// where whoever holds the most gives way: a member who holds less than his
-// share keeps his until the hour is over, however many accounts upload
-// beside him.
+// The uploads that no record names yet, of the image host and of the
+// messaging host alike ("unnamed_uploads" document, by member: {upload id:
+// {"at": seconds it came, "bytes": what its files hold on disk, "folder":
+// "im-files" for a messaging attachment}}). A record that names a picture (a
+// letter's "Image", a supply post's "Img") claims it; a chat message that
+// names an attachment ("url", "thumbUrl") keeps it for good at the messaging
+// host, which is asked before an attachment's file goes. One nothing names
+// within an hour of its coming goes with its files. A refused record leaves
+// them the member's, so his next try names them again. They are bounded by count and bytes for each member,
+// where his own oldest give way, and by bytes in all, where of those holding
+// uploads beyond their floor (a member's newest nine, for ten minutes) the one
+// holding the most gives way: a member's floor stays his however many
+// accounts upload beside him, and beyond it he gives way only after those
+// holding more.
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
+
+#include "UnnamedUploadsIndex.h"
 
 class StandinStore;
 
@@ -39,17 +46,31 @@ inline const char *const kNotHeld = "图片已过期，请重新上传";
 // ("uploads/<32 letters or digits>.jpg", "#w#h" or not); "" for any other.
 QString idOf(const QString &entry);
 
+// What a file of that many bytes holds on disk: whole 4 KB blocks.
+qint64 fileBytes(qint64 bytes);
 // What an upload of a JPEG of that many bytes holds on disk: the picture and
-// its large version, each in whole 4 KB blocks.
+// its large version.
 qint64 diskBytes(qint64 jpegBytes);
 
-// Reserves room for the member's new uploads of these sizes (diskBytes each,
-// counted before a file is written) and answers their ids, making room by
-// letting go first his own oldest (for his bounds), then the oldest of
-// whoever holds the most (for the host's); none when they could never fit
-// (more than a member may hold at all, or more than his share while he holds
-// nothing older to let go).
-std::optional<QStringList> reserve(StandinStore &store, const QString &member, const QList<qint64> &bytes);
+// The messaging host's folder of attachments.
+QString attachmentFolder(const StandinStore &store);
+
+// Removes an attachment's file (its path) unless a message names it; false
+// when one does, and the file stays. The messaging host sets it for its
+// store; without one, an attachment's file is removed.
+using RemoveAttachment = std::function<bool(const QString &path)>;
+void setAttachmentRemover(StandinStore &store, RemoveAttachment remove);
+
+// Reserves room for the member's new uploads of these sizes (what they will
+// hold on disk, counted before a file is written) and answers their ids (32
+// hex digits, the files' names), making room by letting go first his own
+// oldest (for his bounds), then the oldest beyond his floor of whoever holds
+// the most (for the host's; when every upload held is in its member's floor,
+// the floors pay, the biggest holder's first); none when they could never
+// fit (more than a member may hold at all, or more than his share while he
+// holds nothing older to let go).
+std::optional<QStringList> reserve(StandinStore &store, const QString &member, const QList<qint64> &bytes,
+                                   Place place = Place::Pictures);
 
 // Whether all these ids are still the member's reserved uploads: a writer
 // whose reservation was taken back meanwhile removes what it wrote.
@@ -76,6 +97,11 @@ void unclaim(StandinStore &store, const QString &member, const Claimed &claimed)
 // The member's unnamed uploads these entries name go now, files and all: an
 // upload whose files could not be written.
 void release(StandinStore &store, const QString &member, const QStringList &entries);
+// The same for the member's reserved attachments of these names.
+void releaseAttachments(StandinStore &store, const QString &member, const QStringList &names);
+// The member's attachments of these names that a message named leave his
+// unnamed uploads, their files kept: what a message names holds no room.
+void forgetNamedAttachments(StandinStore &store, const QString &member, const QStringList &names);
 
 // Removes the files of these entries that no letter and no supply post names
 // (a draft's replaced pictures once the change is stored, those a deleted
@@ -85,8 +111,8 @@ void dropUnnamed(StandinStore &store, const QStringList &entries);
 // Removes the uploads no record named within an hour of their coming, by the
 // host's clock; one stamped later than now (the clock set back since) counts
 // from now. At every upload, at start and every few minutes; it looks only at
-// what goes, and lets uploads go at most once a minute (each time it reads the
-// records that may name them).
+// what goes, and lets uploads go at most once a minute (each time pictures go
+// it reads the records that may name them).
 void sweep(StandinStore &store);
 
 }  // namespace unnameduploads

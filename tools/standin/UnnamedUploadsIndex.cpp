@@ -11,9 +11,35 @@ std::optional<UploadIndex::Rank> UploadIndex::rankHeld(const QString &member) co
 }
 
 void UploadIndex::rerank(const QString &member, const std::optional<Rank> &before) {
-  if (before) ranks_.erase(*before);
-  if (const std::optional<Rank> now = rankHeld(member)) ranks_.insert(*now);
-  else members_.remove(member);
+  if (before) {
+    ranks_.erase(*before);
+    beyondFloor_.erase(*before);
+  }
+  const auto holder = members_.find(member);
+  if (holder == members_.end()) return;
+  if (holder->youngSince) young_.erase({*holder->youngSince, member});
+  holder->youngSince.reset();
+  const std::optional<Rank> now = rankHeld(member);
+  if (!now) {
+    members_.remove(member);
+    return;
+  }
+  ranks_.insert(*now);
+  // One holding a floor's count or less waits until his oldest is past the
+  // floor's time (promoted when asked, see highestBeyondFloorBut).
+  if (holder->byAge.size() > size_t(kFloorUploads)) beyondFloor_.insert(*now);
+  else makeYoung(member, *holder);
+}
+
+void UploadIndex::makeYoung(const QString &member, Holder &holder) {
+  const double since = holder.byAge.begin()->first.first;
+  holder.youngSince = since;
+  young_.emplace(since, member);
+}
+
+bool UploadIndex::beyond(const Holder &holder, int coming, double now) {
+  return !holder.byAge.empty() && (holder.byAge.size() + size_t(std::max(coming, 0)) > size_t(kFloorUploads) ||
+                                   holder.byAge.begin()->first.first <= now - kFloorSeconds);
 }
 
 void UploadIndex::add(const HeldUpload &upload) {
@@ -74,6 +100,35 @@ UploadIndex::Rank UploadIndex::rankOf(const QString &member, qint64 more, double
 QString UploadIndex::highestBut(const QString &except) const {
   for (auto it = ranks_.rbegin(); it != ranks_.rend(); ++it)
     if (std::get<2>(*it) != except) return std::get<2>(*it);
+  return QString();
+}
+
+bool UploadIndex::beyondFloor(const QString &member, int coming, double now) const {
+  const auto holder = members_.constFind(member);
+  return holder != members_.constEnd() && beyond(*holder, coming, now);
+}
+
+QString UploadIndex::highestBeyondFloorBut(const QString &except, double now) {
+  // Those whose oldest is past the floor's time join; each once a change.
+  while (!young_.empty() && young_.begin()->first <= now - kFloorSeconds) {
+    const QString member = young_.begin()->second;
+    young_.erase(young_.begin());
+    Holder &holder = members_[member];
+    holder.youngSince.reset();
+    beyondFloor_.insert(*rankHeld(member));
+  }
+  for (auto it = beyondFloor_.end(); it != beyondFloor_.begin();) {
+    --it;
+    const QString member = std::get<2>(*it);
+    Holder &holder = members_[member];
+    if (beyond(holder, 0, now)) {
+      if (member != except) return member;
+      continue;
+    }
+    // Young again, the clock set back since: he waits once more.
+    it = beyondFloor_.erase(it);
+    makeYoung(member, holder);
+  }
   return QString();
 }
 

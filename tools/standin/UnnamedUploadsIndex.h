@@ -12,14 +12,25 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <utility>
 
 namespace unnameduploads {
+
+// Where an upload's files are: the image host's pictures (each with its
+// large version) or the messaging host's attachments.
+enum class Place { Pictures, Attachments };
+
+// A member's floor: his newest uploads of one post's worth are his for a
+// while, however many others hold uploads beside him.
+constexpr int kFloorUploads = 9;
+constexpr double kFloorSeconds = 600;
 
 struct HeldUpload {
   QString member;
   QString id;
   double at = 0;
   qint64 bytes = 0;
+  Place place = Place::Pictures;
 };
 
 class UploadIndex {
@@ -48,6 +59,12 @@ class UploadIndex {
   Rank rankOf(const QString &member, qint64 more, double now) const;
   // The member of the highest rank but `except`; "" when there is none.
   QString highestBut(const QString &except) const;
+  // Whether the member holds an upload beyond his floor once `coming` more
+  // are his (his oldest is then beyond it).
+  bool beyondFloor(const QString &member, int coming, double now) const;
+  // The member of the highest rank but `except` who holds an upload beyond
+  // his floor; "" when there is none.
+  QString highestBeyondFloorBut(const QString &except, double now);
   // Uploads that came at or before `until`, and those stamped after `after`.
   QList<HeldUpload> cameBy(double until) const;
   QList<HeldUpload> cameAfter(double after) const;
@@ -61,15 +78,24 @@ class UploadIndex {
     qint64 bytes = 0;
     std::map<Age, HeldUpload> byAge;
     QHash<QString, Age> ageOf;  // by id
+    // His key in young_ (his oldest upload's time) while he waits there.
+    std::optional<double> youngSince;
   };
   std::optional<Rank> rankHeld(const QString &member) const;
   // Puts the member's rank in order again after a change (before: his rank
   // then); a member left with nothing leaves.
   void rerank(const QString &member, const std::optional<Rank> &before);
+  void makeYoung(const QString &member, Holder &holder);
+  static bool beyond(const Holder &holder, int coming, double now);
   const HeldUpload &entryOf(const std::tuple<double, QString, QString> &timed) const;
 
   QHash<QString, Holder> members_;
   std::set<Rank> ranks_;
+  // Those holding more than a floor's count, or whose oldest was past the
+  // floor's time when last looked at; and the others, by their oldest
+  // upload's time, until it is past.
+  std::set<Rank> beyondFloor_;
+  std::set<std::pair<double, QString>> young_;
   std::set<std::tuple<double, QString, QString>> byTime_;  // (at, member, id)
   qint64 total_ = 0;
   quint64 added_ = 0;

@@ -6,6 +6,7 @@
 
 #include "CallOpener.h"
 #include "CameraPicker.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST_F(CallOpening, IncomingCallIsRefusedIgnoredOrShown) {
   LoginManager::sharedManager()->setIsShow(true);
   ImCallSession s = ringFromLi(ImCallType::Voice);
   EXPECT_EQ(CallOpener::takeIncomingCall(s, root, true, true), nullptr);
-  QTest::qWait(50);
+  TestSupport::pauseThenCheckNothing(50);
   EXPECT_EQ(liCalls.last(), "5:0");
   li->callService().endCall(li->callService().currentSession().callId, ImCallEndReason::Hangup);
   ASSERT_TRUE(waitFor([&] { return zhang->callService().currentSession().isNull(); }));

@@ -118,7 +118,8 @@ class CallScreenSuite : public ImMessagingSuite {
     for (int i = 0; i < frames; ++i) {
       const int before = vc->captureSession()->framesDelivered();
       clock->advance(1.0 / 15);
-      waitFor([&] { return vc->captureSession()->framesDelivered() > before; });
+      ASSERT_TRUE(waitFor([&] { return vc->captureSession()->framesDelivered() > before; }))
+          << "frame " << i << " of the camera delivered";
     }
   }
   QStringList hints() const {
@@ -127,7 +128,7 @@ class CallScreenSuite : public ImMessagingSuite {
       if (h->isVisible()) out << h->caption();
     return out;
   }
-  bool closed() { return waitFor([&] { return !closeNotices.isEmpty(); }); }
+  [[nodiscard]] bool closed() { return waitFor([&] { return !closeNotices.isEmpty(); }); }
   static void flush() { QTest::qWait(20); }
 
   std::unique_ptr<ui::Window> window;

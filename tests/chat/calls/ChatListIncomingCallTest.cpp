@@ -13,6 +13,7 @@
 #include "RecordPermission.h"
 #include "RecordPermissionTestSeam.h"
 #include "Screenshots.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST_F(ChatListIncomingCall, RefusedIgnoredOrShownByTheList) {
       EXPECT_TRUE(waitFor([&] { return liCalls.last() == "0:3"; }));
       EXPECT_EQ(presentedCall(), nullptr);
     } else if (outcome == "untouched") {
-      QTest::qWait(50);
+      TestSupport::pauseThenCheckNothing(50);
       EXPECT_EQ(liCalls.last(), "5:0");
       EXPECT_EQ(presentedCall(), nullptr);
     } else {

@@ -95,11 +95,15 @@ class VoiceDeviceTest : public ::testing::Test {
       called = true;
       result = e;
     });
-    for (int i = 0; i < int(seconds * 10) + 10 && !called; ++i) {
-      clock_->advance(0.1);
-      TestSupport::waitUntil([&] { return called; }, 1);
-    }
-    EXPECT_TRUE(called);
+    // A tenth of a second a turn, up to a second past the sound's end.
+    double played = 0;
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+      if (!called && played < seconds + 1) {
+        clock_->advance(0.1);
+        played += 0.1;
+      }
+      return called;
+    })) << "the completion of " << path.toStdString();
     return result;
   }
 
@@ -213,7 +217,7 @@ TEST_F(VoiceDeviceTest, PlayWhilePlayingStopsTheFirstWithoutItsCompletion) {
   clock_->advance(0.5);
   EXPECT_EQ(playToEnd(second, 1.5), std::nullopt);
   clock_->advance(5);
-  TestSupport::waitUntil([] { return false; }, 20);
+  TestSupport::pauseThenCheckNothing(20);
   EXPECT_FALSE(firstCalled);
   EXPECT_EQ(speaker_->stops, 1);
   EXPECT_EQ(speaker_->starts, 2);

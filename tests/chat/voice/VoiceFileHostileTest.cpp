@@ -46,7 +46,9 @@ TEST(VoiceFileHostileTest, AmrReaderTakesAnyBytes) {
     const QString out = dir.filePath(QStringLiteral("out%1.wav").arg(i++));
     ASSERT_TRUE(VoiceTestFiles::writeFile(in, c.bytes));
     const int frames = amrFileToWavFile(QFile::encodeName(in).constData(), QFile::encodeName(out).constData());
-    if (c.frames >= 0) EXPECT_EQ(frames, c.frames) << c.name;
+    if (c.frames >= 0) {
+      EXPECT_EQ(frames, c.frames) << c.name;
+    }
     if (frames == 0) {
       EXPECT_FALSE(QFile::exists(out)) << c.name;
     } else {
@@ -89,7 +91,9 @@ TEST(VoiceFileHostileTest, WavReaderTakesAnyBytes) {
     const QString out = dir.filePath(QStringLiteral("out%1.amr").arg(i++));
     ASSERT_TRUE(VoiceTestFiles::writeFile(in, c.bytes));
     const int frames = wavFileToAmrFile(QFile::encodeName(in).constData(), QFile::encodeName(out).constData(), 1, 16);
-    if (c.frames >= 0) EXPECT_EQ(frames, c.frames) << c.name;
+    if (c.frames >= 0) {
+      EXPECT_EQ(frames, c.frames) << c.name;
+    }
     // No frame leaves no file; otherwise the magic and whole frames.
     if (frames == 0) {
       EXPECT_FALSE(QFile::exists(out)) << c.name;

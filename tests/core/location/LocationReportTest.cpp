@@ -51,7 +51,7 @@ class LocationReportTest : public ::testing::Test {
     Clock::install(nullptr);
   }
   // No request arrives beyond `n`.
-  bool staysAt(int n) {
+  [[nodiscard]] bool staysAt(int n) {
     drainMainQueue();
     return !host.waitForRequests(n + 1, kNoRequestMs) && host.requestCount() == n;
   }

@@ -19,7 +19,8 @@
 #include "NavigationItem.h"
 #include "PickerFooterView.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace image_picking_test {
 // A page as the forms build it: it records what the hooks hand over.
 class PickingPage : public ImageViewController {
  public:
@@ -36,7 +37,6 @@ class PickingPage : public ImageViewController {
     ++cancels;
   }
 };
-}  // namespace
 
 class ImagePickingTest : public MediaFixture {
  protected:
@@ -329,3 +329,5 @@ TEST_F(ImagePickingTest, AOneBitPalettePictureKeepsItsColoursInTheGrid) {
         << s.name << " half shows " << got.name().toStdString();
   }
 }
+
+}  // namespace image_picking_test

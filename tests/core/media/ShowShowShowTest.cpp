@@ -12,7 +12,8 @@
 #include "ShowShowShow.h"
 #include "ViewAnimation.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace show_show_show_test {
 struct Page : QObject, ShowShowShowDelegate {
   QStringList calls;
   QVariant first;
@@ -36,7 +37,6 @@ QImage picture(QColor c, QSize size = QSize(300, 200)) {
   img.fill(c);
   return img;
 }
-}  // namespace
 
 class ShowShowShowTest : public MediaFixture {
  protected:
@@ -228,3 +228,5 @@ TEST_F(ShowShowShowTest, ShowOverFillsItsHostAboveWhatTheHostHolds) {
     EXPECT_EQ(page.calls, QStringList{"no"});
   }
 }
+
+}  // namespace show_show_show_test

@@ -18,7 +18,7 @@ ApiHttpClient::Completion capture(Result &r) {
   };
 }
 
-bool done(const Result &r) { return TestSupport::waitUntil([&] { return r.called; }); }
+[[nodiscard]] bool done(const Result &r) { return TestSupport::waitUntil([&] { return r.called; }); }
 
 using ApiHttpClientTest = CoreNetTest;
 
@@ -104,8 +104,9 @@ TEST_P(ApiHttpClientCancel, CancelsOnlyRequestsWhosePathMatchesExactly) {
   client->cancelRequestsWithPath(GetParam().path);
   EXPECT_EQ(client->operationQueue()->operationCount(), 2 - GetParam().cancelled);
   host.release();
-  TestSupport::waitUntil([&] { return int(a.called) + int(b.called) == 2 - GetParam().cancelled; });
-  TestSupport::waitUntil([] { return false; }, 30);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return int(a.called) + int(b.called) == 2 - GetParam().cancelled; }))
+      << "the requests left answered";
+  TestSupport::pauseThenCheckNothing(30);
   EXPECT_EQ(int(!a.called) + int(!b.called), GetParam().cancelled);
 }
 

@@ -20,7 +20,7 @@ ApiRequestHandle::Block page(PageResult &r) {
   };
 }
 
-bool waitFor(const PageResult &r) { return TestSupport::waitUntil([&] { return r.calls > 0; }); }
+[[nodiscard]] bool waitFor(const PageResult &r) { return TestSupport::waitUntil([&] { return r.calls > 0; }); }
 
 using ApiRequestHandleTest = CoreNetTest;
 

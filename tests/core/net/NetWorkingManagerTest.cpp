@@ -26,7 +26,7 @@ void post(OneShot &o, const QString &address, const QVariantMap &params) {
       });
 }
 
-bool waitFor(const OneShot &o) { return TestSupport::waitUntil([&] { return o.successes + o.failures > 0; }); }
+[[nodiscard]] bool waitFor(const OneShot &o) { return TestSupport::waitUntil([&] { return o.successes + o.failures > 0; }); }
 
 struct BodyCase {
   const char *name;
@@ -123,7 +123,7 @@ TEST_P(NetWorkingManagerReplies, ExactlyOneCallbackWithAUsableValue) {
   OneShot o;
   post(o, host.url("API/S"), {{"a", "1"}});
   ASSERT_TRUE(waitFor(o));
-  TestSupport::waitUntil([] { return false; }, 20);
+  TestSupport::pauseThenCheckNothing(20);
   EXPECT_EQ(o.successes + o.failures, 1);
   EXPECT_EQ(o.failures, c.fails ? 1 : 0);
   if (!c.fails) EXPECT_EQ(o.reply, c.value);

@@ -85,8 +85,8 @@ class LoginManagerTest : public StandinSuite {
       Preferences::standard().setObject("token", imseed::mintToken(*standin, record.value("cruID").toString()));
   }
   static QVariant stored(const QString &key) { return Preferences::standard().objectForKey(key); }
-  static bool wait(const std::function<bool()> &pred) { return TestSupport::waitUntil(pred); }
-  bool signInImDirectly(const QString &account = kMember) {
+  [[nodiscard]] static bool wait(const std::function<bool()> &pred) { return TestSupport::waitUntil(pred); }
+  [[nodiscard]] bool signInImDirectly(const QString &account = kMember) {
     Preferences::standard().setObject("token", imseed::mintToken(*standin, account));
     bool done = false;
     ImError error;

@@ -107,7 +107,7 @@ class SessionEndTest : public StandinSuite {
           address, ask, [this](const QVariant &) { ++answered; }, [this](const WebError &) { ++answered; });
     }
   }
-  bool allAnswered(int n) {
+  [[nodiscard]] bool allAnswered(int n) {
     return TestSupport::waitUntil([&] { return answered >= n; }) && (QCoreApplication::processEvents(), true);
   }
 

@@ -11,7 +11,8 @@
 #include "ReportHeaderCell.h"
 #include "ReportRequest.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace action_window_test {
 struct Page : ActionWindowDelegate {
   QList<int> rows;
   bool windowShownWhenTold = false;
@@ -21,7 +22,6 @@ struct Page : ActionWindowDelegate {
     windowShownWhenTold = w && w->isVisible();
   }
 };
-}  // namespace
 
 class ActionWindowTest : public PopupFixture {
  protected:
@@ -205,3 +205,5 @@ TEST_F(ActionWindowTest, BackgroundCoversThePageAndSwallowsItsTaps) {
   EXPECT_EQ(clicked, 0);
   EXPECT_TRUE(aw->isVisible());
 }
+
+}  // namespace action_window_test

@@ -11,12 +11,12 @@
 #include "TestImages.h"
 #include "TestSupport.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace ad_pager_test {
 struct TapPage : AdsScrollViewDelegate {
   QList<int> taps;
   void adScrollViewTappedWithIndex(int index) override { taps << index; }
 };
-}  // namespace
 
 class AdPagerTest : public PopupFixture {
  protected:
@@ -157,3 +157,5 @@ TEST_F(AdPagerTest, AnEmptyListShowsNothingAndRunsNoTimer) {
   tap();
   EXPECT_TRUE(page.taps.isEmpty());
 }
+
+}  // namespace ad_pager_test

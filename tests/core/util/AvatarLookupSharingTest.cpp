@@ -31,7 +31,7 @@ class AvatarLookupSharingTest : public NameAvatarFixture {
     image.fill(Qt::yellow);
     return image;
   }
-  bool waitForLookups(int n) {
+  [[nodiscard]] bool waitForLookups(int n) {
     return TestSupport::waitUntil([&] { return lookups() >= n; });
   }
   int lookups(const char *path = "/API/GetUsersInfoByCRUID") const {
@@ -53,7 +53,7 @@ TEST_F(AvatarLookupSharingTest, ViewsAskingWhileARequestIsInFlightShareIt) {
   UILabelPrase::setTextWithUsername(&name, id);
   UIImageViewHeadImage::imageWithUsername(&a, id, yellow());  // a layout pass asks again
   ASSERT_TRUE(host.waitForRequests(1));
-  roundTrip();
+  pauseThenCheckNothing();
   EXPECT_EQ(lookups(), 1);
   host.release();
   EXPECT_TRUE(TestSupport::waitUntil([&] { return shows(a.image(), Qt::blue); }));
@@ -78,14 +78,14 @@ TEST_F(AvatarLookupSharingTest, AFreshAnswerServesLaterViewsUntilItIsStale) {
     UILabelPrase::setTextWithUsername(&name, id);
     EXPECT_EQ(name.text(), QStringLiteral("张三"));
   }
-  roundTrip();
+  pauseThenCheckNothing();
   EXPECT_EQ(lookups(), 1);
 
   clock->advance(2);
   QLabel late;
   UILabelPrase::setTextWithUsername(&late, id);
   ASSERT_TRUE(waitForLookups(2));
-  roundTrip();
+  pauseThenCheckNothing();
   EXPECT_EQ(lookups(), 2);
 }
 
@@ -103,17 +103,17 @@ TEST_F(AvatarLookupSharingTest, FailuresAreNotKeptAndRefusalsOnlyShortly) {
   };
   for (const Case &c : cases) {
     AvatarLookup::forgetAnswers();
-    roundTrip();
+    pauseThenCheckNothing();
     host.clearRequests();
     host.on("/API/GetUsersInfoByCRUID", c.reply);
     QLabel label;
     UILabelPrase::setTextWithUsername(&label, id);
     ASSERT_TRUE(waitForLookups(1)) << c.name;
-    roundTrip();
+    pauseThenCheckNothing();
     const int sent = lookups();
     if (c.retryAfter > 0) {
       UILabelPrase::setTextWithUsername(&label, id);
-      roundTrip();
+      pauseThenCheckNothing();
       EXPECT_EQ(lookups(), sent) << c.name << ": asked again at once";
       clock->advance(c.retryAfter + 1);
     }

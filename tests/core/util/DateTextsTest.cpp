@@ -11,7 +11,8 @@
 #include "NSDateFormatterCategory.h"
 #include "NSDateUtils.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace date_texts_test {
 
 const QLocale kChina(QLocale::Chinese, QLocale::China);                                        // 24-hour
 const QLocale kTaiwan(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);  // 12-hour
@@ -49,8 +50,6 @@ struct TimeCase {
   const char *when;
   const char *expected;
 };
-
-}  // namespace
 
 TEST_F(DateTexts, LocaleClockStyleIsReadFromTheLocale) {
   EXPECT_FALSE(DateFormatter::usesTwelveHourClock(kChina));
@@ -478,3 +477,5 @@ TEST_F(DateTexts, NoDateGivesNoText) {
   EXPECT_EQ(NSDateCategory::weekday(none), 0);
   EXPECT_FALSE(NSDateCategory::dateAtStartOfDay(none).isValid());
 }
+
+}  // namespace date_texts_test

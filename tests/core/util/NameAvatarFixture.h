@@ -27,7 +27,8 @@ class NameAvatarFixture : public ::testing::Test {
     ImageDiskCache::shared().waitForDisk();
   }
   void TearDown() override {
-    TestSupport::waitUntil([] { return RemoteImage::pendingDownloads() == 0; });
+    EXPECT_TRUE(TestSupport::waitUntil([] { return RemoteImage::pendingDownloads() == 0; }))
+        << "every picture download ended";
     HostConfig::reset();
   }
   static std::string png(QColor color) { return TestImages::pngBytes(color); }
@@ -37,8 +38,9 @@ class NameAvatarFixture : public ::testing::Test {
   static bool same(const QImage &a, const QImage &b) {
     return !a.isNull() && a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
   }
-  // Lets a lookup that changes nothing come back: one request round trip.
-  void roundTrip() { TestSupport::waitUntil([] { return false; }, 300); }
+  // Lets a lookup that changes nothing come back (one request round trip)
+  // before a check that nothing changed.
+  static void pauseThenCheckNothing() { TestSupport::pauseThenCheckNothing(300); }
 
   TestHost host;
 };

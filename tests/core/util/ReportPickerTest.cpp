@@ -17,7 +17,8 @@
 #include "TestHost.h"
 #include "TestSupport.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace report_picker_test {
 
 struct ReportRecorder : ReportTableViewDelegate {
   QList<int> oks;
@@ -25,8 +26,6 @@ struct ReportRecorder : ReportTableViewDelegate {
   void cancelBtnPressed() override { ++cancels; }
   void okButtonPressedWithSelectedRow(int row) override { oks << row; }
 };
-
-}  // namespace
 
 class ReportPickerTest : public PopupFixture {
  protected:
@@ -367,3 +366,5 @@ TEST_F(ReportRequestTest, SuccessHintOnlyOnResultOneOnEitherKindOfPage) {
     }
   }
 }
+
+}  // namespace report_picker_test

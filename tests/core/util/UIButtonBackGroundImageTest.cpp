@@ -49,7 +49,7 @@ TEST_F(UIButtonBackGroundImageTest, OnlyAnAcceptedReplyChangesTheMember) {
       ASSERT_TRUE(TestSupport::waitUntil([&] { return same(RemoteImage::shownImage(&button), moren); }));
     else {
       ASSERT_TRUE(TestSupport::waitUntil([&] { return shows(RemoteImage::shownImage(&button), Qt::red); }));
-      roundTrip();
+      pauseThenCheckNothing();
       EXPECT_TRUE(shows(RemoteImage::shownImage(&button), Qt::red));
     }
     EXPECT_EQ(NSStringNow::imgURLForCRUID(id), c.cachedAfter);
@@ -68,7 +68,7 @@ TEST_F(UIButtonBackGroundImageTest, GroupPictureFromTheGroupLookup) {
   host.on("/API/GetQunListByIds", {.body = R"({"Result":1,"Data":[]})"});
   UIButtonBackGroundImage::setBackgroundImageWithCRUID(&button, QStringLiteral("1445330000001"),
                                                        UIButtonBackGroundImage::Normal);
-  roundTrip();
+  pauseThenCheckNothing();
   EXPECT_TRUE(shows(RemoteImage::shownImage(&button), Qt::blue));
   EXPECT_EQ(NSStringNow::groupImgURLForCRUID(QStringLiteral("1445330000001")), QStringLiteral("p/blue.png"));
 }

@@ -54,7 +54,7 @@ TEST_F(UIImageViewHeadImageTest, MemberAvatarFollowsTheServerPath) {
     ASSERT_TRUE(TestSupport::waitUntil([&] { return lookups() == sentLookups; })) << c.name;
     host.release();
     if (c.last != c.first) ASSERT_TRUE(TestSupport::waitUntil([&] { return shows(view.image(), c.last); })) << c.name;
-    else roundTrip();
+    else pauseThenCheckNothing();
     EXPECT_TRUE(shows(view.image(), c.last)) << c.name;
     EXPECT_EQ(NSStringNow::imgURLForCRUID(id), c.cachedAfter) << c.name;
   }
@@ -108,7 +108,7 @@ TEST_F(UIImageViewHeadImageTest, GroupAvatarUsesGroupPictureAndLookup) {
     EXPECT_EQ(lookup.form(QStringLiteral("qunIDs")), group) << c.name;
     EXPECT_EQ(lookup.form(QStringLiteral("suid")), QStringLiteral("778899")) << c.name;
     if (c.last.isValid()) ASSERT_TRUE(TestSupport::waitUntil([&] { return shows(view.image(), c.last); })) << c.name;
-    else roundTrip();
+    else pauseThenCheckNothing();
     if (!c.last.isValid()) EXPECT_TRUE(same(view.image(), morenqun)) << c.name;
     EXPECT_EQ(NSStringNow::groupImgURLForCRUID(group), c.cachedAfter) << c.name;
     // The next round starts from an empty cache again.
@@ -126,8 +126,9 @@ TEST_F(UIImageViewHeadImageTest, ReusedViewIgnoresTheOlderIdsReply) {
   UIImageViewHeadImage::imageWithUsername(&view, QStringLiteral("222"), placeholder());
   ASSERT_TRUE(TestSupport::waitUntil([&] { return shows(view.image(), Qt::blue); }));
   host.release();
-  roundTrip();
-  TestSupport::waitUntil([] { return RemoteImage::pendingDownloads() == 0; });
+  pauseThenCheckNothing();
+  ASSERT_TRUE(TestSupport::waitUntil([] { return RemoteImage::pendingDownloads() == 0; }))
+      << "every picture download ended";
   EXPECT_TRUE(shows(view.image(), Qt::blue));
 }
 

@@ -40,7 +40,7 @@ TEST_F(UILabelPraseTest, ServerNameReplacesOnlyAnEmptyOrGuestName) {
     ASSERT_TRUE(host.waitForRequests(1)) << c.name;
     EXPECT_EQ(host.requests()[0].form(QStringLiteral("cruid")), id) << c.name;
     if (c.shown != c.cached) ASSERT_TRUE(TestSupport::waitUntil([&] { return label.text() == c.shown; })) << c.name;
-    else roundTrip();
+    else pauseThenCheckNothing();
     EXPECT_EQ(label.text(), c.shown) << c.name;
     EXPECT_EQ(NSStringNow::userNameForCRUID(id), c.cachedAfter) << c.name;
   }
@@ -96,7 +96,7 @@ TEST_F(UILabelPraseTest, ChatLabelsShortenGuestNames) {
     EXPECT_EQ(label.text(), c.atOnce);
     ASSERT_TRUE(host.waitForRequests(1));
     if (c.shown != c.atOnce) ASSERT_TRUE(TestSupport::waitUntil([&] { return label.text() == c.shown; }));
-    else roundTrip();
+    else pauseThenCheckNothing();
     EXPECT_EQ(label.text(), c.shown);
     EXPECT_EQ(NSStringNow::userNameForCRUID(id), c.cachedAfter);
   }
@@ -113,7 +113,7 @@ TEST_F(UILabelPraseTest, ReusedLabelKeepsTheNewerIdsName) {
   EXPECT_EQ(label.text(), QStringLiteral("乙"));
   ASSERT_TRUE(host.waitForRequests(2));
   host.release();
-  roundTrip();
+  pauseThenCheckNothing();
   EXPECT_EQ(label.text(), QStringLiteral("乙"));
   EXPECT_EQ(NSStringNow::userNameForCRUID(QStringLiteral("222")), QStringLiteral("乙"));
   EXPECT_EQ(NSStringNow::userNameForCRUID(QStringLiteral("111")), QString()) << "a dropped reply caches nothing";

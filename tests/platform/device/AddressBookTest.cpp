@@ -18,10 +18,12 @@
 #include "AlertController.h"
 #include "Preferences.h"
 #include "SmsComposer.h"
+#include "TestSupport.h"
 #include "ViewController.h"
 #include "Window.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace address_book_test {
 class AddressBookTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,7 +48,6 @@ class AddressBookTest : public ::testing::Test {
   QTemporaryDir dir;
   QString oldDir;
 };
-}  // namespace
 
 TEST_F(AddressBookTest, CardsAreReadInOrderWithFoldedLinesEscapesAndEveryNumber) {
   const QList<AddressBook::Person> people = AddressBook::parseVCards(QStringLiteral(
@@ -112,7 +113,7 @@ TEST_F(AddressBookTest, ThePromptAsksOnceKeepsTheAnswerAndAnswersOffTheMainThrea
     EXPECT_FALSE(onMain);
     EXPECT_EQ(AddressBook::authorizationStatus(), c.kept);
     // Decided: no second prompt, the same answer.
-    QTest::qWait(50);
+    TestSupport::pauseThenCheckNothing(50);
     const int shown = int(ui::AlertController::visibleAlertControllers().size());
     AddressBook::requestAccess(page, [&](bool yes) {
       granted = yes;
@@ -124,12 +125,10 @@ TEST_F(AddressBookTest, ThePromptAsksOnceKeepsTheAnswerAndAnswersOffTheMainThrea
   }
 }
 
-namespace {
 struct ComposerResults : SmsComposerDelegate {
   QList<Result> results;
   void messageComposeViewControllerDidFinishWithResult(SmsComposer *, Result r) override { results << r; }
 };
-}  // namespace
 
 TEST_F(AddressBookTest, AComposedMessageReachesTheOutboxOnlyWhenSent) {
   ComposerResults delegate;
@@ -169,3 +168,5 @@ TEST_F(AddressBookTest, AComposedMessageReachesTheOutboxOnlyWhenSent) {
   composer.send();
   EXPECT_EQ(delegate.results.last(), SmsComposer::Result::Failed);
 }
+
+}  // namespace address_book_test

@@ -31,7 +31,7 @@ std::optional<bool> composeAndWait(const QString &file) {
   QObject context;
   std::optional<bool> opened;
   MailComposer::composeWithAttachment(file, &context, [&](bool ok) { opened = ok; });
-  TestSupport::waitUntil([&] { return opened.has_value(); }, 5000);
+  EXPECT_TRUE(TestSupport::waitUntil([&] { return opened.has_value(); }, 5000)) << "the composer's answer";
   return opened;
 }
 

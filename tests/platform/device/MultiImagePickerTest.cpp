@@ -9,7 +9,8 @@
 #include "NavigationController.h"
 #include "NavigationItem.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace multi_image_picker_test {
 struct Listener : MultiImagePickerListener {
   QList<QVariant> results;
   int cancels = 0;
@@ -19,7 +20,6 @@ struct Listener : MultiImagePickerListener {
     return QString("%1 photos").arg(n);
   }
 };
-}  // namespace
 
 class MultiImagePickerTest : public UiFixture {
  protected:
@@ -108,3 +108,5 @@ TEST_F(MultiImagePickerTest, GridResultsBecomeDictionariesInPickingOrder) {
   EXPECT_EQ(picker->assetCollectionViewControllerDescriptionForNumberOfPhotos(nullptr, 5), QStringLiteral("5 photos"));
   EXPECT_TRUE(picker->descriptionForSelectingAllAssets(nullptr).isEmpty());
 }
+
+}  // namespace multi_image_picker_test

@@ -9,14 +9,14 @@
 #include "AssetsGroup.h"
 #include "PickerAssetCell.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace picker_asset_cell_test {
 struct AssetCellRecorder : PickerAssetCellListener {
   bool allow = true;
   QList<QPair<bool, int>> reports;
   bool assetCell(PickerAssetCell *, int) override { return allow; }
   void assetCell(PickerAssetCell *, bool picked, int index) override { reports << qMakePair(picked, index); }
 };
-}  // namespace
 
 class PickerAssetCellTest : public ::testing::Test {
  protected:
@@ -78,3 +78,5 @@ TEST_F(PickerAssetCellTest, SingleSelectionReportsAPickEveryTap) {
   cell.tapThumbnail(0);
   EXPECT_EQ(rec.reports, (QList<QPair<bool, int>>{{true, 0}, {true, 0}}));
 }
+
+}  // namespace picker_asset_cell_test

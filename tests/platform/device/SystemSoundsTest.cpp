@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -9,6 +7,7 @@
 
 #include "MultimediaModule.h"
 #include "SystemSounds.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -48,27 +47,20 @@ TEST(SystemSoundsTest, EverySoundReportsDoneOnTheMainThreadWhileAndAfterTheModul
     ++done;
     if (QThread::currentThread() != mainThread) ++offMain;
   };
-  auto waitFor = [&](int n) {
-    QElapsedTimer t;
-    t.start();
-    while (done < n && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  };
   SystemSounds::clearPlayed();
   SystemSounds::play(id, report);
   SystemSounds::play(id, report);
   SystemSounds::play(SystemSounds::kVibrate, report);
-  waitFor(3);
+  EXPECT_TRUE(TestSupport::waitUntil([&] { return done >= 3; }, 10000)) << "three sounds reported done";
   EXPECT_EQ(done, 3);
   EXPECT_TRUE(MultimediaModule::isLoaded());
   SystemSounds::play(id, report);
-  waitFor(4);
+  EXPECT_TRUE(TestSupport::waitUntil([&] { return done >= 4; }, 10000)) << "the fourth sound reported done";
   EXPECT_EQ(done, 4);
   EXPECT_EQ(offMain, 0);
   EXPECT_EQ(SystemSounds::played(), (QList<SystemSounds::SoundId>{id, id, SystemSounds::kVibrate, id}));
   // No done is reported twice.
-  QElapsedTimer settle;
-  settle.start();
-  while (settle.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  TestSupport::pauseThenCheckNothing(200);
   EXPECT_EQ(done, 4);
   SystemSounds::dispose(id);
 }

@@ -13,7 +13,8 @@
 #include "EmojiKeyboard.h"
 #include "WindowFixture.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace chat_input_kits_test {
 
 struct EmojiKeySpy : EmojiKeyboardListener {
   void onEmojiPicked(const QString &e) override { log << e; }
@@ -45,8 +46,6 @@ struct ChatInputSpy : ChatInputTextViewDelegate {
 };
 
 QString kitsUcs4(const char32_t *s) { return QString::fromUcs4(s); }
-
-}  // namespace
 
 TEST(EmojiKeyboardTest, LeadingSetFirstWithoutRepeatsAndKeysReport) {
   const QStringList leading{kitsUcs4(U"\U0001F60A"), kitsUcs4(U"\U0001F385"), kitsUcs4(U"\U0001F600")};
@@ -212,3 +211,5 @@ TEST_F(ChatInputTextViewTest, ContentOffsetScrollsTheText) {
   input->setContentOffset(QPointF(0, 1e6));
   EXPECT_EQ(input->contentOffset().y(), input->verticalScrollBar()->maximum());
 }
+
+}  // namespace chat_input_kits_test

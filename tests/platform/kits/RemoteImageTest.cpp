@@ -54,7 +54,7 @@ class RemoteImageTest : public ::testing::Test {
     Clock::install(nullptr);
     ImageDiskCache::shared().waitForDisk();
   }
-  bool settled() {
+  [[nodiscard]] bool settled() {
     return TestSupport::waitUntil([] { return RemoteImage::pendingDownloads() == 0; });
   }
 

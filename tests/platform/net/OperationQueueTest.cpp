@@ -25,7 +25,7 @@ TEST_F(OperationQueueTest, ListsLiveRequestsAndForgetsFinishedOnes) {
   EXPECT_EQ(queue.operationCount(), 0);
   host.release();
   ASSERT_TRUE(TestSupport::waitUntil([&] { return host.heldCount() == 0; }));
-  TestSupport::waitUntil([] { return false; }, 50);
+  TestSupport::pauseThenCheckNothing(50);
   EXPECT_EQ(completions, 1);
 }
 
@@ -47,7 +47,7 @@ TEST_F(OperationQueueTest, CompletionMayCancelTheRestOfTheQueue) {
   host.release();
   ASSERT_TRUE(TestSupport::waitUntil([&] { return host.heldCount() == 0; }));
   clock->advance(60);
-  TestSupport::waitUntil([] { return false; }, 50);
+  TestSupport::pauseThenCheckNothing(50);
   EXPECT_FALSE(heldCalled);
 }
 

@@ -28,7 +28,7 @@ WebRequest *send(Outcome &out, const QString &address, int method, const QVarian
                             });
 }
 
-bool finish(Outcome &out) { return TestSupport::waitUntil([&] { return out.called; }); }
+[[nodiscard]] bool finish(Outcome &out) { return TestSupport::waitUntil([&] { return out.called; }); }
 
 using WebRequestTest = NetTest;
 
@@ -203,7 +203,7 @@ TEST_P(WebRequestTimeout, FiresOnTheClockAndNotBefore) {
   host.release();
   // The late answer must not reach the completion a second time.
   ASSERT_TRUE(TestSupport::waitUntil([&] { return host.heldCount() == 0; }));
-  TestSupport::waitUntil([] { return false; }, 50);
+  TestSupport::pauseThenCheckNothing(50);
   EXPECT_EQ(out.calls, 1);
 }
 
@@ -222,8 +222,7 @@ TEST_F(WebRequestTest, CancelledRequestNeverCallsItsCompletion) {
   EXPECT_TRUE(r->isCancelled());
   host.release();
   clock->advance(30);
-  TestSupport::waitUntil([&] { return r.isNull(); }, 1000);
-  EXPECT_TRUE(r.isNull()) << "a cancelled request deletes itself";
+  EXPECT_TRUE(TestSupport::waitUntil([&] { return r.isNull(); })) << "a cancelled request deletes itself";
   EXPECT_FALSE(out.called);
 }
 

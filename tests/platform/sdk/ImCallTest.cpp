@@ -9,6 +9,7 @@
 #include "ImMessagingFixture.h"
 #include "ImTransport.h"
 #include "ImVideoView.h"
+#include "TestSupport.h"
 #include <QBuffer>
 #include <QtMath>
 
@@ -136,7 +137,7 @@ TEST_F(ImCall, VideoCallCarriesVoiceAndPicturesInOrderAndMuteStopsTheVoice) {
   // Frames after the end go nowhere.
   const QByteArray f = callTestFrame(200);
   a.callService().pushPreviewFrame(reinterpret_cast<const uchar *>(f.constData()), 352, 288);
-  QTest::qWait(50);
+  TestSupport::pauseThenCheckNothing(50);
   EXPECT_EQ(view.framesShown(), 10);
 }
 

@@ -17,7 +17,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace im_chat_store_test {
 
 class ImChatStoreTest : public ::testing::Test {
  protected:
@@ -146,11 +147,7 @@ TEST_F(ImChatStoreTest, ARedeliveredIdChangesNothingAndInterruptedSendsReadFaile
   EXPECT_EQ(next->message(ids[0])->sendPhase(), ImSendState::Delivered);
 }
 
-}  // namespace
-
-namespace {
 class ImChatStoreSummaryTest : public ImChatStoreTest {};
-}  // namespace
 
 TEST_F(ImChatStoreSummaryTest, LatestTimesUnreadCountsAndMessagesByReadFlagForWholeLists) {
   fill("a", 3, 1000000);
@@ -249,7 +246,6 @@ TEST_F(ImChatStoreSummaryTest, SummariesFollowEveryWriteWithoutWaitingForAWriter
   EXPECT_EQ(unreadC, 2);
 }
 
-namespace {
 class ImChatStoreKindTest : public ImChatStoreTest {
  protected:
   // Mixed messages in two conversations; answers the ids of each kind in "a", oldest first.
@@ -297,7 +293,6 @@ class ImChatStoreKindTest : public ImChatStoreTest {
     }
   }
 };
-}  // namespace
 
 TEST_F(ImChatStoreKindTest, OneKindOldestFirstAsTheFullWalkFindsIt) {
   const QHash<int, QStringList> byKind = fillMixed();
@@ -344,7 +339,6 @@ TEST_F(ImChatStoreKindTest, AStoreWithoutKindsGetsThemFromItsBodies) {
   expectKinds(byKind);
 }
 
-namespace {
 // Sets what only a send or an arrival sets (the sender, the receipt flag, raw
 // extras) straight in the file, as those paths leave the rows.
 void imStoreTestSql(const QString &dir, const QString &sql) {
@@ -366,7 +360,6 @@ QString imStoreTestPlan(const QString &dir, const char *sql) {
   sqlite3_close(db);
   return plan;
 }
-}  // namespace
 
 // Burn-after-reading messages of one sender are counted and removed by the
 // store without reading the conversation: every extras form, only that
@@ -443,7 +436,6 @@ TEST_F(ImChatStoreTest, OutgoingCommandsAreKeptUntilRemoved) {
   EXPECT_EQ(store->outgoingCommands().first().value("id").toString(), QStringLiteral("c2"));
 }
 
-namespace {
 // Unread counts are kept by the store as messages come, are read and go; they
 // must equal a recount of the messages after any mix of writes, reopening,
 // and writes by an older build that knows nothing of the counts.
@@ -470,7 +462,6 @@ class ImChatStoreUnreadTest : public ImChatStoreTest {
     }
   }
 };
-}  // namespace
 
 TEST_F(ImChatStoreUnreadTest, CountsFollowEveryWriteReadAndDelete) {
   const QStringList a = fill("a", 5);
@@ -525,7 +516,6 @@ TEST_F(ImChatStoreUnreadTest, AStoreWithoutCountsIsCountedOnceAtOpening) {
   expectCounts({{"a", 4}, {"b", 1}, {"c", 1}}, "kept afterwards");
 }
 
-namespace {
 // Texts long enough that a few batches outgrow the checkpoint threshold.
 ImMessageList imStoreTestBatch(const QString &peer, int first, int n) {
   ImMessageList list;
@@ -538,7 +528,6 @@ ImMessageList imStoreTestBatch(const QString &peer, int first, int n) {
   }
   return list;
 }
-}  // namespace
 
 // The log is folded back by the store's worker while a burst is written; a
 // store closed in the middle of it (a checkpoint likely running) loses and
@@ -609,7 +598,6 @@ TEST_F(ImChatStoreTest, AnOutsideReaderOpeningAndClosingTheFileTakesNoMessage) {
   EXPECT_EQ(peek(), written) << "every message is in the file after the store closed";
 }
 
-namespace {
 // Once the log worker has made a pass and gone quiet (no pass for 200 ms):
 // its passes so far.
 int imStoreTestWorkerQuiet(const ImChatStore &store) {
@@ -622,7 +610,6 @@ int imStoreTestWorkerQuiet(const ImChatStore &store) {
   }
   return seen;
 }
-}  // namespace
 
 // The worker that folds the log back never takes the write lock: at its low
 // priority beside busy cores it could be held off the processor with the lock
@@ -669,3 +656,5 @@ TEST_F(ImChatStoreTest, TheLogStartsOverOnceTheWorkerHasCaughtUp) {
   EXPECT_LT(store->logPages(), 200) << "the log kept growing from " << burst;
   EXPECT_EQ(store->all("p").size(), written + 10);
 }
+
+}  // namespace im_chat_store_test

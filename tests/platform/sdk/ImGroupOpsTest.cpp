@@ -9,7 +9,8 @@
 #include "ImMessagingFixture.h"
 #include "StandinStore.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace im_group_ops_test {
 struct ImGroupOpsLog : ImChatListener {
   QStringList events;
   void onJoinedGroupByInvitation(const ImGroup &g, const ImError &) override { events << "joined:" + g.title; }
@@ -56,7 +57,6 @@ bool imGroupOpsJoined(ImChatService &s, const QString &groupId) {
     if (g.groupId == groupId) return true;
   return false;
 }
-}  // namespace
 
 class ImGroupOps : public ImMessagingSuite {
  protected:
@@ -264,3 +264,5 @@ TEST_F(ImGroupOps, TheHostRefusesMalformedGroupRequests) {
   EXPECT_TRUE(hub.renameGroupBy("100231", "1445330000001", title10).refused.isEmpty());
   EXPECT_EQ(hub.hubStore().group("1445330000001")->title, title10);
 }
+
+}  // namespace im_group_ops_test

@@ -37,7 +37,7 @@ std::optional<Fetched> fetchGroups(ImChatService &chat) {
   chat.fetchMyGroupsAsync([&](const ImGroupList &groups, const ImError &e) {
     out = Fetched{groups, e, QThread::currentThread() == QCoreApplication::instance()->thread()};
   });
-  QTest::qWaitFor([&] { return out.has_value(); }, 5000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return out.has_value(); }, 5000)) << "the groups fetched";
   return out;
 }
 
@@ -48,15 +48,15 @@ QStringList idsAndTitles(const ImGroupList &groups) {
   return out;
 }
 
-bool signIn(ImChatService &chat, const QString &account, const QString &token = QString()) {
+[[nodiscard]] bool signIn(ImChatService &chat, const QString &account, const QString &token = QString()) {
   chat.setSessionToken(token);
   bool done = false, ok = false;
   chat.signIn(account, kImGroupsPassword, [&](const QVariantMap &, const ImError &e) {
     ok = !e.isError();
     done = true;
   });
-  QTest::qWaitFor([&] { return done; }, 5000);
-  return ok;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000)) << "an answer to the sign-in of " << account.toStdString();
+  return done && ok;
 }
 
 std::unique_ptr<ImClient> makeClient(const QString &url) {
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           QJsonObject{{"groupId", ""}}, QJsonObject{{"groupId", "88"}, {"title", 5}},
                                           QJsonObject{{"groupId", "99"}, {"title", "好友群"}}}}},
                    ImError::None,
-                   {{"88", ""}, {"99", "好友群"}}}),
+                   {{"88", "", {}, {}}, {"99", "好友群", {}, {}}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

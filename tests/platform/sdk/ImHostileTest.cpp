@@ -5,6 +5,7 @@
 #include "ImHub.h"
 #include "ImMessagingFixture.h"
 #include "ImRawPeer.h"
+#include "TestSupport.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -226,7 +227,7 @@ TEST_F(ImHostHostile, AReceiptForSomeoneElsesMessageOrAnotherQueueIsRefused) {
   for (const auto &q : standin->hub().hubStore().queued("1002417")) all.append(q.qid);
   EXPECT_TRUE(outsider.request({{"op", "ack"}, {"qids", all}}).value("ok").toBool());
   EXPECT_EQ(standin->hub().hubStore().queuedCount("1002417"), queued);
-  QTest::qWait(50);
+  TestSupport::pauseThenCheckNothing(50);
   EXPECT_FALSE(aLog->has("receipt:" + m->msgId()));
 }
 
@@ -361,7 +362,7 @@ TEST_F(ImHostHostile, AFrameAgainstTheWebSocketRulesClosesTheConnection) {
     ASSERT_TRUE(got.startsWith("HTTP/1.1 101")) << got.toStdString();
     got.clear();
     tcp.write(c.frames);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
       got += tcp.readAll();
       return got.contains("\"reply\"") || tcp.state() != QAbstractSocket::ConnectedState;
     }, 3000)) << "a reply or the connection's end";
@@ -395,7 +396,7 @@ TEST(ImContactRequests, AWaitingRequestComesWithEverySignIn) {
   ASSERT_TRUE(first.login("10025839", kImPw, wang).value("ok").toBool());
   RawPeer asker(host.wsPort());
   ASSERT_TRUE(asker.login("1002417", kImPw, li).value("ok").toBool());
-  ASSERT_TRUE(asker.request({{"op", "contactRequest"}, {"opId", "ask1"}, {"account", "10025839"}, {"message", "你好"}}).value("ok").toBool());
+  ASSERT_TRUE(asker.request({{"op", "contactRequest"}, {"account", "10025839"}, {"message", "你好"}}).value("ok").toBool());
   ASSERT_TRUE(QTest::qWaitFor([&] { return requestsIn(first.frames).contains("1002417"); }, 5000));
   // The first copy confirms it, as the app does.
   for (const QJsonObject &f : first.frames)
@@ -410,14 +411,14 @@ TEST(ImContactRequests, AWaitingRequestComesWithEverySignIn) {
   }, 5000));
   EXPECT_EQ(requestsIn(second.frames), QStringList{"1002417"});
   // Once answered it is gone.
-  ASSERT_TRUE(second.request({{"op", "contactReject"}, {"opId", "no1"}, {"account", "1002417"}, {"reason", "1"}}).value("ok").toBool());
+  ASSERT_TRUE(second.request({{"op", "contactReject"}, {"account", "1002417"}, {"reason", "1"}}).value("ok").toBool());
   RawPeer third(host.wsPort());
   ASSERT_TRUE(third.login("10025839", kImPw, wang).value("ok").toBool());
   ASSERT_TRUE(QTest::qWaitFor([&] {
     for (const QJsonObject &f : third.frames)
       if (f.value("op") == "offline" && f.value("last").toBool()) return true;
     return false;
-  }, 5000)) << "the last offline frame";
+  }, 5000)) << "the third sign-in's last offline frame";
   EXPECT_TRUE(requestsIn(third.frames).isEmpty());
 }
 

@@ -4,6 +4,7 @@
 #include "ImChatStore.h"
 #include "ImHub.h"
 #include "ImMessagingFixture.h"
+#include "TestSupport.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -19,7 +20,7 @@
 namespace {
 
 // Waits with the event loop running: the in-process host serves the child meanwhile.
-bool killChildFinished(QProcess &child) {
+[[nodiscard]] bool killChildFinished(QProcess &child) {
   return QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 20000);
 }
 
@@ -56,7 +57,7 @@ TEST_F(ImKill, ASenderKilledRightAfterASendResendsUnderItsIdAndItArrivesOnce) {
   EXPECT_EQ(resent[1].value("id").toString(), id);
   EXPECT_EQ(resent[1].value("state").toInt(), int(ImSendState::Delivered));
   ASSERT_TRUE(waitFor([&] { return log->has("received:" + id); }));
-  QTest::qWait(100);
+  TestSupport::pauseThenCheckNothing(100);
   int copies = 0;
   for (const ImMessagePtr &m : log->received + log->offline) copies += m->msgId() == id;
   EXPECT_EQ(copies, 1);
@@ -186,7 +187,7 @@ TEST(ImHostRestart, MessagesAcrossARestartOfTheHostArriveOnceEach) {
       if (m->sendPhase() == ImSendState::Sending) return false;
     return arrived().size() >= 20;
   }, 5000)) << arrived().size() << " arrived";
-  QTest::qWait(100);
+  TestSupport::pauseThenCheckNothing(100);
   QStringList expected;
   for (const ImMessagePtr &m : all) {
     EXPECT_EQ(m->sendPhase(), ImSendState::Delivered);

@@ -70,7 +70,7 @@ class ImLinkTest : public ImRelayedHost {
                                                              << "'s sign-in to be answered";
     return outcome->value_or(ImError::make(ImError::Timeout));
   }
-  static bool wait(const std::function<bool()> &pred) { return QTest::qWaitFor(pred, 5000); }
+  [[nodiscard]] static bool wait(const std::function<bool()> &pred) { return QTest::qWaitFor(pred, 5000); }
   static ImMessagePtr send(ImClient &from, const QString &to, const QString &text) {
     return imtexts::send(from, to, text);
   }

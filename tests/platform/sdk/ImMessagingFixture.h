@@ -120,7 +120,7 @@ class ImMessagingSuite : public StandinSuite {
     EXPECT_FALSE((*outcome)->isError()) << (*outcome)->description().toStdString();
   }
  protected:
-  static bool waitFor(const std::function<bool()> &pred) { return QTest::qWaitFor(pred, 5000); }
+  [[nodiscard]] static bool waitFor(const std::function<bool()> &pred) { return QTest::qWaitFor(pred, 5000); }
 
   // Sends a message and waits for its outcome.
   static ImMessagePtr sendAndWait(ImClient &c, const QString &to, const ImMessageBody &body,

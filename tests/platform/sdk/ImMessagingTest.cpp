@@ -5,6 +5,7 @@
 #include "ImHub.h"
 #include "ImHubStore.h"
 #include "ImMessagingFixture.h"
+#include "TestSupport.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -161,7 +162,7 @@ TEST_F(ImMessaging, AResendOfADeliveredIdIsAcknowledgedNeverDeliveredTwice) {
   });
   ASSERT_TRUE(waitFor([&] { return done; }));
   EXPECT_EQ(m->sendPhase(), ImSendState::Delivered);
-  QTest::qWait(100);  // a round trip more for a second copy to show up
+  TestSupport::pauseThenCheckNothing(100);  // a round trip more for a second copy to show up
   EXPECT_EQ(bLog->events.count("received:" + m->msgId()), 1);
 }
 
@@ -291,7 +292,7 @@ TEST_F(ImMessaging, GroupMessagesReachTheOtherMembersAndOnlyMembersMaySend) {
                                       ImChatType::GroupChat);
   EXPECT_EQ(outsider->sendPhase(), ImSendState::Failed);
   ASSERT_TRUE(waitFor([&] { return cLog->has(QStringLiteral("refused:%1:%2").arg(outsider->msgId()).arg(int(ImError::NotGroupMember))); }));
-  QTest::qWait(100);
+  TestSupport::pauseThenCheckNothing(100);
   EXPECT_FALSE(bLog->has("received:" + outsider->msgId()));
 }
 
@@ -357,7 +358,7 @@ TEST_F(ImMessaging, EachReadReceiptGoesOnceInABurst) {
   for (int i = n / 2; i < n; ++i) ASSERT_TRUE(b.chatService().sendReadReceipt(got[i]));
   ASSERT_TRUE(waitFor([&] { return aLog->receipts.size() >= n; }));
   // Any duplicate would have come by now with the rest.
-  QTest::qWait(300);
+  TestSupport::pauseThenCheckNothing(300);
   EXPECT_EQ(aLog->receipts.size(), n);
   for (const ImMessagePtr &m : got) EXPECT_EQ(aLog->events.count("receipt:" + m->msgId()), 1) << m->msgId().toStdString();
 }
@@ -500,7 +501,7 @@ TEST_F(ImMessaging, ACommandGivenWhileDisconnectedGoesWhenTheConnectionReturnsEv
   zhang.reset();
   clock->advance(ImChatService::kLastRetrySeconds);
   ASSERT_TRUE(waitFor([&] { return li.chatService().state() == ImChatService::State::LoggedIn; }));
-  QTest::qWait(100);
+  TestSupport::pauseThenCheckNothing(100);
   const auto commandsAtLi = [&] {
     int n = 0;
     for (const ImMessagePtr &m : liLog->commands + liLog->offlineCommands) n += m->msgId() == command->msgId();
@@ -518,7 +519,7 @@ TEST_F(ImMessaging, ACommandGivenWhileDisconnectedGoesWhenTheConnectionReturnsEv
   // Taken by the host: the next sign-in sends nothing again.
   zhang->chatService().signOut(false);
   signIn(*zhang, imseed::kZhang.cruID);
-  QTest::qWait(300);
+  TestSupport::pauseThenCheckNothing(300);
   EXPECT_EQ(commandsAtLi(), 1);
 }
 

@@ -23,11 +23,11 @@ class ImPictureSend : public ImMessagingSuite {
   }
   ImMessagePtr receivedBy(ImEventLog *log, const QString &id) {
     ImMessagePtr got;
-    waitFor([&] {
+    EXPECT_TRUE(waitFor([&] {
       for (const ImMessagePtr &m : log->received)
         if (m->msgId() == id) got = m;
       return got != nullptr;
-    });
+    })) << "message " << id.toStdString() << " received";
     return got;
   }
 };

@@ -18,7 +18,7 @@ class RawPeer {
                      [this](const QString &t) { frames.append(QJsonDocument::fromJson(t.toUtf8()).object()); });
     socket_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
     EXPECT_TRUE(QTest::qWaitFor([this] { return socket_.state() == QAbstractSocket::ConnectedState; }, 5000))
-        << "a raw link to port " << port;
+        << "a link to the messaging host on port " << port;
   }
   QJsonObject request(QJsonObject frame) {
     const int seq = ++seq_;
@@ -30,7 +30,7 @@ class RawPeer {
       for (const QJsonObject &f : frames)
         if (f.value("op") == "reply" && f.value("seq").toInt() == seq) reply = f;
       return !reply.isEmpty() || socket_.state() != QAbstractSocket::ConnectedState;
-    }, 5000)) << "the reply to " << frame.value("op").toString().toStdString() << " or the link's end";
+    }, 5000)) << "the reply to " << frame.value("op").toString().toStdString() << ", or the link's end";
     return reply;
   }
   QJsonObject login(const QString &account, const QString &password, const QString &token) {

@@ -4,6 +4,7 @@
 #include "ImHub.h"
 #include "ImMessagingFixture.h"
 #include "Preferences.h"
+#include "TestSupport.h"
 #include <QDir>
 #include <QTimer>
 #include <atomic>
@@ -57,7 +58,7 @@ class ImReceiptWrite : public ImMessagingSuite {
   }
   static void expectOneReceiptEach(ImEventLog *aLog, const ImMessageList &got) {
     ASSERT_TRUE(waitFor([&] { return aLog->receipts.size() >= got.size(); }));
-    QTest::qWait(300);  // any duplicate would have come by now with the rest
+    TestSupport::pauseThenCheckNothing(300);  // any duplicate would have come by now with the rest
     EXPECT_EQ(aLog->receipts.size(), got.size());
     for (const ImMessagePtr &m : got)
       EXPECT_EQ(aLog->events.count("receipt:" + m->msgId()), 1) << m->msgId().toStdString();
@@ -100,9 +101,11 @@ TEST_F(ImReceiptWrite, AHeldStoreKeepsTheMainThreadTurningAndHoldsTheReceiptsBac
   ticker.start();
   b->chatService().sendReadReceipts(got);
   for (const ImMessagePtr &m : got) EXPECT_TRUE(m->readReceiptSent());
-  QTest::qWaitFor([&] { return turns >= 20 || !held; }, 5000);
+  // Not ASSERT: the holder must be let go and joined whatever came.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return turns >= 20 || !held; }, 5000))
+      << "twenty turns of the main thread, or the store let go";
   const int turnsWhileHeld = held ? turns : 0;
-  QTest::qWait(50);
+  TestSupport::pauseThenCheckNothing(50);
   const bool stillHeld = held;
   const qsizetype sentWhileHeld = aLog->receipts.size();
   letGo = true;
@@ -129,14 +132,14 @@ TEST_F(ImReceiptWrite, ReceiptsWrittenButNotSentGoOnceAtTheNextSignIn) {
   // its send (on the main thread) is not made before the app stops.
   EXPECT_TRUE(waitForStoredReceipts(storeFile(storage, imseed::kLi), got.size()));
   b.reset();
-  QTest::qWait(100);
+  TestSupport::pauseThenCheckNothing(100);
   EXPECT_TRUE(aLog->receipts.isEmpty());
 
   b = clientAt(storage, imseed::kLi, &again);
   expectOneReceiptEach(aLog, got);
   // The same messages given once more (a chat reopened on them) send nothing.
   b->chatService().sendReadReceipts(got);
-  QTest::qWait(200);
+  TestSupport::pauseThenCheckNothing(200);
   EXPECT_EQ(aLog->receipts.size(), got.size());
 }
 

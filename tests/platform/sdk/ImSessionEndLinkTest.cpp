@@ -57,7 +57,7 @@ class ImSessionEndLinkTest : public ImRelayedHost {
   QString replaceSession() {
     return AccountRoutes::openSession(host->store(), QString::fromLatin1(imseed::kZhang.cruID), token);
   }
-  static bool wait(const std::function<bool()> &pred) { return QTest::qWaitFor(pred, 10000); }
+  [[nodiscard]] static bool wait(const std::function<bool()> &pred) { return QTest::qWaitFor(pred, 10000); }
 
   std::unique_ptr<ImClient> zhang;
   SessionEndLog log;

@@ -61,8 +61,7 @@ TEST_P(ImTransportTest, HostileAnswersEndInAnErrorNeverACrash) {
     done = true;
   });
   // Frames the transport must ignore leave the request to its time-out.
-  QTest::qWaitFor([&] { return done; }, 300);
-  if (!done) {
+  if (!QTest::qWaitFor([&] { return done; }, 300)) {
     clock->advance(15);
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
   }

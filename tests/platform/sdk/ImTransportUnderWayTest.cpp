@@ -29,10 +29,10 @@ class HoldingHost {
     });
   }
   QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server_.serverPort())); }
-  bool waitForConnected() {
+  [[nodiscard]] bool waitForConnected() {
     return QTest::qWaitFor([&] { return socket_ != nullptr; }, 5000);
   }
-  bool waitForAsked(int n) {
+  [[nodiscard]] bool waitForAsked(int n) {
     return QTest::qWaitFor([&] { return asked_.size() >= n; }, 5000);
   }
   void answer(int index) {

@@ -46,7 +46,7 @@ TEST(KeyboardTest, TextFocusShowsAndLeavingTextHidesWithFrames) {
   ASSERT_TRUE(TestSupport::waitUntil([&] { return seen.size() == 2; }));
   EXPECT_EQ(seen.last(), "UIKeyboardDidHideNotification");
   button->setFocus();
-  TestSupport::waitUntil([] { return false; }, 20);
+  TestSupport::pauseThenCheckNothing(20);
   EXPECT_EQ(seen.size(), 2) << "no second hide while already hidden";
   EXPECT_FALSE(ui::Keyboard::isVisible());
 }
@@ -62,7 +62,7 @@ TEST(KeyboardTest, FrameChangeComesFirstWithCurveAndDuration) {
   window.show();
   window.activateWindow();
   button->setFocus();
-  TestSupport::waitUntil([] { return !ui::Keyboard::isVisible(); });
+  ASSERT_TRUE(TestSupport::waitUntil([] { return !ui::Keyboard::isVisible(); })) << "no keyboard for the button";
 
   QObject owner;
   QStringList seen;
@@ -105,7 +105,7 @@ TEST(KeyboardTest, AnInputViewStandsInTheKeyboardsPlaceAtItsOwnHeight) {
   window.show();
   window.activateWindow();
   button->setFocus();
-  TestSupport::waitUntil([] { return !ui::Keyboard::isVisible(); });
+  ASSERT_TRUE(TestSupport::waitUntil([] { return !ui::Keyboard::isVisible(); })) << "no keyboard for the button";
 
   QLabel panel(QStringLiteral("面板"));
   panel.resize(100, 260);
@@ -151,6 +151,6 @@ TEST(KeyboardTest, AnInputViewStandsInTheKeyboardsPlaceAtItsOwnHeight) {
   EXPECT_DOUBLE_EQ(seen[4].second.height(), ui::Keyboard::kHeight);
   EXPECT_FALSE(panel.isVisible());
   button->setFocus();
-  TestSupport::waitUntil([] { return !ui::Keyboard::isVisible(); });
+  EXPECT_TRUE(TestSupport::waitUntil([] { return !ui::Keyboard::isVisible(); })) << "the keyboard hidden for the button";
   panel.setParent(nullptr);
 }

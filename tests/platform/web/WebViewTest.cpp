@@ -49,12 +49,12 @@ class WebViewTest : public ::testing::Test {
     view->resize(320, 480);
     view->setDelegate(&rec);
   }
-  bool waitEnded(int n) { return TestSupport::waitUntil([&] { return rec.ended() >= n; }, kLoadMs); }
+  [[nodiscard]] bool waitEnded(int n) { return TestSupport::waitUntil([&] { return rec.ended() >= n; }, kLoadMs); }
   QString text() {
     QString out;
     bool got = false;
     view->pageText([&](const QString &t) { out = t; got = true; });
-    TestSupport::waitUntil([&] { return got; }, kLoadMs);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return got; }, kLoadMs)) << "the page's text";
     return out;
   }
 

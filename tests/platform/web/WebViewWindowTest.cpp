@@ -13,7 +13,8 @@
 #include "TestSupport.h"
 #include "WebReady.h"
 
-namespace {
+// A namespace of its own: the test programs are built in unity batches.
+namespace web_view_window_test {
 
 constexpr int kPageMs = 20000;
 
@@ -53,8 +54,8 @@ TEST(WebViewWindow, TheFirstPageKeepsTheShownWindowItsPlaceAndSize) {
   view->loadRequest(QUrl(host.url("page")));
   ASSERT_TRUE(TestSupport::waitUntil([&] { return rec.finished + rec.failed > 0; }, kPageMs));
   EXPECT_EQ(rec.finished, 1);
-  // Let the page paint and any re-made window settle.
-  TestSupport::waitUntil([] { return false; }, 500);
+  // Any re-made window would have come by now.
+  TestSupport::pauseThenCheckNothing(500);
 
   EXPECT_EQ(top.windowHandle(), handle);
   EXPECT_EQ(top.winId(), id);
@@ -68,8 +69,6 @@ TEST(WebViewWindow, TheFirstPageKeepsTheShownWindowItsPlaceAndSize) {
   }
   view->setDelegate(nullptr);
 }
-
-}  // namespace
 
 // The page's own window over the view: it follows the app's window, steps
 // aside for what lies over the view or slides it, and goes with the view.
@@ -94,12 +93,19 @@ class PageWindowTest : public ::testing::Test {
     if (view) view->setDelegate(nullptr);
   }
   QRect viewOnScreen() const { return QRect(view->mapToGlobal(QPoint(0, 0)), view->size()); }
-  bool pageOverView() {
+  [[nodiscard]] bool pageOverView() {
     return TestSupport::waitUntil(
         [&] { return view->pageWindow()->isVisible() && view->pageWindow()->geometry() == viewOnScreen(); });
   }
-  bool pageAside() {
+  [[nodiscard]] bool pageAside() {
     return TestSupport::waitUntil([&] { return !view->pageWindow()->isVisible(); });
+  }
+  // The page's window shows the page's green where the test looks.
+  [[nodiscard]] bool pagePainted() {
+    return TestSupport::waitUntil([&] {
+      const QImage shown = view->pageWindow()->grab().toImage();
+      return shown.pixelColor(shown.width() / 2, shown.height() - 20) == QColor(0x22, 0xaa, 0x88);
+    });
   }
   // Runs the probe page's next probe and answers what it wrote.
   std::string probe(ui::WebView *page) {
@@ -162,8 +168,7 @@ TEST_F(PageWindowTest, FollowsTheAppWindowAndTheView) {
 
 TEST_F(PageWindowTest, StepsAsideForWhatLiesOverTheViewAndShowsThePagesLastFrame) {
   ASSERT_TRUE(pageOverView());
-  // Let the page paint its green before it is covered.
-  TestSupport::waitUntil([] { return false; }, 500);
+  ASSERT_TRUE(pagePainted()) << "the page's green painted before it is covered";
   // A HUD-sized box in the middle of the window, above the view.
   auto *hud = new QWidget(top.get());
   hud->setGeometry(100, 200, 120, 80);
@@ -183,7 +188,7 @@ TEST_F(PageWindowTest, StepsAsideForWhatLiesOverTheViewAndShowsThePagesLastFrame
   auto *bar = new QWidget(top.get());
   bar->setGeometry(0, 0, 320, 64);
   bar->show();
-  TestSupport::waitUntil([] { return false; }, 100);
+  TestSupport::pauseThenCheckNothing(100);
   EXPECT_TRUE(pageOverView());
 }
 
@@ -248,3 +253,5 @@ TEST_F(PageWindowTest, GoesWithTheView) {
   delete view;
   EXPECT_TRUE(page.isNull());
 }
+
+}  // namespace web_view_window_test

@@ -304,7 +304,7 @@ TEST_F(YMTableViewCellTest, FoldButtonAndPictureTapsReachTheScreen) {
   EXPECT_EQ(cell.foldButton()->currentTitle(), "收起");
   EXPECT_EQ(cell.ymShuoshuoArray().first()->height(), qRound(r.folded.unFoldShuoHeight));
   QTest::mouseClick(cell.imageArray().at(1), Qt::LeftButton);
-  QTest::qWait(10);
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return r.calls.last().startsWith("pictures"); })) << "the picture's tap reported";
   EXPECT_EQ(r.calls.last(), "pictures Upload/Moments/p0.jpg,Upload/Moments/p1.jpg 1");
 }
 
@@ -319,7 +319,7 @@ TEST_F(YMTableViewCellTest, FollowButtonSendsTheRequestOnlyWithACompleteProfile)
   cell.attentionButtonPressed();
   EXPECT_EQ(r.calls, QStringList{"follow 2"});
   EXPECT_FALSE(follow->isSelected());
-  QTest::qWait(50);
+  TestSupport::pauseThenCheckNothing(50);
   EXPECT_TRUE(host.requests().isEmpty());
 
   auto clock = std::make_shared<VirtualClock>();

@@ -75,7 +75,7 @@ class DetailActionsTest : public HubPageFixture {
     EXPECT_TRUE(settleLayout(page));
     return page;
   }
-  bool settleLayout(WXViewDetailController *page) {
+  [[nodiscard]] bool settleLayout(WXViewDetailController *page) {
     const bool ok = TestSupport::waitUntil([&] {
       settle();
       return !page->isBusy();
@@ -83,7 +83,7 @@ class DetailActionsTest : public HubPageFixture {
     settle();
     return ok;
   }
-  bool idle() {
+  [[nodiscard]] bool idle() {
     const bool ok = TestSupport::waitUntil([] { return networkIdle(); });
     settle();
     return ok;

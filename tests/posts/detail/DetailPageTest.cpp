@@ -51,7 +51,7 @@ class DetailPageTest : public HubPageFixture {
     return page;
   }
   // The layout lands from a worker thread.
-  bool settleLayout(WXViewDetailController *page) {
+  [[nodiscard]] bool settleLayout(WXViewDetailController *page) {
     const bool ok = TestSupport::waitUntil([&] {
       settle();
       return !page->isBusy();

@@ -64,7 +64,7 @@ class FeedActionsTest : public FeedFixture {
       if (r.path != kListPath) out << r.path;
     return out;
   }
-  bool idle() {
+  [[nodiscard]] bool idle() {
     const bool ok = TestSupport::waitUntil([] { return networkIdle(); });
     settle();
     return ok;

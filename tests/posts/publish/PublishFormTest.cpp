@@ -55,7 +55,7 @@ class PublishFormTest : public HubPageFixture {
   }
   void TearDown() override {
     NotificationCenter::defaultCenter().removeObserver(&observer);
-    TestSupport::waitUntil([] { return networkIdle(); });
+    EXPECT_TRUE(TestSupport::waitUntil([] { return networkIdle(); })) << "the form's requests ended";
     LocationManager::useDeviceSource();
     HubPageFixture::TearDown();
   }
