@@ -220,18 +220,21 @@ void GroupManageViewController::openCircleMembers() {
 }
 
 void GroupManageViewController::pushSwitchChanged(bool muted) {
+  const QStringList form{QStringLiteral("groupMute"), groupId_, muted ? QStringLiteral("1") : QStringLiteral("0")};
   QPointer<GroupManageViewController> self(this);
-  chat().setGroupPushMuted(groupId_, muted, [self, muted](const ImGroup &group, const ImError &error) {
-    if (!self) return;
-    if (!error.isError()) {
-      self->group_.pushEnabled = group.pushEnabled;
-      return;
-    }
-    self->showHint(muted ? QStringLiteral("打开免打扰失败,请重试") : QStringLiteral("关闭免打扰失败,请重试"));
-    self->switching_ = true;
-    if (self->pushSwitch_) self->pushSwitch_->setChecked(!muted);
-    self->switching_ = false;
-  });
+  // Told again when the host took it after the switch went back: it follows.
+  chat().setGroupPushMuted(
+      groupId_, muted,
+      [self, muted, form](const ImGroup &group, const ImError &error) {
+        if (!self) return;
+        self->ops_.answered(form, error);
+        if (!error.isError()) self->group_.pushEnabled = group.pushEnabled;
+        else self->showHint(muted ? QStringLiteral("打开免打扰失败,请重试") : QStringLiteral("关闭免打扰失败,请重试"));
+        self->switching_ = true;
+        if (self->pushSwitch_) self->pushSwitch_->setChecked(error.isError() ? !muted : muted);
+        self->switching_ = false;
+      },
+      ops_.idFor(form));
 }
 
 void GroupManageViewController::renameGroup() {
@@ -240,14 +243,20 @@ void GroupManageViewController::renameGroup() {
   const QString name = nameText_->text();
   if (isBlankText(name) || name == group_.title) return UIAlertViewShow::showAlertWithMessage(QStringLiteral("请输入新的群名"));
   if (name.size() > kMaxNameLength) return UIAlertViewShow::showAlertWithMessage(QStringLiteral("请控制在10个字符内"));
+  const QStringList form{QStringLiteral("groupRename"), groupId_, name};
   QPointer<GroupManageViewController> self(this);
-  chat().renameGroup(groupId_, name, [self, name](const ImGroup &group, const ImError &error) {
-    if (!self || error.isError()) return;
-    self->group_ = group;
-    UIAlertViewShow::showAlertWithMessage(QStringLiteral("修改成功"));
-    self->setTitle(name);
-    NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("didChangeGroupName"), QVariant(name));
-  });
+  chat().renameGroup(
+      groupId_, name,
+      [self, name, form](const ImGroup &group, const ImError &error) {
+        if (!self) return;
+        self->ops_.answered(form, error);
+        if (error.isError()) return;
+        self->group_ = group;
+        UIAlertViewShow::showAlertWithMessage(QStringLiteral("修改成功"));
+        self->setTitle(name);
+        NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("didChangeGroupName"), QVariant(name));
+      },
+      ops_.idFor(form));
 }
 
 void GroupManageViewController::groupHeaderPressed() {
@@ -308,11 +317,14 @@ void GroupManageViewController::dissolveOrQuit() {
       [self]() {
         if (!self) return;
         const bool dissolve = self->isOwner_;
-        auto done = [self, dissolve](const ImGroup &, const ImError &error) {
-          if (self && !error.isError()) self->groupEnded(dissolve);
+        const QStringList form{dissolve ? QStringLiteral("groupDissolve") : QStringLiteral("groupQuit"), self->groupId_};
+        auto done = [self, dissolve, form](const ImGroup &, const ImError &error) {
+          if (!self) return;
+          self->ops_.answered(form, error);
+          if (!error.isError()) self->groupEnded(dissolve);
         };
-        if (dissolve) self->chat().dissolveGroupAsync(self->groupId_, done);
-        else self->chat().quitGroupAsync(self->groupId_, done);
+        if (dissolve) self->chat().dissolveGroupAsync(self->groupId_, done, self->ops_.idFor(form));
+        else self->chat().quitGroupAsync(self->groupId_, done, self->ops_.idFor(form));
       },
       {});
 }

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "BackGroundView.h"
+#include "ImFormOps.h"
 #include "ImGroup.h"
 #include "ImageViewController.h"
 #include "ReportSheet.h"
@@ -98,6 +99,7 @@ class GroupManageViewController : public ImageViewController,
   QPointer<QLineEdit> nameText_;
   QPointer<QPushButton> groupHeader_;
   ReportSheet report_;
+  ImFormOps ops_;  // a change tried again after a failure is the same one
   // The width the rows were made for: their controls sit at its right edge.
   int rowsWidth_ = -1;
   QPointer<ShowShowShow> viewer_;

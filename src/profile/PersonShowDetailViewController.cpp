@@ -360,24 +360,35 @@ void PersonShowDetailViewController::deleteFriend() {
       [self] {
         if (!self) return;
         const QString id = self->cruID_;
-        chat().removeContact(id, true, [self, id](const ImError &error) {
-          if (error.isError()) return UIAlertViewShow::showAlertWithMessage(QStringLiteral("删除失败"));
-          NotificationCenter::defaultCenter().postNotificationName(kDeletedNotification, QVariant(id));
-          if (self) {
-            self->showHint(QStringLiteral("删除成功"));
-            self->personalTable()->reloadData();
-          }
-        });
+        const QStringList form{QStringLiteral("contactRemove"), id};
+        // Told again when the host removed him after the member was told it failed.
+        chat().removeContact(
+            id, true,
+            [self, id, form](const ImError &error) {
+              if (self) self->ops_.answered(form, error);
+              if (error.isError()) return UIAlertViewShow::showAlertWithMessage(QStringLiteral("删除失败"));
+              NotificationCenter::defaultCenter().postNotificationName(kDeletedNotification, QVariant(id));
+              if (self) {
+                self->showHint(QStringLiteral("删除成功"));
+                self->personalTable()->reloadData();
+              }
+            },
+            self->ops_.idFor(form));
       },
       [] {});
 }
 
 void PersonShowDetailViewController::askToBeFriends() {
+  const QStringList form{QStringLiteral("contactRequest"), cruID_};
   QPointer<PersonShowDetailViewController> self(this);
-  chat().requestContact(cruID_, QString(), [self](const ImError &error) {
-    if (error.isError()) return UIAlertViewShow::showAlertWithMessage(QStringLiteral("发送请求失败"));
-    if (self) self->showHint(QStringLiteral("发送请求成功"));
-  });
+  chat().requestContact(
+      cruID_, QString(),
+      [self, form](const ImError &error) {
+        if (self) self->ops_.answered(form, error);
+        if (error.isError()) return UIAlertViewShow::showAlertWithMessage(QStringLiteral("发送请求失败"));
+        if (self) self->showHint(QStringLiteral("发送请求成功"));
+      },
+      ops_.idFor(form));
 }
 
 void PersonShowDetailViewController::selectedRow(int row) {

@@ -12,6 +12,7 @@
 
 #include "ActionWindow.h"
 #include "BaseRootViewController.h"
+#include "ImFormOps.h"
 #include "PersonalHeaderCell.h"
 #include "PersonalShuoShuoCell.h"
 #include "RightNavWindow.h"
@@ -102,6 +103,7 @@ class PersonShowDetailViewController : public BaseRootViewController,
   static ImChatService &chat();
 
   QString cruID_;
+  ImFormOps ops_;  // a request or removal tried again after a failure is the same one
   bool canNotAddFriend_ = false;
   bool donotShowChatButton_ = false;
   QPointer<ui::TableView> personalTable_;

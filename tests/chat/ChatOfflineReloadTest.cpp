@@ -61,3 +61,28 @@ TEST_F(ChatOfflineReloadTest, ALiveMessageWaitingWhenAnOfflineBatchReloadsShowsO
   EXPECT_EQ(held, all);
   EXPECT_EQ(chat->tableView()->numberOfRowsInSection(0), chat->dataSource().size());
 }
+
+// An offline batch into the open chat is marked read in one store write: the
+// conversation changes once (one pass of the messages tab, one wait for the
+// store), never once a message, and every message of the batch reads read.
+TEST_F(ChatOfflineReloadTest, AnOfflineBatchIsMarkedReadInOneStoreWrite) {
+  const QString li = QString::fromLatin1(imseed::kLi.cruID);
+  zhang->chatService().removeConversation(li, true);
+  auto *chat = ChatViewController::initWithChatter(li, ChatViewController::Chat, {});
+  nav->pushViewController(chat, false);
+  settle(chat);
+  const qint64 t0 = qint64(Clock::instance().now() * 1000.0) - 600000;
+  const int n = 100;
+  ImMessageList offline;
+  for (int i = 0; i < n; ++i) offline << chatOfflineReloadStored(*zhang, QStringLiteral("离线%1").arg(i), t0 + i);
+  const ImConversationPtr conversation = zhang->chatService().openConversation(li, ImChatType::Chat);
+  ASSERT_NE(conversation, nullptr);
+  ASSERT_EQ(conversation->unreadTotal(), n);
+
+  const quint64 before = zhang->chatService().changeVersion();
+  chat->onOfflineMessagesReceived(offline);
+  settle(chat);
+  EXPECT_EQ(conversation->unreadTotal(), 0);
+  EXPECT_EQ(zhang->chatService().changeVersion() - before, 1u) << "store writes for the read marks of " << n;
+  EXPECT_EQ(shownIds(chat).size(), n);
+}

@@ -15,6 +15,7 @@
 #include "AddPersonViewController.h"
 #include "AddressBook.h"
 #include "ContactCell.h"
+#include "AddressBookRows.h"
 #include "ContactsFixture.h"
 #include "ImageView.h"
 #include "LetterCommonCell.h"
@@ -29,41 +30,6 @@
 #include "Value.h"
 
 namespace {
-void writeAddressBook(const QList<QPair<QString, QString>> &people) {
-  QByteArray text;
-  for (const auto &[name, phone] : people)
-    text += "BEGIN:VCARD\nVERSION:3.0\nN:" + name.toUtf8() + ";;;;\nTEL:" + phone.toUtf8() + "\nEND:VCARD\n";
-  QFile f(AddressBook::bookPath());
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(text);
-}
-
-ContactCell *contactCellAt(MyContactListViewController *page, int section, int row) {
-  return static_cast<ContactCell *>(page->contactTable()->cellForRowAtIndexPath(ui::IndexPath{section, row}));
-}
-
-// "name:button" of every row, section by section.
-QStringList contactRows(MyContactListViewController *page) {
-  QStringList out;
-  for (int s = 0; s < page->contactTable()->numberOfSections(); ++s)
-    for (int r = 0; r < page->contactTable()->numberOfRowsInSection(s); ++r) {
-      page->contactTable()->scrollToRowAtIndexPath(ui::IndexPath{s, r}, ui::TableView::ScrollPosition::Middle);
-      ContactCell *cell = contactCellAt(page, s, r);
-      out << (cell ? cell->nameLabel()->text() + ":" + cell->actionBtn()->text() : QStringLiteral("?"));
-    }
-  return out;
-}
-
-ContactCell *contactCellNamed(MyContactListViewController *page, const QString &name) {
-  for (int s = 0; s < page->contactTable()->numberOfSections(); ++s)
-    for (int r = 0; r < page->contactTable()->numberOfRowsInSection(s); ++r) {
-      page->contactTable()->scrollToRowAtIndexPath(ui::IndexPath{s, r}, ui::TableView::ScrollPosition::Middle);
-      ContactCell *cell = contactCellAt(page, s, r);
-      if (cell && cell->nameLabel()->text() == name) return cell;
-    }
-  return nullptr;
-}
-
 QString matchEntry(const char *name, const char *phone, const char *cruid, int state, const char *head = nullptr) {
   return QStringLiteral(R"({"Name":"%1","Phone":"%2","HeadImg":%3,"CRUID":%4,"sState":%5})")
       .arg(QString::fromUtf8(name), QString::fromLatin1(phone),
@@ -150,7 +116,7 @@ TEST_F(FindPeopleTest, ACardWithOnlyAFormattedNameKeepsIt) {
 
 TEST_F(FindPeopleTest, TheMatchSendsTheKeptNumbersAndRowsReadByState) {
   signInAsSun(false);
-  writeAddressBook({{"张三", "+86 138-0013-8001"},
+  addressbook::writeAddressBook({{"张三", "+86 138-0013-8001"},
                     {"坏号", "12812345678"},
                     {"李四", "13912345672"},
                     {"alice", "13700000001"},
@@ -176,12 +142,12 @@ TEST_F(FindPeopleTest, TheMatchSendsTheKeptNumbersAndRowsReadByState) {
   // upper-cased initials of Chinese names.
   EXPECT_EQ(page->sectionHeadsKeys(), QStringList({"#", "L", "S", "Z", "A"}));
   EXPECT_EQ(page->sectionIndex()->titles(), page->sectionHeadsKeys());
-  EXPECT_EQ(contactRows(page), QStringList({":邀请", "李四:已添加", "孙丽:自己", "张伟:添加", "alice:邀请"}));
+  EXPECT_EQ(addressbook::contactRows(page), QStringList({":邀请", "李四:已添加", "孙丽:自己", "张伟:添加", "alice:邀请"}));
 }
 
 TEST_F(FindPeopleTest, AccessRefusedBeforeSendsNothingAndAtThePromptSendsNoNumbers) {
   signInAsSun(false);
-  writeAddressBook({{"张三", "13800138001"}});
+  addressbook::writeAddressBook({{"张三", "13800138001"}});
   api.on("/api/ViewData/MachContacts_app", {.body = R"({"Result":1,"Data":[]})"});
   AddressBook::simulateStatus(AddressBook::AuthorizationStatus::Denied);
   MyContactListViewController *page = openContactList();
@@ -207,7 +173,7 @@ TEST_F(FindPeopleTest, AccessRefusedBeforeSendsNothingAndAtThePromptSendsNoNumbe
 // An empty address book says so rather than leaving a blank page.
 TEST_F(FindPeopleTest, AnEmptyAddressBookSaysSo) {
   signInAsSun(false);
-  writeAddressBook({});
+  addressbook::writeAddressBook({});
   api.on("/api/ViewData/MachContacts_app", {.body = R"({"Result":1,"Data":[]})"});
   MyContactListViewController *page = openContactList();
   ASSERT_TRUE(api.waitForRequests(1));
@@ -217,7 +183,7 @@ TEST_F(FindPeopleTest, AnEmptyAddressBookSaysSo) {
 
 TEST_F(FindPeopleTest, AFailedMatchHidesTheListWithAHint) {
   signInAsSun(false);
-  writeAddressBook({{"张三", "13800138001"}});
+  addressbook::writeAddressBook({{"张三", "13800138001"}});
   for (const TestHost::Reply &reply : {TestHost::Reply{.body = R"({"Result":0,"Data":null})"},
                                        TestHost::Reply{.status = 500, .body = "oops", .contentType = "text/plain"}}) {
     api.on("/api/ViewData/MachContacts_app", reply);
@@ -232,49 +198,49 @@ TEST_F(FindPeopleTest, AFailedMatchHidesTheListWithAHint) {
 
 TEST_F(FindPeopleTest, AddingAndInvitingFromTheList) {
   signInAsSun(true);
-  writeAddressBook({{"张三", "13800138001"}, {"路人", "13700000001"}});
+  addressbook::writeAddressBook({{"张三", "13800138001"}, {"路人", "13700000001"}});
   MyContactListViewController *page = openContactList();
   ASSERT_TRUE(waitFor([&] { return page->contactTable()->numberOfSections() == 2; }));
-  EXPECT_EQ(contactRows(page), QStringList({"路人:邀请", "张伟:添加"}));
+  EXPECT_EQ(addressbook::contactRows(page), QStringList({"路人:邀请", "张伟:添加"}));
 
   // The friend request goes to the messaging host; the row reads "已请求".
   ImEventLog *zhangLog = nullptr;
   signedIn(imseed::kZhang, &zhangLog);
-  contactCellNamed(page, "张伟")->actionBtn()->click();
+  addressbook::contactCellNamed(page, "张伟")->actionBtn()->click();
   ASSERT_TRUE(waitFor([&] { return hints().contains("发送成功，请耐心等待对方回应"); }));
-  EXPECT_EQ(contactCellNamed(page, "张伟")->actionBtn()->text(), "已请求");
-  contactCellNamed(page, "张伟")->actionBtn()->click();  // nothing more
+  EXPECT_EQ(addressbook::contactCellNamed(page, "张伟")->actionBtn()->text(), "已请求");
+  addressbook::contactCellNamed(page, "张伟")->actionBtn()->click();  // nothing more
   settle();
 
   // A phone that cannot send texts says so.
   SmsComposer::simulateCanSendText(false);
-  contactCellNamed(page, "路人")->actionBtn()->click();
+  addressbook::contactCellNamed(page, "路人")->actionBtn()->click();
   EXPECT_NE(alertViewWith("设备不支持短信功能"), nullptr);
   EXPECT_EQ(page->composer(), nullptr);
   SmsComposer::simulateCanSendText(true);
 
   // Cancelled: the row stays; sent: "已邀请".
   HostConfig::setDownloadHost("http://dl.example/");
-  contactCellNamed(page, "路人")->actionBtn()->click();
+  addressbook::contactCellNamed(page, "路人")->actionBtn()->click();
   ASSERT_NE(page->composer(), nullptr);
   EXPECT_EQ(page->composer()->recipients(), QStringList({"13700000001"}));
   EXPECT_EQ(page->composer()->body(), "孙丽邀请您加入Tessaly，开启诚信社交之旅！TessalyApp下载地址：http://dl.example/");
   page->composer()->cancel();
   settle();
-  EXPECT_EQ(contactCellNamed(page, "路人")->actionBtn()->text(), "邀请");
+  EXPECT_EQ(addressbook::contactCellNamed(page, "路人")->actionBtn()->text(), "邀请");
   EXPECT_FALSE(hints().contains("邀请成功"));
   ASSERT_TRUE(waitFor([&] { return page->presentedViewController() == nullptr; }));
-  contactCellNamed(page, "路人")->actionBtn()->click();
+  addressbook::contactCellNamed(page, "路人")->actionBtn()->click();
   ASSERT_NE(page->composer(), nullptr);
   page->composer()->send();
   ASSERT_TRUE(waitFor([&] { return hints().contains("邀请成功"); }));
-  EXPECT_EQ(contactCellNamed(page, "路人")->actionBtn()->text(), "已邀请");
+  EXPECT_EQ(addressbook::contactCellNamed(page, "路人")->actionBtn()->text(), "已邀请");
   EXPECT_TRUE(QFile::exists(SmsComposer::outboxPath()));
 }
 
 TEST_F(FindPeopleTest, PickingForALetterHandsBackTheContactAndCloses) {
   signInAsSun(false);
-  writeAddressBook({{"张三", "13800138001"}, {"路人", "13700000001"}});
+  addressbook::writeAddressBook({{"张三", "13800138001"}, {"路人", "13700000001"}});
   api.on("/api/ViewData/MachContacts_app",
          {.body = ("{\"Result\":1,\"Data\":[" + matchEntry("张伟", "13800138001", "\"100231\"", 2) + "," +
                    matchEntry("", "13700000001", "0", 3) + "]}")
@@ -283,8 +249,8 @@ TEST_F(FindPeopleTest, PickingForALetterHandsBackTheContactAndCloses) {
   QStringList picked;
   page->setChooseFriendToLetterBlock([&](const QString &n, const QString &p, const QString &id) { picked = {n, p, id}; });
   ASSERT_TRUE(waitFor([&] { return page->contactTable()->numberOfSections() == 2; }));
-  EXPECT_EQ(contactRows(page), QStringList({"路人:选择", "张伟:选择"}));
-  contactCellNamed(page, "路人")->actionBtn()->click();
+  EXPECT_EQ(addressbook::contactRows(page), QStringList({"路人:选择", "张伟:选择"}));
+  addressbook::contactCellNamed(page, "路人")->actionBtn()->click();
   EXPECT_EQ(picked, QStringList({"路人", "13700000001", ""}));
   clock->advance(0.4);
   settle();
@@ -601,7 +567,7 @@ TEST_F(FindPeopleTest, SeedMembersAreFoundByTheIdNumbersTheDocsGive) {
 
 TEST_F(FindPeopleTest, TheLetterFormPicksItsRecipientFromTheAddressBook) {
   signInAsSun(false);
-  writeAddressBook({{"路人", "13700000001"}});
+  addressbook::writeAddressBook({{"路人", "13700000001"}});
   api.on("/api/ViewData/MachContacts_app",
          {.body = ("{\"Result\":1,\"Data\":[" + matchEntry("", "13700000001", "0", 3) + "]}").toStdString()});
   auto *form = new LettersWriteViewController;
@@ -616,7 +582,7 @@ TEST_F(FindPeopleTest, TheLetterFormPicksItsRecipientFromTheAddressBook) {
   ASSERT_NE(chooser, nullptr);
   EXPECT_EQ(chooser->type(), 1);
   ASSERT_TRUE(waitFor([&] { return chooser->contactTable()->numberOfSections() == 1; }));
-  contactCellNamed(chooser, "路人")->actionBtn()->click();
+  addressbook::contactCellNamed(chooser, "路人")->actionBtn()->click();
   EXPECT_EQ(form->inputMessageArr(), QStringList({"路人", "13700000001", ""}));
   clock->advance(0.6);
   ASSERT_TRUE(waitFor([&] { return nav->topViewController() == form; }));

@@ -27,63 +27,12 @@
 #include "ImClient.h"
 #include "ImConversation.h"
 #include "ImSeedSession.h"
+#include "HostSocketEnds.h"
 #include "StandinProgram.h"
 
 namespace {
 
 const QString kDeadLinkPassword = QString::fromUtf8(BuildConfig::kImPassword);
-
-// The host's end of a connection to its port, as the system lists it.
-struct HostEnd {
-  unsigned long inode = 0;
-  qint64 unread = 0;  // bytes the host has not read yet
-};
-
-// The established connections whose host end is on `port` (IPv4; the
-// messaging host listens on 127.0.0.1).
-std::vector<HostEnd> hostEndsOn(quint16 port) {
-  std::vector<HostEnd> out;
-  QFile f(QStringLiteral("/proc/net/tcp"));
-  if (!f.open(QIODevice::ReadOnly)) return out;
-  f.readLine();  // the column names
-  while (!f.atEnd()) {
-    const QList<QByteArray> cols = f.readLine().simplified().split(' ');
-    if (cols.size() < 10 || cols[3] != "01") continue;  // 01: established
-    const QList<QByteArray> local = cols[1].split(':');
-    if (local.size() != 2 || local[1].toUInt(nullptr, 16) != port) continue;
-    const QList<QByteArray> queues = cols[4].split(':');
-    if (queues.size() != 2) continue;
-    out.push_back({cols[9].toULong(), queues[1].toLongLong(nullptr, 16)});
-  }
-  return out;
-}
-
-qint64 unreadOn(quint16 port) {
-  qint64 n = 0;
-  for (const HostEnd &e : hostEndsOn(port)) n += e.unread;
-  return n;
-}
-
-// Whether a process holds the socket `inode` open.
-bool holdsSocket(qint64 pid, unsigned long inode) {
-  const std::string want = "socket:[" + std::to_string(inode) + "]";
-  const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-  for (const QString &name : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
-    char target[64] = {};
-    const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(name)).constData(), target, sizeof target - 1);
-    if (n > 0 && want == std::string(target, size_t(n))) return true;
-  }
-  return false;
-}
-
-// 'T' once a process is stopped.
-char processState(qint64 pid) {
-  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray stat = f.readAll();
-  const qsizetype end = stat.lastIndexOf(')');
-  return end < 0 || end + 2 >= stat.size() ? 0 : stat[end + 2];
-}
 
 struct DeadLinkLog : ImChatListener {
   QStringList events;
@@ -143,16 +92,16 @@ TEST_F(ImHubDeadLink, AMessageReadFromALinkItsSenderResetIsDroppedAndOnlyTheKept
   ASSERT_FALSE(HasFailure());
   const pid_t pid = pid_t(host.pid());
   ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-  ASSERT_TRUE(wait([&] { return processState(pid) == 'T'; })) << "the host stopped";
+  ASSERT_TRUE(wait([&] { return hostends::processState(pid) == 'T'; })) << "the host stopped";
 
   // Both frames reach the host's receive buffer, one after the other.
   const ImMessagePtr kept = imtexts::send(*zhang, peer, QStringLiteral("这条留着"));
-  ASSERT_TRUE(wait([&] { return unreadOn(host.wsPort()) > 0; })) << "the first frame held by the host";
-  const qint64 first = unreadOn(host.wsPort());
+  ASSERT_TRUE(wait([&] { return hostends::unreadOn(host.wsPort()) > 0; })) << "the first frame held by the host";
+  const qint64 first = hostends::unreadOn(host.wsPort());
   const ImMessagePtr deleted = imtexts::send(*zhang, peer, QStringLiteral("这条删掉"));
-  ASSERT_TRUE(wait([&] { return unreadOn(host.wsPort()) > first; })) << "the second frame held by the host";
+  ASSERT_TRUE(wait([&] { return hostends::unreadOn(host.wsPort()) > first; })) << "the second frame held by the host";
   unsigned long senderLink = 0;
-  for (const HostEnd &e : hostEndsOn(host.wsPort()))
+  for (const hostends::HostEnd &e : hostends::hostEndsOn(host.wsPort()))
     if (e.unread > 0) senderLink = e.inode;
   ASSERT_NE(senderLink, 0u);
 
@@ -164,7 +113,7 @@ TEST_F(ImHubDeadLink, AMessageReadFromALinkItsSenderResetIsDroppedAndOnlyTheKept
   })) << "both failed and the link dropped";
   // The reset reached the host's end: it is no longer an established connection.
   ASSERT_TRUE(wait([&] {
-    for (const HostEnd &e : hostEndsOn(host.wsPort()))
+    for (const hostends::HostEnd &e : hostends::hostEndsOn(host.wsPort()))
       if (e.inode == senderLink) return false;
     return true;
   })) << "the host's end reset";
@@ -174,7 +123,7 @@ TEST_F(ImHubDeadLink, AMessageReadFromALinkItsSenderResetIsDroppedAndOnlyTheKept
 
   // The host goes on and reads what it held until it lets go of that link.
   ASSERT_EQ(::kill(pid, SIGCONT), 0);
-  ASSERT_TRUE(wait([&] { return !holdsSocket(pid, senderLink); })) << "the host let go of the dead link";
+  ASSERT_TRUE(wait([&] { return !hostends::holdsSocket(pid, senderLink); })) << "the host let go of the dead link";
 
   // The next link sends again what the member kept, and then a new text.
   clock->advance(ImChatService::kFirstRetrySeconds);

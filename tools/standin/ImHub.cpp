@@ -154,6 +154,15 @@ void ImHub::handleText(QWebSocket *socket, const QString &text) {
   const QJsonValue seq = frame.value(QStringLiteral("seq"));
   if (!seq.isDouble()) return fail(socket, QJsonValue(), "badRequest");
   const QString op = frame.value(QStringLiteral("op")).toString();
+  // A frame read from a link its sender has reset or closed is one he gave
+  // up on, was told had failed, and may have changed his mind about: it is
+  // dropped unanswered (the link goes once the rest it holds is read). He
+  // sends again what he still wants, under its id. Only what ends or
+  // confirms is taken from a closing link: an app sends a sign-out, a call's
+  // end or a confirmation just before it closes its link, and not taking
+  // them would leave a session or a call live, or the queue unconfirmed.
+  const bool endsOrConfirms = op == QLatin1String("logout") || op == QLatin1String("callEnd") || op == QLatin1String("ack");
+  if (!endsOrConfirms && !canAnswer(socket)) return;
   if (op == QLatin1String("register")) return doRegister(socket, frame);
   if (op == QLatin1String("login")) return doLogin(socket, frame);
   if (op == QLatin1String("ping")) return reply(socket, seq);
@@ -397,10 +406,6 @@ void ImHub::doMessage(QWebSocket *socket, const QJsonObject &frame) {
   // written out in full); what could not travel in an offline frame is refused.
   if (QJsonDocument(delivery).toJson(QJsonDocument::Compact).size() > kMaxDeliveredBytes)
     return fail(socket, seq, "tooLarge");
-  // A frame read from a link its sender has reset or closed is one he gave
-  // up on and may have deleted since: it is dropped unanswered and the link
-  // let go of; he sends again, under its id, what he kept.
-  if (!canAnswer(socket)) return closeConnection(connectionOf(socket));
   // Its attachments are kept for good from now (until now they were its
   // sender's unnamed uploads, swept after their hour); one swept meanwhile
   // is refused as one that never was.

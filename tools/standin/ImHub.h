@@ -98,27 +98,35 @@ class ImHub : public QObject {
 
   // Group operations of a member (ImHubGroups.cpp; any thread, events go out
   // on the Qt thread): the refusal code, empty when done, and the group as it
-  // is afterwards (as it was, for a dissolved one).
+  // is afterwards (as it was, for a dissolved one). With opId (the member's
+  // client's id for it) the operation is kept with its change and answer: an
+  // id kept before changes nothing and answers "serverError" (the frame's
+  // handler answers the first answer).
   struct GroupOutcome {
     QString refused;
     SeedData::Group group;
   };
   GroupOutcome createGroup(const QString &owner, const QString &title, const QStringList &invitees, int maxMembers,
-                           bool isPublic);
-  GroupOutcome renameGroupBy(const QString &actor, const QString &groupId, const QString &title);
-  GroupOutcome addMembers(const QString &actor, const QString &groupId, const QStringList &accounts);
-  GroupOutcome removeMembers(const QString &actor, const QString &groupId, const QStringList &accounts);
-  GroupOutcome dissolveGroupBy(const QString &actor, const QString &groupId);
-  GroupOutcome quitGroupBy(const QString &actor, const QString &groupId);
+                           bool isPublic, const QString &opId = {});
+  GroupOutcome renameGroupBy(const QString &actor, const QString &groupId, const QString &title,
+                             const QString &opId = {});
+  GroupOutcome addMembers(const QString &actor, const QString &groupId, const QStringList &accounts,
+                          const QString &opId = {});
+  GroupOutcome removeMembers(const QString &actor, const QString &groupId, const QStringList &accounts,
+                             const QString &opId = {});
+  GroupOutcome dissolveGroupBy(const QString &actor, const QString &groupId, const QString &opId = {});
+  GroupOutcome quitGroupBy(const QString &actor, const QString &groupId, const QString &opId = {});
   static constexpr int kMaxGroupMembers = 500;
   static constexpr int kMaxGroupTitle = 10;  // the group pages' own limit
 
   // Contacts (any thread; events go out on the Qt thread). Each answers the
   // refusal code, empty when done. The acting member is the first argument:
-  // the socket's account, or the seed member a control names.
-  QString requestContact(const QString &from, const QString &to, const QString &message);
-  QString answerContactRequest(const QString &addressee, const QString &requester, bool accept);
-  QString removeContact(const QString &account, const QString &other);
+  // the socket's account, or the seed member a control names; opId as for
+  // the group operations.
+  QString requestContact(const QString &from, const QString &to, const QString &message, const QString &opId = {});
+  QString answerContactRequest(const QString &addressee, const QString &requester, bool accept,
+                               const QString &opId = {});
+  QString removeContact(const QString &account, const QString &other, const QString &opId = {});
   static constexpr int kMaxContactMessage = 200;
   // Read receipts one "receipt" frame may carry.
   static constexpr int kMaxReceiptBatch = 500;
@@ -220,7 +228,16 @@ class ImHub : public QObject {
   // Changes the stored group under change (which may refuse with a code, or
   // set gone to dissolve it) and stores the frames it queues with it.
   using GroupChange = std::function<QString(SeedData::Group &g, QList<ImHubStore::Queued> &items, bool &gone)>;
-  GroupOutcome changeGroupBy(const QString &actor, const QString &groupId, GroupChange change);
+  GroupOutcome changeGroupBy(const QString &actor, const QString &groupId, GroupChange change, const QString &opId);
+  // The record of a member's operation under opId, with its answer (none
+  // without an id).
+  std::optional<ImHubStore::Done> doneAs(const QString &account, const QString &opId, const QJsonObject &answer) const;
+  // A group or contact frame's id: the first answer for one done before
+  // (true: answered), or a refusal for a frame without a well-formed one.
+  bool answeredBefore(QWebSocket *socket, const QJsonObject &frame);
+  // After a change refused as not stored: the first answer, when the id was
+  // taken meanwhile (true: answered).
+  bool answerIfDone(QWebSocket *socket, const QJsonObject &frame);
   QList<ImHubStore::Queued> groupFrames(const SeedData::Group &g, const QStringList &to, const QString &op,
                                         int reason = 0);
   QString inviteesProblem(const QStringList &accounts) const;

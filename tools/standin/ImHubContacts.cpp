@@ -1,6 +1,7 @@
 // Contacts on the messaging host: requests from the signed-in account,
 // answers by their addressee only, removals that end a pair for both, and
 // members put into groups, each told to the other member through the queue.
+#include "Clock.h"
 #include "ImAccountBook.h"
 #include "ImHub.h"
 #include <QDateTime>
@@ -8,24 +9,55 @@
 #include <QUuid>
 #include <QWebSocket>
 
+std::optional<ImHubStore::Done> ImHub::doneAs(const QString &account, const QString &opId,
+                                              const QJsonObject &answer) const {
+  if (opId.isEmpty()) return std::nullopt;
+  return ImHubStore::Done{account, opId, answer, Clock::instance().now()};
+}
+
+bool ImHub::answeredBefore(QWebSocket *socket, const QJsonObject &frame) {
+  const QJsonValue seq = frame.value(QStringLiteral("seq"));
+  // Every group and contact operation carries its client's id: a repeat
+  // (the member's retry, on this link or a new one) is known by it.
+  const QString opId = frame.value(QStringLiteral("opId")).toString();
+  if (!isValidId(opId)) {
+    fail(socket, seq, "badRequest");
+    return true;
+  }
+  const std::optional<QJsonObject> first = hubStore_.opAnswer(sessions_.value(socket), opId, Clock::instance().now());
+  if (!first) return false;
+  reply(socket, seq, *first);
+  return true;
+}
+
+bool ImHub::answerIfDone(QWebSocket *socket, const QJsonObject &frame) {
+  const std::optional<QJsonObject> first = hubStore_.opAnswer(
+      sessions_.value(socket), frame.value(QStringLiteral("opId")).toString(), Clock::instance().now());
+  if (first) reply(socket, frame.value(QStringLiteral("seq")), *first);
+  return first.has_value();
+}
+
 void ImHub::doContactOp(QWebSocket *socket, const QJsonObject &frame) {
   const QJsonValue seq = frame.value(QStringLiteral("seq"));
   const QString op = frame.value(QStringLiteral("op")).toString();
   // The acting member is the socket's signed-in account, whatever the frame says.
   const QString me = sessions_.value(socket);
   const QString other = frame.value(QStringLiteral("account")).toString();
+  if (answeredBefore(socket, frame)) return;
+  const QString opId = frame.value(QStringLiteral("opId")).toString();
   QString refused;
   if (op == QLatin1String("contactRequest")) {
     const QJsonValue message = frame.value(QStringLiteral("message"));
     if (!(message.isUndefined() || message.isString())) return fail(socket, seq, "badRequest");
-    refused = requestContact(me, other, message.toString());
+    refused = requestContact(me, other, message.toString(), opId);
   } else if (op == QLatin1String("contactAccept")) {
-    refused = answerContactRequest(me, other, true);
+    refused = answerContactRequest(me, other, true, opId);
   } else if (op == QLatin1String("contactReject")) {
-    refused = answerContactRequest(me, other, false);
+    refused = answerContactRequest(me, other, false, opId);
   } else {
-    refused = removeContact(me, other);
+    refused = removeContact(me, other, opId);
   }
+  if (refused == QLatin1String("serverError") && answerIfDone(socket, frame)) return;
   if (!refused.isEmpty()) return fail(socket, seq, refused);
   reply(socket, seq);
 }
@@ -54,35 +86,39 @@ void ImHub::sendCommand(const QString &actor, const QStringList &to, const QStri
   if (!all.isEmpty()) queueEvents(all);
 }
 
-QString ImHub::requestContact(const QString &from, const QString &to, const QString &message) {
+QString ImHub::requestContact(const QString &from, const QString &to, const QString &message, const QString &opId) {
   if (!ImAccountBook::isValidAccount(from) || !ImAccountBook::isValidAccount(to) || from == to ||
       message.size() > kMaxContactMessage)
     return QStringLiteral("badRequest");
   if (!accounts_.exists(to) || robots_.contains(to)) return QStringLiteral("noAccount");
   if (hubStore_.areContacts(from, to)) return QStringLiteral("exists");
   QList<ImHubStore::Queued> items{{to, {{"op", "contactRequest"}, {"from", from}, {"message", message}}, 0}};
-  if (!hubStore_.addRequest(from, to, message, items)) return QStringLiteral("serverError");
+  const std::optional<ImHubStore::Done> done = doneAs(from, opId, {});
+  if (!hubStore_.addRequest(from, to, message, items, done ? &*done : nullptr)) return QStringLiteral("serverError");
   queueEvents(items);
   return {};
 }
 
-QString ImHub::answerContactRequest(const QString &addressee, const QString &requester, bool accept) {
+QString ImHub::answerContactRequest(const QString &addressee, const QString &requester, bool accept,
+                                   const QString &opId) {
   if (!ImAccountBook::isValidAccount(addressee) || !ImAccountBook::isValidAccount(requester))
     return QStringLiteral("badRequest");
   // Only the member a request was sent to answers it; the requester is told.
   QList<ImHubStore::Queued> items{
       {requester, {{"op", accept ? "contactAccepted" : "contactRejected"}, {"from", addressee}}, 0}};
-  switch (hubStore_.answerRequest(requester, addressee, accept, items)) {
+  const std::optional<ImHubStore::Done> done = doneAs(addressee, opId, {});
+  switch (hubStore_.answerRequest(requester, addressee, accept, items, done ? &*done : nullptr)) {
     case 1: queueEvents(items); return {};
     case 0: return QStringLiteral("noRequest");
     default: return QStringLiteral("serverError");
   }
 }
 
-QString ImHub::removeContact(const QString &account, const QString &other) {
+QString ImHub::removeContact(const QString &account, const QString &other, const QString &opId) {
   if (!ImAccountBook::isValidAccount(account) || !ImAccountBook::isValidAccount(other)) return QStringLiteral("badRequest");
   QList<ImHubStore::Queued> items{{other, {{"op", "contactRemoved"}, {"from", account}}, 0}};
-  switch (hubStore_.removePair(account, other, items)) {
+  const std::optional<ImHubStore::Done> done = doneAs(account, opId, {});
+  switch (hubStore_.removePair(account, other, items, done ? &*done : nullptr)) {
     case 1: queueEvents(items); return {};
     case 0: return QStringLiteral("noContact");
     default: return QStringLiteral("serverError");

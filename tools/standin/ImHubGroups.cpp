@@ -49,7 +49,7 @@ QString ImHub::inviteesProblem(const QStringList &accounts) const {
 }
 
 ImHub::GroupOutcome ImHub::createGroup(const QString &owner, const QString &title, const QStringList &invitees,
-                                       int maxMembers, bool isPublic) {
+                                       int maxMembers, bool isPublic, const QString &opId) {
   if (!ImAccountBook::isValidAccount(owner) || maxMembers < 1 || maxMembers > kMaxGroupMembers)
     return {QStringLiteral("badRequest"), {}};
   if (const QString refusal = imHubGroupTitleRefusal(title); !refusal.isEmpty()) return {refusal, {}};
@@ -66,13 +66,14 @@ ImHub::GroupOutcome ImHub::createGroup(const QString &owner, const QString &titl
   while (hubStore_.group(QString::number(n))) ++n;
   SeedData::Group g{QString::number(n), title, members, owner, isPublic};
   QList<ImHubStore::Queued> items = groupFrames(g, members.mid(1), QStringLiteral("groupJoined"));
-  if (!hubStore_.setMaxMembers(g.groupId, maxMembers) || !hubStore_.changeGroup(g, items))
-    return {QStringLiteral("serverError"), {}};
+  const std::optional<ImHubStore::Done> done = doneAs(owner, opId, {{"group", groupEntry(g, owner)}});
+  if (!hubStore_.createGroup(g, maxMembers, items, done ? &*done : nullptr)) return {QStringLiteral("serverError"), {}};
   queueEvents(items);
   return {{}, g};
 }
 
-ImHub::GroupOutcome ImHub::changeGroupBy(const QString &actor, const QString &groupId, GroupChange change) {
+ImHub::GroupOutcome ImHub::changeGroupBy(const QString &actor, const QString &groupId, GroupChange change,
+                                         const QString &opId) {
   std::optional<SeedData::Group> g = hubStore_.group(groupId);
   // A private group is nobody's business but its members'.
   if (!g || (!g->isPublic && !g->members.contains(actor))) return {QStringLiteral("noGroup"), {}};
@@ -80,13 +81,16 @@ ImHub::GroupOutcome ImHub::changeGroupBy(const QString &actor, const QString &gr
   bool gone = false;
   const QString refused = change(*g, items, gone);
   if (!refused.isEmpty()) return {refused, *g};
-  if (!(gone ? hubStore_.dropGroup(groupId, items) : hubStore_.changeGroup(*g, items)))
+  const std::optional<ImHubStore::Done> done = doneAs(actor, opId, {{"group", groupEntry(*g, actor)}});
+  const ImHubStore::Done *kept = done ? &*done : nullptr;
+  if (!(gone ? hubStore_.dropGroup(groupId, items, kept) : hubStore_.changeGroup(*g, items, kept)))
     return {QStringLiteral("serverError"), *g};
   queueEvents(items);
   return {{}, *g};
 }
 
-ImHub::GroupOutcome ImHub::renameGroupBy(const QString &actor, const QString &groupId, const QString &title) {
+ImHub::GroupOutcome ImHub::renameGroupBy(const QString &actor, const QString &groupId, const QString &title,
+                                         const QString &opId) {
   if (const QString refusal = imHubGroupTitleRefusal(title); !refusal.isEmpty()) return {refusal, {}};
   return changeGroupBy(actor, groupId, [&](SeedData::Group &g, QList<ImHubStore::Queued> &items, bool &) {
     if (g.owner != actor) return QStringLiteral("notOwner");
@@ -95,10 +99,11 @@ ImHub::GroupOutcome ImHub::renameGroupBy(const QString &actor, const QString &gr
     others.removeAll(actor);
     items = groupFrames(g, others, QStringLiteral("groupUpdated"));
     return QString();
-  });
+  }, opId);
 }
 
-ImHub::GroupOutcome ImHub::addMembers(const QString &actor, const QString &groupId, const QStringList &accounts) {
+ImHub::GroupOutcome ImHub::addMembers(const QString &actor, const QString &groupId, const QStringList &accounts,
+                                      const QString &opId) {
   if (accounts.isEmpty()) return {QStringLiteral("badRequest"), {}};
   if (const QString p = inviteesProblem(accounts); !p.isEmpty()) return {p, {}};
   const int limit = hubStore_.maxMembers(groupId);
@@ -122,10 +127,11 @@ ImHub::GroupOutcome ImHub::addMembers(const QString &actor, const QString &group
     others.removeAll(actor);
     items = groupFrames(g, added, QStringLiteral("groupJoined")) + groupFrames(g, others, QStringLiteral("groupUpdated"));
     return QString();
-  });
+  }, opId);
 }
 
-ImHub::GroupOutcome ImHub::removeMembers(const QString &actor, const QString &groupId, const QStringList &accounts) {
+ImHub::GroupOutcome ImHub::removeMembers(const QString &actor, const QString &groupId, const QStringList &accounts,
+                                         const QString &opId) {
   if (accounts.isEmpty()) return {QStringLiteral("badRequest"), {}};
   return changeGroupBy(actor, groupId, [&](SeedData::Group &g, QList<ImHubStore::Queued> &items, bool &) {
     if (g.owner != actor) return QStringLiteral("notOwner");
@@ -140,10 +146,10 @@ ImHub::GroupOutcome ImHub::removeMembers(const QString &actor, const QString &gr
     others.removeAll(actor);
     items = groupFrames(g, removed, QStringLiteral("groupLeft"), 0) + groupFrames(g, others, QStringLiteral("groupUpdated"));
     return QString();
-  });
+  }, opId);
 }
 
-ImHub::GroupOutcome ImHub::dissolveGroupBy(const QString &actor, const QString &groupId) {
+ImHub::GroupOutcome ImHub::dissolveGroupBy(const QString &actor, const QString &groupId, const QString &opId) {
   return changeGroupBy(actor, groupId, [&](SeedData::Group &g, QList<ImHubStore::Queued> &items, bool &gone) {
     if (g.owner != actor) return QStringLiteral("notOwner");
     QStringList others = g.members;
@@ -151,10 +157,10 @@ ImHub::GroupOutcome ImHub::dissolveGroupBy(const QString &actor, const QString &
     items = groupFrames(g, others, QStringLiteral("groupLeft"), 1);
     gone = true;
     return QString();
-  });
+  }, opId);
 }
 
-ImHub::GroupOutcome ImHub::quitGroupBy(const QString &actor, const QString &groupId) {
+ImHub::GroupOutcome ImHub::quitGroupBy(const QString &actor, const QString &groupId, const QString &opId) {
   return changeGroupBy(actor, groupId, [&](SeedData::Group &g, QList<ImHubStore::Queued> &items, bool &) {
     if (!g.members.contains(actor)) return QStringLiteral("notMember");
     // A leaving owner would leave a group nobody may rename or dissolve.
@@ -162,7 +168,7 @@ ImHub::GroupOutcome ImHub::quitGroupBy(const QString &actor, const QString &grou
     g.members.removeAll(actor);
     items = groupFrames(g, g.members, QStringLiteral("groupUpdated"));
     return QString();
-  });
+  }, opId);
 }
 
 void ImHub::doGroupOp(QWebSocket *socket, const QJsonObject &frame) {
@@ -171,34 +177,42 @@ void ImHub::doGroupOp(QWebSocket *socket, const QJsonObject &frame) {
   const QString me = sessions_.value(socket);
   const QString groupId = frame.value(QStringLiteral("groupId")).toString();
   const QJsonValue title = frame.value(QStringLiteral("title"));
+  if (answeredBefore(socket, frame)) return;
+  const QString opId = frame.value(QStringLiteral("opId")).toString();
   GroupOutcome out;
   if (op == QLatin1String("groupCreate")) {
     const std::optional<QStringList> members = imHubGroupAccounts(frame.value(QStringLiteral("members")));
     const QJsonValue max = frame.value(QStringLiteral("maxMembers"));
     if (!members || !title.isString() || !(max.isUndefined() || max.isDouble())) return fail(socket, seq, "badRequest");
     out = createGroup(me, title.toString(), *members, max.isUndefined() ? kMaxGroupMembers : max.toInt(-1),
-                      frame.value(QStringLiteral("isPublic")).toBool());
+                      frame.value(QStringLiteral("isPublic")).toBool(), opId);
   } else if (groupId.isEmpty()) {
     return fail(socket, seq, "badRequest");
   } else if (op == QLatin1String("groupRename")) {
     if (!title.isString()) return fail(socket, seq, "badRequest");
-    out = renameGroupBy(me, groupId, title.toString());
+    out = renameGroupBy(me, groupId, title.toString(), opId);
   } else if (op == QLatin1String("groupAdd") || op == QLatin1String("groupRemove")) {
     const std::optional<QStringList> accounts = imHubGroupAccounts(frame.value(QStringLiteral("accounts")));
     if (!accounts) return fail(socket, seq, "badRequest");
-    out = op == QLatin1String("groupAdd") ? addMembers(me, groupId, *accounts) : removeMembers(me, groupId, *accounts);
+    out = op == QLatin1String("groupAdd") ? addMembers(me, groupId, *accounts, opId)
+                                          : removeMembers(me, groupId, *accounts, opId);
   } else if (op == QLatin1String("groupDissolve")) {
-    out = dissolveGroupBy(me, groupId);
+    out = dissolveGroupBy(me, groupId, opId);
   } else if (op == QLatin1String("groupQuit")) {
-    out = quitGroupBy(me, groupId);
+    out = quitGroupBy(me, groupId, opId);
   } else {  // groupMute
     const QJsonValue muted = frame.value(QStringLiteral("muted"));
     if (!muted.isBool()) return fail(socket, seq, "badRequest");
     const std::optional<SeedData::Group> g = hubStore_.group(groupId);
     if (!g || !g->members.contains(me)) return fail(socket, seq, g && g->isPublic ? "notMember" : "noGroup");
-    if (!hubStore_.setMuted(groupId, me, muted.toBool())) return fail(socket, seq, "serverError");
-    out = {{}, *g};
+    QJsonObject entry = groupEntry(*g, me);
+    entry.insert(QStringLiteral("muted"), muted.toBool());
+    const std::optional<ImHubStore::Done> done = doneAs(me, opId, {{"group", entry}});
+    out = {hubStore_.setMuted(groupId, me, muted.toBool(), done ? &*done : nullptr) ? QString()
+                                                                                     : QStringLiteral("serverError"),
+           *g};
   }
+  if (out.refused == QLatin1String("serverError") && answerIfDone(socket, frame)) return;
   if (!out.refused.isEmpty()) return fail(socket, seq, out.refused);
   reply(socket, seq, {{"group", groupEntry(out.group, me)}});
 }

@@ -28,6 +28,11 @@ const char *const kImHubSchema =
     " frame TEXT NOT NULL, PRIMARY KEY(robot, account));"
     // One-to-one messages their recipient said he read.
     "CREATE TABLE IF NOT EXISTS receipts(sender TEXT NOT NULL, id TEXT NOT NULL, PRIMARY KEY(sender, id));"
+    // Group and contact operations done, by the member's client's id.
+    "CREATE TABLE IF NOT EXISTS ops(account TEXT NOT NULL, opId TEXT NOT NULL, answer TEXT NOT NULL, at REAL NOT NULL,"
+    " PRIMARY KEY(account, opId));"
+    "CREATE INDEX IF NOT EXISTS ops_at ON ops(at);"
+    "CREATE INDEX IF NOT EXISTS ops_account ON ops(account, at);"
     // Attachment files a message named, by file name.
     "CREATE TABLE IF NOT EXISTS namedFiles(name TEXT PRIMARY KEY);";
 
@@ -144,6 +149,33 @@ bool ImHubStore::storeMessage(const QString &sender, const QString &id, const QS
     return false;
   }
   return true;
+}
+
+std::optional<QJsonObject> ImHubStore::opAnswer(const QString &account, const QString &opId, double now) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ImHubStatement q(db_, "SELECT answer FROM ops WHERE account=? AND opId=? AND at>=?");
+  q.text(1, account).text(2, opId);
+  sqlite3_bind_double(q.st, 3, now - kOpSeconds);
+  if (!q.row()) return std::nullopt;
+  return QJsonDocument::fromJson(q.column(0).toUtf8()).object();
+}
+
+bool ImHubStore::keepDone(const Done &done) {
+  // The expired go first: an id forgotten may be used again.
+  ImHubStatement expired(db_, "DELETE FROM ops WHERE at<?");
+  sqlite3_bind_double(expired.st, 1, done.at - kOpSeconds);
+  if (!expired.done()) return false;
+  // An id kept fails the insert: the operation was done before.
+  ImHubStatement add(db_, "INSERT INTO ops(account, opId, answer, at) VALUES(?,?,?,?)");
+  add.text(1, done.account).text(2, done.opId).text(3, imHubJson(done.answer));
+  sqlite3_bind_double(add.st, 4, done.at);
+  if (!add.done()) return false;
+  return ImHubStatement(db_,
+                        "DELETE FROM ops WHERE rowid IN (SELECT rowid FROM ops WHERE account=?"
+                        " ORDER BY at DESC, rowid DESC LIMIT -1 OFFSET ?)")
+      .text(1, done.account)
+      .integer(2, kOpsKept)
+      .done();
 }
 
 int ImHubStore::nameFiles(const QStringList &paths) {
@@ -285,11 +317,24 @@ bool ImHubStore::writeGroup(const SeedData::Group &g) {
       .done();
 }
 
-bool ImHubStore::changeGroup(const SeedData::Group &g, QList<Queued> &items) {
-  return inTransaction([&]() { return writeGroup(g) ? 1 : -1; }, items) == 1;
+bool ImHubStore::createGroup(const SeedData::Group &g, int maxMembers, QList<Queued> &items, const Done *done) {
+  return inTransaction(
+             [&]() {
+               return writeGroup(g) && ImHubStatement(db_, "INSERT OR REPLACE INTO groupLimits(groupId, maxMembers) VALUES(?,?)")
+                                           .text(1, g.groupId)
+                                           .integer(2, maxMembers)
+                                           .done()
+                          ? 1
+                          : -1;
+             },
+             items, done) == 1;
 }
 
-bool ImHubStore::dropGroup(const QString &groupId, QList<Queued> &items) {
+bool ImHubStore::changeGroup(const SeedData::Group &g, QList<Queued> &items, const Done *done) {
+  return inTransaction([&]() { return writeGroup(g) ? 1 : -1; }, items, done) == 1;
+}
+
+bool ImHubStore::dropGroup(const QString &groupId, QList<Queued> &items, const Done *done) {
   return inTransaction(
              [&]() {
                for (const char *sql : {"DELETE FROM groups WHERE groupId=?", "DELETE FROM mutes WHERE groupId=?",
@@ -297,7 +342,7 @@ bool ImHubStore::dropGroup(const QString &groupId, QList<Queued> &items) {
                  if (!ImHubStatement(db_, sql).text(1, groupId).done()) return -1;
                return 1;
              },
-             items) == 1;
+             items, done) == 1;
 }
 
 int ImHubStore::maxMembers(const QString &groupId) {
@@ -305,14 +350,6 @@ int ImHubStore::maxMembers(const QString &groupId) {
   ImHubStatement q(db_, "SELECT maxMembers FROM groupLimits WHERE groupId=?");
   q.text(1, groupId);
   return q.row() ? sqlite3_column_int(q.st, 0) : 500;
-}
-
-bool ImHubStore::setMaxMembers(const QString &groupId, int maxMembers) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return ImHubStatement(db_, "INSERT OR REPLACE INTO groupLimits(groupId, maxMembers) VALUES(?,?)")
-      .text(1, groupId)
-      .integer(2, maxMembers)
-      .done();
 }
 
 void ImHubStore::replaceGroups(const QList<SeedData::Group> &groups) {
@@ -330,11 +367,15 @@ bool ImHubStore::isMuted(const QString &groupId, const QString &account) {
   return q.row();
 }
 
-bool ImHubStore::setMuted(const QString &groupId, const QString &account, bool muted) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  ImHubStatement q(db_, muted ? "INSERT OR IGNORE INTO mutes(groupId, account) VALUES(?,?)"
-                              : "DELETE FROM mutes WHERE groupId=? AND account=?");
-  return q.text(1, groupId).text(2, account).done();
+bool ImHubStore::setMuted(const QString &groupId, const QString &account, bool muted, const Done *done) {
+  QList<Queued> none;
+  return inTransaction(
+             [&]() {
+               ImHubStatement q(db_, muted ? "INSERT OR IGNORE INTO mutes(groupId, account) VALUES(?,?)"
+                                           : "DELETE FROM mutes WHERE groupId=? AND account=?");
+               return q.text(1, groupId).text(2, account).done() ? 1 : -1;
+             },
+             none, done) == 1;
 }
 
 bool ImHubStore::keepGreeting(const QString &robot, const QString &account, const QJsonObject &frame) {
@@ -420,7 +461,7 @@ bool ImHubStore::areContacts(const QString &a, const QString &b) {
   return q.row();
 }
 
-int ImHubStore::inTransaction(const std::function<int()> &change, QList<Queued> &items) {
+int ImHubStore::inTransaction(const std::function<int()> &change, QList<Queued> &items, const Done *done) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!exec("BEGIN IMMEDIATE")) return -1;
   const int outcome = change();
@@ -428,14 +469,15 @@ int ImHubStore::inTransaction(const std::function<int()> &change, QList<Queued> 
     exec("ROLLBACK");
     return outcome;
   }
-  if (!insertQueued(items) || !exec("COMMIT")) {
+  if (!insertQueued(items) || (done && !keepDone(*done)) || !exec("COMMIT")) {
     exec("ROLLBACK");
     return -1;
   }
   return outcome;
 }
 
-bool ImHubStore::addRequest(const QString &from, const QString &to, const QString &message, QList<Queued> &items) {
+bool ImHubStore::addRequest(const QString &from, const QString &to, const QString &message, QList<Queued> &items,
+                            const Done *done) {
   return inTransaction(
              [&]() {
                return ImHubStatement(db_, "INSERT OR REPLACE INTO contactRequests(sender, addressee, message) VALUES(?,?,?)")
@@ -446,10 +488,11 @@ bool ImHubStore::addRequest(const QString &from, const QString &to, const QStrin
                           ? 1
                           : -1;
              },
-             items) == 1;
+             items, done) == 1;
 }
 
-int ImHubStore::answerRequest(const QString &from, const QString &to, bool accept, QList<Queued> &items) {
+int ImHubStore::answerRequest(const QString &from, const QString &to, bool accept, QList<Queued> &items,
+                              const Done *done) {
   return inTransaction(
       [&]() {
         if (!ImHubStatement(db_, "DELETE FROM contactRequests WHERE sender=? AND addressee=?").text(1, from).text(2, to).done())
@@ -461,10 +504,10 @@ int ImHubStore::answerRequest(const QString &from, const QString &to, bool accep
             return -1;
         return 1;
       },
-      items);
+      items, done);
 }
 
-int ImHubStore::removePair(const QString &a, const QString &b, QList<Queued> &items) {
+int ImHubStore::removePair(const QString &a, const QString &b, QList<Queued> &items, const Done *done) {
   return inTransaction(
       [&]() {
         if (!ImHubStatement(db_, "DELETE FROM contacts WHERE (account=? AND other=?) OR (account=? AND other=?)")
@@ -476,5 +519,5 @@ int ImHubStore::removePair(const QString &a, const QString &b, QList<Queued> &it
           return -1;
         return sqlite3_changes(db_) > 0 ? 1 : 0;
       },
-      items);
+      items, done);
 }

@@ -3,7 +3,9 @@
 // the ids of stored messages (a resend is known), each account's queue of
 // frames until the account confirms them, the groups and who muted which,
 // the contact pairs and the contact requests waiting for an answer, and the
-// attachment files a message names. Any thread.
+// group and contact operations done under their clients' ids (a repeat is
+// answered as the first was), and the attachment files a message names.
+// Any thread.
 #include <QPair>
 #include <QJsonObject>
 #include <QList>
@@ -35,6 +37,21 @@ class ImHubStore {
   // *duplicate: the sender stored this id before (nothing is queued again).
   bool storeMessage(const QString &sender, const QString &id, const QString &recipient, int chatType,
                     QList<Queued> &items, bool *duplicate);
+
+  // A member's group or contact operation under his client's id: kept with
+  // the change it made, in the same transaction, with the answer he was
+  // given. A member's ids are kept for kOpSeconds, the newest kOpsKept of
+  // them; each change drops what is older from the index (the expired rows
+  // and the member's own beyond his share), never reading the whole table.
+  struct Done {
+    QString account, opId;
+    QJsonObject answer;
+    double at = 0;  // seconds of the host's clock
+  };
+  static constexpr int kOpsKept = 256;
+  static constexpr double kOpSeconds = 24 * 3600;
+  // The answer a member was given for the operation under this id, while kept.
+  std::optional<QJsonObject> opAnswer(const QString &account, const QString &opId, double now);
   bool enqueue(QList<Queued> &items);
   // A message about to be stored names these attachment files (their
   // paths), each then kept for good: 1 named, 0 none named as one is gone,
@@ -61,18 +78,20 @@ class ImHubStore {
   bool saveGroup(const SeedData::Group &g);
   void replaceGroups(const QList<SeedData::Group> &groups);
   bool isMuted(const QString &groupId, const QString &account);
-  bool setMuted(const QString &groupId, const QString &account, bool muted);
+  bool setMuted(const QString &groupId, const QString &account, bool muted, const Done *done = nullptr);
   // A robot's greeting of an account, kept for good so that every copy he
   // signs in on gets it; true the first time, false after or on failure.
   bool keepGreeting(const QString &robot, const QString &account, const QJsonObject &frame);
   QList<QJsonObject> greetingsFor(const QString &account);
   // A member's change of a group: the group as it is afterwards (saved) or
-  // gone (dissolved, with its mutes), and the event frames, in one step.
-  bool changeGroup(const SeedData::Group &g, QList<Queued> &items);
-  bool dropGroup(const QString &groupId, QList<Queued> &items);
+  // gone (dissolved, with its mutes), and the event frames, in one step; a
+  // new group with the most members it takes. With done, the operation too:
+  // false when its id was kept before (nothing changed).
+  bool createGroup(const SeedData::Group &g, int maxMembers, QList<Queued> &items, const Done *done = nullptr);
+  bool changeGroup(const SeedData::Group &g, QList<Queued> &items, const Done *done = nullptr);
+  bool dropGroup(const QString &groupId, QList<Queued> &items, const Done *done = nullptr);
   // Largest member count a group was made for (500 for the fixture's).
   int maxMembers(const QString &groupId);
-  bool setMaxMembers(const QString &groupId, int maxMembers);
 
   // Contact pairs (kept both ways) and requests waiting for their addressee.
   // The changes queue their event frames in the same transaction.
@@ -80,11 +99,13 @@ class ImHubStore {
   bool areContacts(const QString &a, const QString &b);
   // The requests waiting for the addressee's answer: sender and message.
   QList<QPair<QString, QString>> requestsFor(const QString &addressee);
-  bool addRequest(const QString &from, const QString &to, const QString &message, QList<Queued> &items);
+  bool addRequest(const QString &from, const QString &to, const QString &message, QList<Queued> &items,
+                  const Done *done = nullptr);
   // 1 answered, 0 no such request, -1 not stored. accept makes the pair.
-  int answerRequest(const QString &from, const QString &to, bool accept, QList<Queued> &items);
+  int answerRequest(const QString &from, const QString &to, bool accept, QList<Queued> &items,
+                    const Done *done = nullptr);
   // 1 removed, 0 no such pair, -1 not stored.
-  int removePair(const QString &a, const QString &b, QList<Queued> &items);
+  int removePair(const QString &a, const QString &b, QList<Queued> &items, const Done *done = nullptr);
   using ContactPairs = QList<QPair<QString, QStringList>>;
   // Drops every pair and request; each listed pair is kept both ways, in order.
   void replaceContacts(const ContactPairs &pairs);
@@ -97,9 +118,12 @@ class ImHubStore {
   bool exec(const char *sql);
   bool writeGroup(const SeedData::Group &g);  // under the lock
   bool insertQueued(QList<Queued> &items);
-  // Runs change inside BEGIN IMMEDIATE ... COMMIT under the lock; a negative
-  // or zero answer rolls back.
-  int inTransaction(const std::function<int()> &change, QList<Queued> &items);
+  // Under the lock, in a transaction: keeps the operation, and drops the
+  // expired ones and the member's beyond his share.
+  bool keepDone(const Done &done);
+  // Runs change inside BEGIN IMMEDIATE ... COMMIT under the lock, with the
+  // operation done kept; a negative or zero answer rolls back.
+  int inTransaction(const std::function<int()> &change, QList<Queued> &items, const Done *done = nullptr);
   std::mutex mutex_;
   sqlite3 *db_ = nullptr;
 };

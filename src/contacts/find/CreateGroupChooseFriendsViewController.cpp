@@ -419,6 +419,18 @@ QStringList CreateGroupChooseFriendsViewController::chosenIds() const {
   return ids;
 }
 
+QStringList CreateGroupChooseFriendsViewController::createForm() const {
+  QStringList ids = chosenIds();
+  ids.sort();
+  return {QStringLiteral("groupCreate"), groupNameStr_, ids.join(QLatin1Char(','))};
+}
+
+QStringList CreateGroupChooseFriendsViewController::addForm(const QString &groupId) const {
+  QStringList ids = chosenIds();
+  ids.sort();
+  return {QStringLiteral("groupAdd"), groupId, ids.join(QLatin1Char(','))};
+}
+
 void CreateGroupChooseFriendsViewController::popLater(double seconds) {
   QPointer<CreateGroupChooseFriendsViewController> self(this);
   Dispatch::after(seconds, [self]() {
@@ -465,19 +477,18 @@ void CreateGroupChooseFriendsViewController::createGroup() {
   view()->setEnabled(false);
   setButtonEnabled(false);
   ui::StatusHud::showBusyText(QStringLiteral("创建中..."));
-  ImChatService *chat = &this->chat();
-  const QString name = groupNameStr_;
-  const QStringList ids = chosenIds();
+  const QStringList form = createForm();
   QPointer<CreateGroupChooseFriendsViewController> self(this);
-  // The creation waits for the host, so it waits on a worker, never here.
-  Dispatch::globalAsync([chat, name, ids, self]() {
-    ImError error;
-    const ImGroup group = chat->makeGroup(name, QString(), ids, QString(), ImGroupSettings{500, 0}, &error);
-    Dispatch::mainAsync([self, group, error]() {
-      ui::StatusHud::hideStatus();
-      if (self) self->groupCreated(group, error);
-    });
-  });
+  // Told again when the host made it after the member was told it failed.
+  chat().makeGroupAsync(
+      groupNameStr_, QString(), chosenIds(), QString(), ImGroupSettings{500, 0},
+      [self, form](const ImGroup &group, const ImError &error) {
+        ui::StatusHud::hideStatus();
+        if (!self) return;
+        self->ops_.answered(form, error);
+        self->groupCreated(group, error);
+      },
+      ops_.idFor(form));
 }
 
 void CreateGroupChooseFriendsViewController::groupCreated(const ImGroup &group, const ImError &error) {
@@ -539,17 +550,23 @@ void CreateGroupChooseFriendsViewController::requestAddFriendsToGroup() {
   // A circle's group is known here by its id only.
   const QString welcome = group_.title.isEmpty() ? QStringLiteral("欢迎加入群聊")
                                                  : QStringLiteral("欢迎加入%1").arg(group_.title);
+  const QStringList form = addForm(groupId);
   QPointer<CreateGroupChooseFriendsViewController> self(this);
-  chat().addGroupMembersAsync(chosenIds(), groupId, welcome, [self](const ImGroup &, const ImError &error) {
-    ui::StatusHud::hideStatus();
-    if (!self) return;
-    if (error.isError()) {
-      self->showHint(QStringLiteral("添加失败"));
-      return self->setButtonEnabled(true);
-    }
-    self->confirmed_ = true;
-    if (self->groupID_.isEmpty() && self->addFriendsToGroupSuccessedBlock_) self->addFriendsToGroupSuccessedBlock_(true);
-    self->showHint(QStringLiteral("添加成功"));
-    self->popLater(kAddedPopDelay);
-  });
+  chat().addGroupMembersAsync(
+      chosenIds(), groupId, welcome,
+      [self, form](const ImGroup &, const ImError &error) {
+        ui::StatusHud::hideStatus();
+        if (!self) return;
+        self->ops_.answered(form, error);
+        if (error.isError()) {
+          self->showHint(QStringLiteral("添加失败"));
+          return self->setButtonEnabled(true);
+        }
+        self->confirmed_ = true;
+        if (self->groupID_.isEmpty() && self->addFriendsToGroupSuccessedBlock_)
+          self->addFriendsToGroupSuccessedBlock_(true);
+        self->showHint(QStringLiteral("添加成功"));
+        self->popLater(kAddedPopDelay);
+      },
+      ops_.idFor(form));
 }

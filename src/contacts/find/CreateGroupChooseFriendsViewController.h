@@ -13,6 +13,7 @@
 #include "BaseRootViewController.h"
 #include "PageDelegates.h"
 #include "ImError.h"
+#include "ImFormOps.h"
 #include "ImGroup.h"
 #include "TableView.h"
 #include "TableViewSectionIndex.h"
@@ -145,6 +146,9 @@ class CreateGroupChooseFriendsViewController : public BaseRootViewController,
   void requestAddFriendsToGroup();
   void popLater(double seconds);
   QStringList chosenIds() const;
+  // What a tap on the button sends (the same again is a retry of it).
+  QStringList createForm() const;
+  QStringList addForm(const QString &groupId) const;
 
   int type_ = 0;
   ImGroup group_;
@@ -165,4 +169,6 @@ class CreateGroupChooseFriendsViewController : public BaseRootViewController,
   ImChatService *chat_ = nullptr;
   // The circle took the chosen friends; a new press retries the chat group only.
   bool circleDone_ = false;
+  // A press again after a failure is the same operation while the form is unchanged.
+  ImFormOps ops_;
 };

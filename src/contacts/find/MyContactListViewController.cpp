@@ -206,15 +206,21 @@ void MyContactListViewController::addToMyFriendWithCruid(const QString &cruid, q
   // A second tap while the request is under way sends nothing more.
   if (requesting_.contains(cruid)) return;
   requesting_.insert(cruid);
+  const QStringList form{QStringLiteral("contactRequest"), cruid};
   QPointer<MyContactListViewController> self(this);
-  ChatSendHelper::chatService().requestContact(cruid, QString(), [self, cruid, row, section](const ImError &error) {
-    if (!self) return;
-    self->requesting_.remove(cruid);
-    if (error.isError()) return UIAlertViewShow::showAlertWithMessage(error.description());
-    self->showHint(QStringLiteral("发送成功，请耐心等待对方回应"));
-    // The row may have moved meanwhile only if the list was rebuilt; it is not.
-    self->setEntryFlag(row, section, QStringLiteral("isAddToFriend"));
-  });
+  // Told again when the host took it after the member was told it failed.
+  ChatSendHelper::chatService().requestContact(
+      cruid, QString(),
+      [self, cruid, row, section, form](const ImError &error) {
+        if (!self) return;
+        self->requesting_.remove(cruid);
+        self->ops_.answered(form, error);
+        if (error.isError()) return UIAlertViewShow::showAlertWithMessage(error.description());
+        self->showHint(QStringLiteral("发送成功，请耐心等待对方回应"));
+        // The row may have moved meanwhile only if the list was rebuilt; it is not.
+        self->setEntryFlag(row, section, QStringLiteral("isAddToFriend"));
+      },
+      ops_.idFor(form));
 }
 
 void MyContactListViewController::inviteToUserWithPhone(const QString &phone, qint64 row, qint64 section) {

@@ -11,6 +11,7 @@
 
 #include "BaseRootViewController.h"
 #include "ContactCell.h"
+#include "ImFormOps.h"
 #include "SmsComposer.h"
 #include "TableView.h"
 #include "TableViewSectionIndex.h"
@@ -94,5 +95,6 @@ class MyContactListViewController : public BaseRootViewController,
   qint64 invitedRow_ = -1;
   qint64 invitedSection_ = -1;
   QSet<QString> requesting_;  // member ids whose friend request is under way
+  ImFormOps ops_;              // a request tapped again after a failure is the same one
   QPointer<SmsComposer> composer_;
 };

@@ -191,17 +191,25 @@ void GroupItemsViewController::commitEditingStyle(ui::TableView *, ui::TableView
                                                   const ui::IndexPath &indexPath) {
   if (style != ui::TableViewCell::EditingStyle::Delete || !canEditRowAtIndexPath(nullptr, indexPath)) return;
   const QString cruID = FriendSummary::cruID(dataSource_.value(indexPath.row).toMap());
+  const QStringList form{QStringLiteral("groupRemove"), group_.groupId, cruID};
   QPointer<GroupItemsViewController> self(this);
-  chat().removeGroupMembersAsync({cruID}, group_.groupId, [self, cruID](const ImGroup &group, const ImError &error) {
-    if (!self || error.isError()) return;
-    self->group_ = group;
-    self->showHint(QStringLiteral("删除成员成功..."));
-    for (int i = 0; i < self->dataSource_.size(); ++i) {
-      if (FriendSummary::cruID(self->dataSource_[i].toMap()) != cruID) continue;
-      self->dataSource_.removeAt(i);
-      if (self->tableVIew_)
-        self->tableVIew_->deleteRowsAtIndexPaths({ui::IndexPath::indexPathForRow(i, 0)}, ui::TableView::RowAnimation::Automatic);
-      break;
-    }
-  });
+  // Told again when the host removed him after all: the row follows.
+  chat().removeGroupMembersAsync(
+      {cruID}, group_.groupId,
+      [self, cruID, form](const ImGroup &group, const ImError &error) {
+        if (!self) return;
+        self->ops_.answered(form, error);
+        if (error.isError()) return;
+        self->group_ = group;
+        self->showHint(QStringLiteral("删除成员成功..."));
+        for (int i = 0; i < self->dataSource_.size(); ++i) {
+          if (FriendSummary::cruID(self->dataSource_[i].toMap()) != cruID) continue;
+          self->dataSource_.removeAt(i);
+          if (self->tableVIew_)
+            self->tableVIew_->deleteRowsAtIndexPaths({ui::IndexPath::indexPathForRow(i, 0)},
+                                                     ui::TableView::RowAnimation::Automatic);
+          break;
+        }
+      },
+      ops_.idFor(form));
 }

@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include "BaseRootViewController.h"
+#include "ImFormOps.h"
 #include "ImGroup.h"
 #include "TableView.h"
 
@@ -56,6 +57,7 @@ class GroupItemsViewController : public BaseRootViewController,
   ImGroup group_;
   bool isOwner_ = false;
   ImChatService *chat_ = nullptr;
+  ImFormOps ops_;  // a removal tried again after a failure is the same one
   QVariantList dataSource_;
   QPointer<ui::TableView> tableVIew_;
 };

@@ -242,15 +242,18 @@ void MYGroupViewController::commitEditingStyle(ui::TableView *, ui::TableViewCel
   QPointer<MYGroupViewController> self(this);
   auto yes = [self, group, owner]() {
     if (!self) return;
-    auto done = [self, group, owner](const ImGroup &, const ImError &error) {
+    const QStringList form{owner ? QStringLiteral("groupDissolve") : QStringLiteral("groupQuit"), group.groupId};
+    // Told again when the host took it after the member was told it failed.
+    auto done = [self, group, owner, form](const ImGroup &, const ImError &error) {
       if (!self) return;
+      self->ops_.answered(form, error);
       // A failed leave stays a failure: turning it into a dissolve would end the group for everyone.
       if (error.isError())
         return UIAlertControllerShow::showWithMessage(owner ? QStringLiteral("解散失败") : QStringLiteral("失败"), self, {});
       self->removeGroup(group.groupId, owner ? QStringLiteral("解散成功") : QStringLiteral("退出成功"));
     };
-    if (owner) self->chat().dissolveGroupAsync(group.groupId, done);
-    else self->chat().quitGroupAsync(group.groupId, done);
+    if (owner) self->chat().dissolveGroupAsync(group.groupId, done, self->ops_.idFor(form));
+    else self->chat().quitGroupAsync(group.groupId, done, self->ops_.idFor(form));
   };
   UIAlertControllerShow::showWithMessage(
       (owner ? QStringLiteral("确定解散%1?") : QStringLiteral("确定退出%1?")).arg(group.title), this, yes, {});

@@ -10,6 +10,7 @@
 #include <QVariantList>
 
 #include "BaseRootViewController.h"
+#include "ImFormOps.h"
 #include "ImGroup.h"
 #include "TableView.h"
 
@@ -63,4 +64,5 @@ class MYGroupViewController : public BaseRootViewController,
   ImGroupList groupData_;
   // Groups left or dissolved here: a lookup asked before that must not bring them back.
   QSet<QString> gone_;
+  ImFormOps ops_;  // a leave tried again after a failure is the same one
 };

@@ -271,12 +271,19 @@ void AddPersonViewController::addButtonPressed() {
       return UIAlertViewShow::showAlertWithMessage(QStringLiteral("发送失败,对方已经是您的好友"));
     }
     // The button stays off until the request is answered: one request a tap.
-    chat->requestContact(target, greeting, [self](const ImError &error) {
-      if (!self) return;
-      self->addButton_->setEnabled(true);
-      if (error.isError()) return showAddPersonError(error);
-      self->showHint(QStringLiteral("发送成功，请耐心等待对方回应"));
-      if (self->navigationController()) self->navigationController()->popViewController(true);
-    });
+    // Told again when the host took it after the member was told it failed.
+    const QStringList form{QStringLiteral("contactRequest"), target, greeting};
+    chat->requestContact(
+        target, greeting,
+        [self, form](const ImError &error) {
+          if (!self) return;
+          self->addButton_->setEnabled(true);
+          self->ops_.answered(form, error);
+          if (error.isError()) return showAddPersonError(error);
+          self->showHint(QStringLiteral("发送成功，请耐心等待对方回应"));
+          ui::NavigationController *nav = self->navigationController();
+          if (nav && nav->topViewController() == self) nav->popViewController(true);
+        },
+        self->ops_.idFor(form));
   });
 }

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include "BaseRootViewController.h"
+#include "ImFormOps.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -59,4 +60,5 @@ class AddPersonViewController : public BaseRootViewController {
   QVariantMap userInfo_;
   // Only the newest search's reply and registration are taken.
   quint64 searchSerial_ = 0;
+  ImFormOps ops_;  // a request tapped again after a failure is the same one
 };

@@ -480,19 +480,26 @@ void PersonsAndGroupViewController::commitEditingStyle(ui::TableView *, ui::Tabl
 }
 
 void PersonsAndGroupViewController::deleteFriend(const QString &cruID, const QString &name) {
+  const QStringList form{QStringLiteral("contactRemove"), cruID};
   QPointer<PersonsAndGroupViewController> self(this);
   // The host's answer comes to the completion; the screen goes on meanwhile.
-  chat_->removeContact(cruID, true, [self, cruID, name](const ImError &error) {
-    if (!self) return;
-    if (error.isError()) {
-      UIAlertViewShow::showAlertWithMessage(QStringLiteral("删除%1失败").arg(name));
-      return;
-    }
-    self->chat_->removeConversation(cruID, true, false);
-    NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("didDeleteFreindsWithCRUID"), QVariant(cruID));
-    self->removeFriendLocally(cruID);
-    self->showHint(QStringLiteral("删除%1成功").arg(name));
-  });
+  // Told again when the host removed him after the member was told it failed.
+  chat_->removeContact(
+      cruID, true,
+      [self, cruID, name, form](const ImError &error) {
+        if (!self) return;
+        self->ops_.answered(form, error);
+        if (error.isError()) {
+          UIAlertViewShow::showAlertWithMessage(QStringLiteral("删除%1失败").arg(name));
+          return;
+        }
+        self->chat_->removeConversation(cruID, true, false);
+        NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("didDeleteFreindsWithCRUID"),
+                                                                 QVariant(cruID));
+        self->removeFriendLocally(cruID);
+        self->showHint(QStringLiteral("删除%1成功").arg(name));
+      },
+      ops_.idFor(form));
 }
 
 void PersonsAndGroupViewController::removeFriendLocally(const QString &cruID) {

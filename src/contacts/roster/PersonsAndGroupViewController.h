@@ -13,6 +13,7 @@
 
 #include "BaseRootViewController.h"
 #include "ImChatListener.h"
+#include "ImFormOps.h"
 #include "PersonTableViewCell.h"
 #include "SearchBar.h"
 #include "SearchDisplayController.h"
@@ -135,4 +136,5 @@ class PersonsAndGroupViewController : public BaseRootViewController,
   QPointer<PersonTableViewCell> cell_;
   quint64 rosterGeneration_ = 0;
   ImChatService *chat_ = nullptr;
+  ImFormOps ops_;  // a removal tried again after a failure is the same one
 };

@@ -189,15 +189,18 @@ void TheNewFreindsViewController::buttonPressed(QPushButton *button) {
   const QString cruID = cruIDOf(button);
   const bool accept = button->text() == QStringLiteral("接受");
   answering_ = true;
+  const QStringList form{accept ? QStringLiteral("contactAccept") : QStringLiteral("contactReject"), cruID};
   QPointer<TheNewFreindsViewController> self(this);
-  auto done = [self, cruID, accept](const ImError &error) {
+  // Told again when the host took it after the member was told it failed.
+  auto done = [self, cruID, accept, form](const ImError &error) {
     if (!self) return;
     self->answering_ = false;
+    self->ops_.answered(form, error);
     self->answered(cruID, accept ? QStringLiteral("1") : QStringLiteral("0"), !error.isError());
   };
   ImChatService &chat = chat_ ? *chat_ : ChatSendHelper::chatService();
-  if (accept) chat.acceptContactRequest(cruID, done);
-  else chat.rejectContactRequest(cruID, QStringLiteral("1"), done);
+  if (accept) chat.acceptContactRequest(cruID, done, ops_.idFor(form));
+  else chat.rejectContactRequest(cruID, QStringLiteral("1"), done, ops_.idFor(form));
 }
 
 void TheNewFreindsViewController::answered(const QString &cruID, const QString &type, bool ok) {

@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include "BaseRootViewController.h"
+#include "ImFormOps.h"
 #include "TableView.h"
 #include "TheNewFreindsViewControllerDelegate.h"
 
@@ -62,4 +63,5 @@ class TheNewFreindsViewController : public BaseRootViewController,
   QVariantList dataSource_;
   bool answering_ = false;
   ImChatService *chat_ = nullptr;
+  ImFormOps ops_;  // an answer tapped again after a failure is the same one
 };

@@ -59,7 +59,7 @@ void ImChatService::fetchContactsAsync(ContactsCompletion completion) {
   });
 }
 
-void ImChatService::contactRequestOp(const QJsonObject &frame, ErrorCompletion completion,
+void ImChatService::contactRequestOp(const QJsonObject &frame, ErrorCompletion completion, const QString &opId,
                                      std::function<void()> onSuccess) {
   auto finish = [completion](const ImError &e) {
     if (completion) completion(e);
@@ -74,43 +74,51 @@ void ImChatService::contactRequestOp(const QJsonObject &frame, ErrorCompletion c
     return;
   }
   const quint64 attempt = session_;
-  transport_->request(frame, [this, finish, onSuccess, attempt](const QJsonObject &, const ImError &e) {
+  requestOp(frame, opId, [this, finish, onSuccess, attempt](const QJsonObject &, const ImError &e, bool tell) {
+    // The contacts follow every answer that says it was done, late ones too.
     if (!e.isError() && onSuccess && attempt == session_) onSuccess();
-    finish(e);
+    if (tell) finish(e);
   });
 }
 
-void ImChatService::requestContact(const QString &account, const QString &message, ErrorCompletion completion) {
+void ImChatService::requestContact(const QString &account, const QString &message, ErrorCompletion completion,
+                                   const QString &opId) {
   if (!onOwnThread()) {
-    QMetaObject::invokeMethod(this, [=, this]() { requestContact(account, message, completion); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [=, this]() { requestContact(account, message, completion, opId); },
+                              Qt::QueuedConnection);
     return;
   }
-  contactRequestOp({{"op", "contactRequest"}, {"account", account}, {"message", message}}, completion);
+  contactRequestOp({{"op", "contactRequest"}, {"account", account}, {"message", message}}, completion, opId);
 }
 
-void ImChatService::acceptContactRequest(const QString &account, ErrorCompletion completion) {
+void ImChatService::acceptContactRequest(const QString &account, ErrorCompletion completion, const QString &opId) {
   if (!onOwnThread()) {
-    QMetaObject::invokeMethod(this, [=, this]() { acceptContactRequest(account, completion); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [=, this]() { acceptContactRequest(account, completion, opId); },
+                              Qt::QueuedConnection);
     return;
   }
-  contactRequestOp({{"op", "contactAccept"}, {"account", account}}, completion, [this, account]() {
+  contactRequestOp({{"op", "contactAccept"}, {"account", account}}, completion, opId, [this, account]() {
     ImContactList list = contactList();
     if (!list.contains(ImContact{account})) list.append(ImContact{account});
     setContacts(list);
   });
 }
 
-void ImChatService::rejectContactRequest(const QString &account, const QString &reason, ErrorCompletion completion) {
+void ImChatService::rejectContactRequest(const QString &account, const QString &reason, ErrorCompletion completion,
+                                         const QString &opId) {
   if (!onOwnThread()) {
-    QMetaObject::invokeMethod(this, [=, this]() { rejectContactRequest(account, reason, completion); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [=, this]() { rejectContactRequest(account, reason, completion, opId); },
+                              Qt::QueuedConnection);
     return;
   }
-  contactRequestOp({{"op", "contactReject"}, {"account", account}, {"reason", reason}}, completion);
+  contactRequestOp({{"op", "contactReject"}, {"account", account}, {"reason", reason}}, completion, opId);
 }
 
-void ImChatService::removeContact(const QString &account, bool removeOnServer, ErrorCompletion completion) {
+void ImChatService::removeContact(const QString &account, bool removeOnServer, ErrorCompletion completion,
+                                  const QString &opId) {
   if (!onOwnThread()) {
-    QMetaObject::invokeMethod(this, [=, this]() { removeContact(account, removeOnServer, completion); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [=, this]() { removeContact(account, removeOnServer, completion, opId); },
+                              Qt::QueuedConnection);
     return;
   }
   auto forget = [this, account]() {
@@ -125,7 +133,7 @@ void ImChatService::removeContact(const QString &account, bool removeOnServer, E
     });
     return;
   }
-  contactRequestOp({{"op", "contactRemove"}, {"account", account}}, completion, forget);
+  contactRequestOp({{"op", "contactRemove"}, {"account", account}}, completion, opId, forget);
 }
 
 bool ImChatService::isContactEvent(const QString &op) {

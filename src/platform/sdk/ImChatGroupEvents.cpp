@@ -55,8 +55,7 @@ void ImChatService::fetchGroupInfoAsync(const QString &groupId, GroupCompletion 
   requestGroup({{"op", "groupInfo"}, {"groupId", groupId}}, completion);
 }
 
-void ImChatService::requestGroup(const QJsonObject &frame, GroupCompletion completion,
-                                 std::function<void(const ImGroup &)> took) {
+void ImChatService::requestGroup(const QJsonObject &frame, GroupCompletion completion) {
   auto finish = [completion](const ImGroup &g, const ImError &e) {
     if (completion) completion(g, e);
   };
@@ -64,11 +63,10 @@ void ImChatService::requestGroup(const QJsonObject &frame, GroupCompletion compl
     Dispatch::mainAsync(this, [finish]() { finish({}, ImError::make(ImError::NotLoggedIn)); });
     return;
   }
-  transport_->request(frame, [finish, took](const QJsonObject &reply, const ImError &e) {
+  transport_->request(frame, [finish](const QJsonObject &reply, const ImError &e) {
     if (e.isError()) return finish({}, e);
     const std::optional<ImGroup> g = ImGroup::fromWire(reply.value(QStringLiteral("group")).toObject());
     if (!g) return finish({}, ImError::make(ImError::BadReply));
-    if (took) took(*g);
     finish(*g, ImError());
   });
 }

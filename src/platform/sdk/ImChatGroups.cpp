@@ -5,10 +5,11 @@
 #include "Dispatch.h"
 #include "ImChatListener.h"
 #include "ImChatService.h"
-#include "ImTransport.h"
 #include <QJsonArray>
 #include <QJsonObject>
 #include <future>
+#include <memory>
+#include <utility>
 
 namespace {
 QJsonArray imGroupsAccounts(const QStringList &accounts) {
@@ -18,28 +19,37 @@ QJsonArray imGroupsAccounts(const QStringList &accounts) {
 }
 }  // namespace
 
-void ImChatService::groupOp(QJsonObject frame, bool leaves, GroupCompletion completion) {
+void ImChatService::groupOp(QJsonObject frame, bool leaves, GroupCompletion completion, const QString &opId) {
   if (!onOwnThread()) {
-    QMetaObject::invokeMethod(this, [=, this]() { groupOp(frame, leaves, completion); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [=, this]() { groupOp(frame, leaves, completion, opId); }, Qt::QueuedConnection);
     return;
   }
-  // Signed out comes first: requestGroup says so.
-  const QString groupId = frame.value(QStringLiteral("groupId")).toString();
-  if (isLoggedIn() && frame.value(QStringLiteral("op")).toString() != QLatin1String("groupCreate") &&
-      groupId.isEmpty()) {
-    Dispatch::mainAsync(this, [completion]() {
-      if (completion) completion({}, ImError::make(ImError::InvalidArgument));
+  auto finish = [this, completion](const ImGroup &g, const ImError &e) {
+    Dispatch::mainAsync(this, [completion, g, e]() {
+      if (completion) completion(g, e);
     });
-    return;
-  }
+  };
+  if (!isLoggedIn()) return finish({}, ImError::make(ImError::NotLoggedIn));
+  if (frame.value(QStringLiteral("op")).toString() != QLatin1String("groupCreate") &&
+      frame.value(QStringLiteral("groupId")).toString().isEmpty())
+    return finish({}, ImError::make(ImError::InvalidArgument));
   const quint64 attempt = session_;
-  requestGroup(frame, completion, [this, leaves, attempt](const ImGroup &g) {
-    if (attempt != session_) return;
-    ImGroupList groups = joinedGroups();
-    groups.removeIf([&](const ImGroup &j) { return j.groupId == g.groupId; });
-    if (!leaves) groups.append(g);
-    setGroups(groups);
-    notify([groups](ImChatListener *l) { l->onGroupListUpdated(groups, ImError()); });
+  requestOp(frame, opId, [this, leaves, attempt, completion](const QJsonObject &reply, const ImError &e, bool tell) {
+    auto told = [&](const ImGroup &g, const ImError &error) {
+      if (tell && completion) completion(g, error);
+    };
+    if (e.isError()) return told({}, e);
+    const std::optional<ImGroup> g = ImGroup::fromWire(reply.value(QStringLiteral("group")).toObject());
+    if (!g) return told({}, ImError::make(ImError::BadReply));
+    // The joined groups follow every answer that says it was done, late ones too.
+    if (attempt == session_) {
+      ImGroupList groups = joinedGroups();
+      groups.removeIf([&](const ImGroup &j) { return j.groupId == g->groupId; });
+      if (!leaves) groups.append(*g);
+      setGroups(groups);
+      notify([groups](ImChatListener *l) { l->onGroupListUpdated(groups, ImError()); });
+    }
+    told(*g, ImError());
   });
 }
 
@@ -54,7 +64,10 @@ ImGroup ImChatService::waitForGroup(const std::function<void(GroupCompletion)> &
   std::future<std::pair<ImGroup, ImError>> answer = promise->get_future();
   // Only the completion holds the promise: a completion dropped unanswered
   // (the service went away) breaks it instead of leaving this thread waiting.
-  start([p = std::move(promise)](const ImGroup &g, const ImError &e) { p->set_value({g, e}); });
+  // This thread takes the first answer; one told again later finds it gone.
+  start([p = std::move(promise), waiting = std::make_shared<bool>(true)](const ImGroup &g, const ImError &e) {
+    if (std::exchange(*waiting, false)) p->set_value({g, e});
+  });
   try {
     const auto [group, e] = answer.get();
     if (error) *error = e;
@@ -72,7 +85,7 @@ ImGroup ImChatService::makeGroup(const QString &subject, const QString &descript
 
 void ImChatService::makeGroupAsync(const QString &subject, const QString &description, const QStringList &invitees,
                                    const QString &welcome, const ImGroupSettings &settings,
-                                   GroupCompletion completion) {
+                                   GroupCompletion completion, const QString &opId) {
   groupOp({{"op", "groupCreate"},
            {"title", subject},
            {"description", description},
@@ -80,40 +93,43 @@ void ImChatService::makeGroupAsync(const QString &subject, const QString &descri
            {"welcome", welcome},
            {"maxMembers", settings.maxMembers},
            {"isPublic", settings.groupKind >= 2}},
-          false, completion);
+          false, completion, opId);
 }
 
-void ImChatService::renameGroup(const QString &groupId, const QString &subject, GroupCompletion completion) {
-  groupOp({{"op", "groupRename"}, {"groupId", groupId}, {"title", subject}}, false, completion);
+void ImChatService::renameGroup(const QString &groupId, const QString &subject, GroupCompletion completion,
+                                const QString &opId) {
+  groupOp({{"op", "groupRename"}, {"groupId", groupId}, {"title", subject}}, false, completion, opId);
 }
 
 void ImChatService::addGroupMembersAsync(const QStringList &accounts, const QString &groupId, const QString &welcome,
-                                         GroupCompletion completion) {
+                                         GroupCompletion completion, const QString &opId) {
   groupOp({{"op", "groupAdd"}, {"groupId", groupId}, {"accounts", imGroupsAccounts(accounts)}, {"welcome", welcome}},
-          false, completion);
+          false, completion, opId);
 }
 
 void ImChatService::removeGroupMembersAsync(const QStringList &accounts, const QString &groupId,
-                                            GroupCompletion completion) {
-  groupOp({{"op", "groupRemove"}, {"groupId", groupId}, {"accounts", imGroupsAccounts(accounts)}}, false, completion);
+                                            GroupCompletion completion, const QString &opId) {
+  groupOp({{"op", "groupRemove"}, {"groupId", groupId}, {"accounts", imGroupsAccounts(accounts)}}, false, completion,
+          opId);
 }
 
 ImGroup ImChatService::dissolveGroup(const QString &groupId, ImError *error) {
   return waitForGroup([&](GroupCompletion done) { dissolveGroupAsync(groupId, done); }, error);
 }
 
-void ImChatService::dissolveGroupAsync(const QString &groupId, GroupCompletion completion) {
-  groupOp({{"op", "groupDissolve"}, {"groupId", groupId}}, true, completion);
+void ImChatService::dissolveGroupAsync(const QString &groupId, GroupCompletion completion, const QString &opId) {
+  groupOp({{"op", "groupDissolve"}, {"groupId", groupId}}, true, completion, opId);
 }
 
 ImGroup ImChatService::quitGroup(const QString &groupId, ImError *error) {
   return waitForGroup([&](GroupCompletion done) { quitGroupAsync(groupId, done); }, error);
 }
 
-void ImChatService::quitGroupAsync(const QString &groupId, GroupCompletion completion) {
-  groupOp({{"op", "groupQuit"}, {"groupId", groupId}}, true, completion);
+void ImChatService::quitGroupAsync(const QString &groupId, GroupCompletion completion, const QString &opId) {
+  groupOp({{"op", "groupQuit"}, {"groupId", groupId}}, true, completion, opId);
 }
 
-void ImChatService::setGroupPushMuted(const QString &groupId, bool muted, GroupCompletion completion) {
-  groupOp({{"op", "groupMute"}, {"groupId", groupId}, {"muted", muted}}, false, completion);
+void ImChatService::setGroupPushMuted(const QString &groupId, bool muted, GroupCompletion completion,
+                                      const QString &opId) {
+  groupOp({{"op", "groupMute"}, {"groupId", groupId}, {"muted", muted}}, false, completion, opId);
 }

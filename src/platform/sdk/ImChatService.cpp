@@ -244,6 +244,9 @@ void ImChatService::endSession() {
   transport_->close();
   password_.clear();
   unanswered_.clear();
+  // No answer comes after the link: the operations waiting for one are let go of.
+  opWaits_.clear();
+  opWaitOrder_.clear();
   localDataLoaded_ = false;
   closeStore();
   setState(State::LoggedOut);

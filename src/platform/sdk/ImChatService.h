@@ -132,6 +132,15 @@ class ImChatService : public QObject {
   void downloadAttachmentAsync(const ImMessagePtr &message, ProgressCallback progress = {},
                                AttachmentCompletion completion = {});
 
+  // Group and contact operations each go under an id the host does once,
+  // answering a repeat as it answered the first (ImChatOps.cpp). opId: the
+  // id a page keeps for its form (ImFormOps), so that the member's second
+  // tap on the same form goes as the same operation; empty, a new one. An
+  // operation under a kept id that was told Timeout or ConnectionLost is
+  // told once more when its answer comes after all (late, or to the
+  // member's retry): its page follows what the host did. Without a kept id
+  // a late answer moves only what the service holds (joined groups, contacts).
+
   // Contacts (ImChatContacts.cpp). contactList is what the service holds:
   // the sign-in's list, kept by the fetches and the contact events since.
   void fetchContactsAsync(ContactsCompletion completion);
@@ -139,11 +148,14 @@ class ImChatService : public QObject {
   // Each completes once the host answered, or with Timeout / ConnectionLost;
   // none waits on the calling thread. The request's sender is the signed-in
   // account; only the addressee of a request answers it.
-  void requestContact(const QString &account, const QString &message, ErrorCompletion completion = {});
-  void acceptContactRequest(const QString &account, ErrorCompletion completion = {});
-  void rejectContactRequest(const QString &account, const QString &reason, ErrorCompletion completion = {});
+  void requestContact(const QString &account, const QString &message, ErrorCompletion completion = {},
+                      const QString &opId = {});
+  void acceptContactRequest(const QString &account, ErrorCompletion completion = {}, const QString &opId = {});
+  void rejectContactRequest(const QString &account, const QString &reason, ErrorCompletion completion = {},
+                            const QString &opId = {});
   // Ends the pair for both members; removeOnServer false only forgets it here.
-  void removeContact(const QString &account, bool removeOnServer, ErrorCompletion completion = {});
+  void removeContact(const QString &account, bool removeOnServer, ErrorCompletion completion = {},
+                     const QString &opId = {});
   void fetchGroupInfoAsync(const QString &groupId, GroupCompletion completion);
   // The groups of the last group fetch or group event.
   ImGroupList joinedGroups() const;
@@ -162,20 +174,25 @@ class ImChatService : public QObject {
   // wait on the calling thread for the same answer; called on the service's
   // own thread, where the answer arrives, they fail at once with WrongThread.
   // Only the owner renames, removes members or dissolves; the owner cannot leave.
+  // opId as for the contacts above; the blocking forms hear one answer.
   ImGroup makeGroup(const QString &subject, const QString &description, const QStringList &invitees,
                     const QString &welcome, const ImGroupSettings &settings, ImError *error);
   void makeGroupAsync(const QString &subject, const QString &description, const QStringList &invitees,
-                      const QString &welcome, const ImGroupSettings &settings, GroupCompletion completion);
-  void renameGroup(const QString &groupId, const QString &subject, GroupCompletion completion = {});
+                      const QString &welcome, const ImGroupSettings &settings, GroupCompletion completion,
+                      const QString &opId = {});
+  void renameGroup(const QString &groupId, const QString &subject, GroupCompletion completion = {},
+                   const QString &opId = {});
   void addGroupMembersAsync(const QStringList &accounts, const QString &groupId, const QString &welcome,
-                            GroupCompletion completion = {});
-  void removeGroupMembersAsync(const QStringList &accounts, const QString &groupId, GroupCompletion completion = {});
+                            GroupCompletion completion = {}, const QString &opId = {});
+  void removeGroupMembersAsync(const QStringList &accounts, const QString &groupId, GroupCompletion completion = {},
+                               const QString &opId = {});
   ImGroup dissolveGroup(const QString &groupId, ImError *error);
-  void dissolveGroupAsync(const QString &groupId, GroupCompletion completion = {});
+  void dissolveGroupAsync(const QString &groupId, GroupCompletion completion = {}, const QString &opId = {});
   ImGroup quitGroup(const QString &groupId, ImError *error);
-  void quitGroupAsync(const QString &groupId, GroupCompletion completion = {});
+  void quitGroupAsync(const QString &groupId, GroupCompletion completion = {}, const QString &opId = {});
   // Mutes (true) or unmutes the group's pushes for the signed-in member.
-  void setGroupPushMuted(const QString &groupId, bool muted, GroupCompletion completion = {});
+  void setGroupPushMuted(const QString &groupId, bool muted, GroupCompletion completion = {},
+                         const QString &opId = {});
 
   ImPushOptions pushOptions() const;
   void updatePushOptionsAsync(const ImPushOptions &options, ErrorCompletion completion = {});
@@ -314,8 +331,29 @@ class ImChatService : public QObject {
   void handleContactEvent(const QJsonObject &frame);
   void setContacts(const ImContactList &contacts);
   static ImContactList contactsFromWire(const QJsonValue &list);
-  void contactRequestOp(const QJsonObject &frame, ErrorCompletion completion,
+  void contactRequestOp(const QJsonObject &frame, ErrorCompletion completion, const QString &opId,
                         std::function<void()> onSuccess = {});
+  // Sends a group or contact operation under keptId (a new id when empty).
+  // `answer` hears the host's answer, or that none came (Timeout,
+  // ConnectionLost) and then, for a kept id, the answer that comes after all
+  // (late, or to a retry under the same id). tell is false where only what
+  // the service holds should follow: nobody waits for that answer.
+  using OpAnswer = std::function<void(const QJsonObject &reply, const ImError &e, bool tell)>;
+  void requestOp(QJsonObject frame, const QString &keptId, OpAnswer answer);
+  struct OpAttempt;
+  // Tells an answer for the kept id: to every attempt still waiting, or,
+  // when all were told none came, once more to the newest.
+  void settleOp(const QString &id, const std::shared_ptr<OpAttempt> &mine, const QJsonObject &reply, const ImError &e);
+  struct OpWait {
+    quint64 serial = 0;
+    std::vector<std::shared_ptr<OpAttempt>> attempts;
+  };
+  // Kept ids whose answer has not come, at most kOpsWaiting (oldest first in
+  // opWaitOrder_, with the serial of their entry).
+  QHash<QString, OpWait> opWaits_;
+  std::deque<std::pair<QString, quint64>> opWaitOrder_;
+  quint64 opSerial_ = 0;
+  static constexpr int kOpsWaiting = 100;
   void acknowledge(const QList<qint64> &qids);
   // Live receipts are confirmed together, once a turn (or every
   // kReceiptBatch): a run of them costs a few frames, not one each.
@@ -343,12 +381,10 @@ class ImChatService : public QObject {
   void setGroups(const ImGroupList &groups);
   // One group request: the reply's group replaces the joined entry, or leaves
   // the joined groups when leaves is set.
-  void groupOp(QJsonObject frame, bool leaves, GroupCompletion completion);
-  // Sends a group request once signed in (on this service's thread); a reply
-  // without a well-formed group is BadReply. took sees the group before the
-  // completion does.
-  void requestGroup(const QJsonObject &frame, GroupCompletion completion,
-                    std::function<void(const ImGroup &)> took = {});
+  void groupOp(QJsonObject frame, bool leaves, GroupCompletion completion, const QString &opId);
+  // Asks for a group once signed in (on this service's thread); a reply
+  // without a well-formed group is BadReply.
+  void requestGroup(const QJsonObject &frame, GroupCompletion completion);
   // Runs start's request and waits for its completion on this (other) thread.
   ImGroup waitForGroup(const std::function<void(GroupCompletion)> &start, ImError *error);
 

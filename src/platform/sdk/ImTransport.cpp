@@ -252,7 +252,7 @@ void ImTransport::handleDisconnected() {
   }
 }
 
-qint64 ImTransport::request(QJsonObject frame, ReplyCallback callback) {
+qint64 ImTransport::request(QJsonObject frame, ReplyCallback callback, ReplyCallback late) {
   if (!isOpen()) {
     Dispatch::mainAsync(this, [callback, hold = UnderWay::Hold(UnderWay::Kind::Messaging)]() {
       callback({}, ImError::make(ImError::ConnectionLost));
@@ -263,14 +263,15 @@ qint64 ImTransport::request(QJsonObject frame, ReplyCallback callback) {
   frame.insert(QStringLiteral("seq"), seq);
   Pending p;
   p.callback = std::move(callback);
+  p.late = std::move(late);
   p.timer = Dispatch::after(timeout_, this, [this, seq]() {
     auto it = pending_.find(seq);
     if (it == pending_.end()) return;
     ReplyCallback cb = std::move(it->callback);
     UnderWay::Hold answered = std::move(it->underWay);
-    pending_.erase(it);
     // A slow link may still carry the answer: it is told as a late reply.
-    timedOut_.insert(seq);
+    timedOut_.insert(seq, std::move(it->late));
+    pending_.erase(it);
     timedOutOrder_.push_back(seq);
     while (timedOutOrder_.size() > size_t(kLateRepliesKept)) {
       timedOut_.remove(timedOutOrder_.front());
@@ -327,7 +328,12 @@ void ImTransport::handleFrame(const QJsonObject &frame) {
   auto it = pending_.find(seq);
   if (it == pending_.end()) {
     // Unknown replies are dropped; the answer to a timed-out request is told once.
-    if (timedOut_.remove(seq) && onLateReply) onLateReply(seq, frame, replyError(frame));
+    auto late = timedOut_.find(seq);
+    if (late == timedOut_.end()) return;
+    const ReplyCallback told = std::move(*late);
+    timedOut_.erase(late);
+    if (told) told(frame, replyError(frame));
+    else if (onLateReply) onLateReply(seq, frame, replyError(frame));
     return;
   }
   Pending p = std::move(*it);

@@ -14,7 +14,6 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QUrl>
 #include <deque>
 #include <functional>
@@ -41,8 +40,9 @@ class ImTransport : public QObject {
   void open(OpenCallback callback);
   // Sends a request; the reply callback runs on the reply, a time-out or a lost connection.
   // Answers the request's sequence number, 0 when the connection is not open
-  // (the frame did not go out).
-  qint64 request(QJsonObject frame, ReplyCallback callback);
+  // (the frame did not go out). `late` is told the reply that comes after the
+  // request timed out (else onLateReply is).
+  qint64 request(QJsonObject frame, ReplyCallback callback, ReplyCallback late = {});
   // A binary frame (call media); dropped when the connection is not open.
   void sendBinary(const QByteArray &bytes);
   // Closes without reporting a drop; pending requests fail with ConnectionLost.
@@ -80,7 +80,7 @@ class ImTransport : public QObject {
   friend struct ImTransportFrameProbe;
   friend class ImTransportLink;
   struct Pending {
-    ReplyCallback callback;
+    ReplyCallback callback, late;
     Clock::TimerId timer = 0;
     UnderWay::Hold underWay{UnderWay::Kind::Messaging};
   };
@@ -114,8 +114,9 @@ class ImTransport : public QObject {
   UnderWay::Hold opening_;
   Clock::TimerId openTimer_ = 0;
   QHash<qint64, Pending> pending_;
-  // Timed-out requests whose replies may still come, oldest first.
-  QSet<qint64> timedOut_;
+  // Timed-out requests whose replies may still come, with their late
+  // callbacks (none: onLateReply), oldest first.
+  QHash<qint64, ReplyCallback> timedOut_;
   std::deque<qint64> timedOutOrder_;
   // A frame received and not yet handled: JSON, or the bytes of a binary one.
   struct Inbound {

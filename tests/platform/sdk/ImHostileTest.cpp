@@ -396,7 +396,7 @@ TEST(ImContactRequests, AWaitingRequestComesWithEverySignIn) {
   ASSERT_TRUE(first.login("10025839", kImPw, wang).value("ok").toBool());
   RawPeer asker(host.wsPort());
   ASSERT_TRUE(asker.login("1002417", kImPw, li).value("ok").toBool());
-  ASSERT_TRUE(asker.request({{"op", "contactRequest"}, {"account", "10025839"}, {"message", "你好"}}).value("ok").toBool());
+  ASSERT_TRUE(asker.request({{"op", "contactRequest"}, {"opId", "ask1"}, {"account", "10025839"}, {"message", "你好"}}).value("ok").toBool());
   ASSERT_TRUE(QTest::qWaitFor([&] { return requestsIn(first.frames).contains("1002417"); }, 5000));
   // The first copy confirms it, as the app does.
   for (const QJsonObject &f : first.frames)
@@ -411,7 +411,7 @@ TEST(ImContactRequests, AWaitingRequestComesWithEverySignIn) {
   }, 5000));
   EXPECT_EQ(requestsIn(second.frames), QStringList{"1002417"});
   // Once answered it is gone.
-  ASSERT_TRUE(second.request({{"op", "contactReject"}, {"account", "1002417"}, {"reason", "1"}}).value("ok").toBool());
+  ASSERT_TRUE(second.request({{"op", "contactReject"}, {"opId", "no1"}, {"account", "1002417"}, {"reason", "1"}}).value("ok").toBool());
   RawPeer third(host.wsPort());
   ASSERT_TRUE(third.login("10025839", kImPw, wang).value("ok").toBool());
   ASSERT_TRUE(QTest::qWaitFor([&] {

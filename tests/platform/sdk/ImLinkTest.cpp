@@ -464,4 +464,40 @@ TEST_F(ImLinkTest, ACopyThatNeverConnectedGetsTheRobotsGreetingOnce) {
   }
 }
 
+// A group made while the network held its frame: the app gave up on it
+// (Timeout) and the host made it once the network carried again. The joined
+// groups follow the late answer whoever asked; the caller hears it once more
+// only when it kept the operation's id (a page's form), and is never told
+// twice otherwise.
+TEST_F(ImUnansweredTest, ALateAnswerMovesTheJoinedGroupsAndIsToldAgainOnlyUnderAKeptId) {
+  ASSERT_NO_FATAL_FAILURE(signInBoth());
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "a kept id" : "a new id");
+    const QString title = kept ? QStringLiteral("留号群") : QStringLiteral("新号群");
+    auto joined = [&] {
+      int n = 0;
+      for (const ImGroup &g : zhang->chatService().joinedGroups()) n += g.title == title;
+      return n;
+    };
+    auto told = std::make_shared<QList<ImError>>();
+    relay->setStall(TcpRelay::Stall::BothWays);
+    zhang->chatService().makeGroupAsync(
+        title, QString(), {QString::fromLatin1(imseed::kLi.cruID)}, QString(), ImGroupSettings{500, 0},
+        [told](const ImGroup &, const ImError &e) { *told << e; }, kept ? QStringLiteral("form-1") : QString());
+    ASSERT_TRUE(wait([&] { return relay->heldTowardsHost() > 0; })) << "the frame held by the relay";
+    clock->advance(15);  // the transport's time-out
+    ASSERT_TRUE(wait([&] { return told->size() == 1; })) << "told it failed";
+    EXPECT_EQ(told->front().code(), ImError::Timeout);
+    EXPECT_EQ(joined(), 0);
+    relay->setStall(TcpRelay::Stall::None);
+    ASSERT_TRUE(wait([&] { return joined() == 1; })) << "the joined groups follow the late answer";
+    // Whatever else the host had for that operation came before this.
+    auto trip = std::make_shared<bool>(false);
+    zhang->chatService().fetchContactsAsync([trip](const ImContactList &, const ImError &) { *trip = true; });
+    ASSERT_TRUE(wait([&] { return *trip; })) << "a round trip after it";
+    ASSERT_EQ(told->size(), kept ? 2 : 1);
+    if (kept) EXPECT_FALSE(told->back().isError());
+  }
+}
+
 }  // namespace
