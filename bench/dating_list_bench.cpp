@@ -127,7 +127,10 @@ void BM_DatingGridOpen(benchmark::State &state) {
     t.start();
     {
       DatingBenchPage page;
-      if (!page.waitForProfiles(gProfiles)) state.SkipWithError("no list reply");
+      if (!page.waitForProfiles(gProfiles)) {
+        state.SkipWithError("no list reply");
+        break;
+      }
       benchmark::DoNotOptimize(page.list->collectionView()->visibleCells().size());
       ns += t.nsecsElapsed();
       state.PauseTiming();
@@ -143,7 +146,7 @@ void BM_DatingGridOpen(benchmark::State &state) {
 void BM_DatingGridReload(benchmark::State &state) {
   gProfiles = int(state.range(0));
   DatingBenchPage page;
-  if (!page.waitForProfiles(gProfiles)) state.SkipWithError("no list reply");
+  if (!page.waitForProfiles(gProfiles)) return state.SkipWithError("no list reply");
   settleNetwork();
   ui::CollectionView *grid = page.list->collectionView();
   for (auto _ : state) {
@@ -159,7 +162,7 @@ void BM_DatingGridScrollOneScreen(benchmark::State &state) {
   gProfiles = int(state.range(0));
   const double before = residentMegabytes();
   DatingBenchPage page;
-  if (!page.waitForProfiles(gProfiles)) state.SkipWithError("no list reply");
+  if (!page.waitForProfiles(gProfiles)) return state.SkipWithError("no list reply");
   settleNetwork();
   ui::CollectionView *grid = page.list->collectionView();
   benchScroll(state, grid, {.between = [] { settleNetwork(); }});

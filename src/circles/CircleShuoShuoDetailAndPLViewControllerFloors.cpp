@@ -237,7 +237,7 @@ double CircleShuoShuoDetailAndPLViewController::heightForRowAtIndexPath(ui::Tabl
         Value::isMissing(address) || Value::isNull(address) ? QVariant(QStringLiteral("位置未知")) : address;
     return 12 * u + 30 + std::max(12 * u, kit::textHeight(shown, 12 * u, w - 35 - 32 * u));
   }
-  if (isShowAllRow(indexPath)) return ShowAllCell::kHeight;
+  if (isShowAllRow(indexPath)) return ShowAllCell::heightFor(w);
   const int i = indexPath.section - 3;
   if (i < 0 || i >= floorHeights_.size()) return 0;
   // Measured when the floor came; again, once, for a new width or growth of the list.

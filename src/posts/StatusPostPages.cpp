@@ -14,6 +14,7 @@
 #include "PageOpener.h"
 #include "ProfileCompletionGate.h"
 #include "PullRefresh.h"
+#include "Screen.h"
 #include "StatusPostItem.h"
 #include "StatusPostRequests.h"
 #include "TabBarController.h"
@@ -230,10 +231,12 @@ void StatusPostPages::setBadges(YMTableViewCell *cell, const QStringList &badges
   }
 }
 
-YMTextData StatusPostPages::layout(const WFMessageBodyPtr &body, double rowWidth) {
+YMTextData StatusPostPages::layout(const WFMessageBodyPtr &body, const ui::LaidOutSize &size) {
   YMTextData data;
   data.setMessageBody(body);
-  data.rowWidth = rowWidth;
+  data.rowWidth = size.width;
+  data.rowGrowth = size.growth;
+  const double rowWidth = size.width;
   data.shuoshuoHeight = data.calculateShuoshuoHeightWithWidth(rowWidth, false);
   data.unFoldShuoHeight = data.calculateShuoshuoHeightWithWidth(rowWidth, true);
   data.replyHeight = data.calculateReplyHeightWithWidth(rowWidth);

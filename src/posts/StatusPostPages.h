@@ -19,6 +19,9 @@ class WFPopView;
 class YMButton;
 class YMTableViewCell;
 class YMTextData;
+namespace ui {
+struct LaidOutSize;
+}
 class cellDelegate;
 namespace ui {
 struct IndexPath;
@@ -91,7 +94,7 @@ class StatusPostPages {
   static QStringList posterBadges(const QVariantMap &record);
   static void setBadges(YMTableViewCell *cell, const QStringList &badges);
   // A post laid out for a row rowWidth points wide (any thread).
-  static YMTextData layout(const WFMessageBodyPtr &body, double rowWidth);
+  static YMTextData layout(const WFMessageBodyPtr &body, const ui::LaidOutSize &size);
   // The row takes its body again and its comments are measured anew.
   static void relayoutReplies(YMTextData &row, double width);
   // Why a comment cannot go (only blanks, over 120 characters); empty when it can.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <cmath>
 #include <QTest>
 
 #include "AttLabel.h"
@@ -233,13 +234,32 @@ TEST_F(PostDetailCellsTest, AvatarsShowTheirPlaceholder) {
   }
 }
 
+// 10 points in a row 30 high, right-aligned 10 in from the edge; above 375
+// wide it grows as the floors do, and at every size it holds a whole line
+// of its font inside its row.
 TEST_F(PostDetailCellsTest, ShowAllRow) {
-  ShowAllCell cell(ui::TableViewCell::CellStyle::Default, "SHOWALLCELL");
-  cell.resize(int(W), 30);
-  cell.layoutSubviews();
-  EXPECT_EQ(cell.showAllLabel()->text(), "显示更多");
-  EXPECT_EQ(cell.showAllLabel()->geometry(), QRect(0, 5, int(W) - 10, 10));
-  EXPECT_EQ(ShowAllCell::kHeight, 30);
+  struct Case {
+    QSize window;
+    double growth;
+  };
+  for (const Case c : {Case{{320, 480}, 1}, Case{{375, 667}, 1}, Case{{1200, 900}, 900 / 667.0}, Case{{1280, 720}, 720 / 667.0}}) {
+    SCOPED_TRACE(c.window.width());
+    ui::Screen::setSize(c.window);
+    const int w = c.window.width();
+    EXPECT_DOUBLE_EQ(ShowAllCell::heightFor(w), 30 * c.growth);
+    ShowAllCell cell(ui::TableViewCell::CellStyle::Default, "SHOWALLCELL");
+    cell.resize(w, int(std::lround(ShowAllCell::heightFor(w))));
+    cell.layoutSubviews();
+    const QLabel *label = cell.showAllLabel();
+    EXPECT_EQ(label->text(), "显示更多");
+    EXPECT_EQ(label->font().pixelSize(), int(std::lround(10 * c.growth)));
+    EXPECT_EQ(label->geometry().left(), 0);
+    EXPECT_NEAR(label->geometry().right() + 1, w - 10 * c.growth, 1);
+    EXPECT_NEAR(QRectF(label->geometry()).center().y(), 10 * c.growth, 1);
+    EXPECT_GE(label->height(), ui::Screen::lineHeight(label->font()));
+    EXPECT_GE(label->y(), 0);
+    EXPECT_LE(label->geometry().bottom() + 1, cell.height());
+  }
 }
 
 }  // namespace postdetailcells

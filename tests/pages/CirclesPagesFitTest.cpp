@@ -19,6 +19,7 @@
 #include "AtEachSize.h"
 #include "AddCircleItemViewController.h"
 #include "AppFont.h"
+#include <QTextEdit>
 #include "CircleKit.h"
 #include "CircleDetailViewController.h"
 #include "CircleDetailViewViewController.h"
@@ -514,13 +515,15 @@ TEST_F(CirclesPagesFitTest, APostsPictureFitsThePage) {
 // A floor's number («1楼») reads whole in the app's own font at every size,
 // opened there or resized to it: its frame, measured for its words, holds
 // them in the font the label draws them in.
+// The app's font for one test alone.
+struct InTheAppsFont {
+  QFont before = QApplication::font();
+  InTheAppsFont() { AppFont::apply(); }
+  ~InTheAppsFont() { QApplication::setFont(before); }
+};
+
 TEST_F(CirclesPagesFitTest, AFloorsNumberReadsWholeInTheAppsFont) {
-  // The app's font for this test alone.
-  struct InTheAppsFont {
-    QFont before = QApplication::font();
-    InTheAppsFont() { AppFont::apply(); }
-    ~InTheAppsFont() { QApplication::setFont(before); }
-  } font;
+  const InTheAppsFont font;
   const auto check = [](CircleShuoShuoDetailAndPLViewController *post, const std::string &where) {
     SCOPED_TRACE(where);
     ASSERT_NE(post, nullptr);
@@ -537,6 +540,37 @@ TEST_F(CirclesPagesFitTest, AFloorsNumberReadsWholeInTheAppsFont) {
   };
   ateachsize::openedAndResizedAt({QSize(414, 736), kLarge, kWide, kWideShort}, [this](QSize s) { resizeTo(s); },
                                  [this] { return openPost(); }, [this] { backToHub(); }, check);
+}
+
+// The comment bar's field draws its hint in its viewport: in the app's font,
+// under the bar's style sheet, the viewport kept the application's 14 px
+// while the field's own font grew or shrank with the page (resized, the
+// hint was 14 px beside 22 px text, and stayed 14 px back at 375).
+TEST_F(CirclesPagesFitTest, ACommentFieldsHintIsInTheFieldsFontInTheAppsFont) {
+  const InTheAppsFont font;
+  const auto check = [](CircleShuoShuoDetailAndPLViewController *post, const std::string &where) {
+    SCOPED_TRACE(where);
+    ASSERT_NE(post, nullptr);
+    int fields = 0;
+    for (QTextEdit *field : post->view()->findChildren<QTextEdit *>()) {
+      if (!field->isVisible()) continue;
+      ++fields;
+      EXPECT_EQ(field->viewport()->font().pixelSize(), field->font().pixelSize())
+          << field->metaObject()->className() << " hint \"" << field->placeholderText().toStdString() << "\"";
+    }
+    EXPECT_GT(fields, 0) << "no field in sight";
+  };
+  ateachsize::openedAndResizedAt(
+      {kSmall, kLarge, kWide}, [this](QSize s) { resizeTo(s); },
+      [this]() -> CircleShuoShuoDetailAndPLViewController * {
+        CircleShuoShuoDetailAndPLViewController *post = openPost();
+        if (!post) return nullptr;
+        // A tap on a floor answers it: the bar takes the keyboard.
+        post->didSelectRowAtIndexPath(post->shuoShuoTable(), {post->shuoShuoTable()->numberOfSections() - 1, 0});
+        settle();
+        return post;
+      },
+      [this] { backToHub(); }, check);
 }
 
 TEST_F(CirclesPagesFitTest, TheCircleInfoItsMembersStatisticsAndChange) {

@@ -135,6 +135,11 @@ TEST_F(SupplyHomeFixture, TheOptionListSitsUnderItsButtonWithTheChosenRowRed) {
       auto *cell = qobject_cast<CheckWayCell *>(options->cellForRowAtIndexPath(ui::IndexPath{0, r}));
       ASSERT_NE(cell, nullptr);
       EXPECT_EQ(cell->textLabel1()->text(), home->sectionArray()[s][r]);
+      // A whole line of its font, inside its row.
+      const QLabel *label = cell->textLabel1();
+      EXPECT_GE(label->height(), ui::Screen::lineHeight(label->font())) << label->text().toStdString();
+      EXPECT_GE(label->y(), 0);
+      EXPECT_LE(label->geometry().bottom() + 1, cell->height());
       const bool chosen = home->highLightArr()[s] == r;
       EXPECT_EQ(cell->textLabel1()->palette().color(QPalette::WindowText), chosen ? QColor(Qt::red) : QColor(Qt::black));
     }

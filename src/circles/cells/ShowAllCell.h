@@ -7,7 +7,9 @@
 class ShowAllCell : public ui::TableViewCell {
   Q_OBJECT
  public:
+  // 30 points high, grown with the row's width (Screen::pointsFor).
   static constexpr double kHeight = 30;
+  static double heightFor(double rowWidth);
 
   ShowAllCell(CellStyle style, const QString &reuseIdentifier, QWidget *parent = nullptr);
   static ShowAllCell *initWithStyle(CellStyle style, const QString &reuseIdentifier);

@@ -26,9 +26,9 @@ double Screen::growth(double width, double windowHeight) {
   return std::max(1.0, std::min(width / kDefaultWidth, windowHeight / kDefaultHeight));
 }
 
-double Screen::scaledFor(double width) {
-  return std::min(width, kDefaultWidth) / kDesignWidth * pointsFor(width);
-}
+double Screen::scaledFor(double width) { return scaledFor(width, pointsFor(width)); }
+
+double Screen::scaledFor(double width, double growth) { return std::min(width, kDefaultWidth) / kDesignWidth * growth; }
 
 int Screen::lineHeight(const QFont &font) { return QFontMetrics(font).height(); }
 

@@ -39,6 +39,9 @@ class Screen {
   // The factor of a size the design scales with the width: width / 320 up to
   // 375 wide, above that the factor at 375 times the growth.
   static double scaledFor(double width);
+  // The same for a growth already known (read on the main thread): a worker
+  // reads nothing of the window.
+  static double scaledFor(double width, double growth);
   // A frame's height for a text in `font`: at least the font's line, so that
   // no stroke of a character is cut off at its top or bottom.
   static int lineHeight(const QFont &font);

@@ -261,13 +261,13 @@ void WXViewDetailController::loadTextData(bool keepFolds, bool atOnce) {
     for (const YMTextData &d : tableDataSource_) folds << d.foldOrNot;
   // A newer layout makes an older one's result stale.
   const quint64 serial = ++layoutSerial_;
-  const double w = view()->width();
-  textsFor_ = ui::LaidOutSize::at(w);
-  auto measure = [bodies, w, folds] {
+  // The size is taken here, on the main thread: the worker reads nothing of the window.
+  textsFor_ = ui::LaidOutSize::at(view()->width());
+  auto measure = [bodies, size = textsFor_, folds] {
     QElapsedTimer timer;
     timer.start();
     QList<YMTextData> local;
-    for (const WFMessageBodyPtr &b : bodies) local << StatusPostPages::layout(b, w);
+    for (const WFMessageBodyPtr &b : bodies) local << StatusPostPages::layout(b, size);
     for (qsizetype i = 0; i < folds.size() && i < local.size(); ++i) local[i].foldOrNot = folds[i];
     Log::line(QStringLiteral("cost time = %1").arg(timer.nsecsElapsed() / 1e9, 0, 'f', 6));
     return local;

@@ -16,6 +16,7 @@
 #include "OverlayHud.h"
 #include "OverlayHudAdd.h"
 #include "PullRefresh.h"
+#include "Screen.h"
 #include "SessionStore.h"
 #include "StatusPostItem.h"
 #include "StatusPostPages.h"
@@ -206,7 +207,8 @@ void WXViewController::calculateHeight(const QList<WFMessageBodyPtr> &models) {
   // Rows measured before at another width or growth are measured again when the list asks them.
   const bool sameWidth = !tableDataSource_.setRowWidth(w);
   const int from = int(tableDataSource_.size());
-  for (const WFMessageBodyPtr &m : models) tableDataSource_.append(StatusPostPages::layout(m, w));
+  const ui::LaidOutSize size = ui::LaidOutSize::at(w);
+  for (const WFMessageBodyPtr &m : models) tableDataSource_.append(StatusPostPages::layout(m, size));
   ui::OverlayHud::hideOn(view(), true);
   if (dataSource_.size() != tableDataSource_.size() || !mainTable_) return;
   // A page appended: only its rows are asked; rows still waiting for their

@@ -213,6 +213,7 @@ std::unique_ptr<YMTextData> StatusPostLayouts::laidOut(qsizetype row, bool fold)
   auto data = std::make_unique<YMTextData>();
   data->setMessageBody(bodies_ ? bodies_->at(row) : WFMessageBodyPtr());
   data->rowWidth = rowWidth_;
+  data->rowGrowth = rowGrowth_;
   const double w = data->layoutWidth();
   data->shuoshuoHeight = data->calculateShuoshuoHeightWithWidth(w, false);
   data->unFoldShuoHeight = data->calculateShuoshuoHeightWithWidth(w, true);

@@ -39,6 +39,8 @@ QString YMTextData::removeEmotionTags(const QString &text) {
 
 double YMTextData::layoutWidth() const { return rowWidth > 0 ? rowWidth : ui::Screen::width(); }
 
+double YMTextData::layoutGrowth() const { return rowGrowth > 0 ? rowGrowth : ui::Screen::pointsFor(layoutWidth()); }
+
 QString YMTextData::replyLine(const WFReplyBody &reply) {
   if (reply.repliedUser.isEmpty())
     return QStringLiteral("%1：%2").arg(reply.replyUser, reply.replyInfo);
@@ -122,7 +124,7 @@ void YMTextData::calculateShowImageHeight() {
     return;
   }
   // 80 points at 320, scaled with the row.
-  const double side = 80 * ui::Screen::scaledFor(layoutWidth());
+  const double side = 80 * ui::Screen::scaledFor(layoutWidth(), layoutGrowth());
   const qsizetype rows = (showImageArray.size() - 1) / 3 + 1;
   showImageHeight = (side + 10) * double(rows);
 }

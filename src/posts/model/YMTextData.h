@@ -56,6 +56,10 @@ class YMTextData {
   // gives one, when the screen's is taken. The row draws at it too.
   double rowWidth = 0;
   double layoutWidth() const;
+  // The growth it is laid out at, taken with rowWidth on the main thread (a
+  // layout made on a worker reads nothing of the window); 0: the window's now.
+  double rowGrowth = 0;
+  double layoutGrowth() const;
 
   // The widths are not read: every width comes from the row's (layoutWidth).
   double calculateShuoshuoHeightWithWidth(double width, bool unFold);

@@ -226,6 +226,29 @@ TEST_F(YMTextDataTest, PictureGridRowsOfThree) {
   }
 }
 
+// The detail page lays out on a worker at the size it took on the main
+// thread: a window resized meanwhile changes nothing of that layout (the
+// worker reads nothing of the window; the page lays out again for the new size).
+TEST_F(YMTextDataTest, APictureGridIsLaidOutAtTheSizeTakenNotTheWindowsNow) {
+  auto b = body(QStringLiteral("x"));
+  for (int i = 0; i < 4; ++i) b->posterPostImage << QStringLiteral("p%1.jpg").arg(i);
+  auto grid = [&b](const ui::LaidOutSize &size) {
+    YMTextData data;
+    data.setMessageBody(b);
+    data.rowWidth = size.width;
+    data.rowGrowth = size.growth;
+    computeAll(data);
+    return data.showImageHeight;
+  };
+  ui::Screen::setSize(QSizeF(1200, 900));
+  const ui::LaidOutSize taller = ui::LaidOutSize::at(1200);
+  const double atTaller = grid(taller);
+  ui::Screen::setSize(QSizeF(1200, 600));
+  const double atShorter = grid(ui::LaidOutSize::at(1200));
+  ASSERT_NE(atTaller, atShorter) << "the grid grows with the window's height";
+  EXPECT_DOUBLE_EQ(grid(taller), atTaller);
+}
+
 TEST_F(YMTextDataTest, HeightsMeasuredOnAWorkerThreadAgree) {
   QList<WFMessageBodyPtr> bodies;
   for (int i = 0; i < 20; ++i) {
