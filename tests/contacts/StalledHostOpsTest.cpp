@@ -24,6 +24,7 @@
 #include "MYGroupViewController.h"
 #include "PersonsAndGroupViewController.h"
 #include "ShownAlerts.h"
+#include "UnderWay.h"
 
 // Named, not anonymous: the fixture's parameter and fields are of these types.
 namespace stalledops {
@@ -104,8 +105,15 @@ class StalledHostOpsTest : public ContactsSuite, public ::testing::WithParamInte
     return out->value_or(ImContactList());
   }
   void stopHost() {
+    // Every client quiet first: its sign-in's queue read and confirmed, the
+    // confirmation answered. One the host still held would be taken for the
+    // member's frame, and its link for his.
+    for (const std::unique_ptr<ImClient> &c : clients) roundTrip(*c);
+    ASSERT_TRUE(waitLong([] { return UnderWay::total() == 0; }))
+        << "the clients quiet; under way: " << UnderWay::describe().toStdString();
     ASSERT_EQ(::kill(pid_t(host.pid()), SIGSTOP), 0);
     ASSERT_TRUE(waitLong([&] { return hostends::processState(host.pid()) == 'T'; })) << "the host stopped";
+    ASSERT_EQ(hostends::unreadOn(host.wsPort()), 0) << "the host stopped with frames unread";
   }
   void resumeHost() { ASSERT_EQ(::kill(pid_t(host.pid()), SIGCONT), 0); }
   // Taps, and waits until the host holds the frame unread.

@@ -13,6 +13,8 @@
 // was at load, and that no opening is made under an alert the one before
 // left. A page counts as loaded once all it asked for has landed
 // (tests/support/Landed.h).
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QPointer>
 #include <QSize>
 #include <QStringList>
@@ -21,13 +23,19 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "AccountRoutes.h"
 #include "AlertView.h"
+#include "ImChatService.h"
+#include "ImClient.h"
+#include "ImHub.h"
 #include "Landed.h"
 #include "NavigationController.h"
 #include "OpenedOrResized.h"
 #include "PageFit.h"
+#include "Preferences.h"
 #include "Screen.h"
 #include "Screenshots.h"
 #include "StandinAppFixture.h"
@@ -80,13 +88,34 @@ class PageSweepFixture : public StandinAppFixture {
     ui::Screen::reset();
   }
 
-  // 张伟 signed in, the hub shown.
+  // 张伟 signed in, the hub shown, his messaging link on the session the
+  // launch's API sign-in brought.
   void signIn() {
-    saveLogin("100231", QStringLiteral("张伟"), "13800138001", "zhangwei123");
+    const QString member = QStringLiteral("100231");
+    saveLogin(member, QStringLiteral("张伟"), "13800138001", "zhangwei123");
+    const QString held = Preferences::standard().stringForKey(QStringLiteral("token"));
     launch();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return logins > 0 || failures > 0; }, 10000));
     ASSERT_EQ(failures, 0);
     ASSERT_EQ(settleRequests(), "") << "after signing in";
+    // The API sign-in replaced the session the copy held, and a messaging
+    // link may have signed in with that one before: it is cut at the new
+    // session's first use, which else is a page's first request, and the
+    // page's messaging requests under way fail. That use is made here; the
+    // host closes the links of the replaced session at its next turn.
+    const QString current = Preferences::standard().stringForKey(QStringLiteral("token"));
+    ASSERT_NE(current, held) << "the launch's API sign-in brought no session";
+    ASSERT_EQ(AccountRoutes::memberForToken(standin->store(), current), member);
+    QCoreApplication::sendPostedEvents(&standin->hub(), QEvent::MetaCall);
+    const QString heldKey =
+        QString::fromLatin1(QCryptographicHash::hash(held.toUtf8(), QCryptographicHash::Sha256).toHex());
+    ASSERT_EQ(AccountRoutes::sessionEndsBy(std::as_const(standin->store()), heldKey), 0)
+        << "the session the copy held outlived the new one's first use";
+    ImChatService &chat = ImClient::shared().chatService();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return standin->hub().isOnline(member) && chat.state() == ImChatService::State::LoggedIn; }, 10000))
+        << "the messaging link signed in again on the new session";
+    ASSERT_EQ(settleRequests(), "") << "after the messaging link's sign-in on the new session";
   }
   // Lets what the page asked for land, then the clock run past what the
   // answers set going (a hint fading, a short delay) and that land too.

@@ -29,6 +29,7 @@
 #include "ImSeedSession.h"
 #include "HostSocketEnds.h"
 #include "StandinProgram.h"
+#include "UnderWay.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ struct DeadLinkLog : ImChatListener {
     events << "sent:" + m->msgId() + (e.isError() ? QStringLiteral(":failed") : QString());
   }
   void onMessageReceived(const ImMessagePtr &m) override { received.push_back(m->msgId()); }
+  void onOfflineMessagesDone() override { events << "offlineDone"; }
   void onOfflineMessagesReceived(const ImMessageList &l) override {
     for (const ImMessagePtr &m : l) received.push_back(m->msgId());
   }
@@ -90,20 +92,29 @@ TEST_F(ImHubDeadLink, AMessageReadFromALinkItsSenderResetIsDroppedAndOnlyTheKept
   li = client(QStringLiteral("deadLinkPeer"), imseed::kLi, &liLog);
   zhang = client(QStringLiteral("deadLinkSender"), imseed::kZhang, &zhangLog);
   ASSERT_FALSE(HasFailure());
+  // Each sign-in's queue (the robots' greetings) is confirmed after it: both
+  // copies' confirmations answered, the host has read all they sent, and
+  // nothing more comes from them before the texts.
+  ASSERT_TRUE(wait([&] {
+    return liLog.has("offlineDone") && zhangLog.has("offlineDone") && UnderWay::total() == 0;
+  })) << "the sign-ins' queues confirmed; under way: " << UnderWay::describe().toStdString();
   const pid_t pid = pid_t(host.pid());
   ASSERT_EQ(::kill(pid, SIGSTOP), 0);
   ASSERT_TRUE(wait([&] { return hostends::processState(pid) == 'T'; })) << "the host stopped";
+  ASSERT_EQ(hostends::unreadOn(host.wsPort()), 0) << "the host stopped with frames unread";
 
-  // Both frames reach the host's receive buffer, one after the other.
+  // Both frames reach the host's receive buffer, one after the other, on
+  // the sender's link alone.
   const ImMessagePtr kept = imtexts::send(*zhang, peer, QStringLiteral("这条留着"));
   ASSERT_TRUE(wait([&] { return hostends::unreadOn(host.wsPort()) > 0; })) << "the first frame held by the host";
-  const qint64 first = hostends::unreadOn(host.wsPort());
-  const ImMessagePtr deleted = imtexts::send(*zhang, peer, QStringLiteral("这条删掉"));
-  ASSERT_TRUE(wait([&] { return hostends::unreadOn(host.wsPort()) > first; })) << "the second frame held by the host";
-  unsigned long senderLink = 0;
+  std::vector<hostends::HostEnd> holding;
   for (const hostends::HostEnd &e : hostends::hostEndsOn(host.wsPort()))
-    if (e.unread > 0) senderLink = e.inode;
-  ASSERT_NE(senderLink, 0u);
+    if (e.unread > 0) holding.push_back(e);
+  ASSERT_EQ(holding.size(), 1u) << "frames held on other links than the sender's";
+  const unsigned long senderLink = holding.front().inode;
+  const ImMessagePtr deleted = imtexts::send(*zhang, peer, QStringLiteral("这条删掉"));
+  ASSERT_TRUE(wait([&] { return hostends::unreadOn(host.wsPort()) > holding.front().unread; }))
+      << "the second frame held by the host";
 
   // Unanswered, both read failed ("!") and the app resets the link.
   clock->advance(15);
@@ -129,8 +140,9 @@ TEST_F(ImHubDeadLink, AMessageReadFromALinkItsSenderResetIsDroppedAndOnlyTheKept
   clock->advance(ImChatService::kFirstRetrySeconds);
   ASSERT_TRUE(wait([&] { return zhangLog.has("reconnected"); })) << "the next link";
   ASSERT_TRUE(wait([&] { return kept->sendPhase() == ImSendState::Delivered; })) << "the kept one sent again";
-  imtexts::send(*zhang, peer, QStringLiteral("在吗"));
-  ASSERT_TRUE(wait([&] { return imtexts::stored(*li, me).contains(QStringLiteral("在吗")); }));
+  const ImMessagePtr next = imtexts::send(*zhang, peer, QStringLiteral("在吗"));
+  // Told after it is stored, and after what came before it.
+  ASSERT_TRUE(wait([&] { return liLog.timesReceived(next->msgId()) > 0; })) << "the new text told to the peer";
 
   EXPECT_EQ(imtexts::stored(*li, me), QStringList({QStringLiteral("这条留着"), QStringLiteral("在吗")}));
   EXPECT_EQ(liLog.timesReceived(kept->msgId()), 1);
