@@ -52,11 +52,13 @@ void TcpRelay::setStall(Stall stall) {
 }
 
 void TcpRelay::flush(Link &link) {
-  if (stall_ == Stall::None && !link.toClient.isEmpty() && link.client) {
+  const bool toClientFlows = stall_ == Stall::None || stall_ == Stall::ToHost;
+  const bool toHostFlows = stall_ == Stall::None || stall_ == Stall::ToClient;
+  if (toClientFlows && !link.toClient.isEmpty() && link.client) {
     link.client->write(link.toClient);
     link.toClient.clear();
   }
-  if (stall_ != Stall::BothWays && !link.toHost.isEmpty() && link.host &&
+  if (toHostFlows && !link.toHost.isEmpty() && link.host &&
       link.host->state() == QAbstractSocket::ConnectedState) {
     link.host->write(link.toHost);
     link.toHost.clear();

@@ -24,8 +24,9 @@ class TcpRelay : public QObject {
   void refuse();
   // Ends every link on both sides.
   void cutLinks();
-  // What a stall holds: the host's bytes to the client, or both ways.
-  enum class Stall { None, ToClient, BothWays };
+  // What a stall holds: the host's bytes to the client, the client's to the
+  // host, or both ways.
+  enum class Stall { None, ToClient, ToHost, BothWays };
   // Held bytes go on, in order, once the stall ends.
   void setStall(Stall stall);
   // Links made so far, and those still carried.

@@ -49,7 +49,7 @@ void ImChatService::fetchContactsAsync(ContactsCompletion completion) {
     return;
   }
   const quint64 attempt = session_;
-  transport_->request({{"op", "contacts"}}, [this, finish, attempt](const QJsonObject &reply, const ImError &e) {
+  requestRead({{"op", "contacts"}}, [this, finish, attempt](const QJsonObject &reply, const ImError &e) {
     if (e.isError()) return finish({}, e);
     const QJsonValue list = reply.value(QStringLiteral("contacts"));
     if (!list.isArray()) return finish({}, ImError::make(ImError::BadReply));

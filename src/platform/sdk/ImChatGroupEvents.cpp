@@ -63,7 +63,7 @@ void ImChatService::requestGroup(const QJsonObject &frame, GroupCompletion compl
     Dispatch::mainAsync(this, [finish]() { finish({}, ImError::make(ImError::NotLoggedIn)); });
     return;
   }
-  transport_->request(frame, [finish](const QJsonObject &reply, const ImError &e) {
+  requestRead(frame, [finish](const QJsonObject &reply, const ImError &e) {
     if (e.isError()) return finish({}, e);
     const std::optional<ImGroup> g = ImGroup::fromWire(reply.value(QStringLiteral("group")).toObject());
     if (!g) return finish({}, ImError::make(ImError::BadReply));
@@ -83,7 +83,7 @@ void ImChatService::fetchRobotsAsync(RobotsCompletion completion) {
     Dispatch::mainAsync(this, [finish]() { finish({}, ImError::make(ImError::NotLoggedIn)); });
     return;
   }
-  transport_->request({{"op", "robots"}}, [this, finish](const QJsonObject &reply, const ImError &e) {
+  requestRead({{"op", "robots"}}, [this, finish](const QJsonObject &reply, const ImError &e) {
     if (e.isError()) return finish({}, e);
     const QJsonValue list = reply.value(QStringLiteral("robots"));
     if (!list.isArray()) return finish({}, ImError::make(ImError::BadReply));

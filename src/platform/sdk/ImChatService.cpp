@@ -16,6 +16,7 @@
 #include <QThread>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 // Entries that are no object or carry no text id are left out; a title that is no text reads as empty.
@@ -242,6 +243,7 @@ void ImChatService::endSession() {
   Dispatch::cancel(retryTimer_);
   retryTimer_ = 0;
   transport_->close();
+  settleReadsAfterHandoff(false);
   password_.clear();
   unanswered_.clear();
   // No answer comes after the link: the operations waiting for one are let go of.
@@ -353,7 +355,7 @@ void ImChatService::releaseHeld() {
 
 void ImChatService::handleDropped() {
   if (onConnectionLost) onConnectionLost();
-  if (state() != State::LoggedIn) return;
+  if (state() != State::LoggedIn) return settleReadsAfterHandoff(false);
   // Only a link that held a while earns the short wait again: a host that
   // drops every link at once is asked ever more slowly.
   if (Clock::instance().now() - linkUpSince_ >= kSteadyLinkSeconds) retryDelay_ = kFirstRetrySeconds;
@@ -369,6 +371,8 @@ void ImChatService::handleDropped() {
     Dispatch::mainAsync(this, [this]() { attemptReconnect(); });
     return;
   }
+  // No link at once: a read waits for none.
+  settleReadsAfterHandoff(false);
   scheduleReconnect();
 }
 
@@ -379,6 +383,24 @@ void ImChatService::scheduleReconnect() {
     attemptReconnect();
   });
   retryDelay_ = std::min(retryDelay_ * 2, kLastRetrySeconds);
+}
+
+void ImChatService::requestRead(const QJsonObject &frame,
+                                std::function<void(const QJsonObject &, const ImError &)> done) {
+  transport_->request(frame, [this, frame, done](const QJsonObject &reply, const ImError &e) {
+    // Told before the drop is handled: the service still counts as signed in.
+    const bool handoff = e.code() == ImError::ConnectionLost && state() == State::LoggedIn &&
+                         transport_->lastCloseCode() == kSessionEndedCloseCode;
+    if (!handoff) return done(reply, e);
+    readsAfterHandoff_.push_back([this, frame, done, e](bool linkBack) {
+      if (!linkBack) return done({}, e);
+      transport_->request(frame, done);
+    });
+  });
+}
+
+void ImChatService::settleReadsAfterHandoff(bool linkBack) {
+  for (const std::function<void(bool)> &read : std::exchange(readsAfterHandoff_, {})) read(linkBack);
 }
 
 void ImChatService::reconnectNow() {
@@ -402,6 +424,7 @@ void ImChatService::attemptReconnect(LoginCompletion first) {
     notify([info, e](ImChatListener *l) { l->onLoginCompleted(info, e); });
   };
   auto unreachable = [this, told]() {
+    settleReadsAfterHandoff(false);
     scheduleReconnect();
     if (!*told) return;
     const LoginCompletion completion = std::move(*told);
@@ -412,6 +435,7 @@ void ImChatService::attemptReconnect(LoginCompletion first) {
   };
   auto ended = [this, attempt, told, tell]() {
     if (attempt == session_ && state() == State::Reconnecting) return false;
+    settleReadsAfterHandoff(false);
     if (*told) tell({}, ImError::make(ImError::ConnectionLost));
     return true;
   };
@@ -451,6 +475,7 @@ void ImChatService::attemptReconnect(LoginCompletion first) {
                 flushReceipts();
                 flushCommands();
                 resendUnanswered();
+                settleReadsAfterHandoff(true);
                 if (*told) return tell(currentLogin(), ImError());
                 notify([](ImChatListener *l) { l->onReconnected(); });
               });
@@ -462,6 +487,7 @@ void ImChatService::suspend() {
   Dispatch::cancel(retryTimer_);
   retryTimer_ = 0;
   transport_->close();
+  settleReadsAfterHandoff(false);
 }
 
 bool ImChatService::autoLoginEnabled() const { return Preferences::standard().boolForKey(key("autoLogin")); }
@@ -520,7 +546,7 @@ void ImChatService::fetchMyGroupsAsync(GroupsCompletion completion) {
     return;
   }
   // While reconnecting the transport is closed and the request fails with ConnectionLost.
-  transport_->request({{"op", "groups"}}, [this, finish](const QJsonObject &reply, const ImError &e) {
+  requestRead({{"op", "groups"}}, [this, finish](const QJsonObject &reply, const ImError &e) {
     if (e.isError()) return finish({}, e);
     const std::optional<ImGroupList> groups = readGroups(reply);
     if (!groups) return finish({}, ImError::make(ImError::BadReply));

@@ -252,6 +252,14 @@ class ImChatService : public QObject {
   ImError signInRefusal(const QString &account, const QString &password) const;
   void handleDropped();
   void scheduleReconnect();
+  // A read (contacts, groups, a group, robots): one the host dropped with the
+  // link of a session this copy has replaced since (its own new sign-in,
+  // whose first use ends the old session's link) goes again, once, on the
+  // link made at once with the new session; any other end fails it as before.
+  void requestRead(const QJsonObject &frame, std::function<void(const QJsonObject &, const ImError &)> done);
+  // The reads waiting for that link: sent on it (true) or failed (false).
+  void settleReadsAfterHandoff(bool linkBack);
+  std::vector<std::function<void(bool)>> readsAfterHandoff_;
   // first: the completion of a signInKeepingTrying that has no outcome yet.
   void attemptReconnect(LoginCompletion first = {});
   void endSession();

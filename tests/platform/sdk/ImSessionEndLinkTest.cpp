@@ -77,6 +77,47 @@ TEST_F(ImSessionEndLinkTest, ALinkOfAReplacedSessionComesBackAtOnceOnTheNewOne) 
   EXPECT_EQ(relay->linksMade(), 2);
 }
 
+// A read on its way when the copy's own new session ends the old one's link
+// (a page's first request under the new session, right after the launch's
+// sign-in): it goes again on the link made at once with the new session and
+// is answered there, not failed ("好友列表拉取失败"). Reads: the contacts,
+// the groups, a group.
+TEST_F(ImSessionEndLinkTest, AReadOnTheLinkOfAReplacedSessionIsAnsweredOnTheNewLink) {
+  ASSERT_FALSE(signIn().isError());
+  // The host does not read it before the old session's link ends.
+  relay->setStall(TcpRelay::Stall::ToHost);
+  ImChatService &chat = zhang->chatService();
+  std::optional<ImError> contacts, groups, group;
+  chat.fetchContactsAsync([&](const ImContactList &, const ImError &e) { contacts = e; });
+  chat.fetchMyGroupsAsync([&](const ImGroupList &, const ImError &e) { groups = e; });
+  chat.fetchGroupInfoAsync(QStringLiteral("nosuchgroup"), [&](const ImGroup &, const ImError &e) { group = e; });
+  ASSERT_TRUE(wait([&] { return relay->heldTowardsHost() > 0; })) << "the reads held on their way";
+  const QString renewed = replaceSession();
+  chat.setSessionToken(renewed);
+  ASSERT_EQ(AccountRoutes::memberForToken(host->store(), renewed), imseed::kZhang.cruID);  // its first use
+  ASSERT_TRUE(wait([&] { return log.events.contains("reconnecting"); })) << log.events.join(",").toStdString();
+  relay->setStall(TcpRelay::Stall::None);
+  ASSERT_TRUE(wait([&] { return contacts && groups && group; })) << "every read answered";
+  EXPECT_FALSE(contacts->isError()) << contacts->description().toStdString();
+  EXPECT_FALSE(groups->isError()) << groups->description().toStdString();
+  // The host's own answer for a group it does not know, not the lost link.
+  EXPECT_NE(group->code(), ImError::ConnectionLost) << group->description().toStdString();
+  EXPECT_TRUE(log.events.contains("reconnected"));
+  EXPECT_EQ(relay->linksMade(), 2);
+}
+
+// A read whose link ended for any other reason fails as before: no link comes at once.
+TEST_F(ImSessionEndLinkTest, AReadOnALinkCutByTheNetworkFails) {
+  ASSERT_FALSE(signIn().isError());
+  relay->setStall(TcpRelay::Stall::ToHost);
+  std::optional<ImError> contacts;
+  zhang->chatService().fetchContactsAsync([&](const ImContactList &, const ImError &e) { contacts = e; });
+  ASSERT_TRUE(wait([&] { return relay->heldTowardsHost() > 0; }));
+  relay->cutLinks();
+  ASSERT_TRUE(wait([&] { return contacts.has_value(); }));
+  EXPECT_EQ(contacts->code(), ImError::ConnectionLost);
+}
+
 // The member's sessions ended (his password changed elsewhere): the link's
 // end is heard at once as the refused sign-in it leads to.
 TEST_F(ImSessionEndLinkTest, ALinkOfAnEndedSessionEndsTheSignInAtOnce) {
