@@ -26,14 +26,6 @@ QString accountsReversed(QString s) {
   return s;
 }
 
-httplib::Client accountsClient(std::uint16_t port, int timeoutSeconds) {
-  httplib::Client c("127.0.0.1", port);
-  c.set_connection_timeout(timeoutSeconds, 0);
-  c.set_read_timeout(timeoutSeconds, 0);
-  c.set_write_timeout(timeoutSeconds, 0);
-  return c;
-}
-
 int accountsResult(const httplib::Result &res) {
   if (!res || res->status != 200) return 0;
   return QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("Result").toInt();
@@ -58,11 +50,11 @@ std::string accountsName(long long index) {
 // Registers the phone; true when the host answered.
 bool accountsRegister(std::uint16_t port, const std::string &phone, const std::string &password) {
   const std::string api = Standin::apiPrefix();
-  auto captcha = accountsClient(port, 10).Post(api + "Home/GetValidateCode", httplib::Params{});
+  auto captcha = localClient(port, 10).Post(api + "Home/GetValidateCode", httplib::Params{});
   if (!captcha || !captcha->has_header("cuser")) return false;
   const std::string cuser = captcha->get_header_value("cuser");
   const std::string code = QByteArray::fromBase64(QByteArray::fromStdString(cuser)).toStdString();
-  auto registered = accountsClient(port, 10).Post(
+  auto registered = localClient(port, 10).Post(
       api + "Account/RegisterMobile", httplib::Headers{{"cuser", cuser}},
       httplib::Params{{"UserName", phone}, {"Password", password}, {"ConfirmPassword", password}, {"ValidateCode", code}});
   // Taken already: registered on an earlier run, to be completed if it was not.
@@ -72,18 +64,18 @@ bool accountsRegister(std::uint16_t port, const std::string &phone, const std::s
 // The SMS code, the identity and the photo: the steps that make it active.
 bool accountsComplete(std::uint16_t port, const std::string &phone, long long index) {
   const std::string api = Standin::apiPrefix();
-  auto sms = accountsClient(port, 10).Post(api + "Public/GetValidateCode", httplib::Params{{"mobile", phone}, {"type", "5"}});
+  auto sms = localClient(port, 10).Post(api + "Public/GetValidateCode", httplib::Params{{"mobile", phone}, {"type", "5"}});
   if (!sms || sms->body != "1") return false;
   const std::string cuserm = sms->get_header_value("cuserm");
   const std::string code = QByteArray::fromBase64(QByteArray::fromStdString(cuserm)).toStdString();
-  auto verified = accountsClient(port, 10).Post(api + "Public/Verification", httplib::Headers{{"cuserm", cuserm}},
+  auto verified = localClient(port, 10).Post(api + "Public/Verification", httplib::Headers{{"cuserm", cuserm}},
                                                 httplib::Params{{"mobile", phone}, {"type", "5"}, {"code", code}});
   if (!verified || verified->body != "1") return false;
   const httplib::Params identity{{"userName", phone}, {"Phone", phone}, {"code", accountsIdNumber(index)},
                                  {"sfzName", accountsName(index)}, {"regSourche", "iOS"}};
-  if (accountsResult(accountsClient(port, 10).Post(api + "API/PerfectPersonData", identity)) != 1) return false;
+  if (accountsResult(localClient(port, 10).Post(api + "API/PerfectPersonData", identity)) != 1) return false;
   const httplib::Params photo{{"userName", phone}, {"Phone", phone}, {"sfzIMG", plainPicture().toBase64().toStdString()}};
-  return accountsResult(accountsClient(port, 10).Post(api + "API/PerfectPersonDataImg", photo)) == 1;
+  return accountsResult(localClient(port, 10).Post(api + "API/PerfectPersonDataImg", photo)) == 1;
 }
 
 }  // namespace
@@ -111,7 +103,7 @@ std::optional<Account> signIn(std::uint16_t port, const std::string &phone, cons
                                  {"bt", std::to_string(bt)},
                                  {"at", std::to_string(bt + 8)},
                                  {"pl", std::to_string(secret.size())}};
-  auto res = accountsClient(port, timeoutSeconds)
+  auto res = localClient(port, timeoutSeconds)
                  .Post(Standin::apiPrefix() + "Account/App_Login1", headers,
                        httplib::Params{{"UserName", phone}, {"Password", coded->toStdString()}});
   if (!res || res->status != 200 || res->get_header_value("Token").empty()) return std::nullopt;
@@ -139,6 +131,14 @@ std::vector<Account> make(std::uint16_t port, int count, long long firstPhone) {
     if (auto account = signIn(port, phone, password)) made.push_back(*account);
   }
   return made;
+}
+
+httplib::Client localClient(std::uint16_t port, int timeoutSeconds) {
+  httplib::Client c("127.0.0.1", port);
+  c.set_connection_timeout(timeoutSeconds, 0);
+  c.set_read_timeout(timeoutSeconds, 0);
+  c.set_write_timeout(timeoutSeconds, 0);
+  return c;
 }
 
 }  // namespace hostaccounts

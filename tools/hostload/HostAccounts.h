@@ -9,7 +9,15 @@
 #include <string>
 #include <vector>
 
+namespace httplib {
+class Client;
+}
+
 namespace hostaccounts {
+
+// A client of a stand-in host on 127.0.0.1:`port` whose connect, read and
+// write each give up after timeoutSeconds.
+httplib::Client localClient(std::uint16_t port, int timeoutSeconds);
 
 struct Account {
   std::string id;     // the member id (cruID): the messaging account

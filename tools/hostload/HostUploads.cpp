@@ -19,6 +19,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "HostAccounts.h"
 #include "HostProbe.h"
 #include "Standin.h"
 #include <httplib.h>
@@ -162,14 +163,6 @@ std::string ticketPath(const QJsonObject &reply) {
   return at == std::string::npos ? std::string() : url.substr(at);
 }
 
-httplib::Client filesClient(std::uint16_t port, int timeoutSeconds) {
-  httplib::Client client("127.0.0.1", port);
-  client.set_connection_timeout(timeoutSeconds, 0);
-  client.set_read_timeout(timeoutSeconds, 0);
-  client.set_write_timeout(timeoutSeconds, 0);
-  return client;
-}
-
 }  // namespace
 
 TicketFlood ticketFlood(std::uint16_t port, int link, int count, size_t bytes, int timeoutSeconds) {
@@ -190,7 +183,7 @@ TicketFlood ticketFlood(std::uint16_t port, int link, int count, size_t bytes, i
   const std::string body(bytes, 'x');
   start = Clock::now();
   for (const std::string &path : paths) {
-    auto res = filesClient(port, timeoutSeconds).Post(path, body, "application/octet-stream");
+    auto res = hostaccounts::localClient(port, timeoutSeconds).Post(path, body, "application/octet-stream");
     flood.stored += res && res->status == 200 ? 1 : 0;
   }
   flood.uploadSeconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -204,7 +197,7 @@ Outcome attachment(std::uint16_t port, int link, const std::string &to, size_t b
   };
   const std::string path = ticketPath(requestOn(link, {{"op", "upload"}, {"bytes", double(bytes)}}));
   if (path.empty()) return after("no ticket");
-  auto res = filesClient(port, timeoutSeconds).Post(path, std::string(bytes, 'v'), "application/octet-stream");
+  auto res = hostaccounts::localClient(port, timeoutSeconds).Post(path, std::string(bytes, 'v'), "application/octet-stream");
   if (!res || res->status != 200) return after(res ? "upload " + std::to_string(res->status) : "upload unanswered");
   const QString url = QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("url").toString();
   QJsonObject body{{"kind", kind}, {"url", url}, {"bytes", double(bytes)}};
