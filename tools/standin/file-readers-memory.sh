@@ -21,6 +21,7 @@ for _ in $(seq 100); do
   curl -s -o /dev/null "http://127.0.0.1:$http/" && break
   sleep 0.1
 done
+kill -0 "$pid" 2>/dev/null || { echo "the stand-in did not start:" >&2; cat "$dir/stderr" >&2; exit 1; }
 name=$(head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n')
 head -c "${mb}M" /dev/urandom >"$dir/data/im-files/$name"
 status() { grep -E "^$1:" "/proc/$pid/status" | awk '{printf "%.0f MB", $2 / 1024}'; }
