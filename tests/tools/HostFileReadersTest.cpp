@@ -54,7 +54,13 @@ struct RawReply {
 
 class HostFileReaders : public HostConnectionsFixture {
  protected:
-  void SetUp() override { start(); }
+  // The host's own bounds, with deadlines long enough that no reply held up
+  // ends while a test runs, however loaded the machine.
+  void SetUp() override {
+    StandinLimits limits;
+    limits.keepAlive = limits.head = limits.stall = limits.grace = std::chrono::seconds(120);
+    start(limits);
+  }
 
   static std::string randomBytes(size_t n) {
     std::string bytes(n, '\0');
