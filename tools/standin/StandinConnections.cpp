@@ -233,10 +233,11 @@ void StandinConnections::parkReturned(Returned returned) {
   c.phase = Phase::Reply;
   c.out = std::move(returned.reply);
   c.later.assign(std::make_move_iterator(returned.later.begin()), std::make_move_iterator(returned.later.end()));
+  for (const StandinReplyPart &part : c.later) c.laterBytes += part.bytes.size();
   c.closeAfterReply = !returned.keep;
   setDeadline(c, progressDeadline(c));
   if (!setInterest(c, EPOLLOUT)) return;
-  setWeight(c, c.in.size() + c.out.size());
+  setWeight(c, c.in.size() + c.out.size() + c.laterBytes);
   enforce(share);
 }
 
@@ -301,7 +302,7 @@ void StandinConnections::speak(uint64_t id) {
       movedNow(c, taken, SteadyClock::now());
       setDeadline(c, progressDeadline(c));
     }
-    setWeight(c, c.in.size() + c.out.size() - c.outAt);
+    setWeight(c, c.in.size() + c.out.size() - c.outAt + c.laterBytes);
     return;
   }
   if (c.closeAfterReply) return drop(id, nullptr);
@@ -314,6 +315,7 @@ bool StandinConnections::nextPiece(Conn &c) {
   StandinReplyPart &part = c.later.front();
   c.outAt = 0;
   if (!part.source) {
+    c.laterBytes -= part.bytes.size();
     c.out = std::move(part.bytes);
     c.later.pop_front();
     return true;
