@@ -33,6 +33,7 @@
 #include <httplib.h>
 
 #include "StandinLimits.h"
+#include "StandinReplySource.h"
 #include "StandinWorkers.h"
 
 class StandinConnections {
@@ -75,6 +76,13 @@ class StandinConnections {
   static void serveAgainAfter(std::chrono::milliseconds wait);
   // Whether the request this thread serves is one served again so.
   static bool servingAgain();
+  // Asked by a route's content provider while a worker serves its request:
+  // whether the reply's next `length` bytes, `source`'s from `offset`, are
+  // left for the watcher to read and send a piece at a time as the peer
+  // takes them (once the peer holds the reply up); the provider then writes
+  // that many bytes of nothing to the library's sink (they are counted, not
+  // kept). False: the provider writes them itself.
+  static bool sendLater(std::shared_ptr<const StandinReplySource> source, uint64_t offset, uint64_t length);
 
  private:
   using SteadyClock = std::chrono::steady_clock;
@@ -115,6 +123,7 @@ class StandinConnections {
     int fd = -1;
     std::string rest;
     std::string reply;
+    std::vector<StandinReplyPart> later;  // the reply's parts after `reply`
     bool keep = false;
     size_t served = 0;
     std::string request;
@@ -138,6 +147,9 @@ class StandinConnections {
   void startWaiting(Conn &c);
   void hear(uint64_t id);
   void speak(uint64_t id);
+  // The reply's next piece in `out`, from its parts left for later; false
+  // when its source can no longer give it.
+  bool nextPiece(Conn &c);
   // What the bytes held so far make of the request.
   void advance(Conn &c);
   bool headIsIn(Conn &c, size_t headEnd);

@@ -63,6 +63,8 @@ struct StandinConnections::Conn {
   bool again = false;     // its request was held by its route and is served again
   std::string out;        // a reply not yet taken
   size_t outAt = 0;
+  std::deque<StandinReplyPart> later;  // the reply's parts after `out`, read as it is taken
+  size_t laterBytes = 0;               // held in them (bytes, not a source's)
   bool closeAfterReply = false;
   size_t served = 0;
   bool heard = false;

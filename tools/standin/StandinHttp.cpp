@@ -158,6 +158,10 @@ void StandinHttp::serveAgainAfter(std::chrono::milliseconds wait) { StandinConne
 
 bool StandinHttp::servingAgain() { return StandinConnections::servingAgain(); }
 
+bool StandinHttp::sendLater(std::shared_ptr<const StandinReplySource> source, uint64_t offset, uint64_t length) {
+  return StandinConnections::sendLater(std::move(source), offset, length);
+}
+
 StandinLoad StandinHttp::load() const { return connections_ ? connections_->load() : StandinLoad{}; }
 
 void StandinHttp::serveFromHead(const std::string &pattern, Handler answer) {
