@@ -188,7 +188,7 @@ TEST(ImHubGate, AtTheBoundInAllTheBlockHoldingMostNotSignedInGivesWay) {
 // first beside connections not signed in, then with every place held
 // signed in: they give way to each other or wait apart, never does a signed-in
 // link give way to one, and a member of that block signs in again beside
-// them. Before issue 99, the members' block, the one holding most, gave way
+// them, his block going ahead of theirs apart. Before issue 99, the members' block, the one holding most, gave way
 // with its quietest link once no handshake was left to.
 TEST(ImHubGate, ASignedInLinkNeverGivesWayToAHandshake) {
   ImHubGate::Bounds bounds = gateBounds(30, 30);
@@ -216,7 +216,7 @@ TEST(ImHubGate, ASignedInLinkNeverGivesWayToAHandshake) {
   for (Id id = 300; id < 600; ++id) {
     std::vector<Id> evicted;
     const Admission a = admission(gate, id, handshake(id), int(id), &evicted);
-    ASSERT_TRUE(evicted.empty()) << "connection " << evicted.front() << " gave way to connection " << id;
+    for (Id gone : evicted) ASSERT_GE(gone, 300u) << "signed-in link " << gone << " gave way to connection " << id;
     ASSERT_NE(a, Admission::Parked);
     (a == Admission::In ? apart : refused)++;
     if (id % 50 == 0) gate.overdue(at(int(id) + 500));  // the ones apart wait briefly
@@ -224,15 +224,17 @@ TEST(ImHubGate, ASignedInLinkNeverGivesWayToAHandshake) {
   EXPECT_GT(apart, 8u);
   EXPECT_GT(refused, 0u);
   EXPECT_EQ(gate.size() - gate.apart(), 30u);
-  // Once those apart are gone, a member of the block signs in again: his
-  // older link goes first.
-  const size_t waitingApart = gate.apart();
-  EXPECT_EQ(gate.overdue(at(2000)).size(), waitingApart);
-  EXPECT_TRUE(admitted(gate, 600, "10.0.0.99", 2001).empty());
+  // A member of the block signs in again beside them: his block holds more
+  // signed-in links than any of theirs, so one of them waiting apart gives
+  // way, and his older link goes at his sign-in.
+  ASSERT_EQ(gate.apart(), 8u);
+  const std::vector<Id> gone = admitted(gate, 600, "10.0.0.99", 600);
+  ASSERT_EQ(gone.size(), 1u);
+  EXPECT_GE(gone.front(), 300u);
   gate.closed(3);
   signIn(gate, 600);
-  EXPECT_EQ(gate.size(), 30u);
-  EXPECT_EQ(gate.apart(), 0u);
+  EXPECT_EQ(gate.size() - gate.apart(), 30u);
+  EXPECT_EQ(gate.apart(), 7u);
 }
 
 // With every connection held signed in, a newcomer waits apart, beyond the
@@ -288,8 +290,9 @@ TEST(ImHubGate, WithNobodyToGiveWayANewcomerWaitsApartForItsSignIn) {
 // bound in all; more of the script's accounts sign in from further blocks.
 // Each of those sign-ins is refused and closes no link, however small the
 // share of the bound the members' block is due; a member of that block, and
-// an account of any, signs in again (his older link goes at his new sign-in);
-// an account signing in anew waits for a place to come. Before, each of the
+// an account of any, signs in again (his older link goes at his new sign-in),
+// going ahead of strangers' handshakes waiting apart; an account signing in
+// anew waits for a place to come. Before, each of the
 // script's sign-ins closed the quietest link of the members' block, which
 // held most above its share (the bound over 25 blocks), and a new sign-in
 // from that block was refused.
@@ -310,21 +313,29 @@ TEST(ImHubGate, AtTheBoundInAllNoSignInClosesAnotherAccountsLink) {
   EXPECT_EQ(gate.size(), 40u);
   EXPECT_EQ(gate.waiting(), 0u);
 
+  // Strangers' handshakes take every place apart, two a block: beyond, a
+  // block holding no signed-in link is refused; one holding some goes ahead,
+  // of the blocks holding fewest the oldest giving way.
+  for (Id id = 400; id < 408; ++id)
+    EXPECT_TRUE(admitted(gate, id, "10.3." + std::to_string(id % 4) + "." + std::to_string(id % 100), int(id)).empty());
+  EXPECT_EQ(gate.apart(), 8u);
+  EXPECT_EQ(admission(gate, 408, "10.3.9.1", 408), Admission::Refused);
   // A member of the block, and an account of another, sign in again.
-  EXPECT_TRUE(admitted(gate, 300, "10.0.0.1", 300).empty());
-  EXPECT_TRUE(admitted(gate, 301, "10.1.21.1", 301).empty());
-  EXPECT_EQ(gate.apart(), 2u);
+  EXPECT_EQ(admitted(gate, 300, "10.0.0.1", 409), std::vector<Id>{400});
+  EXPECT_EQ(admitted(gate, 301, "10.1.21.1", 410), std::vector<Id>{401});
+  EXPECT_EQ(gate.apart(), 8u);
   gate.closed(1);
   signIn(gate, 300);
   gate.closed(21);
   signIn(gate, 301);
+  EXPECT_EQ(gate.overdue(at(10000)), (std::vector<Id>{402, 403, 404, 405, 406, 407}));
   // A member who holds no link here waits for a place.
-  EXPECT_TRUE(admitted(gate, 302, "10.0.0.50", 302).empty());
+  EXPECT_TRUE(admitted(gate, 302, "10.0.0.50", 10001).empty());
   std::vector<Id> evicted;
   EXPECT_FALSE(gate.signedIn(302, &evicted));
   EXPECT_TRUE(evicted.empty());
   gate.closed(30);
-  EXPECT_TRUE(admitted(gate, 303, "10.0.0.50", 303).empty());
+  EXPECT_TRUE(admitted(gate, 303, "10.0.0.50", 10002).empty());
   EXPECT_EQ(gate.apart(), 0u) << "held in the place that came";
   signIn(gate, 303);
   EXPECT_EQ(gate.size(), 40u);

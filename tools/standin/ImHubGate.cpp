@@ -93,10 +93,7 @@ ImHubGate::Placing ImHubGate::place(Id id, const std::string &block, const std::
     if (victim)
       if (const Placing p = giveWay(victim); p != Placing::In) return p;
   }
-  if (apart) {
-    auto b = blocks_.find(block);
-    if (apart_ >= apartBound() || (b != blocks_.end() && b->second.apart >= apartPerBlock())) return Placing::No;
-  }
+  if (apart && !roomApart(block, evict)) return Placing::No;
   Conn &c = conns_[id];
   c.block = block;
   c.address = address;
@@ -104,7 +101,9 @@ ImHubGate::Placing ImHubGate::place(Id id, const std::string &block, const std::
   if (apart) {
     c.apart = true;
     ++apart_;
-    ++blocks_[block].apart;
+    unkey(block);
+    blocks_[block].apart.insert(id);
+    rekey(block);
     c.deadline = now + std::min(bounds_.apartWait, bounds_.signIn);
     deadlines_.emplace(c.deadline, id);
     return Placing::Apart;
@@ -121,7 +120,7 @@ ImHubGate::Admission ImHubGate::park(Id id, const std::string &block, const std:
   Block &b = blocks_[block];  // a block holding only parked connections is kept too
   const size_t inBlock = std::max<size_t>(bounds_.perBlock / 2, 1), inAll = std::max<size_t>(bounds_.total / 4, 1);
   if (b.parked >= inBlock || parked_.size() >= inAll) {
-    if (b.all == 0 && b.parked == 0 && b.apart == 0) blocks_.erase(block);
+    if (b.all == 0 && b.parked == 0 && b.apart.empty()) blocks_.erase(block);
     return Admission::Refused;
   }
   parked_[id] = ParkedConn{block, address, now};
@@ -150,7 +149,7 @@ void ImHubGate::unpark(Id id) {
       turnOf_.erase(t);
     }
   }
-  if (b.all == 0 && b.parked == 0 && b.apart == 0) blocks_.erase(p.block);
+  if (b.all == 0 && b.parked == 0 && b.apart.empty()) blocks_.erase(p.block);
 }
 
 ImHubGate::Time ImHubGate::parkedTurn(const std::string &address, Time now) const {
@@ -216,6 +215,16 @@ std::optional<ImHubGate::Id> ImHubGate::victimInAll() const {
   return waitingVictim(std::get<2>(*waitingOrder_.begin()));
 }
 
+bool ImHubGate::roomApart(const std::string &block, std::vector<Id> *evict) {
+  const auto own = blocks_.find(block);
+  if (own != blocks_.end() && own->second.apart.size() >= apartPerBlock()) return false;
+  if (apart_ < apartBound()) return true;
+  const size_t mine = own == blocks_.end() ? 0 : signedCount(own->second);
+  if (apartOrder_.empty() || std::get<0>(*apartOrder_.begin()) >= mine) return false;
+  evictOne(std::get<1>(*apartOrder_.begin()), evict);
+  return true;
+}
+
 void ImHubGate::evictOne(Id id, std::vector<Id> *evict) {
   evict->push_back(id);
   forget(id);
@@ -253,7 +262,7 @@ bool ImHubGate::signedIn(Id id, std::vector<Id> *evict) {
     --apart_;
     unkey(c.block);
     Block &b = blocks_.at(c.block);
-    --b.apart;
+    b.apart.erase(id);
     ++b.all;
   } else {
     unkey(it->second.block);
@@ -310,17 +319,19 @@ void ImHubGate::unkey(const std::string &block) {
   if (it == blocks_.end()) return;
   const Block &b = it->second;
   if (!b.waiting.empty()) waitingOrder_.erase({-long(b.waiting.size()), *b.waiting.begin(), block});
+  if (!b.apart.empty()) apartOrder_.erase({signedCount(b), *b.apart.begin(), block});
 }
 
 void ImHubGate::rekey(const std::string &block) {
   auto it = blocks_.find(block);
   if (it == blocks_.end()) return;
   const Block &b = it->second;
-  if (b.all == 0) {
-    if (b.parked == 0 && b.apart == 0) blocks_.erase(it);
+  if (b.all == 0 && b.parked == 0 && b.apart.empty()) {
+    blocks_.erase(it);
     return;
   }
   if (!b.waiting.empty()) waitingOrder_.emplace(-long(b.waiting.size()), *b.waiting.begin(), block);
+  if (!b.apart.empty()) apartOrder_.emplace(signedCount(b), *b.apart.begin(), block);
 }
 
 void ImHubGate::joinWaiting(Id id, const Conn &c) {
@@ -360,8 +371,9 @@ void ImHubGate::forget(Id id) {
   if (c.apart) {
     deadlines_.erase({c.deadline, id});
     --apart_;
-    Block &b = blocks_.at(c.block);
-    if (--b.apart == 0 && b.all == 0 && b.parked == 0) blocks_.erase(c.block);
+    unkey(c.block);
+    blocks_.at(c.block).apart.erase(id);
+    rekey(c.block);
     return;
   }
   unkey(c.block);

@@ -16,8 +16,11 @@
 //   waiting its turn as above).
 // With none to give way (every one held, of the block or in all, signed in)
 // the newcomer waits apart, beyond the bounds, a bounded number of them per
-// block and in all and briefly, for its sign-in; with no room apart it is
-// refused. A sign-in from apart takes the place of a connection not signed
+// block and in all and briefly, for its sign-in. With no room apart, one
+// waiting there from a block holding fewer signed-in links than the
+// newcomer's gives way (of the block holding fewest, the oldest): a
+// reconnect from a block of many members goes ahead of a script's retries
+// and of strangers' handshakes; else the newcomer is refused. A sign-in from apart takes the place of a connection not signed
 // in, as above; else it is refused. So at a full bound only the account's
 // own older link, which the host closes at its new sign-in, makes room: a
 // member whose link held its place always signs in again, and nobody's
@@ -114,7 +117,7 @@ class ImHubGate {
     std::set<Id> waiting;  // not signed in, the oldest first
     std::unordered_map<std::string, Address> addresses;  // those with any waiting
     std::set<AddressKey> order;
-    size_t apart = 0;
+    std::set<Id> apart;  // waiting apart, the oldest first
     size_t parked = 0;
     std::set<std::string> parkedAddresses;
   };
@@ -122,6 +125,10 @@ class ImHubGate {
   // connections not signed in, most first, then the one whose oldest came
   // first.
   using WaitingKey = std::tuple<long, Id, std::string>;  // (-waiting, oldest waiting, block)
+  // Blocks holding connections apart, ordered to give way there: fewest
+  // signed-in links first, then the one whose oldest apart came first.
+  using ApartKey = std::tuple<size_t, Id, std::string>;  // (signed in, oldest apart, block)
+  static size_t signedCount(const Block &b) { return b.all - b.waiting.size(); }
 
   struct ParkedConn {
     std::string block, address;
@@ -150,6 +157,8 @@ class ImHubGate {
   std::optional<Id> waitingVictim(const std::string &block) const;
   // Of the block holding most not signed in.
   std::optional<Id> victimInAll() const;
+  // Makes room apart for a newcomer of the block; false when nobody there may give way.
+  bool roomApart(const std::string &block, std::vector<Id> *evict);
   // Makes room for a sign-in from apart; false when nobody may give way.
   bool roomForSignIn(const Conn &c, std::vector<Id> *evict);
   void evictOne(Id id, std::vector<Id> *evict);
@@ -161,6 +170,7 @@ class ImHubGate {
   std::unordered_map<Id, Conn> conns_;
   std::unordered_map<std::string, Block> blocks_;
   std::set<WaitingKey> waitingOrder_;
+  std::set<ApartKey> apartOrder_;
   size_t apart_ = 0;
   std::set<std::pair<Time, Id>> deadlines_;
   std::unordered_map<Id, ParkedConn> parked_;
