@@ -185,11 +185,12 @@ TEST(ImHubGate, AtTheBoundInAllTheBlockHoldingMostNotSignedInGivesWay) {
 
 // Members of one block signed in, quiet (a carrier NAT, an office); a
 // stranger's handshakes over twelve other blocks, renewed as they give way,
-// first beside connections not signed in, then with every place held
-// signed in: they give way to each other or wait apart, never does a signed-in
-// link give way to one, and a member of that block signs in again beside
-// them, his block going ahead of theirs apart. Before issue 99, the members' block, the one holding most, gave way
-// with its quietest link once no handshake was left to.
+// first beside connections not signed in, then with every place held signed
+// in: they give way to each other or wait apart, never does a signed-in link
+// give way to one, and a member of that block signs in again beside them,
+// his block going ahead of theirs apart. A gate where the block holding most
+// gave way, signed in or not, once no handshake was left to give way, closed
+// a signed-in link here.
 TEST(ImHubGate, ASignedInLinkNeverGivesWayToAHandshake) {
   ImHubGate::Bounds bounds = gateBounds(30, 30);
   bounds.apart = 8;  // two a block
