@@ -231,7 +231,7 @@ TEST_F(ImHubConnections, IdleConnectionsInAMembersBlockGiveWayToHisSignIn) {
 // members' block signs in again 5 of 5, each time on a new link that takes
 // the place of his last. Both with the members' block below its own bound
 // and at it. Before, each of those sign-ins closed the quietest link of the
-// members' block (the bound over 48 blocks gave it a share of one), and at
+// members' block (the bound over 29 blocks gave it a share of one), and at
 // its own bound 张伟's new link was refused at once.
 TEST_F(ImHubConnections, AtTheBoundInAllNoSignInClosesAMembersLink) {
   constexpr int kTotal = 40, kMembers = 12, kScript = kTotal - kMembers - 1, kMore = 20;
@@ -263,8 +263,10 @@ TEST_F(ImHubConnections, AtTheBoundInAllNoSignInClosesAMembersLink) {
         return fd;
       };
       zhang = signedIn("127.0.0.1", {kZhang, zhangToken});
-      for (int i = 0; i < kMembers; ++i) memberLinks.push_back(signedIn("127.0.0." + std::to_string(2 + i), members[size_t(i)]));
-      for (int i = 0; i < kScript; ++i) scriptLinks.push_back(signedIn("127.0." + std::to_string(1 + i) + ".2", script[size_t(i)]));
+      for (int i = 0; i < kMembers; ++i)
+        memberLinks.push_back(signedIn("127.0.0." + std::to_string(2 + i), members[size_t(i)]));
+      for (int i = 0; i < kScript; ++i)
+        scriptLinks.push_back(signedIn("127.0." + std::to_string(1 + i) + ".2", script[size_t(i)]));
       for (int i = 0; i < kMore; ++i) {
         const int fd = open(("127.0." + std::to_string(100 + i) + ".2").c_str());
         ASSERT_TRUE(fd >= 0 && hostprobe::handshake(fd)) << "it waits apart for its sign-in";
@@ -277,14 +279,16 @@ TEST_F(ImHubConnections, AtTheBoundInAllNoSignInClosesAMembersLink) {
     EXPECT_EQ(host->hub().heldConnections(), size_t(kTotal));
     // The script goes on, each refused account signing in again at once.
     hostflood::Flood again(host->wsPort(), hostflood::Frames::Quiet, "", false);
-    for (int i = 0; i < kMore; ++i) again.add(more[size_t(i)].first, more[size_t(i)].second, "127.0." + std::to_string(100 + i) + ".2");
+    for (int i = 0; i < kMore; ++i)
+      again.add(more[size_t(i)].first, more[size_t(i)].second, "127.0." + std::to_string(100 + i) + ".2");
     std::atomic<bool> stop{false};
     std::thread flood([&] { again.run(stop); });
     int in = 0;
     imHubOffThread([&] {
       for (int i = 0; i < 5; ++i) {
         const int fd = open("127.0.0.1");
-        if (fd < 0 || !hostprobe::handshake(fd) || !hostprobe::signIn(fd, kZhang, zhangToken) || !imHubPings(fd, 2)) continue;
+        if (fd < 0 || !hostprobe::handshake(fd) || !hostprobe::signIn(fd, kZhang, zhangToken) || !imHubPings(fd, 2))
+          continue;
         ++in;
         EXPECT_EQ(imHubCloseCode(zhang), 1000) << "his last link, closed as signed in elsewhere";
         zhang = fd;

@@ -20,13 +20,14 @@
 // waiting there from a block holding fewer signed-in links than the
 // newcomer's gives way (of the block holding fewest, the oldest): a
 // reconnect from a block of many members goes ahead of a script's retries
-// and of strangers' handshakes; else the newcomer is refused. A sign-in from apart takes the place of a connection not signed
-// in, as above; else it is refused. So at a full bound only the account's
-// own older link, which the host closes at its new sign-in, makes room: a
-// member whose link held its place always signs in again, and nobody's
-// sign-in, from whatever block, closes another's link. The host cannot tell
-// a member from a script's account, and a block is the biggest exactly when
-// many members share it.
+// and of strangers' handshakes; else the newcomer is refused. A sign-in
+// from apart takes the place of a connection not signed in, as above; else
+// it is refused. So at a full bound only the account's own older link,
+// which the host closes at its new sign-in, makes room: a member whose link
+// held its place always signs in again, and nobody's sign-in, from whatever
+// block, closes another's link. The host cannot tell a member from a
+// script's account, and a block is the biggest exactly when many members
+// share it.
 // Those parked are bounded per block and in all (beyond, a newcomer is
 // refused) and wait at most the time to sign in. No call walks every
 // connection.
