@@ -85,6 +85,13 @@ class ChatPageSeamTest : public ChatScreenSuite {
     }
     return byRow.values();
   }
+  // One line of texts, so a failure reads as what the member would see.
+  static std::string line(const QStringList &texts) { return texts.join(QLatin1Char(' ')).toStdString(); }
+  static QStringList loadedTexts(ChatViewController *chat) {
+    QStringList out;
+    for (const ImMessagePtr &m : chat->messages()) out << m->firstBody().text;
+    return out;
+  }
   static QStringList texts(const QString &prefix, int from, int to) {
     QStringList out;
     for (int i = from; i < to; ++i) out << prefix + QString::number(i);
@@ -110,10 +117,8 @@ TEST_F(ChatPageSeamTest, ABurstOfOneMillisecondScrollsBackWholeAndInOrder) {
   EXPECT_EQ(chat->messages().first()->firstBody().text, QStringLiteral("W-40")) << "the newest page starts in the burst";
 
   EXPECT_EQ(wheelBackThroughTheHistory(chat), 2);
-  QStringList loaded;
-  for (const ImMessagePtr &m : chat->messages()) loaded << m->firstBody().text;
-  EXPECT_EQ(loaded, all);
-  EXPECT_EQ(textsShown(chat), all);
+  EXPECT_EQ(line(loadedTexts(chat)), line(all));
+  EXPECT_EQ(line(textsShown(chat)), line(all));
 }
 
 // Two copies of one conversation: the message at the top of Zhang's chat is
@@ -134,10 +139,8 @@ TEST_F(ChatPageSeamTest, AnOlderPageWhoseFirstMessageLeftTheStoreSkipsAndRepeats
   ASSERT_TRUE(other->deleteMessage(stored[10]->msgId()));
 
   EXPECT_GE(wheelBackThroughTheHistory(chat), 1);
-  QStringList loaded;
-  for (const ImMessagePtr &m : chat->messages()) loaded << m->firstBody().text;
-  EXPECT_EQ(loaded, all) << "B-10 stays on the page that showed it";
-  EXPECT_EQ(textsShown(chat), all);
+  EXPECT_EQ(line(loadedTexts(chat)), line(all)) << "B-10 stays on the page that showed it";
+  EXPECT_EQ(line(textsShown(chat)), line(all));
 }
 
 // A sender's clock an hour ahead of this one: his messages are the newest
@@ -148,10 +151,10 @@ TEST_F(ChatPageSeamTest, MessagesStampedAfterThisClocksNowShowAtTheOpening) {
   receive({QStringLiteral("早"), QStringLiteral("快一小时的钟")}, {now - 60000, now + 3600000});
   ChatViewController *chat = openWithLi();
   ASSERT_TRUE(chat);
-  EXPECT_EQ(textsShown(chat), (QStringList{QStringLiteral("早"), QStringLiteral("快一小时的钟")}));
+  EXPECT_EQ(line(textsShown(chat)), "早 快一小时的钟");
 
   const ImMessageList batch = receive({QStringLiteral("离线")}, {now + 3600001});
   chat->onOfflineMessagesReceived(batch);
   settle(chat);
-  EXPECT_EQ(textsShown(chat), (QStringList{QStringLiteral("早"), QStringLiteral("快一小时的钟"), QStringLiteral("离线")}));
+  EXPECT_EQ(line(textsShown(chat)), "早 快一小时的钟 离线");
 }
