@@ -154,10 +154,6 @@ void StandinHttp::stopServing() {
   if (sock != INVALID_SOCKET) ::close(sock);
 }
 
-void StandinHttp::serveAgainAfter(std::chrono::milliseconds wait) { StandinConnections::serveAgainAfter(wait); }
-
-bool StandinHttp::servingAgain() { return StandinConnections::servingAgain(); }
-
 StandinLoad StandinHttp::load() const { return connections_ ? connections_->load() : StandinLoad{}; }
 
 void StandinHttp::serveFromHead(const std::string &pattern, Handler answer) {
