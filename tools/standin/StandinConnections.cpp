@@ -28,24 +28,13 @@ constexpr std::chrono::milliseconds kAcceptPause{50};
 // that a fast peer of a large file does not keep the others waiting.
 constexpr int kPiecesPerTurn = 16;
 
-// What the route serving a request on this worker asked of it.
-struct StandinServingNow {
-  bool again = false;  // the request was held before
-  std::chrono::milliseconds hold{0};
-  StandinRequestStream *stream = nullptr;
-};
-thread_local StandinServingNow standinServingNow;
+// The stream of the request this worker serves, for its route's provider.
+thread_local StandinRequestStream *standinServingNow = nullptr;
 }  // namespace
-
-void StandinConnections::serveAgainAfter(std::chrono::milliseconds wait) {
-  standinServingNow.hold = std::max(wait, std::chrono::milliseconds(1));
-}
-
-bool StandinConnections::servingAgain() { return standinServingNow.again; }
 
 bool StandinConnections::sendLater(std::shared_ptr<const StandinReplySource> source, uint64_t offset,
                                    uint64_t length) {
-  StandinRequestStream *stream = standinServingNow.stream;
+  StandinRequestStream *stream = standinServingNow;
   return stream && stream->sendLater(std::move(source), offset, length);
 }
 
@@ -140,7 +129,7 @@ void StandinConnections::wakeWatcher() {
 }
 
 StandinLoad StandinConnections::load() const {
-  return {loadConnections_.load(), loadBytes_.load(), loadBusy_.load(), loadHeldByRoutes_.load()};
+  return {loadConnections_.load(), loadBytes_.load(), loadBusy_.load()};
 }
 
 void StandinConnections::watch() {
@@ -225,7 +214,6 @@ void StandinConnections::parkReturned(Returned returned) {
   }
   settle(share);
   if (returned.fd < 0) return;
-  if (returned.hold.count() > 0) return holdRequest(share, std::move(returned));
   if (returned.reply.empty() && returned.later.empty())
     return park(share, returned.address, returned.fd, std::move(returned.rest), returned.served);
   const uint64_t id = hold(share, returned.address, returned.fd, std::move(returned.rest), returned.served);
@@ -238,25 +226,6 @@ void StandinConnections::parkReturned(Returned returned) {
   setDeadline(c, progressDeadline(c));
   if (!setInterest(c, EPOLLOUT)) return;
   setWeight(c, c.in.size() + c.out.size() + c.laterBytes);
-  enforce(share);
-}
-
-// The request waits, whole, until it is served again; the bytes after it stay.
-void StandinConnections::holdRequest(Share &share, Returned returned) {
-  ++loadHeldByRoutes_;
-  const size_t end = returned.request.size();
-  const uint64_t id =
-      hold(share, returned.address, returned.fd, std::move(returned.request) + returned.rest, returned.served);
-  Conn &c = conns_.at(id);
-  c.phase = Phase::Held;
-  c.end = end;
-  c.headOnly = returned.headOnly;
-  c.again = true;
-  c.heard = true;
-  c.moved = c.in.size();
-  c.wholeAt = c.lastMoved;
-  setDeadline(c, SteadyClock::now() + returned.hold);
-  setWeight(c, c.in.size());
   enforce(share);
 }
 
@@ -351,7 +320,6 @@ void StandinConnections::dispatch() {
     handoff->fd = c->fd;
     handoff->served = c->served;
     handoff->headOnly = c->headOnly;
-    handoff->again = c->again;
     if (!c->headOnly && c->in.size() > c->end) handoff->rest = c->in.substr(c->end);
     c->in.resize(c->end);
     handoff->request = std::move(c->in);
@@ -378,23 +346,13 @@ void StandinConnections::serveOn(Handoff &handoff) {
   StandinRequestStream stream(back.fd, handoff.request);
   const bool last = handoff.headOnly || back.served >= limits_.requestsPerConnection;
   bool closed = false;
-  standinServingNow = {handoff.again, std::chrono::milliseconds(0), &stream};
+  standinServingNow = &stream;
   const bool ok = serve_(stream, last, closed);
-  const std::chrono::milliseconds hold = standinServingNow.hold;
-  standinServingNow = {};
+  standinServingNow = nullptr;
   back.rest = std::move(handoff.rest);
-  if (hold.count() > 0 && !stream.failed()) {
-    // What the route answered now is dropped unsent; the request comes back.
-    back.hold = hold;
-    back.request = std::move(handoff.request);
-    back.headOnly = handoff.headOnly;
-    back.served = handoff.served;
-    back.keep = true;
-  } else {
-    back.reply = stream.finish();
-    back.later = stream.takeLater();
-    back.keep = ok && !closed && !last && !stream.failed();
-  }
+  back.reply = stream.finish();
+  back.later = stream.takeLater();
+  back.keep = ok && !closed && !last && !stream.failed();
   if (stream.failed() || (back.reply.empty() && back.later.empty() && !back.keep)) {
     closeConnection(back.fd);
     back.fd = -1;
