@@ -71,10 +71,10 @@ class CirclesPagesFitTest : public PageSweepFixture {
     find->otherButtonPressedWithTitle(QStringLiteral("我的圈子"));
     auto *page = qobject_cast<ManageCircleViewController *>(pushedOnHub());
     if (!page) return nullptr;
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening 我的圈子";
     EXPECT_TRUE(TestSupport::waitUntil([&] { return page->createData().isValid() && page->joinData().isValid(); }, 10000))
         << "the circles made and joined";
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the circles made and joined";
     return page;
   }
   // The member statistics, from 圈子资料's entry.
@@ -83,7 +83,7 @@ class CirclesPagesFitTest : public PageSweepFixture {
     if (!info) return nullptr;
     info->itemsPressed();
     auto *page = qobject_cast<CircleItemsViewController *>(pushedOnHub());
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the statistics";
     return page;
   }
   // What 我的圈子's menu row opens.
@@ -92,7 +92,7 @@ class CirclesPagesFitTest : public PageSweepFixture {
     if (!manage) return nullptr;
     manage->rightNavigationTableSelectedRow(row);
     ui::ViewController *page = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after a menu row";
     return page == manage ? nullptr : page;
   }
   // The member's own circle's feed, from its row in 我的圈子.
@@ -102,9 +102,9 @@ class CirclesPagesFitTest : public PageSweepFixture {
     manage->didSelectRowAtIndexPath(manage->createTableView(), {0, 0});
     auto *feed = qobject_cast<CircleIntoViewController *>(pushedOnHub());
     if (!feed) return nullptr;
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the circle's feed";
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !feed->dataSource().isEmpty(); }, 10000)) << "the circle's posts";
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the circle's posts";
     return feed;
   }
   // What the feed pushes when `act` runs on it.
@@ -113,7 +113,7 @@ class CirclesPagesFitTest : public PageSweepFixture {
     if (!feed) return nullptr;
     act(feed);
     ui::ViewController *page = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the feed's page";
     return page == feed ? nullptr : page;
   }
   // 圈子资料, the feed header's tap.
@@ -129,7 +129,7 @@ class CirclesPagesFitTest : public PageSweepFixture {
     if (row < 0) return nullptr;
     info->didSelectRowAtIndexPath(info->tableview(), {0, row});
     ui::ViewController *page = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the info row's page";
     return page == info ? nullptr : page;
   }
   // The post detail of the feed's post with comments.
@@ -141,7 +141,7 @@ class CirclesPagesFitTest : public PageSweepFixture {
           return feed->didSelectRowAtIndexPath(feed->tableView(), {2, row});
     }));
     if (post) EXPECT_TRUE(TestSupport::waitUntil([&] { return !post->PLMutableArray().isEmpty(); }, 10000)) << "the post's floors";
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the post's floors";
     return post;
   }
   // 查找 with the circles named "北京" listed.
@@ -150,10 +150,10 @@ class CirclesPagesFitTest : public PageSweepFixture {
     if (!find) return nullptr;
     find->search()->setText(QStringLiteral("北京"));
     find->actionSheetClickedButtonAtIndex(0);
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after searching 北京";
     EXPECT_TRUE(TestSupport::waitUntil([&] { return find->tableView()->numberOfRowsInSection(0) > 0; }, 10000))
         << "the circles found";
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the circles found";
     return find;
   }
   // The card of a circle the member is not in, from 查找's results.
@@ -163,7 +163,7 @@ class CirclesPagesFitTest : public PageSweepFixture {
     for (int row = 0; row < find->tableView()->numberOfRowsInSection(0); ++row) {
       find->didSelectRowAtIndexPath(find->tableView(), {0, row});
       auto *card = qobject_cast<CircleDetailViewViewController *>(pushedOnHub());
-      settleRequests();
+      EXPECT_EQ(settleRequests(), "") << "after a found circle's card";
       if (card && card->circleID() != kOwnCircle) return card;
       if (card) {
         hubNav()->popViewController(false);
@@ -246,7 +246,7 @@ TEST_F(CirclesPagesFitTest, MyCirclesItsMenuPagesAndTheCircleCard) {
     // The tags field opens the tag editor instead of taking the keyboard.
     create->textFieldShouldBeginEditing(create->tags());
     ui::ViewController *tags = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the tag editor";
     return tags == create ? nullptr : tags;
   });
   sweep("circles-find", [this] { return openSearch(); });
@@ -367,7 +367,7 @@ TEST_F(CirclesPagesFitTest, TheFeedAndWhatItsHeaderOpens) {
     if (!notices || notices->noticeTable()->numberOfRowsInSection(0) == 0) return nullptr;
     notices->didSelectRowAtIndexPath(notices->noticeTable(), {0, 0});
     ui::ViewController *notice = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening a notice";
     return notice == notices ? nullptr : notice;
   });
   sweep("circles-notice-publish", [this]() -> ui::ViewController * {
@@ -376,7 +376,7 @@ TEST_F(CirclesPagesFitTest, TheFeedAndWhatItsHeaderOpens) {
     if (!notices) return nullptr;
     notices->addNotice();
     ui::ViewController *form = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the notice form";
     return form == notices ? nullptr : form;
   });
   sweep("circles-album", [this]() -> ui::ViewController * {
@@ -386,7 +386,7 @@ TEST_F(CirclesPagesFitTest, TheFeedAndWhatItsHeaderOpens) {
     if (!album) return nullptr;
     EXPECT_TRUE(TestSupport::waitUntil([&] { return album->picturesCollectionView()->numberOfSections() > 0; }, 10000))
         << "the album's pictures";
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the album's pictures";
     return album->picturesCollectionView()->numberOfSections() > 0 ? album : nullptr;
   });
 }
@@ -586,7 +586,7 @@ TEST_F(CirclesPagesFitTest, TheCircleInfoItsMembersStatisticsAndChange) {
     backToHub();
     if (!pages::push(hub(), pages::CircleMembers{.data = record, .canManage = true}, false)) return nullptr;
     ui::ViewController *page = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the members";
     return page == hub() ? nullptr : page;
   });
 }
@@ -697,7 +697,7 @@ TEST_F(CirclesPagesFitTest, ThePostDetailWithItsCommentBarAndReportSheet) {
     if (!pages::push(hub(), pages::CirclePost{.circleId = kOwnCircle, .postId = QStringLiteral("3202")}, false))
       return nullptr;
     ui::ViewController *page = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the post";
     return page == hub() ? nullptr : page;
   });
   sweep("circles-into-opened", [this]() -> ui::ViewController * {
@@ -707,7 +707,7 @@ TEST_F(CirclesPagesFitTest, ThePostDetailWithItsCommentBarAndReportSheet) {
                      false))
       return nullptr;
     ui::ViewController *page = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the post";
     return page == hub() ? nullptr : page;
   });
 }

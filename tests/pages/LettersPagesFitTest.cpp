@@ -41,7 +41,7 @@ class LettersPagesFitTest : public PageSweepFixture {
     if (!find) return nullptr;
     find->goToLetters();
     auto *home = qobject_cast<LettersViewController *>(pushedOnHub());
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the letters home";
     return home;
   }
   // What the home's row `path` opens, its first requests answered.
@@ -50,13 +50,13 @@ class LettersPagesFitTest : public PageSweepFixture {
     if (!home) return nullptr;
     home->didSelectRowAtIndexPath(home->tableView(), path);
     ui::ViewController *page = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the home row's page";
     return page == home ? nullptr : page;
   }
   // Taps the right half of a two-tab strip, as a member picks the second tab.
   void pickSecondTab(TabStrip *strip) {
     QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->width() * 3 / 4, strip->height() / 2));
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after picking the second tab";
   }
   // The first letter of the box's read tab, opened in the reader.
   LettersShowDetailViewController *openReader() {
@@ -68,7 +68,7 @@ class LettersPagesFitTest : public PageSweepFixture {
     if (box->tableView()->numberOfRowsInSection(0) == 0) return nullptr;
     box->didSelectRowAtIndexPath(box->tableView(), {0, 0});
     auto *reader = qobject_cast<LettersShowDetailViewController *>(pushedOnHub());
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the reader";
     return reader;
   }
   // A letter to 李娜 from the recipient step, as its "下一步" opens it.
@@ -78,7 +78,7 @@ class LettersPagesFitTest : public PageSweepFixture {
     write->setChosenContact(QStringLiteral("李娜"), QStringLiteral("13912345672"), QStringLiteral("1002417"));
     write->commitButtonPressed();
     auto *editor = qobject_cast<EditLetterViewController *>(pushedOnHub());
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the editor";
     return editor;
   }
   PencilFriendViewController *openPenPals() {
@@ -176,7 +176,7 @@ TEST_F(LettersPagesFitTest, PenPalsBoardFriendsDeclarationsAndRequests) {
     if (row < 0) return nullptr;
     page->tableViewDidSelectedRowAtIndexPath({0, row});
     ui::ViewController *detail = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening a declaration";
     return detail == page ? nullptr : detail;
   });
   sweep("letters-publish-declaration", [this]() -> ui::ViewController * {
@@ -184,7 +184,7 @@ TEST_F(LettersPagesFitTest, PenPalsBoardFriendsDeclarationsAndRequests) {
     if (!page) return nullptr;
     page->rightItemPressed();
     ui::ViewController *publish = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the declaration form";
     return publish == page ? nullptr : publish;
   });
   sweep("letters-new-penpals", [this]() -> ui::ViewController * {
@@ -193,7 +193,7 @@ TEST_F(LettersPagesFitTest, PenPalsBoardFriendsDeclarationsAndRequests) {
     pickSecondTab(page->segmentControl());
     page->didSelectRowAtIndexPath(page->myPencilFriendsTable(), {0, 0});
     ui::ViewController *requests = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the new pen-pal requests";
     return requests == page ? nullptr : requests;
   });
 }
