@@ -353,6 +353,40 @@ TEST_F(CirclesPagesFitTest, AnOpenMenuFollowsAWindowMadeShorterOrTaller) {
   }
 }
 
+// 圈子公告's rows, measured when their notices came, are measured again when
+// the window is made shorter or taller alone: each row as high as in the
+// list opened at the new size.
+TEST_F(CirclesPagesFitTest, NoticeRowsFollowAWindowMadeShorterOrTaller) {
+  const auto openNotices = [this] {
+    return qobject_cast<NoticesViewController *>(
+        fromFeed([](CircleIntoViewController *feed) { feed->noticeButtonPressedWithCircleId(feed->circleID()); }));
+  };
+  const auto rowHeights = [](NoticesViewController *notices) {
+    std::vector<int> heights;
+    ui::TableView *table = notices->noticeTable();
+    for (int row = 0; row < table->numberOfRowsInSection(0); ++row)
+      heights.push_back(table->rectForRowAtIndexPath({0, row}).height());
+    return heights;
+  };
+  for (const auto &[from, to] : {std::pair{kWide, kWideShorter}, std::pair{kWideShorter, kWide}}) {
+    SCOPED_TRACE(sizeName(from) + " to " + sizeName(to));
+    resizeTo(to);
+    NoticesViewController *there = openNotices();
+    ASSERT_NE(there, nullptr);
+    const std::vector<int> opened = rowHeights(there);
+    ASSERT_FALSE(opened.empty()) << "no notice listed";
+    backToHub();
+    resizeTo(from);
+    NoticesViewController *notices = openNotices();
+    ASSERT_NE(notices, nullptr);
+    ASSERT_NE(rowHeights(notices), opened) << "the rows are as high at both sizes: the resize shows nothing";
+    resizeTo(to);
+    EXPECT_EQ(rowHeights(notices), opened);
+    EXPECT_EQ(pagefit::rowsFit(notices), "");
+    backToHub();
+  }
+}
+
 TEST_F(CirclesPagesFitTest, TheFeedAndWhatItsHeaderOpens) {
   sweep("circles-feed", [this] { return openFeed(); });
   sweep("circles-feed-publish", [this] {
