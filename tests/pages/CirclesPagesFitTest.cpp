@@ -387,6 +387,24 @@ TEST_F(CirclesPagesFitTest, NoticeRowsFollowAWindowMadeShorterOrTaller) {
   }
 }
 
+// At sizes whose growth makes rows a fraction of a pixel high (1280×1000,
+// 1920×1080), every row of 发布帖子 (its «点击获取位置» too) and of a post with
+// floors holds its parts, each laid out in the height the list gave its row.
+TEST_F(CirclesPagesFitTest, RowsOfFractionalHeightHoldTheirParts) {
+  const std::vector<QSize> sizes{QSize(1280, 1000), QSize(1920, 1080), kWideShort};
+  const auto check = [](ui::ViewController *page, const std::string &where) {
+    SCOPED_TRACE(where);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(pagefit::rowsFit(page), "");
+  };
+  ateachsize::openedAndResizedAt(
+      sizes, [this](QSize s) { resizeTo(s); },
+      [this] { return fromFeed([](CircleIntoViewController *feed) { feed->addState(); }); }, [this] { backToHub(); },
+      check);
+  ateachsize::openedAndResizedAt(sizes, [this](QSize s) { resizeTo(s); }, [this] { return openPost(); },
+                                 [this] { backToHub(); }, check);
+}
+
 TEST_F(CirclesPagesFitTest, TheFeedAndWhatItsHeaderOpens) {
   sweep("circles-feed", [this] { return openFeed(); });
   sweep("circles-feed-publish", [this] {
