@@ -12,7 +12,9 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <cstdlib>
 #include <functional>
+#include <tuple>
 #include <utility>
 
 #include "ExpectedGrowth.h"
@@ -723,6 +725,51 @@ TEST_F(CirclesPagesFitTest, TheSexSharesStandInTheirOwnCards) {
     }
   };
   ateachsize::openedAndResizedAt({kSmall, kPhone, kLarge, kWide, kWideShort}, [this](QSize s) { resizeTo(s); },
+                                 [this] { return openStatistics(); }, [this] { backToHub(); }, check);
+}
+
+// The ♂ and ♀ of 成员统计 keep their shape while the picture's cards stretch
+// with the page: each sign's ink, read from the panel as drawn, is as wide
+// for its height as at 320 wide, where the picture is drawn as designed.
+TEST_F(CirclesPagesFitTest, TheSexSignsKeepTheirShape) {
+  // Width over height of the ink of each sign: the pixels of its colour in
+  // its card, left of its share's words.
+  const auto signShapes = [](CircleItemsViewController *page) -> std::vector<double> {
+    std::vector<double> shapes;
+    QWidget *picture = page->menLabel()->parentWidget();
+    const QImage drawn = picture->grab().toImage();
+    const double across = picture->width() / 320.0, down = picture->height() / 75.0;
+    for (const auto &[label, cardLeft, colour] : {std::tuple{page->menLabel(), 10.0, QColor(43, 131, 208)},
+                                                  std::tuple{page->womenLabel(), 165.0, QColor(239, 38, 135)}}) {
+      const QRect where = QRectF(QPointF(cardLeft * across, 10 * down), QPointF(label->x(), 65 * down)).toRect();
+      QRect ink;
+      for (int y = where.top(); y <= where.bottom(); ++y)
+        for (int x = where.left(); x <= where.right(); ++x) {
+          const QColor c = drawn.pixelColor(x, y);
+          if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 60)
+            ink |= QRect(x, y, 1, 1);
+        }
+      shapes.push_back(ink.isEmpty() ? 0 : double(ink.width()) / ink.height());
+    }
+    return shapes;
+  };
+  resizeTo(kSmall);
+  CircleItemsViewController *designed = openStatistics();
+  ASSERT_NE(designed, nullptr);
+  const std::vector<double> asDesigned = signShapes(designed);
+  ASSERT_GT(asDesigned.at(0), 0) << "no ♂ drawn at 320 wide";
+  ASSERT_GT(asDesigned.at(1), 0) << "no ♀ drawn at 320 wide";
+  backToHub();
+  const auto check = [&](CircleItemsViewController *page, const std::string &where) {
+    SCOPED_TRACE(where);
+    ASSERT_NE(page, nullptr);
+    const std::vector<double> shapes = signShapes(page);
+    for (size_t i = 0; i < 2; ++i)
+      EXPECT_NEAR(shapes.at(i), asDesigned.at(i), 0.12 * asDesigned.at(i))
+          << (i == 0 ? "♂" : "♀") << " in a picture " << page->menLabel()->parentWidget()->width() << " × "
+          << page->menLabel()->parentWidget()->height();
+  };
+  ateachsize::openedAndResizedAt({kPhone, kLarge, kWideShorter, kWide, kWideShort}, [this](QSize s) { resizeTo(s); },
                                  [this] { return openStatistics(); }, [this] { backToHub(); }, check);
 }
 
