@@ -52,6 +52,9 @@ class ImHub : public QObject {
   size_t connectionsParked() const { return gate_.parked(); }
   // Bytes of the account's links taken in and not yet read (tests).
   qint64 unreadBytes(const QString &account) const;
+  // Bytes written to every link the host still holds, closing ones too, that
+  // the system has not taken yet: what the links hold of its memory (tests).
+  qint64 unsentInAll() const;
   // The HTTP host that takes uploads and serves the files.
   void setHttpPort(quint16 port) { httpPort_ = port; }
 
