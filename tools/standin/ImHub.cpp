@@ -294,6 +294,8 @@ void ImHub::sendOfflineBatch(QWebSocket *socket) {
   auto o = offline_.find(socket);
   if (o == offline_.end() || o->done) return;
   o->posted = false;
+  // A link closed for what it left unread takes nothing more.
+  if (const auto r = readers_.constFind(socket); r == readers_.constEnd() || r->closed) return;
   bool more = false;
   QList<ImHubStore::Queued> batch = hubStore_.queuedAfter(o->account, o->after, kOfflineBatch, kOfflineBatchBytes, &more);
   if (!batch.isEmpty()) o->after = batch.last().qid;
