@@ -431,3 +431,26 @@ TEST_F(ImStorageLedger, EveryPathThatStoresForAMemberIsRefusedPastItsBoundWhileO
 }
 
 }  // namespace
+
+namespace {
+
+// The app's side of a refusal: 张伟's text to 刘洋, beyond what he may queue
+// for him, is marked failed and told as refused with the host's words; his
+// text to 李娜 goes.
+TEST_F(ImStorageLedger, TheAppMarksAMessageRefusedForItsSendersBoundsFailed) {
+  MemberLedger::Bounds b;
+  b.pairBytes = hubStore().pairOf(imseed::kZhang.cruID, imseed::kLiu.cruID).bytes + 4 * kLedgerKB;
+  MemberLedger::setBounds(b);
+  ImEventLog *log = nullptr;
+  ImClient &zhang = signedIn(imseed::kZhang, &log);
+  const ImMessagePtr refused =
+      sendAndWait(zhang, imseed::kLiu.cruID, ImMessageBody::createWith(ImTextContent::create(QString(8 * 1024, QLatin1Char('t')))));
+  EXPECT_EQ(refused->sendPhase(), ImSendState::Failed);
+  ASSERT_TRUE(waitFor([&] { return log->has("refused:" + refused->msgId() + ":" + QString::number(ImError::OverQuota)); }))
+      << log->events.join(' ').toStdString();
+  EXPECT_EQ(ImError::fromServerCode(MemberLedger::kRefusalCode).description(), QString::fromUtf8(MemberLedger::kRefusal));
+  const ImMessagePtr taken = sendAndWait(zhang, imseed::kLi.cruID, ImMessageBody::createWith(ImTextContent::create("在吗")));
+  EXPECT_EQ(taken->sendPhase(), ImSendState::Delivered);
+}
+
+}  // namespace
