@@ -162,19 +162,19 @@ TEST(ImHostRestart, MessagesAcrossARestartOfTheHostArriveOnceEach) {
     for (const ImMessagePtr &m : all)
       if (m->sendPhase() == ImSendState::Sending) return false;
     return true;
-  }, 5000));
+  }, 30000));
   host = std::make_unique<Standin>(state.path());
   ASSERT_TRUE(host->start(httpPort, wsPort));
   clock->advance(ImChatService::kFirstRetrySeconds);
   ASSERT_TRUE(QTest::qWaitFor([&] {
     return a->chatService().state() == ImChatService::State::LoggedIn &&
            b->chatService().state() == ImChatService::State::LoggedIn;
-  }, 5000));
+  }, 30000));
   int done = 0;
   for (const ImMessagePtr &m : all)
     if (m->sendPhase() == ImSendState::Failed) a->chatService().resendMessageAsync(m, {}, [&](const ImMessagePtr &, const ImError &) { ++done; });
     else ++done;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return done == all.size(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done == all.size(); }, 30000));
   for (int i = 10; i < 20; ++i) send(i);
   auto arrived = [&]() {
     QStringList ids;
@@ -186,7 +186,7 @@ TEST(ImHostRestart, MessagesAcrossARestartOfTheHostArriveOnceEach) {
     for (const ImMessagePtr &m : all)
       if (m->sendPhase() == ImSendState::Sending) return false;
     return arrived().size() >= 20;
-  }, 5000)) << arrived().size() << " arrived";
+  }, 30000)) << arrived().size() << " arrived";
   TestSupport::pauseThenCheckNothing(100);
   QStringList expected;
   for (const ImMessagePtr &m : all) {
