@@ -52,6 +52,8 @@ class ImHub : public QObject {
   size_t connectionsParked() const { return gate_.parked(); }
   // Bytes of the account's links taken in and not yet read (tests).
   qint64 unreadBytes(const QString &account) const;
+  // The same and those the system still holds for them (tests).
+  qint64 waitingBytes(const QString &account) const;
   // The HTTP host that takes uploads and serves the files.
   void setHttpPort(quint16 port) { httpPort_ = port; }
 
@@ -314,6 +316,10 @@ class ImHub : public QObject {
   // The connection's buffered whole frames, within *left when given (all of
   // them without); true when it stopped for *left, with more perhaps waiting.
   bool readFrames(QWebSocket *socket, Allowance *left = nullptr);
+  // The frame at the front of the link needs frameBytes and only part of it
+  // is here: the socket takes the rest from the system, and the link is read
+  // again once it comes, or at a later turn when the system holds it already.
+  void awaitRest(QWebSocket *socket, qint64 frameBytes);
   // Its frames are read at the next turns: ahead when it had read all it
   // sent (heard after a quiet spell), behind the busy ones when it used its
   // whole share.

@@ -10,6 +10,7 @@
 #include <QWebSocket>
 #include <QtEndian>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -103,12 +104,17 @@ bool ImHub::readFrames(QWebSocket *socket, Allowance *left) {
     refuseFrames(socket, code, why);
     return false;
   };
+  // Bytes the frame at the front needs, when they are not all here yet.
+  qint64 awaited = 0;
   for (;;) {
     auto it = readers_.find(socket);
     if (it == readers_.end() || it->closed) break;
     QTcpSocket *tcp = it->tcp;
     const qint64 available = tcp->bytesAvailable();
-    if (available < 2) break;
+    if (available < 2) {
+      awaited = available > 0 ? 2 : 0;
+      break;
+    }
     if (left && left->spent()) {
       spent = true;
       break;
@@ -122,11 +128,17 @@ bool ImHub::readFrames(QWebSocket *socket, Allowance *left) {
     quint64 length = b1 & 0x7F;
     int headLength = 2;
     if (length == 126) {
-      if (head.size() < 4) break;
+      if (head.size() < 4) {
+        awaited = 4;
+        break;
+      }
       length = qFromBigEndian<quint16>(head.constData() + 2);
       headLength = 4;
     } else if (length == 127) {
-      if (head.size() < 10) break;
+      if (head.size() < 10) {
+        awaited = 10;
+        break;
+      }
       length = qFromBigEndian<quint64>(head.constData() + 2);
       headLength = 10;
     }
@@ -141,12 +153,12 @@ bool ImHub::readFrames(QWebSocket *socket, Allowance *left) {
       return refuse(QWebSocketProtocol::CloseCodeTooMuchData, QStringLiteral("message too large"));
     const qint64 size = headLength + qint64(length);
     if (available < size) {
-      // The rest is on its way: room is made for it, and for no more.
-      tcp->setReadBufferSize(std::max(kReadAheadBytes, size));
+      awaited = size;
       break;
     }
 
     const QByteArray frame = tcp->read(size);
+    // Back to the bound once a longer frame is in (the next one cut short sets it anew).
     if (tcp->readBufferSize() > kReadAheadBytes) tcp->setReadBufferSize(kReadAheadBytes);
     const char *mask = frame.constData() + headLength - 4;
     QByteArray payload = frame.mid(headLength);
@@ -189,7 +201,29 @@ bool ImHub::readFrames(QWebSocket *socket, Allowance *left) {
     it->tcp->write(QByteArray(1, char(0x80 | kOpPong)).append(char(ping->size())).append(*ping));
     checkUnsent(socket);
   }
+  if (awaited > 0) awaitRest(socket, awaited);
   return spent;
+}
+
+void ImHub::awaitRest(QWebSocket *socket, qint64 frameBytes) {
+  auto it = readers_.find(socket);
+  if (it == readers_.end() || it->closed || !it->tcp || it->tcp->state() != QAbstractSocket::ConnectedState) return;
+  QTcpSocket *tcp = it->tcp;
+  // Room for the whole frame, and for no more beyond the bound. A socket
+  // whose buffer was full takes nothing more from the system until a read
+  // empties its buffer or asks past it, which reads of whole frames never
+  // do; a new bound lets it take again (set through 0: the same bound set
+  // again would change nothing). Without it a buffer full to the bound that
+  // ended in a cut frame was never read again (a member's acknowledgements
+  // stayed unread in a burst).
+  tcp->setReadBufferSize(0);
+  tcp->setReadBufferSize(std::max(kReadAheadBytes, frameBytes));
+  // What the system holds already is read at a later turn, told or not
+  // (queued once this turn is over: the socket takes it in between).
+  int held = 0;
+  if (::ioctl(int(tcp->socketDescriptor()), FIONREAD, &held) != 0 || held <= 0) return;
+  QMetaObject::invokeMethod(
+      this, [this, link = QPointer<QWebSocket>(socket)]() { if (link) queueReading(link); }, Qt::QueuedConnection);
 }
 
 bool ImHub::unsentAbove(QWebSocket *socket, qint64 bytes) const {
@@ -201,6 +235,17 @@ qint64 ImHub::unreadBytes(const QString &account) const {
   qint64 bytes = 0;
   for (auto it = readers_.constBegin(); it != readers_.constEnd(); ++it)
     if (it->tcp && sessions_.value(it.key()) == account) bytes += it->tcp->bytesAvailable();
+  return bytes;
+}
+
+qint64 ImHub::waitingBytes(const QString &account) const {
+  qint64 bytes = unreadBytes(account);
+  for (auto it = readers_.constBegin(); it != readers_.constEnd(); ++it) {
+    int held = 0;
+    if (it->tcp && sessions_.value(it.key()) == account &&
+        ::ioctl(int(it->tcp->socketDescriptor()), FIONREAD, &held) == 0)
+      bytes += held;
+  }
   return bytes;
 }
 
