@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -29,6 +30,8 @@
 
 #include "AccountRoutes.h"
 #include "BuildConfig.h"
+#include "HostFlood.h"
+#include "HostLoad.h"
 #include "HostProbe.h"
 #include "ImAccountBook.h"
 #include "ImHub.h"
@@ -98,6 +101,11 @@ class ImHubTurns : public SignedInRoutes {
  protected:
   void TearDown() override {
     for (int fd : opened) ::close(fd);
+  }
+  void restart(const StandinLimits &limits) {
+    host->stop();
+    host->connectionLimits() = limits;
+    ASSERT_TRUE(host->start());
   }
   // A connection to the messaging host, closed at the end; -1 on failure.
   int open(const std::string &from) {
@@ -340,6 +348,203 @@ TEST_F(ImHubTurns, ALinkHeardAfterAQuietSpellIsReadAtTheNextTurn) {
   const auto ahead = std::count_if(theirs.begin() + before, theirs.end(),
                                    [&](const ImHubStore::Queued &q) { return q.qid < liQid; });
   EXPECT_LE(ahead, 64) << "the busy links' texts handled after Li sent his and before it";
+}
+
+// Twelve links each have 100 texts for a member who is away, and a hundred
+// links that did not sign in yet each send the first byte of a frame, all in
+// the system before the host's thread turns; then Li, quiet until then,
+// sends one text. The hundred are heard at once and have nothing whole to
+// read: they take no turn from the busy links, and Li's text is handled at
+// the next turn, with at most two turns' worth of theirs (64) before it.
+// Before, each of them handed the turn to a busy link's share (8 texts), as
+// did each new link of a thousand handshakes made at once: Li's text waited
+// for 800, and a member's sign-in beside a flood waited past its time.
+TEST_F(ImHubTurns, LinksWithNothingWholeToReadTakeNoTurnFromBusyOnes) {
+  StandinLimits limits;
+  limits.messagingConnections = 400;
+  limits.messagingConnectionsPerBlock = 200;
+  limits.messagingSignIn = std::chrono::seconds(60);
+  restart(limits);
+  constexpr int kBusy = 12, kEach = 100, kNew = 100;
+  const auto busy = madeAccounts(900500, kBusy);
+  const std::string away = "900600", otherAway = "900601";
+  madeAccounts(900600, 2);
+  const std::vector<int> links = signedIn(busy, 4);
+  ASSERT_EQ(std::count(links.begin(), links.end(), -1), 0);
+  std::vector<int> fresh;
+  int li = -1;
+  bool liIn = false;
+  turnsOffThread([&] {
+    for (int i = 0; i < kNew; ++i) {
+      const int fd = open("127.0.5." + std::to_string(1 + i));
+      if (fd >= 0 && hostprobe::handshake(fd)) fresh.push_back(fd);
+    }
+    // His link is made after theirs: the system tells of it after them.
+    li = open("127.0.0.1");
+    liIn = li >= 0 && hostprobe::handshake(li) && hostprobe::signIn(li, kLi, liToken);
+  });
+  ASSERT_EQ(fresh.size(), size_t(kNew)) << "handshakes";
+  ASSERT_TRUE(liIn) << "Li's sign-in";
+  for (int b = 0; b < kBusy; ++b)
+    for (int i = 0; i < kEach; ++i)
+      ASSERT_TRUE(hostprobe::sendText(links[size_t(b)], turnsText("busy" + std::to_string(b), 2 + i, away)));
+
+  ImHubStore &store = host->hub().hubStore();
+  const QString awayId = QString::fromStdString(away), otherId = QString::fromStdString(otherAway);
+  // Every busy link has had two shares: each waits its turn behind the others.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return store.queuedCount(awayId) >= 2 * kBusy * 8; }, 60000))
+      << "handled " << store.queuedCount(awayId);
+  const int before = store.queuedCount(awayId);
+  ASSERT_LE(before, kBusy * kEach - 8 * kNew) << "the busy links have too little left";
+  const std::string firstByte(1, char(0x81));
+  for (int fd : fresh) ASSERT_EQ(::send(fd, firstByte.data(), 1, MSG_NOSIGNAL), 1);
+  ASSERT_TRUE(hostprobe::sendText(li, turnsText("quiet", 2, otherAway)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return store.queuedCount(otherId) == 1; }, 60000)) << "Li's text";
+  const qint64 liQid = store.queued(otherId).front().qid;
+  const QList<ImHubStore::Queued> theirs = store.queued(awayId);
+  const auto ahead = std::count_if(theirs.begin() + before, theirs.end(),
+                                   [&](const ImHubStore::Queued &q) { return q.qid < liQid; });
+  EXPECT_LE(ahead, 64) << "the busy links' texts handled after Li sent his and before it";
+}
+
+// Li's sign-in comes within his time to sign in (two seconds here), but the
+// host's thread does not turn until that time has passed (here it sleeps):
+// at the deadline his sign-in waits to be read, and it is read then, not
+// closed unanswered; his link stays and is answered. Before, the deadline
+// closed every link not signed in, whatever it had sent.
+TEST_F(ImHubTurns, ASignInThatCameInTimeIsReadAtTheDeadlineNotClosed) {
+  StandinLimits limits;
+  limits.messagingSignIn = std::chrono::seconds(2);
+  restart(limits);
+  const auto connected = std::chrono::steady_clock::now();
+  int li = -1;
+  bool upgraded = false;
+  turnsOffThread([&] {
+    li = open("127.0.0.1");
+    upgraded = li >= 0 && hostprobe::handshake(li);
+  });
+  ASSERT_TRUE(upgraded) << "Li's handshake";
+  ASSERT_LT(std::chrono::steady_clock::now() - connected, limits.messagingSignIn)
+      << "the handshake took the whole time to sign in";
+  const QJsonObject login{{"op", "login"},
+                          {"seq", 1},
+                          {"account", kLi},
+                          {"password", QString::fromUtf8(BuildConfig::kImPassword)},
+                          {"appKey", QString::fromUtf8(BuildConfig::kImAppKey)},
+                          {"token", QString::fromStdString(liToken)}};
+  ASSERT_TRUE(hostprobe::sendText(li, QJsonDocument(login).toJson(QJsonDocument::Compact).toStdString()));
+  // The host's thread is here: nothing is read until the deadline has passed.
+  std::this_thread::sleep_until(connected + limits.messagingSignIn + milliseconds(500));
+
+  bool signedIn = false, answered = false;
+  turnsOffThread([&] {
+    while (const std::optional<std::string> text = hostprobe::readText(li)) {
+      if (turnsReplySeq(*text) == 1) {
+        signedIn = true;
+        break;
+      }
+    }
+    answered = signedIn && hostprobe::sendText(li, R"({"op":"ping","seq":2})") && [&] {
+      while (const std::optional<std::string> text = hostprobe::readText(li))
+        if (turnsReplySeq(*text) == 2) return true;
+      return false;
+    }();
+  });
+  EXPECT_TRUE(signedIn) << "Li's sign-in, read at the deadline";
+  EXPECT_TRUE(answered) << "his link after it";
+  EXPECT_TRUE(host->hub().isOnline(QString::fromLatin1(kLi)));
+}
+
+// The combined flood, scaled down: 10 accounts a script made flood texts (to
+// one more, never signed in), and then 600 finished handshakes from 60 blocks
+// come at once and never sign in. Right after them 张伟 signs in and sends
+// 李娜 (signed in before them) a text: he is answered, his text reaches her,
+// and at most two turns' worth of the flood's texts (64) are handled between
+// his sending and his text. Before, each of the new links, read ahead of the
+// flood, handed the turn to a flooding link's share: his sign-in and text
+// waited for thousands of the flood's texts (2,000 handshakes beside 50
+// flooding accounts held a member's sign-in past its time).
+TEST_F(ImHubTurns, AMemberSignsInAndIsHeardBesideHandshakesAndATextFlood) {
+  constexpr int kHandshakes = 600, kFlooders = 10;
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  files.rlim_cur = files.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &files);
+  ASSERT_GE(files.rlim_cur, rlim_t(2 * kHandshakes + 500)) << "this process may open too few descriptors";
+  StandinLimits limits;
+  limits.messagingConnections = 2000;
+  limits.messagingConnectionsPerBlock = 500;
+  limits.messagingSignIn = std::chrono::seconds(60);
+  restart(limits);
+  const auto made = madeAccounts(900700, kFlooders + 1);
+  int li = -1;
+  bool liIn = false;
+  turnsOffThread([&] {
+    li = open("127.0.0.1");
+    liIn = li >= 0 && hostprobe::handshake(li) && hostprobe::signIn(li, kLi, liToken);
+  });
+  ASSERT_TRUE(liIn) << "李娜's sign-in";
+
+  hostflood::Flood flood(host->wsPort(), hostflood::Frames::Text, made.back().first, false);
+  for (int i = 0; i < kFlooders; ++i)
+    flood.add(made[size_t(i)].first, made[size_t(i)].second, "127.0.6." + std::to_string(1 + i));
+  std::atomic<bool> stop{false};
+  std::thread flooding([&] { flood.run(stop); });
+  ImHubStore &store = host->hub().hubStore();
+  const QString target = QString::fromStdString(made.back().first);
+  // Every flooding link has had its shares and waits its turn behind the others.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return store.queuedCount(target) >= 2 * kFlooders * 8; }, 60000))
+      << "the flood's texts handled: " << store.queuedCount(target);
+  hostload::Load load(host->httpPort(), host->wsPort(), std::chrono::seconds(1), milliseconds(0));
+  for (int i = 0; i < kHandshakes; ++i)
+    load.add(hostload::Kind::WsIdle, "127.0." + std::to_string(10 + i % 60) + "." + std::to_string(1 + i / 60), 1);
+  std::thread handshakes([&] { load.run(stop); });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return load.counts().handshakes >= size_t(kHandshakes); }, 60000))
+      << "handshakes answered: " << load.counts().handshakes;
+
+  int zhang = -1;
+  bool upgraded = false;
+  turnsOffThread([&] {
+    zhang = open("127.0.0.1");
+    upgraded = zhang >= 0 && hostprobe::handshake(zhang);
+  });
+  ASSERT_TRUE(upgraded) << "张伟's handshake";
+  // His sign-in and his text go together, while the host's thread is here.
+  const QJsonObject login{{"op", "login"},
+                          {"seq", 1},
+                          {"account", kZhang},
+                          {"password", QString::fromUtf8(BuildConfig::kImPassword)},
+                          {"appKey", QString::fromUtf8(BuildConfig::kImAppKey)},
+                          {"token", QString::fromStdString(zhangToken)}};
+  const int before = store.queuedCount(target);
+  ASSERT_TRUE(hostprobe::sendText(zhang, QJsonDocument(login).toJson(QJsonDocument::Compact).toStdString()));
+  ASSERT_TRUE(hostprobe::sendText(zhang, turnsText("beside", 2, kLi)));
+  bool signedIn = false, heard = false;
+  turnsOffThread([&] {
+    while (const std::optional<std::string> text = hostprobe::readText(zhang))
+      if (turnsReplySeq(*text) == 1) {
+        signedIn = true;
+        break;
+      }
+    while (const std::optional<std::string> text = hostprobe::readText(li)) {
+      const QJsonObject frame = QJsonDocument::fromJson(QByteArray::fromStdString(*text)).object();
+      if (frame.value("op") == "msg" && frame.value("id") == "beside-2") {
+        heard = true;
+        break;
+      }
+    }
+  });
+  stop = true;
+  flooding.join();
+  handshakes.join();
+  EXPECT_TRUE(signedIn) << "张伟's sign-in";
+  ASSERT_TRUE(heard) << "his text, at 李娜's link";
+  const QList<ImHubStore::Queued> his = store.queued(QString::fromLatin1(kLi));
+  ASSERT_EQ(his.size(), 1);
+  const QList<ImHubStore::Queued> theirs = store.queued(target);
+  const auto ahead = std::count_if(theirs.begin() + before, theirs.end(),
+                                   [&](const ImHubStore::Queued &q) { return q.qid < his.front().qid; });
+  EXPECT_LE(ahead, 64) << "the flood's texts handled after he sent his sign-in and text, and before his text";
 }
 
 }  // namespace

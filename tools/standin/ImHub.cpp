@@ -108,6 +108,8 @@ void ImHub::setAccount(QWebSocket *socket, const QString &account) {
   const QString before = sessions_.value(socket);
   if (before == account) return;
   sessions_.insert(socket, account);
+  if (!before.isEmpty()) accountLinks_.remove(before, socket);
+  if (!account.isEmpty()) accountLinks_.insert(account, socket);
   std::lock_guard<std::mutex> lock(onlineMutex_);
   if (!before.isEmpty() && --online_[before] <= 0) online_.remove(before);
   if (!account.isEmpty()) ++online_[account];
@@ -309,8 +311,7 @@ void ImHub::sendQueue(QWebSocket *socket, const QString &account, bool freshStor
 
 void ImHub::deliver(const QList<ImHubStore::Queued> &items) {
   for (const ImHubStore::Queued &item : items)
-    for (auto it = sessions_.constBegin(); it != sessions_.constEnd(); ++it)
-      if (it.value() == item.account) send(it.key(), item.frame);
+    for (QWebSocket *link : accountLinks_.values(item.account)) send(link, item.frame);
 }
 
 void ImHub::doLogout(QWebSocket *socket, const QJsonObject &frame) {
@@ -673,10 +674,7 @@ bool ImHub::muteGroup(const QString &groupId, const QString &account, bool muted
 
 int ImHub::kick(const QString &account) {
   if (account.isEmpty()) return 0;
-  QList<QWebSocket *> victims;
-  for (auto it = sessions_.constBegin(); it != sessions_.constEnd(); ++it) {
-    if (it.value() == account) victims.append(it.key());
-  }
+  const QList<QWebSocket *> victims = accountLinks_.values(account);
   for (QWebSocket *s : victims) {
     send(s, {{"op", "kicked"}, {"reason", "otherDevice"}});
     handleClosed(s);

@@ -325,6 +325,9 @@ class ImHub : public QObject {
   // whole share.
   void queueReading(QWebSocket *socket, bool busy = false);
   void readSome();
+  // Reads a turn's share of the link now, out of turn, with what the system
+  // holds for it.
+  void readWaiting(QWebSocket *socket);
   void refuseFrames(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why);
   // Whether the link a frame came on can still carry its answer: its peer
   // has neither reset it nor closed its side (a frame read after either is
@@ -389,6 +392,7 @@ class ImHub : public QObject {
   ImHubListener *listener_;
   quint16 httpPort_ = 0;
   QHash<QWebSocket *, QString> sessions_;  // socket -> signed-in account ("" before sign-in)
+  QMultiHash<QString, QWebSocket *> accountLinks_;  // signed-in account -> its sockets
   mutable std::mutex onlineMutex_;
   QHash<QString, int> online_;  // account -> number of signed-in sockets
   std::function<void(const QString &, const QString &)> signedOut_;

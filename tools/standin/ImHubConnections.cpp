@@ -279,7 +279,13 @@ void ImHub::armDeadline() {
 }
 
 void ImHub::closeOverdue() {
-  for (quint64 id : gate_.overdue(imHubNow())) closeConnection(id);
+  const ImHubGate::Time now = imHubNow();
+  // A link whose frames came in time, its sign-in perhaps among them, is
+  // read before it is judged: under a flood a sign-in could wait its turn
+  // past the deadline and be closed unanswered.
+  for (quint64 id : gate_.due(now))
+    if (QWebSocket *socket = held_.value(id).socket) readWaiting(socket);
+  for (quint64 id : gate_.overdue(now)) closeConnection(id);
   armDeadline();
   armParked();
 }

@@ -74,10 +74,12 @@ void ImHub::readSome() {
   while (!loop.spent() && (!freshReads_.empty() || !busyReads_.empty())) {
     // A link heard after a quiet spell (a member's message) is read at the
     // next turn, whatever the number of busy ones; the two take turns, so
-    // neither kind waits on the other.
+    // neither kind waits on the other. A quiet link that had nothing whole
+    // to read (a new link, a frame not all here) takes no turn from the busy
+    // ones: a thousand handshakes made at once held a member's sign-in for
+    // seconds behind a flood, one busy share for each.
     const bool fresh = !freshReads_.empty() && (busyReads_.empty() || !tookFresh);
     std::deque<QWebSocket *> &queue = fresh ? freshReads_ : busyReads_;
-    tookFresh = fresh;
     QWebSocket *socket = queue.front();
     queue.pop_front();
     auto it = readers_.find(socket);
@@ -90,6 +92,7 @@ void ImHub::readSome() {
     loop.messages -= share.messages - left.messages;
     loop.others -= share.others - left.others;
     loop.bytes -= share.bytes - left.bytes;
+    tookFresh = fresh && left.bytes != share.bytes;
     if (spent) queueReading(socket, true);  // more may wait: behind the others
   }
   if ((freshReads_.empty() && busyReads_.empty()) || std::exchange(readPosted_, true)) return;
@@ -203,6 +206,17 @@ bool ImHub::readFrames(QWebSocket *socket, Allowance *left) {
   }
   if (awaited > 0) awaitRest(socket, awaited);
   return spent;
+}
+
+void ImHub::readWaiting(QWebSocket *socket) {
+  auto it = readers_.find(socket);
+  if (it == readers_.end() || it->closed || !it->tcp || it->tcp->state() != QAbstractSocket::ConnectedState) return;
+  // What the system holds for it is taken in first (the socket may not have
+  // been told yet).
+  int held = 0;
+  if (::ioctl(int(it->tcp->socketDescriptor()), FIONREAD, &held) == 0 && held > 0) it->tcp->waitForReadyRead(0);
+  Allowance turn = kLinkTurn;
+  if (readers_.contains(socket) && readFrames(socket, &turn)) queueReading(socket, true);
 }
 
 void ImHub::awaitRest(QWebSocket *socket, qint64 frameBytes) {

@@ -310,6 +310,12 @@ std::vector<ImHubGate::Id> ImHubGate::overdue(Time now) {
   return out;
 }
 
+std::vector<ImHubGate::Id> ImHubGate::due(Time now) const {
+  std::vector<Id> out;
+  for (auto it = deadlines_.begin(); it != deadlines_.end() && it->first <= now; ++it) out.push_back(it->second);
+  return out;
+}
+
 std::optional<ImHubGate::Time> ImHubGate::nextDeadline() const {
   if (deadlines_.empty()) return std::nullopt;
   return deadlines_.begin()->first;

@@ -86,6 +86,8 @@ class ImHubGate {
   void closed(Id id);
   // Connections not signed in whose time has passed, forgotten here.
   std::vector<Id> overdue(Time now);
+  // The same, left in place (what they sent may be read before they go).
+  std::vector<Id> due(Time now) const;
   std::optional<Time> nextDeadline() const;
 
   size_t size() const { return conns_.size(); }
