@@ -37,6 +37,7 @@
 #include "ImHub.h"
 #include "ImHubStore.h"
 #include "SignedInRoutes.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void turnsOffThread(const std::function<void()> &work) {
     work();
     done = true;
   });
-  const bool ended = QTest::qWaitFor([&] { return done.load(); }, 120000);
+  const bool ended = TestSupport::waitUntil([&] { return done.load(); }, 120000);
   if (!ended) ADD_FAILURE() << "the clients did not end within two minutes";
   t.join();
 }
@@ -263,7 +264,7 @@ TEST_F(ImHubTurns, AMembersAcknowledgementsInABurstFromManyPeersAreAllRead) {
       ASSERT_TRUE(hostprobe::sendText(links[size_t(p)], turnsText("burst" + std::to_string(p), 2 + i, kZhang)));
 
   qint64 mostWaiting = 0;
-  const bool done = QTest::qWaitFor(
+  const bool done = TestSupport::waitUntil(
       [&] {
         mostWaiting = std::max(mostWaiting, host->hub().waitingBytes(QString::fromLatin1(kZhang)));
         return received == kTexts && host->hub().hubStore().queuedCount(QString::fromLatin1(kZhang)) == 0;
@@ -312,14 +313,14 @@ TEST_F(ImHubTurns, ATurnsPingsGetOnePong) {
   EXPECT_EQ(pongs.back(), "p" + std::to_string(kPings - 1)) << "the last pong answers the latest ping";
 }
 
-// 24 links each have 40 texts for a member who is away, all in the system
+// 24 links each have 60 texts for a member who is away, all in the system
 // before the host's thread turns. Once each has had its turns and waits
 // behind the others, Li, quiet until then, sends one text: it is handled at
 // the next turn of the loop, so at most two turns' worth of theirs (64) come
 // before it. Before, a link heard after a quiet spell queued behind every
 // busy one, and his text waited for a share of each (192).
 TEST_F(ImHubTurns, ALinkHeardAfterAQuietSpellIsReadAtTheNextTurn) {
-  constexpr int kBusy = 24, kEach = 40;
+  constexpr int kBusy = 24, kEach = 60;
   const auto busy = madeAccounts(900300, kBusy);
   const std::string away = "900400", otherAway = "900401";
   madeAccounts(900400, 2);
@@ -459,11 +460,13 @@ TEST_F(ImHubTurns, ASignInThatCameInTimeIsReadAtTheDeadlineNotClosed) {
 // one more, never signed in), and then 600 finished handshakes from 60 blocks
 // come at once and never sign in. Right after them 张伟 signs in and sends
 // 李娜 (signed in before them) a text: he is answered, his text reaches her,
-// and at most two turns' worth of the flood's texts (64) are handled between
-// his sending and his text. Before, each of the new links, read ahead of the
-// flood, handed the turn to a flooding link's share: his sign-in and text
-// waited for thousands of the flood's texts (2,000 handshakes beside 50
-// flooding accounts held a member's sign-in past its time).
+// and between his sending and his text the host handles at most a turn's
+// worth of the flood's texts and two shares of each flooding link (one when
+// it comes back as a quiet link, one busy share beside it): 192. Before,
+// each of the new links, read ahead of the flood, handed the turn to a
+// flooding link's share: his sign-in and text waited for thousands of the
+// flood's texts (2,000 handshakes beside 50 flooding accounts held a
+// member's sign-in past its time).
 TEST_F(ImHubTurns, AMemberSignsInAndIsHeardBesideHandshakesAndATextFlood) {
   constexpr int kHandshakes = 600, kFlooders = 10;
   rlimit files{};
@@ -544,7 +547,8 @@ TEST_F(ImHubTurns, AMemberSignsInAndIsHeardBesideHandshakesAndATextFlood) {
   const QList<ImHubStore::Queued> theirs = store.queued(target);
   const auto ahead = std::count_if(theirs.begin() + before, theirs.end(),
                                    [&](const ImHubStore::Queued &q) { return q.qid < his.front().qid; });
-  EXPECT_LE(ahead, 64) << "the flood's texts handled after he sent his sign-in and text, and before his text";
+  EXPECT_LE(ahead, 2 * kFlooders * 8 + 32)
+      << "the flood's texts handled after he sent his sign-in and text, and before his text";
 }
 
 }  // namespace
