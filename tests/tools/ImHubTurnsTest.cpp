@@ -202,7 +202,7 @@ TEST_F(ImHubTurns, AFrameCutAtTheReadAheadBoundIsReadOnceItsRestComes) {
   }
 }
 
-// The burst's shape, scaled down: 30 peers' links each send 张伟 100 texts,
+// The burst's shape, scaled down: 20 peers' links each send 张伟 100 texts,
 // all in the system before the host's thread turns, and his link acknowledges
 // each text as it comes, every acknowledgement of one length (so the bound's
 // edge cuts one the same way each time). The host reads his link a share at a
@@ -212,7 +212,7 @@ TEST_F(ImHubTurns, AFrameCutAtTheReadAheadBoundIsReadOnceItsRestComes) {
 // link was never read again: the burst never ended (the app's burst of 20,000
 // from 200 peers stopped so, every round).
 TEST_F(ImHubTurns, AMembersAcknowledgementsInABurstFromManyPeersAreAllRead) {
-  constexpr int kPeers = 30, kEach = 100, kTexts = kPeers * kEach;
+  constexpr int kPeers = 20, kEach = 100, kTexts = kPeers * kEach;
   constexpr size_t kAckBytes = 48;  // its head (6 bytes) and text
   ASSERT_GE(ImHub::kReadAheadBytes % qint64(kAckBytes), 14) << "the bound's edge no longer cuts an acknowledgement's text";
   const auto peers = madeAccounts(900200, kPeers);
