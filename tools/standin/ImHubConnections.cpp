@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -287,8 +288,17 @@ void ImHub::closeOverdue() {
   // A link whose frames came in time, its sign-in perhaps among them, is
   // read before it is judged: under a flood a sign-in could wait its turn
   // past the deadline and be closed unanswered.
-  for (quint64 id : gate_.due(now, kImHubClosesPerTurn))
-    if (QWebSocket *socket = held_.value(id).socket) readWaiting(socket);
+  // Every one of those closed here is read first: one that signs in leaves
+  // the due ones, and the next takes its place.
+  std::set<quint64> read;
+  for (bool more = true; more;) {
+    more = false;
+    for (quint64 id : gate_.due(now, kImHubClosesPerTurn)) {
+      if (!read.insert(id).second) continue;
+      more = true;
+      if (QWebSocket *socket = held_.value(id).socket) readWaiting(socket);
+    }
+  }
   for (quint64 id : gate_.overdue(now, kImHubClosesPerTurn)) closeConnection(id);
   armDeadline();  // at once when more are due
   armParked();
