@@ -5,11 +5,13 @@
 // uses to change groups as an owner would.
 #include "ImAccountBook.h"
 #include "ImHub.h"
+#include "MemberLedger.h"
 #include "PrivateFiles.h"
 #include "Routes.h"
 #include "Standin.h"
 #include "StandinStore.h"
 #include "UnnamedUploads.h"
+#include "StoredFiles.h"
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -107,6 +109,14 @@ void registerImRoutes(Standin &standin) {
         store, ticket->account, {unnameduploads::fileBytes(cap)}, unnameduploads::Place::Attachments);
     if (!names) return imRoutesRefuseUnread(res, 413, "more than a member may hold");
     const auto giveBack = [&] { unnameduploads::releaseAttachments(store, ticket->account, *names); };
+    // Counted in the member's window as it comes (held by the pool until a
+    // message names it, then charged to him with the message).
+    if (const int charged = hub->hubStore().charge({ticket->account, 1, unnameduploads::fileBytes(cap), true, false});
+        charged != 1) {
+      giveBack();
+      return charged == 0 ? imRoutesRefuseUnread(res, 429, MemberLedger::kRefusalCode)
+                          : imRoutesRefuseUnread(res, 500, "not stored");
+    }
     const QString name = names->first();
     const QString path = QDir(hub->fileDirectory()).filePath(name);
     PrivateFiles::PendingFile file(path);
@@ -139,13 +149,8 @@ void registerImRoutes(Standin &standin) {
     imRoutesJson(res, 200, {{"ok", true}, {"url", hub->fileUrl(name)}});
   });
   standin.http().Get(R"(/im/files/([0-9a-f]{32}))", [hub](const httplib::Request &req, httplib::Response &res) {
-    QFile f(QDir(hub->fileDirectory()).filePath(QString::fromStdString(req.matches[1])));
-    if (!f.open(QIODevice::ReadOnly)) {
-      res.status = 404;
-      return;
-    }
-    const QByteArray data = f.readAll();
-    res.set_content(data.constData(), size_t(data.size()), "application/octet-stream");
+    const QString path = QDir(hub->fileDirectory()).filePath(QString::fromStdString(req.matches[1]));
+    if (!storedfiles::serve(req, res, path, "application/octet-stream")) res.status = 404;
   });
 
   standin.http().Post("/standin/im/group/rename", [hub](const httplib::Request &req, httplib::Response &res) {

@@ -15,6 +15,7 @@
 // or the post's author.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QBuffer>
@@ -42,6 +43,8 @@
 #include "Standin.h"
 #include "StandinStore.h"
 #include "StatusPostStore.h"
+#include "StoredFiles.h"
+#include "UnnamedUploads.h"
 
 namespace {
 
@@ -524,11 +527,9 @@ void handleStatusPicture(Standin &standin, const httplib::Request &req, httplib:
     res.status = 404;
     return;
   }
-  QFile stored(QDir(statuspoststore::pictureDir(standin)).filePath(name + (large ? "_da.jpg" : ".jpg")));
-  if (stored.open(QIODevice::ReadOnly)) {
-    const QByteArray bytes = stored.readAll();
-    return res.set_content(bytes.constData(), bytes.size(), "image/jpeg");
-  }
+  if (storedfiles::serve(req, res, QDir(statuspoststore::pictureDir(standin)).filePath(name + (large ? "_da.jpg" : ".jpg")),
+                         "image/jpeg"))
+    return;
   if (!post.value(QStringLiteral("Imgs")).toString().split(QLatin1Char(',')).contains(
           QStringLiteral("Upload/Moments/%1.jpg").arg(name))) {
     res.status = 404;
@@ -612,11 +613,15 @@ int deleteStatusPost(Standin &standin, const QString &member, const QString &pos
     }
     return false;
   });
-  // The pictures go with their post.
+  // The pictures go with their post, and their room with them.
   if (outcome == 1) {
     const QDir dir(statuspoststore::pictureDir(standin));
-    for (const QString &name : dir.entryList({postId + QStringLiteral("_*.jpg")}, QDir::Files))
+    qint64 bytes = 0;
+    for (const QString &name : dir.entryList({postId + QStringLiteral("_*.jpg")}, QDir::Files)) {
+      bytes += unnameduploads::fileBytes(QFileInfo(dir.filePath(name)).size());
       QFile::remove(dir.filePath(name));
+    }
+    standin.hub().hubStore().release(member, 1, bytes);
   }
   return outcome;
 }

@@ -5,6 +5,8 @@
 // member's unnamed uploads (UnnamedUploads.h), bounded and swept.
 #include "AccountRoutes.h"
 #include "FormBody.h"
+#include "ImHub.h"
+#include "MemberLedger.h"
 #include "PrivateFiles.h"
 #include "RouteKit.h"
 #include "Routes.h"
@@ -12,6 +14,7 @@
 #include "StandinPicture.h"
 #include "StandinStore.h"
 #include "UnnamedUploads.h"
+#include "StoredFiles.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -96,6 +99,17 @@ void handleUpload(Standin &standin, const httplib::Request &req, httplib::Respon
   const std::optional<QStringList> ids = unnameduploads::reserve(standin.store(), member, bytes);
   if (!ids) return replyJson(res, tooLarge);
   const QString dir = uploadDir(standin);
+  // Counted in the member's window as they come (held by the pool of unnamed
+  // uploads until a record names them).
+  qint64 all = 0;
+  for (qint64 b : bytes) all += b;
+  if (const int charged = standin.hub().hubStore().charge({member, int(bytes.size()), all, true, false}); charged != 1) {
+    QStringList entries;
+    for (const QString &reserved : *ids) entries << QStringLiteral("uploads/%1.jpg").arg(reserved);
+    unnameduploads::release(standin.store(), member, entries);
+    return replyJson(res, charged == 0 ? QJsonObject{{"Result", 0}, {"Message", QString::fromUtf8(MemberLedger::kRefusal)}}
+                                       : failed);
+  }
   QString field;
   for (qsizetype i = 0; i < jpegs.size(); ++i) {
     const QString &id = ids->at(i);
@@ -135,15 +149,10 @@ void registerUploadRoutes(Standin &standin) {
   standin.http().Get(prefix + R"(uploads/([A-Za-z0-9]{32}(?:_da)?\.jpg))",
                      [&standin](const httplib::Request &req, httplib::Response &res) {
                        const QString name = QString::fromStdString(req.matches[1].str());
-                       QFile f(QDir(uploadDir(standin)).filePath(name));
+                       const QString path = QDir(uploadDir(standin)).filePath(name);
                        // The seed posts' pictures are drawn on first demand; an
                        // upload the host no longer holds is not found.
-                       if (!f.exists()) makeSupplyPicture(standin.store(), name);
-                       if (!f.open(QIODevice::ReadOnly)) {
-                         res.status = 404;
-                         return;
-                       }
-                       const QByteArray bytes = f.readAll();
-                       res.set_content(bytes.constData(), bytes.size(), "image/jpeg");
+                       if (!QFile::exists(path)) makeSupplyPicture(standin.store(), name);
+                       if (!storedfiles::serve(req, res, path, "image/jpeg")) res.status = 404;
                      });
 }
