@@ -20,6 +20,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -549,6 +550,76 @@ TEST_F(ImHubTurns, AMemberSignsInAndIsHeardBesideHandshakesAndATextFlood) {
                                    [&](const ImHubStore::Queued &q) { return q.qid < his.front().qid; });
   EXPECT_LE(ahead, 2 * kFlooders * 8 + 32)
       << "the flood's texts handled after he sent his sign-in and text, and before his text";
+}
+
+// 300 finished handshakes from five blocks never sign in but one, the
+// 250th, whose sign-in comes in time while the host's thread does not turn
+// until every one's time has passed (here it sleeps). They run out together
+// and are closed a few a turn: every one of the others is closed in the
+// end, and his sign-in, far past the first turn's closes, is read before his
+// link is judged: he is answered, and the host holds his link alone.
+TEST_F(ImHubTurns, ConnectionsThatRunOutTogetherAreAllClosedAndASignInAmongThemIsRead) {
+  constexpr int kLinks = 300, kHis = 249;
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  files.rlim_cur = files.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &files);
+  ASSERT_GE(files.rlim_cur, rlim_t(2 * kLinks + 200)) << "this process may open too few descriptors";
+  StandinLimits limits;
+  limits.messagingConnections = 1000;
+  limits.messagingConnectionsPerBlock = 500;
+  limits.messagingSignIn = std::chrono::seconds(4);
+  restart(limits);
+  std::vector<int> links;
+  std::chrono::steady_clock::time_point hisStart;
+  turnsOffThread([&] {
+    for (int i = 0; i < kLinks; ++i) {
+      if (i == kHis) hisStart = std::chrono::steady_clock::now();
+      const int fd = open("127.0." + std::to_string(20 + i % 5) + "." + std::to_string(1 + i / 5));
+      if (fd < 0 || !hostprobe::handshake(fd)) return;
+      links.push_back(fd);
+    }
+  });
+  ASSERT_EQ(links.size(), size_t(kLinks)) << "handshakes";
+  const auto upgraded = std::chrono::steady_clock::now();
+  ASSERT_LT(upgraded - hisStart, limits.messagingSignIn) << "his handshake took the whole time to sign in";
+  const QJsonObject login{{"op", "login"},
+                          {"seq", 1},
+                          {"account", kLi},
+                          {"password", QString::fromUtf8(BuildConfig::kImPassword)},
+                          {"appKey", QString::fromUtf8(BuildConfig::kImAppKey)},
+                          {"token", QString::fromStdString(liToken)}};
+  const int li = links[size_t(kHis)];
+  ASSERT_TRUE(hostprobe::sendText(li, QJsonDocument(login).toJson(QJsonDocument::Compact).toStdString()));
+  // The host's thread is here: every link's time runs out before it turns.
+  std::this_thread::sleep_until(upgraded + limits.messagingSignIn + milliseconds(500));
+
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return host->hub().heldConnections() == 1; }, 30000))
+      << "connections held: " << host->hub().heldConnections();
+  EXPECT_EQ(host->hub().connectionsNotSignedIn(), 0u);
+  bool signedIn = false, answered = false;
+  int closed = 0;
+  turnsOffThread([&] {
+    while (const std::optional<std::string> text = hostprobe::readText(li))
+      if (turnsReplySeq(*text) == 1) {
+        signedIn = true;
+        break;
+      }
+    answered = signedIn && hostprobe::sendText(li, R"({"op":"ping","seq":2})") && [&] {
+      while (const std::optional<std::string> text = hostprobe::readText(li))
+        if (turnsReplySeq(*text) == 2) return true;
+      return false;
+    }();
+    for (int fd : links) {
+      if (fd == li) continue;
+      pollfd p{fd, POLLIN, 0};
+      char byte = 0;
+      closed += ::poll(&p, 1, 5000) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+    }
+  });
+  EXPECT_TRUE(signedIn) << "his sign-in, read when his time ran out";
+  EXPECT_TRUE(answered) << "his link after it";
+  EXPECT_EQ(closed, kLinks - 1) << "the others closed";
 }
 
 }  // namespace

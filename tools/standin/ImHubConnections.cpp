@@ -285,9 +285,8 @@ void ImHub::closeOverdue() {
   const ImHubGate::Time now = imHubNow();
   // A link whose frames came in time, its sign-in perhaps among them, is
   // read before it is judged: under a flood a sign-in could wait its turn
-  // past the deadline and be closed unanswered.
-  // Every one of those closed here is read first: one that signs in leaves
-  // the due ones, and the next takes its place.
+  // past the deadline and be closed unanswered. One that signs in leaves the
+  // due ones, and the next in line is read in its place.
   std::set<quint64> read;
   for (bool more = true; more;) {
     more = false;
