@@ -113,7 +113,12 @@ ImHubStore::ImHubStore(const QString &dataDir) {
   }
   sqlite3_busy_timeout(db_, 2000);
   statements_.use(db_);
-  if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") || !exec(kImHubSchema) || !migrate()) {
+  // A checkpoint every 10,000 pages of the log, not 1,000: a message and its
+  // acknowledgement write the same few pages again and again (its rows and
+  // the ledger's), and each checkpoint waits for the disk twice on the
+  // host's thread; a tenth as many held a burst of texts a second less.
+  if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=10000;") ||
+      !exec(kImHubSchema) || !migrate()) {
     statements_.use(nullptr);
     sqlite3_close(db_);
     db_ = nullptr;
