@@ -108,6 +108,8 @@ void ImHub::setAccount(QWebSocket *socket, const QString &account) {
   const QString before = sessions_.value(socket);
   if (before == account) return;
   sessions_.insert(socket, account);
+  if (!before.isEmpty()) accountLinks_.remove(before, socket);
+  if (!account.isEmpty()) accountLinks_.insert(account, socket);
   std::lock_guard<std::mutex> lock(onlineMutex_);
   if (!before.isEmpty() && --online_[before] <= 0) online_.remove(before);
   if (!account.isEmpty()) ++online_[account];
@@ -355,8 +357,8 @@ void ImHub::offlineMore(QWebSocket *socket) {
 
 void ImHub::deliver(const QList<ImHubStore::Queued> &items) {
   for (const ImHubStore::Queued &item : items)
-    for (auto it = sessions_.constBegin(); it != sessions_.constEnd(); ++it)
-      if (it.value() == item.account && !inOfflineBatches(it.key(), item.qid)) send(it.key(), item.frame);
+    for (QWebSocket *link : accountLinks_.values(item.account))
+      if (!inOfflineBatches(link, item.qid)) send(link, item.frame);
 }
 
 bool ImHub::inOfflineBatches(QWebSocket *socket, qint64 qid) const {
@@ -733,10 +735,7 @@ void ImHub::closeSignedIn(QWebSocket *socket, QWebSocketProtocol::CloseCode code
 
 int ImHub::kick(const QString &account) {
   if (account.isEmpty()) return 0;
-  QList<QWebSocket *> victims;
-  for (auto it = sessions_.constBegin(); it != sessions_.constEnd(); ++it) {
-    if (it.value() == account) victims.append(it.key());
-  }
+  const QList<QWebSocket *> victims = accountLinks_.values(account);
   for (QWebSocket *s : victims) {
     send(s, {{"op", "kicked"}, {"reason", "otherDevice"}});
     closeSignedIn(s, QWebSocketProtocol::CloseCodeNormal, QStringLiteral("signed in elsewhere"));

@@ -52,6 +52,8 @@ class ImHub : public QObject {
   size_t connectionsParked() const { return gate_.parked(); }
   // Bytes of the account's links taken in and not yet read (tests).
   qint64 unreadBytes(const QString &account) const;
+  // The same and those the system still holds for them (tests).
+  qint64 waitingBytes(const QString &account) const;
   // Bytes written to every link the host still holds, closing ones too, that
   // the system has not taken yet: what the links hold of its memory (tests).
   qint64 unsentInAll() const;
@@ -348,11 +350,18 @@ class ImHub : public QObject {
   // The connection's buffered whole frames, within *left when given (all of
   // them without); true when it stopped for *left, with more perhaps waiting.
   bool readFrames(QWebSocket *socket, Allowance *left = nullptr);
+  // The frame at the front of the link needs frameBytes and only part of it
+  // is here: the socket takes the rest from the system, and the link is read
+  // again once it comes, or at a later turn when the system holds it already.
+  void awaitRest(QWebSocket *socket, qint64 frameBytes);
   // Its frames are read at the next turns: ahead when it had read all it
   // sent (heard after a quiet spell), behind the busy ones when it used its
   // whole share.
   void queueReading(QWebSocket *socket, bool busy = false);
   void readSome();
+  // Reads a turn's share of the link now, out of turn, with what the system
+  // holds for it.
+  void readWaiting(QWebSocket *socket);
   void refuseFrames(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why);
   // Whether the link a frame came on can still carry its answer: its peer
   // has neither reset it nor closed its side (a frame read after either is
@@ -417,6 +426,7 @@ class ImHub : public QObject {
   ImHubListener *listener_;
   quint16 httpPort_ = 0;
   QHash<QWebSocket *, QString> sessions_;  // socket -> signed-in account ("" before sign-in)
+  QMultiHash<QString, QWebSocket *> accountLinks_;  // signed-in account -> its sockets
   mutable std::mutex onlineMutex_;
   QHash<QString, int> online_;  // account -> number of signed-in sockets
   std::function<void(const QString &, const QString &)> signedOut_;

@@ -35,9 +35,7 @@ void ImHub::doCallStart(QWebSocket *socket, const QJsonObject &frame) {
   if (!accounts_.exists(peer)) return fail(socket, seq, "noAccount");
   reply(socket, seq);
   if (!callOf(caller).isEmpty() || !callOf(peer).isEmpty()) return send(socket, imHubCallEnded(callId, 5));
-  QList<QWebSocket *> peerSockets;
-  for (auto it = sessions_.constBegin(); it != sessions_.constEnd(); ++it)
-    if (it.value() == peer) peerSockets.append(it.key());
+  const QList<QWebSocket *> peerSockets = accountLinks_.values(peer);
   if (peerSockets.isEmpty()) return send(socket, imHubCallEnded(callId, 1));
   Call call;
   call.callId = callId;
@@ -76,8 +74,7 @@ void ImHub::doCallEnd(QWebSocket *socket, const QJsonObject &frame) {
   calls_.erase(it);
   reply(socket, seq);
   const QString other = call.caller == account ? call.callee : call.caller;
-  for (auto s = sessions_.constBegin(); s != sessions_.constEnd(); ++s)
-    if (s.value() == other) send(s.key(), imHubCallEnded(call.callId, reason));
+  for (QWebSocket *link : accountLinks_.values(other)) send(link, imHubCallEnded(call.callId, reason));
 }
 
 void ImHub::endCallsOf(QWebSocket *socket, int reason) {
@@ -94,8 +91,8 @@ void ImHub::endCallsOf(QWebSocket *socket, int reason) {
   for (const Call &c : ended) {
     const QString gone = c.callerSocket == socket ? c.caller : c.callee;
     const QString other = gone == c.caller ? c.callee : c.caller;
-    for (auto s = sessions_.constBegin(); s != sessions_.constEnd(); ++s)
-      if (s.key() != socket && s.value() == other) send(s.key(), imHubCallEnded(c.callId, reason));
+    for (QWebSocket *link : accountLinks_.values(other))
+      if (link != socket) send(link, imHubCallEnded(c.callId, reason));
   }
 }
 

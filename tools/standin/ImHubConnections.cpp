@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -27,6 +28,10 @@ constexpr int kImHubListenBacklog = 4096;
 constexpr int kImHubAcceptsPerTurn = 64;
 // After a failed accept (no descriptor left), the wait before the next try.
 constexpr int kImHubAcceptRetryMs = 200;
+// Connections closed at one turn for not signing in in time: thousands made
+// together run out together, and closing them at once held every link for
+// half a second; the rest go at the next turns.
+constexpr size_t kImHubClosesPerTurn = 64;
 
 ImHubGate::Time imHubNow() { return std::chrono::steady_clock::now(); }
 
@@ -277,7 +282,21 @@ void ImHub::armDeadline() {
 }
 
 void ImHub::closeOverdue() {
-  for (quint64 id : gate_.overdue(imHubNow())) closeConnection(id);
-  armDeadline();
+  const ImHubGate::Time now = imHubNow();
+  // A link whose frames came in time, its sign-in perhaps among them, is
+  // read before it is judged: under a flood a sign-in could wait its turn
+  // past the deadline and be closed unanswered. One that signs in leaves the
+  // due ones, and the next in line is read in its place.
+  std::set<quint64> read;
+  for (bool more = true; more;) {
+    more = false;
+    for (quint64 id : gate_.due(now, kImHubClosesPerTurn)) {
+      if (!read.insert(id).second) continue;
+      more = true;
+      if (QWebSocket *socket = held_.value(id).socket) readWaiting(socket);
+    }
+  }
+  for (quint64 id : gate_.overdue(now, kImHubClosesPerTurn)) closeConnection(id);
+  armDeadline();  // at once when more are due
   armParked();
 }

@@ -75,10 +75,12 @@ void ImHub::readSome() {
   while (!loop.spent() && (!freshReads_.empty() || !busyReads_.empty())) {
     // A link heard after a quiet spell (a member's message) is read at the
     // next turn, whatever the number of busy ones; the two take turns, so
-    // neither kind waits on the other.
+    // neither kind waits on the other. A quiet link that had nothing whole
+    // to read (a new link, a frame not all here) takes no turn from the busy
+    // ones: a thousand handshakes made at once held a member's sign-in for
+    // seconds behind a flood, one busy share for each.
     const bool fresh = !freshReads_.empty() && (busyReads_.empty() || !tookFresh);
     std::deque<QWebSocket *> &queue = fresh ? freshReads_ : busyReads_;
-    tookFresh = fresh;
     QWebSocket *socket = queue.front();
     queue.pop_front();
     auto it = readers_.find(socket);
@@ -91,6 +93,7 @@ void ImHub::readSome() {
     loop.messages -= share.messages - left.messages;
     loop.others -= share.others - left.others;
     loop.bytes -= share.bytes - left.bytes;
+    tookFresh = fresh && left.bytes != share.bytes;
     if (spent) queueReading(socket, true);  // more may wait: behind the others
   }
   if ((freshReads_.empty() && busyReads_.empty()) || std::exchange(readPosted_, true)) return;
@@ -105,12 +108,17 @@ bool ImHub::readFrames(QWebSocket *socket, Allowance *left) {
     refuseFrames(socket, code, why);
     return false;
   };
+  // Bytes the frame at the front needs, when they are not all here yet.
+  qint64 awaited = 0;
   for (;;) {
     auto it = readers_.find(socket);
     if (it == readers_.end() || it->closed) break;
     QTcpSocket *tcp = it->tcp;
     const qint64 available = tcp->bytesAvailable();
-    if (available < 2) break;
+    if (available < 2) {
+      awaited = available > 0 ? 2 : 0;
+      break;
+    }
     if (left && left->spent()) {
       spent = true;
       break;
@@ -124,11 +132,17 @@ bool ImHub::readFrames(QWebSocket *socket, Allowance *left) {
     quint64 length = b1 & 0x7F;
     int headLength = 2;
     if (length == 126) {
-      if (head.size() < 4) break;
+      if (head.size() < 4) {
+        awaited = 4;
+        break;
+      }
       length = qFromBigEndian<quint16>(head.constData() + 2);
       headLength = 4;
     } else if (length == 127) {
-      if (head.size() < 10) break;
+      if (head.size() < 10) {
+        awaited = 10;
+        break;
+      }
       length = qFromBigEndian<quint64>(head.constData() + 2);
       headLength = 10;
     }
@@ -143,12 +157,12 @@ bool ImHub::readFrames(QWebSocket *socket, Allowance *left) {
       return refuse(QWebSocketProtocol::CloseCodeTooMuchData, QStringLiteral("message too large"));
     const qint64 size = headLength + qint64(length);
     if (available < size) {
-      // The rest is on its way: room is made for it, and for no more.
-      tcp->setReadBufferSize(std::max(kReadAheadBytes, size));
+      awaited = size;
       break;
     }
 
     const QByteArray frame = tcp->read(size);
+    // Back to the bound once a longer frame is in (the next one cut short sets it anew).
     if (tcp->readBufferSize() > kReadAheadBytes) tcp->setReadBufferSize(kReadAheadBytes);
     const char *mask = frame.constData() + headLength - 4;
     QByteArray payload = frame.mid(headLength);
@@ -191,7 +205,40 @@ bool ImHub::readFrames(QWebSocket *socket, Allowance *left) {
     it->tcp->write(QByteArray(1, char(0x80 | kOpPong)).append(char(ping->size())).append(*ping));
     checkUnsent(socket);
   }
+  if (awaited > 0) awaitRest(socket, awaited);
   return spent;
+}
+
+void ImHub::readWaiting(QWebSocket *socket) {
+  auto it = readers_.find(socket);
+  if (it == readers_.end() || it->closed || !it->tcp || it->tcp->state() != QAbstractSocket::ConnectedState) return;
+  // What the system holds for it is taken in first (the socket may not have
+  // been told yet).
+  int held = 0;
+  if (::ioctl(int(it->tcp->socketDescriptor()), FIONREAD, &held) == 0 && held > 0) it->tcp->waitForReadyRead(0);
+  Allowance turn = kLinkTurn;
+  if (readers_.contains(socket) && readFrames(socket, &turn)) queueReading(socket, true);
+}
+
+void ImHub::awaitRest(QWebSocket *socket, qint64 frameBytes) {
+  auto it = readers_.find(socket);
+  if (it == readers_.end() || it->closed || !it->tcp || it->tcp->state() != QAbstractSocket::ConnectedState) return;
+  QTcpSocket *tcp = it->tcp;
+  // Room for the whole frame, and for no more beyond the bound. A socket
+  // whose buffer was full takes nothing more from the system until a read
+  // empties its buffer or asks past it, which reads of whole frames never
+  // do; a new bound lets it take again (set through 0: the same bound set
+  // again would change nothing). Without it a buffer full to the bound that
+  // ended in a cut frame was never read again (a member's acknowledgements
+  // stayed unread in a burst).
+  tcp->setReadBufferSize(0);
+  tcp->setReadBufferSize(std::max(kReadAheadBytes, frameBytes));
+  // What the system holds already is read at a later turn, told or not
+  // (queued once this turn is over: the socket takes it in between).
+  int held = 0;
+  if (::ioctl(int(tcp->socketDescriptor()), FIONREAD, &held) != 0 || held <= 0) return;
+  QMetaObject::invokeMethod(
+      this, [this, link = QPointer<QWebSocket>(socket)]() { if (link) queueReading(link); }, Qt::QueuedConnection);
 }
 
 bool ImHub::unsentAbove(QWebSocket *socket, qint64 bytes) const {
@@ -203,6 +250,17 @@ qint64 ImHub::unreadBytes(const QString &account) const {
   qint64 bytes = 0;
   for (auto it = readers_.constBegin(); it != readers_.constEnd(); ++it)
     if (it->tcp && sessions_.value(it.key()) == account) bytes += it->tcp->bytesAvailable();
+  return bytes;
+}
+
+qint64 ImHub::waitingBytes(const QString &account) const {
+  qint64 bytes = unreadBytes(account);
+  for (auto it = readers_.constBegin(); it != readers_.constEnd(); ++it) {
+    int held = 0;
+    if (it->tcp && sessions_.value(it.key()) == account &&
+        ::ioctl(int(it->tcp->socketDescriptor()), FIONREAD, &held) == 0)
+      bytes += held;
+  }
   return bytes;
 }
 

@@ -295,15 +295,22 @@ void ImHubGate::closed(Id id) {
   roomIn(block);
 }
 
-std::vector<ImHubGate::Id> ImHubGate::overdue(Time now) {
+std::vector<ImHubGate::Id> ImHubGate::overdue(Time now, size_t most) {
   std::vector<Id> out;
-  while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
+  while (out.size() < most && !deadlines_.empty() && deadlines_.begin()->first <= now) {
     const Id id = deadlines_.begin()->second;
     const std::string block = conns_.at(id).block;
     out.push_back(id);
     forget(id);
     roomIn(block);
   }
+  return out;
+}
+
+std::vector<ImHubGate::Id> ImHubGate::due(Time now, size_t most) const {
+  std::vector<Id> out;
+  for (auto it = deadlines_.begin(); out.size() < most && it != deadlines_.end() && it->first <= now; ++it)
+    out.push_back(it->second);
   return out;
 }
 

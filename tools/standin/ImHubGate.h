@@ -89,8 +89,11 @@ class ImHubGate {
   void signedOut(Id id, Time now);
   // Gone, held or parked.
   void closed(Id id);
-  // Connections not signed in whose time has passed, forgotten here.
-  std::vector<Id> overdue(Time now);
+  // Connections not signed in whose time has passed, forgotten here: the
+  // `most` whose time passed first.
+  std::vector<Id> overdue(Time now, size_t most = SIZE_MAX);
+  // The same, left in place (what they sent may be read before they go).
+  std::vector<Id> due(Time now, size_t most = SIZE_MAX) const;
   std::optional<Time> nextDeadline() const;
 
   size_t size() const { return conns_.size(); }

@@ -56,16 +56,17 @@ const char *const kImHubLedgerColumns =
 constexpr int kImHubSchemaVersion = 1;
 
 struct ImHubStatement {
-  sqlite3_stmt *st = nullptr;
-  ImHubStatement(sqlite3 *db, const char *sql) {
-    if (db) sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-  }
-  ~ImHubStatement() { sqlite3_finalize(st); }
+  SqliteStatements &kept;
+  const char *sql;
+  sqlite3_stmt *st;
+  ImHubStatement(SqliteStatements &statements, const char *text)
+      : kept(statements), sql(text), st(statements.take(text)) {}
+  ~ImHubStatement() { finish(); }
   ImHubStatement(const ImHubStatement &) = delete;
   ImHubStatement &operator=(const ImHubStatement &) = delete;
   // Done with it before the next statement on the same rows.
   void finish() {
-    sqlite3_finalize(st);
+    kept.give(sql, st);
     st = nullptr;
   }
   ImHubStatement &text(int i, const QString &s) {
@@ -111,27 +112,35 @@ ImHubStore::ImHubStore(const QString &dataDir) {
     return;
   }
   sqlite3_busy_timeout(db_, 2000);
-  if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") || !exec(kImHubSchema) || !migrate()) {
+  statements_.use(db_);
+  // A checkpoint every 10,000 pages of the log, not 1,000: a message and its
+  // acknowledgement write the same few pages again and again (its rows and
+  // the ledger's), and each checkpoint waits for the disk twice on the
+  // host's thread; a tenth as many held a burst of texts a second less.
+  if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=10000;") ||
+      !exec(kImHubSchema) || !migrate()) {
+    statements_.use(nullptr);
     sqlite3_close(db_);
     db_ = nullptr;
     return;
   }
   // The group fixture is read once; renames and removals live here afterwards.
-  ImHubStatement seeded(db_, "SELECT value FROM meta WHERE key='groupsSeeded'");
+  ImHubStatement seeded(statements_, "SELECT value FROM meta WHERE key='groupsSeeded'");
   if (!seeded.row()) {
     replaceGroups(SeedData::loadGroups());
-    ImHubStatement(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('groupsSeeded', '1')").done();
+    ImHubStatement(statements_, "INSERT OR REPLACE INTO meta(key, value) VALUES('groupsSeeded', '1')").done();
   }
   // So is the contacts fixture; requests, answers and removals live here afterwards.
-  ImHubStatement contactsSeeded(db_, "SELECT value FROM meta WHERE key='contactsSeeded'");
+  ImHubStatement contactsSeeded(statements_, "SELECT value FROM meta WHERE key='contactsSeeded'");
   if (!contactsSeeded.row()) {
     replaceContacts(loadContacts());
     seedRequests();
-    ImHubStatement(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('contactsSeeded', '1')").done();
+    ImHubStatement(statements_, "INSERT OR REPLACE INTO meta(key, value) VALUES('contactsSeeded', '1')").done();
   }
 }
 
 ImHubStore::~ImHubStore() {
+  statements_.use(nullptr);  // a connection with statements left does not close
   if (db_) sqlite3_close(db_);
 }
 
@@ -144,7 +153,7 @@ bool ImHubStore::exec(const char *sql) {
 }
 
 bool ImHubStore::migrate() {
-  ImHubStatement version(db_, "PRAGMA user_version");
+  ImHubStatement version(statements_, "PRAGMA user_version");
   const int was = version.row() ? sqlite3_column_int(version.st, 0) : 0;
   version.finish();
   if (was >= kImHubSchemaVersion) return exec(MemberLedger::schema());
@@ -168,34 +177,34 @@ QString imHubMergedGroupOp(const QString &queued, const QString &now) {
 }  // namespace
 
 bool ImHubStore::releaseRow(const QString &account, const QString &payer, qint64 bytes, qint64 body) {
-  MemberLedger ledger(db_);
+  MemberLedger ledger(statements_);
   if (payer.isEmpty() && body <= 0) return true;
   if (!ledger.releasePair(payer, account, bytes)) return false;
   if (body <= 0) return ledger.release(payer, 1, bytes);
   if (!ledger.release(payer, 0, kRefBytes)) return false;
   // The group message's one copy goes with its last member's row.
-  if (!ImHubStatement(db_, "UPDATE bodies SET refs=refs-1 WHERE ref=?").integer(1, body).done()) return false;
-  ImHubStatement left(db_, "SELECT refs, payer, bytes FROM bodies WHERE ref=?");
+  if (!ImHubStatement(statements_, "UPDATE bodies SET refs=refs-1 WHERE ref=?").integer(1, body).done()) return false;
+  ImHubStatement left(statements_, "SELECT refs, payer, bytes FROM bodies WHERE ref=?");
   left.integer(1, body);
   if (!left.row() || sqlite3_column_int64(left.st, 0) > 0) return true;
   const QString bodyPayer = left.column(1);
   const qint64 bodyBytes = sqlite3_column_int64(left.st, 2);
   left.finish();
-  return ImHubStatement(db_, "DELETE FROM bodies WHERE ref=?").integer(1, body).done() &&
+  return ImHubStatement(statements_, "DELETE FROM bodies WHERE ref=?").integer(1, body).done() &&
          ledger.release(bodyPayer, 1, bodyBytes);
 }
 
 bool ImHubStore::insertQueued(QList<Queued> &items, const QString &payer, qint64 body) {
-  MemberLedger ledger(db_);
+  MemberLedger ledger(statements_);
   qint64 bodyBytes = 0;
   if (body > 0) {
-    ImHubStatement b(db_, "SELECT bytes FROM bodies WHERE ref=?");
+    ImHubStatement b(statements_, "SELECT bytes FROM bodies WHERE ref=?");
     if (!b.integer(1, body).row()) return false;
     bodyBytes = sqlite3_column_int64(b.st, 0);
   }
   for (Queued &item : items) {
     if (!item.replaces.isEmpty()) {
-      ImHubStatement old(db_, "SELECT qid, frame, payer, bytes, body FROM queue WHERE account=? AND replaces=?");
+      ImHubStatement old(statements_, "SELECT qid, frame, payer, bytes, body FROM queue WHERE account=? AND replaces=?");
       old.text(1, item.account).text(2, item.replaces);
       if (old.row()) {
         const qint64 qid = sqlite3_column_int64(old.st, 0);
@@ -205,14 +214,14 @@ bool ImHubStore::insertQueued(QList<Queued> &items, const QString &payer, qint64
         old.finish();
         item.frame.insert(QStringLiteral("op"),
                           imHubMergedGroupOp(op, item.frame.value(QStringLiteral("op")).toString()));
-        if (!ImHubStatement(db_, "DELETE FROM queue WHERE qid=?").integer(1, qid).done() ||
+        if (!ImHubStatement(statements_, "DELETE FROM queue WHERE qid=?").integer(1, qid).done() ||
             !releaseRow(item.account, oldPayer, oldBytes, oldBody))
           return false;
       }
     }
     const QString json = body > 0 ? QString() : imHubJson(item.frame);
     const qint64 bytes = body > 0 ? bodyBytes : json.toUtf8().size();
-    ImHubStatement add(db_, "INSERT INTO queue(account, frame, payer, bytes, body, replaces) VALUES(?,?,?,?,?,?)");
+    ImHubStatement add(statements_, "INSERT INTO queue(account, frame, payer, bytes, body, replaces) VALUES(?,?,?,?,?,?)");
     add.text(1, item.account).text(2, json).integer(4, bytes);
     if (!payer.isEmpty()) add.text(3, payer);
     if (body > 0) add.integer(5, body);
@@ -238,7 +247,7 @@ ImHubStore::Stored ImHubStore::storeMessage(const QString &payer, const QString 
     exec("ROLLBACK");
     return outcome;
   };
-  ImHubStatement add(db_, "INSERT OR IGNORE INTO msgs(sender, id, recipient, chatType) VALUES(?,?,?,?)");
+  ImHubStatement add(statements_, "INSERT OR IGNORE INTO msgs(sender, id, recipient, chatType) VALUES(?,?,?,?)");
   if (!add.text(1, sender).text(2, id).text(3, recipient).integer(4, chatType).done()) return undo(Stored::Failed);
   // A resend of a message taken is answered as the first was, bounds or not.
   if (sqlite3_changes(db_) == 0) return exec("COMMIT") ? Stored::Duplicate : undo(Stored::Failed);
@@ -249,7 +258,7 @@ ImHubStore::Stored ImHubStore::storeMessage(const QString &payer, const QString 
   for (const QString &path : files) {
     const QFileInfo file(path);
     if (!file.exists()) return undo(Stored::Gone);
-    ImHubStatement known(db_, "SELECT 1 FROM namedFiles WHERE name=?");
+    ImHubStatement known(statements_, "SELECT 1 FROM namedFiles WHERE name=?");
     if (known.text(1, file.fileName()).row()) continue;
     named.append({file.fileName(), unnameduploads::fileBytes(file.size())});
     filesBytes += named.last().second;
@@ -258,7 +267,7 @@ ImHubStore::Stored ImHubStore::storeMessage(const QString &payer, const QString 
   const bool shared = chatType == 1 && !items.isEmpty();
   const qint64 frameBytes = items.isEmpty() ? 0 : imHubJson(items.first().frame).toUtf8().size();
   const qint64 stored = shared ? frameBytes + kRefBytes * items.size() : frameBytes * items.size();
-  MemberLedger ledger(db_);
+  MemberLedger ledger(statements_);
   const double now = Clock::instance().now();
   // The window counts the message (its files counted as they came); what
   // is held counts it and the files it names.
@@ -268,14 +277,14 @@ ImHubStore::Stored ImHubStore::storeMessage(const QString &payer, const QString 
   for (const Queued &item : items) fits = fits && ledger.admitsPair(payer, item.account, frameBytes);
   if (!fits) return undo(Stored::Refused);
   for (const auto &[name, bytes] : named) {
-    ImHubStatement keep(db_, "INSERT INTO namedFiles(name, payer, bytes) VALUES(?,?,?)");
+    ImHubStatement keep(statements_, "INSERT INTO namedFiles(name, payer, bytes) VALUES(?,?,?)");
     keep.text(1, name).integer(3, bytes);
     if (!payer.isEmpty()) keep.text(2, payer);
     if (!keep.done()) return undo(Stored::Failed);
   }
   qint64 body = 0;
   if (shared) {
-    ImHubStatement copy(db_, "INSERT INTO bodies(frame, refs, payer, bytes) VALUES(?,?,?,?)");
+    ImHubStatement copy(statements_, "INSERT INTO bodies(frame, refs, payer, bytes) VALUES(?,?,?,?)");
     copy.text(1, imHubJson(items.first().frame)).integer(2, items.size()).integer(4, frameBytes);
     if (!payer.isEmpty()) copy.text(3, payer);
     if (!copy.done()) return undo(Stored::Failed);
@@ -291,7 +300,7 @@ ImHubStore::Stored ImHubStore::storeMessage(const QString &payer, const QString 
 
 std::optional<QJsonObject> ImHubStore::opAnswer(const QString &account, const QString &opId, double now) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ImHubStatement q(db_, "SELECT answer FROM ops WHERE account=? AND opId=? AND at>=?");
+  ImHubStatement q(statements_, "SELECT answer FROM ops WHERE account=? AND opId=? AND at>=?");
   q.text(1, account).text(2, opId);
   sqlite3_bind_double(q.st, 3, now - kOpSeconds);
   if (!q.row()) return std::nullopt;
@@ -300,15 +309,15 @@ std::optional<QJsonObject> ImHubStore::opAnswer(const QString &account, const QS
 
 bool ImHubStore::keepDone(const Done &done) {
   // The expired go first: an id forgotten may be used again.
-  ImHubStatement expired(db_, "DELETE FROM ops WHERE at<?");
+  ImHubStatement expired(statements_, "DELETE FROM ops WHERE at<?");
   sqlite3_bind_double(expired.st, 1, done.at - kOpSeconds);
   if (!expired.done()) return false;
   // An id kept fails the insert: the operation was done before.
-  ImHubStatement add(db_, "INSERT INTO ops(account, opId, answer, at) VALUES(?,?,?,?)");
+  ImHubStatement add(statements_, "INSERT INTO ops(account, opId, answer, at) VALUES(?,?,?,?)");
   add.text(1, done.account).text(2, done.opId).text(3, imHubJson(done.answer));
   sqlite3_bind_double(add.st, 4, done.at);
   if (!add.done()) return false;
-  return ImHubStatement(db_,
+  return ImHubStatement(statements_,
                         "DELETE FROM ops WHERE rowid IN (SELECT rowid FROM ops WHERE account=?"
                         " ORDER BY at DESC, rowid DESC LIMIT -1 OFFSET ?)")
       .text(1, done.account)
@@ -318,7 +327,7 @@ bool ImHubStore::keepDone(const Done &done) {
 
 bool ImHubStore::removeUnnamedFile(const QString &path) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ImHubStatement named(db_, "SELECT 1 FROM namedFiles WHERE name=?");
+  ImHubStatement named(statements_, "SELECT 1 FROM namedFiles WHERE name=?");
   // Kept when the store cannot say.
   if (!named.st || named.text(1, QFileInfo(path).fileName()).row()) return false;
   QFile::remove(path);
@@ -342,7 +351,7 @@ QList<ImHubStore::Queued> ImHubStore::queued(const QString &account, int limit) 
 QList<ImHubStore::Queued> ImHubStore::queuedAfter(const QString &account, qint64 after, int limit, qint64 bytes,
                                                   bool *more) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ImHubStatement q(db_,
+  ImHubStatement q(statements_,
                    "SELECT q.qid, CASE WHEN q.body IS NULL THEN q.frame ELSE b.frame END FROM queue q"
                    " LEFT JOIN bodies b ON b.ref=q.body WHERE q.account=? AND q.qid>? ORDER BY q.qid LIMIT ?");
   // One more than asked tells whether more are left.
@@ -370,7 +379,7 @@ QList<ImHubStore::Queued> ImHubStore::queuedAfter(const QString &account, qint64
 
 int ImHubStore::queuedCount(const QString &account) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ImHubStatement q(db_, "SELECT COUNT(*) FROM queue WHERE account=?");
+  ImHubStatement q(statements_, "SELECT COUNT(*) FROM queue WHERE account=?");
   q.text(1, account);
   return q.row() ? sqlite3_column_int(q.st, 0) : 0;
 }
@@ -380,7 +389,7 @@ bool ImHubStore::confirm(const QString &account, const QList<qint64> &qids) {
   if (!exec("BEGIN IMMEDIATE")) return false;
   for (qint64 qid : qids) {
     // Only the account's own entries: a confirmation cannot drop another's.
-    ImHubStatement gone(db_, "DELETE FROM queue WHERE qid=? AND account=? RETURNING payer, bytes, body");
+    ImHubStatement gone(statements_, "DELETE FROM queue WHERE qid=? AND account=? RETURNING payer, bytes, body");
     gone.integer(1, qid).text(2, account);
     const int step = gone.st ? sqlite3_step(gone.st) : SQLITE_ERROR;
     if (step == SQLITE_DONE) continue;  // not his, or taken before
@@ -400,7 +409,7 @@ bool ImHubStore::confirm(const QString &account, const QList<qint64> &qids) {
 
 std::optional<QString> ImHubStore::senderFor(const QString &id, const QString &reader) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ImHubStatement q(db_, "SELECT sender FROM msgs WHERE id=? AND recipient=? AND chatType=0 LIMIT 1");
+  ImHubStatement q(statements_, "SELECT sender FROM msgs WHERE id=? AND recipient=? AND chatType=0 LIMIT 1");
   q.text(1, id).text(2, reader);
   if (!q.row()) return std::nullopt;
   return q.column(0);
@@ -412,14 +421,14 @@ bool ImHubStore::takeReceipts(const QString &reader, const QStringList &ids, con
   *unknown = 0;
   if (!exec("BEGIN IMMEDIATE")) return false;
   for (const QString &id : ids) {
-    ImHubStatement q(db_, "SELECT sender FROM msgs WHERE id=? AND recipient=? AND chatType=0 LIMIT 1");
+    ImHubStatement q(statements_, "SELECT sender FROM msgs WHERE id=? AND recipient=? AND chatType=0 LIMIT 1");
     q.text(1, id).text(2, reader);
     if (!q.row()) {
       ++*unknown;
       continue;
     }
     const QString sender = q.column(0);
-    if (!ImHubStatement(db_, "INSERT OR IGNORE INTO receipts(sender, id) VALUES(?,?)").text(1, sender).text(2, id).done()) {
+    if (!ImHubStatement(statements_, "INSERT OR IGNORE INTO receipts(sender, id) VALUES(?,?)").text(1, sender).text(2, id).done()) {
       exec("ROLLBACK");
       return false;
     }
@@ -435,7 +444,7 @@ bool ImHubStore::takeReceipts(const QString &reader, const QStringList &ids, con
 
 QList<SeedData::Group> ImHubStore::groups() {
   std::lock_guard<std::mutex> lock(mutex_);
-  ImHubStatement q(db_, "SELECT groupId, title, owner, isPublic, members FROM groups ORDER BY rowid");
+  ImHubStatement q(statements_, "SELECT groupId, title, owner, isPublic, members FROM groups ORDER BY rowid");
   QList<SeedData::Group> out;
   while (q.row()) out.append(imHubGroupRow(q));
   return out;
@@ -443,7 +452,7 @@ QList<SeedData::Group> ImHubStore::groups() {
 
 std::optional<SeedData::Group> ImHubStore::group(const QString &groupId) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ImHubStatement q(db_, "SELECT groupId, title, owner, isPublic, members FROM groups WHERE groupId=?");
+  ImHubStatement q(statements_, "SELECT groupId, title, owner, isPublic, members FROM groups WHERE groupId=?");
   q.text(1, groupId);
   if (!q.row()) return std::nullopt;
   return imHubGroupRow(q);
@@ -457,7 +466,7 @@ bool ImHubStore::saveGroup(const SeedData::Group &g) {
 bool ImHubStore::writeGroup(const SeedData::Group &g) {
   QJsonArray members;
   for (const QString &m : g.members) members.append(m);
-  return ImHubStatement(db_, "INSERT OR REPLACE INTO groups(groupId, title, owner, isPublic, members) VALUES(?,?,?,?,?)")
+  return ImHubStatement(statements_, "INSERT OR REPLACE INTO groups(groupId, title, owner, isPublic, members) VALUES(?,?,?,?,?)")
       .text(1, g.groupId)
       .text(2, g.title)
       .text(3, g.owner)
@@ -469,7 +478,7 @@ bool ImHubStore::writeGroup(const SeedData::Group &g) {
 int ImHubStore::createGroup(const SeedData::Group &g, int maxMembers, QList<Queued> &items, const Done *done) {
   return inTransaction(
              [&]() {
-               return writeGroup(g) && ImHubStatement(db_, "INSERT OR REPLACE INTO groupLimits(groupId, maxMembers) VALUES(?,?)")
+               return writeGroup(g) && ImHubStatement(statements_, "INSERT OR REPLACE INTO groupLimits(groupId, maxMembers) VALUES(?,?)")
                                            .text(1, g.groupId)
                                            .integer(2, maxMembers)
                                            .done()
@@ -488,7 +497,7 @@ int ImHubStore::dropGroup(const QString &groupId, QList<Queued> &items, const Do
              [&]() {
                for (const char *sql : {"DELETE FROM groups WHERE groupId=?", "DELETE FROM mutes WHERE groupId=?",
                                        "DELETE FROM groupLimits WHERE groupId=?"})
-                 if (!ImHubStatement(db_, sql).text(1, groupId).done()) return -1;
+                 if (!ImHubStatement(statements_, sql).text(1, groupId).done()) return -1;
                return 1;
              },
              items, done);
@@ -496,7 +505,7 @@ int ImHubStore::dropGroup(const QString &groupId, QList<Queued> &items, const Do
 
 int ImHubStore::maxMembers(const QString &groupId) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ImHubStatement q(db_, "SELECT maxMembers FROM groupLimits WHERE groupId=?");
+  ImHubStatement q(statements_, "SELECT maxMembers FROM groupLimits WHERE groupId=?");
   q.text(1, groupId);
   return q.row() ? sqlite3_column_int(q.st, 0) : 500;
 }
@@ -511,7 +520,7 @@ void ImHubStore::replaceGroups(const QList<SeedData::Group> &groups) {
 
 bool ImHubStore::isMuted(const QString &groupId, const QString &account) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ImHubStatement q(db_, "SELECT 1 FROM mutes WHERE groupId=? AND account=?");
+  ImHubStatement q(statements_, "SELECT 1 FROM mutes WHERE groupId=? AND account=?");
   q.text(1, groupId).text(2, account);
   return q.row();
 }
@@ -520,7 +529,7 @@ int ImHubStore::setMuted(const QString &groupId, const QString &account, bool mu
   QList<Queued> none;
   return inTransaction(
              [&]() {
-               ImHubStatement q(db_, muted ? "INSERT OR IGNORE INTO mutes(groupId, account) VALUES(?,?)"
+               ImHubStatement q(statements_, muted ? "INSERT OR IGNORE INTO mutes(groupId, account) VALUES(?,?)"
                                            : "DELETE FROM mutes WHERE groupId=? AND account=?");
                return q.text(1, groupId).text(2, account).done() ? 1 : -1;
              },
@@ -529,14 +538,14 @@ int ImHubStore::setMuted(const QString &groupId, const QString &account, bool mu
 
 bool ImHubStore::keepGreeting(const QString &robot, const QString &account, const QJsonObject &frame) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ImHubStatement q(db_, "INSERT OR IGNORE INTO robotGreetingFrames(robot, account, frame) VALUES(?,?,?)");
+  ImHubStatement q(statements_, "INSERT OR IGNORE INTO robotGreetingFrames(robot, account, frame) VALUES(?,?,?)");
   q.text(1, robot).text(2, account).text(3, QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
   return q.done() && sqlite3_changes(db_) == 1;
 }
 
 QList<QJsonObject> ImHubStore::greetingsFor(const QString &account) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ImHubStatement q(db_, "SELECT frame FROM robotGreetingFrames WHERE account=? ORDER BY robot");
+  ImHubStatement q(statements_, "SELECT frame FROM robotGreetingFrames WHERE account=? ORDER BY robot");
   q.text(1, account);
   QList<QJsonObject> out;
   while (q.row()) out.append(QJsonDocument::fromJson(q.column(0).toUtf8()).object());
@@ -579,7 +588,7 @@ void ImHubStore::replaceContacts(const ContactPairs &pairs) {
     for (const QString &other : others) {
       // A pair is mutual: a fixture line for one side makes both.
       for (const auto &[a, b] : {std::pair{account, other}, std::pair{other, account}})
-        ImHubStatement(db_, "INSERT OR IGNORE INTO contacts(account, other) VALUES(?,?)").text(1, a).text(2, b).done();
+        ImHubStatement(statements_, "INSERT OR IGNORE INTO contacts(account, other) VALUES(?,?)").text(1, a).text(2, b).done();
     }
   }
   exec("COMMIT");
@@ -587,7 +596,7 @@ void ImHubStore::replaceContacts(const ContactPairs &pairs) {
 
 QStringList ImHubStore::contactsOf(const QString &account) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ImHubStatement q(db_, "SELECT other FROM contacts WHERE account=? ORDER BY rowid");
+  ImHubStatement q(statements_, "SELECT other FROM contacts WHERE account=? ORDER BY rowid");
   q.text(1, account);
   QStringList out;
   while (q.row()) out.append(q.column(0));
@@ -596,7 +605,7 @@ QStringList ImHubStore::contactsOf(const QString &account) {
 
 QList<QPair<QString, QString>> ImHubStore::requestsFor(const QString &addressee) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ImHubStatement q(db_, "SELECT sender, message FROM contactRequests WHERE addressee=? ORDER BY rowid");
+  ImHubStatement q(statements_, "SELECT sender, message FROM contactRequests WHERE addressee=? ORDER BY rowid");
   q.text(1, addressee);
   QList<QPair<QString, QString>> out;
   while (q.row()) out.append({q.column(0), q.column(1)});
@@ -605,7 +614,7 @@ QList<QPair<QString, QString>> ImHubStore::requestsFor(const QString &addressee)
 
 bool ImHubStore::areContacts(const QString &a, const QString &b) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ImHubStatement q(db_, "SELECT 1 FROM contacts WHERE account=? AND other=?");
+  ImHubStatement q(statements_, "SELECT 1 FROM contacts WHERE account=? AND other=?");
   q.text(1, a).text(2, b);
   return q.row();
 }
@@ -618,7 +627,7 @@ int ImHubStore::inTransaction(const std::function<int()> &change, QList<Queued> 
   const QString payer = done ? done->account : QString();
   qint64 bytes = 0;
   for (const Queued &item : items) bytes += imHubJson(item.frame).toUtf8().size();
-  MemberLedger ledger(db_);
+  MemberLedger ledger(statements_);
   const double now = Clock::instance().now();
   const MemberLedger::Charge window{payer, 1, bytes, true, false};
   if (!ledger.admits(window, now)) {
@@ -641,7 +650,7 @@ int ImHubStore::addRequest(const QString &from, const QString &to, const QString
                             const Done *done) {
   return inTransaction(
              [&]() {
-               return ImHubStatement(db_, "INSERT OR REPLACE INTO contactRequests(sender, addressee, message) VALUES(?,?,?)")
+               return ImHubStatement(statements_, "INSERT OR REPLACE INTO contactRequests(sender, addressee, message) VALUES(?,?,?)")
                               .text(1, from)
                               .text(2, to)
                               .text(3, message)
@@ -656,12 +665,12 @@ int ImHubStore::answerRequest(const QString &from, const QString &to, bool accep
                               const Done *done) {
   return inTransaction(
       [&]() {
-        if (!ImHubStatement(db_, "DELETE FROM contactRequests WHERE sender=? AND addressee=?").text(1, from).text(2, to).done())
+        if (!ImHubStatement(statements_, "DELETE FROM contactRequests WHERE sender=? AND addressee=?").text(1, from).text(2, to).done())
           return -1;
         if (sqlite3_changes(db_) == 0) return 0;
         if (!accept) return 1;
         for (const auto &[a, b] : {std::pair{from, to}, std::pair{to, from}})
-          if (!ImHubStatement(db_, "INSERT OR IGNORE INTO contacts(account, other) VALUES(?,?)").text(1, a).text(2, b).done())
+          if (!ImHubStatement(statements_, "INSERT OR IGNORE INTO contacts(account, other) VALUES(?,?)").text(1, a).text(2, b).done())
             return -1;
         return 1;
       },
@@ -671,7 +680,7 @@ int ImHubStore::answerRequest(const QString &from, const QString &to, bool accep
 int ImHubStore::removePair(const QString &a, const QString &b, QList<Queued> &items, const Done *done) {
   return inTransaction(
       [&]() {
-        if (!ImHubStatement(db_, "DELETE FROM contacts WHERE (account=? AND other=?) OR (account=? AND other=?)")
+        if (!ImHubStatement(statements_, "DELETE FROM contacts WHERE (account=? AND other=?) OR (account=? AND other=?)")
                  .text(1, a)
                  .text(2, b)
                  .text(3, b)
@@ -686,7 +695,7 @@ int ImHubStore::removePair(const QString &a, const QString &b, QList<Queued> &it
 int ImHubStore::charge(const MemberLedger::Charge &charge) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!exec("BEGIN IMMEDIATE")) return -1;
-  MemberLedger ledger(db_);
+  MemberLedger ledger(statements_);
   const double now = Clock::instance().now();
   if (!ledger.admits(charge, now)) {
     exec("ROLLBACK");
@@ -702,20 +711,20 @@ int ImHubStore::charge(const MemberLedger::Charge &charge) {
 void ImHubStore::release(const QString &member, int count, qint64 bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!exec("BEGIN IMMEDIATE")) return;
-  if (!MemberLedger(db_).release(member, count, bytes) || !exec("COMMIT")) exec("ROLLBACK");
+  if (!MemberLedger(statements_).release(member, count, bytes) || !exec("COMMIT")) exec("ROLLBACK");
 }
 
 MemberLedger::Totals ImHubStore::heldBy(const QString &member) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return MemberLedger(db_).held(member);
+  return MemberLedger(statements_).held(member);
 }
 
 MemberLedger::Totals ImHubStore::windowOf(const QString &member) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return MemberLedger(db_).window(member, Clock::instance().now());
+  return MemberLedger(statements_).window(member, Clock::instance().now());
 }
 
 MemberLedger::Totals ImHubStore::pairOf(const QString &payer, const QString &recipient) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return MemberLedger(db_).pair(payer, recipient);
+  return MemberLedger(statements_).pair(payer, recipient);
 }

@@ -19,6 +19,7 @@
 
 #include "MemberLedger.h"
 #include "SeedData.h"
+#include "SqliteStatements.h"
 
 struct sqlite3;
 
@@ -163,4 +164,5 @@ class ImHubStore {
   int inTransaction(const std::function<int()> &change, QList<Queued> &items, const Done *done = nullptr);
   std::mutex mutex_;
   sqlite3 *db_ = nullptr;
+  SqliteStatements statements_;
 };

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <sqlite3.h>
 
+#include "SqliteStatements.h"
+
 namespace {
 std::mutex memberLedgerBoundsMutex;
 MemberLedger::Bounds &memberLedgerBoundsInForce() {
@@ -14,11 +16,14 @@ MemberLedger::Bounds &memberLedgerBoundsInForce() {
 constexpr int kMemberLedgerSlots = 12;
 
 struct MemberLedgerStatement {
-  sqlite3_stmt *st = nullptr;
-  MemberLedgerStatement(sqlite3 *db, const char *sql) {
-    if (db) sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-  }
-  ~MemberLedgerStatement() { sqlite3_finalize(st); }
+  SqliteStatements &kept;
+  const char *sql;
+  sqlite3_stmt *st;
+  MemberLedgerStatement(SqliteStatements &statements, const char *text)
+      : kept(statements), sql(text), st(statements.take(text)) {}
+  ~MemberLedgerStatement() { kept.give(sql, st); }
+  MemberLedgerStatement(const MemberLedgerStatement &) = delete;
+  MemberLedgerStatement &operator=(const MemberLedgerStatement &) = delete;
   MemberLedgerStatement &text(int i, const QString &s) {
     const QByteArray b = s.toUtf8();
     sqlite3_bind_text(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
@@ -61,18 +66,18 @@ qint64 MemberLedger::slotOf(double now, const Bounds &b) {
 }
 
 MemberLedger::Totals MemberLedger::held(const QString &member) const {
-  return MemberLedgerStatement(db_, "SELECT count, bytes FROM ledgerHeld WHERE member=?").text(1, member).totals();
+  return MemberLedgerStatement(statements_, "SELECT count, bytes FROM ledgerHeld WHERE member=?").text(1, member).totals();
 }
 
 MemberLedger::Totals MemberLedger::window(const QString &member, double now) const {
-  MemberLedgerStatement q(db_,
+  MemberLedgerStatement q(statements_,
                           "SELECT COALESCE(SUM(count), 0), COALESCE(SUM(bytes), 0) FROM ledgerWindow"
                           " WHERE member=? AND slot>?");
   return q.text(1, member).integer(2, slotOf(now, bounds()) - kMemberLedgerSlots).totals();
 }
 
 MemberLedger::Totals MemberLedger::pair(const QString &payer, const QString &recipient) const {
-  return MemberLedgerStatement(db_, "SELECT count, bytes FROM ledgerPairs WHERE payer=? AND recipient=?")
+  return MemberLedgerStatement(statements_, "SELECT count, bytes FROM ledgerPairs WHERE payer=? AND recipient=?")
       .text(1, payer)
       .text(2, recipient)
       .totals();
@@ -105,12 +110,12 @@ bool MemberLedger::charge(const Charge &charge, double now) {
     const qint64 slot = slotOf(now, bounds());
     // What left the window goes as the member stores again: his rows stay a
     // window's slots.
-    if (!MemberLedgerStatement(db_, "DELETE FROM ledgerWindow WHERE member=? AND slot<=?")
+    if (!MemberLedgerStatement(statements_, "DELETE FROM ledgerWindow WHERE member=? AND slot<=?")
              .text(1, charge.member)
              .integer(2, slot - kMemberLedgerSlots)
              .done())
       return false;
-    if (!MemberLedgerStatement(db_,
+    if (!MemberLedgerStatement(statements_,
                                "INSERT INTO ledgerWindow(member, slot, count, bytes) VALUES(?,?,?,?)"
                                " ON CONFLICT(member, slot) DO UPDATE SET count=count+excluded.count,"
                                " bytes=bytes+excluded.bytes")
@@ -122,7 +127,7 @@ bool MemberLedger::charge(const Charge &charge, double now) {
       return false;
   }
   if (!charge.held) return true;
-  return MemberLedgerStatement(db_,
+  return MemberLedgerStatement(statements_,
                                "INSERT INTO ledgerHeld(member, count, bytes) VALUES(?,?,?)"
                                " ON CONFLICT(member) DO UPDATE SET count=count+excluded.count,"
                                " bytes=bytes+excluded.bytes")
@@ -134,7 +139,7 @@ bool MemberLedger::charge(const Charge &charge, double now) {
 
 bool MemberLedger::chargePair(const QString &payer, const QString &recipient, qint64 bytes) {
   if (payer.isEmpty()) return true;
-  return MemberLedgerStatement(db_,
+  return MemberLedgerStatement(statements_,
                                "INSERT INTO ledgerPairs(payer, recipient, count, bytes) VALUES(?,?,1,?)"
                                " ON CONFLICT(payer, recipient) DO UPDATE SET count=count+1, bytes=bytes+excluded.bytes")
       .text(1, payer)
@@ -146,21 +151,21 @@ bool MemberLedger::chargePair(const QString &payer, const QString &recipient, qi
 bool MemberLedger::release(const QString &member, int count, qint64 bytes) {
   if (member.isEmpty() || (count == 0 && bytes == 0)) return true;
   // Never below nothing: what a host before the ledger stored was never charged.
-  if (!MemberLedgerStatement(db_,
+  if (!MemberLedgerStatement(statements_,
                              "UPDATE ledgerHeld SET count=MAX(count-?, 0), bytes=MAX(bytes-?, 0) WHERE member=?")
            .integer(1, count)
            .integer(2, bytes)
            .text(3, member)
            .done())
     return false;
-  return MemberLedgerStatement(db_, "DELETE FROM ledgerHeld WHERE member=? AND count=0 AND bytes=0")
+  return MemberLedgerStatement(statements_, "DELETE FROM ledgerHeld WHERE member=? AND count=0 AND bytes=0")
       .text(1, member)
       .done();
 }
 
 bool MemberLedger::releasePair(const QString &payer, const QString &recipient, qint64 bytes) {
   if (payer.isEmpty()) return true;
-  if (!MemberLedgerStatement(db_,
+  if (!MemberLedgerStatement(statements_,
                              "UPDATE ledgerPairs SET count=MAX(count-1, 0), bytes=MAX(bytes-?, 0)"
                              " WHERE payer=? AND recipient=?")
            .integer(1, bytes)
@@ -168,7 +173,7 @@ bool MemberLedger::releasePair(const QString &payer, const QString &recipient, q
            .text(3, recipient)
            .done())
     return false;
-  return MemberLedgerStatement(db_, "DELETE FROM ledgerPairs WHERE payer=? AND recipient=? AND count=0")
+  return MemberLedgerStatement(statements_, "DELETE FROM ledgerPairs WHERE payer=? AND recipient=? AND count=0")
       .text(1, payer)
       .text(2, recipient)
       .done();

@@ -22,7 +22,7 @@
 // receipts) is charged to nobody.
 #include <QString>
 
-struct sqlite3;
+class SqliteStatements;
 
 class MemberLedger {
  public:
@@ -59,7 +59,7 @@ class MemberLedger {
   // The messaging host's refusal code (docs/im-protocol.md).
   static inline const char *const kRefusalCode = "overQuota";
 
-  explicit MemberLedger(sqlite3 *db) : db_(db) {}
+  explicit MemberLedger(SqliteStatements &statements) : statements_(statements) {}
   // The ledger's tables (created when missing).
   static const char *schema();
 
@@ -88,5 +88,5 @@ class MemberLedger {
   // The window is kept in slots of a twelfth of it, the oldest leaving
   // whole: what counts is what came within the last 11 to 12 slots.
   static qint64 slotOf(double now, const Bounds &b);
-  sqlite3 *db_;
+  SqliteStatements &statements_;
 };
