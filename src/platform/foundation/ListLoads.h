@@ -1,0 +1,42 @@
+#pragma once
+// The loads of one list that a page both reloads from a host and changes
+// itself when the host answers one of the member's own changes (a removal, a
+// leave, an unfollow). A load that left before such a change answers with the
+// list as it was then: taken as it comes, it would bring back what the member
+// just removed. Each load takes a ticket as it leaves; its answer asks land()
+// what to do with it. A newer load, or a change of the member's, makes every
+// load out before it stale: its answer is dropped. When the change came after
+// the newest load had left, that load's answer also says to load again, so
+// the list ends as the host has it now.
+#include <QtGlobal>
+
+class ListLoads {
+ public:
+  enum class Answer {
+    Take,      // the newest load, and nothing changed since it left: it sets the rows
+    Drop,      // stale: a newer load will set the rows
+    LoadAgain  // stale, and no load has left since the change: drop it and load again
+  };
+
+  // A load leaves now: its ticket.
+  quint64 leave() {
+    lastLeft_ = ++generation_;
+    return lastLeft_;
+  }
+  // The host answered one of the member's own changes to the list (and the
+  // page has applied it to its rows): every load out now is stale.
+  void changed() { lastChange_ = ++generation_; }
+  // The answer (or the failure) of the load with this ticket came.
+  Answer land(quint64 ticket) const {
+    if (ticket == generation_) return Answer::Take;
+    if (ticket == lastLeft_ && lastChange_ > lastLeft_) return Answer::LoadAgain;
+    return Answer::Drop;
+  }
+  // True while no newer load left and no change came since the ticket's.
+  bool current(quint64 ticket) const { return ticket == generation_; }
+
+ private:
+  quint64 generation_ = 0;  // bumped by every leave() and changed()
+  quint64 lastLeft_ = 0;    // the newest load's ticket
+  quint64 lastChange_ = 0;  // the generation the newest change made
+};
