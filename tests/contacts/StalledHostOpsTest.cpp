@@ -320,8 +320,9 @@ bool StalledHostOpsTest::toldFailed() const {
     case StalledOp::GroupCreate: return alertWith("请求超时") != nullptr;
     case StalledOp::ContactRequest: return ShownAlerts::messages() == QStringList{"请求超时"};
     case StalledOp::ContactRemove: return ShownAlerts::messages() == QStringList{"删除李娜失败"};
-    // The member list says nothing: 王芳 stays on it.
-    case StalledOp::GroupRemove: return stalledRowOf(members->dataSource(), "10025839") >= 0;
+    // 王芳 stays on the member list.
+    case StalledOp::GroupRemove:
+      return hints().contains("删除成员失败") && stalledRowOf(members->dataSource(), "10025839") >= 0;
     case StalledOp::GroupDissolve: return alertWith("解散失败") != nullptr;
   }
   return false;

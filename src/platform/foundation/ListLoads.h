@@ -6,8 +6,9 @@
 // just removed. Each load takes a ticket as it leaves; its answer asks land()
 // what to do with it. A newer load, or a change of the member's, makes every
 // load out before it stale: its answer is dropped. When the change came after
-// the newest load had left, that load's answer also says to load again, so
-// the list ends as the host has it now.
+// the newest load had left, that load's answer says to load again, so the
+// list ends as the host has it now (or, where the page knows its change, to
+// take the answer with the change made again on top of it).
 #include <QtGlobal>
 
 class ListLoads {
@@ -15,7 +16,7 @@ class ListLoads {
   enum class Answer {
     Take,      // the newest load, and nothing changed since it left: it sets the rows
     Drop,      // stale: a newer load will set the rows
-    LoadAgain  // stale, and no load has left since the change: drop it and load again
+    LoadAgain  // the newest load, left before a change: load again (or apply the change on top)
   };
 
   // A load leaves now: its ticket.
@@ -23,8 +24,8 @@ class ListLoads {
     lastLeft_ = ++generation_;
     return lastLeft_;
   }
-  // The host answered one of the member's own changes to the list (and the
-  // page has applied it to its rows): every load out now is stale.
+  // The member changed the list (the host answered his change, or the page
+  // made it at his tap) and the page's rows show it: every load out is stale.
   void changed() { lastChange_ = ++generation_; }
   // The answer (or the failure) of the load with this ticket came.
   Answer land(quint64 ticket) const {
