@@ -74,10 +74,16 @@ void MyPublishedViewController::requestSupplyOrDemandDataIsLoadMore(bool loadMor
                            // came, so a failed pull-down leaves the paging as it was.
                            {QStringLiteral("pageindex"), QString::number(loadMore ? pageIndex_ : 1)},
                            {QStringLiteral("type"), myPublishType_ == 0 ? QStringLiteral("1") : QStringLiteral("2")}};
+  ListLoads &loads = loadMore ? nextPages_ : firstPages_;
+  const quint64 ticket = loads.leave();
   QPointer<MyPublishedViewController> self(this);
   HTTPRequest()->requestWithURL(kListPath, params, ApiRequestHandle::POST, QString(), QStringLiteral("加载中..."),
-                                QString(), [self, loadMore](const QVariant &reply, bool) {
-                                  if (self) self->handlePageReply(reply, loadMore);
+                                QString(), [self, loadMore, ticket](const QVariant &reply, bool) {
+                                  if (!self) return;
+                                  // A page asked before a post was deleted here is asked again.
+                                  ListLoads &loads = loadMore ? self->nextPages_ : self->firstPages_;
+                                  if (loads.take(ticket, [&] { self->requestSupplyOrDemandDataIsLoadMore(loadMore); }))
+                                    self->handlePageReply(reply, loadMore);
                                 });
 }
 
@@ -118,6 +124,9 @@ void MyPublishedViewController::deletePost(const QVariantMap &post) {
       [self, id](const QVariant &reply, bool) {
         if (!self || !Value::isMap(reply)) return;
         if (Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) != 1) return;
+        // A page out now was asked with the post still there.
+        self->firstPages_.changed();
+        self->nextPages_.changed();
         // The list may have been reloaded since the swipe: the post goes by
         // its id, wherever it is now, and nothing goes when it is gone.
         for (int row = 0; row < self->supplyOrDemandArr_.size(); ++row) {

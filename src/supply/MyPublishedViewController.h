@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include "BaseRootViewController.h"
+#include "ListLoads.h"
 #include "ShowPushWindow.h"
 #include "SupplyAndNeedPaoPaoViewDelegate.h"
 #include "TableView.h"
@@ -73,5 +74,7 @@ class MyPublishedViewController : public BaseRootViewController,
   QPointer<ui::TableView> supplyOrDemandTable_;
   QVariantList supplyOrDemandArr_;
   qint64 pageIndex_ = 1;
+  // First pages and next pages; a post deleted here makes both kinds out stale.
+  ListLoads firstPages_, nextPages_;
   QVariantMap tempData_;
 };

@@ -1,5 +1,6 @@
 // The member's own posts: the kind sent, paging with its hints, refused
-// pages, the swipe delete (also after a reload in between), and the post
+// pages, the swipe delete (also after a reload in between, or before a reload
+// that was asked earlier is answered), and the post
 // window's actions on an own post.
 #include <QPushButton>
 #include <string_view>
@@ -181,6 +182,40 @@ TEST_F(MyPublishedTest, ADeleteAnsweredAfterAReloadRemovesThePostWhereverItIsNow
     host.release();
     ASSERT_TRUE(waitFor(kMineDelete, 1));
     EXPECT_EQ(idsOf(page->supplyOrDemandArr()), c.after);
+    EXPECT_EQ(rows(page), c.after.size());
+    hubNav->popViewController(false);
+    settle();
+  }
+}
+
+// A page asked before a delete (a pull-down, a pull-up) and answered after it:
+// the post stays gone, and the page is asked again, so the list ends as the
+// host has it (the next page counted without the deleted post).
+TEST_F(MyPublishedTest, APageAnsweredAfterADeleteIsAskedAgainAndThePostStaysGone) {
+  struct Case {
+    const char *name;
+    bool loadMore;
+    QList<int> held, again, after;
+  };
+  const Case cases[] = {
+      {"first page", false, {11, 12, 13}, {11, 13}, {11, 13}},
+      {"next page", true, {14, 15}, {14, 15, 16}, {11, 13, 14, 15, 16}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    host.clearRequests();
+    host.on(kMineDelete, {.body = R"({"Result":1,"Message":""})"});
+    MyPublishedViewController *page = openWith({11, 12, 13});
+    host.onSequence(kMinePath, {{.body = postsBody(c.held), .hold = true}, {.body = postsBody(c.again)}});
+    if (c.loadMore) PullRefresh::of(page->supplyOrDemandTable())->beginPullUp();
+    else PullRefresh::of(page->supplyOrDemandTable())->beginPullDown();
+    ASSERT_TRUE(host.waitForHeld(1));
+    swipeDelete(page, 1);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return idsOf(page->supplyOrDemandArr()) == QList<int>({11, 13}); }));
+    host.release();
+    ASSERT_TRUE(waitFor(kMinePath, 3)) << "the page asked again";
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return idsOf(page->supplyOrDemandArr()) == c.after; }));
+    EXPECT_EQ(requestsTo(kMinePath).last().form("pageindex"), c.loadMore ? "2" : "1");
     EXPECT_EQ(rows(page), c.after.size());
     hubNav->popViewController(false);
     settle();

@@ -33,6 +33,21 @@ class ListLoads {
     if (ticket == lastLeft_ && lastChange_ > lastLeft_) return Answer::LoadAgain;
     return Answer::Drop;
   }
+  // land() for the usual page: true when the answer sets the rows; a stale
+  // one is dropped, and loadAgain runs when it was the newest.
+  template <class LoadAgain>
+  bool take(quint64 ticket, LoadAgain &&loadAgain) const {
+    switch (land(ticket)) {
+      case Answer::Take:
+        return true;
+      case Answer::LoadAgain:
+        loadAgain();
+        return false;
+      case Answer::Drop:
+        return false;
+    }
+    return false;
+  }
   // True while no newer load left and no change came since the ticket's.
   bool current(quint64 ticket) const { return ticket == generation_; }
 
