@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include "BaseRootViewController.h"
+#include "ListLoads.h"
 #include "RkSelectMenuView.h"
 #include "SearchView.h"
 #include "StatusPostFeedStore.h"
@@ -189,7 +190,8 @@ class WXViewController : public BaseRootViewController,
   QHash<QString, QString> lastFaver_;
   QPointer<WFPopView> operationView_;
   QPointer<YMReplyInputView> replyView_;
-  quint64 listSerial_ = 0;
+  // The list's loads; the member's own change to a row makes those out stale.
+  ListLoads loads_;
   bool listRunning_ = false;
   ListMode runningMode_ = ListMode::First;
   QPointer<ui::TableView> mainTable_;

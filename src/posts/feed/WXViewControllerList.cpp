@@ -87,9 +87,10 @@ void WXViewController::fetchBuddiesThenLoad() {
   QPointer<WXViewController> self(this);
   // The list request waits for the friends: the friends' ids go into "ids".
   listRunning_ = true;
-  const quint64 serial = ++listSerial_;
-  ImClient::shared().chatService().fetchContactsAsync([self, serial](const ImContactList &contacts, const ImError &error) {
-    if (!self || serial != self->listSerial_) return;
+  const quint64 ticket = loads_.leave();
+  ImClient::shared().chatService().fetchContactsAsync([self, ticket](const ImContactList &contacts, const ImError &error) {
+    // The friends only name whose posts to ask for: a change since changes nothing here.
+    if (!self || self->loads_.land(ticket) == ListLoads::Answer::Drop) return;
     self->listRunning_ = false;
     if (error.isError()) {
       ui::OverlayHud::hideOn(self->view(), true);
@@ -117,16 +118,19 @@ void WXViewController::sendList(ListMode mode) {
   const QVariantMap params = listParameters();
   setTitleTouches(false);
   listRunning_ = true;
-  // A newer request makes the older one's reply stale.
-  const quint64 serial = ++listSerial_;
+  // A newer request makes the older one's reply stale, and so does a change
+  // of the member's own (a deleted post, a like, a comment) since it left:
+  // that list is asked again.
+  const quint64 ticket = loads_.leave();
   QPointer<WXViewController> self(this);
   NetWorkingManager::postWithURLString(
       URLString_, params,
-      [self, mode, serial](const QVariant &reply) {
-        if (self && serial == self->listSerial_) self->handleList(mode, reply);
+      [self, mode, ticket](const QVariant &reply) {
+        if (self && self->loads_.take(ticket, [&] { self->sendList(mode); })) self->handleList(mode, reply);
       },
-      [self, mode, serial](const WebError &error) {
-        if (self && serial == self->listSerial_) self->handleListFailure(mode, error.description());
+      [self, mode, ticket](const WebError &error) {
+        if (self && self->loads_.take(ticket, [&] { self->sendList(mode); }))
+          self->handleListFailure(mode, error.description());
       });
   if (mode == ListMode::More) ui::OverlayHud::hideOn(view(), true);
 }
