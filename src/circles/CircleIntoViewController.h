@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "BaseRootViewController.h"
+#include "ListLoads.h"
 #include "IntoCircleHeaderCell.h"
 #include "TableView.h"
 
@@ -85,6 +86,8 @@ class CircleIntoViewController : public BaseRootViewController,
   QVariantList upDataSource_;
   QVariantList dataSource_;
   qint64 pageIndex_ = 0;
+  // First pages and next pages; a post deleted here makes both kinds out stale.
+  ListLoads firstPages_, nextPages_;
   QString intoCircleStr_;
   QStringList manageMsg_;
   QStringList managers_;

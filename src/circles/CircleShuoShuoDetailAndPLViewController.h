@@ -15,6 +15,7 @@
 
 #include "BackGroundView.h"
 #include "BaseRootViewController.h"
+#include "ListLoads.h"
 #include "CengPLCell.h"
 #include "CircleShuoShuoFooterView.h"
 #include "LouPLCell.h"
@@ -194,6 +195,8 @@ class CircleShuoShuoDetailAndPLViewController : public BaseRootViewController,
   bool isYesOrNo_ = false;
   bool isAlreadyTopPost_ = false;
   qint64 pageIndex_ = 1;
+  // The next floors' loads; a comment added or deleted here makes those out stale.
+  ListLoads floorPages_;
   QString PLType_ = QStringLiteral("1");
   QString byDiscussCurid_;
   QString byDiscussCurname_;

@@ -95,10 +95,13 @@ void CircleShuoShuoDetailAndPLViewController::requestMorePLByIndexPage() {
   const QVariantMap para{{QStringLiteral("id"), shuoShuoId_},
                          {QStringLiteral("cruid"), ownId()},
                          {QStringLiteral("pageIndex"), QString::number(pageIndex_)}};
+  // Floors asked before a comment was added or deleted here: that page again.
+  const quint64 ticket = floorPages_.leave();
   QPointer<CircleShuoShuoDetailAndPLViewController> self(this);
   HTTPRequest()->requestWithURL(kPagesPath, para, ApiRequestHandle::POST, QString(), QString(), QString(),
-                                [self](const QVariant &reply, bool) {
-                                  if (self) self->handleMoreFloors(reply);
+                                [self, ticket](const QVariant &reply, bool) {
+                                  if (self && self->floorPages_.take(ticket, [&] { self->requestMorePLByIndexPage(); }))
+                                    self->handleMoreFloors(reply);
                                 });
 }
 

@@ -61,12 +61,22 @@ void NoticesViewController::viewDidLayoutSubviews() {
 }
 
 void NoticesViewController::requestNoticeArrayIsLoadMore(bool loadMore) {
+  // A page asked before a notice was deleted here is asked again.
+  ListLoads &loads = loadMore ? nextPages_ : firstPages_;
+  const quint64 ticket = loads.leave();
   QPointer<NoticesViewController> self(this);
   HTTPRequest()->requestWithURL(
       kNoticesPagePath,
       {{QStringLiteral("pageIndex"), QString::number(indexPage_)}, {QStringLiteral("id"), circleId_}},
-      ApiRequestHandle::POST, QString(), QString(), QString(), [self, loadMore](const QVariant &reply, bool success) {
-        if (self) self->handlePage(loadMore, reply, success);
+      ApiRequestHandle::POST, QString(), QString(), QString(),
+      [self, loadMore, ticket](const QVariant &reply, bool success) {
+        if (!self) return;
+        ListLoads &loads = loadMore ? self->nextPages_ : self->firstPages_;
+        if (loads.take(ticket, [&] {
+              if (!loadMore) self->indexPage_ = 1;
+              self->requestNoticeArrayIsLoadMore(loadMore);
+            }))
+          self->handlePage(loadMore, reply, success);
       });
 }
 
@@ -182,6 +192,8 @@ void NoticesViewController::commitEditingStyle(ui::TableView *, ui::TableViewCel
 void NoticesViewController::handleDelete(const QString &id, const QVariant &reply, bool success) {
   if (!success || !Value::isMap(reply) || Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) != 1)
     return;
+  firstPages_.changed();
+  nextPages_.changed();
   for (int row = 0; row < noticeArray_.size(); ++row) {
     if (Value::str(noticeArray_.at(row).toMap().value(QStringLiteral("ID"))) != id) continue;
     noticeArray_.removeAt(row);

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include "BaseRootViewController.h"
+#include "ListLoads.h"
 #include "Screen.h"
 #include "TableView.h"
 
@@ -52,6 +53,8 @@ class NoticesViewController : public BaseRootViewController,
   QString circleId_;
   int state_ = 0;
   QVariantList noticeArray_;
+  // First pages and next pages; a notice deleted here makes both kinds out stale.
+  ListLoads firstPages_, nextPages_;
   // Each row's height, measured once when its record arrives, and the
   // list's width and growth it was measured for.
   QList<QPair<ui::LaidOutSize, double>> heights_;
