@@ -175,21 +175,18 @@ void CircleIntoViewController::showEmptyFeed() {
 void CircleIntoViewController::tableviewGetMoreData() {
   const quint64 ticket = nextPages_.leave();
   QPointer<CircleIntoViewController> self(this);
-  // Asked before a post was deleted here: that page again, counted without it.
-  auto again = [self] {
-    --self->pageIndex_;
-    self->tableviewGetMoreData();
-  };
-  loadPinned([self, ticket, again] {
+  loadPinned([self, ticket] {
     const qint64 page = ++self->pageIndex_;
     NetWorkingManager::postWithURLString(
         HostConfig::apiHost() + QStringLiteral("API/GetMyCircleTitles"),
         {{QStringLiteral("id"), self->circleID_}, {QStringLiteral("pageIndex"), QString::number(page)}},
-        [self, ticket, again](const QVariant &reply) {
-          if (self && self->nextPages_.take(ticket, again)) self->handleNextPage(reply);
+        [self, ticket](const QVariant &reply) {
+          // Asked before a post was deleted here: taken without it.
+          if (self && self->nextPages_.land(ticket) != ListLoads::Answer::Drop)
+            self->handleNextPage(reply, self->nextPages_.removedSince(ticket));
         },
-        [self, ticket, again](const WebError &) {
-          if (!self || !self->nextPages_.take(ticket, again)) return;
+        [self, ticket](const WebError &) {
+          if (!self || self->nextPages_.land(ticket) == ListLoads::Answer::Drop) return;
           --self->pageIndex_;
           PullRefresh::endPullUp(self->tableView_);
           self->showHint(kIntoNetworkFailed);
@@ -197,14 +194,15 @@ void CircleIntoViewController::tableviewGetMoreData() {
   });
 }
 
-void CircleIntoViewController::handleNextPage(const QVariant &reply) {
+void CircleIntoViewController::handleNextPage(const QVariant &reply, const QSet<QString> &gone) {
   const QVariantMap map = reply.toMap();
   PullRefresh::endPullUp(tableView_);
   if (Value::longLongValue(map.value(QStringLiteral("Result"))) < 1) {
     --pageIndex_;
     return failAndClose(map);
   }
-  const QVariantList posts = intoRecords(map.value(QStringLiteral("Data")));
+  QVariantList posts = intoRecords(map.value(QStringLiteral("Data")));
+  posts.removeIf([&gone](const QVariant &p) { return gone.contains(Value::str(p.toMap().value(QStringLiteral("ID")))); });
   if (posts.isEmpty()) {
     showHint(QStringLiteral("没有更多数据了"));
     return;
@@ -339,7 +337,7 @@ void CircleIntoViewController::deletePost(const QVariant &postId) {
         if (Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) < 1)
           return self->showHint(kIntoDeleteFailed);
         self->firstPages_.changed();
-        self->nextPages_.changed();
+        self->nextPages_.removed({id});
         for (qsizetype row = 0; row < self->dataSource_.size(); ++row) {
           if (Value::str(self->dataSource_.at(row).toMap().value(QStringLiteral("ID"))) != id) continue;
           self->dataSource_.removeAt(row);

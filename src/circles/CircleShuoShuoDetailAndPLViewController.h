@@ -6,6 +6,7 @@
 // they light no red point on the feed.
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -15,9 +16,9 @@
 
 #include "BackGroundView.h"
 #include "BaseRootViewController.h"
-#include "ListLoads.h"
 #include "CengPLCell.h"
 #include "CircleShuoShuoFooterView.h"
+#include "ListLoads.h"
 #include "LouPLCell.h"
 #include "ReportSheet.h"
 #include "ReportTableView.h"
@@ -99,7 +100,8 @@ class CircleShuoShuoDetailAndPLViewController : public BaseRootViewController,
   void requestReportCommitWithType(int row);
   // The replies of the load and of a floor page, as they arrive.
   void handleLoad(const QVariant &reply);
-  void handleMoreFloors(const QVariant &reply);
+  // `gone` names comments deleted here after the floors were asked.
+  void handleMoreFloors(const QVariant &reply, const QSet<QString> &gone = {});
 
   // The right bar item: the report panel slides up over the dimming view.
   void barButtonItemPressed();
@@ -195,7 +197,7 @@ class CircleShuoShuoDetailAndPLViewController : public BaseRootViewController,
   bool isYesOrNo_ = false;
   bool isAlreadyTopPost_ = false;
   qint64 pageIndex_ = 1;
-  // The next floors' loads; a comment added or deleted here makes those out stale.
+  // The next floors' loads; one asked before a comment was deleted here is taken without it.
   ListLoads floorPages_;
   QString PLType_ = QStringLiteral("1");
   QString byDiscussCurid_;

@@ -60,7 +60,6 @@ void CircleShuoShuoDetailAndPLViewController::requestSendPLToCircleShuoShuoWithP
           return;
         }
         self->showHint(QStringLiteral("评论成功"));
-        self->floorPages_.changed();
         QTextEdit *input = self->circleShuoShuoFooterView()->PLTF();
         input->clearFocus();
         input->clear();
@@ -137,7 +136,7 @@ void CircleShuoShuoDetailAndPLViewController::deleteComment(const QString &comme
                                 QString(), QString(), QString(), [self, commentId](const QVariant &reply, bool) {
                                   if (!self) return;
                                   if (Value::longLongValue(reply.toMap().value(QStringLiteral("Result"))) < 1) return;
-                                  self->floorPages_.changed();
+                                  self->floorPages_.removed({commentId});
                                   self->removeComment(commentId);
                                   self->reloadTable();
                                   self->returnToCommentOnPost();

@@ -4,6 +4,7 @@
 // through the publish form and delete them by swiping a row.
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -46,7 +47,8 @@ class NoticesViewController : public BaseRootViewController,
   void viewDidLayoutSubviews() override;
 
  private:
-  void handlePage(bool loadMore, const QVariant &reply, bool success);
+  // `gone` names notices deleted here after the page was asked.
+  void handlePage(bool loadMore, const QVariant &reply, bool success, const QSet<QString> &gone = {});
   void appendNotices(const QVariantList &records);
   void handleDelete(const QString &id, const QVariant &reply, bool success);
 

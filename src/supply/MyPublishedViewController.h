@@ -40,7 +40,8 @@ class MyPublishedViewController : public BaseRootViewController,
 
   // NO asks for the first page, YES for the page at pageIndex.
   void requestSupplyOrDemandDataIsLoadMore(bool loadMore);
-  void handlePageReply(const QVariant &reply, bool loadMore);
+  // A page's reply; `gone` names posts deleted here after the page was asked.
+  void handlePageReply(const QVariant &reply, bool loadMore, const QSet<QString> &gone = {});
   // Sends the delete of the post; the row goes when the host agrees.
   void deletePost(const QVariantMap &post);
   // Sheet button 0 dials "yl2" of tempData; others do nothing.

@@ -403,19 +403,20 @@ TEST_F(CircleIntoTest, OnlyASuccessRemovesTheRow) {
   }
 }
 
-// A page asked (a pull-down, a pull-up) before a post was deleted and
-// answered after the delete: the post does not come back, and the page is
-// asked again, the next one counted without it.
-TEST_F(CircleIntoTest, APageAskedBeforeADeleteIsAskedAgainAndThePostStaysGone) {
+// A page asked before a post was deleted and answered after the delete: the
+// post does not come back. A first page (a pull-down) is asked again; a next
+// page (a pull-up) is taken without the deleted post (asked again by its
+// number, it would skip the post that moved up into the page already shown).
+TEST_F(CircleIntoTest, APageAskedBeforeADeleteNeverBringsThePostBack) {
   struct Case {
     const char *name;
     bool down;
     QList<int> held, again, after;
-    const char *pageAgain;
+    int asked;
   };
   const Case cases[] = {
-      {"first page", true, {3, 2, 1}, {3, 1}, {3, 1}, "1"},
-      {"next page", false, {9}, {8, 9}, {3, 1, 8, 9}, "2"},
+      {"first page", true, {3, 2, 1}, {3, 1}, {3, 1}, 3},
+      {"next page", false, {2, 9}, {}, {3, 1, 9}, 2},
   };
   host.on(kPinnedPath, {.body = pinnedBody({})});
   host.on(kDeletePath, {.body = R"({"Result":1})"});
@@ -434,8 +435,9 @@ TEST_F(CircleIntoTest, APageAskedBeforeADeleteIsAskedAgainAndThePostStaysGone) {
     ui::AlertController::visibleAlertControllers().first()->tapButton("好的");
     ASSERT_TRUE(TestSupport::waitUntil([&] { return idsOf(page->dataSource()) == QList<int>({3, 1}); }));
     host.release();
-    ASSERT_TRUE(waitFor(kFeedPath, 3)) << "the page asked again";
-    EXPECT_EQ(feedPages().last(), c.pageAgain);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return idsOf(page->dataSource()) == c.after; })) << "the page taken";
+    ASSERT_TRUE(waitFor(kFeedPath, c.asked));
+    EXPECT_EQ(requestsTo(kFeedPath).size(), c.asked);
     EXPECT_EQ(idsOf(page->dataSource()), c.after);
     EXPECT_EQ(page->tableView()->numberOfRowsInSection(2), c.after.size());
     hubNav->popToRootViewController(false);

@@ -290,8 +290,9 @@ TEST_F(CircleNoticesTest, ADeleteFindsItsRowByIdAfterARefresh) {
 }
 
 // A refresh asked before a delete and answered after it: the deleted notice
-// does not come back, and the notices are asked again.
-TEST_F(CircleNoticesTest, ARefreshAskedBeforeADeleteIsAskedAgainAndTheNoticeStaysGone) {
+// does not come back, and the notices are asked again; a next page is taken
+// without it.
+TEST_F(CircleNoticesTest, APageAskedBeforeADeleteNeverBringsTheNoticeBack) {
   host.onSequence(kNoticesPagePath,
                   {{.body = noticesPage({noticeRecord(1), noticeRecord(2), noticeRecord(3)})},
                    {.body = noticesPage({noticeRecord(1), noticeRecord(2), noticeRecord(3)}), .hold = true},
@@ -308,6 +309,18 @@ TEST_F(CircleNoticesTest, ARefreshAskedBeforeADeleteIsAskedAgainAndTheNoticeStay
   EXPECT_EQ(pages(), (QStringList{"1", "1", "1"}));
   EXPECT_EQ(ids(list->noticeArray()), (QList<int>{1, 3}));
   EXPECT_EQ(list->noticeTable()->numberOfRowsInSection(0), 2);
+
+  // The next page asked before a delete is taken without the deleted notice
+  // (asked again by its number, it would skip the one that moved up).
+  host.onSequence(kNoticesPagePath, {{.body = noticesPage({noticeRecord(3), noticeRecord(5)}), .hold = true}});
+  pull(list, false);
+  ASSERT_TRUE(host.waitForHeld(1));
+  list->commitEditingStyle(list->noticeTable(), ui::TableViewCell::EditingStyle::Delete, {0, 1});  // notice 3
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return ids(list->noticeArray()) == QList<int>{1}; }));
+  host.release();
+  ASSERT_TRUE(TestSupport::waitUntil([&] { return ids(list->noticeArray()) == QList<int>({1, 5}); }));
+  ASSERT_TRUE(waitFor(kNoticesPagePath, 4));
+  EXPECT_EQ(pages(), (QStringList{"1", "1", "1", "2"}));
 }
 
 }  // namespace

@@ -188,18 +188,21 @@ TEST_F(MyPublishedTest, ADeleteAnsweredAfterAReloadRemovesThePostWhereverItIsNow
   }
 }
 
-// A page asked before a delete (a pull-down, a pull-up) and answered after it:
-// the post stays gone, and the page is asked again, so the list ends as the
-// host has it (the next page counted without the deleted post).
-TEST_F(MyPublishedTest, APageAnsweredAfterADeleteIsAskedAgainAndThePostStaysGone) {
+// A page asked before a delete and answered after it. A first page (a
+// pull-down) is asked again, so the post stays gone and the list ends as the
+// host has it. A next page (a pull-up) is taken as it came, without the
+// deleted post: asked again by its number, it would skip the post that moved
+// up into the page already shown.
+TEST_F(MyPublishedTest, APageAnsweredAfterADeleteNeverBringsThePostBack) {
   struct Case {
     const char *name;
     bool loadMore;
     QList<int> held, again, after;
+    int asked;
   };
   const Case cases[] = {
-      {"first page", false, {11, 12, 13}, {11, 13}, {11, 13}},
-      {"next page", true, {14, 15}, {14, 15, 16}, {11, 13, 14, 15, 16}},
+      {"first page", false, {11, 12, 13}, {11, 13}, {11, 13}, 3},
+      {"next page", true, {12, 14, 15}, {}, {11, 13, 14, 15}, 2},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,9 +216,11 @@ TEST_F(MyPublishedTest, APageAnsweredAfterADeleteIsAskedAgainAndThePostStaysGone
     swipeDelete(page, 1);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return idsOf(page->supplyOrDemandArr()) == QList<int>({11, 13}); }));
     host.release();
-    ASSERT_TRUE(waitFor(kMinePath, 3)) << "the page asked again";
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return idsOf(page->supplyOrDemandArr()) == c.after; }));
-    EXPECT_EQ(requestsTo(kMinePath).last().form("pageindex"), c.loadMore ? "2" : "1");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return idsOf(page->supplyOrDemandArr()) == c.after; }))
+        << "the page taken";
+    ASSERT_TRUE(waitFor(kMinePath, c.asked));
+    EXPECT_EQ(requestsTo(kMinePath).size(), c.asked);
+    EXPECT_EQ(idsOf(page->supplyOrDemandArr()), c.after);
     EXPECT_EQ(rows(page), c.after.size());
     hubNav->popViewController(false);
     settle();

@@ -8,8 +8,13 @@
 // load out before it stale: its answer is dropped. When the change came after
 // the newest load had left, that load's answer says to load again, so the
 // list ends as the host has it now (or, where the page knows its change, to
-// take the answer with the change made again on top of it).
-#include <QtGlobal>
+// take the answer with the change made again on top of it). A next page of a
+// paged list is taken, without the rows removed since it left (removedSince):
+// asked again, it would skip as many rows as were removed above it.
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <utility>
 
 class ListLoads {
  public:
@@ -27,6 +32,18 @@ class ListLoads {
   // The member changed the list (the host answered his change, or the page
   // made it at his tap) and the page's rows show it: every load out is stale.
   void changed() { lastChange_ = ++generation_; }
+  // A change that took these rows (by key) out of the list.
+  void removed(const QStringList &keys) {
+    changed();
+    for (const QString &k : keys) removals_.append({lastChange_, k});
+  }
+  // The keys removed since the load with this ticket left.
+  QSet<QString> removedSince(quint64 ticket) const {
+    QSet<QString> out;
+    for (const auto &[generation, key] : removals_)
+      if (generation > ticket) out.insert(key);
+    return out;
+  }
   // The answer (or the failure) of the load with this ticket came.
   Answer land(quint64 ticket) const {
     if (ticket == generation_) return Answer::Take;
@@ -55,4 +72,5 @@ class ListLoads {
   quint64 generation_ = 0;  // bumped by every leave() and changed()
   quint64 lastLeft_ = 0;    // the newest load's ticket
   quint64 lastChange_ = 0;  // the generation the newest change made
+  QList<std::pair<quint64, QString>> removals_;  // what the member removed, and when
 };

@@ -5,6 +5,7 @@
 // request one at a time; every row's heights are measured once, when its
 // page arrives, and scrolling only reads them.
 #include <QPointer>
+#include <QSet>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -151,7 +152,8 @@ class WXViewController : public BaseRootViewController,
   enum class ListMode { First, Refresh, More };
   QVariantMap listParameters();
   void sendList(ListMode mode);
-  void handleList(ListMode mode, const QVariant &reply);
+  // `gone` names posts deleted here after the list was asked.
+  void handleList(ListMode mode, const QVariant &reply, const QSet<QString> &gone = {});
   void handleListFailure(ListMode mode, const QString &error);
   void finishRequest(ListMode mode);
   void fetchBuddiesThenLoad();

@@ -104,7 +104,7 @@ void WXViewController::didDeleteStateWithStamp(int row) {
       this, postId, [self] { ui::OverlayHud::hideOn(self->view(), true); },
       [self, postId] {
         // A list asked before the delete would bring the post back.
-        self->loads_.changed();
+        self->loads_.removed({postId});
         const int at = self->rowOfPost(postId);
         if (at >= 0) {
           self->dataSource_.removeAt(at);
