@@ -183,7 +183,7 @@ struct LoadedChat {
     malloc_trim(0);
     afterOpen = chatBenchResidentMegabytes();
     const qint64 modelsBefore = MessageModelManager::modelsMade();
-    chat->loadMoreMessagesFrom(4102444800000, 10000, false);
+    chat->loadMessagesBefore(nullptr, 10000, false);
     benchAwait([&] { return chat->messages().size() == 10000; }, 20000, "the chat's 10,000 messages");
     chatBenchSettle(chat);
     chat->tableView()->viewport()->repaint();
@@ -306,7 +306,7 @@ void BM_MemoryOfTenThousand(benchmark::State &state) {
   for (auto _ : state) {
     malloc_trim(0);
     const double base = chatBenchResidentMegabytes();
-    ImMessageList page = c->fetchStoredPage(4102444800000, 10000);
+    ImMessageList page = c->fetchStoredPage(nullptr, 10000);
     malloc_trim(0);
     const double messages = chatBenchResidentMegabytes();
     auto *chat = ChatViewController::initWithChatter(QStringLiteral("1002418"), 0, {});

@@ -30,20 +30,25 @@ void BM_StoredPage(benchmark::State &state) {
   QTemporaryDir dir;
   auto store = ImChatStore::open(dir.filePath("acc"));
   const int n = int(state.range(0));
+  QStringList ids;
   for (int done = 0; done < n;) {
     ImMessageList batch;
     for (int i = 0; i < 5000 && done < n; ++i, ++done) {
       ImMessagePtr m = ImMessage::create("100231", {ImMessageBody::createWith(ImTextContent::create(QString::number(done)))});
       m->setTimeMs(1000000 + qint64(done) * 1000);
       batch << m;
+      ids << m->msgId();
     }
     ImMessageList fresh;
     store->insertAll(batch, &fresh);
   }
   ImConversationPtr c = store->conversation("100231", ImChatType::Chat, false);
+  // Pages go back from a loaded message: some of them, held as a chat holds its rows.
+  ImMessageList bounds;
+  for (int i = 0; i < 256; ++i) bounds << store->message(ids.at(QRandomGenerator::global()->bounded(n)));
+  int next = 0;
   for (auto _ : state) {
-    const qint64 before = 1000000 + qint64(QRandomGenerator::global()->bounded(n)) * 1000 + 1;
-    const ImMessageList page = c->fetchStoredPage(before, 20);
+    const ImMessageList page = c->fetchStoredPage(bounds.at(next++ % bounds.size()), 20);
     benchmark::DoNotOptimize(page.size());
   }
 }

@@ -5,12 +5,14 @@
 // the app's CPU and memory for one message's receipt repeated by its host;
 // how many of a member's forged host commands reach the app it names;
 // and a member's messaging sign-in at a full port: its bound in all filled
-// with signed-in links of script-made accounts, or his own address's share
-// filled with handshakes that never sign in, opened again as soon as closed.
+// with signed-in links of script-made accounts (from four blocks, or from a
+// block each beside a block of members), or his own address's share filled
+// with handshakes that never sign in, opened again as soon as closed.
 // Counters: rss_grown_mb (resident memory after less before, after
 // malloc_trim), client_cpu_s (the process's CPU less the scripted host's
 // thread), reached (commands the app was told of), member_in (of his
-// sign-ins), member_ms_median / member_ms_max (connection to sign-in reply).
+// sign-ins), member_ms_median / member_ms_max (connection to sign-in reply),
+// members_closed / script_in (BM_SignInAtAFullPort/2).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -38,6 +40,7 @@
 #include "BenchKit.h"
 #include "AccountRoutes.h"
 #include "BuildConfig.h"
+#include "HostFlood.h"
 #include "HostLoad.h"
 #include "HostProbe.h"
 #include "ImAccountBook.h"
@@ -269,13 +272,25 @@ void BM_ForgedHostCommands(benchmark::State &state) {
 // connection to the sign-in's answer, on a thread of its own while the host
 // is served here. Argument 0: the bound in all (2,468, the share of a block
 // 617, as the program runs under 20,000 descriptors) filled with signed-in
-// links of script-made accounts from four blocks, the member from a fifth.
-// Argument 1: 700 finished handshakes that never sign in from the member's
-// own address, each opened again as soon as the host closes it.
+// links of script-made accounts from four blocks, the member from a fifth
+// signed in before them, each sign-in on a new link while his last still
+// stands (it takes that one's place). Argument 1: 700 finished handshakes
+// that never sign in from the member's own address, each opened again as
+// soon as the host closes it; his sign-ins each on a link of their own.
+// Argument 2: the bound in all 218 (a limit of 2,000 descriptors), 50
+// members signed in and quiet in the member's block, and a script's 211
+// accounts signing in one quiet link each from blocks of their own, each
+// signing in again at once whenever the host closes or refuses it; after
+// 5 s, the member signs in again as in argument 0. Counters beside the
+// member's: members_closed (the 50's links the host closed), script_in
+// (the script's sign-ins the host took).
 void BM_SignInAtAFullPort(benchmark::State &state) {
-  const bool ownAddress = state.range(0) != 0;
+  const int shape = int(state.range(0));
+  const bool ownAddress = shape == 1, manyBlocks = shape == 2;
   // The smoke run keeps the flood's shape (700 against a share of 617).
-  const int total = benchSize(2468, ownAddress ? 400 : 16), share = std::max(total / 4, 1);
+  const int total = manyBlocks ? benchSize(218, 40) : benchSize(2468, ownAddress ? 400 : 16),
+            share = std::max(total / 4, 1);
+  const int members = manyBlocks ? benchSize(50, 9) : 0, scriptAccounts = manyBlocks ? total - 7 : total;
   rlimit files{};
   ::getrlimit(RLIMIT_NOFILE, &files);
   files.rlim_cur = files.rlim_max;
@@ -296,17 +311,44 @@ void BM_SignInAtAFullPort(benchmark::State &state) {
     host.connectionLimits().messagingConnectionsPerBlock = size_t(share);
     host.start();
     const std::string token = imseed::apiToken(host.httpPort(), imseed::kZhang).toStdString();
-    std::vector<int> held;
-    std::atomic<bool> stop{false};
-    std::unique_ptr<hostload::Load> flood;
-    std::thread flooding;
-    if (!ownAddress) {
+    const auto made = [&](int n, int first) {
       std::vector<std::pair<std::string, std::string>> accounts;
-      for (int i = 0; i < total; ++i) {
-        const QString id = QStringLiteral("9%1").arg(i, 6, 10, QLatin1Char('0'));
+      for (int i = 0; i < n; ++i) {
+        const QString id = QStringLiteral("9%1").arg(first + i, 6, 10, QLatin1Char('0'));
         host.accounts().registerAccount(id, QString::fromUtf8(BuildConfig::kImPassword));
         accounts.emplace_back(id.toStdString(), AccountRoutes::openSession(host.store(), id).toStdString());
       }
+      return accounts;
+    };
+    const char *memberFrom = ownAddress ? "127.0.0.1" : manyBlocks ? "127.0.0.1" : "127.0.9.1";
+    // The member's link signed in before the load, where his sign-ins take its place.
+    int last = -1;
+    if (!ownAddress)
+      offThread([&] {
+        last = hostprobe::connectFrom(host.wsPort(), memberFrom, 30000);
+        if (last < 0 || !hostprobe::handshake(last) || !hostprobe::signIn(last, "100231", token))
+          benchGaveUp("the member's first sign-in");
+      });
+    std::vector<int> held;
+    std::atomic<bool> stop{false};
+    std::unique_ptr<hostload::Load> flood;
+    std::unique_ptr<hostflood::Flood> quietMembers, script;
+    std::vector<std::thread> running;
+    if (manyBlocks) {
+      quietMembers = std::make_unique<hostflood::Flood>(host.wsPort(), hostflood::Frames::Quiet, "", false);
+      for (const auto &[id, session] : made(members, 0))
+        quietMembers->add(id, session, "127.0.0." + std::to_string(2 + quietMembers->size()));
+      script = std::make_unique<hostflood::Flood>(host.wsPort(), hostflood::Frames::Quiet, "", false);
+      for (const auto &[id, session] : made(scriptAccounts, 1000))
+        script->add(id, session, "127.0." + std::to_string(1 + script->size() % 250) + "." +
+                                     std::to_string(2 + script->size() / 250));
+      running.emplace_back([&] { quietMembers->run(stop); });
+      benchAwait([&] { return quietMembers->counts().open == size_t(members); }, 60000, "the members' sign-ins");
+      running.emplace_back([&] { script->run(stop); });
+      benchAwait([&] { return host.hub().heldConnections() >= size_t(total); }, 60000, "the bound in all full");
+      benchSettle(5000);
+    } else if (!ownAddress) {
+      const std::vector<std::pair<std::string, std::string>> accounts = made(total, 0);
       offThread([&] {
         for (int i = 0; i < total; ++i) {
           const std::string from = "127.0." + std::to_string(1 + i / share) + "." + std::to_string(2 + i % 250);
@@ -320,7 +362,7 @@ void BM_SignInAtAFullPort(benchmark::State &state) {
       flood = std::make_unique<hostload::Load>(host.httpPort(), host.wsPort(), std::chrono::seconds(1),
                                                std::chrono::milliseconds(0));
       flood->add(hostload::Kind::WsIdle, "127.0.0.1", benchSize(700, 113));
-      flooding = std::thread([&] { flood->run(stop); });
+      running.emplace_back([&] { flood->run(stop); });
       benchAwait([&] { return host.hub().connectionsNotSignedIn() + 1 >= size_t(share) &&
                               flood->counts().closedByHost >= size_t(share); }, 60000, "the flood holding the member's share");
     }
@@ -330,10 +372,12 @@ void BM_SignInAtAFullPort(benchmark::State &state) {
     offThread([&] {
       for (int i = 0; i < 5; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        const int fd = hostprobe::connectFrom(host.wsPort(), ownAddress ? "127.0.0.1" : "127.0.9.1", 30000);
+        int fd = hostprobe::connectFrom(host.wsPort(), memberFrom, 30000);
         const bool signedIn = fd >= 0 && hostprobe::handshake(fd) && hostprobe::signIn(fd, "100231", token);
         took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         in += signedIn;
+        // The new link took the place of his last, which the host closed.
+        if (signedIn && !ownAddress) std::swap(fd, last);
         if (fd >= 0) ::close(fd);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
       }
@@ -342,8 +386,15 @@ void BM_SignInAtAFullPort(benchmark::State &state) {
     state.counters["member_in"] = in;
     state.counters["member_ms_median"] = took[took.size() / 2];
     state.counters["member_ms_max"] = took.back();
+    if (manyBlocks) {
+      state.counters["members_closed"] = double(quietMembers->counts().closedByHost);
+      state.counters["script_in"] = double(script->counts().signedIn);
+    }
     stop = true;
-    if (flooding.joinable()) flooding.join();
+    offThread([&] {
+      for (std::thread &t : running) t.join();
+    });
+    if (last >= 0) ::close(last);
     for (int fd : held) ::close(fd);
   }
 }
@@ -353,7 +404,7 @@ void BM_SignInAtAFullPort(benchmark::State &state) {
 BENCHMARK(BM_HostWrongSignIns)->Arg(benchSize(1000000, 200))->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WrongSignInFullTables)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppRepeatedReceipt)->Arg(benchSize(200000, 100))->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SignInAtAFullPort)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SignInAtAFullPort)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForgedHostCommands)->Arg(benchSize(2000, 20))->Arg(benchSize(10000, 50))->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) { return benchMain(argc, argv, BenchStart{.widgets = false, .dataFolder = true}); }

@@ -7,8 +7,8 @@
 // beside one account signing in over and over on four threads, each sign-in
 // presenting the token before it (a chain of replaced sessions) or none
 // (plain), where the claim is that the chain costs no more than plain ones:
-// within 1.5 times; and a member's sign-in after guesses for his phone from
-// many blocks, against the wait they earn.
+// within 1.5 times; and the passwords checked when many blocks guess one
+// phone's, with the member's sign-in from his own place after them.
 // Each sign-in is a real one over HTTP, the password hash included
 // (about 10 ms of it).
 #include <QCryptographicHash>
@@ -259,47 +259,56 @@ void BM_SignInBesideAChain(benchmark::State &state) {
 // Plain sign-ins first, then the chain, on the same machine at the same time.
 BENCHMARK(BM_SignInBesideAChain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// Argument: how many wrong passwords for 张伟's phone came first, each from a
-// block of its own, all at once. Then his right password from yet another
-// block is timed: the host holds it the wait those guesses earn (none for one
-// block's share, 0.25 s for each beyond it, at most 4 s) without a worker,
-// and serves it at once when the wait is over; `over_ms` is the time beyond
-// the wait (the watcher that slept through a wait's end added up to a second).
+// Argument: how many blocks guess 张伟's password, ten wrong ones each (each
+// block's share), 32 sent at a time, after he signed in from a block of his
+// own. Counted: the passwords the host checked (the phone's budget at most)
+// and the guesses it refused unchecked, and the time all took; then his
+// right password from his own block is timed, and from a new block answered
+// (refused once the budget is used up).
 void BM_SignInAfterGuessesFromManyBlocks(benchmark::State &state) {
-  const int guesses = int(state.range(0));
+  const int blocks = int(state.range(0));
+  constexpr int kSenders = 32;
+  const QString phone = QStringLiteral("13800138001"), password = QStringLiteral("zhangwei123");
   for (auto _ : state) {
     QTemporaryDir dir;
     Standin standin(dir.path());
     if (!standin.start(0, 0)) return state.SkipWithError("stand-in did not start");
+    if (standinlogin::loginFrom(standin.httpPort(), "127.200.0.9", phone, password).result != 1)
+      return state.SkipWithError("his first sign-in was refused");
+    const qint64 checksBefore = AccountRoutes::passwordChecks(standin.store());
+    std::atomic<int> next{0}, wrong{0}, refused{0};
+    const int guesses = blocks * AccountRoutes::kMaxWrongPasswords;
+    QElapsedTimer all;
+    all.start();
     std::vector<std::thread> senders;
-    std::atomic<int> refused{0};
-    for (int i = 0; i < guesses; ++i)
-      senders.emplace_back([&, i] {
-        const std::string from = "127." + std::to_string(1 + i / 250) + "." + std::to_string(i % 250) + ".9";
-        refused += standinlogin::loginFrom(standin.httpPort(), from.c_str(), QStringLiteral("13800138001"),
-                                           QStringLiteral("guess%1").arg(i))
-                       .result == -7;
+    for (int s = 0; s < kSenders; ++s)
+      senders.emplace_back([&] {
+        for (int i = next++; i < guesses; i = next++) {
+          const std::string from = "127." + std::to_string(1 + i % blocks / 250) + "." + std::to_string(i % blocks % 250) + ".9";
+          const int result =
+              standinlogin::loginFrom(standin.httpPort(), from.c_str(), phone, QStringLiteral("guess%1").arg(i)).result;
+          wrong += result == -7;
+          refused += result == AccountRoutes::TooManyAttempts;
+        }
       });
     for (std::thread &t : senders) t.join();
-    if (refused != guesses) return state.SkipWithError("a guess was not refused");
-    const double waitMs = double(AccountRoutes::signInWait(guesses).count());
+    const double guessSeconds = double(all.nsecsElapsed()) / 1e9;
+    if (wrong + refused != guesses) return state.SkipWithError("a guess was neither refused nor wrong");
     QElapsedTimer t;
     t.start();
-    const standinlogin::LoginAnswer member =
-        standinlogin::loginFrom(standin.httpPort(), "127.200.0.9", QStringLiteral("13800138001"), QStringLiteral("zhangwei123"));
+    const standinlogin::LoginAnswer member = standinlogin::loginFrom(standin.httpPort(), "127.200.0.10", phone, password);
     const double ms = double(t.nsecsElapsed()) / 1e6;
-    if (member.result != 1) return state.SkipWithError("the member's right password was refused");
-    state.counters["wait_ms"] = waitMs;
-    state.counters["answered_ms"] = ms;
-    state.counters["over_ms"] = ms - waitMs;
-    state.counters["held"] = double(standin.http().load().heldByRoutes);
+    if (member.result != 1) return state.SkipWithError("the member's right password was refused at his own place");
+    state.counters["checked"] = double(AccountRoutes::passwordChecks(standin.store()) - checksBefore - 1);
+    state.counters["refused"] = refused.load();
+    state.counters["guesses_s"] = guessSeconds;
+    state.counters["own_place_ms"] = ms;
+    state.counters["new_place"] = standinlogin::loginFrom(standin.httpPort(), "127.201.0.9", phone, password).result;
   }
 }
 BENCHMARK(BM_SignInAfterGuessesFromManyBlocks)
-    ->Arg(benchSize(10, 10))
-    ->Arg(benchSize(14, 14))
-    ->Arg(benchSize(26, 12))
-    ->Arg(benchSize(500, 13))
+    ->Arg(benchSize(5, 5))
+    ->Arg(benchSize(200, 12))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

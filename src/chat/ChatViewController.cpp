@@ -11,7 +11,6 @@
 #include "BarButtonItem.h"
 #include "ChatInputTextView.h"
 #include "ChatSendHelper.h"
-#include "Clock.h"
 #include "Dispatch.h"
 #include "ImCallService.h"
 #include "ImChatService.h"
@@ -163,7 +162,8 @@ void ChatViewController::viewDidLoad() {
   if (auto *more = qobject_cast<DXChatBarMoreView *>(chatToolBar()->moreView())) more->setDelegate(this);
 
   getYHJFNumber();
-  loadMoreMessagesFrom(qint64(Clock::instance().now() * 1000.0) + 1, kPageSize, false);
+  // The newest, whatever their times: a sender's clock may run ahead of ours.
+  loadMessagesBefore(nullptr, kPageSize, false);
 
   observeEvents();
   observeBurnAndClear();

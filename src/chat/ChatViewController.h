@@ -129,8 +129,10 @@ class ChatViewController : public ImageViewController,
   // Time of the last time row made; invalid when none.
   QDateTime chatTagDate() const;
 
-  // History (see the .cpp for the seam rule).
-  void loadMoreMessagesFrom(qint64 timeMs, int count, bool append);
+  // History (see the .cpp for the seam rule): up to count stored messages
+  // before `before` (null: the newest), as the older page (append) or as all
+  // the rows.
+  void loadMessagesBefore(const ImMessagePtr &before, int count, bool append);
   // Models of `shown` (by message id) are kept for messages whose state they
   // still show; the others are built anew.
   using ShownModels = QHash<QString, MessageModelPtr>;

@@ -7,7 +7,6 @@
 #include "CameraPicker.h"
 #include "ChatViewController.h"
 #include "ChatMessageExt.h"
-#include "Clock.h"
 #include "DXMessageToolBar.h"
 #include "Dispatch.h"
 #include "ImChatService.h"
@@ -133,7 +132,7 @@ void ChatViewController::onOfflineMessagesReceived(const ImMessageList &messages
     QMutexLocker lock(&tagMutex_);
     chatTagDate_ = QDateTime();
   }
-  loadMoreMessagesFrom(qint64(Clock::instance().now() * 1000.0) + 1, int(messages_.size() + messages.size()), false);
+  loadMessagesBefore(nullptr, int(messages_.size() + messages.size()), false);
 }
 
 void ChatViewController::onMessageSent(const ImMessagePtr &message, const ImError &) {

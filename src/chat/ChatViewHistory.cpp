@@ -4,6 +4,7 @@
 // table sees happens on the main thread.
 #include <QCoreApplication>
 #include <QScrollBar>
+#include <QSet>
 
 #include "ChatViewController.h"
 #include "ChatMessageExt.h"
@@ -77,7 +78,7 @@ QList<ChatRow> ChatViewController::formatMessages(const ImMessageList &messages,
   return rows;
 }
 
-void ChatViewController::loadMoreMessagesFrom(qint64 timeMs, int count, bool append) {
+void ChatViewController::loadMessagesBefore(const ImMessagePtr &before, int count, bool append) {
   if (!messageQueue_ || !conversation_) return;
   const ImConversationPtr conversation = conversation_;
   QPointer<ChatViewController> self(this);
@@ -85,9 +86,21 @@ void ChatViewController::loadMoreMessagesFrom(qint64 timeMs, int count, bool app
   // valid inside the job; the main-thread part is dropped once it is gone.
   // A reload keeps the models of messages that did not change.
   const ShownModels shown = append ? ShownModels() : shownModels();
+  // An older page goes back from the first loaded message's place in the
+  // store, so the messages of its millisecond come once. Should that
+  // message have left the store meanwhile, the page brings its whole
+  // millisecond: the ones shown already (at the top, beside it) are dropped.
+  QSet<QString> shownAtSeam;
+  if (append && before)
+    for (const ImMessagePtr &m : std::as_const(messages_)) {
+      if (m->timeMs() != before->timeMs()) break;
+      shownAtSeam.insert(m->msgId());
+    }
   if (append) olderPageComing_ = true;
-  messageQueue_->async([this, self, conversation, timeMs, count, append, shown]() {
-    ImMessageList page = conversation->fetchStoredPage(timeMs, count);
+  messageQueue_->async([this, self, conversation, before, count, append, shown, shownAtSeam]() {
+    ImMessageList page = conversation->fetchStoredPage(before, count);
+    if (!shownAtSeam.isEmpty())
+      page.removeIf([&](const ImMessagePtr &m) { return shownAtSeam.contains(m->msgId()); });
     if (page.isEmpty()) {
       if (append) Dispatch::mainAsync(this, [this]() { olderPageComing_ = false; });
       return;
@@ -173,7 +186,7 @@ void ChatViewController::onRefreshStart(SlimeRefreshView *view) {
       QMutexLocker lock(&tagMutex_);
       chatTagDate_ = QDateTime();
     }
-    if (!messages_.isEmpty()) loadMoreMessagesFrom(messages_.first()->timeMs(), kPageSize, true);
+    if (!messages_.isEmpty()) loadMessagesBefore(messages_.first(), kPageSize, true);
   }
   if (view) view->finishRefresh();
 }

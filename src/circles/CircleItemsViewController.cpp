@@ -156,6 +156,11 @@ void CircleItemsViewController::initUI() {
   sexes->setImage(ui::Image::named(QStringLiteral("nannv")));
   sexes->setContentMode(ui::ImageView::ContentMode::ScaleToFill);
   sexes_ = sexes;
+  // The signs on the cards, apart: the cards stretch with the page, the signs keep their shape.
+  for (ui::ImageView **sign : {&menSign_, &womenSign_}) {
+    *sign = new ui::ImageView(sexes_);
+    (*sign)->setContentMode(ui::ImageView::ContentMode::ScaleAspectFit);
+  }
   const QVariant count = info_.value(QStringLiteral("Count"));
   menLabel_ = itemsLabel(sexes_, QRect(),
                          QStringLiteral("%1    男%2人")
@@ -240,6 +245,15 @@ void CircleItemsViewController::placePanels(int w) {
   };
   menLabel_->setGeometry(onPicture(40, 42, 120, 15));
   womenLabel_->setGeometry(onPicture(215, 42, 120, 15));
+  // A sign is centred where the picture puts it and grows as its height does.
+  const auto placeSign = [across, down](ui::ImageView *sign, const QString &name, const QRectF &design) {
+    QRectF frame(0, 0, design.width() * down, design.height() * down);
+    frame.moveCenter(QPointF(design.center().x() * across, design.center().y() * down));
+    sign->setGeometry(frame.toRect());
+    sign->setImage(ui::Image::named(name, sign->size()));
+  };
+  placeSign(menSign_, QStringLiteral("nannv-nan"), QRectF(18, 21, 22, 22));
+  placeSign(womenSign_, QStringLiteral("nannv-nv"), QRectF(184, 22, 22, 26));
 
   const int y = int(115 + 75 * s) + 10;
   // At least 200 high, and as high as the scaled chart needs on a wide page.

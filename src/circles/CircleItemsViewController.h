@@ -14,6 +14,10 @@
 #include "BaseRootViewController.h"
 #include "Screen.h"
 
+namespace ui {
+class ImageView;
+}  // namespace ui
+
 class QLabel;
 class QPushButton;
 
@@ -69,6 +73,7 @@ class CircleItemsViewController : public BaseRootViewController {
   QList<QLabel *> ageNames_;
   QLabel *activeTitle_ = nullptr, *seeAll_ = nullptr, *arrow_ = nullptr, *agesTitle_ = nullptr;
   QLabel *sexes_ = nullptr;
+  ui::ImageView *menSign_ = nullptr, *womenSign_ = nullptr;  // ♂ and ♀ on the picture's cards
   QWidget *ages_ = nullptr, *chart_ = nullptr, *axis_ = nullptr;
   ui::LaidOutSize placed_;  // the width and growth the panels were placed for
   QLabel *menLabel_ = nullptr;

@@ -2,13 +2,13 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QInputDevice>
 #include <QScroller>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <cfloat>
 #include <cmath>
 #include <algorithm>
 
@@ -23,7 +23,6 @@
 #include "LetterContentCoding.h"
 #include "LetterRecord.h"
 #include "MessageReadManager.h"
-#include "NSStringNow.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
 #include "OverlayHud.h"
@@ -222,11 +221,14 @@ QString LettersShowDetailViewController::getTextString() {
   const QString signature = Value::text(data_.value(QStringLiteral("Signature")));
   const QString date = readerTextOrEmpty(data_.value(QStringLiteral("SignatureTime")));
 
-  const QFont font = letterFont();
+  // Spaces are counted against these widths, so each is the exact advance:
+  // a space counted at the whole pixel above what it draws leaves the first
+  // line short of the salutation and the signature short of its place.
+  const QFontMetricsF metrics(letterFont());
   const double W = view()->width();
-  const double s = NSStringNow::getLengthFromString(QStringLiteral(" "), font, W - 20).width();
-  const double a = NSStringNow::getLengthFromString(signature, font, FLT_MAX).width();
-  const double d = NSStringNow::getLengthFromString(date, font, FLT_MAX).width();
+  const double s = metrics.horizontalAdvance(QLatin1Char(' '));
+  const double a = metrics.horizontalAdvance(signature);
+  const double d = metrics.horizontalAdvance(date);
   return letterText(salutation, greeting, body, wishes, signature, date, W, s, a, d);
 }
 

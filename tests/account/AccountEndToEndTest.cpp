@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "AddMessage_1ViewController.h"
+#include "AccountRoutes.h"
 #include "AlertController.h"
 #include "AlertView.h"
 #include "BuildConfig.h"
@@ -276,45 +277,45 @@ namespace {
 
 // Strangers guessed a member's password before he opens the login screen.
 // From another block than his they change nothing for him; where his own
-// block (his carrier's, his office's) did the guessing he reads the login
-// screen's words for a refusal; where many blocks guessed, his login waits
-// its turn at the host and then goes through.
+// block (his carrier's, his office's) did the guessing, or many blocks used
+// up his phone's guesses and he signs in from a new place, he reads the
+// login screen's words for too many attempts; from a place he signed in
+// from before he gets in whatever many blocks guessed.
 TEST_F(AccountEndToEndTest, StrangersGuessesLeaveTheLoginScreenRight) {
-  struct Guesses {
-    const char *from;
-    int count;
-  };
   struct Case {
     const char *name;
     const char *phone, *password;
-    std::vector<Guesses> guesses;
+    const char *signedInFrom;  // before the guesses; nullptr for nowhere
+    std::vector<std::string> guessingBlocks;  // ten wrong passwords from each
     const char *alert;  // "" for signed in
-    bool waited;
   };
+  std::vector<std::string> many;
+  for (int b = 0; b * AccountRoutes::kMaxWrongPasswords < AccountRoutes::kGuessesPerPhone; ++b)
+    many.push_back("127.0." + std::to_string(20 + b) + ".9");
+  const char *const tooMany = "登录尝试过于频繁，请稍后再试";
   const Case cases[] = {
-      {"another block guessed", "13800138001", "zhangwei123", {{"127.0.1.9", 10}}, "", false},
-      {"his own block guessed", "13912345672", "lina888888", {{"127.0.0.2", 10}}, "用户不存在或密码错误！请重试", false},
-      {"many blocks guessed", "15012345673", "wangfang66", {{"127.0.2.9", 10}, {"127.0.3.9", 2}}, "", true},
+      {"another block guessed", "13800138001", "zhangwei123", nullptr, {"127.0.1.9"}, ""},
+      {"his own block guessed", "13912345672", "lina888888", nullptr, {"127.0.0.2"}, tooMany},
+      {"many blocks guessed, a new place", "15012345673", "wangfang66", nullptr, many, tooMany},
+      {"many blocks guessed, his own place", "18612345674", "liuyang2024", "127.0.0.3", many, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    for (const Guesses &g : c.guesses)
-      for (int i = 0; i < g.count; ++i)
-        ASSERT_EQ(standinlogin::loginFrom(standin->httpPort(), g.from, QString::fromLatin1(c.phone),
-                                          QStringLiteral("guess%1").arg(i))
-                      .result,
-                  -7);
-    const size_t heldBefore = standin->http().load().heldByRoutes;
+    const QString phone = QString::fromLatin1(c.phone);
+    if (c.signedInFrom)
+      ASSERT_EQ(standinlogin::loginFrom(standin->httpPort(), c.signedInFrom, phone, QString::fromLatin1(c.password)).result, 1);
+    for (const std::string &from : c.guessingBlocks)
+      for (int i = 0; i < AccountRoutes::kMaxWrongPasswords; ++i)
+        ASSERT_EQ(standinlogin::loginFrom(standin->httpPort(), from.c_str(), phone, QStringLiteral("guess%1").arg(i)).result, -7);
     posted.clear();
     LoginViewController_ *login = presentLoginScreen();
-    type(login->numberText(), QString::fromLatin1(c.phone));
+    type(login->numberText(), phone);
     type(login->PWDText(), QString::fromLatin1(c.password));
     tap(login->loginButton());
     ASSERT_TRUE(wait([&] { return posted.contains(QStringLiteral("login")) || !ShownAlerts::messages().isEmpty(); }));
     const QString alert = QString::fromUtf8(c.alert);
     EXPECT_EQ(ShownAlerts::messages(), alert.isEmpty() ? QStringList() : QStringList{alert});
     EXPECT_EQ(posted.contains(QStringLiteral("login")), alert.isEmpty());
-    EXPECT_EQ(standin->http().load().heldByRoutes - heldBefore, c.waited ? 1u : 0u);
     ShownAlerts::dismissAll();
     chat().signOut(false);
   }

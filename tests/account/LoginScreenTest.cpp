@@ -296,6 +296,7 @@ TEST_F(LoginScreenTest, EachReplyCodeShowsItsAlertAndOpensItsStep) {
       {"-16", {.body = R"({"Result":-16})"}, "用户身份信息未验证！请验证", 1},
       {"-17", {.body = R"({"Result":-17})"}, "用户身份信息未验证！请验证", 1},
       {"-1", {.body = R"({"Result":-1})"}, "空参数", -1},
+      {"-45", {.body = R"({"Result":-45})"}, "登录尝试过于频繁，请稍后再试", -1},
       {"-6", {.body = R"({"Result":-6})"}, "未知错误", -1},
       {"-2", {.body = R"({"Result":-2})"}, "未知错误", -1},
       {"0", {.body = R"({"Result":0})"}, "未知错误", -1},

@@ -466,8 +466,7 @@ TEST_F(ChatScreenTest, ReloadsKeepTheModelsOfUnchangedMessagesOnly) {
   const qint64 made = MessageModelManager::modelsMade();
   chat->reloadData();
   EXPECT_EQ(models(), first);
-  const qint64 now = qint64(Clock::instance().now() * 1000.0) + 1;
-  chat->loadMoreMessagesFrom(now, 3, false);
+  chat->loadMessagesBefore(nullptr, 3, false);
   settle(chat);
   EXPECT_EQ(models(), first) << "a reload from the store keeps the models of unchanged messages";
   EXPECT_EQ(MessageModelManager::modelsMade(), made);
@@ -508,7 +507,7 @@ TEST_F(ChatScreenTest, ReloadsKeepTheModelsOfUnchangedMessagesOnly) {
   const QList<MessageModelPtr> before = models();
   ASSERT_NE(before[2]->status(), ImSendState::Failed);
   before[2]->message->setSendPhase(ImSendState::Failed);
-  chat->loadMoreMessagesFrom(now, 3, false);
+  chat->loadMessagesBefore(nullptr, 3, false);
   settle(chat);
   const QList<MessageModelPtr> after = models();
   ASSERT_EQ(after.size(), 3);

@@ -97,8 +97,14 @@ TEST_F(PostDetailCellsTest, FloorHeightMatchesItsFormulaAndEndsWithTheRule) {
     cell.resize(int(W), 60);
     cell.setFBZId("7");
     cell.setPerPLDic(floor);
-    // The rule is the row's last point (whole points: frames are rounded).
-    EXPECT_NEAR(cell.lineLabel1()->geometry().bottom() + 1, height, 1.0);
+    // The rule is the row's last pixel line in the whole pixels the list
+    // gives the row, whichever way it rounds the height.
+    for (const int rowHeight : {int(std::floor(height)), int(std::ceil(height))}) {
+      cell.resize(int(W), rowHeight);
+      cell.layoutIfNeeded();  // as the list does when it places the row
+      EXPECT_EQ(cell.lineLabel1()->geometry().bottom() + 1, rowHeight) << text.size() << " characters";
+      EXPECT_EQ(cell.lineLabel1()->height(), 1);
+    }
   }
 }
 

@@ -90,9 +90,9 @@ TEST_F(GroupPagesTest, TheOwnerAddsAndRemovesAndTheListShowsTheGroupAsItIsNow) {
 }
 
 // Each sign reads the member's own record: 张伟 (a man) the male sign, 李娜
-// the female one, 王芳 (sex unknown) none; 刘洋, whose identity is not
-// verified, no verified mark. In the group's member list and in the chooser
-// offering the group's members alike.
+// and 王芳 the female one; 刘洋, whose identity is not verified (sex unknown),
+// neither a sign nor the verified mark. In the group's member list and in the
+// chooser offering the group's members alike.
 TEST_F(GroupPagesTest, SexSignsAndTheVerifiedMarkReadEachMembersOwnRecord) {
   ImClient &zhang = signedIn(imseed::kZhang);
   actAs(imseed::kZhang, zhang);
@@ -106,7 +106,7 @@ TEST_F(GroupPagesTest, SexSignsAndTheVerifiedMarkReadEachMembersOwnRecord) {
     QString sex;  // "" for no sign
     bool verified;
   };
-  const Case cases[] = {{"张伟", "nan", true}, {"李娜", "nv", true}, {"王芳", "", true}, {"刘洋", "", false}};
+  const Case cases[] = {{"张伟", "nan", true}, {"李娜", "nv", true}, {"王芳", "nv", true}, {"刘洋", "", false}};
   auto *list = GroupItemsViewController::initWithGoup(group);
   nav->pushViewController(list, false);
   ASSERT_TRUE(waitFor([&] { return list->dataSource().size() == 4; }));

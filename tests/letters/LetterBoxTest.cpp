@@ -348,9 +348,11 @@ TEST_F(LetterBoxTest, AFailedSendFromTheReaderNamesTheDraftsOnlyForADraft) {
     box->didSelectRowAtIndexPath(box->tableView(), {0, 0});
     auto *reader = qobject_cast<LettersShowDetailViewController *>(nav->topViewController());
     ASSERT_NE(reader, nullptr);
-    pump();
-    pump();
-    const int before = int(requestsTo(kActionPath).size());  // the reader told the host it was opened
+    // The box marks the letter read as it opens it: counted once it came, or
+    // on a loaded machine the mark arrives after the count and passes for the send.
+    ASSERT_TRUE(waitFor(kActionPath, 1)) << "the read mark";
+    ASSERT_EQ(requestsTo(kActionPath).last().form("actionType"), "4");
+    const int before = int(requestsTo(kActionPath).size());
     ui::BarButtonItem *send = reader->navigationItem()->rightBarButtonItem();
     ASSERT_NE(send, nullptr);
     ASSERT_EQ(send->title(), "发送");

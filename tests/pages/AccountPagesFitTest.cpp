@@ -145,12 +145,12 @@ TEST_F(FreshCopyPagesTest, RegistrationIsWithinAWideShortWindow) {
       10000));
   auto *login = qobject_cast<LoginViewController_ *>(presentedLogin());
   ASSERT_NE(login, nullptr);
-  settleRequests();
+  ASSERT_EQ(settleRequests(), "") << "after opening the login page";
   login->registButton()->click();
   settle();
   auto *page = qobject_cast<RegistViewController *>(login->presentedViewController());
   ASSERT_NE(page, nullptr);
-  settleRequests();
+  ASSERT_EQ(settleRequests(), "") << "after opening the registration";
   for (const QSize size : {QSize(1200, 900), QSize(1280, 720)}) {
     SCOPED_TRACE(sizeName(size));
     resizeTo(size);

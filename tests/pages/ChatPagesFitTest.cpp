@@ -59,7 +59,7 @@ class ChatPagesFitTest : public SocialSweep {
     chat->manageGroup();
     auto *page = qobject_cast<GroupManageViewController *>(pushedOnHub());
     if (page) EXPECT_TRUE(TestSupport::waitUntil([page] { return !page->dataSource().isEmpty(); }, 10000)) << "the group's members";
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the group's members";
     return page;
   }
   // The member chat with its more panel (or its emoji panel) risen by a tap.
@@ -77,7 +77,7 @@ class ChatPagesFitTest : public SocialSweep {
     hubNav()->pushViewController(new RobotListViewController, false);
     auto *page = qobject_cast<RobotListViewController *>(pushedOnHub());
     if (page) EXPECT_TRUE(TestSupport::waitUntil([page] { return !page->dataSource().empty(); }, 10000)) << "the robots";
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the robots";
     return page;
   }
 };

@@ -12,7 +12,9 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <cstdlib>
 #include <functional>
+#include <tuple>
 #include <utility>
 
 #include "ExpectedGrowth.h"
@@ -71,10 +73,10 @@ class CirclesPagesFitTest : public PageSweepFixture {
     find->otherButtonPressedWithTitle(QStringLiteral("我的圈子"));
     auto *page = qobject_cast<ManageCircleViewController *>(pushedOnHub());
     if (!page) return nullptr;
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening 我的圈子";
     EXPECT_TRUE(TestSupport::waitUntil([&] { return page->createData().isValid() && page->joinData().isValid(); }, 10000))
         << "the circles made and joined";
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the circles made and joined";
     return page;
   }
   // The member statistics, from 圈子资料's entry.
@@ -83,7 +85,7 @@ class CirclesPagesFitTest : public PageSweepFixture {
     if (!info) return nullptr;
     info->itemsPressed();
     auto *page = qobject_cast<CircleItemsViewController *>(pushedOnHub());
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the statistics";
     return page;
   }
   // What 我的圈子's menu row opens.
@@ -92,7 +94,7 @@ class CirclesPagesFitTest : public PageSweepFixture {
     if (!manage) return nullptr;
     manage->rightNavigationTableSelectedRow(row);
     ui::ViewController *page = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after a menu row";
     return page == manage ? nullptr : page;
   }
   // The member's own circle's feed, from its row in 我的圈子.
@@ -102,9 +104,9 @@ class CirclesPagesFitTest : public PageSweepFixture {
     manage->didSelectRowAtIndexPath(manage->createTableView(), {0, 0});
     auto *feed = qobject_cast<CircleIntoViewController *>(pushedOnHub());
     if (!feed) return nullptr;
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the circle's feed";
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !feed->dataSource().isEmpty(); }, 10000)) << "the circle's posts";
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the circle's posts";
     return feed;
   }
   // What the feed pushes when `act` runs on it.
@@ -113,7 +115,7 @@ class CirclesPagesFitTest : public PageSweepFixture {
     if (!feed) return nullptr;
     act(feed);
     ui::ViewController *page = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the feed's page";
     return page == feed ? nullptr : page;
   }
   // 圈子资料, the feed header's tap.
@@ -129,7 +131,7 @@ class CirclesPagesFitTest : public PageSweepFixture {
     if (row < 0) return nullptr;
     info->didSelectRowAtIndexPath(info->tableview(), {0, row});
     ui::ViewController *page = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the info row's page";
     return page == info ? nullptr : page;
   }
   // The post detail of the feed's post with comments.
@@ -141,7 +143,7 @@ class CirclesPagesFitTest : public PageSweepFixture {
           return feed->didSelectRowAtIndexPath(feed->tableView(), {2, row});
     }));
     if (post) EXPECT_TRUE(TestSupport::waitUntil([&] { return !post->PLMutableArray().isEmpty(); }, 10000)) << "the post's floors";
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the post's floors";
     return post;
   }
   // 查找 with the circles named "北京" listed.
@@ -150,10 +152,10 @@ class CirclesPagesFitTest : public PageSweepFixture {
     if (!find) return nullptr;
     find->search()->setText(QStringLiteral("北京"));
     find->actionSheetClickedButtonAtIndex(0);
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after searching 北京";
     EXPECT_TRUE(TestSupport::waitUntil([&] { return find->tableView()->numberOfRowsInSection(0) > 0; }, 10000))
         << "the circles found";
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the circles found";
     return find;
   }
   // The card of a circle the member is not in, from 查找's results.
@@ -163,7 +165,7 @@ class CirclesPagesFitTest : public PageSweepFixture {
     for (int row = 0; row < find->tableView()->numberOfRowsInSection(0); ++row) {
       find->didSelectRowAtIndexPath(find->tableView(), {0, row});
       auto *card = qobject_cast<CircleDetailViewViewController *>(pushedOnHub());
-      settleRequests();
+      EXPECT_EQ(settleRequests(), "") << "after a found circle's card";
       if (card && card->circleID() != kOwnCircle) return card;
       if (card) {
         hubNav()->popViewController(false);
@@ -246,7 +248,7 @@ TEST_F(CirclesPagesFitTest, MyCirclesItsMenuPagesAndTheCircleCard) {
     // The tags field opens the tag editor instead of taking the keyboard.
     create->textFieldShouldBeginEditing(create->tags());
     ui::ViewController *tags = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the tag editor";
     return tags == create ? nullptr : tags;
   });
   sweep("circles-find", [this] { return openSearch(); });
@@ -353,6 +355,58 @@ TEST_F(CirclesPagesFitTest, AnOpenMenuFollowsAWindowMadeShorterOrTaller) {
   }
 }
 
+// 圈子公告's rows, measured when their notices came, are measured again when
+// the window is made shorter or taller alone: each row as high as in the
+// list opened at the new size.
+TEST_F(CirclesPagesFitTest, NoticeRowsFollowAWindowMadeShorterOrTaller) {
+  const auto openNotices = [this] {
+    return qobject_cast<NoticesViewController *>(
+        fromFeed([](CircleIntoViewController *feed) { feed->noticeButtonPressedWithCircleId(feed->circleID()); }));
+  };
+  const auto rowHeights = [](NoticesViewController *notices) {
+    std::vector<int> heights;
+    ui::TableView *table = notices->noticeTable();
+    for (int row = 0; row < table->numberOfRowsInSection(0); ++row)
+      heights.push_back(table->rectForRowAtIndexPath({0, row}).height());
+    return heights;
+  };
+  for (const auto &[from, to] : {std::pair{kWide, kWideShorter}, std::pair{kWideShorter, kWide}}) {
+    SCOPED_TRACE(sizeName(from) + " to " + sizeName(to));
+    resizeTo(to);
+    NoticesViewController *there = openNotices();
+    ASSERT_NE(there, nullptr);
+    const std::vector<int> opened = rowHeights(there);
+    ASSERT_FALSE(opened.empty()) << "no notice listed";
+    backToHub();
+    resizeTo(from);
+    NoticesViewController *notices = openNotices();
+    ASSERT_NE(notices, nullptr);
+    ASSERT_NE(rowHeights(notices), opened) << "the rows are as high at both sizes: the resize shows nothing";
+    resizeTo(to);
+    EXPECT_EQ(rowHeights(notices), opened);
+    EXPECT_EQ(pagefit::rowsFit(notices), "");
+    backToHub();
+  }
+}
+
+// At sizes whose growth makes rows a fraction of a pixel high (1280×1000,
+// 1920×1080), every row of 发布帖子 (its «点击获取位置» too) and of a post with
+// floors holds its parts, each laid out in the height the list gave its row.
+TEST_F(CirclesPagesFitTest, RowsOfFractionalHeightHoldTheirParts) {
+  const std::vector<QSize> sizes{QSize(1280, 1000), QSize(1920, 1080), kWideShort};
+  const auto check = [](ui::ViewController *page, const std::string &where) {
+    SCOPED_TRACE(where);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(pagefit::rowsFit(page), "");
+  };
+  ateachsize::openedAndResizedAt(
+      sizes, [this](QSize s) { resizeTo(s); },
+      [this] { return fromFeed([](CircleIntoViewController *feed) { feed->addState(); }); }, [this] { backToHub(); },
+      check);
+  ateachsize::openedAndResizedAt(sizes, [this](QSize s) { resizeTo(s); }, [this] { return openPost(); },
+                                 [this] { backToHub(); }, check);
+}
+
 TEST_F(CirclesPagesFitTest, TheFeedAndWhatItsHeaderOpens) {
   sweep("circles-feed", [this] { return openFeed(); });
   sweep("circles-feed-publish", [this] {
@@ -367,7 +421,7 @@ TEST_F(CirclesPagesFitTest, TheFeedAndWhatItsHeaderOpens) {
     if (!notices || notices->noticeTable()->numberOfRowsInSection(0) == 0) return nullptr;
     notices->didSelectRowAtIndexPath(notices->noticeTable(), {0, 0});
     ui::ViewController *notice = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening a notice";
     return notice == notices ? nullptr : notice;
   });
   sweep("circles-notice-publish", [this]() -> ui::ViewController * {
@@ -376,7 +430,7 @@ TEST_F(CirclesPagesFitTest, TheFeedAndWhatItsHeaderOpens) {
     if (!notices) return nullptr;
     notices->addNotice();
     ui::ViewController *form = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the notice form";
     return form == notices ? nullptr : form;
   });
   sweep("circles-album", [this]() -> ui::ViewController * {
@@ -386,7 +440,7 @@ TEST_F(CirclesPagesFitTest, TheFeedAndWhatItsHeaderOpens) {
     if (!album) return nullptr;
     EXPECT_TRUE(TestSupport::waitUntil([&] { return album->picturesCollectionView()->numberOfSections() > 0; }, 10000))
         << "the album's pictures";
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the album's pictures";
     return album->picturesCollectionView()->numberOfSections() > 0 ? album : nullptr;
   });
 }
@@ -586,7 +640,7 @@ TEST_F(CirclesPagesFitTest, TheCircleInfoItsMembersStatisticsAndChange) {
     backToHub();
     if (!pages::push(hub(), pages::CircleMembers{.data = record, .canManage = true}, false)) return nullptr;
     ui::ViewController *page = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the members";
     return page == hub() ? nullptr : page;
   });
 }
@@ -674,6 +728,51 @@ TEST_F(CirclesPagesFitTest, TheSexSharesStandInTheirOwnCards) {
                                  [this] { return openStatistics(); }, [this] { backToHub(); }, check);
 }
 
+// The ♂ and ♀ of 成员统计 keep their shape while the picture's cards stretch
+// with the page: each sign's ink, read from the panel as drawn, is as wide
+// for its height as at 320 wide, where the picture is drawn as designed.
+TEST_F(CirclesPagesFitTest, TheSexSignsKeepTheirShape) {
+  // Width over height of the ink of each sign: the pixels of its colour in
+  // its card, left of its share's words.
+  const auto signShapes = [](CircleItemsViewController *page) -> std::vector<double> {
+    std::vector<double> shapes;
+    QWidget *picture = page->menLabel()->parentWidget();
+    const QImage drawn = picture->grab().toImage();
+    const double across = picture->width() / 320.0, down = picture->height() / 75.0;
+    for (const auto &[label, cardLeft, colour] : {std::tuple{page->menLabel(), 10.0, QColor(43, 131, 208)},
+                                                  std::tuple{page->womenLabel(), 165.0, QColor(239, 38, 135)}}) {
+      const QRect where = QRectF(QPointF(cardLeft * across, 10 * down), QPointF(label->x(), 65 * down)).toRect();
+      QRect ink;
+      for (int y = where.top(); y <= where.bottom(); ++y)
+        for (int x = where.left(); x <= where.right(); ++x) {
+          const QColor c = drawn.pixelColor(x, y);
+          if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 60)
+            ink |= QRect(x, y, 1, 1);
+        }
+      shapes.push_back(ink.isEmpty() ? 0 : double(ink.width()) / ink.height());
+    }
+    return shapes;
+  };
+  resizeTo(kSmall);
+  CircleItemsViewController *designed = openStatistics();
+  ASSERT_NE(designed, nullptr);
+  const std::vector<double> asDesigned = signShapes(designed);
+  ASSERT_GT(asDesigned.at(0), 0) << "no ♂ drawn at 320 wide";
+  ASSERT_GT(asDesigned.at(1), 0) << "no ♀ drawn at 320 wide";
+  backToHub();
+  const auto check = [&](CircleItemsViewController *page, const std::string &where) {
+    SCOPED_TRACE(where);
+    ASSERT_NE(page, nullptr);
+    const std::vector<double> shapes = signShapes(page);
+    for (size_t i = 0; i < 2; ++i)
+      EXPECT_NEAR(shapes.at(i), asDesigned.at(i), 0.12 * asDesigned.at(i))
+          << (i == 0 ? "♂" : "♀") << " in a picture " << page->menLabel()->parentWidget()->width() << " × "
+          << page->menLabel()->parentWidget()->height();
+  };
+  ateachsize::openedAndResizedAt({kPhone, kLarge, kWideShorter, kWide, kWideShort}, [this](QSize s) { resizeTo(s); },
+                                 [this] { return openStatistics(); }, [this] { backToHub(); }, check);
+}
+
 TEST_F(CirclesPagesFitTest, ThePostDetailWithItsCommentBarAndReportSheet) {
   sweep("circles-post", [this] { return openPost(); });
   sweep("circles-post-comment", [this]() -> ui::ViewController * {
@@ -697,7 +796,7 @@ TEST_F(CirclesPagesFitTest, ThePostDetailWithItsCommentBarAndReportSheet) {
     if (!pages::push(hub(), pages::CirclePost{.circleId = kOwnCircle, .postId = QStringLiteral("3202")}, false))
       return nullptr;
     ui::ViewController *page = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the post";
     return page == hub() ? nullptr : page;
   });
   sweep("circles-into-opened", [this]() -> ui::ViewController * {
@@ -707,7 +806,7 @@ TEST_F(CirclesPagesFitTest, ThePostDetailWithItsCommentBarAndReportSheet) {
                      false))
       return nullptr;
     ui::ViewController *page = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the post";
     return page == hub() ? nullptr : page;
   });
 }

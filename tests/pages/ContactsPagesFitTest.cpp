@@ -59,7 +59,7 @@ class ContactsPagesFitTest : public SocialSweep {
     if (!page) return nullptr;
     EXPECT_TRUE(TestSupport::waitUntil([page] { return page->friendsTable()->numberOfSections() > 0; }, 10000))
         << "the friends to choose from";
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the friends to choose from";
     return page->friendsTable()->numberOfSections() > 0 ? page : nullptr;
   }
 };
@@ -74,7 +74,7 @@ TEST_F(ContactsPagesFitTest, PersonsFindAndNewFriends) {
     page->numberText()->setText(QStringLiteral("13912345672"));
     page->sureButtonPressed();
     EXPECT_TRUE(TestSupport::waitUntil([page] { return page->isShowingResult(); }, 10000)) << "the number's result";
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the number's result";
     return page->isShowingResult() ? page : nullptr;
   });
   sweepAll("contacts-address-book", [this]() -> ui::ViewController * {
@@ -168,7 +168,7 @@ TEST_F(ContactsPagesFitTest, FriendChoosers) {
         pushedFromHub([this] { pages::push(hub(), pages::PersonPicker{}, false); }));
     if (!page) return nullptr;
     EXPECT_TRUE(TestSupport::waitUntil([page] { return page->tableView() != nullptr; }, 10000)) << "the picker's list";
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the picker's list";
     return page->tableView() ? page : nullptr;
   });
 }

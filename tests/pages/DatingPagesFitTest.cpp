@@ -30,7 +30,7 @@ class DatingPagesFitTest : public SocialSweep {
   DatingZoneListViewController *openZone() {
     pages::push(hub(), pages::DatingZone{}, false);
     auto *zone = qobject_cast<DatingZoneListViewController *>(pushedOnHub());
-    if (zone) settleRequests();
+    if (zone) EXPECT_EQ(settleRequests(), "") << "after opening the dating zone";
     return zone;
   }
   // The member's own card, from the zone's "我".
@@ -39,7 +39,7 @@ class DatingPagesFitTest : public SocialSweep {
     if (!zone) return nullptr;
     zone->showMeDetail();
     auto *card = qobject_cast<DatingShowDetailViewController *>(pushedOnHub());
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening my dating card";
     return card;
   }
   MyDatingInformationViewController *ownInformation() {

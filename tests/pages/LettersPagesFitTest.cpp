@@ -4,6 +4,10 @@
 // date panel up), the pen-pal page with its board and pen friends, a
 // declaration, publishing one and the new pen-pal requests; each opened the
 // way the app opens it, at each size and resized between them.
+#include <QFontMetricsF>
+#include <QRegularExpression>
+#include <algorithm>
+
 #include "ExpectedGrowth.h"
 #include "AtEachSize.h"
 #include "FindAndNewViewController.h"
@@ -20,6 +24,7 @@
 #include "PencilFriendViewController.h"
 #include "TabStrip.h"
 #include "TextFit.h"
+#include "TextPageLayout.h"
 
 namespace {
 
@@ -36,7 +41,7 @@ class LettersPagesFitTest : public PageSweepFixture {
     if (!find) return nullptr;
     find->goToLetters();
     auto *home = qobject_cast<LettersViewController *>(pushedOnHub());
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the letters home";
     return home;
   }
   // What the home's row `path` opens, its first requests answered.
@@ -45,13 +50,13 @@ class LettersPagesFitTest : public PageSweepFixture {
     if (!home) return nullptr;
     home->didSelectRowAtIndexPath(home->tableView(), path);
     ui::ViewController *page = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the home row's page";
     return page == home ? nullptr : page;
   }
   // Taps the right half of a two-tab strip, as a member picks the second tab.
   void pickSecondTab(TabStrip *strip) {
     QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->width() * 3 / 4, strip->height() / 2));
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after picking the second tab";
   }
   // The first letter of the box's read tab, opened in the reader.
   LettersShowDetailViewController *openReader() {
@@ -63,7 +68,7 @@ class LettersPagesFitTest : public PageSweepFixture {
     if (box->tableView()->numberOfRowsInSection(0) == 0) return nullptr;
     box->didSelectRowAtIndexPath(box->tableView(), {0, 0});
     auto *reader = qobject_cast<LettersShowDetailViewController *>(pushedOnHub());
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the reader";
     return reader;
   }
   // A letter to 李娜 from the recipient step, as its "下一步" opens it.
@@ -73,7 +78,7 @@ class LettersPagesFitTest : public PageSweepFixture {
     write->setChosenContact(QStringLiteral("李娜"), QStringLiteral("13912345672"), QStringLiteral("1002417"));
     write->commitButtonPressed();
     auto *editor = qobject_cast<EditLetterViewController *>(pushedOnHub());
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the editor";
     return editor;
   }
   PencilFriendViewController *openPenPals() {
@@ -171,7 +176,7 @@ TEST_F(LettersPagesFitTest, PenPalsBoardFriendsDeclarationsAndRequests) {
     if (row < 0) return nullptr;
     page->tableViewDidSelectedRowAtIndexPath({0, row});
     ui::ViewController *detail = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening a declaration";
     return detail == page ? nullptr : detail;
   });
   sweep("letters-publish-declaration", [this]() -> ui::ViewController * {
@@ -179,7 +184,7 @@ TEST_F(LettersPagesFitTest, PenPalsBoardFriendsDeclarationsAndRequests) {
     if (!page) return nullptr;
     page->rightItemPressed();
     ui::ViewController *publish = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the declaration form";
     return publish == page ? nullptr : publish;
   });
   sweep("letters-new-penpals", [this]() -> ui::ViewController * {
@@ -188,7 +193,7 @@ TEST_F(LettersPagesFitTest, PenPalsBoardFriendsDeclarationsAndRequests) {
     pickSecondTab(page->segmentControl());
     page->didSelectRowAtIndexPath(page->myPencilFriendsTable(), {0, 0});
     ui::ViewController *requests = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the new pen-pal requests";
     return requests == page ? nullptr : requests;
   });
 }
@@ -220,6 +225,74 @@ TEST_F(LettersPagesFitTest, TheBoardsTitlesGrowWithTheirTexts) {
     EXPECT_GT(rows, 0);
   };
   ateachsize::openedAndResized([this](QSize s) { resizeTo(s); }, [this] { return openPenPals(); }, [this] { backToHub(); }, check);
+}
+
+// The letter as the reader paints it, read line by line from the layout its
+// pages draw: the first line blank, the salutation whole at the start of the
+// second, every line inside the paper, and the signature and the date ending
+// where the letter sets them, 14 and 15 spaces short of a line's full width
+// (within one space); at phone and wide widths, opened there or resized to
+// it, with the reader's send date panel down and up.
+TEST_F(LettersPagesFitTest, TheLetterReadsWholeAtEveryWidth) {
+  const auto check = [](LettersShowDetailViewController *reader, const std::string &where) {
+    SCOPED_TRACE(where);
+    ASSERT_NE(reader, nullptr);
+    // The pages are plain widgets to Qt's type system.
+    QList<ui::TextPageView *> pages;
+    for (QWidget *w : reader->view()->findChildren<QWidget *>())
+      if (auto *page = dynamic_cast<ui::TextPageView *>(w)) pages << page;
+    std::sort(pages.begin(), pages.end(),
+              [](ui::TextPageView *a, ui::TextPageView *b) { return a->textContainer() < b->textContainer(); });
+    ASSERT_FALSE(pages.isEmpty()) << "no text page";
+    const ui::TextPageLayout *layout = pages.first()->layout();
+    const QString text = layout->text();
+    const double W = reader->view()->width();
+    const double paper = layout->containerSize(0).width(), indent = 40;
+    ASSERT_EQ(paper, W - 40);
+    // What one space advances the pen by where the text is drawn.
+    const double space = QFontMetricsF(layout->font()).horizontalAdvance(QLatin1Char(' '));
+    ASSERT_GT(space, 0);
+    QStringList lines;
+    QList<QRectF> boxes;
+    for (ui::TextPageView *page : std::as_const(pages)) {
+      EXPECT_EQ(page->width(), qRound(paper)) << "page " << page->textContainer();
+      for (const ui::TextPageLayout::ShownLine &line : layout->shownLines(page->textContainer())) {
+        lines << text.mid(line.range.location, line.range.length);
+        boxes << line.box;
+      }
+    }
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.at(0).trimmed().toStdString(), "") << "the first line holds more than spaces";
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("张总:"))) << "the second line reads «" << lines.at(1).toStdString() << "»";
+    for (int i = 0; i < lines.size(); ++i)
+      EXPECT_LE(boxes.at(i).right(), paper + 0.5) << "«" << lines.at(i).toStdString() << "» runs past the paper's edge";
+    // A line of the letter's formula is as wide as the paper from the
+    // paragraph's indent.
+    const double lineEnd = indent + paper;
+    const auto endsAt = [&](const QString &words, int spacesShort) {
+      const qsizetype i = lines.indexOf(QRegularExpression(QStringLiteral("^ *") + QRegularExpression::escape(words) + "$"));
+      ASSERT_GE(i, 0) << "no line reads «" << words.toStdString() << "»";
+      const double end = boxes.at(i).right(), place = lineEnd - spacesShort * space;
+      EXPECT_LE(end, place + 0.5) << words.toStdString() << " ends at " << end << ", past its place " << place;
+      EXPECT_GT(end, place - space - 0.5) << words.toStdString() << " ends at " << end << ", more than a space ("
+                                           << space << ") short of its place " << place;
+    };
+    endsAt(QStringLiteral("王芳"), 14);
+    endsAt(QStringLiteral("2026-11-20"), 15);
+  };
+  const std::vector<QSize> sizes{kPhone, kWideShorter, kWide, kWideShort};
+  ateachsize::openedAndResizedAt(sizes, [this](QSize s) { resizeTo(s); }, [this] { return openReader(); },
+                                 [this] { backToHub(); }, check);
+  ateachsize::openedAndResizedAt(
+      sizes, [this](QSize s) { resizeTo(s); },
+      [this]() -> LettersShowDetailViewController * {
+        LettersShowDetailViewController *reader = openReader();
+        if (!reader) return nullptr;
+        reader->rightItemPressed();
+        afterSlide();
+        return reader;
+      },
+      [this] { backToHub(); }, check);
 }
 
 }  // namespace

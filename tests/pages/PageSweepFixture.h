@@ -12,8 +12,13 @@
 // (tests/support/OpenedOrResized.h), that back at 375×667 every part is as it
 // was at load, and that no opening is made under an alert the one before
 // left. A page counts as loaded once all it asked for has landed
-// (tests/support/Landed.h).
+// (tests/support/Landed.h). The program runs once in Qt's default font and
+// once in the app's own (TEST_PAGES_FONT=app, see CMakeLists.txt): what fits
+// in one may not fit in the other.
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontInfo>
 #include <QCryptographicHash>
 #include <QPointer>
 #include <QSize>
@@ -27,6 +32,7 @@
 #include <vector>
 
 #include "AccountRoutes.h"
+#include "AppFont.h"
 #include "AlertView.h"
 #include "ImChatService.h"
 #include "ImClient.h"
@@ -74,8 +80,16 @@ class PageSweepFixture : public StandinAppFixture {
   using Close = std::function<void(ui::ViewController *)>;
   using Expect = SweepExpect;
 
+  // The application's font before this test, restored after it.
+  const QFont fontBefore_ = QApplication::font();
+
   void SetUp() override {
     StandinAppFixture::SetUp();
+    if (qgetenv("TEST_PAGES_FONT") == "app") {
+      AppFont::apply();
+      ASSERT_EQ(QFontInfo(QApplication::font()).family().toStdString(), "WenQuanYi Micro Hei")
+          << "the app's font is not installed (scripts/setup)";
+    }
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(standin->httpPort());
     HostConfig::setImageHost(base + QString::fromStdString(Standin::imagePrefix()));
     HostConfig::setDatingHost(base + QString::fromStdString(Standin::datingPrefix()));
@@ -86,6 +100,7 @@ class PageSweepFixture : public StandinAppFixture {
   void TearDown() override {
     StandinAppFixture::TearDown();
     ui::Screen::reset();
+    QApplication::setFont(fontBefore_);
   }
 
   // 张伟 signed in, the hub shown, his messaging link on the session the
@@ -120,7 +135,7 @@ class PageSweepFixture : public StandinAppFixture {
   // Lets what the page asked for land, then the clock run past what the
   // answers set going (a hint fading, a short delay) and that land too.
   // "" when it did; else what was still under way.
-  std::string settleRequests() {
+  [[nodiscard]] std::string settleRequests() {
     std::string late = landed::waitUntilLanded();
     for (int i = 0; i < 4; ++i) {
       clock->advance(0.5);

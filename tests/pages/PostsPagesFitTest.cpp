@@ -34,11 +34,10 @@ class PostsPagesFitTest : public PageSweepFixture {
     hubPage()->otherButtonPressedWithTitle(title);
     auto *feed = qobject_cast<WXViewController *>(pushedOnHub());
     if (!feed) return nullptr;
-    EXPECT_TRUE(TestSupport::waitUntil([&] {
-      settleRequests();
-      return !feed->dataSource().isEmpty();
-    }, 10000)) << "the feed's posts";
-    settleRequests();
+    // Landed, with what the posts' arrival asked for in turn.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return settleRequests().empty() && !feed->dataSource().isEmpty(); }, 10000))
+        << "the feed's posts";
+    EXPECT_EQ(settleRequests(), "") << "after the feed's posts";
     return feed;
   }
   WXViewController *circleFeed() { return openFeed(QStringLiteral("圈友动态")); }
@@ -52,10 +51,9 @@ class PostsPagesFitTest : public PageSweepFixture {
       feed->didSelectRowAtIndexPath(feed->mainTable(), {0, row});
       auto *page = qobject_cast<WXViewDetailController *>(pushedOnHub());
       if (!page) return nullptr;
-      EXPECT_TRUE(TestSupport::waitUntil([&] {
-        settleRequests();
-        return page->mainTable() && !page->isBusy();
-      }, 10000)) << "the post's detail";
+      EXPECT_TRUE(TestSupport::waitUntil([&] { return settleRequests().empty() && page->mainTable() && !page->isBusy(); },
+                                         10000))
+          << "the post's detail";
       return page;
     }
     return nullptr;
@@ -91,14 +89,14 @@ TEST_F(PostsPagesFitTest, TheFeedsAndTheirMenus) {
     if (!search || search == feed) return nullptr;
     search->searchView()->searchValue()->setText(QStringLiteral("今天"));
     search->doneButtonPressedWithValue(QStringLiteral("今天"));
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after searching 今天";
     return search;
   });
   sweep("feed-own", [this]() -> ui::ViewController * {
     if (!pages::push(hub(), pages::StatusFeed{.type = pages::StatusFeed::kMemberFeed, .cruid = "100231"}, false))
       return nullptr;
     ui::ViewController *page = pushedOnHub();
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the page";
     return page;
   });
   sweep("real-name-posts", [this]() -> ui::ViewController * {

@@ -38,7 +38,7 @@ class ProfilePagesFitTest : public PageSweepFixture {
   // The 个人 tab, shown as a tap on it shows it, its record and posts in.
   MyInformationViewController *openMe() {
     delegate->tabBarVC()->tapTab(AppDelegate::MyTab);
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening 我";
     return meNav() ? qobject_cast<MyInformationViewController *>(meNav()->viewControllers().value(0)) : nullptr;
   }
   // A page the 个人 tab opens (a tap on a row or a button of it).
@@ -47,7 +47,7 @@ class ProfilePagesFitTest : public PageSweepFixture {
       MyInformationViewController *me = openMe();
       if (!me) return nullptr;
       act(me);
-      settleRequests();
+      EXPECT_EQ(settleRequests(), "") << "after a row of 我";
       ui::ViewController *page = meNav()->topViewController();
       return page == me ? nullptr : page;
     };
@@ -158,7 +158,7 @@ TEST_F(ProfilePagesFitTest, TheMeTabAndAMembersDetailFitTheirRowsInWideWindows) 
     resizeTo(size);
     ASSERT_TRUE(pages::push(hub(), pages::MemberDetail{.cruid = "1002417"}, false));
     ui::ViewController *detail = pushedOnHub();
-    settleRequests();
+    ASSERT_EQ(settleRequests(), "") << "after opening 李娜's detail";
     EXPECT_EQ(pagefit::rowsFit(detail), "");
     backToHub();
   }
@@ -173,7 +173,7 @@ TEST_F(ProfilePagesFitTest, AMembersIdShowsWholeAtEverySize) {
     const auto open = [this, cruid]() -> PersonShowDetailViewController * {
       if (!pages::push(hub(), pages::MemberDetail{.cruid = QString::fromLatin1(cruid)}, false)) return nullptr;
       auto *page = qobject_cast<PersonShowDetailViewController *>(pushedOnHub());
-      settleRequests();
+      EXPECT_EQ(settleRequests(), "") << "after opening a member's detail";
       return page;
     };
     const auto check = [](PersonShowDetailViewController *page, const std::string &where) {
@@ -201,7 +201,7 @@ TEST_F(ProfilePagesFitTest, AMembersMenuAndReportListFollowTheWindow) {
   ASSERT_TRUE(pages::push(hub(), pages::MemberDetail{.cruid = "1002417"}, false));
   auto *detail = qobject_cast<PersonShowDetailViewController *>(pushedOnHub());
   ASSERT_NE(detail, nullptr);
-  settleRequests();
+  ASSERT_EQ(settleRequests(), "") << "after opening the member's detail";
   detail->rightItemPressed();
   settle();
   RightNavWindow *menu = detail->rightNavWindow();
@@ -272,10 +272,10 @@ TEST_F(ProfilePagesFitTest, MeKeepsTheNewAvatarAndItsFontsThroughAResize) {
     const QImage shown = me->headerCell()->iconButton()->icon().pixmap(QSize(8, 8)).toImage();
     return !shown.isNull() && QColor(shown.pixel(4, 4)).red() > 180 && QColor(shown.pixel(4, 4)).green() < 60;
   }, 10000)) << "the new avatar shows once the host took it";
-  settleRequests();
+  ASSERT_EQ(settleRequests(), "") << "after the new avatar";
   for (const QSize size : {kLarge, kSmall, kPhone}) {
     resizeTo(size);
-    settleRequests();
+    ASSERT_EQ(settleRequests(), "") << "after a resize";
     // Whatever picture the header asked for has come.
     EXPECT_TRUE(TestSupport::waitUntil([] { return RemoteImage::pendingDownloads() == 0; }, 10000))
         << "the header's picture";

@@ -14,13 +14,13 @@ class SocialSweep : public PageSweepFixture {
   // The root page of tab `tab`, shown as a tap on its item shows it.
   ui::ViewController *tabRoot(int tab) {
     delegate->tabBarVC()->tapTab(tab);
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after tapping the tab";
     auto *nav = qobject_cast<ui::NavigationController *>(delegate->tabBarVC()->viewControllers().value(tab));
     return nav ? nav->viewControllers().value(0) : nullptr;
   }
   // The page on top of tab `tab`'s stack after a push.
   ui::ViewController *pushedOn(int tab) {
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the push";
     auto *nav = qobject_cast<ui::NavigationController *>(delegate->tabBarVC()->viewControllers().value(tab));
     return nav ? nav->topViewController() : nullptr;
   }

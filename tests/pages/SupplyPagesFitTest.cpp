@@ -53,9 +53,9 @@ class SupplyPagesFitTest : public PageSweepFixture {
     if (!pages::push(hub(), pages::SupplyZone{}, false)) return nullptr;
     auto *home = qobject_cast<SupplysAndDemandsViewController *>(pushedOnHub());
     if (!home) return nullptr;
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after opening the supply zone";
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !home->supplyOrDemandArr().isEmpty(); }, 10000)) << "the home's posts";
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after the home's posts";
     return home;
   }
   // The home switched to its list by the fourth filter's second option.
@@ -69,7 +69,7 @@ class SupplyPagesFitTest : public PageSweepFixture {
   void chooseOption(SupplysAndDemandsViewController *home, int section, int row) {
     openFilter(home, section);
     home->didSelectRowAtIndexPath(home->checkWayTable(), ui::IndexPath{0, row});
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after choosing a filter option";
   }
   void openFilter(SupplysAndDemandsViewController *home, int section) {
     auto *button = home->sectionView()->findChildren<QPushButton *>().value(section);
@@ -87,11 +87,11 @@ class SupplyPagesFitTest : public PageSweepFixture {
       SupplysAndDemandsViewController *home = openHome();
       if (!home) return nullptr;
       home->rightNavigationTableSelectedRow(row);
-      settleRequests();
+      EXPECT_EQ(settleRequests(), "") << "after a menu row";
       EXPECT_TRUE(TestSupport::waitUntil([&] { return hubNav()->topViewController() != home; }, 10000))
           << "the page of menu row " << row;
       ui::ViewController *page = pushedOnHub();
-      settleRequests();
+      EXPECT_EQ(settleRequests(), "") << "after the menu row's page";
       return page == home ? nullptr : page;
     };
   }
@@ -102,7 +102,7 @@ class SupplyPagesFitTest : public PageSweepFixture {
       if (!home || firstPost(home).isEmpty()) return nullptr;
       act(home, firstPost(home));
       ui::ViewController *page = pushedOnHub();
-      settleRequests();
+      EXPECT_EQ(settleRequests(), "") << "after the first post's page";
       return page == home ? nullptr : page;
     };
   }
@@ -114,7 +114,7 @@ class SupplyPagesFitTest : public PageSweepFixture {
     for (const QVariant &post : home->supplyOrDemandArr().mid(0, 12)) {
       home->showDetailWithData(post.toMap());
       auto *detail = qobject_cast<SupplyDetailViewController *>(pushedOnHub());
-      settleRequests();
+      EXPECT_EQ(settleRequests(), "") << "after a post's detail";
       if (detail && !detail->PLMutableArr().isEmpty()) return detail;
       hubNav()->popViewController(false);
       settle();
@@ -141,7 +141,7 @@ TEST_F(SupplyPagesFitTest, TheHomeAsMapAndListWithItsFiltersSearchAndReportSheet
     if (!home) return nullptr;
     home->searchView()->searchValue()->setText(QStringLiteral("茶"));
     home->doneButtonPressedWithValue(QStringLiteral("茶"));
-    settleRequests();
+    EXPECT_EQ(settleRequests(), "") << "after searching 茶";
     return home;
   });
   sweep("supply-map-report", [this]() -> ui::ViewController * {

@@ -183,8 +183,9 @@ TEST_F(DatingRoutesTest, OwnProfilesAnswerEveryMemberAndNobodyIsOfferedHimself) 
 }
 
 // A profile's sex is its member's own, read from his record when asked: the
-// card showed one sign for everybody. A seed profile without a member says
-// none; a new member's empty profile gives no marriage status.
+// card showed one sign for everybody. A member without a proven identity and a
+// seed profile without a member say none; a new member's empty profile gives
+// no marriage status.
 TEST_F(DatingRoutesTest, ProfilesCarryTheirMembersOwnSex) {
   const imseed::Member sun{"13600136000", "sunli2026", "100300"};
   const QString sunToken = imseed::apiToken(standin->httpPort(), sun);
@@ -198,7 +199,8 @@ TEST_F(DatingRoutesTest, ProfilesCarryTheirMembersOwnSex) {
   const Case cases[] = {
       {"his own, a man", "100231", "100231", 1},
       {"another, a woman", "100231", "1002417", 0},
-      {"a record without a sex", "100300", "100300", -1},
+      {"her own, a woman", "100300", "100300", 0},
+      {"another, no identity proven yet", "100231", "100264", -1},
       {"a profile without a member", "100231", "200107", QJsonValue(QJsonValue::Undefined)},
   };
   for (const Case &c : cases) {
@@ -211,7 +213,7 @@ TEST_F(DatingRoutesTest, ProfilesCarryTheirMembersOwnSex) {
   for (const char *key : {"MarriageStatus", "DfMarriageStatus"})
     EXPECT_EQ(empty.value(key), QJsonValue(QString())) << key << ": none given";
 
-  // Proven a man by his ID number, the new member's own profile says so.
+  // Her record changed, her own profile says so when next asked.
   ASSERT_TRUE(MeRoutes::updateRecord(standin->store(), "100300", [](QJsonObject &r) { r.insert("sex", 1); }));
   EXPECT_EQ(byId("100300", "100300", sunToken).value("data").toObject().value("Sex"), QJsonValue(1));
 }

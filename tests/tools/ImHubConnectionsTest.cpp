@@ -31,6 +31,7 @@
 
 #include "AccountRoutes.h"
 #include "BuildConfig.h"
+#include "HostFlood.h"
 #include "HostLoad.h"
 #include "HostProbe.h"
 #include "ImAccountBook.h"
@@ -221,50 +222,87 @@ TEST_F(ImHubConnections, IdleConnectionsInAMembersBlockGiveWayToHisSignIn) {
   EXPECT_EQ(host->hub().heldConnections(), 20u);
 }
 
-// Signed-in links of script-made accounts fill the bound in all, three from
-// one block and one from another. A member from a third block waits apart
-// for his sign-in, and then a link of the block holding most gives way (its
-// quietest); the other block's link stays. An account of that block signing
-// in again is refused while it still holds most, closed without a word; a
-// member from a fourth block gets in as the first did. Before issue 93,
-// signed-in links never gave way and every newcomer was refused.
-TEST_F(ImHubConnections, AtTheBoundInAllASignInTakesThePlaceOfTheBlockHoldingMost) {
-  StandinLimits limits;
-  limits.messagingConnections = 4;
-  limits.messagingConnectionsPerBlock = 3;
-  restart(limits);
-  const std::vector<std::pair<QString, const char *>> fill = {
-      {"900001", "127.0.1.2"}, {"900002", "127.0.1.3"}, {"900003", "127.0.1.4"}, {"900004", "127.0.2.2"}};
-  std::vector<std::string> tokens;
-  for (const auto &[id, from] : fill) tokens.push_back(madeAccount(id));
-  imHubOffThread([&] {
-    std::vector<int> links;
-    for (size_t i = 0; i < fill.size(); ++i) {
-      links.push_back(open(fill[i].second));
-      ASSERT_TRUE(hostprobe::handshake(links[i]) && hostprobe::signIn(links[i], fill[i].first.toStdString(), tokens[i]))
-          << fill[i].first.toStdString();
+// Members of one block signed in and quiet (a carrier NAT, an office), and a
+// script's accounts, one quiet link each from blocks of their own, filling
+// the bound in all; 20 more of its accounts sign in from further blocks, then
+// go on signing in again as each is refused. Every sign-in of theirs is
+// closed without a word and closes no other link: the members' links stay
+// open and answered, and so do the script's first links; 张伟 of the
+// members' block signs in again 5 of 5, each time on a new link that takes
+// the place of his last. Both with the members' block below its own bound
+// and at it. Before, each of those sign-ins closed the quietest link of the
+// members' block (the bound over 29 blocks gave it a share of one), and at
+// its own bound 张伟's new link was refused at once.
+TEST_F(ImHubConnections, AtTheBoundInAllNoSignInClosesAMembersLink) {
+  constexpr int kTotal = 40, kMembers = 12, kScript = kTotal - kMembers - 1, kMore = 20;
+  std::vector<std::pair<std::string, std::string>> members, script, more;  // account, token
+  const auto made = [&](std::vector<std::pair<std::string, std::string>> &into, int n, int from) {
+    for (int i = 0; i < n; ++i) {
+      const QString id = QString::number(from + i);
+      into.emplace_back(id.toStdString(), madeAccount(id));
     }
-    const int member = open("127.0.3.1");
-    ASSERT_TRUE(hostprobe::handshake(member)) << "the member's connection";
-    EXPECT_TRUE(hostprobe::signIn(member, kZhang, zhangToken));
-    EXPECT_TRUE(imHubClosed(links[0], seconds(30))) << "the quietest link of the block holding most";
-    EXPECT_TRUE(imHubPings(member, 2));
-    for (size_t i = 1; i < links.size(); ++i) EXPECT_FALSE(imHubClosed(links[i], milliseconds(1))) << i;
-
-    const int again = open("127.0.1.2");
-    ASSERT_TRUE(again >= 0 && hostprobe::handshake(again)) << "it waits apart for its sign-in";
-    EXPECT_FALSE(hostprobe::signIn(again, fill[0].first.toStdString(), tokens[0])) << "its block still holds most";
-    EXPECT_TRUE(imHubClosed(again, seconds(30)));
-
-    const int second = open("127.0.4.1");
-    ASSERT_TRUE(hostprobe::handshake(second)) << "the second member's connection";
-    EXPECT_TRUE(hostprobe::signIn(second, kLi, liToken));
-    EXPECT_TRUE(imHubClosed(links[1], seconds(30)));
-    EXPECT_TRUE(imHubPings(second, 2));
-    EXPECT_TRUE(imHubPings(member, 3));
-    EXPECT_TRUE(imHubPings(links[3], 2)) << "the block holding less";
-  });
-  EXPECT_EQ(host->hub().heldConnections(), 4u);
+  };
+  made(members, kMembers, 900100);
+  made(script, kScript, 900200);
+  made(more, kMore, 900300);
+  for (const size_t perBlock : {size_t(20), size_t(kMembers + 1)}) {
+    SCOPED_TRACE("the block's bound " + std::to_string(perBlock));
+    for (int fd : opened) ::close(fd);
+    opened.clear();
+    StandinLimits limits;
+    limits.messagingConnections = kTotal;
+    limits.messagingConnectionsPerBlock = perBlock;
+    restart(limits);
+    int zhang = -1;
+    std::vector<int> memberLinks, scriptLinks;
+    bool full = false;
+    imHubOffThread([&] {
+      const auto signedIn = [&](const std::string &from, const std::pair<std::string, std::string> &who) {
+        const int fd = open(from.c_str());
+        EXPECT_TRUE(fd >= 0 && hostprobe::handshake(fd) && hostprobe::signIn(fd, who.first, who.second)) << who.first;
+        return fd;
+      };
+      zhang = signedIn("127.0.0.1", {kZhang, zhangToken});
+      for (int i = 0; i < kMembers; ++i)
+        memberLinks.push_back(signedIn("127.0.0." + std::to_string(2 + i), members[size_t(i)]));
+      for (int i = 0; i < kScript; ++i)
+        scriptLinks.push_back(signedIn("127.0." + std::to_string(1 + i) + ".2", script[size_t(i)]));
+      for (int i = 0; i < kMore; ++i) {
+        const int fd = open(("127.0." + std::to_string(100 + i) + ".2").c_str());
+        ASSERT_TRUE(fd >= 0 && hostprobe::handshake(fd)) << "it waits apart for its sign-in";
+        EXPECT_FALSE(hostprobe::signIn(fd, more[size_t(i)].first, more[size_t(i)].second)) << more[size_t(i)].first;
+        EXPECT_TRUE(imHubClosed(fd, seconds(30)));
+      }
+      full = true;
+    });
+    ASSERT_TRUE(full);
+    EXPECT_EQ(host->hub().heldConnections(), size_t(kTotal));
+    // The script goes on, each refused account signing in again at once.
+    hostflood::Flood again(host->wsPort(), hostflood::Frames::Quiet, "", false);
+    for (int i = 0; i < kMore; ++i)
+      again.add(more[size_t(i)].first, more[size_t(i)].second, "127.0." + std::to_string(100 + i) + ".2");
+    std::atomic<bool> stop{false};
+    std::thread flood([&] { again.run(stop); });
+    int in = 0;
+    imHubOffThread([&] {
+      for (int i = 0; i < 5; ++i) {
+        const int fd = open("127.0.0.1");
+        if (fd < 0 || !hostprobe::handshake(fd) || !hostprobe::signIn(fd, kZhang, zhangToken) || !imHubPings(fd, 2))
+          continue;
+        ++in;
+        EXPECT_EQ(imHubCloseCode(zhang), 1000) << "his last link, closed as signed in elsewhere";
+        zhang = fd;
+      }
+      for (size_t i = 0; i < memberLinks.size(); ++i) EXPECT_TRUE(imHubPings(memberLinks[i], 2)) << "member " << i;
+      for (size_t i = 0; i < scriptLinks.size(); ++i) EXPECT_TRUE(imHubPings(scriptLinks[i], 2)) << "script " << i;
+    });
+    stop = true;
+    imHubOffThread([&] { flood.join(); });  // its last tries answered meanwhile
+    EXPECT_EQ(in, 5) << "张伟's sign-ins from the members' block";
+    EXPECT_EQ(again.counts().signedIn, 0u) << "sign-ins beyond the bound in all";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host->hub().heldConnections() == size_t(kTotal); }, 30000))
+        << "held " << host->hub().heldConnections();
+  }
 }
 
 // Members of one block signed in and quiet (a carrier NAT, an office), and a

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 #include <sys/resource.h>
@@ -81,7 +82,6 @@ TEST(ImHubGate, TheAddressHoldingMostOfABlockGivesWayOldestFirst) {
   admitted(gate, 2, "127.0.0.2", 1);
   admitted(gate, 3, "127.0.0.2", 2);
   admitted(gate, 4, "127.0.0.1", 3);  // the member
-  gate.heard(1, at(3));               // speaking buys no place
   std::vector<Id> gone;
   for (Id id = 5; id < 30; ++id) {
     const std::vector<Id> evicted = admitted(gate, id, "127.0.0.2", int(id));
@@ -101,13 +101,11 @@ TEST(ImHubGate, TheAddressHoldingMostOfABlockGivesWayOldestFirst) {
 }
 
 // One connection from each of many addresses of a block: the oldest gives
-// way, whoever spoke last; the member who came last stays.
+// way; the member who came last stays.
 TEST(ImHubGate, AmongEqualAddressesTheOldestGivesWay) {
   ImHubGate gate(gateBounds(1000, 8));
   for (Id id = 1; id <= 7; ++id) admitted(gate, id, "127.0.0." + std::to_string(10 + id), int(id));
-  admitted(gate, 8, "127.0.0.1", 8);
-  gate.heard(1, at(20));
-  gate.heard(8, at(21));  // the member's handshake
+  admitted(gate, 8, "127.0.0.1", 8);  // the member
   std::vector<Id> gone;
   for (Id id = 9; id <= 15; ++id) {
     const std::vector<Id> evicted = admitted(gate, id, "127.0.0." + std::to_string(100 + id), int(30 + id));
@@ -130,21 +128,38 @@ TEST(ImHubGate, BlocksAreIpv4Slash24AndIpv6Slash64) {
   EXPECT_TRUE(admitted(gate, 8, "192.168.8.1", 7).empty());
 }
 
-// At its block's bound a signed-in connection never gives way: a newcomer
-// of a block whose every connection is signed in is refused.
-TEST(ImHubGate, AtABlocksBoundSignedInConnectionsStay) {
-  ImHubGate gate(gateBounds(100, 2));
+// At its block's bound a signed-in link never gives way: a newcomer of a
+// block whose every connection is signed in waits apart for its sign-in (a
+// quarter of the places apart from one block), which gets in only where one
+// of the block's links has gone first: its account's own older link, which
+// the host closes at the new sign-in. Before, such a newcomer was refused at
+// once, and a member of a full block could not sign in again.
+TEST(ImHubGate, AtABlocksBoundSignedInLinksStayAndAReconnectTakesItsOwnPlace) {
+  ImHubGate gate(gateBounds(100, 2));  // apart: 6 in all, one a block
   admitted(gate, 1, "127.0.0.1", 0);
   admitted(gate, 2, "127.0.0.3", 1);
   signIn(gate, 1);
   signIn(gate, 2);
+  EXPECT_TRUE(admitted(gate, 3, "127.0.0.9", 2).empty());
+  EXPECT_EQ(gate.apart(), 1u);
+  EXPECT_EQ(admission(gate, 4, "127.0.0.1", 3), Admission::Refused) << "the block's place apart is taken";
+  // Nobody's link went: the sign-in is refused, and nobody gives way.
   std::vector<Id> evicted;
-  EXPECT_EQ(gate.admit(3, "127.0.0.9", at(2), &evicted), Admission::Refused);
-  EXPECT_EQ(gate.admit(4, "127.0.0.1", at(3), &evicted), Admission::Refused);
+  EXPECT_FALSE(gate.signedIn(3, &evicted));
   EXPECT_TRUE(evicted.empty());
+  EXPECT_EQ(gate.apart(), 0u);
+  EXPECT_EQ(gate.size(), 2u);
+  // 1's account signs in again: its older link goes first.
+  EXPECT_TRUE(admitted(gate, 5, "127.0.0.1", 5).empty());
+  EXPECT_EQ(gate.apart(), 1u);
+  gate.closed(1);
+  signIn(gate, 5);
+  EXPECT_EQ(gate.size(), 2u);
+  EXPECT_EQ(gate.apart(), 0u);
   // A member who signs out is one not signed in again.
-  gate.signedOut(2, at(5));
-  EXPECT_EQ(admitted(gate, 5, "127.0.0.9", 6), std::vector<Id>{2});
+  gate.signedOut(2, at(6));
+  EXPECT_EQ(admitted(gate, 6, "127.0.0.9", 7), std::vector<Id>{2});
+  EXPECT_EQ(gate.apart(), 0u);
 }
 
 // At the bound in all a connection not signed in gives way, from the block
@@ -170,36 +185,67 @@ TEST(ImHubGate, AtTheBoundInAllTheBlockHoldingMostNotSignedInGivesWay) {
 
 // Members of one block signed in, quiet (a carrier NAT, an office); a
 // stranger's handshakes over twelve other blocks, renewed as they give way,
-// fill the bound in all: they give way to each other, never a member's
-// link, and a member of that block gets in beside them. Before, the
-// members' block, the one holding most, gave way with its quietest link.
+// first beside connections not signed in, then with every place held signed
+// in: they give way to each other or wait apart, never does a signed-in link
+// give way to one, and a member of that block signs in again beside them,
+// his block going ahead of theirs apart. A gate where the block holding most
+// gave way, signed in or not, once no handshake was left to give way, closed
+// a signed-in link here.
 TEST(ImHubGate, ASignedInLinkNeverGivesWayToAHandshake) {
-  ImHubGate gate(gateBounds(30, 30));
+  ImHubGate::Bounds bounds = gateBounds(30, 30);
+  bounds.apart = 8;  // two a block
+  bounds.apartWait = milliseconds(500);
+  ImHubGate gate(bounds);
   for (Id id = 1; id <= 10; ++id) admitted(gate, id, "10.0.0." + std::to_string(id), int(id));
   for (Id id = 1; id <= 10; ++id) signIn(gate, id);
+  const auto handshake = [](Id id) { return "10.0." + std::to_string(1 + id % 12) + "." + std::to_string(id % 7); };
+  std::set<Id> held;
   for (Id id = 11; id < 300; ++id) {
-    const std::vector<Id> evicted =
-        admitted(gate, id, "10.0." + std::to_string(1 + id % 12) + "." + std::to_string(id % 7), int(id));
-    for (Id gone : evicted) ASSERT_GT(gone, 10u) << "a member's link gave way to connection " << id;
+    held.insert(id);
+    for (Id gone : admitted(gate, id, handshake(id), int(id))) {
+      ASSERT_GT(gone, 10u) << "a member's link gave way to connection " << id;
+      held.erase(gone);
+    }
   }
   EXPECT_EQ(gate.size(), 30u);
   EXPECT_EQ(gate.waiting(), 20u);
-  const std::vector<Id> evicted = admitted(gate, 300, "10.0.0.99", 300);
-  ASSERT_EQ(evicted.size(), 1u);
-  EXPECT_GT(evicted.front(), 10u);
-  signIn(gate, 300);
-  EXPECT_EQ(gate.waiting(), 19u);
+  // The script signs in those left: every place is held signed in.
+  ASSERT_EQ(held.size(), 20u);
+  for (Id id : held) signIn(gate, id);
+  ASSERT_EQ(gate.waiting(), 0u);
+  size_t apart = 0, refused = 0;
+  for (Id id = 300; id < 600; ++id) {
+    std::vector<Id> evicted;
+    const Admission a = admission(gate, id, handshake(id), int(id), &evicted);
+    for (Id gone : evicted) ASSERT_GE(gone, 300u) << "signed-in link " << gone << " gave way to connection " << id;
+    ASSERT_NE(a, Admission::Parked);
+    (a == Admission::In ? apart : refused)++;
+    if (id % 50 == 0) gate.overdue(at(int(id) + 500));  // the ones apart wait briefly
+  }
+  EXPECT_GT(apart, 8u);
+  EXPECT_GT(refused, 0u);
+  EXPECT_EQ(gate.size() - gate.apart(), 30u);
+  // A member of the block signs in again beside them: his block holds more
+  // signed-in links than any of theirs, so one of them waiting apart gives
+  // way, and his older link goes at his sign-in.
+  ASSERT_EQ(gate.apart(), 8u);
+  const std::vector<Id> gone = admitted(gate, 600, "10.0.0.99", 600);
+  ASSERT_EQ(gone.size(), 1u);
+  EXPECT_GE(gone.front(), 300u);
+  gate.closed(3);
+  signIn(gate, 600);
+  EXPECT_EQ(gate.size() - gate.apart(), 30u);
+  EXPECT_EQ(gate.apart(), 7u);
 }
 
 // With every connection held signed in, a newcomer waits apart, beyond the
-// bound, for its sign-in: a bounded number of them, each briefly, and beyond
-// that it is refused. A sign-in from apart takes the place of the quietest
-// link of the block holding most signed-in links, where that block holds
-// more than its share of the bound and two more than the newcomer's own;
-// otherwise it is refused.
+// bound, for its sign-in: a bounded number of them, in all and a block, each
+// briefly, and beyond that it is refused. A sign-in from apart takes the
+// place of a connection not signed in; a signed-in link gives way to none,
+// whatever the blocks hold; else the sign-in is refused.
 TEST(ImHubGate, WithNobodyToGiveWayANewcomerWaitsApartForItsSignIn) {
   ImHubGate::Bounds bounds = gateBounds(4, 4);
-  bounds.apart = 2;
+  bounds.apart = 3;  // one a block
   bounds.apartWait = milliseconds(500);
   ImHubGate gate(bounds);
   for (Id id = 1; id <= 3; ++id) admitted(gate, id, "10.0.1." + std::to_string(id), int(id));
@@ -207,30 +253,93 @@ TEST(ImHubGate, WithNobodyToGiveWayANewcomerWaitsApartForItsSignIn) {
   for (Id id = 1; id <= 4; ++id) signIn(gate, id);
   EXPECT_TRUE(admitted(gate, 5, "10.0.3.1", 10).empty());
   EXPECT_TRUE(admitted(gate, 6, "10.0.1.9", 11).empty());
-  EXPECT_EQ(gate.apart(), 2u);
-  EXPECT_EQ(gate.waiting(), 2u);
-  EXPECT_EQ(admission(gate, 7, "10.0.4.1", 12), Admission::Refused);
+  EXPECT_EQ(admission(gate, 7, "10.0.3.2", 12), Admission::Refused) << "10.0.3's place apart is taken";
+  EXPECT_TRUE(admitted(gate, 8, "10.0.4.1", 13).empty());
+  EXPECT_EQ(gate.apart(), 3u);
+  EXPECT_EQ(gate.waiting(), 3u);
+  EXPECT_EQ(admission(gate, 9, "10.0.5.1", 14), Admission::Refused) << "no room apart";
 
-  // 10.0.1 holds 3, above its share (4 over three blocks) and two more than 10.0.3.
-  gate.heard(1, at(20));
+  // 10.0.1 holds 3 of the 4, far above its share: its links stay all the same.
   std::vector<Id> evicted;
-  EXPECT_TRUE(gate.signedIn(5, &evicted));
-  EXPECT_EQ(evicted, std::vector<Id>{2});
-  // Now 10.0.1 holds 2, the others one each: no block holds two more than it.
-  evicted.clear();
+  EXPECT_FALSE(gate.signedIn(5, &evicted));
   EXPECT_FALSE(gate.signedIn(6, &evicted));
   EXPECT_TRUE(evicted.empty());
+  EXPECT_EQ(gate.apart(), 1u);
+  EXPECT_EQ(gate.size(), 5u);
+
+  // A member who signs out is one not signed in: he gives way, to a newcomer
+  // apart as to one that comes.
+  gate.signedOut(4, at(20));
+  EXPECT_TRUE(gate.signedIn(8, &evicted));
+  EXPECT_EQ(evicted, std::vector<Id>{4});
+  EXPECT_EQ(gate.apart(), 0u);
+  gate.signedOut(1, at(21));
+  EXPECT_EQ(admitted(gate, 10, "10.0.6.1", 22), std::vector<Id>{1});
   EXPECT_EQ(gate.apart(), 0u);
   EXPECT_EQ(gate.size(), 4u);
 
   // One that does not sign in within its wait is due.
-  EXPECT_TRUE(admitted(gate, 8, "10.0.5.1", 30).empty());
+  signIn(gate, 10);
+  EXPECT_TRUE(admitted(gate, 11, "10.0.5.1", 30).empty());
   EXPECT_TRUE(gate.overdue(at(529)).empty());
-  EXPECT_EQ(gate.overdue(at(530)), std::vector<Id>{8});
-  // A member who signs out is one not signed in: he gives way, not apart.
-  gate.signedOut(4, at(40));
-  EXPECT_EQ(admitted(gate, 9, "10.0.6.1", 41), std::vector<Id>{4});
+  EXPECT_EQ(gate.overdue(at(530)), std::vector<Id>{11});
   EXPECT_EQ(gate.apart(), 0u);
+}
+
+// Members of one block signed in (a carrier NAT, an office) beside a
+// script's accounts, one link each from blocks of their own, filling the
+// bound in all; more of the script's accounts sign in from further blocks.
+// Each of those sign-ins is refused and closes no link, however small the
+// share of the bound the members' block is due; a member of that block, and
+// an account of any, signs in again (his older link goes at his new sign-in),
+// going ahead of strangers' handshakes waiting apart; an account signing in
+// anew waits for a place to come. Before, each of the
+// script's sign-ins closed the quietest link of the members' block, which
+// held most above its share (the bound over 25 blocks), and a new sign-in
+// from that block was refused.
+TEST(ImHubGate, AtTheBoundInAllNoSignInClosesAnotherAccountsLink) {
+  ImHubGate::Bounds bounds = gateBounds(40, 20);
+  bounds.apart = 8;  // two a block
+  ImHubGate gate(bounds);
+  for (Id id = 1; id <= 16; ++id) admitted(gate, id, "10.0.0." + std::to_string(id), int(id));
+  for (Id id = 17; id <= 40; ++id) admitted(gate, id, "10.1." + std::to_string(id) + ".1", int(id));
+  for (Id id = 1; id <= 40; ++id) signIn(gate, id);
+  for (Id id = 100; id < 300; ++id) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(admitted(gate, id, "10.2." + std::to_string(id - 100) + ".1", int(id)).empty());
+    std::vector<Id> evicted;
+    EXPECT_FALSE(gate.signedIn(id, &evicted));
+    ASSERT_TRUE(evicted.empty()) << "connection " << evicted.front() << " gave way";
+  }
+  EXPECT_EQ(gate.size(), 40u);
+  EXPECT_EQ(gate.waiting(), 0u);
+
+  // Strangers' handshakes take every place apart, two a block: beyond, a
+  // block holding no signed-in link is refused; one holding some goes ahead,
+  // of the blocks holding fewest the oldest giving way.
+  for (Id id = 400; id < 408; ++id)
+    EXPECT_TRUE(admitted(gate, id, "10.3." + std::to_string(id % 4) + "." + std::to_string(id % 100), int(id)).empty());
+  EXPECT_EQ(gate.apart(), 8u);
+  EXPECT_EQ(admission(gate, 408, "10.3.9.1", 408), Admission::Refused);
+  // A member of the block, and an account of another, sign in again.
+  EXPECT_EQ(admitted(gate, 300, "10.0.0.1", 409), std::vector<Id>{400});
+  EXPECT_EQ(admitted(gate, 301, "10.1.21.1", 410), std::vector<Id>{401});
+  EXPECT_EQ(gate.apart(), 8u);
+  gate.closed(1);
+  signIn(gate, 300);
+  gate.closed(21);
+  signIn(gate, 301);
+  EXPECT_EQ(gate.overdue(at(10000)), (std::vector<Id>{402, 403, 404, 405, 406, 407}));
+  // A member who holds no link here waits for a place.
+  EXPECT_TRUE(admitted(gate, 302, "10.0.0.50", 10001).empty());
+  std::vector<Id> evicted;
+  EXPECT_FALSE(gate.signedIn(302, &evicted));
+  EXPECT_TRUE(evicted.empty());
+  gate.closed(30);
+  EXPECT_TRUE(admitted(gate, 303, "10.0.0.50", 10002).empty());
+  EXPECT_EQ(gate.apart(), 0u) << "held in the place that came";
+  signIn(gate, 303);
+  EXPECT_EQ(gate.size(), 40u);
 }
 
 // A newcomer whose own address would give way waits its turn, parked, until
@@ -290,7 +399,6 @@ TEST(ImHubGate, ConnectionsNotSignedInAreDueAfterTheirTime) {
   admitted(gate, 3, "127.0.0.1", 200);
   admitted(gate, 4, "127.0.0.1", 300);
   signIn(gate, 3);
-  gate.heard(2, at(400));  // speaking buys no time
   ASSERT_TRUE(gate.nextDeadline());
   EXPECT_EQ(*gate.nextDeadline(), at(500));
   EXPECT_TRUE(gate.overdue(at(499)).empty());

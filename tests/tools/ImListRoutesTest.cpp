@@ -52,7 +52,7 @@ TEST_F(ImListRoutesTest, NoLiveSessionIsRefused) {
 }
 
 // A record that keeps its sex only as "sex" answers it as "yl4": 1 a man,
-// 0 a woman, null when unknown (2, -1).
+// 0 a woman, null when unknown (-1: no identity proven yet).
 TEST_F(ImListRoutesTest, TheSexOfARecordComesAsYl4) {
   const QString token = imseed::apiToken(standin->httpPort(), imseed::kLi);
   ASSERT_FALSE(token.isEmpty());
@@ -60,7 +60,7 @@ TEST_F(ImListRoutesTest, TheSexOfARecordComesAsYl4) {
   ASSERT_EQ(list.size(), 5) << lastBody;
   EXPECT_EQ(list[0].toObject().value("yl4").toInt(-9), 1);
   EXPECT_EQ(list[1].toObject().value("yl4").toInt(-9), 0);
-  EXPECT_TRUE(list[2].toObject().value("yl4").isNull());
+  EXPECT_EQ(list[2].toObject().value("yl4").toInt(-9), 0);
   EXPECT_TRUE(list[3].toObject().value("yl4").isNull());
   EXPECT_EQ(list[4].toObject().value("yl4").toInt(-9), 1) << "a record's own yl4 stays";
 }

@@ -1,5 +1,5 @@
-// The sign-in's limits: wrong passwords by where they came from and the wait
-// that guesses from many blocks put on a phone, the life of a session token,
+// The sign-in's limits: wrong passwords by where they came from and the
+// budget a phone's guesses share, the member's places, the life of a session token,
 // and the end of a member's sessions at the member's sign-out.
 #include <QCryptographicHash>
 #include <QEventLoop>
@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QWebSocket>
 #include <atomic>
-#include <chrono>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <thread>
@@ -19,7 +18,7 @@
 #include "AccountRoutes.h"
 #include "BuildConfig.h"
 #include "Clock.h"
-#include "HostConnectionsFixture.h"
+#include "SignInFailures.h"
 #include "Standin.h"
 #include "StandinLogin.h"
 #include "StandinSeed.h"
@@ -72,33 +71,75 @@ class SignInLimits : public ::testing::Test {
     return QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("Result").toInt();
   }
 
+  qint64 checks() { return AccountRoutes::passwordChecks(host->store()); }
+
+  // Strangers' wrong passwords, each block its share, until the phone's
+  // budget refuses them: every one before is checked.
+  void useUpTheBudget() {
+    for (int sent = 0; sent <= AccountRoutes::kGuessesPerPhone; ++sent) {
+      const std::string from = "127.2." + std::to_string(++guessingBlocks_ / AccountRoutes::kMaxWrongPasswords) + ".9";
+      const qint64 before = checks();
+      const int result = loginFrom(host->httpPort(), from.c_str(), kLimitsPhone, QStringLiteral("used-up%1").arg(sent)).result;
+      if (result == AccountRoutes::TooManyAttempts) {
+        EXPECT_EQ(checks(), before) << "a refused guess was checked";
+        return;
+      }
+      ASSERT_EQ(result, -7) << from;
+    }
+    FAIL() << "more than the budget checked";
+  }
+
+  // 找回密码 as the app goes through it, from 127.0.0.1: the SMS code, its
+  // verification, the new password.
+  bool resetBySmsCode(const QString &phone, const QString &password) {
+    httplib::Client http("127.0.0.1", host->httpPort());
+    const std::string mobile = phone.toStdString();
+    auto sent = http.Post(Standin::apiPrefix() + "Public/GetValidateCode", httplib::Params{{"mobile", mobile}, {"type", "3"}});
+    auto last = http.Get("/standin/lastcode?phone=" + mobile);
+    if (!sent || sent->body != "1" || !last) return false;
+    const std::string code =
+        QJsonDocument::fromJson(QByteArray::fromStdString(last->body)).object()["code"].toString().toStdString();
+    auto proved = http.Post(Standin::apiPrefix() + "Public/Verification",
+                            httplib::Headers{{"cuserm", QByteArray::fromStdString(code).toBase64().toStdString()}},
+                            httplib::Params{{"mobile", mobile}, {"code", code}, {"type", "3"}});
+    if (!proved) return false;
+    auto changed = http.Post(Standin::apiPrefix() + "Account/ChangePasswordAPP",
+                             httplib::Headers{{"phone", mobile}, {"cuser", ""}, {"vcCode", proved->get_header_value("vcCode")}},
+                             httplib::Params{{"OldPassword", ""},
+                                             {"NewPassword", password.toStdString()},
+                                             {"ConfirmPassword", password.toStdString()}});
+    return changed && QJsonDocument::fromJson(QByteArray::fromStdString(changed->body)).object()["Result"].toInt() == 1;
+  }
+
   QTemporaryDir fixtures, state;
   std::shared_ptr<VirtualClock> clock;
+  int guessingBlocks_ = 0;
   std::unique_ptr<Standin> host;
 };
 
 // Wrong passwords count where they came from: ten for a phone from one block
-// refuse that block, right password or not, until the window has passed,
-// while the member signs in from his own block at once (no attempt held).
+// refuse that block, right password or not, in the words the login screen
+// shows for too many attempts, until the window has passed, while the member
+// signs in from another block at once.
 TEST_F(SignInLimits, TenWrongPasswordsRefuseOnlyTheBlockTheyCameFrom) {
   const char *const guessing = "127.0.0.1";  // the block of login()
   for (int i = 0; i < AccountRoutes::kMaxWrongPasswords - 1; ++i) EXPECT_EQ(login(kLimitsPhone, "guess" + QString::number(i)), -7);
   // Nine wrong ones leave the right password working, and it clears the block's count.
   EXPECT_EQ(login(kLimitsPhone, kLimitsPassword), 1);
   for (int i = 0; i < AccountRoutes::kMaxWrongPasswords; ++i) EXPECT_EQ(login(kLimitsPhone, "guess" + QString::number(i)), -7);
-  EXPECT_EQ(loginFrom(host->httpPort(), guessing, kLimitsPhone, kLimitsPassword).result, -7)
+  const qint64 checked = checks();
+  EXPECT_EQ(loginFrom(host->httpPort(), guessing, kLimitsPhone, kLimitsPassword).result, AccountRoutes::TooManyAttempts)
       << "the right password must not get through the guessing block";
-  EXPECT_EQ(loginFrom(host->httpPort(), "127.0.0.77", kLimitsPhone, kLimitsPassword).result, -7)
+  EXPECT_EQ(loginFrom(host->httpPort(), "127.0.0.77", kLimitsPhone, kLimitsPassword).result, AccountRoutes::TooManyAttempts)
       << "another address of the guessing block";
-  const size_t heldBefore = host->http().load().heldByRoutes;
+  EXPECT_EQ(checks(), checked) << "a refused attempt was checked";
   const LoginAnswer member = loginFrom(host->httpPort(), "127.0.1.1", kLimitsPhone, kLimitsPassword);
   EXPECT_EQ(member.result, 1) << "the member refused for a stranger's guesses";
   EXPECT_EQ(AccountRoutes::memberForToken(host->store(), member.token), "100231");
-  EXPECT_EQ(host->http().load().heldByRoutes, heldBefore) << "one block's guesses made the member wait";
   // Another phone from the guessing block is not affected.
   EXPECT_EQ(login("13900000004", "pass000004"), -16);
   clock->advance(AccountRoutes::kWrongPasswordWindowSeconds - 60);
-  EXPECT_EQ(login(kLimitsPhone, kLimitsPassword), -7);
+  EXPECT_EQ(login(kLimitsPhone, kLimitsPassword), AccountRoutes::TooManyAttempts);
   clock->advance(61);
   EXPECT_EQ(login(kLimitsPhone, kLimitsPassword), 1);
 }
@@ -107,90 +148,133 @@ TEST_F(SignInLimits, TenWrongPasswordsRefuseOnlyTheBlockTheyCameFrom) {
 // as many as were checked before the first was counted.
 TEST_F(SignInLimits, GuessesSentTogetherFromOneBlockGetNoMoreThanItsShare) {
   std::vector<std::thread> guesses;
-  std::atomic<int> refused{0};
+  std::atomic<int> wrong{0}, refused{0};
   for (int i = 0; i < 3 * AccountRoutes::kMaxWrongPasswords; ++i)
     guesses.emplace_back([&, i] {
-      refused += loginFrom(host->httpPort(), "127.0.2.1", kLimitsPhone, "together" + QString::number(i)).result == -7;
+      const int result = loginFrom(host->httpPort(), "127.0.2.1", kLimitsPhone, "together" + QString::number(i)).result;
+      wrong += result == -7;
+      refused += result == AccountRoutes::TooManyAttempts;
     });
   for (std::thread &t : guesses) t.join();
-  EXPECT_EQ(refused, 3 * AccountRoutes::kMaxWrongPasswords);
-  // Had more than the block's share been checked, the phone's attempts would wait now.
-  const size_t heldBefore = host->http().load().heldByRoutes;
+  EXPECT_EQ(checks(), AccountRoutes::kMaxWrongPasswords);
+  EXPECT_EQ(wrong, AccountRoutes::kMaxWrongPasswords);
+  EXPECT_EQ(refused, 2 * AccountRoutes::kMaxWrongPasswords);
   EXPECT_EQ(loginFrom(host->httpPort(), "127.0.3.1", kLimitsPhone, kLimitsPassword).result, 1);
-  EXPECT_EQ(host->http().load().heldByRoutes, heldBefore);
 }
 
-// Guesses for one phone from many blocks make every further attempt for it
-// wait, a little more for each, a few seconds at most, the member's right
-// password included; the waits hold no worker, and the right password still
-// gets in. Once the window has passed nothing waits.
-TEST_F(SignInLimits, GuessesFromManyBlocksMakeEachAttemptForThePhoneWait) {
-  using Steady = std::chrono::steady_clock;
-  struct Sent {
+// Strangers' guesses for one phone from 200 blocks, ten from each (each
+// block's share), sent 32 at a time: the phone's budget is checked and no
+// more; beyond it every attempt from a block the member never signed in from
+// is refused unchecked, his right password too. The block he signed in from
+// before is outside the budget: he signs in there at once. The budget renews
+// at its pace: one attempt's worth later, a new block is checked again.
+TEST_F(SignInLimits, StrangersFromManyBlocksShareOnePhonesBudget) {
+  ASSERT_EQ(loginFrom(host->httpPort(), "127.0.1.1", kLimitsPhone, kLimitsPassword).result, 1) << "his own place";
+  const qint64 before = checks();
+  constexpr int kBlocks = 200, kSenders = 32;
+  std::atomic<int> next{0}, wrong{0}, refused{0}, other{0};
+  std::vector<std::thread> senders;
+  for (int s = 0; s < kSenders; ++s)
+    senders.emplace_back([&] {
+      for (int i = next++; i < kBlocks * AccountRoutes::kMaxWrongPasswords; i = next++) {
+        const std::string from = "127.1." + std::to_string(i % kBlocks) + ".9";
+        const int result = loginFrom(host->httpPort(), from.c_str(), kLimitsPhone, "guess" + QString::number(i)).result;
+        (result == -7 ? wrong : result == AccountRoutes::TooManyAttempts ? refused : other)++;
+      }
+    });
+  for (std::thread &t : senders) t.join();
+  EXPECT_EQ(checks() - before, AccountRoutes::kGuessesPerPhone) << "checks beyond the budget, or short of it";
+  EXPECT_EQ(wrong, AccountRoutes::kGuessesPerPhone);
+  EXPECT_EQ(refused, kBlocks * AccountRoutes::kMaxWrongPasswords - AccountRoutes::kGuessesPerPhone);
+  EXPECT_EQ(other, 0);
+
+  EXPECT_EQ(loginFrom(host->httpPort(), "127.3.0.9", kLimitsPhone, kLimitsPassword).result, AccountRoutes::TooManyAttempts)
+      << "a new place beyond the budget";
+  EXPECT_EQ(checks() - before, AccountRoutes::kGuessesPerPhone);
+  const LoginAnswer member = loginFrom(host->httpPort(), "127.0.1.77", kLimitsPhone, kLimitsPassword);
+  EXPECT_EQ(member.result, 1) << "the member refused at his own place";
+  EXPECT_EQ(AccountRoutes::memberForToken(host->store(), member.token), "100231");
+
+  clock->advance(double(AccountRoutes::kGuessBudgetSeconds) / AccountRoutes::kGuessesPerPhone);
+  EXPECT_EQ(loginFrom(host->httpPort(), "127.3.1.9", kLimitsPhone, kLimitsPassword).result, 1)
+      << "the renewed attempt of the budget";
+  EXPECT_EQ(loginFrom(host->httpPort(), "127.3.2.9", kLimitsPhone, "guess-again").result, -7)
+      << "a right password gives its attempt back";
+  EXPECT_EQ(loginFrom(host->httpPort(), "127.3.3.9", kLimitsPhone, kLimitsPassword).result, AccountRoutes::TooManyAttempts);
+}
+
+// The member's places are kept with the host's state, his newest few: after
+// a restart the ones he used last are outside the phone's budget, the one he
+// used longest ago no more.
+TEST_F(SignInLimits, TheMembersNewestPlacesOutliveARestart) {
+  const auto place = [](int i) { return "127.0." + std::to_string(10 + i) + ".1"; };
+  for (int i = 0; i <= AccountRoutes::kPlacesPerMember; ++i)
+    ASSERT_EQ(loginFrom(host->httpPort(), place(i).c_str(), kLimitsPhone, kLimitsPassword).result, 1) << place(i);
+  host.reset();
+  host = std::make_unique<Standin>(state.path());
+  ASSERT_TRUE(host->start());
+  useUpTheBudget();
+  struct Case {
     std::string from;
-    QString password;
-    int result = 0;
-    double seconds = 0;
+    int result;
   };
-  // Sends all at once, each from its own block, and waits for every answer.
-  const auto together = [&](std::vector<Sent> &batch) {
-    std::vector<std::thread> threads;
-    for (Sent &s : batch)
-      threads.emplace_back([&, sent = &s] {
-        const auto start = Steady::now();
-        sent->result = loginFrom(host->httpPort(), sent->from.c_str(), kLimitsPhone, sent->password).result;
-        sent->seconds = std::chrono::duration<double>(Steady::now() - start).count();
-      });
-    for (std::thread &t : threads) t.join();
-  };
-  int block = 10;
-  const auto guessesFromNewBlocks = [&](int count, const QString &last = QString()) {
-    std::vector<Sent> batch;
-    for (int i = 0; i < count; ++i)
-      batch.push_back({"127.0." + std::to_string(++block) + ".9", i + 1 == count && !last.isNull() ? last : "wrong" + QString::number(block)});
-    return batch;
-  };
-  const auto held = [&] { return host->http().load().heldByRoutes; };
+  const Case cases[] = {{place(0), AccountRoutes::TooManyAttempts},
+                        {place(1), 1},
+                        {place(AccountRoutes::kPlacesPerMember), 1},
+                        {"127.3.0.1", AccountRoutes::TooManyAttempts}};
+  for (const Case &c : cases)
+    EXPECT_EQ(loginFrom(host->httpPort(), c.from.c_str(), kLimitsPhone, kLimitsPassword).result, c.result) << c.from;
+}
 
-  // One block's share from ten blocks: none waits.
-  std::vector<Sent> first = guessesFromNewBlocks(AccountRoutes::kMaxWrongPasswords);
-  together(first);
-  for (const Sent &s : first) EXPECT_EQ(s.result, -7) << s.from;
-  EXPECT_EQ(held(), 0u);
+// 找回密码 by SMS code works whatever strangers guessed, and the new password
+// starts afresh: the member signs in anywhere, the blocks that guessed the
+// old one included. Of his places only the one he reset it from counts on:
+// another may have been whoever had the old password.
+TEST_F(SignInLimits, APasswordResetBySmsCodeLetsTheMemberInAnywhere) {
+  ASSERT_EQ(loginFrom(host->httpPort(), "127.0.1.1", kLimitsPhone, kLimitsPassword).result, 1) << "an old place";
+  const char *const guessing = "127.4.0.9";
+  for (int i = 0; i < AccountRoutes::kMaxWrongPasswords; ++i)
+    ASSERT_EQ(loginFrom(host->httpPort(), guessing, kLimitsPhone, "guess" + QString::number(i)).result, -7);
+  useUpTheBudget();
+  ASSERT_EQ(loginFrom(host->httpPort(), "127.5.0.9", kLimitsPhone, kLimitsPassword).result, AccountRoutes::TooManyAttempts);
 
-  // One more, from another block, is the first beyond it; from then on each
-  // attempt waits before it is checked, a step for each one beyond.
-  std::vector<Sent> eleventh = guessesFromNewBlocks(1);
-  together(eleventh);
-  EXPECT_EQ(eleventh.front().result, -7);
-  EXPECT_EQ(held(), 0u);
-  std::vector<Sent> second = guessesFromNewBlocks(int(AccountRoutes::kMostSignInWait / AccountRoutes::kSignInWaitStep) - 1);
-  together(second);
-  for (const Sent &s : second) {
-    EXPECT_EQ(s.result, -7) << s.from;
-    EXPECT_GE(s.seconds, std::chrono::duration<double>(AccountRoutes::kSignInWaitStep).count()) << s.from;
-  }
-  EXPECT_EQ(held(), second.size());
+  const QString renewed = QStringLiteral("renewed-pass1");
+  ASSERT_TRUE(resetBySmsCode(kLimitsPhone, renewed));  // from 127.0.0.1
+  EXPECT_EQ(loginFrom(host->httpPort(), "127.5.0.9", kLimitsPhone, kLimitsPassword).result, -7) << "the old password";
+  for (const char *from : {"127.5.0.9", guessing, "127.6.0.9"})
+    EXPECT_EQ(loginFrom(host->httpPort(), from, kLimitsPhone, renewed).result, 1) << from;
 
-  // Now the most: the member's right password among strangers' guesses waits
-  // as long, with no worker held meanwhile, and gets in.
-  std::vector<Sent> third = guessesFromNewBlocks(8, kLimitsPassword);
-  std::thread sending([&] { together(third); });
-  const bool heldWithoutWorkers = hostConnectionsAwait([&] {
-    const StandinLoad load = host->http().load();
-    return load.heldByRoutes == second.size() + third.size() && load.busy == 0 && load.connections >= third.size();
-  }, std::chrono::seconds(3));
-  sending.join();
-  EXPECT_TRUE(heldWithoutWorkers) << "the waiting attempts held workers";
-  for (const Sent &s : third) {
-    EXPECT_EQ(s.result, s.password == kLimitsPassword ? 1 : -7) << s.from;
-    EXPECT_GE(s.seconds, std::chrono::duration<double>(AccountRoutes::kMostSignInWait).count()) << s.from;
-  }
+  useUpTheBudget();
+  EXPECT_EQ(loginFrom(host->httpPort(), "127.0.0.5", kLimitsPhone, renewed).result, 1) << "the block he reset from";
+  EXPECT_EQ(loginFrom(host->httpPort(), "127.0.1.1", kLimitsPhone, renewed).result, AccountRoutes::TooManyAttempts)
+      << "a place of the old password";
+}
 
-  clock->advance(AccountRoutes::kWrongPasswordWindowSeconds);
-  const size_t before = held();
-  EXPECT_EQ(loginFrom(host->httpPort(), "127.0.200.1", kLimitsPhone, kLimitsPassword).result, 1);
-  EXPECT_EQ(held(), before) << "an attempt waited after the window";
+// The budget renews at an even pace and forgets a key once full again; a
+// sweep looks only at the keys it takes, plus one.
+TEST(GuessBudget, RenewsAtItsPaceAndForgetsFullKeys) {
+  GuessBudget budget(4, 400);  // one back every 100 s
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(budget.take("a", 0)) << i;
+  EXPECT_FALSE(budget.take("a", 0));
+  EXPECT_FALSE(budget.take("a", 99.9));
+  EXPECT_TRUE(budget.take("a", 100)) << "one renewed";
+  EXPECT_FALSE(budget.take("a", 100));
+  budget.giveBack("a", 100);
+  EXPECT_TRUE(budget.take("a", 100)) << "one given back";
+  EXPECT_DOUBLE_EQ(budget.left("a", 300), 2);
+  EXPECT_DOUBLE_EQ(budget.left("b", 300), 4) << "a key not kept";
+  EXPECT_TRUE(budget.take("b", 300));
+  budget.giveBack("b", 300);
+  EXPECT_EQ(budget.size(), 1) << "a full budget is forgotten";
+  constexpr int kKeys = 1000;
+  for (int key = 0; key < kKeys; ++key) EXPECT_TRUE(budget.take(QString::number(key), 400));
+  const qint64 before = budget.visited();
+  EXPECT_EQ(budget.left("a", 799), 4);
+  EXPECT_EQ(budget.size(), kKeys) << "a's last change was at 100: gone";
+  EXPECT_LE(budget.visited() - before, 2);
+  EXPECT_EQ(budget.left("0", 840), 4) << "the next sweep, a tenth of the window later";
+  EXPECT_EQ(budget.size(), 0);
+  EXPECT_LE(budget.visited() - before, kKeys + 2);
 }
 
 TEST_F(SignInLimits, TokensUnusedForThirtyDaysAreVoidAndUseKeepsThemAlive) {

@@ -16,10 +16,10 @@
 #include "StandinAddress.h"
 #include "StandinHttp.h"
 #include "StandinStore.h"
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <algorithm>
 #include <httplib.h>
 #include <limits>
 #include <mutex>
@@ -56,43 +56,61 @@ qint64 decimal(const QString &text) {
   return ok && v >= 0 && text == QString::number(v) ? v : -1;
 }
 
-// Wrong passwords of the sign-in, in memory: by address block and phone
-// (what refuses a block), and by phone from every block (what slows every
-// attempt for it). Both tables are bounded and forget on their own.
+// Wrong passwords of the sign-in, in memory, counted against the password
+// they guessed (its salt: a new password starts afresh): by address block
+// and phone (what refuses a block), and the phone's budget for the blocks it
+// never signed in from. Both are bounded and forget on their own.
 struct AccountPasswordGuesses {
   static constexpr int kKeys = 16384;
   std::mutex mutex;
   SignInFailures byBlock{AccountRoutes::kMaxWrongPasswords, double(AccountRoutes::kWrongPasswordWindowSeconds), kKeys};
-  SignInFailures byPhone{AccountRoutes::kMaxWrongPasswords +
-                             int(AccountRoutes::kMostSignInWait / AccountRoutes::kSignInWaitStep),
-                         double(AccountRoutes::kWrongPasswordWindowSeconds), kKeys};
+  GuessBudget byPhone{AccountRoutes::kGuessesPerPhone, double(AccountRoutes::kGuessBudgetSeconds)};
+  qint64 checks = 0;
 
-  static QString blockKey(const QString &block, const QString &phone) { return block + QLatin1Char(' ') + phone; }
+  static QString blockKey(const QString &block, const QString &password) { return block + QLatin1Char(' ') + password; }
 
-  std::chrono::milliseconds waitFor(const QString &phone, double now) {
+  // The attempt counts as wrong until it proves right, so parallel guesses
+  // get no more than the block's share and the phone's budget; false, with
+  // nothing counted, when either is used up.
+  bool take(const QString &block, const QString &password, bool knownPlace, double now) {
     std::lock_guard<std::mutex> lock(mutex);
-    return AccountRoutes::signInWait(byPhone.recent(phone, now));
-  }
-  // The attempt counts as wrong until it proves right, so a block's parallel
-  // guesses get no more than its share; false when its share is used up.
-  bool take(const QString &block, const QString &phone, double now) {
-    std::lock_guard<std::mutex> lock(mutex);
-    const QString key = blockKey(block, phone);
+    const QString key = blockKey(block, password);
     if (byBlock.locked(key, now)) return false;
+    if (!knownPlace && !byPhone.take(password, now)) return false;
     byBlock.record(key, now);
+    ++checks;
     return true;
   }
-  void wrong(const QString &block, const QString &phone, double now) {
+  // The block proved the password: what it got wrong before counts no more,
+  // and this attempt is not one of the phone's guesses.
+  void right(const QString &block, const QString &password, bool knownPlace, double now) {
     std::lock_guard<std::mutex> lock(mutex);
-    byPhone.record(phone, now, block);
-  }
-  // The block proved the password: what it got wrong before counts no more.
-  void right(const QString &block, const QString &phone) {
-    std::lock_guard<std::mutex> lock(mutex);
-    byBlock.forget(blockKey(block, phone));
-    byPhone.forgetFrom(phone, block);
+    byBlock.forget(blockKey(block, password));
+    if (!knownPlace) byPhone.giveBack(password, now);
   }
 };
+
+// The blocks each member signed in from, newest last, a few a member:
+// {"<cruID>": ["<block>", …]}. Kept on disk so a restart keeps them.
+const QString kPlaces = QStringLiteral("sign_in_places");
+
+bool isKnownPlace(const StandinStore &store, const QString &cruID, const QString &block) {
+  return store.document(kPlaces).value(cruID).toArray().contains(block);
+}
+
+void notePlace(StandinStore &store, const QString &cruID, const QString &block) {
+  const QJsonArray known = store.document(kPlaces).value(cruID).toArray();
+  if (!known.isEmpty() && known.last().toString() == block) return;
+  store.update(kPlaces, [&](QJsonObject &doc) {
+    QJsonArray places = doc.value(cruID).toArray();
+    for (qsizetype i = places.size() - 1; i >= 0; --i)
+      if (places.at(i).toString() == block) places.removeAt(i);
+    places.append(block);
+    while (places.size() > AccountRoutes::kPlacesPerMember) places.removeFirst();
+    doc.insert(cruID, places);
+    return true;
+  });
+}
 
 // The coded password, checked against the identity headers; the plain
 // password, or nothing when the pieces do not fit together.
@@ -117,31 +135,28 @@ void handleLogin(Standin &standin, const httplib::Request &req, httplib::Respons
   const QString coded = QString::fromStdString(req.get_param_value("Password"));
   if (userName.isEmpty() || coded.isEmpty()) return reply(res, AccountRoutes::EmptyParameter, "空参数");
 
-  AccountPasswordGuesses &guesses = standin.store().companion<AccountPasswordGuesses>();
-  const double now = Clock::instance().now();
-  // Guesses for the phone from many blocks make every attempt for it wait
-  // first, the member's too, a few seconds at most; no worker waits.
-  if (!StandinHttp::servingAgain()) {
-    const std::chrono::milliseconds wait = guesses.waitFor(userName, now);
-    if (wait.count() > 0) return StandinHttp::serveAgainAfter(wait);
-  }
-
   const std::optional<QString> password = decodePassword(req, userName, coded);
   if (!password) return reply(res, AccountRoutes::IllegalLogin, "非法登录");
 
   SeedData::Member member;
   if (!SeedData::findByPhone(standin.store(), userName, &member))
     return reply(res, AccountRoutes::NoSuchMemberOrWrongPassword, "用户不存在或密码错误");
-  // A block that guessed this phone too often is not even checked, so
-  // guessing on cannot find the password; the phone's other blocks are.
+  // Too many guesses from this block, or from the blocks the member never
+  // signed in from, and the attempt is not even checked: guessing on cannot
+  // find the password. The blocks he signed in from are outside the phone's
+  // budget; a new password starts both counts afresh.
+  AccountPasswordGuesses &guesses = standin.store().companion<AccountPasswordGuesses>();
+  const double now = Clock::instance().now();
   const QString block = QString::fromStdString(StandinAddress::block(req.remote_addr));
-  if (!guesses.take(block, userName, now))
+  const QString cruID = member.record.value(QStringLiteral("cruID")).toString();
+  const QString guessed = userName + QLatin1Char(' ') + member.passwordHash.value(QStringLiteral("salt")).toString();
+  const bool knownPlace = isKnownPlace(standin.store(), cruID, block);
+  if (!guesses.take(block, guessed, knownPlace, now))
+    return reply(res, AccountRoutes::TooManyAttempts, "登录尝试过于频繁，请稍后再试");
+  if (!PasswordHash::verify(member.passwordHash, *password))
     return reply(res, AccountRoutes::NoSuchMemberOrWrongPassword, "用户不存在或密码错误");
-  if (!PasswordHash::verify(member.passwordHash, *password)) {
-    guesses.wrong(block, userName, now);
-    return reply(res, AccountRoutes::NoSuchMemberOrWrongPassword, "用户不存在或密码错误");
-  }
-  guesses.right(block, userName);
+  guesses.right(block, guessed, knownPlace, now);
+  notePlace(standin.store(), cruID, block);
   switch (member.status) {
     case SeedData::Status::Unactivated: return reply(res, AccountRoutes::Unactivated, "用户未激活");
     case SeedData::Status::Incomplete: return reply(res, AccountRoutes::Incomplete, "用户资料不完善");
@@ -182,9 +197,19 @@ void handleLogin(Standin &standin, const httplib::Request &req, httplib::Respons
 }
 }  // namespace
 
-std::chrono::milliseconds AccountRoutes::signInWait(int wrongPasswords) {
-  if (wrongPasswords <= kMaxWrongPasswords) return std::chrono::milliseconds(0);
-  return std::min(kMostSignInWait, kSignInWaitStep * (wrongPasswords - kMaxWrongPasswords));
+qint64 AccountRoutes::passwordChecks(StandinStore &store) {
+  AccountPasswordGuesses &guesses = store.companion<AccountPasswordGuesses>();
+  std::lock_guard<std::mutex> lock(guesses.mutex);
+  return guesses.checks;
+}
+
+void AccountRoutes::passwordChanged(StandinStore &store, const QString &cruID, const QString &block) {
+  if (cruID.isEmpty()) return;
+  revokeTokensOf(store, cruID);
+  store.update(kPlaces, [&](QJsonObject &doc) {
+    doc.insert(cruID, QJsonArray{block});
+    return true;
+  });
 }
 
 void AccountRoutes::registerRoutes(Standin &standin) {

@@ -2,7 +2,6 @@
 // The API host's sign-in: "Account/App_Login1" with the session coding.
 #include <QString>
 #include <QtGlobal>
-#include <chrono>
 #include <functional>
 
 class Standin;
@@ -19,25 +18,30 @@ class AccountRoutes {
     Unactivated = -9,
     Unverified = -16,
     IllegalLogin = -44,
+    // Not checked: too many guesses for the phone lately (the login screen's
+    // "登录尝试过于频繁，请稍后再试").
+    TooManyAttempts = -45,
   };
 
   // A token unused this long is void.
   static constexpr qint64 kTokenIdleSeconds = 30LL * 24 * 3600;
   // Wrong passwords count where they come from: this many for one phone from
   // one address block (IPv4 /24, IPv6 /64) within the window refuse that
-  // block's further attempts for the phone (answered -7, unchecked) until the
-  // window has passed. Other blocks, the member's own, are not refused.
+  // block's further attempts for the phone (answered TooManyAttempts,
+  // unchecked) until the window has passed. Other blocks are not refused.
   static constexpr int kMaxWrongPasswords = 10;
   static constexpr qint64 kWrongPasswordWindowSeconds = 10 * 60;
-  // Beyond kMaxWrongPasswords for a phone from all blocks together within the
-  // window, each further attempt for the phone waits before it is checked:
-  // this long for each wrong password beyond them, at most kMostSignInWait.
-  // The request waits without a worker.
-  static constexpr std::chrono::milliseconds kSignInWaitStep{250};
-  static constexpr std::chrono::milliseconds kMostSignInWait{4000};
-  // How long an attempt for a phone with this many wrong passwords within the
-  // window waits.
-  static std::chrono::milliseconds signInWait(int wrongPasswords);
+  // Attempts for a phone from blocks it never signed in from share one budget,
+  // whatever their number: this many checks, renewed at an even pace over the
+  // window. Beyond it they are answered TooManyAttempts, unchecked. A block
+  // the member signed in from before is outside it, and a new password (找回密码
+  // by SMS code) starts a new one.
+  static constexpr int kGuessesPerPhone = 100;
+  static constexpr qint64 kGuessBudgetSeconds = 24 * 3600;
+  // The blocks a member last signed in from, kept with the host's state.
+  static constexpr int kPlacesPerMember = 16;
+  // Password checks the sign-in made since the host started.
+  static qint64 passwordChecks(StandinStore &store);
 
   // A member holds this many live sessions at most, replaced ones included: a
   // sign-in beyond them ends a replaced one first, else the one he used least
@@ -85,6 +89,10 @@ class AccountRoutes {
   static void endSessionOfToken(StandinStore &store, const QString &token);
   // Ends every session of the member (a password change, either way).
   static void revokeTokensOf(StandinStore &store, const QString &cruID);
+  // A new password, either way, sent from `block`: every session of the
+  // member ends, and of the places he signed in from only that block counts
+  // on (another may be whoever had the old password).
+  static void passwordChanged(StandinStore &store, const QString &cruID, const QString &block);
   // Told of every session that ends, or is replaced and will end at `at` at
   // the latest (seconds of the clock; `at` is now for an end), on the thread
   // that ended it, after the change is stored. One watcher a store; an empty

@@ -11,7 +11,6 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -31,6 +30,7 @@
 #include "StatusPostStore.h"
 #include "StandinPicture.h"
 #include "StandinStore.h"
+#include "StoredFiles.h"
 
 namespace {
 
@@ -419,13 +419,8 @@ void handleChangeCircle(Standin &standin, const httplib::Request &req, httplib::
 // Only names this host made: "<digits or n+digits>_<index>.jpg" and
 // "<id>_<millis>.png"; no path can leave the folders.
 void publishServePicture(const QString &dir, const httplib::Request &req, httplib::Response &res, const char *type) {
-  QFile f(QDir(dir).filePath(QString::fromStdString(req.matches[1].str())));
-  if (!f.open(QIODevice::ReadOnly)) {
+  if (!storedfiles::serve(req, res, QDir(dir).filePath(QString::fromStdString(req.matches[1].str())), type))
     res.status = 404;
-    return;
-  }
-  const QByteArray bytes = f.readAll();
-  res.set_content(bytes.constData(), bytes.size(), type);
 }
 
 using PublishFormHandler = void (*)(Standin &, const httplib::Request &, httplib::Response &, const httplib::ContentReader &);

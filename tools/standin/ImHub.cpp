@@ -250,9 +250,11 @@ void ImHub::doLogin(QWebSocket *socket, const QJsonObject &frame) {
     case ImAccountBook::Result::BadPassword: return fail(socket, seq, signInFailed(socket, "badPassword"));
     default: return fail(socket, seq, "badRequest");
   }
-  kick(account);  // the newest sign-in wins
-  // One waiting apart, beyond the bound in all, gets in only where another
-  // gives way; else it goes as a refused connection does, without a word.
+  // The newest sign-in wins; at a full bound its older link's place is the
+  // one it takes, before the gate looks for room.
+  kick(account);
+  // One waiting apart, beyond the bounds, gets in only where room is made;
+  // else it goes as a refused connection does, without a word.
   std::vector<quint64> evicted;
   const quint64 connection = connectionOf(socket);
   const bool in = gate_.signedIn(connection, &evicted);

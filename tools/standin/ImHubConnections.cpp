@@ -171,7 +171,6 @@ void ImHub::hold(quint64 id, int descriptor) {
   const Endpoint end{tcp->peerAddress(), tcp->peerPort()};
   held_.insert(id, Held{tcp, nullptr, end});
   handshaking_.insert(end, id);
-  connect(tcp, &QIODevice::readyRead, this, [this, id] { gate_.heard(id, imHubNow()); });
   connect(tcp, &QAbstractSocket::disconnected, this, [this, id] { handshakeGone(id); });
   server_->handleConnection(tcp);
   armDeadline();
@@ -229,10 +228,7 @@ void ImHub::takeReading(QWebSocket *socket) {
   readers_.insert(socket, Reader{tcp, id});
   // What it sends beyond waits in the system until the host reads it.
   tcp->setReadBufferSize(kReadAheadBytes);
-  connect(tcp, &QIODevice::readyRead, this, [this, socket, id]() {
-    gate_.heard(id, imHubNow());
-    queueReading(socket);
-  });
+  connect(tcp, &QIODevice::readyRead, this, [this, socket]() { queueReading(socket); });
   connect(tcp, &QIODevice::bytesWritten, this, [this, socket](qint64 bytes) {
     auto it = readers_.find(socket);
     if (it != readers_.end()) it->queuedOut = std::max<qint64>(it->queuedOut - bytes, 0);

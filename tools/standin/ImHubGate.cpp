@@ -45,6 +45,8 @@ size_t ImHubGate::apartBound() const {
   return bounds_.apart ? bounds_.apart : std::max<size_t>(bounds_.total / 16, 1);
 }
 
+size_t ImHubGate::apartPerBlock() const { return std::max<size_t>(apartBound() / 4, 1); }
+
 size_t ImHubGate::heldIn(const std::string &block) const {
   auto it = blocks_.find(block);
   return it == blocks_.end() ? 0 : it->second.all;
@@ -76,24 +78,32 @@ ImHubGate::Placing ImHubGate::place(Id id, const std::string &block, const std::
     forget(*v);
     return Placing::In;
   };
-  while (heldIn(block) >= bounds_.perBlock)
-    if (const Placing p = giveWay(waitingVictim(block)); p != Placing::In) return p;
+  // Every one of the block, or of all, held signed in: none of them gives
+  // way to a handshake, which waits apart for its sign-in.
   bool apart = false;
-  while (!apart && held() >= bounds_.total) {
-    const std::optional<Id> victim = victimInAll();
-    // Every one held is signed in: none of them gives way to a handshake.
-    if (!victim && apart_ >= apartBound()) return Placing::No;
+  while (!apart && heldIn(block) >= bounds_.perBlock) {
+    const std::optional<Id> victim = waitingVictim(block);
     apart = !victim;
     if (victim)
       if (const Placing p = giveWay(victim); p != Placing::In) return p;
   }
+  while (!apart && held() >= bounds_.total) {
+    const std::optional<Id> victim = victimInAll();
+    apart = !victim;
+    if (victim)
+      if (const Placing p = giveWay(victim); p != Placing::In) return p;
+  }
+  if (apart && !roomApart(block, evict)) return Placing::No;
   Conn &c = conns_[id];
   c.block = block;
   c.address = address;
-  c.admitted = c.heard = now;
+  c.admitted = now;
   if (apart) {
     c.apart = true;
     ++apart_;
+    unkey(block);
+    blocks_[block].apart.insert(id);
+    rekey(block);
     c.deadline = now + std::min(bounds_.apartWait, bounds_.signIn);
     deadlines_.emplace(c.deadline, id);
     return Placing::Apart;
@@ -110,7 +120,7 @@ ImHubGate::Admission ImHubGate::park(Id id, const std::string &block, const std:
   Block &b = blocks_[block];  // a block holding only parked connections is kept too
   const size_t inBlock = std::max<size_t>(bounds_.perBlock / 2, 1), inAll = std::max<size_t>(bounds_.total / 4, 1);
   if (b.parked >= inBlock || parked_.size() >= inAll) {
-    if (b.all == 0 && b.parked == 0) blocks_.erase(block);
+    if (b.all == 0 && b.parked == 0 && b.apart.empty()) blocks_.erase(block);
     return Admission::Refused;
   }
   parked_[id] = ParkedConn{block, address, now};
@@ -139,7 +149,7 @@ void ImHubGate::unpark(Id id) {
       turnOf_.erase(t);
     }
   }
-  if (b.all == 0 && b.parked == 0) blocks_.erase(p.block);
+  if (b.all == 0 && b.parked == 0 && b.apart.empty()) blocks_.erase(p.block);
 }
 
 ImHubGate::Time ImHubGate::parkedTurn(const std::string &address, Time now) const {
@@ -205,15 +215,14 @@ std::optional<ImHubGate::Id> ImHubGate::victimInAll() const {
   return waitingVictim(std::get<2>(*waitingOrder_.begin()));
 }
 
-std::optional<ImHubGate::Id> ImHubGate::signedVictim(const std::string &block) const {
-  if (signedOrder_.empty()) return std::nullopt;
-  const auto &[most, name] = *signedOrder_.begin();
-  const size_t count = size_t(-most);
+bool ImHubGate::roomApart(const std::string &block, std::vector<Id> *evict) {
   const auto own = blocks_.find(block);
-  const size_t mine = own == blocks_.end() ? 0 : own->second.signedQuiet.size();
-  const size_t share = bounds_.total / (signedOrder_.size() + (mine == 0 ? 1 : 0));
-  if (name == block || count <= share || count < mine + 2) return std::nullopt;
-  return blocks_.at(name).signedQuiet.begin()->second;
+  if (own != blocks_.end() && own->second.apart.size() >= apartPerBlock()) return false;
+  if (apart_ < apartBound()) return true;
+  const size_t mine = own == blocks_.end() ? 0 : signedCount(own->second);
+  if (apartOrder_.empty() || std::get<0>(*apartOrder_.begin()) >= mine) return false;
+  evictOne(std::get<1>(*apartOrder_.begin()), evict);
+  return true;
 }
 
 void ImHubGate::evictOne(Id id, std::vector<Id> *evict) {
@@ -223,31 +232,19 @@ void ImHubGate::evictOne(Id id, std::vector<Id> *evict) {
 
 bool ImHubGate::roomForSignIn(const Conn &c, std::vector<Id> *evict) {
   // A sign-in takes the place of a connection not signed in, of its own
-  // block at the block's bound, of any block at the bound in all.
+  // block at the block's bound, of any block at the bound in all; never of
+  // a signed-in link (its account's own older one has gone before it).
   while (heldIn(c.block) >= bounds_.perBlock) {
     const std::optional<Id> victim = waitingVictim(c.block);
     if (!victim) return false;
     evictOne(*victim, evict);
   }
   while (held() >= bounds_.total) {
-    std::optional<Id> victim = victimInAll();
-    if (!victim) victim = signedVictim(c.block);
+    const std::optional<Id> victim = victimInAll();
     if (!victim) return false;
     evictOne(*victim, evict);
   }
   return true;
-}
-
-void ImHubGate::heard(Id id, Time now) {
-  auto it = conns_.find(id);
-  if (it == conns_.end() || it->second.heard == now) return;
-  Conn &c = it->second;
-  if (c.signedIn) {
-    auto &quiet = blocks_.at(c.block).signedQuiet;
-    quiet.erase({c.heard, id});
-    quiet.emplace(now, id);
-  }
-  c.heard = now;
 }
 
 bool ImHubGate::signedIn(Id id, std::vector<Id> *evict) {
@@ -264,14 +261,15 @@ bool ImHubGate::signedIn(Id id, std::vector<Id> *evict) {
     c.apart = false;
     --apart_;
     unkey(c.block);
-    ++blocks_[c.block].all;
+    Block &b = blocks_.at(c.block);
+    b.apart.erase(id);
+    ++b.all;
   } else {
     unkey(it->second.block);
     leaveWaiting(id, it->second);
   }
   Conn &c = conns_.at(id);
   c.signedIn = true;
-  blocks_.at(c.block).signedQuiet.emplace(c.heard, id);
   rekey(c.block);
   return true;
 }
@@ -281,9 +279,8 @@ void ImHubGate::signedOut(Id id, Time now) {
   if (it == conns_.end() || !it->second.signedIn) return;
   Conn &c = it->second;
   unkey(c.block);
-  blocks_.at(c.block).signedQuiet.erase({c.heard, id});
   c.signedIn = false;
-  c.admitted = c.heard = now;
+  c.admitted = now;
   c.deadline = now + bounds_.signIn;
   joinWaiting(id, c);
   rekey(c.block);
@@ -322,19 +319,19 @@ void ImHubGate::unkey(const std::string &block) {
   if (it == blocks_.end()) return;
   const Block &b = it->second;
   if (!b.waiting.empty()) waitingOrder_.erase({-long(b.waiting.size()), *b.waiting.begin(), block});
-  if (!b.signedQuiet.empty()) signedOrder_.erase({-long(b.signedQuiet.size()), block});
+  if (!b.apart.empty()) apartOrder_.erase({signedCount(b), *b.apart.begin(), block});
 }
 
 void ImHubGate::rekey(const std::string &block) {
   auto it = blocks_.find(block);
   if (it == blocks_.end()) return;
   const Block &b = it->second;
-  if (b.all == 0) {
-    if (b.parked == 0) blocks_.erase(it);
+  if (b.all == 0 && b.parked == 0 && b.apart.empty()) {
+    blocks_.erase(it);
     return;
   }
   if (!b.waiting.empty()) waitingOrder_.emplace(-long(b.waiting.size()), *b.waiting.begin(), block);
-  if (!b.signedQuiet.empty()) signedOrder_.emplace(-long(b.signedQuiet.size()), block);
+  if (!b.apart.empty()) apartOrder_.emplace(signedCount(b), *b.apart.begin(), block);
 }
 
 void ImHubGate::joinWaiting(Id id, const Conn &c) {
@@ -374,12 +371,14 @@ void ImHubGate::forget(Id id) {
   if (c.apart) {
     deadlines_.erase({c.deadline, id});
     --apart_;
+    unkey(c.block);
+    blocks_.at(c.block).apart.erase(id);
+    rekey(c.block);
     return;
   }
   unkey(c.block);
   Block &b = blocks_.at(c.block);
-  if (c.signedIn) b.signedQuiet.erase({c.heard, id});
-  else leaveWaiting(id, c);
+  if (!c.signedIn) leaveWaiting(id, c);
   --b.all;
   rekey(c.block);
 }

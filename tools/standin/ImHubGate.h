@@ -2,26 +2,32 @@
 // Which connections the messaging host holds. They are bounded in all and
 // per address block (StandinAddress.h); one that has not signed in within its
 // time is closed. A signed-in link never gives way to a connection that has
-// not signed in. When a newcomer finds a bound reached:
+// not signed in, nor to another account's sign-in. When a newcomer finds a
+// bound reached:
 // - at its block's bound, a connection of the block not signed in gives way:
 //   of the address holding most of them, the oldest. The newcomer's own
 //   address gives way too (one NAT address is many people's: a member behind
 //   it gets in beside a flood from it), once its oldest has kept its place a
 //   while (placeKept): until then the newcomer waits its turn, parked, behind
 //   the others of its address, so a flood renews no faster than that and
-//   each newcomer it lets in has that long to sign in. A block whose every
-//   connection is signed in takes no newcomer at its bound;
+//   each newcomer it lets in has that long to sign in;
 // - at the bound in all, a connection not signed in gives way, from the
 //   block holding most of them, wherever it is (the newcomer's own address
-//   waiting its turn as above). With none held anywhere the newcomer waits
-//   apart, beyond the bound, a bounded number of them and briefly, for its
-//   sign-in; with no room apart it is refused.
-// A sign-in from apart takes the place of a connection not signed in, or
-// else of the quietest signed-in link of the block holding most signed-in
-// links, where that block holds more than its share of the bound (the bound
-// over the blocks holding signed-in links) and two more than the newcomer's
-// own (two blocks never take turns closing each other's members); else it
-// is refused. A member whose block holds little is never the one cut.
+//   waiting its turn as above).
+// With none to give way (every one held, of the block or in all, signed in)
+// the newcomer waits apart, beyond the bounds, a bounded number of them per
+// block and in all and briefly, for its sign-in. With no room apart, one
+// waiting there from a block holding fewer signed-in links than the
+// newcomer's gives way (of the block holding fewest, the oldest): a
+// reconnect from a block of many members goes ahead of a script's retries
+// and of strangers' handshakes; else the newcomer is refused. A sign-in
+// from apart takes the place of a connection not signed in, as above; else
+// it is refused. So at a full bound only the account's own older link,
+// which the host closes at its new sign-in, makes room: a member whose link
+// held its place always signs in again, and nobody's sign-in, from whatever
+// block, closes another's link. The host cannot tell a member from a
+// script's account, and a block is the biggest exactly when many members
+// share it.
 // Those parked are bounded per block and in all (beyond, a newcomer is
 // refused) and wait at most the time to sign in. No call walks every
 // connection.
@@ -50,8 +56,9 @@ class ImHubGate {
     // of its own address takes it.
     std::chrono::milliseconds placeKept{1000};
     // Connections waiting apart for their sign-in (0: a sixteenth of the
-    // bound in all, at least one), and how long one waits at most (never
-    // longer than the time to sign in).
+    // bound in all, at least one; a quarter of them from one block, at least
+    // one), and how long one waits at most (never longer than the time to
+    // sign in).
     size_t apart = 0;
     std::chrono::milliseconds apartWait{3000};
   };
@@ -75,8 +82,6 @@ class ImHubGate {
   void takeParked(Time now, std::vector<Id> *in, std::vector<Id> *evict, std::vector<Id> *expired);
   // When takeParked has something to do, if ever.
   std::optional<Time> nextParked() const;
-  // Bytes came on a connection.
-  void heard(Id id, Time now);
   // Its sign-in was taken: false when it waits apart and nobody may give way
   // for it (it must be closed, and is forgotten here); *evict as for admit.
   bool signedIn(Id id, std::vector<Id> *evict);
@@ -97,9 +102,8 @@ class ImHubGate {
   struct Conn {
     std::string block, address;
     bool signedIn = false;
-    bool apart = false;  // beyond the bound in all, in no block's counts
+    bool apart = false;  // beyond the bounds, in its block's `apart` only
     Time admitted{};
-    Time heard{};
     Time deadline{};
   };
   // An address's connections not signed in, the oldest first.
@@ -114,16 +118,18 @@ class ImHubGate {
     std::set<Id> waiting;  // not signed in, the oldest first
     std::unordered_map<std::string, Address> addresses;  // those with any waiting
     std::set<AddressKey> order;
-    std::set<std::pair<Time, Id>> signedQuiet;  // signed in, least recently heard first
+    std::set<Id> apart;  // waiting apart, the oldest first
     size_t parked = 0;
     std::set<std::string> parkedAddresses;
   };
-  // Blocks ordered to give way at the bound in all: for a newcomer, those
-  // holding connections not signed in, most first, then the one whose oldest
-  // came first; for a sign-in from apart, those holding signed-in links,
-  // most first.
+  // Blocks ordered to give way at the bound in all: those holding
+  // connections not signed in, most first, then the one whose oldest came
+  // first.
   using WaitingKey = std::tuple<long, Id, std::string>;  // (-waiting, oldest waiting, block)
-  using SignedKey = std::pair<long, std::string>;         // (-signed in, block)
+  // Blocks holding connections apart, ordered to give way there: fewest
+  // signed-in links first, then the one whose oldest apart came first.
+  using ApartKey = std::tuple<size_t, Id, std::string>;  // (signed in, oldest apart, block)
+  static size_t signedCount(const Block &b) { return b.all - b.waiting.size(); }
 
   struct ParkedConn {
     std::string block, address;
@@ -142,6 +148,7 @@ class ImHubGate {
   size_t heldIn(const std::string &block) const;
   size_t held() const { return conns_.size() - apart_; }  // within the bound in all
   size_t apartBound() const;
+  size_t apartPerBlock() const;
   // Around a change of a block's counts: its key out, then in again.
   void unkey(const std::string &block);
   void rekey(const std::string &block);
@@ -151,8 +158,8 @@ class ImHubGate {
   std::optional<Id> waitingVictim(const std::string &block) const;
   // Of the block holding most not signed in.
   std::optional<Id> victimInAll() const;
-  // The signed-in link that gives way to a sign-in from the block.
-  std::optional<Id> signedVictim(const std::string &block) const;
+  // Makes room apart for a newcomer of the block; false when nobody there may give way.
+  bool roomApart(const std::string &block, std::vector<Id> *evict);
   // Makes room for a sign-in from apart; false when nobody may give way.
   bool roomForSignIn(const Conn &c, std::vector<Id> *evict);
   void evictOne(Id id, std::vector<Id> *evict);
@@ -164,7 +171,7 @@ class ImHubGate {
   std::unordered_map<Id, Conn> conns_;
   std::unordered_map<std::string, Block> blocks_;
   std::set<WaitingKey> waitingOrder_;
-  std::set<SignedKey> signedOrder_;
+  std::set<ApartKey> apartOrder_;
   size_t apart_ = 0;
   std::set<std::pair<Time, Id>> deadlines_;
   std::unordered_map<Id, ParkedConn> parked_;

@@ -10,6 +10,7 @@
 #include "Standin.h"
 #include "StandinStore.h"
 #include "UnnamedUploads.h"
+#include "StoredFiles.h"
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -139,13 +140,8 @@ void registerImRoutes(Standin &standin) {
     imRoutesJson(res, 200, {{"ok", true}, {"url", hub->fileUrl(name)}});
   });
   standin.http().Get(R"(/im/files/([0-9a-f]{32}))", [hub](const httplib::Request &req, httplib::Response &res) {
-    QFile f(QDir(hub->fileDirectory()).filePath(QString::fromStdString(req.matches[1])));
-    if (!f.open(QIODevice::ReadOnly)) {
-      res.status = 404;
-      return;
-    }
-    const QByteArray data = f.readAll();
-    res.set_content(data.constData(), size_t(data.size()), "application/octet-stream");
+    const QString path = QDir(hub->fileDirectory()).filePath(QString::fromStdString(req.matches[1]));
+    if (!storedfiles::serve(req, res, path, "application/octet-stream")) res.status = 404;
   });
 
   standin.http().Post("/standin/im/group/rename", [hub](const httplib::Request &req, httplib::Response &res) {

@@ -12,7 +12,6 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,6 +34,7 @@
 #include "Standin.h"
 #include "StandinStore.h"
 #include "StatusPostStore.h"
+#include "StoredFiles.h"
 
 namespace {
 constexpr int kMeSignatureLimit = 34;
@@ -198,13 +198,8 @@ void handleMePyqImages(Standin &standin, const httplib::Request &req, httplib::R
 
 void serveMeAvatarPicture(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   const QString cruID = QString::fromStdString(req.matches[1]);
-  QFile file(meAvatarFile(standin, cruID, req.matches[2].length() > 0));
-  if (!file.open(QIODevice::ReadOnly)) {
+  if (!storedfiles::serve(req, res, meAvatarFile(standin, cruID, req.matches[2].length() > 0), "image/jpeg"))
     res.status = 404;
-    return;
-  }
-  const QByteArray bytes = file.readAll();
-  res.set_content(bytes.constData(), size_t(bytes.size()), "image/jpeg");
 }
 }  // namespace
 

@@ -24,6 +24,7 @@
 #include "Standin.h"
 #include "StandinPicture.h"
 #include "StandinStore.h"
+#include "StoredFiles.h"
 
 namespace {
 
@@ -127,13 +128,9 @@ void handleGroupList(Standin &standin, const httplib::Request &req, httplib::Res
 // group's own for the fixture's groups.
 void handleGroupPicture(Standin &standin, const httplib::Request &req, httplib::Response &res) {
   const QString id = QString::fromStdString(req.matches[1].str());
-  if (const QString file = grouproutes::pictureFile(standin, id); !file.isEmpty()) {
-    QFile f(file);
-    if (f.open(QIODevice::ReadOnly)) {
-      const QByteArray bytes = f.readAll();
-      return res.set_content(bytes.constData(), bytes.size(), "image/jpeg");
-    }
-  }
+  if (const QString file = grouproutes::pictureFile(standin, id);
+      !file.isEmpty() && storedfiles::serve(req, res, file, "image/jpeg"))
+    return;
   if (lookupGroupEntry(id).isEmpty()) {
     res.status = 404;
     return;

@@ -1,27 +1,14 @@
-// Every picture the host serves carries a validator ("ETag", a digest of its
-// bytes) and "Cache-Control: no-cache": a kept copy is asked about again
-// with "If-None-Match" and answered 304 with no body while it is current.
-// Pictures keep their address when their owner changes them (a group's,
-// a member's, a circle's head picture), so this is how a change reaches
-// every member.
-#include <QByteArray>
+// Pictures keep their address when their owner changes them (a group's, a
+// member's, a circle's head picture), so their validators are how a change
+// reaches every member (PictureValidators.h).
+#include "PictureValidators.h"
+
 #include <QCryptographicHash>
-#include <httplib.h>
+#include <QList>
 
 #include "Standin.h"
 
 namespace {
-
-bool pictureValidatorsApply(const httplib::Request &req, const httplib::Response &res) {
-  return req.method == "GET" && res.status == 200 && !res.body.empty() &&
-         res.get_header_value("Content-Type").rfind("image/", 0) == 0;
-}
-
-std::string pictureValidatorOf(const std::string &body) {
-  const QByteArray digest =
-      QCryptographicHash::hash(QByteArray::fromRawData(body.data(), qsizetype(body.size())), QCryptographicHash::Sha1);
-  return "\"" + digest.toHex().left(32).toStdString() + "\"";
-}
 
 // "If-None-Match" holds one validator, a list of them or "*".
 bool pictureValidatorMatches(const std::string &header, const std::string &etag) {
@@ -37,17 +24,35 @@ bool pictureValidatorMatches(const std::string &header, const std::string &etag)
 
 }  // namespace
 
+bool picturevalidators::applies(const httplib::Request &req, const std::string &contentType) {
+  return req.method == "GET" && contentType.rfind("image/", 0) == 0;
+}
+
+std::string picturevalidators::validatorOf(const QByteArray &sha1) {
+  return "\"" + sha1.toHex().left(32).toStdString() + "\"";
+}
+
+bool picturevalidators::answer(const httplib::Request &req, httplib::Response &res, const std::string &etag) {
+  res.set_header("ETag", etag);
+  res.set_header("Cache-Control", "no-cache");
+  if (!pictureValidatorMatches(req.get_header_value("If-None-Match"), etag)) return false;
+  res.status = 304;
+  res.body.clear();
+  return true;
+}
+
 void registerPictureValidators(Standin &standin) {
   standin.http().set_post_routing_handler([](const httplib::Request &req, httplib::Response &res) {
-    if (!pictureValidatorsApply(req, res)) return;
-    const std::string etag = pictureValidatorOf(res.body);
-    res.set_header("ETag", etag);
-    res.set_header("Cache-Control", "no-cache");
-    if (!pictureValidatorMatches(req.get_header_value("If-None-Match"), etag)) return;
-    res.status = 304;
-    res.body.clear();
-    // Set already for the body that is not sent; a 304 has none.
-    res.headers.erase("Content-Length");
-    res.headers.erase("Content-Type");
+    if (res.status == 200 && !res.body.empty() && picturevalidators::applies(req, res.get_header_value("Content-Type"))) {
+      const QByteArray digest = QCryptographicHash::hash(
+          QByteArray::fromRawData(res.body.data(), qsizetype(res.body.size())), QCryptographicHash::Sha1);
+      picturevalidators::answer(req, res, picturevalidators::validatorOf(digest));
+    }
+    // Set already for a body that is not sent (or by the library for none);
+    // a 304 has none.
+    if (res.status == 304) {
+      res.headers.erase("Content-Length");
+      res.headers.erase("Content-Type");
+    }
   });
 }

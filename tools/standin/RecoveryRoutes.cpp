@@ -17,6 +17,7 @@
 #include "SeedData.h"
 #include "SmsCodeBook.h"
 #include "Standin.h"
+#include "StandinAddress.h"
 #include "StandinStore.h"
 
 namespace {
@@ -30,6 +31,10 @@ QString maskedName(const QString &name) {
 QString maskedNumber(const QString &number) {
   if (number.size() <= 8) return QString(number.size(), QLatin1Char('*'));
   return number.left(4) + QString(number.size() - 8, QLatin1Char('*')) + number.right(4);
+}
+
+QString requestBlock(const httplib::Request &req) {
+  return QString::fromStdString(StandinAddress::block(req.remote_addr));
 }
 
 void handleLookup(Standin &standin, const httplib::Request &req, httplib::Response &res) {
@@ -83,7 +88,7 @@ void handleSignedInChange(Standin &standin, const httplib::Request &req, httplib
   });
   if (!oldMatches) return reply(res, -4, QStringLiteral("原密码错误"));
   if (!stored) return reply(res, 0, QStringLiteral("修改失败"));
-  AccountRoutes::revokeTokensOf(standin.store(), member);
+  AccountRoutes::passwordChanged(standin.store(), member, requestBlock(req));
   reply(res, 1, QStringLiteral("修改成功"));
 }
 
@@ -113,10 +118,13 @@ void handleChangePassword(Standin &standin, const httplib::Request &req, httplib
   // One change a proof.
   book.dropToken(tokenValue);
   // A member resets his password when someone else may hold it: every
-  // session of his ends, as a change in settings ends them.
+  // session of his ends, as a change in settings ends them, and of his places
+  // only the one he proved his phone from counts on. Guesses at the old
+  // password count no more either.
   SeedData::Member member;
   if (SeedData::findByPhone(standin.store(), phone, &member))
-    AccountRoutes::revokeTokensOf(standin.store(), member.record.value(QStringLiteral("cruID")).toString());
+    AccountRoutes::passwordChanged(standin.store(), member.record.value(QStringLiteral("cruID")).toString(),
+                                   requestBlock(req));
   reply(res, 1, QStringLiteral("修改成功"));
 }
 }  // namespace

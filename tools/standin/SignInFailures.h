@@ -52,3 +52,39 @@ class SignInFailures {
   QHash<QString, Entry> keys_;
   std::list<QString> order_;  // oldest last failure first
 };
+
+// A budget of attempts a key, renewed at an even pace: a key starts with
+// `size`, gets one back every window/size seconds, and never holds more than
+// `size`, so no window holds more than about twice `size` (the whole budget,
+// then what renews). A key whose budget is full again is forgotten: keys are
+// kept in the order of their last change, and a sweep (at most every tenth
+// of the window) ends at the first that may still be short.
+class GuessBudget {
+ public:
+  GuessBudget(int size, double windowSeconds);
+
+  // Takes one attempt; false, taking nothing, when less than one is left.
+  bool take(const QString &key, double now);
+  // Gives one back (the attempt proved its right to be made).
+  void giveBack(const QString &key, double now);
+  // What the key has left now (`size` for a key not kept).
+  double left(const QString &key, double now);
+  int size() const { return int(keys_.size()); }
+  // Keys looked at by sweeps, all told (what the calls cost).
+  qint64 visited() const { return visited_; }
+
+ private:
+  struct Entry {
+    double left = 0;
+    double at = 0;  // of the last change
+    std::list<QString>::iterator order;
+  };
+  void sweep(double now);
+  double renewed(const Entry &e, double now) const;
+  int size_;
+  double window_;
+  double nextSweep_ = 0;
+  qint64 visited_ = 0;
+  QHash<QString, Entry> keys_;
+  std::list<QString> order_;  // oldest last change first
+};

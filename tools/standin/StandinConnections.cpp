@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/epoll.h>
@@ -23,19 +24,19 @@ constexpr int kAcceptsPerTurn = 64;
 // A pause in taking connections in when the process has no descriptor left.
 constexpr std::chrono::milliseconds kAcceptPause{50};
 
-// What the route serving a request on this worker asked of it.
-struct StandinServingNow {
-  bool again = false;  // the request was held before
-  std::chrono::milliseconds hold{0};
-};
-thread_local StandinServingNow standinServingNow;
+// Pieces of a reply read and sent at one turn of the watcher, at most, so
+// that a fast peer of a large file does not keep the others waiting.
+constexpr int kPiecesPerTurn = 16;
+
+// The stream of the request this worker serves, for its route's provider.
+thread_local StandinRequestStream *standinServingNow = nullptr;
 }  // namespace
 
-void StandinConnections::serveAgainAfter(std::chrono::milliseconds wait) {
-  standinServingNow.hold = std::max(wait, std::chrono::milliseconds(1));
+bool StandinConnections::sendLater(std::shared_ptr<const StandinReplySource> source, uint64_t offset,
+                                   uint64_t length) {
+  StandinRequestStream *stream = standinServingNow;
+  return stream && stream->sendLater(std::move(source), offset, length);
 }
-
-bool StandinConnections::servingAgain() { return standinServingNow.again; }
 
 StandinConnections::StandinConnections(const StandinLimits &limits, Serve serve, HeadCheck headCheck, int listenFd)
     : limits_(limits),
@@ -128,7 +129,7 @@ void StandinConnections::wakeWatcher() {
 }
 
 StandinLoad StandinConnections::load() const {
-  return {loadConnections_.load(), loadBytes_.load(), loadBusy_.load(), loadHeldByRoutes_.load()};
+  return {loadConnections_.load(), loadBytes_.load(), loadBusy_.load()};
 }
 
 void StandinConnections::watch() {
@@ -213,36 +214,18 @@ void StandinConnections::parkReturned(Returned returned) {
   }
   settle(share);
   if (returned.fd < 0) return;
-  if (returned.hold.count() > 0) return holdRequest(share, std::move(returned));
-  if (returned.reply.empty())
+  if (returned.reply.empty() && returned.later.empty())
     return park(share, returned.address, returned.fd, std::move(returned.rest), returned.served);
   const uint64_t id = hold(share, returned.address, returned.fd, std::move(returned.rest), returned.served);
   Conn &c = conns_.at(id);
   c.phase = Phase::Reply;
   c.out = std::move(returned.reply);
+  c.later.assign(std::make_move_iterator(returned.later.begin()), std::make_move_iterator(returned.later.end()));
+  for (const StandinReplyPart &part : c.later) c.laterBytes += part.bytes.size();
   c.closeAfterReply = !returned.keep;
   setDeadline(c, progressDeadline(c));
   if (!setInterest(c, EPOLLOUT)) return;
-  setWeight(c, c.in.size() + c.out.size());
-  enforce(share);
-}
-
-// The request waits, whole, until it is served again; the bytes after it stay.
-void StandinConnections::holdRequest(Share &share, Returned returned) {
-  ++loadHeldByRoutes_;
-  const size_t end = returned.request.size();
-  const uint64_t id =
-      hold(share, returned.address, returned.fd, std::move(returned.request) + returned.rest, returned.served);
-  Conn &c = conns_.at(id);
-  c.phase = Phase::Held;
-  c.end = end;
-  c.headOnly = returned.headOnly;
-  c.again = true;
-  c.heard = true;
-  c.moved = c.in.size();
-  c.wholeAt = c.lastMoved;
-  setDeadline(c, SteadyClock::now() + returned.hold);
-  setWeight(c, c.in.size());
+  setWeight(c, c.in.size() + c.out.size() + c.laterBytes);
   enforce(share);
 }
 
@@ -264,28 +247,55 @@ void StandinConnections::startWaiting(Conn &c) {
   if (conns_.count(id)) advance(conns_.at(id));
 }
 
+// Sends what the peer takes now; a reply read from a source is read a piece
+// at a time, the next once the peer has taken the last, so that a peer that
+// stops reading holds a piece of it.
 void StandinConnections::speak(uint64_t id) {
   Conn &c = conns_.at(id);
-  const size_t before = c.outAt;
-  while (c.outAt < c.out.size()) {
-    const ssize_t n = ::send(c.fd, c.out.data() + c.outAt, c.out.size() - c.outAt, MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    if (n <= 0) return drop(id, nullptr);
-    c.outAt += size_t(n);
+  size_t taken = 0;
+  for (int pieces = 0;;) {
+    while (c.outAt < c.out.size()) {
+      const ssize_t n = ::send(c.fd, c.out.data() + c.outAt, c.out.size() - c.outAt, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (n <= 0) return drop(id, nullptr);
+      c.outAt += size_t(n);
+      taken += size_t(n);
+    }
+    // The socket still writable after the turn's pieces: the next turn goes on.
+    if (c.outAt < c.out.size() || c.later.empty() || pieces++ == kPiecesPerTurn) break;
+    if (!nextPiece(c)) return drop(id, nullptr);
   }
-  if (c.outAt < c.out.size()) {
-    if (c.outAt > before) {
-      movedNow(c, c.outAt - before, SteadyClock::now());
+  if (c.outAt < c.out.size() || !c.later.empty()) {
+    if (taken > 0) {
+      movedNow(c, taken, SteadyClock::now());
       setDeadline(c, progressDeadline(c));
     }
-    setWeight(c, c.in.size() + c.out.size() - c.outAt);
+    setWeight(c, c.in.size() + c.out.size() - c.outAt + c.laterBytes);
     return;
   }
   if (c.closeAfterReply) return drop(id, nullptr);
   std::string().swap(c.out);
   c.outAt = 0;
   startWaiting(c);
+}
+
+bool StandinConnections::nextPiece(Conn &c) {
+  StandinReplyPart &part = c.later.front();
+  c.outAt = 0;
+  if (!part.source) {
+    c.laterBytes -= part.bytes.size();
+    c.out = std::move(part.bytes);
+    c.later.pop_front();
+    return true;
+  }
+  c.out.clear();
+  const size_t n = size_t(std::min<uint64_t>(part.length, StandinReplySource::kPieceBytes));
+  if (!part.source->read(part.offset, n, c.out) || c.out.size() != n) return false;
+  part.offset += n;
+  part.length -= n;
+  if (part.length == 0) c.later.pop_front();
+  return true;
 }
 
 void StandinConnections::dispatch() {
@@ -310,7 +320,6 @@ void StandinConnections::dispatch() {
     handoff->fd = c->fd;
     handoff->served = c->served;
     handoff->headOnly = c->headOnly;
-    handoff->again = c->again;
     if (!c->headOnly && c->in.size() > c->end) handoff->rest = c->in.substr(c->end);
     c->in.resize(c->end);
     handoff->request = std::move(c->in);
@@ -337,23 +346,14 @@ void StandinConnections::serveOn(Handoff &handoff) {
   StandinRequestStream stream(back.fd, handoff.request);
   const bool last = handoff.headOnly || back.served >= limits_.requestsPerConnection;
   bool closed = false;
-  standinServingNow = {handoff.again, std::chrono::milliseconds(0)};
+  standinServingNow = &stream;
   const bool ok = serve_(stream, last, closed);
-  const std::chrono::milliseconds hold = standinServingNow.hold;
-  standinServingNow = {};
+  standinServingNow = nullptr;
   back.rest = std::move(handoff.rest);
-  if (hold.count() > 0 && !stream.failed()) {
-    // What the route answered now is dropped unsent; the request comes back.
-    back.hold = hold;
-    back.request = std::move(handoff.request);
-    back.headOnly = handoff.headOnly;
-    back.served = handoff.served;
-    back.keep = true;
-  } else {
-    back.reply = stream.finish();
-    back.keep = ok && !closed && !last && !stream.failed();
-  }
-  if (stream.failed() || (back.reply.empty() && !back.keep)) {
+  back.reply = stream.finish();
+  back.later = stream.takeLater();
+  back.keep = ok && !closed && !last && !stream.failed();
+  if (stream.failed() || (back.reply.empty() && back.later.empty() && !back.keep)) {
     closeConnection(back.fd);
     back.fd = -1;
   }

@@ -33,6 +33,7 @@
 #include <httplib.h>
 
 #include "StandinLimits.h"
+#include "StandinReplySource.h"
 #include "StandinWorkers.h"
 
 class StandinConnections {
@@ -67,18 +68,17 @@ class StandinConnections {
   // more never finds none left (the messaging host needs its own).
   static size_t connectionsForDescriptorLimit(size_t workers);
 
-  // Asked by a route while a worker serves its request: the answer given
-  // now is dropped and the request, whole as it came, is served again after
-  // `wait`. Meanwhile the connection waits with the others, holding no
-  // worker, under the same bounds. The route must not have answered more
-  // than a small reply (it is gathered, not yet sent).
-  static void serveAgainAfter(std::chrono::milliseconds wait);
-  // Whether the request this thread serves is one served again so.
-  static bool servingAgain();
+  // Asked by a route's content provider while a worker serves its request:
+  // whether the reply's next `length` bytes, `source`'s from `offset`, are
+  // left for the watcher to read and send a piece at a time as the peer
+  // takes them (once the peer holds the reply up); the provider then writes
+  // that many bytes of nothing to the library's sink (they are counted, not
+  // kept). False: the provider writes them itself.
+  static bool sendLater(std::shared_ptr<const StandinReplySource> source, uint64_t offset, uint64_t length);
 
  private:
   using SteadyClock = std::chrono::steady_clock;
-  enum class Phase { Head, Body, Ready, Held, Reply };
+  enum class Phase { Head, Body, Ready, Reply };
   // A connection as it stood when ranked; one that moved since is ranked again.
   struct Ranked {
     uint64_t id = 0;
@@ -107,19 +107,16 @@ class StandinConnections {
   };
   struct Handoff;
   // A connection a worker hands back: its reply not yet taken, and the bytes
-  // of the next request already read; or its request, to be served again
-  // after `hold`.
+  // of the next request already read.
   struct Returned {
     Share *share = nullptr;
     std::string address;
     int fd = -1;
     std::string rest;
     std::string reply;
+    std::vector<StandinReplyPart> later;  // the reply's parts after `reply`
     bool keep = false;
     size_t served = 0;
-    std::string request;
-    bool headOnly = false;
-    std::chrono::milliseconds hold{0};
   };
 
   static void closeConnection(int fd);
@@ -134,10 +131,12 @@ class StandinConnections {
   uint64_t hold(Share &share, const std::string &address, int fd, std::string in, size_t served);
   void park(Share &share, const std::string &address, int fd, std::string in, size_t served);
   void parkReturned(Returned returned);
-  void holdRequest(Share &share, Returned returned);
   void startWaiting(Conn &c);
   void hear(uint64_t id);
   void speak(uint64_t id);
+  // The reply's next piece in `out`, from its parts left for later; false
+  // when its source can no longer give it.
+  bool nextPiece(Conn &c);
   // What the bytes held so far make of the request.
   void advance(Conn &c);
   bool headIsIn(Conn &c, size_t headEnd);
@@ -192,7 +191,6 @@ class StandinConnections {
   std::atomic<size_t> loadConnections_{0};
   std::atomic<size_t> loadBytes_{0};
   std::atomic<size_t> loadBusy_{0};
-  std::atomic<size_t> loadHeldByRoutes_{0};
 
   // The watcher's own.
   uint64_t lastId_ = 1;  // 0 and 1 name the wake-up and the listening socket

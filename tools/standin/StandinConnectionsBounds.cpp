@@ -148,7 +148,7 @@ void StandinConnections::rank(Ranking &ranking, const std::list<uint64_t> &conns
   std::vector<Key> paced;
   auto add = [&](const Conn &c) {
     if (holdingBytes && c.weight == 0) return;
-    const bool whole = c.phase == Phase::Ready || c.phase == Phase::Held;
+    const bool whole = c.phase == Phase::Ready;
     const SteadyClock::time_point until = whole ? c.wholeAt : now;
     const bool silent = until - c.lastMoved >= kSilentAfter;
     const double order =
@@ -176,7 +176,7 @@ void StandinConnections::rank(Ranking &ranking, const std::list<uint64_t> &conns
 // request waiting for a worker is not held against its peer for the wait.
 double StandinConnections::pace(const Conn &c, SteadyClock::time_point now) const {
   using Seconds = std::chrono::duration<double>;
-  if (c.phase == Phase::Ready || c.phase == Phase::Held)
+  if (c.phase == Phase::Ready)
     return (double(c.moved) + kOpeningCredit) / std::max(Seconds(c.wholeAt - c.since).count(), 0.001);
   const double seconds =
       std::max(Seconds(now - c.since - Conn::kFirstMoment).count(), Seconds(Conn::kFirstMoment).count());
@@ -195,16 +195,8 @@ void StandinConnections::movedNow(Conn &c, size_t bytes, SteadyClock::time_point
 int StandinConnections::expire() {
   const SteadyClock::time_point now = SteadyClock::now();
   std::set<uint64_t> tried;
-  bool released = false;
   while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
     const uint64_t id = deadlines_.begin()->second;
-    if (Conn &held = conns_.at(id); held.phase == Phase::Held) {
-      // Its wait is over: it goes to a worker again, at this turn.
-      held.lastMoved = now;
-      requestIsWhole(held);
-      released = true;
-      continue;
-    }
     if (tried.insert(id).second) {
       if (conns_.at(id).phase == Phase::Reply) speak(id);
       else hear(id);
@@ -214,8 +206,6 @@ int StandinConnections::expire() {
     const bool midRequest = c.phase == Phase::Body || (c.phase == Phase::Head && c.heard);
     drop(c.id, midRequest ? kTooSlow : nullptr);
   }
-  // The turn that follows hands what was released to a worker.
-  if (released) return 0;
   auto next = now + std::chrono::seconds(1);
   if (!deadlines_.empty()) next = std::min(next, deadlines_.begin()->first);
   if (acceptPausedUntil_ != SteadyClock::time_point()) next = std::min(next, acceptPausedUntil_);

@@ -60,9 +60,10 @@ struct StandinConnections::Conn {
   uint64_t chunkLeft = 0;
   uint64_t bodyBytes = 0;
   bool headOnly = false;  // a body declared above the cap: the head goes on alone
-  bool again = false;     // its request was held by its route and is served again
   std::string out;        // a reply not yet taken
   size_t outAt = 0;
+  std::deque<StandinReplyPart> later;  // the reply's parts after `out`, read as it is taken
+  size_t laterBytes = 0;               // held in them (bytes, not a source's)
   bool closeAfterReply = false;
   size_t served = 0;
   bool heard = false;
@@ -75,7 +76,7 @@ struct StandinConnections::Conn {
   size_t moved = 0;
   size_t opening = 0;
   SteadyClock::time_point lastMoved;
-  SteadyClock::time_point wholeAt;  // Ready or Held: since when
+  SteadyClock::time_point wholeAt;  // Ready: since when
   SteadyClock::time_point deadline;
   bool hasDeadline = false;
   size_t weight = 0;
@@ -95,5 +96,4 @@ struct StandinConnections::Handoff {
   std::string rest;
   size_t served = 0;
   bool headOnly = false;
-  bool again = false;
 };

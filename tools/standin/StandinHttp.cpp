@@ -154,9 +154,9 @@ void StandinHttp::stopServing() {
   if (sock != INVALID_SOCKET) ::close(sock);
 }
 
-void StandinHttp::serveAgainAfter(std::chrono::milliseconds wait) { StandinConnections::serveAgainAfter(wait); }
-
-bool StandinHttp::servingAgain() { return StandinConnections::servingAgain(); }
+bool StandinHttp::sendLater(std::shared_ptr<const StandinReplySource> source, uint64_t offset, uint64_t length) {
+  return StandinConnections::sendLater(std::move(source), offset, length);
+}
 
 StandinLoad StandinHttp::load() const { return connections_ ? connections_->load() : StandinLoad{}; }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "StandinLimits.h"
+#include "StandinReplySource.h"
 
 class Standin;
 class StandinConnections;
@@ -55,13 +56,13 @@ class StandinHttp : private httplib::Server {
   // the head. `path` as the library routes it (decoded, without the query).
   std::optional<std::string> answerFromHead(const std::string &method, const std::string &path,
                                             const httplib::Headers &headers) const;
-  // A route that answers later, holding no worker meanwhile: called while it
-  // serves a request, whatever it answers now is dropped and the request,
-  // whole as it came, is served again after `wait` (it waits with the host's
-  // other connections, under their bounds). servingAgain() tells the route
-  // which pass it is on.
-  static void serveAgainAfter(std::chrono::milliseconds wait);
-  static bool servingAgain();
+  // Asked by a route's content provider while a worker serves its request:
+  // whether the reply's next `length` bytes, `source`'s from `offset`, are
+  // read and sent by the host a piece at a time as the peer takes them (once
+  // the peer holds the reply up); the provider then writes `length` bytes of
+  // nothing to the library's sink: sink.write(nullptr, length). Routes serve
+  // stored files through storedfiles::serve (StoredFiles.h), which does so.
+  static bool sendLater(std::shared_ptr<const StandinReplySource> source, uint64_t offset, uint64_t length);
   // Every route, as registered: method and pattern (tests).
   std::vector<std::pair<std::string, std::string>> routes() const;
 

@@ -52,5 +52,4 @@ struct StandinLoad {
   size_t connections = 0;  // held without a worker
   size_t bytes = 0;        // of requests not yet whole and replies not yet taken
   size_t busy = 0;         // requests on workers
-  size_t heldByRoutes = 0;  // requests a route had wait to be served again, since the host started
 };

@@ -23,6 +23,18 @@ ssize_t StandinRequestStream::read(char *ptr, size_t size) {
 
 ssize_t StandinRequestStream::write(const char *ptr, size_t size) {
   if (failed_) return -1;
+  if (counted_ > 0) {
+    // The source's bytes, read and sent later: only their count.
+    const size_t n = size_t(std::min<uint64_t>(counted_, size));
+    counted_ -= n;
+    return ssize_t(n);
+  }
+  if (!later_.empty()) {
+    // After a part left for later, in order behind it.
+    if (later_.back().source) later_.emplace_back();
+    later_.back().bytes.append(ptr, size);
+    return ssize_t(size);
+  }
   if (full_ || pending_.size() + size <= kGatheredReplyBytes) {
     pending_.append(ptr, size);
   } else {
@@ -38,6 +50,14 @@ void StandinRequestStream::get_remote_ip_and_port(std::string &ip, int &port) co
 
 void StandinRequestStream::get_local_ip_and_port(std::string &ip, int &port) const {
   ip = StandinAddress::of(fd_, false, &port);
+}
+
+bool StandinRequestStream::sendLater(std::shared_ptr<const StandinReplySource> source, uint64_t offset,
+                                     uint64_t length) {
+  if (failed_ || counted_ > 0 || length == 0 || (!full_ && later_.empty())) return false;
+  later_.push_back({std::string(), std::move(source), offset, length});
+  counted_ = length;
+  return true;
 }
 
 std::string StandinRequestStream::finish() {

@@ -42,6 +42,7 @@
 #include "Standin.h"
 #include "StandinStore.h"
 #include "StatusPostStore.h"
+#include "StoredFiles.h"
 
 namespace {
 
@@ -524,11 +525,9 @@ void handleStatusPicture(Standin &standin, const httplib::Request &req, httplib:
     res.status = 404;
     return;
   }
-  QFile stored(QDir(statuspoststore::pictureDir(standin)).filePath(name + (large ? "_da.jpg" : ".jpg")));
-  if (stored.open(QIODevice::ReadOnly)) {
-    const QByteArray bytes = stored.readAll();
-    return res.set_content(bytes.constData(), bytes.size(), "image/jpeg");
-  }
+  if (storedfiles::serve(req, res, QDir(statuspoststore::pictureDir(standin)).filePath(name + (large ? "_da.jpg" : ".jpg")),
+                         "image/jpeg"))
+    return;
   if (!post.value(QStringLiteral("Imgs")).toString().split(QLatin1Char(',')).contains(
           QStringLiteral("Upload/Moments/%1.jpg").arg(name))) {
     res.status = 404;

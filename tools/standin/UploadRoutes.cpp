@@ -12,6 +12,7 @@
 #include "StandinPicture.h"
 #include "StandinStore.h"
 #include "UnnamedUploads.h"
+#include "StoredFiles.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -135,15 +136,10 @@ void registerUploadRoutes(Standin &standin) {
   standin.http().Get(prefix + R"(uploads/([A-Za-z0-9]{32}(?:_da)?\.jpg))",
                      [&standin](const httplib::Request &req, httplib::Response &res) {
                        const QString name = QString::fromStdString(req.matches[1].str());
-                       QFile f(QDir(uploadDir(standin)).filePath(name));
+                       const QString path = QDir(uploadDir(standin)).filePath(name);
                        // The seed posts' pictures are drawn on first demand; an
                        // upload the host no longer holds is not found.
-                       if (!f.exists()) makeSupplyPicture(standin.store(), name);
-                       if (!f.open(QIODevice::ReadOnly)) {
-                         res.status = 404;
-                         return;
-                       }
-                       const QByteArray bytes = f.readAll();
-                       res.set_content(bytes.constData(), bytes.size(), "image/jpeg");
+                       if (!QFile::exists(path)) makeSupplyPicture(standin.store(), name);
+                       if (!storedfiles::serve(req, res, path, "image/jpeg")) res.status = 404;
                      });
 }

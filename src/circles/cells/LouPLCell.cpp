@@ -116,7 +116,10 @@ void LouPLCell::setFrames() {
   const QRectF text(name.left(), number.bottom() + 10, textWidth, h);
   contentLabel_->setGeometry(text.toRect());
   const bool hasReplies = !perPLDic_.value(QStringLiteral("zipl")).toList().isEmpty();
-  lineLabel1_->setGeometry(
-      QRectF(name.left(), text.bottom() + (hasReplies ? 8 : 9), W - name.left(), hasReplies ? 1 : 0).toRect());
+  // Over the replies' rows: the row's last pixel line (the text's bottom + 8
+  // unrounded), in the height the list gave the row.
+  QRect separator = QRectF(name.left(), 0, W - name.left(), hasReplies ? 1 : 0).toRect();
+  separator.moveTop(height() - (hasReplies ? 1 : 0));
+  lineLabel1_->setGeometry(separator);
   lineLabel1_->setVisible(hasReplies);
 }

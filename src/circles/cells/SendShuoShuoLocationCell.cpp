@@ -19,8 +19,8 @@ void SendShuoShuoLocationCell::setTitleString(const QString &text) { titleLabel_
 
 void SendShuoShuoLocationCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
-  const int w = width();
-  const int h = qRound(cellHeight(w));
+  // In the row's height as the list rounded it, so title and line stay inside.
+  const int w = width(), h = height();
   titleLabel_->setFont(CircleCellKit::font(14 * ui::Screen::scaledFor(w)));
   titleLabel_->setGeometry(10, 0, w - 50, h);
   lineLabel_->setGeometry(10, h - 1, w - 20, 1);

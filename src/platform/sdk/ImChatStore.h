@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -58,7 +59,13 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   bool saveExtras(const QString &id, const QVariantMap &ext);
 
   ImMessagePtr message(const QString &id);
-  ImMessageList page(const QString &peer, qint64 beforeMs, int count);
+  // Up to count messages stored before `before` (null: the newest), oldest
+  // first. The store's order is (time, then the order of storing), and a
+  // page's bound is its place in it, so messages that share a millisecond
+  // with the bound are neither skipped nor taken twice. A bound deleted
+  // meanwhile has no place: the page then holds all of its millisecond, and
+  // the caller drops what it shows already.
+  ImMessageList page(const QString &peer, const ImMessagePtr &before, int count);
   ImMessageList all(const QString &peer);
   // The stored messages whose first body is of that kind, oldest first.
   ImMessageList ofKind(const QString &peer, ImBodyType kind);
@@ -154,7 +161,8 @@ class ImChatStore : public std::enable_shared_from_this<ImChatStore> {
   // A statement kept prepared in *slot, reset for new bindings; null on failure.
   sqlite3_stmt *cached(sqlite3_stmt **slot, const char *sql);
   ImMessagePtr fromRow(sqlite3_stmt *st);
-  ImMessageList select(const char *sql, const QString &peer, qint64 a, qint64 b, bool reverse);
+  // Binds the peer, then the values, in order.
+  ImMessageList select(const char *sql, const QString &peer, std::initializer_list<qint64> values, bool reverse);
   void unreadChanged();
   static int busyWait(void *, int tries);
   static int walCommitted(void *self, sqlite3 *db, const char *name, int pages);

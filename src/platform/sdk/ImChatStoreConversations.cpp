@@ -226,9 +226,9 @@ int ImConversation::unreadTotal() const {
   auto s = store_.lock();
   return s ? s->unread(peer_) : 0;
 }
-ImMessageList ImConversation::fetchStoredPage(qint64 beforeMs, int count) const {
+ImMessageList ImConversation::fetchStoredPage(const ImMessagePtr &before, int count) const {
   auto s = store_.lock();
-  return s ? s->page(peer_, beforeMs, count) : ImMessageList();
+  return s ? s->page(peer_, before, count) : ImMessageList();
 }
 ImMessageList ImConversation::fetchStoredMessages() const {
   auto s = store_.lock();

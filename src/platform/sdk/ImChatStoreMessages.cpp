@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 
 bool ImChatStore::writeMessage(const ImMessagePtr &m, bool *fresh) {
   static const QByteArray sql = QByteArray("INSERT OR IGNORE INTO messages(") + kImChatStoreColumns +
@@ -187,7 +188,8 @@ ImMessagePtr ImChatStore::message(const QString &id) {
   return sqlite3_step(q.st) == SQLITE_ROW ? fromRow(q.st) : nullptr;
 }
 
-ImMessageList ImChatStore::select(const char *sql, const QString &peer, qint64 a, qint64 b, bool reverse) {
+ImMessageList ImChatStore::select(const char *sql, const QString &peer, std::initializer_list<qint64> values,
+                                  bool reverse) {
   QMutexLocker l(&mutex_);
   ImStoreStatement q(db_, QByteArray("SELECT ") + kImChatStoreColumns + " FROM messages " + sql);
   ImMessageList out;
@@ -196,8 +198,8 @@ ImMessageList ImChatStore::select(const char *sql, const QString &peer, qint64 a
     return out;
   }
   imStoreBind(q.st, 1, peer);
-  if (a >= 0) sqlite3_bind_int64(q.st, 2, a);
-  if (b >= 0) sqlite3_bind_int64(q.st, 3, b);
+  int i = 2;
+  for (qint64 v : values) sqlite3_bind_int64(q.st, i++, v);
   while (sqlite3_step(q.st) == SQLITE_ROW) out.append(fromRow(q.st));
   if (reverse) std::reverse(out.begin(), out.end());
   // Forget the ids nobody holds any more.
@@ -205,28 +207,52 @@ ImMessageList ImChatStore::select(const char *sql, const QString &peer, qint64 a
   return out;
 }
 
-ImMessageList ImChatStore::page(const QString &peer, qint64 beforeMs, int count) {
+ImMessageList ImChatStore::page(const QString &peer, const ImMessagePtr &before, int count) {
   if (count <= 0) return {};
-  return select("WHERE peer=? AND time<? ORDER BY time DESC, rowid DESC LIMIT ?", peer, beforeMs, count, true);
+  if (!before) return select("WHERE peer=? ORDER BY time DESC, rowid DESC LIMIT ?", peer, {count}, true);
+  // The bound's place as stored: messages of one millisecond (a burst, an
+  // offline batch) are told apart by the order they were stored in. A bound
+  // no longer stored leaves its whole millisecond in the page.
+  qint64 time = before->timeMs();
+  qint64 row = std::numeric_limits<qint64>::max();
+  QMutexLocker l(&mutex_);
+  {
+    ImStoreStatement q(db_, "SELECT time, rowid FROM messages WHERE id=? AND peer=?");
+    if (!q) {
+      fail("page bound");
+      return {};
+    }
+    imStoreBind(q.st, 1, before->msgId());
+    imStoreBind(q.st, 2, peer);
+    if (sqlite3_step(q.st) == SQLITE_ROW) {
+      time = sqlite3_column_int64(q.st, 0);
+      row = sqlite3_column_int64(q.st, 1);
+    }
+  }
+  // Walks the (peer, time) index back from the bound, whose rows are in
+  // rowid order within a time: a page reads no more than its own rows and
+  // the bound's millisecond.
+  return select("WHERE peer=? AND (time, rowid) < (?, ?) ORDER BY time DESC, rowid DESC LIMIT ?", peer,
+                {time, row, count}, true);
 }
 
 ImMessageList ImChatStore::all(const QString &peer) {
-  return select("WHERE peer=? ORDER BY time, rowid", peer, -1, -1, false);
+  return select("WHERE peer=? ORDER BY time, rowid", peer, {}, false);
 }
 
 ImMessageList ImChatStore::ofKind(const QString &peer, ImBodyType kind) {
-  return select("WHERE peer=? AND kind=? ORDER BY time, rowid", peer, int(kind), -1, false);
+  return select("WHERE peer=? AND kind=? ORDER BY time, rowid", peer, {int(kind)}, false);
 }
 
 ImMessageList ImChatStore::withRead(const QString &peer, bool read) {
   // The unread ones through their own index: marking a chat read at its
   // opening reads no more than them.
-  if (!read) return select("WHERE peer=? AND read=0 ORDER BY time, rowid", peer, -1, -1, false);
-  return select("WHERE peer=? AND read=? ORDER BY time, rowid", peer, 1, -1, false);
+  if (!read) return select("WHERE peer=? AND read=0 ORDER BY time, rowid", peer, {}, false);
+  return select("WHERE peer=? AND read=1 ORDER BY time, rowid", peer, {}, false);
 }
 
 ImMessagePtr ImChatStore::last(const QString &peer) {
-  const ImMessageList l = select("WHERE peer=? ORDER BY time DESC, rowid DESC LIMIT 1", peer, -1, -1, false);
+  const ImMessageList l = select("WHERE peer=? ORDER BY time DESC, rowid DESC LIMIT 1", peer, {}, false);
   return l.isEmpty() ? nullptr : l.first();
 }
 

@@ -20,8 +20,11 @@ class ImConversation {
 
   ImMessagePtr lastMessage() const;
   int unreadTotal() const;
-  // Up to count stored messages older than beforeMs, oldest first.
-  ImMessageList fetchStoredPage(qint64 beforeMs, int count) const;
+  // Up to count stored messages before `before` in the store's order (time,
+  // then the order of storing), oldest first; null: the newest. Paging back
+  // from each page's first message takes every message once, however many
+  // share a millisecond (ImChatStore::page).
+  ImMessageList fetchStoredPage(const ImMessagePtr &before, int count) const;
   ImMessageList fetchStoredMessages() const;
   // Only those whose first body is of that kind (a picture list reads no texts).
   ImMessageList fetchStoredMessagesOfKind(ImBodyType kind) const;

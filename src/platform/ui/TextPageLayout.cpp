@@ -86,6 +86,18 @@ TextPageLayout::Range TextPageLayout::glyphRangeForTextContainer(int index) cons
   return index >= 0 && index < int(containers_.size()) ? containers_.at(index).range : Range{};
 }
 
+QList<TextPageLayout::ShownLine> TextPageLayout::shownLines(int index) const {
+  QList<ShownLine> shown;
+  if (index < 0 || index >= int(containers_.size())) return shown;
+  for (const PlacedLine &placed : containers_.at(index).lines) {
+    const Paragraph &p = paragraphs_.at(placed.paragraph);
+    const QTextLine line = p.layout->lineAt(placed.line);
+    shown.append({Range{p.start + line.textStart(), line.textLength()},
+                  QRectF(placed.position, QSizeF(line.naturalTextWidth(), line.height()))});
+  }
+  return shown;
+}
+
 void TextPageLayout::drawTextContainer(QPainter *painter, int index, const QPointF &origin) const {
   if (index < 0 || index >= int(containers_.size())) return;
   for (const PlacedLine &placed : containers_.at(index).lines) {

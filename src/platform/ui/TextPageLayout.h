@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QWidget>
@@ -54,6 +55,15 @@ class TextPageLayout {
   bool reachedEnd() const;
   // Paragraph layouts made so far (each is made once).
   int laidOutParagraphs() const { return int(paragraphs_.size()); }
+
+  // A line as a container draws it: its characters, and the box its text
+  // takes in the container (from where the line starts to the end of its
+  // last character that is not a trailing space; one line high).
+  struct ShownLine {
+    Range range;
+    QRectF box;
+  };
+  QList<ShownLine> shownLines(int index) const;
 
   // Draws a container's lines with its top left at origin.
   void drawTextContainer(QPainter *painter, int index, const QPointF &origin) const;

@@ -139,3 +139,27 @@ TEST_F(RightNavWindowTest, WithoutADelegateARowTapLeavesTheMenuOpen) {
   tapRow(0);
   EXPECT_TRUE(menu->isVisible());
 }
+
+// A row handed its page's width again after the window was made shorter or
+// taller alone lays out for the growth the new height gives, as it does for a
+// new width: its title, its icon and their frames.
+TEST_F(RightNavWindowTest, ARowLaysOutAgainForTheSameWidthAtANewGrowth) {
+  ui::Screen::setSize({1200, 900});
+  RightNavTableCell row;
+  row.setRightNavTitle(QStringLiteral("创建圈子"));
+  row.setIconImgNameStr(QStringLiteral("chuangjian-1"));
+  row.setPageWidth(1200);
+  for (const double height : {600.0, 900.0}) {
+    SCOPED_TRACE(height);
+    const double before = ui::Screen::scaledFor(1200);
+    ui::Screen::setSize({1200, height});
+    const double k = ui::Screen::scaledFor(1200);
+    ASSERT_NE(k, before) << "the height alone leaves the growth as it was";
+    row.setPageWidth(1200);
+    EXPECT_EQ(row.navTitleLabel()->font().pixelSize(), qRound(14 * k));
+    EXPECT_EQ(row.navTitleLabel()->height(), qRound(14 * k));
+    EXPECT_EQ(row.iconImgView()->size(), QSize(qRound(18 * k), qRound(18 * k)));
+    EXPECT_EQ(row.iconImgView()->image().size(), QSize(qRound(18 * k), qRound(18 * k)));
+  }
+}
+

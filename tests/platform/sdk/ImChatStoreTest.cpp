@@ -52,28 +52,110 @@ class ImChatStoreTest : public ::testing::Test {
   std::shared_ptr<ImChatStore> store;
 };
 
-TEST_F(ImChatStoreTest, PagesGoBackFromATimeOldestFirstWithoutGapsOrOverlap) {
+TEST_F(ImChatStoreTest, PagesGoBackFromTheirFirstMessageOldestFirstWithoutGapsOrOverlap) {
   const QStringList ids = fill("100231", 45);
   ImConversationPtr c = store->conversation("100231", ImChatType::Chat, false);
   ASSERT_TRUE(c);
   QStringList seen;
-  qint64 before = 1000000 + 45 * 1000 + 1;
+  ImMessagePtr before;
   for (ImMessageList page = c->fetchStoredPage(before, 20); !page.isEmpty(); page = c->fetchStoredPage(before, 20)) {
     EXPECT_LE(page.size(), 20);
     seen = idsOf(page) + seen;
-    before = page.first()->timeMs();
+    before = page.first();
   }
   EXPECT_EQ(seen, ids);
-  EXPECT_TRUE(c->fetchStoredPage(1000000, 20).isEmpty());  // nothing older than the first
+  EXPECT_TRUE(c->fetchStoredPage(store->message(ids.first()), 20).isEmpty());  // nothing older than the first
   EXPECT_EQ(idsOf(c->fetchStoredMessages()), ids);
   EXPECT_EQ(c->lastMessage()->msgId(), ids.last());
+}
+
+// Messages of one millisecond (a burst from a script, an offline batch,
+// pictures sent together) on either side of a page's seam: paging back from
+// each page's first message takes every one once, in the order they were
+// stored, also after the store was closed and opened again between pages.
+TEST_F(ImChatStoreTest, MessagesSharingAMillisecondAtASeamComeOnceInOrder) {
+  struct Case {
+    const char *name;
+    int before, tied, after;  // distinct times, then one millisecond, then distinct times
+    int pageSize;
+    bool reopen;
+  };
+  const Case cases[] = {
+      {"a tie across one seam", 30, 11, 9, 20, false},
+      {"a tie longer than a page, across two seams", 5, 31, 10, 20, false},
+      {"every message of one millisecond", 0, 45, 0, 20, false},
+      {"the oldest messages tied", 0, 25, 20, 20, false},
+      {"pages of one", 2, 4, 2, 1, false},
+      {"the store opened again between pages", 5, 31, 10, 20, true},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const QString peer = QStringLiteral("100231");
+    store->removeConversation(peer, true);
+    ImMessageList list;
+    QStringList ids;
+    const qint64 tiedAt = 5000000;
+    for (int i = 0; i < k.before + k.tied + k.after; ++i) {
+      qint64 t = tiedAt;
+      if (i < k.before) t = tiedAt - (k.before - i) * 1000;
+      else if (i >= k.before + k.tied) t = tiedAt + (i - k.before - k.tied + 1) * 1000;
+      ImMessagePtr m = ImMessage::create(peer, {ImMessageBody::createWith(ImTextContent::create(QString::number(i)))});
+      m->setTimeMs(t);
+      list << m;
+      ids << m->msgId();
+    }
+    ImMessageList fresh;
+    ASSERT_TRUE(store->insertAll(list, &fresh));
+    list.clear();
+    fresh.clear();
+    ImConversationPtr c = store->conversation(peer, ImChatType::Chat, false);
+    ASSERT_TRUE(c);
+    QStringList seen;
+    ImMessagePtr before;
+    int pages = 0;
+    for (ImMessageList page = c->fetchStoredPage(before, k.pageSize); !page.isEmpty() && pages < 100;
+         page = c->fetchStoredPage(before, k.pageSize), ++pages) {
+      EXPECT_LE(page.size(), k.pageSize);
+      seen = idsOf(page) + seen;
+      before = page.first();
+      if (k.reopen && pages == 0) {
+        // The bound is the message the chat still holds from before.
+        c.reset();
+        store.reset();
+        store = ImChatStore::open(dir.filePath("acc"));
+        ASSERT_TRUE(store);
+        c = store->conversation(peer, ImChatType::Chat, false);
+        ASSERT_TRUE(c);
+      }
+    }
+    EXPECT_EQ(seen, ids);
+  }
+}
+
+// A bound that left the store (deleted by another holder) keeps its time:
+// the next page holds every message of its millisecond, none is skipped.
+TEST_F(ImChatStoreTest, APageFromABoundNoLongerStoredSkipsNothingOfItsMillisecond) {
+  ImMessageList list;
+  QStringList ids;
+  for (int i = 0; i < 6; ++i) {
+    ImMessagePtr m = ImMessage::create("100231", {ImMessageBody::createWith(ImTextContent::create(QString::number(i)))});
+    m->setTimeMs(i < 2 ? 1000 + i : 5000);
+    list << m;
+    ids << m->msgId();
+  }
+  ImMessageList fresh;
+  ASSERT_TRUE(store->insertAll(list, &fresh));
+  ImConversationPtr c = store->conversation("100231", ImChatType::Chat, false);
+  const ImMessagePtr bound = store->message(ids[3]);
+  ASSERT_TRUE(c->deleteMessage(ids[3]));
+  EXPECT_EQ(idsOf(c->fetchStoredPage(bound, 10)), (QStringList{ids[0], ids[1], ids[2], ids[4], ids[5]}));
 }
 
 TEST_F(ImChatStoreTest, OneLiveObjectPerIdWhoeverAsks) {
   fill("100231", 3);
   ImConversationPtr c = store->conversation("100231", ImChatType::Chat, false);
   const ImMessageList a = c->fetchStoredMessages();
-  const ImMessageList b = c->fetchStoredPage(1 << 30, 3);
+  const ImMessageList b = c->fetchStoredPage(nullptr, 3);
   ASSERT_EQ(a.size(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(a[i].get(), b[i].get());
   EXPECT_EQ(store->message(a[1]->msgId()).get(), a[1].get());
