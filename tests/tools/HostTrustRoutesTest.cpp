@@ -318,7 +318,7 @@ TEST_F(HostTrustRoutesTest, PostIdsAreNeverGivenTwice) {
 TEST_F(HostTrustRoutesTest, FriendsMadeInTheAppAreFriendsForPosts) {
   ImHubStore &book = host->hub().hubStore();
   QList<ImHubStore::Queued> items;
-  ASSERT_TRUE(book.addRequest(kLi, "100264", "你好", items));
+  ASSERT_EQ(book.addRequest(kLi, "100264", "你好", items), 1);
   ASSERT_EQ(book.answerRequest(kLi, "100264", true, items), 1);
   ASSERT_EQ(book.removePair(kLi, kZhang, items), 1);
   const QJsonObject r = post("API/AddSincerityring2",

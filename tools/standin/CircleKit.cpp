@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
 #include "SeedData.h"
 #include "StandinStore.h"
+#include "UnnamedUploads.h"
 
 namespace circlekit {
 
@@ -152,10 +154,15 @@ QString pictureDir(const StandinStore &store) {
   return QDir(store.dataDir()).filePath(QStringLiteral("circle-posts"));
 }
 
-void removePictures(const StandinStore &store, const QString &stem) {
-  if (stem.isEmpty()) return;
+qint64 removePictures(const StandinStore &store, const QString &stem) {
+  if (stem.isEmpty()) return 0;
   const QDir dir(pictureDir(store));
-  for (const QString &name : dir.entryList({stem + QStringLiteral("_*.jpg")}, QDir::Files)) QFile::remove(dir.filePath(name));
+  qint64 bytes = 0;
+  for (const QString &name : dir.entryList({stem + QStringLiteral("_*.jpg")}, QDir::Files)) {
+    bytes += unnameduploads::fileBytes(QFileInfo(dir.filePath(name)).size());
+    QFile::remove(dir.filePath(name));
+  }
+  return bytes;
 }
 
 QString headPictureDir(const StandinStore &store) {
@@ -172,12 +179,14 @@ void dropHeadPicture(StandinStore &store, const QString &headerImg) {
   QFile::remove(QDir(headPictureDir(store)).filePath(match.captured(1)));
 }
 
-QStringList pictureStems(const QJsonObject &circle) {
-  QStringList out;
+QList<QPair<QString, QString>> pictureStems(const QJsonObject &circle) {
+  QList<QPair<QString, QString>> out;
   for (const QJsonValue &p : circle.value(QStringLiteral("posts")).toArray())
-    out << circleKitText(p.toObject().value(QStringLiteral("ID")));
+    out.append({circleKitText(p.toObject().value(QStringLiteral("ID"))),
+                circleKitText(p.toObject().value(QStringLiteral("fbz_ID")))});
   for (const QJsonValue &n : circle.value(QStringLiteral("notices")).toArray())
-    out << QStringLiteral("n") + circleKitText(n.toObject().value(QStringLiteral("ID")));
+    out.append({QStringLiteral("n") + circleKitText(n.toObject().value(QStringLiteral("ID"))),
+                circleKitText(n.toObject().value(QStringLiteral("PublisherCRUID")))});
   return out;
 }
 

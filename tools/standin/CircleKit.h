@@ -16,6 +16,8 @@
 // afterwards. Circle lookups of other route files come here too.
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -59,8 +61,9 @@ QJsonObject listRecord(const QJsonObject &circle);
 // "n<notice id>_<n>.jpg".
 QString pictureDir(const StandinStore &store);
 // The pictures go with their post or notice: stem is the post's id, or "n"
-// and the notice's id.
-void removePictures(const StandinStore &store, const QString &stem);
+// and the notice's id. What they held on disk (the room their author gets
+// back on the ledger).
+qint64 removePictures(const StandinStore &store, const QString &stem);
 // Folder of the circles' head pictures: "<circle id>_<millis>.png", a new
 // name at every change, served as "Upload/CircleHead/<name>".
 QString headPictureDir(const StandinStore &store);
@@ -68,8 +71,8 @@ QString headPictureDir(const StandinStore &store);
 // it (a replaced or dissolved circle's); any other path (a seed circle's drawn
 // picture) names no file and stays. Call it only after the change is stored.
 void dropHeadPicture(StandinStore &store, const QString &headerImg);
-// The stems of every post and notice of a circle.
-QStringList pictureStems(const QJsonObject &circle);
+// The stems of every post and notice of a circle, each with its author.
+QList<QPair<QString, QString>> pictureStems(const QJsonObject &circle);
 // Whether the member (empty: nobody signed in) may see the picture of that
 // name: the circle's posts' read rule, while its post or notice is there.
 bool mayShowPicture(StandinStore &store, const QString &name, const QString &member);

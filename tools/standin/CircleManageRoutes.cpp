@@ -275,7 +275,7 @@ void handleDissolveOrLeave(Standin &standin, const httplib::Request &req, httpli
   if (member.isEmpty()) return;
   const QString circleId = param(req, "mcid").trimmed();
   QStringList told;
-  QStringList pictures;
+  QList<QPair<QString, QString>> pictures;  // stem, author
   QString head;
   const CircleChange outcome = circleManageChange(standin, circleId, [&](QJsonObject &circle, bool &gone) {
     const int role = circlekit::roleOf(circle, member);
@@ -296,7 +296,9 @@ void handleDissolveOrLeave(Standin &standin, const httplib::Request &req, httpli
   });
   // The posts' and notices' pictures and its head picture go with the circle.
   if (outcome == CircleChange::Done) {
-    for (const QString &stem : pictures) circlekit::removePictures(standin.store(), stem);
+    // Each author gets his pictures' room back.
+    for (const auto &[stem, author] : pictures)
+      standin.hub().hubStore().release(author, 1, circlekit::removePictures(standin.store(), stem));
     circlekit::dropHeadPicture(standin.store(), head);
   }
   // Its dissolution is a change of members: the host tells them, and those

@@ -12,6 +12,8 @@
 
 #include "AccountRoutes.h"
 #include "CircleKit.h"
+#include "ImHub.h"
+#include "ImHubStore.h"
 #include "RouteKit.h"
 #include "Standin.h"
 #include "StandinStore.h"
@@ -50,6 +52,7 @@ void handleNoticeDelete(Standin &standin, const httplib::Request &req, httplib::
   if (id.isEmpty()) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
   circlekit::ensureSeeded(standin.store());
   enum class Outcome { Missing, Refused, Deleted } outcome = Outcome::Missing;
+  QString publisher;
   standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
     QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
     for (qsizetype c = 0; c < list.size(); ++c) {
@@ -61,6 +64,7 @@ void handleNoticeDelete(Standin &standin, const httplib::Request &req, httplib::
           outcome = Outcome::Refused;
           return false;
         }
+        publisher = noticeText(notices.at(n).toObject().value(QStringLiteral("PublisherCRUID")));
         notices.removeAt(n);
         circle.insert(QStringLiteral("notices"), notices);
         list.replace(c, circle);
@@ -73,7 +77,8 @@ void handleNoticeDelete(Standin &standin, const httplib::Request &req, httplib::
   });
   if (outcome == Outcome::Refused) return noticeRefuse(res);
   if (outcome == Outcome::Missing) return reply(res, 0, QStringLiteral("该公告不存在"), QJsonValue::Null);
-  circlekit::removePictures(standin.store(), QStringLiteral("n") + id);
+  // Its picture's room goes back to whoever published it.
+  standin.hub().hubStore().release(publisher, 1, circlekit::removePictures(standin.store(), QStringLiteral("n") + id));
   reply(res, 1, QString(), QJsonValue::Null);
 }
 

@@ -22,6 +22,7 @@
 #include "CircleKit.h"
 #include "FormBody.h"
 #include "ImHub.h"
+#include "MemberLedger.h"
 #include "MeRoutes.h"
 #include "PrivateFiles.h"
 #include "RouteKit.h"
@@ -31,6 +32,7 @@
 #include "StandinPicture.h"
 #include "StandinStore.h"
 #include "StoredFiles.h"
+#include "UnnamedUploads.h"
 
 namespace {
 
@@ -90,22 +92,56 @@ std::optional<QList<QImage>> publishDecodePictures(const QByteArray &field) {
   return out;
 }
 
-bool publishWritePicture(const QImage &img, const QString &dir, const QString &name, const char *format = "JPG") {
+// A picture coded as it is kept, with its size.
+struct PublishCoded {
   QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  return img.save(&buffer, format, 88) && PrivateFiles::makePrivateDir(dir) &&
-         PrivateFiles::writeAtomically(QDir(dir).filePath(name), bytes);
+  QSize size;
+};
+
+// The pictures coded before anything is held or written; nullopt when one
+// cannot be.
+std::optional<QList<PublishCoded>> publishCode(const QList<QImage> &pictures, const char *format = "JPG") {
+  QList<PublishCoded> out;
+  for (const QImage &img : pictures) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!img.save(&buffer, format, 88)) return std::nullopt;
+    out << PublishCoded{bytes, img.size()};
+  }
+  return out;
+}
+
+// What they hold on disk, each file in whole blocks.
+qint64 publishDiskBytes(const QList<PublishCoded> &pictures) {
+  qint64 bytes = 0;
+  for (const PublishCoded &p : pictures) bytes += unnameduploads::fileBytes(p.bytes.size());
+  return bytes;
+}
+
+// Charges what a record's pictures hold to the member before they are
+// written (held: until the record goes; else a replaced picture, only in the
+// window); false when answered: refused beyond his bounds, or not charged.
+bool publishCharge(Standin &standin, httplib::Response &res, const QString &member, qint64 bytes, bool held) {
+  switch (standin.hub().hubStore().charge({member, 1, bytes, true, held})) {
+    case 1: return true;
+    case 0: reply(res, 0, QString::fromUtf8(MemberLedger::kRefusal), QJsonValue::Null); return false;
+    default: reply(res, 0, QStringLiteral("发布失败"), QJsonValue::Null); return false;
+  }
+}
+
+bool publishWritePicture(const PublishCoded &picture, const QString &dir, const QString &name) {
+  return PrivateFiles::makePrivateDir(dir) && PrivateFiles::writeAtomically(QDir(dir).filePath(name), picture.bytes);
 }
 
 // Stores the pictures as "<stem>_<i>.jpg"; the field of the record
 // ("path#width#height," each), or nullopt when a file could not be written.
-std::optional<QString> publishStorePictures(Standin &standin, const QString &stem, const QList<QImage> &pictures) {
+std::optional<QString> publishStorePictures(Standin &standin, const QString &stem, const QList<PublishCoded> &pictures) {
   QString field;
   for (qsizetype i = 0; i < pictures.size(); ++i) {
     const QString name = QStringLiteral("%1_%2.jpg").arg(stem).arg(i);
     if (!publishWritePicture(pictures[i], publishPostPictureDir(standin), name)) return std::nullopt;
-    field += QStringLiteral("Upload/CirclePost/%1#%2#%3,").arg(name).arg(pictures[i].width()).arg(pictures[i].height());
+    field += QStringLiteral("Upload/CirclePost/%1#%2#%3,").arg(name).arg(pictures[i].size.width()).arg(pictures[i].size.height());
   }
   return field;
 }
@@ -142,8 +178,12 @@ void handlePublishPost(Standin &standin, const httplib::Request &req, httplib::R
   const QJsonObject circle = circlekit::circleById(standin.store(), circleId);
   if (circle.isEmpty()) return reply(res, 0, QStringLiteral("圈子不存在"), QJsonValue::Null);
   if (circlekit::roleOf(circle, member) < 1) return reply(res, 0, QStringLiteral("您不是该圈子成员"), QJsonValue::Null);
-  const std::optional<QList<QImage>> pictures = publishDecodePictures(form.bytes(QStringLiteral("Imgs")));
-  if (!pictures || pictures->size() > kPublishMaxPictures) return reply(res, 0, QStringLiteral("图片上传失败"), QJsonValue::Null);
+  const std::optional<QList<QImage>> decoded = publishDecodePictures(form.bytes(QStringLiteral("Imgs")));
+  if (!decoded || decoded->size() > kPublishMaxPictures) return reply(res, 0, QStringLiteral("图片上传失败"), QJsonValue::Null);
+  const std::optional<QList<PublishCoded>> pictures = publishCode(*decoded);
+  if (!pictures) return reply(res, 0, QStringLiteral("发布失败"), QJsonValue::Null);
+  const qint64 bytes = publishDiskBytes(*pictures);
+  if (!publishCharge(standin, res, member, bytes, true)) return;
 
   // The author's name from his record, read before the circles' lock is taken.
   const QString authorName = statuspoststore::memberName(standin, member);
@@ -181,7 +221,11 @@ void handlePublishPost(Standin &standin, const httplib::Request &req, httplib::R
     }
     return false;
   });
-  if (!written || !stored) return reply(res, 0, QStringLiteral("发布失败"), QJsonValue::Null);
+  if (!written || !stored) {
+    if (!written && postId > 0) circlekit::removePictures(standin.store(), QString::number(postId));
+    standin.hub().hubStore().release(member, 1, bytes);
+    return reply(res, 0, QStringLiteral("发布失败"), QJsonValue::Null);
+  }
   QJsonObject out{{"Result", 1}, {"Message", QStringLiteral("发布成功")}, {"Data", QJsonValue::Null}, {"Tag", postId}};
   replyJson(res, out);
 }
@@ -203,20 +247,25 @@ void handlePublishNotice(Standin &standin, const httplib::Request &req, httplib:
   if (circle.isEmpty()) return reply(res, 0, QStringLiteral("圈子不存在"), QJsonValue::Null);
   if (circlekit::roleOf(circle, member) < 2)
     return reply(res, 0, QStringLiteral("只有圈主和管理员可以发布公告"), QJsonValue::Null);
-  const std::optional<QList<QImage>> pictures = publishDecodePictures(form.bytes(QStringLiteral("yl1")));
-  if (!pictures || pictures->size() > 1) return reply(res, 0, QStringLiteral("图片上传失败"), QJsonValue::Null);
+  const std::optional<QList<QImage>> decoded = publishDecodePictures(form.bytes(QStringLiteral("yl1")));
+  if (!decoded || decoded->size() > 1) return reply(res, 0, QStringLiteral("图片上传失败"), QJsonValue::Null);
+  const std::optional<QList<PublishCoded>> pictures = publishCode(*decoded);
+  if (!pictures) return reply(res, 0, QStringLiteral("发布失败"), QJsonValue::Null);
+  const qint64 bytes = publishDiskBytes(*pictures);
+  if (!publishCharge(standin, res, member, bytes, true)) return;
   // The list shows the publisher by this name: the member's own, never the form's.
   const QJsonObject record = MeRoutes::recordOf(standin.store(), member);
   QString publisherName = publishText(record.value(QStringLiteral("sName")));
   if (publisherName.isEmpty()) publisherName = publishText(record.value(QStringLiteral("yl3")));
 
   bool written = true;
+  qint64 noticeId = 0;
   const bool stored = standin.store().update(circlekit::kDocument, [&](QJsonObject &doc) {
     QJsonArray list = doc.value(QStringLiteral("circles")).toArray();
     for (qsizetype c = 0; c < list.size(); ++c) {
       QJsonObject target = list.at(c).toObject();
       if (publishText(target.value(QStringLiteral("ID"))) != circleId) continue;
-      const qint64 noticeId = publishTakeId(doc, QStringLiteral("nextNoticeId"), 1);
+      noticeId = publishTakeId(doc, QStringLiteral("nextNoticeId"), 1);
       const std::optional<QString> field =
           publishStorePictures(standin, QStringLiteral("n%1").arg(noticeId), *pictures);
       if (!field) {
@@ -243,7 +292,11 @@ void handlePublishNotice(Standin &standin, const httplib::Request &req, httplib:
     }
     return false;
   });
-  if (!written || !stored) return reply(res, 0, QStringLiteral("发布失败"), QJsonValue::Null);
+  if (!written || !stored) {
+    if (!written && noticeId > 0) circlekit::removePictures(standin.store(), QStringLiteral("n%1").arg(noticeId));
+    standin.hub().hubStore().release(member, 1, bytes);
+    return reply(res, 0, QStringLiteral("发布失败"), QJsonValue::Null);
+  }
   reply(res, 1, QStringLiteral("发布成功"), QJsonValue::Null);
 }
 
@@ -256,15 +309,25 @@ bool publishNameTaken(const QJsonArray &circles, const QString &name, const QStr
   return false;
 }
 
-// The stored avatar path of a circle, or nullopt when the picture is no PNG
-// or cannot be written; an empty field keeps `current`.
-std::optional<QString> publishStoreHead(Standin &standin, qint64 circleId, const QByteArray &field, const QString &current) {
+// A circle's new avatar, coded as kept (PNG: served back pixel for pixel as
+// it came); none for an empty field (the circle keeps its own), nullopt when
+// the picture is no PNG or cannot be coded.
+std::optional<std::optional<PublishCoded>> publishCodeHead(const QByteArray &field) {
   const std::optional<QList<QImage>> pictures = publishDecodePictures(field);
   if (!pictures || pictures->size() > 1) return std::nullopt;
-  if (pictures->isEmpty()) return current;
-  // Kept as PNG: the avatar is served back pixel for pixel as it came.
+  if (pictures->isEmpty()) return std::optional<PublishCoded>();
+  const std::optional<QList<PublishCoded>> coded = publishCode(*pictures, "PNG");
+  if (!coded) return std::nullopt;
+  return std::optional<PublishCoded>(coded->first());
+}
+
+// The stored avatar path of a circle, or nullopt when it cannot be written;
+// no new picture keeps `current`.
+std::optional<QString> publishStoreHead(Standin &standin, qint64 circleId, const std::optional<PublishCoded> &head,
+                                        const QString &current) {
+  if (!head) return current;
   const QString name = QStringLiteral("%1_%2.png").arg(circleId).arg(QDateTime::currentMSecsSinceEpoch());
-  if (!publishWritePicture(pictures->first(), publishHeadPictureDir(standin), name, "PNG")) return std::nullopt;
+  if (!publishWritePicture(*head, publishHeadPictureDir(standin), name)) return std::nullopt;
   return QStringLiteral("Upload/CircleHead/%1").arg(name);
 }
 
@@ -294,6 +357,11 @@ void handleMakeCircle(Standin &standin, const httplib::Request &req, httplib::Re
     invitees << id;
   }
 
+  // A replaced avatar goes: one a circle, charged in its member's window only.
+  const std::optional<std::optional<PublishCoded>> newHead = publishCodeHead(form.bytes(QStringLiteral("HeaderImg")));
+  if (!newHead) return reply(res, 0, QStringLiteral("创建失败"), QJsonValue::Null);
+  if (*newHead && !publishCharge(standin, res, member, publishDiskBytes({**newHead}), false)) return;
+
   // The fixture's circles first: a document filled later would replace this one.
   circlekit::ensureSeeded(standin.store());
   enum class Outcome { Added, Taken, TooMany, Failed, Duplicate } outcome = Outcome::Failed;
@@ -321,7 +389,7 @@ void handleMakeCircle(Standin &standin, const httplib::Request &req, httplib::Re
       return false;
     }
     circleId = publishTakeId(doc, QStringLiteral("nextCircleId"), top + 1);
-    const std::optional<QString> head = publishStoreHead(standin, circleId, form.bytes(QStringLiteral("HeaderImg")), QString());
+    const std::optional<QString> head = publishStoreHead(standin, circleId, *newHead, QString());
     if (!head) return false;
     written = *head;
     QJsonArray members{QJsonObject{{"cruid", member}, {"yl", 3}}};
@@ -370,6 +438,9 @@ void handleChangeCircle(Standin &standin, const httplib::Request &req, httplib::
   if (name.size() > kPublishMaxName) return reply(res, -2, QStringLiteral("圈子名称不能超过8个字"), QJsonValue::Null);
   if (const QString refusal = publishCircleTextsRefusal(form); !refusal.isEmpty())
     return reply(res, 0, refusal, QJsonValue::Null);
+  const std::optional<std::optional<PublishCoded>> newHead = publishCodeHead(form.bytes(QStringLiteral("HeaderImg")));
+  if (!newHead) return reply(res, 0, QStringLiteral("修改失败"), QJsonValue::Null);
+  if (*newHead && !publishCharge(standin, res, member, publishDiskBytes({**newHead}), false)) return;
   circlekit::ensureSeeded(standin.store());
   enum class Outcome { Missing, Refused, Taken, Failed, Changed } outcome = Outcome::Missing;
   QString before, after;
@@ -387,8 +458,7 @@ void handleChangeCircle(Standin &standin, const httplib::Request &req, httplib::
         return false;
       }
       const std::optional<QString> head =
-          publishStoreHead(standin, circleId.toLongLong(), form.bytes(QStringLiteral("HeaderImg")),
-                    target.value(QStringLiteral("HeaderImg")).toString());
+          publishStoreHead(standin, circleId.toLongLong(), *newHead, target.value(QStringLiteral("HeaderImg")).toString());
       if (!head) {
         outcome = Outcome::Failed;
         return false;

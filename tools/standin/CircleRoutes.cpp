@@ -17,6 +17,8 @@
 
 #include "AccountRoutes.h"
 #include "CircleKit.h"
+#include "ImHub.h"
+#include "ImHubStore.h"
 #include "CommentBounds.h"
 #include "RouteKit.h"
 #include "Routes.h"
@@ -122,10 +124,12 @@ void handleDeletePost(Standin &standin, const httplib::Request &req, httplib::Re
   const QString postId = param(req, "ID").trimmed();
   if (postId.isEmpty()) return reply(res, 0, QStringLiteral("参数错误"), QJsonValue::Null);
   enum class Outcome { Missing, Refused, Deleted } outcome = Outcome::Missing;
+  QString authorId;
   circleRoutesVisitPosts(standin, [&](QJsonObject &circle, QJsonArray &posts) {
     for (qsizetype p = 0; p < posts.size(); ++p) {
       if (circleRoutesText(posts.at(p).toObject().value(QStringLiteral("ID"))) != postId) continue;
-      const bool author = circleRoutesText(posts.at(p).toObject().value(QStringLiteral("fbz_ID"))) == member;
+      authorId = circleRoutesText(posts.at(p).toObject().value(QStringLiteral("fbz_ID")));
+      const bool author = authorId == member;
       if (!author && circlekit::roleOf(circle, member) < 2) {
         outcome = Outcome::Refused;
         return CircleVisit::Stop;
@@ -136,7 +140,9 @@ void handleDeletePost(Standin &standin, const httplib::Request &req, httplib::Re
     }
     return CircleVisit::Next;
   });
-  if (outcome == Outcome::Deleted) circlekit::removePictures(standin.store(), postId);
+  // Its pictures' room goes back to its author, whoever deleted it.
+  if (outcome == Outcome::Deleted)
+    standin.hub().hubStore().release(authorId, 1, circlekit::removePictures(standin.store(), postId));
   // Status posts share the route.
   if (outcome == Outcome::Missing) {
     const int status = deleteStatusPost(standin, member, postId);

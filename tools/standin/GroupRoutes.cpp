@@ -6,6 +6,9 @@
 #include "AccountRoutes.h"
 #include "CircleKit.h"
 #include "FormBody.h"
+#include "ImHubStore.h"
+#include "MemberLedger.h"
+#include "UnnamedUploads.h"
 #include "ImHub.h"
 #include "PrivateFiles.h"
 #include "RouteKit.h"
@@ -70,9 +73,15 @@ void handleSetGroupPicture(Standin &standin, const httplib::Request &req, httpli
   QByteArray jpeg;
   QBuffer buffer(&jpeg);
   buffer.open(QIODevice::WriteOnly);
+  if (!img.save(&buffer, "JPG", 90)) return reply(res, 0, QStringLiteral("上传失败"), QJsonValue::Null);
+  // One picture a group, each replacing the last: counted in its owner's window.
+  switch (standin.hub().hubStore().charge({member, 1, unnameduploads::fileBytes(jpeg.size()), true, false})) {
+    case 1: break;
+    case 0: return reply(res, 0, QString::fromUtf8(MemberLedger::kRefusal), QJsonValue::Null);
+    default: return reply(res, 0, QStringLiteral("上传失败"), QJsonValue::Null);
+  }
   const QString dir = groupRoutesPictureDir(standin);
-  if (!img.save(&buffer, "JPG", 90) || !PrivateFiles::makePrivateDir(dir) ||
-      !PrivateFiles::writeAtomically(QDir(dir).filePath(groupId + ".jpg"), jpeg))
+  if (!PrivateFiles::makePrivateDir(dir) || !PrivateFiles::writeAtomically(QDir(dir).filePath(groupId + ".jpg"), jpeg))
     return reply(res, 0, QStringLiteral("上传失败"), QJsonValue::Null);
   reply(res, 1, QStringLiteral("设置成功"), QJsonValue::Null);
 }

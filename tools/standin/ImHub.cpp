@@ -120,6 +120,7 @@ void ImHub::handleClosed(QWebSocket *socket) {
     letGo(id);
   }
   readers_.remove(socket);
+  offline_.remove(socket);
   releaseSession(socket);
   socketFailures_.forget(imHubSocketKey(socket));
   endCallsOf(socket, 6);
@@ -272,23 +273,55 @@ void ImHub::doLogin(QWebSocket *socket, const QJsonObject &frame) {
   sendQueue(socket, account, frame.value(QStringLiteral("freshStore")).toBool());
 }
 
+QString ImHub::groupKey(const QString &groupId) { return QStringLiteral("group:") + groupId; }
+
+QString ImHub::requestKey(const QString &from) { return QStringLiteral("request:") + from; }
+
 void ImHub::sendQueue(QWebSocket *socket, const QString &account, bool freshStore) {
   // Everything still unconfirmed, oldest first, in frames of a bounded count
   // and size (the client refuses frames above 4 MB; one too many would cut the
   // account off for good); the last one says so (an empty queue gives one
   // empty last frame). Every item fits alone: doMessage refuses larger ones.
-  QList<ImHubStore::Queued> all = hubStore_.queued(account);
-  // Requests still waiting for this member's answer come with every sign-in,
-  // so each copy he signs in on lists them, not only the one that was online
-  // when they came (no qid: nothing to confirm, they stay until answered).
-  QSet<QString> queuedFrom;
-  for (const ImHubStore::Queued &q : all)
-    if (q.frame.value(QStringLiteral("op")).toString() == QLatin1String("contactRequest"))
-      queuedFrom.insert(q.frame.value(QStringLiteral("from")).toString());
-  for (const auto &[from, message] : hubStore_.requestsFor(account))
-    if (!queuedFrom.contains(from))
-      all.append({account, QJsonObject{{"op", "contactRequest"}, {"from", from}, {"message", message}}, 0});
-  if (freshStore) addKeptGreetings(account, all);
+  // The frames go as the link takes them (offlineMore): a queue of any size
+  // holds one frame of the host's memory, whoever signs in how often.
+  Offline &o = offline_[socket];
+  o = Offline{};
+  o.account = account;
+  // Only a copy that has not taken them yet gets the kept greetings again.
+  if (freshStore) o.greetings = hubStore_.greetingsFor(account);
+  sendOfflineBatch(socket);
+}
+
+void ImHub::sendOfflineBatch(QWebSocket *socket) {
+  auto o = offline_.find(socket);
+  if (o == offline_.end() || o->done) return;
+  o->posted = false;
+  // A link closed for what it left unread takes nothing more.
+  if (const auto r = readers_.constFind(socket); r == readers_.constEnd() || r->closed) return;
+  bool more = false;
+  QList<ImHubStore::Queued> batch = hubStore_.queuedAfter(o->account, o->after, kOfflineBatch, kOfflineBatchBytes, &more);
+  if (!batch.isEmpty()) o->after = batch.last().qid;
+  for (const ImHubStore::Queued &q : batch) {
+    const QString op = q.frame.value(QStringLiteral("op")).toString();
+    if (op == QLatin1String("contactRequest")) o->requestsSent.insert(q.frame.value(QStringLiteral("from")).toString());
+    // A greeting still queued comes with its qid; the kept copy stays home.
+    if (!o->greetings.isEmpty() && op == QLatin1String("msg")) {
+      const QString id = q.frame.value(QStringLiteral("id")).toString();
+      o->greetings.removeIf([&](const QJsonObject &g) { return g.value(QStringLiteral("id")).toString() == id; });
+    }
+  }
+  if (!more) {
+    // Requests still waiting for this member's answer come with every
+    // sign-in, so each copy he signs in on lists them, not only the one that
+    // was online when they came (no qid: nothing to confirm, they stay until
+    // answered); then the kept greetings (no qid: a copy that has one drops
+    // it by its id).
+    for (const auto &[from, message] : hubStore_.requestsFor(o->account))
+      if (!o->requestsSent.contains(from))
+        batch.append({o->account, QJsonObject{{"op", "contactRequest"}, {"from", from}, {"message", message}}, 0});
+    for (const QJsonObject &greeting : std::exchange(o->greetings, {})) batch.append({o->account, greeting, 0});
+    o->done = true;
+  }
   const qint64 unsentBefore = unsentBytes(socket);
   QByteArray items;
   int count = 0;
@@ -298,21 +331,39 @@ void ImHub::sendQueue(QWebSocket *socket, const QString &account, bool freshStor
     items.clear();
     count = 0;
   };
-  for (const ImHubStore::Queued &q : all) {
+  for (const ImHubStore::Queued &q : batch) {
     const QByteArray item = QJsonDocument(q.frame).toJson(QJsonDocument::Compact);
     if (count > 0 && (count >= kOfflineBatch || items.size() + 1 + item.size() > kOfflineBatchBytes)) flush(false);
     if (count > 0) items += ',';
     items += item;
     ++count;
   }
-  flush(true);
+  const bool last = o->done;
+  if (count > 0 || last) flush(last);
   queueWritten(socket, unsentBefore);
+  if (!last) offlineMore(socket);
+}
+
+void ImHub::offlineMore(QWebSocket *socket) {
+  auto o = offline_.find(socket);
+  if (o == offline_.end() || o->done || o->posted || unsentBytes(socket) >= kOfflineRefillBytes) return;
+  o->posted = true;
+  // At the next turn: this may run inside a write or a confirmation.
+  QMetaObject::invokeMethod(
+      this, [this, link = QPointer<QWebSocket>(socket)]() { if (link) sendOfflineBatch(link); }, Qt::QueuedConnection);
 }
 
 void ImHub::deliver(const QList<ImHubStore::Queued> &items) {
   for (const ImHubStore::Queued &item : items)
     for (auto it = sessions_.constBegin(); it != sessions_.constEnd(); ++it)
-      if (it.value() == item.account) send(it.key(), item.frame);
+      if (it.value() == item.account && !inOfflineBatches(it.key(), item.qid)) send(it.key(), item.frame);
+}
+
+bool ImHub::inOfflineBatches(QWebSocket *socket, qint64 qid) const {
+  // While its sign-in's queue goes out, what is queued meanwhile comes in its
+  // place there, in order; what a batch held is not sent twice.
+  const auto o = offline_.constFind(socket);
+  return o != offline_.constEnd() && (!o->done || (qid > 0 && qid <= o->after));
 }
 
 void ImHub::doLogout(QWebSocket *socket, const QJsonObject &frame) {
@@ -338,6 +389,8 @@ void ImHub::doAck(QWebSocket *socket, const QJsonObject &frame) {
     if (v.isDouble()) qids.append(v.toInteger());
   if (!hubStore_.confirm(sessions_.value(socket), qids)) return fail(socket, seq, "serverError");
   reply(socket, seq);
+  // A batch confirmed is a batch taken: the next may go.
+  offlineMore(socket);
 }
 
 QString ImHub::bodyProblem(const QJsonObject &body) const {
@@ -409,17 +462,22 @@ void ImHub::doMessage(QWebSocket *socket, const QJsonObject &frame) {
   if (QJsonDocument(delivery).toJson(QJsonDocument::Compact).size() > kMaxDeliveredBytes)
     return fail(socket, seq, "tooLarge");
   // Its attachments are kept for good from now (until now they were its
-  // sender's unnamed uploads, swept after their hour); one swept meanwhile
-  // is refused as one that never was.
+  // sender's unnamed uploads, swept after their hour), charged to him with
+  // the message; one swept meanwhile is refused as one that never was.
   const QStringList names = imHubAttachmentNames(body.toObject(), fileUrl(QString()));
   QStringList files;
   for (const QString &name : names) files << QDir(fileDirectory()).filePath(name);
-  if (const int named = hubStore_.nameFiles(files); named <= 0)
-    return fail(socket, seq, named == 0 ? "badRequest" : "serverError");
-  if (!names.isEmpty())
+  const ImHubStore::Stored stored = hubStore_.storeMessage(from, from, id, to, type, items, files);
+  switch (stored) {
+    case ImHubStore::Stored::Done:
+    case ImHubStore::Stored::Duplicate: break;
+    case ImHubStore::Stored::Refused: return fail(socket, seq, MemberLedger::kRefusalCode);
+    case ImHubStore::Stored::Gone: return fail(socket, seq, "badRequest");
+    case ImHubStore::Stored::Failed: return fail(socket, seq, "serverError");
+  }
+  const bool duplicate = stored == ImHubStore::Stored::Duplicate;
+  if (!names.isEmpty() && !duplicate)
     namings_.async([store = &store_, from, names] { unnameduploads::forgetNamedAttachments(*store, from, names); });
-  bool duplicate = false;
-  if (!hubStore_.storeMessage(from, id, to, type, items, &duplicate)) return fail(socket, seq, "serverError");
   reply(socket, seq, {{"id", id}, {"time", time}, {"delivered", !duplicate && std::any_of(items.begin(), items.end(), [this](const ImHubStore::Queued &q) { return isOnline(q.account); })}});
   if (duplicate) return;  // acknowledged again, never delivered twice
   deliver(items);
@@ -439,19 +497,8 @@ void ImHub::greetFromRobots(const QString &account) {
                             {"ext", ext}};
     if (!hubStore_.keepGreeting(robot.account, account, frame)) continue;
     QList<ImHubStore::Queued> items{{account, frame, 0}};
-    bool duplicate = false;
-    hubStore_.storeMessage(robot.account, id, account, 0, items, &duplicate);
+    hubStore_.storeMessage(QString(), robot.account, id, account, 0, items);
   }
-}
-
-void ImHub::addKeptGreetings(const QString &account, QList<ImHubStore::Queued> &batch) {
-  // A copy's first sign-in brings the kept greetings (no qid: nothing to
-  // confirm), so a copy with a chat store of its own has the robot's
-  // conversation too; a copy that has one drops it by its id.
-  QSet<QString> queued;
-  for (const ImHubStore::Queued &q : batch) queued.insert(q.frame.value(QStringLiteral("id")).toString());
-  for (const QJsonObject &frame : hubStore_.greetingsFor(account))
-    if (!queued.contains(frame.value(QStringLiteral("id")).toString())) batch.append({account, frame, 0});
 }
 
 void ImHub::robotAnswer(const Robot &robot, const QString &to, const QJsonObject &body) {
@@ -472,8 +519,7 @@ void ImHub::robotAnswer(const Robot &robot, const QString &to, const QJsonObject
                                    {{"op", "msg"}, {"id", id}, {"from", robot.account}, {"to", to}, {"chatType", 0},
                                     {"time", imHubNowMs()}, {"body", answerBody}, {"ext", ext}},
                                    0}};
-  bool duplicate = false;
-  if (hubStore_.storeMessage(robot.account, id, to, 0, items, &duplicate)) deliver(items);
+  if (hubStore_.storeMessage(QString(), robot.account, id, to, 0, items) == ImHubStore::Stored::Done) deliver(items);
 }
 
 void ImHub::doReceipt(QWebSocket *socket, const QJsonObject &frame) {
@@ -640,7 +686,7 @@ void ImHub::groupEvent(const SeedData::Group &g, const QStringList &to, const QS
   for (const QString &account : to) {
     QJsonObject frame{{"op", op}, {"group", groupEntry(g, account)}};
     if (op == QLatin1String("groupLeft")) frame.insert(QStringLiteral("reason"), reason);
-    items.append({account, frame, 0});
+    items.append({account, frame, 0, groupKey(g.groupId)});
   }
   if (!hubStore_.enqueue(items)) return;
   QMetaObject::invokeMethod(this, [this, items]() { deliver(items); }, Qt::QueuedConnection);
@@ -668,9 +714,24 @@ bool ImHub::removeMember(const QString &groupId, const QString &account) {
 
 bool ImHub::muteGroup(const QString &groupId, const QString &account, bool muted) {
   std::optional<SeedData::Group> g = hubStore_.group(groupId);
-  if (!g || !g->members.contains(account) || !hubStore_.setMuted(groupId, account, muted)) return false;
+  if (!g || !g->members.contains(account) || hubStore_.setMuted(groupId, account, muted) != 1) return false;
   groupEvent(*g, {account}, QStringLiteral("groupUpdated"));
   return true;
+}
+
+void ImHub::dropOrClose(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why) {
+  // What the peer takes now goes; a link still behind after that holds what
+  // it did not take (a sign-in's batch, replies) for nobody: it goes at once,
+  // reset, and its app signs in again as after any drop.
+  socket->flush();
+  if (socket->bytesToWrite() > 0) {
+    socket->abort();
+    socket->deleteLater();
+    return;
+  }
+  // Deleted once the peer has the frame and the close; deleting now would drop them.
+  connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+  socket->close(code, why);
 }
 
 int ImHub::kick(const QString &account) {
@@ -682,10 +743,7 @@ int ImHub::kick(const QString &account) {
   for (QWebSocket *s : victims) {
     send(s, {{"op", "kicked"}, {"reason", "otherDevice"}});
     handleClosed(s);
-    // Deleted once the peer has the frame and the close; deleting now would drop them.
-    connect(s, &QWebSocket::disconnected, s, &QObject::deleteLater);
-    s->flush();
-    s->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("signed in elsewhere"));
+    dropOrClose(s, QWebSocketProtocol::CloseCodeNormal, QStringLiteral("signed in elsewhere"));
   }
   return victims.size();
 }

@@ -52,6 +52,9 @@ class ImHub : public QObject {
   size_t connectionsParked() const { return gate_.parked(); }
   // Bytes of the account's links taken in and not yet read (tests).
   qint64 unreadBytes(const QString &account) const;
+  // Bytes written to every link the host still holds, closing ones too, that
+  // the system has not taken yet: what the links hold of its memory (tests).
+  qint64 unsentInAll() const;
   // The HTTP host that takes uploads and serves the files.
   void setHttpPort(quint16 port) { httpPort_ = port; }
 
@@ -184,15 +187,17 @@ class ImHub : public QObject {
   // Keys held in the failure tables now (tests).
   int failureEntries() const { return socketFailures_.size() + sourceFailures_.size(); }
   // Queued frames a sign-in sends per "offline" frame, and the bytes of their
-  // items: half the client's 4 MB frame limit.
+  // items: half the client's 4 MB frame limit. The next frame goes once the
+  // link holds less than kOfflineRefillBytes unsent, or confirms a batch.
   static constexpr int kOfflineBatch = 200;
   static constexpr qint64 kOfflineBatchBytes = 2 * 1024 * 1024;
+  static constexpr qint64 kOfflineRefillBytes = 64 * 1024;
   // Longest message frame as delivered (with its group fields and qid), so
   // that one alone always fits in an offline frame.
   static constexpr qint64 kMaxDeliveredBytes = kMaxFrameBytes + 16 * 1024;
   // Bytes a link may leave unread of what the host wrote to it (replies,
-  // pongs, events; its sign-in's queue aside): beyond, it is closed with
-  // 1008 and signs in again for what is queued. Media frames of a call are
+  // pongs, events), beside the one frame of its sign-in's queue it may hold:
+  // beyond, it is closed with 1008 and signs in again for what is queued. Media frames of a call are
   // dropped once its peer is behind by a quarter of it.
   static constexpr qint64 kMaxUnsentBytes = kMaxDeliveredBytes + 64 * 1024;
   // Bytes of a link the host takes in ahead of reading them, unless one
@@ -264,9 +269,31 @@ class ImHub : public QObject {
   QString signInFailed(QWebSocket *socket, const QString &code);
   // freshStore: no sign-in of the signing-in copy has taken the greetings yet.
   void sendQueue(QWebSocket *socket, const QString &account, bool freshStore);
+  // A sign-in's queue, going out a frame at a time as its link takes them.
+  struct Offline {
+    QString account;
+    qint64 after = 0;   // the last qid a frame held
+    bool done = false;  // its last frame went
+    bool posted = false;  // the next frame goes at the next turn
+    QSet<QString> requestsSent;  // senders of the contact requests its frames held
+    QList<QJsonObject> greetings;  // kept greetings still to come
+  };
+  void sendOfflineBatch(QWebSocket *socket);
+  // The next frame, when the link holds little enough unsent.
+  void offlineMore(QWebSocket *socket);
+  // Whether the queued frame comes to the link in its sign-in's frames
+  // instead of on its own.
+  bool inOfflineBatches(QWebSocket *socket, qint64 qid) const;
+  QHash<QWebSocket *, Offline> offline_;
+  // The queue keys of a group's changes and of a member's contact request:
+  // a later one replaces the one still queued.
+  static QString groupKey(const QString &groupId);
+  static QString requestKey(const QString &from);
+  // A link the host ends: what its peer does not take at once is dropped
+  // with it (reset); else it is closed with code and why.
+  void dropOrClose(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &why);
   void deliver(const QList<ImHubStore::Queued> &items);
   void greetFromRobots(const QString &account);
-  void addKeptGreetings(const QString &account, QList<ImHubStore::Queued> &batch);
   void robotAnswer(const Robot &robot, const QString &to, const QJsonObject &body);
   QString bodyProblem(const QJsonObject &body) const;
   QJsonObject groupEntry(const SeedData::Group &g, const QString &forAccount);
@@ -296,7 +323,7 @@ class ImHub : public QObject {
     int opcode = 0;      // its kind, 0 when none is open
     bool closed = false;
     bool queued = false;  // in freshReads_ or busyReads_
-    qint64 queuedOut = 0;  // of the bytes it holds unsent, those of its sign-in's queue
+    qint64 queuedOut = 0;  // of the bytes it holds unsent, those of its sign-in's queue (a frame at most)
   };
   // What a link may read at a turn of the loop, and all links together:
   // message frames, other frames (control frames, fragments that do not end
@@ -325,16 +352,16 @@ class ImHub : public QObject {
   // one its sender gave up on).
   bool canAnswer(QWebSocket *socket) const;
   // After a write to the link: one holding more than kMaxUnsentBytes unsent
-  // (its sign-in's queue aside) reads nothing more and is closed at the next
-  // turn.
+  // (its sign-in's frame in flight aside) reads nothing more and is closed at
+  // the next turn.
   void checkUnsent(QWebSocket *socket);
   // Whether the link has fallen behind what is written to it by more than
   // `bytes` (its sign-in's queue aside).
   bool unsentAbove(QWebSocket *socket, qint64 bytes) const;
   // What the link holds unsent.
   qint64 unsentBytes(QWebSocket *socket) const;
-  // Its sign-in's queue was written, when it held `before` unsent: the
-  // queue's frames do not count against the bound.
+  // A frame of its sign-in's queue was written, when it held `before`
+  // unsent: the one frame in flight does not count against the bound.
   void queueWritten(QWebSocket *socket, qint64 before);
   void closeUnread(QWebSocket *socket);
   QHash<QWebSocket *, Reader> readers_;

@@ -232,6 +232,8 @@ void ImHub::takeReading(QWebSocket *socket) {
   connect(tcp, &QIODevice::bytesWritten, this, [this, socket](qint64 bytes) {
     auto it = readers_.find(socket);
     if (it != readers_.end()) it->queuedOut = std::max<qint64>(it->queuedOut - bytes, 0);
+    // Taken: its sign-in's next frame may go.
+    offlineMore(socket);
   });
   queueReading(socket);
 }

@@ -80,8 +80,7 @@ void ImHub::sendCommand(const QString &actor, const QStringList &to, const QStri
                                       {"time", QDateTime::currentMSecsSinceEpoch()},
                                       {"body", QJsonObject{{"kind", 7}, {"action", action}}}, {"ext", ext}},
                                      0}};
-    bool duplicate = false;
-    if (hubStore_.storeMessage(kHostSender, id, account, 0, items, &duplicate) && !duplicate) all += items;
+    if (hubStore_.storeMessage(QString(), kHostSender, id, account, 0, items) == ImHubStore::Stored::Done) all += items;
   }
   if (!all.isEmpty()) queueEvents(all);
 }
@@ -92,11 +91,15 @@ QString ImHub::requestContact(const QString &from, const QString &to, const QStr
     return QStringLiteral("badRequest");
   if (!accounts_.exists(to) || robots_.contains(to)) return QStringLiteral("noAccount");
   if (hubStore_.areContacts(from, to)) return QStringLiteral("exists");
-  QList<ImHubStore::Queued> items{{to, {{"op", "contactRequest"}, {"from", from}, {"message", message}}, 0}};
+  // A request asked again replaces the one still queued.
+  QList<ImHubStore::Queued> items{
+      {to, {{"op", "contactRequest"}, {"from", from}, {"message", message}}, 0, requestKey(from)}};
   const std::optional<ImHubStore::Done> done = doneAs(from, opId, {});
-  if (!hubStore_.addRequest(from, to, message, items, done ? &*done : nullptr)) return QStringLiteral("serverError");
-  queueEvents(items);
-  return {};
+  switch (hubStore_.addRequest(from, to, message, items, done ? &*done : nullptr)) {
+    case 1: queueEvents(items); return {};
+    case ImHubStore::kRefused: return MemberLedger::kRefusalCode;
+    default: return QStringLiteral("serverError");
+  }
 }
 
 QString ImHub::answerContactRequest(const QString &addressee, const QString &requester, bool accept,
@@ -110,6 +113,7 @@ QString ImHub::answerContactRequest(const QString &addressee, const QString &req
   switch (hubStore_.answerRequest(requester, addressee, accept, items, done ? &*done : nullptr)) {
     case 1: queueEvents(items); return {};
     case 0: return QStringLiteral("noRequest");
+    case ImHubStore::kRefused: return MemberLedger::kRefusalCode;
     default: return QStringLiteral("serverError");
   }
 }
@@ -121,6 +125,7 @@ QString ImHub::removeContact(const QString &account, const QString &other, const
   switch (hubStore_.removePair(account, other, items, done ? &*done : nullptr)) {
     case 1: queueEvents(items); return {};
     case 0: return QStringLiteral("noContact");
+    case ImHubStore::kRefused: return MemberLedger::kRefusalCode;
     default: return QStringLiteral("serverError");
   }
 }

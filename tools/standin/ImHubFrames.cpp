@@ -204,6 +204,12 @@ qint64 ImHub::unreadBytes(const QString &account) const {
   return bytes;
 }
 
+qint64 ImHub::unsentInAll() const {
+  qint64 bytes = 0;
+  for (const QWebSocket *socket : findChildren<QWebSocket *>(Qt::FindDirectChildrenOnly)) bytes += socket->bytesToWrite();
+  return bytes;
+}
+
 qint64 ImHub::unsentBytes(QWebSocket *socket) const {
   auto it = readers_.constFind(socket);
   return it == readers_.constEnd() || !it->tcp ? 0 : it->tcp->bytesToWrite();

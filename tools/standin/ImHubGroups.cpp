@@ -37,7 +37,7 @@ QList<ImHubStore::Queued> ImHub::groupFrames(const SeedData::Group &g, const QSt
   for (const QString &account : to) {
     QJsonObject frame{{"op", op}, {"group", groupEntry(g, account)}};
     if (op == QLatin1String("groupLeft")) frame.insert(QStringLiteral("reason"), reason);
-    items.append({account, frame, 0});
+    items.append({account, frame, 0, groupKey(g.groupId)});
   }
   return items;
 }
@@ -67,7 +67,11 @@ ImHub::GroupOutcome ImHub::createGroup(const QString &owner, const QString &titl
   SeedData::Group g{QString::number(n), title, members, owner, isPublic};
   QList<ImHubStore::Queued> items = groupFrames(g, members.mid(1), QStringLiteral("groupJoined"));
   const std::optional<ImHubStore::Done> done = doneAs(owner, opId, {{"group", groupEntry(g, owner)}});
-  if (!hubStore_.createGroup(g, maxMembers, items, done ? &*done : nullptr)) return {QStringLiteral("serverError"), {}};
+  switch (hubStore_.createGroup(g, maxMembers, items, done ? &*done : nullptr)) {
+    case 1: break;
+    case ImHubStore::kRefused: return {MemberLedger::kRefusalCode, {}};
+    default: return {QStringLiteral("serverError"), {}};
+  }
   queueEvents(items);
   return {{}, g};
 }
@@ -83,8 +87,11 @@ ImHub::GroupOutcome ImHub::changeGroupBy(const QString &actor, const QString &gr
   if (!refused.isEmpty()) return {refused, *g};
   const std::optional<ImHubStore::Done> done = doneAs(actor, opId, {{"group", groupEntry(*g, actor)}});
   const ImHubStore::Done *kept = done ? &*done : nullptr;
-  if (!(gone ? hubStore_.dropGroup(groupId, items, kept) : hubStore_.changeGroup(*g, items, kept)))
-    return {QStringLiteral("serverError"), *g};
+  switch (gone ? hubStore_.dropGroup(groupId, items, kept) : hubStore_.changeGroup(*g, items, kept)) {
+    case 1: break;
+    case ImHubStore::kRefused: return {MemberLedger::kRefusalCode, *g};
+    default: return {QStringLiteral("serverError"), *g};
+  }
   queueEvents(items);
   return {{}, *g};
 }
@@ -208,9 +215,11 @@ void ImHub::doGroupOp(QWebSocket *socket, const QJsonObject &frame) {
     QJsonObject entry = groupEntry(*g, me);
     entry.insert(QStringLiteral("muted"), muted.toBool());
     const std::optional<ImHubStore::Done> done = doneAs(me, opId, {{"group", entry}});
-    out = {hubStore_.setMuted(groupId, me, muted.toBool(), done ? &*done : nullptr) ? QString()
-                                                                                     : QStringLiteral("serverError"),
-           *g};
+    switch (hubStore_.setMuted(groupId, me, muted.toBool(), done ? &*done : nullptr)) {
+      case 1: out = {QString(), *g}; break;
+      case ImHubStore::kRefused: out = {MemberLedger::kRefusalCode, *g}; break;
+      default: out = {QStringLiteral("serverError"), *g};
+    }
   }
   if (out.refused == QLatin1String("serverError") && answerIfDone(socket, frame)) return;
   if (!out.refused.isEmpty()) return fail(socket, seq, out.refused);

@@ -5,6 +5,7 @@
 // uses to change groups as an owner would.
 #include "ImAccountBook.h"
 #include "ImHub.h"
+#include "MemberLedger.h"
 #include "PrivateFiles.h"
 #include "Routes.h"
 #include "Standin.h"
@@ -108,6 +109,14 @@ void registerImRoutes(Standin &standin) {
         store, ticket->account, {unnameduploads::fileBytes(cap)}, unnameduploads::Place::Attachments);
     if (!names) return imRoutesRefuseUnread(res, 413, "more than a member may hold");
     const auto giveBack = [&] { unnameduploads::releaseAttachments(store, ticket->account, *names); };
+    // Counted in the member's window as it comes (held by the pool until a
+    // message names it, then charged to him with the message).
+    if (const int charged = hub->hubStore().charge({ticket->account, 1, unnameduploads::fileBytes(cap), true, false});
+        charged != 1) {
+      giveBack();
+      return charged == 0 ? imRoutesRefuseUnread(res, 429, MemberLedger::kRefusalCode)
+                          : imRoutesRefuseUnread(res, 500, "not stored");
+    }
     const QString name = names->first();
     const QString path = QDir(hub->fileDirectory()).filePath(name);
     PrivateFiles::PendingFile file(path);

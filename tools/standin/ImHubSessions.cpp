@@ -80,8 +80,5 @@ bool ImHub::sessionGone(QWebSocket *socket) {
 
 void ImHub::endLink(QWebSocket *socket) {
   handleClosed(socket);
-  // Deleted once the peer has the close; deleting now would drop it.
-  connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-  socket->flush();
-  socket->close(QWebSocketProtocol::CloseCode(kSessionEndedCloseCode), QStringLiteral("session ended"));
+  dropOrClose(socket, QWebSocketProtocol::CloseCode(kSessionEndedCloseCode), QStringLiteral("session ended"));
 }

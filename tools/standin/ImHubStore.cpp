@@ -1,6 +1,8 @@
 #include "ImHubStore.h"
 #include "ImAccountBook.h"
 #include "PrivateFiles.h"
+#include "Clock.h"
+#include "UnnamedUploads.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,12 +38,36 @@ const char *const kImHubSchema =
     // Attachment files a message named, by file name.
     "CREATE TABLE IF NOT EXISTS namedFiles(name TEXT PRIMARY KEY);";
 
+// What a folder of an older host lacks: who pays for each queued frame and
+// what it costs him (the pair's bytes; a group message's frame is stored once,
+// in `bodies`, and each member's row names it), the key a later frame of the
+// same kind replaces it by, and who named each file. Rows of before pay
+// nothing.
+const char *const kImHubLedgerColumns =
+    "ALTER TABLE queue ADD COLUMN payer TEXT;"
+    "ALTER TABLE queue ADD COLUMN bytes INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE queue ADD COLUMN body INTEGER;"
+    "ALTER TABLE queue ADD COLUMN replaces TEXT;"
+    "CREATE INDEX IF NOT EXISTS queue_replaces ON queue(account, replaces) WHERE replaces IS NOT NULL;"
+    "CREATE TABLE IF NOT EXISTS bodies(ref INTEGER PRIMARY KEY AUTOINCREMENT, frame TEXT NOT NULL,"
+    " refs INTEGER NOT NULL, payer TEXT, bytes INTEGER NOT NULL);"
+    "ALTER TABLE namedFiles ADD COLUMN payer TEXT;"
+    "ALTER TABLE namedFiles ADD COLUMN bytes INTEGER NOT NULL DEFAULT 0;";
+constexpr int kImHubSchemaVersion = 1;
+
 struct ImHubStatement {
   sqlite3_stmt *st = nullptr;
   ImHubStatement(sqlite3 *db, const char *sql) {
     if (db) sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
   }
   ~ImHubStatement() { sqlite3_finalize(st); }
+  ImHubStatement(const ImHubStatement &) = delete;
+  ImHubStatement &operator=(const ImHubStatement &) = delete;
+  // Done with it before the next statement on the same rows.
+  void finish() {
+    sqlite3_finalize(st);
+    st = nullptr;
+  }
   ImHubStatement &text(int i, const QString &s) {
     const QByteArray b = s.toUtf8();
     sqlite3_bind_text(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
@@ -85,7 +111,7 @@ ImHubStore::ImHubStore(const QString &dataDir) {
     return;
   }
   sqlite3_busy_timeout(db_, 2000);
-  if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") || !exec(kImHubSchema)) {
+  if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") || !exec(kImHubSchema) || !migrate()) {
     sqlite3_close(db_);
     db_ = nullptr;
     return;
@@ -117,38 +143,150 @@ bool ImHubStore::exec(const char *sql) {
   return false;
 }
 
-bool ImHubStore::insertQueued(QList<Queued> &items) {
-  for (Queued &item : items) {
-    if (!ImHubStatement(db_, "INSERT INTO queue(account, frame) VALUES(?,?)")
-             .text(1, item.account)
-             .text(2, imHubJson(item.frame))
-             .done())
-      return false;
-    item.qid = sqlite3_last_insert_rowid(db_);
-    item.frame.insert(QStringLiteral("qid"), item.qid);
+bool ImHubStore::migrate() {
+  ImHubStatement version(db_, "PRAGMA user_version");
+  const int was = version.row() ? sqlite3_column_int(version.st, 0) : 0;
+  version.finish();
+  if (was >= kImHubSchemaVersion) return exec(MemberLedger::schema());
+  if (!exec("BEGIN IMMEDIATE")) return false;
+  const std::string bump = "PRAGMA user_version=" + std::to_string(kImHubSchemaVersion);
+  if (!exec(kImHubLedgerColumns) || !exec(MemberLedger::schema()) || !exec(bump.c_str()) || !exec("COMMIT")) {
+    exec("ROLLBACK");
+    return false;
   }
   return true;
 }
 
-bool ImHubStore::storeMessage(const QString &sender, const QString &id, const QString &recipient, int chatType,
-                              QList<Queued> &items, bool *duplicate) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  *duplicate = false;
-  if (!exec("BEGIN IMMEDIATE")) return false;
-  ImHubStatement add(db_, "INSERT OR IGNORE INTO msgs(sender, id, recipient, chatType) VALUES(?,?,?,?)");
-  if (!add.text(1, sender).text(2, id).text(3, recipient).integer(4, chatType).done()) {
-    exec("ROLLBACK");
-    return false;
+namespace {
+// A group change for a member that one still queued for him replaces: he
+// hears the group as it is now, once. One that told him he joined keeps
+// saying so; his leaving or joining again says that instead.
+QString imHubMergedGroupOp(const QString &queued, const QString &now) {
+  if (queued == QLatin1String("groupJoined") && now == QLatin1String("groupUpdated")) return queued;
+  return now;
+}
+}  // namespace
+
+bool ImHubStore::releaseRow(const QString &account, const QString &payer, qint64 bytes, qint64 body) {
+  MemberLedger ledger(db_);
+  if (payer.isEmpty() && body <= 0) return true;
+  if (!ledger.releasePair(payer, account, bytes)) return false;
+  if (body <= 0) return ledger.release(payer, 1, bytes);
+  if (!ledger.release(payer, 0, kRefBytes)) return false;
+  // The group message's one copy goes with its last member's row.
+  if (!ImHubStatement(db_, "UPDATE bodies SET refs=refs-1 WHERE ref=?").integer(1, body).done()) return false;
+  ImHubStatement left(db_, "SELECT refs, payer, bytes FROM bodies WHERE ref=?");
+  left.integer(1, body);
+  if (!left.row() || sqlite3_column_int64(left.st, 0) > 0) return true;
+  const QString bodyPayer = left.column(1);
+  const qint64 bodyBytes = sqlite3_column_int64(left.st, 2);
+  left.finish();
+  return ImHubStatement(db_, "DELETE FROM bodies WHERE ref=?").integer(1, body).done() &&
+         ledger.release(bodyPayer, 1, bodyBytes);
+}
+
+bool ImHubStore::insertQueued(QList<Queued> &items, const QString &payer, qint64 body) {
+  MemberLedger ledger(db_);
+  qint64 bodyBytes = 0;
+  if (body > 0) {
+    ImHubStatement b(db_, "SELECT bytes FROM bodies WHERE ref=?");
+    if (!b.integer(1, body).row()) return false;
+    bodyBytes = sqlite3_column_int64(b.st, 0);
   }
-  if (sqlite3_changes(db_) == 0) {
-    *duplicate = true;
-    return exec("COMMIT");
-  }
-  if (!insertQueued(items) || !exec("COMMIT")) {
-    exec("ROLLBACK");
-    return false;
+  for (Queued &item : items) {
+    if (!item.replaces.isEmpty()) {
+      ImHubStatement old(db_, "SELECT qid, frame, payer, bytes, body FROM queue WHERE account=? AND replaces=?");
+      old.text(1, item.account).text(2, item.replaces);
+      if (old.row()) {
+        const qint64 qid = sqlite3_column_int64(old.st, 0);
+        const QString op = QJsonDocument::fromJson(old.column(1).toUtf8()).object().value(QStringLiteral("op")).toString();
+        const QString oldPayer = old.column(2);
+        const qint64 oldBytes = sqlite3_column_int64(old.st, 3), oldBody = sqlite3_column_int64(old.st, 4);
+        old.finish();
+        item.frame.insert(QStringLiteral("op"),
+                          imHubMergedGroupOp(op, item.frame.value(QStringLiteral("op")).toString()));
+        if (!ImHubStatement(db_, "DELETE FROM queue WHERE qid=?").integer(1, qid).done() ||
+            !releaseRow(item.account, oldPayer, oldBytes, oldBody))
+          return false;
+      }
+    }
+    const QString json = body > 0 ? QString() : imHubJson(item.frame);
+    const qint64 bytes = body > 0 ? bodyBytes : json.toUtf8().size();
+    ImHubStatement add(db_, "INSERT INTO queue(account, frame, payer, bytes, body, replaces) VALUES(?,?,?,?,?,?)");
+    add.text(1, item.account).text(2, json).integer(4, bytes);
+    if (!payer.isEmpty()) add.text(3, payer);
+    if (body > 0) add.integer(5, body);
+    if (!item.replaces.isEmpty()) add.text(6, item.replaces);
+    if (!add.done()) return false;
+    item.qid = sqlite3_last_insert_rowid(db_);
+    item.frame.insert(QStringLiteral("qid"), item.qid);
+    if (payer.isEmpty()) continue;
+    // Held until the recipient takes it: a group message's row costs its
+    // name of the one copy, the copy itself charged once.
+    const MemberLedger::Charge held{payer, body > 0 ? 0 : 1, body > 0 ? kRefBytes : bytes, false, true, false};
+    if (!ledger.charge(held, 0) || !ledger.chargePair(payer, item.account, bytes)) return false;
   }
   return true;
+}
+
+ImHubStore::Stored ImHubStore::storeMessage(const QString &payer, const QString &sender, const QString &id,
+                                             const QString &recipient, int chatType, QList<Queued> &items,
+                                             const QStringList &files) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!exec("BEGIN IMMEDIATE")) return Stored::Failed;
+  const auto undo = [this](Stored outcome) {
+    exec("ROLLBACK");
+    return outcome;
+  };
+  ImHubStatement add(db_, "INSERT OR IGNORE INTO msgs(sender, id, recipient, chatType) VALUES(?,?,?,?)");
+  if (!add.text(1, sender).text(2, id).text(3, recipient).integer(4, chatType).done()) return undo(Stored::Failed);
+  // A resend of a message taken is answered as the first was, bounds or not.
+  if (sqlite3_changes(db_) == 0) return exec("COMMIT") ? Stored::Duplicate : undo(Stored::Failed);
+  // Its attachments are kept for good from now, charged to whoever named
+  // them first; one let go meanwhile is gone (looked at under the lock).
+  QList<std::pair<QString, qint64>> named;
+  qint64 filesBytes = 0;
+  for (const QString &path : files) {
+    const QFileInfo file(path);
+    if (!file.exists()) return undo(Stored::Gone);
+    ImHubStatement known(db_, "SELECT 1 FROM namedFiles WHERE name=?");
+    if (known.text(1, file.fileName()).row()) continue;
+    named.append({file.fileName(), unnameduploads::fileBytes(file.size())});
+    filesBytes += named.last().second;
+  }
+  // One copy of a group message, each member's row naming it.
+  const bool shared = chatType == 1 && !items.isEmpty();
+  const qint64 frameBytes = items.isEmpty() ? 0 : imHubJson(items.first().frame).toUtf8().size();
+  const qint64 stored = shared ? frameBytes + kRefBytes * items.size() : frameBytes * items.size();
+  MemberLedger ledger(db_);
+  const double now = Clock::instance().now();
+  // The window counts the message (its files counted as they came); what
+  // is held counts it and the files it names.
+  const MemberLedger::Charge window{payer, 1, stored, true, false};
+  const MemberLedger::Charge held{payer, 1 + int(named.size()), stored + filesBytes, false, true};
+  bool fits = ledger.admits(window, now) && ledger.admits(held, now);
+  for (const Queued &item : items) fits = fits && ledger.admitsPair(payer, item.account, frameBytes);
+  if (!fits) return undo(Stored::Refused);
+  for (const auto &[name, bytes] : named) {
+    ImHubStatement keep(db_, "INSERT INTO namedFiles(name, payer, bytes) VALUES(?,?,?)");
+    keep.text(1, name).integer(3, bytes);
+    if (!payer.isEmpty()) keep.text(2, payer);
+    if (!keep.done()) return undo(Stored::Failed);
+  }
+  qint64 body = 0;
+  if (shared) {
+    ImHubStatement copy(db_, "INSERT INTO bodies(frame, refs, payer, bytes) VALUES(?,?,?,?)");
+    copy.text(1, imHubJson(items.first().frame)).integer(2, items.size()).integer(4, frameBytes);
+    if (!payer.isEmpty()) copy.text(3, payer);
+    if (!copy.done()) return undo(Stored::Failed);
+    body = sqlite3_last_insert_rowid(db_);
+  }
+  // The rows charge themselves; the copy and the files here.
+  const MemberLedger::Charge rest{payer, (shared ? 1 : 0) + int(named.size()), (shared ? frameBytes : 0) + filesBytes,
+                                  false, true, false};
+  if (!insertQueued(items, payer, body) || !ledger.charge(window, now) || !ledger.charge(rest, now) || !exec("COMMIT"))
+    return undo(Stored::Failed);
+  return Stored::Done;
 }
 
 std::optional<QJsonObject> ImHubStore::opAnswer(const QString &account, const QString &opId, double now) {
@@ -178,22 +316,6 @@ bool ImHubStore::keepDone(const Done &done) {
       .done();
 }
 
-int ImHubStore::nameFiles(const QStringList &paths) {
-  if (paths.isEmpty()) return 1;
-  std::lock_guard<std::mutex> lock(mutex_);
-  // Looked at under the lock: a file let go meanwhile is gone already.
-  for (const QString &path : paths)
-    if (!QFileInfo::exists(path)) return 0;
-  if (!exec("BEGIN IMMEDIATE")) return -1;
-  for (const QString &path : paths) {
-    if (!ImHubStatement(db_, "INSERT OR IGNORE INTO namedFiles(name) VALUES(?)").text(1, QFileInfo(path).fileName()).done()) {
-      exec("ROLLBACK");
-      return -1;
-    }
-  }
-  return exec("COMMIT") ? 1 : -1;
-}
-
 bool ImHubStore::removeUnnamedFile(const QString &path) {
   std::lock_guard<std::mutex> lock(mutex_);
   ImHubStatement named(db_, "SELECT 1 FROM namedFiles WHERE name=?");
@@ -206,7 +328,7 @@ bool ImHubStore::removeUnnamedFile(const QString &path) {
 bool ImHubStore::enqueue(QList<Queued> &items) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!exec("BEGIN IMMEDIATE")) return false;
-  if (!insertQueued(items) || !exec("COMMIT")) {
+  if (!insertQueued(items, QString()) || !exec("COMMIT")) {
     exec("ROLLBACK");
     return false;
   }
@@ -214,11 +336,28 @@ bool ImHubStore::enqueue(QList<Queued> &items) {
 }
 
 QList<ImHubStore::Queued> ImHubStore::queued(const QString &account, int limit) {
+  return queuedAfter(account, 0, limit, -1);
+}
+
+QList<ImHubStore::Queued> ImHubStore::queuedAfter(const QString &account, qint64 after, int limit, qint64 bytes,
+                                                  bool *more) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ImHubStatement q(db_, "SELECT qid, frame FROM queue WHERE account=? ORDER BY qid LIMIT ?");
-  q.text(1, account).integer(2, limit);
+  ImHubStatement q(db_,
+                   "SELECT q.qid, CASE WHEN q.body IS NULL THEN q.frame ELSE b.frame END FROM queue q"
+                   " LEFT JOIN bodies b ON b.ref=q.body WHERE q.account=? AND q.qid>? ORDER BY q.qid LIMIT ?");
+  // One more than asked tells whether more are left.
+  q.text(1, account).integer(2, after).integer(3, limit < 0 ? -1 : qint64(limit) + 1);
   QList<Queued> out;
+  qint64 taken = 0;
+  if (more) *more = false;
   while (q.row()) {
+    const qint64 size = sqlite3_column_bytes(q.st, 1);
+    // The first always comes, however large.
+    if ((limit >= 0 && out.size() >= limit) || (bytes >= 0 && !out.isEmpty() && taken + size > bytes)) {
+      if (more) *more = true;
+      break;
+    }
+    taken += size;
     Queued item;
     item.account = account;
     item.qid = sqlite3_column_int64(q.st, 0);
@@ -241,7 +380,17 @@ bool ImHubStore::confirm(const QString &account, const QList<qint64> &qids) {
   if (!exec("BEGIN IMMEDIATE")) return false;
   for (qint64 qid : qids) {
     // Only the account's own entries: a confirmation cannot drop another's.
-    if (!ImHubStatement(db_, "DELETE FROM queue WHERE qid=? AND account=?").integer(1, qid).text(2, account).done()) {
+    ImHubStatement gone(db_, "DELETE FROM queue WHERE qid=? AND account=? RETURNING payer, bytes, body");
+    gone.integer(1, qid).text(2, account);
+    const int step = gone.st ? sqlite3_step(gone.st) : SQLITE_ERROR;
+    if (step == SQLITE_DONE) continue;  // not his, or taken before
+    bool taken = step == SQLITE_ROW;
+    const QString payer = taken ? gone.column(0) : QString();
+    const qint64 bytes = taken ? sqlite3_column_int64(gone.st, 1) : 0;
+    const qint64 body = taken ? sqlite3_column_int64(gone.st, 2) : 0;
+    taken = taken && sqlite3_step(gone.st) == SQLITE_DONE;
+    gone.finish();
+    if (!taken || !releaseRow(account, payer, bytes, body)) {
       exec("ROLLBACK");
       return false;
     }
@@ -277,7 +426,7 @@ bool ImHubStore::takeReceipts(const QString &reader, const QStringList &ids, con
     if (sqlite3_changes(db_) == 0) continue;  // read before: told once
     if (std::optional<Queued> item = frameFor(sender, id)) items.append(*item);
   }
-  if (!insertQueued(items) || !exec("COMMIT")) {
+  if (!insertQueued(items, QString()) || !exec("COMMIT")) {
     exec("ROLLBACK");
     return false;
   }
@@ -317,7 +466,7 @@ bool ImHubStore::writeGroup(const SeedData::Group &g) {
       .done();
 }
 
-bool ImHubStore::createGroup(const SeedData::Group &g, int maxMembers, QList<Queued> &items, const Done *done) {
+int ImHubStore::createGroup(const SeedData::Group &g, int maxMembers, QList<Queued> &items, const Done *done) {
   return inTransaction(
              [&]() {
                return writeGroup(g) && ImHubStatement(db_, "INSERT OR REPLACE INTO groupLimits(groupId, maxMembers) VALUES(?,?)")
@@ -327,14 +476,14 @@ bool ImHubStore::createGroup(const SeedData::Group &g, int maxMembers, QList<Que
                           ? 1
                           : -1;
              },
-             items, done) == 1;
+             items, done);
 }
 
-bool ImHubStore::changeGroup(const SeedData::Group &g, QList<Queued> &items, const Done *done) {
-  return inTransaction([&]() { return writeGroup(g) ? 1 : -1; }, items, done) == 1;
+int ImHubStore::changeGroup(const SeedData::Group &g, QList<Queued> &items, const Done *done) {
+  return inTransaction([&]() { return writeGroup(g) ? 1 : -1; }, items, done);
 }
 
-bool ImHubStore::dropGroup(const QString &groupId, QList<Queued> &items, const Done *done) {
+int ImHubStore::dropGroup(const QString &groupId, QList<Queued> &items, const Done *done) {
   return inTransaction(
              [&]() {
                for (const char *sql : {"DELETE FROM groups WHERE groupId=?", "DELETE FROM mutes WHERE groupId=?",
@@ -342,7 +491,7 @@ bool ImHubStore::dropGroup(const QString &groupId, QList<Queued> &items, const D
                  if (!ImHubStatement(db_, sql).text(1, groupId).done()) return -1;
                return 1;
              },
-             items, done) == 1;
+             items, done);
 }
 
 int ImHubStore::maxMembers(const QString &groupId) {
@@ -367,7 +516,7 @@ bool ImHubStore::isMuted(const QString &groupId, const QString &account) {
   return q.row();
 }
 
-bool ImHubStore::setMuted(const QString &groupId, const QString &account, bool muted, const Done *done) {
+int ImHubStore::setMuted(const QString &groupId, const QString &account, bool muted, const Done *done) {
   QList<Queued> none;
   return inTransaction(
              [&]() {
@@ -375,7 +524,7 @@ bool ImHubStore::setMuted(const QString &groupId, const QString &account, bool m
                                            : "DELETE FROM mutes WHERE groupId=? AND account=?");
                return q.text(1, groupId).text(2, account).done() ? 1 : -1;
              },
-             none, done) == 1;
+             none, done);
 }
 
 bool ImHubStore::keepGreeting(const QString &robot, const QString &account, const QJsonObject &frame) {
@@ -464,19 +613,31 @@ bool ImHubStore::areContacts(const QString &a, const QString &b) {
 int ImHubStore::inTransaction(const std::function<int()> &change, QList<Queued> &items, const Done *done) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!exec("BEGIN IMMEDIATE")) return -1;
+  // A member's operation counts toward his window, judged before it changes
+  // anything; the frames it queues are held as his until taken.
+  const QString payer = done ? done->account : QString();
+  qint64 bytes = 0;
+  for (const Queued &item : items) bytes += imHubJson(item.frame).toUtf8().size();
+  MemberLedger ledger(db_);
+  const double now = Clock::instance().now();
+  const MemberLedger::Charge window{payer, 1, bytes, true, false};
+  if (!ledger.admits(window, now)) {
+    exec("ROLLBACK");
+    return kRefused;
+  }
   const int outcome = change();
   if (outcome <= 0) {
     exec("ROLLBACK");
     return outcome;
   }
-  if (!insertQueued(items) || (done && !keepDone(*done)) || !exec("COMMIT")) {
+  if (!insertQueued(items, payer) || (done && !keepDone(*done)) || !ledger.charge(window, now) || !exec("COMMIT")) {
     exec("ROLLBACK");
     return -1;
   }
   return outcome;
 }
 
-bool ImHubStore::addRequest(const QString &from, const QString &to, const QString &message, QList<Queued> &items,
+int ImHubStore::addRequest(const QString &from, const QString &to, const QString &message, QList<Queued> &items,
                             const Done *done) {
   return inTransaction(
              [&]() {
@@ -488,7 +649,7 @@ bool ImHubStore::addRequest(const QString &from, const QString &to, const QStrin
                           ? 1
                           : -1;
              },
-             items, done) == 1;
+             items, done);
 }
 
 int ImHubStore::answerRequest(const QString &from, const QString &to, bool accept, QList<Queued> &items,
@@ -520,4 +681,41 @@ int ImHubStore::removePair(const QString &a, const QString &b, QList<Queued> &it
         return sqlite3_changes(db_) > 0 ? 1 : 0;
       },
       items, done);
+}
+
+int ImHubStore::charge(const MemberLedger::Charge &charge) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!exec("BEGIN IMMEDIATE")) return -1;
+  MemberLedger ledger(db_);
+  const double now = Clock::instance().now();
+  if (!ledger.admits(charge, now)) {
+    exec("ROLLBACK");
+    return 0;
+  }
+  if (!ledger.charge(charge, now) || !exec("COMMIT")) {
+    exec("ROLLBACK");
+    return -1;
+  }
+  return 1;
+}
+
+void ImHubStore::release(const QString &member, int count, qint64 bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!exec("BEGIN IMMEDIATE")) return;
+  if (!MemberLedger(db_).release(member, count, bytes) || !exec("COMMIT")) exec("ROLLBACK");
+}
+
+MemberLedger::Totals ImHubStore::heldBy(const QString &member) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return MemberLedger(db_).held(member);
+}
+
+MemberLedger::Totals ImHubStore::windowOf(const QString &member) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return MemberLedger(db_).window(member, Clock::instance().now());
+}
+
+MemberLedger::Totals ImHubStore::pairOf(const QString &payer, const QString &recipient) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return MemberLedger(db_).pair(payer, recipient);
 }

@@ -5,7 +5,8 @@
 // the contact pairs and the contact requests waiting for an answer, and the
 // group and contact operations done under their clients' ids (a repeat is
 // answered as the first was), and the attachment files a message names.
-// Any thread.
+// What a member stores here is charged to him on the ledger (MemberLedger),
+// judged in the same transaction as the write. Any thread.
 #include <QPair>
 #include <QJsonObject>
 #include <QList>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <utility>
 
+#include "MemberLedger.h"
 #include "SeedData.h"
 
 struct sqlite3;
@@ -32,11 +34,24 @@ class ImHubStore {
     QString account;
     QJsonObject frame;
     qint64 qid = 0;
+    // A frame still queued for the account under the same key is replaced
+    // by this one (a group's changes: he hears the group as it is now).
+    QString replaces{};
   };
-  // Records the message (sender, id) and queues its frames, in one step.
-  // *duplicate: the sender stored this id before (nothing is queued again).
-  bool storeMessage(const QString &sender, const QString &id, const QString &recipient, int chatType,
-                    QList<Queued> &items, bool *duplicate);
+  // What a member's storing came to: done, a resend of an id taken before
+  // (nothing queued again), refused by his bounds (nothing written), an
+  // attachment it names gone, or not written.
+  enum class Stored { Done, Duplicate, Refused, Gone, Failed };
+  // Records the message (sender, id), keeps the attachment files it names
+  // (their paths) for good and queues its frames, in one step, charged to
+  // payer (none: the host's own, never refused). A group message is stored
+  // once, each member's row naming it.
+  Stored storeMessage(const QString &payer, const QString &sender, const QString &id, const QString &recipient,
+                      int chatType, QList<Queued> &items, const QStringList &files = {});
+  // A change an operation would make beyond its member's bounds.
+  static constexpr int kRefused = -2;
+  // What a row naming a group message's one copy costs its sender.
+  static constexpr qint64 kRefBytes = 96;
 
   // A member's group or contact operation under his client's id: kept with
   // the change it made, in the same transaction, with the answer he was
@@ -52,15 +67,16 @@ class ImHubStore {
   static constexpr double kOpSeconds = 24 * 3600;
   // The answer a member was given for the operation under this id, while kept.
   std::optional<QJsonObject> opAnswer(const QString &account, const QString &opId, double now);
+  // Queues frames of the host's own (charged to nobody).
   bool enqueue(QList<Queued> &items);
-  // A message about to be stored names these attachment files (their
-  // paths), each then kept for good: 1 named, 0 none named as one is gone,
-  // -1 not stored.
-  int nameFiles(const QStringList &paths);
   // Removes an attachment file unless a message names it; false when one
   // does (the file stays). A message naming it meanwhile waits for this.
   bool removeUnnamedFile(const QString &path);
   QList<Queued> queued(const QString &account, int limit = -1);
+  // The account's queue after qid `after`, oldest first: at most `limit`
+  // frames and, but for the first, `bytes` of them (-1: any); *more, when
+  // given: frames are left after these.
+  QList<Queued> queuedAfter(const QString &account, qint64 after, int limit, qint64 bytes, bool *more = nullptr);
   int queuedCount(const QString &account);
   bool confirm(const QString &account, const QList<qint64> &qids);
   // The sender of a one-to-one message with this id sent to reader.
@@ -78,29 +94,31 @@ class ImHubStore {
   bool saveGroup(const SeedData::Group &g);
   void replaceGroups(const QList<SeedData::Group> &groups);
   bool isMuted(const QString &groupId, const QString &account);
-  bool setMuted(const QString &groupId, const QString &account, bool muted, const Done *done = nullptr);
+  int setMuted(const QString &groupId, const QString &account, bool muted, const Done *done = nullptr);
   // A robot's greeting of an account, kept for good so that every copy he
   // signs in on gets it; true the first time, false after or on failure.
   bool keepGreeting(const QString &robot, const QString &account, const QJsonObject &frame);
   QList<QJsonObject> greetingsFor(const QString &account);
   // A member's change of a group: the group as it is afterwards (saved) or
   // gone (dissolved, with its mutes), and the event frames, in one step; a
-  // new group with the most members it takes. With done, the operation too:
-  // false when its id was kept before (nothing changed).
-  bool createGroup(const SeedData::Group &g, int maxMembers, QList<Queued> &items, const Done *done = nullptr);
-  bool changeGroup(const SeedData::Group &g, QList<Queued> &items, const Done *done = nullptr);
-  bool dropGroup(const QString &groupId, QList<Queued> &items, const Done *done = nullptr);
+  // new group with the most members it takes. With done, the operation too,
+  // charged to its member: 1 done, -1 not stored (also when its id was kept
+  // before: nothing changed), kRefused beyond his bounds.
+  int createGroup(const SeedData::Group &g, int maxMembers, QList<Queued> &items, const Done *done = nullptr);
+  int changeGroup(const SeedData::Group &g, QList<Queued> &items, const Done *done = nullptr);
+  int dropGroup(const QString &groupId, QList<Queued> &items, const Done *done = nullptr);
   // Largest member count a group was made for (500 for the fixture's).
   int maxMembers(const QString &groupId);
 
   // Contact pairs (kept both ways) and requests waiting for their addressee.
-  // The changes queue their event frames in the same transaction.
+  // The changes queue their event frames in the same transaction; their
+  // answers as the group changes' (kRefused beyond the member's bounds).
   QStringList contactsOf(const QString &account);
   bool areContacts(const QString &a, const QString &b);
   // The requests waiting for the addressee's answer: sender and message.
   QList<QPair<QString, QString>> requestsFor(const QString &addressee);
-  bool addRequest(const QString &from, const QString &to, const QString &message, QList<Queued> &items,
-                  const Done *done = nullptr);
+  int addRequest(const QString &from, const QString &to, const QString &message, QList<Queued> &items,
+                 const Done *done = nullptr);
   // 1 answered, 0 no such request, -1 not stored. accept makes the pair.
   int answerRequest(const QString &from, const QString &to, bool accept, QList<Queued> &items,
                     const Done *done = nullptr);
@@ -114,15 +132,34 @@ class ImHubStore {
   // The requests fixture, each queued for its addressee as it would have come.
   void seedRequests();
 
+  // The ledger for the HTTP hosts' storing (posts' and letters' pictures,
+  // uploads): 1 admitted and charged, 0 refused (nothing charged), -1 not
+  // written; and what went given back.
+  int charge(const MemberLedger::Charge &charge);
+  void release(const QString &member, int count, qint64 bytes);
+  // What the ledger holds for a member now, stored within his window, and
+  // what one sender has queued for one recipient (tests, reports).
+  MemberLedger::Totals heldBy(const QString &member);
+  MemberLedger::Totals windowOf(const QString &member);
+  MemberLedger::Totals pairOf(const QString &payer, const QString &recipient);
+
  private:
   bool exec(const char *sql);
+  // The ledger's columns and tables, added to a folder of an older host.
+  bool migrate();
   bool writeGroup(const SeedData::Group &g);  // under the lock
-  bool insertQueued(QList<Queued> &items);
+  // Under the lock, in a transaction: queues the frames, each held as
+  // payer's (none: charged to nobody) until taken; with body, each row names
+  // that one copy of a group message.
+  bool insertQueued(QList<Queued> &items, const QString &payer, qint64 body = 0);
+  // A row that went (taken or replaced): what it held given back.
+  bool releaseRow(const QString &account, const QString &payer, qint64 bytes, qint64 body);
   // Under the lock, in a transaction: keeps the operation, and drops the
   // expired ones and the member's beyond his share.
   bool keepDone(const Done &done);
   // Runs change inside BEGIN IMMEDIATE ... COMMIT under the lock, with the
-  // operation done kept; a negative or zero answer rolls back.
+  // operation done kept and charged to its member (kRefused beyond his
+  // window, before change runs); a negative or zero answer rolls back.
   int inTransaction(const std::function<int()> &change, QList<Queued> &items, const Done *done = nullptr);
   std::mutex mutex_;
   sqlite3 *db_ = nullptr;

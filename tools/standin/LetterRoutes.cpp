@@ -26,6 +26,9 @@
 #include "PrivateFiles.h"
 #include "SeedData.h"
 #include "Clock.h"
+#include "ImHub.h"
+#include "ImHubStore.h"
+#include "MemberLedger.h"
 #include "RouteKit.h"
 #include "Routes.h"
 #include "SecurityUtil.h"
@@ -221,7 +224,8 @@ void handleBoxAction(Standin &standin, const QString &member, const QString &act
     return true;
   });
   if (!done) return reply(res, 0, QStringLiteral("书信不存在"));
-  unnameduploads::dropUnnamed(standin.store(), pictures);
+  const auto [gone, freed] = unnameduploads::dropUnnamed(standin.store(), pictures);
+  standin.hub().hubStore().release(member, gone, freed);
   reply(res, 1, QString());
 }
 
@@ -297,6 +301,17 @@ void handleAction(Standin &standin, const httplib::Request &req, httplib::Respon
   const std::optional<unnameduploads::Claimed> claimed =
       unnameduploads::claim(standin.store(), member, pictures, heldByDraft);
   if (!claimed) return refuse(QString::fromUtf8(unnameduploads::kNotHeld));
+  // The letter keeps its new pictures from now: charged to him (counted in
+  // his window as they came); beyond his bounds they stay his unnamed
+  // uploads for a later try.
+  const int count = int(claimed->held.size());
+  const qint64 bytes = claimed->bytes();
+  if (count > 0) {
+    if (const int charged = standin.hub().hubStore().charge({member, count, bytes, false, true}); charged != 1) {
+      unnameduploads::unclaim(standin.store(), member, *claimed);
+      return refuse(charged == 0 ? QString::fromUtf8(MemberLedger::kRefusal) : QStringLiteral("书信不存在"));
+    }
+  }
 
   const QString now = Clock::instance().currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   QString stored;
@@ -346,9 +361,11 @@ void handleAction(Standin &standin, const httplib::Request &req, httplib::Respon
   if (!done) {
     // Refused or not written: the uploads are given back for the next try.
     unnameduploads::unclaim(standin.store(), member, *claimed);
+    standin.hub().hubStore().release(member, count, bytes);
     return reply(res, 0, failure);
   }
-  unnameduploads::dropUnnamed(standin.store(), replaced);
+  const auto [gone, freed] = unnameduploads::dropUnnamed(standin.store(), replaced);
+  standin.hub().hubStore().release(member, gone, freed);
   replyJson(res, QJsonObject{{"Result", 1}, {"Message", ""}, {"Tag", stored.toLongLong()}});
 }
 

@@ -25,6 +25,10 @@
 
 #include "AccountRoutes.h"
 #include "FormBody.h"
+#include "ImHub.h"
+#include "ImHubStore.h"
+#include "MemberLedger.h"
+#include "UnnamedUploads.h"
 #include "PrivateFiles.h"
 #include "StandinPicture.h"
 #include "ImAccountBook.h"
@@ -97,8 +101,10 @@ QByteArray meJpeg(const QImage &image) {
 }
 
 // Stores the Base64 PNG text as the member's avatar and its full-size copy;
-// the two paths, or nothing when the picture is no PNG or cannot be written.
-std::optional<std::pair<QString, QString>> meStoreAvatar(Standin &standin, const QString &member, QByteArray b64) {
+// the two paths, or nothing when the picture is no PNG or cannot be written,
+// or (*refused: the words) beyond the member's bounds.
+std::optional<std::pair<QString, QString>> meStoreAvatar(Standin &standin, const QString &member, QByteArray b64,
+                                                         QString *refused) {
   b64.replace('\r', QByteArray()).replace('\n', QByteArray()).replace(' ', QByteArray());
   const auto png = QByteArray::fromBase64Encoding(b64, QByteArray::AbortOnBase64DecodingErrors);
   QImage picture;
@@ -106,9 +112,15 @@ std::optional<std::pair<QString, QString>> meStoreAvatar(Standin &standin, const
   // The member id is the host's own, so no path comes from outside.
   const QString dir = QDir(standin.store().dataDir()).filePath(QStringLiteral("avatars"));
   const QImage small = picture.scaled(kMeAvatarSide, kMeAvatarSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-  if (!PrivateFiles::makePrivateDir(dir) ||
-      !PrivateFiles::writeAtomically(meAvatarFile(standin, member, true), meJpeg(picture)) ||
-      !PrivateFiles::writeAtomically(meAvatarFile(standin, member, false), meJpeg(small)))
+  const QByteArray big = meJpeg(picture), little = meJpeg(small);
+  // One avatar a member, each replacing the last: counted in his window.
+  const qint64 bytes = unnameduploads::fileBytes(big.size()) + unnameduploads::fileBytes(little.size());
+  if (const int charged = standin.hub().hubStore().charge({member, 1, bytes, true, false}); charged != 1) {
+    if (charged == 0) *refused = QString::fromUtf8(MemberLedger::kRefusal);
+    return std::nullopt;
+  }
+  if (!PrivateFiles::makePrivateDir(dir) || !PrivateFiles::writeAtomically(meAvatarFile(standin, member, true), big) ||
+      !PrivateFiles::writeAtomically(meAvatarFile(standin, member, false), little))
     return std::nullopt;
   const QString filePath = QStringLiteral("Upload/Avatar/%1.jpg").arg(member);
   const QString bigImg = QStringLiteral("Upload/Avatar/%1_big.jpg").arg(member);
@@ -141,8 +153,9 @@ void handleMeAvatar(Standin &standin, const httplib::Request &req, httplib::Resp
   const QJsonObject record = MeRoutes::recordOf(standin.store(), member);
   if (record.isEmpty() || form.text("SUID").trimmed() != record.value("SUID").toVariant().toString())
     return reply(res, -1, QStringLiteral("无权修改"), QJsonValue::Null);
-  const auto stored = meStoreAvatar(standin, member, form.bytes("base64"));
-  if (!stored) return reply(res, -10, QStringLiteral("头像上传失败"), QJsonValue::Null);
+  QString refused;
+  const auto stored = meStoreAvatar(standin, member, form.bytes("base64"), &refused);
+  if (!stored) return reply(res, -10, refused.isEmpty() ? QStringLiteral("头像上传失败") : refused, QJsonValue::Null);
   reply(res, 1, QStringLiteral("修改成功"), QJsonObject{{"BigImg", stored->second}, {"filePath", stored->first}});
 }
 
@@ -154,8 +167,9 @@ void handleMeOlderAvatar(Standin &standin, const httplib::Request &req, httplib:
   FormBody::Form form;
   if (!meReadForm(req, reader, kMeMaxAvatarBytes, res, member, &form)) return;
   if (form.text("user").trimmed() != member) return reply(res, -1, QStringLiteral("无权修改"), QJsonValue::Null);
-  const auto stored = meStoreAvatar(standin, member, form.bytes("base64"));
-  if (!stored) return reply(res, -10, QStringLiteral("头像上传失败"), QJsonValue::Null);
+  QString refused;
+  const auto stored = meStoreAvatar(standin, member, form.bytes("base64"), &refused);
+  if (!stored) return reply(res, -10, refused.isEmpty() ? QStringLiteral("头像上传失败") : refused, QJsonValue::Null);
   reply(res, 1, QStringLiteral("修改成功"), QJsonObject{{"BigImg", stored->second}, {"filePath", stored->first}});
 }
 

@@ -15,6 +15,7 @@
 // or the post's author.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QBuffer>
@@ -43,6 +44,7 @@
 #include "StandinStore.h"
 #include "StatusPostStore.h"
 #include "StoredFiles.h"
+#include "UnnamedUploads.h"
 
 namespace {
 
@@ -611,11 +613,15 @@ int deleteStatusPost(Standin &standin, const QString &member, const QString &pos
     }
     return false;
   });
-  // The pictures go with their post.
+  // The pictures go with their post, and their room with them.
   if (outcome == 1) {
     const QDir dir(statuspoststore::pictureDir(standin));
-    for (const QString &name : dir.entryList({postId + QStringLiteral("_*.jpg")}, QDir::Files))
+    qint64 bytes = 0;
+    for (const QString &name : dir.entryList({postId + QStringLiteral("_*.jpg")}, QDir::Files)) {
+      bytes += unnameduploads::fileBytes(QFileInfo(dir.filePath(name)).size());
       QFile::remove(dir.filePath(name));
+    }
+    standin.hub().hubStore().release(member, 1, bytes);
   }
   return outcome;
 }

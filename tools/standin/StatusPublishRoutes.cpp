@@ -16,11 +16,14 @@
 
 #include "AccountRoutes.h"
 #include "FormBody.h"
+#include "ImHub.h"
+#include "MemberLedger.h"
 #include "PrivateFiles.h"
 #include "RouteKit.h"
 #include "Standin.h"
 #include "StandinPicture.h"
 #include "StatusPostStore.h"
+#include "UnnamedUploads.h"
 
 namespace {
 
@@ -89,11 +92,11 @@ QString statusPublishPoint(const QString &text) {
   return QStringLiteral("%1,%2").arg(lng, 0, 'f', 6).arg(lat, 0, 'f', 6);
 }
 
-bool statusPublishWriteJpeg(const QImage &img, const QString &path) {
+QByteArray statusPublishJpeg(const QImage &img) {
   QByteArray jpeg;
   QBuffer buffer(&jpeg);
   buffer.open(QIODevice::WriteOnly);
-  return img.save(&buffer, "JPG", 90) && PrivateFiles::writeAtomically(path, jpeg);
+  return img.save(&buffer, "JPG", 90) ? jpeg : QByteArray();
 }
 
 void handleStatusPublish(Standin &standin, const httplib::Request &req, httplib::Response &res,
@@ -149,19 +152,36 @@ void handleStatusPublish(Standin &standin, const httplib::Request &req, httplib:
                          {"bzk_CRUIDs", hidden.join(QLatin1Char(','))}};
   const QString dir = statuspoststore::pictureDir(standin);
   if (!PrivateFiles::makePrivateDir(dir)) return reply(res, 0, QStringLiteral("发布失败"), QJsonValue::Null);
+  // Coded before anything is held: what the post keeps on disk (each picture
+  // and its large version) is charged to its author first.
+  QList<QByteArray> jpegs;
+  qint64 bytes = 0;
+  for (const QImage &picture : pictures) {
+    jpegs << statusPublishJpeg(picture);
+    if (jpegs.last().isEmpty()) return reply(res, 0, QStringLiteral("发布失败"), QJsonValue::Null);
+    bytes += unnameduploads::diskBytes(jpegs.last().size());
+  }
+  switch (standin.hub().hubStore().charge({member, 1, bytes})) {
+    case 1: break;
+    case 0: return reply(res, 0, QString::fromUtf8(MemberLedger::kRefusal), QJsonValue::Null);
+    default: return reply(res, 0, QStringLiteral("发布失败"), QJsonValue::Null);
+  }
   const qint64 id = statuspoststore::addPost(standin, post, [&](qint64 newId, QJsonObject &stored) {
     QString imgs;
-    for (int i = 0; i < pictures.size(); ++i) {
+    for (int i = 0; i < jpegs.size(); ++i) {
       const QString base = QStringLiteral("%1_%2").arg(newId).arg(i);
-      if (!statusPublishWriteJpeg(pictures[i], QDir(dir).filePath(base + ".jpg")) ||
-          !statusPublishWriteJpeg(pictures[i], QDir(dir).filePath(base + "_da.jpg")))
+      if (!PrivateFiles::writeAtomically(QDir(dir).filePath(base + ".jpg"), jpegs[i]) ||
+          !PrivateFiles::writeAtomically(QDir(dir).filePath(base + "_da.jpg"), jpegs[i]))
         return false;
       imgs += QStringLiteral("Upload/Moments/%1.jpg,").arg(base);
     }
     stored.insert(QStringLiteral("Imgs"), imgs);
     return true;
   });
-  if (id == 0) return reply(res, 0, QStringLiteral("发布失败"), QJsonValue::Null);
+  if (id == 0) {
+    standin.hub().hubStore().release(member, 1, bytes);
+    return reply(res, 0, QStringLiteral("发布失败"), QJsonValue::Null);
+  }
   reply(res, 1, QStringLiteral("发布成功"), QJsonValue(double(id)));
 }
 

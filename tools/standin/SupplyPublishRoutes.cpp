@@ -13,6 +13,9 @@
 
 #include "AccountRoutes.h"
 #include "Clock.h"
+#include "ImHub.h"
+#include "ImHubStore.h"
+#include "MemberLedger.h"
 #include "RouteKit.h"
 #include "Routes.h"
 #include "SeedData.h"
@@ -104,6 +107,16 @@ void handleAdd(Standin &standin, const httplib::Request &req, httplib::Response 
   // Each picture must be the member's own upload, still held.
   const std::optional<unnameduploads::Claimed> claimed = unnameduploads::claim(standin.store(), member, pictures);
   if (!claimed) return refuse(0, QString::fromUtf8(unnameduploads::kNotHeld));
+  // The post keeps them from now: charged to him (counted in his window as
+  // they came); beyond his bounds they stay his unnamed uploads for a later try.
+  const int count = int(claimed->held.size());
+  const qint64 bytes = claimed->bytes();
+  if (count > 0) {
+    if (const int charged = standin.hub().hubStore().charge({member, count, bytes, false, true}); charged != 1) {
+      unnameduploads::unclaim(standin.store(), member, *claimed);
+      return refuse(0, charged == 0 ? QString::fromUtf8(MemberLedger::kRefusal) : QStringLiteral("发布失败，请稍后再试"));
+    }
+  }
 
   const QJsonObject record = recordOf(standin.store(), member);
   qint64 newId = 0;
@@ -142,6 +155,7 @@ void handleAdd(Standin &standin, const httplib::Request &req, httplib::Response 
   // Not written: nothing is published, and the pictures wait for the next try.
   if (!stored) {
     unnameduploads::unclaim(standin.store(), member, *claimed);
+    standin.hub().hubStore().release(member, count, bytes);
     return reply(res, 0, QStringLiteral("发布失败，请稍后再试"));
   }
   reply(res, 1, QStringLiteral("发布成功"), QString::number(newId));

@@ -339,13 +339,29 @@ void releaseIds(StandinStore &store, const QString &member, const QStringList &i
 }
 }  // namespace
 
-void dropUnnamed(StandinStore &store, const QStringList &entries) {
+qint64 Claimed::bytes() const {
+  qint64 all = 0;
+  for (const QJsonValue &v : held) all += qint64(v.toObject().value(QStringLiteral("bytes")).toDouble());
+  return all;
+}
+
+std::pair<int, qint64> dropUnnamed(StandinStore &store, const QStringList &entries) {
   // Only a name this host hands out, inside its own folder.
   const QStringList ids = idsOf(entries);
-  if (ids.isEmpty()) return;
+  if (ids.isEmpty()) return {0, 0};
   const QSet<QString> named = namedUploads(store);
-  for (const QString &id : ids)
-    if (!named.contains(id)) removeFiles(store, HeldUpload{QString(), id});
+  int count = 0;
+  qint64 bytes = 0;
+  const QDir dir(folderOf(store));
+  for (const QString &id : ids) {
+    if (named.contains(id)) continue;
+    const QFileInfo picture(dir.filePath(id + QStringLiteral(".jpg")));
+    if (!picture.exists()) continue;
+    ++count;
+    bytes += diskBytes(picture.size());
+    removeFiles(store, HeldUpload{QString(), id});
+  }
+  return {count, bytes};
 }
 
 void sweep(StandinStore &store) {

@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "UnnamedUploadsIndex.h"
 
@@ -81,6 +82,8 @@ bool stillReserved(const StandinStore &store, const QString &member, const QStri
 struct Claimed {
   QStringList entries;
   QJsonObject held;
+  // What they hold on disk: the record keeps it, charged to its member.
+  qint64 bytes() const;
 };
 
 // Claims the uploads the entries name for a record of the member about to be
@@ -105,8 +108,9 @@ void forgetNamedAttachments(StandinStore &store, const QString &member, const QS
 
 // Removes the files of these entries that no letter and no supply post names
 // (a draft's replaced pictures once the change is stored, those a deleted
-// draft named, the uploads claimed for a record that was then not stored).
-void dropUnnamed(StandinStore &store, const QStringList &entries);
+// draft named, the uploads claimed for a record that was then not stored);
+// how many went and what they held on disk.
+std::pair<int, qint64> dropUnnamed(StandinStore &store, const QStringList &entries);
 
 // Removes the uploads no record named within an hour of their coming, by the
 // host's clock; one stamped later than now (the clock set back since) counts

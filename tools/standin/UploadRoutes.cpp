@@ -5,6 +5,8 @@
 // member's unnamed uploads (UnnamedUploads.h), bounded and swept.
 #include "AccountRoutes.h"
 #include "FormBody.h"
+#include "ImHub.h"
+#include "MemberLedger.h"
 #include "PrivateFiles.h"
 #include "RouteKit.h"
 #include "Routes.h"
@@ -97,6 +99,17 @@ void handleUpload(Standin &standin, const httplib::Request &req, httplib::Respon
   const std::optional<QStringList> ids = unnameduploads::reserve(standin.store(), member, bytes);
   if (!ids) return replyJson(res, tooLarge);
   const QString dir = uploadDir(standin);
+  // Counted in the member's window as they come (held by the pool of unnamed
+  // uploads until a record names them).
+  qint64 all = 0;
+  for (qint64 b : bytes) all += b;
+  if (const int charged = standin.hub().hubStore().charge({member, int(bytes.size()), all, true, false}); charged != 1) {
+    QStringList entries;
+    for (const QString &reserved : *ids) entries << QStringLiteral("uploads/%1.jpg").arg(reserved);
+    unnameduploads::release(standin.store(), member, entries);
+    return replyJson(res, charged == 0 ? QJsonObject{{"Result", 0}, {"Message", QString::fromUtf8(MemberLedger::kRefusal)}}
+                                       : failed);
+  }
   QString field;
   for (qsizetype i = 0; i < jpegs.size(); ++i) {
     const QString &id = ids->at(i);

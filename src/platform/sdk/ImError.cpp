@@ -34,6 +34,7 @@ ImError ImError::make(Code code) {
     case OwnerCannotLeave: e.description_ = QStringLiteral("群主不能退出群组"); break;
     case WrongThread: e.description_ = QStringLiteral("不能在主线程等待服务器"); break;
     case MessageDeleted: e.description_ = QStringLiteral("消息已删除"); break;
+    case OverQuota: e.description_ = QStringLiteral("您存放的内容已达上限，请稍后再试"); break;
   }
   return e;
 }
@@ -60,5 +61,6 @@ ImError ImError::fromServerCode(const QString &c) {
   if (c == QLatin1String("notOwner")) return make(NotGroupOwner);
   if (c == QLatin1String("groupFull")) return make(GroupFull);
   if (c == QLatin1String("isOwner")) return make(OwnerCannotLeave);
+  if (c == QLatin1String("overQuota")) return make(OverQuota);
   return make(Refused);
 }

@@ -34,6 +34,7 @@ class ImError {
     OwnerCannotLeave,  // the owner dissolves the group instead
     WrongThread,       // a blocking call made on the service's own thread
     MessageDeleted,    // deleted by the member before its frame went
+    OverQuota,         // the member stored more than the host keeps for him for now
   };
   // Number of a sensitive-word refusal; screens compare errorNumber with it.
   static constexpr int kSensitiveWordsNumber = 1014;

@@ -74,12 +74,16 @@ TEST_F(ImOpIds, EveryKindIsDoneOnceUnderItsIdAndARepeatGetsTheFirstAnswer) {
     imseed::Member actor;
     const char *watcher;  // the member its event is queued for ("" for none)
     std::function<QJsonObject()> frame;
+    // Its event takes the place of the watcher's invitation to the group,
+    // still queued: he hears the group once, as it is now.
+    bool replaces = false;
   };
   const Case cases[] = {
       {"groupCreate", imseed::kZhang, "1002417",
        [] { return QJsonObject{{"op", "groupCreate"}, {"title", "新群"}, {"members", QJsonArray{"1002417"}}}; }},
       {"groupRename", imseed::kZhang, "1002417",
-       [&] { return QJsonObject{{"op", "groupRename"}, {"groupId", groupOf("100231", {"1002417"})}, {"title", "改名"}}; }},
+       [&] { return QJsonObject{{"op", "groupRename"}, {"groupId", groupOf("100231", {"1002417"})}, {"title", "改名"}}; },
+       true},
       {"groupAdd", imseed::kZhang, "10025839",
        [&] {
          return QJsonObject{{"op", "groupAdd"}, {"groupId", groupOf("100231", {"1002417"})}, {"accounts", QJsonArray{"10025839"}}};
@@ -89,13 +93,14 @@ TEST_F(ImOpIds, EveryKindIsDoneOnceUnderItsIdAndARepeatGetsTheFirstAnswer) {
          return QJsonObject{{"op", "groupRemove"},
                             {"groupId", groupOf("100231", {"1002417", "10025839"})},
                             {"accounts", QJsonArray{"10025839"}}};
-       }},
+       },
+       true},
       {"groupMute", imseed::kZhang, "",
        [&] { return QJsonObject{{"op", "groupMute"}, {"groupId", groupOf("100231", {})}, {"muted", true}}; }},
       {"groupQuit", imseed::kLi, "100231",
        [&] { return QJsonObject{{"op", "groupQuit"}, {"groupId", groupOf("100231", {"1002417"})}}; }},
       {"groupDissolve", imseed::kZhang, "1002417",
-       [&] { return QJsonObject{{"op", "groupDissolve"}, {"groupId", groupOf("100231", {"1002417"})}}; }},
+       [&] { return QJsonObject{{"op", "groupDissolve"}, {"groupId", groupOf("100231", {"1002417"})}}; }, true},
       {"contactRequest", imseed::kLi, "100264",
        [] { return QJsonObject{{"op", "contactRequest"}, {"account", "100264"}, {"message", "你好"}}; }},
       {"contactAccept", imseed::kLiu, "100231",
@@ -126,7 +131,7 @@ TEST_F(ImOpIds, EveryKindIsDoneOnceUnderItsIdAndARepeatGetsTheFirstAnswer) {
     const std::string first = opIdsAnswer(answer);
     ASSERT_TRUE(answer.value("ok").toBool()) << first;
     const int queued = watcher.isEmpty() ? 0 : store().queuedCount(watcher);
-    if (!watcher.isEmpty()) EXPECT_EQ(queued, before + 1);
+    if (!watcher.isEmpty()) EXPECT_EQ(queued, before + (c.replaces ? 0 : 1));
     // Again on the same link, and on a new one.
     EXPECT_EQ(opIdsAnswer(link->request(frame)), first);
     EXPECT_EQ(opIdsAnswer(linkOf(c.actor)->request(frame)), first);
@@ -183,7 +188,7 @@ TEST_F(ImOpIds, AMembersIdsAreKeptForADayTheNewestOfThemOnly) {
   const double t0 = 1000;
   auto keep = [&](const QString &account, const QString &id, double at) {
     const ImHubStore::Done done{account, id, {{"n", id}}, at};
-    ASSERT_TRUE(store().setMuted("1445330000001", account, true, &done));
+    ASSERT_EQ(store().setMuted("1445330000001", account, true, &done), 1);
   };
   keep("1002417", "hers", t0);
   for (int i = 0; i <= ImHubStore::kOpsKept; ++i) keep("100231", QStringLiteral("his%1").arg(i), t0 + 1 + i);
@@ -198,6 +203,6 @@ TEST_F(ImOpIds, AMembersIdsAreKeptForADayTheNewestOfThemOnly) {
   EXPECT_FALSE(store().opAnswer("1002417", "hers", t0 + ImHubStore::kOpSeconds + 1));
   // A kept id is not kept twice: the change under it is not made.
   const ImHubStore::Done again{"1002417", "hers", {{"n", "again"}}, t0 + 5};
-  EXPECT_FALSE(store().setMuted("1445330000002", "1002417", true, &again));
+  EXPECT_EQ(store().setMuted("1445330000002", "1002417", true, &again), -1);
   EXPECT_FALSE(store().isMuted("1445330000002", "1002417"));
 }
